@@ -1,0 +1,94 @@
+// Locking primitives. Mutex is recursive because many registries call back
+// into themselves while holding their lock; FastMutex is the non-recursive
+// form for short critical sections on hot paths.
+#pragma once
+
+#include "ovtypes.h"
+#include <pthread.h>
+
+class Mutex
+{
+   pthread_mutex_t m_mutex;
+
+public:
+   Mutex();
+   ~Mutex();
+   Mutex(const Mutex &) = delete;
+   Mutex &operator=(const Mutex &) = delete;
+
+   void lock() { pthread_mutex_lock(&m_mutex); }
+   bool tryLock() { return pthread_mutex_trylock(&m_mutex) == 0; }
+   void unlock() { pthread_mutex_unlock(&m_mutex); }
+   pthread_mutex_t *handle() { return &m_mutex; }
+};
+
+class FastMutex
+{
+   pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
+
+public:
+   FastMutex() = default;
+   ~FastMutex() { pthread_mutex_destroy(&m_mutex); }
+   FastMutex(const FastMutex &) = delete;
+   FastMutex &operator=(const FastMutex &) = delete;
+
+   void lock() { pthread_mutex_lock(&m_mutex); }
+   bool tryLock() { return pthread_mutex_trylock(&m_mutex) == 0; }
+   void unlock() { pthread_mutex_unlock(&m_mutex); }
+   pthread_mutex_t *handle() { return &m_mutex; }
+};
+
+// Scoped lock for any of the mutex classes.
+template <typename M> class LockGuardT
+{
+   M &m_mutex;
+
+public:
+   explicit LockGuardT(M &m) : m_mutex(m) { m_mutex.lock(); }
+   ~LockGuardT() { m_mutex.unlock(); }
+   LockGuardT(const LockGuardT &) = delete;
+   LockGuardT &operator=(const LockGuardT &) = delete;
+};
+using LockGuard = LockGuardT<Mutex>;
+using FastLockGuard = LockGuardT<FastMutex>;
+
+class RWLock
+{
+   pthread_rwlock_t m_lock = PTHREAD_RWLOCK_INITIALIZER;
+
+public:
+   RWLock() = default;
+   ~RWLock() { pthread_rwlock_destroy(&m_lock); }
+   RWLock(const RWLock &) = delete;
+   RWLock &operator=(const RWLock &) = delete;
+
+   void readLock() { pthread_rwlock_rdlock(&m_lock); }
+   void writeLock() { pthread_rwlock_wrlock(&m_lock); }
+   void unlock() { pthread_rwlock_unlock(&m_lock); }
+};
+
+// Event-style condition: set() wakes waiters; a manual-reset condition stays
+// signalled until reset(), an automatic one releases a single waiter.
+class Condition
+{
+   pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
+   pthread_cond_t m_cond;
+   bool m_broadcast;
+   bool m_isSet = false;
+   uint64_t m_generation = 0; // advanced by every set() and pulse()
+
+public:
+   explicit Condition(bool broadcast);
+   ~Condition();
+   Condition(const Condition &) = delete;
+   Condition &operator=(const Condition &) = delete;
+
+   void set();
+   void pulse(); // wakes current waiters without staying signalled
+   void reset();
+   // Waits at most timeout milliseconds (UINT32_MAX = forever); true when signalled.
+   bool wait(uint32_t timeout = UINT32_MAX);
+   bool isSet() const { return m_isSet; }
+};
+
+#define INFINITE UINT32_MAX
