@@ -1,0 +1,150 @@
+#include "threadpool-internal.h"
+#include "ovlog.h"
+#include "ovtime.h"
+
+#define DEBUG_TAG L"threads.pool"
+
+ThreadPool::ThreadPool(const wchar_t *name, int minThreads, int maxThreads, size_t stackSize)
+    : m_name(name), m_minThreads(std::max(minThreads, 1)), m_maxThreads(std::max(maxThreads, std::max(minThreads, 1))),
+      m_stackSize(stackSize)
+{
+}
+
+// Caller holds m_lock. A new worker counts as idle from the start, so a burst
+// of requests does not start one thread per request before any is running.
+bool ThreadPool::startWorker()
+{
+   THREAD thread = ThreadCreateTask([this] { workerLoop(); }, m_stackSize, false);
+   if (thread == INVALID_THREAD_HANDLE)
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot start worker thread in thread pool %ls", m_name.cstr());
+      return false;
+   }
+   m_threads++;
+   m_idleThreads++;
+   m_stats.threadStarts++;
+   return true;
+}
+
+bool ThreadPool::start()
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   for (int i = 0; i < m_minThreads; i++)
+      if (!startWorker())
+         return false;
+   m_maintenanceThread = ThreadCreateTask([this] { maintenanceLoop(); }, 0, true);
+   return m_maintenanceThread != INVALID_THREAD_HANDLE;
+}
+
+void ThreadPool::runRequest(PoolRequest &request)
+{
+   request.task();
+   request.task = nullptr; // captured references go before the request counts as done
+}
+
+void ThreadPool::workerLoop()
+{
+   ThreadSetName(m_name.cstr());
+   std::unique_lock<std::mutex> guard(m_lock);
+   while (true)
+   {
+      if (m_queue.empty())
+      {
+         if (m_shutdown)
+            break;
+         if (m_stopRequests > 0)
+         {
+            m_stopRequests--;
+            break;
+         }
+         m_workAvailable.wait(guard, [this] { return !m_queue.empty() || m_shutdown || m_stopRequests > 0; });
+         continue;
+      }
+
+      PoolRequest request = std::move(m_queue.front());
+      m_queue.pop_front();
+      m_idleThreads--;
+      m_busyThreads++;
+      m_stats.addWaitTime(GetMonotonicClockTime() - request.queuedAt);
+      guard.unlock();
+
+      runRequest(request);
+
+      guard.lock();
+      m_busyThreads--;
+      m_idleThreads++;
+      m_activeRequests--;
+   }
+   m_idleThreads--;
+   m_threads--;
+   m_stats.threadStops++;
+   // Notified under the lock: the destroying thread may free the pool as soon
+   // as it sees the count drop, and this thread touches nothing after unlocking.
+   m_workersStopped.notify_all();
+}
+
+void ThreadPool::enqueue(PoolRequest &&request, bool countAsRequest)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_queue.push_back(std::move(request));
+   if (countAsRequest)
+   {
+      m_activeRequests++;
+      m_stats.totalRequests++;
+   }
+   if (m_queue.size() > static_cast<size_t>(m_idleThreads) && m_threads < m_maxThreads)
+      startWorker();
+   m_workAvailable.notify_one();
+}
+
+void ThreadPool::execute(std::function<void()> &&task)
+{
+   enqueue(PoolRequest{std::move(task), GetMonotonicClockTime()}, true);
+}
+
+void ThreadPool::stop()
+{
+   std::unique_lock<std::mutex> guard(m_lock);
+   m_shutdown = true;
+   m_workAvailable.notify_all();
+   m_maintenanceWakeup.notify_all();
+   guard.unlock();
+
+   ThreadJoin(m_maintenanceThread);
+
+   guard.lock();
+   std::multimap<int64_t, std::function<void()>> dropped;
+   dropped.swap(m_delayed);
+   m_workersStopped.wait(guard, [this] { return m_threads == 0; });
+   guard.unlock();
+}
+
+ThreadPool *ThreadPoolCreate(const wchar_t *name, int minThreads, int maxThreads, size_t stackSize)
+{
+   auto *pool = new ThreadPool(name, minThreads, maxThreads, stackSize);
+   if (!pool->start())
+   {
+      pool->stop();
+      delete pool;
+      return nullptr;
+   }
+   RegisterThreadPool(pool);
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Thread pool %ls initialized (min=%d, max=%d)", name, minThreads, maxThreads);
+   return pool;
+}
+
+void ThreadPoolDestroy(ThreadPool *pool)
+{
+   if (pool == nullptr)
+      return;
+   ovlog_debug_tag(DEBUG_TAG, 3, L"Stopping threads in thread pool %ls", pool->name().cstr());
+   UnregisterThreadPool(pool);
+   pool->stop();
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Thread pool %ls destroyed", pool->name().cstr());
+   delete pool;
+}
+
+void ThreadPoolExecuteTask(ThreadPool *pool, std::function<void()> task)
+{
+   pool->execute(std::move(task));
+}
