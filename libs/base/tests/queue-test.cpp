@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include "ovqueue.h"
+#include "ovthread.h"
+
+#include <atomic>
+
+struct Record
+{
+   static std::atomic<int> live;
+   int value;
+   explicit Record(int v) : value(v) { live++; }
+   ~Record() { live--; }
+};
+std::atomic<int> Record::live{0};
+
+TEST(ObjectQueue, KeepsOrderAndReturnsNullWhenEmpty)
+{
+   ObjectQueue<Record> queue(16, Ownership::True);
+   EXPECT_EQ(queue.get(), nullptr);
+   EXPECT_EQ(queue.getOrBlock(10), nullptr); // time-out
+   for (int i = 0; i < 100; i++)
+      queue.put(new Record(i));
+   queue.put(nullptr);
+   EXPECT_EQ(queue.size(), 100u);
+   for (int i = 0; i < 100; i++)
+   {
+      Record *r = queue.getOrBlock(0);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->value, i);
+      delete r;
+   }
+   EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST(ObjectQueue, OwningQueueDeletesWhatIsLeftButNotTheMarker)
+{
+   {
+      ObjectQueue<Record> queue(16, Ownership::True);
+      queue.put(new Record(1));
+      queue.putStopMarker();
+      queue.put(new Record(2));
+      EXPECT_EQ(Record::live, 2);
+   }
+   EXPECT_EQ(Record::live, 0);
+
+   Record kept(3);
+   {
+      ObjectQueue<Record> queue(16, Ownership::False);
+      queue.put(&kept);
+   }
+   EXPECT_EQ(Record::live, 1);
+}
+
+TEST(ObjectQueue, ConsumerStopsAtMarkerAfterEveryRecord)
+{
+   ObjectQueue<Record> queue(16, Ownership::True);
+   std::atomic<int> sum{0};
+   THREAD consumer = ThreadCreateEx([&] {
+      while (true)
+      {
+         Record *r = queue.getOrBlock();
+         if (r == ObjectQueue<Record>::stopMarker())
+            break;
+         sum += r->value;
+         delete r;
+      }
+   });
+   for (int i = 1; i <= 1000; i++)
+      queue.put(new Record(i));
+   queue.putStopMarker();
+   ASSERT_TRUE(ThreadJoin(consumer));
+   EXPECT_EQ(sum, 500500);
+}
+
+TEST(ObjectQueue, ShutdownModeReleasesWaitingReaders)
+{
+   ObjectQueue<Record> queue;
+   std::atomic<int> released{0};
+   THREAD readers[3];
+   for (THREAD &t : readers)
+      t = ThreadCreateEx([&] {
+         if (queue.getOrBlock() == ObjectQueue<Record>::stopMarker())
+            released++;
+      });
+   queue.setShutdownMode();
+   for (THREAD t : readers)
+      ThreadJoin(t);
+   EXPECT_EQ(released, 3);
+   EXPECT_EQ(queue.get(), ObjectQueue<Record>::stopMarker());
+}
+
+TEST(SharedObjectQueue, EndMarkerIsEmptyPointerInShutdownMode)
+{
+   SharedObjectQueue<int> queue;
+   queue.put(std::make_shared<int>(7));
+   queue.setShutdownMode();
+   auto first = queue.getOrBlock();
+   ASSERT_NE(first, nullptr);
+   EXPECT_EQ(*first, 7); // records before shutdown are still delivered
+   EXPECT_EQ(queue.getOrBlock(), nullptr);
+}

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+#include "ovthreadpool.h"
+#include "ovtime.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+// Counts finished requests and lets a test wait for a number of them.
+class Completion
+{
+   std::mutex m_lock;
+   std::condition_variable m_changed;
+   int m_count = 0;
+
+public:
+   void done()
+   {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_count++;
+      m_changed.notify_all();
+   }
+   // Generous limit: only a guard against hanging the test run.
+   bool waitFor(int count)
+   {
+      std::unique_lock<std::mutex> guard(m_lock);
+      return m_changed.wait_for(guard, std::chrono::seconds(30), [&] { return m_count >= count; });
+   }
+};
+
+// Releases every waiter at once.
+class Gate
+{
+   std::mutex m_lock;
+   std::condition_variable m_opened;
+   bool m_open = false;
+
+public:
+   void open()
+   {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_open = true;
+      m_opened.notify_all();
+   }
+   void pass()
+   {
+      std::unique_lock<std::mutex> guard(m_lock);
+      m_opened.wait_for(guard, std::chrono::seconds(30), [&] { return m_open; });
+   }
+};
+
+static void AddTo(std::atomic<int> *sum, int value, Completion *completion)
+{
+   *sum += value;
+   completion->done();
+}
+
+TEST(ThreadPool, RunsEveryRequestAndCountsIt)
+{
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-RUN", 2, 8);
+   ASSERT_NE(pool, nullptr);
+   std::atomic<int> sum{0};
+   Completion completion;
+   for (int i = 1; i <= 1000; i++)
+      ThreadPoolExecute(pool, AddTo, &sum, i, &completion);
+   ASSERT_TRUE(completion.waitFor(1000));
+   EXPECT_EQ(sum, 500500);
+
+   ThreadPoolInfo info;
+   ThreadPoolGetInfo(pool, &info);
+   EXPECT_STREQ(info.name.cstr(), L"TEST-RUN");
+   EXPECT_EQ(info.minThreads, 2);
+   EXPECT_EQ(info.maxThreads, 8);
+   EXPECT_EQ(info.totalRequests, 1000u);
+   EXPECT_GE(info.curThreads, 2);
+   EXPECT_LE(info.curThreads, 8);
+   EXPECT_EQ(info.threadStarts - info.threadStops, static_cast<uint64_t>(info.curThreads));
+   EXPECT_EQ(info.scheduledRequests, 0);
+   ThreadPoolDestroy(pool);
+}
+
+TEST(ThreadPool, DestroyRunsQueuedRequestsFirst)
+{
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-DRAIN", 1, 1);
+   std::atomic<int> runs{0};
+   for (int i = 0; i < 200; i++)
+      ThreadPoolExecute(pool, [&runs] { runs++; });
+   ThreadPoolDestroy(pool);
+   EXPECT_EQ(runs, 200);
+}
+
+TEST(ThreadPool, GrowsWhileRequestsWaitAndStaysWithinMaximum)
+{
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-GROW", 1, 4);
+   Gate gate;
+   Completion started, finished;
+   // Requests that hold their worker until the gate opens: four of them must
+   // run side by side, the other two wait for a worker.
+   for (int i = 0; i < 6; i++)
+      ThreadPoolExecute(pool, [&] {
+         started.done();
+         gate.pass();
+         finished.done();
+      });
+   ASSERT_TRUE(started.waitFor(4));
+
+   ThreadPoolInfo info;
+   ThreadPoolGetInfo(pool, &info);
+   EXPECT_EQ(info.curThreads, 4);
+   EXPECT_EQ(info.activeRequests, 6);
+   EXPECT_EQ(info.usage, 100);
+   EXPECT_EQ(info.load, 150);
+
+   gate.open();
+   ASSERT_TRUE(finished.waitFor(6));
+   ThreadPoolDestroy(pool);
+}
+
+TEST(ThreadPool, SerializedRequestsKeepOrderPerKeyAndNeverOverlap)
+{
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-SERIAL", 4, 8);
+   const int keys = 4, perKey = 250;
+   std::vector<std::vector<int>> order(keys);
+   std::atomic<int> running[keys] = {};
+   std::atomic<bool> overlapped{false};
+   Completion completion;
+   for (int i = 0; i < perKey; i++)
+   {
+      for (int k = 0; k < keys; k++)
+      {
+         wchar_t key[16];
+         swprintf(key, 16, L"key-%d", k);
+         ThreadPoolExecuteSerialized(pool, key, [&, k, i] {
+            if (++running[k] > 1)
+               overlapped = true;
+            order[k].push_back(i);
+            running[k]--;
+            completion.done();
+         });
+      }
+   }
+   ASSERT_TRUE(completion.waitFor(keys * perKey));
+   EXPECT_FALSE(overlapped);
+   for (int k = 0; k < keys; k++)
+   {
+      ASSERT_EQ(order[k].size(), static_cast<size_t>(perKey));
+      for (int i = 0; i < perKey; i++)
+         ASSERT_EQ(order[k][i], i) << "key " << k;
+   }
+   ThreadPoolDestroy(pool);
+}
+
+TEST(ThreadPool, SerializedRequestCountIncludesTheRunningOne)
+{
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-SCOUNT", 2, 4);
+   Gate gate;
+   Completion started, finished;
+   for (int i = 0; i < 3; i++)
+      ThreadPoolExecuteSerialized(pool, L"K", [&] {
+         started.done();
+         gate.pass();
+         finished.done();
+      });
+   ASSERT_TRUE(started.waitFor(1));
+   EXPECT_EQ(ThreadPoolGetSerializedRequestCount(pool, L"K"), 3);
+   EXPECT_EQ(ThreadPoolGetSerializedRequestCount(pool, L"other"), 0);
+   gate.open();
+   ASSERT_TRUE(finished.waitFor(3));
+   ThreadPoolDestroy(pool);
+}
+
+TEST(ThreadPool, DelayedRequestsRunInDueOrderAndNotBeforeTheirTime)
+{
+   // One worker: requests run strictly in the order they become due.
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-SCHED", 1, 1);
+   std::mutex lock;
+   std::vector<char> order;
+   std::vector<bool> early;
+   Completion completion;
+   auto request = [&](char name, int64_t due) {
+      return [&, name, due] {
+         std::lock_guard<std::mutex> guard(lock);
+         order.push_back(name);
+         early.push_back(GetMonotonicClockTime() < due);
+         completion.done();
+      };
+   };
+   int64_t now = GetMonotonicClockTime();
+   ThreadPoolScheduleRelative(pool, 400, request('C', now + 400));
+   ThreadPoolScheduleRelative(pool, 150, request('B', now + 150));
+   ThreadPoolScheduleAbsolute(pool, time(nullptr) - 10, request('A', now)); // past: runs at once
+
+   ThreadPoolInfo info;
+   ThreadPoolGetInfo(pool, &info);
+   EXPECT_GE(info.scheduledRequests, 1);
+
+   ASSERT_TRUE(completion.waitFor(3));
+   EXPECT_EQ(std::string(order.begin(), order.end()), "ABC");
+   EXPECT_EQ(early, std::vector<bool>(3, false));
+   ThreadPoolDestroy(pool);
+}
+
+TEST(ThreadPool, DestroyDropsRequestsNotYetDue)
+{
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-DROP", 1, 1);
+   auto captured = std::make_shared<int>(1);
+   ThreadPoolScheduleRelative(pool, 3600000, [captured] { FAIL() << "ran after destruction"; });
+   ThreadPoolInfo info;
+   ThreadPoolGetInfo(pool, &info);
+   EXPECT_EQ(info.scheduledRequests, 1);
+   ThreadPoolDestroy(pool);
+   EXPECT_EQ(captured.use_count(), 1);
+}
+
+TEST(ThreadPool, RegistryFindsPoolsByName)
+{
+   ThreadPool *a = ThreadPoolCreate(L"TEST-REG-A", 1, 1);
+   ThreadPool *b = ThreadPoolCreate(L"TEST-REG-B", 1, 1);
+   EXPECT_EQ(ThreadPoolGetByName(L"TEST-REG-A"), a);
+   EXPECT_EQ(ThreadPoolGetByName(L"TEST-REG-B"), b);
+   EXPECT_EQ(ThreadPoolGetByName(L"test-reg-a"), nullptr);
+   StringList names = ThreadPoolGetAllPools();
+   EXPECT_TRUE(names.contains(L"TEST-REG-A"));
+   EXPECT_TRUE(names.contains(L"TEST-REG-B"));
+
+   ThreadPoolInfo info;
+   EXPECT_TRUE(ThreadPoolGetInfo(L"TEST-REG-B", &info));
+   EXPECT_EQ(info.maxThreads, 1);
+   ThreadPoolDestroy(a);
+   EXPECT_EQ(ThreadPoolGetByName(L"TEST-REG-A"), nullptr);
+   EXPECT_FALSE(ThreadPoolGetInfo(L"TEST-REG-A", &info));
+   ThreadPoolDestroy(b);
+}
+
+TEST(ThreadPool, MemberFunctionsAndSharedObjectsAsRequests)
+{
+   struct Counter
+   {
+      std::atomic<int> value{0};
+      void add(int n) { value += n; }
+   };
+   auto counter = std::make_shared<Counter>();
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-MEMBER", 1, 2);
+   ThreadPoolExecute(pool, &Counter::add, counter, 5);
+   ThreadPoolExecute(pool, &Counter::add, counter.get(), 7);
+   ThreadPoolDestroy(pool);
+   EXPECT_EQ(counter->value, 12);
+   EXPECT_EQ(counter.use_count(), 1); // the request let go of its reference
+}
+
+TEST(ThreadPool, ResizeParametersAreChecked)
+{
+   EXPECT_FALSE(ThreadPoolSetResizeParameters(0, 100, 50));
+   EXPECT_FALSE(ThreadPoolSetResizeParameters(61, 100, 50));
+   EXPECT_FALSE(ThreadPoolSetResizeParameters(12, 50, 100));
+   EXPECT_TRUE(ThreadPoolSetResizeParameters(12, 100, 50));
+}
