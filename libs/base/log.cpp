@@ -360,6 +360,7 @@ void ovlog_close()
       ThreadJoin(writer);
    }
    LockGuard guard(s_lock);
+   FlushPending(); // lines queued after the writer thread's last pass
    if (s_flags & OVLOG_USE_SYSLOG)
       closelog();
    s_file.close();

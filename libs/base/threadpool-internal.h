@@ -93,6 +93,7 @@ class ThreadPool
    int m_threads = 0;
    int m_idleThreads = 0;     // waiting for work, or started and not yet waiting
    int m_busyThreads = 0;
+   int m_waitingThreads = 0;  // blocked on m_workAvailable: only they need a wake-up
    int m_stopRequests = 0;    // idle workers asked to end
    int m_activeRequests = 0;
    bool m_shutdown = false;

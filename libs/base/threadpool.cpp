@@ -57,7 +57,9 @@ void ThreadPool::workerLoop()
             m_stopRequests--;
             break;
          }
+         m_waitingThreads++;
          m_workAvailable.wait(guard, [this] { return !m_queue.empty() || m_shutdown || m_stopRequests > 0; });
+         m_waitingThreads--;
          continue;
       }
 
@@ -94,7 +96,8 @@ void ThreadPool::enqueue(PoolRequest &&request, bool countAsRequest)
    }
    if (m_queue.size() > static_cast<size_t>(m_idleThreads) && m_threads < m_maxThreads)
       startWorker();
-   m_workAvailable.notify_one();
+   if (m_waitingThreads > 0)
+      m_workAvailable.notify_one();
 }
 
 void ThreadPool::execute(std::function<void()> &&task)

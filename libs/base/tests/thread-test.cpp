@@ -34,7 +34,9 @@ TEST(Thread, DefaultStackSizeApplies)
    });
    ThreadJoin(thread);
    ThreadSetDefaultStackSize(0);
-   EXPECT_EQ(stackSize, 512u * 1024);
+   // Sanitizers may add room of their own; the system default would be 8 MiB.
+   EXPECT_GE(stackSize, 512u * 1024);
+   EXPECT_LT(stackSize, 1024u * 1024);
 }
 
 TEST(Thread, DetachedThreadRuns)

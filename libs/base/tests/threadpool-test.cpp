@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ovthreadpool.h"
+#include "ovthread.h"
 #include "ovtime.h"
 
 #include <atomic>
@@ -255,4 +256,34 @@ TEST(ThreadPool, ResizeParametersAreChecked)
    EXPECT_FALSE(ThreadPoolSetResizeParameters(61, 100, 50));
    EXPECT_FALSE(ThreadPoolSetResizeParameters(12, 50, 100));
    EXPECT_TRUE(ThreadPoolSetResizeParameters(12, 100, 50));
+}
+
+TEST(ThreadPool, ReleasesIdleWorkersDownToItsMinimum)
+{
+   ASSERT_TRUE(ThreadPoolSetResizeParameters(60, 100, 50)); // a resize check every second
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-SHRINK", 1, 4);
+   Gate gate;
+   Completion started, finished;
+   for (int i = 0; i < 4; i++)
+      ThreadPoolExecute(pool, [&] {
+         started.done();
+         gate.pass();
+         finished.done();
+      });
+   ASSERT_TRUE(started.waitFor(4));
+   gate.open();
+   ASSERT_TRUE(finished.waitFor(4));
+
+   ThreadPoolInfo info;
+   for (int i = 0; i < 600; i++) // at most 30 s, as a guard only
+   {
+      ThreadPoolGetInfo(pool, &info);
+      if (info.curThreads == 1)
+         break;
+      ThreadSleepMs(50);
+   }
+   EXPECT_EQ(info.curThreads, 1);
+   EXPECT_EQ(info.threadStops, 3u);
+   ThreadPoolDestroy(pool);
+   ThreadPoolSetResizeParameters(12, 100, 50);
 }
