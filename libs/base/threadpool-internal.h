@@ -8,8 +8,9 @@
 //
 // Locking: m_lock guards the queue, the worker counters, the delayed requests
 // and the statistics; m_serialLock guards the serialisation queues. Neither
-// is held while a request runs. m_serialLock may be taken before m_lock,
-// never the other way round.
+// is held while a request runs or while logging (a log writer may queue work
+// on a pool). m_serialLock may be taken before m_lock, never the other way
+// round.
 #pragma once
 
 #include "ovthread.h"
@@ -110,7 +111,14 @@ class ThreadPool
    void runSerialQueue(const std::wstring &key);
    void maintenanceLoop();
    void runDueRequests(std::unique_lock<std::mutex> &guard);
-   void resize();
+   enum class ResizeAction
+   {
+      NONE,
+      GREW,
+      SHRANK
+   };
+   ResizeAction resize();
+   void logResize(ResizeAction action, int threads);
 
 public:
    ThreadPool(const wchar_t *name, int minThreads, int maxThreads, size_t stackSize);

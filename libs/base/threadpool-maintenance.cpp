@@ -32,22 +32,27 @@ void ThreadPool::runDueRequests(std::unique_lock<std::mutex> &guard)
    }
 }
 
-// Caller holds m_lock.
-void ThreadPool::resize()
+// Caller holds m_lock; the outcome is logged by the caller once it is released.
+ThreadPool::ResizeAction ThreadPool::resize()
 {
    double waitTime = m_stats.waitTimeEMA.value();
    if (waitTime > ThreadPoolHighWatermark() && m_threads < m_maxThreads)
-   {
-      if (startWorker())
-         ovlog_debug_tag(DEBUG_TAG, 3, L"Thread pool %ls: wait time %d ms, worker added (%d threads)", m_name.cstr(),
-                         static_cast<int>(waitTime), m_threads);
-   }
-   else if (waitTime < ThreadPoolLowWatermark() && m_idleThreads > m_stopRequests && m_threads - m_stopRequests > m_minThreads)
+      return startWorker() ? ResizeAction::GREW : ResizeAction::NONE;
+   if (waitTime < ThreadPoolLowWatermark() && m_idleThreads > m_stopRequests && m_threads - m_stopRequests > m_minThreads)
    {
       m_stopRequests++;
       m_workAvailable.notify_all();
-      ovlog_debug_tag(DEBUG_TAG, 3, L"Thread pool %ls: idle worker released (%d threads)", m_name.cstr(), m_threads - 1);
+      return ResizeAction::SHRANK;
    }
+   return ResizeAction::NONE;
+}
+
+void ThreadPool::logResize(ResizeAction action, int threads)
+{
+   if (action == ResizeAction::GREW)
+      ovlog_debug_tag(DEBUG_TAG, 3, L"Thread pool %ls: waiting time above high watermark, worker added (%d threads)", m_name.cstr(), threads);
+   else if (action == ResizeAction::SHRANK)
+      ovlog_debug_tag(DEBUG_TAG, 3, L"Thread pool %ls: idle worker released (%d threads)", m_name.cstr(), threads - 1);
 }
 
 void ThreadPool::maintenanceLoop()
@@ -79,8 +84,12 @@ void ThreadPool::maintenanceLoop()
       }
       if (now >= nextResize)
       {
-         resize();
+         ResizeAction action = resize();
+         int threads = m_threads;
          nextResize = now + ThreadPoolResizeInterval();
+         guard.unlock();
+         logResize(action, threads);
+         guard.lock();
       }
    }
 }

@@ -10,16 +10,15 @@ ThreadPool::ThreadPool(const wchar_t *name, int minThreads, int maxThreads, size
 {
 }
 
-// Caller holds m_lock. A new worker counts as idle from the start, so a burst
-// of requests does not start one thread per request before any is running.
+// Caller holds m_lock, so this must not log: a log writer may queue work on
+// this very pool. A new worker counts as idle from the start, so a burst of
+// requests does not start one thread per request before any is running. When
+// the system refuses a thread the pool goes on with the workers it has.
 bool ThreadPool::startWorker()
 {
    THREAD thread = ThreadCreateTask([this] { workerLoop(); }, m_stackSize, false);
    if (thread == INVALID_THREAD_HANDLE)
-   {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot start worker thread in thread pool %ls", m_name.cstr());
       return false;
-   }
    m_threads++;
    m_idleThreads++;
    m_stats.threadStarts++;
@@ -129,6 +128,7 @@ ThreadPool *ThreadPoolCreate(const wchar_t *name, int minThreads, int maxThreads
    {
       pool->stop();
       delete pool;
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot start threads of thread pool %ls", name);
       return nullptr;
    }
    RegisterThreadPool(pool);
