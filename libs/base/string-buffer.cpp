@@ -1,6 +1,7 @@
 #include "ovstring.h"
 #include "ovunicode.h"
 
+#include <cerrno>
 #include <cwctype>
 
 void StringBuffer::grow(size_t additional)
@@ -82,6 +83,7 @@ StringBuffer &StringBuffer::appendFormattedStringV(const wchar_t *format, va_lis
       grow(room);
       va_list copy;
       va_copy(copy, args);
+      errno = 0;
       int n = vswprintf(m_buffer + m_length, room + 1, format, copy);
       va_end(copy);
       if (n >= 0)
@@ -90,8 +92,13 @@ StringBuffer &StringBuffer::appendFormattedStringV(const wchar_t *format, va_lis
          break;
       }
       m_buffer[m_length] = 0;
-      if (room >= 16 * 1024 * 1024)
-         break; // an encoding error, not a short buffer
+      if (errno == EILSEQ || room >= 16 * 1024 * 1024)
+      {
+         // A narrow argument that is not valid text: keep the format so the
+         // line still says what happened instead of vanishing.
+         append(format);
+         break;
+      }
       room *= 4;
    }
    return *this;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ovinit.h"
 #include "ovstring.h"
 
 TEST(String, ShortAndLongValuesCopyAndMove)
@@ -79,4 +80,13 @@ TEST(StringBuffer, SelfAppendAndHex)
    const uint8_t data[] = { 0x00, 0xAB, 0xFF };
    hex.appendAsHexString(data, 3, L':');
    EXPECT_STREQ(hex.cstr(), L"00:AB:FF");
+}
+
+TEST(StringBuffer, InvalidNarrowArgumentKeepsFormatText)
+{
+   InitOrvaneProcess(false, false);
+   StringBuffer sb(L"pre:");
+   sb.appendFormattedString(L"value %s", "bad\xFF\xFE");
+   EXPECT_TRUE(sb.startsWith(L"pre:"));
+   EXPECT_LT(sb.length(), 64u);
 }
