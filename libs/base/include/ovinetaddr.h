@@ -120,6 +120,10 @@ public:
    static InetAddress resolveHostName(const char *hostName, int family = AF_UNSPEC);
 };
 
+// The local computer's name, fully qualified through the resolver when fqdn
+// is set (the plain name when the resolver knows no better). Null on failure.
+wchar_t *GetLocalHostName(wchar_t *buffer, size_t size, bool fqdn);
+
 namespace std
 {
 template <> struct hash<InetAddress>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 #include "ovinetaddr.h"
+#include <unistd.h>
 
 namespace
 {
@@ -263,4 +264,18 @@ TEST(InetAddressList, AddFindReplace)
    json_t *json = list.toJson();
    EXPECT_EQ(json_array_size(json), 4u);
    json_decref(json);
+}
+
+TEST(InetAddress, LocalHostName)
+{
+   char expected[1024];
+   ASSERT_EQ(gethostname(expected, sizeof(expected)), 0);
+   wchar_t name[1024];
+   ASSERT_NE(GetLocalHostName(name, 1024, false), nullptr);
+   EXPECT_EQ(String(name), String(expected));
+   ASSERT_NE(GetLocalHostName(name, 1024, true), nullptr);
+   EXPECT_NE(name[0], 0);
+   wchar_t small[4];
+   ASSERT_NE(GetLocalHostName(small, 4, false), nullptr);
+   EXPECT_LE(wcslen(small), 3u);
 }
