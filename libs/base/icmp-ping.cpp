@@ -50,7 +50,7 @@ enum class Reply
    Unreachable
 };
 
-std::atomic<uint16_t> s_nextId{ static_cast<uint16_t>(getpid()) };
+std::atomic<uint16_t> s_nextId{static_cast<uint16_t>(getpid())};
 
 bool OpenIcmpSocket(int family, IcmpSocket *s)
 {
@@ -159,10 +159,11 @@ Reply ClassifyV6(const uint8_t *icmp, size_t length, bool raw, const InetAddress
       return Reply::None;
    if (icmp[0] == ICMP6_ECHO_REPLY)
       return (MatchesOurs(icmp, length, ICMP6_ECHO_REPLY, id, sequence, raw) && (!raw || source.equals(target))) ? Reply::Echo
-                                                                                                              : Reply::None;
+                                                                                                                 : Reply::None;
    const size_t innerHeader = 40;
    if (raw && ((icmp[0] == ICMP6_DST_UNREACH) || (icmp[0] == ICMP6_TIME_EXCEEDED)) && (length >= 8 + innerHeader + sizeof(EchoHeader)) &&
-       (icmp[8 + 6] == IPPROTO_ICMPV6) && MatchesOurs(icmp + 8 + innerHeader, length - 8 - innerHeader, ICMP6_ECHO_REQUEST, id, sequence, true))
+       (icmp[8 + 6] == IPPROTO_ICMPV6) &&
+       MatchesOurs(icmp + 8 + innerHeader, length - 8 - innerHeader, ICMP6_ECHO_REQUEST, id, sequence, true))
       return Reply::Unreachable;
    return Reply::None;
 }
@@ -212,8 +213,7 @@ uint32_t PingOnce(const IcmpSocket &s, const InetAddress &target, const SockAddr
       return IsUnreachableError(errno) ? ICMP_UNREACHABLE : ICMP_API_ERROR;
    uint32_t rc = AwaitReply(s, target, id, sequence, timeoutMs);
    if ((rc == ICMP_SUCCESS) && (rtt != nullptr))
-      *rtt = static_cast<uint32_t>(
-         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+      *rtt = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
    return rc;
 }
 

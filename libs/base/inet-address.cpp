@@ -2,8 +2,8 @@
 #include "ovinetaddr.h"
 #include <arpa/inet.h>
 
-static const uint8_t s_loopbackV6[16] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 };
-static const uint8_t s_linkLocalV6[16] = { 0xFE, 0x80 };
+static const uint8_t s_loopbackV6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+static const uint8_t s_linkLocalV6[16] = {0xFE, 0x80};
 
 const InetAddress InetAddress::INVALID;
 const InetAddress InetAddress::LOOPBACK(0x7F000001);
@@ -66,11 +66,13 @@ bool InetAddress::isBroadcast() const
    return (m_family == AF_INET) && (m_addr.v4 == 0xFFFFFFFF);
 }
 
+// Tested directly rather than through the range constants, so that it also
+// works during other components' static initialisation.
 bool InetAddress::isLinkLocal() const
 {
    if (m_family == AF_INET)
-      return IPV4_LINK_LOCAL.contains(*this);
-   return (m_family == AF_INET6) && IPV6_LINK_LOCAL.contains(*this);
+      return (m_addr.v4 & 0xFFFF0000) == 0xA9FE0000;
+   return (m_family == AF_INET6) && (m_addr.v6[0] == 0xFE) && ((m_addr.v6[1] & 0xC0) == 0x80);
 }
 
 bool InetAddress::isReserved() const

@@ -55,13 +55,28 @@ char *MacAddress::toStringA(char *buffer, MacAddressNotation notation) const
    bool pairs = false;
    switch (notation)
    {
-      case MacAddressNotation::FLAT_STRING: break;
-      case MacAddressNotation::COLON_SEPARATED: separator = ':'; break;
-      case MacAddressNotation::BYTEPAIR_COLON_SEPARATED: separator = ':'; pairs = true; break;
-      case MacAddressNotation::HYPHEN_SEPARATED: separator = '-'; break;
-      case MacAddressNotation::DOT_SEPARATED: separator = '.'; break;
-      case MacAddressNotation::BYTEPAIR_DOT_SEPARATED: separator = '.'; pairs = true; break;
-      case MacAddressNotation::DECIMAL_DOT_SEPARATED: separator = '.'; break;
+   case MacAddressNotation::FLAT_STRING:
+      break;
+   case MacAddressNotation::COLON_SEPARATED:
+      separator = ':';
+      break;
+   case MacAddressNotation::BYTEPAIR_COLON_SEPARATED:
+      separator = ':';
+      pairs = true;
+      break;
+   case MacAddressNotation::HYPHEN_SEPARATED:
+      separator = '-';
+      break;
+   case MacAddressNotation::DOT_SEPARATED:
+      separator = '.';
+      break;
+   case MacAddressNotation::BYTEPAIR_DOT_SEPARATED:
+      separator = '.';
+      pairs = true;
+      break;
+   case MacAddressNotation::DECIMAL_DOT_SEPARATED:
+      separator = '.';
+      break;
    }
 
    char *p = buffer;

@@ -49,7 +49,7 @@ void BackgroundSocketPoller::add(SOCKET s, uint32_t timeoutMs, std::function<voi
       return;
    }
    int64_t deadline = (timeoutMs == INFINITE) ? -1 : NowMs() + timeoutMs;
-   m_requests.push_back(Request{ m_nextId++, s, deadline, std::move(handler), false });
+   m_requests.push_back(Request{m_nextId++, s, deadline, std::move(handler), false});
    m_mutex.unlock();
    wakeup();
 }
@@ -104,27 +104,28 @@ int BackgroundSocketPoller::collectDue(std::vector<Outcome> *due, std::vector<st
 {
    int64_t now = NowMs();
    int64_t nearest = -1;
-   fds->assign(1, pollfd{ m_wakeupFd, POLLIN, 0 });
+   fds->assign(1, pollfd{m_wakeupFd, POLLIN, 0});
    ids->assign(1, 0);
    for (auto it = m_requests.begin(); it != m_requests.end();)
    {
       if (it->cancelled || ((it->deadline != -1) && (it->deadline <= now)))
       {
          BackgroundSocketPollResult result = it->cancelled ? BackgroundSocketPollResult::CANCELLED : BackgroundSocketPollResult::TIMEOUT;
-         due->push_back(Outcome{ std::move(*it), result });
+         due->push_back(Outcome{std::move(*it), result});
          it = m_requests.erase(it);
          continue;
       }
       if ((it->deadline != -1) && ((nearest == -1) || (it->deadline < nearest)))
          nearest = it->deadline;
-      fds->push_back(pollfd{ it->socket, POLLIN, 0 });
+      fds->push_back(pollfd{it->socket, POLLIN, 0});
       ids->push_back(it->id);
       ++it;
    }
    return (nearest == -1) ? -1 : static_cast<int>(nearest - now);
 }
 
-void BackgroundSocketPoller::collectReady(const std::vector<struct pollfd> &fds, const std::vector<uint64_t> &ids, std::vector<Outcome> *ready)
+void BackgroundSocketPoller::collectReady(const std::vector<struct pollfd> &fds, const std::vector<uint64_t> &ids,
+                                          std::vector<Outcome> *ready)
 {
    for (size_t i = 1; i < fds.size(); i++)
    {
@@ -132,14 +133,15 @@ void BackgroundSocketPoller::collectReady(const std::vector<struct pollfd> &fds,
          continue;
       // A readable hang-up or error is for the reader to discover; only an
       // unusable descriptor is a failure of the wait itself.
-      BackgroundSocketPollResult result = (fds[i].revents & POLLNVAL) ? BackgroundSocketPollResult::FAILURE : BackgroundSocketPollResult::SUCCESS;
+      BackgroundSocketPollResult result =
+          (fds[i].revents & POLLNVAL) ? BackgroundSocketPollResult::FAILURE : BackgroundSocketPollResult::SUCCESS;
       for (auto it = m_requests.begin(); it != m_requests.end(); ++it)
       {
          if (it->id == ids[i])
          {
             if (it->cancelled)
                result = BackgroundSocketPollResult::CANCELLED;
-            ready->push_back(Outcome{ std::move(*it), result });
+            ready->push_back(Outcome{std::move(*it), result});
             m_requests.erase(it);
             break;
          }
@@ -183,7 +185,7 @@ void BackgroundSocketPoller::workerThread()
 
    // Still holding the lock from the loop: no new wait can be added now.
    for (Request &r : m_requests)
-      outcomes.push_back(Outcome{ std::move(r), BackgroundSocketPollResult::SHUTDOWN });
+      outcomes.push_back(Outcome{std::move(r), BackgroundSocketPollResult::SHUTDOWN});
    m_requests.clear();
    m_mutex.unlock();
    deliver(outcomes);

@@ -12,9 +12,9 @@ class Deadline
    std::chrono::steady_clock::time_point m_end;
    bool m_infinite;
 
-public:
+ public:
    explicit Deadline(uint32_t timeoutMs)
-      : m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)), m_infinite(timeoutMs == INFINITE)
+       : m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)), m_infinite(timeoutMs == INFINITE)
    {
    }
 
@@ -33,7 +33,7 @@ static bool WaitForEvents(SOCKET s, short events, uint32_t timeoutMs)
    Deadline deadline(timeoutMs);
    while (true)
    {
-      struct pollfd pfd = { s, events, 0 };
+      struct pollfd pfd = {s, events, 0};
       int rc = poll(&pfd, 1, deadline.remaining());
       if (rc > 0)
          return true;

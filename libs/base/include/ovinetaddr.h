@@ -42,7 +42,7 @@ class InetAddress
       uint8_t v6[16];
    } m_addr;
 
-public:
+ public:
    static const InetAddress INVALID;
    static const InetAddress LOOPBACK;        // 127.0.0.1
    static const InetAddress IPV4_LINK_LOCAL; // 169.254.0.0/16
@@ -55,7 +55,7 @@ public:
    int getFamily() const { return m_family; }
    bool isValid() const { return m_family != AF_UNSPEC; }
    uint32_t getAddressV4() const { return (m_family == AF_INET) ? m_addr.v4 : 0; }
-   const uint8_t *getAddressV6() const { return m_addr.v6; }
+   const uint8_t *getAddressV6() const { return m_addr.v6; } // meaningful for IPv6 only
    int getMaskBits() const { return m_maskBits; }
    int getHostBits() const { return getMaxMaskBits() - m_maskBits; }
    int getMaxMaskBits() const { return (m_family == AF_INET) ? 32 : 128; }
@@ -136,7 +136,7 @@ class InetAddressList
 {
    StructArray<InetAddress> m_list;
 
-public:
+ public:
    InetAddressList() = default;
 
    int size() const { return m_list.size(); }

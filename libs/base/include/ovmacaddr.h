@@ -29,7 +29,7 @@ class MacAddress
    uint8_t m_value[MAC_ADDR_MAX_LENGTH];
    size_t m_length;
 
-public:
+ public:
    static const MacAddress NONE;
 
    MacAddress();

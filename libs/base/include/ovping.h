@@ -11,11 +11,11 @@
 
 #include "ovinetaddr.h"
 
-#define ICMP_SUCCESS         0
-#define ICMP_UNREACHABLE     1
-#define ICMP_TIMEOUT         2
+#define ICMP_SUCCESS 0
+#define ICMP_UNREACHABLE 1
+#define ICMP_TIMEOUT 2
 #define ICMP_RAW_SOCK_FAILED 3
-#define ICMP_API_ERROR       4
+#define ICMP_API_ERROR 4
 
 // Packet sizes count the IP header (20 bytes IPv4, 40 bytes IPv6) and the
 // 8-byte ICMP header; sizes outside the range are brought into it.
@@ -30,10 +30,10 @@
 // address or a failing system call).
 uint32_t IcmpPing(const InetAddress &address, int attempts, uint32_t timeoutMs, uint32_t *rtt, uint32_t packetSize, bool dontFragment);
 
-#define TCP_PING_SUCCESS  0
+#define TCP_PING_SUCCESS 0
 #define TCP_PING_SOCKET_ERROR 1
-#define TCP_PING_TIMEOUT  2
-#define TCP_PING_REJECT   3
+#define TCP_PING_TIMEOUT 2
+#define TCP_PING_REJECT 3
 
 // Opens and closes a TCP connection within timeoutMs: TCP_PING_SUCCESS when
 // the connection was accepted, TCP_PING_REJECT when the peer refused it,

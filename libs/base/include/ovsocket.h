@@ -15,7 +15,10 @@
 typedef int SOCKET;
 #define INVALID_SOCKET (-1)
 
-inline int closesocket(SOCKET s) { return close(s); }
+inline int closesocket(SOCKET s)
+{
+   return close(s);
+}
 
 // RecvEx result when nothing arrived within the time-out.
 #define RECV_TIMEOUT (-2)

@@ -60,7 +60,7 @@ class BackgroundSocketPoller
    static void deliver(const std::vector<Outcome> &outcomes);
    void add(SOCKET s, uint32_t timeoutMs, std::function<void(BackgroundSocketPollResult, SOCKET)> &&handler);
 
-public:
+ public:
    BackgroundSocketPoller();
    ~BackgroundSocketPoller();
    BackgroundSocketPoller(const BackgroundSocketPoller &) = delete;
@@ -89,5 +89,5 @@ public:
 struct BackgroundSocketPollerHandle
 {
    BackgroundSocketPoller poller;
-   std::atomic<int32_t> usageCount{ 0 };
+   std::atomic<int32_t> usageCount{0};
 };

@@ -30,7 +30,7 @@ class uuid
 {
    uuid_t m_value;
 
-public:
+ public:
    static const uuid NULL_UUID;
 
    uuid() { _uuid_clear(m_value); }

@@ -14,12 +14,17 @@ const char *ResultName(uint32_t rc)
 {
    switch (rc)
    {
-      case ICMP_SUCCESS: return "success";
-      case ICMP_UNREACHABLE: return "unreachable";
-      case ICMP_TIMEOUT: return "timeout";
-      case ICMP_RAW_SOCK_FAILED: return "neither a raw ICMP socket nor an ICMP datagram socket is permitted "
-                                        "(needs root/CAP_NET_RAW or net.ipv4.ping_group_range covering this group)";
-      default: return "API error";
+   case ICMP_SUCCESS:
+      return "success";
+   case ICMP_UNREACHABLE:
+      return "unreachable";
+   case ICMP_TIMEOUT:
+      return "timeout";
+   case ICMP_RAW_SOCK_FAILED:
+      return "neither a raw ICMP socket nor an ICMP datagram socket is permitted "
+             "(needs root/CAP_NET_RAW or net.ipv4.ping_group_range covering this group)";
+   default:
+      return "API error";
    }
 }
 
@@ -72,17 +77,19 @@ template <typename Setup> int PingIsolated(const wchar_t *address, Setup setup)
 // namespace's own ping_group_range, can work.
 int PingUnprivileged(const char *pingGroupRange)
 {
-   return PingIsolated(L"127.0.0.1", [pingGroupRange] {
-      return BringLoopbackUp() && WriteFile("/proc/sys/net/ipv4/ping_group_range", pingGroupRange) && (setgid(65534) == 0) &&
-             (setuid(65534) == 0);
-   });
+   return PingIsolated(L"127.0.0.1",
+                       [pingGroupRange]
+                       {
+                          return BringLoopbackUp() && WriteFile("/proc/sys/net/ipv4/ping_group_range", pingGroupRange) &&
+                                 (setgid(65534) == 0) && (setuid(65534) == 0);
+                       });
 }
 
 } // namespace
 
 TEST(IcmpPing, AnswersOnLoopback)
 {
-   for (const wchar_t *text : { L"127.0.0.1", L"::1" })
+   for (const wchar_t *text : {L"127.0.0.1", L"::1"})
    {
       uint32_t rtt = 0xFFFFFFFF;
       uint32_t rc = IcmpPing(InetAddress::parse(text), 3, 2000, &rtt, 46, false);
@@ -102,10 +109,10 @@ TEST(IcmpPing, PacketSizesAndFragmentFlag)
    {
       uint32_t size;
       bool dontFragment;
-   } cases[] = { { 0, false }, { 28, true }, { 1500, false }, { 20000, false }, { 8192, true } };
+   } cases[] = {{0, false}, {28, true}, {1500, false}, {20000, false}, {8192, true}};
    for (const auto &c : cases)
    {
-      for (const wchar_t *text : { L"127.0.0.1", L"::1" })
+      for (const wchar_t *text : {L"127.0.0.1", L"::1"})
       {
          uint32_t rc = IcmpPing(InetAddress::parse(text), 1, 2000, nullptr, c.size, c.dontFragment);
          EXPECT_EQ(rc, static_cast<uint32_t>(ICMP_SUCCESS)) << text << " size " << c.size << ": " << ResultName(rc);

@@ -21,23 +21,23 @@ TEST(InetAddress, ParseAndTextRoundTrip)
       int family;
       const wchar_t *canonical; // empty when the text is no address
    } cases[] = {
-      { L"10.1.2.3", AF_INET, L"10.1.2.3" },
-      { L"0.0.0.0", AF_INET, L"0.0.0.0" },
-      { L"255.255.255.255", AF_INET, L"255.255.255.255" },
-      { L"::1", AF_INET6, L"::1" },
-      { L"2001:DB8:0:0:0:0:0:1", AF_INET6, L"2001:db8::1" },
-      { L"fe80::1", AF_INET6, L"fe80::1" },
-      { L"::ffff:10.0.0.1", AF_INET6, L"::ffff:10.0.0.1" },
-      { L"", AF_UNSPEC, L"" },
-      { L"1.2.3", AF_UNSPEC, L"" },
-      { L"1.2.3.4.5", AF_UNSPEC, L"" },
-      { L"256.1.1.1", AF_UNSPEC, L"" },
-      { L"01.2.3.4", AF_UNSPEC, L"" },
-      { L" 1.2.3.4", AF_UNSPEC, L"" },
-      { L"10.0.0.1/24", AF_UNSPEC, L"" },
-      { L"2001:db8::1::2", AF_UNSPEC, L"" },
-      { L"host.example", AF_UNSPEC, L"" },
-      { L"1.2.3.\x0444", AF_UNSPEC, L"" },
+       {L"10.1.2.3", AF_INET, L"10.1.2.3"},
+       {L"0.0.0.0", AF_INET, L"0.0.0.0"},
+       {L"255.255.255.255", AF_INET, L"255.255.255.255"},
+       {L"::1", AF_INET6, L"::1"},
+       {L"2001:DB8:0:0:0:0:0:1", AF_INET6, L"2001:db8::1"},
+       {L"fe80::1", AF_INET6, L"fe80::1"},
+       {L"::ffff:10.0.0.1", AF_INET6, L"::ffff:10.0.0.1"},
+       {L"", AF_UNSPEC, L""},
+       {L"1.2.3", AF_UNSPEC, L""},
+       {L"1.2.3.4.5", AF_UNSPEC, L""},
+       {L"256.1.1.1", AF_UNSPEC, L""},
+       {L"01.2.3.4", AF_UNSPEC, L""},
+       {L" 1.2.3.4", AF_UNSPEC, L""},
+       {L"10.0.0.1/24", AF_UNSPEC, L""},
+       {L"2001:db8::1::2", AF_UNSPEC, L""},
+       {L"host.example", AF_UNSPEC, L""},
+       {L"1.2.3.\x0444", AF_UNSPEC, L""},
    };
    for (const auto &c : cases)
    {
@@ -62,23 +62,24 @@ TEST(InetAddress, Classification)
       const wchar_t *text;
       bool loopback, multicast, broadcast, linkLocal, validUnicast, anyLocal, reserved;
    } cases[] = {
-      { L"127.0.0.1", true, false, false, false, false, false, false },
-      { L"127.255.1.2", true, false, false, false, false, false, false },
-      { L"169.254.1.1", false, false, false, true, false, false, false },
-      { L"224.0.0.1", false, true, false, false, false, false, false },
-      { L"239.1.1.1", false, true, false, false, false, false, false },
-      { L"240.0.0.1", false, true, false, false, false, false, true },
-      { L"255.255.255.255", false, false, true, false, false, false, true },
-      { L"0.0.0.0", false, false, false, false, false, true, true },
-      { L"0.1.2.3", false, false, false, false, true, false, true },
-      { L"192.168.1.1", false, false, false, false, true, false, false },
-      { L"::1", true, false, false, false, false, false, false },
-      { L"::", false, false, false, false, false, true, true },
-      { L"ff02::1", false, true, false, false, false, false, false },
-      { L"fe80::1", false, false, false, true, false, false, false },
-      { L"febf::1", false, false, false, true, false, false, false },
-      { L"fec0::1", false, false, false, false, true, false, false },
-      { L"2001:db8::1", false, false, false, false, true, false, false },
+       {L"127.0.0.1", true, false, false, false, false, false, false},
+       {L"127.255.1.2", true, false, false, false, false, false, false},
+       {L"169.254.1.1", false, false, false, true, false, false, false},
+       {L"169.255.0.1", false, false, false, false, true, false, false},
+       {L"224.0.0.1", false, true, false, false, false, false, false},
+       {L"239.1.1.1", false, true, false, false, false, false, false},
+       {L"240.0.0.1", false, true, false, false, false, false, true},
+       {L"255.255.255.255", false, false, true, false, false, false, true},
+       {L"0.0.0.0", false, false, false, false, false, true, true},
+       {L"0.1.2.3", false, false, false, false, true, false, true},
+       {L"192.168.1.1", false, false, false, false, true, false, false},
+       {L"::1", true, false, false, false, false, false, false},
+       {L"::", false, false, false, false, false, true, true},
+       {L"ff02::1", false, true, false, false, false, false, false},
+       {L"fe80::1", false, false, false, true, false, false, false},
+       {L"febf::1", false, false, false, true, false, false, false},
+       {L"fec0::1", false, false, false, false, true, false, false},
+       {L"2001:db8::1", false, false, false, false, true, false, false},
    };
    for (const auto &c : cases)
    {
@@ -111,14 +112,14 @@ TEST(InetAddress, MasksAndSubnets)
       const wchar_t *subnet;
       const wchar_t *broadcast; // empty: none
    } cases[] = {
-      { L"10.1.2.3", 8, 8, L"10.0.0.0", L"10.255.255.255" },
-      { L"10.1.2.3", 0, 0, L"0.0.0.0", L"255.255.255.255" },
-      { L"10.1.2.3", 40, 32, L"10.1.2.3", L"10.1.2.3" },
-      { L"10.1.2.3", -5, 0, L"0.0.0.0", L"255.255.255.255" },
-      { L"192.168.1.77", 27, 27, L"192.168.1.64", L"192.168.1.95" },
-      { L"2001:db8:1:2::5", 64, 64, L"2001:db8:1:2::", L"" },
-      { L"2001:db8:ffff::1", 36, 36, L"2001:db8:f000::", L"" },
-      { L"::1", 200, 128, L"::1", L"" },
+       {L"10.1.2.3", 8, 8, L"10.0.0.0", L"10.255.255.255"},
+       {L"10.1.2.3", 0, 0, L"0.0.0.0", L"255.255.255.255"},
+       {L"10.1.2.3", 40, 32, L"10.1.2.3", L"10.1.2.3"},
+       {L"10.1.2.3", -5, 0, L"0.0.0.0", L"255.255.255.255"},
+       {L"192.168.1.77", 27, 27, L"192.168.1.64", L"192.168.1.95"},
+       {L"2001:db8:1:2::5", 64, 64, L"2001:db8:1:2::", L""},
+       {L"2001:db8:ffff::1", 36, 36, L"2001:db8:f000::", L""},
+       {L"::1", 200, 128, L"::1", L""},
    };
    for (const auto &c : cases)
    {
@@ -145,7 +146,7 @@ TEST(InetAddress, ContainsSameSubnetAndRange)
    InetAddress host = InetAddress::parse(L"10.1.2.3");
 
    EXPECT_TRUE(net8.contains(host));
-   EXPECT_TRUE(net8.contains(net16)); // a network inside a wider one
+   EXPECT_TRUE(net8.contains(net16));  // a network inside a wider one
    EXPECT_FALSE(net16.contains(net8)); // but not the other way round
    EXPECT_FALSE(net16.contains(InetAddress::parse(L"10.2.0.1")));
    EXPECT_FALSE(net8.contains(InetAddress::parse(L"::ffff:10.0.0.1")));
@@ -178,7 +179,7 @@ TEST(InetAddress, EqualityOrderingAndHashKeys)
 
    EXPECT_LT(InetAddress::parse(L"9.255.255.255").compareTo(InetAddress::parse(L"10.0.0.0")), 0);
    EXPECT_GT(InetAddress::parse(L"200.0.0.0").compareTo(InetAddress::parse(L"10.0.0.0")), 0); // unsigned order
-   EXPECT_LT(InetAddress::parse(L"255.255.255.255").compareTo(InetAddress::parse(L"::")), 0);  // IPv4 before IPv6
+   EXPECT_LT(InetAddress::parse(L"255.255.255.255").compareTo(InetAddress::parse(L"::")), 0); // IPv4 before IPv6
 
    uint8_t k4[INET_ADDRESS_HASH_KEY_SIZE], k6[INET_ADDRESS_HASH_KEY_SIZE], k4b[INET_ADDRESS_HASH_KEY_SIZE];
    InetAddress::parse(L"0.0.0.1").buildHashKey(k4);
@@ -190,7 +191,7 @@ TEST(InetAddress, EqualityOrderingAndHashKeys)
 
 TEST(InetAddress, SockaddrRoundTrip)
 {
-   for (const wchar_t *text : { L"192.0.2.7", L"2001:db8::7" })
+   for (const wchar_t *text : {L"192.0.2.7", L"2001:db8::7"})
    {
       InetAddress a = InetAddress::parse(text);
       SockAddrBuffer sa;

@@ -10,28 +10,28 @@ TEST(MacAddress, ParseForms)
       bool partial;
       const wchar_t *flat; // empty: parse fails
    } cases[] = {
-      { "00:11:22:aa:BB:cc", false, L"001122AABBCC" },
-      { "00-11-22-AA-BB-CC", false, L"001122AABBCC" },
-      { "00.11.22.AA.BB.CC", false, L"001122AABBCC" },
-      { "0011.22aa.bbcc", false, L"001122AABBCC" },
-      { "0011:22AA:BBCC", false, L"001122AABBCC" },
-      { "001122aabbcc", false, L"001122AABBCC" },
-      { "0:1:2:a:b:c", false, L"0001020A0B0C" },
-      { "00:11:22:33:44:55:66:77", false, L"0011223344556677" },
-      { "00:11:22", false, L"" },
-      { "00:11:22", true, L"001122" },
-      { "0011", true, L"0011" },
-      { "", true, L"" },
-      { "00:11:22:33:44:5G", false, L"" },
-      { "00:11:22-33:44:55", false, L"" },
-      { "00:11::22:33:44:55", false, L"" },
-      { "00:11:22:33:44:55:", false, L"" },
-      { "001:122:334:455", false, L"" },
-      { "0011.22.33.44.55", false, L"" },
-      { "0011-2233-4455", false, L"" },
-      { "00112233445", false, L"" },
-      { "00 11 22 33 44 55", false, L"" },
-      { "00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee", false, L"" },
+       {"00:11:22:aa:BB:cc", false, L"001122AABBCC"},
+       {"00-11-22-AA-BB-CC", false, L"001122AABBCC"},
+       {"00.11.22.AA.BB.CC", false, L"001122AABBCC"},
+       {"0011.22aa.bbcc", false, L"001122AABBCC"},
+       {"0011:22AA:BBCC", false, L"001122AABBCC"},
+       {"001122aabbcc", false, L"001122AABBCC"},
+       {"0:1:2:a:b:c", false, L"0001020A0B0C"},
+       {"00:11:22:33:44:55:66:77", false, L"0011223344556677"},
+       {"00:11:22", false, L""},
+       {"00:11:22", true, L"001122"},
+       {"0011", true, L"0011"},
+       {"", true, L""},
+       {"00:11:22:33:44:5G", false, L""},
+       {"00:11:22-33:44:55", false, L""},
+       {"00:11::22:33:44:55", false, L""},
+       {"00:11:22:33:44:55:", false, L""},
+       {"001:122:334:455", false, L""},
+       {"0011.22.33.44.55", false, L""},
+       {"0011-2233-4455", false, L""},
+       {"00112233445", false, L""},
+       {"00 11 22 33 44 55", false, L""},
+       {"00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee", false, L""},
    };
    for (const auto &c : cases)
    {
@@ -46,20 +46,20 @@ TEST(MacAddress, ParseForms)
 
 TEST(MacAddress, Notations)
 {
-   const uint8_t bytes[] = { 0x00, 0x11, 0x22, 0x33, 0x44, 0xAB };
+   const uint8_t bytes[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0xAB};
    MacAddress mac(bytes, 6);
    struct Case
    {
       MacAddressNotation notation;
       const wchar_t *text;
    } cases[] = {
-      { MacAddressNotation::FLAT_STRING, L"0011223344AB" },
-      { MacAddressNotation::COLON_SEPARATED, L"00:11:22:33:44:AB" },
-      { MacAddressNotation::BYTEPAIR_COLON_SEPARATED, L"0011:2233:44AB" },
-      { MacAddressNotation::HYPHEN_SEPARATED, L"00-11-22-33-44-AB" },
-      { MacAddressNotation::DOT_SEPARATED, L"00.11.22.33.44.AB" },
-      { MacAddressNotation::BYTEPAIR_DOT_SEPARATED, L"0011.2233.44AB" },
-      { MacAddressNotation::DECIMAL_DOT_SEPARATED, L"0.17.34.51.68.171" },
+       {MacAddressNotation::FLAT_STRING, L"0011223344AB"},
+       {MacAddressNotation::COLON_SEPARATED, L"00:11:22:33:44:AB"},
+       {MacAddressNotation::BYTEPAIR_COLON_SEPARATED, L"0011:2233:44AB"},
+       {MacAddressNotation::HYPHEN_SEPARATED, L"00-11-22-33-44-AB"},
+       {MacAddressNotation::DOT_SEPARATED, L"00.11.22.33.44.AB"},
+       {MacAddressNotation::BYTEPAIR_DOT_SEPARATED, L"0011.2233.44AB"},
+       {MacAddressNotation::DECIMAL_DOT_SEPARATED, L"0.17.34.51.68.171"},
    };
    for (const auto &c : cases)
    {
@@ -86,11 +86,9 @@ TEST(MacAddress, ClassificationAndHashing)
       const char *text;
       bool valid, broadcast, multicast;
    } cases[] = {
-      { "00:00:00:00:00:00", false, false, false },
-      { "FF:FF:FF:FF:FF:FF", true, true, false },
-      { "01:00:5E:00:00:01", true, false, true },
-      { "00:11:22:33:44:55", true, false, false },
-      { "01:00:5E:00:00:01:02:03", true, false, false },
+       {"00:00:00:00:00:00", false, false, false},      {"FF:FF:FF:FF:FF:FF", true, true, false},
+       {"01:00:5E:00:00:01", true, false, true},        {"00:11:22:33:44:55", true, false, false},
+       {"01:00:5E:00:00:01:02:03", true, false, false},
    };
    for (const auto &c : cases)
    {

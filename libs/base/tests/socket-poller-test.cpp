@@ -14,7 +14,7 @@ class Recorder
    std::condition_variable m_changed;
    std::vector<BackgroundSocketPollResult> m_results;
 
-public:
+ public:
    BackgroundSocketPoller *poller = nullptr;
    SOCKET reRegisterSocket = INVALID_SOCKET; // read and wait again until the peer closes
    std::string received;
@@ -79,9 +79,9 @@ TEST(BackgroundSocketPoller, ReportsEachOutcomeOnce)
    EXPECT_TRUE(poller.cancel(cancelled.fd[0]));
    EXPECT_FALSE(poller.cancel(silent.fd[1])); // nothing pending on it
 
-   EXPECT_EQ(onReady.waitFor(1), std::vector<R>{ R::SUCCESS });
-   EXPECT_EQ(onTimeout.waitFor(1), std::vector<R>{ R::TIMEOUT });
-   EXPECT_EQ(onCancel.waitFor(1), std::vector<R>{ R::CANCELLED });
+   EXPECT_EQ(onReady.waitFor(1), std::vector<R>{R::SUCCESS});
+   EXPECT_EQ(onTimeout.waitFor(1), std::vector<R>{R::TIMEOUT});
+   EXPECT_EQ(onCancel.waitFor(1), std::vector<R>{R::CANCELLED});
 
    // A late cancel finds nothing and reports nothing more; shutdown joins the
    // poller's thread, so every report has been made by then.
@@ -101,14 +101,14 @@ TEST(BackgroundSocketPoller, CallbackWaitsAgainUntilPeerCloses)
    recorder.reRegisterSocket = pair.fd[0];
 
    poller.poll(pair.fd[0], INFINITE, OnPoll, &recorder);
-   for (const char *chunk : { "one ", "two ", "three" })
+   for (const char *chunk : {"one ", "two ", "three"})
    {
       ASSERT_EQ(send(pair.fd[1], chunk, strlen(chunk), 0), static_cast<ssize_t>(strlen(chunk)));
    }
    shutdown(pair.fd[1], SHUT_WR);
 
    // End of stream is a readable socket: the reader learns of it by reading 0.
-   EXPECT_EQ(recorder.waitFor(1), std::vector<R>{ R::SUCCESS });
+   EXPECT_EQ(recorder.waitFor(1), std::vector<R>{R::SUCCESS});
    EXPECT_EQ(recorder.received, "one two three");
 }
 
@@ -126,11 +126,11 @@ TEST(BackgroundSocketPoller, ManySocketsAtOnce)
    for (int i = 0; i < 100; i += 2)
       ASSERT_EQ(send(pairs[i]->fd[1], "x", 1, 0), 1);
    for (int i = 0; i < 100; i += 2)
-      EXPECT_EQ(recorders[i]->waitFor(1), std::vector<R>{ R::SUCCESS }) << i;
+      EXPECT_EQ(recorders[i]->waitFor(1), std::vector<R>{R::SUCCESS}) << i;
 
    poller.shutdown();
    for (int i = 1; i < 100; i += 2)
-      EXPECT_EQ(recorders[i]->waitFor(1), std::vector<R>{ R::SHUTDOWN }) << i;
+      EXPECT_EQ(recorders[i]->waitFor(1), std::vector<R>{R::SHUTDOWN}) << i;
 }
 
 TEST(BackgroundSocketPoller, BadDescriptorAndLateRegistration)
@@ -140,11 +140,11 @@ TEST(BackgroundSocketPoller, BadDescriptorAndLateRegistration)
    SOCKET closed = socket(AF_INET, SOCK_STREAM, 0);
    closesocket(closed);
    poller.poll(closed, 10000, OnPoll, &bad);
-   EXPECT_EQ(bad.waitFor(1), std::vector<R>{ R::FAILURE });
+   EXPECT_EQ(bad.waitFor(1), std::vector<R>{R::FAILURE});
 
    poller.shutdown();
    EXPECT_TRUE(poller.isShutdown());
    SocketPair pair;
    poller.poll(pair.fd[0], INFINITE, OnPoll, &late);
-   EXPECT_EQ(late.waitFor(1), std::vector<R>{ R::SHUTDOWN });
+   EXPECT_EQ(late.waitFor(1), std::vector<R>{R::SHUTDOWN});
 }

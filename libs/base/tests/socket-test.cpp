@@ -13,7 +13,7 @@ namespace
 // A TCP listener on a loopback address with an ephemeral port.
 class Listener
 {
-public:
+ public:
    SOCKET fd = INVALID_SOCKET;
    uint16_t port = 0;
    InetAddress address;
@@ -100,7 +100,8 @@ TEST(Socket, SendExMutexKeepsMessagesWhole)
    const size_t messageSize = 256 * 1024;
    const int messagesPerWriter = 8;
    Mutex mutex;
-   auto writer = [&](uint8_t fill) {
+   auto writer = [&](uint8_t fill)
+   {
       std::vector<uint8_t> message(messageSize, fill);
       for (int i = 0; i < messagesPerWriter; i++)
          EXPECT_EQ(SendEx(p.client, message.data(), message.size(), 0, &mutex, 10000), static_cast<ssize_t>(messageSize));
@@ -115,8 +116,8 @@ TEST(Socket, SendExMutexKeepsMessagesWhole)
    ASSERT_EQ(received.size(), messageSize * messagesPerWriter * 2);
    for (size_t offset = 0; offset < received.size(); offset += messageSize)
    {
-      bool uniform = std::all_of(received.begin() + offset, received.begin() + offset + messageSize,
-                                 [&](uint8_t b) { return b == received[offset]; });
+      bool uniform =
+          std::all_of(received.begin() + offset, received.begin() + offset + messageSize, [&](uint8_t b) { return b == received[offset]; });
       ASSERT_TRUE(uniform) << "messages interleaved in block at " << offset;
    }
 }

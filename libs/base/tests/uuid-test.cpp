@@ -9,17 +9,17 @@ TEST(Uuid, ParseAndFormat)
       const wchar_t *text;
       const wchar_t *formatted; // empty: not a uuid
    } cases[] = {
-      { L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533d", L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533d" },
-      { L"5EAF0007-2018-44C7-8F83-D244279ACA4F", L"5eaf0007-2018-44c7-8f83-d244279aca4f" },
-      { L"00000000-0000-0000-0000-000000000000", L"00000000-0000-0000-0000-000000000000" },
-      { L"", L"" },
-      { L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533", L"" },
-      { L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533d0", L"" },
-      { L"6c6f3d244cf040a1a4c91686ff37533d", L"" },
-      { L"{6c6f3d24-4cf0-40a1-a4c9-1686ff37533d}", L"" },
-      { L"6c6f3d24-4cf0-40a1-a4c9_1686ff37533d", L"" },
-      { L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533g", L"" },
-      { L" 6c6f3d24-4cf0-40a1-a4c9-1686ff37533d", L"" },
+       {L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533d", L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533d"},
+       {L"5EAF0007-2018-44C7-8F83-D244279ACA4F", L"5eaf0007-2018-44c7-8f83-d244279aca4f"},
+       {L"00000000-0000-0000-0000-000000000000", L"00000000-0000-0000-0000-000000000000"},
+       {L"", L""},
+       {L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533", L""},
+       {L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533d0", L""},
+       {L"6c6f3d244cf040a1a4c91686ff37533d", L""},
+       {L"{6c6f3d24-4cf0-40a1-a4c9-1686ff37533d}", L""},
+       {L"6c6f3d24-4cf0-40a1-a4c9_1686ff37533d", L""},
+       {L"6c6f3d24-4cf0-40a1-a4c9-1686ff37533g", L""},
+       {L" 6c6f3d24-4cf0-40a1-a4c9-1686ff37533d", L""},
    };
    for (const auto &c : cases)
    {
@@ -48,8 +48,8 @@ TEST(Uuid, GenerateAndCompare)
    {
       uuid u = uuid::generate();
       EXPECT_FALSE(u.isNull());
-      EXPECT_EQ(u.getValue()[6] >> 4, 4);          // version 4
-      EXPECT_EQ(u.getValue()[8] & 0xC0, 0x80);     // RFC 4122 variant
+      EXPECT_EQ(u.getValue()[6] >> 4, 4);      // version 4
+      EXPECT_EQ(u.getValue()[8] & 0xC0, 0x80); // RFC 4122 variant
       EXPECT_TRUE(seen.insert(u).second);
    }
 
