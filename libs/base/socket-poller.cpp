@@ -39,7 +39,7 @@ void BackgroundSocketPoller::wakeup()
    (void)rc; // a full counter already means a pending wake-up
 }
 
-void BackgroundSocketPoller::add(SOCKET s, uint32_t timeoutMs, std::function<void(BackgroundSocketPollResult, SOCKET)> &&handler)
+void BackgroundSocketPoller::poll(SOCKET s, uint32_t timeoutMs, std::function<void(BackgroundSocketPollResult, SOCKET)> handler)
 {
    m_mutex.lock();
    if (m_shutdown)

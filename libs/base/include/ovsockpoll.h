@@ -58,7 +58,6 @@ class BackgroundSocketPoller
    int collectDue(std::vector<Outcome> *due, std::vector<struct pollfd> *fds, std::vector<uint64_t> *ids);
    void collectReady(const std::vector<struct pollfd> &fds, const std::vector<uint64_t> &ids, std::vector<Outcome> *ready);
    static void deliver(const std::vector<Outcome> &outcomes);
-   void add(SOCKET s, uint32_t timeoutMs, std::function<void(BackgroundSocketPollResult, SOCKET)> &&handler);
 
  public:
    BackgroundSocketPoller();
@@ -68,13 +67,14 @@ class BackgroundSocketPoller
 
    // Waits up to timeoutMs (INFINITE for no limit) for the socket to become
    // readable. After shutdown the callback runs at once, on the caller's thread.
+   void poll(SOCKET s, uint32_t timeoutMs, std::function<void(BackgroundSocketPollResult, SOCKET)> handler);
    void poll(SOCKET s, uint32_t timeoutMs, BackgroundSocketPollCallback callback, void *context)
    {
-      add(s, timeoutMs, [callback, context](BackgroundSocketPollResult r, SOCKET fd) { callback(r, fd, context); });
+      poll(s, timeoutMs, [callback, context](BackgroundSocketPollResult r, SOCKET fd) { callback(r, fd, context); });
    }
    template <typename C> void poll(SOCKET s, uint32_t timeoutMs, void (*callback)(BackgroundSocketPollResult, SOCKET, C *), C *context)
    {
-      add(s, timeoutMs, [callback, context](BackgroundSocketPollResult r, SOCKET fd) { callback(r, fd, context); });
+      poll(s, timeoutMs, [callback, context](BackgroundSocketPollResult r, SOCKET fd) { callback(r, fd, context); });
    }
 
    // Ends the pending waits on the socket, which report CANCELLED; false when there was none.
