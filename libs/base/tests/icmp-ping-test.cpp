@@ -75,9 +75,9 @@ template <typename Setup> int PingIsolated(const wchar_t *address, Setup setup)
 
 // As an unprivileged user only the ICMP datagram socket, governed by the
 // namespace's own ping_group_range, can work.
-int PingUnprivileged(const char *pingGroupRange)
+int PingUnprivileged(const wchar_t *address, const char *pingGroupRange)
 {
-   return PingIsolated(L"127.0.0.1",
+   return PingIsolated(address,
                        [pingGroupRange]
                        {
                           return BringLoopbackUp() && WriteFile("/proc/sys/net/ipv4/ping_group_range", pingGroupRange) &&
@@ -127,13 +127,16 @@ TEST(IcmpPing, InvalidAddressIsApiError)
 
 TEST(IcmpPing, DatagramSocketFallback)
 {
-   int rc = PingUnprivileged("0 2147483647");
-   if (rc == CHILD_NO_NAMESPACE)
-      GTEST_SKIP() << "cannot create a network namespace here, so the unprivileged path cannot be isolated";
-   ASSERT_NE(rc, CHILD_SETUP_FAILED) << "could not prepare the unprivileged namespace";
-   EXPECT_EQ(rc, ICMP_SUCCESS) << ResultName(static_cast<uint32_t>(rc));
+   for (const wchar_t *address : {L"127.0.0.1", L"::1"})
+   {
+      int rc = PingUnprivileged(address, "0 2147483647");
+      if (rc == CHILD_NO_NAMESPACE)
+         GTEST_SKIP() << "cannot create a network namespace here, so the unprivileged path cannot be isolated";
+      ASSERT_NE(rc, CHILD_SETUP_FAILED) << "could not prepare the unprivileged namespace";
+      EXPECT_EQ(rc, ICMP_SUCCESS) << address << ": " << ResultName(static_cast<uint32_t>(rc));
 
-   EXPECT_EQ(PingUnprivileged("1 0"), ICMP_RAW_SOCK_FAILED);
+      EXPECT_EQ(PingUnprivileged(address, "1 0"), ICMP_RAW_SOCK_FAILED) << address;
+   }
 }
 
 // In a new namespace the loopback interface is down, so there is no route.
