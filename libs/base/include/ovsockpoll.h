@@ -23,7 +23,7 @@ enum class BackgroundSocketPollResult
 {
    SUCCESS = 0, // readable: data, end of stream or a pending error to read
    TIMEOUT = 1,
-   FAILURE = 2, // the socket itself is bad (closed descriptor, error state)
+   FAILURE = 2, // the descriptor is not an open file
    CANCELLED = 3,
    SHUTDOWN = 4
 };
