@@ -67,8 +67,10 @@ bool Config::parseIni(const char *text, size_t length, const wchar_t *file, cons
          section = OpenSection(m_root, String(defaultSection), file, lineNumber);
       if (section == nullptr)
          section = m_root;
-      String value = UnquoteValue(line.substring(static_cast<size_t>(eq) + 1).trimmed());
-      OpenEntry(section, key.cstr(), file, lineNumber)->addValue(value.cstr());
+      String value = line.substring(static_cast<size_t>(eq) + 1).trimmed();
+      ConfigEntry *entry = OpenEntry(section, key.cstr(), file, lineNumber);
+      if (!value.isEmpty())
+         entry->addValue(UnquoteValue(value).cstr());
    }
    return valid || ignoreErrors;
 }

@@ -8,9 +8,10 @@
 // in any case.
 //
 // INI form: "[section]" opens a section ("[a/b]" a nested one); "key = value"
-// adds a value, so a repeated key holds a list of values in file order; a
-// value wholly inside double quotes loses the quotes (to keep blanks or an
-// empty value); lines starting with "#" are comments. Keys before the first
+// adds a value, so a repeated key holds a list of values in file order;
+// "key =" with nothing after it gives an entry without a value; a value
+// wholly inside double quotes loses the quotes (to keep blanks or an empty
+// value); lines starting with "#" are comments. Keys before the first
 // section belong to the default section. A reopened section continues.
 //
 // XML form: the children of the top element become the children of the root.

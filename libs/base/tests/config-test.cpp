@@ -46,8 +46,12 @@ TEST(ConfigIni, SectionsRepeatedKeysCommentsAndQuotes)
                                 "Password = a#b c\n"
                                 "Quoted = \"  padded  \"\n"
                                 "Empty =\n"
+                                "EmptyQuoted = \"\"\n"
                                 "[VAULT]\n"
                                 "URL=https://vault.local:8200\n"
+                                "[ENV]\n"
+                                "ORVANE_EXTRA = 1\n"
+                                "REMOVE_ME =\n"
                                 "[FallbackProxy/first]\n"
                                 "Hostname = proxy1\n"
                                 "[server]\n"
@@ -59,10 +63,16 @@ TEST(ConfigIni, SectionsRepeatedKeysCommentsAndQuotes)
    EXPECT_STREQ(config.getValue(L"/server/Module", nullptr, 2), L"gamma");
    EXPECT_STREQ(config.getValue(L"/server/Password"), L"a#b c");
    EXPECT_STREQ(config.getValue(L"/server/Quoted"), L"  padded  ");
-   EXPECT_STREQ(config.getValue(L"/server/Empty", L"default"), L"");
+   EXPECT_STREQ(config.getValue(L"/server/Empty", L"default"), L"default");
+   EXPECT_EQ(config.getEntry(L"/server/Empty")->getValueCount(), 0) << "an entry without a value";
+   EXPECT_STREQ(config.getValue(L"/server/EmptyQuoted", L"default"), L"");
    EXPECT_STREQ(config.getValue(L"/server/Missing", L"default"), L"default");
    EXPECT_STREQ(config.getValue(L"/VAULT/URL"), L"https://vault.local:8200");
    EXPECT_STREQ(config.getValue(L"/FallbackProxy/first/Hostname"), L"proxy1");
+   auto environment = config.getSubEntries(L"/ENV");
+   ASSERT_EQ(environment->size(), 2);
+   EXPECT_STREQ(environment->get(0)->getValue(), L"1");
+   EXPECT_EQ(environment->get(1)->getValue(), nullptr);
    EXPECT_EQ(config.getEntry(L"/server/Module")->getLine(), 3);
 }
 
@@ -224,6 +234,7 @@ struct TemplateTargets
    bool boolean = true;
    StringList set;
    char utf8[5] = "";
+   wchar_t blank[8] = L"keep";
    bool portGiven = false;
    bool untouchedGiven = false;
    int32_t untouched = 42;
@@ -249,7 +260,8 @@ TEST(ConfigTemplate, EveryKind)
                                 "Boolean = no\n"
                                 "Set = one\nSet = two\nSet = one\n"
                                 "UTF8 = \xE2\x82\xAC\xE2\x82\xAC\n"
-                                "Integer = 99\n"));
+                                "Integer = 99\n"
+                                "Blank =\n"));
    TemplateTargets t;
    OV_CFG_TEMPLATE rows[] = {
       {L"Integer", CT_LONG, 0, 0, &t.integer, nullptr},
@@ -269,6 +281,7 @@ TEST(ConfigTemplate, EveryKind)
       {L"Set", CT_STRING_SET, 0, 0, &t.set, nullptr},
       {L"UTF8", CT_UTF8_STRING, sizeof(t.utf8), 0, t.utf8, nullptr},
       {L"Untouched", CT_LONG, 0, 0, &t.untouched, &t.untouchedGiven},
+      {L"Blank", CT_STRING, countof(t.blank), 0, t.blank, nullptr},
       {L"", CT_END_OF_LIST, 0, 0, nullptr, nullptr},
    };
    EXPECT_TRUE(config.parseTemplate(L"server", rows));
@@ -290,6 +303,7 @@ TEST(ConfigTemplate, EveryKind)
    EXPECT_STREQ(t.utf8, "\xE2\x82\xAC") << "a character is never cut in half";
    EXPECT_EQ(t.untouched, 42);
    EXPECT_FALSE(t.untouchedGiven);
+   EXPECT_STREQ(t.blank, L"") << "a key written without a value empties the text";
 
    // A second pass appends to the joined text rather than losing it.
    OV_CFG_TEMPLATE concatOnly[] = {
