@@ -29,3 +29,9 @@ bool OutputCapturingProcessExecutor::execute()
    }
    return ProcessExecutor::execute();
 }
+
+std::string OutputCapturingProcessExecutor::getOutputSoFar() const
+{
+   LockGuard guard(m_outputLock);
+   return m_output;
+}

@@ -83,7 +83,7 @@ public:
 // is a value (a password, a token) is not mixed with its diagnostics.
 class OutputCapturingProcessExecutor : public ProcessExecutor
 {
-   Mutex m_outputLock;
+   mutable Mutex m_outputLock;
    std::string m_output;
 
 protected:
@@ -94,7 +94,9 @@ public:
    ~OutputCapturingProcessExecutor() override;
 
    bool execute() override;
-   // Output so far as zero-terminated bytes; stable once the process ended.
+   // The output as zero-terminated bytes; read only after the process ended.
    const char *getOutput() const { return m_output.c_str(); }
    size_t getOutputSize() const { return m_output.size(); }
+   // A copy of what was collected so far, safe while the process runs.
+   std::string getOutputSoFar() const;
 };

@@ -151,8 +151,8 @@ TEST(ProcessExecutor, TimeOutAndStopEndTheWholeGroup)
 {
    OutputCapturingProcessExecutor executor(L"sleep 60 & echo $!; wait", true);
    ASSERT_TRUE(executor.execute());
-   ASSERT_TRUE(Eventually([&] { return strchr(executor.getOutput(), '\n') != nullptr; }));
-   pid_t background = atoi(executor.getOutput());
+   ASSERT_TRUE(Eventually([&] { return executor.getOutputSoFar().find('\n') != std::string::npos; }));
+   pid_t background = atoi(executor.getOutputSoFar().c_str());
    ASSERT_GT(background, 0);
 
    EXPECT_FALSE(executor.waitForCompletion(50));
@@ -172,7 +172,7 @@ TEST(ProcessExecutor, StopEscalatesWhenTermIsIgnored)
 {
    OutputCapturingProcessExecutor executor(L"trap '' TERM; echo ready; while :; do sleep 1; done", true);
    ASSERT_TRUE(executor.execute());
-   ASSERT_TRUE(Eventually([&] { return strstr(executor.getOutput(), "ready") != nullptr; }));
+   ASSERT_TRUE(Eventually([&] { return executor.getOutputSoFar().find("ready") != std::string::npos; }));
    executor.stop();
    EXPECT_EQ(executor.getExitCode(), 128 + SIGKILL);
 }
