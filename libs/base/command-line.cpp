@@ -76,3 +76,20 @@ bool SplitCommandLine(const wchar_t *command, StringList *arguments)
    bool ok = IsListFormCommand(command) ? SplitListForm(command, arguments) : SplitWords(command, arguments);
    return ok && !arguments->isEmpty() && *arguments->get(0) != 0;
 }
+
+String BuildListFormCommand(const StringList &arguments)
+{
+   StringBuffer command(L"[");
+   for (int i = 0; i < arguments.size(); i++)
+   {
+      if (i > 0)
+         command.append(L", ");
+      StringBuffer item(arguments.get(i));
+      item.replace(L"'", L"''");
+      command.append(L'\'');
+      command.append(item);
+      command.append(L'\'');
+   }
+   command.append(L']');
+   return command;
+}

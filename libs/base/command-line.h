@@ -9,3 +9,5 @@
 bool SplitCommandLine(const wchar_t *command, StringList *arguments);
 // True when the command uses the list form.
 bool IsListFormCommand(const wchar_t *command);
+// The list form of the arguments, which SplitCommandLine reads back exactly.
+String BuildListFormCommand(const StringList &arguments);

@@ -46,6 +46,11 @@ ProcessExecutor::ProcessExecutor(const wchar_t *command, bool shellExecute, bool
 {
 }
 
+ProcessExecutor::ProcessExecutor(const StringList &arguments, bool selfDestruct)
+   : ProcessExecutor(BuildListFormCommand(arguments).cstr(), false, selfDestruct)
+{
+}
+
 ProcessExecutor::~ProcessExecutor()
 {
    if (m_state->monitorThread.joinable())

@@ -52,6 +52,8 @@ protected:
 
 public:
    ProcessExecutor(const wchar_t *command, bool shellExecute, bool selfDestruct = false);
+   // Program and arguments as separate texts; never run through a shell.
+   explicit ProcessExecutor(const StringList &arguments, bool selfDestruct = false);
    ProcessExecutor(const ProcessExecutor &) = delete;
    ProcessExecutor &operator=(const ProcessExecutor &) = delete;
    virtual ~ProcessExecutor();

@@ -104,6 +104,14 @@ TEST(ProcessExecutor, ArgumentsReachTheProgramAsGiven)
    for (const auto &c : cases)
       EXPECT_EQ(Capture(c.command, false), c.output) << c.command;
 
+   StringList arguments;
+   arguments.add(L"printf");
+   arguments.add(L"[%s]");
+   arguments.add(L"it's; \"quoted\" $(id)");
+   ProcessExecutor vector(arguments);
+   EXPECT_STREQ(vector.getCommand(), L"['printf', '[%s]', 'it''s; \"quoted\" $(id)']");
+   EXPECT_EQ(Capture(vector.getCommand(), false), "[it's; \"quoted\" $(id)]");
+
    // The list form never goes through a shell, even in shell mode.
    EXPECT_EQ(Capture(L"['/bin/echo', '`id`']", true), "`id`\n");
 }
