@@ -1,0 +1,48 @@
+// Stored secrets: passwords kept in configuration files in an encrypted text
+// form, and database credentials fetched from a vault service.
+//
+// Encrypted form: "ovenc1:" followed by the Base64 text of salt (16 bytes),
+// AES-256-GCM cipher text and tag (16 bytes). The key and nonce come from
+// HKDF-SHA256 over the login name with the salt, so a stored password
+// decrypts only with the login it was encrypted for, and any change to the
+// text is detected. The form keeps passwords out of plain sight; it is not
+// protection against someone who can read the file and knows the login.
+//
+// Decryption leaves text that is not in the encrypted form unchanged, so
+// every caller can pass a setting through it whether or not the operator
+// encrypted it. Input and output may be the same buffer (decrypt in place).
+//
+// All functions are thread-safe. No function logs a secret.
+#pragma once
+
+#include "ovtypes.h"
+
+#define ENCRYPTED_PASSWORD_PREFIX "ovenc1:"
+
+// False when the output buffer (units, terminator included) is too small.
+bool EncryptPasswordA(const char *login, const char *password, char *encrypted, size_t size);
+bool EncryptPasswordW(const wchar_t *login, const wchar_t *password, wchar_t *encrypted, size_t size);
+
+// True when the text was in the encrypted form and was decrypted. Otherwise
+// the output holds the input text (cut to the buffer when it is another one).
+bool DecryptPasswordA(const char *login, const char *encrypted, char *decrypted, size_t size);
+bool DecryptPasswordW(const wchar_t *login, const wchar_t *encrypted, wchar_t *decrypted, size_t size);
+
+// Vault settings as the configuration template fills them.
+struct VaultDatabaseCredentialConfig
+{
+   char url[512];             // service address; empty: no vault configured
+   char appRoleId[256];       // role identifier of the app-role login
+   char appRoleSecretId[256]; // secret identifier of the app-role login
+   char dbCredentialPath[512]; // path of the secret holding "username" and "password"
+   int32_t timeout;           // milliseconds per request
+   bool tlsVerify;            // verify the service's certificate and host name
+};
+
+// Logs in with the app role, reads the credential secret and overwrites the
+// login (when the secret has one) and the password. Buffers are in
+// characters. Nothing changes when no vault is configured or on any
+// failure. Messages go to the log under logTag ("vault" when null) or, with
+// consoleOutput, to the terminal.
+bool RetrieveDatabaseCredentialsFromVault(const VaultDatabaseCredentialConfig *config, wchar_t *login, size_t loginSize, wchar_t *password,
+                                          size_t passwordSize, const wchar_t *logTag = nullptr, bool consoleOutput = false);

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include "ovprocexec.h"
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+// Awaits a condition with a generous guard, for effects outside our control.
+template <typename Predicate> bool Eventually(Predicate condition)
+{
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+   while (!condition())
+   {
+      if (std::chrono::steady_clock::now() > deadline)
+         return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   }
+   return true;
+}
+
+bool ProcessGone(pid_t pid)
+{
+   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+   if (!stat)
+      return true;
+   std::string line;
+   std::getline(stat, line);
+   size_t paren = line.rfind(')');
+   return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z';
+}
+
+std::string Capture(const wchar_t *command, bool shell, bool includeStderr = false)
+{
+   OutputCapturingProcessExecutor executor(command, shell, includeStderr);
+   EXPECT_TRUE(executor.execute()) << command;
+   EXPECT_TRUE(executor.waitForCompletion(10000));
+   return executor.getOutput();
+}
+
+class ChunkCounter : public ProcessExecutor
+{
+public:
+   int chunks = 0;
+   int ends = 0;
+   size_t bytes = 0;
+
+   ChunkCounter(const wchar_t *command, bool sendOutput) : ProcessExecutor(command, false) { m_sendOutput = sendOutput; }
+   ~ChunkCounter() override { waitForCompletion(); }
+
+protected:
+   void onOutput(const char *text, size_t length) override
+   {
+      chunks++;
+      bytes += length;
+      EXPECT_EQ(strlen(text), length);
+   }
+   void endOfOutput() override { ends++; }
+};
+} // namespace
+
+TEST(ProcessExecutor, ExitCodes)
+{
+   struct Case
+   {
+      const wchar_t *command;
+      bool shell;
+      int exitCode;
+   } cases[] = {
+      {L"['/bin/sh', '-c', 'exit 3']", false, 3},
+      {L"exit 7", true, 7},
+      {L"/bin/false", false, 1},
+      {L"true", false, 0},
+      {L"kill -9 $$", true, 137},
+      {L"no-such-command-anywhere", true, 127},
+   };
+   for (const auto &c : cases)
+   {
+      ProcessExecutor executor(c.command, c.shell);
+      EXPECT_EQ(executor.getExitCode(), -1);
+      ASSERT_TRUE(executor.execute()) << c.command;
+      EXPECT_GT(executor.getProcessId(), 0);
+      EXPECT_TRUE(executor.waitForCompletion());
+      EXPECT_FALSE(executor.isRunning());
+      EXPECT_EQ(executor.getExitCode(), c.exitCode) << c.command;
+   }
+}
+
+TEST(ProcessExecutor, ArgumentsReachTheProgramAsGiven)
+{
+   struct Case
+   {
+      const wchar_t *command;
+      const char *output;
+   } cases[] = {
+      {L"['/bin/echo', 'a; echo injected', '$HOME']", "a; echo injected $HOME\n"},
+      {L"  ['printf', '%s|', 'it''s', '']", "it's||"},
+      {L"/bin/echo \"two  spaces\" plain", "two  spaces plain\n"},
+      {L"printf \"%s|\" \"\" x", "|x|"},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(Capture(c.command, false), c.output) << c.command;
+
+   StringList arguments;
+   arguments.add(L"printf");
+   arguments.add(L"[%s]");
+   arguments.add(L"it's; \"quoted\" $(id)");
+   ProcessExecutor vector(arguments);
+   EXPECT_STREQ(vector.getCommand(), L"['printf', '[%s]', 'it''s; \"quoted\" $(id)']");
+   EXPECT_EQ(Capture(vector.getCommand(), false), "[it's; \"quoted\" $(id)]");
+
+   // The list form never goes through a shell, even in shell mode.
+   EXPECT_EQ(Capture(L"['/bin/echo', '`id`']", true), "`id`\n");
+}
+
+TEST(ProcessExecutor, CommandsThatCannotStart)
+{
+   const wchar_t *commands[] = {L"/nonexistent/program", L"['unterminated", L"['a' 'b']", L"\"open quote", L"", L"[]"};
+   for (const wchar_t *command : commands)
+   {
+      ProcessExecutor executor(command, false);
+      EXPECT_FALSE(executor.execute()) << command;
+      EXPECT_TRUE(executor.waitForCompletion(0)) << "nothing runs";
+   }
+}
+
+TEST(ProcessExecutor, CapturesStandardOutputAndOptionallyErrors)
+{
+   EXPECT_EQ(Capture(L"echo secret; echo warning >&2", true), "secret\n");
+   EXPECT_EQ(Capture(L"echo out; echo err >&2", true, true), "out\nerr\n");
+
+   std::string big = Capture(L"head -c 200000 /dev/zero | tr '\\0' x", true);
+   EXPECT_EQ(big.size(), 200000u);
+}
+
+TEST(ProcessExecutor, OutputHooksOnlyWhenAsked)
+{
+   {
+      ChunkCounter counter(L"['/bin/sh', '-c', 'echo one; echo two']", true);
+      ASSERT_TRUE(counter.execute());
+      ASSERT_TRUE(counter.waitForCompletion(10000));
+      EXPECT_GE(counter.chunks, 1);
+      EXPECT_EQ(counter.bytes, 8u);
+      EXPECT_EQ(counter.ends, 1);
+   }
+   {
+      ChunkCounter silent(L"['/bin/true']", false);
+      ASSERT_TRUE(silent.execute());
+      ASSERT_TRUE(silent.waitForCompletion(10000));
+      EXPECT_EQ(silent.chunks, 0);
+      EXPECT_EQ(silent.ends, 0);
+   }
+}
+
+TEST(ProcessExecutor, TimeOutAndStopEndTheWholeGroup)
+{
+   OutputCapturingProcessExecutor executor(L"sleep 60 & echo $!; wait", true);
+   ASSERT_TRUE(executor.execute());
+   ASSERT_TRUE(Eventually([&] { return executor.getOutputSoFar().find('\n') != std::string::npos; }));
+   pid_t background = atoi(executor.getOutputSoFar().c_str());
+   ASSERT_GT(background, 0);
+
+   EXPECT_FALSE(executor.waitForCompletion(50));
+   EXPECT_TRUE(executor.isRunning());
+   executor.stop();
+   EXPECT_FALSE(executor.isRunning());
+   EXPECT_EQ(executor.getExitCode(), 128 + SIGTERM);
+   EXPECT_TRUE(Eventually([&] { return ProcessGone(background); })) << "a process the command started is stopped too";
+
+   // A finished executor runs again.
+   ASSERT_TRUE(executor.execute());
+   executor.stop();
+   EXPECT_TRUE(executor.waitForCompletion(0));
+}
+
+TEST(ProcessExecutor, StopEscalatesWhenTermIsIgnored)
+{
+   OutputCapturingProcessExecutor executor(L"trap '' TERM; echo ready; while :; do sleep 1; done", true);
+   ASSERT_TRUE(executor.execute());
+   ASSERT_TRUE(Eventually([&] { return executor.getOutputSoFar().find("ready") != std::string::npos; }));
+   executor.stop();
+   EXPECT_EQ(executor.getExitCode(), 128 + SIGKILL);
+}
+
+TEST(ProcessExecutor, DetachedRunCleansUpAfterItself)
+{
+   char dir[] = "/tmp/procexec-test-XXXXXX";
+   ASSERT_NE(mkdtemp(dir), nullptr);
+   std::string marker = std::string(dir) + "/done";
+   std::wstring command = L"['/bin/sh', '-c', 'echo ok > " + std::wstring(marker.begin(), marker.end()) + L"']";
+   ASSERT_TRUE(ProcessExecutor::execute(command.c_str(), false));
+   EXPECT_TRUE(Eventually([&] { return access(marker.c_str(), F_OK) == 0; }));
+   EXPECT_FALSE(ProcessExecutor::execute(L"/nonexistent/program", false));
+   unlink(marker.c_str());
+   rmdir(dir);
+}
