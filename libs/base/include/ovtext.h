@@ -1,0 +1,77 @@
+// Text helpers that work on plain character buffers: trimming, word and
+// wildcard matching, regular expressions, hexadecimal conversion of bytes,
+// numbers and time stamps as text.
+//
+// All functions are thread-safe (they touch only their arguments). Buffers
+// are the caller's; each function says how much room it needs.
+#pragma once
+
+#include "ovtypes.h"
+#include <ctime>
+#include <type_traits>
+
+// Removes white space at both ends in place; returns the text.
+wchar_t *TrimW(wchar_t *text);
+char *TrimA(char *text);
+
+// Copies the next word (characters up to a blank or tab, after skipping
+// leading blanks and tabs) into the buffer and returns the rest of the line,
+// which starts at the blank that ended the word. A word longer than the
+// buffer is cut to fit, and its remainder is skipped.
+const wchar_t *ExtractWordW(const wchar_t *line, wchar_t *buffer, size_t bufferSize);
+template <size_t N> const wchar_t *ExtractWordW(const wchar_t *line, wchar_t (&buffer)[N])
+{
+   return ExtractWordW(line, buffer, N);
+}
+
+// Wildcard match of the whole text: "*" matches any run of characters
+// (also none), "?" exactly one character; every other character stands for
+// itself.
+bool MatchStringW(const wchar_t *pattern, const wchar_t *text, bool matchCase);
+
+// True when the regular expression (PCRE2 syntax) matches somewhere in the
+// text. An expression that does not compile matches nothing.
+bool RegexpMatchW(const wchar_t *text, const wchar_t *expression, bool matchCase);
+
+// Decodes pairs of hexadecimal digits into at most size bytes and returns
+// the number of bytes written. Decoding stops at the first pair that is not
+// hexadecimal; a final odd digit is not decoded.
+size_t StrToBinW(const wchar_t *text, BYTE *data, size_t size);
+size_t StrToBinA(const char *text, BYTE *data, size_t size);
+
+// Writes the bytes as upper-case hexadecimal digits; the buffer needs
+// size * 2 + 1 characters (size * 3 with a separator). A zero separator
+// writes none. Return the buffer.
+wchar_t *BinToStrW(const void *data, size_t size, wchar_t *buffer);
+char *BinToStrA(const void *data, size_t size, char *buffer);
+wchar_t *BinToStrExW(const void *data, size_t size, wchar_t *buffer, wchar_t separator);
+char *BinToStrExA(const void *data, size_t size, char *buffer, char separator);
+// Lower-case digits.
+char *BinToStrExAL(const void *data, size_t size, char *buffer, char separator);
+
+// Writes an integer in the base (2 to 36; digits above 9 in lower case,
+// negative values of signed types with a minus sign). The buffer needs 66
+// characters for any 64-bit value in base 2, 21 in base 10. Returns the
+// buffer; an unsupported base writes an empty text.
+wchar_t *MagnitudeToString(uint64_t magnitude, bool negative, wchar_t *buffer, int base);
+template <typename T> wchar_t *IntegerToString(T value, wchar_t *buffer, int base = 10)
+{
+   static_assert(std::is_integral<T>::value, "IntegerToString converts integers");
+   if constexpr (std::is_signed<T>::value)
+   {
+      if (value < 0)
+         return MagnitudeToString(0 - static_cast<uint64_t>(static_cast<int64_t>(value)), true, buffer, base);
+   }
+   return MagnitudeToString(static_cast<uint64_t>(value), false, buffer, base);
+}
+
+// Local date and time as "dd.MM.yyyy HH:mm:ss" into a buffer of at least
+// TIMESTAMP_TEXT_SIZE characters; returns the buffer. A time the C library
+// cannot convert gives an empty text.
+constexpr size_t TIMESTAMP_TEXT_SIZE = 32;
+wchar_t *FormatTimestamp(time_t t, wchar_t *buffer);
+
+// Removes trailing zeros of the fractional part of a number written as text,
+// keeping at least minDigits fraction digits. Texts without a decimal point
+// and texts in exponent form are left unchanged.
+wchar_t *RemoveTrailingZeroesW(wchar_t *text, int minDigits);

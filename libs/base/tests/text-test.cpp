@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include "ovtext.h"
+
+#include <climits>
+
+TEST(Text, TrimBothEnds)
+{
+   const wchar_t *cases[][2] = {
+      {L"  a b \t\n", L"a b"}, {L"", L""}, {L" \t ", L""}, {L"x", L"x"}, {L"\r\nline", L"line"},
+   };
+   for (const auto &c : cases)
+   {
+      wchar_t buffer[32];
+      wcscpy(buffer, c[0]);
+      EXPECT_STREQ(TrimW(buffer), c[1]);
+   }
+   char narrow[] = "\t value  ";
+   EXPECT_STREQ(TrimA(narrow), "value");
+   EXPECT_EQ(TrimW(nullptr), nullptr);
+}
+
+TEST(Text, ExtractWordWalksTheLine)
+{
+   const wchar_t *line = L"  show\tflags  all ";
+   wchar_t word[256];
+   const wchar_t *rest = ExtractWordW(line, word);
+   EXPECT_STREQ(word, L"show");
+   rest = ExtractWordW(rest, word);
+   EXPECT_STREQ(word, L"flags");
+   rest = ExtractWordW(rest, word);
+   EXPECT_STREQ(word, L"all");
+   rest = ExtractWordW(rest, word);
+   EXPECT_STREQ(word, L"");
+   EXPECT_EQ(*rest, 0);
+
+   // A word longer than the buffer is cut, and the next call sees the next word.
+   wchar_t small[4];
+   rest = ExtractWordW(L"abcdefgh next", small);
+   EXPECT_STREQ(small, L"abc");
+   ExtractWordW(rest, small);
+   EXPECT_STREQ(small, L"nex");
+}
+
+TEST(Text, WildcardMatch)
+{
+   struct Case
+   {
+      const wchar_t *pattern, *text;
+      bool matchCase, expected;
+   } cases[] = {
+      {L"*", L"", true, true},
+      {L"", L"", true, true},
+      {L"", L"a", true, false},
+      {L"?", L"", true, false},
+      {L"a*c", L"abbbc", true, true},
+      {L"a*c", L"abbbd", true, false},
+      {L"a*b*c", L"aXbYbZc", true, true},
+      {L"*.log", L"server.log.1", true, false},
+      {L"*.log*", L"server.log.1", true, true},
+      {L"??x", L"abx", true, true},
+      {L"??x", L"ax", true, false},
+      {L"**a**", L"bab", true, true},
+      {L"System.*", L"system.cpu", true, false},
+      {L"System.*", L"system.cpu", false, true},
+      {L"*(*)", L"Net.Interface(eth0)", false, true},
+      {L"a*a*a*a*a*b", L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true, false},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(MatchStringW(c.pattern, c.text, c.matchCase), c.expected) << c.pattern << L" / " << c.text;
+   EXPECT_TRUE(MatchStringW(L"*", nullptr, true));
+}
+
+TEST(Text, IntegerToStringInAnyBase)
+{
+   wchar_t buffer[70];
+   EXPECT_STREQ(IntegerToString(0, buffer), L"0");
+   EXPECT_STREQ(IntegerToString(-42, buffer), L"-42");
+   EXPECT_STREQ(IntegerToString(INT32_MIN, buffer), L"-2147483648");
+   EXPECT_STREQ(IntegerToString(INT64_MIN, buffer), L"-9223372036854775808");
+   EXPECT_STREQ(IntegerToString(UINT64_MAX, buffer), L"18446744073709551615");
+   EXPECT_STREQ(IntegerToString(255u, buffer, 16), L"ff");
+   EXPECT_STREQ(IntegerToString(static_cast<uint64_t>(UINT64_MAX), buffer, 2), std::wstring(64, L'1').c_str());
+   EXPECT_STREQ(IntegerToString(static_cast<int16_t>(-8), buffer, 8), L"-10");
+   EXPECT_STREQ(IntegerToString(35, buffer, 36), L"z");
+   EXPECT_STREQ(IntegerToString(10, buffer, 1), L"");
+}
+
+TEST(Text, FormatTimestampInLocalTime)
+{
+   setenv("TZ", "UTC", 1);
+   tzset();
+   wchar_t buffer[TIMESTAMP_TEXT_SIZE];
+   EXPECT_STREQ(FormatTimestamp(0, buffer), L"01.01.1970 00:00:00");
+   EXPECT_STREQ(FormatTimestamp(1700000000, buffer), L"14.11.2023 22:13:20");
+   setenv("TZ", "CET-1", 1);
+   tzset();
+   EXPECT_STREQ(FormatTimestamp(1700000000, buffer), L"14.11.2023 23:13:20");
+   unsetenv("TZ");
+   tzset();
+}
+
+TEST(Text, RemoveTrailingZeroes)
+{
+   struct Case
+   {
+      const wchar_t *text;
+      int minDigits;
+      const wchar_t *expected;
+   } cases[] = {
+      {L"10.058594", 2, L"10.058594"}, {L"2.500000", 1, L"2.5"}, {L"2.000000", 1, L"2.0"}, {L"2.000000", 2, L"2.00"},
+      {L"2.000000", 0, L"2"},          {L"100", 1, L"100"},      {L"1.5e+10", 1, L"1.5e+10"}, {L"-0.000000", 1, L"-0.0"},
+      {L"3.1", 3, L"3.1"},
+   };
+   for (const auto &c : cases)
+   {
+      wchar_t buffer[32];
+      wcscpy(buffer, c.text);
+      EXPECT_STREQ(RemoveTrailingZeroesW(buffer, c.minDigits), c.expected) << c.text << L" " << c.minDigits;
+   }
+}
