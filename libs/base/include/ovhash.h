@@ -6,15 +6,18 @@
 //   HashMap<K,V>         pointers to V; an ownership flag decides whether the
 //                        map deletes the values it drops
 //   SharedHashMap<K,V>   shared pointers to V
+//   SynchronizedSharedHashMap<K,V>
+//                        the same behind its own recursive lock, for
+//                        registries read and written by many threads
 // Keys are copied in and compared as raw bytes, so a key record must have
 // its padding and unused bytes zeroed by the caller. Enumeration follows
 // insertion order; a key put again keeps its place.
 //
-// Not thread-safe: owners lock around them. Pointers read from a container
+// Not thread-safe except SynchronizedSharedHashMap: owners lock around them. Pointers read from a container
 // stay valid until the entry is replaced or removed.
 #pragma once
 
-#include "ovtypes.h"
+#include "ovmutex.h"
 #include <memory>
 #include <type_traits>
 
@@ -205,4 +208,68 @@ public:
 
    Iterator begin() const { return Iterator(firstEntry()); }
    Iterator end() const { return Iterator(nullptr); }
+};
+
+// Every operation takes the map's lock. Readers get shared references, so a
+// value stays alive after the lock is released even if its entry is replaced.
+// Callbacks of forEach and findElement run under the lock: they may read the
+// map again (the lock is recursive) but should not block.
+template <typename K, typename V> class SynchronizedSharedHashMap
+{
+   SharedHashMap<K, V> m_map;
+   mutable Mutex m_mutex;
+
+public:
+   void set(const K &key, const std::shared_ptr<V> &value)
+   {
+      LockGuard lock(m_mutex);
+      m_map.set(key, value);
+   }
+   // Empty when absent.
+   std::shared_ptr<V> getShared(const K &key) const
+   {
+      LockGuard lock(m_mutex);
+      return m_map.getShared(key);
+   }
+   bool contains(const K &key) const
+   {
+      LockGuard lock(m_mutex);
+      return m_map.contains(key);
+   }
+   void remove(const K &key)
+   {
+      LockGuard lock(m_mutex);
+      m_map.remove(key);
+   }
+   void clear()
+   {
+      LockGuard lock(m_mutex);
+      m_map.clear();
+   }
+   int size() const
+   {
+      LockGuard lock(m_mutex);
+      return m_map.size();
+   }
+
+   // Calls the callback (const K&, V*) -> EnumerationCallbackResult for each
+   // entry until it returns STOP; returns what the last call returned
+   // (CONTINUE for an empty map).
+   template <typename Callback> EnumerationCallbackResult forEach(Callback callback) const
+   {
+      LockGuard lock(m_mutex);
+      for (auto pair : m_map)
+         if (callback(*pair.key, pair.value) == EnumerationCallbackResult::STOP)
+            return EnumerationCallbackResult::STOP;
+      return EnumerationCallbackResult::CONTINUE;
+   }
+   // The first value the predicate (const K&, V*) -> bool accepts, or empty.
+   template <typename Predicate> std::shared_ptr<V> findElement(Predicate match) const
+   {
+      LockGuard lock(m_mutex);
+      for (auto pair : m_map)
+         if (match(*pair.key, pair.value))
+            return m_map.getShared(*pair.key);
+      return std::shared_ptr<V>();
+   }
 };

@@ -2,6 +2,8 @@
 //   StringMapBase       untyped values (void*) with an ownership flag and a
 //                       value destructor; the base of the others
 //   StringObjectMap<T>  objects of one class
+//   SharedStringObjectMap<T>
+//                       shared pointers to objects of one class
 //   StringMap           wide-text values, always owned
 // Keys are copied into the map (or taken over when the caller says they are
 // preallocated); keys compare exactly or, after setIgnoreCase(true), without
@@ -13,6 +15,7 @@
 #pragma once
 
 #include "ovstrlist.h"
+#include <memory>
 
 struct StringMapEntry;
 
@@ -118,6 +121,44 @@ public:
 
    Iterator<T> begin() const { return Iterator<T>(firstEntry()); }
    Iterator<T> end() const { return Iterator<T>(nullptr); }
+};
+
+template <typename T> class SharedStringObjectMap : public StringMapBase
+{
+   typedef std::shared_ptr<T> Holder;
+   static void destructor(void *object, StringMapBase *) { delete static_cast<Holder *>(object); }
+
+public:
+   class Iterator : public IteratorBase
+   {
+   public:
+      explicit Iterator(StringMapEntry *entry) : IteratorBase(entry) {}
+      KeyValuePair<T> operator*() const { return KeyValuePair<T>{key(), static_cast<Holder *>(value())->get()}; }
+      Iterator &operator++()
+      {
+         advance();
+         return *this;
+      }
+   };
+
+   SharedStringObjectMap() : StringMapBase(Ownership::True, destructor) {}
+
+   void set(const wchar_t *key, const std::shared_ptr<T> &object) { setObject(const_cast<wchar_t *>(key), new Holder(object), false); }
+   // Null when absent.
+   T *get(const wchar_t *key) const
+   {
+      Holder *holder = static_cast<Holder *>(getObject(key));
+      return (holder != nullptr) ? holder->get() : nullptr;
+   }
+   // Empty when absent.
+   std::shared_ptr<T> getShared(const wchar_t *key) const
+   {
+      Holder *holder = static_cast<Holder *>(getObject(key));
+      return (holder != nullptr) ? *holder : std::shared_ptr<T>();
+   }
+
+   Iterator begin() const { return Iterator(firstEntry()); }
+   Iterator end() const { return Iterator(nullptr); }
 };
 
 class StringMap : public StringMapBase

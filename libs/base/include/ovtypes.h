@@ -39,6 +39,13 @@ enum class Ownership : bool
    True = true
 };
 
+// What an enumeration callback tells its walker.
+enum class EnumerationCallbackResult : int
+{
+   STOP = 0,
+   CONTINUE = 1
+};
+
 template <typename T> inline void delete_and_null(T *&p) { delete p; p = nullptr; }
 
 #define INVALID_INDEX (static_cast<int>(-1))

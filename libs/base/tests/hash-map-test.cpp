@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "ovhash.h"
 
+#include <thread>
 #include <vector>
 
 TEST(HashSet, IntegralKeys)
@@ -147,4 +148,47 @@ TEST(SharedHashMap, HoldsSharedReferences)
          EXPECT_EQ(pair.value->value, 2);
    }
    EXPECT_EQ(Tracked::s_alive, 0);
+}
+
+TEST(SynchronizedSharedHashMap, WalkFindAndConcurrentUse)
+{
+   typedef BYTE TokenHash[32];
+   SynchronizedSharedHashMap<uint32_t, Tracked> map;
+   for (int i = 1; i <= 5; i++)
+      map.set(i, std::make_shared<Tracked>(i * 10));
+
+   int visited = 0;
+   EXPECT_EQ(map.forEach([&](const uint32_t &, Tracked *) {
+      return (++visited == 3) ? EnumerationCallbackResult::STOP : EnumerationCallbackResult::CONTINUE;
+   }),
+             EnumerationCallbackResult::STOP);
+   EXPECT_EQ(visited, 3);
+   EXPECT_EQ(map.findElement([](const uint32_t &, Tracked *t) { return t->value == 40; })->value, 40);
+   EXPECT_EQ(map.findElement([](const uint32_t &, Tracked *t) { return t->value == 41; }), nullptr);
+
+   // Writers replace entries while readers keep what they took.
+   std::thread writer([&] {
+      for (int i = 0; i < 2000; i++)
+         map.set(1 + i % 5, std::make_shared<Tracked>(i));
+   });
+   for (int i = 0; i < 2000; i++)
+   {
+      std::shared_ptr<Tracked> held = map.getShared(1 + i % 5);
+      ASSERT_NE(held, nullptr);
+      EXPECT_GE(held->value, 0);
+   }
+   writer.join();
+   EXPECT_EQ(map.size(), 5);
+   map.clear();
+   EXPECT_EQ(Tracked::s_alive, 0);
+
+   SynchronizedSharedHashMap<TokenHash, Tracked> tokens; // array keys work as raw bytes
+   TokenHash hash = {};
+   hash[31] = 7;
+   tokens.set(hash, std::make_shared<Tracked>(7));
+   EXPECT_TRUE(tokens.contains(hash));
+   hash[0] = 1;
+   EXPECT_FALSE(tokens.contains(hash));
+   tokens.remove(hash);
+   EXPECT_EQ(tokens.size(), 1);
 }

@@ -208,3 +208,26 @@ TEST(StringMapBase, CustomValueDestructorSeesTheMap)
    }
    EXPECT_EQ(s_released, 12);
 }
+
+TEST(SharedStringObjectMap, HoldsSharedReferences)
+{
+   auto first = std::make_shared<Counted>(1);
+   std::weak_ptr<Counted> watch = first;
+   {
+      SharedStringObjectMap<Counted> map;
+      map.setIgnoreCase(true);
+      map.set(L"Node", first);
+      first.reset();
+      EXPECT_EQ(map.get(L"NODE")->id, 1);
+      std::shared_ptr<Counted> held = map.getShared(L"node");
+      map.set(L"node", std::make_shared<Counted>(2));
+      EXPECT_EQ(held->id, 1);
+      held.reset();
+      EXPECT_TRUE(watch.expired());
+      EXPECT_EQ(map.get(L"other"), nullptr);
+      EXPECT_EQ(map.getShared(L"other"), nullptr);
+      for (auto kv : map)
+         EXPECT_EQ(kv.value->id, 2);
+   }
+   EXPECT_EQ(Counted::s_alive, 0);
+}
