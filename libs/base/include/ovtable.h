@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <vector>
 
+struct json_t;
+
 class TableColumnDefinition
 {
    String m_name;
@@ -179,4 +181,12 @@ public:
    // under the tag at the level, each line after the prefix; or to a file.
    void dump(const wchar_t *tag, int level, const wchar_t *prefix, bool withHeader, wchar_t delimiter) const;
    void dump(FILE *out, bool withHeader, wchar_t delimiter) const;
+
+   // JSON form (new reference for the caller):
+   //   {"title", "source", "extendedFormat",
+   //    "columns": [{"name", "displayName", "dataType", "isInstance"}],
+   //    "rows": [[cell text or null, ...], ...]}
+   // and in extended format also "rowAttributes", one per row:
+   //   {"objectId", "baseRow", "cellStatus": [...], "cellObjectId": [...]}.
+   json_t *toJson() const;
 };
