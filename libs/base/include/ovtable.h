@@ -189,4 +189,11 @@ public:
    // and in extended format also "rowAttributes", one per row:
    //   {"objectId", "baseRow", "cellStatus": [...], "cellObjectId": [...]}.
    json_t *toJson() const;
+
+   // Compact text form for storage: the table as XML, compressed and
+   // base64-encoded. Heap text for the caller (MemFree); null only when
+   // compression fails.
+   char *toPackedXML() const;
+   // A new table for the caller, or null when the text is not a packed table.
+   static Table *createFromPackedXML(const char *packedXml);
 };
