@@ -33,6 +33,44 @@ char *TrimA(char *text)
    return text;
 }
 
+int ov_wcsicmp(const wchar_t *a, const wchar_t *b)
+{
+   return wcscasecmp(a, b);
+}
+
+const wchar_t *ov_wcsistr(const wchar_t *text, const wchar_t *what)
+{
+   if (*what == 0)
+      return text;
+   size_t length = wcslen(what);
+   for (const wchar_t *curr = text; *curr != 0; curr++)
+      if (wcsncasecmp(curr, what, length) == 0)
+         return curr;
+   return nullptr;
+}
+
+#if !__GLIBC_PREREQ(2, 38)
+size_t wcslcpy(wchar_t *dst, const wchar_t *src, size_t size)
+{
+   size_t length = wcslen(src);
+   if (size > 0)
+   {
+      size_t count = (length < size) ? length : size - 1;
+      wmemcpy(dst, src, count);
+      dst[count] = 0;
+   }
+   return length;
+}
+
+size_t wcslcat(wchar_t *dst, const wchar_t *src, size_t size)
+{
+   size_t used = wcsnlen(dst, size);
+   if (used == size)
+      return size + wcslen(src);
+   return used + wcslcpy(dst + used, src, size - used);
+}
+#endif
+
 static bool IsBlank(wchar_t ch)
 {
    return ch == L' ' || ch == L'\t';
@@ -115,14 +153,6 @@ wchar_t *MagnitudeToString(uint64_t magnitude, bool negative, wchar_t *buffer, i
    while (count > 0)
       *out++ = digits[--count];
    *out = 0;
-   return buffer;
-}
-
-wchar_t *FormatTimestamp(time_t t, wchar_t *buffer)
-{
-   struct tm local;
-   if (localtime_r(&t, &local) == nullptr || wcsftime(buffer, TIMESTAMP_TEXT_SIZE, L"%d.%m.%Y %H:%M:%S", &local) == 0)
-      buffer[0] = 0;
    return buffer;
 }
 

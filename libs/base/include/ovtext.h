@@ -1,6 +1,6 @@
-// Text helpers that work on plain character buffers: trimming, word and
-// wildcard matching, regular expressions, hexadecimal conversion of bytes,
-// numbers and time stamps as text.
+// Text helpers that work on plain character buffers: trimming, comparison,
+// word, wildcard and similarity matching, regular expressions, hexadecimal
+// conversion of bytes, code tables, numbers and time stamps as text.
 //
 // All functions are thread-safe (they touch only their arguments). Buffers
 // are the caller's; each function says how much room it needs.
@@ -8,11 +8,24 @@
 
 #include "ovtypes.h"
 #include <ctime>
+#include <string>
 #include <type_traits>
 
 // Removes white space at both ends in place; returns the text.
 wchar_t *TrimW(wchar_t *text);
 char *TrimA(char *text);
+
+// Case-insensitive comparison (as wcscmp) and substring search (null when
+// absent).
+int ov_wcsicmp(const wchar_t *a, const wchar_t *b);
+const wchar_t *ov_wcsistr(const wchar_t *text, const wchar_t *what);
+
+#if !__GLIBC_PREREQ(2, 38)
+// Copy and append bounded by the destination's full size; the result is
+// always terminated. Return the length the text would have had uncut.
+size_t wcslcpy(wchar_t *dst, const wchar_t *src, size_t size);
+size_t wcslcat(wchar_t *dst, const wchar_t *src, size_t size);
+#endif
 
 // Copies the next word (characters up to a blank or tab, after skipping
 // leading blanks and tabs) into the buffer and returns the rest of the line,
@@ -28,6 +41,13 @@ template <size_t N> const wchar_t *ExtractWordW(const wchar_t *line, wchar_t (&b
 // (also none), "?" exactly one character; every other character stands for
 // itself.
 bool MatchStringW(const wchar_t *pattern, const wchar_t *text, bool matchCase);
+
+// Similarity of two texts from 0 (nothing alike) to 1 (equal): one minus
+// the edit distance divided by the longer length. Two empty texts are equal.
+double CalculateStringSimilarity(const wchar_t *a, const wchar_t *b, bool ignoreCase);
+// True when the similarity reaches the threshold.
+bool FuzzyMatchStrings(const wchar_t *a, const wchar_t *b, double threshold);
+bool FuzzyMatchStringsIgnoreCase(const wchar_t *a, const wchar_t *b, double threshold);
 
 // True when the regular expression (PCRE2 syntax) matches somewhere in the
 // text. An expression that does not compile matches nothing.
@@ -65,11 +85,33 @@ template <typename T> wchar_t *IntegerToString(T value, wchar_t *buffer, int bas
    return MagnitudeToString(static_cast<uint64_t>(value), false, buffer, base);
 }
 
+// Code-to-text tables: rows of a code and its text, ended by a row with a
+// null text.
+struct CodeLookupElement
+{
+   int32_t code;
+   const wchar_t *text;
+};
+// The text of the first row with the code, or the default.
+const wchar_t *CodeToText(int32_t code, const CodeLookupElement *table, const wchar_t *defaultText);
+// The code of the first row whose text equals the text ignoring case, or the
+// default.
+int32_t CodeFromText(const wchar_t *text, const CodeLookupElement *table, int32_t defaultCode);
+
 // Local date and time as "dd.MM.yyyy HH:mm:ss" into a buffer of at least
 // TIMESTAMP_TEXT_SIZE characters; returns the buffer. A time the C library
 // cannot convert gives an empty text.
 constexpr size_t TIMESTAMP_TEXT_SIZE = 32;
 wchar_t *FormatTimestamp(time_t t, wchar_t *buffer);
+// UTC in ISO 8601: "2024-05-17T08:30:00Z", and with milliseconds
+// "2024-05-17T08:30:00.250Z".
+std::string FormatISO8601Timestamp(int64_t seconds);
+std::string FormatISO8601TimestampMs(int64_t milliseconds);
+// Seconds since 1970 from a decimal number of seconds or an ISO 8601 date
+// ("2024-05-17") or date and time ("2024-05-17T08:30:00", optionally with
+// fractional seconds and "Z" or a "+hh:mm"/"-hh:mm" offset; without an
+// offset the time is UTC). The default for anything else.
+int64_t ParseTimestamp(const char *text, int64_t defaultValue);
 
 // Removes trailing zeros of the fractional part of a number written as text,
 // keeping at least minDigits fraction digits. Texts without a decimal point

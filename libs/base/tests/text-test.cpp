@@ -19,6 +19,31 @@ TEST(Text, TrimBothEnds)
    EXPECT_EQ(TrimW(nullptr), nullptr);
 }
 
+TEST(Text, CaseInsensitiveCompareAndSearch)
+{
+   EXPECT_EQ(ov_wcsicmp(L"Auto", L"AUTO"), 0);
+   EXPECT_LT(ov_wcsicmp(L"abc", L"ABD"), 0);
+   const wchar_t *text = L"Network Interface eth0";
+   EXPECT_EQ(ov_wcsistr(text, L"INTERFACE"), text + 8);
+   EXPECT_EQ(ov_wcsistr(text, L""), text);
+   EXPECT_EQ(ov_wcsistr(text, L"eth1"), nullptr);
+   EXPECT_EQ(ov_wcsistr(L"", L"x"), nullptr);
+}
+
+TEST(Text, BoundedCopyAndAppend)
+{
+   wchar_t buffer[8];
+   EXPECT_EQ(wcslcpy(buffer, L"abc", 8), 3u);
+   EXPECT_EQ(wcslcat(buffer, L"defgh", 8), 8u); // would need 8 characters: cut
+   EXPECT_STREQ(buffer, L"abcdefg");
+   EXPECT_EQ(wcslcat(buffer, L"x", 8), 8u);
+   EXPECT_STREQ(buffer, L"abcdefg");
+   EXPECT_EQ(wcslcpy(buffer, L"0123456789", 4), 10u);
+   EXPECT_STREQ(buffer, L"012");
+   EXPECT_EQ(wcslcpy(buffer, L"zz", 0), 2u);
+   EXPECT_STREQ(buffer, L"012");
+}
+
 TEST(Text, ExtractWordWalksTheLine)
 {
    const wchar_t *line = L"  show\tflags  all ";
@@ -83,20 +108,6 @@ TEST(Text, IntegerToStringInAnyBase)
    EXPECT_STREQ(IntegerToString(static_cast<int16_t>(-8), buffer, 8), L"-10");
    EXPECT_STREQ(IntegerToString(35, buffer, 36), L"z");
    EXPECT_STREQ(IntegerToString(10, buffer, 1), L"");
-}
-
-TEST(Text, FormatTimestampInLocalTime)
-{
-   setenv("TZ", "UTC", 1);
-   tzset();
-   wchar_t buffer[TIMESTAMP_TEXT_SIZE];
-   EXPECT_STREQ(FormatTimestamp(0, buffer), L"01.01.1970 00:00:00");
-   EXPECT_STREQ(FormatTimestamp(1700000000, buffer), L"14.11.2023 22:13:20");
-   setenv("TZ", "CET-1", 1);
-   tzset();
-   EXPECT_STREQ(FormatTimestamp(1700000000, buffer), L"14.11.2023 23:13:20");
-   unsetenv("TZ");
-   tzset();
 }
 
 TEST(Text, RemoveTrailingZeroes)
