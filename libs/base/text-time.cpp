@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cwctype>
 
 wchar_t *FormatTimestamp(time_t t, wchar_t *buffer)
 {
@@ -153,4 +154,45 @@ int64_t ParseTimestamp(const char *text, int64_t defaultValue)
    if (ParseNumberOfSeconds(text, &result) || ParseIsoTime(text, &result))
       return result;
    return defaultValue;
+}
+
+uint32_t ParseDuration(const wchar_t *text, uint32_t defaultValue)
+{
+   if (text == nullptr)
+      return defaultValue;
+   const wchar_t *p = text;
+   while (iswspace(*p))
+      p++;
+   if (*p == 0)
+      return defaultValue;
+
+   uint64_t total = 0;
+   while (*p != 0 && !iswspace(*p))
+   {
+      if (!iswdigit(*p))
+         return defaultValue;
+      uint64_t number = 0;
+      for (; iswdigit(*p); p++)
+      {
+         number = number * 10 + (*p - L'0');
+         if (number > UINT32_MAX)
+            return defaultValue;
+      }
+      uint64_t unit;
+      switch (towlower(*p))
+      {
+         case L's': unit = 1; p++; break;
+         case L'm': unit = 60; p++; break;
+         case L'h': unit = 3600; p++; break;
+         case L'd': unit = 86400; p++; break;
+         case L'w': unit = 604800; p++; break;
+         default: unit = 1; break;
+      }
+      total += number * unit;
+      if (total > UINT32_MAX)
+         return defaultValue;
+   }
+   while (iswspace(*p))
+      p++;
+   return (*p == 0) ? static_cast<uint32_t>(total) : defaultValue;
 }

@@ -112,6 +112,17 @@ std::string FormatISO8601TimestampMs(int64_t milliseconds);
 // fractional seconds and "Z" or a "+hh:mm"/"-hh:mm" offset; without an
 // offset the time is UTC). The default for anything else.
 int64_t ParseTimestamp(const char *text, int64_t defaultValue);
+// Seconds from a duration: numbers, each optionally followed by a unit
+// (s, m, h, d or w, any case), added up: "90", "15m", "1h30m", "2d". The
+// default for anything else, or for more than 4294967295 seconds.
+uint32_t ParseDuration(const wchar_t *text, uint32_t defaultValue);
+
+// Whether a text may name an object: not empty, at most MAX_OBJECT_NAME - 1
+// characters, no control characters and no blank at either end. The strict
+// form (extended false, for user and variable names) also refuses the
+// characters | " ' * % # \ ` ; ? < > = which have meanings in filters,
+// macros and scripts.
+bool IsValidObjectName(const wchar_t *name, bool extended);
 
 // Removes trailing zeros of the fractional part of a number written as text,
 // keeping at least minDigits fraction digits. Texts without a decimal point

@@ -129,3 +129,24 @@ TEST(Text, RemoveTrailingZeroes)
       EXPECT_STREQ(RemoveTrailingZeroesW(buffer, c.minDigits), c.expected) << c.text << L" " << c.minDigits;
    }
 }
+
+TEST(Text, ObjectNames)
+{
+   struct Case
+   {
+      const wchar_t *name;
+      bool strict, extended;
+   } cases[] = {
+      {L"core-router.example", true, true}, {L"Server room #2", false, true}, {L"a=b", false, true},
+      {L"", false, false},                  {L" padded", false, false},      {L"tab\there", false, false},
+      {L"John O'Neil", false, true},        {L"admin", true, true},
+   };
+   for (const auto &c : cases)
+   {
+      EXPECT_EQ(IsValidObjectName(c.name, false), c.strict) << c.name;
+      EXPECT_EQ(IsValidObjectName(c.name, true), c.extended) << c.name;
+   }
+   EXPECT_FALSE(IsValidObjectName(nullptr, true));
+   EXPECT_TRUE(IsValidObjectName(std::wstring(MAX_OBJECT_NAME - 1, L'x').c_str(), true));
+   EXPECT_FALSE(IsValidObjectName(std::wstring(MAX_OBJECT_NAME, L'x').c_str(), true));
+}

@@ -54,3 +54,19 @@ TEST(TextTime, ParseTimestampForms)
       EXPECT_EQ(ParseTimestamp(c.text, -1), c.expected) << c.text;
    EXPECT_EQ(ParseTimestamp(nullptr, 7), 7);
 }
+
+TEST(TextTime, ParseDurationForms)
+{
+   struct Case
+   {
+      const wchar_t *text;
+      uint32_t expected;
+   } cases[] = {
+      {L"90", 90},          {L"15m", 900},       {L"1h30m", 5400}, {L"2D", 172800}, {L" 1w ", 604800}, {L"10s5", 15},
+      {L"0", 0},            {L"", 99},           {L"m", 99},       {L"5x", 99},     {L"1h 30m", 99},   {L"-5", 99},
+      {L"4294967295", 4294967295u}, {L"4294967296", 99}, {L"71583m", 4294980}, {L"1000000w", 99},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(ParseDuration(c.text, 99), c.expected) << c.text;
+   EXPECT_EQ(ParseDuration(nullptr, 99), 99u);
+}
