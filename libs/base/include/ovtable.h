@@ -196,4 +196,11 @@ public:
    char *toPackedXML() const;
    // A new table for the caller, or null when the text is not a packed table.
    static Table *createFromPackedXML(const char *packedXml);
+
+   // A new table for the caller from CSV text in UTF-8: the first line names
+   // the (string) columns, every further non-empty line is a row. Fields may
+   // be quoted with '"' (a doubled quote inside stands for one) and may then
+   // hold separators and line ends. Null for an unterminated quote, text
+   // after a closing quote, or a row with more fields than the header.
+   static Table *createFromCSV(const char *text, char separator = ',');
 };
