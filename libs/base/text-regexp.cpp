@@ -12,7 +12,8 @@ bool RegexpMatchW(const wchar_t *text, const wchar_t *expression, bool matchCase
    int errorCode;
    PCRE2_SIZE errorOffset;
    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (matchCase ? 0 : PCRE2_CASELESS);
-   pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression), PCRE2_ZERO_TERMINATED, options, &errorCode, &errorOffset, nullptr);
+   pcre2_code *code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression), PCRE2_ZERO_TERMINATED, options, &errorCode, &errorOffset, nullptr);
    if (code == nullptr)
       return false;
    pcre2_match_data *matchData = pcre2_match_data_create_from_pattern(code, nullptr);

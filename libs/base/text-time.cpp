@@ -156,6 +156,20 @@ int64_t ParseTimestamp(const char *text, int64_t defaultValue)
    return defaultValue;
 }
 
+// Seconds in the unit a letter names, 0 for no unit.
+static uint64_t DurationUnit(wchar_t ch)
+{
+   static const struct
+   {
+      wchar_t letter;
+      uint64_t seconds;
+   } units[] = {{L's', 1}, {L'm', 60}, {L'h', 3600}, {L'd', 86400}, {L'w', 604800}};
+   for (const auto &u : units)
+      if (static_cast<wchar_t>(towlower(ch)) == u.letter)
+         return u.seconds;
+   return 0;
+}
+
 uint32_t ParseDuration(const wchar_t *text, uint32_t defaultValue)
 {
    if (text == nullptr)
@@ -178,16 +192,11 @@ uint32_t ParseDuration(const wchar_t *text, uint32_t defaultValue)
          if (number > UINT32_MAX)
             return defaultValue;
       }
-      uint64_t unit;
-      switch (towlower(*p))
-      {
-         case L's': unit = 1; p++; break;
-         case L'm': unit = 60; p++; break;
-         case L'h': unit = 3600; p++; break;
-         case L'd': unit = 86400; p++; break;
-         case L'w': unit = 604800; p++; break;
-         default: unit = 1; break;
-      }
+      uint64_t unit = DurationUnit(*p);
+      if (unit != 0)
+         p++;
+      else
+         unit = 1;
       total += number * unit;
       if (total > UINT32_MAX)
          return defaultValue;

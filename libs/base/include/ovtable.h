@@ -111,7 +111,8 @@ public:
 
    // Columns. Adding or inserting a column gives every existing row a
    // missing cell in it. Indexes out of range are ignored by modifiers.
-   int addColumn(const wchar_t *name, int32_t dataType = STRING_DATA_TYPE, const wchar_t *displayName = nullptr, bool instanceColumn = false);
+   int addColumn(const wchar_t *name, int32_t dataType = STRING_DATA_TYPE, const wchar_t *displayName = nullptr,
+                 bool instanceColumn = false);
    int addColumn(const TableColumnDefinition &definition);
    void insertColumn(int index, const wchar_t *name, int32_t dataType = STRING_DATA_TYPE, const wchar_t *displayName = nullptr,
                      bool instanceColumn = false);
