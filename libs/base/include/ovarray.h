@@ -14,12 +14,6 @@
 #include <type_traits>
 #include <vector>
 
-enum class Ownership : bool
-{
-   False = false,
-   True = true
-};
-
 template <typename T> class ObjectArray
 {
    std::vector<T *> m_data;

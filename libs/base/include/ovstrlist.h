@@ -6,6 +6,8 @@
 #include "ovstring.h"
 #include <vector>
 
+struct json_t;
+
 class StringList
 {
    std::vector<wchar_t *> m_values;
@@ -53,6 +55,8 @@ public:
 
    void sort(bool ascending = true, bool caseSensitive = false);
    String join(const wchar_t *separator) const;
+   // JSON array of the values in order (new reference for the caller).
+   json_t *toJson() const;
 
    const wchar_t *const *begin() const { return m_values.data(); }
    const wchar_t *const *end() const { return m_values.data() + m_values.size(); }

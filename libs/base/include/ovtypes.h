@@ -32,6 +32,20 @@ inline void *MemCopyBlock(const void *data, size_t size)
 wchar_t *MemCopyStringW(const wchar_t *s);
 char *MemCopyStringA(const char *s);
 
+// Whether a container deletes the objects it drops.
+enum class Ownership : bool
+{
+   False = false,
+   True = true
+};
+
+// What an enumeration callback tells its walker.
+enum class EnumerationCallbackResult : int
+{
+   STOP = 0,
+   CONTINUE = 1
+};
+
 template <typename T> inline void delete_and_null(T *&p) { delete p; p = nullptr; }
 
 #define INVALID_INDEX (static_cast<int>(-1))

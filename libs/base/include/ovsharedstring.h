@@ -1,0 +1,32 @@
+// SharedString: an immutable wide text shared by every copy, for object
+// properties that readers copy often and writers replace as a whole. It may
+// be null (no text); a null shared string reads as the empty text.
+//
+// The text itself is never changed, so copies can be read on any thread. A
+// SharedString variable is not thread-safe: whoever owns it locks around
+// assigning and copying it.
+#pragma once
+
+#include "ovstring.h"
+#include <memory>
+
+class SharedString
+{
+   std::shared_ptr<const String> m_text;
+
+public:
+   SharedString() = default;
+   // A null pointer gives a null shared string.
+   SharedString(const wchar_t *text) : m_text((text != nullptr) ? std::make_shared<const String>(text) : nullptr) {}
+   SharedString(const String &text) : m_text(std::make_shared<const String>(text)) {}
+   SharedString(String &&text) : m_text(std::make_shared<const String>(std::move(text))) {}
+
+   bool isNull() const { return m_text == nullptr; }
+   bool isEmpty() const { return m_text == nullptr || m_text->isEmpty(); }
+   size_t length() const { return (m_text != nullptr) ? m_text->length() : 0; }
+   const wchar_t *cstr() const { return (m_text != nullptr) ? m_text->cstr() : L""; }
+   operator const wchar_t *() const { return cstr(); }
+   const String &str() const { return (m_text != nullptr) ? *m_text : String::empty; }
+
+   bool equals(const wchar_t *text) const { return wcscmp(cstr(), (text != nullptr) ? text : L"") == 0; }
+};

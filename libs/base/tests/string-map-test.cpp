@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include "ovstrmap.h"
+
+#include <vector>
+
+TEST(StringMap, SetGetReplaceRemove)
+{
+   StringMap map;
+   EXPECT_TRUE(map.isEmpty());
+   EXPECT_EQ(map.get(L"absent"), nullptr);
+   EXPECT_EQ(map.get(nullptr), nullptr);
+
+   map.set(L"one", L"1");
+   map.set(L"two", L"2");
+   map.set(L"", L"empty key");
+   map.set(L"null", static_cast<const wchar_t *>(nullptr));
+   map.set(L"one", L"uno");
+   EXPECT_EQ(map.size(), 4);
+   EXPECT_STREQ(map.get(L"one"), L"uno");
+   EXPECT_STREQ(map.get(L""), L"empty key");
+   EXPECT_TRUE(map.contains(L"null"));
+   EXPECT_EQ(map.get(L"null"), nullptr);
+   EXPECT_EQ(map.get(L"ONE"), nullptr);
+
+   map.remove(L"two");
+   map.remove(L"never there");
+   EXPECT_FALSE(map.contains(L"two"));
+   EXPECT_EQ(map.size(), 3);
+   map.clear();
+   EXPECT_TRUE(map.isEmpty());
+}
+
+TEST(StringMap, EnumerationKeepsInsertionOrder)
+{
+   StringMap map;
+   const wchar_t *keys[] = {L"zeta", L"alpha", L"mid", L"beta"};
+   for (const wchar_t *k : keys)
+      map.set(k, k);
+   map.set(L"alpha", L"again"); // keeps its place
+   map.remove(L"mid");
+
+   std::vector<std::wstring> seen;
+   for (auto kv : map)
+      seen.push_back(std::wstring(kv.key) + L"=" + kv.value);
+   EXPECT_EQ(seen, (std::vector<std::wstring>{L"zeta=zeta", L"alpha=again", L"beta=beta"}));
+   EXPECT_STREQ(map.keys().join(L",").cstr(), L"zeta,alpha,beta");
+}
+
+TEST(StringMap, IgnoreCaseKeys)
+{
+   StringMap map;
+   map.setIgnoreCase(true);
+   map.set(L"Name", L"first");
+   map.set(L"NAME", L"second");
+   EXPECT_EQ(map.size(), 1);
+   EXPECT_STREQ(map.get(L"name"), L"second");
+   EXPECT_STREQ(map.keys().get(0), L"Name"); // the first spelling is kept
+   map.remove(L"nAmE");
+   EXPECT_TRUE(map.isEmpty());
+
+   // Switching on a filled map merges keys that become equal; the later wins.
+   StringMap exact;
+   exact.set(L"Key", L"a");
+   exact.set(L"other", L"b");
+   exact.set(L"KEY", L"c");
+   EXPECT_EQ(exact.size(), 3);
+   exact.setIgnoreCase(true);
+   EXPECT_EQ(exact.size(), 2);
+   EXPECT_STREQ(exact.get(L"key"), L"c");
+   EXPECT_STREQ(exact.get(L"OTHER"), L"b");
+   exact.setIgnoreCase(false);
+   EXPECT_STREQ(exact.get(L"Key"), L"c");
+   EXPECT_EQ(exact.get(L"key"), nullptr);
+}
+
+TEST(StringMap, TypedReadsWithDefaults)
+{
+   StringMap map;
+   map.set(L"int", L"-42");
+   map.set(L"hex", L"0x1F");
+   map.set(L"big", L"4294967295");
+   map.set(L"huge", L"99999999999");
+   map.set(L"int64", static_cast<int64_t>(-9000000000LL));
+   map.set(L"real", L"2.5");
+   map.set(L"text", L"abc");
+   map.set(L"partly", L"12abc");
+   map.set(L"empty", L"");
+   map.set(L"yes", L"YES");
+   map.set(L"zero", L"0");
+   map.set(L"flag", true);
+   map.set(L"minus", L"-1");
+
+   EXPECT_EQ(map.getInt32(L"int", 7), -42);
+   EXPECT_EQ(map.getInt32(L"hex", 7), 31);
+   EXPECT_EQ(map.getInt32(L"huge", 7), 7);
+   EXPECT_EQ(map.getInt32(L"text", 7), 7);
+   EXPECT_EQ(map.getInt32(L"partly", 7), 7);
+   EXPECT_EQ(map.getInt32(L"empty", 7), 7);
+   EXPECT_EQ(map.getInt32(L"absent", 7), 7);
+   EXPECT_EQ(map.getUInt32(L"big", 7), 4294967295u);
+   EXPECT_EQ(map.getUInt32(L"huge", 7), 7u);
+   EXPECT_EQ(map.getInt64(L"int64", 7), -9000000000LL);
+   EXPECT_EQ(map.getUInt64(L"huge", 7), 99999999999ULL);
+   EXPECT_EQ(map.getUInt64(L"minus", 7), 7ULL);
+   EXPECT_DOUBLE_EQ(map.getDouble(L"real", 1.0), 2.5);
+   EXPECT_DOUBLE_EQ(map.getDouble(L"text", 1.0), 1.0);
+   EXPECT_TRUE(map.getBoolean(L"yes", false));
+   EXPECT_TRUE(map.getBoolean(L"flag", false));
+   EXPECT_FALSE(map.getBoolean(L"zero", true));
+   EXPECT_TRUE(map.getBoolean(L"int", false));
+   EXPECT_TRUE(map.getBoolean(L"text", true));
+   EXPECT_FALSE(map.getBoolean(L"absent", false));
+}
+
+TEST(StringMap, CopyAddAllAndPreallocated)
+{
+   StringMap map;
+   map.setIgnoreCase(true);
+   map.set(L"a", L"1");
+   map.setPreallocated(MemCopyStringW(L"b"), MemCopyStringW(L"2"));
+   map.setPreallocated(MemCopyStringW(L"B"), MemCopyStringW(L"3")); // replaces; new key freed
+
+   StringMap copy(map);
+   map.set(L"a", L"changed");
+   EXPECT_STREQ(copy.get(L"A"), L"1");
+   EXPECT_STREQ(copy.get(L"b"), L"3");
+
+   StringMap other;
+   other.set(L"b", L"x");
+   other.set(L"c", L"y");
+   copy.addAll(other);
+   copy.addAll(copy);
+   EXPECT_EQ(copy.size(), 3);
+   EXPECT_STREQ(copy.get(L"B"), L"x");
+
+   StringMap moved(std::move(copy));
+   EXPECT_EQ(moved.size(), 3);
+   EXPECT_TRUE(copy.isEmpty());
+   copy = moved;
+   EXPECT_STREQ(copy.get(L"c"), L"y");
+}
+
+namespace
+{
+struct Counted
+{
+   static int s_alive;
+   int id;
+   explicit Counted(int i) : id(i) { s_alive++; }
+   ~Counted() { s_alive--; }
+};
+int Counted::s_alive = 0;
+} // namespace
+
+TEST(StringObjectMap, OwnershipDecidesDeletion)
+{
+   {
+      StringObjectMap<Counted> owner(Ownership::True);
+      owner.set(L"a", new Counted(1));
+      owner.set(L"b", new Counted(2));
+      owner.set(L"a", new Counted(3)); // old value deleted
+      EXPECT_EQ(Counted::s_alive, 2);
+      Counted *same = owner.get(L"b");
+      owner.set(L"b", same); // storing the same object again must not delete it
+      EXPECT_EQ(owner.get(L"b")->id, 2);
+      owner.setObject(MemCopyStringW(L"c"), new Counted(4), true);
+      EXPECT_EQ(owner.get(L"c")->id, 4);
+      Counted *taken = owner.unlink(L"a");
+      EXPECT_EQ(owner.size(), 2);
+      EXPECT_EQ(owner.getObject(L"a"), nullptr);
+      delete taken;
+      owner.remove(L"b");
+      EXPECT_EQ(Counted::s_alive, 1);
+
+      int sum = 0;
+      for (auto kv : owner)
+         sum += kv.value->id;
+      EXPECT_EQ(sum, 4);
+   }
+   EXPECT_EQ(Counted::s_alive, 0);
+
+   Counted kept(9);
+   {
+      StringObjectMap<Counted> view(Ownership::False);
+      view.set(L"k", &kept);
+      view.remove(L"k");
+      view.set(L"k", &kept);
+   }
+   EXPECT_EQ(Counted::s_alive, 1);
+}
+
+TEST(StringMapBase, CustomValueDestructorSeesTheMap)
+{
+   static StringMapBase *s_seenMap;
+   static int s_released;
+   s_seenMap = nullptr;
+   s_released = 0;
+   {
+      StringMapBase map(Ownership::True, [](void *value, StringMapBase *owner) {
+         s_seenMap = owner;
+         s_released += *static_cast<int *>(value);
+         delete static_cast<int *>(value);
+      });
+      map.setObject(const_cast<wchar_t *>(L"x"), new int(5), false);
+      map.setObject(const_cast<wchar_t *>(L"y"), new int(7), false);
+      map.remove(L"x");
+      EXPECT_EQ(s_seenMap, &map);
+   }
+   EXPECT_EQ(s_released, 12);
+}
+
+TEST(SharedStringObjectMap, HoldsSharedReferences)
+{
+   auto first = std::make_shared<Counted>(1);
+   std::weak_ptr<Counted> watch = first;
+   {
+      SharedStringObjectMap<Counted> map;
+      map.setIgnoreCase(true);
+      map.set(L"Node", first);
+      first.reset();
+      EXPECT_EQ(map.get(L"NODE")->id, 1);
+      std::shared_ptr<Counted> held = map.getShared(L"node");
+      map.set(L"node", std::make_shared<Counted>(2));
+      EXPECT_EQ(held->id, 1);
+      held.reset();
+      EXPECT_TRUE(watch.expired());
+      EXPECT_EQ(map.get(L"other"), nullptr);
+      EXPECT_EQ(map.getShared(L"other"), nullptr);
+      for (auto kv : map)
+         EXPECT_EQ(kv.value->id, 2);
+   }
+   EXPECT_EQ(Counted::s_alive, 0);
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include "ovtable.h"
+
+#include <memory>
+
+namespace
+{
+void ExpectSameTable(const Table &a, const Table &b)
+{
+   ASSERT_EQ(a.getNumColumns(), b.getNumColumns());
+   ASSERT_EQ(a.getNumRows(), b.getNumRows());
+   EXPECT_STREQ(a.getTitle(), b.getTitle());
+   EXPECT_EQ(a.getSource(), b.getSource());
+   EXPECT_EQ(a.isExtendedFormat(), b.isExtendedFormat());
+   for (int c = 0; c < a.getNumColumns(); c++)
+   {
+      const TableColumnDefinition *x = a.getColumnDefinition(c), *y = b.getColumnDefinition(c);
+      EXPECT_STREQ(x->getName(), y->getName());
+      EXPECT_STREQ(x->getDisplayName(), y->getDisplayName());
+      EXPECT_EQ(x->getDataType(), y->getDataType());
+      EXPECT_EQ(x->isInstanceColumn(), y->isInstanceColumn());
+      EXPECT_STREQ(x->getUnitName(), y->getUnitName());
+      EXPECT_EQ(x->getMultiplier(), y->getMultiplier());
+   }
+   for (int r = 0; r < a.getNumRows(); r++)
+   {
+      EXPECT_EQ(a.getObjectId(r), b.getObjectId(r));
+      EXPECT_EQ(a.getBaseRow(r), b.getBaseRow(r));
+      for (int c = 0; c < a.getNumColumns(); c++)
+      {
+         const wchar_t *x = a.getAsString(r, c), *y = b.getAsString(r, c);
+         if (x == nullptr || y == nullptr)
+            EXPECT_EQ(x, y) << r << "," << c;
+         else
+            EXPECT_STREQ(x, y) << r << "," << c;
+         EXPECT_EQ(a.getCellStatus(r, c), b.getCellStatus(r, c));
+         EXPECT_EQ(a.getCellObjectId(r, c), b.getCellObjectId(r, c));
+      }
+   }
+}
+
+std::unique_ptr<Table> RoundTrip(const Table &t)
+{
+   char *packed = t.toPackedXML();
+   EXPECT_NE(packed, nullptr);
+   std::unique_ptr<Table> back(Table::createFromPackedXML(packed));
+   MemFree(packed);
+   return back;
+}
+} // namespace
+
+TEST(TableXml, PackedFormKeepsEverything)
+{
+   Table t;
+   t.setTitle(L"Files <&> \"quoted\"");
+   t.setSource(7);
+   t.addColumn(L"PATH", 4, L"Path name", true);
+   t.addColumn(L"SIZE", 3);
+   t.getColumnDefinition(1)->setUnitName(L"B");
+   t.getColumnDefinition(1)->setMultiplier(3);
+   t.addColumn(L"NOTE");
+   const wchar_t *texts[] = {L"/var/log/syslog", L"  padded  ", L"line1\r\nline2\n", L"tab\there", L"ctl\x01\x1f", L"ünïcødé 日本",
+                             L"<tag attr='x'>&amp;</tag>", L"]]>"};
+   for (size_t i = 0; i < countof(texts); i++)
+   {
+      int row = t.addRow();
+      t.setAt(row, 0, texts[i]);
+      t.setAt(row, 1, static_cast<uint64_t>(i * 1000));
+   }
+   t.setAt(1, 2, L""); // empty text differs from a missing cell
+
+   std::unique_ptr<Table> back = RoundTrip(t);
+   ASSERT_NE(back, nullptr);
+   ExpectSameTable(t, *back);
+   EXPECT_EQ(back->getAsString(0, 2), nullptr);
+   EXPECT_STREQ(back->getAsString(1, 2), L"");
+
+   t.setExtendedFormat(true);
+   t.setObjectIdAt(2, 55);
+   t.setBaseRowAt(2, 1);
+   t.setCellStatusAt(3, 1, 4);
+   t.setCellObjectIdAt(3, 2, 9);
+   back = RoundTrip(t);
+   ASSERT_NE(back, nullptr);
+   ExpectSameTable(t, *back);
+
+   Table empty;
+   back = RoundTrip(empty);
+   ASSERT_NE(back, nullptr);
+   ExpectSameTable(empty, *back);
+}
+
+TEST(TableXml, DamagedTextIsRefused)
+{
+   Table t;
+   t.addColumn(L"A");
+   t.addRow();
+   t.set(0, L"value");
+   char *packed = t.toPackedXML();
+   std::string good(packed);
+   MemFree(packed);
+
+   std::string truncated = good.substr(0, good.size() / 2);
+   std::string corrupted = good;
+   corrupted[10] = (corrupted[10] == 'A') ? 'B' : 'A';
+   const char *cases[] = {"", "not base64 at all!", "AAAA", truncated.c_str(), corrupted.c_str(), "/////w==", nullptr};
+   for (const char *text : cases)
+      EXPECT_EQ(Table::createFromPackedXML(text), nullptr) << (text != nullptr ? text : "(null)");
+}

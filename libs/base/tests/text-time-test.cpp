@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include "ovtext.h"
+
+TEST(TextTime, FormatTimestampInLocalTime)
+{
+   setenv("TZ", "UTC", 1);
+   tzset();
+   wchar_t buffer[TIMESTAMP_TEXT_SIZE];
+   EXPECT_STREQ(FormatTimestamp(0, buffer), L"01.01.1970 00:00:00");
+   EXPECT_STREQ(FormatTimestamp(1700000000, buffer), L"14.11.2023 22:13:20");
+   setenv("TZ", "CET-1", 1);
+   tzset();
+   EXPECT_STREQ(FormatTimestamp(1700000000, buffer), L"14.11.2023 23:13:20");
+   unsetenv("TZ");
+   tzset();
+}
+
+TEST(TextTime, IsoFormsInUtc)
+{
+   EXPECT_EQ(FormatISO8601Timestamp(0), "1970-01-01T00:00:00Z");
+   EXPECT_EQ(FormatISO8601Timestamp(1700000000), "2023-11-14T22:13:20Z");
+   EXPECT_EQ(FormatISO8601TimestampMs(1700000000250LL), "2023-11-14T22:13:20.250Z");
+   EXPECT_EQ(FormatISO8601TimestampMs(5), "1970-01-01T00:00:00.005Z");
+   EXPECT_EQ(FormatISO8601TimestampMs(-1), "1969-12-31T23:59:59.999Z");
+}
+
+TEST(TextTime, ParseTimestampForms)
+{
+   struct Case
+   {
+      const char *text;
+      int64_t expected;
+   } cases[] = {
+      {"1700000000", 1700000000},
+      {"-5", -5},
+      {"2023-11-14", 1699920000},
+      {"2023-11-14T22:13:20Z", 1700000000},
+      {"2023-11-14T22:13:20", 1700000000},
+      {"2023-11-14 22:13", 1699999980},
+      {"2023-11-14T22:13:20.999Z", 1700000000},
+      {"2023-11-15T00:13:20+02:00", 1700000000},
+      {"2023-11-14T17:13:20-0500", 1700000000},
+      {"2024-02-29", 1709164800},
+      {"2023-02-29", -1},
+      {"2023-13-01", -1},
+      {"2023-11-14T25:00", -1},
+      {"2023-11-14T22:13:20Zjunk", -1},
+      {"yesterday", -1},
+      {"12abc", -1},
+      {"", -1},
+      {"99999999999999999999", -1},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(ParseTimestamp(c.text, -1), c.expected) << c.text;
+   EXPECT_EQ(ParseTimestamp(nullptr, 7), 7);
+}
+
+TEST(TextTime, ParseDurationForms)
+{
+   struct Case
+   {
+      const wchar_t *text;
+      uint32_t expected;
+   } cases[] = {
+      {L"90", 90},          {L"15m", 900},       {L"1h30m", 5400}, {L"2D", 172800}, {L" 1w ", 604800}, {L"10s5", 15},
+      {L"0", 0},            {L"", 99},           {L"m", 99},       {L"5x", 99},     {L"1h 30m", 99},   {L"-5", 99},
+      {L"4294967295", 4294967295u}, {L"4294967296", 99}, {L"71583m", 4294980}, {L"1000000w", 99},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(ParseDuration(c.text, 99), c.expected) << c.text;
+   EXPECT_EQ(ParseDuration(nullptr, 99), 99u);
+}

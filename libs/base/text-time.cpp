@@ -1,0 +1,207 @@
+#include "ovtext.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cwctype>
+
+wchar_t *FormatTimestamp(time_t t, wchar_t *buffer)
+{
+   struct tm local;
+   if (localtime_r(&t, &local) == nullptr || wcsftime(buffer, TIMESTAMP_TEXT_SIZE, L"%d.%m.%Y %H:%M:%S", &local) == 0)
+      buffer[0] = 0;
+   return buffer;
+}
+
+std::string FormatISO8601Timestamp(int64_t seconds)
+{
+   time_t t = static_cast<time_t>(seconds);
+   struct tm utc;
+   char text[64];
+   if (gmtime_r(&t, &utc) == nullptr || strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
+      return std::string();
+   return std::string(text);
+}
+
+std::string FormatISO8601TimestampMs(int64_t milliseconds)
+{
+   // Floor division keeps times before 1970 on the right second.
+   int64_t seconds = milliseconds / 1000;
+   int64_t fraction = milliseconds % 1000;
+   if (fraction < 0)
+   {
+      seconds--;
+      fraction += 1000;
+   }
+   std::string text = FormatISO8601Timestamp(seconds);
+   if (text.empty())
+      return text;
+   char ms[8];
+   snprintf(ms, sizeof(ms), ".%03d", static_cast<int>(fraction));
+   text.insert(text.size() - 1, ms);
+   return text;
+}
+
+namespace
+{
+// Reads exactly count digits; false when any is missing.
+bool ReadDigits(const char *&p, int count, int *value)
+{
+   *value = 0;
+   for (int i = 0; i < count; i++, p++)
+   {
+      if (!isdigit(static_cast<unsigned char>(*p)))
+         return false;
+      *value = *value * 10 + (*p - '0');
+   }
+   return true;
+}
+
+bool ParseNumberOfSeconds(const char *text, int64_t *result)
+{
+   const char *p = text;
+   if (*p == '-' || *p == '+')
+      p++;
+   if (*p == 0)
+      return false;
+   for (const char *d = p; *d != 0; d++)
+      if (!isdigit(static_cast<unsigned char>(*d)))
+         return false;
+   char *end;
+   errno = 0;
+   long long value = strtoll(text, &end, 10);
+   if (errno != 0)
+      return false;
+   *result = value;
+   return true;
+}
+
+bool ParseIsoTime(const char *text, int64_t *result)
+{
+   const char *p = text;
+   struct tm t = {};
+   int year, month, day;
+   if (!ReadDigits(p, 4, &year) || *p++ != '-' || !ReadDigits(p, 2, &month) || *p++ != '-' || !ReadDigits(p, 2, &day))
+      return false;
+   if (month < 1 || month > 12 || day < 1 || day > 31)
+      return false;
+   t.tm_year = year - 1900;
+   t.tm_mon = month - 1;
+   t.tm_mday = day;
+
+   int offset = 0;
+   if (*p == 'T' || *p == 't' || *p == ' ')
+   {
+      p++;
+      int hour, minute, second = 0;
+      if (!ReadDigits(p, 2, &hour) || *p++ != ':' || !ReadDigits(p, 2, &minute))
+         return false;
+      if (*p == ':')
+      {
+         p++;
+         if (!ReadDigits(p, 2, &second))
+            return false;
+         if (*p == '.' || *p == ',')
+         {
+            p++;
+            if (!isdigit(static_cast<unsigned char>(*p)))
+               return false;
+            while (isdigit(static_cast<unsigned char>(*p)))
+               p++;
+         }
+      }
+      if (hour > 23 || minute > 59 || second > 60)
+         return false;
+      t.tm_hour = hour;
+      t.tm_min = minute;
+      t.tm_sec = second;
+
+      if (*p == 'Z' || *p == 'z')
+      {
+         p++;
+      }
+      else if (*p == '+' || *p == '-')
+      {
+         int sign = (*p++ == '-') ? -1 : 1;
+         int offsetHours, offsetMinutes = 0;
+         if (!ReadDigits(p, 2, &offsetHours))
+            return false;
+         if (*p == ':')
+            p++;
+         if (*p != 0 && !ReadDigits(p, 2, &offsetMinutes))
+            return false;
+         offset = sign * (offsetHours * 3600 + offsetMinutes * 60);
+      }
+   }
+   if (*p != 0)
+      return false;
+
+   struct tm check = t;
+   time_t seconds = timegm(&t);
+   // timegm normalises 31.02 into March; such a date is not a date.
+   if (t.tm_mday != check.tm_mday || t.tm_mon != check.tm_mon)
+      return false;
+   *result = static_cast<int64_t>(seconds) - offset;
+   return true;
+}
+} // namespace
+
+int64_t ParseTimestamp(const char *text, int64_t defaultValue)
+{
+   if (text == nullptr)
+      return defaultValue;
+   int64_t result;
+   if (ParseNumberOfSeconds(text, &result) || ParseIsoTime(text, &result))
+      return result;
+   return defaultValue;
+}
+
+// Seconds in the unit a letter names, 0 for no unit.
+static uint64_t DurationUnit(wchar_t ch)
+{
+   static const struct
+   {
+      wchar_t letter;
+      uint64_t seconds;
+   } units[] = {{L's', 1}, {L'm', 60}, {L'h', 3600}, {L'd', 86400}, {L'w', 604800}};
+   for (const auto &u : units)
+      if (static_cast<wchar_t>(towlower(ch)) == u.letter)
+         return u.seconds;
+   return 0;
+}
+
+uint32_t ParseDuration(const wchar_t *text, uint32_t defaultValue)
+{
+   if (text == nullptr)
+      return defaultValue;
+   const wchar_t *p = text;
+   while (iswspace(*p))
+      p++;
+   if (*p == 0)
+      return defaultValue;
+
+   uint64_t total = 0;
+   while (*p != 0 && !iswspace(*p))
+   {
+      if (!iswdigit(*p))
+         return defaultValue;
+      uint64_t number = 0;
+      for (; iswdigit(*p); p++)
+      {
+         number = number * 10 + (*p - L'0');
+         if (number > UINT32_MAX)
+            return defaultValue;
+      }
+      uint64_t unit = DurationUnit(*p);
+      if (unit != 0)
+         p++;
+      else
+         unit = 1;
+      total += number * unit;
+      if (total > UINT32_MAX)
+         return defaultValue;
+   }
+   while (iswspace(*p))
+      p++;
+   return (*p == 0) ? static_cast<uint32_t>(total) : defaultValue;
+}
