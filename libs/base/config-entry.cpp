@@ -1,4 +1,5 @@
 #include "config-value.h"
+#include "ovtext.h"
 #include "ovconfig.h"
 
 #include <cwctype>
@@ -121,7 +122,7 @@ std::unique_ptr<ObjectArray<ConfigEntry>> ConfigEntry::getSubEntries(const wchar
 {
    auto list = std::make_unique<ObjectArray<ConfigEntry>>(m_children.size(), 16, Ownership::False);
    for (ConfigEntry *e : m_children)
-      if (MatchConfigName(e->getName(), mask))
+      if (mask == nullptr || MatchStringW(mask, e->getName(), false))
          list->add(e);
    return list;
 }

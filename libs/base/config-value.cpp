@@ -122,36 +122,3 @@ bool ParseConfigBoolean(const wchar_t *text, bool *value)
    *value = (n != 0);
    return true;
 }
-
-bool MatchConfigName(const wchar_t *name, const wchar_t *mask)
-{
-   if (mask == nullptr)
-      return true;
-   // Iterative wildcard match with one back-tracking point per "*".
-   const wchar_t *star = nullptr, *resume = nullptr;
-   while (*name != 0)
-   {
-      if (*mask == L'*')
-      {
-         star = mask++;
-         resume = name;
-      }
-      else if (*mask == L'?' || (*mask != 0 && towlower(*mask) == towlower(*name)))
-      {
-         mask++;
-         name++;
-      }
-      else if (star != nullptr)
-      {
-         mask = star + 1;
-         name = ++resume;
-      }
-      else
-      {
-         return false;
-      }
-   }
-   while (*mask == L'*')
-      mask++;
-   return *mask == 0;
-}

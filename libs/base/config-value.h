@@ -12,4 +12,3 @@ bool ParseConfigSize(const wchar_t *text, uint64_t *value);
 // yes/no, true/false, on/off (any case) or a number (non-zero is true).
 bool ParseConfigBoolean(const wchar_t *text, bool *value);
 // "*" and "?" wildcards, compared without regard to case; null matches all.
-bool MatchConfigName(const wchar_t *name, const wchar_t *mask);
