@@ -101,7 +101,9 @@ OVCPMessage *AbstractMessageReceiver::extractMessage(MessageReceiverResult *resu
 
    auto header = reinterpret_cast<const OVCP_MESSAGE *>(m_buffer + m_dataStart);
    size_t size = ntohl(header->size);
-   if (size < OVCP_HEADER_SIZE)
+   // Every sender pads to a multiple of 8; that also keeps each message in
+   // the buffer aligned for its header words.
+   if (size < OVCP_HEADER_SIZE || size % 8 != 0)
    {
       m_framingError = *result = MSGRECV_PROTOCOL_ERROR;
       return nullptr;

@@ -6,9 +6,10 @@
 // which later calls return without touching the channel. The buffer starts at
 // the initial size and grows up to the maximum, which bounds the size of one
 // message: a larger message is refused (MSGRECV_MESSAGE_TOO_LARGE) before any
-// of it is stored. After a framing error (too large, or a size word below the
-// header size) the stream cannot be resynchronised, so every further call
-// returns the same result.
+// of it is stored. After a framing error (too large, a size word below the
+// header size or off the 8-byte grid) the stream cannot be resynchronised, so every further call
+// returns the same result. Messages whose size is not a multiple of 8 are
+// refused as malformed: every sender pads to that boundary.
 //
 // Thread-safety: one thread reads from a receiver at a time. The encryption
 // context may be set from another thread.

@@ -145,7 +145,10 @@ TEST_F(SocketReceiver, GarbageEndsInAnErrorNotACrash)
    };
    const Case cases[] = {
       { "size word zero", { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, MSGRECV_PROTOCOL_ERROR },
-      { "size word huge", { 'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n' }, MSGRECV_MESSAGE_TOO_LARGE },
+      { "size word huge", { 0, 1, 0, 0, 0x7F, 0xFF, 0xFF, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0 }, MSGRECV_MESSAGE_TOO_LARGE },
+      { "HTTP request", { 'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n' }, MSGRECV_PROTOCOL_ERROR },
+      // Found by fuzzing: an unpadded size left the next message misaligned in the buffer.
+      { "size off the 8-byte grid", { 0, 1, 0, 0, 0, 0, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x20, 0, 0, 0, 0, 0x10 }, MSGRECV_PROTOCOL_ERROR },
       { "bad field", { 0, 1, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0xEE, 0, 0, 0 }, MSGRECV_PROTOCOL_ERROR },
    };
    for (const Case &c : cases)
