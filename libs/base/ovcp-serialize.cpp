@@ -181,23 +181,47 @@ void FillHeader(OVCP_MESSAGE *m, uint16_t code, uint16_t flags, size_t size, uin
    m->numFields = htonl(fourth);
 }
 
+// deflate's set-up cost grows with its window; a window no larger than the
+// data compresses it just as well and keeps small messages cheap.
+int WindowBitsFor(size_t size)
+{
+   int bits = 9;
+   while (bits < 15 && (static_cast<size_t>(1) << bits) < size)
+      bits++;
+   return bits;
+}
+
+// Deflates size bytes into out (room for capacity bytes); returns the
+// compressed length, or 0 on failure.
+size_t Deflate(const uint8_t *data, size_t size, uint8_t *out, size_t capacity)
+{
+   z_stream zs = {};
+   if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, WindowBitsFor(size), 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      return 0;
+   zs.next_in = const_cast<uint8_t *>(data);
+   zs.avail_in = static_cast<uInt>(size);
+   zs.next_out = out;
+   zs.avail_out = static_cast<uInt>(capacity);
+   int rc = deflate(&zs, Z_FINISH);
+   size_t produced = zs.total_out;
+   deflateEnd(&zs);
+   return (rc == Z_STREAM_END) ? produced : 0;
+}
+
 // Compressed copy of a serialized field message, or null when compression
 // would not make it smaller.
 OVCP_MESSAGE *Compress(const OVCP_MESSAGE *plain, size_t plainSize)
 {
    size_t fieldsSize = plainSize - OVCP_HEADER_SIZE;
-   uLongf compressedSize = compressBound(fieldsSize);
-   size_t capacity = Align8(OVCP_HEADER_SIZE + 4 + compressedSize);
-   OVCP_MESSAGE *m = AllocateMessage(capacity);
+   size_t bound = compressBound(fieldsSize);
+   if (bound > UINT32_MAX)
+      return nullptr;
+   OVCP_MESSAGE *m = AllocateMessage(Align8(OVCP_HEADER_SIZE + 4 + bound));
    if (m == nullptr)
       return nullptr;
-   if (compress2(m->payload() + 4, &compressedSize, plain->payload(), fieldsSize, Z_DEFAULT_COMPRESSION) != Z_OK)
-   {
-      MemFree(m);
-      return nullptr;
-   }
+   size_t compressedSize = Deflate(plain->payload(), fieldsSize, m->payload() + 4, bound);
    size_t total = Align8(OVCP_HEADER_SIZE + 4 + compressedSize);
-   if (total >= plainSize)
+   if (compressedSize == 0 || total >= plainSize)
    {
       MemFree(m);
       return nullptr;

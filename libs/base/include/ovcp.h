@@ -36,6 +36,7 @@
 // reads it at a time. Free functions are thread-safe.
 #pragma once
 
+#include "ovstring.h"
 #include "ovtypes.h"
 #include <unordered_map>
 #include <vector>
@@ -191,6 +192,7 @@ public:
    void setField(uint32_t fieldId, double value);
    void setField(uint32_t fieldId, bool value);
    void setField(uint32_t fieldId, const wchar_t *value); // null stores an empty string
+   void setField(uint32_t fieldId, const String &value) { setField(fieldId, value.cstr()); }
    void setField(uint32_t fieldId, const uint8_t *data, size_t size);
    void setField(uint32_t fieldId, const OVCPInetAddress &address);
    void setField(uint32_t fieldId, const OVCPMacAddress &address);
