@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "ovcp.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <memory>
 #include <vector>
@@ -70,7 +71,7 @@ TEST(OVCPWire, BinaryMessageSizesAndPadding)
       EXPECT_TRUE(msg->isBinary());
       EXPECT_EQ(msg->getId(), 42u);
       ASSERT_EQ(msg->getBinaryDataSize(), c.payload);
-      EXPECT_EQ(memcmp(msg->getBinaryData(), payload.data(), c.payload), 0);
+      EXPECT_TRUE(std::equal(payload.begin(), payload.end(), msg->getBinaryData()));
 
       OVCP_MESSAGE *again = msg->serialize();
       EXPECT_EQ(Bytes(again), Bytes(raw)) << "a parsed binary message serializes to the same bytes";
