@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config
+  g++ clang cmake ninja-build ccache pkg-config
   libssl-dev libcurl4-openssl-dev libjansson-dev libpcre2-dev zlib1g-dev uthash-dev
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,0 +1,124 @@
+// Message receivers: read OVCP messages from a byte stream (a plain socket or
+// a TLS session), one whole message at a time, decrypting frames of an
+// encrypted session.
+//
+// A receiver buffers what it reads; one read may bring several messages,
+// which later calls return without touching the channel. The buffer starts at
+// the initial size and grows up to the maximum, which bounds the size of one
+// message: a larger message is refused (MSGRECV_MESSAGE_TOO_LARGE) before any
+// of it is stored. After a framing error (too large, a size word below the
+// header size or off the 8-byte grid) the stream cannot be resynchronised, so every further call
+// returns the same result. Messages whose size is not a multiple of 8 are
+// refused as malformed: every sender pads to that boundary.
+//
+// Thread-safety: one thread reads from a receiver at a time. The encryption
+// context may be set from another thread.
+#pragma once
+
+#include "ovcp.h"
+#include "ovmutex.h"
+#include <memory>
+
+class OVCPEncryptionContext;
+typedef struct ssl_st SSL;
+
+#ifndef INFINITE
+#define INFINITE 0xFFFFFFFF
+#endif
+
+enum MessageReceiverResult
+{
+   MSGRECV_SUCCESS = 0,
+   MSGRECV_CLOSED = 1,
+   MSGRECV_TIMEOUT = 2,
+   MSGRECV_COMM_FAILURE = 3,
+   MSGRECV_DECRYPTION_FAILURE = 4, // the frame was dropped; reading may go on
+   MSGRECV_PROTOCOL_ERROR = 5,
+   MSGRECV_WANT_READ = 6,  // no complete message yet; wait for the channel to become readable
+   MSGRECV_WANT_WRITE = 7, // no complete message yet; the TLS layer waits for the channel to become writable
+   MSGRECV_MESSAGE_TOO_LARGE = 8
+};
+
+class AbstractMessageReceiver
+{
+   uint8_t *m_buffer;
+   size_t m_capacity;
+   size_t m_initialSize;
+   size_t m_maxSize;
+   size_t m_dataStart = 0;
+   size_t m_dataEnd = 0;
+   uint64_t m_bytesReceived = 0;
+   MessageReceiverResult m_framingError = MSGRECV_SUCCESS;
+   FastMutex m_contextLock;
+   std::shared_ptr<OVCPEncryptionContext> m_encryptionContext;
+
+   OVCPMessage *extractMessage(MessageReceiverResult *result, size_t *needed);
+   OVCPMessage *decodeFrame(const OVCP_MESSAGE *frame, size_t size, MessageReceiverResult *result);
+   bool makeRoom(size_t needed);
+
+protected:
+   // Reads at most size bytes into buffer, waiting at most timeout ms
+   // (INFINITE: no limit). Returns the number of bytes read, or 0 with
+   // *result set to MSGRECV_CLOSED, MSGRECV_TIMEOUT, MSGRECV_COMM_FAILURE,
+   // MSGRECV_WANT_READ or MSGRECV_WANT_WRITE.
+   virtual size_t readBytes(uint8_t *buffer, size_t size, uint32_t timeout, MessageReceiverResult *result) = 0;
+
+   // Waits until the socket is ready for events (POLLIN/POLLOUT): 1 ready,
+   // 0 timeout, -1 error.
+   static int waitForSocket(int socket, short events, uint32_t timeout);
+   // Milliseconds left of timeout since start (a monotonicMs() reading).
+   static int64_t monotonicMs();
+   static uint32_t remainingTime(uint32_t timeout, int64_t start);
+
+public:
+   AbstractMessageReceiver(size_t initialSize, size_t maxSize);
+   virtual ~AbstractMessageReceiver();
+   AbstractMessageReceiver(const AbstractMessageReceiver &) = delete;
+   AbstractMessageReceiver &operator=(const AbstractMessageReceiver &) = delete;
+
+   // Next message, owned by the caller, or null with the reason in *result.
+   // allowChannelRead false takes only messages already buffered
+   // (MSGRECV_WANT_READ when none is). With timeout 0 the channel is read
+   // without waiting and an incomplete message gives MSGRECV_WANT_READ or
+   // MSGRECV_WANT_WRITE; with a longer timeout an incomplete message gives
+   // MSGRECV_TIMEOUT when the time is up.
+   OVCPMessage *readMessage(uint32_t timeout, MessageReceiverResult *result, bool allowChannelRead = true);
+
+   void setEncryptionContext(std::shared_ptr<OVCPEncryptionContext> context);
+   std::shared_ptr<OVCPEncryptionContext> getEncryptionContext();
+
+   // Bytes read from the channel so far.
+   uint64_t getBytesReceived() const { return m_bytesReceived; }
+
+   static const wchar_t *resultToText(MessageReceiverResult result);
+};
+
+// Receiver on a connected socket (not owned; the caller closes it).
+class SocketMessageReceiver : public AbstractMessageReceiver
+{
+   int m_socket;
+
+protected:
+   size_t readBytes(uint8_t *buffer, size_t size, uint32_t timeout, MessageReceiverResult *result) override;
+
+public:
+   SocketMessageReceiver(int socket, size_t initialSize, size_t maxSize);
+};
+
+// Receiver on a TLS session whose handshake is done. Neither the socket nor
+// the session is owned. Every TLS call is made under sessionLock (may be
+// null) so writers on other threads can share the session; the lock is never
+// held while waiting. The socket should be non-blocking, otherwise a partly
+// received TLS record can block a read while the lock is held.
+class TlsMessageReceiver : public AbstractMessageReceiver
+{
+   int m_socket;
+   SSL *m_ssl;
+   Mutex *m_sessionLock;
+
+protected:
+   size_t readBytes(uint8_t *buffer, size_t size, uint32_t timeout, MessageReceiverResult *result) override;
+
+public:
+   TlsMessageReceiver(int socket, SSL *ssl, Mutex *sessionLock, size_t initialSize, size_t maxSize);
+};

@@ -1,0 +1,415 @@
+// Wire form of OVCPMessage: encoding, compression and the validating parser.
+// The layout is documented in ovcp.h.
+#include "ovcp.h"
+
+#include <arpa/inet.h>
+#include <endian.h>
+#include <sys/socket.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr size_t FIELD_HEADER_SIZE = 8;
+constexpr size_t INETADDR_VALUE_SIZE = 20;
+constexpr uint8_t FIELD_FLAG_SIGNED = 0x01;
+constexpr uint8_t WIRE_FAMILY_NONE = 0;
+constexpr uint8_t WIRE_FAMILY_IPV4 = 4;
+constexpr uint8_t WIRE_FAMILY_IPV6 = 6;
+// Small messages rarely shrink; not worth the deflate call.
+constexpr size_t COMPRESSION_THRESHOLD = 128;
+// deflate cannot expand data by more than about 1032:1; a declared size
+// beyond that is a lie meant to make the receiver allocate.
+constexpr uint64_t MAX_INFLATE_RATIO = 1032;
+
+size_t Align8(size_t n)
+{
+   return (n + 7) & ~static_cast<size_t>(7);
+}
+
+size_t FixedValueSize(uint8_t type)
+{
+   switch (type)
+   {
+      case OVCP_DT_INT16:
+         return 2;
+      case OVCP_DT_INT32:
+         return 4;
+      case OVCP_DT_INT64:
+      case OVCP_DT_FLOAT:
+         return 8;
+      case OVCP_DT_INETADDR:
+         return INETADDR_VALUE_SIZE;
+      default:
+         return 0;
+   }
+}
+
+bool HasVariableValue(uint8_t type)
+{
+   return type == OVCP_DT_BINARY || type == OVCP_DT_STRING || type == OVCP_DT_UTF8_STRING;
+}
+
+size_t EncodedFieldSize(const OVCPField &f)
+{
+   size_t valueSize = HasVariableValue(f.type) ? 4 + f.data.size() : FixedValueSize(f.type);
+   return Align8(FIELD_HEADER_SIZE + valueSize);
+}
+
+void Put16(uint8_t *p, uint16_t v)
+{
+   v = htons(v);
+   memcpy(p, &v, 2);
+}
+
+void Put32(uint8_t *p, uint32_t v)
+{
+   v = htonl(v);
+   memcpy(p, &v, 4);
+}
+
+void Put64(uint8_t *p, uint64_t v)
+{
+   v = htobe64(v);
+   memcpy(p, &v, 8);
+}
+
+uint16_t Get16(const uint8_t *p)
+{
+   uint16_t v;
+   memcpy(&v, p, 2);
+   return ntohs(v);
+}
+
+uint32_t Get32(const uint8_t *p)
+{
+   uint32_t v;
+   memcpy(&v, p, 4);
+   return ntohl(v);
+}
+
+uint64_t Get64(const uint8_t *p)
+{
+   uint64_t v;
+   memcpy(&v, p, 8);
+   return be64toh(v);
+}
+
+void EncodeInetAddress(uint8_t *p, const OVCPInetAddress &a)
+{
+   p[0] = (a.family == AF_INET) ? WIRE_FAMILY_IPV4 : (a.family == AF_INET6) ? WIRE_FAMILY_IPV6 : WIRE_FAMILY_NONE;
+   p[1] = a.maskBits;
+   memcpy(p + 4, a.address, 16);
+}
+
+bool DecodeInetAddress(const uint8_t *p, OVCPInetAddress *a)
+{
+   *a = {};
+   switch (p[0])
+   {
+      case WIRE_FAMILY_NONE:
+         a->family = AF_UNSPEC;
+         break;
+      case WIRE_FAMILY_IPV4:
+         a->family = AF_INET;
+         if (p[1] > 32)
+            return false;
+         break;
+      case WIRE_FAMILY_IPV6:
+         a->family = AF_INET6;
+         if (p[1] > 128)
+            return false;
+         break;
+      default:
+         return false;
+   }
+   a->maskBits = p[1];
+   memcpy(a->address, p + 4, 16);
+   return true;
+}
+
+// Writes one field at p; returns its encoded size. p has room for it and
+// is zeroed, so padding needs no writes.
+size_t EncodeField(uint8_t *p, const OVCPField &f)
+{
+   Put32(p, f.id);
+   p[4] = f.type;
+   p[5] = f.isSigned ? FIELD_FLAG_SIGNED : 0;
+   uint8_t *v = p + FIELD_HEADER_SIZE;
+   switch (f.type)
+   {
+      case OVCP_DT_INT16:
+         Put16(v, static_cast<uint16_t>(f.value.i16));
+         break;
+      case OVCP_DT_INT32:
+         Put32(v, static_cast<uint32_t>(f.value.i32));
+         break;
+      case OVCP_DT_INT64:
+         Put64(v, static_cast<uint64_t>(f.value.i64));
+         break;
+      case OVCP_DT_FLOAT:
+      {
+         uint64_t bits;
+         memcpy(&bits, &f.value.f, 8);
+         Put64(v, bits);
+         break;
+      }
+      case OVCP_DT_INETADDR:
+         EncodeInetAddress(v, f.value.inetAddress);
+         break;
+      default:
+         Put32(v, static_cast<uint32_t>(f.data.size()));
+         if (!f.data.empty())
+            memcpy(v + 4, f.data.data(), f.data.size());
+         break;
+   }
+   return EncodedFieldSize(f);
+}
+
+OVCP_MESSAGE *AllocateMessage(size_t totalSize)
+{
+   return static_cast<OVCP_MESSAGE *>(MemAllocZeroed(totalSize));
+}
+
+void FillHeader(OVCP_MESSAGE *m, uint16_t code, uint16_t flags, size_t size, uint32_t id, uint32_t fourth)
+{
+   m->code = htons(code);
+   m->flags = htons(flags);
+   m->size = htonl(static_cast<uint32_t>(size));
+   m->id = htonl(id);
+   m->numFields = htonl(fourth);
+}
+
+// deflate's set-up cost grows with its window; a window no larger than the
+// data compresses it just as well and keeps small messages cheap.
+int WindowBitsFor(size_t size)
+{
+   int bits = 9;
+   while (bits < 15 && (static_cast<size_t>(1) << bits) < size)
+      bits++;
+   return bits;
+}
+
+// Deflates size bytes into out (room for capacity bytes); returns the
+// compressed length, or 0 on failure.
+size_t Deflate(const uint8_t *data, size_t size, uint8_t *out, size_t capacity)
+{
+   z_stream zs = {};
+   if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, WindowBitsFor(size), 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      return 0;
+   zs.next_in = const_cast<uint8_t *>(data);
+   zs.avail_in = static_cast<uInt>(size);
+   zs.next_out = out;
+   zs.avail_out = static_cast<uInt>(capacity);
+   int rc = deflate(&zs, Z_FINISH);
+   size_t produced = zs.total_out;
+   deflateEnd(&zs);
+   return (rc == Z_STREAM_END) ? produced : 0;
+}
+
+// Compressed copy of a serialized field message, or null when compression
+// would not make it smaller.
+OVCP_MESSAGE *Compress(const OVCP_MESSAGE *plain, size_t plainSize)
+{
+   size_t fieldsSize = plainSize - OVCP_HEADER_SIZE;
+   size_t bound = compressBound(fieldsSize);
+   if (bound > UINT32_MAX)
+      return nullptr;
+   OVCP_MESSAGE *m = AllocateMessage(Align8(OVCP_HEADER_SIZE + 4 + bound));
+   if (m == nullptr)
+      return nullptr;
+   size_t compressedSize = Deflate(plain->payload(), fieldsSize, m->payload() + 4, bound);
+   size_t total = Align8(OVCP_HEADER_SIZE + 4 + compressedSize);
+   if (compressedSize == 0 || total >= plainSize)
+   {
+      MemFree(m);
+      return nullptr;
+   }
+   memcpy(m, plain, OVCP_HEADER_SIZE);
+   m->flags = htons(ntohs(plain->flags) | MF_COMPRESSED);
+   m->size = htonl(static_cast<uint32_t>(total));
+   Put32(m->payload(), static_cast<uint32_t>(fieldsSize));
+   return m;
+}
+
+// Inflates the field area of a compressed message. Returns false when the
+// stream is damaged or its size differs from what the sender declared.
+bool Inflate(const uint8_t *data, size_t size, std::vector<uint8_t> *out)
+{
+   if (size < 4)
+      return false;
+   uint32_t declared = Get32(data);
+   if (static_cast<uint64_t>(declared) > (size - 4) * MAX_INFLATE_RATIO + 64)
+      return false;
+   out->resize(declared);
+   // zlib needs a non-null output even for an empty area.
+   uint8_t dummy;
+   uLongf produced = declared;
+   int rc = uncompress(declared > 0 ? out->data() : &dummy, &produced, data + 4, size - 4);
+   return rc == Z_OK && produced == declared;
+}
+}
+
+OVCP_MESSAGE *OVCPMessage::serialize(bool allowCompression) const
+{
+   if (m_flags & MF_CONTROL)
+   {
+      OVCP_MESSAGE *m = AllocateMessage(OVCP_HEADER_SIZE);
+      FillHeader(m, m_code, m_flags, OVCP_HEADER_SIZE, m_id, m_controlData);
+      return m;
+   }
+   if (m_flags & MF_BINARY)
+   {
+      OVCP_MESSAGE *m = CreateRawOVCPMessage(m_code, m_id, m_flags, m_binaryData.data(), m_binaryData.size());
+      return m;
+   }
+
+   size_t total = OVCP_HEADER_SIZE;
+   for (const OVCPField &f : m_fields)
+      total += EncodedFieldSize(f);
+   if (total > UINT32_MAX)
+      return nullptr;
+
+   OVCP_MESSAGE *m = AllocateMessage(total);
+   if (m == nullptr)
+      return nullptr;
+   FillHeader(m, m_code, m_flags & ~MF_COMPRESSED, total, m_id, static_cast<uint32_t>(m_fields.size()));
+   uint8_t *p = m->payload();
+   for (const OVCPField &f : m_fields)
+      p += EncodeField(p, f);
+
+   if (allowCompression && total - OVCP_HEADER_SIZE >= COMPRESSION_THRESHOLD)
+   {
+      OVCP_MESSAGE *compressed = Compress(m, total);
+      if (compressed != nullptr)
+      {
+         MemFree(m);
+         return compressed;
+      }
+   }
+   return m;
+}
+
+bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
+{
+   // Every field takes at least a header, which bounds a hostile count.
+   if (count > size / FIELD_HEADER_SIZE)
+      return false;
+   m_fields.reserve(count);
+   size_t pos = 0;
+   for (uint32_t i = 0; i < count; i++)
+   {
+      if (size - pos < FIELD_HEADER_SIZE)
+         return false;
+      const uint8_t *p = data + pos;
+      uint32_t id = Get32(p);
+      uint8_t type = p[4];
+      bool isSigned = (p[5] & FIELD_FLAG_SIGNED) != 0;
+      const uint8_t *v = p + FIELD_HEADER_SIZE;
+      size_t room = size - pos - FIELD_HEADER_SIZE;
+      size_t valueSize;
+      if (HasVariableValue(type))
+      {
+         if (room < 4)
+            return false;
+         uint32_t length = Get32(v);
+         if (length > room - 4 || (type == OVCP_DT_STRING && (length & 1) != 0))
+            return false;
+         valueSize = 4 + length;
+         OVCPField &f = fieldForWrite(id, type);
+         f.data.assign(v + 4, v + 4 + length);
+      }
+      else
+      {
+         valueSize = FixedValueSize(type);
+         if (valueSize == 0 || room < valueSize)
+            return false;
+         OVCPField &f = fieldForWrite(id, type);
+         f.isSigned = isSigned;
+         switch (type)
+         {
+            case OVCP_DT_INT16:
+               f.value.i16 = static_cast<int16_t>(Get16(v));
+               break;
+            case OVCP_DT_INT32:
+               f.value.i32 = static_cast<int32_t>(Get32(v));
+               break;
+            case OVCP_DT_INT64:
+               f.value.i64 = static_cast<int64_t>(Get64(v));
+               break;
+            case OVCP_DT_FLOAT:
+            {
+               uint64_t bits = Get64(v);
+               memcpy(&f.value.f, &bits, 8);
+               break;
+            }
+            case OVCP_DT_INETADDR:
+               if (!DecodeInetAddress(v, &f.value.inetAddress))
+                  return false;
+               break;
+         }
+      }
+      // The last field may end without its padding when the sender trimmed it.
+      pos += std::min(Align8(FIELD_HEADER_SIZE + valueSize), size - pos);
+   }
+   return true;
+}
+
+OVCPMessage *OVCPMessage::deserialize(const OVCP_MESSAGE *raw, size_t rawSize, int version)
+{
+   if (rawSize < OVCP_HEADER_SIZE)
+      return nullptr;
+   size_t size = ntohl(raw->size);
+   if (size < OVCP_HEADER_SIZE || size > rawSize)
+      return nullptr;
+
+   auto msg = new OVCPMessage(ntohs(raw->code), ntohl(raw->id), version);
+   msg->m_flags = ntohs(raw->flags);
+   uint32_t fourth = ntohl(raw->numFields);
+   const uint8_t *payload = raw->payload();
+   size_t payloadSize = size - OVCP_HEADER_SIZE;
+
+   bool valid;
+   if (msg->m_flags & MF_CONTROL)
+   {
+      msg->m_controlData = fourth;
+      valid = true;
+   }
+   else if (msg->m_flags & MF_BINARY)
+   {
+      valid = (fourth <= payloadSize);
+      if (valid)
+         msg->m_binaryData.assign(payload, payload + fourth);
+   }
+   else if (msg->m_flags & MF_COMPRESSED)
+   {
+      std::vector<uint8_t> fields;
+      valid = Inflate(payload, payloadSize, &fields) && msg->decodeFields(fields.data(), fields.size(), fourth);
+      msg->m_flags &= ~MF_COMPRESSED;
+   }
+   else
+   {
+      valid = msg->decodeFields(payload, payloadSize, fourth);
+   }
+   if (!valid)
+   {
+      delete msg;
+      return nullptr;
+   }
+   return msg;
+}
+
+OVCP_MESSAGE *CreateRawOVCPMessage(uint16_t code, uint32_t id, uint16_t flags, const void *data, size_t size)
+{
+   size_t total = OVCP_HEADER_SIZE + Align8(size);
+   if (total > UINT32_MAX)
+      return nullptr;
+   OVCP_MESSAGE *m = AllocateMessage(total);
+   if (m == nullptr)
+      return nullptr;
+   FillHeader(m, code, (flags & ~MF_CONTROL) | MF_BINARY, total, id, static_cast<uint32_t>(size));
+   if (size > 0)
+      memcpy(m->payload(), data, size);
+   return m;
+}

@@ -1,0 +1,66 @@
+// A connected pair of TCP sockets on 127.0.0.1 for receiver tests.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+struct LoopbackPair
+{
+   int client = -1;
+   int server = -1;
+
+   LoopbackPair()
+   {
+      int listener = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr = {};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof(addr);
+      if (bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 || listen(listener, 1) != 0 ||
+          getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+      {
+         close(listener);
+         return;
+      }
+      client = socket(AF_INET, SOCK_STREAM, 0);
+      if (connect(client, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0)
+         server = accept(listener, nullptr, nullptr);
+      close(listener);
+      // Each write must leave as its own segment so splits reach the reader as sent.
+      int one = 1;
+      setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+   }
+
+   ~LoopbackPair()
+   {
+      closeClient();
+      if (server >= 0)
+         close(server);
+   }
+
+   bool ok() const { return client >= 0 && server >= 0; }
+
+   void closeClient()
+   {
+      if (client >= 0)
+         close(client);
+      client = -1;
+   }
+
+   bool send(const void *data, size_t size)
+   {
+      auto p = static_cast<const uint8_t *>(data);
+      while (size > 0)
+      {
+         ssize_t n = ::send(client, p, size, MSG_NOSIGNAL);
+         if (n <= 0)
+            return false;
+         p += n;
+         size -= static_cast<size_t>(n);
+      }
+      return true;
+   }
+};

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+#include "ovcp.h"
+#include "ovstring.h"
+
+#include <arpa/inet.h>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+
+namespace
+{
+// Serializes and parses back, as a peer would see the message.
+std::unique_ptr<OVCPMessage> RoundTrip(const OVCPMessage &msg, bool compress = false)
+{
+   OVCP_MESSAGE *raw = msg.serialize(compress);
+   EXPECT_NE(raw, nullptr);
+   std::unique_ptr<OVCPMessage> back(OVCPMessage::deserialize(raw, ntohl(raw->size), msg.getProtocolVersion()));
+   MemFree(raw);
+   EXPECT_NE(back, nullptr);
+   return back;
+}
+
+std::wstring TextOf(const OVCPMessage &msg, uint32_t id)
+{
+   wchar_t *s = msg.getFieldAsString(id);
+   std::wstring result = (s != nullptr) ? s : L"<null>";
+   MemFree(s);
+   return result;
+}
+}
+
+TEST(OVCPMessage, IntegerFieldsRoundTripWithConversions)
+{
+   struct Case
+   {
+      const char *name;
+      void (*set)(OVCPMessage &);
+      int type;
+      int64_t asInt64;
+      int32_t asInt32;
+      int16_t asInt16;
+      double asDouble;
+   };
+   static const Case cases[] = {
+      { "int16 negative", [](OVCPMessage &m) { m.setField(1, static_cast<int16_t>(-2)); }, OVCP_DT_INT16, -2, -2, -2, -2.0 },
+      { "uint16 high", [](OVCPMessage &m) { m.setField(1, static_cast<uint16_t>(0xFFFE)); }, OVCP_DT_INT16, 0xFFFE, 0xFFFE, -2, 65534.0 },
+      { "int32 negative", [](OVCPMessage &m) { m.setField(1, static_cast<int32_t>(-70000)); }, OVCP_DT_INT32, -70000, -70000, static_cast<int16_t>(-70000), -70000.0 },
+      { "uint32 high", [](OVCPMessage &m) { m.setField(1, static_cast<uint32_t>(0xFFFFFFF0)); }, OVCP_DT_INT32, 0xFFFFFFF0LL, -16, -16, 4294967280.0 },
+      { "int64", [](OVCPMessage &m) { m.setField(1, static_cast<int64_t>(-5000000000LL)); }, OVCP_DT_INT64, -5000000000LL, static_cast<int32_t>(-5000000000LL), static_cast<int16_t>(-5000000000LL), -5e9 },
+      { "uint64 top bit", [](OVCPMessage &m) { m.setField(1, static_cast<uint64_t>(0x8000000000000000ULL)); }, OVCP_DT_INT64, INT64_MIN, 0, 0, 9223372036854775808.0 },
+      { "double", [](OVCPMessage &m) { m.setField(1, 3.75); }, OVCP_DT_FLOAT, 3, 3, 3, 3.75 },
+      { "double out of range", [](OVCPMessage &m) { m.setField(1, 1e300); }, OVCP_DT_FLOAT, INT64_MAX, -1, -1, 1e300 },
+      { "double nan", [](OVCPMessage &m) { m.setField(1, NAN); }, OVCP_DT_FLOAT, 0, 0, 0, NAN },
+      { "boolean", [](OVCPMessage &m) { m.setField(1, true); }, OVCP_DT_INT16, 1, 1, 1, 1.0 },
+      { "time", [](OVCPMessage &m) { m.setFieldFromTime(1, static_cast<time_t>(1700000000)); }, OVCP_DT_INT64, 1700000000, 1700000000, static_cast<int16_t>(1700000000), 1.7e9 },
+   };
+   for (const Case &c : cases)
+   {
+      OVCPMessage msg(10, 1);
+      c.set(msg);
+      auto back = RoundTrip(msg);
+      ASSERT_NE(back, nullptr) << c.name;
+      EXPECT_EQ(back->getFieldType(1), c.type) << c.name;
+      EXPECT_EQ(back->getFieldAsInt64(1), c.asInt64) << c.name;
+      EXPECT_EQ(back->getFieldAsInt32(1), c.asInt32) << c.name;
+      EXPECT_EQ(back->getFieldAsInt16(1), c.asInt16) << c.name;
+      if (std::isnan(c.asDouble))
+         EXPECT_TRUE(std::isnan(back->getFieldAsDouble(1))) << c.name;
+      else
+         EXPECT_DOUBLE_EQ(back->getFieldAsDouble(1), c.asDouble) << c.name;
+      EXPECT_EQ(back->getFieldAsBoolean(1), c.asInt64 != 0) << c.name;
+   }
+}
+
+TEST(OVCPMessage, StringFieldsFollowProtocolVersion)
+{
+   const wchar_t *text = L"Zürich \u20AC \U0001F600";
+   struct Case
+   {
+      int version;
+      int expectedType;
+   };
+   for (Case c : { Case{ 4, OVCP_DT_STRING }, Case{ 5, OVCP_DT_UTF8_STRING } })
+   {
+      OVCPMessage msg(10, 1, c.version);
+      msg.setField(1, text);
+      msg.setFieldFromUtf8String(2, "Zürich \xE2\x82\xAC");
+      msg.set(3, OVCP_DT_UTF8_STRING, L"generic", false, 0, false);
+      auto back = RoundTrip(msg);
+      ASSERT_NE(back, nullptr);
+      for (uint32_t id = 1; id <= 3; id++)
+         EXPECT_EQ(back->getFieldType(id), c.expectedType) << "version " << c.version << " field " << id;
+      EXPECT_EQ(TextOf(*back, 1), text);
+      EXPECT_EQ(TextOf(*back, 2), L"Zürich \u20AC");
+      EXPECT_EQ(TextOf(*back, 3), L"generic");
+      char *utf8 = back->getFieldAsUtf8String(1);
+      EXPECT_STREQ(utf8, "Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x98\x80");
+      MemFree(utf8);
+   }
+}
+
+TEST(OVCPMessage, StringBuffersTruncateSafely)
+{
+   OVCPMessage msg(10, 1);
+   msg.setField(1, L"abcdef");
+   msg.setFieldFromUtf8String(2, "a\xE2\x82\xAC"); // "a€": 4 bytes
+   wchar_t wbuf[4];
+   EXPECT_STREQ(msg.getFieldAsString(1, wbuf, countof(wbuf)), L"abc");
+   char buf[4];
+   // Three bytes of room would split the euro sign; it is dropped whole.
+   EXPECT_STREQ(msg.getFieldAsUtf8String(2, buf, sizeof(buf)), "a");
+   EXPECT_STREQ(msg.getFieldAsString(99, wbuf, countof(wbuf)), L"");
+   EXPECT_EQ(msg.getFieldAsString(99), nullptr);
+   msg.setField(3, static_cast<const wchar_t *>(nullptr));
+   EXPECT_EQ(TextOf(msg, 3), L"");
+}
+
+TEST(OVCPMessage, BinaryAddressAndArrayFieldsRoundTrip)
+{
+   OVCPMessage msg(10, 1);
+   const uint8_t blob[] = { 0, 1, 2, 0xFF, 0x80 };
+   msg.setField(1, blob, sizeof(blob));
+   msg.setField(2, static_cast<const uint8_t *>(nullptr), 0);
+   OVCPInetAddress v4 = { AF_INET, 24, { 192, 168, 1, 0 } };
+   OVCPInetAddress v6 = { AF_INET6, 64, { 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } };
+   msg.setField(3, v4);
+   msg.setField(4, v6);
+   OVCPMacAddress mac = { { 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E } };
+   msg.setField(5, mac);
+   OVCPGuid guid = { { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 } };
+   msg.setField(6, guid);
+   const uint32_t values[] = { 1, 0xFFFFFFFF, 0x12345678 };
+   msg.setFieldFromInt32Array(7, countof(values), values);
+   msg.setField(8, static_cast<uint32_t>(0x0A000001)); // 10.0.0.1 as an int32 field
+
+   auto back = RoundTrip(msg);
+   ASSERT_NE(back, nullptr);
+   uint8_t buffer[16];
+   EXPECT_EQ(back->getFieldAsBinary(1, buffer, sizeof(buffer)), sizeof(blob));
+   EXPECT_EQ(memcmp(buffer, blob, sizeof(blob)), 0);
+   EXPECT_EQ(back->getFieldAsBinary(1, buffer, 2), 2u);
+   size_t size = 99;
+   EXPECT_NE(back->getBinaryFieldPtr(2, &size), nullptr) << "an empty binary field is present";
+   EXPECT_EQ(size, 0u);
+
+   OVCPInetAddress a = back->getFieldAsInetAddress(3);
+   EXPECT_EQ(a.family, AF_INET);
+   EXPECT_EQ(a.maskBits, 24);
+   EXPECT_EQ(memcmp(a.address, v4.address, 4), 0);
+   a = back->getFieldAsInetAddress(4);
+   EXPECT_EQ(a.family, AF_INET6);
+   EXPECT_EQ(a.maskBits, 64);
+   EXPECT_EQ(memcmp(a.address, v6.address, 16), 0);
+   a = back->getFieldAsInetAddress(8);
+   EXPECT_EQ(a.family, AF_INET);
+   const uint8_t tenDotOne[] = { 10, 0, 0, 1 };
+   EXPECT_EQ(memcmp(a.address, tenDotOne, 4), 0);
+   EXPECT_EQ(back->getFieldAsInetAddress(99).family, AF_UNSPEC);
+
+   EXPECT_EQ(memcmp(back->getFieldAsMacAddress(5).bytes, mac.bytes, 6), 0);
+   EXPECT_EQ(memcmp(back->getFieldAsGUID(6).bytes, guid.bytes, 16), 0);
+   OVCPGuid zero = {};
+   EXPECT_EQ(memcmp(back->getFieldAsGUID(5).bytes, zero.bytes, 16), 0) << "a 6-byte field is no GUID";
+
+   uint32_t out[8];
+   EXPECT_EQ(back->getFieldAsInt32Array(7, countof(out), out), 3u);
+   EXPECT_EQ(out[1], 0xFFFFFFFFu);
+   EXPECT_EQ(out[2], 0x12345678u);
+   EXPECT_EQ(back->getFieldAsInt32Array(7, 2, out), 2u);
+}
+
+TEST(OVCPMessage, AbsentAndMismatchedFieldsReadAsEmpty)
+{
+   OVCPMessage msg(10, 1);
+   msg.setField(1, L"12");
+   msg.setField(2, static_cast<int32_t>(7));
+   EXPECT_FALSE(msg.isFieldExist(3));
+   EXPECT_EQ(msg.find(3), nullptr);
+   EXPECT_EQ(msg.getFieldType(3), -1);
+   EXPECT_EQ(msg.getFieldAsInt32(3), 0);
+   EXPECT_EQ(msg.getFieldAsInt32(1), 0) << "a string is not a number";
+   EXPECT_EQ(msg.getFieldAsString(2), nullptr) << "a number is not a string";
+   uint8_t b[4];
+   EXPECT_EQ(msg.getFieldAsBinary(2, b, sizeof(b)), 0u);
+   EXPECT_EQ(msg.getFieldAsInetAddress(1).family, AF_UNSPEC);
+}
+
+TEST(OVCPMessage, SettingAFieldAgainReplacesItInPlace)
+{
+   OVCPMessage msg(10, 1);
+   msg.setField(1, static_cast<int32_t>(1));
+   msg.setField(2, L"two");
+   msg.setField(1, L"one");
+   EXPECT_EQ(msg.getFieldCount(), 2u);
+   EXPECT_EQ(msg.getFieldType(1), OVCP_DT_UTF8_STRING);
+   EXPECT_EQ(TextOf(msg, 1), L"one");
+   msg.deleteAllFields();
+   EXPECT_EQ(msg.getFieldCount(), 0u);
+   EXPECT_FALSE(msg.isFieldExist(2));
+}
+
+// Records travel as consecutive ids from a base, a fixed stride per record
+// and the count in its own field; large lists also exercise the field index.
+TEST(OVCPMessage, ElementListsRoundTrip)
+{
+   struct Case
+   {
+      uint32_t base;
+      uint32_t stride;
+      uint32_t count;
+   };
+   for (Case c : { Case{ 0x10000000, 10, 1000 }, Case{ 0x10000000, 1, 40 }, Case{ 0x50000000, 4, 3 }, Case{ 0x70000000, 2, 0 } })
+   {
+      OVCPMessage msg(0x1007, 0);
+      msg.setField(361, c.count);
+      for (uint32_t i = 0; i < c.count; i++)
+      {
+         uint32_t id = c.base + i * c.stride;
+         msg.setField(id, static_cast<uint32_t>(i));
+         if (c.stride > 1)
+            msg.setField(id + 1, String::format(L"item %u", i).cstr());
+      }
+      msg.setField(c.base + 3, static_cast<uint32_t>(0xABCD)); // overwrite an element id after the index exists
+      auto back = RoundTrip(msg, true);
+      ASSERT_NE(back, nullptr);
+      ASSERT_EQ(back->getFieldAsUInt32(361), c.count);
+      for (uint32_t i = 0; i < c.count; i++)
+      {
+         uint32_t id = c.base + i * c.stride;
+         if (id == c.base + 3)
+            continue;
+         ASSERT_EQ(back->getFieldAsUInt32(id), i) << "base " << c.base << " element " << i;
+         if (c.stride > 1 && id + 1 != c.base + 3)
+         {
+            ASSERT_EQ(TextOf(*back, id + 1), std::wstring(String::format(L"item %u", i).cstr()));
+         }
+      }
+      EXPECT_EQ(back->getFieldAsUInt32(c.base + 3), 0xABCDu);
+   }
+}

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include "loopback-socket.h"
+#include "ovcp-codes.h"
+#include "ovcp-crypto.h"
+#include "ovcp-fields.h"
+#include "ovcp-receiver.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Generous guard for waits that must succeed; never a timing assertion.
+constexpr uint32_t WAIT = 10000;
+
+std::vector<uint8_t> Wire(uint16_t code, uint32_t id, const wchar_t *text)
+{
+   OVCPMessage msg(code, id);
+   msg.setField(VID_MESSAGE, text);
+   OVCP_MESSAGE *raw = msg.serialize();
+   auto p = reinterpret_cast<uint8_t *>(raw);
+   std::vector<uint8_t> bytes(p, p + ntohl(raw->size));
+   MemFree(raw);
+   return bytes;
+}
+
+std::wstring Text(const OVCPMessage &msg)
+{
+   wchar_t buffer[256];
+   return msg.getFieldAsString(VID_MESSAGE, buffer, countof(buffer));
+}
+
+class SocketReceiver : public ::testing::Test
+{
+protected:
+   LoopbackPair m_pair;
+   std::unique_ptr<SocketMessageReceiver> m_receiver;
+
+   void SetUp() override
+   {
+      ASSERT_TRUE(m_pair.ok());
+      m_receiver = std::make_unique<SocketMessageReceiver>(m_pair.server, 64, 1024);
+   }
+
+   std::unique_ptr<OVCPMessage> read(uint32_t timeout, MessageReceiverResult *result, bool allowChannelRead = true)
+   {
+      return std::unique_ptr<OVCPMessage>(m_receiver->readMessage(timeout, result, allowChannelRead));
+   }
+};
+}
+
+// A message split at any byte reaches the reader whole, and never before its last byte.
+TEST_F(SocketReceiver, MessageSplitAtEveryByteBoundary)
+{
+   std::vector<uint8_t> wire = Wire(CMD_ADM_MESSAGE, 3, L"split me somewhere in the middle");
+   for (size_t split = 1; split < wire.size(); split++)
+   {
+      ASSERT_TRUE(m_pair.send(wire.data(), split));
+      MessageReceiverResult result;
+      EXPECT_EQ(read(0, &result), nullptr) << "split " << split;
+      EXPECT_EQ(result, MSGRECV_WANT_READ) << "split " << split;
+      ASSERT_TRUE(m_pair.send(wire.data() + split, wire.size() - split));
+      auto msg = read(WAIT, &result);
+      ASSERT_NE(msg, nullptr) << "split " << split << ": " << m_receiver->resultToText(result);
+      EXPECT_EQ(result, MSGRECV_SUCCESS);
+      EXPECT_EQ(Text(*msg), L"split me somewhere in the middle");
+   }
+}
+
+TEST_F(SocketReceiver, SeveralMessagesInOneReadComeOutOneByOne)
+{
+   std::vector<uint8_t> all;
+   for (uint32_t id = 1; id <= 3; id++)
+   {
+      std::vector<uint8_t> one = Wire(CMD_ADM_MESSAGE, id, L"batch");
+      all.insert(all.end(), one.begin(), one.end());
+   }
+   OVCP_MESSAGE *binary = CreateRawOVCPMessage(CMD_TCP_PROXY_DATA, 9, 0, "xyz", 3);
+   all.insert(all.end(), reinterpret_cast<uint8_t *>(binary), reinterpret_cast<uint8_t *>(binary) + ntohl(binary->size));
+   MemFree(binary);
+   ASSERT_TRUE(m_pair.send(all.data(), all.size()));
+
+   MessageReceiverResult result;
+   auto first = read(WAIT, &result);
+   ASSERT_NE(first, nullptr);
+   EXPECT_EQ(first->getId(), 1u);
+   // The rest may already be buffered; reading with the channel closed to us must drain it in order.
+   uint32_t expectedId = 2;
+   while (expectedId <= 3)
+   {
+      auto msg = read(0, &result, false);
+      if (msg == nullptr)
+      {
+         ASSERT_EQ(result, MSGRECV_WANT_READ);
+         msg = read(WAIT, &result);
+         ASSERT_NE(msg, nullptr);
+      }
+      EXPECT_EQ(msg->getId(), expectedId++);
+   }
+   auto raw = read(WAIT, &result);
+   ASSERT_NE(raw, nullptr);
+   EXPECT_TRUE(raw->isBinary());
+   EXPECT_EQ(raw->getBinaryDataSize(), 3u);
+   EXPECT_EQ(read(0, &result, false), nullptr);
+   EXPECT_EQ(result, MSGRECV_WANT_READ);
+   EXPECT_EQ(m_receiver->getBytesReceived(), all.size());
+}
+
+TEST_F(SocketReceiver, MessageLargerThanBufferGrowsItUpToTheMaximum)
+{
+   std::wstring text(400, L'a'); // about 420 bytes: above the initial 64, below the maximum 1024
+   std::vector<uint8_t> big = Wire(CMD_ADM_MESSAGE, 1, text.c_str());
+   std::vector<uint8_t> small = Wire(CMD_ADM_MESSAGE, 2, L"small");
+   ASSERT_TRUE(m_pair.send(big.data(), big.size()));
+   ASSERT_TRUE(m_pair.send(small.data(), small.size()));
+   MessageReceiverResult result;
+   auto msg = read(WAIT, &result);
+   ASSERT_NE(msg, nullptr);
+   EXPECT_EQ(Text(*msg).size(), 255u) << "read into a 256-character buffer";
+   msg = read(WAIT, &result);
+   ASSERT_NE(msg, nullptr);
+   EXPECT_EQ(Text(*msg), L"small");
+}
+
+TEST_F(SocketReceiver, OversizedMessageFailsAndStaysFailed)
+{
+   std::wstring text(2000, L'a');
+   std::vector<uint8_t> big = Wire(CMD_ADM_MESSAGE, 1, text.c_str());
+   ASSERT_TRUE(m_pair.send(big.data(), 16)); // the header alone tells the size
+   MessageReceiverResult result;
+   EXPECT_EQ(read(WAIT, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_MESSAGE_TOO_LARGE);
+   EXPECT_EQ(read(0, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_MESSAGE_TOO_LARGE);
+   EXPECT_STREQ(AbstractMessageReceiver::resultToText(result), L"message too large");
+}
+
+TEST_F(SocketReceiver, GarbageEndsInAnErrorNotACrash)
+{
+   struct Case
+   {
+      const char *name;
+      std::vector<uint8_t> bytes;
+      MessageReceiverResult expected;
+   };
+   const Case cases[] = {
+      { "size word zero", { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, MSGRECV_PROTOCOL_ERROR },
+      { "size word huge", { 0, 1, 0, 0, 0x7F, 0xFF, 0xFF, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0 }, MSGRECV_MESSAGE_TOO_LARGE },
+      { "HTTP request", { 'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n' }, MSGRECV_PROTOCOL_ERROR },
+      // Found by fuzzing: an unpadded size left the next message misaligned in the buffer.
+      { "size off the 8-byte grid", { 0, 1, 0, 0, 0, 0, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x20, 0, 0, 0, 0, 0x10 }, MSGRECV_PROTOCOL_ERROR },
+      { "bad field", { 0, 1, 0, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0xEE, 0, 0, 0 }, MSGRECV_PROTOCOL_ERROR },
+   };
+   for (const Case &c : cases)
+   {
+      LoopbackPair pair;
+      ASSERT_TRUE(pair.ok());
+      SocketMessageReceiver receiver(pair.server, 64, 1024);
+      ASSERT_TRUE(pair.send(c.bytes.data(), c.bytes.size()));
+      MessageReceiverResult result;
+      OVCPMessage *msg = receiver.readMessage(WAIT, &result);
+      EXPECT_EQ(msg, nullptr) << c.name;
+      EXPECT_EQ(result, c.expected) << c.name;
+      delete msg;
+   }
+}
+
+TEST_F(SocketReceiver, ClosedConnection)
+{
+   std::vector<uint8_t> wire = Wire(CMD_ADM_MESSAGE, 1, L"last words");
+   ASSERT_TRUE(m_pair.send(wire.data(), wire.size()));
+   m_pair.closeClient();
+   MessageReceiverResult result;
+   auto msg = read(WAIT, &result);
+   ASSERT_NE(msg, nullptr) << "what was sent before the close is delivered";
+   EXPECT_EQ(read(WAIT, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_CLOSED);
+}
+
+TEST_F(SocketReceiver, TimeoutWithoutData)
+{
+   MessageReceiverResult result;
+   EXPECT_EQ(read(50, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_TIMEOUT);
+   EXPECT_EQ(read(0, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_WANT_READ);
+}
+
+TEST_F(SocketReceiver, EncryptedSessionDropsBadFramesAndGoesOn)
+{
+   EVP_PKEY *key = RSAGenerateKey(2048);
+   OVCPMessage request(0, 1);
+   PrepareKeyRequestMsg(&request, key, true);
+   std::shared_ptr<OVCPEncryptionContext> peer, holder;
+   OVCPMessage *answer = nullptr;
+   ASSERT_EQ(SetupEncryptionContext(&request, &peer, &answer, nullptr, OVCP_VERSION), OVCP_KEY_EXCHANGE_SUCCESS);
+   ASSERT_EQ(SetupEncryptionContext(answer, &holder, nullptr, key, OVCP_VERSION), OVCP_KEY_EXCHANGE_SUCCESS);
+   delete answer;
+   RSAFree(key);
+   m_receiver->setEncryptionContext(holder);
+
+   auto encrypt = [&](const wchar_t *text) {
+      std::vector<uint8_t> plain = Wire(CMD_ADM_MESSAGE, 5, text);
+      OVCP_ENCRYPTED_MESSAGE *frame = peer->encryptMessage(reinterpret_cast<OVCP_MESSAGE *>(plain.data()));
+      std::vector<uint8_t> bytes(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<uint8_t *>(frame) + ntohl(frame->size));
+      MemFree(frame);
+      return bytes;
+   };
+   std::vector<uint8_t> good = encrypt(L"first");
+   std::vector<uint8_t> tampered = encrypt(L"second");
+   tampered[20] ^= 0x40;
+   std::vector<uint8_t> third = encrypt(L"third");
+   for (const auto *frame : { &good, &tampered, &good, &third })
+      ASSERT_TRUE(m_pair.send(frame->data(), frame->size()));
+
+   MessageReceiverResult result;
+   auto msg = read(WAIT, &result);
+   ASSERT_NE(msg, nullptr);
+   EXPECT_EQ(Text(*msg), L"first");
+   EXPECT_EQ(read(WAIT, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE) << "tampered";
+   EXPECT_EQ(read(WAIT, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE) << "replayed";
+   msg = read(WAIT, &result);
+   ASSERT_NE(msg, nullptr) << m_receiver->resultToText(result);
+   EXPECT_EQ(Text(*msg), L"third");
+
+   m_receiver->setEncryptionContext(nullptr);
+   std::vector<uint8_t> late = encrypt(L"no context");
+   ASSERT_TRUE(m_pair.send(late.data(), late.size()));
+   EXPECT_EQ(read(WAIT, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE);
+}
