@@ -3,6 +3,7 @@
 #include "ovcp-codes.h"
 #include "ovcp-crypto.h"
 #include "ovcp-fields.h"
+#include "ovuuid.h"
 
 #include <arpa/inet.h>
 #include <memory>
@@ -19,8 +20,8 @@ OVCPMessage TypicalMessage()
    msg.setField(VID_COMMENTS, L"Primary distribution switch, rack B4");
    msg.setField(VID_FLAGS, static_cast<uint32_t>(0x10));
    msg.setFieldFromTime(VID_EXECUTION_TIME, 1700000000);
-   OVCPGuid guid = { { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 } };
-   msg.setField(VID_GUID, guid);
+   const uint8_t guid[16] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+   msg.setField(VID_GUID, uuid(guid));
    return msg;
 }
 

@@ -248,7 +248,7 @@ void OVCPMessage::set(uint32_t fieldId, int type, const void *value, bool isSign
          fieldForWrite(fieldId, OVCP_DT_FLOAT).value.f = *static_cast<const double *>(value);
          return;
       case OVCP_DT_INETADDR:
-         fieldForWrite(fieldId, OVCP_DT_INETADDR).value.inetAddress = *static_cast<const OVCPInetAddress *>(value);
+         setField(fieldId, *static_cast<const InetAddress *>(value));
          return;
       case OVCP_DT_BINARY:
       {
@@ -320,21 +320,6 @@ void OVCPMessage::setField(uint32_t fieldId, const wchar_t *value)
 void OVCPMessage::setField(uint32_t fieldId, const uint8_t *data, size_t size)
 {
    set(fieldId, OVCP_DT_BINARY, data, false, size);
-}
-
-void OVCPMessage::setField(uint32_t fieldId, const OVCPInetAddress &address)
-{
-   set(fieldId, OVCP_DT_INETADDR, &address);
-}
-
-void OVCPMessage::setField(uint32_t fieldId, const OVCPMacAddress &address)
-{
-   set(fieldId, OVCP_DT_BINARY, address.bytes, false, sizeof(address.bytes));
-}
-
-void OVCPMessage::setField(uint32_t fieldId, const OVCPGuid &guid)
-{
-   set(fieldId, OVCP_DT_BINARY, guid.bytes, false, sizeof(guid.bytes));
 }
 
 void OVCPMessage::setFieldFromUtf8String(uint32_t fieldId, const char *value)
@@ -477,43 +462,4 @@ size_t OVCPMessage::getFieldAsInt32Array(uint32_t fieldId, size_t maxCount, uint
       values[i] = ntohl(v);
    }
    return count;
-}
-
-OVCPInetAddress OVCPMessage::getFieldAsInetAddress(uint32_t fieldId) const
-{
-   OVCPInetAddress a = {};
-   a.family = AF_UNSPEC;
-   const OVCPField *f = find(fieldId);
-   if (f == nullptr)
-      return a;
-   if (f->type == OVCP_DT_INETADDR)
-      return f->value.inetAddress;
-   if (f->type == OVCP_DT_INT32)
-   {
-      a.family = AF_INET;
-      a.maskBits = 32;
-      uint32_t v = htonl(static_cast<uint32_t>(f->value.i32));
-      memcpy(a.address, &v, 4);
-   }
-   return a;
-}
-
-OVCPMacAddress OVCPMessage::getFieldAsMacAddress(uint32_t fieldId) const
-{
-   OVCPMacAddress mac = {};
-   size_t size;
-   const uint8_t *data = getBinaryFieldPtr(fieldId, &size);
-   if (data != nullptr && size == sizeof(mac.bytes))
-      memcpy(mac.bytes, data, size);
-   return mac;
-}
-
-OVCPGuid OVCPMessage::getFieldAsGUID(uint32_t fieldId) const
-{
-   OVCPGuid guid = {};
-   size_t size;
-   const uint8_t *data = getBinaryFieldPtr(fieldId, &size);
-   if (data != nullptr && size == sizeof(guid.bytes))
-      memcpy(guid.bytes, data, size);
-   return guid;
 }

@@ -1,5 +1,6 @@
 // Wire form of OVCPMessage: encoding, compression and the validating parser.
 // The layout is documented in ovcp.h.
+#include "ovcp-address-value.h"
 #include "ovcp.h"
 
 #include <arpa/inet.h>
@@ -12,11 +13,7 @@
 namespace
 {
 constexpr size_t FIELD_HEADER_SIZE = 8;
-constexpr size_t INETADDR_VALUE_SIZE = 20;
 constexpr uint8_t FIELD_FLAG_SIGNED = 0x01;
-constexpr uint8_t WIRE_FAMILY_NONE = 0;
-constexpr uint8_t WIRE_FAMILY_IPV4 = 4;
-constexpr uint8_t WIRE_FAMILY_IPV6 = 6;
 // Small messages rarely shrink; not worth the deflate call.
 constexpr size_t COMPRESSION_THRESHOLD = 128;
 // deflate cannot expand data by more than about 1032:1; a declared size
@@ -40,7 +37,7 @@ size_t FixedValueSize(uint8_t type)
       case OVCP_DT_FLOAT:
          return 8;
       case OVCP_DT_INETADDR:
-         return INETADDR_VALUE_SIZE;
+         return OVCP_INETADDR_VALUE_SIZE;
       default:
          return 0;
    }
@@ -96,39 +93,6 @@ uint64_t Get64(const uint8_t *p)
    return be64toh(v);
 }
 
-void EncodeInetAddress(uint8_t *p, const OVCPInetAddress &a)
-{
-   p[0] = (a.family == AF_INET) ? WIRE_FAMILY_IPV4 : (a.family == AF_INET6) ? WIRE_FAMILY_IPV6 : WIRE_FAMILY_NONE;
-   p[1] = a.maskBits;
-   memcpy(p + 4, a.address, 16);
-}
-
-bool DecodeInetAddress(const uint8_t *p, OVCPInetAddress *a)
-{
-   *a = {};
-   switch (p[0])
-   {
-      case WIRE_FAMILY_NONE:
-         a->family = AF_UNSPEC;
-         break;
-      case WIRE_FAMILY_IPV4:
-         a->family = AF_INET;
-         if (p[1] > 32)
-            return false;
-         break;
-      case WIRE_FAMILY_IPV6:
-         a->family = AF_INET6;
-         if (p[1] > 128)
-            return false;
-         break;
-      default:
-         return false;
-   }
-   a->maskBits = p[1];
-   memcpy(a->address, p + 4, 16);
-   return true;
-}
-
 // Writes one field at p; returns its encoded size. p has room for it and
 // is zeroed, so padding needs no writes.
 size_t EncodeField(uint8_t *p, const OVCPField &f)
@@ -156,7 +120,7 @@ size_t EncodeField(uint8_t *p, const OVCPField &f)
          break;
       }
       case OVCP_DT_INETADDR:
-         EncodeInetAddress(v, f.value.inetAddress);
+         memcpy(v, f.data.data(), OVCP_INETADDR_VALUE_SIZE);
          break;
       default:
          Put32(v, static_cast<uint32_t>(f.data.size()));
@@ -345,8 +309,9 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
                break;
             }
             case OVCP_DT_INETADDR:
-               if (!DecodeInetAddress(v, &f.value.inetAddress))
+               if (!IsValidInetAddressValue(v))
                   return false;
+               f.data.assign(v, v + OVCP_INETADDR_VALUE_SIZE);
                break;
          }
       }

@@ -5,6 +5,9 @@
 #include "ovcp-codes.h"
 #include "ovcp-crypto.h"
 #include "ovcp-receiver.h"
+#include "ovinetaddr.h"
+#include "ovmacaddr.h"
+#include "ovuuid.h"
 
 #include <arpa/inet.h>
 #include <algorithm>

@@ -24,8 +24,9 @@
 //   OVCP_DT_INETADDR     family (1: 0 none, 4 IPv4, 6 IPv6), mask bits (1),
 //                        reserved (2), 16 address bytes (IPv4 in the first 4)
 // all multi-byte numbers big-endian. Times travel as INT64 seconds, GUIDs as
-// 16-byte BINARY, MAC addresses as 6-byte BINARY, booleans as INT16 and
-// arrays of 32-bit integers as BINARY of big-endian words.
+// 16-byte BINARY, MAC addresses as BINARY of their bytes (6 for Ethernet),
+// booleans as INT16 and arrays of 32-bit integers as BINARY of big-endian
+// words.
 //
 // Compression. A compressed field message (MF_COMPRESSED) carries after its
 // header the length of the uncompressed field area (4, big-endian) and then a
@@ -40,6 +41,10 @@
 #include "ovtypes.h"
 #include <unordered_map>
 #include <vector>
+
+class InetAddress;
+class MacAddress;
+class uuid;
 
 // The version of the protocol this library speaks. Below 5 a peer only
 // understands UCS-2 string fields.
@@ -82,26 +87,6 @@ struct OVCP_MESSAGE
 };
 static_assert(sizeof(OVCP_MESSAGE) == OVCP_HEADER_SIZE);
 
-// Raw form of an address field, kept until the typed address classes wrap it.
-// family is AF_UNSPEC, AF_INET or AF_INET6; an IPv4 address fills the first
-// four bytes of address.
-struct OVCPInetAddress
-{
-   uint8_t family;
-   uint8_t maskBits;
-   uint8_t address[16];
-};
-
-struct OVCPMacAddress
-{
-   uint8_t bytes[6];
-};
-
-struct OVCPGuid
-{
-   uint8_t bytes[16];
-};
-
 // One stored field. Strings are kept in their wire encoding so that a
 // received message can be forwarded without conversion.
 struct OVCPField
@@ -115,9 +100,10 @@ struct OVCPField
       int32_t i32;
       int64_t i64;
       double f;
-      OVCPInetAddress inetAddress;
    } value;
-   std::vector<uint8_t> data; // BINARY, STRING (UTF-16BE) and UTF8_STRING bytes
+   // BINARY, STRING (UTF-16BE) and UTF8_STRING bytes; for INETADDR the
+   // 20-byte value in its wire form.
+   std::vector<uint8_t> data;
 };
 
 class OVCPMessage
@@ -177,7 +163,7 @@ public:
    size_t getBinaryDataSize() const { return m_binaryData.size(); }
 
    // Generic setter behind the typed ones. value points to an int16_t,
-   // int32_t, int64_t, double or OVCPInetAddress by type; for BINARY to size
+   // int32_t, int64_t, double or InetAddress by type; for BINARY to size
    // bytes; for the two string types to a wchar_t text, or a UTF-8 text when
    // isUtf8 is set, of size characters (0: up to the terminator). Both string
    // types follow the version rule: UCS-2 below version 5, UTF-8 otherwise.
@@ -194,9 +180,9 @@ public:
    void setField(uint32_t fieldId, const wchar_t *value); // null stores an empty string
    void setField(uint32_t fieldId, const String &value) { setField(fieldId, value.cstr()); }
    void setField(uint32_t fieldId, const uint8_t *data, size_t size);
-   void setField(uint32_t fieldId, const OVCPInetAddress &address);
-   void setField(uint32_t fieldId, const OVCPMacAddress &address);
-   void setField(uint32_t fieldId, const OVCPGuid &guid);
+   void setField(uint32_t fieldId, const InetAddress &address);
+   void setField(uint32_t fieldId, const MacAddress &address);
+   void setField(uint32_t fieldId, const uuid &guid);
    void setFieldFromUtf8String(uint32_t fieldId, const char *value);
    void setFieldFromMBString(uint32_t fieldId, const char *value) { setFieldFromUtf8String(fieldId, value); }
    void setFieldFromTime(uint32_t fieldId, time_t value);
@@ -234,11 +220,13 @@ public:
    const uint8_t *getBinaryFieldPtr(uint32_t fieldId, size_t *size) const;
    // Copies at most maxCount elements; returns the number copied.
    size_t getFieldAsInt32Array(uint32_t fieldId, size_t maxCount, uint32_t *values) const;
-   // An INT32 field reads as an IPv4 address. Absent: family AF_UNSPEC.
-   OVCPInetAddress getFieldAsInetAddress(uint32_t fieldId) const;
-   // A binary field of another length reads as absent (all zero).
-   OVCPMacAddress getFieldAsMacAddress(uint32_t fieldId) const;
-   OVCPGuid getFieldAsGUID(uint32_t fieldId) const;
+   // An INT32 field reads as an IPv4 address (its value in host order, mask
+   // 32). Absent or of another type: an invalid address.
+   InetAddress getFieldAsInetAddress(uint32_t fieldId) const;
+   // A binary field longer than MAC_ADDR_MAX_LENGTH, or empty, reads as
+   // MacAddress::NONE; one of another length than 16 as the null uuid.
+   MacAddress getFieldAsMacAddress(uint32_t fieldId) const;
+   uuid getFieldAsGUID(uint32_t fieldId) const;
 
    const OVCPField *find(uint32_t fieldId) const;
    bool isFieldExist(uint32_t fieldId) const { return find(fieldId) != nullptr; }

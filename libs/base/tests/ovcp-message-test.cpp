@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include "ovcp.h"
+#include "ovinetaddr.h"
+#include "ovmacaddr.h"
 #include "ovstring.h"
+#include "ovuuid.h"
 
 #include <arpa/inet.h>
 #include <cmath>
@@ -122,17 +125,23 @@ TEST(OVCPMessage, BinaryAddressAndArrayFieldsRoundTrip)
    const uint8_t blob[] = { 0, 1, 2, 0xFF, 0x80 };
    msg.setField(1, blob, sizeof(blob));
    msg.setField(2, static_cast<const uint8_t *>(nullptr), 0);
-   OVCPInetAddress v4 = { AF_INET, 24, { 192, 168, 1, 0 } };
-   OVCPInetAddress v6 = { AF_INET6, 64, { 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } };
+   InetAddress v4 = InetAddress::parse(L"192.168.1.0");
+   v4.setMaskBits(24);
+   InetAddress v6 = InetAddress::parse(L"2001:db8::1");
+   v6.setMaskBits(64);
    msg.setField(3, v4);
    msg.setField(4, v6);
-   OVCPMacAddress mac = { { 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E } };
+   MacAddress mac = MacAddress::parse(L"00:1A:2B:3C:4D:5E");
    msg.setField(5, mac);
-   OVCPGuid guid = { { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 } };
+   const uint8_t guidBytes[16] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+   uuid guid(guidBytes);
    msg.setField(6, guid);
    const uint32_t values[] = { 1, 0xFFFFFFFF, 0x12345678 };
    msg.setFieldFromInt32Array(7, countof(values), values);
    msg.setField(8, static_cast<uint32_t>(0x0A000001)); // 10.0.0.1 as an int32 field
+   msg.setField(9, InetAddress());
+   const uint8_t eui64[] = { 0x02, 0x11, 0x22, 0xFF, 0xFE, 0x33, 0x44, 0x55 };
+   msg.setField(10, MacAddress(eui64, sizeof(eui64)));
 
    auto back = RoundTrip(msg);
    ASSERT_NE(back, nullptr);
@@ -144,24 +153,28 @@ TEST(OVCPMessage, BinaryAddressAndArrayFieldsRoundTrip)
    EXPECT_NE(back->getBinaryFieldPtr(2, &size), nullptr) << "an empty binary field is present";
    EXPECT_EQ(size, 0u);
 
-   OVCPInetAddress a = back->getFieldAsInetAddress(3);
-   EXPECT_EQ(a.family, AF_INET);
-   EXPECT_EQ(a.maskBits, 24);
-   EXPECT_EQ(memcmp(a.address, v4.address, 4), 0);
+   InetAddress a = back->getFieldAsInetAddress(3);
+   EXPECT_EQ(a.getFamily(), AF_INET);
+   EXPECT_EQ(a.getMaskBits(), 24);
+   EXPECT_EQ(a.getAddressV4(), 0xC0A80100u);
    a = back->getFieldAsInetAddress(4);
-   EXPECT_EQ(a.family, AF_INET6);
-   EXPECT_EQ(a.maskBits, 64);
-   EXPECT_EQ(memcmp(a.address, v6.address, 16), 0);
+   EXPECT_EQ(a.getFamily(), AF_INET6);
+   EXPECT_EQ(a.getMaskBits(), 64);
+   EXPECT_EQ(a, v6);
    a = back->getFieldAsInetAddress(8);
-   EXPECT_EQ(a.family, AF_INET);
-   const uint8_t tenDotOne[] = { 10, 0, 0, 1 };
-   EXPECT_EQ(memcmp(a.address, tenDotOne, 4), 0);
-   EXPECT_EQ(back->getFieldAsInetAddress(99).family, AF_UNSPEC);
+   EXPECT_EQ(a.getFamily(), AF_INET);
+   EXPECT_EQ(a.getMaskBits(), 32);
+   EXPECT_EQ(a.toString(), String(L"10.0.0.1"));
+   EXPECT_FALSE(back->getFieldAsInetAddress(9).isValid());
+   EXPECT_FALSE(back->getFieldAsInetAddress(99).isValid());
+   EXPECT_FALSE(back->getFieldAsInetAddress(1).isValid()) << "a binary field is no address";
 
-   EXPECT_EQ(memcmp(back->getFieldAsMacAddress(5).bytes, mac.bytes, 6), 0);
-   EXPECT_EQ(memcmp(back->getFieldAsGUID(6).bytes, guid.bytes, 16), 0);
-   OVCPGuid zero = {};
-   EXPECT_EQ(memcmp(back->getFieldAsGUID(5).bytes, zero.bytes, 16), 0) << "a 6-byte field is no GUID";
+   EXPECT_EQ(back->getFieldAsMacAddress(5), mac);
+   EXPECT_EQ(back->getFieldAsMacAddress(10), MacAddress(eui64, sizeof(eui64)));
+   EXPECT_EQ(back->getFieldAsMacAddress(2), MacAddress::NONE) << "an empty field is no MAC address";
+   EXPECT_EQ(back->getFieldAsMacAddress(6), MacAddress::NONE) << "16 bytes exceed any MAC address";
+   EXPECT_EQ(back->getFieldAsGUID(6), guid);
+   EXPECT_TRUE(back->getFieldAsGUID(5).isNull()) << "a 6-byte field is no GUID";
 
    uint32_t out[8];
    EXPECT_EQ(back->getFieldAsInt32Array(7, countof(out), out), 3u);
@@ -183,7 +196,7 @@ TEST(OVCPMessage, AbsentAndMismatchedFieldsReadAsEmpty)
    EXPECT_EQ(msg.getFieldAsString(2), nullptr) << "a number is not a string";
    uint8_t b[4];
    EXPECT_EQ(msg.getFieldAsBinary(2, b, sizeof(b)), 0u);
-   EXPECT_EQ(msg.getFieldAsInetAddress(1).family, AF_UNSPEC);
+   EXPECT_FALSE(msg.getFieldAsInetAddress(1).isValid());
 }
 
 TEST(OVCPMessage, SettingAFieldAgainReplacesItInPlace)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ovcp.h"
+#include "ovinetaddr.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -121,6 +122,35 @@ TEST(OVCPWire, FieldMessageHeaderAndLayout)
    Append(expected, { 0, 0, 0, 28, OVCP_DT_INT32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
    EXPECT_EQ(bytes, expected);
    MemFree(raw);
+}
+
+// Addresses are kept in host order in memory; the wire carries them big-endian.
+TEST(OVCPWire, AddressFieldLayout)
+{
+   struct Case
+   {
+      const wchar_t *text;
+      int maskBits;
+      std::vector<uint8_t> value;
+   };
+   const Case cases[] = {
+      { L"192.168.1.0", 24, { 4, 24, 0, 0, 192, 168, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+      { L"2001:db8::1", 64, { 6, 64, 0, 0, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 } },
+      { L"", 0, std::vector<uint8_t>(20, 0) },
+   };
+   for (const Case &c : cases)
+   {
+      InetAddress address = InetAddress::parse(c.text);
+      address.setMaskBits(c.maskBits);
+      OVCPMessage msg(29, 1);
+      msg.setField(8, address);
+      OVCP_MESSAGE *raw = msg.serialize();
+      std::vector<uint8_t> bytes = Bytes(raw);
+      MemFree(raw);
+      ASSERT_EQ(bytes.size(), 48u);
+      EXPECT_EQ(bytes[16 + 4], OVCP_DT_INETADDR);
+      EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 24, bytes.begin() + 44), c.value) << "address " << c.text;
+   }
 }
 
 TEST(OVCPWire, CompressionOnlyWhenItPays)
