@@ -47,5 +47,13 @@
 #define VID_CONFIG_HINT_COUNT                1905
 #define VID_TASK_KEY                         1906
 #define VID_TASK_IS_DISABLED                 1907
+#define VID_TABLE_TITLE                      1908
+#define VID_TABLE_SOURCE                     1909
+#define VID_TABLE_EXTENDED_FORMAT            1910
+#define VID_TABLE_NUM_COLUMNS                1911
+#define VID_TABLE_NUM_ROWS                   1912
+#define VID_TABLE_OFFSET                     1913
 #define VID_LIST_BASE                        0x10000000
 #define VID_LIST_BASE_2                      0x20000000
+#define VID_TABLE_COLUMN_INFO_BASE           VID_LIST_BASE
+#define VID_TABLE_DATA_BASE                  VID_LIST_BASE_2

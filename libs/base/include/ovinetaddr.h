@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 
 typedef struct json_t json_t;
+class OVCPMessage;
 
 // Room for the text form of either family, with the terminator.
 #define MAX_IP_ADDR_TEXT_LEN 64
@@ -162,4 +163,7 @@ class InetAddressList
 
    // Array of InetAddress::toJson objects; caller owns it.
    json_t *toJson() const;
+   // Message form: address i as an address field at baseId + i, the number
+   // of addresses as an int32 in countId.
+   void fillMessage(OVCPMessage *msg, uint32_t baseId, uint32_t countId) const;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct json_t;
+class OVCPMessage;
 
 class StringList
 {
@@ -20,6 +21,8 @@ public:
    StringList(StringList &&src) noexcept : m_values(std::move(src.m_values)) {}
    // Splits the text at the separator (every occurrence).
    StringList(const wchar_t *text, const wchar_t *separator);
+   // The list in a message, as fillMessage writes it.
+   StringList(const OVCPMessage &msg, uint32_t baseId, uint32_t countId);
    ~StringList();
    StringList &operator=(const StringList &src);
    StringList &operator=(StringList &&src) noexcept;
@@ -37,6 +40,9 @@ public:
    // Appends every value of src not already present.
    void merge(const StringList &src, bool allowDuplicates);
    void splitAndAdd(const wchar_t *text, const wchar_t *separator);
+   // Appends the values of a list in message form. A missing value reads as
+   // an empty text; a count beyond the message's field count is cut to it.
+   void addAllFromMessage(const OVCPMessage &msg, uint32_t baseId, uint32_t countId);
    void insert(int index, const wchar_t *value);
    void replace(int index, const wchar_t *value);
    void remove(int index);
@@ -57,6 +63,9 @@ public:
    String join(const wchar_t *separator) const;
    // JSON array of the values in order (new reference for the caller).
    json_t *toJson() const;
+   // Message form: value i as a string field at baseId + i, the number of
+   // values as an int32 in countId.
+   void fillMessage(OVCPMessage *msg, uint32_t baseId, uint32_t countId) const;
 
    const wchar_t *const *begin() const { return m_values.data(); }
    const wchar_t *const *end() const { return m_values.data() + m_values.size(); }

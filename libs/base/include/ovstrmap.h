@@ -18,6 +18,7 @@
 #include <memory>
 
 struct StringMapEntry;
+class OVCPMessage;
 
 // One entry as seen by iteration; both pointers belong to the map.
 template <typename T> struct KeyValuePair
@@ -183,6 +184,13 @@ public:
    void setPreallocated(wchar_t *key, wchar_t *value) { setObject(key, value, true); }
    // Copies every entry of src, replacing values of keys already present.
    void addAll(const StringMap &src);
+   // Message form: entry i as its key at baseId + 2i and its value at
+   // baseId + 2i + 1 (string fields, in enumeration order), the number of
+   // entries as an int32 in countId.
+   void fillMessage(OVCPMessage *msg, uint32_t baseId, uint32_t countId) const;
+   // Sets every entry of a map in message form. Entries without a key field
+   // are skipped; a count beyond the message's field count is cut to it.
+   void addAllFromMessage(const OVCPMessage &msg, uint32_t baseId, uint32_t countId);
 
    const wchar_t *get(const wchar_t *key) const { return static_cast<const wchar_t *>(getObject(key)); }
    // Typed reads give the default when the key is absent, its value is null

@@ -8,6 +8,7 @@
 #include "ovstrlist.h"
 
 struct StringSetEntry;
+class OVCPMessage;
 
 class StringSet
 {
@@ -44,6 +45,8 @@ public:
    void addAll(const StringList &src);
    // Adds each piece of the text between separators (empty pieces too).
    void splitAndAdd(const wchar_t *text, const wchar_t *separator);
+   // Adds the members of a set (or list) in message form; see StringList.
+   void addAllFromMessage(const OVCPMessage &msg, uint32_t baseId, uint32_t countId);
    void remove(const wchar_t *text);
    void clear();
 
@@ -52,6 +55,9 @@ public:
    bool isEmpty() const { return m_data == nullptr; }
    // Members in enumeration order with the separator between them.
    String join(const wchar_t *separator) const;
+   // Message form of StringList: members in enumeration order from baseId,
+   // their number in countId.
+   void fillMessage(OVCPMessage *msg, uint32_t baseId, uint32_t countId) const;
 
    Iterator begin() const { return Iterator(m_data); }
    Iterator end() const { return Iterator(nullptr); }

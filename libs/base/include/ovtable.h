@@ -19,6 +19,7 @@
 #include <vector>
 
 struct json_t;
+class OVCPMessage;
 
 class TableColumnDefinition
 {
@@ -190,6 +191,22 @@ public:
    // and in extended format also "rowAttributes", one per row:
    //   {"objectId", "baseRow", "cellStatus": [...], "cellObjectId": [...]}.
    json_t *toJson() const;
+
+   // Message form of the rows from offset on, at most rowLimit of them (-1:
+   // all); returns the offset of the first row left out, so a large table
+   // goes out in pages. Every page carries the whole header:
+   //   VID_TABLE_TITLE, VID_TABLE_SOURCE (int32), VID_TABLE_EXTENDED_FORMAT
+   //   (int16), VID_TABLE_NUM_COLUMNS (int32), VID_TABLE_OFFSET (int32, the
+   //   first row's index), VID_TABLE_NUM_ROWS (int32, rows in this page);
+   //   column c from VID_TABLE_COLUMN_INFO_BASE + 10c: +0 name, +1 data type
+   //   (int32), +2 display name, +3 instance flag (int16), +4 unit name,
+   //   +5 multiplier (int32);
+   //   the page's rows one after another from VID_TABLE_DATA_BASE: in
+   //   extended format the row's object ID (int32) and base row (int32)
+   //   first, then per cell its text, followed in extended format by its
+   //   status (int32) and object ID (int32). A missing cell leaves its text
+   //   field out but keeps its place.
+   int fillMessage(OVCPMessage *msg, int offset, int rowLimit) const;
 
    // Compact text form for storage: the table as XML, compressed and
    // base64-encoded. Heap text for the caller (MemFree); null only when
