@@ -4,10 +4,7 @@
 #include "ovcp-crypto.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <ctime>
-#include <poll.h>
-
 
 AbstractMessageReceiver::AbstractMessageReceiver(size_t initialSize, size_t maxSize)
 {
@@ -49,33 +46,23 @@ uint32_t AbstractMessageReceiver::remainingTime(uint32_t timeout, int64_t start)
    return (elapsed >= timeout) ? 0 : static_cast<uint32_t>(timeout - elapsed);
 }
 
-int AbstractMessageReceiver::waitForSocket(int socket, short events, uint32_t timeout)
-{
-   int64_t start = monotonicMs();
-   while (true)
-   {
-      pollfd pfd = { socket, events, 0 };
-      uint32_t wait = remainingTime(timeout, start);
-      int rc = poll(&pfd, 1, (wait == INFINITE) ? -1 : static_cast<int>(wait));
-      if (rc > 0)
-         return 1;
-      if (rc == 0)
-         return 0;
-      if (errno != EINTR)
-         return -1;
-   }
-}
-
 OVCPMessage *AbstractMessageReceiver::decodeFrame(const OVCP_MESSAGE *frame, size_t size, MessageReceiverResult *result)
 {
+   std::shared_ptr<OVCPEncryptionContext> context = getEncryptionContext();
    if (ntohs(frame->code) != CMD_ENCRYPTED_MESSAGE)
    {
+      // Once the session is encrypted, a plain frame can only come from
+      // someone on the path trying to slip a message in.
+      if (context != nullptr)
+      {
+         *result = MSGRECV_DECRYPTION_FAILURE;
+         return nullptr;
+      }
       OVCPMessage *msg = OVCPMessage::deserialize(frame, size);
       *result = (msg != nullptr) ? MSGRECV_SUCCESS : MSGRECV_PROTOCOL_ERROR;
       return msg;
    }
 
-   std::shared_ptr<OVCPEncryptionContext> context = getEncryptionContext();
    OVCP_MESSAGE *plain = (context != nullptr) ? context->decryptMessage(reinterpret_cast<const OVCP_ENCRYPTED_MESSAGE *>(frame), size) : nullptr;
    if (plain == nullptr)
    {

@@ -1,5 +1,6 @@
 // Message receiver on a TLS session shared with writers on other threads.
 #include "ovcp-receiver.h"
+#include "ovsocket.h"
 
 #include <cerrno>
 #include <climits>
@@ -35,10 +36,11 @@ size_t TlsMessageReceiver::readBytes(uint8_t *buffer, size_t size, uint32_t time
       // Wait outside the lock so that writers are never held up by a reader.
       if (waitEvents != 0 && !(waitEvents == POLLIN && SSL_has_pending(m_ssl)))
       {
-         int ready = waitForSocket(m_socket, waitEvents, remainingTime(timeout, start));
-         if (ready <= 0)
+         uint32_t wait = remainingTime(timeout, start);
+         bool ready = (waitEvents == POLLOUT) ? SocketCanWrite(m_socket, wait) : SocketCanRead(m_socket, wait);
+         if (!ready)
          {
-            *result = (ready < 0) ? MSGRECV_COMM_FAILURE : (waitEvents == POLLOUT && timeout == 0) ? MSGRECV_WANT_WRITE : MSGRECV_TIMEOUT;
+            *result = (errno != ETIMEDOUT) ? MSGRECV_COMM_FAILURE : (waitEvents == POLLOUT && timeout == 0) ? MSGRECV_WANT_WRITE : MSGRECV_TIMEOUT;
             return 0;
          }
       }

@@ -11,6 +11,11 @@
 // returns the same result. Messages whose size is not a multiple of 8 are
 // refused as malformed: every sender pads to that boundary.
 //
+// With an encryption context set, only encrypted frames are accepted: a plain
+// message is refused (MSGRECV_DECRYPTION_FAILURE) like a tampered frame. The
+// key holder therefore sets the context only after it has read the peer's
+// plain CMD_SESSION_KEY answer.
+//
 // Thread-safety: one thread reads from a receiver at a time. The encryption
 // context may be set from another thread.
 #pragma once
@@ -21,10 +26,6 @@
 
 class OVCPEncryptionContext;
 typedef struct ssl_st SSL;
-
-#ifndef INFINITE
-#define INFINITE 0xFFFFFFFF
-#endif
 
 enum MessageReceiverResult
 {
@@ -63,9 +64,6 @@ protected:
    // MSGRECV_WANT_READ or MSGRECV_WANT_WRITE.
    virtual size_t readBytes(uint8_t *buffer, size_t size, uint32_t timeout, MessageReceiverResult *result) = 0;
 
-   // Waits until the socket is ready for events (POLLIN/POLLOUT): 1 ready,
-   // 0 timeout, -1 error.
-   static int waitForSocket(int socket, short events, uint32_t timeout);
    // Milliseconds left of timeout since start (a monotonicMs() reading).
    static int64_t monotonicMs();
    static uint32_t remainingTime(uint32_t timeout, int64_t start);

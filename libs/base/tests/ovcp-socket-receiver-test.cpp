@@ -231,3 +231,55 @@ TEST_F(SocketReceiver, EncryptedSessionDropsBadFramesAndGoesOn)
    EXPECT_EQ(read(WAIT, &result), nullptr);
    EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE);
 }
+
+// The key holder reads the plain session key answer, then switches to
+// encryption; from then on a plain message slipped into the stream is refused
+// while the encrypted ones around it still arrive.
+TEST_F(SocketReceiver, EncryptedSessionRefusesInjectedPlainMessages)
+{
+   EVP_PKEY *key = RSAGenerateKey(2048);
+   OVCPMessage request(0, 1);
+   PrepareKeyRequestMsg(&request, key, true);
+   std::shared_ptr<OVCPEncryptionContext> peer, holder;
+   OVCPMessage *answer = nullptr;
+   ASSERT_EQ(SetupEncryptionContext(&request, &peer, &answer, nullptr, OVCP_VERSION), OVCP_KEY_EXCHANGE_SUCCESS);
+   OVCP_MESSAGE *rawAnswer = answer->serialize();
+   delete answer;
+   ASSERT_TRUE(m_pair.send(rawAnswer, ntohl(rawAnswer->size)));
+   MemFree(rawAnswer);
+
+   MessageReceiverResult result;
+   auto received = read(WAIT, &result);
+   ASSERT_NE(received, nullptr) << m_receiver->resultToText(result);
+   ASSERT_EQ(received->getCode(), CMD_SESSION_KEY);
+   ASSERT_EQ(SetupEncryptionContext(received.get(), &holder, nullptr, key, OVCP_VERSION), OVCP_KEY_EXCHANGE_SUCCESS);
+   RSAFree(key);
+   m_receiver->setEncryptionContext(holder);
+
+   auto encrypt = [&](const wchar_t *text) {
+      std::vector<uint8_t> plain = Wire(CMD_ADM_MESSAGE, 5, text);
+      OVCP_ENCRYPTED_MESSAGE *frame = peer->encryptMessage(reinterpret_cast<OVCP_MESSAGE *>(plain.data()));
+      std::vector<uint8_t> bytes(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<uint8_t *>(frame) + ntohl(frame->size));
+      MemFree(frame);
+      return bytes;
+   };
+   std::vector<uint8_t> before = encrypt(L"before");
+   std::vector<uint8_t> injected = Wire(CMD_ADM_MESSAGE, 6, L"injected");
+   OVCP_MESSAGE *control = CreateOVCPCapsRequest(7, false);
+   std::vector<uint8_t> injectedControl(reinterpret_cast<uint8_t *>(control), reinterpret_cast<uint8_t *>(control) + OVCP_HEADER_SIZE);
+   MemFree(control);
+   std::vector<uint8_t> after = encrypt(L"after");
+   for (const auto *frame : { &before, &injected, &injectedControl, &after })
+      ASSERT_TRUE(m_pair.send(frame->data(), frame->size()));
+
+   auto msg = read(WAIT, &result);
+   ASSERT_NE(msg, nullptr) << m_receiver->resultToText(result);
+   EXPECT_EQ(Text(*msg), L"before");
+   EXPECT_EQ(read(WAIT, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE) << "plain field message";
+   EXPECT_EQ(read(WAIT, &result), nullptr);
+   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE) << "plain control message";
+   msg = read(WAIT, &result);
+   ASSERT_NE(msg, nullptr) << m_receiver->resultToText(result);
+   EXPECT_EQ(Text(*msg), L"after");
+}
