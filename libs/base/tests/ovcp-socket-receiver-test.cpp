@@ -30,6 +30,26 @@ std::wstring Text(const OVCPMessage &msg)
    return msg.getFieldAsString(VID_MESSAGE, buffer, countof(buffer));
 }
 
+// The peer's half of a key exchange with the holder of key: its context and
+// its session key answer (owned by the caller).
+OVCPMessage *AnswerKeyRequest(EVP_PKEY *key, std::shared_ptr<OVCPEncryptionContext> *peer)
+{
+   OVCPMessage request(0, 1);
+   PrepareKeyRequestMsg(&request, key, true);
+   OVCPMessage *answer = nullptr;
+   EXPECT_EQ(SetupEncryptionContext(&request, peer, &answer, nullptr, OVCP_VERSION), OVCP_KEY_EXCHANGE_SUCCESS);
+   return answer;
+}
+
+std::vector<uint8_t> EncryptedWire(OVCPEncryptionContext &peer, const wchar_t *text)
+{
+   std::vector<uint8_t> plain = Wire(CMD_ADM_MESSAGE, 5, text);
+   OVCP_ENCRYPTED_MESSAGE *frame = peer.encryptMessage(reinterpret_cast<OVCP_MESSAGE *>(plain.data()));
+   std::vector<uint8_t> bytes(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<uint8_t *>(frame) + ntohl(frame->size));
+   MemFree(frame);
+   return bytes;
+}
+
 class SocketReceiver : public ::testing::Test
 {
 protected:
@@ -45,6 +65,25 @@ protected:
    std::unique_ptr<OVCPMessage> read(uint32_t timeout, MessageReceiverResult *result, bool allowChannelRead = true)
    {
       return std::unique_ptr<OVCPMessage>(m_receiver->readMessage(timeout, result, allowChannelRead));
+   }
+
+   // Reads one frame per expectation: the text of a message that must come
+   // through, or null for a frame that must be refused as undecryptable.
+   void expectFrames(std::initializer_list<std::pair<const wchar_t *, const char *>> expected)
+   {
+      for (const auto &[text, what] : expected)
+      {
+         MessageReceiverResult result;
+         auto msg = read(WAIT, &result);
+         if (text == nullptr)
+         {
+            EXPECT_EQ(msg, nullptr) << what;
+            EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE) << what;
+            continue;
+         }
+         ASSERT_NE(msg, nullptr) << what << ": " << m_receiver->resultToText(result);
+         EXPECT_EQ(Text(*msg), text) << what;
+      }
    }
 };
 }
@@ -189,47 +228,27 @@ TEST_F(SocketReceiver, TimeoutWithoutData)
 TEST_F(SocketReceiver, EncryptedSessionDropsBadFramesAndGoesOn)
 {
    EVP_PKEY *key = RSAGenerateKey(2048);
-   OVCPMessage request(0, 1);
-   PrepareKeyRequestMsg(&request, key, true);
    std::shared_ptr<OVCPEncryptionContext> peer, holder;
-   OVCPMessage *answer = nullptr;
-   ASSERT_EQ(SetupEncryptionContext(&request, &peer, &answer, nullptr, OVCP_VERSION), OVCP_KEY_EXCHANGE_SUCCESS);
+   OVCPMessage *answer = AnswerKeyRequest(key, &peer);
+   ASSERT_NE(answer, nullptr);
    ASSERT_EQ(SetupEncryptionContext(answer, &holder, nullptr, key, OVCP_VERSION), OVCP_KEY_EXCHANGE_SUCCESS);
    delete answer;
    RSAFree(key);
    m_receiver->setEncryptionContext(holder);
 
-   auto encrypt = [&](const wchar_t *text) {
-      std::vector<uint8_t> plain = Wire(CMD_ADM_MESSAGE, 5, text);
-      OVCP_ENCRYPTED_MESSAGE *frame = peer->encryptMessage(reinterpret_cast<OVCP_MESSAGE *>(plain.data()));
-      std::vector<uint8_t> bytes(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<uint8_t *>(frame) + ntohl(frame->size));
-      MemFree(frame);
-      return bytes;
-   };
-   std::vector<uint8_t> good = encrypt(L"first");
-   std::vector<uint8_t> tampered = encrypt(L"second");
+   std::vector<uint8_t> good = EncryptedWire(*peer, L"first");
+   std::vector<uint8_t> tampered = EncryptedWire(*peer, L"second");
    tampered[20] ^= 0x40;
-   std::vector<uint8_t> third = encrypt(L"third");
+   std::vector<uint8_t> third = EncryptedWire(*peer, L"third");
    for (const auto *frame : { &good, &tampered, &good, &third })
       ASSERT_TRUE(m_pair.send(frame->data(), frame->size()));
 
-   MessageReceiverResult result;
-   auto msg = read(WAIT, &result);
-   ASSERT_NE(msg, nullptr);
-   EXPECT_EQ(Text(*msg), L"first");
-   EXPECT_EQ(read(WAIT, &result), nullptr);
-   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE) << "tampered";
-   EXPECT_EQ(read(WAIT, &result), nullptr);
-   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE) << "replayed";
-   msg = read(WAIT, &result);
-   ASSERT_NE(msg, nullptr) << m_receiver->resultToText(result);
-   EXPECT_EQ(Text(*msg), L"third");
+   expectFrames({ { L"first", "first" }, { nullptr, "tampered" }, { nullptr, "replayed" }, { L"third", "third" } });
 
    m_receiver->setEncryptionContext(nullptr);
-   std::vector<uint8_t> late = encrypt(L"no context");
+   std::vector<uint8_t> late = EncryptedWire(*peer, L"no context");
    ASSERT_TRUE(m_pair.send(late.data(), late.size()));
-   EXPECT_EQ(read(WAIT, &result), nullptr);
-   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE);
+   expectFrames({ { nullptr, "frame without a context" } });
 }
 
 // The key holder reads the plain session key answer, then switches to
@@ -238,11 +257,9 @@ TEST_F(SocketReceiver, EncryptedSessionDropsBadFramesAndGoesOn)
 TEST_F(SocketReceiver, EncryptedSessionRefusesInjectedPlainMessages)
 {
    EVP_PKEY *key = RSAGenerateKey(2048);
-   OVCPMessage request(0, 1);
-   PrepareKeyRequestMsg(&request, key, true);
    std::shared_ptr<OVCPEncryptionContext> peer, holder;
-   OVCPMessage *answer = nullptr;
-   ASSERT_EQ(SetupEncryptionContext(&request, &peer, &answer, nullptr, OVCP_VERSION), OVCP_KEY_EXCHANGE_SUCCESS);
+   OVCPMessage *answer = AnswerKeyRequest(key, &peer);
+   ASSERT_NE(answer, nullptr);
    OVCP_MESSAGE *rawAnswer = answer->serialize();
    delete answer;
    ASSERT_TRUE(m_pair.send(rawAnswer, ntohl(rawAnswer->size)));
@@ -256,30 +273,14 @@ TEST_F(SocketReceiver, EncryptedSessionRefusesInjectedPlainMessages)
    RSAFree(key);
    m_receiver->setEncryptionContext(holder);
 
-   auto encrypt = [&](const wchar_t *text) {
-      std::vector<uint8_t> plain = Wire(CMD_ADM_MESSAGE, 5, text);
-      OVCP_ENCRYPTED_MESSAGE *frame = peer->encryptMessage(reinterpret_cast<OVCP_MESSAGE *>(plain.data()));
-      std::vector<uint8_t> bytes(reinterpret_cast<uint8_t *>(frame), reinterpret_cast<uint8_t *>(frame) + ntohl(frame->size));
-      MemFree(frame);
-      return bytes;
-   };
-   std::vector<uint8_t> before = encrypt(L"before");
+   std::vector<uint8_t> before = EncryptedWire(*peer, L"before");
    std::vector<uint8_t> injected = Wire(CMD_ADM_MESSAGE, 6, L"injected");
    OVCP_MESSAGE *control = CreateOVCPCapsRequest(7, false);
    std::vector<uint8_t> injectedControl(reinterpret_cast<uint8_t *>(control), reinterpret_cast<uint8_t *>(control) + OVCP_HEADER_SIZE);
    MemFree(control);
-   std::vector<uint8_t> after = encrypt(L"after");
+   std::vector<uint8_t> after = EncryptedWire(*peer, L"after");
    for (const auto *frame : { &before, &injected, &injectedControl, &after })
       ASSERT_TRUE(m_pair.send(frame->data(), frame->size()));
 
-   auto msg = read(WAIT, &result);
-   ASSERT_NE(msg, nullptr) << m_receiver->resultToText(result);
-   EXPECT_EQ(Text(*msg), L"before");
-   EXPECT_EQ(read(WAIT, &result), nullptr);
-   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE) << "plain field message";
-   EXPECT_EQ(read(WAIT, &result), nullptr);
-   EXPECT_EQ(result, MSGRECV_DECRYPTION_FAILURE) << "plain control message";
-   msg = read(WAIT, &result);
-   ASSERT_NE(msg, nullptr) << m_receiver->resultToText(result);
-   EXPECT_EQ(Text(*msg), L"after");
+   expectFrames({ { L"before", "before" }, { nullptr, "plain field message" }, { nullptr, "plain control message" }, { L"after", "after" } });
 }
