@@ -1,8 +1,12 @@
 // Message form of StringList.
 #include "ovcp.h"
 #include "ovstrlist.h"
+#include "ovunicode.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+#include <vector>
 
 StringList::StringList(const OVCPMessage &msg, uint32_t baseId, uint32_t countId)
 {
@@ -24,4 +28,29 @@ void StringList::addAllFromMessage(const OVCPMessage &msg, uint32_t baseId, uint
    uint32_t count = std::min<uint32_t>(msg.getFieldAsUInt32(countId), msg.getFieldCount());
    for (uint32_t i = 0; i < count; i++)
       addPreallocated(msg.getFieldAsString(baseId + i));
+}
+
+namespace
+{
+void AppendWord(std::vector<uint8_t> *out, uint32_t value)
+{
+   uint32_t be = htonl(value);
+   auto p = reinterpret_cast<const uint8_t *>(&be);
+   out->insert(out->end(), p, p + 4);
+}
+}
+
+void OVCPMessage::setField(uint32_t fieldId, const StringList &values)
+{
+   std::vector<uint8_t> packed;
+   AppendWord(&packed, static_cast<uint32_t>(values.size()));
+   for (const wchar_t *value : values)
+   {
+      char *utf8 = UTF8StringFromWideString(value);
+      size_t length = strlen(utf8);
+      AppendWord(&packed, static_cast<uint32_t>(length));
+      packed.insert(packed.end(), utf8, utf8 + length);
+      MemFree(utf8);
+   }
+   setField(fieldId, packed.data(), packed.size());
 }

@@ -25,8 +25,9 @@
 //                        reserved (2), 16 address bytes (IPv4 in the first 4)
 // all multi-byte numbers big-endian. Times travel as INT64 seconds, GUIDs as
 // 16-byte BINARY, MAC addresses as BINARY of their bytes (6 for Ethernet),
-// booleans as INT16 and arrays of 32-bit integers as BINARY of big-endian
-// words.
+// booleans as INT16, arrays of 32-bit integers as BINARY of big-endian
+// words, and a string list in one field as BINARY: the number of strings
+// (4), then per string its length in bytes (4) and its UTF-8 bytes.
 //
 // Compression. A compressed field message (MF_COMPRESSED) carries after its
 // header the length of the uncompressed field area (4, big-endian) and then a
@@ -44,6 +45,7 @@
 
 class InetAddress;
 class MacAddress;
+class StringList;
 class uuid;
 
 // The version of the protocol this library speaks. Below 5 a peer only
@@ -187,6 +189,9 @@ public:
    void setFieldFromMBString(uint32_t fieldId, const char *value) { setFieldFromUtf8String(fieldId, value); }
    void setFieldFromTime(uint32_t fieldId, time_t value);
    void setFieldFromInt32Array(uint32_t fieldId, size_t count, const uint32_t *values);
+   // The whole list in one field; lists over several fields are written by
+   // StringList::fillMessage.
+   void setField(uint32_t fieldId, const StringList &values);
 
    // Readers. An absent field reads as 0, an empty text or null; integer
    // and floating-point fields convert into each other; any other type

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -60,4 +61,23 @@ TEST(StringListMessage, AddAllAppendsAndToleratesBadInput)
    StringList huge(msg, BASE, COUNT);
    EXPECT_EQ(huge.size(), static_cast<int>(msg.getFieldCount())) << "a lying count is cut to the fields present";
    EXPECT_EQ(StringList(msg, BASE, 12345).size(), 0) << "no count field, no values";
+}
+
+TEST(StringListMessage, WholeListInOneField)
+{
+   StringList list;
+   list.add(L"yes");
+   list.add(L"");
+   list.add(L"\u00fcber");
+   OVCPMessage msg(1, 1);
+   msg.setField(898, list);
+   ASSERT_EQ(msg.getFieldType(898), OVCP_DT_BINARY);
+   size_t size;
+   const uint8_t *data = msg.getBinaryFieldPtr(898, &size);
+   const std::vector<uint8_t> expected = { 0, 0, 0, 3, 0, 0, 0, 3, 'y', 'e', 's', 0, 0, 0, 0, 0, 0, 0, 5, 0xC3, 0xBC, 'b', 'e', 'r' };
+   EXPECT_EQ(std::vector<uint8_t>(data, data + size), expected);
+
+   msg.setField(899, StringList());
+   data = msg.getBinaryFieldPtr(899, &size);
+   EXPECT_EQ(std::vector<uint8_t>(data, data + size), std::vector<uint8_t>({ 0, 0, 0, 0 }));
 }
