@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 #include <endian.h>
-#include <sys/socket.h>
 #include <zlib.h>
 
 #include <algorithm>

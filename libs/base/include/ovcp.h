@@ -228,9 +228,10 @@ public:
    // An INT32 field reads as an IPv4 address (its value in host order, mask
    // 32). Absent or of another type: an invalid address.
    InetAddress getFieldAsInetAddress(uint32_t fieldId) const;
-   // A binary field longer than MAC_ADDR_MAX_LENGTH, or empty, reads as
-   // MacAddress::NONE; one of another length than 16 as the null uuid.
+   // A binary field that is empty or longer than MAC_ADDR_MAX_LENGTH reads
+   // as MacAddress::NONE.
    MacAddress getFieldAsMacAddress(uint32_t fieldId) const;
+   // A binary field of another length than 16 reads as the null uuid.
    uuid getFieldAsGUID(uint32_t fieldId) const;
 
    const OVCPField *find(uint32_t fieldId) const;
