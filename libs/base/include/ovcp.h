@@ -43,6 +43,8 @@
 #include <unordered_map>
 #include <vector>
 
+// Only declared: most users of messages never touch these types, so the
+// callers that do include ovinetaddr.h, ovmacaddr.h, ovstrlist.h or ovuuid.h.
 class InetAddress;
 class MacAddress;
 class StringList;
