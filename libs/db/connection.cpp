@@ -27,7 +27,8 @@ void RunSessionInitCallback(db_handle_t *hdb)
 db_handle_t *DBConnect(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login,
                        const wchar_t *password, const wchar_t *schema, wchar_t *errorText)
 {
-   char error[DBDRV_ERROR_TEXT_SIZE] = "";
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
    DBDRV_CONNECTION connection = driver->calls->connect(WideToUTF8(server).c_str(), WideToUTF8(login).c_str(), WideToUTF8(password).c_str(),
                                                         WideToUTF8(database).c_str(), WideToUTF8(schema).c_str(), error);
    if (connection == nullptr)
@@ -66,8 +67,9 @@ typedef int (*TransactionCall)(DBDRV_CONNECTION, char *);
 
 static bool RunTransactionStatement(db_handle_t *hdb, TransactionCall call, const wchar_t *text)
 {
-   char error[DBDRV_ERROR_TEXT_SIZE] = "";
-   int64_t start = MonotonicMilliseconds();
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
+   int64_t start = StatementStartTime();
    int status = call(hdb->connection, error);
    CompleteStatement(hdb, text, false, start, status, error);
    return status == DBDRV_SUCCESS;

@@ -27,27 +27,18 @@ struct db_handle_t
    bool reconnectEnabled = true;
 };
 
-struct BoundValue
-{
-   int sqlType = DB_SQLTYPE_VARCHAR;
-   int cType = -1; // -1: not bound, runs as NULL
-   const void *pointer = nullptr;
-   size_t length = 0; // bytes of a binary value; characters kept of a text (0 = all)
-   int64_t intValue = 0;
-   double doubleValue = 0;
-   bool owned = false;
-   bool binary = false;
-};
-
+// Parameters are converted to the driver's form when bound, so executing a
+// statement hands the driver a ready array. Texts converted to UTF-8 live in
+// texts (kept between executions so a batch does not allocate per row);
+// heap values the library took over are in owned.
 struct db_statement_t
 {
    db_handle_t *connection;
    DBDRV_STATEMENT statement;
    wchar_t *source;
-   std::vector<BoundValue> values;
-   // Kept between executions so a batch does not allocate per row.
    std::vector<DBDRV_PARAM> params;
    std::vector<std::string> texts;
+   std::vector<void *> owned;
 };
 
 struct db_result_t
@@ -64,7 +55,9 @@ struct db_unbuffered_result_t
 
 std::string WideToUTF8(const wchar_t *text);
 void SetErrorText(wchar_t *buffer, const char *utf8);
-int64_t MonotonicMilliseconds();
+// Start time of a statement in milliseconds, or 0 when neither the trace nor
+// the long-running report needs durations (saves two clock reads per statement).
+int64_t StatementStartTime();
 
 // Counts, traces and reports one finished statement; on a lost connection it
 // tells the event handler and brings the connection back when allowed.

@@ -3,6 +3,7 @@
 // statements, including the recovery of a lost connection.
 #include "dbinternal.h"
 #include <ovlog.h>
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <unistd.h>
@@ -15,11 +16,16 @@ static std::atomic<bool> s_queryTrace;
 static std::atomic<uint32_t> s_longRunningThreshold;
 static std::atomic<DBUtilityQueryTracer> s_utilityTracer;
 
-int64_t MonotonicMilliseconds()
+static int64_t MonotonicMilliseconds()
 {
    timespec ts;
    clock_gettime(CLOCK_MONOTONIC, &ts);
    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int64_t StatementStartTime()
+{
+   return (s_queryTrace || s_longRunningThreshold != 0) ? MonotonicMilliseconds() : 0;
 }
 
 void DBEnableQueryTrace(bool enabled)
@@ -105,7 +111,7 @@ void CompleteStatement(db_handle_t *hdb, const wchar_t *query, bool isSelect, in
    else
       s_nonSelectQueries++;
 
-   uint32_t elapsed = static_cast<uint32_t>(MonotonicMilliseconds() - startTime);
+   uint32_t elapsed = (startTime != 0) ? static_cast<uint32_t>(MonotonicMilliseconds() - startTime) : 0;
    if (s_queryTrace)
       ovlog_debug_tag(L"db.query", 9, L"%ls query: \"%ls\" [%u ms]", isSelect ? L"SELECT" : L"SQL", query, elapsed);
 

@@ -1,6 +1,5 @@
-// Prepared statements: binding keeps values as the caller gave them (or a
-// copy, or the heap value it hands over); execution converts them into the
-// driver's parameter form in buffers kept from one execution to the next.
+// Prepared statements: values are converted to the driver's parameter form
+// as they are bound; execution passes the array as it stands.
 #include "dbinternal.h"
 #include "sql-placeholders.h"
 #include <ovlog.h>
@@ -10,10 +9,11 @@ db_statement_t *DBPrepareEx(db_handle_t *hdb, const wchar_t *query, bool reuse, 
 {
    std::string sql = WideToUTF8(query);
    int paramCount = ScanPlaceholders(sql.c_str(), [](size_t) {});
-   char error[DBDRV_ERROR_TEXT_SIZE] = "";
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
    DBDRV_STATEMENT driverStatement = nullptr;
    LockGuardT<Mutex> lock(hdb->mutex);
-   int64_t start = MonotonicMilliseconds();
+   int64_t start = StatementStartTime();
    int status = hdb->driver->calls->prepare(hdb->connection, sql.c_str(), paramCount, reuse, &driverStatement, error);
    if (status != DBDRV_SUCCESS)
    {
@@ -26,9 +26,9 @@ db_statement_t *DBPrepareEx(db_handle_t *hdb, const wchar_t *query, bool reuse, 
    stmt->connection = hdb;
    stmt->statement = driverStatement;
    stmt->source = MemCopyStringW(query);
-   stmt->values.resize(paramCount);
-   stmt->params.resize(paramCount);
+   stmt->params.assign(paramCount, DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0});
    stmt->texts.resize(paramCount);
+   stmt->owned.assign(paramCount, nullptr);
    return stmt;
 }
 
@@ -37,11 +37,11 @@ db_statement_t *DBPrepare(db_handle_t *hdb, const wchar_t *query, bool reuse)
    return DBPrepareEx(hdb, query, reuse, nullptr);
 }
 
-static void ReleaseValue(BoundValue &value)
+static void ReleaseValue(db_statement_t *stmt, size_t index)
 {
-   if (value.owned)
-      MemFree(const_cast<void *>(value.pointer));
-   value = BoundValue();
+   if (stmt->owned[index] != nullptr)
+      MemFreeAndNull(stmt->owned[index]);
+   stmt->params[index] = DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0};
 }
 
 void DBFreeStatement(db_statement_t *stmt)
@@ -52,8 +52,8 @@ void DBFreeStatement(db_statement_t *stmt)
       LockGuardT<Mutex> lock(stmt->connection->mutex);
       stmt->connection->driver->calls->freeStatement(stmt->connection->connection, stmt->statement);
    }
-   for (BoundValue &value : stmt->values)
-      ReleaseValue(value);
+   for (void *value : stmt->owned)
+      MemFree(value);
    MemFree(stmt->source);
    delete stmt;
 }
@@ -63,64 +63,113 @@ const wchar_t *DBGetStatementSource(db_statement_t *stmt)
    return stmt->source;
 }
 
-static BoundValue *Slot(db_statement_t *stmt, int pos)
+// The parameter at pos, emptied; null (and logged) when out of range.
+static DBDRV_PARAM *Slot(db_statement_t *stmt, int pos)
 {
-   if (pos < 1 || static_cast<size_t>(pos) > stmt->values.size())
+   if (pos < 1 || static_cast<size_t>(pos) > stmt->params.size())
    {
       ovlog_debug_tag(L"db", 3, L"Parameter %d out of range in \"%ls\"", pos, stmt->source);
       return nullptr;
    }
-   BoundValue *slot = &stmt->values[pos - 1];
-   ReleaseValue(*slot);
-   return slot;
+   ReleaseValue(stmt, pos - 1);
+   return &stmt->params[pos - 1];
 }
 
-static const void *TakeValue(const void *value, size_t bytes, int bufferMode, bool *owned)
+// Most bound texts are ASCII: those are narrowed in two branch-free passes
+// that the compiler vectorises; only other texts take the full conversion.
+static void SetWideText(DBDRV_PARAM &param, std::string &storage, const wchar_t *text, size_t maxLength)
 {
-   *owned = (bufferMode != DB_BIND_STATIC) && (value != nullptr);
-   if (bufferMode == DB_BIND_TRANSIENT && value != nullptr)
-      return MemCopyBlock(value, bytes);
-   return value;
+   size_t length = (maxLength > 0) ? wcsnlen(text, maxLength) : wcslen(text);
+   uint32_t combined = 0;
+   for (size_t i = 0; i < length; i++)
+      combined |= static_cast<uint32_t>(text[i]);
+   if (combined < 0x80)
+   {
+      storage.resize(length);
+      char *out = storage.data();
+      for (size_t i = 0; i < length; i++)
+         out[i] = static_cast<char>(text[i]);
+   }
+   else
+   {
+      storage.resize(wchar_utf8_len(text, static_cast<ssize_t>(length)));
+      wchar_to_utf8(text, static_cast<ssize_t>(length), storage.data(), storage.size() + 1);
+   }
+   param.type = DBDRV_PARAM_TEXT;
+   param.data = storage.c_str();
+   param.length = storage.size();
+}
+
+// Bytes (a UTF-8 text or a binary value) by buffer mode: used in place, copied, or taken over.
+static void SetBytes(db_statement_t *stmt, int pos, int type, const void *data, size_t length, int bufferMode)
+{
+   DBDRV_PARAM &param = stmt->params[pos - 1];
+   if (data == nullptr)
+      return;
+   param.type = type;
+   param.length = length;
+   if (bufferMode == DB_BIND_TRANSIENT)
+   {
+      std::string &storage = stmt->texts[pos - 1];
+      storage.assign(static_cast<const char *>(data), length);
+      param.data = storage.c_str();
+      return;
+   }
+   if (bufferMode == DB_BIND_DYNAMIC)
+      stmt->owned[pos - 1] = const_cast<void *>(data);
+   param.data = static_cast<const char *>(data);
+}
+
+static void SetWideString(db_statement_t *stmt, int pos, const wchar_t *value, int bufferMode, size_t maxLength)
+{
+   if (value != nullptr)
+      SetWideText(stmt->params[pos - 1], stmt->texts[pos - 1], value, maxLength);
+   // Converted already, so a heap value handed over is done with.
+   if (bufferMode == DB_BIND_DYNAMIC)
+      MemFree(const_cast<wchar_t *>(value));
+}
+
+static void SetInteger(DBDRV_PARAM *param, int64_t value)
+{
+   param->type = DBDRV_PARAM_INT64;
+   param->intValue = value;
 }
 
 void DBBind(db_statement_t *stmt, int pos, int sqlType, int cType, void *buffer, int bufferMode)
 {
-   BoundValue *slot = Slot(stmt, pos);
-   if (slot == nullptr)
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param == nullptr)
    {
       if (bufferMode == DB_BIND_DYNAMIC)
          MemFree(buffer);
       return;
    }
-   slot->sqlType = sqlType;
-   slot->cType = cType;
    switch (cType)
    {
       case DB_CTYPE_STRING:
-         slot->pointer = TakeValue(buffer, (buffer != nullptr) ? (wcslen(static_cast<wchar_t *>(buffer)) + 1) * sizeof(wchar_t) : 0,
-                                   bufferMode, &slot->owned);
+         SetWideString(stmt, pos, static_cast<wchar_t *>(buffer), bufferMode, 0);
          return;
       case DB_CTYPE_UTF8_STRING:
-         slot->pointer = TakeValue(buffer, (buffer != nullptr) ? strlen(static_cast<char *>(buffer)) + 1 : 0, bufferMode, &slot->owned);
+         SetBytes(stmt, pos, DBDRV_PARAM_TEXT, buffer, (buffer != nullptr) ? strlen(static_cast<char *>(buffer)) : 0, bufferMode);
          return;
       case DB_CTYPE_INT32:
-         slot->intValue = *static_cast<int32_t *>(buffer);
+         SetInteger(param, *static_cast<int32_t *>(buffer));
          break;
       case DB_CTYPE_UINT32:
-         slot->intValue = *static_cast<uint32_t *>(buffer);
+         SetInteger(param, *static_cast<uint32_t *>(buffer));
          break;
       case DB_CTYPE_INT64:
-         slot->intValue = *static_cast<int64_t *>(buffer);
+         SetInteger(param, *static_cast<int64_t *>(buffer));
          break;
       case DB_CTYPE_UINT64:
-         slot->intValue = static_cast<int64_t>(*static_cast<uint64_t *>(buffer));
+         SetInteger(param, static_cast<int64_t>(*static_cast<uint64_t *>(buffer)));
          break;
       case DB_CTYPE_DOUBLE:
-         slot->doubleValue = *static_cast<double *>(buffer);
+         param->type = DBDRV_PARAM_DOUBLE;
+         param->doubleValue = *static_cast<double *>(buffer);
          break;
       default:
          ovlog_debug_tag(L"db", 3, L"Unknown C type %d for parameter %d in \"%ls\"", cType, pos, stmt->source);
-         slot->cType = -1;
          break;
    }
    // Numbers are copied above, so a heap number handed over is done with.
@@ -130,119 +179,69 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, int cType, void *buffer,
 
 void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode)
 {
-   DBBind(stmt, pos, sqlType, DB_CTYPE_STRING, const_cast<wchar_t *>(value), bufferMode);
+   DBBind(stmt, pos, sqlType, value, bufferMode, 0);
 }
 
-void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode, size_t maxLen)
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode, int maxLen)
 {
-   DBBind(stmt, pos, sqlType, DB_CTYPE_STRING, const_cast<wchar_t *>(value), bufferMode);
-   if (pos >= 1 && static_cast<size_t>(pos) <= stmt->values.size())
-      stmt->values[pos - 1].length = maxLen;
+   if (Slot(stmt, pos) != nullptr)
+      SetWideString(stmt, pos, value, bufferMode, (maxLen > 0) ? static_cast<size_t>(maxLen) : 0);
+   else if (bufferMode == DB_BIND_DYNAMIC)
+      MemFree(const_cast<wchar_t *>(value));
 }
 
 void DBBind(db_statement_t *stmt, int pos, int sqlType, int32_t value)
 {
-   DBBind(stmt, pos, sqlType, DB_CTYPE_INT32, &value, DB_BIND_STATIC);
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param != nullptr)
+      SetInteger(param, value);
 }
 
 void DBBind(db_statement_t *stmt, int pos, int sqlType, uint32_t value)
 {
-   DBBind(stmt, pos, sqlType, DB_CTYPE_UINT32, &value, DB_BIND_STATIC);
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param != nullptr)
+      SetInteger(param, value);
 }
 
 void DBBind(db_statement_t *stmt, int pos, int sqlType, int64_t value)
 {
-   DBBind(stmt, pos, sqlType, DB_CTYPE_INT64, &value, DB_BIND_STATIC);
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param != nullptr)
+      SetInteger(param, value);
 }
 
 void DBBind(db_statement_t *stmt, int pos, int sqlType, uint64_t value)
 {
-   DBBind(stmt, pos, sqlType, DB_CTYPE_UINT64, &value, DB_BIND_STATIC);
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param != nullptr)
+      SetInteger(param, static_cast<int64_t>(value));
 }
 
 void DBBind(db_statement_t *stmt, int pos, int sqlType, double value)
 {
-   DBBind(stmt, pos, sqlType, DB_CTYPE_DOUBLE, &value, DB_BIND_STATIC);
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param == nullptr)
+      return;
+   param->type = DBDRV_PARAM_DOUBLE;
+   param->doubleValue = value;
 }
 
 void DBBind(db_statement_t *stmt, int pos, int sqlType, const void *data, size_t size, int bufferMode)
 {
-   BoundValue *slot = Slot(stmt, pos);
-   if (slot == nullptr)
-   {
-      if (bufferMode == DB_BIND_DYNAMIC)
-         MemFree(const_cast<void *>(data));
-      return;
-   }
-   slot->sqlType = sqlType;
-   slot->cType = DB_CTYPE_UTF8_STRING;
-   slot->binary = true;
-   slot->length = size;
-   slot->pointer = TakeValue(data, size, bufferMode, &slot->owned);
-}
-
-static void SetText(DBDRV_PARAM &param, std::string &storage, const wchar_t *text, size_t maxLength)
-{
-   size_t length = wcslen(text);
-   if (maxLength > 0 && length > maxLength)
-      length = maxLength;
-   storage.resize(wchar_utf8_len(text, static_cast<ssize_t>(length)));
-   wchar_to_utf8(text, static_cast<ssize_t>(length), storage.data(), storage.size() + 1);
-   param.type = DBDRV_PARAM_TEXT;
-   param.data = storage.data();
-   param.length = storage.size();
-}
-
-static void ConvertParameter(const BoundValue &value, DBDRV_PARAM &param, std::string &storage)
-{
-   switch (value.cType)
-   {
-      case DB_CTYPE_STRING:
-         if (value.pointer == nullptr)
-            param.type = DBDRV_PARAM_NULL;
-         else
-            SetText(param, storage, static_cast<const wchar_t *>(value.pointer), value.length);
-         break;
-      case DB_CTYPE_UTF8_STRING:
-         if (value.pointer == nullptr)
-         {
-            param.type = DBDRV_PARAM_NULL;
-            break;
-         }
-         param.type = value.binary ? DBDRV_PARAM_BINARY : DBDRV_PARAM_TEXT;
-         param.data = static_cast<const char *>(value.pointer);
-         param.length = value.binary ? value.length : strlen(param.data);
-         break;
-      case DB_CTYPE_INT32:
-      case DB_CTYPE_UINT32:
-      case DB_CTYPE_INT64:
-      case DB_CTYPE_UINT64:
-         param.type = DBDRV_PARAM_INT64;
-         param.intValue = value.intValue;
-         break;
-      case DB_CTYPE_DOUBLE:
-         param.type = DBDRV_PARAM_DOUBLE;
-         param.doubleValue = value.doubleValue;
-         break;
-      default:
-         param.type = DBDRV_PARAM_NULL;
-         break;
-   }
-}
-
-static void ConvertParameters(db_statement_t *stmt)
-{
-   for (size_t i = 0; i < stmt->values.size(); i++)
-      ConvertParameter(stmt->values[i], stmt->params[i], stmt->texts[i]);
+   if (Slot(stmt, pos) != nullptr)
+      SetBytes(stmt, pos, DBDRV_PARAM_BINARY, data, size, bufferMode);
+   else if (bufferMode == DB_BIND_DYNAMIC)
+      MemFree(const_cast<void *>(data));
 }
 
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText)
 {
    db_handle_t *hdb = stmt->connection;
-   char error[DBDRV_ERROR_TEXT_SIZE] = "";
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
    LockGuardT<Mutex> lock(hdb->mutex);
-   ConvertParameters(stmt);
-   int64_t start = MonotonicMilliseconds();
+   int64_t start = StatementStartTime();
    int status = hdb->driver->calls->execute(hdb->connection, stmt->statement, stmt->params.data(), static_cast<int>(stmt->params.size()), error);
    CompleteStatement(hdb, stmt->source, false, start, status, error);
    if (status != DBDRV_SUCCESS)
@@ -258,11 +257,11 @@ bool DBExecute(db_statement_t *stmt)
 db_result_t *DBSelectPreparedEx(db_statement_t *stmt, wchar_t *errorText)
 {
    db_handle_t *hdb = stmt->connection;
-   char error[DBDRV_ERROR_TEXT_SIZE] = "";
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
    DBDRV_RESULT result = nullptr;
    LockGuardT<Mutex> lock(hdb->mutex);
-   ConvertParameters(stmt);
-   int64_t start = MonotonicMilliseconds();
+   int64_t start = StatementStartTime();
    int status = hdb->driver->calls->selectPrepared(hdb->connection, stmt->statement, stmt->params.data(),
                                                    static_cast<int>(stmt->params.size()), &result, error);
    CompleteStatement(hdb, stmt->source, true, start, status, error);
@@ -282,11 +281,11 @@ db_result_t *DBSelectPrepared(db_statement_t *stmt)
 db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)
 {
    db_handle_t *hdb = stmt->connection;
-   char error[DBDRV_ERROR_TEXT_SIZE] = "";
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
    DBDRV_UNBUFFERED_RESULT result = nullptr;
    hdb->mutex.lock();
-   ConvertParameters(stmt);
-   int64_t start = MonotonicMilliseconds();
+   int64_t start = StatementStartTime();
    int status = hdb->driver->calls->selectPreparedUnbuffered(hdb->connection, stmt->statement, stmt->params.data(),
                                                              static_cast<int>(stmt->params.size()), &result, error);
    CompleteStatement(hdb, stmt->source, true, start, status, error);

@@ -127,7 +127,7 @@ const wchar_t *DBGetStatementSource(db_statement_t *stmt);
 // Positions count from 1. A value not bound before execution is NULL; a null text binds NULL.
 void DBBind(db_statement_t *stmt, int pos, int sqlType, int cType, void *buffer, int bufferMode);
 void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode);
-void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode, size_t maxLen);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode, int maxLen);
 void DBBind(db_statement_t *stmt, int pos, int sqlType, int32_t value);
 void DBBind(db_statement_t *stmt, int pos, int sqlType, uint32_t value);
 void DBBind(db_statement_t *stmt, int pos, int sqlType, int64_t value);
