@@ -58,11 +58,6 @@ void DBEnableReconnect(db_handle_t *hdb, bool enabled)
    hdb->reconnectEnabled = enabled;
 }
 
-db_driver_t *DBGetDriver(db_handle_t *hdb)
-{
-   return hdb->driver;
-}
-
 typedef int (*TransactionCall)(DBDRV_CONNECTION, char *);
 
 static bool RunTransactionStatement(db_handle_t *hdb, TransactionCall call, const wchar_t *text)

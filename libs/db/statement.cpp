@@ -254,7 +254,7 @@ bool DBExecute(db_statement_t *stmt)
    return DBExecuteEx(stmt, nullptr);
 }
 
-db_result_t *DBSelectPreparedEx(db_statement_t *stmt, wchar_t *errorText)
+db_result_t *DBSelectPrepared(db_statement_t *stmt)
 {
    db_handle_t *hdb = stmt->connection;
    char error[DBDRV_ERROR_TEXT_SIZE];
@@ -266,16 +266,8 @@ db_result_t *DBSelectPreparedEx(db_statement_t *stmt, wchar_t *errorText)
                                                    static_cast<int>(stmt->params.size()), &result, error);
    CompleteStatement(hdb, stmt->source, true, start, status, error);
    if (status != DBDRV_SUCCESS)
-   {
-      SetErrorText(errorText, error);
       return nullptr;
-   }
    return new db_result_t{hdb->driver->calls, result};
-}
-
-db_result_t *DBSelectPrepared(db_statement_t *stmt)
-{
-   return DBSelectPreparedEx(stmt, nullptr);
 }
 
 db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)

@@ -93,7 +93,6 @@ void DBDisconnect(db_handle_t *hdb);
 void DBSetSessionInitCallback(DBSessionInitCallback callback);
 // A connection whose reconnection is off reports a lost connection and stays lost.
 void DBEnableReconnect(db_handle_t *hdb, bool enabled);
-db_driver_t *DBGetDriver(db_handle_t *hdb);
 
 // Dialect from metadata "Syntax"; when absent, the fallback name (may be
 // null), else the driver's own dialect. -1 for an unknown name.
@@ -139,7 +138,6 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const void *data, size_t
 bool DBExecute(db_statement_t *stmt);
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText);
 db_result_t *DBSelectPrepared(db_statement_t *stmt);
-db_result_t *DBSelectPreparedEx(db_statement_t *stmt, wchar_t *errorText);
 db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt);
 
 // Buffered results; rows and columns count from 0. A null buffer gives a heap
@@ -230,6 +228,15 @@ void DBConnectionPoolReleaseConnection(db_handle_t *hdb);
 // Connections in use, oldest first.
 std::vector<DBConnectionPoolInfo> DBConnectionPoolGetConnectionList();
 void DBConnectionPoolGetStats(DBConnectionPoolStats *stats);
+
+// In-memory SQLite database for start-up caches. DBCacheTable copies the
+// columns ("*" or a comma-separated list) of table from source into cache,
+// keyed by keyColumns; integerColumns (null-terminated list, may be null)
+// names the columns stored as integers.
+db_handle_t *DBOpenInMemoryDatabase();
+void DBCloseInMemoryDatabase(db_handle_t *hdb);
+bool DBCacheTable(db_handle_t *cache, db_handle_t *source, const wchar_t *table, const wchar_t *keyColumns, const wchar_t *columns,
+                  const wchar_t *const *integerColumns);
 
 // Diagnostics.
 void DBEnableQueryTrace(bool enabled);

@@ -63,13 +63,14 @@ ConnectionFacts TestConnectionFacts(Backend backend)
 
 db_driver_t *TestDriver(Backend backend)
 {
-   static std::map<Backend, db_driver_t *> drivers;
-   auto it = drivers.find(backend);
-   if (it != drivers.end())
+   // Loaded once for the whole run and never unloaded.
+   static auto *drivers = new std::map<Backend, db_driver_t *>();
+   auto it = drivers->find(backend);
+   if (it != drivers->end())
       return it->second;
    DBInit();
    db_driver_t *driver = DBLoadDriver((backend == Backend::SQLite) ? L"sqlite" : L"pgsql", L"", RecordEvent, nullptr);
-   drivers[backend] = driver;
+   (*drivers)[backend] = driver;
    return driver;
 }
 
