@@ -9,6 +9,13 @@
 // its connection locked until DBFreeResult. Loader, pool, counters and trace
 // settings are safe from any thread.
 //
+// Lost connections: the statement that meets a lost server connection fails;
+// before it returns, the event callback hears "connection lost" and "query
+// failed", the connection is brought back (retrying with back-off until the
+// server answers, unless DBEnableReconnect turned that off) and the callback
+// hears "connection restored". A transaction open at the loss is gone: its
+// DBCommit fails.
+//
 // Text: wide (wchar_t) at this interface, UTF-8 towards the database. Heap
 // values handed out are released with MemFree; results and statements with
 // DBFreeResult / DBFreeStatement.
@@ -216,6 +223,10 @@ struct DBConnectionPoolStats
    uint64_t closed;
 };
 
+// Connections idle for cooldownTime seconds beyond the base set are closed,
+// free connections at least maxLifetime seconds old are reopened; both are
+// checked on every acquire and release. The session-init callback runs for
+// each new connection and must not use the pool itself.
 bool DBConnectionPoolStartup(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login,
                              const wchar_t *password, const wchar_t *schema, int baseSize, int maxSize, int cooldownTime,
                              int maxLifetime);

@@ -1,4 +1,7 @@
 #include "db-test-backend.h"
+#include <atomic>
+
+static std::atomic<int> s_sessionsSetUp;
 
 // A second session ends the first one's backend, as a server restart or an
 // administrator would.
@@ -48,13 +51,17 @@ TEST_F(ConnectionLossTest, FailedStatementFailsThenConnectionIsRestored)
    db_statement_t *stmt = DBPrepare(m_db, L"SELECT ?::integer + 1", true);
    ASSERT_NE(stmt, nullptr);
    terminateSession();
+   s_sessionsSetUp = 0;
+   DBSetSessionInitCallback([](db_handle_t *) { s_sessionsSetUp++; });
 
    LIBOVDB_PERF_COUNTERS before, after;
    DBGetPerfCounters(&before);
    EXPECT_FALSE(DBQuery(m_db, L"SELECT 1")) << "the statement that met the lost connection must not succeed";
    DBGetPerfCounters(&after);
    EXPECT_EQ(after.failedQueries, before.failedQueries + 1);
+   DBSetSessionInitCallback(nullptr);
    EXPECT_EQ(eventCodes(), (std::vector<uint32_t>{DBEVENT_CONNECTION_LOST, DBEVENT_QUERY_FAILED, DBEVENT_CONNECTION_RESTORED}));
+   EXPECT_EQ(s_sessionsSetUp, 1) << "the new session is set up like a fresh connection";
 
    db_result_t *result = DBSelect(m_db, L"SELECT 41 + 1");
    ASSERT_NE(result, nullptr);

@@ -28,7 +28,7 @@ protected:
 
 TEST_P(ConnectionPoolTest, AcquireWaitsAtTheLimitAndListsHolders)
 {
-   start(1, 2, 3600, 3600);
+   ASSERT_NO_FATAL_FAILURE(start(1, 2, 3600, 3600));
    EXPECT_EQ(stats().size, 1);
    db_handle_t *first = DBConnectionPoolAcquireConnection();
    int firstLine = __LINE__ - 1;
@@ -62,7 +62,7 @@ TEST_P(ConnectionPoolTest, AcquireWaitsAtTheLimitAndListsHolders)
 
 TEST_P(ConnectionPoolTest, IdleConnectionsAboveBaseCloseAfterCooldown)
 {
-   start(1, 3, 0, 3600);
+   ASSERT_NO_FATAL_FAILURE(start(1, 3, 0, 3600));
    db_handle_t *a = DBConnectionPoolAcquireConnection();
    db_handle_t *b = DBConnectionPoolAcquireConnection();
    db_handle_t *c = DBConnectionPoolAcquireConnection();
@@ -76,7 +76,7 @@ TEST_P(ConnectionPoolTest, IdleConnectionsAboveBaseCloseAfterCooldown)
 
 TEST_P(ConnectionPoolTest, ConnectionsAreRecycledAfterLifetimeAndReset)
 {
-   start(1, 1, 3600, 0);
+   ASSERT_NO_FATAL_FAILURE(start(1, 1, 3600, 0));
    uint64_t opened = stats().opened;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    DBConnectionPoolReleaseConnection(hdb);
@@ -85,7 +85,7 @@ TEST_P(ConnectionPoolTest, ConnectionsAreRecycledAfterLifetimeAndReset)
    DBConnectionPoolReleaseConnection(hdb);
 
    DBConnectionPoolShutdown();
-   start(2, 2, 3600, 3600);
+   ASSERT_NO_FATAL_FAILURE(start(2, 2, 3600, 3600));
    opened = stats().opened;
    hdb = DBConnectionPoolAcquireConnection();
    ASSERT_TRUE(DBConnectionPoolReset());
@@ -97,7 +97,7 @@ TEST_P(ConnectionPoolTest, ConnectionsAreRecycledAfterLifetimeAndReset)
 
 TEST_P(ConnectionPoolTest, ReleaseInsideTransactionRollsBack)
 {
-   start(1, 1, 3600, 3600);
+   ASSERT_NO_FATAL_FAILURE(start(1, 1, 3600, 3600));
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    DBQuery(hdb, L"DROP TABLE IF EXISTS pool_test");
    ASSERT_TRUE(DBQuery(hdb, L"CREATE TABLE pool_test (id integer)"));
