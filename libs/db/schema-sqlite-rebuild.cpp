@@ -47,31 +47,17 @@ static bool ReadIndexDefinitions(db_handle_t *hdb, const wchar_t *table, std::ve
    return true;
 }
 
-static String Quoted(const String &name)
-{
-   StringBuffer out;
-   out.append(L'"');
-   for (size_t i = 0; i < name.length(); i++)
-   {
-      if (name.charAt(i) == L'"')
-         out.append(L'"');
-      out.append(name.charAt(i));
-   }
-   out.append(L'"');
-   return out;
-}
-
 static String CreateTableStatement(const String &table, const std::vector<TableColumn> &columns)
 {
    StringBuffer sql;
-   sql.append(L"CREATE TABLE ").append(Quoted(table)).append(L" (");
+   sql.append(L"CREATE TABLE ").append(QuotedIdentifier(table)).append(L" (");
    int keyLength = 0;
    for (size_t i = 0; i < columns.size(); i++)
    {
       const TableColumn &c = columns[i];
       if (i > 0)
          sql.append(L", ");
-      sql.append(Quoted(c.name));
+      sql.append(QuotedIdentifier(c.name));
       if (!c.type.isEmpty())
          sql.append(L' ').append(c.type);
       if (c.notNull)
@@ -88,7 +74,7 @@ static String CreateTableStatement(const String &table, const std::vector<TableC
          for (const TableColumn &c : columns)
          {
             if (c.primaryKeyOrder == order)
-               sql.append((order > 1) ? L"," : L"").append(Quoted(c.name));
+               sql.append((order > 1) ? L"," : L"").append(QuotedIdentifier(c.name));
          }
       }
       sql.append(L')');
@@ -104,7 +90,7 @@ static String ColumnList(const std::vector<TableColumn> &columns)
    {
       if (i > 0)
          list.append(L',');
-      list.append(Quoted(columns[i].name));
+      list.append(QuotedIdentifier(columns[i].name));
    }
    return list;
 }
@@ -114,15 +100,15 @@ static bool CopyIntoNewTable(db_handle_t *hdb, const String &table, const std::v
 {
    String temporary = String(L"ovdb_rebuild_") + table;
    String columnList = ColumnList(columns);
-   if (!RunSchemaStatement(hdb, CreateTableStatement(temporary, columns)) ||
-       !RunSchemaStatement(hdb, String::format(L"INSERT INTO %ls (%ls) SELECT %ls FROM %ls", Quoted(temporary).cstr(), columnList.cstr(),
-                                               columnList.cstr(), Quoted(table).cstr())) ||
-       !RunSchemaStatement(hdb, String(L"DROP TABLE ") + Quoted(table)) ||
-       !RunSchemaStatement(hdb, String::format(L"ALTER TABLE %ls RENAME TO %ls", Quoted(temporary).cstr(), Quoted(table).cstr())))
+   if (!DBQuery(hdb, CreateTableStatement(temporary, columns)) ||
+       !DBQuery(hdb, String::format(L"INSERT INTO %ls (%ls) SELECT %ls FROM %ls", QuotedIdentifier(temporary).cstr(), columnList.cstr(),
+                                               columnList.cstr(), QuotedIdentifier(table).cstr())) ||
+       !DBQuery(hdb, String(L"DROP TABLE ") + QuotedIdentifier(table)) ||
+       !DBQuery(hdb, String::format(L"ALTER TABLE %ls RENAME TO %ls", QuotedIdentifier(temporary).cstr(), QuotedIdentifier(table).cstr())))
       return false;
    for (const String &index : indexes)
    {
-      if (!RunSchemaStatement(hdb, index))
+      if (!DBQuery(hdb, index))
          return false;
    }
    return true;

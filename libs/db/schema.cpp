@@ -35,11 +35,6 @@ static bool Unsupported(const wchar_t *operation)
    return Refuse(operation, L"not supported for this database engine");
 }
 
-bool RunSchemaStatement(db_handle_t *hdb, const String &sql)
-{
-   return DBQuery(hdb, sql);
-}
-
 // Runs a prepared select whose parameters are texts; null on failure.
 static db_result_t *SelectWithTexts(db_handle_t *hdb, const wchar_t *query, std::initializer_list<const wchar_t *> values)
 {
@@ -134,17 +129,17 @@ bool DBGetColumnDataType(db_handle_t *hdb, const wchar_t *table, const wchar_t *
    return found;
 }
 
-static String QuotedName(const String &name)
+String QuotedIdentifier(const String &name)
 {
    StringBuffer quoted;
-   quoted.append(L"\"");
+   quoted.append(L'"');
    for (size_t i = 0; i < name.length(); i++)
    {
       if (name.charAt(i) == L'"')
-         quoted.append(L"\"");
+         quoted.append(L'"');
       quoted.append(name.charAt(i));
    }
-   quoted.append(L"\"");
+   quoted.append(L'"');
    return quoted;
 }
 
@@ -161,7 +156,7 @@ static bool PostgresDropPrimaryKey(db_handle_t *hdb, const wchar_t *table)
    if (DBGetNumRows(result) > 0)
    {
       String constraint = DBGetFieldAsString(result, 0, 0);
-      success = RunSchemaStatement(hdb, String::format(L"ALTER TABLE %ls DROP CONSTRAINT %ls", table, QuotedName(constraint).cstr()));
+      success = DBQuery(hdb, String::format(L"ALTER TABLE %ls DROP CONSTRAINT %ls", table, QuotedIdentifier(constraint).cstr()));
    }
    DBFreeResult(result);
    return success;
@@ -210,7 +205,7 @@ bool DBAddPrimaryKey(db_handle_t *hdb, const wchar_t *table, const wchar_t *colu
       case Engine::SQLite:
          return SQLiteRebuildTable(hdb, table, [columns](std::vector<TableColumn> &list) { return SetPrimaryKeyColumns(list, columns); });
       case Engine::PostgreSQL:
-         return RunSchemaStatement(hdb, String::format(L"ALTER TABLE %ls ADD PRIMARY KEY (%ls)", table, columns));
+         return DBQuery(hdb, String::format(L"ALTER TABLE %ls ADD PRIMARY KEY (%ls)", table, columns));
       default:
          return Unsupported(L"DBAddPrimaryKey");
    }
@@ -222,7 +217,7 @@ bool DBDropIndex(db_handle_t *hdb, const wchar_t *table, const wchar_t *index)
       return Refuse(L"DBDropIndex", L"invalid table or index name");
    if (EngineOf(hdb) == Engine::Other)
       return Unsupported(L"DBDropIndex");
-   return RunSchemaStatement(hdb, String::format(L"DROP INDEX %ls", index));
+   return DBQuery(hdb, String::format(L"DROP INDEX %ls", index));
 }
 
 bool DBRenameTable(db_handle_t *hdb, const wchar_t *oldName, const wchar_t *newName)
@@ -231,7 +226,7 @@ bool DBRenameTable(db_handle_t *hdb, const wchar_t *oldName, const wchar_t *newN
       return Refuse(L"DBRenameTable", L"invalid table name");
    if (EngineOf(hdb) == Engine::Other)
       return Unsupported(L"DBRenameTable");
-   return RunSchemaStatement(hdb, String::format(L"ALTER TABLE %ls RENAME TO %ls", oldName, newName));
+   return DBQuery(hdb, String::format(L"ALTER TABLE %ls RENAME TO %ls", oldName, newName));
 }
 
 bool DBRenameColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *oldName, const wchar_t *newName)
@@ -240,7 +235,7 @@ bool DBRenameColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *oldNa
       return Refuse(L"DBRenameColumn", L"invalid table or column name");
    if (EngineOf(hdb) == Engine::Other)
       return Unsupported(L"DBRenameColumn");
-   return RunSchemaStatement(hdb, String::format(L"ALTER TABLE %ls RENAME COLUMN %ls TO %ls", table, oldName, newName));
+   return DBQuery(hdb, String::format(L"ALTER TABLE %ls RENAME COLUMN %ls TO %ls", table, oldName, newName));
 }
 
 // Applies change to the named column; false when the table has no such column.
@@ -268,7 +263,7 @@ bool DBResizeColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *colum
       case Engine::SQLite:
          return ChangeColumn(hdb, table, column, [newSize](TableColumn &c) { c.type = String::format(L"varchar(%d)", newSize); });
       case Engine::PostgreSQL:
-         return RunSchemaStatement(hdb, String::format(L"ALTER TABLE %ls ALTER COLUMN %ls TYPE varchar(%d)", table, column, newSize));
+         return DBQuery(hdb, String::format(L"ALTER TABLE %ls ALTER COLUMN %ls TYPE varchar(%d)", table, column, newSize));
       default:
          return Unsupported(L"DBResizeColumn");
    }
@@ -283,7 +278,7 @@ static bool SetNotNull(db_handle_t *hdb, const wchar_t *operation, const wchar_t
       case Engine::SQLite:
          return ChangeColumn(hdb, table, column, [notNull](TableColumn &c) { c.notNull = notNull; });
       case Engine::PostgreSQL:
-         return RunSchemaStatement(hdb, String::format(L"ALTER TABLE %ls ALTER COLUMN %ls %ls NOT NULL", table, column, notNull ? L"SET" : L"DROP"));
+         return DBQuery(hdb, String::format(L"ALTER TABLE %ls ALTER COLUMN %ls %ls NOT NULL", table, column, notNull ? L"SET" : L"DROP"));
       default:
          return Unsupported(operation);
    }
@@ -305,5 +300,5 @@ bool DBDropColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column)
       return Refuse(L"DBDropColumn", L"invalid table or column name");
    if (EngineOf(hdb) == Engine::Other)
       return Unsupported(L"DBDropColumn");
-   return RunSchemaStatement(hdb, String::format(L"ALTER TABLE %ls DROP COLUMN %ls", table, column));
+   return DBQuery(hdb, String::format(L"ALTER TABLE %ls DROP COLUMN %ls", table, column));
 }

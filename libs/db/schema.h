@@ -21,5 +21,6 @@ struct TableColumn
 // indexes created again. modify changes the column list and may refuse.
 bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::function<bool(std::vector<TableColumn> &)> &modify);
 
-// Statement with identifiers already validated by the caller.
-bool RunSchemaStatement(db_handle_t *hdb, const String &sql);
+// Name in double quotes with embedded quotes doubled, for names read from
+// the database's own catalogue.
+String QuotedIdentifier(const String &name);
