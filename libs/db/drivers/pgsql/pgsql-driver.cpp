@@ -49,35 +49,32 @@ struct UnbufferedResult
 };
 } // namespace
 
-static int StatusOf(PGconn *conn, char *errorText)
+// libpq ends its messages with a line feed, which log lines do not want.
+static void SetErrorText(char *errorText, const char *message)
 {
-   snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "%s", PQerrorMessage(conn));
+   snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "%s", message);
    size_t length = strlen(errorText);
    while (length > 0 && (errorText[length - 1] == '\n' || errorText[length - 1] == ' '))
       errorText[--length] = 0;
+}
+
+static int StatusOf(PGconn *conn, char *errorText)
+{
+   SetErrorText(errorText, PQerrorMessage(conn));
    return (PQstatus(conn) == CONNECTION_BAD) ? DBDRV_CONNECTION_LOST : DBDRV_FAILURE;
 }
 
-// Takes the result; a statement that did not complete reports its error.
+// A statement that did not complete reports the statement's error, or the
+// session's when the session itself broke.
 static int CheckResult(PGconn *conn, PGresult *result, char *errorText)
 {
    ExecStatusType status = PQresultStatus(result);
    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
       return DBDRV_SUCCESS;
-   int rc;
-   if (result != nullptr && PQresultErrorMessage(result)[0] != 0 && PQstatus(conn) != CONNECTION_BAD)
-   {
-      snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "%s", PQresultErrorMessage(result));
-      size_t length = strlen(errorText);
-      while (length > 0 && (errorText[length - 1] == '\n' || errorText[length - 1] == ' '))
-         errorText[--length] = 0;
-      rc = DBDRV_FAILURE;
-   }
-   else
-   {
-      rc = StatusOf(conn, errorText);
-   }
-   return rc;
+   if (result == nullptr || PQresultErrorMessage(result)[0] == 0 || PQstatus(conn) == CONNECTION_BAD)
+      return StatusOf(conn, errorText);
+   SetErrorText(errorText, PQresultErrorMessage(result));
+   return DBDRV_FAILURE;
 }
 
 static int RunCommand(PGconn *conn, const char *sql, char *errorText)
