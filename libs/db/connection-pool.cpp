@@ -154,7 +154,7 @@ void DBConnectionPoolShutdown()
    for (PooledConnection &c : s_pool)
    {
       if (c.inUse)
-         ovlog_write_tag(OVLOG_WARNING, L"db", L"Database connection %p still in use at pool shutdown (taken at %hs:%d)", c.handle,
+         ovlog_write_tag(OVLOG_WARNING, L"db", L"Database connection %p still in use at pool shutdown (taken at %s:%d)", c.handle,
                          c.sourceFile, c.sourceLine);
       CloseConnection(c.handle);
    }
@@ -234,7 +234,7 @@ void DBConnectionPoolReleaseConnection(db_handle_t *hdb)
    if (hdb->transactionLevel > 0)
    {
       // A connection must not carry a forgotten transaction to its next user.
-      ovlog_write_tag(OVLOG_WARNING, L"db", L"Database connection taken at %hs:%d released inside a transaction; rolled back",
+      ovlog_write_tag(OVLOG_WARNING, L"db", L"Database connection taken at %s:%d released inside a transaction; rolled back",
                       it->sourceFile, it->sourceLine);
       DBRollback(hdb);
    }
