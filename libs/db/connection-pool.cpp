@@ -202,6 +202,9 @@ static PooledConnection *TakeFreeConnection()
 db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sourceLine)
 {
    std::unique_lock<std::mutex> lock(s_lock);
+   if (!s_started)
+      ovlog_write_tag(OVLOG_ERROR, L"db", L"Database connection requested at %s:%d before the connection pool started; waiting", sourceFile,
+                      sourceLine);
    while (true)
    {
       if (s_started)

@@ -94,6 +94,8 @@ void DBUnloadDriver(db_driver_t *driver);
 const char *DBGetDriverName(db_driver_t *driver);
 
 // Null on failure, with the reason in errorText (DBDRV_MAX_ERROR_TEXT characters) when given.
+// SQLite: database is the file path, server is ignored. PostgreSQL: server is
+// "host" or "host:port"; schema, when given, becomes the search path.
 db_handle_t *DBConnect(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login,
                        const wchar_t *password, const wchar_t *schema, wchar_t *errorText);
 void DBDisconnect(db_handle_t *hdb);
@@ -102,7 +104,8 @@ void DBSetSessionInitCallback(DBSessionInitCallback callback);
 void DBEnableReconnect(db_handle_t *hdb, bool enabled);
 
 // Dialect from metadata "Syntax"; when absent, the fallback name (may be
-// null), else the driver's own dialect. -1 for an unknown name.
+// null), else the driver's own dialect. Names: MYSQL, PGSQL, MSSQL, ORACLE,
+// SQLITE, DB2, INFORMIX, TSDB (any case); -1 for another name.
 int DBGetSyntax(db_handle_t *hdb, const wchar_t *fallback = nullptr);
 bool DBGetSchemaVersion(db_handle_t *hdb, int32_t *major, int32_t *minor);
 
