@@ -1,5 +1,6 @@
 #include "db-test-backend.h"
 #include <atomic>
+#include <thread>
 
 class QueryTest : public DatabaseTest
 {
@@ -193,4 +194,33 @@ TEST(PostgreSQLTransactionTest, CommitAfterFailedStatementReportsFailure)
    EXPECT_EQ(DBGetFieldInt32(result, 0, 0), 0);
    DBFreeResult(result);
    DBDisconnect(db);
+}
+
+TEST_P(QueryTest, ThreadsMayShareOneConnection)
+{
+   std::vector<std::thread> threads;
+   std::atomic<int> failures{0};
+   for (int t = 0; t < 4; t++)
+   {
+      threads.emplace_back([this, t, &failures] {
+         db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO query_test (id,name) VALUES (?,?)", true);
+         if (stmt == nullptr)
+         {
+            failures++;
+            return;
+         }
+         for (int32_t i = 0; i < 100; i++)
+         {
+            DBBind(stmt, 1, DB_SQLTYPE_INTEGER, t * 1000 + i);
+            DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, L"shared", DB_BIND_STATIC);
+            if (!DBExecute(stmt))
+               failures++;
+         }
+         DBFreeStatement(stmt);
+      });
+   }
+   for (std::thread &t : threads)
+      t.join();
+   EXPECT_EQ(failures, 0);
+   EXPECT_EQ(count(L"SELECT count(*) FROM query_test"), 400);
 }
