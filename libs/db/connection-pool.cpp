@@ -1,0 +1,279 @@
+// The connection pool. It opens the base set at start-up, grows on demand up
+// to the maximum, and on every acquire and release closes free connections
+// above the base set that stayed idle for the cool-down time and replaces
+// free connections older than the maximum lifetime. Acquire waits for a free
+// connection rather than failing.
+#include "dbinternal.h"
+#include <ovlog.h>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+namespace
+{
+struct PooledConnection
+{
+   db_handle_t *handle;
+   bool inUse;
+   bool recycle; // reopen when released (after a reset)
+   time_t created;
+   time_t lastUsed;
+   time_t acquireTime;
+   const char *sourceFile;
+   int sourceLine;
+};
+
+struct PoolSettings
+{
+   db_driver_t *driver = nullptr;
+   std::wstring server, database, login, password, schema;
+   int baseSize = 0;
+   int maxSize = 0;
+   int cooldownTime = 0;
+   int maxLifetime = 0;
+};
+} // namespace
+
+static std::mutex s_lock;
+static std::condition_variable s_connectionFreed;
+static std::vector<PooledConnection> s_pool;
+static PoolSettings s_settings;
+static bool s_started = false;
+static uint64_t s_opened = 0;
+static uint64_t s_closed = 0;
+
+static const wchar_t *OrNull(const std::wstring &s)
+{
+   return s.empty() ? nullptr : s.c_str();
+}
+
+static db_handle_t *OpenConnection()
+{
+   wchar_t error[DBDRV_MAX_ERROR_TEXT];
+   db_handle_t *hdb = DBConnect(s_settings.driver, OrNull(s_settings.server), OrNull(s_settings.database), OrNull(s_settings.login),
+                                OrNull(s_settings.password), OrNull(s_settings.schema), error);
+   if (hdb == nullptr)
+   {
+      ovlog_write_tag(OVLOG_ERROR, L"db", L"Connection pool cannot open a database connection (%ls)", error);
+      return nullptr;
+   }
+   s_opened++;
+   return hdb;
+}
+
+static void CloseConnection(db_handle_t *hdb)
+{
+   DBDisconnect(hdb);
+   s_closed++;
+}
+
+static bool AddConnection()
+{
+   db_handle_t *hdb = OpenConnection();
+   if (hdb == nullptr)
+      return false;
+   time_t now = time(nullptr);
+   s_pool.push_back(PooledConnection{hdb, false, false, now, now, 0, "", 0});
+   return true;
+}
+
+// A replacement that cannot be opened is dropped; the pool grows again on demand.
+static bool Reopen(PooledConnection &c)
+{
+   CloseConnection(c.handle);
+   c.handle = OpenConnection();
+   c.created = c.lastUsed = time(nullptr);
+   c.recycle = false;
+   return c.handle != nullptr;
+}
+
+static void Maintain()
+{
+   time_t now = time(nullptr);
+   for (PooledConnection &c : s_pool)
+   {
+      if (!c.inUse && now - c.created >= s_settings.maxLifetime)
+         Reopen(c);
+   }
+   s_pool.erase(std::remove_if(s_pool.begin(), s_pool.end(), [](const PooledConnection &c) { return c.handle == nullptr; }), s_pool.end());
+
+   int excess = static_cast<int>(s_pool.size()) - s_settings.baseSize;
+   for (auto it = s_pool.begin(); it != s_pool.end() && excess > 0;)
+   {
+      if (!it->inUse && now - it->lastUsed >= s_settings.cooldownTime)
+      {
+         CloseConnection(it->handle);
+         it = s_pool.erase(it);
+         excess--;
+      }
+      else
+      {
+         ++it;
+      }
+   }
+}
+
+bool DBConnectionPoolStartup(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login,
+                             const wchar_t *password, const wchar_t *schema, int baseSize, int maxSize, int cooldownTime,
+                             int maxLifetime)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   if (s_started)
+      return false;
+   s_settings.driver = driver;
+   s_settings.server = (server != nullptr) ? server : L"";
+   s_settings.database = (database != nullptr) ? database : L"";
+   s_settings.login = (login != nullptr) ? login : L"";
+   s_settings.password = (password != nullptr) ? password : L"";
+   s_settings.schema = (schema != nullptr) ? schema : L"";
+   s_settings.baseSize = std::max(baseSize, 1);
+   s_settings.maxSize = std::max(maxSize, s_settings.baseSize);
+   s_settings.cooldownTime = std::max(cooldownTime, 0);
+   s_settings.maxLifetime = std::max(maxLifetime, 0);
+
+   for (int i = 0; i < s_settings.baseSize; i++)
+   {
+      if (!AddConnection())
+      {
+         for (PooledConnection &c : s_pool)
+            CloseConnection(c.handle);
+         s_pool.clear();
+         return false;
+      }
+   }
+   s_started = true;
+   ovlog_debug_tag(L"db", 1, L"Database connection pool started (base %d, maximum %d)", s_settings.baseSize, s_settings.maxSize);
+   return true;
+}
+
+void DBConnectionPoolShutdown()
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   if (!s_started)
+      return;
+   for (PooledConnection &c : s_pool)
+   {
+      if (c.inUse)
+         ovlog_write_tag(OVLOG_WARNING, L"db", L"Database connection %p still in use at pool shutdown (taken at %s:%d)", c.handle,
+                         c.sourceFile, c.sourceLine);
+      CloseConnection(c.handle);
+   }
+   s_pool.clear();
+   s_started = false;
+   s_connectionFreed.notify_all();
+   ovlog_debug_tag(L"db", 1, L"Database connection pool terminated");
+}
+
+bool DBConnectionPoolReset()
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   if (!s_started)
+      return false;
+   for (PooledConnection &c : s_pool)
+   {
+      if (c.inUse)
+      {
+         c.recycle = true;
+         continue;
+      }
+      CloseConnection(c.handle);
+      c.handle = nullptr;
+   }
+   s_pool.erase(std::remove_if(s_pool.begin(), s_pool.end(), [](const PooledConnection &c) { return c.handle == nullptr; }), s_pool.end());
+   bool success = true;
+   while (static_cast<int>(s_pool.size()) < s_settings.baseSize && success)
+      success = AddConnection();
+   s_connectionFreed.notify_all();
+   return success;
+}
+
+static PooledConnection *TakeFreeConnection()
+{
+   for (PooledConnection &c : s_pool)
+   {
+      if (!c.inUse)
+         return &c;
+   }
+   if (static_cast<int>(s_pool.size()) < s_settings.maxSize && AddConnection())
+      return &s_pool.back();
+   return nullptr;
+}
+
+db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sourceLine)
+{
+   std::unique_lock<std::mutex> lock(s_lock);
+   if (!s_started)
+      ovlog_write_tag(OVLOG_ERROR, L"db", L"Database connection requested at %s:%d before the connection pool started; waiting", sourceFile,
+                      sourceLine);
+   while (true)
+   {
+      if (s_started)
+      {
+         Maintain();
+         PooledConnection *c = TakeFreeConnection();
+         if (c != nullptr)
+         {
+            c->inUse = true;
+            c->acquireTime = time(nullptr);
+            c->sourceFile = sourceFile;
+            c->sourceLine = sourceLine;
+            return c->handle;
+         }
+      }
+      // Also wakes now and then so an unreachable server is retried.
+      s_connectionFreed.wait_for(lock, std::chrono::seconds(5));
+   }
+}
+
+void DBConnectionPoolReleaseConnection(db_handle_t *hdb)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   auto it = std::find_if(s_pool.begin(), s_pool.end(), [hdb](const PooledConnection &c) { return c.handle == hdb; });
+   if (it == s_pool.end())
+   {
+      ovlog_write_tag(OVLOG_WARNING, L"db", L"Released database connection %p does not belong to the pool", hdb);
+      return;
+   }
+   if (hdb->transactionLevel > 0)
+   {
+      // A connection must not carry a forgotten transaction to its next user.
+      ovlog_write_tag(OVLOG_WARNING, L"db", L"Database connection taken at %s:%d released inside a transaction; rolled back",
+                      it->sourceFile, it->sourceLine);
+      DBRollback(hdb);
+   }
+   it->inUse = false;
+   it->lastUsed = time(nullptr);
+   if (it->recycle)
+      Reopen(*it);
+   Maintain();
+   s_connectionFreed.notify_one();
+}
+
+std::vector<DBConnectionPoolInfo> DBConnectionPoolGetConnectionList()
+{
+   std::vector<DBConnectionPoolInfo> list;
+   std::lock_guard<std::mutex> lock(s_lock);
+   for (const PooledConnection &c : s_pool)
+   {
+      if (!c.inUse)
+         continue;
+      DBConnectionPoolInfo info;
+      info.handle = c.handle;
+      info.acquireTime = c.acquireTime;
+      strncpy(info.sourceFile, c.sourceFile, sizeof(info.sourceFile) - 1);
+      info.sourceFile[sizeof(info.sourceFile) - 1] = 0;
+      info.sourceLine = c.sourceLine;
+      list.push_back(info);
+   }
+   std::stable_sort(list.begin(), list.end(), [](const DBConnectionPoolInfo &a, const DBConnectionPoolInfo &b) { return a.acquireTime < b.acquireTime; });
+   return list;
+}
+
+void DBConnectionPoolGetStats(DBConnectionPoolStats *stats)
+{
+   std::lock_guard<std::mutex> lock(s_lock);
+   stats->size = static_cast<int>(s_pool.size());
+   stats->inUse = static_cast<int>(std::count_if(s_pool.begin(), s_pool.end(), [](const PooledConnection &c) { return c.inUse; }));
+   stats->opened = s_opened;
+   stats->closed = s_closed;
+}

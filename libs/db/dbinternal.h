@@ -1,0 +1,76 @@
+// What the parts of libovdb share: the records behind the opaque handles and
+// the accounting every statement passes through. Not installed.
+#pragma once
+
+#include <ovdb.h>
+#include <ovdbdrv.h>
+#include <ovmutex.h>
+#include <string>
+#include <vector>
+
+struct db_driver_t
+{
+   const DBDRV_CALL_TABLE *calls;
+   void *module;
+   DBEventHandler eventHandler;
+   void *eventContext;
+};
+
+// The mutex is recursive: helpers that run several statements hold it across
+// them, and each statement takes it again.
+struct db_handle_t
+{
+   db_driver_t *driver;
+   DBDRV_CONNECTION connection;
+   Mutex mutex;
+   int transactionLevel = 0;
+   bool reconnectEnabled = true;
+};
+
+// Parameters are converted to the driver's form when bound, so executing a
+// statement hands the driver a ready array. Texts converted to UTF-8 live in
+// texts (kept between executions so a batch does not allocate per row);
+// heap values the library took over are in owned.
+struct db_statement_t
+{
+   db_handle_t *connection;
+   DBDRV_STATEMENT statement;
+   wchar_t *source;
+   std::vector<DBDRV_PARAM> params;
+   std::vector<std::string> texts;
+   std::vector<void *> owned;
+};
+
+struct db_result_t
+{
+   const DBDRV_CALL_TABLE *calls;
+   DBDRV_RESULT result;
+};
+
+struct db_unbuffered_result_t
+{
+   db_handle_t *connection; // locked until the result is freed
+   DBDRV_UNBUFFERED_RESULT result;
+};
+
+std::string WideToUTF8(const wchar_t *text);
+void SetErrorText(wchar_t *buffer, const char *utf8);
+// Start time of a statement in milliseconds, or 0 when neither the trace nor
+// the long-running report needs durations (saves two clock reads per statement).
+int64_t StatementStartTime();
+
+// Counts, traces and reports one finished statement; on a lost connection it
+// tells the event handler and brings the connection back when allowed.
+// Called with the connection locked.
+void CompleteStatement(db_handle_t *hdb, const wchar_t *query, bool isSelect, int64_t startTime, int status, const char *errorText);
+
+// Plain SQL identifier: a letter or underscore, then letters, digits and
+// underscores; at most 63 characters.
+bool IsValidIdentifier(const wchar_t *name);
+// Comma-separated identifiers, blanks allowed around each.
+bool IsValidIdentifierList(const wchar_t *names);
+
+// Number of "?" placeholders outside quoted text and comments.
+int CountPlaceholders(const char *sql);
+
+void RunSessionInitCallback(db_handle_t *hdb);

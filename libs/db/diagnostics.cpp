@@ -1,0 +1,133 @@
+// Query accounting: performance counters, the query trace, the long-running
+// query report, the utility tracer and the driver events of failed
+// statements, including the recovery of a lost connection.
+#include "dbinternal.h"
+#include <ovlog.h>
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <unistd.h>
+
+static std::atomic<uint64_t> s_selectQueries;
+static std::atomic<uint64_t> s_nonSelectQueries;
+static std::atomic<uint64_t> s_longRunningQueries;
+static std::atomic<uint64_t> s_failedQueries;
+static std::atomic<bool> s_queryTrace;
+static std::atomic<uint32_t> s_longRunningThreshold;
+static std::atomic<DBUtilityQueryTracer> s_utilityTracer;
+
+static int64_t MonotonicMilliseconds()
+{
+   timespec ts;
+   clock_gettime(CLOCK_MONOTONIC, &ts);
+   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int64_t StatementStartTime()
+{
+   return (s_queryTrace || s_longRunningThreshold != 0) ? MonotonicMilliseconds() : 0;
+}
+
+void DBEnableQueryTrace(bool enabled)
+{
+   s_queryTrace = enabled;
+}
+
+bool DBIsQueryTraceEnabled()
+{
+   return s_queryTrace;
+}
+
+void DBSetLongRunningThreshold(uint32_t milliseconds)
+{
+   s_longRunningThreshold = milliseconds;
+}
+
+void DBSetUtilityQueryTracer(DBUtilityQueryTracer tracer)
+{
+   s_utilityTracer = tracer;
+}
+
+void DBGetPerfCounters(LIBOVDB_PERF_COUNTERS *counters)
+{
+   counters->selectQueries = s_selectQueries;
+   counters->nonSelectQueries = s_nonSelectQueries;
+   counters->totalQueries = counters->selectQueries + counters->nonSelectQueries;
+   counters->longRunningQueries = s_longRunningQueries;
+   counters->failedQueries = s_failedQueries;
+}
+
+static void NotifyDriverEvent(db_handle_t *hdb, uint32_t event, const wchar_t *query, const wchar_t *errorText, bool connectionLost)
+{
+   db_driver_t *driver = hdb->driver;
+   if (driver->eventHandler != nullptr)
+      driver->eventHandler(event, query, errorText, connectionLost, driver->eventContext);
+}
+
+// Tries at once, then backs off up to half a minute between attempts: a
+// server restart should be picked up quickly without hammering a dead host.
+static void RestoreConnection(db_handle_t *hdb)
+{
+   uint32_t delay = 1;
+   while (hdb->driver->calls->reconnect(hdb->connection) != DBDRV_SUCCESS)
+   {
+      ovlog_debug_tag(L"db.drv", 4, L"Database server still unreachable, next attempt in %u seconds", delay);
+      sleep(delay);
+      delay = std::min(delay * 2, 30u);
+   }
+   // The server ended any open transaction with the session; later COMMITs must fail, not pretend.
+   hdb->transactionLevel = 0;
+   RunSessionInitCallback(hdb);
+}
+
+static void ReportFailure(db_handle_t *hdb, const wchar_t *query, int status, const char *errorText)
+{
+   s_failedQueries++;
+   String error(errorText);
+   bool lost = (status == DBDRV_CONNECTION_LOST);
+   ovlog_debug_tag(L"db.query", 4, L"SQL query failed (%ls): %ls", error.cstr(), query);
+   DBUtilityQueryTracer tracer = s_utilityTracer;
+   if (tracer != nullptr)
+      tracer(query, true, error);
+
+   if (lost)
+   {
+      ovlog_write_tag(OVLOG_WARNING, L"db", L"Database connection lost (%ls)", error.cstr());
+      NotifyDriverEvent(hdb, DBEVENT_CONNECTION_LOST, nullptr, error, true);
+   }
+   NotifyDriverEvent(hdb, DBEVENT_QUERY_FAILED, query, error, lost);
+   if (lost && hdb->reconnectEnabled)
+   {
+      RestoreConnection(hdb);
+      ovlog_write_tag(OVLOG_INFO, L"db", L"Database connection restored");
+      NotifyDriverEvent(hdb, DBEVENT_CONNECTION_RESTORED, nullptr, nullptr, false);
+   }
+}
+
+void CompleteStatement(db_handle_t *hdb, const wchar_t *query, bool isSelect, int64_t startTime, int status, const char *errorText)
+{
+   if (isSelect)
+      s_selectQueries++;
+   else
+      s_nonSelectQueries++;
+
+   uint32_t elapsed = (startTime != 0) ? static_cast<uint32_t>(MonotonicMilliseconds() - startTime) : 0;
+   if (s_queryTrace)
+      ovlog_debug_tag(L"db.query", 9, L"%ls query: \"%ls\" [%u ms]", isSelect ? L"SELECT" : L"SQL", query, elapsed);
+
+   uint32_t threshold = s_longRunningThreshold;
+   if (threshold != 0 && elapsed >= threshold)
+   {
+      s_longRunningQueries++;
+      ovlog_write_tag(OVLOG_WARNING, L"db.query", L"Long running query: \"%ls\" [%u ms]", query, elapsed);
+   }
+
+   if (status != DBDRV_SUCCESS)
+   {
+      ReportFailure(hdb, query, status, errorText);
+      return;
+   }
+   DBUtilityQueryTracer tracer = s_utilityTracer;
+   if (tracer != nullptr)
+      tracer(query, false, nullptr);
+}

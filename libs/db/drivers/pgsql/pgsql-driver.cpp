@@ -1,0 +1,535 @@
+// PostgreSQL driver ("pgsql.ddr"). The server argument is "host" or
+// "host:port". Statements marked for reuse are prepared on the server;
+// others run in one round trip with their parameters. Binary values travel
+// in binary format (bytea), everything else as text. A lost session is
+// brought back with PQreset; statements prepared on the old session are
+// prepared again on first use.
+#include "sql-placeholders.h"
+#include <ovdbdrv.h>
+#include <libpq-fe.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#define DB_SYNTAX_PGSQL 1
+
+namespace
+{
+constexpr Oid BYTEA_OID = 17;
+
+struct Connection
+{
+   PGconn *conn;
+   std::string schema;
+   uint64_t session = 0; // advanced by every reconnection
+   uint64_t nextStatementId = 0;
+};
+
+struct Statement
+{
+   std::string sql; // with $n placeholders
+   std::string name; // empty when not prepared on the server
+   uint64_t session;
+   int paramCount;
+   // Kept between executions so a batch does not allocate per row.
+   std::vector<const char *> values;
+   std::vector<int> lengths;
+   std::vector<int> formats;
+   std::vector<std::string> numbers;
+};
+
+struct UnbufferedResult
+{
+   PGconn *conn;
+   PGresult *current; // row being read, or the final result with column information
+   bool pending;      // current holds a row not yet handed out by fetch
+   bool done;
+};
+} // namespace
+
+// libpq ends its messages with a line feed, which log lines do not want.
+static void SetErrorText(char *errorText, const char *message)
+{
+   snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "%s", message);
+   size_t length = strlen(errorText);
+   while (length > 0 && (errorText[length - 1] == '\n' || errorText[length - 1] == ' '))
+      errorText[--length] = 0;
+}
+
+static int StatusOf(PGconn *conn, char *errorText)
+{
+   SetErrorText(errorText, PQerrorMessage(conn));
+   return (PQstatus(conn) == CONNECTION_BAD) ? DBDRV_CONNECTION_LOST : DBDRV_FAILURE;
+}
+
+// A statement that did not complete reports the statement's error, or the
+// session's when the session itself broke.
+static int CheckResult(PGconn *conn, PGresult *result, char *errorText)
+{
+   ExecStatusType status = PQresultStatus(result);
+   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+      return DBDRV_SUCCESS;
+   if (result == nullptr || PQresultErrorMessage(result)[0] == 0 || PQstatus(conn) == CONNECTION_BAD)
+      return StatusOf(conn, errorText);
+   SetErrorText(errorText, PQresultErrorMessage(result));
+   return DBDRV_FAILURE;
+}
+
+static int RunCommand(PGconn *conn, const char *sql, char *errorText)
+{
+   PGresult *result = PQexec(conn, sql);
+   int rc = CheckResult(conn, result, errorText);
+   PQclear(result);
+   return rc;
+}
+
+static bool Initialize(const char *options)
+{
+   return true;
+}
+
+static void Unload()
+{
+}
+
+// Literal backslashes in quoted texts must mean themselves, as the library's quoting assumes.
+static bool SetUpSession(Connection *c, char *errorText)
+{
+   if (PQsetClientEncoding(c->conn, "UTF8") != 0)
+   {
+      StatusOf(c->conn, errorText);
+      return false;
+   }
+   if (RunCommand(c->conn, "SET standard_conforming_strings=on", errorText) != DBDRV_SUCCESS)
+      return false;
+   if (!c->schema.empty())
+   {
+      char *quoted = PQescapeIdentifier(c->conn, c->schema.c_str(), c->schema.size());
+      std::string sql = std::string("SET search_path TO ") + quoted;
+      PQfreemem(quoted);
+      if (RunCommand(c->conn, sql.c_str(), errorText) != DBDRV_SUCCESS)
+         return false;
+   }
+   return true;
+}
+
+static DBDRV_CONNECTION Connect(const char *server, const char *login, const char *password, const char *database, const char *schema,
+                                char *errorText)
+{
+   std::string host = server, port;
+   size_t colon = host.rfind(':');
+   if (colon != std::string::npos && host.find(':') == colon)
+   {
+      port = host.substr(colon + 1);
+      host.resize(colon);
+   }
+   const char *keywords[] = {"host", "port", "user", "password", "dbname", "connect_timeout", nullptr};
+   const char *values[] = {host.c_str(), port.c_str(), login, password, database, "30", nullptr};
+   PGconn *conn = PQconnectdbParams(keywords, values, 0);
+   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK)
+   {
+      if (conn != nullptr)
+         StatusOf(conn, errorText);
+      else
+         snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "out of memory");
+      PQfinish(conn);
+      return nullptr;
+   }
+   // Server notices ("table does not exist, skipping") are not errors and would only clutter stderr.
+   PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+   auto c = new Connection();
+   c->conn = conn;
+   c->schema = (schema != nullptr) ? schema : "";
+   if (!SetUpSession(c, errorText))
+   {
+      PQfinish(conn);
+      delete c;
+      return nullptr;
+   }
+   return c;
+}
+
+static void Disconnect(DBDRV_CONNECTION conn)
+{
+   auto c = static_cast<Connection *>(conn);
+   PQfinish(c->conn);
+   delete c;
+}
+
+static int Reconnect(DBDRV_CONNECTION conn)
+{
+   auto c = static_cast<Connection *>(conn);
+   PQreset(c->conn);
+   if (PQstatus(c->conn) != CONNECTION_OK)
+      return DBDRV_CONNECTION_LOST;
+   char errorText[DBDRV_ERROR_TEXT_SIZE];
+   if (!SetUpSession(c, errorText))
+      return DBDRV_CONNECTION_LOST;
+   c->session++;
+   return DBDRV_SUCCESS;
+}
+
+static int Query(DBDRV_CONNECTION conn, const char *sql, char *errorText)
+{
+   return RunCommand(static_cast<Connection *>(conn)->conn, sql, errorText);
+}
+
+static int Select(DBDRV_CONNECTION conn, const char *sql, DBDRV_RESULT *result, char *errorText)
+{
+   auto c = static_cast<Connection *>(conn);
+   PGresult *r = PQexec(c->conn, sql);
+   int rc = CheckResult(c->conn, r, errorText);
+   if (rc != DBDRV_SUCCESS)
+   {
+      PQclear(r);
+      return rc;
+   }
+   *result = r;
+   return DBDRV_SUCCESS;
+}
+
+// Reads results up to the first row (or the end) so that errors surface at the select.
+static int StartUnbuffered(PGconn *conn, DBDRV_UNBUFFERED_RESULT *result, char *errorText)
+{
+   if (PQsetSingleRowMode(conn) == 0)
+      return StatusOf(conn, errorText);
+   PGresult *first = PQgetResult(conn);
+   ExecStatusType status = PQresultStatus(first);
+   if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK)
+   {
+      int rc = CheckResult(conn, first, errorText);
+      PQclear(first);
+      while ((first = PQgetResult(conn)) != nullptr)
+         PQclear(first);
+      return rc;
+   }
+   *result = new UnbufferedResult{conn, first, status == PGRES_SINGLE_TUPLE, status == PGRES_TUPLES_OK};
+   return DBDRV_SUCCESS;
+}
+
+static int SelectUnbuffered(DBDRV_CONNECTION conn, const char *sql, DBDRV_UNBUFFERED_RESULT *result, char *errorText)
+{
+   auto c = static_cast<Connection *>(conn);
+   if (!PQsendQuery(c->conn, sql))
+      return StatusOf(c->conn, errorText);
+   return StartUnbuffered(c->conn, result, errorText);
+}
+
+static std::string NumberedPlaceholders(const char *sql)
+{
+   std::string out;
+   size_t copied = 0;
+   int n = 0;
+   ScanPlaceholders(sql, [&](size_t offset) {
+      out.append(sql + copied, offset - copied);
+      out.append("$").append(std::to_string(++n));
+      copied = offset + 1;
+   });
+   out.append(sql + copied);
+   return out;
+}
+
+static int PrepareOnServer(Connection *c, Statement *s, char *errorText)
+{
+   s->name = "ovdb_" + std::to_string(++c->nextStatementId);
+   PGresult *r = PQprepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr);
+   int rc = CheckResult(c->conn, r, errorText);
+   PQclear(r);
+   s->session = c->session;
+   return rc;
+}
+
+static int Prepare(DBDRV_CONNECTION conn, const char *sql, int paramCount, bool reuse, DBDRV_STATEMENT *stmt, char *errorText)
+{
+   auto c = static_cast<Connection *>(conn);
+   auto s = new Statement();
+   s->sql = NumberedPlaceholders(sql);
+   s->paramCount = paramCount;
+   s->session = c->session;
+   s->values.resize(paramCount);
+   s->lengths.resize(paramCount);
+   s->formats.resize(paramCount);
+   s->numbers.resize(paramCount);
+   if (reuse)
+   {
+      int rc = PrepareOnServer(c, s, errorText);
+      if (rc != DBDRV_SUCCESS)
+      {
+         delete s;
+         return rc;
+      }
+   }
+   *stmt = s;
+   return DBDRV_SUCCESS;
+}
+
+static void SetParameters(Statement *s, const DBDRV_PARAM *params, int count)
+{
+   char number[32];
+   for (int i = 0; i < count && i < s->paramCount; i++)
+   {
+      const DBDRV_PARAM &p = params[i];
+      s->formats[i] = 0;
+      s->lengths[i] = 0;
+      switch (p.type)
+      {
+         case DBDRV_PARAM_INT64:
+            snprintf(number, sizeof(number), "%lld", static_cast<long long>(p.intValue));
+            s->numbers[i] = number;
+            s->values[i] = s->numbers[i].c_str();
+            break;
+         case DBDRV_PARAM_DOUBLE:
+            snprintf(number, sizeof(number), "%.17g", p.doubleValue);
+            s->numbers[i] = number;
+            s->values[i] = s->numbers[i].c_str();
+            break;
+         case DBDRV_PARAM_TEXT:
+            s->values[i] = p.data; // terminated by the library
+            break;
+         case DBDRV_PARAM_BINARY:
+            s->values[i] = p.data;
+            s->lengths[i] = static_cast<int>(p.length);
+            s->formats[i] = 1;
+            break;
+         default:
+            s->values[i] = nullptr;
+            break;
+      }
+   }
+}
+
+// A statement prepared on a session that has since been reset must be prepared again.
+static int BindStatement(Connection *c, Statement *s, const DBDRV_PARAM *params, int count, char *errorText)
+{
+   SetParameters(s, params, count);
+   if (!s->name.empty() && s->session != c->session)
+      return PrepareOnServer(c, s, errorText);
+   return DBDRV_SUCCESS;
+}
+
+static int SendStatement(Connection *c, Statement *s, const DBDRV_PARAM *params, int count, char *errorText)
+{
+   int rc = BindStatement(c, s, params, count, errorText);
+   if (rc != DBDRV_SUCCESS)
+      return rc;
+   int sent = s->name.empty()
+                 ? PQsendQueryParams(c->conn, s->sql.c_str(), s->paramCount, nullptr, s->values.data(), s->lengths.data(), s->formats.data(), 0)
+                 : PQsendQueryPrepared(c->conn, s->name.c_str(), s->paramCount, s->values.data(), s->lengths.data(), s->formats.data(), 0);
+   return sent ? DBDRV_SUCCESS : StatusOf(c->conn, errorText);
+}
+
+static PGresult *RunStatement(Connection *c, Statement *s, const DBDRV_PARAM *params, int count, char *errorText, int *rc)
+{
+   *rc = BindStatement(c, s, params, count, errorText);
+   if (*rc != DBDRV_SUCCESS)
+      return nullptr;
+   PGresult *r = s->name.empty()
+                    ? PQexecParams(c->conn, s->sql.c_str(), s->paramCount, nullptr, s->values.data(), s->lengths.data(), s->formats.data(), 0)
+                    : PQexecPrepared(c->conn, s->name.c_str(), s->paramCount, s->values.data(), s->lengths.data(), s->formats.data(), 0);
+   *rc = CheckResult(c->conn, r, errorText);
+   return r;
+}
+
+static int Execute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, char *errorText)
+{
+   int rc;
+   PQclear(RunStatement(static_cast<Connection *>(conn), static_cast<Statement *>(stmt), params, count, errorText, &rc));
+   return rc;
+}
+
+static int SelectPrepared(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, DBDRV_RESULT *result,
+                          char *errorText)
+{
+   int rc;
+   PGresult *r = RunStatement(static_cast<Connection *>(conn), static_cast<Statement *>(stmt), params, count, errorText, &rc);
+   if (rc != DBDRV_SUCCESS)
+   {
+      PQclear(r);
+      return rc;
+   }
+   *result = r;
+   return DBDRV_SUCCESS;
+}
+
+static int SelectPreparedUnbuffered(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count,
+                                    DBDRV_UNBUFFERED_RESULT *result, char *errorText)
+{
+   auto c = static_cast<Connection *>(conn);
+   int rc = SendStatement(c, static_cast<Statement *>(stmt), params, count, errorText);
+   if (rc != DBDRV_SUCCESS)
+      return rc;
+   return StartUnbuffered(c->conn, result, errorText);
+}
+
+static void FreeStatement(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt)
+{
+   auto c = static_cast<Connection *>(conn);
+   auto s = static_cast<Statement *>(stmt);
+   if (!s->name.empty() && s->session == c->session && PQstatus(c->conn) == CONNECTION_OK)
+   {
+      std::string sql = "DEALLOCATE " + s->name;
+      PQclear(PQexec(c->conn, sql.c_str()));
+   }
+   delete s;
+}
+
+static int Begin(DBDRV_CONNECTION conn, char *errorText)
+{
+   return Query(conn, "BEGIN", errorText);
+}
+
+// COMMIT of a transaction that an earlier error aborted completes "successfully"
+// as a ROLLBACK; that must be reported as the failure it is.
+static int Commit(DBDRV_CONNECTION conn, char *errorText)
+{
+   auto c = static_cast<Connection *>(conn);
+   PGresult *r = PQexec(c->conn, "COMMIT");
+   int rc = CheckResult(c->conn, r, errorText);
+   if (rc == DBDRV_SUCCESS && strcmp(PQcmdStatus(r), "ROLLBACK") == 0)
+   {
+      snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "transaction was aborted by an earlier error and has been rolled back");
+      rc = DBDRV_FAILURE;
+   }
+   PQclear(r);
+   return rc;
+}
+
+static int Rollback(DBDRV_CONNECTION conn, char *errorText)
+{
+   return Query(conn, "ROLLBACK", errorText);
+}
+
+static int GetNumRows(DBDRV_RESULT result)
+{
+   return PQntuples(static_cast<PGresult *>(result));
+}
+
+static int GetNumColumns(DBDRV_RESULT result)
+{
+   return PQnfields(static_cast<PGresult *>(result));
+}
+
+static const char *GetColumnName(DBDRV_RESULT result, int column)
+{
+   return PQfname(static_cast<PGresult *>(result), column);
+}
+
+static const char *CellOf(PGresult *r, int row, int column)
+{
+   return PQgetisnull(r, row, column) ? nullptr : PQgetvalue(r, row, column);
+}
+
+static const char *GetField(DBDRV_RESULT result, int row, int column)
+{
+   return CellOf(static_cast<PGresult *>(result), row, column);
+}
+
+static int HexValue(char ch)
+{
+   if (ch >= '0' && ch <= '9')
+      return ch - '0';
+   if (ch >= 'a' && ch <= 'f')
+      return ch - 'a' + 10;
+   if (ch >= 'A' && ch <= 'F')
+      return ch - 'A' + 10;
+   return 0;
+}
+
+// bytea arrives in the server's hex text form ("\x0a1b..."); other columns as their text.
+static ssize_t CellBytes(PGresult *r, int row, int column, void *buffer, size_t size)
+{
+   if (PQgetisnull(r, row, column))
+      return -1;
+   const char *text = PQgetvalue(r, row, column);
+   size_t textLength = static_cast<size_t>(PQgetlength(r, row, column));
+   if (PQftype(r, column) != BYTEA_OID || textLength < 2 || text[0] != '\\' || text[1] != 'x')
+   {
+      if (buffer != nullptr)
+         memcpy(buffer, text, std::min(textLength, size));
+      return static_cast<ssize_t>(textLength);
+   }
+   size_t length = (textLength - 2) / 2;
+   auto out = static_cast<unsigned char *>(buffer);
+   for (size_t i = 0; out != nullptr && i < length && i < size; i++)
+      out[i] = static_cast<unsigned char>(HexValue(text[2 + i * 2]) << 4 | HexValue(text[3 + i * 2]));
+   return static_cast<ssize_t>(length);
+}
+
+static ssize_t GetBinary(DBDRV_RESULT result, int row, int column, void *buffer, size_t size)
+{
+   return CellBytes(static_cast<PGresult *>(result), row, column, buffer, size);
+}
+
+static void FreeResult(DBDRV_RESULT result)
+{
+   PQclear(static_cast<PGresult *>(result));
+}
+
+static bool Fetch(DBDRV_UNBUFFERED_RESULT result)
+{
+   auto r = static_cast<UnbufferedResult *>(result);
+   if (r->pending)
+   {
+      r->pending = false;
+      return true;
+   }
+   if (r->done)
+      return false;
+   PGresult *next = PQgetResult(r->conn);
+   if (PQresultStatus(next) == PGRES_SINGLE_TUPLE)
+   {
+      PQclear(r->current);
+      r->current = next;
+      return true;
+   }
+   // End of rows or an error mid-way: keep the column information, stop reading.
+   PQclear(next);
+   r->done = true;
+   return false;
+}
+
+static int GetColumnCountUnbuffered(DBDRV_UNBUFFERED_RESULT result)
+{
+   return PQnfields(static_cast<UnbufferedResult *>(result)->current);
+}
+
+static const char *GetColumnNameUnbuffered(DBDRV_UNBUFFERED_RESULT result, int column)
+{
+   return PQfname(static_cast<UnbufferedResult *>(result)->current, column);
+}
+
+static const char *GetFieldUnbuffered(DBDRV_UNBUFFERED_RESULT result, int column)
+{
+   PGresult *r = static_cast<UnbufferedResult *>(result)->current;
+   return (PQntuples(r) > 0) ? CellOf(r, 0, column) : nullptr;
+}
+
+static ssize_t GetBinaryUnbuffered(DBDRV_UNBUFFERED_RESULT result, int column, void *buffer, size_t size)
+{
+   PGresult *r = static_cast<UnbufferedResult *>(result)->current;
+   return (PQntuples(r) > 0) ? CellBytes(r, 0, column, buffer, size) : -1;
+}
+
+// Rows not read are drained so that the session is ready for the next statement.
+static void FreeUnbufferedResult(DBDRV_UNBUFFERED_RESULT result)
+{
+   auto r = static_cast<UnbufferedResult *>(result);
+   PQclear(r->current);
+   PGresult *next;
+   while ((next = PQgetResult(r->conn)) != nullptr)
+      PQclear(next);
+   delete r;
+}
+
+static const DBDRV_CALL_TABLE s_callTable = {
+   OVDB_DRIVER_API_VERSION, "PGSQL", DB_SYNTAX_PGSQL, Initialize, Unload, Connect, Disconnect, Reconnect, Query, Select,
+   SelectUnbuffered, Prepare, Execute, SelectPrepared, SelectPreparedUnbuffered, FreeStatement, Begin, Commit, Rollback, GetNumRows,
+   GetNumColumns, GetColumnName, GetField, GetBinary, FreeResult, Fetch, GetColumnCountUnbuffered, GetColumnNameUnbuffered,
+   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult};
+
+extern "C" __attribute__((visibility("default"))) const DBDRV_CALL_TABLE *OVDBDriverGetCallTable()
+{
+   return &s_callTable;
+}

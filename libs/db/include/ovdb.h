@@ -1,0 +1,260 @@
+// libovdb: the one way every component reaches a database. A driver module
+// (".ddr") speaks one database engine; this library loads it, opens
+// connections, runs literal and prepared SQL, gives results, keeps the
+// connection pool, reconnects lost connections and counts and traces queries.
+//
+// Thread-safety: a connection serialises its own calls, so two threads may
+// share one, but a transaction belongs to whoever began it; results and
+// statements belong to the thread that made them. An unbuffered result keeps
+// its connection locked until DBFreeResult. Loader, pool, counters and trace
+// settings are safe from any thread.
+//
+// Lost connections: the statement that meets a lost server connection fails;
+// before it returns, the event callback hears "connection lost" and "query
+// failed", the connection is brought back (retrying with back-off until the
+// server answers, unless DBEnableReconnect turned that off) and the callback
+// hears "connection restored". A transaction open at the loss is gone: its
+// DBCommit fails.
+//
+// Text: wide (wchar_t) at this interface, UTF-8 towards the database. Heap
+// values handed out are released with MemFree; results and statements with
+// DBFreeResult / DBFreeStatement.
+#pragma once
+
+#include <ovstring.h>
+#include <ovtypes.h>
+#include <vector>
+
+struct db_driver_t;
+struct db_handle_t;
+struct db_statement_t;
+struct db_result_t;
+struct db_unbuffered_result_t;
+
+#define DBDRV_MAX_ERROR_TEXT 1024
+
+// Dialect codes held in g_dbSyntax.
+#define DB_SYNTAX_UNKNOWN -1
+#define DB_SYNTAX_MYSQL 0
+#define DB_SYNTAX_PGSQL 1
+#define DB_SYNTAX_MSSQL 2
+#define DB_SYNTAX_ORACLE 3
+#define DB_SYNTAX_SQLITE 4
+#define DB_SYNTAX_DB2 5
+#define DB_SYNTAX_INFORMIX 6
+#define DB_SYNTAX_TSDB 7
+
+// Dialect of the server database; -1 until the start-up sets it.
+extern int g_dbSyntax;
+
+// SQL types of bound parameters.
+#define DB_SQLTYPE_VARCHAR 0
+#define DB_SQLTYPE_INTEGER 1
+#define DB_SQLTYPE_BIGINT 2
+#define DB_SQLTYPE_DOUBLE 3
+#define DB_SQLTYPE_TEXT 4 // long text, or binary when bound as bytes
+
+// C types of bound values (the general DBBind form).
+#define DB_CTYPE_STRING 0 // const wchar_t*
+#define DB_CTYPE_INT32 1
+#define DB_CTYPE_UINT32 2
+#define DB_CTYPE_INT64 3
+#define DB_CTYPE_UINT64 4
+#define DB_CTYPE_DOUBLE 5
+#define DB_CTYPE_UTF8_STRING 6 // const char*, UTF-8
+
+// Who owns a bound value.
+#define DB_BIND_STATIC 0    // caller keeps it alive until the statement runs
+#define DB_BIND_TRANSIENT 1 // library copies it at bind time
+#define DB_BIND_DYNAMIC 2   // library takes over a heap (malloc) value and frees it
+
+// Events passed to the driver event callback.
+#define DBEVENT_CONNECTION_LOST 0
+#define DBEVENT_CONNECTION_RESTORED 1
+#define DBEVENT_QUERY_FAILED 2
+
+typedef void (*DBEventHandler)(uint32_t event, const wchar_t *query, const wchar_t *errorText, bool connectionLost, void *context);
+typedef void (*DBSessionInitCallback)(db_handle_t *hdb);
+typedef void (*DBUtilityQueryTracer)(const wchar_t *query, bool failed, const wchar_t *errorText);
+
+struct LIBOVDB_PERF_COUNTERS
+{
+   uint64_t selectQueries;
+   uint64_t nonSelectQueries;
+   uint64_t totalQueries;
+   uint64_t longRunningQueries;
+   uint64_t failedQueries;
+};
+
+// Set-up. DBLoadDriver takes a module name ("pgsql" or "pgsql.ddr" is looked
+// up in the library folder; a path is used as given).
+bool DBInit();
+db_driver_t *DBLoadDriver(const wchar_t *module, const wchar_t *options, DBEventHandler eventHandler, void *context);
+void DBUnloadDriver(db_driver_t *driver);
+const char *DBGetDriverName(db_driver_t *driver);
+
+// Null on failure, with the reason in errorText (DBDRV_MAX_ERROR_TEXT characters) when given.
+// SQLite: database is the file path, server is ignored. PostgreSQL: server is
+// "host" or "host:port"; schema, when given, becomes the search path.
+db_handle_t *DBConnect(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login,
+                       const wchar_t *password, const wchar_t *schema, wchar_t *errorText);
+void DBDisconnect(db_handle_t *hdb);
+void DBSetSessionInitCallback(DBSessionInitCallback callback);
+// A connection whose reconnection is off reports a lost connection and stays lost.
+void DBEnableReconnect(db_handle_t *hdb, bool enabled);
+
+// Dialect from metadata "Syntax"; when absent, the fallback name (may be
+// null), else the driver's own dialect. Names: MYSQL, PGSQL, MSSQL, ORACLE,
+// SQLITE, DB2, INFORMIX, TSDB (any case); -1 for another name.
+int DBGetSyntax(db_handle_t *hdb, const wchar_t *fallback = nullptr);
+bool DBGetSchemaVersion(db_handle_t *hdb, int32_t *major, int32_t *minor);
+
+// Literal SQL.
+bool DBQuery(db_handle_t *hdb, const wchar_t *query);
+bool DBQueryEx(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText);
+db_result_t *DBSelect(db_handle_t *hdb, const wchar_t *query);
+db_result_t *DBSelectEx(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText);
+db_unbuffered_result_t *DBSelectUnbuffered(db_handle_t *hdb, const wchar_t *query);
+db_unbuffered_result_t *DBSelectUnbufferedEx(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText);
+
+// Quoted, escaped literal; null gives NULL. maxSize > 0 cuts the text to that many characters.
+String DBPrepareString(db_handle_t *hdb, const wchar_t *text, size_t maxSize = 0);
+String DBPrepareStringUTF8(db_handle_t *hdb, const char *text, size_t maxSize = 0);
+
+// True when a row of table has column = value. Table and column must be plain identifiers.
+bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, uint32_t value);
+bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, uint64_t value);
+bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, const wchar_t *value);
+
+// Prepared statements: "?" marks a parameter. Reuse asks the server to keep
+// the plan for many executions. Null on failure.
+db_statement_t *DBPrepare(db_handle_t *hdb, const wchar_t *query, bool reuse = false);
+db_statement_t *DBPrepareEx(db_handle_t *hdb, const wchar_t *query, bool reuse, wchar_t *errorText);
+void DBFreeStatement(db_statement_t *stmt);
+const wchar_t *DBGetStatementSource(db_statement_t *stmt);
+
+// Positions count from 1. A value not bound before execution is NULL; a null text binds NULL.
+void DBBind(db_statement_t *stmt, int pos, int sqlType, int cType, void *buffer, int bufferMode);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode, int maxLen);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, int32_t value);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, uint32_t value);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, int64_t value);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, uint64_t value);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, double value);
+// Bytes, stored as BLOB / bytea.
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const void *data, size_t size, int bufferMode);
+
+bool DBExecute(db_statement_t *stmt);
+bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText);
+db_result_t *DBSelectPrepared(db_statement_t *stmt);
+db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt);
+
+// Buffered results; rows and columns count from 0. A null buffer gives a heap
+// copy (caller frees with MemFree), null for a NULL cell. Readers of numbers
+// give 0 for NULL or out-of-range cells.
+int DBGetNumRows(db_result_t *result);
+int DBGetNumColumns(db_result_t *result);
+bool DBGetColumnName(db_result_t *result, int column, wchar_t *buffer, size_t size);
+bool DBIsNull(db_result_t *result, int row, int column);
+wchar_t *DBGetField(db_result_t *result, int row, int column, wchar_t *buffer, size_t size);
+char *DBGetFieldA(db_result_t *result, int row, int column, char *buffer, size_t size);
+char *DBGetFieldUTF8(db_result_t *result, int row, int column, char *buffer, size_t size);
+String DBGetFieldAsString(db_result_t *result, int row, int column);
+int32_t DBGetFieldInt32(db_result_t *result, int row, int column);
+uint32_t DBGetFieldUInt32(db_result_t *result, int row, int column);
+int64_t DBGetFieldInt64(db_result_t *result, int row, int column);
+uint64_t DBGetFieldUInt64(db_result_t *result, int row, int column);
+double DBGetFieldDouble(db_result_t *result, int row, int column);
+// Bytes of a binary cell (BLOB / bytea): the full length, or -1 for NULL;
+// at most size bytes are copied.
+ssize_t DBGetFieldBinary(db_result_t *result, int row, int column, void *buffer, size_t size);
+void DBFreeResult(db_result_t *result);
+
+// Unbuffered results: DBFetch moves to the next row (false at the end or on error).
+bool DBFetch(db_unbuffered_result_t *result);
+int DBGetColumnCount(db_unbuffered_result_t *result);
+bool DBGetColumnName(db_unbuffered_result_t *result, int column, wchar_t *buffer, size_t size);
+bool DBIsNull(db_unbuffered_result_t *result, int column);
+wchar_t *DBGetField(db_unbuffered_result_t *result, int column, wchar_t *buffer, size_t size);
+char *DBGetFieldA(db_unbuffered_result_t *result, int column, char *buffer, size_t size);
+char *DBGetFieldUTF8(db_unbuffered_result_t *result, int column, char *buffer, size_t size);
+int32_t DBGetFieldInt32(db_unbuffered_result_t *result, int column);
+uint32_t DBGetFieldUInt32(db_unbuffered_result_t *result, int column);
+int64_t DBGetFieldInt64(db_unbuffered_result_t *result, int column);
+uint64_t DBGetFieldUInt64(db_unbuffered_result_t *result, int column);
+double DBGetFieldDouble(db_unbuffered_result_t *result, int column);
+ssize_t DBGetFieldBinary(db_unbuffered_result_t *result, int column, void *buffer, size_t size);
+void DBFreeResult(db_unbuffered_result_t *result);
+
+// Transactions nest: only the outermost DBCommit / DBRollback reaches the
+// server, and a rollback at any level rolls the whole transaction back.
+bool DBBegin(db_handle_t *hdb);
+bool DBCommit(db_handle_t *hdb);
+bool DBRollback(db_handle_t *hdb);
+
+// Schema operations in the dialect of the connection. Table, column and index
+// names must be plain identifiers; anything else fails without touching the
+// database. True on success.
+int DBIsTableExist(db_handle_t *hdb, const wchar_t *table); // 1 exists, 0 absent, -1 check failed
+bool DBGetTableList(db_handle_t *hdb, StringList *tables);
+bool DBGetColumnDataType(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, wchar_t *buffer, size_t size);
+bool DBDropPrimaryKey(db_handle_t *hdb, const wchar_t *table);
+bool DBAddPrimaryKey(db_handle_t *hdb, const wchar_t *table, const wchar_t *columns);
+bool DBDropIndex(db_handle_t *hdb, const wchar_t *table, const wchar_t *index);
+bool DBRenameTable(db_handle_t *hdb, const wchar_t *oldName, const wchar_t *newName);
+bool DBRenameColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *oldName, const wchar_t *newName);
+bool DBResizeColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, int newSize, bool nullable);
+bool DBSetNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
+bool DBRemoveNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
+bool DBDropColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
+
+// Connection pool. Acquire never fails: it waits until a connection is free.
+struct DBConnectionPoolInfo
+{
+   db_handle_t *handle;
+   time_t acquireTime;
+   char sourceFile[128];
+   int sourceLine;
+};
+
+struct DBConnectionPoolStats
+{
+   int size;    // open connections
+   int inUse;
+   uint64_t opened; // connections opened since start-up
+   uint64_t closed;
+};
+
+// Connections idle for cooldownTime seconds beyond the base set are closed,
+// free connections at least maxLifetime seconds old are reopened; both are
+// checked on every acquire and release. The session-init callback runs for
+// each new connection and must not use the pool itself.
+bool DBConnectionPoolStartup(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login,
+                             const wchar_t *password, const wchar_t *schema, int baseSize, int maxSize, int cooldownTime,
+                             int maxLifetime);
+void DBConnectionPoolShutdown();
+// Closes every free connection and reopens the base set; connections in use are recycled when released.
+bool DBConnectionPoolReset();
+db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sourceLine);
+#define DBConnectionPoolAcquireConnection() __DBConnectionPoolAcquireConnection(__FILE__, __LINE__)
+void DBConnectionPoolReleaseConnection(db_handle_t *hdb);
+// Connections in use, oldest first.
+std::vector<DBConnectionPoolInfo> DBConnectionPoolGetConnectionList();
+void DBConnectionPoolGetStats(DBConnectionPoolStats *stats);
+
+// In-memory SQLite database for start-up caches. DBCacheTable copies the
+// columns ("*" or a comma-separated list) of table from source into cache,
+// keyed by keyColumns; integerColumns (null-terminated list, may be null)
+// names the columns stored as integers.
+db_handle_t *DBOpenInMemoryDatabase();
+void DBCloseInMemoryDatabase(db_handle_t *hdb);
+bool DBCacheTable(db_handle_t *cache, db_handle_t *source, const wchar_t *table, const wchar_t *keyColumns, const wchar_t *columns,
+                  const wchar_t *const *integerColumns);
+
+// Diagnostics.
+void DBEnableQueryTrace(bool enabled);
+bool DBIsQueryTraceEnabled();
+void DBSetLongRunningThreshold(uint32_t milliseconds); // 0 turns it off
+void DBGetPerfCounters(LIBOVDB_PERF_COUNTERS *counters);
+void DBSetUtilityQueryTracer(DBUtilityQueryTracer tracer);

@@ -1,0 +1,248 @@
+// Reading results. Every reader starts from the driver's UTF-8 cell text, so
+// buffered and unbuffered results convert alike.
+#include "dbinternal.h"
+#include <ovunicode.h>
+
+static wchar_t *CellToWide(const char *cell, wchar_t *buffer, size_t size)
+{
+   if (buffer == nullptr)
+      return WideStringFromUTF8String(cell);
+   if (size == 0)
+      return buffer;
+   if (cell == nullptr)
+      *buffer = 0;
+   else
+      utf8_to_wchar(cell, -1, buffer, size);
+   return buffer;
+}
+
+// Cuts at a character boundary so a truncated value stays valid UTF-8.
+static char *CellToUTF8(const char *cell, char *buffer, size_t size)
+{
+   if (buffer == nullptr)
+      return (cell != nullptr) ? MemCopyStringA(cell) : nullptr;
+   if (size == 0)
+      return buffer;
+   if (cell == nullptr)
+   {
+      *buffer = 0;
+      return buffer;
+   }
+   size_t length = strlen(cell);
+   if (length >= size)
+   {
+      length = size - 1;
+      while (length > 0 && (static_cast<unsigned char>(cell[length]) & 0xC0) == 0x80)
+         length--;
+   }
+   memcpy(buffer, cell, length);
+   buffer[length] = 0;
+   return buffer;
+}
+
+static int64_t CellToInt64(const char *cell)
+{
+   return (cell != nullptr) ? strtoll(cell, nullptr, 10) : 0;
+}
+
+static uint64_t CellToUInt64(const char *cell)
+{
+   return (cell != nullptr) ? strtoull(cell, nullptr, 10) : 0;
+}
+
+static double CellToDouble(const char *cell)
+{
+   return (cell != nullptr) ? strtod(cell, nullptr) : 0;
+}
+
+static bool ColumnNameToWide(const char *name, wchar_t *buffer, size_t size)
+{
+   if (name == nullptr)
+      return false;
+   utf8_to_wchar(name, -1, buffer, size);
+   return true;
+}
+
+static const char *Cell(db_result_t *result, int row, int column)
+{
+   const DBDRV_CALL_TABLE *calls = result->calls;
+   if (row < 0 || column < 0 || row >= calls->getNumRows(result->result) || column >= calls->getNumColumns(result->result))
+      return nullptr;
+   return calls->getField(result->result, row, column);
+}
+
+int DBGetNumRows(db_result_t *result)
+{
+   return (result != nullptr) ? result->calls->getNumRows(result->result) : 0;
+}
+
+int DBGetNumColumns(db_result_t *result)
+{
+   return (result != nullptr) ? result->calls->getNumColumns(result->result) : 0;
+}
+
+bool DBGetColumnName(db_result_t *result, int column, wchar_t *buffer, size_t size)
+{
+   if (column < 0 || column >= DBGetNumColumns(result))
+      return false;
+   return ColumnNameToWide(result->calls->getColumnName(result->result, column), buffer, size);
+}
+
+bool DBIsNull(db_result_t *result, int row, int column)
+{
+   return Cell(result, row, column) == nullptr;
+}
+
+wchar_t *DBGetField(db_result_t *result, int row, int column, wchar_t *buffer, size_t size)
+{
+   return CellToWide(Cell(result, row, column), buffer, size);
+}
+
+char *DBGetFieldA(db_result_t *result, int row, int column, char *buffer, size_t size)
+{
+   return CellToUTF8(Cell(result, row, column), buffer, size);
+}
+
+char *DBGetFieldUTF8(db_result_t *result, int row, int column, char *buffer, size_t size)
+{
+   return CellToUTF8(Cell(result, row, column), buffer, size);
+}
+
+String DBGetFieldAsString(db_result_t *result, int row, int column)
+{
+   const char *cell = Cell(result, row, column);
+   return (cell != nullptr) ? String(cell) : String();
+}
+
+int32_t DBGetFieldInt32(db_result_t *result, int row, int column)
+{
+   return static_cast<int32_t>(CellToInt64(Cell(result, row, column)));
+}
+
+uint32_t DBGetFieldUInt32(db_result_t *result, int row, int column)
+{
+   // Signed storage of unsigned values (PostgreSQL has no unsigned types) reads back as the same bits.
+   return static_cast<uint32_t>(CellToInt64(Cell(result, row, column)));
+}
+
+int64_t DBGetFieldInt64(db_result_t *result, int row, int column)
+{
+   return CellToInt64(Cell(result, row, column));
+}
+
+uint64_t DBGetFieldUInt64(db_result_t *result, int row, int column)
+{
+   const char *cell = Cell(result, row, column);
+   return (cell != nullptr && *cell == '-') ? static_cast<uint64_t>(CellToInt64(cell)) : CellToUInt64(cell);
+}
+
+double DBGetFieldDouble(db_result_t *result, int row, int column)
+{
+   return CellToDouble(Cell(result, row, column));
+}
+
+ssize_t DBGetFieldBinary(db_result_t *result, int row, int column, void *buffer, size_t size)
+{
+   if (Cell(result, row, column) == nullptr)
+      return -1;
+   return result->calls->getBinary(result->result, row, column, buffer, size);
+}
+
+void DBFreeResult(db_result_t *result)
+{
+   if (result == nullptr)
+      return;
+   result->calls->freeResult(result->result);
+   delete result;
+}
+
+static const DBDRV_CALL_TABLE *Calls(db_unbuffered_result_t *result)
+{
+   return result->connection->driver->calls;
+}
+
+static const char *Cell(db_unbuffered_result_t *result, int column)
+{
+   if (column < 0 || column >= DBGetColumnCount(result))
+      return nullptr;
+   return Calls(result)->getFieldUnbuffered(result->result, column);
+}
+
+bool DBFetch(db_unbuffered_result_t *result)
+{
+   return result != nullptr && Calls(result)->fetch(result->result);
+}
+
+int DBGetColumnCount(db_unbuffered_result_t *result)
+{
+   return Calls(result)->getColumnCountUnbuffered(result->result);
+}
+
+bool DBGetColumnName(db_unbuffered_result_t *result, int column, wchar_t *buffer, size_t size)
+{
+   if (column < 0 || column >= DBGetColumnCount(result))
+      return false;
+   return ColumnNameToWide(Calls(result)->getColumnNameUnbuffered(result->result, column), buffer, size);
+}
+
+bool DBIsNull(db_unbuffered_result_t *result, int column)
+{
+   return Cell(result, column) == nullptr;
+}
+
+wchar_t *DBGetField(db_unbuffered_result_t *result, int column, wchar_t *buffer, size_t size)
+{
+   return CellToWide(Cell(result, column), buffer, size);
+}
+
+char *DBGetFieldA(db_unbuffered_result_t *result, int column, char *buffer, size_t size)
+{
+   return CellToUTF8(Cell(result, column), buffer, size);
+}
+
+char *DBGetFieldUTF8(db_unbuffered_result_t *result, int column, char *buffer, size_t size)
+{
+   return CellToUTF8(Cell(result, column), buffer, size);
+}
+
+int32_t DBGetFieldInt32(db_unbuffered_result_t *result, int column)
+{
+   return static_cast<int32_t>(CellToInt64(Cell(result, column)));
+}
+
+uint32_t DBGetFieldUInt32(db_unbuffered_result_t *result, int column)
+{
+   return static_cast<uint32_t>(CellToInt64(Cell(result, column)));
+}
+
+int64_t DBGetFieldInt64(db_unbuffered_result_t *result, int column)
+{
+   return CellToInt64(Cell(result, column));
+}
+
+uint64_t DBGetFieldUInt64(db_unbuffered_result_t *result, int column)
+{
+   const char *cell = Cell(result, column);
+   return (cell != nullptr && *cell == '-') ? static_cast<uint64_t>(CellToInt64(cell)) : CellToUInt64(cell);
+}
+
+double DBGetFieldDouble(db_unbuffered_result_t *result, int column)
+{
+   return CellToDouble(Cell(result, column));
+}
+
+ssize_t DBGetFieldBinary(db_unbuffered_result_t *result, int column, void *buffer, size_t size)
+{
+   if (Cell(result, column) == nullptr)
+      return -1;
+   return Calls(result)->getBinaryUnbuffered(result->result, column, buffer, size);
+}
+
+void DBFreeResult(db_unbuffered_result_t *result)
+{
+   if (result == nullptr)
+      return;
+   Calls(result)->freeUnbufferedResult(result->result);
+   result->connection->mutex.unlock();
+   delete result;
+}

@@ -1,0 +1,137 @@
+// The SQLite table rebuild: the engine's documented way to change what
+// ALTER TABLE cannot (keys and NOT NULL). Runs in a (possibly nested)
+// transaction so a failure leaves the table as it was.
+#include "schema.h"
+#include <ovlog.h>
+
+static bool ReadColumns(db_handle_t *hdb, const wchar_t *table, std::vector<TableColumn> &columns)
+{
+   db_statement_t *stmt = DBPrepare(hdb, L"SELECT name,type,\"notnull\",dflt_value,pk FROM pragma_table_info(?) ORDER BY cid");
+   if (stmt == nullptr)
+      return false;
+   DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, table, DB_BIND_STATIC);
+   db_result_t *result = DBSelectPrepared(stmt);
+   DBFreeStatement(stmt);
+   if (result == nullptr)
+      return false;
+   int count = DBGetNumRows(result);
+   for (int i = 0; i < count; i++)
+   {
+      TableColumn c;
+      c.name = DBGetFieldAsString(result, i, 0);
+      c.type = DBGetFieldAsString(result, i, 1);
+      c.notNull = DBGetFieldInt32(result, i, 2) != 0;
+      c.hasDefault = !DBIsNull(result, i, 3);
+      c.defaultValue = DBGetFieldAsString(result, i, 3);
+      c.primaryKeyOrder = DBGetFieldInt32(result, i, 4);
+      columns.push_back(c);
+   }
+   DBFreeResult(result);
+   return !columns.empty();
+}
+
+static bool ReadIndexDefinitions(db_handle_t *hdb, const wchar_t *table, std::vector<String> &indexes)
+{
+   db_statement_t *stmt = DBPrepare(hdb, L"SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL");
+   if (stmt == nullptr)
+      return false;
+   DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, table, DB_BIND_STATIC);
+   db_result_t *result = DBSelectPrepared(stmt);
+   DBFreeStatement(stmt);
+   if (result == nullptr)
+      return false;
+   int count = DBGetNumRows(result);
+   for (int i = 0; i < count; i++)
+      indexes.push_back(DBGetFieldAsString(result, i, 0));
+   DBFreeResult(result);
+   return true;
+}
+
+static String CreateTableStatement(const String &table, const std::vector<TableColumn> &columns)
+{
+   StringBuffer sql;
+   sql.append(L"CREATE TABLE ").append(QuotedIdentifier(table)).append(L" (");
+   int keyLength = 0;
+   for (size_t i = 0; i < columns.size(); i++)
+   {
+      const TableColumn &c = columns[i];
+      if (i > 0)
+         sql.append(L", ");
+      sql.append(QuotedIdentifier(c.name));
+      if (!c.type.isEmpty())
+         sql.append(L' ').append(c.type);
+      if (c.notNull)
+         sql.append(L" NOT NULL");
+      if (c.hasDefault)
+         sql.append(L" DEFAULT ").append(c.defaultValue);
+      keyLength = std::max(keyLength, c.primaryKeyOrder);
+   }
+   if (keyLength > 0)
+   {
+      sql.append(L", PRIMARY KEY (");
+      for (int order = 1; order <= keyLength; order++)
+      {
+         for (const TableColumn &c : columns)
+         {
+            if (c.primaryKeyOrder == order)
+               sql.append((order > 1) ? L"," : L"").append(QuotedIdentifier(c.name));
+         }
+      }
+      sql.append(L')');
+   }
+   sql.append(L')');
+   return sql;
+}
+
+static String ColumnList(const std::vector<TableColumn> &columns)
+{
+   StringBuffer list;
+   for (size_t i = 0; i < columns.size(); i++)
+   {
+      if (i > 0)
+         list.append(L',');
+      list.append(QuotedIdentifier(columns[i].name));
+   }
+   return list;
+}
+
+static bool CopyIntoNewTable(db_handle_t *hdb, const String &table, const std::vector<TableColumn> &columns,
+                             const std::vector<String> &indexes)
+{
+   String temporary = String(L"ovdb_rebuild_") + table;
+   String columnList = ColumnList(columns);
+   if (!DBQuery(hdb, CreateTableStatement(temporary, columns)) ||
+       !DBQuery(hdb, String::format(L"INSERT INTO %ls (%ls) SELECT %ls FROM %ls", QuotedIdentifier(temporary).cstr(), columnList.cstr(),
+                                               columnList.cstr(), QuotedIdentifier(table).cstr())) ||
+       !DBQuery(hdb, String(L"DROP TABLE ") + QuotedIdentifier(table)) ||
+       !DBQuery(hdb, String::format(L"ALTER TABLE %ls RENAME TO %ls", QuotedIdentifier(temporary).cstr(), QuotedIdentifier(table).cstr())))
+      return false;
+   for (const String &index : indexes)
+   {
+      if (!DBQuery(hdb, index))
+         return false;
+   }
+   return true;
+}
+
+bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::function<bool(std::vector<TableColumn> &)> &modify)
+{
+   LockGuardT<Mutex> lock(hdb->mutex);
+   std::vector<TableColumn> columns;
+   std::vector<String> indexes;
+   if (!ReadColumns(hdb, table, columns) || !ReadIndexDefinitions(hdb, table, indexes))
+      return false;
+   if (!modify(columns))
+   {
+      ovlog_debug_tag(L"db", 3, L"Cannot rebuild table %ls: requested change does not fit its columns", table);
+      return false;
+   }
+   if (!DBBegin(hdb))
+      return false;
+   if (!CopyIntoNewTable(hdb, table, columns, indexes))
+   {
+      DBRollback(hdb);
+      return false;
+   }
+   return DBCommit(hdb);
+}

@@ -1,0 +1,304 @@
+// Schema operations in the dialect of the connected engine.
+#include "schema.h"
+#include <ovlog.h>
+#include <ovstrlist.h>
+
+enum class Engine
+{
+   SQLite,
+   PostgreSQL,
+   Other
+};
+
+static Engine EngineOf(db_handle_t *hdb)
+{
+   switch (hdb->driver->calls->defaultSyntax)
+   {
+      case DB_SYNTAX_SQLITE:
+         return Engine::SQLite;
+      case DB_SYNTAX_PGSQL:
+      case DB_SYNTAX_TSDB:
+         return Engine::PostgreSQL;
+      default:
+         return Engine::Other;
+   }
+}
+
+static bool Refuse(const wchar_t *operation, const wchar_t *reason)
+{
+   ovlog_debug_tag(L"db", 3, L"%ls: %ls", operation, reason);
+   return false;
+}
+
+static bool Unsupported(const wchar_t *operation)
+{
+   return Refuse(operation, L"not supported for this database engine");
+}
+
+// Runs a prepared select whose parameters are texts; null on failure.
+static db_result_t *SelectWithTexts(db_handle_t *hdb, const wchar_t *query, std::initializer_list<const wchar_t *> values)
+{
+   db_statement_t *stmt = DBPrepare(hdb, query);
+   if (stmt == nullptr)
+      return nullptr;
+   int pos = 1;
+   for (const wchar_t *value : values)
+      DBBind(stmt, pos++, DB_SQLTYPE_VARCHAR, value, DB_BIND_STATIC);
+   db_result_t *result = DBSelectPrepared(stmt);
+   DBFreeStatement(stmt);
+   return result;
+}
+
+int DBIsTableExist(db_handle_t *hdb, const wchar_t *table)
+{
+   const wchar_t *query;
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         query = L"SELECT count(*) FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)";
+         break;
+      case Engine::PostgreSQL:
+         query = L"SELECT count(*) FROM information_schema.tables WHERE table_catalog=current_database() AND "
+                 L"table_schema=current_schema() AND lower(table_name)=lower(?)";
+         break;
+      default:
+         Unsupported(L"DBIsTableExist");
+         return -1;
+   }
+   db_result_t *result = SelectWithTexts(hdb, query, {table});
+   if (result == nullptr)
+      return -1;
+   int exists = (DBGetFieldInt32(result, 0, 0) > 0) ? 1 : 0;
+   DBFreeResult(result);
+   return exists;
+}
+
+bool DBGetTableList(db_handle_t *hdb, StringList *tables)
+{
+   const wchar_t *query;
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         query = L"SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name";
+         break;
+      case Engine::PostgreSQL:
+         query = L"SELECT table_name FROM information_schema.tables WHERE table_catalog=current_database() AND "
+                 L"table_schema=current_schema() AND table_type='BASE TABLE' ORDER BY table_name";
+         break;
+      default:
+         return Unsupported(L"DBGetTableList");
+   }
+   db_result_t *result = DBSelect(hdb, query);
+   if (result == nullptr)
+      return false;
+   int count = DBGetNumRows(result);
+   for (int i = 0; i < count; i++)
+      tables->add(DBGetFieldAsString(result, i, 0));
+   DBFreeResult(result);
+   return true;
+}
+
+bool DBGetColumnDataType(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, wchar_t *buffer, size_t size)
+{
+   const wchar_t *query;
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         query = L"SELECT type,NULL FROM pragma_table_info(?) WHERE lower(name)=lower(?)";
+         break;
+      case Engine::PostgreSQL:
+         query = L"SELECT data_type,character_maximum_length FROM information_schema.columns WHERE table_catalog=current_database() AND "
+                 L"table_schema=current_schema() AND table_name=lower(?) AND column_name=lower(?)";
+         break;
+      default:
+         return Unsupported(L"DBGetColumnDataType");
+   }
+   db_result_t *result = SelectWithTexts(hdb, query, {table, column});
+   if (result == nullptr)
+      return false;
+   bool found = DBGetNumRows(result) > 0;
+   if (found)
+   {
+      String type = DBGetFieldAsString(result, 0, 0);
+      if (!DBIsNull(result, 0, 1))
+         type = String::format(L"%ls(%d)", type.cstr(), DBGetFieldInt32(result, 0, 1));
+      wcsncpy(buffer, type.cstr(), size);
+      buffer[size - 1] = 0;
+   }
+   DBFreeResult(result);
+   return found;
+}
+
+String QuotedIdentifier(const String &name)
+{
+   StringBuffer quoted;
+   quoted.append(L'"');
+   for (size_t i = 0; i < name.length(); i++)
+   {
+      if (name.charAt(i) == L'"')
+         quoted.append(L'"');
+      quoted.append(name.charAt(i));
+   }
+   quoted.append(L'"');
+   return quoted;
+}
+
+static bool PostgresDropPrimaryKey(db_handle_t *hdb, const wchar_t *table)
+{
+   db_result_t *result = SelectWithTexts(hdb,
+                                         L"SELECT constraint_name FROM information_schema.table_constraints WHERE "
+                                         L"table_catalog=current_database() AND table_schema=current_schema() AND "
+                                         L"table_name=lower(?) AND constraint_type='PRIMARY KEY'",
+                                         {table});
+   if (result == nullptr)
+      return false;
+   bool success = true;
+   if (DBGetNumRows(result) > 0)
+   {
+      String constraint = DBGetFieldAsString(result, 0, 0);
+      success = DBQuery(hdb, String::format(L"ALTER TABLE %ls DROP CONSTRAINT %ls", table, QuotedIdentifier(constraint).cstr()));
+   }
+   DBFreeResult(result);
+   return success;
+}
+
+bool DBDropPrimaryKey(db_handle_t *hdb, const wchar_t *table)
+{
+   if (!IsValidIdentifier(table))
+      return Refuse(L"DBDropPrimaryKey", L"invalid table name");
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         return SQLiteRebuildTable(hdb, table, [](std::vector<TableColumn> &columns) {
+            for (TableColumn &c : columns)
+               c.primaryKeyOrder = 0;
+            return true;
+         });
+      case Engine::PostgreSQL:
+         return PostgresDropPrimaryKey(hdb, table);
+      default:
+         return Unsupported(L"DBDropPrimaryKey");
+   }
+}
+
+static bool SetPrimaryKeyColumns(std::vector<TableColumn> &columns, const wchar_t *keyColumns)
+{
+   for (TableColumn &c : columns)
+      c.primaryKeyOrder = 0;
+   StringList keys = String(keyColumns).split(L",", true);
+   for (int i = 0; i < keys.size(); i++)
+   {
+      auto match = std::find_if(columns.begin(), columns.end(), [&](const TableColumn &c) { return c.name.equalsIgnoreCase(keys.get(i)); });
+      if (match == columns.end())
+         return false;
+      match->primaryKeyOrder = i + 1;
+   }
+   return true;
+}
+
+bool DBAddPrimaryKey(db_handle_t *hdb, const wchar_t *table, const wchar_t *columns)
+{
+   if (!IsValidIdentifier(table) || !IsValidIdentifierList(columns))
+      return Refuse(L"DBAddPrimaryKey", L"invalid table or column name");
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         return SQLiteRebuildTable(hdb, table, [columns](std::vector<TableColumn> &list) { return SetPrimaryKeyColumns(list, columns); });
+      case Engine::PostgreSQL:
+         return DBQuery(hdb, String::format(L"ALTER TABLE %ls ADD PRIMARY KEY (%ls)", table, columns));
+      default:
+         return Unsupported(L"DBAddPrimaryKey");
+   }
+}
+
+bool DBDropIndex(db_handle_t *hdb, const wchar_t *table, const wchar_t *index)
+{
+   if (!IsValidIdentifier(table) || !IsValidIdentifier(index))
+      return Refuse(L"DBDropIndex", L"invalid table or index name");
+   if (EngineOf(hdb) == Engine::Other)
+      return Unsupported(L"DBDropIndex");
+   return DBQuery(hdb, String::format(L"DROP INDEX %ls", index));
+}
+
+bool DBRenameTable(db_handle_t *hdb, const wchar_t *oldName, const wchar_t *newName)
+{
+   if (!IsValidIdentifier(oldName) || !IsValidIdentifier(newName))
+      return Refuse(L"DBRenameTable", L"invalid table name");
+   if (EngineOf(hdb) == Engine::Other)
+      return Unsupported(L"DBRenameTable");
+   return DBQuery(hdb, String::format(L"ALTER TABLE %ls RENAME TO %ls", oldName, newName));
+}
+
+bool DBRenameColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *oldName, const wchar_t *newName)
+{
+   if (!IsValidIdentifier(table) || !IsValidIdentifier(oldName) || !IsValidIdentifier(newName))
+      return Refuse(L"DBRenameColumn", L"invalid table or column name");
+   if (EngineOf(hdb) == Engine::Other)
+      return Unsupported(L"DBRenameColumn");
+   return DBQuery(hdb, String::format(L"ALTER TABLE %ls RENAME COLUMN %ls TO %ls", table, oldName, newName));
+}
+
+// Applies change to the named column; false when the table has no such column.
+static bool ChangeColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, const std::function<void(TableColumn &)> &change)
+{
+   return SQLiteRebuildTable(hdb, table, [&](std::vector<TableColumn> &columns) {
+      for (TableColumn &c : columns)
+      {
+         if (c.name.equalsIgnoreCase(column))
+         {
+            change(c);
+            return true;
+         }
+      }
+      return false;
+   });
+}
+
+bool DBResizeColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, int newSize, bool nullable)
+{
+   if (!IsValidIdentifier(table) || !IsValidIdentifier(column) || newSize <= 0)
+      return Refuse(L"DBResizeColumn", L"invalid table, column or size");
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         return ChangeColumn(hdb, table, column, [newSize](TableColumn &c) { c.type = String::format(L"varchar(%d)", newSize); });
+      case Engine::PostgreSQL:
+         return DBQuery(hdb, String::format(L"ALTER TABLE %ls ALTER COLUMN %ls TYPE varchar(%d)", table, column, newSize));
+      default:
+         return Unsupported(L"DBResizeColumn");
+   }
+}
+
+static bool SetNotNull(db_handle_t *hdb, const wchar_t *operation, const wchar_t *table, const wchar_t *column, bool notNull)
+{
+   if (!IsValidIdentifier(table) || !IsValidIdentifier(column))
+      return Refuse(operation, L"invalid table or column name");
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         return ChangeColumn(hdb, table, column, [notNull](TableColumn &c) { c.notNull = notNull; });
+      case Engine::PostgreSQL:
+         return DBQuery(hdb, String::format(L"ALTER TABLE %ls ALTER COLUMN %ls %ls NOT NULL", table, column, notNull ? L"SET" : L"DROP"));
+      default:
+         return Unsupported(operation);
+   }
+}
+
+bool DBSetNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_t *column)
+{
+   return SetNotNull(hdb, L"DBSetNotNullConstraint", table, column, true);
+}
+
+bool DBRemoveNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_t *column)
+{
+   return SetNotNull(hdb, L"DBRemoveNotNullConstraint", table, column, false);
+}
+
+bool DBDropColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column)
+{
+   if (!IsValidIdentifier(table) || !IsValidIdentifier(column))
+      return Refuse(L"DBDropColumn", L"invalid table or column name");
+   if (EngineOf(hdb) == Engine::Other)
+      return Unsupported(L"DBDropColumn");
+   return DBQuery(hdb, String::format(L"ALTER TABLE %ls DROP COLUMN %ls", table, column));
+}

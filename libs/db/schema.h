@@ -1,0 +1,26 @@
+// Schema operations shared between the dialect-neutral entry points and the
+// SQLite table rebuild. Not installed.
+#pragma once
+
+#include "dbinternal.h"
+#include <functional>
+
+struct TableColumn
+{
+   String name;
+   String type;
+   String defaultValue; // SQL expression text as declared
+   bool hasDefault;
+   bool notNull;
+   int primaryKeyOrder; // 1-based position in the primary key, 0 when not in it
+};
+
+// SQLite cannot alter key and constraint definitions in place; the table is
+// created anew under the changed definition, the rows copied, the old table
+// dropped and the new one renamed, all inside one transaction, and its
+// indexes created again. modify changes the column list and may refuse.
+bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::function<bool(std::vector<TableColumn> &)> &modify);
+
+// Name in double quotes with embedded quotes doubled, for names read from
+// the database's own catalogue.
+String QuotedIdentifier(const String &name);

@@ -1,0 +1,290 @@
+// Prepared statements: values are converted to the driver's parameter form
+// as they are bound; execution passes the array as it stands.
+#include "dbinternal.h"
+#include "sql-placeholders.h"
+#include <ovlog.h>
+#include <ovunicode.h>
+
+db_statement_t *DBPrepareEx(db_handle_t *hdb, const wchar_t *query, bool reuse, wchar_t *errorText)
+{
+   std::string sql = WideToUTF8(query);
+   int paramCount = ScanPlaceholders(sql.c_str(), [](size_t) {});
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
+   DBDRV_STATEMENT driverStatement = nullptr;
+   LockGuardT<Mutex> lock(hdb->mutex);
+   int64_t start = StatementStartTime();
+   int status = hdb->driver->calls->prepare(hdb->connection, sql.c_str(), paramCount, reuse, &driverStatement, error);
+   if (status != DBDRV_SUCCESS)
+   {
+      // A statement that cannot be prepared counts as a failed query.
+      CompleteStatement(hdb, query, false, start, status, error);
+      SetErrorText(errorText, error);
+      return nullptr;
+   }
+   auto stmt = new db_statement_t();
+   stmt->connection = hdb;
+   stmt->statement = driverStatement;
+   stmt->source = MemCopyStringW(query);
+   stmt->params.assign(paramCount, DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0});
+   stmt->texts.resize(paramCount);
+   stmt->owned.assign(paramCount, nullptr);
+   return stmt;
+}
+
+db_statement_t *DBPrepare(db_handle_t *hdb, const wchar_t *query, bool reuse)
+{
+   return DBPrepareEx(hdb, query, reuse, nullptr);
+}
+
+static void ReleaseValue(db_statement_t *stmt, size_t index)
+{
+   if (stmt->owned[index] != nullptr)
+      MemFreeAndNull(stmt->owned[index]);
+   stmt->params[index] = DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0};
+}
+
+void DBFreeStatement(db_statement_t *stmt)
+{
+   if (stmt == nullptr)
+      return;
+   {
+      LockGuardT<Mutex> lock(stmt->connection->mutex);
+      stmt->connection->driver->calls->freeStatement(stmt->connection->connection, stmt->statement);
+   }
+   for (void *value : stmt->owned)
+      MemFree(value);
+   MemFree(stmt->source);
+   delete stmt;
+}
+
+const wchar_t *DBGetStatementSource(db_statement_t *stmt)
+{
+   return stmt->source;
+}
+
+// The parameter at pos, emptied; null (and logged) when out of range.
+static DBDRV_PARAM *Slot(db_statement_t *stmt, int pos)
+{
+   if (pos < 1 || static_cast<size_t>(pos) > stmt->params.size())
+   {
+      ovlog_debug_tag(L"db", 3, L"Parameter %d out of range in \"%ls\"", pos, stmt->source);
+      return nullptr;
+   }
+   ReleaseValue(stmt, pos - 1);
+   return &stmt->params[pos - 1];
+}
+
+// Most bound texts are ASCII: those are narrowed in two branch-free passes
+// that the compiler vectorises; only other texts take the full conversion.
+static void SetWideText(DBDRV_PARAM &param, std::string &storage, const wchar_t *text, size_t maxLength)
+{
+   size_t length = (maxLength > 0) ? wcsnlen(text, maxLength) : wcslen(text);
+   uint32_t combined = 0;
+   for (size_t i = 0; i < length; i++)
+      combined |= static_cast<uint32_t>(text[i]);
+   if (combined < 0x80)
+   {
+      storage.resize(length);
+      char *out = storage.data();
+      for (size_t i = 0; i < length; i++)
+         out[i] = static_cast<char>(text[i]);
+   }
+   else
+   {
+      storage.resize(wchar_utf8_len(text, static_cast<ssize_t>(length)));
+      wchar_to_utf8(text, static_cast<ssize_t>(length), storage.data(), storage.size() + 1);
+   }
+   param.type = DBDRV_PARAM_TEXT;
+   param.data = storage.c_str();
+   param.length = storage.size();
+}
+
+// Bytes (a UTF-8 text or a binary value) by buffer mode: used in place, copied, or taken over.
+static void SetBytes(db_statement_t *stmt, int pos, int type, const void *data, size_t length, int bufferMode)
+{
+   DBDRV_PARAM &param = stmt->params[pos - 1];
+   if (data == nullptr)
+      return;
+   param.type = type;
+   param.length = length;
+   if (bufferMode == DB_BIND_TRANSIENT)
+   {
+      std::string &storage = stmt->texts[pos - 1];
+      storage.assign(static_cast<const char *>(data), length);
+      param.data = storage.c_str();
+      return;
+   }
+   if (bufferMode == DB_BIND_DYNAMIC)
+      stmt->owned[pos - 1] = const_cast<void *>(data);
+   param.data = static_cast<const char *>(data);
+}
+
+static void SetWideString(db_statement_t *stmt, int pos, const wchar_t *value, int bufferMode, size_t maxLength)
+{
+   if (value != nullptr)
+      SetWideText(stmt->params[pos - 1], stmt->texts[pos - 1], value, maxLength);
+   // Converted already, so a heap value handed over is done with.
+   if (bufferMode == DB_BIND_DYNAMIC)
+      MemFree(const_cast<wchar_t *>(value));
+}
+
+static void SetInteger(DBDRV_PARAM *param, int64_t value)
+{
+   param->type = DBDRV_PARAM_INT64;
+   param->intValue = value;
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, int cType, void *buffer, int bufferMode)
+{
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param == nullptr)
+   {
+      if (bufferMode == DB_BIND_DYNAMIC)
+         MemFree(buffer);
+      return;
+   }
+   switch (cType)
+   {
+      case DB_CTYPE_STRING:
+         SetWideString(stmt, pos, static_cast<wchar_t *>(buffer), bufferMode, 0);
+         return;
+      case DB_CTYPE_UTF8_STRING:
+         SetBytes(stmt, pos, DBDRV_PARAM_TEXT, buffer, (buffer != nullptr) ? strlen(static_cast<char *>(buffer)) : 0, bufferMode);
+         return;
+      case DB_CTYPE_INT32:
+         SetInteger(param, *static_cast<int32_t *>(buffer));
+         break;
+      case DB_CTYPE_UINT32:
+         SetInteger(param, *static_cast<uint32_t *>(buffer));
+         break;
+      case DB_CTYPE_INT64:
+         SetInteger(param, *static_cast<int64_t *>(buffer));
+         break;
+      case DB_CTYPE_UINT64:
+         SetInteger(param, static_cast<int64_t>(*static_cast<uint64_t *>(buffer)));
+         break;
+      case DB_CTYPE_DOUBLE:
+         param->type = DBDRV_PARAM_DOUBLE;
+         param->doubleValue = *static_cast<double *>(buffer);
+         break;
+      default:
+         ovlog_debug_tag(L"db", 3, L"Unknown C type %d for parameter %d in \"%ls\"", cType, pos, stmt->source);
+         break;
+   }
+   // Numbers are copied above, so a heap number handed over is done with.
+   if (bufferMode == DB_BIND_DYNAMIC)
+      MemFree(buffer);
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode)
+{
+   DBBind(stmt, pos, sqlType, value, bufferMode, 0);
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const wchar_t *value, int bufferMode, int maxLen)
+{
+   if (Slot(stmt, pos) != nullptr)
+      SetWideString(stmt, pos, value, bufferMode, (maxLen > 0) ? static_cast<size_t>(maxLen) : 0);
+   else if (bufferMode == DB_BIND_DYNAMIC)
+      MemFree(const_cast<wchar_t *>(value));
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, int32_t value)
+{
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param != nullptr)
+      SetInteger(param, value);
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, uint32_t value)
+{
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param != nullptr)
+      SetInteger(param, value);
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, int64_t value)
+{
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param != nullptr)
+      SetInteger(param, value);
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, uint64_t value)
+{
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param != nullptr)
+      SetInteger(param, static_cast<int64_t>(value));
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, double value)
+{
+   DBDRV_PARAM *param = Slot(stmt, pos);
+   if (param == nullptr)
+      return;
+   param->type = DBDRV_PARAM_DOUBLE;
+   param->doubleValue = value;
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const void *data, size_t size, int bufferMode)
+{
+   if (Slot(stmt, pos) != nullptr)
+      SetBytes(stmt, pos, DBDRV_PARAM_BINARY, data, size, bufferMode);
+   else if (bufferMode == DB_BIND_DYNAMIC)
+      MemFree(const_cast<void *>(data));
+}
+
+bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText)
+{
+   db_handle_t *hdb = stmt->connection;
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
+   LockGuardT<Mutex> lock(hdb->mutex);
+   int64_t start = StatementStartTime();
+   int status = hdb->driver->calls->execute(hdb->connection, stmt->statement, stmt->params.data(), static_cast<int>(stmt->params.size()), error);
+   CompleteStatement(hdb, stmt->source, false, start, status, error);
+   if (status != DBDRV_SUCCESS)
+      SetErrorText(errorText, error);
+   return status == DBDRV_SUCCESS;
+}
+
+bool DBExecute(db_statement_t *stmt)
+{
+   return DBExecuteEx(stmt, nullptr);
+}
+
+db_result_t *DBSelectPrepared(db_statement_t *stmt)
+{
+   db_handle_t *hdb = stmt->connection;
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
+   DBDRV_RESULT result = nullptr;
+   LockGuardT<Mutex> lock(hdb->mutex);
+   int64_t start = StatementStartTime();
+   int status = hdb->driver->calls->selectPrepared(hdb->connection, stmt->statement, stmt->params.data(),
+                                                   static_cast<int>(stmt->params.size()), &result, error);
+   CompleteStatement(hdb, stmt->source, true, start, status, error);
+   if (status != DBDRV_SUCCESS)
+      return nullptr;
+   return new db_result_t{hdb->driver->calls, result};
+}
+
+db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)
+{
+   db_handle_t *hdb = stmt->connection;
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
+   DBDRV_UNBUFFERED_RESULT result = nullptr;
+   hdb->mutex.lock();
+   int64_t start = StatementStartTime();
+   int status = hdb->driver->calls->selectPreparedUnbuffered(hdb->connection, stmt->statement, stmt->params.data(),
+                                                             static_cast<int>(stmt->params.size()), &result, error);
+   CompleteStatement(hdb, stmt->source, true, start, status, error);
+   if (status != DBDRV_SUCCESS)
+   {
+      hdb->mutex.unlock();
+      return nullptr;
+   }
+   return new db_unbuffered_result_t{hdb, result};
+}

@@ -1,0 +1,97 @@
+#include "db-test-backend.h"
+#include <atomic>
+
+static std::atomic<int> s_sessionsSetUp;
+
+// A second session ends the first one's backend, as a server restart or an
+// administrator would.
+class ConnectionLossTest : public testing::Test
+{
+protected:
+   db_handle_t *m_db = nullptr;
+   db_handle_t *m_admin = nullptr;
+
+   void SetUp() override
+   {
+      m_db = ConnectTestDatabase(Backend::PostgreSQL);
+      m_admin = ConnectTestDatabase(Backend::PostgreSQL);
+      ASSERT_NE(m_db, nullptr);
+      ASSERT_NE(m_admin, nullptr);
+      TakeRecordedEvents();
+   }
+
+   void TearDown() override
+   {
+      DBDisconnect(m_db);
+      DBDisconnect(m_admin);
+   }
+
+   void terminateSession()
+   {
+      db_result_t *result = DBSelect(m_db, L"SELECT pg_backend_pid()");
+      ASSERT_NE(result, nullptr);
+      int32_t pid = DBGetFieldInt32(result, 0, 0);
+      DBFreeResult(result);
+      result = DBSelect(m_admin, String::format(L"SELECT pg_terminate_backend(%d)", pid));
+      ASSERT_NE(result, nullptr);
+      DBFreeResult(result);
+   }
+
+   static std::vector<uint32_t> eventCodes()
+   {
+      std::vector<uint32_t> codes;
+      for (const RecordedEvent &e : TakeRecordedEvents())
+         codes.push_back(e.code);
+      return codes;
+   }
+};
+
+TEST_F(ConnectionLossTest, FailedStatementFailsThenConnectionIsRestored)
+{
+   db_statement_t *stmt = DBPrepare(m_db, L"SELECT ?::integer + 1", true);
+   ASSERT_NE(stmt, nullptr);
+   terminateSession();
+   s_sessionsSetUp = 0;
+   DBSetSessionInitCallback([](db_handle_t *) { s_sessionsSetUp++; });
+
+   LIBOVDB_PERF_COUNTERS before, after;
+   DBGetPerfCounters(&before);
+   EXPECT_FALSE(DBQuery(m_db, L"SELECT 1")) << "the statement that met the lost connection must not succeed";
+   DBGetPerfCounters(&after);
+   EXPECT_EQ(after.failedQueries, before.failedQueries + 1);
+   DBSetSessionInitCallback(nullptr);
+   EXPECT_EQ(eventCodes(), (std::vector<uint32_t>{DBEVENT_CONNECTION_LOST, DBEVENT_QUERY_FAILED, DBEVENT_CONNECTION_RESTORED}));
+   EXPECT_EQ(s_sessionsSetUp, 1) << "the new session is set up like a fresh connection";
+
+   db_result_t *result = DBSelect(m_db, L"SELECT 41 + 1");
+   ASSERT_NE(result, nullptr);
+   EXPECT_EQ(DBGetFieldInt32(result, 0, 0), 42);
+   DBFreeResult(result);
+
+   // A statement prepared on the old session still works on the new one.
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(9));
+   result = DBSelectPrepared(stmt);
+   ASSERT_NE(result, nullptr);
+   EXPECT_EQ(DBGetFieldInt32(result, 0, 0), 10);
+   DBFreeResult(result);
+   DBFreeStatement(stmt);
+}
+
+TEST_F(ConnectionLossTest, TransactionCutByLossCannotCommit)
+{
+   ASSERT_TRUE(DBBegin(m_db));
+   terminateSession();
+   EXPECT_FALSE(DBQuery(m_db, L"SELECT 1"));
+   EXPECT_FALSE(DBCommit(m_db)) << "the server ended the transaction with the session";
+}
+
+TEST_F(ConnectionLossTest, WithoutReconnectTheConnectionStaysLost)
+{
+   DBEnableReconnect(m_db, false);
+   terminateSession();
+   EXPECT_FALSE(DBQuery(m_db, L"SELECT 1"));
+   EXPECT_FALSE(DBQuery(m_db, L"SELECT 1"));
+   auto codes = eventCodes();
+   ASSERT_FALSE(codes.empty());
+   EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<uint32_t>(DBEVENT_CONNECTION_RESTORED)), 0);
+}

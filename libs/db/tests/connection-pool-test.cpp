@@ -1,0 +1,118 @@
+#include "db-test-backend.h"
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+class ConnectionPoolTest : public testing::TestWithParam<Backend>
+{
+protected:
+   void start(int baseSize, int maxSize, int cooldown, int lifetime)
+   {
+      ConnectionFacts facts = TestConnectionFacts(GetParam());
+      db_driver_t *driver = TestDriver(GetParam());
+      ASSERT_NE(driver, nullptr);
+      ASSERT_FALSE(GetParam() == Backend::PostgreSQL && facts.server.empty()) << "no PostgreSQL test server";
+      ASSERT_TRUE(DBConnectionPoolStartup(driver, facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"", nullptr,
+                                          baseSize, maxSize, cooldown, lifetime));
+   }
+
+   void TearDown() override { DBConnectionPoolShutdown(); }
+
+   static DBConnectionPoolStats stats()
+   {
+      DBConnectionPoolStats s;
+      DBConnectionPoolGetStats(&s);
+      return s;
+   }
+};
+
+TEST_P(ConnectionPoolTest, AcquireWaitsAtTheLimitAndListsHolders)
+{
+   ASSERT_NO_FATAL_FAILURE(start(1, 2, 3600, 3600));
+   EXPECT_EQ(stats().size, 1);
+   db_handle_t *first = DBConnectionPoolAcquireConnection();
+   int firstLine = __LINE__ - 1;
+   db_handle_t *second = DBConnectionPoolAcquireConnection();
+   ASSERT_NE(first, second);
+   EXPECT_EQ(stats().size, 2);
+
+   auto list = DBConnectionPoolGetConnectionList();
+   ASSERT_EQ(list.size(), 2u);
+   EXPECT_EQ(list[0].handle, first);
+   EXPECT_EQ(list[0].sourceLine, firstLine);
+   EXPECT_NE(strstr(list[0].sourceFile, "connection-pool-test.cpp"), nullptr);
+
+   std::atomic<db_handle_t *> third{nullptr};
+   std::thread waiter([&] { third = DBConnectionPoolAcquireConnection(); });
+   // The waiter can only finish once a connection comes back.
+   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   EXPECT_EQ(third.load(), nullptr);
+   DBConnectionPoolReleaseConnection(second);
+   waiter.join();
+   EXPECT_EQ(third.load(), second);
+   EXPECT_EQ(stats().size, 2);
+
+   db_result_t *result = DBSelect(third, L"SELECT 1");
+   ASSERT_NE(result, nullptr);
+   DBFreeResult(result);
+   DBConnectionPoolReleaseConnection(third);
+   DBConnectionPoolReleaseConnection(first);
+   EXPECT_TRUE(DBConnectionPoolGetConnectionList().empty());
+}
+
+TEST_P(ConnectionPoolTest, IdleConnectionsAboveBaseCloseAfterCooldown)
+{
+   ASSERT_NO_FATAL_FAILURE(start(1, 3, 0, 3600));
+   db_handle_t *a = DBConnectionPoolAcquireConnection();
+   db_handle_t *b = DBConnectionPoolAcquireConnection();
+   db_handle_t *c = DBConnectionPoolAcquireConnection();
+   EXPECT_EQ(stats().size, 3);
+   DBConnectionPoolReleaseConnection(a);
+   DBConnectionPoolReleaseConnection(b);
+   DBConnectionPoolReleaseConnection(c);
+   EXPECT_EQ(stats().size, 1);
+   EXPECT_EQ(stats().inUse, 0);
+}
+
+TEST_P(ConnectionPoolTest, ConnectionsAreRecycledAfterLifetimeAndReset)
+{
+   ASSERT_NO_FATAL_FAILURE(start(1, 1, 3600, 0));
+   uint64_t opened = stats().opened;
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   DBConnectionPoolReleaseConnection(hdb);
+   hdb = DBConnectionPoolAcquireConnection();
+   EXPECT_GT(stats().opened, opened) << "an expired connection is replaced";
+   DBConnectionPoolReleaseConnection(hdb);
+
+   DBConnectionPoolShutdown();
+   ASSERT_NO_FATAL_FAILURE(start(2, 2, 3600, 3600));
+   opened = stats().opened;
+   hdb = DBConnectionPoolAcquireConnection();
+   ASSERT_TRUE(DBConnectionPoolReset());
+   EXPECT_EQ(stats().opened, opened + 1) << "the free connection is reopened";
+   DBConnectionPoolReleaseConnection(hdb);
+   EXPECT_EQ(stats().opened, opened + 2) << "the busy one is reopened when it comes back";
+   EXPECT_EQ(stats().size, 2);
+}
+
+TEST_P(ConnectionPoolTest, ReleaseInsideTransactionRollsBack)
+{
+   ASSERT_NO_FATAL_FAILURE(start(1, 1, 3600, 3600));
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   DBQuery(hdb, L"DROP TABLE IF EXISTS pool_test");
+   ASSERT_TRUE(DBQuery(hdb, L"CREATE TABLE pool_test (id integer)"));
+   ASSERT_TRUE(DBBegin(hdb));
+   ASSERT_TRUE(DBQuery(hdb, L"INSERT INTO pool_test VALUES (1)"));
+   DBConnectionPoolReleaseConnection(hdb);
+
+   hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, L"SELECT count(*) FROM pool_test");
+   ASSERT_NE(result, nullptr);
+   EXPECT_EQ(DBGetFieldInt32(result, 0, 0), 0);
+   DBFreeResult(result);
+   EXPECT_TRUE(DBBegin(hdb)) << "the next user starts clean";
+   DBRollback(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+INSTANTIATE_FOR_ALL_BACKENDS(ConnectionPoolTest);

@@ -1,0 +1,128 @@
+#include "db-test-backend.h"
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+static std::mutex s_eventLock;
+static std::vector<RecordedEvent> s_events;
+
+static void RecordEvent(uint32_t code, const wchar_t *query, const wchar_t *errorText, bool connectionLost, void *context)
+{
+   std::lock_guard<std::mutex> lock(s_eventLock);
+   s_events.push_back(RecordedEvent{code, (query != nullptr) ? query : L"", connectionLost});
+}
+
+std::vector<RecordedEvent> TakeRecordedEvents()
+{
+   std::lock_guard<std::mutex> lock(s_eventLock);
+   return std::move(s_events);
+}
+
+static std::map<std::string, std::string> PostgresFacts()
+{
+   std::map<std::string, std::string> facts;
+   const char *path = getenv("ORVANE_TEST_PG_ENV");
+   if (path == nullptr)
+      return facts;
+   std::ifstream in(path);
+   std::string line;
+   while (std::getline(in, line))
+   {
+      size_t eq = line.find('=');
+      if (eq != std::string::npos)
+         facts[line.substr(0, eq)] = line.substr(eq + 1);
+   }
+   return facts;
+}
+
+static std::wstring Wide(const std::string &s)
+{
+   return std::wstring(String(s.c_str()).cstr());
+}
+
+static std::string SQLiteFile()
+{
+   static std::string path = [] {
+      char folder[] = "/tmp/ovdb-test.XXXXXX";
+      return std::string(mkdtemp(folder)) + "/test.db";
+   }();
+   return path;
+}
+
+ConnectionFacts TestConnectionFacts(Backend backend)
+{
+   if (backend == Backend::SQLite)
+      return ConnectionFacts{L"", Wide(SQLiteFile()), L""};
+   auto facts = PostgresFacts();
+   if (facts["ORVANE_TEST_PG_PORT"].empty())
+      return ConnectionFacts{};
+   return ConnectionFacts{Wide(facts["ORVANE_TEST_PG_HOST"] + ":" + facts["ORVANE_TEST_PG_PORT"]), Wide(facts["ORVANE_TEST_PG_DATABASE"]),
+                          Wide(facts["ORVANE_TEST_PG_USER"])};
+}
+
+db_driver_t *TestDriver(Backend backend)
+{
+   // Loaded once for the whole run and never unloaded.
+   static auto *drivers = new std::map<Backend, db_driver_t *>();
+   auto it = drivers->find(backend);
+   if (it != drivers->end())
+      return it->second;
+   DBInit();
+   db_driver_t *driver = DBLoadDriver((backend == Backend::SQLite) ? L"sqlite" : L"pgsql", L"", RecordEvent, nullptr);
+   (*drivers)[backend] = driver;
+   return driver;
+}
+
+db_handle_t *ConnectTestDatabase(Backend backend)
+{
+   db_driver_t *driver = TestDriver(backend);
+   if (driver == nullptr)
+   {
+      ADD_FAILURE() << "database driver cannot be loaded";
+      return nullptr;
+   }
+   ConnectionFacts facts = TestConnectionFacts(backend);
+   if (backend == Backend::PostgreSQL && facts.server.empty())
+   {
+      ADD_FAILURE() << "no PostgreSQL test server: ORVANE_TEST_PG_ENV does not name a started server (run through ctest)";
+      return nullptr;
+   }
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *db = DBConnect(driver, facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"", nullptr, error);
+   if (db == nullptr)
+      ADD_FAILURE() << "cannot connect: " << Narrow(error);
+   return db;
+}
+
+std::string BackendName(const testing::TestParamInfo<Backend> &info)
+{
+   return (info.param == Backend::SQLite) ? "SQLite" : "PostgreSQL";
+}
+
+const wchar_t *BinaryType(Backend backend)
+{
+   return (backend == Backend::SQLite) ? L"blob" : L"bytea";
+}
+
+void DatabaseTest::SetUp()
+{
+   m_db = ConnectTestDatabase(GetParam());
+   ASSERT_NE(m_db, nullptr);
+   TakeRecordedEvents();
+}
+
+void DatabaseTest::TearDown()
+{
+   DBDisconnect(m_db);
+}
+
+int DatabaseTest::count(const wchar_t *sql)
+{
+   db_result_t *result = DBSelect(m_db, sql);
+   if (result == nullptr)
+      return -1;
+   int n = DBGetFieldInt32(result, 0, 0);
+   DBFreeResult(result);
+   return n;
+}

@@ -1,0 +1,64 @@
+// The database engines every parameterised test runs against: a fresh SQLite
+// file and the PostgreSQL server that CTest starts (its facts arrive in the
+// file named by ORVANE_TEST_PG_ENV). A missing PostgreSQL server fails the
+// PostgreSQL cases; it never skips them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <ovdb.h>
+#include <ovunicode.h>
+#include <string>
+#include <vector>
+
+inline std::string Narrow(const wchar_t *text)
+{
+   char *utf8 = UTF8StringFromWideString(text);
+   std::string result = (utf8 != nullptr) ? utf8 : "";
+   MemFree(utf8);
+   return result;
+}
+
+enum class Backend
+{
+   SQLite,
+   PostgreSQL
+};
+
+struct RecordedEvent
+{
+   uint32_t code;
+   std::wstring query;
+   bool connectionLost;
+};
+
+// Events the drivers reported since the last clear; safe from any thread.
+std::vector<RecordedEvent> TakeRecordedEvents();
+
+db_driver_t *TestDriver(Backend backend);
+// Connection facts for DBConnect / DBConnectionPoolStartup.
+struct ConnectionFacts
+{
+   std::wstring server, database, login;
+};
+ConnectionFacts TestConnectionFacts(Backend backend);
+db_handle_t *ConnectTestDatabase(Backend backend);
+
+std::string BackendName(const testing::TestParamInfo<Backend> &info);
+
+// Same SQL text on both engines except for the few types that differ.
+const wchar_t *BinaryType(Backend backend);
+
+class DatabaseTest : public testing::TestWithParam<Backend>
+{
+protected:
+   db_handle_t *m_db = nullptr;
+
+   void SetUp() override;
+   void TearDown() override;
+   void exec(const wchar_t *sql) { ASSERT_TRUE(DBQuery(m_db, sql)) << "SQL: " << Narrow(sql); }
+   int count(const wchar_t *sql);
+   bool isPostgres() const { return GetParam() == Backend::PostgreSQL; }
+};
+
+#define INSTANTIATE_FOR_ALL_BACKENDS(suite) \
+   INSTANTIATE_TEST_SUITE_P(Engines, suite, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName)

@@ -1,0 +1,114 @@
+#include "db-test-backend.h"
+#include <ovstrlist.h>
+
+class SchemaTest : public DatabaseTest
+{
+protected:
+   void SetUp() override
+   {
+      DatabaseTest::SetUp();
+      if (m_db == nullptr)
+         return;
+      for (const wchar_t *table : {L"schema_test", L"schema_renamed", L"ovdb_rebuild_schema_test"})
+         DBQuery(m_db, String::format(L"DROP TABLE IF EXISTS %ls", table));
+      exec(L"CREATE TABLE schema_test (id integer NOT NULL, name varchar(31) DEFAULT 'none', note varchar(63), PRIMARY KEY (id))");
+      exec(L"CREATE INDEX idx_schema_test_name ON schema_test(name)");
+      exec(L"INSERT INTO schema_test (id,name,note) VALUES (1,'one','first'),(2,'two',NULL)");
+   }
+
+   bool insert(const wchar_t *values) { return DBQuery(m_db, String::format(L"INSERT INTO schema_test (id,name,note) VALUES %ls", values)); }
+
+   String columnType(const wchar_t *column)
+   {
+      wchar_t type[64] = L"";
+      return DBGetColumnDataType(m_db, L"schema_test", column, type, 64) ? String(type) : String(L"<missing>");
+   }
+
+   bool indexExists(const wchar_t *index)
+   {
+      const wchar_t *sql = isPostgres() ? L"SELECT count(*) FROM pg_indexes WHERE indexname='%ls'"
+                                        : L"SELECT count(*) FROM sqlite_master WHERE type='index' AND name='%ls'";
+      return count(String::format(sql, index)) == 1;
+   }
+};
+
+TEST_P(SchemaTest, TableExistenceAndList)
+{
+   EXPECT_EQ(DBIsTableExist(m_db, L"schema_test"), 1);
+   EXPECT_EQ(DBIsTableExist(m_db, L"SCHEMA_TEST"), 1);
+   EXPECT_EQ(DBIsTableExist(m_db, L"no_such_table"), 0);
+   StringList tables;
+   ASSERT_TRUE(DBGetTableList(m_db, &tables));
+   EXPECT_GE(tables.indexOf(L"schema_test"), 0);
+}
+
+TEST_P(SchemaTest, RenamesKeepRows)
+{
+   ASSERT_TRUE(DBRenameColumn(m_db, L"schema_test", L"note", L"remark"));
+   EXPECT_EQ(columnType(L"note"), String(L"<missing>"));
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test WHERE remark='first'"), 1);
+   ASSERT_TRUE(DBRenameTable(m_db, L"schema_test", L"schema_renamed"));
+   EXPECT_EQ(DBIsTableExist(m_db, L"schema_test"), 0);
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_renamed"), 2);
+}
+
+TEST_P(SchemaTest, NotNullConstraintIsSetAndRemoved)
+{
+   ASSERT_TRUE(DBSetNotNullConstraint(m_db, L"schema_test", L"name"));
+   EXPECT_FALSE(insert(L"(3,NULL,'x')"));
+   ASSERT_TRUE(DBRemoveNotNullConstraint(m_db, L"schema_test", L"name"));
+   EXPECT_TRUE(insert(L"(3,NULL,'x')"));
+   // Rebuilding kept rows, defaults and indexes.
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 3);
+   exec(L"INSERT INTO schema_test (id) VALUES (4)");
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test WHERE name='none'"), 1);
+   EXPECT_TRUE(indexExists(L"idx_schema_test_name"));
+   EXPECT_FALSE(DBSetNotNullConstraint(m_db, L"schema_test", L"note")) << "existing NULLs block the constraint";
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 4) << "a failed change leaves the table as it was";
+}
+
+TEST_P(SchemaTest, PrimaryKeyIsDroppedAndAdded)
+{
+   EXPECT_FALSE(insert(L"(1,'dup','x')"));
+   ASSERT_TRUE(DBDropPrimaryKey(m_db, L"schema_test"));
+   EXPECT_TRUE(insert(L"(1,'dup','x')"));
+   EXPECT_FALSE(DBAddPrimaryKey(m_db, L"schema_test", L"id")) << "duplicate keys present";
+   ASSERT_TRUE(DBAddPrimaryKey(m_db, L"schema_test", L"id, name"));
+   EXPECT_FALSE(insert(L"(1,'dup','y')"));
+   EXPECT_TRUE(insert(L"(1,'other','y')"));
+}
+
+TEST_P(SchemaTest, ColumnsAreResizedAndDropped)
+{
+   EXPECT_NE(columnType(L"name").find(L"(31)"), String::npos);
+   ASSERT_TRUE(DBResizeColumn(m_db, L"schema_test", L"name", 200, true));
+   EXPECT_NE(columnType(L"name").find(L"(200)"), String::npos);
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test WHERE name='two'"), 1);
+   ASSERT_TRUE(DBDropColumn(m_db, L"schema_test", L"note"));
+   EXPECT_EQ(columnType(L"note"), String(L"<missing>"));
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 2);
+}
+
+TEST_P(SchemaTest, IndexIsDropped)
+{
+   ASSERT_TRUE(DBDropIndex(m_db, L"schema_test", L"idx_schema_test_name"));
+   EXPECT_FALSE(indexExists(L"idx_schema_test_name"));
+   EXPECT_FALSE(DBDropIndex(m_db, L"schema_test", L"idx_schema_test_name"));
+}
+
+TEST_P(SchemaTest, NamesThatAreNotIdentifiersAreRefused)
+{
+   static const wchar_t *badNames[] = {L"schema_test; DROP TABLE schema_test", L"", L"1abc", L"a b", L"x\"y", nullptr};
+   for (const wchar_t *bad : badNames)
+   {
+      EXPECT_FALSE(DBRenameTable(m_db, L"schema_test", bad));
+      EXPECT_FALSE(DBDropColumn(m_db, L"schema_test", bad));
+      EXPECT_FALSE(DBAddPrimaryKey(m_db, L"schema_test", bad));
+      EXPECT_FALSE(DBSetNotNullConstraint(m_db, bad, L"name"));
+   }
+   EXPECT_FALSE(DBAddPrimaryKey(m_db, L"schema_test", L"id,,name"));
+   EXPECT_EQ(DBIsTableExist(m_db, L"schema_test"), 1);
+   EXPECT_EQ(count(L"SELECT count(*) FROM schema_test"), 2);
+}
+
+INSTANTIATE_FOR_ALL_BACKENDS(SchemaTest);

@@ -1,0 +1,203 @@
+#include "db-test-backend.h"
+#include <cmath>
+
+class StatementTest : public DatabaseTest
+{
+protected:
+   void SetUp() override
+   {
+      DatabaseTest::SetUp();
+      if (m_db == nullptr)
+         return;
+      DBQuery(m_db, L"DROP TABLE IF EXISTS bind_test");
+      exec(String::format(L"CREATE TABLE bind_test (id integer PRIMARY KEY, i32 integer, u32 bigint, i64 bigint, dbl double precision, "
+                          L"short_text varchar(255), long_text text, data %ls)",
+                          BinaryType(GetParam())));
+   }
+
+   db_result_t *selectRow(int id)
+   {
+      db_statement_t *stmt = DBPrepare(m_db, L"SELECT i32,u32,i64,dbl,short_text,long_text,data FROM bind_test WHERE id=?");
+      EXPECT_NE(stmt, nullptr);
+      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(id));
+      db_result_t *result = DBSelectPrepared(stmt);
+      DBFreeStatement(stmt);
+      return result;
+   }
+};
+
+static const wchar_t NON_ASCII_TEXT[] = L"Gr\u00fc\u00dfe \u2014 \u65e5\u672c\u8a9e \U0001F600 'quoted' \\back";
+static const unsigned char BINARY_VALUE[] = {0x00, 0x01, 0x00, 0xFF, 0x5C, 0x78, 0x00};
+
+TEST_P(StatementTest, EveryBindTypeRoundTrips)
+{
+   for (bool reuse : {false, true})
+   {
+      SCOPED_TRACE(reuse ? "server-side prepared" : "one-shot");
+      exec(L"DELETE FROM bind_test");
+      db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO bind_test (id,i32,u32,i64,dbl,short_text,long_text,data) VALUES (?,?,?,?,?,?,?,?)", reuse);
+      ASSERT_NE(stmt, nullptr);
+      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(1));
+      DBBind(stmt, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(-2147483647 - 1));
+      DBBind(stmt, 3, DB_SQLTYPE_BIGINT, static_cast<uint32_t>(4294967295u));
+      DBBind(stmt, 4, DB_SQLTYPE_BIGINT, static_cast<int64_t>(-9007199254740993LL));
+      DBBind(stmt, 5, DB_SQLTYPE_DOUBLE, 3.141592653589793);
+      DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, NON_ASCII_TEXT, DB_BIND_STATIC);
+      DBBind(stmt, 7, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>("utf8 \xc3\xa9t\xc3\xa9"), DB_BIND_STATIC);
+      DBBind(stmt, 8, DB_SQLTYPE_TEXT, BINARY_VALUE, sizeof(BINARY_VALUE), DB_BIND_STATIC);
+      ASSERT_TRUE(DBExecute(stmt));
+      DBFreeStatement(stmt);
+
+      db_result_t *result = selectRow(1);
+      ASSERT_NE(result, nullptr);
+      ASSERT_EQ(DBGetNumRows(result), 1);
+      EXPECT_EQ(DBGetFieldInt32(result, 0, 0), -2147483647 - 1);
+      EXPECT_EQ(DBGetFieldUInt32(result, 0, 1), 4294967295u);
+      EXPECT_EQ(DBGetFieldInt64(result, 0, 2), -9007199254740993LL);
+      EXPECT_DOUBLE_EQ(DBGetFieldDouble(result, 0, 3), 3.141592653589793);
+      wchar_t text[128];
+      EXPECT_STREQ(DBGetField(result, 0, 4, text, 128), NON_ASCII_TEXT);
+      char utf8[64];
+      EXPECT_STREQ(DBGetFieldUTF8(result, 0, 5, utf8, 64), "utf8 \xc3\xa9t\xc3\xa9");
+      unsigned char bytes[16];
+      ASSERT_EQ(DBGetFieldBinary(result, 0, 6, bytes, sizeof(bytes)), static_cast<ssize_t>(sizeof(BINARY_VALUE)));
+      EXPECT_EQ(memcmp(bytes, BINARY_VALUE, sizeof(BINARY_VALUE)), 0);
+      DBFreeResult(result);
+   }
+}
+
+TEST_P(StatementTest, BufferModesKeepTheBoundValue)
+{
+   db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO bind_test (id,short_text,long_text) VALUES (?,?,?)", true);
+   ASSERT_NE(stmt, nullptr);
+   wchar_t changing[16] = L"original";
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(1));
+   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, changing, DB_BIND_TRANSIENT);
+   DBBind(stmt, 3, DB_SQLTYPE_TEXT, MemCopyStringW(L"handed over"), DB_BIND_DYNAMIC);
+   wcscpy(changing, L"changed");
+   ASSERT_TRUE(DBExecute(stmt));
+
+   // Rebinding releases the handed-over value and takes the new one.
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(2));
+   DBBind(stmt, 3, DB_SQLTYPE_TEXT, MemCopyStringW(L"second"), DB_BIND_DYNAMIC);
+   ASSERT_TRUE(DBExecute(stmt));
+   DBFreeStatement(stmt);
+
+   db_result_t *result = DBSelect(m_db, L"SELECT short_text,long_text FROM bind_test ORDER BY id");
+   ASSERT_NE(result, nullptr);
+   ASSERT_EQ(DBGetNumRows(result), 2);
+   EXPECT_EQ(DBGetFieldAsString(result, 0, 0), String(L"original"));
+   EXPECT_EQ(DBGetFieldAsString(result, 0, 1), String(L"handed over"));
+   EXPECT_EQ(DBGetFieldAsString(result, 1, 1), String(L"second"));
+   DBFreeResult(result);
+}
+
+TEST_P(StatementTest, NullValuesAndUnboundParameters)
+{
+   db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO bind_test (id,short_text,i32,data) VALUES (?,?,?,?)");
+   ASSERT_NE(stmt, nullptr);
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(7));
+   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, static_cast<const wchar_t *>(nullptr), DB_BIND_STATIC);
+   DBBind(stmt, 4, DB_SQLTYPE_TEXT, static_cast<const void *>(nullptr), 0, DB_BIND_STATIC);
+   ASSERT_TRUE(DBExecute(stmt));
+   DBFreeStatement(stmt);
+
+   db_result_t *result = selectRow(7);
+   ASSERT_NE(result, nullptr);
+   wchar_t text[8] = L"garbage";
+   EXPECT_TRUE(DBIsNull(result, 0, 4));
+   EXPECT_STREQ(DBGetField(result, 0, 4, text, 8), L"");
+   EXPECT_EQ(DBGetField(result, 0, 4, nullptr, 0), nullptr);
+   EXPECT_TRUE(DBIsNull(result, 0, 0));
+   EXPECT_EQ(DBGetFieldInt32(result, 0, 0), 0);
+   EXPECT_EQ(DBGetFieldBinary(result, 0, 6, nullptr, 0), -1);
+   DBFreeResult(result);
+}
+
+TEST_P(StatementTest, FieldReadsTruncateOrCopy)
+{
+   db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO bind_test (id,short_text) VALUES (1,?)");
+   ASSERT_NE(stmt, nullptr);
+   DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, L"\u00e9\u00e9\u00e9abc", DB_BIND_STATIC);
+   ASSERT_TRUE(DBExecute(stmt));
+   DBFreeStatement(stmt);
+
+   db_result_t *result = DBSelect(m_db, L"SELECT short_text FROM bind_test");
+   ASSERT_NE(result, nullptr);
+   wchar_t wide[3];
+   EXPECT_STREQ(DBGetField(result, 0, 0, wide, 3), L"\u00e9\u00e9");
+   // Four bytes hold one two-byte character and a half; the half is dropped.
+   char utf8[4];
+   EXPECT_STREQ(DBGetFieldUTF8(result, 0, 0, utf8, 4), "\xc3\xa9");
+   wchar_t *copy = DBGetField(result, 0, 0, nullptr, 0);
+   EXPECT_STREQ(copy, L"\u00e9\u00e9\u00e9abc");
+   MemFree(copy);
+   EXPECT_EQ(DBGetField(result, 5, 0, nullptr, 0), nullptr) << "row out of range reads as NULL";
+   DBFreeResult(result);
+}
+
+TEST_P(StatementTest, UnbufferedResultsFetchRowByRow)
+{
+   db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO bind_test (id,short_text,data) VALUES (?,?,?)", true);
+   ASSERT_NE(stmt, nullptr);
+   ASSERT_TRUE(DBBegin(m_db));
+   for (int32_t i = 1; i <= 50; i++)
+   {
+      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, i);
+      DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, DB_CTYPE_INT32, &i, DB_BIND_STATIC);
+      DBBind(stmt, 3, DB_SQLTYPE_TEXT, BINARY_VALUE, sizeof(BINARY_VALUE), DB_BIND_STATIC);
+      ASSERT_TRUE(DBExecute(stmt));
+   }
+   ASSERT_TRUE(DBCommit(m_db));
+   DBFreeStatement(stmt);
+
+   db_unbuffered_result_t *result = DBSelectUnbuffered(m_db, L"SELECT id,short_text,data FROM bind_test ORDER BY id");
+   ASSERT_NE(result, nullptr);
+   ASSERT_EQ(DBGetColumnCount(result), 3);
+   wchar_t name[32];
+   ASSERT_TRUE(DBGetColumnName(result, 1, name, 32));
+   EXPECT_STREQ(name, L"short_text");
+   int rows = 0;
+   while (DBFetch(result))
+   {
+      rows++;
+      EXPECT_EQ(DBGetFieldInt32(result, 0), rows);
+      wchar_t text[16];
+      EXPECT_EQ(wcstol(DBGetField(result, 1, text, 16), nullptr, 10), rows);
+      unsigned char bytes[16];
+      EXPECT_EQ(DBGetFieldBinary(result, 2, bytes, sizeof(bytes)), static_cast<ssize_t>(sizeof(BINARY_VALUE)));
+   }
+   EXPECT_EQ(rows, 50);
+   DBFreeResult(result);
+
+   // Abandoning a result half-way leaves the connection usable.
+   result = DBSelectUnbuffered(m_db, L"SELECT id FROM bind_test ORDER BY id");
+   ASSERT_NE(result, nullptr);
+   ASSERT_TRUE(DBFetch(result));
+   DBFreeResult(result);
+   EXPECT_EQ(count(L"SELECT count(*) FROM bind_test"), 50);
+
+   stmt = DBPrepare(m_db, L"SELECT id FROM bind_test WHERE id>? ORDER BY id");
+   ASSERT_NE(stmt, nullptr);
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(45));
+   result = DBSelectPreparedUnbuffered(stmt);
+   ASSERT_NE(result, nullptr);
+   rows = 0;
+   while (DBFetch(result))
+      rows++;
+   EXPECT_EQ(rows, 5);
+   DBFreeResult(result);
+   DBFreeStatement(stmt);
+}
+
+TEST_P(StatementTest, PlaceholderInsideQuotedTextIsText)
+{
+   db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO bind_test (id,short_text) VALUES (?, 'what?')", true);
+   ASSERT_NE(stmt, nullptr);
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(3));
+   ASSERT_TRUE(DBExecute(stmt));
+   DBFreeStatement(stmt);
+   EXPECT_EQ(count(L"SELECT count(*) FROM bind_test WHERE short_text='what?'"), 1);
+}
+
+INSTANTIATE_FOR_ALL_BACKENDS(StatementTest);

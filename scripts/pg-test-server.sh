@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Starts or stops a throw-away PostgreSQL server for tests and benchmarks.
+#   pg-test-server.sh start <state-dir>   writes <state-dir>/pg.env
+#   pg-test-server.sh stop <state-dir>
+# The cluster lives in a fresh folder under /tmp, listens only on 127.0.0.1
+# on a free port (plus a socket in its own folder) and trusts the role
+# "ovtest". As root the server runs as the "postgres" system user, since
+# PostgreSQL refuses to run as root.
+set -euo pipefail
+
+action=${1:-}
+state=${2:-}
+if [ -z "$action" ] || [ -z "$state" ]; then
+  echo "usage: $0 start|stop <state-dir>" >&2
+  exit 2
+fi
+envfile="$state/pg.env"
+
+as_server_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+find_bindir() {
+  local dir
+  dir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+  if [ -z "$dir" ] || [ ! -x "$dir/initdb" ]; then
+    echo "pg-test-server: no PostgreSQL server binaries under /usr/lib/postgresql (install package postgresql)" >&2
+    exit 1
+  fi
+  echo "$dir"
+}
+
+# A port nothing answers on; pg_ctl's own failure covers the race with another starter.
+free_port() {
+  local port
+  while true; do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return
+    fi
+  done
+}
+
+start() {
+  local bindir cluster port
+  bindir=$(find_bindir)
+  if [ -f "$envfile" ]; then
+    stop
+  fi
+  mkdir -p "$state"
+  cluster=$(mktemp -d /tmp/ovpg.XXXXXX)
+  chmod 700 "$cluster"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown postgres: "$cluster"
+  fi
+  as_server_user "$bindir/initdb" -D "$cluster/data" -U ovtest --auth=trust -E UTF8 --no-locale >"$cluster/initdb.log" 2>&1 || {
+    cat "$cluster/initdb.log" >&2
+    exit 1
+  }
+  for attempt in 1 2 3; do
+    port=$(free_port)
+    if as_server_user "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $cluster -c fsync=off -c max_connections=100" start >/dev/null; then
+      break
+    fi
+    port=""
+  done
+  if [ -z "$port" ]; then
+    echo "pg-test-server: PostgreSQL did not start; server log follows" >&2
+    cat "$cluster/server.log" >&2 || true
+    exit 1
+  fi
+  as_server_user "$bindir/createdb" -h 127.0.0.1 -p "$port" -U ovtest ovtest
+  cat >"$envfile" <<ENV
+ORVANE_TEST_PG_HOST=127.0.0.1
+ORVANE_TEST_PG_PORT=$port
+ORVANE_TEST_PG_USER=ovtest
+ORVANE_TEST_PG_DATABASE=ovtest
+ORVANE_TEST_PG_CLUSTER=$cluster
+ENV
+  echo "PostgreSQL test server on 127.0.0.1:$port ($cluster)"
+}
+
+stop() {
+  local bindir cluster
+  [ -f "$envfile" ] || return 0
+  cluster=$(sed -n 's/^ORVANE_TEST_PG_CLUSTER=//p' "$envfile")
+  bindir=$(find_bindir)
+  if [ -n "$cluster" ] && [ -d "$cluster/data" ]; then
+    as_server_user "$bindir/pg_ctl" -D "$cluster/data" -m fast -w stop >/dev/null || true
+    rm -rf "$cluster"
+  fi
+  rm -f "$envfile"
+}
+
+case "$action" in
+  start) start ;;
+  stop) stop ;;
+  *)
+    echo "usage: $0 start|stop <state-dir>" >&2
+    exit 2
+    ;;
+esac
