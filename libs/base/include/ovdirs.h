@@ -28,3 +28,13 @@ enum OrvaneDirectoryType : int
 void GetOrvaneDirectory(OrvaneDirectoryType type, wchar_t *buffer, size_t size = MAX_PATH);
 // Makes the data folder the given one for the rest of the process (null resets).
 void SetOrvaneDataDirectory(const wchar_t *path);
+
+// Placeholder of a configuration file path that no option has set yet.
+#define CONFIG_FILE_SEARCH_PLACEHOLDER L"{search}"
+
+// Resolves where a program's configuration file is when no command-line
+// option named it (the path is empty or holds CONFIG_FILE_SEARCH_PLACEHOLDER):
+// the environment variable ORVANED_CONFIG when set, else the configuration
+// folder followed by "/<fileName>". Any other path is left as it is. Shared by
+// the server and the database manager so both find the same file.
+void ResolveConfigFileLocation(wchar_t *path, size_t size, const wchar_t *fileName = L"orvaned.conf");
