@@ -1,24 +1,12 @@
 // Unique identifiers: random generation, text form and parsing.
 #include "ovuuid.h"
-#include <openssl/rand.h>
-#include <sys/random.h>
+#include "ovrandom.h"
 
 const uuid uuid::NULL_UUID;
 
 void _uuid_generate(uuid_t out)
 {
-   // The library generator can fail when it cannot seed itself; the kernel's
-   // own generator then still gives unpredictable bytes.
-   if (RAND_bytes(out, sizeof(uuid_t)) != 1)
-   {
-      size_t filled = 0;
-      while (filled < sizeof(uuid_t))
-      {
-         ssize_t n = getrandom(out + filled, sizeof(uuid_t) - filled, 0);
-         if (n > 0)
-            filled += static_cast<size_t>(n);
-      }
-   }
+   GenerateRandomBytes(out, sizeof(uuid_t));
    out[6] = (out[6] & 0x0F) | 0x40; // version 4
    out[8] = (out[8] & 0x3F) | 0x80; // RFC 4122 variant
 }
