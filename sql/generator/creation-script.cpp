@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <regex>
+#include <strings.h>
 
 namespace
 {
@@ -228,11 +229,11 @@ bool FragmentScanner::scanOutsideQuote()
          }
       }
    }
-   else if (m_inBody && startsWithAnyCase("$$ LANGUAGE"))
+   else if (startsWithAnyCase("$$ LANGUAGE"))
    {
       m_inBody = false;
    }
-   else if (m_inBody && startsWithAnyCase("END"))
+   else if (startsWithAnyCase("END"))
    {
       m_inBody = false;
       m_endSeen = true;

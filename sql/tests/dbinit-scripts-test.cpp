@@ -148,6 +148,22 @@ bool TypesCorrespond(const std::string &sqliteType, const std::string &postgresT
    return false;
 }
 
+// index -> table it belongs to; primary keys left out, since each engine names them its own way
+std::map<std::string, std::string> ReadIndexes(db_handle_t *db, const wchar_t *query)
+{
+   std::map<std::string, std::string> indexes;
+   db_result_t *result = DBSelect(db, query);
+   if (result == nullptr)
+   {
+      ADD_FAILURE() << "cannot read the index list";
+      return indexes;
+   }
+   for (int row = 0; row < DBGetNumRows(result); row++)
+      indexes[Narrow(DBGetFieldAsString(result, row, 0).cstr())] = Narrow(DBGetFieldAsString(result, row, 1).cstr());
+   DBFreeResult(result);
+   return indexes;
+}
+
 TEST(DbinitScripts, EndEveryStatementWithTerminatorAndLineFeed)
 {
    for (const char *type : {"sqlite", "pgsql"})
@@ -179,6 +195,14 @@ TEST(DbinitScripts, BothDialectsCreateTheSameTablesAndColumns)
       EXPECT_EQ(columns.size(), postgres[table].size()) << "columns of " << table;
    }
    EXPECT_EQ(sqlite.size(), postgres.size());
+
+   auto sqliteIndexes = ReadIndexes(CreatedDatabases::get(Backend::SQLite),
+                                    L"SELECT name,tbl_name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL");
+   auto postgresIndexes = ReadIndexes(CreatedDatabases::get(Backend::PostgreSQL),
+                                      L"SELECT i.indexname,i.tablename FROM pg_indexes i JOIN pg_index x ON x.indexrelid=(quote_ident(i.schemaname) || '.' || quote_ident(i.indexname))::regclass "
+                                      L"WHERE i.schemaname=current_schema() AND NOT x.indisprimary");
+   EXPECT_FALSE(sqliteIndexes.empty());
+   EXPECT_EQ(sqliteIndexes, postgresIndexes);
 }
 
 class CreatedDatabaseTest : public testing::TestWithParam<Backend>
