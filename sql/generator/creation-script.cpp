@@ -26,10 +26,11 @@ struct TypeMacro
 };
 
 const TypeMacro s_typeMacros[] = {
-   {"TEXT", SQL_TYPE_TEXT}, {"TXT4K", SQL_TYPE_TEXT4K}, {"INT64", SQL_TYPE_INT64}, {"BLOB", SQL_TYPE_BLOB}, {"DOUBLE", SQL_TYPE_DOUBLE}};
+    {"TEXT", SQL_TYPE_TEXT}, {"TXT4K", SQL_TYPE_TEXT4K}, {"INT64", SQL_TYPE_INT64}, {"BLOB", SQL_TYPE_BLOB}, {"DOUBLE", SQL_TYPE_DOUBLE}};
 
 // The openings after which the manager's splitter treats ";" as part of a routine body.
-const char *const s_routineOpenings[] = {"CREATE FUNCTION", "CREATE OR REPLACE FUNCTION", "CREATE PROCEDURE", "CREATE OR REPLACE PROCEDURE"};
+const char *const s_routineOpenings[] = {"CREATE FUNCTION", "CREATE OR REPLACE FUNCTION", "CREATE PROCEDURE",
+                                         "CREATE OR REPLACE PROCEDURE"};
 
 // A trigger body is not a routine body to the splitter, so its first ";" ends it.
 const std::regex s_triggerWithBody(R"(^CREATE\s+(OR\s+REPLACE\s+)?((TEMP|TEMPORARY|CONSTRAINT)\s+)?TRIGGER\b[\s\S]*\bBEGIN\b)",
@@ -62,15 +63,15 @@ bool IsBlank(char c)
 // statement the manager will run.
 class FragmentScanner
 {
-public:
+ public:
    FragmentScanner(const SchemaFragment &fragment, const Dialect &dialect, std::string *script)
-      : m_fragment(fragment), m_text(fragment.text), m_dialect(dialect), m_script(script)
+       : m_fragment(fragment), m_text(fragment.text), m_dialect(dialect), m_script(script)
    {
    }
 
    bool run(std::string *error);
 
-private:
+ private:
    const SchemaFragment &m_fragment;
    const std::string &m_text;
    const Dialect &m_dialect;

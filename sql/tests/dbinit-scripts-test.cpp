@@ -39,7 +39,7 @@ std::string PostgresSchemaName()
 // One database per engine, built once for the whole program.
 class CreatedDatabases : public testing::Environment
 {
-public:
+ public:
    static db_handle_t *get(Backend backend) { return s_handles[backend]; }
 
    void SetUp() override
@@ -63,7 +63,7 @@ public:
       }
    }
 
-private:
+ private:
    static inline std::map<Backend, db_handle_t *> s_handles;
 
    // The server's database is shared with other test programs, so the
@@ -117,7 +117,7 @@ SchemaShape ReadShape(db_handle_t *db, const wchar_t *query)
    }
    for (int row = 0; row < DBGetNumRows(result); row++)
       shape[Narrow(DBGetFieldAsString(result, row, 0).cstr())][Narrow(DBGetFieldAsString(result, row, 1).cstr())] =
-         Narrow(DBGetFieldAsString(result, row, 2).cstr());
+          Narrow(DBGetFieldAsString(result, row, 2).cstr());
    DBFreeResult(result);
    return shape;
 }
@@ -190,7 +190,7 @@ TEST(DbinitScripts, BothDialectsCreateTheSameTablesAndColumns)
       {
          ASSERT_TRUE(postgres[table].count(column)) << table << "." << column << " only in SQLite";
          EXPECT_TRUE(TypesCorrespond(type, postgres[table][column]))
-            << table << "." << column << ": SQLite " << type << ", PostgreSQL " << postgres[table][column];
+             << table << "." << column << ": SQLite " << type << ", PostgreSQL " << postgres[table][column];
       }
       EXPECT_EQ(columns.size(), postgres[table].size()) << "columns of " << table;
    }
@@ -199,7 +199,8 @@ TEST(DbinitScripts, BothDialectsCreateTheSameTablesAndColumns)
    auto sqliteIndexes = ReadIndexes(CreatedDatabases::get(Backend::SQLite),
                                     L"SELECT name,tbl_name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL");
    auto postgresIndexes = ReadIndexes(CreatedDatabases::get(Backend::PostgreSQL),
-                                      L"SELECT i.indexname,i.tablename FROM pg_indexes i JOIN pg_index x ON x.indexrelid=(quote_ident(i.schemaname) || '.' || quote_ident(i.indexname))::regclass "
+                                      L"SELECT i.indexname,i.tablename FROM pg_indexes i JOIN pg_index x ON "
+                                      L"x.indexrelid=(quote_ident(i.schemaname) || '.' || quote_ident(i.indexname))::regclass "
                                       L"WHERE i.schemaname=current_schema() AND NOT x.indisprimary");
    EXPECT_FALSE(sqliteIndexes.empty());
    EXPECT_EQ(sqliteIndexes, postgresIndexes);
@@ -207,7 +208,7 @@ TEST(DbinitScripts, BothDialectsCreateTheSameTablesAndColumns)
 
 class CreatedDatabaseTest : public testing::TestWithParam<Backend>
 {
-protected:
+ protected:
    db_handle_t *db() const { return CreatedDatabases::get(GetParam()); }
 
    std::string value(const wchar_t *query)
@@ -261,7 +262,7 @@ TEST_P(CreatedDatabaseTest, KeepsImageBytesInBinaryColumn)
    ASSERT_NE(db(), nullptr);
    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0x00, 0xFF};
    db_statement_t *insert =
-      DBPrepare(db(), L"INSERT INTO images (guid,name,category,mimetype,protected,image_data) VALUES (?,'Test','Tests','image/png',0,?)");
+       DBPrepare(db(), L"INSERT INTO images (guid,name,category,mimetype,protected,image_data) VALUES (?,'Test','Tests','image/png',0,?)");
    ASSERT_NE(insert, nullptr);
    DBBind(insert, 1, DB_SQLTYPE_VARCHAR, L"6e0e6f4b-07a4-4d3b-9b7e-3d3f3c1f0a01", DB_BIND_STATIC);
    DBBind(insert, 2, DB_SQLTYPE_TEXT, png, sizeof(png), DB_BIND_STATIC);
