@@ -26,7 +26,7 @@ uint32_t DBMgrConfigReadUInt32(const wchar_t *name, uint32_t defaultValue)
 
 StringMap *DBMgrGetConfigurationVariables(const wchar_t *pattern)
 {
-   db_statement_t *statement = DBPrepare(g_dbHandle, L"SELECT var_name,var_value FROM config WHERE var_name LIKE ? ORDER BY var_name");
+   db_statement_t *statement = SQLPrepare(L"SELECT var_name,var_value FROM config WHERE var_name LIKE ? ORDER BY var_name");
    if (statement == nullptr)
       return nullptr;
    DBBind(statement, 1, DB_SQLTYPE_VARCHAR, pattern, DB_BIND_STATIC);
@@ -60,7 +60,7 @@ static bool IsConfigVariableExist(const wchar_t *name, bool *exists)
 
 static bool UpdateConfigValue(const wchar_t *name, const wchar_t *value)
 {
-   db_statement_t *statement = DBPrepare(g_dbHandle, L"UPDATE config SET var_value=? WHERE var_name=?");
+   db_statement_t *statement = SQLPrepare(L"UPDATE config SET var_value=? WHERE var_name=?");
    if (statement == nullptr)
       return false;
    DBBind(statement, 1, DB_SQLTYPE_VARCHAR, value, DB_BIND_STATIC, 2000);
@@ -107,7 +107,7 @@ static const wchar_t *FullInsert(int32_t major, int32_t minor)
 
 static bool InsertFullConfigVariable(const ConfigVariable &v, int32_t major, int32_t minor)
 {
-   db_statement_t *statement = DBPrepare(g_dbHandle, FullInsert(major, minor));
+   db_statement_t *statement = SQLPrepare(FullInsert(major, minor));
    if (statement == nullptr)
       return false;
    wchar_t isPublic[2] = {v.isPublic ? L'Y' : L'N', 0};
@@ -133,7 +133,7 @@ static bool InsertShortConfigVariable(const ConfigVariable &v, int32_t major, in
 {
    bool withDefault = HasDefaultValueColumn(major, minor);
    db_statement_t *statement =
-      DBPrepare(g_dbHandle, withDefault ? L"INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart) VALUES (?,?,?,?,?)"
+      SQLPrepare(withDefault ? L"INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart) VALUES (?,?,?,?,?)"
                                         : L"INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES (?,?,?,?)");
    if (statement == nullptr)
       return false;

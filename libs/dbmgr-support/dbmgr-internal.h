@@ -19,3 +19,6 @@ bool ReadConfigVariable(const wchar_t *name, wchar_t *buffer, size_t size, const
 // the stage's standing answer.
 bool IsOperationInProgress();
 BulkAnswer &StageBulkAnswer();
+// Prepares a statement on g_dbHandle (or the given handle); on failure the
+// error is printed like a failed query and null returned.
+db_statement_t *SQLPrepare(const wchar_t *query, db_handle_t *handle = g_dbHandle);

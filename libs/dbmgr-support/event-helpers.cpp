@@ -72,7 +72,7 @@ bool CreateLibraryScript(uint32_t id, const wchar_t *guid, const wchar_t *name, 
       return true;
 
    db_statement_t *statement =
-      DBPrepare(g_dbHandle, (guid != nullptr) ? L"INSERT INTO script_library (script_id,guid,script_name,script_code) VALUES (?,?,?,?)"
+      SQLPrepare((guid != nullptr) ? L"INSERT INTO script_library (script_id,guid,script_name,script_code) VALUES (?,?,?,?)"
                                               : L"INSERT INTO script_library (script_id,script_name,script_code) VALUES (?,?,?)");
    if (statement == nullptr)
       return false;

@@ -14,7 +14,7 @@ static bool ReadVariable(db_handle_t *handle, const wchar_t *query, const wchar_
    if (name == nullptr || wcslen(name) > MAX_VARIABLE_NAME)
       return false;
 
-   db_statement_t *statement = DBPrepare(handle, query);
+   db_statement_t *statement = SQLPrepare(query, handle);
    if (statement == nullptr)
       return false;
    DBBind(statement, 1, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
@@ -75,7 +75,7 @@ static bool MetaDataRowExists(const wchar_t *name)
 bool DBMgrMetaDataWriteStr(const wchar_t *name, const wchar_t *value)
 {
    bool update = MetaDataRowExists(name);
-   db_statement_t *statement = DBPrepare(g_dbHandle, update ? L"UPDATE metadata SET var_value=? WHERE var_name=?"
+   db_statement_t *statement = SQLPrepare(update ? L"UPDATE metadata SET var_value=? WHERE var_name=?"
                                                             : L"INSERT INTO metadata (var_name,var_value) VALUES (?,?)");
    if (statement == nullptr)
       return false;

@@ -23,9 +23,10 @@ void ShowQuery(const wchar_t *query)
    WriteToTerminalEx(L"\033[1m>>> \033[32;1m%ls\033[0m\n", MaskPasswordLiterals(query).cstr());
 }
 
+// Some servers quote the failing statement in their error text, so it is masked too.
 void ShowQueryFailure(const wchar_t *errorText, const wchar_t *query)
 {
-   WriteToTerminalEx(L"SQL query failed (%ls):\n\033[33;1m%ls\033[0m\n", errorText, MaskPasswordLiterals(query).cstr());
+   WriteToTerminalEx(L"SQL query failed (%ls):\n\033[33;1m%ls\033[0m\n", MaskPasswordLiterals(errorText).cstr(), MaskPasswordLiterals(query).cstr());
 }
 
 static void TraceQuery(const wchar_t *query)
@@ -57,6 +58,15 @@ db_unbuffered_result_t *SQLSelectUnbuffered(const wchar_t *query)
    if (result == nullptr)
       ShowQueryFailure(errorText, query);
    return result;
+}
+
+db_statement_t *SQLPrepare(const wchar_t *query, db_handle_t *handle)
+{
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_statement_t *statement = DBPrepareEx(handle, query, false, errorText);
+   if (statement == nullptr)
+      ShowQueryFailure(errorText, query);
+   return statement;
 }
 
 db_result_t *SQLSelectPrepared(db_statement_t *statement)
