@@ -89,7 +89,7 @@ static std::set<size_t> PasswordColumns(const String &text, size_t open, size_t 
    std::set<size_t> columns;
    StringList names = text.substring(open + 1, static_cast<ssize_t>(close - open - 1)).split(L",", true);
    for (int i = 0; i < names.size(); i++)
-      if (IsPasswordName(WordBefore(String(names.get(i)).toLowercase(), wcslen(names.get(i)))))
+      if (IsPasswordName(WordBefore(names.get(i), wcslen(names.get(i)))))
          columns.insert(static_cast<size_t>(i));
    return columns;
 }
