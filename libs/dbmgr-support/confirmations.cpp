@@ -1,7 +1,7 @@
 // Yes/no questions of the database manager. -f answers yes, -E ends the
-// run at the first repair, -G asks Yes/No only (a message box elsewhere;
-// here the same question on the terminal). A closed standard input answers
-// no, so an unattended run never loops waiting for a key.
+// run at the first repair, -G asks a plain Yes/No question on the terminal
+// without bulk answers. A closed standard input answers no, so an
+// unattended run never loops waiting for a key.
 #include "dbmgr-internal.h"
 #include <ovterminal.h>
 #include <cctype>
