@@ -35,8 +35,7 @@ static bool Unsupported(const wchar_t *operation)
    return Refuse(operation, L"not supported for this database engine");
 }
 
-// Runs a prepared select whose parameters are texts; null on failure.
-static db_result_t *SelectWithTexts(db_handle_t *hdb, const wchar_t *query, std::initializer_list<const wchar_t *> values)
+db_result_t *SelectWithTexts(db_handle_t *hdb, const wchar_t *query, std::initializer_list<const wchar_t *> values)
 {
    db_statement_t *stmt = DBPrepare(hdb, query);
    if (stmt == nullptr)

@@ -235,6 +235,30 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const void *data, size_t
       MemFree(const_cast<void *>(data));
 }
 
+static void BindTextCopy(db_statement_t *stmt, int pos, const char *text)
+{
+   if (Slot(stmt, pos) != nullptr)
+      SetBytes(stmt, pos, DBDRV_PARAM_TEXT, text, strlen(text), DB_BIND_TRANSIENT);
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const uuid &value)
+{
+   char text[UUID_TEXT_LEN];
+   BindTextCopy(stmt, pos, value.toStringA(text));
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const InetAddress &value)
+{
+   char text[MAX_IP_ADDR_TEXT_LEN];
+   BindTextCopy(stmt, pos, value.toStringA(text));
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
+{
+   char text[MAC_ADDR_MAX_TEXT_LEN];
+   BindTextCopy(stmt, pos, value.toStringA(text));
+}
+
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText)
 {
    db_handle_t *hdb = stmt->connection;
