@@ -12,17 +12,22 @@ protected:
       DBQuery(m_db, L"DROP TABLE IF EXISTS table_test");
       exec(L"CREATE TABLE table_test (id integer PRIMARY KEY, name varchar(63), ratio double precision)");
    }
+
+   void selectInto(const wchar_t *query, Table *table)
+   {
+      db_result_t *result = DBSelect(m_db, query);
+      ASSERT_NE(result, nullptr);
+      DBResultToTable(result, table);
+      DBFreeResult(result);
+   }
 };
 
 TEST_P(ResultTableTest, ColumnsAndCellsFollowTheResult)
 {
    exec(L"INSERT INTO table_test (id,name,ratio) VALUES (1,'first \u00e9',0.5)");
    exec(L"INSERT INTO table_test (id,name,ratio) VALUES (2,NULL,-2)");
-   db_result_t *result = DBSelect(m_db, L"SELECT id,name AS label,ratio FROM table_test ORDER BY id");
-   ASSERT_NE(result, nullptr);
    Table table;
-   DBResultToTable(result, &table);
-   DBFreeResult(result);
+   selectInto(L"SELECT id,name AS label,ratio FROM table_test ORDER BY id", &table);
 
    ASSERT_EQ(table.getNumColumns(), 3);
    EXPECT_STREQ(table.getColumnName(0), L"id");
@@ -43,11 +48,8 @@ TEST_P(ResultTableTest, ColumnsAndCellsFollowTheResult)
 
 TEST_P(ResultTableTest, EmptyResultGivesColumnsWithoutRows)
 {
-   db_result_t *result = DBSelect(m_db, L"SELECT id,name FROM table_test");
-   ASSERT_NE(result, nullptr);
    Table table;
-   DBResultToTable(result, &table);
-   DBFreeResult(result);
+   selectInto(L"SELECT id,name FROM table_test", &table);
    EXPECT_EQ(table.getNumColumns(), 2);
    EXPECT_EQ(table.getNumRows(), 0);
 }
