@@ -32,8 +32,9 @@ db_unbuffered_result_t *DBSelectUnbufferedEx(db_handle_t *hdb, const wchar_t *qu
 {
    std::string sql = WideToUTF8(query);
    DBDRV_UNBUFFERED_RESULT result = nullptr;
-   int status = RunStatement(hdb, query, true, errorText, true, [&](char *error)
-                             { return hdb->driver->calls->selectUnbuffered(hdb->connection, sql.c_str(), &result, error); });
+   int status =
+       RunStatement(hdb, query, true, errorText, true,
+                    [&](char *error) { return hdb->driver->calls->selectUnbuffered(hdb->connection, sql.c_str(), &result, error); });
    return (status == DBDRV_SUCCESS) ? new db_unbuffered_result_t{hdb, result} : nullptr;
 }
 

@@ -3,7 +3,7 @@
 
 class ResultTableTest : public DatabaseTest
 {
-protected:
+ protected:
    void SetUp() override
    {
       DatabaseTest::SetUp();

@@ -11,20 +11,20 @@ struct ValueReaderCase
 };
 
 static const ValueReaderCase VALUE_READER_CASES[] = {
-   {"guid", L"6ba7b810-9dad-11d1-80b4-00c04fd430c8", L"6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
-   {"guid", L"6BA7B810-9DAD-11D1-80B4-00C04FD430C8", L"6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
-   {"guid", L"6ba7b810-9dad-11d1-80b4", L""},
-   {"guid", L"", L""},
-   {"guid", nullptr, L""},
-   {"inet", L"10.1.2.3", L"10.1.2.3"},
-   {"inet", L"2001:db8::1", L"2001:db8::1"},
-   {"inet", L"10.1.2.300", L""},
-   {"inet", L"", L""},
-   {"inet", nullptr, L""},
-   {"mac", L"00:1A:2B:3C:4D:5E", L"00:1A:2B:3C:4D:5E"},
-   {"mac", L"001a2b3c4d5e", L"00:1A:2B:3C:4D:5E"},
-   {"mac", L"00:1A:2B", L""},
-   {"mac", nullptr, L""},
+    {"guid", L"6ba7b810-9dad-11d1-80b4-00c04fd430c8", L"6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
+    {"guid", L"6BA7B810-9DAD-11D1-80B4-00C04FD430C8", L"6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
+    {"guid", L"6ba7b810-9dad-11d1-80b4", L""},
+    {"guid", L"", L""},
+    {"guid", nullptr, L""},
+    {"inet", L"10.1.2.3", L"10.1.2.3"},
+    {"inet", L"2001:db8::1", L"2001:db8::1"},
+    {"inet", L"10.1.2.300", L""},
+    {"inet", L"", L""},
+    {"inet", nullptr, L""},
+    {"mac", L"00:1A:2B:3C:4D:5E", L"00:1A:2B:3C:4D:5E"},
+    {"mac", L"001a2b3c4d5e", L"00:1A:2B:3C:4D:5E"},
+    {"mac", L"00:1A:2B", L""},
+    {"mac", nullptr, L""},
 };
 
 static String GuidText(const uuid &value)
@@ -52,7 +52,7 @@ static String ReadUnbuffered(const char *reader, db_unbuffered_result_t *result)
 
 class ResultTest : public DatabaseTest
 {
-protected:
+ protected:
    void SetUp() override
    {
       DatabaseTest::SetUp();
@@ -110,10 +110,10 @@ TEST_P(ResultTest, BoundValueTypesReadBackEqual)
    db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO value_test (id,txt) VALUES (?,?)", true);
    ASSERT_NE(stmt, nullptr);
    std::function<void(int)> binders[] = {
-      [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, guid); },
-      [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, v4); },
-      [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, v6); },
-      [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, mac); },
+       [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, guid); },
+       [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, v4); },
+       [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, v6); },
+       [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, mac); },
    };
    for (int i = 0; i < static_cast<int>(countof(binders)); i++)
    {
