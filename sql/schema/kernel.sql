@@ -35,6 +35,11 @@ CREATE TABLE config_values (
    PRIMARY KEY(var_name,var_value)
 );
 
+INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockStatus','UNLOCKED',0,1);
+INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockFlag','0',0,1);
+INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockInfo','',0,0);
+INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockPID','0',0,0);
+
 INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.CommandTimeout','0','0',1,0,'N','I','Time to wait for an agent''s reply to a command');
 INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.ConnectionRetries','0','0',1,0,'N','I','Attempts to connect to an agent');
 INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.ConnectionTimeout','0','0',1,0,'N','I','Time to wait for an agent connection');

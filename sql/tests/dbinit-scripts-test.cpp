@@ -233,6 +233,15 @@ TEST_P(CreatedDatabaseTest, CarriesSchemaVersionAndDialect)
    EXPECT_EQ(DBGetSyntax(db()), (GetParam() == Backend::SQLite) ? DB_SYNTAX_SQLITE : DB_SYNTAX_PGSQL);
 }
 
+// The lock is released and checked with updates and reads of existing rows only.
+TEST_P(CreatedDatabaseTest, StartsUnlocked)
+{
+   ASSERT_NE(db(), nullptr);
+   EXPECT_EQ(value(L"SELECT var_value FROM config WHERE var_name='DBLockStatus'"), "UNLOCKED");
+   EXPECT_EQ(value(L"SELECT var_value FROM config WHERE var_name='DBLockFlag'"), "0");
+   EXPECT_EQ(value(L"SELECT count(*) FROM config WHERE var_name IN ('DBLockInfo','DBLockPID') AND is_visible=0"), "2");
+}
+
 TEST_P(CreatedDatabaseTest, HoldsBuiltInUsersAndGroups)
 {
    ASSERT_NE(db(), nullptr);
