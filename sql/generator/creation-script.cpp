@@ -213,7 +213,7 @@ bool FragmentScanner::scanOutsideQuote()
    if (c == ';' && !m_inBody && !m_endSeen)
    {
       if (!onlyBlanksUntilLineEnd(m_pos + 1))
-         return refuse(m_line, "text after \";\" on the same line: the statement splitter skips the character after \";\"");
+         return refuse(m_line, "text after \";\" on the same line: each statement ends its line");
       if (!endStatement(";\n"))
          return false;
       skipRestOfLine();

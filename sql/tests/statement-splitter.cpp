@@ -61,7 +61,11 @@ std::vector<std::string> SplitLikeBatchRunner(std::string script)
       std::string statement = script.substr(start, end - start);
       if (statement.find_first_not_of(" \t\r\n") != std::string::npos)
          statements.push_back(statement);
-      start = (terminator == std::string::npos) ? script.size() : terminator + 2;
+      if (terminator == std::string::npos)
+         break;
+      start = terminator + 1;
+      if (start < script.size() && (script[start] == '\n' || script[start] == '\r'))
+         start++;
    }
    return statements;
 }

@@ -2,7 +2,8 @@
 // for the tests so that the generated scripts are cut exactly as the
 // manager will cut them: quotes, ";" as terminator, routine bodies closed
 // by "$$ LANGUAGE" or by END and a "/", line ends turned into blanks, and
-// the character after each terminator skipped.
+// the line end right after a terminator skipped (any other character there
+// starts the next statement). A pure function, safe from any thread.
 #pragma once
 
 #include <string>
