@@ -90,7 +90,7 @@ class FragmentScanner
 
    bool refuse(int line, const std::string &reason);
    bool startsWithAnyCase(const char *word) const;
-   void take(size_t count);
+   void takeCharacter();
    void skipRestOfLine();
    bool scanOutsideQuote();
    bool expandMacro();
@@ -112,14 +112,11 @@ bool FragmentScanner::startsWithAnyCase(const char *word) const
    return m_text.size() - m_pos >= length && strncasecmp(m_text.c_str() + m_pos, word, length) == 0;
 }
 
-void FragmentScanner::take(size_t count)
+void FragmentScanner::takeCharacter()
 {
-   for (size_t i = 0; i < count && m_pos < m_text.size(); i++, m_pos++)
-   {
-      if (m_text[m_pos] == '\n')
-         m_line++;
-      m_statement += m_text[m_pos];
-   }
+   if (m_text[m_pos] == '\n')
+      m_line++;
+   m_statement += m_text[m_pos++];
 }
 
 // Fragments always end with a line feed, so every line has one.
@@ -194,7 +191,7 @@ bool FragmentScanner::scanOutsideQuote()
    {
       m_inQuote = true;
       m_quoteLine = m_line;
-      take(1);
+      takeCharacter();
       return true;
    }
    if (startsWithAnyCase("--") || startsWithAnyCase("/*"))
@@ -239,7 +236,7 @@ bool FragmentScanner::scanOutsideQuote()
       m_inBody = false;
       m_endSeen = true;
    }
-   take(1);
+   takeCharacter();
    return true;
 }
 
@@ -278,7 +275,7 @@ bool FragmentScanner::run(std::string *error)
       if (m_inQuote)
       {
          m_inQuote = (m_text[m_pos] != '\'');
-         take(1);
+         takeCharacter();
          continue;
       }
       if (!scanOutsideQuote())
