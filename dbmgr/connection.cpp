@@ -15,15 +15,3 @@ db_handle_t *ConnectToDatabase()
    return hdb;
 }
 
-void TraceUtilityQuery(const wchar_t *query, bool failed, const wchar_t *errorText)
-{
-   if (failed)
-   {
-      String shown = MaskPasswordLiterals(query);
-      WriteToTerminalEx(L"SQL query failed (%ls):\n\033[33;1m%ls\033[0m\n", errorText, shown.cstr());
-   }
-   else if (IsQueryTraceEnabled())
-   {
-      ShowQuery(query);
-   }
-}

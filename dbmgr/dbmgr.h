@@ -84,7 +84,6 @@ void RunPasswordCommand();
 // Connection with the configured settings; null after printing why.
 db_handle_t *ConnectToDatabase();
 // Prints a query the library traced or a failed query, with password literals masked.
-void TraceUtilityQuery(const wchar_t *query, bool failed, const wchar_t *errorText);
 
 // Terminal input. Both treat end of input as a refusal and never wait on a closed input.
 bool ReadPassword(const wchar_t *prompt, wchar_t *buffer, size_t size);

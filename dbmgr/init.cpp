@@ -36,6 +36,7 @@ std::string LowerCaseDriverName()
 
 bool IsAlreadyInitialized()
 {
+   SelfReportedStatements silentCheck;
    db_result_t *result = DBSelect(g_dbHandle, L"SELECT var_value FROM metadata WHERE var_name='SchemaVersion'");
    if (result == nullptr)
       return false;

@@ -45,6 +45,7 @@ StringMap *DBMgrGetConfigurationVariables(const wchar_t *pattern)
 
 static bool IsConfigVariableExist(const wchar_t *name, bool *exists)
 {
+   SelfReportedStatements silentCheck;
    db_statement_t *statement = DBPrepare(g_dbHandle, L"SELECT var_value FROM config WHERE var_name=?");
    if (statement == nullptr)
       return false;

@@ -61,6 +61,7 @@ int32_t DBMgrMetaDataReadInt32(const wchar_t *name, int32_t defaultValue)
 
 static bool MetaDataRowExists(const wchar_t *name)
 {
+   SelfReportedStatements silentCheck;
    db_statement_t *statement = DBPrepare(g_dbHandle, L"SELECT var_value FROM metadata WHERE var_name=?");
    if (statement == nullptr)
       return false;

@@ -26,6 +26,7 @@ static bool ParseDropColumn(const String &line, wchar_t *table, wchar_t *column)
 
 static LineResult RunBatchLine(const String &line)
 {
+   SelfReportedStatements scope;
    if (line.equals(L"<END>"))
       return LineResult::EndOfBatch;
    // A blank line (also the one a final line feed leaves) is no statement.

@@ -29,6 +29,22 @@ void ShowQueryFailure(const wchar_t *errorText, const wchar_t *query)
    WriteToTerminalEx(L"SQL query failed (%ls):\n\033[33;1m%ls\033[0m\n", MaskPasswordLiterals(errorText).cstr(), MaskPasswordLiterals(query).cstr());
 }
 
+static thread_local int s_selfReportedDepth = 0;
+
+SelfReportedStatements::SelfReportedStatements() { s_selfReportedDepth++; }
+SelfReportedStatements::~SelfReportedStatements() { s_selfReportedDepth--; }
+bool SelfReportedStatements::active() { return s_selfReportedDepth > 0; }
+
+void TraceUtilityQuery(const wchar_t *query, bool failed, const wchar_t *errorText)
+{
+   if (SelfReportedStatements::active())
+      return;
+   if (failed)
+      ShowQueryFailure(errorText, query);
+   else if (s_queryTrace)
+      ShowQuery(query);
+}
+
 static void TraceQuery(const wchar_t *query)
 {
    if (s_queryTrace)
@@ -37,6 +53,7 @@ static void TraceQuery(const wchar_t *query)
 
 db_result_t *SQLSelectEx(db_handle_t *handle, const wchar_t *query)
 {
+   SelfReportedStatements scope;
    TraceQuery(query);
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
    db_result_t *result = DBSelectEx(handle, query, errorText);
@@ -52,6 +69,7 @@ db_result_t *SQLSelect(const wchar_t *query)
 
 db_unbuffered_result_t *SQLSelectUnbuffered(const wchar_t *query)
 {
+   SelfReportedStatements scope;
    TraceQuery(query);
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
    db_unbuffered_result_t *result = DBSelectUnbufferedEx(g_dbHandle, query, errorText);
@@ -62,6 +80,7 @@ db_unbuffered_result_t *SQLSelectUnbuffered(const wchar_t *query)
 
 db_statement_t *SQLPrepare(const wchar_t *query, db_handle_t *handle)
 {
+   SelfReportedStatements scope;
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
    db_statement_t *statement = DBPrepareEx(handle, query, false, errorText);
    if (statement == nullptr)
@@ -71,6 +90,7 @@ db_statement_t *SQLPrepare(const wchar_t *query, db_handle_t *handle)
 
 db_result_t *SQLSelectPrepared(db_statement_t *statement)
 {
+   SelfReportedStatements scope;
    TraceQuery(DBGetStatementSource(statement));
    db_result_t *result = DBSelectPrepared(statement);
    // The database library keeps no error text for prepared selects.
@@ -81,6 +101,7 @@ db_result_t *SQLSelectPrepared(db_statement_t *statement)
 
 bool SQLExecute(db_statement_t *statement)
 {
+   SelfReportedStatements scope;
    TraceQuery(DBGetStatementSource(statement));
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
    if (DBExecuteEx(statement, errorText))
@@ -96,6 +117,7 @@ static bool IsSelect(const String &query)
 
 static bool RunSelect(const wchar_t *query, bool showOutput, wchar_t *errorText)
 {
+   SelfReportedStatements scope;
    db_result_t *result = DBSelectEx(g_dbHandle, query, errorText);
    if (result == nullptr)
       return false;
@@ -116,6 +138,7 @@ bool SQLQuery(const wchar_t *query, bool showOutput)
    ReplaceTypeMacros(processed, true);
    TraceQuery(processed);
 
+   SelfReportedStatements scope;
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
    bool success = IsSelect(processed) ? RunSelect(processed, showOutput, errorText) : DBQueryEx(g_dbHandle, processed, errorText);
    if (!success)

@@ -55,6 +55,22 @@ String MaskPasswordLiterals(const wchar_t *query);
 // Prints the statement (masked) as a trace line.
 void ShowQuery(const wchar_t *query);
 
+// The tool's query tracer, installed into the database library: shows every
+// statement when tracing is on and reports failures — except statements run
+// inside a SelfReportedStatements scope, which the helpers trace and report
+// themselves (or run as silent checks), so nothing is shown twice.
+void TraceUtilityQuery(const wchar_t *query, bool failed, const wchar_t *errorText);
+
+class SelfReportedStatements
+{
+public:
+   SelfReportedStatements();
+   ~SelfReportedStatements();
+   SelfReportedStatements(const SelfReportedStatements &) = delete;
+   SelfReportedStatements &operator=(const SelfReportedStatements &) = delete;
+   static bool active();
+};
+
 // Selects on g_dbHandle (or the given handle); on failure the error is
 // printed and null returned. The caller frees the result.
 db_result_t *SQLSelect(const wchar_t *query);

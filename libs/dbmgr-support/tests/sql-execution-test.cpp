@@ -42,6 +42,33 @@ TEST_P(SQLExecution, FailurePrintsErrorAndStatement)
    EXPECT_NE(output.find("):\n\033[33;1mINSERT INTO missing_table VALUES (1)\033[0m\n"), std::string::npos) << output;
 }
 
+// With the tool's tracer installed, a helper's failure is still reported
+// once, and a statement run outside the helpers is reported by the tracer.
+TEST_P(SQLExecution, TracerAndHelpersReportEachFailureOnce)
+{
+   DBSetUtilityQueryTracer(TraceUtilityQuery);
+   SetQueryTraceMode(true);
+   TerminalCapture terminal;
+   EXPECT_FALSE(SQLQuery(L"INSERT INTO missing_table VALUES (1)", false));
+   EXPECT_TRUE(SQLQuery(L"UPDATE items SET name='x' WHERE id=1", false));
+   EXPECT_FALSE(DBQuery(g_dbHandle, L"DELETE FROM other_missing_table"));
+   std::string output = terminal.take();
+   DBSetUtilityQueryTracer(nullptr);
+
+   auto count = [&output](const char *text) {
+      size_t n = 0;
+      for (size_t pos = output.find(text); pos != std::string::npos; pos = output.find(text, pos + 1))
+         n++;
+      return n;
+   };
+   // Traced statements are shown in green, failed ones in yellow.
+   EXPECT_EQ(count("\033[32;1mINSERT INTO missing_table"), 1u) << output;
+   EXPECT_EQ(count("\033[33;1mINSERT INTO missing_table"), 1u) << output;
+   EXPECT_EQ(count("\033[32;1mUPDATE items"), 1u) << output;
+   EXPECT_EQ(count("SQL query failed"), 2u) << output;
+   EXPECT_EQ(count("\033[33;1mDELETE FROM other_missing_table"), 1u) << output;
+}
+
 TEST_P(SQLExecution, LowerCaseSelectWithOutputPrintsTable)
 {
    exec(L"INSERT INTO items (id,name) VALUES (7,'seven')");
