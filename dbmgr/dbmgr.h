@@ -90,9 +90,7 @@ bool ReadPassword(const wchar_t *prompt, wchar_t *buffer, size_t size);
 void WaitForAnyKey();
 bool IsStandardInputTerminal();
 
-// SQL script files: statements in running order, blank ones dropped, line
-// ends inside statements turned into blanks.
-std::vector<std::string> SplitSQLBatch(std::string_view script);
+// SQL script files ("-" is standard input).
 bool ExecSQLBatch(const char *fileName, bool showOutput);
 
 // Schema creation.

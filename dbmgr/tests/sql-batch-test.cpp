@@ -1,4 +1,5 @@
 #include <dbmgr.h>
+#include <ovdbmgr.h>
 #include <gtest/gtest.h>
 
 namespace

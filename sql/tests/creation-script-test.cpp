@@ -1,5 +1,5 @@
 #include "creation-script.h"
-#include "statement-splitter.h"
+#include <ovdbmgr.h>
 #include <gtest/gtest.h>
 #include <ovdb.h>
 
@@ -98,7 +98,7 @@ TEST_P(AcceptedFragmentTest, ComesOutInEachDialect)
    std::string sqlite = Build(GetParam().text, DB_SYNTAX_SQLITE, &error);
    EXPECT_EQ(sqlite, GetParam().sqlite) << error;
    EXPECT_EQ(Build(GetParam().text, DB_SYNTAX_PGSQL, &error), GetParam().pgsql) << error;
-   EXPECT_EQ(SplitLikeBatchRunner(sqlite).size(), GetParam().statements);
+   EXPECT_EQ(SplitSQLBatch(sqlite).size(), GetParam().statements);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcceptedFragmentTest, testing::ValuesIn(s_accepted),

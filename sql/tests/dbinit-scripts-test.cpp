@@ -2,7 +2,7 @@
 // the database manager cuts them, into a fresh SQLite file and a fresh
 // PostgreSQL schema, then compares what they built.
 #include "db-test-backend.h"
-#include "statement-splitter.h"
+#include <ovdbmgr.h>
 #include <fstream>
 #include <map>
 #include <ovdbmgr.h>
@@ -96,7 +96,7 @@ class CreatedDatabases : public testing::Environment
          return;
       std::string script = ReadScript(type);
       ASSERT_FALSE(script.empty()) << "dbinit_" << type << ".sql is missing";
-      for (const std::string &statement : SplitLikeBatchRunner(script))
+      for (const std::string &statement : SplitSQLBatch(script))
       {
          wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
          ASSERT_TRUE(DBQueryEx(db, Wide(statement).c_str(), error)) << type << ": " << Narrow(error) << "\nSQL: " << statement;

@@ -10,6 +10,9 @@
 #pragma once
 
 #include <ovdb.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class StringMap;
 
@@ -183,3 +186,7 @@ bool GetYesNoEx(const wchar_t *format, ...);
 // Also offers All and Skip, kept in the caller's answer.
 bool GetYesNoEx(BulkAnswer &answer, const wchar_t *format, ...);
 void ResetBulkYesNo();
+
+// Statements of an SQL script file in running order, without terminators;
+// blank ones dropped. Pure; safe from any thread.
+std::vector<std::string> SplitSQLBatch(std::string_view script);
