@@ -13,6 +13,7 @@
 
 static const char SHORT_OPTIONS[] = "A:c:CdD:eGhIlL:mMP:qRsSt:Tv";
 
+// clang-format off
 static const OV_LONG_OPTION LONG_OPTIONS[] = {
    {"add-config-entry", required_argument, nullptr, 'A'},
    {"check-db", no_argument, nullptr, 'e'},
@@ -39,6 +40,7 @@ static const OV_LONG_OPTION LONG_OPTIONS[] = {
    {"start", no_argument, nullptr, 's'},
    {"stop", no_argument, nullptr, 'S'},
    {nullptr, 0, nullptr, 0}};
+// clang-format on
 
 // A whole number from 0 to 9, nothing else.
 static bool ParseDebugLevel(const char *text, int *level)
@@ -101,32 +103,69 @@ static int HandleOption(int option, const char *argument, LauncherOptions *optio
 {
    switch (option)
    {
-      case 'A': options->configEntries.add(String(argument)); break;
-      case 'e': options->checkDatabase = true; break;
-      case 'c': CopyPathOption(argument, g_szConfigFile); break;
-      case 'C': return CheckConfiguration(options);
-      case 'd': SetServerFlag(AF_DAEMON); break;
-      case 'D': SetDebugLevelOption(argument, options); break;
-      case 't': SetDebugTagOption(argument); break;
-      case 'G': options->generateConfig = true; break;
-      case 'h': PrintUsage(); return EXIT_CODE_OPTION_ACTION;
-      case 'q': SetServerFlag(AF_DEBUG_CONSOLE_DISABLED); break;
-      case 'l': return ShowLogLocation(options);
-      case 'T':
-         DBEnableQueryTrace(true);
-         ovlog_set_debug_level_tag(L"db.query", 9);
-         break;
-      case 'v': PrintVersion(); return EXIT_CODE_OPTION_ACTION;
-      case '!': return ServiceFunctionNotSupported("Service configuration check");
-      case '~': return ServiceFunctionNotSupported("Process dump");
-      case '@': SetDumpDirectory(argument); break;
-      case 'm': options->ignoreManualStart = true; break;
-      case 'I': options->install = true; break;
-      case 'M': options->manualStart = true; break;
-      case 'R': return ServiceFunctionNotSupported("Service removal");
-      case 's': options->start = true; break;
-      case 'S': return ServiceFunctionNotSupported("Service stop");
-      default: break; // unknown options, and a service login and password that nothing here uses
+   case 'A':
+      options->configEntries.add(String(argument));
+      break;
+   case 'e':
+      options->checkDatabase = true;
+      break;
+   case 'c':
+      CopyPathOption(argument, g_szConfigFile);
+      break;
+   case 'C':
+      return CheckConfiguration(options);
+   case 'd':
+      SetServerFlag(AF_DAEMON);
+      break;
+   case 'D':
+      SetDebugLevelOption(argument, options);
+      break;
+   case 't':
+      SetDebugTagOption(argument);
+      break;
+   case 'G':
+      options->generateConfig = true;
+      break;
+   case 'h':
+      PrintUsage();
+      return EXIT_CODE_OPTION_ACTION;
+   case 'q':
+      SetServerFlag(AF_DEBUG_CONSOLE_DISABLED);
+      break;
+   case 'l':
+      return ShowLogLocation(options);
+   case 'T':
+      DBEnableQueryTrace(true);
+      ovlog_set_debug_level_tag(L"db.query", 9);
+      break;
+   case 'v':
+      PrintVersion();
+      return EXIT_CODE_OPTION_ACTION;
+   case '!':
+      return ServiceFunctionNotSupported("Service configuration check");
+   case '~':
+      return ServiceFunctionNotSupported("Process dump");
+   case '@':
+      SetDumpDirectory(argument);
+      break;
+   case 'm':
+      options->ignoreManualStart = true;
+      break;
+   case 'I':
+      options->install = true;
+      break;
+   case 'M':
+      options->manualStart = true;
+      break;
+   case 'R':
+      return ServiceFunctionNotSupported("Service removal");
+   case 's':
+      options->start = true;
+      break;
+   case 'S':
+      return ServiceFunctionNotSupported("Service stop");
+   default:
+      break; // unknown options, and a service login and password that nothing here uses
    }
    return -1;
 }

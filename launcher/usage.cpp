@@ -12,6 +12,7 @@ static const int CLIENT_PROTOCOL_VERSION_FULL = 60;
 
 void PrintUsage()
 {
+   // clang-format off
    static const wchar_t *lines[][2] = {
       {L"-A <entry>", L"Add configuration file entry"},
       {L"-e", L"Run database check on startup"},
@@ -34,10 +35,11 @@ void PrintUsage()
       {L"-t <tag>:<level>", L"Set debug level for specific tag"},
       {L"-T", L"Enable SQL query trace"},
       {L"-v", L"Display version and exit"}};
+   // clang-format on
 
    StringBuffer text;
-   text.appendFormattedString(L"Orvane Server Version %ls Build %ls\n\nUsage: orvaned [<options>]\n\nValid options are:\n", ORVANE_VERSION_STRING,
-                              ORVANE_BUILD_TAG);
+   text.appendFormattedString(L"Orvane Server Version %ls Build %ls\n\nUsage: orvaned [<options>]\n\nValid options are:\n",
+                              ORVANE_VERSION_STRING, ORVANE_BUILD_TAG);
    for (const auto &line : lines)
       text.appendFormattedString(L"   %-17ls: %ls\n", line[0], line[1]);
    text.append(L"\n");

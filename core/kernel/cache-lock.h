@@ -16,7 +16,7 @@ class CacheLock
    int m_waitingReaders = 0;
    int m_waitingWriters = 0;
 
-public:
+ public:
    void readLock();
    void writeLock();
    void unlock();
@@ -27,7 +27,7 @@ class CacheReadGuard
 {
    CacheLock &m_lock;
 
-public:
+ public:
    explicit CacheReadGuard(CacheLock &lock) : m_lock(lock) { m_lock.readLock(); }
    ~CacheReadGuard() { m_lock.unlock(); }
    CacheReadGuard(const CacheReadGuard &) = delete;
@@ -38,7 +38,7 @@ class CacheWriteGuard
 {
    CacheLock &m_lock;
 
-public:
+ public:
    explicit CacheWriteGuard(CacheLock &lock) : m_lock(lock) { m_lock.writeLock(); }
    ~CacheWriteGuard() { m_lock.unlock(); }
    CacheWriteGuard(const CacheWriteGuard &) = delete;

@@ -22,7 +22,8 @@ void SetUserAttributeEnumerator(UserAttributeEnumerator enumerator)
 // Calls the sink for every hint: variables first, then the user's attributes.
 template <typename Sink> static void CollectHints(uint32_t userId, Sink &sink)
 {
-   auto visit = [](const wchar_t *name, const wchar_t *value, void *context) {
+   auto visit = [](const wchar_t *name, const wchar_t *value, void *context)
+   {
       if (wcsncmp(name, HINT_PREFIX, HINT_PREFIX_LENGTH) == 0)
          (*static_cast<Sink *>(context))(name + HINT_PREFIX_LENGTH, value);
    };
@@ -36,7 +37,8 @@ void GetClientConfigurationHints(OVCPMessage *msg, uint32_t userId)
 {
    uint32_t fieldId = VID_LIST_BASE;
    uint32_t count = 0;
-   auto sink = [&](const wchar_t *name, const wchar_t *value) {
+   auto sink = [&](const wchar_t *name, const wchar_t *value)
+   {
       msg->setField(fieldId, name);
       if (value != nullptr)
          msg->setField(fieldId + 1, value);
@@ -50,7 +52,8 @@ void GetClientConfigurationHints(OVCPMessage *msg, uint32_t userId)
 json_t *GetClientConfigurationHintsAsJson(uint32_t userId)
 {
    json_t *hints = json_object();
-   auto sink = [hints](const wchar_t *name, const wchar_t *value) {
+   auto sink = [hints](const wchar_t *name, const wchar_t *value)
+   {
       char *utf8Name = UTF8StringFromWideString(name);
       char *utf8Value = UTF8StringFromWideString((value != nullptr) ? value : L"");
       json_object_set_new(hints, utf8Name, json_string(utf8Value));

@@ -62,26 +62,28 @@ bool ReloadConfigCache(ConfigChangeMap *changes)
 
    StringBuffer restartList;
    int changed = 0;
-   ConfigCache().update([&](std::unordered_map<std::wstring, std::wstring> &values) {
-      int rows = DBGetNumRows(result);
-      for (int i = 0; i < rows; i++)
-      {
-         std::wstring name = DBGetFieldAsString(result, i, 0).cstr();
-         std::wstring value = DBGetFieldAsString(result, i, 1).cstr();
-         auto it = values.find(name);
-         if (it != values.end() && it->second == value)
-            continue;
-         (*changes)[name] = value;
-         changed++;
-         if (DBGetFieldInt32(result, i, 2) != 0)
-         {
-            if (!restartList.isEmpty())
-               restartList.append(L", ");
-            restartList.append(name.c_str());
-         }
-         values[name] = value;
-      }
-   });
+   ConfigCache().update(
+       [&](std::unordered_map<std::wstring, std::wstring> &values)
+       {
+          int rows = DBGetNumRows(result);
+          for (int i = 0; i < rows; i++)
+          {
+             std::wstring name = DBGetFieldAsString(result, i, 0).cstr();
+             std::wstring value = DBGetFieldAsString(result, i, 1).cstr();
+             auto it = values.find(name);
+             if (it != values.end() && it->second == value)
+                continue;
+             (*changes)[name] = value;
+             changed++;
+             if (DBGetFieldInt32(result, i, 2) != 0)
+             {
+                if (!restartList.isEmpty())
+                   restartList.append(L", ");
+                restartList.append(name.c_str());
+             }
+             values[name] = value;
+          }
+       });
    DBFreeResult(result);
 
    ovlog_debug_tag(CONFIG_DEBUG_TAG, 2, L"Configuration cache reloaded (%d changed variables)", changed);

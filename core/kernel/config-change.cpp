@@ -47,6 +47,7 @@ struct FlagVariable
    uint64_t flag;
 };
 
+// clang-format off
 static const FlagVariable s_flagVariables[] = {
    {L"DataCollection.Scheduler.RequireConnectivity", AF_DC_SCHEDULER_REQUIRES_CONNECTIVITY},
    {L"Events.ProcessingMetadata", AF_EVENT_PROCESSING_METADATA},
@@ -71,6 +72,7 @@ static const FlagVariable s_flagVariables[] = {
    {L"SNMP.Traps.LogAll", AF_LOG_ALL_SNMP_TRAPS},
    {L"SNMP.Traps.ProcessUnmanagedNodes", AF_TRAPS_FROM_UNMANAGED_NODES},
    {L"SNMP.Traps.UnmatchedTrapEvent", AF_ENABLE_UNMATCHED_TRAP_EVENT}};
+// clang-format on
 
 static uint32_t ClientFirstPacketTimeoutRule(uint32_t value)
 {
@@ -108,6 +110,7 @@ struct NumberVariable
    uint32_t (*rule)(uint32_t value);
 };
 
+// clang-format off
 static const NumberVariable s_numberVariables[] = {
    {L"Agent.CommandTimeout", &g_agentCommandTimeout, 0, nullptr},
    {L"Agent.ConnectionRetries", &g_agentConnectionRetries, 0, nullptr},
@@ -136,6 +139,7 @@ static const NumberVariable s_numberVariables[] = {
    {L"SNMP.Traps.RateLimit.Duration", &g_snmpTrapRateLimitDuration, 15, nullptr},
    {L"Topology.PollingInterval", &g_topologyPollingInterval, 1800, nullptr},
    {L"Topology.RoutingTable.UpdateInterval", &g_routingTableUpdateInterval, 300, nullptr}};
+// clang-format on
 
 struct RegisteredHandler
 {

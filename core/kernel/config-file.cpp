@@ -65,6 +65,7 @@ static wchar_t s_peerNodes[256] = L"";
 static CertificateFiles s_internalCAFiles;
 static CertificateFiles s_tunnelFiles;
 
+// clang-format off
 static const OV_CFG_TEMPLATE s_serverTemplate[] = {
    {L"AuditLogKey", CT_MB_STRING, sizeof(g_auditLogKey), 0, g_auditLogKey, nullptr},
    {L"BackgroundLogWriter", CT_BOOLEAN_FLAG_64, AF_BACKGROUND_LOG_WRITER, 0, &g_flags, nullptr},
@@ -119,6 +120,7 @@ static const OV_CFG_TEMPLATE s_serverTemplate[] = {
    {L"DBDrvParams", CT_STRING, MAX_PATH, 0, g_szDbDrvParams, nullptr},
    {L"ServerCACertificate", CT_STRING_SET, 0, 0, &g_trustedCertificates, nullptr},
    {L"", CT_END_OF_LIST, 0, 0, nullptr, nullptr}};
+// clang-format on
 
 void FindConfigFile()
 {
@@ -244,8 +246,8 @@ bool LoadConfig(int *debugLevel)
    if (!IsServerFlagSet(AF_DAEMON))
       WriteToTerminalEx(L"Using configuration file \"%ls\"\n", g_szConfigFile);
 
-   bool success = g_serverConfig.loadConfig(g_szConfigFile, L"server", nullptr, false) &&
-                  g_serverConfig.parseTemplate(L"server", s_serverTemplate);
+   bool success =
+       g_serverConfig.loadConfig(g_szConfigFile, L"server", nullptr, false) && g_serverConfig.parseTemplate(L"server", s_serverTemplate);
    if (success)
    {
       SelectLogTarget();

@@ -30,21 +30,22 @@ static const wchar_t *SingleStatementUpsert()
 {
    switch (g_dbSyntax)
    {
-      case DB_SYNTAX_MYSQL:
-         return L"INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES (?,?,?,?) "
-                L"ON DUPLICATE KEY UPDATE var_value=VALUES(var_value)";
-      case DB_SYNTAX_PGSQL:
-      case DB_SYNTAX_TSDB:
-         if (!IsServerFlagSet(AF_DB_SUPPORTS_MERGE))
-            return nullptr;
-         return L"INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES (?,?,?,?) "
-                L"ON CONFLICT (var_name) DO UPDATE SET var_value=excluded.var_value";
-      case DB_SYNTAX_ORACLE:
-         return L"MERGE INTO config t USING (SELECT ? AS var_name,? AS var_value,? AS is_visible,? AS need_server_restart FROM dual) d "
-                L"ON (t.var_name=d.var_name) WHEN MATCHED THEN UPDATE SET t.var_value=d.var_value WHEN NOT MATCHED THEN "
-                L"INSERT (var_name,var_value,is_visible,need_server_restart) VALUES (d.var_name,d.var_value,d.is_visible,d.need_server_restart)";
-      default:
+   case DB_SYNTAX_MYSQL:
+      return L"INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES (?,?,?,?) "
+             L"ON DUPLICATE KEY UPDATE var_value=VALUES(var_value)";
+   case DB_SYNTAX_PGSQL:
+   case DB_SYNTAX_TSDB:
+      if (!IsServerFlagSet(AF_DB_SUPPORTS_MERGE))
          return nullptr;
+      return L"INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES (?,?,?,?) "
+             L"ON CONFLICT (var_name) DO UPDATE SET var_value=excluded.var_value";
+   case DB_SYNTAX_ORACLE:
+      return L"MERGE INTO config t USING (SELECT ? AS var_name,? AS var_value,? AS is_visible,? AS need_server_restart FROM dual) d "
+             L"ON (t.var_name=d.var_name) WHEN MATCHED THEN UPDATE SET t.var_value=d.var_value WHEN NOT MATCHED THEN "
+             L"INSERT (var_name,var_value,is_visible,need_server_restart) VALUES "
+             L"(d.var_name,d.var_value,d.is_visible,d.need_server_restart)";
+   default:
+      return nullptr;
    }
 }
 

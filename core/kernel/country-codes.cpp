@@ -50,14 +50,16 @@ template <typename F> static int ReadRows(const wchar_t *query, F reader)
 void LoadCountryCodes()
 {
    auto countries = new std::vector<CountryCode>();
-   int count = ReadRows(L"SELECT numeric_code,alpha_code,alpha3_code,name FROM country_codes", [countries](db_result_t *result, int row) {
-      CountryCode c;
-      DBGetField(result, row, 0, c.numericCode, countof(c.numericCode));
-      DBGetField(result, row, 1, c.alphaCode, countof(c.alphaCode));
-      DBGetField(result, row, 2, c.alpha3Code, countof(c.alpha3Code));
-      c.name = DBGetFieldAsString(result, row, 3);
-      countries->push_back(std::move(c));
-   });
+   int count = ReadRows(L"SELECT numeric_code,alpha_code,alpha3_code,name FROM country_codes",
+                        [countries](db_result_t *result, int row)
+                        {
+                           CountryCode c;
+                           DBGetField(result, row, 0, c.numericCode, countof(c.numericCode));
+                           DBGetField(result, row, 1, c.alphaCode, countof(c.alphaCode));
+                           DBGetField(result, row, 2, c.alpha3Code, countof(c.alpha3Code));
+                           c.name = DBGetFieldAsString(result, row, 3);
+                           countries->push_back(std::move(c));
+                        });
    if (count < 0)
    {
       delete countries;
@@ -70,15 +72,17 @@ void LoadCountryCodes()
 void LoadCurrencyCodes()
 {
    auto currencies = new std::vector<CurrencyCode>();
-   int count = ReadRows(L"SELECT numeric_code,alpha_code,description,exponent FROM currency_codes", [currencies](db_result_t *result, int row) {
-      CurrencyCode c;
-      DBGetField(result, row, 0, c.numericCode, countof(c.numericCode));
-      DBGetField(result, row, 1, c.alphaCode, countof(c.alphaCode));
-      c.name = DBGetFieldAsString(result, row, 2);
-      c.exponent = DBGetFieldInt32(result, row, 3);
-      c.multiplier = pow(10.0, c.exponent);
-      currencies->push_back(std::move(c));
-   });
+   int count = ReadRows(L"SELECT numeric_code,alpha_code,description,exponent FROM currency_codes",
+                        [currencies](db_result_t *result, int row)
+                        {
+                           CurrencyCode c;
+                           DBGetField(result, row, 0, c.numericCode, countof(c.numericCode));
+                           DBGetField(result, row, 1, c.alphaCode, countof(c.alphaCode));
+                           c.name = DBGetFieldAsString(result, row, 2);
+                           c.exponent = DBGetFieldInt32(result, row, 3);
+                           c.multiplier = pow(10.0, c.exponent);
+                           currencies->push_back(std::move(c));
+                        });
    if (count < 0)
    {
       delete currencies;

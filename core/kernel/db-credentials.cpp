@@ -22,13 +22,13 @@ void LoadVaultDatabaseCredentials()
    vault.timeout = 5000;
    vault.tlsVerify = true;
    const OV_CFG_TEMPLATE vaultTemplate[] = {
-      {L"AppRoleId", CT_MB_STRING, sizeof(vault.appRoleId), 0, vault.appRoleId, nullptr},
-      {L"AppRoleSecretId", CT_MB_STRING, sizeof(vault.appRoleSecretId), 0, vault.appRoleSecretId, nullptr},
-      {L"DBCredentialPath", CT_MB_STRING, 256, 0, vault.dbCredentialPath, nullptr},
-      {L"TLSVerify", CT_BOOLEAN, 0, 0, &vault.tlsVerify, nullptr},
-      {L"Timeout", CT_LONG, 0, 0, &vault.timeout, nullptr},
-      {L"URL", CT_MB_STRING, sizeof(vault.url), 0, vault.url, nullptr},
-      {L"", CT_END_OF_LIST, 0, 0, nullptr, nullptr}};
+       {L"AppRoleId", CT_MB_STRING, sizeof(vault.appRoleId), 0, vault.appRoleId, nullptr},
+       {L"AppRoleSecretId", CT_MB_STRING, sizeof(vault.appRoleSecretId), 0, vault.appRoleSecretId, nullptr},
+       {L"DBCredentialPath", CT_MB_STRING, 256, 0, vault.dbCredentialPath, nullptr},
+       {L"TLSVerify", CT_BOOLEAN, 0, 0, &vault.tlsVerify, nullptr},
+       {L"Timeout", CT_LONG, 0, 0, &vault.timeout, nullptr},
+       {L"URL", CT_MB_STRING, sizeof(vault.url), 0, vault.url, nullptr},
+       {L"", CT_END_OF_LIST, 0, 0, nullptr, nullptr}};
    if (!g_serverConfig.parseTemplate(L"VAULT", vaultTemplate))
       ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Invalid settings in section VAULT of the configuration file");
    RetrieveDatabaseCredentialsFromVault(&vault, g_szDbLogin, countof(g_szDbLogin), g_szDbPassword, countof(g_szDbPassword), DEBUG_TAG);

@@ -9,7 +9,7 @@ class PooledConnection
    db_handle_t *m_handle;
    bool m_pooled;
 
-public:
+ public:
    explicit PooledConnection(db_handle_t *hdb = nullptr)
        : m_handle((hdb != nullptr) ? hdb : DBConnectionPoolAcquireConnection()), m_pooled(hdb == nullptr)
    {

@@ -17,7 +17,7 @@ class VariableCache
    std::unordered_map<std::wstring, std::wstring> m_values;
    std::atomic<bool> m_loaded{false};
 
-public:
+ public:
    // Copies a cached value into the buffer, cut to its size.
    bool lookup(const wchar_t *name, wchar_t *buffer, size_t size);
    // A cached value as UTF-8 in the buffer, never cut inside a character.

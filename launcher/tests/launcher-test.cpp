@@ -21,7 +21,7 @@ struct RunResult
 
 class LauncherTest : public testing::Test
 {
-protected:
+ protected:
    std::string m_folder;
 
    void SetUp() override
@@ -91,29 +91,28 @@ TEST_F(LauncherTest, HelpPrintsTheUsageTextAndExitsWithOne)
 {
    RunResult r = run({"-h"});
    EXPECT_EQ(r.exitCode, 1);
-   const std::string expected = BANNER +
-                                "\n\nUsage: orvaned [<options>]\n\nValid options are:\n"
-                                "   -A <entry>       : Add configuration file entry\n"
-                                "   -e               : Run database check on startup\n"
-                                "   -c <file>        : Set non-default configuration file\n"
-                                "   -C               : Check configuration and exit\n"
-                                "   -d               : Run as daemon/service\n"
-                                "   -D <level>       : Set debug level (valid levels are 0..9)\n"
-                                "   -G               : Generate configuration file and exit\n"
-                                "   -h               : Display help and exit\n"
-                                "   -I               : Install Windows service\n"
-                                "   -L <user>        : Login name for service account\n"
-                                "   -l               : Show log file location\n"
-                                "   -m               : Ignore service start command if service is configured for manual start\n"
-                                "   -M               : Create service with manual start\n"
-                                "   -P <passwd>      : Password for service account\n"
-                                "   -q               : Disable interactive console\n"
-                                "   -R               : Remove Windows service\n"
-                                "   -s               : Start Windows service\n"
-                                "   -S               : Stop Windows service\n"
-                                "   -t <tag>:<level> : Set debug level for specific tag\n"
-                                "   -T               : Enable SQL query trace\n"
-                                "   -v               : Display version and exit\n\n";
+   const std::string expected = BANNER + "\n\nUsage: orvaned [<options>]\n\nValid options are:\n"
+                                         "   -A <entry>       : Add configuration file entry\n"
+                                         "   -e               : Run database check on startup\n"
+                                         "   -c <file>        : Set non-default configuration file\n"
+                                         "   -C               : Check configuration and exit\n"
+                                         "   -d               : Run as daemon/service\n"
+                                         "   -D <level>       : Set debug level (valid levels are 0..9)\n"
+                                         "   -G               : Generate configuration file and exit\n"
+                                         "   -h               : Display help and exit\n"
+                                         "   -I               : Install Windows service\n"
+                                         "   -L <user>        : Login name for service account\n"
+                                         "   -l               : Show log file location\n"
+                                         "   -m               : Ignore service start command if service is configured for manual start\n"
+                                         "   -M               : Create service with manual start\n"
+                                         "   -P <passwd>      : Password for service account\n"
+                                         "   -q               : Disable interactive console\n"
+                                         "   -R               : Remove Windows service\n"
+                                         "   -s               : Start Windows service\n"
+                                         "   -S               : Stop Windows service\n"
+                                         "   -t <tag>:<level> : Set debug level for specific tag\n"
+                                         "   -T               : Enable SQL query trace\n"
+                                         "   -v               : Display version and exit\n\n";
    EXPECT_EQ(r.output, expected);
 }
 
@@ -143,7 +142,7 @@ TEST_F(LauncherTest, CheckConfigExitsWithOneEvenForAValidFile)
    RunResult r = run({"-c", conf, "-C"});
    EXPECT_EQ(r.exitCode, 1);
    EXPECT_NE(r.output.find("Checking configuration file (" + conf + "):\n\nUsing configuration file \"" + conf + "\"\n"), std::string::npos)
-      << r.output;
+       << r.output;
 }
 
 TEST_F(LauncherTest, ShowLogLocationPrintsTheConfiguredLogFile)
@@ -173,7 +172,7 @@ TEST_F(LauncherTest, InvalidDebugLevelsAreReportedAndParsingGoesOn)
       RunResult r = run({"-D", level, "-c", conf, "-l"});
       EXPECT_EQ(r.exitCode, 1) << level;
       EXPECT_NE(r.output.find(std::string("Invalid debug level \"") + level + "\" - should be in range 0..9\n"), std::string::npos)
-         << r.output;
+          << r.output;
       EXPECT_NE(r.output.find("/tmp/a.log"), std::string::npos) << "parsing must go on after -D " << level;
    }
    EXPECT_EQ(run({"-D", "9", "-c", conf, "-l"}).output.find("Invalid"), std::string::npos);
@@ -259,14 +258,14 @@ TEST_F(LauncherTest, MissingDatabaseManagerIsReportedAndTheStartGoesOn)
    RunResult r = run({"-c", conf, "-e"}, {"ORVANE_BINDIR=" + path("nothing")});
    EXPECT_NE(r.output.find("ERROR: Failed to execute command \"" + path("nothing") + "/ovdbmgr -c \"" + conf + "\" -f check\"\n"),
              std::string::npos)
-      << r.output;
+       << r.output;
    EXPECT_EQ(r.exitCode, 3);
 }
 
 TEST_F(LauncherTest, ServiceManagerFunctionsSayTheyAreNotSupported)
 {
    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"-I"}, {"-s"}, {"-R"}, {"-S"}, {"--check-service"}, {"--dump", "1234"}, {"-I", "-L", "user", "-P", "secret"}})
+            {"-I"}, {"-s"}, {"-R"}, {"-S"}, {"--check-service"}, {"--dump", "1234"}, {"-I", "-L", "user", "-P", "secret"}})
    {
       RunResult r = run(args);
       EXPECT_EQ(r.exitCode, 1) << args[0];

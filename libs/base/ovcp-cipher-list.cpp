@@ -13,7 +13,8 @@ String OVCPGetSupportedCiphersAsText()
    StringBuffer text;
    for (const auto &c : ciphers)
    {
-      if ((OVCP_SUPPORTED_CIPHERS & (1 << c.cipher)) == 0 || OVCPEncryptionContext::create(c.cipher, probeKey, sizeof(probeKey), true) == nullptr)
+      if ((OVCP_SUPPORTED_CIPHERS & (1 << c.cipher)) == 0 ||
+          OVCPEncryptionContext::create(c.cipher, probeKey, sizeof(probeKey), true) == nullptr)
          continue;
       if (!text.isEmpty())
          text.append(L", ");

@@ -24,7 +24,7 @@ void EnumerateTestUserAttributes(uint32_t userId, void (*callback)(const wchar_t
 
 class ClientHints : public testing::Test
 {
-protected:
+ protected:
    void SetUp() override
    {
       ASSERT_TRUE(ConfigWriteStr(L"Client.Theme", L"dark", true));
@@ -45,7 +45,7 @@ TEST_F(ClientHints, MessageCarriesVariablesThenUserAttributesInPairs)
       wchar_t name[128], value[128];
       msg.getFieldAsString(VID_LIST_BASE + i * 2, name, 128);
       hints.emplace_back(name, msg.isFieldExist(VID_LIST_BASE + i * 2 + 1) ? msg.getFieldAsString(VID_LIST_BASE + i * 2 + 1, value, 128)
-                                                                             : L"<absent>");
+                                                                           : L"<absent>");
    }
    ASSERT_GE(hints.size(), 3u);
    EXPECT_EQ(hints[hints.size() - 2], std::make_pair(std::wstring(L"Theme"), std::wstring(L"light")));

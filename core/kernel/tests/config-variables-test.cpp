@@ -61,9 +61,9 @@ TEST(ConfigVariables, NumbersAndBooleansAreConvertedOnceTheVariableExists)
       uint32_t asULong;
       bool asBoolean;
    } cases[] = {
-      {L"0x10", 16, 0, 16, true},      {L"abc", 0, 0, 0, false},      {L"TRUE", 0, 0, 0, true},
-      {L"5", 5, 5, 5, true},           {L"yes", 0, 0, 0, false},      {L"010", 8, 10, 8, true},
-      {L"-3", -3, -3, 4294967293u, true}, {L"12abc", 12, 12, 12, true}, {L"", 0, 0, 0, false},
+       {L"0x10", 16, 0, 16, true}, {L"abc", 0, 0, 0, false}, {L"TRUE", 0, 0, 0, true},           {L"5", 5, 5, 5, true},
+       {L"yes", 0, 0, 0, false},   {L"010", 8, 10, 8, true}, {L"-3", -3, -3, 4294967293u, true}, {L"12abc", 12, 12, 12, true},
+       {L"", 0, 0, 0, false},
    };
    for (const Case &c : cases)
    {
@@ -89,7 +89,7 @@ TEST(ConfigVariables, WritesRoundTripThroughDatabaseAndCache)
    ASSERT_TRUE(ConfigWriteInt64(name, -5000000000LL, true, true, false));
    EXPECT_EQ(ConfigReadInt64(name, 0), -5000000000LL);
    EXPECT_EQ(QueryValue(L"SELECT is_visible FROM config WHERE var_name='Test.It''s \"quoted\"; --'"), L"0")
-      << "an existing row keeps its flags";
+       << "an existing row keeps its flags";
    EXPECT_EQ(QueryValue(L"SELECT need_server_restart FROM config WHERE var_name='Test.It''s \"quoted\"; --'"), L"1");
 
    ASSERT_TRUE(ConfigWriteUInt64(L"Test.Big", 18446744073709551615ULL, true));
@@ -147,16 +147,16 @@ TEST(ConfigVariables, ChangeDispatcherKeepsNumbersWithTheirRules)
       const uint32_t *target;
       uint32_t expected;
    } cases[] = {
-      {L"Client.FirstPacketTimeout", L"20", &g_clientFirstPacketTimeout, 100},
-      {L"Client.FirstPacketTimeout", L"not a number", &g_clientFirstPacketTimeout, 2000},
-      {L"Client.FirstPacketTimeout", L"0x1000", &g_clientFirstPacketTimeout, 4096},
-      {L"ICMP.PingSize", L"10", &g_icmpPingSize, 28},
-      {L"ICMP.PingSize", L"65535", &g_icmpPingSize, 8192},
-      {L"SNMP.MinVersion", L"2", &g_snmpMinVersion, 127},
-      {L"SNMP.MinVersion", L"3", &g_snmpMinVersion, 3},
-      {L"Objects.Nodes.ResolveDNSToIPOnStatusPoll", L"7", &g_resolveDNSToIPOnStatusPoll, 0},
-      {L"Objects.StatusPollingInterval", L"", &g_statusPollingInterval, 0},
-      {L"Objects.StatusPollingInterval", L"30s", &g_statusPollingInterval, 60},
+       {L"Client.FirstPacketTimeout", L"20", &g_clientFirstPacketTimeout, 100},
+       {L"Client.FirstPacketTimeout", L"not a number", &g_clientFirstPacketTimeout, 2000},
+       {L"Client.FirstPacketTimeout", L"0x1000", &g_clientFirstPacketTimeout, 4096},
+       {L"ICMP.PingSize", L"10", &g_icmpPingSize, 28},
+       {L"ICMP.PingSize", L"65535", &g_icmpPingSize, 8192},
+       {L"SNMP.MinVersion", L"2", &g_snmpMinVersion, 127},
+       {L"SNMP.MinVersion", L"3", &g_snmpMinVersion, 3},
+       {L"Objects.Nodes.ResolveDNSToIPOnStatusPoll", L"7", &g_resolveDNSToIPOnStatusPoll, 0},
+       {L"Objects.StatusPollingInterval", L"", &g_statusPollingInterval, 0},
+       {L"Objects.StatusPollingInterval", L"30s", &g_statusPollingInterval, 60},
    };
    for (const Case &c : cases)
    {
@@ -232,9 +232,10 @@ TEST(ConfigVariables, LongValuesLiveInTheirOwnTable)
 {
    std::vector<RecordedChange> parserChanges;
    static std::vector<RecordedChange> *seen = &parserChanges;
-   RegisterConfigCLOBChangeHandler(L"SyslogParser", [](const wchar_t *name, const wchar_t *value) {
-      seen->push_back(RecordedChange{name, value, L""});
-   });
+   RegisterConfigCLOBChangeHandler(L"SyslogParser",
+                                   [](const wchar_t *name, const wchar_t *value) {
+                                      seen->push_back(RecordedChange{name, value, L""});
+                                   });
 
    std::wstring longValue(10000, L'x');
    longValue += L"'\u00e9";
@@ -271,9 +272,9 @@ TEST(ConfigVariables, EnumerationSeesEveryCachedVariable)
 {
    ASSERT_TRUE(ConfigWriteStr(L"Client.Theme", L"dark", true));
    std::vector<std::wstring> names;
-   EnumerateConfigCache(
-      [](const wchar_t *name, const wchar_t *value, void *context) { static_cast<std::vector<std::wstring> *>(context)->push_back(name); },
-      &names);
+   EnumerateConfigCache([](const wchar_t *name, const wchar_t *value, void *context)
+                        { static_cast<std::vector<std::wstring> *>(context)->push_back(name); },
+                        &names);
    EXPECT_NE(std::find(names.begin(), names.end(), L"Client.Theme"), names.end());
 }
 } // namespace

@@ -47,7 +47,7 @@ class CoreDatabaseEnvironment : public testing::Environment
       DBDisconnect(hdb);
    }
 
-public:
+ public:
    void SetUp() override
    {
       Backend backend = CurrentBackend();

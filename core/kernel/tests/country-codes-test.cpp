@@ -6,7 +6,7 @@ namespace
 {
 class CountryCodes : public testing::Test
 {
-protected:
+ protected:
    static void SetUpTestSuite()
    {
       ExecuteSQL(L"INSERT INTO country_codes (numeric_code,alpha_code,alpha3_code,name) VALUES "

@@ -17,14 +17,14 @@ TEST(DatabasePasswordCommand, OutputBecomesThePasswordOnlyWhenTheCommandSucceeds
 {
    std::wstring longOutput = L"printf '%0300d' 0";
    const PasswordCommandCase cases[] = {
-      {"trailing line end removed", L"printf 'pass word\\r\\n'", L"pass word"},
-      {"trailing blanks and tabs removed", L"printf 'pw \\t \\n\\n'", L"pw"},
-      {"only white space gives an empty password", L"printf ' \\n'", L""},
-      {"empty output leaves the password", L"true", L"unchanged"},
-      {"failing command leaves the password", L"echo secret; exit 3", L"unchanged"},
-      {"too long output leaves the password", longOutput.c_str(), L"unchanged"},
-      {"255 bytes are accepted", L"printf '%0255d' 0", nullptr},
-      {"standard error is not part of the password", L"echo oops >&2; echo pw", L"pw"},
+       {"trailing line end removed", L"printf 'pass word\\r\\n'", L"pass word"},
+       {"trailing blanks and tabs removed", L"printf 'pw \\t \\n\\n'", L"pw"},
+       {"only white space gives an empty password", L"printf ' \\n'", L""},
+       {"empty output leaves the password", L"true", L"unchanged"},
+       {"failing command leaves the password", L"echo secret; exit 3", L"unchanged"},
+       {"too long output leaves the password", longOutput.c_str(), L"unchanged"},
+       {"255 bytes are accepted", L"printf '%0255d' 0", nullptr},
+       {"standard error is not part of the password", L"echo oops >&2; echo pw", L"pw"},
    };
    for (const PasswordCommandCase &c : cases)
    {

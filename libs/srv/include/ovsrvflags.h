@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+// clang-format off
 #define AF_DAEMON                              (UINT64_C(1) << 0)
 #define AF_USE_SYSLOG                          (UINT64_C(1) << 1)
 #define AF_PASSIVE_NETWORK_DISCOVERY           (UINT64_C(1) << 2)
@@ -69,12 +70,25 @@
 #define AF_ENABLE_LOCAL_ADMIN_INTERFACE        (UINT64_C(1) << 59)
 #define AF_SERVER_INITIALIZED                  (UINT64_C(1) << 62)
 #define AF_SHUTDOWN                            (UINT64_C(1) << 63)
+// clang-format on
 
 // Starts as AF_USE_SYSLOG | AF_WRITE_FULL_DUMP | AF_CATCH_EXCEPTIONS |
 // AF_CACHE_DB_ON_STARTUP | AF_ENABLE_LOCAL_ADMIN_INTERFACE.
 extern uint64_t g_flags;
 
-inline void SetServerFlag(uint64_t flag) { __atomic_fetch_or(&g_flags, flag, __ATOMIC_SEQ_CST); }
-inline void ClearServerFlag(uint64_t flag) { __atomic_fetch_and(&g_flags, ~flag, __ATOMIC_SEQ_CST); }
-inline void SetServerFlag(uint64_t flag, bool on) { on ? SetServerFlag(flag) : ClearServerFlag(flag); }
-inline bool IsServerFlagSet(uint64_t flag) { return (__atomic_load_n(&g_flags, __ATOMIC_SEQ_CST) & flag) != 0; }
+inline void SetServerFlag(uint64_t flag)
+{
+   __atomic_fetch_or(&g_flags, flag, __ATOMIC_SEQ_CST);
+}
+inline void ClearServerFlag(uint64_t flag)
+{
+   __atomic_fetch_and(&g_flags, ~flag, __ATOMIC_SEQ_CST);
+}
+inline void SetServerFlag(uint64_t flag, bool on)
+{
+   on ? SetServerFlag(flag) : ClearServerFlag(flag);
+}
+inline bool IsServerFlagSet(uint64_t flag)
+{
+   return (__atomic_load_n(&g_flags, __ATOMIC_SEQ_CST) & flag) != 0;
+}
