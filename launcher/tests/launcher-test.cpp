@@ -145,6 +145,13 @@ TEST_F(LauncherTest, CheckConfigExitsWithOneEvenForAValidFile)
        << r.output;
 }
 
+TEST_F(LauncherTest, InstalledSampleConfigurationLoadsCleanly)
+{
+   RunResult r = run({"-c", SAMPLE_CONFIG, "-l"});
+   EXPECT_EQ(r.exitCode, 1);
+   EXPECT_EQ(r.output, std::string("Using configuration file \"") + SAMPLE_CONFIG + "\"\n/var/log/orvaned.log\n");
+}
+
 TEST_F(LauncherTest, ShowLogLocationPrintsTheConfiguredLogFile)
 {
    std::string conf = writeFile("log.conf", "LogFile = /var/log/elsewhere.log\n");
