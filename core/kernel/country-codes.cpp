@@ -26,9 +26,9 @@ struct CurrencyCode
    double multiplier;
 };
 
-// Never freed: lookups hand out pointers for the life of the process.
-static std::vector<CountryCode> *s_countries = new std::vector<CountryCode>();
-static std::vector<CurrencyCode> *s_currencies = new std::vector<CurrencyCode>();
+// Filled once at start-up, before lookups hand out pointers into them.
+static std::vector<CountryCode> s_countries;
+static std::vector<CurrencyCode> s_currencies;
 
 // Runs the query and hands each row to the reader; the row count, or -1
 // when the query failed.
@@ -49,31 +49,28 @@ template <typename F> static int ReadRows(const wchar_t *query, F reader)
 
 void LoadCountryCodes()
 {
-   auto countries = new std::vector<CountryCode>();
+   std::vector<CountryCode> countries;
    int count = ReadRows(L"SELECT numeric_code,alpha_code,alpha3_code,name FROM country_codes",
-                        [countries](db_result_t *result, int row)
+                        [&countries](db_result_t *result, int row)
                         {
                            CountryCode c;
                            DBGetField(result, row, 0, c.numericCode, countof(c.numericCode));
                            DBGetField(result, row, 1, c.alphaCode, countof(c.alphaCode));
                            DBGetField(result, row, 2, c.alpha3Code, countof(c.alpha3Code));
                            c.name = DBGetFieldAsString(result, row, 3);
-                           countries->push_back(std::move(c));
+                           countries.push_back(std::move(c));
                         });
    if (count < 0)
-   {
-      delete countries;
       return;
-   }
-   s_countries = countries;
+   s_countries = std::move(countries);
    ovlog_debug_tag(L"startup", 4, L"%d country codes loaded", count);
 }
 
 void LoadCurrencyCodes()
 {
-   auto currencies = new std::vector<CurrencyCode>();
+   std::vector<CurrencyCode> currencies;
    int count = ReadRows(L"SELECT numeric_code,alpha_code,description,exponent FROM currency_codes",
-                        [currencies](db_result_t *result, int row)
+                        [&currencies](db_result_t *result, int row)
                         {
                            CurrencyCode c;
                            DBGetField(result, row, 0, c.numericCode, countof(c.numericCode));
@@ -81,20 +78,17 @@ void LoadCurrencyCodes()
                            c.name = DBGetFieldAsString(result, row, 2);
                            c.exponent = DBGetFieldInt32(result, row, 3);
                            c.multiplier = pow(10.0, c.exponent);
-                           currencies->push_back(std::move(c));
+                           currencies.push_back(std::move(c));
                         });
    if (count < 0)
-   {
-      delete currencies;
       return;
-   }
-   s_currencies = currencies;
+   s_currencies = std::move(currencies);
    ovlog_debug_tag(L"startup", 4, L"%d currency codes loaded", count);
 }
 
 const wchar_t *CountryAlphaCode(const wchar_t *code)
 {
-   for (const CountryCode &c : *s_countries)
+   for (const CountryCode &c : s_countries)
       if (!wcscmp(c.numericCode, code) || !wcscasecmp(c.alpha3Code, code))
          return c.alphaCode;
    return nullptr;
@@ -102,7 +96,7 @@ const wchar_t *CountryAlphaCode(const wchar_t *code)
 
 const wchar_t *CountryName(const wchar_t *code)
 {
-   for (const CountryCode &c : *s_countries)
+   for (const CountryCode &c : s_countries)
       if (!wcscmp(c.numericCode, code) || !wcscasecmp(c.alphaCode, code) || !wcscasecmp(c.alpha3Code, code))
          return c.name.cstr();
    return nullptr;
@@ -110,7 +104,7 @@ const wchar_t *CountryName(const wchar_t *code)
 
 const wchar_t *CurrencyAlphaCode(const wchar_t *numericCode)
 {
-   for (const CurrencyCode &c : *s_currencies)
+   for (const CurrencyCode &c : s_currencies)
       if (!wcscmp(c.numericCode, numericCode))
          return c.alphaCode;
    return nullptr;
@@ -118,7 +112,7 @@ const wchar_t *CurrencyAlphaCode(const wchar_t *numericCode)
 
 static const CurrencyCode *FindCurrency(const wchar_t *code)
 {
-   for (const CurrencyCode &c : *s_currencies)
+   for (const CurrencyCode &c : s_currencies)
       if (!wcscasecmp(c.alphaCode, code) || !wcscmp(c.numericCode, code))
          return &c;
    return nullptr;
