@@ -14,9 +14,7 @@ struct LauncherOptions
    bool generateConfig = false;
    bool checkDatabase = false;
    bool install = false;
-   bool manualStart = false;
    bool start = false;
-   bool ignoreManualStart = false;
 };
 
 // Exit code when the command line has been fully handled by an option that

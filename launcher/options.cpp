@@ -148,14 +148,8 @@ static int HandleOption(int option, const char *argument, LauncherOptions *optio
    case '@':
       SetDumpDirectory(argument);
       break;
-   case 'm':
-      options->ignoreManualStart = true;
-      break;
    case 'I':
       options->install = true;
-      break;
-   case 'M':
-      options->manualStart = true;
       break;
    case 'R':
       return ServiceFunctionNotSupported("Service removal");
@@ -165,7 +159,7 @@ static int HandleOption(int option, const char *argument, LauncherOptions *optio
    case 'S':
       return ServiceFunctionNotSupported("Service stop");
    default:
-      break; // unknown options, and a service login and password that nothing here uses
+      break; // unknown options, and the service account and start-type options that only the service manager functions use
    }
    return -1;
 }
