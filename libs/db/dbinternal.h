@@ -64,6 +64,26 @@ int64_t StatementStartTime();
 // Called with the connection locked.
 void CompleteStatement(db_handle_t *hdb, const wchar_t *query, bool isSelect, int64_t startTime, int status, const char *errorText);
 
+// Runs one driver call (int call(char *errorText) giving a DBDRV_STATUS)
+// under the connection lock with the accounting above; a failure's text goes
+// to errorText when given. An unbuffered select keeps the lock when it
+// succeeds, because its result reads from the connection until freed.
+template <typename DriverCall>
+int RunStatement(db_handle_t *hdb, const wchar_t *query, bool isSelect, wchar_t *errorText, bool keepLockOnSuccess, DriverCall call)
+{
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
+   hdb->mutex.lock();
+   int64_t start = StatementStartTime();
+   int status = call(error);
+   CompleteStatement(hdb, query, isSelect, start, status, error);
+   if (status != DBDRV_SUCCESS)
+      SetErrorText(errorText, error);
+   if (!keepLockOnSuccess || status != DBDRV_SUCCESS)
+      hdb->mutex.unlock();
+   return status;
+}
+
 // Plain SQL identifier: a letter or underscore, then letters, digits and
 // underscores; at most 63 characters.
 bool IsValidIdentifier(const wchar_t *name);

@@ -3,9 +3,9 @@
 // statements, including the recovery of a lost connection.
 #include "dbinternal.h"
 #include <ovlog.h>
+#include <ovtime.h>
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <unistd.h>
 
 static std::atomic<uint64_t> s_selectQueries;
@@ -16,16 +16,9 @@ static std::atomic<bool> s_queryTrace;
 static std::atomic<uint32_t> s_longRunningThreshold;
 static std::atomic<DBUtilityQueryTracer> s_utilityTracer;
 
-static int64_t MonotonicMilliseconds()
-{
-   timespec ts;
-   clock_gettime(CLOCK_MONOTONIC, &ts);
-   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 int64_t StatementStartTime()
 {
-   return (s_queryTrace || s_longRunningThreshold != 0) ? MonotonicMilliseconds() : 0;
+   return (s_queryTrace || s_longRunningThreshold != 0) ? GetMonotonicClockTime() : 0;
 }
 
 void DBEnableQueryTrace(bool enabled)
@@ -111,7 +104,7 @@ void CompleteStatement(db_handle_t *hdb, const wchar_t *query, bool isSelect, in
    else
       s_nonSelectQueries++;
 
-   uint32_t elapsed = (startTime != 0) ? static_cast<uint32_t>(MonotonicMilliseconds() - startTime) : 0;
+   uint32_t elapsed = (startTime != 0) ? static_cast<uint32_t>(GetMonotonicClockTime() - startTime) : 0;
    if (s_queryTrace)
       ovlog_debug_tag(L"db.query", 9, L"%ls query: \"%ls\" [%u ms]", isSelect ? L"SELECT" : L"SQL", query, elapsed);
 

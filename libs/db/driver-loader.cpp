@@ -1,25 +1,18 @@
-// Loading of driver modules: a bare name is looked up in the library folder
-// (the folder of libovdb itself, or ORVANE_LIBDIR), ".ddr" is added when
-// missing, and the module's call table must speak our API version.
+// Loading of driver modules: a bare name is looked up in the installation's
+// library folder (drivers sit beside libovdb and liborvane, in a build tree
+// as installed), ".ddr" is added when missing, and the module's call table
+// must speak our API version.
 #include "dbinternal.h"
+#include <ovdirs.h>
 #include <ovlog.h>
 #include <dlfcn.h>
 #include <string>
 
 static std::string LibraryFolder()
 {
-   const char *overridden = getenv("ORVANE_LIBDIR");
-   if (overridden != nullptr && *overridden != 0)
-      return overridden;
-   Dl_info info;
-   if (dladdr(reinterpret_cast<void *>(&LibraryFolder), &info) != 0 && info.dli_fname != nullptr)
-   {
-      std::string path = info.dli_fname;
-      size_t slash = path.rfind('/');
-      if (slash != std::string::npos)
-         return path.substr(0, slash);
-   }
-   return ".";
+   wchar_t folder[MAX_PATH];
+   GetOrvaneDirectory(ovDirLibraries, folder, countof(folder));
+   return WideToUTF8(folder);
 }
 
 static std::string ModulePath(const wchar_t *module)

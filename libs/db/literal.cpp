@@ -11,17 +11,16 @@ String DBPrepareString(db_handle_t *hdb, const wchar_t *text, size_t maxSize)
    size_t length = wcslen(text);
    if (maxSize > 0 && length > maxSize)
       length = maxSize;
-   std::wstring out;
-   out.reserve(length + 8);
-   out.push_back(L'\'');
+   StringBuffer out;
+   out.append(L'\'');
    for (size_t i = 0; i < length; i++)
    {
       if (text[i] == L'\'')
-         out.push_back(L'\'');
-      out.push_back(text[i]);
+         out.append(L'\'');
+      out.append(text[i]);
    }
-   out.push_back(L'\'');
-   return String(out.c_str(), out.size());
+   out.append(L'\'');
+   return out;
 }
 
 String DBPrepareStringUTF8(db_handle_t *hdb, const char *text, size_t maxSize)

@@ -55,6 +55,21 @@ static double CellToDouble(const char *cell)
    return (cell != nullptr) ? strtod(cell, nullptr) : 0;
 }
 
+static uuid CellToGUID(const char *cell)
+{
+   return (cell != nullptr) ? uuid::parseA(cell) : uuid::NULL_UUID;
+}
+
+static InetAddress CellToInetAddress(const char *cell)
+{
+   return (cell != nullptr) ? InetAddress::parse(cell) : InetAddress::INVALID;
+}
+
+static MacAddress CellToMacAddress(const char *cell)
+{
+   return (cell != nullptr) ? MacAddress::parse(cell) : MacAddress::NONE;
+}
+
 static bool ColumnNameToWide(const char *name, wchar_t *buffer, size_t size)
 {
    if (name == nullptr)
@@ -114,6 +129,12 @@ String DBGetFieldAsString(db_result_t *result, int row, int column)
    return (cell != nullptr) ? String(cell) : String();
 }
 
+SharedString DBGetFieldAsSharedString(db_result_t *result, int row, int column)
+{
+   const char *cell = Cell(result, row, column);
+   return (cell != nullptr) ? SharedString(String(cell)) : SharedString();
+}
+
 int32_t DBGetFieldInt32(db_result_t *result, int row, int column)
 {
    return static_cast<int32_t>(CellToInt64(Cell(result, row, column)));
@@ -146,6 +167,21 @@ ssize_t DBGetFieldBinary(db_result_t *result, int row, int column, void *buffer,
    if (Cell(result, row, column) == nullptr)
       return -1;
    return result->calls->getBinary(result->result, row, column, buffer, size);
+}
+
+uuid DBGetFieldGUID(db_result_t *result, int row, int column)
+{
+   return CellToGUID(Cell(result, row, column));
+}
+
+InetAddress DBGetFieldInetAddr(db_result_t *result, int row, int column)
+{
+   return CellToInetAddress(Cell(result, row, column));
+}
+
+MacAddress DBGetFieldMacAddr(db_result_t *result, int row, int column)
+{
+   return CellToMacAddress(Cell(result, row, column));
 }
 
 void DBFreeResult(db_result_t *result)
@@ -236,6 +272,21 @@ ssize_t DBGetFieldBinary(db_unbuffered_result_t *result, int column, void *buffe
    if (Cell(result, column) == nullptr)
       return -1;
    return Calls(result)->getBinaryUnbuffered(result->result, column, buffer, size);
+}
+
+uuid DBGetFieldGUID(db_unbuffered_result_t *result, int column)
+{
+   return CellToGUID(Cell(result, column));
+}
+
+InetAddress DBGetFieldInetAddr(db_unbuffered_result_t *result, int column)
+{
+   return CellToInetAddress(Cell(result, column));
+}
+
+MacAddress DBGetFieldMacAddr(db_unbuffered_result_t *result, int column)
+{
+   return CellToMacAddress(Cell(result, column));
 }
 
 void DBFreeResult(db_unbuffered_result_t *result)

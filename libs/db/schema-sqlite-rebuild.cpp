@@ -6,12 +6,7 @@
 
 static bool ReadColumns(db_handle_t *hdb, const wchar_t *table, std::vector<TableColumn> &columns)
 {
-   db_statement_t *stmt = DBPrepare(hdb, L"SELECT name,type,\"notnull\",dflt_value,pk FROM pragma_table_info(?) ORDER BY cid");
-   if (stmt == nullptr)
-      return false;
-   DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, table, DB_BIND_STATIC);
-   db_result_t *result = DBSelectPrepared(stmt);
-   DBFreeStatement(stmt);
+   db_result_t *result = SelectWithTexts(hdb, L"SELECT name,type,\"notnull\",dflt_value,pk FROM pragma_table_info(?) ORDER BY cid", {table});
    if (result == nullptr)
       return false;
    int count = DBGetNumRows(result);
@@ -32,12 +27,7 @@ static bool ReadColumns(db_handle_t *hdb, const wchar_t *table, std::vector<Tabl
 
 static bool ReadIndexDefinitions(db_handle_t *hdb, const wchar_t *table, std::vector<String> &indexes)
 {
-   db_statement_t *stmt = DBPrepare(hdb, L"SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL");
-   if (stmt == nullptr)
-      return false;
-   DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, table, DB_BIND_STATIC);
-   db_result_t *result = DBSelectPrepared(stmt);
-   DBFreeStatement(stmt);
+   db_result_t *result = SelectWithTexts(hdb, L"SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL", {table});
    if (result == nullptr)
       return false;
    int count = DBGetNumRows(result);

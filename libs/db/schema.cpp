@@ -35,8 +35,22 @@ static bool Unsupported(const wchar_t *operation)
    return Refuse(operation, L"not supported for this database engine");
 }
 
-// Runs a prepared select whose parameters are texts; null on failure.
-static db_result_t *SelectWithTexts(db_handle_t *hdb, const wchar_t *query, std::initializer_list<const wchar_t *> values)
+// The catalogue query of the connected engine; null (logged) for another engine.
+static const wchar_t *CatalogueQuery(db_handle_t *hdb, const wchar_t *operation, const wchar_t *sqliteQuery, const wchar_t *postgresQuery)
+{
+   switch (EngineOf(hdb))
+   {
+      case Engine::SQLite:
+         return sqliteQuery;
+      case Engine::PostgreSQL:
+         return postgresQuery;
+      default:
+         Unsupported(operation);
+         return nullptr;
+   }
+}
+
+db_result_t *SelectWithTexts(db_handle_t *hdb, const wchar_t *query, std::initializer_list<const wchar_t *> values)
 {
    db_statement_t *stmt = DBPrepare(hdb, query);
    if (stmt == nullptr)
@@ -51,20 +65,11 @@ static db_result_t *SelectWithTexts(db_handle_t *hdb, const wchar_t *query, std:
 
 int DBIsTableExist(db_handle_t *hdb, const wchar_t *table)
 {
-   const wchar_t *query;
-   switch (EngineOf(hdb))
-   {
-      case Engine::SQLite:
-         query = L"SELECT count(*) FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)";
-         break;
-      case Engine::PostgreSQL:
-         query = L"SELECT count(*) FROM information_schema.tables WHERE table_catalog=current_database() AND "
-                 L"table_schema=current_schema() AND lower(table_name)=lower(?)";
-         break;
-      default:
-         Unsupported(L"DBIsTableExist");
-         return -1;
-   }
+   const wchar_t *query = CatalogueQuery(hdb, L"DBIsTableExist", L"SELECT count(*) FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)",
+                                         L"SELECT count(*) FROM information_schema.tables WHERE table_catalog=current_database() AND "
+                                         L"table_schema=current_schema() AND lower(table_name)=lower(?)");
+   if (query == nullptr)
+      return -1;
    db_result_t *result = SelectWithTexts(hdb, query, {table});
    if (result == nullptr)
       return -1;
@@ -75,19 +80,12 @@ int DBIsTableExist(db_handle_t *hdb, const wchar_t *table)
 
 bool DBGetTableList(db_handle_t *hdb, StringList *tables)
 {
-   const wchar_t *query;
-   switch (EngineOf(hdb))
-   {
-      case Engine::SQLite:
-         query = L"SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name";
-         break;
-      case Engine::PostgreSQL:
-         query = L"SELECT table_name FROM information_schema.tables WHERE table_catalog=current_database() AND "
-                 L"table_schema=current_schema() AND table_type='BASE TABLE' ORDER BY table_name";
-         break;
-      default:
-         return Unsupported(L"DBGetTableList");
-   }
+   const wchar_t *query =
+      CatalogueQuery(hdb, L"DBGetTableList", L"SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
+                     L"SELECT table_name FROM information_schema.tables WHERE table_catalog=current_database() AND "
+                     L"table_schema=current_schema() AND table_type='BASE TABLE' ORDER BY table_name");
+   if (query == nullptr)
+      return false;
    db_result_t *result = DBSelect(hdb, query);
    if (result == nullptr)
       return false;
@@ -100,19 +98,12 @@ bool DBGetTableList(db_handle_t *hdb, StringList *tables)
 
 bool DBGetColumnDataType(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, wchar_t *buffer, size_t size)
 {
-   const wchar_t *query;
-   switch (EngineOf(hdb))
-   {
-      case Engine::SQLite:
-         query = L"SELECT type,NULL FROM pragma_table_info(?) WHERE lower(name)=lower(?)";
-         break;
-      case Engine::PostgreSQL:
-         query = L"SELECT data_type,character_maximum_length FROM information_schema.columns WHERE table_catalog=current_database() AND "
-                 L"table_schema=current_schema() AND table_name=lower(?) AND column_name=lower(?)";
-         break;
-      default:
-         return Unsupported(L"DBGetColumnDataType");
-   }
+   const wchar_t *query =
+      CatalogueQuery(hdb, L"DBGetColumnDataType", L"SELECT type,NULL FROM pragma_table_info(?) WHERE lower(name)=lower(?)",
+                     L"SELECT data_type,character_maximum_length FROM information_schema.columns WHERE table_catalog=current_database() AND "
+                     L"table_schema=current_schema() AND table_name=lower(?) AND column_name=lower(?)");
+   if (query == nullptr)
+      return false;
    db_result_t *result = SelectWithTexts(hdb, query, {table, column});
    if (result == nullptr)
       return false;

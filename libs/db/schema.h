@@ -4,6 +4,7 @@
 
 #include "dbinternal.h"
 #include <functional>
+#include <initializer_list>
 
 struct TableColumn
 {
@@ -24,3 +25,6 @@ bool SQLiteRebuildTable(db_handle_t *hdb, const wchar_t *table, const std::funct
 // Name in double quotes with embedded quotes doubled, for names read from
 // the database's own catalogue.
 String QuotedIdentifier(const String &name);
+
+// Runs a prepared select whose parameters are texts; null on failure.
+db_result_t *SelectWithTexts(db_handle_t *hdb, const wchar_t *query, std::initializer_list<const wchar_t *> values);

@@ -235,17 +235,36 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const void *data, size_t
       MemFree(const_cast<void *>(data));
 }
 
+static void BindTextCopy(db_statement_t *stmt, int pos, const char *text)
+{
+   if (Slot(stmt, pos) != nullptr)
+      SetBytes(stmt, pos, DBDRV_PARAM_TEXT, text, strlen(text), DB_BIND_TRANSIENT);
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const uuid &value)
+{
+   char text[UUID_TEXT_LEN];
+   BindTextCopy(stmt, pos, value.toStringA(text));
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const InetAddress &value)
+{
+   char text[MAX_IP_ADDR_TEXT_LEN];
+   BindTextCopy(stmt, pos, value.toStringA(text));
+}
+
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
+{
+   char text[MAC_ADDR_MAX_TEXT_LEN];
+   BindTextCopy(stmt, pos, value.toStringA(text));
+}
+
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText)
 {
    db_handle_t *hdb = stmt->connection;
-   char error[DBDRV_ERROR_TEXT_SIZE];
-   error[0] = 0;
-   LockGuardT<Mutex> lock(hdb->mutex);
-   int64_t start = StatementStartTime();
-   int status = hdb->driver->calls->execute(hdb->connection, stmt->statement, stmt->params.data(), static_cast<int>(stmt->params.size()), error);
-   CompleteStatement(hdb, stmt->source, false, start, status, error);
-   if (status != DBDRV_SUCCESS)
-      SetErrorText(errorText, error);
+   int status = RunStatement(hdb, stmt->source, false, errorText, false, [&](char *error) {
+      return hdb->driver->calls->execute(hdb->connection, stmt->statement, stmt->params.data(), static_cast<int>(stmt->params.size()), error);
+   });
    return status == DBDRV_SUCCESS;
 }
 
@@ -257,34 +276,21 @@ bool DBExecute(db_statement_t *stmt)
 db_result_t *DBSelectPrepared(db_statement_t *stmt)
 {
    db_handle_t *hdb = stmt->connection;
-   char error[DBDRV_ERROR_TEXT_SIZE];
-   error[0] = 0;
    DBDRV_RESULT result = nullptr;
-   LockGuardT<Mutex> lock(hdb->mutex);
-   int64_t start = StatementStartTime();
-   int status = hdb->driver->calls->selectPrepared(hdb->connection, stmt->statement, stmt->params.data(),
-                                                   static_cast<int>(stmt->params.size()), &result, error);
-   CompleteStatement(hdb, stmt->source, true, start, status, error);
-   if (status != DBDRV_SUCCESS)
-      return nullptr;
-   return new db_result_t{hdb->driver->calls, result};
+   int status = RunStatement(hdb, stmt->source, true, nullptr, false, [&](char *error) {
+      return hdb->driver->calls->selectPrepared(hdb->connection, stmt->statement, stmt->params.data(), static_cast<int>(stmt->params.size()),
+                                                &result, error);
+   });
+   return (status == DBDRV_SUCCESS) ? new db_result_t{hdb->driver->calls, result} : nullptr;
 }
 
 db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)
 {
    db_handle_t *hdb = stmt->connection;
-   char error[DBDRV_ERROR_TEXT_SIZE];
-   error[0] = 0;
    DBDRV_UNBUFFERED_RESULT result = nullptr;
-   hdb->mutex.lock();
-   int64_t start = StatementStartTime();
-   int status = hdb->driver->calls->selectPreparedUnbuffered(hdb->connection, stmt->statement, stmt->params.data(),
-                                                             static_cast<int>(stmt->params.size()), &result, error);
-   CompleteStatement(hdb, stmt->source, true, start, status, error);
-   if (status != DBDRV_SUCCESS)
-   {
-      hdb->mutex.unlock();
-      return nullptr;
-   }
-   return new db_unbuffered_result_t{hdb, result};
+   int status = RunStatement(hdb, stmt->source, true, nullptr, true, [&](char *error) {
+      return hdb->driver->calls->selectPreparedUnbuffered(hdb->connection, stmt->statement, stmt->params.data(),
+                                                          static_cast<int>(stmt->params.size()), &result, error);
+   });
+   return (status == DBDRV_SUCCESS) ? new db_unbuffered_result_t{hdb, result} : nullptr;
 }

@@ -4,11 +4,12 @@
 
 #include <atomic>
 
-// The shutdown signal cannot be withdrawn, so this is the only test that raises it.
-TEST(Shutdown, WakesSleepersAtOnceAndStaysSignalled)
+// The shutdown signal cannot be withdrawn, so it is raised in a child
+// process where it cannot change what other tests see.
+static void RaiseShutdownAndCheckSleepers()
 {
-   EXPECT_FALSE(IsShutdownInProgress());
-   EXPECT_FALSE(SleepAndCheckForShutdownEx(10));
+   if (IsShutdownInProgress() || SleepAndCheckForShutdownEx(10))
+      exit(1);
 
    std::atomic<int> woken{0};
    THREAD sleepers[2];
@@ -17,7 +18,12 @@ TEST(Shutdown, WakesSleepersAtOnceAndStaysSignalled)
    InitiateProcessShutdown();
    for (THREAD t : sleepers)
       ThreadJoin(t);
-   EXPECT_EQ(woken, 2);
-   EXPECT_TRUE(IsShutdownInProgress());
-   EXPECT_TRUE(SleepAndCheckForShutdown(3600));
+   bool ok = (woken == 2) && IsShutdownInProgress() && SleepAndCheckForShutdown(3600);
+   exit(ok ? 0 : 2);
+}
+
+TEST(Shutdown, WakesSleepersAtOnceAndStaysSignalled)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(RaiseShutdownAndCheckSleepers(), ::testing::ExitedWithCode(0), "");
 }

@@ -21,8 +21,12 @@
 // DBFreeResult / DBFreeStatement.
 #pragma once
 
+#include <ovinetaddr.h>
+#include <ovmacaddr.h>
+#include <ovsharedstring.h>
 #include <ovstring.h>
 #include <ovtypes.h>
+#include <ovuuid.h>
 #include <vector>
 
 struct db_driver_t;
@@ -30,6 +34,7 @@ struct db_handle_t;
 struct db_statement_t;
 struct db_result_t;
 struct db_unbuffered_result_t;
+class Table;
 
 #define DBDRV_MAX_ERROR_TEXT 1024
 
@@ -144,6 +149,12 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, uint64_t value);
 void DBBind(db_statement_t *stmt, int pos, int sqlType, double value);
 // Bytes, stored as BLOB / bytea.
 void DBBind(db_statement_t *stmt, int pos, int sqlType, const void *data, size_t size, int bufferMode);
+// Value types bind their text forms (copied at bind time): a uuid its 36
+// characters, an address its text without the mask (empty when invalid), a
+// MAC address its colon-separated text.
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const uuid &value);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const InetAddress &value);
+void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value);
 
 bool DBExecute(db_statement_t *stmt);
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText);
@@ -161,6 +172,7 @@ wchar_t *DBGetField(db_result_t *result, int row, int column, wchar_t *buffer, s
 char *DBGetFieldA(db_result_t *result, int row, int column, char *buffer, size_t size);
 char *DBGetFieldUTF8(db_result_t *result, int row, int column, char *buffer, size_t size);
 String DBGetFieldAsString(db_result_t *result, int row, int column);
+SharedString DBGetFieldAsSharedString(db_result_t *result, int row, int column); // null for a NULL cell
 int32_t DBGetFieldInt32(db_result_t *result, int row, int column);
 uint32_t DBGetFieldUInt32(db_result_t *result, int row, int column);
 int64_t DBGetFieldInt64(db_result_t *result, int row, int column);
@@ -169,7 +181,17 @@ double DBGetFieldDouble(db_result_t *result, int row, int column);
 // Bytes of a binary cell (BLOB / bytea): the full length, or -1 for NULL;
 // at most size bytes are copied.
 ssize_t DBGetFieldBinary(db_result_t *result, int row, int column, void *buffer, size_t size);
+// Value types from their stored text forms; NULL or unparsable text gives the
+// null uuid, InetAddress::INVALID or MacAddress::NONE.
+uuid DBGetFieldGUID(db_result_t *result, int row, int column);
+InetAddress DBGetFieldInetAddr(db_result_t *result, int row, int column);
+MacAddress DBGetFieldMacAddr(db_result_t *result, int row, int column);
 void DBFreeResult(db_result_t *result);
+
+// Fills an empty table (the caller's) from the result: a text column per
+// result column, named as in the result, and a row per result row; NULL
+// cells stay without text.
+void DBResultToTable(db_result_t *result, Table *table);
 
 // Unbuffered results: DBFetch moves to the next row (false at the end or on error).
 bool DBFetch(db_unbuffered_result_t *result);
@@ -185,6 +207,9 @@ int64_t DBGetFieldInt64(db_unbuffered_result_t *result, int column);
 uint64_t DBGetFieldUInt64(db_unbuffered_result_t *result, int column);
 double DBGetFieldDouble(db_unbuffered_result_t *result, int column);
 ssize_t DBGetFieldBinary(db_unbuffered_result_t *result, int column, void *buffer, size_t size);
+uuid DBGetFieldGUID(db_unbuffered_result_t *result, int column);
+InetAddress DBGetFieldInetAddr(db_unbuffered_result_t *result, int column);
+MacAddress DBGetFieldMacAddr(db_unbuffered_result_t *result, int column);
 void DBFreeResult(db_unbuffered_result_t *result);
 
 // Transactions nest: only the outermost DBCommit / DBRollback reaches the

@@ -25,3 +25,15 @@ TEST(DriverLoaderTest, ConnectFailureGivesReason)
    EXPECT_NE(error[0], 0);
    DBUnloadDriver(driver);
 }
+
+TEST(DriverLoaderTest, WithoutLibraryFolderSettingDriversAreFoundBesideTheLibraries)
+{
+   const char *setting = getenv("ORVANE_LIBDIR");
+   std::string saved = (setting != nullptr) ? setting : "";
+   unsetenv("ORVANE_LIBDIR");
+   db_driver_t *driver = DBLoadDriver(L"sqlite", nullptr, nullptr, nullptr);
+   if (!saved.empty())
+      setenv("ORVANE_LIBDIR", saved.c_str(), 1);
+   ASSERT_NE(driver, nullptr);
+   DBUnloadDriver(driver);
+}

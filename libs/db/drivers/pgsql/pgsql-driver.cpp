@@ -6,6 +6,7 @@
 // prepared again on first use.
 #include "sql-placeholders.h"
 #include <ovdbdrv.h>
+#include <ovtext.h>
 #include <libpq-fe.h>
 #include <algorithm>
 #include <cstdio>
@@ -426,17 +427,6 @@ static const char *GetField(DBDRV_RESULT result, int row, int column)
    return CellOf(static_cast<PGresult *>(result), row, column);
 }
 
-static int HexValue(char ch)
-{
-   if (ch >= '0' && ch <= '9')
-      return ch - '0';
-   if (ch >= 'a' && ch <= 'f')
-      return ch - 'a' + 10;
-   if (ch >= 'A' && ch <= 'F')
-      return ch - 'A' + 10;
-   return 0;
-}
-
 // bytea arrives in the server's hex text form ("\x0a1b..."); other columns as their text.
 static ssize_t CellBytes(PGresult *r, int row, int column, void *buffer, size_t size)
 {
@@ -451,9 +441,8 @@ static ssize_t CellBytes(PGresult *r, int row, int column, void *buffer, size_t 
       return static_cast<ssize_t>(textLength);
    }
    size_t length = (textLength - 2) / 2;
-   auto out = static_cast<unsigned char *>(buffer);
-   for (size_t i = 0; out != nullptr && i < length && i < size; i++)
-      out[i] = static_cast<unsigned char>(HexValue(text[2 + i * 2]) << 4 | HexValue(text[3 + i * 2]));
+   if (buffer != nullptr)
+      StrToBinA(text + 2, static_cast<BYTE *>(buffer), size);
    return static_cast<ssize_t>(length);
 }
 

@@ -1,0 +1,153 @@
+#include "db-test-backend.h"
+#include <functional>
+
+// Each case stores one text (null stores NULL) and reads it back with one
+// value reader; the expectation is the value's text form, empty for "none".
+struct ValueReaderCase
+{
+   const char *reader;
+   const wchar_t *stored;
+   const wchar_t *expected;
+};
+
+static const ValueReaderCase VALUE_READER_CASES[] = {
+    {"guid", L"6ba7b810-9dad-11d1-80b4-00c04fd430c8", L"6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
+    {"guid", L"6BA7B810-9DAD-11D1-80B4-00C04FD430C8", L"6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
+    {"guid", L"6ba7b810-9dad-11d1-80b4", L""},
+    {"guid", L"", L""},
+    {"guid", nullptr, L""},
+    {"inet", L"10.1.2.3", L"10.1.2.3"},
+    {"inet", L"2001:db8::1", L"2001:db8::1"},
+    {"inet", L"10.1.2.300", L""},
+    {"inet", L"", L""},
+    {"inet", nullptr, L""},
+    {"mac", L"00:1A:2B:3C:4D:5E", L"00:1A:2B:3C:4D:5E"},
+    {"mac", L"001a2b3c4d5e", L"00:1A:2B:3C:4D:5E"},
+    {"mac", L"00:1A:2B", L""},
+    {"mac", nullptr, L""},
+};
+
+static String GuidText(const uuid &value)
+{
+   return value.isNull() ? String() : value.toString();
+}
+
+static String ReadBuffered(const char *reader, db_result_t *result, int row)
+{
+   if (strcmp(reader, "guid") == 0)
+      return GuidText(DBGetFieldGUID(result, row, 0));
+   if (strcmp(reader, "inet") == 0)
+      return DBGetFieldInetAddr(result, row, 0).toString();
+   return DBGetFieldMacAddr(result, row, 0).toString();
+}
+
+static String ReadUnbuffered(const char *reader, db_unbuffered_result_t *result)
+{
+   if (strcmp(reader, "guid") == 0)
+      return GuidText(DBGetFieldGUID(result, 0));
+   if (strcmp(reader, "inet") == 0)
+      return DBGetFieldInetAddr(result, 0).toString();
+   return DBGetFieldMacAddr(result, 0).toString();
+}
+
+class ResultTest : public DatabaseTest
+{
+ protected:
+   void SetUp() override
+   {
+      DatabaseTest::SetUp();
+      if (m_db == nullptr)
+         return;
+      DBQuery(m_db, L"DROP TABLE IF EXISTS value_test");
+      exec(L"CREATE TABLE value_test (id integer PRIMARY KEY, txt varchar(64))");
+   }
+
+   void insert(int id, const wchar_t *text)
+   {
+      db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO value_test (id,txt) VALUES (?,?)");
+      ASSERT_NE(stmt, nullptr);
+      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(id));
+      DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, text, DB_BIND_STATIC);
+      ASSERT_TRUE(DBExecute(stmt));
+      DBFreeStatement(stmt);
+   }
+};
+
+TEST_P(ResultTest, ValueReadersParseStoredTextInBothResultKinds)
+{
+   for (size_t i = 0; i < countof(VALUE_READER_CASES); i++)
+      insert(static_cast<int>(i), VALUE_READER_CASES[i].stored);
+
+   db_result_t *buffered = DBSelect(m_db, L"SELECT txt FROM value_test ORDER BY id");
+   ASSERT_NE(buffered, nullptr);
+   ASSERT_EQ(DBGetNumRows(buffered), static_cast<int>(countof(VALUE_READER_CASES)));
+   for (size_t i = 0; i < countof(VALUE_READER_CASES); i++)
+   {
+      const ValueReaderCase &c = VALUE_READER_CASES[i];
+      SCOPED_TRACE(std::string(c.reader) + " of " + ((c.stored != nullptr) ? Narrow(c.stored) : "NULL"));
+      EXPECT_STREQ(ReadBuffered(c.reader, buffered, static_cast<int>(i)).cstr(), c.expected);
+   }
+   DBFreeResult(buffered);
+
+   db_unbuffered_result_t *unbuffered = DBSelectUnbuffered(m_db, L"SELECT txt FROM value_test ORDER BY id");
+   ASSERT_NE(unbuffered, nullptr);
+   for (const ValueReaderCase &c : VALUE_READER_CASES)
+   {
+      SCOPED_TRACE(std::string(c.reader) + " of " + ((c.stored != nullptr) ? Narrow(c.stored) : "NULL") + ", unbuffered");
+      ASSERT_TRUE(DBFetch(unbuffered));
+      EXPECT_STREQ(ReadUnbuffered(c.reader, unbuffered).cstr(), c.expected);
+   }
+   EXPECT_FALSE(DBFetch(unbuffered));
+   DBFreeResult(unbuffered);
+}
+
+TEST_P(ResultTest, BoundValueTypesReadBackEqual)
+{
+   uuid guid = uuid::generate();
+   InetAddress v4 = InetAddress::parse(L"192.168.10.20");
+   InetAddress v6 = InetAddress::parse(L"fe80::1:2");
+   MacAddress mac = MacAddress::parse("0A:0B:0C:0D:0E:0F");
+   db_statement_t *stmt = DBPrepare(m_db, L"INSERT INTO value_test (id,txt) VALUES (?,?)", true);
+   ASSERT_NE(stmt, nullptr);
+   std::function<void(int)> binders[] = {
+       [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, guid); },
+       [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, v4); },
+       [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, v6); },
+       [&](int pos) { DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, mac); },
+   };
+   for (int i = 0; i < static_cast<int>(countof(binders)); i++)
+   {
+      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(i));
+      binders[i](2);
+      ASSERT_TRUE(DBExecute(stmt)) << "row " << i;
+   }
+   DBFreeStatement(stmt);
+
+   db_result_t *result = DBSelect(m_db, L"SELECT txt FROM value_test ORDER BY id");
+   ASSERT_NE(result, nullptr);
+   ASSERT_EQ(DBGetNumRows(result), 4);
+   EXPECT_EQ(DBGetFieldGUID(result, 0, 0), guid);
+   EXPECT_EQ(DBGetFieldInetAddr(result, 1, 0), v4);
+   EXPECT_EQ(DBGetFieldInetAddr(result, 2, 0), v6);
+   EXPECT_EQ(DBGetFieldMacAddr(result, 3, 0), mac);
+   DBFreeResult(result);
+}
+
+TEST_P(ResultTest, SharedStringReaderKeepsNullApartFromEmpty)
+{
+   insert(1, L"shared \u00e9t\u00e9");
+   insert(2, L"");
+   insert(3, nullptr);
+   db_result_t *result = DBSelect(m_db, L"SELECT txt FROM value_test ORDER BY id");
+   ASSERT_NE(result, nullptr);
+   SharedString text = DBGetFieldAsSharedString(result, 0, 0);
+   SharedString empty = DBGetFieldAsSharedString(result, 1, 0);
+   SharedString null = DBGetFieldAsSharedString(result, 2, 0);
+   DBFreeResult(result);
+   EXPECT_STREQ(text.cstr(), L"shared \u00e9t\u00e9") << "the value outlives its result";
+   EXPECT_FALSE(empty.isNull());
+   EXPECT_TRUE(empty.isEmpty());
+   EXPECT_TRUE(null.isNull());
+}
+
+INSTANTIATE_FOR_ALL_BACKENDS(ResultTest);

@@ -1,0 +1,32 @@
+// Builds a database creation script of one dialect from schema fragments.
+//
+// A fragment is plain SQL: statements that each end with ";" at the end of a
+// line, column types written as the portable macros "$SQL:TEXT",
+// "$SQL:TXT4K", "$SQL:INT64", "$SQL:BLOB" and "$SQL:DOUBLE", and "$SQL:SYNTAX"
+// for the quoted dialect name that the database library reads back. Macros
+// are expanded outside quoted literals only, through the same type table the
+// database manager uses, so the scripts and the manager never disagree.
+//
+// The database manager runs a script with a simple statement splitter that
+// knows quotes, ";" and routine bodies but not comments, so anything that
+// splitter would cut wrongly is refused here, before it reaches a database.
+// Stateless; safe from any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SchemaFragment
+{
+   std::string name; // shown in refusal messages
+   std::string text;
+};
+
+// Dialect code (DB_SYNTAX_SQLITE, DB_SYNTAX_PGSQL ...) of a script type name
+// such as "sqlite" or "pgsql"; -1 for a type without a creation script.
+int CreationScriptSyntax(const std::string &type);
+
+// Appends every statement of the fragments, in order, to script as
+// "<statement>;\n". On the first refusal returns false with
+// "<fragment>:<line>: <reason>" in error; script is then incomplete.
+bool BuildCreationScript(const std::vector<SchemaFragment> &fragments, int syntax, std::string *script, std::string *error);

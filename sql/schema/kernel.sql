@@ -1,0 +1,69 @@
+CREATE TABLE metadata (
+   var_name varchar(127) not null,
+   var_value varchar(255) not null,
+   PRIMARY KEY(var_name)
+);
+
+INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersion','700');
+INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMajor','70');
+INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMinor','62');
+INSERT INTO metadata (var_name,var_value) VALUES ('Syntax',$SQL:SYNTAX);
+
+CREATE TABLE config (
+   var_name varchar(63) not null,
+   var_value varchar(2000) null,
+   default_value varchar(2000) null,
+   is_visible integer not null default 1,
+   need_server_restart integer not null default 0,
+   is_public char(1) not null default 'N',
+   data_type char(1) not null default 'S',
+   description varchar(255) null,
+   units varchar(36) null,
+   PRIMARY KEY(var_name)
+);
+
+CREATE TABLE config_clob (
+   var_name varchar(63) not null,
+   var_value $SQL:TEXT null,
+   PRIMARY KEY(var_name)
+);
+
+CREATE TABLE config_values (
+   var_name varchar(63) not null,
+   var_value varchar(15) not null,
+   var_description varchar(255) null,
+   PRIMARY KEY(var_name,var_value)
+);
+
+INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockStatus','UNLOCKED',0,1);
+INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockFlag','0',0,1);
+INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockInfo','',0,0);
+INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockPID','0',0,0);
+
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.CommandTimeout','0','0',1,0,'N','I','Time to wait for an agent''s reply to a command');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.ConnectionRetries','0','0',1,0,'N','I','Attempts to connect to an agent');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.ConnectionTimeout','0','0',1,0,'N','I','Time to wait for an agent connection');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.RestartWaitTime','0','0',1,0,'N','I','Time to wait after an agent restart before polling the node again');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.UploadBandwidthLimit','0','0',1,0,'N','I','Bandwidth limit for file and package uploads to agents');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Client.FirstPacketTimeout','2000','2000',1,0,'N','I','Time to wait for the first packet of a new client connection');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('DataCollection.DefaultDCIPollingInterval','60','60',1,0,'N','I','Default polling interval of data collection items');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('DataCollection.DefaultDCIRetentionTime','30','30',1,0,'N','I','Default retention time of collected values');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('DataCollection.InstancePollingInterval','600','600',1,0,'N','I','Interval of instance discovery polls');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('DataCollection.InstanceRetentionTime','7','7',1,0,'N','I','Retention time of instances that are no longer discovered');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('ICMP.PingSize','46','46',1,0,'N','I','Size of ICMP ping packets (28 to 8192)');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('ICMP.PingTimeout','1500','1500',1,0,'N','I','Time to wait for an ICMP ping reply');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('ICMP.PollingInterval','60','60',1,0,'N','I','Interval of ICMP polls');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('ICMP.StatisticPeriod','60','60',1,0,'N','I','Number of polls that ICMP statistics are computed over');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('NetworkDiscovery.PassiveDiscovery.Interval','900','900',1,0,'N','I','Interval of passive discovery polls');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Objects.AutobindPollingInterval','3600','3600',1,0,'N','I','Interval of automatic binding polls');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Objects.Conditions.PollingInterval','60','60',1,0,'N','I','Interval of condition polls');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Objects.ConfigurationPollingInterval','3600','3600',1,0,'N','I','Interval of configuration polls');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Objects.NetworkMaps.UpdateInterval','60','60',1,0,'N','I','Interval of network map updates');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Objects.Nodes.ResolveDNSToIPOnStatusPoll','0','0',1,0,'N','I','Resolve node names to addresses on status polls');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Objects.Nodes.ResolveDNSToIPOnStatusPoll.Interval','1','1',1,0,'N','I','Resolve node names on every n-th status poll');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Objects.StatusPollingInterval','60','60',1,0,'N','I','Interval of status polls');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('SNMP.MinVersion','0','0',1,0,'N','I','Lowest SNMP version used with nodes');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('SNMP.Traps.RateLimit.Threshold','0','0',1,0,'N','I','Threshold of SNMP trap rate limiting');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('SNMP.Traps.RateLimit.Duration','15','15',1,0,'N','I','Duration of SNMP trap rate limiting');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Topology.PollingInterval','1800','1800',1,0,'N','I','Interval of topology polls');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Topology.RoutingTable.UpdateInterval','300','300',1,0,'N','I','Interval of routing table polls');

@@ -1,0 +1,64 @@
+CREATE TABLE users (
+   id integer not null,
+   guid varchar(36) not null,
+   name varchar(63) not null,
+   password varchar(127) not null,
+   system_access $SQL:INT64 not null,
+   flags integer not null,
+   full_name varchar(127) null,
+   description varchar(255) null,
+   grace_logins integer not null,
+   auth_method integer not null,
+   cert_mapping_method integer not null,
+   cert_mapping_data $SQL:TEXT null,
+   auth_failures integer not null,
+   last_passwd_change integer not null,
+   min_passwd_length integer not null,
+   disabled_until integer not null,
+   last_login integer not null,
+   password_history $SQL:TEXT null,
+   ldap_dn $SQL:TEXT null,
+   ldap_unique_id varchar(64) null,
+   created integer not null,
+   email varchar(127) null,
+   phone_number varchar(63) null,
+   ui_access_rules varchar(2000) null,
+   tfa_grace_logins integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE user_groups (
+   id integer not null,
+   guid varchar(36) not null,
+   name varchar(63) not null,
+   system_access $SQL:INT64 not null,
+   flags integer not null,
+   description varchar(255) null,
+   ldap_dn $SQL:TEXT null,
+   ldap_unique_id varchar(64) null,
+   created integer not null,
+   ui_access_rules varchar(2000) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE user_group_members (
+   group_id integer not null,
+   user_id integer not null,
+   PRIMARY KEY(group_id,user_id)
+);
+
+CREATE INDEX idx_user_group_members_user_id ON user_group_members(user_id);
+
+INSERT INTO users (id,guid,name,password,system_access,flags,full_name,description,grace_logins,auth_method,cert_mapping_method,cert_mapping_data,auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,password_history,created,tfa_grace_logins)
+   VALUES (0,'00000000-0000-0000-0000-000000000000','system','$$',2305843009213693951,8,'','Built-in system account',5,0,2,'',0,0,-1,0,0,'',0,5);
+INSERT INTO users (id,guid,name,password,system_access,flags,full_name,description,grace_logins,auth_method,cert_mapping_method,cert_mapping_data,auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,password_history,created,tfa_grace_logins)
+   VALUES (1,'00000000-0000-0000-0000-000000000000','admin','$$',0,8,'','Built-in administrator account',5,0,2,'',0,0,-1,0,0,'',0,5);
+INSERT INTO users (id,guid,name,password,system_access,flags,full_name,description,grace_logins,auth_method,cert_mapping_method,cert_mapping_data,auth_failures,last_passwd_change,min_passwd_length,disabled_until,last_login,password_history,created,tfa_grace_logins)
+   VALUES (2,'00000000-0000-0000-0000-000000000000','anonymous','$$',0,1104,'','Anonymous account',5,0,0,'',0,0,0,0,0,'',0,5);
+
+INSERT INTO user_groups (id,guid,name,system_access,flags,description,created)
+   VALUES (1073741824,'00000000-0000-0000-0000-000000000000','Everyone',274877906960,0,'Built-in everyone group',0);
+INSERT INTO user_groups (id,guid,name,system_access,flags,description,created)
+   VALUES (1073741825,'00000000-0000-0000-0000-000000000000','Admins',2305843009213693951,0,'Built-in administrators group',0);
+
+INSERT INTO user_group_members (group_id,user_id) VALUES (1073741825,1);
