@@ -1,6 +1,10 @@
 #include "core-db-environment.h"
 
+#include "statement-splitter.h"
+
+#include <fstream>
 #include <ovsrvflags.h>
+#include <sstream>
 #include <unistd.h>
 
 Backend CurrentBackend()
@@ -47,6 +51,17 @@ class CoreDatabaseEnvironment : public testing::Environment
       DBDisconnect(hdb);
    }
 
+   static void RunCreationScript(Backend backend)
+   {
+      std::string file = std::string(SCHEMA_SCRIPT_DIR) + ((backend == Backend::PostgreSQL) ? "/dbinit_pgsql.sql" : "/dbinit_sqlite.sql");
+      std::ifstream in(file);
+      ASSERT_TRUE(in.good()) << "no creation script " << file;
+      std::stringstream text;
+      text << in.rdbuf();
+      for (const std::string &statement : SplitLikeBatchRunner(text.str()))
+         ExecuteSQL(String(statement.c_str()).cstr());
+   }
+
  public:
    void SetUp() override
    {
@@ -60,14 +75,7 @@ class CoreDatabaseEnvironment : public testing::Environment
                                           1, 4, 60, 3600));
       g_dbSyntax = (backend == Backend::PostgreSQL) ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
 
-      ExecuteSQL(L"CREATE TABLE config (var_name varchar(127) NOT NULL, var_value varchar(2000), is_visible integer NOT NULL DEFAULT 1, "
-                 L"need_server_restart integer NOT NULL DEFAULT 0, PRIMARY KEY(var_name))");
-      ExecuteSQL(L"CREATE TABLE config_clob (var_name varchar(63) NOT NULL, var_value text, PRIMARY KEY(var_name))");
-      ExecuteSQL(L"CREATE TABLE metadata (var_name varchar(127) NOT NULL, var_value varchar(255), PRIMARY KEY(var_name))");
-      ExecuteSQL(L"CREATE TABLE country_codes (numeric_code varchar(3) NOT NULL, alpha_code varchar(2), alpha3_code varchar(3), "
-                 L"name varchar(127), PRIMARY KEY(numeric_code))");
-      ExecuteSQL(L"CREATE TABLE currency_codes (numeric_code varchar(3) NOT NULL, alpha_code varchar(3), description varchar(127), "
-                 L"exponent integer, PRIMARY KEY(numeric_code))");
+      RunCreationScript(backend);
    }
 
    void TearDown() override

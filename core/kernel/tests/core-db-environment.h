@@ -1,6 +1,7 @@
 // The database under the variable tests: a connection pool on a fresh SQLite
 // file or on a schema of its own in the PostgreSQL test server (chosen by
-// ORVANE_TEST_BACKEND), with the tables the kernel reads.
+// ORVANE_TEST_BACKEND), created by the generated creation script, so the
+// kernel meets the real tables and seed rows.
 #pragma once
 
 #include "db-test-backend.h"

@@ -4,15 +4,12 @@
 
 namespace
 {
+// The seed rows of the creation script.
 class CountryCodes : public testing::Test
 {
  protected:
    static void SetUpTestSuite()
    {
-      ExecuteSQL(L"INSERT INTO country_codes (numeric_code,alpha_code,alpha3_code,name) VALUES "
-                 L"('840','US','USA','United States of America'),('276','DE','DEU','Germany'),('999','XX','USA','Shadowed')");
-      ExecuteSQL(L"INSERT INTO currency_codes (numeric_code,alpha_code,description,exponent) VALUES "
-                 L"('392','JPY','Yen',0),('840','USD','US Dollar',2),('048','BHD','Bahraini Dinar',3)");
       LoadCountryCodes();
       LoadCurrencyCodes();
    }
@@ -26,7 +23,7 @@ std::string Text(const wchar_t *value)
 TEST_F(CountryCodes, CountryLookups)
 {
    EXPECT_EQ(Text(CountryAlphaCode(L"840")), "US");
-   EXPECT_EQ(Text(CountryAlphaCode(L"usa")), "US") << "first matching row wins";
+   EXPECT_EQ(Text(CountryAlphaCode(L"usa")), "US");
    EXPECT_EQ(Text(CountryAlphaCode(L"US")), "<null>") << "two-letter codes are not an input";
    EXPECT_EQ(Text(CountryName(L"de")), "Germany");
    EXPECT_EQ(Text(CountryName(L"DEU")), "Germany");

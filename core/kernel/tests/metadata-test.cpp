@@ -15,7 +15,6 @@ std::wstring Read(const wchar_t *name)
 
 TEST(MetaData, ReadsBeforeTheCacheIsLoadedGoToTheDatabase)
 {
-   ExecuteSQL(L"INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMajor','70')");
    EXPECT_EQ(MetaDataReadInt32(L"SchemaVersionMajor", 0), 70);
    EXPECT_EQ(Read(L"NoSuchName"), L"<default>");
 }
