@@ -1,0 +1,33 @@
+#include "dbmgr.h"
+#include <ovdbmgr.h>
+#include <ovstrmap.h>
+#include <ovterminal.h>
+#include <cwchar>
+#include <memory>
+
+void PrintConfigurationVariables(const wchar_t *pattern)
+{
+   std::unique_ptr<StringMap> variables(DBMgrGetConfigurationVariables(pattern));
+   if (variables == nullptr)
+   {
+      WriteToTerminal(L"Error reading configuration variables from database\n");
+      return;
+   }
+
+   int width = 0;
+   for (auto entry : *variables)
+      width = std::max(width, static_cast<int>(wcslen(entry.key)));
+   for (auto entry : *variables)
+   {
+      const wchar_t *value = (entry.value != nullptr) ? entry.value : L"";
+      if (g_options.machineReadable)
+         WriteToTerminalEx(L"%ls=%ls\n", entry.key, value);
+      else
+         WriteToTerminalEx(L"%-*ls = %ls\n", width, entry.key, value);
+   }
+}
+
+void SetConfigurationVariable(const wchar_t *name, const wchar_t *value)
+{
+   CreateConfigParam(name, value, true, false, g_options.replaceValue);
+}

@@ -1,0 +1,128 @@
+// The database manager tool: state shared by its commands and the operations
+// one command file offers another. The tool is one process working on one
+// connection from its main thread; nothing here is thread-safe.
+#pragma once
+
+#include <ovdb.h>
+#include <ovdirs.h>
+#include <ovstrlist.h>
+#include <ovuuid.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Exit codes of the program.
+enum DBMgrExitCode : int
+{
+   EXIT_DONE = 0,
+   EXIT_USAGE = 1,
+   EXIT_CONFIG = 2,
+   EXIT_DRIVER = 3,
+   EXIT_CONNECT = 4,
+   EXIT_SYNTAX = 5,
+   EXIT_MODULE = 6,
+   EXIT_DB_TYPE_UNKNOWN = 7,
+   EXIT_INIT_ABORTED = 8,
+   EXIT_CREATE_DB_FAILED = 9,
+   EXIT_INIT_FAILED = 10
+};
+
+// Settings of the "server" section of the configuration file.
+struct DatabaseSettings
+{
+   wchar_t driver[260] = L"";
+   wchar_t driverOptions[260] = L"";
+   wchar_t login[64] = L"orvane";
+   wchar_t name[256] = L"orvane_db";
+   wchar_t password[256] = L"";
+   wchar_t passwordCommand[260] = L"";
+   wchar_t schema[256] = L"";
+   wchar_t server[260] = L"127.0.0.1";
+   wchar_t *modules = nullptr; // entries joined by line feeds; heap text (MemFree)
+   char codePage[260] = "ACP";
+};
+
+// Options of the command line.
+struct DBMgrOptions
+{
+   wchar_t configFile[MAX_PATH] = L""; // resolved before the options may replace it
+   StringList includeTables;
+   StringList excludeTables;
+   wchar_t fallbackSyntax[32] = L"";
+   wchar_t *dbaLogin = nullptr;      // heap text (MemFree)
+   wchar_t *dbaPassword = nullptr;   // heap text (MemFree)
+   wchar_t *adminPassword = nullptr; // heap text (MemFree)
+   bool quiet = false;
+   bool pauseOnError = false;
+   bool showSelectOutput = false;
+   bool replaceValue = true;
+   bool checkCollectedData = false;
+   bool migrateCollectedDataOnly = false;
+   bool skipCollectedData = false;
+   bool keepDataTables = false;
+   bool machineReadable = false;
+   int migrationWorkers = 4;
+   int migrationTransactionSize = 4096;
+};
+
+extern DatabaseSettings g_dbSettings;
+extern DBMgrOptions g_options;
+extern db_driver_t *g_dbDriver;
+
+// Command line. Returns -1 when the program goes on, else the exit code.
+int ParseCommandLine(int argc, char *argv[]);
+void PrintBanner();
+void PrintUsage();
+// Adds the tables of a log name ("alarm", "all" ...) to the list; an unknown name adds nothing.
+void AddLogTables(StringList *list, const char *logName);
+
+// Configuration file and the ways to obtain the database password. Each
+// returns -1 when the program goes on, else the exit code.
+int LoadConfiguration();
+void RunPasswordCommand();
+
+// Connection with the configured settings; null after printing why.
+db_handle_t *ConnectToDatabase();
+// Prints a query the library traced or a failed query, with password literals masked.
+void TraceUtilityQuery(const wchar_t *query, bool failed, const wchar_t *errorText);
+
+// Terminal input. Both treat end of input as a refusal and never wait on a closed input.
+bool ReadPassword(const wchar_t *prompt, wchar_t *buffer, size_t size);
+void WaitForAnyKey();
+bool IsStandardInputTerminal();
+
+// SQL script files: statements in running order, blank ones dropped, line
+// ends inside statements turned into blanks.
+std::vector<std::string> SplitSQLBatch(std::string_view script);
+bool ExecSQLBatch(const char *fileName, bool showOutput);
+
+// Schema creation.
+int InitCommand(const char *argument, bool *skipPause);
+int InitDatabase(const char *scriptPath, const wchar_t *adminPassword);
+const char *SelectDatabaseType(const char *driverName);
+bool CreateDatabaseAndUser(const char *driverName, const wchar_t *dbName, const wchar_t *dbLogin, const wchar_t *dbPassword);
+bool InsertStockImages();
+// Base64 text of the stock image with that GUID (any case), or null.
+const char *FindStockImage(const wchar_t *guid);
+String GuidToString(const uuid &guid);
+
+// Passwords. A hash is "$A", 16 hex digits of salt and 64 of SHA-256: 82 characters.
+#define PASSWORD_HASH_LENGTH 82
+void HashPassword(const wchar_t *password, wchar_t *hash);
+void GenerateRandomPassword(wchar_t *buffer, size_t length);
+
+// Configuration variables.
+void PrintConfigurationVariables(const wchar_t *pattern);
+void SetConfigurationVariable(const wchar_t *name, const wchar_t *value);
+
+// Server module hooks.
+bool LoadServerModules(const wchar_t *moduleList, bool quiet);
+typedef bool (*ModuleTableCallback)(const wchar_t *table, void *context);
+typedef bool (*ModulePrefixCallback)(const wchar_t *prefix, void *context);
+typedef bool (*ModuleVersionTagCallback)(const wchar_t *module, const wchar_t *tag, void *context);
+bool CheckModuleSchemas();
+bool CheckModuleSchemaVersions();
+bool UpgradeModuleSchemas();
+bool EnumerateModuleTables(ModuleTableCallback callback, void *context);
+bool EnumerateModuleSchemaPrefixes(ModulePrefixCallback callback, void *context);
+bool EnumerateModuleSchemaVersionTags(ModuleVersionTagCallback callback, void *context);

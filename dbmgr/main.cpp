@@ -1,0 +1,218 @@
+#include "dbmgr.h"
+#include <ovdbmgr.h>
+#include <ovgetopt.h>
+#include <ovinit.h>
+#include <ovterminal.h>
+#include <ovunicode.h>
+#include <cstring>
+
+namespace
+{
+enum class CommandId
+{
+   Batch,
+   Get,
+   Init,
+   Set
+};
+
+struct Command
+{
+   const char *name;
+   int minArgs;
+   CommandId id;
+};
+
+const Command s_commands[] = {
+    {"batch", 1, CommandId::Batch},
+    {"get", 1, CommandId::Get},
+    {"init", 0, CommandId::Init},
+    {"set", 2, CommandId::Set},
+};
+
+const Command *FindCommand(const char *name)
+{
+   for (const Command &command : s_commands)
+   {
+      if (!strcmp(command.name, name))
+         return &command;
+   }
+   return nullptr;
+}
+
+// Ends the program: an error result pauses first when the operator asked for it.
+int Finish(int exitCode)
+{
+   if (g_options.pauseOnError && exitCode != EXIT_DONE)
+      WaitForAnyKey();
+   return exitCode;
+}
+
+void ReleaseConnection()
+{
+   DBDisconnect(g_dbHandle);
+   g_dbHandle = nullptr;
+   DBUnloadDriver(g_dbDriver);
+   g_dbDriver = nullptr;
+}
+
+int LoadDriver()
+{
+   if (!DBInit())
+   {
+      WriteToTerminal(L"Unable to initialize database library\n");
+      return EXIT_DRIVER;
+   }
+   g_dbDriver = DBLoadDriver(g_dbSettings.driver, g_dbSettings.driverOptions, nullptr, nullptr);
+   if (g_dbDriver == nullptr)
+   {
+      WriteToTerminalEx(L"Unable to load and initialize database driver \"%ls\"\n", g_dbSettings.driver);
+      return EXIT_DRIVER;
+   }
+   return -1;
+}
+
+int CreateDatabaseAsDBA()
+{
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *dba = DBConnect(g_dbDriver, g_dbSettings.server, nullptr, g_options.dbaLogin, g_options.dbaPassword, nullptr, errorText);
+   if (dba == nullptr)
+   {
+      WriteToTerminalEx(L"Unable to connect to database server %ls as %ls (%ls)\n", g_dbSettings.server, g_options.dbaLogin, errorText);
+      DBUnloadDriver(g_dbDriver);
+      return EXIT_CONNECT;
+   }
+   g_dbHandle = dba;
+   bool created = CreateDatabaseAndUser(DBGetDriverName(g_dbDriver), g_dbSettings.name, g_dbSettings.login, g_dbSettings.password);
+   DBDisconnect(dba);
+   g_dbHandle = nullptr;
+   if (!created)
+   {
+      WriteToTerminal(L"Unable to create database or user\n");
+      DBUnloadDriver(g_dbDriver);
+      return EXIT_CREATE_DB_FAILED;
+   }
+   WriteToTerminal(L"Database created successfully\n");
+   return -1;
+}
+
+int Connect(const Command &command)
+{
+   int exitCode = LoadDriver();
+   if (exitCode != -1)
+      return exitCode;
+   if (command.id == CommandId::Init && g_options.dbaLogin != nullptr && (exitCode = CreateDatabaseAsDBA()) != -1)
+      return exitCode;
+
+   g_dbHandle = ConnectToDatabase();
+   if (g_dbHandle == nullptr)
+   {
+      DBUnloadDriver(g_dbDriver);
+      return EXIT_CONNECT;
+   }
+   if (!LoadServerModules(g_dbSettings.modules, g_options.quiet))
+   {
+      ReleaseConnection();
+      return EXIT_MODULE;
+   }
+   return -1;
+}
+
+int DetectSyntax()
+{
+   g_dbSyntax = DBGetSyntax(g_dbHandle, g_options.fallbackSyntax);
+   if (g_dbSyntax == DB_SYNTAX_UNKNOWN)
+   {
+      WriteToTerminal(L"Unable to determine database syntax\n");
+      ReleaseConnection();
+      return EXIT_SYNTAX;
+   }
+   DBSetUtilityQueryTracer(TraceUtilityQuery);
+   return -1;
+}
+
+wchar_t *WideArgument(const char *argument)
+{
+   return WideStringFromMBString(argument);
+}
+
+void RunConfigurationCommand(const Command &command, char *args[])
+{
+   wchar_t *name = WideArgument(args[0]);
+   if (command.id == CommandId::Get)
+   {
+      PrintConfigurationVariables(name);
+   }
+   else
+   {
+      wchar_t *value = WideArgument(args[1]);
+      SetConfigurationVariable(name, value);
+      MemFree(value);
+   }
+   MemFree(name);
+}
+
+int RunCommand(const Command &command, int argCount, char *args[], bool *skipPause)
+{
+   switch (command.id)
+   {
+   case CommandId::Init:
+      return InitCommand((argCount > 0) ? args[0] : nullptr, skipPause);
+   case CommandId::Batch:
+      ExecSQLBatch(args[0], g_options.showSelectOutput);
+      return EXIT_DONE;
+   case CommandId::Get:
+   case CommandId::Set:
+      RunConfigurationCommand(command, args);
+      return EXIT_DONE;
+   }
+   return EXIT_DONE;
+}
+
+int Run(int argc, char *argv[])
+{
+   ResolveConfigFileLocation(g_options.configFile, MAX_PATH);
+   int exitCode = ParseCommandLine(argc, argv);
+   if (exitCode != -1)
+      return exitCode;
+   if (!g_options.quiet)
+      PrintBanner();
+
+   if (optind >= argc)
+   {
+      WriteToTerminal(L"Command missing. Type ovdbmgr -h for command line syntax.\n");
+      return Finish(EXIT_USAGE);
+   }
+   const Command *command = FindCommand(argv[optind]);
+   if (command == nullptr)
+   {
+      WriteToTerminalEx(L"Invalid command \"%s\". Type ovdbmgr -h for command line syntax.\n", argv[optind]);
+      return Finish(EXIT_USAGE);
+   }
+   int argCount = argc - optind - 1;
+   if (argCount < command->minArgs)
+   {
+      WriteToTerminal(L"Required command argument(s) missing\n");
+      return Finish(EXIT_USAGE);
+   }
+
+   if ((exitCode = LoadConfiguration()) != -1 || (exitCode = Connect(*command)) != -1)
+      return Finish(exitCode);
+   if (command->id != CommandId::Init && (exitCode = DetectSyntax()) != -1)
+      return Finish(exitCode);
+
+   bool skipPause = false;
+   exitCode = RunCommand(*command, argCount, argv + optind + 1, &skipPause);
+   MemFree(g_options.adminPassword);
+   MemFree(g_options.dbaLogin);
+   MemFree(g_options.dbaPassword);
+   ReleaseConnection();
+   return skipPause ? exitCode : Finish(exitCode);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+   InitOrvaneProcess(true, false);
+   return Run(argc, argv);
+}

@@ -1,0 +1,16 @@
+CREATE TABLE metadata (var_name varchar(63) not null, var_value varchar(255) not null, PRIMARY KEY(var_name));
+CREATE TABLE config (var_name varchar(63) not null, var_value varchar(2000), default_value varchar(2000), is_visible integer not null default 1, need_server_restart integer not null default 0, PRIMARY KEY(var_name));
+CREATE TABLE users (id integer not null, guid varchar(36) not null, name varchar(63) not null, password varchar(127) not null, PRIMARY KEY(id));
+CREATE TABLE user_groups (id integer not null, guid varchar(36) not null, name varchar(63) not null, PRIMARY KEY(id));
+CREATE TABLE images (guid varchar(36) not null, name varchar(63) not null, category varchar(63) not null, mimetype varchar(32) not null, protected integer default 0, image_data bytea, PRIMARY KEY(guid));
+INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersion','700');
+INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMajor','70');
+INSERT INTO metadata (var_name,var_value) VALUES ('SchemaVersionMinor','62');
+INSERT INTO metadata (var_name,var_value) VALUES ('Syntax','PGSQL');
+INSERT INTO no_such_table VALUES (1);
+INSERT INTO config (var_name,var_value,default_value) VALUES ('DBLockStatus','UNLOCKED','UNLOCKED');
+INSERT INTO users (id,guid,name,password) VALUES (0,'','system','');
+INSERT INTO users (id,guid,name,password) VALUES (1,'','admin','');
+INSERT INTO users (id,guid,name,password) VALUES (2,'','anonymous','');
+INSERT INTO user_groups (id,guid,name) VALUES (1073741824,'','Everyone');
+INSERT INTO user_groups (id,guid,name) VALUES (1073741825,'','Admins');

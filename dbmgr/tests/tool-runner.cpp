@@ -1,0 +1,291 @@
+#include "tool-runner.h"
+#include <ovdb.h>
+#include <ovstrlist.h>
+#include <ovunicode.h>
+#include <filesystem>
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+std::string Environment(const char *name)
+{
+   const char *value = getenv(name);
+   return (value != nullptr) ? value : "";
+}
+
+std::map<std::string, std::string> PostgresFacts()
+{
+   std::map<std::string, std::string> facts;
+   std::ifstream in(Environment("ORVANE_TEST_PG_ENV"));
+   std::string line;
+   while (std::getline(in, line))
+   {
+      size_t eq = line.find('=');
+      if (eq != std::string::npos)
+         facts[line.substr(0, eq)] = line.substr(eq + 1);
+   }
+   return facts;
+}
+
+std::wstring Wide(const std::string &text)
+{
+   wchar_t *wide = WideStringFromUTF8String(text.c_str());
+   std::wstring result(wide);
+   MemFree(wide);
+   return result;
+}
+
+std::string Narrow(const wchar_t *text)
+{
+   char *utf8 = UTF8StringFromWideString(text);
+   std::string result(utf8);
+   MemFree(utf8);
+   return result;
+}
+
+db_driver_t *Driver(Engine engine)
+{
+   static db_driver_t *drivers[2] = {nullptr, nullptr};
+   int index = static_cast<int>(engine);
+   if (drivers[index] == nullptr)
+   {
+      DBInit();
+      drivers[index] = DBLoadDriver((engine == Engine::SQLite) ? L"sqlite" : L"pgsql", L"", nullptr, nullptr);
+   }
+   return drivers[index];
+}
+
+std::string PostgresServer()
+{
+   auto facts = PostgresFacts();
+   return facts["ORVANE_TEST_PG_HOST"] + ":" + facts["ORVANE_TEST_PG_PORT"];
+}
+
+db_handle_t *Connect(Engine engine, const std::string &database)
+{
+   std::string server = (engine == Engine::SQLite) ? "" : PostgresServer();
+   std::string login = (engine == Engine::SQLite) ? "" : PostgresFacts()["ORVANE_TEST_PG_USER"];
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *db = DBConnect(Driver(engine), Wide(server).c_str(), Wide(database).c_str(), Wide(login).c_str(), L"", nullptr, error);
+   if (db == nullptr)
+      ADD_FAILURE() << "cannot connect to " << database << ": " << Narrow(error);
+   return db;
+}
+
+[[noreturn]] void ExecTool(const std::vector<std::string> &args, const std::map<std::string, std::string> &environment)
+{
+   for (const auto &[name, value] : environment)
+      setenv(name.c_str(), value.c_str(), 1);
+   std::string program = Environment("OVDBMGR_PROGRAM");
+   std::vector<char *> argv = {const_cast<char *>(program.c_str())};
+   for (const std::string &arg : args)
+      argv.push_back(const_cast<char *>(arg.c_str()));
+   argv.push_back(nullptr);
+   execv(program.c_str(), argv.data());
+   _exit(127);
+}
+} // namespace
+
+ToolResult RunTool(const std::vector<std::string> &args, const std::string &input, const std::map<std::string, std::string> &environment)
+{
+   int inPipe[2], outPipe[2];
+   if (pipe(inPipe) != 0 || pipe(outPipe) != 0)
+      return ToolResult{-1, "pipe failed"};
+   pid_t pid = fork();
+   if (pid == 0)
+   {
+      dup2(inPipe[0], STDIN_FILENO);
+      dup2(outPipe[1], STDOUT_FILENO);
+      dup2(outPipe[1], STDERR_FILENO);
+      close(inPipe[1]);
+      close(outPipe[0]);
+      ExecTool(args, environment);
+   }
+   close(inPipe[0]);
+   close(outPipe[1]);
+   if (!input.empty())
+      (void)!write(inPipe[1], input.data(), input.size());
+   close(inPipe[1]);
+
+   ToolResult result{-1, ""};
+   char buffer[4096];
+   ssize_t bytes;
+   while ((bytes = read(outPipe[0], buffer, sizeof(buffer))) > 0)
+      result.output.append(buffer, bytes);
+   close(outPipe[0]);
+   int status = 0;
+   waitpid(pid, &status, 0);
+   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+   return result;
+}
+
+TerminalSession::TerminalSession(const std::vector<std::string> &args, const std::map<std::string, std::string> &environment)
+{
+   m_pid = forkpty(&m_master, nullptr, nullptr, nullptr);
+   if (m_pid == 0)
+   {
+      // As under nohup: a hang-up leaves the program to meet the closed terminal itself.
+      signal(SIGHUP, SIG_IGN);
+      ExecTool(args, environment);
+   }
+}
+
+TerminalSession::~TerminalSession()
+{
+   hangUp();
+   if (m_pid > 0)
+      finish();
+}
+
+bool TerminalSession::waitFor(const std::string &text)
+{
+   // A guard against a hanging program, not a timing assumption.
+   const int silenceLimitMs = 30000;
+   while (m_output.find(text) == std::string::npos)
+   {
+      struct pollfd pfd = {m_master, POLLIN, 0};
+      if (m_master < 0 || poll(&pfd, 1, silenceLimitMs) <= 0)
+         return false;
+      char buffer[4096];
+      ssize_t bytes = read(m_master, buffer, sizeof(buffer));
+      if (bytes <= 0)
+         return false;
+      m_output.append(buffer, bytes);
+   }
+   return true;
+}
+
+void TerminalSession::send(const std::string &keys)
+{
+   (void)!write(m_master, keys.data(), keys.size());
+}
+
+void TerminalSession::hangUp()
+{
+   if (m_master >= 0)
+      close(m_master);
+   m_master = -1;
+}
+
+int TerminalSession::finish()
+{
+   while (waitFor("\x01never\x01"))
+      ;
+   int status = 0;
+   waitpid(m_pid, &status, 0);
+   m_pid = -1;
+   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string TestDataFile(const std::string &name)
+{
+   return Environment("OVDBMGR_TEST_DATA") + "/" + name;
+}
+
+std::string TestModuleFolder()
+{
+   return Environment("OVDBMGR_TEST_MODULES");
+}
+
+namespace
+{
+// Removes the folders the tests made when the test program ends.
+struct TempFolders
+{
+   std::vector<std::string> paths;
+   ~TempFolders()
+   {
+      for (const std::string &path : paths)
+         std::filesystem::remove_all(path);
+   }
+};
+TempFolders s_tempFolders;
+} // namespace
+
+std::string MakeTempFolder()
+{
+   char folder[] = "/tmp/ovdbmgr-test.XXXXXX";
+   std::string path = mkdtemp(folder);
+   s_tempFolders.paths.push_back(path);
+   return path;
+}
+
+void WriteTextFile(const std::string &path, const std::string &text)
+{
+   std::ofstream(path, std::ios::binary) << text;
+}
+
+FreshDatabase::FreshDatabase(Engine engine, const std::string &extraServerLines) : m_engine(engine), m_folder(MakeTempFolder())
+{
+   static int s_counter = 0;
+   if (engine == Engine::SQLite)
+   {
+      m_name = m_folder + "/orvane.db";
+   }
+   else
+   {
+      m_name = "ovdbmgr_" + std::to_string(getpid()) + "_" + std::to_string(++s_counter);
+      db_handle_t *db = Connect(engine, PostgresFacts()["ORVANE_TEST_PG_DATABASE"]);
+      if (db != nullptr)
+      {
+         EXPECT_TRUE(DBQuery(db, Wide("CREATE DATABASE " + m_name).c_str()));
+         DBDisconnect(db);
+      }
+   }
+   m_configFile = m_folder + "/orvaned.conf";
+   rewriteConfig(extraServerLines);
+}
+
+void FreshDatabase::rewriteConfig(const std::string &serverLines)
+{
+   std::string text = "[server]\n";
+   if (m_engine == Engine::SQLite)
+      text += "DBDriver = sqlite\nDBName = " + m_name + "\n";
+   else
+      text += "DBDriver = pgsql\nDBServer = " + PostgresServer() + "\nDBName = " + m_name +
+              "\nDBLogin = " + PostgresFacts()["ORVANE_TEST_PG_USER"] + "\nDBPassword = \"\"\n";
+   WriteTextFile(m_configFile, text + serverLines);
+}
+
+std::string FreshDatabase::queryValue(const std::string &sql) const
+{
+   db_handle_t *db = Connect(m_engine, m_name);
+   if (db == nullptr)
+      return "<error>";
+   db_result_t *result = DBSelect(db, Wide(sql).c_str());
+   std::string value = "<error>";
+   if (result != nullptr)
+   {
+      value = "<none>";
+      if (DBGetNumRows(result) > 0)
+      {
+         wchar_t *field = DBGetField(result, 0, 0, nullptr, 0);
+         value = (field != nullptr) ? Narrow(field) : "<null>";
+         MemFree(field);
+      }
+      DBFreeResult(result);
+   }
+   DBDisconnect(db);
+   return value;
+}
+
+int FreshDatabase::tableCount() const
+{
+   db_handle_t *db = Connect(m_engine, m_name);
+   if (db == nullptr)
+      return -1;
+   StringList tables;
+   int count = DBGetTableList(db, &tables) ? tables.size() : -1;
+   DBDisconnect(db);
+   return count;
+}
+
+std::string EngineName(const testing::TestParamInfo<Engine> &info)
+{
+   return (info.param == Engine::SQLite) ? "SQLite" : "PostgreSQL";
+}

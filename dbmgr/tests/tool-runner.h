@@ -1,0 +1,80 @@
+// Runs the built ovdbmgr program as a child process with a generated
+// configuration file, against a fresh SQLite file or a fresh database on the
+// PostgreSQL server that CTest starts.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ToolResult
+{
+   int exitCode;
+   std::string output; // standard output and standard error, in order
+};
+
+// Standard input gets the text and is then closed, so prompts meet its end.
+ToolResult RunTool(const std::vector<std::string> &args, const std::string &input = "",
+                   const std::map<std::string, std::string> &environment = {});
+
+// The program on a pseudo-terminal, for questions that are asked only when
+// standard input is a terminal. Output is read as it comes; hangUp closes
+// the terminal as a vanished operator would (the program ignores the
+// hang-up signal, as under nohup, and meets the closed terminal).
+class TerminalSession
+{
+   int m_master = -1;
+   pid_t m_pid = -1;
+   std::string m_output;
+
+ public:
+   TerminalSession(const std::vector<std::string> &args, const std::map<std::string, std::string> &environment = {});
+   ~TerminalSession();
+   TerminalSession(const TerminalSession &) = delete;
+   TerminalSession &operator=(const TerminalSession &) = delete;
+
+   // True once the output holds the text; false when the program ended or fell silent for long without it.
+   bool waitFor(const std::string &text);
+   void send(const std::string &keys);
+   void hangUp();
+   // Exit code once the program ended (waits for it).
+   int finish();
+   const std::string &output() const { return m_output; }
+};
+
+std::string TestDataFile(const std::string &name);
+std::string TestModuleFolder();
+// Removed when the test program ends.
+std::string MakeTempFolder();
+void WriteTextFile(const std::string &path, const std::string &text);
+
+enum class Engine
+{
+   SQLite,
+   PostgreSQL
+};
+
+// A database nobody has used yet and a configuration file that names it.
+class FreshDatabase
+{
+   Engine m_engine;
+   std::string m_folder;
+   std::string m_name;
+
+ public:
+   FreshDatabase(Engine engine, const std::string &extraServerLines = "");
+   FreshDatabase(const FreshDatabase &) = delete;
+   FreshDatabase &operator=(const FreshDatabase &) = delete;
+   const std::string &config() const { return m_configFile; }
+   const char *dialect() const { return (m_engine == Engine::SQLite) ? "sqlite" : "pgsql"; }
+   // First column of the first row, or "<none>" when there is no row / "<error>" when the query fails.
+   std::string queryValue(const std::string &sql) const;
+   int tableCount() const;
+   void rewriteConfig(const std::string &serverLines);
+
+ private:
+   std::string m_configFile;
+};
+
+std::string EngineName(const testing::TestParamInfo<Engine> &info);
