@@ -1,10 +1,78 @@
-#include <cstdio>
-#include "ovversion.h"
+#include "launcher.h"
 
-// The server core is not built yet; the launcher says so instead of pretending to run.
+#include <ovcore-config.h>
+#include <ovinit.h>
+#include <ovlog.h>
+#include <ovsrvflags.h>
+
+#include <cstdio>
+
+// Exit code when the core cannot be started.
+static const int EXIT_CODE_CORE_START_FAILED = 3;
+
+static void WriteDebugToConsole(const wchar_t *tag, const wchar_t *format, va_list args)
+{
+   // Formatted first: standard output carries narrow text only, and a wide
+   // print would fix the stream's orientation.
+   StringBuffer line;
+   if (tag != nullptr)
+      line.appendFormattedString(L"[%ls] ", tag);
+   line.appendFormattedStringV(format, args);
+   printf("%ls\n", line.cstr());
+}
+
+// Steps that a service manager would run are the platform's; here they only
+// say that they are not available.
+static int RunServiceManagerRequest(const LauncherOptions &options)
+{
+   if (options.install)
+      return ServiceFunctionNotSupported("Service installation");
+   return ServiceFunctionNotSupported("Service start");
+}
+
+// The core's start-up (Initialize, Main) is not part of this build, so the
+// launcher stops after the configuration steps and says why.
+static int StartCore()
+{
+   fprintf(stderr, "Orvane Core start-up is not built yet: the server cannot run with this build\n");
+   StopCrashHandler();
+   return EXIT_CODE_CORE_START_FAILED;
+}
+
 int main(int argc, char *argv[])
 {
-   printf("Orvane Server Version %s Build %s\n", ORVANE_VERSION_STRING_A, ORVANE_BUILD_TAG_A);
-   printf("The server core is not built yet: this build provides the base and database libraries only.\n");
-   return 1;
+   InitOrvaneProcess(false, false);
+
+   LauncherOptions options;
+   int exitCode = ParseCommandLine(argc, argv, &options);
+   if (exitCode != -1)
+      return exitCode;
+
+   if (options.install || options.start)
+      return RunServiceManagerRequest(options);
+
+   if (!IsServerFlagSet(AF_DAEMON))
+      ovlog_set_debug_writer(WriteDebugToConsole);
+
+   if (options.generateConfig)
+      return GenerateConfigFile(options.configEntries);
+
+   if (!LoadConfig(&options.debugLevel))
+   {
+      if (!IsServerFlagSet(AF_DAEMON))
+         printf("Error loading configuration file\n");
+      return 1;
+   }
+   options.configEntries.clear();
+   if (options.debugLevel == -1)
+      options.debugLevel = 0;
+   ovlog_set_debug_level(options.debugLevel);
+
+   if (IsServerFlagSet(AF_CATCH_EXCEPTIONS))
+      StartCrashHandler("orvaned", g_szDumpDir, IsServerFlagSet(AF_WRITE_FULL_DUMP), nullptr);
+
+   if (options.checkDatabase)
+      RunDatabaseCheck();
+
+   return StartCore();
 }

@@ -41,6 +41,10 @@ typedef struct evp_cipher_st EVP_CIPHER;
 #define OVCP_CIPHER_CHACHA20_POLY1305 1
 #define OVCP_SUPPORTED_CIPHERS        ((1 << OVCP_CIPHER_AES_256_GCM) | (1 << OVCP_CIPHER_CHACHA20_POLY1305))
 
+// Names of the supported ciphers that this process can run, joined by ", "
+// (programs print them with their version); empty when none can.
+String OVCPGetSupportedCiphersAsText();
+
 #define OVCP_SESSION_KEY_LENGTH 32
 #define OVCP_AUTH_TAG_LENGTH    16
 

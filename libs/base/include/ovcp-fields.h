@@ -44,7 +44,7 @@
 #define VID_CIPHER                           1902
 #define VID_HOSTNAME                         1903
 #define VID_SIGNATURE                        1904
-#define VID_CONFIG_HINT_COUNT                1905
+#define VID_CONFIG_HINT_COUNT                618
 #define VID_TASK_KEY                         1906
 #define VID_TASK_IS_DISABLED                 1907
 #define VID_TABLE_TITLE                      1908

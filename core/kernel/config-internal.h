@@ -1,0 +1,17 @@
+// Shared by the files that implement the configuration variables.
+#pragma once
+
+#include "variable-cache.h"
+
+#define CONFIG_DEBUG_TAG L"config"
+
+// Names this long or longer are refused.
+static const size_t MAX_CONFIG_READ_NAME = 128;
+static const size_t MAX_CONFIG_WRITE_NAME = 64;
+
+VariableCache &ConfigCache();
+
+// Reads the variable's value from the database into the buffer; the complete
+// value goes to complete when not null. False when there is no such row.
+struct db_handle_t;
+bool ReadConfigVariableFromDatabase(db_handle_t *hdb, const wchar_t *table, const wchar_t *name, std::wstring *value);

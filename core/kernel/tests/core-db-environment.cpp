@@ -1,0 +1,90 @@
+#include "core-db-environment.h"
+
+#include <ovdbmgr.h>
+
+#include <fstream>
+#include <ovsrvflags.h>
+#include <sstream>
+#include <unistd.h>
+
+Backend CurrentBackend()
+{
+   const char *backend = getenv("ORVANE_TEST_BACKEND");
+   return (backend != nullptr && !strcmp(backend, "pgsql")) ? Backend::PostgreSQL : Backend::SQLite;
+}
+
+void ExecuteSQL(const wchar_t *sql)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   ASSERT_NE(hdb, nullptr);
+   EXPECT_TRUE(DBQuery(hdb, sql)) << Narrow(sql);
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+std::wstring QueryValue(const wchar_t *sql)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, sql);
+   std::wstring value = L"<none>";
+   if (result != nullptr && DBGetNumRows(result) > 0)
+      value = DBGetFieldAsString(result, 0, 0).cstr();
+   if (result != nullptr)
+      DBFreeResult(result);
+   DBConnectionPoolReleaseConnection(hdb);
+   return value;
+}
+
+namespace
+{
+class CoreDatabaseEnvironment : public testing::Environment
+{
+   std::wstring m_schema;
+
+   // PostgreSQL tests share one server with other test programs; a schema of
+   // their own keeps the tables apart.
+   void createSchema()
+   {
+      m_schema = L"ovcore_test_" + std::to_wstring(getpid());
+      db_handle_t *hdb = ConnectTestDatabase(Backend::PostgreSQL);
+      ASSERT_NE(hdb, nullptr);
+      ASSERT_TRUE(DBQuery(hdb, (L"CREATE SCHEMA " + m_schema).c_str()));
+      DBDisconnect(hdb);
+   }
+
+   static void RunCreationScript(Backend backend)
+   {
+      std::string file = std::string(SCHEMA_SCRIPT_DIR) + ((backend == Backend::PostgreSQL) ? "/dbinit_pgsql.sql" : "/dbinit_sqlite.sql");
+      std::ifstream in(file);
+      ASSERT_TRUE(in.good()) << "no creation script " << file;
+      std::stringstream text;
+      text << in.rdbuf();
+      for (const std::string &statement : SplitSQLBatch(text.str()))
+         ExecuteSQL(String(statement.c_str()).cstr());
+   }
+
+ public:
+   void SetUp() override
+   {
+      Backend backend = CurrentBackend();
+      if (backend == Backend::PostgreSQL)
+         createSchema();
+      db_driver_t *driver = TestDriver(backend);
+      ASSERT_NE(driver, nullptr);
+      ConnectionFacts facts = TestConnectionFacts(backend);
+      ASSERT_TRUE(DBConnectionPoolStartup(driver, facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"", m_schema.c_str(),
+                                          1, 4, 60, 3600));
+      g_dbSyntax = (backend == Backend::PostgreSQL) ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+
+      RunCreationScript(backend);
+   }
+
+   void TearDown() override
+   {
+      if (!m_schema.empty())
+         ExecuteSQL((L"DROP SCHEMA " + m_schema + L" CASCADE").c_str());
+      DBConnectionPoolShutdown();
+   }
+};
+
+testing::Environment *const s_environment = testing::AddGlobalTestEnvironment(new CoreDatabaseEnvironment());
+} // namespace

@@ -1,0 +1,13 @@
+// The database under the variable tests: a connection pool on a fresh SQLite
+// file or on a schema of its own in the PostgreSQL test server (chosen by
+// ORVANE_TEST_BACKEND), created by the generated creation script, so the
+// kernel meets the real tables and seed rows.
+#pragma once
+
+#include "db-test-backend.h"
+
+Backend CurrentBackend();
+// Runs SQL on a pooled connection; fails the test when it does not succeed.
+void ExecuteSQL(const wchar_t *sql);
+// The single text value of a query, or "<none>".
+std::wstring QueryValue(const wchar_t *sql);

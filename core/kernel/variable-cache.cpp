@@ -1,0 +1,62 @@
+#include "variable-cache.h"
+
+#include <ovtext.h>
+#include <ovunicode.h>
+
+#include <cstring>
+
+void CopyAsUTF8(const wchar_t *value, char *buffer, size_t size)
+{
+   if (size == 0)
+      return;
+   char *utf8 = UTF8StringFromWideString(value);
+   size_t length = strlen(utf8);
+   if (length >= size)
+   {
+      length = size - 1;
+      while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80)
+         length--;
+   }
+   memcpy(buffer, utf8, length);
+   buffer[length] = 0;
+   MemFree(utf8);
+}
+
+bool VariableCache::lookup(const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   CacheReadGuard guard(m_lock);
+   auto it = m_values.find(name);
+   if (it == m_values.end())
+      return false;
+   wcslcpy(buffer, it->second.c_str(), size);
+   return true;
+}
+
+bool VariableCache::lookupUTF8(const wchar_t *name, char *buffer, size_t size)
+{
+   CacheReadGuard guard(m_lock);
+   auto it = m_values.find(name);
+   if (it == m_values.end())
+      return false;
+   CopyAsUTF8(it->second.c_str(), buffer, size);
+   return true;
+}
+
+void VariableCache::store(const wchar_t *name, const wchar_t *value)
+{
+   CacheWriteGuard guard(m_lock);
+   m_values[name] = (value != nullptr) ? value : L"";
+}
+
+void VariableCache::remove(const wchar_t *name)
+{
+   CacheWriteGuard guard(m_lock);
+   m_values.erase(name);
+}
+
+void VariableCache::replaceAll(std::unordered_map<std::wstring, std::wstring> &&values)
+{
+   CacheWriteGuard guard(m_lock);
+   m_values = std::move(values);
+   m_loaded = true;
+}
