@@ -1,4 +1,5 @@
 #include "tool-runner.h"
+#include <db-test-backend.h>
 #include <ovdb.h>
 #include <ovstrlist.h>
 #include <ovunicode.h>
@@ -18,33 +19,12 @@ std::string Environment(const char *name)
    return (value != nullptr) ? value : "";
 }
 
-std::map<std::string, std::string> PostgresFacts()
-{
-   std::map<std::string, std::string> facts;
-   std::ifstream in(Environment("ORVANE_TEST_PG_ENV"));
-   std::string line;
-   while (std::getline(in, line))
-   {
-      size_t eq = line.find('=');
-      if (eq != std::string::npos)
-         facts[line.substr(0, eq)] = line.substr(eq + 1);
-   }
-   return facts;
-}
 
 std::wstring Wide(const std::string &text)
 {
    wchar_t *wide = WideStringFromUTF8String(text.c_str());
    std::wstring result(wide);
    MemFree(wide);
-   return result;
-}
-
-std::string Narrow(const wchar_t *text)
-{
-   char *utf8 = UTF8StringFromWideString(text);
-   std::string result(utf8);
-   MemFree(utf8);
    return result;
 }
 

@@ -19,7 +19,7 @@ std::vector<RecordedEvent> TakeRecordedEvents()
    return std::move(s_events);
 }
 
-static std::map<std::string, std::string> PostgresFacts()
+std::map<std::string, std::string> PostgresFacts()
 {
    std::map<std::string, std::string> facts;
    const char *path = getenv("ORVANE_TEST_PG_ENV");
@@ -90,6 +90,39 @@ db_handle_t *ConnectTestDatabase(Backend backend)
    }
    wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
    db_handle_t *db = DBConnect(driver, facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"", nullptr, error);
+   if (db == nullptr)
+      ADD_FAILURE() << "cannot connect: " << Narrow(error);
+   return db;
+}
+
+db_handle_t *ConnectPrivateTestDatabase(Backend backend, const wchar_t *postgresSchema)
+{
+   db_driver_t *driver = TestDriver(backend);
+   if (driver == nullptr)
+   {
+      ADD_FAILURE() << "database driver cannot be loaded";
+      return nullptr;
+   }
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   if (backend == Backend::SQLite)
+   {
+      char folder[] = "/tmp/ovdb-private.XXXXXX";
+      std::wstring path = Wide(std::string(mkdtemp(folder)) + "/test.db");
+      db_handle_t *db = DBConnect(driver, L"", path.c_str(), L"", L"", nullptr, error);
+      if (db == nullptr)
+         ADD_FAILURE() << "cannot open SQLite file: " << Narrow(error);
+      return db;
+   }
+
+   db_handle_t *setup = ConnectTestDatabase(backend);
+   if (setup == nullptr)
+      return nullptr;
+   std::wstring schema(postgresSchema);
+   DBQuery(setup, (L"DROP SCHEMA IF EXISTS " + schema + L" CASCADE").c_str());
+   DBQuery(setup, (L"CREATE SCHEMA " + schema).c_str());
+   DBDisconnect(setup);
+   ConnectionFacts facts = TestConnectionFacts(backend);
+   db_handle_t *db = DBConnect(driver, facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"", schema.c_str(), error);
    if (db == nullptr)
       ADD_FAILURE() << "cannot connect: " << Narrow(error);
    return db;

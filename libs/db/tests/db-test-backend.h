@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <ovdb.h>
 #include <ovunicode.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct RecordedEvent
 // Events the drivers reported since the last clear; safe from any thread.
 std::vector<RecordedEvent> TakeRecordedEvents();
 
+// Facts of the PostgreSQL test server (ORVANE_TEST_PG_HOST, _PORT, _USER,
+// _DATABASE); empty when ORVANE_TEST_PG_ENV names no started server.
+std::map<std::string, std::string> PostgresFacts();
+
 db_driver_t *TestDriver(Backend backend);
 // Connection facts for DBConnect / DBConnectionPoolStartup.
 struct ConnectionFacts
@@ -42,6 +47,10 @@ struct ConnectionFacts
 };
 ConnectionFacts TestConnectionFacts(Backend backend);
 db_handle_t *ConnectTestDatabase(Backend backend);
+
+// A database no other test program sees: a new SQLite file, or on
+// PostgreSQL the named schema, dropped and created afresh.
+db_handle_t *ConnectPrivateTestDatabase(Backend backend, const wchar_t *postgresSchema);
 
 std::string BackendName(const testing::TestParamInfo<Backend> &info);
 

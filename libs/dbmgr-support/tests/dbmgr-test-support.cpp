@@ -9,100 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-std::string Narrow(const wchar_t *text)
-{
-   char *utf8 = UTF8StringFromWideString(text);
-   std::string result = (utf8 != nullptr) ? utf8 : "";
-   MemFree(utf8);
-   return result;
-}
-
-static std::wstring Wide(const std::string &s)
-{
-   return std::wstring(String(s.c_str()).cstr());
-}
-
-std::string BackendName(const testing::TestParamInfo<Backend> &info)
-{
-   return (info.param == Backend::SQLite) ? "SQLite" : "PostgreSQL";
-}
-
-static std::map<std::string, std::string> PostgresFacts()
-{
-   std::map<std::string, std::string> facts;
-   const char *path = getenv("ORVANE_TEST_PG_ENV");
-   if (path == nullptr)
-      return facts;
-   std::ifstream in(path);
-   std::string line;
-   while (std::getline(in, line))
-   {
-      size_t eq = line.find('=');
-      if (eq != std::string::npos)
-         facts[line.substr(0, eq)] = line.substr(eq + 1);
-   }
-   return facts;
-}
-
-static db_driver_t *Driver(Backend backend)
-{
-   // Loaded once per run and never unloaded.
-   static std::map<Backend, db_driver_t *> drivers;
-   auto it = drivers.find(backend);
-   if (it != drivers.end())
-      return it->second;
-   DBInit();
-   db_driver_t *driver = DBLoadDriver((backend == Backend::SQLite) ? L"sqlite" : L"pgsql", L"", nullptr, nullptr);
-   drivers[backend] = driver;
-   return driver;
-}
-
 static const wchar_t *TEST_SCHEMA = L"dbmgr_support_test";
-
-// A private schema keeps these tables apart from other test programs that share the server.
-static db_handle_t *ConnectPostgres(db_driver_t *driver)
-{
-   auto facts = PostgresFacts();
-   if (facts["ORVANE_TEST_PG_PORT"].empty())
-   {
-      ADD_FAILURE() << "no PostgreSQL test server: ORVANE_TEST_PG_ENV does not name a started server (run through ctest)";
-      return nullptr;
-   }
-   std::wstring server = Wide(facts["ORVANE_TEST_PG_HOST"] + ":" + facts["ORVANE_TEST_PG_PORT"]);
-   std::wstring database = Wide(facts["ORVANE_TEST_PG_DATABASE"]);
-   std::wstring login = Wide(facts["ORVANE_TEST_PG_USER"]);
-   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-   db_handle_t *setup = DBConnect(driver, server.c_str(), database.c_str(), login.c_str(), L"", nullptr, error);
-   if (setup == nullptr)
-   {
-      ADD_FAILURE() << "cannot connect: " << Narrow(error);
-      return nullptr;
-   }
-   DBQuery(setup, String::format(L"DROP SCHEMA IF EXISTS %ls CASCADE", TEST_SCHEMA));
-   DBQuery(setup, String::format(L"CREATE SCHEMA %ls", TEST_SCHEMA));
-   DBDisconnect(setup);
-   db_handle_t *db = DBConnect(driver, server.c_str(), database.c_str(), login.c_str(), L"", TEST_SCHEMA, error);
-   if (db == nullptr)
-      ADD_FAILURE() << "cannot connect: " << Narrow(error);
-   return db;
-}
-
-static db_handle_t *ConnectSQLite(db_driver_t *driver)
-{
-   char folder[] = "/tmp/ovdbmgr-test.XXXXXX";
-   std::wstring path = Wide(std::string(mkdtemp(folder)) + "/test.db");
-   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-   db_handle_t *db = DBConnect(driver, L"", path.c_str(), L"", L"", nullptr, error);
-   if (db == nullptr)
-      ADD_FAILURE() << "cannot open SQLite file: " << Narrow(error);
-   return db;
-}
 
 void DBMgrTest::SetUp()
 {
-   db_driver_t *driver = Driver(GetParam());
-   ASSERT_NE(driver, nullptr) << "database driver cannot be loaded";
-   g_dbHandle = (GetParam() == Backend::SQLite) ? ConnectSQLite(driver) : ConnectPostgres(driver);
+   g_dbHandle = ConnectPrivateTestDatabase(GetParam(), TEST_SCHEMA);
    ASSERT_NE(g_dbHandle, nullptr);
    g_dbSyntax = (GetParam() == Backend::SQLite) ? DB_SYNTAX_SQLITE : DB_SYNTAX_PGSQL;
    g_ignoreErrors = false;

@@ -7,18 +7,9 @@
 
 #include <gtest/gtest.h>
 #include "ovdbmgr.h"
+#include <db-test-backend.h>
 #include <string>
 #include <thread>
-
-std::string Narrow(const wchar_t *text);
-
-enum class Backend
-{
-   SQLite,
-   PostgreSQL
-};
-
-std::string BackendName(const testing::TestParamInfo<Backend> &info);
 
 class DBMgrTest : public testing::TestWithParam<Backend>
 {
@@ -31,9 +22,6 @@ protected:
    void setSchemaVersion(int major, int minor);
    bool isPostgres() const { return GetParam() == Backend::PostgreSQL; }
 };
-
-#define INSTANTIATE_FOR_ALL_BACKENDS(suite) \
-   INSTANTIATE_TEST_SUITE_P(Engines, suite, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName)
 
 // Everything written to standard output between construction and take(),
 // through a pseudo-terminal; with feedInput, standard input reads from it too.
