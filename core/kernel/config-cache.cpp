@@ -36,19 +36,7 @@ bool ReadConfigVariableFromDatabase(db_handle_t *hdb, const wchar_t *table, cons
 
 bool LoadConfigCache()
 {
-   PooledConnection db;
-   if (db.get() == nullptr)
-      return false;
-   db_result_t *result = DBSelect(db.get(), L"SELECT var_name,var_value FROM config");
-   if (result == nullptr)
-      return false;
-   std::unordered_map<std::wstring, std::wstring> values;
-   int rows = DBGetNumRows(result);
-   for (int i = 0; i < rows; i++)
-      values[DBGetFieldAsString(result, i, 0).cstr()] = DBGetFieldAsString(result, i, 1).cstr();
-   DBFreeResult(result);
-   ConfigCache().replaceAll(std::move(values));
-   return true;
+   return LoadVariableCache(ConfigCache(), L"SELECT var_name,var_value FROM config");
 }
 
 bool ReloadConfigCache(ConfigChangeMap *changes)

@@ -18,19 +18,7 @@ static VariableCache &MetaDataCache()
 
 bool LoadMetaDataCache()
 {
-   PooledConnection db;
-   if (db.get() == nullptr)
-      return false;
-   db_result_t *result = DBSelect(db.get(), L"SELECT var_name,var_value FROM metadata");
-   if (result == nullptr)
-      return false;
-   std::unordered_map<std::wstring, std::wstring> values;
-   int rows = DBGetNumRows(result);
-   for (int i = 0; i < rows; i++)
-      values[DBGetFieldAsString(result, i, 0).cstr()] = DBGetFieldAsString(result, i, 1).cstr();
-   DBFreeResult(result);
-   MetaDataCache().replaceAll(std::move(values));
-   return true;
+   return LoadVariableCache(MetaDataCache(), L"SELECT var_name,var_value FROM metadata");
 }
 
 static void CopyDefault(wchar_t *buffer, size_t size, const wchar_t *defaultValue)

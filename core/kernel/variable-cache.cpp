@@ -1,4 +1,5 @@
 #include "variable-cache.h"
+#include "pooled-connection.h"
 
 #include <ovtext.h>
 #include <ovunicode.h>
@@ -59,4 +60,21 @@ void VariableCache::replaceAll(std::unordered_map<std::wstring, std::wstring> &&
    CacheWriteGuard guard(m_lock);
    m_values = std::move(values);
    m_loaded = true;
+}
+
+bool LoadVariableCache(VariableCache &cache, const wchar_t *query)
+{
+   PooledConnection db;
+   if (db.get() == nullptr)
+      return false;
+   db_result_t *result = DBSelect(db.get(), query);
+   if (result == nullptr)
+      return false;
+   std::unordered_map<std::wstring, std::wstring> values;
+   int rows = DBGetNumRows(result);
+   for (int i = 0; i < rows; i++)
+      values[DBGetFieldAsString(result, i, 0).cstr()] = DBGetFieldAsString(result, i, 1).cstr();
+   DBFreeResult(result);
+   cache.replaceAll(std::move(values));
+   return true;
 }

@@ -43,6 +43,10 @@ class VariableCache
    }
 };
 
+// Fills the cache from a query giving name and value per row, over a pooled
+// connection; false (cache unchanged) when the query fails.
+bool LoadVariableCache(VariableCache &cache, const wchar_t *query);
+
 // Copies UTF-8 text of a wide value into a byte buffer, cutting before a
 // character that would not fit whole.
 void CopyAsUTF8(const wchar_t *value, char *buffer, size_t size);
