@@ -4,7 +4,6 @@
 #include "ovcore-config.h"
 
 #include <ovlog.h>
-#include <ovprocexec.h>
 #include <ovsecret.h>
 #include <ovtext.h>
 #include <ovunicode.h>
@@ -34,51 +33,34 @@ void LoadVaultDatabaseCredentials()
    RetrieveDatabaseCredentialsFromVault(&vault, g_szDbLogin, countof(g_szDbLogin), g_szDbPassword, countof(g_szDbPassword), DEBUG_TAG);
 }
 
-// Trailing blanks, tabs and line ends are not part of the password.
-static size_t TrimmedOutputLength(const char *output, size_t length)
-{
-   while (length > 0 && strchr(" \t\r\n", output[length - 1]) != nullptr)
-      length--;
-   return length;
-}
-
 void ExecuteDatabasePasswordCommand()
 {
    if (g_szDbPasswordCommand[0] == 0)
       return;
 
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Executing database password command: %ls", g_szDbPasswordCommand);
-   OutputCapturingProcessExecutor executor(g_szDbPasswordCommand, true);
-   if (!executor.execute())
+   int exitCode;
+   switch (ReadPasswordFromCommand(g_szDbPasswordCommand, PASSWORD_COMMAND_TIMEOUT, MAX_COMMAND_PASSWORD_LENGTH, g_szDbPassword,
+                                   countof(g_szDbPassword), &exitCode))
    {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Failed to execute database password command: %ls", g_szDbPasswordCommand);
-      return;
+      case PasswordCommandResult::Success:
+         ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Database password successfully retrieved from command");
+         break;
+      case PasswordCommandResult::ExecuteFailed:
+         ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Failed to execute database password command: %ls", g_szDbPasswordCommand);
+         break;
+      case PasswordCommandResult::TimedOut:
+         ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Database password command timed out");
+         break;
+      case PasswordCommandResult::CommandFailed:
+         ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Database password command failed with exit code %d", exitCode);
+         break;
+      case PasswordCommandResult::EmptyOutput:
+         ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Database password command returned empty output");
+         break;
+      case PasswordCommandResult::TooLong:
+         ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Database password command returned password that is too long (maximum length is %d bytes)",
+                         static_cast<int>(MAX_COMMAND_PASSWORD_LENGTH));
+         break;
    }
-   if (!executor.waitForCompletion(PASSWORD_COMMAND_TIMEOUT))
-   {
-      executor.stop();
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Database password command timed out");
-      return;
-   }
-   if (executor.getExitCode() != 0)
-   {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Database password command failed with exit code %d", executor.getExitCode());
-      return;
-   }
-   if (executor.getOutputSize() == 0)
-   {
-      ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Database password command returned empty output");
-      return;
-   }
-
-   size_t length = TrimmedOutputLength(executor.getOutput(), executor.getOutputSize());
-   if (length > MAX_COMMAND_PASSWORD_LENGTH)
-   {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Database password command returned password that is too long (maximum length is %d bytes)",
-                      static_cast<int>(MAX_COMMAND_PASSWORD_LENGTH));
-      return;
-   }
-   String password(executor.getOutput(), length);
-   wcslcpy(g_szDbPassword, password.cstr(), countof(g_szDbPassword));
-   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Database password successfully retrieved from command");
 }

@@ -46,3 +46,21 @@ struct VaultDatabaseCredentialConfig
 // consoleOutput, to the terminal.
 bool RetrieveDatabaseCredentialsFromVault(const VaultDatabaseCredentialConfig *config, wchar_t *login, size_t loginSize, wchar_t *password,
                                           size_t passwordSize, const wchar_t *logTag = nullptr, bool consoleOutput = false);
+
+// Outcome of running an operator's password command.
+enum class PasswordCommandResult
+{
+   Success,
+   ExecuteFailed,
+   TimedOut,
+   CommandFailed, // non-zero exit code
+   EmptyOutput,
+   TooLong        // more than maxBytes after trailing blanks and line ends are cut
+};
+
+// Runs the command line through the shell (operators write it as a shell
+// command) and takes its standard output, without trailing blanks and line
+// ends, as the password. The password buffer (characters) changes only on
+// success; exitCode receives the command's exit code. Nothing is logged.
+PasswordCommandResult ReadPasswordFromCommand(const wchar_t *command, uint32_t timeoutMs, size_t maxBytes, wchar_t *password,
+                                              size_t size, int *exitCode);
