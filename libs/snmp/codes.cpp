@@ -1,0 +1,1 @@
+#include "ovsnmp.h"
