@@ -150,11 +150,14 @@ static bool ReadExactly(int fd, uint8_t *buffer, size_t size)
    return true;
 }
 
-static int OpenMIBFile(const wchar_t *fileName)
+// The descriptor, or -1 with *result saying why.
+static int OpenMIBFile(const wchar_t *fileName, uint32_t *result)
 {
    char *path = UTF8StringFromWideString(fileName);
    int fd = (path != nullptr) ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+   int error = errno;
    MemFree(path);
+   *result = (fd >= 0) ? MIB_RESULT_SUCCESS : ((error == ENOENT || error == ENOTDIR) ? MIB_RESULT_FILE_NOT_FOUND : MIB_RESULT_FILE_IO);
    return fd;
 }
 
@@ -207,9 +210,10 @@ static uint32_t ParseRecords(const std::vector<uint8_t> &records, SNMP_MIBObject
 
 uint32_t SnmpLoadMIBTree(const wchar_t *fileName, SNMP_MIBObject **root)
 {
-   FileDescriptor file(OpenMIBFile(fileName));
+   uint32_t openResult;
+   FileDescriptor file(OpenMIBFile(fileName, &openResult));
    if (file.get() < 0)
-      return (errno == ENOENT || errno == ENOTDIR) ? MIB_RESULT_FILE_NOT_FOUND : MIB_RESULT_FILE_IO;
+      return openResult;
 
    MIBFileHeader header;
    uint8_t headerBytes[MIB_FILE_HEADER_SIZE];
@@ -239,9 +243,10 @@ uint32_t SnmpLoadMIBTree(const wchar_t *fileName, SNMP_MIBObject **root)
 
 uint32_t SnmpGetMIBTreeTimestamp(const wchar_t *fileName, uint32_t *timestamp)
 {
-   FileDescriptor file(OpenMIBFile(fileName));
+   uint32_t openResult;
+   FileDescriptor file(OpenMIBFile(fileName, &openResult));
    if (file.get() < 0)
-      return (errno == ENOENT || errno == ENOTDIR) ? MIB_RESULT_FILE_NOT_FOUND : MIB_RESULT_FILE_IO;
+      return openResult;
    MIBFileHeader header;
    uint8_t headerBytes[MIB_FILE_HEADER_SIZE];
    uint32_t result = ReadHeader(file.get(), &header, headerBytes);
