@@ -2,7 +2,7 @@
 // are checked against the file and fixed limits before any allocation, the
 // tree depth is bounded, and any inconsistency gives the bad-file result.
 #include "mib-file-format.h"
-#include "mib-result.h"
+#include "ovsnmp-codes.h"
 #include "ovsnmp-mib.h"
 #include "ovunicode.h"
 #include <errno.h>
@@ -150,14 +150,14 @@ static bool ReadExactly(int fd, uint8_t *buffer, size_t size)
    return true;
 }
 
-// The descriptor, or -1 with *result saying why.
+// The descriptor, or -1 with *result set to the file-not-found result, which
+// also covers files that exist but cannot be read.
 static int OpenMIBFile(const wchar_t *fileName, uint32_t *result)
 {
    char *path = UTF8StringFromWideString(fileName);
    int fd = (path != nullptr) ? open(path, O_RDONLY | O_CLOEXEC) : -1;
-   int error = errno;
    MemFree(path);
-   *result = (fd >= 0) ? MIB_RESULT_SUCCESS : ((error == ENOENT || error == ENOTDIR) ? MIB_RESULT_FILE_NOT_FOUND : MIB_RESULT_FILE_IO);
+   *result = (fd >= 0) ? SNMP_ERR_SUCCESS : SNMP_ERR_FILE_IO;
    return fd;
 }
 
@@ -166,20 +166,20 @@ static uint32_t ReadHeader(int fd, MIBFileHeader *header, uint8_t *headerBytes)
 {
    struct stat st;
    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-      return MIB_RESULT_BAD_FILE;
+      return SNMP_ERR_BAD_FILE;
    if (st.st_size < MIB_FILE_HEADER_SIZE || !ReadExactly(fd, headerBytes, MIB_FILE_HEADER_SIZE) ||
        !DecodeMIBFileHeader(headerBytes, header))
-      return MIB_RESULT_BAD_FILE;
+      return SNMP_ERR_BAD_FILE;
    if (static_cast<uint64_t>(st.st_size) != MIB_FILE_HEADER_SIZE + static_cast<uint64_t>(header->payloadSize))
-      return MIB_RESULT_BAD_FILE;
+      return SNMP_ERR_BAD_FILE;
    if (header->recordsSize > MIB_FILE_MAX_RECORDS_SIZE)
-      return MIB_RESULT_BAD_FILE;
+      return SNMP_ERR_BAD_FILE;
    bool compressed = (header->flags & MIB_FILE_FLAG_COMPRESSED) != 0;
    if (!compressed && header->payloadSize != header->recordsSize)
-      return MIB_RESULT_BAD_FILE;
+      return SNMP_ERR_BAD_FILE;
    if (compressed && header->recordsSize > static_cast<uint64_t>(header->payloadSize) * MIB_FILE_MAX_EXPANSION)
-      return MIB_RESULT_BAD_FILE;
-   return MIB_RESULT_SUCCESS;
+      return SNMP_ERR_BAD_FILE;
+   return SNMP_ERR_SUCCESS;
 }
 
 static bool Decompress(const std::vector<uint8_t> &payload, size_t expectedSize, std::vector<uint8_t> *records)
@@ -198,14 +198,14 @@ static uint32_t ParseRecords(const std::vector<uint8_t> &records, SNMP_MIBObject
    RecordReader reader(records.data(), records.size());
    SNMP_MIBObject *tree = reader.getNode(0);
    if (tree == nullptr)
-      return MIB_RESULT_BAD_FILE;
+      return SNMP_ERR_BAD_FILE;
    if (!reader.atEnd())
    {
       delete tree;
-      return MIB_RESULT_BAD_FILE;
+      return SNMP_ERR_BAD_FILE;
    }
    *root = tree;
-   return MIB_RESULT_SUCCESS;
+   return SNMP_ERR_SUCCESS;
 }
 
 uint32_t SnmpLoadMIBTree(const wchar_t *fileName, SNMP_MIBObject **root)
@@ -218,18 +218,18 @@ uint32_t SnmpLoadMIBTree(const wchar_t *fileName, SNMP_MIBObject **root)
    MIBFileHeader header;
    uint8_t headerBytes[MIB_FILE_HEADER_SIZE];
    uint32_t result = ReadHeader(file.get(), &header, headerBytes);
-   if (result != MIB_RESULT_SUCCESS)
+   if (result != SNMP_ERR_SUCCESS)
       return result;
 
    std::vector<uint8_t> payload(header.payloadSize);
    if (!ReadExactly(file.get(), payload.data(), payload.size()))
-      return MIB_RESULT_BAD_FILE;
+      return SNMP_ERR_BAD_FILE;
 
    std::vector<uint8_t> records;
    if (header.flags & MIB_FILE_FLAG_COMPRESSED)
    {
       if (!Decompress(payload, header.recordsSize, &records))
-         return MIB_RESULT_BAD_FILE;
+         return SNMP_ERR_BAD_FILE;
    }
    else
    {
@@ -237,7 +237,7 @@ uint32_t SnmpLoadMIBTree(const wchar_t *fileName, SNMP_MIBObject **root)
    }
 
    if (MIBFileChecksum(headerBytes, records.data(), records.size()) != header.crc)
-      return MIB_RESULT_BAD_FILE;
+      return SNMP_ERR_BAD_FILE;
    return ParseRecords(records, root);
 }
 
@@ -250,7 +250,7 @@ uint32_t SnmpGetMIBTreeTimestamp(const wchar_t *fileName, uint32_t *timestamp)
    MIBFileHeader header;
    uint8_t headerBytes[MIB_FILE_HEADER_SIZE];
    uint32_t result = ReadHeader(file.get(), &header, headerBytes);
-   if (result == MIB_RESULT_SUCCESS)
+   if (result == SNMP_ERR_SUCCESS)
       *timestamp = header.timestamp;
    return result;
 }

@@ -1,7 +1,7 @@
 // Writing the compiled MIB file: records, optional compression, and an
 // atomic replace so that a reader never sees a half-written file.
 #include "mib-file-format.h"
-#include "mib-result.h"
+#include "ovsnmp-codes.h"
 #include "ovsnmp-mib.h"
 #include "ovunicode.h"
 #include <errno.h>
@@ -130,13 +130,13 @@ uint32_t SnmpSaveMIBTree(const wchar_t *fileName, const SNMP_MIBObject *root, ui
 {
    RecordWriter writer((flags & SMT_SKIP_DESCRIPTIONS) != 0);
    if (!writer.putNode(root, 0) || writer.bytes().size() > MIB_FILE_MAX_RECORDS_SIZE)
-      return MIB_RESULT_INVALID_TREE;
+      return SNMP_ERR_PARAM;
 
    const std::vector<uint8_t> &records = writer.bytes();
    std::vector<uint8_t> compressed;
    bool compress = (flags & SMT_COMPRESS_DATA) != 0;
    if (compress && !Compress(records, &compressed))
-      return MIB_RESULT_INVALID_TREE;
+      return SNMP_ERR_FILE_IO;
    const std::vector<uint8_t> &payload = compress ? compressed : records;
 
    MIBFileHeader header;
@@ -154,5 +154,5 @@ uint32_t SnmpSaveMIBTree(const wchar_t *fileName, const SNMP_MIBObject *root, ui
    char *path = UTF8StringFromWideString(fileName);
    bool written = ReplaceFile(path, headerBytes, payload);
    MemFree(path);
-   return written ? MIB_RESULT_SUCCESS : MIB_RESULT_FILE_IO;
+   return written ? SNMP_ERR_SUCCESS : SNMP_ERR_FILE_IO;
 }

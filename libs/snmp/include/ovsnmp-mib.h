@@ -10,7 +10,8 @@
 // they were added.
 #pragma once
 
-#include "ovstring.h"
+#include <ovsnmp-oid.h>
+#include <ovstring.h>
 #include <stdint.h>
 
 // Type codes of MIB objects
@@ -71,8 +72,8 @@
 #define SMT_COMPRESS_DATA 0x0001
 #define SMT_SKIP_DESCRIPTIONS 0x0002
 
-// Deepest tree the loader accepts; an OID has at most 128 sub-identifiers.
-#define MIB_MAX_TREE_DEPTH 128
+// Deepest tree the loader accepts: one level per sub-identifier.
+#define MIB_MAX_TREE_DEPTH SNMP_MAX_OID_LENGTH
 
 class SNMP_MIBObject
 {
@@ -134,12 +135,15 @@ public:
    String getFullOIDAsText() const;
 };
 
-// Writes the tree below root to fileName, replacing it atomically. Returns 0
-// or a library result code.
+// Writes the tree below root to fileName, replacing it atomically. Returns
+// SNMP_ERR_SUCCESS, SNMP_ERR_FILE_IO when the file cannot be written, or
+// SNMP_ERR_PARAM for a tree deeper than MIB_MAX_TREE_DEPTH or too large for
+// the loader's limit.
 uint32_t SnmpSaveMIBTree(const wchar_t *fileName, const SNMP_MIBObject *root, uint32_t flags);
 // Loads a tree saved by SnmpSaveMIBTree. On success *root receives a new tree
-// owned by the caller; on failure it is left unchanged. Result 11 for a
-// missing file, 12 for a damaged, truncated or oversized one.
+// owned by the caller; on failure it is left unchanged. SNMP_ERR_FILE_IO for
+// a missing or unreadable file, SNMP_ERR_BAD_FILE for a damaged, truncated or
+// oversized one.
 uint32_t SnmpLoadMIBTree(const wchar_t *fileName, SNMP_MIBObject **root);
 // Build time (seconds since the epoch) stored in the file's header.
 uint32_t SnmpGetMIBTreeTimestamp(const wchar_t *fileName, uint32_t *timestamp);
@@ -149,6 +153,10 @@ uint32_t SnmpGetMIBTreeTimestamp(const wchar_t *fileName, uint32_t *timestamp);
 // instance suffix finds the column). Null when not even the first
 // sub-identifier is in the tree. The result belongs to the tree.
 SNMP_MIBObject *SnmpFindMIBObjectByOID(const SNMP_MIBObject *root, const uint32_t *oid, size_t length);
+inline SNMP_MIBObject *SnmpFindMIBObjectByOID(const SNMP_MIBObject *root, const SNMP_ObjectId &oid)
+{
+   return SnmpFindMIBObjectByOID(root, oid.value(), oid.length());
+}
 
 // DISPLAY-HINT formatting of textual conventions. Both append to output and
 // return false, appending nothing, when the hint is malformed or does not fit

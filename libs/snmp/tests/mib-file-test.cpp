@@ -1,4 +1,5 @@
 #include "../mib-file-format.h"
+#include "ovsnmp-codes.h"
 #include "ovsnmp-mib.h"
 #include "ovunicode.h"
 #include <dirent.h>
@@ -14,9 +15,6 @@
 
 namespace
 {
-const uint32_t kFileNotFound = 11;
-const uint32_t kBadMibFile = 12;
-
 using Bytes = std::vector<uint8_t>;
 
 class MibFileTest : public ::testing::Test
@@ -215,7 +213,7 @@ TEST_F(MibFileTest, SaveReplacesTheFileAndLeavesNoTemporaryBehind)
 TEST_F(MibFileTest, SaveFailuresLeaveNothing)
 {
    auto tree = RichTree();
-   EXPECT_NE(SnmpSaveMIBTree(path("no-dir/x.cmib").c_str(), tree.get(), 0), 0u);
+   EXPECT_EQ(SnmpSaveMIBTree(path("no-dir/x.cmib").c_str(), tree.get(), 0), (uint32_t)SNMP_ERR_FILE_IO);
 
    // One level past what any loader accepts.
    const uint32_t deepChain = 9;
@@ -223,15 +221,15 @@ TEST_F(MibFileTest, SaveFailuresLeaveNothing)
    while (deepest->hasChildren())
       deepest = deepest->getFirstChild();
    deepest->addChild(new SNMP_MIBObject(1, L"too deep"));
-   EXPECT_NE(SnmpSaveMIBTree(path("deep.cmib").c_str(), tree.get(), 0), 0u);
+   EXPECT_EQ(SnmpSaveMIBTree(path("deep.cmib").c_str(), tree.get(), 0), (uint32_t)SNMP_ERR_PARAM);
    EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(MibFileTest, MissingFileIsFileNotFound)
 {
    uint32_t timestamp;
-   EXPECT_EQ(load(path("absent.cmib")), kFileNotFound);
-   EXPECT_EQ(SnmpGetMIBTreeTimestamp(path("absent.cmib").c_str(), &timestamp), kFileNotFound);
+   EXPECT_EQ(load(path("absent.cmib")), SNMP_ERR_FILE_IO);
+   EXPECT_EQ(SnmpGetMIBTreeTimestamp(path("absent.cmib").c_str(), &timestamp), SNMP_ERR_FILE_IO);
 }
 
 TEST_F(MibFileTest, TruncatedFilesAreRefused)
@@ -244,7 +242,7 @@ TEST_F(MibFileTest, TruncatedFilesAreRefused)
       for (size_t size = 0; size < good.size(); size += (size < 64 ? 1 : step))
       {
          writeFile(path("cut.cmib"), Bytes(good.begin(), good.begin() + static_cast<ptrdiff_t>(size)));
-         ASSERT_EQ(load(path("cut.cmib")), kBadMibFile) << "flags " << flags << " size " << size;
+         ASSERT_EQ(load(path("cut.cmib")), SNMP_ERR_BAD_FILE) << "flags " << flags << " size " << size;
       }
    }
 }
@@ -262,12 +260,12 @@ TEST_F(MibFileTest, AnyChangedByteIsRefused)
          Bytes bad = good;
          bad[i] ^= 0x5A;
          writeFile(path("bad.cmib"), bad);
-         ASSERT_EQ(load(path("bad.cmib")), kBadMibFile) << "flags " << flags << " byte " << i;
+         ASSERT_EQ(load(path("bad.cmib")), SNMP_ERR_BAD_FILE) << "flags " << flags << " byte " << i;
       }
       Bytes longer = good;
       longer.push_back(0);
       writeFile(path("bad.cmib"), longer);
-      EXPECT_EQ(load(path("bad.cmib")), kBadMibFile);
+      EXPECT_EQ(load(path("bad.cmib")), SNMP_ERR_BAD_FILE);
    }
 }
 
@@ -295,8 +293,8 @@ TEST_F(MibFileTest, ForgedHeadersAreRefused)
       std::copy(f.bytes.begin(), f.bytes.end(), bad.begin() + static_cast<ptrdiff_t>(f.offset));
       writeFile(path("bad.cmib"), bad);
       uint32_t timestamp;
-      EXPECT_EQ(load(path("bad.cmib")), kBadMibFile) << f.what;
-      EXPECT_EQ(SnmpGetMIBTreeTimestamp(path("bad.cmib").c_str(), &timestamp), kBadMibFile) << f.what;
+      EXPECT_EQ(load(path("bad.cmib")), SNMP_ERR_BAD_FILE) << f.what;
+      EXPECT_EQ(SnmpGetMIBTreeTimestamp(path("bad.cmib").c_str(), &timestamp), SNMP_ERR_BAD_FILE) << f.what;
    }
 }
 
@@ -324,26 +322,26 @@ TEST_F(MibFileTest, RecordsWithValidChecksumButBadStructureAreRefused)
    {
       const char *what;
       Bytes records;
-      uint32_t expected;
+      int expected;
    } cases[] = {
-      {"deeper than allowed", tooDeep, kBadMibFile},
+      {"deeper than allowed", tooDeep, SNMP_ERR_BAD_FILE},
       {"deepest allowed", deepestAllowed, 0},
-      {"child count beyond the data", hugeChildCount, kBadMibFile},
-      {"text beyond the data", hugeText, kBadMibFile},
-      {"overlong varint", overlongVarint, kBadMibFile},
-      {"bytes after the tree", trailing, kBadMibFile},
-      {"empty", {}, kBadMibFile},
+      {"child count beyond the data", hugeChildCount, SNMP_ERR_BAD_FILE},
+      {"text beyond the data", hugeText, SNMP_ERR_BAD_FILE},
+      {"overlong varint", overlongVarint, SNMP_ERR_BAD_FILE},
+      {"bytes after the tree", trailing, SNMP_ERR_BAD_FILE},
+      {"empty", {}, SNMP_ERR_BAD_FILE},
       {"invalid UTF-8 name is replaced, not refused", invalidUtf8, 0},
    };
    for (const Case &c : cases)
    {
       writeFile(path("forged.cmib"), FileWithRecords(c.records));
-      EXPECT_EQ(load(path("forged.cmib")), c.expected) << c.what;
+      EXPECT_EQ(load(path("forged.cmib")), static_cast<uint32_t>(c.expected)) << c.what;
    }
 }
 
 TEST_F(MibFileTest, DirectoryInPlaceOfFileIsRefused)
 {
    std::string narrow = m_dir;
-   EXPECT_EQ(load(std::wstring(narrow.begin(), narrow.end())), kBadMibFile);
+   EXPECT_EQ(load(std::wstring(narrow.begin(), narrow.end())), SNMP_ERR_BAD_FILE);
 }

@@ -101,4 +101,7 @@ TEST(MibTree, FindByOidReturnsDeepestObjectOnThePath)
          EXPECT_STREQ(found->getName(), c.expected);
       }
    }
+   SNMP_MIBObject *byObjectId = SnmpFindMIBObjectByOID(root.get(), SNMP_ObjectId{1, 3, 6, 1, 2, 1, 2, 2, 1, 2, 3});
+   ASSERT_NE(byObjectId, nullptr);
+   EXPECT_STREQ(byObjectId->getName(), L"ifDescr");
 }
