@@ -9,7 +9,7 @@
 //    8      4   build time, seconds since the epoch
 //   12      4   payload size in the file
 //   16      4   size of the records once uncompressed
-//   20      4   CRC-32 of the uncompressed records
+//   20      4   CRC-32 of header bytes 0-19 followed by the uncompressed records
 // All integers are little-endian. The records describe the tree in pre-order:
 // each node is its sub-identifier (varint), type code (zigzag varint), status
 // and access (one byte each), six texts (name, description, textual
