@@ -158,8 +158,8 @@ inline SNMP_MIBObject *SnmpFindMIBObjectByOID(const SNMP_MIBObject *root, const 
    return SnmpFindMIBObjectByOID(root, oid.value(), oid.length());
 }
 
-// DISPLAY-HINT formatting of textual conventions. Both append to output and
-// return false, appending nothing, when the hint is malformed or does not fit
-// the value, so that the caller can fall back to its plain form.
+// DISPLAY-HINT formatting of textual conventions (RFC 2579). Both append to
+// output and return false, appending nothing, when the hint is malformed, so
+// that the caller can fall back to the value's plain form.
 bool SnmpFormatOctetStringWithDisplayHint(const wchar_t *hint, const uint8_t *value, size_t length, StringBuffer *output);
 bool SnmpFormatIntegerWithDisplayHint(const wchar_t *hint, int64_t value, StringBuffer *output);
