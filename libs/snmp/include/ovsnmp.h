@@ -7,3 +7,5 @@
 #include <ovsnmp-variable.h>
 #include <ovsnmp-security.h>
 #include <ovsnmp-pdu.h>
+#include <ovsnmp-transport.h>
+#include <ovsnmp-request.h>
