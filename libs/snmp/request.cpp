@@ -157,9 +157,12 @@ uint32_t SnmpGet(SNMP_Version version, SNMP_Transport *transport, const wchar_t 
 {
    if (transport == nullptr)
       return SNMP_ERR_PARAM;
-   if (version != transport->getSnmpVersion() && version != SNMP_VERSION_DEFAULT)
+   SNMP_Version transportVersion = transport->getSnmpVersion();
+   if (version != SNMP_VERSION_DEFAULT)
       transport->setSnmpVersion(version);
-   return SnmpGetEx(transport, oidText, oidBinary, oidLength, value, bufferSize, flags);
+   uint32_t rc = SnmpGetEx(transport, oidText, oidBinary, oidLength, value, bufferSize, flags);
+   transport->setSnmpVersion(transportVersion);
+   return rc;
 }
 
 uint32_t SnmpGetVariable(SNMP_Transport *transport, const SNMP_ObjectId &oid, SNMP_Variable **variable, uint32_t flags)

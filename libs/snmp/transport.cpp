@@ -183,16 +183,22 @@ uint32_t SNMP_Transport::discoverEngine(uint32_t timeoutMs, int numRetries)
    return rc;
 }
 
-// Result code for a REPORT in place of a response; SNMP_ERR_TIME_WINDOW and
-// SNMP_ERR_ENGINE_ID tell the caller that a resend may succeed, after the
-// engine facts of the report were taken over.
-uint32_t SNMP_Transport::checkReport(SNMP_PDU *report)
+// Result code for a REPORT in place of a response. *resendable tells that
+// the report's engine facts were taken over and a resend may succeed.
+uint32_t SNMP_Transport::checkReport(SNMP_PDU *report, bool *resendable)
 {
    const SNMP_Engine &engine = report->getAuthoritativeEngine();
+   *resendable = false;
    switch (ReportedUsmCounter(report))
    {
       case USM_NOT_IN_TIME_WINDOW:
-         m_securityContext->updateEngineTime(engine.getBoots(), engine.getTime());
+         // Only an authenticated report may move our idea of the agent's clock
+         // (RFC 3414 3.2 step 7b); anyone could forge the other kind.
+         if (report->isAuthenticated() && report->getSecurityErrorCode() == SNMP_ERR_SUCCESS)
+         {
+            m_securityContext->updateEngineTime(engine.getBoots(), engine.getTime());
+            *resendable = true;
+         }
          return SNMP_ERR_TIME_WINDOW;
       case USM_UNKNOWN_ENGINE_ID:
          if (engine.getIdLength() > 0)
@@ -200,6 +206,7 @@ uint32_t SNMP_Transport::checkReport(SNMP_PDU *report)
             SNMP_Engine learned(engine.getId(), engine.getIdLength(), engine.getBoots());
             learned.setTime(engine.getTime());
             m_securityContext->setAuthoritativeEngine(learned);
+            *resendable = true;
          }
          return SNMP_ERR_ENGINE_ID;
       case USM_WRONG_DIGEST:
@@ -238,20 +245,21 @@ uint32_t SNMP_Transport::doRequest(SNMP_PDU *request, SNMP_PDU **response, uint3
       uint32_t rc = exchange(request, &answer, timeoutMs, numRetries);
       if (rc != SNMP_ERR_SUCCESS)
          return rc;
-      if (answer->getSecurityErrorCode() != 0)
-      {
-         rc = answer->getSecurityErrorCode();
-         delete answer;
-         return rc;
-      }
       if (answer->getCommand() == SNMP_RESPONSE)
       {
-         *response = answer;
-         return SNMP_ERR_SUCCESS;
+         // A response that fails our security checks is not the agent's answer.
+         rc = answer->getSecurityErrorCode();
+         if (rc == SNMP_ERR_SUCCESS)
+            *response = answer;
+         else
+            delete answer;
+         return rc;
       }
-      rc = checkReport(answer);
+      // Reports about our credentials come unauthenticated, so they are read whatever their security mark.
+      bool resendable;
+      rc = checkReport(answer, &resendable);
       delete answer;
-      if ((rc != SNMP_ERR_TIME_WINDOW && rc != SNMP_ERR_ENGINE_ID) || resynchronised)
+      if (!resendable || resynchronised)
          return rc;
       ovlog_debug_tag(DEBUG_TAG, 6, L"SNMP agent reported %ls, resending once", SnmpGetErrorText(rc));
       resynchronised = true;

@@ -38,7 +38,8 @@ int SnmpGetDefaultRetryCount();
 // the agent has no such object, SNMP_ERR_AGENT for another error status.
 uint32_t SnmpGetEx(SNMP_Transport *transport, const wchar_t *oidText, const uint32_t *oidBinary, size_t oidLength, void *value,
                    size_t bufferSize, uint32_t flags, uint32_t *dataLength = nullptr, const char *codepage = nullptr);
-// The older form; the version is the transport's.
+// The older form: the request goes out in the given version (SNMP_VERSION_DEFAULT:
+// the transport's), which the transport keeps afterwards as it was.
 uint32_t SnmpGet(SNMP_Version version, SNMP_Transport *transport, const wchar_t *oidText, const uint32_t *oidBinary, size_t oidLength,
                  void *value, size_t bufferSize, uint32_t flags);
 

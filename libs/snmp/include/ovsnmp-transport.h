@@ -87,7 +87,7 @@ private:
    uint32_t discoverEngine(uint32_t timeoutMs, int numRetries);
    uint32_t exchange(SNMP_PDU *request, SNMP_PDU **response, uint32_t timeoutMs, int numRetries);
    uint32_t awaitResponse(SNMP_PDU *request, SNMP_PDU **response, uint32_t timeoutMs);
-   uint32_t checkReport(SNMP_PDU *report);
+   uint32_t checkReport(SNMP_PDU *report, bool *resendable);
    void prepareRequest(SNMP_PDU *request);
 };
 
