@@ -49,7 +49,8 @@ void StopOwnAgent()
 // Port of the agent; 0 when none can be had.
 uint16_t AgentPort()
 {
-   static uint16_t port = [] {
+   static uint16_t port = []
+   {
       std::string envFile;
       const char *given = getenv("ORVANE_BENCH_SNMP_ENV");
       if (given != nullptr)
@@ -195,8 +196,7 @@ void NetSnmpBulkWalk(benchmark::State &state)
       return;
    char root[64];
    wcstombs(root, Subtree(state.range(0)), sizeof(root));
-   std::string command =
-      "snmpbulkwalk -m '' -On -Oq -v2c -c public 127.0.0.1:" + std::to_string(AgentPort()) + " " + root + " 2>/dev/null";
+   std::string command = "snmpbulkwalk -m '' -On -Oq -v2c -c public 127.0.0.1:" + std::to_string(AgentPort()) + " " + root + " 2>/dev/null";
    int64_t varbinds = 0;
    for (auto _ : state)
    {

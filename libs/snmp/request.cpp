@@ -45,35 +45,35 @@ size_t CopyBinaryValue(const SNMP_Variable *v, void *buffer, size_t bufferSize)
 {
    switch (v->getType())
    {
-      case ASN_INTEGER:
-      case ASN_COUNTER32:
-      case ASN_GAUGE32:
-      case ASN_TIMETICKS:
-      case ASN_UINTEGER32:
-      case ASN_IP_ADDR:
-         if (bufferSize < sizeof(uint32_t))
-            return 0;
-         *static_cast<uint32_t *>(buffer) = v->getValueAsUInt();
-         return sizeof(uint32_t);
-      case ASN_COUNTER64:
-         if (bufferSize >= sizeof(uint64_t))
-         {
-            *static_cast<uint64_t *>(buffer) = v->getValueAsUInt64();
-            return sizeof(uint64_t);
-         }
-         if (bufferSize < sizeof(uint32_t))
-            return 0;
-         *static_cast<uint32_t *>(buffer) = static_cast<uint32_t>(v->getValueAsUInt64());
-         return sizeof(uint32_t);
-      case ASN_OBJECT_ID:
+   case ASN_INTEGER:
+   case ASN_COUNTER32:
+   case ASN_GAUGE32:
+   case ASN_TIMETICKS:
+   case ASN_UINTEGER32:
+   case ASN_IP_ADDR:
+      if (bufferSize < sizeof(uint32_t))
+         return 0;
+      *static_cast<uint32_t *>(buffer) = v->getValueAsUInt();
+      return sizeof(uint32_t);
+   case ASN_COUNTER64:
+      if (bufferSize >= sizeof(uint64_t))
       {
-         SNMP_ObjectId value = v->getValueAsObjectId();
-         size_t count = std::min(value.length(), bufferSize / sizeof(uint32_t));
-         memcpy(buffer, value.value(), count * sizeof(uint32_t));
-         return count * sizeof(uint32_t);
+         *static_cast<uint64_t *>(buffer) = v->getValueAsUInt64();
+         return sizeof(uint64_t);
       }
-      default:
-         return v->getRawValue(static_cast<BYTE *>(buffer), bufferSize);
+      if (bufferSize < sizeof(uint32_t))
+         return 0;
+      *static_cast<uint32_t *>(buffer) = static_cast<uint32_t>(v->getValueAsUInt64());
+      return sizeof(uint32_t);
+   case ASN_OBJECT_ID:
+   {
+      SNMP_ObjectId value = v->getValueAsObjectId();
+      size_t count = std::min(value.length(), bufferSize / sizeof(uint32_t));
+      memcpy(buffer, value.value(), count * sizeof(uint32_t));
+      return count * sizeof(uint32_t);
+   }
+   default:
+      return v->getRawValue(static_cast<BYTE *>(buffer), bufferSize);
    }
 }
 

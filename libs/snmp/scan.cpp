@@ -75,8 +75,8 @@ void CollectAnswers(SOCKET s, uint16_t port, SNMP_Version version, std::unordere
 }
 } // namespace
 
-uint32_t SnmpScanAddressRange(const InetAddress &from, const InetAddress &to, uint16_t port, SNMP_Version version,
-                              const char *community, SnmpScanCallback callback, void *context)
+uint32_t SnmpScanAddressRange(const InetAddress &from, const InetAddress &to, uint16_t port, SNMP_Version version, const char *community,
+                              SnmpScanCallback callback, void *context)
 {
    if (callback == nullptr || !from.isValid() || from.getFamily() != to.getFamily() || to < from)
       return SNMP_ERR_PARAM;

@@ -9,8 +9,7 @@ static const uint32_t BULK_REPETITIONS = 50;
 
 SNMP_Snapshot::~SNMP_Snapshot() = default;
 
-SNMP_Snapshot *SNMP_Snapshot::create(SNMP_Transport *transport, const uint32_t *root, size_t rootLength, size_t limit,
-                                     bool failOnShutdown)
+SNMP_Snapshot *SNMP_Snapshot::create(SNMP_Transport *transport, const uint32_t *root, size_t rootLength, size_t limit, bool failOnShutdown)
 {
    if (transport == nullptr || root == nullptr || rootLength == 0)
       return nullptr;
@@ -34,10 +33,14 @@ uint32_t SNMP_Snapshot::read(SNMP_Transport *transport, const SNMP_ObjectId &roo
 {
    if (transport->getSnmpVersion() == SNMP_VERSION_1)
    {
-      return SnmpWalk(transport, root.value(), root.length(), [this, limit](SNMP_Variable *v) -> uint32_t {
-         m_variables.push_back(*v);
-         return (limit > 0 && m_variables.size() >= limit) ? SNMP_ERR_COMPLETED : SNMP_ERR_SUCCESS;
-      }, false, failOnShutdown);
+      return SnmpWalk(
+          transport, root.value(), root.length(),
+          [this, limit](SNMP_Variable *v) -> uint32_t
+          {
+             m_variables.push_back(*v);
+             return (limit > 0 && m_variables.size() >= limit) ? SNMP_ERR_COMPLETED : SNMP_ERR_SUCCESS;
+          },
+          false, failOnShutdown);
    }
 
    SNMP_ObjectId current = root;

@@ -10,7 +10,7 @@
 #define DEBUG_TAG L"snmp.transport"
 
 SNMP_UDPTransport::SNMP_UDPTransport()
-   : m_socket(INVALID_SOCKET), m_ownsSocket(true), m_connected(false), m_peerLength(0), m_bufferSize(SNMP_MAX_MESSAGE_SIZE)
+    : m_socket(INVALID_SOCKET), m_ownsSocket(true), m_connected(false), m_peerLength(0), m_bufferSize(SNMP_MAX_MESSAGE_SIZE)
 {
    memset(&m_peer, 0, sizeof(m_peer));
    m_buffer = static_cast<uint8_t *>(MemAlloc(m_bufferSize));
@@ -18,7 +18,7 @@ SNMP_UDPTransport::SNMP_UDPTransport()
 }
 
 SNMP_UDPTransport::SNMP_UDPTransport(SOCKET listenerSocket, size_t receiveBufferSize)
-   : m_socket(listenerSocket), m_ownsSocket(false), m_connected(false), m_peerLength(0), m_bufferSize(receiveBufferSize)
+    : m_socket(listenerSocket), m_ownsSocket(false), m_connected(false), m_peerLength(0), m_bufferSize(receiveBufferSize)
 {
    memset(&m_peer, 0, sizeof(m_peer));
    m_buffer = static_cast<uint8_t *>(MemAlloc(m_bufferSize));

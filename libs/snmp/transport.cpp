@@ -48,9 +48,7 @@ bool IsV3(const SNMP_PDU *pdu)
 }
 } // namespace
 
-SNMP_Transport::SNMP_Transport() : m_securityContext(new SNMP_SecurityContext()), m_snmpVersion(SNMP_VERSION_2C)
-{
-}
+SNMP_Transport::SNMP_Transport() : m_securityContext(new SNMP_SecurityContext()), m_snmpVersion(SNMP_VERSION_2C) {}
 
 SNMP_Transport::~SNMP_Transport()
 {
@@ -93,8 +91,7 @@ void SNMP_Transport::prepareRequest(SNMP_PDU *request)
    request->setFlags(flags);
    if (request->getMessageId() == 0)
       request->setMessageId(request->getRequestId());
-   const SNMP_Engine &contextEngine =
-      (m_contextEngine.getIdLength() > 0) ? m_contextEngine : m_securityContext->getAuthoritativeEngine();
+   const SNMP_Engine &contextEngine = (m_contextEngine.getIdLength() > 0) ? m_contextEngine : m_securityContext->getAuthoritativeEngine();
    request->setContextEngineId(contextEngine.getId(), contextEngine.getIdLength());
    if (request->getContextName()[0] == 0 && m_securityContext->getContextName()[0] != 0)
       request->setContextName(m_securityContext->getContextName());
@@ -116,8 +113,7 @@ uint32_t SNMP_Transport::awaitResponse(SNMP_PDU *request, SNMP_PDU **response, u
          return SNMP_ERR_TIMEOUT;
       if (pdu == nullptr)
          continue;
-      bool matches = IsV3(request) ? (pdu->getMessageId() == request->getMessageId())
-                                   : (pdu->getRequestId() == request->getRequestId());
+      bool matches = IsV3(request) ? (pdu->getMessageId() == request->getMessageId()) : (pdu->getRequestId() == request->getRequestId());
       if (matches && (pdu->getCommand() == SNMP_RESPONSE || pdu->getCommand() == SNMP_REPORT))
       {
          *response = pdu;
@@ -172,12 +168,12 @@ uint32_t SNMP_Transport::discoverEngine(uint32_t timeoutMs, int numRetries)
       if (m_contextEngine.getIdLength() == 0)
       {
          m_contextEngine = (report->getContextEngineIdLength() > 0)
-                              ? SNMP_Engine(report->getContextEngineId(), report->getContextEngineIdLength())
-                              : SNMP_Engine(engine.getId(), engine.getIdLength());
+                               ? SNMP_Engine(report->getContextEngineId(), report->getContextEngineIdLength())
+                               : SNMP_Engine(engine.getId(), engine.getIdLength());
       }
       char hex[128];
-      ovlog_debug_tag(DEBUG_TAG, 6, L"Discovered SNMP engine %hs (boots=%d time=%d)", engine.idToHexA(hex, sizeof(hex)),
-                      engine.getBoots(), engine.getTime());
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Discovered SNMP engine %hs (boots=%d time=%d)", engine.idToHexA(hex, sizeof(hex)), engine.getBoots(),
+                      engine.getTime());
    }
    delete report;
    return rc;
@@ -191,34 +187,34 @@ uint32_t SNMP_Transport::checkReport(SNMP_PDU *report, bool *resendable)
    *resendable = false;
    switch (ReportedUsmCounter(report))
    {
-      case USM_NOT_IN_TIME_WINDOW:
-         // Only an authenticated report may move our idea of the agent's clock
-         // (RFC 3414 3.2 step 7b); anyone could forge the other kind.
-         if (report->isAuthenticated() && report->getSecurityErrorCode() == SNMP_ERR_SUCCESS)
-         {
-            m_securityContext->updateEngineTime(engine.getBoots(), engine.getTime());
-            *resendable = true;
-         }
-         return SNMP_ERR_TIME_WINDOW;
-      case USM_UNKNOWN_ENGINE_ID:
-         if (engine.getIdLength() > 0)
-         {
-            SNMP_Engine learned(engine.getId(), engine.getIdLength(), engine.getBoots());
-            learned.setTime(engine.getTime());
-            m_securityContext->setAuthoritativeEngine(learned);
-            *resendable = true;
-         }
-         return SNMP_ERR_ENGINE_ID;
-      case USM_WRONG_DIGEST:
-         return SNMP_ERR_AUTH_FAILURE;
-      case USM_DECRYPTION_ERROR:
-         return SNMP_ERR_DECRYPTION;
-      case USM_UNKNOWN_USER_NAME:
-         return SNMP_ERR_SEC_NAME;
-      case USM_UNSUPPORTED_SEC_LEVEL:
-         return SNMP_ERR_UNSUPP_SEC_LEVEL;
-      default:
-         return SNMP_ERR_AGENT;
+   case USM_NOT_IN_TIME_WINDOW:
+      // Only an authenticated report may move our idea of the agent's clock
+      // (RFC 3414 3.2 step 7b); anyone could forge the other kind.
+      if (report->isAuthenticated() && report->getSecurityErrorCode() == SNMP_ERR_SUCCESS)
+      {
+         m_securityContext->updateEngineTime(engine.getBoots(), engine.getTime());
+         *resendable = true;
+      }
+      return SNMP_ERR_TIME_WINDOW;
+   case USM_UNKNOWN_ENGINE_ID:
+      if (engine.getIdLength() > 0)
+      {
+         SNMP_Engine learned(engine.getId(), engine.getIdLength(), engine.getBoots());
+         learned.setTime(engine.getTime());
+         m_securityContext->setAuthoritativeEngine(learned);
+         *resendable = true;
+      }
+      return SNMP_ERR_ENGINE_ID;
+   case USM_WRONG_DIGEST:
+      return SNMP_ERR_AUTH_FAILURE;
+   case USM_DECRYPTION_ERROR:
+      return SNMP_ERR_DECRYPTION;
+   case USM_UNKNOWN_USER_NAME:
+      return SNMP_ERR_SEC_NAME;
+   case USM_UNSUPPORTED_SEC_LEVEL:
+      return SNMP_ERR_UNSUPP_SEC_LEVEL;
+   default:
+      return SNMP_ERR_AGENT;
    }
 }
 

@@ -98,17 +98,19 @@ uint32_t SnmpWalk(SNMP_Transport *transport, const wchar_t *root, SnmpWalkCallba
                   bool failOnShutdown)
 {
    return SnmpWalk(
-      transport, root, [transport, handler, context](SNMP_Variable *v) { return handler(v, transport, context); }, logErrors,
-      failOnShutdown);
+       transport, root, [transport, handler, context](SNMP_Variable *v) { return handler(v, transport, context); }, logErrors,
+       failOnShutdown);
 }
 
 size_t SnmpWalkCount(SNMP_Transport *transport, const uint32_t *root, size_t rootLength)
 {
    size_t count = 0;
-   uint32_t rc = SnmpWalk(transport, root, rootLength, [&count](SNMP_Variable *) -> uint32_t {
-      count++;
-      return SNMP_ERR_SUCCESS;
-   });
+   uint32_t rc = SnmpWalk(transport, root, rootLength,
+                          [&count](SNMP_Variable *) -> uint32_t
+                          {
+                             count++;
+                             return SNMP_ERR_SUCCESS;
+                          });
    return (rc == SNMP_ERR_SUCCESS) ? count : 0;
 }
 

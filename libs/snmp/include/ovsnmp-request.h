@@ -14,12 +14,12 @@
 
 // SnmpGet/SnmpGetEx flags: how the value is returned.
 #define SG_VERBOSE 0x0001
-#define SG_STRING_RESULT 0x0002       // text (wchar_t buffer, size in bytes)
-#define SG_RAW_RESULT 0x0004          // the value's octets as they are
-#define SG_HSTRING_RESULT 0x0008      // octet strings as hexadecimal text
-#define SG_PSTRING_RESULT 0x0010      // printable text, or hexadecimal when not printable
-#define SG_GET_NEXT_REQUEST 0x0020    // the first object after the OID, within its subtree
-#define SG_OBJECT_ID_RESULT 0x0040    // the buffer is an SNMP_ObjectId that receives the value
+#define SG_STRING_RESULT 0x0002    // text (wchar_t buffer, size in bytes)
+#define SG_RAW_RESULT 0x0004       // the value's octets as they are
+#define SG_HSTRING_RESULT 0x0008   // octet strings as hexadecimal text
+#define SG_PSTRING_RESULT 0x0010   // printable text, or hexadecimal when not printable
+#define SG_GET_NEXT_REQUEST 0x0020 // the first object after the OID, within its subtree
+#define SG_OBJECT_ID_RESULT 0x0040 // the buffer is an SNMP_ObjectId that receives the value
 
 #define SNMP_DEFAULT_TIMEOUT 1500
 #define SNMP_DEFAULT_RETRY_COUNT 3
@@ -76,7 +76,7 @@ size_t SnmpWalkCount(SNMP_Transport *transport, const wchar_t *root);
 // lookups on a finished snapshot may run concurrently.
 class SNMP_Snapshot
 {
-public:
+ public:
    ~SNMP_Snapshot();
    SNMP_Snapshot(const SNMP_Snapshot &) = delete;
    SNMP_Snapshot &operator=(const SNMP_Snapshot &) = delete;
@@ -101,7 +101,7 @@ public:
    size_t size() const { return m_variables.size(); }
    const SNMP_Variable *getVariable(size_t index) const { return index < m_variables.size() ? &m_variables[index] : nullptr; }
 
-private:
+ private:
    SNMP_Snapshot() = default;
    uint32_t read(SNMP_Transport *transport, const SNMP_ObjectId &root, size_t limit, bool failOnShutdown);
    size_t lowerBound(const SNMP_ObjectId &oid) const;
@@ -111,13 +111,12 @@ private:
 
 // Called for every address in a scanned range that answered, with the
 // round-trip time in milliseconds.
-typedef void (*SnmpScanCallback)(const InetAddress &address, uint16_t port, SNMP_Version version, uint32_t responseTimeMs,
-                                 void *context);
+typedef void (*SnmpScanCallback)(const InetAddress &address, uint16_t port, SNMP_Version version, uint32_t responseTimeMs, void *context);
 
 // Asks every address from..to (one family, at most 65536 addresses) whether
 // an SNMP agent answers on the port: v1/v2c with a GET of sysObjectID.0 in
 // the community, v3 with an engine discovery probe (community ignored). The
 // probes go out from one socket; answers are gathered until the default
 // time-out has passed after the last probe. Returns a result code.
-uint32_t SnmpScanAddressRange(const InetAddress &from, const InetAddress &to, uint16_t port, SNMP_Version version,
-                              const char *community, SnmpScanCallback callback, void *context);
+uint32_t SnmpScanAddressRange(const InetAddress &from, const InetAddress &to, uint16_t port, SNMP_Version version, const char *community,
+                              SnmpScanCallback callback, void *context);

@@ -31,7 +31,7 @@ typedef SNMP_SecurityContext *(*SNMP_ContextFinder)(struct sockaddr *sender, soc
 
 class SNMP_Transport
 {
-public:
+ public:
    SNMP_Transport();
    virtual ~SNMP_Transport();
    SNMP_Transport(const SNMP_Transport &) = delete;
@@ -42,8 +42,8 @@ public:
    // Returns the datagram length with *pdu set (the caller owns it), 0 on
    // time-out, -1 on failure; a datagram that does not decode gives -1 and
    // a null *pdu. The sender's address is stored when sender is not null.
-   virtual int readMessage(SNMP_PDU **pdu, uint32_t timeoutMs, struct sockaddr *sender = nullptr,
-                           socklen_t *addrLength = nullptr, SNMP_ContextFinder contextFinder = nullptr) = 0;
+   virtual int readMessage(SNMP_PDU **pdu, uint32_t timeoutMs, struct sockaddr *sender = nullptr, socklen_t *addrLength = nullptr,
+                           SNMP_ContextFinder contextFinder = nullptr) = 0;
    // Encodes the PDU with the transport's security context and sends it.
    // Returns 1 when sent, -1 on failure. timeoutMs bounds the send only.
    virtual int sendMessage(SNMP_PDU *pdu, uint32_t timeoutMs) = 0;
@@ -78,12 +78,12 @@ public:
    // Forgets the learned engines; the next v3 request discovers again.
    void resetEngines();
 
-protected:
+ protected:
    SNMP_SecurityContext *m_securityContext;
    SNMP_Engine m_contextEngine;
    SNMP_Version m_snmpVersion;
 
-private:
+ private:
    uint32_t discoverEngine(uint32_t timeoutMs, int numRetries);
    uint32_t exchange(SNMP_PDU *request, SNMP_PDU **response, uint32_t timeoutMs, int numRetries);
    uint32_t awaitResponse(SNMP_PDU *request, SNMP_PDU **response, uint32_t timeoutMs);
@@ -93,7 +93,7 @@ private:
 
 class SNMP_UDPTransport : public SNMP_Transport
 {
-public:
+ public:
    // No socket yet: createUDPTransport opens one.
    SNMP_UDPTransport();
    // Sends and receives through a socket that stays the caller's (a
@@ -118,7 +118,7 @@ public:
    void setPeer(const struct sockaddr *address, socklen_t length);
    SOCKET getSocket() const { return m_socket; }
 
-private:
+ private:
    ssize_t receiveDatagram(uint32_t timeoutMs, struct sockaddr *sender, socklen_t *addrLength);
 
    SOCKET m_socket;

@@ -66,7 +66,8 @@ TEST(SnmpRequest, ResultForms)
 
    // GETNEXT of a column finds its first cell; of a leaf's own OID, nothing under it.
    wchar_t text[256];
-   EXPECT_EQ(SNMP_ERR_SUCCESS, SnmpGetEx(t.get(), L".1.3.6.1.2.1.1.5", nullptr, 0, text, sizeof(text), SG_STRING_RESULT | SG_GET_NEXT_REQUEST));
+   EXPECT_EQ(SNMP_ERR_SUCCESS,
+             SnmpGetEx(t.get(), L".1.3.6.1.2.1.1.5", nullptr, 0, text, sizeof(text), SG_STRING_RESULT | SG_GET_NEXT_REQUEST));
    EXPECT_STREQ(L"ovtest-agent", text);
    EXPECT_EQ(SNMP_ERR_NO_OBJECT, SnmpGetEx(t.get(), SYS_NAME, nullptr, 0, text, sizeof(text), SG_STRING_RESULT | SG_GET_NEXT_REQUEST));
 

@@ -10,7 +10,7 @@
 
 class SnmpPeer
 {
-public:
+ public:
    // The facts of the env file; a missing peer fails the test that asks.
    static const SnmpPeer &get()
    {
@@ -53,7 +53,7 @@ public:
       return transport(SNMP_VERSION_3, user(auth, priv));
    }
 
-private:
+ private:
    SnmpPeer()
    {
       const char *file = getenv("ORVANE_TEST_SNMP_ENV");
@@ -80,5 +80,6 @@ private:
 };
 
 // Fails (not skips) a test when the peer did not start: the peers are part of the test run.
-#define REQUIRE_SNMP_PEER() \
-   ASSERT_TRUE(SnmpPeer::get().ready()) << "no SNMP test peer: ORVANE_TEST_SNMP_ENV does not name the env file of scripts/snmpd-test-server.sh"
+#define REQUIRE_SNMP_PEER()                                                                                                                \
+   ASSERT_TRUE(SnmpPeer::get().ready())                                                                                                    \
+       << "no SNMP test peer: ORVANE_TEST_SNMP_ENV does not name the env file of scripts/snmpd-test-server.sh"

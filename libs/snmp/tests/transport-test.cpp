@@ -81,12 +81,13 @@ TEST_P(SnmpUsmPair, GetWithDiscovery)
    EXPECT_GT(t->getContextEngine().getIdLength(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPairs, SnmpUsmPair,
-                         testing::Values(std::make_tuple(SNMP_AUTH_NONE, SNMP_ENCRYPT_NONE), std::make_tuple(SNMP_AUTH_MD5, SNMP_ENCRYPT_NONE),
-                                         std::make_tuple(SNMP_AUTH_MD5, SNMP_ENCRYPT_DES), std::make_tuple(SNMP_AUTH_SHA1, SNMP_ENCRYPT_AES_128),
-                                         std::make_tuple(SNMP_AUTH_SHA224, SNMP_ENCRYPT_AES_192), std::make_tuple(SNMP_AUTH_SHA256, SNMP_ENCRYPT_AES_256),
-                                         std::make_tuple(SNMP_AUTH_SHA384, SNMP_ENCRYPT_DES), std::make_tuple(SNMP_AUTH_SHA512, SNMP_ENCRYPT_AES_256),
-                                         std::make_tuple(SNMP_AUTH_SHA512, SNMP_ENCRYPT_NONE), std::make_tuple(SNMP_AUTH_MD5, SNMP_ENCRYPT_AES_192)));
+INSTANTIATE_TEST_SUITE_P(
+    AllPairs, SnmpUsmPair,
+    testing::Values(std::make_tuple(SNMP_AUTH_NONE, SNMP_ENCRYPT_NONE), std::make_tuple(SNMP_AUTH_MD5, SNMP_ENCRYPT_NONE),
+                    std::make_tuple(SNMP_AUTH_MD5, SNMP_ENCRYPT_DES), std::make_tuple(SNMP_AUTH_SHA1, SNMP_ENCRYPT_AES_128),
+                    std::make_tuple(SNMP_AUTH_SHA224, SNMP_ENCRYPT_AES_192), std::make_tuple(SNMP_AUTH_SHA256, SNMP_ENCRYPT_AES_256),
+                    std::make_tuple(SNMP_AUTH_SHA384, SNMP_ENCRYPT_DES), std::make_tuple(SNMP_AUTH_SHA512, SNMP_ENCRYPT_AES_256),
+                    std::make_tuple(SNMP_AUTH_SHA512, SNMP_ENCRYPT_NONE), std::make_tuple(SNMP_AUTH_MD5, SNMP_ENCRYPT_AES_192)));
 
 TEST(SnmpTransport, ResynchronisesAfterWrongEngineTimeOrId)
 {

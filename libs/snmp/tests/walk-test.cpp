@@ -12,8 +12,8 @@ std::vector<std::string> ReferenceWalk(const wchar_t *root)
 {
    char rootA[128];
    wcstombs(rootA, root, sizeof(rootA));
-   std::string command = "snmpbulkwalk -m '' -On -Oq -v2c -c public 127.0.0.1:" + std::to_string(SnmpPeer::get().agentPort()) + " " +
-                         rootA + " 2>/dev/null";
+   std::string command =
+       "snmpbulkwalk -m '' -On -Oq -v2c -c public 127.0.0.1:" + std::to_string(SnmpPeer::get().agentPort()) + " " + rootA + " 2>/dev/null";
    std::vector<std::string> oids;
    FILE *p = popen(command.c_str(), "r");
    char line[4096];
@@ -36,10 +36,12 @@ std::string OidText(const SNMP_ObjectId &oid)
 std::vector<std::string> OurWalk(SNMP_Transport *t, const wchar_t *root, uint32_t *rc)
 {
    std::vector<std::string> oids;
-   *rc = SnmpWalk(t, root, [&oids](SNMP_Variable *v) -> uint32_t {
-      oids.push_back(OidText(v->getName()));
-      return SNMP_ERR_SUCCESS;
-   });
+   *rc = SnmpWalk(t, root,
+                  [&oids](SNMP_Variable *v) -> uint32_t
+                  {
+                     oids.push_back(OidText(v->getName()));
+                     return SNMP_ERR_SUCCESS;
+                  });
    return oids;
 }
 } // namespace
@@ -87,7 +89,8 @@ TEST(SnmpWalk, HandlerStopCodes)
    for (const Case &c : cases)
    {
       int calls = 0;
-      uint32_t rc = SnmpWalk(t.get(), SYSTEM, countof(SYSTEM), [&](SNMP_Variable *) -> uint32_t { return (++calls == 2) ? c.stopCode : 0; });
+      uint32_t rc =
+          SnmpWalk(t.get(), SYSTEM, countof(SYSTEM), [&](SNMP_Variable *) -> uint32_t { return (++calls == 2) ? c.stopCode : 0; });
       EXPECT_EQ(c.expected, rc) << c.stopCode;
       EXPECT_EQ(2, calls);
    }
@@ -139,10 +142,12 @@ TEST(SnmpSnapshot, BulkReadMatchesTheWalkAndLooksUp)
 
       // ifIndex column only, through the snapshot's own walk.
       size_t indexes = 0;
-      snapshot->walk(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 2, 2, 1, 1}), [&indexes](const SNMP_Variable *) -> uint32_t {
-         indexes++;
-         return 0;
-      });
+      snapshot->walk(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 2, 2, 1, 1}),
+                     [&indexes](const SNMP_Variable *) -> uint32_t
+                     {
+                        indexes++;
+                        return 0;
+                     });
       EXPECT_GT(indexes, 0u);
       EXPECT_EQ(0u, snapshot->size() % indexes);
    }
@@ -160,9 +165,8 @@ TEST(SnmpScan, FindsTheAgentInARange)
    {
       std::vector<InetAddress> addresses;
    } found;
-   auto callback = [](const InetAddress &address, uint16_t, SNMP_Version, uint32_t, void *context) {
-      static_cast<Found *>(context)->addresses.push_back(address);
-   };
+   auto callback = [](const InetAddress &address, uint16_t, SNMP_Version, uint32_t, void *context)
+   { static_cast<Found *>(context)->addresses.push_back(address); };
    SnmpSetDefaultTimeout(500);
    for (SNMP_Version version : {SNMP_VERSION_1, SNMP_VERSION_2C, SNMP_VERSION_3})
    {
