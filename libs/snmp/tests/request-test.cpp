@@ -47,11 +47,12 @@ TEST(SnmpRequest, ResultForms)
    REQUIRE_SNMP_PEER();
    auto t = SnmpPeer::get().community(SNMP_VERSION_2C);
 
-   uint32_t services = 0;
-   EXPECT_EQ(SNMP_ERR_SUCCESS, SnmpGetEx(t.get(), L".1.3.6.1.2.1.1.7.0", nullptr, 0, &services, sizeof(services), 0));
-   EXPECT_NE(0u, services);
-   EXPECT_TRUE(CheckSNMPIntegerValue(t.get(), L".1.3.6.1.2.1.1.7.0", static_cast<int32_t>(services)));
-   EXPECT_FALSE(CheckSNMPIntegerValue(t.get(), L".1.3.6.1.2.1.1.7.0", static_cast<int32_t>(services) + 1));
+   // ifNumber.0: an INTEGER that stays put while the tests run.
+   uint32_t interfaces = 0;
+   EXPECT_EQ(SNMP_ERR_SUCCESS, SnmpGetEx(t.get(), L".1.3.6.1.2.1.2.1.0", nullptr, 0, &interfaces, sizeof(interfaces), 0));
+   EXPECT_NE(0u, interfaces);
+   EXPECT_TRUE(CheckSNMPIntegerValue(t.get(), L".1.3.6.1.2.1.2.1.0", static_cast<int32_t>(interfaces)));
+   EXPECT_FALSE(CheckSNMPIntegerValue(t.get(), L".1.3.6.1.2.1.2.1.0", static_cast<int32_t>(interfaces) + 1));
 
    SNMP_ObjectId objectId;
    EXPECT_EQ(SNMP_ERR_SUCCESS, SnmpGetEx(t.get(), L".1.3.6.1.2.1.1.2.0", nullptr, 0, &objectId, sizeof(objectId), SG_OBJECT_ID_RESULT));

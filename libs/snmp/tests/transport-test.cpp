@@ -156,7 +156,7 @@ TEST(SnmpTransport, TrapsAndInformsReachTheReceiver)
    auto t1 = peer.community(SNMP_VERSION_1, "public", port);
    std::unique_ptr<SNMP_PDU> trap1(Notification(SNMP_TRAP, SNMP_VERSION_1, v1));
    EXPECT_EQ(SNMP_ERR_SUCCESS, t1->sendTrap(trap1.get(), 2000, 1));
-   EXPECT_TRUE(TrapLogged({"|0|", "community public", "6.17", v1}));
+   EXPECT_TRUE(TrapLogged({"|0|", "community public", "|6.", "17|", v1}));
 
    std::string v2 = Marker("v2c");
    auto t2 = peer.community(SNMP_VERSION_2C, "public", port);
