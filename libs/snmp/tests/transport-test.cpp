@@ -184,3 +184,105 @@ TEST(SnmpTransport, TrapsAndInformsReachTheReceiver)
    EXPECT_EQ(SNMP_ERR_SUCCESS, t3i->sendTrap(inform3.get(), 2000, 1));
    EXPECT_TRUE(TrapLogged({"INFORM, SNMP v3, user u_sha1_aes256", v3i}));
 }
+
+namespace
+{
+// The listener's view of who may send: the one context the test expects.
+SNMP_SecurityContext *s_listenerContext = nullptr;
+int s_finderCalls = 0;
+
+SNMP_SecurityContext *FindListenerContext(struct sockaddr *sender, socklen_t)
+{
+   s_finderCalls++;
+   return (sender->sa_family == AF_INET) ? s_listenerContext : nullptr;
+}
+
+// A UDP socket on a free loopback port, as a trap listener has one.
+SOCKET ListenerSocket(uint16_t *port)
+{
+   SOCKET s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+   SockAddrBuffer sa;
+   socklen_t length = sizeof(sa.sa4);
+   InetAddress::LOOPBACK.fillSockAddr(&sa, 0);
+   bind(s, &sa.sa, length);
+   getsockname(s, &sa.sa, &length);
+   *port = ntohs(sa.sa4.sin_port);
+   return s;
+}
+
+// Runs a net-snmp command line in the background (it may wait for our answer).
+std::thread RunTool(const std::string &command)
+{
+   return std::thread([command] { EXPECT_EQ(0, system((command + " >/dev/null 2>&1").c_str())) << command; });
+}
+
+SNMP_PDU *ReadNotification(SNMP_UDPTransport &listener)
+{
+   int64_t deadline = GetCurrentTimeMs() + 10000;
+   while (GetCurrentTimeMs() < deadline)
+   {
+      SNMP_PDU *pdu = nullptr;
+      SockAddrBuffer sender;
+      socklen_t senderLength = sizeof(sender);
+      if (listener.readMessage(&pdu, 500, &sender.sa, &senderLength, FindListenerContext) > 0 && pdu != nullptr)
+         return pdu;
+   }
+   return nullptr;
+}
+
+std::string VariableText(const SNMP_PDU *pdu, size_t index)
+{
+   const SNMP_Variable *v = pdu->getVariable(index);
+   if (v == nullptr)
+      return std::string();
+   String text = v->getValueAsString();
+   return std::string(text.cstr(), text.cstr() + text.length());
+}
+} // namespace
+
+TEST(SnmpTransport, ListenerSocketDecodesWithTheSendersContext)
+{
+   uint16_t port;
+   SOCKET s = ListenerSocket(&port);
+   ASSERT_NE(INVALID_SOCKET, s);
+   SNMP_UDPTransport listener(s);
+   std::string target = " 127.0.0.1:" + std::to_string(port);
+
+   // v2c inform: decoded, then answered through the same socket to its sender.
+   SNMP_SecurityContext community("public");
+   s_listenerContext = &community;
+   std::thread inform =
+       RunTool("snmpinform -m '' -t 5 -r 0 -v2c -c public" + target + " '' .1.3.6.1.4.1.99999.0.1 .1.3.6.1.2.1.1.5.0 s inform-v2c");
+   std::unique_ptr<SNMP_PDU> received(ReadNotification(listener));
+   if (received == nullptr)
+      inform.join(); // the tool's thread must not outlive a failed test
+   ASSERT_NE(nullptr, received);
+   EXPECT_EQ(SNMP_INFORM_REQUEST, received->getCommand());
+   EXPECT_STREQ("public", received->getCommunity());
+   EXPECT_EQ("inform-v2c", VariableText(received.get(), 2));
+   SNMP_PDU answer(SNMP_RESPONSE, received->getRequestId(), SNMP_VERSION_2C);
+   EXPECT_EQ(1, listener.sendMessage(&answer, 1000));
+   inform.join();
+
+   // v3 authPriv trap from the sender's engine: only the right user, keys and engine decode it.
+   const char *engineHex = "80001f8880aabbccdd01";
+   SNMP_SecurityContext user("trapuser", "trap-auth-pass", "trap-priv-pass", SNMP_AUTH_SHA256, SNMP_ENCRYPT_AES_128);
+   user.setSecurityModel(SNMP_SECURITY_MODEL_USM);
+   const BYTE engineId[] = {0x80, 0x00, 0x1f, 0x88, 0x80, 0xaa, 0xbb, 0xcc, 0xdd, 0x01};
+   user.setAuthoritativeEngine(SNMP_Engine(engineId, sizeof(engineId), 1, 100));
+   s_listenerContext = &user;
+   s_finderCalls = 0;
+   std::thread trap = RunTool(std::string("snmptrap -m '' -v3 -e 0x") + engineHex +
+                              " -l authPriv -u trapuser -a SHA-256 -A trap-auth-pass -x AES -X trap-priv-pass" + target +
+                              " '' .1.3.6.1.4.1.99999.0.2 .1.3.6.1.2.1.1.5.0 s trap-v3");
+   trap.join();
+   received.reset(ReadNotification(listener));
+   ASSERT_NE(nullptr, received);
+   EXPECT_EQ(1, s_finderCalls);
+   EXPECT_EQ(SNMP_TRAP, received->getCommand());
+   EXPECT_EQ(0u, received->getSecurityErrorCode());
+   EXPECT_STREQ("trapuser", received->getUserName());
+   EXPECT_EQ("trap-v3", VariableText(received.get(), 2));
+   s_listenerContext = nullptr;
+   closesocket(s);
+}
