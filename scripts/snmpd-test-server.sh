@@ -135,7 +135,7 @@ start_agent() {
     write_agent_config "$dir" "$port"
     : >"$dir/snmpd.log"
     SNMPCONFPATH="$dir" SNMP_PERSISTENT_DIR="$dir/agent-store" \
-      setsid snmpd -f -C -c "$dir/snmpd.conf" -Lf "$dir/snmpd.log" -p "$dir/snmpd.pid" -I -smux,mteTrigger,mteTriggerConf </dev/null >/dev/null 2>&1 &
+      setsid snmpd -f -C -c "$dir/snmpd.conf" -M "$dir/no-mibs" -m "" -Lf "$dir/snmpd.log" -p "$dir/snmpd.pid" -I -smux,mteTrigger,mteTriggerConf </dev/null >/dev/null 2>&1 &
     if await_daemon snmpd "$dir/snmpd.pid" "$dir/snmpd.log" "NET-SNMP version"; then
       echo "$port"
       return 0
@@ -152,7 +152,7 @@ start_receiver() {
     write_receiver_config "$dir" "$port"
     : >"$dir/notifications.log"
     SNMPCONFPATH="$dir" SNMP_PERSISTENT_DIR="$dir/receiver-store" \
-      setsid snmptrapd -f -C -c "$dir/snmptrapd.conf" -Lf "$dir/notifications.log" -p "$dir/snmptrapd.pid" -On \
+      setsid snmptrapd -f -C -c "$dir/snmptrapd.conf" -M "$dir/no-mibs" -m "" -Lf "$dir/notifications.log" -p "$dir/snmptrapd.pid" -On \
       -F "NOTIFY|%s|%P|%w.%q|%v\n" </dev/null >/dev/null 2>&1 &
     if await_daemon snmptrapd "$dir/snmptrapd.pid" "$dir/notifications.log" "NET-SNMP version"; then
       echo "$port"
@@ -175,6 +175,8 @@ start() {
   mkdir -p "$state"
   dir=$(mktemp -d /tmp/ovsnmp.XXXXXX)
   chmod 700 "$dir"
+  # Numeric OIDs only: the daemons load no MIB files, so their logs stay readable.
+  mkdir "$dir/no-mibs"
   echo "ORVANE_TEST_SNMP_DIR=$dir" >"$envfile"
   agent_port=$(start_agent "$dir") || exit 1
   trap_port=$(start_receiver "$dir") || exit 1
