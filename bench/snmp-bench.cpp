@@ -42,8 +42,10 @@ std::string FindScript()
 
 void StopOwnAgent()
 {
-   if (!s_ownAgentState.empty())
-      system(("bash " + s_script + " stop " + s_ownAgentState + " >&2").c_str());
+   if (s_ownAgentState.empty())
+      return;
+   system(("bash " + s_script + " stop " + s_ownAgentState + " >&2").c_str());
+   rmdir(s_ownAgentState.c_str());
 }
 
 // Port of the agent; 0 when none can be had.
