@@ -42,7 +42,7 @@ bool EncodeProbe(SNMP_Version version, const char *community, uint32_t requestId
       return probe.encode(writer, &context);
    }
    probe.bindVariable(new SNMP_Variable(s_sysObjectId, countof(s_sysObjectId)));
-   SNMP_SecurityContext context((community != nullptr) ? community : "public");
+   SNMP_SecurityContext context((community != nullptr) ? community : "");
    return probe.encode(writer, &context);
 }
 
