@@ -56,10 +56,7 @@ wchar_t *SNMP_Engine::idToHexW(wchar_t *buffer, size_t bufferSize) const
    return IdToHex(m_id, m_idLength, buffer, bufferSize);
 }
 
-SNMP_SecurityContext::SNMP_SecurityContext()
-{
-   setCommunity("public");
-}
+SNMP_SecurityContext::SNMP_SecurityContext() = default;
 
 SNMP_SecurityContext::SNMP_SecurityContext(const char *community)
 {

@@ -231,19 +231,41 @@ String SNMP_Variable::getValueAsString(const char *codepage) const
    return result;
 }
 
-// Text is printable when every octet is a printable character or common
-// white space, ignoring one trailing NUL that many agents send.
+// Length of the UTF-8 sequence at data, 0 when it is not well formed.
+static size_t Utf8SequenceLength(const BYTE *data, size_t available)
+{
+   BYTE lead = data[0];
+   size_t length = (lead >= 0xF0 && lead <= 0xF4) ? 4 : (lead >= 0xE0) ? 3 : (lead >= 0xC2 && lead < 0xE0) ? 2 : 0;
+   if (length == 0 || length > available)
+      return 0;
+   for (size_t i = 1; i < length; i++)
+   {
+      if ((data[i] & 0xC0) != 0x80)
+         return 0;
+   }
+   return length;
+}
+
+// Text is printable when it is well-formed UTF-8 of printable characters or
+// common white space, ignoring one trailing NUL that many agents send.
 static bool IsPrintable(const BYTE *data, size_t length)
 {
    if (length > 0 && data[length - 1] == 0)
       length--;
-   for (size_t i = 0; i < length; i++)
+   for (size_t i = 0; i < length;)
    {
       BYTE c = data[i];
-      if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+      if (c >= 0x80)
+      {
+         size_t n = Utf8SequenceLength(data + i, length - i);
+         if (n == 0)
+            return false;
+         i += n;
+         continue;
+      }
+      if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
          return false;
-      if (c == 0x7F)
-         return false;
+      i++;
    }
    return true;
 }

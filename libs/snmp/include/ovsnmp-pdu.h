@@ -46,8 +46,13 @@ public:
    ~SNMP_PDU();
 
    // Parses a packet. With a context, v3 packets are authenticated and
-   // decrypted with it (and v1/v2c communities are not checked: the caller
-   // compares them). False for a packet that is not an SNMP message.
+   // decrypted with it, using keys localised to the authoritative engine the
+   // message names (the context itself is left alone when that engine is not
+   // its own, so one context serves traps from many engines). v1/v2c
+   // communities are not checked: the caller compares them. Without a
+   // context a clear-text v3 message is read unchecked. False for a packet
+   // that is not a well-formed SNMP message (truncated, oversized, bad
+   // lengths or types); the caller reports that as SNMP_ERR_PARSE.
    bool parse(const BYTE *packet, size_t size, SNMP_SecurityContext *context, bool decrypt = true);
    bool parse(const BYTE *packet, size_t size, SNMP_SecurityContextFinder finder, void *finderArg);
 

@@ -68,7 +68,8 @@ static_assert(sizeof(SNMP_Engine) == 280, "engine records are stored and copied 
 class SNMP_SecurityContext
 {
 public:
-   // Community "public".
+   // Community model with an empty community: the library has no built-in
+   // credential, callers always say which one to present.
    SNMP_SecurityContext();
    explicit SNMP_SecurityContext(const char *community);
    SNMP_SecurityContext(const char *user, const char *authPassword, SNMP_AuthMethod authMethod);

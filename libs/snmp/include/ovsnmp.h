@@ -7,4 +7,6 @@
 #include <ovsnmp-variable.h>
 #include <ovsnmp-security.h>
 #include <ovsnmp-pdu.h>
+#include <ovsnmp-transport.h>
+#include <ovsnmp-request.h>
 #include <ovsnmp-mib.h>

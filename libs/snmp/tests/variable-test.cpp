@@ -101,6 +101,14 @@ TEST(SnmpVariableTest, PrintableStringTurnsBinaryIntoHex)
    EXPECT_STREQ(L"eth0", v.getValueAsPrintableString(&hex).cstr());
    EXPECT_FALSE(hex);
 
+   const BYTE notUtf8[] = {'a', 0xFF, 0xFE};
+   v.setValueFromByteArray(ASN_OCTET_STRING, notUtf8, sizeof(notUtf8));
+   EXPECT_STREQ(L"61 FF FE", v.getValueAsPrintableString(&hex).cstr());
+   const BYTE utf8[] = {'c', 'a', 'f', 0xC3, 0xA9};
+   v.setValueFromByteArray(ASN_OCTET_STRING, utf8, sizeof(utf8));
+   EXPECT_STREQ(L"caf\u00e9", v.getValueAsPrintableString(&hex).cstr());
+   EXPECT_FALSE(v.getValueAsPrintableString(&hex, false).isEmpty());
+
    std::vector<BYTE> big(300, 0x01);
    v.setValueFromByteArray(ASN_OCTET_STRING, big.data(), big.size());
    wchar_t small[8];

@@ -1,0 +1,85 @@
+// The snmpd and snmptrapd that scripts/snmpd-test-server.sh started for the
+// test run, as the tests need them: addresses, credentials, ready transports.
+#pragma once
+#include <gtest/gtest.h>
+#include <ovsnmp-request.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+class SnmpPeer
+{
+ public:
+   // The facts of the env file; a missing peer fails the test that asks.
+   static const SnmpPeer &get()
+   {
+      static SnmpPeer peer;
+      return peer;
+   }
+
+   bool ready() const { return !m_values.empty(); }
+   std::string value(const char *key) const
+   {
+      auto it = m_values.find(key);
+      return (it != m_values.end()) ? it->second : std::string();
+   }
+   uint16_t agentPort() const { return static_cast<uint16_t>(std::stoi(value("ORVANE_TEST_SNMP_PORT"))); }
+   uint16_t trapPort() const { return static_cast<uint16_t>(std::stoi(value("ORVANE_TEST_SNMP_TRAP_PORT"))); }
+
+   std::unique_ptr<SNMP_UDPTransport> transport(SNMP_Version version, SNMP_SecurityContext *context, uint16_t port = 0) const
+   {
+      auto t = std::make_unique<SNMP_UDPTransport>();
+      EXPECT_EQ(SNMP_ERR_SUCCESS, t->createUDPTransport(InetAddress::LOOPBACK, (port != 0) ? port : agentPort()));
+      t->setSnmpVersion(version);
+      t->setSecurityContext(context);
+      return t;
+   }
+   std::unique_ptr<SNMP_UDPTransport> community(SNMP_Version version, const char *community = "public", uint16_t port = 0) const
+   {
+      return transport(version, new SNMP_SecurityContext(community), port);
+   }
+   // The test user for the pair, named as the peer script names it.
+   SNMP_SecurityContext *user(SNMP_AuthMethod auth, SNMP_EncryptionMethod priv, const char *authPassword = nullptr) const
+   {
+      std::string name = std::string("u_") + userPart(SnmpAuthMethodToName(auth)) + "_" + userPart(SnmpPrivMethodToName(priv));
+      std::string authPw = (authPassword != nullptr) ? authPassword : value("ORVANE_TEST_SNMP_AUTH_PASSWORD");
+      auto *context = new SNMP_SecurityContext(name.c_str(), authPw.c_str(), value("ORVANE_TEST_SNMP_PRIV_PASSWORD").c_str(), auth, priv);
+      context->setSecurityModel(SNMP_SECURITY_MODEL_USM);
+      return context;
+   }
+   std::unique_ptr<SNMP_UDPTransport> v3(SNMP_AuthMethod auth, SNMP_EncryptionMethod priv) const
+   {
+      return transport(SNMP_VERSION_3, user(auth, priv));
+   }
+
+ private:
+   SnmpPeer()
+   {
+      const char *file = getenv("ORVANE_TEST_SNMP_ENV");
+      std::ifstream in((file != nullptr) ? file : "");
+      std::string line;
+      while (std::getline(in, line))
+      {
+         size_t eq = line.find('=');
+         if (eq != std::string::npos)
+            m_values[line.substr(0, eq)] = line.substr(eq + 1);
+      }
+   }
+   // "aes-128" -> "aes128", as in the peer's user names.
+   static std::string userPart(const char *name)
+   {
+      std::string s;
+      for (const char *p = name; *p != 0; p++)
+         if (*p != '-')
+            s += *p;
+      return s;
+   }
+
+   std::map<std::string, std::string> m_values;
+};
+
+// Fails (not skips) a test when the peer did not start: the peers are part of the test run.
+#define REQUIRE_SNMP_PEER()                                                                                                                \
+   ASSERT_TRUE(SnmpPeer::get().ready())                                                                                                    \
+       << "no SNMP test peer: ORVANE_TEST_SNMP_ENV does not name the env file of scripts/snmpd-test-server.sh"

@@ -1,0 +1,180 @@
+#include "snmp-peer.h"
+#include <stdio.h>
+
+namespace
+{
+const uint32_t SYSTEM[] = {1, 3, 6, 1, 2, 1, 1};
+const wchar_t *IF_TABLE = L".1.3.6.1.2.1.2.2";
+const wchar_t *HR_STORAGE = L".1.3.6.1.2.1.25.2";
+
+// The subtree's OIDs as net-snmp's own bulk walk sees them: the reference.
+std::vector<std::string> ReferenceWalk(const wchar_t *root)
+{
+   char rootA[128];
+   wcstombs(rootA, root, sizeof(rootA));
+   std::string command =
+       "snmpbulkwalk -m '' -On -Oq -v2c -c public 127.0.0.1:" + std::to_string(SnmpPeer::get().agentPort()) + " " + rootA + " 2>/dev/null";
+   std::vector<std::string> oids;
+   FILE *p = popen(command.c_str(), "r");
+   char line[4096];
+   while (p != nullptr && fgets(line, sizeof(line), p) != nullptr)
+   {
+      std::string s(line);
+      oids.push_back(s.substr(0, s.find(' ')));
+   }
+   if (p != nullptr)
+      pclose(p);
+   return oids;
+}
+
+std::string OidText(const SNMP_ObjectId &oid)
+{
+   char text[512];
+   return oid.toStringA(text, sizeof(text));
+}
+
+std::vector<std::string> OurWalk(SNMP_Transport *t, const wchar_t *root, uint32_t *rc)
+{
+   std::vector<std::string> oids;
+   *rc = SnmpWalk(t, root,
+                  [&oids](SNMP_Variable *v) -> uint32_t
+                  {
+                     oids.push_back(OidText(v->getName()));
+                     return SNMP_ERR_SUCCESS;
+                  });
+   return oids;
+}
+} // namespace
+
+TEST(SnmpWalk, SubtreesMatchTheReferenceWalk)
+{
+   REQUIRE_SNMP_PEER();
+   for (SNMP_Version version : {SNMP_VERSION_1, SNMP_VERSION_2C})
+   {
+      auto t = SnmpPeer::get().community(version);
+      for (const wchar_t *root : {L".1.3.6.1.2.1.1", IF_TABLE, HR_STORAGE})
+      {
+         std::vector<std::string> reference = ReferenceWalk(root);
+         ASSERT_FALSE(reference.empty());
+         uint32_t rc;
+         // v1 agents hide Counter64 objects, so v1 may see fewer; never other ones.
+         std::vector<std::string> ours = OurWalk(t.get(), root, &rc);
+         EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
+         if (version == SNMP_VERSION_2C)
+            EXPECT_EQ(reference, ours);
+         else
+            EXPECT_FALSE(ours.empty());
+      }
+   }
+}
+
+TEST(SnmpWalk, OverV3)
+{
+   REQUIRE_SNMP_PEER();
+   auto t = SnmpPeer::get().v3(SNMP_AUTH_SHA256, SNMP_ENCRYPT_AES_128);
+   uint32_t rc;
+   EXPECT_EQ(ReferenceWalk(IF_TABLE), OurWalk(t.get(), IF_TABLE, &rc));
+   EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
+}
+
+TEST(SnmpWalk, HandlerStopCodes)
+{
+   REQUIRE_SNMP_PEER();
+   auto t = SnmpPeer::get().community(SNMP_VERSION_2C);
+   struct Case
+   {
+      uint32_t stopCode;
+      uint32_t expected;
+   } cases[] = {{SNMP_ERR_ABORTED, SNMP_ERR_ABORTED}, {SNMP_ERR_COMPLETED, SNMP_ERR_SUCCESS}, {77, 77}};
+   for (const Case &c : cases)
+   {
+      int calls = 0;
+      uint32_t rc =
+          SnmpWalk(t.get(), SYSTEM, countof(SYSTEM), [&](SNMP_Variable *) -> uint32_t { return (++calls == 2) ? c.stopCode : 0; });
+      EXPECT_EQ(c.expected, rc) << c.stopCode;
+      EXPECT_EQ(2, calls);
+   }
+}
+
+TEST(SnmpWalk, CountAndEndOfView)
+{
+   REQUIRE_SNMP_PEER();
+   auto t = SnmpPeer::get().community(SNMP_VERSION_2C);
+   EXPECT_EQ(ReferenceWalk(HR_STORAGE).size(), SnmpWalkCount(t.get(), HR_STORAGE));
+   EXPECT_EQ(0u, SnmpWalkCount(t.get(), L".1.3.6.1.2.1.1.5.0"));
+   // Past the last object of the view: endOfMibView (v2c) or noSuchName (v1) ends the walk cleanly.
+   for (SNMP_Version version : {SNMP_VERSION_1, SNMP_VERSION_2C})
+   {
+      auto tv = SnmpPeer::get().community(version);
+      EXPECT_EQ(0u, SnmpWalkCount(tv.get(), L".2.99"));
+      uint32_t rc;
+      OurWalk(tv.get(), L".2.99", &rc);
+      EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
+   }
+   auto silent = SnmpPeer::get().community(SNMP_VERSION_2C, "not-the-community");
+   SnmpSetDefaultTimeout(200);
+   SnmpSetDefaultRetryCount(0);
+   EXPECT_EQ(0u, SnmpWalkCount(silent.get(), HR_STORAGE));
+   SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
+   SnmpSetDefaultRetryCount(SNMP_DEFAULT_RETRY_COUNT);
+}
+
+TEST(SnmpSnapshot, BulkReadMatchesTheWalkAndLooksUp)
+{
+   REQUIRE_SNMP_PEER();
+   for (SNMP_Version version : {SNMP_VERSION_2C, SNMP_VERSION_1})
+   {
+      auto t = SnmpPeer::get().community(version);
+      std::unique_ptr<SNMP_Snapshot> snapshot(SNMP_Snapshot::create(t.get(), IF_TABLE));
+      ASSERT_NE(nullptr, snapshot);
+      uint32_t rc;
+      std::vector<std::string> walked = OurWalk(t.get(), IF_TABLE, &rc);
+      ASSERT_EQ(walked.size(), snapshot->size()) << version;
+      for (size_t i = 0; i < walked.size(); i++)
+         EXPECT_EQ(walked[i], OidText(snapshot->getVariable(i)->getName()));
+
+      const SNMP_Variable *first = snapshot->getNext(IF_TABLE);
+      ASSERT_NE(nullptr, first);
+      EXPECT_EQ(first, snapshot->get(first->getName()));
+      EXPECT_EQ(snapshot->getVariable(1), snapshot->getNext(first->getName()));
+      EXPECT_EQ(nullptr, snapshot->getNext(snapshot->getVariable(snapshot->size() - 1)->getName()));
+      EXPECT_EQ(nullptr, snapshot->get(L".1.3.6.1.2.1.2.2.1.1.999999"));
+
+      // ifIndex column only, through the snapshot's own walk.
+      size_t indexes = 0;
+      snapshot->walk(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 2, 2, 1, 1}),
+                     [&indexes](const SNMP_Variable *) -> uint32_t
+                     {
+                        indexes++;
+                        return 0;
+                     });
+      EXPECT_GT(indexes, 0u);
+      EXPECT_EQ(0u, snapshot->size() % indexes);
+   }
+
+   auto t = SnmpPeer::get().community(SNMP_VERSION_2C);
+   std::unique_ptr<SNMP_Snapshot> limited(SNMP_Snapshot::create(t.get(), HR_STORAGE, 5));
+   ASSERT_NE(nullptr, limited);
+   EXPECT_EQ(5u, limited->size());
+}
+
+TEST(SnmpScan, FindsTheAgentInARange)
+{
+   REQUIRE_SNMP_PEER();
+   struct Found
+   {
+      std::vector<InetAddress> addresses;
+   } found;
+   auto callback = [](const InetAddress &address, uint16_t, SNMP_Version, uint32_t, void *context)
+   { static_cast<Found *>(context)->addresses.push_back(address); };
+   SnmpSetDefaultTimeout(500);
+   for (SNMP_Version version : {SNMP_VERSION_1, SNMP_VERSION_2C, SNMP_VERSION_3})
+   {
+      found.addresses.clear();
+      EXPECT_EQ(SNMP_ERR_SUCCESS, SnmpScanAddressRange(InetAddress::parse("127.0.0.1"), InetAddress::parse("127.0.0.3"),
+                                                       SnmpPeer::get().agentPort(), version, "public", callback, &found));
+      ASSERT_EQ(1u, found.addresses.size()) << version;
+      EXPECT_EQ(InetAddress::LOOPBACK, found.addresses[0]);
+   }
+   SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
+}

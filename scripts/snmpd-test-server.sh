@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Starts or stops a throw-away SNMP agent (snmpd) and trap receiver
+# (snmptrapd) for tests and benchmarks.
+#   snmpd-test-server.sh start <state-dir>   writes <state-dir>/snmp.env
+#   snmpd-test-server.sh stop <state-dir>
+# Both listen on 127.0.0.1 only, on free high ports, and keep every file
+# (configuration, persistent USM store, logs, pid files) in a fresh folder
+# under /tmp, so nothing of the machine's own SNMP set-up is read or changed.
+#
+# The agent serves the whole tree read-only to community "public" and
+# read-write to "private"; any other community is dropped (the caller sees a
+# time-out). One v3 user exists for every authentication/privacy pair, named
+# u_<auth>_<priv> (e.g. u_sha256_aes128, u_md5_none, u_none_none), with the
+# passwords in the env file. sysContact and sysLocation are not fixed by the
+# configuration, so they are writable with SET.
+#
+# The trap receiver accepts community "public", the v3 users for informs
+# (it is authoritative for them) and, for traps, the same users under the
+# sender engine ID written to the env file. Each received notification is one
+# log line: "NOTIFY|<version>|<security>|<trap type>.<sub-type>|<varbinds>".
+set -euo pipefail
+
+action=${1:-}
+state=${2:-}
+if [ -z "$action" ] || [ -z "$state" ]; then
+  echo "usage: $0 start|stop <state-dir>" >&2
+  exit 2
+fi
+envfile="$state/snmp.env"
+
+auth_pass="ovtest-auth-pass"
+priv_pass="ovtest-priv-pass"
+trap_engine="0x80001f88804f56544553540001"
+
+# A UDP port nothing is bound to; the daemon's own failure to bind covers the race.
+free_udp_port() {
+  local port
+  while true; do
+    port=$((20000 + RANDOM % 40000))
+    if ! ss -Hlun "sport = :$port" 2>/dev/null | grep -q .; then
+      echo "$port"
+      return
+    fi
+  done
+}
+
+# Lines "<user> <auth> <priv>" in net-snmp's names, for every pair.
+user_table() {
+  local a p an pn
+  echo "u_none_none - -"
+  for a in md5:MD5 sha1:SHA sha224:SHA-224 sha256:SHA-256 sha384:SHA-384 sha512:SHA-512; do
+    an=${a%%:*}
+    echo "u_${an}_none ${a#*:} -"
+    for p in des:DES aes128:AES aes192:AES-192 aes256:AES-256; do
+      pn=${p%%:*}
+      echo "u_${an}_${pn} ${a#*:} ${p#*:}"
+    done
+  done
+}
+
+create_user_lines() {
+  local engine_option=$1 user auth priv
+  while read -r user auth priv; do
+    if [ "$auth" = "-" ]; then
+      echo "createUser $engine_option $user"
+    elif [ "$priv" = "-" ]; then
+      echo "createUser $engine_option $user $auth $auth_pass"
+    else
+      echo "createUser $engine_option $user $auth $auth_pass $priv $priv_pass"
+    fi
+  done < <(user_table)
+}
+
+access_lines() {
+  local user auth priv level
+  while read -r user auth priv; do
+    level=priv
+    [ "$priv" = "-" ] && level=auth
+    [ "$auth" = "-" ] && level=noauth
+    echo "rwuser $user $level"
+  done < <(user_table)
+}
+
+write_agent_config() {
+  local dir=$1 port=$2
+  mkdir -p "$dir/agent-store"
+  cat >"$dir/snmpd.conf" <<CONF
+agentaddress udp:127.0.0.1:$port
+[snmp] persistentDir $dir/agent-store
+view all included .1
+rocommunity public 127.0.0.1 -V all
+rwcommunity private 127.0.0.1 -V all
+sysName ovtest-agent
+$(access_lines)
+$(create_user_lines "")
+CONF
+}
+
+write_receiver_config() {
+  local dir=$1 port=$2 user
+  mkdir -p "$dir/receiver-store"
+  {
+    echo "snmpTrapdAddr udp:127.0.0.1:$port"
+    echo "[snmp] persistentDir $dir/receiver-store"
+    echo "authCommunity log public"
+    while read -r user _; do
+      echo "authUser log $user noauth"
+    done < <(user_table)
+    create_user_lines ""
+    create_user_lines "-e $trap_engine"
+  } >"$dir/snmptrapd.conf"
+}
+
+# Waits until the daemon logs that it listens, or fails with its log.
+await_daemon() {
+  local name=$1 pidfile=$2 log=$3 pattern=$4
+  for _ in $(seq 1 100); do
+    if grep -q "$pattern" "$log" 2>/dev/null && [ -s "$pidfile" ]; then
+      return 0
+    fi
+    if [ -s "$pidfile" ] && ! kill -0 "$(cat "$pidfile")" 2>/dev/null; then
+      break
+    fi
+    sleep 0.1
+  done
+  echo "snmpd-test-server: $name did not start; its log follows" >&2
+  cat "$log" >&2 || true
+  return 1
+}
+
+start_agent() {
+  local dir=$1 port
+  for _ in 1 2 3; do
+    port=$(free_udp_port)
+    write_agent_config "$dir" "$port"
+    : >"$dir/snmpd.log"
+    SNMPCONFPATH="$dir" SNMP_PERSISTENT_DIR="$dir/agent-store" \
+      setsid snmpd -f -C -c "$dir/snmpd.conf" -M "$dir/no-mibs" -m "" -Lf "$dir/snmpd.log" -p "$dir/snmpd.pid" -I -smux,mteTrigger,mteTriggerConf </dev/null >/dev/null 2>&1 &
+    if await_daemon snmpd "$dir/snmpd.pid" "$dir/snmpd.log" "NET-SNMP version"; then
+      echo "$port"
+      return 0
+    fi
+    kill "$(cat "$dir/snmpd.pid" 2>/dev/null)" 2>/dev/null || true
+  done
+  return 1
+}
+
+start_receiver() {
+  local dir=$1 port
+  for _ in 1 2 3; do
+    port=$(free_udp_port)
+    write_receiver_config "$dir" "$port"
+    : >"$dir/notifications.log"
+    SNMPCONFPATH="$dir" SNMP_PERSISTENT_DIR="$dir/receiver-store" \
+      setsid snmptrapd -f -C -c "$dir/snmptrapd.conf" -M "$dir/no-mibs" -m "" -Lf "$dir/notifications.log" -p "$dir/snmptrapd.pid" -On \
+      -F "NOTIFY|%s|%P|%w.%q|%v\n" </dev/null >/dev/null 2>&1 &
+    if await_daemon snmptrapd "$dir/snmptrapd.pid" "$dir/notifications.log" "NET-SNMP version"; then
+      echo "$port"
+      return 0
+    fi
+    kill "$(cat "$dir/snmptrapd.pid" 2>/dev/null)" 2>/dev/null || true
+  done
+  return 1
+}
+
+start() {
+  local dir agent_port trap_port
+  command -v snmpd >/dev/null && command -v snmptrapd >/dev/null || {
+    echo "snmpd-test-server: snmpd/snmptrapd not installed (install packages snmpd snmptrapd)" >&2
+    exit 1
+  }
+  if [ -f "$envfile" ]; then
+    stop
+  fi
+  mkdir -p "$state"
+  dir=$(mktemp -d /tmp/ovsnmp.XXXXXX)
+  chmod 700 "$dir"
+  # Numeric OIDs only: the daemons load no MIB files, so their logs stay readable.
+  mkdir "$dir/no-mibs"
+  echo "ORVANE_TEST_SNMP_DIR=$dir" >"$envfile"
+  agent_port=$(start_agent "$dir") || exit 1
+  trap_port=$(start_receiver "$dir") || exit 1
+  cat >>"$envfile" <<ENV
+ORVANE_TEST_SNMP_HOST=127.0.0.1
+ORVANE_TEST_SNMP_PORT=$agent_port
+ORVANE_TEST_SNMP_RO_COMMUNITY=public
+ORVANE_TEST_SNMP_RW_COMMUNITY=private
+ORVANE_TEST_SNMP_AUTH_PASSWORD=$auth_pass
+ORVANE_TEST_SNMP_PRIV_PASSWORD=$priv_pass
+ORVANE_TEST_SNMP_TRAP_PORT=$trap_port
+ORVANE_TEST_SNMP_TRAP_ENGINE_ID=${trap_engine#0x}
+ORVANE_TEST_SNMP_TRAP_LOG=$dir/notifications.log
+ENV
+  echo "snmpd on 127.0.0.1:$agent_port, snmptrapd on 127.0.0.1:$trap_port ($dir)"
+}
+
+stop_daemon() {
+  local pidfile=$1 pid
+  [ -s "$pidfile" ] || return 0
+  pid=$(cat "$pidfile")
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+stop() {
+  local dir
+  [ -f "$envfile" ] || return 0
+  dir=$(sed -n 's/^ORVANE_TEST_SNMP_DIR=//p' "$envfile")
+  if [ -n "$dir" ] && [ -d "$dir" ]; then
+    stop_daemon "$dir/snmpd.pid"
+    stop_daemon "$dir/snmptrapd.pid"
+    rm -rf "$dir"
+  fi
+  rm -f "$envfile"
+}
+
+case "$action" in
+  start) start ;;
+  stop) stop ;;
+  *)
+    echo "usage: $0 start|stop <state-dir>" >&2
+    exit 2
+    ;;
+esac
