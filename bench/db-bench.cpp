@@ -6,6 +6,7 @@
 // without it the bench starts its own server with that script and stops it
 // at the end. The PostgreSQL cases are skipped, with a message, only when no
 // server can be had.
+#include "bench-scripts.h"
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <ovdb.h>
@@ -68,23 +69,6 @@ static std::map<std::string, std::string> ReadEnvFile(const std::string &path)
    return values;
 }
 
-static std::string FindServerScript()
-{
-   char exe[4096];
-   ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-   if (n <= 0)
-      return "";
-   std::string dir(exe, n);
-   for (int up = 0; up < 5; up++)
-   {
-      dir = dir.substr(0, dir.rfind('/'));
-      std::string candidate = dir + "/scripts/pg-test-server.sh";
-      if (access(candidate.c_str(), R_OK) == 0)
-         return candidate;
-   }
-   return "";
-}
-
 static PostgresServer &Postgres()
 {
    static PostgresServer server = [] {
@@ -97,7 +81,7 @@ static PostgresServer &Postgres()
       }
       else
       {
-         std::string script = FindServerScript();
+         std::string script = FindRepositoryScript("pg-test-server.sh");
          char state[] = "/tmp/ovdb-bench.XXXXXX";
          if (script.empty() || mkdtemp(state) == nullptr)
             return s;
@@ -288,7 +272,7 @@ static struct StopOwnServer
 {
    ~StopOwnServer()
    {
-      std::string script = FindServerScript();
+      std::string script = FindRepositoryScript("pg-test-server.sh");
       if (!s_ownServerState.empty() && !script.empty())
          system(("bash " + script + " stop " + s_ownServerState + " >&2").c_str());
    }

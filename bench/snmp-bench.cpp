@@ -7,6 +7,7 @@
 // The agent: ORVANE_BENCH_SNMP_ENV names an env file of
 // scripts/snmpd-test-server.sh; without it the bench starts its own agent
 // with that script and stops it at the end.
+#include "bench-scripts.h"
 #include <benchmark/benchmark.h>
 #include <ovsnmp-request.h>
 #include <cstdio>
@@ -22,23 +23,6 @@ namespace
 {
 std::string s_ownAgentState;
 std::string s_script;
-
-std::string FindScript()
-{
-   char exe[4096];
-   ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-   if (n <= 0)
-      return "";
-   std::string dir(exe, n);
-   for (int up = 0; up < 5; up++)
-   {
-      dir = dir.substr(0, dir.rfind('/'));
-      std::string candidate = dir + "/scripts/snmpd-test-server.sh";
-      if (access(candidate.c_str(), R_OK) == 0)
-         return candidate;
-   }
-   return "";
-}
 
 void StopOwnAgent()
 {
@@ -59,7 +43,7 @@ uint16_t AgentPort()
          envFile = given;
       else
       {
-         s_script = FindScript();
+         s_script = FindRepositoryScript("snmpd-test-server.sh");
          char state[] = "/tmp/ovsnmp-bench.XXXXXX";
          if (s_script.empty() || mkdtemp(state) == nullptr)
             return uint16_t(0);
