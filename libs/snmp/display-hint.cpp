@@ -1,9 +1,9 @@
 // DISPLAY-HINT formatting of textual conventions (RFC 2579, section 3.1).
 //
-// Octet-string hints are a list of specifications, each: an optional '*'
+// Octet-string hints are a list of format parts, each: an optional '*'
 // (the next value octet is a repeat count), an octet length in decimal, a
 // format ('x', 'd', 'o', 'a' or 't'), an optional separator and, after a
-// '*', an optional terminator. The last specification is reused until the
+// '*', an optional terminator. The last format part is reused until the
 // value is consumed. Hexadecimal fields are zero-padded to two digits per
 // octet so that addresses read as they are usually written.
 #include "ovsnmp-mib.h"
@@ -80,7 +80,7 @@ void AppendNumber(uint64_t value, wchar_t format, uint32_t octets, StringBuffer 
    }
 }
 
-// One application of a specification to the next octets of the value.
+// One application of a format part to the next octets of the value.
 void AppendField(const OctetSpec &spec, const uint8_t *data, size_t size, StringBuffer *output)
 {
    if (spec.format == L'a')

@@ -18,7 +18,7 @@ TEST(DisplayHint, OctetStringHints)
       // DateAndTime, long and short form
       {L"2d-1d-1d,1d:1d:1d.1d,1a1d:1d", {0x07, 0xC8, 5, 26, 13, 30, 15, 0, '-', 4, 0}, L"1992-5-26,13:30:15.0,-4:0"},
       {L"2d-1d-1d,1d:1d:1d.1d,1a1d:1d", {0x07, 0xC8, 5, 26, 13, 30, 15, 0}, L"1992-5-26,13:30:15.0"},
-      // the last specification repeats until the value is used up
+      // the last format part repeats until the value is used up
       {L"1d.", {1, 2, 3, 4, 5}, L"1.2.3.4.5"},
       {L"4d", {0, 0, 1, 0, 0, 0, 0, 2}, L"2562"},
       {L"2x", {0x12, 0x34, 0x56}, L"123456"},
