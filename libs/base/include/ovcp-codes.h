@@ -11,554 +11,564 @@
 
 #include "ovtypes.h"
 
-#define CMD_LOGIN                                            0x0001
-#define CMD_KEEPALIVE                                        0x0003
-#define CMD_OPEN_HELPDESK_ISSUE                              0x0004
-#define CMD_GET_OBJECTS                                      0x0005
-#define CMD_OBJECT                                           0x0006
-#define CMD_DELETE_OBJECT                                    0x0007
-#define CMD_MODIFY_OBJECT                                    0x0008
-#define CMD_OBJECT_LIST_END                                  0x0009
-#define CMD_OBJECT_UPDATE                                    0x000A
-#define CMD_RECALCULATE_DCI_VALUES                           0x000B
-#define CMD_EVENT_RECORD                                     0x000C
-#define CMD_GET_CONFIGURATION_VARIABLES                      0x000D
-#define CMD_SET_CONFIGURATION_VARIABLE                       0x000E
-#define CMD_GET_OBJECT_TOOLS                                 0x000F
-#define CMD_EXECUTE_ACTION                                   0x0010
-#define CMD_DELETE_CONFIGURATION_VARIABLE                    0x0011
-#define CMD_NOTIFY                                           0x0012
-#define CMD_TRAP                                             0x0013
-#define CMD_GET_EVENT_PROCESSING_POLICY                      0x0014
-#define CMD_SAVE_EVENT_PROCESSING_POLICY                     0x0015
-#define CMD_EPP_RECORD                                       0x0016
-#define CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE             0x0017
-#define CMD_EVENT_DB_UPDATE                                  0x0018
-#define CMD_TRAP_CFG_UPDATE                                  0x0019
-#define CMD_MODIFY_EVENT_TEMPLATE                            0x001A
-#define CMD_REQUEST_AI_ASSISTANT_COMMENT                     0x001B
-#define CMD_GET_EVENT_TEMPLATES                              0x001C
-#define CMD_REQUEST_COMPLETED                                0x001D
-#define CMD_GET_USER_DB                                      0x001E
-#define CMD_USER_DATA                                        0x001F
-#define CMD_GROUP_DATA                                       0x0020
-#define CMD_USER_DB_EOF                                      0x0021
-#define CMD_UPDATE_USER                                      0x0022
-#define CMD_DELETE_USER                                      0x0023
-#define CMD_CREATE_USER                                      0x0024
-#define CMD_GET_2FA_DRIVERS                                  0x0025
-#define CMD_RENAME_2FA_METHOD                                0x0026
-#define CMD_USER_DB_UPDATE                                   0x0027
-#define CMD_SET_PASSWORD                                     0x0028
-#define CMD_OPEN_NODE_DCI_LIST                               0x0029
-#define CMD_NODE_DCI                                         0x002A
-#define CMD_GET_SERVER_LOG_QUERY_DATA                        0x002B
-#define CMD_DELETE_NODE_DCI                                  0x002C
-#define CMD_MODIFY_NODE_DCI                                  0x002D
-#define CMD_CLOSE_NODE_DCI_LIST                              0x002E
-#define CMD_CHANGE_OBJECT_MGMT_STATUS                        0x002F
-#define CMD_UPDATE_SYSTEM_ACCESS_RIGHTS                      0x0030
-#define CMD_GET_COLLECTED_DATA                               0x0031
-#define CMD_DCI_DATA                                         0x0032
-#define CMD_GET_MIB_TIMESTAMP                                0x0033
-#define CMD_GET_MIB_FILE                                     0x0034
-#define CMD_TEST_DCI_TRANSFORMATION                          0x0035
-#define CMD_QUERY_IP_TOPOLOGY                                0x0036
-#define CMD_CREATE_OBJECT                                    0x0037
-#define CMD_BIND_OBJECT                                      0x003A
-#define CMD_UNBIND_OBJECT                                    0x003B
-#define CMD_UNINSTALL_AGENT_POLICY                           0x003C
-#define CMD_OPEN_SERVER_LOG                                  0x003D
-#define CMD_CLOSE_SERVER_LOG                                 0x003E
-#define CMD_QUERY_SERVER_LOG                                 0x003F
-#define CMD_AUTHENTICATE                                     0x0040
-#define CMD_GET_PARAMETER                                    0x0041
-#define CMD_GET_LIST                                         0x0042
-#define CMD_ACTION                                           0x0043
-#define CMD_RESIZE_SSH_TERMINAL                              0x0044
-#define CMD_SETUP_SSH_TERMINAL                               0x0045
-#define CMD_GET_ALARMS                                       0x0046
-#define CMD_GET_ALARM_COMMENTS                               0x0047
-#define CMD_ACKNOWLEDGE_ALARM                                0x0048
-#define CMD_ALARM_UPDATE                                     0x0049
-#define CMD_ALARM_DATA                                       0x004A
-#define CMD_DELETE_ALARM                                     0x004B
-#define CMD_ADD_CLUSTER_NODE                                 0x004C
-#define CMD_GET_POLICY_INVENTORY                             0x004D
-#define CMD_GET_ACTIONS                                      0x004E
-#define CMD_ACTION_DB_UPDATE                                 0x004F
-#define CMD_UPDATE_ACTION                                    0x0050
-#define CMD_CREATE_ACTION                                    0x0051
-#define CMD_DELETE_ACTION                                    0x0052
-#define CMD_ACTION_DATA                                      0x0053
-#define CMD_SETUP_AGENT_TUNNEL                               0x0054
-#define CMD_EXECUTE_LIBRARY_SCRIPT                           0x0055
-#define CMD_GET_SUMMARY_TABLE_SCRIPT_LIST                    0x0056
-#define CMD_GET_SCRIPT_DEPENDENCIES                          0x0057
-#define CMD_STOP_SERVER_COMMAND                              0x0058
-#define CMD_FORCE_OBJECT_POLL                                0x0059
-#define CMD_POLLING_INFO                                     0x005A
-#define CMD_COPY_DCI                                         0x005B
-#define CMD_WAKEUP_NODE                                      0x005C
-#define CMD_DELETE_EVENT_TEMPLATE                            0x005D
-#define CMD_GENERATE_EVENT_CODE                              0x005E
-#define CMD_FIND_NODE_CONNECTION                             0x005F
-#define CMD_FIND_MAC_ADDRESS                                 0x0060
-#define CMD_CREATE_TRAP                                      0x0061
-#define CMD_MODIFY_TRAP                                      0x0062
-#define CMD_DELETE_TRAP                                      0x0063
-#define CMD_GET_ALL_TRAPS                                    0x0064
-#define CMD_TRAP_CFG_RECORD                                  0x0065
-#define CMD_QUERY_METRIC                                     0x0066
-#define CMD_GET_SERVER_INFO                                  0x0067
-#define CMD_CHANGE_DCI_STATUS                                0x0068
-#define CMD_FILE_DATA                                        0x0069
-#define CMD_TRANSFER_FILE                                    0x006A
-#define CMD_UPGRADE_AGENT                                    0x006B
-#define CMD_GET_INSTALLED_PACKAGES                           0x006C
-#define CMD_PACKAGE_INFO                                     0x006D
-#define CMD_REMOVE_PACKAGE                                   0x006E
-#define CMD_INSTALL_PACKAGE                                  0x006F
-#define CMD_THRESHOLD_UPDATE                                 0x0070
-#define CMD_GET_SELECTED_USERS                               0x0071
-#define CMD_ABORT_FILE_TRANSFER                              0x0072
-#define CMD_CHECK_NETWORK_SERVICE                            0x0073
-#define CMD_READ_AGENT_CONFIG_FILE                           0x0074
-#define CMD_WRITE_AGENT_CONFIG_FILE                          0x0075
-#define CMD_GET_PARAMETER_LIST                               0x0076
-#define CMD_DEPLOY_PACKAGE                                   0x0077
-#define CMD_PACKAGE_DEPLOYMENT_INFO                          0x0078
-#define CMD_GET_DATA_COLLECTION_SUMMARY                      0x0079
-#define CMD_ISSUE_AUTH_TOKEN                                 0x007A
-#define CMD_SET_USER_VARIABLE                                0x007B
-#define CMD_GET_USER_VARIABLE                                0x007C
-#define CMD_ENUM_USER_VARIABLES                              0x007D
-#define CMD_DELETE_USER_VARIABLE                             0x007E
-#define CMD_ADM_MESSAGE                                      0x007F
-#define CMD_CONSOLE_COMMAND                                  0x0080
-#define CMD_GET_NETWORK_PATH                                 0x0081
-#define CMD_ENCRYPTED_MESSAGE                                0x0082
-#define CMD_REQUEST_SESSION_KEY                              0x0083
-#define CMD_SESSION_KEY                                      0x0084
-#define CMD_REQUEST_ENCRYPTION                               0x0085
-#define CMD_GET_ROUTING_TABLE                                0x0086
-#define CMD_EXEC_TABLE_TOOL                                  0x0087
-#define CMD_TABLE_DATA                                       0x0088
-#define CMD_START_DEVICE_CONFIG_BACKUP                       0x0089
-#define CMD_CHANGE_SUBSCRIPTION                              0x008A
-#define CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES        0x008B
-#define CMD_SYSLOG_RECORDS                                   0x008C
-#define CMD_GET_LAST_DEVICE_CONFIG_BACKUP                    0x008D
-#define CMD_DEPLOY_AGENT_POLICY                              0x008E
-#define CMD_LOG_DATA                                         0x008F
-#define CMD_GET_OBJECT_TOOL_DETAILS                          0x0090
-#define CMD_EXECUTE_SERVER_COMMAND                           0x0091
-#define CMD_UPLOAD_FILE_TO_AGENT                             0x0092
-#define CMD_UPDATE_OBJECT_TOOL                               0x0093
-#define CMD_DELETE_OBJECT_TOOL                               0x0094
-#define CMD_SETUP_PROXY_CONNECTION                           0x0095
-#define CMD_GENERATE_OBJECT_TOOL_ID                          0x0096
-#define CMD_GET_SERVER_STATS                                 0x0097
-#define CMD_GET_SCRIPT_LIST                                  0x0098
-#define CMD_GET_SCRIPT                                       0x0099
-#define CMD_UPDATE_SCRIPT                                    0x009A
-#define CMD_DELETE_SCRIPT                                    0x009B
-#define CMD_RENAME_SCRIPT                                    0x009C
-#define CMD_SET_DB_PASSWORD                                  0x009F
-#define CMD_TRAP_LOG_RECORDS                                 0x00A0
-#define CMD_START_SNMP_WALK                                  0x00A1
-#define CMD_SNMP_WALK_DATA                                   0x00A2
-#define CMD_GET_ASSET_MANAGEMENT_SCHEMA                      0x00A3
-#define CMD_CREATE_ASSET_ATTRIBUTE                           0x00A4
-#define CMD_UPDATE_ASSET_ATTRIBUTE                           0x00A5
-#define CMD_DELETE_ASSET_ATTRIBUTE                           0x00A6
-#define CMD_SET_ASSET_PROPERTY                               0x00A7
-#define CMD_DELETE_ASSET_PROPERTY                            0x00A8
-#define CMD_LINK_ASSET                                       0x00A9
-#define CMD_UNLINK_ASSET                                     0x00AA
-#define CMD_GET_USER_SESSIONS                                0x00AB
-#define CMD_GET_ARP_CACHE                                    0x00AC
-#define CMD_COPY_USER_VARIABLE                               0x00AD
-#define CMD_RESOLVE_DCI_NAMES                                0x00AE
-#define CMD_GET_CONFIG_FOR_AGENT                             0x00AF
-#define CMD_GET_AGENT_CONFIGURATION_LIST                     0x00B0
-#define CMD_GET_AGENT_CONFIGURATION                          0x00B1
-#define CMD_UPDATE_AGENT_CONFIGURATION                       0x00B2
-#define CMD_DELETE_AGENT_CONFIGURATION                       0x00B3
-#define CMD_SWAP_AGENT_CONFIGURATIONS                        0x00B4
-#define CMD_TERMINATE_ALARM                                  0x00B5
-#define CMD_GET_OVCP_CAPS                                    0x00B6
-#define CMD_OVCP_CAPS                                        0x00B7
-#define CMD_STOP_SCRIPT                                      0x00B8
-#define CMD_UPDATE_OBJECT_COMMENTS                           0x00B9
-#define CMD_ENABLE_AGENT_TRAPS                               0x00BA
-#define CMD_PUSH_DCI_DATA                                    0x00BB
-#define CMD_GET_ADDR_LIST                                    0x00BC
-#define CMD_SET_ADDR_LIST                                    0x00BD
-#define CMD_RESET_COMPONENT                                  0x00BE
-#define CMD_GET_RELATED_EVENT_LIST                           0x00BF
-#define CMD_EXPORT_CONFIGURATION                             0x00C0
-#define CMD_IMPORT_CONFIGURATION                             0x00C1
-#define CMD_GET_TRAP_MAPPING_LIST                            0x00C2
-#define CMD_SNMP_REQUEST                                     0x00C3
-#define CMD_REALTIME_DCI_DATA                                0x00C4
-#define CMD_GET_GRAPH_LIST                                   0x00C5
-#define CMD_SAVE_GRAPH                                       0x00C6
-#define CMD_DELETE_GRAPH                                     0x00C7
-#define CMD_GET_PERF_TAB_DCI_LIST                            0x00C8
-#define CMD_GET_OBJECT_CATEGORIES                            0x00C9
-#define CMD_MODIFY_OBJECT_CATEGORY                           0x00CA
-#define CMD_DELETE_OBJECT_CATEGORY                           0x00CB
-#define CMD_WINDOWS_EVENT                                    0x00CC
-#define CMD_QUERY_L2_TOPOLOGY                                0x00CD
-#define CMD_AUDIT_RECORD                                     0x00CE
-#define CMD_SEND_NOTIFICATION                                0x00D0
-#define CMD_GET_COMMUNITY_LIST                               0x00D1
-#define CMD_UPDATE_COMMUNITY_LIST                            0x00D2
-#define CMD_GET_PERSISTENT_STORAGE                           0x00D3
-#define CMD_DELETE_PSTORAGE_VALUE                            0x00D4
-#define CMD_SET_PSTORAGE_VALUE                               0x00D5
-#define CMD_GET_AGENT_TUNNELS                                0x00D6
-#define CMD_BIND_AGENT_TUNNEL                                0x00D7
-#define CMD_REQUEST_CERTIFICATE                              0x00D8
-#define CMD_NEW_CERTIFICATE                                  0x00D9
-#define CMD_UPLOAD_FILE                                      0x00DB
-#define CMD_DELETE_FILE                                      0x00DC
-#define CMD_RENAME_FILE                                      0x00DD
-#define CMD_CLONE_NETWORK_MAP                                0x00DE
-#define CMD_AGENT_TUNNEL_UPDATE                              0x00DF
-#define CMD_FIND_VENDOR_BY_MAC                               0x00E0
-#define CMD_SET_CONFIG_CLOB                                  0x00E1
-#define CMD_GET_CONFIG_CLOB                                  0x00E2
-#define CMD_CLEAR_DCI_DATA                                   0x00E4
-#define CMD_ISC_CONNECT_TO_SERVICE                           0x00E8
-#define CMD_REGISTER_AGENT                                   0x00E9
-#define CMD_GET_SERVER_FILE                                  0x00EA
-#define CMD_GET_USM_CREDENTIALS                              0x00EC
-#define CMD_UPDATE_USM_CREDENTIALS                           0x00ED
-#define CMD_GET_DCI_THRESHOLDS                               0x00EE
-#define CMD_GET_LIBRARY_IMAGE                                0x00EF
-#define CMD_CREATE_LIBRARY_IMAGE                             0x00F0
-#define CMD_DELETE_LIBRARY_IMAGE                             0x00F1
-#define CMD_MODIFY_LIBRARY_IMAGE                             0x00F2
-#define CMD_LIST_LIBRARY_IMAGES                              0x00F3
-#define CMD_LIST_SERVER_FILES                                0x00F4
-#define CMD_GET_TABLE                                        0x00F5
-#define CMD_QUERY_TABLE                                      0x00F6
-#define CMD_OPEN_CONSOLE                                     0x00F7
-#define CMD_CLOSE_CONSOLE                                    0x00F8
-#define CMD_GET_SELECTED_OBJECTS                             0x00F9
-#define CMD_GET_VLANS                                        0x00FA
-#define CMD_GET_SYSTEM_TIME                                  0x00FB
-#define CMD_SYNCHRONIZE_TIME                                 0x00FC
-#define CMD_CHANGE_OBJECT_ZONE                               0x00FD
-#define CMD_GET_AGENT_FILE                                   0x00FE
-#define CMD_GET_FILE_DETAILS                                 0x00FF
-#define CMD_IMAGE_LIBRARY_UPDATE                             0x0100
-#define CMD_GET_NODE_COMPONENTS                              0x0101
-#define CMD_UPDATE_ALARM_COMMENT                             0x0102
-#define CMD_GET_ALARM                                        0x0103
-#define CMD_GET_TABLE_LAST_VALUE                             0x0104
-#define CMD_GET_TABLE_COLLECTED_DATA                         0x0105
-#define CMD_GET_THRESHOLD_SUMMARY                            0x0106
-#define CMD_RESOLVE_ALARM                                    0x0107
-#define CMD_FIND_IP_ADDRESS                                  0x0108
-#define CMD_REPORT_DEVICE_STATUS                             0x0109
-#define CMD_REPORT_DEVICE_INFO                               0x010A
-#define CMD_GET_ALARM_EVENTS                                 0x010B
-#define CMD_GET_MAPPING_TABLE                                0x010E
-#define CMD_UPDATE_MAPPING_TABLE                             0x010F
-#define CMD_DELETE_MAPPING_TABLE                             0x0110
-#define CMD_LIST_MAPPING_TABLES                              0x0111
-#define CMD_GET_NODE_SOFTWARE                                0x0112
-#define CMD_GET_WIN_PERF_OBJECTS                             0x0113
-#define CMD_GET_WIRELESS_STATIONS                            0x0114
-#define CMD_GET_SUMMARY_TABLES                               0x0115
-#define CMD_MODIFY_SUMMARY_TABLE                             0x0116
-#define CMD_DELETE_SUMMARY_TABLE                             0x0117
-#define CMD_GET_SUMMARY_TABLE_DETAILS                        0x0118
-#define CMD_QUERY_SUMMARY_TABLE                              0x0119
-#define CMD_SNMP_TRAP                                        0x011B
-#define CMD_GET_SUBNET_ADDRESS_MAP                           0x011C
-#define CMD_FILE_MONITORING                                  0x011D
-#define CMD_CANCEL_FILE_MONITORING                           0x011E
-#define CMD_CHANGE_OBJECT_TOOL_STATUS                        0x011F
-#define CMD_DELETE_ALARM_COMMENT                             0x0121
-#define CMD_GET_EFFECTIVE_RIGHTS                             0x0122
-#define CMD_GET_LAST_VALUES_BY_DCI_ID                        0x0123
-#define CMD_GET_HELPDESK_URL                                 0x0124
-#define CMD_UNLINK_HELPDESK_ISSUE                            0x0125
-#define CMD_GET_AGENT_FOLDER_CONTENT                         0x0126
-#define CMD_DELETE_AGENT_FILE                                0x0127
-#define CMD_RENAME_AGENT_FILE                                0x0128
-#define CMD_MOVE_AGENT_FILE                                  0x0129
-#define CMD_UPLOAD_USER_FILE_TO_AGENT                        0x012A
-#define CMD_GET_SWITCH_FORWARDING_DATABASE                   0x012B
-#define CMD_COMMAND_OUTPUT                                   0x012C
-#define CMD_GET_LOCATION_HISTORY                             0x012D
-#define CMD_GET_SCREENSHOT                                   0x012E
-#define CMD_EXECUTE_SCRIPT                                   0x012F
-#define CMD_EXECUTE_SCRIPT_UPDATE                            0x0130
-#define CMD_CREATE_AGENT_FOLDER                              0x0131
-#define CMD_QUERY_AD_HOC_SUMMARY_TABLE                       0x0132
-#define CMD_GRAPH_UPDATE                                     0x0133
-#define CMD_SET_SERVER_CAPABILITIES                          0x0134
-#define CMD_FORCE_DCI_POLL                                   0x0135
-#define CMD_GET_DCI_SCRIPT_LIST                              0x0136
-#define CMD_DATA_COLLECTION_CONFIG                           0x0137
-#define CMD_SET_SERVER_ID                                    0x0138
-#define CMD_GET_PUBLIC_CONFIGURATION_VARIABLE                0x0139
-#define CMD_ENABLE_FILE_UPDATES                              0x013A
-#define CMD_DETACH_LDAP_USER                                 0x013B
-#define CMD_VALIDATE_PASSWORD                                0x013C
-#define CMD_COMPILE_SCRIPT                                   0x013D
-#define CMD_CLEAN_AGENT_DCI_CONFIGURATION                    0x013E
-#define CMD_RESYNC_AGENT_DCI_CONFIGURATION                   0x013F
-#define CMD_GET_SCHEDULER_TASK_HANDLERS                      0x0140
-#define CMD_GET_SCHEDULED_TASKS                              0x0141
-#define CMD_ADD_SCHEDULED_TASK                               0x0142
-#define CMD_UPDATE_SCHEDULED_TASK                            0x0143
-#define CMD_REMOVE_SCHEDULED_TASK                            0x0144
-#define CMD_ENTER_MAINTENANCE_MODE                           0x0145
-#define CMD_LEAVE_MAINTENANCE_MODE                           0x0146
-#define CMD_GET_OBJECT_QUERIES                               0x0149
-#define CMD_MODIFY_OBJECT_QUERY                              0x014A
-#define CMD_DELETE_OBJECT_QUERY                              0x014B
-#define CMD_CHANGE_FILE_PERMISSIONS                          0x014C
-#define CMD_CHANGE_FILE_OWNER                                0x014D
-#define CMD_GET_AGENT_FILE_INFO                              0x014E
-#define CMD_GET_REPOSITORIES                                 0x014F
-#define CMD_ADD_REPOSITORY                                   0x0150
-#define CMD_MODIFY_REPOSITORY                                0x0151
-#define CMD_DELETE_REPOSITORY                                0x0152
-#define CMD_GET_ALARM_CATEGORIES                             0x0153
-#define CMD_MODIFY_ALARM_CATEGORY                            0x0154
-#define CMD_DELETE_ALARM_CATEGORY                            0x0155
-#define CMD_ALARM_CATEGORY_UPDATE                            0x0156
-#define CMD_BULK_TERMINATE_ALARMS                            0x0157
-#define CMD_BULK_RESOLVE_ALARMS                              0x0158
-#define CMD_BULK_ALARM_STATE_CHANGE                          0x0159
-#define CMD_GET_AGENT_FOLDER_SIZE                            0x015A
-#define CMD_FIND_HOSTNAME                                    0x015B
-#define CMD_RESET_TUNNEL                                     0x015C
-#define CMD_CREATE_CHANNEL                                   0x015D
-#define CMD_CHANNEL_DATA                                     0x015E
-#define CMD_CLOSE_CHANNEL                                    0x015F
-#define CMD_UNBIND_AGENT_TUNNEL                              0x0161
-#define CMD_EXPAND_MACROS                                    0x0165
-#define CMD_GET_HOST_BY_ADDR                                 0x0167
-#define CMD_CANCEL_FILE_DOWNLOAD                             0x0168
-#define CMD_COPY_AGENT_FILE                                  0x0169
-#define CMD_QUERY_OBJECTS                                    0x016A
-#define CMD_QUERY_OBJECT_DETAILS                             0x016B
-#define CMD_SETUP_TCP_PROXY                                  0x016C
-#define CMD_TCP_PROXY_DATA                                   0x016D
-#define CMD_CLOSE_TCP_PROXY                                  0x016E
-#define CMD_GET_DEPENDENT_NODES                              0x016F
-#define CMD_DELETE_DCI_ENTRY                                 0x0170
-#define CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY            0x0172
-#define CMD_GET_ACTION_LIST                                  0x0173
-#define CMD_GET_GRAPH                                        0x0175
-#define CMD_UPDATE_POLICY                                    0x0176
-#define CMD_DELETE_POLICY                                    0x0177
-#define CMD_GET_POLICY_LIST                                  0x0178
-#define CMD_POLICY_EDITOR_CLOSED                             0x0179
-#define CMD_FORCE_APPLY_POLICY                               0x017A
-#define CMD_GET_NODE_HARDWARE                                0x017B
-#define CMD_GET_MATCHING_DCI                                 0x017C
-#define CMD_GET_USER_AGENT_NOTIFICATION                      0x017D
-#define CMD_ADD_USER_AGENT_NOTIFICATION                      0x017E
-#define CMD_RECALL_USER_AGENT_NOTIFICATION                   0x017F
-#define CMD_UPDATE_UA_NOTIFICATIONS                          0x0180
-#define CMD_GET_NOTIFICATION_CHANNELS                        0x0181
-#define CMD_ADD_NOTIFICATION_CHANNEL                         0x0182
-#define CMD_UPDATE_NOTIFICATION_CHANNEL                      0x0183
-#define CMD_REMOVE_NOTIFICATION_CHANNEL                      0x0184
-#define CMD_GET_NOTIFICATION_DRIVERS                         0x0185
-#define CMD_RENAME_NOTIFICATION_CHANNEL                      0x0186
-#define CMD_GET_POLICY                                       0x0187
-#define CMD_START_ACTIVE_DISCOVERY                           0x0188
-#define CMD_GET_PHYSICAL_LINKS                               0x0189
-#define CMD_UPDATE_PHYSICAL_LINK                             0x018A
-#define CMD_DELETE_PHYSICAL_LINK                             0x018B
-#define CMD_GET_FILE_SET_DETAILS                             0x018C
-#define CMD_IMPORT_CONFIGURATION_FROM_FILE                   0x018D
-#define CMD_GET_DEVICE_VIEW                                  0x018E
-#define CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION              0x018F
-#define CMD_GET_BACKGROUND_TASK_STATE                        0x0190
-#define CMD_QUERY_WEB_SERVICE                                0x0191
-#define CMD_GET_WEB_SERVICES                                 0x0192
-#define CMD_MODIFY_WEB_SERVICE                               0x0193
-#define CMD_DELETE_WEB_SERVICE                               0x0194
-#define CMD_WEB_SERVICE_DEFINITION                           0x0195
-#define CMD_SET_ENVIRONMENT_VARIABLES                        0x0197
-#define CMD_GET_SHARED_SECRET_LIST                           0x0198
-#define CMD_UPDATE_SHARED_SECRET_LIST                        0x0199
-#define CMD_GET_WELL_KNOWN_PORT_LIST                         0x019A
-#define CMD_UPDATE_WELL_KNOWN_PORT_LIST                      0x019B
-#define CMD_GET_SERVER_LOG_RECORD_DETAILS                    0x019C
-#define CMD_GET_LAST_VALUE                                   0x019D
-#define CMD_OBJECT_CATEGORY_UPDATE                           0x019E
-#define CMD_GET_GEO_AREAS                                    0x019F
-#define CMD_MODIFY_GEO_AREA                                  0x01A0
-#define CMD_DELETE_GEO_AREA                                  0x01A1
-#define CMD_GEO_AREA_UPDATE                                  0x01A2
-#define CMD_FIND_PROXY_FOR_NODE                              0x01A3
-#define CMD_BULK_DCI_UPDATE                                  0x01A4
-#define CMD_GET_SCHEDULED_REPORTING_TASKS                    0x01A5
-#define CMD_GET_SSH_KEYS                                     0x01A7
-#define CMD_DELETE_SSH_KEY                                   0x01A8
-#define CMD_UPDATE_SSH_KEY                                   0x01A9
-#define CMD_GENERATE_SSH_KEY                                 0x01AA
-#define CMD_REQUEST_SSH_KEYS                                 0x01AB
-#define CMD_GET_TOOLTIP_LAST_VALUES                          0x01AC
-#define CMD_PREPARE_2FA_CHALLENGE                            0x01AE
-#define CMD_VALIDATE_2FA_RESPONSE                            0x01AF
-#define CMD_GET_2FA_METHODS                                  0x01B0
-#define CMD_GET_OSPF_DATA                                    0x01B1
-#define CMD_MODIFY_2FA_METHOD                                0x01B2
-#define CMD_DELETE_2FA_METHOD                                0x01B3
-#define CMD_GET_USER_2FA_BINDINGS                            0x01B4
-#define CMD_SCRIPT_EXECUTION_RESULT                          0x01B5
-#define CMD_MODIFY_USER_2FA_BINDING                          0x01B6
-#define CMD_DELETE_USER_2FA_BINDING                          0x01B7
-#define CMD_WEB_SERVICE_CUSTOM_REQUEST                       0x01B8
-#define CMD_QUERY_OSPF_TOPOLOGY                              0x01B9
-#define CMD_GET_BUSINESS_SERVICE_CHECK_LIST                  0x01BB
-#define CMD_MODIFY_BUSINESS_SERVICE_CHECK                    0x01BC
-#define CMD_DELETE_BUSINESS_SERVICE_CHECK                    0x01BD
-#define CMD_GET_BUSINESS_SERVICE_UPTIME                      0x01BE
-#define CMD_GET_BUSINESS_SERVICE_TICKETS                     0x01BF
-#define CMD_EXECUTE_SSH_COMMAND                              0x01C0
-#define CMD_FIND_DCI                                         0x01C1
-#define CMD_UPDATE_PACKAGE_METADATA                          0x01C2
-#define CMD_GET_EVENT_REFERENCES                             0x01C3
-#define CMD_READ_MAINTENANCE_JOURNAL                         0x01C4
-#define CMD_WRITE_MAINTENANCE_JOURNAL                        0x01C5
-#define CMD_UPDATE_MAINTENANCE_JOURNAL                       0x01C6
-#define CMD_GET_SSH_CREDENTIALS                              0x01C7
-#define CMD_UPDATE_SSH_CREDENTIALS                           0x01C8
-#define CMD_UPDATE_RESPONSIBLE_USERS                         0x01C9
-#define CMD_REVOKE_AUTH_TOKEN                                0x01CA
-#define CMD_GET_AUTH_TOKENS                                  0x01CB
-#define CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS                   0x01CC
-#define CMD_ADD_WIRELESS_DOMAIN_CONTROLLER                   0x01CD
-#define CMD_REQUEST_PROGRESS                                 0x01CE
-#define CMD_COMPILE_MIBS                                     0x01CF
-#define CMD_EXECUTE_DASHBOARD_SCRIPT                         0x01D0
-#define CMD_UPDATE_PEER_INTERFACE                            0x01D1
-#define CMD_CLEAR_PEER_INTERFACE                             0x01D2
-#define CMD_GET_PACKAGE_DEPLOYMENT_JOBS                      0x01D3
-#define CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB                    0x01D4
-#define CMD_QUERY_AI_ASSISTANT                               0x01D5
-#define CMD_GET_SMCLP_PROPERTIES                             0x01D6
-#define CMD_GET_INTERFACE_TRAFFIC_DCIS                       0x01D7
-#define CMD_SET_COMPONENT_TOKEN                              0x01D8
-#define CMD_CLEAR_AI_ASSISTANT_CHAT                          0x01D9
-#define CMD_AUTO_CONNECT_NETWORK_MAP_NODES                   0x01DA
-#define CMD_GET_DC_OBJECT                                    0x01DB
-#define CMD_START_REAL_TIME_DCI_READ                         0x01DC
-#define CMD_STOP_REAL_TIME_DCI_READ                          0x01DD
-#define CMD_GET_AI_AGENT_TASKS                               0x01DE
-#define CMD_DELETE_AI_AGENT_TASK                             0x01DF
-#define CMD_ADD_AI_AGENT_TASK                                0x01E0
-#define CMD_CREATE_AI_ASSISTANT_CHAT                         0x01E1
-#define CMD_DELETE_AI_ASSISTANT_CHAT                         0x01E2
-#define CMD_AI_ASSISTANT_PROGRESS                            0x01E3
-#define CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE                 0x01E4
-#define CMD_DECOMMISSION_NODE                                0x01E5
-#define CMD_GET_INCIDENTS                                    0x01E6
-#define CMD_GET_INCIDENT_DETAILS                             0x01E7
-#define CMD_CREATE_INCIDENT                                  0x01E8
-#define CMD_UPDATE_INCIDENT                                  0x01E9
-#define CMD_CHANGE_INCIDENT_STATE                            0x01EA
-#define CMD_ASSIGN_INCIDENT                                  0x01EB
-#define CMD_LINK_ALARM_TO_INCIDENT                           0x01EC
-#define CMD_UNLINK_ALARM_FROM_INCIDENT                       0x01ED
-#define CMD_ADD_INCIDENT_COMMENT                             0x01EE
-#define CMD_GET_INCIDENT_ACTIVITY                            0x01EF
-#define CMD_INCIDENT_UPDATE                                  0x01F0
-#define CMD_AI_ASSISTANT_QUESTION                            0x01F1
-#define CMD_HANDLE_AI_QUESTION_RESPONSE                      0x01F2
-#define CMD_OPEN_SSH_CHANNEL                                 0x01F3
-#define CMD_SSH_CHANNEL_DATA                                 0x01F4
-#define CMD_CLOSE_SSH_CHANNEL                                0x01F5
-#define CMD_GET_AI_MESSAGES                                  0x01F6
-#define CMD_AI_MESSAGE_UPDATE                                0x01F7
-#define CMD_SET_AI_MESSAGE_STATUS                            0x01F8
-#define CMD_DELETE_AI_MESSAGE                                0x01F9
-#define CMD_GET_SERVER_LOG_QUERY_SQL                         0x01FA
-#define CMD_GET_LISTS_LIST                                   0x01FB
-#define CMD_QUERY_LIST                                       0x01FC
-#define CMD_GET_AI_TOOLS                                     0x01FD
-#define CMD_EXECUTE_AI_TOOL                                  0x01FE
-#define CMD_GET_EPP_SCRIPT_LIST                              0x01FF
-#define CMD_GET_STATUS_EXPLANATION                           0x0200
-#define CMD_GET_DEVICE_CONFIG_BACKUPS                        0x0201
-#define CMD_GET_DEVICE_CONFIG_BACKUP                         0x0202
-#define CMD_GET_L2_NETWORK_PATH                              0x0203
-#define CMD_GET_CLOUD_CONNECTOR_NAMES                        0x0204
-#define CMD_GET_CONNECTION_HISTORY                           0x0205
-#define CMD_GET_AI_SKILLS_AND_FUNCTIONS                      0x0206
-#define CMD_MODIFY_AI_DISABLED_LIST                          0x0207
-#define CMD_GET_POLICY_FILE                                  0x0208
-#define CMD_UPLOAD_AGENT_UPGRADE_PACKAGE                     0x0209
-#define CMD_SCAN_NETWORK_RANGE                               0x020A
-#define CMD_NETWORK_SCAN_RESULT                              0x020B
-#define CMD_GET_EVENT_FORWARDERS                             0x020C
-#define CMD_ADD_EVENT_FORWARDER                              0x020D
-#define CMD_UPDATE_EVENT_FORWARDER                           0x020E
-#define CMD_REMOVE_EVENT_FORWARDER                           0x020F
-#define CMD_RENAME_EVENT_FORWARDER                           0x0210
-#define CMD_GET_EVENT_FORWARDER_DRIVERS                      0x0211
-#define CMD_GET_OTLP_METRICS                                 0x0212
-#define CMD_GET_RECONCILIATION_STATUS                        0x0213
-#define CMD_TRAP_ACK                                         0x0215
-#define CMD_GET_AI_OPERATORS                                 0x0216
-#define CMD_MODIFY_AI_OPERATOR                               0x0217
-#define CMD_DELETE_AI_OPERATOR                               0x0218
-#define CMD_RESET_AI_OPERATOR                                0x0219
-#define CMD_SET_AI_OBSERVATION_STATE                         0x021A
-#define CMD_RESTORE_DEVICE_CONFIG                            0x021B
-#define CMD_GET_TRAFFIC_CONNECTORS                           0x021C
-#define CMD_GET_TRAFFIC_METRIC_DEFINITIONS                   0x021D
-#define CMD_QUERY_TRAFFIC_DATA                               0x021E
-#define CMD_NETCONF_EXECUTE_RPC                              0x021F
-#define CMD_NETCONF_GET                                      0x0220
-#define CMD_GET_NETCONF_QUERIES                              0x0221
-#define CMD_MODIFY_NETCONF_QUERY                             0x0222
-#define CMD_DELETE_NETCONF_QUERY                             0x0223
-#define CMD_NETCONF_QUERY_DATA                               0x0224
-#define CMD_GET_CHAT_BOTS                                    0x0225
-#define CMD_CREATE_CHAT_BOT                                  0x0226
-#define CMD_UPDATE_CHAT_BOT                                  0x0227
-#define CMD_DELETE_CHAT_BOT                                  0x0228
-#define CMD_RENAME_CHAT_BOT                                  0x0229
-#define CMD_GET_CHAT_BOT_DRIVERS                             0x022A
-#define CMD_GET_AI_OPERATOR_CHECKS                           0x022B
-#define CMD_MODIFY_AI_OPERATOR_CHECK                         0x022C
-#define CMD_DELETE_AI_OPERATOR_CHECK                         0x022D
-#define CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY             0x022E
-#define CMD_CREATE_EPP_CHAIN                                 0x022F
-#define CMD_MODIFY_EPP_CHAIN                                 0x0230
-#define CMD_DELETE_EPP_CHAIN                                 0x0231
-#define CMD_GET_EPP_CHAIN_CALLERS                            0x0232
-#define CMD_GET_AI_MEMORY                                    0x0233
-#define CMD_MODIFY_AI_MEMORY_ENTRY                           0x0234
-#define CMD_DELETE_AI_MEMORY_ENTRY                           0x0235
-#define CMD_READ_EFFECTIVE_AGENT_CONFIG                      0x0236
-#define CMD_EXPORT_DCI_DATA                                  0x0237
-#define CMD_GET_DCI_DATA_EXPORT_FILE                         0x0238
-#define CMD_GET_DCI_DATA_EXPORT_METRICS                      0x0239
-#define CMD_HA_HELLO                                         0x1001
-#define CMD_HA_AUTH                                          0x1002
-#define CMD_HA_HEARTBEAT                                     0x1003
-#define CMD_HA_JOURNAL_UPDATE                                0x1004
-#define CMD_HA_APPLIER_STATUS                                0x1005
-#define CMD_HA_DEMOTE                                        0x1006
-#define CMD_HA_DCI_VALUES                                    0x1007
-#define CMD_RS_EXECUTE_REPORT                                0x1102
-#define CMD_RS_UPLOAD_REPORT_DEFINITION                      0x1109
+// The command list, in ascending code order: X(name, code). The constants
+// below and the name table for log lines both come from it.
+#define OVCP_COMMAND_CODES(X) \
+   X(CMD_LOGIN, 0x0001) \
+   X(CMD_KEEPALIVE, 0x0003) \
+   X(CMD_OPEN_HELPDESK_ISSUE, 0x0004) \
+   X(CMD_GET_OBJECTS, 0x0005) \
+   X(CMD_OBJECT, 0x0006) \
+   X(CMD_DELETE_OBJECT, 0x0007) \
+   X(CMD_MODIFY_OBJECT, 0x0008) \
+   X(CMD_OBJECT_LIST_END, 0x0009) \
+   X(CMD_OBJECT_UPDATE, 0x000A) \
+   X(CMD_RECALCULATE_DCI_VALUES, 0x000B) \
+   X(CMD_EVENT_RECORD, 0x000C) \
+   X(CMD_GET_CONFIGURATION_VARIABLES, 0x000D) \
+   X(CMD_SET_CONFIGURATION_VARIABLE, 0x000E) \
+   X(CMD_GET_OBJECT_TOOLS, 0x000F) \
+   X(CMD_EXECUTE_ACTION, 0x0010) \
+   X(CMD_DELETE_CONFIGURATION_VARIABLE, 0x0011) \
+   X(CMD_NOTIFY, 0x0012) \
+   X(CMD_TRAP, 0x0013) \
+   X(CMD_GET_EVENT_PROCESSING_POLICY, 0x0014) \
+   X(CMD_SAVE_EVENT_PROCESSING_POLICY, 0x0015) \
+   X(CMD_EPP_RECORD, 0x0016) \
+   X(CMD_EXPLAIN_EVENT_PROCESSING_POLICY_RULE, 0x0017) \
+   X(CMD_EVENT_DB_UPDATE, 0x0018) \
+   X(CMD_TRAP_CFG_UPDATE, 0x0019) \
+   X(CMD_MODIFY_EVENT_TEMPLATE, 0x001A) \
+   X(CMD_REQUEST_AI_ASSISTANT_COMMENT, 0x001B) \
+   X(CMD_GET_EVENT_TEMPLATES, 0x001C) \
+   X(CMD_REQUEST_COMPLETED, 0x001D) \
+   X(CMD_GET_USER_DB, 0x001E) \
+   X(CMD_USER_DATA, 0x001F) \
+   X(CMD_GROUP_DATA, 0x0020) \
+   X(CMD_USER_DB_EOF, 0x0021) \
+   X(CMD_UPDATE_USER, 0x0022) \
+   X(CMD_DELETE_USER, 0x0023) \
+   X(CMD_CREATE_USER, 0x0024) \
+   X(CMD_GET_2FA_DRIVERS, 0x0025) \
+   X(CMD_RENAME_2FA_METHOD, 0x0026) \
+   X(CMD_USER_DB_UPDATE, 0x0027) \
+   X(CMD_SET_PASSWORD, 0x0028) \
+   X(CMD_OPEN_NODE_DCI_LIST, 0x0029) \
+   X(CMD_NODE_DCI, 0x002A) \
+   X(CMD_GET_SERVER_LOG_QUERY_DATA, 0x002B) \
+   X(CMD_DELETE_NODE_DCI, 0x002C) \
+   X(CMD_MODIFY_NODE_DCI, 0x002D) \
+   X(CMD_CLOSE_NODE_DCI_LIST, 0x002E) \
+   X(CMD_CHANGE_OBJECT_MGMT_STATUS, 0x002F) \
+   X(CMD_UPDATE_SYSTEM_ACCESS_RIGHTS, 0x0030) \
+   X(CMD_GET_COLLECTED_DATA, 0x0031) \
+   X(CMD_DCI_DATA, 0x0032) \
+   X(CMD_GET_MIB_TIMESTAMP, 0x0033) \
+   X(CMD_GET_MIB_FILE, 0x0034) \
+   X(CMD_TEST_DCI_TRANSFORMATION, 0x0035) \
+   X(CMD_QUERY_IP_TOPOLOGY, 0x0036) \
+   X(CMD_CREATE_OBJECT, 0x0037) \
+   X(CMD_BIND_OBJECT, 0x003A) \
+   X(CMD_UNBIND_OBJECT, 0x003B) \
+   X(CMD_UNINSTALL_AGENT_POLICY, 0x003C) \
+   X(CMD_OPEN_SERVER_LOG, 0x003D) \
+   X(CMD_CLOSE_SERVER_LOG, 0x003E) \
+   X(CMD_QUERY_SERVER_LOG, 0x003F) \
+   X(CMD_AUTHENTICATE, 0x0040) \
+   X(CMD_GET_PARAMETER, 0x0041) \
+   X(CMD_GET_LIST, 0x0042) \
+   X(CMD_ACTION, 0x0043) \
+   X(CMD_RESIZE_SSH_TERMINAL, 0x0044) \
+   X(CMD_SETUP_SSH_TERMINAL, 0x0045) \
+   X(CMD_GET_ALARMS, 0x0046) \
+   X(CMD_GET_ALARM_COMMENTS, 0x0047) \
+   X(CMD_ACKNOWLEDGE_ALARM, 0x0048) \
+   X(CMD_ALARM_UPDATE, 0x0049) \
+   X(CMD_ALARM_DATA, 0x004A) \
+   X(CMD_DELETE_ALARM, 0x004B) \
+   X(CMD_ADD_CLUSTER_NODE, 0x004C) \
+   X(CMD_GET_POLICY_INVENTORY, 0x004D) \
+   X(CMD_GET_ACTIONS, 0x004E) \
+   X(CMD_ACTION_DB_UPDATE, 0x004F) \
+   X(CMD_UPDATE_ACTION, 0x0050) \
+   X(CMD_CREATE_ACTION, 0x0051) \
+   X(CMD_DELETE_ACTION, 0x0052) \
+   X(CMD_ACTION_DATA, 0x0053) \
+   X(CMD_SETUP_AGENT_TUNNEL, 0x0054) \
+   X(CMD_EXECUTE_LIBRARY_SCRIPT, 0x0055) \
+   X(CMD_GET_SUMMARY_TABLE_SCRIPT_LIST, 0x0056) \
+   X(CMD_GET_SCRIPT_DEPENDENCIES, 0x0057) \
+   X(CMD_STOP_SERVER_COMMAND, 0x0058) \
+   X(CMD_FORCE_OBJECT_POLL, 0x0059) \
+   X(CMD_POLLING_INFO, 0x005A) \
+   X(CMD_COPY_DCI, 0x005B) \
+   X(CMD_WAKEUP_NODE, 0x005C) \
+   X(CMD_DELETE_EVENT_TEMPLATE, 0x005D) \
+   X(CMD_GENERATE_EVENT_CODE, 0x005E) \
+   X(CMD_FIND_NODE_CONNECTION, 0x005F) \
+   X(CMD_FIND_MAC_ADDRESS, 0x0060) \
+   X(CMD_CREATE_TRAP, 0x0061) \
+   X(CMD_MODIFY_TRAP, 0x0062) \
+   X(CMD_DELETE_TRAP, 0x0063) \
+   X(CMD_GET_ALL_TRAPS, 0x0064) \
+   X(CMD_TRAP_CFG_RECORD, 0x0065) \
+   X(CMD_QUERY_METRIC, 0x0066) \
+   X(CMD_GET_SERVER_INFO, 0x0067) \
+   X(CMD_CHANGE_DCI_STATUS, 0x0068) \
+   X(CMD_FILE_DATA, 0x0069) \
+   X(CMD_TRANSFER_FILE, 0x006A) \
+   X(CMD_UPGRADE_AGENT, 0x006B) \
+   X(CMD_GET_INSTALLED_PACKAGES, 0x006C) \
+   X(CMD_PACKAGE_INFO, 0x006D) \
+   X(CMD_REMOVE_PACKAGE, 0x006E) \
+   X(CMD_INSTALL_PACKAGE, 0x006F) \
+   X(CMD_THRESHOLD_UPDATE, 0x0070) \
+   X(CMD_GET_SELECTED_USERS, 0x0071) \
+   X(CMD_ABORT_FILE_TRANSFER, 0x0072) \
+   X(CMD_CHECK_NETWORK_SERVICE, 0x0073) \
+   X(CMD_READ_AGENT_CONFIG_FILE, 0x0074) \
+   X(CMD_WRITE_AGENT_CONFIG_FILE, 0x0075) \
+   X(CMD_GET_PARAMETER_LIST, 0x0076) \
+   X(CMD_DEPLOY_PACKAGE, 0x0077) \
+   X(CMD_PACKAGE_DEPLOYMENT_INFO, 0x0078) \
+   X(CMD_GET_DATA_COLLECTION_SUMMARY, 0x0079) \
+   X(CMD_ISSUE_AUTH_TOKEN, 0x007A) \
+   X(CMD_SET_USER_VARIABLE, 0x007B) \
+   X(CMD_GET_USER_VARIABLE, 0x007C) \
+   X(CMD_ENUM_USER_VARIABLES, 0x007D) \
+   X(CMD_DELETE_USER_VARIABLE, 0x007E) \
+   X(CMD_ADM_MESSAGE, 0x007F) \
+   X(CMD_CONSOLE_COMMAND, 0x0080) \
+   X(CMD_GET_NETWORK_PATH, 0x0081) \
+   X(CMD_ENCRYPTED_MESSAGE, 0x0082) \
+   X(CMD_REQUEST_SESSION_KEY, 0x0083) \
+   X(CMD_SESSION_KEY, 0x0084) \
+   X(CMD_REQUEST_ENCRYPTION, 0x0085) \
+   X(CMD_GET_ROUTING_TABLE, 0x0086) \
+   X(CMD_EXEC_TABLE_TOOL, 0x0087) \
+   X(CMD_TABLE_DATA, 0x0088) \
+   X(CMD_START_DEVICE_CONFIG_BACKUP, 0x0089) \
+   X(CMD_CHANGE_SUBSCRIPTION, 0x008A) \
+   X(CMD_SET_DEFAULT_CONFIGURATION_VARIABLE_VALUES, 0x008B) \
+   X(CMD_SYSLOG_RECORDS, 0x008C) \
+   X(CMD_GET_LAST_DEVICE_CONFIG_BACKUP, 0x008D) \
+   X(CMD_DEPLOY_AGENT_POLICY, 0x008E) \
+   X(CMD_LOG_DATA, 0x008F) \
+   X(CMD_GET_OBJECT_TOOL_DETAILS, 0x0090) \
+   X(CMD_EXECUTE_SERVER_COMMAND, 0x0091) \
+   X(CMD_UPLOAD_FILE_TO_AGENT, 0x0092) \
+   X(CMD_UPDATE_OBJECT_TOOL, 0x0093) \
+   X(CMD_DELETE_OBJECT_TOOL, 0x0094) \
+   X(CMD_SETUP_PROXY_CONNECTION, 0x0095) \
+   X(CMD_GENERATE_OBJECT_TOOL_ID, 0x0096) \
+   X(CMD_GET_SERVER_STATS, 0x0097) \
+   X(CMD_GET_SCRIPT_LIST, 0x0098) \
+   X(CMD_GET_SCRIPT, 0x0099) \
+   X(CMD_UPDATE_SCRIPT, 0x009A) \
+   X(CMD_DELETE_SCRIPT, 0x009B) \
+   X(CMD_RENAME_SCRIPT, 0x009C) \
+   X(CMD_SET_DB_PASSWORD, 0x009F) \
+   X(CMD_TRAP_LOG_RECORDS, 0x00A0) \
+   X(CMD_START_SNMP_WALK, 0x00A1) \
+   X(CMD_SNMP_WALK_DATA, 0x00A2) \
+   X(CMD_GET_ASSET_MANAGEMENT_SCHEMA, 0x00A3) \
+   X(CMD_CREATE_ASSET_ATTRIBUTE, 0x00A4) \
+   X(CMD_UPDATE_ASSET_ATTRIBUTE, 0x00A5) \
+   X(CMD_DELETE_ASSET_ATTRIBUTE, 0x00A6) \
+   X(CMD_SET_ASSET_PROPERTY, 0x00A7) \
+   X(CMD_DELETE_ASSET_PROPERTY, 0x00A8) \
+   X(CMD_LINK_ASSET, 0x00A9) \
+   X(CMD_UNLINK_ASSET, 0x00AA) \
+   X(CMD_GET_USER_SESSIONS, 0x00AB) \
+   X(CMD_GET_ARP_CACHE, 0x00AC) \
+   X(CMD_COPY_USER_VARIABLE, 0x00AD) \
+   X(CMD_RESOLVE_DCI_NAMES, 0x00AE) \
+   X(CMD_GET_CONFIG_FOR_AGENT, 0x00AF) \
+   X(CMD_GET_AGENT_CONFIGURATION_LIST, 0x00B0) \
+   X(CMD_GET_AGENT_CONFIGURATION, 0x00B1) \
+   X(CMD_UPDATE_AGENT_CONFIGURATION, 0x00B2) \
+   X(CMD_DELETE_AGENT_CONFIGURATION, 0x00B3) \
+   X(CMD_SWAP_AGENT_CONFIGURATIONS, 0x00B4) \
+   X(CMD_TERMINATE_ALARM, 0x00B5) \
+   X(CMD_GET_OVCP_CAPS, 0x00B6) \
+   X(CMD_OVCP_CAPS, 0x00B7) \
+   X(CMD_STOP_SCRIPT, 0x00B8) \
+   X(CMD_UPDATE_OBJECT_COMMENTS, 0x00B9) \
+   X(CMD_ENABLE_AGENT_TRAPS, 0x00BA) \
+   X(CMD_PUSH_DCI_DATA, 0x00BB) \
+   X(CMD_GET_ADDR_LIST, 0x00BC) \
+   X(CMD_SET_ADDR_LIST, 0x00BD) \
+   X(CMD_RESET_COMPONENT, 0x00BE) \
+   X(CMD_GET_RELATED_EVENT_LIST, 0x00BF) \
+   X(CMD_EXPORT_CONFIGURATION, 0x00C0) \
+   X(CMD_IMPORT_CONFIGURATION, 0x00C1) \
+   X(CMD_GET_TRAP_MAPPING_LIST, 0x00C2) \
+   X(CMD_SNMP_REQUEST, 0x00C3) \
+   X(CMD_REALTIME_DCI_DATA, 0x00C4) \
+   X(CMD_GET_GRAPH_LIST, 0x00C5) \
+   X(CMD_SAVE_GRAPH, 0x00C6) \
+   X(CMD_DELETE_GRAPH, 0x00C7) \
+   X(CMD_GET_PERF_TAB_DCI_LIST, 0x00C8) \
+   X(CMD_GET_OBJECT_CATEGORIES, 0x00C9) \
+   X(CMD_MODIFY_OBJECT_CATEGORY, 0x00CA) \
+   X(CMD_DELETE_OBJECT_CATEGORY, 0x00CB) \
+   X(CMD_WINDOWS_EVENT, 0x00CC) \
+   X(CMD_QUERY_L2_TOPOLOGY, 0x00CD) \
+   X(CMD_AUDIT_RECORD, 0x00CE) \
+   X(CMD_SEND_NOTIFICATION, 0x00D0) \
+   X(CMD_GET_COMMUNITY_LIST, 0x00D1) \
+   X(CMD_UPDATE_COMMUNITY_LIST, 0x00D2) \
+   X(CMD_GET_PERSISTENT_STORAGE, 0x00D3) \
+   X(CMD_DELETE_PSTORAGE_VALUE, 0x00D4) \
+   X(CMD_SET_PSTORAGE_VALUE, 0x00D5) \
+   X(CMD_GET_AGENT_TUNNELS, 0x00D6) \
+   X(CMD_BIND_AGENT_TUNNEL, 0x00D7) \
+   X(CMD_REQUEST_CERTIFICATE, 0x00D8) \
+   X(CMD_NEW_CERTIFICATE, 0x00D9) \
+   X(CMD_UPLOAD_FILE, 0x00DB) \
+   X(CMD_DELETE_FILE, 0x00DC) \
+   X(CMD_RENAME_FILE, 0x00DD) \
+   X(CMD_CLONE_NETWORK_MAP, 0x00DE) \
+   X(CMD_AGENT_TUNNEL_UPDATE, 0x00DF) \
+   X(CMD_FIND_VENDOR_BY_MAC, 0x00E0) \
+   X(CMD_SET_CONFIG_CLOB, 0x00E1) \
+   X(CMD_GET_CONFIG_CLOB, 0x00E2) \
+   X(CMD_CLEAR_DCI_DATA, 0x00E4) \
+   X(CMD_ISC_CONNECT_TO_SERVICE, 0x00E8) \
+   X(CMD_REGISTER_AGENT, 0x00E9) \
+   X(CMD_GET_SERVER_FILE, 0x00EA) \
+   X(CMD_GET_USM_CREDENTIALS, 0x00EC) \
+   X(CMD_UPDATE_USM_CREDENTIALS, 0x00ED) \
+   X(CMD_GET_DCI_THRESHOLDS, 0x00EE) \
+   X(CMD_GET_LIBRARY_IMAGE, 0x00EF) \
+   X(CMD_CREATE_LIBRARY_IMAGE, 0x00F0) \
+   X(CMD_DELETE_LIBRARY_IMAGE, 0x00F1) \
+   X(CMD_MODIFY_LIBRARY_IMAGE, 0x00F2) \
+   X(CMD_LIST_LIBRARY_IMAGES, 0x00F3) \
+   X(CMD_LIST_SERVER_FILES, 0x00F4) \
+   X(CMD_GET_TABLE, 0x00F5) \
+   X(CMD_QUERY_TABLE, 0x00F6) \
+   X(CMD_OPEN_CONSOLE, 0x00F7) \
+   X(CMD_CLOSE_CONSOLE, 0x00F8) \
+   X(CMD_GET_SELECTED_OBJECTS, 0x00F9) \
+   X(CMD_GET_VLANS, 0x00FA) \
+   X(CMD_GET_SYSTEM_TIME, 0x00FB) \
+   X(CMD_SYNCHRONIZE_TIME, 0x00FC) \
+   X(CMD_CHANGE_OBJECT_ZONE, 0x00FD) \
+   X(CMD_GET_AGENT_FILE, 0x00FE) \
+   X(CMD_GET_FILE_DETAILS, 0x00FF) \
+   X(CMD_IMAGE_LIBRARY_UPDATE, 0x0100) \
+   X(CMD_GET_NODE_COMPONENTS, 0x0101) \
+   X(CMD_UPDATE_ALARM_COMMENT, 0x0102) \
+   X(CMD_GET_ALARM, 0x0103) \
+   X(CMD_GET_TABLE_LAST_VALUE, 0x0104) \
+   X(CMD_GET_TABLE_COLLECTED_DATA, 0x0105) \
+   X(CMD_GET_THRESHOLD_SUMMARY, 0x0106) \
+   X(CMD_RESOLVE_ALARM, 0x0107) \
+   X(CMD_FIND_IP_ADDRESS, 0x0108) \
+   X(CMD_REPORT_DEVICE_STATUS, 0x0109) \
+   X(CMD_REPORT_DEVICE_INFO, 0x010A) \
+   X(CMD_GET_ALARM_EVENTS, 0x010B) \
+   X(CMD_GET_MAPPING_TABLE, 0x010E) \
+   X(CMD_UPDATE_MAPPING_TABLE, 0x010F) \
+   X(CMD_DELETE_MAPPING_TABLE, 0x0110) \
+   X(CMD_LIST_MAPPING_TABLES, 0x0111) \
+   X(CMD_GET_NODE_SOFTWARE, 0x0112) \
+   X(CMD_GET_WIN_PERF_OBJECTS, 0x0113) \
+   X(CMD_GET_WIRELESS_STATIONS, 0x0114) \
+   X(CMD_GET_SUMMARY_TABLES, 0x0115) \
+   X(CMD_MODIFY_SUMMARY_TABLE, 0x0116) \
+   X(CMD_DELETE_SUMMARY_TABLE, 0x0117) \
+   X(CMD_GET_SUMMARY_TABLE_DETAILS, 0x0118) \
+   X(CMD_QUERY_SUMMARY_TABLE, 0x0119) \
+   X(CMD_SNMP_TRAP, 0x011B) \
+   X(CMD_GET_SUBNET_ADDRESS_MAP, 0x011C) \
+   X(CMD_FILE_MONITORING, 0x011D) \
+   X(CMD_CANCEL_FILE_MONITORING, 0x011E) \
+   X(CMD_CHANGE_OBJECT_TOOL_STATUS, 0x011F) \
+   X(CMD_DELETE_ALARM_COMMENT, 0x0121) \
+   X(CMD_GET_EFFECTIVE_RIGHTS, 0x0122) \
+   X(CMD_GET_LAST_VALUES_BY_DCI_ID, 0x0123) \
+   X(CMD_GET_HELPDESK_URL, 0x0124) \
+   X(CMD_UNLINK_HELPDESK_ISSUE, 0x0125) \
+   X(CMD_GET_AGENT_FOLDER_CONTENT, 0x0126) \
+   X(CMD_DELETE_AGENT_FILE, 0x0127) \
+   X(CMD_RENAME_AGENT_FILE, 0x0128) \
+   X(CMD_MOVE_AGENT_FILE, 0x0129) \
+   X(CMD_UPLOAD_USER_FILE_TO_AGENT, 0x012A) \
+   X(CMD_GET_SWITCH_FORWARDING_DATABASE, 0x012B) \
+   X(CMD_COMMAND_OUTPUT, 0x012C) \
+   X(CMD_GET_LOCATION_HISTORY, 0x012D) \
+   X(CMD_GET_SCREENSHOT, 0x012E) \
+   X(CMD_EXECUTE_SCRIPT, 0x012F) \
+   X(CMD_EXECUTE_SCRIPT_UPDATE, 0x0130) \
+   X(CMD_CREATE_AGENT_FOLDER, 0x0131) \
+   X(CMD_QUERY_AD_HOC_SUMMARY_TABLE, 0x0132) \
+   X(CMD_GRAPH_UPDATE, 0x0133) \
+   X(CMD_SET_SERVER_CAPABILITIES, 0x0134) \
+   X(CMD_FORCE_DCI_POLL, 0x0135) \
+   X(CMD_GET_DCI_SCRIPT_LIST, 0x0136) \
+   X(CMD_DATA_COLLECTION_CONFIG, 0x0137) \
+   X(CMD_SET_SERVER_ID, 0x0138) \
+   X(CMD_GET_PUBLIC_CONFIGURATION_VARIABLE, 0x0139) \
+   X(CMD_ENABLE_FILE_UPDATES, 0x013A) \
+   X(CMD_DETACH_LDAP_USER, 0x013B) \
+   X(CMD_VALIDATE_PASSWORD, 0x013C) \
+   X(CMD_COMPILE_SCRIPT, 0x013D) \
+   X(CMD_CLEAN_AGENT_DCI_CONFIGURATION, 0x013E) \
+   X(CMD_RESYNC_AGENT_DCI_CONFIGURATION, 0x013F) \
+   X(CMD_GET_SCHEDULER_TASK_HANDLERS, 0x0140) \
+   X(CMD_GET_SCHEDULED_TASKS, 0x0141) \
+   X(CMD_ADD_SCHEDULED_TASK, 0x0142) \
+   X(CMD_UPDATE_SCHEDULED_TASK, 0x0143) \
+   X(CMD_REMOVE_SCHEDULED_TASK, 0x0144) \
+   X(CMD_ENTER_MAINTENANCE_MODE, 0x0145) \
+   X(CMD_LEAVE_MAINTENANCE_MODE, 0x0146) \
+   X(CMD_GET_OBJECT_QUERIES, 0x0149) \
+   X(CMD_MODIFY_OBJECT_QUERY, 0x014A) \
+   X(CMD_DELETE_OBJECT_QUERY, 0x014B) \
+   X(CMD_CHANGE_FILE_PERMISSIONS, 0x014C) \
+   X(CMD_CHANGE_FILE_OWNER, 0x014D) \
+   X(CMD_GET_AGENT_FILE_INFO, 0x014E) \
+   X(CMD_GET_REPOSITORIES, 0x014F) \
+   X(CMD_ADD_REPOSITORY, 0x0150) \
+   X(CMD_MODIFY_REPOSITORY, 0x0151) \
+   X(CMD_DELETE_REPOSITORY, 0x0152) \
+   X(CMD_GET_ALARM_CATEGORIES, 0x0153) \
+   X(CMD_MODIFY_ALARM_CATEGORY, 0x0154) \
+   X(CMD_DELETE_ALARM_CATEGORY, 0x0155) \
+   X(CMD_ALARM_CATEGORY_UPDATE, 0x0156) \
+   X(CMD_BULK_TERMINATE_ALARMS, 0x0157) \
+   X(CMD_BULK_RESOLVE_ALARMS, 0x0158) \
+   X(CMD_BULK_ALARM_STATE_CHANGE, 0x0159) \
+   X(CMD_GET_AGENT_FOLDER_SIZE, 0x015A) \
+   X(CMD_FIND_HOSTNAME, 0x015B) \
+   X(CMD_RESET_TUNNEL, 0x015C) \
+   X(CMD_CREATE_CHANNEL, 0x015D) \
+   X(CMD_CHANNEL_DATA, 0x015E) \
+   X(CMD_CLOSE_CHANNEL, 0x015F) \
+   X(CMD_UNBIND_AGENT_TUNNEL, 0x0161) \
+   X(CMD_EXPAND_MACROS, 0x0165) \
+   X(CMD_GET_HOST_BY_ADDR, 0x0167) \
+   X(CMD_CANCEL_FILE_DOWNLOAD, 0x0168) \
+   X(CMD_COPY_AGENT_FILE, 0x0169) \
+   X(CMD_QUERY_OBJECTS, 0x016A) \
+   X(CMD_QUERY_OBJECT_DETAILS, 0x016B) \
+   X(CMD_SETUP_TCP_PROXY, 0x016C) \
+   X(CMD_TCP_PROXY_DATA, 0x016D) \
+   X(CMD_CLOSE_TCP_PROXY, 0x016E) \
+   X(CMD_GET_DEPENDENT_NODES, 0x016F) \
+   X(CMD_DELETE_DCI_ENTRY, 0x0170) \
+   X(CMD_QUERY_INTERNAL_COMMUNICATION_TOPOLOGY, 0x0172) \
+   X(CMD_GET_ACTION_LIST, 0x0173) \
+   X(CMD_GET_GRAPH, 0x0175) \
+   X(CMD_UPDATE_POLICY, 0x0176) \
+   X(CMD_DELETE_POLICY, 0x0177) \
+   X(CMD_GET_POLICY_LIST, 0x0178) \
+   X(CMD_POLICY_EDITOR_CLOSED, 0x0179) \
+   X(CMD_FORCE_APPLY_POLICY, 0x017A) \
+   X(CMD_GET_NODE_HARDWARE, 0x017B) \
+   X(CMD_GET_MATCHING_DCI, 0x017C) \
+   X(CMD_GET_USER_AGENT_NOTIFICATION, 0x017D) \
+   X(CMD_ADD_USER_AGENT_NOTIFICATION, 0x017E) \
+   X(CMD_RECALL_USER_AGENT_NOTIFICATION, 0x017F) \
+   X(CMD_UPDATE_UA_NOTIFICATIONS, 0x0180) \
+   X(CMD_GET_NOTIFICATION_CHANNELS, 0x0181) \
+   X(CMD_ADD_NOTIFICATION_CHANNEL, 0x0182) \
+   X(CMD_UPDATE_NOTIFICATION_CHANNEL, 0x0183) \
+   X(CMD_REMOVE_NOTIFICATION_CHANNEL, 0x0184) \
+   X(CMD_GET_NOTIFICATION_DRIVERS, 0x0185) \
+   X(CMD_RENAME_NOTIFICATION_CHANNEL, 0x0186) \
+   X(CMD_GET_POLICY, 0x0187) \
+   X(CMD_START_ACTIVE_DISCOVERY, 0x0188) \
+   X(CMD_GET_PHYSICAL_LINKS, 0x0189) \
+   X(CMD_UPDATE_PHYSICAL_LINK, 0x018A) \
+   X(CMD_DELETE_PHYSICAL_LINK, 0x018B) \
+   X(CMD_GET_FILE_SET_DETAILS, 0x018C) \
+   X(CMD_IMPORT_CONFIGURATION_FROM_FILE, 0x018D) \
+   X(CMD_GET_DEVICE_VIEW, 0x018E) \
+   X(CMD_UPDATE_NETWORK_MAP_ELEMENT_LOCATION, 0x018F) \
+   X(CMD_GET_BACKGROUND_TASK_STATE, 0x0190) \
+   X(CMD_QUERY_WEB_SERVICE, 0x0191) \
+   X(CMD_GET_WEB_SERVICES, 0x0192) \
+   X(CMD_MODIFY_WEB_SERVICE, 0x0193) \
+   X(CMD_DELETE_WEB_SERVICE, 0x0194) \
+   X(CMD_WEB_SERVICE_DEFINITION, 0x0195) \
+   X(CMD_SET_ENVIRONMENT_VARIABLES, 0x0197) \
+   X(CMD_GET_SHARED_SECRET_LIST, 0x0198) \
+   X(CMD_UPDATE_SHARED_SECRET_LIST, 0x0199) \
+   X(CMD_GET_WELL_KNOWN_PORT_LIST, 0x019A) \
+   X(CMD_UPDATE_WELL_KNOWN_PORT_LIST, 0x019B) \
+   X(CMD_GET_SERVER_LOG_RECORD_DETAILS, 0x019C) \
+   X(CMD_GET_LAST_VALUE, 0x019D) \
+   X(CMD_OBJECT_CATEGORY_UPDATE, 0x019E) \
+   X(CMD_GET_GEO_AREAS, 0x019F) \
+   X(CMD_MODIFY_GEO_AREA, 0x01A0) \
+   X(CMD_DELETE_GEO_AREA, 0x01A1) \
+   X(CMD_GEO_AREA_UPDATE, 0x01A2) \
+   X(CMD_FIND_PROXY_FOR_NODE, 0x01A3) \
+   X(CMD_BULK_DCI_UPDATE, 0x01A4) \
+   X(CMD_GET_SCHEDULED_REPORTING_TASKS, 0x01A5) \
+   X(CMD_GET_SSH_KEYS, 0x01A7) \
+   X(CMD_DELETE_SSH_KEY, 0x01A8) \
+   X(CMD_UPDATE_SSH_KEY, 0x01A9) \
+   X(CMD_GENERATE_SSH_KEY, 0x01AA) \
+   X(CMD_REQUEST_SSH_KEYS, 0x01AB) \
+   X(CMD_GET_TOOLTIP_LAST_VALUES, 0x01AC) \
+   X(CMD_PREPARE_2FA_CHALLENGE, 0x01AE) \
+   X(CMD_VALIDATE_2FA_RESPONSE, 0x01AF) \
+   X(CMD_GET_2FA_METHODS, 0x01B0) \
+   X(CMD_GET_OSPF_DATA, 0x01B1) \
+   X(CMD_MODIFY_2FA_METHOD, 0x01B2) \
+   X(CMD_DELETE_2FA_METHOD, 0x01B3) \
+   X(CMD_GET_USER_2FA_BINDINGS, 0x01B4) \
+   X(CMD_SCRIPT_EXECUTION_RESULT, 0x01B5) \
+   X(CMD_MODIFY_USER_2FA_BINDING, 0x01B6) \
+   X(CMD_DELETE_USER_2FA_BINDING, 0x01B7) \
+   X(CMD_WEB_SERVICE_CUSTOM_REQUEST, 0x01B8) \
+   X(CMD_QUERY_OSPF_TOPOLOGY, 0x01B9) \
+   X(CMD_GET_BUSINESS_SERVICE_CHECK_LIST, 0x01BB) \
+   X(CMD_MODIFY_BUSINESS_SERVICE_CHECK, 0x01BC) \
+   X(CMD_DELETE_BUSINESS_SERVICE_CHECK, 0x01BD) \
+   X(CMD_GET_BUSINESS_SERVICE_UPTIME, 0x01BE) \
+   X(CMD_GET_BUSINESS_SERVICE_TICKETS, 0x01BF) \
+   X(CMD_EXECUTE_SSH_COMMAND, 0x01C0) \
+   X(CMD_FIND_DCI, 0x01C1) \
+   X(CMD_UPDATE_PACKAGE_METADATA, 0x01C2) \
+   X(CMD_GET_EVENT_REFERENCES, 0x01C3) \
+   X(CMD_READ_MAINTENANCE_JOURNAL, 0x01C4) \
+   X(CMD_WRITE_MAINTENANCE_JOURNAL, 0x01C5) \
+   X(CMD_UPDATE_MAINTENANCE_JOURNAL, 0x01C6) \
+   X(CMD_GET_SSH_CREDENTIALS, 0x01C7) \
+   X(CMD_UPDATE_SSH_CREDENTIALS, 0x01C8) \
+   X(CMD_UPDATE_RESPONSIBLE_USERS, 0x01C9) \
+   X(CMD_REVOKE_AUTH_TOKEN, 0x01CA) \
+   X(CMD_GET_AUTH_TOKENS, 0x01CB) \
+   X(CMD_ENABLE_ANONYMOUS_OBJECT_ACCESS, 0x01CC) \
+   X(CMD_ADD_WIRELESS_DOMAIN_CONTROLLER, 0x01CD) \
+   X(CMD_REQUEST_PROGRESS, 0x01CE) \
+   X(CMD_COMPILE_MIBS, 0x01CF) \
+   X(CMD_EXECUTE_DASHBOARD_SCRIPT, 0x01D0) \
+   X(CMD_UPDATE_PEER_INTERFACE, 0x01D1) \
+   X(CMD_CLEAR_PEER_INTERFACE, 0x01D2) \
+   X(CMD_GET_PACKAGE_DEPLOYMENT_JOBS, 0x01D3) \
+   X(CMD_CANCEL_PACKAGE_DEPLOYMENT_JOB, 0x01D4) \
+   X(CMD_QUERY_AI_ASSISTANT, 0x01D5) \
+   X(CMD_GET_SMCLP_PROPERTIES, 0x01D6) \
+   X(CMD_GET_INTERFACE_TRAFFIC_DCIS, 0x01D7) \
+   X(CMD_SET_COMPONENT_TOKEN, 0x01D8) \
+   X(CMD_CLEAR_AI_ASSISTANT_CHAT, 0x01D9) \
+   X(CMD_AUTO_CONNECT_NETWORK_MAP_NODES, 0x01DA) \
+   X(CMD_GET_DC_OBJECT, 0x01DB) \
+   X(CMD_START_REAL_TIME_DCI_READ, 0x01DC) \
+   X(CMD_STOP_REAL_TIME_DCI_READ, 0x01DD) \
+   X(CMD_GET_AI_AGENT_TASKS, 0x01DE) \
+   X(CMD_DELETE_AI_AGENT_TASK, 0x01DF) \
+   X(CMD_ADD_AI_AGENT_TASK, 0x01E0) \
+   X(CMD_CREATE_AI_ASSISTANT_CHAT, 0x01E1) \
+   X(CMD_DELETE_AI_ASSISTANT_CHAT, 0x01E2) \
+   X(CMD_AI_ASSISTANT_PROGRESS, 0x01E3) \
+   X(CMD_CLEAR_NOTIFICATION_CHANNEL_QUEUE, 0x01E4) \
+   X(CMD_DECOMMISSION_NODE, 0x01E5) \
+   X(CMD_GET_INCIDENTS, 0x01E6) \
+   X(CMD_GET_INCIDENT_DETAILS, 0x01E7) \
+   X(CMD_CREATE_INCIDENT, 0x01E8) \
+   X(CMD_UPDATE_INCIDENT, 0x01E9) \
+   X(CMD_CHANGE_INCIDENT_STATE, 0x01EA) \
+   X(CMD_ASSIGN_INCIDENT, 0x01EB) \
+   X(CMD_LINK_ALARM_TO_INCIDENT, 0x01EC) \
+   X(CMD_UNLINK_ALARM_FROM_INCIDENT, 0x01ED) \
+   X(CMD_ADD_INCIDENT_COMMENT, 0x01EE) \
+   X(CMD_GET_INCIDENT_ACTIVITY, 0x01EF) \
+   X(CMD_INCIDENT_UPDATE, 0x01F0) \
+   X(CMD_AI_ASSISTANT_QUESTION, 0x01F1) \
+   X(CMD_HANDLE_AI_QUESTION_RESPONSE, 0x01F2) \
+   X(CMD_OPEN_SSH_CHANNEL, 0x01F3) \
+   X(CMD_SSH_CHANNEL_DATA, 0x01F4) \
+   X(CMD_CLOSE_SSH_CHANNEL, 0x01F5) \
+   X(CMD_GET_AI_MESSAGES, 0x01F6) \
+   X(CMD_AI_MESSAGE_UPDATE, 0x01F7) \
+   X(CMD_SET_AI_MESSAGE_STATUS, 0x01F8) \
+   X(CMD_DELETE_AI_MESSAGE, 0x01F9) \
+   X(CMD_GET_SERVER_LOG_QUERY_SQL, 0x01FA) \
+   X(CMD_GET_LISTS_LIST, 0x01FB) \
+   X(CMD_QUERY_LIST, 0x01FC) \
+   X(CMD_GET_AI_TOOLS, 0x01FD) \
+   X(CMD_EXECUTE_AI_TOOL, 0x01FE) \
+   X(CMD_GET_EPP_SCRIPT_LIST, 0x01FF) \
+   X(CMD_GET_STATUS_EXPLANATION, 0x0200) \
+   X(CMD_GET_DEVICE_CONFIG_BACKUPS, 0x0201) \
+   X(CMD_GET_DEVICE_CONFIG_BACKUP, 0x0202) \
+   X(CMD_GET_L2_NETWORK_PATH, 0x0203) \
+   X(CMD_GET_CLOUD_CONNECTOR_NAMES, 0x0204) \
+   X(CMD_GET_CONNECTION_HISTORY, 0x0205) \
+   X(CMD_GET_AI_SKILLS_AND_FUNCTIONS, 0x0206) \
+   X(CMD_MODIFY_AI_DISABLED_LIST, 0x0207) \
+   X(CMD_GET_POLICY_FILE, 0x0208) \
+   X(CMD_UPLOAD_AGENT_UPGRADE_PACKAGE, 0x0209) \
+   X(CMD_SCAN_NETWORK_RANGE, 0x020A) \
+   X(CMD_NETWORK_SCAN_RESULT, 0x020B) \
+   X(CMD_GET_EVENT_FORWARDERS, 0x020C) \
+   X(CMD_ADD_EVENT_FORWARDER, 0x020D) \
+   X(CMD_UPDATE_EVENT_FORWARDER, 0x020E) \
+   X(CMD_REMOVE_EVENT_FORWARDER, 0x020F) \
+   X(CMD_RENAME_EVENT_FORWARDER, 0x0210) \
+   X(CMD_GET_EVENT_FORWARDER_DRIVERS, 0x0211) \
+   X(CMD_GET_OTLP_METRICS, 0x0212) \
+   X(CMD_GET_RECONCILIATION_STATUS, 0x0213) \
+   X(CMD_TRAP_ACK, 0x0215) \
+   X(CMD_GET_AI_OPERATORS, 0x0216) \
+   X(CMD_MODIFY_AI_OPERATOR, 0x0217) \
+   X(CMD_DELETE_AI_OPERATOR, 0x0218) \
+   X(CMD_RESET_AI_OPERATOR, 0x0219) \
+   X(CMD_SET_AI_OBSERVATION_STATE, 0x021A) \
+   X(CMD_RESTORE_DEVICE_CONFIG, 0x021B) \
+   X(CMD_GET_TRAFFIC_CONNECTORS, 0x021C) \
+   X(CMD_GET_TRAFFIC_METRIC_DEFINITIONS, 0x021D) \
+   X(CMD_QUERY_TRAFFIC_DATA, 0x021E) \
+   X(CMD_NETCONF_EXECUTE_RPC, 0x021F) \
+   X(CMD_NETCONF_GET, 0x0220) \
+   X(CMD_GET_NETCONF_QUERIES, 0x0221) \
+   X(CMD_MODIFY_NETCONF_QUERY, 0x0222) \
+   X(CMD_DELETE_NETCONF_QUERY, 0x0223) \
+   X(CMD_NETCONF_QUERY_DATA, 0x0224) \
+   X(CMD_GET_CHAT_BOTS, 0x0225) \
+   X(CMD_CREATE_CHAT_BOT, 0x0226) \
+   X(CMD_UPDATE_CHAT_BOT, 0x0227) \
+   X(CMD_DELETE_CHAT_BOT, 0x0228) \
+   X(CMD_RENAME_CHAT_BOT, 0x0229) \
+   X(CMD_GET_CHAT_BOT_DRIVERS, 0x022A) \
+   X(CMD_GET_AI_OPERATOR_CHECKS, 0x022B) \
+   X(CMD_MODIFY_AI_OPERATOR_CHECK, 0x022C) \
+   X(CMD_DELETE_AI_OPERATOR_CHECK, 0x022D) \
+   X(CMD_GET_AI_OPERATOR_INSTRUCTIONS_HISTORY, 0x022E) \
+   X(CMD_CREATE_EPP_CHAIN, 0x022F) \
+   X(CMD_MODIFY_EPP_CHAIN, 0x0230) \
+   X(CMD_DELETE_EPP_CHAIN, 0x0231) \
+   X(CMD_GET_EPP_CHAIN_CALLERS, 0x0232) \
+   X(CMD_GET_AI_MEMORY, 0x0233) \
+   X(CMD_MODIFY_AI_MEMORY_ENTRY, 0x0234) \
+   X(CMD_DELETE_AI_MEMORY_ENTRY, 0x0235) \
+   X(CMD_READ_EFFECTIVE_AGENT_CONFIG, 0x0236) \
+   X(CMD_EXPORT_DCI_DATA, 0x0237) \
+   X(CMD_GET_DCI_DATA_EXPORT_FILE, 0x0238) \
+   X(CMD_GET_DCI_DATA_EXPORT_METRICS, 0x0239) \
+   X(CMD_HA_HELLO, 0x1001) \
+   X(CMD_HA_AUTH, 0x1002) \
+   X(CMD_HA_HEARTBEAT, 0x1003) \
+   X(CMD_HA_JOURNAL_UPDATE, 0x1004) \
+   X(CMD_HA_APPLIER_STATUS, 0x1005) \
+   X(CMD_HA_DEMOTE, 0x1006) \
+   X(CMD_HA_DCI_VALUES, 0x1007) \
+   X(CMD_RS_EXECUTE_REPORT, 0x1102) \
+   X(CMD_RS_UPLOAD_REPORT_DEFINITION, 0x1109)
+
+enum OVCPCommandCode : uint16_t
+{
+#define OVCP_COMMAND_ENUM_ENTRY(name, code) name = code,
+   OVCP_COMMAND_CODES(OVCP_COMMAND_ENUM_ENTRY)
+#undef OVCP_COMMAND_ENUM_ENTRY
+};
 
 // Name of a command code for log lines ("CMD_LOGIN"); unknown codes give
 // "CMD_0x%04X". Writes into buffer, which must hold at least 64 characters,
