@@ -192,22 +192,26 @@ TEST_F(WatchdogTest, LongNameIsCutToSixtyThreeCharacters)
    EXPECT_EQ(std::wstring(names.get(0)), name.substr(0, 63));
 }
 
-// Shutdown is never withdrawn in a process, so this runs last.
+// Shutdown is never withdrawn in a process, so it is raised in a child
+// process where it cannot change what the other tests see.
 TEST_F(WatchdogTest, WatchdogThreadEndsAtShutdownAndReportsAreThenIgnored)
 {
-   ovlog_set_debug_level_tag(L"watchdog", 1);
-   uint32_t index = m_watchdog.addThread(L"Poll Manager", 5);
-   m_now += 6;
-   m_watchdog.checkThreads();
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   auto shutDownAndCheck = [this] {
+      ovlog_set_debug_level_tag(L"watchdog", 1);
+      uint32_t index = m_watchdog.addThread(L"Poll Manager", 5);
+      m_now += 6;
+      m_watchdog.checkThreads();
 
-   StartWatchdog();
-   InitiateProcessShutdown();
-   WaitForWatchdogThread();
-   m_watchdog.notify(index);
-   EXPECT_EQ(m_watchdog.getState(L"Poll Manager"), WATCHDOG_THREAD_NOT_RESPONDING);
-   EXPECT_EQ(logLinesContaining(L"Watchdog thread started"), 1u);
-   EXPECT_EQ(logLinesContaining(L"Watchdog thread terminated"), 1u);
-   ovlog_set_debug_level_tag(L"watchdog", -1);
+      StartWatchdog();
+      InitiateProcessShutdown();
+      WaitForWatchdogThread();
+      m_watchdog.notify(index);
+      bool ok = (m_watchdog.getState(L"Poll Manager") == WATCHDOG_THREAD_NOT_RESPONDING) &&
+                (logLinesContaining(L"Watchdog thread started") == 1u) && (logLinesContaining(L"Watchdog thread terminated") == 1u);
+      exit(ok ? 0 : 1);
+   };
+   EXPECT_EXIT(shutDownAndCheck(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
