@@ -1,0 +1,104 @@
+#include "child-process.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+std::string Program()
+{
+   return ProgramPath("OVENCPASSWD_PROGRAM");
+}
+
+// The encrypted text, without its line end; fails the test on any other outcome.
+std::string Encrypt(const std::vector<std::string> &args, const std::string &input = "",
+                    const std::map<std::string, std::string> &environment = {})
+{
+   ChildResult result = RunChild(Program(), args, input, environment);
+   EXPECT_EQ(result.exitCode, 0) << result.errors;
+   EXPECT_EQ(result.output.rfind("ovenc1:", 0), 0u) << result.output;
+   if (result.output.empty() || result.output.back() != '\n')
+   {
+      ADD_FAILURE() << "no line end: " << result.output;
+      return result.output;
+   }
+   return result.output.substr(0, result.output.size() - 1);
+}
+
+std::string Decrypted(const std::string &password)
+{
+   return "Decrypted: \"" + password + "\"\n";
+}
+} // namespace
+
+TEST(EncPasswd, RoundTripWithLogin)
+{
+   // Long passwords are kept whole, and each run uses a new salt.
+   for (const std::string &password : std::vector<std::string>{"", "s3cret", "pässwörd", std::string(300, 'x')})
+   {
+      std::string encrypted = Encrypt({"admin", password});
+      EXPECT_NE(encrypted, Encrypt({"admin", password}));
+      ChildResult result = RunChild(Program(), {"-z", "admin", encrypted});
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.output, Decrypted(password));
+   }
+}
+
+TEST(EncPasswd, PasswordFromPipeTakesOneLine)
+{
+   std::string encrypted = Encrypt({"admin"}, "piped password\nnext line\n");
+   EXPECT_EQ(RunChild(Program(), {"-z", "admin", encrypted}).output, Decrypted("piped password"));
+
+   // A closed input gives an empty password, as the terminal read does.
+   EXPECT_EQ(RunChild(Program(), {"-z", "admin", Encrypt({"admin"})}).output, Decrypted(""));
+}
+
+TEST(EncPasswd, WrongLoginIsRefused)
+{
+   ChildResult result = RunChild(Program(), {"-z", "operator", Encrypt({"admin", "pw"})});
+   EXPECT_EQ(result.exitCode, 1);
+   EXPECT_EQ(result.output, "");
+   EXPECT_NE(result.errors.find("cannot be decrypted"), std::string::npos);
+}
+
+TEST(EncPasswd, AgentSecretUsesItsLoginSetting)
+{
+   std::string encrypted = Encrypt({"-a", "agent-pw"});
+   EXPECT_EQ(RunChild(Program(), {"-a", "-z", encrypted}).output, Decrypted("agent-pw"));
+   EXPECT_EQ(RunChild(Program(), {"-z", "secret", encrypted}).output, Decrypted("agent-pw"));
+
+   std::map<std::string, std::string> site = {{"ORVANE_AGENT_SECRET_LOGIN", "site-login"}};
+   std::string siteEncrypted = Encrypt({"-a"}, "typed\n", site);
+   EXPECT_EQ(RunChild(Program(), {"-a", "-z", siteEncrypted}, "", site).output, Decrypted("typed"));
+   EXPECT_EQ(RunChild(Program(), {"-a", "-z", siteEncrypted}).exitCode, 1);
+}
+
+TEST(EncPasswd, TextsAndExitCodes)
+{
+   const std::string help = "Usage: ovencpasswd [<options>] <login> [<password>]\n"
+                            "       ovencpasswd [<options>] -a [<password>]\n"
+                            "Valid options are:\n"
+                            "   -a           : Encrypt agent's secret.\n"
+                            "   -h           : Display help and exit.\n"
+                            "   -v           : Display version and exit.\n"
+                            "\n"
+                            "NOTE: If password is not provided it will be requested from terminal.\n";
+   struct Case
+   {
+      std::vector<std::string> args;
+      int exitCode;
+      std::string output;
+   } cases[] = {
+       {{"-h"}, 0, help},
+       {{"-v"}, 0, std::string("Orvane Password Encryption Tool Version ") + getenv("ORVANE_VERSION") + "\n"},
+       {{}, 1, help},
+       {{"-z"}, 1, help},
+       {{"-z", "admin"}, 1, "Encrypted password is not provided\n"},
+       {{"-a", "-z"}, 1, "Encrypted password is not provided\n"},
+       {{"-q", "admin"}, 1, ""},
+   };
+   for (const Case &c : cases)
+   {
+      ChildResult result = RunChild(Program(), c.args);
+      EXPECT_EQ(result.exitCode, c.exitCode) << testing::PrintToString(c.args);
+      EXPECT_EQ(result.output, c.output) << testing::PrintToString(c.args);
+   }
+}
