@@ -48,19 +48,20 @@ static void ReadPassword(char *password, size_t size)
    struct termios saved;
    if (terminal)
    {
-      fputs("Password: ", stderr);
-      fflush(stderr);
+      // Echo goes off before the prompt, so keys typed at once stay hidden.
       tcgetattr(STDIN_FILENO, &saved);
       struct termios silent = saved;
       silent.c_lflag &= ~ECHO;
-      tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+      tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+      fputs("Password: ", stderr);
+      fflush(stderr);
    }
    if (fgets(password, static_cast<int>(size), stdin) == nullptr)
       password[0] = 0;
    password[strcspn(password, "\r\n")] = 0;
    if (terminal)
    {
-      tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+      tcsetattr(STDIN_FILENO, TCSANOW, &saved);
       fputc('\n', stderr);
    }
 }

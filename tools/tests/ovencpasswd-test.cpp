@@ -1,5 +1,9 @@
 #include "child-process.h"
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -101,4 +105,47 @@ TEST(EncPasswd, TextsAndExitCodes)
       EXPECT_EQ(result.exitCode, c.exitCode) << testing::PrintToString(c.args);
       EXPECT_EQ(result.output, c.output) << testing::PrintToString(c.args);
    }
+}
+
+// On a terminal the password is asked for and not echoed.
+TEST(EncPasswd, TerminalPromptHidesThePassword)
+{
+   int master;
+   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+   ASSERT_GE(pid, 0);
+   if (pid == 0)
+   {
+      std::string program = Program();
+      execl(program.c_str(), program.c_str(), "admin", static_cast<char *>(nullptr));
+      _exit(127);
+   }
+
+   std::string output;
+   bool prompted = false;
+   struct pollfd fd = {master, POLLIN, 0};
+   while (poll(&fd, 1, 30000) > 0)
+   {
+      char buffer[1024];
+      ssize_t count = read(master, buffer, sizeof(buffer));
+      if (count <= 0)
+         break;
+      output.append(buffer, count);
+      if (!prompted && output.find("Password: ") != std::string::npos)
+      {
+         // Echo is switched off before the prompt is flushed, so keys typed now are not shown.
+         prompted = true;
+         ASSERT_EQ(write(master, "typed-secret\n", 13), 13);
+      }
+   }
+   close(master);
+   int status;
+   waitpid(pid, &status, 0);
+   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+   EXPECT_TRUE(prompted) << output;
+   EXPECT_EQ(output.find("typed-secret"), std::string::npos) << output;
+
+   size_t start = output.find("ovenc1:");
+   ASSERT_NE(start, std::string::npos) << output;
+   std::string encrypted = output.substr(start, output.find_first_of("\r\n", start) - start);
+   EXPECT_EQ(RunChild(Program(), {"-z", "admin", encrypted}).output, Decrypted("typed-secret"));
 }
