@@ -1,4 +1,5 @@
 #include "dbmgr.h"
+#include <ovm-metadata.h>
 #include <ovterminal.h>
 #include <ovunicode.h>
 #include <cstring>
@@ -6,9 +7,6 @@
 #include <cwctype>
 #include <dlfcn.h>
 #include <memory>
-
-#define MODULE_NAME_OFFSET 24
-#define MODULE_NAME_SIZE 64
 
 namespace
 {
@@ -69,16 +67,16 @@ bool SplitEntry(const String &line, String *entry)
 
 void TakeModuleName(ServerModule *module, const String &entry)
 {
-   const char *metadata = static_cast<const char *>(dlsym(module->handle, "OVM_metadata"));
+   auto metadata = static_cast<const OVM_METADATA *>(dlsym(module->handle, "OVM_metadata"));
    if (metadata == nullptr)
    {
       wcsncpy(module->name, entry.cstr(), MAX_PATH - 1);
       module->name[MAX_PATH - 1] = 0;
       return;
    }
-   char name[MODULE_NAME_SIZE + 1];
-   memcpy(name, metadata + MODULE_NAME_OFFSET, MODULE_NAME_SIZE);
-   name[MODULE_NAME_SIZE] = 0;
+   char name[sizeof(metadata->name) + 1];
+   memcpy(name, metadata->name, sizeof(metadata->name));
+   name[sizeof(metadata->name)] = 0;
    wchar_t *wideName = WideStringFromMBString(name);
    wcsncpy(module->name, wideName, MAX_PATH - 1);
    module->name[MAX_PATH - 1] = 0;

@@ -1,13 +1,10 @@
 // A server module that keeps tables of its own and exports every database hook.
+#include <ovm-metadata.h>
+
+DEFINE_MODULE_METADATA("TESTHOOKS", "Orvane")
+
 extern "C"
 {
-   struct ModuleMetadata
-   {
-      char header[24];
-      char name[64];
-   };
-   __attribute__((visibility("default"))) ModuleMetadata OVM_metadata = {"", "TESTHOOKS"};
-
    static const wchar_t *s_tables[] = {L"test_hooks_data", L"test_hooks_log", nullptr};
 
    __attribute__((visibility("default"))) bool OVM_CheckDB()
