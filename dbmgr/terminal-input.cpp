@@ -4,42 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <ovterminal.h>
-#include <termios.h>
 #include <unistd.h>
-
-namespace
-{
-// Turns off echo (and, for single keys, line buffering) while alive, and
-// restores the terminal as it was. Does nothing when input is not a terminal.
-class TerminalMode
-{
-   struct termios m_saved;
-   bool m_changed = false;
-
- public:
-   explicit TerminalMode(bool singleKey)
-   {
-      if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &m_saved) != 0)
-         return;
-      struct termios mode = m_saved;
-      mode.c_lflag &= ~ECHO;
-      if (singleKey)
-      {
-         mode.c_lflag &= ~ICANON;
-         mode.c_cc[VMIN] = 1;
-         mode.c_cc[VTIME] = 0;
-      }
-      m_changed = (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0);
-   }
-   ~TerminalMode()
-   {
-      if (m_changed)
-         tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
-   }
-   TerminalMode(const TerminalMode &) = delete;
-   TerminalMode &operator=(const TerminalMode &) = delete;
-};
-} // namespace
 
 bool IsStandardInputTerminal()
 {
@@ -53,7 +18,7 @@ bool ReadPassword(const wchar_t *prompt, wchar_t *buffer, size_t size)
    char line[1024];
    bool received;
    {
-      TerminalMode mode(false);
+      TerminalInputMode mode(false);
       received = (fgets(line, sizeof(line), stdin) != nullptr);
    }
    WriteToTerminalEx(L"\n");
@@ -72,7 +37,7 @@ void WaitForAnyKey()
 {
    WriteToTerminalEx(L"\n***** PRESS ANY KEY TO CONTINUE *****\n");
    fflush(stdout);
-   TerminalMode mode(true);
+   TerminalInputMode mode(true);
    char key;
    // One read: a key, the end of input or an error all end the pause.
    [[maybe_unused]] ssize_t bytes = read(STDIN_FILENO, &key, 1);

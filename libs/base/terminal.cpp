@@ -3,6 +3,7 @@
 #include "ovstring.h"
 
 #include <cstdio>
+#include <termios.h>
 #include <unistd.h>
 
 static FastMutex s_terminalLock;
@@ -58,4 +59,28 @@ void WriteToTerminalEx(const wchar_t *format, ...)
    va_start(args, format);
    WriteToTerminalExV(format, args);
    va_end(args);
+}
+
+TerminalInputMode::TerminalInputMode(bool singleKey) : m_saved(new termios)
+{
+   termios *saved = static_cast<termios *>(m_saved);
+   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, saved) != 0)
+      return;
+   termios mode = *saved;
+   mode.c_lflag &= ~ECHO;
+   if (singleKey)
+   {
+      mode.c_lflag &= ~ICANON;
+      mode.c_cc[VMIN] = 1;
+      mode.c_cc[VTIME] = 0;
+   }
+   m_changed = (tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0);
+}
+
+TerminalInputMode::~TerminalInputMode()
+{
+   termios *saved = static_cast<termios *>(m_saved);
+   if (m_changed)
+      tcsetattr(STDIN_FILENO, TCSANOW, saved);
+   delete saved;
 }

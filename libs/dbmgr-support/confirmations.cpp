@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <termios.h>
 #include <unistd.h>
 
 static bool s_guiMode = false;
@@ -36,21 +35,17 @@ static const int CONTROL_D = 4;
 // One keystroke without echo and without waiting for a line end.
 static int ReadKeystroke()
 {
-   struct termios saved;
-   if (tcgetattr(STDIN_FILENO, &saved) != 0)
-      return END_OF_INPUT;
-   struct termios raw = saved;
-   raw.c_lflag &= ~(ICANON | ECHO);
-   raw.c_cc[VMIN] = 1;
-   raw.c_cc[VTIME] = 0;
-   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
    unsigned char ch;
    ssize_t n;
-   do
    {
-      n = read(STDIN_FILENO, &ch, 1);
-   } while (n < 0 && errno == EINTR);
-   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+      TerminalInputMode mode(true);
+      if (!mode.changed())
+         return END_OF_INPUT;
+      do
+      {
+         n = read(STDIN_FILENO, &ch, 1);
+      } while (n < 0 && errno == EINTR);
+   }
    if (n != 1 || ch == CONTROL_D)
       return END_OF_INPUT;
    return ch;

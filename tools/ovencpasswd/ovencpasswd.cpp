@@ -1,6 +1,7 @@
 // Turns a password into the encrypted text form that configuration files and
 // the agent accept, and (with a hidden option) back, so operators need not
 // keep passwords in plain sight.
+#include <ovterminal.h>
 #include <ovgetopt.h>
 #include <ovinit.h>
 #include <ovsecret.h>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,26 +44,18 @@ static const char *AgentSecretLogin()
 static void ReadPassword(char *password, size_t size)
 {
    password[0] = 0;
-   bool terminal = isatty(STDIN_FILENO);
-   struct termios saved;
-   if (terminal)
+   // Echo goes off before the prompt, so keys typed at once stay hidden.
+   TerminalInputMode mode(false);
+   if (mode.changed())
    {
-      // Echo goes off before the prompt, so keys typed at once stay hidden.
-      tcgetattr(STDIN_FILENO, &saved);
-      struct termios silent = saved;
-      silent.c_lflag &= ~ECHO;
-      tcsetattr(STDIN_FILENO, TCSANOW, &silent);
       fputs("Password: ", stderr);
       fflush(stderr);
    }
    if (fgets(password, static_cast<int>(size), stdin) == nullptr)
       password[0] = 0;
    password[strcspn(password, "\r\n")] = 0;
-   if (terminal)
-   {
-      tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+   if (mode.changed())
       fputc('\n', stderr);
-   }
 }
 
 static int Encrypt(const char *login, const char *passwordArgument)
