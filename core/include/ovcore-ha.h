@@ -1,0 +1,71 @@
+// High-availability settings and status: the "CLUSTER" section of the
+// configuration file and the few questions the rest of the server asks about
+// the cluster (cluster mode, fencing, the gap between record IDs, the journal
+// retention, the lease holder). Outside cluster mode every answer is that of
+// a server running alone: not fenced, gap 0, no lease manager, no active
+// server address.
+//
+// Thread-safety: HALoadConfig runs once on the main thread before any other
+// thread asks; the settings are constant afterwards. The fenced flag is
+// atomic and, once set, stays set for the life of the process. The lease
+// manager is stored and cleared by the cluster controller only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class HALeaseManager;
+
+// Exit code of a process that leaves the active role without a clean
+// shutdown; the service manager restarts it into standby.
+#define HA_EXIT_CODE_RESTART_STANDBY 94
+
+struct HAClusterConfig
+{
+   bool clusterMode;
+   wchar_t nodeName[64];
+   wchar_t nodeAddress[256];
+   wchar_t peerAddress[256]; // empty: the peer channel only accepts connections
+   uint16_t peerPort;        // 0: the same port as channelPort
+   uint16_t channelPort;
+   uint32_t leaseRefreshInterval; // seconds
+   uint32_t leaseValidity;        // seconds
+   uint32_t fenceMargin;          // seconds
+   uint32_t journalRetentionTime; // seconds
+   bool enableDataCollectionFeed;
+   wchar_t onPromoteCommand[260];
+   wchar_t onDemoteCommand[260];
+
+   // The port the peer channel dials on the other node.
+   uint16_t effectivePeerPort() const { return (peerPort != 0) ? peerPort : channelPort; }
+};
+
+// Reads and checks the "CLUSTER" section of g_serverConfig; the database
+// syntax (g_dbSyntax) must be known. False, with the reason logged, stops
+// the start-up.
+bool HALoadConfig();
+const HAClusterConfig &HAGetConfig();
+
+bool HAIsClusterMode();
+// What ID counters rebased at activation add to the highest ID found, so
+// that records written by the previous active node in its last transactions
+// cannot collide with new ones.
+uint32_t HAGetRecordIdGap();
+uint32_t HAGetJournalRetentionTime();
+const wchar_t *HAGetNodeName();
+const wchar_t *HAGetNodeAddress();
+
+bool HAIsFenced();
+// Lets the lease manager fence the node if its deadline has passed, then
+// answers whether the node is fenced. Writers call it before touching the
+// database.
+bool HACheckFence();
+// Set by the controller's fence hook and by a failed activation.
+void HASetFenced();
+
+// Null outside cluster mode. The lease manager stays owned by the controller,
+// which clears it here before destroying it.
+HALeaseManager *HAGetLeaseManager();
+void HASetLeaseManager(HALeaseManager *manager);
+// The lease holder's address, cut to size; empty outside cluster mode.
+void HAGetActiveServerAddress(wchar_t *buffer, size_t size);

@@ -1,0 +1,17 @@
+#include "ha-lease.h"
+
+HALeaseManager::HALeaseManager() : m_status{}
+{
+}
+
+bool HALeaseManager::checkFence()
+{
+   return m_state == HALeaseState::FENCED;
+}
+
+void HALeaseManager::getStatus(HALeaseStatus *status) const
+{
+   FastLockGuard guard(m_statusLock);
+   *status = m_status;
+   status->state = m_state;
+}
