@@ -34,6 +34,18 @@ bool ReadConfigVariableFromDatabase(db_handle_t *hdb, const wchar_t *table, cons
    return found;
 }
 
+bool ExecuteValueNameStatement(db_handle_t *hdb, const wchar_t *sql, const wchar_t *name, const wchar_t *value)
+{
+   db_statement_t *stmt = DBPrepare(hdb, sql);
+   if (stmt == nullptr)
+      return false;
+   DBBind(stmt, 1, DB_SQLTYPE_TEXT, value, DB_BIND_STATIC);
+   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
+   bool success = DBExecute(stmt);
+   DBFreeStatement(stmt);
+   return success;
+}
+
 bool LoadConfigCache()
 {
    return LoadVariableCache(ConfigCache(), L"SELECT var_name,var_value FROM config");

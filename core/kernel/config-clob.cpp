@@ -41,15 +41,9 @@ static bool WriteCLOB(db_handle_t *hdb, const wchar_t *name, const wchar_t *valu
    if (!exists && !create)
       return false;
 
-   stmt = DBPrepare(hdb, exists ? L"UPDATE config_clob SET var_value=? WHERE var_name=?"
-                                : L"INSERT INTO config_clob (var_value,var_name) VALUES (?,?)");
-   if (stmt == nullptr)
-      return false;
-   DBBind(stmt, 1, DB_SQLTYPE_TEXT, value, DB_BIND_STATIC);
-   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
-   bool success = DBExecute(stmt);
-   DBFreeStatement(stmt);
-   return success;
+   return ExecuteValueNameStatement(hdb, exists ? L"UPDATE config_clob SET var_value=? WHERE var_name=?"
+                                                : L"INSERT INTO config_clob (var_value,var_name) VALUES (?,?)",
+                                    name, value);
 }
 
 bool ConfigWriteCLOB(const wchar_t *name, const wchar_t *value, bool create)

@@ -15,3 +15,6 @@ VariableCache &ConfigCache();
 // value goes to complete when not null. False when there is no such row.
 struct db_handle_t;
 bool ReadConfigVariableFromDatabase(db_handle_t *hdb, const wchar_t *table, const wchar_t *name, std::wstring *value);
+// Runs a statement whose first parameter is a variable's value and whose
+// second is its name (an UPDATE or INSERT of a name/value table).
+bool ExecuteValueNameStatement(db_handle_t *hdb, const wchar_t *sql, const wchar_t *name, const wchar_t *value);

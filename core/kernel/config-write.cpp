@@ -64,18 +64,6 @@ static bool ExecuteInsertOrUpsert(db_handle_t *hdb, const wchar_t *query, const 
    return success;
 }
 
-static bool ExecuteUpdate(db_handle_t *hdb, const wchar_t *name, const wchar_t *value)
-{
-   db_statement_t *stmt = DBPrepare(hdb, L"UPDATE config SET var_value=? WHERE var_name=?");
-   if (stmt == nullptr)
-      return false;
-   DBBind(stmt, 1, DB_SQLTYPE_TEXT, value, DB_BIND_STATIC);
-   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, name, DB_BIND_STATIC);
-   bool success = DBExecute(stmt);
-   DBFreeStatement(stmt);
-   return success;
-}
-
 static bool WriteVariable(db_handle_t *hdb, const wchar_t *name, const wchar_t *value, bool create, bool visible, bool needRestart)
 {
    if (create)
@@ -86,7 +74,7 @@ static bool WriteVariable(db_handle_t *hdb, const wchar_t *name, const wchar_t *
    }
    int exists = CheckVariableExists(hdb, L"config", name);
    if (exists == 1)
-      return ExecuteUpdate(hdb, name, value);
+      return ExecuteValueNameStatement(hdb, L"UPDATE config SET var_value=? WHERE var_name=?", name, value);
    if (exists == 0 && create)
       return ExecuteInsertOrUpsert(hdb, L"INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES (?,?,?,?)", name,
                                    value, visible, needRestart);
