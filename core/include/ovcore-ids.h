@@ -1,0 +1,62 @@
+// Unique identifiers that the server hands out itself: 41 numbered groups,
+// each a counter with a start value and a limit, moved past the largest
+// stored identifier at start-up (and again when a standby node activates).
+//
+// Thread-safety: one mutex guards every counter; CreateUniqueId may be
+// called from any thread once InitIdTable has run.
+#pragma once
+
+#include <cstdint>
+
+struct db_handle_t;
+
+// clang-format off
+#define IDG_NETWORK_OBJECT        0
+#define IDG_EVENT                 1
+#define IDG_ITEM                  2
+#define IDG_SNMP_TRAP             3
+#define IDG_ACTION                4
+#define IDG_THRESHOLD             5
+#define IDG_USER                  6
+#define IDG_USER_GROUP            7
+#define IDG_ALARM                 8
+#define IDG_ALARM_NOTE            9
+#define IDG_PACKAGE               10
+#define IDG_BUSINESS_SERVICE_TICKET 11
+#define IDG_OBJECT_TOOL           12
+#define IDG_SCRIPT                13
+#define IDG_AGENT_CONFIG          14
+#define IDG_GRAPH                 15
+#define IDG_AUTHTOKEN             16
+#define IDG_MAPPING_TABLE         17
+#define IDG_DCI_SUMMARY_TABLE     18
+#define IDG_ALARM_CATEGORY        19
+#define IDG_UA_MESSAGE            20
+#define IDG_RACK_ELEMENT          21
+#define IDG_PHYSICAL_LINK         22
+#define IDG_WEBSVC_DEFINITION     23
+#define IDG_OBJECT_CATEGORIES     24
+#define IDG_GEO_AREAS             25
+#define IDG_SSH_KEYS              26
+#define IDG_OBJECT_QUERIES        27
+#define IDG_BUSINESS_SERVICE_CHECK 28
+#define IDG_BUSINESS_SERVICE_RECORD 29
+#define IDG_MAINTENANCE_JOURNAL   30
+#define IDG_PACKAGE_DEPLOYMENT_JOB 31
+#define IDG_INCIDENT              32
+#define IDG_INCIDENT_COMMENT      33
+#define IDG_INCIDENT_ACTIVITY     34
+#define IDG_STORAGE_CLASS_MIGRATION 35
+#define IDG_TRUSTED_DEVICE        36
+#define IDG_CONNECTION_HISTORY    37
+#define IDG_AI_SAVED_PROMPT       38
+#define IDG_NETCONF_QUERY         39
+#define IDG_ROOM_ELEMENT          40
+#define NUMBER_OF_GROUPS          41
+// clang-format on
+
+bool InitIdTable();
+// 0 when the group is exhausted (logged on every such call).
+uint32_t CreateUniqueId(int group);
+void SaveFirstFreeDCIId(db_handle_t *hdb);
+void SaveIdCounters();

@@ -1,0 +1,55 @@
+// The server's life: the passive start-up (Initialize), the activation that
+// starts every worker (ActivateServer), the console loop that runs for the
+// life of the server (Main) and the ordered shutdown. Also the shutdown
+// reason and exit code, the registry of present components and the start-up
+// completion signal other threads wait on.
+//
+// Thread-safety: Initialize and Main run on the launcher's thread. Shutdown
+// runs on whichever thread asked for it; AF_SHUTDOWN is set exactly once.
+// The component registry is filled during start-up only and read without a
+// lock afterwards.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+class ThreadPool;
+class OVCPMessage;
+
+enum ShutdownReason : int32_t
+{
+   SHUTDOWN_DEFAULT = 0,
+   SHUTDOWN_FROM_CONSOLE = 1,
+   SHUTDOWN_FROM_REMOTE_CONSOLE = 2,
+   SHUTDOWN_BY_SIGNAL = 3,
+   SHUTDOWN_BY_SERVICE_MANAGER = 4
+};
+
+const wchar_t *GetShutdownReasonText(ShutdownReason reason);
+
+extern time_t g_serverStartTime;
+extern ThreadPool *g_mainThreadPool;
+extern ThreadPool *g_pollerThreadPool;
+extern ThreadPool *g_fileTransferThreadPool;
+
+// True when the server runs (or stands by in a cluster); false after logging
+// why it did not start. Never ends the process.
+bool Initialize();
+bool ActivateServer();
+// Shuts the connection pool down and unloads the database driver.
+void ShutdownDatabase();
+
+// Runs until the server stops; returns 0.
+int Main(void *arg);
+// Ends the process with the exit code unless AF_DAEMON is set.
+void Shutdown();
+void InitiateShutdownW(ShutdownReason reason);
+void FastShutdown(ShutdownReason reason);
+void SetServerExitCode(int code);
+int GetServerExitCode();
+
+void WaitForServerStartupCompletion();
+
+void RegisterComponent(const wchar_t *name);
+bool IsComponentRegistered(const wchar_t *name);
+void FillComponentsMessage(OVCPMessage *msg);
