@@ -122,13 +122,15 @@ static void WriteLockHolder()
    ConfigWriteInt(L"DBLockFlag", 0, true, false, false);
 }
 
-static void WriteUnlockedValues()
+// True when the status itself was written.
+static bool WriteUnlockedValues()
 {
    PooledConnection db;
-   ConfigWriteStr(db.get(), L"DBLockStatus", L"UNLOCKED", false, true, false);
+   bool unlocked = ConfigWriteStr(db.get(), L"DBLockStatus", L"UNLOCKED", false, true, false);
    ConfigWriteStr(db.get(), L"DBLockInfo", L"", false, true, false);
    ConfigWriteInt(db.get(), L"DBLockPID", 0, false, true, false);
    ConfigWriteInt(db.get(), L"DBLockFlag", 0, false, true, false);
+   return unlocked;
 }
 
 void UnlockDatabase()
@@ -192,9 +194,14 @@ static LockPass JudgeHolder(const std::wstring &status, std::wstring *holderText
    if (IsServerProcessRunning(static_cast<pid_t>(ParseLockNumber(pid))))
       return RefuseLiveHolder(status, *holderText);
 
-   // Removed even in cluster mode, where UnlockDatabase leaves the lock alone:
-   // otherwise the same stale lock would be found again and again.
-   WriteUnlockedValues();
+   // Removed even in cluster mode, where UnlockDatabase leaves the lock alone,
+   // and refused when it cannot be removed: otherwise the same stale lock
+   // would be found again and again.
+   if (!WriteUnlockedValues())
+   {
+      holderText->clear();
+      return LockPass::Refused;
+   }
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Stalled database lock removed");
    return LockPass::Restart;
 }

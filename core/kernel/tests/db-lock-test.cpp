@@ -11,7 +11,9 @@
 #include <ovconfig.h>
 #include <ovsrvflags.h>
 
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sys/wait.h>
@@ -150,6 +152,20 @@ TEST_F(DatabaseLockTest, OwnLockOfAServerThatIsGoneIsRemoved)
    }
 }
 
+TEST_F(DatabaseLockTest, StaleLockThatCannotBeRemovedStopsTheStartUp)
+{
+   if (CurrentBackend() != Backend::SQLite)
+      GTEST_SKIP() << "the write fault is made with an SQLite trigger";
+   holdLock(LocalLockHolderName(), UnusedPid());
+   ExecuteSQL(L"CREATE TRIGGER lock_status_read_only BEFORE UPDATE ON config WHEN NEW.var_name='DBLockStatus' "
+              L"BEGIN SELECT RAISE(ABORT, 'read only'); END");
+   LogCapture log;
+   EXPECT_FALSE(AcquireDatabaseLock());
+   ExecuteSQL(L"DROP TRIGGER lock_status_read_only");
+   EXPECT_EQ(log.count(L"Stalled database lock removed"), 0u);
+   EXPECT_EQ(log.count(L"Cannot lock database"), 1u) << log.dump();
+}
+
 TEST_F(DatabaseLockTest, OwnLockOfARunningServerIsKept)
 {
    // A forked child runs the same executable file as this process.
@@ -271,6 +287,41 @@ TEST(ServerProcess, OnlyAnotherProcessOfThisExecutableCounts)
    for (int i = 0; i < 500 && IsServerProcessRunning(child); i++)
       usleep(10000);
    EXPECT_FALSE(IsServerProcessRunning(child));
+   kill(child, SIGKILL);
+   waitpid(child, nullptr, 0);
+}
+// A server whose binary a package upgrade replaced still runs the same
+// program; the kernel names its executable "<path> (deleted)".
+TEST(ServerProcess, ReplacedExecutableOfTheSameNameStillCounts)
+{
+   char self[PATH_MAX];
+   ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+   ASSERT_GT(length, 0);
+   self[length] = 0;
+   char directory[] = "/tmp/ovlock-exe-XXXXXX";
+   ASSERT_NE(mkdtemp(directory), nullptr);
+   std::string copy = std::string(directory) + strrchr(self, '/');
+   ASSERT_EQ(system(("cp \"$(command -v sleep)\" " + copy).c_str()), 0);
+
+   pid_t child = fork();
+   ASSERT_NE(child, -1);
+   if (child == 0)
+   {
+      execl(copy.c_str(), copy.c_str(), "30", nullptr);
+      _exit(127);
+   }
+   std::string link = "/proc/" + std::to_string(child) + "/exe";
+   char target[PATH_MAX];
+   for (int i = 0; i < 500; i++)
+   {
+      ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+      if (n > 0 && std::string(target, n) == copy)
+         break;
+      usleep(10000);
+   }
+   unlink(copy.c_str());
+   rmdir(directory);
+   EXPECT_TRUE(IsServerProcessRunning(child));
    kill(child, SIGKILL);
    waitpid(child, nullptr, 0);
 }
