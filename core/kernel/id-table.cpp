@@ -71,56 +71,62 @@ static const IdGroup s_groups[NUMBER_OF_GROUPS] = {
    {L"Passive Room Elements", 1, 0xFFFFFFFE}};
 // clang-format on
 
+struct IdColumn
+{
+   const wchar_t *table;
+   const wchar_t *column;
+};
+
 struct IdSource
 {
    int group;
    const wchar_t *variable; // saved counter, or null
-   const wchar_t *columns;  // "table.column" pairs separated by blanks
+   IdColumn columns[3];     // unused entries have a null table
 };
 
 // clang-format off
 static const IdSource s_sources[] = {
-   {IDG_NETWORK_OBJECT, L"FirstFreeObjectId", L"object_properties.object_id"},
-   {IDG_EVENT, nullptr, L"event_cfg.event_code"},
-   {IDG_ITEM, L"FirstFreeDCIId", L"items.item_id dc_tables.item_id dci_delete_list.dci_id"},
-   {IDG_SNMP_TRAP, nullptr, L"snmp_trap_cfg.trap_id"},
-   {IDG_ACTION, nullptr, L"actions.action_id"},
-   {IDG_THRESHOLD, nullptr, L"thresholds.threshold_id dct_thresholds.id"},
-   {IDG_USER, nullptr, L"users.id"},
-   {IDG_USER_GROUP, nullptr, L"user_groups.id"},
-   {IDG_ALARM, L"FirstFreeAlarmId", L"alarms.alarm_id"},
-   {IDG_ALARM_NOTE, nullptr, L"alarm_notes.note_id"},
-   {IDG_PACKAGE, nullptr, L"agent_pkg.pkg_id"},
-   {IDG_BUSINESS_SERVICE_TICKET, nullptr, L"business_service_tickets.ticket_id"},
-   {IDG_OBJECT_TOOL, nullptr, L"object_tools.tool_id"},
-   {IDG_SCRIPT, nullptr, L"script_library.script_id"},
-   {IDG_AGENT_CONFIG, nullptr, L"agent_configs.config_id"},
-   {IDG_GRAPH, nullptr, L"graphs.graph_id"},
-   {IDG_AUTHTOKEN, nullptr, L"auth_tokens.id"},
-   {IDG_MAPPING_TABLE, nullptr, L"mapping_tables.id"},
-   {IDG_DCI_SUMMARY_TABLE, nullptr, L"dci_summary_tables.id"},
-   {IDG_ALARM_CATEGORY, nullptr, L"alarm_categories.id"},
-   {IDG_UA_MESSAGE, nullptr, L"user_agent_notifications.id"},
-   {IDG_RACK_ELEMENT, nullptr, L"rack_passive_elements.id"},
-   {IDG_ROOM_ELEMENT, nullptr, L"room_passive_elements.id"},
-   {IDG_PHYSICAL_LINK, nullptr, L"physical_links.id"},
-   {IDG_WEBSVC_DEFINITION, nullptr, L"websvc_definitions.id"},
-   {IDG_NETCONF_QUERY, nullptr, L"netconf_queries.id"},
-   {IDG_OBJECT_CATEGORIES, nullptr, L"object_categories.id"},
-   {IDG_GEO_AREAS, nullptr, L"geo_areas.id"},
-   {IDG_SSH_KEYS, nullptr, L"ssh_keys.id"},
-   {IDG_OBJECT_QUERIES, nullptr, L"object_queries.id"},
-   {IDG_BUSINESS_SERVICE_CHECK, nullptr, L"business_service_checks.id"},
-   {IDG_BUSINESS_SERVICE_RECORD, nullptr, L"business_service_downtime.record_id"},
-   {IDG_MAINTENANCE_JOURNAL, nullptr, L"maintenance_journal.record_id"},
-   {IDG_PACKAGE_DEPLOYMENT_JOB, L"FirstFreeDeploymentJobId", L"package_deployment_jobs.id"},
-   {IDG_INCIDENT, nullptr, L"incidents.id"},
-   {IDG_INCIDENT_COMMENT, nullptr, L"incident_comments.id"},
-   {IDG_INCIDENT_ACTIVITY, nullptr, L"incident_activity_log.id"},
-   {IDG_STORAGE_CLASS_MIGRATION, nullptr, L"dc_storage_class_migrations.id"},
-   {IDG_TRUSTED_DEVICE, nullptr, L"trusted_devices.id"},
-   {IDG_CONNECTION_HISTORY, nullptr, L"connection_history.record_id"},
-   {IDG_AI_SAVED_PROMPT, nullptr, L"ai_saved_prompts.id"}};
+   {IDG_NETWORK_OBJECT, L"FirstFreeObjectId", {{L"object_properties", L"object_id"}}},
+   {IDG_EVENT, nullptr, {{L"event_cfg", L"event_code"}}},
+   {IDG_ITEM, L"FirstFreeDCIId", {{L"items", L"item_id"}, {L"dc_tables", L"item_id"}, {L"dci_delete_list", L"dci_id"}}},
+   {IDG_SNMP_TRAP, nullptr, {{L"snmp_trap_cfg", L"trap_id"}}},
+   {IDG_ACTION, nullptr, {{L"actions", L"action_id"}}},
+   {IDG_THRESHOLD, nullptr, {{L"thresholds", L"threshold_id"}, {L"dct_thresholds", L"id"}}},
+   {IDG_USER, nullptr, {{L"users", L"id"}}},
+   {IDG_USER_GROUP, nullptr, {{L"user_groups", L"id"}}},
+   {IDG_ALARM, L"FirstFreeAlarmId", {{L"alarms", L"alarm_id"}}},
+   {IDG_ALARM_NOTE, nullptr, {{L"alarm_notes", L"note_id"}}},
+   {IDG_PACKAGE, nullptr, {{L"agent_pkg", L"pkg_id"}}},
+   {IDG_BUSINESS_SERVICE_TICKET, nullptr, {{L"business_service_tickets", L"ticket_id"}}},
+   {IDG_OBJECT_TOOL, nullptr, {{L"object_tools", L"tool_id"}}},
+   {IDG_SCRIPT, nullptr, {{L"script_library", L"script_id"}}},
+   {IDG_AGENT_CONFIG, nullptr, {{L"agent_configs", L"config_id"}}},
+   {IDG_GRAPH, nullptr, {{L"graphs", L"graph_id"}}},
+   {IDG_AUTHTOKEN, nullptr, {{L"auth_tokens", L"id"}}},
+   {IDG_MAPPING_TABLE, nullptr, {{L"mapping_tables", L"id"}}},
+   {IDG_DCI_SUMMARY_TABLE, nullptr, {{L"dci_summary_tables", L"id"}}},
+   {IDG_ALARM_CATEGORY, nullptr, {{L"alarm_categories", L"id"}}},
+   {IDG_UA_MESSAGE, nullptr, {{L"user_agent_notifications", L"id"}}},
+   {IDG_RACK_ELEMENT, nullptr, {{L"rack_passive_elements", L"id"}}},
+   {IDG_ROOM_ELEMENT, nullptr, {{L"room_passive_elements", L"id"}}},
+   {IDG_PHYSICAL_LINK, nullptr, {{L"physical_links", L"id"}}},
+   {IDG_WEBSVC_DEFINITION, nullptr, {{L"websvc_definitions", L"id"}}},
+   {IDG_NETCONF_QUERY, nullptr, {{L"netconf_queries", L"id"}}},
+   {IDG_OBJECT_CATEGORIES, nullptr, {{L"object_categories", L"id"}}},
+   {IDG_GEO_AREAS, nullptr, {{L"geo_areas", L"id"}}},
+   {IDG_SSH_KEYS, nullptr, {{L"ssh_keys", L"id"}}},
+   {IDG_OBJECT_QUERIES, nullptr, {{L"object_queries", L"id"}}},
+   {IDG_BUSINESS_SERVICE_CHECK, nullptr, {{L"business_service_checks", L"id"}}},
+   {IDG_BUSINESS_SERVICE_RECORD, nullptr, {{L"business_service_downtime", L"record_id"}}},
+   {IDG_MAINTENANCE_JOURNAL, nullptr, {{L"maintenance_journal", L"record_id"}}},
+   {IDG_PACKAGE_DEPLOYMENT_JOB, L"FirstFreeDeploymentJobId", {{L"package_deployment_jobs", L"id"}}},
+   {IDG_INCIDENT, nullptr, {{L"incidents", L"id"}}},
+   {IDG_INCIDENT_COMMENT, nullptr, {{L"incident_comments", L"id"}}},
+   {IDG_INCIDENT_ACTIVITY, nullptr, {{L"incident_activity_log", L"id"}}},
+   {IDG_STORAGE_CLASS_MIGRATION, nullptr, {{L"dc_storage_class_migrations", L"id"}}},
+   {IDG_TRUSTED_DEVICE, nullptr, {{L"trusted_devices", L"id"}}},
+   {IDG_CONNECTION_HISTORY, nullptr, {{L"connection_history", L"record_id"}}},
+   {IDG_AI_SAVED_PROMPT, nullptr, {{L"ai_saved_prompts", L"id"}}},};
 // clang-format on
 
 // Groups whose records the other node of a cluster may have written in its
@@ -170,18 +176,9 @@ static void RaiseFromSource(db_handle_t *hdb, const IdSource &source)
    if (source.variable != nullptr)
       RaiseCounter(source.group, ConfigReadULong(source.variable, s_freeIds[source.group]));
 
-   const wchar_t *pair = source.columns;
-   while (*pair != 0)
-   {
-      const wchar_t *end = wcschr(pair, L' ');
-      size_t length = (end != nullptr) ? static_cast<size_t>(end - pair) : wcslen(pair);
-      std::wstring text(pair, length);
-      size_t dot = text.find(L'.');
-      RaiseToStoredMaximum(hdb, source.group, text.substr(0, dot).c_str(), text.substr(dot + 1).c_str());
-      pair += length;
-      while (*pair == L' ')
-         pair++;
-   }
+   for (const IdColumn &c : source.columns)
+      if (c.table != nullptr)
+         RaiseToStoredMaximum(hdb, source.group, c.table, c.column);
 }
 
 bool InitIdTable()
