@@ -171,21 +171,11 @@ static LockPass JudgeHolder(const std::wstring &status, std::wstring *holderText
 
    if (ReadLockVariable(L"DBLockInfo", holderText) != VariableRead::Found)
       *holderText = L"<error>";
+   // A holder without a usable address recorded its host name instead.
    InetAddress address = InetAddress::parse(status.c_str());
-   bool onThisHost;
-   if (address.isValid())
-   {
-      if (!address.isValidUnicast())
-         return LockPass::Refused;
-      onThisHost = IsLocalAddress(address);
-   }
-   else
-   {
-      if (!IsLocalHostName(status))
-         return LockPass::Refused;
-      onThisHost = true;
-   }
-   if (!onThisHost)
+   if (address.isValid() ? !address.isValidUnicast() : !IsLocalHostName(status))
+      return LockPass::Refused;
+   if (address.isValid() && !IsLocalAddress(address))
       return RefuseLiveHolder(status, *holderText);
 
    std::wstring pid;
