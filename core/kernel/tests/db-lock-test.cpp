@@ -14,6 +14,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/wait.h>
@@ -301,7 +302,9 @@ TEST(ServerProcess, ReplacedExecutableOfTheSameNameStillCounts)
    char directory[] = "/tmp/ovlock-exe-XXXXXX";
    ASSERT_NE(mkdtemp(directory), nullptr);
    std::string copy = std::string(directory) + strrchr(self, '/');
-   ASSERT_EQ(system(("cp \"$(command -v sleep)\" " + copy).c_str()), 0);
+   const char *sleepProgram = std::filesystem::exists("/usr/bin/sleep") ? "/usr/bin/sleep" : "/bin/sleep";
+   std::filesystem::copy_file(sleepProgram, copy);
+   std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
 
    pid_t child = fork();
    ASSERT_NE(child, -1);
