@@ -1,9 +1,13 @@
 #include "launcher.h"
 
 #include <ovcore-config.h>
+#include <ovcore-dblock.h>
+#include <ovcore-server.h>
 #include <ovinit.h>
 #include <ovlog.h>
+#include <ovshutdown.h>
 #include <ovsrvflags.h>
+#include <ovterminal.h>
 
 #include <cstdio>
 
@@ -30,13 +34,23 @@ static int RunServiceManagerRequest(const LauncherOptions &options)
    return ServiceFunctionNotSupported("Service start");
 }
 
-// The core's start-up (Initialize, Main) is not part of this build, so the
-// launcher stops after the configuration steps and says why.
+// Console mode: a failed start-up leaves the log, the pool and the lock in
+// place, so they are released here before the process ends.
 static int StartCore()
 {
-   fprintf(stderr, "Orvane Core start-up is not built yet: the server cannot run with this build\n");
+   if (!Initialize())
+   {
+      WriteToTerminal(L"Orvane Core initialization failed\n");
+      InitiateProcessShutdown();
+      if (IsServerFlagSet(AF_DB_LOCKED))
+         UnlockDatabase();
+      ShutdownDatabase();
+      ovlog_close();
+      return EXIT_CODE_CORE_START_FAILED;
+   }
+   Main(nullptr);
    StopCrashHandler();
-   return EXIT_CODE_CORE_START_FAILED;
+   return 0;
 }
 
 int main(int argc, char *argv[])

@@ -1,4 +1,5 @@
 #include "event-builder.h"
+#include "ovcore-objects.h"
 
 EventBuilder &EventBuilder::param(const wchar_t *, const wchar_t *)
 {
@@ -12,5 +13,5 @@ bool EventBuilder::post()
 
 uint32_t GetSystemEventSourceId()
 {
-   return 0;
+   return (g_serverClusterObjectId != 0) ? g_serverClusterObjectId : g_dwMgmtNode;
 }

@@ -10,6 +10,12 @@
 // Server-generated event codes raised by the kernel.
 #define SYS_THREAD_HANG 20
 #define SYS_THREAD_RUNNING 21
+#define SYS_DB_CONNECTION_LOST 36
+#define SYS_DB_CONNECTION_RESTORED 37
+#define SYS_DB_QUERY_FAILED 52
+#define SYS_MAINTENANCE_MODE_ENTERED 78
+#define SYS_SERVER_STARTED 97
+#define SYS_PENDING_DATABASE_UPGRADE 171
 
 class EventBuilder
 {

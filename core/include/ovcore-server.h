@@ -15,6 +15,7 @@
 
 class ThreadPool;
 class OVCPMessage;
+struct json_t;
 
 enum ShutdownReason : int32_t
 {
@@ -53,3 +54,8 @@ void WaitForServerStartupCompletion();
 void RegisterComponent(const wchar_t *name);
 bool IsComponentRegistered(const wchar_t *name);
 void FillComponentsMessage(OVCPMessage *msg);
+// A new JSON array of the names in registration order (the caller's).
+json_t *ComponentsToJson();
+
+// Posts an event with that code and source object and no parameters.
+void PostSystemEvent(uint32_t eventCode, uint32_t sourceObjectId);

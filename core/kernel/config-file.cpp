@@ -56,8 +56,9 @@ CertificateFiles g_tunnelCertificate;
 
 Config g_serverConfig;
 
-// The audit log key is encrypted for this login in the file.
-static const char *AUDIT_LOG_KEY_LOGIN = "orvane";
+// The login for which "AuditLogKey" is encrypted in the file; a setting, so
+// that an installation need not share the login every installation knows.
+static char s_auditLogKeyLogin[64] = "orvane";
 
 static int32_t s_configDebugLevel = -1;
 static wchar_t *s_debugTags = nullptr;
@@ -68,6 +69,7 @@ static CertificateFiles s_tunnelFiles;
 // clang-format off
 static const OV_CFG_TEMPLATE s_serverTemplate[] = {
    {L"AuditLogKey", CT_MB_STRING, sizeof(g_auditLogKey), 0, g_auditLogKey, nullptr},
+   {L"AuditLogKeyLogin", CT_MB_STRING, sizeof(s_auditLogKeyLogin), 0, s_auditLogKeyLogin, nullptr},
    {L"BackgroundLogWriter", CT_BOOLEAN_FLAG_64, AF_BACKGROUND_LOG_WRITER, 0, &g_flags, nullptr},
    {L"CodePage", CT_MB_STRING, sizeof(g_szCodePage), 0, g_szCodePage, nullptr},
    {L"CreateCrashDumps", CT_BOOLEAN_FLAG_64, AF_CATCH_EXCEPTIONS, 0, &g_flags, nullptr},
@@ -262,7 +264,7 @@ bool LoadConfig(int *debugLevel)
       *debugLevel = s_configDebugLevel;
    ApplyDebugTags();
    DecryptPasswordW(g_szDbLogin, g_szDbPassword, g_szDbPassword, countof(g_szDbPassword));
-   DecryptPasswordA(AUDIT_LOG_KEY_LOGIN, g_auditLogKey, g_auditLogKey, sizeof(g_auditLogKey));
+   DecryptPasswordA(s_auditLogKeyLogin, g_auditLogKey, g_auditLogKey, sizeof(g_auditLogKey));
    ResolvePeerNodes();
    ApplyEnvironmentSection();
    if (success)

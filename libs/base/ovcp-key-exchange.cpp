@@ -19,8 +19,9 @@ const int s_cipherPreference[] = { OVCP_CIPHER_AES_256_GCM, OVCP_CIPHER_CHACHA20
 
 int ChooseCipher(uint32_t offered)
 {
+   uint32_t usable = offered & OVCPGetAllowedCiphers();
    for (int cipher : s_cipherPreference)
-      if (offered & (1u << cipher))
+      if (usable & (1u << cipher))
          return cipher;
    return -1;
 }
@@ -135,7 +136,7 @@ uint32_t AnswerKeyRequest(const OVCPMessage *request, std::shared_ptr<OVCPEncryp
 uint32_t AcceptSessionKey(const OVCPMessage *answer, std::shared_ptr<OVCPEncryptionContext> *context, EVP_PKEY *privateKey)
 {
    int cipher = answer->getFieldAsInt16(VID_CIPHER);
-   if (!answer->isFieldExist(VID_CIPHER) || cipher < 0 || cipher >= 32 || (OVCP_SUPPORTED_CIPHERS & (1u << cipher)) == 0)
+   if (!answer->isFieldExist(VID_CIPHER) || cipher < 0 || cipher >= 32 || (OVCPGetAllowedCiphers() & (1u << cipher)) == 0)
       return OVCP_KEY_EXCHANGE_NO_CIPHERS;
    size_t wrappedSize;
    const uint8_t *wrapped = answer->getBinaryFieldPtr(VID_SESSION_KEY, &wrappedSize);
@@ -154,7 +155,7 @@ uint32_t AcceptSessionKey(const OVCPMessage *answer, std::shared_ptr<OVCPEncrypt
 void PrepareKeyRequestMsg(OVCPMessage *msg, EVP_PKEY *serverKey, bool useX509Format)
 {
    msg->setCode(CMD_REQUEST_SESSION_KEY);
-   msg->setField(VID_SUPPORTED_ENCRYPTION, static_cast<uint32_t>(OVCP_SUPPORTED_CIPHERS));
+   msg->setField(VID_SUPPORTED_ENCRYPTION, OVCPGetAllowedCiphers());
    uint8_t *der = nullptr;
    int size = useX509Format ? i2d_PUBKEY(serverKey, &der) : i2d_PublicKey(serverKey, &der);
    if (size > 0)

@@ -30,6 +30,7 @@
 
 #include "ovarray.h"
 #include "ovstrlist.h"
+#include <functional>
 #include <memory>
 
 // Kinds of template rows (stable numbers: drivers are built separately).
@@ -197,6 +198,13 @@ public:
 
    // The tree as an XML document below the given top element.
    String createXml(const char *topTag = "config") const;
+
+   // The tree as text lines for a log: each entry on its own line, indented
+   // three blanks per level, "name = value" once per value. Values of the
+   // entries that isSecret accepts (by entry name) are written as "********",
+   // so passwords and keys never reach the output.
+   void print(const std::function<void(const wchar_t *line)> &output,
+              const std::function<bool(const wchar_t *name)> &isSecret = nullptr) const;
 
    const StringList &getErrors() const { return m_errors; }
    void addError(const wchar_t *file, int line, const wchar_t *format, ...);

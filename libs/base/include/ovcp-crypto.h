@@ -41,9 +41,16 @@ typedef struct evp_cipher_st EVP_CIPHER;
 #define OVCP_CIPHER_CHACHA20_POLY1305 1
 #define OVCP_SUPPORTED_CIPHERS        ((1 << OVCP_CIPHER_AES_256_GCM) | (1 << OVCP_CIPHER_CHACHA20_POLY1305))
 
-// Names of the supported ciphers that this process can run, joined by ", "
+// Names of the allowed ciphers that this process can run, joined by ", "
 // (programs print them with their version); empty when none can.
 String OVCPGetSupportedCiphersAsText();
+
+// Limits the ciphers that key exchanges offer and accept to the bits of the
+// mask (all supported ones until called). False when no allowed cipher can
+// run in this process; the mask is kept anyway.
+bool InitCryptoLib(uint32_t allowedCiphers);
+// Supported ciphers within the mask of InitCryptoLib.
+uint32_t OVCPGetAllowedCiphers();
 
 #define OVCP_SESSION_KEY_LENGTH 32
 #define OVCP_AUTH_TAG_LENGTH    16

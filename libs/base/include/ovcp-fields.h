@@ -32,6 +32,7 @@
 #define VID_EXECUTION_RESULT                 327
 #define VID_NUM_ELEMENTS                     361
 #define VID_PRIMARY_NAME                     397
+#define VID_NUM_COMPONENTS                   560
 #define VID_SCHEDULED_TASK_COUNT             521
 #define VID_SCHEDULED_TASK_ID                522
 #define VID_TASK_HANDLER                     523

@@ -1,0 +1,17 @@
+#include "ovcore-ai.h"
+
+void InitAIAssistant()
+{
+}
+
+void LoadChatBots()
+{
+}
+
+void ShutdownChatBots()
+{
+}
+
+void ShutdownAIMessageManager()
+{
+}

@@ -1,0 +1,18 @@
+#include "ovcore-business.h"
+
+void LoadObservationPointHosts()
+{
+}
+
+bool LoadPhysicalLinks()
+{
+   return true;
+}
+
+void LoadAssetManagementSchema()
+{
+}
+
+void InitTrafficConnectors()
+{
+}

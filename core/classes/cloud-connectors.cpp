@@ -1,0 +1,5 @@
+#include "ovcore-classes.h"
+
+void InitCloudConnectors()
+{
+}

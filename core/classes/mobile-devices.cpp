@@ -1,0 +1,10 @@
+#include "ovcore-classes.h"
+
+void InitMobileDeviceSessions()
+{
+}
+
+THREAD StartMobileDeviceListener()
+{
+   return INVALID_THREAD_HANDLE;
+}

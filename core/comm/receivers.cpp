@@ -1,0 +1,45 @@
+#include "ovcore-comm.h"
+
+void LoadTrapMappings()
+{
+}
+
+void StartSnmpTrapReceiver()
+{
+}
+
+void StopSnmpTrapReceiver()
+{
+}
+
+void StartSNMPAgent()
+{
+}
+
+void StopSNMPAgent()
+{
+}
+
+void StartSyslogServer()
+{
+}
+
+void StopSyslogServer()
+{
+}
+
+void StartWindowsEventProcessing()
+{
+}
+
+void StopWindowsEventProcessing()
+{
+}
+
+void StartOtelLogProcessing()
+{
+}
+
+void StopOtelLogProcessing()
+{
+}

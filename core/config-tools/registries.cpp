@@ -1,0 +1,29 @@
+#include "ovcore-config-tools.h"
+
+void LoadGeoAreas()
+{
+}
+
+void LoadMappingTables()
+{
+}
+
+void LoadUserAgentNotifications()
+{
+}
+
+void LoadNetconfQueryDefinitions()
+{
+}
+
+void ImportConfigurationFiles(bool)
+{
+}
+
+void ScheduleAlarmSummaryEmail()
+{
+}
+
+void StartReportingServerConnector()
+{
+}

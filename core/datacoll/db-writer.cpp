@@ -1,0 +1,9 @@
+#include "ovcore-datacoll.h"
+
+void StartDBWriter()
+{
+}
+
+void StopDBWriter()
+{
+}

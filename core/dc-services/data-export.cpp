@@ -1,0 +1,9 @@
+#include "ovcore-dc-services.h"
+
+void InitDataExport()
+{
+}
+
+void LoadWebServiceDefinitions()
+{
+}

@@ -1,0 +1,17 @@
+#include "ovcore-dc-services.h"
+
+void LoadPerfDataStorageDrivers()
+{
+}
+
+void ShutdownPerfDataStorageDrivers()
+{
+}
+
+void InitStorageClassMigration()
+{
+}
+
+void ShutdownStorageClassMigration()
+{
+}

@@ -1,0 +1,23 @@
+#include "ovcore-events.h"
+
+bool InitEventSubsystem()
+{
+   return true;
+}
+
+void ShutdownEventSubsystem()
+{
+}
+
+THREAD StartEventProcessor()
+{
+   return INVALID_THREAD_HANDLE;
+}
+
+void StopEventProcessor()
+{
+}
+
+void StartISCListener()
+{
+}

@@ -1,0 +1,13 @@
+// Business services, assets and facilities used at activation: observation
+// point hosts, physical links, the asset schema and traffic connectors.
+// Until these are built they load nothing and register no component.
+//
+// Thread-safety: start-up thread only.
+#pragma once
+
+void LoadObservationPointHosts();
+// False, with the reason logged, stops the activation.
+bool LoadPhysicalLinks();
+void LoadAssetManagementSchema();
+// Registers the component "TRAFFIC" when a module offers a traffic connector.
+void InitTrafficConnectors();

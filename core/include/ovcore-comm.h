@@ -1,0 +1,34 @@
+// Device communication and receivers: the MIB tree, SSH keys, the SNMP trap,
+// syslog, Windows event and OpenTelemetry log receivers, the built-in SNMP
+// agent, agent tunnels and package deployment. Until these are built every
+// call loads, starts and stops nothing.
+//
+// Thread-safety: start calls run on the start-up thread, stop calls on the
+// shutdown thread.
+#pragma once
+
+#include <ovthread.h>
+
+void InitDeviceBackupInterface();
+void LoadMIBTree();
+void LoadSshKeys();
+void LoadTrapMappings();
+
+void StartSnmpTrapReceiver();
+void StopSnmpTrapReceiver();
+void StartSNMPAgent();
+void StopSNMPAgent();
+void StartSyslogServer();
+void StopSyslogServer();
+void StartWindowsEventProcessing();
+void StopWindowsEventProcessing();
+void StartOtelLogProcessing();
+void StopOtelLogProcessing();
+void StartPackageDeploymentManager();
+void StopPackageDeploymentManager();
+
+// True when no tunnel certificate is configured and self-signed ones were made.
+bool InitTunnelCertificates();
+// The agent tunnel listener ("TunnelListener"); the handle is joined at shutdown.
+THREAD StartTunnelListener();
+void CloseAgentTunnels();

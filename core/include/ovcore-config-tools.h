@@ -1,0 +1,26 @@
+// Configuration, tools and registries used at start-up: geo areas, mapping
+// tables, user agent notifications, NETCONF queries, the configuration import
+// of the templates folder, the alarm summary task, the reporting server
+// connector, and SQL script files run on database connections. Until the
+// registries are built they load nothing; SQL script files are run for real.
+//
+// Thread-safety: start-up thread, except ExecuteSQLCommandFile (any thread,
+// one connection per caller).
+#pragma once
+
+struct db_handle_t;
+
+void LoadGeoAreas();
+void LoadMappingTables();
+void LoadUserAgentNotifications();
+void LoadNetconfQueryDefinitions();
+// replace: existing elements are replaced by the imported ones.
+void ImportConfigurationFiles(bool replace);
+void ScheduleAlarmSummaryEmail();
+// The reporting server connector (detached).
+void StartReportingServerConnector();
+
+// Runs the statements of a UTF-8 file one by one (split at ";" outside
+// single quotes, trimmed, empty ones skipped); a failing statement is logged
+// and the rest still run. False when the file cannot be read.
+bool ExecuteSQLCommandFile(const wchar_t *path, db_handle_t *hdb);

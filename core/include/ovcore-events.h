@@ -1,0 +1,41 @@
+// Events, alarms and notifications: event templates and the processing
+// policy, the event processor, alarms, incidents, actions, notification
+// channels and event forwarders. Until these are built every load succeeds
+// with nothing loaded and nothing runs; events are posted through
+// EventBuilder (event-builder.h), which drops them for now.
+//
+// Thread-safety: init and start calls run on the start-up thread, shutdown
+// calls on the shutdown thread.
+#pragma once
+
+#include <ovthread.h>
+
+// False, with the reason logged, stops the activation.
+bool InitEventSubsystem();
+void ShutdownEventSubsystem();
+
+void LoadAlarmCategories();
+bool InitAlarmManager();
+void StartAlarmManagerThreads();
+void ShutdownAlarmManager();
+
+bool InitIncidentManager();
+void ShutdownIncidentManager();
+
+bool InitActions();
+void ShutdownActions();
+
+void LoadNotificationChannelDrivers();
+void LoadNotificationChannels();
+void ShutdownNotificationChannels();
+
+void InitEventForwarders();
+void ShutdownEventForwarders();
+
+// The main event processing thread; the handle is joined at shutdown after
+// StopEventProcessor.
+THREAD StartEventProcessor();
+// Queues the stop marker behind every event already queued.
+void StopEventProcessor();
+// The inter-server listener (detached).
+void StartISCListener();

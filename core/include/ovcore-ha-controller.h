@@ -1,0 +1,19 @@
+// The high-availability cluster controller, change journal and peer channel
+// as the start-up and shutdown use them. Until the cluster is built a
+// cluster node cannot start: the controller refuses with a logged error.
+//
+// Thread-safety: start-up and shutdown threads only.
+#pragma once
+
+#include <cstdint>
+
+// Sequence number of the newest journal entry; below 0 when it cannot be read.
+int64_t HAJournalComputeHead();
+// The standby applies journal batches from this watermark on.
+void HAChannelSetSyncHandler(int64_t initialWatermark);
+// False, with the reason logged, stops the start-up.
+bool HAStartController();
+void HAStopController();
+// Returns once no activation of this node is running.
+void HAWaitForActivation();
+void HAUpdateClusterObject();

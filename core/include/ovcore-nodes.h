@@ -1,0 +1,18 @@
+// Nodes and polling: the server's own node, well-known ports and the poll
+// manager. Until these are built there is no node (system events carry
+// source 0) and the poll manager is ready at once.
+//
+// Thread-safety: called on the start-up thread.
+#pragma once
+
+#include <ovmutex.h>
+#include <ovthread.h>
+
+// Finds or creates the server's own node object and sets g_dwMgmtNode (left
+// 0 when it cannot). False when the server has no node of its own; until
+// nodes exist the server runs without one and this reports success.
+bool EnsureLocalManagementNode();
+void LoadWellKnownPorts();
+// The poll manager ("PollManager"); it sets ready once its poller registry
+// can take polls. The handle is joined at shutdown.
+THREAD StartPollManager(Condition *ready);

@@ -1,0 +1,8 @@
+// The task scheduler: one-time and recurring tasks run by the scheduler
+// threads. Until the scheduler is built it starts and stops nothing.
+//
+// Thread-safety: start and stop run on the start-up and shutdown threads.
+#pragma once
+
+void InitializeTaskScheduler();
+void ShutdownTaskScheduler();

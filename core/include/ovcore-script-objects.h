@@ -1,0 +1,16 @@
+// The server's script library and persistent storage. Until these are built
+// the library is empty and persistent storage holds nothing.
+//
+// Thread-safety: load calls run on the start-up thread, save and shutdown
+// calls on the shutdown thread.
+#pragma once
+
+struct db_handle_t;
+
+void LoadScripts();
+void ValidateScripts();
+void ExecuteStartupScripts();
+
+void InitPersistentStorage();
+void SavePersistentStorage(db_handle_t *hdb, int watchdogIndex);
+void ShutdownPersistentStorage();

@@ -1,0 +1,29 @@
+// Users and security: users and groups, authentication methods and tokens,
+// the audit log, the server certificates and LDAP synchronisation. Until
+// these are built there are no users and no certificates; every load
+// succeeds with nothing loaded.
+//
+// Thread-safety: load and init calls run on the start-up thread, save and
+// shutdown calls on the shutdown thread.
+#pragma once
+
+typedef struct evp_pkey_st EVP_PKEY;
+struct db_handle_t;
+
+void Load2FAMethods();
+void InitUsers();
+// False, with the reason logged, stops the activation.
+bool LoadUsers();
+void LoadAuthenticationTokens();
+void InitAuditLog();
+void SaveUsers(db_handle_t *hdb, int watchdogIndex);
+void ShutdownUsers();
+
+// True when the configured server certificate was loaded; *key then holds
+// its private key (owned by the certificate store) or null when it has none.
+bool LoadServerCertificate(EVP_PKEY **key);
+void InitCertificates();
+void CleanupServerCertificates();
+
+// The LDAP synchronisation thread ("LDAPSync", detached).
+void StartLDAPSynchronization();

@@ -1,0 +1,255 @@
+// The activation: everything that makes a passively initialised server run,
+// in order. A failed step leaves what it started running; the caller stops
+// the process.
+#include "../events/event-builder.h"
+#include "ovcore-ai.h"
+#include "ovcore-business.h"
+#include "ovcore-classes.h"
+#include "ovcore-comm.h"
+#include "ovcore-config-tools.h"
+#include "ovcore-configvars.h"
+#include "ovcore-datacoll.h"
+#include "ovcore-dc-services.h"
+#include "ovcore-events.h"
+#include "ovcore-ha-controller.h"
+#include "ovcore-ha.h"
+#include "ovcore-housekeeper.h"
+#include "ovcore-metadata.h"
+#include "ovcore-modules.h"
+#include "ovcore-ndd.h"
+#include "ovcore-nodes.h"
+#include "ovcore-objects.h"
+#include "ovcore-scheduler.h"
+#include "ovcore-script-objects.h"
+#include "ovcore-security.h"
+#include "ovcore-server.h"
+#include "ovcore-sessions.h"
+#include "ovcore-statcoll.h"
+#include "ovcore-topology.h"
+#include "server-internal.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovsrvflags.h>
+#include <ovtext.h>
+#include <ovtime.h>
+
+#define DEBUG_TAG L"startup"
+
+ThreadPool *g_syncerThreadPool = nullptr;
+ThreadPool *g_discoveryThreadPool = nullptr;
+
+// The poll manager keeps this for its whole life, so it outlives the activation.
+static Condition s_pollManagerReady(true);
+
+void PostSystemEvent(uint32_t eventCode, uint32_t sourceObjectId)
+{
+   EventBuilder(eventCode, sourceObjectId).post();
+}
+
+static bool Fail(const wchar_t *message)
+{
+   ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"%ls", message);
+   return false;
+}
+
+static bool LoadUsersAndEvents()
+{
+   StartDBWriter();
+   InitAIAssistant();
+   Load2FAMethods();
+   InitUsers();
+   if (!LoadUsers())
+      return Fail(L"Unable to load users and user groups from database (probably database is corrupted)");
+   LoadAuthenticationTokens();
+   ovlog_debug_tag(DEBUG_TAG, 2, L"User accounts loaded");
+   InitAuditLog();
+
+   if (!InitEventSubsystem())
+      return false;
+   LoadAlarmCategories();
+   if (!HAIsClusterMode() && !InitAlarmManager())
+      return false;
+   StartAlarmManagerThreads();
+   if (!InitIncidentManager())
+      return false;
+   LoadGeoAreas();
+   LoadObjectCategories();
+   LoadSshKeys();
+   return true;
+}
+
+static bool LoadObjectModel()
+{
+   if (!HAIsClusterMode())
+   {
+      LoadNetworkDeviceDrivers();
+      InitObjects();
+      if (!LoadObjects())
+         return false;
+   }
+   ActivateObjectStore();
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Objects loaded and initialized");
+
+   if (!HAIsClusterMode())
+      InitClientSessionManager();
+   LoadObservationPointHosts();
+   if (!EnsureLocalManagementNode())
+      return Fail(L"Orvane server cannot create node object for itself - probably because platform subagent cannot be loaded (check above error messages, if any)");
+
+   HAUpdateClusterObject();
+   if (!InitActions())
+      return Fail(L"Unable to initialize actions");
+   return true;
+}
+
+static void LoadRegistries()
+{
+   LoadNotificationChannelDrivers();
+   LoadNotificationChannels();
+   LoadChatBots();
+   InitEventForwarders();
+   LoadMappingTables();
+   LoadUserAgentNotifications();
+}
+
+static void StartDataCollection()
+{
+   LoadPerfDataStorageDrivers();
+   LoadWebServiceDefinitions();
+   LoadNetconfQueryDefinitions();
+   InitDataCollector();
+   if (g_dbSyntax == DB_SYNTAX_TSDB && IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA))
+      InitStorageClassMigration();
+   LoadAssetManagementSchema();
+   LoadObjectQueries();
+}
+
+static void ImportConfigurationOnStartup()
+{
+   int mode = ConfigReadInt(L"Server.ImportConfigurationOnStartup", 1);
+   if (mode > 0)
+      ImportConfigurationFiles(mode == 2);
+}
+
+static void CreateActivationThreadPools()
+{
+   int syncerMaxSize = ConfigReadInt(L"ThreadPool.Syncer.MaxSize", 1);
+   if (syncerMaxSize > 1)
+   {
+      if (g_dbSyntax == DB_SYNTAX_MYSQL)
+         ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Parallel syncer is not supported on MySQL/MariaDB");
+      else
+         g_syncerThreadPool = ThreadPoolCreate(L"SYNCER", ConfigReadInt(L"ThreadPool.Syncer.BaseSize", 1), syncerMaxSize);
+   }
+   LoadTopologyExcludedSubnets();
+   g_discoveryThreadPool = ThreadPoolCreate(L"DISCOVERY", ConfigReadInt(L"ThreadPool.Discovery.BaseSize", 8),
+                                            ConfigReadInt(L"ThreadPool.Discovery.MaxSize", 64));
+}
+
+static void StartReceivers()
+{
+   LoadTrapMappings();
+   if (ConfigReadBoolean(L"SNMP.Traps.Enable", true))
+      StartSnmpTrapReceiver();
+   StartSNMPAgent();
+   StartSyslogServer();
+   StartWindowsEventProcessing();
+   StartOtelLogProcessing();
+}
+
+static void StartWorkerThreads(Condition *pollManagerReady)
+{
+   StartDiscoveryPoller();
+   g_serverThreads.syncer = StartObjectSyncer();
+   g_serverThreads.pollManager = StartPollManager(pollManagerReady);
+   StartHouseKeeper();
+   StartV5DataMigration();
+   g_serverThreads.eventProcessor = StartEventProcessor();
+
+   StartReceivers();
+
+   StartBeaconPoller();
+   if (ConfigReadBoolean(L"EnableISCListener", false))
+      StartISCListener();
+   if (ConfigReadBoolean(L"ReportingServer.Enable", false))
+      StartReportingServerConnector();
+   StartLDAPSynchronization();
+}
+
+static void StartListeners()
+{
+   g_serverThreads.tunnelListener = StartTunnelListener();
+   if (g_serverThreads.clientListener == INVALID_THREAD_HANDLE)
+      g_serverThreads.clientListener = StartClientListener();
+   InitMobileDeviceSessions();
+   g_serverThreads.mobileDeviceListener = StartMobileDeviceListener();
+   ActivateRestAPI();
+   StartPackageDeploymentManager();
+   ValidateScripts();
+}
+
+static void ReportPendingUpgrades(uint32_t eventSource)
+{
+   wchar_t pending[1024];
+   MetaDataReadStr(L"PendingOnlineUpgrades", pending, 1024, L"");
+   if (TrimW(pending)[0] == 0)
+      return;
+   ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Background database upgrade(s) pending - run \"ovdbmgr background-upgrade\" to complete");
+   PostSystemEvent(SYS_PENDING_DATABASE_UPGRADE, eventSource);
+}
+
+// Objects in maintenance lost their "maintenance entered" event when the
+// monitoring state was reset; without objects there is nothing to redo but
+// the reset mark itself.
+static void RegenerateMaintenanceModeEvents()
+{
+   if (!ConfigReadBoolean(L"Internal.MonitoringStateReset", false))
+      return;
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Monitoring state was reset, regenerating maintenance mode events");
+   ConfigDelete(L"Internal.MonitoringStateReset");
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Maintenance mode event regeneration completed");
+}
+
+bool ActivateServer()
+{
+   int64_t startTime = GetCurrentTimeMs();
+   SetServerActivated();
+
+   if (!LoadUsersAndEvents() || !LoadObjectModel())
+      return false;
+   LoadRegistries();
+   if (!LoadPhysicalLinks())
+      return Fail(L"Unable to load physical links");
+   StartDataCollection();
+   ImportConfigurationOnStartup();
+   CreateActivationThreadPools();
+
+   StartWorkerThreads(&s_pollManagerReady);
+   s_pollManagerReady.wait(INFINITE);
+   ovlog_debug_tag(DEBUG_TAG, 2, L"Poll manager initialized");
+
+   InitializeTaskScheduler();
+   UpdateTSDBAggregationPolicies();
+   CheckAggregationBackfill();
+   if (ConfigReadBoolean(L"Alarms.SummaryEmail.Enable", false))
+      ScheduleAlarmSummaryEmail();
+
+   StartListeners();
+   if (!IsServerFlagSet(AF_SHUTDOWN))
+      CallModulesServerStarted();
+   ExecuteStartupScripts();
+   g_serverThreads.statCollector = StartStatCollector();
+
+   SetServerFlag(AF_SERVER_INITIALIZED);
+   SetServerStartupCompleted();
+
+   uint32_t eventSource = GetSystemEventSourceId();
+   PostSystemEvent(SYS_SERVER_STARTED, eventSource);
+   ReportPendingUpgrades(eventSource);
+   RegenerateMaintenanceModeEvents();
+
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Server activation completed in %d milliseconds",
+                   static_cast<int>(GetCurrentTimeMs() - startTime));
+   return true;
+}

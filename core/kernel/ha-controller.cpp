@@ -1,0 +1,30 @@
+#include "ovcore-ha-controller.h"
+
+#include <ovlog.h>
+
+int64_t HAJournalComputeHead()
+{
+   return 0;
+}
+
+void HAChannelSetSyncHandler(int64_t)
+{
+}
+
+bool HAStartController()
+{
+   ovlog_write_tag(OVLOG_ERROR, L"ha", L"Cluster controller is not available in this build");
+   return false;
+}
+
+void HAStopController()
+{
+}
+
+void HAWaitForActivation()
+{
+}
+
+void HAUpdateClusterObject()
+{
+}

@@ -1,0 +1,9 @@
+#include "ovcore-housekeeper.h"
+
+void StartHouseKeeper()
+{
+}
+
+void StopHouseKeeper()
+{
+}

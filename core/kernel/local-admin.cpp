@@ -1,0 +1,5 @@
+#include "ovcore-localadmin.h"
+
+void LocalAdminListenerThread()
+{
+}

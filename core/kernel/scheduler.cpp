@@ -1,0 +1,9 @@
+#include "ovcore-scheduler.h"
+
+void InitializeTaskScheduler()
+{
+}
+
+void ShutdownTaskScheduler()
+{
+}

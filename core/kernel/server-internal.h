@@ -1,0 +1,75 @@
+// What the start-up, the activation and the shutdown hand to each other:
+// the threads and pools the activation starts, the server key, the
+// database driver, and the start-up steps that tests drive on their own.
+//
+// Thread-safety: written on the start-up thread before other threads use
+// them, read on the shutdown thread after those threads stopped.
+#pragma once
+
+#include <ovmutex.h>
+#include <ovthread.h>
+#include <ovthreadpool.h>
+
+#include <functional>
+
+typedef struct evp_pkey_st EVP_PKEY;
+struct db_driver_t;
+struct db_handle_t;
+
+// Schema version this server is built for; the database must match exactly.
+#define DB_SCHEMA_VERSION_MAJOR 70
+#define DB_SCHEMA_VERSION_MINOR 62
+
+// Joinable threads started by the activation; INVALID_THREAD_HANDLE when a
+// thread was not started.
+struct ServerThreads
+{
+   THREAD syncer = INVALID_THREAD_HANDLE;
+   THREAD pollManager = INVALID_THREAD_HANDLE;
+   THREAD eventProcessor = INVALID_THREAD_HANDLE;
+   THREAD tunnelListener = INVALID_THREAD_HANDLE;
+   THREAD clientListener = INVALID_THREAD_HANDLE;
+   THREAD mobileDeviceListener = INVALID_THREAD_HANDLE;
+   THREAD statCollector = INVALID_THREAD_HANDLE;
+};
+extern ServerThreads g_serverThreads;
+extern ThreadPool *g_syncerThreadPool;
+extern ThreadPool *g_discoveryThreadPool;
+
+// Set by the local administration interface once an operator gave the
+// database password that the configuration left as "?".
+extern Condition g_dbPasswordReceived;
+
+extern db_driver_t *g_dbDriver;
+// The server's RSA key for agent key exchanges; owned by the kernel unless
+// it came with the server certificate.
+extern EVP_PKEY *g_serverKey;
+void FreeServerKey();
+
+// The activation mark: set on entry to ActivateServer, so the shutdown can
+// tell an active server from a standby node.
+bool IsServerActivated();
+void SetServerActivated();
+void SetServerStartupCompleted();
+
+// Start-up steps.
+bool OpenServerLog();
+void LogStartupHeader();
+void LogHardwareId();
+bool LoadDatabaseDriver();
+db_handle_t *ConnectToDatabase();
+bool CheckDatabase(db_handle_t *hdb);
+bool StartConnectionPool(db_handle_t *hdb);
+bool PrepareDataDirectory(const wchar_t *dataDirectory);
+bool InitServerCryptography(const wchar_t *dataDirectory);
+void CreateServerThreadPools();
+void DestroyServerThreadPools();
+
+// Start-up pieces that tests reach directly.
+// True for configuration keys whose values must never be written out.
+bool IsSecretConfigKey(const wchar_t *name);
+void LogConfigTree();
+// The key from "server_key" in the folder, generated and saved (mode 0600)
+// when the file is missing or unusable. Null when no key could be made.
+// *saved is false when a new key could not be written.
+EVP_PKEY *LoadOrCreateServerKey(const wchar_t *dataDirectory, bool *saved);

@@ -1,0 +1,58 @@
+#include "ovcore-server.h"
+#include "server-internal.h"
+
+#include <atomic>
+
+time_t g_serverStartTime = 0;
+
+static std::atomic<int> s_exitCode{0};
+static std::atomic<bool> s_activated{false};
+// Manual reset: set once at the end of the activation and never reset.
+static Condition s_startupCompleted(true);
+
+const wchar_t *GetShutdownReasonText(ShutdownReason reason)
+{
+   switch (reason)
+   {
+      case SHUTDOWN_FROM_CONSOLE:
+         return L"from local console";
+      case SHUTDOWN_FROM_REMOTE_CONSOLE:
+         return L"from remote console";
+      case SHUTDOWN_BY_SIGNAL:
+         return L"by signal";
+      case SHUTDOWN_BY_SERVICE_MANAGER:
+         return L"by service manager";
+      default:
+         return L"due to unknown reason";
+   }
+}
+
+void SetServerExitCode(int code)
+{
+   s_exitCode = code;
+}
+
+int GetServerExitCode()
+{
+   return s_exitCode;
+}
+
+bool IsServerActivated()
+{
+   return s_activated;
+}
+
+void SetServerActivated()
+{
+   s_activated = true;
+}
+
+void SetServerStartupCompleted()
+{
+   s_startupCompleted.set();
+}
+
+void WaitForServerStartupCompletion()
+{
+   s_startupCompleted.wait(INFINITE);
+}

@@ -1,0 +1,236 @@
+// The ordered stop of the server: producers stop before their consumers, all
+// modified data reaches the database, and the database lock goes last, once
+// nothing writes any more. The fast form is for an operating system that is
+// going down and saves only what must not be lost.
+#include "ovcore-ai.h"
+#include "ovcore-comm.h"
+#include "ovcore-datacoll.h"
+#include "ovcore-dblock.h"
+#include "ovcore-dc-services.h"
+#include "ovcore-events.h"
+#include "ovcore-ha-controller.h"
+#include "ovcore-ha.h"
+#include "ovcore-housekeeper.h"
+#include "ovcore-ids.h"
+#include "ovcore-modules.h"
+#include "ovcore-objects.h"
+#include "ovcore-scheduler.h"
+#include "ovcore-script-env.h"
+#include "ovcore-script-objects.h"
+#include "ovcore-security.h"
+#include "ovcore-server.h"
+#include "ovcore-sessions.h"
+#include "ovcore-watchdog.h"
+#include "server-internal.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovshutdown.h>
+#include <ovsrvagent.h>
+#include <ovsrvflags.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#define DEBUG_TAG L"shutdown"
+
+static std::atomic<int> s_shutdownReason{SHUTDOWN_DEFAULT};
+
+static const wchar_t *ShutdownReasonText()
+{
+   return GetShutdownReasonText(static_cast<ShutdownReason>(s_shutdownReason.load()));
+}
+
+static void EndProcessUnlessService()
+{
+   if (!IsServerFlagSet(AF_DAEMON))
+      exit(GetServerExitCode());
+}
+
+static void SaveModifiedData()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   SaveObjects(hdb, -1, true);
+   ovlog_debug_tag(DEBUG_TAG, 2, L"All objects saved to database");
+   SaveUsers(hdb, -1);
+   ovlog_debug_tag(DEBUG_TAG, 2, L"All users saved to database");
+   SavePersistentStorage(hdb, -1);
+   ovlog_debug_tag(DEBUG_TAG, 2, L"All persistent storage values saved");
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+static void StopWriters()
+{
+   ShutdownAlarmManager();
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Alarm manager stopped");
+   StopDBWriter();
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Database writer stopped");
+}
+
+static void StopServices()
+{
+   ShutdownAIMessageManager();
+   ShutdownRestAPI();
+   ThreadJoin(g_serverThreads.statCollector);
+   StopPackageDeploymentManager();
+   StopHouseKeeper();
+   ShutdownV5DataMigration();
+   if (g_dbSyntax == DB_SYNTAX_TSDB && IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA))
+      ShutdownStorageClassMigration();
+   ShutdownTaskScheduler();
+   StopSNMPAgent();
+   StopSnmpTrapReceiver();
+   ShutdownCacheLoaderQueue();
+   StopTemplateUpdateThread();
+   ShutdownDataCollector();
+}
+
+static void StopListenersAndReceivers()
+{
+   ThreadJoin(g_serverThreads.pollManager);
+   ThreadJoin(g_serverThreads.syncer);
+   ovlog_debug_tag(DEBUG_TAG, 2, L"Waiting for listener threads to stop");
+   ThreadJoin(g_serverThreads.tunnelListener);
+   ThreadJoin(g_serverThreads.clientListener);
+   ThreadJoin(g_serverThreads.mobileDeviceListener);
+
+   CloseAgentTunnels();
+   StopSyslogServer();
+   StopWindowsEventProcessing();
+   StopOtelLogProcessing();
+}
+
+static void StopEventProcessing()
+{
+   ovlog_debug_tag(DEBUG_TAG, 2, L"Waiting for event processor to stop");
+   StopEventProcessor();
+   ThreadJoin(g_serverThreads.eventProcessor);
+   ThreadSleepMs(1000);
+   ovlog_debug_tag(DEBUG_TAG, 2, L"All threads were notified, continue with shutdown");
+}
+
+static void ShutdownSubsystems()
+{
+   ShutdownUsers();
+   ShutdownPersistentStorage();
+   ShutdownPerfDataStorageDrivers();
+   ShutdownActions();
+   ShutdownEventSubsystem();
+   ShutdownIncidentManager();
+   ShutdownChatBots();
+   ShutdownNotificationChannels();
+   ShutdownEventForwarders();
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Event processing stopped");
+}
+
+static void DestroyActivationThreadPools()
+{
+   if (g_syncerThreadPool != nullptr)
+      ThreadPoolDestroy(g_syncerThreadPool);
+   g_syncerThreadPool = nullptr;
+   if (g_discoveryThreadPool != nullptr)
+      ThreadPoolDestroy(g_discoveryThreadPool);
+   g_discoveryThreadPool = nullptr;
+}
+
+static void ReleaseDatabase()
+{
+   ShutdownDatabase();
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Database driver unloaded");
+}
+
+static void BeginShutdown()
+{
+   SetServerFlag(AF_SHUTDOWN);
+   InitiateProcessShutdown();
+}
+
+static void ShutdownActiveServer()
+{
+   NotifyClientSessions(NX_NOTIFY_SHUTDOWN, 0);
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Orvane Server stopped %ls", ShutdownReasonText());
+   BeginShutdown();
+   WakeupSyncerThread();
+   StopAllScriptVMs();
+   ovlog_debug_tag(DEBUG_TAG, 2, L"All OVSL VMs signalled to stop");
+
+   CallModulesShutdown();
+   StopServices();
+   StopListenersAndReceivers();
+   StopEventProcessing();
+   SaveModifiedData();
+
+   DestroyActivationThreadPools();
+   StopWriters();
+   ShutdownSubsystems();
+
+   DisableAgentConnections();
+   CleanupObjects();
+   DestroyServerThreadPools();
+
+   WaitForWatchdogThread();
+   SaveIdCounters();
+   HAStopController();
+   UnlockDatabase();
+   ReleaseDatabase();
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Server shutdown complete");
+   ovlog_close();
+   FreeServerKey();
+   CleanupServerCertificates();
+}
+
+static void ShutdownStandbyNode()
+{
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Orvane Server stopped %ls (standby mode)", ShutdownReasonText());
+   BeginShutdown();
+   ShutdownRestAPI();
+   ThreadJoin(g_serverThreads.clientListener);
+   HAStopController();
+   WaitForWatchdogThread();
+   ReleaseDatabase();
+   ovlog_debug_tag(DEBUG_TAG, 1, L"Server shutdown complete");
+   ovlog_close();
+}
+
+void Shutdown()
+{
+   HAWaitForActivation();
+   if (IsServerActivated())
+      ShutdownActiveServer();
+   else
+      ShutdownStandbyNode();
+   EndProcessUnlessService();
+}
+
+void InitiateShutdownW(ShutdownReason reason)
+{
+   s_shutdownReason = reason;
+   Shutdown();
+}
+
+// The writers and the alarm manager still hold rows for the database, so
+// they stop before the lock is released: another server may take the
+// database the moment the lock is gone.
+void FastShutdown(ShutdownReason reason)
+{
+   s_shutdownReason = reason;
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Orvane Server stopped %ls using fast shutdown procedure", ShutdownReasonText());
+   BeginShutdown();
+   StopAllScriptVMs();
+   HAWaitForActivation();
+
+   const wchar_t *result;
+   if (HAIsFenced() || (HAIsClusterMode() && !IsServerActivated()))
+   {
+      result = L"Server shutdown complete (passive cluster node, database state not modified)";
+   }
+   else
+   {
+      SaveModifiedData();
+      StopWriters();
+      UnlockDatabase();
+      result = L"Server shutdown complete";
+   }
+   ovlog_debug_tag(DEBUG_TAG, 1, L"%ls", result);
+   ovlog_close();
+}

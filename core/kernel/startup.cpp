@@ -1,0 +1,239 @@
+// The passive start-up of the server: every step from the log to the server
+// modules, in the one order that works (the log first, the database before
+// anything that reads a setting, the pool before anything that reads through
+// it), then the activation or, on a cluster node, the warm standby.
+#include "ovcore-business.h"
+#include "ovcore-classes.h"
+#include "ovcore-comm.h"
+#include "ovcore-config-tools.h"
+#include "ovcore-config.h"
+#include "ovcore-configvars.h"
+#include "ovcore-countries.h"
+#include "ovcore-dblock.h"
+#include "ovcore-dc-services.h"
+#include "ovcore-events.h"
+#include "ovcore-ha-controller.h"
+#include "ovcore-ha.h"
+#include "ovcore-ids.h"
+#include "ovcore-localadmin.h"
+#include "ovcore-metadata.h"
+#include "ovcore-modules.h"
+#include "ovcore-ndd.h"
+#include "ovcore-nodes.h"
+#include "ovcore-objects.h"
+#include "ovcore-script-objects.h"
+#include "ovcore-security.h"
+#include "ovcore-server.h"
+#include "ovcore-sessions.h"
+#include "ovcore-settings.h"
+#include "ovcore-topology.h"
+#include "ovcore-watchdog.h"
+#include "server-internal.h"
+
+#include <ovdb.h>
+#include <ovdirs.h>
+#include <ovlog.h>
+#include <ovsrvflags.h>
+#include <ovtime.h>
+
+#include <curl/curl.h>
+#include <sched.h>
+
+#define DEBUG_TAG L"startup"
+
+Condition g_dbPasswordReceived(true);
+ServerThreads g_serverThreads;
+
+static void SetDefaultDirectories()
+{
+   if (g_orvanedLibDir[0] == 0)
+   {
+      GetOrvaneDirectory(ovDirLibraries, g_orvanedLibDir, MAX_PATH);
+      ovlog_debug_tag(DEBUG_TAG, 1, L"LIB directory set to %ls", g_orvanedLibDir);
+   }
+   if (g_orvanedDataDir[0] == 0)
+      GetOrvaneDirectory(ovDirData, g_orvanedDataDir, MAX_PATH);
+}
+
+static void ApplyProcessAffinity()
+{
+   if (g_processAffinityMask == -1)
+      return;
+   cpu_set_t set;
+   CPU_ZERO(&set);
+   for (int cpu = 0; cpu < 32; cpu++)
+   {
+      if (static_cast<uint32_t>(g_processAffinityMask) & (1u << cpu))
+         CPU_SET(cpu, &set);
+   }
+   if (sched_setaffinity(0, sizeof(set), &set) == 0)
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Process affinity mask set to 0x%08X", static_cast<uint32_t>(g_processAffinityMask));
+}
+
+static void InitHttpClient()
+{
+   if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+      ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"libcurl initialization failed, HTTP client functionality will be unavailable");
+}
+
+static void StartLocalAdminInterface()
+{
+   if (IsServerFlagSet(AF_ENABLE_LOCAL_ADMIN_INTERFACE))
+      ThreadCreate(LocalAdminListenerThread);
+   else
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Local administration interface is disabled by configuration");
+}
+
+static void ObtainDatabasePassword()
+{
+   if (!wcscmp(g_szDbPassword, L"?"))
+   {
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Server is waiting for database password to be supplied");
+      g_dbPasswordReceived.wait(INFINITE);
+      ovlog_debug_tag(DEBUG_TAG, 1, L"Database password received");
+   }
+   ExecuteDatabasePasswordCommand();
+   LoadVaultDatabaseCredentials();
+}
+
+static bool ConnectAndCheckDatabase()
+{
+   db_handle_t *hdb = ConnectToDatabase();
+   if (hdb == nullptr)
+      return false;
+   if (g_startupSqlScriptPath[0] != 0)
+      ExecuteSQLCommandFile(g_startupSqlScriptPath, hdb);
+   if (!CheckDatabase(hdb))
+   {
+      DBDisconnect(hdb);
+      return false;
+   }
+   return StartConnectionPool(hdb);
+}
+
+static void ApplyLongRunningQueryThreshold()
+{
+   uint32_t threshold = ConfigReadULong(L"LongRunningQueryThreshold", 0);
+   if (threshold == 0)
+      return;
+   DBSetLongRunningThreshold(threshold);
+   ovlog_write_tag(OVLOG_INFO, L"db", L"Long running query threshold set at %u milliseconds", threshold);
+}
+
+static void LoadStartupData()
+{
+   LoadCountryCodes();
+   LoadCurrencyCodes();
+   LoadOUIDatabase();
+   LoadWellKnownPorts();
+   LoadScripts();
+   LoadMIBTree();
+   InitPersistentStorage();
+   StartWatchdog();
+}
+
+static void InitModuleInterfaces()
+{
+   InitDeviceBackupInterface();
+   InitDataExport();
+   InitCloudConnectors();
+   InitTrafficConnectors();
+}
+
+// A cluster node starts as a warm standby: objects and alarms in memory,
+// following the active node's journal until it takes the lease.
+static bool StartWarmStandby()
+{
+   int64_t journalHead = HAJournalComputeHead();
+   if (journalHead < 0)
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot read cluster change journal head");
+      return false;
+   }
+   if (!InitAlarmManager())
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Unable to load alarms from database");
+      return false;
+   }
+   LoadNetworkDeviceDrivers();
+   InitObjects();
+   if (!LoadObjects())
+      return false;
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Warm standby state loaded (change journal watermark %lld)", static_cast<long long>(journalHead));
+   HAChannelSetSyncHandler(journalHead);
+   InitClientSessionManager();
+   g_serverThreads.clientListener = StartClientListener();
+   StartRestAPIServer();
+   if (!HAStartController())
+      return false;
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Server is running in cluster standby mode");
+   return true;
+}
+
+// Steps up to the open database; nothing here reads a configuration variable.
+static bool InitializeEnvironment()
+{
+   if (!OpenServerLog())
+      return false;
+   LogStartupHeader();
+   SetDefaultDirectories();
+   ApplyProcessAffinity();
+   LogHardwareId();
+   InitLocalNetInfo();
+   InitHttpClient();
+   if (!LoadDatabaseDriver())
+      return false;
+   StartLocalAdminInterface();
+   ObtainDatabasePassword();
+   return ConnectAndCheckDatabase();
+}
+
+// Steps that read the database through the pool, up to the locked database.
+static bool InitializeServerIdentity()
+{
+   ApplyLongRunningQueryThreshold();
+   LoadMetaDataCache();
+   if (!InitServerId())
+      return false;
+   if (!HALoadConfig())
+      return false;
+   if (!AcquireDatabaseLock())
+      return false;
+   LoadConfigCache();
+   LoadGlobalConfig();
+   return true;
+}
+
+static bool InitializeServices()
+{
+   if (!PrepareDataDirectory(g_orvanedDataDir))
+      return false;
+   if (!InitServerCryptography(g_orvanedDataDir))
+      return false;
+   InitCertificates();
+   if (!InitRestAPI())
+      return false;
+   CreateServerThreadPools();
+   if (!InitIdTable())
+      return false;
+   ovlog_debug_tag(DEBUG_TAG, 2, L"ID table created");
+   LoadStartupData();
+   if (!LoadServerModules())
+      return false;
+   InitModuleInterfaces();
+   return true;
+}
+
+bool Initialize()
+{
+   RegisterComponent(L"CORE");
+   g_serverStartTime = time(nullptr);
+   int64_t startTime = GetCurrentTimeMs();
+
+   if (!InitializeEnvironment() || !InitializeServerIdentity() || !InitializeServices())
+      return false;
+
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Passive initialization completed in %d milliseconds",
+                   static_cast<int>(GetCurrentTimeMs() - startTime));
+   return HAIsClusterMode() ? StartWarmStandby() : ActivateServer();
+}

@@ -1,0 +1,6 @@
+#include "ovcore-statcoll.h"
+
+THREAD StartStatCollector()
+{
+   return INVALID_THREAD_HANDLE;
+}

@@ -1,0 +1,10 @@
+#include "ovcore-nodes.h"
+
+bool EnsureLocalManagementNode()
+{
+   return true;
+}
+
+void LoadWellKnownPorts()
+{
+}

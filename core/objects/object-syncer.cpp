@@ -1,0 +1,10 @@
+#include "ovcore-objects.h"
+
+THREAD StartObjectSyncer()
+{
+   return INVALID_THREAD_HANDLE;
+}
+
+void WakeupSyncerThread()
+{
+}

@@ -1,0 +1,5 @@
+#include "ovcore-script-env.h"
+
+void StopAllScriptVMs()
+{
+}

@@ -1,0 +1,13 @@
+#include "ovcore-script-objects.h"
+
+void InitPersistentStorage()
+{
+}
+
+void SavePersistentStorage(db_handle_t *, int)
+{
+}
+
+void ShutdownPersistentStorage()
+{
+}

@@ -1,0 +1,13 @@
+#include "ovcore-script-objects.h"
+
+void LoadScripts()
+{
+}
+
+void ValidateScripts()
+{
+}
+
+void ExecuteStartupScripts()
+{
+}

@@ -1,0 +1,34 @@
+#include "ovcore-security.h"
+
+void Load2FAMethods()
+{
+}
+
+void InitUsers()
+{
+}
+
+bool LoadUsers()
+{
+   return true;
+}
+
+void LoadAuthenticationTokens()
+{
+}
+
+void InitAuditLog()
+{
+}
+
+void SaveUsers(db_handle_t *, int)
+{
+}
+
+void ShutdownUsers()
+{
+}
+
+void StartLDAPSynchronization()
+{
+}

@@ -1,0 +1,18 @@
+#include "ovcore-sessions.h"
+
+void InitClientSessionManager()
+{
+}
+
+THREAD StartClientListener()
+{
+   return INVALID_THREAD_HANDLE;
+}
+
+void NotifyClientSessions(uint32_t, uint32_t, const wchar_t *)
+{
+}
+
+void SendMessageToConsoleSessions(const OVCPMessage &)
+{
+}

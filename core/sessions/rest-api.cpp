@@ -1,0 +1,18 @@
+#include "ovcore-sessions.h"
+
+bool InitRestAPI()
+{
+   return true;
+}
+
+void StartRestAPIServer()
+{
+}
+
+void ActivateRestAPI()
+{
+}
+
+void ShutdownRestAPI()
+{
+}

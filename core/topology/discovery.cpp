@@ -1,0 +1,21 @@
+#include "ovcore-topology.h"
+
+void InitLocalNetInfo()
+{
+}
+
+void LoadOUIDatabase()
+{
+}
+
+void LoadTopologyExcludedSubnets()
+{
+}
+
+void StartDiscoveryPoller()
+{
+}
+
+void StartBeaconPoller()
+{
+}
