@@ -1,6 +1,7 @@
 // The server executable: reads its options and the configuration file and
-// hands the real work to the core. Everything here runs on the main thread
-// before any other thread exists.
+// hands the real work to the core. Everything here runs on the main thread;
+// the only other thread of the launcher's own is the one that takes stop
+// signals (shutdown-signals.h).
 #pragma once
 
 #include <ovstrlist.h>
@@ -14,7 +15,11 @@ struct LauncherOptions
    bool generateConfig = false;
    bool checkDatabase = false;
    bool install = false;
+   bool manualStart = false;
    bool start = false;
+   bool ignoreManualStart = false;
+   bool loginGiven = false;
+   String login; // account of the installed service
 };
 
 // Exit code when the command line has been fully handled by an option that
@@ -35,6 +40,10 @@ int GenerateConfigFile(const StringList &entries);
 // Runs the database manager's check of the configured database and waits for it.
 void RunDatabaseCheck();
 
-// The service manager functions exist only where the platform has one; here
-// they say so. Each returns the exit code.
-int ServiceFunctionNotSupported(const char *function);
+// Writes a compressed core dump of the process named on the command line
+// into the dump folder; the exit code.
+int WriteProcessDump(const char *processId);
+
+// Starts the core and runs it until it stops, on the console or as a
+// daemon; the exit code.
+int RunServer();

@@ -1,18 +1,14 @@
 #include "launcher.h"
+#include "service-manager.h"
 
 #include <ovcore-config.h>
-#include <ovcore-dblock.h>
-#include <ovcore-server.h>
 #include <ovinit.h>
 #include <ovlog.h>
-#include <ovshutdown.h>
 #include <ovsrvflags.h>
-#include <ovterminal.h>
 
 #include <cstdio>
-
-// Exit code when the core cannot be started.
-static const int EXIT_CODE_CORE_START_FAILED = 3;
+#include <string>
+#include <unistd.h>
 
 static void WriteDebugToConsole(const wchar_t *tag, const wchar_t *format, va_list args)
 {
@@ -25,32 +21,23 @@ static void WriteDebugToConsole(const wchar_t *tag, const wchar_t *format, va_li
    printf("%ls\n", line.cstr());
 }
 
-// Steps that a service manager would run are the platform's; here they only
-// say that they are not available.
+// The executable's own path, as systemd must start it.
+static std::string GetExecutablePath()
+{
+   char path[4096];
+   ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+   if (length <= 0)
+      return std::string();
+   return std::string(path, static_cast<size_t>(length));
+}
+
 static int RunServiceManagerRequest(const LauncherOptions &options)
 {
    if (options.install)
-      return ServiceFunctionNotSupported("Service installation");
-   return ServiceFunctionNotSupported("Service start");
-}
-
-// Console mode: a failed start-up leaves the log, the pool and the lock in
-// place, so they are released here before the process ends.
-static int StartCore()
-{
-   if (!Initialize())
-   {
-      WriteToTerminal(L"Orvane Core initialization failed\n");
-      InitiateProcessShutdown();
-      if (IsServerFlagSet(AF_DB_LOCKED))
-         UnlockDatabase();
-      ShutdownDatabase();
-      ovlog_close();
-      return EXIT_CODE_CORE_START_FAILED;
-   }
-   Main(nullptr);
-   StopCrashHandler();
-   return 0;
+      InstallService(GetExecutablePath(), options.loginGiven ? options.login.cstr() : nullptr, options.manualStart, options.checkDatabase);
+   else
+      StartCoreService(options.ignoreManualStart);
+   return EXIT_CODE_OPTION_ACTION;
 }
 
 int main(int argc, char *argv[])
@@ -88,5 +75,5 @@ int main(int argc, char *argv[])
    if (options.checkDatabase)
       RunDatabaseCheck();
 
-   return StartCore();
+   return RunServer();
 }

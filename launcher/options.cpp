@@ -1,4 +1,5 @@
 #include "launcher.h"
+#include "service-manager.h"
 
 #include <ovcore-config.h>
 #include <ovdb.h>
@@ -142,24 +143,39 @@ static int HandleOption(int option, const char *argument, LauncherOptions *optio
       PrintVersion();
       return EXIT_CODE_OPTION_ACTION;
    case '!':
-      return ServiceFunctionNotSupported("Service configuration check");
+      CheckServiceConfiguration();
+      return EXIT_CODE_OPTION_ACTION;
    case '~':
-      return ServiceFunctionNotSupported("Process dump");
+      return WriteProcessDump(argument);
    case '@':
       SetDumpDirectory(argument);
+      break;
+   case 'm':
+      options->ignoreManualStart = true;
       break;
    case 'I':
       options->install = true;
       break;
+   case 'L':
+      options->login = String(argument);
+      options->loginGiven = true;
+      break;
+   case 'M':
+      options->manualStart = true;
+      break;
    case 'R':
-      return ServiceFunctionNotSupported("Service removal");
+      RemoveService();
+      return EXIT_CODE_OPTION_ACTION;
    case 's':
       options->start = true;
       break;
    case 'S':
-      return ServiceFunctionNotSupported("Service stop");
+      StopCoreService();
+      return EXIT_CODE_OPTION_ACTION;
    default:
-      break; // unknown options, and the service account and start-type options that only the service manager functions use
+      // Unknown options, and the service password: a systemd service runs
+      // under its account without one, so it is neither kept nor stored.
+      break;
    }
    return -1;
 }

@@ -1,87 +1,25 @@
+#include "orvaned-process.h"
+
 #include <gtest/gtest.h>
 #include <ovversion.h>
 
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
 #include <sstream>
-#include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
-struct RunResult
-{
-   int exitCode;
-   std::string output; // standard output and standard error together
-};
-
 class LauncherTest : public testing::Test
 {
  protected:
-   std::string m_folder;
+   TestFolder m_folder;
 
-   void SetUp() override
+   std::string path(const std::string &name) const { return m_folder.path(name); }
+   std::string writeFile(const std::string &name, const std::string &content) const { return m_folder.writeFile(name, content); }
+   static std::string readFile(const std::string &file) { return ReadFile(file); }
+   RunResult run(const std::vector<std::string> &arguments, const Environment &environment = {}) const
    {
-      char folder[] = "/tmp/orvaned-test.XXXXXX";
-      m_folder = mkdtemp(folder);
-   }
-
-   void TearDown() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
-
-   std::string path(const std::string &name) const { return m_folder + "/" + name; }
-
-   std::string writeFile(const std::string &name, const std::string &content) const
-   {
-      std::ofstream(path(name)) << content;
-      return path(name);
-   }
-
-   static std::string readFile(const std::string &file)
-   {
-      std::ifstream in(file);
-      std::stringstream text;
-      text << in.rdbuf();
-      return text.str();
-   }
-
-   // Runs orvaned with the arguments; the configuration folder is the test's
-   // own, so no file of the machine is read.
-   RunResult run(const std::vector<std::string> &arguments, const std::vector<std::string> &environment = {}) const
-   {
-      int pipeFds[2];
-      EXPECT_EQ(pipe(pipeFds), 0);
-      pid_t pid = fork();
-      if (pid == 0)
-      {
-         dup2(pipeFds[1], STDOUT_FILENO);
-         dup2(pipeFds[1], STDERR_FILENO);
-         close(pipeFds[0]);
-         unsetenv("ORVANED_CONFIG");
-         setenv("ORVANE_CONFDIR", m_folder.c_str(), 1);
-         for (const std::string &e : environment)
-            putenv(const_cast<char *>(e.c_str()));
-         std::vector<char *> argv{const_cast<char *>(ORVANED_PATH)};
-         for (const std::string &a : arguments)
-            argv.push_back(const_cast<char *>(a.c_str()));
-         argv.push_back(nullptr);
-         execv(ORVANED_PATH, argv.data());
-         _exit(127);
-      }
-      close(pipeFds[1]);
-      RunResult result{-1, ""};
-      char buffer[4096];
-      ssize_t n;
-      while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
-         result.output.append(buffer, static_cast<size_t>(n));
-      close(pipeFds[0]);
-      int status;
-      waitpid(pid, &status, 0);
-      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return result;
+      return RunOrvaned(arguments, m_folder, environment);
    }
 };
 
@@ -100,16 +38,16 @@ TEST_F(LauncherTest, HelpPrintsTheUsageTextAndExitsWithOne)
                                          "   -D <level>       : Set debug level (valid levels are 0..9)\n"
                                          "   -G               : Generate configuration file and exit\n"
                                          "   -h               : Display help and exit\n"
-                                         "   -I               : Install Windows service\n"
+                                         "   -I               : Install systemd service\n"
                                          "   -L <user>        : Login name for service account\n"
                                          "   -l               : Show log file location\n"
                                          "   -m               : Ignore service start command if service is configured for manual start\n"
                                          "   -M               : Create service with manual start\n"
                                          "   -P <passwd>      : Password for service account\n"
                                          "   -q               : Disable interactive console\n"
-                                         "   -R               : Remove Windows service\n"
-                                         "   -s               : Start Windows service\n"
-                                         "   -S               : Stop Windows service\n"
+                                         "   -R               : Remove systemd service\n"
+                                         "   -s               : Start systemd service\n"
+                                         "   -S               : Stop systemd service\n"
                                          "   -t <tag>:<level> : Set debug level for specific tag\n"
                                          "   -T               : Enable SQL query trace\n"
                                          "   -v               : Display version and exit\n\n";
@@ -234,19 +172,19 @@ TEST_F(LauncherTest, ConfigurationThatDoesNotParseStopsTheStartWithOne)
    EXPECT_EQ(missing.exitCode, 1);
 }
 
-TEST_F(LauncherTest, ValidConfigurationReachesTheCoreStartWhichIsNotBuilt)
+TEST_F(LauncherTest, ConfigurationWithoutDatabaseFailsTheStartWithThree)
 {
-   std::string conf = writeFile("good.conf", "LogFile = {stdout}\nCreateCrashDumps = no\n");
+   std::string conf = writeFile("good.conf", "LogFile = " + path("orvaned.log") + "\nCreateCrashDumps = no\n");
    RunResult r = run({"-c", conf, "-D", "2", "-T"});
    EXPECT_EQ(r.exitCode, 3);
-   EXPECT_NE(r.output.find("start-up is not built yet"), std::string::npos) << r.output;
+   EXPECT_NE(r.output.find("Orvane Core initialization failed\n"), std::string::npos) << r.output;
 }
 
 TEST_F(LauncherTest, DatabaseCheckRunsTheManagerWithAnArgumentVector)
 {
    // A configuration path with quotes and shell syntax must arrive as one
    // argument and run nothing.
-   std::string conf = writeFile("a \"b\" $(touch pwned); c.conf", "CreateCrashDumps = no\n");
+   std::string conf = writeFile("a \"b\" $(touch pwned); c.conf", "LogFile = " + path("orvaned.log") + "\nCreateCrashDumps = no\n");
    std::string bin = path("bin");
    mkdir(bin.c_str(), 0755);
    writeFile("bin/ovdbmgr", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"$(dirname \"$0\")/args\"\n");
@@ -261,7 +199,7 @@ TEST_F(LauncherTest, DatabaseCheckRunsTheManagerWithAnArgumentVector)
 
 TEST_F(LauncherTest, MissingDatabaseManagerIsReportedAndTheStartGoesOn)
 {
-   std::string conf = writeFile("good.conf", "CreateCrashDumps = no\n");
+   std::string conf = writeFile("good.conf", "LogFile = " + path("orvaned.log") + "\nCreateCrashDumps = no\n");
    RunResult r = run({"-c", conf, "-e"}, {"ORVANE_BINDIR=" + path("nothing")});
    EXPECT_NE(r.output.find("ERROR: Failed to execute command \"" + path("nothing") + "/ovdbmgr -c \"" + conf + "\" -f check\"\n"),
              std::string::npos)
@@ -269,20 +207,9 @@ TEST_F(LauncherTest, MissingDatabaseManagerIsReportedAndTheStartGoesOn)
    EXPECT_EQ(r.exitCode, 3);
 }
 
-TEST_F(LauncherTest, ServiceManagerFunctionsSayTheyAreNotSupported)
-{
-   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-            {"-I"}, {"-s"}, {"-R"}, {"-S"}, {"--check-service"}, {"--dump", "1234"}, {"-I", "-L", "user", "-P", "secret"}})
-   {
-      RunResult r = run(args);
-      EXPECT_EQ(r.exitCode, 1) << args[0];
-      EXPECT_NE(r.output.find("is not supported on this platform"), std::string::npos) << r.output;
-   }
-}
-
 TEST_F(LauncherTest, QuietTakesNoArgument)
 {
-   std::string conf = writeFile("good.conf", "CreateCrashDumps = no\n");
+   std::string conf = writeFile("good.conf", "LogFile = " + path("orvaned.log") + "\nCreateCrashDumps = no\n");
    RunResult r = run({"--quiet", "-c", conf});
    EXPECT_EQ(r.exitCode, 3) << r.output;
 }

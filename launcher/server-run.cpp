@@ -1,0 +1,48 @@
+#include "launcher.h"
+#include "shutdown-signals.h"
+
+#include <ovcore-dblock.h>
+#include <ovcore-server.h>
+#include <ovinit.h>
+#include <ovlog.h>
+#include <ovshutdown.h>
+#include <ovsrvflags.h>
+#include <ovterminal.h>
+
+// Exit code when the core cannot be started.
+static const int EXIT_CODE_CORE_START_FAILED = 3;
+
+// Undoes what a failed start-up left in place: its log, connection pool and
+// database lock.
+static int CleanUpFailedStart()
+{
+   if (!IsServerFlagSet(AF_DAEMON))
+      WriteToTerminal(L"Orvane Core initialization failed\n");
+   InitiateProcessShutdown();
+   if (IsServerFlagSet(AF_DB_LOCKED))
+      UnlockDatabase();
+   ShutdownDatabase();
+   ovlog_close();
+   StopCrashHandler();
+   return EXIT_CODE_CORE_START_FAILED;
+}
+
+// As a daemon the process stays in the foreground of the service manager,
+// which sees it end with the exit code the server set: a failure code makes
+// systemd restart it.
+int RunServer()
+{
+   BlockShutdownSignals();
+   if (!Initialize())
+      return CleanUpFailedStart();
+
+   StartShutdownSignalThread();
+   Main(nullptr);
+
+   // In console mode the shutdown ends the process itself; Main returns only
+   // in daemon mode, where the shutdown may still be running on the signal
+   // thread.
+   WaitForSignalShutdown();
+   StopCrashHandler();
+   return IsServerFlagSet(AF_DAEMON) ? GetServerExitCode() : 0;
+}
