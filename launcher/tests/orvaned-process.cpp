@@ -57,7 +57,8 @@ bool WaitForFileText(const std::string &path, const std::string &text, int timeo
    return true;
 }
 
-OrvanedProcess::OrvanedProcess(const std::vector<std::string> &arguments, const TestFolder &folder, const Environment &environment)
+OrvanedProcess::OrvanedProcess(const std::vector<std::string> &arguments, const TestFolder &folder, const Environment &environment,
+                               const std::string &program)
 {
    int inputPipe[2], outputPipe[2];
    if (pipe2(inputPipe, O_CLOEXEC) != 0 || pipe2(outputPipe, O_CLOEXEC) != 0)
@@ -65,7 +66,7 @@ OrvanedProcess::OrvanedProcess(const std::vector<std::string> &arguments, const 
       ADD_FAILURE() << "cannot create pipes";
       return;
    }
-   std::vector<std::string> args{ORVANED_PATH};
+   std::vector<std::string> args{program};
    args.insert(args.end(), arguments.begin(), arguments.end());
    std::vector<char *> argv;
    for (std::string &a : args)
@@ -83,7 +84,7 @@ OrvanedProcess::OrvanedProcess(const std::vector<std::string> &arguments, const 
       setenv("ORVANE_CONFDIR", configFolder.c_str(), 1);
       for (const std::string &e : environment)
          putenv(const_cast<char *>(e.c_str()));
-      execv(ORVANED_PATH, argv.data());
+      execv(argv[0], argv.data());
       _exit(127);
    }
    close(inputPipe[0]);
@@ -176,11 +177,12 @@ int OrvanedProcess::waitForExit(int timeoutSeconds)
    }
 }
 
-RunResult RunOrvaned(const std::vector<std::string> &arguments, const TestFolder &folder, const Environment &environment)
+RunResult RunOrvaned(const std::vector<std::string> &arguments, const TestFolder &folder, const Environment &environment,
+                     const std::string &program)
 {
-   OrvanedProcess process(arguments, folder, environment);
+   OrvanedProcess process(arguments, folder, environment, program);
    process.closeInput();
    int exitCode = process.waitForExit();
-   EXPECT_NE(exitCode, -1) << "orvaned did not end: " << process.output();
+   EXPECT_NE(exitCode, -1) << program << " did not end: " << process.output();
    return RunResult{exitCode, process.output()};
 }

@@ -62,8 +62,10 @@ class OrvanedProcess
    void readOutput(int fd);
 
  public:
-   // The configuration folder is the given folder, so no file of the machine is found.
-   OrvanedProcess(const std::vector<std::string> &arguments, const TestFolder &folder, const Environment &environment = {});
+   // The configuration folder is the given folder, so no file of the machine
+   // is found. Another program of the build can stand in for orvaned.
+   OrvanedProcess(const std::vector<std::string> &arguments, const TestFolder &folder, const Environment &environment = {},
+                  const std::string &program = ORVANED_PATH);
    ~OrvanedProcess();
    OrvanedProcess(const OrvanedProcess &) = delete;
    OrvanedProcess &operator=(const OrvanedProcess &) = delete;
@@ -79,5 +81,6 @@ class OrvanedProcess
    int waitForExit(int timeoutSeconds = PROCESS_TIMEOUT_SECONDS);
 };
 
-// Runs orvaned with empty standard input until it ends.
-RunResult RunOrvaned(const std::vector<std::string> &arguments, const TestFolder &folder, const Environment &environment = {});
+// Runs orvaned (or the program) with empty standard input until it ends.
+RunResult RunOrvaned(const std::vector<std::string> &arguments, const TestFolder &folder, const Environment &environment = {},
+                     const std::string &program = ORVANED_PATH);

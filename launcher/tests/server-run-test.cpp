@@ -1,0 +1,224 @@
+#include "orvaned-process.h"
+
+#include <db-test-backend.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+std::wstring Wide(const std::string &text)
+{
+   wchar_t *wide = WideStringFromUTF8String(text.c_str());
+   std::wstring result(wide);
+   MemFree(wide);
+   return result;
+}
+
+// The log line that holds the text, or empty.
+std::string FindLogLine(const std::string &log, const std::string &text)
+{
+   std::istringstream lines(log);
+   std::string line;
+   while (std::getline(lines, line))
+   {
+      if (line.find(text) != std::string::npos)
+         return line;
+   }
+   return std::string();
+}
+
+// The engines of this run: ORVANE_TEST_BACKEND names one ("sqlite", the
+// default, or "pgsql"), so each run needs only its own database server.
+std::vector<Backend> BackendsUnderTest(bool sqliteOnly)
+{
+   const char *name = getenv("ORVANE_TEST_BACKEND");
+   bool postgres = (name != nullptr) && !strcmp(name, "pgsql");
+   if (postgres)
+      return sqliteOnly ? std::vector<Backend>{} : std::vector<Backend>{Backend::PostgreSQL};
+   return {Backend::SQLite};
+}
+
+// A server of its own: a fresh database made by the database manager, a
+// configuration file, log and data folder in the test's folder, and the
+// build's drivers.
+class ServerRunTest : public testing::TestWithParam<Backend>
+{
+ protected:
+   TestFolder m_folder;
+   std::string m_databaseSettings;
+   std::string m_config;
+   std::string m_log;
+
+   void SetUp() override
+   {
+      m_databaseSettings = databaseSettings();
+      m_log = m_folder.path("orvaned.log");
+      m_config = writeConfig("orvaned.conf", m_log, "");
+      RunResult init = RunOrvaned({"-c", m_config, "init", isPostgres() ? "pgsql" : "sqlite"}, m_folder, environment(), OVDBMGR_PATH);
+      ASSERT_EQ(init.exitCode, 0) << init.output;
+   }
+
+   bool isPostgres() const { return GetParam() == Backend::PostgreSQL; }
+
+   // One database per test, so servers of parallel tests never meet.
+   std::string databaseSettings()
+   {
+      if (!isPostgres())
+         return "DBDriver = sqlite\nDBName = " + m_folder.path("orvane.db") + "\n";
+      static int s_counter = 0;
+      auto facts = PostgresFacts();
+      std::string name = "orvaned_" + std::to_string(getpid()) + "_" + std::to_string(++s_counter);
+      db_handle_t *db = ConnectTestDatabase(Backend::PostgreSQL);
+      EXPECT_NE(db, nullptr);
+      if (db != nullptr)
+      {
+         EXPECT_TRUE(DBQuery(db, Wide("CREATE DATABASE " + name).c_str()));
+         DBDisconnect(db);
+      }
+      return "DBDriver = pgsql\nDBServer = " + facts["ORVANE_TEST_PG_HOST"] + ":" + facts["ORVANE_TEST_PG_PORT"] + "\nDBName = " + name +
+             "\nDBLogin = " + facts["ORVANE_TEST_PG_USER"] + "\nDBPassword = \"\"\n";
+   }
+
+   std::string writeConfig(const std::string &name, const std::string &logFile, const std::string &extraLines) const
+   {
+      return m_folder.writeFile(name, "[server]\n" + m_databaseSettings + "LogFile = " + logFile +
+                                          "\nDataDirectory = " + m_folder.path("data") + "\nDumpDirectory = " + m_folder.path() +
+                                          "\nLocalAdminInterface = no\nCreateCrashDumps = no\n" + extraLines);
+   }
+
+   static Environment environment() { return {std::string("ORVANE_LIBDIR=") + ORVANE_LIB_DIR}; }
+
+   std::unique_ptr<OrvanedProcess> start(std::vector<std::string> arguments, const std::string &config = "")
+   {
+      arguments.insert(arguments.begin(), {"-c", config.empty() ? m_config : config});
+      return std::make_unique<OrvanedProcess>(arguments, m_folder, environment());
+   }
+
+   // Started and ready when the console shows its prompt.
+   std::unique_ptr<OrvanedProcess> startConsole(std::vector<std::string> arguments = {"-D", "1"})
+   {
+      auto server = start(arguments);
+      EXPECT_TRUE(server->waitForOutput("orvaned: ")) << server->output();
+      return server;
+   }
+
+   std::string log() const { return ReadFile(m_log); }
+
+   void expectOrderlyStop(const std::string &reason) const
+   {
+      std::string text = log();
+      std::string started = FindLogLine(text, "Orvane Server started");
+      EXPECT_NE(started.find("*I*"), std::string::npos) << text;
+      EXPECT_NE(started.find("[startup"), std::string::npos) << text;
+      std::string stopped = FindLogLine(text, "Orvane Server stopped");
+      EXPECT_NE(stopped.find("*I*"), std::string::npos) << text;
+      EXPECT_TRUE(stopped.ends_with("Orvane Server stopped " + reason)) << stopped;
+      EXPECT_NE(FindLogLine(text, "Server shutdown complete").find("*D*"), std::string::npos) << text;
+   }
+};
+
+TEST_P(ServerRunTest, ConsoleDownStopsInOrderWithExitCodeZero)
+{
+   auto server = startConsole();
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+   expectOrderlyStop("from local console");
+}
+
+// The lock is released at the end, so the same database starts again; the
+// end of standard input stops the server as the console does.
+TEST_P(ServerRunTest, ClosedInputStopsFromTheConsoleAndTheDatabaseStartsAgain)
+{
+   for (int run = 0; run < 2; run++)
+   {
+      unlink(m_log.c_str());
+      auto server = startConsole();
+      server->closeInput();
+      EXPECT_EQ(server->waitForExit(), 0) << server->output();
+      expectOrderlyStop("from local console");
+   }
+}
+
+// As systemd stops it: the daemon stays in the foreground, logs only to its
+// log, and leaves with the server's exit code after the whole shutdown.
+TEST_P(ServerRunTest, SigtermStopsTheDaemonBySignal)
+{
+   auto server = start({"-d", "-D", "1"});
+   ASSERT_TRUE(WaitForFileText(m_log, "Orvane Server started")) << server->output();
+   server->sendSignal(SIGTERM);
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+   expectOrderlyStop("by signal");
+   EXPECT_EQ(server->output(), "") << "a daemon writes nothing to the terminal";
+}
+
+TEST_P(ServerRunTest, SecondServerOnTheSameDatabaseIsRefused)
+{
+   auto first = startConsole();
+   std::string secondLog = m_folder.path("second.log");
+   std::string secondConfig = writeConfig("second.conf", secondLog, "");
+   RunResult second = RunOrvaned({"-c", secondConfig}, m_folder, environment());
+   EXPECT_EQ(second.exitCode, 3);
+   EXPECT_NE(second.output.find("Database is already locked by another Orvane server instance"), std::string::npos) << second.output;
+   EXPECT_NE(second.output.find("Orvane Core initialization failed\n"), std::string::npos) << second.output;
+
+   first->sendLine("down");
+   EXPECT_EQ(first->waitForExit(), 0) << first->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerRunTest, testing::ValuesIn(BackendsUnderTest(false)), BackendName);
+
+// Cases whose outcome does not depend on the database engine.
+class SQLiteServerRunTest : public ServerRunTest
+{
+};
+INSTANTIATE_TEST_SUITE_P(Engines, SQLiteServerRunTest, testing::ValuesIn(BackendsUnderTest(true)), BackendName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SQLiteServerRunTest);
+
+TEST_P(SQLiteServerRunTest, CtrlCOnTheConsoleStopsBySignal)
+{
+   auto server = startConsole();
+   server->sendSignal(SIGINT);
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+   expectOrderlyStop("by signal");
+}
+
+TEST_P(SQLiteServerRunTest, WrongSchemaVersionIsRefused)
+{
+   std::string batch = m_folder.writeFile("version.sql", "UPDATE metadata SET var_value='61' WHERE var_name='SchemaVersionMinor';\n");
+   RunResult update = RunOrvaned({"-c", m_config, "batch", batch}, m_folder, environment(), OVDBMGR_PATH);
+   ASSERT_EQ(update.exitCode, 0) << update.output;
+
+   RunResult r = RunOrvaned({"-c", m_config}, m_folder, environment());
+   EXPECT_EQ(r.exitCode, 3);
+   EXPECT_NE(r.output.find("Your database has format version 70.61, but server is compiled for version 70.62"), std::string::npos)
+       << r.output;
+   EXPECT_NE(r.output.find("Orvane Core initialization failed\n"), std::string::npos) << r.output;
+}
+
+// A module that fails its initialisation stops the start-up unless the
+// configuration marks it optional.
+TEST_P(SQLiteServerRunTest, OnlyARequiredModuleThatFailsStopsTheStart)
+{
+   std::string module = std::string(SERVER_MODULE_TEST_DIR) + "/INITFAIL.ovm";
+   if (access(module.c_str(), R_OK) != 0)
+      GTEST_SKIP() << "test module " << module << " is not built";
+
+   std::string required = writeConfig("required.conf", m_log, "Module = " + module + "\n");
+   RunResult r = RunOrvaned({"-c", required}, m_folder, environment());
+   EXPECT_EQ(r.exitCode, 3);
+   EXPECT_NE(r.output.find("Initialization of server module \"" + module + "\" failed"), std::string::npos) << r.output;
+
+   std::string optional = writeConfig("optional.conf", m_log, "Module = " + module + ", N\n");
+   auto server = start({}, optional);
+   ASSERT_TRUE(server->waitForOutput("orvaned: ")) << server->output();
+   EXPECT_NE(server->output().find("Initialization of server module \"" + module + "\" failed"), std::string::npos) << server->output();
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+}
+} // namespace
