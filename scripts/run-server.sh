@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tree and starts the server on an
-# embedded SQLite database kept in ./run (configuration, database and log are
-# created on first start; the generated admin password is shown once then).
+# embedded SQLite database kept in ./run (configuration, database, log, data
+# folder and crash reports are created on first start; the generated admin
+# password is shown once then). The server finds its drivers beside the
+# build's libraries. Enter "down" at the prompt to stop it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -17,7 +19,8 @@ if [ ! -f "$config" ]; then
 DBDriver = sqlite
 DBName = $run/orvane.db
 LogFile = $run/orvaned.log
-DataDirectory = $run
+DataDirectory = $run/data
+DumpDirectory = $run
 CONF
 fi
 if [ ! -f "$run/orvane.db" ]; then
