@@ -1,9 +1,9 @@
-#include "launcher.h"
 #include "service-manager.h"
 
 #include <ovcore-config.h>
 #include <ovterminal.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -32,6 +32,16 @@ static bool QuoteUnitArgument(const std::string &value, std::string *quoted)
    return true;
 }
 
+static std::string ToUTF8(const wchar_t *text)
+{
+   if (text == nullptr)
+      return std::string();
+   char *utf8 = String(text).getUTF8String();
+   std::string result(utf8);
+   MemFree(utf8);
+   return result;
+}
+
 // User names as useradd accepts them; anything else could break the unit.
 static bool IsValidLogin(const std::string &login)
 {
@@ -52,10 +62,7 @@ static bool IsValidLogin(const std::string &login)
 static std::string GetAbsoluteConfigPath()
 {
    FindConfigFile();
-   String config(g_szConfigFile);
-   char *utf8 = config.getUTF8String();
-   std::string path(utf8);
-   MemFree(utf8);
+   std::string path = ToUTF8(g_szConfigFile);
    if (!path.empty() && path[0] == '/')
       return path;
    char folder[4096];
@@ -67,7 +74,7 @@ static std::string GetAbsoluteConfigPath()
 static bool BuildCommandLine(const std::string &executablePath, bool checkDatabase, std::string *commandLine, std::string *failure)
 {
    std::string executable, config;
-   if (!QuoteUnitArgument(executablePath, &executable))
+   if (executablePath.empty() || !QuoteUnitArgument(executablePath, &executable))
    {
       *failure = "unsupported character in executable path";
       return false;
@@ -115,16 +122,6 @@ static bool SetStartType(bool manualStart)
       return true;
    WriteToTerminalEx(L"WARNING: cannot set service start type (%s)\n", failure.c_str());
    return false;
-}
-
-static std::string ToUTF8(const wchar_t *text)
-{
-   if (text == nullptr)
-      return std::string();
-   char *utf8 = String(text).getUTF8String();
-   std::string result(utf8);
-   MemFree(utf8);
-   return result;
 }
 
 static bool CreateServiceUnit(const std::string &executablePath, const std::string &login, bool checkDatabase)
