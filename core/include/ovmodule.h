@@ -78,7 +78,7 @@ struct OVMODULE
    void *reserved2;
    int (*pfGetInternalTable)(DataCollectionTarget *target, const wchar_t *table, Table **result);
    bool (*pfNetObjInsert)(const std::shared_ptr<NetObj> &object); // true: the module indexes it
-   bool (*pfNetObjDelete)(NetObj *object);                         // true: the module took it
+   bool (*pfNetObjDelete)(NetObj *object);                        // true: the module took it
    void (*pfPostObjectCreate)(const std::shared_ptr<NetObj> &object);
    void (*pfPostObjectLoad)(const std::shared_ptr<NetObj> &object);
    void (*pfPreObjectDelete)(NetObj *object);

@@ -4,9 +4,7 @@
 
 ModuleData::~ModuleData() = default;
 
-void ModuleData::fillMessage(OVCPMessage *msg, uint32_t baseId) const
-{
-}
+void ModuleData::fillMessage(OVCPMessage *msg, uint32_t baseId) const {}
 
 json_t *ModuleData::toJson() const
 {

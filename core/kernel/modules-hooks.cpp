@@ -6,18 +6,22 @@ void CallModulesServerStarted()
 {
    if (IsServerFlagSet(AF_SHUTDOWN))
       return;
-   ForEachModuleEntry(&OVMODULE::pfServerStarted, [](const OVMODULE &, auto serverStarted) {
-      serverStarted();
-      return false;
-   });
+   ForEachModuleEntry(&OVMODULE::pfServerStarted,
+                      [](const OVMODULE &, auto serverStarted)
+                      {
+                         serverStarted();
+                         return false;
+                      });
 }
 
 void CallModulesShutdown()
 {
-   ForEachModuleEntry(&OVMODULE::pfShutdown, [](const OVMODULE &, auto shutdown) {
-      shutdown();
-      return false;
-   });
+   ForEachModuleEntry(&OVMODULE::pfShutdown,
+                      [](const OVMODULE &, auto shutdown)
+                      {
+                         shutdown();
+                         return false;
+                      });
 }
 
 bool CallModulesConsoleCommand(const wchar_t *command, ServerConsole *console)

@@ -73,10 +73,14 @@ TEST(ModulePath, NameRules)
       const wchar_t *name;
       const wchar_t *path;
    } cases[] = {
-       {L"RESTAPI", L"/opt/orvane/lib/RESTAPI.ovm"},   {L"x.dll", L"/opt/orvane/lib/x.dll"},
-       {L"ab", L"/opt/orvane/lib/ab.ovm"},             {L"Upper.OVM", L"/opt/orvane/lib/Upper.OVM"},
-       {L"X.DLL", L"/opt/orvane/lib/X.DLL"},           {L"lib.so", L"/opt/orvane/lib/lib.so.ovm"},
-       {L".ovm", L"/opt/orvane/lib/.ovm"},             {L"./mods/aikit", L"./mods/aikit.ovm"},
+       {L"RESTAPI", L"/opt/orvane/lib/RESTAPI.ovm"},
+       {L"x.dll", L"/opt/orvane/lib/x.dll"},
+       {L"ab", L"/opt/orvane/lib/ab.ovm"},
+       {L"Upper.OVM", L"/opt/orvane/lib/Upper.OVM"},
+       {L"X.DLL", L"/opt/orvane/lib/X.DLL"},
+       {L"lib.so", L"/opt/orvane/lib/lib.so.ovm"},
+       {L".ovm", L"/opt/orvane/lib/.ovm"},
+       {L"./mods/aikit", L"./mods/aikit.ovm"},
        {L"/usr/lib/x/otlp.ovm", L"/usr/lib/x/otlp.ovm"},
    };
    for (const Case &c : cases)
@@ -109,6 +113,17 @@ TEST_F(ModuleLoaderTest, ModuleWithoutMetadataLoads)
    ASSERT_EQ(added(), 1);
    EXPECT_STREQ(lastModule().name, L"NOMETA");
    EXPECT_EQ(lastModule().metadata, nullptr);
+}
+
+// The server prints and compares module names, so one that fills the whole
+// field is cut to leave room for the terminator.
+TEST_F(ModuleLoaderTest, NameWithoutTerminatorIsCut)
+{
+   ASSERT_TRUE(load({L"LONGNAME"}));
+   ASSERT_EQ(added(), 1);
+   std::wstring name(MAX_MODULE_NAME - 1, L'X');
+   EXPECT_EQ(lastModule().name, name);
+   EXPECT_EQ(m_log.lines(), std::vector<std::wstring>{L"I [modules] Server module " + name + L" loaded successfully"});
 }
 
 // Each refused module is reported once and unloaded. An optional one lets
@@ -156,7 +171,9 @@ TEST_F(ModuleLoaderTest, RefusedModules)
          EXPECT_EQ(g_moduleList.size(), sizeBefore + 1);
       }
       if (c.library != nullptr)
+      {
          EXPECT_FALSE(IsLibraryLoaded(c.library));
+      }
    }
 }
 

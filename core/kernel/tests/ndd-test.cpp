@@ -112,8 +112,7 @@ TEST_F(DriverLoaderTest, FindDriverByName)
       const wchar_t *name;
       const wchar_t *driver;
    } cases[] = {
-       {nullptr, L"GENERIC"},       {L"", L"GENERIC"},           {L"UNKNOWN", L"GENERIC"},
-       {L"test-beta", L"TEST-BETA"}, {L"TEST-ALPHA", L"TEST-ALPHA"},
+       {nullptr, L"GENERIC"}, {L"", L"GENERIC"}, {L"UNKNOWN", L"GENERIC"}, {L"test-beta", L"TEST-BETA"}, {L"TEST-ALPHA", L"TEST-ALPHA"},
    };
    for (const Case &c : cases)
       EXPECT_STREQ(FindDriverByName(c.name)->getName(), c.driver) << (c.name != nullptr ? c.name : L"(null)");
@@ -160,19 +159,19 @@ TEST_F(DriverLoaderTest, PriorityIsCappedAndManualChoiceLogged)
    FindDriverForNode(L"router", SNMP_ObjectId::parse(L".1.3.6.1.4.1.99999.1.1"), nullptr, &transport);
    FindDriverForNode(L"switch", SNMP_ObjectId::parse(L".1.3.6.1.4.1.9"), L"test-beta", &transport);
    EXPECT_EQ(m_log.lines(), (std::vector<std::wstring>{
-                              L"D [ndd] FindDriverForNode(router): found potential device driver TEST-ALPHA with priority 255",
-                              L"D [ndd] FindDriverForNode(router): found potential device driver TEST-BETA with priority 10",
-                              L"D [ndd] FindDriverForNode(switch): device driver TEST-BETA selected manually",
-                          }));
+                                L"D [ndd] FindDriverForNode(router): found potential device driver TEST-ALPHA with priority 255",
+                                L"D [ndd] FindDriverForNode(router): found potential device driver TEST-BETA with priority 10",
+                                L"D [ndd] FindDriverForNode(switch): device driver TEST-BETA selected manually",
+                            }));
 }
 
 TEST_F(DriverLoaderTest, BlacklistIsCaseInsensitive)
 {
    load("main", L"Test-Alpha");
    EXPECT_EQ(m_log.linesStartingWith(L"I [ndd]"), (std::vector<std::wstring>{
-                                                                     L"I [ndd] Network device driver TEST-ALPHA blacklisted",
-                                                                     L"I [ndd] Network device driver TEST-BETA loaded successfully",
-                                                                 }));
+                                                      L"I [ndd] Network device driver TEST-ALPHA blacklisted",
+                                                      L"I [ndd] Network device driver TEST-BETA loaded successfully",
+                                                  }));
    EXPECT_STREQ(FindDriverByName(L"TEST-ALPHA")->getName(), L"GENERIC");
    EXPECT_STREQ(FindDriverByName(L"TEST-BETA")->getName(), L"TEST-BETA");
 }

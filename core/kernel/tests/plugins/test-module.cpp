@@ -6,6 +6,7 @@
 //   TEST_MODULE_LEAVES_SIZE_ZERO  OVM_Register leaves the size field alone
 //   TEST_MODULE_INIT_FAILS        the initialise entry answers false
 //   TEST_MODULE_NO_METADATA       no OVM_metadata export
+//   TEST_MODULE_FILLS_NAME        fills the whole name field, leaving no terminator
 // and TEST_MODULE_NAME gives a variant a name of its own.
 // The module counts the calls of its entries in exported variables, so a
 // test reads what the server did through the module's handle.
@@ -81,7 +82,11 @@ TEST_EXPORT bool REGISTRATION_FUNCTION(OVMODULE *module)
 #ifndef TEST_MODULE_LEAVES_SIZE_ZERO
    module->size = sizeof(OVMODULE);
 #endif
+#ifdef TEST_MODULE_FILLS_NAME
+   wmemset(module->name, L'X', MAX_MODULE_NAME);
+#else
    wcsncpy(module->name, MODULE_NAME, MAX_MODULE_NAME - 1);
+#endif
    module->pfInitialize = Initialize;
    module->pfServerStarted = ServerStarted;
    module->pfShutdown = Shutdown;
