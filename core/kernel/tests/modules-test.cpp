@@ -1,4 +1,4 @@
-#include "plugin-log-capture.h"
+#include "log-capture.h"
 
 #include "ovcore-config.h"
 #include "ovcore-modules.h"
@@ -43,7 +43,7 @@ template <typename T> T *ModuleVariable(const OVMODULE &module, const char *name
 class ModuleLoaderTest : public testing::Test
 {
  protected:
-   PluginLogCapture m_log;
+   LogCapture m_log{0};
    int m_listSizeBefore = 0;
 
    void SetUp() override
@@ -104,7 +104,7 @@ TEST_F(ModuleLoaderTest, LoadsModuleWithDescriptorAndMetadata)
    ASSERT_NE(module.metadata, nullptr);
    EXPECT_STREQ(module.metadata->name, "TESTMOD");
    EXPECT_EQ(*ModuleVariable<const Config *>(module, "testModuleConfig"), &g_serverConfig);
-   EXPECT_EQ(m_log.lines(), std::vector<std::wstring>{L"I [modules] Server module TESTMOD loaded successfully"});
+   EXPECT_EQ(m_log.messages(), std::vector<std::wstring>{L"I [modules] Server module TESTMOD loaded successfully"});
 }
 
 TEST_F(ModuleLoaderTest, ModuleWithoutMetadataLoads)
@@ -123,7 +123,7 @@ TEST_F(ModuleLoaderTest, NameWithoutTerminatorIsCut)
    ASSERT_EQ(added(), 1);
    std::wstring name(MAX_MODULE_NAME - 1, L'X');
    EXPECT_EQ(lastModule().name, name);
-   EXPECT_EQ(m_log.lines(), std::vector<std::wstring>{L"I [modules] Server module " + name + L" loaded successfully"});
+   EXPECT_EQ(m_log.messages(), std::vector<std::wstring>{L"I [modules] Server module " + name + L" loaded successfully"});
 }
 
 // Each refused module is reported once and unloaded. An optional one lets
@@ -157,7 +157,7 @@ TEST_F(ModuleLoaderTest, RefusedModules)
 
       EXPECT_EQ(load({c.entry, L"TESTMOD"}), !c.required);
 
-      std::vector<std::wstring> lines = m_log.lines();
+      std::vector<std::wstring> lines = m_log.messages();
       ASSERT_GE(lines.size(), 1u);
       EXPECT_EQ(lines[0].substr(0, c.error.size()), c.error) << lines[0];
       if (c.required)

@@ -1,4 +1,4 @@
-#include "plugin-log-capture.h"
+#include "log-capture.h"
 
 #include "ovcore-config.h"
 #include "ovcore-configvars.h"
@@ -55,7 +55,7 @@ std::vector<std::wstring> Without(const std::vector<std::wstring> &lines, wchar_
 class DriverLoaderTest : public testing::Test
 {
  protected:
-   PluginLogCapture m_log;
+   LogCapture m_log{0};
 
    void load(const char *folder, const wchar_t *blacklist)
    {
@@ -81,7 +81,7 @@ std::wstring DriverRow(const std::wstring &name, const std::wstring &version)
 TEST_F(DriverLoaderTest, TakesDriversAndRefusesBadLibraries)
 {
    load("main", L"");
-   EXPECT_EQ(Without(m_log.lines(), L'D'),
+   EXPECT_EQ(Without(m_log.messages(), L'D'),
              (std::vector<std::wstring>{
                  L"E [ndd] Initialization of network device driver \"" + DriverLibrary("main", "test-no-instances.ndd") + L"\" failed",
                  L"E [ndd] Network device driver \"" + DriverLibrary("main", "test-v13.ndd") +
@@ -158,20 +158,20 @@ TEST_F(DriverLoaderTest, PriorityIsCappedAndManualChoiceLogged)
    m_log.clear();
    FindDriverForNode(L"router", SNMP_ObjectId::parse(L".1.3.6.1.4.1.99999.1.1"), nullptr, &transport);
    FindDriverForNode(L"switch", SNMP_ObjectId::parse(L".1.3.6.1.4.1.9"), L"test-beta", &transport);
-   EXPECT_EQ(m_log.lines(), (std::vector<std::wstring>{
-                                L"D [ndd] FindDriverForNode(router): found potential device driver TEST-ALPHA with priority 255",
-                                L"D [ndd] FindDriverForNode(router): found potential device driver TEST-BETA with priority 10",
-                                L"D [ndd] FindDriverForNode(switch): device driver TEST-BETA selected manually",
-                            }));
+   EXPECT_EQ(m_log.messages(), (std::vector<std::wstring>{
+                                   L"D [ndd] FindDriverForNode(router): found potential device driver TEST-ALPHA with priority 255",
+                                   L"D [ndd] FindDriverForNode(router): found potential device driver TEST-BETA with priority 10",
+                                   L"D [ndd] FindDriverForNode(switch): device driver TEST-BETA selected manually",
+                               }));
 }
 
 TEST_F(DriverLoaderTest, BlacklistIsCaseInsensitive)
 {
    load("main", L"Test-Alpha");
-   EXPECT_EQ(m_log.linesStartingWith(L"I [ndd]"), (std::vector<std::wstring>{
-                                                      L"I [ndd] Network device driver TEST-ALPHA blacklisted",
-                                                      L"I [ndd] Network device driver TEST-BETA loaded successfully",
-                                                  }));
+   EXPECT_EQ(m_log.messagesStartingWith(L"I [ndd]"), (std::vector<std::wstring>{
+                                                         L"I [ndd] Network device driver TEST-ALPHA blacklisted",
+                                                         L"I [ndd] Network device driver TEST-BETA loaded successfully",
+                                                     }));
    EXPECT_STREQ(FindDriverByName(L"TEST-ALPHA")->getName(), L"GENERIC");
    EXPECT_STREQ(FindDriverByName(L"TEST-BETA")->getName(), L"TEST-BETA");
 }
@@ -186,7 +186,7 @@ TEST_F(DriverLoaderTest, LibrariesWithEveryDriverBlacklistedAreUnloaded)
       expected.push_back(L"I [ndd] Network device driver TEST-BETA blacklisted");
       expected.push_back(L"I [ndd] No drivers accepted from module \"" + DriverLibrary("blacklist", file) + L"\"");
    }
-   EXPECT_EQ(m_log.linesStartingWith(L"I [ndd]"), expected);
+   EXPECT_EQ(m_log.messagesStartingWith(L"I [ndd]"), expected);
    EXPECT_FALSE(IsLibraryLoaded("blacklist", "first.ndd"));
    EXPECT_FALSE(IsLibraryLoaded("blacklist", "second.ndd"));
 
