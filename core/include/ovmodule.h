@@ -51,10 +51,6 @@ template <typename T> class StructArray;
 
 #define MAX_MODULE_NAME 64
 
-// Answers of the command handler entries.
-#define MODULE_COMMAND_NOT_HANDLED -1
-#define MODULE_COMMAND_HANDLED_MESSAGE_KEPT 1
-
 struct OVMODULE
 {
    uint32_t size; // sizeof(OVMODULE) in the module's build
@@ -65,6 +61,8 @@ struct OVMODULE
    void (*pfShutdown)();
    void (*pfLoadObjects)();
    void *reserved1;
+   // Command handlers answer -1 (not handled: ask the next module), 1 (handled,
+   // the module keeps the request) or any other value (handled).
    int (*pfClientCommandHandler)(uint16_t command, OVCPMessage *request, ClientSession *session);
    int (*pfMobileDeviceCommandHandler)(uint32_t command, OVCPMessage *request, MobileDeviceSession *session);
    bool (*pfTrapHandler)(SNMP_PDU *pdu, Node *node); // true: the module took the trap

@@ -7,7 +7,6 @@
 #include <ovlog.h>
 
 #include <cwchar>
-#include <cwctype>
 
 #define DEBUG_TAG L"modules"
 
