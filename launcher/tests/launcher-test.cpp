@@ -234,12 +234,12 @@ TEST_F(LauncherTest, ConfigurationThatDoesNotParseStopsTheStartWithOne)
    EXPECT_EQ(missing.exitCode, 1);
 }
 
-TEST_F(LauncherTest, ValidConfigurationReachesTheCoreStartWhichIsNotBuilt)
+TEST_F(LauncherTest, ValidConfigurationReachesTheCoreStart)
 {
    std::string conf = writeFile("good.conf", "LogFile = {stdout}\nCreateCrashDumps = no\n");
    RunResult r = run({"-c", conf, "-D", "2", "-T"});
    EXPECT_EQ(r.exitCode, 3);
-   EXPECT_NE(r.output.find("start-up is not built yet"), std::string::npos) << r.output;
+   EXPECT_NE(r.output.find("Orvane Core initialization failed"), std::string::npos) << r.output;
 }
 
 TEST_F(LauncherTest, DatabaseCheckRunsTheManagerWithAnArgumentVector)
