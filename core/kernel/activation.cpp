@@ -95,7 +95,8 @@ static bool LoadObjectModel()
       InitClientSessionManager();
    LoadObservationPointHosts();
    if (!EnsureLocalManagementNode())
-      return Fail(L"Orvane server cannot create node object for itself - probably because platform subagent cannot be loaded (check above error messages, if any)");
+      return Fail(L"Orvane server cannot create node object for itself - probably because platform subagent cannot be loaded (check above "
+                  L"error messages, if any)");
 
    HAUpdateClusterObject();
    if (!InitActions())

@@ -41,17 +41,11 @@ uint32_t CreateUniqueId(int)
    return 0;
 }
 
-void SaveFirstFreeDCIId(db_handle_t *)
-{
-}
+void SaveFirstFreeDCIId(db_handle_t *) {}
 
-void SaveIdCounters()
-{
-}
+void SaveIdCounters() {}
 
-void LoadGlobalConfig()
-{
-}
+void LoadGlobalConfig() {}
 
 bool IsCommand(const wchar_t *, const wchar_t *, int)
 {
@@ -68,22 +62,16 @@ bool LoadServerModules()
    return true;
 }
 
-void CallModulesServerStarted()
-{
-}
+void CallModulesServerStarted() {}
 
-void CallModulesShutdown()
-{
-}
+void CallModulesShutdown() {}
 
 bool CallModulesConsoleCommand(const wchar_t *, ServerConsole *)
 {
    return false;
 }
 
-void LoadNetworkDeviceDrivers()
-{
-}
+void LoadNetworkDeviceDrivers() {}
 
 NetworkDeviceDriver *FindDriverForNode(const wchar_t *, const SNMP_ObjectId &, const wchar_t *, SNMP_Transport *)
 {
@@ -95,10 +83,6 @@ NetworkDeviceDriver *FindDriverByName(const wchar_t *)
    return nullptr;
 }
 
-void GetDriverTestOIDs(StringList *)
-{
-}
+void GetDriverTestOIDs(StringList *) {}
 
-void PrintNetworkDeviceDrivers(ServerConsole *)
-{
-}
+void PrintNetworkDeviceDrivers(ServerConsole *) {}

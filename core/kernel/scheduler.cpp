@@ -1,9 +1,5 @@
 #include "ovcore-scheduler.h"
 
-void InitializeTaskScheduler()
-{
-}
+void InitializeTaskScheduler() {}
 
-void ShutdownTaskScheduler()
-{
-}
+void ShutdownTaskScheduler() {}

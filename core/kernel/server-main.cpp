@@ -21,14 +21,22 @@
 static const int CONSOLE_LINE_BUFFER = 255;
 static const int ESCAPE_KEY = 27;
 
-static void WaitForEscapeKey()
+// False when input ended first: with no terminal to type on the server keeps
+// running until it is stopped some other way.
+static bool WaitForEscapeKey()
 {
    WriteToTerminal(L"Server running. Press ESC to shutdown.\n");
    TerminalInputMode singleKeys(true);
    int key;
-   while ((key = getchar()) != EOF && key != ESCAPE_KEY)
-      ;
-   WriteToTerminal(L"Server shutting down...\n");
+   while ((key = getchar()) != EOF)
+   {
+      if (key == ESCAPE_KEY)
+      {
+         WriteToTerminal(L"Server shutting down...\n");
+         return true;
+      }
+   }
+   return false;
 }
 
 // False at the end of input.
@@ -79,8 +87,10 @@ int Main(void *)
    }
    if (IsServerFlagSet(AF_DEBUG_CONSOLE_DISABLED))
    {
-      WaitForEscapeKey();
-      Shutdown();
+      if (WaitForEscapeKey())
+         Shutdown();
+      else
+         SleepAndCheckForShutdown(UINT32_MAX);
       return 0;
    }
    RunConsole();

@@ -46,14 +46,9 @@ TEST(ConfigTree, SecretValuesAreMaskedAndTheRestShown)
    std::vector<std::wstring> lines;
    config.print([&lines](const wchar_t *line) { lines.emplace_back(line); }, IsSecretConfigKey);
 
-   std::vector<std::wstring> expected = {L"server",
-                                         L"   DBLogin = monitor",
-                                         L"   DBPassword = ********",
-                                         L"   Module = a.ovm",
-                                         L"   Module = b.ovm",
-                                         L"VAULT",
-                                         L"   AppRoleSecretId = ********",
-                                         L"   URL = https://vault"};
+   std::vector<std::wstring> expected = {
+       L"server", L"   DBLogin = monitor",          L"   DBPassword = ********", L"   Module = a.ovm", L"   Module = b.ovm",
+       L"VAULT",  L"   AppRoleSecretId = ********", L"   URL = https://vault"};
    EXPECT_EQ(lines, expected);
    for (const std::wstring &line : lines)
    {

@@ -18,12 +18,9 @@ TEST(ShutdownReason, Texts)
    {
       ShutdownReason reason;
       const wchar_t *text;
-   } cases[] = {{SHUTDOWN_DEFAULT, L"due to unknown reason"},
-                {SHUTDOWN_FROM_CONSOLE, L"from local console"},
-                {SHUTDOWN_FROM_REMOTE_CONSOLE, L"from remote console"},
-                {SHUTDOWN_BY_SIGNAL, L"by signal"},
-                {SHUTDOWN_BY_SERVICE_MANAGER, L"by service manager"},
-                {static_cast<ShutdownReason>(17), L"due to unknown reason"}};
+   } cases[] = {{SHUTDOWN_DEFAULT, L"due to unknown reason"},           {SHUTDOWN_FROM_CONSOLE, L"from local console"},
+                {SHUTDOWN_FROM_REMOTE_CONSOLE, L"from remote console"}, {SHUTDOWN_BY_SIGNAL, L"by signal"},
+                {SHUTDOWN_BY_SERVICE_MANAGER, L"by service manager"},   {static_cast<ShutdownReason>(17), L"due to unknown reason"}};
    for (const auto &c : cases)
       EXPECT_STREQ(GetShutdownReasonText(c.reason), c.text) << c.reason;
 }
