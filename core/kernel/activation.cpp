@@ -235,6 +235,8 @@ bool ActivateServer()
    CheckAggregationBackfill();
    if (ConfigReadBoolean(L"Alarms.SummaryEmail.Enable", false))
       ScheduleAlarmSummaryEmail();
+   else
+      DeleteScheduledTaskByHandlerId(L"Alarms.SendSummaryEmail");
 
    StartListeners();
    if (!IsServerFlagSet(AF_SHUTDOWN))

@@ -3,3 +3,8 @@
 void InitializeTaskScheduler() {}
 
 void ShutdownTaskScheduler() {}
+
+bool DeleteScheduledTaskByHandlerId(const wchar_t *)
+{
+   return false;
+}
