@@ -10,8 +10,6 @@
 #include <ovthread.h>
 #include <ovthreadpool.h>
 
-#include <functional>
-
 typedef struct evp_pkey_st EVP_PKEY;
 struct db_driver_t;
 struct db_handle_t;
@@ -52,14 +50,19 @@ bool IsServerActivated();
 void SetServerActivated();
 void SetServerStartupCompleted();
 
-// Start-up steps.
+// Start-up steps. Those returning bool log why they failed; false stops the
+// start-up.
 bool OpenServerLog();
 void LogStartupHeader();
 void LogHardwareId();
 bool LoadDatabaseDriver();
+// Null when every attempt failed.
 db_handle_t *ConnectToDatabase();
+// Schema version and dialect; sets g_dbSyntax.
 bool CheckDatabase(db_handle_t *hdb);
+// Closes the first connection in any case.
 bool StartConnectionPool(db_handle_t *hdb);
+// Creates the folder, its missing parents and its fixed subfolders.
 bool PrepareDataDirectory(const wchar_t *dataDirectory);
 bool InitServerCryptography(const wchar_t *dataDirectory);
 void CreateServerThreadPools();
