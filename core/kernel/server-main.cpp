@@ -72,8 +72,12 @@ static void RunConsole()
          break;
    }
 
+   // Shutdown returns only when another thread already runs it; that thread
+   // ends the process.
    if (!IsServerFlagSet(AF_SHUTDOWN))
       InitiateShutdownW(SHUTDOWN_FROM_CONSOLE);
+   else
+      Shutdown();
 }
 
 int Main(void *)
@@ -87,10 +91,9 @@ int Main(void *)
    }
    if (IsServerFlagSet(AF_DEBUG_CONSOLE_DISABLED))
    {
-      if (WaitForEscapeKey())
-         Shutdown();
-      else
+      if (!WaitForEscapeKey())
          SleepAndCheckForShutdown(UINT32_MAX);
+      Shutdown();
       return 0;
    }
    RunConsole();

@@ -5,6 +5,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovstrlist.h>
+#include <ovsrvflags.h>
 
 #include <jansson.h>
 
@@ -76,4 +77,31 @@ TEST(StartupCompletion, ReleasesWaitersAndLaterCallersReturnAtOnce)
 
    WaitForServerStartupCompletion();
    WaitForServerStartupCompletion();
+}
+
+// Each shutdown runs in a child process: it ends the process it runs in.
+TEST(Shutdown, EndsAConsoleProcessWithTheExitCodeThatWasSet)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(
+       {
+          SetServerExitCode(94);
+          InitiateShutdownW(SHUTDOWN_FROM_REMOTE_CONSOLE);
+       },
+       testing::ExitedWithCode(94), "");
+   EXPECT_EXIT(Shutdown(), testing::ExitedWithCode(0), "");
+}
+
+TEST(Shutdown, ReturnsInAService)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(
+       {
+          SetServerFlag(AF_DAEMON);
+          SetServerExitCode(94);
+          Shutdown();
+          Shutdown();
+          _exit(IsServerFlagSet(AF_SHUTDOWN) ? 42 : 1);
+       },
+       testing::ExitedWithCode(42), "");
 }
