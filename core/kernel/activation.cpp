@@ -230,13 +230,9 @@ bool ActivateServer()
    s_pollManagerReady.wait(INFINITE);
    ovlog_debug_tag(DEBUG_TAG, 2, L"Poll manager initialized");
 
+   RegisterTaskHandlers();
    InitializeTaskScheduler();
-   UpdateTSDBAggregationPolicies();
-   CheckAggregationBackfill();
-   if (ConfigReadBoolean(L"Alarms.SummaryEmail.Enable", false))
-      ScheduleAlarmSummaryEmail();
-   else
-      DeleteScheduledTaskByHandlerId(L"Alarms.SendSummaryEmail");
+   AddBuiltInRecurrentTasks();
 
    StartListeners();
    if (!IsServerFlagSet(AF_SHUTDOWN))

@@ -10,9 +10,12 @@
 #include <ovthread.h>
 #include <ovthreadpool.h>
 
+#include <memory>
+
 typedef struct evp_pkey_st EVP_PKEY;
 struct db_driver_t;
 struct db_handle_t;
+struct ScheduledTaskParameters;
 
 // Schema version this server is built for; the database must match exactly.
 #define DB_SCHEMA_VERSION_MAJOR 70
@@ -67,6 +70,11 @@ bool PrepareDataDirectory(const wchar_t *dataDirectory);
 bool InitServerCryptography(const wchar_t *dataDirectory);
 void CreateServerThreadPools();
 void DestroyServerThreadPools();
+
+// Scheduled task handlers and built-in recurrent tasks of the activation.
+void RegisterTaskHandlers();
+void AddBuiltInRecurrentTasks();
+void ScheduledMaintenanceHandler(const std::shared_ptr<ScheduledTaskParameters> &parameters, bool enter);
 
 // Start-up pieces that tests reach directly.
 // True for configuration keys whose values must never be written out.
