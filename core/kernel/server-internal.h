@@ -11,6 +11,7 @@
 #include <ovthreadpool.h>
 
 #include <memory>
+#include <vector>
 
 typedef struct evp_pkey_st EVP_PKEY;
 struct db_driver_t;
@@ -77,6 +78,9 @@ void AddBuiltInRecurrentTasks();
 void ScheduledMaintenanceHandler(const std::shared_ptr<ScheduledTaskParameters> &parameters, bool enter);
 
 // Start-up pieces that tests reach directly.
+// The 16-byte system UUID of raw SMBIOS tables; empty when absent, cut off or
+// left unset by the firmware (all zero or all ones).
+std::vector<uint8_t> FindSystemUUID(const std::vector<uint8_t> &tables);
 // True for configuration keys whose values must never be written out.
 bool IsSecretConfigKey(const wchar_t *name);
 void LogConfigTree();
