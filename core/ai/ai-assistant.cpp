@@ -1,17 +1,9 @@
 #include "ovcore-ai.h"
 
-void InitAIAssistant()
-{
-}
+void InitAIAssistant() {}
 
-void LoadChatBots()
-{
-}
+void LoadChatBots() {}
 
-void ShutdownChatBots()
-{
-}
+void ShutdownChatBots() {}
 
-void ShutdownAIMessageManager()
-{
-}
+void ShutdownAIMessageManager() {}

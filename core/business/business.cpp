@@ -1,18 +1,12 @@
 #include "ovcore-business.h"
 
-void LoadObservationPointHosts()
-{
-}
+void LoadObservationPointHosts() {}
 
 bool LoadPhysicalLinks()
 {
    return true;
 }
 
-void LoadAssetManagementSchema()
-{
-}
+void LoadAssetManagementSchema() {}
 
-void InitTrafficConnectors()
-{
-}
+void InitTrafficConnectors() {}

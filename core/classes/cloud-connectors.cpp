@@ -1,5 +1,3 @@
 #include "ovcore-classes.h"
 
-void InitCloudConnectors()
-{
-}
+void InitCloudConnectors() {}

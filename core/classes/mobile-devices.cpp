@@ -1,8 +1,6 @@
 #include "ovcore-classes.h"
 
-void InitMobileDeviceSessions()
-{
-}
+void InitMobileDeviceSessions() {}
 
 THREAD StartMobileDeviceListener()
 {

@@ -10,6 +10,4 @@ THREAD StartTunnelListener()
    return INVALID_THREAD_HANDLE;
 }
 
-void CloseAgentTunnels()
-{
-}
+void CloseAgentTunnels() {}

@@ -1,21 +1,11 @@
 #include "ovcore-comm.h"
 
-void InitDeviceBackupInterface()
-{
-}
+void InitDeviceBackupInterface() {}
 
-void LoadMIBTree()
-{
-}
+void LoadMIBTree() {}
 
-void LoadSshKeys()
-{
-}
+void LoadSshKeys() {}
 
-void StartPackageDeploymentManager()
-{
-}
+void StartPackageDeploymentManager() {}
 
-void StopPackageDeploymentManager()
-{
-}
+void StopPackageDeploymentManager() {}

@@ -1,45 +1,23 @@
 #include "ovcore-comm.h"
 
-void LoadTrapMappings()
-{
-}
+void LoadTrapMappings() {}
 
-void StartSnmpTrapReceiver()
-{
-}
+void StartSnmpTrapReceiver() {}
 
-void StopSnmpTrapReceiver()
-{
-}
+void StopSnmpTrapReceiver() {}
 
-void StartSNMPAgent()
-{
-}
+void StartSNMPAgent() {}
 
-void StopSNMPAgent()
-{
-}
+void StopSNMPAgent() {}
 
-void StartSyslogServer()
-{
-}
+void StartSyslogServer() {}
 
-void StopSyslogServer()
-{
-}
+void StopSyslogServer() {}
 
-void StartWindowsEventProcessing()
-{
-}
+void StartWindowsEventProcessing() {}
 
-void StopWindowsEventProcessing()
-{
-}
+void StopWindowsEventProcessing() {}
 
-void StartOtelLogProcessing()
-{
-}
+void StartOtelLogProcessing() {}
 
-void StopOtelLogProcessing()
-{
-}
+void StopOtelLogProcessing() {}

@@ -1,29 +1,15 @@
 #include "ovcore-config-tools.h"
 
-void LoadGeoAreas()
-{
-}
+void LoadGeoAreas() {}
 
-void LoadMappingTables()
-{
-}
+void LoadMappingTables() {}
 
-void LoadUserAgentNotifications()
-{
-}
+void LoadUserAgentNotifications() {}
 
-void LoadNetconfQueryDefinitions()
-{
-}
+void LoadNetconfQueryDefinitions() {}
 
-void ImportConfigurationFiles(bool)
-{
-}
+void ImportConfigurationFiles(bool) {}
 
-void ScheduleAlarmSummaryEmail()
-{
-}
+void ScheduleAlarmSummaryEmail() {}
 
-void StartReportingServerConnector()
-{
-}
+void StartReportingServerConnector() {}

@@ -1,29 +1,15 @@
 #include "ovcore-datacoll.h"
 
-void InitDataCollector()
-{
-}
+void InitDataCollector() {}
 
-void ShutdownCacheLoaderQueue()
-{
-}
+void ShutdownCacheLoaderQueue() {}
 
-void ShutdownDataCollector()
-{
-}
+void ShutdownDataCollector() {}
 
-void StartV5DataMigration()
-{
-}
+void StartV5DataMigration() {}
 
-void ShutdownV5DataMigration()
-{
-}
+void ShutdownV5DataMigration() {}
 
-void UpdateTSDBAggregationPolicies()
-{
-}
+void UpdateTSDBAggregationPolicies() {}
 
-void CheckAggregationBackfill()
-{
-}
+void CheckAggregationBackfill() {}

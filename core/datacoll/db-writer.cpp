@@ -1,9 +1,5 @@
 #include "ovcore-datacoll.h"
 
-void StartDBWriter()
-{
-}
+void StartDBWriter() {}
 
-void StopDBWriter()
-{
-}
+void StopDBWriter() {}

@@ -1,9 +1,5 @@
 #include "ovcore-dc-services.h"
 
-void InitDataExport()
-{
-}
+void InitDataExport() {}
 
-void LoadWebServiceDefinitions()
-{
-}
+void LoadWebServiceDefinitions() {}

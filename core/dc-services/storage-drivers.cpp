@@ -1,17 +1,9 @@
 #include "ovcore-dc-services.h"
 
-void LoadPerfDataStorageDrivers()
-{
-}
+void LoadPerfDataStorageDrivers() {}
 
-void ShutdownPerfDataStorageDrivers()
-{
-}
+void ShutdownPerfDataStorageDrivers() {}
 
-void InitStorageClassMigration()
-{
-}
+void InitStorageClassMigration() {}
 
-void ShutdownStorageClassMigration()
-{
-}
+void ShutdownStorageClassMigration() {}

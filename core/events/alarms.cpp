@@ -1,27 +1,19 @@
 #include "ovcore-events.h"
 
-void LoadAlarmCategories()
-{
-}
+void LoadAlarmCategories() {}
 
 bool InitAlarmManager()
 {
    return true;
 }
 
-void StartAlarmManagerThreads()
-{
-}
+void StartAlarmManagerThreads() {}
 
-void ShutdownAlarmManager()
-{
-}
+void ShutdownAlarmManager() {}
 
 bool InitIncidentManager()
 {
    return true;
 }
 
-void ShutdownIncidentManager()
-{
-}
+void ShutdownIncidentManager() {}

@@ -5,19 +5,13 @@ bool InitEventSubsystem()
    return true;
 }
 
-void ShutdownEventSubsystem()
-{
-}
+void ShutdownEventSubsystem() {}
 
 THREAD StartEventProcessor()
 {
    return INVALID_THREAD_HANDLE;
 }
 
-void StopEventProcessor()
-{
-}
+void StopEventProcessor() {}
 
-void StartISCListener()
-{
-}
+void StartISCListener() {}

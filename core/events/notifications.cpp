@@ -5,26 +5,14 @@ bool InitActions()
    return true;
 }
 
-void ShutdownActions()
-{
-}
+void ShutdownActions() {}
 
-void LoadNotificationChannelDrivers()
-{
-}
+void LoadNotificationChannelDrivers() {}
 
-void LoadNotificationChannels()
-{
-}
+void LoadNotificationChannels() {}
 
-void ShutdownNotificationChannels()
-{
-}
+void ShutdownNotificationChannels() {}
 
-void InitEventForwarders()
-{
-}
+void InitEventForwarders() {}
 
-void ShutdownEventForwarders()
-{
-}
+void ShutdownEventForwarders() {}

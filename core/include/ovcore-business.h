@@ -5,9 +5,14 @@
 // Thread-safety: start-up thread only.
 #pragma once
 
+#include "ovcore-scheduler.h"
+
 void LoadObservationPointHosts();
 // False, with the reason logged, stops the activation.
 bool LoadPhysicalLinks();
 void LoadAssetManagementSchema();
 // Registers the component "TRAFFIC" when a module offers a traffic connector.
 void InitTrafficConnectors();
+
+// Scheduled task handler "Traffic.ConfigSync".
+void TrafficConfigSyncTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

@@ -7,6 +7,8 @@
 // shutdown thread.
 #pragma once
 
+#include "ovcore-scheduler.h"
+
 #include <ovthread.h>
 
 void InitDeviceBackupInterface();
@@ -32,3 +34,11 @@ bool InitTunnelCertificates();
 // The agent tunnel listener ("TunnelListener"); the handle is joined at shutdown.
 THREAD StartTunnelListener();
 void CloseAgentTunnels();
+
+// Scheduled task handlers "Agent.DeployPackage", "Agent.ExecuteCommand",
+// "Upload.File", "AgentTunnels.RenewCertificates", "AgentTunnels.ProcessUnbound".
+void DeployAgentPackageTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void ExecuteAgentCommandTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void UploadFileTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void RenewAgentCertificatesTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void ProcessUnboundTunnelsTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

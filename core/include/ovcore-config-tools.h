@@ -8,6 +8,8 @@
 // one connection per caller).
 #pragma once
 
+#include "ovcore-scheduler.h"
+
 struct db_handle_t;
 
 void LoadGeoAreas();
@@ -24,3 +26,7 @@ void StartReportingServerConnector();
 // single quotes, trimmed, empty ones skipped); a failing statement is logged
 // and the rest still run. False when the file cannot be read.
 bool ExecuteSQLCommandFile(const wchar_t *path, db_handle_t *hdb);
+
+// Scheduled task handlers "Alarms.SendSummaryEmail", "Report.Execute".
+void SendAlarmSummaryEmailTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void ExecuteReportTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

@@ -6,6 +6,8 @@
 // threads.
 #pragma once
 
+#include "ovcore-scheduler.h"
+
 // The writers start first at activation and stop last at shutdown, so every
 // producer can still queue its rows while it stops.
 void StartDBWriter();
@@ -23,3 +25,9 @@ void ShutdownV5DataMigration();
 
 void UpdateTSDBAggregationPolicies();
 void CheckAggregationBackfill();
+
+// Scheduled task handlers "DataCollection.Aggregation.HourlyRollup",
+// "DataCollection.Aggregation.DailyRollup", "DataCollection.RemoveTemplate".
+void HourlyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void DailyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void RemoveTemplateTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

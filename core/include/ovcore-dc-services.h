@@ -5,9 +5,14 @@
 // Thread-safety: start-up and shutdown threads only.
 #pragma once
 
+#include "ovcore-scheduler.h"
+
 void InitDataExport();
 void LoadWebServiceDefinitions();
 void LoadPerfDataStorageDrivers();
 void ShutdownPerfDataStorageDrivers();
 void InitStorageClassMigration();
 void ShutdownStorageClassMigration();
+
+// Scheduled task handler "System.RegenerateAnomalyProfiles".
+void RegenerateAnomalyProfilesTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

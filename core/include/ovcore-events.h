@@ -8,6 +8,8 @@
 // calls on the shutdown thread.
 #pragma once
 
+#include "ovcore-scheduler.h"
+
 #include <ovthread.h>
 
 // False, with the reason logged, stops the activation.
@@ -39,3 +41,7 @@ THREAD StartEventProcessor();
 void StopEventProcessor();
 // The inter-server listener (detached).
 void StartISCListener();
+
+// Scheduled task handlers "Execute.Action", "Incident.CreateFromAlarm".
+void ExecuteActionTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void CreateIncidentFromAlarmTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

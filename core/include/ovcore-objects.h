@@ -7,6 +7,8 @@
 // and clean-up calls on the shutdown thread.
 #pragma once
 
+#include "ovcore-scheduler.h"
+
 #include <ovthread.h>
 
 #include <cstdint>
@@ -35,3 +37,7 @@ void StopTemplateUpdateThread();
 THREAD StartObjectSyncer();
 // A save pass now rather than at the next interval.
 void WakeupSyncerThread();
+
+// Scheduled task handlers "Objects.ExpandCommentMacros", "System.ResetPollTimers".
+void ExpandCommentMacrosTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void ResetPollTimersTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

@@ -5,6 +5,8 @@
 // calls on the shutdown thread.
 #pragma once
 
+#include "ovcore-scheduler.h"
+
 struct db_handle_t;
 
 void LoadScripts();
@@ -14,3 +16,6 @@ void ExecuteStartupScripts();
 void InitPersistentStorage();
 void SavePersistentStorage(db_handle_t *hdb, int watchdogIndex);
 void ShutdownPersistentStorage();
+
+// Scheduled task handler "Execute.Script".
+void ExecuteScriptTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

@@ -7,6 +7,8 @@
 // shutdown calls on the shutdown thread.
 #pragma once
 
+#include "ovcore-scheduler.h"
+
 typedef struct evp_pkey_st EVP_PKEY;
 struct db_handle_t;
 
@@ -27,3 +29,7 @@ void CleanupServerCertificates();
 
 // The LDAP synchronisation thread ("LDAPSync", detached).
 void StartLDAPSynchronization();
+
+// Scheduled task handlers "System.CheckUserAuthTokens", "System.ReloadCRLs".
+void CheckUserAuthTokensTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+void ReloadCRLsTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

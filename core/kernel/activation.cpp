@@ -95,7 +95,8 @@ static bool LoadObjectModel()
       InitClientSessionManager();
    LoadObservationPointHosts();
    if (!EnsureLocalManagementNode())
-      return Fail(L"Orvane server cannot create node object for itself - probably because platform subagent cannot be loaded (check above error messages, if any)");
+      return Fail(L"Orvane server cannot create node object for itself - probably because platform subagent cannot be loaded (check above "
+                  L"error messages, if any)");
 
    HAUpdateClusterObject();
    if (!InitActions())
@@ -229,11 +230,9 @@ bool ActivateServer()
    s_pollManagerReady.wait(INFINITE);
    ovlog_debug_tag(DEBUG_TAG, 2, L"Poll manager initialized");
 
+   RegisterTaskHandlers();
    InitializeTaskScheduler();
-   UpdateTSDBAggregationPolicies();
-   CheckAggregationBackfill();
-   if (ConfigReadBoolean(L"Alarms.SummaryEmail.Enable", false))
-      ScheduleAlarmSummaryEmail();
+   AddBuiltInRecurrentTasks();
 
    StartListeners();
    if (!IsServerFlagSet(AF_SHUTDOWN))

@@ -7,9 +7,7 @@ int64_t HAJournalComputeHead()
    return 0;
 }
 
-void HAChannelSetSyncHandler(int64_t)
-{
-}
+void HAChannelSetSyncHandler(int64_t) {}
 
 bool HAStartController()
 {
@@ -17,14 +15,8 @@ bool HAStartController()
    return false;
 }
 
-void HAStopController()
-{
-}
+void HAStopController() {}
 
-void HAWaitForActivation()
-{
-}
+void HAWaitForActivation() {}
 
-void HAUpdateClusterObject()
-{
-}
+void HAUpdateClusterObject() {}

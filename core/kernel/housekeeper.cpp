@@ -1,9 +1,5 @@
 #include "ovcore-housekeeper.h"
 
-void StartHouseKeeper()
-{
-}
+void StartHouseKeeper() {}
 
-void StopHouseKeeper()
-{
-}
+void StopHouseKeeper() {}

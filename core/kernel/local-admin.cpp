@@ -1,5 +1,3 @@
 #include "ovcore-localadmin.h"
 
-void LocalAdminListenerThread()
-{
-}
+void LocalAdminListenerThread() {}

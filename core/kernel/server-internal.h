@@ -10,11 +10,13 @@
 #include <ovthread.h>
 #include <ovthreadpool.h>
 
-#include <functional>
+#include <memory>
+#include <vector>
 
 typedef struct evp_pkey_st EVP_PKEY;
 struct db_driver_t;
 struct db_handle_t;
+struct ScheduledTaskParameters;
 
 // Schema version this server is built for; the database must match exactly.
 #define DB_SCHEMA_VERSION_MAJOR 70
@@ -52,20 +54,33 @@ bool IsServerActivated();
 void SetServerActivated();
 void SetServerStartupCompleted();
 
-// Start-up steps.
+// Start-up steps. Those returning bool log why they failed; false stops the
+// start-up.
 bool OpenServerLog();
 void LogStartupHeader();
 void LogHardwareId();
 bool LoadDatabaseDriver();
+// Null when every attempt failed.
 db_handle_t *ConnectToDatabase();
+// Schema version and dialect; sets g_dbSyntax.
 bool CheckDatabase(db_handle_t *hdb);
+// Closes the first connection in any case.
 bool StartConnectionPool(db_handle_t *hdb);
+// Creates the folder, its missing parents and its fixed subfolders.
 bool PrepareDataDirectory(const wchar_t *dataDirectory);
 bool InitServerCryptography(const wchar_t *dataDirectory);
 void CreateServerThreadPools();
 void DestroyServerThreadPools();
 
+// Scheduled task handlers and built-in recurrent tasks of the activation.
+void RegisterTaskHandlers();
+void AddBuiltInRecurrentTasks();
+void ScheduledMaintenanceHandler(const std::shared_ptr<ScheduledTaskParameters> &parameters, bool enter);
+
 // Start-up pieces that tests reach directly.
+// The 16-byte system UUID of raw SMBIOS tables; empty when absent, cut off or
+// left unset by the firmware (all zero or all ones).
+std::vector<uint8_t> FindSystemUUID(const std::vector<uint8_t> &tables);
 // True for configuration keys whose values must never be written out.
 bool IsSecretConfigKey(const wchar_t *name);
 void LogConfigTree();

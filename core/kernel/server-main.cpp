@@ -21,14 +21,22 @@
 static const int CONSOLE_LINE_BUFFER = 255;
 static const int ESCAPE_KEY = 27;
 
-static void WaitForEscapeKey()
+// False when input ended first: with no terminal to type on the server keeps
+// running until it is stopped some other way.
+static bool WaitForEscapeKey()
 {
    WriteToTerminal(L"Server running. Press ESC to shutdown.\n");
    TerminalInputMode singleKeys(true);
    int key;
-   while ((key = getchar()) != EOF && key != ESCAPE_KEY)
-      ;
-   WriteToTerminal(L"Server shutting down...\n");
+   while ((key = getchar()) != EOF)
+   {
+      if (key == ESCAPE_KEY)
+      {
+         WriteToTerminal(L"Server shutting down...\n");
+         return true;
+      }
+   }
+   return false;
 }
 
 // False at the end of input.
@@ -64,8 +72,12 @@ static void RunConsole()
          break;
    }
 
+   // Shutdown returns only when another thread already runs it; that thread
+   // ends the process.
    if (!IsServerFlagSet(AF_SHUTDOWN))
       InitiateShutdownW(SHUTDOWN_FROM_CONSOLE);
+   else
+      Shutdown();
 }
 
 int Main(void *)
@@ -79,7 +91,8 @@ int Main(void *)
    }
    if (IsServerFlagSet(AF_DEBUG_CONSOLE_DISABLED))
    {
-      WaitForEscapeKey();
+      if (!WaitForEscapeKey())
+         SleepAndCheckForShutdown(UINT32_MAX);
       Shutdown();
       return 0;
    }

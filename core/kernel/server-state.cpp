@@ -14,16 +14,16 @@ const wchar_t *GetShutdownReasonText(ShutdownReason reason)
 {
    switch (reason)
    {
-      case SHUTDOWN_FROM_CONSOLE:
-         return L"from local console";
-      case SHUTDOWN_FROM_REMOTE_CONSOLE:
-         return L"from remote console";
-      case SHUTDOWN_BY_SIGNAL:
-         return L"by signal";
-      case SHUTDOWN_BY_SERVICE_MANAGER:
-         return L"by service manager";
-      default:
-         return L"due to unknown reason";
+   case SHUTDOWN_FROM_CONSOLE:
+      return L"from local console";
+   case SHUTDOWN_FROM_REMOTE_CONSOLE:
+      return L"from remote console";
+   case SHUTDOWN_BY_SIGNAL:
+      return L"by signal";
+   case SHUTDOWN_BY_SERVICE_MANAGER:
+      return L"by service manager";
+   default:
+      return L"due to unknown reason";
    }
 }
 

@@ -35,6 +35,25 @@
 #define DEBUG_TAG L"shutdown"
 
 static std::atomic<int> s_shutdownReason{SHUTDOWN_DEFAULT};
+// A stop asked for from two places at once (console, session, service
+// manager) runs once; the later caller leaves it to the first.
+static std::atomic<bool> s_shutdownStarted{false};
+
+static bool ClaimShutdown()
+{
+   return !s_shutdownStarted.exchange(true);
+}
+
+// Outside a service the thread that runs the shutdown ends the process; a
+// caller returning early would let the launcher end it first, with data not
+// yet saved and exit code 0.
+static void WaitForShutdownOwner()
+{
+   if (IsServerFlagSet(AF_DAEMON))
+      return;
+   for (;;)
+      ThreadSleep(60);
+}
 
 static const wchar_t *ShutdownReasonText()
 {
@@ -194,6 +213,11 @@ static void ShutdownStandbyNode()
 
 void Shutdown()
 {
+   if (!ClaimShutdown())
+   {
+      WaitForShutdownOwner();
+      return;
+   }
    HAWaitForActivation();
    if (IsServerActivated())
       ShutdownActiveServer();
@@ -204,7 +228,8 @@ void Shutdown()
 
 void InitiateShutdownW(ShutdownReason reason)
 {
-   s_shutdownReason = reason;
+   if (!s_shutdownStarted)
+      s_shutdownReason = reason;
    Shutdown();
 }
 
@@ -213,6 +238,8 @@ void InitiateShutdownW(ShutdownReason reason)
 // database the moment the lock is gone.
 void FastShutdown(ShutdownReason reason)
 {
+   if (!ClaimShutdown())
+      return;
    s_shutdownReason = reason;
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Orvane Server stopped %ls using fast shutdown procedure", ShutdownReasonText());
    BeginShutdown();

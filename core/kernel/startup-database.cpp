@@ -49,26 +49,26 @@ static void DatabaseEventHandler(uint32_t event, const wchar_t *query, const wch
 
    switch (event)
    {
-      case DBEVENT_CONNECTION_LOST:
-         EventBuilder(SYS_DB_CONNECTION_LOST, GetSystemEventSourceId()).post();
-         SetServerFlag(AF_DB_CONNECTION_LOST);
-         NotifyClientSessions(NX_NOTIFY_DBCONN_STATUS, 0);
-         break;
-      case DBEVENT_CONNECTION_RESTORED:
-         EventBuilder(SYS_DB_CONNECTION_RESTORED, GetSystemEventSourceId()).post();
-         ClearServerFlag(AF_DB_CONNECTION_LOST);
-         NotifyClientSessions(NX_NOTIFY_DBCONN_STATUS, 1);
-         break;
-      case DBEVENT_QUERY_FAILED:
-         EventBuilder(SYS_DB_QUERY_FAILED, GetSystemEventSourceId())
-             .param(L"query", query)
-             .param(L"message", errorText)
-             .param(L"connectionLost", connectionLost ? L"1" : L"0")
-             .param(L"hash", QueryHash((query != nullptr) ? query : L"").cstr())
-             .post();
-         break;
-      default:
-         break;
+   case DBEVENT_CONNECTION_LOST:
+      EventBuilder(SYS_DB_CONNECTION_LOST, GetSystemEventSourceId()).post();
+      SetServerFlag(AF_DB_CONNECTION_LOST);
+      NotifyClientSessions(NX_NOTIFY_DBCONN_STATUS, 0);
+      break;
+   case DBEVENT_CONNECTION_RESTORED:
+      EventBuilder(SYS_DB_CONNECTION_RESTORED, GetSystemEventSourceId()).post();
+      ClearServerFlag(AF_DB_CONNECTION_LOST);
+      NotifyClientSessions(NX_NOTIFY_DBCONN_STATUS, 1);
+      break;
+   case DBEVENT_QUERY_FAILED:
+      EventBuilder(SYS_DB_QUERY_FAILED, GetSystemEventSourceId())
+          .param(L"query", query)
+          .param(L"message", errorText)
+          .param(L"connectionLost", connectionLost ? L"1" : L"0")
+          .param(L"hash", QueryHash((query != nullptr) ? query : L"").cstr())
+          .post();
+      break;
+   default:
+      break;
    }
 }
 
@@ -174,16 +174,16 @@ bool CheckDatabase(db_handle_t *hdb)
    g_dbSyntax = DBGetSyntax(hdb);
    switch (g_dbSyntax)
    {
-      case DB_SYNTAX_TSDB:
-         return CheckTimescaleVersion(hdb);
-      case DB_SYNTAX_SQLITE:
-         ClearServerFlag(AF_CACHE_DB_ON_STARTUP);
-         return true;
-      case DB_SYNTAX_PGSQL:
-         CheckPostgreSQLVersion(hdb);
-         return true;
-      default:
-         return true;
+   case DB_SYNTAX_TSDB:
+      return CheckTimescaleVersion(hdb);
+   case DB_SYNTAX_SQLITE:
+      ClearServerFlag(AF_CACHE_DB_ON_STARTUP);
+      return true;
+   case DB_SYNTAX_PGSQL:
+      CheckPostgreSQLVersion(hdb);
+      return true;
+   default:
+      return true;
    }
 }
 

@@ -75,8 +75,7 @@ bool PrepareDataDirectory(const wchar_t *dataDirectory)
       ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Data directory \"%ls\" successfully created", dataDirectory);
    }
 
-   static const wchar_t *subdirectories[] = {L"packages", L"backgrounds", L"housekeeper", L"images",
-                                             L"files",    L"crl",         L"mibs",        L"cert"};
+   static const wchar_t *subdirectories[] = {L"packages", L"backgrounds", L"housekeeper", L"images", L"files", L"crl", L"mibs", L"cert"};
    for (const wchar_t *name : subdirectories)
    {
       if (!PrepareSubdirectory(std::wstring(dataDirectory) + L"/" + name))

@@ -41,9 +41,7 @@ static std::vector<uint8_t> ReadSMBIOSTables()
    return tables;
 }
 
-// The 16-byte UUID of the system information structure; empty when absent
-// or when the firmware left it unset (all zero or all ones).
-static std::vector<uint8_t> FindSystemUUID(const std::vector<uint8_t> &tables)
+std::vector<uint8_t> FindSystemUUID(const std::vector<uint8_t> &tables)
 {
    size_t offset = 0;
    while (offset + 4 <= tables.size())

@@ -56,8 +56,7 @@ static uint32_t LogOpenFlags()
 bool OpenServerLog()
 {
    if (!IsServerFlagSet(AF_USE_SYSLOG) &&
-       !ovlog_set_rotation_policy(g_logRotationMode, g_maxLogSize, g_logHistorySize, g_szDailyLogFileSuffix) &&
-       !IsServerFlagSet(AF_DAEMON))
+       !ovlog_set_rotation_policy(g_logRotationMode, g_maxLogSize, g_logHistorySize, g_szDailyLogFileSuffix) && !IsServerFlagSet(AF_DAEMON))
    {
       WriteToTerminal(L"WARNING: cannot set log rotation policy; using default values\n");
    }

@@ -25,10 +25,8 @@ void CreateServerThreadPools()
    ovlog_debug_tag(L"startup", 2, L"Creating thread pools");
    g_mainThreadPool = CreatePool(L"MAIN", L"ThreadPool.Main.BaseSize", 8, L"ThreadPool.Main.MaxSize", 256);
    g_agentConnectionThreadPool = CreatePool(L"AGENT", L"ThreadPool.Agent.BaseSize", 32, L"ThreadPool.Agent.MaxSize", 256);
-   g_pollerThreadPool =
-       CreatePool(L"POLLERS", L"ThreadPool.Poller.BaseSize", 10, L"ThreadPool.Poller.MaxSize", 250, POLLER_STACK_SIZE);
-   g_fileTransferThreadPool =
-       CreatePool(L"FILE-TRANSFER", L"ThreadPool.FileTransfer.BaseSize", 2, L"ThreadPool.FileTransfer.MaxSize", 16);
+   g_pollerThreadPool = CreatePool(L"POLLERS", L"ThreadPool.Poller.BaseSize", 10, L"ThreadPool.Poller.MaxSize", 250, POLLER_STACK_SIZE);
+   g_fileTransferThreadPool = CreatePool(L"FILE-TRANSFER", L"ThreadPool.FileTransfer.BaseSize", 2, L"ThreadPool.FileTransfer.MaxSize", 16);
 }
 
 static void DestroyPool(ThreadPool **pool)

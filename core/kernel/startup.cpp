@@ -159,7 +159,8 @@ static bool StartWarmStandby()
    InitObjects();
    if (!LoadObjects())
       return false;
-   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Warm standby state loaded (change journal watermark %lld)", static_cast<long long>(journalHead));
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Warm standby state loaded (change journal watermark %lld)",
+                   static_cast<long long>(journalHead));
    HAChannelSetSyncHandler(journalHead);
    InitClientSessionManager();
    g_serverThreads.clientListener = StartClientListener();

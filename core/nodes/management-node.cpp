@@ -5,6 +5,4 @@ bool EnsureLocalManagementNode()
    return true;
 }
 
-void LoadWellKnownPorts()
-{
-}
+void LoadWellKnownPorts() {}

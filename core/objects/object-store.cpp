@@ -3,35 +3,21 @@
 uint32_t g_dwMgmtNode = 0;
 uint32_t g_serverClusterObjectId = 0;
 
-void InitObjects()
-{
-}
+void InitObjects() {}
 
 bool LoadObjects()
 {
    return true;
 }
 
-void ActivateObjectStore()
-{
-}
+void ActivateObjectStore() {}
 
-void LoadObjectCategories()
-{
-}
+void LoadObjectCategories() {}
 
-void LoadObjectQueries()
-{
-}
+void LoadObjectQueries() {}
 
-void SaveObjects(db_handle_t *, int, bool)
-{
-}
+void SaveObjects(db_handle_t *, int, bool) {}
 
-void CleanupObjects()
-{
-}
+void CleanupObjects() {}
 
-void StopTemplateUpdateThread()
-{
-}
+void StopTemplateUpdateThread() {}

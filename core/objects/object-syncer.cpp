@@ -5,6 +5,4 @@ THREAD StartObjectSyncer()
    return INVALID_THREAD_HANDLE;
 }
 
-void WakeupSyncerThread()
-{
-}
+void WakeupSyncerThread() {}

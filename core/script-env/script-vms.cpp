@@ -1,5 +1,3 @@
 #include "ovcore-script-env.h"
 
-void StopAllScriptVMs()
-{
-}
+void StopAllScriptVMs() {}

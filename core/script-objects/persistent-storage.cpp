@@ -1,13 +1,7 @@
 #include "ovcore-script-objects.h"
 
-void InitPersistentStorage()
-{
-}
+void InitPersistentStorage() {}
 
-void SavePersistentStorage(db_handle_t *, int)
-{
-}
+void SavePersistentStorage(db_handle_t *, int) {}
 
-void ShutdownPersistentStorage()
-{
-}
+void ShutdownPersistentStorage() {}

@@ -1,13 +1,7 @@
 #include "ovcore-script-objects.h"
 
-void LoadScripts()
-{
-}
+void LoadScripts() {}
 
-void ValidateScripts()
-{
-}
+void ValidateScripts() {}
 
-void ExecuteStartupScripts()
-{
-}
+void ExecuteStartupScripts() {}

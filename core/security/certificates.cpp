@@ -6,10 +6,6 @@ bool LoadServerCertificate(EVP_PKEY **key)
    return false;
 }
 
-void InitCertificates()
-{
-}
+void InitCertificates() {}
 
-void CleanupServerCertificates()
-{
-}
+void CleanupServerCertificates() {}

@@ -1,34 +1,20 @@
 #include "ovcore-security.h"
 
-void Load2FAMethods()
-{
-}
+void Load2FAMethods() {}
 
-void InitUsers()
-{
-}
+void InitUsers() {}
 
 bool LoadUsers()
 {
    return true;
 }
 
-void LoadAuthenticationTokens()
-{
-}
+void LoadAuthenticationTokens() {}
 
-void InitAuditLog()
-{
-}
+void InitAuditLog() {}
 
-void SaveUsers(db_handle_t *, int)
-{
-}
+void SaveUsers(db_handle_t *, int) {}
 
-void ShutdownUsers()
-{
-}
+void ShutdownUsers() {}
 
-void StartLDAPSynchronization()
-{
-}
+void StartLDAPSynchronization() {}

@@ -1,18 +1,12 @@
 #include "ovcore-sessions.h"
 
-void InitClientSessionManager()
-{
-}
+void InitClientSessionManager() {}
 
 THREAD StartClientListener()
 {
    return INVALID_THREAD_HANDLE;
 }
 
-void NotifyClientSessions(uint32_t, uint32_t, const wchar_t *)
-{
-}
+void NotifyClientSessions(uint32_t, uint32_t, const wchar_t *) {}
 
-void SendMessageToConsoleSessions(const OVCPMessage &)
-{
-}
+void SendMessageToConsoleSessions(const OVCPMessage &) {}

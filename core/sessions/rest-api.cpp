@@ -5,14 +5,8 @@ bool InitRestAPI()
    return true;
 }
 
-void StartRestAPIServer()
-{
-}
+void StartRestAPIServer() {}
 
-void ActivateRestAPI()
-{
-}
+void ActivateRestAPI() {}
 
-void ShutdownRestAPI()
-{
-}
+void ShutdownRestAPI() {}

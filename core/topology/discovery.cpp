@@ -1,21 +1,11 @@
 #include "ovcore-topology.h"
 
-void InitLocalNetInfo()
-{
-}
+void InitLocalNetInfo() {}
 
-void LoadOUIDatabase()
-{
-}
+void LoadOUIDatabase() {}
 
-void LoadTopologyExcludedSubnets()
-{
-}
+void LoadTopologyExcludedSubnets() {}
 
-void StartDiscoveryPoller()
-{
-}
+void StartDiscoveryPoller() {}
 
-void StartBeaconPoller()
-{
-}
+void StartBeaconPoller() {}

@@ -32,13 +32,13 @@
 #define VID_EXECUTION_RESULT                 327
 #define VID_NUM_ELEMENTS                     361
 #define VID_PRIMARY_NAME                     397
-#define VID_NUM_COMPONENTS                   560
 #define VID_SCHEDULED_TASK_COUNT             521
 #define VID_SCHEDULED_TASK_ID                522
 #define VID_TASK_HANDLER                     523
 #define VID_SCHEDULE                         524
 #define VID_EXECUTION_TIME                   525
 #define VID_TASK_HANDLER_COUNT               527
+#define VID_NUM_COMPONENTS                   560
 #define VID_ACTIVE_SERVER_ADDRESS            999
 #define VID_SESSION_KEY                      1900
 #define VID_SUPPORTED_ENCRYPTION             1901

@@ -224,6 +224,31 @@ TEST_F(OVCPEncryption, KeyExchangeFailures)
    EXPECT_EQ(SetupEncryptionContext(&unrelated, &holder, &answer, s_serverKey, 5), OVCP_KEY_EXCHANGE_INTERNAL_ERROR);
 }
 
+// The allowed set narrows what is offered and what is accepted; a set with
+// nothing runnable in it is refused.
+TEST_F(OVCPEncryption, AllowedCiphersLimitOfferAndChoice)
+{
+   EXPECT_FALSE(InitCryptoLib(0));
+   ASSERT_TRUE(InitCryptoLib(1u << OVCP_CIPHER_CHACHA20_POLY1305));
+   EXPECT_EQ(OVCPGetSupportedCiphersAsText(), String(L"ChaCha20-Poly1305"));
+
+   OVCPMessage request(0, 1);
+   PrepareKeyRequestMsg(&request, s_serverKey, true);
+   EXPECT_EQ(request.getFieldAsUInt32(VID_SUPPORTED_ENCRYPTION), 1u << OVCP_CIPHER_CHACHA20_POLY1305);
+
+   OVCPMessage aesOnly = request;
+   aesOnly.setField(VID_SUPPORTED_ENCRYPTION, static_cast<uint32_t>(1u << OVCP_CIPHER_AES_256_GCM));
+   std::shared_ptr<OVCPEncryptionContext> ctx;
+   OVCPMessage *answer = nullptr;
+   EXPECT_EQ(SetupEncryptionContext(&aesOnly, &ctx, &answer, nullptr, 5), OVCP_KEY_EXCHANGE_NO_CIPHERS);
+
+   Session s = Establish(s_serverKey, true, OVCP_SUPPORTED_CIPHERS);
+   ASSERT_NE(s.keyHolder, nullptr);
+   EXPECT_EQ(s.keyHolder->getCipher(), OVCP_CIPHER_CHACHA20_POLY1305);
+
+   EXPECT_TRUE(InitCryptoLib(OVCP_SUPPORTED_CIPHERS));
+}
+
 TEST_F(OVCPEncryption, LoadsKeyFromPemFile)
 {
    char path[] = "/tmp/ovcp-key-XXXXXX";

@@ -1,0 +1,3 @@
+#include "ovcore-business.h"
+
+void TrafficConfigSyncTask(const std::shared_ptr<ScheduledTaskParameters> &) {}

@@ -1,0 +1,5 @@
+#include "ovcore-config-tools.h"
+
+void SendAlarmSummaryEmailTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+
+void ExecuteReportTask(const std::shared_ptr<ScheduledTaskParameters> &) {}

@@ -1,0 +1,7 @@
+#include "ovcore-datacoll.h"
+
+void HourlyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+
+void DailyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+
+void RemoveTemplateTask(const std::shared_ptr<ScheduledTaskParameters> &) {}

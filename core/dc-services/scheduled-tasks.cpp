@@ -1,0 +1,3 @@
+#include "ovcore-dc-services.h"
+
+void RegenerateAnomalyProfilesTask(const std::shared_ptr<ScheduledTaskParameters> &) {}

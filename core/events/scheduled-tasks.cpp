@@ -1,0 +1,5 @@
+#include "ovcore-events.h"
+
+void ExecuteActionTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+
+void CreateIncidentFromAlarmTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
