@@ -201,6 +201,25 @@ TEST_P(SQLiteServerRunTest, WrongSchemaVersionIsRefused)
    EXPECT_NE(r.output.find("Orvane Core initialization failed\n"), std::string::npos) << r.output;
 }
 
+// The process ends with the exit code the server set, in daemon mode too,
+// so that systemd restarts a node that must restart into standby.
+TEST_P(SQLiteServerRunTest, ProcessEndsWithTheExitCodeThatWasSet)
+{
+   std::string config = writeConfig("exit-code.conf", m_log, std::string("Module = ") + EXIT_CODE_MODULE + "\n");
+
+   auto console = start({}, config);
+   ASSERT_TRUE(console->waitForOutput("orvaned: ")) << console->output();
+   console->sendLine("down");
+   EXPECT_EQ(console->waitForExit(), 94) << console->output();
+
+   unlink(m_log.c_str());
+   auto daemon = start({"-d"}, config);
+   ASSERT_TRUE(WaitForFileText(m_log, "Orvane Server started")) << daemon->output();
+   daemon->sendSignal(SIGTERM);
+   EXPECT_EQ(daemon->waitForExit(), 94) << daemon->output();
+   EXPECT_NE(ReadFile(m_log).find("Orvane Server stopped by signal"), std::string::npos);
+}
+
 // A module that fails its initialisation stops the start-up unless the
 // configuration marks it optional.
 TEST_P(SQLiteServerRunTest, OnlyARequiredModuleThatFailsStopsTheStart)
