@@ -15,7 +15,7 @@ bool IsCommand(const wchar_t *keyword, const wchar_t *word, int minLength)
    size_t length = 0;
    for (; upper[length] != 0; length++)
       upper[length] = static_cast<wchar_t>(towupper(upper[length]));
-   if (length < static_cast<size_t>(minLength < 0 ? 0 : minLength) || length > wcslen(keyword))
+   if (static_cast<int>(length) < minLength || length > wcslen(keyword))
       return false;
    return wcsncmp(keyword, upper, length) == 0;
 }
