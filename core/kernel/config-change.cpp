@@ -205,22 +205,41 @@ static bool ApplyFlag(const wchar_t *name, const wchar_t *value)
    return false;
 }
 
-static bool ApplyNumber(const wchar_t *name, const wchar_t *value)
+static const NumberVariable *FindNumberVariable(const wchar_t *name)
 {
    for (const NumberVariable &v : s_numberVariables)
-   {
-      if (wcscmp(v.name, name) != 0)
-         continue;
-      uint32_t number;
-      if (!ParseNumber(value, &number))
-         number = v.fallback;
-      if (v.rule != nullptr)
-         number = v.rule(number);
-      if (v.target != nullptr)
-         __atomic_store_n(v.target, number, __ATOMIC_SEQ_CST);
-      return true;
-   }
-   return false;
+      if (!wcscmp(v.name, name))
+         return &v;
+   return nullptr;
+}
+
+static void StoreNumber(const NumberVariable &v, uint32_t number)
+{
+   if (v.rule != nullptr)
+      number = v.rule(number);
+   if (v.target != nullptr)
+      __atomic_store_n(v.target, number, __ATOMIC_SEQ_CST);
+}
+
+bool ApplyNumberVariable(const wchar_t *name, uint32_t number)
+{
+   const NumberVariable *v = FindNumberVariable(name);
+   if (v == nullptr)
+      return false;
+   StoreNumber(*v, number);
+   return true;
+}
+
+static bool ApplyNumber(const wchar_t *name, const wchar_t *value)
+{
+   const NumberVariable *v = FindNumberVariable(name);
+   if (v == nullptr)
+      return false;
+   uint32_t number;
+   if (!ParseNumber(value, &number))
+      number = v->fallback;
+   StoreNumber(*v, number);
+   return true;
 }
 
 static void ApplyHousekeeperInterlock(const wchar_t *value)
@@ -228,6 +247,11 @@ static void ApplyHousekeeperInterlock(const wchar_t *value)
    uint32_t mode;
    if (!ParseNumber(value, &mode))
       mode = 0;
+   ApplyHousekeeperInterlockMode(mode);
+}
+
+void ApplyHousekeeperInterlockMode(uint32_t mode)
+{
    if (mode == 2 || (mode == 0 && g_dbSyntax == DB_SYNTAX_MSSQL))
       SetServerFlag(AF_DBWRITER_HK_INTERLOCK);
    else if (mode <= 1)

@@ -18,3 +18,11 @@ bool ReadConfigVariableFromDatabase(db_handle_t *hdb, const wchar_t *table, cons
 // Runs a statement whose first parameter is a variable's value and whose
 // second is its name (an UPDATE or INSERT of a name/value table).
 bool ExecuteValueNameStatement(db_handle_t *hdb, const wchar_t *sql, const wchar_t *name, const wchar_t *value);
+
+// The change dispatcher's rule for a number it keeps in memory (limits,
+// mapping, the global it lands in), applied to a value read at start-up.
+// False when the dispatcher keeps no such number.
+bool ApplyNumberVariable(const wchar_t *name, uint32_t number);
+// "DBWriter.HouseKeeperInterlock": 2 on, 1 off, 0 on only for Microsoft SQL
+// Server; other values leave the flag. Logs the outcome.
+void ApplyHousekeeperInterlockMode(uint32_t mode);

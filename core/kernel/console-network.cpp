@@ -7,7 +7,6 @@
 
 static constexpr uint32_t CONSOLE_PING_TIMEOUT = 2000;    // milliseconds
 static constexpr uint32_t CONSOLE_TCPPING_TIMEOUT = 1000; // milliseconds
-static constexpr int32_t DEFAULT_PING_SIZE = 46;
 
 int ConsolePing(const wchar_t *arguments, ServerConsole *console)
 {
@@ -25,9 +24,8 @@ int ConsolePing(const wchar_t *arguments, ServerConsole *console)
       return CONSOLE_CONTINUE;
    }
 
-   uint32_t packetSize = static_cast<uint32_t>(ConfigReadInt(L"ICMP.PingSize", DEFAULT_PING_SIZE));
    uint32_t rtt = 0;
-   uint32_t result = IcmpPing(address, 1, CONSOLE_PING_TIMEOUT, &rtt, packetSize, false);
+   uint32_t result = IcmpPing(address, 1, CONSOLE_PING_TIMEOUT, &rtt, g_icmpPingSize, false);
    switch (result)
    {
    case ICMP_SUCCESS:

@@ -4,6 +4,7 @@
 #include "core-db-environment.h"
 #include "ha-config.h"
 #include "ha-lease.h"
+#include "log-capture.h"
 
 #include <ovconfig.h>
 #include <ovcore-configvars.h>
@@ -120,6 +121,7 @@ TEST(ConsoleSession, ExitClosesOnlyRemoteSessionsAndDownAsksForShutdown)
 
 TEST(ConsoleDebug, LevelsAreParsedAndApplied)
 {
+   LogCapture log(0);
    ExpectOutputs({
        {L"debug 10", L"ERROR: Invalid debug level\n\n"},
        {L"debug 5x", L"ERROR: Invalid debug level\n\n"},
@@ -141,6 +143,10 @@ TEST(ConsoleDebug, LevelsAreParsedAndApplied)
    EXPECT_EQ(ovlog_get_debug_level_tag(L"poll.status"), ovlog_get_debug_level());
    EXPECT_EQ(Output(L"debug poll.status 7 extra"), L"");
    EXPECT_EQ(ovlog_get_debug_level_tag(L"poll.status"), ovlog_get_debug_level());
+
+   EXPECT_TRUE(log.contains(L"Default debug level set to 3")) << log.dump();
+   EXPECT_TRUE(log.contains(L"[logger              ] Debug level for tag \"poll.status\" set to 7")) << log.dump();
+   EXPECT_TRUE(log.contains(L"Debug level for tag \"poll.status\" set to default")) << log.dump();
 }
 
 TEST(ConsoleDebug, QueryTraceFollowsSqlOnAndOff)

@@ -1,0 +1,7 @@
+#include "ovcore-business-asset-counter.h"
+#include "ovcore-configvars.h"
+
+int64_t GetLastAssetChangeLogRecordId()
+{
+   return ConfigReadInt64(L"LastAssetChangeLogRecordId", 0);
+}

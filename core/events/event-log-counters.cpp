@@ -1,0 +1,46 @@
+#include "ovcore-events-log-counters.h"
+#include "ovcore-configvars.h"
+#include "ovcore-ha.h"
+
+#include <ovdb.h>
+
+#include <algorithm>
+#include <atomic>
+
+static std::atomic<uint64_t> s_lastEventId{0};
+
+// A database without the event log yet keeps the counter as it is, without a
+// failed query in the log.
+static uint64_t LargestStoredEventId(db_handle_t *hdb)
+{
+   if (DBIsTableExist(hdb, L"event_log") == 0)
+      return 0;
+   db_result_t *result = DBSelect(hdb, L"SELECT max(event_id) FROM event_log");
+   if (result == nullptr)
+      return 0;
+   uint64_t largest = (DBGetNumRows(result) > 0) ? DBGetFieldUInt64(result, 0, 0) : 0;
+   DBFreeResult(result);
+   return largest;
+}
+
+void InitLastEventId(db_handle_t *hdb)
+{
+   uint64_t value = std::max(s_lastEventId.load(), ConfigReadUInt64(L"LastEventId", 0));
+   value = std::max(value, LargestStoredEventId(hdb));
+   s_lastEventId = value + HAGetRecordIdGap();
+}
+
+uint64_t GetLastEventId()
+{
+   return s_lastEventId;
+}
+
+int64_t GetLastActionExecutionLogRecordId()
+{
+   return ConfigReadInt64(L"LastActionExecutionLogRecordId", 0);
+}
+
+int64_t GetLastNotificationId()
+{
+   return ConfigReadInt64(L"LastNotificationId", 0);
+}

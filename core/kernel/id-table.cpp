@@ -1,0 +1,276 @@
+// Identifier counters: each group is moved past the largest identifier its
+// tables and saved variable know, then counts up to its limit.
+#include "ovcore-ai-task-counter.h"
+#include "ovcore-business-asset-counter.h"
+#include "ovcore-comm-log-counters.h"
+#include "ovcore-configvars.h"
+#include "ovcore-events-log-counters.h"
+#include "ovcore-ha.h"
+#include "ovcore-ids.h"
+#include "ovcore-security-audit-counter.h"
+#include "pooled-connection.h"
+
+#include <ovlog.h>
+#include <ovmutex.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+struct IdGroup
+{
+   const wchar_t *name;
+   uint32_t start;
+   uint32_t limit;
+};
+
+// clang-format off
+static const IdGroup s_groups[NUMBER_OF_GROUPS] = {
+   {L"Network Objects", 100, 0xFFFFFFFE},
+   {L"Events", 100000, 0x7FFFFFFF},
+   {L"Data Collection Items", 1, 0x7FFFFFFF},
+   {L"SNMP Trap", 1, 0x7FFFFFFF},
+   {L"Actions", 1, 0x7FFFFFFF},
+   {L"Data Collection Thresholds", 1, 0x7FFFFFFF},
+   {L"Users", 1, 0x3FFFFFFF},
+   // Bit 30 set: a group identifier never collides with a user identifier.
+   {L"User Groups", 0x40000001, 0x7FFFFFFF},
+   {L"Alarms", 1, 0xFFFFFFFE},
+   {L"Alarm Notes", 1, 0xFFFFFFFE},
+   {L"Packages", 1, 0xFFFFFFFE},
+   {L"Business Service Tickets", 1, 0xFFFFFFFE},
+   {L"Object Tools", 10000, 0xFFFFFFFE},
+   {L"Scripts", 10000, 0xFFFFFFFE},
+   {L"Agent Configurations", 1, 0xFFFFFFFE},
+   {L"Graphs", 1, 0xFFFFFFFE},
+   {L"Authentication Tokens", 1, 0x7FFFFFFE},
+   {L"Mapping Tables", 1, 0xFFFFFFFE},
+   {L"DCI Summary Tables", 1, 0xFFFFFFFE},
+   {L"Alarm Categories", 1, 0xFFFFFFFE},
+   {L"User Agent Messages", 1, 0xFFFFFFFE},
+   {L"Passive Rack Elements", 1, 0xFFFFFFFE},
+   {L"Physical Links", 1, 0xFFFFFFFE},
+   {L"Web Service Definitions", 1, 0xFFFFFFFE},
+   {L"Object Categories", 1, 0xFFFFFFFE},
+   {L"Geographical Areas", 1, 0xFFFFFFFE},
+   {L"SSH Keys", 1, 0xFFFFFFFE},
+   {L"Object Queries", 1, 0xFFFFFFFE},
+   {L"Business Service Checks", 1, 0xFFFFFFFE},
+   {L"Business Service Downtime Records", 1, 0xFFFFFFFE},
+   {L"Maintenance journal", 1, 0xFFFFFFFE},
+   {L"Package Deployment Jobs", 1, 0xFFFFFFFE},
+   {L"Incidents", 1, 0xFFFFFFFE},
+   {L"Incident Comments", 1, 0xFFFFFFFE},
+   {L"Incident Activity Records", 1, 0xFFFFFFFE},
+   {L"Storage Class Migrations", 1, 0xFFFFFFFE},
+   {L"Trusted Devices", 1, 0xFFFFFFFE},
+   {L"Connection History", 1, 0xFFFFFFFE},
+   {L"AI Saved Prompts", 1, 0xFFFFFFFE},
+   {L"NETCONF Queries", 1, 0xFFFFFFFE},
+   {L"Passive Room Elements", 1, 0xFFFFFFFE}};
+// clang-format on
+
+struct IdColumn
+{
+   const wchar_t *table;
+   const wchar_t *column;
+};
+
+struct IdSource
+{
+   int group;
+   const wchar_t *variable; // saved counter, or null
+   IdColumn columns[3];     // unused entries have a null table
+};
+
+// clang-format off
+static const IdSource s_sources[] = {
+   {IDG_NETWORK_OBJECT, L"FirstFreeObjectId", {{L"object_properties", L"object_id"}}},
+   {IDG_EVENT, nullptr, {{L"event_cfg", L"event_code"}}},
+   {IDG_ITEM, L"FirstFreeDCIId", {{L"items", L"item_id"}, {L"dc_tables", L"item_id"}, {L"dci_delete_list", L"dci_id"}}},
+   {IDG_SNMP_TRAP, nullptr, {{L"snmp_trap_cfg", L"trap_id"}}},
+   {IDG_ACTION, nullptr, {{L"actions", L"action_id"}}},
+   {IDG_THRESHOLD, nullptr, {{L"thresholds", L"threshold_id"}, {L"dct_thresholds", L"id"}}},
+   {IDG_USER, nullptr, {{L"users", L"id"}}},
+   {IDG_USER_GROUP, nullptr, {{L"user_groups", L"id"}}},
+   {IDG_ALARM, L"FirstFreeAlarmId", {{L"alarms", L"alarm_id"}}},
+   {IDG_ALARM_NOTE, nullptr, {{L"alarm_notes", L"note_id"}}},
+   {IDG_PACKAGE, nullptr, {{L"agent_pkg", L"pkg_id"}}},
+   {IDG_BUSINESS_SERVICE_TICKET, nullptr, {{L"business_service_tickets", L"ticket_id"}}},
+   {IDG_OBJECT_TOOL, nullptr, {{L"object_tools", L"tool_id"}}},
+   {IDG_SCRIPT, nullptr, {{L"script_library", L"script_id"}}},
+   {IDG_AGENT_CONFIG, nullptr, {{L"agent_configs", L"config_id"}}},
+   {IDG_GRAPH, nullptr, {{L"graphs", L"graph_id"}}},
+   {IDG_AUTHTOKEN, nullptr, {{L"auth_tokens", L"id"}}},
+   {IDG_MAPPING_TABLE, nullptr, {{L"mapping_tables", L"id"}}},
+   {IDG_DCI_SUMMARY_TABLE, nullptr, {{L"dci_summary_tables", L"id"}}},
+   {IDG_ALARM_CATEGORY, nullptr, {{L"alarm_categories", L"id"}}},
+   {IDG_UA_MESSAGE, nullptr, {{L"user_agent_notifications", L"id"}}},
+   {IDG_RACK_ELEMENT, nullptr, {{L"rack_passive_elements", L"id"}}},
+   {IDG_ROOM_ELEMENT, nullptr, {{L"room_passive_elements", L"id"}}},
+   {IDG_PHYSICAL_LINK, nullptr, {{L"physical_links", L"id"}}},
+   {IDG_WEBSVC_DEFINITION, nullptr, {{L"websvc_definitions", L"id"}}},
+   {IDG_NETCONF_QUERY, nullptr, {{L"netconf_queries", L"id"}}},
+   {IDG_OBJECT_CATEGORIES, nullptr, {{L"object_categories", L"id"}}},
+   {IDG_GEO_AREAS, nullptr, {{L"geo_areas", L"id"}}},
+   {IDG_SSH_KEYS, nullptr, {{L"ssh_keys", L"id"}}},
+   {IDG_OBJECT_QUERIES, nullptr, {{L"object_queries", L"id"}}},
+   {IDG_BUSINESS_SERVICE_CHECK, nullptr, {{L"business_service_checks", L"id"}}},
+   {IDG_BUSINESS_SERVICE_RECORD, nullptr, {{L"business_service_downtime", L"record_id"}}},
+   {IDG_MAINTENANCE_JOURNAL, nullptr, {{L"maintenance_journal", L"record_id"}}},
+   {IDG_PACKAGE_DEPLOYMENT_JOB, L"FirstFreeDeploymentJobId", {{L"package_deployment_jobs", L"id"}}},
+   {IDG_INCIDENT, nullptr, {{L"incidents", L"id"}}},
+   {IDG_INCIDENT_COMMENT, nullptr, {{L"incident_comments", L"id"}}},
+   {IDG_INCIDENT_ACTIVITY, nullptr, {{L"incident_activity_log", L"id"}}},
+   {IDG_STORAGE_CLASS_MIGRATION, nullptr, {{L"dc_storage_class_migrations", L"id"}}},
+   {IDG_TRUSTED_DEVICE, nullptr, {{L"trusted_devices", L"id"}}},
+   {IDG_CONNECTION_HISTORY, nullptr, {{L"connection_history", L"record_id"}}},
+   {IDG_AI_SAVED_PROMPT, nullptr, {{L"ai_saved_prompts", L"id"}}},};
+// clang-format on
+
+// Groups whose records the other node of a cluster may have written in its
+// last transactions before this node took over.
+static const int s_gapGroups[] = {IDG_ALARM, IDG_BUSINESS_SERVICE_RECORD, IDG_MAINTENANCE_JOURNAL, IDG_INCIDENT_ACTIVITY,
+                                  IDG_CONNECTION_HISTORY};
+
+static Mutex s_lock;
+static uint32_t s_freeIds[NUMBER_OF_GROUPS];
+static bool s_started = false;
+
+static void StartCounters()
+{
+   if (s_started)
+      return;
+   for (int i = 0; i < NUMBER_OF_GROUPS; i++)
+      s_freeIds[i] = s_groups[i].start;
+   s_started = true;
+}
+
+static void RaiseCounter(int group, uint64_t next)
+{
+   if (next > s_freeIds[group])
+      s_freeIds[group] = static_cast<uint32_t>(std::min<uint64_t>(next, UINT32_MAX));
+}
+
+// Most of these tables belong to subsystems that a database may not have yet;
+// a missing table leaves the counter without a failed query in the log.
+static void RaiseToStoredMaximum(db_handle_t *hdb, int group, const wchar_t *table, const wchar_t *column)
+{
+   if (DBIsTableExist(hdb, table) == 0)
+      return;
+   wchar_t query[256];
+   swprintf(query, 256, L"SELECT max(%ls) FROM %ls", column, table);
+   db_result_t *result = DBSelect(hdb, query);
+   if (result == nullptr)
+      return;
+   if (DBGetNumRows(result) > 0 && !DBIsNull(result, 0, 0))
+      RaiseCounter(group, static_cast<uint64_t>(DBGetFieldUInt32(result, 0, 0)) + 1);
+   DBFreeResult(result);
+}
+
+static void RaiseFromSource(db_handle_t *hdb, const IdSource &source)
+{
+   if (source.group == IDG_STORAGE_CLASS_MIGRATION && g_dbSyntax != DB_SYNTAX_TSDB)
+      return;
+   if (source.variable != nullptr)
+      RaiseCounter(source.group, ConfigReadULong(source.variable, s_freeIds[source.group]));
+
+   for (const IdColumn &c : source.columns)
+      if (c.table != nullptr)
+         RaiseToStoredMaximum(hdb, source.group, c.table, c.column);
+}
+
+bool InitIdTable()
+{
+   PooledConnection db;
+   LockGuard guard(s_lock);
+   StartCounters();
+   for (const IdSource &source : s_sources)
+      RaiseFromSource(db.get(), source);
+
+   InitLastEventId(db.get());
+
+   uint32_t gap = HAGetRecordIdGap();
+   for (int group : s_gapGroups)
+      RaiseCounter(group, static_cast<uint64_t>(s_freeIds[group]) + gap);
+   return true;
+}
+
+uint32_t CreateUniqueId(int group)
+{
+   if (group < 0 || group >= NUMBER_OF_GROUPS)
+      return 0;
+   LockGuard guard(s_lock);
+   StartCounters();
+   if (s_freeIds[group] >= s_groups[group].limit)
+   {
+      ovlog_write_tag(OVLOG_ERROR, L"core",
+                      L"Unable to assign unique ID to object in group \"%ls\". You should perform database optimization to fix that.",
+                      s_groups[group].name);
+      return 0;
+   }
+   return s_freeIds[group]++;
+}
+
+static bool WriteCounter(db_handle_t *hdb, const wchar_t *name, const wchar_t *value)
+{
+   return ConfigWriteStr(hdb, name, value, true, false, true);
+}
+
+void SaveFirstFreeDCIId(db_handle_t *hdb)
+{
+   uint32_t value;
+   {
+      LockGuard guard(s_lock);
+      StartCounters();
+      value = s_freeIds[IDG_ITEM];
+   }
+   WriteCounter(hdb, L"FirstFreeDCIId", std::to_wstring(value).c_str());
+}
+
+struct SavedCounter
+{
+   const wchar_t *name;
+   std::wstring value;
+};
+
+// Every value is taken before the transaction starts, so that no reader of
+// another connection runs while it holds the database.
+static std::vector<SavedCounter> CollectCounters()
+{
+   uint32_t objectId, dciId, alarmId, deploymentJobId;
+   {
+      LockGuard guard(s_lock);
+      StartCounters();
+      objectId = s_freeIds[IDG_NETWORK_OBJECT];
+      dciId = s_freeIds[IDG_ITEM];
+      alarmId = s_freeIds[IDG_ALARM];
+      deploymentJobId = s_freeIds[IDG_PACKAGE_DEPLOYMENT_JOB];
+   }
+   return {{L"FirstFreeObjectId", std::to_wstring(objectId)},
+           {L"FirstFreeDCIId", std::to_wstring(dciId)},
+           {L"FirstFreeAlarmId", std::to_wstring(alarmId)},
+           {L"FirstFreeDeploymentJobId", std::to_wstring(deploymentJobId)},
+           {L"LastAuditRecordId", std::to_wstring(GetLastAuditRecordId())},
+           {L"LastEventId", std::to_wstring(GetLastEventId())},
+           {L"LastSNMPTrapId", std::to_wstring(GetLastSnmpTrapId())},
+           {L"FirstFreeSyslogId", std::to_wstring(GetFirstFreeSyslogId())},
+           {L"FirstFreeWinEventId", std::to_wstring(GetFirstFreeWinEventId())},
+           {L"FirstFreeOtelLogId", std::to_wstring(GetFirstFreeOtelLogId())},
+           {L"LastActionExecutionLogRecordId", std::to_wstring(GetLastActionExecutionLogRecordId())},
+           {L"LastNotificationId", std::to_wstring(GetLastNotificationId())},
+           {L"LastAssetChangeLogRecordId", std::to_wstring(static_cast<uint64_t>(GetLastAssetChangeLogRecordId()))},
+           {L"AITask.LastLogRecordId", std::to_wstring(GetLastAITaskLogRecordId())}};
+}
+
+void SaveIdCounters()
+{
+   std::vector<SavedCounter> counters = CollectCounters();
+   PooledConnection db;
+   if (!DBBegin(db.get()))
+      return;
+   for (const SavedCounter &counter : counters)
+      WriteCounter(db.get(), counter.name, counter.value.c_str());
+   DBCommit(db.get());
+}

@@ -1,0 +1,132 @@
+// Counters are process-wide and only grow, so the tests of this file run in
+// file order on one database: the first meets the fresh schema.
+#include "../ha-config.h"
+#include "core-db-environment.h"
+#include "log-capture.h"
+
+#include <ovcore-configvars.h>
+#include <ovcore-ids.h>
+#include <ovconfig.h>
+
+namespace
+{
+void LoadClusterMode(bool on)
+{
+   Config file;
+   std::string text = on ? "[CLUSTER]\nClusterMode = yes\n" : "";
+   ASSERT_TRUE(file.loadConfigFromMemory(text.c_str(), text.size(), L"server", nullptr, false));
+   int syntax = g_dbSyntax;
+   g_dbSyntax = DB_SYNTAX_PGSQL;
+   ASSERT_TRUE(HALoadConfigFrom(file));
+   g_dbSyntax = syntax;
+}
+
+void InsertUser(uint32_t id)
+{
+   ExecuteSQL((L"INSERT INTO users (id,guid,name,password,system_access,flags,grace_logins,auth_method,cert_mapping_method,auth_failures,"
+               L"last_passwd_change,min_passwd_length,disabled_until,last_login,created,tfa_grace_logins) VALUES (" +
+               std::to_wstring(id) + L",'00000000-0000-0000-0000-000000000000','u" + std::to_wstring(id) +
+               L"','$$',0,0,5,0,0,0,0,0,0,0,0,5)")
+                  .c_str());
+}
+
+TEST(IdTable, FreshDatabaseStartsAtGroupStartsAndAfterSeededRows)
+{
+   TakeRecordedEvents();
+   LogCapture log(0);
+   ASSERT_TRUE(InitIdTable());
+   // Tables of subsystems the schema does not have yet leave their counters quietly.
+   EXPECT_EQ(log.errorLines(), 0u) << log.dump();
+   for (const RecordedEvent &e : TakeRecordedEvents())
+      ADD_FAILURE() << "driver event " << e.code << " for " << Narrow(e.query.c_str());
+
+   EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), 100u);
+   EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), 101u);
+   EXPECT_EQ(CreateUniqueId(IDG_EVENT), 100000u);
+   EXPECT_EQ(CreateUniqueId(IDG_SCRIPT), 10000u);
+   EXPECT_EQ(CreateUniqueId(IDG_ITEM), 1u);
+   // The schema seeds users 0..2 and the groups 0x40000000 and 0x40000001.
+   EXPECT_EQ(CreateUniqueId(IDG_USER), 3u);
+   EXPECT_EQ(CreateUniqueId(IDG_USER_GROUP), 0x40000002u);
+   EXPECT_EQ(CreateUniqueId(NUMBER_OF_GROUPS), 0u);
+   EXPECT_EQ(CreateUniqueId(-1), 0u);
+}
+
+TEST(IdTable, SavedCounterAndStoredMaximumBothCount)
+{
+   ExecuteSQL(L"CREATE TABLE object_properties (object_id integer not null)");
+   struct Case
+   {
+      const wchar_t *savedFirstFree;
+      uint32_t storedMaximum;
+      uint32_t expected;
+   } cases[] = {{L"5000", 4000, 5000}, {L"5000", 6000, 6001}};
+   for (const Case &c : cases)
+   {
+      ASSERT_TRUE(ConfigWriteStr(L"FirstFreeObjectId", c.savedFirstFree, true, false, true));
+      ExecuteSQL((L"INSERT INTO object_properties (object_id) VALUES (" + std::to_wstring(c.storedMaximum) + L")").c_str());
+      ASSERT_TRUE(InitIdTable());
+      EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), c.expected) << c.storedMaximum;
+   }
+   ExecuteSQL(L"DROP TABLE object_properties");
+}
+
+TEST(IdTable, ClusterNodeLeavesAGapAfterRecordsTheOtherNodeMayHaveWritten)
+{
+   ExecuteSQL(L"CREATE TABLE maintenance_journal (record_id integer not null)");
+   ExecuteSQL(L"INSERT INTO maintenance_journal (record_id) VALUES (41)");
+   ExecuteSQL(L"CREATE TABLE incidents (id integer not null)");
+   ExecuteSQL(L"INSERT INTO incidents (id) VALUES (41)");
+   LoadClusterMode(true);
+   ASSERT_TRUE(InitIdTable());
+   LoadClusterMode(false);
+   EXPECT_EQ(CreateUniqueId(IDG_MAINTENANCE_JOURNAL), 42u + 2000u);
+   EXPECT_EQ(CreateUniqueId(IDG_INCIDENT), 42u);
+   ExecuteSQL(L"DROP TABLE maintenance_journal");
+   ExecuteSQL(L"DROP TABLE incidents");
+}
+
+TEST(IdTable, SavingKeepsEveryCounterAndStoredWatermarks)
+{
+   ASSERT_TRUE(ConfigWriteStr(L"LastAuditRecordId", L"77", true, false, true));
+   ASSERT_TRUE(ConfigWriteStr(L"LastNotificationId", L"123456789012", true, false, true));
+   SaveIdCounters();
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeObjectId'"), L"6002");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"2");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeAlarmId'"), L"2001");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='LastAuditRecordId'"), L"77");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='LastNotificationId'"), L"123456789012");
+   EXPECT_EQ(QueryValue(L"SELECT need_server_restart FROM config WHERE var_name='LastEventId'"), L"1");
+   for (const wchar_t *name :
+        {L"FirstFreeDeploymentJobId", L"LastSNMPTrapId", L"FirstFreeSyslogId", L"FirstFreeWinEventId", L"FirstFreeOtelLogId",
+         L"LastActionExecutionLogRecordId", L"LastAssetChangeLogRecordId", L"AITask.LastLogRecordId"})
+      EXPECT_NE(QueryValue((std::wstring(L"SELECT var_value FROM config WHERE var_name='") + name + L"'").c_str()), L"<none>")
+          << Narrow(name);
+
+   CreateUniqueId(IDG_ITEM);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   SaveFirstFreeDCIId(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"3");
+}
+
+TEST(IdTable, ExhaustedGroupGivesZeroAtOrPastItsLimit)
+{
+   LogCapture log;
+   // At the limit: the last identifier below it is handed out, then none.
+   ASSERT_TRUE(ConfigWriteStr(L"FirstFreeAlarmId", L"4294967293", true, false, true));
+   ASSERT_TRUE(InitIdTable());
+   EXPECT_EQ(CreateUniqueId(IDG_ALARM), 0xFFFFFFFDu);
+   EXPECT_EQ(CreateUniqueId(IDG_ALARM), 0u);
+   EXPECT_EQ(CreateUniqueId(IDG_ALARM), 0u);
+   EXPECT_EQ(log.count(L"Unable to assign unique ID to object in group \"Alarms\". You should perform database optimization to fix that."),
+             2u);
+
+   // Past the limit: a stored user identifier in the group range must not
+   // push the user counter into the identifiers of user groups.
+   InsertUser(0x3FFFFFFF);
+   ASSERT_TRUE(InitIdTable());
+   EXPECT_EQ(CreateUniqueId(IDG_USER), 0u);
+   EXPECT_EQ(log.count(L"in group \"Users\""), 1u);
+}
+} // namespace
