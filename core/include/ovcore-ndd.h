@@ -1,5 +1,7 @@
 // Network device drivers (".ndd" plug-in libraries in the "ndd" folder of
-// the library directory) and the choice of a driver for a device.
+// the library directory) and the choice of a driver for a device. The
+// server adds no search folder while it loads them: a driver finds the
+// libraries it depends on through its own run path ($ORIGIN).
 //
 // Thread-safety: the driver table is filled once at activation and read
 // without a lock by the pollers afterwards.

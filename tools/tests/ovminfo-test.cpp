@@ -75,6 +75,26 @@ TEST(ModuleInfo, PrintsMetadataAndEntryPoints)
                                 "   OVM_GetSchemaPrefix  : yes\n");
 }
 
+// A module the server itself loads: its descriptor comes from OVM_Register,
+// which the tool reports but does not call.
+TEST(ModuleInfo, ServerModule)
+{
+   std::string module = ProgramPath("SERVER_TEST_MODULES") + "/TESTMOD";
+   ChildResult result = ModuleInfo({module});
+   EXPECT_EQ(result.exitCode, 0) << result.output;
+   EXPECT_NE(result.output.find(Banner() + "Module:         " + module +
+                                ".ovm\n"
+                                "Name:           TESTMOD\n"
+                                "Vendor:         Orvane Test Vendor\n"),
+             std::string::npos)
+       << result.output;
+   EXPECT_NE(result.output.find("\nEntry points:\n"
+                                "   OVM_Register         : yes\n"
+                                "   OVM_CheckDB          : no\n"),
+             std::string::npos)
+       << result.output;
+}
+
 TEST(ModuleInfo, LargerRecordWarnsAndShowsKnownFields)
 {
    ChildResult result = ModuleInfo({Module("large-metadata.ovm")});

@@ -8,10 +8,13 @@
 
 #include <ovconfig.h>
 #include <ovcore-configvars.h>
+#include <ovcore-config.h>
 #include <ovcore-console.h>
+#include <ovcore-modules.h>
 #include <ovlog.h>
 #include <ovsrvconsole.h>
 #include <ovsrvflags.h>
+#include <ovtext.h>
 
 #include <arpa/inet.h>
 #include <fstream>
@@ -98,10 +101,17 @@ TEST(ConsoleMatcher, FirstKeywordInTableOrderWins)
    });
 }
 
-TEST(ConsoleMatcher, DuringShutdownUnknownLinesAreNotOfferedToModules)
+TEST(ConsoleMatcher, LinesNoKeywordMatchesGoToModulesUntilShutdown)
 {
+   wcslcpy(g_orvanedLibDir, L"" SERVER_MODULE_TEST_DIR, MAX_PATH);
+   g_moduleLoadList.clear();
+   g_moduleLoadList.add(L"TESTMOD");
+   ASSERT_TRUE(LoadServerModules());
+
+   EXPECT_EQ(Output(L"testmod ping"), L"pong from TESTMOD\n");
+   EXPECT_EQ(Output(L"testmod pong"), L"UNKNOWN COMMAND\n\n");
    SetServerFlag(AF_SHUTDOWN);
-   EXPECT_EQ(Output(L"frobnicate"), L"UNKNOWN COMMAND\n\n");
+   EXPECT_EQ(Output(L"testmod ping"), L"UNKNOWN COMMAND\n\n");
    ClearServerFlag(AF_SHUTDOWN);
 }
 

@@ -26,6 +26,22 @@ void CaptureLine(const wchar_t *format, ...)
    std::lock_guard<std::mutex> guard(s_linesLock);
    s_lines.push_back(line.cstr());
 }
+
+// "<time> *E* [  tid] [tag       ] message" becomes "E [tag] message".
+std::wstring Reduce(const std::wstring &line)
+{
+   size_t severity = line.find(L" *");
+   size_t tagStart = line.find(L"] [", severity);
+   size_t tagEnd = line.find(L"] ", tagStart + 3);
+   if (severity == std::wstring::npos || tagStart == std::wstring::npos || tagEnd == std::wstring::npos)
+      return line;
+   std::wstring tag = line.substr(tagStart + 3, tagEnd - tagStart - 3);
+   tag.erase(tag.find_last_not_of(L' ') + 1);
+   std::wstring message = line.substr(tagEnd + 2);
+   if (!message.empty() && message.back() == L'\n')
+      message.pop_back();
+   return std::wstring(1, line[severity + 2]) + L" [" + tag + L"] " + message;
+}
 } // namespace
 
 LogCapture::LogCapture(int debugLevel) : m_previousLevel(ovlog_get_debug_level())
@@ -35,10 +51,7 @@ LogCapture::LogCapture(int debugLevel) : m_previousLevel(ovlog_get_debug_level()
    EXPECT_NE(fd, -1);
    close(fd);
    m_file = pattern;
-   {
-      std::lock_guard<std::mutex> guard(s_linesLock);
-      s_lines.clear();
-   }
+   clear();
    ovlog_set_console_writer(CaptureLine);
    EXPECT_TRUE(ovlog_open(String(pattern).cstr(), OVLOG_PRINT_TO_CONSOLE));
    ovlog_set_debug_level(debugLevel);
@@ -78,4 +91,30 @@ std::string LogCapture::dump() const
       MemFree(utf8);
    }
    return text;
+}
+
+std::vector<std::wstring> LogCapture::messages() const
+{
+   std::lock_guard<std::mutex> guard(s_linesLock);
+   std::vector<std::wstring> reduced;
+   for (const std::wstring &line : s_lines)
+      reduced.push_back(Reduce(line));
+   return reduced;
+}
+
+std::vector<std::wstring> LogCapture::messagesStartingWith(const std::wstring &prefix) const
+{
+   std::vector<std::wstring> found;
+   for (const std::wstring &message : messages())
+   {
+      if (message.compare(0, prefix.size(), prefix) == 0)
+         found.push_back(message);
+   }
+   return found;
+}
+
+void LogCapture::clear()
+{
+   std::lock_guard<std::mutex> guard(s_linesLock);
+   s_lines.clear();
 }

@@ -18,6 +18,13 @@ class LogCapture
    // Lines of error severity, for tests that a path stays quiet.
    size_t errorLines() const;
    std::string dump() const;
+   // Lines reduced to "<severity code> [<tag>] <message>", e.g.
+   // "E [modules] Unable to load module \"X\" (...)"; debug lines show as "D".
+   std::vector<std::wstring> messages() const;
+   // Messages that begin with the given text.
+   std::vector<std::wstring> messagesStartingWith(const std::wstring &prefix) const;
+   // Forgets the lines captured so far.
+   void clear();
 
  private:
    std::string m_file;

@@ -1,0 +1,196 @@
+#include "log-capture.h"
+
+#include "ovcore-config.h"
+#include "ovcore-configvars.h"
+#include "ovcore-ndd.h"
+
+#include <ovlog.h>
+#include <ovsnmp.h>
+#include <ovsrvconsole.h>
+#include <ovsrvndd.h>
+#include <ovstrlist.h>
+#include <ovtext.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace
+{
+class StringConsole : public ServerConsole
+{
+ public:
+   StringConsole() : ServerConsole(true) {}
+   void write(const wchar_t *text) override { output += text; }
+   std::wstring output;
+};
+
+std::wstring DriverLibrary(const char *folder, const char *file)
+{
+   return String((std::string(NDD_TEST_ROOT "/") + folder + "/ndd/" + file).c_str()).cstr();
+}
+
+bool IsLibraryLoaded(const char *folder, const char *file)
+{
+   std::string path = std::string(NDD_TEST_ROOT "/") + folder + "/ndd/" + file;
+   void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+   if (handle != nullptr)
+      dlclose(handle);
+   return handle != nullptr;
+}
+
+std::vector<std::wstring> Without(const std::vector<std::wstring> &lines, wchar_t severity)
+{
+   std::vector<std::wstring> kept;
+   for (const std::wstring &line : lines)
+   {
+      if (line[0] != severity)
+         kept.push_back(line);
+   }
+   return kept;
+}
+
+// Every test loads the drivers of one library folder itself: a load starts
+// from an empty table, so tests do not depend on each other's order.
+class DriverLoaderTest : public testing::Test
+{
+ protected:
+   LogCapture m_log{0};
+
+   void load(const char *folder, const wchar_t *blacklist)
+   {
+      ASSERT_TRUE(ConfigWriteStr(L"NetworkDeviceDrivers.BlackList", blacklist, true));
+      wcslcpy(g_orvanedLibDir, String((std::string(NDD_TEST_ROOT "/") + folder).c_str()).cstr(), MAX_PATH);
+      ovlog_set_debug_level_tag(L"ndd", 6);
+      LoadNetworkDeviceDrivers();
+   }
+
+   void TearDown() override { ovlog_set_debug_level_tag(L"ndd", -1); }
+};
+
+std::wstring DriverRow(const std::wstring &name, const std::wstring &version)
+{
+   std::wstring row = L"   " + name;
+   row.resize(3 + 32, L' ');
+   row += L" " + version;
+   row.resize(3 + 32 + 1 + 16, L' ');
+   return row + L"\n";
+}
+} // namespace
+
+TEST_F(DriverLoaderTest, TakesDriversAndRefusesBadLibraries)
+{
+   load("main", L"");
+   EXPECT_EQ(Without(m_log.messages(), L'D'),
+             (std::vector<std::wstring>{
+                 L"E [ndd] Initialization of network device driver \"" + DriverLibrary("main", "test-no-instances.ndd") + L"\" failed",
+                 L"E [ndd] Network device driver \"" + DriverLibrary("main", "test-v13.ndd") +
+                     L"\" cannot be loaded because of API version mismatch (driver: 13; server: 14)",
+                 L"I [ndd] Network device driver TEST-ALPHA loaded successfully",
+                 L"I [ndd] Network device driver TEST-BETA loaded successfully",
+             }));
+   EXPECT_TRUE(IsLibraryLoaded("main", "test.ndd"));
+   EXPECT_FALSE(IsLibraryLoaded("main", "test-v13.ndd"));
+   EXPECT_FALSE(IsLibraryLoaded("main", "test-no-instances.ndd"));
+
+   StringConsole console;
+   PrintNetworkDeviceDrivers(&console);
+   EXPECT_EQ(console.output, L"Loaded network device drivers:\n" + DriverRow(L"TEST-ALPHA", L"1.0-test") +
+                                 DriverRow(L"TEST-BETA", L"1.0-test") + L"2 drivers loaded\n");
+
+   StringList oids;
+   oids.add(L"kept");
+   GetDriverTestOIDs(&oids);
+   EXPECT_EQ(oids.join(L";"), String(L"kept;.1.3.6.1.4.1.99999.0.1"));
+}
+
+TEST_F(DriverLoaderTest, FindDriverByName)
+{
+   load("main", L"");
+   struct Case
+   {
+      const wchar_t *name;
+      const wchar_t *driver;
+   } cases[] = {
+       {nullptr, L"GENERIC"}, {L"", L"GENERIC"}, {L"UNKNOWN", L"GENERIC"}, {L"test-beta", L"TEST-BETA"}, {L"TEST-ALPHA", L"TEST-ALPHA"},
+   };
+   for (const Case &c : cases)
+      EXPECT_STREQ(FindDriverByName(c.name)->getName(), c.driver) << (c.name != nullptr ? c.name : L"(null)");
+}
+
+// The best-rated driver that confirms the device wins; an operator's choice
+// counts only when no driver confirms it.
+TEST_F(DriverLoaderTest, SelectionOrder)
+{
+   load("main", L"");
+   SNMP_UDPTransport transport;
+   struct Case
+   {
+      const wchar_t *oid;
+      const wchar_t *manualName;
+      bool withTransport;
+      const wchar_t *driver;
+   } cases[] = {
+       {L".1.3.6.1.4.1.99999.1.1", nullptr, true, L"TEST-ALPHA"},
+       {L".1.3.6.1.4.1.99999.1.2", nullptr, true, L"TEST-BETA"},
+       {L".1.3.6.1.4.1.99999.1.1", nullptr, false, L"TEST-BETA"},
+       {L".1.3.6.1.4.1.99999.2.1", nullptr, true, L"TEST-BETA"},
+       {L".1.3.6.1.4.1.99999.1.1", L"TEST-BETA", true, L"TEST-ALPHA"},
+       {L".1.3.6.1.4.1.99999.2.3", nullptr, true, L"GENERIC"},
+       {L".1.3.6.1.4.1.99999.2.3", L"test-alpha", true, L"TEST-ALPHA"},
+       {L".1.3.6.1.4.1.9.1.1", L"Test-Beta", true, L"TEST-BETA"},
+       {L".1.3.6.1.4.1.9.1.1", L"UNKNOWN", true, L"GENERIC"},
+       {L".1.3.6.1.4.1.9.1.1", L"", true, L"GENERIC"},
+       {L".1.3.6.1.4.1.9.1.1", nullptr, true, L"GENERIC"},
+   };
+   for (const Case &c : cases)
+   {
+      NetworkDeviceDriver *driver =
+          FindDriverForNode(L"node", SNMP_ObjectId::parse(c.oid), c.manualName, c.withTransport ? &transport : nullptr);
+      EXPECT_STREQ(driver->getName(), c.driver) << c.oid << " " << (c.manualName != nullptr ? c.manualName : L"(null)");
+   }
+}
+
+TEST_F(DriverLoaderTest, PriorityIsCappedAndManualChoiceLogged)
+{
+   load("main", L"");
+   SNMP_UDPTransport transport;
+   m_log.clear();
+   FindDriverForNode(L"router", SNMP_ObjectId::parse(L".1.3.6.1.4.1.99999.1.1"), nullptr, &transport);
+   FindDriverForNode(L"switch", SNMP_ObjectId::parse(L".1.3.6.1.4.1.9"), L"test-beta", &transport);
+   EXPECT_EQ(m_log.messages(), (std::vector<std::wstring>{
+                                   L"D [ndd] FindDriverForNode(router): found potential device driver TEST-ALPHA with priority 255",
+                                   L"D [ndd] FindDriverForNode(router): found potential device driver TEST-BETA with priority 10",
+                                   L"D [ndd] FindDriverForNode(switch): device driver TEST-BETA selected manually",
+                               }));
+}
+
+TEST_F(DriverLoaderTest, BlacklistIsCaseInsensitive)
+{
+   load("main", L"Test-Alpha");
+   EXPECT_EQ(m_log.messagesStartingWith(L"I [ndd]"), (std::vector<std::wstring>{
+                                                         L"I [ndd] Network device driver TEST-ALPHA blacklisted",
+                                                         L"I [ndd] Network device driver TEST-BETA loaded successfully",
+                                                     }));
+   EXPECT_STREQ(FindDriverByName(L"TEST-ALPHA")->getName(), L"GENERIC");
+   EXPECT_STREQ(FindDriverByName(L"TEST-BETA")->getName(), L"TEST-BETA");
+}
+
+TEST_F(DriverLoaderTest, LibrariesWithEveryDriverBlacklistedAreUnloaded)
+{
+   load("blacklist", L"test-alpha, TEST-BETA");
+   std::vector<std::wstring> expected;
+   for (const char *file : {"first.ndd", "second.ndd"})
+   {
+      expected.push_back(L"I [ndd] Network device driver TEST-ALPHA blacklisted");
+      expected.push_back(L"I [ndd] Network device driver TEST-BETA blacklisted");
+      expected.push_back(L"I [ndd] No drivers accepted from module \"" + DriverLibrary("blacklist", file) + L"\"");
+   }
+   EXPECT_EQ(m_log.messagesStartingWith(L"I [ndd]"), expected);
+   EXPECT_FALSE(IsLibraryLoaded("blacklist", "first.ndd"));
+   EXPECT_FALSE(IsLibraryLoaded("blacklist", "second.ndd"));
+
+   StringConsole console;
+   PrintNetworkDeviceDrivers(&console);
+   EXPECT_EQ(console.output, L"Loaded network device drivers:\n0 drivers loaded\n");
+}

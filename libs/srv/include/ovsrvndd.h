@@ -1,0 +1,57 @@
+// Network device drivers: the base class every driver derives from, and the
+// interface of a driver library (".ndd"). A driver library exports
+//   NDD_EXPORT const uint32_t nddAPIVersion = NDD_API_VERSION;
+//   NDD_EXPORT ObjectArray<NetworkDeviceDriver> *nddCreateInstances();
+// The array it returns is new and does not own its elements; the server
+// takes the drivers, deletes the array, and owns the drivers from then on.
+//
+// A driver library finds the libraries it depends on through its own run
+// path: build it with "$ORIGIN" in its RPATH when they sit beside it.
+//
+// Thread-safety: the server asks one driver object from many poller threads
+// at once, so drivers keep no per-call state in members.
+#pragma once
+
+#include <ovarray.h>
+#include <ovtypes.h>
+
+class SNMP_ObjectId;
+class SNMP_Transport;
+
+// A library built for another value is refused.
+#define NDD_API_VERSION 14
+
+#define NDD_EXPORT extern "C" __attribute__((visibility("default")))
+
+// What a driver may use of the device it is asked about.
+class DeviceContext
+{
+ public:
+   virtual ~DeviceContext() = default;
+
+   // The transport to the device's SNMP agent; owned by the caller.
+   virtual SNMP_Transport *getSNMPTransport() = 0;
+};
+
+// The base class is also the generic driver that serves every device no
+// other driver claims.
+class NetworkDeviceDriver
+{
+ public:
+   NetworkDeviceDriver() = default;
+   virtual ~NetworkDeviceDriver();
+
+   // Upper-case name, unique among drivers; operators choose a driver by it.
+   virtual const wchar_t *getName() const;
+   virtual const wchar_t *getVersion() const;
+   // An extra OID the server reads to tell whether an SNMP agent answers;
+   // null when the standard ones serve.
+   virtual const wchar_t *getCustomTestOID() const;
+   // How well the driver fits a device with this object id: 0 not at all,
+   // higher better (the server counts at most 255).
+   virtual int isPotentialDevice(const SNMP_ObjectId &oid);
+   // Final say on a device the driver rated above 0, after asking the device itself.
+   virtual bool isDeviceSupported(DeviceContext *context, const SNMP_ObjectId &oid);
+};
+
+typedef ObjectArray<NetworkDeviceDriver> *(*NetworkDeviceDriverFactory)();
