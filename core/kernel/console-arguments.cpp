@@ -6,30 +6,6 @@
 #include <cwchar>
 #include <cwctype>
 
-StringList SplitConsoleArguments(const wchar_t *text)
-{
-   StringList words;
-   const wchar_t *p = text;
-   while (true)
-   {
-      while (iswspace(*p))
-         p++;
-      if (*p == 0)
-         break;
-      StringBuffer word;
-      bool quoted = false;
-      for (; *p != 0 && (quoted || !iswspace(*p)); p++)
-      {
-         if (*p == L'"')
-            quoted = !quoted;
-         else
-            word.append(*p);
-      }
-      words.add(word);
-   }
-   return words;
-}
-
 bool ParseConsoleInteger(const wchar_t *text, int base, int64_t minValue, int64_t maxValue, int64_t *value)
 {
    if (*text == 0 || iswspace(*text))

@@ -24,9 +24,6 @@ typedef int (*ConsoleCommandHandler)(const wchar_t *arguments, ServerConsole *co
 // Size of the buffer each word of a command line is read into.
 constexpr size_t CONSOLE_WORD_SIZE = 256;
 
-// Words split at blanks, double quotes grouping blanks into a word; an
-// unterminated quote runs to the end of the line.
-StringList SplitConsoleArguments(const wchar_t *text);
 // The whole text is a number in the base (0: decimal, 0x hexadecimal,
 // leading 0 octal) that fits the range.
 bool ParseConsoleInteger(const wchar_t *text, int base, int64_t minValue, int64_t maxValue, int64_t *value);

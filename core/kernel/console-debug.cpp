@@ -2,6 +2,7 @@
 // library's SQL query trace.
 #include "console-commands.h"
 
+#include <ovcmdline.h>
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovtext.h>
@@ -104,7 +105,7 @@ static void SetDefaultLevel(int level, ServerConsole *console)
 
 int ConsoleDebug(const wchar_t *arguments, ServerConsole *console)
 {
-   StringList args = SplitConsoleArguments(arguments);
+   StringList args = ParseCommandLine(arguments);
    if (args.isEmpty())
    {
       ShowDebugLevels(console);
