@@ -1,4 +1,5 @@
 #include "command-line.h"
+#include "ovcmdline.h"
 
 #include <cwctype>
 
@@ -49,26 +50,49 @@ static bool SplitListForm(const wchar_t *p, StringList *arguments)
    }
 }
 
+// One blank-separated word; double quotes group blanks into it and are
+// dropped. Returns the position after the word; *quoted tells whether a quote
+// was left open at the end of the text.
+static const wchar_t *ReadWord(const wchar_t *p, StringBuffer *word, bool *quoted)
+{
+   *quoted = false;
+   for (; *p != 0 && (*quoted || !iswspace(*p)); p++)
+   {
+      if (*p == L'"')
+         *quoted = !*quoted;
+      else
+         word->append(*p);
+   }
+   return p;
+}
+
 static bool SplitWords(const wchar_t *p, StringList *arguments)
 {
    p = SkipBlanks(p);
    while (*p != 0)
    {
       StringBuffer word;
-      bool quoted = false;
-      for (; *p != 0 && (quoted || !iswspace(*p)); p++)
-      {
-         if (*p == L'"')
-            quoted = !quoted;
-         else
-            word.append(*p);
-      }
+      bool quoted;
+      p = ReadWord(p, &word, &quoted);
       if (quoted)
          return false;
       arguments->add(word);
       p = SkipBlanks(p);
    }
    return true;
+}
+
+StringList ParseCommandLine(const wchar_t *line)
+{
+   StringList words;
+   for (const wchar_t *p = SkipBlanks(line); *p != 0; p = SkipBlanks(p))
+   {
+      StringBuffer word;
+      bool quoted;
+      p = ReadWord(p, &word, &quoted);
+      words.add(word);
+   }
+   return words;
 }
 
 bool SplitCommandLine(const wchar_t *command, StringList *arguments)

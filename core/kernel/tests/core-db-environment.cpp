@@ -1,5 +1,8 @@
 #include "core-db-environment.h"
 
+#include "../ha-config.h"
+
+#include <ovconfig.h>
 #include <ovdbmgr.h>
 
 #include <fstream>
@@ -88,3 +91,14 @@ class CoreDatabaseEnvironment : public testing::Environment
 
 testing::Environment *const s_environment = testing::AddGlobalTestEnvironment(new CoreDatabaseEnvironment());
 } // namespace
+
+void LoadClusterMode(bool on)
+{
+   Config file;
+   std::string text = on ? "[CLUSTER]\nClusterMode = yes\n" : "";
+   ASSERT_TRUE(file.loadConfigFromMemory(text.c_str(), text.size(), L"server", nullptr, false));
+   int syntax = g_dbSyntax;
+   g_dbSyntax = DB_SYNTAX_PGSQL;
+   ASSERT_TRUE(HALoadConfigFrom(file));
+   g_dbSyntax = syntax;
+}

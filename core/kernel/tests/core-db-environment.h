@@ -11,3 +11,8 @@ Backend CurrentBackend();
 void ExecuteSQL(const wchar_t *sql);
 // The single text value of a query, or "<none>".
 std::wstring QueryValue(const wchar_t *sql);
+// Reads the cluster settings of a configuration with or without cluster
+// mode. Cluster mode needs a shared database server, so the dialect reads as
+// PostgreSQL while the settings are checked; the logic under test is the same
+// on either engine.
+void LoadClusterMode(bool on);

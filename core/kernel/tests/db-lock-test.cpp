@@ -48,18 +48,6 @@ std::wstring HostName()
    return (GetLocalHostName(name, 256, false) != nullptr) ? name : L"";
 }
 
-void LoadClusterMode(bool on)
-{
-   Config file;
-   std::string text = on ? "[CLUSTER]\nClusterMode = yes\n" : "";
-   ASSERT_TRUE(file.loadConfigFromMemory(text.c_str(), text.size(), L"server", nullptr, false));
-   // Cluster mode needs a shared database server; the lock logic is the same on either engine.
-   int syntax = g_dbSyntax;
-   g_dbSyntax = DB_SYNTAX_PGSQL;
-   ASSERT_TRUE(HALoadConfigFrom(file));
-   g_dbSyntax = syntax;
-}
-
 class DatabaseLockTest : public testing::Test
 {
  protected:

@@ -45,17 +45,6 @@ std::wstring StoredValue(const wchar_t *name)
    return QueryValue((std::wstring(L"SELECT var_value FROM config WHERE var_name='") + name + L"'").c_str());
 }
 
-void LoadClusterMode(bool on)
-{
-   Config file;
-   std::string text = on ? "[CLUSTER]\nClusterMode = yes\n" : "";
-   ASSERT_TRUE(file.loadConfigFromMemory(text.c_str(), text.size(), L"server", nullptr, false));
-   int syntax = g_dbSyntax;
-   g_dbSyntax = DB_SYNTAX_PGSQL;
-   ASSERT_TRUE(HALoadConfigFrom(file));
-   g_dbSyntax = syntax;
-}
-
 TEST(GlobalSettings, VariablesBecomeFlagsAndSettings)
 {
    ASSERT_TRUE(LoadConfigCache());

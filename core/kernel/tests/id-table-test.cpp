@@ -10,17 +10,6 @@
 
 namespace
 {
-void LoadClusterMode(bool on)
-{
-   Config file;
-   std::string text = on ? "[CLUSTER]\nClusterMode = yes\n" : "";
-   ASSERT_TRUE(file.loadConfigFromMemory(text.c_str(), text.size(), L"server", nullptr, false));
-   int syntax = g_dbSyntax;
-   g_dbSyntax = DB_SYNTAX_PGSQL;
-   ASSERT_TRUE(HALoadConfigFrom(file));
-   g_dbSyntax = syntax;
-}
-
 void InsertUser(uint32_t id)
 {
    ExecuteSQL((L"INSERT INTO users (id,guid,name,password,system_access,flags,grace_logins,auth_method,cert_mapping_method,auth_failures,"

@@ -1,0 +1,105 @@
+// DBCP, CLEAR, HKRUN, SYNC and RELOAD: resets, clean-ups and reloads of the
+// server's internal data.
+#include "console-commands.h"
+
+#include <ovdb.h>
+#include <ovtext.h>
+
+// The database writers are not part of this build.
+static void ClearDatabaseWriterData(const wchar_t *, ServerConsole *console)
+{
+   PrintNotAvailable(console, L"Database writer");
+}
+
+// Notification channels are not part of this build, so no name names one.
+static bool ClearNotificationQueue(const wchar_t *)
+{
+   return false;
+}
+
+static void RunHousekeeperNow(ServerConsole *console)
+{
+   PrintNotAvailable(console, L"Housekeeper");
+}
+
+static void WakeupObjectSyncer(ServerConsole *console)
+{
+   PrintNotAvailable(console, L"Object syncer");
+}
+
+static void ReloadMibTree(ServerConsole *console)
+{
+   PrintNotAvailable(console, L"MIB tree");
+}
+
+static void ShowClearableComponents(ServerConsole *console)
+{
+   console->write(L"Valid components:\n   DBWriter Counters\n   DBWriter DataQueue\n   NCQueue <channel-name>\n\n");
+}
+
+int ConsoleDatabasePool(const wchar_t *arguments, ServerConsole *console)
+{
+   wchar_t subcommand[CONSOLE_WORD_SIZE];
+   ExtractWordW(arguments, subcommand);
+   if (!IsCommand(L"RESET", subcommand, 5))
+   {
+      console->write(L"Invalid subcommand\n");
+      return CONSOLE_CONTINUE;
+   }
+   console->write(L"Resetting database connection pool\n");
+   DBConnectionPoolReset();
+   console->write(L"Database connection pool reset completed\n");
+   return CONSOLE_CONTINUE;
+}
+
+int ConsoleClear(const wchar_t *arguments, ServerConsole *console)
+{
+   wchar_t component[CONSOLE_WORD_SIZE], argument[CONSOLE_WORD_SIZE];
+   ExtractWordW(ExtractWordW(arguments, component), argument);
+   if (component[0] == 0)
+   {
+      ShowClearableComponents(console);
+   }
+   else if (IsCommand(L"DBWRITER", component, 8))
+   {
+      if (argument[0] != 0)
+         ClearDatabaseWriterData(argument, console);
+      else
+         ShowClearableComponents(console);
+   }
+   else if (IsCommand(L"NCQUEUE", component, 3))
+   {
+      if (argument[0] != 0 && ClearNotificationQueue(argument))
+         console->write(L"Notification channel queue cleared\n");
+      else
+         console->write(L"Invalid notification channel name\n");
+   }
+   else
+   {
+      console->write(L"Invalid component name\n");
+   }
+   return CONSOLE_CONTINUE;
+}
+
+int ConsoleHousekeeperRun(const wchar_t *, ServerConsole *console)
+{
+   RunHousekeeperNow(console);
+   return CONSOLE_CONTINUE;
+}
+
+int ConsoleSync(const wchar_t *, ServerConsole *console)
+{
+   WakeupObjectSyncer(console);
+   return CONSOLE_CONTINUE;
+}
+
+int ConsoleReload(const wchar_t *arguments, ServerConsole *console)
+{
+   wchar_t what[CONSOLE_WORD_SIZE];
+   ExtractWordW(arguments, what);
+   if (IsCommand(L"MIB", what, 3))
+      ReloadMibTree(console);
+   else
+      console->write(L"Usage: RELOAD MIB\n");
+   return CONSOLE_CONTINUE;
+}

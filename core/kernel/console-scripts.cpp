@@ -1,0 +1,115 @@
+// EXEC and AT: running scripts from the console, now or by the scheduler.
+//
+// EXEC takes scripts only from the places the operator listed in
+// "DebugConsole.AllowedScriptLocations"; a script name can never reach
+// outside them because names with path separators are refused.
+#include "console-commands.h"
+
+#include <ovcore-configvars.h>
+#include <ovtext.h>
+
+#include <cwchar>
+#include <cwctype>
+
+static constexpr size_t SCRIPT_LOCATIONS_SIZE = 4096;
+#define LIBRARY_LOCATION L"@library"
+
+// Each returns true when the script was found there, which ends the search
+// (also when it then failed to compile). The script library and the script
+// compiler are not part of this build, so nothing is found.
+static bool RunScriptFromLibrary(const wchar_t *, const wchar_t *, ServerConsole *)
+{
+   return false;
+}
+
+static bool RunScriptFromFolder(const wchar_t *, const wchar_t *, const wchar_t *, ServerConsole *)
+{
+   return false;
+}
+
+// One-time tasks (delaySeconds set, schedule null) or recurring ones.
+static void ScheduleScript(uint32_t, const wchar_t *, const wchar_t *, ServerConsole *console)
+{
+   PrintNotAvailable(console, L"Script scheduling");
+}
+
+static bool IsAbsoluteLocation(const wchar_t *location)
+{
+   return location[0] == L'/' || location[0] == L'\\' || (iswalpha(location[0]) && location[1] == L':');
+}
+
+static bool FindAndRunScript(const StringList &locations, const wchar_t *name, const wchar_t *fileName, const wchar_t *parameters,
+                             ServerConsole *console)
+{
+   for (const wchar_t *location : locations)
+   {
+      if (location[0] == 0)
+         continue;
+      if (!wcscmp(location, LIBRARY_LOCATION))
+      {
+         if (RunScriptFromLibrary(name, parameters, console))
+            return true;
+      }
+      else if (IsAbsoluteLocation(location))
+      {
+         if (RunScriptFromFolder(location, fileName, parameters, console))
+            return true;
+      }
+      else
+      {
+         console->printf(L"WARNING: Ignoring non-absolute location \"%ls\"\n", location);
+      }
+   }
+   return false;
+}
+
+int ConsoleExec(const wchar_t *arguments, ServerConsole *console)
+{
+   wchar_t name[CONSOLE_WORD_SIZE];
+   const wchar_t *parameters = ExtractWordW(arguments, name);
+   if (name[0] == 0)
+   {
+      console->write(L"ERROR: Missing script name\n\n");
+      return CONSOLE_CONTINUE;
+   }
+   if (wcspbrk(name, L"/\\") != nullptr)
+   {
+      console->write(L"ERROR: Script name must not contain path separators\n\n");
+      return CONSOLE_CONTINUE;
+   }
+   wchar_t fileName[CONSOLE_WORD_SIZE + 8];
+   if (wcschr(name, L'.') == nullptr)
+      swprintf(fileName, countof(fileName), L"%ls.ovsl", name);
+   else
+      wcslcpy(fileName, name, countof(fileName));
+
+   wchar_t locations[SCRIPT_LOCATIONS_SIZE];
+   ConfigReadStr(L"DebugConsole.AllowedScriptLocations", locations, SCRIPT_LOCATIONS_SIZE, L"");
+   TrimW(locations);
+   if (locations[0] == 0)
+   {
+      console->write(L"ERROR: \"exec\" is disabled (DebugConsole.AllowedScriptLocations is empty)\n\n");
+      return CONSOLE_CONTINUE;
+   }
+
+   if (!FindAndRunScript(String(locations).split(L",", true), name, fileName, parameters, console))
+      console->printf(L"ERROR: Script \"%ls\" not found\n\n", name);
+   return CONSOLE_CONTINUE;
+}
+
+int ConsoleAt(const wchar_t *arguments, ServerConsole *console)
+{
+   wchar_t when[CONSOLE_WORD_SIZE];
+   const wchar_t *rest = ExtractWordW(arguments, when);
+   String taskData = String(rest).trimmed();
+
+   int64_t delay = 0;
+   bool oneTime = (when[0] == L'+');
+   if (when[0] == 0 || taskData.isEmpty() || (oneTime && !ParseConsoleInteger(&when[1], 10, 0, UINT32_MAX, &delay)))
+   {
+      console->write(L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n");
+      return CONSOLE_CONTINUE;
+   }
+   ScheduleScript(static_cast<uint32_t>(delay), oneTime ? nullptr : when, taskData.cstr(), console);
+   return CONSOLE_CONTINUE;
+}

@@ -1,0 +1,34 @@
+// LDAPSYNC and SNAPSHOT: users and their access rights.
+#include "console-commands.h"
+
+#include <ovtext.h>
+
+static void SynchronizeDirectoryUsers(ServerConsole *console)
+{
+   PrintNotAvailable(console, L"LDAP synchronization");
+}
+
+static void CreateAccessSnapshot(uint32_t, ServerConsole *console)
+{
+   PrintNotAvailable(console, L"Object access snapshot");
+}
+
+int ConsoleLdapSync(const wchar_t *, ServerConsole *console)
+{
+   SynchronizeDirectoryUsers(console);
+   return CONSOLE_CONTINUE;
+}
+
+int ConsoleSnapshot(const wchar_t *arguments, ServerConsole *console)
+{
+   wchar_t word[CONSOLE_WORD_SIZE];
+   ExtractWordW(arguments, word);
+   int64_t userId;
+   if (!ParseConsoleInteger(word, 0, 0, UINT32_MAX, &userId))
+   {
+      console->write(L"ERROR: Invalid or missing user ID\n\n");
+      return CONSOLE_CONTINUE;
+   }
+   CreateAccessSnapshot(static_cast<uint32_t>(userId), console);
+   return CONSOLE_CONTINUE;
+}

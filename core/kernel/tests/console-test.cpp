@@ -1,0 +1,458 @@
+// The console command interpreter, driven line by line through a console
+// that keeps what it is given. Variables live in the SQLite database of the
+// test environment, so GET, SET and EXEC meet the real configuration API.
+#include "core-db-environment.h"
+#include "ha-config.h"
+#include "ha-lease.h"
+#include "log-capture.h"
+
+#include <ovconfig.h>
+#include <ovcore-configvars.h>
+#include <ovcore-config.h>
+#include <ovcore-console.h>
+#include <ovcore-modules.h>
+#include <ovlog.h>
+#include <ovsrvconsole.h>
+#include <ovsrvflags.h>
+#include <ovtext.h>
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+class CapturingConsole : public ServerConsole
+{
+ public:
+   explicit CapturingConsole(bool remote) : ServerConsole(remote) {}
+   void write(const wchar_t *text) override { output += text; }
+   std::wstring output;
+};
+
+struct Reply
+{
+   int result;
+   std::wstring output;
+};
+
+Reply RunLine(const wchar_t *line, bool remote = true)
+{
+   CapturingConsole console(remote);
+   int result = ProcessConsoleCommand(line, &console);
+   return Reply{result, console.output};
+}
+
+std::wstring Output(const std::wstring &line)
+{
+   return RunLine(line.c_str()).output;
+}
+
+struct LineCase
+{
+   const wchar_t *line;
+   const wchar_t *output;
+};
+
+void ExpectOutputs(const std::vector<LineCase> &cases)
+{
+   for (const LineCase &c : cases)
+   {
+      Reply reply = RunLine(c.line);
+      EXPECT_EQ(reply.output, c.output) << "line: " << Narrow(c.line);
+      EXPECT_EQ(reply.result, CONSOLE_CONTINUE) << "line: " << Narrow(c.line);
+   }
+}
+
+TEST(ConsoleMatcher, WordMustAbbreviateTheKeywordFarEnough)
+{
+   struct Case
+   {
+      const wchar_t *keyword, *word;
+      int minLength;
+      bool matches;
+   } cases[] = {
+       {L"SHOW", L"sh", 2, true},  {L"SHOW", L"s", 2, false},     {L"SHOW", L"ShOw", 2, true},   {L"SHOW", L"shows", 2, false},
+       {L"SHOW", L"sx", 2, false}, {L"CLEAR", L"clea", 5, false}, {L"CLEAR", L"clear", 5, true}, {L"TRACE", L"t", 1, true},
+       {L"SHOW", L"", 2, false},   {L"SHOW", L"", 0, true},       {L"?", L"?", 1, true},         {L"LOG", L"logm", 3, false},
+   };
+   for (const Case &c : cases)
+      EXPECT_EQ(IsCommand(c.keyword, c.word, c.minLength), c.matches) << Narrow(c.keyword) << " / " << Narrow(c.word);
+}
+
+TEST(ConsoleMatcher, FirstKeywordInTableOrderWins)
+{
+   ExpectOutputs({
+       {L"sh", L"ERROR: Command SHOW is not available in this build\n\n"},
+       {L"s", L"UNKNOWN COMMAND\n\n"},
+       {L"t 5 6", L"ERROR: Object with ID 5 does not exist\n\n"},
+       {L"backup sta 12", L"ERROR: Node not found\n\n"},
+       {L"backup s 12", L"ERROR: Invalid BACKUP subcommand\n\n"},
+       {L"clea", L"UNKNOWN COMMAND\n\n"},
+       {L"logm", L""},
+       {L"h", L"UNKNOWN COMMAND\n\n"},
+       {L"", L"UNKNOWN COMMAND\n\n"},
+       {L"   ", L"UNKNOWN COMMAND\n\n"},
+       {L"frobnicate now", L"UNKNOWN COMMAND\n\n"},
+   });
+}
+
+TEST(ConsoleMatcher, LinesNoKeywordMatchesGoToModulesUntilShutdown)
+{
+   wcslcpy(g_orvanedLibDir, L"" SERVER_MODULE_TEST_DIR, MAX_PATH);
+   g_moduleLoadList.clear();
+   g_moduleLoadList.add(L"TESTMOD");
+   ASSERT_TRUE(LoadServerModules());
+
+   EXPECT_EQ(Output(L"testmod ping"), L"pong from TESTMOD\n");
+   EXPECT_EQ(Output(L"testmod pong"), L"UNKNOWN COMMAND\n\n");
+   SetServerFlag(AF_SHUTDOWN);
+   EXPECT_EQ(Output(L"testmod ping"), L"UNKNOWN COMMAND\n\n");
+   ClearServerFlag(AF_SHUTDOWN);
+}
+
+TEST(ConsoleSession, ExitClosesOnlyRemoteSessionsAndDownAsksForShutdown)
+{
+   Reply remote = RunLine(L"exit", true);
+   EXPECT_EQ(remote.result, CONSOLE_CLOSE_SESSION);
+   EXPECT_EQ(remote.output, L"Closing session...\n");
+   Reply local = RunLine(L"EXIT", false);
+   EXPECT_EQ(local.result, CONSOLE_CONTINUE);
+   EXPECT_EQ(local.output, L"Cannot exit from local server console\n");
+   Reply down = RunLine(L"down", false);
+   EXPECT_EQ(down.result, CONSOLE_SHUTDOWN);
+   EXPECT_EQ(down.output, L"Proceeding with server shutdown...\n");
+   EXPECT_EQ(RunLine(L"dow").result, CONSOLE_CONTINUE) << "DOWN needs all four letters";
+}
+
+TEST(ConsoleDebug, LevelsAreParsedAndApplied)
+{
+   LogCapture log(0);
+   ExpectOutputs({
+       {L"debug 10", L"ERROR: Invalid debug level\n\n"},
+       {L"debug 5x", L"ERROR: Invalid debug level\n\n"},
+       {L"debug poll.status 10", L"ERROR: Invalid debug level\n\n"},
+       {L"debug 0x5", L"Debug level set to 5\n"},
+   });
+   EXPECT_EQ(ovlog_get_debug_level(), 5);
+   EXPECT_EQ(Output(L"debug def"), L"Debug mode turned off\n");
+   EXPECT_EQ(ovlog_get_debug_level(), 0);
+   EXPECT_EQ(Output(L"debug -1"), L"Debug mode turned off\n");
+   EXPECT_EQ(Output(L"debug 3"), L"Debug level set to 3\n");
+   EXPECT_EQ(Output(L"de OFF"), L"Debug mode turned off\n");
+
+   EXPECT_EQ(Output(L"debug poll.status 7"), L"Debug level for tag \"poll.status\" set to 7\n");
+   EXPECT_EQ(ovlog_get_debug_level_tag(L"poll.status"), 7);
+   EXPECT_EQ(Output(L"debug poll.status off"), L"Debug level for tag \"poll.status\" set to 0\n");
+   EXPECT_EQ(ovlog_get_debug_level_tag(L"poll.status"), 0);
+   EXPECT_EQ(Output(L"debug poll.status def"), L"Debug level for tag \"poll.status\" set to default\n");
+   EXPECT_EQ(ovlog_get_debug_level_tag(L"poll.status"), ovlog_get_debug_level());
+   EXPECT_EQ(Output(L"debug poll.status 7 extra"), L"");
+   EXPECT_EQ(ovlog_get_debug_level_tag(L"poll.status"), ovlog_get_debug_level());
+
+   EXPECT_TRUE(log.contains(L"Default debug level set to 3")) << log.dump();
+   EXPECT_TRUE(log.contains(L"[logger              ] Debug level for tag \"poll.status\" set to 7")) << log.dump();
+   EXPECT_TRUE(log.contains(L"Debug level for tag \"poll.status\" set to default")) << log.dump();
+}
+
+TEST(ConsoleDebug, QueryTraceFollowsSqlOnAndOff)
+{
+   EXPECT_EQ(Output(L"debug sql on"), L"SQL query trace is ON\n");
+   EXPECT_TRUE(DBIsQueryTraceEnabled());
+   EXPECT_EQ(ovlog_get_debug_level_tag(L"db.query"), 9);
+   EXPECT_EQ(Output(L"debug SQL"), L"SQL query trace is ON\n");
+   EXPECT_EQ(Output(L"debug sql maybe"), L"ERROR: Invalid SQL query trace mode (valid modes are ON and OFF)\n\n");
+   EXPECT_TRUE(DBIsQueryTraceEnabled());
+   EXPECT_EQ(Output(L"debug sql OFF"), L"SQL query trace is OFF\n");
+   EXPECT_FALSE(DBIsQueryTraceEnabled());
+   EXPECT_EQ(ovlog_get_debug_level_tag(L"db.query"), ovlog_get_debug_level());
+}
+
+TEST(ConsoleDebug, ListingSortsTagsWithoutRegardToCase)
+{
+   ovlog_set_debug_level(2);
+   ovlog_set_debug_level_tag(L"Zeta.tag", 4);
+   ovlog_set_debug_level_tag(L"alpha.tag", 6);
+   std::wstring listing = Output(L"debug");
+   ovlog_set_debug_level_tag(L"Zeta.tag", -1);
+   ovlog_set_debug_level_tag(L"alpha.tag", -1);
+   ovlog_set_debug_level(0);
+   EXPECT_EQ(listing, L"Current debug levels:\n"
+                      L"   DEFAULT              = 2\n"
+                      L"   alpha.tag            = 6\n"
+                      L"   Zeta.tag             = 4\n"
+                      L"   SQL query trace      = OFF\n");
+}
+
+TEST(ConsoleVariables, SetWritesThroughTheConfigurationApiAndGetReadsBack)
+{
+   ExpectOutputs({
+       {L"set Console.Test 42", L"Configuration variable Console.Test updated\n"},
+       {L"get Console.Test", L"Console.Test = 42\n"},
+       {L"get Console.NoSuchVariable", L"Console.NoSuchVariable = \n"},
+       {L"get", L"Variable name missing\n"},
+       {L"set", L"Variable name missing\n"},
+       {L"set Console.Quote it's'--", L"Configuration variable Console.Quote updated\n"},
+       {L"get Console.Quote", L"Console.Quote = it's'--\n"},
+       {L"set Console.ThisNameIsMuchTooLongToBeStoredAsAConfigurationVariableName x",
+        L"ERROR: cannot update configuration variable Console.ThisNameIsMuchTooLongToBeStoredAsAConfigurationVariableName\n"},
+   });
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='Console.Quote'"), L"it's'--");
+   EXPECT_EQ(QueryValue(L"SELECT need_server_restart FROM config WHERE var_name='Console.Test'"), L"1");
+}
+
+TEST(ConsoleVariables, SetWithoutValueWritesEmptyTextWhichTheDispatcherReadsAsZero)
+{
+   ASSERT_EQ(Output(L"set Objects.StatusPollingInterval 60"), L"Configuration variable Objects.StatusPollingInterval updated\n");
+   EXPECT_EQ(g_statusPollingInterval, 60u);
+   EXPECT_EQ(Output(L"set Objects.StatusPollingInterval"), L"Configuration variable Objects.StatusPollingInterval updated\n");
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='Objects.StatusPollingInterval'"), L"");
+   EXPECT_EQ(g_statusPollingInterval, 0u);
+}
+
+TEST(ConsoleHelp, EntriesAlignOnTheDescriptionColumn)
+{
+   std::wstring help = Output(L"help");
+   EXPECT_EQ(Output(L"?"), help);
+   const std::wstring opening = L"Valid commands are:\n";
+   const std::wstring closing = L"\nAlmost all commands can be abbreviated to 2 or 3 characters\n\n";
+   ASSERT_EQ(help.substr(0, opening.size()), opening);
+   ASSERT_EQ(help.substr(help.size() - closing.size()), closing);
+
+   const std::wstring column(37, L' ');
+   EXPECT_NE(help.find(L"\n   dbcp reset                        - Reset database connection pool\n"), std::wstring::npos);
+   EXPECT_NE(help.find(L"\n   at <schedule> <script> [<params>] - Schedule repeated script execution task\n"), std::wstring::npos);
+   EXPECT_NE(help.find(L"\n   debug [<debug tag> <level>|off|default]\n" + column + L"- Set debug level for a particular debug tag\n"),
+             std::wstring::npos);
+   EXPECT_NE(help.find(L"\n   scan <range start> <range end> [proxy <id>|zone <uin>] [discovery] \n" + column +
+                       L"- Manual active discovery scan for given range. Without 'discovery' parameter prints results only\n"),
+             std::wstring::npos);
+   EXPECT_NE(help.find(L"Set value of server configuration variable\n   sync "), std::wstring::npos);
+   EXPECT_NE(help.find(L"\n   v5migrate status                  - Show state of background migration of V5 collected data\n\n"),
+             std::wstring::npos);
+
+   // Every entry line: the command in 34 columns or alone, then the
+   // description after a hyphen in column 37.
+   std::wistringstream lines(help.substr(opening.size(), help.size() - opening.size() - closing.size()));
+   std::wstring line;
+   int entries = 0;
+   while (std::getline(lines, line))
+   {
+      ASSERT_GE(line.size(), 40u) << Narrow(line.c_str());
+      if (line.compare(37, 2, L"- ") == 0)
+         entries++;
+      else
+         EXPECT_EQ(line.substr(0, 3), L"   ") << Narrow(line.c_str());
+   }
+   EXPECT_EQ(entries, 39);
+}
+
+TEST(ConsoleNetwork, PingAnswersWithTheResultOfOneEchoRequest)
+{
+   std::wstring reply = Output(L"ping 127.0.0.1");
+   bool success = reply.rfind(L"Success, RTT = ", 0) == 0 && reply.size() > 19 && reply.substr(reply.size() - 4) == L" ms\n";
+   EXPECT_TRUE(success || reply == L"Cannot create raw socket\n") << Narrow(reply.c_str());
+   ExpectOutputs({
+       {L"ping", L"Usage: PING <address>\n"},
+       {L"ping localhost-by-name", L"Invalid IP address\n"},
+       {L"pin 127.0.0.1", L"UNKNOWN COMMAND\n\n"},
+   });
+}
+
+// A listening loopback socket, or with listen false a port nobody listens on.
+class LoopbackPort
+{
+ public:
+   explicit LoopbackPort(bool listen)
+   {
+      m_socket = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      EXPECT_EQ(bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+      socklen_t length = sizeof(address);
+      getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
+      m_port = ntohs(address.sin_port);
+      if (listen)
+         EXPECT_EQ(::listen(m_socket, 4), 0);
+      else
+         close(m_socket);
+   }
+   ~LoopbackPort() { close(m_socket); }
+   uint16_t port() const { return m_port; }
+
+ private:
+   int m_socket;
+   uint16_t m_port;
+};
+
+TEST(ConsoleNetwork, TcpPingConnectsOnce)
+{
+   LoopbackPort listening(true);
+   EXPECT_EQ(Output(L"tcpping 127.0.0.1 " + std::to_wstring(listening.port())), L"Success\n");
+   LoopbackPort closed(false);
+   EXPECT_EQ(Output(L"tcpping 127.0.0.1 " + std::to_wstring(closed.port())), L"Connection rejected\n");
+   ExpectOutputs({
+       {L"tcpping", L"Usage: TCPPING <address> <port>\n"},
+       {L"tcpping 127.0.0.1", L"Usage: TCPPING <address> <port>\n"},
+       {L"tcpping 127.0.0.x 80", L"Invalid IP address\n"},
+       {L"tcpping 127.0.0.1 http", L"Invalid port number\n"},
+       {L"tcpping 127.0.0.1 70000", L"Invalid port number\n"},
+   });
+}
+
+TEST(ConsoleLog, TextMarksAndRotationReachTheLogFile)
+{
+   char folder[] = "/tmp/console-log-XXXXXX";
+   ASSERT_NE(mkdtemp(folder), nullptr);
+   std::string file = std::string(folder) + "/server.log";
+   ASSERT_TRUE(ovlog_open(String(file.c_str()).cstr(), 0));
+   ExpectOutputs({
+       {L"log    operator note %s %n 100%", L""},
+       {L"log", L""},
+       {L"logmark", L""},
+   });
+   std::wstring rotation = Output(L"logrotate");
+   ovlog_close();
+   EXPECT_EQ(rotation, L"Log rotation completed successfully\n");
+
+   std::ifstream in(file + ".0");
+   std::stringstream text;
+   text << in.rdbuf();
+   EXPECT_NE(text.str().find("operator note %s %n 100%"), std::string::npos) << text.str();
+   EXPECT_NE(text.str().find("******* MARK *******"), std::string::npos) << text.str();
+   EXPECT_EQ(Output(L"logrotate"), L"Log rotation failed\n") << "no log file is open";
+   system((std::string("rm -rf ") + folder).c_str());
+}
+
+TEST(ConsoleDatabasePool, ResetReportsBeforeAndAfter)
+{
+   ExpectOutputs({
+       {L"dbcp reset", L"Resetting database connection pool\nDatabase connection pool reset completed\n"},
+       {L"dbcp res", L"Invalid subcommand\n"},
+       {L"db reset", L"UNKNOWN COMMAND\n\n"},
+   });
+   EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='Console.Test'"), L"42") << "the pool still serves";
+}
+
+TEST(ConsoleScripts, ExecTakesScriptsOnlyFromAllowedLocations)
+{
+   ExpectOutputs({
+       {L"exec", L"ERROR: Missing script name\n\n"},
+       {L"exec ../etc/passwd", L"ERROR: Script name must not contain path separators\n\n"},
+       {L"exec a\\b", L"ERROR: Script name must not contain path separators\n\n"},
+       {L"exec test", L"ERROR: \"exec\" is disabled (DebugConsole.AllowedScriptLocations is empty)\n\n"},
+   });
+   ASSERT_TRUE(ConfigWriteStr(L"DebugConsole.AllowedScriptLocations", L" /opt/scripts, ,relative/dir,@library ", true));
+   EXPECT_EQ(Output(L"exec test 1 2"), L"WARNING: Ignoring non-absolute location \"relative/dir\"\nERROR: Script \"test\" not found\n\n");
+   ASSERT_TRUE(ConfigWriteStr(L"DebugConsole.AllowedScriptLocations", L"", true));
+}
+
+TEST(ConsoleHighAvailability, StatusOfANodeWithoutLease)
+{
+   EXPECT_EQ(Output(L"ha status"), L"Server is not running in cluster mode\n\n");
+
+   Config file;
+   std::string text = "[server]\n[CLUSTER]\nClusterMode = yes\nNodeName = alpha\n";
+   ASSERT_TRUE(file.loadConfigFromMemory(text.c_str(), text.size(), L"server", nullptr, false));
+   g_dbSyntax = DB_SYNTAX_PGSQL;
+   bool loaded = HALoadConfigFrom(file);
+   g_dbSyntax = (CurrentBackend() == Backend::PostgreSQL) ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+   ASSERT_TRUE(loaded);
+
+   HALeaseManager manager;
+   HASetLeaseManager(&manager);
+   std::wstring status = Output(L"ha st");
+   std::wstring switchover = Output(L"ha sw");
+   std::wstring other = Output(L"ha");
+   HASetLeaseManager(nullptr);
+   Config alone;
+   ASSERT_TRUE(alone.loadConfigFromMemory("[server]\n", 9, L"server", nullptr, false));
+   ASSERT_TRUE(HALoadConfigFrom(alone));
+
+   EXPECT_EQ(status, L"Role ............... : INITIALIZING\n"
+                     L"Node GUID .......... : \n"
+                     L"Process incarnation  : 0000000000000000\n"
+                     L"Lease term ......... : 0\n"
+                     L"Lease holder ....... :  ()\n"
+                     L"Holder address ..... : \n"
+                     L"Remaining validity . : 0 seconds\n"
+                     L"Peer channel ....... : not connected\n"
+                     L"Peer watermark ..... : 0 (journal head 0)\n"
+                     L"Data feed .......... : enabled (sent 0, dropped 0, applied 0, discarded 0)\n"
+                     L"Fenced ............. : no\n\n");
+   EXPECT_EQ(switchover, L"ERROR: this node is not active\n\n");
+   EXPECT_EQ(other, L"Valid subcommands: STATUS, SWITCHOVER\n\n");
+}
+
+TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
+{
+   ExpectOutputs({
+       {L"kill", L"Session ID missing\n"},
+       {L"kill 5", L"Invalid session ID\n"},
+       {L"kill five", L"Invalid session ID\n"},
+       {L"notify", L"Session ID missing\n"},
+       {L"notify x 1", L"Invalid session ID\n"},
+       {L"notify 1", L"Invalid notification code\n"},
+       {L"notify 1 2 z", L"Invalid notification data\n"},
+       {L"notify 1 2 3", L"Invalid session ID\n"},
+       {L"poll", L"Usage POLL [CONFIGURATION|DISCOVERY|STATUS|TOPOLOGY|INSTANCE|ROUTING-TABLE] <node>\n"},
+       {L"poll quick 12", L"Usage POLL [CONFIGURATION|DISCOVERY|STATUS|TOPOLOGY|INSTANCE|ROUTING-TABLE] <object>\n"},
+       {L"poll status 12", L"ERROR: data collection target with ID 12 does not exist\n\n"},
+       {L"poll r 0x10", L"ERROR: data collection target with ID 16 does not exist\n\n"},
+       {L"poll m 0", L"ERROR: Invalid or missing object ID\n\n"},
+       {L"poll t", L"ERROR: Invalid or missing object ID\n\n"},
+       {L"trace 1 2", L"ERROR: Object with ID 1 does not exist\n\n"},
+       {L"trace 1", L"ERROR: Invalid or missing node id(s)\n\n"},
+       {L"trace 0 2", L"ERROR: Invalid or missing node id(s)\n\n"},
+       {L"recommission x", L"ERROR: Object \"x\" does not exist\n\n"},
+       {L"reco   core switch 2  ", L"ERROR: Object \"core switch 2\" does not exist\n\n"},
+       {L"recommission   ", L"ERROR: Invalid or missing node ID or name\n\n"},
+       {L"backup status 5", L"ERROR: Node not found\n\n"},
+       {L"backup start", L"ERROR: Missing node ID or name\n\n"},
+       {L"backup", L"ERROR: Invalid BACKUP subcommand\n\n"},
+       {L"v5migrate", L"V5 data migration is not active\n"},
+       {L"v5m resume", L"V5 data migration is not active\n"},
+       {L"clear", L"Valid components:\n   DBWriter Counters\n   DBWriter DataQueue\n   NCQueue <channel-name>\n\n"},
+       {L"clear ncqueue x", L"Invalid notification channel name\n"},
+       {L"clear ncq", L"Invalid notification channel name\n"},
+       {L"clear nc x", L"Invalid component name\n"},
+       {L"clear dbwriter counters", L"ERROR: Database writer is not available in this build\n\n"},
+       {L"clear dbwrite counters", L"Invalid component name\n"},
+       {L"tunnel bind 3 4", L"Bind tunnel 3 to node 4: RCC = 125\n\n"},
+       {L"tunnel u 4", L"Unbind tunnel from node 4: RCC = 7\n\n"},
+       {L"tunnel bind 3", L"ERROR: Invalid or missing argument(s)\n\n"},
+       {L"tunnel list", L"ERROR: Invalid TUNNEL subcommand\n\n"},
+       {L"tp loadtest main 5", L"ERROR: Thread pool load test is not available in this build\n\n"},
+       {L"tp lo main 0", L"Invalid arguments\n"},
+       {L"tp lo main 5x", L"Invalid arguments\n"},
+       {L"tp lo", L"Invalid arguments\n"},
+       {L"tp l main 5", L"Invalid subcommand\n"},
+       {L"scan", L"Start address missing\n"},
+       {L"scan 10.0.0.1", L"End address missing\n"},
+       {L"scan 10.0.0.1 10.0.0.x", L"Invalid address\n"},
+       {L"scan 10.0.0.1 10.0.0.9 zone 5 d", L"Invalid parameter\n"},
+       {L"scan 10.0.0.1 10.0.0.9 zone x", L"Invalid parameter\n"},
+       {L"scan 10.0.0.1 10.0.0.9 fast", L"Invalid parameter\n"},
+       {L"scan 10.0.0.1 10.0.0.9 d", L"ERROR: Address range scan is not available in this build\n\n"},
+       {L"scan 10.0.0.1 10.0.0.9 p 7 disc", L"ERROR: Address range scan is not available in this build\n\n"},
+       {L"reload mib", L"ERROR: MIB tree is not available in this build\n\n"},
+       {L"reload mi", L"Usage: RELOAD MIB\n"},
+       {L"at", L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n"},
+       {L"at +x job", L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n"},
+       {L"at +60", L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n"},
+       {L"at +60 job 1 2", L"ERROR: Script scheduling is not available in this build\n\n"},
+       {L"snapshot", L"ERROR: Invalid or missing user ID\n\n"},
+       {L"snapshot 1", L"ERROR: Object access snapshot is not available in this build\n\n"},
+       {L"hkrun", L"ERROR: Housekeeper is not available in this build\n\n"},
+       {L"ldapsync", L"ERROR: LDAP synchronization is not available in this build\n\n"},
+       {L"sync", L"ERROR: Object syncer is not available in this build\n\n"},
+       {L"dump", L"ERROR: Process dump is not available in this build\n\n"},
+       {L"show flags", L"ERROR: Command SHOW is not available in this build\n\n"},
+   });
+}
+} // namespace
