@@ -40,9 +40,9 @@ int RunServer()
    Main(nullptr);
 
    // In console mode the shutdown ends the process itself; Main returns only
-   // in daemon mode, where the shutdown may still be running on the signal
-   // thread.
-   WaitForSignalShutdown();
+   // in daemon mode, where the shutdown may still be running on the thread
+   // that asked for it (signal, remote console, cluster controller).
+   WaitForShutdownCompletion();
    StopCrashHandler();
    return IsServerFlagSet(AF_DAEMON) ? GetServerExitCode() : 0;
 }

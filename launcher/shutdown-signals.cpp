@@ -4,12 +4,9 @@
 #include <ovsrvflags.h>
 #include <ovthread.h>
 
-#include <atomic>
 #include <csignal>
 
 static sigset_t s_shutdownSignals;
-static THREAD s_signalThread = INVALID_THREAD_HANDLE;
-static std::atomic<bool> s_shutdownBySignal{false};
 
 void BlockShutdownSignals()
 {
@@ -29,7 +26,6 @@ static void SignalThread()
       int signal;
       if (sigwait(&s_shutdownSignals, &signal) != 0 || IsServerFlagSet(AF_SHUTDOWN))
          continue;
-      s_shutdownBySignal = true;
       InitiateShutdownW(SHUTDOWN_BY_SIGNAL);
       return;
    }
@@ -37,13 +33,6 @@ static void SignalThread()
 
 void StartShutdownSignalThread()
 {
-   s_signalThread = ThreadCreateEx(SignalThread);
-   if (s_signalThread == INVALID_THREAD_HANDLE)
+   if (!ThreadCreate(SignalThread))
       pthread_sigmask(SIG_UNBLOCK, &s_shutdownSignals, nullptr);
-}
-
-void WaitForSignalShutdown()
-{
-   if (s_shutdownBySignal)
-      ThreadJoin(s_signalThread);
 }

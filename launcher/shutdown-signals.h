@@ -13,6 +13,3 @@ void BlockShutdownSignals();
 // Should the thread not start, the signals are unblocked again so that they
 // still end the process.
 void StartShutdownSignalThread();
-// In daemon mode the shutdown returns instead of ending the process: waits
-// until a shutdown that a signal started has run to its end.
-void WaitForSignalShutdown();

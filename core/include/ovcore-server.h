@@ -46,6 +46,9 @@ int Main(void *arg);
 void Shutdown();
 void InitiateShutdownW(ShutdownReason reason);
 void FastShutdown(ShutdownReason reason);
+// In daemon mode Main returns once the shutdown has begun, on whatever
+// thread it runs: the launcher waits here before the process ends.
+void WaitForShutdownCompletion();
 void SetServerExitCode(int code);
 int GetServerExitCode();
 

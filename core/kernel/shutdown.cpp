@@ -39,6 +39,9 @@ static std::atomic<int> s_shutdownReason{SHUTDOWN_DEFAULT};
 // manager) runs once; the later caller leaves it to the first.
 static std::atomic<bool> s_shutdownStarted{false};
 
+// Set once the shutdown has run to its end, whichever thread ran it.
+static Condition s_shutdownCompleted(true);
+
 static bool ClaimShutdown()
 {
    return !s_shutdownStarted.exchange(true);
@@ -223,7 +226,13 @@ void Shutdown()
       ShutdownActiveServer();
    else
       ShutdownStandbyNode();
+   s_shutdownCompleted.set();
    EndProcessUnlessService();
+}
+
+void WaitForShutdownCompletion()
+{
+   s_shutdownCompleted.wait(INFINITE);
 }
 
 void InitiateShutdownW(ShutdownReason reason)
@@ -260,4 +269,5 @@ void FastShutdown(ShutdownReason reason)
    }
    ovlog_debug_tag(DEBUG_TAG, 1, L"%ls", result);
    ovlog_close();
+   s_shutdownCompleted.set();
 }
