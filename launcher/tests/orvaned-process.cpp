@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -21,7 +22,7 @@ TestFolder::TestFolder()
 
 TestFolder::~TestFolder()
 {
-   std::system(("rm -rf '" + m_path + "'").c_str());
+   std::filesystem::remove_all(m_path);
 }
 
 std::string TestFolder::writeFile(const std::string &name, const std::string &content) const

@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -23,7 +24,7 @@ class StartupFiles : public testing::Test
       char folder[] = "/tmp/ovcore-startup.XXXXXX";
       m_root = mkdtemp(folder);
    }
-   void TearDown() override { std::system(("rm -rf '" + m_root + "'").c_str()); }
+   void TearDown() override { std::filesystem::remove_all(m_root); }
 
    static String Wide(const std::string &path) { return String(path.c_str()); }
 

@@ -3,6 +3,7 @@
 #include <ovstring.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -20,7 +21,7 @@ class DeflateFileTest : public testing::Test
       char folder[] = "/tmp/deflate-test.XXXXXX";
       m_folder = mkdtemp(folder);
    }
-   void TearDown() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
+   void TearDown() override { std::filesystem::remove_all(m_folder); }
 
    std::string path(const std::string &name) const { return m_folder + "/" + name; }
 
