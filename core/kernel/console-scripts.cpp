@@ -1,4 +1,5 @@
 // EXEC and AT: running scripts from the console, now or by the scheduler.
+// AT adds a task for the handler that runs library scripts.
 //
 // EXEC takes scripts only from the places the operator listed in
 // "DebugConsole.AllowedScriptLocations"; a script name can never reach
@@ -6,13 +7,18 @@
 #include "console-commands.h"
 
 #include <ovcore-configvars.h>
+#include <ovcore-scheduler.h>
+#include <ovrcc.h>
 #include <ovtext.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cwchar>
 #include <cwctype>
 
 static constexpr size_t SCRIPT_LOCATIONS_SIZE = 4096;
 #define LIBRARY_LOCATION L"@library"
+#define SCRIPT_TASK_HANDLER L"Execute.Script"
 
 // Each returns true when the script was found there, which ends the search
 // (also when it then failed to compile). The script library and the script
@@ -27,10 +33,16 @@ static bool RunScriptFromFolder(const wchar_t *, const wchar_t *, const wchar_t 
    return false;
 }
 
-// One-time tasks (delaySeconds set, schedule null) or recurring ones.
-static void ScheduleScript(uint32_t, const wchar_t *, const wchar_t *, ServerConsole *console)
+// One-time tasks (schedule null) or recurring ones, run as the system user.
+static void ScheduleScript(uint32_t delaySeconds, const wchar_t *schedule, const wchar_t *taskData, ServerConsole *console)
 {
-   PrintNotAvailable(console, L"Script scheduling");
+   uint32_t rcc = (schedule == nullptr)
+                      ? AddOneTimeScheduledTask(SCRIPT_TASK_HANDLER, time(nullptr) + delaySeconds, taskData, nullptr, 0, 0, SYSTEM_ACCESS_FULL,
+                                                nullptr, nullptr, false)
+                      : AddRecurrentScheduledTask(SCRIPT_TASK_HANDLER, schedule, taskData, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr,
+                                                  nullptr, false);
+   if (rcc != RCC_SUCCESS)
+      console->printf(L"ERROR: Cannot schedule script execution (error %u)\n\n", rcc);
 }
 
 static bool IsAbsoluteLocation(const wchar_t *location)
@@ -97,17 +109,42 @@ int ConsoleExec(const wchar_t *arguments, ServerConsole *console)
    return CONSOLE_CONTINUE;
 }
 
+// A schedule has five blank-separated fields, so it is written in double
+// quotes; a single word is taken as it stands.
+static const wchar_t *ExtractScheduleWord(const wchar_t *arguments, wchar_t *word)
+{
+   while (iswspace(*arguments))
+      arguments++;
+   if (*arguments != L'"')
+      return ExtractWordW(arguments, word, CONSOLE_WORD_SIZE);
+   const wchar_t *end = wcschr(arguments + 1, L'"');
+   if (end == nullptr)
+   {
+      word[0] = 0;
+      return arguments;
+   }
+   size_t length = std::min(static_cast<size_t>(end - arguments - 1), static_cast<size_t>(CONSOLE_WORD_SIZE - 1));
+   wmemcpy(word, arguments + 1, length);
+   word[length] = 0;
+   return end + 1;
+}
+
 int ConsoleAt(const wchar_t *arguments, ServerConsole *console)
 {
    wchar_t when[CONSOLE_WORD_SIZE];
-   const wchar_t *rest = ExtractWordW(arguments, when);
+   const wchar_t *rest = ExtractScheduleWord(arguments, when);
    String taskData = String(rest).trimmed();
 
    int64_t delay = 0;
    bool oneTime = (when[0] == L'+');
    if (when[0] == 0 || taskData.isEmpty() || (oneTime && !ParseConsoleInteger(&when[1], 10, 0, UINT32_MAX, &delay)))
    {
-      console->write(L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n");
+      console->write(L"Usage: AT +<seconds>|\"<schedule>\" <script> [<params>]\n");
+      return CONSOLE_CONTINUE;
+   }
+   if (!oneTime && !IsValidSchedule(when))
+   {
+      console->printf(L"ERROR: Invalid schedule \"%ls\"\n\n", when);
       return CONSOLE_CONTINUE;
    }
    ScheduleScript(static_cast<uint32_t>(delay), oneTime ? nullptr : when, taskData.cstr(), console);
