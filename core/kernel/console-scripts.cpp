@@ -5,14 +5,13 @@
 // "DebugConsole.AllowedScriptLocations"; a script name can never reach
 // outside them because names with path separators are refused.
 #include "console-commands.h"
+#include "scheduler-internal.h"
 
 #include <ovcore-configvars.h>
-#include <ovcore-scheduler.h>
 #include <ovrcc.h>
 #include <ovtext.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cwchar>
 #include <cwctype>
 
@@ -37,7 +36,7 @@ static bool RunScriptFromFolder(const wchar_t *, const wchar_t *, const wchar_t 
 static void ScheduleScript(uint32_t delaySeconds, const wchar_t *schedule, const wchar_t *taskData, ServerConsole *console)
 {
    uint32_t rcc = (schedule == nullptr)
-                      ? AddOneTimeScheduledTask(SCRIPT_TASK_HANDLER, time(nullptr) + delaySeconds, taskData, nullptr, 0, 0, SYSTEM_ACCESS_FULL,
+                      ? AddOneTimeScheduledTask(SCRIPT_TASK_HANDLER, SchedulerNow() + delaySeconds, taskData, nullptr, 0, 0, SYSTEM_ACCESS_FULL,
                                                 nullptr, nullptr, false)
                       : AddRecurrentScheduledTask(SCRIPT_TASK_HANDLER, schedule, taskData, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr,
                                                   nullptr, false);
@@ -139,7 +138,7 @@ int ConsoleAt(const wchar_t *arguments, ServerConsole *console)
    bool oneTime = (when[0] == L'+');
    if (when[0] == 0 || taskData.isEmpty() || (oneTime && !ParseConsoleInteger(&when[1], 10, 0, UINT32_MAX, &delay)))
    {
-      console->write(L"Usage: AT +<seconds>|\"<schedule>\" <script> [<params>]\n");
+      console->write(L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n");
       return CONSOLE_CONTINUE;
    }
    if (!oneTime && !IsValidSchedule(when))

@@ -1,6 +1,6 @@
 CREATE TABLE scheduled_tasks (
    id $SQL:INT64 not null,
-   taskId varchar(255) null,
+   taskid varchar(255) null,
    schedule varchar(127) null,
    params varchar(2047) null,
    execution_time $SQL:INT64 not null,
