@@ -3,6 +3,7 @@
 #include <db-test-backend.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,7 @@ class ServerRunTest : public testing::TestWithParam<Backend>
  protected:
    TestFolder m_folder;
    std::string m_databaseSettings;
+   std::string m_databaseName; // SQLite file or PostgreSQL database
    std::string m_config;
    std::string m_log;
 
@@ -70,10 +72,14 @@ class ServerRunTest : public testing::TestWithParam<Backend>
    std::string databaseSettings()
    {
       if (!isPostgres())
-         return "DBDriver = sqlite\nDBName = " + m_folder.path("orvane.db") + "\n";
+      {
+         m_databaseName = m_folder.path("orvane.db");
+         return "DBDriver = sqlite\nDBName = " + m_databaseName + "\n";
+      }
       static int s_counter = 0;
       auto facts = PostgresFacts();
       std::string name = "orvaned_" + std::to_string(getpid()) + "_" + std::to_string(++s_counter);
+      m_databaseName = name;
       db_handle_t *db = ConnectTestDatabase(Backend::PostgreSQL);
       EXPECT_NE(db, nullptr);
       if (db != nullptr)
@@ -109,6 +115,34 @@ class ServerRunTest : public testing::TestWithParam<Backend>
    }
 
    std::string log() const { return ReadFile(m_log); }
+
+   // One line "id handler schedule params" per row of the table, by id.
+   std::vector<std::string> scheduledTaskRows() const
+   {
+      ConnectionFacts facts = TestConnectionFacts(GetParam());
+      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+      db_handle_t *db = DBConnect(TestDriver(GetParam()), facts.server.c_str(), Wide(m_databaseName).c_str(), facts.login.c_str(), L"",
+                                  nullptr, error);
+      std::vector<std::string> rows;
+      if (db == nullptr)
+      {
+         ADD_FAILURE() << "cannot open " << m_databaseName << ": " << Narrow(error);
+         return rows;
+      }
+      db_result_t *result = DBSelect(db, L"SELECT id,taskId,schedule,params FROM scheduled_tasks ORDER BY id");
+      EXPECT_NE(result, nullptr);
+      for (int row = 0; (result != nullptr) && (row < DBGetNumRows(result)); row++)
+      {
+         std::string line;
+         for (int column = 0; column < 4; column++)
+            line += (column > 0 ? " " : "") + Narrow(DBGetFieldAsString(result, row, column).cstr());
+         rows.push_back(line);
+      }
+      if (result != nullptr)
+         DBFreeResult(result);
+      DBDisconnect(db);
+      return rows;
+   }
 
    void expectOrderlyStop(const std::string &reason) const
    {
@@ -169,6 +203,34 @@ TEST_P(ServerRunTest, SecondServerOnTheSameDatabaseIsRefused)
 
    first->sendLine("down");
    EXPECT_EQ(first->waitForExit(), 0) << first->output();
+}
+
+// The built-in tasks are added once however often the server starts, and a
+// task added on the console keeps its row and id across a restart.
+TEST_P(ServerRunTest, ScheduledTasksSurviveARestartWithoutDuplicates)
+{
+   auto first = startConsole();
+   first->sendLine("at +3600 nightly-report");
+   first->sendLine("down");
+   ASSERT_EQ(first->waitForExit(), 0) << first->output();
+   std::vector<std::string> rows = scheduledTaskRows();
+
+   auto second = startConsole();
+   second->sendLine("down");
+   ASSERT_EQ(second->waitForExit(), 0) << second->output();
+   EXPECT_EQ(scheduledTaskRows(), rows);
+
+   std::vector<std::string> handlers;
+   for (const std::string &row : rows)
+      handlers.push_back(row.substr(row.find(' ') + 1, row.find(' ', row.find(' ') + 1) - row.find(' ') - 1));
+   std::sort(handlers.begin(), handlers.end());
+   EXPECT_EQ(handlers, (std::vector<std::string>{"AgentTunnels.ProcessUnbound", "AgentTunnels.RenewCertificates",
+                                                 "DataCollection.Aggregation.DailyRollup", "DataCollection.Aggregation.HourlyRollup",
+                                                 "Execute.Script", "Objects.ExpandCommentMacros", "System.CheckUserAuthTokens",
+                                                 "System.RegenerateAnomalyProfiles", "System.ReloadCRLs", "System.ResetPollTimers"}));
+   auto script = std::find_if(rows.begin(), rows.end(), [](const std::string &row) { return row.find(" Execute.Script ") != std::string::npos; });
+   ASSERT_NE(script, rows.end());
+   EXPECT_TRUE(script->ends_with("  nightly-report")) << *script;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerRunTest, testing::ValuesIn(BackendsUnderTest(false)), BackendName);
