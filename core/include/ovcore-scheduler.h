@@ -22,6 +22,7 @@
 #include <memory>
 
 typedef struct json_t json_t;
+class OVCPMessage;
 struct db_result_t;
 
 // In-memory data a caller hands to one task's handler; never saved.
@@ -113,6 +114,9 @@ class ScheduledTask
    bool saveToDatabase(bool newTask) const;
    // A new JSON object; the caller owns it.
    json_t *toJson() const;
+   // The task's fields from baseId on (id, handler, schedule, data, times,
+   // flags, owner, object, comments, key).
+   void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
 
    void lock() const { m_mutex.lock(); }
    void unlock() const { m_mutex.unlock(); }
@@ -134,6 +138,8 @@ void RegisterSchedulerTaskHandler(const wchar_t *id, ScheduledTaskHandler handle
 // Ids of the handlers whose required rights share a bit with systemRights,
 // as a new JSON array of strings (the caller owns it).
 json_t *GetSchedulerTaskHandlersAsJson(uint64_t systemRights);
+// The same ids as string fields from 0x10000000 and their number.
+void GetSchedulerTaskHandlers(OVCPMessage *msg, uint64_t systemRights);
 
 // Who may schedule what: 0, RCC_ACCESS_DENIED or RCC_INVALID_OBJECT_ID.
 uint32_t CheckScheduledTaskAccess(const wchar_t *handlerId, uint32_t userId, uint32_t objectId, uint64_t systemRights);
@@ -182,6 +188,14 @@ typedef bool (*ScheduledTaskFilter)(const ScheduledTask *task, void *context);
 // The tasks the caller may see (and that pass the filter when given), as a
 // new JSON array (the caller owns it).
 json_t *GetScheduledTasks(uint32_t userId, uint64_t systemRights, ScheduledTaskFilter filter, void *context);
+// The same selection as a task list message: one task per 100 field ids from
+// 0x10000000, and their number.
+void GetScheduledTasks(OVCPMessage *msg, uint32_t userId, uint64_t systemRights, ScheduledTaskFilter filter, void *context);
+
+// Client requests to add or change a task; both return the result code of
+// the reply.
+uint32_t CreateScheduledTaskFromMessage(const OVCPMessage &msg, uint32_t userId, uint64_t systemRights);
+uint32_t UpdateScheduledTaskFromMessage(const OVCPMessage &msg, uint32_t userId, uint64_t systemRights);
 
 // True when the five-field schedule matches the minute of localTime.
 bool MatchSchedule(const wchar_t *schedule, const struct tm &localTime);

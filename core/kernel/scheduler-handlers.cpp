@@ -4,6 +4,8 @@
 #include "scheduler-internal.h"
 
 #include <ovcore-security-object-access.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovlog.h>
 #include <ovrcc.h>
 #include <ovstrmap.h>
@@ -38,6 +40,17 @@ json_t *GetSchedulerTaskHandlersAsJson(uint64_t systemRights)
       MemFree(id);
    }
    return list;
+}
+
+void GetSchedulerTaskHandlers(OVCPMessage *msg, uint64_t systemRights)
+{
+   uint32_t count = 0;
+   for (const auto &entry : s_handlers)
+   {
+      if ((entry.value->requiredRights & systemRights) != 0)
+         msg->setField(0x10000000 + count++, entry.key);
+   }
+   msg->setField(VID_TASK_HANDLER_COUNT, count);
 }
 
 static uint32_t CheckMaintenanceObjectAccess(const wchar_t *handlerId, uint32_t userId, uint32_t objectId)

@@ -6,6 +6,8 @@
 #include "log-capture.h"
 
 #include <ovcore-console.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovrcc.h>
 #include <ovsrvconsole.h>
 #include <ovthread.h>
@@ -570,6 +572,41 @@ TEST_F(Scheduler, HandlersAreListedForMatchingRights)
       EXPECT_EQ(json_array_size(list), c.count) << c.rights;
       json_decref(list);
    }
+}
+
+TEST_F(Scheduler, ClientRequestsAddChangeAndListTasks)
+{
+   const uint64_t rights = SYSTEM_ACCESS_OWN_TASKS | RECORD_RIGHT;
+   OVCPMessage add;
+   add.setField(VID_TASK_HANDLER, L"Test.Record");
+   add.setField(VID_SCHEDULE, L"0 * * * *");
+   add.setField(VID_PARAMETER, L"p");
+   add.setField(VID_TASK_KEY, L"K");
+   ASSERT_EQ(CreateScheduledTaskFromMessage(add, 7, rights), RCC_SUCCESS);
+   uint64_t id = NewestTaskId();
+
+   OVCPMessage update;
+   update.setField(VID_SCHEDULED_TASK_ID, id);
+   update.setField(VID_TASK_HANDLER, L"Test.Record");
+   update.setField(VID_EXECUTION_TIME, static_cast<int64_t>(s_now + 60));
+   update.setField(VID_TASK_IS_DISABLED, true);
+   ASSERT_EQ(UpdateScheduledTaskFromMessage(update, 7, rights), RCC_SUCCESS);
+
+   OVCPMessage list;
+   GetScheduledTasks(&list, 7, rights, nullptr, nullptr);
+   ASSERT_EQ(list.getFieldAsUInt32(VID_SCHEDULED_TASK_COUNT), 1u);
+   EXPECT_EQ(list.getFieldAsUInt64(0x10000000), id);
+   EXPECT_EQ(list.getFieldAsInt64(0x10000004), static_cast<int64_t>(s_now + 60));
+   EXPECT_EQ(list.getFieldAsUInt32(0x10000006), static_cast<uint32_t>(SCHEDULED_TASK_DISABLED));
+   EXPECT_FALSE(list.isFieldExist(0x10000003)) << "the update sent no data";
+   wchar_t key[16];
+   EXPECT_STREQ(list.getFieldAsString(0x1000000A, key, 16), L"K");
+
+   OVCPMessage handlers;
+   GetSchedulerTaskHandlers(&handlers, MAINTENANCE_RIGHT);
+   ASSERT_EQ(handlers.getFieldAsUInt32(VID_TASK_HANDLER_COUNT), 1u);
+   wchar_t name[32];
+   EXPECT_STREQ(handlers.getFieldAsString(0x10000000, name, 32), L"Maintenance.Enter");
 }
 
 class CapturingConsole : public ServerConsole
