@@ -165,13 +165,12 @@ uint32_t UpdateRecurrentScheduledTask(uint64_t taskId, const wchar_t *handlerId,
                                       ScheduledTaskTransientData *transientData, const wchar_t *comments, uint32_t userId,
                                       uint32_t objectId, uint64_t systemRights, bool disabled, bool systemCall);
 uint32_t UpdateOneTimeScheduledTask(uint64_t taskId, const wchar_t *handlerId, time_t executionTime, const wchar_t *persistentData,
-                                    ScheduledTaskTransientData *transientData, const wchar_t *comments, uint32_t userId,
-                                    uint32_t objectId, uint64_t systemRights, bool disabled, bool systemCall);
+                                    ScheduledTaskTransientData *transientData, const wchar_t *comments, uint32_t userId, uint32_t objectId,
+                                    uint64_t systemRights, bool disabled, bool systemCall);
 
 // The out values (each may be null) receive the task's handler and object
 // whenever the task exists, also when the deletion is refused.
-uint32_t DeleteScheduledTask(uint64_t taskId, uint32_t userId, uint64_t systemRights, SharedString *outHandlerId,
-                             uint32_t *outObjectId);
+uint32_t DeleteScheduledTask(uint64_t taskId, uint32_t userId, uint64_t systemRights, SharedString *outHandlerId, uint32_t *outObjectId);
 // Group deletions check no rights; a running task is disabled and removed
 // once it ends, and is not counted.
 bool DeleteScheduledTaskByHandlerId(const wchar_t *handlerId);

@@ -35,11 +35,10 @@ static bool RunScriptFromFolder(const wchar_t *, const wchar_t *, const wchar_t 
 // One-time tasks (schedule null) or recurring ones, run as the system user.
 static void ScheduleScript(uint32_t delaySeconds, const wchar_t *schedule, const wchar_t *taskData, ServerConsole *console)
 {
-   uint32_t rcc = (schedule == nullptr)
-                      ? AddOneTimeScheduledTask(SCRIPT_TASK_HANDLER, SchedulerNow() + delaySeconds, taskData, nullptr, 0, 0, SYSTEM_ACCESS_FULL,
-                                                nullptr, nullptr, false)
-                      : AddRecurrentScheduledTask(SCRIPT_TASK_HANDLER, schedule, taskData, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr,
-                                                  nullptr, false);
+   uint32_t rcc = (schedule == nullptr) ? AddOneTimeScheduledTask(SCRIPT_TASK_HANDLER, SchedulerNow() + delaySeconds, taskData, nullptr, 0,
+                                                                  0, SYSTEM_ACCESS_FULL, nullptr, nullptr, false)
+                                        : AddRecurrentScheduledTask(SCRIPT_TASK_HANDLER, schedule, taskData, nullptr, 0, 0,
+                                                                    SYSTEM_ACCESS_FULL, nullptr, nullptr, false);
    if (rcc != RCC_SUCCESS)
       console->printf(L"ERROR: Cannot schedule script execution (error %u)\n\n", rcc);
 }

@@ -102,8 +102,17 @@ uint32_t UpdateRecurrentScheduledTask(uint64_t taskId, const wchar_t *handlerId,
 {
    ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 5, L"UpdateRecurrentScheduledTask: task [%llu]: handler=%ls, schedule=%ls, data=%ls",
                    static_cast<unsigned long long>(taskId), handlerId, schedule, (persistentData != nullptr) ? persistentData : L"");
-   TaskUpdate u{handlerId, (schedule != nullptr) ? schedule : L"", 0, persistentData,
-                std::unique_ptr<ScheduledTaskTransientData>(transientData), comments, userId, objectId, systemRights, disabled, systemCall};
+   TaskUpdate u{handlerId,
+                (schedule != nullptr) ? schedule : L"",
+                0,
+                persistentData,
+                std::unique_ptr<ScheduledTaskTransientData>(transientData),
+                comments,
+                userId,
+                objectId,
+                systemRights,
+                disabled,
+                systemCall};
    bool found = false;
    ScheduledTask *moved = nullptr;
    uint32_t rcc;
@@ -127,14 +136,15 @@ uint32_t UpdateRecurrentScheduledTask(uint64_t taskId, const wchar_t *handlerId,
 }
 
 uint32_t UpdateOneTimeScheduledTask(uint64_t taskId, const wchar_t *handlerId, time_t executionTime, const wchar_t *persistentData,
-                                    ScheduledTaskTransientData *transientData, const wchar_t *comments, uint32_t userId,
-                                    uint32_t objectId, uint64_t systemRights, bool disabled, bool systemCall)
+                                    ScheduledTaskTransientData *transientData, const wchar_t *comments, uint32_t userId, uint32_t objectId,
+                                    uint64_t systemRights, bool disabled, bool systemCall)
 {
    ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 5, L"UpdateOneTimeScheduledTask: task [%llu]: handler=%ls, time=%lld, data=%ls",
                    static_cast<unsigned long long>(taskId), handlerId, static_cast<long long>(executionTime),
                    (persistentData != nullptr) ? persistentData : L"");
    TaskUpdate u{handlerId, nullptr, executionTime, persistentData, std::unique_ptr<ScheduledTaskTransientData>(transientData),
-                comments, userId, objectId, systemRights, disabled, systemCall};
+                comments,  userId,  objectId,      systemRights,   disabled,
+                systemCall};
    bool found = false;
    ScheduledTask *moved = nullptr;
    uint32_t rcc;

@@ -57,16 +57,16 @@ static uint32_t CheckMaintenanceObjectAccess(const wchar_t *handlerId, uint32_t 
 {
    switch (CheckUserObjectAccess(userId, objectId, OBJECT_ACCESS_MAINTENANCE))
    {
-      case ObjectAccessCheck::GRANTED:
-         return RCC_SUCCESS;
-      case ObjectAccessCheck::NO_SUCH_OBJECT:
-         return RCC_INVALID_OBJECT_ID;
-      case ObjectAccessCheck::DENIED:
-         break;
+   case ObjectAccessCheck::GRANTED:
+      return RCC_SUCCESS;
+   case ObjectAccessCheck::NO_SUCH_OBJECT:
+      return RCC_INVALID_OBJECT_ID;
+   case ObjectAccessCheck::DENIED:
+      break;
    }
    ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 4,
-                   L"Attempt to schedule task with handler %ls by user [%u] failed because of insufficient rights on object [%u]", handlerId,
-                   userId, objectId);
+                   L"Attempt to schedule task with handler %ls by user [%u] failed because of insufficient rights on object [%u]",
+                   handlerId, userId, objectId);
    return RCC_ACCESS_DENIED;
 }
 
@@ -78,14 +78,14 @@ uint32_t CheckScheduledTaskAccess(const wchar_t *handlerId, uint32_t userId, uin
    const SchedulerTaskHandler *handler = FindSchedulerTaskHandler(id);
    if (handler == nullptr)
    {
-      ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 4, L"Attempt to schedule task with handler %ls by user [%u] failed because handler is not registered",
-                      id, userId);
+      ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 4,
+                      L"Attempt to schedule task with handler %ls by user [%u] failed because handler is not registered", id, userId);
       return RCC_ACCESS_DENIED;
    }
    if ((handler->requiredRights == 0) || ((handler->requiredRights & systemRights) != handler->requiredRights))
    {
-      ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 4, L"Attempt to schedule task with handler %ls by user [%u] failed because of insufficient rights",
-                      id, userId);
+      ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 4,
+                      L"Attempt to schedule task with handler %ls by user [%u] failed because of insufficient rights", id, userId);
       return RCC_ACCESS_DENIED;
    }
    if (!wcsncmp(id, L"Maintenance.", 12))

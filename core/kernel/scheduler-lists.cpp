@@ -124,7 +124,8 @@ uint32_t AddOneTimeScheduledTask(const wchar_t *handlerId, time_t executionTime,
    ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 5, L"AddOneTimeAction: Add one time schedule %ls, %lld, %ls", handlerId,
                    static_cast<long long>(executionTime), (persistentData != nullptr) ? persistentData : L"");
    auto parameters = std::make_shared<ScheduledTaskParameters>(taskKey, userId, objectId, persistentData, transientData, comments);
-   auto task = new ScheduledTask(CreateScheduledTaskId(), NewTaskFields(handlerId, nullptr, executionTime, std::move(parameters), systemTask));
+   auto task =
+       new ScheduledTask(CreateScheduledTaskId(), NewTaskFields(handlerId, nullptr, executionTime, std::move(parameters), systemTask));
 
    {
       LockGuardT<Mutex> guard(g_oneTimeTasksLock);

@@ -47,8 +47,8 @@ ScheduledTask *ScheduledTask::createFromRow(db_result_t *result, int row)
    fields.lastExecutionTime = static_cast<time_t>(DBGetFieldInt64(result, row, 5));
    fields.flags = DBGetFieldUInt32(result, row, 6);
    fields.recurrent = !fields.schedule.isEmpty();
-   fields.parameters = std::make_shared<ScheduledTaskParameters>(taskKey, DBGetFieldUInt32(result, row, 7), DBGetFieldUInt32(result, row, 8),
-                                                                 persistentData, nullptr, comments);
+   fields.parameters = std::make_shared<ScheduledTaskParameters>(taskKey, DBGetFieldUInt32(result, row, 7),
+                                                                 DBGetFieldUInt32(result, row, 8), persistentData, nullptr, comments);
    return new ScheduledTask(DBGetFieldUInt64(result, row, 0), std::move(fields));
 }
 
@@ -195,7 +195,8 @@ bool ScheduledTask::saveToDatabase(bool newTask) const
    }
    DBConnectionPoolReleaseConnection(hdb);
    if (!success)
-      ovlog_write_tag(OVLOG_ERROR, SCHEDULER_DEBUG_TAG, L"Cannot save scheduled task [%llu] to database", static_cast<unsigned long long>(m_id));
+      ovlog_write_tag(OVLOG_ERROR, SCHEDULER_DEBUG_TAG, L"Cannot save scheduled task [%llu] to database",
+                      static_cast<unsigned long long>(m_id));
    NotifyClientSessions(TASK_LIST_CHANGED, 0);
    return success;
 }

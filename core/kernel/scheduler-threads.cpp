@@ -68,20 +68,19 @@ static void ExecuteScheduledTask(ScheduledTask *task, ScheduledTaskHandler handl
    if (recurrent)
       return;
 
+   // A system task whose row cannot be deleted now goes the way of other
+   // completed tasks, so the expiry deletes it later.
    LockGuardT<Mutex> guard(g_oneTimeTasksLock);
    int index = g_oneTimeTasks.indexOf(task);
    if (index == -1)
       return;
-   if (task->isSystem())
+   if (task->isSystem() && DeleteScheduledTaskRow(task->getId()))
    {
-      if (DeleteScheduledTaskRow(task->getId()))
-         g_oneTimeTasks.remove(index);
+      g_oneTimeTasks.remove(index);
+      return;
    }
-   else
-   {
-      g_oneTimeTasks.unlink(index);
-      g_completedOneTimeTasks.add(task);
-   }
+   g_oneTimeTasks.unlink(index);
+   g_completedOneTimeTasks.add(task);
 }
 
 static void StartExecution(ScheduledTask *task, ScheduledTaskHandler handler)

@@ -68,8 +68,8 @@ TEST(Schedule, MatchesTheMinutesItNames)
 
 TEST(Schedule, MalformedSchedulesNeverMatch)
 {
-   const wchar_t *schedules[] = {L"",          L"* * * *",     L"* * * * * *", L"60 * * * *",  L"* 24 * * *", L"* * 0 * *", L"* * * 13 *",
-                                 L"* * * * 8", L"*/0 * * * *", L"5-1 * * * *", L"a * * * *",   L"1, * * * *", L"-1 * * * *", nullptr};
+   const wchar_t *schedules[] = {L"",          L"* * * *",     L"* * * * * *", L"60 * * * *", L"* 24 * * *", L"* * 0 * *",  L"* * * 13 *",
+                                 L"* * * * 8", L"*/0 * * * *", L"5-1 * * * *", L"a * * * *",  L"1, * * * *", L"-1 * * * *", nullptr};
    struct tm any = ToTm({1, 1, 0, 0, 0});
    for (const wchar_t *s : schedules)
    {

@@ -2,6 +2,7 @@
 // and the real pool "SCHEDULER". The scheduler passes run on a clock the
 // tests set; handlers run on the pool and the tests await their effects.
 #include "../scheduler-internal.h"
+#include "../server-internal.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
 
@@ -9,6 +10,8 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
+#include <ovshutdown.h>
+#include <ovsrvflags.h>
 #include <ovsrvconsole.h>
 #include <ovthread.h>
 #include <ovthreadpool.h>
@@ -121,7 +124,8 @@ ScheduledTask *AnyList(uint64_t id)
 uint64_t NewestTaskId()
 {
    uint64_t newest = 0;
-   auto scan = [&newest](ObjectArray<ScheduledTask> &list, Mutex &lock) {
+   auto scan = [&newest](ObjectArray<ScheduledTask> &list, Mutex &lock)
+   {
       LockGuardT<Mutex> guard(lock);
       for (ScheduledTask *t : list)
          newest = std::max(newest, t->getId());
@@ -171,7 +175,8 @@ time_t LocalTime(int hour, int minute)
 
 bool AllTasksIdle()
 {
-   auto idle = [](ObjectArray<ScheduledTask> &list, Mutex &lock) {
+   auto idle = [](ObjectArray<ScheduledTask> &list, Mutex &lock)
+   {
       LockGuardT<Mutex> guard(lock);
       for (ScheduledTask *t : list)
          if (t->isRunning())
@@ -340,7 +345,8 @@ TEST_F(Scheduler, CompletedOneTimeTasksExpireAfterTheRetentionTime)
       s_now = c.now;
       LogCapture log(6);
       ScheduleExpiredTaskDeletion();
-      EXPECT_EQ(log.contains(L"DeleteExpiredTasks: scheduling delete for task [" + std::to_wstring(id) + L"]"), c.scheduled) << c.now - ranAt;
+      EXPECT_EQ(log.contains(L"DeleteExpiredTasks: scheduling delete for task [" + std::to_wstring(id) + L"]"), c.scheduled)
+          << c.now - ranAt;
       EXPECT_NE(Completed(id), nullptr);
    }
 
@@ -354,16 +360,21 @@ TEST_F(Scheduler, TaskVisibilityFollowsTheCallersRights)
 {
    AddRecurrent(L"Test.Record", L"* * * * *", 7, SYSTEM_ACCESS_OWN_TASKS | RECORD_RIGHT);
    AddRecurrent(L"Test.Record", L"* * * * *", 8, SYSTEM_ACCESS_OWN_TASKS | RECORD_RIGHT);
-   ASSERT_EQ(AddRecurrentScheduledTask(L"Test.ServerOnly", L"* * * * *", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, true),
-             RCC_SUCCESS);
+   ASSERT_EQ(
+       AddRecurrentScheduledTask(L"Test.ServerOnly", L"* * * * *", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, true),
+       RCC_SUCCESS);
    struct Case
    {
       uint32_t userId;
       uint64_t rights;
       size_t visible;
    } cases[] = {
-       {7, SYSTEM_ACCESS_OWN_TASKS, 1},  {9, SYSTEM_ACCESS_OWN_TASKS, 0}, {9, SYSTEM_ACCESS_OTHER_USERS_TASKS, 2},
-       {9, SYSTEM_ACCESS_ALL_TASKS, 3},  {0, 0, 3},                       {7, RECORD_RIGHT, 0},
+       {7, SYSTEM_ACCESS_OWN_TASKS, 1},
+       {9, SYSTEM_ACCESS_OWN_TASKS, 0},
+       {9, SYSTEM_ACCESS_OTHER_USERS_TASKS, 2},
+       {9, SYSTEM_ACCESS_ALL_TASKS, 3},
+       {0, 0, 3},
+       {7, RECORD_RIGHT, 0},
    };
    for (const Case &c : cases)
    {
@@ -394,8 +405,8 @@ TEST_F(Scheduler, SchedulingNeedsTheHandlersRights)
        {L"Maintenance.Enter", 0, 0, SYSTEM_ACCESS_FULL, RCC_INVALID_OBJECT_ID},
    };
    for (const Case &c : cases)
-      EXPECT_EQ(AddRecurrentScheduledTask(c.handlerId, L"* * * * *", nullptr, new TransientMarker(), c.userId, c.objectId, c.rights, nullptr,
-                                          nullptr, false),
+      EXPECT_EQ(AddRecurrentScheduledTask(c.handlerId, L"* * * * *", nullptr, new TransientMarker(), c.userId, c.objectId, c.rights,
+                                          nullptr, nullptr, false),
                 c.rcc)
           << Text(c.handlerId) << " user " << c.userId;
    EXPECT_EQ(RowCount(), L"2");
@@ -408,9 +419,8 @@ TEST_F(Scheduler, UpdatesAreCheckedAgainstTheCallersRights)
 {
    const uint64_t owner = SYSTEM_ACCESS_OWN_TASKS | RECORD_RIGHT;
    uint64_t id = AddRecurrent(L"Test.Record", L"0 * * * *", 7, owner);
-   auto update = [id](const wchar_t *schedule, const wchar_t *data, uint32_t userId, uint64_t rights) {
-      return UpdateRecurrentScheduledTask(id, L"Test.Record", schedule, data, nullptr, L"c", userId, 0, rights, false, false);
-   };
+   auto update = [id](const wchar_t *schedule, const wchar_t *data, uint32_t userId, uint64_t rights)
+   { return UpdateRecurrentScheduledTask(id, L"Test.Record", schedule, data, nullptr, L"c", userId, 0, rights, false, false); };
    // Unchanged handler, data and object are no pass without the handler's right.
    EXPECT_EQ(update(L"0 * * * *", L"data", 7, SYSTEM_ACCESS_OWN_TASKS), RCC_ACCESS_DENIED);
    EXPECT_EQ(update(L"0 * * * *", L"data", 7, owner), RCC_SUCCESS);
@@ -422,7 +432,8 @@ TEST_F(Scheduler, UpdatesAreCheckedAgainstTheCallersRights)
    EXPECT_EQ(Row(id, L"schedule"), L"10 * * * *");
    EXPECT_EQ(Row(id, L"owner"), L"9");
    // The system call skips the checks.
-   EXPECT_EQ(UpdateRecurrentScheduledTask(id, L"Test.ServerOnly", L"1 * * * *", nullptr, nullptr, nullptr, 0, 0, 0, false, true), RCC_SUCCESS);
+   EXPECT_EQ(UpdateRecurrentScheduledTask(id, L"Test.ServerOnly", L"1 * * * *", nullptr, nullptr, nullptr, 0, 0, 0, false, true),
+             RCC_SUCCESS);
 
    EXPECT_EQ(update(L"0 * * * *", L"data", 0, SYSTEM_ACCESS_FULL), RCC_SUCCESS);
    EXPECT_EQ(UpdateRecurrentScheduledTask(id + 100, L"Test.Record", L"* * * * *", nullptr, new TransientMarker(), nullptr, 0, 0,
@@ -444,8 +455,9 @@ TEST_F(Scheduler, UpdatesConvertBetweenKinds)
    EXPECT_EQ(Row(id, L"schedule"), L"");
    EXPECT_EQ(Row(id, L"execution_time"), std::to_wstring(s_now + 30));
 
-   ASSERT_EQ(UpdateRecurrentScheduledTask(id, L"Test.Record", L"*/2 * * * *", L"new", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, false, false),
-             RCC_SUCCESS);
+   ASSERT_EQ(
+       UpdateRecurrentScheduledTask(id, L"Test.Record", L"*/2 * * * *", L"new", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, false, false),
+       RCC_SUCCESS);
    EXPECT_EQ(Pending(id), nullptr);
    ASSERT_NE(Recurrent(id), nullptr);
    EXPECT_EQ(Row(id, L"schedule"), L"*/2 * * * *");
@@ -465,16 +477,17 @@ TEST_F(Scheduler, DatabaseErrorsReachTheCaller)
    {
       MissingTable away;
       LogCapture log(0);
-      EXPECT_EQ(AddRecurrentScheduledTask(L"Test.Record", L"* * * * *", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, false),
-                RCC_DB_FAILURE);
+      EXPECT_EQ(
+          AddRecurrentScheduledTask(L"Test.Record", L"* * * * *", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, false),
+          RCC_DB_FAILURE);
       EXPECT_EQ(AddOneTimeScheduledTask(L"Test.Record", s_now, nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, false),
                 RCC_DB_FAILURE);
-      EXPECT_EQ(UpdateRecurrentScheduledTask(recurrent, L"Test.Record", L"5 * * * *", L"x", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, true,
-                                             false),
+      EXPECT_EQ(UpdateRecurrentScheduledTask(recurrent, L"Test.Record", L"5 * * * *", L"x", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL,
+                                             true, false),
                 RCC_DB_FAILURE);
-      EXPECT_EQ(UpdateOneTimeScheduledTask(oneTime, L"Test.Record", s_now + 5, L"x", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, false,
-                                           false),
-                RCC_DB_FAILURE);
+      EXPECT_EQ(
+          UpdateOneTimeScheduledTask(oneTime, L"Test.Record", s_now + 5, L"x", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, false, false),
+          RCC_DB_FAILURE);
       EXPECT_EQ(DeleteScheduledTask(oneTime, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr), RCC_DB_FAILURE);
       EXPECT_FALSE(DeleteScheduledTaskByHandlerId(L"Test.Record"));
       EXPECT_GE(log.errorLines(), 5u);
@@ -548,9 +561,9 @@ TEST_F(Scheduler, TasksSurviveARestartWithTheirIds)
    EXPECT_NE(Completed(completed), nullptr);
 
    // The built-in way of adding keeps what is stored.
-   EXPECT_EQ(AddUniqueRecurrentScheduledTask(L"Test.Record", L"* * * * *", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr,
-                                             true),
-             RCC_SUCCESS);
+   EXPECT_EQ(
+       AddUniqueRecurrentScheduledTask(L"Test.Record", L"* * * * *", nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, true),
+       RCC_SUCCESS);
    EXPECT_EQ(Recurrent(recurrent)->getSchedule().str(), String(L"0 12 * * *"));
    EXPECT_TRUE(Recurrent(recurrent)->isSystem());
    EXPECT_EQ(Row(recurrent, L"flags"), std::to_wstring(SCHEDULED_TASK_SYSTEM));
@@ -636,5 +649,25 @@ TEST_F(Scheduler, ConsoleAddsScriptTasks)
    EXPECT_STREQ(json_string_value(json_object_get(recurrent, "parameters")), "nightly");
    EXPECT_TRUE(json_is_null(json_object_get(recurrent, "lastExecutionTime")));
    json_decref(list);
+}
+// The real threads on the real clock: a task already due runs as soon as it
+// is added, and shutdown ends both threads. Shutdown is for the whole
+// process, so this runs last.
+TEST(SchedulerThreads, DueTaskRunsAtOnceAndShutdownStopsTheThreads)
+{
+   SetServerStartupCompleted();
+   InitializeTaskScheduler();
+   ASSERT_NE(g_schedulerThreadPool, nullptr);
+   ASSERT_EQ(AddOneTimeScheduledTask(L"Test.Record", time(nullptr) - 1, nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, true),
+             RCC_SUCCESS);
+   uint64_t id = NewestTaskId();
+   EXPECT_TRUE(WaitFor([id] { return AnyList(id) == nullptr; }));
+   EXPECT_EQ(RowCount(), L"0");
+
+   SetServerFlag(AF_SHUTDOWN);
+   InitiateProcessShutdown();
+   ShutdownTaskScheduler();
+   EXPECT_EQ(g_schedulerThreadPool, nullptr);
+   UnloadScheduledTasks();
 }
 } // namespace
