@@ -40,14 +40,12 @@ void SetSchedulerClock(time_t (*clock)());
 // Null when no handler has that id.
 const SchedulerTaskHandler *FindSchedulerTaskHandler(const wchar_t *id);
 
-void SetScheduledTaskIdBase(uint64_t lastId);
 uint64_t CreateScheduledTaskId();
 // Puts a one-time task after every task due no later than it. Caller holds
 // g_oneTimeTasksLock.
 void InsertOneTimeTask(ScheduledTask *task);
 void SortOneTimeTasks();
 bool DeleteScheduledTaskRow(uint64_t taskId);
-void UpdateMaintenanceScheduledFlags();
 
 // Loads every row of scheduled_tasks into the lists and sets the id counter;
 // false when the table cannot be read. Unloading drops the lists only.

@@ -21,7 +21,7 @@ Mutex g_oneTimeTasksLock;
 
 static std::atomic<uint64_t> s_lastScheduledTaskId{0};
 
-void SetScheduledTaskIdBase(uint64_t lastId)
+static void SetScheduledTaskIdBase(uint64_t lastId)
 {
    s_lastScheduledTaskId = lastId;
 }
