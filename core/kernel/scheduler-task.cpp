@@ -4,6 +4,7 @@
 
 #include <ovcore-sessions.h>
 #include <ovdb.h>
+#include <ovjson.h>
 #include <ovlog.h>
 #include <ovrcc.h>
 #include <ovtext.h>
@@ -201,16 +202,6 @@ bool ScheduledTask::saveToDatabase(bool newTask) const
    return success;
 }
 
-static json_t *JsonText(const wchar_t *text)
-{
-   if (text == nullptr)
-      return json_null();
-   char *utf8 = UTF8StringFromWideString(text);
-   json_t *value = json_string(utf8);
-   MemFree(utf8);
-   return value;
-}
-
 static json_t *JsonTime(time_t t)
 {
    return (t < 1) ? json_null() : json_string(FormatISO8601Timestamp(t).c_str());
@@ -222,9 +213,9 @@ json_t *ScheduledTask::toJson() const
    const ScheduledTaskParameters &p = *f.parameters;
    json_t *root = json_object();
    json_object_set_new(root, "id", json_integer(static_cast<json_int_t>(m_id)));
-   json_object_set_new(root, "taskHandlerId", JsonText(f.handlerId.cstr()));
-   json_object_set_new(root, "schedule", JsonText(f.schedule.cstr()));
-   json_object_set_new(root, "parameters", JsonText(p.m_persistentData));
+   json_object_set_new(root, "taskHandlerId", json_string_w(f.handlerId.cstr()));
+   json_object_set_new(root, "schedule", json_string_w(f.schedule.cstr()));
+   json_object_set_new(root, "parameters", json_string_w(p.m_persistentData));
    json_object_set_new(root, "scheduledExecutionTime", JsonTime(f.scheduledExecutionTime));
    json_object_set_new(root, "lastExecutionTime", JsonTime(f.lastExecutionTime));
    json_object_set_new(root, "recurrent", json_boolean(f.recurrent));
@@ -234,7 +225,7 @@ json_t *ScheduledTask::toJson() const
    json_object_set_new(root, "system", json_boolean(f.flags & SCHEDULED_TASK_SYSTEM));
    json_object_set_new(root, "userId", json_integer(p.m_userId));
    json_object_set_new(root, "objectId", json_integer(p.m_objectId));
-   json_object_set_new(root, "comments", JsonText(p.m_comments));
-   json_object_set_new(root, "taskKey", JsonText(p.m_taskKey));
+   json_object_set_new(root, "comments", json_string_w(p.m_comments));
+   json_object_set_new(root, "taskKey", json_string_w(p.m_taskKey));
    return root;
 }

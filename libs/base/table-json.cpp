@@ -1,26 +1,10 @@
+#include "ovjson.h"
 #include "ovtable.h"
-#include "ovunicode.h"
-
-#include <jansson.h>
-
-namespace
-{
-json_t *JsonText(const wchar_t *text)
-{
-   if (text == nullptr)
-      return json_null();
-   char *utf8 = UTF8StringFromWideString(text);
-   // The conversion replaces bad code points, so the text is valid UTF-8.
-   json_t *value = json_string(utf8);
-   MemFree(utf8);
-   return value;
-}
-} // namespace
 
 json_t *Table::toJson() const
 {
    json_t *root = json_object();
-   json_object_set_new(root, "title", JsonText(m_title));
+   json_object_set_new(root, "title", json_string_w(m_title));
    json_object_set_new(root, "source", json_integer(m_source));
    json_object_set_new(root, "extendedFormat", json_boolean(m_extendedFormat));
 
@@ -28,8 +12,8 @@ json_t *Table::toJson() const
    for (const TableColumnDefinition &c : m_columns)
    {
       json_t *column = json_object();
-      json_object_set_new(column, "name", JsonText(c.getName()));
-      json_object_set_new(column, "displayName", JsonText(c.getDisplayName()));
+      json_object_set_new(column, "name", json_string_w(c.getName()));
+      json_object_set_new(column, "displayName", json_string_w(c.getDisplayName()));
       json_object_set_new(column, "dataType", json_integer(c.getDataType()));
       json_object_set_new(column, "isInstance", json_boolean(c.isInstanceColumn()));
       json_array_append_new(columns, column);
@@ -42,7 +26,7 @@ json_t *Table::toJson() const
    {
       json_t *values = json_array();
       for (const Cell &c : r.cells)
-         json_array_append_new(values, JsonText(c.value()));
+         json_array_append_new(values, json_string_w(c.value()));
       json_array_append_new(rows, values);
 
       if (attributes != nullptr)
