@@ -7,8 +7,10 @@
 
 #include <ovcore-configvars.h>
 #include <ovcore-housekeeper.h>
+#include <ovcore-modules.h>
 #include <ovdirs.h>
 #include <ovsrvconsole.h>
+#include <ovsrvflags.h>
 #include <ovthread.h>
 
 #include <sys/stat.h>
@@ -151,6 +153,33 @@ TEST_F(HousekeeperRun, ShutdownStopsTheRunAtTheFirstThrottleCheck)
    EXPECT_FALSE(run());
    EXPECT_FALSE(log.contains(L"Housekeeper run completed"));
    EXPECT_EQ(1, Count(L"syslog")); // the run ended before the second table
+}
+
+namespace
+{
+int s_hookCalls = 0;
+void CountingHousekeeperHook()
+{
+   s_hookCalls++;
+}
+} // namespace
+
+TEST_F(HousekeeperRun, ModuleHooksRunUnlessShutdownHasBegun)
+{
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   wcscpy(module->name, L"HOOKED");
+   module->pfHousekeeperHook = CountingHousekeeperHook;
+   g_moduleList.addPlaceholder(); // a module without the hook
+   LogCapture log(3);
+   ASSERT_TRUE(run());
+   EXPECT_EQ(1, s_hookCalls);
+   EXPECT_EQ(1u, log.count(L"Housekeeper: calling hook in module HOOKED"));
+
+   SetServerFlag(AF_SHUTDOWN);
+   ASSERT_TRUE(run());
+   ClearServerFlag(AF_SHUTDOWN);
+   EXPECT_EQ(1, s_hookCalls);
+   g_moduleList.clear();
 }
 
 TEST(Housekeeper, ConsoleRunWakesTheThreadAndStopEndsItsSleep)
