@@ -1,6 +1,7 @@
 // Lookups per second in the global object indexes with one million objects,
 // from one reader and from eight readers at once: the ID index (sorted
-// copies, shared pointer copied out) and the GUID index (hash copies).
+// copies, shared pointer copied out), the same lookup without the shared
+// pointer, and the GUID index (hash copies).
 // Readers take no lock, so eight readers should scale close to eightfold.
 #include <benchmark/benchmark.h>
 #include <ovcore-hash-index.h>
@@ -32,6 +33,8 @@ class KeySequence
 struct PopulatedIndexes
 {
    ObjectIndex byId;
+   // The same objects as raw pointers: the lookup without the reference count.
+   AbstractIndex<NetObj> rawById{Ownership::False};
    HashIndexBase byGuid{sizeof(uuid_t)};
    std::vector<uuid> guids;
 
@@ -39,14 +42,17 @@ struct PopulatedIndexes
    {
       guids.reserve(OBJECT_COUNT);
       byId.setStartupMode(true);
+      rawById.setStartupMode(true);
       for (uint32_t id = 0; id < OBJECT_COUNT; id++)
       {
          guids.push_back(uuid::generate());
          auto object = std::make_shared<NetObj>(id, guids.back(), L"bench");
          byId.put(id, object);
+         rawById.put(id, object.get());
          byGuid.put(guids.back().getValue(), object);
       }
       byId.setStartupMode(false);
+      rawById.setStartupMode(false);
    }
 };
 
@@ -65,6 +71,15 @@ void BM_ObjectIndexGet(benchmark::State &state)
    state.SetItemsProcessed(state.iterations());
 }
 
+void BM_RawIndexGet(benchmark::State &state)
+{
+   AbstractIndex<NetObj> &index = Indexes().rawById;
+   KeySequence keys(state.thread_index() + 1);
+   for (auto _ : state)
+      benchmark::DoNotOptimize(index.get(keys.next()));
+   state.SetItemsProcessed(state.iterations());
+}
+
 void BM_GuidIndexGet(benchmark::State &state)
 {
    PopulatedIndexes &indexes = Indexes();
@@ -76,4 +91,5 @@ void BM_GuidIndexGet(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ObjectIndexGet)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_RawIndexGet)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_GuidIndexGet)->Threads(1)->Threads(8)->UseRealTime();
