@@ -157,6 +157,15 @@ TEST_F(HousekeeperRun, ShutdownStopsTheRunAtTheFirstThrottleCheck)
 
 namespace
 {
+class CapturingConsole : public ServerConsole
+{
+ public:
+   CapturingConsole() : ServerConsole(false) {}
+   void write(const wchar_t *text) override { output += text; }
+   std::wstring output;
+};
+CapturingConsole s_consoleDuringRun;
+
 int s_hookCalls = 0;
 void CountingHousekeeperHook()
 {
@@ -189,16 +198,12 @@ TEST(Housekeeper, ConsoleRunWakesTheThreadAndStopEndsItsSleep)
    SetOrvaneDataDirectory(String(dataFolder.c_str()));
    ASSERT_TRUE(ConfigWriteStr(L"Housekeeper.StartTime", L"25:70", true));
 
-   class Console : public ServerConsole
-   {
-    public:
-      Console() : ServerConsole(false) {}
-      std::wstring output;
-      void write(const wchar_t *text) override { output += text; }
-   } console;
-
    LogCapture log(2);
+   // A module hook runs inside the run, where a second request is refused.
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   module->pfHousekeeperHook = [] { RunHouseKeeper(&s_consoleDuringRun); };
    StartHouseKeeper();
+   CapturingConsole console;
    RunHouseKeeper(&console);
    EXPECT_EQ(L"Starting housekeeper\n", console.output);
    for (int i = 0; i < 6000 && !log.contains(L"Housekeeper run completed"); i++)
@@ -209,6 +214,8 @@ TEST(Housekeeper, ConsoleRunWakesTheThreadAndStopEndsItsSleep)
    EXPECT_TRUE(log.contains(L"Invalid minute value 70"));
    EXPECT_TRUE(log.contains(L"Wakeup time is 00:00"));
    EXPECT_TRUE(log.contains(L"Housekeeper thread terminated"));
+   EXPECT_EQ(L"Housekeeper process already running\n", s_consoleDuringRun.output);
+   g_moduleList.clear();
    SetOrvaneDataDirectory(nullptr);
    system(("rm -rf " + dataFolder).c_str());
 }
