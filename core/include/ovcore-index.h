@@ -151,11 +151,13 @@ template <typename T> class AbstractIndex : public AbstractIndexBase
    }
    void findAll(ObjectArray<T> *resultSet, std::function<bool(T *)> comparator)
    {
-      visit([&](void *value) {
-         if (comparator(static_cast<T *>(value)))
-            resultSet->add(static_cast<T *>(value));
-         return true;
-      });
+      visit(
+          [&](void *value)
+          {
+             if (comparator(static_cast<T *>(value)))
+                resultSet->add(static_cast<T *>(value));
+             return true;
+          });
    }
    void forEach(std::function<EnumerationCallbackResult(T *)> callback)
    {
@@ -172,9 +174,8 @@ template <typename T> class SharedPointerIndex : public AbstractIndexBase
  public:
    SharedPointerIndex() : AbstractIndexBase(Ownership::True)
    {
-      m_valueDestructor = [](void *value, AbstractIndexBase *index) {
-         static_cast<SharedPointerIndex<T> *>(index)->m_slots.release(static_cast<std::shared_ptr<T> *>(value));
-      };
+      m_valueDestructor = [](void *value, AbstractIndexBase *index)
+      { static_cast<SharedPointerIndex<T> *>(index)->m_slots.release(static_cast<std::shared_ptr<T> *>(value)); };
    }
    // Values go back to the pool before the pool (a member) is gone.
    ~SharedPointerIndex() override { clear(); }
@@ -193,23 +194,27 @@ template <typename T> class SharedPointerIndex : public AbstractIndexBase
    std::shared_ptr<T> get(uint64_t key)
    {
       std::shared_ptr<T> result;
-      read(key, [&result](void *value) {
-         if (value != nullptr)
-            result = *static_cast<std::shared_ptr<T> *>(value);
-      });
+      read(key,
+           [&result](void *value)
+           {
+              if (value != nullptr)
+                 result = *static_cast<std::shared_ptr<T> *>(value);
+           });
       return result;
    }
 
    std::shared_ptr<T> find(std::function<bool(T *)> comparator)
    {
       std::shared_ptr<T> result;
-      visit([&](void *value) {
-         auto slot = static_cast<std::shared_ptr<T> *>(value);
-         if (!comparator(slot->get()))
-            return true;
-         result = *slot;
-         return false;
-      });
+      visit(
+          [&](void *value)
+          {
+             auto slot = static_cast<std::shared_ptr<T> *>(value);
+             if (!comparator(slot->get()))
+                return true;
+             result = *slot;
+             return false;
+          });
       return result;
    }
    std::shared_ptr<T> find(bool (*comparator)(T *, void *), void *context)
@@ -219,11 +224,13 @@ template <typename T> class SharedPointerIndex : public AbstractIndexBase
 
    void findAll(ObjectArray<T> *resultSet, std::function<bool(T *)> comparator)
    {
-      forEachSlot([&](std::shared_ptr<T> *slot) {
-         if (comparator(slot->get()))
-            resultSet->add(slot->get());
-         return true;
-      });
+      forEachSlot(
+          [&](std::shared_ptr<T> *slot)
+          {
+             if (comparator(slot->get()))
+                resultSet->add(slot->get());
+             return true;
+          });
    }
 
    void forEach(std::function<EnumerationCallbackResult(T *)> callback)

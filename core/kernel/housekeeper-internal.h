@@ -21,7 +21,7 @@ class HousekeeperThrottle
    // queueSize measures the writers' queues; wakeup ends a pause early (its
    // set state is consumed); shutdown makes every check answer false.
    HousekeeperThrottle(Condition &wakeup, const std::atomic<bool> &shutdown, std::function<uint64_t()> queueSize)
-      : m_wakeup(wakeup), m_shutdown(shutdown), m_queueSize(std::move(queueSize))
+       : m_wakeup(wakeup), m_shutdown(shutdown), m_queueSize(std::move(queueSize))
    {
    }
 
@@ -60,8 +60,8 @@ bool CleanHousekeeperTables(db_handle_t *hdb, time_t now, HousekeeperThrottle &t
 
 // One log table's rows older than its retention (a configuration variable,
 // days; 0 skips the table); then the throttle's answer.
-bool CleanupLogTable(const wchar_t *displayName, const wchar_t *table, const wchar_t *column, const wchar_t *variable,
-                     db_handle_t *hdb, time_t now, bool milliseconds, HousekeeperThrottle &throttle);
+bool CleanupLogTable(const wchar_t *displayName, const wchar_t *table, const wchar_t *column, const wchar_t *variable, db_handle_t *hdb,
+                     time_t now, bool milliseconds, HousekeeperThrottle &throttle);
 
 // The object steps: empty subnets, decommissioned nodes, collected data,
 // geolocation history, template validation and runtime data.

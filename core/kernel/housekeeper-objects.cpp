@@ -21,7 +21,8 @@ static void ClearCollectedDataStep(db_handle_t *hdb, HousekeeperThrottle &thrott
    ovlog_debug_tag(HOUSEKEEPER_DEBUG_TAG, 2, L"Clearing collected DCI data");
    bool dropChunks = (g_dbSyntax == DB_SYNTAX_TSDB) && IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA);
    ovlog_debug_tag(HOUSEKEEPER_DEBUG_TAG, 4, dropChunks ? L"Using drop_chunks()" : L"Using DELETE statements");
-   ClearCollectedData(hdb, [&throttle] { return throttle.check(); }, shutdown);
+   ClearCollectedData(
+       hdb, [&throttle] { return throttle.check(); }, shutdown);
    if (g_dbSyntax != DB_SYNTAX_TSDB)
    {
       ovlog_debug_tag(HOUSEKEEPER_DEBUG_TAG, 2, L"Clearing expired DCI aggregate rows");

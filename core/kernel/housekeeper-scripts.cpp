@@ -66,17 +66,15 @@ static void RunOVSLScript(int fd, const wchar_t *path)
    String message;
    switch (RunHousekeeperScript(source.c_str(), &message))
    {
-      case ServerScriptOutcome::COMPILE_FAILED:
-         ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG, L"Cannot compile housekeeper OVSL script %ls (%ls)", path,
-                         message.cstr());
-         break;
-      case ServerScriptOutcome::RUNTIME_ERROR:
-         ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG, L"Runtime error in housekeeper OVSL script %ls (%ls)", path,
-                         message.cstr());
-         break;
-      case ServerScriptOutcome::COMPLETED:
-         ovlog_debug_tag(HOUSEKEEPER_DEBUG_TAG, 3, L"Housekeeper OVSL script %ls completed successfully", path);
-         break;
+   case ServerScriptOutcome::COMPILE_FAILED:
+      ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG, L"Cannot compile housekeeper OVSL script %ls (%ls)", path, message.cstr());
+      break;
+   case ServerScriptOutcome::RUNTIME_ERROR:
+      ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG, L"Runtime error in housekeeper OVSL script %ls (%ls)", path, message.cstr());
+      break;
+   case ServerScriptOutcome::COMPLETED:
+      ovlog_debug_tag(HOUSEKEEPER_DEBUG_TAG, 3, L"Housekeeper OVSL script %ls completed successfully", path);
+      break;
    }
 }
 
@@ -105,8 +103,8 @@ static void RunScriptFile(int folderFd, const char *name, ScriptKind kind, const
    int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
    if (fd == -1)
    {
-      ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG, L"Cannot load housekeeper %ls script %ls", (kind == ScriptKind::SQL) ? L"SQL" : L"OVSL",
-                      path.cstr());
+      ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG, L"Cannot load housekeeper %ls script %ls",
+                      (kind == ScriptKind::SQL) ? L"SQL" : L"OVSL", path.cstr());
       return;
    }
    if (!IsTrustedScript(fd))

@@ -25,27 +25,27 @@ struct LogTable
 };
 
 static const LogTable s_logTablesBeforeObservations[] = {
-   {L"event log", L"event_log", L"event_timestamp", L"Events.LogRetentionTime", false},
-   {L"syslog", L"syslog", L"msg_timestamp", L"Syslog.RetentionTime", false},
-   {L"windows event log", L"win_event_log", L"event_timestamp", L"WindowsEvents.LogRetentionTime", false},
-   {L"opentelemetry log", L"otel_log", L"log_timestamp", L"OTLP.Logs.RetentionTime", true},
-   {L"SNMP trap log", L"snmp_trap_log", L"trap_timestamp", L"SNMP.Traps.LogRetentionTime", false},
-   {L"server action execution log", L"server_action_execution_log", L"action_timestamp", L"ActionExecutionLog.RetentionTime", false},
-   {L"AI task execution log", L"ai_task_execution_log", L"execution_timestamp", L"AITaskExecutionLog.RetentionTime", false},
-   {L"AI operator execution log", L"ai_operator_execution_log", L"execution_timestamp", L"AIOperatorExecutionLog.RetentionTime", false},
+    {L"event log", L"event_log", L"event_timestamp", L"Events.LogRetentionTime", false},
+    {L"syslog", L"syslog", L"msg_timestamp", L"Syslog.RetentionTime", false},
+    {L"windows event log", L"win_event_log", L"event_timestamp", L"WindowsEvents.LogRetentionTime", false},
+    {L"opentelemetry log", L"otel_log", L"log_timestamp", L"OTLP.Logs.RetentionTime", true},
+    {L"SNMP trap log", L"snmp_trap_log", L"trap_timestamp", L"SNMP.Traps.LogRetentionTime", false},
+    {L"server action execution log", L"server_action_execution_log", L"action_timestamp", L"ActionExecutionLog.RetentionTime", false},
+    {L"AI task execution log", L"ai_task_execution_log", L"execution_timestamp", L"AITaskExecutionLog.RetentionTime", false},
+    {L"AI operator execution log", L"ai_operator_execution_log", L"execution_timestamp", L"AIOperatorExecutionLog.RetentionTime", false},
 };
 
 static const LogTable s_logTablesAfterObservations[] = {
-   {L"notification log", L"notification_log", L"notification_timestamp", L"NotificationLog.RetentionTime", false},
-   {L"maintenance journal", L"maintenance_journal", L"creation_time", L"MaintenanceJournal.RetentionTime", false},
-   {L"asset change log", L"asset_change_log", L"operation_timestamp", L"AssetChangeLog.RetentionTime", false},
-   {L"certificate action log", L"certificate_action_log", L"operation_timestamp", L"CertificateActionLog.RetentionTime", false},
-   {L"package deployment log", L"package_deployment_log", L"execution_time", L"PackageDeployment.LogRetentionTime", false},
-   {L"connection history", L"connection_history", L"event_timestamp", L"ConnectionHistory.RetentionTime", false},
+    {L"notification log", L"notification_log", L"notification_timestamp", L"NotificationLog.RetentionTime", false},
+    {L"maintenance journal", L"maintenance_journal", L"creation_time", L"MaintenanceJournal.RetentionTime", false},
+    {L"asset change log", L"asset_change_log", L"operation_timestamp", L"AssetChangeLog.RetentionTime", false},
+    {L"certificate action log", L"certificate_action_log", L"operation_timestamp", L"CertificateActionLog.RetentionTime", false},
+    {L"package deployment log", L"package_deployment_log", L"execution_time", L"PackageDeployment.LogRetentionTime", false},
+    {L"connection history", L"connection_history", L"event_timestamp", L"ConnectionHistory.RetentionTime", false},
 };
 
-bool CleanupLogTable(const wchar_t *displayName, const wchar_t *table, const wchar_t *column, const wchar_t *variable,
-                     db_handle_t *hdb, time_t now, bool milliseconds, HousekeeperThrottle &throttle)
+bool CleanupLogTable(const wchar_t *displayName, const wchar_t *table, const wchar_t *column, const wchar_t *variable, db_handle_t *hdb,
+                     time_t now, bool milliseconds, HousekeeperThrottle &throttle)
 {
    uint32_t days = ConfigReadULong(variable, 90);
    if (days == 0)
@@ -57,8 +57,7 @@ bool CleanupLogTable(const wchar_t *displayName, const wchar_t *table, const wch
    if (g_dbSyntax == DB_SYNTAX_TSDB)
       swprintf(query, 256, L"SELECT drop_chunks('%ls', to_timestamp(%lld))", table, static_cast<long long>(cutoff));
    else
-      swprintf(query, 256, L"DELETE FROM %ls WHERE %ls<%lld", table, column,
-               static_cast<long long>(milliseconds ? cutoff * 1000 : cutoff));
+      swprintf(query, 256, L"DELETE FROM %ls WHERE %ls<%lld", table, column, static_cast<long long>(milliseconds ? cutoff * 1000 : cutoff));
    DBQuery(hdb, query);
    return throttle.check();
 }
@@ -163,7 +162,8 @@ static bool CleanAuditAndServiceHistory(db_handle_t *hdb, time_t now, Housekeepe
    {
       ovlog_debug_tag(HOUSEKEEPER_DEBUG_TAG, 2, L"Clearing business service history (retention time %d days)", days);
       int64_t cutoff = now - days * SECONDS_PER_DAY;
-      if (!RunCutoffQuery(hdb, L"DELETE FROM business_service_tickets WHERE close_timestamp>0 AND close_timestamp<%lld", cutoff, throttle) ||
+      if (!RunCutoffQuery(hdb, L"DELETE FROM business_service_tickets WHERE close_timestamp>0 AND close_timestamp<%lld", cutoff,
+                          throttle) ||
           !RunCutoffQuery(hdb, L"DELETE FROM business_service_downtime WHERE to_timestamp>0 AND to_timestamp<%lld", cutoff, throttle))
          return false;
    }

@@ -16,18 +16,22 @@ std::unique_ptr<SharedObjectArray<NetObj>> ObjectIndex::getObjects(std::function
 
 void ObjectIndex::getObjects(SharedObjectArray<NetObj> *destination, bool (*filter)(NetObj *, void *), void *context)
 {
-   forEachSlot([=](std::shared_ptr<NetObj> *slot) {
-      if (filter == nullptr || filter(slot->get(), context))
-         destination->add(*slot);
-      return true;
-   });
+   forEachSlot(
+       [=](std::shared_ptr<NetObj> *slot)
+       {
+          if (filter == nullptr || filter(slot->get(), context))
+             destination->add(*slot);
+          return true;
+       });
 }
 
 void ObjectIndex::getObjects(SharedObjectArray<NetObj> *destination, std::function<bool(NetObj *)> filter)
 {
-   forEachSlot([&](std::shared_ptr<NetObj> *slot) {
-      if (filter(slot->get()))
-         destination->add(*slot);
-      return true;
-   });
+   forEachSlot(
+       [&](std::shared_ptr<NetObj> *slot)
+       {
+          if (filter(slot->get()))
+             destination->add(*slot);
+          return true;
+       });
 }

@@ -27,8 +27,7 @@ static void DestroyIndexHead(INDEX_HEAD *head)
 
 static void SortElements(INDEX_HEAD *index)
 {
-   std::sort(index->elements, index->elements + index->size,
-             [](const INDEX_ELEMENT &a, const INDEX_ELEMENT &b) { return a.key < b.key; });
+   std::sort(index->elements, index->elements + index->size, [](const INDEX_ELEMENT &a, const INDEX_ELEMENT &b) { return a.key < b.key; });
    index->maxKey = (index->size > 0) ? index->elements[index->size - 1].key : 0;
 }
 
@@ -68,8 +67,8 @@ static void FreeElements(INDEX_HEAD *index)
 }
 
 AbstractIndexBase::AbstractIndexBase(Ownership owner)
-   : m_valueDestructor([](void *value, AbstractIndexBase *) { free(value); }), m_primary(nullptr),
-     m_secondary(CreateIndexHead()), m_owner(owner == Ownership::True), m_startupMode(false), m_dirty(false)
+    : m_valueDestructor([](void *value, AbstractIndexBase *) { free(value); }), m_primary(nullptr), m_secondary(CreateIndexHead()),
+      m_owner(owner == Ownership::True), m_startupMode(false), m_dirty(false)
 {
    m_primary.exchange(CreateIndexHead());
 }
@@ -301,12 +300,14 @@ void *AbstractIndexBase::find(bool (*comparator)(void *, void *), void *context)
 void *AbstractIndexBase::find(std::function<bool(void *)> comparator)
 {
    void *result = nullptr;
-   visit([&](void *value) {
-      if (!comparator(value))
-         return true;
-      result = value;
-      return false;
-   });
+   visit(
+       [&](void *value)
+       {
+          if (!comparator(value))
+             return true;
+          result = value;
+          return false;
+       });
    return result;
 }
 
@@ -317,11 +318,13 @@ void AbstractIndexBase::findAll(StructArray<void *> *resultSet, bool (*comparato
 
 void AbstractIndexBase::findAll(StructArray<void *> *resultSet, std::function<bool(void *)> comparator)
 {
-   visit([&](void *value) {
-      if (comparator(value))
-         resultSet->add(value);
-      return true;
-   });
+   visit(
+       [&](void *value)
+       {
+          if (comparator(value))
+             resultSet->add(value);
+          return true;
+       });
 }
 
 void AbstractIndexBase::forEach(EnumerationCallbackResult (*callback)(void *, void *), void *context)

@@ -9,7 +9,7 @@ TEST(HousekeeperSchedule, StartTimeParsing)
       const wchar_t *text;
       int hour, minute;
    } cases[] = {
-      {L"02:00", 2, 0}, {L"3", 3, 0}, {L"23:59", 23, 59}, {L"25:70", 0, 0}, {L"-1:30", 0, 30}, {L"12:-5", 12, 0}, {L"", 0, 0},
+       {L"02:00", 2, 0}, {L"3", 3, 0}, {L"23:59", 23, 59}, {L"25:70", 0, 0}, {L"-1:30", 0, 30}, {L"12:-5", 12, 0}, {L"", 0, 0},
    };
    for (const Case &c : cases)
    {

@@ -89,5 +89,5 @@ TEST_F(HousekeeperScripts, ScriptsOfTheLanguageReportTheMissingEngine)
    EXPECT_EQ(1, run());
    EXPECT_TRUE(log.contains(L"Cannot compile housekeeper OVSL script " + std::wstring(String(m_folder.c_str()).cstr()) +
                             L"/cleanup.ovsl (script engine is not available in this build)"))
-      << log.dump();
+       << log.dump();
 }

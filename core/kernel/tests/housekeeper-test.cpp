@@ -42,13 +42,12 @@ class HousekeeperRun : public ::testing::Test
 
    static void SetUpTestSuite()
    {
-      for (const wchar_t *sql :
-           {L"CREATE TABLE alarms (alarm_id integer, alarm_state integer, last_change_time bigint)",
-            L"CREATE TABLE alarm_notes (alarm_id integer)", L"CREATE TABLE alarm_events (alarm_id integer)",
-            L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE event_log (event_timestamp bigint)",
-            L"CREATE TABLE syslog (msg_timestamp bigint)", L"CREATE TABLE otel_log (log_timestamp bigint)",
-            L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
-            L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)"})
+      for (const wchar_t *sql : {L"CREATE TABLE alarms (alarm_id integer, alarm_state integer, last_change_time bigint)",
+                                 L"CREATE TABLE alarm_notes (alarm_id integer)", L"CREATE TABLE alarm_events (alarm_id integer)",
+                                 L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE event_log (event_timestamp bigint)",
+                                 L"CREATE TABLE syslog (msg_timestamp bigint)", L"CREATE TABLE otel_log (log_timestamp bigint)",
+                                 L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
+                                 L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)"})
          ExecuteSQL(sql);
    }
 

@@ -14,7 +14,9 @@ class HousekeeperThrottleTest : public ::testing::Test
    std::atomic<bool> m_shutdown{false};
    std::atomic<uint64_t> m_queueSize{0};
    std::atomic<int> m_measurements{0};
-   HousekeeperThrottle m_throttle{m_wakeup, m_shutdown, [this] {
+   HousekeeperThrottle m_throttle{m_wakeup, m_shutdown,
+                                  [this]
+                                  {
                                      m_measurements++;
                                      return m_queueSize.load();
                                   }};

@@ -57,9 +57,9 @@ TEST_F(HashIndexTest, EnumerationFollowsTheOrderKeysWereFirstPut)
       m_index.put(guid->getValue(), MakeObject(0, *guid));
    m_index.put(m_third.getValue(), MakeObject(9, m_third)); // replaced in place
    std::vector<uuid> seen;
-   m_index.forEach([](const void *key, NetObj *, void *context) {
-      static_cast<std::vector<uuid> *>(context)->emplace_back(static_cast<const uint8_t *>(key));
-   }, &seen);
+   m_index.forEach([](const void *key, NetObj *, void *context)
+                   { static_cast<std::vector<uuid> *>(context)->emplace_back(static_cast<const uint8_t *>(key)); },
+                   &seen);
    EXPECT_EQ((std::vector<uuid>{m_third, m_first, m_second}), seen);
 
    std::shared_ptr<NetObj> found = m_index.find([](NetObj *object, void *) { return object->getId() == 9; }, nullptr);

@@ -67,9 +67,9 @@ TEST(InetAddressIndexTest, EnumerationKeepsFirstInsertionOrder)
    index.remove(Address("192.168.1.1"));
 
    std::vector<String> seen;
-   index.forEach([](const InetAddress &address, NetObj *, void *context) {
-      static_cast<std::vector<String> *>(context)->push_back(address.toString());
-   }, &seen);
+   index.forEach([](const InetAddress &address, NetObj *, void *context)
+                 { static_cast<std::vector<String> *>(context)->push_back(address.toString()); },
+                 &seen);
    ASSERT_EQ(3u, seen.size());
    EXPECT_STREQ(L"10.0.0.3", seen[0]);
    EXPECT_STREQ(L"10.0.0.2", seen[2]);
