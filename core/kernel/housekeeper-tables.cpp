@@ -13,6 +13,8 @@
 #include <ovdb.h>
 #include <ovlog.h>
 
+#include <algorithm>
+
 static constexpr int64_t SECONDS_PER_DAY = 86400;
 
 struct LogTable
@@ -180,7 +182,9 @@ static bool CleanAuditAndServiceHistory(db_handle_t *hdb, time_t now, Housekeepe
    if (days > 0)
    {
       ovlog_debug_tag(HOUSEKEEPER_DEBUG_TAG, 2, L"Clearing user agent messages log (retention time %d days)", days);
-      DeleteExpiredUserAgentNotifications(hdb, static_cast<uint32_t>(days) * SECONDS_PER_DAY);
+      // Beyond about 136 years the seconds would wrap to a short retention.
+      int64_t seconds = std::min<int64_t>(days * SECONDS_PER_DAY, UINT32_MAX);
+      DeleteExpiredUserAgentNotifications(hdb, static_cast<uint32_t>(seconds));
       if (!throttle.check())
          return false;
    }
