@@ -2,6 +2,7 @@
 // server's internal data.
 #include "console-commands.h"
 
+#include <ovcore-housekeeper.h>
 #include <ovdb.h>
 #include <ovtext.h>
 
@@ -15,11 +16,6 @@ static void ClearDatabaseWriterData(const wchar_t *, ServerConsole *console)
 static bool ClearNotificationQueue(const wchar_t *)
 {
    return false;
-}
-
-static void RunHousekeeperNow(ServerConsole *console)
-{
-   PrintNotAvailable(console, L"Housekeeper");
 }
 
 static void WakeupObjectSyncer(ServerConsole *console)
@@ -83,7 +79,7 @@ int ConsoleClear(const wchar_t *arguments, ServerConsole *console)
 
 int ConsoleHousekeeperRun(const wchar_t *, ServerConsole *console)
 {
-   RunHousekeeperNow(console);
+   RunHouseKeeper(console);
    return CONSOLE_CONTINUE;
 }
 

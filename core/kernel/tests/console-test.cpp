@@ -449,7 +449,7 @@ TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
        {L"at \"* * * * * job", L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n"},
        {L"snapshot", L"ERROR: Invalid or missing user ID\n\n"},
        {L"snapshot 1", L"ERROR: Object access snapshot is not available in this build\n\n"},
-       {L"hkrun", L"ERROR: Housekeeper is not available in this build\n\n"},
+       {L"hkrun", L"Starting housekeeper\n"},
        {L"ldapsync", L"ERROR: LDAP synchronization is not available in this build\n\n"},
        {L"sync", L"ERROR: Object syncer is not available in this build\n\n"},
        {L"dump", L"ERROR: Process dump is not available in this build\n\n"},

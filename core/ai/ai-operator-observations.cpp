@@ -1,0 +1,3 @@
+#include "ovcore-ai-observations.h"
+
+void CleanupAIOperatorObservations(db_handle_t *, time_t) {}

@@ -1,0 +1,3 @@
+#include "ovcore-events-policy.h"
+
+void ValidateEventProcessingPolicy() {}

@@ -1,0 +1,3 @@
+#include "ovcore-ha-journal.h"
+
+void HAJournalPrune(db_handle_t *) {}

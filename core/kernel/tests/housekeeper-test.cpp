@@ -1,0 +1,220 @@
+// A housekeeper run on a database made by the creation script. The tables it
+// cleans belong to subsystems that are not in the schema yet, so the test
+// creates them with the columns the housekeeper reads.
+#include "../housekeeper-internal.h"
+#include "core-db-environment.h"
+#include "log-capture.h"
+
+#include <ovcore-configvars.h>
+#include <ovcore-housekeeper.h>
+#include <ovcore-modules.h>
+#include <ovdirs.h>
+#include <ovsrvconsole.h>
+#include <ovsrvflags.h>
+#include <ovthread.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace
+{
+constexpr int64_t DAY = 86400;
+
+std::wstring Number(int64_t value)
+{
+   return std::to_wstring(value);
+}
+
+int64_t Count(const std::wstring &table, const std::wstring &condition = L"1=1")
+{
+   return std::stoll(QueryValue((L"SELECT count(*) FROM " + table + L" WHERE " + condition).c_str()));
+}
+
+class HousekeeperRun : public ::testing::Test
+{
+ protected:
+   Condition m_wakeup{false};
+   std::atomic<bool> m_shutdown{false};
+   HousekeeperThrottle m_throttle{m_wakeup, m_shutdown, [] { return uint64_t(0); }};
+   int64_t m_now = time(nullptr);
+   std::string m_scriptFolder = "/tmp/ovhk-run-" + std::to_string(getpid());
+
+   static void SetUpTestSuite()
+   {
+      for (const wchar_t *sql : {L"CREATE TABLE alarms (alarm_id integer, alarm_state integer, last_change_time bigint)",
+                                 L"CREATE TABLE alarm_notes (alarm_id integer)", L"CREATE TABLE alarm_events (alarm_id integer)",
+                                 L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE event_log (event_timestamp bigint)",
+                                 L"CREATE TABLE syslog (msg_timestamp bigint)", L"CREATE TABLE otel_log (log_timestamp bigint)",
+                                 L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
+                                 L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)"})
+         ExecuteSQL(sql);
+   }
+
+   void TearDown() override
+   {
+      for (const wchar_t *table : {L"alarms", L"alarm_notes", L"alarm_events", L"alarm_state_changes", L"event_log", L"syslog", L"otel_log",
+                                   L"connection_history", L"audit_log", L"downtime_log"})
+         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      system(("rm -rf " + m_scriptFolder).c_str());
+   }
+
+   void insertAlarm(int id, int state, int64_t lastChange)
+   {
+      ExecuteSQL((L"INSERT INTO alarms VALUES (" + Number(id) + L"," + Number(state) + L"," + Number(lastChange) + L")").c_str());
+      for (const wchar_t *table : {L"alarm_notes", L"alarm_events", L"alarm_state_changes"})
+         ExecuteSQL((std::wstring(L"INSERT INTO ") + table + L" VALUES (" + Number(id) + L")").c_str());
+   }
+
+   void insertRow(const std::wstring &table, int64_t timestamp)
+   {
+      ExecuteSQL((L"INSERT INTO " + table + L" VALUES (" + Number(timestamp) + L")").c_str());
+   }
+
+   bool run() { return RunHousekeeperPass(m_throttle, m_shutdown, String(m_scriptFolder.c_str())); }
+};
+} // namespace
+
+TEST_F(HousekeeperRun, TerminatedAlarmsPastRetentionGoWithTheirRows)
+{
+   ASSERT_TRUE(ConfigWriteInt(L"Alarms.HistoryRetentionTime", 180, true));
+   insertAlarm(1, 3, m_now - 200 * DAY); // terminated, expired
+   insertAlarm(2, 3, m_now - 10 * DAY);  // terminated, recent
+   insertAlarm(3, 1, m_now - 400 * DAY); // still outstanding
+   ASSERT_TRUE(run());
+   EXPECT_EQ(0, Count(L"alarms", L"alarm_id=1"));
+   EXPECT_EQ(2, Count(L"alarms"));
+   for (const wchar_t *table : {L"alarm_notes", L"alarm_events", L"alarm_state_changes"})
+   {
+      EXPECT_EQ(0, Count(table, L"alarm_id=1")) << table;
+      EXPECT_EQ(2, Count(table)) << table;
+   }
+}
+
+TEST_F(HousekeeperRun, AlarmCutoffBeyondThirtyTwoBitsIsNotTruncated)
+{
+   // 50000 days before now lies below -2^31 seconds; cut to 32 bits it would
+   // wrap to about ten months ago and take this two-year-old alarm with it.
+   ASSERT_TRUE(ConfigWriteInt(L"Alarms.HistoryRetentionTime", 50000, true));
+   insertAlarm(1, 3, m_now - 730 * DAY);
+   ASSERT_TRUE(run());
+   EXPECT_EQ(1, Count(L"alarms"));
+   EXPECT_EQ(1, Count(L"alarm_notes"));
+   ASSERT_TRUE(ConfigWriteInt(L"Alarms.HistoryRetentionTime", 180, true));
+}
+
+TEST_F(HousekeeperRun, LogTablesKeepRowsWithinRetentionAndZeroSkipsATable)
+{
+   ASSERT_TRUE(ConfigWriteInt(L"Events.LogRetentionTime", 30, true));
+   ASSERT_TRUE(ConfigWriteInt(L"Syslog.RetentionTime", 0, true));
+   for (const wchar_t *table : {L"event_log", L"syslog", L"connection_history"})
+   {
+      insertRow(table, m_now - 100 * DAY);
+      insertRow(table, m_now - 20 * DAY);
+   }
+   // Milliseconds: a cut-off in seconds would keep both rows.
+   insertRow(L"otel_log", (m_now - 100 * DAY) * 1000);
+   insertRow(L"otel_log", (m_now - 20 * DAY) * 1000);
+
+   LogCapture log(2);
+   ASSERT_TRUE(run());
+   EXPECT_EQ(1, Count(L"event_log"));
+   EXPECT_EQ(2, Count(L"syslog"));
+   EXPECT_EQ(1, Count(L"connection_history")); // a table after the skipped one is still cleaned
+   EXPECT_EQ(1, Count(L"otel_log", L"log_timestamp>" + Number(m_now * 1000 - 30 * DAY * 1000)));
+   EXPECT_EQ(1, Count(L"otel_log"));
+   EXPECT_TRUE(log.contains(L"Clearing event log (retention time 30 days)")) << log.dump();
+   EXPECT_FALSE(log.contains(L"Clearing syslog"));
+   EXPECT_TRUE(log.contains(L"Housekeeper run completed"));
+   ASSERT_TRUE(ConfigWriteInt(L"Syslog.RetentionTime", 90, true));
+}
+
+TEST_F(HousekeeperRun, AuditAndDowntimeLogsFollowTheirRetention)
+{
+   ASSERT_TRUE(ConfigWriteInt(L"AuditLog.RetentionTime", 90, true));
+   insertRow(L"audit_log", m_now - 100 * DAY);
+   insertRow(L"audit_log", m_now - 10 * DAY);
+   // Open downtime (end 0) stays however old it is.
+   ExecuteSQL((L"INSERT INTO downtime_log VALUES (" + Number(m_now - 100 * DAY) + L"," + Number(m_now - 99 * DAY) + L")").c_str());
+   ExecuteSQL((L"INSERT INTO downtime_log VALUES (" + Number(m_now - 100 * DAY) + L",0)").c_str());
+   ASSERT_TRUE(run());
+   EXPECT_EQ(1, Count(L"audit_log"));
+   EXPECT_EQ(1, Count(L"downtime_log", L"end_time=0"));
+   EXPECT_EQ(1, Count(L"downtime_log"));
+}
+
+TEST_F(HousekeeperRun, ShutdownStopsTheRunAtTheFirstThrottleCheck)
+{
+   insertRow(L"event_log", m_now - 100 * DAY);
+   insertRow(L"syslog", m_now - 100 * DAY);
+   m_shutdown = true;
+   LogCapture log(2);
+   EXPECT_FALSE(run());
+   EXPECT_FALSE(log.contains(L"Housekeeper run completed"));
+   EXPECT_EQ(1, Count(L"syslog")); // the run ended before the second table
+}
+
+namespace
+{
+class CapturingConsole : public ServerConsole
+{
+ public:
+   CapturingConsole() : ServerConsole(false) {}
+   void write(const wchar_t *text) override { output += text; }
+   std::wstring output;
+};
+CapturingConsole s_consoleDuringRun;
+
+int s_hookCalls = 0;
+void CountingHousekeeperHook()
+{
+   s_hookCalls++;
+}
+} // namespace
+
+TEST_F(HousekeeperRun, ModuleHooksRunUnlessShutdownHasBegun)
+{
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   wcscpy(module->name, L"HOOKED");
+   module->pfHousekeeperHook = CountingHousekeeperHook;
+   g_moduleList.addPlaceholder(); // a module without the hook
+   LogCapture log(3);
+   ASSERT_TRUE(run());
+   EXPECT_EQ(1, s_hookCalls);
+   EXPECT_EQ(1u, log.count(L"Housekeeper: calling hook in module HOOKED"));
+
+   SetServerFlag(AF_SHUTDOWN);
+   ASSERT_TRUE(run());
+   ClearServerFlag(AF_SHUTDOWN);
+   EXPECT_EQ(1, s_hookCalls);
+   g_moduleList.clear();
+}
+
+TEST(Housekeeper, ConsoleRunWakesTheThreadAndStopEndsItsSleep)
+{
+   std::string dataFolder = "/tmp/ovhk-data-" + std::to_string(getpid());
+   mkdir(dataFolder.c_str(), 0700);
+   SetOrvaneDataDirectory(String(dataFolder.c_str()));
+   ASSERT_TRUE(ConfigWriteStr(L"Housekeeper.StartTime", L"25:70", true));
+
+   LogCapture log(2);
+   // A module hook runs inside the run, where a second request is refused.
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   module->pfHousekeeperHook = [] { RunHouseKeeper(&s_consoleDuringRun); };
+   StartHouseKeeper();
+   CapturingConsole console;
+   RunHouseKeeper(&console);
+   EXPECT_EQ(L"Starting housekeeper\n", console.output);
+   for (int i = 0; i < 6000 && !log.contains(L"Housekeeper run completed"); i++)
+      ThreadSleepMs(10);
+   StopHouseKeeper();
+   EXPECT_TRUE(log.contains(L"Housekeeper run completed")) << log.dump();
+   EXPECT_TRUE(log.contains(L"Invalid hour value 25"));
+   EXPECT_TRUE(log.contains(L"Invalid minute value 70"));
+   EXPECT_TRUE(log.contains(L"Wakeup time is 00:00"));
+   EXPECT_TRUE(log.contains(L"Housekeeper thread terminated"));
+   EXPECT_EQ(L"Housekeeper process already running\n", s_consoleDuringRun.output);
+   g_moduleList.clear();
+   SetOrvaneDataDirectory(nullptr);
+   system(("rm -rf " + dataFolder).c_str());
+}

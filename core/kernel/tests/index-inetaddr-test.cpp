@@ -1,0 +1,86 @@
+#include <ovcore-inetaddr-index.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::shared_ptr<NetObj> MakeObject(uint32_t id)
+{
+   return std::make_shared<NetObj>(id, uuid::generate(), L"object");
+}
+
+InetAddress Address(const char *text)
+{
+   return InetAddress::parse(text);
+}
+} // namespace
+
+TEST(InetAddressIndexTest, AddressesThatNameNoHostAreIgnored)
+{
+   InetAddressIndex index;
+   auto object = MakeObject(1);
+   for (const char *text : {"127.0.0.1", "0.0.0.0", "224.0.0.5", "255.255.255.255", "169.254.10.1", "::", "::1", "ff02::1", "fe80::1"})
+   {
+      EXPECT_FALSE(index.put(Address(text), object)) << text;
+      EXPECT_EQ(nullptr, index.get(Address(text))) << text;
+      index.remove(Address(text));
+   }
+   EXPECT_FALSE(index.put(InetAddress(), object));
+   EXPECT_EQ(nullptr, index.get(InetAddress()));
+   EXPECT_EQ(0, index.size());
+   EXPECT_EQ(1, object.use_count());
+}
+
+TEST(InetAddressIndexTest, PutOfAKnownAddressReplacesTheObject)
+{
+   InetAddressIndex index;
+   auto first = MakeObject(1), second = MakeObject(2);
+   EXPECT_FALSE(index.put(Address("10.0.0.1"), first));
+   EXPECT_TRUE(index.put(Address("10.0.0.1"), second));
+   EXPECT_EQ(second, index.get(Address("10.0.0.1")));
+   EXPECT_EQ(1, first.use_count());
+   EXPECT_FALSE(index.put(Address("2001:db8::1"), first));
+   EXPECT_EQ(first, index.get(Address("2001:db8::1")));
+   EXPECT_EQ(nullptr, index.get(Address("10.0.0.2")));
+}
+
+TEST(InetAddressIndexTest, ListPutReportsWhetherAnyAddressWasKnown)
+{
+   InetAddressIndex index;
+   auto object = MakeObject(1);
+   index.put(Address("10.0.0.1"), MakeObject(9));
+   InetAddressList list;
+   list.add(Address("10.0.0.1"));
+   list.add(Address("10.0.0.2"));
+   EXPECT_TRUE(index.put(&list, object));
+   EXPECT_EQ(object, index.get(Address("10.0.0.1")));
+   EXPECT_EQ(object, index.get(Address("10.0.0.2")));
+   EXPECT_EQ(2, index.size());
+}
+
+TEST(InetAddressIndexTest, EnumerationKeepsFirstInsertionOrder)
+{
+   InetAddressIndex index;
+   for (const char *text : {"10.0.0.3", "10.0.0.1", "10.0.0.2"})
+      index.put(Address(text), MakeObject(1));
+   index.put(Address("10.0.0.3"), MakeObject(2)); // keeps its place
+   index.remove(Address("192.168.1.1"));
+
+   std::vector<String> seen;
+   index.forEach([](const InetAddress &address, NetObj *, void *context)
+                 { static_cast<std::vector<String> *>(context)->push_back(address.toString()); },
+                 &seen);
+   ASSERT_EQ(3u, seen.size());
+   EXPECT_STREQ(L"10.0.0.3", seen[0]);
+   EXPECT_STREQ(L"10.0.0.2", seen[2]);
+
+   auto objects = index.getObjects();
+   ASSERT_EQ(3, objects->size());
+   EXPECT_EQ(2u, objects->get(0)->getId());
+   auto filtered = index.getObjects([](NetObj *object, void *) { return object->getId() == 1; }, nullptr);
+   EXPECT_EQ(2, filtered->size());
+   EXPECT_EQ(2u, index.find([](NetObj *object, void *) { return object->getId() == 2; }, nullptr)->getId());
+   index.remove(Address("10.0.0.3"));
+   EXPECT_EQ(nullptr, index.get(Address("10.0.0.3")));
+   EXPECT_EQ(2, index.size());
+}

@@ -1,0 +1,13 @@
+#include "ovcore-objects-housekeeping.h"
+
+void InitiateTemplatePolicyValidation() {}
+
+void DeleteEmptySubnets() {}
+
+void DeleteExpiredDecommissionedNodes(time_t) {}
+
+void QueueTemplateUpdates() {}
+
+void QueueClusterUpdates() {}
+
+void QueueDataCollectionSyncWithAgents() {}

@@ -1,0 +1,27 @@
+#include "ovcore-object-indexes.h"
+
+ObjectIndex g_idxObjectById;
+ObjectIndex g_idxNodeById;
+ObjectIndex g_idxZoneByUIN;
+ObjectIndex g_idxConditionById;
+ObjectIndex g_idxNetMapById;
+ObjectIndex g_idxAccessPointById;
+ObjectIndex g_idxChassisById;
+ObjectIndex g_idxCircuitById;
+ObjectIndex g_idxCloudDomainById;
+ObjectIndex g_idxClusterById;
+ObjectIndex g_idxCollectorById;
+ObjectIndex g_idxCoolingZoneById;
+ObjectIndex g_idxRoomById;
+ObjectIndex g_idxFacilityById;
+ObjectIndex g_idxMobileDeviceById;
+ObjectIndex g_idxPowerDomainById;
+ObjectIndex g_idxRackById;
+ObjectIndex g_idxResourceById;
+ObjectIndex g_idxSensorById;
+ObjectIndex g_idxTrafficObserverById;
+ObjectIndex g_idxObservationPointById;
+InetAddressIndex g_idxInterfaceByAddr;
+InetAddressIndex g_idxNodeByAddr;
+InetAddressIndex g_idxSubnetByAddr;
+HashIndexBase g_idxObjectByGUID(sizeof(uuid_t));
