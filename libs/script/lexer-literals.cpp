@@ -53,14 +53,14 @@ bool ShouldFailAllocation()
 
 } // namespace
 
-void ScanIdentifier(const char *text, size_t length, YYSTYPE *value)
+void ScanIdentifier(const char *text, size_t length, OVSL_YYSTYPE *value)
 {
    size_t n = (length > OVSL_Lexer::MAX_IDENTIFIER_LENGTH) ? OVSL_Lexer::MAX_IDENTIFIER_LENGTH : length;
    memcpy(value->identifier, text, n);
    value->identifier[n] = 0;
 }
 
-int ScanInteger(const char *text, size_t length, YYSTYPE *value)
+int ScanInteger(const char *text, size_t length, OVSL_YYSTYPE *value)
 {
    int64_t n = SignedValue(DigitText(text, length));
    if (n <= INT32_MAX)
@@ -72,20 +72,20 @@ int ScanInteger(const char *text, size_t length, YYSTYPE *value)
    return T_INT64;
 }
 
-int ScanUInt32(const char *text, size_t length, YYSTYPE *value)
+int ScanUInt32(const char *text, size_t length, OVSL_YYSTYPE *value)
 {
    uint64_t n = UnsignedValue(DigitText(text, length));
    value->uint32 = (n > UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(n);
    return T_UINT32;
 }
 
-int ScanInt64(const char *text, size_t length, YYSTYPE *value)
+int ScanInt64(const char *text, size_t length, OVSL_YYSTYPE *value)
 {
    value->int64 = SignedValue(DigitText(text, length));
    return T_INT64;
 }
 
-int ScanUInt64(const char *text, size_t length, YYSTYPE *value)
+int ScanUInt64(const char *text, size_t length, OVSL_YYSTYPE *value)
 {
    value->uint64 = UnsignedValue(DigitText(text, length));
    return T_UINT64;

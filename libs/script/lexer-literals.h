@@ -9,15 +9,15 @@
 #include "grammar.hpp"
 
 // Identifier text into the token value, cut to the identifier limit.
-void ScanIdentifier(const char *text, size_t length, YYSTYPE *value);
+void ScanIdentifier(const char *text, size_t length, OVSL_YYSTYPE *value);
 
 // Decimal or "0x" hexadecimal digits without suffix: T_INT32 or T_INT64.
-int ScanInteger(const char *text, size_t length, YYSTYPE *value);
+int ScanInteger(const char *text, size_t length, OVSL_YYSTYPE *value);
 
 // The same digits with their suffix already cut off.
-int ScanUInt32(const char *text, size_t length, YYSTYPE *value);
-int ScanInt64(const char *text, size_t length, YYSTYPE *value);
-int ScanUInt64(const char *text, size_t length, YYSTYPE *value);
+int ScanUInt32(const char *text, size_t length, OVSL_YYSTYPE *value);
+int ScanInt64(const char *text, size_t length, OVSL_YYSTYPE *value);
+int ScanUInt64(const char *text, size_t length, OVSL_YYSTYPE *value);
 
 // Heap use of the generated scanner; fails on demand (see below).
 void *ScannerAllocate(size_t size);

@@ -9,7 +9,7 @@
 
 typedef void *yyscan_t;
 int ovsl_yylex_init_extra(OVSL_Lexer *extra, yyscan_t *scanner);
-int ovsl_yylex(YYSTYPE *value, yyscan_t scanner);
+int ovsl_yylex(OVSL_YYSTYPE *value, yyscan_t scanner);
 int ovsl_yylex_destroy(yyscan_t scanner);
 
 OVSL_Lexer::OVSL_Lexer(const char *source, OVSL_Compiler *compiler) : m_compiler(compiler)
@@ -44,7 +44,7 @@ OVSL_Lexer::~OVSL_Lexer()
    free(m_source);
 }
 
-int OVSL_Lexer::nextToken(YYSTYPE *value)
+int OVSL_Lexer::nextToken(OVSL_YYSTYPE *value)
 {
    if (m_scannerBroken)
       return 0;
@@ -57,7 +57,7 @@ int OVSL_Lexer::nextToken(YYSTYPE *value)
    {
       error("Out of memory");
       m_scannerBroken = true;
-      return YYerror;
+      return OVSL_YYerror;
    }
 }
 
@@ -65,12 +65,12 @@ int OVSL_Lexer::nextToken(YYSTYPE *value)
 // cannot be allocated, so its fatal-error hook jumps back here instead of
 // ending the process. The frames jumped over are plain C frames of the
 // generated code and hold nothing that needs destruction.
-int OVSL_Lexer::scanWithRecovery(YYSTYPE *value)
+int OVSL_Lexer::scanWithRecovery(OVSL_YYSTYPE *value)
 {
    if (setjmp(m_fatalErrorTarget) != 0)
    {
       m_scannerBroken = true;
-      return YYerror;
+      return OVSL_YYerror;
    }
    return ovsl_yylex(value, m_scanner);
 }
@@ -181,8 +181,16 @@ void OVSL_Lexer::error(const char *message)
 
 void OVSL_Lexer::invalidCharacter(unsigned char c)
 {
+   // Bytes above 0x7F are shown as the character of that code, so the
+   // message itself stays valid UTF-8.
+   char character[3] = {static_cast<char>(c), 0, 0};
+   if (c >= 0x80)
+   {
+      character[0] = static_cast<char>(0xC0 | (c >> 6));
+      character[1] = static_cast<char>(0x80 | (c & 0x3F));
+   }
    char message[64];
-   snprintf(message, sizeof(message), "Invalid character '%c' (0x%02X)", c, c);
+   snprintf(message, sizeof(message), "Invalid character '%s' (0x%02X)", character, c);
    error(message);
 }
 

@@ -54,7 +54,7 @@ public:
    OVSL_Lexer &operator=(const OVSL_Lexer &) = delete;
 
    // Next token for the parser (0 at the end of the input).
-   int nextToken(YYSTYPE *value);
+   int nextToken(OVSL_YYSTYPE *value);
 
    int getCurrentLine() const { return m_line; }
    void setConversionMode(bool enabled) { m_conversionMode = enabled; }
@@ -88,7 +88,7 @@ public:
    [[noreturn]] void fatalScannerError(const char *message);
 
 private:
-   int scanWithRecovery(YYSTYPE *value);
+   int scanWithRecovery(OVSL_YYSTYPE *value);
    int filterBrackets(int token);
    bool startsBlock() const;
 
