@@ -1,0 +1,43 @@
+// OVSL_HashMap: the language's map from text keys to values.
+//
+// The map owns its values through their reference counts and releases them
+// to the manager given at construction; keys are case-sensitive texts.
+// handleCount works as for OVSL_Array. Not thread-safe.
+#pragma once
+
+#include "ovsl-value.h"
+#include <ovstrmap.h>
+
+class OVSL_HashMap
+{
+   OVSL_ValueManager *m_vm;
+   int32_t m_handleCount;
+   StringObjectMap<OVSL_Value> *m_values;
+
+   static void releaseValue(void *value, StringMapBase *map);
+
+public:
+   explicit OVSL_HashMap(OVSL_ValueManager *vm);
+   // Same keys, a copy of every value (nested containers are shared).
+   OVSL_HashMap(const OVSL_HashMap &src);
+   OVSL_HashMap &operator=(const OVSL_HashMap &) = delete;
+   virtual ~OVSL_HashMap();
+
+   OVSL_ValueManager *getValueManager() const { return m_vm; }
+   int32_t getHandleCount() const { return m_handleCount; }
+   void incHandleCount() { m_handleCount++; }
+   int32_t decHandleCount() { return --m_handleCount; }
+   bool isShared() const { return m_handleCount > 1; }
+
+   int size() const { return m_values->size(); }
+   bool isEmpty() const { return m_values->isEmpty(); }
+   bool contains(const wchar_t *key) const { return m_values->contains(key); }
+   // Null when absent; the map keeps the value.
+   OVSL_Value *get(const wchar_t *key) const { return m_values->get(key); }
+   // Takes over the caller's reference; a previous value is released.
+   void set(const wchar_t *key, OVSL_Value *value);
+   void remove(const wchar_t *key) { m_values->remove(key); }
+
+   // Entries written as key=value, nested containers the same way.
+   void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;
+};
