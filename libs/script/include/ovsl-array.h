@@ -60,7 +60,7 @@ public:
 
    // The first element, in index order, that matches the key as an array
    // search does; null when none.
-   const OVSL_ArrayElement *find(const OVSL_Value *key) const;
+   const OVSL_ArrayElement *find(OVSL_Value *key) const;
 
    // Element texts in index order, nested containers written the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;

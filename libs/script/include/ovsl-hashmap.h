@@ -6,15 +6,15 @@
 #pragma once
 
 #include "ovsl-value.h"
-#include <ovstrmap.h>
+
+class OVSL_ValueMap;
+class StringBuffer;
 
 class OVSL_HashMap
 {
    OVSL_ValueManager *m_vm;
    int32_t m_handleCount;
-   StringObjectMap<OVSL_Value> *m_values;
-
-   static void releaseValue(void *value, StringMapBase *map);
+   OVSL_ValueMap *m_values;
 
 public:
    explicit OVSL_HashMap(OVSL_ValueManager *vm);
@@ -29,14 +29,15 @@ public:
    int32_t decHandleCount() { return --m_handleCount; }
    bool isShared() const { return m_handleCount > 1; }
 
-   int size() const { return m_values->size(); }
-   bool isEmpty() const { return m_values->isEmpty(); }
-   bool contains(const wchar_t *key) const { return m_values->contains(key); }
+   int size() const;
+   bool isEmpty() const;
+   bool contains(const wchar_t *key) const;
    // Null when absent; the map keeps the value.
-   OVSL_Value *get(const wchar_t *key) const { return m_values->get(key); }
-   // Takes over the caller's reference; a previous value is released.
+   OVSL_Value *get(const wchar_t *key) const;
+   // Takes over the caller's reference; a previous value is released. The
+   // value gets a handle of its own if it is a shared container.
    void set(const wchar_t *key, OVSL_Value *value);
-   void remove(const wchar_t *key) { m_values->remove(key); }
+   void remove(const wchar_t *key);
 
    // Entries written as key=value, nested containers the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;

@@ -1,8 +1,8 @@
 // The operators of the language as the virtual machine applies them to
 // values: type promotion, the null rule and the error each misuse gives.
 //
-// Operands are only read (never changed, whatever their reference counts);
-// a result is a new value of the given manager with reference count 1, or
+// Operands keep their type and payload (only their cached string forms may
+// be built); a result is a new value of the given manager with reference count 1, or
 // nothing when an error code is returned. Stateless and thread-safe as far as
 // the values are.
 #pragma once
@@ -44,7 +44,7 @@ enum class OVSL_Operation : uint8_t
 };
 
 // Two-operand operation; 0 with *result set, or an error code.
-int OVSLBinaryOperation(OVSL_ValueManager *vm, OVSL_Operation operation, const OVSL_Value *left, const OVSL_Value *right, OVSL_Value **result);
+int OVSLBinaryOperation(OVSL_ValueManager *vm, OVSL_Operation operation, OVSL_Value *left, OVSL_Value *right, OVSL_Value **result);
 
 // Regular-expression matching needs the VM (it sets match variables); this
 // gives the error of the operand check that precedes it, or 0.

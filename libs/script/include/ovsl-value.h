@@ -115,9 +115,7 @@ class OVSL_Value
    void releaseContent();
    void updateString();
    void updateNumber();
-   void setPayloadText(const wchar_t *text);
    void buildContainerText(StringBuffer *text) const;
-   void setNumberType(uint8_t type);
 
 public:
    OVSL_Value();
