@@ -21,3 +21,7 @@ if(TARGET script-tests)
   target_link_libraries(script-tests PRIVATE PkgConfig::JANSSON)
 endif()
 
+
+if(ORVANE_FUZZ)
+  add_subdirectory(fuzz)
+endif()
