@@ -76,6 +76,7 @@ TEST(CompilerTest, ErrorTexts)
       {"function $main() {}", "Error in line 1: Duplicate function name: \"$main\""},
       {"const a = 1, a = 2;", "Error in line 1: Constant already defined"},
       {"x = 1;\ny = \"a\nb\";\nz = ;", "Error in line 2: Newline in string constant"},
+      {"s = F\"a{x_b\" .. \"\";", "Error in line 1: Double-quoted strings within format string are forbidden"},
       {"x = 1 ` 2;", "Error in line 1: Invalid character '`' (0x60)"},
       {"x = 1;\ny = 2 3;", "Error in line 2: syntax error, unexpected T_INT32, expecting ';'"},
    };
