@@ -1,6 +1,9 @@
 // The static record tables behind the base environment. Each name appears
 // once, here; the native implementations are entered as the handlers of
 // these same rows (a row still without one has a null handler).
+//
+// The names are filled in by the library's static initialisation: code of
+// this library must not build an environment from a static initialiser.
 #pragma once
 
 #include <ovsl-environment.h>

@@ -45,8 +45,9 @@ static long ParseCount(const char *text)
 
 bool ParseCommandLine(int argc, char *argv[], ScriptHostOptions *options)
 {
+   // "+": options end at the script name; what follows is the script's.
    int ch;
-   while ((ch = getoptA(argc, argv, "5bcC:de:EmMo:rRt")) != -1)
+   while ((ch = getoptA(argc, argv, "+5bcC:de:EmMo:rRt")) != -1)
    {
       switch (ch)
       {

@@ -36,6 +36,12 @@ struct Fixture
    Expectation kind;
 };
 
+// Test names and failure messages show the fixture, not its bytes.
+void PrintTo(const Fixture &fixture, std::ostream *os)
+{
+   *os << fixture.name;
+}
+
 struct ExpectationKind
 {
    const char *extension;
@@ -178,7 +184,8 @@ TEST_P(ScriptFixture, MatchesExpectation)
    args.push_back(fixture.source.string());
 
    ChildResult result = RunScriptHost(args);
-   EXPECT_EQ(result.exitCode, (fixture.kind == Expectation::ERROR) ? 1 : 0) << result.output;
+   // A run that ends otherwise (a crash) must not become an expectation.
+   ASSERT_EQ(result.exitCode, (fixture.kind == Expectation::ERROR) ? 1 : 0) << result.output;
    compare(fixture.expected, WithoutBanner(result.output));
    if (fixture.kind == Expectation::LISTING)
       checkRoundTrip(fixture.source);
