@@ -87,6 +87,13 @@ public:
    // Allocation failures inside the generated scanner come back here.
    [[noreturn]] void fatalScannerError(const char *message);
 
+   // Heap blocks of the generated scanner. They are tracked because a
+   // failure half-way through building a buffer leaves a block the scanner
+   // no longer knows; the lexer frees whatever is left when it goes.
+   void *allocateScannerBlock(size_t size);
+   void *reallocateScannerBlock(void *block, size_t size);
+   void freeScannerBlock(void *block);
+
 private:
    int scanWithRecovery(OVSL_YYSTYPE *value);
    int filterBrackets(int token);
@@ -114,6 +121,7 @@ private:
    int m_lastToken = 0;
    bool m_labelColon = false;
 
+   std::vector<void *> m_scannerBlocks;
    void *m_scanner = nullptr;
    bool m_scannerBroken = false;
    jmp_buf m_fatalErrorTarget;
