@@ -82,7 +82,10 @@ public:
    bool appendToTextBlock(const char *bytes, size_t length);
    char *takeTextBlock();
 
-   int m_commentDepth = 0;
+   // Block comments nest; closeComment() is true when the outermost one ends.
+   void openComment() { m_commentDepth = 1; }
+   void nestComment() { m_commentDepth++; }
+   bool closeComment() { return --m_commentDepth == 0; }
 
    // Allocation failures inside the generated scanner come back here.
    [[noreturn]] void fatalScannerError(const char *message);
@@ -120,6 +123,7 @@ private:
    std::vector<OVSL_BracketContext> m_brackets;
    int m_lastToken = 0;
    bool m_labelColon = false;
+   int m_commentDepth = 0;
 
    std::vector<void *> m_scannerBlocks;
    void *m_scanner = nullptr;
