@@ -16,6 +16,9 @@ class OVSL_ValueMap : public StringMapBase
 
 public:
    explicit OVSL_ValueMap(OVSL_ValueManager *vm) : StringMapBase(Ownership::True, releaseValue), m_vm(vm) {}
+   // The values go while this is still a value map: the base destructor
+   // would call back into a half-destroyed object.
+   ~OVSL_ValueMap() override { clear(); }
 
    Iterator<OVSL_Value> begin() const { return Iterator<OVSL_Value>(firstEntry()); }
    Iterator<OVSL_Value> end() const { return Iterator<OVSL_Value>(nullptr); }
