@@ -18,6 +18,10 @@ set_source_files_properties(${FLEX_OVSLScanner_OUTPUTS} ${BISON_OVSLGrammar_OUTP
 # Unit tests of the scanner and the code generator reach the internal headers.
 if(TARGET script-tests)
   target_include_directories(script-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
-  add_dependencies(script-tests ovsl)
+  target_link_libraries(script-tests PRIVATE PkgConfig::JANSSON)
 endif()
 
+
+if(ORVANE_FUZZ)
+  add_subdirectory(fuzz)
+endif()

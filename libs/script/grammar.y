@@ -974,7 +974,10 @@ FStringElements:
             EMIT(OPCODE_PUSH_CONSTANT, builder->newValue(static_cast<const char *>($1)));
             builder->countFormatStringElement();
          }
+         // The token stays on the parser's stack until the rule ends; a
+         // parse aborted inside the expression must not release it again.
          free($1);
+         $1 = nullptr;
       }
    Expression
       {

@@ -9,8 +9,9 @@
 #include <ovsl-program.h>
 #include <ovterminal.h>
 #include <cstdio>
+#include <cstdlib>
 
-// The host reports the language release it was made for.
+// The host shows its own version text, which does not follow the product's.
 #define SCRIPT_HOST_VERSION L"7.0.5"
 
 static void WriteBanner()
@@ -23,17 +24,17 @@ static int ConvertToV5(const ScriptHostOptions &options)
 {
    std::string source;
    if (!ReadSourceFile(options.scriptFile, &source, true))
-      return 1;
+      return EXIT_FAILURE;
    char *converted = OVSLConvertToV5(source.c_str());
    if (converted == nullptr)
    {
       WriteToTerminal(L"Error: not enough memory to convert the script\n");
-      return 1;
+      return EXIT_FAILURE;
    }
    fflush(stdout);
    fputs(converted, stdout);
    MemFree(converted);
-   return 0;
+   return EXIT_SUCCESS;
 }
 
 static OVSL_Program *CompileSource(const std::string &fileName)
@@ -77,17 +78,17 @@ static void ShowInformation(const OVSL_Program &program, const ScriptHostOptions
    }
 }
 
-static int Run(const ScriptHostOptions &options)
+static int ProcessProgram(const ScriptHostOptions &options)
 {
    OVSL_Program *program = options.binaryInput ? LoadProgramFile(options.scriptFile) : CompileSource(options.scriptFile);
    if (program == nullptr)
-      return 1;
+      return EXIT_FAILURE;
 
    ShowInformation(*program, options);
 
-   int exitCode = 0;
+   int exitCode = EXIT_SUCCESS;
    if (!options.outputFile.empty() && !WriteProgramFile(*program, options.outputFile))
-      exitCode = 1;
+      exitCode = EXIT_FAILURE;
 
    if (options.compileOnly)
    {
@@ -100,7 +101,7 @@ static int Run(const ScriptHostOptions &options)
    else
    {
       WriteToTerminal(L"Error: running scripts is not available in this build (use -c to compile only)\n");
-      exitCode = 1;
+      exitCode = EXIT_FAILURE;
    }
    delete program;
    return exitCode;
@@ -114,5 +115,5 @@ int main(int argc, char *argv[])
    ScriptHostOptions options;
    if (!ParseCommandLine(argc, argv, &options))
       return EXIT_BAD_COMMAND_LINE;
-   return options.convertToV5 ? ConvertToV5(options) : Run(options);
+   return options.convertToV5 ? ConvertToV5(options) : ProcessProgram(options);
 }

@@ -3,7 +3,9 @@
 #include <ovstrset.h>
 #include <ovversion.h>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -13,6 +15,25 @@ struct FunctionRow
    int32_t argc;
    bool deprecated;
 };
+
+// What the environment's print writes to standard output.
+std::string PrintedText(OVSL_Environment &env, const wchar_t *text)
+{
+   fflush(stdout);
+   int saved = dup(fileno(stdout));
+   FILE *capture = tmpfile();
+   dup2(fileno(capture), fileno(stdout));
+   env.print(text);
+   fflush(stdout);
+   dup2(saved, fileno(stdout));
+   close(saved);
+
+   char buffer[64] = {};
+   rewind(capture);
+   size_t size = fread(buffer, 1, sizeof(buffer) - 1, capture);
+   fclose(capture);
+   return std::string(buffer, size);
+}
 
 int CountQualifiedNames(const StringSet &names)
 {
@@ -135,4 +156,11 @@ TEST(ScriptEnvironment, BuiltinConstants)
    for (const char *unknown : {"SeekOrigin::end", "SeekOrigin::", "OVSL::Classes", "OVSL::Functions", "End"})
       EXPECT_EQ(env.getConstantValue(OVSL_Identifier(unknown), &manager), nullptr) << unknown;
    EXPECT_EQ(manager.getLiveValueCount(), 0);
+}
+
+TEST(ScriptEnvironment, PrintWritesTextAndNullMarker)
+{
+   OVSL_Environment env;
+   EXPECT_EQ(PrintedText(env, L"line\n"), "line\n");
+   EXPECT_EQ(PrintedText(env, nullptr), "(null)");
 }

@@ -94,7 +94,9 @@ void ExpectSameValue(OVSL_Value *expected, OVSL_Value *actual, int at)
    EXPECT_EQ(expected->getDataType(), actual->getDataType()) << "at " << at;
    EXPECT_TRUE(expected->equals(actual)) << "at " << at;
    if (expected->isString())
+   {
       EXPECT_STREQ(expected->getValueAsCString(), actual->getValueAsCString()) << "at " << at;
+   }
 }
 
 void ExpectSamePrograms(const OVSL_Program &expected, const OVSL_Program &actual)
@@ -110,7 +112,9 @@ void ExpectSamePrograms(const OVSL_Program &expected, const OVSL_Program &actual
       EXPECT_EQ(e->m_secondOperand, a->m_secondOperand) << "at " << i;
       EXPECT_EQ(e->m_sourceLine, a->m_sourceLine) << "at " << i;
       if (OVSLGetOperandKind(e->m_opCode) == OPERAND_CONSTANT)
+      {
          ExpectSameValue(e->m_operand.m_constant, a->m_operand.m_constant, i);
+      }
    }
    ASSERT_EQ(expected.getFunctions().size(), actual.getFunctions().size());
    for (int i = 0; i < expected.getFunctions().size(); i++)
@@ -297,7 +301,12 @@ const CorruptCase s_corruptCases[] = {
    {"bad magic", [] { return Patched(File(Sections()), 0, 'X'); }, L"Binary file header is invalid"},
    {"version 2", [] { return Patched(File(Sections()), 4, 2); }, L"Binary file header is invalid"},
    {"version 5", [] { return Patched(File(Sections()), 4, 5); }, L"Binary file header is invalid"},
-   {"version 4 cut in its header", [] { return std::vector<uint8_t>(File(Sections()).begin(), File(Sections()).begin() + 33); }, L"Binary file header is invalid"},
+   {"version 4 cut in its header", [] {
+       std::vector<uint8_t> f = File(Sections());
+       f.resize(33);
+       return f;
+    },
+    L"Binary file header is invalid"},
    {"section beyond the end", [] { return Patched(File(Sections()), 15, 0xFF); }, L"Binary file header is invalid"},
    {"code inside the header", [] { return Patched(File(Sections()), 11, 8); }, L"Binary file header is invalid"},
    {"sections out of order", [] {
