@@ -256,6 +256,22 @@ TEST(ProgramFile, VersionThreeFilesAreRead)
    EXPECT_EQ(0u, program->getFunctions().get(0)->m_addr);
 }
 
+// Equal constants that a file keeps apart merge when the program is written
+// again; from then on the bytes stay the same.
+TEST(ProgramFile, RewritingIsStable)
+{
+   Sections s;
+   s.code.instruction(OPCODE_PUSH_CONSTANT).u32(0).instruction(OPCODE_PUSH_CONSTANT).u32(1).instruction(OPCODE_NRET);
+   s.constants.u8(OVSL_VALUE_ARRAY).u16(1).u8(OVSL_VALUE_INT32).u32(1);
+   s.constants.u8(OVSL_VALUE_ARRAY).u16(1).u8(OVSL_VALUE_INT32).u32(1);
+   std::unique_ptr<OVSL_Program> first = Load(File(s));
+   ASSERT_NE(nullptr, first);
+   std::vector<uint8_t> once = Serialize(*first);
+   std::unique_ptr<OVSL_Program> second = Load(once);
+   ASSERT_NE(nullptr, second);
+   EXPECT_EQ(once, Serialize(*second));
+}
+
 TEST(ProgramFile, HeaderOnlyIsAnEmptyProgram)
 {
    std::unique_ptr<OVSL_Program> program = Load(File(Sections(), 3));
