@@ -9,11 +9,10 @@
 // Capacity grows in steps of this many pairs.
 static const int32_t GROWTH_STEP = 64;
 
-OVSL_Array::OVSL_Array(OVSL_ValueManager *vm) : m_vm(vm), m_handleCount(0), m_size(0), m_allocated(0), m_data(nullptr)
-{
-}
+OVSL_Array::OVSL_Array(OVSL_ValueManager *vm) : m_vm(vm), m_handleCount(0), m_size(0), m_allocated(0), m_data(nullptr) {}
 
-OVSL_Array::OVSL_Array(const OVSL_Array &src) : m_vm(src.m_vm), m_handleCount(0), m_size(src.m_size), m_allocated(src.m_size), m_data(nullptr)
+OVSL_Array::OVSL_Array(const OVSL_Array &src)
+    : m_vm(src.m_vm), m_handleCount(0), m_size(src.m_size), m_allocated(src.m_size), m_data(nullptr)
 {
    if (m_size == 0)
       return;

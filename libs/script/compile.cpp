@@ -4,6 +4,8 @@
 #include <ovsl-program.h>
 #include <ovunicode.h>
 
+#include <new>
+
 int ovsl_yyparse(OVSL_Lexer *lexer, OVSL_Compiler *compiler, OVSL_ProgramBuilder *builder);
 
 OVSL_Program *OVSLCompile(const char *source, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag)
@@ -18,13 +20,20 @@ OVSL_Program *OVSLCompile(const char *source, OVSL_Environment *env, OVSL_Compil
    builder.addFunction("$main", 0, errorText, sizeof(errorText));
 
    OVSL_Program *program = nullptr;
-   if (!compiler.hasError() && (ovsl_yyparse(&lexer, &compiler, &builder) == 0) && !compiler.hasError())
+   try
    {
-      builder.resolveLocalFunctionCalls();
-      builder.optimize();
-      program = builder.createProgram();
+      if (!compiler.hasError() && (ovsl_yyparse(&lexer, &compiler, &builder) == 0) && !compiler.hasError())
+      {
+         builder.resolveLocalFunctionCalls();
+         builder.optimize();
+         program = builder.createProgram();
+      }
    }
-   else if (diag != nullptr)
+   catch (const std::bad_alloc &)
+   {
+      compiler.error("Out of memory");
+   }
+   if ((program == nullptr) && (diag != nullptr))
    {
       diag->errorLineNumber = compiler.getErrorLine();
       diag->errorText = compiler.getErrorText();

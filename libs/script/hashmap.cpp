@@ -14,7 +14,7 @@ class OVSL_ValueMap : public StringMapBase
       static_cast<OVSL_ValueMap *>(map)->m_vm->releaseValue(static_cast<OVSL_Value *>(value));
    }
 
-public:
+ public:
    explicit OVSL_ValueMap(OVSL_ValueManager *vm) : StringMapBase(Ownership::True, releaseValue), m_vm(vm) {}
    // The values go while this is still a value map: the base destructor
    // would call back into a half-destroyed object.
@@ -24,9 +24,7 @@ public:
    Iterator<OVSL_Value> end() const { return Iterator<OVSL_Value>(nullptr); }
 };
 
-OVSL_HashMap::OVSL_HashMap(OVSL_ValueManager *vm) : m_vm(vm), m_handleCount(0), m_values(new OVSL_ValueMap(vm))
-{
-}
+OVSL_HashMap::OVSL_HashMap(OVSL_ValueManager *vm) : m_vm(vm), m_handleCount(0), m_values(new OVSL_ValueMap(vm)) {}
 
 OVSL_HashMap::OVSL_HashMap(const OVSL_HashMap &src) : m_vm(src.m_vm), m_handleCount(0), m_values(new OVSL_ValueMap(src.m_vm))
 {
@@ -68,6 +66,15 @@ void OVSL_HashMap::set(const wchar_t *key, OVSL_Value *value)
 void OVSL_HashMap::remove(const wchar_t *key)
 {
    m_values->remove(key);
+}
+
+void OVSL_HashMap::forEach(EnumerationCallbackResult (*callback)(const wchar_t *key, OVSL_Value *value, void *context), void *context) const
+{
+   for (auto entry : *m_values)
+   {
+      if (callback(entry.key, entry.value, context) == EnumerationCallbackResult::STOP)
+         break;
+   }
 }
 
 void OVSL_HashMap::toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const

@@ -11,13 +11,9 @@ OVSL_Class::OVSL_Class()
 
 OVSL_Class::~OVSL_Class() = default;
 
-void OVSL_Class::onObjectCreate(OVSL_Object *object)
-{
-}
+void OVSL_Class::onObjectCreate(OVSL_Object *object) {}
 
-void OVSL_Class::onObjectDelete(OVSL_Object *object)
-{
-}
+void OVSL_Class::onObjectDelete(OVSL_Object *object) {}
 
 void OVSL_Class::toString(StringBuffer *buffer, OVSL_Object *object)
 {
@@ -36,7 +32,7 @@ bool OVSL_Class::instanceOf(const wchar_t *name) const
 }
 
 OVSL_Object::OVSL_Object(OVSL_VM *vm, OVSL_Class *objectClass, void *data, bool keep)
-   : m_vm(vm), m_class(objectClass), m_handle(new OVSL_ObjectDataHandle{data, 1, keep})
+    : m_vm(vm), m_class(objectClass), m_handle(new OVSL_ObjectDataHandle{data, 1, keep})
 {
    m_class->onObjectCreate(this);
 }

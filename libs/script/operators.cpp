@@ -29,26 +29,26 @@ bool IsArithmeticOrOrdering(OVSL_Operation op)
 {
    switch (op)
    {
-      case OVSL_Operation::ADD:
-      case OVSL_Operation::SUB:
-      case OVSL_Operation::MUL:
-      case OVSL_Operation::DIV:
-      case OVSL_Operation::IDIV:
-      case OVSL_Operation::REM:
-      case OVSL_Operation::LT:
-      case OVSL_Operation::LE:
-      case OVSL_Operation::GT:
-      case OVSL_Operation::GE:
-      case OVSL_Operation::CASELT:
-      case OVSL_Operation::CASEGT:
-      case OVSL_Operation::BITAND:
-      case OVSL_Operation::BITOR:
-      case OVSL_Operation::BITXOR:
-      case OVSL_Operation::LSHIFT:
-      case OVSL_Operation::RSHIFT:
-         return true;
-      default:
-         return false;
+   case OVSL_Operation::ADD:
+   case OVSL_Operation::SUB:
+   case OVSL_Operation::MUL:
+   case OVSL_Operation::DIV:
+   case OVSL_Operation::IDIV:
+   case OVSL_Operation::REM:
+   case OVSL_Operation::LT:
+   case OVSL_Operation::LE:
+   case OVSL_Operation::GT:
+   case OVSL_Operation::GE:
+   case OVSL_Operation::CASELT:
+   case OVSL_Operation::CASEGT:
+   case OVSL_Operation::BITAND:
+   case OVSL_Operation::BITOR:
+   case OVSL_Operation::BITXOR:
+   case OVSL_Operation::LSHIFT:
+   case OVSL_Operation::RSHIFT:
+      return true;
+   default:
+      return false;
    }
 }
 
@@ -56,16 +56,16 @@ bool IsIntegerOnly(OVSL_Operation op)
 {
    switch (op)
    {
-      case OVSL_Operation::REM:
-      case OVSL_Operation::BITAND:
-      case OVSL_Operation::BITOR:
-      case OVSL_Operation::BITXOR:
-      case OVSL_Operation::LSHIFT:
-      case OVSL_Operation::RSHIFT:
-      case OVSL_Operation::HASBITS:
-         return true;
-      default:
-         return false;
+   case OVSL_Operation::REM:
+   case OVSL_Operation::BITAND:
+   case OVSL_Operation::BITOR:
+   case OVSL_Operation::BITXOR:
+   case OVSL_Operation::LSHIFT:
+   case OVSL_Operation::RSHIFT:
+   case OVSL_Operation::HASBITS:
+      return true;
+   default:
+      return false;
    }
 }
 
@@ -74,16 +74,16 @@ bool AcceptsNull(OVSL_Operation op)
 {
    switch (op)
    {
-      case OVSL_Operation::EQ:
-      case OVSL_Operation::NE:
-      case OVSL_Operation::CASE:
-      case OVSL_Operation::AND:
-      case OVSL_Operation::OR:
-      case OVSL_Operation::CONCAT:
-      case OVSL_Operation::IN:
-         return true;
-      default:
-         return false;
+   case OVSL_Operation::EQ:
+   case OVSL_Operation::NE:
+   case OVSL_Operation::CASE:
+   case OVSL_Operation::AND:
+   case OVSL_Operation::OR:
+   case OVSL_Operation::CONCAT:
+   case OVSL_Operation::IN:
+      return true;
+   default:
+      return false;
    }
 }
 
@@ -111,18 +111,18 @@ int Membership(OVSL_Value *element, OVSL_Value *container, bool *found)
 {
    switch (container->getDataType())
    {
-      case OVSL_VALUE_NULL:
-         *found = false;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_VALUE_ARRAY:
-         *found = (container->getValueAsArray()->find(element) != nullptr);
-         return OVSL_ERR_SUCCESS;
-      case OVSL_VALUE_OBJECT:
-      case OVSL_VALUE_ITERATOR:
-      case OVSL_VALUE_GUID:
-         return OVSL_ERR_NOT_CONTAINER;
-      default:
-         break;
+   case OVSL_VALUE_NULL:
+      *found = false;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_VALUE_ARRAY:
+      *found = (container->getValueAsArray()->find(element) != nullptr);
+      return OVSL_ERR_SUCCESS;
+   case OVSL_VALUE_OBJECT:
+   case OVSL_VALUE_ITERATOR:
+   case OVSL_VALUE_GUID:
+      return OVSL_ERR_NOT_CONTAINER;
+   default:
+      break;
    }
    if (element->isNull())
    {
@@ -166,39 +166,39 @@ int TextOperation(OVSL_ValueManager *vm, OVSL_Operation op, OVSL_Value *left, OV
    bool outcome;
    switch (op)
    {
-      case OVSL_Operation::EQ:
-      case OVSL_Operation::NE:
-      case OVSL_Operation::CASE:
-         if (left->isNull() || right->isNull())
-            outcome = left->isNull() && right->isNull();
-         else
-            outcome = TextsEqual(left, right);
-         if (op == OVSL_Operation::NE)
-            outcome = !outcome;
-         break;
-      case OVSL_Operation::AND:
-         outcome = left->isTrue() && right->isTrue();
-         break;
-      case OVSL_Operation::OR:
-         outcome = left->isTrue() || right->isTrue();
-         break;
-      case OVSL_Operation::CONCAT:
-         return Concatenate(vm, left, right, result);
-      case OVSL_Operation::LIKE:
-      case OVSL_Operation::ILIKE:
-         if (!left->isString() || !right->isString())
-            return OVSL_ERR_NOT_STRING;
-         outcome = MatchStringW(right->getValueAsCString(), left->getValueAsCString(), op == OVSL_Operation::LIKE);
-         break;
-      case OVSL_Operation::IN:
-      {
-         int rc = Membership(left, right, &outcome);
-         if (rc != OVSL_ERR_SUCCESS)
-            return rc;
-         break;
-      }
-      default:
-         return OVSL_ERR_INTERNAL;
+   case OVSL_Operation::EQ:
+   case OVSL_Operation::NE:
+   case OVSL_Operation::CASE:
+      if (left->isNull() || right->isNull())
+         outcome = left->isNull() && right->isNull();
+      else
+         outcome = TextsEqual(left, right);
+      if (op == OVSL_Operation::NE)
+         outcome = !outcome;
+      break;
+   case OVSL_Operation::AND:
+      outcome = left->isTrue() && right->isTrue();
+      break;
+   case OVSL_Operation::OR:
+      outcome = left->isTrue() || right->isTrue();
+      break;
+   case OVSL_Operation::CONCAT:
+      return Concatenate(vm, left, right, result);
+   case OVSL_Operation::LIKE:
+   case OVSL_Operation::ILIKE:
+      if (!left->isString() || !right->isString())
+         return OVSL_ERR_NOT_STRING;
+      outcome = MatchStringW(right->getValueAsCString(), left->getValueAsCString(), op == OVSL_Operation::LIKE);
+      break;
+   case OVSL_Operation::IN:
+   {
+      int rc = Membership(left, right, &outcome);
+      if (rc != OVSL_ERR_SUCCESS)
+         return rc;
+      break;
+   }
+   default:
+      return OVSL_ERR_INTERNAL;
    }
    *result = vm->createValue(outcome);
    return OVSL_ERR_SUCCESS;
@@ -218,20 +218,20 @@ bool ToDomain(const OVSL_Value *value, Domain domain, Number *out)
 {
    switch (domain)
    {
-      case Domain::REAL:
-         if (value->getDataType() == OVSL_VALUE_INT64 &&
-             (value->int64Value() < -OVSL_MAX_EXACT_REAL_INTEGER || value->int64Value() > OVSL_MAX_EXACT_REAL_INTEGER))
-            return false;
-         if (value->getDataType() == OVSL_VALUE_UINT64 && value->uint64Value() > static_cast<uint64_t>(OVSL_MAX_EXACT_REAL_INTEGER))
-            return false;
-         out->real = value->getValueAsReal();
-         return true;
-      case Domain::INT64:
-         out->int64 = value->getValueAsInt64();
-         return true;
-      default:
-         out->uint64 = value->getValueAsUInt64();
-         return true;
+   case Domain::REAL:
+      if (value->getDataType() == OVSL_VALUE_INT64 &&
+          (value->int64Value() < -OVSL_MAX_EXACT_REAL_INTEGER || value->int64Value() > OVSL_MAX_EXACT_REAL_INTEGER))
+         return false;
+      if (value->getDataType() == OVSL_VALUE_UINT64 && value->uint64Value() > static_cast<uint64_t>(OVSL_MAX_EXACT_REAL_INTEGER))
+         return false;
+      out->real = value->getValueAsReal();
+      return true;
+   case Domain::INT64:
+      out->int64 = value->getValueAsInt64();
+      return true;
+   default:
+      out->uint64 = value->getValueAsUInt64();
+      return true;
    }
 }
 
@@ -247,17 +247,17 @@ int CompareNumbers(Domain domain, const Number &a, const Number &b, bool *unorde
    *unordered = false;
    switch (domain)
    {
-      case Domain::REAL:
-         if (a.real != a.real || b.real != b.real)
-         {
-            *unordered = true;
-            return 0;
-         }
-         return Compare(a.real, b.real);
-      case Domain::INT64:
-         return Compare(a.int64, b.int64);
-      default:
-         return Compare(a.uint64, b.uint64);
+   case Domain::REAL:
+      if (a.real != a.real || b.real != b.real)
+      {
+         *unordered = true;
+         return 0;
+      }
+      return Compare(a.real, b.real);
+   case Domain::INT64:
+      return Compare(a.int64, b.int64);
+   default:
+      return Compare(a.uint64, b.uint64);
    }
 }
 
@@ -267,29 +267,29 @@ bool Comparison(OVSL_Operation op, Domain domain, const Number &a, const Number 
    int order = CompareNumbers(domain, a, b, &unordered);
    switch (op)
    {
-      case OVSL_Operation::EQ:
-      case OVSL_Operation::CASE:
-         *outcome = !unordered && order == 0;
-         return true;
-      case OVSL_Operation::NE:
-         *outcome = unordered || order != 0;
-         return true;
-      case OVSL_Operation::LT:
-      case OVSL_Operation::CASELT:
-         *outcome = !unordered && order < 0;
-         return true;
-      case OVSL_Operation::LE:
-         *outcome = !unordered && order <= 0;
-         return true;
-      case OVSL_Operation::GT:
-      case OVSL_Operation::CASEGT:
-         *outcome = !unordered && order > 0;
-         return true;
-      case OVSL_Operation::GE:
-         *outcome = !unordered && order >= 0;
-         return true;
-      default:
-         return false;
+   case OVSL_Operation::EQ:
+   case OVSL_Operation::CASE:
+      *outcome = !unordered && order == 0;
+      return true;
+   case OVSL_Operation::NE:
+      *outcome = unordered || order != 0;
+      return true;
+   case OVSL_Operation::LT:
+   case OVSL_Operation::CASELT:
+      *outcome = !unordered && order < 0;
+      return true;
+   case OVSL_Operation::LE:
+      *outcome = !unordered && order <= 0;
+      return true;
+   case OVSL_Operation::GT:
+   case OVSL_Operation::CASEGT:
+      *outcome = !unordered && order > 0;
+      return true;
+   case OVSL_Operation::GE:
+      *outcome = !unordered && order >= 0;
+      return true;
+   default:
+      return false;
    }
 }
 
@@ -297,12 +297,12 @@ OVSL_Value *CreateNumber(OVSL_ValueManager *vm, Domain domain, const Number &n)
 {
    switch (domain)
    {
-      case Domain::REAL:
-         return vm->createValue(n.real);
-      case Domain::INT64:
-         return vm->createValue(n.int64);
-      default:
-         return vm->createValue(n.uint64);
+   case Domain::REAL:
+      return vm->createValue(n.real);
+   case Domain::INT64:
+      return vm->createValue(n.int64);
+   default:
+      return vm->createValue(n.uint64);
    }
 }
 
@@ -310,20 +310,20 @@ int RealArithmetic(OVSL_Operation op, Number *a, const Number &b)
 {
    switch (op)
    {
-      case OVSL_Operation::ADD:
-         a->real += b.real;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::SUB:
-         a->real -= b.real;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::MUL:
-         a->real *= b.real;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::DIV:
-         a->real /= b.real;
-         return OVSL_ERR_SUCCESS;
-      default:
-         return OVSL_ERR_INTERNAL;
+   case OVSL_Operation::ADD:
+      a->real += b.real;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::SUB:
+      a->real -= b.real;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::MUL:
+      a->real *= b.real;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::DIV:
+      a->real /= b.real;
+      return OVSL_ERR_SUCCESS;
+   default:
+      return OVSL_ERR_INTERNAL;
    }
 }
 
@@ -340,44 +340,44 @@ int IntegerArithmetic(OVSL_Operation op, Domain domain, Number *a, const Number 
    bool isSigned = (domain == Domain::INT64);
    switch (op)
    {
-      case OVSL_Operation::ADD:
-         a->uint64 += b.uint64;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::SUB:
-         a->uint64 -= b.uint64;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::MUL:
-         a->uint64 *= b.uint64;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::IDIV:
-      case OVSL_Operation::REM:
-         if (b.uint64 == 0)
-            return OVSL_ERR_DIVIDE_BY_ZERO;
-         if (isSigned)
-            a->int64 = SignedQuotient(a->int64, b.int64, op == OVSL_Operation::REM);
-         else
-            a->uint64 = (op == OVSL_Operation::REM) ? a->uint64 % b.uint64 : a->uint64 / b.uint64;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::BITAND:
-         a->uint64 &= b.uint64;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::BITOR:
-         a->uint64 |= b.uint64;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::BITXOR:
-         a->uint64 ^= b.uint64;
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::LSHIFT:
-         a->uint64 <<= (right->getValueAsInt32() & 63);
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::RSHIFT:
-         if (isSigned)
-            a->int64 >>= (right->getValueAsInt32() & 63);
-         else
-            a->uint64 >>= (right->getValueAsInt32() & 63);
-         return OVSL_ERR_SUCCESS;
-      default:
-         return OVSL_ERR_INTERNAL;
+   case OVSL_Operation::ADD:
+      a->uint64 += b.uint64;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::SUB:
+      a->uint64 -= b.uint64;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::MUL:
+      a->uint64 *= b.uint64;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::IDIV:
+   case OVSL_Operation::REM:
+      if (b.uint64 == 0)
+         return OVSL_ERR_DIVIDE_BY_ZERO;
+      if (isSigned)
+         a->int64 = SignedQuotient(a->int64, b.int64, op == OVSL_Operation::REM);
+      else
+         a->uint64 = (op == OVSL_Operation::REM) ? a->uint64 % b.uint64 : a->uint64 / b.uint64;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::BITAND:
+      a->uint64 &= b.uint64;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::BITOR:
+      a->uint64 |= b.uint64;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::BITXOR:
+      a->uint64 ^= b.uint64;
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::LSHIFT:
+      a->uint64 <<= (right->getValueAsInt32() & 63);
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::RSHIFT:
+      if (isSigned)
+         a->int64 >>= (right->getValueAsInt32() & 63);
+      else
+         a->uint64 >>= (right->getValueAsInt32() & 63);
+      return OVSL_ERR_SUCCESS;
+   default:
+      return OVSL_ERR_INTERNAL;
    }
 }
 
@@ -399,17 +399,17 @@ int NumericOperation(OVSL_ValueManager *vm, OVSL_Operation op, OVSL_Value *left,
    }
    switch (op)
    {
-      case OVSL_Operation::AND:
-         *result = vm->createValue(left->isTrue() && right->isTrue());
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::OR:
-         *result = vm->createValue(left->isTrue() || right->isTrue());
-         return OVSL_ERR_SUCCESS;
-      case OVSL_Operation::HASBITS:
-         *result = vm->createValue((a.uint64 & b.uint64) == b.uint64 && b.uint64 != 0);
-         return OVSL_ERR_SUCCESS;
-      default:
-         break;
+   case OVSL_Operation::AND:
+      *result = vm->createValue(left->isTrue() && right->isTrue());
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::OR:
+      *result = vm->createValue(left->isTrue() || right->isTrue());
+      return OVSL_ERR_SUCCESS;
+   case OVSL_Operation::HASBITS:
+      *result = vm->createValue((a.uint64 & b.uint64) == b.uint64 && b.uint64 != 0);
+      return OVSL_ERR_SUCCESS;
+   default:
+      break;
    }
    int rc = (domain == Domain::REAL) ? RealArithmetic(op, &a, b) : IntegerArithmetic(op, domain, &a, b, right);
    if (rc == OVSL_ERR_SUCCESS)

@@ -8,21 +8,21 @@ void OVSL_Value::increment()
    invalidateText();
    switch (m_type)
    {
-      case OVSL_VALUE_REAL:
-         m_value.real += 1.0;
-         break;
-      case OVSL_VALUE_INT32:
-         m_type = OVSL_VALUE_INT64;
-         m_value.int64 = static_cast<int64_t>(m_value.int32) + 1;
-         break;
-      case OVSL_VALUE_UINT32:
-         m_type = OVSL_VALUE_INT64;
-         m_value.int64 = static_cast<int64_t>(m_value.uint32) + 1;
-         break;
-      case OVSL_VALUE_INT64:
-      case OVSL_VALUE_UINT64:
-         m_value.uint64++;
-         break;
+   case OVSL_VALUE_REAL:
+      m_value.real += 1.0;
+      break;
+   case OVSL_VALUE_INT32:
+      m_type = OVSL_VALUE_INT64;
+      m_value.int64 = static_cast<int64_t>(m_value.int32) + 1;
+      break;
+   case OVSL_VALUE_UINT32:
+      m_type = OVSL_VALUE_INT64;
+      m_value.int64 = static_cast<int64_t>(m_value.uint32) + 1;
+      break;
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT64:
+      m_value.uint64++;
+      break;
    }
 }
 
@@ -31,21 +31,21 @@ void OVSL_Value::decrement()
    invalidateText();
    switch (m_type)
    {
-      case OVSL_VALUE_REAL:
-         m_value.real -= 1.0;
-         break;
-      case OVSL_VALUE_INT32:
-         m_type = OVSL_VALUE_INT64;
-         m_value.int64 = static_cast<int64_t>(m_value.int32) - 1;
-         break;
-      case OVSL_VALUE_UINT32:
-         m_type = OVSL_VALUE_INT64;
-         m_value.int64 = static_cast<int64_t>(m_value.uint32) - 1;
-         break;
-      case OVSL_VALUE_INT64:
-      case OVSL_VALUE_UINT64:
-         m_value.uint64--;
-         break;
+   case OVSL_VALUE_REAL:
+      m_value.real -= 1.0;
+      break;
+   case OVSL_VALUE_INT32:
+      m_type = OVSL_VALUE_INT64;
+      m_value.int64 = static_cast<int64_t>(m_value.int32) - 1;
+      break;
+   case OVSL_VALUE_UINT32:
+      m_type = OVSL_VALUE_INT64;
+      m_value.int64 = static_cast<int64_t>(m_value.uint32) - 1;
+      break;
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT64:
+      m_value.uint64--;
+      break;
    }
 }
 
@@ -54,22 +54,22 @@ void OVSL_Value::negate()
    invalidateText();
    switch (m_type)
    {
-      case OVSL_VALUE_REAL:
-         m_value.real = -m_value.real;
-         break;
-      case OVSL_VALUE_INT32:
-         m_value.int64 = -static_cast<int64_t>(m_value.int32);
-         m_type = OVSL_VALUE_INT64;
-         break;
-      case OVSL_VALUE_UINT32:
-         m_value.int64 = -static_cast<int64_t>(m_value.uint32);
-         m_type = OVSL_VALUE_INT64;
-         break;
-      case OVSL_VALUE_INT64:
-      case OVSL_VALUE_UINT64:
-         m_value.uint64 = 0 - m_value.uint64;
-         m_type = OVSL_VALUE_INT64;
-         break;
+   case OVSL_VALUE_REAL:
+      m_value.real = -m_value.real;
+      break;
+   case OVSL_VALUE_INT32:
+      m_value.int64 = -static_cast<int64_t>(m_value.int32);
+      m_type = OVSL_VALUE_INT64;
+      break;
+   case OVSL_VALUE_UINT32:
+      m_value.int64 = -static_cast<int64_t>(m_value.uint32);
+      m_type = OVSL_VALUE_INT64;
+      break;
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT64:
+      m_value.uint64 = 0 - m_value.uint64;
+      m_type = OVSL_VALUE_INT64;
+      break;
    }
 }
 
@@ -78,18 +78,18 @@ void OVSL_Value::bitNot()
    invalidateText();
    switch (m_type)
    {
-      case OVSL_VALUE_INT32:
-         m_value.int64 = ~static_cast<int64_t>(m_value.int32);
-         m_type = OVSL_VALUE_INT64;
-         break;
-      case OVSL_VALUE_UINT32:
-         m_value.int64 = ~static_cast<int64_t>(m_value.uint32);
-         m_type = OVSL_VALUE_INT64;
-         break;
-      case OVSL_VALUE_INT64:
-      case OVSL_VALUE_UINT64:
-         m_value.uint64 = ~m_value.uint64;
-         break;
+   case OVSL_VALUE_INT32:
+      m_value.int64 = ~static_cast<int64_t>(m_value.int32);
+      m_type = OVSL_VALUE_INT64;
+      break;
+   case OVSL_VALUE_UINT32:
+      m_value.int64 = ~static_cast<int64_t>(m_value.uint32);
+      m_type = OVSL_VALUE_INT64;
+      break;
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT64:
+      m_value.uint64 = ~m_value.uint64;
+      break;
    }
 }
 
@@ -98,7 +98,8 @@ void OVSL_Value::bitNot()
 static void CombineIntegers(int type, void *left, const void *right, uint64_t (*operation)(uint64_t, uint64_t))
 {
    if (type == OVSL_VALUE_INT32 || type == OVSL_VALUE_UINT32)
-      *static_cast<uint32_t *>(left) = static_cast<uint32_t>(operation(*static_cast<uint32_t *>(left), *static_cast<const uint32_t *>(right)));
+      *static_cast<uint32_t *>(left) =
+          static_cast<uint32_t>(operation(*static_cast<uint32_t *>(left), *static_cast<const uint32_t *>(right)));
    else
       *static_cast<uint64_t *>(left) = operation(*static_cast<uint64_t *>(left), *static_cast<const uint64_t *>(right));
 }
@@ -168,18 +169,22 @@ static void DivideIntegers(int type, void *left, const void *right, bool remaind
 {
    switch (type)
    {
-      case OVSL_VALUE_INT32:
-         *static_cast<uint32_t *>(left) = SignedDivide<int32_t, uint32_t>(*static_cast<uint32_t *>(left), *static_cast<const uint32_t *>(right), remainder);
-         break;
-      case OVSL_VALUE_UINT32:
-         *static_cast<uint32_t *>(left) = UnsignedDivide<uint32_t>(*static_cast<uint32_t *>(left), *static_cast<const uint32_t *>(right), remainder);
-         break;
-      case OVSL_VALUE_INT64:
-         *static_cast<uint64_t *>(left) = SignedDivide<int64_t, uint64_t>(*static_cast<uint64_t *>(left), *static_cast<const uint64_t *>(right), remainder);
-         break;
-      case OVSL_VALUE_UINT64:
-         *static_cast<uint64_t *>(left) = UnsignedDivide<uint64_t>(*static_cast<uint64_t *>(left), *static_cast<const uint64_t *>(right), remainder);
-         break;
+   case OVSL_VALUE_INT32:
+      *static_cast<uint32_t *>(left) =
+          SignedDivide<int32_t, uint32_t>(*static_cast<uint32_t *>(left), *static_cast<const uint32_t *>(right), remainder);
+      break;
+   case OVSL_VALUE_UINT32:
+      *static_cast<uint32_t *>(left) =
+          UnsignedDivide<uint32_t>(*static_cast<uint32_t *>(left), *static_cast<const uint32_t *>(right), remainder);
+      break;
+   case OVSL_VALUE_INT64:
+      *static_cast<uint64_t *>(left) =
+          SignedDivide<int64_t, uint64_t>(*static_cast<uint64_t *>(left), *static_cast<const uint64_t *>(right), remainder);
+      break;
+   case OVSL_VALUE_UINT64:
+      *static_cast<uint64_t *>(left) =
+          UnsignedDivide<uint64_t>(*static_cast<uint64_t *>(left), *static_cast<const uint64_t *>(right), remainder);
+      break;
    }
 }
 
@@ -214,17 +219,17 @@ void OVSL_Value::rshift(int shift)
    shift &= 63;
    switch (m_type)
    {
-      case OVSL_VALUE_INT32:
-         m_value.int32 >>= (shift < 32) ? shift : 31;
-         break;
-      case OVSL_VALUE_UINT32:
-         m_value.uint32 = (shift < 32) ? (m_value.uint32 >> shift) : 0;
-         break;
-      case OVSL_VALUE_INT64:
-         m_value.int64 >>= shift;
-         break;
-      case OVSL_VALUE_UINT64:
-         m_value.uint64 >>= shift;
-         break;
+   case OVSL_VALUE_INT32:
+      m_value.int32 >>= (shift < 32) ? shift : 31;
+      break;
+   case OVSL_VALUE_UINT32:
+      m_value.uint32 = (shift < 32) ? (m_value.uint32 >> shift) : 0;
+      break;
+   case OVSL_VALUE_INT64:
+      m_value.int64 >>= shift;
+      break;
+   case OVSL_VALUE_UINT64:
+      m_value.uint64 >>= shift;
+      break;
    }
 }

@@ -10,19 +10,19 @@ bool OVSL_Value::isTrue() const
 {
    switch (m_type)
    {
-      case OVSL_VALUE_NULL:
-         return false;
-      case OVSL_VALUE_BOOLEAN:
-      case OVSL_VALUE_INT32:
-      case OVSL_VALUE_UINT32:
-         return m_value.int32 != 0;
-      case OVSL_VALUE_INT64:
-      case OVSL_VALUE_UINT64:
-         return m_value.int64 != 0;
-      case OVSL_VALUE_REAL:
-         return m_value.real != 0.0; // NaN counts as true
-      default:
-         return true;
+   case OVSL_VALUE_NULL:
+      return false;
+   case OVSL_VALUE_BOOLEAN:
+   case OVSL_VALUE_INT32:
+   case OVSL_VALUE_UINT32:
+      return m_value.int32 != 0;
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT64:
+      return m_value.int64 != 0;
+   case OVSL_VALUE_REAL:
+      return m_value.real != 0.0; // NaN counts as true
+   default:
+      return true;
    }
 }
 
@@ -35,19 +35,19 @@ double OVSL_Value::getValueAsReal() const
 {
    switch (m_type)
    {
-      case OVSL_VALUE_BOOLEAN:
-      case OVSL_VALUE_INT32:
-         return m_value.int32;
-      case OVSL_VALUE_UINT32:
-         return m_value.uint32;
-      case OVSL_VALUE_INT64:
-         return static_cast<double>(m_value.int64);
-      case OVSL_VALUE_UINT64:
-         return static_cast<double>(m_value.uint64);
-      case OVSL_VALUE_REAL:
-         return m_value.real;
-      default:
-         return 0.0;
+   case OVSL_VALUE_BOOLEAN:
+   case OVSL_VALUE_INT32:
+      return m_value.int32;
+   case OVSL_VALUE_UINT32:
+      return m_value.uint32;
+   case OVSL_VALUE_INT64:
+      return static_cast<double>(m_value.int64);
+   case OVSL_VALUE_UINT64:
+      return static_cast<double>(m_value.uint64);
+   case OVSL_VALUE_REAL:
+      return m_value.real;
+   default:
+      return 0.0;
    }
 }
 
@@ -55,18 +55,18 @@ int64_t OVSL_Value::getValueAsInt64() const
 {
    switch (m_type)
    {
-      case OVSL_VALUE_BOOLEAN:
-      case OVSL_VALUE_INT32:
-         return m_value.int32;
-      case OVSL_VALUE_UINT32:
-         return m_value.uint32;
-      case OVSL_VALUE_INT64:
-      case OVSL_VALUE_UINT64:
-         return m_value.int64;
-      case OVSL_VALUE_REAL:
-         return RealToInt64(m_value.real);
-      default:
-         return 0;
+   case OVSL_VALUE_BOOLEAN:
+   case OVSL_VALUE_INT32:
+      return m_value.int32;
+   case OVSL_VALUE_UINT32:
+      return m_value.uint32;
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT64:
+      return m_value.int64;
+   case OVSL_VALUE_REAL:
+      return RealToInt64(m_value.real);
+   default:
+      return 0;
    }
 }
 
@@ -105,14 +105,14 @@ static uint64_t IntegerConversion(const OVSL_Value *value, int type)
 {
    switch (type)
    {
-      case OVSL_VALUE_INT32:
-         return static_cast<uint32_t>(value->getValueAsInt32());
-      case OVSL_VALUE_UINT32:
-         return value->getValueAsUInt32();
-      case OVSL_VALUE_INT64:
-         return static_cast<uint64_t>(value->getValueAsInt64());
-      default:
-         return value->getValueAsUInt64();
+   case OVSL_VALUE_INT32:
+      return static_cast<uint32_t>(value->getValueAsInt32());
+   case OVSL_VALUE_UINT32:
+      return value->getValueAsUInt32();
+   case OVSL_VALUE_INT64:
+      return static_cast<uint64_t>(value->getValueAsInt64());
+   default:
+      return value->getValueAsUInt64();
    }
 }
 
@@ -122,51 +122,51 @@ bool OVSL_Value::convert(int type)
       return true;
    switch (type)
    {
-      case OVSL_VALUE_STRING:
-         if (m_type >= OVSL_VALUE_BOOLEAN)
-            return true; // their text is always at hand
-         getValueAsCString();
-         releaseContent();
-         m_type = OVSL_VALUE_STRING;
-         return true;
-      case OVSL_VALUE_BOOLEAN:
-      {
-         bool value = (m_type <= OVSL_VALUE_STRING) ? (m_type != OVSL_VALUE_NULL) : isTrue();
-         set(value);
-         return true;
-      }
-      case OVSL_VALUE_REAL:
-      {
-         if (!FitsReal(this))
-            return false;
-         double value = getValueAsReal();
-         releaseContent();
-         invalidateText();
-         m_type = OVSL_VALUE_REAL;
-         m_value.real = value;
-         return true;
-      }
-      case OVSL_VALUE_INT32:
-      case OVSL_VALUE_INT64:
-      case OVSL_VALUE_UINT32:
-      case OVSL_VALUE_UINT64:
-      {
-         bool numeric = (m_type >= OVSL_VALUE_BOOLEAN);
-         uint64_t value = 0;
-         if (numeric)
-            value = IntegerConversion(this, type);
-         releaseContent();
-         invalidateText();
-         m_type = static_cast<uint8_t>(type);
-         m_value.uint64 = 0;
-         if (type == OVSL_VALUE_INT32 || type == OVSL_VALUE_UINT32)
-            m_value.uint32 = static_cast<uint32_t>(value);
-         else
-            m_value.uint64 = value;
-         return true;
-      }
-      default:
+   case OVSL_VALUE_STRING:
+      if (m_type >= OVSL_VALUE_BOOLEAN)
+         return true; // their text is always at hand
+      getValueAsCString();
+      releaseContent();
+      m_type = OVSL_VALUE_STRING;
+      return true;
+   case OVSL_VALUE_BOOLEAN:
+   {
+      bool value = (m_type <= OVSL_VALUE_STRING) ? (m_type != OVSL_VALUE_NULL) : isTrue();
+      set(value);
+      return true;
+   }
+   case OVSL_VALUE_REAL:
+   {
+      if (!FitsReal(this))
          return false;
+      double value = getValueAsReal();
+      releaseContent();
+      invalidateText();
+      m_type = OVSL_VALUE_REAL;
+      m_value.real = value;
+      return true;
+   }
+   case OVSL_VALUE_INT32:
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT32:
+   case OVSL_VALUE_UINT64:
+   {
+      bool numeric = (m_type >= OVSL_VALUE_BOOLEAN);
+      uint64_t value = 0;
+      if (numeric)
+         value = IntegerConversion(this, type);
+      releaseContent();
+      invalidateText();
+      m_type = static_cast<uint8_t>(type);
+      m_value.uint64 = 0;
+      if (type == OVSL_VALUE_INT32 || type == OVSL_VALUE_UINT32)
+         m_value.uint32 = static_cast<uint32_t>(value);
+      else
+         m_value.uint64 = value;
+      return true;
+   }
+   default:
+      return false;
    }
 }
 
@@ -199,29 +199,29 @@ bool OVSL_Value::equals(const OVSL_Value *other) const
       return false;
    switch (m_type)
    {
-      case OVSL_VALUE_NULL:
-         return true;
-      case OVSL_VALUE_OBJECT:
-         return ObjectsEqual(m_value.object, other->m_value.object);
-      case OVSL_VALUE_ARRAY:
-         return ArraysEqual(m_value.arrayHandle->object, other->m_value.arrayHandle->object);
-      case OVSL_VALUE_HASHMAP:
-         return m_value.hashMapHandle->object == other->m_value.hashMapHandle->object ||
-                (m_value.hashMapHandle->object->isEmpty() && other->m_value.hashMapHandle->object->isEmpty());
-      case OVSL_VALUE_ITERATOR:
-         return false;
-      case OVSL_VALUE_GUID:
-         return !memcmp(m_value.guid, other->m_value.guid, sizeof(m_value.guid));
-      case OVSL_VALUE_STRING:
-         return m_length == other->m_length && !wmemcmp(textBuffer(), other->textBuffer(), m_length);
-      case OVSL_VALUE_BOOLEAN:
-         return (m_value.int32 != 0) == (other->m_value.int32 != 0);
-      case OVSL_VALUE_REAL:
-         return m_value.real == other->m_value.real;
-      case OVSL_VALUE_INT32:
-      case OVSL_VALUE_UINT32:
-         return m_value.int32 == other->m_value.int32;
-      default:
-         return m_value.int64 == other->m_value.int64;
+   case OVSL_VALUE_NULL:
+      return true;
+   case OVSL_VALUE_OBJECT:
+      return ObjectsEqual(m_value.object, other->m_value.object);
+   case OVSL_VALUE_ARRAY:
+      return ArraysEqual(m_value.arrayHandle->object, other->m_value.arrayHandle->object);
+   case OVSL_VALUE_HASHMAP:
+      return m_value.hashMapHandle->object == other->m_value.hashMapHandle->object ||
+             (m_value.hashMapHandle->object->isEmpty() && other->m_value.hashMapHandle->object->isEmpty());
+   case OVSL_VALUE_ITERATOR:
+      return false;
+   case OVSL_VALUE_GUID:
+      return !memcmp(m_value.guid, other->m_value.guid, sizeof(m_value.guid));
+   case OVSL_VALUE_STRING:
+      return m_length == other->m_length && !wmemcmp(textBuffer(), other->textBuffer(), m_length);
+   case OVSL_VALUE_BOOLEAN:
+      return (m_value.int32 != 0) == (other->m_value.int32 != 0);
+   case OVSL_VALUE_REAL:
+      return m_value.real == other->m_value.real;
+   case OVSL_VALUE_INT32:
+   case OVSL_VALUE_UINT32:
+      return m_value.int32 == other->m_value.int32;
+   default:
+      return m_value.int64 == other->m_value.int64;
    }
 }

@@ -2,7 +2,7 @@
 #include "ovsl-value-manager.h"
 
 OVSL_ValueManager::OVSL_ValueManager(size_t valueBlockSize, size_t identifierBlockSize)
-   : m_values(valueBlockSize), m_identifiers(identifierBlockSize), m_liveValues(0)
+    : m_values(valueBlockSize), m_identifiers(identifierBlockSize), m_liveValues(0)
 {
 }
 

@@ -59,17 +59,17 @@ void OVSL_Value::buildContainerText(StringBuffer *text) const
 {
    switch (m_type)
    {
-      case OVSL_VALUE_OBJECT:
-         m_value.object->getClass()->toString(text, m_value.object);
-         break;
-      case OVSL_VALUE_ARRAY:
-         m_value.arrayHandle->object->toString(text, L", ", true);
-         break;
-      case OVSL_VALUE_HASHMAP:
-         m_value.hashMapHandle->object->toString(text, L", ", true);
-         break;
-      default:
-         break;
+   case OVSL_VALUE_OBJECT:
+      m_value.object->getClass()->toString(text, m_value.object);
+      break;
+   case OVSL_VALUE_ARRAY:
+      m_value.arrayHandle->object->toString(text, L", ", true);
+      break;
+   case OVSL_VALUE_HASHMAP:
+      m_value.hashMapHandle->object->toString(text, L", ", true);
+      break;
+   default:
+      break;
    }
 }
 
@@ -78,42 +78,42 @@ void OVSL_Value::updateString()
    wchar_t buffer[OVSL_REAL_TEXT_SIZE];
    switch (m_type)
    {
-      case OVSL_VALUE_OBJECT:
-      case OVSL_VALUE_ARRAY:
-      case OVSL_VALUE_HASHMAP:
-      {
-         StringBuffer text;
-         buildContainerText(&text);
-         setText(text.cstr(), text.length());
-         return;
-      }
-      case OVSL_VALUE_ITERATOR:
-         swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"[I@%p]", static_cast<void *>(m_value.iterator));
-         break;
-      case OVSL_VALUE_GUID:
-         _uuid_to_string(m_value.guid, buffer);
-         break;
-      case OVSL_VALUE_BOOLEAN:
-         wcscpy(buffer, m_value.int32 ? L"true" : L"false");
-         break;
-      case OVSL_VALUE_REAL:
-         FormatReal(m_value.real, buffer);
-         break;
-      case OVSL_VALUE_INT32:
-         swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%d", m_value.int32);
-         break;
-      case OVSL_VALUE_INT64:
-         swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%lld", static_cast<long long>(m_value.int64));
-         break;
-      case OVSL_VALUE_UINT32:
-         swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%u", m_value.uint32);
-         break;
-      case OVSL_VALUE_UINT64:
-         swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%llu", static_cast<unsigned long long>(m_value.uint64));
-         break;
-      default:
-         buffer[0] = 0;
-         break;
+   case OVSL_VALUE_OBJECT:
+   case OVSL_VALUE_ARRAY:
+   case OVSL_VALUE_HASHMAP:
+   {
+      StringBuffer text;
+      buildContainerText(&text);
+      setText(text.cstr(), text.length());
+      return;
+   }
+   case OVSL_VALUE_ITERATOR:
+      swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"[I@%p]", static_cast<void *>(m_value.iterator));
+      break;
+   case OVSL_VALUE_GUID:
+      _uuid_to_string(m_value.guid, buffer);
+      break;
+   case OVSL_VALUE_BOOLEAN:
+      wcscpy(buffer, m_value.int32 ? L"true" : L"false");
+      break;
+   case OVSL_VALUE_REAL:
+      FormatReal(m_value.real, buffer);
+      break;
+   case OVSL_VALUE_INT32:
+      swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%d", m_value.int32);
+      break;
+   case OVSL_VALUE_INT64:
+      swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%lld", static_cast<long long>(m_value.int64));
+      break;
+   case OVSL_VALUE_UINT32:
+      swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%u", m_value.uint32);
+      break;
+   case OVSL_VALUE_UINT64:
+      swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%llu", static_cast<unsigned long long>(m_value.uint64));
+      break;
+   default:
+      buffer[0] = 0;
+      break;
    }
    setText(buffer, wcslen(buffer));
 }

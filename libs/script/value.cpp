@@ -7,8 +7,8 @@
 #include "ovsl-value.h"
 #include <ovunicode.h>
 
-static const char *s_typeNames[OVSL_VALUE_TYPE_COUNT] = {
-   "null", "object", "array", "iterator", "hashmap", "guid", "string", "boolean", "real", "int32", "int64", "uint32", "uint64"};
+static const char *s_typeNames[OVSL_VALUE_TYPE_COUNT] = {"null",    "object", "array", "iterator", "hashmap", "guid",  "string",
+                                                         "boolean", "real",   "int32", "int64",    "uint32",  "uint64"};
 
 const char *OVSLValueTypeName(int type)
 {
@@ -156,24 +156,24 @@ OVSL_Value::OVSL_Value(const OVSL_Value *src)
    m_type = src->m_type;
    switch (m_type)
    {
-      case OVSL_VALUE_OBJECT:
-         m_value.object = src->m_value.object->copy();
-         break;
-      case OVSL_VALUE_ARRAY:
-         m_value.arrayHandle = src->m_value.arrayHandle;
-         m_value.arrayHandle->count++;
-         break;
-      case OVSL_VALUE_HASHMAP:
-         m_value.hashMapHandle = src->m_value.hashMapHandle;
-         m_value.hashMapHandle->count++;
-         break;
-      case OVSL_VALUE_ITERATOR:
-         m_value.iterator = src->m_value.iterator;
-         m_value.iterator->incRefCount();
-         break;
-      default:
-         m_value = src->m_value;
-         break;
+   case OVSL_VALUE_OBJECT:
+      m_value.object = src->m_value.object->copy();
+      break;
+   case OVSL_VALUE_ARRAY:
+      m_value.arrayHandle = src->m_value.arrayHandle;
+      m_value.arrayHandle->count++;
+      break;
+   case OVSL_VALUE_HASHMAP:
+      m_value.hashMapHandle = src->m_value.hashMapHandle;
+      m_value.hashMapHandle->count++;
+      break;
+   case OVSL_VALUE_ITERATOR:
+      m_value.iterator = src->m_value.iterator;
+      m_value.iterator->incRefCount();
+      break;
+   default:
+      m_value = src->m_value;
+      break;
    }
    if (src->m_stringValid)
       setText(src->textBuffer(), src->m_length);
@@ -201,21 +201,21 @@ void OVSL_Value::releaseContent()
 {
    switch (m_type)
    {
-      case OVSL_VALUE_OBJECT:
-         OVSL_Object::destroy(m_value.object);
-         break;
-      case OVSL_VALUE_ARRAY:
-         ReleaseContainerHandle(m_value.arrayHandle);
-         break;
-      case OVSL_VALUE_HASHMAP:
-         ReleaseContainerHandle(m_value.hashMapHandle);
-         break;
-      case OVSL_VALUE_ITERATOR:
-         if (m_value.iterator->decRefCount() == 0)
-            delete m_value.iterator;
-         break;
-      default:
-         break;
+   case OVSL_VALUE_OBJECT:
+      OVSL_Object::destroy(m_value.object);
+      break;
+   case OVSL_VALUE_ARRAY:
+      ReleaseContainerHandle(m_value.arrayHandle);
+      break;
+   case OVSL_VALUE_HASHMAP:
+      ReleaseContainerHandle(m_value.hashMapHandle);
+      break;
+   case OVSL_VALUE_ITERATOR:
+      if (m_value.iterator->decRefCount() == 0)
+         delete m_value.iterator;
+      break;
+   default:
+      break;
    }
    m_value.uint64 = 0;
 }

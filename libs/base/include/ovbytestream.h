@@ -16,14 +16,14 @@
 
 class ConstByteStream
 {
-protected:
+ protected:
    const uint8_t *m_data;
    size_t m_size;
    size_t m_pos;
 
    ConstByteStream() : m_data(nullptr), m_size(0), m_pos(0) {}
 
-public:
+ public:
    // The bytes stay the caller's and must outlive the stream.
    ConstByteStream(const uint8_t *data, size_t size) : m_data(data), m_size(size), m_pos(0) {}
    virtual ~ConstByteStream() = default;
@@ -62,7 +62,7 @@ class ByteStream : public ConstByteStream
 
    void reserveFor(size_t size);
 
-public:
+ public:
    explicit ByteStream(size_t initialCapacity = 1024);
    ByteStream(const ByteStream &) = delete;
    ByteStream &operator=(const ByteStream &) = delete;

@@ -29,7 +29,7 @@ class OVSL_Array
    int findPosition(int index) const;
    void sort();
 
-public:
+ public:
    explicit OVSL_Array(OVSL_ValueManager *vm);
    // Same indexes, a copy of every element (nested containers are shared).
    OVSL_Array(const OVSL_Array &src);

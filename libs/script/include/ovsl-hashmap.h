@@ -16,7 +16,7 @@ class OVSL_HashMap
    int32_t m_handleCount;
    OVSL_ValueMap *m_values;
 
-public:
+ public:
    explicit OVSL_HashMap(OVSL_ValueManager *vm);
    // Same keys, a copy of every value (nested containers are shared).
    OVSL_HashMap(const OVSL_HashMap &src);
@@ -38,6 +38,10 @@ public:
    // value gets a handle of its own if it is a shared container.
    void set(const wchar_t *key, OVSL_Value *value);
    void remove(const wchar_t *key);
+
+   // Calls back for every entry in the map's own order until the callback
+   // says STOP; the map keeps its values.
+   void forEach(EnumerationCallbackResult (*callback)(const wchar_t *key, OVSL_Value *value, void *context), void *context) const;
 
    // Entries written as key=value, nested containers the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;

@@ -11,7 +11,7 @@ class OVSL_Iterator
 {
    int32_t m_refCount;
 
-public:
+ public:
    OVSL_Iterator() : m_refCount(0) {}
    OVSL_Iterator(const OVSL_Iterator &) = delete;
    OVSL_Iterator &operator=(const OVSL_Iterator &) = delete;

@@ -21,7 +21,7 @@ class OVSL_Class
    wchar_t m_name[OVSL_MAX_CLASS_NAME];
    StringList m_classNames;
 
-public:
+ public:
    OVSL_Class();
    OVSL_Class(const OVSL_Class &) = delete;
    OVSL_Class &operator=(const OVSL_Class &) = delete;
@@ -57,7 +57,7 @@ class OVSL_Object
 
    OVSL_Object(const OVSL_Object *src);
 
-public:
+ public:
    // keep: the data stays its owner's; the class is not told when the last
    // object goes.
    OVSL_Object(OVSL_VM *vm, OVSL_Class *objectClass, void *data, bool keep = false);

@@ -35,8 +35,11 @@ template <typename T> class OVSL_Pool
 
    static size_t blockBytes(size_t cells) { return offsetof(Block, cells) + cells * sizeof(Cell); }
 
-public:
-   explicit OVSL_Pool(size_t blockSize) : m_blocks(nullptr), m_freeList(nullptr), m_blockSize((blockSize > 0) ? blockSize : 1), m_usedInBlock(0), m_blockCount(0) {}
+ public:
+   explicit OVSL_Pool(size_t blockSize)
+       : m_blocks(nullptr), m_freeList(nullptr), m_blockSize((blockSize > 0) ? blockSize : 1), m_usedInBlock(0), m_blockCount(0)
+   {
+   }
    OVSL_Pool(const OVSL_Pool &) = delete;
    OVSL_Pool &operator=(const OVSL_Pool &) = delete;
    ~OVSL_Pool()

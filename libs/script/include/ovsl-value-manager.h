@@ -18,7 +18,7 @@ class OVSL_ValueManager
    OVSL_Pool<OVSL_Identifier> m_identifiers;
    int64_t m_liveValues;
 
-public:
+ public:
    // Cells per pool block.
    explicit OVSL_ValueManager(size_t valueBlockSize = 256, size_t identifierBlockSize = 64);
    OVSL_ValueManager(const OVSL_ValueManager &) = delete;
@@ -54,6 +54,9 @@ public:
 
    int64_t getLiveValueCount() const { return m_liveValues; }
 
-   template <typename... Args> OVSL_Identifier *createIdentifier(Args &&...args) { return m_identifiers.create(std::forward<Args>(args)...); }
+   template <typename... Args> OVSL_Identifier *createIdentifier(Args &&...args)
+   {
+      return m_identifiers.create(std::forward<Args>(args)...);
+   }
    void destroyIdentifier(OVSL_Identifier *identifier) { m_identifiers.destroy(identifier); }
 };

@@ -117,7 +117,7 @@ class OVSL_Value
    void updateNumber();
    void buildContainerText(StringBuffer *text) const;
 
-public:
+ public:
    OVSL_Value();
    explicit OVSL_Value(bool value);
    explicit OVSL_Value(int32_t value);

@@ -23,8 +23,9 @@ TEST_P(StoredForm, ReadsBackAsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StoredForm,
-   ::testing::Values("null", "true", "false", "i32 -5", "u32 4294967295", "i64 -9223372036854775808", "u64 18446744073709551615",
-      "real 1.5", "real -0.25", "guid", "str abc", "str ", "str gr\xC3\xBC\xC3\x9F", "array", "array 1,2,3", "hashmap"));
+                         ::testing::Values("null", "true", "false", "i32 -5", "u32 4294967295", "i64 -9223372036854775808",
+                                           "u64 18446744073709551615", "real 1.5", "real -0.25", "guid", "str abc", "str ",
+                                           "str gr\xC3\xBC\xC3\x9F", "array", "array 1,2,3", "hashmap"));
 
 TEST_F(ValueTest, StoredLayoutIsBigEndian)
 {
@@ -68,15 +69,15 @@ TEST_F(ValueTest, EndOfStreamGivesNullAndConsumesNothing)
 TEST_F(ValueTest, BrokenStoredValuesAreRefused)
 {
    std::vector<std::vector<uint8_t>> broken = {
-      {13},                          // unknown type
-      {200},                         // unknown type
-      {9, 0, 0},                     // int32 cut short
-      {8, 0, 0, 0, 0, 0, 0, 0},      // real cut short
-      {5, 1, 2, 3},                  // GUID cut short
-      {6, 0, 5, 'a'},                // text shorter than its length
-      {2, 0, 2, 9, 0, 0, 0, 1},      // array missing its second element
-      {2, 0, 1, 13},                 // array holding a broken element
-      {4, 0},                        // hash-map count cut short
+       {13},                     // unknown type
+       {200},                    // unknown type
+       {9, 0, 0},                // int32 cut short
+       {8, 0, 0, 0, 0, 0, 0, 0}, // real cut short
+       {5, 1, 2, 3},             // GUID cut short
+       {6, 0, 5, 'a'},           // text shorter than its length
+       {2, 0, 2, 9, 0, 0, 0, 1}, // array missing its second element
+       {2, 0, 1, 13},            // array holding a broken element
+       {4, 0},                   // hash-map count cut short
    };
    for (const auto &bytes : broken)
    {
@@ -87,7 +88,8 @@ TEST_F(ValueTest, BrokenStoredValuesAreRefused)
 
 TEST_F(ValueTest, DeeplyNestedArraysAreRefused)
 {
-   auto nested = [](int depth) {
+   auto nested = [](int depth)
+   {
       std::vector<uint8_t> bytes;
       for (int i = 0; i < depth; i++)
          bytes.insert(bytes.end(), {2, 0, 1});

@@ -57,6 +57,44 @@ TEST_F(ValueTest, HashMapsCloneOnWrite)
    release(b);
 }
 
+TEST_F(ValueTest, HashMapEnumerationStopsWhenAsked)
+{
+   OVSL_Value *value = make("hashmap");
+   OVSL_HashMap *map = value->getValueAsHashMap();
+   map->set(L"a", make("i32 1"));
+   map->set(L"b", make("i32 2"));
+   map->set(L"a", make("i32 3"));
+   EXPECT_EQ(map->size(), 2);
+   int seen = 0, sum = 0;
+   struct Totals
+   {
+      int *seen, *sum;
+   } totals{&seen, &sum};
+   map->forEach(
+       [](const wchar_t *key, OVSL_Value *element, void *context)
+       {
+          auto t = static_cast<Totals *>(context);
+          (*t->seen)++;
+          *t->sum += element->getValueAsInt32();
+          return EnumerationCallbackResult::CONTINUE;
+       },
+       &totals);
+   EXPECT_EQ(seen, 2);
+   EXPECT_EQ(sum, 5);
+   seen = 0;
+   map->forEach(
+       [](const wchar_t *, OVSL_Value *, void *context)
+       {
+          (*static_cast<Totals *>(context)->seen)++;
+          return EnumerationCallbackResult::STOP;
+       },
+       &totals);
+   EXPECT_EQ(seen, 1);
+   map->remove(L"a");
+   EXPECT_FALSE(map->contains(L"a"));
+   release(value);
+}
+
 TEST_F(ValueTest, SparseArrayKeepsIndexesSorted)
 {
    OVSL_Value *value = make("array");
@@ -97,12 +135,14 @@ TEST_P(ArraySearch, MatchesByTheKeysKind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ArraySearch,
-   ::testing::Values(FindCase{"i32 -1", "u32 4294967295", false}, FindCase{"i64 -1", "u64 18446744073709551615", true},
-      FindCase{"i32 5", "i64 5", true}, FindCase{"real 5", "i32 5", true}, FindCase{"str abc", "str abc", true},
-      FindCase{"true", "str true", true}, FindCase{"i32 1", "true", false}, FindCase{"str 5", "real 5", true},
-      FindCase{"str abc", "i32 5", false}, FindCase{"null", "null", true}, FindCase{"i32 0", "null", false},
-      FindCase{"array", "array", false}, FindCase{"guid", "guid", false}, FindCase{"real nan", "real nan", false},
-      FindCase{"str 1.50", "real 1.5", true}));
+                         ::testing::Values(FindCase{"i32 -1", "u32 4294967295", false},
+                                           FindCase{"i64 -1", "u64 18446744073709551615", true}, FindCase{"i32 5", "i64 5", true},
+                                           FindCase{"real 5", "i32 5", true}, FindCase{"str abc", "str abc", true},
+                                           FindCase{"true", "str true", true}, FindCase{"i32 1", "true", false},
+                                           FindCase{"str 5", "real 5", true}, FindCase{"str abc", "i32 5", false},
+                                           FindCase{"null", "null", true}, FindCase{"i32 0", "null", false},
+                                           FindCase{"array", "array", false}, FindCase{"guid", "guid", false},
+                                           FindCase{"real nan", "real nan", false}, FindCase{"str 1.50", "real 1.5", true}));
 
 TEST_F(ValueTest, ObjectCopiesShareDataUntilTheLastGoes)
 {

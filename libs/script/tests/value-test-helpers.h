@@ -13,7 +13,7 @@
 
 class TestClass : public OVSL_Class
 {
-public:
+ public:
    TestClass() { setName(L"TestClass"); }
 };
 
@@ -78,7 +78,7 @@ inline std::string Describe(OVSL_Value *value)
 // A manager that fails the test when values were not given back.
 class ValueTest : public ::testing::Test
 {
-protected:
+ protected:
    OVSL_ValueManager m_vm;
 
    void TearDown() override { EXPECT_EQ(m_vm.getLiveValueCount(), 0) << "values leaked"; }

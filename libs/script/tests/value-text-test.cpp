@@ -20,11 +20,15 @@ TEST_P(StringForm, MatchesTheTypesRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, StringForm,
-   ::testing::Values(FormCase{"null", ""}, FormCase{"true", "true"}, FormCase{"false", "false"}, FormCase{"real 1.5", "1\\.5"},
-      FormCase{"i32 -5", "-5"}, FormCase{"u32 4294967295", "4294967295"}, FormCase{"i64 -9223372036854775808", "-9223372036854775808"},
-      FormCase{"u64 18446744073709551615", "18446744073709551615"}, FormCase{"guid", "0123abcd-4567-89ab-cdef-0123456789ab"},
-      FormCase{"array", "\\[\\]"}, FormCase{"array 1,2,3", "\\[1, 2, 3\\]"}, FormCase{"hashmap", "\\{\\}"},
-      FormCase{"iterator", "\\[I@0x[0-9a-f]+\\]"}, FormCase{"object", "TestClass@0x[0-9a-f]+"}, FormCase{"str 0x1F", "0x1F"}));
+                         ::testing::Values(FormCase{"null", ""}, FormCase{"true", "true"}, FormCase{"false", "false"},
+                                           FormCase{"real 1.5", "1\\.5"}, FormCase{"i32 -5", "-5"},
+                                           FormCase{"u32 4294967295", "4294967295"},
+                                           FormCase{"i64 -9223372036854775808", "-9223372036854775808"},
+                                           FormCase{"u64 18446744073709551615", "18446744073709551615"},
+                                           FormCase{"guid", "0123abcd-4567-89ab-cdef-0123456789ab"}, FormCase{"array", "\\[\\]"},
+                                           FormCase{"array 1,2,3", "\\[1, 2, 3\\]"}, FormCase{"hashmap", "\\{\\}"},
+                                           FormCase{"iterator", "\\[I@0x[0-9a-f]+\\]"}, FormCase{"object", "TestClass@0x[0-9a-f]+"},
+                                           FormCase{"str 0x1F", "0x1F"}));
 
 TEST_F(ValueTest, NestedContainersPrintInsideTheirBrackets)
 {
