@@ -776,6 +776,7 @@ Case:
    CaseStart Constant ':'
       {
          compiler->emitCaseTest(OPCODE_CASE, OPCODE_CASE_CONSTREF, $2, nullptr);
+         $2 = nullptr; // now the instruction's: an abort inside the case must not release it
          builder->addUnresolvedJump(LINE, OPCODE_JZ);
          EMIT(OPCODE_NOP);
          EMIT(OPCODE_NOP);

@@ -40,6 +40,8 @@ OVSL_Lexer::~OVSL_Lexer()
 {
    if (m_scanner != nullptr)
       ovsl_yylex_destroy(m_scanner);
+   for (void *block : m_scannerBlocks)
+      free(block);
    free(m_textBlock);
    free(m_source);
 }
@@ -73,6 +75,55 @@ int OVSL_Lexer::scanWithRecovery(OVSL_YYSTYPE *value)
       return OVSL_YYerror;
    }
    return ovsl_yylex(value, m_scanner);
+}
+
+void *OVSL_Lexer::allocateScannerBlock(size_t size)
+{
+   void *block = ScannerAllocate(size);
+   if (block == nullptr)
+      return nullptr;
+   try
+   {
+      m_scannerBlocks.push_back(block);
+   }
+   catch (const std::bad_alloc &)
+   {
+      free(block);
+      return nullptr;
+   }
+   return block;
+}
+
+void *OVSL_Lexer::reallocateScannerBlock(void *block, size_t size)
+{
+   if (block == nullptr)
+      return allocateScannerBlock(size);
+   void *grown = ScannerReallocate(block, size);
+   if (grown != nullptr)
+   {
+      for (void *&known : m_scannerBlocks)
+      {
+         if (known == block)
+            known = grown;
+      }
+   }
+   return grown;
+}
+
+void OVSL_Lexer::freeScannerBlock(void *block)
+{
+   if (block == nullptr)
+      return;
+   for (size_t i = 0; i < m_scannerBlocks.size(); i++)
+   {
+      if (m_scannerBlocks[i] == block)
+      {
+         m_scannerBlocks[i] = m_scannerBlocks.back();
+         m_scannerBlocks.pop_back();
+         break;
+      }
+   }
+   free(block);
 }
 
 void OVSL_Lexer::fatalScannerError(const char *message)

@@ -82,10 +82,20 @@ public:
    bool appendToTextBlock(const char *bytes, size_t length);
    char *takeTextBlock();
 
-   int m_commentDepth = 0;
+   // Block comments nest; closeComment() is true when the outermost one ends.
+   void openComment() { m_commentDepth = 1; }
+   void nestComment() { m_commentDepth++; }
+   bool closeComment() { return --m_commentDepth == 0; }
 
    // Allocation failures inside the generated scanner come back here.
    [[noreturn]] void fatalScannerError(const char *message);
+
+   // Heap blocks of the generated scanner. They are tracked because a
+   // failure half-way through building a buffer leaves a block the scanner
+   // no longer knows; the lexer frees whatever is left when it goes.
+   void *allocateScannerBlock(size_t size);
+   void *reallocateScannerBlock(void *block, size_t size);
+   void freeScannerBlock(void *block);
 
 private:
    int scanWithRecovery(OVSL_YYSTYPE *value);
@@ -113,7 +123,9 @@ private:
    std::vector<OVSL_BracketContext> m_brackets;
    int m_lastToken = 0;
    bool m_labelColon = false;
+   int m_commentDepth = 0;
 
+   std::vector<void *> m_scannerBlocks;
    void *m_scanner = nullptr;
    bool m_scannerBroken = false;
    jmp_buf m_fatalErrorTarget;

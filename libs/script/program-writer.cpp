@@ -96,12 +96,12 @@ void WriteInstruction(ByteStream &out, const OVSL_Instruction &instruction, Cons
    }
 }
 
-uint32_t CountIdentifierOperands(const StructArray<OVSL_Instruction> &code)
+uint32_t CountOperands(const StructArray<OVSL_Instruction> &code, OVSL_OperandKind kind)
 {
    uint32_t count = 0;
    for (const OVSL_Instruction &instruction : code)
    {
-      if (OVSLGetOperandKind(instruction.m_opCode) == OPERAND_IDENTIFIER)
+      if (OVSLGetOperandKind(instruction.m_opCode) == kind)
          count++;
    }
    return count;
@@ -116,8 +116,10 @@ uint32_t Position(const ByteStream &out)
 void OVSL_Program::serialize(ByteStream &out) const
 {
    SectionOffsets offsets;
-   uint32_t valueCount = static_cast<uint32_t>(getLiveValueCount());
-   uint32_t identifierCount = CountIdentifierOperands(m_instructions);
+   // Pool hints follow from the content, so a program written twice gives
+   // the same bytes.
+   uint32_t valueCount = CountOperands(m_instructions, OPERAND_CONSTANT) + static_cast<uint32_t>(m_constants.size());
+   uint32_t identifierCount = CountOperands(m_instructions, OPERAND_IDENTIFIER);
    WriteHeader(out, offsets, valueCount, identifierCount);
 
    // The constants section follows the code but its entries are numbered
