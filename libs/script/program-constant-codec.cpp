@@ -51,6 +51,31 @@ void WriteArray(ByteStream &out, OVSL_Value *value)
       OVSLWriteConstant(out, array->getByPosition(static_cast<int>(i)));
 }
 
+struct EntryWriter
+{
+   ByteStream *out;
+   size_t left;
+};
+
+void WriteHashMap(ByteStream &out, OVSL_Value *value)
+{
+   const OVSL_HashMap *map = value->getValueAsHashMap();
+   EntryWriter writer = {&out, std::min(static_cast<size_t>(map->size()), MAX_CONTAINER_ELEMENTS)};
+   out.writeByte(OVSL_VALUE_HASHMAP);
+   out.writeB(static_cast<uint16_t>(writer.left));
+   map->forEach(
+      [](const wchar_t *key, OVSL_Value *element, void *context) {
+         auto writer = static_cast<EntryWriter *>(context);
+         if (writer->left == 0)
+            return EnumerationCallbackResult::STOP;
+         writer->out->writeString(key);
+         OVSLWriteConstant(*writer->out, element);
+         writer->left--;
+         return EnumerationCallbackResult::CONTINUE;
+      },
+      &writer);
+}
+
 OVSL_Value *ReadValue(ConstByteStream &in, OVSL_ValueManager *vm, uint8_t version, int depth);
 
 OVSL_Value *ReadArray(ConstByteStream &in, OVSL_ValueManager *vm, uint8_t version, int depth)
@@ -143,8 +168,7 @@ void OVSLWriteConstant(ByteStream &out, OVSL_Value *value)
          WriteArray(out, value);
          return;
       case OVSL_VALUE_HASHMAP:
-         out.writeByte(OVSL_VALUE_HASHMAP);
-         out.writeB(static_cast<uint16_t>(0));
+         WriteHashMap(out, value);
          return;
       case OVSL_VALUE_OBJECT:
       case OVSL_VALUE_ITERATOR:

@@ -31,7 +31,21 @@ OVSL_Value *CopyConstant(OVSL_ValueManager *target, const OVSL_Value *source)
       return target->createValue(array);
    }
    if (source->isHashMap())
-      return target->createValue(new OVSL_HashMap(target));
+   {
+      struct Copy
+      {
+         OVSL_ValueManager *target;
+         OVSL_HashMap *map;
+      } copy = {target, new OVSL_HashMap(target)};
+      source->getValueAsHashMap()->forEach(
+         [](const wchar_t *key, OVSL_Value *value, void *context) {
+            auto copy = static_cast<Copy *>(context);
+            copy->map->set(key, CopyConstant(copy->target, value));
+            return EnumerationCallbackResult::CONTINUE;
+         },
+         &copy);
+      return target->createValue(copy.map);
+   }
    return target->createValue(source);
 }
 } // namespace

@@ -33,6 +33,11 @@ void BuildEveryKind(HandCode &c)
    auto array = new OVSL_Array(c.vm());
    array->set(0, c.vm()->createValue(int32_t(1)));
    array->set(1, c.vm()->createValue("text"));
+   auto map = new OVSL_HashMap(c.vm());
+   map->set(L"key", c.vm()->createValue(int64_t(9)));
+   auto nested = new OVSL_Array(c.vm());
+   nested->set(0, c.vm()->createValue(true));
+   map->set(L"list", c.vm()->createValue(nested));
    c.jump(OPCODE_JMP, 3)
       .name(OPCODE_CALL_BY_NAME, "maybe", 0, OVSL_OPTIONAL_CALL)
       .name(OPCODE_PUSH_EXPRVAR, "v", 0, 1)
@@ -40,6 +45,7 @@ void BuildEveryKind(HandCode &c)
       .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue())
       .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(array))
       .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(new OVSL_HashMap(c.vm())))
+      .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(map))
       .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(guid))
       .push("a string")
       .push("007")
@@ -92,7 +98,12 @@ struct EveryKindProgram
 void ExpectSameValue(OVSL_Value *expected, OVSL_Value *actual, int at)
 {
    EXPECT_EQ(expected->getDataType(), actual->getDataType()) << "at " << at;
-   EXPECT_TRUE(expected->equals(actual)) << "at " << at;
+   // Hash maps compare equal only when both are empty; their text shows
+   // every entry.
+   if (expected->isHashMap())
+      EXPECT_STREQ(expected->getValueAsCString(), actual->getValueAsCString()) << "at " << at;
+   else
+      EXPECT_TRUE(expected->equals(actual)) << "at " << at;
    if (expected->isString())
    {
       EXPECT_STREQ(expected->getValueAsCString(), actual->getValueAsCString()) << "at " << at;
@@ -144,6 +155,14 @@ void ExpectSamePrograms(const OVSL_Program &expected, const OVSL_Program &actual
    EXPECT_EQ(expected.getMetadata().size(), actual.getMetadata().size());
    for (const auto &entry : expected.getMetadata())
       EXPECT_STREQ(entry.value, actual.getMetadata().get(entry.key));
+}
+
+// The program holds copies of its own, not the builder's containers.
+TEST(Program, ContainerConstantsAreCopiedWhole)
+{
+   EveryKindProgram source;
+   EXPECT_STREQ(L"[1, text]", source.program->getCode().get(5)->m_operand.m_constant->getValueAsCString());
+   EXPECT_STREQ(L"{key=9, list=[true]}", source.program->getCode().get(7)->m_operand.m_constant->getValueAsCString());
 }
 
 TEST(ProgramFile, RoundTripRestoresEverything)
