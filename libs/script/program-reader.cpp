@@ -133,7 +133,7 @@ void FormatError(wchar_t *errorText, size_t size, const wchar_t *format, ...)
 } // namespace
 
 // Fills a new program section by section; the first failure leaves its
-// message in m_error and the program is discarded.
+// message in the caller's buffer and the program is discarded.
 class OVSL_ProgramReader
 {
    const uint8_t *m_data;
@@ -207,7 +207,7 @@ bool OVSL_ProgramReader::readInstruction(SectionCursor &in, OVSL_Instruction *in
    instruction->m_secondOperand = static_cast<int32_t>(second);
    instruction->m_operand.m_valueUInt64 = 0;
 
-   if ((opcode == OPCODE_CAST) && (stackItems >= OVSL_VALUE_TYPE_COUNT))
+   if ((OVSLGetStackItemsUse(opcode) == OVSL_StackItems::TYPE_CODE) && (stackItems >= OVSL_VALUE_TYPE_COUNT))
       return false;
 
    switch (OVSLGetOperandKind(opcode))

@@ -222,9 +222,3 @@ const char *OVSLGetOpcodeMnemonic(int opcode);
 
 // Meaning of the stack-items field of an opcode.
 OVSL_StackItems OVSLGetStackItemsUse(int opcode);
-
-// True for the opcodes whose operand is a code address (jumps, calls, try frames).
-inline bool OVSLHasAddressOperand(int opcode)
-{
-   return OVSLGetOperandKind(opcode) == OPERAND_ADDRESS;
-}

@@ -6,9 +6,10 @@
 // instructions point to (they come from its own pools) and releases them when
 // destroyed. Not thread-safe: a program is built or loaded by one thread;
 // VMs on other threads may copy from it only once it is complete, and
-// nothing may change it afterwards.
+// nothing may change it afterwards. Listing and writing build cached texts
+// of constants, so only one thread at a time lists or writes a program.
 //
-// Compiled files: see program-file.cpp for the layout. Loading validates
+// Compiled files: the layout is in program-format.h. Loading validates
 // every field against the bytes really present, so a damaged or hostile file
 // is refused with a message, never trusted.
 #pragma once
