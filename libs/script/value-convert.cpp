@@ -26,11 +26,6 @@ bool OVSL_Value::isTrue() const
    }
 }
 
-bool OVSL_Value::isZero() const
-{
-   return isNumeric() && !isTrue();
-}
-
 double OVSL_Value::getValueAsReal() const
 {
    switch (m_type)

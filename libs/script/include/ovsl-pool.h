@@ -21,11 +21,12 @@ template <typename T> class OVSL_Pool
       alignas(T) unsigned char storage[sizeof(T)];
    };
 
+   // A block is this header followed by its cells.
    struct Block
    {
       Block *next;
-      Cell cells[1];
    };
+   static constexpr size_t CELLS_OFFSET = (sizeof(Block) + alignof(Cell) - 1) / alignof(Cell) * alignof(Cell);
 
    Block *m_blocks;
    Cell *m_freeList;
@@ -33,7 +34,8 @@ template <typename T> class OVSL_Pool
    size_t m_usedInBlock;
    size_t m_blockCount;
 
-   static size_t blockBytes(size_t cells) { return offsetof(Block, cells) + cells * sizeof(Cell); }
+   static size_t blockBytes(size_t cells) { return CELLS_OFFSET + cells * sizeof(Cell); }
+   static Cell *cellsOf(Block *block) { return reinterpret_cast<Cell *>(reinterpret_cast<char *>(block) + CELLS_OFFSET); }
 
  public:
    explicit OVSL_Pool(size_t blockSize)
@@ -70,7 +72,7 @@ template <typename T> class OVSL_Pool
          m_usedInBlock = 0;
          m_blockCount++;
       }
-      return m_blocks->cells[m_usedInBlock++].storage;
+      return cellsOf(m_blocks)[m_usedInBlock++].storage;
    }
 
    void free(void *p)

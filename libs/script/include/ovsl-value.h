@@ -162,11 +162,8 @@ class OVSL_Value
    bool isNumeric() const { return m_type >= OVSL_VALUE_REAL; }
    bool isReal() const { return m_type == OVSL_VALUE_REAL; }
    bool isInteger() const { return m_type >= OVSL_VALUE_INT32; }
-   bool isUnsigned() const { return m_type == OVSL_VALUE_UINT32 || m_type == OVSL_VALUE_UINT64; }
-   bool isContainer() const { return m_type == OVSL_VALUE_ARRAY || m_type == OVSL_VALUE_HASHMAP; }
    bool isTrue() const;
    bool isFalse() const { return !isTrue(); }
-   bool isZero() const;
    bool equals(const OVSL_Value *other) const;
 
    // The string form, terminated; null gives the empty string. The pointer
@@ -180,7 +177,6 @@ class OVSL_Value
    uint32_t getValueAsUInt32() const;
    int64_t getValueAsInt64() const;
    uint64_t getValueAsUInt64() const;
-   bool getValueAsBoolean() const { return isTrue(); }
    // The null uuid for other types.
    uuid getValueAsGuid() const;
    // Null pointers for other types.

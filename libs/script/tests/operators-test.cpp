@@ -181,3 +181,53 @@ INSTANTIATE_TEST_SUITE_P(
                       UnaryCase{"u64 0", OVSLDecrement, "uint64:18446744073709551615"},
                       UnaryCase{"i64 9223372036854775807", OVSLIncrement, "int64:-9223372036854775808"},
                       UnaryCase{"str 41", OVSLIncrement, "int64:42"}, UnaryCase{"array", OVSLIncrement, "error 4"}));
+
+struct InPlaceCase
+{
+   const char *left;
+   void (OVSL_Value::*operation)(const OVSL_Value *);
+   const char *right;
+   const char *expected;
+};
+
+class InPlaceArithmetic : public ValueTest, public ::testing::WithParamInterface<InPlaceCase>
+{
+};
+
+TEST_P(InPlaceArithmetic, KeepsTheOperandsTypeAndWraps)
+{
+   OVSL_Value *left = make(GetParam().left);
+   OVSL_Value *right = make(GetParam().right);
+   (left->*GetParam().operation)(right);
+   EXPECT_EQ(Describe(left), GetParam().expected);
+   release(left);
+   release(right);
+}
+
+INSTANTIATE_TEST_SUITE_P(SameTypes, InPlaceArithmetic,
+                         ::testing::Values(InPlaceCase{"i32 2147483647", &OVSL_Value::add, "i32 1", "int32:-2147483648"},
+                                           InPlaceCase{"u32 0", &OVSL_Value::sub, "u32 1", "uint32:4294967295"},
+                                           InPlaceCase{"i64 3", &OVSL_Value::mul, "i64 -4", "int64:-12"},
+                                           InPlaceCase{"real 1", &OVSL_Value::div, "real 4", "real:0.25"},
+                                           InPlaceCase{"i32 -7", &OVSL_Value::div, "i32 2", "int32:-3"},
+                                           InPlaceCase{"i32 -7", &OVSL_Value::rem, "i32 2", "int32:-1"},
+                                           InPlaceCase{"i32 -2147483648", &OVSL_Value::div, "i32 -1", "int32:-2147483648"},
+                                           InPlaceCase{"u64 18446744073709551615", &OVSL_Value::div, "u64 2", "uint64:9223372036854775807"},
+                                           InPlaceCase{"u32 12", &OVSL_Value::bitAnd, "u32 10", "uint32:8"},
+                                           InPlaceCase{"i64 12", &OVSL_Value::bitXor, "i64 10", "int64:6"},
+                                           InPlaceCase{"str 007", &OVSL_Value::add, "i32 1", "int32:8"}));
+
+TEST_F(ValueTest, InPlaceShiftsFollowTheSignedness)
+{
+   OVSL_Value *signedValue = make("i32 -16");
+   signedValue->rshift(2);
+   EXPECT_EQ(Describe(signedValue), "int32:-4");
+   OVSL_Value *unsignedValue = make("u32 4294967280");
+   unsignedValue->rshift(2);
+   EXPECT_EQ(Describe(unsignedValue), "uint32:1073741820");
+   OVSL_Value *wide = make("i64 1");
+   wide->lshift(65);
+   EXPECT_EQ(Describe(wide), "int64:2");
+   for (OVSL_Value *v : {signedValue, unsignedValue, wide})
+      release(v);
+}

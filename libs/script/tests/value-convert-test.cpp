@@ -155,7 +155,12 @@ TEST_F(ValueTest, IntegerReadersNarrowAndWiden)
    OVSL_Value *text = make("str abc");
    EXPECT_EQ(text->getValueAsInt32(), 0);
    EXPECT_EQ(text->getValueAsReal(), 0.0);
-   for (OVSL_Value *v : {real, big, negative, text})
+   EXPECT_TRUE(text->getValueAsGuid().isNull());
+   OVSL_Value *guid = make("guid");
+   EXPECT_EQ(guid->getValueAsGuid(), uuid::parseA("0123abcd-4567-89ab-cdef-0123456789ab"));
+   OVSL_Value *timestamp = m_vm.createValue(OVSL_Timestamp{-5});
+   EXPECT_EQ(Describe(timestamp), "int64:-5");
+   for (OVSL_Value *v : {real, big, negative, text, guid, timestamp})
       release(v);
 }
 
