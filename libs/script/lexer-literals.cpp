@@ -12,20 +12,32 @@ namespace
 thread_local int s_allocationsBeforeFailure = 0;
 
 // Digits are copied out because the matched text is not terminated where the
-// suffix starts.
+// suffix starts. Leading zeros are dropped first, so only a number that is
+// really beyond every limit is too long for the copy.
 struct DigitText
 {
-   char text[128];
+   char text[64];
    int base;
    bool tooLong;
 
    DigitText(const char *source, size_t length)
    {
+      base = 10;
+      if ((length > 2) && (source[0] == '0') && (source[1] == 'x'))
+      {
+         base = 16;
+         source += 2;
+         length -= 2;
+      }
+      while ((length > 1) && (*source == '0'))
+      {
+         source++;
+         length--;
+      }
       tooLong = length >= sizeof(text);
-      size_t n = tooLong ? sizeof(text) - 1 : length;
+      size_t n = tooLong ? 0 : length;
       memcpy(text, source, n);
       text[n] = 0;
-      base = ((length > 1) && (source[0] == '0') && (source[1] == 'x')) ? 16 : 10;
    }
 };
 

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -220,4 +222,30 @@ TEST(CompilerTest, ConversionToCurrentSyntax)
       EXPECT_STREQ(converted, c.error) << c.source;
       MemFree(converted);
    }
+}
+
+// Scanner and parser keep no global state: compilations on several threads
+// at once give the same programs and the same errors as one alone.
+TEST(CompilerTest, ConcurrentCompilations)
+{
+   const char *source = "function f(a) { return F\"{a} /* x */\" .. \"\"\"t\"\"\"; }\n"
+                        "for (i = 0; i < 10; i++) { s = s .. f(i); }\n"
+                        "x = ;";
+   std::string expected = ErrorOf(source);
+   std::vector<std::thread> threads;
+   std::vector<std::string> errors(4);
+   for (size_t t = 0; t < errors.size(); t++)
+   {
+      threads.emplace_back([&errors, t, source]() {
+         std::string last;
+         for (int i = 0; i < 200; i++)
+            last = ErrorOf(source);
+         errors[t] = last;
+      });
+   }
+   for (std::thread &thread : threads)
+      thread.join();
+   for (const std::string &error : errors)
+      EXPECT_EQ(error, expected);
+   EXPECT_EQ(expected, "Error in line 3: syntax error, unexpected ';'");
 }
