@@ -94,7 +94,7 @@ class OVSL_Program : public OVSL_ValueManager
 
    friend class OVSL_ProgramReader;
 
-public:
+ public:
    // Copies the compilation result; the content's owner keeps its data.
    explicit OVSL_Program(const OVSL_ProgramContent &content);
    // Empty program whose pools take blocks of these many cells (at least 4).
@@ -133,4 +133,3 @@ public:
 
 // One listing line of an instruction at the given address, as dump writes it.
 void OVSLDumpInstruction(FILE *fp, uint32_t addr, const OVSL_Instruction &instruction);
-
