@@ -11,21 +11,21 @@ OVSL_OPCODES(OVSL_CHECK_CODE)
 // ORDER OP
 const OVSL_OperandKind s_operandKinds[] = {
 #define OVSL_KIND_ROW(code, name, mnemonic, kind, stackItems) OPERAND_##kind,
-   OVSL_OPCODES(OVSL_KIND_ROW)
+    OVSL_OPCODES(OVSL_KIND_ROW)
 #undef OVSL_KIND_ROW
 };
 
 // ORDER OP
 const char *const s_mnemonics[] = {
 #define OVSL_MNEMONIC_ROW(code, name, mnemonic, kind, stackItems) mnemonic,
-   OVSL_OPCODES(OVSL_MNEMONIC_ROW)
+    OVSL_OPCODES(OVSL_MNEMONIC_ROW)
 #undef OVSL_MNEMONIC_ROW
 };
 
 // ORDER OP
 const OVSL_StackItems s_stackItems[] = {
 #define OVSL_STACK_ITEMS_ROW(code, name, mnemonic, kind, stackItems) OVSL_StackItems::stackItems,
-   OVSL_OPCODES(OVSL_STACK_ITEMS_ROW)
+    OVSL_OPCODES(OVSL_STACK_ITEMS_ROW)
 #undef OVSL_STACK_ITEMS_ROW
 };
 

@@ -23,7 +23,8 @@ std::vector<bool> FindJumpTargets(Code *code, const Functions &functions)
 {
    int size = code->size();
    std::vector<bool> targets(static_cast<size_t>(size) + 1, false);
-   auto mark = [&](int64_t addr) {
+   auto mark = [&](int64_t addr)
+   {
       if ((addr >= 0) && (addr <= size))
          targets[static_cast<size_t>(addr)] = true;
    };
@@ -46,14 +47,14 @@ void ReleaseOperand(const OVSL_Instruction &instruction, OVSL_ValueManager *owne
 {
    switch (OVSLGetOperandKind(instruction.m_opCode))
    {
-      case OPERAND_CONSTANT:
-         owner->releaseValue(instruction.m_operand.m_constant);
-         break;
-      case OPERAND_IDENTIFIER:
-         owner->destroyIdentifier(instruction.m_operand.m_identifier);
-         break;
-      default:
-         break;
+   case OPERAND_CONSTANT:
+      owner->releaseValue(instruction.m_operand.m_constant);
+      break;
+   case OPERAND_IDENTIFIER:
+      owner->destroyIdentifier(instruction.m_operand.m_identifier);
+      break;
+   default:
+      break;
    }
 }
 
@@ -125,30 +126,30 @@ bool ToLiteralPush(OVSL_Instruction *instruction, OVSL_ValueManager *owner)
    int16_t opcode;
    switch (value->getDataType())
    {
-      case OVSL_VALUE_NULL:
-         opcode = OPCODE_PUSH_NULL;
-         break;
-      case OVSL_VALUE_BOOLEAN:
-         opcode = value->isTrue() ? OPCODE_PUSH_TRUE : OPCODE_PUSH_FALSE;
-         break;
-      case OVSL_VALUE_INT32:
-         snprintf(plain, sizeof(plain), "%d", value->int32Value());
-         opcode = OPCODE_PUSH_INT32;
-         break;
-      case OVSL_VALUE_UINT32:
-         snprintf(plain, sizeof(plain), "%u", value->uint32Value());
-         opcode = OPCODE_PUSH_UINT32;
-         break;
-      case OVSL_VALUE_INT64:
-         snprintf(plain, sizeof(plain), "%" PRId64, value->int64Value());
-         opcode = OPCODE_PUSH_INT64;
-         break;
-      case OVSL_VALUE_UINT64:
-         snprintf(plain, sizeof(plain), "%" PRIu64, value->uint64Value());
-         opcode = OPCODE_PUSH_UINT64;
-         break;
-      default:
-         return false;
+   case OVSL_VALUE_NULL:
+      opcode = OPCODE_PUSH_NULL;
+      break;
+   case OVSL_VALUE_BOOLEAN:
+      opcode = value->isTrue() ? OPCODE_PUSH_TRUE : OPCODE_PUSH_FALSE;
+      break;
+   case OVSL_VALUE_INT32:
+      snprintf(plain, sizeof(plain), "%d", value->int32Value());
+      opcode = OPCODE_PUSH_INT32;
+      break;
+   case OVSL_VALUE_UINT32:
+      snprintf(plain, sizeof(plain), "%u", value->uint32Value());
+      opcode = OPCODE_PUSH_UINT32;
+      break;
+   case OVSL_VALUE_INT64:
+      snprintf(plain, sizeof(plain), "%" PRId64, value->int64Value());
+      opcode = OPCODE_PUSH_INT64;
+      break;
+   case OVSL_VALUE_UINT64:
+      snprintf(plain, sizeof(plain), "%" PRIu64, value->uint64Value());
+      opcode = OPCODE_PUSH_UINT64;
+      break;
+   default:
+      return false;
    }
    if (value->isInteger())
    {
@@ -250,8 +251,8 @@ void RemoveJumpsToNext(Code *code, Functions *functions, OVSL_ValueManager *owne
    {
       const OVSL_Instruction &instruction = At(code, i);
       int16_t opcode = instruction.m_opCode;
-      if (((opcode == OPCODE_JMP) || (opcode == OPCODE_JZP) || (opcode == OPCODE_JNZP)) && (instruction.m_operand.m_addr == static_cast<uint32_t>(i + 1)) &&
-          MayDrop(code, i))
+      if (((opcode == OPCODE_JMP) || (opcode == OPCODE_JZP) || (opcode == OPCODE_JNZP)) &&
+          (instruction.m_operand.m_addr == static_cast<uint32_t>(i + 1)) && MayDrop(code, i))
          removed[static_cast<size_t>(i)] = true;
    }
    RemoveMarked(code, functions, removed, owner);
@@ -268,8 +269,8 @@ void MergeStoreAndPop(Code *code, Functions *functions, OVSL_ValueManager *owner
       OVSL_Instruction &store = At(code, i);
       const OVSL_Instruction &pop = At(code, i + 1);
       bool isStore = (store.m_opCode == OPCODE_SET) || (store.m_opCode == OPCODE_ESET) || (store.m_opCode == OPCODE_CONCAT_ASSIGN);
-      if (isStore && (store.m_stackItems == 0) && (pop.m_opCode == OPCODE_POP) && (pop.m_stackItems == 1) && !targets[static_cast<size_t>(i + 1)] &&
-          MayDrop(code, i + 1))
+      if (isStore && (store.m_stackItems == 0) && (pop.m_opCode == OPCODE_POP) && (pop.m_stackItems == 1) &&
+          !targets[static_cast<size_t>(i + 1)] && MayDrop(code, i + 1))
       {
          store.m_stackItems = 1;
          removed[static_cast<size_t>(i + 1)] = true;
@@ -307,16 +308,16 @@ void ConcatenateInPlace(Code *code, Functions *functions, OVSL_ValueManager *own
       int pairs = 0;
       bool readsTarget = false;
       int i = start + 1;
-      while (i + 1 < code->size() && IsSimplePush(At(code, i).m_opCode) && (At(code, i + 1).m_opCode == OPCODE_CONCAT) && !targets[static_cast<size_t>(i)] &&
-             !targets[static_cast<size_t>(i + 1)])
+      while (i + 1 < code->size() && IsSimplePush(At(code, i).m_opCode) && (At(code, i + 1).m_opCode == OPCODE_CONCAT) &&
+             !targets[static_cast<size_t>(i)] && !targets[static_cast<size_t>(i + 1)])
       {
          readsTarget = readsTarget || ReadsVariable(At(code, i), name);
          pairs++;
          i += 2;
       }
       const OVSL_Instruction *set = code->get(i);
-      bool reached = (pairs > 0) && (set != nullptr) && (set->m_opCode == OPCODE_SET) && (set->m_stackItems == 1) && set->m_operand.m_identifier->equals(name) &&
-                !targets[static_cast<size_t>(i)] && MayDrop(code, i);
+      bool reached = (pairs > 0) && (set != nullptr) && (set->m_opCode == OPCODE_SET) && (set->m_stackItems == 1) &&
+                     set->m_operand.m_identifier->equals(name) && !targets[static_cast<size_t>(i)] && MayDrop(code, i);
       if (!reached || ((pairs > 1) && readsTarget))
          continue;
 

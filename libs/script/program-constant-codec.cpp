@@ -18,23 +18,23 @@ bool HasPlainText(OVSL_Value *value)
    OVSL_Value *plain;
    switch (value->getDataType())
    {
-      case OVSL_VALUE_REAL:
-         plain = new OVSL_Value(value->realValue());
-         break;
-      case OVSL_VALUE_INT32:
-         plain = new OVSL_Value(value->int32Value());
-         break;
-      case OVSL_VALUE_INT64:
-         plain = new OVSL_Value(value->int64Value());
-         break;
-      case OVSL_VALUE_UINT32:
-         plain = new OVSL_Value(value->uint32Value());
-         break;
-      case OVSL_VALUE_UINT64:
-         plain = new OVSL_Value(value->uint64Value());
-         break;
-      default:
-         return true;
+   case OVSL_VALUE_REAL:
+      plain = new OVSL_Value(value->realValue());
+      break;
+   case OVSL_VALUE_INT32:
+      plain = new OVSL_Value(value->int32Value());
+      break;
+   case OVSL_VALUE_INT64:
+      plain = new OVSL_Value(value->int64Value());
+      break;
+   case OVSL_VALUE_UINT32:
+      plain = new OVSL_Value(value->uint32Value());
+      break;
+   case OVSL_VALUE_UINT64:
+      plain = new OVSL_Value(value->uint64Value());
+      break;
+   default:
+      return true;
    }
    bool same = wcscmp(plain->getValueAsCString(), value->getValueAsCString()) == 0;
    delete plain;
@@ -64,16 +64,17 @@ void WriteHashMap(ByteStream &out, OVSL_Value *value)
    out.writeByte(OVSL_VALUE_HASHMAP);
    out.writeB(static_cast<uint16_t>(writer.left));
    map->forEach(
-      [](const wchar_t *key, OVSL_Value *element, void *context) {
-         auto writer = static_cast<EntryWriter *>(context);
-         if (writer->left == 0)
-            return EnumerationCallbackResult::STOP;
-         writer->out->writeString(key);
-         OVSLWriteConstant(*writer->out, element);
-         writer->left--;
-         return EnumerationCallbackResult::CONTINUE;
-      },
-      &writer);
+       [](const wchar_t *key, OVSL_Value *element, void *context)
+       {
+          auto writer = static_cast<EntryWriter *>(context);
+          if (writer->left == 0)
+             return EnumerationCallbackResult::STOP;
+          writer->out->writeString(key);
+          OVSLWriteConstant(*writer->out, element);
+          writer->left--;
+          return EnumerationCallbackResult::CONTINUE;
+       },
+       &writer);
 }
 
 OVSL_Value *ReadValue(ConstByteStream &in, OVSL_ValueManager *vm, uint8_t version, int depth);
@@ -138,17 +139,17 @@ OVSL_Value *ReadValue(ConstByteStream &in, OVSL_ValueManager *vm, uint8_t versio
    uint8_t type = in.buffer()[in.pos()];
    switch (type)
    {
-      case OVSL_VALUE_ARRAY:
-         in.readByte();
-         return ReadArray(in, vm, version, depth);
-      case OVSL_VALUE_HASHMAP:
-         in.readByte();
-         return ReadHashMap(in, vm, version, depth);
-      case OVSL_VALUE_OBJECT:
-      case OVSL_VALUE_ITERATOR:
-         return nullptr;
-      default:
-         return (type < OVSL_VALUE_TYPE_COUNT) ? OVSL_Value::load(vm, in) : nullptr;
+   case OVSL_VALUE_ARRAY:
+      in.readByte();
+      return ReadArray(in, vm, version, depth);
+   case OVSL_VALUE_HASHMAP:
+      in.readByte();
+      return ReadHashMap(in, vm, version, depth);
+   case OVSL_VALUE_OBJECT:
+   case OVSL_VALUE_ITERATOR:
+      return nullptr;
+   default:
+      return (type < OVSL_VALUE_TYPE_COUNT) ? OVSL_Value::load(vm, in) : nullptr;
    }
 }
 } // namespace
@@ -164,19 +165,19 @@ void OVSLWriteConstant(ByteStream &out, OVSL_Value *value)
 {
    switch (value->getDataType())
    {
-      case OVSL_VALUE_ARRAY:
-         WriteArray(out, value);
-         return;
-      case OVSL_VALUE_HASHMAP:
-         WriteHashMap(out, value);
-         return;
-      case OVSL_VALUE_OBJECT:
-      case OVSL_VALUE_ITERATOR:
-         // Live objects cannot outlive the process that made them.
-         out.writeByte(OVSL_VALUE_NULL);
-         return;
-      default:
-         break;
+   case OVSL_VALUE_ARRAY:
+      WriteArray(out, value);
+      return;
+   case OVSL_VALUE_HASHMAP:
+      WriteHashMap(out, value);
+      return;
+   case OVSL_VALUE_OBJECT:
+   case OVSL_VALUE_ITERATOR:
+      // Live objects cannot outlive the process that made them.
+      out.writeByte(OVSL_VALUE_NULL);
+      return;
+   default:
+      break;
    }
    if (value->isNumeric() && !HasPlainText(value))
    {

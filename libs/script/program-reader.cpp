@@ -17,7 +17,7 @@ class SectionCursor
 {
    ConstByteStream m_stream;
 
-public:
+ public:
    SectionCursor(const uint8_t *data, size_t start, size_t end) : m_stream(data + start, end - start) {}
 
    ConstByteStream &stream() { return m_stream; }
@@ -80,8 +80,8 @@ struct Header
 
 uint32_t ReadUInt32At(const uint8_t *data, size_t offset)
 {
-   return (static_cast<uint32_t>(data[offset]) << 24) | (static_cast<uint32_t>(data[offset + 1]) << 16) | (static_cast<uint32_t>(data[offset + 2]) << 8) |
-          static_cast<uint32_t>(data[offset + 3]);
+   return (static_cast<uint32_t>(data[offset]) << 24) | (static_cast<uint32_t>(data[offset + 1]) << 16) |
+          (static_cast<uint32_t>(data[offset + 2]) << 8) | static_cast<uint32_t>(data[offset + 3]);
 }
 
 // The sections must lie inside the file, after the header, in file order.
@@ -133,7 +133,7 @@ void FormatError(wchar_t *errorText, size_t size, const wchar_t *format, ...)
 } // namespace
 
 // Fills a new program section by section; the first failure leaves its
-// message in m_error and the program is discarded.
+// message in the caller's buffer and the program is discarded.
 class OVSL_ProgramReader
 {
    const uint8_t *m_data;
@@ -155,9 +155,9 @@ class OVSL_ProgramReader
    bool readFunctions();
    bool readDeclarations();
 
-public:
+ public:
    OVSL_ProgramReader(const uint8_t *data, const Header &header, wchar_t *errorText, size_t errorSize)
-      : m_data(data), m_header(header), m_program(nullptr), m_errorText(errorText), m_errorSize(errorSize)
+       : m_data(data), m_header(header), m_program(nullptr), m_errorText(errorText), m_errorSize(errorSize)
    {
    }
    ~OVSL_ProgramReader()
@@ -207,39 +207,39 @@ bool OVSL_ProgramReader::readInstruction(SectionCursor &in, OVSL_Instruction *in
    instruction->m_secondOperand = static_cast<int32_t>(second);
    instruction->m_operand.m_valueUInt64 = 0;
 
-   if ((opcode == OPCODE_CAST) && (stackItems >= OVSL_VALUE_TYPE_COUNT))
+   if ((OVSLGetStackItemsUse(opcode) == OVSL_StackItems::TYPE_CODE) && (stackItems >= OVSL_VALUE_TYPE_COUNT))
       return false;
 
    switch (OVSLGetOperandKind(opcode))
    {
-      case OPERAND_NONE:
-         return true;
-      case OPERAND_ADDRESS:
-      case OPERAND_INT32:
-      case OPERAND_UINT32:
-         return in.readUInt32(&instruction->m_operand.m_valueUInt32);
-      case OPERAND_INT64:
-      case OPERAND_UINT64:
-         return in.readUInt64(&instruction->m_operand.m_valueUInt64);
-      case OPERAND_IDENTIFIER:
-      {
-         OVSL_Identifier name;
-         if (!in.readIdentifier(&name))
-            return false;
-         instruction->m_operand.m_identifier = m_program->createIdentifier(name);
-         return true;
-      }
-      case OPERAND_CONSTANT:
-      {
-         uint32_t index;
-         if (!in.readUInt32(&index) || (index >= m_constants.size()))
-            return false;
-         instruction->m_operand.m_constant = m_program->createValue(static_cast<const OVSL_Value *>(m_constants[index]));
-         return true;
-      }
-      default:
-         // Variable references and native functions exist only inside a VM.
+   case OPERAND_NONE:
+      return true;
+   case OPERAND_ADDRESS:
+   case OPERAND_INT32:
+   case OPERAND_UINT32:
+      return in.readUInt32(&instruction->m_operand.m_valueUInt32);
+   case OPERAND_INT64:
+   case OPERAND_UINT64:
+      return in.readUInt64(&instruction->m_operand.m_valueUInt64);
+   case OPERAND_IDENTIFIER:
+   {
+      OVSL_Identifier name;
+      if (!in.readIdentifier(&name))
          return false;
+      instruction->m_operand.m_identifier = m_program->createIdentifier(name);
+      return true;
+   }
+   case OPERAND_CONSTANT:
+   {
+      uint32_t index;
+      if (!in.readUInt32(&index) || (index >= m_constants.size()))
+         return false;
+      instruction->m_operand.m_constant = m_program->createValue(static_cast<const OVSL_Value *>(m_constants[index]));
+      return true;
+   }
+   default:
+      // Variable references and native functions exist only inside a VM.
+      return false;
    }
 }
 
@@ -265,7 +265,8 @@ bool OVSL_ProgramReader::checkCodeAddresses()
       const OVSL_Instruction *instruction = m_program->m_instructions.get(static_cast<int>(i));
       bool targetValid = (OVSLGetOperandKind(instruction->m_opCode) != OPERAND_ADDRESS) || (instruction->m_operand.m_addr < codeSize);
       int32_t second = instruction->m_secondOperand;
-      bool secondValid = (second == OVSL_NO_SECOND_OPERAND) || (second == OVSL_OPTIONAL_CALL) || ((second >= 0) && (static_cast<uint32_t>(second) < codeSize));
+      bool secondValid = (second == OVSL_NO_SECOND_OPERAND) || (second == OVSL_OPTIONAL_CALL) ||
+                         ((second >= 0) && (static_cast<uint32_t>(second) < codeSize));
       if (!targetValid || !secondValid)
          return fail(L"Binary file read error (instruction %04X)", i);
    }
@@ -325,7 +326,8 @@ bool OVSL_ProgramReader::readDeclarations()
    {
       OVSL_FunctionImport import;
       uint32_t line;
-      if (!in.readIdentifier(&import.module) || !in.readIdentifier(&import.name) || !in.readIdentifier(&import.alias) || !in.readUInt32(&line))
+      if (!in.readIdentifier(&import.module) || !in.readIdentifier(&import.name) || !in.readIdentifier(&import.alias) ||
+          !in.readUInt32(&line))
          return fail(L"Binary file read error (declarations section)");
       import.lineNumber = static_cast<int32_t>(line);
       m_program->m_functionImports.add(import);

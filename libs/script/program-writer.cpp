@@ -45,7 +45,7 @@ class ConstantTable
 {
    std::vector<OVSL_Value *> m_values;
 
-public:
+ public:
    uint32_t indexOf(OVSL_Value *value)
    {
       for (size_t i = 0; i < m_values.size(); i++)
@@ -72,27 +72,27 @@ void WriteInstruction(ByteStream &out, const OVSL_Instruction &instruction, Cons
    out.writeB(instruction.m_secondOperand);
    switch (OVSLGetOperandKind(instruction.m_opCode))
    {
-      case OPERAND_ADDRESS:
-      case OPERAND_UINT32:
-         out.writeB(instruction.m_operand.m_valueUInt32);
-         break;
-      case OPERAND_INT32:
-         out.writeB(instruction.m_operand.m_valueInt32);
-         break;
-      case OPERAND_INT64:
-         out.writeB(instruction.m_operand.m_valueInt64);
-         break;
-      case OPERAND_UINT64:
-         out.writeB(instruction.m_operand.m_valueUInt64);
-         break;
-      case OPERAND_IDENTIFIER:
-         WriteIdentifier(out, *instruction.m_operand.m_identifier);
-         break;
-      case OPERAND_CONSTANT:
-         out.writeB(constants->indexOf(instruction.m_operand.m_constant));
-         break;
-      default:
-         break;
+   case OPERAND_ADDRESS:
+   case OPERAND_UINT32:
+      out.writeB(instruction.m_operand.m_valueUInt32);
+      break;
+   case OPERAND_INT32:
+      out.writeB(instruction.m_operand.m_valueInt32);
+      break;
+   case OPERAND_INT64:
+      out.writeB(instruction.m_operand.m_valueInt64);
+      break;
+   case OPERAND_UINT64:
+      out.writeB(instruction.m_operand.m_valueUInt64);
+      break;
+   case OPERAND_IDENTIFIER:
+      WriteIdentifier(out, *instruction.m_operand.m_identifier);
+      break;
+   case OPERAND_CONSTANT:
+      out.writeB(constants->indexOf(instruction.m_operand.m_constant));
+      break;
+   default:
+      break;
    }
 }
 

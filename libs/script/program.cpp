@@ -38,12 +38,13 @@ OVSL_Value *CopyConstant(OVSL_ValueManager *target, const OVSL_Value *source)
          OVSL_HashMap *map;
       } copy = {target, new OVSL_HashMap(target)};
       source->getValueAsHashMap()->forEach(
-         [](const wchar_t *key, OVSL_Value *value, void *context) {
-            auto copy = static_cast<Copy *>(context);
-            copy->map->set(key, CopyConstant(copy->target, value));
-            return EnumerationCallbackResult::CONTINUE;
-         },
-         &copy);
+          [](const wchar_t *key, OVSL_Value *value, void *context)
+          {
+             auto copy = static_cast<Copy *>(context);
+             copy->map->set(key, CopyConstant(copy->target, value));
+             return EnumerationCallbackResult::CONTINUE;
+          },
+          &copy);
       return target->createValue(copy.map);
    }
    return target->createValue(source);
@@ -51,8 +52,8 @@ OVSL_Value *CopyConstant(OVSL_ValueManager *target, const OVSL_Value *source)
 } // namespace
 
 OVSL_Program::OVSL_Program(uint64_t valueCount, uint64_t identifierCount)
-   : OVSL_ValueManager(PoolBlockSize(valueCount), PoolBlockSize(identifierCount)), m_instructions(0, 256), m_requiredModules(0, 16), m_functionImports(0, 16),
-     m_constants(0, 16), m_functions(0, 64)
+    : OVSL_ValueManager(PoolBlockSize(valueCount), PoolBlockSize(identifierCount)), m_instructions(0, 256), m_requiredModules(0, 16),
+      m_functionImports(0, 16), m_constants(0, 16), m_functions(0, 64)
 {
 }
 
@@ -78,14 +79,14 @@ OVSL_Program::~OVSL_Program()
    {
       switch (OVSLGetOperandKind(instruction.m_opCode))
       {
-         case OPERAND_CONSTANT:
-            releaseValue(instruction.m_operand.m_constant);
-            break;
-         case OPERAND_IDENTIFIER:
-            destroyIdentifier(instruction.m_operand.m_identifier);
-            break;
-         default:
-            break;
+      case OPERAND_CONSTANT:
+         releaseValue(instruction.m_operand.m_constant);
+         break;
+      case OPERAND_IDENTIFIER:
+         destroyIdentifier(instruction.m_operand.m_identifier);
+         break;
+      default:
+         break;
       }
    }
    for (OVSL_Constant &constant : m_constants)
@@ -98,14 +99,14 @@ void OVSL_Program::copyInstruction(const OVSL_Instruction &source)
    OVSL_Instruction *instruction = m_instructions.add(source);
    switch (OVSLGetOperandKind(source.m_opCode))
    {
-      case OPERAND_CONSTANT:
-         instruction->m_operand.m_constant = CopyConstant(this, source.m_operand.m_constant);
-         break;
-      case OPERAND_IDENTIFIER:
-         instruction->m_operand.m_identifier = createIdentifier(*source.m_operand.m_identifier);
-         break;
-      default:
-         break;
+   case OPERAND_CONSTANT:
+      instruction->m_operand.m_constant = CopyConstant(this, source.m_operand.m_constant);
+      break;
+   case OPERAND_IDENTIFIER:
+      instruction->m_operand.m_identifier = createIdentifier(*source.m_operand.m_identifier);
+      break;
+   default:
+      break;
    }
 }
 
@@ -151,5 +152,6 @@ StringList *OVSL_Program::getRequiredModules(bool withFlags) const
 uint64_t OVSL_Program::getMemoryUsage() const
 {
    return OVSL_ValueManager::getMemoryUsage() + static_cast<uint64_t>(m_instructions.size()) * sizeof(OVSL_Instruction) +
-          static_cast<uint64_t>(m_requiredModules.size()) * sizeof(OVSL_ModuleImport) + static_cast<uint64_t>(m_functions.size()) * sizeof(OVSL_Function);
+          static_cast<uint64_t>(m_requiredModules.size()) * sizeof(OVSL_ModuleImport) +
+          static_cast<uint64_t>(m_functions.size()) * sizeof(OVSL_Function);
 }

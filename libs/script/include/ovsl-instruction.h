@@ -56,6 +56,7 @@ enum class OVSL_StackItems : uint8_t
 constexpr int32_t OVSL_NO_SECOND_OPERAND = -1;
 constexpr int32_t OVSL_OPTIONAL_CALL = -2;
 
+// clang-format off
 // ORDER OP
 // OP(code, name, mnemonic, operand kind, stack items) followed by the opcode's
 // effect. "pops" and "pushes" refer to the data stack; a binary operator pops
@@ -180,6 +181,7 @@ constexpr int32_t OVSL_OPTIONAL_CALL = -2;
    OP(115, OPCODE_LOCAL, "LOCAL", IDENTIFIER, INIT_FLAG)           /* declare a local */                                               \
    OP(116, OPCODE_CONCAT_ASSIGN, "CONCAT", IDENTIFIER, POP_FLAG)   /* pop a value, append its text to the variable (x ..= v) */        \
    OP(117, OPCODE_CONCAT_ASSIGN_VARREF, "CONCAT", VARIABLE, POP_FLAG) /* CONCAT_ASSIGN through the reference */
+// clang-format on
 
 enum OVSL_Opcode : int16_t
 {
@@ -222,9 +224,3 @@ const char *OVSLGetOpcodeMnemonic(int opcode);
 
 // Meaning of the stack-items field of an opcode.
 OVSL_StackItems OVSLGetStackItemsUse(int opcode);
-
-// True for the opcodes whose operand is a code address (jumps, calls, try frames).
-inline bool OVSLHasAddressOperand(int opcode)
-{
-   return OVSLGetOperandKind(opcode) == OPERAND_ADDRESS;
-}

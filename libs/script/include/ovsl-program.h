@@ -6,9 +6,10 @@
 // instructions point to (they come from its own pools) and releases them when
 // destroyed. Not thread-safe: a program is built or loaded by one thread;
 // VMs on other threads may copy from it only once it is complete, and
-// nothing may change it afterwards.
+// nothing may change it afterwards. Listing and writing build cached texts
+// of constants, so only one thread at a time lists or writes a program.
 //
-// Compiled files: see program-file.cpp for the layout. Loading validates
+// Compiled files: the layout is in program-format.h. Loading validates
 // every field against the bytes really present, so a damaged or hostile file
 // is refused with a message, never trusted.
 #pragma once
@@ -93,7 +94,7 @@ class OVSL_Program : public OVSL_ValueManager
 
    friend class OVSL_ProgramReader;
 
-public:
+ public:
    // Copies the compilation result; the content's owner keeps its data.
    explicit OVSL_Program(const OVSL_ProgramContent &content);
    // Empty program whose pools take blocks of these many cells (at least 4).
@@ -132,4 +133,3 @@ public:
 
 // One listing line of an instruction at the given address, as dump writes it.
 void OVSLDumpInstruction(FILE *fp, uint32_t addr, const OVSL_Instruction &instruction);
-

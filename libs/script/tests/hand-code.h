@@ -24,7 +24,7 @@ class HandCode
       return *m_code.add(instruction);
    }
 
-public:
+ public:
    HandCode() = default;
    HandCode(const HandCode &) = delete;
    ~HandCode()

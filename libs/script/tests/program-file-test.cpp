@@ -39,32 +39,32 @@ void BuildEveryKind(HandCode &c)
    nested->set(0, c.vm()->createValue(true));
    map->set(L"list", c.vm()->createValue(nested));
    c.jump(OPCODE_JMP, 3)
-      .name(OPCODE_CALL_BY_NAME, "maybe", 0, OVSL_OPTIONAL_CALL)
-      .name(OPCODE_PUSH_EXPRVAR, "v", 0, 1)
-      .name(OPCODE_SET_EXPRVAR, "v", 1)
-      .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue())
-      .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(array))
-      .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(new OVSL_HashMap(c.vm())))
-      .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(map))
-      .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(guid))
-      .push("a string")
-      .push("007")
-      .push("1.50")
-      .push(true)
-      .push(2.25)
-      .push(int32_t(-7))
-      .push(int64_t(INT64_MIN))
-      .push(uint32_t(4000000000U))
-      .push(uint64_t(UINT64_MAX))
-      .push("a string")
-      .literal(OPCODE_PUSH_INT32, static_cast<uint32_t>(-1))
-      .literal(OPCODE_PUSH_UINT32, 0xFFFFFFFFU)
-      .literal(OPCODE_PUSH_INT64, 0x8000000000000000ULL)
-      .literal(OPCODE_PUSH_UINT64, 0x0123456789ABCDEFULL)
-      .op(OPCODE_CAST, OVSL_VALUE_UINT64)
-      .op(OPCODE_NRET)
-      .function("$main", 0)
-      .function("helper", 3);
+       .name(OPCODE_CALL_BY_NAME, "maybe", 0, OVSL_OPTIONAL_CALL)
+       .name(OPCODE_PUSH_EXPRVAR, "v", 0, 1)
+       .name(OPCODE_SET_EXPRVAR, "v", 1)
+       .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue())
+       .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(array))
+       .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(new OVSL_HashMap(c.vm())))
+       .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(map))
+       .constant(OPCODE_PUSH_CONSTANT, c.vm()->createValue(guid))
+       .push("a string")
+       .push("007")
+       .push("1.50")
+       .push(true)
+       .push(2.25)
+       .push(int32_t(-7))
+       .push(int64_t(INT64_MIN))
+       .push(uint32_t(4000000000U))
+       .push(uint64_t(UINT64_MAX))
+       .push("a string")
+       .literal(OPCODE_PUSH_INT32, static_cast<uint32_t>(-1))
+       .literal(OPCODE_PUSH_UINT32, 0xFFFFFFFFU)
+       .literal(OPCODE_PUSH_INT64, 0x8000000000000000ULL)
+       .literal(OPCODE_PUSH_UINT64, 0x0123456789ABCDEFULL)
+       .op(OPCODE_CAST, OVSL_VALUE_UINT64)
+       .op(OPCODE_NRET)
+       .function("$main", 0)
+       .function("helper", 3);
 }
 
 struct EveryKindProgram
@@ -229,7 +229,10 @@ struct Bytes
       return *this;
    }
    // One version 4 instruction record without its operand.
-   Bytes &instruction(uint16_t opcode, uint16_t stackItems = 0, int32_t second = -1) { return u16(opcode).u16(stackItems).u32(1).u32(second); }
+   Bytes &instruction(uint16_t opcode, uint16_t stackItems = 0, int32_t second = -1)
+   {
+      return u16(opcode).u16(stackItems).u32(1).u32(second);
+   }
 };
 
 struct Sections
@@ -331,138 +334,186 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t offset, uint8_t 
 }
 
 const CorruptCase s_corruptCases[] = {
-   {"empty", [] { return std::vector<uint8_t>(); }, L"Binary file is too small"},
-   {"short header", [] { return std::vector<uint8_t>(31, 0); }, L"Binary file is too small"},
-   {"bad magic", [] { return Patched(File(Sections()), 0, 'X'); }, L"Binary file header is invalid"},
-   {"version 2", [] { return Patched(File(Sections()), 4, 2); }, L"Binary file header is invalid"},
-   {"version 5", [] { return Patched(File(Sections()), 4, 5); }, L"Binary file header is invalid"},
-   {"version 4 cut in its header", [] {
-       std::vector<uint8_t> f = File(Sections());
-       f.resize(33);
-       return f;
-    },
-    L"Binary file header is invalid"},
-   {"section beyond the end", [] { return Patched(File(Sections()), 15, 0xFF); }, L"Binary file header is invalid"},
-   {"code inside the header", [] { return Patched(File(Sections()), 11, 8); }, L"Binary file header is invalid"},
-   {"sections out of order", [] {
-       Sections s;
-       s.code.instruction(OPCODE_NOP);
-       s.constants.u8(OVSL_VALUE_NULL);
-       return Patched(File(s), 15, 36 + 12 + 2);
-    },
-    L"Binary file header is invalid"},
-   {"unknown opcode", [] { return WithCode([](Bytes &b) { b.instruction(OVSL_OPCODE_COUNT); }); }, L"Binary file read error (instruction 0000)"},
-   {"negative opcode", [] { return WithCode([](Bytes &b) { b.instruction(0xFFFF); }); }, L"Binary file read error (instruction 0000)"},
-   {"variable reference", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_NOP).instruction(OPCODE_PUSH_VARREF).u64(0); }); },
-    L"Binary file read error (instruction 0001)"},
-   {"native function", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_CALL_EXTERNAL).u64(0); }); }, L"Binary file read error (instruction 0000)"},
-   {"record cut short", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_NOP).u16(OPCODE_NOP); }); }, L"Binary file read error (instruction 0001)"},
-   {"missing constant index", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_CONSTANT).u16(0); }); }, L"Binary file read error (instruction 0000)"},
-   {"constant index too big", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_CONSTANT).u32(1); }); }, L"Binary file read error (instruction 0000)"},
-   {"constant index top bit", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_CONSTANT).u32(0x80000000); }); }, L"Binary file read error (instruction 0000)"},
-   {"empty identifier", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_VARIABLE).u8(0); }); }, L"Binary file read error (instruction 0000)"},
-   {"identifier of 127 bytes", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_VARIABLE).id(std::string(127, 'x').c_str()); }); },
-    L"Binary file read error (instruction 0000)"},
-   {"identifier cut short", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_VARIABLE).u8(5).raw("ab"); }); }, L"Binary file read error (instruction 0000)"},
-   {"jump beyond the code", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_NOP).instruction(OPCODE_JMP).u32(2); }); }, L"Binary file read error (instruction 0001)"},
-   {"try frame beyond the code", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_CATCH).u32(0xFFFFFFFF); }); }, L"Binary file read error (instruction 0000)"},
-   {"block address beyond the code", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_UPDATE, 0, 9).id("v"); }); }, L"Binary file read error (instruction 0000)"},
-   {"negative second operand", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_NOP, 0, -3); }); }, L"Binary file read error (instruction 0000)"},
-   {"cast to no type", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_CAST, OVSL_VALUE_TYPE_COUNT); }); }, L"Binary file read error (instruction 0000)"},
-   {"unknown value type", [] {
-       Sections s;
-       s.constants.u8(OVSL_VALUE_TYPE_COUNT);
-       return File(s);
-    },
-    L"Binary file read error (constants section)"},
-   {"object constant", [] {
-       Sections s;
-       s.constants.u8(OVSL_VALUE_OBJECT);
-       return File(s);
-    },
-    L"Binary file read error (constants section)"},
-   {"value cut short", [] {
-       Sections s;
-       s.constants.u8(OVSL_VALUE_INT64).u32(1);
-       return File(s);
-    },
-    L"Binary file read error (constants section)"},
-   {"string longer than the file", [] {
-       Sections s;
-       s.constants.u8(OVSL_VALUE_STRING).u16(200).raw("abc");
-       return File(s);
-    },
-    L"Binary file read error (constants section)"},
-   {"array count beyond the bytes", [] {
-       Sections s;
-       s.constants.u8(OVSL_VALUE_ARRAY).u16(0xFFFF).u8(OVSL_VALUE_NULL);
-       return File(s);
-    },
-    L"Binary file read error (constants section)"},
-   {"hash map count beyond the bytes", [] {
-       Sections s;
-       s.constants.u8(OVSL_VALUE_HASHMAP).u16(3).text("k");
-       return File(s);
-    },
-    L"Binary file read error (constants section)"},
-   {"arrays nested too deep", [] {
-       Sections s;
-       for (int i = 0; i < 300; i++)
-          s.constants.u8(OVSL_VALUE_ARRAY).u16(1);
-       s.constants.u8(OVSL_VALUE_NULL);
-       return File(s);
-    },
-    L"Binary file read error (constants section)"},
-   {"module name cut short", [] {
-       Sections s;
-       s.modules.u16(10).raw("abc");
-       return File(s);
-    },
-    L"Binary file read error (modules section)"},
-   {"function name cut short", [] {
-       Sections s;
-       s.functions.u16(10).raw("abc");
-       return File(s);
-    },
-    L"Binary file read error (functions section)"},
-   {"function without address", [] {
-       Sections s;
-       s.code.instruction(OPCODE_NRET);
-       s.functions.text("$main");
-       return File(s);
-    },
-    L"Binary file read error (functions section)"},
-   {"function beyond the code", [] {
-       Sections s;
-       s.code.instruction(OPCODE_NRET);
-       s.functions.text("$main").u32(1);
-       return File(s);
-    },
-    L"Binary file read error (functions section)"},
-   {"import count beyond the bytes", [] {
-       Sections s;
-       s.declarations = Bytes().u32(0x7FFFFFFF).u32(0).u32(0);
-       return File(s);
-    },
-    L"Binary file read error (declarations section)"},
-   {"declarations cut short", [] {
-       Sections s;
-       s.declarations = Bytes().u32(0).u32(0);
-       return File(s);
-    },
-    L"Binary file read error (declarations section)"},
-   {"bytes after the declarations", [] {
-       Sections s;
-       s.declarations.u8(0);
-       return File(s);
-    },
-    L"Binary file read error (declarations section)"},
-   {"metadata value missing", [] {
-       Sections s;
-       s.declarations = Bytes().u32(0).u32(0).u32(1).text("key");
-       return File(s);
-    },
-    L"Binary file read error (declarations section)"},
+    {"empty", [] { return std::vector<uint8_t>(); }, L"Binary file is too small"},
+    {"short header", [] { return std::vector<uint8_t>(31, 0); }, L"Binary file is too small"},
+    {"bad magic", [] { return Patched(File(Sections()), 0, 'X'); }, L"Binary file header is invalid"},
+    {"version 2", [] { return Patched(File(Sections()), 4, 2); }, L"Binary file header is invalid"},
+    {"version 5", [] { return Patched(File(Sections()), 4, 5); }, L"Binary file header is invalid"},
+    {"version 4 cut in its header",
+     []
+     {
+        std::vector<uint8_t> f = File(Sections());
+        f.resize(33);
+        return f;
+     },
+     L"Binary file header is invalid"},
+    {"section beyond the end", [] { return Patched(File(Sections()), 15, 0xFF); }, L"Binary file header is invalid"},
+    {"code inside the header", [] { return Patched(File(Sections()), 11, 8); }, L"Binary file header is invalid"},
+    {"sections out of order",
+     []
+     {
+        Sections s;
+        s.code.instruction(OPCODE_NOP);
+        s.constants.u8(OVSL_VALUE_NULL);
+        return Patched(File(s), 15, 36 + 12 + 2);
+     },
+     L"Binary file header is invalid"},
+    {"unknown opcode", [] { return WithCode([](Bytes &b) { b.instruction(OVSL_OPCODE_COUNT); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"negative opcode", [] { return WithCode([](Bytes &b) { b.instruction(0xFFFF); }); }, L"Binary file read error (instruction 0000)"},
+    {"variable reference", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_NOP).instruction(OPCODE_PUSH_VARREF).u64(0); }); },
+     L"Binary file read error (instruction 0001)"},
+    {"native function", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_CALL_EXTERNAL).u64(0); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"record cut short", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_NOP).u16(OPCODE_NOP); }); },
+     L"Binary file read error (instruction 0001)"},
+    {"missing constant index", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_CONSTANT).u16(0); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"constant index too big", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_CONSTANT).u32(1); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"constant index top bit", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_CONSTANT).u32(0x80000000); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"empty identifier", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_VARIABLE).u8(0); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"identifier of 127 bytes",
+     [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_VARIABLE).id(std::string(127, 'x').c_str()); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"identifier cut short", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_PUSH_VARIABLE).u8(5).raw("ab"); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"jump beyond the code", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_NOP).instruction(OPCODE_JMP).u32(2); }); },
+     L"Binary file read error (instruction 0001)"},
+    {"try frame beyond the code", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_CATCH).u32(0xFFFFFFFF); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"block address beyond the code", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_UPDATE, 0, 9).id("v"); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"negative second operand", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_NOP, 0, -3); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"cast to no type", [] { return WithCode([](Bytes &b) { b.instruction(OPCODE_CAST, OVSL_VALUE_TYPE_COUNT); }); },
+     L"Binary file read error (instruction 0000)"},
+    {"unknown value type",
+     []
+     {
+        Sections s;
+        s.constants.u8(OVSL_VALUE_TYPE_COUNT);
+        return File(s);
+     },
+     L"Binary file read error (constants section)"},
+    {"object constant",
+     []
+     {
+        Sections s;
+        s.constants.u8(OVSL_VALUE_OBJECT);
+        return File(s);
+     },
+     L"Binary file read error (constants section)"},
+    {"value cut short",
+     []
+     {
+        Sections s;
+        s.constants.u8(OVSL_VALUE_INT64).u32(1);
+        return File(s);
+     },
+     L"Binary file read error (constants section)"},
+    {"string longer than the file",
+     []
+     {
+        Sections s;
+        s.constants.u8(OVSL_VALUE_STRING).u16(200).raw("abc");
+        return File(s);
+     },
+     L"Binary file read error (constants section)"},
+    {"array count beyond the bytes",
+     []
+     {
+        Sections s;
+        s.constants.u8(OVSL_VALUE_ARRAY).u16(0xFFFF).u8(OVSL_VALUE_NULL);
+        return File(s);
+     },
+     L"Binary file read error (constants section)"},
+    {"hash map count beyond the bytes",
+     []
+     {
+        Sections s;
+        s.constants.u8(OVSL_VALUE_HASHMAP).u16(3).text("k");
+        return File(s);
+     },
+     L"Binary file read error (constants section)"},
+    {"arrays nested too deep",
+     []
+     {
+        Sections s;
+        for (int i = 0; i < 300; i++)
+           s.constants.u8(OVSL_VALUE_ARRAY).u16(1);
+        s.constants.u8(OVSL_VALUE_NULL);
+        return File(s);
+     },
+     L"Binary file read error (constants section)"},
+    {"module name cut short",
+     []
+     {
+        Sections s;
+        s.modules.u16(10).raw("abc");
+        return File(s);
+     },
+     L"Binary file read error (modules section)"},
+    {"function name cut short",
+     []
+     {
+        Sections s;
+        s.functions.u16(10).raw("abc");
+        return File(s);
+     },
+     L"Binary file read error (functions section)"},
+    {"function without address",
+     []
+     {
+        Sections s;
+        s.code.instruction(OPCODE_NRET);
+        s.functions.text("$main");
+        return File(s);
+     },
+     L"Binary file read error (functions section)"},
+    {"function beyond the code",
+     []
+     {
+        Sections s;
+        s.code.instruction(OPCODE_NRET);
+        s.functions.text("$main").u32(1);
+        return File(s);
+     },
+     L"Binary file read error (functions section)"},
+    {"import count beyond the bytes",
+     []
+     {
+        Sections s;
+        s.declarations = Bytes().u32(0x7FFFFFFF).u32(0).u32(0);
+        return File(s);
+     },
+     L"Binary file read error (declarations section)"},
+    {"declarations cut short",
+     []
+     {
+        Sections s;
+        s.declarations = Bytes().u32(0).u32(0);
+        return File(s);
+     },
+     L"Binary file read error (declarations section)"},
+    {"bytes after the declarations",
+     []
+     {
+        Sections s;
+        s.declarations.u8(0);
+        return File(s);
+     },
+     L"Binary file read error (declarations section)"},
+    {"metadata value missing",
+     []
+     {
+        Sections s;
+        s.declarations = Bytes().u32(0).u32(0).u32(1).text("key");
+        return File(s);
+     },
+     L"Binary file read error (declarations section)"},
 };
 
 TEST(ProgramFile, DamagedFilesAreRefused)
