@@ -1,0 +1,220 @@
+// Byte streams: big-endian numbers and length-prefixed UTF-8 texts.
+#include "ovbytestream.h"
+#include "ovunicode.h"
+#include <new>
+
+size_t ConstByteStream::seek(ssize_t offset, int origin)
+{
+   ssize_t base = (origin == 1) ? static_cast<ssize_t>(m_pos) : ((origin == 2) ? static_cast<ssize_t>(m_size) : 0);
+   ssize_t target = base + offset;
+   if (target < 0)
+      target = 0;
+   m_pos = (static_cast<size_t>(target) > m_size) ? m_size : static_cast<size_t>(target);
+   return m_pos;
+}
+
+size_t ConstByteStream::read(void *buffer, size_t size)
+{
+   size_t count = (size < remaining()) ? size : remaining();
+   if (count > 0)
+      memcpy(buffer, m_data + m_pos, count);
+   m_pos += count;
+   return count;
+}
+
+uint8_t ConstByteStream::readByte()
+{
+   return (m_pos < m_size) ? m_data[m_pos++] : 0;
+}
+
+// Reads count big-endian bytes; a short stream reads nothing and gives 0.
+static uint64_t ReadBigEndian(ConstByteStream *stream, size_t count)
+{
+   uint8_t bytes[8];
+   if (stream->remaining() < count)
+   {
+      stream->seek(0, 2);
+      return 0;
+   }
+   stream->read(bytes, count);
+   uint64_t value = 0;
+   for (size_t i = 0; i < count; i++)
+      value = (value << 8) | bytes[i];
+   return value;
+}
+
+uint16_t ConstByteStream::readUInt16B()
+{
+   return static_cast<uint16_t>(ReadBigEndian(this, 2));
+}
+
+uint32_t ConstByteStream::readUInt32B()
+{
+   return static_cast<uint32_t>(ReadBigEndian(this, 4));
+}
+
+uint64_t ConstByteStream::readUInt64B()
+{
+   return ReadBigEndian(this, 8);
+}
+
+double ConstByteStream::readDoubleB()
+{
+   uint64_t bits = readUInt64B();
+   double value;
+   memcpy(&value, &bits, sizeof(value));
+   return value;
+}
+
+char *ConstByteStream::readStringUtf8()
+{
+   if (remaining() < 2)
+      return nullptr;
+   size_t length = m_data[m_pos];
+   if (length & 0x80)
+   {
+      if (remaining() < 4)
+         return nullptr;
+      length = readUInt32B() & 0x7FFFFFFF;
+   }
+   else
+   {
+      length = readUInt16B();
+   }
+   if (remaining() < length)
+      return nullptr;
+   char *text = MemAllocArray<char>(length + 1);
+   read(text, length);
+   text[length] = 0;
+   return text;
+}
+
+wchar_t *ConstByteStream::readString()
+{
+   char *utf8 = readStringUtf8();
+   if (utf8 == nullptr)
+      return nullptr;
+   wchar_t *text = WideStringFromUTF8String(utf8);
+   MemFree(utf8);
+   return text;
+}
+
+ByteStream::ByteStream(size_t initialCapacity) : m_capacity((initialCapacity > 0) ? initialCapacity : 64)
+{
+   m_buffer = MemAllocArray<uint8_t>(m_capacity);
+   if (m_buffer == nullptr)
+      throw std::bad_alloc();
+   m_data = m_buffer;
+}
+
+ByteStream::~ByteStream()
+{
+   MemFree(m_buffer);
+}
+
+void ByteStream::reserveFor(size_t size)
+{
+   if (m_pos + size <= m_capacity)
+      return;
+   size_t capacity = m_capacity * 2;
+   if (capacity < m_pos + size)
+      capacity = m_pos + size;
+   uint8_t *buffer = MemReallocArray(m_buffer, capacity);
+   if (buffer == nullptr)
+      throw std::bad_alloc();
+   m_buffer = buffer;
+   m_data = buffer;
+   m_capacity = capacity;
+}
+
+void ByteStream::write(const void *data, size_t size)
+{
+   if (size == 0)
+      return;
+   reserveFor(size);
+   memcpy(m_buffer + m_pos, data, size);
+   m_pos += size;
+   if (m_pos > m_size)
+      m_size = m_pos;
+}
+
+static void WriteBigEndian(ByteStream *stream, uint64_t value, size_t count)
+{
+   uint8_t bytes[8];
+   for (size_t i = 0; i < count; i++)
+      bytes[i] = static_cast<uint8_t>(value >> (8 * (count - 1 - i)));
+   stream->write(bytes, count);
+}
+
+void ByteStream::writeB(uint16_t value)
+{
+   WriteBigEndian(this, value, 2);
+}
+
+void ByteStream::writeB(uint32_t value)
+{
+   WriteBigEndian(this, value, 4);
+}
+
+void ByteStream::writeB(uint64_t value)
+{
+   WriteBigEndian(this, value, 8);
+}
+
+void ByteStream::writeB(double value)
+{
+   uint64_t bits;
+   memcpy(&bits, &value, sizeof(bits));
+   WriteBigEndian(this, bits, 8);
+}
+
+size_t ByteStream::writeString(const char *utf8, ssize_t length)
+{
+   size_t size = (utf8 == nullptr) ? 0 : ((length < 0) ? strlen(utf8) : static_cast<size_t>(length));
+   size_t prefix;
+   if (size < 0x8000)
+   {
+      writeB(static_cast<uint16_t>(size));
+      prefix = 2;
+   }
+   else
+   {
+      writeB(static_cast<uint32_t>(size | 0x80000000));
+      prefix = 4;
+   }
+   write(utf8, size);
+   return prefix + size;
+}
+
+size_t ByteStream::writeString(const wchar_t *text, ssize_t length)
+{
+   if (text == nullptr)
+      return writeString(static_cast<const char *>(nullptr), 0);
+   size_t count = (length < 0) ? wcslen(text) : static_cast<size_t>(length);
+   size_t size = wchar_utf8_len(text, count);
+   char *utf8 = MemAllocArray<char>(size + 1);
+   wchar_to_utf8(text, count, utf8, size + 1);
+   size_t written = writeString(utf8, size);
+   MemFree(utf8);
+   return written;
+}
+
+uint8_t *ByteStream::takeBuffer(size_t *size)
+{
+   uint8_t *buffer = m_buffer;
+   *size = m_size;
+   m_capacity = 64;
+   m_buffer = MemAllocArray<uint8_t>(m_capacity);
+   if (m_buffer == nullptr)
+      throw std::bad_alloc();
+   m_data = m_buffer;
+   m_size = 0;
+   m_pos = 0;
+   return buffer;
+}
+
+void ByteStream::clear()
+{
+   m_size = 0;
+   m_pos = 0;
+}

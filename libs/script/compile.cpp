@@ -1,0 +1,50 @@
+#include "compiler.h"
+#include "lexer.h"
+
+#include <ovsl-program.h>
+#include <ovunicode.h>
+
+#include <new>
+
+int ovsl_yyparse(OVSL_Lexer *lexer, OVSL_Compiler *compiler, OVSL_ProgramBuilder *builder);
+
+OVSL_Program *OVSLCompile(const char *source, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag)
+{
+   OVSL_Compiler compiler((diag != nullptr) ? &diag->warnings : nullptr);
+   OVSL_Lexer lexer(source, &compiler);
+   OVSL_ProgramBuilder builder(env);
+   compiler.setLexer(&lexer);
+   compiler.setBuilder(&builder);
+
+   char errorText[256];
+   builder.addFunction("$main", 0, errorText, sizeof(errorText));
+
+   OVSL_Program *program = nullptr;
+   try
+   {
+      if (!compiler.hasError() && (ovsl_yyparse(&lexer, &compiler, &builder) == 0) && !compiler.hasError())
+      {
+         builder.resolveLocalFunctionCalls();
+         builder.optimize();
+         program = builder.createProgram();
+      }
+   }
+   catch (const std::bad_alloc &)
+   {
+      compiler.error("Out of memory");
+   }
+   if ((program == nullptr) && (diag != nullptr))
+   {
+      diag->errorLineNumber = compiler.getErrorLine();
+      diag->errorText = compiler.getErrorText();
+   }
+   return program;
+}
+
+OVSL_Program *OVSLCompile(const wchar_t *source, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag)
+{
+   char *utf8Source = UTF8StringFromWideString((source != nullptr) ? source : L"");
+   OVSL_Program *program = OVSLCompile(utf8Source, env, diag);
+   MemFree(utf8Source);
+   return program;
+}

@@ -1,0 +1,67 @@
+// OVSL_Array: the language's sparse array, indexed by any int32 number
+// (negative ones and gaps included), stored as one vector of
+// {index, element} pairs kept sorted by index.
+//
+// The array owns its elements through their reference counts and releases
+// them to the manager given at construction. handleCount counts the value
+// handles that refer to the array (the copy-on-write test); the array is
+// deleted when the last handle goes. Not thread-safe.
+#pragma once
+
+#include "ovsl-value.h"
+
+class StringBuffer;
+
+struct OVSL_ArrayElement
+{
+   int32_t index;
+   OVSL_Value *value;
+};
+
+class OVSL_Array
+{
+   OVSL_ValueManager *m_vm;
+   int32_t m_handleCount;
+   int32_t m_size;
+   int32_t m_allocated;
+   OVSL_ArrayElement *m_data;
+
+   int findPosition(int index) const;
+   void sort();
+
+ public:
+   explicit OVSL_Array(OVSL_ValueManager *vm);
+   // Same indexes, a copy of every element (nested containers are shared).
+   OVSL_Array(const OVSL_Array &src);
+   OVSL_Array &operator=(const OVSL_Array &) = delete;
+   virtual ~OVSL_Array();
+
+   OVSL_ValueManager *getValueManager() const { return m_vm; }
+   int32_t getHandleCount() const { return m_handleCount; }
+   void incHandleCount() { m_handleCount++; }
+   // Returns the count left; the owner deletes the array at zero.
+   int32_t decHandleCount() { return --m_handleCount; }
+   bool isShared() const { return m_handleCount > 1; }
+
+   int size() const { return m_size; }
+   // Only meaningful for a non-empty array.
+   int getMinIndex() const { return m_data[0].index; }
+   int getMaxIndex() const { return m_data[m_size - 1].index; }
+
+   // Null when absent; the array keeps the element.
+   OVSL_Value *get(int index) const;
+   OVSL_Value *getByPosition(int position) const;
+   int getIndexByPosition(int position) const { return m_data[position].index; }
+
+   // Takes over the caller's reference; an element at that index is released.
+   void set(int index, OVSL_Value *value);
+   // set at the last index plus one, or at 0 in an empty array.
+   void append(OVSL_Value *value);
+
+   // The first element, in index order, that matches the key as an array
+   // search does; null when none.
+   const OVSL_ArrayElement *find(OVSL_Value *key) const;
+
+   // Element texts in index order, nested containers written the same way.
+   void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;
+};

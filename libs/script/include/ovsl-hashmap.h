@@ -1,0 +1,48 @@
+// OVSL_HashMap: the language's map from text keys to values.
+//
+// The map owns its values through their reference counts and releases them
+// to the manager given at construction; keys are case-sensitive texts.
+// handleCount works as for OVSL_Array. Not thread-safe.
+#pragma once
+
+#include "ovsl-value.h"
+
+class OVSL_ValueMap;
+class StringBuffer;
+
+class OVSL_HashMap
+{
+   OVSL_ValueManager *m_vm;
+   int32_t m_handleCount;
+   OVSL_ValueMap *m_values;
+
+ public:
+   explicit OVSL_HashMap(OVSL_ValueManager *vm);
+   // Same keys, a copy of every value (nested containers are shared).
+   OVSL_HashMap(const OVSL_HashMap &src);
+   OVSL_HashMap &operator=(const OVSL_HashMap &) = delete;
+   virtual ~OVSL_HashMap();
+
+   OVSL_ValueManager *getValueManager() const { return m_vm; }
+   int32_t getHandleCount() const { return m_handleCount; }
+   void incHandleCount() { m_handleCount++; }
+   int32_t decHandleCount() { return --m_handleCount; }
+   bool isShared() const { return m_handleCount > 1; }
+
+   int size() const;
+   bool isEmpty() const;
+   bool contains(const wchar_t *key) const;
+   // Null when absent; the map keeps the value.
+   OVSL_Value *get(const wchar_t *key) const;
+   // Takes over the caller's reference; a previous value is released. The
+   // value gets a handle of its own if it is a shared container.
+   void set(const wchar_t *key, OVSL_Value *value);
+   void remove(const wchar_t *key);
+
+   // Calls back for every entry in the map's own order until the callback
+   // says STOP; the map keeps its values.
+   void forEach(EnumerationCallbackResult (*callback)(const wchar_t *key, OVSL_Value *value, void *context), void *context) const;
+
+   // Entries written as key=value, nested containers the same way.
+   void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;
+};

@@ -1,0 +1,157 @@
+// Building a program from a compilation result, and what a program tells
+// about itself.
+#include <ovsl-program.h>
+#include <ovsl-array.h>
+#include <ovsl-hashmap.h>
+#include <ovstring.h>
+#include <algorithm>
+
+namespace
+{
+// Pools take blocks of this many cells at least; more only wastes memory.
+constexpr uint64_t MIN_POOL_BLOCK = 4;
+constexpr uint64_t MAX_POOL_BLOCK = 4096;
+
+size_t PoolBlockSize(uint64_t hint)
+{
+   return static_cast<size_t>(std::clamp(hint, MIN_POOL_BLOCK, MAX_POOL_BLOCK));
+}
+
+// Containers are rebuilt element by element so that no container is shared
+// between the source's manager and the program's: each manager releases
+// only cells of its own pools.
+OVSL_Value *CopyConstant(OVSL_ValueManager *target, const OVSL_Value *source)
+{
+   if (source->isArray())
+   {
+      const OVSL_Array *sourceArray = source->getValueAsArray();
+      auto array = new OVSL_Array(target);
+      for (int i = 0; i < sourceArray->size(); i++)
+         array->set(sourceArray->getIndexByPosition(i), CopyConstant(target, sourceArray->getByPosition(i)));
+      return target->createValue(array);
+   }
+   if (source->isHashMap())
+   {
+      struct Copy
+      {
+         OVSL_ValueManager *target;
+         OVSL_HashMap *map;
+      } copy = {target, new OVSL_HashMap(target)};
+      source->getValueAsHashMap()->forEach(
+          [](const wchar_t *key, OVSL_Value *value, void *context)
+          {
+             auto copy = static_cast<Copy *>(context);
+             copy->map->set(key, CopyConstant(copy->target, value));
+             return EnumerationCallbackResult::CONTINUE;
+          },
+          &copy);
+      return target->createValue(copy.map);
+   }
+   return target->createValue(source);
+}
+} // namespace
+
+OVSL_Program::OVSL_Program(uint64_t valueCount, uint64_t identifierCount)
+    : OVSL_ValueManager(PoolBlockSize(valueCount), PoolBlockSize(identifierCount)), m_instructions(0, 256), m_requiredModules(0, 16),
+      m_functionImports(0, 16), m_constants(0, 16), m_functions(0, 64)
+{
+}
+
+OVSL_Program::OVSL_Program(const OVSL_ProgramContent &content) : OVSL_Program(content.valueCount, content.identifierCount)
+{
+   for (size_t i = 0; i < content.codeSize; i++)
+      copyInstruction(content.code[i]);
+   for (size_t i = 0; i < content.constantCount; i++)
+      m_constants.add(OVSL_Constant{content.constants[i].name, CopyConstant(this, content.constants[i].value)});
+   for (size_t i = 0; i < content.functionCount; i++)
+      m_functions.add(content.functions[i]);
+   for (size_t i = 0; i < content.requiredModuleCount; i++)
+      m_requiredModules.add(content.requiredModules[i]);
+   for (size_t i = 0; i < content.functionImportCount; i++)
+      m_functionImports.add(content.functionImports[i]);
+   if (content.metadata != nullptr)
+      m_metadata.addAll(*content.metadata);
+}
+
+OVSL_Program::~OVSL_Program()
+{
+   for (OVSL_Instruction &instruction : m_instructions)
+   {
+      switch (OVSLGetOperandKind(instruction.m_opCode))
+      {
+      case OPERAND_CONSTANT:
+         releaseValue(instruction.m_operand.m_constant);
+         break;
+      case OPERAND_IDENTIFIER:
+         destroyIdentifier(instruction.m_operand.m_identifier);
+         break;
+      default:
+         break;
+      }
+   }
+   for (OVSL_Constant &constant : m_constants)
+      releaseValue(constant.value);
+}
+
+// Operands that point into a pool are copied into this program's pools.
+void OVSL_Program::copyInstruction(const OVSL_Instruction &source)
+{
+   OVSL_Instruction *instruction = m_instructions.add(source);
+   switch (OVSLGetOperandKind(source.m_opCode))
+   {
+   case OPERAND_CONSTANT:
+      instruction->m_operand.m_constant = CopyConstant(this, source.m_operand.m_constant);
+      break;
+   case OPERAND_IDENTIFIER:
+      instruction->m_operand.m_identifier = createIdentifier(*source.m_operand.m_identifier);
+      break;
+   default:
+      break;
+   }
+}
+
+bool OVSL_Program::isEmpty() const
+{
+   return m_instructions.isEmpty() || ((m_instructions.size() == 1) && (m_instructions.get(0)->m_opCode == OPCODE_NRET));
+}
+
+StringList *OVSL_Program::getRequiredModules(bool withFlags) const
+{
+   static const struct
+   {
+      uint8_t flag;
+      const wchar_t *word;
+   } flagWords[] = {{OVSL_IMPORT_FULL, L"full"}, {OVSL_IMPORT_OPTIONAL, L"optional"}, {OVSL_IMPORT_WILDCARD, L"wildcard"}};
+
+   auto list = new StringList();
+   for (const OVSL_ModuleImport &module : m_requiredModules)
+   {
+      if (!withFlags || (module.flags == 0))
+      {
+         list->add(module.name);
+         continue;
+      }
+      StringBuffer text(module.name);
+      const wchar_t *separator = L" [";
+      for (const auto &fw : flagWords)
+      {
+         if (module.flags & fw.flag)
+         {
+            text.append(separator);
+            text.append(fw.word);
+            separator = L", ";
+         }
+      }
+      if (module.flags & (OVSL_IMPORT_FULL | OVSL_IMPORT_OPTIONAL | OVSL_IMPORT_WILDCARD))
+         text.append(L"]");
+      list->add(text);
+   }
+   return list;
+}
+
+uint64_t OVSL_Program::getMemoryUsage() const
+{
+   return OVSL_ValueManager::getMemoryUsage() + static_cast<uint64_t>(m_instructions.size()) * sizeof(OVSL_Instruction) +
+          static_cast<uint64_t>(m_requiredModules.size()) * sizeof(OVSL_ModuleImport) +
+          static_cast<uint64_t>(m_functions.size()) * sizeof(OVSL_Function);
+}

@@ -1,0 +1,41 @@
+// Identifier limits and comparison.
+#include <gtest/gtest.h>
+#include <ovsl-identifier.h>
+#include <string>
+
+TEST(Identifier, KeepsNamesUpToTheLimit)
+{
+   std::string name(126, 'a');
+   OVSL_Identifier id(name.c_str());
+   EXPECT_EQ(id.length, 126);
+   EXPECT_EQ(std::string(id.value), name);
+   EXPECT_EQ(id.value[126], 0);
+}
+
+TEST(Identifier, CutsLongNamesAtACharacterBoundary)
+{
+   std::string ascii(200, 'b');
+   EXPECT_EQ(OVSL_Identifier(ascii.c_str()).length, 126);
+
+   // 125 ASCII bytes then a 2-byte character: it would end at byte 127.
+   std::string mixed = std::string(125, 'c') + "\xC3\xA9";
+   OVSL_Identifier cut(mixed.c_str());
+   EXPECT_EQ(cut.length, 125);
+   EXPECT_EQ(cut.value[125], 0);
+
+   std::wstring wide(100, L'\x00E9'); // 200 bytes of UTF-8
+   OVSL_Identifier fromWide(wide.c_str());
+   EXPECT_EQ(fromWide.length, 126);
+   wchar_t *back = fromWide.toWideString();
+   EXPECT_EQ(std::wstring(back), std::wstring(63, L'\x00E9'));
+   MemFree(back);
+}
+
+TEST(Identifier, EqualityIsCaseSensitiveAndIgnoresNothingElse)
+{
+   EXPECT_EQ(OVSL_Identifier("name"), OVSL_Identifier(L"name"));
+   EXPECT_NE(OVSL_Identifier("name"), OVSL_Identifier("Name"));
+   EXPECT_NE(OVSL_Identifier("name"), OVSL_Identifier("name2"));
+   EXPECT_TRUE(OVSL_Identifier(static_cast<const char *>(nullptr)).isEmpty());
+   EXPECT_EQ(OVSL_Identifier("ab", 1), OVSL_Identifier("a"));
+}

@@ -1,0 +1,61 @@
+// Number recognition in texts and the printed form of reals.
+#include "ovsl-value.h"
+#include "value-numbers.h"
+#include <charconv>
+#include <cwchar>
+#include <ovtext.h>
+
+size_t FormatReal(double value, wchar_t *buffer)
+{
+   // to_chars is locale-independent and rounds exactly as printf's %f does.
+   char text[OVSL_REAL_TEXT_SIZE];
+   std::to_chars_result r = std::to_chars(text, text + sizeof(text) - 1, value, std::chars_format::fixed, 6);
+   *r.ptr = 0;
+   size_t length = static_cast<size_t>(r.ptr - text);
+   for (size_t i = 0; i <= length; i++)
+      buffer[i] = static_cast<wchar_t>(text[i]);
+   // Trailing zeros go, but one decimal stays: 5.000000 prints as 5.0.
+   RemoveTrailingZeroesW(buffer, 1);
+   return wcslen(buffer);
+}
+
+static inline bool IsHexPrefix(const wchar_t *text)
+{
+   if (*text == L'-')
+      text++;
+   return text[0] == L'0' && text[1] == L'x';
+}
+
+// A text that is a number in whole becomes that number; its text stays, so
+// the value prints as written.
+void OVSL_Value::updateNumber()
+{
+   if (m_length == 0)
+      return;
+   const wchar_t *text = textBuffer();
+   const wchar_t *textEnd = text + m_length;
+   wchar_t *end;
+   int64_t integer = wcstoll(text, &end, IsHexPrefix(text) ? 16 : 10);
+   if (*end == L'.')
+   {
+      double real = wcstod(text, &end);
+      if (end == textEnd)
+      {
+         m_type = OVSL_VALUE_REAL;
+         m_value.real = real;
+      }
+   }
+   else if (end == textEnd)
+   {
+      if (integer >= INT32_MIN && integer <= INT32_MAX)
+      {
+         m_type = OVSL_VALUE_INT32;
+         m_value.int32 = static_cast<int32_t>(integer);
+      }
+      else
+      {
+         m_type = OVSL_VALUE_INT64;
+         m_value.int64 = integer;
+      }
+   }
+}

@@ -1,0 +1,119 @@
+// Console host of the scripting language: compiles a script (or loads a
+// compiled program), shows what the program holds, writes it in compiled
+// form, or converts a script to the current syntax.
+#include "options.h"
+#include "program-io.h"
+#include "script-env.h"
+#include <ovinit.h>
+#include <ovsl-compiler.h>
+#include <ovsl-program.h>
+#include <ovterminal.h>
+#include <cstdio>
+#include <cstdlib>
+
+// The host shows its own version text, which does not follow the product's.
+#define SCRIPT_HOST_VERSION L"7.0.5"
+
+static void WriteBanner()
+{
+   WriteToTerminal(L"Orvane Scripting Host  Version \x1b[1m" SCRIPT_HOST_VERSION L"\x1b[0m\n"
+                   L"Copyright (c) the Orvane developers\n\n");
+}
+
+static int ConvertToV5(const ScriptHostOptions &options)
+{
+   std::string source;
+   if (!ReadSourceFile(options.scriptFile, &source, true))
+      return EXIT_FAILURE;
+   char *converted = OVSLConvertToV5(source.c_str());
+   if (converted == nullptr)
+   {
+      WriteToTerminal(L"Error: not enough memory to convert the script\n");
+      return EXIT_FAILURE;
+   }
+   fflush(stdout);
+   fputs(converted, stdout);
+   MemFree(converted);
+   return EXIT_SUCCESS;
+}
+
+static OVSL_Program *CompileSource(const std::string &fileName)
+{
+   std::string source;
+   if (!ReadSourceFile(fileName, &source, false))
+      return nullptr;
+
+   OVSL_ExternalScriptEnv env;
+   OVSL_CompilationDiagnostic diag;
+   OVSL_Program *program = OVSLCompile(source.c_str(), &env, &diag);
+   for (int i = 0; i < diag.warnings.size(); i++)
+   {
+      const OVSL_CompilationWarning *warning = diag.warnings.get(i);
+      WriteToTerminalEx(L"Compilation warning in line %d: %ls\n", warning->lineNumber, warning->message.cstr());
+   }
+   if (program == nullptr)
+      WriteToTerminalEx(L"%ls\n", diag.errorText.cstr());
+   return program;
+}
+
+static void ShowInformation(const OVSL_Program &program, const ScriptHostOptions &options)
+{
+   if (options.showMemoryUsage)
+      WriteToTerminalEx(L"Compiled object memory usage: %u KBytes\n\n", static_cast<unsigned int>(program.getMemoryUsage() / 1024));
+   if (options.showMetadata)
+   {
+      WriteToTerminal(L"Program metadata:\n");
+      for (const auto &entry : program.getMetadata())
+         WriteToTerminalEx(L"   %ls = %ls\n", entry.key, entry.value);
+      WriteToTerminal(L"\n");
+   }
+   if (options.showRequiredModules)
+   {
+      WriteToTerminal(L"Required modules:\n");
+      StringList *modules = program.getRequiredModules(true);
+      for (const wchar_t *module : *modules)
+         WriteToTerminalEx(L"   %ls\n", module);
+      delete modules;
+      WriteToTerminal(L"\n");
+   }
+}
+
+static int ProcessProgram(const ScriptHostOptions &options)
+{
+   OVSL_Program *program = options.binaryInput ? LoadProgramFile(options.scriptFile) : CompileSource(options.scriptFile);
+   if (program == nullptr)
+      return EXIT_FAILURE;
+
+   ShowInformation(*program, options);
+
+   int exitCode = EXIT_SUCCESS;
+   if (!options.outputFile.empty() && !WriteProgramFile(*program, options.outputFile))
+      exitCode = EXIT_FAILURE;
+
+   if (options.compileOnly)
+   {
+      if (options.dump)
+      {
+         fflush(stdout);
+         program->dump(stdout);
+      }
+   }
+   else
+   {
+      WriteToTerminal(L"Error: running scripts is not available in this build (use -c to compile only)\n");
+      exitCode = EXIT_FAILURE;
+   }
+   delete program;
+   return exitCode;
+}
+
+int main(int argc, char *argv[])
+{
+   InitOrvaneProcess(true, false);
+   WriteBanner();
+
+   ScriptHostOptions options;
+   if (!ParseCommandLine(argc, argv, &options))
+      return EXIT_BAD_COMMAND_LINE;
+   return options.convertToV5 ? ConvertToV5(options) : ProcessProgram(options);
+}
