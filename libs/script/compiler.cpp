@@ -72,6 +72,11 @@ bool OVSL_Compiler::emitContinue()
       return false;
    }
    ContinueTarget &target = m_continueTargets.back();
+   // Switches between the loop and the "continue" keep their value on the
+   // stack; left there, every round would grow the stack.
+   int innerValues = m_stackedLoopValues - target.stackedValues;
+   if (innerValues > 0)
+      m_builder->addInstruction(getCurrentLine(), OPCODE_POP, static_cast<int16_t>(innerValues));
    if (target.addr == OVSL_UNRESOLVED)
       target.pending.push_back(m_builder->addInstruction(getCurrentLine(), OPCODE_NOP));
    else

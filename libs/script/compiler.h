@@ -22,6 +22,7 @@ class OVSL_Compiler
    {
       uint32_t addr; // OVSL_UNRESOLVED until known (the condition of do-while)
       std::vector<uint32_t> pending;
+      int stackedValues; // what the loop itself keeps on the stack at its target
    };
 
    struct SwitchState
@@ -68,7 +69,9 @@ public:
    int32_t getErrorLine() const { return m_errorLine; }
 
    // Loops: "continue" targets and "break" levels.
-   void pushContinueTarget(uint32_t addr) { m_continueTargets.push_back({addr, {}}); }
+   // A foreach loop enters its stacked-value construct before it pushes its
+   // target: its iterator stays for the next round.
+   void pushContinueTarget(uint32_t addr) { m_continueTargets.push_back({addr, {}, m_stackedLoopValues}); }
    void resolveContinueTarget(uint32_t addr);
    void popContinueTarget() { m_continueTargets.pop_back(); }
    void openBreakLevel() { m_breakLevels.emplace_back(); }

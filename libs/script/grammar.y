@@ -691,9 +691,9 @@ ForEachBody:
          EMIT(OPCODE_FOREACH);
          $<addr>$ = EMIT(OPCODE_NEXT);
          builder->addUnresolvedJump(LINE, OPCODE_JZ);
+         compiler->enterStackedValueConstruct();
          compiler->pushContinueTarget($<addr>$);
          compiler->openBreakLevel();
-         compiler->enterStackedValueConstruct();
       }
    StatementOrBlock
       {
