@@ -7,13 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-const OVSL_ExtSelector g_ovslBuiltinSelectors[] = {
-   {"max", nullptr},
-   {"min", nullptr},
-};
-
-const uint64_t g_ovslBuiltinSelectorCount = sizeof(g_ovslBuiltinSelectors) / sizeof(g_ovslBuiltinSelectors[0]);
-
 OVSL_Environment::OVSL_Environment()
 {
    registerFunctionSet(g_ovslCoreFunctionCount, g_ovslCoreFunctions);
