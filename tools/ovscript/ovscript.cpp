@@ -8,15 +8,13 @@
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>
 #include <ovterminal.h>
+#include <ovversion.h>
 #include <cstdio>
 #include <cstdlib>
 
-// The host shows its own version text, which does not follow the product's.
-#define SCRIPT_HOST_VERSION L"7.0.5"
-
 static void WriteBanner()
 {
-   WriteToTerminal(L"Orvane Scripting Host  Version \x1b[1m" SCRIPT_HOST_VERSION L"\x1b[0m\n"
+   WriteToTerminal(L"Orvane Scripting Host  Version \x1b[1m" ORVANE_VERSION_STRING L"\x1b[0m\n"
                    L"Copyright (c) the Orvane developers\n\n");
 }
 

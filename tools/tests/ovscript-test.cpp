@@ -2,6 +2,7 @@
 // for scripts is covered by the script fixtures.
 #include "child-process.h"
 #include <gtest/gtest.h>
+#include <ovversion.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -9,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-static const char BANNER[] = "Orvane Scripting Host  Version 7.0.5\nCopyright (c) the Orvane developers\n\n";
+static const char BANNER[] = "Orvane Scripting Host  Version " ORVANE_VERSION_STRING_A "\nCopyright (c) the Orvane developers\n\n";
 
 namespace
 {
