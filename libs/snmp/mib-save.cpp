@@ -1,9 +1,11 @@
 // Writing the compiled MIB file: records, optional compression, and an
 // atomic replace so that a reader never sees a half-written file.
 #include "mib-file-format.h"
+
 #include "ovsnmp-codes.h"
 #include "ovsnmp-mib.h"
 #include "ovunicode.h"
+#include <ovfileio.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -91,23 +93,6 @@ static bool Compress(const std::vector<uint8_t> &input, std::vector<uint8_t> *ou
    return true;
 }
 
-static bool WriteAll(int fd, const uint8_t *data, size_t size)
-{
-   while (size > 0)
-   {
-      ssize_t written = write(fd, data, size);
-      if (written < 0)
-      {
-         if (errno == EINTR)
-            continue;
-         return false;
-      }
-      data += written;
-      size -= static_cast<size_t>(written);
-   }
-   return true;
-}
-
 static bool ReplaceFile(const char *path, const uint8_t *header, const std::vector<uint8_t> &payload)
 {
    std::vector<char> temporaryPath(path, path + strlen(path));
@@ -116,8 +101,8 @@ static bool ReplaceFile(const char *path, const uint8_t *header, const std::vect
    int fd = mkstemp(temporaryPath.data());
    if (fd < 0)
       return false;
-   bool success = fchmod(fd, 0644) == 0 && WriteAll(fd, header, MIB_FILE_HEADER_SIZE) &&
-                  WriteAll(fd, payload.data(), payload.size()) && fsync(fd) == 0;
+   bool success = fchmod(fd, 0644) == 0 && WriteFully(fd, header, MIB_FILE_HEADER_SIZE) &&
+                  WriteFully(fd, payload.data(), payload.size()) && fsync(fd) == 0;
    success = (close(fd) == 0) && success;
    if (success)
       success = rename(temporaryPath.data(), path) == 0;

@@ -1,5 +1,6 @@
 #include "program-io.h"
 #include <ovbytestream.h>
+#include <ovfileio.h>
 #include <ovsl-program.h>
 #include <ovterminal.h>
 #include <cerrno>
@@ -62,23 +63,6 @@ OVSL_Program *LoadProgramFile(const std::string &fileName)
    return program;
 }
 
-static bool WriteAll(int fd, const uint8_t *data, size_t size)
-{
-   while (size > 0)
-   {
-      ssize_t written = write(fd, data, size);
-      if (written < 0)
-      {
-         if (errno == EINTR)
-            continue;
-         return false;
-      }
-      data += written;
-      size -= static_cast<size_t>(written);
-   }
-   return true;
-}
-
 bool WriteProgramFile(const OVSL_Program &program, const std::string &fileName)
 {
    int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -90,7 +74,7 @@ bool WriteProgramFile(const OVSL_Program &program, const std::string &fileName)
 
    ByteStream stream(8192);
    program.serialize(stream);
-   bool written = WriteAll(fd, stream.buffer(), stream.size());
+   bool written = WriteFully(fd, stream.buffer(), stream.size());
    int writeError = errno;
    if (close(fd) != 0 && written)
    {
