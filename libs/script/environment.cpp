@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-OVSL_Environment::OVSL_Environment()
+OVSL_Environment::OVSL_Environment() : m_library(nullptr)
 {
    registerFunctionSet(g_ovslCoreFunctionCount, g_ovslCoreFunctions);
    registerSelectorSet(g_ovslBuiltinSelectorCount, g_ovslBuiltinSelectors);

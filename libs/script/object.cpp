@@ -1,15 +1,42 @@
 // Script classes and objects sharing native data through a counted handle.
 #include "ovsl-object.h"
+#include "ovsl-errors.h"
+#include <jansson.h>
 #include <ovstring.h>
 #include <ovtext.h>
 
-OVSL_Class::OVSL_Class()
+OVSL_Class::OVSL_Class() : m_attributes(nullptr), m_iterable(false)
 {
    wcscpy(m_name, L"Object");
    m_classNames.add(L"Object");
 }
 
 OVSL_Class::~OVSL_Class() = default;
+
+OVSL_Value *OVSL_Class::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
+{
+   return nullptr;
+}
+
+bool OVSL_Class::setAttr(OVSL_Object *object, const OVSL_Identifier &name, OVSL_Value *value)
+{
+   return false;
+}
+
+int OVSL_Class::callMethod(const OVSL_Identifier &name, OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+{
+   return OVSL_ERR_NO_SUCH_METHOD;
+}
+
+json_t *OVSL_Class::toJson(OVSL_Object *object, int depth)
+{
+   return json_object();
+}
+
+OVSL_Value *OVSL_Class::getNext(OVSL_Object *object, OVSL_Value *current)
+{
+   return nullptr;
+}
 
 void OVSL_Class::onObjectCreate(OVSL_Object *object) {}
 
@@ -26,13 +53,13 @@ void OVSL_Class::setName(const wchar_t *name)
    m_classNames.add(m_name);
 }
 
-bool OVSL_Class::instanceOf(const wchar_t *name) const
+bool OVSL_Class::isInstanceOf(const wchar_t *name) const
 {
    return m_classNames.contains(name);
 }
 
-OVSL_Object::OVSL_Object(OVSL_VM *vm, OVSL_Class *objectClass, void *data, bool keep)
-    : m_vm(vm), m_class(objectClass), m_handle(new OVSL_ObjectDataHandle{data, 1, keep})
+OVSL_Object::OVSL_Object(OVSL_VM *vm, OVSL_Class *objectClass, const void *data, bool keep)
+    : m_vm(vm), m_class(objectClass), m_handle(new OVSL_ObjectDataHandle{const_cast<void *>(data), 1, keep})
 {
    m_class->onObjectCreate(this);
 }

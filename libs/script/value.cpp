@@ -254,7 +254,7 @@ void OVSL_Value::setName(const char *name)
 
 bool OVSL_Value::isObject(const wchar_t *className) const
 {
-   return m_type == OVSL_VALUE_OBJECT && m_value.object->getClass()->instanceOf(className);
+   return m_type == OVSL_VALUE_OBJECT && m_value.object->getClass()->isInstanceOf(className);
 }
 
 void OVSL_Value::copyOnWrite()

@@ -57,6 +57,12 @@ class OVSL_Array
    void set(int index, OVSL_Value *value);
    // set at the last index plus one, or at 0 in an empty array.
    void append(OVSL_Value *value);
+   // Elements at or above the index move up by one, then the value (the
+   // caller's reference) is stored at the index.
+   void insert(int index, OVSL_Value *value);
+   // Elements above the index move down by one; an element at the index is
+   // released.
+   void remove(int index);
 
    // The first element, in index order, that matches the key as an array
    // search does; null when none.
@@ -64,4 +70,8 @@ class OVSL_Array
 
    // Element texts in index order, nested containers written the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;
+
+   // The script methods of arrays ("append", "join", "pop" ...); 0 with the
+   // result set, or an error code with the array unchanged.
+   int callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result);
 };

@@ -19,8 +19,10 @@
 #include "ovsl-identifier.h"
 #include <vector>
 
+class OVSL_Library;
 class OVSL_Value;
 class OVSL_ValueManager;
+struct OVSL_ModuleImport;
 class OVSL_VM;
 class StringSet;
 
@@ -71,6 +73,7 @@ class OVSL_Environment
    std::vector<RecordSet<OVSL_ExtFunction>> m_functionSets;
    std::vector<RecordSet<OVSL_ExtSelector>> m_selectorSets;
    std::vector<RecordSet<OVSL_ExtModule>> m_moduleSets;
+   OVSL_Library *m_library;
 
 public:
    OVSL_Environment();
@@ -100,4 +103,14 @@ public:
    void registerModuleSet(uint64_t count, const OVSL_ExtModule *table);
    // File access is the embedder's decision: the base never registers IO.
    void registerIOFunctions();
+
+   // Library scripts become importable as modules; the library stays the
+   // embedder's and must outlive the environment.
+   void setLibrary(OVSL_Library *library) { m_library = library; }
+   OVSL_Library *getLibrary() const { return m_library; }
+
+   // Resolves one import of a program being loaded into the VM (a native
+   // module, a library script or the scripts matching a pattern); false when
+   // a required module cannot be found or loaded.
+   bool loadModule(OVSL_VM *vm, const OVSL_ModuleImport *import);
 };

@@ -45,4 +45,13 @@ class OVSL_HashMap
 
    // Entries written as key=value, nested containers the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;
+
+   // New array values (caller releases them) of the keys, and of copies of
+   // the values, in the map's order.
+   OVSL_Value *getKeys() const;
+   OVSL_Value *getValues() const;
+
+   // The script methods of hash maps ("contains", "remove"); 0 with the
+   // result set, or an error code with the map unchanged.
+   int callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result);
 };

@@ -1,23 +1,49 @@
-// OVSL_Iterator: the cursor behind a loop, shared by the iterator values
-// that refer to it.
+// OVSL_Iterator: the cursor behind a "foreach" loop, over an array (as it was
+// when the loop began: the iterator holds a handle count on it, so changes
+// made by the loop body copy the array first) or over an object of an
+// iterable class (through the class's getNext).
 //
 // Reference-counted: each iterator value holds one reference; the value
-// holding the last one deletes the iterator. Not thread-safe.
+// holding the last one deletes the iterator, which releases what it holds.
+// Not thread-safe: an iterator belongs to its VM's thread.
 #pragma once
 
+#include "ovsl-identifier.h"
+#include "ovsl-stack.h"
 #include <ovtypes.h>
+
+class OVSL_Array;
+class OVSL_Value;
+class OVSL_VM;
 
 class OVSL_Iterator
 {
+   OVSL_VM *m_vm;
    int32_t m_refCount;
+   OVSL_Identifier m_variable;
+   OVSL_Array *m_array;
+   int32_t m_position;
+   OVSL_Value *m_object;
+   OVSL_Value *m_current;
 
  public:
-   OVSL_Iterator() : m_refCount(0) {}
+   // Loops over the array (one handle count is taken on it).
+   OVSL_Iterator(OVSL_VM *vm, const OVSL_Identifier &variable, OVSL_Array *array);
+   // Loops over an object value of an iterable class (the value is taken over).
+   OVSL_Iterator(OVSL_VM *vm, const OVSL_Identifier &variable, OVSL_Value *object);
    OVSL_Iterator(const OVSL_Iterator &) = delete;
    OVSL_Iterator &operator=(const OVSL_Iterator &) = delete;
-   ~OVSL_Iterator() = default;
+   ~OVSL_Iterator();
 
    void incRefCount() { m_refCount++; }
    // Returns the count left; the holder deletes the iterator at zero.
    int32_t decRefCount() { return --m_refCount; }
+
+   const OVSL_Identifier &getVariableName() const { return m_variable; }
+   // The next element (the iterator keeps it), or null at the end.
+   OVSL_Value *next();
+
+   // The loop start: pops the value to iterate and, below it, the loop
+   // variable's name; pushes an iterator value. 0 or an error code.
+   static int createIterator(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *dataStack);
 };

@@ -1,45 +1,121 @@
 // Script classes and objects: an OVSL_Object pairs a class (a singleton
 // OVSL_Class) with a shared handle on one piece of native data.
 //
+// A class names itself and its ancestors, answers attribute reads and
+// writes, dispatches method calls through its method table and makes the
+// text and JSON forms of its objects. Derived classes fill the method table
+// in their constructor and reach their native data through the receiver's
+// data handle.
+//
 // Objects that copy each other share the data handle; when the last of them
 // goes the class is told (onObjectDelete) unless the handle's keep flag says
-// the data belongs to someone else. Classes are created once and never
-// destroyed while scripts run. Not thread-safe: an object belongs to the
-// thread of its VM.
+// the data belongs to someone else. Objects and handles come from their VM's
+// pools.
+//
+// Thread-safety: class singletons are shared by every VM and thread; their
+// names and method tables are written only while they are constructed, and
+// the attribute-name set is filled once under its own lock. Objects belong
+// to the thread of their VM.
 #pragma once
 
 #include "ovsl-value.h"
+#include <ovmutex.h>
 #include <ovstrlist.h>
+#include <ovstrset.h>
+#include <unordered_map>
 
 class OVSL_VM;
 class OVSL_Object;
+typedef struct json_t json_t;
 
 #define OVSL_MAX_CLASS_NAME 64
+
+// A method gets its receiver, the arguments, the place for its result and
+// the machine; it returns 0, -1 (end the script with the result) or an error
+// code, as native functions do.
+typedef int (*OVSL_ExtMethodHandler)(OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+struct OVSL_ExtMethod
+{
+   OVSL_ExtMethodHandler handler;
+   int32_t argc; // -1: any number
+};
+
+struct OVSL_IdentifierHash
+{
+   size_t operator()(const OVSL_Identifier &name) const;
+};
 
 class OVSL_Class
 {
    wchar_t m_name[OVSL_MAX_CLASS_NAME];
    StringList m_classNames;
+   StringSet *m_attributes;
+   Mutex m_attributeScanLock;
+   bool m_iterable;
+
+ protected:
+   std::unordered_map<OVSL_Identifier, OVSL_ExtMethod, OVSL_IdentifierHash> m_methods;
+
+   void setIterable() { m_iterable = true; }
+   // Records a name in the attribute-name set while it is being scanned.
+   void registerAttribute(const char *name);
 
  public:
+   // Named "Object", with the built-in methods "__get" and "__invoke";
+   // registers itself in the process-wide class list.
    OVSL_Class();
    OVSL_Class(const OVSL_Class &) = delete;
    OVSL_Class &operator=(const OVSL_Class &) = delete;
    virtual ~OVSL_Class();
 
+   // A new value, or null when the class has no such attribute. A name that
+   // starts with '?' is a probe: every class in the chain records the names
+   // it answers and the result is null.
+   virtual OVSL_Value *getAttr(OVSL_Object *object, const OVSL_Identifier &name);
+   // False when the attribute cannot be set (the VM reports error 15).
+   virtual bool setAttr(OVSL_Object *object, const OVSL_Identifier &name, OVSL_Value *value);
+   virtual int callMethod(const OVSL_Identifier &name, OVSL_Object *object, int argc, OVSL_Value **argv, OVSL_Value **result,
+                          OVSL_VM *vm);
    virtual void onObjectCreate(OVSL_Object *object);
    // The last object on a data handle without the keep flag went; the data
    // pointer may be null.
    virtual void onObjectDelete(OVSL_Object *object);
    // Appends the object's string form.
    virtual void toString(StringBuffer *buffer, OVSL_Object *object);
+   // A new JSON value (caller owns it).
+   virtual json_t *toJson(OVSL_Object *object, int depth);
+   // Next element of a loop over an iterable object, or null at the end.
+   virtual OVSL_Value *getNext(OVSL_Object *object, OVSL_Value *current);
 
    const wchar_t *getName() const { return m_name; }
+   const StringList &getClassNames() const { return m_classNames; }
    // Sets the name (cut to 63 characters) and adds it to the class-name list.
    void setName(const wchar_t *name);
    // True for the class's own name or any ancestor's.
-   bool instanceOf(const wchar_t *name) const;
+   bool isInstanceOf(const wchar_t *name) const;
+   bool isIterable() const { return m_iterable; }
+   const std::unordered_map<OVSL_Identifier, OVSL_ExtMethod, OVSL_IdentifierHash> &getMethods() const { return m_methods; }
+   // Fills the attribute-name set once and returns it.
+   const StringSet &scanAttributes();
 };
+
+// Every class constructed so far, in construction order (never shrinks).
+int OVSLGetClassCount();
+OVSL_Class *OVSLGetClass(int index);
+
+// The class "Object".
+extern OVSL_Class g_ovslBaseClass;
+
+// The class "Class": its objects describe a class (data is an OVSL_Class*).
+class OVSL_MetaClass : public OVSL_Class
+{
+ public:
+   OVSL_MetaClass();
+   OVSL_Value *getAttr(OVSL_Object *object, const OVSL_Identifier &name) override;
+};
+
+extern OVSL_MetaClass g_ovslMetaClass;
 
 // Native data shared by the objects that copy each other.
 struct OVSL_ObjectDataHandle
@@ -55,19 +131,20 @@ class OVSL_Object
    OVSL_Class *m_class;
    OVSL_ObjectDataHandle *m_handle;
 
-   OVSL_Object(const OVSL_Object *src);
-
  public:
    // keep: the data stays its owner's; the class is not told when the last
-   // object goes.
-   OVSL_Object(OVSL_VM *vm, OVSL_Class *objectClass, void *data, bool keep = false);
+   // object goes. Use OVSL_VM::createObject, which takes the cell from the
+   // VM's pool.
+   OVSL_Object(OVSL_VM *vm, OVSL_Class *objectClass, const void *data, bool keep = false);
+   // A second object on the other's data handle.
+   explicit OVSL_Object(const OVSL_Object *other);
    OVSL_Object(const OVSL_Object &) = delete;
    OVSL_Object &operator=(const OVSL_Object &) = delete;
    ~OVSL_Object();
 
-   // A new object on the same data handle.
+   // A new object of the same VM on the same data handle.
    OVSL_Object *copy() const;
-   // Ends an object made by the constructor or by copy.
+   // Ends an object made by OVSL_VM::createObject or by copy.
    static void destroy(OVSL_Object *object);
 
    OVSL_VM *vm() const { return m_vm; }

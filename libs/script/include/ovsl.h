@@ -1,6 +1,7 @@
 // libovsl: the scripting language. Values and their operators, containers,
-// classes and objects, the instruction set, compiled programs, the compiler
-// and the environment scripts are compiled for.
+// classes and objects, the instruction set, compiled programs, the compiler,
+// the environment scripts are compiled for, and the virtual machine that
+// runs them.
 #pragma once
 
 #include "ovsl-array.h"
@@ -14,4 +15,8 @@
 #include "ovsl-object.h"
 #include "ovsl-operators.h"
 #include "ovsl-program.h"
+#include "ovsl-stack.h"
+#include "ovsl-storage.h"
 #include "ovsl-value.h"
+#include "ovsl-variable.h"
+#include "ovsl-vm.h"

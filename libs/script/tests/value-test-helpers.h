@@ -51,7 +51,7 @@ inline OVSL_Value *MakeValue(OVSL_ValueManager *vm, const std::string &descripti
    if (kind == "object")
       return vm->createValue(new OVSL_Object(nullptr, TheTestClass(), nullptr));
    if (kind == "iterator")
-      return vm->createValue(new OVSL_Iterator());
+      return vm->createValue(new OVSL_Iterator(nullptr, OVSL_Identifier("i"), static_cast<OVSL_Array *>(nullptr)));
    if (kind == "array")
    {
       auto array = new OVSL_Array(vm);

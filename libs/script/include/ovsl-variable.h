@@ -1,0 +1,132 @@
+// Script variables and the scopes that hold them.
+//
+// OVSL_Variable is one named value. OVSL_VariableSystem is one scope (the
+// globals of a VM, the locals of one activation, the expression variables of
+// a "with" block, the context object's attributes, or constants): variables
+// found by name and enumerated in creation order.
+//
+// Instructions that name a variable are rewritten on first execution into a
+// direct reference to it (see OVSL_VM). The scope records where it allowed
+// that (restore points) and gives those instructions their by-name form back
+// before its variables disappear or change identity.
+//
+// Ownership: a variable owns one reference to its value (never null); a
+// scope owns its variables. Both belong to their VM's thread.
+#pragma once
+
+#include "ovsl-identifier.h"
+#include "ovsl-value.h"
+#include <functional>
+
+class OVSL_VM;
+struct OVSL_Instruction;
+struct OVSL_Constant;
+
+class OVSL_Variable
+{
+   friend class OVSL_VariableSystem;
+
+   OVSL_VM *m_vm;
+   OVSL_Identifier m_name;
+   OVSL_Value *m_value;
+   uint32_t m_hash;
+   bool m_constant;
+
+ public:
+   // Value null.
+   OVSL_Variable(OVSL_VM *vm, const OVSL_Identifier &name, uint32_t hash);
+   // Takes over the caller's reference; a shared container is replaced by a
+   // copy of its own.
+   OVSL_Variable(OVSL_VM *vm, const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value, bool constant);
+   OVSL_Variable(const OVSL_Variable &) = delete;
+   OVSL_Variable &operator=(const OVSL_Variable &) = delete;
+   ~OVSL_Variable();
+
+   const OVSL_Identifier &getName() const { return m_name; }
+   uint32_t getHash() const { return m_hash; }
+   OVSL_Value *getValue() const { return m_value; }
+   bool isConstant() const { return m_constant; }
+   // Releases the old value and takes over the caller's reference to the new
+   // one (a shared container becomes a copy of its own).
+   void setValue(OVSL_Value *value);
+};
+
+enum OVSL_VariableSystemType : uint8_t
+{
+   VS_TYPE_GLOBAL = 0,
+   VS_TYPE_LOCAL = 1,
+   VS_TYPE_EXPRESSION = 2,
+   VS_TYPE_CONTEXT = 3,
+   VS_TYPE_CONSTANT = 4
+};
+
+// Most scopes hold a handful of variables: up to this many are searched by
+// comparing hashes in creation order, larger ones through a hash index.
+#define OVSL_SMALL_SCOPE_SIZE 8
+
+// Instructions per scope that may refer to its variables directly.
+#define OVSL_MAX_RESTORE_POINTS 256
+
+// Hash of a name as scopes index it; callers that look the same name up
+// often compute it once.
+uint32_t OVSLHashIdentifier(const OVSL_Identifier &name);
+
+class OVSL_VariableSystem
+{
+   struct RestorePoint
+   {
+      uint32_t address;
+      OVSL_Identifier *name;
+   };
+
+   OVSL_VM *m_vm;
+   OVSL_VariableSystemType m_type;
+   OVSL_Variable **m_variables; // creation order
+   int m_count;
+   int m_capacity;
+   int32_t *m_index; // open addressing over m_variables once the scope is large; null before
+   int m_indexSize;
+   RestorePoint *m_restorePoints; // grown on demand up to OVSL_MAX_RESTORE_POINTS
+   int m_restorePointCount;
+   int m_restorePointCapacity;
+
+   void rebuildIndex();
+
+ public:
+   OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type);
+   // Same kind, a copy of every variable of the source, in its order.
+   OVSL_VariableSystem(OVSL_VM *vm, const OVSL_VariableSystem *source);
+   OVSL_VariableSystem(const OVSL_VariableSystem &) = delete;
+   OVSL_VariableSystem &operator=(const OVSL_VariableSystem &) = delete;
+   ~OVSL_VariableSystem();
+
+   OVSL_VariableSystemType getType() const { return m_type; }
+   int size() const { return m_count; }
+
+   // Adds a variable without looking for one of the same name (callers look
+   // first); takes over the value reference, a null pointer gives null.
+   OVSL_Variable *create(const OVSL_Identifier &name, OVSL_Value *value = nullptr);
+   OVSL_Variable *create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
+   OVSL_Variable *find(const OVSL_Identifier &name) const;
+   OVSL_Variable *find(const OVSL_Identifier &name, uint32_t hash) const;
+   void remove(const OVSL_Identifier &name);
+   void clear();
+
+   // Missing names get a copy; present ones are replaced only with overwrite.
+   void merge(const OVSL_VariableSystem *other, bool overwrite);
+   // Names not yet present get a copy of the value (a program's constants).
+   void addAll(const OVSL_Constant *constants, int count);
+
+   void forEach(const std::function<void(const OVSL_Identifier &name, OVSL_Value *value)> &callback) const;
+   void forEach(void (*callback)(const OVSL_Identifier &name, OVSL_Value *value, void *context), void *context) const;
+   // Three blanks, the name in 16 columns, " = ", the value's text in double
+   // quotes, one line per variable.
+   void dump(FILE *fp) const;
+
+   // False for a context-object scope and when the table is full: the
+   // instruction then stays by name.
+   bool createVariableReferenceRestorePoint(uint32_t address, OVSL_Identifier *name);
+   // Puts the by-name form back into every recorded instruction.
+   void restoreVariableReferences(OVSL_Instruction *code);
+   bool hasRestorePoints() const { return m_restorePointCount > 0; }
+};

@@ -1,0 +1,273 @@
+// OVSL_VM: the virtual machine that runs one compiled program at a time.
+//
+// A VM is created for an environment, loaded with a program (its own copy of
+// the code, extended by the modules the program imports), then run any number
+// of times: each run starts from the globals the VM had before it, and ends
+// with a result or an error (code, line, module, text). Instructions that
+// name a variable or a function rewrite themselves on first execution into a
+// direct reference; the scopes undo that before their variables go away.
+//
+// Ownership: the VM owns its environment (a default one when given none), its
+// security context, its local storage (a given storage stays the caller's),
+// its copy of the code with the names and constants it points to, every value
+// and object it created, and the result of the last run.
+//
+// Thread-safety: a VM is used by one thread at a time. stopAll() may be called
+// from any thread: it touches only the stop flags (and the stop condition)
+// of the registered VMs. Runs nested on one thread are limited to
+// OVSL_MAX_NESTED_VMS.
+#pragma once
+
+#include "ovsl-environment.h"
+#include "ovsl-errors.h"
+#include "ovsl-instruction.h"
+#include "ovsl-object.h"
+#include "ovsl-pool.h"
+#include "ovsl-program.h"
+#include "ovsl-stack.h"
+#include "ovsl-storage.h"
+#include "ovsl-value-manager.h"
+#include "ovsl-variable.h"
+#include <ovmutex.h>
+#include <atomic>
+#include <cstdio>
+
+typedef struct json_t json_t;
+
+// Limits of one VM and of one thread.
+#define OVSL_MAX_CALL_DEPTH 32768
+#define OVSL_MAX_ARGV_COUNTERS 1024
+#define OVSL_MAX_NESTED_VMS 32
+#define OVSL_MAX_ERROR_TEXT 1023
+
+// What the server lets a script do, and where it writes audit records. The
+// base allows everything and records nothing.
+class OVSL_SecurityContext
+{
+ public:
+   virtual ~OVSL_SecurityContext() = default;
+   virtual bool validateAccess(int32_t subsystem, uint64_t access, const void *object);
+   virtual uint32_t getUserId();
+   virtual void writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue, const wchar_t *newValue,
+                              char valueType, const wchar_t *text);
+};
+
+// A module linked into the VM: its code occupies [codeStart, codeStart +
+// codeLength) of the VM's code; native modules contribute no code.
+struct OVSL_Module
+{
+   wchar_t name[260];
+   uint32_t codeStart;
+   uint32_t codeLength;
+   int32_t functionStart;
+   int32_t functionCount;
+};
+
+// A call in progress: where to continue, and the caller's scopes (locals
+// null for an expression block, which runs with the caller's locals).
+struct OVSL_CallFrame
+{
+   uint32_t returnAddress;
+   OVSL_VariableSystem *locals;
+   OVSL_VariableSystem *expressionVariables;
+};
+
+struct OVSL_TryFrame
+{
+   int32_t catchAddress;
+   int32_t dataStackDepth;
+   int32_t callDepth;
+};
+
+// The standard text of an error code; "Unknown error code" outside 1 to 41.
+const wchar_t *OVSLGetErrorMessage(int code);
+
+class OVSL_VM : public OVSL_ValueManager
+{
+   friend class OVSL_Object;
+
+   // --- configuration and linking ---
+   OVSL_Environment *m_env;
+   StringMap m_metadata;
+   StructArray<OVSL_Instruction> m_instructions;
+   StructArray<OVSL_Function> m_functions;
+   StructArray<OVSL_ExtFunction> m_externalFunctions; // imported from native modules and by function imports
+   StructArray<OVSL_Module> m_modules;
+
+   // --- scopes ---
+   OVSL_VariableSystem *m_constants; // null when there are none
+   OVSL_VariableSystem *m_globals;
+   OVSL_VariableSystem *m_locals;
+   OVSL_VariableSystem *m_expressionVariables;
+   OVSL_VariableSystem *m_contextVariables;
+   OVSL_Value *m_contextObject;
+   OVSL_VariableSystem **m_expressionVariablesOut;
+   OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
+
+   // --- services ---
+   OVSL_Storage *m_storage;
+   OVSL_LocalStorage *m_localStorage;
+   OVSL_SecurityContext *m_securityContext;
+   FILE *m_traceStream;
+
+   // --- execution state ---
+   OVSL_Stack<OVSL_Value *> m_dataStack;
+   OVSL_Stack<OVSL_CallFrame> m_controlStack;
+   OVSL_Stack<OVSL_TryFrame> m_tryFrames;
+   int32_t m_callDepth;
+   int32_t m_argvCounters[OVSL_MAX_ARGV_COUNTERS];
+   int32_t m_argvDepth;
+   int32_t m_bindCounter;
+   int32_t m_cp;
+   std::atomic<bool> m_stopFlag;
+   Condition m_stopCondition;
+
+   // --- outcome ---
+   OVSL_Value *m_result;
+   int32_t m_errorCode;
+   int32_t m_errorLine;
+   int32_t m_errorModule; // index into m_modules, -1 for none
+   wchar_t *m_errorText;
+   wchar_t *m_assertMessage;
+
+   // --- pools ---
+   OVSL_Pool<OVSL_Object> m_objects;
+   OVSL_Pool<OVSL_ObjectDataHandle> m_objectHandles;
+   OVSL_Pool<OVSL_Variable> m_variables;
+
+   // Loading and linking.
+   void copyCode(const StructArray<OVSL_Instruction> &code);
+   void releaseCode();
+   bool linkFunctionImports(const OVSL_Program *program);
+   bool loadModuleImports(const OVSL_Program *program);
+
+   // Running.
+   void runLoop();
+   void cleanupRun(OVSL_VariableSystem **globalsOut);
+   void setErrorGlobals();
+
+   // The instruction step and what it calls.
+   void execute();
+   bool unwind();
+   void callFunction(int argc);
+   bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
+   bool callMethod(const OVSL_Identifier &name, int argc, bool safe);
+   uint32_t callSelector(const OVSL_Identifier &name, int count);
+   OVSL_Value *matchRegexp(OVSL_Value *subject, OVSL_Value *pattern, bool ignoreCase);
+   void doBinaryOperation(int opcode);
+   void doUnaryOperation(int opcode);
+   void returnFromCall();
+   int argumentCount(const OVSL_Instruction &instruction);
+
+ public:
+   // Takes the environment over (a default one when null); a given storage
+   // stays the caller's (null: a VM-private local storage).
+   explicit OVSL_VM(OVSL_Environment *env = nullptr, OVSL_Storage *storage = nullptr);
+   OVSL_VM(const OVSL_VM &) = delete;
+   OVSL_VM &operator=(const OVSL_VM &) = delete;
+   ~OVSL_VM() override;
+
+   // Replaces code, functions, constants and modules with the program's and
+   // links its imports. False with the error kept (16 or 11): the VM must not
+   // be run then. The program stays the caller's.
+   bool load(const OVSL_Program *program);
+
+   // One run from the entry point (UTF-8; null: "main", else "$main"). The
+   // VM takes over the argument references. globalsOut and
+   // expressionVariablesOut, when given, receive scopes the caller deletes;
+   // constants are merged without overwriting for this run only. True on
+   // success: getResult() holds the result.
+   bool run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut = nullptr,
+            OVSL_VariableSystem **expressionVariablesOut = nullptr, OVSL_VariableSystem *constants = nullptr,
+            const char *entryPoint = nullptr);
+   bool run() { return run(0, nullptr); }
+
+   OVSL_Value *getResult() const { return m_result; }
+   int getErrorCode() const { return m_errorCode; }
+   int getErrorLine() const { return m_errorLine; }
+   // Empty text when there is no error.
+   const wchar_t *getErrorText() const { return (m_errorText != nullptr) ? m_errorText : L""; }
+   // Null when the error was not in a linked module.
+   const wchar_t *getErrorModule() const;
+   // {"lineNumber", "code", "message", "module" (only for module errors)}; caller owns it.
+   json_t *getErrorJson() const;
+
+   // Records an error and stops execution. line -1: the current
+   // instruction's line; a non-empty text is the whole error text.
+   void error(int code, int line = -1, const wchar_t *text = nullptr);
+   // The assertion message of the next code-3 error (copied; null clears it).
+   void setAssertMessage(const wchar_t *message);
+
+   OVSL_Environment *getEnvironment() const { return m_env; }
+   const StringMap &getMetadata() const { return m_metadata; }
+   const StructArray<OVSL_Instruction> &getCode() const { return m_instructions; }
+
+   // Globals, constants and the context object (before run, or from native code).
+   void setGlobalVariable(const OVSL_Identifier &name, OVSL_Value *value);
+   OVSL_Variable *findVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope = nullptr);
+   OVSL_Variable *findOrCreateVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope = nullptr);
+   OVSL_Variable *findOrCreateLocalVariable(const OVSL_Identifier &name);
+   // Null when the name is a constant or already a global or local.
+   OVSL_Variable *createVariable(const OVSL_Identifier &name);
+   bool addConstant(const OVSL_Identifier &name, OVSL_Value *value);
+   bool isDefinedConstant(const OVSL_Identifier &name);
+   // Takes over an object value; any other value clears the context object.
+   void setContextObject(OVSL_Value *value);
+   OVSL_Value *getContextObject() const { return m_contextObject; }
+
+   OVSL_Storage *getStorage();
+   // Not owned; null returns to the VM-private local storage.
+   void setStorage(OVSL_Storage *storage);
+   // Takes ownership; the previous context is deleted.
+   void setSecurityContext(OVSL_SecurityContext *context);
+   OVSL_SecurityContext *getSecurityContext() const { return m_securityContext; }
+   bool validateAccess(int32_t subsystem, uint64_t access, const void *object);
+   void writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, ...);
+   void writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue, const wchar_t *newValue,
+                                char valueType, const wchar_t *format, ...);
+
+   // Every instruction is listed here before it executes (null: no trace).
+   void setTraceStream(FILE *stream) { m_traceStream = stream; }
+   void printf(const wchar_t *format, ...);
+   void trace(int level, const wchar_t *text);
+   // The code listing, then "Functions:" with one line per function.
+   void dump(FILE *fp) const;
+
+   // A new object of a class on native data, from the VM's pool.
+   OVSL_Object *createObject(OVSL_Class *objectClass, const void *data, bool keep = false);
+   // A new object value (reference count 1).
+   OVSL_Value *createObjectValue(OVSL_Class *objectClass, const void *data, bool keep = false)
+   {
+      return createValue(createObject(objectClass, data, keep));
+   }
+
+   // Lets a blocking native function wait until the timeout or a stop
+   // request; true when the VM was asked to stop.
+   bool waitForStop(uint32_t timeout);
+   bool isStopRequested() const { return m_stopFlag.load(std::memory_order_relaxed); }
+   // Asks every VM of the process to stop before its next instruction.
+   static void stopAll();
+
+   // Linking, called by the environment while a program is loaded.
+   bool loadModule(const OVSL_Program *module, const OVSL_ModuleImport *import);
+   bool loadExternalModule(const OVSL_ExtModule *module, const OVSL_ModuleImport *import);
+   void relocateCode(uint32_t start, uint32_t length, uint32_t shift);
+
+   // The code address of a script function, or UINT32_MAX.
+   uint32_t getFunctionAddress(const OVSL_Identifier &name) const;
+   // An imported native function of that name, else the environment's, else null.
+   const OVSL_ExtFunction *findExternalFunction(const OVSL_Identifier &name) const;
+
+   // Local scopes of calls come from a free list, so a call costs no heap call.
+   OVSL_VariableSystem *acquireLocalScope();
+   // Restores the scope's rewritten instructions, clears it and keeps it for reuse.
+   void releaseLocalScope(OVSL_VariableSystem *scope);
+   OVSL_Instruction *getCodeBuffer() { return m_instructions.getBuffer(); }
+};
+
+// Compiles a source and loads it into a new VM created with the environment
+// (taken over in every case). Null on a compile or load failure, with the
+// error in the diagnostic (the VM's error text for a load failure).
+class OVSL_CompilationDiagnostic;
+OVSL_VM *OVSLCompileAndCreateVM(const char *source, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag);
+OVSL_VM *OVSLCompileAndCreateVM(const wchar_t *source, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag);
