@@ -25,6 +25,8 @@
 #include <ovuuid.h>
 #include "ovsl-identifier.h"
 
+typedef struct json_t json_t;
+
 class ByteStream;
 class ConstByteStream;
 class StringBuffer;
@@ -264,6 +266,10 @@ class OVSL_Value
 
    // Heap text room in characters, terminator included; 0 while inline.
    uint32_t getHeapBufferSize() const { return m_heapSize; }
+
+   // A new JSON node (caller owns it). Containers nested at depth 0 or below
+   // come out empty; objects give what their class makes at this depth.
+   json_t *toJson(int depth);
 
    void serialize(ByteStream &stream) const;
    // A new value from the manager's pool: a null value at the end of the
