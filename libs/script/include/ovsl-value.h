@@ -118,6 +118,7 @@ class OVSL_Value
    void updateString();
    void updateNumber();
    void buildContainerText(StringBuffer *text) const;
+   void setNumberSlow(int type, int64_t integer, double real);
 
  public:
    OVSL_Value();
@@ -195,6 +196,32 @@ class OVSL_Value
 
    void set(int32_t value);
    void set(bool value);
+   // Numbers in place, for results the machine computes into a value it
+   // holds alone.
+   void setInt64(int64_t value)
+   {
+      if (m_type > OVSL_VALUE_STRING || m_type == OVSL_VALUE_NULL)
+      {
+         if (m_stringValid || m_heapText != nullptr || m_utf8Text != nullptr)
+            invalidateText();
+         m_type = OVSL_VALUE_INT64;
+         m_value.int64 = value;
+         return;
+      }
+      setNumberSlow(OVSL_VALUE_INT64, value, 0);
+   }
+   void setReal(double value)
+   {
+      if (m_type > OVSL_VALUE_STRING || m_type == OVSL_VALUE_NULL)
+      {
+         if (m_stringValid || m_heapText != nullptr || m_utf8Text != nullptr)
+            invalidateText();
+         m_type = OVSL_VALUE_REAL;
+         m_value.real = value;
+         return;
+      }
+      setNumberSlow(OVSL_VALUE_REAL, 0, value);
+   }
 
    // In place; false (value unchanged) when the type cannot take the value.
    bool convert(int type);
