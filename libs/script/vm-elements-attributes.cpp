@@ -3,29 +3,6 @@
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
 
-// The attributes of containers, until the containers answer them themselves.
-static OVSL_Value *ArrayAttribute(const OVSL_Array *array, const OVSL_Identifier &name, OVSL_ValueManager *vm)
-{
-   if (name.equals(OVSL_Identifier("size")))
-      return vm->createValue(static_cast<int32_t>(array->size()));
-   if (name.equals(OVSL_Identifier("minIndex")))
-      return (array->size() > 0) ? vm->createValue(static_cast<int32_t>(array->getMinIndex())) : vm->createValue();
-   if (name.equals(OVSL_Identifier("maxIndex")))
-      return (array->size() > 0) ? vm->createValue(static_cast<int32_t>(array->getMaxIndex())) : vm->createValue();
-   return nullptr;
-}
-
-static OVSL_Value *HashMapAttribute(const OVSL_HashMap *map, const OVSL_Identifier &name, OVSL_ValueManager *vm)
-{
-   if (name.equals(OVSL_Identifier("size")))
-      return vm->createValue(static_cast<int32_t>(map->size()));
-   if (name.equals(OVSL_Identifier("keys")))
-      return map->getKeys();
-   if (name.equals(OVSL_Identifier("values")))
-      return map->getValues();
-   return nullptr;
-}
-
 bool OVSL_VM::getAttribute(const OVSL_Identifier &name, bool safe)
 {
    OVSL_Value *value = popValue();
@@ -36,10 +13,10 @@ bool OVSL_VM::getAttribute(const OVSL_Identifier &name, bool safe)
    switch (value->getDataType())
    {
    case OVSL_VALUE_ARRAY:
-      attribute = ArrayAttribute(value->getValueAsArray(), name, this);
+      attribute = OVSLGetArrayAttribute(value->getValueAsArray(), name, this);
       break;
    case OVSL_VALUE_HASHMAP:
-      attribute = HashMapAttribute(value->getValueAsHashMap(), name, this);
+      attribute = OVSLGetHashMapAttribute(value->getValueAsHashMap(), name, this);
       break;
    case OVSL_VALUE_OBJECT:
    {
