@@ -1,6 +1,7 @@
 // Sparse arrays: sorted {index, element} pairs, element storage and search.
 #include "ovsl-array.h"
 #include "container-cycles.h"
+#include "container-release.h"
 #include "ovsl-value-manager.h"
 #include <algorithm>
 #include <new>
@@ -9,10 +10,10 @@
 static const int32_t SET_GROWTH_STEP = 64;
 static const int32_t INSERT_GROWTH_STEP = 32;
 
-OVSL_Array::OVSL_Array(OVSL_ValueManager *vm) : m_vm(vm), m_handleCount(0), m_size(0), m_allocated(0), m_data(nullptr) {}
+OVSL_Array::OVSL_Array(OVSL_ValueManager *vm) : m_vm(vm), m_handleCount(0), m_nested(false), m_size(0), m_allocated(0), m_data(nullptr) {}
 
 OVSL_Array::OVSL_Array(const OVSL_Array &src)
-    : m_vm(src.m_vm), m_handleCount(0), m_size(src.m_size), m_allocated(src.m_size), m_data(nullptr)
+    : m_vm(src.m_vm), m_handleCount(0), m_nested(src.m_nested), m_size(src.m_size), m_allocated(src.m_size), m_data(nullptr)
 {
    if (m_size == 0)
       return;
@@ -29,7 +30,7 @@ OVSL_Array::OVSL_Array(const OVSL_Array &src)
 OVSL_Array::~OVSL_Array()
 {
    for (int i = 0; i < m_size; i++)
-      m_vm->releaseValue(m_data[i].value);
+      OVSLReleaseContainedValue(m_vm, m_data[i].value);
    MemFree(m_data);
 }
 
@@ -77,7 +78,7 @@ OVSL_Value *OVSL_Array::withoutCycle(OVSL_Value *value)
    if (!value->isArray() && !value->isHashMap())
       return value;
    m_handleCount++; // the caller's value may hold the last handle on this array
-   value = OVSLPrepareContainerStore(m_vm, value, this);
+   value = OVSLPrepareContainerStore(m_vm, value, this, m_nested);
    m_handleCount--;
    return value;
 }
@@ -99,7 +100,7 @@ void OVSL_Array::set(int index, OVSL_Value *value)
    int position = findPosition(index);
    if (position >= 0)
    {
-      m_vm->releaseValue(m_data[position].value);
+      OVSLReleaseContainedValue(m_vm, m_data[position].value);
       m_data[position].value = value;
    }
    else
@@ -147,7 +148,7 @@ void OVSL_Array::remove(int index)
    int position = lowerBound(index);
    if (position < m_size && m_data[position].index == index)
    {
-      m_vm->releaseValue(m_data[position].value);
+      OVSLReleaseContainedValue(m_vm, m_data[position].value);
       m_size--;
       memmove(&m_data[position], &m_data[position + 1], (m_size - position) * sizeof(OVSL_ArrayElement));
    }

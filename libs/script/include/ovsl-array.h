@@ -24,6 +24,7 @@ class OVSL_Array
 {
    OVSL_ValueManager *m_vm;
    int32_t m_handleCount;
+   bool m_nested;
    int32_t m_size;
    int32_t m_allocated;
    OVSL_ArrayElement *m_data;
@@ -50,6 +51,10 @@ class OVSL_Array
    // Returns the count left; the owner deletes the array at zero.
    int32_t decHandleCount() { return --m_handleCount; }
    bool isShared() const { return m_handleCount > 1; }
+   // Set once the container was stored into another one (and inherited by
+   // its clones): only then can a value other than its own reach it.
+   void markNested() { m_nested = true; }
+   bool isNested() const { return m_nested; }
 
    int size() const { return m_size; }
    // Only meaningful for a non-empty array.

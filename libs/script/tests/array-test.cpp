@@ -167,3 +167,24 @@ TEST_F(ValueTest, HashMapAssignedIntoItselfStoresACopy)
    release(list);
    release(value);
 }
+
+// A script can nest containers as deep as its loop runs; text and release
+// must not use the thread's stack for each level.
+TEST_F(ValueTest, DeeplyNestedContainersPrintAndGoWithoutExhaustingTheStack)
+{
+   const int depth = 200000;
+   OVSL_Value *value = make("array");
+   for (int i = 0; i < depth; i++)
+   {
+      OVSL_Value *outer = (i % 2 == 0) ? make("array") : make("hashmap");
+      if (outer->isArray())
+         outer->getValueAsArray()->append(value);
+      else
+         outer->getValueAsHashMap()->set(L"k", value);
+      value = outer;
+   }
+   uint32_t length;
+   value->getValueAsString(&length);
+   EXPECT_EQ(length, depth / 2 * 6u + 2);
+   release(value);
+}
