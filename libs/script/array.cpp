@@ -34,8 +34,7 @@ OVSL_Array::~OVSL_Array()
    MemFree(m_data);
 }
 
-// Position of the index, or -1.
-int OVSL_Array::findPosition(int index) const
+int OVSL_Array::searchPosition(int index) const
 {
    int position = lowerBound(index);
    return (position < m_size && m_data[position].index == index) ? position : -1;
@@ -83,21 +82,11 @@ OVSL_Value *OVSL_Array::withoutCycle(OVSL_Value *value)
    return value;
 }
 
-OVSL_Value *OVSL_Array::get(int index) const
-{
-   int position = findPosition(index);
-   return (position >= 0) ? m_data[position].value : nullptr;
-}
-
-OVSL_Value *OVSL_Array::getByPosition(int position) const
-{
-   return (position >= 0 && position < m_size) ? m_data[position].value : nullptr;
-}
-
 void OVSL_Array::set(int index, OVSL_Value *value)
 {
    value = withoutCycle(value);
-   int position = findPosition(index);
+   bool above = (m_size == 0) || (index > m_data[m_size - 1].index);
+   int position = above ? -1 : findPosition(index);
    if (position >= 0)
    {
       OVSLReleaseContainedValue(m_vm, m_data[position].value);
@@ -106,12 +95,12 @@ void OVSL_Array::set(int index, OVSL_Value *value)
    else
    {
       reserve(SET_GROWTH_STEP);
-      bool sorted = (m_size == 0) || (index > m_data[m_size - 1].index);
-      m_data[m_size].index = index;
-      m_data[m_size].value = value;
+      // Below the last index the pair goes to its sorted place directly.
+      position = above ? m_size : lowerBound(index);
+      memmove(&m_data[position + 1], &m_data[position], (m_size - position) * sizeof(OVSL_ArrayElement));
+      m_data[position].index = index;
+      m_data[position].value = value;
       m_size++;
-      if (!sorted)
-         sort();
    }
    value->onVariableSet();
 }

@@ -29,7 +29,20 @@ class OVSL_Array
    int32_t m_allocated;
    OVSL_ArrayElement *m_data;
 
-   int findPosition(int index) const;
+   // Position of the index, or -1. Arrays are mostly dense (indexes that
+   // follow each other), where the position is the distance from the first
+   // index; anything else is bisected.
+   int findPosition(int index) const
+   {
+      if (m_size > 0)
+      {
+         uint32_t offset = static_cast<uint32_t>(index) - static_cast<uint32_t>(m_data[0].index);
+         if (offset < static_cast<uint32_t>(m_size) && m_data[offset].index == index)
+            return static_cast<int>(offset);
+      }
+      return searchPosition(index);
+   }
+   int searchPosition(int index) const;
    int lowerBound(int index) const;
    void reserve(int32_t step);
    void sort();
@@ -62,8 +75,12 @@ class OVSL_Array
    int getMaxIndex() const { return m_data[m_size - 1].index; }
 
    // Null when absent; the array keeps the element.
-   OVSL_Value *get(int index) const;
-   OVSL_Value *getByPosition(int position) const;
+   OVSL_Value *get(int index) const
+   {
+      int position = findPosition(index);
+      return (position >= 0) ? m_data[position].value : nullptr;
+   }
+   OVSL_Value *getByPosition(int position) const { return (position >= 0 && position < m_size) ? m_data[position].value : nullptr; }
    int getIndexByPosition(int position) const { return m_data[position].index; }
 
    // Takes over the caller's reference; an element at that index is released.
