@@ -109,7 +109,19 @@ class OVSL_Value
 
    wchar_t *textBuffer() { return (m_heapText != nullptr) ? m_heapText : m_inlineText; }
    const wchar_t *textBuffer() const { return (m_heapText != nullptr) ? m_heapText : m_inlineText; }
-   void initEmpty(uint8_t type);
+   void initEmpty(uint8_t type)
+   {
+      m_length = 0;
+      m_heapSize = 0;
+      m_inlineText[0] = 0;
+      m_heapText = nullptr;
+      m_utf8Text = nullptr;
+      m_name = nullptr;
+      m_refCount = 1;
+      m_type = type;
+      m_stringValid = false;
+      m_value.uint64 = 0;
+   }
    void setText(const wchar_t *text, size_t length);
    void reserveText(size_t length);
    void invalidateText();
@@ -121,13 +133,38 @@ class OVSL_Value
    void setNumberSlow(int type, int64_t integer, double real);
 
  public:
-   OVSL_Value();
-   explicit OVSL_Value(bool value);
-   explicit OVSL_Value(int32_t value);
-   explicit OVSL_Value(uint32_t value);
-   explicit OVSL_Value(int64_t value);
-   explicit OVSL_Value(uint64_t value);
-   explicit OVSL_Value(double value);
+   // Numbers are built inline: the machine makes one for most instructions.
+   OVSL_Value() { initEmpty(OVSL_VALUE_NULL); }
+   explicit OVSL_Value(bool value)
+   {
+      initEmpty(OVSL_VALUE_BOOLEAN);
+      m_value.int32 = value ? 1 : 0;
+   }
+   explicit OVSL_Value(int32_t value)
+   {
+      initEmpty(OVSL_VALUE_INT32);
+      m_value.int32 = value;
+   }
+   explicit OVSL_Value(uint32_t value)
+   {
+      initEmpty(OVSL_VALUE_UINT32);
+      m_value.uint32 = value;
+   }
+   explicit OVSL_Value(int64_t value)
+   {
+      initEmpty(OVSL_VALUE_INT64);
+      m_value.int64 = value;
+   }
+   explicit OVSL_Value(uint64_t value)
+   {
+      initEmpty(OVSL_VALUE_UINT64);
+      m_value.uint64 = value;
+   }
+   explicit OVSL_Value(double value)
+   {
+      initEmpty(OVSL_VALUE_REAL);
+      m_value.real = value;
+   }
    explicit OVSL_Value(OVSL_Timestamp value);
    explicit OVSL_Value(const uuid &value);
    // Null text gives the empty string.
@@ -148,7 +185,15 @@ class OVSL_Value
    explicit OVSL_Value(const OVSL_Value *src);
    OVSL_Value(const OVSL_Value &) = delete;
    OVSL_Value &operator=(const OVSL_Value &) = delete;
-   ~OVSL_Value();
+   ~OVSL_Value()
+   {
+      if (m_type >= OVSL_VALUE_OBJECT && m_type <= OVSL_VALUE_HASHMAP)
+         releaseContent();
+      if (m_heapText != nullptr || m_utf8Text != nullptr)
+         freeText();
+      if (m_name != nullptr)
+         MemFree(m_name);
+   }
 
    int getDataType() const { return m_type; }
    const char *getTypeName() const { return OVSLValueTypeName(m_type); }

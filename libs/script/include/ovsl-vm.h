@@ -151,8 +151,7 @@ class OVSL_VM : public OVSL_ValueManager
    void cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants);
    void setErrorGlobals();
 
-   // The instruction step and what it calls.
-   void execute();
+   // The instruction step (inside runLoop) and what it calls.
    bool unwind();
    void callFunction(int argc);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
