@@ -2,9 +2,10 @@
 // datum a script touches, with its type codes, string form, conversions and
 // arithmetic.
 //
-// Layout: the text part (length, heap size, a 32-character inline buffer,
-// heap buffer, UTF-8 cache), the argument name, the reference count, the type
-// code, the text-valid flag and an 8-byte payload (16 for a GUID). Numbers
+// Layout: the reference count, the type code, the text-valid flag and an
+// 8-byte payload (16 for a GUID) first, then the text part (length, heap
+// size, heap buffer, UTF-8 cache), the argument name and a 32-character
+// inline buffer. Numbers
 // and texts under 32 characters never touch the heap; the string form of a
 // number is built only when asked for and dropped on every change of the
 // number. A string whose whole text is a number is stored as that number with
@@ -84,12 +85,8 @@ class OVSL_Value
 {
    friend class OVSL_ValueManager;
 
-   uint32_t m_length;
-   uint32_t m_heapSize;
-   wchar_t m_inlineText[OVSL_INLINE_TEXT_SIZE];
-   wchar_t *m_heapText;
-   char *m_utf8Text;
-   char *m_name;
+   // What every instruction touches comes first, in one cache line; the
+   // text part follows.
    uint32_t m_refCount;
    uint8_t m_type;
    bool m_stringValid;
@@ -106,6 +103,12 @@ class OVSL_Value
       OVSL_HandleCountObject<OVSL_HashMap> *hashMapHandle;
       OVSL_Iterator *iterator;
    } m_value;
+   uint32_t m_length;
+   uint32_t m_heapSize;
+   wchar_t *m_heapText;
+   char *m_utf8Text;
+   char *m_name;
+   wchar_t m_inlineText[OVSL_INLINE_TEXT_SIZE];
 
    wchar_t *textBuffer() { return (m_heapText != nullptr) ? m_heapText : m_inlineText; }
    const wchar_t *textBuffer() const { return (m_heapText != nullptr) ? m_heapText : m_inlineText; }
