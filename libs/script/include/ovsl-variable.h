@@ -11,7 +11,8 @@
 // before its variables disappear or change identity.
 //
 // Ownership: a variable owns one reference to its value (never null); a
-// scope owns its variables. Both belong to their VM's thread.
+// scope owns its variables. Both come from their VM's pools, belong to its
+// thread and must be deleted before the VM.
 #pragma once
 
 #include "ovsl-identifier.h"

@@ -277,9 +277,9 @@ class OVSL_VM : public OVSL_ValueManager
 
    // One run from the entry point (UTF-8; null: "main", else "$main"). The
    // VM takes over the argument references. globalsOut and
-   // expressionVariablesOut, when given, receive scopes the caller deletes;
-   // constants are merged without overwriting for this run only. True on
-   // success: getResult() holds the result.
+   // expressionVariablesOut, when given, receive scopes the caller deletes
+   // (before the VM); constants are merged without overwriting for this run
+   // only. True on success: getResult() holds the result.
    bool run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut = nullptr,
             OVSL_VariableSystem **expressionVariablesOut = nullptr, OVSL_VariableSystem *constants = nullptr,
             const char *entryPoint = nullptr);
