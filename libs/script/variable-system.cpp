@@ -8,7 +8,7 @@ static constexpr int32_t EMPTY_SLOT = -1;
 
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type)
     : m_vm(vm), m_type(type), m_variables(nullptr), m_count(0), m_capacity(0), m_index(nullptr), m_indexSize(0), m_restorePoints(nullptr),
-      m_restorePointCount(0), m_restorePointCapacity(0), m_nextFree(nullptr)
+      m_restorePointCount(0), m_restorePointCapacity(0), m_nextFree(nullptr), m_parkedCount(0)
 {
 }
 
@@ -93,16 +93,23 @@ int OVSL_VariableSystem::findIndexedPosition(const OVSL_Identifier &name, uint32
 
 OVSL_Variable *OVSL_VariableSystem::newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value)
 {
-   if (m_count == m_capacity)
+   OVSL_Variable *variable = nullptr;
+   if (m_parkedCount > m_count)
    {
-      int capacity = (m_capacity > 0) ? m_capacity * 2 : OVSL_SMALL_SCOPE_SIZE;
-      m_variables = MemReallocArray(m_variables, static_cast<size_t>(capacity));
-      if (m_variables == nullptr)
-         throw std::bad_alloc();
-      m_capacity = capacity;
+      OVSL_Variable *parked = m_variables[m_count];
+      if (parked->m_hash == hash && OVSLSameIdentifier(parked->m_name, name))
+      {
+         parked->reuse(value);
+         variable = parked;
+      }
+      else
+      {
+         destroyParked();
+      }
    }
-   OVSL_Variable *variable = m_vm->m_variables.create(m_vm, name, hash, value, m_type == VS_TYPE_CONSTANT);
-   m_variables[m_count++] = variable;
+   if (variable == nullptr)
+      variable = newRecord(name, hash, value);
+   m_count++;
    if (m_count > OVSL_SMALL_SCOPE_SIZE)
    {
       if (m_count * 2 > m_indexSize)
@@ -118,6 +125,22 @@ OVSL_Variable *OVSL_VariableSystem::newVariable(const OVSL_Identifier &name, uin
          m_index[slot] = m_count - 1;
       }
    }
+   return variable;
+}
+
+// A record in the slot at m_count, growing the table when it is full.
+OVSL_Variable *OVSL_VariableSystem::newRecord(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value)
+{
+   if (m_count == m_capacity)
+   {
+      int capacity = (m_capacity > 0) ? m_capacity * 2 : OVSL_SMALL_SCOPE_SIZE;
+      m_variables = MemReallocArray(m_variables, static_cast<size_t>(capacity));
+      if (m_variables == nullptr)
+         throw std::bad_alloc();
+      m_capacity = capacity;
+   }
+   OVSL_Variable *variable = m_vm->m_variables.create(m_vm, name, hash, value, m_type == VS_TYPE_CONSTANT);
+   m_variables[m_count] = variable;
    return variable;
 }
 
@@ -145,25 +168,43 @@ void OVSL_VariableSystem::remove(const OVSL_Identifier &name)
       return;
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
+   destroyParked();
    m_vm->m_variables.destroy(m_variables[position]);
    m_count--;
    memmove(&m_variables[position], &m_variables[position + 1], static_cast<size_t>(m_count - position) * sizeof(OVSL_Variable *));
+   m_parkedCount = m_count;
    if (m_index != nullptr)
       rebuildIndex();
 }
 
 void OVSL_VariableSystem::clear()
 {
+   park();
+   destroyParked();
+}
+
+// Values go, records stay for the next activation.
+void OVSL_VariableSystem::park()
+{
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
    for (int i = 0; i < m_count; i++)
-      m_vm->m_variables.destroy(m_variables[i]);
+      m_variables[i]->park();
+   if (m_parkedCount < m_count)
+      m_parkedCount = m_count;
    m_count = 0;
    if (m_index != nullptr)
    {
       MemFreeAndNull(m_index);
       m_indexSize = 0;
    }
+}
+
+void OVSL_VariableSystem::destroyParked()
+{
+   for (int i = m_count; i < m_parkedCount; i++)
+      m_vm->m_variables.destroy(m_variables[i]);
+   m_parkedCount = m_count;
 }
 
 void OVSL_VariableSystem::merge(const OVSL_VariableSystem *other, bool overwrite)

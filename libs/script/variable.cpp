@@ -41,3 +41,14 @@ void OVSL_Variable::setValue(OVSL_Value *value)
    m_value = (value != nullptr) ? TakeForVariable(m_vm, value) : m_vm->createValue();
    m_vm->releaseValue(old);
 }
+
+void OVSL_Variable::park()
+{
+   m_vm->releaseValue(m_value);
+   m_value = nullptr;
+}
+
+void OVSL_Variable::reuse(OVSL_Value *value)
+{
+   m_value = (value != nullptr) ? TakeForVariable(m_vm, value) : m_vm->createValue();
+}

@@ -129,7 +129,7 @@ OVSL_VariableSystem *OVSL_VM::acquireLocalScope()
 
 void OVSL_VM::releaseLocalScope(OVSL_VariableSystem *scope)
 {
-   scope->clear();
+   scope->park();
    scope->m_nextFree = m_freeScopes;
    m_freeScopes = scope;
 }

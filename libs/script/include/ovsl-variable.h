@@ -33,6 +33,10 @@ class OVSL_Variable
    uint32_t m_hash;
    bool m_constant;
 
+   // A parked record (see OVSL_VariableSystem) holds no value until reused.
+   void park();
+   void reuse(OVSL_Value *value);
+
  public:
    // Value null.
    OVSL_Variable(OVSL_VM *vm, const OVSL_Identifier &name, uint32_t hash);
@@ -122,13 +126,20 @@ class OVSL_VariableSystem
    int m_restorePointCount;
    int m_restorePointCapacity;
    OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes
+   // A recycled local scope keeps the records of its last activation at
+   // [m_count, m_parkedCount): the next activation of the same function
+   // creates the same names in the same order and takes them back.
+   int m_parkedCount;
 
    void rebuildIndex();
+   void park();
+   void destroyParked();
    void appendCopies(const OVSL_VariableSystem *source);
    int findPosition(const OVSL_Identifier &name, uint32_t hash) const;
    int findIndexedPosition(const OVSL_Identifier &name, uint32_t hash) const;
    bool addRestorePoint(uint32_t address, OVSL_Identifier *name);
    OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
+   OVSL_Variable *newRecord(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
 
  public:
    OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type);

@@ -51,6 +51,42 @@ TEST(VariableSystem, FindsAndKeepsCreationOrderInSmallAndLargeScopes)
    }
 }
 
+// A recycled local scope gives its records to the next activation that
+// creates the same names in the same order, and drops them as soon as the
+// order differs.
+TEST(VMScopes, RecycledLocalScopeTakesBackItsRecords)
+{
+   OVSL_VM vm;
+   OVSL_VariableSystem *scope = vm.acquireLocalScope();
+   OVSL_Variable *first = scope->create(OVSL_Identifier("$1"), Int(&vm, 1));
+   scope->create(OVSL_Identifier("n"), Int(&vm, 2));
+   scope->create(OVSL_Identifier("gone"), Int(&vm, 3));
+   scope->remove(OVSL_Identifier("gone"));
+   int64_t live = vm.getLiveValueCount();
+   vm.releaseLocalScope(scope);
+   EXPECT_EQ(vm.getLiveValueCount(), live - 2);
+
+   ASSERT_EQ(vm.acquireLocalScope(), scope);
+   EXPECT_EQ(scope->size(), 0);
+   EXPECT_EQ(scope->find(OVSL_Identifier("n")), nullptr);
+   EXPECT_EQ(scope->create(OVSL_Identifier("$1"), Int(&vm, 10)), first);
+   EXPECT_EQ(first->getValue()->getValueAsInt32(), 10);
+   scope->create(OVSL_Identifier("other"), Int(&vm, 11));
+   EXPECT_EQ(Names(*scope), (std::vector<std::string>{"$1", "other"}));
+   EXPECT_EQ(scope->find(OVSL_Identifier("n")), nullptr);
+   vm.releaseLocalScope(scope);
+
+   for (int round = 0; round < 3; round++)
+   {
+      ASSERT_EQ(vm.acquireLocalScope(), scope);
+      for (int i = 0; i < 20; i++)
+         scope->create(OVSL_Identifier(("v" + std::to_string((i + round) % 20)).c_str()), Int(&vm, i));
+      EXPECT_EQ(scope->size(), 20);
+      EXPECT_EQ(scope->find(OVSL_Identifier("v7"))->getValue()->getValueAsInt32(), (7 - round + 20) % 20);
+      vm.releaseLocalScope(scope);
+   }
+}
+
 TEST(VariableSystem, CopyAndMergeCopyValues)
 {
    OVSL_VM vm;
