@@ -163,6 +163,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Value *m_contextObject;
    OVSL_VariableSystem **m_expressionVariablesOut;
    OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
+   OVSL_VariableSystem *m_spareGlobals; // an empty global scope kept for the next run's saved copy
 
    // --- services ---
    OVSL_Storage *m_storage;
@@ -205,6 +206,7 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Running.
    void runLoop();
+   OVSL_VariableSystem *copyGlobals();
    void bindArguments(int argc, OVSL_Value **argv);
    bool enterEntryPoint(const char *entryPoint);
    void finishRun();
@@ -301,9 +303,9 @@ class OVSL_VM : public OVSL_ValueManager
 
    // One run from the entry point (UTF-8; null: "main", else "$main"). The
    // VM takes over the argument references. globalsOut and
-   // expressionVariablesOut, when given, receive scopes the caller deletes;
-   // constants are merged without overwriting for this run only. True on
-   // success: getResult() holds the result.
+   // expressionVariablesOut, when given, receive scopes the caller deletes
+   // (before the VM); constants are merged without overwriting for this run
+   // only. True on success: getResult() holds the result.
    bool run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut = nullptr,
             OVSL_VariableSystem **expressionVariablesOut = nullptr, OVSL_VariableSystem *constants = nullptr,
             const char *entryPoint = nullptr);
