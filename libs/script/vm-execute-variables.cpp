@@ -179,6 +179,26 @@ bool OVSL_VM::stepVariableValue(OVSL_Variable *variable, int opcode)
    return true;
 }
 
+bool OVSL_VM::stepVariableInPlace(OVSL_Variable *variable, bool increment)
+{
+   OVSL_Value *value = variable->getValue();
+   if (!value->isNumeric())
+   {
+      error(OVSL_ERR_BAD_ARITHMETIC_CONVERSION);
+      return false;
+   }
+   if (value->isShared())
+   {
+      value = createValue(static_cast<const OVSL_Value *>(value));
+      variable->setValue(value);
+   }
+   if (increment)
+      value->increment();
+   else
+      value->decrement();
+   return true;
+}
+
 bool OVSL_VM::concatAssign(OVSL_Instruction *instruction)
 {
    if (!hasValues(1))

@@ -57,7 +57,7 @@ void OVSL_VM::runLoop()
       m_cp++;
       DISPATCH();
    L_OPCODE_PUSH_INT32:
-      m_dataStack.push(createValue(instruction->m_operand.m_valueInt32));
+      m_dataStack.push(m_literals.get(instruction->m_operand.m_valueInt32));
       m_cp++;
       DISPATCH();
    L_OPCODE_PUSH_UINT32:
@@ -94,6 +94,16 @@ void OVSL_VM::runLoop()
       NEXT_IF(stepVariable(instruction));
    L_OPCODE_INC_VARREF:
    L_OPCODE_DEC_VARREF:
+      // "i++;" drops the old value at once: the variable changes in place
+      // and the push and pop are saved (not while tracing, which lists both).
+      if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && instruction[1].m_opCode == OPCODE_POP &&
+          instruction[1].m_stackItems == 1)
+      {
+         if (stepVariableInPlace(instruction->m_operand.m_variable, instruction->m_opCode == OPCODE_INC_VARREF))
+            m_cp += 2;
+         DISPATCH();
+      }
+      NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
    L_OPCODE_INCP_VARREF:
    L_OPCODE_DECP_VARREF:
       NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
@@ -214,6 +224,11 @@ void OVSL_VM::runLoop()
    L_OPCODE_LE:
    L_OPCODE_GT:
    L_OPCODE_GE:
+      // A comparison that a conditional jump consumes at once branches
+      // without making the boolean (not while tracing).
+      if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size &&
+          (instruction[1].m_opCode == OPCODE_JZ || instruction[1].m_opCode == OPCODE_JNZ) && compareAndBranch(instruction))
+         DISPATCH();
    L_OPCODE_BITAND:
    L_OPCODE_BITOR:
    L_OPCODE_BITXOR:

@@ -83,6 +83,39 @@ struct OVSL_TryFrame
 // The standard text of an error code; "Unknown error code" outside 1 to 41.
 const wchar_t *OVSLGetErrorMessage(int code);
 
+// Cells of the small integer literals of a VM's code: every push of one
+// shares its cell, since whatever changes a value copies a shared one first.
+// Made on first use; the cells keep one reference each until the VM goes.
+class OVSL_LiteralCells
+{
+   static constexpr int32_t LOWEST = -128;
+   static constexpr int32_t HIGHEST = 1023;
+
+   OVSL_ValueManager *m_manager;
+   OVSL_Value **m_cells;
+
+ public:
+   explicit OVSL_LiteralCells(OVSL_ValueManager *manager) : m_manager(manager), m_cells(nullptr) {}
+   OVSL_LiteralCells(const OVSL_LiteralCells &) = delete;
+   OVSL_LiteralCells &operator=(const OVSL_LiteralCells &) = delete;
+   ~OVSL_LiteralCells();
+
+   // The shared cell with one more reference, or a new value outside the range.
+   OVSL_Value *get(int32_t value)
+   {
+      if (value < LOWEST || value > HIGHEST)
+         return m_manager->createValue(value);
+      OVSL_Value *cell = (m_cells != nullptr) ? m_cells[value - LOWEST] : nullptr;
+      if (cell == nullptr)
+         cell = makeCell(value);
+      cell->incRefCount();
+      return cell;
+   }
+
+ private:
+   OVSL_Value *makeCell(int32_t value);
+};
+
 class OVSL_VM : public OVSL_ValueManager
 {
    friend class OVSL_Object;
@@ -105,6 +138,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Value *m_contextObject;
    OVSL_VariableSystem **m_expressionVariablesOut;
    OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
+   OVSL_VariableSystem *m_spareGlobals; // an empty global scope kept for the next run's saved copy
 
    // --- services ---
    OVSL_Storage *m_storage;
@@ -133,6 +167,7 @@ class OVSL_VM : public OVSL_ValueManager
    wchar_t *m_assertMessage;
 
    // --- pools ---
+   OVSL_LiteralCells m_literals{this};
    OVSL_Pool<OVSL_Object> m_objects;
    OVSL_Pool<OVSL_ObjectDataHandle> m_objectHandles;
    OVSL_Pool<OVSL_Variable> m_variables;
@@ -145,6 +180,7 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Running.
    void runLoop();
+   OVSL_VariableSystem *copyGlobals();
    void bindArguments(int argc, OVSL_Value **argv);
    bool enterEntryPoint(const char *entryPoint);
    void finishRun();
@@ -181,6 +217,8 @@ class OVSL_VM : public OVSL_ValueManager
    bool assignVariable(OVSL_Variable *variable, int16_t popFlag);
    bool stepVariable(OVSL_Instruction *instruction);
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
+   bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
+   bool compareAndBranch(const OVSL_Instruction *comparison);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Identifier &name);
@@ -239,9 +277,9 @@ class OVSL_VM : public OVSL_ValueManager
 
    // One run from the entry point (UTF-8; null: "main", else "$main"). The
    // VM takes over the argument references. globalsOut and
-   // expressionVariablesOut, when given, receive scopes the caller deletes;
-   // constants are merged without overwriting for this run only. True on
-   // success: getResult() holds the result.
+   // expressionVariablesOut, when given, receive scopes the caller deletes
+   // (before the VM); constants are merged without overwriting for this run
+   // only. True on success: getResult() holds the result.
    bool run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut = nullptr,
             OVSL_VariableSystem **expressionVariablesOut = nullptr, OVSL_VariableSystem *constants = nullptr,
             const char *entryPoint = nullptr);

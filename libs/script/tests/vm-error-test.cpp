@@ -52,6 +52,17 @@ TEST(VMError, ErrorTextForms)
    }
 }
 
+TEST(VMError, LongAssertionMessageIsCut)
+{
+   OVSL_VM vm;
+   std::wstring message(5000, L'm');
+   vm.setAssertMessage(message.c_str());
+   vm.error(OVSL_ERR_ASSERTION_FAILED, 1);
+   std::string text = Narrow(vm.getErrorText());
+   EXPECT_EQ(text.size(), static_cast<size_t>(OVSL_MAX_ERROR_TEXT));
+   EXPECT_EQ(text.rfind("Error 3 in line 1: Assertion failed (mmm", 0), 0u);
+}
+
 TEST(VMError, JsonForm)
 {
    OVSL_VM vm;
