@@ -97,12 +97,8 @@ TEST_F(ScriptHost, MissingInputFile)
    EXPECT_EQ(afterBanner(conversion), "Error: cannot load input file \"" + missing + "\" (No such file or directory)\n");
 }
 
-TEST_F(ScriptHost, RunningIsRefusedAfterCompiling)
+TEST_F(ScriptHost, CompilationErrorEndsBeforeAnyRun)
 {
-   ChildResult result = run({writeScript("a.ovsl", "return 1;").string()});
-   EXPECT_EQ(result.exitCode, 1);
-   EXPECT_EQ(afterBanner(result), "Error: running scripts is not available in this build (use -c to compile only)\n");
-
    ChildResult broken = run({writeScript("b.ovsl", "if x").string()});
    EXPECT_EQ(broken.exitCode, 1);
    EXPECT_EQ(afterBanner(broken), "Error in line 1: syntax error, unexpected T_IDENTIFIER, expecting '('\n");

@@ -73,6 +73,8 @@ uint32_t OVSLHashIdentifier(const OVSL_Identifier &name);
 
 class OVSL_VariableSystem
 {
+   friend class OVSL_VM;
+
    struct RestorePoint
    {
       uint32_t address;
@@ -89,8 +91,11 @@ class OVSL_VariableSystem
    RestorePoint *m_restorePoints; // grown on demand up to OVSL_MAX_RESTORE_POINTS
    int m_restorePointCount;
    int m_restorePointCapacity;
+   OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes
 
    void rebuildIndex();
+   int findPosition(const OVSL_Identifier &name, uint32_t hash) const;
+   OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
 
  public:
    OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type);

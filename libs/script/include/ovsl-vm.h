@@ -85,6 +85,7 @@ const wchar_t *OVSLGetErrorMessage(int code);
 class OVSL_VM : public OVSL_ValueManager
 {
    friend class OVSL_Object;
+   friend class OVSL_VariableSystem;
 
    // --- configuration and linking ---
    OVSL_Environment *m_env;
@@ -143,7 +144,10 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Running.
    void runLoop();
-   void cleanupRun(OVSL_VariableSystem **globalsOut);
+   void bindArguments(int argc, OVSL_Value **argv);
+   bool enterEntryPoint(const char *entryPoint);
+   void finishRun();
+   void cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants);
    void setErrorGlobals();
 
    // The instruction step and what it calls.
