@@ -57,7 +57,9 @@ OVSL_Value *OVSL_Environment::getConstantValue(const OVSL_Identifier &name, OVSL
 {
    for (const BuiltinConstant &constant : s_constants)
    {
-      if (strlen(constant.name) == name.length && memcmp(constant.name, name.value, name.length) == 0)
+      // Every variable push by name asks here first: most names differ in
+      // their first byte, and no table name is measured.
+      if (constant.name[0] == name.value[0] && strncmp(constant.name, name.value, name.length) == 0 && constant.name[name.length] == 0)
          return CreateConstantValue(constant, manager);
    }
    return nullptr;

@@ -246,6 +246,17 @@ void OVSL_Value::set(bool value)
    m_value.int32 = value ? 1 : 0;
 }
 
+void OVSL_Value::setNumberSlow(int type, int64_t integer, double real)
+{
+   releaseContent();
+   invalidateText();
+   m_type = static_cast<uint8_t>(type);
+   if (type == OVSL_VALUE_REAL)
+      m_value.real = real;
+   else
+      m_value.int64 = integer;
+}
+
 void OVSL_Value::setName(const char *name)
 {
    MemFree(m_name);

@@ -11,6 +11,8 @@
 #include "ovsl-value.h"
 
 class StringBuffer;
+class StringList;
+class StringSet;
 
 struct OVSL_ArrayElement
 {
@@ -27,12 +29,18 @@ class OVSL_Array
    OVSL_ArrayElement *m_data;
 
    int findPosition(int index) const;
+   int lowerBound(int index) const;
+   void reserve(int32_t step);
    void sort();
+   OVSL_Value *withoutCycle(OVSL_Value *value);
 
  public:
    explicit OVSL_Array(OVSL_ValueManager *vm);
    // Same indexes, a copy of every element (nested containers are shared).
    OVSL_Array(const OVSL_Array &src);
+   // One string element per entry, at indexes 0 to n-1 in list (set) order.
+   OVSL_Array(OVSL_ValueManager *vm, const StringList &values);
+   OVSL_Array(OVSL_ValueManager *vm, const StringSet &values);
    OVSL_Array &operator=(const OVSL_Array &) = delete;
    virtual ~OVSL_Array();
 
@@ -54,6 +62,8 @@ class OVSL_Array
    int getIndexByPosition(int position) const { return m_data[position].index; }
 
    // Takes over the caller's reference; an element at that index is released.
+   // A value from which this array can be reached is stored as a deep copy,
+   // so that no array can ever contain itself.
    void set(int index, OVSL_Value *value);
    // set at the last index plus one, or at 0 in an empty array.
    void append(OVSL_Value *value);
@@ -70,8 +80,17 @@ class OVSL_Array
 
    // Element texts in index order, nested containers written the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;
+   // The string forms of the elements in index order (a set drops duplicates).
+   void toStringList(StringList *list) const;
+   StringList toStringList() const;
+   void toStringSet(StringSet *set) const;
+   StringSet toStringSet() const;
 
    // The script methods of arrays ("append", "join", "pop" ...); 0 with the
    // result set, or an error code with the array unchanged.
    int callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result);
 };
+
+// The script attributes of an array ("maxIndex", "minIndex", "size"): a new
+// value from the manager, or null when the array has no such attribute.
+OVSL_Value *OVSLGetArrayAttribute(const OVSL_Array *array, const OVSL_Identifier &name, OVSL_ValueManager *vm);

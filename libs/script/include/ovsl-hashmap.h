@@ -9,6 +9,7 @@
 
 class OVSL_ValueMap;
 class StringBuffer;
+class StringMap;
 
 class OVSL_HashMap
 {
@@ -16,8 +17,11 @@ class OVSL_HashMap
    int32_t m_handleCount;
    OVSL_ValueMap *m_values;
 
+   OVSL_Value *withoutCycle(OVSL_Value *value);
+
  public:
-   explicit OVSL_HashMap(OVSL_ValueManager *vm);
+   // Empty, or one string value per entry of the source when given.
+   explicit OVSL_HashMap(OVSL_ValueManager *vm, const StringMap *source = nullptr);
    // Same keys, a copy of every value (nested containers are shared).
    OVSL_HashMap(const OVSL_HashMap &src);
    OVSL_HashMap &operator=(const OVSL_HashMap &) = delete;
@@ -35,7 +39,9 @@ class OVSL_HashMap
    // Null when absent; the map keeps the value.
    OVSL_Value *get(const wchar_t *key) const;
    // Takes over the caller's reference; a previous value is released. The
-   // value gets a handle of its own if it is a shared container.
+   // value gets a handle of its own if it is a shared container; a value from
+   // which this map can be reached is stored as a deep copy, so that no map
+   // can ever contain itself.
    void set(const wchar_t *key, OVSL_Value *value);
    void remove(const wchar_t *key);
 
@@ -46,6 +52,10 @@ class OVSL_HashMap
    // Entries written as key=value, nested containers the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;
 
+   // The string form of every value under its key; the caller owns a new map.
+   StringMap *toStringMap() const;
+   void toStringMap(StringMap *map) const;
+
    // New array values (caller releases them) of the keys, and of copies of
    // the values, in the map's order.
    OVSL_Value *getKeys() const;
@@ -55,3 +65,7 @@ class OVSL_HashMap
    // result set, or an error code with the map unchanged.
    int callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result);
 };
+
+// The script attributes of a hash map ("keys", "size", "values"): a new value
+// from the manager, or null when the map has no such attribute.
+OVSL_Value *OVSLGetHashMapAttribute(const OVSL_HashMap *hashMap, const OVSL_Identifier &name, OVSL_ValueManager *vm);

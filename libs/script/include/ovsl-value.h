@@ -25,6 +25,8 @@
 #include <ovuuid.h>
 #include "ovsl-identifier.h"
 
+typedef struct json_t json_t;
+
 class ByteStream;
 class ConstByteStream;
 class StringBuffer;
@@ -116,6 +118,7 @@ class OVSL_Value
    void updateString();
    void updateNumber();
    void buildContainerText(StringBuffer *text) const;
+   void setNumberSlow(int type, int64_t integer, double real);
 
  public:
    OVSL_Value();
@@ -193,6 +196,32 @@ class OVSL_Value
 
    void set(int32_t value);
    void set(bool value);
+   // Numbers in place, for results the machine computes into a value it
+   // holds alone.
+   void setInt64(int64_t value)
+   {
+      if (m_type > OVSL_VALUE_STRING || m_type == OVSL_VALUE_NULL)
+      {
+         if (m_stringValid || m_heapText != nullptr || m_utf8Text != nullptr)
+            invalidateText();
+         m_type = OVSL_VALUE_INT64;
+         m_value.int64 = value;
+         return;
+      }
+      setNumberSlow(OVSL_VALUE_INT64, value, 0);
+   }
+   void setReal(double value)
+   {
+      if (m_type > OVSL_VALUE_STRING || m_type == OVSL_VALUE_NULL)
+      {
+         if (m_stringValid || m_heapText != nullptr || m_utf8Text != nullptr)
+            invalidateText();
+         m_type = OVSL_VALUE_REAL;
+         m_value.real = value;
+         return;
+      }
+      setNumberSlow(OVSL_VALUE_REAL, 0, value);
+   }
 
    // In place; false (value unchanged) when the type cannot take the value.
    bool convert(int type);
@@ -237,6 +266,10 @@ class OVSL_Value
 
    // Heap text room in characters, terminator included; 0 while inline.
    uint32_t getHeapBufferSize() const { return m_heapSize; }
+
+   // A new JSON node (caller owns it). Containers nested at depth 0 or below
+   // come out empty; objects give what their class makes at this depth.
+   json_t *toJson(int depth);
 
    void serialize(ByteStream &stream) const;
    // A new value from the manager's pool: a null value at the end of the

@@ -77,6 +77,7 @@ struct OVSL_TryFrame
    int32_t catchAddress;
    int32_t dataStackDepth;
    int32_t callDepth;
+   int32_t argvDepth; // argument counters open at the try
 };
 
 // The standard text of an error code; "Unknown error code" outside 1 to 41.
@@ -162,6 +163,67 @@ class OVSL_VM : public OVSL_ValueManager
    void doUnaryOperation(int opcode);
    void returnFromCall();
    int argumentCount(const OVSL_Instruction &instruction);
+
+   // Helpers of the instruction step. A helper that fails raises the error
+   // itself and returns false (or null); the step then leaves the position
+   // at -1.
+   bool hasValues(int count);
+   OVSL_Value *popValue();
+   OVSL_Value *makePrivate(OVSL_Value **slot);
+   bool enterBlock(uint32_t address);
+   void leaveCall(const OVSL_CallFrame &frame);
+   void endProgram() { m_cp = m_instructions.size(); }
+   void rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSystem *scope, OVSL_Variable *variable, int16_t opcode);
+   OVSL_Variable *findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
+   bool pushVariable(OVSL_Instruction *instruction);
+   bool pushNamedConstant(OVSL_Instruction *instruction);
+   OVSL_Value *findNamedConstant(const OVSL_Identifier &name);
+   bool setVariable(OVSL_Instruction *instruction);
+   bool assignVariable(OVSL_Variable *variable, int16_t popFlag);
+   bool stepVariable(OVSL_Instruction *instruction);
+   bool stepVariableValue(OVSL_Variable *variable, int opcode);
+   bool concatAssign(OVSL_Instruction *instruction);
+   bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
+   bool bindArgument(const OVSL_Identifier &name);
+   bool declareLocal(const OVSL_Identifier &name, bool initialised);
+   bool declareGlobal(const OVSL_Identifier &name, bool initialised);
+   bool declareArray(const OVSL_Identifier &name, bool global);
+   bool nextElement();
+   bool pushExpressionVariable(OVSL_Instruction *instruction);
+   bool setExpressionVariable(const OVSL_Identifier &name, int16_t popFlag);
+   bool updateExpressionVariable(OVSL_Instruction *instruction);
+   void clearExpressionVariables();
+   bool castValue(int type);
+   bool caseTest(OVSL_Value *constant, int opcode);
+   bool caseTestNamed(const OVSL_Identifier &name, int opcode);
+   bool abortExecution();
+   bool pushProperty(const OVSL_Identifier &name);
+   bool buildString(int count);
+   bool spreadArray();
+   bool openArgumentCounter();
+   bool callByName(OVSL_Instruction *instruction);
+   bool callIndirect(int argc);
+   bool callScriptFunction(uint32_t address, int argc);
+   void dropArguments(int argc);
+   bool matchOperation(bool ignoreCase);
+   void setGroupVariable(int group, OVSL_Value *value);
+   bool getAttribute(const OVSL_Identifier &name, bool safe);
+   bool setAttribute(const OVSL_Identifier &name);
+   bool getElement(bool peek);
+   bool setElement(int16_t keepFlag);
+   bool stepElement(int opcode);
+   bool appendElement();
+   bool appendAll();
+   bool setHashMapEntry();
+   bool getSlice();
+   bool storageRead(int16_t keepKey);
+   bool storageWrite();
+   bool storageStep(int opcode);
+   // Error code of an element key for the container, 0 when it fits.
+   int checkElementKey(const OVSL_Value *container, const OVSL_Value *key);
+   // What strings, booleans and numbers answer as receivers.
+   int callStringMethod(OVSL_Value *receiver, const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result);
+   OVSL_Value *getStringAttribute(OVSL_Value *value, const OVSL_Identifier &name);
 
  public:
    // Takes the environment over (a default one when null); a given storage

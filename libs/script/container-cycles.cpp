@@ -1,0 +1,114 @@
+// Cycle check for stores into containers, and the deep copy that breaks one.
+#include "container-cycles.h"
+#include "ovsl-array.h"
+#include "ovsl-hashmap.h"
+#include <unordered_set>
+#include <vector>
+
+static const void *ContainerOf(const OVSL_Value *value)
+{
+   if (value->isArray())
+      return value->getValueAsArray();
+   if (value->isHashMap())
+      return value->getValueAsHashMap();
+   return nullptr;
+}
+
+static void CollectNestedContainers(const OVSL_Value *value, std::vector<const OVSL_Value *> *nested)
+{
+   if (value->isArray())
+   {
+      const OVSL_Array *array = value->getValueAsArray();
+      for (int i = 0; i < array->size(); i++)
+      {
+         const OVSL_Value *element = array->getByPosition(i);
+         if (element->isArray() || element->isHashMap())
+            nested->push_back(element);
+      }
+      return;
+   }
+   value->getValueAsHashMap()->forEach(
+       [](const wchar_t *, OVSL_Value *element, void *context)
+       {
+          if (element->isArray() || element->isHashMap())
+             static_cast<std::vector<const OVSL_Value *> *>(context)->push_back(element);
+          return EnumerationCallbackResult::CONTINUE;
+       },
+       nested);
+}
+
+// An array of plain values, the common case, is decided without allocation.
+static bool HoldsNoContainer(const OVSL_Value *value)
+{
+   if (!value->isArray())
+      return false;
+   const OVSL_Array *array = value->getValueAsArray();
+   for (int i = 0; i < array->size(); i++)
+   {
+      const OVSL_Value *element = array->getByPosition(i);
+      if (element->isArray() || element->isHashMap())
+         return false;
+   }
+   return true;
+}
+
+// Walks the containers below the value without recursion, each one once,
+// so deep or widely shared nesting costs neither stack nor repeated work.
+static bool Reaches(const OVSL_Value *value, const void *target)
+{
+   if (ContainerOf(value) == target)
+      return true;
+   if (HoldsNoContainer(value))
+      return false;
+   std::vector<const OVSL_Value *> pending{value};
+   std::unordered_set<const void *> visited;
+   while (!pending.empty())
+   {
+      const OVSL_Value *current = pending.back();
+      pending.pop_back();
+      const void *container = ContainerOf(current);
+      if (container == target)
+         return true;
+      if (visited.insert(container).second)
+         CollectNestedContainers(current, &pending);
+   }
+   return false;
+}
+
+static OVSL_Value *DeepCopy(OVSL_ValueManager *vm, const OVSL_Value *value);
+
+static EnumerationCallbackResult CopyEntry(const wchar_t *key, OVSL_Value *element, void *context)
+{
+   auto target = static_cast<std::pair<OVSL_ValueManager *, OVSL_HashMap *> *>(context);
+   target->second->set(key, DeepCopy(target->first, element));
+   return EnumerationCallbackResult::CONTINUE;
+}
+
+static OVSL_Value *DeepCopy(OVSL_ValueManager *vm, const OVSL_Value *value)
+{
+   if (value->isArray())
+   {
+      const OVSL_Array *source = value->getValueAsArray();
+      auto copy = new OVSL_Array(vm);
+      for (int i = 0; i < source->size(); i++)
+         copy->set(source->getIndexByPosition(i), DeepCopy(vm, source->getByPosition(i)));
+      return vm->createValue(copy);
+   }
+   if (value->isHashMap())
+   {
+      auto copy = new OVSL_HashMap(vm);
+      std::pair<OVSL_ValueManager *, OVSL_HashMap *> context(vm, copy);
+      value->getValueAsHashMap()->forEach(CopyEntry, &context);
+      return vm->createValue(copy);
+   }
+   return vm->createValue(value);
+}
+
+OVSL_Value *OVSLPrepareContainerStore(OVSL_ValueManager *vm, OVSL_Value *value, const void *container)
+{
+   if (ContainerOf(value) == nullptr || !Reaches(value, container))
+      return value;
+   OVSL_Value *copy = DeepCopy(vm, value);
+   vm->releaseValue(value);
+   return copy;
+}
