@@ -1,18 +1,5 @@
-// One named script value and the hash scopes index names by.
+// One named script value.
 #include <ovsl-vm.h>
-
-// FNV-1a over the name's bytes: names are short, so a byte loop beats any
-// setup a stronger hash would need.
-uint32_t OVSLHashIdentifier(const OVSL_Identifier &name)
-{
-   uint32_t hash = 2166136261u;
-   for (int i = 0; i < name.length; i++)
-   {
-      hash ^= static_cast<uint8_t>(name.value[i]);
-      hash *= 16777619u;
-   }
-   return hash;
-}
 
 // A variable holds its container alone: a container another holder still
 // sees is copied, and the stored value gets a handle of its own so that a

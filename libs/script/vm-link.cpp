@@ -40,6 +40,38 @@ static OVSL_Module *AddModuleRecord(StructArray<OVSL_Module> &modules, const wch
    return module;
 }
 
+// The module's code names its own constants by their plain names, which
+// the VM knows only under a full import and only while the program or an
+// earlier module defines none of the same name: those references take the
+// qualified name, so the module always reads its own constants.
+static void QualifyOwnConstants(OVSL_Instruction *code, uint32_t length, const StructArray<OVSL_Constant> &constants, const char *moduleName)
+{
+   for (uint32_t i = 0; i < length; i++)
+   {
+      switch (code[i].m_opCode)
+      {
+      case OPCODE_PUSH_VARIABLE:
+      case OPCODE_PUSH_CONSTREF:
+      case OPCODE_CASE_CONSTREF:
+      case OPCODE_CASELT_CONSTREF:
+      case OPCODE_CASEGT_CONSTREF:
+         break;
+      default:
+         continue;
+      }
+      OVSL_Identifier *name = code[i].m_operand.m_identifier;
+      for (const OVSL_Constant &constant : constants)
+      {
+         OVSL_Identifier qualified;
+         if (constant.name.equals(*name) && QualifiedName(moduleName, constant.name, &qualified))
+         {
+            *name = qualified;
+            break;
+         }
+      }
+   }
+}
+
 bool OVSL_VM::loadModule(const OVSL_Program *module, const OVSL_ModuleImport *import)
 {
    if (IsLinked(m_modules, import->name))
@@ -75,6 +107,7 @@ bool OVSL_VM::loadModule(const OVSL_Program *module, const OVSL_ModuleImport *im
          if (QualifiedName(moduleName, constant.name, &qualified) && m_constants->find(qualified) == nullptr)
             m_constants->create(qualified, OVSLCopyValueInto(this, constant.value));
       }
+      QualifyOwnConstants(m_instructions.getBuffer() + base, length, constants, moduleName);
    }
    MemFree(moduleName);
 

@@ -67,9 +67,19 @@ enum OVSL_VariableSystemType : uint8_t
 // Instructions per scope that may refer to its variables directly.
 #define OVSL_MAX_RESTORE_POINTS 256
 
-// Hash of a name as scopes index it; callers that look the same name up
-// often compute it once.
-uint32_t OVSLHashIdentifier(const OVSL_Identifier &name);
+// Hash of a name as scopes index it (FNV-1a: names are short, so a byte
+// loop beats any setup a stronger hash needs); callers that look the same
+// name up often compute it once. Inline: it runs on every lookup by name.
+inline uint32_t OVSLHashIdentifier(const OVSL_Identifier &name)
+{
+   uint32_t hash = 2166136261u;
+   for (int i = 0; i < name.length; i++)
+   {
+      hash ^= static_cast<uint8_t>(name.value[i]);
+      hash *= 16777619u;
+   }
+   return hash;
+}
 
 class OVSL_VariableSystem
 {

@@ -55,7 +55,9 @@ TEST(VMLoad, ScriptModuleIsAppendedAndNamed)
    {
       const OVSL_Instruction *source = module->getCode().get(i);
       if (source->m_opCode == OPCODE_JMP)
+      {
          EXPECT_EQ(vm->getCode().get(static_cast<int>(base) + i)->m_operand.m_addr, source->m_operand.m_addr + base);
+      }
    }
 
    // A second import of the same module, in any case, links nothing more.
