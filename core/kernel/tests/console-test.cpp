@@ -11,8 +11,9 @@
 #include <ovcore-config.h>
 #include <ovcore-console.h>
 #include <ovcore-modules.h>
-#include <ovlog.h>
+#include <ovcore-script-env.h>
 #include <ovcore-script-objects.h>
+#include <ovlog.h>
 #include <ovsl-environment.h>
 #include <ovsl-library.h>
 #include <ovsrvconsole.h>
@@ -21,12 +22,15 @@
 #include <ovuuid.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -412,6 +416,29 @@ TEST_F(ConsoleExec, CompilationErrorEndsTheSearch)
    EXPECT_EQ(output.rfind(L"ERROR: Script compilation error: Error in line 1: ", 0), 0u) << Narrow(output.c_str());
    EXPECT_EQ(output.substr(output.size() - 2), L"\n\n");
    EXPECT_EQ(Output(L"exec other"), L"INFO: Script finished with return value 2\n\n");
+}
+
+// Shutdown stops every script machine; a script the console runs ends with
+// the stop error instead of holding the console forever. The stop is
+// repeated until the run ends because it only reaches machines that run.
+TEST_F(ConsoleExec, StoppingAllScriptMachinesEndsARunningScript)
+{
+   writeScript("forever.ovsl", "while (true)\n{\n}\n");
+   std::atomic<bool> finished{false};
+   std::wstring output;
+   std::thread runner([&] {
+      output = Output(L"exec forever");
+      finished = true;
+   });
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+   while (!finished && std::chrono::steady_clock::now() < deadline)
+   {
+      StopAllScriptVMs();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+   }
+   ASSERT_TRUE(finished) << "the script was not stopped";
+   runner.join();
+   EXPECT_EQ(output, L"ERROR: Script finished with error: Error 32 in line 1: Execution aborted\n\n");
 }
 
 TEST_F(ConsoleExec, LibraryScriptsAreFoundByNameWithoutRegardToCase)
