@@ -9,9 +9,15 @@ typedef int (*ArrayMethodHandler)(OVSL_Array *array, OVSL_Value **argv, OVSL_Val
 struct ArrayMethod
 {
    const char *name;
+   uint8_t length;
    int argc;
    ArrayMethodHandler handler;
 };
+
+#define METHOD(name, argc, handler)                                                                                                        \
+   {                                                                                                                                       \
+      name, sizeof(name) - 1, argc, handler                                                                                                \
+   }
 
 static OVSL_Value *CopyOf(OVSL_Array *array, const OVSL_Value *value)
 {
@@ -121,17 +127,18 @@ static int Remove(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
    return OVSL_ERR_SUCCESS;
 }
 
+// Names of equal length are told apart by one comparison each.
 static const ArrayMethod s_methods[] = {
-    {"append", 1, Append}, {"appendAll", 1, AppendAll}, {"indexOf", 1, IndexOf},
-    {"insert", 2, Insert}, {"insertAll", 2, InsertAll}, {"join", 1, Join},
-    {"pop", 0, Pop},       {"push", 1, Append},         {"remove", 1, Remove},
+    METHOD("append", 1, Append), METHOD("appendAll", 1, AppendAll), METHOD("indexOf", 1, IndexOf),
+    METHOD("insert", 2, Insert), METHOD("insertAll", 2, InsertAll), METHOD("join", 1, Join),
+    METHOD("pop", 0, Pop),       METHOD("push", 1, Append),         METHOD("remove", 1, Remove),
 };
 
 int OVSL_Array::callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result)
 {
    for (const ArrayMethod &method : s_methods)
    {
-      if (strcmp(name.value, method.name) != 0)
+      if (name.length != method.length || memcmp(name.value, method.name, method.length) != 0)
          continue;
       if (argc != method.argc)
          return OVSL_ERR_INVALID_ARGUMENT_COUNT;

@@ -2,6 +2,7 @@
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
 #include "ovsl-value-manager.h"
+#include "container-text.h"
 #include <ovstring.h>
 #include <ovstrlist.h>
 #include <ovstrset.h>
@@ -21,30 +22,7 @@ OVSL_Array::OVSL_Array(OVSL_ValueManager *vm, const StringSet &values) : OVSL_Ar
 
 void OVSL_Array::toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const
 {
-   if (brackets)
-      buffer->append(L'[');
-   for (int i = 0; i < m_size; i++)
-   {
-      if (i > 0)
-         buffer->append(separator);
-      OVSL_Value *element = m_data[i].value;
-      if (element->isArray())
-      {
-         element->getValueAsArray()->toString(buffer, separator, brackets);
-      }
-      else if (element->isHashMap())
-      {
-         element->getValueAsHashMap()->toString(buffer, separator, brackets);
-      }
-      else
-      {
-         uint32_t length;
-         const wchar_t *text = element->getValueAsString(&length);
-         buffer->append(text, length);
-      }
-   }
-   if (brackets)
-      buffer->append(L']');
+   OVSLWriteContainerText(buffer, this, nullptr, separator, brackets);
 }
 
 void OVSL_Array::toStringList(StringList *list) const

@@ -1,6 +1,7 @@
 // Sparse arrays: sorted {index, element} pairs, element storage and search.
 #include "ovsl-array.h"
 #include "container-cycles.h"
+#include "container-release.h"
 #include "ovsl-value-manager.h"
 #include <algorithm>
 #include <new>
@@ -9,10 +10,10 @@
 static const int32_t SET_GROWTH_STEP = 64;
 static const int32_t INSERT_GROWTH_STEP = 32;
 
-OVSL_Array::OVSL_Array(OVSL_ValueManager *vm) : m_vm(vm), m_handleCount(0), m_size(0), m_allocated(0), m_data(nullptr) {}
+OVSL_Array::OVSL_Array(OVSL_ValueManager *vm) : m_vm(vm), m_handleCount(0), m_nested(false), m_size(0), m_allocated(0), m_data(nullptr) {}
 
 OVSL_Array::OVSL_Array(const OVSL_Array &src)
-    : m_vm(src.m_vm), m_handleCount(0), m_size(src.m_size), m_allocated(src.m_size), m_data(nullptr)
+    : m_vm(src.m_vm), m_handleCount(0), m_nested(src.m_nested), m_size(src.m_size), m_allocated(src.m_size), m_data(nullptr)
 {
    if (m_size == 0)
       return;
@@ -29,13 +30,19 @@ OVSL_Array::OVSL_Array(const OVSL_Array &src)
 OVSL_Array::~OVSL_Array()
 {
    for (int i = 0; i < m_size; i++)
-      m_vm->releaseValue(m_data[i].value);
+      OVSLReleaseContainedValue(m_vm, m_data[i].value);
    MemFree(m_data);
 }
 
-// Position of the index, or -1.
-int OVSL_Array::findPosition(int index) const
+int OVSL_Array::searchPosition(int index) const
 {
+   // Most arrays have no gaps: the index then tells the position at once.
+   if (m_size > 0)
+   {
+      int64_t direct = static_cast<int64_t>(index) - m_data[0].index;
+      if (direct >= 0 && direct < m_size && m_data[direct].index == index)
+         return static_cast<int>(direct);
+   }
    int position = lowerBound(index);
    return (position < m_size && m_data[position].index == index) ? position : -1;
 }
@@ -77,40 +84,30 @@ OVSL_Value *OVSL_Array::withoutCycle(OVSL_Value *value)
    if (!value->isArray() && !value->isHashMap())
       return value;
    m_handleCount++; // the caller's value may hold the last handle on this array
-   value = OVSLPrepareContainerStore(m_vm, value, this);
+   value = OVSLPrepareContainerStore(m_vm, value, this, m_nested);
    m_handleCount--;
    return value;
-}
-
-OVSL_Value *OVSL_Array::get(int index) const
-{
-   int position = findPosition(index);
-   return (position >= 0) ? m_data[position].value : nullptr;
-}
-
-OVSL_Value *OVSL_Array::getByPosition(int position) const
-{
-   return (position >= 0 && position < m_size) ? m_data[position].value : nullptr;
 }
 
 void OVSL_Array::set(int index, OVSL_Value *value)
 {
    value = withoutCycle(value);
-   int position = findPosition(index);
+   bool above = (m_size == 0) || (index > m_data[m_size - 1].index);
+   int position = above ? -1 : findPosition(index);
    if (position >= 0)
    {
-      m_vm->releaseValue(m_data[position].value);
+      OVSLReleaseContainedValue(m_vm, m_data[position].value);
       m_data[position].value = value;
    }
    else
    {
       reserve(SET_GROWTH_STEP);
-      bool sorted = (m_size == 0) || (index > m_data[m_size - 1].index);
-      m_data[m_size].index = index;
-      m_data[m_size].value = value;
+      // Below the last index the pair goes to its sorted place directly.
+      position = above ? m_size : lowerBound(index);
+      memmove(&m_data[position + 1], &m_data[position], (m_size - position) * sizeof(OVSL_ArrayElement));
+      m_data[position].index = index;
+      m_data[position].value = value;
       m_size++;
-      if (!sorted)
-         sort();
    }
    value->onVariableSet();
 }
@@ -147,7 +144,7 @@ void OVSL_Array::remove(int index)
    int position = lowerBound(index);
    if (position < m_size && m_data[position].index == index)
    {
-      m_vm->releaseValue(m_data[position].value);
+      OVSLReleaseContainedValue(m_vm, m_data[position].value);
       m_size--;
       memmove(&m_data[position], &m_data[position + 1], (m_size - position) * sizeof(OVSL_ArrayElement));
    }

@@ -37,11 +37,23 @@ static void CollectNestedContainers(const OVSL_Value *value, std::vector<const O
        nested);
 }
 
-// An array of plain values, the common case, is decided without allocation.
+// A container of plain values, the common case, is decided without allocation.
 static bool HoldsNoContainer(const OVSL_Value *value)
 {
-   if (!value->isArray())
-      return false;
+   if (value->isHashMap())
+   {
+      bool none = true;
+      value->getValueAsHashMap()->forEach(
+          [](const wchar_t *, OVSL_Value *element, void *context)
+          {
+             if (!element->isArray() && !element->isHashMap())
+                return EnumerationCallbackResult::CONTINUE;
+             *static_cast<bool *>(context) = false;
+             return EnumerationCallbackResult::STOP;
+          },
+          &none);
+      return none;
+   }
    const OVSL_Array *array = value->getValueAsArray();
    for (int i = 0; i < array->size(); i++)
    {
@@ -104,11 +116,23 @@ static OVSL_Value *DeepCopy(OVSL_ValueManager *vm, const OVSL_Value *value)
    return vm->createValue(value);
 }
 
-OVSL_Value *OVSLPrepareContainerStore(OVSL_ValueManager *vm, OVSL_Value *value, const void *container)
+static void MarkNested(OVSL_Value *value)
 {
-   if (ContainerOf(value) == nullptr || !Reaches(value, container))
-      return value;
-   OVSL_Value *copy = DeepCopy(vm, value);
-   vm->releaseValue(value);
-   return copy;
+   if (value->isArray())
+      value->getValueAsArray()->markNested();
+   else if (value->isHashMap())
+      value->getValueAsHashMap()->markNested();
+}
+
+OVSL_Value *OVSLPrepareContainerStore(OVSL_ValueManager *vm, OVSL_Value *value, const void *container, bool containerIsNested)
+{
+   const void *stored = ContainerOf(value);
+   if (stored != nullptr && (stored == container || (containerIsNested && Reaches(value, container))))
+   {
+      OVSL_Value *copy = DeepCopy(vm, value);
+      vm->releaseValue(value);
+      value = copy;
+   }
+   MarkNested(value);
+   return value;
 }

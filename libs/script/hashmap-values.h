@@ -2,6 +2,7 @@
 // to the hash map's value manager when replaced or removed. Not thread-safe.
 #pragma once
 
+#include "container-release.h"
 #include "ovsl-value-manager.h"
 #include <ovstrmap.h>
 
@@ -11,7 +12,7 @@ class OVSL_ValueMap : public StringMapBase
 
    static void releaseValue(void *value, StringMapBase *map)
    {
-      static_cast<OVSL_ValueMap *>(map)->m_vm->releaseValue(static_cast<OVSL_Value *>(value));
+      OVSLReleaseContainedValue(static_cast<OVSL_ValueMap *>(map)->m_vm, static_cast<OVSL_Value *>(value));
    }
 
  public:

@@ -5,7 +5,8 @@
 #include "hashmap-values.h"
 #include "ovsl-value-manager.h"
 
-OVSL_HashMap::OVSL_HashMap(OVSL_ValueManager *vm, const StringMap *source) : m_vm(vm), m_handleCount(0), m_values(new OVSL_ValueMap(vm))
+OVSL_HashMap::OVSL_HashMap(OVSL_ValueManager *vm, const StringMap *source)
+    : m_vm(vm), m_handleCount(0), m_nested(false), m_values(new OVSL_ValueMap(vm))
 {
    if (source == nullptr)
       return;
@@ -13,7 +14,8 @@ OVSL_HashMap::OVSL_HashMap(OVSL_ValueManager *vm, const StringMap *source) : m_v
       m_values->setObject(const_cast<wchar_t *>(entry.key), m_vm->createValue(entry.value), false);
 }
 
-OVSL_HashMap::OVSL_HashMap(const OVSL_HashMap &src) : m_vm(src.m_vm), m_handleCount(0), m_values(new OVSL_ValueMap(src.m_vm))
+OVSL_HashMap::OVSL_HashMap(const OVSL_HashMap &src)
+    : m_vm(src.m_vm), m_handleCount(0), m_nested(src.m_nested), m_values(new OVSL_ValueMap(src.m_vm))
 {
    for (auto entry : *src.m_values)
       m_values->setObject(const_cast<wchar_t *>(entry.key), m_vm->createValue(static_cast<const OVSL_Value *>(entry.value)), false);
@@ -50,7 +52,7 @@ OVSL_Value *OVSL_HashMap::withoutCycle(OVSL_Value *value)
    if (!value->isArray() && !value->isHashMap())
       return value;
    m_handleCount++; // the caller's value may hold the last handle on this map
-   value = OVSLPrepareContainerStore(m_vm, value, this);
+   value = OVSLPrepareContainerStore(m_vm, value, this, m_nested);
    m_handleCount--;
    return value;
 }

@@ -89,11 +89,17 @@ void OVSL_VM::error(int code, int line, const wchar_t *text)
       if (m_errorModule != -1)
          swprintf(modulePart, 300, L"module %ls ", m_modules.get(m_errorModule)->name);
       wchar_t buffer[OVSL_MAX_ERROR_TEXT + 1];
+      int length;
       if (code == OVSL_ERR_ASSERTION_FAILED && m_assertMessage != nullptr && *m_assertMessage != 0)
-         swprintf(buffer, OVSL_MAX_ERROR_TEXT + 1, L"Error %d in %lsline %d: %ls (%ls)", code, modulePart, m_errorLine,
-                  OVSLGetErrorMessage(code), m_assertMessage);
+         length = swprintf(buffer, OVSL_MAX_ERROR_TEXT + 1, L"Error %d in %lsline %d: %ls (%ls)", code, modulePart, m_errorLine,
+                           OVSLGetErrorMessage(code), m_assertMessage);
       else
-         swprintf(buffer, OVSL_MAX_ERROR_TEXT + 1, L"Error %d in %lsline %d: %ls", code, modulePart, m_errorLine, OVSLGetErrorMessage(code));
+         length = swprintf(buffer, OVSL_MAX_ERROR_TEXT + 1, L"Error %d in %lsline %d: %ls", code, modulePart, m_errorLine,
+                           OVSLGetErrorMessage(code));
+      // A long assertion message is cut; swprintf then fails and may leave
+      // the buffer unterminated.
+      if (length < 0)
+         buffer[OVSL_MAX_ERROR_TEXT] = 0;
       m_errorText = MemCopyStringW(buffer);
    }
    m_cp = -1;

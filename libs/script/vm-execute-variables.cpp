@@ -26,13 +26,23 @@ OVSL_Variable *OVSL_VM::findAssignable(OVSL_Instruction *instruction, OVSL_Varia
    return variable;
 }
 
+// A push by name whose name the environment did not know is marked in its
+// otherwise unused stack-items field: the instruction returns to its by-name
+// form before every call, and the environment's constants do not change
+// while a VM runs with it.
+static const int16_t NOT_AN_ENVIRONMENT_CONSTANT = 1;
+
 bool OVSL_VM::pushVariable(OVSL_Instruction *instruction)
 {
-   OVSL_Value *constant = m_env->getConstantValue(*instruction->m_operand.m_identifier, this);
-   if (constant != nullptr)
+   if (instruction->m_stackItems != NOT_AN_ENVIRONMENT_CONSTANT)
    {
-      m_dataStack.push(constant);
-      return true;
+      OVSL_Value *constant = m_env->getConstantValue(*instruction->m_operand.m_identifier, this);
+      if (constant != nullptr)
+      {
+         m_dataStack.push(constant);
+         return true;
+      }
+      instruction->m_stackItems = NOT_AN_ENVIRONMENT_CONSTANT;
    }
    OVSL_VariableSystem *scope = nullptr;
    OVSL_Variable *variable = findOrCreateVariable(*instruction->m_operand.m_identifier, &scope);
@@ -166,6 +176,26 @@ bool OVSL_VM::stepVariableValue(OVSL_Variable *variable, int opcode)
       value->incRefCount();
       m_dataStack.push(value);
    }
+   return true;
+}
+
+bool OVSL_VM::stepVariableInPlace(OVSL_Variable *variable, bool increment)
+{
+   OVSL_Value *value = variable->getValue();
+   if (!value->isNumeric())
+   {
+      error(OVSL_ERR_BAD_ARITHMETIC_CONVERSION);
+      return false;
+   }
+   if (value->isShared())
+   {
+      value = createValue(static_cast<const OVSL_Value *>(value));
+      variable->setValue(value);
+   }
+   if (increment)
+      value->increment();
+   else
+      value->decrement();
    return true;
 }
 

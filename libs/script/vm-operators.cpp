@@ -342,3 +342,29 @@ bool OVSL_VM::castValue(int type)
    }
    return true;
 }
+
+// Integer and real operands only; anything else goes the general way (false).
+bool OVSL_VM::compareAndBranch(const OVSL_Instruction *comparison)
+{
+   if (m_dataStack.size() < 2)
+      return false;
+   OVSL_Value *right = m_dataStack.pick(0);
+   OVSL_Value *left = m_dataStack.pick(1);
+   ShortNumber outcome;
+   ShortResult kind;
+   if (IsSignedDomain(left) && IsSignedDomain(right))
+      kind = IntegerShortPath(comparison->m_opCode, SignedInteger(left), SignedInteger(right), &outcome.integer);
+   else if (IsExactReal(left) && IsExactReal(right))
+      kind = RealShortPath(comparison->m_opCode, RealOf(left), RealOf(right), &outcome);
+   else
+      return false;
+   if (kind != ShortResult::BOOLEAN)
+      return false;
+   m_dataStack.drop(2);
+   releaseValue(right);
+   releaseValue(left);
+   const OVSL_Instruction &branch = comparison[1];
+   bool jump = (outcome.integer != 0) == (branch.m_opCode == OPCODE_JNZ);
+   m_cp = jump ? static_cast<int32_t>(branch.m_operand.m_addr) : m_cp + 2;
+   return true;
+}

@@ -1,12 +1,15 @@
 // One run of a loaded program: its scopes and arguments, the entry point,
 // the hand-off between the instruction loop and try frames, and the
 // clean-up that leaves the VM as it was before the run.
+#include "vm-argument-names.h"
 #include <ovsl-array.h>
 #include <ovsl-vm.h>
 
 // Runs in progress on this thread: a native function may start another VM.
 static thread_local int s_nestingDepth = 0;
 
+static const OVSL_Identifier s_mainName("main");
+static const OVSL_Identifier s_implicitMainName("$main");
 static const OVSL_Identifier s_argsName("$ARGS");
 static const OVSL_Identifier s_errorCodeName("$errorcode");
 static const OVSL_Identifier s_errorLineName("$errorline");
@@ -23,18 +26,17 @@ void OVSL_VM::bindArguments(int argc, OVSL_Value **argv)
    {
       OVSL_Value *argument = (argv[i - 1] != nullptr) ? argv[i - 1] : createValue();
       array->set(i, createValue(argument));
-      char name[16];
-      snprintf(name, sizeof(name), "$%d", i);
-      m_locals->create(OVSL_Identifier(name), argument);
+      OVSLArgumentName name(i);
+      m_locals->create(name.name(), name.hash(), argument);
    }
    setGlobalVariable(s_argsName, createValue(array));
 }
 
 bool OVSL_VM::enterEntryPoint(const char *entryPoint)
 {
-   uint32_t address = getFunctionAddress(OVSL_Identifier((entryPoint != nullptr) ? entryPoint : "main"));
+   uint32_t address = (entryPoint != nullptr) ? getFunctionAddress(OVSL_Identifier(entryPoint)) : getFunctionAddress(s_mainName);
    if (address == UINT32_MAX && entryPoint == nullptr)
-      address = getFunctionAddress(OVSL_Identifier("$main"));
+      address = getFunctionAddress(s_implicitMainName);
    if (address == UINT32_MAX)
    {
       error(OVSL_ERR_NO_MAIN);

@@ -6,6 +6,14 @@
 
 #define DEBUG_TAG_SECURITY L"ovsl.security"
 
+// Texts longer than the buffer are cut: vswprintf then reports failure and
+// may leave the buffer unterminated.
+static void FormatText(wchar_t *buffer, size_t size, const wchar_t *format, va_list args)
+{
+   if (vswprintf(buffer, size, format, args) < 0)
+      buffer[size - 1] = 0;
+}
+
 bool OVSL_SecurityContext::validateAccess(int32_t subsystem, uint64_t access, const void *object)
 {
    return true;
@@ -61,7 +69,7 @@ void OVSL_VM::writeAuditLog(const wchar_t *subsystem, bool success, uint32_t obj
    wchar_t text[8192];
    va_list args;
    va_start(args, format);
-   vswprintf(text, sizeof(text) / sizeof(wchar_t), format, args);
+   FormatText(text, sizeof(text) / sizeof(wchar_t), format, args);
    va_end(args);
    m_securityContext->writeAuditLog(subsystem, success, objectId, nullptr, nullptr, 0, text);
 }
@@ -74,7 +82,7 @@ void OVSL_VM::writeAuditLogWithValues(const wchar_t *subsystem, bool success, ui
    wchar_t text[8192];
    va_list args;
    va_start(args, format);
-   vswprintf(text, sizeof(text) / sizeof(wchar_t), format, args);
+   FormatText(text, sizeof(text) / sizeof(wchar_t), format, args);
    va_end(args);
    m_securityContext->writeAuditLog(subsystem, success, objectId, oldValue, newValue, valueType, text);
 }
@@ -84,7 +92,7 @@ void OVSL_VM::printf(const wchar_t *format, ...)
    wchar_t text[8192];
    va_list args;
    va_start(args, format);
-   vswprintf(text, sizeof(text) / sizeof(wchar_t), format, args);
+   FormatText(text, sizeof(text) / sizeof(wchar_t), format, args);
    va_end(args);
    m_env->print(text);
 }

@@ -116,6 +116,20 @@ TEST_F(ScriptHost, CompiledFileIsPrivateToItsOwner)
    EXPECT_GE(st.st_size, 32);
 }
 
+// Written without -c, the program also runs; read back with -b it runs the same.
+TEST_F(ScriptHost, CompiledFileRunsLikeItsSource)
+{
+   fs::path output = m_folder / "a.ovo";
+   std::string source = writeScript("a.ovsl", "println(\"argument \" .. $1); return $1 * 2;").string();
+   ChildResult fromSource = run({"-r", "-o", output.string(), source, "21"});
+   EXPECT_EQ(fromSource.exitCode, 0) << fromSource.output;
+   EXPECT_EQ(afterBanner(fromSource), "argument 21\nResult = 42\n");
+
+   ChildResult fromFile = run({"-b", "-r", output.string(), "21"});
+   EXPECT_EQ(fromFile.exitCode, 0) << fromFile.output;
+   EXPECT_EQ(afterBanner(fromFile), afterBanner(fromSource));
+}
+
 TEST_F(ScriptHost, UnwritableOutputStillDumpsButFails)
 {
    std::string output = (m_folder / "no-such-folder" / "a.ovo").string();

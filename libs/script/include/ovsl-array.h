@@ -24,11 +24,25 @@ class OVSL_Array
 {
    OVSL_ValueManager *m_vm;
    int32_t m_handleCount;
+   bool m_nested;
    int32_t m_size;
    int32_t m_allocated;
    OVSL_ArrayElement *m_data;
 
-   int findPosition(int index) const;
+   // Position of the index, or -1. Arrays are mostly dense (indexes that
+   // follow each other), where the position is the distance from the first
+   // index; anything else is bisected.
+   int findPosition(int index) const
+   {
+      if (m_size > 0)
+      {
+         uint32_t offset = static_cast<uint32_t>(index) - static_cast<uint32_t>(m_data[0].index);
+         if (offset < static_cast<uint32_t>(m_size) && m_data[offset].index == index)
+            return static_cast<int>(offset);
+      }
+      return searchPosition(index);
+   }
+   int searchPosition(int index) const;
    int lowerBound(int index) const;
    void reserve(int32_t step);
    void sort();
@@ -50,6 +64,10 @@ class OVSL_Array
    // Returns the count left; the owner deletes the array at zero.
    int32_t decHandleCount() { return --m_handleCount; }
    bool isShared() const { return m_handleCount > 1; }
+   // Set once the container was stored into another one (and inherited by
+   // its clones): only then can a value other than its own reach it.
+   void markNested() { m_nested = true; }
+   bool isNested() const { return m_nested; }
 
    int size() const { return m_size; }
    // Only meaningful for a non-empty array.
@@ -57,8 +75,12 @@ class OVSL_Array
    int getMaxIndex() const { return m_data[m_size - 1].index; }
 
    // Null when absent; the array keeps the element.
-   OVSL_Value *get(int index) const;
-   OVSL_Value *getByPosition(int position) const;
+   OVSL_Value *get(int index) const
+   {
+      int position = findPosition(index);
+      return (position >= 0) ? m_data[position].value : nullptr;
+   }
+   OVSL_Value *getByPosition(int position) const { return (position >= 0 && position < m_size) ? m_data[position].value : nullptr; }
    int getIndexByPosition(int position) const { return m_data[position].index; }
 
    // Takes over the caller's reference; an element at that index is released.

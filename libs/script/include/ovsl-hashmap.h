@@ -15,6 +15,7 @@ class OVSL_HashMap
 {
    OVSL_ValueManager *m_vm;
    int32_t m_handleCount;
+   bool m_nested;
    OVSL_ValueMap *m_values;
 
    OVSL_Value *withoutCycle(OVSL_Value *value);
@@ -32,6 +33,10 @@ class OVSL_HashMap
    void incHandleCount() { m_handleCount++; }
    int32_t decHandleCount() { return --m_handleCount; }
    bool isShared() const { return m_handleCount > 1; }
+   // Set once the container was stored into another one (and inherited by
+   // its clones): only then can a value other than its own reach it.
+   void markNested() { m_nested = true; }
+   bool isNested() const { return m_nested; }
 
    int size() const;
    bool isEmpty() const;

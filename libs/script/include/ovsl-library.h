@@ -80,12 +80,10 @@ struct ScriptVMHandle
    OVSL_VM *vm;
    ScriptVMFailureReason reason;
 
-   ScriptVMHandle(OVSL_VM *vm) : vm(vm), reason(SUCCESS) {}
-   ScriptVMHandle(ScriptVMFailureReason reason) : vm(nullptr), reason(reason) {}
+   explicit ScriptVMHandle(OVSL_VM *vm) : vm(vm), reason(SUCCESS) {}
+   explicit ScriptVMHandle(ScriptVMFailureReason reason) : vm(nullptr), reason(reason) {}
 
    bool isValid() const { return reason == SUCCESS; }
-   OVSL_VM *operator->() const { return vm; }
-   operator OVSL_VM *() const { return vm; }
    const wchar_t *failureReasonText() const;
 };
 

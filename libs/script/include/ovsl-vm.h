@@ -83,6 +83,39 @@ struct OVSL_TryFrame
 // The standard text of an error code; "Unknown error code" outside 1 to 41.
 const wchar_t *OVSLGetErrorMessage(int code);
 
+// Cells of the small integer literals of a VM's code: every push of one
+// shares its cell, since whatever changes a value copies a shared one first.
+// Made on first use; the cells keep one reference each until the VM goes.
+class OVSL_LiteralCells
+{
+   static constexpr int32_t LOWEST = -128;
+   static constexpr int32_t HIGHEST = 1023;
+
+   OVSL_ValueManager *m_manager;
+   OVSL_Value **m_cells;
+
+ public:
+   explicit OVSL_LiteralCells(OVSL_ValueManager *manager) : m_manager(manager), m_cells(nullptr) {}
+   OVSL_LiteralCells(const OVSL_LiteralCells &) = delete;
+   OVSL_LiteralCells &operator=(const OVSL_LiteralCells &) = delete;
+   ~OVSL_LiteralCells();
+
+   // The shared cell with one more reference, or a new value outside the range.
+   OVSL_Value *get(int32_t value)
+   {
+      if (value < LOWEST || value > HIGHEST)
+         return m_manager->createValue(value);
+      OVSL_Value *cell = (m_cells != nullptr) ? m_cells[value - LOWEST] : nullptr;
+      if (cell == nullptr)
+         cell = makeCell(value);
+      cell->incRefCount();
+      return cell;
+   }
+
+ private:
+   OVSL_Value *makeCell(int32_t value);
+};
+
 class OVSL_VM : public OVSL_ValueManager
 {
    friend class OVSL_Object;
@@ -133,6 +166,7 @@ class OVSL_VM : public OVSL_ValueManager
    wchar_t *m_assertMessage;
 
    // --- pools ---
+   OVSL_LiteralCells m_literals{this};
    OVSL_Pool<OVSL_Object> m_objects;
    OVSL_Pool<OVSL_ObjectDataHandle> m_objectHandles;
    OVSL_Pool<OVSL_Variable> m_variables;
@@ -151,8 +185,7 @@ class OVSL_VM : public OVSL_ValueManager
    void cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants);
    void setErrorGlobals();
 
-   // The instruction step and what it calls.
-   void execute();
+   // The instruction step (inside runLoop) and what it calls.
    bool unwind();
    void callFunction(int argc);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
@@ -182,6 +215,8 @@ class OVSL_VM : public OVSL_ValueManager
    bool assignVariable(OVSL_Variable *variable, int16_t popFlag);
    bool stepVariable(OVSL_Instruction *instruction);
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
+   bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
+   bool compareAndBranch(const OVSL_Instruction *comparison);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Identifier &name);

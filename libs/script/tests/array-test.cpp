@@ -167,3 +167,39 @@ TEST_F(ValueTest, HashMapAssignedIntoItselfStoresACopy)
    release(list);
    release(value);
 }
+
+// A script can nest containers as deep as its loop runs; text and release
+// must not use the thread's stack for each level.
+TEST_F(ValueTest, DeeplyNestedContainersPrintAndGoWithoutExhaustingTheStack)
+{
+   const int depth = 200000;
+   OVSL_Value *value = make("array");
+   for (int i = 0; i < depth; i++)
+   {
+      OVSL_Value *outer = (i % 2 == 0) ? make("array") : make("hashmap");
+      if (outer->isArray())
+         outer->getValueAsArray()->append(value);
+      else
+         outer->getValueAsHashMap()->set(L"k", value);
+      value = outer;
+   }
+   uint32_t length;
+   value->getValueAsString(&length);
+   EXPECT_EQ(length, depth / 2 * 6u + 2);
+   release(value);
+}
+
+TEST_F(ValueTest, StoresInAnyOrderKeepIndexesSortedAndFindable)
+{
+   OVSL_Value *value = make("array");
+   OVSL_Array *array = value->getValueAsArray();
+   for (int index : {5, 1, 3, -2, 4, 2, 0, -1})
+      array->set(index, m_vm.createValue(static_cast<int32_t>(index * 10)));
+   EXPECT_EQ(Layout(array), "-2:-20 -1:-10 0:0 1:10 2:20 3:30 4:40 5:50");
+   for (int index = -2; index <= 5; index++)
+      EXPECT_EQ(array->get(index)->getValueAsInt32(), index * 10) << index;
+   array->remove(0);
+   EXPECT_EQ(array->get(0)->getValueAsInt32(), 10) << "a gap-free array after a removal";
+   EXPECT_EQ(array->get(5), nullptr);
+   release(value);
+}

@@ -154,3 +154,18 @@ TEST_F(ModuleFiles, NamesWithPathSeparatorsAreRefused)
    EXPECT_FALSE(load((m_folder / "Helper").wstring().c_str(), 0));
    EXPECT_TRUE(load(L"../Helper", OVSL_IMPORT_OPTIONAL));
 }
+
+// The functions of every script a pattern matched are callable afterwards.
+TEST_F(ModuleImport, WildcardImportLinksEveryMatchingScript)
+{
+   addLibraryScript(L"Lib::A", L"function a() { return 1; }");
+   addLibraryScript(L"Other", L"function a() { return 100; }");
+   addLibraryScript(L"lib::B", L"function b() { return 20; }");
+   auto env = new OVSL_Environment();
+   env->setLibrary(&m_library);
+   OVSL_CompilationDiagnostic diag;
+   std::unique_ptr<OVSL_VM> vm(OVSLCompileAndCreateVM("import Lib::*; return a() + b();", env, &diag));
+   ASSERT_NE(vm, nullptr) << diag.errorText.cstr();
+   ASSERT_TRUE(vm->run()) << vm->getErrorText();
+   EXPECT_EQ(vm->getResult()->getValueAsInt32(), 21);
+}

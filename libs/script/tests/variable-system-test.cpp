@@ -167,6 +167,33 @@ TEST(VariableSystem, RestorePointsAreLimitedAndRefusedForTheContextScope)
    scope.restoreVariableReferences(code.data());
 }
 
+// A variable that goes away must not stay behind in rewritten code.
+TEST(VariableSystem, RemovingOrClearingGivesNamesBack)
+{
+   for (bool clear : {false, true})
+   {
+      OVSL_VM *vm = CompileVM("return x;");
+      ASSERT_NE(vm, nullptr);
+      OVSL_Instruction *code = vm->getCodeBuffer();
+      ASSERT_EQ(code[0].m_opCode, OPCODE_PUSH_VARIABLE);
+      OVSL_Identifier *name = code[0].m_operand.m_identifier;
+      {
+         OVSL_VariableSystem scope(vm, VS_TYPE_GLOBAL);
+         OVSL_Variable *variable = scope.create(OVSL_Identifier("x"));
+         ASSERT_TRUE(scope.createVariableReferenceRestorePoint(0, name));
+         code[0].m_opCode = OPCODE_PUSH_VARREF;
+         code[0].m_operand.m_variable = variable;
+         if (clear)
+            scope.clear();
+         else
+            scope.remove(OVSL_Identifier("x"));
+         EXPECT_EQ(code[0].m_opCode, OPCODE_PUSH_VARIABLE);
+         EXPECT_EQ(code[0].m_operand.m_identifier, name);
+      }
+      delete vm;
+   }
+}
+
 TEST(VariableSystem, DumpListsNameAndValue)
 {
    OVSL_VM vm;

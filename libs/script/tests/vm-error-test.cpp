@@ -52,6 +52,17 @@ TEST(VMError, ErrorTextForms)
    }
 }
 
+TEST(VMError, LongAssertionMessageIsCut)
+{
+   OVSL_VM vm;
+   std::wstring message(5000, L'm');
+   vm.setAssertMessage(message.c_str());
+   vm.error(OVSL_ERR_ASSERTION_FAILED, 1);
+   std::string text = Narrow(vm.getErrorText());
+   EXPECT_EQ(text.size(), static_cast<size_t>(OVSL_MAX_ERROR_TEXT));
+   EXPECT_EQ(text.rfind("Error 3 in line 1: Assertion failed (mmm", 0), 0u);
+}
+
 TEST(VMError, JsonForm)
 {
    OVSL_VM vm;
@@ -65,4 +76,48 @@ TEST(VMError, JsonForm)
    EXPECT_STREQ(text, "{\"code\": 16, \"lineNumber\": 4, \"message\": \"Error 16 in line 4: Requested module not found or cannot be loaded\"}");
    free(text);
    json_decref(json);
+}
+
+namespace
+{
+// A folder with one module file, removed with the fixture.
+class VMErrorInModule : public ::testing::Test
+{
+ protected:
+   std::string m_folder;
+
+   void SetUp() override
+   {
+      char pattern[] = "/tmp/ovsl-vm-error-XXXXXX";
+      ASSERT_NE(mkdtemp(pattern), nullptr);
+      m_folder = pattern;
+      FILE *fp = fopen((m_folder + "/faulty.ovsl").c_str(), "w");
+      ASSERT_NE(fp, nullptr);
+      fputs("function fail()\n{\n   return missing();\n}\n", fp);
+      fclose(fp);
+   }
+
+   void TearDown() override
+   {
+      remove((m_folder + "/faulty.ovsl").c_str());
+      rmdir(m_folder.c_str());
+   }
+};
+} // namespace
+
+TEST_F(VMErrorInModule, TextModuleAndJsonNameTheModule)
+{
+   auto env = new OVSL_Environment();
+   env->setModuleFolder(m_folder.c_str());
+   OVSL_VM *vm = CompileVM("import faulty;\nreturn fail();", env);
+   ASSERT_NE(vm, nullptr);
+   EXPECT_FALSE(vm->run());
+   EXPECT_EQ(Narrow(vm->getErrorText()), "Error 11 in module faulty line 3: Function not found");
+   ASSERT_NE(vm->getErrorModule(), nullptr);
+   EXPECT_EQ(Narrow(vm->getErrorModule()), "faulty");
+   json_t *json = vm->getErrorJson();
+   EXPECT_STREQ(json_string_value(json_object_get(json, "module")), "faulty");
+   EXPECT_EQ(json_integer_value(json_object_get(json, "lineNumber")), 3);
+   json_decref(json);
+   delete vm;
 }

@@ -169,3 +169,27 @@ TEST(VMRun, WaitForStopReturnsOnStopRequest)
    EXPECT_TRUE(vm.waitForStop(INFINITE));
    stopper.join();
 }
+
+// Whatever way a run ends, the code it leaves holds no reference to a
+// variable: every rewritten instruction has its name back.
+TEST(VMRun, RunLeavesNoVariableReferencesInTheCode)
+{
+   const char *sources[] = {
+      "const C = 2;\nglobal g = 1;\nfor(i = 0; i < 3; i++) { g = g + i + C; }\nreturn g;",
+      "function f(n) { local x = n; x++; return x + g; }\nglobal g = 1;\nfor(i = 0; i < 3; i++) f(i);\nreturn f(1);",
+      "function f(n) { local x = n; x++; return missing(x); }\nfor(i = 0; i < 3; i++) f(i);",
+      "function f(n) { local x = n; return missing(x); }\nfor(i = 0; i < 3; i++) { try { f(i); } catch { y = i; } }\nreturn y;",
+   };
+   for (const char *source : sources)
+   {
+      OVSL_VM *vm = CompileVM(source);
+      ASSERT_NE(vm, nullptr);
+      for (int run = 0; run < 2; run++)
+      {
+         vm->run();
+         for (const OVSL_Instruction &instruction : vm->getCode())
+            EXPECT_NE(OVSLGetOperandKind(instruction.m_opCode), OPERAND_VARIABLE) << source << " run " << run;
+      }
+      delete vm;
+   }
+}
