@@ -33,6 +33,12 @@ OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType ty
 
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, const OVSL_VariableSystem *source) : OVSL_VariableSystem(vm, source->m_type)
 {
+   appendCopies(source);
+}
+
+// Names are not looked up: the caller knows this scope holds none of them.
+void OVSL_VariableSystem::appendCopies(const OVSL_VariableSystem *source)
+{
    for (int i = 0; i < source->m_count; i++)
    {
       const OVSL_Variable *variable = source->m_variables[i];

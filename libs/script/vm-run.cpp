@@ -17,6 +17,19 @@ static const OVSL_Identifier s_errorModuleName("$errormodule");
 static const OVSL_Identifier s_errorMessageName("$errormsg");
 static const OVSL_Identifier s_errorTextName("$errortext");
 
+// A run works on the globals while the VM keeps a copy of them for the
+// next run; the scope of a finished run is kept for that copy, so a run
+// costs no scope allocation.
+OVSL_VariableSystem *OVSL_VM::copyGlobals()
+{
+   if (m_spareGlobals == nullptr)
+      return new OVSL_VariableSystem(this, m_globals);
+   OVSL_VariableSystem *copy = m_spareGlobals;
+   m_spareGlobals = nullptr;
+   copy->appendCopies(m_globals);
+   return copy;
+}
+
 // Locals "$1".."$n" hold the arguments themselves, the global "$ARGS"
 // copies of them at indexes 1..n.
 void OVSL_VM::bindArguments(int argc, OVSL_Value **argv)
@@ -98,7 +111,7 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    m_callDepth = 0;
    m_argvDepth = -1;
 
-   OVSL_VariableSystem *savedGlobals = new OVSL_VariableSystem(this, m_globals);
+   OVSL_VariableSystem *savedGlobals = copyGlobals();
    OVSL_VariableSystem *savedConstants = (m_constants != nullptr) ? new OVSL_VariableSystem(this, m_constants) : nullptr;
    if (constants != nullptr)
    {
@@ -134,9 +147,15 @@ void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *
    OVSL_Instruction *code = m_instructions.getBuffer();
    m_globals->restoreVariableReferences(code);
    if (globalsOut != nullptr)
+   {
       *globalsOut = m_globals;
+   }
    else
-      delete m_globals;
+   {
+      m_globals->clear();
+      delete m_spareGlobals;
+      m_spareGlobals = m_globals;
+   }
    m_globals = savedGlobals;
 
    delete m_constants;

@@ -104,6 +104,7 @@ class OVSL_VariableSystem
    OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes
 
    void rebuildIndex();
+   void appendCopies(const OVSL_VariableSystem *source);
    int findPosition(const OVSL_Identifier &name, uint32_t hash) const;
    OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
 

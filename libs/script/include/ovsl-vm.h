@@ -138,6 +138,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Value *m_contextObject;
    OVSL_VariableSystem **m_expressionVariablesOut;
    OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
+   OVSL_VariableSystem *m_spareGlobals; // an empty global scope kept for the next run's saved copy
 
    // --- services ---
    OVSL_Storage *m_storage;
@@ -179,6 +180,7 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Running.
    void runLoop();
+   OVSL_VariableSystem *copyGlobals();
    void bindArguments(int argc, OVSL_Value **argv);
    bool enterEntryPoint(const char *entryPoint);
    void finishRun();
