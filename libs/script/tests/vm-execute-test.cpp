@@ -208,6 +208,27 @@ TEST(ScriptRun, WithBlockComputesEachVariableOnce)
    EXPECT_EQ(outcome.result, L"true");
 }
 
+// The first execution of a push by name rewrites it into a push by
+// reference; the trace lists every executed instruction with its opcode.
+TEST(ScriptRun, LoopPushesRunByReferenceAfterTheFirst)
+{
+   char *trace = nullptr;
+   size_t size = 0;
+   FILE *stream = open_memstream(&trace, &size);
+   OVSL_CompilationDiagnostic diag;
+   OVSL_VM *vm = OVSLCompileAndCreateVM("s = 0;\nfor (i = 0; i < 3; i++)\n   s = s + i;\nreturn s;", new RecordingEnvironment(), &diag);
+   ASSERT_NE(vm, nullptr);
+   vm->setTraceStream(stream);
+   EXPECT_TRUE(vm->run());
+   fclose(stream);
+   std::string listing(trace, size);
+   free(trace);
+   EXPECT_EQ(std::string(vm->getResult()->getValueAsMBString()), "3");
+   EXPECT_NE(listing.find("0006  PUSH    s"), std::string::npos) << listing;
+   EXPECT_NE(listing.find("0053  PUSH"), std::string::npos) << listing;
+   delete vm;
+}
+
 TEST(ScriptRun, RecursionLimitIsExact)
 {
    // The main program is not a call: 32768 nested calls are allowed.
