@@ -158,4 +158,3 @@ bool OVSL_VM::castValue(int type)
    }
    return true;
 }
-
