@@ -3,7 +3,8 @@
 #include <ovsl-vm.h>
 #include <algorithm>
 
-bool OVSL_VariableSystem::createVariableReferenceRestorePoint(uint32_t address, OVSL_Identifier *name)
+// The slow path of createVariableReferenceRestorePoint: refusal, or growth.
+bool OVSL_VariableSystem::addRestorePoint(uint32_t address, OVSL_Identifier *name)
 {
    if (m_type == VS_TYPE_CONTEXT || m_restorePointCount == OVSL_MAX_RESTORE_POINTS)
       return false;

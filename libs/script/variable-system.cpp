@@ -6,25 +6,6 @@
 
 static constexpr int32_t EMPTY_SLOT = -1;
 
-// Identifiers are zero-filled after their length, so names of equal length
-// compare as whole 8-byte words; only names too long for that go to memcmp.
-static inline bool SameName(const OVSL_Identifier &a, const OVSL_Identifier &b)
-{
-   if (a.length != b.length)
-      return false;
-   if (a.length > sizeof(a.value) - 8)
-      return memcmp(a.value, b.value, a.length) == 0;
-   for (int offset = 0; offset < a.length; offset += 8)
-   {
-      uint64_t wordA, wordB;
-      memcpy(&wordA, a.value + offset, 8);
-      memcpy(&wordB, b.value + offset, 8);
-      if (wordA != wordB)
-         return false;
-   }
-   return true;
-}
-
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type)
     : m_vm(vm), m_type(type), m_variables(nullptr), m_count(0), m_capacity(0), m_index(nullptr), m_indexSize(0), m_restorePoints(nullptr),
       m_restorePointCount(0), m_restorePointCapacity(0), m_nextFree(nullptr)
@@ -85,16 +66,19 @@ void OVSL_VariableSystem::rebuildIndex()
 
 int OVSL_VariableSystem::findPosition(const OVSL_Identifier &name, uint32_t hash) const
 {
-   if (m_index == nullptr)
+   if (m_index != nullptr)
+      return findIndexedPosition(name, hash);
+   for (int i = 0; i < m_count; i++)
    {
-      for (int i = 0; i < m_count; i++)
-      {
-         const OVSL_Variable *variable = m_variables[i];
-         if (variable->m_hash == hash && SameName(variable->m_name, name))
-            return i;
-      }
-      return -1;
+      const OVSL_Variable *variable = m_variables[i];
+      if (variable->m_hash == hash && OVSLSameIdentifier(variable->m_name, name))
+         return i;
    }
+   return -1;
+}
+
+int OVSL_VariableSystem::findIndexedPosition(const OVSL_Identifier &name, uint32_t hash) const
+{
    uint32_t mask = static_cast<uint32_t>(m_indexSize - 1);
    for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask)
    {
@@ -102,7 +86,7 @@ int OVSL_VariableSystem::findPosition(const OVSL_Identifier &name, uint32_t hash
       if (position == EMPTY_SLOT)
          return -1;
       const OVSL_Variable *variable = m_variables[position];
-      if (variable->m_hash == hash && SameName(variable->m_name, name))
+      if (variable->m_hash == hash && OVSLSameIdentifier(variable->m_name, name))
          return position;
    }
 }
@@ -150,12 +134,6 @@ OVSL_Variable *OVSL_VariableSystem::create(const OVSL_Identifier &name, uint32_t
 OVSL_Variable *OVSL_VariableSystem::find(const OVSL_Identifier &name) const
 {
    return find(name, OVSLHashIdentifier(name));
-}
-
-OVSL_Variable *OVSL_VariableSystem::find(const OVSL_Identifier &name, uint32_t hash) const
-{
-   int position = findPosition(name, hash);
-   return (position >= 0) ? m_variables[position] : nullptr;
 }
 
 // Rewritten instructions may point at any variable of the scope, so they

@@ -126,6 +126,13 @@ static int CompleteCall(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, int rc, in
 
 bool OVSL_VM::callExternalFunction(const OVSL_ExtFunction *function, int argc)
 {
+   // A function the environment lists without an implementation behind it
+   // cannot be called.
+   if (function->handler == nullptr)
+   {
+      error(OVSL_ERR_NO_FUNCTION);
+      return false;
+   }
    if (function->argc != OVSL_ANY_ARGUMENT_COUNT && function->argc != argc)
    {
       bool constructor = IsConstructorName(function->name.value, function->name.length) && function->name.length > CONSTRUCTOR_PREFIX_LENGTH;

@@ -7,6 +7,7 @@
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
 #include "ovsl-iterator.h"
+#include "vm-short-operators.h"
 
 // Every handler ends with its own jump to the next one, so the processor
 // predicts each transition separately (one shared jump would mispredict at
@@ -29,6 +30,32 @@
    if (ok)          \
       m_cp++;       \
    DISPATCH()
+
+// Integer and real operands only; anything else goes the general way (false).
+inline bool OVSL_VM::compareAndBranch(const OVSL_Instruction *comparison)
+{
+   if (m_dataStack.size() < 2)
+      return false;
+   OVSL_Value *right = m_dataStack.pick(0);
+   OVSL_Value *left = m_dataStack.pick(1);
+   ShortNumber outcome;
+   ShortResult kind;
+   if (IsSignedDomain(left) && IsSignedDomain(right))
+      kind = IntegerShortPath(comparison->m_opCode, SignedInteger(left), SignedInteger(right), &outcome.integer);
+   else if (IsExactReal(left) && IsExactReal(right))
+      kind = RealShortPath(comparison->m_opCode, RealOf(left), RealOf(right), &outcome);
+   else
+      return false;
+   if (kind != ShortResult::BOOLEAN)
+      return false;
+   m_dataStack.drop(2);
+   releaseValue(right);
+   releaseValue(left);
+   const OVSL_Instruction &branch = comparison[1];
+   bool jump = (outcome.integer != 0) == (branch.m_opCode == OPCODE_JNZ);
+   m_cp = jump ? static_cast<int32_t>(branch.m_operand.m_addr) : m_cp + 2;
+   return true;
+}
 
 void OVSL_VM::runLoop()
 {
@@ -241,7 +268,8 @@ void OVSL_VM::runLoop()
    L_OPCODE_ILIKE:
    L_OPCODE_IN:
    L_OPCODE_HASBITS:
-      doBinaryOperation(instruction->m_opCode);
+      if (!ShortBinaryOperation(this, &m_dataStack, instruction->m_opCode))
+         doBinaryOperation(instruction->m_opCode);
       if (m_cp != -1)
          m_cp++;
       DISPATCH();

@@ -37,7 +37,7 @@ void OVSL_VM::bindArguments(int argc, OVSL_Value **argv)
    auto array = new OVSL_Array(this);
    for (int i = 1; i <= argc; i++)
    {
-      OVSL_Value *argument = (argv[i - 1] != nullptr) ? argv[i - 1] : createValue();
+      OVSL_Value *argument = (argv != nullptr && argv[i - 1] != nullptr) ? argv[i - 1] : createValue();
       array->set(i, createValue(argument));
       OVSLArgumentName name(i);
       m_locals->create(name.name(), name.hash(), argument);

@@ -95,7 +95,6 @@ RunOutcome RunScript(const char *source)
    if (vm == nullptr)
       return RunOutcome{false, L"", L"", -1, -1, L""};
    RunOutcome outcome;
-   if (getenv("OVSL_TRACE")) vm->setTraceStream(stdout);
    outcome.success = vm->run();
    outcome.output = env->output;
    outcome.result = (outcome.success && vm->getResult() != nullptr) ? vm->getResult()->getValueAsCString() : L"";

@@ -141,3 +141,22 @@ TEST(VMLoad, DumpListsCodeAndFunctions)
    EXPECT_NE(listing.find("\nFunctions:\n  0000 $main\n  0001 f\n"), std::string::npos) << listing;
    delete vm;
 }
+
+TEST(VMLoad, LoadAgainReplacesTheProgram)
+{
+   OVSL_VM *vm = CompileVM("import Math;\nconst A = 1;\nfunction f() { return A; }\nreturn f();");
+   ASSERT_NE(vm, nullptr);
+   ASSERT_TRUE(vm->run());
+   EXPECT_EQ(vm->getResult()->getValueAsInt32(), 1);
+
+   OVSL_Program *second = Compile("function g() { return 2; }\nreturn g();");
+   ASSERT_NE(second, nullptr);
+   ASSERT_TRUE(vm->load(second));
+   delete second;
+   EXPECT_EQ(vm->getFunctionAddress(OVSL_Identifier("f")), UINT32_MAX);
+   EXPECT_FALSE(vm->isDefinedConstant(OVSL_Identifier("A")));
+   EXPECT_EQ(vm->findExternalFunction(OVSL_Identifier("Sqrt")), nullptr);
+   ASSERT_TRUE(vm->run());
+   EXPECT_EQ(vm->getResult()->getValueAsInt32(), 2);
+   delete vm;
+}
