@@ -9,21 +9,9 @@ static OVSL_VariableSystem *LocalsOrGlobals(OVSL_VariableSystem *locals, OVSL_Va
    return (locals != nullptr) ? locals : globals;
 }
 
-OVSL_Variable *OVSL_VM::findVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope)
+OVSL_Variable *OVSL_VM::findOuterVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_VariableSystem **scope)
 {
-   uint32_t hash = OVSLHashIdentifier(name);
    OVSL_Variable *variable;
-   OVSL_VariableSystem *candidates[] = {m_constants, m_locals, m_expressionVariables};
-   for (OVSL_VariableSystem *candidate : candidates)
-   {
-      if (candidate != nullptr && (variable = candidate->find(name, hash)) != nullptr)
-      {
-         if (scope != nullptr)
-            *scope = candidate;
-         return variable;
-      }
-   }
-
    if (m_contextObject != nullptr)
    {
       OVSL_Object *object = m_contextObject->getValueAsObject();

@@ -212,6 +212,9 @@ class OVSL_VM : public OVSL_ValueManager
    void finishRun();
    void cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants);
    void setErrorGlobals();
+   // Lookup after constants, locals and with-variables: the context
+   // object's attributes, then the globals.
+   OVSL_Variable *findOuterVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_VariableSystem **scope);
 
    // The instruction step (inside runLoop) and what it calls.
    bool unwind();
@@ -333,7 +336,24 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Globals, constants and the context object (before run, or from native code).
    void setGlobalVariable(const OVSL_Identifier &name, OVSL_Value *value);
-   OVSL_Variable *findVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope = nullptr);
+   // Constants, locals and with-variables are looked at inline: nearly every
+   // lookup of the instruction loop ends there.
+   OVSL_Variable *findVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope = nullptr)
+   {
+      uint32_t hash = OVSLHashIdentifier(name);
+      OVSL_Variable *variable;
+      OVSL_VariableSystem *candidates[] = {m_constants, m_locals, m_expressionVariables};
+      for (OVSL_VariableSystem *candidate : candidates)
+      {
+         if (candidate != nullptr && (variable = candidate->find(name, hash)) != nullptr)
+         {
+            if (scope != nullptr)
+               *scope = candidate;
+            return variable;
+         }
+      }
+      return findOuterVariable(name, hash, scope);
+   }
    OVSL_Variable *findOrCreateVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope = nullptr);
    OVSL_Variable *findOrCreateLocalVariable(const OVSL_Identifier &name);
    // Null when the name is a constant or already a global or local.
