@@ -36,15 +36,14 @@ static constexpr size_t SCRIPT_LOCATIONS_SIZE = 4096;
 
 // The machine prints to the console; null when the program cannot be
 // loaded, which is reported there.
-static OVSL_VM *LoadIntoConsoleVM(const OVSL_Program *program, ServerConsole *console)
+static std::unique_ptr<OVSL_VM> LoadIntoConsoleVM(const OVSL_Program *program, ServerConsole *console)
 {
    auto env = new OVSL_ServerEnv();
    env->setConsole(console);
-   auto vm = new OVSL_VM(env);
+   auto vm = std::make_unique<OVSL_VM>(env);
    if (vm->load(program))
       return vm;
    console->printf(L"ERROR: VM creation failed: %ls\n\n", vm->getErrorText());
-   delete vm;
    return nullptr;
 }
 
@@ -60,7 +59,6 @@ static void RunConsoleVM(OVSL_VM *vm, const wchar_t *parameters, ServerConsole *
       console->printf(L"INFO: Script finished with return value %ls\n\n", vm->getResult()->getValueAsCString());
    else
       console->printf(L"ERROR: Script finished with error: %ls\n\n", vm->getErrorText());
-   delete vm;
 }
 
 // Each returns true when the script was found there, which ends the search
@@ -72,14 +70,16 @@ static bool RunScriptFromLibrary(const wchar_t *name, const wchar_t *parameters,
    // library cannot free it under the loader.
    library->lock();
    const OVSL_Program *program = library->findOvslProgram(name);
-   OVSL_VM *vm = (program != nullptr) ? LoadIntoConsoleVM(program, console) : nullptr;
+   std::unique_ptr<OVSL_VM> vm = (program != nullptr) ? LoadIntoConsoleVM(program, console) : nullptr;
    library->unlock();
    if (vm != nullptr)
-      RunConsoleVM(vm, parameters, console);
+      RunConsoleVM(vm.get(), parameters, console);
    return program != nullptr;
 }
 
-// Only a regular file counts as found; its content is UTF-8 source.
+// Only a regular file counts as found; its content is UTF-8 source. The
+// file is opened without waiting, so a pipe placed there cannot hold the
+// console.
 static bool ReadScriptFile(const wchar_t *folder, const wchar_t *fileName, std::string *source)
 {
    StringBuffer path(folder);
@@ -88,7 +88,7 @@ static bool ReadScriptFile(const wchar_t *folder, const wchar_t *fileName, std::
       path.append(L"/");
    path.append(fileName);
    char *narrowPath = UTF8StringFromWideString(path.cstr());
-   int fd = open(narrowPath, O_RDONLY | O_CLOEXEC);
+   int fd = open(narrowPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
    MemFree(narrowPath);
    if (fd == -1)
       return false;
@@ -115,9 +115,9 @@ static bool RunScriptFromFolder(const wchar_t *folder, const wchar_t *fileName, 
       console->printf(L"ERROR: Script compilation error: %ls\n\n", diag.errorText.cstr());
       return true;
    }
-   OVSL_VM *vm = LoadIntoConsoleVM(program.get(), console);
+   std::unique_ptr<OVSL_VM> vm = LoadIntoConsoleVM(program.get(), console);
    if (vm != nullptr)
-      RunConsoleVM(vm, parameters, console);
+      RunConsoleVM(vm.get(), parameters, console);
    return true;
 }
 

@@ -403,6 +403,16 @@ TEST_F(ConsoleExec, RunsScriptFromAllowedFolderWithParametersAsArguments)
    });
 }
 
+TEST_F(ConsoleExec, OnlyRegularFilesAreScripts)
+{
+   ASSERT_EQ(0, mkfifo((m_folder + "/pipe.ovsl").c_str(), 0600));
+   ASSERT_EQ(0, mkdir((m_folder + "/folder.ovsl").c_str(), 0700));
+   ExpectOutputs({
+       {L"exec pipe", L"ERROR: Script \"pipe\" not found\n\n"},
+       {L"exec folder", L"ERROR: Script \"folder\" not found\n\n"},
+   });
+}
+
 TEST_F(ConsoleExec, CompilationErrorEndsTheSearch)
 {
    std::string second = m_folder + "/second";
