@@ -7,29 +7,118 @@
 #include "console-commands.h"
 #include "scheduler-internal.h"
 
+#include <ovcmdline.h>
 #include <ovcore-configvars.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 #include <ovrcc.h>
+#include <ovsl-compiler.h>
+#include <ovsl-library.h>
+#include <ovsl-program.h>
+#include <ovsl-vm.h>
 #include <ovtext.h>
+#include <ovunicode.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <string>
+#include <vector>
 
 static constexpr size_t SCRIPT_LOCATIONS_SIZE = 4096;
 #define LIBRARY_LOCATION L"@library"
 #define SCRIPT_TASK_HANDLER L"Execute.Script"
 
-// Each returns true when the script was found there, which ends the search
-// (also when it then failed to compile). The script library and the script
-// compiler are not part of this build, so nothing is found.
-static bool RunScriptFromLibrary(const wchar_t *, const wchar_t *, ServerConsole *)
+// The machine prints to the console; null when the program cannot be
+// loaded, which is reported there.
+static std::unique_ptr<OVSL_VM> LoadIntoConsoleVM(const OVSL_Program *program, ServerConsole *console)
 {
-   return false;
+   auto env = new OVSL_ServerEnv();
+   env->setConsole(console);
+   auto vm = std::make_unique<OVSL_VM>(env);
+   if (vm->load(program))
+      return vm;
+   console->printf(L"ERROR: VM creation failed: %ls\n\n", vm->getErrorText());
+   return nullptr;
 }
 
-static bool RunScriptFromFolder(const wchar_t *, const wchar_t *, const wchar_t *, ServerConsole *)
+// Every parameter reaches the script as a string argument.
+static void RunConsoleVM(OVSL_VM *vm, const wchar_t *parameters, ServerConsole *console)
 {
-   return false;
+   StringList words = ParseCommandLine(parameters);
+   std::vector<OVSL_Value *> argv;
+   argv.reserve(words.size());
+   for (const wchar_t *word : words)
+      argv.push_back(vm->createValue(word));
+   if (vm->run(static_cast<int>(argv.size()), argv.data()))
+      console->printf(L"INFO: Script finished with return value %ls\n\n", vm->getResult()->getValueAsCString());
+   else
+      console->printf(L"ERROR: Script finished with error: %ls\n\n", vm->getErrorText());
+}
+
+// Each returns true when the script was found there, which ends the search
+// (also when it then failed to compile or to run).
+static bool RunScriptFromLibrary(const wchar_t *name, const wchar_t *parameters, ServerConsole *console)
+{
+   OVSL_Library *library = GetServerScriptLibrary();
+   // Held until the machine has copied the program, so an update of the
+   // library cannot free it under the loader.
+   library->lock();
+   const OVSL_Program *program = library->findOvslProgram(name);
+   std::unique_ptr<OVSL_VM> vm = (program != nullptr) ? LoadIntoConsoleVM(program, console) : nullptr;
+   library->unlock();
+   if (vm != nullptr)
+      RunConsoleVM(vm.get(), parameters, console);
+   return program != nullptr;
+}
+
+// Only a regular file counts as found; its content is UTF-8 source. The
+// file is opened without waiting, so a pipe placed there cannot hold the
+// console.
+static bool ReadScriptFile(const wchar_t *folder, const wchar_t *fileName, std::string *source)
+{
+   StringBuffer path(folder);
+   wchar_t last = folder[wcslen(folder) - 1];
+   if (last != L'/' && last != L'\\')
+      path.append(L"/");
+   path.append(fileName);
+   char *narrowPath = UTF8StringFromWideString(path.cstr());
+   int fd = open(narrowPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+   MemFree(narrowPath);
+   if (fd == -1)
+      return false;
+   struct stat st;
+   bool success = (fstat(fd, &st) == 0) && S_ISREG(st.st_mode);
+   char buffer[8192];
+   ssize_t bytes = 0;
+   while (success && (bytes = read(fd, buffer, sizeof(buffer))) > 0)
+      source->append(buffer, static_cast<size_t>(bytes));
+   close(fd);
+   return success && bytes == 0;
+}
+
+static bool RunScriptFromFolder(const wchar_t *folder, const wchar_t *fileName, const wchar_t *parameters, ServerConsole *console)
+{
+   std::string source;
+   if (!ReadScriptFile(folder, fileName, &source))
+      return false;
+   OVSL_ServerEnv env;
+   OVSL_CompilationDiagnostic diag;
+   std::unique_ptr<OVSL_Program> program(OVSLCompile(source.c_str(), &env, &diag));
+   if (program == nullptr)
+   {
+      console->printf(L"ERROR: Script compilation error: %ls\n\n", diag.errorText.cstr());
+      return true;
+   }
+   std::unique_ptr<OVSL_VM> vm = LoadIntoConsoleVM(program.get(), console);
+   if (vm != nullptr)
+      RunConsoleVM(vm.get(), parameters, console);
+   return true;
 }
 
 // One-time tasks (schedule null) or recurring ones, run as the system user.

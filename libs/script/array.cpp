@@ -36,13 +36,6 @@ OVSL_Array::~OVSL_Array()
 
 int OVSL_Array::searchPosition(int index) const
 {
-   // Most arrays have no gaps: the index then tells the position at once.
-   if (m_size > 0)
-   {
-      int64_t direct = static_cast<int64_t>(index) - m_data[0].index;
-      if (direct >= 0 && direct < m_size && m_data[direct].index == index)
-         return static_cast<int>(direct);
-   }
    int position = lowerBound(index);
    return (position < m_size && m_data[position].index == index) ? position : -1;
 }

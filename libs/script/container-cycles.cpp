@@ -87,33 +87,85 @@ static bool Reaches(const OVSL_Value *value, const void *target)
    return false;
 }
 
-static OVSL_Value *DeepCopy(OVSL_ValueManager *vm, const OVSL_Value *value);
-
-static EnumerationCallbackResult CopyEntry(const wchar_t *key, OVSL_Value *element, void *context)
+namespace
 {
-   auto target = static_cast<std::pair<OVSL_ValueManager *, OVSL_HashMap *> *>(context);
-   target->second->set(key, DeepCopy(target->first, element));
+// A container copy being filled from its source: an array by position, or
+// a hash map's entries taken in the map's order.
+struct CopyFrame
+{
+   const OVSL_Array *array;
+   std::vector<std::pair<const wchar_t *, OVSL_Value *>> entries;
+   OVSL_Value *target;
+   int position = 0;
+
+   int count() const { return (array != nullptr) ? array->size() : static_cast<int>(entries.size()); }
+};
+} // namespace
+
+static EnumerationCallbackResult CollectEntry(const wchar_t *key, OVSL_Value *value, void *context)
+{
+   static_cast<CopyFrame *>(context)->entries.emplace_back(key, value);
    return EnumerationCallbackResult::CONTINUE;
 }
 
+static void OpenFrame(std::vector<CopyFrame> *stack, const OVSL_Value *source, OVSL_Value *target)
+{
+   stack->emplace_back();
+   CopyFrame &frame = stack->back();
+   frame.array = source->getValueAsArray();
+   frame.target = target;
+   if (source->isHashMap())
+      source->getValueAsHashMap()->forEach(CollectEntry, &frame);
+}
+
+static OVSL_Value *NewEmptyContainer(OVSL_ValueManager *vm, const OVSL_Value *like)
+{
+   return like->isArray() ? vm->createValue(new OVSL_Array(vm)) : vm->createValue(new OVSL_HashMap(vm));
+}
+
+// Copies every container of the graph once, without recursion: a container
+// that the source shares between several places is shared by the copy too.
 static OVSL_Value *DeepCopy(OVSL_ValueManager *vm, const OVSL_Value *value)
 {
-   if (value->isArray())
+   OVSL_Value *root = NewEmptyContainer(vm, value);
+   std::unordered_map<const void *, OVSL_Value *> copies{{ContainerOf(value), root}};
+   std::vector<CopyFrame> stack;
+   OpenFrame(&stack, value, root);
+   while (!stack.empty())
    {
-      const OVSL_Array *source = value->getValueAsArray();
-      auto copy = new OVSL_Array(vm);
-      for (int i = 0; i < source->size(); i++)
-         copy->set(source->getIndexByPosition(i), DeepCopy(vm, source->getByPosition(i)));
-      return vm->createValue(copy);
+      CopyFrame &frame = stack.back();
+      if (frame.position == frame.count())
+      {
+         stack.pop_back();
+         continue;
+      }
+      int position = frame.position++;
+      const OVSL_Value *element = (frame.array != nullptr) ? frame.array->getByPosition(position) : frame.entries[position].second;
+      const void *container = ContainerOf(element);
+      OVSL_Value *copy;
+      bool fill = false;
+      if (container == nullptr)
+      {
+         copy = vm->createValue(element);
+      }
+      else if (copies.count(container) > 0)
+      {
+         copy = vm->createValue(static_cast<const OVSL_Value *>(copies[container]));
+      }
+      else
+      {
+         copy = NewEmptyContainer(vm, element);
+         copies[container] = copy;
+         fill = true;
+      }
+      if (frame.array != nullptr)
+         frame.target->getValueAsArray()->set(frame.array->getIndexByPosition(position), copy);
+      else
+         frame.target->getValueAsHashMap()->set(frame.entries[position].first, copy);
+      if (fill)
+         OpenFrame(&stack, element, copy);
    }
-   if (value->isHashMap())
-   {
-      auto copy = new OVSL_HashMap(vm);
-      std::pair<OVSL_ValueManager *, OVSL_HashMap *> context(vm, copy);
-      value->getValueAsHashMap()->forEach(CopyEntry, &context);
-      return vm->createValue(copy);
-   }
-   return vm->createValue(value);
+   return root;
 }
 
 static void MarkNested(OVSL_Value *value)

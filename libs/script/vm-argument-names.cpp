@@ -13,7 +13,8 @@ static void BuildEntry(int number, OVSL_Identifier *name, uint32_t *hash)
 
 const OVSLArgumentName::Entry *OVSLArgumentName::table()
 {
-   static const Entry *entries = []() {
+   static const Entry *entries = []()
+   {
       static Entry built[TABLE_SIZE];
       for (int i = 0; i < TABLE_SIZE; i++)
          BuildEntry(i, &built[i].name, &built[i].hash);

@@ -24,8 +24,8 @@ bool OVSL_VM::callByName(OVSL_Instruction *instruction)
    if (function == nullptr && !IsConstructorName(name->value, name->length) && getFunctionAddress(*name) == UINT32_MAX)
    {
       char constructor[CONSTRUCTOR_PREFIX_LENGTH + MAX_CONSTRUCTOR_CLASS_NAME + 1];
-      snprintf(constructor, sizeof(constructor), "%s%.*s", CONSTRUCTOR_PREFIX, static_cast<int>(std::min<size_t>(name->length, MAX_CONSTRUCTOR_CLASS_NAME)),
-               name->value);
+      snprintf(constructor, sizeof(constructor), "%s%.*s", CONSTRUCTOR_PREFIX,
+               static_cast<int>(std::min<size_t>(name->length, MAX_CONSTRUCTOR_CLASS_NAME)), name->value);
       function = findExternalFunction(OVSL_Identifier(constructor));
    }
    if (function != nullptr)
@@ -135,7 +135,8 @@ bool OVSL_VM::callExternalFunction(const OVSL_ExtFunction *function, int argc)
    }
    if (function->argc != OVSL_ANY_ARGUMENT_COUNT && function->argc != argc)
    {
-      bool constructor = IsConstructorName(function->name.value, function->name.length) && function->name.length > CONSTRUCTOR_PREFIX_LENGTH;
+      bool constructor =
+          IsConstructorName(function->name.value, function->name.length) && function->name.length > CONSTRUCTOR_PREFIX_LENGTH;
       error(constructor ? OVSL_ERR_INVALID_CONSTRUCTOR_ARGUMENT_COUNT : OVSL_ERR_INVALID_ARGUMENT_COUNT);
       return false;
    }

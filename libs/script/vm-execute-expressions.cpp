@@ -4,7 +4,8 @@
 
 bool OVSL_VM::pushExpressionVariable(OVSL_Instruction *instruction)
 {
-   OVSL_Variable *variable = (m_expressionVariables != nullptr) ? m_expressionVariables->find(*instruction->m_operand.m_identifier) : nullptr;
+   OVSL_Variable *variable =
+       (m_expressionVariables != nullptr) ? m_expressionVariables->find(*instruction->m_operand.m_identifier) : nullptr;
    if (variable == nullptr)
       return enterBlock(static_cast<uint32_t>(instruction->m_secondOperand));
    OVSL_Value *value = variable->getValue();

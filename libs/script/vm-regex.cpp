@@ -26,22 +26,48 @@ static pcre2_code *CompilePattern(const wchar_t *pattern, size_t length, bool ig
    return code;
 }
 
+void OVSL_RegexCache::store(const wchar_t *pattern, size_t length, bool ignoreCase, void *code)
+{
+   clear();
+   m_pattern = MemAllocArray<wchar_t>(length + 1);
+   if (m_pattern == nullptr)
+   {
+      pcre2_code_free(static_cast<pcre2_code *>(code));
+      throw std::bad_alloc();
+   }
+   wmemcpy(m_pattern, pattern, length);
+   m_pattern[length] = 0;
+   m_length = length;
+   m_ignoreCase = ignoreCase;
+   m_code = code;
+}
+
+void OVSL_RegexCache::clear()
+{
+   pcre2_code_free(static_cast<pcre2_code *>(m_code));
+   m_code = nullptr;
+   MemFreeAndNull(m_pattern);
+   m_length = 0;
+}
+
 OVSL_Value *OVSL_VM::matchRegexp(OVSL_Value *subject, OVSL_Value *pattern, bool ignoreCase)
 {
    uint32_t patternLength;
    const wchar_t *patternText = pattern->getValueAsString(&patternLength);
-   pcre2_code *code = CompilePattern(patternText, patternLength, ignoreCase);
+   pcre2_code *code = static_cast<pcre2_code *>(m_regexCache.find(patternText, patternLength, ignoreCase));
    if (code == nullptr)
    {
-      error(OVSL_ERR_REGEXP_ERROR);
-      return nullptr;
+      code = CompilePattern(patternText, patternLength, ignoreCase);
+      if (code == nullptr)
+      {
+         error(OVSL_ERR_REGEXP_ERROR);
+         return nullptr;
+      }
+      m_regexCache.store(patternText, patternLength, ignoreCase, code);
    }
    pcre2_match_data *matchData = pcre2_match_data_create(MAX_CAPTURES, nullptr);
    if (matchData == nullptr)
-   {
-      pcre2_code_free(code);
       throw std::bad_alloc();
-   }
    uint32_t length;
    const wchar_t *text = subject->getValueAsString(&length);
    int groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, matchData, nullptr);
@@ -66,7 +92,6 @@ OVSL_Value *OVSL_VM::matchRegexp(OVSL_Value *subject, OVSL_Value *pattern, bool 
       result = createValue(array);
    }
    pcre2_match_data_free(matchData);
-   pcre2_code_free(code);
    return result;
 }
 

@@ -30,7 +30,9 @@ class StringSet;
 // A native function gets the argument count, the argument values, the place
 // for its result and the machine. It returns 0 (result set; left unset it
 // counts as null), -1 (end the script at once with the result as its return
-// value) or one of the machine's error codes.
+// value) or one of the machine's error codes. An argument may be the very
+// cell a variable, an element or a literal holds: a handler changes an
+// argument in place only when it is not shared (isShared()).
 typedef int (*OVSL_ExtFunctionHandler)(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 
 // Exact number of arguments, or this for any number (the handler checks).

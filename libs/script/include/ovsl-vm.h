@@ -116,6 +116,31 @@ class OVSL_LiteralCells
    OVSL_Value *makeCell(int32_t value);
 };
 
+// The last regular expression a VM compiled, kept for the next match with
+// the same pattern (a filter matches the same pattern on every call).
+class OVSL_RegexCache
+{
+   wchar_t *m_pattern;
+   size_t m_length;
+   bool m_ignoreCase;
+   void *m_code;
+
+ public:
+   OVSL_RegexCache() : m_pattern(nullptr), m_length(0), m_ignoreCase(false), m_code(nullptr) {}
+   OVSL_RegexCache(const OVSL_RegexCache &) = delete;
+   OVSL_RegexCache &operator=(const OVSL_RegexCache &) = delete;
+   ~OVSL_RegexCache() { clear(); }
+
+   // The compiled pattern, or null when it is not the cached one.
+   void *find(const wchar_t *pattern, size_t length, bool ignoreCase) const
+   {
+      return (m_code != nullptr && m_length == length && m_ignoreCase == ignoreCase && !wmemcmp(m_pattern, pattern, length)) ? m_code : nullptr;
+   }
+   // Takes the compiled pattern over, releasing the previous one.
+   void store(const wchar_t *pattern, size_t length, bool ignoreCase, void *code);
+   void clear();
+};
+
 class OVSL_VM : public OVSL_ValueManager
 {
    friend class OVSL_Object;
@@ -168,6 +193,7 @@ class OVSL_VM : public OVSL_ValueManager
 
    // --- pools ---
    OVSL_LiteralCells m_literals{this};
+   OVSL_RegexCache m_regexCache;
    OVSL_Pool<OVSL_Object> m_objects;
    OVSL_Pool<OVSL_ObjectDataHandle> m_objectHandles;
    OVSL_Pool<OVSL_Variable> m_variables;

@@ -203,3 +203,43 @@ TEST_F(ValueTest, StoresInAnyOrderKeepIndexesSortedAndFindable)
    EXPECT_EQ(array->get(5), nullptr);
    release(value);
 }
+
+TEST_F(ValueTest, DeepValueReachingItsTargetIsCopiedWithoutExhaustingTheStack)
+{
+   const int depth = 200000;
+   OVSL_Value *target = make("array 1");
+   target->onVariableSet();
+   OVSL_Value *chain = m_vm.createValue(static_cast<const OVSL_Value *>(target));
+   for (int i = 0; i < depth; i++)
+   {
+      OVSL_Value *outer = make("array");
+      outer->getValueAsArray()->append(chain);
+      chain = outer;
+   }
+   target->getValueAsArray()->append(chain);
+   uint32_t length;
+   target->getValueAsString(&length);
+   EXPECT_EQ(length, 2u * depth + 8) << "[1, [[...[1]...]]]";
+   release(target);
+}
+
+TEST_F(ValueTest, DeepCopyKeepsSharedContainersShared)
+{
+   // Each level holds the level below twice: copied naively that is 2^30
+   // containers.
+   OVSL_Value *target = make("array 1");
+   target->onVariableSet();
+   OVSL_Value *level = m_vm.createValue(static_cast<const OVSL_Value *>(target));
+   for (int i = 0; i < 30; i++)
+   {
+      OVSL_Value *outer = make("array");
+      outer->getValueAsArray()->append(m_vm.createValue(static_cast<const OVSL_Value *>(level)));
+      outer->getValueAsArray()->append(level);
+      level = outer;
+   }
+   target->getValueAsArray()->append(level);
+   const OVSL_Array *copy = target->getValueAsArray()->get(1)->getValueAsArray();
+   EXPECT_EQ(copy->get(0)->getValueAsArray(), copy->get(1)->getValueAsArray());
+   EXPECT_NE(copy->get(0)->getValueAsArray()->get(0)->getValueAsArray(), nullptr);
+   release(target);
+}

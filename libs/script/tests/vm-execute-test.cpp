@@ -62,10 +62,10 @@ int SelectEqual(const OVSL_Identifier &name, OVSL_Value *selection, int argc, OV
 }
 
 const OVSL_ExtFunction s_functions[] = {
-   {"out", Out, -1, false},
-   {"fail", Fail, 1, false},
-   {"finish", Finish, 1, false},
-   {"__new@Thing", Out, 2, false},
+    {"out", Out, -1, false},
+    {"fail", Fail, 1, false},
+    {"finish", Finish, 1, false},
+    {"__new@Thing", Out, 2, false},
 };
 
 const OVSL_ExtSelector s_selectors[] = {{"equal", SelectEqual}};
@@ -95,7 +95,6 @@ RunOutcome RunScript(const char *source)
    if (vm == nullptr)
       return RunOutcome{false, L"", L"", -1, -1, L""};
    RunOutcome outcome;
-   if (getenv("OVSL_TRACE")) vm->setTraceStream(stdout);
    outcome.success = vm->run();
    outcome.output = env->output;
    outcome.result = (outcome.success && vm->getResult() != nullptr) ? vm->getResult()->getValueAsCString() : L"";
@@ -140,16 +139,17 @@ TEST_P(Script, PrintsAndFailsAsExpected)
 
 INSTANTIATE_TEST_SUITE_P(
     Arithmetic, Script,
-    ::testing::Values(
-        ScriptCase{"Operators", "out(1 + 2, 7 - 10, 3 * 4, 7 % 3, 2 << 3, 7 \\ 2, 1 < 2, 2 <= 1, \"a\" .. 1);", L"3 -3 12 1 16 3 true false a1\n", 0, 0},
-        ScriptCase{"SmallestDividedByMinusOne",
-                   "x = -9223372036854775807 - 1;\nout(x \\ -1, x % -1);\ny = int32(-2147483647) - 1;\nout(int32(y) \\ -1);",
-                   L"-9223372036854775808 0\n2147483648\n", 0, 0},
-        ScriptCase{"DivideByZero", "a = 1;\nb = 0;\nout(a \\ b);", L"", 9, 3},
-        ScriptCase{"IncrementLeavesSharedValueAlone", "a = 5; b = a; a++; ++a; out(a, b, a--, --a);", L"7 5 7 5\n", 0, 0},
-        ScriptCase{"ConcatAssign", "s = \"x\"; t = s; for (i = 0; i < 3; i++) s ..= i; out(s, t);", L"x012 x\n", 0, 0},
-        ScriptCase{"Casts", "out(int32(\"12\") + 1, string(5) .. \"!\", boolean(0), -(3), ~0, !true);", L"13 5! false -3 -1 false\n", 0, 0},
-        ScriptCase{"NullArithmetic", "a = null;\nout(a + 1);", L"", 5, 2}));
+    ::testing::Values(ScriptCase{"Operators", "out(1 + 2, 7 - 10, 3 * 4, 7 % 3, 2 << 3, 7 \\ 2, 1 < 2, 2 <= 1, \"a\" .. 1);",
+                                 L"3 -3 12 1 16 3 true false a1\n", 0, 0},
+                      ScriptCase{"SmallestDividedByMinusOne",
+                                 "x = -9223372036854775807 - 1;\nout(x \\ -1, x % -1);\ny = int32(-2147483647) - 1;\nout(int32(y) \\ -1);",
+                                 L"-9223372036854775808 0\n2147483648\n", 0, 0},
+                      ScriptCase{"DivideByZero", "a = 1;\nb = 0;\nout(a \\ b);", L"", 9, 3},
+                      ScriptCase{"IncrementLeavesSharedValueAlone", "a = 5; b = a; a++; ++a; out(a, b, a--, --a);", L"7 5 7 5\n", 0, 0},
+                      ScriptCase{"ConcatAssign", "s = \"x\"; t = s; for (i = 0; i < 3; i++) s ..= i; out(s, t);", L"x012 x\n", 0, 0},
+                      ScriptCase{"Casts", "out(int32(\"12\") + 1, string(5) .. \"!\", boolean(0), -(3), ~0, !true);",
+                                 L"13 5! false -3 -1 false\n", 0, 0},
+                      ScriptCase{"NullArithmetic", "a = null;\nout(a + 1);", L"", 5, 2}));
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, Script,
@@ -157,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"Recursion", "function fib(n) { return (n < 2) ? n : fib(n - 1) + fib(n - 2); }\nout(fib(20));", L"6765\n", 0, 0},
         ScriptCase{"NamedArguments", "function f(a) { return $size .. \":\" .. a; }\nout(f(size: 3));", L"3:3\n", 0, 0},
         ScriptCase{"MissingFunction", "a = 1;\n\nout(nothere(a));", L"", 11, 3},
-        ScriptCase{"OptionalCallInLoop", "for (i = 0; i < 2000; i++) x = @optional nothere(i, 2);\ny = @optional nothere();\nout(x, y, i);", L"  2000\n", 0, 0},
+        ScriptCase{"OptionalCallInLoop", "for (i = 0; i < 2000; i++) x = @optional nothere(i, 2);\ny = @optional nothere();\nout(x, y, i);",
+                   L"  2000\n", 0, 0},
         ScriptCase{"SpreadEmptyArray", "function one(a) { return a; }\nempty = [];\nout(one(7, ...empty), one(...[8]));", L"7 8\n", 0, 0},
         ScriptCase{"IndirectCall", "function twice(x) { return x * 2; }\nout(__invoke(\"twice\", 4));", L"8\n", 0, 0},
         ScriptCase{"NativeErrorCode", "out(1);\nfail(21);", L"1\n", 21, 2},
@@ -170,21 +171,24 @@ INSTANTIATE_TEST_SUITE_P(
     Control, Script,
     ::testing::Values(
         ScriptCase{"TryCatchUnwindsCall",
-                   "function f() { return 1 \\ 0; }\ntry {\n   x = [1, 2, f()];\n} catch {\n   out($errorcode, $errorline, $errormodule, $errormsg);\n   out($errortext);\n}",
+                   "function f() { return 1 \\ 0; }\ntry {\n   x = [1, 2, f()];\n} catch {\n   out($errorcode, $errorline, $errormodule, "
+                   "$errormsg);\n   out($errortext);\n}",
                    L"9 1  Divide by zero\nError 9 in line 1: Divide by zero\n", 0, 0},
-        ScriptCase{"AbortWithText", "abort \"custom\";", L"", 32, 1},
-        ScriptCase{"AbortWithCode", "x = 1;\nabort 12;", L"", 12, 2},
-        ScriptCase{"SelectChoosesEntry", "select equal (2) { when 1: out(\"one\"); when 2: out(\"two\"); }\nselect equal (5) { when 1: out(\"one\"); }\nout(\"end\");",
-                   L"two\nend\n", 0, 0},
+        ScriptCase{"AbortWithText", "abort \"custom\";", L"", 32, 1}, ScriptCase{"AbortWithCode", "x = 1;\nabort 12;", L"", 12, 2},
+        ScriptCase{
+            "SelectChoosesEntry",
+            "select equal (2) { when 1: out(\"one\"); when 2: out(\"two\"); }\nselect equal (5) { when 1: out(\"one\"); }\nout(\"end\");",
+            L"two\nend\n", 0, 0},
         ScriptCase{"SwitchOnStrings", "x = \"1\";\nswitch (x) { case 1: out(\"one\"); break; default: out(\"other\"); }", L"one\n", 0, 0},
-        ScriptCase{"ForeachAndElements", "a = [1, 2, 3]; s = 0; foreach (x : a) s += x; a[1]++; b = a[1]--; out(s, a, b, a[5] == null);", L"6 [1, 2, 3] 3 true\n",
-                   0, 0},
-        ScriptCase{"Slices", "a = [1, 2, 3, 4];\nout(a[1:3], a[:], [][:], \"abc\"[1:], \"abc\"[5:]);", L"[2, 3] [1, 2, 3, 4] [] bc \n", 0, 0},
+        ScriptCase{"ForeachAndElements", "a = [1, 2, 3]; s = 0; foreach (x : a) s += x; a[1]++; b = a[1]--; out(s, a, b, a[5] == null);",
+                   L"6 [1, 2, 3] 3 true\n", 0, 0},
+        ScriptCase{"Slices", "a = [1, 2, 3, 4];\nout(a[1:3], a[:], [][:], \"abc\"[1:], \"abc\"[5:]);", L"[2, 3] [1, 2, 3, 4] [] bc \n", 0,
+                   0},
         ScriptCase{"HashMaps", "h = {\"a\": 1}; h[\"b\"] = 2; g = h; g[\"a\"] = 9; out(h[\"a\"], g[\"a\"], h[\"b\"], h[\"zz\"] == null);",
                    L"1 9 2 true\n", 0, 0},
         ScriptCase{"ArrayIndexNotInteger", "a = [1];\nout(a[\"x\"]);", L"", 23, 2},
-        ScriptCase{"Regexp", "m = \"a\" match \"(x)?(a)\";\nout(m, $2);\nout(\"abc\" imatch \"B\", \"abc\" match \"x\");", L"[a, , a] a\n[b] false\n", 0,
-                   0},
+        ScriptCase{"Regexp", "m = \"a\" match \"(x)?(a)\";\nout(m, $2);\nout(\"abc\" imatch \"B\", \"abc\" match \"x\");",
+                   L"[a, , a] a\n[b] false\n", 0, 0},
         ScriptCase{"BadRegexp", "x = 1;\nout(\"a\" match \"(\");", L"", 18, 2},
         ScriptCase{"GlobalsAndArrays", "global g = 3;\nfunction f() { return g; }\narray a;\na[1] = 2;\nout(f(), a);", L"3 [2]\n", 0, 0},
         ScriptCase{"Storage", "#counter = 5;\n#counter++;\nout(#counter, #missing == null);", L"6 true\n", 0, 0}));
@@ -204,9 +208,31 @@ TEST(ScriptRun, NativeResultEndsRun)
 
 TEST(ScriptRun, WithBlockComputesEachVariableOnce)
 {
-   RunOutcome outcome = RunScript("with va = { out(\"va\"); return 2; }, vb = { out(\"vb\"); return 3; }\n   va > 1 and vb < 5 and va + vb == 5");
+   RunOutcome outcome =
+       RunScript("with va = { out(\"va\"); return 2; }, vb = { out(\"vb\"); return 3; }\n   va > 1 and vb < 5 and va + vb == 5");
    EXPECT_EQ(outcome.output, L"va\nvb\n");
    EXPECT_EQ(outcome.result, L"true");
+}
+
+// The first execution of a push by name rewrites it into a push by
+// reference; the trace lists every executed instruction with its opcode.
+TEST(ScriptRun, LoopPushesRunByReferenceAfterTheFirst)
+{
+   char *trace = nullptr;
+   size_t size = 0;
+   FILE *stream = open_memstream(&trace, &size);
+   OVSL_CompilationDiagnostic diag;
+   OVSL_VM *vm = OVSLCompileAndCreateVM("s = 0;\nfor (i = 0; i < 3; i++)\n   s = s + i;\nreturn s;", new RecordingEnvironment(), &diag);
+   ASSERT_NE(vm, nullptr);
+   vm->setTraceStream(stream);
+   EXPECT_TRUE(vm->run());
+   fclose(stream);
+   std::string listing(trace, size);
+   free(trace);
+   EXPECT_EQ(std::string(vm->getResult()->getValueAsMBString()), "3");
+   EXPECT_NE(listing.find("0006  PUSH    s"), std::string::npos) << listing;
+   EXPECT_NE(listing.find("0053  PUSH"), std::string::npos) << listing;
+   delete vm;
 }
 
 TEST(ScriptRun, RecursionLimitIsExact)
