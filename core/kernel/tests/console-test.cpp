@@ -433,7 +433,7 @@ TEST_F(ConsoleExec, CompilationErrorEndsTheSearch)
 // repeated until the run ends because it only reaches machines that run.
 TEST_F(ConsoleExec, StoppingAllScriptMachinesEndsARunningScript)
 {
-   writeScript("forever.ovsl", "while (true)\n{\n}\n");
+   writeScript("forever.ovsl", "while (true) { }\n"); // one line: the stop may come at any of its instructions
    std::atomic<bool> finished{false};
    std::wstring output;
    std::thread runner([&] {
