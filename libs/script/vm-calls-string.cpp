@@ -1,5 +1,6 @@
-// Strings, booleans and numbers as receivers of methods and attributes.
-// They have none yet: every name is unknown.
+// Strings, booleans and numbers as receivers of methods and attributes: the
+// machine asks here, and every name is unknown to them (a method is error
+// 30, an attribute error 15).
 #include "ovsl-vm.h"
 
 int OVSL_VM::callStringMethod(OVSL_Value *receiver, const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result)
