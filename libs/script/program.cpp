@@ -2,8 +2,6 @@
 // about itself.
 #include <ovsl-program.h>
 #include "value-copy.h"
-#include <ovsl-array.h>
-#include <ovsl-hashmap.h>
 #include <ovstring.h>
 #include <algorithm>
 

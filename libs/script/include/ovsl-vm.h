@@ -358,6 +358,8 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Variable *findOrCreateLocalVariable(const OVSL_Identifier &name);
    // Null when the name is a constant or already a global or local.
    OVSL_Variable *createVariable(const OVSL_Identifier &name);
+   // Takes the value over in every case; false (value released) when the VM
+   // or the environment already defines the name.
    bool addConstant(const OVSL_Identifier &name, OVSL_Value *value);
    bool isDefinedConstant(const OVSL_Identifier &name);
    // Takes over an object value; any other value clears the context object.
