@@ -35,11 +35,16 @@ OVSL_Variable::~OVSL_Variable()
    m_vm->releaseValue(m_value);
 }
 
-void OVSL_Variable::setValue(OVSL_Value *value)
+void OVSL_Variable::setValueSlow(OVSL_Value *value)
 {
    OVSL_Value *old = m_value;
    m_value = (value != nullptr) ? TakeForVariable(m_vm, value) : m_vm->createValue();
    m_vm->releaseValue(old);
+}
+
+void OVSL_Variable::destroyValue(OVSL_Value *value)
+{
+   m_vm->destroyValue(value);
 }
 
 void OVSL_Variable::park()

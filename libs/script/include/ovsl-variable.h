@@ -52,8 +52,24 @@ class OVSL_Variable
    OVSL_Value *getValue() const { return m_value; }
    bool isConstant() const { return m_constant; }
    // Releases the old value and takes over the caller's reference to the new
-   // one (a shared container becomes a copy of its own).
-   void setValue(OVSL_Value *value);
+   // one (a shared container becomes a copy of its own). Inline for the
+   // common case of every assignment: a value that is no container.
+   void setValue(OVSL_Value *value)
+   {
+      if (value == nullptr || value->isArray() || value->isHashMap())
+      {
+         setValueSlow(value);
+         return;
+      }
+      OVSL_Value *old = m_value;
+      m_value = value;
+      if (old->decRefCount() == 0)
+         destroyValue(old);
+   }
+
+ private:
+   void setValueSlow(OVSL_Value *value);
+   void destroyValue(OVSL_Value *value);
 };
 
 enum OVSL_VariableSystemType : uint8_t
