@@ -18,7 +18,7 @@
 
 extern char **environ;
 
-StringList BuildProcessDumpArguments(const wchar_t *executable, const wchar_t *dumpDirectory, pid_t pid)
+static StringList BuildProcessDumpArguments(const wchar_t *executable, const wchar_t *dumpDirectory, pid_t pid)
 {
    StringList arguments;
    arguments.add(executable);

@@ -15,9 +15,6 @@
 
 #define DEBUG_TAG L"statcoll"
 
-static constexpr int SAMPLING_INTERVAL = 5;
-static constexpr int AVERAGING_PERIOD = 900;
-
 static Mutex s_registryLock;
 static std::vector<std::unique_ptr<Gauge64>> s_gauges;
 
@@ -54,7 +51,7 @@ void RegisterQueueGauge(std::unique_ptr<Gauge64> gauge)
 
 static void RegisterFunctionGauge(const wchar_t *name, std::function<int64_t()> source)
 {
-   RegisterQueueGauge(std::make_unique<Gauge64>(name, SAMPLING_INTERVAL, AVERAGING_PERIOD, std::move(source)));
+   RegisterQueueGauge(std::make_unique<Gauge64>(name, QUEUE_SAMPLING_INTERVAL, QUEUE_AVERAGING_PERIOD, std::move(source)));
 }
 
 static void RegisterThreadPoolGauge(const wchar_t *name, const wchar_t *poolName)
@@ -65,7 +62,7 @@ static void RegisterThreadPoolGauge(const wchar_t *name, const wchar_t *poolName
       ovlog_debug_tag(DEBUG_TAG, 2, L"Thread pool %ls does not exist", poolName);
       return;
    }
-   RegisterQueueGauge(std::make_unique<GaugeThreadPoolRequests>(name, pool, SAMPLING_INTERVAL, AVERAGING_PERIOD));
+   RegisterQueueGauge(std::make_unique<GaugeThreadPoolRequests>(name, pool, QUEUE_SAMPLING_INTERVAL, QUEUE_AVERAGING_PERIOD));
 }
 
 // A queue that does not exist holds nothing.

@@ -6,7 +6,7 @@
 
 #define DEBUG_TAG L"statcoll"
 
-// Samples every 5 seconds; every 12th pass (once a minute) also logs them.
+// Every 12th pass (once a minute) also logs the figures.
 static constexpr int OUTPUT_EVERY_PASSES = 12;
 
 static void ServerStatCollector()
@@ -16,7 +16,7 @@ static void ServerStatCollector()
    ovlog_debug_tag(DEBUG_TAG, 1, L"Server statistic collector thread started");
 
    int pass = 0;
-   while (!SleepAndCheckForShutdown(5))
+   while (!SleepAndCheckForShutdown(QUEUE_SAMPLING_INTERVAL))
    {
       pass++;
       SampleQueueGauges(pass % OUTPUT_EVERY_PASSES == 0);

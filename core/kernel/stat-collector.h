@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+// Seconds between samples, and seconds the moving averages span.
+constexpr int QUEUE_SAMPLING_INTERVAL = 5;
+constexpr int QUEUE_AVERAGING_PERIOD = 900;
+
 // Adds the gauge, destroying one of the same name that it replaces.
 void RegisterQueueGauge(std::unique_ptr<Gauge64> gauge);
 // The server's gauges, in their fixed order; a gauge of a thread pool that
