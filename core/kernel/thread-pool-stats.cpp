@@ -56,7 +56,7 @@ static bool IsPerThreadLoadRequested(const wchar_t *metric, bool *perThread)
 
 static bool FormatLoadAverage(double loadAverage, const ThreadPoolInfo &info, bool perThread, wchar_t *value, size_t size)
 {
-   if (perThread && info.maxThreads > 0)
+   if (perThread)
       loadAverage /= info.maxThreads;
    swprintf(value, size, L"%1.*f", 2, loadAverage);
    return true;
