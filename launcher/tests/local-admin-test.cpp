@@ -162,9 +162,11 @@ TEST_F(LocalAdminTest, DatabasePasswordIsTakenOnlyWhileStartupWaitsAndOnlyOnce)
    EXPECT_EQ(starting.exitCode, 1) << starting.output;
    EXPECT_EQ(starting.output, "Server is starting\n");
 
-   RunResult supplied = RunOvadm({"-p", "secret"}, m_folder);
-   EXPECT_EQ(supplied.exitCode, 0) << supplied.output;
-   EXPECT_EQ(supplied.output, "");
+   OrvanedProcess typed({"-P"}, m_folder, ToolEnvironment(), OVADM_PATH);
+   typed.sendLine("secret");
+   typed.closeInput();
+   EXPECT_EQ(typed.waitForExit(), 0) << typed.output();
+   EXPECT_EQ(typed.output(), "Database password: ");
    ASSERT_TRUE(server.waitForOutput("orvaned: ")) << server.output();
 
    RunResult again = RunOvadm({"-p", "other"}, m_folder);
