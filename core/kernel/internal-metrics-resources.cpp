@@ -94,11 +94,13 @@ template <ObjectIndex *index> static int ObjectCount(const wchar_t *, wchar_t *b
 static int InterfaceCount(const wchar_t *, wchar_t *buffer, size_t size)
 {
    uint32_t count = 0;
-   g_idxObjectById.forEach([&count](NetObj *object) {
-      if (object->getObjectClass() == OBJECT_INTERFACE)
-         count++;
-      return EnumerationCallbackResult::CONTINUE;
-   });
+   g_idxObjectById.forEach(
+       [&count](NetObj *object)
+       {
+          if (object->getObjectClass() == OBJECT_INTERFACE)
+             count++;
+          return EnumerationCallbackResult::CONTINUE;
+       });
    return SetMetricValue(buffer, size, count);
 }
 

@@ -38,5 +38,5 @@ struct InternalMetric
 
 // The families in the order the names are tested; each table ends with a
 // null name.
-extern const InternalMetric g_serverActivityMetrics[];  // alarms .. file handles
-extern const InternalMetric g_serverResourceMetrics[];  // heap .. uptime
+extern const InternalMetric g_serverActivityMetrics[]; // alarms .. file handles
+extern const InternalMetric g_serverResourceMetrics[]; // heap .. uptime

@@ -94,6 +94,7 @@ uint32_t LocalAdminSession::runScript(const OVCPMessage &request, OVCPMessage *r
    reply->setField(VID_EXECUTION_RESULT, returnValue);
    if (status == ConsoleScriptStatus::RAN)
       return RCC_SUCCESS;
-   ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"ExecuteServerScript: Script \"%ls\" not found", name);
+   if (status == ConsoleScriptStatus::NOT_FOUND)
+      ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"ExecuteServerScript: Script \"%ls\" not found", name);
    return RCC_INVALID_SCRIPT_NAME;
 }

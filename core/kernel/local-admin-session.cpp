@@ -79,23 +79,23 @@ bool LocalAdminSession::handleRequest(const OVCPMessage &request, OVCPMessage *r
    bool restricted = isAccessRestricted();
    switch (request.getCode())
    {
-      case CMD_LOGIN:
-         reply->setField(VID_RCC, login(request));
+   case CMD_LOGIN:
+      reply->setField(VID_RCC, login(request));
+      return true;
+   case CMD_GET_SERVER_INFO:
+      reply->setField(VID_AUTH_TYPE, static_cast<int16_t>(restricted ? 1 : 0));
+      reply->setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
+      return true;
+   case CMD_CONSOLE_COMMAND:
+      if (restricted && !m_authenticated)
+      {
+         reply->setField(VID_RCC, static_cast<uint32_t>(RCC_ACCESS_DENIED));
          return true;
-      case CMD_GET_SERVER_INFO:
-         reply->setField(VID_AUTH_TYPE, static_cast<int16_t>(restricted ? 1 : 0));
-         reply->setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
-         return true;
-      case CMD_CONSOLE_COMMAND:
-         if (restricted && !m_authenticated)
-         {
-            reply->setField(VID_RCC, static_cast<uint32_t>(RCC_ACCESS_DENIED));
-            return true;
-         }
-         return consoleCommand(request, reply);
-      default:
-         reply->setField(VID_RCC, static_cast<uint32_t>(RCC_NOT_IMPLEMENTED));
-         return true;
+      }
+      return consoleCommand(request, reply);
+   default:
+      reply->setField(VID_RCC, static_cast<uint32_t>(RCC_NOT_IMPLEMENTED));
+      return true;
    }
 }
 

@@ -47,10 +47,10 @@ class LocalAdminTest : public testing::Test
 
    std::string writeConfig(const std::string &password)
    {
-      std::string config = m_folder.writeFile("orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + m_folder.path("orvane.db") +
-                                                                  "\nDBPassword = " + password + "\nLogFile = " + m_folder.path("orvaned.log") +
-                                                                  "\nDataDirectory = " + m_folder.path("data") + "\nDumpDirectory = " +
-                                                                  m_folder.path() + "\nLocalAdminInterface = yes\nCreateCrashDumps = no\n");
+      std::string config = m_folder.writeFile(
+          "orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + m_folder.path("orvane.db") + "\nDBPassword = " + password +
+                              "\nLogFile = " + m_folder.path("orvaned.log") + "\nDataDirectory = " + m_folder.path("data") +
+                              "\nDumpDirectory = " + m_folder.path() + "\nLocalAdminInterface = yes\nCreateCrashDumps = no\n");
       return config;
    }
 

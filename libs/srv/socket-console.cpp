@@ -8,9 +8,7 @@
 // A peer that stops reading must not hold a command forever.
 static constexpr uint32_t SEND_TIMEOUT_MS = 60000;
 
-SocketConsole::SocketConsole(SOCKET socket, uint16_t messageCode) : ServerConsole(true), m_socket(socket), m_messageCode(messageCode)
-{
-}
+SocketConsole::SocketConsole(SOCKET socket, uint16_t messageCode) : ServerConsole(true), m_socket(socket), m_messageCode(messageCode) {}
 
 void SocketConsole::write(const wchar_t *text)
 {

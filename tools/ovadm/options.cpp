@@ -53,48 +53,48 @@ AdminOptions ParseOptions(int argc, char *argv[])
    {
       switch (option)
       {
-         case 'c':
-            options.action = AdminAction::COMMAND;
-            options.text = WideArgument(optarg);
-            break;
-         case 'i':
-            options.action = AdminAction::INTERACTIVE;
-            options.text.clear();
-            break;
-         case 'h':
-            PrintHelp();
-            options.noAction = true;
-            options.pendingExitCode = 0;
-            break;
-         case 'p':
-            options.password = WideArgument(optarg);
-            options.passwordSource = PasswordSource::ARGUMENT;
-            break;
-         case 'P':
-            options.passwordSource = PasswordSource::TERMINAL;
-            break;
-         case 'r':
-            options.scriptResultAsExitCode = true;
-            break;
-         case 'R':
-            options.action = AdminAction::STATUS_CHECK;
-            break;
-         case 's':
-            options.action = AdminAction::SCRIPT;
-            options.text = WideArgument(optarg);
-            break;
-         case 'u':
-            options.login = WideArgument(optarg);
-            break;
-         case 'v':
-            printf("Orvane Server Local Administration Tool Version %s\n", ORVANE_VERSION_STRING_A);
-            options.noAction = true;
-            options.pendingExitCode = 0;
-            break;
-         default:
-            options.noAction = true;
-            options.pendingExitCode = 1;
-            break;
+      case 'c':
+         options.action = AdminAction::COMMAND;
+         options.text = WideArgument(optarg);
+         break;
+      case 'i':
+         options.action = AdminAction::INTERACTIVE;
+         options.text.clear();
+         break;
+      case 'h':
+         PrintHelp();
+         options.noAction = true;
+         options.pendingExitCode = 0;
+         break;
+      case 'p':
+         options.password = WideArgument(optarg);
+         options.passwordSource = PasswordSource::ARGUMENT;
+         break;
+      case 'P':
+         options.passwordSource = PasswordSource::TERMINAL;
+         break;
+      case 'r':
+         options.scriptResultAsExitCode = true;
+         break;
+      case 'R':
+         options.action = AdminAction::STATUS_CHECK;
+         break;
+      case 's':
+         options.action = AdminAction::SCRIPT;
+         options.text = WideArgument(optarg);
+         break;
+      case 'u':
+         options.login = WideArgument(optarg);
+         break;
+      case 'v':
+         printf("Orvane Server Local Administration Tool Version %s\n", ORVANE_VERSION_STRING_A);
+         options.noAction = true;
+         options.pendingExitCode = 0;
+         break;
+      default:
+         options.noAction = true;
+         options.pendingExitCode = 1;
+         break;
       }
    }
    if (options.action == AdminAction::NONE && options.passwordSource != PasswordSource::NONE)

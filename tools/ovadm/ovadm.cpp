@@ -41,22 +41,22 @@ static const wchar_t *ResultCodeText(uint32_t rcc)
 {
    switch (rcc)
    {
-      case RCC_ACCESS_DENIED:
-         return L"Access denied";
-      case RCC_NOT_IMPLEMENTED:
-         return L"Command not implemented";
-      case RCC_INVALID_SCRIPT_NAME:
-         return L"Invalid script name";
-      case RCC_RESOURCE_NOT_AVAILABLE:
-         return L"Server initialization is not completed yet";
-      case RCC_SCRIPT_COMPILATION_ERROR:
-         return L"Script compilation error";
-      case RCC_SCRIPT_EXECUTION_ERROR:
-         return L"Script execution error";
-      case RCC_STANDBY_NODE:
-         return L"Server is a cluster node in standby role";
-      default:
-         return L"Internal error";
+   case RCC_ACCESS_DENIED:
+      return L"Access denied";
+   case RCC_NOT_IMPLEMENTED:
+      return L"Command not implemented";
+   case RCC_INVALID_SCRIPT_NAME:
+      return L"Invalid script name";
+   case RCC_RESOURCE_NOT_AVAILABLE:
+      return L"Server initialization is not completed yet";
+   case RCC_SCRIPT_COMPILATION_ERROR:
+      return L"Script compilation error";
+   case RCC_SCRIPT_EXECUTION_ERROR:
+      return L"Script execution error";
+   case RCC_STANDBY_NODE:
+      return L"Server is a cluster node in standby role";
+   default:
+      return L"Internal error";
    }
 }
 
@@ -189,7 +189,7 @@ static int RunCommandAction(AdminConnection *connection, const AdminOptions &opt
 {
    const AdminOptions *loginOptions = options.login.empty() ? nullptr : &options;
    return (ExecuteCommand(connection, options.text.c_str(), loginOptions) == CommandOutcome::ACCESS_PROBLEM) ? EXIT_ACCESS_PROBLEM
-                                                                                                          : EXIT_DONE;
+                                                                                                             : EXIT_DONE;
 }
 
 static int RunScriptAction(AdminConnection *connection, const AdminOptions &options)
@@ -317,19 +317,19 @@ static int RunAction(AdminConnection *connection, const AdminOptions &options)
 {
    switch (options.action)
    {
-      case AdminAction::COMMAND:
-         return RunCommandAction(connection, options);
-      case AdminAction::SCRIPT:
-         return RunScriptAction(connection, options);
-      case AdminAction::DATABASE_PASSWORD:
-         return RunDatabasePasswordAction(connection, options);
-      case AdminAction::STATUS_CHECK:
-         return RunStatusCheckAction(connection);
-      case AdminAction::INTERACTIVE:
-         RunInteractiveAction(connection, options);
-         return EXIT_DONE;
-      case AdminAction::NONE:
-         break;
+   case AdminAction::COMMAND:
+      return RunCommandAction(connection, options);
+   case AdminAction::SCRIPT:
+      return RunScriptAction(connection, options);
+   case AdminAction::DATABASE_PASSWORD:
+      return RunDatabasePasswordAction(connection, options);
+   case AdminAction::STATUS_CHECK:
+      return RunStatusCheckAction(connection);
+   case AdminAction::INTERACTIVE:
+      RunInteractiveAction(connection, options);
+      return EXIT_DONE;
+   case AdminAction::NONE:
+      break;
    }
    return EXIT_USAGE;
 }

@@ -31,10 +31,14 @@ TEST(InternalClusterMetricsTest, AnswerOnlyTheClusterNames)
       const wchar_t *value;
    };
    const Case cases[] = {
-       {L"Server.HA.DataFeed.ValuesApplied", DCE_SUCCESS, L"0"},  {L"Server.HA.DataFeed.ValuesDiscarded", DCE_SUCCESS, L"0"},
-       {L"Server.HA.DataFeed.ValuesDropped", DCE_SUCCESS, L"0"},  {L"Server.HA.DataFeed.ValuesSent", DCE_SUCCESS, L"0"},
-       {L"Server.HA.LeaseTerm", DCE_SUCCESS, L"0"},               {L"server.ha.peerchannelconnected", DCE_SUCCESS, L"0"},
-       {L"Server.HA.PeerWatermarkLag", DCE_SUCCESS, L"0"},        {L"Server.HA.Role", DCE_NOT_SUPPORTED, L""},
+       {L"Server.HA.DataFeed.ValuesApplied", DCE_SUCCESS, L"0"},
+       {L"Server.HA.DataFeed.ValuesDiscarded", DCE_SUCCESS, L"0"},
+       {L"Server.HA.DataFeed.ValuesDropped", DCE_SUCCESS, L"0"},
+       {L"Server.HA.DataFeed.ValuesSent", DCE_SUCCESS, L"0"},
+       {L"Server.HA.LeaseTerm", DCE_SUCCESS, L"0"},
+       {L"server.ha.peerchannelconnected", DCE_SUCCESS, L"0"},
+       {L"Server.HA.PeerWatermarkLag", DCE_SUCCESS, L"0"},
+       {L"Server.HA.Role", DCE_NOT_SUPPORTED, L""},
    };
    for (const Case &c : cases)
    {
