@@ -3,10 +3,12 @@
 //
 // EXEC takes scripts only from the places the operator listed in
 // "DebugConsole.AllowedScriptLocations"; a script name can never reach
-// outside them because names with path separators are refused.
+// outside them because names with path separators are refused. The local
+// administration channel runs its scripts through the same gate.
 #include "console-commands.h"
 #include "scheduler-internal.h"
 
+#include <ovcmdline.h>
 #include <ovcore-configvars.h>
 #include <ovrcc.h>
 #include <ovtext.h>
@@ -22,12 +24,12 @@ static constexpr size_t SCRIPT_LOCATIONS_SIZE = 4096;
 // Each returns true when the script was found there, which ends the search
 // (also when it then failed to compile). The script library and the script
 // compiler are not part of this build, so nothing is found.
-static bool RunScriptFromLibrary(const wchar_t *, const wchar_t *, ServerConsole *)
+static bool RunScriptFromLibrary(const wchar_t *, const StringList &, ServerConsole *, int32_t *)
 {
    return false;
 }
 
-static bool RunScriptFromFolder(const wchar_t *, const wchar_t *, const wchar_t *, ServerConsole *)
+static bool RunScriptFromFolder(const wchar_t *, const wchar_t *, const StringList &, ServerConsole *, int32_t *)
 {
    return false;
 }
@@ -48,8 +50,8 @@ static bool IsAbsoluteLocation(const wchar_t *location)
    return location[0] == L'/' || location[0] == L'\\' || (iswalpha(location[0]) && location[1] == L':');
 }
 
-static bool FindAndRunScript(const StringList &locations, const wchar_t *name, const wchar_t *fileName, const wchar_t *parameters,
-                             ServerConsole *console)
+static bool FindAndRunScript(const StringList &locations, const wchar_t *name, const wchar_t *fileName, const StringList &arguments,
+                             ServerConsole *console, int32_t *returnValue)
 {
    for (const wchar_t *location : locations)
    {
@@ -57,12 +59,12 @@ static bool FindAndRunScript(const StringList &locations, const wchar_t *name, c
          continue;
       if (!wcscmp(location, LIBRARY_LOCATION))
       {
-         if (RunScriptFromLibrary(name, parameters, console))
+         if (RunScriptFromLibrary(name, arguments, console, returnValue))
             return true;
       }
       else if (IsAbsoluteLocation(location))
       {
-         if (RunScriptFromFolder(location, fileName, parameters, console))
+         if (RunScriptFromFolder(location, fileName, arguments, console, returnValue))
             return true;
       }
       else
@@ -73,19 +75,18 @@ static bool FindAndRunScript(const StringList &locations, const wchar_t *name, c
    return false;
 }
 
-int ConsoleExec(const wchar_t *arguments, ServerConsole *console)
+ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
 {
-   wchar_t name[CONSOLE_WORD_SIZE];
-   const wchar_t *parameters = ExtractWordW(arguments, name);
+   *returnValue = 0;
    if (name[0] == 0)
    {
       console->write(L"ERROR: Missing script name\n\n");
-      return CONSOLE_CONTINUE;
+      return ConsoleScriptStatus::INVALID_NAME;
    }
    if (wcspbrk(name, L"/\\") != nullptr)
    {
       console->write(L"ERROR: Script name must not contain path separators\n\n");
-      return CONSOLE_CONTINUE;
+      return ConsoleScriptStatus::INVALID_NAME;
    }
    wchar_t fileName[CONSOLE_WORD_SIZE + 8];
    if (wcschr(name, L'.') == nullptr)
@@ -99,11 +100,23 @@ int ConsoleExec(const wchar_t *arguments, ServerConsole *console)
    if (locations[0] == 0)
    {
       console->write(L"ERROR: \"exec\" is disabled (DebugConsole.AllowedScriptLocations is empty)\n\n");
-      return CONSOLE_CONTINUE;
+      return ConsoleScriptStatus::DISABLED;
    }
 
-   if (!FindAndRunScript(String(locations).split(L",", true), name, fileName, parameters, console))
+   if (!FindAndRunScript(String(locations).split(L",", true), name, fileName, arguments, console, returnValue))
+   {
       console->printf(L"ERROR: Script \"%ls\" not found\n\n", name);
+      return ConsoleScriptStatus::NOT_FOUND;
+   }
+   return ConsoleScriptStatus::RAN;
+}
+
+int ConsoleExec(const wchar_t *arguments, ServerConsole *console)
+{
+   wchar_t name[CONSOLE_WORD_SIZE];
+   const wchar_t *parameters = ExtractWordW(arguments, name);
+   int32_t returnValue;
+   ExecuteConsoleScript(name, ParseCommandLine(parameters), console, &returnValue);
    return CONSOLE_CONTINUE;
 }
 
