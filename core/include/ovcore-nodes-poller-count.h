@@ -1,4 +1,4 @@
-// Counting of active pollers by poll type. Until the poll manager is built
+// Poll types of the poll manager, and the count of active pollers by type. Until the poll manager is built
 // none runs.
 //
 // Thread-safety: any thread; the poller registry is read under its mutex.
