@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Packages already
 # present are left alone, so a second run only checks and returns.
+# --bench adds what only the benchmarks need (Lua, the yardstick of the
+# script benchmarks).
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,9 @@ packages=(
   gdb flex bison
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(lua5.4)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

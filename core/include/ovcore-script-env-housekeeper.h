@@ -1,6 +1,5 @@
 // Runs a housekeeper script of the scripting language in the server's
-// script environment. This build has no script engine, so every script is
-// reported as not compiled, with that reason.
+// script environment.
 //
 // Thread-safety: any thread; each call compiles and runs its own program.
 #pragma once
@@ -14,5 +13,6 @@ enum class ServerScriptOutcome
    COMPLETED
 };
 
-// source is UTF-8. message receives the compiler's or the VM's error text.
+// source is UTF-8; the script's entry point runs without arguments. message
+// receives the compiler's or the machine's error text.
 ServerScriptOutcome RunHousekeeperScript(const char *source, String *message);

@@ -1,8 +1,9 @@
-// The server's script environment. Until the scripting language is built no
-// script runs, so there is nothing to stop.
+// The server's script environment: control over the script virtual machines
+// that the server runs.
 //
 // Thread-safety: any thread.
 #pragma once
 
-// Tells every running script virtual machine to stop at its next instruction.
+// Tells every running script virtual machine to stop at its next
+// instruction; each run then ends with the stop error.
 void StopAllScriptVMs();

@@ -2,12 +2,17 @@
 // the library is empty and persistent storage holds nothing.
 //
 // Thread-safety: load calls run on the start-up thread, save and shutdown
-// calls on the shutdown thread.
+// calls on the shutdown thread. The library is shared by every thread under
+// its own lock (see OVSL_Library).
 #pragma once
 
 #include "ovcore-scheduler.h"
 
 struct db_handle_t;
+class OVSL_Library;
+
+// The server's named scripts; lives as long as the process.
+OVSL_Library *GetServerScriptLibrary();
 
 void LoadScripts();
 void ValidateScripts();

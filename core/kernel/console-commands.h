@@ -76,7 +76,9 @@ enum class ConsoleScriptStatus
    RAN,
    INVALID_NAME,
    DISABLED,
-   NOT_FOUND
+   NOT_FOUND,
+   COMPILATION_ERROR,
+   EXECUTION_ERROR
 };
 
 // Runs a script as EXEC does: only a script of the library or a file in a

@@ -10,28 +10,135 @@
 
 #include <ovcmdline.h>
 #include <ovcore-configvars.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 #include <ovrcc.h>
+#include <ovsl-compiler.h>
+#include <ovsl-library.h>
+#include <ovsl-program.h>
+#include <ovsl-vm.h>
 #include <ovtext.h>
+#include <ovunicode.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <string>
+#include <vector>
 
 static constexpr size_t SCRIPT_LOCATIONS_SIZE = 4096;
 #define LIBRARY_LOCATION L"@library"
 #define SCRIPT_TASK_HANDLER L"Execute.Script"
 
-// Each returns true when the script was found there, which ends the search
-// (also when it then failed to compile). The script library and the script
-// compiler are not part of this build, so nothing is found.
-static bool RunScriptFromLibrary(const wchar_t *, const StringList &, ServerConsole *, int32_t *)
+// The machine prints to the console; null when the program cannot be
+// loaded, which is reported there.
+static std::unique_ptr<OVSL_VM> LoadIntoConsoleVM(const OVSL_Program *program, ServerConsole *console)
 {
-   return false;
+   auto env = new OVSL_ServerEnv();
+   env->setConsole(console);
+   auto vm = std::make_unique<OVSL_VM>(env);
+   if (vm->load(program))
+      return vm;
+   console->printf(L"ERROR: VM creation failed: %ls\n\n", vm->getErrorText());
+   return nullptr;
 }
 
-static bool RunScriptFromFolder(const wchar_t *, const wchar_t *, const StringList &, ServerConsole *, int32_t *)
+// The return value as a 32-bit integer: booleans give 1 or 0, reals are
+// truncated, integers give their lower 32 bits, anything else 0.
+static int32_t ScriptReturnValue(const OVSL_Value *result)
 {
-   return false;
+   if (result == nullptr)
+      return 0;
+   if (result->isBoolean())
+      return result->isTrue() ? 1 : 0;
+   if (result->isNumeric())
+      return result->getValueAsInt32();
+   return 0;
+}
+
+// Every argument reaches the script as a string.
+static ConsoleScriptStatus RunConsoleVM(OVSL_VM *vm, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
+{
+   std::vector<OVSL_Value *> argv;
+   argv.reserve(arguments.size());
+   for (const wchar_t *argument : arguments)
+      argv.push_back(vm->createValue(argument));
+   if (!vm->run(static_cast<int>(argv.size()), argv.data()))
+   {
+      console->printf(L"ERROR: Script finished with error: %ls\n\n", vm->getErrorText());
+      return ConsoleScriptStatus::EXECUTION_ERROR;
+   }
+   console->printf(L"INFO: Script finished with return value %ls\n\n", vm->getResult()->getValueAsCString());
+   *returnValue = ScriptReturnValue(vm->getResult());
+   return ConsoleScriptStatus::RAN;
+}
+
+// Each gives NOT_FOUND when the script is not there, which lets the search go
+// on; anything else (also a failure to compile or to run) ends it.
+static ConsoleScriptStatus RunScriptFromLibrary(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
+{
+   OVSL_Library *library = GetServerScriptLibrary();
+   // Held until the machine has copied the program, so an update of the
+   // library cannot free it under the loader.
+   library->lock();
+   const OVSL_Program *program = library->findOvslProgram(name);
+   std::unique_ptr<OVSL_VM> vm = (program != nullptr) ? LoadIntoConsoleVM(program, console) : nullptr;
+   library->unlock();
+   if (program == nullptr)
+      return ConsoleScriptStatus::NOT_FOUND;
+   if (vm == nullptr)
+      return ConsoleScriptStatus::COMPILATION_ERROR;
+   return RunConsoleVM(vm.get(), arguments, console, returnValue);
+}
+
+// Only a regular file counts as found; its content is UTF-8 source. The
+// file is opened without waiting, so a pipe placed there cannot hold the
+// console.
+static bool ReadScriptFile(const wchar_t *folder, const wchar_t *fileName, std::string *source)
+{
+   StringBuffer path(folder);
+   wchar_t last = folder[wcslen(folder) - 1];
+   if (last != L'/' && last != L'\\')
+      path.append(L"/");
+   path.append(fileName);
+   char *narrowPath = UTF8StringFromWideString(path.cstr());
+   int fd = open(narrowPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+   MemFree(narrowPath);
+   if (fd == -1)
+      return false;
+   struct stat st;
+   bool success = (fstat(fd, &st) == 0) && S_ISREG(st.st_mode);
+   char buffer[8192];
+   ssize_t bytes = 0;
+   while (success && (bytes = read(fd, buffer, sizeof(buffer))) > 0)
+      source->append(buffer, static_cast<size_t>(bytes));
+   close(fd);
+   return success && bytes == 0;
+}
+
+static ConsoleScriptStatus RunScriptFromFolder(const wchar_t *folder, const wchar_t *fileName, const StringList &arguments,
+                                               ServerConsole *console, int32_t *returnValue)
+{
+   std::string source;
+   if (!ReadScriptFile(folder, fileName, &source))
+      return ConsoleScriptStatus::NOT_FOUND;
+   OVSL_ServerEnv env;
+   OVSL_CompilationDiagnostic diag;
+   std::unique_ptr<OVSL_Program> program(OVSLCompile(source.c_str(), &env, &diag));
+   if (program == nullptr)
+   {
+      console->printf(L"ERROR: Script compilation error: %ls\n\n", diag.errorText.cstr());
+      return ConsoleScriptStatus::COMPILATION_ERROR;
+   }
+   std::unique_ptr<OVSL_VM> vm = LoadIntoConsoleVM(program.get(), console);
+   if (vm == nullptr)
+      return ConsoleScriptStatus::COMPILATION_ERROR;
+   return RunConsoleVM(vm.get(), arguments, console, returnValue);
 }
 
 // One-time tasks (schedule null) or recurring ones, run as the system user.
@@ -50,29 +157,24 @@ static bool IsAbsoluteLocation(const wchar_t *location)
    return location[0] == L'/' || location[0] == L'\\' || (iswalpha(location[0]) && location[1] == L':');
 }
 
-static bool FindAndRunScript(const StringList &locations, const wchar_t *name, const wchar_t *fileName, const StringList &arguments,
-                             ServerConsole *console, int32_t *returnValue)
+static ConsoleScriptStatus FindAndRunScript(const StringList &locations, const wchar_t *name, const wchar_t *fileName,
+                                            const StringList &arguments, ServerConsole *console, int32_t *returnValue)
 {
    for (const wchar_t *location : locations)
    {
       if (location[0] == 0)
          continue;
+      ConsoleScriptStatus status = ConsoleScriptStatus::NOT_FOUND;
       if (!wcscmp(location, LIBRARY_LOCATION))
-      {
-         if (RunScriptFromLibrary(name, arguments, console, returnValue))
-            return true;
-      }
+         status = RunScriptFromLibrary(name, arguments, console, returnValue);
       else if (IsAbsoluteLocation(location))
-      {
-         if (RunScriptFromFolder(location, fileName, arguments, console, returnValue))
-            return true;
-      }
+         status = RunScriptFromFolder(location, fileName, arguments, console, returnValue);
       else
-      {
          console->printf(L"WARNING: Ignoring non-absolute location \"%ls\"\n", location);
-      }
+      if (status != ConsoleScriptStatus::NOT_FOUND)
+         return status;
    }
-   return false;
+   return ConsoleScriptStatus::NOT_FOUND;
 }
 
 ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
@@ -103,12 +205,10 @@ ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &
       return ConsoleScriptStatus::DISABLED;
    }
 
-   if (!FindAndRunScript(String(locations).split(L",", true), name, fileName, arguments, console, returnValue))
-   {
+   ConsoleScriptStatus status = FindAndRunScript(String(locations).split(L",", true), name, fileName, arguments, console, returnValue);
+   if (status == ConsoleScriptStatus::NOT_FOUND)
       console->printf(L"ERROR: Script \"%ls\" not found\n\n", name);
-      return ConsoleScriptStatus::NOT_FOUND;
-   }
-   return ConsoleScriptStatus::RAN;
+   return status;
 }
 
 int ConsoleExec(const wchar_t *arguments, ServerConsole *console)

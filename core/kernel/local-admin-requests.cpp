@@ -94,6 +94,10 @@ uint32_t LocalAdminSession::runScript(const OVCPMessage &request, OVCPMessage *r
    reply->setField(VID_EXECUTION_RESULT, returnValue);
    if (status == ConsoleScriptStatus::RAN)
       return RCC_SUCCESS;
+   if (status == ConsoleScriptStatus::COMPILATION_ERROR)
+      return RCC_SCRIPT_COMPILATION_ERROR;
+   if (status == ConsoleScriptStatus::EXECUTION_ERROR)
+      return RCC_SCRIPT_EXECUTION_ERROR;
    if (status == ConsoleScriptStatus::NOT_FOUND)
       ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"ExecuteServerScript: Script \"%ls\" not found", name);
    return RCC_INVALID_SCRIPT_NAME;

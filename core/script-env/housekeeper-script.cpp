@@ -1,7 +1,24 @@
 #include "ovcore-script-env-housekeeper.h"
+#include "ovcore-script-env-server.h"
 
-ServerScriptOutcome RunHousekeeperScript(const char *, String *message)
+#include <ovsl-compiler.h>
+#include <ovsl-vm.h>
+
+#include <memory>
+
+ServerScriptOutcome RunHousekeeperScript(const char *source, String *message)
 {
-   *message = L"script engine is not available in this build";
-   return ServerScriptOutcome::COMPILE_FAILED;
+   OVSL_CompilationDiagnostic diag;
+   std::unique_ptr<OVSL_VM> vm(OVSLCompileAndCreateVM(source, new OVSL_ServerEnv(), &diag));
+   if (vm == nullptr)
+   {
+      *message = diag.errorText;
+      return ServerScriptOutcome::COMPILE_FAILED;
+   }
+   if (!vm->run())
+   {
+      *message = vm->getErrorText();
+      return ServerScriptOutcome::RUNTIME_ERROR;
+   }
+   return ServerScriptOutcome::COMPLETED;
 }

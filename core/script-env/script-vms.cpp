@@ -1,3 +1,8 @@
 #include "ovcore-script-env.h"
 
-void StopAllScriptVMs() {}
+#include <ovsl-vm.h>
+
+void StopAllScriptVMs()
+{
+   OVSL_VM::stopAll();
+}

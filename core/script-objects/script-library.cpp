@@ -1,5 +1,13 @@
 #include "ovcore-script-objects.h"
 
+#include <ovsl-library.h>
+
+OVSL_Library *GetServerScriptLibrary()
+{
+   static OVSL_Library library;
+   return &library;
+}
+
 void LoadScripts() {}
 
 void ValidateScripts() {}

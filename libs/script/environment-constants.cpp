@@ -2,6 +2,8 @@
 #include <ovsl-environment.h>
 #include <ovsl-value-manager.h>
 #include <ovversion.h>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -53,11 +55,28 @@ static OVSL_Value *CreateConstantValue(const BuiltinConstant &constant, OVSL_Val
    return nullptr;
 }
 
+static const size_t s_shortestName = []() {
+   size_t shortest = SIZE_MAX;
+   for (const BuiltinConstant &constant : s_constants)
+      shortest = std::min(shortest, strlen(constant.name));
+   return shortest;
+}();
+
+// Every variable push by name asks here first, and nearly every such name is
+// a short local one. Built-in names are all qualified ("Scope::NAME").
+static bool CannotBeBuiltin(const OVSL_Identifier &name)
+{
+   return name.length < s_shortestName || memchr(name.value, ':', name.length) == nullptr;
+}
+
 OVSL_Value *OVSL_Environment::getConstantValue(const OVSL_Identifier &name, OVSL_ValueManager *manager)
 {
+   if (CannotBeBuiltin(name))
+      return nullptr;
    for (const BuiltinConstant &constant : s_constants)
    {
-      if (strlen(constant.name) == name.length && memcmp(constant.name, name.value, name.length) == 0)
+      // Most names differ in their first byte; no table name is measured.
+      if (constant.name[0] == name.value[0] && strncmp(constant.name, name.value, name.length) == 0 && constant.name[name.length] == 0)
          return CreateConstantValue(constant, manager);
    }
    return nullptr;

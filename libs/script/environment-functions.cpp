@@ -2,11 +2,12 @@
 // language's library lists its functions; getAllFunctions and lookups of a
 // name present twice depend on it.
 #include "environment-tables.h"
+#include "native-functions.h"
 
 #define ANY OVSL_ANY_ARGUMENT_COUNT
 
 const OVSL_ExtFunction g_ovslCoreFunctions[] = {
-   {"__invoke", nullptr, ANY, false},
+   {"__invoke", F_invoke, ANY, false},
    {"__new@ByteStream", nullptr, 0, false},
    {"__new@DateTime", nullptr, ANY, false},
    {"__new@GeoLocation", nullptr, ANY, false},
@@ -39,8 +40,8 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"mktime", nullptr, 1, true},
    {"ord", nullptr, 1, false},
    {"pow", nullptr, 2, true},
-   {"print", nullptr, ANY, false},
-   {"println", nullptr, ANY, false},
+   {"print", F_print, ANY, false},
+   {"println", F_println, ANY, false},
    {"random", nullptr, 2, true},
    {"range", nullptr, ANY, false},
    {"replace", nullptr, 3, true},

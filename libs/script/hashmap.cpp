@@ -1,32 +1,21 @@
 // Hash maps: a string map whose values are script values released to the
 // map's value manager.
-#include "ovsl-array.h"
 #include "ovsl-hashmap.h"
+#include "container-cycles.h"
+#include "hashmap-values.h"
 #include "ovsl-value-manager.h"
-#include <ovstrmap.h>
 
-class OVSL_ValueMap : public StringMapBase
+OVSL_HashMap::OVSL_HashMap(OVSL_ValueManager *vm, const StringMap *source)
+    : m_vm(vm), m_handleCount(0), m_nested(false), m_values(new OVSL_ValueMap(vm))
 {
-   OVSL_ValueManager *m_vm;
+   if (source == nullptr)
+      return;
+   for (auto entry : *source)
+      m_values->setObject(const_cast<wchar_t *>(entry.key), m_vm->createValue(entry.value), false);
+}
 
-   static void releaseValue(void *value, StringMapBase *map)
-   {
-      static_cast<OVSL_ValueMap *>(map)->m_vm->releaseValue(static_cast<OVSL_Value *>(value));
-   }
-
- public:
-   explicit OVSL_ValueMap(OVSL_ValueManager *vm) : StringMapBase(Ownership::True, releaseValue), m_vm(vm) {}
-   // The values go while this is still a value map: the base destructor
-   // would call back into a half-destroyed object.
-   ~OVSL_ValueMap() override { clear(); }
-
-   Iterator<OVSL_Value> begin() const { return Iterator<OVSL_Value>(firstEntry()); }
-   Iterator<OVSL_Value> end() const { return Iterator<OVSL_Value>(nullptr); }
-};
-
-OVSL_HashMap::OVSL_HashMap(OVSL_ValueManager *vm) : m_vm(vm), m_handleCount(0), m_values(new OVSL_ValueMap(vm)) {}
-
-OVSL_HashMap::OVSL_HashMap(const OVSL_HashMap &src) : m_vm(src.m_vm), m_handleCount(0), m_values(new OVSL_ValueMap(src.m_vm))
+OVSL_HashMap::OVSL_HashMap(const OVSL_HashMap &src)
+    : m_vm(src.m_vm), m_handleCount(0), m_nested(src.m_nested), m_values(new OVSL_ValueMap(src.m_vm))
 {
    for (auto entry : *src.m_values)
       m_values->setObject(const_cast<wchar_t *>(entry.key), m_vm->createValue(static_cast<const OVSL_Value *>(entry.value)), false);
@@ -57,8 +46,20 @@ OVSL_Value *OVSL_HashMap::get(const wchar_t *key) const
    return static_cast<OVSL_Value *>(m_values->getObject(key));
 }
 
+// The stored value must not reach this map (see container-cycles.h).
+OVSL_Value *OVSL_HashMap::withoutCycle(OVSL_Value *value)
+{
+   if (!value->isArray() && !value->isHashMap())
+      return value;
+   m_handleCount++; // the caller's value may hold the last handle on this map
+   value = OVSLPrepareContainerStore(m_vm, value, this, m_nested);
+   m_handleCount--;
+   return value;
+}
+
 void OVSL_HashMap::set(const wchar_t *key, OVSL_Value *value)
 {
+   value = withoutCycle(value);
    m_values->setObject(const_cast<wchar_t *>(key), value, false);
    value->onVariableSet();
 }
@@ -75,36 +76,4 @@ void OVSL_HashMap::forEach(EnumerationCallbackResult (*callback)(const wchar_t *
       if (callback(entry.key, entry.value, context) == EnumerationCallbackResult::STOP)
          break;
    }
-}
-
-void OVSL_HashMap::toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const
-{
-   if (brackets)
-      buffer->append(L'{');
-   bool first = true;
-   for (auto entry : *m_values)
-   {
-      if (!first)
-         buffer->append(separator);
-      first = false;
-      buffer->append(entry.key);
-      buffer->append(L'=');
-      OVSL_Value *value = entry.value;
-      if (value->isArray())
-      {
-         value->getValueAsArray()->toString(buffer, separator, brackets);
-      }
-      else if (value->isHashMap())
-      {
-         value->getValueAsHashMap()->toString(buffer, separator, brackets);
-      }
-      else
-      {
-         uint32_t length;
-         const wchar_t *text = value->getValueAsString(&length);
-         buffer->append(text, length);
-      }
-   }
-   if (brackets)
-      buffer->append(L'}');
 }

@@ -1,6 +1,7 @@
-// The cursor behind "foreach" loops.
+// The cursor behind "foreach" loops, and the loop start that creates it.
 #include "ovsl-iterator.h"
 #include "ovsl-array.h"
+#include "ovsl-object.h"
 #include "ovsl-vm.h"
 
 OVSL_Iterator::OVSL_Iterator(OVSL_VM *vm, const OVSL_Identifier &variable, OVSL_Array *array)
@@ -28,7 +29,54 @@ OVSL_Iterator::~OVSL_Iterator()
 
 OVSL_Value *OVSL_Iterator::next()
 {
-   if (m_array == nullptr || m_position + 1 >= m_array->size())
+   if (m_array != nullptr)
+      return (m_position + 1 < m_array->size()) ? m_array->getByPosition(++m_position) : nullptr;
+   if (m_object == nullptr)
       return nullptr;
-   return m_array->getByPosition(++m_position);
+   OVSL_Object *object = m_object->getValueAsObject();
+   OVSL_Value *element = object->getClass()->getNext(object, m_current);
+   m_vm->releaseValue(m_current);
+   m_current = element;
+   return element;
+}
+
+// The iterator for the value, or null when it cannot be iterated over. An
+// object value is taken over by the iterator.
+static OVSL_Iterator *IteratorFor(OVSL_VM *vm, const OVSL_Identifier &variable, OVSL_Value *value)
+{
+   if (value->isNull() || (value->isBoolean() && value->isFalse()))
+      return new OVSL_Iterator(vm, variable, new OVSL_Array(vm));
+   if (value->isArray())
+      return new OVSL_Iterator(vm, variable, value->getValueAsArray());
+   OVSL_Object *object = value->getValueAsObject();
+   if (object != nullptr && object->getClass()->isIterable())
+   {
+      value->incRefCount();
+      return new OVSL_Iterator(vm, variable, value);
+   }
+   return nullptr;
+}
+
+int OVSL_Iterator::createIterator(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *dataStack)
+{
+   if (dataStack->size() < 2)
+      return OVSL_ERR_DATA_STACK_UNDERFLOW;
+   OVSL_Value *value = dataStack->pop();
+   OVSL_Value *name = dataStack->pop();
+   int rcc = OVSL_ERR_SUCCESS;
+   if (name->isString())
+   {
+      OVSL_Iterator *iterator = IteratorFor(vm, OVSL_Identifier(name->getValueAsMBString()), value);
+      if (iterator != nullptr)
+         dataStack->push(vm->createValue(iterator));
+      else
+         rcc = OVSL_ERR_NOT_ITERABLE;
+   }
+   else
+   {
+      rcc = OVSL_ERR_NOT_STRING;
+   }
+   vm->releaseValue(value);
+   vm->releaseValue(name);
+   return rcc;
 }

@@ -1,6 +1,7 @@
 // Building a program from a compilation result, and what a program tells
 // about itself.
 #include <ovsl-program.h>
+#include "value-copy.h"
 #include <ovsl-array.h>
 #include <ovsl-hashmap.h>
 #include <ovstring.h>
@@ -16,39 +17,6 @@ size_t PoolBlockSize(uint64_t hint)
 {
    return static_cast<size_t>(std::clamp(hint, MIN_POOL_BLOCK, MAX_POOL_BLOCK));
 }
-
-// Containers are rebuilt element by element so that no container is shared
-// between the source's manager and the program's: each manager releases
-// only cells of its own pools.
-OVSL_Value *CopyConstant(OVSL_ValueManager *target, const OVSL_Value *source)
-{
-   if (source->isArray())
-   {
-      const OVSL_Array *sourceArray = source->getValueAsArray();
-      auto array = new OVSL_Array(target);
-      for (int i = 0; i < sourceArray->size(); i++)
-         array->set(sourceArray->getIndexByPosition(i), CopyConstant(target, sourceArray->getByPosition(i)));
-      return target->createValue(array);
-   }
-   if (source->isHashMap())
-   {
-      struct Copy
-      {
-         OVSL_ValueManager *target;
-         OVSL_HashMap *map;
-      } copy = {target, new OVSL_HashMap(target)};
-      source->getValueAsHashMap()->forEach(
-          [](const wchar_t *key, OVSL_Value *value, void *context)
-          {
-             auto copy = static_cast<Copy *>(context);
-             copy->map->set(key, CopyConstant(copy->target, value));
-             return EnumerationCallbackResult::CONTINUE;
-          },
-          &copy);
-      return target->createValue(copy.map);
-   }
-   return target->createValue(source);
-}
 } // namespace
 
 OVSL_Program::OVSL_Program(uint64_t valueCount, uint64_t identifierCount)
@@ -62,7 +30,7 @@ OVSL_Program::OVSL_Program(const OVSL_ProgramContent &content) : OVSL_Program(co
    for (size_t i = 0; i < content.codeSize; i++)
       copyInstruction(content.code[i]);
    for (size_t i = 0; i < content.constantCount; i++)
-      m_constants.add(OVSL_Constant{content.constants[i].name, CopyConstant(this, content.constants[i].value)});
+      m_constants.add(OVSL_Constant{content.constants[i].name, OVSLCopyValueInto(this, content.constants[i].value)});
    for (size_t i = 0; i < content.functionCount; i++)
       m_functions.add(content.functions[i]);
    for (size_t i = 0; i < content.requiredModuleCount; i++)
@@ -100,7 +68,7 @@ void OVSL_Program::copyInstruction(const OVSL_Instruction &source)
    switch (OVSLGetOperandKind(source.m_opCode))
    {
    case OPERAND_CONSTANT:
-      instruction->m_operand.m_constant = CopyConstant(this, source.m_operand.m_constant);
+      instruction->m_operand.m_constant = OVSLCopyValueInto(this, source.m_operand.m_constant);
       break;
    case OPERAND_IDENTIFIER:
       instruction->m_operand.m_identifier = createIdentifier(*source.m_operand.m_identifier);

@@ -15,61 +15,6 @@ const char *OVSLValueTypeName(int type)
    return (type >= 0 && type < OVSL_VALUE_TYPE_COUNT) ? s_typeNames[type] : "unknown";
 }
 
-void OVSL_Value::initEmpty(uint8_t type)
-{
-   m_length = 0;
-   m_heapSize = 0;
-   m_inlineText[0] = 0;
-   m_heapText = nullptr;
-   m_utf8Text = nullptr;
-   m_name = nullptr;
-   m_refCount = 1;
-   m_type = type;
-   m_stringValid = false;
-   m_value.uint64 = 0;
-}
-
-OVSL_Value::OVSL_Value()
-{
-   initEmpty(OVSL_VALUE_NULL);
-}
-
-OVSL_Value::OVSL_Value(bool value)
-{
-   initEmpty(OVSL_VALUE_BOOLEAN);
-   m_value.int32 = value ? 1 : 0;
-}
-
-OVSL_Value::OVSL_Value(int32_t value)
-{
-   initEmpty(OVSL_VALUE_INT32);
-   m_value.int32 = value;
-}
-
-OVSL_Value::OVSL_Value(uint32_t value)
-{
-   initEmpty(OVSL_VALUE_UINT32);
-   m_value.uint32 = value;
-}
-
-OVSL_Value::OVSL_Value(int64_t value)
-{
-   initEmpty(OVSL_VALUE_INT64);
-   m_value.int64 = value;
-}
-
-OVSL_Value::OVSL_Value(uint64_t value)
-{
-   initEmpty(OVSL_VALUE_UINT64);
-   m_value.uint64 = value;
-}
-
-OVSL_Value::OVSL_Value(double value)
-{
-   initEmpty(OVSL_VALUE_REAL);
-   m_value.real = value;
-}
-
 OVSL_Value::OVSL_Value(OVSL_Timestamp value)
 {
    initEmpty(OVSL_VALUE_INT64);
@@ -181,13 +126,6 @@ OVSL_Value::OVSL_Value(const OVSL_Value *src)
       m_name = MemCopyStringA(src->m_name);
 }
 
-OVSL_Value::~OVSL_Value()
-{
-   releaseContent();
-   freeText();
-   MemFree(m_name);
-}
-
 template <typename T> static void ReleaseContainerHandle(OVSL_HandleCountObject<T> *handle)
 {
    if (--handle->count > 0)
@@ -244,6 +182,17 @@ void OVSL_Value::set(bool value)
    invalidateText();
    m_type = OVSL_VALUE_BOOLEAN;
    m_value.int32 = value ? 1 : 0;
+}
+
+void OVSL_Value::setNumberSlow(int type, int64_t integer, double real)
+{
+   releaseContent();
+   invalidateText();
+   m_type = static_cast<uint8_t>(type);
+   if (type == OVSL_VALUE_REAL)
+      m_value.real = real;
+   else
+      m_value.int64 = integer;
 }
 
 void OVSL_Value::setName(const char *name)

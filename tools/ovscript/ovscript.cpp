@@ -1,16 +1,18 @@
 // Console host of the scripting language: compiles a script (or loads a
 // compiled program), shows what the program holds, writes it in compiled
-// form, or converts a script to the current syntax.
+// form and runs it, or converts a script to the current syntax.
 #include "options.h"
 #include "program-io.h"
 #include "script-env.h"
 #include <ovinit.h>
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>
+#include <ovsl-vm.h>
 #include <ovterminal.h>
 #include <ovversion.h>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 static void WriteBanner()
 {
@@ -76,6 +78,76 @@ static void ShowInformation(const OVSL_Program &program, const ScriptHostOptions
    }
 }
 
+// The globals and expression variables of a run are freed after it; the
+// next run starts from the globals the VM had before.
+static bool RunOnce(OVSL_VM *vm, const ScriptHostOptions &options)
+{
+   int argc = static_cast<int>(options.scriptArguments.size());
+   std::vector<OVSL_Value *> argv;
+   for (const std::string &argument : options.scriptArguments)
+      argv.push_back(vm->createValue(argument.c_str()));
+
+   OVSL_VariableSystem *globals = nullptr;
+   OVSL_VariableSystem *expressionVariables = nullptr;
+   bool success = vm->run(argc, argv.data(), &globals, options.showExpressionVariables ? &expressionVariables : nullptr, nullptr,
+                          options.entryPoint.empty() ? nullptr : options.entryPoint.c_str());
+   if (success)
+   {
+      if (options.printResult)
+      {
+         OVSL_Value *result = vm->getResult();
+         WriteToTerminalEx(L"Result = %ls\n", (result != nullptr) ? result->getValueAsCString() : L"(null)");
+      }
+      if (options.showExpressionVariables)
+      {
+         WriteToTerminal(L"Expression variables:\n");
+         if (expressionVariables != nullptr)
+         {
+            fflush(stdout);
+            expressionVariables->dump(stdout);
+         }
+      }
+   }
+   else
+   {
+      WriteToTerminalEx(L"%ls\n", vm->getErrorText());
+   }
+   delete globals;
+   delete expressionVariables;
+   return success;
+}
+
+// Every run takes place even after one failed; any failure fails the whole.
+static int RunProgram(const OVSL_Program &program, const ScriptHostOptions &options)
+{
+   OVSL_VM vm(new OVSL_ExternalScriptEnv());
+   if (!vm.load(&program))
+   {
+      if (options.dump)
+      {
+         fflush(stdout);
+         program.dump(stdout);
+      }
+      WriteToTerminalEx(L"%ls\n", vm.getErrorText());
+      return EXIT_FAILURE;
+   }
+   if (options.dump)
+   {
+      fflush(stdout);
+      vm.dump(stdout);
+   }
+   if (options.instructionTrace)
+      vm.setTraceStream(stdout);
+
+   int exitCode = EXIT_SUCCESS;
+   for (long i = 0; i < options.runCount; i++)
+   {
+      if (!RunOnce(&vm, options))
+         exitCode = EXIT_FAILURE;
+   }
+   return exitCode;
+}
+
 static int ProcessProgram(const ScriptHostOptions &options)
 {
    OVSL_Program *program = options.binaryInput ? LoadProgramFile(options.scriptFile) : CompileSource(options.scriptFile);
@@ -96,9 +168,8 @@ static int ProcessProgram(const ScriptHostOptions &options)
          program->dump(stdout);
       }
    }
-   else
+   else if (RunProgram(*program, options) != EXIT_SUCCESS)
    {
-      WriteToTerminal(L"Error: running scripts is not available in this build (use -c to compile only)\n");
       exitCode = EXIT_FAILURE;
    }
    delete program;

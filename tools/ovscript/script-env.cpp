@@ -1,18 +1,22 @@
 #include "script-env.h"
-
-// ORDER: the functions keep the order in which the host documents them.
-static const OVSL_ExtFunction s_osFunctions[] = {
-   {"Execute", nullptr, 1, false},
-   {"GetCurrentDirectory", nullptr, 0, false},
-   {"SetCurrentDirectory", nullptr, 1, false},
-};
-
-static const OVSL_ExtModule s_hostModules[] = {
-   {"OS", static_cast<int32_t>(sizeof(s_osFunctions) / sizeof(s_osFunctions[0])), s_osFunctions},
-};
+#include <ovsl-vm.h>
+#include <ovterminal.h>
+#include <ovversion.h>
 
 OVSL_ExternalScriptEnv::OVSL_ExternalScriptEnv()
 {
    registerIOFunctions();
-   registerModuleSet(sizeof(s_hostModules) / sizeof(s_hostModules[0]), s_hostModules);
+   registerModuleSet(g_osModuleCount, g_osModule);
+   setModuleFolder(".");
+}
+
+void OVSL_ExternalScriptEnv::trace(int level, const wchar_t *text)
+{
+   WriteToTerminalEx(L"\x1b[30;1m[%d] %ls\x1b[0m\n", level, (text != nullptr) ? text : L"(null)");
+}
+
+void OVSL_ExternalScriptEnv::configureVM(OVSL_VM *vm)
+{
+   OVSL_Environment::configureVM(vm);
+   vm->setGlobalVariable("$ovscript", vm->createValue(ORVANE_VERSION_STRING));
 }

@@ -14,8 +14,10 @@ std::string ProgramPath(const char *variable)
 }
 
 static void ExecChild(const std::string &program, const std::vector<std::string> &args,
-                      const std::map<std::string, std::string> &environment)
+                      const std::map<std::string, std::string> &environment, const std::string &workingDirectory)
 {
+   if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0)
+      _exit(127);
    for (const auto &[name, value] : environment)
       setenv(name.c_str(), value.c_str(), 1);
    std::vector<char *> argv;
@@ -57,7 +59,7 @@ static void Drain(int outFd, int errFd, ChildResult *result)
 }
 
 ChildResult RunChild(const std::string &program, const std::vector<std::string> &args, const std::string &input,
-                     const std::map<std::string, std::string> &environment)
+                     const std::map<std::string, std::string> &environment, const std::string &workingDirectory)
 {
    int in[2], out[2], err[2];
    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -69,7 +71,7 @@ ChildResult RunChild(const std::string &program, const std::vector<std::string> 
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
-      ExecChild(program, args, environment);
+      ExecChild(program, args, environment, workingDirectory);
    }
    close(in[0]);
    close(out[1]);

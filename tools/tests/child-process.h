@@ -16,5 +16,6 @@ struct ChildResult
 std::string ProgramPath(const char *variable);
 
 // Standard input gets the text and is then closed (a pipe, not a terminal).
+// An empty working directory keeps the caller's.
 ChildResult RunChild(const std::string &program, const std::vector<std::string> &args, const std::string &input = "",
-                     const std::map<std::string, std::string> &environment = {});
+                     const std::map<std::string, std::string> &environment = {}, const std::string &workingDirectory = "");

@@ -5,7 +5,13 @@
 //                   written with -o and read back with -b lists the same
 //   <name>.error    "ovscript -c -d" fails (exit code 1) with this output
 //   <name>.v5       "ovscript -5" prints this conversion
-// A first source line "// ovscript: <options>" adds options to the -c -d run.
+//   <name>.run      "ovscript <options> <name>.ovsl <arguments>" run in the
+//                   fixture folder (so imports find their module files there)
+//                   prints this, followed by a line "[exit N]" with its exit
+//                   code and, when anything went to standard error, a line
+//                   "[stderr]" and that text
+// A first source line "// ovscript: <options> [-- <arguments>]" adds options
+// to the -c -d run or gives the options and script arguments of a run.
 // With OVSL_FIXTURES_UPDATE=1 the expectation files are rewritten from the
 // actual output instead (scripts/update-script-fixtures.sh).
 #include "child-process.h"
@@ -25,7 +31,8 @@ enum class Expectation
 {
    LISTING,
    ERROR,
-   CONVERSION
+   CONVERSION,
+   RUN
 };
 
 struct Fixture
@@ -49,9 +56,10 @@ struct ExpectationKind
 };
 
 const ExpectationKind EXPECTATION_KINDS[] = {
-   {".listing", Expectation::LISTING}, {".error", Expectation::ERROR}, {".v5", Expectation::CONVERSION}};
+   {".listing", Expectation::LISTING}, {".error", Expectation::ERROR}, {".v5", Expectation::CONVERSION}, {".run", Expectation::RUN}};
 
 const char OPTIONS_DIRECTIVE[] = "// ovscript:";
+const char ARGUMENTS_SEPARATOR[] = "--";
 const char BANNER_START[] = "Orvane Scripting Host  Version ";
 const char WARNING_START[] = "Compilation warning in line ";
 
@@ -100,14 +108,29 @@ std::vector<std::string> SplitWords(const std::string &text)
    return words;
 }
 
-std::vector<std::string> ExtraOptions(const fs::path &source)
+struct Directive
+{
+   std::vector<std::string> options;
+   std::vector<std::string> arguments;
+};
+
+Directive ReadDirective(const fs::path &source)
 {
    std::ifstream in(source);
    std::string firstLine;
    std::getline(in, firstLine);
+   Directive directive;
    if (firstLine.rfind(OPTIONS_DIRECTIVE, 0) != 0)
-      return {};
-   return SplitWords(firstLine.substr(sizeof(OPTIONS_DIRECTIVE) - 1));
+      return directive;
+   std::vector<std::string> *target = &directive.options;
+   for (const std::string &word : SplitWords(firstLine.substr(sizeof(OPTIONS_DIRECTIVE) - 1)))
+   {
+      if (word == ARGUMENTS_SEPARATOR && target == &directive.options)
+         target = &directive.arguments;
+      else
+         target->push_back(word);
+   }
+   return directive;
 }
 
 // The output after the banner (two lines and an empty one).
@@ -130,9 +153,17 @@ std::string WithoutWarnings(const std::string &output)
    return result;
 }
 
-ChildResult RunScriptHost(const std::vector<std::string> &args)
+ChildResult RunScriptHost(const std::vector<std::string> &args, const std::string &workingDirectory = "")
 {
-   return RunChild(ProgramPath("OVSCRIPT_PROGRAM"), args);
+   return RunChild(ProgramPath("OVSCRIPT_PROGRAM"), args, "", {}, workingDirectory);
+}
+
+std::string RunTranscript(const ChildResult &result)
+{
+   std::string transcript = WithoutBanner(result.output) + "[exit " + std::to_string(result.exitCode) + "]\n";
+   if (!result.errors.empty())
+      transcript += "[stderr]\n" + result.errors;
+   return transcript;
 }
 
 bool UpdateRequested()
@@ -164,31 +195,55 @@ protected:
       ASSERT_EQ(fromFile.exitCode, 0) << fromFile.output;
       EXPECT_EQ(WithoutWarnings(WithoutBanner(fromSource.output)), WithoutBanner(fromFile.output)) << "round trip of " << source.string();
    }
+
+   void checkCompilerOutput(const Fixture &fixture, const std::vector<std::string> &args)
+   {
+      ChildResult result = RunScriptHost(args);
+      // A run that ends otherwise (a crash) must not become an expectation.
+      ASSERT_EQ(result.exitCode, (fixture.kind == Expectation::ERROR) ? 1 : 0) << result.output;
+      compare(fixture.expected, WithoutBanner(result.output));
+   }
+
+   // Runs the script from its own folder by its bare name, so file names in
+   // messages and imports of neighbouring module files do not depend on
+   // where the sources are checked out.
+   void checkRun(const Fixture &fixture)
+   {
+      Directive directive = ReadDirective(fixture.source);
+      std::vector<std::string> args = directive.options;
+      args.push_back(fixture.source.filename().string());
+      args.insert(args.end(), directive.arguments.begin(), directive.arguments.end());
+
+      ChildResult result = RunScriptHost(args, fixture.source.parent_path().string());
+      ASSERT_GE(result.exitCode, 0) << "crashed: " << result.output << result.errors;
+      compare(fixture.expected, RunTranscript(result));
+   }
 };
 } // namespace
 
 TEST_P(ScriptFixture, MatchesExpectation)
 {
    const Fixture &fixture = GetParam();
-   std::vector<std::string> args;
-   if (fixture.kind == Expectation::CONVERSION)
+   switch (fixture.kind)
    {
-      args = {"-5"};
+      case Expectation::RUN:
+         checkRun(fixture);
+         break;
+      case Expectation::CONVERSION:
+         checkCompilerOutput(fixture, {"-5", fixture.source.string()});
+         break;
+      default:
+      {
+         Directive directive = ReadDirective(fixture.source);
+         std::vector<std::string> args = {"-c", "-d"};
+         args.insert(args.end(), directive.options.begin(), directive.options.end());
+         args.push_back(fixture.source.string());
+         checkCompilerOutput(fixture, args);
+         if (fixture.kind == Expectation::LISTING)
+            checkRoundTrip(fixture.source);
+         break;
+      }
    }
-   else
-   {
-      args = {"-c", "-d"};
-      for (const std::string &option : ExtraOptions(fixture.source))
-         args.push_back(option);
-   }
-   args.push_back(fixture.source.string());
-
-   ChildResult result = RunScriptHost(args);
-   // A run that ends otherwise (a crash) must not become an expectation.
-   ASSERT_EQ(result.exitCode, (fixture.kind == Expectation::ERROR) ? 1 : 0) << result.output;
-   compare(fixture.expected, WithoutBanner(result.output));
-   if (fixture.kind == Expectation::LISTING)
-      checkRoundTrip(fixture.source);
 }
 
 static std::string FixtureTestName(const testing::TestParamInfo<Fixture> &info)

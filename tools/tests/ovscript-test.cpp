@@ -97,12 +97,8 @@ TEST_F(ScriptHost, MissingInputFile)
    EXPECT_EQ(afterBanner(conversion), "Error: cannot load input file \"" + missing + "\" (No such file or directory)\n");
 }
 
-TEST_F(ScriptHost, RunningIsRefusedAfterCompiling)
+TEST_F(ScriptHost, CompilationErrorEndsBeforeAnyRun)
 {
-   ChildResult result = run({writeScript("a.ovsl", "return 1;").string()});
-   EXPECT_EQ(result.exitCode, 1);
-   EXPECT_EQ(afterBanner(result), "Error: running scripts is not available in this build (use -c to compile only)\n");
-
    ChildResult broken = run({writeScript("b.ovsl", "if x").string()});
    EXPECT_EQ(broken.exitCode, 1);
    EXPECT_EQ(afterBanner(broken), "Error in line 1: syntax error, unexpected T_IDENTIFIER, expecting '('\n");
@@ -118,6 +114,20 @@ TEST_F(ScriptHost, CompiledFileIsPrivateToItsOwner)
    ASSERT_EQ(stat(output.c_str(), &st), 0);
    EXPECT_EQ(st.st_mode & 0777, 0600u);
    EXPECT_GE(st.st_size, 32);
+}
+
+// Written without -c, the program also runs; read back with -b it runs the same.
+TEST_F(ScriptHost, CompiledFileRunsLikeItsSource)
+{
+   fs::path output = m_folder / "a.ovo";
+   std::string source = writeScript("a.ovsl", "println(\"argument \" .. $1); return $1 * 2;").string();
+   ChildResult fromSource = run({"-r", "-o", output.string(), source, "21"});
+   EXPECT_EQ(fromSource.exitCode, 0) << fromSource.output;
+   EXPECT_EQ(afterBanner(fromSource), "argument 21\nResult = 42\n");
+
+   ChildResult fromFile = run({"-b", "-r", output.string(), "21"});
+   EXPECT_EQ(fromFile.exitCode, 0) << fromFile.output;
+   EXPECT_EQ(afterBanner(fromFile), afterBanner(fromSource));
 }
 
 TEST_F(ScriptHost, UnwritableOutputStillDumpsButFails)

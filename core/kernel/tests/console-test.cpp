@@ -11,17 +11,26 @@
 #include <ovcore-config.h>
 #include <ovcore-console.h>
 #include <ovcore-modules.h>
+#include <ovcore-script-env.h>
+#include <ovcore-script-objects.h>
 #include <ovlog.h>
+#include <ovsl-environment.h>
+#include <ovsl-library.h>
 #include <ovsrvconsole.h>
 #include <ovsrvflags.h>
 #include <ovtext.h>
+#include <ovuuid.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -352,6 +361,114 @@ TEST(ConsoleScripts, ExecTakesScriptsOnlyFromAllowedLocations)
    ASSERT_TRUE(ConfigWriteStr(L"DebugConsole.AllowedScriptLocations", L" /opt/scripts, ,relative/dir,@library ", true));
    EXPECT_EQ(Output(L"exec test 1 2"), L"WARNING: Ignoring non-absolute location \"relative/dir\"\nERROR: Script \"test\" not found\n\n");
    ASSERT_TRUE(ConfigWriteStr(L"DebugConsole.AllowedScriptLocations", L"", true));
+}
+
+namespace
+{
+// Script files in a private folder that is the only allowed location; the
+// folder and the setting go with the test.
+class ConsoleExec : public ::testing::Test
+{
+ protected:
+   std::string m_folder = "/tmp/ovexec-" + std::to_string(getpid());
+
+   void SetUp() override
+   {
+      mkdir(m_folder.c_str(), 0700);
+      allow(m_folder);
+   }
+   void TearDown() override
+   {
+      ConfigWriteStr(L"DebugConsole.AllowedScriptLocations", L"", true);
+      system(("rm -rf " + m_folder).c_str());
+   }
+
+   void allow(const std::string &locations)
+   {
+      ASSERT_TRUE(ConfigWriteStr(L"DebugConsole.AllowedScriptLocations", String(locations.c_str()).cstr(), true));
+   }
+   void writeScript(const std::string &name, const std::string &text) { std::ofstream(m_folder + "/" + name) << text; }
+};
+} // namespace
+
+TEST_F(ConsoleExec, RunsScriptFromAllowedFolderWithParametersAsArguments)
+{
+   writeScript("greet.ovsl", "println(\"Hello, \" .. $1 .. \" and \" .. $2);\nreturn $2 .. \"!\";\n");
+   writeScript("notes.txt", "return \"taken as named\";");
+   writeScript("divide.ovsl", "x = 0;\nreturn 1 \\ x;\n");
+   ExpectOutputs({
+       {L"exec greet world \"two words\"", L"Hello, world and two words\nINFO: Script finished with return value two words!\n\n"},
+       {L"exec greet.ovsl a b", L"Hello, a and b\nINFO: Script finished with return value b!\n\n"},
+       {L"exec notes.txt", L"INFO: Script finished with return value taken as named\n\n"},
+       {L"exec divide", L"ERROR: Script finished with error: Error 9 in line 2: Divide by zero\n\n"},
+       {L"exec notes", L"ERROR: Script \"notes\" not found\n\n"},
+   });
+}
+
+TEST_F(ConsoleExec, OnlyRegularFilesAreScripts)
+{
+   ASSERT_EQ(0, mkfifo((m_folder + "/pipe.ovsl").c_str(), 0600));
+   ASSERT_EQ(0, mkdir((m_folder + "/folder.ovsl").c_str(), 0700));
+   ExpectOutputs({
+       {L"exec pipe", L"ERROR: Script \"pipe\" not found\n\n"},
+       {L"exec folder", L"ERROR: Script \"folder\" not found\n\n"},
+   });
+}
+
+TEST_F(ConsoleExec, CompilationErrorEndsTheSearch)
+{
+   std::string second = m_folder + "/second";
+   mkdir(second.c_str(), 0700);
+   writeScript("broken.ovsl", "x = ;\n");
+   writeScript("second/broken.ovsl", "return 1;\n");
+   writeScript("second/other.ovsl", "return 2;\n");
+   allow(m_folder + "," + second + "/");
+
+   std::wstring output = Output(L"exec broken");
+   EXPECT_EQ(output.rfind(L"ERROR: Script compilation error: Error in line 1: ", 0), 0u) << Narrow(output.c_str());
+   EXPECT_EQ(output.substr(output.size() - 2), L"\n\n");
+   EXPECT_EQ(Output(L"exec other"), L"INFO: Script finished with return value 2\n\n");
+}
+
+// Shutdown stops every script machine; a script the console runs ends with
+// the stop error instead of holding the console forever. The stop is
+// repeated until the run ends because it only reaches machines that run.
+TEST_F(ConsoleExec, StoppingAllScriptMachinesEndsARunningScript)
+{
+   writeScript("forever.ovsl", "while (true)\n{\n}\n");
+   std::atomic<bool> finished{false};
+   std::wstring output;
+   std::thread runner([&] {
+      output = Output(L"exec forever");
+      finished = true;
+   });
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+   while (!finished && std::chrono::steady_clock::now() < deadline)
+   {
+      StopAllScriptVMs();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+   }
+   ASSERT_TRUE(finished) << "the script was not stopped";
+   runner.join();
+   EXPECT_EQ(output, L"ERROR: Script finished with error: Error 32 in line 1: Execution aborted\n\n");
+}
+
+TEST_F(ConsoleExec, LibraryScriptsAreFoundByNameWithoutRegardToCase)
+{
+   OVSL_Environment env;
+   OVSL_Library *library = GetServerScriptLibrary();
+   library->lock();
+   library->addScript(new OVSL_LibraryScript(1, uuid::generate(), L"MyScript", MemCopyStringW(L"return \"from library \" .. $1;"), &env));
+   library->unlock();
+   writeScript("myscript.ovsl", "return \"from folder\";");
+   allow("@library," + m_folder);
+
+   EXPECT_EQ(Output(L"exec MYSCRIPT 7"), L"INFO: Script finished with return value from library 7\n\n");
+   EXPECT_EQ(Output(L"exec myscript.ovsl"), L"INFO: Script finished with return value from folder\n\n");
+
+   library->lock();
+   library->deleteScript(L"MyScript");
+   library->unlock();
 }
 
 TEST(ConsoleHighAvailability, StatusOfANodeWithoutLease)

@@ -81,13 +81,17 @@ TEST_F(HousekeeperScripts, FileOfAnotherUserIsNotRun)
    EXPECT_EQ(L"0", markers());
 }
 
-TEST_F(HousekeeperScripts, ScriptsOfTheLanguageReportTheMissingEngine)
+TEST_F(HousekeeperScripts, ScriptsOfTheLanguageRunAndReportTheirErrors)
 {
    mkdir(m_folder.c_str(), 0700);
-   writeScript("cleanup.ovsl", "return 0;", 0600);
+   writeScript("cleanup.ovsl", "total = 0;\nfor (i = 1; i <= 10; i++)\n   total += i;\nreturn total;\n", 0600);
+   writeScript("divide.ovsl", "x = 0;\nreturn 1 \\ x;\n", 0600);
+   writeScript("broken.ovsl", "x = ;\n", 0600);
    LogCapture log(3);
-   EXPECT_EQ(1, run());
-   EXPECT_TRUE(log.contains(L"Cannot compile housekeeper OVSL script " + std::wstring(String(m_folder.c_str()).cstr()) +
-                            L"/cleanup.ovsl (script engine is not available in this build)"))
+   EXPECT_EQ(3, run());
+   std::wstring folder(String(m_folder.c_str()).cstr());
+   EXPECT_TRUE(log.contains(L"Housekeeper OVSL script " + folder + L"/cleanup.ovsl completed successfully")) << log.dump();
+   EXPECT_TRUE(log.contains(L"Runtime error in housekeeper OVSL script " + folder + L"/divide.ovsl (Error 9 in line 2: Divide by zero)"))
        << log.dump();
+   EXPECT_TRUE(log.contains(L"Cannot compile housekeeper OVSL script " + folder + L"/broken.ovsl (Error in line 1: ")) << log.dump();
 }

@@ -11,6 +11,8 @@
 #include "ovsl-value.h"
 
 class StringBuffer;
+class StringList;
+class StringSet;
 
 struct OVSL_ArrayElement
 {
@@ -22,17 +24,37 @@ class OVSL_Array
 {
    OVSL_ValueManager *m_vm;
    int32_t m_handleCount;
+   bool m_nested;
    int32_t m_size;
    int32_t m_allocated;
    OVSL_ArrayElement *m_data;
 
-   int findPosition(int index) const;
+   // Position of the index, or -1. Arrays are mostly dense (indexes that
+   // follow each other), where the position is the distance from the first
+   // index; anything else is bisected.
+   int findPosition(int index) const
+   {
+      if (m_size > 0)
+      {
+         uint32_t offset = static_cast<uint32_t>(index) - static_cast<uint32_t>(m_data[0].index);
+         if (offset < static_cast<uint32_t>(m_size) && m_data[offset].index == index)
+            return static_cast<int>(offset);
+      }
+      return searchPosition(index);
+   }
+   int searchPosition(int index) const;
+   int lowerBound(int index) const;
+   void reserve(int32_t step);
    void sort();
+   OVSL_Value *withoutCycle(OVSL_Value *value);
 
  public:
    explicit OVSL_Array(OVSL_ValueManager *vm);
    // Same indexes, a copy of every element (nested containers are shared).
    OVSL_Array(const OVSL_Array &src);
+   // One string element per entry, at indexes 0 to n-1 in list (set) order.
+   OVSL_Array(OVSL_ValueManager *vm, const StringList &values);
+   OVSL_Array(OVSL_ValueManager *vm, const StringSet &values);
    OVSL_Array &operator=(const OVSL_Array &) = delete;
    virtual ~OVSL_Array();
 
@@ -42,6 +64,10 @@ class OVSL_Array
    // Returns the count left; the owner deletes the array at zero.
    int32_t decHandleCount() { return --m_handleCount; }
    bool isShared() const { return m_handleCount > 1; }
+   // Set once the container was stored into another one (and inherited by
+   // its clones): only then can a value other than its own reach it.
+   void markNested() { m_nested = true; }
+   bool isNested() const { return m_nested; }
 
    int size() const { return m_size; }
    // Only meaningful for a non-empty array.
@@ -49,11 +75,17 @@ class OVSL_Array
    int getMaxIndex() const { return m_data[m_size - 1].index; }
 
    // Null when absent; the array keeps the element.
-   OVSL_Value *get(int index) const;
-   OVSL_Value *getByPosition(int position) const;
+   OVSL_Value *get(int index) const
+   {
+      int position = findPosition(index);
+      return (position >= 0) ? m_data[position].value : nullptr;
+   }
+   OVSL_Value *getByPosition(int position) const { return (position >= 0 && position < m_size) ? m_data[position].value : nullptr; }
    int getIndexByPosition(int position) const { return m_data[position].index; }
 
    // Takes over the caller's reference; an element at that index is released.
+   // A value from which this array can be reached is stored as a deep copy,
+   // so that no array can ever contain itself.
    void set(int index, OVSL_Value *value);
    // set at the last index plus one, or at 0 in an empty array.
    void append(OVSL_Value *value);
@@ -70,8 +102,17 @@ class OVSL_Array
 
    // Element texts in index order, nested containers written the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;
+   // The string forms of the elements in index order (a set drops duplicates).
+   void toStringList(StringList *list) const;
+   StringList toStringList() const;
+   void toStringSet(StringSet *set) const;
+   StringSet toStringSet() const;
 
    // The script methods of arrays ("append", "join", "pop" ...); 0 with the
    // result set, or an error code with the array unchanged.
    int callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result);
 };
+
+// The script attributes of an array ("maxIndex", "minIndex", "size"): a new
+// value from the manager, or null when the array has no such attribute.
+OVSL_Value *OVSLGetArrayAttribute(const OVSL_Array *array, const OVSL_Identifier &name, OVSL_ValueManager *vm);

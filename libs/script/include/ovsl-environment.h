@@ -17,6 +17,7 @@
 #pragma once
 
 #include "ovsl-identifier.h"
+#include <string>
 #include <vector>
 
 class OVSL_Library;
@@ -29,7 +30,9 @@ class StringSet;
 // A native function gets the argument count, the argument values, the place
 // for its result and the machine. It returns 0 (result set; left unset it
 // counts as null), -1 (end the script at once with the result as its return
-// value) or one of the machine's error codes.
+// value) or one of the machine's error codes. An argument may be the very
+// cell a variable, an element or a literal holds: a handler changes an
+// argument in place only when it is not shared (isShared()).
 typedef int (*OVSL_ExtFunctionHandler)(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 
 // Exact number of arguments, or this for any number (the handler checks).
@@ -74,6 +77,9 @@ class OVSL_Environment
    std::vector<RecordSet<OVSL_ExtSelector>> m_selectorSets;
    std::vector<RecordSet<OVSL_ExtModule>> m_moduleSets;
    OVSL_Library *m_library;
+   std::string m_moduleFolder;
+
+   bool loadModuleFile(OVSL_VM *vm, const OVSL_ModuleImport *import);
 
 public:
    OVSL_Environment();
@@ -109,8 +115,16 @@ public:
    void setLibrary(OVSL_Library *library) { m_library = library; }
    OVSL_Library *getLibrary() const { return m_library; }
 
+   // Imports that no native module or library script resolves are compiled
+   // from "<folder>/<name>.ovsl" (UTF-8 path; "." is the current directory).
+   // Null or empty, the default, turns this off: a server must not compile
+   // files a script names unless its configuration allows a folder.
+   void setModuleFolder(const char *folder);
+   const char *getModuleFolder() const { return m_moduleFolder.c_str(); }
+
    // Resolves one import of a program being loaded into the VM (a native
-   // module, a library script or the scripts matching a pattern); false when
-   // a required module cannot be found or loaded.
+   // module, a library script, the scripts matching a pattern, or a file in
+   // the module folder); false when a required module cannot be found or
+   // loaded.
    bool loadModule(OVSL_VM *vm, const OVSL_ModuleImport *import);
 };

@@ -9,15 +9,20 @@
 
 class OVSL_ValueMap;
 class StringBuffer;
+class StringMap;
 
 class OVSL_HashMap
 {
    OVSL_ValueManager *m_vm;
    int32_t m_handleCount;
+   bool m_nested;
    OVSL_ValueMap *m_values;
 
+   OVSL_Value *withoutCycle(OVSL_Value *value);
+
  public:
-   explicit OVSL_HashMap(OVSL_ValueManager *vm);
+   // Empty, or one string value per entry of the source when given.
+   explicit OVSL_HashMap(OVSL_ValueManager *vm, const StringMap *source = nullptr);
    // Same keys, a copy of every value (nested containers are shared).
    OVSL_HashMap(const OVSL_HashMap &src);
    OVSL_HashMap &operator=(const OVSL_HashMap &) = delete;
@@ -28,6 +33,10 @@ class OVSL_HashMap
    void incHandleCount() { m_handleCount++; }
    int32_t decHandleCount() { return --m_handleCount; }
    bool isShared() const { return m_handleCount > 1; }
+   // Set once the container was stored into another one (and inherited by
+   // its clones): only then can a value other than its own reach it.
+   void markNested() { m_nested = true; }
+   bool isNested() const { return m_nested; }
 
    int size() const;
    bool isEmpty() const;
@@ -35,7 +44,9 @@ class OVSL_HashMap
    // Null when absent; the map keeps the value.
    OVSL_Value *get(const wchar_t *key) const;
    // Takes over the caller's reference; a previous value is released. The
-   // value gets a handle of its own if it is a shared container.
+   // value gets a handle of its own if it is a shared container; a value from
+   // which this map can be reached is stored as a deep copy, so that no map
+   // can ever contain itself.
    void set(const wchar_t *key, OVSL_Value *value);
    void remove(const wchar_t *key);
 
@@ -46,6 +57,10 @@ class OVSL_HashMap
    // Entries written as key=value, nested containers the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;
 
+   // The string form of every value under its key; the caller owns a new map.
+   StringMap *toStringMap() const;
+   void toStringMap(StringMap *map) const;
+
    // New array values (caller releases them) of the keys, and of copies of
    // the values, in the map's order.
    OVSL_Value *getKeys() const;
@@ -55,3 +70,7 @@ class OVSL_HashMap
    // result set, or an error code with the map unchanged.
    int callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result);
 };
+
+// The script attributes of a hash map ("keys", "size", "values"): a new value
+// from the manager, or null when the map has no such attribute.
+OVSL_Value *OVSLGetHashMapAttribute(const OVSL_HashMap *hashMap, const OVSL_Identifier &name, OVSL_ValueManager *vm);

@@ -21,7 +21,7 @@ class OVSL_Storage
    // Stores a copy; a null pointer or a null value removes the entry.
    virtual void write(const wchar_t *name, OVSL_Value *value) = 0;
    // A new value of the given manager (caller releases it): a copy of the
-   // stored value, or null when there is no entry.
+   // stored value, or a null value when there is no entry.
    virtual OVSL_Value *read(const wchar_t *name, OVSL_ValueManager *vm) = 0;
 };
 

@@ -2,9 +2,10 @@
 // datum a script touches, with its type codes, string form, conversions and
 // arithmetic.
 //
-// Layout: the text part (length, heap size, a 32-character inline buffer,
-// heap buffer, UTF-8 cache), the argument name, the reference count, the type
-// code, the text-valid flag and an 8-byte payload (16 for a GUID). Numbers
+// Layout: the reference count, the type code, the text-valid flag and an
+// 8-byte payload (16 for a GUID) first, then the text part (length, heap
+// size, heap buffer, UTF-8 cache), the argument name and a 32-character
+// inline buffer. Numbers
 // and texts under 32 characters never touch the heap; the string form of a
 // number is built only when asked for and dropped on every change of the
 // number. A string whose whole text is a number is stored as that number with
@@ -24,6 +25,8 @@
 #include <ovtypes.h>
 #include <ovuuid.h>
 #include "ovsl-identifier.h"
+
+typedef struct json_t json_t;
 
 class ByteStream;
 class ConstByteStream;
@@ -82,12 +85,8 @@ class OVSL_Value
 {
    friend class OVSL_ValueManager;
 
-   uint32_t m_length;
-   uint32_t m_heapSize;
-   wchar_t m_inlineText[OVSL_INLINE_TEXT_SIZE];
-   wchar_t *m_heapText;
-   char *m_utf8Text;
-   char *m_name;
+   // What every instruction touches comes first, in one cache line; the
+   // text part follows.
    uint32_t m_refCount;
    uint8_t m_type;
    bool m_stringValid;
@@ -104,10 +103,28 @@ class OVSL_Value
       OVSL_HandleCountObject<OVSL_HashMap> *hashMapHandle;
       OVSL_Iterator *iterator;
    } m_value;
+   uint32_t m_length;
+   uint32_t m_heapSize;
+   wchar_t *m_heapText;
+   char *m_utf8Text;
+   char *m_name;
+   wchar_t m_inlineText[OVSL_INLINE_TEXT_SIZE];
 
    wchar_t *textBuffer() { return (m_heapText != nullptr) ? m_heapText : m_inlineText; }
    const wchar_t *textBuffer() const { return (m_heapText != nullptr) ? m_heapText : m_inlineText; }
-   void initEmpty(uint8_t type);
+   void initEmpty(uint8_t type)
+   {
+      m_length = 0;
+      m_heapSize = 0;
+      m_inlineText[0] = 0;
+      m_heapText = nullptr;
+      m_utf8Text = nullptr;
+      m_name = nullptr;
+      m_refCount = 1;
+      m_type = type;
+      m_stringValid = false;
+      m_value.uint64 = 0;
+   }
    void setText(const wchar_t *text, size_t length);
    void reserveText(size_t length);
    void invalidateText();
@@ -116,15 +133,41 @@ class OVSL_Value
    void updateString();
    void updateNumber();
    void buildContainerText(StringBuffer *text) const;
+   void setNumberSlow(int type, int64_t integer, double real);
 
  public:
-   OVSL_Value();
-   explicit OVSL_Value(bool value);
-   explicit OVSL_Value(int32_t value);
-   explicit OVSL_Value(uint32_t value);
-   explicit OVSL_Value(int64_t value);
-   explicit OVSL_Value(uint64_t value);
-   explicit OVSL_Value(double value);
+   // Numbers are built inline: the machine makes one for most instructions.
+   OVSL_Value() { initEmpty(OVSL_VALUE_NULL); }
+   explicit OVSL_Value(bool value)
+   {
+      initEmpty(OVSL_VALUE_BOOLEAN);
+      m_value.int32 = value ? 1 : 0;
+   }
+   explicit OVSL_Value(int32_t value)
+   {
+      initEmpty(OVSL_VALUE_INT32);
+      m_value.int32 = value;
+   }
+   explicit OVSL_Value(uint32_t value)
+   {
+      initEmpty(OVSL_VALUE_UINT32);
+      m_value.uint32 = value;
+   }
+   explicit OVSL_Value(int64_t value)
+   {
+      initEmpty(OVSL_VALUE_INT64);
+      m_value.int64 = value;
+   }
+   explicit OVSL_Value(uint64_t value)
+   {
+      initEmpty(OVSL_VALUE_UINT64);
+      m_value.uint64 = value;
+   }
+   explicit OVSL_Value(double value)
+   {
+      initEmpty(OVSL_VALUE_REAL);
+      m_value.real = value;
+   }
    explicit OVSL_Value(OVSL_Timestamp value);
    explicit OVSL_Value(const uuid &value);
    // Null text gives the empty string.
@@ -145,7 +188,15 @@ class OVSL_Value
    explicit OVSL_Value(const OVSL_Value *src);
    OVSL_Value(const OVSL_Value &) = delete;
    OVSL_Value &operator=(const OVSL_Value &) = delete;
-   ~OVSL_Value();
+   ~OVSL_Value()
+   {
+      if (m_type >= OVSL_VALUE_OBJECT && m_type <= OVSL_VALUE_HASHMAP)
+         releaseContent();
+      if (m_heapText != nullptr || m_utf8Text != nullptr)
+         freeText();
+      if (m_name != nullptr)
+         MemFree(m_name);
+   }
 
    int getDataType() const { return m_type; }
    const char *getTypeName() const { return OVSLValueTypeName(m_type); }
@@ -193,6 +244,32 @@ class OVSL_Value
 
    void set(int32_t value);
    void set(bool value);
+   // Numbers in place, for results the machine computes into a value it
+   // holds alone.
+   void setInt64(int64_t value)
+   {
+      if (m_type > OVSL_VALUE_STRING || m_type == OVSL_VALUE_NULL)
+      {
+         if (m_stringValid || m_heapText != nullptr || m_utf8Text != nullptr)
+            invalidateText();
+         m_type = OVSL_VALUE_INT64;
+         m_value.int64 = value;
+         return;
+      }
+      setNumberSlow(OVSL_VALUE_INT64, value, 0);
+   }
+   void setReal(double value)
+   {
+      if (m_type > OVSL_VALUE_STRING || m_type == OVSL_VALUE_NULL)
+      {
+         if (m_stringValid || m_heapText != nullptr || m_utf8Text != nullptr)
+            invalidateText();
+         m_type = OVSL_VALUE_REAL;
+         m_value.real = value;
+         return;
+      }
+      setNumberSlow(OVSL_VALUE_REAL, 0, value);
+   }
 
    // In place; false (value unchanged) when the type cannot take the value.
    bool convert(int type);
@@ -237,6 +314,10 @@ class OVSL_Value
 
    // Heap text room in characters, terminator included; 0 while inline.
    uint32_t getHeapBufferSize() const { return m_heapSize; }
+
+   // A new JSON node (caller owns it). Containers nested at depth 0 or below
+   // come out empty; objects give what their class makes at this depth.
+   json_t *toJson(int depth);
 
    void serialize(ByteStream &stream) const;
    // A new value from the manager's pool: a null value at the end of the

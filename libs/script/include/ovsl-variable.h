@@ -11,7 +11,8 @@
 // before its variables disappear or change identity.
 //
 // Ownership: a variable owns one reference to its value (never null); a
-// scope owns its variables. Both belong to their VM's thread.
+// scope owns its variables. Both come from their VM's pools, belong to its
+// thread and must be deleted before the VM.
 #pragma once
 
 #include "ovsl-identifier.h"
@@ -67,12 +68,43 @@ enum OVSL_VariableSystemType : uint8_t
 // Instructions per scope that may refer to its variables directly.
 #define OVSL_MAX_RESTORE_POINTS 256
 
-// Hash of a name as scopes index it; callers that look the same name up
-// often compute it once.
-uint32_t OVSLHashIdentifier(const OVSL_Identifier &name);
+// Names compare as whole 8-byte words: identifiers are zero-filled after
+// their length. Only names too long for that go to memcmp.
+inline bool OVSLSameIdentifier(const OVSL_Identifier &a, const OVSL_Identifier &b)
+{
+   if (a.length != b.length)
+      return false;
+   if (a.length > sizeof(a.value) - 8)
+      return memcmp(a.value, b.value, a.length) == 0;
+   for (int offset = 0; offset < a.length; offset += 8)
+   {
+      uint64_t wordA, wordB;
+      memcpy(&wordA, a.value + offset, 8);
+      memcpy(&wordB, b.value + offset, 8);
+      if (wordA != wordB)
+         return false;
+   }
+   return true;
+}
+
+// Hash of a name as scopes index it (FNV-1a: names are short, so a byte
+// loop beats any setup a stronger hash needs); callers that look the same
+// name up often compute it once. Inline: it runs on every lookup by name.
+inline uint32_t OVSLHashIdentifier(const OVSL_Identifier &name)
+{
+   uint32_t hash = 2166136261u;
+   for (int i = 0; i < name.length; i++)
+   {
+      hash ^= static_cast<uint8_t>(name.value[i]);
+      hash *= 16777619u;
+   }
+   return hash;
+}
 
 class OVSL_VariableSystem
 {
+   friend class OVSL_VM;
+
    struct RestorePoint
    {
       uint32_t address;
@@ -89,8 +121,14 @@ class OVSL_VariableSystem
    RestorePoint *m_restorePoints; // grown on demand up to OVSL_MAX_RESTORE_POINTS
    int m_restorePointCount;
    int m_restorePointCapacity;
+   OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes
 
    void rebuildIndex();
+   void appendCopies(const OVSL_VariableSystem *source);
+   int findPosition(const OVSL_Identifier &name, uint32_t hash) const;
+   int findIndexedPosition(const OVSL_Identifier &name, uint32_t hash) const;
+   bool addRestorePoint(uint32_t address, OVSL_Identifier *name);
+   OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
 
  public:
    OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type);
@@ -108,7 +146,22 @@ class OVSL_VariableSystem
    OVSL_Variable *create(const OVSL_Identifier &name, OVSL_Value *value = nullptr);
    OVSL_Variable *create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    OVSL_Variable *find(const OVSL_Identifier &name) const;
-   OVSL_Variable *find(const OVSL_Identifier &name, uint32_t hash) const;
+   // Inline: every lookup by name of the instruction loop comes here.
+   OVSL_Variable *find(const OVSL_Identifier &name, uint32_t hash) const
+   {
+      if (m_index == nullptr)
+      {
+         for (int i = 0; i < m_count; i++)
+         {
+            OVSL_Variable *variable = m_variables[i];
+            if (variable->getHash() == hash && OVSLSameIdentifier(variable->getName(), name))
+               return variable;
+         }
+         return nullptr;
+      }
+      int position = findIndexedPosition(name, hash);
+      return (position >= 0) ? m_variables[position] : nullptr;
+   }
    void remove(const OVSL_Identifier &name);
    void clear();
 
@@ -125,7 +178,15 @@ class OVSL_VariableSystem
 
    // False for a context-object scope and when the table is full: the
    // instruction then stays by name.
-   bool createVariableReferenceRestorePoint(uint32_t address, OVSL_Identifier *name);
+   bool createVariableReferenceRestorePoint(uint32_t address, OVSL_Identifier *name)
+   {
+      if (m_restorePointCount < m_restorePointCapacity && m_type != VS_TYPE_CONTEXT)
+      {
+         m_restorePoints[m_restorePointCount++] = RestorePoint{address, name};
+         return true;
+      }
+      return addRestorePoint(address, name);
+   }
    // Puts the by-name form back into every recorded instruction.
    void restoreVariableReferences(OVSL_Instruction *code);
    bool hasRestorePoints() const { return m_restorePointCount > 0; }

@@ -77,14 +77,74 @@ struct OVSL_TryFrame
    int32_t catchAddress;
    int32_t dataStackDepth;
    int32_t callDepth;
+   int32_t argvDepth; // argument counters open at the try
 };
 
 // The standard text of an error code; "Unknown error code" outside 1 to 41.
 const wchar_t *OVSLGetErrorMessage(int code);
 
+// Cells of the small integer literals of a VM's code: every push of one
+// shares its cell, since whatever changes a value copies a shared one first.
+// Made on first use; the cells keep one reference each until the VM goes.
+class OVSL_LiteralCells
+{
+   static constexpr int32_t LOWEST = -128;
+   static constexpr int32_t HIGHEST = 1023;
+
+   OVSL_ValueManager *m_manager;
+   OVSL_Value **m_cells;
+
+ public:
+   explicit OVSL_LiteralCells(OVSL_ValueManager *manager) : m_manager(manager), m_cells(nullptr) {}
+   OVSL_LiteralCells(const OVSL_LiteralCells &) = delete;
+   OVSL_LiteralCells &operator=(const OVSL_LiteralCells &) = delete;
+   ~OVSL_LiteralCells();
+
+   // The shared cell with one more reference, or a new value outside the range.
+   OVSL_Value *get(int32_t value)
+   {
+      if (value < LOWEST || value > HIGHEST)
+         return m_manager->createValue(value);
+      OVSL_Value *cell = (m_cells != nullptr) ? m_cells[value - LOWEST] : nullptr;
+      if (cell == nullptr)
+         cell = makeCell(value);
+      cell->incRefCount();
+      return cell;
+   }
+
+ private:
+   OVSL_Value *makeCell(int32_t value);
+};
+
+// The last regular expression a VM compiled, kept for the next match with
+// the same pattern (a filter matches the same pattern on every call).
+class OVSL_RegexCache
+{
+   wchar_t *m_pattern;
+   size_t m_length;
+   bool m_ignoreCase;
+   void *m_code;
+
+ public:
+   OVSL_RegexCache() : m_pattern(nullptr), m_length(0), m_ignoreCase(false), m_code(nullptr) {}
+   OVSL_RegexCache(const OVSL_RegexCache &) = delete;
+   OVSL_RegexCache &operator=(const OVSL_RegexCache &) = delete;
+   ~OVSL_RegexCache() { clear(); }
+
+   // The compiled pattern, or null when it is not the cached one.
+   void *find(const wchar_t *pattern, size_t length, bool ignoreCase) const
+   {
+      return (m_code != nullptr && m_length == length && m_ignoreCase == ignoreCase && !wmemcmp(m_pattern, pattern, length)) ? m_code : nullptr;
+   }
+   // Takes the compiled pattern over, releasing the previous one.
+   void store(const wchar_t *pattern, size_t length, bool ignoreCase, void *code);
+   void clear();
+};
+
 class OVSL_VM : public OVSL_ValueManager
 {
    friend class OVSL_Object;
+   friend class OVSL_VariableSystem;
 
    // --- configuration and linking ---
    OVSL_Environment *m_env;
@@ -103,6 +163,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Value *m_contextObject;
    OVSL_VariableSystem **m_expressionVariablesOut;
    OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
+   OVSL_VariableSystem *m_spareGlobals; // an empty global scope kept for the next run's saved copy
 
    // --- services ---
    OVSL_Storage *m_storage;
@@ -131,6 +192,8 @@ class OVSL_VM : public OVSL_ValueManager
    wchar_t *m_assertMessage;
 
    // --- pools ---
+   OVSL_LiteralCells m_literals{this};
+   OVSL_RegexCache m_regexCache;
    OVSL_Pool<OVSL_Object> m_objects;
    OVSL_Pool<OVSL_ObjectDataHandle> m_objectHandles;
    OVSL_Pool<OVSL_Variable> m_variables;
@@ -143,11 +206,17 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Running.
    void runLoop();
-   void cleanupRun(OVSL_VariableSystem **globalsOut);
+   OVSL_VariableSystem *copyGlobals();
+   void bindArguments(int argc, OVSL_Value **argv);
+   bool enterEntryPoint(const char *entryPoint);
+   void finishRun();
+   void cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants);
    void setErrorGlobals();
+   // Lookup after constants, locals and with-variables: the context
+   // object's attributes, then the globals.
+   OVSL_Variable *findOuterVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_VariableSystem **scope);
 
-   // The instruction step and what it calls.
-   void execute();
+   // The instruction step (inside runLoop) and what it calls.
    bool unwind();
    void callFunction(int argc);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
@@ -158,6 +227,69 @@ class OVSL_VM : public OVSL_ValueManager
    void doUnaryOperation(int opcode);
    void returnFromCall();
    int argumentCount(const OVSL_Instruction &instruction);
+
+   // Helpers of the instruction step. A helper that fails raises the error
+   // itself and returns false (or null); the step then leaves the position
+   // at -1.
+   bool hasValues(int count);
+   OVSL_Value *popValue();
+   OVSL_Value *makePrivate(OVSL_Value **slot);
+   bool enterBlock(uint32_t address);
+   void leaveCall(const OVSL_CallFrame &frame);
+   void endProgram() { m_cp = m_instructions.size(); }
+   void rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSystem *scope, OVSL_Variable *variable, int16_t opcode);
+   OVSL_Variable *findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
+   bool pushVariable(OVSL_Instruction *instruction);
+   bool pushNamedConstant(OVSL_Instruction *instruction);
+   OVSL_Value *findNamedConstant(const OVSL_Identifier &name);
+   bool setVariable(OVSL_Instruction *instruction);
+   bool assignVariable(OVSL_Variable *variable, int16_t popFlag);
+   bool stepVariable(OVSL_Instruction *instruction);
+   bool stepVariableValue(OVSL_Variable *variable, int opcode);
+   bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
+   bool compareAndBranch(const OVSL_Instruction *comparison);
+   bool concatAssign(OVSL_Instruction *instruction);
+   bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
+   bool bindArgument(const OVSL_Identifier &name);
+   bool declareLocal(const OVSL_Identifier &name, bool initialised);
+   bool declareGlobal(const OVSL_Identifier &name, bool initialised);
+   bool declareArray(const OVSL_Identifier &name, bool global);
+   bool nextElement();
+   bool pushExpressionVariable(OVSL_Instruction *instruction);
+   bool setExpressionVariable(const OVSL_Identifier &name, int16_t popFlag);
+   bool updateExpressionVariable(OVSL_Instruction *instruction);
+   void clearExpressionVariables();
+   bool castValue(int type);
+   bool caseTest(OVSL_Value *constant, int opcode);
+   bool caseTestNamed(const OVSL_Identifier &name, int opcode);
+   bool abortExecution();
+   bool pushProperty(const OVSL_Identifier &name);
+   bool buildString(int count);
+   bool spreadArray();
+   bool openArgumentCounter();
+   bool callByName(OVSL_Instruction *instruction);
+   bool callIndirect(int argc);
+   bool callScriptFunction(uint32_t address, int argc);
+   void dropArguments(int argc);
+   bool matchOperation(bool ignoreCase);
+   void setGroupVariable(int group, OVSL_Value *value);
+   bool getAttribute(const OVSL_Identifier &name, bool safe);
+   bool setAttribute(const OVSL_Identifier &name);
+   bool getElement(bool peek);
+   bool setElement(int16_t keepFlag);
+   bool stepElement(int opcode);
+   bool appendElement();
+   bool appendAll();
+   bool setHashMapEntry();
+   bool getSlice();
+   bool storageRead(int16_t keepKey);
+   bool storageWrite();
+   bool storageStep(int opcode);
+   // Error code of an element key for the container, 0 when it fits.
+   int checkElementKey(const OVSL_Value *container, const OVSL_Value *key);
+   // What strings, booleans and numbers answer as receivers.
+   int callStringMethod(OVSL_Value *receiver, const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result);
+   OVSL_Value *getStringAttribute(OVSL_Value *value, const OVSL_Identifier &name);
 
  public:
    // Takes the environment over (a default one when null); a given storage
@@ -174,9 +306,9 @@ class OVSL_VM : public OVSL_ValueManager
 
    // One run from the entry point (UTF-8; null: "main", else "$main"). The
    // VM takes over the argument references. globalsOut and
-   // expressionVariablesOut, when given, receive scopes the caller deletes;
-   // constants are merged without overwriting for this run only. True on
-   // success: getResult() holds the result.
+   // expressionVariablesOut, when given, receive scopes the caller deletes
+   // (before the VM); constants are merged without overwriting for this run
+   // only. True on success: getResult() holds the result.
    bool run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut = nullptr,
             OVSL_VariableSystem **expressionVariablesOut = nullptr, OVSL_VariableSystem *constants = nullptr,
             const char *entryPoint = nullptr);
@@ -204,7 +336,24 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Globals, constants and the context object (before run, or from native code).
    void setGlobalVariable(const OVSL_Identifier &name, OVSL_Value *value);
-   OVSL_Variable *findVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope = nullptr);
+   // Constants, locals and with-variables are looked at inline: nearly every
+   // lookup of the instruction loop ends there.
+   OVSL_Variable *findVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope = nullptr)
+   {
+      uint32_t hash = OVSLHashIdentifier(name);
+      OVSL_Variable *variable;
+      OVSL_VariableSystem *candidates[] = {m_constants, m_locals, m_expressionVariables};
+      for (OVSL_VariableSystem *candidate : candidates)
+      {
+         if (candidate != nullptr && (variable = candidate->find(name, hash)) != nullptr)
+         {
+            if (scope != nullptr)
+               *scope = candidate;
+            return variable;
+         }
+      }
+      return findOuterVariable(name, hash, scope);
+   }
    OVSL_Variable *findOrCreateVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope = nullptr);
    OVSL_Variable *findOrCreateLocalVariable(const OVSL_Identifier &name);
    // Null when the name is a constant or already a global or local.

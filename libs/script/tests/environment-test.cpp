@@ -1,4 +1,6 @@
 #include <ovsl-environment.h>
+#include <ovsl-errors.h>
+#include <ovsl-value.h>
 #include <ovsl-value-manager.h>
 #include <ovstrset.h>
 #include <ovversion.h>
@@ -6,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -163,4 +166,73 @@ TEST(ScriptEnvironment, PrintWritesTextAndNullMarker)
    OVSL_Environment env;
    EXPECT_EQ(PrintedText(env, L"line\n"), "line\n");
    EXPECT_EQ(PrintedText(env, nullptr), "(null)");
+}
+
+// Whole numbers become integers, others reals, so the cases mix both.
+static OVSL_Value *NumberValue(OVSL_ValueManager *manager, double number)
+{
+   return (number == static_cast<int64_t>(number)) ? manager->createValue(static_cast<int64_t>(number)) : manager->createValue(number);
+}
+
+static int Select(OVSL_Environment *env, const char *name, const std::vector<OVSL_Value *> &entries, int32_t *selected)
+{
+   const OVSL_ExtSelector *selector = env->findSelector(OVSL_Identifier(name));
+   EXPECT_NE(selector, nullptr);
+   return selector->handler(OVSL_Identifier(name), nullptr, static_cast<int>(entries.size()),
+                            const_cast<OVSL_Value **>(entries.data()), selected, nullptr);
+}
+
+TEST(ScriptEnvironment, MaxAndMinSelectorsPreferTheEarliestOfEqualEntries)
+{
+   static const struct
+   {
+      const char *selector;
+      std::vector<double> entries;
+      int32_t expected;
+   } cases[] = {
+      {"max", {1, 7, 3, 7}, 1},    {"min", {4, 2, 2, 9}, 1},   {"max", {5, 5, 5}, 0},    {"min", {-1, -3, 0, -3.5}, 3},
+      {"max", {2.5, 3, 2.9, 3}, 1}, {"max", {0.25, 0.75, 0.7}, 1}, {"min", {42}, 0},
+   };
+   OVSL_Environment env;
+   OVSL_ValueManager manager;
+   for (const auto &c : cases)
+   {
+      std::vector<OVSL_Value *> entries;
+      for (double number : c.entries)
+         entries.push_back(NumberValue(&manager, number));
+      int32_t selected = -1;
+      EXPECT_EQ(Select(&env, c.selector, entries, &selected), OVSL_ERR_SUCCESS);
+      EXPECT_EQ(selected, c.expected) << c.selector << " case starting " << c.entries[0];
+      for (OVSL_Value *entry : entries)
+         manager.releaseValue(entry);
+   }
+}
+
+TEST(ScriptEnvironment, SelectorsRefuseEntriesThatAreNotNumbers)
+{
+   OVSL_Environment env;
+   OVSL_ValueManager manager;
+   for (OVSL_Value *bad : {manager.createValue("twelve"), manager.createValue(), manager.createValue(true)})
+   {
+      std::vector<OVSL_Value *> entries = {manager.createValue(static_cast<int32_t>(1)), bad};
+      int32_t selected;
+      EXPECT_EQ(Select(&env, "max", entries, &selected), OVSL_ERR_BAD_ARITHMETIC_CONVERSION) << "type " << bad->getDataType();
+      EXPECT_EQ(Select(&env, "min", entries, &selected), OVSL_ERR_BAD_ARITHMETIC_CONVERSION);
+      for (OVSL_Value *entry : entries)
+         manager.releaseValue(entry);
+   }
+}
+
+// Reached as a plain native function, __invoke must not recurse.
+TEST(ScriptEnvironment, InvokeReachedByNameFails)
+{
+   OVSL_Environment env;
+   OVSL_ValueManager manager;
+   const OVSL_ExtFunction *invoke = env.findFunction(OVSL_Identifier("__invoke"));
+   OVSL_Value *argument = manager.createValue(static_cast<int32_t>(1));
+   OVSL_Value *result = nullptr;
+   EXPECT_EQ(invoke->handler(0, nullptr, &result, nullptr), OVSL_ERR_INVALID_ARGUMENT_COUNT);
+   EXPECT_EQ(invoke->handler(1, &argument, &result, nullptr), OVSL_ERR_TOO_MANY_NESTED_CALLS);
+   EXPECT_EQ(result, nullptr);
+   manager.releaseValue(argument);
 }

@@ -1,0 +1,9 @@
+-- Recursive calls: every call creates and drops a local scope.
+local function fib(n)
+   if n < 2 then
+      return n
+   end
+   return fib(n - 1) + fib(n - 2)
+end
+
+print(fib(32))

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs each OVSL benchmark program beside its Lua 5.4 twin, checks that both
+# print the same, and prints the median wall time of each and their ratio.
+#   bash bench/ovsl/run.sh [-n runs] [-s ovscript] [program ...]
+# Programs are named without extension (fib, sort ...); none means all.
+# The two interpreters run in turn, A B A B ..., so a drift of the machine's
+# speed touches both sides alike.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+runs=5
+ovscript=${OVSCRIPT:-$here/../../build-bench/bin/ovscript}
+lua=${LUA:-lua5.4}
+
+while getopts "n:s:" opt; do
+   case $opt in
+   n) runs=$OPTARG ;;
+   s) ovscript=$OPTARG ;;
+   *) echo "usage: $0 [-n runs] [-s ovscript] [program ...]" >&2; exit 2 ;;
+   esac
+done
+shift $((OPTIND - 1))
+
+for tool in "$ovscript" "$lua"; do
+   if ! command -v "$tool" >/dev/null; then
+      echo "cannot run $tool" >&2
+      exit 2
+   fi
+done
+
+programs=("$@")
+if [ ${#programs[@]} -eq 0 ]; then
+   for f in "$here"/*.ovsl; do programs+=("$(basename "$f" .ovsl)"); done
+fi
+
+# ovscript opens with a banner of three lines; what follows is the script's.
+ovsl_output() { "$ovscript" "$here/$1.ovsl" | tail -n +4; }
+lua_output() { "$lua" "$here/$1.lua"; }
+
+# Wall time of one run in microseconds, output discarded.
+time_run() {
+   local start=$EPOCHREALTIME
+   "$@" >/dev/null
+   local end=$EPOCHREALTIME
+   echo $(( ${end/./} - ${start/./} ))
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+status=0
+printf '%-10s %12s %12s %8s\n' program "ovsl ms" "lua ms" ratio
+for p in "${programs[@]}"; do
+   if [ "$(ovsl_output "$p")" != "$(lua_output "$p")" ]; then
+      printf '%-10s output differs between OVSL and Lua\n' "$p"
+      status=1
+      continue
+   fi
+   ovsl_times=() lua_times=()
+   for ((i = 0; i < runs; i++)); do
+      ovsl_times+=("$(time_run "$ovscript" "$here/$p.ovsl")")
+      lua_times+=("$(time_run "$lua" "$here/$p.lua")")
+   done
+   o=$(median "${ovsl_times[@]}")
+   l=$(median "${lua_times[@]}")
+   awk -v p="$p" -v o="$o" -v l="$l" 'BEGIN { printf "%-10s %12.1f %12.1f %8.2f\n", p, o / 1000, l / 1000, o / l }'
+done
+exit $status

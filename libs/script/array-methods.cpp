@@ -1,0 +1,159 @@
+// The script methods and attributes of arrays.
+#include "ovsl-array.h"
+#include "ovsl-errors.h"
+#include "ovsl-value-manager.h"
+#include <ovstring.h>
+
+typedef int (*ArrayMethodHandler)(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result);
+
+struct ArrayMethod
+{
+   const char *name;
+   uint8_t length;
+   int argc;
+   ArrayMethodHandler handler;
+};
+
+#define METHOD(name, argc, handler)                                                                                                        \
+   {                                                                                                                                       \
+      name, sizeof(name) - 1, argc, handler                                                                                                \
+   }
+
+static OVSL_Value *CopyOf(OVSL_Array *array, const OVSL_Value *value)
+{
+   return array->getValueManager()->createValue(value);
+}
+
+static OVSL_Value *IndexValue(OVSL_Array *array, int32_t index)
+{
+   return array->getValueManager()->createValue(index);
+}
+
+static int Append(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
+{
+   array->append(CopyOf(array, argv[0]));
+   *result = IndexValue(array, array->getMaxIndex());
+   return OVSL_ERR_SUCCESS;
+}
+
+// A private copy of the source first when it is the array itself, so the
+// loop sees the elements as they were before it began.
+static OVSL_Array *StableSource(OVSL_Array *array, OVSL_Value *argument)
+{
+   OVSL_Array *source = argument->getValueAsArray();
+   return (source == array) ? new OVSL_Array(*source) : source;
+}
+
+static void ReleaseStableSource(OVSL_Array *source, OVSL_Value *argument)
+{
+   if (source != argument->getValueAsArray())
+      delete source;
+}
+
+static int AppendAll(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
+{
+   if (!argv[0]->isArray())
+      return OVSL_ERR_NOT_ARRAY;
+   OVSL_Array *source = StableSource(array, argv[0]);
+   for (int i = 0; i < source->size(); i++)
+      array->append(CopyOf(array, source->getByPosition(i)));
+   ReleaseStableSource(source, argv[0]);
+   *result = IndexValue(array, (array->size() > 0) ? array->getMaxIndex() : 0);
+   return OVSL_ERR_SUCCESS;
+}
+
+static int IndexOf(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
+{
+   const OVSL_ArrayElement *element = array->find(argv[0]);
+   *result = (element != nullptr) ? IndexValue(array, element->index) : array->getValueManager()->createValue();
+   return OVSL_ERR_SUCCESS;
+}
+
+static int Insert(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
+{
+   if (!argv[0]->isInteger())
+      return OVSL_ERR_NOT_INTEGER;
+   array->insert(argv[0]->getValueAsInt32(), CopyOf(array, argv[1]));
+   *result = array->getValueManager()->createValue();
+   return OVSL_ERR_SUCCESS;
+}
+
+static int InsertAll(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
+{
+   if (!argv[0]->isInteger())
+      return OVSL_ERR_NOT_INTEGER;
+   if (!argv[1]->isArray())
+      return OVSL_ERR_NOT_ARRAY;
+   int32_t index = argv[0]->getValueAsInt32();
+   OVSL_Array *source = StableSource(array, argv[1]);
+   for (int i = 0; i < source->size(); i++)
+      array->insert(static_cast<int32_t>(static_cast<uint32_t>(index) + i), CopyOf(array, source->getByPosition(i)));
+   ReleaseStableSource(source, argv[1]);
+   *result = IndexValue(array, (array->size() > 0) ? array->getMaxIndex() : 0);
+   return OVSL_ERR_SUCCESS;
+}
+
+static int Join(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
+{
+   if (!argv[0]->isString())
+      return OVSL_ERR_NOT_STRING;
+   StringBuffer text;
+   array->toString(&text, argv[0]->getValueAsCString(), false);
+   *result = array->getValueManager()->createValue(text.cstr(), text.length());
+   return OVSL_ERR_SUCCESS;
+}
+
+static int Pop(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
+{
+   if (array->size() == 0)
+   {
+      *result = array->getValueManager()->createValue();
+      return OVSL_ERR_SUCCESS;
+   }
+   int32_t index = array->getMaxIndex();
+   OVSL_Value *last = array->get(index);
+   last->incRefCount();
+   array->remove(index);
+   *result = last;
+   return OVSL_ERR_SUCCESS;
+}
+
+static int Remove(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
+{
+   if (!argv[0]->isInteger())
+      return OVSL_ERR_NOT_INTEGER;
+   array->remove(argv[0]->getValueAsInt32());
+   *result = array->getValueManager()->createValue();
+   return OVSL_ERR_SUCCESS;
+}
+
+// Names of equal length are told apart by one comparison each.
+static const ArrayMethod s_methods[] = {
+    METHOD("append", 1, Append), METHOD("appendAll", 1, AppendAll), METHOD("indexOf", 1, IndexOf),
+    METHOD("insert", 2, Insert), METHOD("insertAll", 2, InsertAll), METHOD("join", 1, Join),
+    METHOD("pop", 0, Pop),       METHOD("push", 1, Append),         METHOD("remove", 1, Remove),
+};
+
+int OVSL_Array::callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result)
+{
+   for (const ArrayMethod &method : s_methods)
+   {
+      if (name.length != method.length || memcmp(name.value, method.name, method.length) != 0)
+         continue;
+      if (argc != method.argc)
+         return OVSL_ERR_INVALID_ARGUMENT_COUNT;
+      return method.handler(this, argv, result);
+   }
+   return OVSL_ERR_NO_SUCH_METHOD;
+}
+
+OVSL_Value *OVSLGetArrayAttribute(const OVSL_Array *array, const OVSL_Identifier &name, OVSL_ValueManager *vm)
+{
+   if (!strcmp(name.value, "size"))
+      return vm->createValue(static_cast<int32_t>(array->size()));
+   if (!strcmp(name.value, "maxIndex"))
+      return (array->size() > 0) ? vm->createValue(static_cast<int32_t>(array->getMaxIndex())) : vm->createValue();
+   if (!strcmp(name.value, "minIndex"))
+      return (array->size() > 0) ? vm->createValue(static_cast<int32_t>(array->getMinIndex())) : vm->createValue();
+   return nullptr;
+}

@@ -1,0 +1,56 @@
+// The script methods and attributes of hash maps, and their key and value
+// lists.
+#include "ovsl-array.h"
+#include "ovsl-errors.h"
+#include "ovsl-hashmap.h"
+#include "hashmap-values.h"
+
+OVSL_Value *OVSL_HashMap::getKeys() const
+{
+   auto keys = new OVSL_Array(m_vm);
+   int index = 0;
+   for (auto entry : *m_values)
+      keys->set(index++, m_vm->createValue(entry.key));
+   return m_vm->createValue(keys);
+}
+
+OVSL_Value *OVSL_HashMap::getValues() const
+{
+   auto values = new OVSL_Array(m_vm);
+   int index = 0;
+   for (auto entry : *m_values)
+      values->set(index++, m_vm->createValue(static_cast<const OVSL_Value *>(entry.value)));
+   return m_vm->createValue(values);
+}
+
+int OVSL_HashMap::callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result)
+{
+   bool isContains = !strcmp(name.value, "contains");
+   if (!isContains && strcmp(name.value, "remove") != 0)
+      return OVSL_ERR_NO_SUCH_METHOD;
+   if (argc != 1)
+      return OVSL_ERR_INVALID_ARGUMENT_COUNT;
+   if (!argv[0]->isString())
+      return OVSL_ERR_NOT_STRING;
+   const wchar_t *key = argv[0]->getValueAsCString();
+   if (isContains)
+   {
+      *result = m_vm->createValue(m_values->contains(key));
+      return OVSL_ERR_SUCCESS;
+   }
+   OVSL_Value *removed = m_values->unlink(key);
+   *result = m_vm->createValue(static_cast<const OVSL_Value *>(removed));
+   m_vm->releaseValue(removed);
+   return OVSL_ERR_SUCCESS;
+}
+
+OVSL_Value *OVSLGetHashMapAttribute(const OVSL_HashMap *hashMap, const OVSL_Identifier &name, OVSL_ValueManager *vm)
+{
+   if (!strcmp(name.value, "size"))
+      return vm->createValue(static_cast<int32_t>(hashMap->size()));
+   if (!strcmp(name.value, "keys"))
+      return hashMap->getKeys();
+   if (!strcmp(name.value, "values"))
+      return hashMap->getValues();
+   return nullptr;
+}

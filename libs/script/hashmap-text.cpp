@@ -1,0 +1,24 @@
+// Text forms of hash maps: key=value entries, and base-library string maps.
+#include "ovsl-array.h"
+#include "ovsl-hashmap.h"
+#include "hashmap-values.h"
+#include "container-text.h"
+#include <ovstring.h>
+
+void OVSL_HashMap::toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const
+{
+   OVSLWriteContainerText(buffer, nullptr, this, separator, brackets);
+}
+
+void OVSL_HashMap::toStringMap(StringMap *map) const
+{
+   for (auto entry : *m_values)
+      map->set(entry.key, entry.value->getValueAsCString());
+}
+
+StringMap *OVSL_HashMap::toStringMap() const
+{
+   auto map = new StringMap();
+   toStringMap(map);
+   return map;
+}

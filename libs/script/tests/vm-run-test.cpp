@@ -1,0 +1,195 @@
+// Runs of a loaded VM: entry points, arguments, globals and constants in
+// and out, nesting on one thread, and stopping from another thread.
+#include "vm-test-helpers.h"
+#include <atomic>
+#include <thread>
+
+TEST(VMRun, EntryPointAndResult)
+{
+   struct Case
+   {
+      const char *source;
+      const char *entryPoint;
+      const char *outcome;
+   } cases[] = {
+      {"return 7;", nullptr, "7"},
+      {"function main() { return 42; }\nreturn 1;", nullptr, "42"},
+      {"function other() { return 3; }\nreturn 1;", "other", "3"},
+      {"return 1;", "missing", "error 7: Error 7 in line 0: main() function not presented"},
+      {"", nullptr, ""},
+   };
+   for (const Case &c : cases)
+   {
+      OVSL_VM *vm = CompileVM(c.source);
+      ASSERT_NE(vm, nullptr);
+      bool success = vm->run(0, nullptr, nullptr, nullptr, nullptr, c.entryPoint);
+      EXPECT_EQ(Outcome(vm, success), c.outcome) << c.source;
+      delete vm;
+   }
+}
+
+TEST(VMRun, ArgumentsBecomeLocalsAndArgsArray)
+{
+   OVSL_VM *vm = CompileVM("return $2;");
+   ASSERT_NE(vm, nullptr);
+   OVSL_Value *argv[] = {vm->createValue(static_cast<int32_t>(5)), vm->createValue(L"x")};
+   OVSL_VariableSystem *globals = nullptr;
+   ASSERT_TRUE(vm->run(2, argv, &globals));
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "x");
+
+   ASSERT_NE(globals, nullptr);
+   OVSL_Variable *args = globals->find(OVSL_Identifier("$ARGS"));
+   ASSERT_NE(args, nullptr);
+   OVSL_Array *array = args->getValue()->getValueAsArray();
+   ASSERT_NE(array, nullptr);
+   EXPECT_EQ(array->size(), 2);
+   EXPECT_EQ(array->get(1)->getValueAsInt32(), 5);
+   EXPECT_EQ(Narrow(array->get(2)->getValueAsCString()), "x");
+   delete globals;
+   delete vm;
+}
+
+TEST(VMRun, GlobalsOfARunStayWithTheRun)
+{
+   OVSL_VM *vm = CompileVM("global created = 3;\nreturn before;");
+   ASSERT_NE(vm, nullptr);
+   vm->setGlobalVariable(OVSL_Identifier("before"), vm->createValue(static_cast<int32_t>(9)));
+
+   OVSL_VariableSystem *globals = nullptr;
+   ASSERT_TRUE(vm->run(0, nullptr, &globals));
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "9");
+   ASSERT_NE(globals, nullptr);
+   ASSERT_NE(globals->find(OVSL_Identifier("created")), nullptr);
+   EXPECT_EQ(globals->find(OVSL_Identifier("created"))->getValue()->getValueAsInt32(), 3);
+   delete globals;
+
+   // The VM's own globals are those from before the run, every time.
+   EXPECT_EQ(vm->findVariable(OVSL_Identifier("created")), nullptr);
+   ASSERT_TRUE(vm->run());
+   EXPECT_EQ(vm->findVariable(OVSL_Identifier("created")), nullptr);
+   EXPECT_NE(vm->findVariable(OVSL_Identifier("before")), nullptr);
+   delete vm;
+}
+
+TEST(VMRun, ConstantsGivenToARunLastForThatRun)
+{
+   OVSL_VM *vm = CompileVM("return limit;");
+   ASSERT_NE(vm, nullptr);
+   auto constants = new OVSL_VariableSystem(vm, VS_TYPE_CONSTANT);
+   constants->create(OVSL_Identifier("limit"), vm->createValue(static_cast<int32_t>(10)));
+   ASSERT_TRUE(vm->run(0, nullptr, nullptr, nullptr, constants));
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "10");
+   delete constants;
+
+   EXPECT_FALSE(vm->isDefinedConstant(OVSL_Identifier("limit")));
+   ASSERT_TRUE(vm->run());
+   EXPECT_TRUE(vm->getResult()->isNull());
+   delete vm;
+}
+
+namespace
+{
+std::atomic<int> s_nestedRuns;
+int s_innermostError;
+
+// Runs a fresh VM of the same script, which calls this again: a chain of
+// runs nested on one thread.
+int NestRun(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+const OVSL_ExtFunction s_nestFunctions[] = {{OVSL_Identifier("nest"), NestRun, 0, false}};
+
+class NestingEnvironment : public OVSL_Environment
+{
+ public:
+   NestingEnvironment() { registerFunctionSet(1, s_nestFunctions); }
+};
+
+int NestRun(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+{
+   s_nestedRuns++;
+   OVSL_VM *inner = CompileVM("return nest();", new NestingEnvironment());
+   if (inner == nullptr)
+      return OVSL_ERR_INTERNAL;
+   if (!inner->run() && s_innermostError == 0)
+      s_innermostError = inner->getErrorCode();
+   delete inner;
+   return 0;
+}
+} // namespace
+
+TEST(VMRun, ThirtyThirdNestedRunFails)
+{
+   s_nestedRuns = 0;
+   s_innermostError = 0;
+   OVSL_VM *vm = CompileVM("return nest();", new NestingEnvironment());
+   ASSERT_NE(vm, nullptr);
+   EXPECT_TRUE(vm->run());
+   EXPECT_EQ(s_innermostError, OVSL_ERR_TOO_MANY_NESTED_VMS);
+   EXPECT_EQ(s_nestedRuns.load(), OVSL_MAX_NESTED_VMS);
+   delete vm;
+
+   // The depth is back to zero: a new chain gets as deep again.
+   s_nestedRuns = 0;
+   s_innermostError = 0;
+   vm = CompileVM("return nest();", new NestingEnvironment());
+   ASSERT_NE(vm, nullptr);
+   EXPECT_TRUE(vm->run());
+   EXPECT_EQ(s_nestedRuns.load(), OVSL_MAX_NESTED_VMS);
+   delete vm;
+}
+
+TEST(VMRun, StopAllEndsAnEndlessLoop)
+{
+   OVSL_VM *vm = CompileVM("while(true) {}\nreturn 1;");
+   ASSERT_NE(vm, nullptr);
+   std::atomic<bool> finished(false);
+   // Asking again until the run ends: a request that came before the run
+   // started is cleared by it.
+   std::thread stopper([&finished]() {
+      while (!finished.load())
+      {
+         OVSL_VM::stopAll();
+         std::this_thread::yield();
+      }
+   });
+   bool success = vm->run();
+   finished = true;
+   stopper.join();
+   EXPECT_FALSE(success);
+   EXPECT_EQ(vm->getErrorCode(), OVSL_ERR_EXECUTION_ABORTED);
+   EXPECT_EQ(Narrow(vm->getErrorText()), "Error 32 in line 1: Execution aborted");
+   delete vm;
+}
+
+TEST(VMRun, WaitForStopReturnsOnStopRequest)
+{
+   OVSL_VM vm;
+   EXPECT_FALSE(vm.waitForStop(1));
+   std::thread stopper([]() { OVSL_VM::stopAll(); });
+   EXPECT_TRUE(vm.waitForStop(INFINITE));
+   stopper.join();
+}
+
+// Whatever way a run ends, the code it leaves holds no reference to a
+// variable: every rewritten instruction has its name back.
+TEST(VMRun, RunLeavesNoVariableReferencesInTheCode)
+{
+   const char *sources[] = {
+      "const C = 2;\nglobal g = 1;\nfor(i = 0; i < 3; i++) { g = g + i + C; }\nreturn g;",
+      "function f(n) { local x = n; x++; return x + g; }\nglobal g = 1;\nfor(i = 0; i < 3; i++) f(i);\nreturn f(1);",
+      "function f(n) { local x = n; x++; return missing(x); }\nfor(i = 0; i < 3; i++) f(i);",
+      "function f(n) { local x = n; return missing(x); }\nfor(i = 0; i < 3; i++) { try { f(i); } catch { y = i; } }\nreturn y;",
+   };
+   for (const char *source : sources)
+   {
+      OVSL_VM *vm = CompileVM(source);
+      ASSERT_NE(vm, nullptr);
+      for (int run = 0; run < 2; run++)
+      {
+         vm->run();
+         for (const OVSL_Instruction &instruction : vm->getCode())
+            EXPECT_NE(OVSLGetOperandKind(instruction.m_opCode), OPERAND_VARIABLE) << source << " run " << run;
+      }
+      delete vm;
+   }
+}

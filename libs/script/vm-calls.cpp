@@ -1,0 +1,177 @@
+// Calls of script functions and expression blocks, returns, argument
+// counters and the unwinding of calls to a try frame.
+#include "ovsl-vm.h"
+#include "ovsl-array.h"
+#include "vm-argument-names.h"
+
+int OVSL_VM::argumentCount(const OVSL_Instruction &instruction)
+{
+   if (instruction.m_stackItems == 0)
+      return 0;
+   int count = instruction.m_stackItems;
+   if (m_argvDepth >= 0)
+      count += m_argvCounters[m_argvDepth--];
+   return (count > 0) ? count : 0;
+}
+
+bool OVSL_VM::openArgumentCounter()
+{
+   if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
+   {
+      error(OVSL_ERR_TOO_MANY_NESTED_CALLS);
+      return false;
+   }
+   m_argvCounters[++m_argvDepth] = 0;
+   return true;
+}
+
+bool OVSL_VM::spreadArray()
+{
+   OVSL_Value *value = popValue();
+   if (value == nullptr)
+      return false;
+   OVSL_Array *array = value->getValueAsArray();
+   if (array == nullptr)
+   {
+      releaseValue(value);
+      error(OVSL_ERR_NOT_ARRAY);
+      return false;
+   }
+   int count = array->size();
+   for (int i = 0; i < count; i++)
+   {
+      OVSL_Value *element = array->getByPosition(i);
+      element->incRefCount();
+      m_dataStack.push(element);
+   }
+   if (m_argvDepth >= 0)
+      m_argvCounters[m_argvDepth] += count - 1;
+   releaseValue(value);
+   return true;
+}
+
+void OVSL_VM::dropArguments(int argc)
+{
+   int count = std::min(argc, m_dataStack.size());
+   for (int i = 0; i < count; i++)
+      releaseValue(m_dataStack.pop());
+}
+
+// The callee's scopes are new, so every instruction that points into the
+// caller's locals must get its by-name form back first: the callee may run
+// the same code.
+void OVSL_VM::callFunction(int argc)
+{
+   if (m_callDepth >= OVSL_MAX_CALL_DEPTH)
+   {
+      error(OVSL_ERR_CONTROL_STACK_OVERFLOW);
+      return;
+   }
+   if (m_dataStack.size() < argc)
+   {
+      error(OVSL_ERR_DATA_STACK_UNDERFLOW);
+      return;
+   }
+   OVSL_Instruction *code = m_instructions.getBuffer();
+   if (m_locals != nullptr && m_locals->hasRestorePoints())
+      m_locals->restoreVariableReferences(code);
+   if (m_expressionVariables != nullptr && m_expressionVariables->hasRestorePoints())
+      m_expressionVariables->restoreVariableReferences(code);
+   m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(m_cp + 1), m_locals, m_expressionVariables});
+   m_callDepth++;
+   m_locals = acquireLocalScope();
+   m_expressionVariables = nullptr;
+   m_bindCounter = 1;
+
+   for (int i = argc; i > 0; i--)
+   {
+      OVSL_Value *value = m_dataStack.pop();
+      const char *name = value->getName();
+      if (name != nullptr)
+      {
+         char local[OVSL_MAX_IDENTIFIER_LENGTH + 2];
+         snprintf(local, sizeof(local), "$%s", name);
+         OVSL_Identifier named(local);
+         if (m_locals->find(named) == nullptr)
+         {
+            value->incRefCount();
+            m_locals->create(named, value);
+         }
+      }
+      OVSLArgumentName argument(i);
+      m_locals->create(argument.name(), argument.hash(), value);
+   }
+}
+
+bool OVSL_VM::callScriptFunction(uint32_t address, int argc)
+{
+   callFunction(argc);
+   if (m_cp == -1)
+      return false;
+   m_cp = static_cast<int32_t>(address);
+   return true;
+}
+
+bool OVSL_VM::enterBlock(uint32_t address)
+{
+   if (m_callDepth >= OVSL_MAX_CALL_DEPTH)
+   {
+      error(OVSL_ERR_CONTROL_STACK_OVERFLOW);
+      return false;
+   }
+   m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(m_cp + 1), nullptr, m_expressionVariables});
+   m_callDepth++;
+   m_expressionVariables = nullptr;
+   m_cp = static_cast<int32_t>(address);
+   return true;
+}
+
+void OVSL_VM::leaveCall(const OVSL_CallFrame &frame)
+{
+   m_callDepth--;
+   if (m_expressionVariables != nullptr)
+   {
+      m_expressionVariables->restoreVariableReferences(m_instructions.getBuffer());
+      delete m_expressionVariables;
+   }
+   m_expressionVariables = frame.expressionVariables;
+   if (frame.locals != nullptr)
+   {
+      releaseLocalScope(m_locals);
+      m_locals = frame.locals;
+   }
+}
+
+void OVSL_VM::returnFromCall()
+{
+   if (m_callDepth == 0)
+   {
+      endProgram();
+      return;
+   }
+   if (m_controlStack.isEmpty())
+   {
+      error(OVSL_ERR_CONTROL_STACK_UNDERFLOW);
+      return;
+   }
+   OVSL_CallFrame frame = m_controlStack.pop();
+   leaveCall(frame);
+   m_cp = static_cast<int32_t>(frame.returnAddress);
+}
+
+bool OVSL_VM::unwind()
+{
+   if (m_tryFrames.isEmpty())
+      return false;
+   OVSL_TryFrame frame = m_tryFrames.pop();
+   while (m_callDepth > frame.callDepth && !m_controlStack.isEmpty())
+      leaveCall(m_controlStack.pop());
+   while (m_dataStack.size() > frame.dataStackDepth)
+      releaseValue(m_dataStack.pop());
+   // Calls whose arguments were being built when the error came never close
+   // their counters; without this a caught error inside a loop would use up
+   // the counters.
+   m_argvDepth = frame.argvDepth;
+   m_cp = frame.catchAddress;
+   return true;
+}

@@ -1,0 +1,218 @@
+// Element instructions on arrays and hash maps: read, peek, store, step,
+// append and hash-map construction. Containers change only through their own
+// set/append, which keep a container from ever holding itself.
+#include "ovsl-vm.h"
+#include "ovsl-array.h"
+#include "ovsl-hashmap.h"
+
+int OVSL_VM::checkElementKey(const OVSL_Value *container, const OVSL_Value *key)
+{
+   switch (container->getDataType())
+   {
+   case OVSL_VALUE_ARRAY:
+      return key->isInteger() ? OVSL_ERR_SUCCESS : OVSL_ERR_INDEX_NOT_INTEGER;
+   case OVSL_VALUE_HASHMAP:
+      return key->isString() ? OVSL_ERR_SUCCESS : OVSL_ERR_HASHMAP_KEY_NOT_STRING;
+   default:
+      return OVSL_ERR_NOT_CONTAINER;
+   }
+}
+
+static OVSL_Value *FindElement(OVSL_Value *container, OVSL_Value *key)
+{
+   if (container->isArray())
+      return container->getValueAsArray()->get(key->getValueAsInt32());
+   return container->getValueAsHashMap()->get(key->getValueAsCString());
+}
+
+// A shared container is stored as a copy with a handle of its own, so the
+// element does not change with the value it came from.
+static OVSL_Value *StorableValue(OVSL_VM *vm, OVSL_Value *value)
+{
+   if ((value->isArray() || value->isHashMap()) && value->isShared())
+   {
+      OVSL_Value *copy = vm->createValue(static_cast<const OVSL_Value *>(value));
+      vm->releaseValue(value);
+      copy->onVariableSet();
+      return copy;
+   }
+   return value;
+}
+
+static void StoreElement(OVSL_VM *vm, OVSL_Value *container, OVSL_Value *key, OVSL_Value *value)
+{
+   container->copyOnWrite();
+   value = StorableValue(vm, value);
+   if (container->isArray())
+      container->getValueAsArray()->set(key->getValueAsInt32(), value);
+   else
+      container->getValueAsHashMap()->set(key->getValueAsCString(), value);
+}
+
+bool OVSL_VM::getElement(bool peek)
+{
+   if (!hasValues(2))
+      return false;
+   OVSL_Value *key = m_dataStack.pick(0);
+   OVSL_Value *container = m_dataStack.pick(1);
+   int rc = checkElementKey(container, key);
+   if (rc == OVSL_ERR_SUCCESS)
+   {
+      OVSL_Value *element = FindElement(container, key);
+      if (element != nullptr)
+         element->incRefCount();
+      else
+         element = createValue();
+      if (!peek)
+      {
+         m_dataStack.drop(2);
+         releaseValue(key);
+         releaseValue(container);
+      }
+      m_dataStack.push(element);
+      return true;
+   }
+   if (!peek)
+   {
+      m_dataStack.drop(2);
+      releaseValue(key);
+      releaseValue(container);
+   }
+   error(rc);
+   return false;
+}
+
+bool OVSL_VM::setElement(int16_t keepFlag)
+{
+   if (!hasValues(3))
+      return false;
+   OVSL_Value *value = m_dataStack.pop();
+   OVSL_Value *key = m_dataStack.pop();
+   OVSL_Value *container = m_dataStack.pop();
+   int rc = checkElementKey(container, key);
+   if (rc == OVSL_ERR_SUCCESS)
+   {
+      if (keepFlag == 0)
+      {
+         value->incRefCount();
+         m_dataStack.push(value);
+      }
+      StoreElement(this, container, key, value);
+   }
+   else
+   {
+      releaseValue(value);
+   }
+   releaseValue(key);
+   releaseValue(container);
+   if (rc != OVSL_ERR_SUCCESS)
+      error(rc);
+   return rc == OVSL_ERR_SUCCESS;
+}
+
+// The container and, when someone else holds it, the element itself are
+// made private before the element changes.
+bool OVSL_VM::stepElement(int opcode)
+{
+   if (!hasValues(2))
+      return false;
+   OVSL_Value *key = m_dataStack.pop();
+   OVSL_Value *container = m_dataStack.pop();
+   int rc = checkElementKey(container, key);
+   OVSL_Value *element = nullptr;
+   if (rc == OVSL_ERR_SUCCESS)
+   {
+      container->copyOnWrite();
+      element = FindElement(container, key);
+      if (element == nullptr)
+         rc = container->isArray() ? OVSL_ERR_BAD_ARITHMETIC_CONVERSION : OVSL_ERR_NULL_VALUE;
+      else if (!element->isNumeric())
+         rc = OVSL_ERR_BAD_ARITHMETIC_CONVERSION;
+   }
+   if (rc == OVSL_ERR_SUCCESS)
+   {
+      bool prefix = (opcode == OPCODE_EINCP || opcode == OPCODE_EDECP);
+      if (!prefix)
+         m_dataStack.push(createValue(static_cast<const OVSL_Value *>(element)));
+      if (element->isShared())
+      {
+         element = createValue(static_cast<const OVSL_Value *>(element));
+         element->incRefCount();
+         StoreElement(this, container, key, element);
+         element->decRefCount();
+      }
+      if (opcode == OPCODE_EINC || opcode == OPCODE_EINCP)
+         element->increment();
+      else
+         element->decrement();
+      if (prefix)
+         m_dataStack.push(createValue(static_cast<const OVSL_Value *>(element)));
+   }
+   releaseValue(key);
+   releaseValue(container);
+   if (rc != OVSL_ERR_SUCCESS)
+      error(rc);
+   return rc == OVSL_ERR_SUCCESS;
+}
+
+bool OVSL_VM::appendElement()
+{
+   if (!hasValues(2))
+      return false;
+   OVSL_Value *value = m_dataStack.pop();
+   OVSL_Value *container = m_dataStack.peek();
+   if (!container->isArray())
+   {
+      releaseValue(value);
+      error(OVSL_ERR_NOT_ARRAY);
+      return false;
+   }
+   container->copyOnWrite();
+   container->getValueAsArray()->append(StorableValue(this, value));
+   return true;
+}
+
+bool OVSL_VM::appendAll()
+{
+   if (!hasValues(2))
+      return false;
+   OVSL_Value *source = m_dataStack.pop();
+   OVSL_Value *container = m_dataStack.peek();
+   if (!source->isArray() || !container->isArray())
+   {
+      releaseValue(source);
+      error(OVSL_ERR_NOT_ARRAY);
+      return false;
+   }
+   container->copyOnWrite();
+   OVSL_Array *target = container->getValueAsArray();
+   OVSL_Array *elements = source->getValueAsArray();
+   int count = elements->size(); // the source may be the target itself
+   for (int i = 0; i < count; i++)
+      target->append(createValue(static_cast<const OVSL_Value *>(elements->getByPosition(i))));
+   releaseValue(source);
+   return true;
+}
+
+bool OVSL_VM::setHashMapEntry()
+{
+   if (!hasValues(3))
+      return false;
+   OVSL_Value *value = m_dataStack.pop();
+   OVSL_Value *key = m_dataStack.pop();
+   OVSL_Value *container = m_dataStack.peek();
+   int rc = !key->isString() ? OVSL_ERR_HASHMAP_KEY_NOT_STRING : (!container->isHashMap() ? OVSL_ERR_NOT_HASHMAP : OVSL_ERR_SUCCESS);
+   if (rc == OVSL_ERR_SUCCESS)
+   {
+      container->copyOnWrite();
+      container->getValueAsHashMap()->set(key->getValueAsCString(), StorableValue(this, value));
+   }
+   else
+   {
+      releaseValue(value);
+   }
+   releaseValue(key);
+   if (rc != OVSL_ERR_SUCCESS)
+      error(rc);
+   return rc == OVSL_ERR_SUCCESS;
+}

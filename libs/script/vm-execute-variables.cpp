@@ -1,0 +1,357 @@
+// Instructions on named variables: push, assign, step, append text and the
+// declarations. By-name forms resolve the name once and, where the scope
+// allows it, rewrite themselves into a direct reference to the variable.
+#include "ovsl-vm.h"
+#include "ovsl-array.h"
+#include "ovsl-iterator.h"
+#include "vm-argument-names.h"
+
+void OVSL_VM::rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSystem *scope, OVSL_Variable *variable, int16_t opcode)
+{
+   if (scope != nullptr && scope->createVariableReferenceRestorePoint(static_cast<uint32_t>(m_cp), instruction->m_operand.m_identifier))
+   {
+      instruction->m_opCode = opcode;
+      instruction->m_operand.m_variable = variable;
+   }
+}
+
+OVSL_Variable *OVSL_VM::findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope)
+{
+   OVSL_Variable *variable = findOrCreateVariable(*instruction->m_operand.m_identifier, scope);
+   if (variable->isConstant())
+   {
+      error(OVSL_ERR_ASSIGNMENT_TO_CONSTANT);
+      return nullptr;
+   }
+   return variable;
+}
+
+// A push by name whose name the environment did not know is marked in its
+// otherwise unused stack-items field: the instruction returns to its by-name
+// form before every call, and the environment's constants do not change
+// while a VM runs with it.
+static const int16_t NOT_AN_ENVIRONMENT_CONSTANT = 1;
+
+bool OVSL_VM::pushVariable(OVSL_Instruction *instruction)
+{
+   if (instruction->m_stackItems != NOT_AN_ENVIRONMENT_CONSTANT)
+   {
+      OVSL_Value *constant = m_env->getConstantValue(*instruction->m_operand.m_identifier, this);
+      if (constant != nullptr)
+      {
+         m_dataStack.push(constant);
+         return true;
+      }
+      instruction->m_stackItems = NOT_AN_ENVIRONMENT_CONSTANT;
+   }
+   OVSL_VariableSystem *scope = nullptr;
+   OVSL_Variable *variable = findOrCreateVariable(*instruction->m_operand.m_identifier, &scope);
+   OVSL_Value *value = variable->getValue();
+   value->incRefCount();
+   m_dataStack.push(value);
+   rewriteToReference(instruction, scope, variable, OPCODE_PUSH_VARREF);
+   return true;
+}
+
+OVSL_Value *OVSL_VM::findNamedConstant(const OVSL_Identifier &name)
+{
+   OVSL_Value *value = m_env->getConstantValue(name, this);
+   if (value != nullptr)
+      return value;
+   OVSL_Variable *constant = (m_constants != nullptr) ? m_constants->find(name) : nullptr;
+   if (constant == nullptr)
+      return nullptr;
+   value = constant->getValue();
+   value->incRefCount();
+   return value;
+}
+
+bool OVSL_VM::pushNamedConstant(OVSL_Instruction *instruction)
+{
+   const OVSL_Identifier &name = *instruction->m_operand.m_identifier;
+   OVSL_Value *value = m_env->getConstantValue(name, this);
+   if (value != nullptr)
+   {
+      m_dataStack.push(value);
+      return true;
+   }
+   OVSL_Variable *constant = (m_constants != nullptr) ? m_constants->find(name) : nullptr;
+   if (constant == nullptr)
+   {
+      error(OVSL_ERR_NO_SUCH_CONSTANT);
+      return false;
+   }
+   value = constant->getValue();
+   value->incRefCount();
+   m_dataStack.push(value);
+   rewriteToReference(instruction, m_constants, constant, OPCODE_PUSH_VARREF);
+   return true;
+}
+
+bool OVSL_VM::assignVariable(OVSL_Variable *variable, int16_t popFlag)
+{
+   if (!hasValues(1))
+      return false;
+   OVSL_Value *value = (popFlag != 0) ? m_dataStack.pop() : m_dataStack.peek();
+   if (value == variable->getValue())
+   {
+      if (popFlag != 0)
+         value->decRefCount();
+      return true;
+   }
+   if (popFlag == 0)
+      value->incRefCount();
+   variable->setValue(value);
+   return true;
+}
+
+bool OVSL_VM::setVariable(OVSL_Instruction *instruction)
+{
+   if (!hasValues(1))
+      return false;
+   OVSL_VariableSystem *scope = nullptr;
+   OVSL_Variable *variable = findAssignable(instruction, &scope);
+   if (variable == nullptr)
+      return false;
+   assignVariable(variable, instruction->m_stackItems);
+   rewriteToReference(instruction, scope, variable, OPCODE_SET_VARREF);
+   return true;
+}
+
+static int16_t ReferenceForm(int opcode)
+{
+   switch (opcode)
+   {
+   case OPCODE_INC:
+      return OPCODE_INC_VARREF;
+   case OPCODE_DEC:
+      return OPCODE_DEC_VARREF;
+   case OPCODE_INCP:
+      return OPCODE_INCP_VARREF;
+   default:
+      return OPCODE_DECP_VARREF;
+   }
+}
+
+bool OVSL_VM::stepVariable(OVSL_Instruction *instruction)
+{
+   OVSL_VariableSystem *scope = nullptr;
+   OVSL_Variable *variable = findAssignable(instruction, &scope);
+   if (variable == nullptr)
+      return false;
+   int opcode = instruction->m_opCode;
+   if (!stepVariableValue(variable, ReferenceForm(opcode)))
+      return false;
+   rewriteToReference(instruction, scope, variable, ReferenceForm(opcode));
+   return true;
+}
+
+// The variable gets a cell of its own before it changes when the old value
+// is still held elsewhere (the stack, another variable, a container).
+bool OVSL_VM::stepVariableValue(OVSL_Variable *variable, int opcode)
+{
+   OVSL_Value *value = variable->getValue();
+   if (!value->isNumeric())
+   {
+      error(OVSL_ERR_BAD_ARITHMETIC_CONVERSION);
+      return false;
+   }
+   bool prefix = (opcode == OPCODE_INCP_VARREF || opcode == OPCODE_DECP_VARREF);
+   if (!prefix)
+   {
+      value->incRefCount();
+      m_dataStack.push(value);
+   }
+   if (value->isShared())
+   {
+      value = createValue(static_cast<const OVSL_Value *>(value));
+      variable->setValue(value);
+   }
+   if (opcode == OPCODE_INC_VARREF || opcode == OPCODE_INCP_VARREF)
+      value->increment();
+   else
+      value->decrement();
+   if (prefix)
+   {
+      value->incRefCount();
+      m_dataStack.push(value);
+   }
+   return true;
+}
+
+bool OVSL_VM::stepVariableInPlace(OVSL_Variable *variable, bool increment)
+{
+   OVSL_Value *value = variable->getValue();
+   if (!value->isNumeric())
+   {
+      error(OVSL_ERR_BAD_ARITHMETIC_CONVERSION);
+      return false;
+   }
+   if (value->isShared())
+   {
+      value = createValue(static_cast<const OVSL_Value *>(value));
+      variable->setValue(value);
+   }
+   if (increment)
+      value->increment();
+   else
+      value->decrement();
+   return true;
+}
+
+bool OVSL_VM::concatAssign(OVSL_Instruction *instruction)
+{
+   if (!hasValues(1))
+      return false;
+   OVSL_VariableSystem *scope = nullptr;
+   OVSL_Variable *variable = findAssignable(instruction, &scope);
+   if (variable == nullptr)
+   {
+      releaseValue(m_dataStack.pop());
+      return false;
+   }
+   if (!concatAssignValue(variable, instruction->m_stackItems))
+      return false;
+   rewriteToReference(instruction, scope, variable, OPCODE_CONCAT_ASSIGN_VARREF);
+   return true;
+}
+
+bool OVSL_VM::concatAssignValue(OVSL_Variable *variable, int16_t popFlag)
+{
+   OVSL_Value *part = popValue();
+   if (part == nullptr)
+      return false;
+   OVSL_Value *value = variable->getValue();
+   if (value->isShared())
+   {
+      value = createValue(static_cast<const OVSL_Value *>(value));
+      variable->setValue(value);
+   }
+   if (!value->isStringType() && !value->convert(OVSL_VALUE_STRING))
+   {
+      releaseValue(part);
+      error(OVSL_ERR_TYPE_CAST);
+      return false;
+   }
+   uint32_t length;
+   const wchar_t *text = part->getValueAsString(&length);
+   value->concatenate(text, length);
+   releaseValue(part);
+   if (popFlag == 0)
+   {
+      value->incRefCount();
+      m_dataStack.push(value);
+   }
+   return true;
+}
+
+bool OVSL_VM::bindArgument(const OVSL_Identifier &name)
+{
+   OVSLArgumentName argument(m_bindCounter++);
+   OVSL_Variable *source = m_locals->find(argument.name(), argument.hash());
+   OVSL_Value *value;
+   if (source != nullptr)
+   {
+      value = source->getValue();
+      value->incRefCount();
+   }
+   else
+   {
+      value = createValue();
+   }
+   OVSL_Variable *target = m_locals->find(name);
+   if (target != nullptr)
+      target->setValue(value);
+   else
+      m_locals->create(name, value);
+   return true;
+}
+
+bool OVSL_VM::declareLocal(const OVSL_Identifier &name, bool initialised)
+{
+   OVSL_Value *value = nullptr;
+   if (initialised && (value = popValue()) == nullptr)
+      return false;
+   OVSL_Variable *variable = m_locals->find(name);
+   if (variable == nullptr)
+      m_locals->create(name, value);
+   else if (initialised)
+      variable->setValue(value);
+   return true;
+}
+
+bool OVSL_VM::declareGlobal(const OVSL_Identifier &name, bool initialised)
+{
+   OVSL_Value *value = nullptr;
+   if (initialised && (value = popValue()) == nullptr)
+      return false;
+   OVSL_Variable *variable = m_globals->find(name);
+   if (variable != nullptr)
+   {
+      if (initialised)
+         variable->setValue(value);
+      return true;
+   }
+   if (findVariable(name) != nullptr)
+   {
+      releaseValue(value);
+      error(OVSL_ERR_VARIABLE_ALREADY_EXIST);
+      return false;
+   }
+   m_globals->create(name, value);
+   return true;
+}
+
+bool OVSL_VM::declareArray(const OVSL_Identifier &name, bool global)
+{
+   OVSL_Variable *variable = global ? m_globals->find(name) : findVariable(name);
+   if (variable != nullptr)
+   {
+      if (variable->getValue()->isArray())
+         return true;
+      error(OVSL_ERR_VARIABLE_ALREADY_EXIST);
+      return false;
+   }
+   if (global)
+   {
+      if (findVariable(name) != nullptr)
+      {
+         error(OVSL_ERR_VARIABLE_ALREADY_EXIST);
+         return false;
+      }
+      m_globals->create(name, createValue(new OVSL_Array(this)));
+      return true;
+   }
+   variable = createVariable(name);
+   if (variable == nullptr)
+   {
+      error(OVSL_ERR_VARIABLE_ALREADY_EXIST);
+      return false;
+   }
+   variable->setValue(createValue(new OVSL_Array(this)));
+   return true;
+}
+
+bool OVSL_VM::nextElement()
+{
+   if (!hasValues(1))
+      return false;
+   OVSL_Iterator *iterator = m_dataStack.peek()->getValueAsIterator();
+   if (iterator == nullptr)
+   {
+      error(OVSL_ERR_NOT_ITERATOR);
+      return false;
+   }
+   OVSL_Variable *variable = findOrCreateLocalVariable(iterator->getVariableName());
+   if (variable->isConstant())
+   {
+      error(OVSL_ERR_ASSIGNMENT_TO_CONSTANT);
+      return false;
+   }
+   OVSL_Value *element = iterator->next();
+   if (element != nullptr)
+      element->incRefCount();
+   variable->setValue((element != nullptr) ? element : createValue());
+   m_dataStack.push(createValue(element != nullptr));
+   return true;
+}

@@ -1,0 +1,416 @@
+// The instruction loop: one dispatch over the opcode of the instruction at
+// the current position. The position stays the current instruction's while
+// it runs (errors read its line); a step that raised an error leaves it at
+// -1, every other step moves it on.
+#include "ovsl-vm.h"
+#include "ovsl-operators.h"
+#include "ovsl-array.h"
+#include "ovsl-hashmap.h"
+#include "ovsl-iterator.h"
+#include "vm-short-operators.h"
+
+// Every handler ends with its own jump to the next one, so the processor
+// predicts each transition separately (one shared jump would mispredict at
+// nearly every instruction). Linking is over before a run: the code does
+// not grow while it runs.
+#define DISPATCH()                                                                                                                         \
+   do                                                                                                                                      \
+   {                                                                                                                                       \
+      if (static_cast<uint32_t>(m_cp) >= size || m_stopFlag.load(std::memory_order_relaxed))                                               \
+         return;                                                                                                                           \
+      instruction = code + m_cp;                                                                                                           \
+      if (m_traceStream != nullptr)                                                                                                        \
+         OVSLDumpInstruction(m_traceStream, static_cast<uint32_t>(m_cp), *instruction);                                                    \
+      uint16_t opcode = static_cast<uint16_t>(instruction->m_opCode);                                                                      \
+      goto *s_handlers[(opcode < OVSL_OPCODE_COUNT) ? opcode : OVSL_OPCODE_COUNT];                                                         \
+   } while (0)
+
+// Moves to the next instruction unless the step failed.
+#define NEXT_IF(ok)                                                                                                                        \
+   if (ok)                                                                                                                                 \
+      m_cp++;                                                                                                                              \
+   DISPATCH()
+
+// Integer and real operands only; anything else goes the general way (false).
+inline bool OVSL_VM::compareAndBranch(const OVSL_Instruction *comparison)
+{
+   if (m_dataStack.size() < 2)
+      return false;
+   OVSL_Value *right = m_dataStack.pick(0);
+   OVSL_Value *left = m_dataStack.pick(1);
+   ShortNumber outcome;
+   ShortResult kind;
+   if (IsSignedDomain(left) && IsSignedDomain(right))
+      kind = IntegerShortPath(comparison->m_opCode, SignedInteger(left), SignedInteger(right), &outcome.integer);
+   else if (IsExactReal(left) && IsExactReal(right))
+      kind = RealShortPath(comparison->m_opCode, RealOf(left), RealOf(right), &outcome);
+   else
+      return false;
+   if (kind != ShortResult::BOOLEAN)
+      return false;
+   m_dataStack.drop(2);
+   releaseValue(right);
+   releaseValue(left);
+   const OVSL_Instruction &branch = comparison[1];
+   bool jump = (outcome.integer != 0) == (branch.m_opCode == OPCODE_JNZ);
+   m_cp = jump ? static_cast<int32_t>(branch.m_operand.m_addr) : m_cp + 2;
+   return true;
+}
+
+void OVSL_VM::runLoop()
+{
+#define OVSL_HANDLER_ADDRESS(code, name, mnemonic, kind, stackItems) &&L_##name,
+   static const void *const s_handlers[OVSL_OPCODE_COUNT + 1] = {OVSL_OPCODES(OVSL_HANDLER_ADDRESS) && L_DEFAULT};
+#undef OVSL_HANDLER_ADDRESS
+
+   OVSL_Instruction *code = m_instructions.getBuffer();
+   uint32_t size = static_cast<uint32_t>(m_instructions.size());
+   OVSL_Instruction *instruction;
+   DISPATCH();
+
+L_OPCODE_PUSH_VARREF:
+{
+   OVSL_Value *value = instruction->m_operand.m_variable->getValue();
+   value->incRefCount();
+   m_dataStack.push(value);
+   m_cp += (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND) ? 1 : 2;
+   DISPATCH();
+}
+L_OPCODE_SET_VARREF:
+   NEXT_IF(assignVariable(instruction->m_operand.m_variable, instruction->m_stackItems));
+L_OPCODE_PUSH_CONSTANT:
+   instruction->m_operand.m_constant->incRefCount();
+   m_dataStack.push(instruction->m_operand.m_constant);
+   m_cp++;
+   DISPATCH();
+L_OPCODE_PUSH_INT32:
+   m_dataStack.push(m_literals.get(instruction->m_operand.m_valueInt32));
+   m_cp++;
+   DISPATCH();
+L_OPCODE_PUSH_UINT32:
+   m_dataStack.push(createValue(instruction->m_operand.m_valueUInt32));
+   m_cp++;
+   DISPATCH();
+L_OPCODE_PUSH_INT64:
+   m_dataStack.push(createValue(instruction->m_operand.m_valueInt64));
+   m_cp++;
+   DISPATCH();
+L_OPCODE_PUSH_UINT64:
+   m_dataStack.push(createValue(instruction->m_operand.m_valueUInt64));
+   m_cp++;
+   DISPATCH();
+L_OPCODE_PUSH_TRUE:
+L_OPCODE_PUSH_FALSE:
+   m_dataStack.push(createValue(instruction->m_opCode == OPCODE_PUSH_TRUE));
+   m_cp++;
+   DISPATCH();
+L_OPCODE_PUSH_NULL:
+   m_dataStack.push(createValue());
+   m_cp++;
+   DISPATCH();
+L_OPCODE_PUSH_VARIABLE:
+   NEXT_IF(pushVariable(instruction));
+L_OPCODE_PUSH_CONSTREF:
+   NEXT_IF(pushNamedConstant(instruction));
+L_OPCODE_SET:
+   NEXT_IF(setVariable(instruction));
+L_OPCODE_INC:
+L_OPCODE_DEC:
+L_OPCODE_INCP:
+L_OPCODE_DECP:
+   NEXT_IF(stepVariable(instruction));
+L_OPCODE_INC_VARREF:
+L_OPCODE_DEC_VARREF:
+   // "i++;" drops the old value at once: the variable changes in place
+   // and the push and pop are saved (not while tracing, which lists both).
+   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && instruction[1].m_opCode == OPCODE_POP &&
+       instruction[1].m_stackItems == 1)
+   {
+      if (stepVariableInPlace(instruction->m_operand.m_variable, instruction->m_opCode == OPCODE_INC_VARREF))
+         m_cp += 2;
+      DISPATCH();
+   }
+   NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
+L_OPCODE_INCP_VARREF:
+L_OPCODE_DECP_VARREF:
+   NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
+L_OPCODE_CONCAT_ASSIGN:
+   NEXT_IF(concatAssign(instruction));
+L_OPCODE_CONCAT_ASSIGN_VARREF:
+   NEXT_IF(concatAssignValue(instruction->m_operand.m_variable, instruction->m_stackItems));
+L_OPCODE_BIND:
+   NEXT_IF(bindArgument(*instruction->m_operand.m_identifier));
+L_OPCODE_LOCAL:
+   NEXT_IF(declareLocal(*instruction->m_operand.m_identifier, instruction->m_stackItems > 0));
+L_OPCODE_GLOBAL:
+   NEXT_IF(declareGlobal(*instruction->m_operand.m_identifier, instruction->m_stackItems > 0));
+L_OPCODE_ARRAY:
+   NEXT_IF(declareArray(*instruction->m_operand.m_identifier, false));
+L_OPCODE_GARRAY:
+   NEXT_IF(declareArray(*instruction->m_operand.m_identifier, true));
+
+L_OPCODE_NOP:
+   m_cp++;
+   DISPATCH();
+L_OPCODE_JMP:
+   m_cp = static_cast<int32_t>(instruction->m_operand.m_addr);
+   DISPATCH();
+L_OPCODE_JZ:
+L_OPCODE_JNZ:
+{
+   OVSL_Value *value = popValue();
+   if (value == nullptr)
+      DISPATCH();
+   bool jump = value->isTrue() == (instruction->m_opCode == OPCODE_JNZ);
+   releaseValue(value);
+   m_cp = jump ? static_cast<int32_t>(instruction->m_operand.m_addr) : m_cp + 1;
+   DISPATCH();
+}
+L_OPCODE_JZP:
+L_OPCODE_JNZP:
+   if (!hasValues(1))
+      DISPATCH();
+   m_cp = (m_dataStack.peek()->isTrue() == (instruction->m_opCode == OPCODE_JNZP)) ? static_cast<int32_t>(instruction->m_operand.m_addr)
+                                                                                   : m_cp + 1;
+   DISPATCH();
+L_OPCODE_POP:
+{
+   int count = std::min(static_cast<int>(instruction->m_stackItems), m_dataStack.size());
+   for (int i = 0; i < count; i++)
+      releaseValue(m_dataStack.pop());
+   m_cp++;
+   DISPATCH();
+}
+L_OPCODE_EXIT:
+   if (hasValues(1))
+      endProgram();
+   DISPATCH();
+L_OPCODE_NRET:
+   m_dataStack.push(createValue());
+   returnFromCall();
+   DISPATCH();
+L_OPCODE_RET:
+   returnFromCall();
+   DISPATCH();
+
+L_OPCODE_CALL:
+   callScriptFunction(instruction->m_operand.m_addr, argumentCount(*instruction));
+   DISPATCH();
+L_OPCODE_CALL_BY_NAME:
+   callByName(instruction);
+   DISPATCH();
+L_OPCODE_CALL_EXTERNAL:
+   if (callExternalFunction(instruction->m_operand.m_function, argumentCount(*instruction)))
+      endProgram();
+   else if (m_cp != -1)
+      m_cp++;
+   DISPATCH();
+L_OPCODE_CALL_METHOD:
+L_OPCODE_CALLS:
+   if (callMethod(*instruction->m_operand.m_identifier, argumentCount(*instruction), instruction->m_opCode == OPCODE_CALLS))
+      endProgram();
+   else if (m_cp != -1)
+      m_cp++;
+   DISPATCH();
+L_OPCODE_CALL_INDIRECT:
+   callIndirect(argumentCount(*instruction));
+   DISPATCH();
+L_OPCODE_ARGV:
+   NEXT_IF(openArgumentCounter());
+L_OPCODE_SPREAD:
+   NEXT_IF(spreadArray());
+L_OPCODE_NAME:
+{
+   if (!hasValues(1))
+      DISPATCH();
+   makePrivate(&m_dataStack.peek())->setName(instruction->m_operand.m_identifier->value);
+   m_cp++;
+   DISPATCH();
+}
+L_OPCODE_SELECT:
+{
+   uint32_t next = callSelector(*instruction->m_operand.m_identifier, instruction->m_stackItems);
+   if (m_cp != -1)
+      m_cp = static_cast<int32_t>(next);
+   DISPATCH();
+}
+L_OPCODE_PUSHCP:
+   m_dataStack.push(createValue(static_cast<int32_t>(m_cp + instruction->m_stackItems)));
+   m_cp++;
+   DISPATCH();
+
+L_OPCODE_ADD:
+L_OPCODE_SUB:
+L_OPCODE_MUL:
+L_OPCODE_DIV:
+L_OPCODE_IDIV:
+L_OPCODE_REM:
+L_OPCODE_EQ:
+L_OPCODE_NE:
+L_OPCODE_LT:
+L_OPCODE_LE:
+L_OPCODE_GT:
+L_OPCODE_GE:
+   // A comparison that a conditional jump consumes at once branches
+   // without making the boolean (not while tracing).
+   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size &&
+       (instruction[1].m_opCode == OPCODE_JZ || instruction[1].m_opCode == OPCODE_JNZ) && compareAndBranch(instruction))
+      DISPATCH();
+L_OPCODE_BITAND:
+L_OPCODE_BITOR:
+L_OPCODE_BITXOR:
+L_OPCODE_AND:
+L_OPCODE_OR:
+L_OPCODE_LSHIFT:
+L_OPCODE_RSHIFT:
+L_OPCODE_CONCAT:
+L_OPCODE_LIKE:
+L_OPCODE_ILIKE:
+L_OPCODE_IN:
+L_OPCODE_HASBITS:
+   if (!ShortBinaryOperation(this, &m_dataStack, instruction->m_opCode))
+      doBinaryOperation(instruction->m_opCode);
+   if (m_cp != -1)
+      m_cp++;
+   DISPATCH();
+L_OPCODE_MATCH:
+L_OPCODE_IMATCH:
+   NEXT_IF(matchOperation(instruction->m_opCode == OPCODE_IMATCH));
+L_OPCODE_NEG:
+L_OPCODE_NOT:
+L_OPCODE_BITNOT:
+   doUnaryOperation(instruction->m_opCode);
+   if (m_cp != -1)
+      m_cp++;
+   DISPATCH();
+L_OPCODE_CAST:
+   NEXT_IF(castValue(instruction->m_stackItems));
+L_OPCODE_CASE:
+L_OPCODE_CASELT:
+L_OPCODE_CASEGT:
+   NEXT_IF(caseTest(instruction->m_operand.m_constant, instruction->m_opCode));
+L_OPCODE_CASE_CONSTREF:
+L_OPCODE_CASELT_CONSTREF:
+L_OPCODE_CASEGT_CONSTREF:
+   NEXT_IF(caseTestNamed(*instruction->m_operand.m_identifier, instruction->m_opCode));
+
+L_OPCODE_NEWARR:
+   m_dataStack.push(createValue(new OVSL_Array(this)));
+   m_cp++;
+   DISPATCH();
+L_OPCODE_NEWHM:
+   m_dataStack.push(createValue(new OVSL_HashMap(this)));
+   m_cp++;
+   DISPATCH();
+L_OPCODE_EGET:
+   NEXT_IF(getElement(false));
+L_OPCODE_EPEEK:
+   NEXT_IF(getElement(true));
+L_OPCODE_ESET:
+   NEXT_IF(setElement(instruction->m_stackItems));
+L_OPCODE_EINC:
+L_OPCODE_EDEC:
+L_OPCODE_EINCP:
+L_OPCODE_EDECP:
+   NEXT_IF(stepElement(instruction->m_opCode));
+L_OPCODE_APPEND:
+   NEXT_IF(appendElement());
+L_OPCODE_APPEND_ALL:
+   NEXT_IF(appendAll());
+L_OPCODE_SETHM:
+   NEXT_IF(setHashMapEntry());
+L_OPCODE_RANGE:
+   NEXT_IF(getSlice());
+L_OPCODE_AGET:
+L_OPCODE_AGETS:
+   NEXT_IF(getAttribute(*instruction->m_operand.m_identifier, instruction->m_opCode == OPCODE_AGETS));
+L_OPCODE_ASET:
+   NEXT_IF(setAttribute(*instruction->m_operand.m_identifier));
+L_OPCODE_FOREACH:
+{
+   int rc = OVSL_Iterator::createIterator(this, &m_dataStack);
+   if (rc != OVSL_ERR_SUCCESS)
+      error(rc);
+   else
+      m_cp++;
+   DISPATCH();
+}
+L_OPCODE_NEXT:
+   NEXT_IF(nextElement());
+
+L_OPCODE_SREAD:
+   NEXT_IF(storageRead(instruction->m_stackItems));
+L_OPCODE_SWRITE:
+   NEXT_IF(storageWrite());
+L_OPCODE_SINC:
+L_OPCODE_SINCP:
+L_OPCODE_SDEC:
+L_OPCODE_SDECP:
+   NEXT_IF(storageStep(instruction->m_opCode));
+
+L_OPCODE_CATCH:
+   m_tryFrames.push(OVSL_TryFrame{static_cast<int32_t>(instruction->m_operand.m_addr), m_dataStack.size(), m_callDepth, m_argvDepth});
+   m_cp++;
+   DISPATCH();
+L_OPCODE_CPOP:
+   if (!m_tryFrames.isEmpty())
+      m_tryFrames.pop();
+   m_cp++;
+   DISPATCH();
+L_OPCODE_ABORT:
+   abortExecution();
+   DISPATCH();
+
+L_OPCODE_PUSH_EXPRVAR:
+   pushExpressionVariable(instruction);
+   DISPATCH();
+L_OPCODE_SET_EXPRVAR:
+   NEXT_IF(setExpressionVariable(*instruction->m_operand.m_identifier, instruction->m_stackItems));
+L_OPCODE_UPDATE:
+   updateExpressionVariable(instruction);
+   DISPATCH();
+L_OPCODE_CLREXPR:
+   clearExpressionVariables();
+   m_cp++;
+   DISPATCH();
+
+L_OPCODE_PUSH_PROPERTY:
+   NEXT_IF(pushProperty(*instruction->m_operand.m_identifier));
+L_OPCODE_FSTR:
+   NEXT_IF(buildString(instruction->m_stackItems));
+
+L_DEFAULT:
+   m_cp++;
+   DISPATCH();
+}
+
+bool OVSL_VM::hasValues(int count)
+{
+   if (m_dataStack.size() >= count)
+      return true;
+   error(OVSL_ERR_DATA_STACK_UNDERFLOW);
+   return false;
+}
+
+OVSL_Value *OVSL_VM::popValue()
+{
+   if (m_dataStack.isEmpty())
+   {
+      error(OVSL_ERR_DATA_STACK_UNDERFLOW);
+      return nullptr;
+   }
+   return m_dataStack.pop();
+}
+
+OVSL_Value *OVSL_VM::makePrivate(OVSL_Value **slot)
+{
+   OVSL_Value *value = *slot;
+   if (value->isShared())
+   {
+      OVSL_Value *copy = createValue(static_cast<const OVSL_Value *>(value));
+      value->decRefCount();
+      *slot = copy;
+      return copy;
+   }
+   return value;
+}

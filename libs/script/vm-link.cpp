@@ -1,0 +1,172 @@
+// Linking modules into a loaded VM: script modules append their code
+// behind what is there (so calls into them are plain jumps), native modules
+// add function records only.
+#include "value-copy.h"
+#include <ovsl-vm.h>
+#include <ovtext.h>
+#include <ovunicode.h>
+#include <algorithm>
+
+// A qualified name "module::name", or false when it does not fit an identifier.
+static bool QualifiedName(const char *module, const OVSL_Identifier &name, OVSL_Identifier *qualified)
+{
+   char text[OVSL_MAX_IDENTIFIER_LENGTH * 2 + 8];
+   int length = snprintf(text, sizeof(text), "%s::%.*s", module, name.length, name.value);
+   if (length < 0 || length > OVSL_MAX_IDENTIFIER_LENGTH)
+      return false;
+   qualified->set(text, static_cast<size_t>(length));
+   return true;
+}
+
+static bool IsEntryPoint(const OVSL_Identifier &name)
+{
+   return name.equals(OVSL_Identifier("main")) || name.equals(OVSL_Identifier("$main"));
+}
+
+static bool IsLinked(const StructArray<OVSL_Module> &modules, const wchar_t *name)
+{
+   for (const OVSL_Module &module : modules)
+   {
+      if (wcscasecmp(module.name, name) == 0)
+         return true;
+   }
+   return false;
+}
+
+static OVSL_Module *AddModuleRecord(StructArray<OVSL_Module> &modules, const wchar_t *name)
+{
+   OVSL_Module *module = modules.addPlaceholder();
+   wcslcpy(module->name, name, sizeof(module->name) / sizeof(wchar_t));
+   return module;
+}
+
+// The module's code names its own constants by their plain names, which
+// the VM knows only under a full import and only while the program or an
+// earlier module defines none of the same name: those references take the
+// qualified name, so the module always reads its own constants.
+static void QualifyOwnConstants(OVSL_Instruction *code, uint32_t length, const StructArray<OVSL_Constant> &constants, const char *moduleName)
+{
+   for (uint32_t i = 0; i < length; i++)
+   {
+      switch (code[i].m_opCode)
+      {
+      case OPCODE_PUSH_VARIABLE:
+      case OPCODE_PUSH_CONSTREF:
+      case OPCODE_CASE_CONSTREF:
+      case OPCODE_CASELT_CONSTREF:
+      case OPCODE_CASEGT_CONSTREF:
+         break;
+      default:
+         continue;
+      }
+      OVSL_Identifier *name = code[i].m_operand.m_identifier;
+      for (const OVSL_Constant &constant : constants)
+      {
+         OVSL_Identifier qualified;
+         if (constant.name.equals(*name) && QualifiedName(moduleName, constant.name, &qualified))
+         {
+            *name = qualified;
+            break;
+         }
+      }
+   }
+}
+
+bool OVSL_VM::loadModule(const OVSL_Program *module, const OVSL_ModuleImport *import)
+{
+   if (IsLinked(m_modules, import->name))
+      return true;
+
+   uint32_t base = static_cast<uint32_t>(m_instructions.size());
+   uint32_t length = static_cast<uint32_t>(module->getCode().size());
+   copyCode(module->getCode());
+   relocateCode(base, length, base);
+
+   char *moduleName = UTF8StringFromWideString(import->name);
+   bool fullImport = (import->flags & OVSL_IMPORT_FULL) != 0;
+   int32_t functionStart = m_functions.size();
+   for (const OVSL_Function &function : module->getFunctions())
+   {
+      OVSL_Identifier qualified;
+      if (QualifiedName(moduleName, function.m_name, &qualified))
+         m_functions.add(OVSL_Function{qualified, function.m_addr + base});
+      if (fullImport && !IsEntryPoint(function.m_name))
+         m_functions.add(OVSL_Function{function.m_name, function.m_addr + base});
+   }
+
+   const StructArray<OVSL_Constant> &constants = module->getConstants();
+   if (!constants.isEmpty())
+   {
+      if (m_constants == nullptr)
+         m_constants = new OVSL_VariableSystem(this, VS_TYPE_CONSTANT);
+      if (fullImport)
+         m_constants->addAll(constants.getBuffer(), constants.size());
+      for (const OVSL_Constant &constant : constants)
+      {
+         OVSL_Identifier qualified;
+         if (QualifiedName(moduleName, constant.name, &qualified) && m_constants->find(qualified) == nullptr)
+            m_constants->create(qualified, OVSLCopyValueInto(this, constant.value));
+      }
+      QualifyOwnConstants(m_instructions.getBuffer() + base, length, constants, moduleName);
+   }
+   MemFree(moduleName);
+
+   OVSL_Module *record = AddModuleRecord(m_modules, import->name);
+   record->codeStart = base;
+   record->codeLength = length;
+   record->functionStart = functionStart;
+   record->functionCount = m_functions.size() - functionStart;
+
+   return loadModuleImports(module);
+}
+
+bool OVSL_VM::loadExternalModule(const OVSL_ExtModule *module, const OVSL_ModuleImport *import)
+{
+   if (IsLinked(m_modules, import->name))
+      return true;
+
+   char moduleName[OVSL_MAX_IDENTIFIER_LENGTH + 1];
+   memcpy(moduleName, module->name.value, module->name.length);
+   moduleName[module->name.length] = 0;
+   for (int32_t i = 0; i < module->functionCount; i++)
+   {
+      const OVSL_ExtFunction &function = module->functions[i];
+      OVSL_Identifier qualified;
+      if (QualifiedName(moduleName, function.name, &qualified))
+         m_externalFunctions.add(OVSL_ExtFunction{qualified, function.handler, function.argc, function.deprecated});
+      if (import->flags & OVSL_IMPORT_FULL)
+         m_externalFunctions.add(function);
+   }
+
+   OVSL_Module *record = AddModuleRecord(m_modules, import->name);
+   record->functionStart = m_functions.size();
+   return true;
+}
+
+void OVSL_VM::relocateCode(uint32_t start, uint32_t length, uint32_t shift)
+{
+   uint32_t end = std::min(start + length, static_cast<uint32_t>(m_instructions.size()));
+   for (uint32_t i = start; i < end; i++)
+   {
+      OVSL_Instruction *instruction = m_instructions.get(static_cast<int>(i));
+      switch (instruction->m_opCode)
+      {
+      case OPCODE_JMP:
+      case OPCODE_CALL:
+      case OPCODE_JZ:
+      case OPCODE_JNZ:
+      case OPCODE_JZP:
+      case OPCODE_JNZP:
+      case OPCODE_CATCH:
+         instruction->m_operand.m_addr += shift;
+         break;
+      case OPCODE_PUSH_EXPRVAR:
+      case OPCODE_UPDATE:
+         if (instruction->m_secondOperand != OVSL_NO_SECOND_OPERAND)
+            instruction->m_secondOperand += static_cast<int32_t>(shift);
+         break;
+      default:
+         break;
+      }
+   }
+}

@@ -1,0 +1,160 @@
+// Operators on the data stack. Integer and real operands of the common
+// kinds take a short path that gives the same results as the general
+// operators and reuses the left operand's cell when nothing else holds it.
+#include "ovsl-vm.h"
+#include "ovsl-operators.h"
+#include "vm-short-operators.h"
+
+static OVSL_Operation BinaryOperation(int opcode)
+{
+   switch (opcode)
+   {
+   case OPCODE_ADD:
+      return OVSL_Operation::ADD;
+   case OPCODE_SUB:
+      return OVSL_Operation::SUB;
+   case OPCODE_MUL:
+      return OVSL_Operation::MUL;
+   case OPCODE_DIV:
+      return OVSL_Operation::DIV;
+   case OPCODE_IDIV:
+      return OVSL_Operation::IDIV;
+   case OPCODE_REM:
+      return OVSL_Operation::REM;
+   case OPCODE_EQ:
+      return OVSL_Operation::EQ;
+   case OPCODE_NE:
+      return OVSL_Operation::NE;
+   case OPCODE_LT:
+      return OVSL_Operation::LT;
+   case OPCODE_LE:
+      return OVSL_Operation::LE;
+   case OPCODE_GT:
+      return OVSL_Operation::GT;
+   case OPCODE_GE:
+      return OVSL_Operation::GE;
+   case OPCODE_BITAND:
+      return OVSL_Operation::BITAND;
+   case OPCODE_BITOR:
+      return OVSL_Operation::BITOR;
+   case OPCODE_BITXOR:
+      return OVSL_Operation::BITXOR;
+   case OPCODE_AND:
+      return OVSL_Operation::AND;
+   case OPCODE_OR:
+      return OVSL_Operation::OR;
+   case OPCODE_LSHIFT:
+      return OVSL_Operation::LSHIFT;
+   case OPCODE_RSHIFT:
+      return OVSL_Operation::RSHIFT;
+   case OPCODE_CONCAT:
+      return OVSL_Operation::CONCAT;
+   case OPCODE_LIKE:
+      return OVSL_Operation::LIKE;
+   case OPCODE_ILIKE:
+      return OVSL_Operation::ILIKE;
+   case OPCODE_IN:
+      return OVSL_Operation::IN;
+   default:
+      return OVSL_Operation::HASBITS;
+   }
+}
+
+// Appends to the left operand's own cell when nothing else holds it; the
+// general operator would copy it first.
+static inline bool ConcatenateInPlace(OVSL_Stack<OVSL_Value *> *stack, OVSL_VM *vm, OVSL_Value *left, OVSL_Value *right)
+{
+   if (left->getRefCount() != 1 || !left->isStringType() || left->getName() != nullptr)
+      return false;
+   uint32_t length;
+   const wchar_t *text = right->getValueAsString(&length);
+   left->concatenate(text, length);
+   stack->drop(2);
+   vm->releaseValue(right);
+   stack->push(left);
+   return true;
+}
+
+void OVSL_VM::doBinaryOperation(int opcode)
+{
+   if (!hasValues(2))
+      return;
+   OVSL_Value *right = m_dataStack.pick(0);
+   OVSL_Value *left = m_dataStack.pick(1);
+
+   ShortNumber number;
+   ShortResult kind = ShortResult::NONE;
+   if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
+      kind = IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number.integer);
+   else if (IsExactReal(left) && IsExactReal(right))
+      kind = RealShortPath(opcode, RealOf(left), RealOf(right), &number);
+   else if (opcode == OPCODE_CONCAT && ConcatenateInPlace(&m_dataStack, this, left, right))
+      return;
+   if (kind == ShortResult::DIVIDE_BY_ZERO)
+   {
+      m_dataStack.drop(2);
+      releaseValue(right);
+      releaseValue(left);
+      error(OVSL_ERR_DIVIDE_BY_ZERO);
+      return;
+   }
+   if (kind != ShortResult::NONE)
+   {
+      PlaceResult(this, &m_dataStack, left, right, kind, number);
+      return;
+   }
+
+   OVSL_Value *result = nullptr;
+   int rc = OVSLBinaryOperation(this, BinaryOperation(opcode), left, right, &result);
+   m_dataStack.drop(2);
+   releaseValue(right);
+   releaseValue(left);
+   if (rc != OVSL_ERR_SUCCESS)
+   {
+      error(rc);
+      return;
+   }
+   m_dataStack.push(result);
+}
+
+void OVSL_VM::doUnaryOperation(int opcode)
+{
+   if (!hasValues(1))
+      return;
+   OVSL_Value **slot = &m_dataStack.peek();
+   int rc = OVSL_ERR_SUCCESS;
+   switch (opcode)
+   {
+   case OPCODE_NEG:
+      rc = OVSLNegate(makePrivate(slot));
+      break;
+   case OPCODE_BITNOT:
+      rc = OVSLBitNot(makePrivate(slot));
+      break;
+   case OPCODE_NOT:
+   {
+      OVSL_Value *value = makePrivate(slot);
+      value->set(value->isFalse());
+      break;
+   }
+   default:
+      break;
+   }
+   if (rc != OVSL_ERR_SUCCESS)
+      error(rc);
+}
+
+bool OVSL_VM::castValue(int type)
+{
+   if (!hasValues(1))
+      return false;
+   OVSL_Value **slot = &m_dataStack.peek();
+   if ((*slot)->getDataType() == type || (type == OVSL_VALUE_STRING && (*slot)->isString()))
+      return true;
+   if (!makePrivate(slot)->convert(type))
+   {
+      error(OVSL_ERR_TYPE_CAST);
+      return false;
+   }
+   return true;
+}

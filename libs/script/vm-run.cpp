@@ -1,0 +1,183 @@
+// One run of a loaded program: its scopes and arguments, the entry point,
+// the hand-off between the instruction loop and try frames, and the
+// clean-up that leaves the VM as it was before the run.
+#include "vm-argument-names.h"
+#include <ovsl-array.h>
+#include <ovsl-vm.h>
+
+// Runs in progress on this thread: a native function may start another VM.
+static thread_local int s_nestingDepth = 0;
+
+static const OVSL_Identifier s_mainName("main");
+static const OVSL_Identifier s_implicitMainName("$main");
+static const OVSL_Identifier s_argsName("$ARGS");
+static const OVSL_Identifier s_errorCodeName("$errorcode");
+static const OVSL_Identifier s_errorLineName("$errorline");
+static const OVSL_Identifier s_errorModuleName("$errormodule");
+static const OVSL_Identifier s_errorMessageName("$errormsg");
+static const OVSL_Identifier s_errorTextName("$errortext");
+
+// A run works on the globals while the VM keeps a copy of them for the
+// next run; the scope of a finished run is kept for that copy, so a run
+// costs no scope allocation.
+OVSL_VariableSystem *OVSL_VM::copyGlobals()
+{
+   if (m_spareGlobals == nullptr)
+      return new OVSL_VariableSystem(this, m_globals);
+   OVSL_VariableSystem *copy = m_spareGlobals;
+   m_spareGlobals = nullptr;
+   copy->appendCopies(m_globals);
+   return copy;
+}
+
+// Locals "$1".."$n" hold the arguments themselves, the global "$ARGS"
+// copies of them at indexes 1..n.
+void OVSL_VM::bindArguments(int argc, OVSL_Value **argv)
+{
+   auto array = new OVSL_Array(this);
+   for (int i = 1; i <= argc; i++)
+   {
+      OVSL_Value *argument = (argv != nullptr && argv[i - 1] != nullptr) ? argv[i - 1] : createValue();
+      array->set(i, createValue(argument));
+      OVSLArgumentName name(i);
+      m_locals->create(name.name(), name.hash(), argument);
+   }
+   setGlobalVariable(s_argsName, createValue(array));
+}
+
+bool OVSL_VM::enterEntryPoint(const char *entryPoint)
+{
+   uint32_t address = (entryPoint != nullptr) ? getFunctionAddress(OVSL_Identifier(entryPoint)) : getFunctionAddress(s_mainName);
+   if (address == UINT32_MAX && entryPoint == nullptr)
+      address = getFunctionAddress(s_implicitMainName);
+   if (address == UINT32_MAX)
+   {
+      error(OVSL_ERR_NO_MAIN);
+      return false;
+   }
+   m_cp = static_cast<int32_t>(address);
+   return true;
+}
+
+// The loop stops at an end of the program, an error or a stop request; a
+// caught error continues at its catch block.
+void OVSL_VM::finishRun()
+{
+   m_stopFlag.store(false, std::memory_order_relaxed);
+   m_stopCondition.reset();
+   for (;;)
+   {
+      runLoop();
+      if (m_stopFlag.load(std::memory_order_relaxed))
+      {
+         error(OVSL_ERR_EXECUTION_ABORTED);
+         return;
+      }
+      if (m_cp != -1)
+      {
+         if (m_dataStack.isEmpty())
+            error(OVSL_ERR_DATA_STACK_UNDERFLOW);
+         else
+            m_result = m_dataStack.pop();
+         return;
+      }
+      if (!unwind())
+         return;
+      setErrorGlobals();
+   }
+}
+
+void OVSL_VM::setErrorGlobals()
+{
+   const wchar_t *module = getErrorModule();
+   setGlobalVariable(s_errorCodeName, createValue(static_cast<int32_t>(m_errorCode)));
+   setGlobalVariable(s_errorLineName, createValue(static_cast<int32_t>(m_errorLine)));
+   setGlobalVariable(s_errorModuleName, createValue((module != nullptr) ? module : L""));
+   setGlobalVariable(s_errorMessageName, createValue(OVSLGetErrorMessage(m_errorCode)));
+   setGlobalVariable(s_errorTextName, createValue(getErrorText()));
+}
+
+bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut, OVSL_VariableSystem **expressionVariablesOut,
+                  OVSL_VariableSystem *constants, const char *entryPoint)
+{
+   m_cp = -1;
+   releaseValue(m_result);
+   m_result = nullptr;
+   m_errorCode = 0;
+   m_errorLine = 0;
+   m_errorModule = -1;
+   MemFreeAndNull(m_errorText);
+   setAssertMessage(nullptr);
+   m_callDepth = 0;
+   m_argvDepth = -1;
+
+   OVSL_VariableSystem *savedGlobals = copyGlobals();
+   OVSL_VariableSystem *savedConstants = (m_constants != nullptr) ? new OVSL_VariableSystem(this, m_constants) : nullptr;
+   if (constants != nullptr)
+   {
+      if (m_constants == nullptr)
+         m_constants = new OVSL_VariableSystem(this, VS_TYPE_CONSTANT);
+      m_constants->merge(constants, false);
+   }
+
+   m_locals = acquireLocalScope();
+   bindArguments(argc, argv);
+   m_bindCounter = 1;
+   m_expressionVariablesOut = expressionVariablesOut;
+
+   if (++s_nestingDepth > OVSL_MAX_NESTED_VMS)
+   {
+      error(OVSL_ERR_TOO_MANY_NESTED_VMS);
+   }
+   else
+   {
+      m_env->configureVM(this);
+      if (enterEntryPoint(entryPoint))
+         finishRun();
+   }
+   s_nestingDepth--;
+
+   bool success = (m_cp != -1);
+   cleanupRun(globalsOut, savedGlobals, savedConstants);
+   return success;
+}
+
+void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants)
+{
+   OVSL_Instruction *code = m_instructions.getBuffer();
+   m_globals->restoreVariableReferences(code);
+   if (globalsOut != nullptr)
+   {
+      *globalsOut = m_globals;
+   }
+   else
+   {
+      m_globals->clear();
+      delete m_spareGlobals;
+      m_spareGlobals = m_globals;
+   }
+   m_globals = savedGlobals;
+
+   delete m_constants;
+   m_constants = savedConstants;
+
+   while (!m_dataStack.isEmpty())
+      releaseValue(m_dataStack.pop());
+
+   if (m_locals != nullptr)
+      releaseLocalScope(m_locals);
+   delete m_expressionVariables;
+   while (!m_controlStack.isEmpty())
+   {
+      OVSL_CallFrame frame = m_controlStack.pop();
+      if (frame.locals != nullptr)
+         releaseLocalScope(frame.locals);
+      delete frame.expressionVariables;
+   }
+   m_locals = nullptr;
+   m_expressionVariables = nullptr;
+   m_expressionVariablesOut = nullptr;
+   m_tryFrames.clear();
+   m_callDepth = 0;
+   m_argvDepth = -1;
+}

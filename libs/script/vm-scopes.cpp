@@ -1,0 +1,135 @@
+// Name lookup across a VM's scopes, constants, the context object, and
+// the recycled local scopes of calls.
+#include <ovsl-vm.h>
+
+// Native code may create variables outside a run, when there are no locals
+// yet: they become globals then.
+static OVSL_VariableSystem *LocalsOrGlobals(OVSL_VariableSystem *locals, OVSL_VariableSystem *globals)
+{
+   return (locals != nullptr) ? locals : globals;
+}
+
+OVSL_Variable *OVSL_VM::findOuterVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_VariableSystem **scope)
+{
+   OVSL_Variable *variable;
+   if (m_contextObject != nullptr)
+   {
+      OVSL_Object *object = m_contextObject->getValueAsObject();
+      OVSL_Value *attribute = object->getClass()->getAttr(object, name);
+      if (attribute != nullptr)
+      {
+         variable = m_contextVariables->find(name, hash);
+         if (variable != nullptr)
+            variable->setValue(attribute);
+         else
+            variable = m_contextVariables->create(name, hash, attribute);
+         if (scope != nullptr)
+            *scope = m_contextVariables;
+         return variable;
+      }
+   }
+
+   variable = m_globals->find(name, hash);
+   if (variable != nullptr && scope != nullptr)
+      *scope = m_globals;
+   return variable;
+}
+
+OVSL_Variable *OVSL_VM::findOrCreateVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope)
+{
+   OVSL_Variable *variable = findVariable(name, scope);
+   if (variable != nullptr)
+      return variable;
+   OVSL_VariableSystem *target = LocalsOrGlobals(m_locals, m_globals);
+   if (scope != nullptr)
+      *scope = target;
+   return target->create(name);
+}
+
+OVSL_Variable *OVSL_VM::findOrCreateLocalVariable(const OVSL_Identifier &name)
+{
+   uint32_t hash = OVSLHashIdentifier(name);
+   OVSL_VariableSystem *target = LocalsOrGlobals(m_locals, m_globals);
+   OVSL_Variable *variable = target->find(name, hash);
+   return (variable != nullptr) ? variable : target->create(name, hash, nullptr);
+}
+
+OVSL_Variable *OVSL_VM::createVariable(const OVSL_Identifier &name)
+{
+   uint32_t hash = OVSLHashIdentifier(name);
+   if (isDefinedConstant(name) || m_globals->find(name, hash) != nullptr || (m_locals != nullptr && m_locals->find(name, hash) != nullptr))
+      return nullptr;
+   return LocalsOrGlobals(m_locals, m_globals)->create(name, hash, nullptr);
+}
+
+void OVSL_VM::setGlobalVariable(const OVSL_Identifier &name, OVSL_Value *value)
+{
+   uint32_t hash = OVSLHashIdentifier(name);
+   OVSL_Variable *variable = m_globals->find(name, hash);
+   if (variable != nullptr)
+      variable->setValue(value);
+   else
+      m_globals->create(name, hash, value);
+}
+
+bool OVSL_VM::addConstant(const OVSL_Identifier &name, OVSL_Value *value)
+{
+   if (isDefinedConstant(name))
+   {
+      releaseValue(value);
+      return false;
+   }
+   if (m_constants == nullptr)
+      m_constants = new OVSL_VariableSystem(this, VS_TYPE_CONSTANT);
+   m_constants->create(name, value);
+   return true;
+}
+
+bool OVSL_VM::isDefinedConstant(const OVSL_Identifier &name)
+{
+   if (m_constants != nullptr && m_constants->find(name) != nullptr)
+      return true;
+   OVSL_Value *value = m_env->getConstantValue(name, this);
+   if (value == nullptr)
+      return false;
+   releaseValue(value);
+   return true;
+}
+
+void OVSL_VM::setContextObject(OVSL_Value *value)
+{
+   OVSL_Value *previous = m_contextObject;
+   if (value != nullptr && value->isObject() && value->getValueAsObject() != nullptr)
+   {
+      m_contextObject = value;
+      if (m_contextVariables != nullptr)
+         m_contextVariables->clear();
+      else
+         m_contextVariables = new OVSL_VariableSystem(this, VS_TYPE_CONTEXT);
+   }
+   else
+   {
+      releaseValue(value);
+      m_contextObject = nullptr;
+      delete m_contextVariables;
+      m_contextVariables = nullptr;
+   }
+   releaseValue(previous);
+}
+
+OVSL_VariableSystem *OVSL_VM::acquireLocalScope()
+{
+   OVSL_VariableSystem *scope = m_freeScopes;
+   if (scope == nullptr)
+      return new OVSL_VariableSystem(this, VS_TYPE_LOCAL);
+   m_freeScopes = scope->m_nextFree;
+   scope->m_nextFree = nullptr;
+   return scope;
+}
+
+void OVSL_VM::releaseLocalScope(OVSL_VariableSystem *scope)
+{
+   scope->clear();
+   scope->m_nextFree = m_freeScopes;
+   m_freeScopes = scope;
+}

@@ -1,0 +1,215 @@
+// The short path of the operators for integers and reals of the common
+// kinds: the same results as the general operators, without their type
+// dispatch, and in the left operand's own cell when nothing else holds it.
+// Used by the instruction loop directly and by the operator instructions.
+#pragma once
+
+#include "ovsl-vm.h"
+
+// Signed 64-bit is where the general operators take any mix of int32,
+// uint32 and int64.
+static inline bool IsSignedDomain(const OVSL_Value *value)
+{
+   return value->isInteger() && value->getDataType() != OVSL_VALUE_UINT64;
+}
+
+enum class ShortResult
+{
+   NONE,
+   INTEGER,
+   REAL,
+   BOOLEAN,
+   DIVIDE_BY_ZERO
+};
+
+union ShortNumber
+{
+   int64_t integer;
+   double real;
+};
+
+static inline int64_t SignedInteger(const OVSL_Value *value)
+{
+   switch (value->getDataType())
+   {
+   case OVSL_VALUE_INT32:
+      return value->int32Value();
+   case OVSL_VALUE_UINT32:
+      return value->uint32Value();
+   default:
+      return value->int64Value();
+   }
+}
+
+// Integers of up to 32 bits and reals: every one has an exact real.
+static inline bool IsExactReal(const OVSL_Value *value)
+{
+   int type = value->getDataType();
+   return type == OVSL_VALUE_REAL || type == OVSL_VALUE_INT32 || type == OVSL_VALUE_UINT32;
+}
+
+static inline double RealOf(const OVSL_Value *value)
+{
+   switch (value->getDataType())
+   {
+   case OVSL_VALUE_INT32:
+      return value->int32Value();
+   case OVSL_VALUE_UINT32:
+      return value->uint32Value();
+   default:
+      return value->realValue();
+   }
+}
+
+static inline ShortResult IntegerShortPath(int opcode, int64_t a, int64_t b, int64_t *result)
+{
+   uint64_t x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b);
+   switch (opcode)
+   {
+   case OPCODE_IDIV:
+   case OPCODE_REM:
+      if (b == 0)
+         return ShortResult::DIVIDE_BY_ZERO;
+      // The smallest number divided by -1 overflows; it wraps to itself.
+      if (b == -1)
+         *result = (opcode == OPCODE_REM) ? 0 : static_cast<int64_t>(0 - x);
+      else
+         *result = (opcode == OPCODE_REM) ? a % b : a / b;
+      return ShortResult::INTEGER;
+   case OPCODE_BITAND:
+      *result = static_cast<int64_t>(x & y);
+      return ShortResult::INTEGER;
+   case OPCODE_BITOR:
+      *result = static_cast<int64_t>(x | y);
+      return ShortResult::INTEGER;
+   case OPCODE_BITXOR:
+      *result = static_cast<int64_t>(x ^ y);
+      return ShortResult::INTEGER;
+   case OPCODE_LSHIFT:
+      *result = static_cast<int64_t>(x << (static_cast<int32_t>(b) & 63));
+      return ShortResult::INTEGER;
+   case OPCODE_RSHIFT:
+      *result = a >> (static_cast<int32_t>(b) & 63);
+      return ShortResult::INTEGER;
+   case OPCODE_ADD:
+      *result = static_cast<int64_t>(x + y);
+      return ShortResult::INTEGER;
+   case OPCODE_SUB:
+      *result = static_cast<int64_t>(x - y);
+      return ShortResult::INTEGER;
+   case OPCODE_MUL:
+      *result = static_cast<int64_t>(x * y);
+      return ShortResult::INTEGER;
+   case OPCODE_EQ:
+      *result = (a == b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_NE:
+      *result = (a != b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_LT:
+      *result = (a < b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_LE:
+      *result = (a <= b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_GT:
+      *result = (a > b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_GE:
+      *result = (a >= b);
+      return ShortResult::BOOLEAN;
+   default:
+      return ShortResult::NONE;
+   }
+}
+
+// Comparisons follow the general rule that NaN is unordered: only "not
+// equal" holds for it, as with the processor's own comparisons.
+static inline ShortResult RealShortPath(int opcode, double a, double b, ShortNumber *result)
+{
+   switch (opcode)
+   {
+   case OPCODE_ADD:
+      result->real = a + b;
+      return ShortResult::REAL;
+   case OPCODE_SUB:
+      result->real = a - b;
+      return ShortResult::REAL;
+   case OPCODE_MUL:
+      result->real = a * b;
+      return ShortResult::REAL;
+   case OPCODE_DIV:
+      result->real = a / b;
+      return ShortResult::REAL;
+   case OPCODE_EQ:
+      result->integer = (a == b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_NE:
+      result->integer = (a != b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_LT:
+      result->integer = (a < b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_LE:
+      result->integer = (a <= b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_GT:
+      result->integer = (a > b);
+      return ShortResult::BOOLEAN;
+   case OPCODE_GE:
+      result->integer = (a >= b);
+      return ShortResult::BOOLEAN;
+   default:
+      return ShortResult::NONE;
+   }
+}
+
+// Places a short-path result: in the left operand's cell when the stack
+// holds it alone, else in a new cell.
+static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVSL_Value *left, OVSL_Value *right, ShortResult kind,
+                               const ShortNumber &number)
+{
+   stack->drop(2);
+   vm->releaseValue(right);
+   if (left->getRefCount() == 1)
+   {
+      if (kind == ShortResult::INTEGER)
+         left->setInt64(number.integer);
+      else if (kind == ShortResult::REAL)
+         left->setReal(number.real);
+      else
+         left->set(number.integer != 0);
+      stack->push(left);
+      return;
+   }
+   left->decRefCount();
+   if (kind == ShortResult::INTEGER)
+      stack->push(vm->createValue(number.integer));
+   else if (kind == ShortResult::REAL)
+      stack->push(vm->createValue(number.real));
+   else
+      stack->push(vm->createValue(number.integer != 0));
+}
+
+// Replaces the two topmost values by the result; false (nothing changed)
+// when the operands or the operation have no short path, or the result would
+// be an error.
+static inline bool ShortBinaryOperation(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, int opcode)
+{
+   if (stack->size() < 2)
+      return false;
+   OVSL_Value *right = stack->pick(0);
+   OVSL_Value *left = stack->pick(1);
+   ShortNumber number;
+   ShortResult kind;
+   if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
+      kind = IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number.integer);
+   else if (IsExactReal(left) && IsExactReal(right))
+      kind = RealShortPath(opcode, RealOf(left), RealOf(right), &number);
+   else
+      return false;
+   if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
+      return false;
+   PlaceResult(vm, stack, left, right, kind, number);
+   return true;
+}
