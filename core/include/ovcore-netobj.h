@@ -19,6 +19,7 @@ struct db_handle_t;
 #define OBJECT_GENERIC 0
 #define OBJECT_SUBNET 1
 #define OBJECT_NODE 2
+#define OBJECT_INTERFACE 3
 #define OBJECT_TEMPLATE 8
 #define OBJECT_CLUSTER 14
 

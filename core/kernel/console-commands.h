@@ -70,6 +70,22 @@ int ConsoleReload(const wchar_t *arguments, ServerConsole *console);
 int ConsoleShow(const wchar_t *arguments, ServerConsole *console);
 int ConsoleSnapshot(const wchar_t *arguments, ServerConsole *console);
 int ConsoleExec(const wchar_t *arguments, ServerConsole *console);
+
+enum class ConsoleScriptStatus
+{
+   RAN,
+   INVALID_NAME,
+   DISABLED,
+   NOT_FOUND,
+   COMPILATION_ERROR,
+   EXECUTION_ERROR
+};
+
+// Runs a script as EXEC does: only a script of the library or a file in a
+// folder listed in "DebugConsole.AllowedScriptLocations", never a path the
+// caller names. Why a script did not run is written to the console;
+// *returnValue is the script's return value as a 32-bit integer.
+ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue);
 int ConsoleSync(const wchar_t *arguments, ServerConsole *console);
 int ConsoleTcpPing(const wchar_t *arguments, ServerConsole *console);
 int ConsoleThreadPool(const wchar_t *arguments, ServerConsole *console);

@@ -2,23 +2,12 @@
 // Objects are not part of this build, so every lookup finds nothing.
 #include "console-commands.h"
 
+#include <ovcore-nodes-poller-count.h>
 #include <ovtext.h>
 
 #include <cwchar>
 
-// Poller type codes of the poll manager.
-enum class ManualPoll : int
-{
-   STATUS = 0,
-   CONFIGURATION = 1,
-   INSTANCE_DISCOVERY = 2,
-   ROUTING_TABLE = 3,
-   DISCOVERY = 4,
-   TOPOLOGY = 5,
-   MAP_UPDATE = 8
-};
-
-static void StartManualPoll(uint32_t objectId, ManualPoll, ServerConsole *console)
+static void StartManualPoll(uint32_t objectId, PollType, ServerConsole *console)
 {
    console->printf(L"ERROR: data collection target with ID %d does not exist\n\n", static_cast<int>(objectId));
 }
@@ -35,17 +24,17 @@ static void TraceNetworkPath(uint32_t sourceId, uint32_t, ServerConsole *console
 }
 
 // Matching order of the poll types; each may be cut to one letter.
-static bool MatchPollType(const wchar_t *word, ManualPoll *type)
+static bool MatchPollType(const wchar_t *word, PollType *type)
 {
    static const struct
    {
       const wchar_t *keyword;
-      ManualPoll type;
+      PollType type;
    } types[] = {
-       {L"STATUS", ManualPoll::STATUS},       {L"CONFIGURATION", ManualPoll::CONFIGURATION},
-       {L"DISCOVERY", ManualPoll::DISCOVERY}, {L"INSTANCE", ManualPoll::INSTANCE_DISCOVERY},
-       {L"MAP", ManualPoll::MAP_UPDATE},      {L"ROUTING-TABLE", ManualPoll::ROUTING_TABLE},
-       {L"TOPOLOGY", ManualPoll::TOPOLOGY},
+       {L"STATUS", PollType::STATUS},       {L"CONFIGURATION", PollType::CONFIGURATION},
+       {L"DISCOVERY", PollType::DISCOVERY}, {L"INSTANCE", PollType::INSTANCE_DISCOVERY},
+       {L"MAP", PollType::MAP_UPDATE},      {L"ROUTING-TABLE", PollType::ROUTING_TABLE},
+       {L"TOPOLOGY", PollType::TOPOLOGY},
    };
    for (const auto &t : types)
    {
@@ -67,7 +56,7 @@ int ConsolePoll(const wchar_t *arguments, ServerConsole *console)
       console->write(L"Usage POLL [CONFIGURATION|DISCOVERY|STATUS|TOPOLOGY|INSTANCE|ROUTING-TABLE] <node>\n");
       return CONSOLE_CONTINUE;
    }
-   ManualPoll type;
+   PollType type;
    if (!MatchPollType(typeText, &type))
    {
       console->write(L"Usage POLL [CONFIGURATION|DISCOVERY|STATUS|TOPOLOGY|INSTANCE|ROUTING-TABLE] <object>\n");

@@ -3,7 +3,8 @@
 //
 // EXEC takes scripts only from the places the operator listed in
 // "DebugConsole.AllowedScriptLocations"; a script name can never reach
-// outside them because names with path separators are refused.
+// outside them because names with path separators are refused. The local
+// administration channel runs its scripts through the same gate.
 #include "console-commands.h"
 #include "scheduler-internal.h"
 
@@ -47,23 +48,39 @@ static std::unique_ptr<OVSL_VM> LoadIntoConsoleVM(const OVSL_Program *program, S
    return nullptr;
 }
 
-// Every parameter reaches the script as a string argument.
-static void RunConsoleVM(OVSL_VM *vm, const wchar_t *parameters, ServerConsole *console)
+// The return value as a 32-bit integer: booleans give 1 or 0, reals are
+// truncated, integers give their lower 32 bits, anything else 0.
+static int32_t ScriptReturnValue(const OVSL_Value *result)
 {
-   StringList words = ParseCommandLine(parameters);
-   std::vector<OVSL_Value *> argv;
-   argv.reserve(words.size());
-   for (const wchar_t *word : words)
-      argv.push_back(vm->createValue(word));
-   if (vm->run(static_cast<int>(argv.size()), argv.data()))
-      console->printf(L"INFO: Script finished with return value %ls\n\n", vm->getResult()->getValueAsCString());
-   else
-      console->printf(L"ERROR: Script finished with error: %ls\n\n", vm->getErrorText());
+   if (result == nullptr)
+      return 0;
+   if (result->isBoolean())
+      return result->isTrue() ? 1 : 0;
+   if (result->isNumeric())
+      return result->getValueAsInt32();
+   return 0;
 }
 
-// Each returns true when the script was found there, which ends the search
-// (also when it then failed to compile or to run).
-static bool RunScriptFromLibrary(const wchar_t *name, const wchar_t *parameters, ServerConsole *console)
+// Every argument reaches the script as a string.
+static ConsoleScriptStatus RunConsoleVM(OVSL_VM *vm, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
+{
+   std::vector<OVSL_Value *> argv;
+   argv.reserve(arguments.size());
+   for (const wchar_t *argument : arguments)
+      argv.push_back(vm->createValue(argument));
+   if (!vm->run(static_cast<int>(argv.size()), argv.data()))
+   {
+      console->printf(L"ERROR: Script finished with error: %ls\n\n", vm->getErrorText());
+      return ConsoleScriptStatus::EXECUTION_ERROR;
+   }
+   console->printf(L"INFO: Script finished with return value %ls\n\n", vm->getResult()->getValueAsCString());
+   *returnValue = ScriptReturnValue(vm->getResult());
+   return ConsoleScriptStatus::RAN;
+}
+
+// Each gives NOT_FOUND when the script is not there, which lets the search go
+// on; anything else (also a failure to compile or to run) ends it.
+static ConsoleScriptStatus RunScriptFromLibrary(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
 {
    OVSL_Library *library = GetServerScriptLibrary();
    // Held until the machine has copied the program, so an update of the
@@ -72,9 +89,11 @@ static bool RunScriptFromLibrary(const wchar_t *name, const wchar_t *parameters,
    const OVSL_Program *program = library->findOvslProgram(name);
    std::unique_ptr<OVSL_VM> vm = (program != nullptr) ? LoadIntoConsoleVM(program, console) : nullptr;
    library->unlock();
-   if (vm != nullptr)
-      RunConsoleVM(vm.get(), parameters, console);
-   return program != nullptr;
+   if (program == nullptr)
+      return ConsoleScriptStatus::NOT_FOUND;
+   if (vm == nullptr)
+      return ConsoleScriptStatus::COMPILATION_ERROR;
+   return RunConsoleVM(vm.get(), arguments, console, returnValue);
 }
 
 // Only a regular file counts as found; its content is UTF-8 source. The
@@ -102,23 +121,24 @@ static bool ReadScriptFile(const wchar_t *folder, const wchar_t *fileName, std::
    return success && bytes == 0;
 }
 
-static bool RunScriptFromFolder(const wchar_t *folder, const wchar_t *fileName, const wchar_t *parameters, ServerConsole *console)
+static ConsoleScriptStatus RunScriptFromFolder(const wchar_t *folder, const wchar_t *fileName, const StringList &arguments,
+                                               ServerConsole *console, int32_t *returnValue)
 {
    std::string source;
    if (!ReadScriptFile(folder, fileName, &source))
-      return false;
+      return ConsoleScriptStatus::NOT_FOUND;
    OVSL_ServerEnv env;
    OVSL_CompilationDiagnostic diag;
    std::unique_ptr<OVSL_Program> program(OVSLCompile(source.c_str(), &env, &diag));
    if (program == nullptr)
    {
       console->printf(L"ERROR: Script compilation error: %ls\n\n", diag.errorText.cstr());
-      return true;
+      return ConsoleScriptStatus::COMPILATION_ERROR;
    }
    std::unique_ptr<OVSL_VM> vm = LoadIntoConsoleVM(program.get(), console);
-   if (vm != nullptr)
-      RunConsoleVM(vm.get(), parameters, console);
-   return true;
+   if (vm == nullptr)
+      return ConsoleScriptStatus::COMPILATION_ERROR;
+   return RunConsoleVM(vm.get(), arguments, console, returnValue);
 }
 
 // One-time tasks (schedule null) or recurring ones, run as the system user.
@@ -137,44 +157,38 @@ static bool IsAbsoluteLocation(const wchar_t *location)
    return location[0] == L'/' || location[0] == L'\\' || (iswalpha(location[0]) && location[1] == L':');
 }
 
-static bool FindAndRunScript(const StringList &locations, const wchar_t *name, const wchar_t *fileName, const wchar_t *parameters,
-                             ServerConsole *console)
+static ConsoleScriptStatus FindAndRunScript(const StringList &locations, const wchar_t *name, const wchar_t *fileName,
+                                            const StringList &arguments, ServerConsole *console, int32_t *returnValue)
 {
    for (const wchar_t *location : locations)
    {
       if (location[0] == 0)
          continue;
+      ConsoleScriptStatus status = ConsoleScriptStatus::NOT_FOUND;
       if (!wcscmp(location, LIBRARY_LOCATION))
-      {
-         if (RunScriptFromLibrary(name, parameters, console))
-            return true;
-      }
+         status = RunScriptFromLibrary(name, arguments, console, returnValue);
       else if (IsAbsoluteLocation(location))
-      {
-         if (RunScriptFromFolder(location, fileName, parameters, console))
-            return true;
-      }
+         status = RunScriptFromFolder(location, fileName, arguments, console, returnValue);
       else
-      {
          console->printf(L"WARNING: Ignoring non-absolute location \"%ls\"\n", location);
-      }
+      if (status != ConsoleScriptStatus::NOT_FOUND)
+         return status;
    }
-   return false;
+   return ConsoleScriptStatus::NOT_FOUND;
 }
 
-int ConsoleExec(const wchar_t *arguments, ServerConsole *console)
+ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
 {
-   wchar_t name[CONSOLE_WORD_SIZE];
-   const wchar_t *parameters = ExtractWordW(arguments, name);
+   *returnValue = 0;
    if (name[0] == 0)
    {
       console->write(L"ERROR: Missing script name\n\n");
-      return CONSOLE_CONTINUE;
+      return ConsoleScriptStatus::INVALID_NAME;
    }
    if (wcspbrk(name, L"/\\") != nullptr)
    {
       console->write(L"ERROR: Script name must not contain path separators\n\n");
-      return CONSOLE_CONTINUE;
+      return ConsoleScriptStatus::INVALID_NAME;
    }
    wchar_t fileName[CONSOLE_WORD_SIZE + 8];
    if (wcschr(name, L'.') == nullptr)
@@ -188,11 +202,21 @@ int ConsoleExec(const wchar_t *arguments, ServerConsole *console)
    if (locations[0] == 0)
    {
       console->write(L"ERROR: \"exec\" is disabled (DebugConsole.AllowedScriptLocations is empty)\n\n");
-      return CONSOLE_CONTINUE;
+      return ConsoleScriptStatus::DISABLED;
    }
 
-   if (!FindAndRunScript(String(locations).split(L",", true), name, fileName, parameters, console))
+   ConsoleScriptStatus status = FindAndRunScript(String(locations).split(L",", true), name, fileName, arguments, console, returnValue);
+   if (status == ConsoleScriptStatus::NOT_FOUND)
       console->printf(L"ERROR: Script \"%ls\" not found\n\n", name);
+   return status;
+}
+
+int ConsoleExec(const wchar_t *arguments, ServerConsole *console)
+{
+   wchar_t name[CONSOLE_WORD_SIZE];
+   const wchar_t *parameters = ExtractWordW(arguments, name);
+   int32_t returnValue;
+   ExecuteConsoleScript(name, ParseCommandLine(parameters), console, &returnValue);
    return CONSOLE_CONTINUE;
 }
 

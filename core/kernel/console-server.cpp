@@ -1,21 +1,10 @@
 // DOWN, DUMP and TP: the server process itself.
 #include "console-commands.h"
 
+#include <ovcore-server-stats.h>
 #include <ovtext.h>
 
 #include <cwctype>
-
-// The process dump is written by the server executable started for it; that
-// start is not part of this build.
-static void DumpServerProcess(ServerConsole *console)
-{
-   PrintNotAvailable(console, L"Process dump");
-}
-
-static void StartThreadPoolLoadTest(const wchar_t *, int, ServerConsole *console)
-{
-   PrintNotAvailable(console, L"Thread pool load test");
-}
 
 int ConsoleDown(const wchar_t *, ServerConsole *console)
 {
@@ -25,7 +14,7 @@ int ConsoleDown(const wchar_t *, ServerConsole *console)
 
 int ConsoleDump(const wchar_t *, ServerConsole *console)
 {
-   DumpServerProcess(console);
+   DumpProcess(console);
    return CONSOLE_CONTINUE;
 }
 
@@ -49,6 +38,6 @@ int ConsoleThreadPool(const wchar_t *arguments, ServerConsole *console)
    }
    for (wchar_t *p = pool; *p != 0; p++)
       *p = static_cast<wchar_t>(towupper(*p));
-   StartThreadPoolLoadTest(pool, static_cast<int>(count), console);
+   RunThreadPoolLoadTest(pool, static_cast<int>(count), console);
    return CONSOLE_CONTINUE;
 }

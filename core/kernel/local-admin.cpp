@@ -1,3 +1,0 @@
-#include "ovcore-localadmin.h"
-
-void LocalAdminListenerThread() {}

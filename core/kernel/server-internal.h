@@ -38,10 +38,6 @@ extern ServerThreads g_serverThreads;
 extern ThreadPool *g_syncerThreadPool;
 extern ThreadPool *g_discoveryThreadPool;
 
-// Set by the local administration interface once an operator gave the
-// database password that the configuration left as "?".
-extern Condition g_dbPasswordReceived;
-
 extern db_driver_t *g_dbDriver;
 // The server's RSA key for agent key exchanges; owned by the kernel unless
 // it came with the server certificate.

@@ -41,7 +41,6 @@
 
 #define DEBUG_TAG L"startup"
 
-Condition g_dbPasswordReceived(true);
 ServerThreads g_serverThreads;
 
 static void SetDefaultDirectories()
@@ -89,7 +88,7 @@ static void ObtainDatabasePassword()
    if (!wcscmp(g_szDbPassword, L"?"))
    {
       ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Server is waiting for database password to be supplied");
-      g_dbPasswordReceived.wait(INFINITE);
+      WaitForDatabasePassword();
       ovlog_debug_tag(DEBUG_TAG, 1, L"Database password received");
    }
    ExecuteDatabasePasswordCommand();

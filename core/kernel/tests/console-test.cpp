@@ -96,7 +96,7 @@ TEST(ConsoleMatcher, WordMustAbbreviateTheKeywordFarEnough)
 TEST(ConsoleMatcher, FirstKeywordInTableOrderWins)
 {
    ExpectOutputs({
-       {L"sh", L"ERROR: Command SHOW is not available in this build\n\n"},
+       {L"sh", L"ERROR: Missing subcommand\n\n"},
        {L"s", L"UNKNOWN COMMAND\n\n"},
        {L"t 5 6", L"ERROR: Object with ID 5 does not exist\n\n"},
        {L"backup sta 12", L"ERROR: Node not found\n\n"},
@@ -240,7 +240,9 @@ TEST(ConsoleHelp, EntriesAlignOnTheDescriptionColumn)
    EXPECT_NE(help.find(L"\n   scan <range start> <range end> [proxy <id>|zone <uin>] [discovery] \n" + column +
                        L"- Manual active discovery scan for given range. Without 'discovery' parameter prints results only\n"),
              std::wstring::npos);
-   EXPECT_NE(help.find(L"Set value of server configuration variable\n   sync "), std::wstring::npos);
+   EXPECT_NE(help.find(L"Set value of server configuration variable\n   show ai memory                    - Show AI memory entries\n"),
+             std::wstring::npos);
+   EXPECT_NE(help.find(L"Display watchdog information\n   sync "), std::wstring::npos);
    EXPECT_NE(help.find(L"\n   v5migrate status                  - Show state of background migration of V5 collected data\n\n"),
              std::wstring::npos);
 
@@ -257,7 +259,7 @@ TEST(ConsoleHelp, EntriesAlignOnTheDescriptionColumn)
       else
          EXPECT_EQ(line.substr(0, 3), L"   ") << Narrow(line.c_str());
    }
-   EXPECT_EQ(entries, 39);
+   EXPECT_EQ(entries, 39 + 35) << "top-level entries and the SHOW family";
 }
 
 TEST(ConsoleNetwork, PingAnswersWithTheResultOfOneEchoRequest)
@@ -544,7 +546,7 @@ TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
        {L"tunnel u 4", L"Unbind tunnel from node 4: RCC = 7\n\n"},
        {L"tunnel bind 3", L"ERROR: Invalid or missing argument(s)\n\n"},
        {L"tunnel list", L"ERROR: Invalid TUNNEL subcommand\n\n"},
-       {L"tp loadtest main 5", L"ERROR: Thread pool load test is not available in this build\n\n"},
+       {L"tp loadtest nosuchpool 5", L"Invalid thread pool name"},
        {L"tp lo main 0", L"Invalid arguments\n"},
        {L"tp lo main 5x", L"Invalid arguments\n"},
        {L"tp lo", L"Invalid arguments\n"},
@@ -569,8 +571,6 @@ TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
        {L"hkrun", L"Starting housekeeper\n"},
        {L"ldapsync", L"ERROR: LDAP synchronization is not available in this build\n\n"},
        {L"sync", L"ERROR: Object syncer is not available in this build\n\n"},
-       {L"dump", L"ERROR: Process dump is not available in this build\n\n"},
-       {L"show flags", L"ERROR: Command SHOW is not available in this build\n\n"},
    });
 }
 } // namespace

@@ -4,9 +4,10 @@
 //
 // Layout: the reference count, the type code, the text-valid flag and an
 // 8-byte payload (16 for a GUID) first, then the text part (length, heap
-// size, heap buffer, UTF-8 cache), the argument name and a 32-character
-// inline buffer. Numbers
-// and texts under 32 characters never touch the heap; the string form of a
+// size, heap buffer, UTF-8 cache), the argument name and a small inline
+// buffer. The cell is kept small because arrays of numbers touch one cell
+// per element: numbers and texts under 8 characters never touch the heap,
+// longer texts take one heap buffer; the string form of a
 // number is built only when asked for and dropped on every change of the
 // number. A string whose whole text is a number is stored as that number with
 // its text kept ("number recognition"), so it prints as written.
@@ -60,7 +61,7 @@ class OVSL_ValueManager;
 #define OVSL_MAX_SERIALIZED_DEPTH 256
 
 // Inline text room in characters, terminator included.
-#define OVSL_INLINE_TEXT_SIZE 32
+#define OVSL_INLINE_TEXT_SIZE 8
 
 // The names scripts see for the type codes, in code order.
 const char *OVSLValueTypeName(int type);

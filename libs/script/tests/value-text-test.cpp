@@ -56,25 +56,30 @@ TEST_F(ValueTest, ContainerTextFollowsTheContent)
    release(value);
 }
 
-TEST_F(ValueTest, TextMovesToTheHeapAtThirtyTwoCharacters)
+TEST_F(ValueTest, TextMovesToTheHeapAtTheInlineLimit)
 {
-   OVSL_Value *value = make("str " + std::string(31, 'a'));
+   const size_t inlineMax = OVSL_INLINE_TEXT_SIZE - 1;
+   OVSL_Value *value = make("str " + std::string(inlineMax, 'a'));
    EXPECT_EQ(value->getHeapBufferSize(), 0u);
    value->concatenate(L"b", 1);
-   EXPECT_EQ(value->getHeapBufferSize(), 66u);
-   value->concatenate(std::wstring(40, L'c').c_str(), 40);
-   EXPECT_EQ(value->getHeapBufferSize(), 132u); // twice the old size beats the 73 needed
-   value->concatenate(std::wstring(200, L'd').c_str(), 200);
-   EXPECT_EQ(value->getHeapBufferSize(), 273u); // the need beats twice the old size
-   EXPECT_EQ(std::string(value->getValueAsMBString()), std::string(31, 'a') + "b" + std::string(40, 'c') + std::string(200, 'd'));
+   EXPECT_EQ(value->getHeapBufferSize(), std::max<size_t>(2 * (inlineMax + 2), 64));
+   size_t length = inlineMax + 1;
+   size_t grow = value->getHeapBufferSize() + 16; // just past the buffer: twice the old size beats the need
+   value->concatenate(std::wstring(grow, L'c').c_str(), static_cast<uint32_t>(grow));
+   length += grow;
+   EXPECT_EQ(value->getHeapBufferSize(), 2 * std::max<size_t>(2 * (inlineMax + 2), 64));
+   value->concatenate(std::wstring(1000, L'd').c_str(), 1000);
+   length += 1000;
+   EXPECT_EQ(value->getHeapBufferSize(), length + 1); // the need beats twice the old size
+   EXPECT_EQ(std::string(value->getValueAsMBString()), std::string(inlineMax, 'a') + "b" + std::string(grow, 'c') + std::string(1000, 'd'));
 
-   OVSL_Value *shorter = make("str " + std::string(30, 'a'));
+   OVSL_Value *shorter = make("str " + std::string(inlineMax - 1, 'a'));
    shorter->concatenate(L"b", 1);
    EXPECT_EQ(shorter->getHeapBufferSize(), 0u);
-   EXPECT_EQ(std::string(shorter->getValueAsMBString()), std::string(30, 'a') + "b");
+   EXPECT_EQ(std::string(shorter->getValueAsMBString()), std::string(inlineMax - 1, 'a') + "b");
 
-   OVSL_Value *longText = make("str " + std::string(32, 'a'));
-   EXPECT_EQ(longText->getHeapBufferSize(), 33u);
+   OVSL_Value *longText = make("str " + std::string(inlineMax + 1, 'a'));
+   EXPECT_EQ(longText->getHeapBufferSize(), inlineMax + 2);
    for (OVSL_Value *v : {value, shorter, longText})
       release(v);
 }

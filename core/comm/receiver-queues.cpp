@@ -1,0 +1,31 @@
+#include "ovcore-comm-queues.h"
+
+int64_t GetSnmpTrapProcessorQueueSize()
+{
+   return -1;
+}
+
+int64_t GetSnmpTrapWriterQueueSize()
+{
+   return -1;
+}
+
+int64_t GetSyslogProcessorQueueSize()
+{
+   return -1;
+}
+
+int64_t GetSyslogWriterQueueSize()
+{
+   return -1;
+}
+
+int64_t GetWindowsEventProcessorQueueSize()
+{
+   return -1;
+}
+
+int64_t GetWindowsEventWriterQueueSize()
+{
+   return -1;
+}

@@ -1,0 +1,36 @@
+#include "ovcore-datacoll-statistics.h"
+
+uint64_t GetRawDataWriterQueueSize()
+{
+   return 0;
+}
+
+uint64_t GetRawDataWriterMemoryUsage()
+{
+   return 0;
+}
+
+DBWriterRequestCounters GetDBWriterRequestCounters()
+{
+   return DBWriterRequestCounters{0, 0, 0};
+}
+
+int64_t GetDCICacheLoaderQueueSize()
+{
+   return -1;
+}
+
+int64_t GetTemplateUpdateQueueSize()
+{
+   return -1;
+}
+
+int GetDataCollectionItemCount(const NetObj &)
+{
+   return 0;
+}
+
+uint64_t GetDataCollectionCacheMemoryUsage(const NetObj &)
+{
+   return 0;
+}

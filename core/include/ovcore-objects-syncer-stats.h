@@ -1,0 +1,20 @@
+// Run-time statistics of the object syncer: a manual gauge ("Syncer",
+// sampled every 5 seconds over 900) that the syncer feeds with the length
+// of each save pass in milliseconds. Until the syncer is built it is never
+// fed and reads as 0.
+//
+// Thread-safety: any thread; one mutex guards the gauge.
+#pragma once
+
+#include <cstdint>
+
+enum class SyncerRunTimeStatistic : int
+{
+   LAST = 0,
+   MINIMUM = 1,
+   MAXIMUM = 2,
+   AVERAGE = 3
+};
+
+// Milliseconds; the average is the gauge's fixed-point average in whole units.
+int64_t GetSyncerRunTime(SyncerRunTimeStatistic statistic);

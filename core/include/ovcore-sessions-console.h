@@ -1,0 +1,10 @@
+// Client sessions as the server console lists them. Until client sessions
+// are built there are none.
+//
+// Thread-safety: any console thread; the registry is read under its lock.
+#pragma once
+
+class ServerConsole;
+
+// One line per session, then the number of sessions.
+void DumpClientSessions(ServerConsole *console);

@@ -1,0 +1,50 @@
+#include "ovcore-gauge.h"
+
+#include <ovtext.h>
+#include <ovthreadpool.h>
+
+#include <algorithm>
+#include <cmath>
+
+static int32_t SmoothingFactor(int interval, int period)
+{
+   return static_cast<int32_t>(Gauge64::ONE / std::exp(static_cast<double>(interval) / period));
+}
+
+Gauge64::Gauge64(const wchar_t *name, int interval, int period, std::function<int64_t()> source)
+    : m_factor(SmoothingFactor(interval, period)), m_source(std::move(source))
+{
+   wcslcpy(m_name, name, NAME_SIZE);
+}
+
+void Gauge64::update(int64_t value)
+{
+   m_current = value;
+   if (m_null)
+   {
+      m_null = false;
+      m_min = value;
+      m_max = value;
+      m_average = value * ONE;
+      return;
+   }
+   m_min = std::min(m_min, value);
+   m_max = std::max(m_max, value);
+   m_average = (m_factor * m_average + value * (ONE - m_factor) * ONE) >> FRACTION_BITS;
+}
+
+static int64_t WaitingRequests(ThreadPool *pool)
+{
+   ThreadPoolInfo info;
+   ThreadPoolGetInfo(pool, &info);
+   return std::max(info.activeRequests - info.curThreads, 0);
+}
+
+GaugeThreadPoolRequests::GaugeThreadPoolRequests(const wchar_t *name, ThreadPool *pool, int interval, int period)
+    : Gauge64(name, interval, period, [pool]() { return WaitingRequests(pool); })
+{
+}
+
+ManualGauge64::ManualGauge64(const wchar_t *name, int interval, int period) : Gauge64(name, interval, period, []() { return INT64_C(0); })
+{
+}

@@ -1,0 +1,119 @@
+#include "local-admin.h"
+
+#include <ovcore-configvars.h>
+#include <ovcore-ha.h>
+#include <ovcore-localadmin.h>
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovlog.h>
+#include <ovrcc.h>
+#include <ovshutdown.h>
+#include <ovsrvflags.h>
+
+#include <cstring>
+#include <sys/socket.h>
+
+// Requests are small; a larger message is a broken or hostile peer.
+static constexpr size_t RECEIVER_INITIAL_SIZE = 4096;
+static constexpr size_t RECEIVER_MAX_SIZE = 65536;
+
+LocalAdminSession::LocalAdminSession(SOCKET socket)
+    : m_socket(socket), m_console(socket, CMD_ADM_MESSAGE), m_receiver(socket, RECEIVER_INITIAL_SIZE, RECEIVER_MAX_SIZE)
+{
+}
+
+LocalAdminSession::~LocalAdminSession()
+{
+   shutdown(m_socket, SHUT_RDWR);
+   closesocket(m_socket);
+}
+
+void LocalAdminSession::run()
+{
+   while (true)
+   {
+      MessageReceiverResult result;
+      OVCPMessage *request = m_receiver.readMessage(INFINITE, &result);
+      if (request == nullptr)
+      {
+         if (result == MSGRECV_CLOSED)
+            ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"Local administration interface connection closed");
+         else
+            ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"Local administration interface message receiving error (%ls)",
+                            AbstractMessageReceiver::resultToText(result));
+         return;
+      }
+      if (IsShutdownInProgress())
+      {
+         delete request;
+         return;
+      }
+
+      OVCPMessage reply(CMD_REQUEST_COMPLETED, request->getId(), 5);
+      bool keepSession = handleRequest(*request, &reply);
+      delete request;
+      if (!keepSession)
+         return;
+      m_console.sendMessage(reply);
+   }
+}
+
+bool LocalAdminSession::handleRequest(const OVCPMessage &request, OVCPMessage *reply)
+{
+   if (request.getCode() == CMD_SET_DB_PASSWORD)
+   {
+      wchar_t password[256];
+      request.getFieldAsString(VID_PASSWORD, password, 256);
+      reply->setField(VID_RCC, SupplyDatabasePassword(password));
+      explicit_bzero(password, sizeof(password));
+      return true;
+   }
+
+   // A cluster standby never finishes starting, yet operators must reach it.
+   if (!IsServerFlagSet(AF_SERVER_INITIALIZED) && !HAIsClusterMode())
+   {
+      reply->setField(VID_RCC, static_cast<uint32_t>(RCC_RESOURCE_NOT_AVAILABLE));
+      return true;
+   }
+
+   bool restricted = isAccessRestricted();
+   switch (request.getCode())
+   {
+   case CMD_LOGIN:
+      reply->setField(VID_RCC, login(request));
+      return true;
+   case CMD_GET_SERVER_INFO:
+      reply->setField(VID_AUTH_TYPE, static_cast<int16_t>(restricted ? 1 : 0));
+      reply->setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
+      return true;
+   case CMD_CONSOLE_COMMAND:
+      if (restricted && !m_authenticated)
+      {
+         reply->setField(VID_RCC, static_cast<uint32_t>(RCC_ACCESS_DENIED));
+         return true;
+      }
+      return consoleCommand(request, reply);
+   default:
+      reply->setField(VID_RCC, static_cast<uint32_t>(RCC_NOT_IMPLEMENTED));
+      return true;
+   }
+}
+
+// Decided once the server runs, then kept: a session opened against a
+// standby goes unrestricted only while the node stands by.
+bool LocalAdminSession::isAccessRestricted()
+{
+   if (m_restrictionDecided)
+      return m_restricted;
+   if (!IsServerFlagSet(AF_SERVER_INITIALIZED))
+      return false;
+   m_restricted = ConfigReadBoolean(L"Server.Security.RestrictLocalConsoleAccess", true);
+   m_restrictionDecided = true;
+   return m_restricted;
+}
+
+void RunLocalAdminSession(SOCKET socket)
+{
+   LocalAdminSession session(socket);
+   session.run();
+}

@@ -1,0 +1,48 @@
+// Inside of the local administration interface: one session per accepted
+// connection, reading requests one at a time and answering each with
+// CMD_REQUEST_COMPLETED. Console output of a command travels back as
+// CMD_ADM_MESSAGE messages while the command runs.
+//
+// Thread-safety: a session belongs to its own thread. Replies and console
+// output share the console's send lock, so they never interleave.
+#pragma once
+
+#include <ovcp-receiver.h>
+#include <ovcp.h>
+#include <ovsocket.h>
+#include <ovsrvsocketconsole.h>
+
+#define LOCAL_ADMIN_DEBUG_TAG L"localadmin"
+
+// Takes ownership of the connected socket and closes it when the peer is done.
+void RunLocalAdminSession(SOCKET socket);
+
+class LocalAdminSession
+{
+ public:
+   explicit LocalAdminSession(SOCKET socket);
+   ~LocalAdminSession();
+   LocalAdminSession(const LocalAdminSession &) = delete;
+   LocalAdminSession &operator=(const LocalAdminSession &) = delete;
+
+   // Serves requests until the peer closes, a receive fails, a command ends
+   // the session or the server shuts down.
+   void run();
+
+ private:
+   SOCKET m_socket;
+   SocketConsole m_console;
+   SocketMessageReceiver m_receiver;
+   bool m_authenticated = false;
+   bool m_restrictionDecided = false;
+   bool m_restricted = false;
+
+   // False when the session must end without a reply.
+   bool handleRequest(const OVCPMessage &request, OVCPMessage *reply);
+   bool isAccessRestricted();
+   uint32_t login(const OVCPMessage &request);
+   // False when the command closed the session.
+   bool consoleCommand(const OVCPMessage &request, OVCPMessage *reply);
+   uint32_t runCommand(const wchar_t *command, bool *closeSession);
+   uint32_t runScript(const OVCPMessage &request, OVCPMessage *reply);
+};

@@ -1,0 +1,40 @@
+#include "ovcore-objects-console.h"
+#include "ovcore-objects-syncer-stats.h"
+#include "ovcore-gauge.h"
+
+#include <ovmutex.h>
+#include <ovsrvconsole.h>
+#include <ovtext.h>
+
+static Mutex s_syncerStatsLock;
+static ManualGauge64 s_syncerRunTime(L"Syncer", 5, 900);
+
+int64_t GetSyncerRunTime(SyncerRunTimeStatistic statistic)
+{
+   LockGuard guard(s_syncerStatsLock);
+   switch (statistic)
+   {
+   case SyncerRunTimeStatistic::LAST:
+      return s_syncerRunTime.getCurrent();
+   case SyncerRunTimeStatistic::MINIMUM:
+      return s_syncerRunTime.getMin();
+   case SyncerRunTimeStatistic::MAXIMUM:
+      return s_syncerRunTime.getMax();
+   case SyncerRunTimeStatistic::AVERAGE:
+      return s_syncerRunTime.getFixedPointAverage() / Gauge64::ONE;
+   }
+   return 0;
+}
+
+void ShowSyncerStatistics(ServerConsole *console)
+{
+   LockGuard guard(s_syncerStatsLock);
+   // No save pass has run until the syncer exists, so the start of the last
+   // one reads as the start of the epoch.
+   wchar_t lastRun[TIMESTAMP_TEXT_SIZE];
+   console->printf(L"Last run at .........: %ls\nLast run time .......: %d ms\nAverage run time ....: %d ms\nMax run time ........: %d ms\n"
+                   L"Min run time ........: %d ms\n\n",
+                   FormatTimestamp(0, lastRun), static_cast<int>(s_syncerRunTime.getCurrent()),
+                   static_cast<int>(s_syncerRunTime.getFixedPointAverage() / Gauge64::ONE), static_cast<int>(s_syncerRunTime.getMax()),
+                   static_cast<int>(s_syncerRunTime.getMin()));
+}

@@ -1,0 +1,16 @@
+#include "ovcore-security-certificate-expiry.h"
+
+String GetServerCertificateExpirationDate()
+{
+   return String();
+}
+
+time_t GetServerCertificateExpirationTime()
+{
+   return 0;
+}
+
+int GetServerCertificateDaysUntilExpiration()
+{
+   return -1;
+}

@@ -1,0 +1,6 @@
+#include "ovcore-sessions-count.h"
+
+int GetSessionCount(bool, bool, ClientTypeFilter, const wchar_t *)
+{
+   return 0;
+}

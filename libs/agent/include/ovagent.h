@@ -1,0 +1,18 @@
+// Helpers for metric names as agents and the server's own metric sources
+// read them. A metric name may carry arguments in parentheses after the
+// name, separated by commas: "Server.ThreadPool.LoadAverage(MAIN, 1)".
+// An argument may be quoted with double or single quotes to keep commas,
+// parentheses or outer blanks in it; blanks around an unquoted argument are
+// dropped.
+//
+// Thread-safe: pure functions.
+#pragma once
+
+#include <cstddef>
+
+// Copies argument number index (1-based) of the metric name into buffer
+// (size in characters, cut to fit). An argument that the name does not have
+// reads as empty text. False when the argument list is malformed (no closing
+// parenthesis, an unterminated quote, text after the closing parenthesis)
+// or the index is below 1. The flag is reserved: callers pass true.
+bool AgentGetMetricArgW(const wchar_t *metric, int index, wchar_t *buffer, size_t size, bool flag = true);

@@ -1,0 +1,54 @@
+#include <ovagent.h>
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+struct ArgumentCase
+{
+   const wchar_t *metric;
+   int index;
+   bool ok;
+   const wchar_t *argument;
+};
+
+TEST(MetricArguments, ArgumentsAreSplitTrimmedAndUnquoted)
+{
+   const ArgumentCase cases[] = {
+       {L"Server.QueueSize.Current(EventProcessor)", 1, true, L"EventProcessor"},
+       {L"Server.ThreadPool.LoadAverage( MAIN , 1 )", 1, true, L"MAIN"},
+       {L"Server.ThreadPool.LoadAverage( MAIN , 1 )", 2, true, L"1"},
+       {L"Server.ThreadPool.LoadAverage(MAIN)", 2, true, L""},
+       {L"Server.Uptime", 1, true, L""},
+       {L"X()", 1, true, L""},
+       {L"X(\"a, b\", 'c)d')", 1, true, L"a, b"},
+       {L"X(\"a, b\", 'c)d')", 2, true, L"c)d"},
+       {L"X(f(1,2),3)", 1, true, L"f(1,2)"},
+       {L"X(f(1,2),3)", 2, true, L"3"},
+       {L"X(a", 1, false, L""},
+       {L"X(\"a)", 1, false, L""},
+       {L"X(a)b", 1, false, L""},
+       {L"X(\"a\" b)", 1, false, L""},
+       {L"X(a)", 0, false, L""},
+   };
+   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+   {
+      const ArgumentCase &c = cases[i];
+      wchar_t buffer[64] = L"untouched";
+      EXPECT_EQ(AgentGetMetricArgW(c.metric, c.index, buffer, 64), c.ok) << "case " << i;
+      if (c.ok)
+      {
+         EXPECT_STREQ(buffer, c.argument) << "case " << i;
+      }
+   }
+}
+
+TEST(MetricArguments, LongArgumentIsCutToTheBuffer)
+{
+   std::wstring metric = L"X(" + std::wstring(100, L'a') + L")";
+   wchar_t buffer[64];
+   ASSERT_TRUE(AgentGetMetricArgW(metric.c_str(), 1, buffer, 64));
+   EXPECT_EQ(std::wstring(buffer), std::wstring(63, L'a'));
+}
+} // namespace

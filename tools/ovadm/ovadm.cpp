@@ -1,0 +1,364 @@
+// The local administration tool: runs console commands and scripts on the
+// running server, opens an interactive console, hands over the database
+// password a starting server waits for, and tells whether the server is up.
+#include "admin-connection.h"
+#include "options.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovinit.h>
+#include <ovrcc.h>
+#include <ovterminal.h>
+#include <ovtext.h>
+#include <ovunicode.h>
+#include <ovversion.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+static constexpr int PROTOCOL_VERSION = 5;
+static constexpr size_t PASSWORD_BUFFER_SIZE = 256;
+static constexpr size_t LOGIN_BUFFER_SIZE = 255;
+static constexpr size_t COMMAND_BUFFER_SIZE = 1023;
+// Long enough for any console command that prints as it goes; the wait
+// restarts with every message. OVADM_REPLY_TIMEOUT (seconds) overrides it.
+static constexpr uint32_t DEFAULT_REPLY_TIMEOUT_SECONDS = 120;
+
+enum ExitCode
+{
+   EXIT_DONE = 0,
+   EXIT_USAGE = 1,
+   EXIT_NO_CONNECTION = 2,
+   EXIT_SERVER_ERROR = 3,
+   EXIT_NO_PASSWORD = 4,
+   EXIT_ACCESS_PROBLEM = 5,
+   EXIT_CONNECTION_LOST = 9
+};
+
+static const wchar_t *ResultCodeText(uint32_t rcc)
+{
+   switch (rcc)
+   {
+   case RCC_ACCESS_DENIED:
+      return L"Access denied";
+   case RCC_NOT_IMPLEMENTED:
+      return L"Command not implemented";
+   case RCC_INVALID_SCRIPT_NAME:
+      return L"Invalid script name";
+   case RCC_RESOURCE_NOT_AVAILABLE:
+      return L"Server initialization is not completed yet";
+   case RCC_SCRIPT_COMPILATION_ERROR:
+      return L"Script compilation error";
+   case RCC_SCRIPT_EXECUTION_ERROR:
+      return L"Script execution error";
+   case RCC_STANDBY_NODE:
+      return L"Server is a cluster node in standby role";
+   default:
+      return L"Internal error";
+   }
+}
+
+static uint32_t ReplyTimeoutMs()
+{
+   const char *setting = getenv("OVADM_REPLY_TIMEOUT");
+   if (setting != nullptr)
+   {
+      char *end;
+      unsigned long seconds = strtoul(setting, &end, 10);
+      if (*end == 0 && seconds > 0 && seconds <= UINT32_MAX / 1000)
+         return static_cast<uint32_t>(seconds) * 1000;
+   }
+   return DEFAULT_REPLY_TIMEOUT_SECONDS * 1000;
+}
+
+// A line of standard input without its line end; false at end of input.
+static bool ReadLine(char *buffer, size_t size)
+{
+   if (fgets(buffer, static_cast<int>(size), stdin) == nullptr)
+      return false;
+   buffer[strcspn(buffer, "\r\n")] = 0;
+   return true;
+}
+
+// Echo stays off while the operator types, when standard input is a terminal.
+static bool ReadPassword(const char *prompt, std::wstring *password)
+{
+   fputs(prompt, stdout);
+   fflush(stdout);
+   char buffer[PASSWORD_BUFFER_SIZE];
+   bool done;
+   {
+      TerminalInputMode mode(false);
+      done = ReadLine(buffer, sizeof(buffer));
+      if (mode.changed())
+         fputc('\n', stdout);
+   }
+   if (done)
+   {
+      wchar_t *wide = WideStringFromMBString(buffer);
+      *password = wide;
+      MemFree(wide);
+   }
+   explicit_bzero(buffer, sizeof(buffer));
+   return done;
+}
+
+static std::unique_ptr<OVCPMessage> Exchange(AdminConnection *connection, OVCPMessage *request)
+{
+   if (!connection->send(request))
+      return nullptr;
+   return std::unique_ptr<OVCPMessage>(connection->receive());
+}
+
+static bool Login(AdminConnection *connection, const AdminOptions &options)
+{
+   OVCPMessage request(CMD_LOGIN, 0, PROTOCOL_VERSION);
+   request.setField(VID_LOGIN_NAME, options.login.c_str());
+   request.setField(VID_PASSWORD, options.password.c_str());
+   std::unique_ptr<OVCPMessage> reply = Exchange(connection, &request);
+   if (reply == nullptr)
+   {
+      WriteToTerminal(L"Authentication failed (no response from server)\n");
+      return false;
+   }
+   uint32_t rcc = reply->getFieldAsUInt32(VID_RCC);
+   if (rcc != RCC_SUCCESS)
+   {
+      WriteToTerminalEx(L"Authentication failed (server error %u: %ls)\n", rcc, ResultCodeText(rcc));
+      return false;
+   }
+   return true;
+}
+
+// Shows console output until the final reply, which is returned; null when
+// the connection was lost on the way.
+static std::unique_ptr<OVCPMessage> ReadUntilCompleted(AdminConnection *connection)
+{
+   while (true)
+   {
+      std::unique_ptr<OVCPMessage> message(connection->receive());
+      if (message == nullptr)
+      {
+         WriteToTerminal(L"Connection closed\n");
+         return nullptr;
+      }
+      if (message->getCode() == CMD_REQUEST_COMPLETED)
+         return message;
+      if (message->getCode() == CMD_ADM_MESSAGE)
+      {
+         wchar_t *text = message->getFieldAsString(VID_MESSAGE);
+         if (text != nullptr)
+            WriteToTerminal(text);
+         MemFree(text);
+      }
+   }
+}
+
+enum class CommandOutcome
+{
+   DONE,
+   ACCESS_PROBLEM,
+   CONNECTION_LOST
+};
+
+static CommandOutcome ExecuteCommand(AdminConnection *connection, const wchar_t *command, const AdminOptions *loginOptions)
+{
+   if (loginOptions != nullptr && !Login(connection, *loginOptions))
+      return CommandOutcome::ACCESS_PROBLEM;
+
+   OVCPMessage request(CMD_CONSOLE_COMMAND, 0, PROTOCOL_VERSION);
+   request.setField(VID_COMMAND, command);
+   if (!connection->send(&request))
+   {
+      WriteToTerminal(L"Connection closed\n");
+      return CommandOutcome::CONNECTION_LOST;
+   }
+   std::unique_ptr<OVCPMessage> reply = ReadUntilCompleted(connection);
+   if (reply == nullptr)
+      return CommandOutcome::CONNECTION_LOST;
+   uint32_t rcc = reply->getFieldAsUInt32(VID_RCC);
+   if (rcc == RCC_SUCCESS)
+      return CommandOutcome::DONE;
+   WriteToTerminalEx(L"Server error %u (%ls)\n", rcc, ResultCodeText(rcc));
+   return (rcc == RCC_ACCESS_DENIED) ? CommandOutcome::ACCESS_PROBLEM : CommandOutcome::DONE;
+}
+
+static int RunCommandAction(AdminConnection *connection, const AdminOptions &options)
+{
+   const AdminOptions *loginOptions = options.login.empty() ? nullptr : &options;
+   return (ExecuteCommand(connection, options.text.c_str(), loginOptions) == CommandOutcome::ACCESS_PROBLEM) ? EXIT_ACCESS_PROBLEM
+                                                                                                             : EXIT_DONE;
+}
+
+static int RunScriptAction(AdminConnection *connection, const AdminOptions &options)
+{
+   if (!options.login.empty() && !Login(connection, options))
+      return EXIT_NO_CONNECTION;
+
+   OVCPMessage request(CMD_CONSOLE_COMMAND, 0, PROTOCOL_VERSION);
+   request.setField(VID_SCRIPT, options.text.c_str());
+   if (!connection->send(&request))
+   {
+      WriteToTerminal(L"Connection closed\n");
+      return EXIT_CONNECTION_LOST;
+   }
+   std::unique_ptr<OVCPMessage> reply = ReadUntilCompleted(connection);
+   if (reply == nullptr)
+      return EXIT_CONNECTION_LOST;
+   int32_t rcc = reply->getFieldAsInt32(VID_RCC);
+   if (rcc == RCC_SUCCESS)
+      return options.scriptResultAsExitCode ? reply->getFieldAsInt32(VID_EXECUTION_RESULT) : EXIT_DONE;
+   WriteToTerminalEx(L"Server error %u (%ls)\n", static_cast<uint32_t>(rcc), ResultCodeText(static_cast<uint32_t>(rcc)));
+   return rcc;
+}
+
+static int RunDatabasePasswordAction(AdminConnection *connection, const AdminOptions &options)
+{
+   OVCPMessage request(CMD_SET_DB_PASSWORD, 0, PROTOCOL_VERSION);
+   request.setField(VID_PASSWORD, options.password.c_str());
+   std::unique_ptr<OVCPMessage> reply = Exchange(connection, &request);
+   if (reply == nullptr)
+   {
+      WriteToTerminal(L"ERROR: no response from server\n");
+      return EXIT_SERVER_ERROR;
+   }
+   uint32_t rcc = reply->getFieldAsUInt32(VID_RCC);
+   if (rcc == RCC_SUCCESS)
+      return EXIT_DONE;
+   WriteToTerminalEx(L"ERROR: server error %u (%ls)\n", rcc, ResultCodeText(rcc));
+   return EXIT_SERVER_ERROR;
+}
+
+static int RunStatusCheckAction(AdminConnection *connection)
+{
+   OVCPMessage request(CMD_GET_SERVER_INFO, 0, PROTOCOL_VERSION);
+   std::unique_ptr<OVCPMessage> reply = Exchange(connection, &request);
+   if (reply == nullptr)
+   {
+      WriteToTerminal(L"ERROR: no response from server\n");
+      return EXIT_NO_CONNECTION;
+   }
+   uint32_t rcc = reply->getFieldAsUInt32(VID_RCC);
+   if (rcc == RCC_SUCCESS)
+   {
+      WriteToTerminal(L"Server is running\n");
+      return EXIT_DONE;
+   }
+   if (rcc == RCC_RESOURCE_NOT_AVAILABLE)
+   {
+      WriteToTerminal(L"Server is starting\n");
+      return EXIT_USAGE;
+   }
+   WriteToTerminalEx(L"ERROR: server error %u (%ls)\n", rcc, ResultCodeText(rcc));
+   return EXIT_SERVER_ERROR;
+}
+
+// Asks for login and password when the server requires them and none was
+// given; false when the session cannot go on.
+static bool AuthenticateInteractively(AdminConnection *connection, const AdminOptions &options)
+{
+   OVCPMessage request(CMD_GET_SERVER_INFO, 0, PROTOCOL_VERSION);
+   std::unique_ptr<OVCPMessage> reply = Exchange(connection, &request);
+   if (reply == nullptr)
+   {
+      WriteToTerminal(L"Connection closed\n");
+      return false;
+   }
+   if (!options.login.empty())
+      return Login(connection, options);
+   if (!reply->getFieldAsBoolean(VID_AUTH_TYPE))
+      return true;
+
+   WriteToTerminal(L"Server requires authentication. Please provide login and password.\n\nLogin: ");
+   fflush(stdout);
+   char login[LOGIN_BUFFER_SIZE];
+   if (!ReadLine(login, sizeof(login)))
+      return false;
+   AdminOptions credentials;
+   wchar_t *wideLogin = WideStringFromMBString(login);
+   credentials.login = wideLogin;
+   MemFree(wideLogin);
+   if (!ReadPassword("Password: ", &credentials.password))
+   {
+      WriteToTerminal(L"Cannot read password from terminal\n");
+      return false;
+   }
+   return Login(connection, credentials);
+}
+
+static void RunInteractiveAction(AdminConnection *connection, const AdminOptions &options)
+{
+   if (!AuthenticateInteractively(connection, options))
+      return;
+   WriteToTerminal(L"\nOrvane Server Remote Console V" ORVANE_VERSION_STRING L" Ready\nEnter \"help\" for command list\n\n");
+   char line[COMMAND_BUFFER_SIZE];
+   while (true)
+   {
+      WriteToTerminal(L"\x1b[33morvaned:\x1b[0m ");
+      fflush(stdout);
+      if (fgets(line, sizeof(line), stdin) == nullptr)
+         break;
+      wchar_t *command = WideStringFromMBString(line);
+      TrimW(command);
+      bool lost = false;
+      if (command[0] == 0 || command[0] == L'!')
+         WriteToTerminal(L"\n");
+      else
+         lost = (ExecuteCommand(connection, command, nullptr) == CommandOutcome::CONNECTION_LOST);
+      MemFree(command);
+      if (lost)
+         break;
+   }
+}
+
+static int RunAction(AdminConnection *connection, const AdminOptions &options)
+{
+   switch (options.action)
+   {
+   case AdminAction::COMMAND:
+      return RunCommandAction(connection, options);
+   case AdminAction::SCRIPT:
+      return RunScriptAction(connection, options);
+   case AdminAction::DATABASE_PASSWORD:
+      return RunDatabasePasswordAction(connection, options);
+   case AdminAction::STATUS_CHECK:
+      return RunStatusCheckAction(connection);
+   case AdminAction::INTERACTIVE:
+      RunInteractiveAction(connection, options);
+      return EXIT_DONE;
+   case AdminAction::NONE:
+      break;
+   }
+   return EXIT_USAGE;
+}
+
+int main(int argc, char *argv[])
+{
+   InitOrvaneProcess(true, false);
+   if (argc < 2)
+   {
+      PrintHelp();
+      return EXIT_USAGE;
+   }
+   AdminOptions options = ParseOptions(argc, argv);
+   if (options.noAction)
+      return options.pendingExitCode;
+   if (options.action == AdminAction::NONE)
+   {
+      PrintHelp();
+      return EXIT_USAGE;
+   }
+
+   AdminConnection connection(ReplyTimeoutMs());
+   if (!connection.connect())
+      return EXIT_NO_CONNECTION;
+   if (options.passwordSource == PasswordSource::TERMINAL &&
+       !ReadPassword((options.action == AdminAction::DATABASE_PASSWORD) ? "Database password: " : "Password: ", &options.password))
+   {
+      WriteToTerminal(L"Cannot read password from terminal\n");
+      return EXIT_NO_PASSWORD;
+   }
+   return RunAction(&connection, options);
+}
