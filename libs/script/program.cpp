@@ -26,7 +26,7 @@ OVSL_Program::OVSL_Program(uint64_t valueCount, uint64_t identifierCount)
 OVSL_Program::OVSL_Program(const OVSL_ProgramContent &content) : OVSL_Program(content.valueCount, content.identifierCount)
 {
    for (size_t i = 0; i < content.codeSize; i++)
-      copyInstruction(content.code[i]);
+      copyInstructionOperand(m_instructions.add(content.code[i]), content.code[i]);
    for (size_t i = 0; i < content.constantCount; i++)
       m_constants.add(OVSL_Constant{content.constants[i].name, OVSLCopyValueInto(this, content.constants[i].value)});
    for (size_t i = 0; i < content.functionCount; i++)
@@ -41,39 +41,10 @@ OVSL_Program::OVSL_Program(const OVSL_ProgramContent &content) : OVSL_Program(co
 
 OVSL_Program::~OVSL_Program()
 {
-   for (OVSL_Instruction &instruction : m_instructions)
-   {
-      switch (OVSLGetOperandKind(instruction.m_opCode))
-      {
-      case OPERAND_CONSTANT:
-         releaseValue(instruction.m_operand.m_constant);
-         break;
-      case OPERAND_IDENTIFIER:
-         destroyIdentifier(instruction.m_operand.m_identifier);
-         break;
-      default:
-         break;
-      }
-   }
+   for (const OVSL_Instruction &instruction : m_instructions)
+      releaseInstructionOperand(instruction);
    for (OVSL_Constant &constant : m_constants)
       releaseValue(constant.value);
-}
-
-// Operands that point into a pool are copied into this program's pools.
-void OVSL_Program::copyInstruction(const OVSL_Instruction &source)
-{
-   OVSL_Instruction *instruction = m_instructions.add(source);
-   switch (OVSLGetOperandKind(source.m_opCode))
-   {
-   case OPERAND_CONSTANT:
-      instruction->m_operand.m_constant = OVSLCopyValueInto(this, source.m_operand.m_constant);
-      break;
-   case OPERAND_IDENTIFIER:
-      instruction->m_operand.m_identifier = createIdentifier(*source.m_operand.m_identifier);
-      break;
-   default:
-      break;
-   }
 }
 
 bool OVSL_Program::isEmpty() const

@@ -6,38 +6,13 @@
 void OVSL_VM::copyCode(const StructArray<OVSL_Instruction> &code)
 {
    for (const OVSL_Instruction &source : code)
-   {
-      OVSL_Instruction *instruction = m_instructions.add(source);
-      switch (OVSLGetOperandKind(source.m_opCode))
-      {
-      case OPERAND_CONSTANT:
-         instruction->m_operand.m_constant = OVSLCopyValueInto(this, source.m_operand.m_constant);
-         break;
-      case OPERAND_IDENTIFIER:
-         instruction->m_operand.m_identifier = createIdentifier(*source.m_operand.m_identifier);
-         break;
-      default:
-         break;
-      }
-   }
+      copyInstructionOperand(m_instructions.add(source), source);
 }
 
 void OVSL_VM::releaseCode()
 {
-   for (OVSL_Instruction &instruction : m_instructions)
-   {
-      switch (OVSLGetOperandKind(instruction.m_opCode))
-      {
-      case OPERAND_CONSTANT:
-         releaseValue(instruction.m_operand.m_constant);
-         break;
-      case OPERAND_IDENTIFIER:
-         destroyIdentifier(instruction.m_operand.m_identifier);
-         break;
-      default:
-         break;
-      }
-   }
+   for (const OVSL_Instruction &instruction : m_instructions)
+      releaseInstructionOperand(instruction);
    m_instructions.clear();
 }
 

@@ -90,8 +90,6 @@ class OVSL_Program : public OVSL_ValueManager
    StructArray<OVSL_Function> m_functions;
    StringMap m_metadata;
 
-   void copyInstruction(const OVSL_Instruction &source);
-
    friend class OVSL_ProgramReader;
 
  public:

@@ -9,6 +9,7 @@
 // everything in its pools belong to one thread at a time.
 #pragma once
 
+#include "ovsl-instruction.h"
 #include "ovsl-pool.h"
 #include "ovsl-value.h"
 
@@ -59,4 +60,10 @@ class OVSL_ValueManager
       return m_identifiers.create(std::forward<Args>(args)...);
    }
    void destroyIdentifier(OVSL_Identifier *identifier) { m_identifiers.destroy(identifier); }
+
+   // Code held by this manager points into its own pools: an instruction
+   // copied from any other code gets its own copy of a name or constant
+   // operand, and gives it back when the code goes.
+   void copyInstructionOperand(OVSL_Instruction *instruction, const OVSL_Instruction &source);
+   void releaseInstructionOperand(const OVSL_Instruction &instruction);
 };
