@@ -144,14 +144,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, ArraySearch,
                                            FindCase{"array", "array", false}, FindCase{"guid", "guid", false},
                                            FindCase{"real nan", "real nan", false}, FindCase{"str 1.50", "real 1.5", true}));
 
+// Classes register in the process-wide class list for good, so the test
+// class lives as long as the process.
+struct CountingClass : public OVSL_Class
+{
+   int deleted = 0;
+   CountingClass() { setName(L"Counting"); }
+   void onObjectDelete(OVSL_Object *object) override { deleted++; }
+};
+
 TEST_F(ValueTest, ObjectCopiesShareDataUntilTheLastGoes)
 {
-   struct CountingClass : public OVSL_Class
-   {
-      int deleted = 0;
-      CountingClass() { setName(L"Counting"); }
-      void onObjectDelete(OVSL_Object *object) override { deleted++; }
-   } cls;
+   static CountingClass cls;
+   cls.deleted = 0;
    int data = 0;
    OVSL_Value *value = m_vm.createValue(new OVSL_Object(nullptr, &cls, &data));
    OVSL_Value *copy = m_vm.createValue(static_cast<const OVSL_Value *>(value));
