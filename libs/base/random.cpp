@@ -1,6 +1,7 @@
 #include "ovrandom.h"
 #include <openssl/rand.h>
 #include <sys/random.h>
+#include <utility>
 
 void GenerateRandomBytes(void *buffer, size_t size)
 {
@@ -16,4 +17,19 @@ void GenerateRandomBytes(void *buffer, size_t size)
       if (n > 0)
          filled += static_cast<size_t>(n);
    }
+}
+
+int32_t GenerateRandomNumber(int32_t min, int32_t max)
+{
+   if (min > max)
+      std::swap(min, max);
+   uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min) + 1;
+   // Rejecting the top partial block keeps every value equally likely.
+   uint64_t limit = UINT64_MAX - UINT64_MAX % span;
+   uint64_t draw;
+   do
+   {
+      GenerateRandomBytes(&draw, sizeof(draw));
+   } while (draw >= limit);
+   return static_cast<int32_t>(static_cast<int64_t>(min) + static_cast<int64_t>(draw % span));
 }

@@ -1,6 +1,7 @@
 // The native modules of the language's library and the file module IO.
 // ORDER: functions within a module keep the library's listing order.
 #include "environment-tables.h"
+#include "native-math.h"
 
 #define ANY OVSL_ANY_ARGUMENT_COUNT
 #define MODULE(name, table) {name, static_cast<int32_t>(sizeof(table) / sizeof(table[0])), table}
@@ -17,35 +18,35 @@ static const OVSL_ExtFunction s_cryptoFunctions[] = {
 };
 
 static const OVSL_ExtFunction s_mathFunctions[] = {
-   {"Abs", nullptr, 1, false},
-   {"Acos", nullptr, 1, false},
-   {"Asin", nullptr, 1, false},
-   {"Atan", nullptr, 1, false},
-   {"Atan2", nullptr, 2, false},
-   {"Atanh", nullptr, 1, false},
-   {"Average", nullptr, ANY, false},
-   {"Ceil", nullptr, 1, false},
-   {"Cos", nullptr, 1, false},
-   {"Cosh", nullptr, 1, false},
-   {"Exp", nullptr, 1, false},
-   {"Floor", nullptr, 1, false},
-   {"Log", nullptr, 1, false},
-   {"Log10", nullptr, 1, false},
-   {"Max", nullptr, ANY, false},
-   {"MeanAbsoluteDeviation", nullptr, ANY, false},
-   {"Min", nullptr, ANY, false},
-   {"Pow", nullptr, 2, false},
-   {"Pow10", nullptr, 1, false},
-   {"Random", nullptr, 2, false},
-   {"Round", nullptr, ANY, false},
-   {"Sin", nullptr, 1, false},
-   {"Sinh", nullptr, 1, false},
-   {"StandardDeviation", nullptr, ANY, false},
-   {"Sqrt", nullptr, 1, false},
-   {"Sum", nullptr, ANY, false},
-   {"Tan", nullptr, 1, false},
-   {"Tanh", nullptr, 1, false},
-   {"Weierstrass", nullptr, 3, false},
+   {"Abs", M_Abs, 1, false},
+   {"Acos", M_Acos, 1, false},
+   {"Asin", M_Asin, 1, false},
+   {"Atan", M_Atan, 1, false},
+   {"Atan2", M_Atan2, 2, false},
+   {"Atanh", M_Atanh, 1, false},
+   {"Average", M_Average, ANY, false},
+   {"Ceil", M_Ceil, 1, false},
+   {"Cos", M_Cos, 1, false},
+   {"Cosh", M_Cosh, 1, false},
+   {"Exp", M_Exp, 1, false},
+   {"Floor", M_Floor, 1, false},
+   {"Log", M_Log, 1, false},
+   {"Log10", M_Log10, 1, false},
+   {"Max", M_Max, ANY, false},
+   {"MeanAbsoluteDeviation", M_MeanAbsoluteDeviation, ANY, false},
+   {"Min", M_Min, ANY, false},
+   {"Pow", M_Pow, 2, false},
+   {"Pow10", M_Pow10, 1, false},
+   {"Random", M_Random, 2, false},
+   {"Round", M_Round, ANY, false},
+   {"Sin", M_Sin, 1, false},
+   {"Sinh", M_Sinh, 1, false},
+   {"StandardDeviation", M_StandardDeviation, ANY, false},
+   {"Sqrt", M_Sqrt, 1, false},
+   {"Sum", M_Sum, ANY, false},
+   {"Tan", M_Tan, 1, false},
+   {"Tanh", M_Tanh, 1, false},
+   {"Weierstrass", M_Weierstrass, 3, false},
 };
 
 static const OVSL_ExtFunction s_netFunctions[] = {
