@@ -24,10 +24,10 @@ static int ApplyBinary(OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm, doub
    return OVSL_ERR_SUCCESS;
 }
 
-#define UNARY_HANDLER(name, function) \
-   int name(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm) \
-   { \
-      return ApplyUnary(argv, result, vm, [](double x) { return function(x); }); \
+#define UNARY_HANDLER(name, function)                                                                                                      \
+   int name(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)                                                                 \
+   {                                                                                                                                       \
+      return ApplyUnary(argv, result, vm, [](double x) { return function(x); });                                                           \
    }
 
 UNARY_HANDLER(M_Sqrt, std::sqrt)

@@ -13,18 +13,18 @@ static OVSL_Value *AbsoluteInteger(OVSL_Value *argument, OVSL_VM *vm)
 {
    switch (argument->getDataType())
    {
-      case OVSL_VALUE_INT32:
-      {
-         int32_t value = argument->getValueAsInt32();
-         return vm->createValue(static_cast<int32_t>(value < 0 ? -static_cast<uint32_t>(value) : value));
-      }
-      case OVSL_VALUE_INT64:
-      {
-         int64_t value = argument->getValueAsInt64();
-         return vm->createValue(static_cast<int64_t>(value < 0 ? -static_cast<uint64_t>(value) : value));
-      }
-      default:
-         return vm->createValue(static_cast<const OVSL_Value *>(argument));
+   case OVSL_VALUE_INT32:
+   {
+      int32_t value = argument->getValueAsInt32();
+      return vm->createValue(static_cast<int32_t>(value < 0 ? -static_cast<uint32_t>(value) : value));
+   }
+   case OVSL_VALUE_INT64:
+   {
+      int64_t value = argument->getValueAsInt64();
+      return vm->createValue(static_cast<int64_t>(value < 0 ? -static_cast<uint64_t>(value) : value));
+   }
+   default:
+      return vm->createValue(static_cast<const OVSL_Value *>(argument));
    }
 }
 
