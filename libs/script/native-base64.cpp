@@ -6,6 +6,7 @@
 #include <ovsl-vm.h>
 #include <ovunicode.h>
 #include <openssl/evp.h>
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -107,6 +108,24 @@ static std::wstring DecodeUCS2(const std::vector<uint8_t> &bytes)
    return text;
 }
 
+// The encoder counts bytes in an int, and a text's UCS-4 bytes can exceed that.
+// Chunks of a multiple of three bytes carry no padding, so their codes join
+// into the code of the whole.
+static std::string EncodeBase64(const std::vector<uint8_t> &bytes)
+{
+   constexpr size_t CHUNK_SIZE = 3 * 4096;
+   std::string encoded;
+   encoded.reserve((bytes.size() + 2) / 3 * 4);
+   unsigned char block[CHUNK_SIZE / 3 * 4 + 1];
+   for (size_t offset = 0; offset < bytes.size(); offset += CHUNK_SIZE)
+   {
+      size_t size = std::min(CHUNK_SIZE, bytes.size() - offset);
+      int written = EVP_EncodeBlock(block, &bytes[offset], static_cast<int>(size));
+      encoded.append(reinterpret_cast<const char *>(block), written);
+   }
+   return encoded;
+}
+
 int F_Base64Encode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    int rc = CheckArguments(argc, argv);
@@ -115,9 +134,7 @@ int F_Base64Encode(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm
    uint32_t length;
    const wchar_t *text = argv[0]->getValueAsString(&length);
    std::vector<uint8_t> bytes = EncodeText(text, length, EncodingFromName(argc, argv));
-   std::vector<unsigned char> encoded((bytes.size() + 2) / 3 * 4 + 1);
-   EVP_EncodeBlock(encoded.data(), bytes.data(), static_cast<int>(bytes.size()));
-   *result = vm->createValue(reinterpret_cast<const char *>(encoded.data()));
+   *result = vm->createValue(EncodeBase64(bytes).c_str());
    return OVSL_ERR_SUCCESS;
 }
 
