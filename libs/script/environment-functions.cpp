@@ -3,6 +3,7 @@
 // name present twice depend on it.
 #include "environment-tables.h"
 #include "native-functions.h"
+#include "native-codecs.h"
 #include "native-math.h"
 
 #define ANY OVSL_ANY_ARGUMENT_COUNT
@@ -62,11 +63,11 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"typeof", nullptr, 1, false},
    {"upper", nullptr, 1, true},
    {"x2d", nullptr, 1, false},
-   {"AddrInRange", nullptr, 3, true},
-   {"AddrInSubnet", nullptr, 3, true},
+   {"AddrInRange", F_AddrInRange, 3, true},
+   {"AddrInSubnet", F_AddrInSubnet, 3, true},
    {"ArrayToString", nullptr, 2, true},
-   {"Base64Decode", nullptr, ANY, true},
-   {"Base64Encode", nullptr, ANY, true},
+   {"Base64Decode", F_Base64Decode, ANY, true},
+   {"Base64Encode", F_Base64Encode, ANY, true},
    {"FormatMetricPrefix", nullptr, ANY, false},
    {"FormatNumber", nullptr, ANY, false},
    {"GetCurrentTime", nullptr, 0, false},

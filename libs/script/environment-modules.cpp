@@ -1,20 +1,21 @@
 // The native modules of the language's library and the file module IO.
 // ORDER: functions within a module keep the library's listing order.
 #include "environment-tables.h"
+#include "native-codecs.h"
 #include "native-math.h"
 
 #define ANY OVSL_ANY_ARGUMENT_COUNT
 #define MODULE(name, table) {name, static_cast<int32_t>(sizeof(table) / sizeof(table[0])), table}
 
 static const OVSL_ExtFunction s_base64Functions[] = {
-   {"Decode", nullptr, ANY, false},
-   {"Encode", nullptr, ANY, false},
+   {"Decode", F_Base64Decode, ANY, false},
+   {"Encode", F_Base64Encode, ANY, false},
 };
 
 static const OVSL_ExtFunction s_cryptoFunctions[] = {
-   {"MD5", nullptr, 1, false},
-   {"SHA1", nullptr, 1, false},
-   {"SHA256", nullptr, 1, false},
+   {"MD5", M_Crypto_MD5, 1, false},
+   {"SHA1", M_Crypto_SHA1, 1, false},
+   {"SHA256", M_Crypto_SHA256, 1, false},
 };
 
 static const OVSL_ExtFunction s_mathFunctions[] = {
@@ -50,9 +51,9 @@ static const OVSL_ExtFunction s_mathFunctions[] = {
 };
 
 static const OVSL_ExtFunction s_netFunctions[] = {
-   {"GetLocalHostName", nullptr, ANY, false},
-   {"ResolveAddress", nullptr, 1, false},
-   {"ResolveHostname", nullptr, ANY, false},
+   {"GetLocalHostName", M_Net_GetLocalHostName, ANY, false},
+   {"ResolveAddress", M_Net_ResolveAddress, 1, false},
+   {"ResolveHostname", M_Net_ResolveHostname, ANY, false},
 };
 
 const OVSL_ExtModule g_ovslNativeModules[] = {
