@@ -26,3 +26,9 @@ int F_format(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 
 int F_LevenshteinDistance(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_SimilarityScore(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+// _exit
+int F_exit(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_assert(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_trace(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_sleep(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
