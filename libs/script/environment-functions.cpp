@@ -72,14 +72,14 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"GetCurrentTime", nullptr, 0, false},
    {"GetCurrentTimeMs", nullptr, 0, false},
    {"GetMonotonicClockTime", nullptr, 0, false},
-   {"GetThreadPoolNames", nullptr, 0, false},
+   {"GetThreadPoolNames", F_GetThreadPoolNames, 0, false},
    {"JsonParse", nullptr, ANY, false},
    {"LevenshteinDistance", F_LevenshteinDistance, ANY, false},
-   {"ReadPersistentStorage", nullptr, 1, false},
+   {"ReadPersistentStorage", F_ReadPersistentStorage, 1, false},
    {"SecondsToUptime", nullptr, 1, false},
    {"SimilarityScore", F_SimilarityScore, ANY, false},
    {"SplitString", nullptr, 2, true},
-   {"WritePersistentStorage", nullptr, 2, false},
+   {"WritePersistentStorage", F_WritePersistentStorage, 2, false},
 };
 
 const uint64_t g_ovslCoreFunctionCount = sizeof(g_ovslCoreFunctions) / sizeof(g_ovslCoreFunctions[0]);

@@ -32,3 +32,7 @@ int F_exit(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_assert(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_trace(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_sleep(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+int F_ReadPersistentStorage(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_WritePersistentStorage(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_GetThreadPoolNames(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
