@@ -36,3 +36,6 @@ int F_sleep(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_ReadPersistentStorage(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_WritePersistentStorage(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
 int F_GetThreadPoolNames(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+
+int F_FormatMetricPrefix(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_SecondsToUptime(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
