@@ -39,7 +39,7 @@ const wchar_t *PrefixFor(int level, bool binary)
       return binary ? s_binaryUp[level] : s_decimalUp[level];
    return s_decimalDown[-level];
 }
-}
+} // namespace
 
 String FormatNumber(double value, bool binary, int unitMultiplier, int precision, const wchar_t *unit)
 {
@@ -60,6 +60,7 @@ String SecondsToUptime(uint64_t seconds, bool withSeconds)
    unsigned hours = static_cast<unsigned>(seconds % 86400 / 3600);
    unsigned minutes = static_cast<unsigned>(seconds % 3600 / 60);
    if (withSeconds)
-      return String::format(L"%llu days, %2u:%02u:%02u", static_cast<unsigned long long>(days), hours, minutes, static_cast<unsigned>(seconds % 60));
+      return String::format(L"%llu days, %2u:%02u:%02u", static_cast<unsigned long long>(days), hours, minutes,
+                            static_cast<unsigned>(seconds % 60));
    return String::format(L"%llu days, %2u:%02u", static_cast<unsigned long long>(days), hours, minutes);
 }

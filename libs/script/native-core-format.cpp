@@ -68,7 +68,7 @@ StringBuffer GroupDigits(const StringBuffer &printed, const wchar_t *separator)
    grouped.append(p + prefix + digits);
    return grouped;
 }
-}
+} // namespace
 
 int F_format(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
