@@ -30,7 +30,7 @@ static int SubstrStart(OVSL_Value *value, int32_t *start)
    }
    if (!value->isInteger())
       return OVSL_ERR_NOT_INTEGER;
-   *start = std::max(value->getValueAsInt32() - 1, 0);
+   *start = std::max(value->getValueAsInt32(), 1) - 1;
    return OVSL_ERR_SUCCESS;
 }
 
