@@ -7,7 +7,12 @@
 namespace
 {
 
-// Checks (count [, pad]); a count of 0 or less leaves *count at 0.
+// Far beyond any padded field a script formats, yet small enough that a
+// mistaken count fails at once instead of taking the process's memory.
+constexpr int32_t MAX_PADDED_LENGTH = 16 * 1024 * 1024;
+
+// Checks (count [, pad]); a count of 0 or less leaves *count at 0, and a
+// count above the limit is refused as no usable whole number.
 int ReadPaddingArguments(int argc, OVSL_Value **argv, int32_t *count, wchar_t *pad)
 {
    if (argc < 1 || argc > 2)
@@ -17,6 +22,8 @@ int ReadPaddingArguments(int argc, OVSL_Value **argv, int32_t *count, wchar_t *p
    if (argc > 1 && !argv[1]->isString())
       return OVSL_ERR_NOT_STRING;
    *count = std::max(argv[0]->getValueAsInt32(), 0);
+   if (*count > MAX_PADDED_LENGTH)
+      return OVSL_ERR_NOT_INTEGER;
    *pad = L' ';
    if (argc > 1)
    {
