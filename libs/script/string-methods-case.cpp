@@ -14,11 +14,11 @@ bool IsBlank(wchar_t ch)
    return ch == L' ' || ch == L'\t';
 }
 
-// A number keeps its type and value: its string form has no letters whose
-// case could matter to a script.
+// A number keeps its type and value, so arithmetic on the result goes on as
+// before; its digits have no case anyway.
 OVSL_Value *MapCase(OVSL_Value *value, OVSL_VM *vm, bool upper)
 {
-   if (!value->isStringType())
+   if (value->isNumeric())
       return vm->createValue(value);
    uint32_t length;
    const wchar_t *text = value->getValueAsString(&length);

@@ -15,11 +15,13 @@ int OVSL_VM::callStringMethod(OVSL_Value *receiver, const OVSL_Identifier &name,
 
 OVSL_Value *OVSL_VM::getStringAttribute(OVSL_Value *value, const OVSL_Identifier &name)
 {
+   static const OVSL_Identifier isEmptyAttribute("isEmpty");
+   static const OVSL_Identifier lengthAttribute("length");
    uint32_t length;
    value->getValueAsString(&length);
-   if (name == OVSL_Identifier("isEmpty"))
+   if (name == isEmptyAttribute)
       return createValue(length == 0);
-   if (name == OVSL_Identifier("length"))
+   if (name == lengthAttribute)
       return createValue(length);
    return nullptr;
 }
