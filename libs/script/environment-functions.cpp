@@ -4,6 +4,7 @@
 #include "environment-tables.h"
 #include "native-core.h"
 #include "native-functions.h"
+#include "string-methods.h"
 
 #define ANY OVSL_ANY_ARGUMENT_COUNT
 
@@ -31,11 +32,11 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"gmtime", nullptr, ANY, true},
    {"index", F_index, ANY, true},
    {"inList", F_inList, 3, true},
-   {"left", nullptr, ANY, true},
+   {"left", F_left, ANY, true},
    {"length", F_length, 1, true},
    {"localtime", nullptr, ANY, true},
-   {"lower", nullptr, 1, true},
-   {"ltrim", nullptr, 1, true},
+   {"lower", F_lower, 1, true},
+   {"ltrim", F_ltrim, 1, true},
    {"max", nullptr, ANY, true},
    {"min", nullptr, ANY, true},
    {"mktime", nullptr, 1, true},
@@ -46,10 +47,10 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"random", nullptr, 2, true},
    {"range", nullptr, ANY, false},
    {"replace", F_replace, 3, true},
-   {"right", nullptr, ANY, true},
+   {"right", F_right, ANY, true},
    {"rindex", F_rindex, ANY, true},
    {"round", nullptr, ANY, true},
-   {"rtrim", nullptr, 1, true},
+   {"rtrim", F_rtrim, 1, true},
    {"sin", nullptr, 1, true},
    {"sleep", F_sleep, 1, false},
    {"sqrt", nullptr, 1, true},
@@ -58,9 +59,9 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"tan", nullptr, 1, true},
    {"time", nullptr, 0, false},
    {"trace", F_trace, 2, false},
-   {"trim", nullptr, 1, true},
+   {"trim", F_trim, 1, true},
    {"typeof", F_typeof, 1, false},
-   {"upper", nullptr, 1, true},
+   {"upper", F_upper, 1, true},
    {"x2d", F_x2d, 1, false},
    {"AddrInRange", nullptr, 3, true},
    {"AddrInSubnet", nullptr, 3, true},
@@ -78,7 +79,7 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"ReadPersistentStorage", F_ReadPersistentStorage, 1, false},
    {"SecondsToUptime", F_SecondsToUptime, 1, false},
    {"SimilarityScore", F_SimilarityScore, ANY, false},
-   {"SplitString", nullptr, 2, true},
+   {"SplitString", F_SplitString, 2, true},
    {"WritePersistentStorage", F_WritePersistentStorage, 2, false},
 };
 
