@@ -26,6 +26,13 @@ size_t EditDistance(const wchar_t *a, size_t lengthA, const wchar_t *b, size_t l
 }
 } // namespace
 
+size_t CalculateLevenshteinDistance(const wchar_t *a, const wchar_t *b, bool ignoreCase)
+{
+   const wchar_t *x = (a != nullptr) ? a : L"";
+   const wchar_t *y = (b != nullptr) ? b : L"";
+   return EditDistance(x, wcslen(x), y, wcslen(y), ignoreCase);
+}
+
 double CalculateStringSimilarity(const wchar_t *a, const wchar_t *b, bool ignoreCase)
 {
    const wchar_t *x = (a != nullptr) ? a : L"";

@@ -42,6 +42,9 @@ template <size_t N> const wchar_t *ExtractWordW(const wchar_t *line, wchar_t (&b
 // itself.
 bool MatchStringW(const wchar_t *pattern, const wchar_t *text, bool matchCase);
 
+// Number of single-character insertions, deletions and substitutions that
+// turn one text into the other; a null text counts as empty.
+size_t CalculateLevenshteinDistance(const wchar_t *a, const wchar_t *b, bool ignoreCase);
 // Similarity of two texts from 0 (nothing alike) to 1 (equal): one minus
 // the edit distance divided by the longer length. Two empty texts are equal.
 double CalculateStringSimilarity(const wchar_t *a, const wchar_t *b, bool ignoreCase);
