@@ -142,19 +142,7 @@ TEST(VMRun, StopAllEndsAnEndlessLoop)
 {
    OVSL_VM *vm = CompileVM("while(true) {}\nreturn 1;");
    ASSERT_NE(vm, nullptr);
-   std::atomic<bool> finished(false);
-   // Asking again until the run ends: a request that came before the run
-   // started is cleared by it.
-   std::thread stopper([&finished]() {
-      while (!finished.load())
-      {
-         OVSL_VM::stopAll();
-         std::this_thread::yield();
-      }
-   });
-   bool success = vm->run();
-   finished = true;
-   stopper.join();
+   bool success = RunWhileStopIsRequested(vm);
    EXPECT_FALSE(success);
    EXPECT_EQ(vm->getErrorCode(), OVSL_ERR_EXECUTION_ABORTED);
    EXPECT_EQ(Narrow(vm->getErrorText()), "Error 32 in line 1: Execution aborted");

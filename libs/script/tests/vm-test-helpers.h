@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <ovsl.h>
+#include <atomic>
 #include <string>
+#include <thread>
 
 inline std::string Narrow(const wchar_t *text)
 {
@@ -29,4 +31,22 @@ inline std::string Outcome(OVSL_VM *vm, bool success)
    if (success)
       return (vm->getResult() != nullptr) ? Narrow(vm->getResult()->getValueAsCString()) : "(no result)";
    return "error " + std::to_string(vm->getErrorCode()) + ": " + Narrow(vm->getErrorText());
+}
+
+// Runs the VM while another thread asks every VM to stop, again and again
+// until the run ends: a run clears a request that came before it started.
+inline bool RunWhileStopIsRequested(OVSL_VM *vm)
+{
+   std::atomic<bool> finished(false);
+   std::thread stopper([&finished]() {
+      while (!finished.load())
+      {
+         OVSL_VM::stopAll();
+         std::this_thread::yield();
+      }
+   });
+   bool success = vm->run();
+   finished = true;
+   stopper.join();
+   return success;
 }
