@@ -41,11 +41,16 @@ OVSL_Value *Trim(OVSL_Value *value, OVSL_VM *vm, bool leading, bool trailing)
    return vm->createValue(text + first, static_cast<size_t>(end - first));
 }
 
-int CheckedText(int argc, OVSL_Value **argv, int minCount, int maxCount)
+// A core function that is a string method of its first argument: the count
+// and the text are checked here, the rest is the method's.
+int CallAsStringMethod(OVSL_StringMethodHandler method, int minCount, int maxCount, int argc, OVSL_Value **argv, OVSL_Value **result,
+                       OVSL_VM *vm)
 {
    if (argc < minCount || argc > maxCount)
       return OVSL_ERR_INVALID_ARGUMENT_COUNT;
-   return argv[0]->isString() ? OVSL_ERR_SUCCESS : OVSL_ERR_NOT_STRING;
+   if (!argv[0]->isString())
+      return OVSL_ERR_NOT_STRING;
+   return method(argv[0], argc - 1, argv + 1, result, vm);
 }
 
 }
@@ -82,48 +87,40 @@ int SM_trimRight(OVSL_Value *receiver, int argc, OVSL_Value **argv, OVSL_Value *
 
 int F_left(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   int rc = CheckedText(argc, argv, 2, 3);
-   return (rc == OVSL_ERR_SUCCESS) ? SM_left(argv[0], argc - 1, argv + 1, result, vm) : rc;
+   return CallAsStringMethod(SM_left, 2, 3, argc, argv, result, vm);
 }
 
 int F_right(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   int rc = CheckedText(argc, argv, 2, 3);
-   return (rc == OVSL_ERR_SUCCESS) ? SM_right(argv[0], argc - 1, argv + 1, result, vm) : rc;
+   return CallAsStringMethod(SM_right, 2, 3, argc, argv, result, vm);
 }
 
 int F_lower(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   int rc = CheckedText(argc, argv, 1, 1);
-   return (rc == OVSL_ERR_SUCCESS) ? SM_toLowerCase(argv[0], 0, argv + 1, result, vm) : rc;
+   return CallAsStringMethod(SM_toLowerCase, 1, 1, argc, argv, result, vm);
 }
 
 int F_upper(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   int rc = CheckedText(argc, argv, 1, 1);
-   return (rc == OVSL_ERR_SUCCESS) ? SM_toUpperCase(argv[0], 0, argv + 1, result, vm) : rc;
+   return CallAsStringMethod(SM_toUpperCase, 1, 1, argc, argv, result, vm);
 }
 
 int F_trim(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   int rc = CheckedText(argc, argv, 1, 1);
-   return (rc == OVSL_ERR_SUCCESS) ? SM_trim(argv[0], 0, argv + 1, result, vm) : rc;
+   return CallAsStringMethod(SM_trim, 1, 1, argc, argv, result, vm);
 }
 
 int F_ltrim(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   int rc = CheckedText(argc, argv, 1, 1);
-   return (rc == OVSL_ERR_SUCCESS) ? SM_trimLeft(argv[0], 0, argv + 1, result, vm) : rc;
+   return CallAsStringMethod(SM_trimLeft, 1, 1, argc, argv, result, vm);
 }
 
 int F_rtrim(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   int rc = CheckedText(argc, argv, 1, 1);
-   return (rc == OVSL_ERR_SUCCESS) ? SM_trimRight(argv[0], 0, argv + 1, result, vm) : rc;
+   return CallAsStringMethod(SM_trimRight, 1, 1, argc, argv, result, vm);
 }
 
 int F_SplitString(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
-   int rc = CheckedText(argc, argv, 2, 2);
-   return (rc == OVSL_ERR_SUCCESS) ? SM_split(argv[0], 1, argv + 1, result, vm) : rc;
+   return CallAsStringMethod(SM_split, 2, 2, argc, argv, result, vm);
 }
