@@ -1,5 +1,6 @@
 // SHOW through the console interpreter. The objects are put into the
 // global indexes by the test, as the object store will put them there.
+#include "capturing-console.h"
 #include <ovcore-console.h>
 #include <ovcore-netobj.h>
 #include <ovcore-object-indexes.h>
@@ -14,14 +15,6 @@
 
 namespace
 {
-class CapturingConsole : public ServerConsole
-{
- public:
-   CapturingConsole() : ServerConsole(true) {}
-   void write(const wchar_t *text) override { output += text; }
-   std::wstring output;
-};
-
 std::wstring Show(const wchar_t *line)
 {
    CapturingConsole console;

@@ -1,6 +1,7 @@
 // The console command interpreter, driven line by line through a console
 // that keeps what it is given. Variables live in the SQLite database of the
 // test environment, so GET, SET and EXEC meet the real configuration API.
+#include "capturing-console.h"
 #include "core-db-environment.h"
 #include "ha-config.h"
 #include "ha-lease.h"
@@ -35,14 +36,6 @@
 
 namespace
 {
-class CapturingConsole : public ServerConsole
-{
- public:
-   explicit CapturingConsole(bool remote) : ServerConsole(remote) {}
-   void write(const wchar_t *text) override { output += text; }
-   std::wstring output;
-};
-
 struct Reply
 {
    int result;

@@ -1,6 +1,7 @@
 // A housekeeper run on a database made by the creation script. The tables it
 // cleans belong to subsystems that are not in the schema yet, so the test
 // creates them with the columns the housekeeper reads.
+#include "capturing-console.h"
 #include "../housekeeper-internal.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
@@ -156,14 +157,7 @@ TEST_F(HousekeeperRun, ShutdownStopsTheRunAtTheFirstThrottleCheck)
 
 namespace
 {
-class CapturingConsole : public ServerConsole
-{
- public:
-   CapturingConsole() : ServerConsole(false) {}
-   void write(const wchar_t *text) override { output += text; }
-   std::wstring output;
-};
-CapturingConsole s_consoleDuringRun;
+CapturingConsole s_consoleDuringRun(false);
 
 int s_hookCalls = 0;
 void CountingHousekeeperHook()
@@ -202,7 +196,7 @@ TEST(Housekeeper, ConsoleRunWakesTheThreadAndStopEndsItsSleep)
    OVMODULE *module = g_moduleList.addPlaceholder();
    module->pfHousekeeperHook = [] { RunHouseKeeper(&s_consoleDuringRun); };
    StartHouseKeeper();
-   CapturingConsole console;
+   CapturingConsole console(false);
    RunHouseKeeper(&console);
    EXPECT_EQ(L"Starting housekeeper\n", console.output);
    for (int i = 0; i < 6000 && !log.contains(L"Housekeeper run completed"); i++)

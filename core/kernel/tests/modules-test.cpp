@@ -1,3 +1,4 @@
+#include "capturing-console.h"
 #include "log-capture.h"
 
 #include "ovcore-config.h"
@@ -16,14 +17,6 @@
 namespace
 {
 const wchar_t *const TEST_MODULE_DIR = L"" SERVER_MODULE_TEST_DIR;
-
-class StringConsole : public ServerConsole
-{
- public:
-   StringConsole() : ServerConsole(true) {}
-   void write(const wchar_t *text) override { output += text; }
-   std::wstring output;
-};
 
 bool IsLibraryLoaded(const char *name)
 {
@@ -191,7 +184,7 @@ TEST_F(ModuleLoaderTest, HooksReachModulesInListOrder)
    CallModulesServerStarted();
    EXPECT_EQ(*started, startedBefore + entriesOfTestModule);
 
-   StringConsole console;
+   CapturingConsole console;
    EXPECT_TRUE(CallModulesConsoleCommand(L"testmod ping", &console));
    EXPECT_EQ(console.output, L"pong from TESTMOD\n");
    console.output.clear();

@@ -1,3 +1,4 @@
+#include "capturing-console.h"
 #include "log-capture.h"
 
 #include "ovcore-config.h"
@@ -17,14 +18,6 @@
 
 namespace
 {
-class StringConsole : public ServerConsole
-{
- public:
-   StringConsole() : ServerConsole(true) {}
-   void write(const wchar_t *text) override { output += text; }
-   std::wstring output;
-};
-
 std::wstring DriverLibrary(const char *folder, const char *file)
 {
    return String((std::string(NDD_TEST_ROOT "/") + folder + "/ndd/" + file).c_str()).cstr();
@@ -93,7 +86,7 @@ TEST_F(DriverLoaderTest, TakesDriversAndRefusesBadLibraries)
    EXPECT_FALSE(IsLibraryLoaded("main", "test-v13.ndd"));
    EXPECT_FALSE(IsLibraryLoaded("main", "test-no-instances.ndd"));
 
-   StringConsole console;
+   CapturingConsole console;
    PrintNetworkDeviceDrivers(&console);
    EXPECT_EQ(console.output, L"Loaded network device drivers:\n" + DriverRow(L"TEST-ALPHA", L"1.0-test") +
                                  DriverRow(L"TEST-BETA", L"1.0-test") + L"2 drivers loaded\n");
@@ -190,7 +183,7 @@ TEST_F(DriverLoaderTest, LibrariesWithEveryDriverBlacklistedAreUnloaded)
    EXPECT_FALSE(IsLibraryLoaded("blacklist", "first.ndd"));
    EXPECT_FALSE(IsLibraryLoaded("blacklist", "second.ndd"));
 
-   StringConsole console;
+   CapturingConsole console;
    PrintNetworkDeviceDrivers(&console);
    EXPECT_EQ(console.output, L"Loaded network device drivers:\n0 drivers loaded\n");
 }

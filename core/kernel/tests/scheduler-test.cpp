@@ -1,6 +1,7 @@
 // Scheduled tasks on the real table (SQLite file or PostgreSQL test server)
 // and the real pool "SCHEDULER". The scheduler passes run on a clock the
 // tests set; handlers run on the pool and the tests await their effects.
+#include "capturing-console.h"
 #include "../scheduler-internal.h"
 #include "../server-internal.h"
 #include "core-db-environment.h"
@@ -621,14 +622,6 @@ TEST_F(Scheduler, ClientRequestsAddChangeAndListTasks)
    wchar_t name[32];
    EXPECT_STREQ(handlers.getFieldAsString(0x10000000, name, 32), L"Maintenance.Enter");
 }
-
-class CapturingConsole : public ServerConsole
-{
- public:
-   CapturingConsole() : ServerConsole(true) {}
-   void write(const wchar_t *text) override { output += text; }
-   std::wstring output;
-};
 
 TEST_F(Scheduler, ConsoleAddsScriptTasks)
 {

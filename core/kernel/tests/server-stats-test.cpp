@@ -1,5 +1,6 @@
 // The server's reports on itself: the statistics summary, thread pool
 // statistics, the pool load test and the process dump.
+#include "capturing-console.h"
 #include "log-capture.h"
 #include "process-dump.h"
 
@@ -21,14 +22,6 @@
 
 namespace
 {
-class CapturingConsole : public ServerConsole
-{
- public:
-   CapturingConsole() : ServerConsole(true) {}
-   void write(const wchar_t *text) override { output += text; }
-   std::wstring output;
-};
-
 TEST(ServerStats, JsonHasEveryCountInOrder)
 {
    g_serverStartTime = time(nullptr) - 90061;

@@ -1,3 +1,4 @@
+#include "capturing-console.h"
 #include "watchdog.h"
 
 #include "ovinit.h"
@@ -37,14 +38,6 @@ void CaptureLogLine(const wchar_t *format, ...)
    va_end(args);
    s_logLines.push_back(line.cstr());
 }
-
-class StringConsole : public ServerConsole
-{
- public:
-   StringConsole() : ServerConsole(true) {}
-   void write(const wchar_t *text) override { output += text; }
-   std::wstring output;
-};
 
 // A watch table on a clock the test moves by hand, with the events and log
 // lines it produced.
@@ -174,7 +167,7 @@ TEST_F(WatchdogTest, ListsThreadsInRegistrationOrderWithTheirStates)
    EXPECT_STREQ(names.get(0), L"Poll Manager");
    EXPECT_STREQ(names.get(2), L"Item Poller");
 
-   StringConsole console;
+   CapturingConsole console;
    m_watchdog.printStatus(&console);
    std::wstring pad(36, L' ');
    EXPECT_EQ(console.output, L"\x1b[1mThread" + std::wstring(42, L' ') + L" Interval Status\x1b[0m\n" + std::wstring(76, L'-') + L"\n" +
