@@ -1,6 +1,7 @@
 // The core function set. ORDER: the rows keep the order in which the
 // language's library lists its functions; getAllFunctions and lookups of a
 // name present twice depend on it.
+#include "class-bytestream.h"
 #include "environment-tables.h"
 #include "native-codecs.h"
 #include "native-core.h"
@@ -12,7 +13,7 @@
 
 const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"__invoke", F_invoke, ANY, false},
-   {"__new@ByteStream", nullptr, 0, false},
+   {"__new@ByteStream", F_newByteStream, 0, false},
    {"__new@DateTime", nullptr, ANY, false},
    {"__new@GeoLocation", nullptr, ANY, false},
    {"__new@InetAddress", nullptr, ANY, false},
