@@ -8,31 +8,32 @@ OVSL_DateTimeClass g_ovslDateTimeClass;
 
 namespace
 {
-// A calendar field under one of its names; the year shows as the full year.
+// A calendar field under its names; the year shows as the full year.
 struct FieldAttribute
 {
-   const char *name;
+   const char *names[3]; // unused places are null
    int tm::*field;
    int32_t offset;
 };
 
 const FieldAttribute FIELD_ATTRIBUTES[] = {
-   {"second", &tm::tm_sec, 0},      {"sec", &tm::tm_sec, 0},         {"tm_sec", &tm::tm_sec, 0},
-   {"minute", &tm::tm_min, 0},      {"min", &tm::tm_min, 0},         {"tm_min", &tm::tm_min, 0},
-   {"hour", &tm::tm_hour, 0},       {"tm_hour", &tm::tm_hour, 0},    {"day", &tm::tm_mday, 0},
-   {"mday", &tm::tm_mday, 0},       {"tm_mday", &tm::tm_mday, 0},    {"month", &tm::tm_mon, 0},
-   {"mon", &tm::tm_mon, 0},         {"tm_mon", &tm::tm_mon, 0},      {"year", &tm::tm_year, 1900},
-   {"tm_year", &tm::tm_year, 1900}, {"dayOfYear", &tm::tm_yday, 0},  {"yday", &tm::tm_yday, 0},
-   {"tm_yday", &tm::tm_yday, 0},    {"dayOfWeek", &tm::tm_wday, 0},  {"wday", &tm::tm_wday, 0},
-   {"tm_wday", &tm::tm_wday, 0},    {"isDST", &tm::tm_isdst, 0},     {"isdst", &tm::tm_isdst, 0},
-   {"tm_isdst", &tm::tm_isdst, 0},
+   {{"second", "sec", "tm_sec"}, &tm::tm_sec, 0},
+   {{"minute", "min", "tm_min"}, &tm::tm_min, 0},
+   {{"hour", "tm_hour", nullptr}, &tm::tm_hour, 0},
+   {{"day", "mday", "tm_mday"}, &tm::tm_mday, 0},
+   {{"month", "mon", "tm_mon"}, &tm::tm_mon, 0},
+   {{"year", "tm_year", nullptr}, &tm::tm_year, 1900},
+   {{"dayOfYear", "yday", "tm_yday"}, &tm::tm_yday, 0},
+   {{"dayOfWeek", "wday", "tm_wday"}, &tm::tm_wday, 0},
+   {{"isDST", "isdst", "tm_isdst"}, &tm::tm_isdst, 0},
 };
 
 const FieldAttribute *FindFieldAttribute(const OVSL_Identifier &name)
 {
    for (const FieldAttribute &attribute : FIELD_ATTRIBUTES)
-      if (!strcmp(attribute.name, name.value))
-         return &attribute;
+      for (const char *attributeName : attribute.names)
+         if (attributeName != nullptr && !strcmp(attributeName, name.value))
+            return &attribute;
    return nullptr;
 }
 
@@ -77,7 +78,9 @@ OVSL_Value *OVSL_DateTimeClass::getAttr(OVSL_Object *object, const OVSL_Identifi
    if (name.value[0] == '?')
    {
       for (const FieldAttribute &attribute : FIELD_ATTRIBUTES)
-         registerAttribute(attribute.name);
+         for (const char *attributeName : attribute.names)
+            if (attributeName != nullptr)
+               registerAttribute(attributeName);
       registerAttribute("isUTC");
       registerAttribute("timestamp");
       return nullptr;

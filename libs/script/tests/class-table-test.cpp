@@ -30,7 +30,7 @@ void RecordDebugLine(const wchar_t *tag, const wchar_t *format, va_list args)
 // Debug lines of the tags "ovsl.trace" and "table.test" up to level 5 are recorded.
 class TableTraceTest : public testing::Test
 {
-protected:
+ protected:
    void SetUp() override
    {
       s_debugLines.clear();
@@ -69,10 +69,10 @@ TEST_F(TableTraceTest, WritesDelimitedLinesUnderTheTag)
       std::vector<DebugLine> lines;
    };
    const Case cases[] = {
-      {"t.trace(null, 5);", {{L"ovsl.trace", L"name,value"}, {L"ovsl.trace", L"a,1"}, {L"ovsl.trace", L"b,"}}},
-      {"t.trace(\"table.test\", 1, \"> \", false, \";x\");", {{L"table.test", L"> a;1"}, {L"table.test", L"> b;"}}},
-      {"t.trace(\"table.test\", 2, \"\", 1, \"\");", {{L"table.test", L"name,value"}, {L"table.test", L"a,1"}, {L"table.test", L"b,"}}},
-      {"t.trace(\"table.test\", 6);", {}},
+       {"t.trace(null, 5);", {{L"ovsl.trace", L"name,value"}, {L"ovsl.trace", L"a,1"}, {L"ovsl.trace", L"b,"}}},
+       {"t.trace(\"table.test\", 1, \"> \", false, \";x\");", {{L"table.test", L"> a;1"}, {L"table.test", L"> b;"}}},
+       {"t.trace(\"table.test\", 2, \"\", 1, \"\");", {{L"table.test", L"name,value"}, {L"table.test", L"a,1"}, {L"table.test", L"b,"}}},
+       {"t.trace(\"table.test\", 6);", {}},
    };
    for (const Case &c : cases)
    {
