@@ -70,7 +70,7 @@ static int PlaceElement(OVSL_Object *object, Placement placement, OVSL_Value *in
    if (index >= 0 && static_cast<size_t>(index) < limit)
    {
       json_t *node = makeNode(value);
-      placed = ((placement == Placement::INSERT) ? json_array_insert_new(array, index, node) : json_array_set_new(array, index, node)) == 0;
+      placed = (placement == Placement::INSERT) ? (json_array_insert_new(array, index, node) == 0) : JsonReplaceElement(array, index, node);
    }
    *result = vm->createValue(placed);
    return OVSL_ERR_SUCCESS;
@@ -173,7 +173,7 @@ OVSL_Value *OVSL_JsonArrayClass::getAttr(OVSL_Object *object, const OVSL_Identif
 
 void OVSL_JsonArrayClass::onObjectDelete(OVSL_Object *object)
 {
-   json_decref(ArrayNode(object));
+   JsonReleaseNode(ArrayNode(object));
 }
 
 json_t *OVSL_JsonArrayClass::toJson(OVSL_Object *object, int depth)

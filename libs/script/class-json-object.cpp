@@ -52,7 +52,7 @@ static int SetMemberNode(OVSL_Object *object, OVSL_Value *nameValue, json_t *(*m
       return OVSL_ERR_NOT_STRING;
    char name[JSON_MEMBER_NAME_SIZE];
    JsonMemberName(nameValue, name);
-   json_object_set_new(ObjectNode(object), name, makeNode(value));
+   JsonReplaceMember(ObjectNode(object), name, makeNode(value));
    *result = vm->createValue();
    return OVSL_ERR_SUCCESS;
 }
@@ -99,13 +99,13 @@ OVSL_Value *OVSL_JsonObjectClass::getAttr(OVSL_Object *object, const OVSL_Identi
 
 bool OVSL_JsonObjectClass::setAttr(OVSL_Object *object, const OVSL_Identifier &name, OVSL_Value *value)
 {
-   json_object_set_new(ObjectNode(object), name.value, JsonStoredNode(value));
+   JsonReplaceMember(ObjectNode(object), name.value, JsonStoredNode(value));
    return true;
 }
 
 void OVSL_JsonObjectClass::onObjectDelete(OVSL_Object *object)
 {
-   json_decref(ObjectNode(object));
+   JsonReleaseNode(ObjectNode(object));
 }
 
 json_t *OVSL_JsonObjectClass::toJson(OVSL_Object *object, int depth)

@@ -60,6 +60,8 @@ json_t *JsonNullNode(OVSL_Value *value)
 
 OVSL_Value *JsonSerializedValue(json_t *json, OVSL_VM *vm)
 {
+   if (!JsonNestsWithin(json, JSON_PARSER_MAX_DEPTH))
+      return vm->createValue("");
    char *text = json_dumps(json, JSON_INDENT(3));
    OVSL_Value *value = vm->createValue(text);
    free(text);

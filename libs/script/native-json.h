@@ -28,5 +28,18 @@ json_t *JsonStringNode(OVSL_Value *value);
 json_t *JsonNullNode(OVSL_Value *value);
 
 // The node's JSON text, indented by three spaces with members in the node's
-// own order; empty when the node cannot be written (it contains itself).
+// own order; empty when the node cannot be written: it contains itself or
+// nests deeper than JsonParse reads.
 OVSL_Value *JsonSerializedValue(json_t *json, OVSL_VM *vm);
+
+// Drops the caller's reference like json_decref, freeing what goes with it
+// one node at a time instead of recursively.
+void JsonReleaseNode(json_t *json);
+// Store a new node (taking the caller's reference) in place of a member or
+// element; what is replaced is released with JsonReleaseNode. Replacing an
+// element fails when there is none at the index.
+void JsonReplaceMember(json_t *object, const char *name, json_t *value);
+bool JsonReplaceElement(json_t *array, size_t index, json_t *value);
+// False when objects and arrays nest more than limit levels deep (the node
+// itself being the first); a node that contains itself is too deep.
+bool JsonNestsWithin(json_t *json, int limit);

@@ -4,6 +4,7 @@
 #include "value-test-helpers.h"
 #include "vm-test-helpers.h"
 #include <ovlog.h>
+#include <ovthread.h>
 #include <jansson.h>
 #include <cwchar>
 #include <string>
@@ -173,6 +174,93 @@ TEST_F(JsonClassNodes, ContainersShareTheNodeOfJsonObjectsAtAnyDepth)
    EXPECT_EQ(node->refcount, 1u);
    EXPECT_EQ(json_object_get(node, "deep")->refcount, 1u);
    json_decref(node);
+}
+
+namespace
+{
+// Nested arrays, the given number of levels deep counting the outermost.
+json_t *NestedArrays(int levels)
+{
+   json_t *root = json_array();
+   json_t *innermost = root;
+   for (int i = 1; i < levels; i++)
+   {
+      json_t *next = json_array();
+      json_array_append_new(innermost, next);
+      innermost = next;
+   }
+   return root;
+}
+
+std::string CallForText(OVSL_Value *receiver, const char *method, std::vector<OVSL_Value *> args, OVSL_VM *vm)
+{
+   OVSL_Object *object = receiver->getValueAsObject();
+   OVSL_Value *result = nullptr;
+   int rc = object->getClass()->callMethod(OVSL_Identifier(method), object, static_cast<int>(args.size()), args.data(), &result, vm);
+   std::string text = (rc == OVSL_ERR_SUCCESS) ? result->getValueAsMBString() : "error " + std::to_string(rc);
+   vm->releaseValue(result);
+   for (OVSL_Value *arg : args)
+      vm->releaseValue(arg);
+   return text;
+}
+
+// Far smaller than the stack a recursive walk of the deep documents needs.
+const size_t SMALL_STACK = 256 * 1024;
+const int DEEPER_THAN_THE_STACK = 100000;
+} // namespace
+
+TEST_F(JsonClassNodes, DocumentsAsDeepAsParsingAllowsAreWritten)
+{
+   OVSL_Value *value = m_vm.createObjectValue(&g_ovslJsonArrayClass, NestedArrays(JSON_PARSER_MAX_DEPTH));
+   std::string text = CallForText(value, "serialize", {}, &m_vm);
+   json_t *parsed = json_loads(text.c_str(), 0, nullptr);
+   EXPECT_NE(parsed, nullptr);
+   json_decref(parsed);
+   m_vm.releaseValue(value);
+   value = m_vm.createObjectValue(&g_ovslJsonArrayClass, NestedArrays(JSON_PARSER_MAX_DEPTH + 1));
+   EXPECT_TRUE(CallForText(value, "serialize", {}, &m_vm).empty());
+   m_vm.releaseValue(value);
+}
+
+TEST_F(JsonClassNodes, NodeContainingItselfIsNotWritten)
+{
+   json_t *outer = json_object();
+   json_t *inner = json_array();
+   json_object_set(outer, "inner", inner);
+   json_array_append(inner, outer);
+   OVSL_Value *value = m_vm.createObjectValue(&g_ovslJsonObjectClass, outer);
+   EXPECT_TRUE(CallForText(value, "serialize", {}, &m_vm).empty());
+   json_array_clear(inner);
+   json_decref(inner);
+   EXPECT_EQ(CallForText(value, "serialize", {}, &m_vm), "{\n   \"inner\": []\n}");
+   m_vm.releaseValue(value);
+}
+
+TEST_F(JsonClassNodes, DeepDocumentsAreReplacedWrittenAndFreedWithoutDeepRecursion)
+{
+   THREAD thread = ThreadCreateTask(
+      [this]
+      {
+         OVSL_Value *holder = m_vm.createObjectValue(&g_ovslJsonObjectClass, json_object());
+         OVSL_Value *deep = m_vm.createObjectValue(&g_ovslJsonArrayClass, NestedArrays(DEEPER_THAN_THE_STACK));
+         EXPECT_EQ(CallForText(holder, "set", {m_vm.createValue("a"), m_vm.createValue(deep)}, &m_vm), "");
+         EXPECT_EQ(CallForText(holder, "set", {m_vm.createValue("b"), m_vm.createValue(deep)}, &m_vm), "");
+         m_vm.releaseValue(deep);
+         EXPECT_TRUE(CallForText(holder, "serialize", {}, &m_vm).empty());
+         EXPECT_EQ(CallForText(holder, "setNull", {m_vm.createValue("a")}, &m_vm), "");
+         EXPECT_EQ(CallForText(holder, "setNull", {m_vm.createValue("b")}, &m_vm), "");
+         EXPECT_EQ(CallForText(holder, "serialize", {}, &m_vm), "{\n   \"a\": null,\n   \"b\": null\n}");
+         OVSL_Value *array = m_vm.createObjectValue(&g_ovslJsonArrayClass, json_array());
+         EXPECT_EQ(CallForText(array, "append", {m_vm.createValue(1)}, &m_vm), "");
+         json_array_set_new(static_cast<json_t *>(array->getValueAsObject()->getData()), 0, NestedArrays(DEEPER_THAN_THE_STACK));
+         EXPECT_EQ(CallForText(array, "setNull", {m_vm.createValue(0)}, &m_vm), "true");
+         json_array_set_new(static_cast<json_t *>(array->getValueAsObject()->getData()), 0, NestedArrays(DEEPER_THAN_THE_STACK));
+         m_vm.releaseValue(array);
+         m_vm.releaseValue(holder);
+      },
+      SMALL_STACK, true);
+   ASSERT_NE(thread, INVALID_THREAD_HANDLE);
+   ThreadJoin(thread);
 }
 
 namespace
