@@ -7,6 +7,7 @@
 #include <ovthread.h>
 #include <jansson.h>
 #include <cwchar>
+#include <functional>
 #include <string>
 
 namespace
@@ -54,8 +55,8 @@ TEST_F(ValueTest, JsonScalarsBecomeTheirScriptTypes)
    {
       const char *json;
       const char *value;
-   } cases[] = {{"7", "int64:7"}, {"-1", "int64:-1"}, {"2.5", "real:2.5"}, {"true", "boolean:true"},
-                {"false", "boolean:false"}, {"null", "null:"}, {"\"abc\"", "string:abc"}, {"[]", "array:[]"}};
+   } cases[] = {{"7", "int64:7"},           {"-1", "int64:-1"}, {"2.5", "real:2.5"},       {"true", "boolean:true"},
+                {"false", "boolean:false"}, {"null", "null:"},  {"\"abc\"", "string:abc"}, {"[]", "array:[]"}};
    for (const auto &c : cases)
    {
       json_t *json = Parse(c.json);
@@ -236,31 +237,45 @@ TEST_F(JsonClassNodes, NodeContainingItselfIsNotWritten)
    m_vm.releaseValue(value);
 }
 
-TEST_F(JsonClassNodes, DeepDocumentsAreReplacedWrittenAndFreedWithoutDeepRecursion)
+// Runs the body on a thread whose stack a recursive walk of the deep
+// documents would overflow.
+static void RunOnSmallStack(std::function<void()> body)
 {
-   THREAD thread = ThreadCreateTask(
-      [this]
-      {
-         OVSL_Value *holder = m_vm.createObjectValue(&g_ovslJsonObjectClass, json_object());
-         OVSL_Value *deep = m_vm.createObjectValue(&g_ovslJsonArrayClass, NestedArrays(DEEPER_THAN_THE_STACK));
-         EXPECT_EQ(CallForText(holder, "set", {m_vm.createValue("a"), m_vm.createValue(deep)}, &m_vm), "");
-         EXPECT_EQ(CallForText(holder, "set", {m_vm.createValue("b"), m_vm.createValue(deep)}, &m_vm), "");
-         m_vm.releaseValue(deep);
-         EXPECT_TRUE(CallForText(holder, "serialize", {}, &m_vm).empty());
-         EXPECT_EQ(CallForText(holder, "setNull", {m_vm.createValue("a")}, &m_vm), "");
-         EXPECT_EQ(CallForText(holder, "setNull", {m_vm.createValue("b")}, &m_vm), "");
-         EXPECT_EQ(CallForText(holder, "serialize", {}, &m_vm), "{\n   \"a\": null,\n   \"b\": null\n}");
-         OVSL_Value *array = m_vm.createObjectValue(&g_ovslJsonArrayClass, json_array());
-         EXPECT_EQ(CallForText(array, "append", {m_vm.createValue(1)}, &m_vm), "");
-         json_array_set_new(static_cast<json_t *>(array->getValueAsObject()->getData()), 0, NestedArrays(DEEPER_THAN_THE_STACK));
-         EXPECT_EQ(CallForText(array, "setNull", {m_vm.createValue(0)}, &m_vm), "true");
-         json_array_set_new(static_cast<json_t *>(array->getValueAsObject()->getData()), 0, NestedArrays(DEEPER_THAN_THE_STACK));
-         m_vm.releaseValue(array);
-         m_vm.releaseValue(holder);
-      },
-      SMALL_STACK, true);
+   THREAD thread = ThreadCreateTask(std::move(body), SMALL_STACK, true);
    ASSERT_NE(thread, INVALID_THREAD_HANDLE);
    ThreadJoin(thread);
+}
+
+TEST_F(JsonClassNodes, DeepMembersAreWrittenEmptyAndReplacedWithoutDeepRecursion)
+{
+   RunOnSmallStack(
+       [this]
+       {
+          OVSL_Value *holder = m_vm.createObjectValue(&g_ovslJsonObjectClass, json_object());
+          OVSL_Value *deep = m_vm.createObjectValue(&g_ovslJsonArrayClass, NestedArrays(DEEPER_THAN_THE_STACK));
+          EXPECT_EQ(CallForText(holder, "set", {m_vm.createValue("a"), m_vm.createValue(deep)}, &m_vm), "");
+          EXPECT_EQ(CallForText(holder, "set", {m_vm.createValue("b"), m_vm.createValue(deep)}, &m_vm), "");
+          m_vm.releaseValue(deep);
+          EXPECT_TRUE(CallForText(holder, "serialize", {}, &m_vm).empty());
+          EXPECT_EQ(CallForText(holder, "setNull", {m_vm.createValue("a")}, &m_vm), "");
+          EXPECT_EQ(CallForText(holder, "setNull", {m_vm.createValue("b")}, &m_vm), "");
+          EXPECT_EQ(CallForText(holder, "serialize", {}, &m_vm), "{\n   \"a\": null,\n   \"b\": null\n}");
+          m_vm.releaseValue(holder);
+       });
+}
+
+TEST_F(JsonClassNodes, DeepElementsAreReplacedAndFreedWithoutDeepRecursion)
+{
+   RunOnSmallStack(
+       [this]
+       {
+          json_t *node = json_array();
+          json_array_append_new(node, NestedArrays(DEEPER_THAN_THE_STACK));
+          OVSL_Value *array = m_vm.createObjectValue(&g_ovslJsonArrayClass, node);
+          EXPECT_EQ(CallForText(array, "setNull", {m_vm.createValue(0)}, &m_vm), "true");
+          json_array_set_new(node, 0, NestedArrays(DEEPER_THAN_THE_STACK));
+          m_vm.releaseValue(array);
+       });
 }
 
 namespace
