@@ -5,6 +5,7 @@
 #include "native-codecs.h"
 #include "native-core.h"
 #include "native-functions.h"
+#include "native-json.h"
 #include "native-math.h"
 #include "string-methods.h"
 
@@ -16,8 +17,8 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"__new@DateTime", nullptr, ANY, false},
    {"__new@GeoLocation", nullptr, ANY, false},
    {"__new@InetAddress", nullptr, ANY, false},
-   {"__new@JsonArray", nullptr, ANY, false},
-   {"__new@JsonObject", nullptr, ANY, false},
+   {"__new@JsonArray", F_new_JsonArray, ANY, false},
+   {"__new@JsonObject", F_new_JsonObject, ANY, false},
    {"__new@MacAddress", nullptr, ANY, false},
    {"__new@Range", nullptr, ANY, false},
    {"__new@Table", nullptr, 0, false},
@@ -76,7 +77,7 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"GetCurrentTimeMs", nullptr, 0, false},
    {"GetMonotonicClockTime", nullptr, 0, false},
    {"GetThreadPoolNames", F_GetThreadPoolNames, 0, false},
-   {"JsonParse", nullptr, ANY, false},
+   {"JsonParse", F_JsonParse, ANY, false},
    {"LevenshteinDistance", F_LevenshteinDistance, ANY, false},
    {"ReadPersistentStorage", F_ReadPersistentStorage, 1, false},
    {"SecondsToUptime", F_SecondsToUptime, 1, false},
