@@ -12,6 +12,7 @@
 #include "ovsl-identifier.h"
 #include "ovsl-instruction.h"
 #include "ovsl-iterator.h"
+#include "ovsl-netclasses.h"
 #include "ovsl-object.h"
 #include "ovsl-operators.h"
 #include "ovsl-program.h"
