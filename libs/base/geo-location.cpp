@@ -20,9 +20,7 @@ static void FormatCoordinate(double value, double limit, wchar_t positive, wchar
             (arcMs / 60000) % 60, (arcMs / 1000) % 60, arcMs % 1000);
 }
 
-GeoLocation::GeoLocation() : GeoLocation(GL_UNSET, 0, 0)
-{
-}
+GeoLocation::GeoLocation() : GeoLocation(GL_UNSET, 0, 0) {}
 
 GeoLocation::GeoLocation(int32_t type, double latitude, double longitude, int32_t accuracy, time_t timestamp)
     : m_type(type), m_latitude(latitude), m_longitude(longitude), m_accuracy(accuracy), m_timestamp(timestamp)

@@ -16,16 +16,15 @@ struct LocationAttribute
 };
 } // namespace
 
-// ORDER: by name, as introspection lists them.
 static const LocationAttribute s_attributes[] = {
-   {"isManual", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getType() == GL_MANUAL); }},
-   {"isValid", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.isValid()); }},
-   {"latitude", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getLatitude()); }},
-   {"latitudeText", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getLatitudeAsString()); }},
-   {"longitude", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getLongitude()); }},
-   {"longitudeText", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getLongitudeAsString()); }},
-   {"timestamp", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(static_cast<int64_t>(l.getTimestamp())); }},
-   {"type", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getType()); }},
+    {"isManual", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getType() == GL_MANUAL); }},
+    {"isValid", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.isValid()); }},
+    {"latitude", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getLatitude()); }},
+    {"latitudeText", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getLatitudeAsString()); }},
+    {"longitude", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getLongitude()); }},
+    {"longitudeText", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getLongitudeAsString()); }},
+    {"timestamp", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(static_cast<int64_t>(l.getTimestamp())); }},
+    {"type", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getType()); }},
 };
 
 OVSL_GeoLocationClass::OVSL_GeoLocationClass()

@@ -30,21 +30,20 @@ static const wchar_t *FamilyName(const InetAddress &address)
    }
 }
 
-// ORDER: by name, as introspection lists them.
 static const AddressAttribute s_attributes[] = {
-   {"address", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.toString().cstr()); }},
-   {"family", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(FamilyName(a)); }},
-   {"isAnyLocal", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isAnyLocal()); }},
-   {"isBroadcast", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isBroadcast()); }},
-   {"isLinkLocal", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isLinkLocal()); }},
-   {"isLoopback", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isLoopback()); }},
-   {"isMulticast", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isMulticast()); }},
-   {"isSubnetBase", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.equals(a.getSubnetAddress())); }},
-   {"isSubnetBroadcast", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isSubnetBroadcast(a.getMaskBits())); }},
-   {"isValid", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isValid()); }},
-   {"isValidUnicast", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isValidUnicast()); }},
-   {"mask", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(a.getMaskBits())); }},
-   {"subnet", [](const InetAddress &a, OVSL_VM *vm) { return OVSL_InetAddressClass::createObject(vm, a.getSubnetAddress()); }},
+    {"address", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.toString().cstr()); }},
+    {"family", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(FamilyName(a)); }},
+    {"isAnyLocal", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isAnyLocal()); }},
+    {"isBroadcast", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isBroadcast()); }},
+    {"isLinkLocal", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isLinkLocal()); }},
+    {"isLoopback", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isLoopback()); }},
+    {"isMulticast", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isMulticast()); }},
+    {"isSubnetBase", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.equals(a.getSubnetAddress())); }},
+    {"isSubnetBroadcast", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isSubnetBroadcast(a.getMaskBits())); }},
+    {"isValid", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isValid()); }},
+    {"isValidUnicast", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isValidUnicast()); }},
+    {"mask", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(static_cast<int32_t>(a.getMaskBits())); }},
+    {"subnet", [](const InetAddress &a, OVSL_VM *vm) { return OVSL_InetAddressClass::createObject(vm, a.getSubnetAddress()); }},
 };
 
 OVSL_Value *OVSL_InetAddressClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)

@@ -46,16 +46,22 @@ void OVSL_RangeClass::onObjectDelete(OVSL_Object *object)
    delete static_cast<OVSL_RangeData *>(object->getData());
 }
 
+// Integers print in decimal, reals in the string buffer's default real form.
+template <typename T> static void AppendBounds(StringBuffer *buffer, T start, T end, T step)
+{
+   buffer->append(L"[").append(start).append(L" .. ").append(end);
+   buffer->append(L", ").append(step).append(L"]");
+}
+
 void OVSL_RangeClass::toString(StringBuffer *buffer, OVSL_Object *object)
 {
    auto range = static_cast<const OVSL_RangeData *>(object->getData());
    if (range == nullptr)
       return;
    if (range->isInteger)
-      buffer->appendFormattedString(L"[%lld .. %lld, %lld]", static_cast<long long>(range->start), static_cast<long long>(range->end),
-                                    static_cast<long long>(range->step));
+      AppendBounds(buffer, range->start, range->end, range->step);
    else
-      buffer->append(L"[").append(range->realStart).append(L" .. ").append(range->realEnd).append(L", ").append(range->realStep).append(L"]");
+      AppendBounds(buffer, range->realStart, range->realEnd, range->realStep);
 }
 
 static OVSL_Value *NextInteger(const OVSL_RangeData &range, OVSL_Value *current, OVSL_VM *vm)

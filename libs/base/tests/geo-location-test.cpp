@@ -34,9 +34,8 @@ TEST(GeoLocation, Validity)
       double latitude, longitude;
       bool valid;
    } cases[] = {
-       {GL_MANUAL, 10, 20, true},        {GL_NETWORK, -90, 180, true}, {GL_UNSET, 10, 20, false},
-       {GL_GPS, 90.5, 0, false},         {GL_GPS, 0, -180.5, false},   {GL_GPS, NAN, 0, false},
-       {GL_MANUAL, 0, INFINITY, false},
+       {GL_MANUAL, 10, 20, true},  {GL_NETWORK, -90, 180, true}, {GL_UNSET, 10, 20, false},       {GL_GPS, 90.5, 0, false},
+       {GL_GPS, 0, -180.5, false}, {GL_GPS, NAN, 0, false},      {GL_MANUAL, 0, INFINITY, false},
    };
    for (const auto &c : cases)
       EXPECT_EQ(GeoLocation(c.type, c.latitude, c.longitude).isValid(), c.valid) << c.type << " " << c.latitude << " " << c.longitude;
