@@ -4,7 +4,6 @@
 #include <ovsl-errors.h>
 #include <ovsl-netclasses.h>
 #include <ovsl-vm.h>
-#include <algorithm>
 
 OVSL_InetAddressClass g_ovslInetAddressClass;
 
