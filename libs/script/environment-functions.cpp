@@ -7,6 +7,7 @@
 #include "native-functions.h"
 #include "native-json.h"
 #include "native-math.h"
+#include "native-netclasses.h"
 #include "string-methods.h"
 
 #define ANY OVSL_ANY_ARGUMENT_COUNT
@@ -15,12 +16,12 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"__invoke", F_invoke, ANY, false},
    {"__new@ByteStream", nullptr, 0, false},
    {"__new@DateTime", nullptr, ANY, false},
-   {"__new@GeoLocation", nullptr, ANY, false},
-   {"__new@InetAddress", nullptr, ANY, false},
+   {"__new@GeoLocation", F_new_GeoLocation, ANY, false},
+   {"__new@InetAddress", F_new_InetAddress, ANY, false},
    {"__new@JsonArray", F_new_JsonArray, ANY, false},
    {"__new@JsonObject", F_new_JsonObject, ANY, false},
-   {"__new@MacAddress", nullptr, ANY, false},
-   {"__new@Range", nullptr, ANY, false},
+   {"__new@MacAddress", F_new_MacAddress, ANY, false},
+   {"__new@Range", F_range, ANY, false},
    {"__new@Table", nullptr, 0, false},
    {"_exit", F_exit, ANY, false},
    {"abs", M_Abs, 1, true},
@@ -48,7 +49,7 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"print", F_print, ANY, false},
    {"println", F_println, ANY, false},
    {"random", M_Random, 2, true},
-   {"range", nullptr, ANY, false},
+   {"range", F_range, ANY, false},
    {"replace", F_replace, 3, true},
    {"right", F_right, ANY, true},
    {"rindex", F_rindex, ANY, true},
