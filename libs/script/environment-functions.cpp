@@ -6,7 +6,9 @@
 #include "native-codecs.h"
 #include "native-core.h"
 #include "native-functions.h"
+#include "native-json.h"
 #include "native-math.h"
+#include "native-netclasses.h"
 #include "native-time.h"
 #include "string-methods.h"
 
@@ -16,12 +18,12 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"__invoke", F_invoke, ANY, false},
    {"__new@ByteStream", nullptr, 0, false},
    {"__new@DateTime", F_new_DateTime, ANY, false},
-   {"__new@GeoLocation", nullptr, ANY, false},
-   {"__new@InetAddress", nullptr, ANY, false},
-   {"__new@JsonArray", nullptr, ANY, false},
-   {"__new@JsonObject", nullptr, ANY, false},
-   {"__new@MacAddress", nullptr, ANY, false},
-   {"__new@Range", nullptr, ANY, false},
+   {"__new@GeoLocation", F_new_GeoLocation, ANY, false},
+   {"__new@InetAddress", F_new_InetAddress, ANY, false},
+   {"__new@JsonArray", F_new_JsonArray, ANY, false},
+   {"__new@JsonObject", F_new_JsonObject, ANY, false},
+   {"__new@MacAddress", F_new_MacAddress, ANY, false},
+   {"__new@Range", F_range, ANY, false},
    {"__new@Table", F_new_Table, 0, false},
    {"_exit", F_exit, ANY, false},
    {"abs", M_Abs, 1, true},
@@ -49,7 +51,7 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"print", F_print, ANY, false},
    {"println", F_println, ANY, false},
    {"random", M_Random, 2, true},
-   {"range", nullptr, ANY, false},
+   {"range", F_range, ANY, false},
    {"replace", F_replace, 3, true},
    {"right", F_right, ANY, true},
    {"rindex", F_rindex, ANY, true},
@@ -78,7 +80,7 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"GetCurrentTimeMs", F_GetCurrentTimeMs, 0, false},
    {"GetMonotonicClockTime", F_GetMonotonicClockTime, 0, false},
    {"GetThreadPoolNames", F_GetThreadPoolNames, 0, false},
-   {"JsonParse", nullptr, ANY, false},
+   {"JsonParse", F_JsonParse, ANY, false},
    {"LevenshteinDistance", F_LevenshteinDistance, ANY, false},
    {"ReadPersistentStorage", F_ReadPersistentStorage, 1, false},
    {"SecondsToUptime", F_SecondsToUptime, 1, false},

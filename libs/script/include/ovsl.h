@@ -13,6 +13,8 @@
 #include "ovsl-identifier.h"
 #include "ovsl-instruction.h"
 #include "ovsl-iterator.h"
+#include "ovsl-json.h"
+#include "ovsl-netclasses.h"
 #include "ovsl-object.h"
 #include "ovsl-operators.h"
 #include "ovsl-program.h"
