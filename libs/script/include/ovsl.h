@@ -6,6 +6,7 @@
 
 #include "ovsl-array.h"
 #include "ovsl-compiler.h"
+#include "ovsl-datetime.h"
 #include "ovsl-environment.h"
 #include "ovsl-errors.h"
 #include "ovsl-hashmap.h"
@@ -19,6 +20,7 @@
 #include "ovsl-program.h"
 #include "ovsl-stack.h"
 #include "ovsl-storage.h"
+#include "ovsl-table.h"
 #include "ovsl-value.h"
 #include "ovsl-variable.h"
 #include "ovsl-vm.h"
