@@ -60,7 +60,7 @@ void OVSL_ByteStreamClass::onObjectDelete(OVSL_Object *object)
    delete static_cast<ByteStream *>(object->getData());
 }
 
-int F_newByteStream(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+int F_new_ByteStream(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    *result = vm->createObjectValue(&g_ovslByteStreamClass, new ByteStream(INITIAL_CAPACITY));
    return OVSL_ERR_SUCCESS;

@@ -10,4 +10,4 @@ void AddByteStreamNumberMethods(OVSL_MethodTable *methods);
 void AddByteStreamTextMethods(OVSL_MethodTable *methods);
 
 // "__new@ByteStream": an empty stream.
-int F_newByteStream(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);
+int F_new_ByteStream(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm);

@@ -1,27 +1,31 @@
 // The core function set. ORDER: the rows keep the order in which the
 // language's library lists its functions; getAllFunctions and lookups of a
 // name present twice depend on it.
-#include "class-bytestream.h"
 #include "environment-tables.h"
+#include "class-bytestream.h"
+#include "class-table.h"
 #include "native-codecs.h"
 #include "native-core.h"
 #include "native-functions.h"
+#include "native-json.h"
 #include "native-math.h"
+#include "native-netclasses.h"
+#include "native-time.h"
 #include "string-methods.h"
 
 #define ANY OVSL_ANY_ARGUMENT_COUNT
 
 const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"__invoke", F_invoke, ANY, false},
-   {"__new@ByteStream", F_newByteStream, 0, false},
-   {"__new@DateTime", nullptr, ANY, false},
-   {"__new@GeoLocation", nullptr, ANY, false},
-   {"__new@InetAddress", nullptr, ANY, false},
-   {"__new@JsonArray", nullptr, ANY, false},
-   {"__new@JsonObject", nullptr, ANY, false},
-   {"__new@MacAddress", nullptr, ANY, false},
-   {"__new@Range", nullptr, ANY, false},
-   {"__new@Table", nullptr, 0, false},
+   {"__new@ByteStream", F_new_ByteStream, 0, false},
+   {"__new@DateTime", F_new_DateTime, ANY, false},
+   {"__new@GeoLocation", F_new_GeoLocation, ANY, false},
+   {"__new@InetAddress", F_new_InetAddress, ANY, false},
+   {"__new@JsonArray", F_new_JsonArray, ANY, false},
+   {"__new@JsonObject", F_new_JsonObject, ANY, false},
+   {"__new@MacAddress", F_new_MacAddress, ANY, false},
+   {"__new@Range", F_range, ANY, false},
+   {"__new@Table", F_new_Table, 0, false},
    {"_exit", F_exit, ANY, false},
    {"abs", M_Abs, 1, true},
    {"assert", F_assert, ANY, false},
@@ -32,23 +36,23 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"d2x", F_d2x, ANY, false},
    {"floor", M_Floor, 1, true},
    {"format", F_format, ANY, true},
-   {"gmtime", nullptr, ANY, true},
+   {"gmtime", F_gmtime, ANY, true},
    {"index", F_index, ANY, true},
    {"inList", F_inList, 3, true},
    {"left", F_left, ANY, true},
    {"length", F_length, 1, true},
-   {"localtime", nullptr, ANY, true},
+   {"localtime", F_localtime, ANY, true},
    {"lower", F_lower, 1, true},
    {"ltrim", F_ltrim, 1, true},
    {"max", M_Max, ANY, true},
    {"min", M_Min, ANY, true},
-   {"mktime", nullptr, 1, true},
+   {"mktime", F_mktime, 1, true},
    {"ord", F_ord, 1, false},
    {"pow", M_Pow, 2, true},
    {"print", F_print, ANY, false},
    {"println", F_println, ANY, false},
    {"random", M_Random, 2, true},
-   {"range", nullptr, ANY, false},
+   {"range", F_range, ANY, false},
    {"replace", F_replace, 3, true},
    {"right", F_right, ANY, true},
    {"rindex", F_rindex, ANY, true},
@@ -57,10 +61,10 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"sin", M_Sin, 1, true},
    {"sleep", F_sleep, 1, false},
    {"sqrt", M_Sqrt, 1, true},
-   {"strftime", nullptr, ANY, true},
+   {"strftime", F_strftime, ANY, true},
    {"substr", F_substr, ANY, true},
    {"tan", M_Tan, 1, true},
-   {"time", nullptr, 0, false},
+   {"time", F_time, 0, false},
    {"trace", F_trace, 2, false},
    {"trim", F_trim, 1, true},
    {"typeof", F_typeof, 1, false},
@@ -73,11 +77,11 @@ const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"Base64Encode", F_Base64Encode, ANY, true},
    {"FormatMetricPrefix", F_FormatMetricPrefix, ANY, false},
    {"FormatNumber", F_format, ANY, false},
-   {"GetCurrentTime", nullptr, 0, false},
-   {"GetCurrentTimeMs", nullptr, 0, false},
-   {"GetMonotonicClockTime", nullptr, 0, false},
+   {"GetCurrentTime", F_time, 0, false},
+   {"GetCurrentTimeMs", F_GetCurrentTimeMs, 0, false},
+   {"GetMonotonicClockTime", F_GetMonotonicClockTime, 0, false},
    {"GetThreadPoolNames", F_GetThreadPoolNames, 0, false},
-   {"JsonParse", nullptr, ANY, false},
+   {"JsonParse", F_JsonParse, ANY, false},
    {"LevenshteinDistance", F_LevenshteinDistance, ANY, false},
    {"ReadPersistentStorage", F_ReadPersistentStorage, 1, false},
    {"SecondsToUptime", F_SecondsToUptime, 1, false},

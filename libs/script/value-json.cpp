@@ -5,6 +5,10 @@
 #include "ovsl-value.h"
 #include <jansson.h>
 #include <ovunicode.h>
+#include <cmath>
+
+// Keys longer than this many UTF-8 bytes are cut at a character boundary.
+#define JSON_KEY_BUFFER_SIZE 1024
 
 static json_t *ArrayToJson(const OVSL_Array *array, int depth)
 {
@@ -30,13 +34,26 @@ static json_t *HashMapToJson(const OVSL_HashMap *hashMap, int depth)
        [](const wchar_t *key, OVSL_Value *value, void *context)
        {
           auto target = static_cast<Target *>(context);
-          char *utf8Key = UTF8StringFromWideString(key);
+          char utf8Key[JSON_KEY_BUFFER_SIZE];
+          wchar_to_utf8(key, -1, utf8Key, JSON_KEY_BUFFER_SIZE);
           json_object_set_new(target->json, utf8Key, value->toJson(target->depth));
-          MemFree(utf8Key);
           return EnumerationCallbackResult::CONTINUE;
        },
        &target);
    return json;
+}
+
+// JSON has no infinity and no NaN; jansson makes no node for them at all,
+// which would drop an array element or a member.
+static json_t *RealToJson(double value)
+{
+   return std::isfinite(value) ? json_real(value) : json_null();
+}
+
+static json_t *ObjectToJson(OVSL_Object *object, int depth)
+{
+   json_t *json = object->getClass()->toJson(object, depth);
+   return (json != nullptr) ? json : json_null();
 }
 
 json_t *OVSL_Value::toJson(int depth)
@@ -48,20 +65,21 @@ json_t *OVSL_Value::toJson(int depth)
    case OVSL_VALUE_BOOLEAN:
       return json_boolean(m_value.int32 != 0);
    case OVSL_VALUE_REAL:
-      return json_real(m_value.real);
+      return RealToJson(m_value.real);
    case OVSL_VALUE_INT32:
       return json_integer(m_value.int32);
    case OVSL_VALUE_UINT32:
       return json_integer(m_value.uint32);
    case OVSL_VALUE_INT64:
    case OVSL_VALUE_UINT64:
+      // JSON integers are signed 64-bit: a uint64 keeps its bits.
       return json_integer(m_value.int64);
    case OVSL_VALUE_ARRAY:
       return ArrayToJson(m_value.arrayHandle->object, depth);
    case OVSL_VALUE_HASHMAP:
       return HashMapToJson(m_value.hashMapHandle->object, depth);
    case OVSL_VALUE_OBJECT:
-      return m_value.object->getClass()->toJson(m_value.object, depth);
+      return ObjectToJson(m_value.object, depth);
    default:
       return json_null();
    }

@@ -55,6 +55,12 @@ class OVSL_ValueManager
 
    int64_t getLiveValueCount() const { return m_liveValues; }
 
+   // A new value from a JSON node (borrowed; null gives a null value):
+   // objects become hash maps and arrays become arrays indexed from 0, with
+   // their content read depth levels deep (empty at depth 0), integers become
+   // int64.
+   OVSL_Value *createValueFromJson(json_t *json, int depth);
+
    template <typename... Args> OVSL_Identifier *createIdentifier(Args &&...args)
    {
       return m_identifiers.create(std::forward<Args>(args)...);

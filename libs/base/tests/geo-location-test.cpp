@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+#include "ovgeolocation.h"
+#include <cmath>
+
+TEST(GeoLocation, CoordinateTexts)
+{
+   struct Case
+   {
+      double latitude, longitude;
+      const wchar_t *latitudeText, *longitudeText;
+   } cases[] = {
+       {48.856667, 2.351667, L"N 48\u00B0 51' 24.001\"", L"E 2\u00B0 21' 6.001\""},
+       {-33.8675, -151.207, L"S 33\u00B0 52' 3.000\"", L"W 151\u00B0 12' 25.200\""},
+       {0, 0, L"N 0\u00B0 0' 0.000\"", L"E 0\u00B0 0' 0.000\""},
+       {90, -180, L"N 90\u00B0 0' 0.000\"", L"W 180\u00B0 0' 0.000\""},
+       // Just under a whole minute: the seconds must carry, never read 60.
+       {10.9999999, 0.01666666, L"N 11\u00B0 0' 0.000\"", L"E 0\u00B0 1' 0.000\""},
+       {91, 1e300, L"91", L"1e+300"},
+       {NAN, -INFINITY, L"nan", L"-inf"},
+   };
+   for (const auto &c : cases)
+   {
+      GeoLocation location(GL_GPS, c.latitude, c.longitude);
+      EXPECT_STREQ(location.getLatitudeAsString(), c.latitudeText) << c.latitude;
+      EXPECT_STREQ(location.getLongitudeAsString(), c.longitudeText) << c.longitude;
+   }
+}
+
+TEST(GeoLocation, Validity)
+{
+   struct Case
+   {
+      int32_t type;
+      double latitude, longitude;
+      bool valid;
+   } cases[] = {
+       {GL_MANUAL, 10, 20, true},  {GL_NETWORK, -90, 180, true}, {GL_UNSET, 10, 20, false},       {GL_GPS, 90.5, 0, false},
+       {GL_GPS, 0, -180.5, false}, {GL_GPS, NAN, 0, false},      {GL_MANUAL, 0, INFINITY, false},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(GeoLocation(c.type, c.latitude, c.longitude).isValid(), c.valid) << c.type << " " << c.latitude << " " << c.longitude;
+}
+
+TEST(GeoLocation, KeepsWhatItIsGiven)
+{
+   GeoLocation location(GL_GPS, 1.5, -2.5, 30, 1700000000);
+   EXPECT_EQ(location.getType(), GL_GPS);
+   EXPECT_DOUBLE_EQ(location.getLatitude(), 1.5);
+   EXPECT_DOUBLE_EQ(location.getLongitude(), -2.5);
+   EXPECT_EQ(location.getAccuracy(), 30);
+   EXPECT_EQ(location.getTimestamp(), 1700000000);
+
+   GeoLocation unset;
+   EXPECT_EQ(unset.getType(), GL_UNSET);
+   EXPECT_FALSE(unset.isValid());
+   EXPECT_EQ(unset.getTimestamp(), 0);
+}

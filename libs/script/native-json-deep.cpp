@@ -1,0 +1,96 @@
+// Documents of any nesting without deep recursion: scripts can nest JSON
+// nodes far deeper than the stack lets jansson free or write them.
+#include "native-json.h"
+#include <jansson.h>
+#include <utility>
+#include <vector>
+
+static bool IsContainer(const json_t *json)
+{
+   return json_is_object(json) || json_is_array(json);
+}
+
+// Takes a reference on every nested container and empties the node, so
+// that freeing it frees no container in turn.
+static void DetachContainers(json_t *json, std::vector<json_t *> *pending)
+{
+   if (json_is_array(json))
+   {
+      size_t index;
+      json_t *element;
+      json_array_foreach(json, index, element)
+      {
+         if (IsContainer(element))
+            pending->push_back(json_incref(element));
+      }
+      json_array_clear(json);
+   }
+   else
+   {
+      const char *key;
+      json_t *member;
+      json_object_foreach(json, key, member)
+      {
+         if (IsContainer(member))
+            pending->push_back(json_incref(member));
+      }
+      json_object_clear(json);
+   }
+}
+
+void JsonReleaseNode(json_t *json)
+{
+   std::vector<json_t *> pending;
+   if (json != nullptr)
+      pending.push_back(json);
+   while (!pending.empty())
+   {
+      json_t *node = pending.back();
+      pending.pop_back();
+      if (node->refcount == 1 && IsContainer(node))
+         DetachContainers(node, &pending);
+      json_decref(node);
+   }
+}
+
+void JsonReplaceMember(json_t *object, const char *name, json_t *value)
+{
+   json_t *previous = json_incref(json_object_get(object, name));
+   json_object_set_new(object, name, value);
+   JsonReleaseNode(previous);
+}
+
+bool JsonReplaceElement(json_t *array, size_t index, json_t *value)
+{
+   json_t *previous = json_incref(json_array_get(array, index));
+   bool replaced = json_array_set_new(array, index, value) == 0;
+   JsonReleaseNode(previous);
+   return replaced;
+}
+
+bool JsonNestsWithin(json_t *json, int limit)
+{
+   std::vector<std::pair<json_t *, int>> pending{{json, 1}};
+   while (!pending.empty())
+   {
+      auto [node, depth] = pending.back();
+      pending.pop_back();
+      if (!IsContainer(node))
+         continue;
+      if (depth > limit)
+         return false;
+      size_t index;
+      json_t *element;
+      json_array_foreach(node, index, element)
+      {
+         pending.emplace_back(element, depth + 1);
+      }
+      const char *key;
+      json_t *member;
+      json_object_foreach(node, key, member)
+      {
+         pending.emplace_back(member, depth + 1);
+      }
+   }
+   return true;
+}
