@@ -1,4 +1,4 @@
-// Byte streams: big-endian numbers and length-prefixed UTF-8 texts.
+// Byte streams: numbers in both byte orders and length-prefixed UTF-8 texts.
 #include "ovbytestream.h"
 #include "ovunicode.h"
 #include <new>
@@ -27,19 +27,38 @@ uint8_t ConstByteStream::readByte()
    return (m_pos < m_size) ? m_data[m_pos++] : 0;
 }
 
-// Reads count big-endian bytes; a short stream reads nothing and gives 0.
+// Takes up to count bytes and pads the missing ones with zero bytes.
+static void ReadPadded(ConstByteStream *stream, uint8_t *bytes, size_t count)
+{
+   size_t read = stream->read(bytes, count);
+   memset(bytes + read, 0, count - read);
+}
+
 static uint64_t ReadBigEndian(ConstByteStream *stream, size_t count)
 {
    uint8_t bytes[8];
-   if (stream->remaining() < count)
-   {
-      stream->seek(0, 2);
-      return 0;
-   }
-   stream->read(bytes, count);
+   ReadPadded(stream, bytes, count);
    uint64_t value = 0;
    for (size_t i = 0; i < count; i++)
       value = (value << 8) | bytes[i];
+   return value;
+}
+
+static uint64_t ReadLittleEndian(ConstByteStream *stream, size_t count)
+{
+   uint8_t bytes[8];
+   ReadPadded(stream, bytes, count);
+   uint64_t value = 0;
+   for (size_t i = count; i > 0; i--)
+      value = (value << 8) | bytes[i - 1];
+   return value;
+}
+
+template <typename R, typename T> static R FromBits(T bits)
+{
+   static_assert(sizeof(R) == sizeof(T));
+   R value;
+   memcpy(&value, &bits, sizeof(value));
    return value;
 }
 
@@ -60,28 +79,60 @@ uint64_t ConstByteStream::readUInt64B()
 
 double ConstByteStream::readDoubleB()
 {
-   uint64_t bits = readUInt64B();
-   double value;
-   memcpy(&value, &bits, sizeof(value));
-   return value;
+   return FromBits<double>(readUInt64B());
+}
+
+float ConstByteStream::readFloatB()
+{
+   return FromBits<float>(readUInt32B());
+}
+
+uint16_t ConstByteStream::readUInt16L()
+{
+   return static_cast<uint16_t>(ReadLittleEndian(this, 2));
+}
+
+uint32_t ConstByteStream::readUInt32L()
+{
+   return static_cast<uint32_t>(ReadLittleEndian(this, 4));
+}
+
+uint64_t ConstByteStream::readUInt64L()
+{
+   return ReadLittleEndian(this, 8);
+}
+
+double ConstByteStream::readDoubleL()
+{
+   return FromBits<double>(readUInt64L());
+}
+
+float ConstByteStream::readFloatL()
+{
+   return FromBits<float>(readUInt32L());
+}
+
+bool ConstByteStream::readLengthPrefix(size_t *length)
+{
+   if (remaining() < 2)
+      return false;
+   if (m_data[m_pos] & 0x80)
+   {
+      if (remaining() < 4)
+         return false;
+      *length = readUInt32B() & 0x7FFFFFFF;
+   }
+   else
+   {
+      *length = readUInt16B();
+   }
+   return true;
 }
 
 char *ConstByteStream::readStringUtf8()
 {
-   if (remaining() < 2)
-      return nullptr;
-   size_t length = m_data[m_pos];
-   if (length & 0x80)
-   {
-      if (remaining() < 4)
-         return nullptr;
-      length = readUInt32B() & 0x7FFFFFFF;
-   }
-   else
-   {
-      length = readUInt16B();
-   }
-   if (remaining() < length)
+   size_t length;
+   if (!readLengthPrefix(&length) || (remaining() < length))
       return nullptr;
    char *text = MemAllocArray<char>(length + 1);
    read(text, length);
@@ -146,6 +197,14 @@ static void WriteBigEndian(ByteStream *stream, uint64_t value, size_t count)
    stream->write(bytes, count);
 }
 
+static void WriteLittleEndian(ByteStream *stream, uint64_t value, size_t count)
+{
+   uint8_t bytes[8];
+   for (size_t i = 0; i < count; i++)
+      bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+   stream->write(bytes, count);
+}
+
 void ByteStream::writeB(uint16_t value)
 {
    WriteBigEndian(this, value, 2);
@@ -163,25 +222,54 @@ void ByteStream::writeB(uint64_t value)
 
 void ByteStream::writeB(double value)
 {
-   uint64_t bits;
-   memcpy(&bits, &value, sizeof(bits));
-   WriteBigEndian(this, bits, 8);
+   WriteBigEndian(this, FromBits<uint64_t>(value), 8);
+}
+
+void ByteStream::writeB(float value)
+{
+   WriteBigEndian(this, FromBits<uint32_t>(value), 4);
+}
+
+void ByteStream::writeL(uint16_t value)
+{
+   WriteLittleEndian(this, value, 2);
+}
+
+void ByteStream::writeL(uint32_t value)
+{
+   WriteLittleEndian(this, value, 4);
+}
+
+void ByteStream::writeL(uint64_t value)
+{
+   WriteLittleEndian(this, value, 8);
+}
+
+void ByteStream::writeL(double value)
+{
+   WriteLittleEndian(this, FromBits<uint64_t>(value), 8);
+}
+
+void ByteStream::writeL(float value)
+{
+   WriteLittleEndian(this, FromBits<uint32_t>(value), 4);
+}
+
+size_t ByteStream::writeLengthPrefix(size_t length)
+{
+   if (length < 0x8000)
+   {
+      writeB(static_cast<uint16_t>(length));
+      return 2;
+   }
+   writeB(static_cast<uint32_t>(length | 0x80000000));
+   return 4;
 }
 
 size_t ByteStream::writeString(const char *utf8, ssize_t length)
 {
    size_t size = (utf8 == nullptr) ? 0 : ((length < 0) ? strlen(utf8) : static_cast<size_t>(length));
-   size_t prefix;
-   if (size < 0x8000)
-   {
-      writeB(static_cast<uint16_t>(size));
-      prefix = 2;
-   }
-   else
-   {
-      writeB(static_cast<uint32_t>(size | 0x80000000));
-      prefix = 4;
-   }
+   size_t prefix = writeLengthPrefix(size);
    write(utf8, size);
    return prefix + size;
 }

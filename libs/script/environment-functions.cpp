@@ -2,6 +2,7 @@
 // language's library lists its functions; getAllFunctions and lookups of a
 // name present twice depend on it.
 #include "environment-tables.h"
+#include "class-bytestream.h"
 #include "class-table.h"
 #include "native-codecs.h"
 #include "native-core.h"
@@ -16,7 +17,7 @@
 
 const OVSL_ExtFunction g_ovslCoreFunctions[] = {
    {"__invoke", F_invoke, ANY, false},
-   {"__new@ByteStream", nullptr, 0, false},
+   {"__new@ByteStream", F_new_ByteStream, 0, false},
    {"__new@DateTime", F_new_DateTime, ANY, false},
    {"__new@GeoLocation", F_new_GeoLocation, ANY, false},
    {"__new@InetAddress", F_new_InetAddress, ANY, false},

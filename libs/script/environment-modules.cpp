@@ -2,6 +2,7 @@
 // ORDER: functions within a module keep the library's listing order.
 #include "environment-tables.h"
 #include "native-codecs.h"
+#include "native-io.h"
 #include "native-math.h"
 
 #define ANY OVSL_ANY_ARGUMENT_COUNT
@@ -66,13 +67,13 @@ const OVSL_ExtModule g_ovslNativeModules[] = {
 const uint64_t g_ovslNativeModuleCount = sizeof(g_ovslNativeModules) / sizeof(g_ovslNativeModules[0]);
 
 static const OVSL_ExtFunction s_ioFunctions[] = {
-   {"CopyFile", nullptr, 2, false},
-   {"CreateDirectory", nullptr, 1, false},
-   {"DeleteFile", nullptr, 1, false},
-   {"FileAccess", nullptr, 2, false},
-   {"OpenFile", nullptr, ANY, false},
-   {"RemoveDirectory", nullptr, 1, false},
-   {"RenameFile", nullptr, 2, false},
+   {"CopyFile", M_IO_CopyFile, 2, false},
+   {"CreateDirectory", M_IO_CreateDirectory, 1, false},
+   {"DeleteFile", M_IO_DeleteFile, 1, false},
+   {"FileAccess", M_IO_FileAccess, 2, false},
+   {"OpenFile", M_IO_OpenFile, ANY, false},
+   {"RemoveDirectory", M_IO_RemoveDirectory, 1, false},
+   {"RenameFile", M_IO_RenameFile, 2, false},
 };
 
 const OVSL_ExtModule g_ovslIOModule[] = {

@@ -1,4 +1,5 @@
-// Byte streams: big-endian numbers, texts with both prefix sizes, short reads.
+// Byte streams: numbers in both byte orders, texts with both prefix sizes,
+// short reads.
 #include <gtest/gtest.h>
 #include <ovbytestream.h>
 #include <string>
@@ -64,4 +65,43 @@ TEST(ByteStream, ShortTextsAndSeeking)
    out.writeByte(7);
    EXPECT_EQ(out.size(), 4u);
    EXPECT_EQ(out.buffer()[0], 7);
+}
+
+static std::vector<uint8_t> Bytes(const ByteStream &stream)
+{
+   return std::vector<uint8_t>(stream.buffer(), stream.buffer() + stream.size());
+}
+
+TEST(ByteStream, LittleEndianAndSinglePrecision)
+{
+   ByteStream out;
+   out.writeL(static_cast<uint16_t>(0x1234));
+   out.writeL(static_cast<int32_t>(-2));
+   out.writeL(static_cast<uint64_t>(0x0102030405060708));
+   out.writeL(1.0);
+   out.writeB(1.5f);
+   out.writeL(1.5f);
+   EXPECT_EQ(Bytes(out), (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0xF0,
+                                               0x3F, 0x3F, 0xC0, 0, 0, 0, 0, 0xC0, 0x3F}));
+
+   out.seek(0);
+   EXPECT_EQ(out.readUInt16L(), 0x1234);
+   EXPECT_EQ(out.readInt32L(), -2);
+   EXPECT_EQ(out.readUInt64L(), 0x0102030405060708u);
+   EXPECT_EQ(out.readDoubleL(), 1.0);
+   EXPECT_EQ(out.readFloatB(), 1.5f);
+   EXPECT_EQ(out.readFloatL(), 1.5f);
+   EXPECT_TRUE(out.eos());
+}
+
+// A number cut by the end keeps the bytes that are there, in stream order.
+TEST(ByteStream, ShortNumbersArePaddedWithZeroBytes)
+{
+   const uint8_t tail[] = {1, 2};
+   ConstByteStream big(tail, sizeof(tail));
+   EXPECT_EQ(big.readUInt32B(), 0x01020000u);
+   EXPECT_TRUE(big.eos());
+   ConstByteStream little(tail, sizeof(tail));
+   EXPECT_EQ(little.readUInt64L(), 0x0201u);
+   EXPECT_EQ(little.pos(), 2u);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ovsl-array.h"
+#include "ovsl-bytestream.h"
 #include "ovsl-compiler.h"
 #include "ovsl-datetime.h"
 #include "ovsl-environment.h"
