@@ -3,7 +3,7 @@
 #include "ovsl-errors.h"
 #include "ovsl-vm.h"
 
-OVSL_FileClass g_ovslFileClass;
+OVSL_FileClass g_ovslFILEClass;
 
 static OVSL_FileData *FileOf(OVSL_Object *object)
 {
@@ -67,5 +67,5 @@ void OVSL_FileClass::onObjectDelete(OVSL_Object *object)
 OVSL_Value *CreateFileObjectValue(OVSL_VM *vm, FILE *handle, const wchar_t *name)
 {
    auto file = new OVSL_FileData{handle, MemCopyStringW(name), false};
-   return vm->createObjectValue(&g_ovslFileClass, file);
+   return vm->createObjectValue(&g_ovslFILEClass, file);
 }

@@ -25,7 +25,7 @@ class OVSL_FileClass : public OVSL_Class
    void onObjectDelete(OVSL_Object *object) override;
 };
 
-extern OVSL_FileClass g_ovslFileClass;
+extern OVSL_FileClass g_ovslFILEClass;
 
 // A new FILE object value that takes over the open stream.
 OVSL_Value *CreateFileObjectValue(OVSL_VM *vm, FILE *handle, const wchar_t *name);
