@@ -7,16 +7,7 @@
 
 OVSL_GeoLocationClass g_ovslGeoLocationClass;
 
-namespace
-{
-struct LocationAttribute
-{
-   const char *name;
-   OVSL_Value *(*read)(const GeoLocation &location, OVSL_VM *vm);
-};
-} // namespace
-
-static const LocationAttribute s_attributes[] = {
+static const OVSL_AttributeReader<GeoLocation> s_attributes[] = {
     {"isManual", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getType() == GL_MANUAL); }},
     {"isValid", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.isValid()); }},
     {"latitude", [](const GeoLocation &l, OVSL_VM *vm) { return vm->createValue(l.getLatitude()); }},
@@ -34,22 +25,7 @@ OVSL_GeoLocationClass::OVSL_GeoLocationClass()
 
 OVSL_Value *OVSL_GeoLocationClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = OVSL_Class::getAttr(object, name);
-   if (value != nullptr)
-      return value;
-   if (name.value[0] == '?')
-   {
-      for (const auto &attribute : s_attributes)
-         registerAttribute(attribute.name);
-      return nullptr;
-   }
-   auto location = static_cast<const GeoLocation *>(object->getData());
-   if (location == nullptr || object->vm() == nullptr)
-      return nullptr;
-   for (const auto &attribute : s_attributes)
-      if (!strcmp(name.value, attribute.name))
-         return attribute.read(*location, object->vm());
-   return nullptr;
+   return getTableAttribute(object, name, s_attributes);
 }
 
 void OVSL_GeoLocationClass::onObjectDelete(OVSL_Object *object)

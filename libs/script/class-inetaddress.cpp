@@ -7,15 +7,6 @@
 
 OVSL_InetAddressClass g_ovslInetAddressClass;
 
-namespace
-{
-struct AddressAttribute
-{
-   const char *name;
-   OVSL_Value *(*read)(const InetAddress &address, OVSL_VM *vm);
-};
-} // namespace
-
 static const wchar_t *FamilyName(const InetAddress &address)
 {
    switch (address.getFamily())
@@ -29,7 +20,7 @@ static const wchar_t *FamilyName(const InetAddress &address)
    }
 }
 
-static const AddressAttribute s_attributes[] = {
+static const OVSL_AttributeReader<InetAddress> s_attributes[] = {
     {"address", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.toString().cstr()); }},
     {"family", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(FamilyName(a)); }},
     {"isAnyLocal", [](const InetAddress &a, OVSL_VM *vm) { return vm->createValue(a.isAnyLocal()); }},
@@ -47,22 +38,7 @@ static const AddressAttribute s_attributes[] = {
 
 OVSL_Value *OVSL_InetAddressClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = OVSL_Class::getAttr(object, name);
-   if (value != nullptr)
-      return value;
-   if (name.value[0] == '?')
-   {
-      for (const auto &attribute : s_attributes)
-         registerAttribute(attribute.name);
-      return nullptr;
-   }
-   auto address = static_cast<const InetAddress *>(object->getData());
-   if (address == nullptr || object->vm() == nullptr)
-      return nullptr;
-   for (const auto &attribute : s_attributes)
-      if (!strcmp(name.value, attribute.name))
-         return attribute.read(*address, object->vm());
-   return nullptr;
+   return getTableAttribute(object, name, s_attributes);
 }
 
 void OVSL_InetAddressClass::onObjectDelete(OVSL_Object *object)

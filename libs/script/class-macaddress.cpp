@@ -45,28 +45,15 @@ OVSL_MacAddressClass::OVSL_MacAddressClass()
    m_methods.emplace(OVSL_Identifier("toString"), OVSL_ExtMethod{ToString, -1});
 }
 
+static const OVSL_AttributeReader<MacAddress> s_attributes[] = {
+    {"isBroadcast", [](const MacAddress &a, OVSL_VM *vm) { return vm->createValue(a.isBroadcast()); }},
+    {"isMulticast", [](const MacAddress &a, OVSL_VM *vm) { return vm->createValue(a.isMulticast()); }},
+    {"isValid", [](const MacAddress &a, OVSL_VM *vm) { return vm->createValue(a.isValid()); }},
+};
+
 OVSL_Value *OVSL_MacAddressClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = OVSL_Class::getAttr(object, name);
-   if (value != nullptr)
-      return value;
-   if (name.value[0] == '?')
-   {
-      for (const char *attribute : {"isBroadcast", "isMulticast", "isValid"})
-         registerAttribute(attribute);
-      return nullptr;
-   }
-   auto address = static_cast<const MacAddress *>(object->getData());
-   OVSL_VM *vm = object->vm();
-   if (address == nullptr || vm == nullptr)
-      return nullptr;
-   if (!strcmp(name.value, "isBroadcast"))
-      return vm->createValue(address->isBroadcast());
-   if (!strcmp(name.value, "isMulticast"))
-      return vm->createValue(address->isMulticast());
-   if (!strcmp(name.value, "isValid"))
-      return vm->createValue(address->isValid());
-   return nullptr;
+   return getTableAttribute(object, name, s_attributes);
 }
 
 void OVSL_MacAddressClass::onObjectDelete(OVSL_Object *object)

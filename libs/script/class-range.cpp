@@ -17,28 +17,15 @@ static OVSL_Value *BoundValue(const OVSL_RangeData &range, int64_t integer, doub
    return range.isInteger ? vm->createValue(integer) : vm->createValue(real);
 }
 
+static const OVSL_AttributeReader<OVSL_RangeData> s_attributes[] = {
+    {"end", [](const OVSL_RangeData &r, OVSL_VM *vm) { return BoundValue(r, r.end, r.realEnd, vm); }},
+    {"start", [](const OVSL_RangeData &r, OVSL_VM *vm) { return BoundValue(r, r.start, r.realStart, vm); }},
+    {"step", [](const OVSL_RangeData &r, OVSL_VM *vm) { return BoundValue(r, r.step, r.realStep, vm); }},
+};
+
 OVSL_Value *OVSL_RangeClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = OVSL_Class::getAttr(object, name);
-   if (value != nullptr)
-      return value;
-   if (name.value[0] == '?')
-   {
-      for (const char *attribute : {"end", "start", "step"})
-         registerAttribute(attribute);
-      return nullptr;
-   }
-   auto range = static_cast<const OVSL_RangeData *>(object->getData());
-   OVSL_VM *vm = object->vm();
-   if (range == nullptr || vm == nullptr)
-      return nullptr;
-   if (!strcmp(name.value, "start"))
-      return BoundValue(*range, range->start, range->realStart, vm);
-   if (!strcmp(name.value, "end"))
-      return BoundValue(*range, range->end, range->realEnd, vm);
-   if (!strcmp(name.value, "step"))
-      return BoundValue(*range, range->step, range->realStep, vm);
-   return nullptr;
+   return getTableAttribute(object, name, s_attributes);
 }
 
 void OVSL_RangeClass::onObjectDelete(OVSL_Object *object)

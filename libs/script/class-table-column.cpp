@@ -15,30 +15,16 @@ OVSL_Value *OVSL_TableColumnClass::createValue(OVSL_VM *vm, const TableColumnDef
    return vm->createObjectValue(&g_ovslTableColumnClass, new TableColumnDefinition(definition));
 }
 
+static const OVSL_AttributeReader<TableColumnDefinition> s_attributes[] = {
+    {"dataType", [](const TableColumnDefinition &c, OVSL_VM *vm) { return vm->createValue(c.getDataType()); }},
+    {"displayName", [](const TableColumnDefinition &c, OVSL_VM *vm) { return vm->createValue(c.getDisplayName()); }},
+    {"isInstanceColumn", [](const TableColumnDefinition &c, OVSL_VM *vm) { return vm->createValue(c.isInstanceColumn()); }},
+    {"name", [](const TableColumnDefinition &c, OVSL_VM *vm) { return vm->createValue(c.getName()); }},
+};
+
 OVSL_Value *OVSL_TableColumnClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
 {
-   OVSL_Value *value = OVSL_Class::getAttr(object, name);
-   if (value != nullptr)
-      return value;
-   if (name.value[0] == '?')
-   {
-      for (const char *attribute : {"dataType", "displayName", "isInstanceColumn", "name"})
-         registerAttribute(attribute);
-      return nullptr;
-   }
-   auto definition = static_cast<const TableColumnDefinition *>(object->getData());
-   OVSL_VM *vm = object->vm();
-   if (definition == nullptr || vm == nullptr)
-      return nullptr;
-   if (!strcmp(name.value, "dataType"))
-      return vm->createValue(definition->getDataType());
-   if (!strcmp(name.value, "displayName"))
-      return vm->createValue(definition->getDisplayName());
-   if (!strcmp(name.value, "isInstanceColumn"))
-      return vm->createValue(definition->isInstanceColumn());
-   if (!strcmp(name.value, "name"))
-      return vm->createValue(definition->getName());
-   return nullptr;
+   return getTableAttribute(object, name, s_attributes);
 }
 
 void OVSL_TableColumnClass::onObjectDelete(OVSL_Object *object)

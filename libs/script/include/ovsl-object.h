@@ -19,6 +19,7 @@
 #pragma once
 
 #include "ovsl-value.h"
+#include <cstring>
 #include <ovmutex.h>
 #include <ovstrlist.h>
 #include <ovstrset.h>
@@ -41,6 +42,14 @@ struct OVSL_ExtMethod
    int32_t argc; // -1: any number
 };
 
+// One row of a class's attribute table: a name and how its value is read
+// from the class's native data.
+template <typename Data> struct OVSL_AttributeReader
+{
+   const char *name;
+   OVSL_Value *(*read)(const Data &data, OVSL_VM *vm);
+};
+
 struct OVSL_IdentifierHash
 {
    size_t operator()(const OVSL_Identifier &name) const;
@@ -60,6 +69,11 @@ class OVSL_Class
    void setIterable() { m_iterable = true; }
    // Records a name in the attribute-name set while it is being scanned.
    void registerAttribute(const char *name);
+   // getAttr of a class whose own attributes are all read from its native
+   // data of type Data through a table; probes record the table's names.
+   template <typename Data, size_t N>
+   OVSL_Value *getTableAttribute(OVSL_Object *object, const OVSL_Identifier &name,
+                                 const OVSL_AttributeReader<Data> (&table)[N]);
 
  public:
    // Named "Object", with the built-in methods "__get" and "__invoke";
@@ -152,3 +166,25 @@ class OVSL_Object
    void *getData() const { return m_handle->data; }
    void setData(void *data) { m_handle->data = data; }
 };
+
+template <typename Data, size_t N>
+OVSL_Value *OVSL_Class::getTableAttribute(OVSL_Object *object, const OVSL_Identifier &name,
+                                          const OVSL_AttributeReader<Data> (&table)[N])
+{
+   OVSL_Value *value = OVSL_Class::getAttr(object, name);
+   if (value != nullptr)
+      return value;
+   if (name.value[0] == '?')
+   {
+      for (const auto &attribute : table)
+         registerAttribute(attribute.name);
+      return nullptr;
+   }
+   auto data = static_cast<const Data *>(object->getData());
+   if (data == nullptr || object->vm() == nullptr)
+      return nullptr;
+   for (const auto &attribute : table)
+      if (!strcmp(name.value, attribute.name))
+         return attribute.read(*data, object->vm());
+   return nullptr;
+}

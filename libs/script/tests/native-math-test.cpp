@@ -43,7 +43,9 @@ TEST(NativeMath, ResultsKeepOrTakeTheirSpecifiedType)
       int type = (result != nullptr) ? result->getDataType() : OVSL_VALUE_NULL;
       EXPECT_EQ(type, c.type) << c.source;
       if (result != nullptr && !result->isNull())
+      {
          EXPECT_EQ(Outcome(vm, true), c.text) << c.source;
+      }
       delete vm;
    }
 }
