@@ -64,7 +64,7 @@ public:
    void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
 };
 
-enum ScriptVMFailureReason
+enum ScriptVMFailureReason : int
 {
    SUCCESS = 0,
    SCRIPT_IS_MISSING = 1,
