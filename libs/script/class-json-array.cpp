@@ -13,9 +13,20 @@ static json_t *ArrayNode(OVSL_Object *object)
    return static_cast<json_t *>(object->getData());
 }
 
+static bool InsertElement(json_t *array, size_t index, json_t *node)
+{
+   if (JsonReaches(node, array))
+   {
+      JsonReleaseNode(node);
+      return false;
+   }
+   return json_array_insert_new(array, index, node) == 0;
+}
+
 static int Append(OVSL_Object *object, json_t *node, OVSL_Value **result, OVSL_VM *vm)
 {
-   json_array_append_new(ArrayNode(object), node);
+   json_t *array = ArrayNode(object);
+   InsertElement(array, json_array_size(array), node);
    *result = vm->createValue();
    return OVSL_ERR_SUCCESS;
 }
@@ -70,7 +81,7 @@ static int PlaceElement(OVSL_Object *object, Placement placement, OVSL_Value *in
    if (index >= 0 && static_cast<size_t>(index) < limit)
    {
       json_t *node = makeNode(value);
-      placed = (placement == Placement::INSERT) ? (json_array_insert_new(array, index, node) == 0) : JsonReplaceElement(array, index, node);
+      placed = (placement == Placement::INSERT) ? InsertElement(array, index, node) : JsonReplaceElement(array, index, node);
    }
    *result = vm->createValue(placed);
    return OVSL_ERR_SUCCESS;

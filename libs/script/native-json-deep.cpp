@@ -2,6 +2,7 @@
 // nodes far deeper than the stack lets jansson free or write them.
 #include "native-json.h"
 #include <jansson.h>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,8 +54,41 @@ void JsonReleaseNode(json_t *json)
    }
 }
 
+bool JsonReaches(json_t *from, const json_t *target)
+{
+   std::vector<json_t *> pending{from};
+   std::unordered_set<const json_t *> visited;
+   while (!pending.empty())
+   {
+      json_t *node = pending.back();
+      pending.pop_back();
+      if (node == target)
+         return true;
+      if (!IsContainer(node) || !visited.insert(node).second)
+         continue;
+      size_t index;
+      json_t *element;
+      json_array_foreach(node, index, element)
+      {
+         pending.push_back(element);
+      }
+      const char *key;
+      json_t *member;
+      json_object_foreach(node, key, member)
+      {
+         pending.push_back(member);
+      }
+   }
+   return false;
+}
+
 void JsonReplaceMember(json_t *object, const char *name, json_t *value)
 {
+   if (JsonReaches(value, object))
+   {
+      JsonReleaseNode(value);
+      return;
+   }
    json_t *previous = json_incref(json_object_get(object, name));
    json_object_set_new(object, name, value);
    JsonReleaseNode(previous);
@@ -62,6 +96,11 @@ void JsonReplaceMember(json_t *object, const char *name, json_t *value)
 
 bool JsonReplaceElement(json_t *array, size_t index, json_t *value)
 {
+   if (JsonReaches(value, array))
+   {
+      JsonReleaseNode(value);
+      return false;
+   }
    json_t *previous = json_incref(json_array_get(array, index));
    bool replaced = json_array_set_new(array, index, value) == 0;
    JsonReleaseNode(previous);

@@ -28,16 +28,21 @@ json_t *JsonStringNode(OVSL_Value *value);
 json_t *JsonNullNode(OVSL_Value *value);
 
 // The node's JSON text, indented by three spaces with members in the node's
-// own order; empty when the node cannot be written: it contains itself or
-// nests deeper than JsonParse reads.
+// own order; empty when the node cannot be written: it nests deeper than
+// JsonParse reads, or native code handed over a node that contains itself.
 OVSL_Value *JsonSerializedValue(json_t *json, OVSL_VM *vm);
 
 // Drops the caller's reference like json_decref, freeing what goes with it
 // one node at a time instead of recursively.
 void JsonReleaseNode(json_t *json);
+// True when the container is the node itself or lies anywhere inside it.
+// Storing such a node in the container would make a cycle, which reference
+// counting never frees, so every store refuses it.
+bool JsonReaches(json_t *from, const json_t *target);
 // Store a new node (taking the caller's reference) in place of a member or
-// element; what is replaced is released with JsonReleaseNode. Replacing an
-// element fails when there is none at the index.
+// element; what is replaced is released with JsonReleaseNode. Nothing is
+// stored when the node reaches the container. Replacing an element fails
+// when there is none at the index.
 void JsonReplaceMember(json_t *object, const char *name, json_t *value);
 bool JsonReplaceElement(json_t *array, size_t index, json_t *value);
 // False when objects and arrays nest more than limit levels deep (the node
