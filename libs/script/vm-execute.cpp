@@ -42,8 +42,27 @@
       m_cp++;                                                                                                                              \
    DISPATCH()
 
+// The operators with a short path have a handler each: the opcode is a
+// constant there, so the short path's choice of operation folds away and
+// the jump after each operator is predicted on its own.
+#define ARITHMETIC_STEP(operation)                                                                                                         \
+   if (!ShortBinaryOperation(this, &m_dataStack, operation))                                                                               \
+      doBinaryOperation(operation);                                                                                                        \
+   if (m_cp != -1)                                                                                                                         \
+      m_cp++;                                                                                                                              \
+   DISPATCH()
+
+// A comparison that a conditional jump consumes at once branches without
+// making the boolean (not while tracing).
+#define COMPARISON_STEP(operation)                                                                                                         \
+   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size &&                                                               \
+       (instruction[1].m_opCode == OPCODE_JZ || instruction[1].m_opCode == OPCODE_JNZ) && compareAndBranch(operation, instruction))        \
+      DISPATCH_CHECKED();                                                                                                                  \
+   ARITHMETIC_STEP(operation)
+
 // Integer and real operands only; anything else goes the general way (false).
-inline bool OVSL_VM::compareAndBranch(const OVSL_Instruction *comparison)
+// Always inline: every loop test runs it, with the opcode a constant.
+[[gnu::always_inline]] inline bool OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *comparison)
 {
    if (m_dataStack.size() < 2)
       return false;
@@ -52,9 +71,9 @@ inline bool OVSL_VM::compareAndBranch(const OVSL_Instruction *comparison)
    ShortNumber outcome;
    ShortResult kind;
    if (IsSignedDomain(left) && IsSignedDomain(right))
-      kind = IntegerShortPath(comparison->m_opCode, SignedInteger(left), SignedInteger(right), &outcome.integer);
+      kind = IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &outcome.integer);
    else if (IsExactReal(left) && IsExactReal(right))
-      kind = RealShortPath(comparison->m_opCode, RealOf(left), RealOf(right), &outcome);
+      kind = RealShortPath(opcode, RealOf(left), RealOf(right), &outcome);
    else
       return false;
    if (kind != ShortResult::BOOLEAN)
@@ -262,29 +281,41 @@ L_OPCODE_PUSHCP:
    DISPATCH();
 
 L_OPCODE_ADD:
+   ARITHMETIC_STEP(OPCODE_ADD);
 L_OPCODE_SUB:
+   ARITHMETIC_STEP(OPCODE_SUB);
 L_OPCODE_MUL:
+   ARITHMETIC_STEP(OPCODE_MUL);
 L_OPCODE_DIV:
+   ARITHMETIC_STEP(OPCODE_DIV);
 L_OPCODE_IDIV:
+   ARITHMETIC_STEP(OPCODE_IDIV);
 L_OPCODE_REM:
-L_OPCODE_EQ:
-L_OPCODE_NE:
-L_OPCODE_LT:
-L_OPCODE_LE:
-L_OPCODE_GT:
-L_OPCODE_GE:
-   // A comparison that a conditional jump consumes at once branches
-   // without making the boolean (not while tracing).
-   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size &&
-       (instruction[1].m_opCode == OPCODE_JZ || instruction[1].m_opCode == OPCODE_JNZ) && compareAndBranch(instruction))
-      DISPATCH_CHECKED();
+   ARITHMETIC_STEP(OPCODE_REM);
 L_OPCODE_BITAND:
+   ARITHMETIC_STEP(OPCODE_BITAND);
 L_OPCODE_BITOR:
+   ARITHMETIC_STEP(OPCODE_BITOR);
 L_OPCODE_BITXOR:
+   ARITHMETIC_STEP(OPCODE_BITXOR);
+L_OPCODE_LSHIFT:
+   ARITHMETIC_STEP(OPCODE_LSHIFT);
+L_OPCODE_RSHIFT:
+   ARITHMETIC_STEP(OPCODE_RSHIFT);
+L_OPCODE_EQ:
+   COMPARISON_STEP(OPCODE_EQ);
+L_OPCODE_NE:
+   COMPARISON_STEP(OPCODE_NE);
+L_OPCODE_LT:
+   COMPARISON_STEP(OPCODE_LT);
+L_OPCODE_LE:
+   COMPARISON_STEP(OPCODE_LE);
+L_OPCODE_GT:
+   COMPARISON_STEP(OPCODE_GT);
+L_OPCODE_GE:
+   COMPARISON_STEP(OPCODE_GE);
 L_OPCODE_AND:
 L_OPCODE_OR:
-L_OPCODE_LSHIFT:
-L_OPCODE_RSHIFT:
 L_OPCODE_CONCAT:
 L_OPCODE_LIKE:
 L_OPCODE_ILIKE:
