@@ -89,6 +89,7 @@ void OVSL_Array::set(int index, OVSL_Value *value)
    int position = above ? -1 : findPosition(index);
    if (position >= 0)
    {
+      prefetchNeighbours(position);
       OVSLReleaseContainedValue(m_vm, m_data[position].value);
       m_data[position].value = value;
    }

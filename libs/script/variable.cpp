@@ -47,13 +47,7 @@ void OVSL_Variable::destroyValue(OVSL_Value *value)
    m_vm->destroyValue(value);
 }
 
-void OVSL_Variable::park()
-{
-   m_vm->releaseValue(m_value);
-   m_value = nullptr;
-}
-
-void OVSL_Variable::reuse(OVSL_Value *value)
+void OVSL_Variable::reuseSlow(OVSL_Value *value)
 {
    m_value = (value != nullptr) ? TakeForVariable(m_vm, value) : m_vm->createValue();
 }

@@ -11,25 +11,16 @@ static void BuildEntry(int number, OVSL_Identifier *name, uint32_t *hash)
    *hash = OVSLHashIdentifier(*name);
 }
 
-const OVSLArgumentName::Entry *OVSLArgumentName::table()
+const OVSLArgumentName::Entry *OVSLArgumentName::buildTable()
 {
-   static const Entry *entries = []()
-   {
-      static Entry built[TABLE_SIZE];
-      for (int i = 0; i < TABLE_SIZE; i++)
-         BuildEntry(i, &built[i].name, &built[i].hash);
-      return built;
-   }();
-   return entries;
+   static Entry built[TABLE_SIZE];
+   for (int i = 0; i < TABLE_SIZE; i++)
+      BuildEntry(i, &built[i].name, &built[i].hash);
+   return built;
 }
 
-OVSLArgumentName::OVSLArgumentName(int number)
+void OVSLArgumentName::buildOwn(int number)
 {
-   if (number >= 0 && number < TABLE_SIZE)
-   {
-      m_entry = table() + number;
-      return;
-   }
    Entry *own = new (m_own) Entry();
    BuildEntry(number, &own->name, &own->hash);
    m_entry = own;

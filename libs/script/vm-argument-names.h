@@ -22,10 +22,23 @@ class OVSLArgumentName
    alignas(Entry) unsigned char m_own[sizeof(Entry)];
    const Entry *m_entry;
 
-   static const Entry *table();
+   static const Entry *buildTable();
+   static const Entry *table()
+   {
+      static const Entry *entries = buildTable();
+      return entries;
+   }
+   void buildOwn(int number);
 
  public:
-   explicit OVSLArgumentName(int number);
+   // Inline: every call and every bound parameter names one.
+   explicit OVSLArgumentName(int number)
+   {
+      if (number >= 0 && number < TABLE_SIZE)
+         m_entry = table() + number;
+      else
+         buildOwn(number);
+   }
    OVSLArgumentName(const OVSLArgumentName &) = delete;
    OVSLArgumentName &operator=(const OVSLArgumentName &) = delete;
 

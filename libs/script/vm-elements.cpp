@@ -21,7 +21,7 @@ int OVSL_VM::checkElementKey(const OVSL_Value *container, const OVSL_Value *key)
 static OVSL_Value *FindElement(OVSL_Value *container, OVSL_Value *key)
 {
    if (container->isArray())
-      return container->getValueAsArray()->get(key->getValueAsInt32());
+      return container->getValueAsArray()->getWalking(key->getValueAsInt32());
    return container->getValueAsHashMap()->get(key->getValueAsCString());
 }
 

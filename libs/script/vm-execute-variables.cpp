@@ -259,11 +259,12 @@ bool OVSL_VM::bindArgument(const OVSL_Identifier &name)
    {
       value = createValue();
    }
-   OVSL_Variable *target = m_locals->find(name);
+   uint32_t hash = OVSLHashIdentifier(name);
+   OVSL_Variable *target = m_locals->find(name, hash);
    if (target != nullptr)
       target->setValue(value);
    else
-      m_locals->create(name, value);
+      m_locals->create(name, hash, value);
    return true;
 }
 

@@ -12,17 +12,28 @@
 // Every handler ends with its own jump to the next one, so the processor
 // predicts each transition separately (one shared jump would mispredict at
 // nearly every instruction). Linking is over before a run: the code does
-// not grow while it runs.
+// not grow while it runs. A traced run dispatches through a table whose
+// every entry lists the instruction first, so an untraced one pays nothing
+// for tracing.
 #define DISPATCH()                                                                                                                         \
    do                                                                                                                                      \
    {                                                                                                                                       \
-      if (static_cast<uint32_t>(m_cp) >= size || m_stopFlag.load(std::memory_order_relaxed))                                               \
+      if (static_cast<uint32_t>(m_cp) >= size)                                                                                             \
          return;                                                                                                                           \
       instruction = code + m_cp;                                                                                                           \
-      if (m_traceStream != nullptr)                                                                                                        \
-         OVSLDumpInstruction(m_traceStream, static_cast<uint32_t>(m_cp), *instruction);                                                    \
       uint16_t opcode = static_cast<uint16_t>(instruction->m_opCode);                                                                      \
-      goto *s_handlers[(opcode < OVSL_OPCODE_COUNT) ? opcode : OVSL_OPCODE_COUNT];                                                         \
+      goto *handlers[(opcode < OVSL_OPCODE_COUNT) ? opcode : OVSL_OPCODE_COUNT];                                                           \
+   } while (0)
+
+// A stop request is honoured where control moves (jumps, calls, returns)
+// and after native code ran: every loop and every recursion passes there,
+// and straight-line code between two such points is short.
+#define DISPATCH_CHECKED()                                                                                                                 \
+   do                                                                                                                                      \
+   {                                                                                                                                       \
+      if (m_stopFlag.load(std::memory_order_relaxed))                                                                                      \
+         return;                                                                                                                           \
+      DISPATCH();                                                                                                                          \
    } while (0)
 
 // Moves to the next instruction unless the step failed.
@@ -31,8 +42,27 @@
       m_cp++;                                                                                                                              \
    DISPATCH()
 
+// The operators with a short path have a handler each: the opcode is a
+// constant there, so the short path's choice of operation folds away and
+// the jump after each operator is predicted on its own.
+#define ARITHMETIC_STEP(operation)                                                                                                         \
+   if (!ShortBinaryOperation(this, &m_dataStack, operation))                                                                               \
+      doBinaryOperation(operation);                                                                                                        \
+   if (m_cp != -1)                                                                                                                         \
+      m_cp++;                                                                                                                              \
+   DISPATCH()
+
+// A comparison that a conditional jump consumes at once branches without
+// making the boolean (not while tracing).
+#define COMPARISON_STEP(operation)                                                                                                         \
+   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size &&                                                               \
+       (instruction[1].m_opCode == OPCODE_JZ || instruction[1].m_opCode == OPCODE_JNZ) && compareAndBranch(operation, instruction))        \
+      DISPATCH_CHECKED();                                                                                                                  \
+   ARITHMETIC_STEP(operation)
+
 // Integer and real operands only; anything else goes the general way (false).
-inline bool OVSL_VM::compareAndBranch(const OVSL_Instruction *comparison)
+// Always inline: every loop test runs it, with the opcode a constant.
+[[gnu::always_inline]] inline bool OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *comparison)
 {
    if (m_dataStack.size() < 2)
       return false;
@@ -41,9 +71,9 @@ inline bool OVSL_VM::compareAndBranch(const OVSL_Instruction *comparison)
    ShortNumber outcome;
    ShortResult kind;
    if (IsSignedDomain(left) && IsSignedDomain(right))
-      kind = IntegerShortPath(comparison->m_opCode, SignedInteger(left), SignedInteger(right), &outcome.integer);
+      kind = IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &outcome.integer);
    else if (IsExactReal(left) && IsExactReal(right))
-      kind = RealShortPath(comparison->m_opCode, RealOf(left), RealOf(right), &outcome);
+      kind = RealShortPath(opcode, RealOf(left), RealOf(right), &outcome);
    else
       return false;
    if (kind != ShortResult::BOOLEAN)
@@ -60,13 +90,24 @@ inline bool OVSL_VM::compareAndBranch(const OVSL_Instruction *comparison)
 void OVSL_VM::runLoop()
 {
 #define OVSL_HANDLER_ADDRESS(code, name, mnemonic, kind, stackItems) &&L_##name,
+#define OVSL_TRACE_ADDRESS(code, name, mnemonic, kind, stackItems) &&L_TRACE,
    static const void *const s_handlers[OVSL_OPCODE_COUNT + 1] = {OVSL_OPCODES(OVSL_HANDLER_ADDRESS) && L_DEFAULT};
+   static const void *const s_tracingHandlers[OVSL_OPCODE_COUNT + 1] = {OVSL_OPCODES(OVSL_TRACE_ADDRESS) && L_TRACE};
+#undef OVSL_TRACE_ADDRESS
 #undef OVSL_HANDLER_ADDRESS
 
    OVSL_Instruction *code = m_instructions.getBuffer();
    uint32_t size = static_cast<uint32_t>(m_instructions.size());
+   const void *const *handlers = (m_traceStream != nullptr) ? s_tracingHandlers : s_handlers;
    OVSL_Instruction *instruction;
-   DISPATCH();
+   DISPATCH_CHECKED();
+
+L_TRACE:
+{
+   OVSLDumpInstruction(m_traceStream, static_cast<uint32_t>(m_cp), *instruction);
+   uint16_t opcode = static_cast<uint16_t>(instruction->m_opCode);
+   goto *s_handlers[(opcode < OVSL_OPCODE_COUNT) ? opcode : OVSL_OPCODE_COUNT];
+}
 
 L_OPCODE_PUSH_VARREF:
 {
@@ -154,7 +195,7 @@ L_OPCODE_NOP:
    DISPATCH();
 L_OPCODE_JMP:
    m_cp = static_cast<int32_t>(instruction->m_operand.m_addr);
-   DISPATCH();
+   DISPATCH_CHECKED();
 L_OPCODE_JZ:
 L_OPCODE_JNZ:
 {
@@ -164,7 +205,7 @@ L_OPCODE_JNZ:
    bool jump = value->isTrue() == (instruction->m_opCode == OPCODE_JNZ);
    releaseValue(value);
    m_cp = jump ? static_cast<int32_t>(instruction->m_operand.m_addr) : m_cp + 1;
-   DISPATCH();
+   DISPATCH_CHECKED();
 }
 L_OPCODE_JZP:
 L_OPCODE_JNZP:
@@ -172,7 +213,7 @@ L_OPCODE_JNZP:
       DISPATCH();
    m_cp = (m_dataStack.peek()->isTrue() == (instruction->m_opCode == OPCODE_JNZP)) ? static_cast<int32_t>(instruction->m_operand.m_addr)
                                                                                    : m_cp + 1;
-   DISPATCH();
+   DISPATCH_CHECKED();
 L_OPCODE_POP:
 {
    int count = std::min(static_cast<int>(instruction->m_stackItems), m_dataStack.size());
@@ -188,33 +229,33 @@ L_OPCODE_EXIT:
 L_OPCODE_NRET:
    m_dataStack.push(createValue());
    returnFromCall();
-   DISPATCH();
+   DISPATCH_CHECKED();
 L_OPCODE_RET:
    returnFromCall();
-   DISPATCH();
+   DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
    callScriptFunction(instruction->m_operand.m_addr, argumentCount(*instruction));
-   DISPATCH();
+   DISPATCH_CHECKED();
 L_OPCODE_CALL_BY_NAME:
    callByName(instruction);
-   DISPATCH();
+   DISPATCH_CHECKED();
 L_OPCODE_CALL_EXTERNAL:
    if (callExternalFunction(instruction->m_operand.m_function, argumentCount(*instruction)))
       endProgram();
    else if (m_cp != -1)
       m_cp++;
-   DISPATCH();
+   DISPATCH_CHECKED();
 L_OPCODE_CALL_METHOD:
 L_OPCODE_CALLS:
    if (callMethod(*instruction->m_operand.m_identifier, argumentCount(*instruction), instruction->m_opCode == OPCODE_CALLS))
       endProgram();
    else if (m_cp != -1)
       m_cp++;
-   DISPATCH();
+   DISPATCH_CHECKED();
 L_OPCODE_CALL_INDIRECT:
    callIndirect(argumentCount(*instruction));
-   DISPATCH();
+   DISPATCH_CHECKED();
 L_OPCODE_ARGV:
    NEXT_IF(openArgumentCounter());
 L_OPCODE_SPREAD:
@@ -232,7 +273,7 @@ L_OPCODE_SELECT:
    uint32_t next = callSelector(*instruction->m_operand.m_identifier, instruction->m_stackItems);
    if (m_cp != -1)
       m_cp = static_cast<int32_t>(next);
-   DISPATCH();
+   DISPATCH_CHECKED();
 }
 L_OPCODE_PUSHCP:
    m_dataStack.push(createValue(static_cast<int32_t>(m_cp + instruction->m_stackItems)));
@@ -240,29 +281,41 @@ L_OPCODE_PUSHCP:
    DISPATCH();
 
 L_OPCODE_ADD:
+   ARITHMETIC_STEP(OPCODE_ADD);
 L_OPCODE_SUB:
+   ARITHMETIC_STEP(OPCODE_SUB);
 L_OPCODE_MUL:
+   ARITHMETIC_STEP(OPCODE_MUL);
 L_OPCODE_DIV:
+   ARITHMETIC_STEP(OPCODE_DIV);
 L_OPCODE_IDIV:
+   ARITHMETIC_STEP(OPCODE_IDIV);
 L_OPCODE_REM:
-L_OPCODE_EQ:
-L_OPCODE_NE:
-L_OPCODE_LT:
-L_OPCODE_LE:
-L_OPCODE_GT:
-L_OPCODE_GE:
-   // A comparison that a conditional jump consumes at once branches
-   // without making the boolean (not while tracing).
-   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size &&
-       (instruction[1].m_opCode == OPCODE_JZ || instruction[1].m_opCode == OPCODE_JNZ) && compareAndBranch(instruction))
-      DISPATCH();
+   ARITHMETIC_STEP(OPCODE_REM);
 L_OPCODE_BITAND:
+   ARITHMETIC_STEP(OPCODE_BITAND);
 L_OPCODE_BITOR:
+   ARITHMETIC_STEP(OPCODE_BITOR);
 L_OPCODE_BITXOR:
+   ARITHMETIC_STEP(OPCODE_BITXOR);
+L_OPCODE_LSHIFT:
+   ARITHMETIC_STEP(OPCODE_LSHIFT);
+L_OPCODE_RSHIFT:
+   ARITHMETIC_STEP(OPCODE_RSHIFT);
+L_OPCODE_EQ:
+   COMPARISON_STEP(OPCODE_EQ);
+L_OPCODE_NE:
+   COMPARISON_STEP(OPCODE_NE);
+L_OPCODE_LT:
+   COMPARISON_STEP(OPCODE_LT);
+L_OPCODE_LE:
+   COMPARISON_STEP(OPCODE_LE);
+L_OPCODE_GT:
+   COMPARISON_STEP(OPCODE_GT);
+L_OPCODE_GE:
+   COMPARISON_STEP(OPCODE_GE);
 L_OPCODE_AND:
 L_OPCODE_OR:
-L_OPCODE_LSHIFT:
-L_OPCODE_RSHIFT:
 L_OPCODE_CONCAT:
 L_OPCODE_LIKE:
 L_OPCODE_ILIKE:

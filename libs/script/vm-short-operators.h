@@ -61,7 +61,7 @@ static inline double RealOf(const OVSL_Value *value)
    }
 }
 
-static inline ShortResult IntegerShortPath(int opcode, int64_t a, int64_t b, int64_t *result)
+[[gnu::always_inline]] static inline ShortResult IntegerShortPath(int opcode, int64_t a, int64_t b, int64_t *result)
 {
    uint64_t x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b);
    switch (opcode)
@@ -125,7 +125,7 @@ static inline ShortResult IntegerShortPath(int opcode, int64_t a, int64_t b, int
 
 // Comparisons follow the general rule that NaN is unordered: only "not
 // equal" holds for it, as with the processor's own comparisons.
-static inline ShortResult RealShortPath(int opcode, double a, double b, ShortNumber *result)
+[[gnu::always_inline]] static inline ShortResult RealShortPath(int opcode, double a, double b, ShortNumber *result)
 {
    switch (opcode)
    {
@@ -194,7 +194,7 @@ static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVS
 // Replaces the two topmost values by the result; false (nothing changed)
 // when the operands or the operation have no short path, or the result would
 // be an error.
-static inline bool ShortBinaryOperation(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, int opcode)
+[[gnu::always_inline]] static inline bool ShortBinaryOperation(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, int opcode)
 {
    if (stack->size() < 2)
       return false;

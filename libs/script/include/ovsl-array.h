@@ -22,6 +22,8 @@ struct OVSL_ArrayElement
 
 class OVSL_Array
 {
+   static constexpr int PREFETCH_DISTANCE = 4;
+
    OVSL_ValueManager *m_vm;
    int32_t m_handleCount;
    bool m_nested;
@@ -79,6 +81,26 @@ class OVSL_Array
    {
       int position = findPosition(index);
       return (position >= 0) ? m_data[position].value : nullptr;
+   }
+   // Scripts mostly walk an array up or down, and each element's cell lives
+   // elsewhere on the heap: the cells a few positions ahead and behind are
+   // requested from memory while the script works on this one, so a scan
+   // finds them cached whichever way it goes.
+   void prefetchNeighbours(int position) const
+   {
+      if (position + PREFETCH_DISTANCE < m_size)
+         __builtin_prefetch(m_data[position + PREFETCH_DISTANCE].value);
+      if (position >= PREFETCH_DISTANCE)
+         __builtin_prefetch(m_data[position - PREFETCH_DISTANCE].value);
+   }
+   // As get, with the neighbours prefetched: the reads of a running script.
+   OVSL_Value *getWalking(int index) const
+   {
+      int position = findPosition(index);
+      if (position < 0)
+         return nullptr;
+      prefetchNeighbours(position);
+      return m_data[position].value;
    }
    OVSL_Value *getByPosition(int position) const { return (position >= 0 && position < m_size) ? m_data[position].value : nullptr; }
    int getIndexByPosition(int position) const { return m_data[position].index; }

@@ -34,8 +34,23 @@ class OVSL_Variable
    bool m_constant;
 
    // A parked record (see OVSL_VariableSystem) holds no value until reused.
-   void park();
-   void reuse(OVSL_Value *value);
+   // Inline like setValue: every call parks and reuses its locals.
+   void park()
+   {
+      OVSL_Value *old = m_value;
+      m_value = nullptr;
+      if (old->decRefCount() == 0)
+         destroyValue(old);
+   }
+   void reuse(OVSL_Value *value)
+   {
+      if (value == nullptr || value->isArray() || value->isHashMap())
+      {
+         reuseSlow(value);
+         return;
+      }
+      m_value = value;
+   }
 
  public:
    // Value null.
@@ -69,6 +84,7 @@ class OVSL_Variable
 
  private:
    void setValueSlow(OVSL_Value *value);
+   void reuseSlow(OVSL_Value *value);
    void destroyValue(OVSL_Value *value);
 };
 

@@ -247,7 +247,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool stepVariable(OVSL_Instruction *instruction);
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
-   bool compareAndBranch(const OVSL_Instruction *comparison);
+   bool compareAndBranch(int opcode, const OVSL_Instruction *comparison);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Identifier &name);
