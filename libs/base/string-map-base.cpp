@@ -131,6 +131,23 @@ void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
    entry->hashKey = m_ignoreCase ? FoldedKey(key).detach() : entry->key;
    entry->value = value;
    HASH_ADD_KEYPTR(hh, m_data, entry->hashKey, wcslen(entry->hashKey) * sizeof(wchar_t), entry);
+   keepChainsShort();
+}
+
+// The table on its own grows only once some chain reaches ten entries, and by
+// then an average lookup walks three or four cache-missing links. Lookups far
+// outnumber insertions here, so the buckets double whenever entries
+// outnumber them twice over.
+void StringMapBase::keepChainsShort()
+{
+   UT_hash_table *table = m_data->hh.tbl;
+   if (table->num_items <= 2 * table->num_buckets || table->noexpand)
+      return;
+   // Without a non-fatal handler a failed allocation ends the process, as it
+   // does inside every uthash insertion.
+   int oomed = 0;
+   HASH_EXPAND_BUCKETS(&m_data->hh, table, oomed);
+   (void)oomed;
 }
 
 void *StringMapBase::getObject(const wchar_t *key) const

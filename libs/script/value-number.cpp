@@ -19,6 +19,30 @@ size_t FormatReal(double value, wchar_t *buffer)
    return wcslen(buffer);
 }
 
+size_t FormatUnsigned(uint64_t value, wchar_t *buffer)
+{
+   wchar_t digits[OVSL_INTEGER_TEXT_SIZE];
+   size_t count = 0;
+   do
+   {
+      digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+      value /= 10;
+   } while (value != 0);
+   for (size_t i = 0; i < count; i++)
+      buffer[i] = digits[count - 1 - i];
+   buffer[count] = 0;
+   return count;
+}
+
+size_t FormatSigned(int64_t value, wchar_t *buffer)
+{
+   if (value >= 0)
+      return FormatUnsigned(static_cast<uint64_t>(value), buffer);
+   // Negating in unsigned arithmetic keeps INT64_MIN defined.
+   buffer[0] = L'-';
+   return FormatUnsigned(0 - static_cast<uint64_t>(value), buffer + 1) + 1;
+}
+
 static inline bool IsHexPrefix(const wchar_t *text)
 {
    if (*text == L'-')
@@ -26,13 +50,32 @@ static inline bool IsHexPrefix(const wchar_t *text)
    return text[0] == L'0' && text[1] == L'x';
 }
 
+// Printable ASCII that no number text can start with: anything but a sign,
+// a digit or a point. Blanks and other characters are left to the parser,
+// which has its own rules for leading spaces.
+static inline bool CannotStartNumber(wchar_t c)
+{
+   return c > L' ' && c < 0x7F && c != L'+' && c != L'-' && c != L'.' && !(c >= L'0' && c <= L'9');
+}
+
+// Printable ASCII that no number text can end with: anything but a digit,
+// a hexadecimal letter or a point.
+static inline bool CannotEndNumber(wchar_t c)
+{
+   return c > L' ' && c < 0x7F && c != L'.' && !(c >= L'0' && c <= L'9') && !(c >= L'a' && c <= L'f') &&
+          !(c >= L'A' && c <= L'F');
+}
+
 // A text that is a number in whole becomes that number; its text stays, so
-// the value prints as written.
+// the value prints as written. Built texts (keys, lists) are rarely numbers,
+// so a first or last character that rules one out spares the parse.
 void OVSL_Value::updateNumber()
 {
    if (m_length == 0)
       return;
    const wchar_t *text = textBuffer();
+   if (CannotStartNumber(text[0]) || CannotEndNumber(text[m_length - 1]))
+      return;
    const wchar_t *textEnd = text + m_length;
    wchar_t *end;
    int64_t integer = wcstoll(text, &end, IsHexPrefix(text) ? 16 : 10);

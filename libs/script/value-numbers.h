@@ -30,3 +30,10 @@ inline uint64_t RealToUInt64(double value)
 // to one decimal. buffer holds at least OVSL_REAL_TEXT_SIZE characters.
 #define OVSL_REAL_TEXT_SIZE 400
 size_t FormatReal(double value, wchar_t *buffer);
+
+// The decimal form of an integer, as printf's %llu / %lld give it, without
+// going through the wide stream machinery. buffer holds at least
+// OVSL_INTEGER_TEXT_SIZE characters; returns the length.
+#define OVSL_INTEGER_TEXT_SIZE 24
+size_t FormatUnsigned(uint64_t value, wchar_t *buffer);
+size_t FormatSigned(int64_t value, wchar_t *buffer);

@@ -100,17 +100,17 @@ void OVSL_Value::updateString()
       FormatReal(m_value.real, buffer);
       break;
    case OVSL_VALUE_INT32:
-      swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%d", m_value.int32);
-      break;
+      setText(buffer, FormatSigned(m_value.int32, buffer));
+      return;
    case OVSL_VALUE_INT64:
-      swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%lld", static_cast<long long>(m_value.int64));
-      break;
+      setText(buffer, FormatSigned(m_value.int64, buffer));
+      return;
    case OVSL_VALUE_UINT32:
-      swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%u", m_value.uint32);
-      break;
+      setText(buffer, FormatUnsigned(m_value.uint32, buffer));
+      return;
    case OVSL_VALUE_UINT64:
-      swprintf(buffer, OVSL_REAL_TEXT_SIZE, L"%llu", static_cast<unsigned long long>(m_value.uint64));
-      break;
+      setText(buffer, FormatUnsigned(m_value.uint64, buffer));
+      return;
    default:
       buffer[0] = 0;
       break;

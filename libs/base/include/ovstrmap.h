@@ -42,6 +42,7 @@ private:
    StringMapEntry *find(const wchar_t *key) const;
    void destroyObject(void *object);
    void rebuildIndex();
+   void keepChainsShort();
 
 protected:
    class IteratorBase

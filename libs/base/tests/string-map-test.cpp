@@ -46,6 +46,37 @@ TEST(StringMap, EnumerationKeepsInsertionOrder)
    EXPECT_STREQ(map.keys().join(L",").cstr(), L"zeta,alpha,beta");
 }
 
+// Thousands of keys make the index grow many times over; every key must stay
+// reachable, in insertion order, through removals and a change of case rule.
+TEST(StringMap, LargeMapKeepsEveryKeyAcrossGrowth)
+{
+   StringMap map;
+   const int count = 20000;
+   for (int i = 0; i < count; i++)
+      map.set((L"Key" + std::to_wstring(i)).c_str(), std::to_wstring(i).c_str());
+   for (int i = 0; i < count; i += 3)
+      map.remove((L"Key" + std::to_wstring(i)).c_str());
+   map.setIgnoreCase(true);
+
+   int expected = 0;
+   for (auto kv : map)
+   {
+      if (expected % 3 == 0)
+         expected++;
+      ASSERT_EQ(std::wstring(kv.key), L"Key" + std::to_wstring(expected));
+      expected++;
+   }
+   EXPECT_EQ(map.size(), count - (count + 2) / 3);
+   for (int i = 0; i < count; i++)
+   {
+      const wchar_t *value = map.get((L"KEY" + std::to_wstring(i)).c_str());
+      if (i % 3 == 0)
+         EXPECT_EQ(value, nullptr) << i;
+      else
+         EXPECT_EQ(value, std::to_wstring(i)) << i;
+   }
+}
+
 TEST(StringMap, IgnoreCaseKeys)
 {
    StringMap map;

@@ -74,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCase{"0X1F", "string:0X1F", 0}, RecognitionCase{"1e5", "string:1e5", 0}, RecognitionCase{"-.5", "string:-.5", 0},
         RecognitionCase{" ", "string: ", 0}, RecognitionCase{"", "string:", 0}, RecognitionCase{"12 ", "string:12 ", 0},
         RecognitionCase{"1.2.3", "string:1.2.3", 0}, RecognitionCase{".", "string:.", 0}, RecognitionCase{"abc", "string:abc", 0},
-        RecognitionCase{"0x", "string:0x", 0}, RecognitionCase{"nan", "string:nan", 0}));
+        RecognitionCase{"0x", "string:0x", 0}, RecognitionCase{"nan", "string:nan", 0},
+        RecognitionCase{"0x1.f", "real:0x1.f", 1.9375}, RecognitionCase{"\t7", "int32:\t7", 7}, RecognitionCase{"k12", "string:k12", 0},
+        RecognitionCase{"12,", "string:12,", 0}));
 
 TEST_F(ValueTest, EmbeddedZeroKeepsTextAString)
 {

@@ -22,6 +22,7 @@ TEST_P(StringForm, MatchesTheTypesRule)
 INSTANTIATE_TEST_SUITE_P(Types, StringForm,
                          ::testing::Values(FormCase{"null", ""}, FormCase{"true", "true"}, FormCase{"false", "false"},
                                            FormCase{"real 1.5", "1\\.5"}, FormCase{"i32 -5", "-5"},
+                                           FormCase{"i32 0", "0"}, FormCase{"i32 -2147483648", "-2147483648"}, FormCase{"u64 0", "0"},
                                            FormCase{"u32 4294967295", "4294967295"},
                                            FormCase{"i64 -9223372036854775808", "-9223372036854775808"},
                                            FormCase{"u64 18446744073709551615", "18446744073709551615"},
