@@ -34,23 +34,25 @@ static void ReadPadded(ConstByteStream *stream, uint8_t *bytes, size_t count)
    memset(bytes + read, 0, count - read);
 }
 
-static uint64_t ReadBigEndian(ConstByteStream *stream, size_t count)
+enum class ByteOrder
+{
+   BIG,
+   LITTLE
+};
+
+// Bit position of the byte at index i of a count-byte number.
+static unsigned ByteShift(size_t i, size_t count, ByteOrder order)
+{
+   return static_cast<unsigned>(8 * ((order == ByteOrder::BIG) ? count - 1 - i : i));
+}
+
+static uint64_t ReadNumber(ConstByteStream *stream, size_t count, ByteOrder order)
 {
    uint8_t bytes[8];
    ReadPadded(stream, bytes, count);
    uint64_t value = 0;
    for (size_t i = 0; i < count; i++)
-      value = (value << 8) | bytes[i];
-   return value;
-}
-
-static uint64_t ReadLittleEndian(ConstByteStream *stream, size_t count)
-{
-   uint8_t bytes[8];
-   ReadPadded(stream, bytes, count);
-   uint64_t value = 0;
-   for (size_t i = count; i > 0; i--)
-      value = (value << 8) | bytes[i - 1];
+      value |= static_cast<uint64_t>(bytes[i]) << ByteShift(i, count, order);
    return value;
 }
 
@@ -64,17 +66,17 @@ template <typename R, typename T> static R FromBits(T bits)
 
 uint16_t ConstByteStream::readUInt16B()
 {
-   return static_cast<uint16_t>(ReadBigEndian(this, 2));
+   return static_cast<uint16_t>(ReadNumber(this, 2, ByteOrder::BIG));
 }
 
 uint32_t ConstByteStream::readUInt32B()
 {
-   return static_cast<uint32_t>(ReadBigEndian(this, 4));
+   return static_cast<uint32_t>(ReadNumber(this, 4, ByteOrder::BIG));
 }
 
 uint64_t ConstByteStream::readUInt64B()
 {
-   return ReadBigEndian(this, 8);
+   return ReadNumber(this, 8, ByteOrder::BIG);
 }
 
 double ConstByteStream::readDoubleB()
@@ -89,17 +91,17 @@ float ConstByteStream::readFloatB()
 
 uint16_t ConstByteStream::readUInt16L()
 {
-   return static_cast<uint16_t>(ReadLittleEndian(this, 2));
+   return static_cast<uint16_t>(ReadNumber(this, 2, ByteOrder::LITTLE));
 }
 
 uint32_t ConstByteStream::readUInt32L()
 {
-   return static_cast<uint32_t>(ReadLittleEndian(this, 4));
+   return static_cast<uint32_t>(ReadNumber(this, 4, ByteOrder::LITTLE));
 }
 
 uint64_t ConstByteStream::readUInt64L()
 {
-   return ReadLittleEndian(this, 8);
+   return ReadNumber(this, 8, ByteOrder::LITTLE);
 }
 
 double ConstByteStream::readDoubleL()
@@ -189,70 +191,62 @@ void ByteStream::write(const void *data, size_t size)
       m_size = m_pos;
 }
 
-static void WriteBigEndian(ByteStream *stream, uint64_t value, size_t count)
+static void WriteNumber(ByteStream *stream, uint64_t value, size_t count, ByteOrder order)
 {
    uint8_t bytes[8];
    for (size_t i = 0; i < count; i++)
-      bytes[i] = static_cast<uint8_t>(value >> (8 * (count - 1 - i)));
-   stream->write(bytes, count);
-}
-
-static void WriteLittleEndian(ByteStream *stream, uint64_t value, size_t count)
-{
-   uint8_t bytes[8];
-   for (size_t i = 0; i < count; i++)
-      bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+      bytes[i] = static_cast<uint8_t>(value >> ByteShift(i, count, order));
    stream->write(bytes, count);
 }
 
 void ByteStream::writeB(uint16_t value)
 {
-   WriteBigEndian(this, value, 2);
+   WriteNumber(this, value, 2, ByteOrder::BIG);
 }
 
 void ByteStream::writeB(uint32_t value)
 {
-   WriteBigEndian(this, value, 4);
+   WriteNumber(this, value, 4, ByteOrder::BIG);
 }
 
 void ByteStream::writeB(uint64_t value)
 {
-   WriteBigEndian(this, value, 8);
+   WriteNumber(this, value, 8, ByteOrder::BIG);
 }
 
 void ByteStream::writeB(double value)
 {
-   WriteBigEndian(this, FromBits<uint64_t>(value), 8);
+   WriteNumber(this, FromBits<uint64_t>(value), 8, ByteOrder::BIG);
 }
 
 void ByteStream::writeB(float value)
 {
-   WriteBigEndian(this, FromBits<uint32_t>(value), 4);
+   WriteNumber(this, FromBits<uint32_t>(value), 4, ByteOrder::BIG);
 }
 
 void ByteStream::writeL(uint16_t value)
 {
-   WriteLittleEndian(this, value, 2);
+   WriteNumber(this, value, 2, ByteOrder::LITTLE);
 }
 
 void ByteStream::writeL(uint32_t value)
 {
-   WriteLittleEndian(this, value, 4);
+   WriteNumber(this, value, 4, ByteOrder::LITTLE);
 }
 
 void ByteStream::writeL(uint64_t value)
 {
-   WriteLittleEndian(this, value, 8);
+   WriteNumber(this, value, 8, ByteOrder::LITTLE);
 }
 
 void ByteStream::writeL(double value)
 {
-   WriteLittleEndian(this, FromBits<uint64_t>(value), 8);
+   WriteNumber(this, FromBits<uint64_t>(value), 8, ByteOrder::LITTLE);
 }
 
 void ByteStream::writeL(float value)
 {
-   WriteLittleEndian(this, FromBits<uint32_t>(value), 4);
+   WriteNumber(this, FromBits<uint32_t>(value), 4, ByteOrder::LITTLE);
 }
 
 size_t ByteStream::writeLengthPrefix(size_t length)
