@@ -11,32 +11,35 @@ static bool IsContainer(const json_t *json)
    return json_is_object(json) || json_is_array(json);
 }
 
+// Calls visit with every element of an array or member of an object.
+template <typename Visitor> static void ForEachChild(json_t *json, Visitor visit)
+{
+   size_t index;
+   json_t *element;
+   json_array_foreach(json, index, element)
+   {
+      visit(element);
+   }
+   const char *key;
+   json_t *member;
+   json_object_foreach(json, key, member)
+   {
+      visit(member);
+   }
+}
+
 // Takes a reference on every nested container and empties the node, so
 // that freeing it frees no container in turn.
 static void DetachContainers(json_t *json, std::vector<json_t *> *pending)
 {
+   ForEachChild(json, [pending](json_t *child) {
+      if (IsContainer(child))
+         pending->push_back(json_incref(child));
+   });
    if (json_is_array(json))
-   {
-      size_t index;
-      json_t *element;
-      json_array_foreach(json, index, element)
-      {
-         if (IsContainer(element))
-            pending->push_back(json_incref(element));
-      }
       json_array_clear(json);
-   }
    else
-   {
-      const char *key;
-      json_t *member;
-      json_object_foreach(json, key, member)
-      {
-         if (IsContainer(member))
-            pending->push_back(json_incref(member));
-      }
       json_object_clear(json);
-   }
 }
 
 void JsonReleaseNode(json_t *json)
@@ -64,20 +67,8 @@ bool JsonReaches(json_t *from, const json_t *target)
       pending.pop_back();
       if (node == target)
          return true;
-      if (!IsContainer(node) || !visited.insert(node).second)
-         continue;
-      size_t index;
-      json_t *element;
-      json_array_foreach(node, index, element)
-      {
-         pending.push_back(element);
-      }
-      const char *key;
-      json_t *member;
-      json_object_foreach(node, key, member)
-      {
-         pending.push_back(member);
-      }
+      if (IsContainer(node) && visited.insert(node).second)
+         ForEachChild(node, [&pending](json_t *child) { pending.push_back(child); });
    }
    return false;
 }
@@ -118,18 +109,7 @@ bool JsonNestsWithin(json_t *json, int limit)
          continue;
       if (depth > limit)
          return false;
-      size_t index;
-      json_t *element;
-      json_array_foreach(node, index, element)
-      {
-         pending.emplace_back(element, depth + 1);
-      }
-      const char *key;
-      json_t *member;
-      json_object_foreach(node, key, member)
-      {
-         pending.emplace_back(member, depth + 1);
-      }
+      ForEachChild(node, [&pending, depth = depth](json_t *child) { pending.emplace_back(child, depth + 1); });
    }
    return true;
 }
