@@ -2,6 +2,7 @@
 #include "compiler.h"
 #include "lexer-literals.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,12 +208,7 @@ int OVSL_Lexer::filterBrackets(int token)
 
 size_t OVSL_Lexer::readInput(char *buffer, size_t size)
 {
-   size_t chunk = m_conversionMode ? 1 : 8192;
-   if (chunk > size)
-      chunk = size;
-   size_t available = m_sourceLength - m_readPosition;
-   if (chunk > available)
-      chunk = available;
+   size_t chunk = std::min(size, m_sourceLength - m_readPosition);
    memcpy(buffer, m_source + m_readPosition, chunk);
    m_readPosition += chunk;
    return chunk;
