@@ -71,7 +71,7 @@ TEST(CompilerTest, ErrorTexts)
       {"x = ;", "Error in line 1: syntax error, unexpected ';'"},
       {"x = 1;\n\ny = (2", "Error in line 3: syntax error, unexpected $end"},
       {"x = 1 }", "Error in line 1: syntax error, unexpected '}', expecting $end"},
-      {"x = [1, 2;", "Error in line 1: syntax error, unexpected ';', expecting ']'"},
+      {"x = [1, 2;", "Error in line 1: syntax error, unexpected ';', expecting ',' or ']'"},
       {"break;", "Error in line 1: \"break\" statement can be used only within loops, \"switch\", and \"select\" statements"},
       {"switch (x) { case 1: continue; }", "Error in line 1: \"continue\" statement can be used only within loops"},
       {"function f() {}\nfunction f() {}", "Error in line 2: Duplicate function name: \"f\""},

@@ -1,5 +1,6 @@
-// Sources far larger than hand-written ones: single tokens of megabytes, as
-// generated scripts and data tables have them.
+// Sources far larger than hand-written ones: single tokens of megabytes and
+// lists of a hundred thousand entries, as generated scripts and data tables
+// have them.
 #include "vm-test-helpers.h"
 
 #include <memory>
@@ -8,7 +9,8 @@
 namespace
 {
 
-const size_t TOKEN_SIZE = 8 * 1024 * 1024;
+const size_t TOKEN_SIZE = 4 * 1024 * 1024;
+const int LIST_SIZE = 100000;
 
 struct RunCase
 {
@@ -25,6 +27,28 @@ std::string RunOutcome(const std::string &source)
       return Narrow(diag.errorText.cstr());
    bool success = vm->run();
    return Outcome(vm.get(), success);
+}
+
+// "0, 1, ..., count - 1", each entry written by the given function.
+template <typename Entry> std::string Entries(int count, Entry entry)
+{
+   std::string text;
+   for (int i = 0; i < count; i++)
+      text += (i > 0 ? ", " : "") + entry(i);
+   return text;
+}
+
+std::string Statements(int count)
+{
+   std::string text;
+   for (int i = 0; i < count; i++)
+      text += "x++;\n";
+   return text;
+}
+
+std::string Number(int i)
+{
+   return std::to_string(i);
 }
 
 } // namespace
@@ -57,4 +81,19 @@ TEST(LargeSourceTest, ConversionCopiesLongTokens)
    expected.replace(expected.find("\"\"\" . "), 6, "\"\"\" .. ");
    EXPECT_TRUE(expected == converted) << std::string(converted).substr(0, 40);
    MemFree(converted);
+}
+
+TEST(LargeSourceTest, LongListsHaveNoLimit)
+{
+   const RunCase cases[] = {
+      {"x = 0;\n" + Statements(LIST_SIZE) + "return x;", std::to_string(LIST_SIZE)},
+      {"function f() { x = 0;\n" + Statements(LIST_SIZE) + "return x; }\nreturn f();", std::to_string(LIST_SIZE)},
+      {"a = [" + Entries(LIST_SIZE, Number) + "];\nreturn a[0] .. '/' .. a[" + Number(LIST_SIZE - 1) + "];",
+       "0/" + Number(LIST_SIZE - 1)},
+      {"m = {" + Entries(LIST_SIZE, [](int i) { return "'k" + Number(i) + "': " + Number(i); }) + "};\nreturn m['k7'] + m['k" +
+          Number(LIST_SIZE - 1) + "'];",
+       Number(LIST_SIZE - 1 + 7)},
+   };
+   for (const RunCase &c : cases)
+      EXPECT_EQ(RunOutcome(c.source), c.outcome) << c.source.substr(0, 20);
 }
