@@ -947,7 +947,16 @@ FunctionCall:
 ;
 
 ParameterList:
-   ParameterList ',' Parameter   { $$ = $1 + 1; }
+   ParameterList ',' Parameter
+      {
+         // The call instruction holds the count in 16 bits.
+         if ($1 == INT16_MAX)
+         {
+            compiler->error("Too many arguments in function call");
+            YYABORT;
+         }
+         $$ = $1 + 1;
+      }
 |  Parameter                     { $$ = 1; }
 ;
 
@@ -982,6 +991,12 @@ FString:
          }
          free($4);
          $4 = nullptr;
+         // The joining instruction holds the count in 16 bits.
+         if (builder->getFormatStringElements() > INT16_MAX)
+         {
+            compiler->error("Too many expressions in format string");
+            YYABORT;
+         }
          compiler->finishFormatString();
       }
 ;

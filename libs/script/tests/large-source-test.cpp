@@ -51,6 +51,11 @@ std::string Number(int i)
    return std::to_string(i);
 }
 
+std::string Expression(int)
+{
+   return "{x}";
+}
+
 } // namespace
 
 TEST(LargeSourceTest, LongTokensAreScannedWhole)
@@ -93,6 +98,20 @@ TEST(LargeSourceTest, LongListsHaveNoLimit)
       {"m = {" + Entries(LIST_SIZE, [](int i) { return "'k" + Number(i) + "': " + Number(i); }) + "};\nreturn m['k7'] + m['k" +
           Number(LIST_SIZE - 1) + "'];",
        Number(LIST_SIZE - 1 + 7)},
+   };
+   for (const RunCase &c : cases)
+      EXPECT_EQ(RunOutcome(c.source), c.outcome) << c.source.substr(0, 20);
+}
+
+// Call and format-string instructions hold their counts in 16 bits: a count
+// beyond that is refused, never cut.
+TEST(LargeSourceTest, CountsBeyondSixteenBitsAreRefused)
+{
+   const RunCase cases[] = {
+      {"return max(" + Entries(32767, Number) + ");", "32766"},
+      {"return max(" + Entries(32768, Number) + ");", "Error in line 1: Too many arguments in function call"},
+      {"x = 'ab'; return length(F\"" + Entries(16384, Expression) + "\");", "65534"},
+      {"x = 'ab'; return length(F\"" + Entries(16385, Expression) + "\");", "Error in line 1: Too many expressions in format string"},
    };
    for (const RunCase &c : cases)
       EXPECT_EQ(RunOutcome(c.source), c.outcome) << c.source.substr(0, 20);
