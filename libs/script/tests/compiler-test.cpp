@@ -86,6 +86,32 @@ TEST(CompilerTest, ErrorTexts)
       EXPECT_EQ(ErrorOf(c.source), c.error) << c.source;
 }
 
+// A source read from a file has its length: a zero byte anywhere in it is an
+// error at its line, not the end of the script.
+TEST(CompilerTest, ZeroByteInSourceIsAnError)
+{
+   using namespace std::string_literals;
+   const std::string cases[] = {
+      "x = 1;\n\0return 2;"s,
+      "x = 1;\n/* a\0b */"s,
+      "x = 1;\n// a\0b\nreturn 2;"s,
+      "x = 1;\ns = \"a\0b\";"s,
+      "x = 1;\ns = 'a\0b';"s,
+      "x = 1;\ns = \"\"\"a\0b\"\"\";"s,
+      "x = 1;\ns = F\"{a\0}\";"s,
+      "x = 1;\nimport a\0;"s,
+   };
+   for (const std::string &source : cases)
+   {
+      OVSL_Environment env;
+      OVSL_CompilationDiagnostic diag;
+      std::unique_ptr<OVSL_Program> program(OVSLCompile(source.data(), source.size(), &env, &diag));
+      EXPECT_EQ(program, nullptr) << source;
+      EXPECT_EQ(Narrow(diag.errorText), "Error in line 2: Invalid character '\\0' (0x00)") << source;
+      EXPECT_EQ(diag.errorLineNumber, 2) << source;
+   }
+}
+
 TEST(CompilerTest, ErrorLineIsKept)
 {
    auto c = Compile("a = 1;\nb = 2;\nif x");
