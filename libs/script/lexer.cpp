@@ -3,6 +3,7 @@
 #include "lexer-literals.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +212,13 @@ int OVSL_Lexer::filterBrackets(int token)
    }
    m_lastToken = token;
    return token;
+}
+
+// Room for the whole source and the scanner's end mark, within the
+// scanner's int sizes; a larger source is read in pieces.
+int OVSL_Lexer::scannerBufferSize() const
+{
+   return static_cast<int>(std::min<size_t>(m_sourceLength + 2, INT_MAX / 4));
 }
 
 size_t OVSL_Lexer::readInput(char *buffer, size_t size)

@@ -70,6 +70,7 @@ public:
    size_t getSourceLength() const { return m_sourceLength; }
 
    // Used by the scanner rules.
+   int scannerBufferSize() const;
    size_t readInput(char *buffer, size_t size);
    void advance(size_t tokenLength);
    void newLine() { m_line++; }
