@@ -4,14 +4,20 @@
 #include <ovsl-program.h>
 #include <ovunicode.h>
 
+#include <cstring>
 #include <new>
 
 int ovsl_yyparse(OVSL_Lexer *lexer, OVSL_Compiler *compiler, OVSL_ProgramBuilder *builder);
 
 OVSL_Program *OVSLCompile(const char *source, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag)
 {
+   return OVSLCompile(source, (source != nullptr) ? strlen(source) : 0, env, diag);
+}
+
+OVSL_Program *OVSLCompile(const char *source, size_t length, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag)
+{
    OVSL_Compiler compiler((diag != nullptr) ? &diag->warnings : nullptr);
-   OVSL_Lexer lexer(source, &compiler);
+   OVSL_Lexer lexer(source, length, &compiler);
    OVSL_ProgramBuilder builder(env);
    compiler.setLexer(&lexer);
    compiler.setBuilder(&builder);

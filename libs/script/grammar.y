@@ -2,6 +2,10 @@
  * Grammar of the script language. Code is emitted while parsing, in one pass:
  * the actions call the program builder directly, with forward jumps emitted
  * unresolved and back-patched when their target is reached.
+ *
+ * Lists are left-recursive: the parser's stack, which is bounded, then holds
+ * one entry per list instead of one per element, so that a body, an
+ * initializer or an argument list may be as long as memory allows.
  */
 
 %require "3.8"
@@ -122,19 +126,19 @@ Script:
 ;
 
 MetadataHeader:
-   MetadataStatement MetadataHeader
+   MetadataHeader MetadataStatement
 |  %empty
 ;
 
 ScriptBody:
-   ModuleComponent ModuleBody    { EMIT(OPCODE_NRET); }
-|  ExpressionStatement           { EMIT(OPCODE_RET); }
-|  %empty                        { EMIT(OPCODE_NRET); }
+   ModuleBody            { EMIT(OPCODE_NRET); }
+|  ExpressionStatement   { EMIT(OPCODE_RET); }
+|  %empty                { EMIT(OPCODE_NRET); }
 ;
 
 ModuleBody:
-   ModuleBodyComponent ModuleBody
-|  %empty
+   ModuleComponent
+|  ModuleBody ModuleBodyComponent
 ;
 
 ModuleBodyComponent:
@@ -154,7 +158,7 @@ ConstStatement:
 ;
 
 ConstList:
-   ConstDefinition ',' ConstList
+   ConstList ',' ConstDefinition
 |  ConstDefinition
 ;
 
@@ -182,7 +186,7 @@ ImportStatement:
 ;
 
 ImportSymbolList:
-   ImportSymbol ',' ImportSymbolList
+   ImportSymbolList ',' ImportSymbol
 |  ImportSymbol
 ;
 
@@ -226,7 +230,7 @@ ParameterDeclaration:
 ;
 
 IdentifierList:
-   IdentifierListItem ',' IdentifierList
+   IdentifierList ',' IdentifierListItem
 |  IdentifierListItem
 ;
 
@@ -239,8 +243,13 @@ Block:
 ;
 
 StatementList:
-   StatementOrBlock StatementList
+   StatementSequence
 |  %empty
+;
+
+StatementSequence:
+   StatementOrBlock
+|  StatementSequence StatementOrBlock
 ;
 
 StatementOrBlock:
@@ -293,7 +302,7 @@ ExpressionStatement:
 ;
 
 WithAssignmentList:
-   WithAssignment ',' WithAssignmentList
+   WithAssignmentList ',' WithAssignment
 |  WithAssignment
 ;
 
@@ -324,7 +333,7 @@ Metadata:
 ;
 
 MetadataValues:
-   MetadataValue ',' MetadataValues
+   MetadataValues ',' MetadataValue
 |  MetadataValue
 ;
 
@@ -536,7 +545,7 @@ ArrayPercentStart:
 ;
 
 ArrayElements:
-   ArrayElement ',' ArrayElements   { $$ = $3 + 1; }
+   ArrayElements ',' ArrayElement   { $$ = $1 + 1; }
 |  ArrayElement                     { $$ = 1; }
 ;
 
@@ -565,7 +574,7 @@ HashMapPercentStart:
 ;
 
 HashMapElements:
-   HashMapElement ',' HashMapElements
+   HashMapElements ',' HashMapElement
 |  HashMapElement
 ;
 
@@ -762,8 +771,8 @@ SwitchStatement:
 ;
 
 CaseList:
-   Case CaseList
-|  RangeCase CaseList
+   CaseList Case
+|  CaseList RangeCase
 |  Case
 |  RangeCase
 ;
@@ -850,7 +859,7 @@ SelectOptions:
 ;
 
 SelectList:
-   SelectEntry SelectList
+   SelectList SelectEntry
 |  SelectEntry
 ;
 
@@ -876,7 +885,7 @@ GlobalStatement:
 ;
 
 GlobalVariableList:
-   GlobalVariableDeclaration ',' GlobalVariableList
+   GlobalVariableList ',' GlobalVariableDeclaration
 |  GlobalVariableDeclaration
 ;
 
@@ -894,7 +903,7 @@ LocalStatement:
 ;
 
 LocalVariableList:
-   LocalVariableDeclaration ',' LocalVariableList
+   LocalVariableList ',' LocalVariableDeclaration
 |  LocalVariableDeclaration
 ;
 
@@ -938,7 +947,16 @@ FunctionCall:
 ;
 
 ParameterList:
-   Parameter ',' ParameterList   { $$ = $3 + 1; }
+   ParameterList ',' Parameter
+      {
+         // The call instruction holds the count in 16 bits.
+         if ($1 == INT16_MAX)
+         {
+            compiler->error("Too many arguments in function call");
+            YYABORT;
+         }
+         $$ = $1 + 1;
+      }
 |  Parameter                     { $$ = 1; }
 ;
 
@@ -964,37 +982,43 @@ StorageItem:
 ;
 
 FString:
-   T_FSTRING_BEGIN   { builder->resetFormatStringElements(); } FStringElements
+   T_FSTRING_BEGIN   { builder->resetFormatStringElements(); } FStringParts T_FSTRING_END
+      {
+         if (($4 != nullptr) && (*$4 != 0))
+         {
+            EMIT(OPCODE_PUSH_CONSTANT, builder->newValue(static_cast<const char *>($4)));
+            builder->countFormatStringElement();
+         }
+         free($4);
+         $4 = nullptr;
+         // The joining instruction holds the count in 16 bits.
+         if (builder->getFormatStringElements() > INT16_MAX)
+         {
+            compiler->error("Too many expressions in format string");
+            YYABORT;
+         }
+         compiler->finishFormatString();
+      }
 ;
 
-FStringElements:
-   T_FSTRING
+FStringParts:
+   FStringParts T_FSTRING
       {
-         if (($1 != nullptr) && (*$1 != 0))
+         if (($2 != nullptr) && (*$2 != 0))
          {
-            EMIT(OPCODE_PUSH_CONSTANT, builder->newValue(static_cast<const char *>($1)));
+            EMIT(OPCODE_PUSH_CONSTANT, builder->newValue(static_cast<const char *>($2)));
             builder->countFormatStringElement();
          }
          // The token stays on the parser's stack until the rule ends; a
          // parse aborted inside the expression must not release it again.
-         free($1);
-         $1 = nullptr;
+         free($2);
+         $2 = nullptr;
       }
    Expression
       {
          builder->countFormatStringElement();
       }
-   FStringElements
-|  T_FSTRING_END
-      {
-         if (($1 != nullptr) && (*$1 != 0))
-         {
-            EMIT(OPCODE_PUSH_CONSTANT, builder->newValue(static_cast<const char *>($1)));
-            builder->countFormatStringElement();
-         }
-         free($1);
-         compiler->finishFormatString();
-      }
+|  %empty
 ;
 
 Constant:

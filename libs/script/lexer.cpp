@@ -2,6 +2,8 @@
 #include "compiler.h"
 #include "lexer-literals.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +14,20 @@ int ovsl_yylex_init_extra(OVSL_Lexer *extra, yyscan_t *scanner);
 int ovsl_yylex(OVSL_YYSTYPE *value, yyscan_t scanner);
 int ovsl_yylex_destroy(yyscan_t scanner);
 
-OVSL_Lexer::OVSL_Lexer(const char *source, OVSL_Compiler *compiler) : m_compiler(compiler)
+OVSL_Lexer::OVSL_Lexer(const char *source, OVSL_Compiler *compiler)
+   : OVSL_Lexer(source, (source != nullptr) ? strlen(source) : 0, compiler)
 {
-   m_sourceLength = (source != nullptr) ? strlen(source) : 0;
+}
+
+OVSL_Lexer::OVSL_Lexer(const char *source, size_t length, OVSL_Compiler *compiler) : m_compiler(compiler)
+{
+   m_sourceLength = length;
    m_source = static_cast<char *>(malloc(m_sourceLength + 1));
    if (m_source != nullptr)
    {
-      memcpy(m_source, (source != nullptr) ? source : "", m_sourceLength + 1);
+      if (length > 0)
+         memcpy(m_source, source, length);
+      m_source[length] = 0;
    }
    else
    {
@@ -205,14 +214,16 @@ int OVSL_Lexer::filterBrackets(int token)
    return token;
 }
 
+// Room for the whole source and the scanner's end mark, within the
+// scanner's int sizes; a larger source is read in pieces.
+int OVSL_Lexer::scannerBufferSize() const
+{
+   return static_cast<int>(std::min<size_t>(m_sourceLength + 2, INT_MAX / 4));
+}
+
 size_t OVSL_Lexer::readInput(char *buffer, size_t size)
 {
-   size_t chunk = m_conversionMode ? 1 : 8192;
-   if (chunk > size)
-      chunk = size;
-   size_t available = m_sourceLength - m_readPosition;
-   if (chunk > available)
-      chunk = available;
+   size_t chunk = std::min(size, m_sourceLength - m_readPosition);
    memcpy(buffer, m_source + m_readPosition, chunk);
    m_readPosition += chunk;
    return chunk;
@@ -233,9 +244,15 @@ void OVSL_Lexer::error(const char *message)
 void OVSL_Lexer::invalidCharacter(unsigned char c)
 {
    // Bytes above 0x7F are shown as the character of that code, so the
-   // message itself stays valid UTF-8.
+   // message itself stays valid UTF-8; a zero byte, which would end the
+   // message, is shown as its escape.
    char character[3] = {static_cast<char>(c), 0, 0};
-   if (c >= 0x80)
+   if (c == 0)
+   {
+      character[0] = '\\';
+      character[1] = '0';
+   }
+   else if (c >= 0x80)
    {
       character[0] = static_cast<char>(0xC0 | (c >> 6));
       character[1] = static_cast<char>(0x80 | (c & 0x3F));

@@ -46,8 +46,11 @@ public:
    static constexpr size_t MAX_STRING_LENGTH = 8192;
    static constexpr size_t MAX_IDENTIFIER_LENGTH = 126;
 
-   // Copies the source; the compiler receives every lexical error.
+   // Copies the source; the compiler receives every lexical error. The
+   // source is zero-terminated, or has the given length in bytes (a zero
+   // byte within it is then a lexical error).
    OVSL_Lexer(const char *source, OVSL_Compiler *compiler);
+   OVSL_Lexer(const char *source, size_t length, OVSL_Compiler *compiler);
    ~OVSL_Lexer();
 
    OVSL_Lexer(const OVSL_Lexer &) = delete;
@@ -67,6 +70,7 @@ public:
    size_t getSourceLength() const { return m_sourceLength; }
 
    // Used by the scanner rules.
+   int scannerBufferSize() const;
    size_t readInput(char *buffer, size_t size);
    void advance(size_t tokenLength);
    void newLine() { m_line++; }

@@ -123,10 +123,12 @@ ScriptVMHandle OVSL_Library::createVM(const wchar_t *name, const std::function<O
 {
    LockGuard guard(m_mutex);
    OVSL_LibraryScript *script = findScript(name);
-   if (script == nullptr || !validator)
+   if (script == nullptr)
       return ScriptVMHandle(SCRIPT_IS_MISSING);
    if (!script->isValid())
       return ScriptVMHandle(SCRIPT_VALIDATION_ERROR);
+   if (!validator)
+      return ScriptVMHandle(SCRIPT_IS_MISSING);
    ScriptVMFailureReason reason = validator(script);
    if (reason != SUCCESS)
       return ScriptVMHandle(reason);

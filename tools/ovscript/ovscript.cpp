@@ -45,7 +45,7 @@ static OVSL_Program *CompileSource(const std::string &fileName)
 
    OVSL_ExternalScriptEnv env;
    OVSL_CompilationDiagnostic diag;
-   OVSL_Program *program = OVSLCompile(source.c_str(), &env, &diag);
+   OVSL_Program *program = OVSLCompile(source.data(), source.size(), &env, &diag);
    for (int i = 0; i < diag.warnings.size(); i++)
    {
       const OVSL_CompilationWarning *warning = diag.warnings.get(i);

@@ -102,6 +102,11 @@ TEST_F(ScriptHost, CompilationErrorEndsBeforeAnyRun)
    ChildResult broken = run({writeScript("b.ovsl", "if x").string()});
    EXPECT_EQ(broken.exitCode, 1);
    EXPECT_EQ(afterBanner(broken), "Error in line 1: syntax error, unexpected T_IDENTIFIER, expecting '('\n");
+
+   // A zero byte does not end the script early: the file is refused.
+   ChildResult zero = run({writeScript("z.ovsl", std::string("println(1);\nprintln(2);\0println(3);", 35)).string()});
+   EXPECT_EQ(zero.exitCode, 1);
+   EXPECT_EQ(afterBanner(zero), "Error in line 2: Invalid character '\\0' (0x00)\n");
 }
 
 TEST_F(ScriptHost, CompiledFileIsPrivateToItsOwner)

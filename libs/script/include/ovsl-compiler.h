@@ -47,6 +47,9 @@ public:
 // with the error in the diagnostic. The diagnostic may be null.
 OVSL_Program *OVSLCompile(const char *source, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag);
 OVSL_Program *OVSLCompile(const wchar_t *source, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag);
+// The same for a source of the given length in bytes, such as a file's
+// content: a zero byte in it is a compilation error, not the end of the script.
+OVSL_Program *OVSLCompile(const char *source, size_t length, OVSL_Environment *env, OVSL_CompilationDiagnostic *diag);
 
 // Rewrites a script of the old syntax (where "." concatenates and "->"
 // selects a member) into the current syntax. Returns new UTF-8 text

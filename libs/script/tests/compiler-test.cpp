@@ -71,7 +71,7 @@ TEST(CompilerTest, ErrorTexts)
       {"x = ;", "Error in line 1: syntax error, unexpected ';'"},
       {"x = 1;\n\ny = (2", "Error in line 3: syntax error, unexpected $end"},
       {"x = 1 }", "Error in line 1: syntax error, unexpected '}', expecting $end"},
-      {"x = [1, 2;", "Error in line 1: syntax error, unexpected ';', expecting ']'"},
+      {"x = [1, 2;", "Error in line 1: syntax error, unexpected ';', expecting ',' or ']'"},
       {"break;", "Error in line 1: \"break\" statement can be used only within loops, \"switch\", and \"select\" statements"},
       {"switch (x) { case 1: continue; }", "Error in line 1: \"continue\" statement can be used only within loops"},
       {"function f() {}\nfunction f() {}", "Error in line 2: Duplicate function name: \"f\""},
@@ -84,6 +84,32 @@ TEST(CompilerTest, ErrorTexts)
    };
    for (const ErrorCase &c : cases)
       EXPECT_EQ(ErrorOf(c.source), c.error) << c.source;
+}
+
+// A source read from a file has its length: a zero byte anywhere in it is an
+// error at its line, not the end of the script.
+TEST(CompilerTest, ZeroByteInSourceIsAnError)
+{
+   using namespace std::string_literals;
+   const std::string cases[] = {
+      "x = 1;\n\0return 2;"s,
+      "x = 1;\n/* a\0b */"s,
+      "x = 1;\n// a\0b\nreturn 2;"s,
+      "x = 1;\ns = \"a\0b\";"s,
+      "x = 1;\ns = 'a\0b';"s,
+      "x = 1;\ns = \"\"\"a\0b\"\"\";"s,
+      "x = 1;\ns = F\"{a\0}\";"s,
+      "x = 1;\nimport a\0;"s,
+   };
+   for (const std::string &source : cases)
+   {
+      OVSL_Environment env;
+      OVSL_CompilationDiagnostic diag;
+      std::unique_ptr<OVSL_Program> program(OVSLCompile(source.data(), source.size(), &env, &diag));
+      EXPECT_EQ(program, nullptr) << source;
+      EXPECT_EQ(Narrow(diag.errorText), "Error in line 2: Invalid character '\\0' (0x00)") << source;
+      EXPECT_EQ(diag.errorLineNumber, 2) << source;
+   }
 }
 
 TEST(CompilerTest, ErrorLineIsKept)

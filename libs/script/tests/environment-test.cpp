@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <memory>
+#include <regex>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -155,6 +157,15 @@ TEST(ScriptEnvironment, BuiltinConstants)
    EXPECT_EQ(version->getDataType(), OVSL_VALUE_STRING);
    EXPECT_STREQ(version->getValueAsMBString(), ORVANE_VERSION_STRING_A);
    manager.releaseValue(version);
+
+   // Version, commit count and revision (from git, or "unknown" without it).
+   OVSL_Value *buildTag = env.getConstantValue(OVSL_Identifier("OVSL::BuildTag"), &manager);
+   ASSERT_NE(buildTag, nullptr);
+   std::string tag = buildTag->getValueAsMBString();
+   std::string versionPrefix = ORVANE_VERSION_STRING_A "-";
+   ASSERT_TRUE(tag.starts_with(versionPrefix)) << tag;
+   EXPECT_TRUE(std::regex_match(tag.substr(versionPrefix.size()), std::regex("[0-9]+-([0-9a-f]{12}|unknown)"))) << tag;
+   manager.releaseValue(buildTag);
 
    for (const char *unknown : {"SeekOrigin::end", "SeekOrigin::", "OVSL::Classes", "OVSL::Functions", "End"})
       EXPECT_EQ(env.getConstantValue(OVSL_Identifier(unknown), &manager), nullptr) << unknown;

@@ -143,6 +143,11 @@ TEST_F(ScriptLibrary, CreateVMWithoutValidatorFindsNothing)
    ScriptVMHandle handle = m_library.createVM(L"MyScript", []() { return new OVSL_Environment(); }, nullptr);
    EXPECT_EQ(handle.reason, SCRIPT_IS_MISSING);
    EXPECT_EQ(handle.vm, nullptr);
+
+   // A script that did not compile says so, validator or not.
+   handle = m_library.createVM(L"Broken", []() { return new OVSL_Environment(); }, nullptr);
+   EXPECT_EQ(handle.reason, SCRIPT_VALIDATION_ERROR);
+   EXPECT_EQ(handle.vm, nullptr);
 }
 
 TEST_F(ScriptLibrary, CreatedVMRunsTheScript)
