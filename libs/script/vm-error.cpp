@@ -102,6 +102,9 @@ void OVSL_VM::error(int code, int line, const wchar_t *text)
          buffer[OVSL_MAX_ERROR_TEXT] = 0;
       m_errorText = MemCopyStringW(buffer);
    }
+   // The message belongs to the failed assertion alone; a caught one must
+   // not show up in a later error.
+   setAssertMessage(nullptr);
    m_cp = -1;
 }
 
