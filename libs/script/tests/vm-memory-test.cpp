@@ -15,7 +15,7 @@ size_t HeldBytes()
 }
 
 // Room left to the scripts above what the process maps already.
-const size_t HEADROOM = 256 * 1024 * 1024;
+const size_t HEADROOM = 128 * 1024 * 1024;
 
 size_t MappedBytes()
 {
