@@ -149,6 +149,9 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
 
    bool success = (m_cp != -1);
    cleanupRun(globalsOut, savedGlobals, savedConstants);
+   // The heap may have had no room for the text while the run still held it.
+   if (!success && m_errorText == nullptr)
+      describeError(m_errorCode, nullptr);
    return success;
 }
 

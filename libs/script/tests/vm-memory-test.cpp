@@ -39,6 +39,7 @@ size_t MappedBytes()
       "s = \"0123456789\"; while (true) s ..= s;",
       "a = []; s = \"0123456789abcdef0123456789abcdef\"; while (true) a.append(s .. a.size);",
       "a = []; i = 0; while (true) { a[i] = [i, i .. \"0123456789abcdef0123456789abcdef\"]; i++; }",
+      "h = {}; i = 0; while (true) { h[\"key number \" .. i] = i; i++; }",
    };
    rlimit limit;
    limit.rlim_cur = limit.rlim_max = MappedBytes() + HEADROOM;
