@@ -2,7 +2,7 @@
 
 #include "index-copies.h"
 
-#include <uthash.h>
+#include <ovuthash.h>
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "ovcore-inetaddr-index.h"
 
-#include <uthash.h>
+#include <ovuthash.h>
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "ovhash.h"
 
 #include <cstddef>
-#include <uthash.h>
+#include <ovuthash.h>
 
 // The key bytes follow the entry in the same allocation.
 struct HashEntry

@@ -1,7 +1,7 @@
 #include "ovstrmap.h"
 
 #include <cwctype>
-#include <uthash.h>
+#include <ovuthash.h>
 
 // The hash covers hashKey: the key itself, or its upper-case copy when the
 // map ignores case (so "Name" and "NAME" land on one entry).
@@ -127,10 +127,27 @@ void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
    }
 
    entry = MemAllocStruct<StringMapEntry>();
-   entry->key = keyPreallocated ? key : MemCopyStringW(key);
-   entry->hashKey = m_ignoreCase ? FoldedKey(key).detach() : entry->key;
-   entry->value = value;
-   HASH_ADD_KEYPTR(hh, m_data, entry->hashKey, wcslen(entry->hashKey) * sizeof(wchar_t), entry);
+   if (entry == nullptr)
+   {
+      destroyObject(value);
+      throw std::bad_alloc();
+   }
+   try
+   {
+      entry->key = keyPreallocated ? key : MemCopyStringW(key);
+      entry->hashKey = m_ignoreCase ? FoldedKey(key).detach() : entry->key;
+      entry->value = value;
+      HASH_ADD_KEYPTR(hh, m_data, entry->hashKey, wcslen(entry->hashKey) * sizeof(wchar_t), entry);
+   }
+   catch (const std::bad_alloc &)
+   {
+      // The map took ownership of the value and the key; nothing of the
+      // entry may stay.
+      destroyObject(value);
+      FreeEntryKeys(entry);
+      MemFree(entry);
+      throw;
+   }
    keepChainsShort();
 }
 
@@ -143,8 +160,8 @@ void StringMapBase::keepChainsShort()
    UT_hash_table *table = m_data->hh.tbl;
    if (table->num_items <= 2 * table->num_buckets || table->noexpand)
       return;
-   // Without a non-fatal handler a failed allocation ends the process, as it
-   // does inside every uthash insertion.
+   // Buckets that found no memory leave the table as it was: longer chains,
+   // the same entries.
    int oomed = 0;
    HASH_EXPAND_BUCKETS(&m_data->hh, table, oomed);
    (void)oomed;

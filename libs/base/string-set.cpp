@@ -1,6 +1,6 @@
 #include "ovstrset.h"
 
-#include <uthash.h>
+#include <ovuthash.h>
 
 struct StringSetEntry
 {

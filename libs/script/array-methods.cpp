@@ -29,9 +29,12 @@ static OVSL_Value *IndexValue(OVSL_Array *array, int32_t index)
    return array->getValueManager()->createValue(index);
 }
 
+// An index past the largest int32 cannot be made: such a shift or append
+// is refused with the array unchanged.
 static int Append(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 {
-   array->append(CopyOf(array, argv[0]));
+   if (!array->append(CopyOf(array, argv[0])))
+      return OVSL_ERR_INDEX_NOT_INTEGER;
    *result = IndexValue(array, array->getMaxIndex());
    return OVSL_ERR_SUCCESS;
 }
@@ -54,6 +57,8 @@ static int AppendAll(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 {
    if (!argv[0]->isArray())
       return OVSL_ERR_NOT_ARRAY;
+   if (!array->canAppend(argv[0]->getValueAsArray()->size()))
+      return OVSL_ERR_INDEX_NOT_INTEGER;
    OVSL_Array *source = StableSource(array, argv[0]);
    for (int i = 0; i < source->size(); i++)
       array->append(CopyOf(array, source->getByPosition(i)));
@@ -73,7 +78,8 @@ static int Insert(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 {
    if (!argv[0]->isInteger())
       return OVSL_ERR_NOT_INTEGER;
-   array->insert(argv[0]->getValueAsInt32(), CopyOf(array, argv[1]));
+   if (!array->insert(argv[0]->getValueAsInt32(), CopyOf(array, argv[1])))
+      return OVSL_ERR_INDEX_NOT_INTEGER;
    *result = array->getValueManager()->createValue();
    return OVSL_ERR_SUCCESS;
 }
@@ -85,9 +91,11 @@ static int InsertAll(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
    if (!argv[1]->isArray())
       return OVSL_ERR_NOT_ARRAY;
    int32_t index = argv[0]->getValueAsInt32();
+   if (!array->canInsert(index, argv[1]->getValueAsArray()->size()))
+      return OVSL_ERR_INDEX_NOT_INTEGER;
    OVSL_Array *source = StableSource(array, argv[1]);
    for (int i = 0; i < source->size(); i++)
-      array->insert(static_cast<int32_t>(static_cast<uint32_t>(index) + i), CopyOf(array, source->getByPosition(i)));
+      array->insert(index + i, CopyOf(array, source->getByPosition(i)));
    ReleaseStableSource(source, argv[1]);
    *result = IndexValue(array, (array->size() > 0) ? array->getMaxIndex() : 0);
    return OVSL_ERR_SUCCESS;

@@ -3,7 +3,6 @@
 #include "container-cycles.h"
 #include "container-release.h"
 #include "ovsl-value-manager.h"
-#include <algorithm>
 #include <new>
 
 // Capacity steps: appends through set are frequent, inserts rarer.
@@ -55,20 +54,20 @@ int OVSL_Array::lowerBound(int index) const
    return low;
 }
 
-void OVSL_Array::reserve(int32_t step)
+// Room for one more pair; when there is none to be had, the value that was
+// to be stored is released before the failure goes up.
+void OVSL_Array::reserve(int32_t step, OVSL_Value *value)
 {
    if (m_size < m_allocated)
       return;
    OVSL_ArrayElement *data = MemReallocArray(m_data, m_allocated + step);
    if (data == nullptr)
+   {
+      OVSLReleaseContainedValue(m_vm, value);
       throw std::bad_alloc();
+   }
    m_data = data;
    m_allocated += step;
-}
-
-void OVSL_Array::sort()
-{
-   std::sort(m_data, m_data + m_size, [](const OVSL_ArrayElement &a, const OVSL_ArrayElement &b) { return a.index < b.index; });
 }
 
 // The stored value must not reach this array (see container-cycles.h).
@@ -95,7 +94,7 @@ void OVSL_Array::set(int index, OVSL_Value *value)
    }
    else
    {
-      reserve(SET_GROWTH_STEP);
+      reserve(SET_GROWTH_STEP, value);
       // Below the last index the pair goes to its sorted place directly.
       position = above ? m_size : lowerBound(index);
       memmove(&m_data[position + 1], &m_data[position], (m_size - position) * sizeof(OVSL_ArrayElement));
@@ -106,31 +105,35 @@ void OVSL_Array::set(int index, OVSL_Value *value)
    value->onVariableSet();
 }
 
-// Index arithmetic wraps instead of overflowing at the ends of the int32 range.
-static inline int32_t ShiftIndex(int32_t index, int32_t delta)
+bool OVSL_Array::append(OVSL_Value *value)
 {
-   return static_cast<int32_t>(static_cast<uint32_t>(index) + static_cast<uint32_t>(delta));
+   if (!canAppend(1))
+   {
+      m_vm->releaseValue(value);
+      return false;
+   }
+   set((m_size > 0) ? getMaxIndex() + 1 : 0, value);
+   return true;
 }
 
-void OVSL_Array::append(OVSL_Value *value)
+bool OVSL_Array::insert(int index, OVSL_Value *value)
 {
-   set((m_size > 0) ? ShiftIndex(getMaxIndex(), 1) : 0, value);
-}
-
-void OVSL_Array::insert(int index, OVSL_Value *value)
-{
+   if (!canInsert(index, 1))
+   {
+      m_vm->releaseValue(value);
+      return false;
+   }
    value = withoutCycle(value);
-   reserve(INSERT_GROWTH_STEP);
+   reserve(INSERT_GROWTH_STEP, value);
    int position = lowerBound(index);
    for (int i = position; i < m_size; i++)
-      m_data[i].index = ShiftIndex(m_data[i].index, 1);
+      m_data[i].index++;
    memmove(&m_data[position + 1], &m_data[position], (m_size - position) * sizeof(OVSL_ArrayElement));
    m_data[position].index = index;
    m_data[position].value = value;
    m_size++;
-   if (m_data[m_size - 1].index < m_data[position].index)
-      sort(); // the largest index wrapped around
    value->onVariableSet();
+   return true;
 }
 
 void OVSL_Array::remove(int index)
@@ -143,5 +146,5 @@ void OVSL_Array::remove(int index)
       memmove(&m_data[position], &m_data[position + 1], (m_size - position) * sizeof(OVSL_ArrayElement));
    }
    for (int i = position; i < m_size; i++)
-      m_data[i].index = ShiftIndex(m_data[i].index, -1);
+      m_data[i].index--;
 }

@@ -2,6 +2,7 @@
 #include "container-cycles.h"
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
+#include "value-copy.h"
 #include <unordered_set>
 #include <vector>
 
@@ -87,87 +88,6 @@ static bool Reaches(const OVSL_Value *value, const void *target)
    return false;
 }
 
-namespace
-{
-// A container copy being filled from its source: an array by position, or
-// a hash map's entries taken in the map's order.
-struct CopyFrame
-{
-   const OVSL_Array *array;
-   std::vector<std::pair<const wchar_t *, OVSL_Value *>> entries;
-   OVSL_Value *target;
-   int position = 0;
-
-   int count() const { return (array != nullptr) ? array->size() : static_cast<int>(entries.size()); }
-};
-} // namespace
-
-static EnumerationCallbackResult CollectEntry(const wchar_t *key, OVSL_Value *value, void *context)
-{
-   static_cast<CopyFrame *>(context)->entries.emplace_back(key, value);
-   return EnumerationCallbackResult::CONTINUE;
-}
-
-static void OpenFrame(std::vector<CopyFrame> *stack, const OVSL_Value *source, OVSL_Value *target)
-{
-   stack->emplace_back();
-   CopyFrame &frame = stack->back();
-   frame.array = source->getValueAsArray();
-   frame.target = target;
-   if (source->isHashMap())
-      source->getValueAsHashMap()->forEach(CollectEntry, &frame);
-}
-
-static OVSL_Value *NewEmptyContainer(OVSL_ValueManager *vm, const OVSL_Value *like)
-{
-   return like->isArray() ? vm->createValue(new OVSL_Array(vm)) : vm->createValue(new OVSL_HashMap(vm));
-}
-
-// Copies every container of the graph once, without recursion: a container
-// that the source shares between several places is shared by the copy too.
-static OVSL_Value *DeepCopy(OVSL_ValueManager *vm, const OVSL_Value *value)
-{
-   OVSL_Value *root = NewEmptyContainer(vm, value);
-   std::unordered_map<const void *, OVSL_Value *> copies{{ContainerOf(value), root}};
-   std::vector<CopyFrame> stack;
-   OpenFrame(&stack, value, root);
-   while (!stack.empty())
-   {
-      CopyFrame &frame = stack.back();
-      if (frame.position == frame.count())
-      {
-         stack.pop_back();
-         continue;
-      }
-      int position = frame.position++;
-      const OVSL_Value *element = (frame.array != nullptr) ? frame.array->getByPosition(position) : frame.entries[position].second;
-      const void *container = ContainerOf(element);
-      OVSL_Value *copy;
-      bool fill = false;
-      if (container == nullptr)
-      {
-         copy = vm->createValue(element);
-      }
-      else if (copies.count(container) > 0)
-      {
-         copy = vm->createValue(static_cast<const OVSL_Value *>(copies[container]));
-      }
-      else
-      {
-         copy = NewEmptyContainer(vm, element);
-         copies[container] = copy;
-         fill = true;
-      }
-      if (frame.array != nullptr)
-         frame.target->getValueAsArray()->set(frame.array->getIndexByPosition(position), copy);
-      else
-         frame.target->getValueAsHashMap()->set(frame.entries[position].first, copy);
-      if (fill)
-         OpenFrame(&stack, element, copy);
-   }
-   return root;
-}
-
 static void MarkNested(OVSL_Value *value)
 {
    if (value->isArray())
@@ -181,7 +101,7 @@ OVSL_Value *OVSLPrepareContainerStore(OVSL_ValueManager *vm, OVSL_Value *value, 
    const void *stored = ContainerOf(value);
    if (stored != nullptr && (stored == container || (containerIsNested && Reaches(value, container))))
    {
-      OVSL_Value *copy = DeepCopy(vm, value);
+      OVSL_Value *copy = OVSLDetachedCopy(vm, value);
       vm->releaseValue(value);
       value = copy;
    }

@@ -33,14 +33,18 @@ int F_trace(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    return OVSL_ERR_SUCCESS;
 }
 
-// -1 reads as the unsigned "without limit" of the wait.
+// A negative time returns at once: read as an unsigned count it would be a
+// wait of weeks, or none at all for -1, holding the script's thread for good.
 int F_sleep(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
 {
    if (!argv[0]->isInteger())
       return OVSL_ERR_NOT_INTEGER;
    if (vm->isStopRequested())
       return OVSL_ERR_EXECUTION_ABORTED;
-   uint32_t timeout = static_cast<uint32_t>(argv[0]->getValueAsInt32());
+   int32_t milliseconds = argv[0]->getValueAsInt32();
+   if (milliseconds <= 0)
+      return OVSL_ERR_SUCCESS;
+   uint32_t timeout = static_cast<uint32_t>(milliseconds);
    if (vm->waitForStop(timeout) || vm->isStopRequested())
       return OVSL_ERR_EXECUTION_ABORTED;
    return OVSL_ERR_SUCCESS;

@@ -6,6 +6,7 @@
 #include "ovsl-value-manager.h"
 #include "value-numbers.h"
 #include <ovtext.h>
+#include <new>
 
 namespace
 {
@@ -153,7 +154,15 @@ int Concatenate(OVSL_ValueManager *vm, OVSL_Value *left, OVSL_Value *right, OVSL
    }
    uint32_t length;
    const wchar_t *text = right->getValueAsString(&length);
-   value->concatenate(text, length);
+   try
+   {
+      value->concatenate(text, length);
+   }
+   catch (const std::bad_alloc &)
+   {
+      vm->destroyValue(value);
+      throw;
+   }
    *result = value;
    return OVSL_ERR_SUCCESS;
 }

@@ -5,6 +5,8 @@
 #include "ovsl-object.h"
 #include "ovsl-value.h"
 #include "value-numbers.h"
+#include <utility>
+#include <vector>
 
 bool OVSL_Value::isTrue() const
 {
@@ -165,18 +167,30 @@ bool OVSL_Value::convert(int type)
    }
 }
 
+// Nested arrays are compared pair by pair from a list, not by recursion:
+// nesting of any depth costs heap, not thread stack.
 static bool ArraysEqual(const OVSL_Array *a, const OVSL_Array *b)
 {
-   if (a == b)
-      return true;
-   if (a->size() != b->size())
-      return false;
-   for (int i = 0; i < a->size(); i++)
+   std::vector<std::pair<const OVSL_Array *, const OVSL_Array *>> pending{{a, b}};
+   while (!pending.empty())
    {
-      if (a->getIndexByPosition(i) != b->getIndexByPosition(i))
+      auto [left, right] = pending.back();
+      pending.pop_back();
+      if (left == right)
+         continue;
+      if (left->size() != right->size())
          return false;
-      if (!a->getByPosition(i)->equals(b->getByPosition(i)))
-         return false;
+      for (int i = 0; i < left->size(); i++)
+      {
+         if (left->getIndexByPosition(i) != right->getIndexByPosition(i))
+            return false;
+         const OVSL_Value *leftElement = left->getByPosition(i);
+         const OVSL_Value *rightElement = right->getByPosition(i);
+         if (leftElement->isArray() && rightElement->isArray())
+            pending.emplace_back(leftElement->getValueAsArray(), rightElement->getValueAsArray());
+         else if (!leftElement->equals(rightElement))
+            return false;
+      }
    }
    return true;
 }

@@ -4,24 +4,55 @@
 #include "ovsl-hashmap.h"
 #include "ovsl-value-manager.h"
 #include <ovbytestream.h>
+#include <utility>
+#include <vector>
 
 // Element counts are stored in 16 bits.
 static const int MAX_STORED_ELEMENTS = 0xFFFF;
 
+static void WriteArrayHeader(ByteStream &stream, const OVSL_Array *array)
+{
+   stream.writeByte(OVSL_VALUE_ARRAY);
+   stream.writeB(static_cast<uint16_t>(std::min(array->size(), MAX_STORED_ELEMENTS)));
+}
+
+// Nested arrays are written from a stack of places, not by recursion:
+// nesting of any depth costs heap, not thread stack.
 void OVSL_Value::serialize(ByteStream &stream) const
+{
+   if (m_type != OVSL_VALUE_ARRAY)
+   {
+      serializeScalar(stream);
+      return;
+   }
+   std::vector<std::pair<const OVSL_Array *, int>> stack{{m_value.arrayHandle->object, 0}};
+   WriteArrayHeader(stream, stack.back().first);
+   while (!stack.empty())
+   {
+      auto &[array, position] = stack.back();
+      if (position == std::min(array->size(), MAX_STORED_ELEMENTS))
+      {
+         stack.pop_back();
+         continue;
+      }
+      const OVSL_Value *element = array->getByPosition(position++);
+      if (element->isArray())
+      {
+         WriteArrayHeader(stream, element->getValueAsArray());
+         stack.emplace_back(element->getValueAsArray(), 0);
+      }
+      else
+      {
+         element->serializeScalar(stream);
+      }
+   }
+}
+
+void OVSL_Value::serializeScalar(ByteStream &stream) const
 {
    stream.writeByte(m_type);
    switch (m_type)
    {
-   case OVSL_VALUE_ARRAY:
-   {
-      const OVSL_Array *array = m_value.arrayHandle->object;
-      int count = std::min(array->size(), MAX_STORED_ELEMENTS);
-      stream.writeB(static_cast<uint16_t>(count));
-      for (int i = 0; i < count; i++)
-         array->getByPosition(i)->serialize(stream);
-      break;
-   }
    case OVSL_VALUE_HASHMAP:
       stream.writeB(static_cast<uint16_t>(std::min(m_value.hashMapHandle->object->size(), MAX_STORED_ELEMENTS)));
       break;

@@ -174,11 +174,14 @@ void OVSL_Value::concatenate(const wchar_t *text, uint32_t length)
    MemFreeAndNull(m_utf8Text);
 
    size_t needed = static_cast<size_t>(m_length) + length + 1;
+   // Lengths and buffer sizes are 32-bit counts.
+   if (needed > UINT32_MAX)
+      throw std::bad_alloc();
    if (m_heapText != nullptr)
    {
       if (needed > m_heapSize)
       {
-         size_t size = std::max(needed, static_cast<size_t>(m_heapSize) * 2);
+         size_t size = std::min(std::max(needed, static_cast<size_t>(m_heapSize) * 2), static_cast<size_t>(UINT32_MAX));
          wchar_t *buffer = MemReallocArray(m_heapText, size);
          if (buffer == nullptr)
             throw std::bad_alloc();
@@ -188,7 +191,7 @@ void OVSL_Value::concatenate(const wchar_t *text, uint32_t length)
    }
    else if (needed > OVSL_INLINE_TEXT_SIZE)
    {
-      size_t size = std::max(needed * 2, static_cast<size_t>(64));
+      size_t size = std::min(std::max(needed * 2, static_cast<size_t>(64)), static_cast<size_t>(UINT32_MAX));
       m_heapText = MemAllocArray<wchar_t>(size);
       if (m_heapText == nullptr)
          throw std::bad_alloc();

@@ -16,13 +16,15 @@ static bool ReadBound(const OVSL_Value *bound, bool *given, int32_t *value)
    return true;
 }
 
-static OVSL_Value *ArraySlice(OVSL_VM *vm, const OVSL_Array *array, bool hasStart, int32_t start, bool hasEnd, int32_t end)
+// The end is exclusive, so after the largest int32 index it lies beyond the
+// int32 range.
+static OVSL_Value *ArraySlice(OVSL_VM *vm, const OVSL_Array *array, bool hasStart, int32_t start, bool hasEnd, int64_t end)
 {
    bool empty = (array->size() == 0);
    if (!hasStart)
       start = empty ? 0 : array->getMinIndex();
    if (!hasEnd)
-      end = empty ? 0 : array->getMaxIndex() + 1;
+      end = empty ? 0 : static_cast<int64_t>(array->getMaxIndex()) + 1;
    OVSL_Array *slice = new OVSL_Array(vm);
    int32_t target = 0;
    for (int64_t index = start; index < end; index++, target++)

@@ -82,27 +82,26 @@ bool OVSL_VM::getElement(bool peek)
    return false;
 }
 
+// The operands stay on the stack until the store is done: when memory runs
+// out on the way, the run's clean-up releases them with the rest of the stack.
 bool OVSL_VM::setElement(int16_t keepFlag)
 {
    if (!hasValues(3))
       return false;
-   OVSL_Value *value = m_dataStack.pop();
-   OVSL_Value *key = m_dataStack.pop();
-   OVSL_Value *container = m_dataStack.pop();
+   OVSL_Value *value = m_dataStack.pick(0);
+   OVSL_Value *key = m_dataStack.pick(1);
+   OVSL_Value *container = m_dataStack.pick(2);
    int rc = checkElementKey(container, key);
    if (rc == OVSL_ERR_SUCCESS)
    {
-      if (keepFlag == 0)
-      {
-         value->incRefCount();
-         m_dataStack.push(value);
-      }
+      value->incRefCount();
       StoreElement(this, container, key, value);
    }
+   m_dataStack.drop(3);
+   if (rc == OVSL_ERR_SUCCESS && keepFlag == 0)
+      m_dataStack.push(value);
    else
-   {
       releaseValue(value);
-   }
    releaseValue(key);
    releaseValue(container);
    if (rc != OVSL_ERR_SUCCESS)
@@ -168,8 +167,10 @@ bool OVSL_VM::appendElement()
       return false;
    }
    container->copyOnWrite();
-   container->getValueAsArray()->append(StorableValue(this, value));
-   return true;
+   if (container->getValueAsArray()->append(StorableValue(this, value)))
+      return true;
+   error(OVSL_ERR_INDEX_NOT_INTEGER);
+   return false;
 }
 
 bool OVSL_VM::appendAll()
@@ -178,10 +179,13 @@ bool OVSL_VM::appendAll()
       return false;
    OVSL_Value *source = m_dataStack.pop();
    OVSL_Value *container = m_dataStack.peek();
-   if (!source->isArray() || !container->isArray())
+   int rc = (!source->isArray() || !container->isArray()) ? OVSL_ERR_NOT_ARRAY
+            : container->getValueAsArray()->canAppend(source->getValueAsArray()->size()) ? OVSL_ERR_SUCCESS
+                                                                                          : OVSL_ERR_INDEX_NOT_INTEGER;
+   if (rc != OVSL_ERR_SUCCESS)
    {
       releaseValue(source);
-      error(OVSL_ERR_NOT_ARRAY);
+      error(rc);
       return false;
    }
    container->copyOnWrite();

@@ -1,6 +1,7 @@
 // Run-time errors: the standard texts, how an error is recorded and how
 // callers read it back.
 #include <ovsl-vm.h>
+#include <new>
 #include <jansson.h>
 #include <ovunicode.h>
 
@@ -68,6 +69,20 @@ static int FindModule(const StructArray<OVSL_Module> &modules, int32_t address)
    return -1;
 }
 
+// Recording an error must not fail: it is how a run that exhausted the heap
+// ends.
+static wchar_t *CopyErrorText(const wchar_t *text)
+{
+   try
+   {
+      return MemCopyStringW(text);
+   }
+   catch (const std::bad_alloc &)
+   {
+      return nullptr;
+   }
+}
+
 void OVSL_VM::error(int code, int line, const wchar_t *text)
 {
    m_errorCode = code;
@@ -78,10 +93,19 @@ void OVSL_VM::error(int code, int line, const wchar_t *text)
       m_errorLine = line;
    m_errorModule = atInstruction ? FindModule(m_modules, m_cp) : -1;
 
-   MemFree(m_errorText);
+   describeError(code, text);
+   // The message belongs to the failed assertion alone; a caught one must
+   // not show up in a later error.
+   setAssertMessage(nullptr);
+   m_cp = -1;
+}
+
+void OVSL_VM::describeError(int code, const wchar_t *text)
+{
+   MemFreeAndNull(m_errorText);
    if (text != nullptr && *text != 0)
    {
-      m_errorText = MemCopyStringW(text);
+      m_errorText = CopyErrorText(text);
    }
    else
    {
@@ -100,9 +124,8 @@ void OVSL_VM::error(int code, int line, const wchar_t *text)
       // the buffer unterminated.
       if (length < 0)
          buffer[OVSL_MAX_ERROR_TEXT] = 0;
-      m_errorText = MemCopyStringW(buffer);
+      m_errorText = CopyErrorText(buffer);
    }
-   m_cp = -1;
 }
 
 void OVSL_VM::setAssertMessage(const wchar_t *message)

@@ -216,11 +216,13 @@ bool OVSL_VM::concatAssign(OVSL_Instruction *instruction)
    return true;
 }
 
+// The part stays on the stack until it is appended: when memory runs out on
+// the way, the run's clean-up releases it with the rest of the stack.
 bool OVSL_VM::concatAssignValue(OVSL_Variable *variable, int16_t popFlag)
 {
-   OVSL_Value *part = popValue();
-   if (part == nullptr)
+   if (!hasValues(1))
       return false;
+   OVSL_Value *part = m_dataStack.peek();
    OVSL_Value *value = variable->getValue();
    if (value->isShared())
    {
@@ -229,14 +231,14 @@ bool OVSL_VM::concatAssignValue(OVSL_Variable *variable, int16_t popFlag)
    }
    if (!value->isStringType() && !value->convert(OVSL_VALUE_STRING))
    {
-      releaseValue(part);
+      releaseValue(m_dataStack.pop());
       error(OVSL_ERR_TYPE_CAST);
       return false;
    }
    uint32_t length;
    const wchar_t *text = part->getValueAsString(&length);
    value->concatenate(text, length);
-   releaseValue(part);
+   releaseValue(m_dataStack.pop());
    if (popFlag == 0)
    {
       value->incRefCount();

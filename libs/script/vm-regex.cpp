@@ -6,6 +6,7 @@
 #include "ovsl-operators.h"
 #include "vm-argument-names.h"
 #include <pcre2.h>
+#include <memory>
 
 static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR), "wide text is UTF-32 on this platform");
 
@@ -65,33 +66,36 @@ OVSL_Value *OVSL_VM::matchRegexp(OVSL_Value *subject, OVSL_Value *pattern, bool 
       }
       m_regexCache.store(patternText, patternLength, ignoreCase, code);
    }
-   pcre2_match_data *matchData = pcre2_match_data_create(MAX_CAPTURES, nullptr);
+   std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> matchData(pcre2_match_data_create(MAX_CAPTURES, nullptr),
+                                                                                 pcre2_match_data_free);
    if (matchData == nullptr)
       throw std::bad_alloc();
    uint32_t length;
    const wchar_t *text = subject->getValueAsString(&length);
-   int groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, matchData, nullptr);
-   OVSL_Value *result;
+   int groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, matchData.get(), nullptr);
+   if (groups == PCRE2_ERROR_NOMATCH)
+      return createValue(false);
+   if (groups == PCRE2_ERROR_NOMEMORY)
+      throw std::bad_alloc();
+   // The engine gave up (match or depth limit): whether the text matches
+   // is unknown, and "no match" would be a wrong answer.
    if (groups < 0)
    {
-      result = createValue(false);
+      error(OVSL_ERR_REGEXP_ERROR);
+      return nullptr;
    }
-   else
+   if (groups == 0)
+      groups = MAX_CAPTURES;
+   PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(matchData.get());
+   OVSL_Value *result = createValue(new OVSL_Array(this));
+   OVSL_Array *array = result->getValueAsArray();
+   for (int i = 0; i < groups; i++)
    {
-      if (groups == 0)
-         groups = MAX_CAPTURES;
-      PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(matchData);
-      OVSL_Array *array = new OVSL_Array(this);
-      for (int i = 0; i < groups; i++)
-      {
-         bool matched = (offsets[i * 2] != PCRE2_UNSET);
-         OVSL_Value *group = matched ? createValue(text + offsets[i * 2], offsets[i * 2 + 1] - offsets[i * 2]) : createValue();
-         setGroupVariable(i, matched ? group : nullptr);
-         array->set(i, group);
-      }
-      result = createValue(array);
+      bool matched = (offsets[i * 2] != PCRE2_UNSET);
+      OVSL_Value *group = matched ? createValue(text + offsets[i * 2], offsets[i * 2 + 1] - offsets[i * 2]) : createValue();
+      setGroupVariable(i, matched ? group : nullptr);
+      array->set(i, group);
    }
-   pcre2_match_data_free(matchData);
    return result;
 }
 

@@ -4,6 +4,7 @@
 #include "vm-argument-names.h"
 #include <ovsl-array.h>
 #include <ovsl-vm.h>
+#include <new>
 
 // Runs in progress on this thread: a native function may start another VM.
 static thread_local int s_nestingDepth = 0;
@@ -131,14 +132,26 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    }
    else
    {
-      m_env->configureVM(this);
-      if (enterEntryPoint(entryPoint))
-         finishRun();
+      // Memory that runs out ends the script, not the host: what the run
+      // held is released below as after any other error.
+      try
+      {
+         m_env->configureVM(this);
+         if (enterEntryPoint(entryPoint))
+            finishRun();
+      }
+      catch (const std::bad_alloc &)
+      {
+         error(OVSL_ERR_INTERNAL);
+      }
    }
    s_nestingDepth--;
 
    bool success = (m_cp != -1);
    cleanupRun(globalsOut, savedGlobals, savedConstants);
+   // The heap may have had no room for the text while the run still held it.
+   if (!success && m_errorText == nullptr)
+      describeError(m_errorCode, nullptr);
    return success;
 }
 

@@ -22,13 +22,9 @@ inline void *MemAlloc(size_t size) { return malloc(size); }
 inline void *MemAllocZeroed(size_t size) { return calloc(1, size); }
 inline void MemFree(void *p) { free(p); }
 template <typename T> inline void MemFreeAndNull(T *&p) { free(p); p = nullptr; }
-inline void *MemCopyBlock(const void *data, size_t size)
-{
-   void *p = malloc(size > 0 ? size : 1);
-   if (size > 0)
-      memcpy(p, data, size);
-   return p;
-}
+// Throws std::bad_alloc when the heap is exhausted, as new does, so a copy
+// never writes through a null pointer.
+void *MemCopyBlock(const void *data, size_t size);
 wchar_t *MemCopyStringW(const wchar_t *s);
 char *MemCopyStringA(const char *s);
 

@@ -46,8 +46,7 @@ class OVSL_Array
    }
    int searchPosition(int index) const;
    int lowerBound(int index) const;
-   void reserve(int32_t step);
-   void sort();
+   void reserve(int32_t step, OVSL_Value *value);
    OVSL_Value *withoutCycle(OVSL_Value *value);
 
  public:
@@ -109,11 +108,25 @@ class OVSL_Array
    // A value from which this array can be reached is stored as a deep copy,
    // so that no array can ever contain itself.
    void set(int index, OVSL_Value *value);
-   // set at the last index plus one, or at 0 in an empty array.
-   void append(OVSL_Value *value);
+   // set at the last index plus one, or at 0 in an empty array. Indexes
+   // never wrap: when the last index is the largest int32 the array stays
+   // as it is, the value is released and the result is false.
+   bool append(OVSL_Value *value);
    // Elements at or above the index move up by one, then the value (the
-   // caller's reference) is stored at the index.
-   void insert(int index, OVSL_Value *value);
+   // caller's reference) is stored at the index. When an index would pass
+   // the largest int32 the array stays as it is, the value is released and
+   // the result is false.
+   bool insert(int index, OVSL_Value *value);
+   // Whether count more elements fit after the last index.
+   bool canAppend(int count) const { return m_size == 0 || getMaxIndex() <= INT32_MAX - count; }
+   // Whether count elements fit at index, index + 1, ... with the elements
+   // at or above the index moved up by count.
+   bool canInsert(int32_t index, int count) const
+   {
+      if (count == 0)
+         return true;
+      return index <= INT32_MAX - (count - 1) && (m_size == 0 || getMaxIndex() < index || getMaxIndex() <= INT32_MAX - count);
+   }
    // Elements above the index move down by one; an element at the index is
    // released.
    void remove(int index);

@@ -135,6 +135,8 @@ class OVSL_Value
    void updateNumber();
    void buildContainerText(StringBuffer *text) const;
    void setNumberSlow(int type, int64_t integer, double real);
+   // The stored form of any type but an array.
+   void serializeScalar(ByteStream &stream) const;
 
  public:
    // Numbers are built inline: the machine makes one for most instructions.

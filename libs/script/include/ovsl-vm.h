@@ -211,6 +211,9 @@ class OVSL_VM : public OVSL_ValueManager
    bool enterEntryPoint(const char *entryPoint);
    void finishRun();
    void cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants);
+   // Builds the text of the recorded error; leaves it empty when even that
+   // finds no memory.
+   void describeError(int code, const wchar_t *text);
    void setErrorGlobals();
    // Lookup after constants, locals and with-variables: the context
    // object's attributes, then the globals.

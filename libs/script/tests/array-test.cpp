@@ -89,11 +89,19 @@ INSTANTIATE_TEST_SUITE_P(Table, ArrayAttributes,
                                            AttributeCase{"-5:a 10:b 11:c", "maxIndex", "int32:11"},
                                            AttributeCase{"0:a", "length", nullptr}));
 
-TEST_F(ValueTest, IndexesWrapInsteadOfOverflowingAtTheEndsOfTheRange)
+// The refused value is released: the fixture counts the values given back.
+TEST_F(ValueTest, ShiftsAndAppendsThatWouldWrapAnIndexAreRefused)
 {
-   OVSL_Value *value = MakeArray(&m_vm, "0:a 2147483647:b");
-   value->getValueAsArray()->insert(1, make("str x"));
-   EXPECT_EQ(Layout(value->getValueAsArray()), "-2147483648:b 0:a 1:x");
+   OVSL_Value *value = MakeArray(&m_vm, "-2147483648:a 2147483647:b");
+   OVSL_Array *array = value->getValueAsArray();
+   EXPECT_FALSE(array->insert(0, make("str x")));
+   EXPECT_FALSE(array->append(make("str y")));
+   EXPECT_EQ(Layout(array), "-2147483648:a 2147483647:b");
+   array->remove(0);
+   EXPECT_EQ(Layout(array), "-2147483648:a 2147483646:b");
+   EXPECT_TRUE(array->insert(2147483646, make("str z")));
+   EXPECT_FALSE(array->insert(2147483647, make("str y")));
+   EXPECT_EQ(Layout(array), "-2147483648:a 2147483646:z 2147483647:b");
    release(value);
 }
 

@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+#include <ovtypes.h>
+#include <new>
+
+TEST(MemCopyBlock, CopiesTheBytes)
+{
+   const char text[] = "copied";
+   char *copy = static_cast<char *>(MemCopyBlock(text, sizeof(text)));
+   EXPECT_STREQ(copy, text);
+   MemFree(copy);
+}
+
+TEST(MemCopyBlock, ThrowsWhenTheHeapCannotHoldTheCopy)
+{
+   const char text[] = "x";
+   EXPECT_THROW(MemCopyBlock(text, SIZE_MAX / 2), std::bad_alloc);
+}
