@@ -29,6 +29,23 @@ SNMP_Variable::SNMP_Variable(const SNMP_Variable &src) : m_name(src.m_name), m_t
    setRawValue(src.m_value, src.m_valueLength);
 }
 
+SNMP_Variable::SNMP_Variable(SNMP_Variable &&src) noexcept : m_name(std::move(src.m_name)), m_type(src.m_type)
+{
+   takeValue(src);
+}
+
+SNMP_Variable &SNMP_Variable::operator=(SNMP_Variable &&src) noexcept
+{
+   if (this != &src)
+   {
+      releaseValue();
+      m_name = std::move(src.m_name);
+      m_type = src.m_type;
+      takeValue(src);
+   }
+   return *this;
+}
+
 SNMP_Variable &SNMP_Variable::operator=(const SNMP_Variable &src)
 {
    if (this != &src)
@@ -51,6 +68,20 @@ void SNMP_Variable::releaseValue()
       MemFree(m_value);
    m_value = m_inline;
    m_valueLength = 0;
+}
+
+// A value on the heap changes hands; an inline one is copied. Expects this
+// variable's own value released.
+void SNMP_Variable::takeValue(SNMP_Variable &src) noexcept
+{
+   if (src.m_value == src.m_inline)
+      memcpy(m_inline, src.m_inline, src.m_valueLength);
+   else
+      m_value = src.m_value;
+   m_valueLength = src.m_valueLength;
+   src.m_value = src.m_inline;
+   src.m_valueLength = 0;
+   src.m_type = ASN_NULL;
 }
 
 void SNMP_Variable::setRawValue(const BYTE *data, size_t size)

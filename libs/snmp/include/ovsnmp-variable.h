@@ -2,8 +2,8 @@
 // readers and writers that turn the raw BER content into numbers and texts.
 // The value is held as the BER content octets of its type, so a parsed
 // variable keeps exactly what the agent sent; readers decode on demand. A
-// variable is a value type: copyable, one instance not thread-safe for
-// concurrent change.
+// variable is a value type: copyable, and cheap to move (a moved-from
+// variable is empty); one instance is not thread-safe for concurrent change.
 #pragma once
 #include <ovsnmp-codes.h>
 #include <ovsnmp-oid.h>
@@ -21,7 +21,9 @@ public:
    SNMP_Variable(const uint32_t *name, size_t nameLength, uint32_t type = ASN_NULL);
    explicit SNMP_Variable(const SNMP_ObjectId &name, uint32_t type = ASN_NULL);
    SNMP_Variable(const SNMP_Variable &src);
+   SNMP_Variable(SNMP_Variable &&src) noexcept;
    SNMP_Variable &operator=(const SNMP_Variable &src);
+   SNMP_Variable &operator=(SNMP_Variable &&src) noexcept;
    ~SNMP_Variable();
 
    const SNMP_ObjectId &getName() const { return m_name; }
@@ -83,6 +85,7 @@ private:
    static constexpr size_t INLINE_CAPACITY = 16;
 
    void setRawValue(const BYTE *data, size_t size);
+   void takeValue(SNMP_Variable &src) noexcept;
    void releaseValue();
 
    SNMP_ObjectId m_name;

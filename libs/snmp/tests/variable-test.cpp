@@ -117,6 +117,33 @@ TEST(SnmpVariableTest, PrintableStringTurnsBinaryIntoHex)
    EXPECT_EQ(4u, v.getRawValue(raw, sizeof(raw)));
 }
 
+TEST(SnmpVariableTest, MovesHandOverNameAndValue)
+{
+   static_assert(std::is_nothrow_move_constructible_v<SNMP_Variable> && std::is_nothrow_move_assignable_v<SNMP_Variable>,
+                 "containers of variables must grow by moving");
+   // Inline and heap-held values, under short and long names.
+   const std::string values[] = {"eth0", std::string(300, 'x')};
+   const wchar_t *names[] = {L".1.3.6.1.2.1.2.2.1.2.1", L".1.3.6.1.4.1.8072.1.3.2.4.1.2.4.114.111.119.115.4999"};
+   for (const std::string &value : values)
+      for (const wchar_t *name : names)
+      {
+         SNMP_Variable source(name);
+         source.setValueFromByteArray(ASN_OCTET_STRING, reinterpret_cast<const BYTE *>(value.data()), value.size());
+         const SNMP_Variable expected(source);
+         SNMP_Variable moved(std::move(source));
+         EXPECT_EQ(0u, source.getValueLength());
+         SNMP_Variable assigned(L".1.3", ASN_NULL);
+         assigned.setValueFromByteArray(ASN_OCTET_STRING, reinterpret_cast<const BYTE *>(values[1].data()), values[1].size());
+         assigned = std::move(moved);
+         EXPECT_TRUE(assigned.getName() == expected.getName()) << name;
+         EXPECT_EQ(static_cast<uint32_t>(ASN_OCTET_STRING), assigned.getType());
+         EXPECT_EQ(value, std::string(reinterpret_cast<const char *>(assigned.getValue()), assigned.getValueLength()));
+         // A moved-from variable takes a new value as any other.
+         source.setValueFromUInt32(ASN_GAUGE32, 7);
+         EXPECT_EQ(7u, source.getValueAsUInt());
+      }
+}
+
 TEST(SnmpBerTest, ReaderRefusesLengthsBeyondTheData)
 {
    const std::vector<std::vector<BYTE>> packets = {
