@@ -55,8 +55,9 @@ class SNMP_Transport
    // sends, each waiting timeoutMs (0 and -1 take the library defaults).
    // For SNMPv3 it discovers the agent's engine first when the context has
    // none, and resynchronises once when the agent reports the engine ID or
-   // the time window as wrong. Returns a result code (0 = success, then
-   // *response is set and owned by the caller).
+   // the time window as wrong; when the engine ID changed, a context engine
+   // that was the agent's old engine becomes the new one. Returns a result
+   // code (0 = success, then *response is set and owned by the caller).
    uint32_t doRequest(SNMP_PDU *request, SNMP_PDU **response, uint32_t timeoutMs = 0, int numRetries = -1);
    // Sends a notification. An INFORM is a request (answered, retried); a
    // trap is sent once. Returns a result code.
