@@ -37,7 +37,8 @@ public:
    bool isException() const { return m_type >= ASN_NO_SUCH_OBJECT && m_type <= ASN_END_OF_MIBVIEW; }
 
    // Numeric readers: integer types as their value (INTEGER sign-extended),
-   // IpAddress as the address in host order, other types 0.
+   // IpAddress as the address in host order, other types 0. getValueAsDouble
+   // also reads the float or double that agents wrap into an Opaque.
    int32_t getValueAsInt() const;
    uint32_t getValueAsUInt() const;
    int64_t getValueAsInt64() const;
@@ -45,8 +46,9 @@ public:
    double getValueAsDouble() const;
 
    // Text of the value into the caller's buffer (cut to size, terminated):
-   // numbers in decimal, OIDs dotted, IpAddress dotted-quad, strings decoded
-   // from the code page (UTF-8 when null). Returns the buffer.
+   // numbers in decimal, an Opaque-wrapped float or double as its shortest
+   // decimal form, OIDs dotted, IpAddress dotted-quad, strings decoded from
+   // the code page (UTF-8 when null). Returns the buffer.
    wchar_t *getValueAsString(wchar_t *buffer, size_t bufferSize, const char *codepage = nullptr) const;
    String getValueAsString(const char *codepage = nullptr) const;
    // As getValueAsString, but an OCTET STRING that is not printable text

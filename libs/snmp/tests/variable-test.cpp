@@ -144,6 +144,49 @@ TEST(SnmpVariableTest, MovesHandOverNameAndValue)
       }
 }
 
+TEST(SnmpVariableTest, OpaqueFloatsReadAsNumbers)
+{
+   struct
+   {
+      std::vector<BYTE> content;
+      const wchar_t *text;
+      double number;
+   } cases[] = {
+       {{0x9F, 0x78, 0x04, 0x41, 0xB3, 0x5E, 0x00}, L"22.420898", 22.420898},
+       {{0x9F, 0x78, 0x04, 0x3D, 0xF5, 0xC2, 0x8F}, L"0.12", 0.12},
+       {{0x9F, 0x78, 0x04, 0xC0, 0x20, 0x00, 0x00}, L"-2.5", -2.5},
+       {{0x9F, 0x79, 0x08, 0x3F, 0xB9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A}, L"0.1", 0.1},
+       {{0x9F, 0x79, 0x08, 0x41, 0x30, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00}, L"1048576.5", 1048576.5},
+   };
+   for (const auto &c : cases)
+   {
+      SNMP_Variable v(L".1.3.6.1.4.1.2021.10.1.6.1");
+      v.setValueFromByteArray(ASN_OPAQUE, c.content.data(), c.content.size());
+      SNMP_Variable back = RoundTrip(v);
+      EXPECT_STREQ(c.text, back.getValueAsString().cstr());
+      EXPECT_STREQ(c.text, back.getValueAsPrintableString().cstr());
+      EXPECT_NEAR(c.number, back.getValueAsDouble(), 1e-6) << c.text;
+   }
+
+   // Anything else in an Opaque stays as it came: other wrapped types, lengths that do not fit.
+   const std::vector<BYTE> others[] = {
+       {0x9F, 0x78, 0x03, 0x41, 0xB3, 0x5E},
+       {0x9F, 0x78, 0x04, 0x41, 0xB3, 0x5E},
+       {0x9F, 0x79, 0x04, 0x41, 0xB3, 0x5E, 0x00},
+       {0x9F, 0x76, 0x01, 0x2A},
+       {'a', 'b', 'c'},
+   };
+   for (const auto &content : others)
+   {
+      SNMP_Variable v(L".1.3");
+      v.setValueFromByteArray(ASN_OPAQUE, content.data(), content.size());
+      EXPECT_EQ(0.0, v.getValueAsDouble());
+   }
+   SNMP_Variable text(L".1.3");
+   text.setValueFromByteArray(ASN_OPAQUE, reinterpret_cast<const BYTE *>("abc"), 3);
+   EXPECT_STREQ(L"abc", text.getValueAsString().cstr());
+}
+
 TEST(SnmpBerTest, ReaderRefusesLengthsBeyondTheData)
 {
    const std::vector<std::vector<BYTE>> packets = {
