@@ -120,6 +120,7 @@ class SNMP_UDPTransport : public SNMP_Transport
    SOCKET getSocket() const { return m_socket; }
 
  private:
+   bool awaitDatagram(uint32_t timeoutMs, int *flags);
    ssize_t receiveDatagram(uint32_t timeoutMs, struct sockaddr *sender, socklen_t *addrLength);
 
    SOCKET m_socket;
@@ -129,5 +130,6 @@ class SNMP_UDPTransport : public SNMP_Transport
    socklen_t m_peerLength;
    uint8_t *m_buffer;
    size_t m_bufferSize;
+   uint32_t m_receiveTimeout; // of our own socket, 0 while not set
    SNMP_BerWriter *m_writer; // reused for every message sent, so sending does not allocate
 };
