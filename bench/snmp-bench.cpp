@@ -5,7 +5,8 @@
 // targets polled from one thread. Every case reports varbinds per second of
 // wall time and the CPU seconds (this process and its children) per 10,000
 // varbinds; a summary at the end prints the ratios to the peers and the CPU
-// figures beside their goals, from the median of the repetitions.
+// figures beside their goals, from the median of the repetitions, which run
+// interleaved in random order.
 //
 // The agent: ORVANE_BENCH_SNMP_ENV names an env file of
 // scripts/snmpd-test-server.sh; without it the bench starts its own agent
@@ -31,7 +32,7 @@ namespace
 {
 const int READS_PER_RUN = 3;
 const int GETS_PER_RUN = 2000;
-const int REPETITIONS = 5;
+const int REPETITIONS = 9;
 const uint32_t BULK_REPETITIONS = 50;
 const char *MIB2 = ".1.3.6.1.2.1";
 const char *SYS_UPTIME = ".1.3.6.1.2.1.1.3.0";
@@ -435,11 +436,16 @@ void PrintRatio(const SummaryReporter &figures, const std::string &ours, const s
           b->varbindsPerSecond, ratio, goal, (ratio >= goal) ? "met" : "MISSED");
 }
 
+// goal 0: no goal, the figure only.
 void PrintCpu(const SummaryReporter &figures, const std::string &name, double goal)
 {
    const SummaryReporter::Figures *f = figures.find(name);
-   if (f != nullptr)
-      printf("  %-28s %7.4f s  (goal <= %.2f s: %s)\n", name.c_str(), f->cpuPer10k, goal, (f->cpuPer10k <= goal) ? "met" : "MISSED");
+   if (f == nullptr)
+      return;
+   printf("  %-28s %7.4f s", name.c_str(), f->cpuPer10k);
+   if (goal > 0)
+      printf("  (goal <= %.2f s: %s)", goal, (f->cpuPer10k <= goal) ? "met" : "MISSED");
+   printf("\n");
 }
 
 void PrintSummary(const SummaryReporter &figures)
@@ -456,12 +462,15 @@ void PrintSummary(const SummaryReporter &figures)
    printf("GETs against the net-snmp C loop:\n");
    for (const char *version : {"v2c", "v3"})
       PrintRatio(figures, std::string("get/") + version, std::string("netsnmp-get/") + version, 1.2);
-   printf("CPU per 10,000 varbinds (this process):\n");
+   printf("CPU per 10,000 varbinds (this process and its children):\n");
    for (const char *subtree : {"mib-2", "table"})
    {
       PrintCpu(figures, std::string("snapshot/") + subtree + "/v2c", 0.03);
       PrintCpu(figures, std::string("snapshot/") + subtree + "/v3", 0.06);
    }
+   printf("CPU per 10,000 varbinds of the peers, for comparison:\n");
+   for (const char *name : {"snmpbulkwalk/mib-2/v2c", "snmpbulkwalk/mib-2/v3", "get/v2c", "netsnmp-get/v2c", "get/v3", "netsnmp-get/v3"})
+      PrintCpu(figures, name, 0);
 }
 
 void RegisterCases()
@@ -491,6 +500,14 @@ void RegisterCases()
 int main(int argc, char **argv)
 {
    RegisterCases();
+   // The repetitions of all cases run interleaved, so that a change of load
+   // on the machine (or in the agent) while the bench runs falls on ours and
+   // the peers alike.
+   std::vector<char *> args(argv, argv + argc);
+   std::string interleave = "--benchmark_enable_random_interleaving=true";
+   args.insert(args.begin() + 1, interleave.data());
+   argc = static_cast<int>(args.size());
+   argv = args.data();
    benchmark::Initialize(&argc, argv);
    if (benchmark::ReportUnrecognizedArguments(argc, argv))
       return 1;
