@@ -51,7 +51,7 @@ uint32_t SNMP_Snapshot::read(SNMP_Transport *transport, const SNMP_ObjectId &roo
        [this, limit](SNMP_Variable *v) -> uint32_t
        {
           // The walk is done with the variable once its handler has it.
-          m_variables.push_back(std::move(*v));
+          m_variables.push_back(std::make_unique<SNMP_Variable>(std::move(*v)));
           return (limit > 0 && m_variables.size() >= limit) ? SNMP_ERR_COMPLETED : SNMP_ERR_SUCCESS;
        },
        false, failOnShutdown);
@@ -66,7 +66,7 @@ uint32_t SNMP_Snapshot::readBulk(SNMP_Transport *transport, const SNMP_ObjectId 
       SNMP_PDU request(SNMP_GET_BULK_REQUEST, SnmpNewRequestId(), transport->getSnmpVersion());
       request.setNonRepeaters(0);
       request.setMaxRepetitions(BULK_REPETITIONS);
-      request.bindVariable(new SNMP_Variable(m_variables.empty() ? root : m_variables.back().getName()));
+      request.bindVariable(new SNMP_Variable(m_variables.empty() ? root : m_variables.back()->getName()));
       SNMP_PDU *response = nullptr;
       uint32_t rc = transport->doRequest(&request, &response);
       if (rc != SNMP_ERR_SUCCESS)
@@ -79,42 +79,52 @@ uint32_t SNMP_Snapshot::readBulk(SNMP_Transport *transport, const SNMP_ObjectId 
    }
 }
 
-// Moves the answer's variables into the snapshot. *finished tells that the
-// subtree or the limit has been reached.
+// Takes the answer's variables over into the snapshot. *finished tells that
+// the subtree or the limit has been reached.
 uint32_t SNMP_Snapshot::takeBulkAnswer(SNMP_PDU *response, const SNMP_ObjectId &root, size_t limit, bool *finished)
 {
    *finished = true;
    if (response->getErrorCode() != SNMP_PDU_ERR_SUCCESS)
       return SNMP_ERR_AGENT;
    size_t count = response->getNumVariables();
-   for (size_t i = 0; i < count; i++)
+   size_t taken = 0;
+   uint32_t rc = SNMP_ERR_SUCCESS;
+   bool atEnd = false;
+   while (taken < count && !atEnd)
    {
-      SNMP_Variable *v = response->getVariable(i);
+      SNMP_Variable *v = response->getVariable(taken);
       // Past the subtree or at the end of the view.
       if (v->isException() || v->getName().compare(root) != SNMP_OID_LONGER)
-         return SNMP_ERR_SUCCESS;
-      const SNMP_ObjectId &previous = m_variables.empty() ? root : m_variables.back().getName();
+         break;
+      const SNMP_ObjectId &previous = m_variables.empty() ? root : m_variables.back()->getName();
       if (!(previous < v->getName()))
-         return SNMP_ERR_BAD_RESPONSE;
-      m_variables.push_back(std::move(*v));
-      if (limit > 0 && m_variables.size() >= limit)
-         return SNMP_ERR_SUCCESS;
+      {
+         rc = SNMP_ERR_BAD_RESPONSE;
+         break;
+      }
+      m_variables.emplace_back(v);
+      taken++;
+      atEnd = (limit > 0 && m_variables.size() >= limit);
    }
-   *finished = (count == 0);
-   return SNMP_ERR_SUCCESS;
+   // The snapshot owns what it took; the rest of the answer goes now.
+   for (size_t i = taken; i < count; i++)
+      delete response->getVariable(i);
+   response->unlinkVariables();
+   *finished = (taken < count) || atEnd || (count == 0);
+   return rc;
 }
 
 size_t SNMP_Snapshot::lowerBound(const SNMP_ObjectId &oid) const
 {
    auto it = std::lower_bound(m_variables.begin(), m_variables.end(), oid,
-                              [](const SNMP_Variable &v, const SNMP_ObjectId &key) { return v.getName() < key; });
+                              [](const std::unique_ptr<SNMP_Variable> &v, const SNMP_ObjectId &key) { return v->getName() < key; });
    return static_cast<size_t>(it - m_variables.begin());
 }
 
 const SNMP_Variable *SNMP_Snapshot::get(const SNMP_ObjectId &oid) const
 {
    size_t index = lowerBound(oid);
-   return (index < m_variables.size() && m_variables[index].getName().equals(oid)) ? &m_variables[index] : nullptr;
+   return (index < m_variables.size() && m_variables[index]->getName().equals(oid)) ? m_variables[index].get() : nullptr;
 }
 
 const SNMP_Variable *SNMP_Snapshot::get(const wchar_t *oid) const
@@ -125,9 +135,9 @@ const SNMP_Variable *SNMP_Snapshot::get(const wchar_t *oid) const
 const SNMP_Variable *SNMP_Snapshot::getNext(const SNMP_ObjectId &oid) const
 {
    size_t index = lowerBound(oid);
-   if (index < m_variables.size() && m_variables[index].getName().equals(oid))
+   if (index < m_variables.size() && m_variables[index]->getName().equals(oid))
       index++;
-   return (index < m_variables.size()) ? &m_variables[index] : nullptr;
+   return getVariable(index);
 }
 
 const SNMP_Variable *SNMP_Snapshot::getNext(const wchar_t *oid) const
@@ -139,7 +149,7 @@ uint32_t SNMP_Snapshot::walk(const SNMP_ObjectId &prefix, const std::function<ui
 {
    for (size_t i = lowerBound(prefix); i < m_variables.size(); i++)
    {
-      const SNMP_Variable &v = m_variables[i];
+      const SNMP_Variable &v = *m_variables[i];
       int relation = v.getName().compare(prefix);
       if (relation == SNMP_OID_EQUAL)
          continue;

@@ -8,6 +8,7 @@
 // process-wide and may be changed from any thread.
 #pragma once
 #include <functional>
+#include <memory>
 #include <vector>
 #include "ovsnmp-transport.h"
 #include "ovsnmp-variable.h"
@@ -105,7 +106,7 @@ class SNMP_Snapshot
    uint32_t walk(const SNMP_ObjectId &prefix, const std::function<uint32_t(const SNMP_Variable *)> &handler) const;
 
    size_t size() const { return m_variables.size(); }
-   const SNMP_Variable *getVariable(size_t index) const { return index < m_variables.size() ? &m_variables[index] : nullptr; }
+   const SNMP_Variable *getVariable(size_t index) const { return index < m_variables.size() ? m_variables[index].get() : nullptr; }
 
  private:
    SNMP_Snapshot() = default;
@@ -114,7 +115,9 @@ class SNMP_Snapshot
    uint32_t takeBulkAnswer(SNMP_PDU *response, const SNMP_ObjectId &root, size_t limit, bool *finished);
    size_t lowerBound(const SNMP_ObjectId &oid) const;
 
-   std::vector<SNMP_Variable> m_variables;
+   // The variables the answers brought, each kept where the parser put it:
+   // a large subtree is never copied or moved as a whole while it grows.
+   std::vector<std::unique_ptr<SNMP_Variable>> m_variables;
 };
 
 // Called for every address in a scanned range that answered, with the
