@@ -110,8 +110,6 @@ int SNMP_UDPTransport::sendMessage(SNMP_PDU *pdu, uint32_t timeoutMs)
    return 1;
 }
 
-// One datagram into the buffer: its length, 0 on time-out, -1 on a socket
-// error (a connected socket reports an unreachable peer that way).
 // Our own socket waits in the receive call itself, under a receive time-out
 // that is set only when it changes: one system call per datagram instead of
 // a poll and a read. A borrowed socket is left as its owner set it up.
@@ -143,6 +141,8 @@ bool SNMP_UDPTransport::awaitDatagram(uint32_t timeoutMs, int *flags)
    return ready >= 0;
 }
 
+// One datagram into the buffer: its length, 0 on time-out, -1 on a socket
+// error (a connected socket reports an unreachable peer that way).
 ssize_t SNMP_UDPTransport::receiveDatagram(uint32_t timeoutMs, struct sockaddr *sender, socklen_t *addrLength)
 {
    int flags;
