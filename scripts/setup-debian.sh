@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need. Packages already
 # present are left alone, so a second run only checks and returns.
 # --bench adds what only the benchmarks need (Lua, the yardstick of the
-# script benchmarks).
+# script benchmarks; net-snmp's C library, the yardstick of the SNMP ones).
 set -euo pipefail
 
 packages=(
@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4)
+  packages+=(lua5.4 libsnmp-dev)
 fi
 
 missing=()

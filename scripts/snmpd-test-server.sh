@@ -81,9 +81,15 @@ access_lines() {
   done < <(user_table)
 }
 
+table_rows=5000
+# nsExtendOutLine of the extend entry "rows": .1.3.6.1.4.1.8072.1.3.2.4.1.2 . length . "rows"
+table_column=".1.3.6.1.4.1.8072.1.3.2.4.1.2.4.114.111.119.115"
+
 write_agent_config() {
   local dir=$1 port=$2
   mkdir -p "$dir/agent-store"
+  # Short lines: the agent keeps about 100 kB of a command's output.
+  seq 1 "$table_rows" | awk '{printf "row %05d value\n", $1}' >"$dir/rows.txt"
   cat >"$dir/snmpd.conf" <<CONF
 agentaddress udp:127.0.0.1:$port
 [snmp] persistentDir $dir/agent-store
@@ -91,6 +97,7 @@ view all included .1
 rocommunity public 127.0.0.1 -V all
 rwcommunity private 127.0.0.1 -V all
 sysName ovtest-agent
+extend rows $(command -v cat) $dir/rows.txt
 $(access_lines)
 $(create_user_lines "")
 CONF
@@ -188,6 +195,8 @@ ORVANE_TEST_SNMP_RW_COMMUNITY=private
 ORVANE_TEST_SNMP_AUTH_PASSWORD=$auth_pass
 ORVANE_TEST_SNMP_PRIV_PASSWORD=$priv_pass
 ORVANE_TEST_SNMP_TRAP_PORT=$trap_port
+ORVANE_TEST_SNMP_TABLE=$table_column
+ORVANE_TEST_SNMP_TABLE_ROWS=$table_rows
 ORVANE_TEST_SNMP_TRAP_ENGINE_ID=${trap_engine#0x}
 ORVANE_TEST_SNMP_TRAP_LOG=$dir/notifications.log
 ENV

@@ -2,6 +2,7 @@
 #include "usm.h"
 #include <openssl/crypto.h>
 #include <atomic>
+#include <optional>
 #include <openssl/rand.h>
 
 namespace
@@ -148,10 +149,13 @@ void SNMP_PDUCodec::encodeScopedPdu(SNMP_PDU &pdu, SNMP_BerWriter &writer, SNMP_
 
 bool SNMP_PDUCodec::encodeV3Message(SNMP_PDU &pdu, SNMP_BerWriter &writer, SNMP_SecurityContext *context)
 {
-   SNMP_SecurityContext none("");
-   none.setSecurityModel(SNMP_SECURITY_MODEL_USM);
+   std::optional<SNMP_SecurityContext> none;
    if (context == nullptr)
-      context = &none;
+   {
+      none.emplace("");
+      none->setSecurityModel(SNMP_SECURITY_MODEL_USM);
+      context = &*none;
+   }
    if (context->getSecurityModel() != SNMP_SECURITY_MODEL_USM)
       return false;
 

@@ -1,6 +1,7 @@
 #include "pdu-codec.h"
 #include "usm.h"
 #include <openssl/crypto.h>
+#include <optional>
 #include <stdio.h>
 
 namespace
@@ -172,7 +173,7 @@ bool SNMP_PDUCodec::parseV3Message(SNMP_PDU &pdu, const SNMP_BerElement &whole, 
    // Keys belong to the authoritative engine named in the message (the agent
    // for requests and responses, the sender for traps), so a context that
    // knows another engine is localised afresh on a copy.
-   SNMP_SecurityContext localised;
+   std::optional<SNMP_SecurityContext> localised;
    SNMP_SecurityContext *keys = context;
    if (authenticated && context != nullptr && context->getAuthMethod() != SNMP_AUTH_NONE)
    {
@@ -183,9 +184,9 @@ bool SNMP_PDUCodec::parseV3Message(SNMP_PDU &pdu, const SNMP_BerElement &whole, 
       }
       if (!context->getAuthoritativeEngine().equalsId(pdu.m_authoritativeEngine))
       {
-         localised = *context;
-         localised.setAuthoritativeEngine(pdu.m_authoritativeEngine);
-         keys = &localised;
+         localised.emplace(*context);
+         localised->setAuthoritativeEngine(pdu.m_authoritativeEngine);
+         keys = &*localised;
       }
       if (!keys->keysValid())
          keys->recalculateKeys();

@@ -176,7 +176,7 @@ uint32_t SnmpGetVariable(SNMP_Transport *transport, const SNMP_ObjectId &oid, SN
    uint32_t rc = GetSingle(transport, oid, (flags & SG_GET_NEXT_REQUEST) != 0, &response);
    if (rc == SNMP_ERR_SUCCESS)
    {
-      *variable = new SNMP_Variable(*response->getVariable(0));
+      *variable = new SNMP_Variable(std::move(*response->getVariable(0)));
       delete response;
    }
    return rc;

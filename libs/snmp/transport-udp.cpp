@@ -10,7 +10,8 @@
 #define DEBUG_TAG L"snmp.transport"
 
 SNMP_UDPTransport::SNMP_UDPTransport()
-    : m_socket(INVALID_SOCKET), m_ownsSocket(true), m_connected(false), m_peerLength(0), m_bufferSize(SNMP_MAX_MESSAGE_SIZE)
+    : m_socket(INVALID_SOCKET), m_ownsSocket(true), m_connected(false), m_peerLength(0), m_bufferSize(SNMP_MAX_MESSAGE_SIZE),
+      m_receiveTimeout(0)
 {
    memset(&m_peer, 0, sizeof(m_peer));
    m_buffer = static_cast<uint8_t *>(MemAlloc(m_bufferSize));
@@ -18,7 +19,8 @@ SNMP_UDPTransport::SNMP_UDPTransport()
 }
 
 SNMP_UDPTransport::SNMP_UDPTransport(SOCKET listenerSocket, size_t receiveBufferSize)
-    : m_socket(listenerSocket), m_ownsSocket(false), m_connected(false), m_peerLength(0), m_bufferSize(receiveBufferSize)
+    : m_socket(listenerSocket), m_ownsSocket(false), m_connected(false), m_peerLength(0), m_bufferSize(receiveBufferSize),
+      m_receiveTimeout(0)
 {
    memset(&m_peer, 0, sizeof(m_peer));
    m_buffer = static_cast<uint8_t *>(MemAlloc(m_bufferSize));
@@ -64,6 +66,7 @@ uint32_t SNMP_UDPTransport::createUDPTransport(const InetAddress &address, uint1
    m_socket = s;
    m_ownsSocket = true;
    m_connected = true;
+   m_receiveTimeout = 0;
    setPeer(sa, length);
    return SNMP_ERR_SUCCESS;
 }
@@ -90,10 +93,15 @@ int SNMP_UDPTransport::sendMessage(SNMP_PDU *pdu, uint32_t timeoutMs)
 {
    if (m_socket == INVALID_SOCKET || pdu == nullptr || !pdu->encode(*m_writer, m_securityContext))
       return -1;
-   if (!SocketCanWrite(m_socket, timeoutMs))
-      return -1;
-   ssize_t sent = m_connected ? send(m_socket, m_writer->data(), m_writer->size(), 0)
-                              : sendto(m_socket, m_writer->data(), m_writer->size(), 0, &m_peer.sa, m_peerLength);
+   auto sendDatagram = [this]
+   {
+      return m_connected ? send(m_socket, m_writer->data(), m_writer->size(), MSG_DONTWAIT)
+                         : sendto(m_socket, m_writer->data(), m_writer->size(), MSG_DONTWAIT, &m_peer.sa, m_peerLength);
+   };
+   // A datagram socket's send buffer is seldom full: wait for room only when it is.
+   ssize_t sent = sendDatagram();
+   if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && SocketCanWrite(m_socket, timeoutMs))
+      sent = sendDatagram();
    if (sent != static_cast<ssize_t>(m_writer->size()))
    {
       ovlog_debug_tag(DEBUG_TAG, 7, L"SNMP send to %ls failed (%hs)", getPeerIpAddress().toString().cstr(), strerror(errno));
@@ -102,24 +110,52 @@ int SNMP_UDPTransport::sendMessage(SNMP_PDU *pdu, uint32_t timeoutMs)
    return 1;
 }
 
-// One datagram into the buffer: its length, 0 on time-out, -1 on a socket
-// error (a connected socket reports an unreachable peer that way).
-ssize_t SNMP_UDPTransport::receiveDatagram(uint32_t timeoutMs, struct sockaddr *sender, socklen_t *addrLength)
+// Our own socket waits in the receive call itself, under a receive time-out
+// that is set only when it changes: one system call per datagram instead of
+// a poll and a read. A borrowed socket is left as its owner set it up.
+bool SNMP_UDPTransport::awaitDatagram(uint32_t timeoutMs, int *flags)
 {
+   if (m_ownsSocket && timeoutMs > 0)
+   {
+      *flags = 0;
+      if (timeoutMs == m_receiveTimeout)
+         return true;
+      struct timeval tv = {};
+      if (timeoutMs != INFINITE)
+      {
+         tv.tv_sec = timeoutMs / 1000;
+         tv.tv_usec = (timeoutMs % 1000) * 1000;
+      }
+      if (setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv)) != 0)
+         return false;
+      m_receiveTimeout = timeoutMs;
+      return true;
+   }
+   *flags = MSG_DONTWAIT;
    struct pollfd pfd = {m_socket, POLLIN, 0};
    int ready;
    do
    {
       ready = poll(&pfd, 1, (timeoutMs == INFINITE) ? -1 : static_cast<int>(timeoutMs));
    } while (ready < 0 && errno == EINTR);
-   if (ready == 0)
-      return 0;
-   if (ready < 0)
-      return -1;
+   return ready >= 0;
+}
 
+// One datagram into the buffer: its length, 0 on time-out, -1 on a socket
+// error (a connected socket reports an unreachable peer that way).
+ssize_t SNMP_UDPTransport::receiveDatagram(uint32_t timeoutMs, struct sockaddr *sender, socklen_t *addrLength)
+{
+   int flags;
+   if (!awaitDatagram(timeoutMs, &flags))
+      return -1;
    SockAddrBuffer from;
-   socklen_t fromLength = sizeof(from);
-   ssize_t received = recvfrom(m_socket, m_buffer, m_bufferSize, MSG_DONTWAIT, &from.sa, &fromLength);
+   socklen_t fromLength;
+   ssize_t received;
+   do
+   {
+      fromLength = sizeof(from);
+      received = recvfrom(m_socket, m_buffer, m_bufferSize, flags, &from.sa, &fromLength);
+   } while (received < 0 && errno == EINTR);
    if (received <= 0)
       return (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ? 0 : -1;
    if (sender != nullptr && addrLength != nullptr)

@@ -46,6 +46,16 @@ bool IsV3(const SNMP_PDU *pdu)
 {
    return pdu->getVersion() == SNMP_VERSION_3;
 }
+
+// The context engine an agent's report names: its own context engine ID, or
+// the agent's engine when the report leaves that field empty.
+SNMP_Engine ReportedContextEngine(const SNMP_PDU *report)
+{
+   if (report->getContextEngineIdLength() > 0)
+      return SNMP_Engine(report->getContextEngineId(), report->getContextEngineIdLength());
+   const SNMP_Engine &engine = report->getAuthoritativeEngine();
+   return SNMP_Engine(engine.getId(), engine.getIdLength());
+}
 } // namespace
 
 SNMP_Transport::SNMP_Transport() : m_securityContext(new SNMP_SecurityContext()), m_snmpVersion(SNMP_VERSION_2C) {}
@@ -166,11 +176,7 @@ uint32_t SNMP_Transport::discoverEngine(uint32_t timeoutMs, int numRetries)
       learned.setTime(engine.getTime());
       m_securityContext->setAuthoritativeEngine(learned);
       if (m_contextEngine.getIdLength() == 0)
-      {
-         m_contextEngine = (report->getContextEngineIdLength() > 0)
-                               ? SNMP_Engine(report->getContextEngineId(), report->getContextEngineIdLength())
-                               : SNMP_Engine(engine.getId(), engine.getIdLength());
-      }
+         m_contextEngine = ReportedContextEngine(report);
       char hex[128];
       ovlog_debug_tag(DEBUG_TAG, 6, L"Discovered SNMP engine %hs (boots=%d time=%d)", engine.idToHexA(hex, sizeof(hex)), engine.getBoots(),
                       engine.getTime());
@@ -199,6 +205,11 @@ uint32_t SNMP_Transport::checkReport(SNMP_PDU *report, bool *resendable)
    case USM_UNKNOWN_ENGINE_ID:
       if (engine.getIdLength() > 0)
       {
+         // An agent that was its own context engine (it restarted under a
+         // new ID) still is; a context engine of another entity behind the
+         // agent stays as it was.
+         if (m_contextEngine.equalsId(m_securityContext->getAuthoritativeEngine()))
+            m_contextEngine = ReportedContextEngine(report);
          SNMP_Engine learned(engine.getId(), engine.getIdLength(), engine.getBoots());
          learned.setTime(engine.getTime());
          m_securityContext->setAuthoritativeEngine(learned);

@@ -2,9 +2,11 @@
 #include "ovsnmp-security.h"
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/core_names.h>
 #include <openssl/provider.h>
+#include <array>
 #include <mutex>
+#include <stdio.h>
 
 static const EVP_MD *DigestOf(SNMP_AuthMethod method)
 {
@@ -128,17 +130,48 @@ bool UsmLocalizePrivKey(SNMP_AuthMethod authMethod, SNMP_EncryptionMethod privMe
    return success;
 }
 
+// OpenSSL 3 looks an algorithm up each time it is named, which costs more
+// than signing or encrypting one message. So the HMAC of every digest is set
+// up once, and each signature works on a copy of it.
+static EVP_MAC_CTX *HmacTemplate(SNMP_AuthMethod method)
+{
+   static const std::array<EVP_MAC_CTX *, SNMP_AUTH_SHA512 + 1> s_templates = []
+   {
+      std::array<EVP_MAC_CTX *, SNMP_AUTH_SHA512 + 1> templates = {};
+      EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+      for (int m = SNMP_AUTH_MD5; mac != nullptr && m <= SNMP_AUTH_SHA512; m++)
+      {
+         char name[64];
+         snprintf(name, sizeof(name), "%s", EVP_MD_get0_name(DigestOf(static_cast<SNMP_AuthMethod>(m))));
+         OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, name, 0), OSSL_PARAM_construct_end()};
+         EVP_MAC_CTX *ctx = EVP_MAC_CTX_new(mac);
+         if (ctx != nullptr && !EVP_MAC_CTX_set_params(ctx, params))
+         {
+            EVP_MAC_CTX_free(ctx);
+            ctx = nullptr;
+         }
+         templates[m] = ctx;
+      }
+      EVP_MAC_free(mac);
+      return templates;
+   }();
+   return (method >= SNMP_AUTH_MD5 && method <= SNMP_AUTH_SHA512) ? s_templates[method] : nullptr;
+}
+
 bool UsmSign(SNMP_AuthMethod method, const BYTE *key, size_t keyLength, const BYTE *message, size_t messageLength, BYTE *digest)
 {
-   const EVP_MD *md = DigestOf(method);
-   if (md == nullptr)
+   EVP_MAC_CTX *hmacTemplate = HmacTemplate(method);
+   if (hmacTemplate == nullptr)
       return false;
+   EVP_MAC_CTX *ctx = EVP_MAC_CTX_dup(hmacTemplate);
    BYTE full[EVP_MAX_MD_SIZE];
-   unsigned int fullLength = 0;
-   if (HMAC(md, key, static_cast<int>(keyLength), message, messageLength, full, &fullLength) == nullptr)
-      return false;
-   memcpy(digest, full, UsmDigestSize(method));
-   return true;
+   size_t fullLength = 0;
+   bool success = ctx != nullptr && EVP_MAC_init(ctx, key, keyLength, nullptr) && EVP_MAC_update(ctx, message, messageLength) &&
+                  EVP_MAC_final(ctx, full, &fullLength, sizeof(full));
+   EVP_MAC_CTX_free(ctx);
+   if (success)
+      memcpy(digest, full, UsmDigestSize(method));
+   return success;
 }
 
 // Single DES lives in OpenSSL's legacy provider. It is loaded into a library
@@ -158,16 +191,20 @@ static EVP_CIPHER *FetchDesCbc()
    return s_cipher;
 }
 
+// Fetched once, for the reason told at HmacTemplate.
 static const EVP_CIPHER *AesCfb(SNMP_EncryptionMethod method)
 {
+   static EVP_CIPHER *s_aes128 = EVP_CIPHER_fetch(nullptr, "AES-128-CFB", nullptr);
+   static EVP_CIPHER *s_aes192 = EVP_CIPHER_fetch(nullptr, "AES-192-CFB", nullptr);
+   static EVP_CIPHER *s_aes256 = EVP_CIPHER_fetch(nullptr, "AES-256-CFB", nullptr);
    switch (method)
    {
       case SNMP_ENCRYPT_AES_128:
-         return EVP_aes_128_cfb128();
+         return s_aes128;
       case SNMP_ENCRYPT_AES_192:
-         return EVP_aes_192_cfb128();
+         return s_aes192;
       case SNMP_ENCRYPT_AES_256:
-         return EVP_aes_256_cfb128();
+         return s_aes256;
       default:
          return nullptr;
    }

@@ -2,7 +2,9 @@
 #include "ovsnmp-ber.h"
 #include <ovunicode.h>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <stdio.h>
 #include <wctype.h>
 
@@ -29,6 +31,23 @@ SNMP_Variable::SNMP_Variable(const SNMP_Variable &src) : m_name(src.m_name), m_t
    setRawValue(src.m_value, src.m_valueLength);
 }
 
+SNMP_Variable::SNMP_Variable(SNMP_Variable &&src) noexcept : m_name(std::move(src.m_name)), m_type(src.m_type)
+{
+   takeValue(src);
+}
+
+SNMP_Variable &SNMP_Variable::operator=(SNMP_Variable &&src) noexcept
+{
+   if (this != &src)
+   {
+      releaseValue();
+      m_name = std::move(src.m_name);
+      m_type = src.m_type;
+      takeValue(src);
+   }
+   return *this;
+}
+
 SNMP_Variable &SNMP_Variable::operator=(const SNMP_Variable &src)
 {
    if (this != &src)
@@ -51,6 +70,20 @@ void SNMP_Variable::releaseValue()
       MemFree(m_value);
    m_value = m_inline;
    m_valueLength = 0;
+}
+
+// A value on the heap changes hands; an inline one is copied. Expects this
+// variable's own value released.
+void SNMP_Variable::takeValue(SNMP_Variable &src) noexcept
+{
+   if (src.m_value == src.m_inline)
+      memcpy(m_inline, src.m_inline, src.m_valueLength);
+   else
+      m_value = src.m_value;
+   m_valueLength = src.m_valueLength;
+   src.m_value = src.m_inline;
+   src.m_valueLength = 0;
+   src.m_type = ASN_NULL;
 }
 
 void SNMP_Variable::setRawValue(const BYTE *data, size_t size)
@@ -128,8 +161,55 @@ uint32_t SNMP_Variable::getValueAsUInt() const
    return static_cast<uint32_t>(getValueAsInt64());
 }
 
+// Agents put floating-point values into an Opaque as a BER element of their
+// own: tag 0x9F78 (float) or 0x9F79 (double), the length, then the IEEE 754
+// value in network order. Returns the size of that value (4 or 8) with the
+// value in *value, 0 for any other content.
+static size_t DecodeOpaqueFloat(const BYTE *data, size_t length, double *value)
+{
+   if (length < 3 || data[0] != 0x9F || data[2] != length - 3)
+      return 0;
+   uint64_t bits = 0;
+   for (size_t i = 3; i < length; i++)
+      bits = (bits << 8) | data[i];
+   if (data[1] == 0x78 && length == 7)
+   {
+      uint32_t bits32 = static_cast<uint32_t>(bits);
+      float f;
+      memcpy(&f, &bits32, sizeof(f));
+      *value = f;
+      return sizeof(float);
+   }
+   if (data[1] == 0x79 && length == 11)
+   {
+      memcpy(value, &bits, sizeof(*value));
+      return sizeof(double);
+   }
+   return 0;
+}
+
+// The shortest text that reads back as the same float or double.
+static bool FormatOpaqueFloat(const BYTE *data, size_t length, wchar_t *buffer, size_t bufferSize)
+{
+   double value;
+   size_t size = DecodeOpaqueFloat(data, length, &value);
+   if (size == 0)
+      return false;
+   char text[64];
+   std::to_chars_result result = (size == sizeof(float)) ? std::to_chars(text, text + sizeof(text), static_cast<float>(value))
+                                                         : std::to_chars(text, text + sizeof(text), value);
+   size_t n = std::min(static_cast<size_t>(result.ptr - text), bufferSize - 1);
+   for (size_t i = 0; i < n; i++)
+      buffer[i] = static_cast<wchar_t>(text[i]);
+   buffer[n] = 0;
+   return true;
+}
+
 double SNMP_Variable::getValueAsDouble() const
 {
+   double value;
+   if (m_type == ASN_OPAQUE && DecodeOpaqueFloat(m_value, m_valueLength, &value) > 0)
+      return value;
    if (m_type == ASN_INTEGER)
       return static_cast<double>(getValueAsInt64());
    return static_cast<double>(getValueAsUInt64());
@@ -211,8 +291,11 @@ wchar_t *SNMP_Variable::getValueAsString(wchar_t *buffer, size_t bufferSize, con
       case ASN_OBJECT_ID:
          getValueAsObjectId().toString(buffer, bufferSize);
          break;
-      case ASN_OCTET_STRING:
       case ASN_OPAQUE:
+         if (!FormatOpaqueFloat(m_value, m_valueLength, buffer, bufferSize))
+            DecodeText(m_value, m_valueLength, buffer, bufferSize);
+         break;
+      case ASN_OCTET_STRING:
       case ASN_NSAP_ADDR:
          DecodeText(m_value, m_valueLength, buffer, bufferSize);
          break;

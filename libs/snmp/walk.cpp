@@ -1,6 +1,6 @@
 // Subtree walks with GETNEXT. The stop rules guard against agents that loop
-// (an OID that does not follow the previous one) or end a view in their own
-// way (endOfMibView in v2c/v3, noSuchName in v1).
+// (an OID that does not follow the previous one fails the walk) or end a view
+// in their own way (endOfMibView in v2c/v3, noSuchName in v1).
 #include "ovsnmp-request.h"
 #include <ovlog.h>
 #include <ovshutdown.h>
@@ -37,8 +37,9 @@ Step InterpretAnswer(const SNMP_PDU *response, const SNMP_ObjectId &root, const 
    if (!(previous < v->getName()))
    {
       wchar_t text[256];
-      ovlog_debug_tag(DEBUG_TAG, 5, L"SNMP walk stopped: agent returned non-increasing OID %ls", v->getName().toString(text, 256));
-      return Step::END;
+      ovlog_debug_tag(DEBUG_TAG, 5, L"SNMP walk failed: agent returned non-increasing OID %ls", v->getName().toString(text, 256));
+      *rc = SNMP_ERR_BAD_RESPONSE;
+      return Step::FAILED;
    }
    return Step::NEXT;
 }

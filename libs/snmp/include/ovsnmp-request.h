@@ -8,6 +8,7 @@
 // process-wide and may be changed from any thread.
 #pragma once
 #include <functional>
+#include <memory>
 #include <vector>
 #include "ovsnmp-transport.h"
 #include "ovsnmp-variable.h"
@@ -57,10 +58,12 @@ typedef std::function<uint32_t(SNMP_Variable *)> SnmpWalkHandler;
 typedef uint32_t (*SnmpWalkCallback)(SNMP_Variable *variable, SNMP_Transport *transport, void *context);
 
 // Reads the subtree under root with GETNEXT and hands each variable to the
-// handler in order. The walk ends when the agent leaves the subtree, answers
-// endOfMibView or (v1) noSuchName, or returns an OID that does not follow
-// the previous one. logErrors writes failed requests to the debug log;
-// failOnShutdown ends the walk with SNMP_ERR_ABORTED when the process stops.
+// handler in order. The walk ends when the agent leaves the subtree or
+// answers endOfMibView or (v1) noSuchName. An agent that returns an OID that
+// does not follow the previous one fails the walk with SNMP_ERR_BAD_RESPONSE,
+// so that a looping agent never passes for a finished subtree. logErrors
+// writes failed requests to the debug log; failOnShutdown ends the walk with
+// SNMP_ERR_ABORTED when the process stops.
 uint32_t SnmpWalk(SNMP_Transport *transport, const uint32_t *root, size_t rootLength, const SnmpWalkHandler &handler,
                   bool logErrors = false, bool failOnShutdown = false);
 uint32_t SnmpWalk(SNMP_Transport *transport, const wchar_t *root, const SnmpWalkHandler &handler, bool logErrors = false,
@@ -83,10 +86,14 @@ class SNMP_Snapshot
 
    // Reads the subtree; null when the read fails. At most limit variables
    // are kept (0 = no limit): a larger subtree is cut there, in OID order.
-   // failOnShutdown: a stop of the process fails the read.
+   // failOnShutdown: a stop of the process fails the read. *result
+   // (optional) receives the result code as SnmpWalk gives it: success, or
+   // why the read failed (time-out, security, agent error status, an OID
+   // that does not increase, SNMP_ERR_ABORTED, a bad root).
    static SNMP_Snapshot *create(SNMP_Transport *transport, const uint32_t *root, size_t rootLength, size_t limit = 0,
-                                bool failOnShutdown = false);
-   static SNMP_Snapshot *create(SNMP_Transport *transport, const wchar_t *root, size_t limit = 0, bool failOnShutdown = false);
+                                bool failOnShutdown = false, uint32_t *result = nullptr);
+   static SNMP_Snapshot *create(SNMP_Transport *transport, const wchar_t *root, size_t limit = 0, bool failOnShutdown = false,
+                                uint32_t *result = nullptr);
 
    // The variable at exactly that OID, or null. Owned by the snapshot.
    const SNMP_Variable *get(const SNMP_ObjectId &oid) const;
@@ -99,14 +106,18 @@ class SNMP_Snapshot
    uint32_t walk(const SNMP_ObjectId &prefix, const std::function<uint32_t(const SNMP_Variable *)> &handler) const;
 
    size_t size() const { return m_variables.size(); }
-   const SNMP_Variable *getVariable(size_t index) const { return index < m_variables.size() ? &m_variables[index] : nullptr; }
+   const SNMP_Variable *getVariable(size_t index) const { return index < m_variables.size() ? m_variables[index].get() : nullptr; }
 
  private:
    SNMP_Snapshot() = default;
    uint32_t read(SNMP_Transport *transport, const SNMP_ObjectId &root, size_t limit, bool failOnShutdown);
+   uint32_t readBulk(SNMP_Transport *transport, const SNMP_ObjectId &root, size_t limit, bool failOnShutdown);
+   uint32_t takeBulkAnswer(SNMP_PDU *response, const SNMP_ObjectId &root, size_t limit, bool *finished);
    size_t lowerBound(const SNMP_ObjectId &oid) const;
 
-   std::vector<SNMP_Variable> m_variables;
+   // The variables the answers brought, each kept where the parser put it:
+   // a large subtree is never copied or moved as a whole while it grows.
+   std::vector<std::unique_ptr<SNMP_Variable>> m_variables;
 };
 
 // Called for every address in a scanned range that answered, with the

@@ -55,8 +55,9 @@ class SNMP_Transport
    // sends, each waiting timeoutMs (0 and -1 take the library defaults).
    // For SNMPv3 it discovers the agent's engine first when the context has
    // none, and resynchronises once when the agent reports the engine ID or
-   // the time window as wrong. Returns a result code (0 = success, then
-   // *response is set and owned by the caller).
+   // the time window as wrong; when the engine ID changed, a context engine
+   // that was the agent's old engine becomes the new one. Returns a result
+   // code (0 = success, then *response is set and owned by the caller).
    uint32_t doRequest(SNMP_PDU *request, SNMP_PDU **response, uint32_t timeoutMs = 0, int numRetries = -1);
    // Sends a notification. An INFORM is a request (answered, retried); a
    // trap is sent once. Returns a result code.
@@ -119,6 +120,7 @@ class SNMP_UDPTransport : public SNMP_Transport
    SOCKET getSocket() const { return m_socket; }
 
  private:
+   bool awaitDatagram(uint32_t timeoutMs, int *flags);
    ssize_t receiveDatagram(uint32_t timeoutMs, struct sockaddr *sender, socklen_t *addrLength);
 
    SOCKET m_socket;
@@ -128,5 +130,6 @@ class SNMP_UDPTransport : public SNMP_Transport
    socklen_t m_peerLength;
    uint8_t *m_buffer;
    size_t m_bufferSize;
+   uint32_t m_receiveTimeout; // of our own socket, 0 while not set
    SNMP_BerWriter *m_writer; // reused for every message sent, so sending does not allocate
 };

@@ -2,8 +2,8 @@
 // readers and writers that turn the raw BER content into numbers and texts.
 // The value is held as the BER content octets of its type, so a parsed
 // variable keeps exactly what the agent sent; readers decode on demand. A
-// variable is a value type: copyable, one instance not thread-safe for
-// concurrent change.
+// variable is a value type: copyable, and cheap to move (a moved-from
+// variable is empty); one instance is not thread-safe for concurrent change.
 #pragma once
 #include <ovsnmp-codes.h>
 #include <ovsnmp-oid.h>
@@ -21,7 +21,9 @@ public:
    SNMP_Variable(const uint32_t *name, size_t nameLength, uint32_t type = ASN_NULL);
    explicit SNMP_Variable(const SNMP_ObjectId &name, uint32_t type = ASN_NULL);
    SNMP_Variable(const SNMP_Variable &src);
+   SNMP_Variable(SNMP_Variable &&src) noexcept;
    SNMP_Variable &operator=(const SNMP_Variable &src);
+   SNMP_Variable &operator=(SNMP_Variable &&src) noexcept;
    ~SNMP_Variable();
 
    const SNMP_ObjectId &getName() const { return m_name; }
@@ -35,7 +37,8 @@ public:
    bool isException() const { return m_type >= ASN_NO_SUCH_OBJECT && m_type <= ASN_END_OF_MIBVIEW; }
 
    // Numeric readers: integer types as their value (INTEGER sign-extended),
-   // IpAddress as the address in host order, other types 0.
+   // IpAddress as the address in host order, other types 0. getValueAsDouble
+   // also reads the float or double that agents wrap into an Opaque.
    int32_t getValueAsInt() const;
    uint32_t getValueAsUInt() const;
    int64_t getValueAsInt64() const;
@@ -43,8 +46,9 @@ public:
    double getValueAsDouble() const;
 
    // Text of the value into the caller's buffer (cut to size, terminated):
-   // numbers in decimal, OIDs dotted, IpAddress dotted-quad, strings decoded
-   // from the code page (UTF-8 when null). Returns the buffer.
+   // numbers in decimal, an Opaque-wrapped float or double as its shortest
+   // decimal form, OIDs dotted, IpAddress dotted-quad, strings decoded from
+   // the code page (UTF-8 when null). Returns the buffer.
    wchar_t *getValueAsString(wchar_t *buffer, size_t bufferSize, const char *codepage = nullptr) const;
    String getValueAsString(const char *codepage = nullptr) const;
    // As getValueAsString, but an OCTET STRING that is not printable text
@@ -83,6 +87,7 @@ private:
    static constexpr size_t INLINE_CAPACITY = 16;
 
    void setRawValue(const BYTE *data, size_t size);
+   void takeValue(SNMP_Variable &src) noexcept;
    void releaseValue();
 
    SNMP_ObjectId m_name;

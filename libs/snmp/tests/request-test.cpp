@@ -78,6 +78,28 @@ TEST(SnmpRequest, ResultForms)
    delete v;
 }
 
+TEST(SnmpRequest, LoadAverageFloatReadsAsTheNumberOfItsText)
+{
+   REQUIRE_SNMP_PEER();
+   // laLoadFloat.1 (Opaque float) beside laLoad.1 (the same load as text), in one request so both are one reading.
+   auto t = SnmpPeer::get().community(SNMP_VERSION_2C);
+   SNMP_PDU request(SNMP_GET_REQUEST, SnmpNewRequestId(), SNMP_VERSION_2C);
+   request.bindVariable(new SNMP_Variable(L".1.3.6.1.4.1.2021.10.1.6.1"));
+   request.bindVariable(new SNMP_Variable(L".1.3.6.1.4.1.2021.10.1.3.1"));
+   SNMP_PDU *response = nullptr;
+   ASSERT_EQ(SNMP_ERR_SUCCESS, t->doRequest(&request, &response));
+   std::unique_ptr<SNMP_PDU> owned(response);
+   ASSERT_EQ(2u, response->getNumVariables());
+   const SNMP_Variable *number = response->getVariable(0);
+   ASSERT_EQ(static_cast<uint32_t>(ASN_OPAQUE), number->getType());
+   double loadText = wcstod(response->getVariable(1)->getValueAsString().cstr(), nullptr);
+   wchar_t *end;
+   double shown = wcstod(number->getValueAsString().cstr(), &end);
+   EXPECT_EQ(0, *end) << number->getValueAsString().cstr();
+   EXPECT_NEAR(loadText, shown, 0.006);
+   EXPECT_NEAR(loadText, number->getValueAsDouble(), 0.006);
+}
+
 TEST(SnmpRequest, MissingObjectsAndBadOids)
 {
    REQUIRE_SNMP_PEER();

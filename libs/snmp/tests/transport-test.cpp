@@ -1,4 +1,5 @@
 #include "snmp-peer.h"
+#include "test-responder.h"
 #include <ovtime.h>
 #include <thread>
 
@@ -112,6 +113,61 @@ TEST(SnmpTransport, ResynchronisesAfterWrongEngineTimeOrId)
    EXPECT_EQ("ovtest-agent", GetSysName(t.get(), &rc));
    EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
    EXPECT_TRUE(t->getAuthoritativeEngine().equalsId(learned));
+}
+
+namespace
+{
+const uint32_t USM_UNKNOWN_ENGINE_IDS[] = {1, 3, 6, 1, 6, 3, 15, 1, 1, 4, 0};
+const uint32_t SNMP_UNKNOWN_PDU_HANDLERS[] = {1, 3, 6, 1, 6, 3, 11, 2, 1, 3, 0};
+
+SNMP_PDU *Report(const SNMP_PDU &request, const SNMP_Engine &engine, const uint32_t *counter, size_t counterLength)
+{
+   SNMP_PDU *report = TestResponder::v3Answer(request, SNMP_REPORT, engine);
+   auto *v = new SNMP_Variable(counter, counterLength);
+   v->setValueFromUInt32(ASN_COUNTER32, 1);
+   report->bindVariable(v);
+   return report;
+}
+
+// An agent that serves sysName.0 as its engine's name and, unlike snmpd,
+// serves only requests for its own context engine (others have no handler).
+SNMP_PDU *AnswerAsEngine(const SNMP_PDU &request, const SNMP_Engine &own, const wchar_t *name)
+{
+   if (!request.getAuthoritativeEngine().equalsId(own))
+      return Report(request, own, USM_UNKNOWN_ENGINE_IDS, countof(USM_UNKNOWN_ENGINE_IDS));
+   if (!SNMP_Engine(request.getContextEngineId(), request.getContextEngineIdLength()).equalsId(own))
+      return Report(request, own, SNMP_UNKNOWN_PDU_HANDLERS, countof(SNMP_UNKNOWN_PDU_HANDLERS));
+   SNMP_PDU *response = TestResponder::v3Answer(request, SNMP_RESPONSE, own);
+   auto *v = new SNMP_Variable(SYS_NAME);
+   v->setValueFromString(ASN_OCTET_STRING, name);
+   response->bindVariable(v);
+   return response;
+}
+} // namespace
+
+TEST(SnmpTransport, FollowsTheAgentToANewEngineId)
+{
+   const BYTE before[] = {0x80, 0x00, 0x1f, 0x88, 0x04, 'o', 'l', 'd'};
+   const BYTE after[] = {0x80, 0x00, 0x1f, 0x88, 0x04, 'r', 'e', 's', 't', 'a', 'r', 't', 'e', 'd'};
+   const SNMP_Engine engines[] = {SNMP_Engine(before, sizeof(before)), SNMP_Engine(after, sizeof(after))};
+   const wchar_t *names[] = {L"before-restart", L"after-restart"};
+   std::atomic<int> current{0};
+   TestResponder agent([&](const SNMP_PDU &request) { return AnswerAsEngine(request, engines[current], names[current]); });
+
+   auto *user = new SNMP_SecurityContext("tester");
+   user->setSecurityModel(SNMP_SECURITY_MODEL_USM);
+   auto t = SnmpPeer::get().transport(SNMP_VERSION_3, user, agent.port());
+   uint32_t rc;
+   EXPECT_EQ("before-restart", GetSysName(t.get(), &rc));
+   ASSERT_EQ(SNMP_ERR_SUCCESS, rc);
+   EXPECT_TRUE(t->getContextEngine().equalsId(engines[0]));
+
+   // The agent restarts under a new engine ID: authoritative and context engine both follow it.
+   current = 1;
+   EXPECT_EQ("after-restart", GetSysName(t.get(), &rc));
+   EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
+   EXPECT_TRUE(t->getAuthoritativeEngine().equalsId(engines[1]));
+   EXPECT_TRUE(t->getContextEngine().equalsId(engines[1]));
 }
 
 TEST(SnmpTransport, WrongPasswordIsReportedAsWrongDigest)

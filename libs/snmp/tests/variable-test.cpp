@@ -117,6 +117,76 @@ TEST(SnmpVariableTest, PrintableStringTurnsBinaryIntoHex)
    EXPECT_EQ(4u, v.getRawValue(raw, sizeof(raw)));
 }
 
+TEST(SnmpVariableTest, MovesHandOverNameAndValue)
+{
+   static_assert(std::is_nothrow_move_constructible_v<SNMP_Variable> && std::is_nothrow_move_assignable_v<SNMP_Variable>,
+                 "containers of variables must grow by moving");
+   // Inline and heap-held values, under short and long names.
+   const std::string values[] = {"eth0", std::string(300, 'x')};
+   const wchar_t *names[] = {L".1.3.6.1.2.1.2.2.1.2.1", L".1.3.6.1.4.1.8072.1.3.2.4.1.2.4.114.111.119.115.4999"};
+   for (const std::string &value : values)
+      for (const wchar_t *name : names)
+      {
+         SNMP_Variable source(name);
+         source.setValueFromByteArray(ASN_OCTET_STRING, reinterpret_cast<const BYTE *>(value.data()), value.size());
+         const SNMP_Variable expected(source);
+         SNMP_Variable moved(std::move(source));
+         EXPECT_EQ(0u, source.getValueLength());
+         SNMP_Variable assigned(L".1.3", ASN_NULL);
+         assigned.setValueFromByteArray(ASN_OCTET_STRING, reinterpret_cast<const BYTE *>(values[1].data()), values[1].size());
+         assigned = std::move(moved);
+         EXPECT_TRUE(assigned.getName() == expected.getName()) << name;
+         EXPECT_EQ(static_cast<uint32_t>(ASN_OCTET_STRING), assigned.getType());
+         EXPECT_EQ(value, std::string(reinterpret_cast<const char *>(assigned.getValue()), assigned.getValueLength()));
+         // A moved-from variable takes a new value as any other.
+         source.setValueFromUInt32(ASN_GAUGE32, 7);
+         EXPECT_EQ(7u, source.getValueAsUInt());
+      }
+}
+
+TEST(SnmpVariableTest, OpaqueFloatsReadAsNumbers)
+{
+   struct
+   {
+      std::vector<BYTE> content;
+      const wchar_t *text;
+      double number;
+   } cases[] = {
+       {{0x9F, 0x78, 0x04, 0x41, 0xB3, 0x5E, 0x00}, L"22.420898", 22.420898},
+       {{0x9F, 0x78, 0x04, 0x3D, 0xF5, 0xC2, 0x8F}, L"0.12", 0.12},
+       {{0x9F, 0x78, 0x04, 0xC0, 0x20, 0x00, 0x00}, L"-2.5", -2.5},
+       {{0x9F, 0x79, 0x08, 0x3F, 0xB9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A}, L"0.1", 0.1},
+       {{0x9F, 0x79, 0x08, 0x41, 0x30, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00}, L"1048576.5", 1048576.5},
+   };
+   for (const auto &c : cases)
+   {
+      SNMP_Variable v(L".1.3.6.1.4.1.2021.10.1.6.1");
+      v.setValueFromByteArray(ASN_OPAQUE, c.content.data(), c.content.size());
+      SNMP_Variable back = RoundTrip(v);
+      EXPECT_STREQ(c.text, back.getValueAsString().cstr());
+      EXPECT_STREQ(c.text, back.getValueAsPrintableString().cstr());
+      EXPECT_NEAR(c.number, back.getValueAsDouble(), 1e-6) << c.text;
+   }
+
+   // Anything else in an Opaque stays as it came: other wrapped types, lengths that do not fit.
+   const std::vector<BYTE> others[] = {
+       {0x9F, 0x78, 0x03, 0x41, 0xB3, 0x5E},
+       {0x9F, 0x78, 0x04, 0x41, 0xB3, 0x5E},
+       {0x9F, 0x79, 0x04, 0x41, 0xB3, 0x5E, 0x00},
+       {0x9F, 0x76, 0x01, 0x2A},
+       {'a', 'b', 'c'},
+   };
+   for (const auto &content : others)
+   {
+      SNMP_Variable v(L".1.3");
+      v.setValueFromByteArray(ASN_OPAQUE, content.data(), content.size());
+      EXPECT_EQ(0.0, v.getValueAsDouble());
+   }
+   SNMP_Variable text(L".1.3");
+   text.setValueFromByteArray(ASN_OPAQUE, reinterpret_cast<const BYTE *>("abc"), 3);
+   EXPECT_STREQ(L"abc", text.getValueAsString().cstr());
+}
+
 TEST(SnmpBerTest, ReaderRefusesLengthsBeyondTheData)
 {
    const std::vector<std::vector<BYTE>> packets = {

@@ -1,4 +1,5 @@
 #include "snmp-peer.h"
+#include "test-responder.h"
 #include <stdio.h>
 
 namespace
@@ -156,6 +157,128 @@ TEST(SnmpSnapshot, BulkReadMatchesTheWalkAndLooksUp)
    std::unique_ptr<SNMP_Snapshot> limited(SNMP_Snapshot::create(t.get(), HR_STORAGE, 5));
    ASSERT_NE(nullptr, limited);
    EXPECT_EQ(5u, limited->size());
+}
+
+TEST(SnmpSnapshot, LargeTableOverManyResponses)
+{
+   REQUIRE_SNMP_PEER();
+   std::string column = SnmpPeer::get().value("ORVANE_TEST_SNMP_TABLE");
+   std::wstring root(column.begin(), column.end());
+   std::vector<std::string> reference = ReferenceWalk(root.c_str());
+   ASSERT_EQ(std::stoul(SnmpPeer::get().value("ORVANE_TEST_SNMP_TABLE_ROWS")), reference.size());
+   for (SNMP_Version version : {SNMP_VERSION_2C, SNMP_VERSION_3})
+   {
+      auto t = (version == SNMP_VERSION_3) ? SnmpPeer::get().v3(SNMP_AUTH_SHA256, SNMP_ENCRYPT_AES_128) : SnmpPeer::get().community(version);
+      uint32_t rc = 99;
+      std::unique_ptr<SNMP_Snapshot> snapshot(SNMP_Snapshot::create(t.get(), root.c_str(), 0, false, &rc));
+      ASSERT_NE(nullptr, snapshot);
+      EXPECT_EQ(SNMP_ERR_SUCCESS, rc);
+      ASSERT_EQ(reference.size(), snapshot->size());
+      for (size_t i = 0; i < reference.size(); i++)
+         ASSERT_EQ(reference[i], OidText(snapshot->getVariable(i)->getName())) << i;
+      EXPECT_STREQ(L"row 00001 value", snapshot->getVariable(0)->getValueAsString().cstr());
+      EXPECT_STREQ(L"row 05000 value", snapshot->getVariable(reference.size() - 1)->getValueAsString().cstr());
+   }
+}
+
+TEST(SnmpSnapshot, FailuresGiveTheirResultCode)
+{
+   REQUIRE_SNMP_PEER();
+   TestResponder failing(
+       [](const SNMP_PDU &request)
+       {
+          auto *answer = new SNMP_PDU(SNMP_RESPONSE, request.getRequestId(), request.getVersion());
+          answer->setErrorCode(SNMP_PDU_ERR_GENERIC);
+          answer->setErrorIndex(1);
+          return answer;
+       });
+   SnmpSetDefaultTimeout(300);
+   SnmpSetDefaultRetryCount(0);
+   struct Case
+   {
+      const char *what;
+      std::unique_ptr<SNMP_UDPTransport> transport;
+      const wchar_t *root;
+      uint32_t expected;
+   } cases[] = {
+       {"silent agent", SnmpPeer::get().community(SNMP_VERSION_2C, "not-the-community"), IF_TABLE, SNMP_ERR_TIMEOUT},
+       {"wrong password",
+        SnmpPeer::get().transport(SNMP_VERSION_3, SnmpPeer::get().user(SNMP_AUTH_SHA1, SNMP_ENCRYPT_AES_128, "not-the-password")),
+        IF_TABLE, SNMP_ERR_AUTH_FAILURE},
+       {"agent error status", SnmpPeer::get().community(SNMP_VERSION_2C, "public", failing.port()), IF_TABLE, SNMP_ERR_AGENT},
+       {"bad root", SnmpPeer::get().community(SNMP_VERSION_2C), L"1..3", SNMP_ERR_BAD_OID},
+   };
+   for (Case &c : cases)
+   {
+      uint32_t rc = 99;
+      EXPECT_EQ(nullptr, SNMP_Snapshot::create(c.transport.get(), c.root, 0, false, &rc)) << c.what;
+      EXPECT_EQ(c.expected, rc) << c.what;
+   }
+   uint32_t rc = 99;
+   EXPECT_EQ(nullptr, SNMP_Snapshot::create(nullptr, IF_TABLE, 0, false, &rc));
+   EXPECT_EQ(SNMP_ERR_PARAM, rc);
+   SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
+   SnmpSetDefaultRetryCount(SNMP_DEFAULT_RETRY_COUNT);
+}
+
+namespace
+{
+const uint32_t ODD_AGENT_ROOT[] = {1, 3, 6, 1, 4, 1, 99999};
+
+// An agent whose subtree has two objects, .1 and .2, but whose next object
+// after .2 is the one given: an earlier one or .2 itself.
+SNMP_PDU *AnswerWithOidAfterSecond(const SNMP_PDU &request, uint32_t afterSecond)
+{
+   SNMP_ObjectId first(ODD_AGENT_ROOT, countof(ODD_AGENT_ROOT)), second = first;
+   first.extend(1);
+   second.extend(2);
+   auto next = [&](const SNMP_ObjectId &name) -> SNMP_ObjectId
+   {
+      if (name < first)
+         return first;
+      if (name == first)
+         return second;
+      SNMP_ObjectId odd(ODD_AGENT_ROOT, countof(ODD_AGENT_ROOT));
+      odd.extend(afterSecond);
+      return odd;
+   };
+   auto *answer = new SNMP_PDU(SNMP_RESPONSE, request.getRequestId(), request.getVersion());
+   SNMP_ObjectId name = request.getVariable(0)->getName();
+   uint32_t count = (request.getCommand() == SNMP_GET_BULK_REQUEST) ? request.getMaxRepetitions() : 1;
+   for (uint32_t i = 0; i < count; i++)
+   {
+      name = next(name);
+      auto *v = new SNMP_Variable(name);
+      v->setValueFromInt32(ASN_INTEGER, static_cast<int32_t>(name.getLastElement()));
+      answer->bindVariable(v);
+   }
+   return answer;
+}
+} // namespace
+
+TEST(SnmpWalk, OidThatDoesNotIncreaseFailsWalkAndSnapshot)
+{
+   for (uint32_t afterSecond : {1u, 2u})
+   {
+      TestResponder odd([afterSecond](const SNMP_PDU &request) { return AnswerWithOidAfterSecond(request, afterSecond); });
+      for (SNMP_Version version : {SNMP_VERSION_1, SNMP_VERSION_2C})
+      {
+         auto t = SnmpPeer::get().community(version, "public", odd.port());
+         std::vector<uint32_t> seen;
+         uint32_t rc = SnmpWalk(t.get(), ODD_AGENT_ROOT, countof(ODD_AGENT_ROOT),
+                                [&seen](SNMP_Variable *v) -> uint32_t
+                                {
+                                   seen.push_back(v->getName().getLastElement());
+                                   return SNMP_ERR_SUCCESS;
+                                });
+         EXPECT_EQ(SNMP_ERR_BAD_RESPONSE, rc) << afterSecond << " v" << version;
+         EXPECT_EQ(std::vector<uint32_t>({1, 2}), seen);
+
+         rc = 99;
+         EXPECT_EQ(nullptr, SNMP_Snapshot::create(t.get(), ODD_AGENT_ROOT, countof(ODD_AGENT_ROOT), 0, false, &rc));
+         EXPECT_EQ(SNMP_ERR_BAD_RESPONSE, rc) << afterSecond << " v" << version;
+      }
+   }
 }
 
 TEST(SnmpScan, FindsTheAgentInARange)
