@@ -69,6 +69,8 @@ int LoadDriver()
       WriteToTerminalEx(L"Unable to load and initialize database driver \"%ls\"\n", g_dbSettings.driver);
       return EXIT_DRIVER;
    }
+   // From here on failed statements are shown on the terminal, not logged, "init" included.
+   DBSetUtilityQueryTracer(TraceUtilityQuery);
    return -1;
 }
 
@@ -127,7 +129,6 @@ int DetectSyntax()
       ReleaseConnection();
       return EXIT_SYNTAX;
    }
-   DBSetUtilityQueryTracer(TraceUtilityQuery);
    return -1;
 }
 

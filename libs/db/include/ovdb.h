@@ -277,9 +277,21 @@ void DBCloseInMemoryDatabase(db_handle_t *hdb);
 bool DBCacheTable(db_handle_t *cache, db_handle_t *source, const wchar_t *table, const wchar_t *keyColumns, const wchar_t *columns,
                   const wchar_t *const *integerColumns);
 
-// Diagnostics.
+// Diagnostics. A failed statement is logged as an error (tag "db") with its
+// password literals masked, unless a utility tracer is set: a program that
+// shows failures itself gets them there instead.
 void DBEnableQueryTrace(bool enabled);
 bool DBIsQueryTraceEnabled();
 void DBSetLongRunningThreshold(uint32_t milliseconds); // 0 turns it off
 void DBGetPerfCounters(LIBOVDB_PERF_COUNTERS *counters);
 void DBSetUtilityQueryTracer(DBUtilityQueryTracer tracer);
+// Statements that failed on the calling thread so far; two readings tell
+// whether the work between them had failures.
+uint64_t DBGetThreadFailedQueryCount();
+
+// The statement with the content of every password literal replaced by
+// "***": a literal after "password =" (any column whose name ends in
+// "password"), after the keyword PASSWORD or IDENTIFIED BY, and the values
+// of such columns in INSERT ... (columns) VALUES (...). Anything shown or
+// logged that may carry a password goes through it.
+String MaskPasswordLiterals(const wchar_t *query);
