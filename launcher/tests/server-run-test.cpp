@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -261,6 +262,24 @@ TEST_P(SQLiteServerRunTest, WrongSchemaVersionIsRefused)
    EXPECT_NE(r.output.find("Your database has format version 70.61, but server is compiled for version 70.62"), std::string::npos)
        << r.output;
    EXPECT_NE(r.output.find("Orvane Core initialization failed\n"), std::string::npos) << r.output;
+}
+
+// Once the file is no database any more, the pool can open no connection
+// (the reset closed the ones it had); the stop must still end, and say what
+// was not saved.
+TEST_P(SQLiteServerRunTest, ShutdownEndsWhenTheDatabaseBecameUnreadable)
+{
+   auto server = startConsole();
+   std::string garbage(1 << 16, '\xA5');
+   for (const char *file : {"orvane.db", "orvane.db-wal"})
+      m_folder.writeFile(file, garbage);
+   server->sendLine("dbcp reset");
+   ASSERT_TRUE(server->waitForOutput("Database connection pool reset completed\n")) << server->output();
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << log();
+   std::string stopped = FindLogLine(log(), "were not saved");
+   EXPECT_NE(stopped.find("*E*"), std::string::npos) << log();
+   EXPECT_NE(FindLogLine(log(), "Server shutdown complete"), "") << log();
 }
 
 // The process ends with the exit code the server set, in daemon mode too,

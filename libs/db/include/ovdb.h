@@ -234,7 +234,8 @@ bool DBSetNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_
 bool DBRemoveNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
 bool DBDropColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
 
-// Connection pool. Acquire never fails: it waits until a connection is free.
+// Connection pool. Acquire never fails: it waits until a connection is free
+// (the bounded form below excepted).
 struct DBConnectionPoolInfo
 {
    db_handle_t *handle;
@@ -263,6 +264,10 @@ void DBConnectionPoolShutdown();
 bool DBConnectionPoolReset();
 db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sourceLine);
 #define DBConnectionPoolAcquireConnection() __DBConnectionPoolAcquireConnection(__FILE__, __LINE__)
+// Null when no connection is free within the time: for callers that must not
+// wait for ever on a database that stopped answering (shutdown).
+db_handle_t *__DBConnectionPoolAcquireConnectionWithin(uint32_t timeoutMs, const char *sourceFile, int sourceLine);
+#define DBConnectionPoolAcquireConnectionWithin(timeoutMs) __DBConnectionPoolAcquireConnectionWithin(timeoutMs, __FILE__, __LINE__)
 void DBConnectionPoolReleaseConnection(db_handle_t *hdb);
 // Connections in use, oldest first.
 std::vector<DBConnectionPoolInfo> DBConnectionPoolGetConnectionList();
