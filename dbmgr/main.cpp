@@ -105,6 +105,11 @@ int Connect(const Command &command)
       return exitCode;
    if (command.id == CommandId::Init && g_options.dbaLogin != nullptr && (exitCode = CreateDatabaseAsDBA()) != -1)
       return exitCode;
+   if (command.id == CommandId::Init && !CreateMissingSQLiteFile())
+   {
+      DBUnloadDriver(g_dbDriver);
+      return EXIT_CONNECT;
+   }
 
    g_dbHandle = ConnectToDatabase();
    if (g_dbHandle == nullptr)

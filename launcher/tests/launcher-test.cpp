@@ -152,6 +152,16 @@ TEST_F(LauncherTest, GenerateConfigWritesHeaderAndEntriesInOrderAndTheFileLoads)
    EXPECT_NE(load.output.find("\n/tmp/generated.log\n"), std::string::npos) << load.output;
 }
 
+// The entries may hold a database password in clear.
+TEST_F(LauncherTest, GeneratedConfigIsReadableByItsOwnerOnly)
+{
+   std::string conf = path("generated.conf");
+   ASSERT_EQ(run({"-c", conf, "-G", "-A", "DBPassword=secret"}).exitCode, 0);
+   struct stat st;
+   ASSERT_EQ(stat(conf.c_str(), &st), 0);
+   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(LauncherTest, GenerateConfigIntoAFolderThatDoesNotExistFails)
 {
    RunResult r = run({"-c", path("missing/orvaned.conf"), "-G"});

@@ -264,6 +264,35 @@ TEST_P(SQLiteServerRunTest, WrongSchemaVersionIsRefused)
    EXPECT_NE(r.output.find("Orvane Core initialization failed\n"), std::string::npos) << r.output;
 }
 
+// The database holds the password hashes; its journal files hold the same rows.
+TEST_P(SQLiteServerRunTest, DatabaseFilesAreReadableByTheServersUserOnly)
+{
+   auto server = startConsole();
+   for (const std::string &file : {m_databaseName, m_databaseName + "-wal", m_databaseName + "-shm"})
+   {
+      struct stat st;
+      ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+   }
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+}
+
+// An empty file made by the server would fail the next start with "no
+// schema" and look like a database to anyone checking for the file.
+TEST_P(SQLiteServerRunTest, MissingDatabaseIsNotCreatedAndItsInitialisationIsNamed)
+{
+   std::string missing = m_folder.path("absent.db");
+   std::string config = m_folder.writeFile("absent.conf", "[server]\nDBDriver = sqlite\nDBName = " + missing + "\nLogFile = " + m_log +
+                                                              "\nDataDirectory = " + m_folder.path("data") +
+                                                              "\nLocalAdminInterface = no\nCreateCrashDumps = no\n");
+   RunResult r = RunOrvaned({"-c", config}, m_folder, environment());
+   EXPECT_EQ(r.exitCode, 3);
+   EXPECT_NE(r.output.find("Database file \"" + missing + "\" does not exist"), std::string::npos) << r.output;
+   EXPECT_NE(r.output.find("ovdbmgr init"), std::string::npos) << r.output;
+   EXPECT_NE(access(missing.c_str(), F_OK), 0);
+}
+
 // Once the file is no database any more, the pool can open no connection
 // (the reset closed the ones it had); the stop must still end, and say what
 // was not saved.

@@ -99,7 +99,8 @@ void DBUnloadDriver(db_driver_t *driver);
 const char *DBGetDriverName(db_driver_t *driver);
 
 // Null on failure, with the reason in errorText (DBDRV_MAX_ERROR_TEXT characters) when given.
-// SQLite: database is the file path, server is ignored. PostgreSQL: server is
+// SQLite: database is the path of an existing file (an empty file is a new
+// database; ":memory:" a private one), server is ignored. PostgreSQL: server is
 // "host" or "host:port"; schema, when given, becomes the search path.
 db_handle_t *DBConnect(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login,
                        const wchar_t *password, const wchar_t *schema, wchar_t *errorText);
