@@ -116,13 +116,14 @@ TEST_P(InitCommandTest, ShippedScriptCreatesCurrentSchema)
 
 INSTANTIATE_TEST_SUITE_P(Engines, InitCommandTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 
-TEST(InitDatabaseTypeTest, PostgreSQLDriverWithoutTypeNeedsTerminal)
+// Without a terminal there is nobody to choose TimescaleDB, so the driver's
+// own type is taken, as the help text promises.
+TEST(InitDatabaseTypeTest, PostgreSQLDriverWithoutTerminalTakesPlainPostgreSQL)
 {
    FreshDatabase db(Engine::PostgreSQL);
-   ToolResult result = RunTool({"-q", "-P", "-c", db.config(), "init"});
-   EXPECT_EQ(result.exitCode, 7) << result.output;
-   EXPECT_NE(result.output.find("Cannot determine database type from driver name\n"), std::string::npos) << result.output;
-   EXPECT_EQ(result.output.find("PRESS ANY KEY"), std::string::npos) << "no pause after the type question";
+   ToolResult result = RunTool({"-q", "-c", db.config(), "init"});
+   EXPECT_EQ(result.exitCode, 0) << result.output;
+   EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='Syntax'"), "PGSQL");
 }
 
 TEST(InitDatabaseTypeTest, SQLiteDriverNamesItsOwnType)
