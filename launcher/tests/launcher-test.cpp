@@ -190,6 +190,16 @@ TEST_F(LauncherTest, ConfigurationWithoutDatabaseFailsTheStartWithThree)
    EXPECT_NE(r.output.find("Orvane Core initialization failed\n"), std::string::npos) << r.output;
 }
 
+TEST_F(LauncherTest, LogFileThatCannotBeOpenedIsNamedWithTheReason)
+{
+   std::string log = path("missing/orvaned.log");
+   std::string conf = writeFile("good.conf", "LogFile = " + log + "\nCreateCrashDumps = no\n");
+   RunResult r = run({"-c", conf});
+   EXPECT_EQ(r.exitCode, 3);
+   EXPECT_NE(r.output.find("FATAL ERROR: Cannot open log file \"" + log + "\" (No such file or directory)\n"), std::string::npos)
+       << r.output;
+}
+
 TEST_F(LauncherTest, DatabaseCheckRunsTheManagerWithAnArgumentVector)
 {
    // A configuration path with quotes and shell syntax must arrive as one
