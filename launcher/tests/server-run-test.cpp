@@ -311,6 +311,20 @@ TEST_P(SQLiteServerRunTest, ShutdownEndsWhenTheDatabaseBecameUnreadable)
    EXPECT_NE(FindLogLine(log(), "Server shutdown complete"), "") << log();
 }
 
+// Both tell an operator which build runs, so they must not differ.
+TEST_P(SQLiteServerRunTest, ShowVersionPrintsWhatTheVersionOptionPrints)
+{
+   RunResult option = RunOrvaned({"-v"}, m_folder, environment());
+   std::string buildLines = option.output.substr(option.output.find('\n') + 1);
+   ASSERT_TRUE(buildLines.starts_with("OVCP: ")) << option.output;
+
+   auto server = startConsole();
+   server->sendLine("show version");
+   EXPECT_TRUE(server->waitForOutput(buildLines)) << server->output();
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+}
+
 // The process ends with the exit code the server set, in daemon mode too,
 // so that systemd restarts a node that must restart into standby.
 TEST_P(SQLiteServerRunTest, ProcessEndsWithTheExitCodeThatWasSet)
