@@ -12,6 +12,7 @@
 #include <ovdb.h>
 #include <sqlite3.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -111,6 +112,8 @@ static std::string SQLiteFile(const char *name)
    }();
    std::string path = folder + "/" + name;
    unlink(path.c_str());
+   // libovdb opens only existing files; an empty one is a new database.
+   close(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
    return path;
 }
 

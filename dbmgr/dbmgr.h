@@ -98,6 +98,9 @@ int InitCommand(const char *argument, bool *skipPause);
 int InitDatabase(const char *scriptPath, const wchar_t *adminPassword);
 const char *SelectDatabaseType(const char *driverName);
 bool CreateDatabaseAndUser(const char *driverName, const wchar_t *dbName, const wchar_t *dbLogin, const wchar_t *dbPassword);
+// With the SQLite driver: creates the configured file when it is missing.
+// False after printing why it cannot be created.
+bool CreateMissingSQLiteFile();
 bool InsertStockImages();
 // Base64 text of the stock image with that GUID (any case), or null.
 const char *FindStockImage(const wchar_t *guid);

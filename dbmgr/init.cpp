@@ -120,7 +120,9 @@ bool ConfirmScriptPath()
    return GetYesNo(L"Do you really want to continue");
 }
 
-// Type taken from the driver; null when the operator must be asked and cannot be.
+// Type taken from the driver; null when the operator must be asked and cannot
+// be. The PostgreSQL driver also serves TimescaleDB, which only an operator at
+// a terminal (or -F) can choose; without one it is plain PostgreSQL.
 const char *DatabaseTypeFromDriver(std::string *type, int *exitCode)
 {
    *type = LowerCaseDriverName();
@@ -137,6 +139,8 @@ const char *DatabaseTypeFromDriver(std::string *type, int *exitCode)
    }
    if (!IsStandardInputTerminal())
    {
+      if (*type == "pgsql")
+         return type->c_str();
       WriteToTerminal(L"Cannot determine database type from driver name\n");
       *exitCode = EXIT_DB_TYPE_UNKNOWN;
       return nullptr;

@@ -69,6 +69,8 @@ int LoadDriver()
       WriteToTerminalEx(L"Unable to load and initialize database driver \"%ls\"\n", g_dbSettings.driver);
       return EXIT_DRIVER;
    }
+   // From here on failed statements are shown on the terminal, not logged, "init" included.
+   DBSetUtilityQueryTracer(TraceUtilityQuery);
    return -1;
 }
 
@@ -103,6 +105,11 @@ int Connect(const Command &command)
       return exitCode;
    if (command.id == CommandId::Init && g_options.dbaLogin != nullptr && (exitCode = CreateDatabaseAsDBA()) != -1)
       return exitCode;
+   if (command.id == CommandId::Init && !CreateMissingSQLiteFile())
+   {
+      DBUnloadDriver(g_dbDriver);
+      return EXIT_CONNECT;
+   }
 
    g_dbHandle = ConnectToDatabase();
    if (g_dbHandle == nullptr)
@@ -127,7 +134,6 @@ int DetectSyntax()
       ReleaseConnection();
       return EXIT_SYNTAX;
    }
-   DBSetUtilityQueryTracer(TraceUtilityQuery);
    return -1;
 }
 

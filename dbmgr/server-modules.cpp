@@ -1,4 +1,5 @@
 #include "dbmgr.h"
+#include <ovm-filename.h>
 #include <ovm-metadata.h>
 #include <ovterminal.h>
 #include <ovunicode.h>
@@ -32,18 +33,9 @@ template <typename T> void LookUp(void *handle, const char *symbol, T *address)
    *address = reinterpret_cast<T>(dlsym(handle, symbol));
 }
 
-bool EndsWithNoCase(const String &text, const wchar_t *suffix)
-{
-   size_t length = wcslen(suffix);
-   return text.length() >= length && !wcscasecmp(text.cstr() + text.length() - length, suffix);
-}
-
-// ".so" is accepted as given, the way another platform accepts its own library ending.
 String ModuleFileName(const String &entry)
 {
-   String name = entry.substring(0, MAX_PATH - 1);
-   if (name.length() < 4 || (!EndsWithNoCase(name, L".ovm") && !EndsWithNoCase(name, L".so")))
-      name = String(StringBuffer(name.cstr()).append(L".ovm").cstr());
+   String name = ServerModuleFileName(entry.cstr());
    if (wcschr(name.cstr(), L'/') != nullptr)
       return name;
    wchar_t folder[MAX_PATH];

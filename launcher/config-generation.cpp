@@ -8,18 +8,25 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 int GenerateConfigFile(const StringList &entries)
 {
    FindConfigFile();
    WriteToTerminalEx(L"Using configuration file \"%ls\"\n", g_szConfigFile);
 
+   // The entries may carry a database password in clear.
    char *path = UTF8StringFromWideString(g_szConfigFile);
-   FILE *file = fopen(path, "w");
+   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+   FILE *file = (fd != -1) ? fdopen(fd, "w") : nullptr;
+   int error = errno;
    MemFree(path);
    if (file == nullptr)
    {
-      WriteToTerminalEx(L"Cannot create file \"%ls\" (%s)", g_szConfigFile, strerror(errno));
+      WriteToTerminalEx(L"Cannot create file \"%ls\" (%s)", g_szConfigFile, strerror(error));
+      if (fd != -1)
+         close(fd);
       return 1;
    }
 

@@ -1,14 +1,9 @@
 #include "launcher.h"
 
-#include <ovcp-crypto.h>
-#include <ovcp.h>
+#include <ovcore-server.h>
+#include <ovstring.h>
 #include <ovterminal.h>
 #include <ovversion.h>
-
-// Client protocol version numbers printed with the version.
-static const int CLIENT_PROTOCOL_VERSION_BASE = 62;
-static const int CLIENT_PROTOCOL_VERSION_ALARMS = 1;
-static const int CLIENT_PROTOCOL_VERSION_FULL = 60;
 
 void PrintUsage()
 {
@@ -48,9 +43,6 @@ void PrintUsage()
 
 void PrintVersion()
 {
-   String ciphers = OVCPGetSupportedCiphersAsText();
    WriteToTerminalEx(L"Orvane Server Version %ls Build %ls (UNICODE)\n", ORVANE_VERSION_STRING, ORVANE_BUILD_TAG);
-   WriteToTerminalEx(L"OVCP: %d.%d.%d.%d (%ls)\n", OVCP_VERSION, CLIENT_PROTOCOL_VERSION_BASE, CLIENT_PROTOCOL_VERSION_ALARMS,
-                     CLIENT_PROTOCOL_VERSION_FULL, ciphers.isEmpty() ? L"NO ENCRYPTION" : ciphers.cstr());
-   WriteToTerminalEx(L"Built with: %s\n", "GCC " __VERSION__);
+   WriteToTerminal(GetServerBuildInfo().cstr());
 }

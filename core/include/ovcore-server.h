@@ -15,6 +15,7 @@
 
 class ThreadPool;
 class OVCPMessage;
+class String;
 struct json_t;
 
 enum ShutdownReason : int32_t
@@ -53,6 +54,9 @@ void SetServerExitCode(int code);
 int GetServerExitCode();
 
 void WaitForServerStartupCompletion();
+
+// The "OVCP: ..." and "Built with: ..." lines of the version texts.
+String GetServerBuildInfo();
 
 void RegisterComponent(const wchar_t *name);
 bool IsComponentRegistered(const wchar_t *name);

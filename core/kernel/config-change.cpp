@@ -81,9 +81,10 @@ static uint32_t ClientFirstPacketTimeoutRule(uint32_t value)
    return value;
 }
 
+// The setting is signed: a negative size is below the range, not a huge one.
 static uint32_t PingSizeRule(uint32_t value)
 {
-   return std::clamp(value, 28u, 8192u);
+   return static_cast<uint32_t>(std::clamp(static_cast<int32_t>(value), 28, 8192));
 }
 
 static uint32_t ResolveDNSRule(uint32_t value)

@@ -3,6 +3,7 @@
 #include "console-commands.h"
 
 #include <ovcore-housekeeper.h>
+#include <ovcore-objects.h>
 #include <ovdb.h>
 #include <ovtext.h>
 
@@ -16,11 +17,6 @@ static void ClearDatabaseWriterData(const wchar_t *, ServerConsole *console)
 static bool ClearNotificationQueue(const wchar_t *)
 {
    return false;
-}
-
-static void WakeupObjectSyncer(ServerConsole *console)
-{
-   PrintNotAvailable(console, L"Object syncer");
 }
 
 static void ReloadMibTree(ServerConsole *console)
@@ -85,7 +81,8 @@ int ConsoleHousekeeperRun(const wchar_t *, ServerConsole *console)
 
 int ConsoleSync(const wchar_t *, ServerConsole *console)
 {
-   WakeupObjectSyncer(console);
+   console->write(L"Signaling syncer thread\n");
+   WakeupSyncerThread();
    return CONSOLE_CONTINUE;
 }
 

@@ -3,8 +3,9 @@
 //
 // EXEC takes scripts only from the places the operator listed in
 // "DebugConsole.AllowedScriptLocations"; a script name can never reach
-// outside them because names with path separators are refused. The local
-// administration channel runs its scripts through the same gate.
+// outside them because names with path separators are refused, by EXEC and
+// AT alike. The local administration channel runs its scripts through the
+// same gate.
 #include "console-commands.h"
 #include "scheduler-internal.h"
 
@@ -177,19 +178,27 @@ static ConsoleScriptStatus FindAndRunScript(const StringList &locations, const w
    return ConsoleScriptStatus::NOT_FOUND;
 }
 
-ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
+// The one gate for names that EXEC runs now and AT hands to the scheduler.
+static bool CheckScriptName(const wchar_t *name, ServerConsole *console)
 {
-   *returnValue = 0;
    if (name[0] == 0)
    {
       console->write(L"ERROR: Missing script name\n\n");
-      return ConsoleScriptStatus::INVALID_NAME;
+      return false;
    }
    if (wcspbrk(name, L"/\\") != nullptr)
    {
       console->write(L"ERROR: Script name must not contain path separators\n\n");
-      return ConsoleScriptStatus::INVALID_NAME;
+      return false;
    }
+   return true;
+}
+
+ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
+{
+   *returnValue = 0;
+   if (!CheckScriptName(name, console))
+      return ConsoleScriptStatus::INVALID_NAME;
    wchar_t fileName[CONSOLE_WORD_SIZE + 8];
    if (wcschr(name, L'.') == nullptr)
       swprintf(fileName, countof(fileName), L"%ls.ovsl", name);
@@ -258,6 +267,10 @@ int ConsoleAt(const wchar_t *arguments, ServerConsole *console)
       console->printf(L"ERROR: Invalid schedule \"%ls\"\n\n", when);
       return CONSOLE_CONTINUE;
    }
+   wchar_t name[CONSOLE_WORD_SIZE];
+   ExtractWordW(taskData.cstr(), name);
+   if (!CheckScriptName(name, console))
+      return CONSOLE_CONTINUE;
    ScheduleScript(static_cast<uint32_t>(delay), oneTime ? nullptr : when, taskData.cstr(), console);
    return CONSOLE_CONTINUE;
 }

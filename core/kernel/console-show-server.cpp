@@ -12,10 +12,10 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-server-stats.h"
+#include "ovcore-server.h"
 #include "ovcore-watchdog.h"
 
 #include <ovbgtask.h>
-#include <ovcp-crypto.h>
 #include <ovdb.h>
 #include <ovheap.h>
 #include <ovsrvflags.h>
@@ -149,9 +149,7 @@ void ShowHeap(const wchar_t *arguments, ServerConsole *console)
 void ShowVersion(const wchar_t *, ServerConsole *console)
 {
    console->printf(L"Orvane Server Version %ls Build %ls\n", ORVANE_VERSION_STRING, ORVANE_BUILD_TAG);
-   String ciphers = OVCPGetSupportedCiphersAsText();
-   console->printf(L"OVCP: %d.%d.%d.%d (%ls)\n", 5, 62, 1, 60, ciphers.isEmpty() ? L"NO ENCRYPTION" : ciphers.cstr());
-   console->printf(L"Built with: %s\n", "GNU C++ " __VERSION__);
+   console->write(GetServerBuildInfo().cstr());
 }
 
 // Once shutdown has begun modules may be unloading their data, so only the

@@ -74,6 +74,7 @@ void QueueHousekeeperUpdates();
 // nobody else are run. Returns the number of scripts processed.
 int RunHousekeeperScripts(const wchar_t *folder, HousekeeperThrottle &throttle);
 
-// One run, from "Housekeeper run started" to "Housekeeper run completed".
+// One run, from "Housekeeper run started" to "Housekeeper run completed" (or
+// "finished with errors" when statements of its steps failed).
 // False when the throttle stopped it (the thread then ends).
 bool RunHousekeeperPass(HousekeeperThrottle &throttle, const std::atomic<bool> &shutdown, const wchar_t *scriptFolder);

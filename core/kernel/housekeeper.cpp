@@ -96,9 +96,22 @@ class HousekeeperRunResources
    bool m_migrationPaused = false;
 };
 
+// Every step runs its statements on this thread, so the thread's count of
+// failed statements tells whether any step failed.
+static void LogRunEnd(uint32_t elapsed, uint64_t failedStatements)
+{
+   if (failedStatements == 0)
+      ovlog_write_tag(OVLOG_INFO, HOUSEKEEPER_DEBUG_TAG, L"Housekeeper run completed (elapsed time %u seconds)", elapsed);
+   else
+      ovlog_write_tag(OVLOG_ERROR, HOUSEKEEPER_DEBUG_TAG,
+                      L"Housekeeper run finished with errors (%llu failed SQL statements, elapsed time %u seconds)",
+                      static_cast<unsigned long long>(failedStatements), elapsed);
+}
+
 bool RunHousekeeperPass(HousekeeperThrottle &throttle, const std::atomic<bool> &shutdown, const wchar_t *scriptFolder)
 {
    ovlog_write_tag(OVLOG_INFO, HOUSEKEEPER_DEBUG_TAG, L"Housekeeper run started");
+   uint64_t failedBefore = DBGetThreadFailedQueryCount();
    time_t now = time(nullptr);
    PostHousekeeperEvent(SYS_HOUSEKEEPER_STARTED, nullptr);
 
@@ -123,7 +136,7 @@ bool RunHousekeeperPass(HousekeeperThrottle &throttle, const std::atomic<bool> &
       ValidateEventProcessingPolicy();
 
       uint32_t elapsed = static_cast<uint32_t>(time(nullptr) - now);
-      ovlog_write_tag(OVLOG_INFO, HOUSEKEEPER_DEBUG_TAG, L"Housekeeper run completed (elapsed time %u seconds)", elapsed);
+      LogRunEnd(elapsed, DBGetThreadFailedQueryCount() - failedBefore);
       wchar_t elapsedText[16];
       swprintf(elapsedText, 16, L"%u", elapsed);
       PostHousekeeperEvent(SYS_HOUSEKEEPER_COMPLETED, elapsedText);

@@ -5,6 +5,7 @@
 
 #include <ovdl.h>
 #include <ovlog.h>
+#include <ovm-filename.h>
 
 #include <cwchar>
 
@@ -28,12 +29,6 @@ ModuleEntry ParseModuleEntry(const String &entry)
       return {entry, true};
    wchar_t flag = String(entry.cstr() + comma + 1).trimmed().charAt(0);
    return {entry.left(static_cast<size_t>(comma)).trimmed(), flag != L'0' && flag != L'N' && flag != L'n'};
-}
-
-bool EndsWithNoCase(const String &text, const wchar_t *suffix)
-{
-   size_t length = wcslen(suffix);
-   return text.length() >= length && wcscasecmp(text.cstr() + text.length() - length, suffix) == 0;
 }
 
 void RefuseModule(HMODULE handle, const wchar_t *format, const String &name)
@@ -92,9 +87,7 @@ bool LoadServerModule(const String &name)
 
 String GetServerModulePath(const wchar_t *name)
 {
-   String fileName(name);
-   if (!EndsWithNoCase(fileName, L".ovm") && !EndsWithNoCase(fileName, L".dll"))
-      fileName = fileName + L".ovm";
+   String fileName = ServerModuleFileName(name);
    if (wcschr(fileName.cstr(), L'/') != nullptr)
       return fileName;
    return GetServerLibraryFolder() + L"/" + fileName;

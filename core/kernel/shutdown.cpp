@@ -69,9 +69,23 @@ static void EndProcessUnlessService()
       exit(GetServerExitCode());
 }
 
-static void SaveModifiedData()
+// A database that stopped answering (a corrupted file the pool cannot
+// reopen, a server gone for good) must not keep the process alive.
+static const uint32_t DATABASE_WAIT_AT_SHUTDOWN_MS = 30000;
+
+// False when no connection came in time; then nothing was saved, and the
+// steps that write later (identifier counters, lock) are left out as well.
+static bool SaveModifiedData()
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(DATABASE_WAIT_AT_SHUTDOWN_MS);
+   if (hdb == nullptr)
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG,
+                      L"No database connection within %u seconds: objects, users, persistent storage and identifier counters were "
+                      L"not saved and the database lock was not released",
+                      DATABASE_WAIT_AT_SHUTDOWN_MS / 1000);
+      return false;
+   }
    SaveObjects(hdb, -1, true);
    ovlog_debug_tag(DEBUG_TAG, 2, L"All objects saved to database");
    SaveUsers(hdb, -1);
@@ -79,6 +93,7 @@ static void SaveModifiedData()
    SavePersistentStorage(hdb, -1);
    ovlog_debug_tag(DEBUG_TAG, 2, L"All persistent storage values saved");
    DBConnectionPoolReleaseConnection(hdb);
+   return true;
 }
 
 static void StopWriters()
@@ -180,7 +195,7 @@ static void ShutdownActiveServer()
    StopServices();
    StopListenersAndReceivers();
    StopEventProcessing();
-   SaveModifiedData();
+   bool databaseReachable = SaveModifiedData();
 
    DestroyActivationThreadPools();
    StopWriters();
@@ -191,9 +206,11 @@ static void ShutdownActiveServer()
    DestroyServerThreadPools();
 
    WaitForWatchdogThread();
-   SaveIdCounters();
+   if (databaseReachable)
+      SaveIdCounters();
    HAStopController();
-   UnlockDatabase();
+   if (databaseReachable)
+      UnlockDatabase();
    ReleaseDatabase();
    ovlog_debug_tag(DEBUG_TAG, 1, L"Server shutdown complete");
    ovlog_close();
@@ -262,9 +279,10 @@ void FastShutdown(ShutdownReason reason)
    }
    else
    {
-      SaveModifiedData();
+      bool databaseReachable = SaveModifiedData();
       StopWriters();
-      UnlockDatabase();
+      if (databaseReachable)
+         UnlockDatabase();
       result = L"Server shutdown complete";
    }
    ovlog_debug_tag(DEBUG_TAG, 1, L"%ls", result);

@@ -18,7 +18,10 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
+#include <cstring>
 #include <cwchar>
+#include <unistd.h>
 #include <vector>
 
 #define DEBUG_TAG L"db"
@@ -88,8 +91,26 @@ bool LoadDatabaseDriver()
    return g_dbDriver != nullptr;
 }
 
+// The SQLite driver opens only existing files; a missing file is a database
+// nobody has initialised, which no retry changes.
+static bool IsMissingSQLiteFile()
+{
+   if (strcmp(DBGetDriverName(g_dbDriver), "SQLITE") != 0)
+      return false;
+   char *path = UTF8StringFromWideString(g_szDbName);
+   bool missing = (access(path, F_OK) != 0) && (errno == ENOENT);
+   MemFree(path);
+   return missing;
+}
+
 db_handle_t *ConnectToDatabase()
 {
+   if (IsMissingSQLiteFile())
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG,
+                      L"Database file \"%ls\" does not exist: the database is not initialized (\"ovdbmgr init\" creates it)", g_szDbName);
+      return nullptr;
+   }
    DBSetSessionInitCallback(InitializeDatabaseSession);
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    db_handle_t *hdb = DBConnect(g_dbDriver, g_szDbServer, g_szDbName, g_szDbLogin, g_szDbPassword, g_szDbSchema, errorText);

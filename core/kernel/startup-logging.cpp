@@ -12,8 +12,12 @@
 #include <ovlog.h>
 #include <ovsrvflags.h>
 #include <ovterminal.h>
+#include <ovunicode.h>
 #include <ovversion.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <ctime>
@@ -64,7 +68,11 @@ bool OpenServerLog()
    const wchar_t *target = IsServerFlagSet(AF_USE_SYSLOG) ? L"OrvaneCore" : g_szLogFile;
    if (!ovlog_open(target, LogOpenFlags()))
    {
-      fputs("FATAL ERROR: Cannot open log file\n", stderr);
+      // The log's own open of the file failed last, so errno tells why.
+      const char *reason = strerror(errno);
+      char *path = UTF8StringFromWideString(target);
+      fprintf(stderr, "FATAL ERROR: Cannot open log file \"%s\" (%s)\n", path, reason);
+      MemFree(path);
       return false;
    }
    ovlog_set_console_writer(ConsoleLogWriter);

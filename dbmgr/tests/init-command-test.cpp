@@ -1,5 +1,8 @@
 #include "tool-runner.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 size_t CountOf(const std::string &text, const std::string &part)
@@ -113,13 +116,14 @@ TEST_P(InitCommandTest, ShippedScriptCreatesCurrentSchema)
 
 INSTANTIATE_TEST_SUITE_P(Engines, InitCommandTest, testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 
-TEST(InitDatabaseTypeTest, PostgreSQLDriverWithoutTypeNeedsTerminal)
+// Without a terminal there is nobody to choose TimescaleDB, so the driver's
+// own type is taken, as the help text promises.
+TEST(InitDatabaseTypeTest, PostgreSQLDriverWithoutTerminalTakesPlainPostgreSQL)
 {
    FreshDatabase db(Engine::PostgreSQL);
-   ToolResult result = RunTool({"-q", "-P", "-c", db.config(), "init"});
-   EXPECT_EQ(result.exitCode, 7) << result.output;
-   EXPECT_NE(result.output.find("Cannot determine database type from driver name\n"), std::string::npos) << result.output;
-   EXPECT_EQ(result.output.find("PRESS ANY KEY"), std::string::npos) << "no pause after the type question";
+   ToolResult result = RunTool({"-q", "-c", db.config(), "init"});
+   EXPECT_EQ(result.exitCode, 0) << result.output;
+   EXPECT_EQ(db.queryValue("SELECT var_value FROM metadata WHERE var_name='Syntax'"), "PGSQL");
 }
 
 TEST(InitDatabaseTypeTest, SQLiteDriverNamesItsOwnType)
@@ -131,6 +135,23 @@ TEST(InitDatabaseTypeTest, SQLiteDriverNamesItsOwnType)
        0);
    ToolResult result = RunTool({"-q", "-c", db.config(), "init"}, "", {{"ORVANE_SHAREDIR", shared}});
    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+// The file holds the password hashes; the server never creates it, so a
+// missing file stays missing for every other command.
+TEST(InitSQLiteFileTest, InitCreatesThePrivateFileAndOtherCommandsDoNot)
+{
+   FreshDatabase db(Engine::SQLite);
+   ASSERT_EQ(unlink(db.name().c_str()), 0);
+   ToolResult get = RunTool({"-q", "-c", db.config(), "get", "%"});
+   EXPECT_EQ(get.exitCode, 4) << get.output;
+   EXPECT_NE(access(db.name().c_str(), F_OK), 0);
+
+   ToolResult init = RunTool({"-q", "-c", db.config(), "init", "sqlite"});
+   ASSERT_EQ(init.exitCode, 0) << init.output;
+   struct stat st;
+   ASSERT_EQ(stat(db.name().c_str(), &st), 0);
+   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Names with quotes must stay names: the DBA statements quote them as identifiers.

@@ -206,6 +206,7 @@ FreshDatabase::FreshDatabase(Engine engine, const std::string &extraServerLines)
    if (engine == Engine::SQLite)
    {
       m_name = m_folder + "/orvane.db";
+      WriteTextFile(m_name, "");
    }
    else
    {

@@ -55,7 +55,8 @@ enum class Engine
    PostgreSQL
 };
 
-// A database nobody has used yet and a configuration file that names it.
+// A database nobody has used yet (an empty SQLite file, or a new database on
+// the PostgreSQL server) and a configuration file that names it.
 class FreshDatabase
 {
    Engine m_engine;
@@ -68,6 +69,8 @@ class FreshDatabase
    FreshDatabase &operator=(const FreshDatabase &) = delete;
    const std::string &config() const { return m_configFile; }
    const char *dialect() const { return (m_engine == Engine::SQLite) ? "sqlite" : "pgsql"; }
+   // The SQLite file or the PostgreSQL database name.
+   const std::string &name() const { return m_name; }
    // First column of the first row, or "<none>" when there is no row / "<error>" when the query fails.
    std::string queryValue(const std::string &sql) const;
    int tableCount() const;

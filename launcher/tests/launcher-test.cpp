@@ -152,6 +152,16 @@ TEST_F(LauncherTest, GenerateConfigWritesHeaderAndEntriesInOrderAndTheFileLoads)
    EXPECT_NE(load.output.find("\n/tmp/generated.log\n"), std::string::npos) << load.output;
 }
 
+// The entries may hold a database password in clear.
+TEST_F(LauncherTest, GeneratedConfigIsReadableByItsOwnerOnly)
+{
+   std::string conf = path("generated.conf");
+   ASSERT_EQ(run({"-c", conf, "-G", "-A", "DBPassword=secret"}).exitCode, 0);
+   struct stat st;
+   ASSERT_EQ(stat(conf.c_str(), &st), 0);
+   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(LauncherTest, GenerateConfigIntoAFolderThatDoesNotExistFails)
 {
    RunResult r = run({"-c", path("missing/orvaned.conf"), "-G"});
@@ -178,6 +188,16 @@ TEST_F(LauncherTest, ConfigurationWithoutDatabaseFailsTheStartWithThree)
    RunResult r = run({"-c", conf, "-D", "2", "-T"});
    EXPECT_EQ(r.exitCode, 3);
    EXPECT_NE(r.output.find("Orvane Core initialization failed\n"), std::string::npos) << r.output;
+}
+
+TEST_F(LauncherTest, LogFileThatCannotBeOpenedIsNamedWithTheReason)
+{
+   std::string log = path("missing/orvaned.log");
+   std::string conf = writeFile("good.conf", "LogFile = " + log + "\nCreateCrashDumps = no\n");
+   RunResult r = run({"-c", conf});
+   EXPECT_EQ(r.exitCode, 3);
+   EXPECT_NE(r.output.find("FATAL ERROR: Cannot open log file \"" + log + "\" (No such file or directory)\n"), std::string::npos)
+       << r.output;
 }
 
 TEST_F(LauncherTest, DatabaseCheckRunsTheManagerWithAnArgumentVector)

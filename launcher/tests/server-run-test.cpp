@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -261,6 +262,67 @@ TEST_P(SQLiteServerRunTest, WrongSchemaVersionIsRefused)
    EXPECT_NE(r.output.find("Your database has format version 70.61, but server is compiled for version 70.62"), std::string::npos)
        << r.output;
    EXPECT_NE(r.output.find("Orvane Core initialization failed\n"), std::string::npos) << r.output;
+}
+
+// The database holds the password hashes; its journal files hold the same rows.
+TEST_P(SQLiteServerRunTest, DatabaseFilesAreReadableByTheServersUserOnly)
+{
+   auto server = startConsole();
+   for (const std::string &file : {m_databaseName, m_databaseName + "-wal", m_databaseName + "-shm"})
+   {
+      struct stat st;
+      ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+   }
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+}
+
+// An empty file made by the server would fail the next start with "no
+// schema" and look like a database to anyone checking for the file.
+TEST_P(SQLiteServerRunTest, MissingDatabaseIsNotCreatedAndItsInitialisationIsNamed)
+{
+   std::string missing = m_folder.path("absent.db");
+   std::string config = m_folder.writeFile("absent.conf", "[server]\nDBDriver = sqlite\nDBName = " + missing + "\nLogFile = " + m_log +
+                                                              "\nDataDirectory = " + m_folder.path("data") +
+                                                              "\nLocalAdminInterface = no\nCreateCrashDumps = no\n");
+   RunResult r = RunOrvaned({"-c", config}, m_folder, environment());
+   EXPECT_EQ(r.exitCode, 3);
+   EXPECT_NE(r.output.find("Database file \"" + missing + "\" does not exist"), std::string::npos) << r.output;
+   EXPECT_NE(r.output.find("ovdbmgr init"), std::string::npos) << r.output;
+   EXPECT_NE(access(missing.c_str(), F_OK), 0);
+}
+
+// Once the file is no database any more, the pool can open no connection
+// (the reset closed the ones it had); the stop must still end, and say what
+// was not saved.
+TEST_P(SQLiteServerRunTest, ShutdownEndsWhenTheDatabaseBecameUnreadable)
+{
+   auto server = startConsole();
+   std::string garbage(1 << 16, '\xA5');
+   for (const char *file : {"orvane.db", "orvane.db-wal"})
+      m_folder.writeFile(file, garbage);
+   server->sendLine("dbcp reset");
+   ASSERT_TRUE(server->waitForOutput("Database connection pool reset completed\n")) << server->output();
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << log();
+   std::string stopped = FindLogLine(log(), "were not saved");
+   EXPECT_NE(stopped.find("*E*"), std::string::npos) << log();
+   EXPECT_NE(FindLogLine(log(), "Server shutdown complete"), "") << log();
+}
+
+// Both tell an operator which build runs, so they must not differ.
+TEST_P(SQLiteServerRunTest, ShowVersionPrintsWhatTheVersionOptionPrints)
+{
+   RunResult option = RunOrvaned({"-v"}, m_folder, environment());
+   std::string buildLines = option.output.substr(option.output.find('\n') + 1);
+   ASSERT_TRUE(buildLines.starts_with("OVCP: ")) << option.output;
+
+   auto server = startConsole();
+   server->sendLine("show version");
+   EXPECT_TRUE(server->waitForOutput(buildLines)) << server->output();
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
 }
 
 // The process ends with the exit code the server set, in daemon mode too,

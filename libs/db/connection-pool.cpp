@@ -2,10 +2,11 @@
 // to the maximum, and on every acquire and release closes free connections
 // above the base set that stayed idle for the cool-down time and replaces
 // free connections older than the maximum lifetime. Acquire waits for a free
-// connection rather than failing.
+// connection rather than failing, unless the caller sets a time limit.
 #include "dbinternal.h"
 #include <ovlog.h>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -199,7 +200,8 @@ static PooledConnection *TakeFreeConnection()
    return nullptr;
 }
 
-db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sourceLine)
+// A null deadline waits for as long as it takes.
+static db_handle_t *AcquireConnection(const char *sourceFile, int sourceLine, const std::chrono::steady_clock::time_point *deadline)
 {
    std::unique_lock<std::mutex> lock(s_lock);
    if (!s_started)
@@ -221,8 +223,26 @@ db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sou
          }
       }
       // Also wakes now and then so an unreachable server is retried.
-      s_connectionFreed.wait_for(lock, std::chrono::seconds(5));
+      auto wakeup = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      if (deadline != nullptr)
+      {
+         if (std::chrono::steady_clock::now() >= *deadline)
+            return nullptr;
+         wakeup = std::min(wakeup, *deadline);
+      }
+      s_connectionFreed.wait_until(lock, wakeup);
    }
+}
+
+db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sourceLine)
+{
+   return AcquireConnection(sourceFile, sourceLine, nullptr);
+}
+
+db_handle_t *__DBConnectionPoolAcquireConnectionWithin(uint32_t timeoutMs, const char *sourceFile, int sourceLine)
+{
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+   return AcquireConnection(sourceFile, sourceLine, &deadline);
 }
 
 void DBConnectionPoolReleaseConnection(db_handle_t *hdb)

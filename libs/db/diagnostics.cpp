@@ -15,6 +15,7 @@ static std::atomic<uint64_t> s_failedQueries;
 static std::atomic<bool> s_queryTrace;
 static std::atomic<uint32_t> s_longRunningThreshold;
 static std::atomic<DBUtilityQueryTracer> s_utilityTracer;
+static thread_local uint64_t s_threadFailedQueries = 0;
 
 int64_t StatementStartTime()
 {
@@ -39,6 +40,11 @@ void DBSetLongRunningThreshold(uint32_t milliseconds)
 void DBSetUtilityQueryTracer(DBUtilityQueryTracer tracer)
 {
    s_utilityTracer = tracer;
+}
+
+uint64_t DBGetThreadFailedQueryCount()
+{
+   return s_threadFailedQueries;
 }
 
 void DBGetPerfCounters(LIBOVDB_PERF_COUNTERS *counters)
@@ -73,15 +79,24 @@ static void RestoreConnection(db_handle_t *hdb)
    RunSessionInitCallback(hdb);
 }
 
+// Some servers quote the statement in their error text, so both are masked.
+static void LogFailure(const wchar_t *query, const wchar_t *errorText)
+{
+   ovlog_write_tag(OVLOG_ERROR, L"db", L"SQL query failed (%ls): %ls", MaskPasswordLiterals(errorText).cstr(),
+                   MaskPasswordLiterals(query).cstr());
+}
+
 static void ReportFailure(db_handle_t *hdb, const wchar_t *query, int status, const char *errorText)
 {
    s_failedQueries++;
+   s_threadFailedQueries++;
    String error(errorText);
    bool lost = (status == DBDRV_CONNECTION_LOST);
-   ovlog_debug_tag(L"db.query", 4, L"SQL query failed (%ls): %ls", error.cstr(), query);
    DBUtilityQueryTracer tracer = s_utilityTracer;
    if (tracer != nullptr)
       tracer(query, true, error);
+   else
+      LogFailure(query, error);
 
    if (lost)
    {

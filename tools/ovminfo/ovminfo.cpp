@@ -3,14 +3,15 @@
 // before the server loads it.
 #include <ovgetopt.h>
 #include <ovinit.h>
+#include <ovm-filename.h>
 #include <ovm-metadata.h>
+#include <ovunicode.h>
 #include <ovversion.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 
 enum ExitCode
@@ -21,17 +22,14 @@ enum ExitCode
    EXIT_NO_METADATA = 3
 };
 
-static bool EndsWithNoCase(const std::string &text, const char *suffix)
-{
-   size_t length = strlen(suffix);
-   return text.length() >= length && strcasecmp(text.c_str() + text.length() - length, suffix) == 0;
-}
-
+// The file the server would load for the same name.
 static std::string ModuleFileName(const char *argument)
 {
-   std::string name(argument, strnlen(argument, MAX_PATH - 1));
-   if (name.length() < 4 || (!EndsWithNoCase(name, ".ovm") && !EndsWithNoCase(name, ".so")))
-      name.append(".ovm");
+   wchar_t *wideArgument = WideStringFromMBString(argument);
+   char *fileName = MBStringFromWideString(ServerModuleFileName(wideArgument).cstr());
+   std::string name(fileName);
+   MemFree(fileName);
+   MemFree(wideArgument);
    return name;
 }
 

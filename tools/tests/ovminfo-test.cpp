@@ -145,18 +145,21 @@ TEST_F(ModuleCopies, ExtensionRules)
 {
    std::string folder = m_folder.string() + "/";
    copy("plain.ovm");
-   copy("library.so");
-   copy("upper.SO");
-   copy("windows.dll.ovm");
+   copy("Upper.OVM");
+   copy("windows.dll");
+   copy("WINDOWS.DLL");
+   copy("library.so.ovm");
+   // The names the server's module loader maps the same way.
    struct Case
    {
       std::string argument;
       std::string used;
    } cases[] = {
        {folder + "plain", folder + "plain.ovm"},
-       {folder + "library.so", folder + "library.so"},
-       {folder + "upper.SO", folder + "upper.SO"},
-       {folder + "windows.dll", folder + "windows.dll.ovm"},
+       {folder + "Upper.OVM", folder + "Upper.OVM"},
+       {folder + "windows.dll", folder + "windows.dll"},
+       {folder + "WINDOWS.DLL", folder + "WINDOWS.DLL"},
+       {folder + "library.so", folder + "library.so.ovm"},
    };
    for (const Case &c : cases)
    {

@@ -152,6 +152,7 @@ TEST(ConfigVariables, ChangeDispatcherKeepsNumbersWithTheirRules)
        {L"Client.FirstPacketTimeout", L"0x1000", &g_clientFirstPacketTimeout, 4096},
        {L"ICMP.PingSize", L"10", &g_icmpPingSize, 28},
        {L"ICMP.PingSize", L"65535", &g_icmpPingSize, 8192},
+       {L"ICMP.PingSize", L"-5", &g_icmpPingSize, 28},
        {L"SNMP.MinVersion", L"2", &g_snmpMinVersion, 127},
        {L"SNMP.MinVersion", L"3", &g_snmpMinVersion, 3},
        {L"Objects.Nodes.ResolveDNSToIPOnStatusPoll", L"7", &g_resolveDNSToIPOnStatusPoll, 0},

@@ -501,6 +501,11 @@ TEST(ConsoleHighAvailability, StatusOfANodeWithoutLease)
    EXPECT_EQ(other, L"Valid subcommands: STATUS, SWITCHOVER\n\n");
 }
 
+TEST(ConsoleMaintenance, SyncWakesTheSyncer)
+{
+   ExpectOutputs({{L"sync", L"Signaling syncer thread\n"}});
+}
+
 TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
 {
    ExpectOutputs({
@@ -563,7 +568,6 @@ TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
        {L"snapshot 1", L"ERROR: Object access snapshot is not available in this build\n\n"},
        {L"hkrun", L"Starting housekeeper\n"},
        {L"ldapsync", L"ERROR: LDAP synchronization is not available in this build\n\n"},
-       {L"sync", L"ERROR: Object syncer is not available in this build\n\n"},
    });
 }
 } // namespace

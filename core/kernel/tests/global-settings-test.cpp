@@ -63,6 +63,7 @@ TEST(GlobalSettings, VariablesBecomeFlagsAndSettings)
         }},
        {"ping size below range", {{L"ICMP.PingSize", L"10"}}, [] { return g_icmpPingSize == 28; }},
        {"ping size above range", {{L"ICMP.PingSize", L"9000"}}, [] { return g_icmpPingSize == 8192; }},
+       {"negative ping size", {{L"ICMP.PingSize", L"-5"}}, [] { return g_icmpPingSize == 28; }},
        {"ping size in range", {{L"ICMP.PingSize", L"100"}}, [] { return g_icmpPingSize == 100; }},
        {"discovery both",
         {{L"NetworkDiscovery.Type", L"3"}},

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 
 namespace
@@ -48,7 +49,18 @@ class HousekeeperRun : public ::testing::Test
                                  L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE event_log (event_timestamp bigint)",
                                  L"CREATE TABLE syslog (msg_timestamp bigint)", L"CREATE TABLE otel_log (log_timestamp bigint)",
                                  L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
-                                 L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)"})
+                                 L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
+                                 L"CREATE TABLE snmp_trap_log (trap_timestamp bigint)", L"CREATE TABLE win_event_log (event_timestamp bigint)",
+                                 L"CREATE TABLE server_action_execution_log (action_timestamp bigint)",
+                                 L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
+                                 L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)",
+                                 L"CREATE TABLE notification_log (notification_timestamp bigint)",
+                                 L"CREATE TABLE maintenance_journal (creation_time bigint)",
+                                 L"CREATE TABLE asset_change_log (operation_timestamp bigint)",
+                                 L"CREATE TABLE certificate_action_log (operation_timestamp bigint)",
+                                 L"CREATE TABLE package_deployment_log (execution_time bigint)",
+                                 L"CREATE TABLE business_service_tickets (close_timestamp bigint)",
+                                 L"CREATE TABLE business_service_downtime (to_timestamp bigint)"})
          ExecuteSQL(sql);
    }
 
@@ -153,6 +165,23 @@ TEST_F(HousekeeperRun, ShutdownStopsTheRunAtTheFirstThrottleCheck)
    EXPECT_FALSE(run());
    EXPECT_FALSE(log.contains(L"Housekeeper run completed"));
    EXPECT_EQ(1, Count(L"syslog")); // the run ended before the second table
+}
+
+// The operator must learn from the run's last line that its statements failed.
+TEST_F(HousekeeperRun, FailedStatementsAreLoggedAndTheRunSaysItHadErrors)
+{
+   mkdir(m_scriptFolder.c_str(), 0700);
+   std::string script = m_scriptFolder + "/broken.sql";
+   std::ofstream(script) << "UPDATE no_such_table SET x=1;\nDELETE FROM no_such_either;\n";
+   chmod(script.c_str(), 0600);
+
+   LogCapture log(0);
+   ASSERT_TRUE(run());
+   EXPECT_EQ(2u, log.messagesStartingWith(L"E [db] SQL query failed (").size()) << log.dump();
+   EXPECT_FALSE(log.contains(L"Housekeeper run completed")) << log.dump();
+   EXPECT_EQ(1u, log.messagesStartingWith(L"E [housekeeper] Housekeeper run finished with errors (2 failed SQL statements, elapsed time ")
+                     .size())
+       << log.dump();
 }
 
 namespace

@@ -643,6 +643,22 @@ TEST_F(Scheduler, ConsoleAddsScriptTasks)
    EXPECT_TRUE(json_is_null(json_object_get(recurrent, "lastExecutionTime")));
    json_decref(list);
 }
+
+// The handler runs the name later with the server's rights, so AT refuses
+// what EXEC refuses.
+TEST_F(Scheduler, ConsoleRefusesScriptNamesWithPathSeparators)
+{
+   for (const wchar_t *line : {L"at +1 /etc/shadow", L"at \"30 2 * * *\" ..\\x.ovsl now"})
+   {
+      CapturingConsole console;
+      ProcessConsoleCommand(line, &console);
+      EXPECT_EQ(console.output, L"ERROR: Script name must not contain path separators\n\n") << Narrow(line);
+   }
+   json_t *list = GetScheduledTasks(0, SYSTEM_ACCESS_FULL, nullptr, nullptr);
+   EXPECT_EQ(json_array_size(list), 0u);
+   json_decref(list);
+}
+
 // The real threads on the real clock: a task already due runs as soon as it
 // is added, and shutdown ends both threads. Shutdown is for the whole
 // process, so this runs last.

@@ -99,7 +99,8 @@ void DBUnloadDriver(db_driver_t *driver);
 const char *DBGetDriverName(db_driver_t *driver);
 
 // Null on failure, with the reason in errorText (DBDRV_MAX_ERROR_TEXT characters) when given.
-// SQLite: database is the file path, server is ignored. PostgreSQL: server is
+// SQLite: database is the path of an existing file (an empty file is a new
+// database; ":memory:" a private one), server is ignored. PostgreSQL: server is
 // "host" or "host:port"; schema, when given, becomes the search path.
 db_handle_t *DBConnect(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login,
                        const wchar_t *password, const wchar_t *schema, wchar_t *errorText);
@@ -234,7 +235,8 @@ bool DBSetNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_
 bool DBRemoveNotNullConstraint(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
 bool DBDropColumn(db_handle_t *hdb, const wchar_t *table, const wchar_t *column);
 
-// Connection pool. Acquire never fails: it waits until a connection is free.
+// Connection pool. Acquire never fails: it waits until a connection is free
+// (the bounded form below excepted).
 struct DBConnectionPoolInfo
 {
    db_handle_t *handle;
@@ -263,6 +265,10 @@ void DBConnectionPoolShutdown();
 bool DBConnectionPoolReset();
 db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sourceLine);
 #define DBConnectionPoolAcquireConnection() __DBConnectionPoolAcquireConnection(__FILE__, __LINE__)
+// Null when no connection is free within the time: for callers that must not
+// wait for ever on a database that stopped answering (shutdown).
+db_handle_t *__DBConnectionPoolAcquireConnectionWithin(uint32_t timeoutMs, const char *sourceFile, int sourceLine);
+#define DBConnectionPoolAcquireConnectionWithin(timeoutMs) __DBConnectionPoolAcquireConnectionWithin(timeoutMs, __FILE__, __LINE__)
 void DBConnectionPoolReleaseConnection(db_handle_t *hdb);
 // Connections in use, oldest first.
 std::vector<DBConnectionPoolInfo> DBConnectionPoolGetConnectionList();
@@ -277,9 +283,21 @@ void DBCloseInMemoryDatabase(db_handle_t *hdb);
 bool DBCacheTable(db_handle_t *cache, db_handle_t *source, const wchar_t *table, const wchar_t *keyColumns, const wchar_t *columns,
                   const wchar_t *const *integerColumns);
 
-// Diagnostics.
+// Diagnostics. A failed statement is logged as an error (tag "db") with its
+// password literals masked, unless a utility tracer is set: a program that
+// shows failures itself gets them there instead.
 void DBEnableQueryTrace(bool enabled);
 bool DBIsQueryTraceEnabled();
 void DBSetLongRunningThreshold(uint32_t milliseconds); // 0 turns it off
 void DBGetPerfCounters(LIBOVDB_PERF_COUNTERS *counters);
 void DBSetUtilityQueryTracer(DBUtilityQueryTracer tracer);
+// Statements that failed on the calling thread so far; two readings tell
+// whether the work between them had failures.
+uint64_t DBGetThreadFailedQueryCount();
+
+// The statement with the content of every password literal replaced by
+// "***": a literal after "password =" (any column whose name ends in
+// "password"), after the keyword PASSWORD or IDENTIFIED BY, and the values
+// of such columns in INSERT ... (columns) VALUES (...). Anything shown or
+// logged that may carry a password goes through it.
+String MaskPasswordLiterals(const wchar_t *query);

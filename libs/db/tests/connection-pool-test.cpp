@@ -60,6 +60,18 @@ TEST_P(ConnectionPoolTest, AcquireWaitsAtTheLimitAndListsHolders)
    EXPECT_TRUE(DBConnectionPoolGetConnectionList().empty());
 }
 
+// Shutdown must not wait for ever on a database that stopped answering.
+TEST_P(ConnectionPoolTest, BoundedAcquireGivesUpWhenNoConnectionComes)
+{
+   ASSERT_NO_FATAL_FAILURE(start(1, 1, 3600, 3600));
+   db_handle_t *only = DBConnectionPoolAcquireConnection();
+   EXPECT_EQ(DBConnectionPoolAcquireConnectionWithin(50), nullptr);
+   DBConnectionPoolReleaseConnection(only);
+   db_handle_t *again = DBConnectionPoolAcquireConnectionWithin(50);
+   EXPECT_EQ(again, only);
+   DBConnectionPoolReleaseConnection(again);
+}
+
 TEST_P(ConnectionPoolTest, IdleConnectionsAboveBaseCloseAfterCooldown)
 {
    ASSERT_NO_FATAL_FAILURE(start(1, 3, 0, 3600));

@@ -1,4 +1,5 @@
 #include "db-test-backend.h"
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -41,12 +42,20 @@ static std::wstring Wide(const std::string &s)
    return std::wstring(String(s.c_str()).cstr());
 }
 
+// The driver opens only existing files; an empty file is a new database.
+std::string CreateSQLiteFile(const char *folderPattern)
+{
+   std::string folder(folderPattern);
+   std::string path = std::string(mkdtemp(folder.data())) + "/test.db";
+   int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+   EXPECT_NE(fd, -1) << path;
+   close(fd);
+   return path;
+}
+
 static std::string SQLiteFile()
 {
-   static std::string path = [] {
-      char folder[] = "/tmp/ovdb-test.XXXXXX";
-      return std::string(mkdtemp(folder)) + "/test.db";
-   }();
+   static std::string path = CreateSQLiteFile("/tmp/ovdb-test.XXXXXX");
    return path;
 }
 
@@ -106,8 +115,7 @@ db_handle_t *ConnectPrivateTestDatabase(Backend backend, const wchar_t *postgres
    wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
    if (backend == Backend::SQLite)
    {
-      char folder[] = "/tmp/ovdb-private.XXXXXX";
-      std::wstring path = Wide(std::string(mkdtemp(folder)) + "/test.db");
+      std::wstring path = Wide(CreateSQLiteFile("/tmp/ovdb-private.XXXXXX"));
       db_handle_t *db = DBConnect(driver, L"", path.c_str(), L"", L"", nullptr, error);
       if (db == nullptr)
          ADD_FAILURE() << "cannot open SQLite file: " << Narrow(error);

@@ -40,6 +40,9 @@ std::vector<RecordedEvent> TakeRecordedEvents();
 std::map<std::string, std::string> PostgresFacts();
 
 db_driver_t *TestDriver(Backend backend);
+// A new empty SQLite database file (mode 0600) in a new folder made from the
+// mkdtemp pattern; its path.
+std::string CreateSQLiteFile(const char *folderPattern);
 // Connection facts for DBConnect / DBConnectionPoolStartup.
 struct ConnectionFacts
 {

@@ -1,6 +1,11 @@
 #include "db-test-backend.h"
+#include <ovlog.h>
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 class QueryTest : public DatabaseTest
 {
@@ -46,6 +51,64 @@ TEST_P(QueryTest, FailedStatementsReportFailureTextAndCount)
    EXPECT_EQ(DBPrepare(m_db, L"SELECT * FROM no_such_table WHERE id=?", true), nullptr);
    EXPECT_EQ(DBSelectUnbuffered(m_db, L"SELECT * FROM no_such_table"), nullptr);
    EXPECT_GE(count(L"SELECT count(*) FROM query_test"), 0) << "connection stays usable after failures";
+}
+
+// The lines an error-level log gets while the test runs its statements.
+static std::string LoggedLines(const std::function<void()> &statements)
+{
+   char file[] = "/tmp/ovdb-log-test.XXXXXX";
+   close(mkstemp(file));
+   int level = ovlog_get_debug_level();
+   ovlog_set_debug_level(0);
+   EXPECT_TRUE(ovlog_open(String(file).cstr(), 0));
+   statements();
+   ovlog_close();
+   ovlog_set_debug_level(level);
+   std::ifstream in(file);
+   std::stringstream text;
+   text << in.rdbuf();
+   unlink(file);
+   return text.str();
+}
+
+TEST_P(QueryTest, FailedStatementIsLoggedAsErrorWithPasswordsMasked)
+{
+   std::string log = LoggedLines([this] {
+      DBQuery(m_db, L"UPDATE no_such_table SET password='Hunter2' WHERE id=1");
+      DBQuery(m_db, L"INSERT INTO query_test (id) VALUES (7)");
+   });
+   EXPECT_NE(log.find(" *E* "), std::string::npos) << log;
+   EXPECT_NE(log.find("SQL query failed ("), std::string::npos) << log;
+   EXPECT_NE(log.find("no_such_table SET password='***'"), std::string::npos) << log;
+   EXPECT_EQ(log.find("Hunter2"), std::string::npos) << log;
+   EXPECT_EQ(log.find("query_test"), std::string::npos) << "a statement that worked is not logged: " << log;
+}
+
+// A program that shows failures itself (the database manager) gets them
+// instead of the log.
+TEST_P(QueryTest, FailureGoesToTheUtilityTracerInsteadOfTheLog)
+{
+   std::string log = LoggedLines([this] {
+      DBSetUtilityQueryTracer([](const wchar_t *, bool, const wchar_t *) {});
+      DBQuery(m_db, L"UPDATE no_such_table SET x=1");
+      DBSetUtilityQueryTracer(nullptr);
+   });
+   EXPECT_EQ(log.find("no_such_table"), std::string::npos) << log;
+}
+
+TEST_P(QueryTest, FailuresAreCountedForTheThreadThatRanThem)
+{
+   uint64_t before = DBGetThreadFailedQueryCount();
+   std::thread other([backend = GetParam()] {
+      db_handle_t *db = ConnectTestDatabase(backend);
+      DBQuery(db, L"UPDATE no_such_table SET x=1");
+      DBDisconnect(db);
+   });
+   other.join();
+   EXPECT_EQ(DBGetThreadFailedQueryCount(), before);
+   DBQuery(m_db, L"UPDATE no_such_table SET x=1");
+   DBFreeResult(DBSelect(m_db, L"SELECT count(*) FROM query_test"));
+   EXPECT_EQ(DBGetThreadFailedQueryCount(), before + 1);
 }
 
 TEST_P(QueryTest, CountersSeparateSelectsFromOtherStatements)

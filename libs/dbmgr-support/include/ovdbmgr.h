@@ -48,13 +48,6 @@ bool IsQueryTraceEnabled();
 // text must outlive its use.
 void SetTableSuffix(const wchar_t *suffix);
 
-// The statement with the content of every password literal replaced by
-// "***": a literal after "password =" (any column whose name ends in
-// "password"), after the keyword PASSWORD or IDENTIFIED BY, and the values
-// of such columns in INSERT ... (columns) VALUES (...). Anything shown or
-// logged that may carry a password goes through it.
-String MaskPasswordLiterals(const wchar_t *query);
-
 // Prints the statement (masked) as a trace line.
 void ShowQuery(const wchar_t *query);
 

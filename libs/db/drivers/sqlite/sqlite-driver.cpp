@@ -1,6 +1,9 @@
 // SQLite driver ("sqlite.ddr"). The database argument of a connection is the
-// file path. Every connection runs in WAL mode with a busy time-out, so
-// readers and one writer from several connections do not fail on locks.
+// file path; the file must exist (an empty file is a new database), so a
+// mistyped or deleted path fails instead of turning into an empty database.
+// The journal files SQLite creates take the mode of the database file. Every
+// connection runs in WAL mode with a busy time-out, so readers and one writer
+// from several connections do not fail on locks.
 #include <ovdbdrv.h>
 #include <sqlite3.h>
 #include <algorithm>
@@ -62,7 +65,7 @@ static DBDRV_CONNECTION Connect(const char *server, const char *login, const cha
                                 char *errorText)
 {
    sqlite3 *db = nullptr;
-   if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+   if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
    {
       snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "%s", (db != nullptr) ? sqlite3_errmsg(db) : "out of memory");
       sqlite3_close(db);

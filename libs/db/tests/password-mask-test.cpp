@@ -1,4 +1,4 @@
-#include "dbmgr-test-support.h"
+#include "db-test-backend.h"
 
 struct MaskCase
 {

@@ -1,6 +1,6 @@
 // Masking of password literals in statements before they are shown or
 // logged. Over-masking is harmless; a password on the screen is not.
-#include "ovdbmgr.h"
+#include "ovdb.h"
 #include <ovstrlist.h>
 #include <cwctype>
 #include <set>
