@@ -54,6 +54,5 @@ class LocalAdminSession
    uint32_t login(const OVCPMessage &request);
    // False when the command closed the session or stopped the server.
    bool consoleCommand(const OVCPMessage &request, OVCPMessage *reply);
-   uint32_t runCommand(const wchar_t *command, bool *closeSession);
    uint32_t runScript(const OVCPMessage &request, OVCPMessage *reply);
 };
