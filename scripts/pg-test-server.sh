@@ -4,8 +4,9 @@
 #   pg-test-server.sh stop <state-dir>
 # The cluster lives in a fresh folder under /tmp, listens only on 127.0.0.1
 # on a free port (plus a socket in its own folder) and trusts the role
-# "ovtest". As root the server runs as the "postgres" system user, since
-# PostgreSQL refuses to run as root.
+# "ovtest"; only the role "ovpassword" (password in pg.env) must give its
+# password, for tests where a wrong one has to fail. As root the server runs
+# as the "postgres" system user, since PostgreSQL refuses to run as root.
 set -euo pipefail
 
 action=${1:-}
@@ -62,6 +63,7 @@ start() {
     cat "$cluster/initdb.log" >&2
     exit 1
   }
+  as_server_user sed -i "1i host all ovpassword 127.0.0.1/32 scram-sha-256" "$cluster/data/pg_hba.conf"
   for attempt in 1 2 3; do
     port=$(free_port)
     if as_server_user "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \
@@ -76,11 +78,15 @@ start() {
     exit 1
   fi
   as_server_user "$bindir/createdb" -h 127.0.0.1 -p "$port" -U ovtest ovtest
+  as_server_user "$bindir/psql" -q -h 127.0.0.1 -p "$port" -U ovtest -d ovtest \
+    -c "CREATE ROLE ovpassword LOGIN CREATEDB PASSWORD 'ovpassword-secret'"
   cat >"$envfile" <<ENV
 ORVANE_TEST_PG_HOST=127.0.0.1
 ORVANE_TEST_PG_PORT=$port
 ORVANE_TEST_PG_USER=ovtest
 ORVANE_TEST_PG_DATABASE=ovtest
+ORVANE_TEST_PG_PASSWORD_USER=ovpassword
+ORVANE_TEST_PG_PASSWORD=ovpassword-secret
 ORVANE_TEST_PG_CLUSTER=$cluster
 ENV
   echo "PostgreSQL test server on 127.0.0.1:$port ($cluster)"

@@ -15,11 +15,14 @@
 void LocalAdminListenerThread();
 
 // Called by the start-up when the configured database password is "?":
-// blocks until an operator has handed the password over, which then stands
-// in g_szDbPassword. Only while this waits is a password accepted, and only
-// once, so a running server's password can never be replaced from outside.
-void WaitForDatabasePassword();
+// blocks until an operator has handed over a password that opens the
+// database, which then stands in g_szDbPassword. Only while this waits is a
+// password accepted, and only once, so a running server's password can
+// never be replaced from outside. False when SIGTERM or SIGINT (blocked on
+// the calling thread) came first: the server is to stop.
+bool WaitForDatabasePassword();
 
 // The hand-over side: the password in its stored (possibly encrypted) form.
-// RCC_SUCCESS when the start-up waited for it; RCC_ACCESS_DENIED otherwise.
+// RCC_SUCCESS when the start-up waited for it and the database opens with
+// it; RCC_ACCESS_DENIED otherwise, and the wait goes on.
 uint32_t SupplyDatabasePassword(const wchar_t *storedPassword);

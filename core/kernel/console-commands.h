@@ -18,6 +18,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+
+class OVSL_Value;
+class OVSL_VM;
 
 typedef int (*ConsoleCommandHandler)(const wchar_t *arguments, ServerConsole *console);
 
@@ -86,6 +91,17 @@ enum class ConsoleScriptStatus
 // caller names. Why a script did not run is written to the console;
 // *returnValue is the script's return value as a 32-bit integer.
 ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue);
+// A machine on a server script environment that prints to the console.
+std::unique_ptr<OVSL_VM> CreateConsoleVM(ServerConsole *console);
+// What EXEC and the administration channel share about script files: the
+// file a script name stands for (".ovsl" added when the name has no dot),
+// the folders that count, and the source of a regular file in one (UTF-8).
+String ScriptFileName(const wchar_t *name);
+bool IsAbsoluteLocation(const wchar_t *location);
+bool ReadScriptFile(const wchar_t *folder, const wchar_t *fileName, std::string *source);
+// The return value as a 32-bit integer: booleans give 1 or 0, reals are
+// truncated, integers give their lower 32 bits, anything else 0.
+int32_t ScriptReturnValue(const OVSL_Value *result);
 int ConsoleSync(const wchar_t *arguments, ServerConsole *console);
 int ConsoleTcpPing(const wchar_t *arguments, ServerConsole *console);
 int ConsoleThreadPool(const wchar_t *arguments, ServerConsole *console);

@@ -36,22 +36,24 @@ static constexpr size_t SCRIPT_LOCATIONS_SIZE = 4096;
 #define LIBRARY_LOCATION L"@library"
 #define SCRIPT_TASK_HANDLER L"Execute.Script"
 
-// The machine prints to the console; null when the program cannot be
-// loaded, which is reported there.
-static std::unique_ptr<OVSL_VM> LoadIntoConsoleVM(const OVSL_Program *program, ServerConsole *console)
+std::unique_ptr<OVSL_VM> CreateConsoleVM(ServerConsole *console)
 {
    auto env = new OVSL_ServerEnv();
    env->setConsole(console);
-   auto vm = std::make_unique<OVSL_VM>(env);
+   return std::make_unique<OVSL_VM>(env);
+}
+
+// Null when the program cannot be loaded, which is reported on the console.
+static std::unique_ptr<OVSL_VM> LoadIntoConsoleVM(const OVSL_Program *program, ServerConsole *console)
+{
+   std::unique_ptr<OVSL_VM> vm = CreateConsoleVM(console);
    if (vm->load(program))
       return vm;
    console->printf(L"ERROR: VM creation failed: %ls\n\n", vm->getErrorText());
    return nullptr;
 }
 
-// The return value as a 32-bit integer: booleans give 1 or 0, reals are
-// truncated, integers give their lower 32 bits, anything else 0.
-static int32_t ScriptReturnValue(const OVSL_Value *result)
+int32_t ScriptReturnValue(const OVSL_Value *result)
 {
    if (result == nullptr)
       return 0;
@@ -97,10 +99,9 @@ static ConsoleScriptStatus RunScriptFromLibrary(const wchar_t *name, const Strin
    return RunConsoleVM(vm.get(), arguments, console, returnValue);
 }
 
-// Only a regular file counts as found; its content is UTF-8 source. The
-// file is opened without waiting, so a pipe placed there cannot hold the
-// console.
-static bool ReadScriptFile(const wchar_t *folder, const wchar_t *fileName, std::string *source)
+// The file is opened without waiting, so a pipe placed there cannot hold
+// the console.
+bool ReadScriptFile(const wchar_t *folder, const wchar_t *fileName, std::string *source)
 {
    StringBuffer path(folder);
    wchar_t last = folder[wcslen(folder) - 1];
@@ -153,7 +154,7 @@ static void ScheduleScript(uint32_t delaySeconds, const wchar_t *schedule, const
       console->printf(L"ERROR: Cannot schedule script execution (error %u)\n\n", rcc);
 }
 
-static bool IsAbsoluteLocation(const wchar_t *location)
+bool IsAbsoluteLocation(const wchar_t *location)
 {
    return location[0] == L'/' || location[0] == L'\\' || (iswalpha(location[0]) && location[1] == L':');
 }
@@ -178,6 +179,11 @@ static ConsoleScriptStatus FindAndRunScript(const StringList &locations, const w
    return ConsoleScriptStatus::NOT_FOUND;
 }
 
+String ScriptFileName(const wchar_t *name)
+{
+   return (wcschr(name, L'.') == nullptr) ? String(name) + L".ovsl" : String(name);
+}
+
 // The one gate for names that EXEC runs now and AT hands to the scheduler.
 static bool CheckScriptName(const wchar_t *name, ServerConsole *console)
 {
@@ -199,11 +205,7 @@ ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &
    *returnValue = 0;
    if (!CheckScriptName(name, console))
       return ConsoleScriptStatus::INVALID_NAME;
-   wchar_t fileName[CONSOLE_WORD_SIZE + 8];
-   if (wcschr(name, L'.') == nullptr)
-      swprintf(fileName, countof(fileName), L"%ls.ovsl", name);
-   else
-      wcslcpy(fileName, name, countof(fileName));
+   String fileName = ScriptFileName(name);
 
    wchar_t locations[SCRIPT_LOCATIONS_SIZE];
    ConfigReadStr(L"DebugConsole.AllowedScriptLocations", locations, SCRIPT_LOCATIONS_SIZE, L"");
@@ -214,7 +216,8 @@ ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &
       return ConsoleScriptStatus::DISABLED;
    }
 
-   ConsoleScriptStatus status = FindAndRunScript(String(locations).split(L",", true), name, fileName, arguments, console, returnValue);
+   ConsoleScriptStatus status =
+       FindAndRunScript(String(locations).split(L",", true), name, fileName.cstr(), arguments, console, returnValue);
    if (status == ConsoleScriptStatus::NOT_FOUND)
       console->printf(L"ERROR: Script \"%ls\" not found\n\n", name);
    return status;

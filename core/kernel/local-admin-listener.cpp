@@ -1,5 +1,10 @@
 // The listener of the local administration interface. It binds the loopback
 // address only: the channel is unencrypted and meant for the server host.
+//
+// Any local user can connect, so the listener guards the server against
+// them: sessions beyond MAX_LOCAL_ADMIN_SESSIONS are refused at once, and a
+// failing accept (no file descriptors left, for one) is retried after a
+// pause that grows while it keeps failing instead of at full speed.
 #include "local-admin.h"
 
 #include <ovcore-localadmin.h>
@@ -7,20 +12,28 @@
 #include <ovshutdown.h>
 #include <ovthread.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 static constexpr uint16_t LOCAL_ADMIN_PORT = 21784;
 // How often the accept loop looks at the shutdown flag.
 static constexpr uint32_t SHUTDOWN_CHECK_INTERVAL_MS = 1000;
+// Operators rarely hold more than a few consoles open at once.
+static constexpr int MAX_LOCAL_ADMIN_SESSIONS = 16;
+static constexpr uint32_t ACCEPT_RETRY_FIRST_PAUSE_MS = 10;
+static constexpr uint32_t ACCEPT_RETRY_LONGEST_PAUSE_MS = 1000;
+
+static std::atomic<int> s_activeSessions{0};
 
 static SOCKET OpenListener()
 {
    SOCKET listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
    if (listener == INVALID_SOCKET)
    {
-      ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 1, L"Cannot create socket for local administration interface");
+      ovlog_write_tag(OVLOG_ERROR, LOCAL_ADMIN_DEBUG_TAG, L"Cannot create socket for local administration interface");
       return INVALID_SOCKET;
    }
    int on = 1;
@@ -32,8 +45,10 @@ static SOCKET OpenListener()
    address.sin_port = htons(LOCAL_ADMIN_PORT);
    if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || listen(listener, SOMAXCONN) != 0)
    {
+      // Whoever holds the port receives what the administration tool sends,
+      // so the operator must see this.
       wchar_t error[256];
-      ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 1, L"Cannot listen on 127.0.0.1:%u for local administration interface (%ls)",
+      ovlog_write_tag(OVLOG_ERROR, LOCAL_ADMIN_DEBUG_TAG, L"Cannot listen on 127.0.0.1:%u for local administration interface (%ls)",
                       static_cast<unsigned int>(LOCAL_ADMIN_PORT), GetLastSocketErrorText(error, 256));
       closesocket(listener);
       return INVALID_SOCKET;
@@ -41,17 +56,52 @@ static SOCKET OpenListener()
    return listener;
 }
 
+static void RunCountedSession(SOCKET connection)
+{
+   RunLocalAdminSession(connection);
+   s_activeSessions--;
+}
+
+// Takes the connection on a session thread of its own, or closes it when
+// the sessions are at their cap; the first refusal of a run of them is
+// logged.
+static void StartSession(SOCKET connection, bool *refusing)
+{
+   if (s_activeSessions >= MAX_LOCAL_ADMIN_SESSIONS)
+   {
+      if (!*refusing)
+         ovlog_write_tag(OVLOG_WARNING, LOCAL_ADMIN_DEBUG_TAG,
+                         L"Local administration interface refuses new connections: %d sessions are open already", MAX_LOCAL_ADMIN_SESSIONS);
+      *refusing = true;
+      closesocket(connection);
+      return;
+   }
+   *refusing = false;
+   s_activeSessions++;
+   if (!ThreadCreate(RunCountedSession, connection))
+   {
+      s_activeSessions--;
+      closesocket(connection);
+   }
+}
+
 static void AcceptConnections(SOCKET listener)
 {
+   uint32_t retryPause = ACCEPT_RETRY_FIRST_PAUSE_MS;
+   bool refusing = false;
    while (!IsShutdownInProgress())
    {
       if (!SocketCanRead(listener, SHUTDOWN_CHECK_INTERVAL_MS))
          continue;
       SOCKET connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection == INVALID_SOCKET)
+      {
+         SleepAndCheckForShutdownEx(retryPause);
+         retryPause = std::min(retryPause * 2, ACCEPT_RETRY_LONGEST_PAUSE_MS);
          continue;
-      if (!ThreadCreate(RunLocalAdminSession, connection))
-         closesocket(connection);
+      }
+      retryPause = ACCEPT_RETRY_FIRST_PAUSE_MS;
+      StartSession(connection, &refusing);
    }
 }
 

@@ -6,15 +6,12 @@
 #include <ovcore-security-auth.h>
 #include <ovcore-server.h>
 #include <ovcp-fields.h>
-#include <ovlog.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
 #include <ovtext.h>
 
 #include <cstring>
 
-// A script sees at most this many arguments, as on every other entry point.
-static constexpr int MAX_SCRIPT_ARGUMENTS = 32;
 static constexpr size_t TEXT_FIELD_SIZE = 256;
 
 uint32_t LocalAdminSession::login(const OVCPMessage &request)
@@ -73,32 +70,23 @@ bool LocalAdminSession::consoleCommand(const OVCPMessage &request, OVCPMessage *
    int result = ProcessConsoleCommand(command, &m_console);
    if (result == CONSOLE_CLOSE_SESSION)
       return false;
-   if (result == CONSOLE_SHUTDOWN)
-      InitiateShutdownW(SHUTDOWN_FROM_REMOTE_CONSOLE);
    reply->setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
-   return true;
+   if (result != CONSOLE_SHUTDOWN)
+      return true;
+   // The reply goes out first: in console mode the shutdown ends the
+   // process on this thread.
+   m_console.sendMessage(*reply);
+   InitiateShutdownW(SHUTDOWN_FROM_REMOTE_CONSOLE);
+   return false;
 }
 
-// The name goes through the same gate as the console's EXEC, so a request
-// can never run a file outside the places the operator allowed.
 uint32_t LocalAdminSession::runScript(const OVCPMessage &request, OVCPMessage *reply)
 {
    wchar_t name[TEXT_FIELD_SIZE];
    request.getFieldAsString(VID_SCRIPT, name, countof(name));
    StringList arguments(request, VID_LIST_BASE, VID_NUM_ARGS);
-   while (arguments.size() > MAX_SCRIPT_ARGUMENTS)
-      arguments.remove(arguments.size() - 1);
-
-   int32_t returnValue = 0;
-   ConsoleScriptStatus status = ExecuteConsoleScript(name, arguments, &m_console, &returnValue);
-   reply->setField(VID_EXECUTION_RESULT, returnValue);
-   if (status == ConsoleScriptStatus::RAN)
-      return RCC_SUCCESS;
-   if (status == ConsoleScriptStatus::COMPILATION_ERROR)
-      return RCC_SCRIPT_COMPILATION_ERROR;
-   if (status == ConsoleScriptStatus::EXECUTION_ERROR)
-      return RCC_SCRIPT_EXECUTION_ERROR;
-   if (status == ConsoleScriptStatus::NOT_FOUND)
-      ovlog_debug_tag(LOCAL_ADMIN_DEBUG_TAG, 5, L"ExecuteServerScript: Script \"%ls\" not found", name);
-   return RCC_INVALID_SCRIPT_NAME;
+   int32_t executionResult;
+   uint32_t rcc = ExecuteServerScript(name, arguments, &m_console, &executionResult);
+   reply->setField(VID_EXECUTION_RESULT, executionResult);
+   return rcc;
 }

@@ -11,6 +11,7 @@
 #include <ovsrvflags.h>
 
 #include <cstring>
+#include <exception>
 #include <sys/socket.h>
 
 // Requests are small; a larger message is a broken or hostile peer.
@@ -50,12 +51,30 @@ void LocalAdminSession::run()
       }
 
       OVCPMessage reply(CMD_REQUEST_COMPLETED, request->getId(), 5);
-      bool keepSession = handleRequest(*request, &reply);
+      bool keepSession = handleRequestSafely(*request, &reply);
       delete request;
       if (!keepSession)
          return;
       m_console.sendMessage(reply);
    }
+}
+
+// A request that fails with an exception (a script that took all memory,
+// say) is answered as an internal error and ends the session.
+bool LocalAdminSession::handleRequestSafely(const OVCPMessage &request, OVCPMessage *reply)
+{
+   try
+   {
+      return handleRequest(request, reply);
+   }
+   catch (const std::exception &e)
+   {
+      ovlog_write_tag(OVLOG_ERROR, LOCAL_ADMIN_DEBUG_TAG, L"Local administration session ended: request %u failed (%s)",
+                      static_cast<unsigned int>(request.getCode()), e.what());
+   }
+   reply->setField(VID_RCC, static_cast<uint32_t>(RCC_INTERNAL_ERROR));
+   m_console.sendMessage(*reply);
+   return false;
 }
 
 bool LocalAdminSession::handleRequest(const OVCPMessage &request, OVCPMessage *reply)
@@ -114,6 +133,13 @@ bool LocalAdminSession::isAccessRestricted()
 
 void RunLocalAdminSession(SOCKET socket)
 {
-   LocalAdminSession session(socket);
-   session.run();
+   try
+   {
+      LocalAdminSession session(socket);
+      session.run();
+   }
+   catch (const std::exception &e)
+   {
+      ovlog_write_tag(OVLOG_ERROR, LOCAL_ADMIN_DEBUG_TAG, L"Local administration session ended (%s)", e.what());
+   }
 }

@@ -11,11 +11,21 @@
 #include <ovcp.h>
 #include <ovsocket.h>
 #include <ovsrvsocketconsole.h>
+#include <ovstrlist.h>
 
 #define LOCAL_ADMIN_DEBUG_TAG L"localadmin"
 
-// Takes ownership of the connected socket and closes it when the peer is done.
+// Takes ownership of the connected socket and closes it when the peer is
+// done. Never lets an exception out: a request that fails that way ends its
+// session, not the server.
 void RunLocalAdminSession(SOCKET socket);
+
+// Runs the library script of that name, or else the script file of that
+// name in a folder of "DebugConsole.AllowedScriptLocations", with its output
+// on the console and at most the first 32 arguments. Returns the result code
+// of the reply; *executionResult is the script's return value as a 32-bit
+// integer (0 when it did not run).
+uint32_t ExecuteServerScript(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *executionResult);
 
 class LocalAdminSession
 {
@@ -37,12 +47,12 @@ class LocalAdminSession
    bool m_restrictionDecided = false;
    bool m_restricted = false;
 
-   // False when the session must end without a reply.
+   // False when the session must end without a (further) reply.
    bool handleRequest(const OVCPMessage &request, OVCPMessage *reply);
+   bool handleRequestSafely(const OVCPMessage &request, OVCPMessage *reply);
    bool isAccessRestricted();
    uint32_t login(const OVCPMessage &request);
-   // False when the command closed the session.
+   // False when the command closed the session or stopped the server.
    bool consoleCommand(const OVCPMessage &request, OVCPMessage *reply);
-   uint32_t runCommand(const wchar_t *command, bool *closeSession);
    uint32_t runScript(const OVCPMessage &request, OVCPMessage *reply);
 };

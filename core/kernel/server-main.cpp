@@ -14,10 +14,11 @@
 #include <ovversion.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
-// One read takes at most 254 characters; the rest of a longer line arrives
-// as the next line.
+// A line is one command of at most 254 characters; the rest of a longer
+// line is dropped, so that no piece of it runs as a command of its own.
 static const int CONSOLE_LINE_BUFFER = 255;
 static const int ESCAPE_KEY = 27;
 
@@ -39,6 +40,13 @@ static bool WaitForEscapeKey()
    return false;
 }
 
+static void DiscardRestOfLine()
+{
+   int c = getchar();
+   while (c != EOF && c != '\n')
+      c = getchar();
+}
+
 // False at the end of input.
 static bool ReadConsoleLine(wchar_t *line, int size)
 {
@@ -47,6 +55,8 @@ static bool ReadConsoleLine(wchar_t *line, int size)
    char narrow[CONSOLE_LINE_BUFFER];
    if (fgets(narrow, sizeof(narrow), stdin) == nullptr)
       return false;
+   if (strchr(narrow, '\n') == nullptr)
+      DiscardRestOfLine();
    utf8_to_wchar(narrow, -1, line, size);
    line[size - 1] = 0;
    return true;

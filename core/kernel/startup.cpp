@@ -83,16 +83,21 @@ static void StartLocalAdminInterface()
       ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Local administration interface is disabled by configuration");
 }
 
-static void ObtainDatabasePassword()
+static bool ObtainDatabasePassword()
 {
    if (!wcscmp(g_szDbPassword, L"?"))
    {
       ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Server is waiting for database password to be supplied");
-      WaitForDatabasePassword();
+      if (!WaitForDatabasePassword())
+      {
+         ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Server start-up cancelled while waiting for database password");
+         return false;
+      }
       ovlog_debug_tag(DEBUG_TAG, 1, L"Database password received");
    }
    ExecuteDatabasePasswordCommand();
    LoadVaultDatabaseCredentials();
+   return true;
 }
 
 static bool ConnectAndCheckDatabase()
@@ -184,8 +189,7 @@ static bool InitializeEnvironment()
    if (!LoadDatabaseDriver())
       return false;
    StartLocalAdminInterface();
-   ObtainDatabasePassword();
-   return ConnectAndCheckDatabase();
+   return ObtainDatabasePassword() && ConnectAndCheckDatabase();
 }
 
 // Steps that read the database through the pool, up to the locked database.

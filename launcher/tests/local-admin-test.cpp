@@ -1,20 +1,44 @@
 // The local administration channel as operators use it: ovadm against a real
-// server on the fixed port, and against a peer that never answers. Tests
-// that bind the port hold the CTest resource lock "localadmin-port".
+// server on the fixed port, a raw client where ovadm cannot say what a test
+// needs, and peers that hold the port instead of the server. Tests that bind
+// the port hold the CTest resource lock "localadmin-port".
 #include "orvaned-process.h"
 
+#include <db-test-backend.h>
 #include <gtest/gtest.h>
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp-receiver.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+#include <ovstrlist.h>
 
 #include <arpa/inet.h>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 
 namespace
 {
+// A server that ended early must fail the test that writes to it, not kill
+// the whole program.
+const bool s_brokenPipesIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
 constexpr uint16_t LOCAL_ADMIN_PORT = 21784;
+// The server's cap on concurrent administration sessions.
+constexpr int SESSION_CAP = 16;
 
 Environment ToolEnvironment(const std::string &replyTimeout = "")
 {
@@ -27,6 +51,126 @@ Environment ToolEnvironment(const std::string &replyTimeout = "")
 RunResult RunOvadm(const std::vector<std::string> &arguments, const TestFolder &folder, const Environment &environment = ToolEnvironment())
 {
    return RunOrvaned(arguments, folder, environment, OVADM_PATH);
+}
+
+size_t CountOccurrences(const std::string &text, const std::string &what)
+{
+   size_t count = 0;
+   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      count++;
+   return count;
+}
+
+// The first line of the text that holds what, or empty.
+std::string LogLine(const std::string &text, const std::string &what)
+{
+   size_t at = text.find(what);
+   if (at == std::string::npos)
+      return std::string();
+   size_t start = text.rfind('\n', at);
+   start = (start == std::string::npos) ? 0 : start + 1;
+   return text.substr(start, text.find('\n', at) - start);
+}
+
+sockaddr_in AdminPortAddress()
+{
+   sockaddr_in address = {};
+   address.sin_family = AF_INET;
+   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   address.sin_port = htons(LOCAL_ADMIN_PORT);
+   return address;
+}
+
+int ConnectToAdminPort()
+{
+   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+   sockaddr_in address = AdminPortAddress();
+   EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+   return s;
+}
+
+// True when the server closes the connection within the guard time.
+bool ClosedByPeer(int s, int timeoutSeconds = 30)
+{
+   pollfd fd = {s, POLLIN, 0};
+   char byte;
+   return poll(&fd, 1, timeoutSeconds * 1000) == 1 && recv(s, &byte, 1, 0) == 0;
+}
+
+// Speaks the protocol itself, for requests ovadm cannot make (script
+// arguments) and replies it does not show (the execution result).
+class AdminClient
+{
+   int m_socket;
+   SocketMessageReceiver m_receiver;
+   uint32_t m_requestId = 1;
+
+ public:
+   AdminClient() : m_socket(ConnectToAdminPort()), m_receiver(m_socket, 4096, 4194304) {}
+   ~AdminClient() { close(m_socket); }
+
+   // The final reply, console output skipped; null when none comes.
+   std::unique_ptr<OVCPMessage> request(OVCPMessage *message)
+   {
+      message->setId(m_requestId++);
+      OVCP_MESSAGE *raw = message->serialize(false);
+      EXPECT_EQ(send(m_socket, raw, ntohl(raw->size), 0), static_cast<ssize_t>(ntohl(raw->size)));
+      MemFree(raw);
+      while (true)
+      {
+         MessageReceiverResult result;
+         std::unique_ptr<OVCPMessage> reply(m_receiver.readMessage(PROCESS_TIMEOUT_SECONDS * 1000, &result));
+         if (reply == nullptr || reply->getCode() == CMD_REQUEST_COMPLETED)
+            return reply;
+      }
+   }
+};
+
+// The sum of user and system time a thread has used, in clock ticks.
+long ThreadCpuTicks(pid_t pid, const std::string &threadName)
+{
+   std::string taskFolder = "/proc/" + std::to_string(pid) + "/task";
+   DIR *tasks = opendir(taskFolder.c_str());
+   long ticks = -1;
+   while (dirent *task = (tasks != nullptr) ? readdir(tasks) : nullptr)
+   {
+      std::string folder = taskFolder + "/" + task->d_name;
+      std::string name = ReadFile(folder + "/comm");
+      if (name != threadName + "\n")
+         continue;
+      // The fields after the name in parentheses: utime and stime are the 12th and 13th.
+      std::string stat = ReadFile(folder + "/stat");
+      std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+      std::string field;
+      for (int i = 0; i < 11; i++)
+         fields >> field;
+      long utime, stime;
+      fields >> utime >> stime;
+      ticks = utime + stime;
+   }
+   if (tasks != nullptr)
+      closedir(tasks);
+   return ticks;
+}
+
+// The lowest descriptor number the process has free: a descriptor limit at
+// that number makes every new descriptor fail.
+int LowestFreeDescriptor(pid_t pid)
+{
+   std::set<int> open;
+   std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+   DIR *fds = opendir(folder.c_str());
+   while (dirent *fd = (fds != nullptr) ? readdir(fds) : nullptr)
+   {
+      if (fd->d_name[0] != '.')
+         open.insert(atoi(fd->d_name));
+   }
+   if (fds != nullptr)
+      closedir(fds);
+   int lowest = 0;
+   while (open.count(lowest) > 0)
+      lowest++;
+   return lowest;
 }
 
 // A server on a fresh SQLite database with the local administration
@@ -45,14 +189,19 @@ class LocalAdminTest : public testing::Test
       ASSERT_EQ(init.exitCode, 0) << init.output;
    }
 
+   virtual std::string databaseSettings(const std::string &password)
+   {
+      return "DBDriver = sqlite\nDBName = " + m_folder.path("orvane.db") + "\nDBPassword = " + password + "\n";
+   }
+
    std::string writeConfig(const std::string &password)
    {
-      std::string config = m_folder.writeFile(
-          "orvaned.conf", "[server]\nDBDriver = sqlite\nDBName = " + m_folder.path("orvane.db") + "\nDBPassword = " + password +
-                              "\nLogFile = " + m_folder.path("orvaned.log") + "\nDataDirectory = " + m_folder.path("data") +
-                              "\nDumpDirectory = " + m_folder.path() + "\nLocalAdminInterface = yes\nCreateCrashDumps = no\n");
-      return config;
+      return m_folder.writeFile("orvaned.conf", "[server]\n" + databaseSettings(password) + "LogFile = " + m_folder.path("orvaned.log") +
+                                                    "\nDataDirectory = " + m_folder.path("data") + "\nDumpDirectory = " + m_folder.path() +
+                                                    "\nLocalAdminInterface = yes\nCreateCrashDumps = no\n");
    }
+
+   std::string log() const { return ReadFile(m_folder.path("orvaned.log")); }
 
    void setVariable(const std::string &name, const std::string &value)
    {
@@ -64,8 +213,17 @@ class LocalAdminTest : public testing::Test
    {
       auto server = std::make_unique<OrvanedProcess>(std::vector<std::string>{"-c", m_config, "-D", "5"}, m_folder, ToolEnvironment());
       EXPECT_TRUE(server->waitForOutput("orvaned: ")) << server->output();
-      EXPECT_TRUE(WaitForFileText(m_folder.path("orvaned.log"), "Local administration interface listener initialized"))
-          << ReadFile(m_folder.path("orvaned.log"));
+      EXPECT_TRUE(WaitForFileText(m_folder.path("orvaned.log"), "Local administration interface listener initialized")) << log();
+      return server;
+   }
+
+   // Start-up stopped at its wait for the database password.
+   std::unique_ptr<OrvanedProcess> startWaitingForPassword()
+   {
+      m_config = writeConfig("?");
+      auto server = std::make_unique<OrvanedProcess>(std::vector<std::string>{"-c", m_config, "-D", "5"}, m_folder, ToolEnvironment());
+      EXPECT_TRUE(WaitForFileText(m_folder.path("orvaned.log"), "Server is waiting for database password to be supplied")) << log();
+      EXPECT_TRUE(WaitForFileText(m_folder.path("orvaned.log"), "Local administration interface listener initialized")) << log();
       return server;
    }
 
@@ -99,26 +257,97 @@ TEST_F(LocalAdminTest, RunningServerAnswersStatusAndRefusesUnauthenticatedConsol
    stopServer(server.get());
 }
 
-TEST_F(LocalAdminTest, UnrestrictedConsoleRunsCommandsAndGatesScripts)
+// Library scripts and files of the allowed folders run; what they return
+// becomes the execution result, and every outcome has its result code and
+// its debug line, with nothing printed on the tool's console.
+TEST_F(LocalAdminTest, ScriptsAnswerWithResultCodesAndExecutionResults)
 {
    setVariable("Server.Security.RestrictLocalConsoleAccess", "0");
    setVariable("DebugConsole.AllowedScriptLocations", m_folder.path());
-   m_folder.writeFile("outside.ovsl", "return 7;\n");
+   m_folder.writeFile("true.ovsl", "return true;\n");
+   m_folder.writeFile("real.ovsl", "return 3.9;\n");
+   m_folder.writeFile("text.ovsl", "return \"abc\";\n");
+   m_folder.writeFile("args.ovsl", "return $ARGS.size;\n");
+   m_folder.writeFile("broken.ovsl", "return (;\n");
+   m_folder.writeFile("failing.ovsl", "x = null;\nreturn x.y();\n");
    auto server = startServer();
+
+   struct Case
+   {
+      std::string name;
+      int arguments;
+      uint32_t rcc;
+      int32_t result;
+      std::string logLine;
+   };
+   const Case cases[] = {
+       {"true", 0, RCC_SUCCESS, 1, "ExecuteServerScript: Script finished with return value "},
+       {"real", 0, RCC_SUCCESS, 3, "ExecuteServerScript: Script finished with return value 3.9"},
+       {"text", 0, RCC_SUCCESS, 0, "ExecuteServerScript: Script finished with return value abc"},
+       {"args", 40, RCC_SUCCESS, 32, "ExecuteServerScript: Script finished with return value 32"},
+       {"broken", 0, RCC_SCRIPT_COMPILATION_ERROR, 0, "ExecuteServerScript: Script compilation error: "},
+       {"failing", 0, RCC_SCRIPT_EXECUTION_ERROR, 0, "ExecuteServerScript: Script finished with error: "},
+       {"missing", 0, RCC_INVALID_SCRIPT_NAME, 0, "ExecuteServerScript: Script \"missing\" not found"},
+       // Files are found only by name in the allowed folders, never by path.
+       {m_folder.path("true.ovsl"), 0, RCC_INVALID_SCRIPT_NAME, 0,
+        "ExecuteServerScript: Script \"" + m_folder.path("true.ovsl") + "\" not found"},
+   };
+   AdminClient client;
+   for (const Case &c : cases)
+   {
+      OVCPMessage request(CMD_CONSOLE_COMMAND, 0, 5);
+      wchar_t *name = WideStringFromUTF8String(c.name.c_str());
+      request.setField(VID_SCRIPT, name);
+      MemFree(name);
+      StringList arguments;
+      for (int i = 1; i <= c.arguments; i++)
+         arguments.add(std::to_wstring(i).c_str());
+      arguments.fillMessage(&request, VID_LIST_BASE, VID_NUM_ARGS);
+
+      std::unique_ptr<OVCPMessage> reply = client.request(&request);
+      ASSERT_NE(reply, nullptr) << c.name;
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), c.rcc) << c.name;
+      EXPECT_EQ(reply->getFieldAsInt32(VID_EXECUTION_RESULT), c.result) << c.name;
+      EXPECT_TRUE(WaitForFileText(m_folder.path("orvaned.log"), c.logLine)) << c.name << ": " << log();
+   }
+
+   RunResult missing = RunOvadm({"-s", "missing"}, m_folder);
+   EXPECT_EQ(missing.exitCode, 57) << missing.output;
+   EXPECT_EQ(missing.output, "Server error 57 (Invalid script name)\n");
+   RunResult real = RunOvadm({"-r", "-s", "real"}, m_folder);
+   EXPECT_EQ(real.exitCode, 3) << real.output;
+   EXPECT_EQ(real.output, "");
 
    RunResult command = RunOvadm({"-c", "help"}, m_folder);
    EXPECT_EQ(command.exitCode, 0) << command.output;
    EXPECT_NE(command.output.find("Valid commands are:\n"), std::string::npos) << command.output;
 
-   // A path, even to a file inside an allowed folder, is refused as EXEC refuses it.
-   RunResult byPath = RunOvadm({"-s", m_folder.path("outside.ovsl")}, m_folder);
-   EXPECT_EQ(byPath.exitCode, 57) << byPath.output;
-   EXPECT_EQ(byPath.output, "ERROR: Script name must not contain path separators\n\nServer error 57 (Invalid script name)\n");
+   stopServer(server.get());
+}
 
-   RunResult missing = RunOvadm({"-s", "missing"}, m_folder);
-   EXPECT_EQ(missing.exitCode, 57) << missing.output;
-   EXPECT_EQ(missing.output, "ERROR: Script \"missing\" not found\n\nServer error 57 (Invalid script name)\n");
+// A script that takes all the memory the server may have ends its own
+// request, not the server.
+TEST_F(LocalAdminTest, ScriptThatExhaustsMemoryLeavesTheServerRunning)
+{
+   setVariable("Server.Security.RestrictLocalConsoleAccess", "0");
+   setVariable("DebugConsole.AllowedScriptLocations", m_folder.path());
+   m_folder.writeFile("hog.ovsl", "s = \"x\";\nwhile (true)\n   s = s .. s;\n");
+   auto server = startServer();
 
+   std::string status = ReadFile("/proc/" + std::to_string(server->pid()) + "/status");
+   size_t at = status.find("VmSize:");
+   ASSERT_NE(at, std::string::npos);
+   rlim_t used = std::stoull(status.substr(at + 7)) * 1024;
+   rlimit memoryCap = {used + 512 * 1024 * 1024, RLIM_INFINITY};
+   rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+   ASSERT_EQ(prlimit(server->pid(), RLIMIT_AS, &memoryCap, nullptr), 0);
+   RunResult hog = RunOvadm({"-s", "hog"}, m_folder);
+   ASSERT_EQ(prlimit(server->pid(), RLIMIT_AS, &unlimited, nullptr), 0);
+
+   EXPECT_NE(hog.exitCode, 0) << hog.output;
+   EXPECT_EQ(hog.output.find("Connection closed"), std::string::npos) << hog.output;
+   RunResult status2 = RunOvadm({"-R"}, m_folder);
+   EXPECT_EQ(status2.exitCode, 0) << status2.output << server->output();
    stopServer(server.get());
 }
 
@@ -140,23 +369,83 @@ TEST_F(LocalAdminTest, InteractiveConsoleSkipsCommentsAndEndsWithExit)
    stopServer(server.get());
 }
 
-TEST_F(LocalAdminTest, DownStopsTheServer)
+TEST_F(LocalAdminTest, DownIsAnsweredAndStopsTheServer)
 {
    setVariable("Server.Security.RestrictLocalConsoleAccess", "0");
    auto server = startServer();
 
    RunResult down = RunOvadm({"-c", "down"}, m_folder);
    EXPECT_EQ(down.exitCode, 0) << down.output;
+   EXPECT_EQ(down.output.find("Connection closed"), std::string::npos) << down.output;
    EXPECT_NE(server->waitForExit(), -1) << server->output();
    EXPECT_TRUE(WaitForFileText(m_folder.path("orvaned.log"), "from remote console"));
 }
 
+// Sessions beyond the cap are closed at once and logged once per run of
+// refusals; a session that ends makes room again.
+TEST_F(LocalAdminTest, SessionsBeyondTheCapAreRefused)
+{
+   auto server = startServer();
+   std::vector<int> sessions;
+   for (int i = 1; i < SESSION_CAP; i++)
+      sessions.push_back(ConnectToAdminPort());
+   // Connections are taken in order, so an answer on the last one shows
+   // that every one of them holds a session.
+   AdminClient last;
+   OVCPMessage request(CMD_GET_SERVER_INFO, 0, 5);
+   ASSERT_NE(last.request(&request), nullptr);
+
+   for (int i = 0; i < 3; i++)
+   {
+      int refused = ConnectToAdminPort();
+      EXPECT_TRUE(ClosedByPeer(refused)) << "connection " << i << " beyond the cap";
+      close(refused);
+   }
+   EXPECT_EQ(CountOccurrences(log(), "Local administration interface refuses new connections"), 1u) << log();
+   EXPECT_NE(LogLine(log(), "Local administration interface refuses new connections").find(" *W* "), std::string::npos) << log();
+
+   close(sessions.back());
+   sessions.pop_back();
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(PROCESS_TIMEOUT_SECONDS);
+   RunResult status;
+   do
+      status = RunOvadm({"-R"}, m_folder, ToolEnvironment("5"));
+   while (status.exitCode != 0 && std::chrono::steady_clock::now() < deadline);
+   EXPECT_EQ(status.exitCode, 0) << status.output;
+
+   for (int s : sessions)
+      close(s);
+   stopServer(server.get());
+}
+
+// With no descriptor left for a waiting connection the listener pauses
+// between attempts instead of spinning on the failing accept.
+TEST_F(LocalAdminTest, FailingAcceptDoesNotSpin)
+{
+   auto server = startServer();
+   rlimit original;
+   ASSERT_EQ(prlimit(server->pid(), RLIMIT_NOFILE, nullptr, &original), 0);
+   rlimit exhausted = {static_cast<rlim_t>(LowestFreeDescriptor(server->pid())), original.rlim_max};
+   ASSERT_EQ(prlimit(server->pid(), RLIMIT_NOFILE, &exhausted, nullptr), 0);
+   int waiting = ConnectToAdminPort();
+
+   long before = ThreadCpuTicks(server->pid(), "LocalAdminLsnr");
+   std::this_thread::sleep_for(std::chrono::seconds(2));
+   long after = ThreadCpuTicks(server->pid(), "LocalAdminLsnr");
+   ASSERT_EQ(prlimit(server->pid(), RLIMIT_NOFILE, &original, nullptr), 0);
+   close(waiting);
+
+   ASSERT_GE(before, 0) << "no listener thread";
+   // A spinning thread uses most of the 2 s (200 ticks) even on a busy machine.
+   EXPECT_LT(after - before, 20);
+   RunResult status = RunOvadm({"-R"}, m_folder);
+   EXPECT_EQ(status.exitCode, 0) << status.output;
+   stopServer(server.get());
+}
+
 TEST_F(LocalAdminTest, DatabasePasswordIsTakenOnlyWhileStartupWaitsAndOnlyOnce)
 {
-   m_config = writeConfig("?");
-   OrvanedProcess server({"-c", m_config, "-D", "5"}, m_folder, ToolEnvironment());
-   ASSERT_TRUE(WaitForFileText(m_folder.path("orvaned.log"), "Server is waiting for database password to be supplied"));
-   ASSERT_TRUE(WaitForFileText(m_folder.path("orvaned.log"), "Local administration interface listener initialized"));
+   auto server = startWaitingForPassword();
 
    RunResult starting = RunOvadm({"-R"}, m_folder);
    EXPECT_EQ(starting.exitCode, 1) << starting.output;
@@ -167,13 +456,13 @@ TEST_F(LocalAdminTest, DatabasePasswordIsTakenOnlyWhileStartupWaitsAndOnlyOnce)
    typed.closeInput();
    EXPECT_EQ(typed.waitForExit(), 0) << typed.output();
    EXPECT_EQ(typed.output(), "Database password: ");
-   ASSERT_TRUE(server.waitForOutput("orvaned: ")) << server.output();
+   ASSERT_TRUE(server->waitForOutput("orvaned: ")) << server->output();
 
    RunResult again = RunOvadm({"-p", "other"}, m_folder);
    EXPECT_EQ(again.exitCode, 3) << again.output;
    EXPECT_EQ(again.output, "ERROR: server error 2 (Access denied)\n");
 
-   stopServer(&server);
+   stopServer(server.get());
 }
 
 TEST_F(LocalAdminTest, RunningServerRefusesDatabasePassword)
@@ -185,7 +474,20 @@ TEST_F(LocalAdminTest, RunningServerRefusesDatabasePassword)
    stopServer(server.get());
 }
 
-// Accepts connections on the administration port and never answers.
+TEST_F(LocalAdminTest, StopSignalEndsTheWaitForTheDatabasePassword)
+{
+   for (int signal : {SIGTERM, SIGINT})
+   {
+      unlink(m_folder.path("orvaned.log").c_str());
+      auto server = startWaitingForPassword();
+      server->sendSignal(signal);
+      // Without a password the start-up cannot finish: the server stops.
+      EXPECT_EQ(server->waitForExit(30), 3) << "signal " << signal << ": " << server->output();
+      EXPECT_NE(log().find("Server start-up cancelled while waiting for database password"), std::string::npos) << log();
+   }
+}
+
+// Holds the administration port as the test's own user and never answers.
 class SilentServer
 {
    int m_listener;
@@ -196,15 +498,25 @@ class SilentServer
       m_listener = socket(AF_INET, SOCK_STREAM, 0);
       int on = 1;
       setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-      sockaddr_in address = {};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(LOCAL_ADMIN_PORT);
+      sockaddr_in address = AdminPortAddress();
       EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
       EXPECT_EQ(listen(m_listener, 8), 0);
    }
    ~SilentServer() { close(m_listener); }
 };
+
+// Whoever holds the port gets what ovadm sends, so a server that cannot
+// bind it says so at error level, on the console as in the log.
+TEST_F(LocalAdminTest, PortHeldByAnotherProcessIsAnErrorOnTheConsole)
+{
+   SilentServer holder;
+   OrvanedProcess server({"-c", m_config}, m_folder, ToolEnvironment());
+   ASSERT_TRUE(server.waitForOutput("orvaned: ")) << server.output();
+   std::string output = server.output();
+   ASSERT_NE(output.find("Cannot listen on 127.0.0.1:21784 for local administration interface"), std::string::npos) << output;
+   EXPECT_NE(LogLine(output, "Cannot listen on 127.0.0.1:21784").find(" *E* "), std::string::npos) << output;
+   stopServer(&server);
+}
 
 TEST(LocalAdminToolTest, SilentServerTimesOut)
 {
@@ -228,6 +540,109 @@ TEST(LocalAdminToolTest, SilentServerTimesOut)
       EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[0] << ": " << result.output;
       EXPECT_EQ(result.output, "No response from server within 1 seconds\n" + c.lastLine) << c.arguments[0];
    }
+}
+
+// Holds the administration port as user "nobody" in a child process and
+// counts the bytes that connections bring, until the holder is dropped.
+class ForeignListener
+{
+   pid_t m_pid = -1;
+   int m_finish = -1; // closed to end the child
+   int m_report = -1; // the child's byte count
+
+ public:
+   static constexpr uid_t NOBODY = 65534;
+
+   ForeignListener()
+   {
+      int started[2], finish[2], report[2];
+      if (pipe2(started, O_CLOEXEC) != 0 || pipe2(finish, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0)
+         return;
+      m_pid = fork();
+      if (m_pid == 0)
+      {
+         close(finish[1]);
+         serve(started[1], finish[0], report[1]);
+      }
+      close(started[1]);
+      close(finish[0]);
+      close(report[1]);
+      m_finish = finish[1];
+      m_report = report[0];
+      char byte;
+      if (read(started[0], &byte, 1) != 1)
+         ADD_FAILURE() << "the child cannot hold the port as user " << NOBODY;
+      close(started[0]);
+   }
+
+   // The bytes received in all; ends the child.
+   long finish()
+   {
+      close(m_finish);
+      long bytes = -1;
+      EXPECT_EQ(read(m_report, &bytes, sizeof(bytes)), static_cast<ssize_t>(sizeof(bytes)));
+      close(m_report);
+      waitpid(m_pid, nullptr, 0);
+      return bytes;
+   }
+
+ private:
+   [[noreturn]] static void serve(int started, int finish, int report)
+   {
+      // A socket belongs to the user who makes it.
+      if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+         _exit(1);
+      int listener = socket(AF_INET, SOCK_STREAM, 0);
+      int on = 1;
+      setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+      sockaddr_in address = AdminPortAddress();
+      if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || listen(listener, 8) != 0)
+         _exit(1);
+      (void)!write(started, "r", 1);
+      long bytes = 0;
+      pollfd fds[2] = {{listener, POLLIN, 0}, {finish, POLLIN, 0}};
+      while (poll(fds, 2, -1) > 0 && fds[1].revents == 0)
+      {
+         int connection = accept(listener, nullptr, nullptr);
+         char buffer[4096];
+         ssize_t n;
+         pollfd in = {connection, POLLIN, 0};
+         while (poll(&in, 1, 500) == 1 && (n = read(connection, buffer, sizeof(buffer))) > 0)
+            bytes += n;
+         close(connection);
+      }
+      (void)!write(report, &bytes, sizeof(bytes));
+      _exit(0);
+   }
+};
+
+// ovadm sends no password and no login to a listener of another user, and
+// says why.
+TEST(LocalAdminToolTest, SecretsGoOnlyToAListenerOfRootOrTheUser)
+{
+   if (geteuid() != 0)
+      GTEST_SKIP() << "only root can hold a socket as another user";
+   ForeignListener holder;
+   TestFolder folder;
+   struct Case
+   {
+      std::vector<std::string> arguments;
+      int exitCode;
+   };
+   const Case cases[] = {
+       {{"-p", "secret"}, 3},
+       {{"-u", "admin", "-p", "secret", "-c", "help"}, 5},
+       {{"-u", "admin", "-p", "secret", "-s", "test"}, 2},
+   };
+   for (const Case &c : cases)
+   {
+      RunResult result = RunOvadm(c.arguments, folder, ToolEnvironment("1"));
+      EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[0] << ": " << result.output;
+      EXPECT_EQ(result.output, "ERROR: the administration port is held by a process of user 65534, not by root or by you; "
+                               "password and login not sent\n")
+          << c.arguments[0];
+   }
+   EXPECT_EQ(holder.finish(), 0);
 }
 
 TEST(LocalAdminToolTest, NoServerMeansNoConnection)
@@ -267,5 +682,52 @@ TEST(LocalAdminToolTest, OptionsThatEndBeforeConnecting)
       EXPECT_EQ(result.output.compare(0, c.outputStart.size(), c.outputStart), 0) << result.output;
       EXPECT_EQ(result.output.find("Cannot establish connection"), std::string::npos) << result.output;
    }
+}
+
+// Where a password matters: a PostgreSQL role that must give its password.
+// A wrong password typed in during the start-up's wait is refused and the
+// wait goes on until the right one comes.
+class LocalAdminPostgresTest : public LocalAdminTest
+{
+ protected:
+   std::string m_database;
+
+   void SetUp() override
+   {
+      auto facts = PostgresFacts();
+      ASSERT_FALSE(facts["ORVANE_TEST_PG_PASSWORD_USER"].empty()) << "no PostgreSQL test server (run through ctest)";
+      m_database = "localadmin_" + std::to_string(getpid());
+      db_handle_t *db = ConnectTestDatabase(Backend::PostgreSQL);
+      ASSERT_NE(db, nullptr);
+      std::string create = "CREATE DATABASE " + m_database + " OWNER " + facts["ORVANE_TEST_PG_PASSWORD_USER"];
+      wchar_t *sql = WideStringFromUTF8String(create.c_str());
+      EXPECT_TRUE(DBQuery(db, sql));
+      MemFree(sql);
+      DBDisconnect(db);
+      m_config = writeConfig(facts["ORVANE_TEST_PG_PASSWORD"]);
+      RunResult init = RunOrvaned({"-c", m_config, "init", "pgsql"}, m_folder, ToolEnvironment(), OVDBMGR_PATH);
+      ASSERT_EQ(init.exitCode, 0) << init.output;
+   }
+
+   std::string databaseSettings(const std::string &password) override
+   {
+      auto facts = PostgresFacts();
+      return "DBDriver = pgsql\nDBServer = " + facts["ORVANE_TEST_PG_HOST"] + ":" + facts["ORVANE_TEST_PG_PORT"] +
+             "\nDBName = " + m_database + "\nDBLogin = " + facts["ORVANE_TEST_PG_PASSWORD_USER"] + "\nDBPassword = " + password + "\n";
+   }
+};
+
+TEST_F(LocalAdminPostgresTest, WrongDatabasePasswordIsRefusedAndTheWaitGoesOn)
+{
+   auto server = startWaitingForPassword();
+
+   RunResult wrong = RunOvadm({"-p", "wrong-password"}, m_folder);
+   EXPECT_EQ(wrong.exitCode, 3) << wrong.output;
+   EXPECT_EQ(wrong.output, "ERROR: server error 2 (Access denied)\n");
+
+   RunResult right = RunOvadm({"-p", PostgresFacts()["ORVANE_TEST_PG_PASSWORD"]}, m_folder);
+   EXPECT_EQ(right.exitCode, 0) << right.output;
+   ASSERT_TRUE(server->waitForOutput("orvaned: ")) << server->output();
+   stopServer(server.get());
 }
 } // namespace

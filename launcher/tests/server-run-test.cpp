@@ -251,6 +251,27 @@ TEST_P(SQLiteServerRunTest, CtrlCOnTheConsoleStopsBySignal)
    expectOrderlyStop("by signal");
 }
 
+// A line longer than the console's buffer is one command cut to fit: its
+// rest never runs as a command of its own, however long the line.
+TEST_P(SQLiteServerRunTest, OverlongConsoleLineRunsAsOneCommand)
+{
+   auto server = startConsole();
+   server->sendLine("log " + std::string(250, 'x') + "down");
+   server->sendLine(std::string(1024 * 1024, 'y'));
+   server->sendLine("log marker after long lines");
+   ASSERT_TRUE(WaitForFileText(m_log, "marker after long lines")) << server->output();
+
+   std::string output = server->output();
+   size_t unknown = 0;
+   for (size_t at = output.find("UNKNOWN COMMAND"); at != std::string::npos; at = output.find("UNKNOWN COMMAND", at + 1))
+      unknown++;
+   EXPECT_EQ(unknown, 1u) << "only the cut line of y's runs";
+   EXPECT_EQ(log().find("Server shutdown"), std::string::npos) << log();
+
+   server->sendLine("down");
+   EXPECT_EQ(server->waitForExit(), 0) << server->output();
+}
+
 TEST_P(SQLiteServerRunTest, WrongSchemaVersionIsRefused)
 {
    std::string batch = m_folder.writeFile("version.sql", "UPDATE metadata SET var_value='61' WHERE var_name='SchemaVersionMinor';\n");

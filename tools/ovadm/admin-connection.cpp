@@ -1,4 +1,5 @@
 #include "admin-connection.h"
+#include "peer-owner.h"
 
 #include <ovterminal.h>
 
@@ -70,4 +71,9 @@ OVCPMessage *AdminConnection::receive()
    if (message == nullptr && result == MSGRECV_TIMEOUT)
       WriteToTerminalEx(L"No response from server within %u seconds\n", m_replyTimeoutMs / 1000);
    return message;
+}
+
+std::optional<uid_t> AdminConnection::serverOwner() const
+{
+   return FindPeerSocketOwner(m_socket);
 }

@@ -15,6 +15,8 @@
 #include <ovsocket.h>
 
 #include <memory>
+#include <optional>
+#include <sys/types.h>
 
 class AdminConnection
 {
@@ -34,6 +36,10 @@ class AdminConnection
    // The next message, owned by the caller, or null when the connection
    // closed, failed or stayed silent past the time-out (which is reported).
    OVCPMessage *receive();
+
+   // The user owning the server end of the connection; nothing when the
+   // kernel does not tell.
+   std::optional<uid_t> serverOwner() const;
 
  private:
    SOCKET m_socket = INVALID_SOCKET;

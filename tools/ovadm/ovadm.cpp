@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 static constexpr int PROTOCOL_VERSION = 5;
 static constexpr size_t PASSWORD_BUFFER_SIZE = 256;
@@ -112,8 +114,31 @@ static std::unique_ptr<OVCPMessage> Exchange(AdminConnection *connection, OVCPMe
    return std::unique_ptr<OVCPMessage>(connection->receive());
 }
 
+// Anyone may listen on the administration port before the server does, so
+// a password or a login goes only to a server run by root or by the user of
+// the tool.
+static bool MaySendSecrets(const AdminConnection &connection)
+{
+   std::optional<uid_t> owner = connection.serverOwner();
+   if (!owner.has_value())
+   {
+      WriteToTerminal(L"ERROR: cannot tell who holds the administration port; password and login not sent\n");
+      return false;
+   }
+   if (*owner != 0 && *owner != getuid())
+   {
+      WriteToTerminalEx(L"ERROR: the administration port is held by a process of user %u, not by root or by you; "
+                        L"password and login not sent\n",
+                        static_cast<unsigned int>(*owner));
+      return false;
+   }
+   return true;
+}
+
 static bool Login(AdminConnection *connection, const AdminOptions &options)
 {
+   if (!MaySendSecrets(*connection))
+      return false;
    OVCPMessage request(CMD_LOGIN, 0, PROTOCOL_VERSION);
    request.setField(VID_LOGIN_NAME, options.login.c_str());
    request.setField(VID_PASSWORD, options.password.c_str());
@@ -216,6 +241,8 @@ static int RunScriptAction(AdminConnection *connection, const AdminOptions &opti
 
 static int RunDatabasePasswordAction(AdminConnection *connection, const AdminOptions &options)
 {
+   if (!MaySendSecrets(*connection))
+      return EXIT_SERVER_ERROR;
    OVCPMessage request(CMD_SET_DB_PASSWORD, 0, PROTOCOL_VERSION);
    request.setField(VID_PASSWORD, options.password.c_str());
    std::unique_ptr<OVCPMessage> reply = Exchange(connection, &request);
