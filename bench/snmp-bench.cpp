@@ -165,25 +165,34 @@ std::string Subtree(const std::string &name)
    return (name == "mib-2") ? MIB2 : TheAgent().table;
 }
 
-void Snapshot(benchmark::State &state, const std::string &subtree, bool v3)
+// One read of the subtree per iteration; a read that fails (-1) ends the case.
+template <typename Read> void MeasureReads(benchmark::State &state, bool v3, const char *failure, Read read)
 {
    if (!NeedAgent(state))
       return;
    auto t = Transport(v3);
-   std::wstring root = Wide(Subtree(subtree));
    int64_t varbinds = 0;
    Meter meter;
    for (auto _ : state)
    {
-      std::unique_ptr<SNMP_Snapshot> snapshot(SNMP_Snapshot::create(t.get(), root.c_str()));
-      if (snapshot == nullptr)
+      int64_t n = read(t.get());
+      if (n < 0)
       {
-         state.SkipWithError("snapshot failed");
+         state.SkipWithError(failure);
          return;
       }
-      varbinds += static_cast<int64_t>(snapshot->size());
+      varbinds += n;
    }
    meter.report(state, varbinds);
+}
+
+void Snapshot(benchmark::State &state, const std::string &subtree, bool v3)
+{
+   std::wstring root = Wide(Subtree(subtree));
+   MeasureReads(state, v3, "snapshot failed", [&root](SNMP_Transport *t) -> int64_t {
+      std::unique_ptr<SNMP_Snapshot> snapshot(SNMP_Snapshot::create(t, root.c_str()));
+      return (snapshot != nullptr) ? static_cast<int64_t>(snapshot->size()) : -1;
+   });
 }
 
 // GETBULK requests straight on the transport, each from the last name of the
@@ -216,36 +225,14 @@ int64_t BulkLoop(SNMP_Transport *t, const SNMP_ObjectId &root)
 
 void BulkLoopCase(benchmark::State &state, const std::string &subtree, bool v3)
 {
-   if (!NeedAgent(state))
-      return;
-   auto t = Transport(v3);
    SNMP_ObjectId root = SNMP_ObjectId::parseA(Subtree(subtree).c_str());
-   int64_t varbinds = 0;
-   Meter meter;
-   for (auto _ : state)
-   {
-      int64_t n = BulkLoop(t.get(), root);
-      if (n < 0)
-      {
-         state.SkipWithError("GETBULK failed");
-         return;
-      }
-      varbinds += n;
-   }
-   meter.report(state, varbinds);
+   MeasureReads(state, v3, "GETBULK failed", [&root](SNMP_Transport *t) { return BulkLoop(t, root); });
 }
 
 void GetNextWalk(benchmark::State &state, const std::string &subtree, bool v3)
 {
-   if (!NeedAgent(state))
-      return;
-   auto t = Transport(v3);
    std::wstring root = Wide(Subtree(subtree));
-   int64_t varbinds = 0;
-   Meter meter;
-   for (auto _ : state)
-      varbinds += static_cast<int64_t>(SnmpWalkCount(t.get(), root.c_str()));
-   meter.report(state, varbinds);
+   MeasureReads(state, v3, "walk failed", [&root](SNMP_Transport *t) { return static_cast<int64_t>(SnmpWalkCount(t, root.c_str())); });
 }
 
 std::string SnmpBulkWalkCommand(const std::string &subtree, bool v3)
