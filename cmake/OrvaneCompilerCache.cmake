@@ -3,8 +3,10 @@
 # out of the hash, so a fresh clone in another folder hits what an earlier
 # checkout compiled. The settings travel with each compile instead of living
 # in a user's ccache.conf, so a new machine needs nothing set up by hand.
-# Precompiled headers are only cached when their macros and time stamps are
-# not held against them.
+# __FILE__ names files relative to the source root, or every file that uses
+# it (each test) would differ between checkouts. Precompiled headers are only
+# cached when their macros and time stamps are not held against them.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(ORVANE_CCACHE_LAUNCHER env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
