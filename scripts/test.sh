@@ -11,21 +11,25 @@ build_type=${ORVANE_BUILD_TYPE:-CI}
 
 times_file=$(mktemp)
 trap 'rm -f "$times_file"' EXIT
-# CPU seconds (user and system) of all finished child processes so far; the
-# compilers count too, since ninja waits for them.
+# Sets cpu_seconds to the CPU seconds (user and system) of all finished child
+# processes so far; the compilers count too, since ninja waits for them.
+# "times" runs in this shell, not in a subshell, which has no children.
 children_cpu_seconds() {
   times > "$times_file"
-  tail -n 1 "$times_file" | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%.0f\n", s }'
+  cpu_seconds=$(tail -n 1 "$times_file" | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%.0f\n", s }')
 }
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
   -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null
-start=$(children_cpu_seconds)
+children_cpu_seconds
+start=$cpu_seconds
 cmake --build "$build"
-main_end=$(children_cpu_seconds)
+children_cpu_seconds
+main_end=$cpu_seconds
 cmake --build "$fuzz_build" --target fuzz
-fuzz_end=$(children_cpu_seconds)
+children_cpu_seconds
+fuzz_end=$cpu_seconds
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
