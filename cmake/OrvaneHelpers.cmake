@@ -1,3 +1,17 @@
+# The test programs share one precompiled GoogleTest header: reading it takes
+# longer than compiling most test files. Its holder is compiled like a test
+# program (position-independent executable code), because GCC takes a
+# precompiled header only under the flags it was made with.
+function(ov_test_precompiled_header)
+  set(source ${CMAKE_BINARY_DIR}/generated/test-pch.cpp)
+  file(WRITE ${source} "")
+  add_library(ov-test-pch OBJECT ${source})
+  set_target_properties(ov-test-pch PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD OFF)
+  target_compile_options(ov-test-pch PRIVATE -fPIE)
+  target_link_libraries(ov-test-pch PRIVATE GTest::gtest)
+  target_precompile_headers(ov-test-pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # ov_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [FIXTURES <fixtures...>])
 # One GoogleTest program per library area; CTest runs each program as one test
 # so the test count stays cheap to schedule on two cores.
@@ -8,6 +22,7 @@ function(ov_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM ov-test-pch)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   if(T_LABELS)
@@ -19,7 +34,8 @@ function(ov_test name)
 endfunction()
 
 # ov_fuzz_targets(<library> [PREFIX p] [LIBS ...]): every <area>-fuzz.cpp of
-# the calling folder becomes the libFuzzer program <p><area>-fuzz. Coverage
+# the calling folder becomes the libFuzzer program <p><area>-fuzz, and part of
+# the target "fuzz" that builds them all. Coverage
 # feedback has to come from the library under test, not only from the fuzz
 # driver, and undefined behaviour must stop a run like a crash. Needs clang:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF
@@ -37,5 +53,6 @@ function(ov_fuzz_targets library)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer -fno-sanitize-recover=undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${library} ${F_LIBS})
+    add_dependencies(fuzz ${name})
   endforeach()
 endfunction()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tree and starts the server on an
+# Installs what is missing, builds what the server runs and starts it on an
 # embedded SQLite database kept in ./run (configuration, database, log, data
 # folder and crash reports are created on first start; the generated admin
 # password is shown once then). The server finds its drivers beside the
@@ -8,8 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 build=${ORVANE_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build"
+# The same build type as scripts/test.sh, so neither rebuilds the other's work.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${ORVANE_BUILD_TYPE:-CI}" >/dev/null
+# The two programs, the database drivers they load and the creation scripts
+# of "ovdbmgr init"; no tests.
+cmake --build "$build" --target orvaned ovdbmgr sqlite-ddr pgsql-ddr dbinit-scripts
 
 run=$(pwd)/run
 mkdir -p "$run"

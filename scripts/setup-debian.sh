@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang cmake ninja-build ccache pkg-config
+  g++ clang libclang-rt-dev cmake ninja-build ccache pkg-config
   libssl-dev libcurl4-openssl-dev libjansson-dev libpcre2-dev zlib1g-dev uthash-dev
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
   snmpd snmptrapd snmp

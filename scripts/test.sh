@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the whole tree and runs every test.
+# Installs what is missing, builds the whole tree, builds the fuzz targets with
+# clang in their own folder (so they cannot break unseen) and runs every test.
+# Ends with the CPU time the two builds took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 build=${ORVANE_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fuzz_build=${ORVANE_FUZZ_BUILD_DIR:-build-fuzz}
+build_type=${ORVANE_BUILD_TYPE:-CI}
+
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+# Sets cpu_seconds to the CPU seconds (user and system) of all finished child
+# processes so far; the compilers count too, since ninja waits for them.
+# "times" runs in this shell, not in a subshell, which has no children.
+children_cpu_seconds() {
+  times > "$times_file"
+  cpu_seconds=$(tail -n 1 "$times_file" | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%.0f\n", s }')
+}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+  -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null
+children_cpu_seconds
+start=$cpu_seconds
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+children_cpu_seconds
+main_end=$cpu_seconds
+cmake --build "$fuzz_build" --target fuzz
+children_cpu_seconds
+fuzz_end=$cpu_seconds
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+echo "Build: $((fuzz_end - start)) CPU-seconds ($((main_end - start)) for $build, $((fuzz_end - main_end)) for the fuzz targets in $fuzz_build)"
+exit "$status"

@@ -13,7 +13,8 @@ target_include_directories(ovsl PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURR
 target_link_libraries(ovsl PRIVATE PkgConfig::JANSSON)
 # Generated code: its unused helpers are not ours to remove.
 set_source_files_properties(${FLEX_OVSLScanner_OUTPUTS} ${BISON_OVSLGrammar_OUTPUTS}
-                            PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-but-set-variable")
+                            PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-but-set-variable"
+                                       SKIP_PRECOMPILE_HEADERS ON)
 
 # Unit tests of the scanner and the code generator reach the internal headers.
 if(TARGET script-tests)

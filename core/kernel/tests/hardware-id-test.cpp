@@ -11,10 +11,10 @@ const Bytes UUID = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 
 // A structure: type, length, handle, formatted bytes, then its string (each
 // string ends with a zero) and the zero that ends the set; a structure
 // without strings ends with two zeros.
-Bytes Structure(uint8_t type, Bytes formatted, const char *string = "")
+Bytes Structure(uint8_t type, const Bytes &formatted, const char *string = "")
 {
-   Bytes s = {type, static_cast<uint8_t>(4 + formatted.size()), 0x00, 0x01};
-   s.insert(s.end(), formatted.begin(), formatted.end());
+   Bytes s = formatted;
+   s.insert(s.begin(), {type, static_cast<uint8_t>(4 + formatted.size()), 0x00, 0x01});
    for (const char *p = string; *p != 0; p++)
       s.push_back(static_cast<uint8_t>(*p));
    s.push_back(0);
