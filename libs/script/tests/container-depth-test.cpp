@@ -1,23 +1,13 @@
 // Containers nested far deeper than a thread's stack could follow by
 // recursion are copied, compared and written all the same.
 #include "../value-copy.h"
+#include "small-stack.h"
 #include "vm-test-helpers.h"
 #include <ovbytestream.h>
-#include <ovthread.h>
-#include <functional>
 
 namespace
 {
-// Far smaller than the stack a recursive walk of the deep values needs.
-const size_t SMALL_STACK = 256 * 1024;
 const int DEEP = 60000;
-
-void RunOnSmallStack(std::function<void()> body)
-{
-   THREAD thread = ThreadCreateTask(std::move(body), SMALL_STACK, true);
-   ASSERT_NE(thread, INVALID_THREAD_HANDLE);
-   ThreadJoin(thread);
-}
 
 // [[...[leaf]...]] with depth pairs of brackets.
 OVSL_Value *NestedArrays(OVSL_ValueManager *vm, int depth, int32_t leaf)

@@ -1,13 +1,12 @@
 // Script values and JSON nodes: round trips through both conversions, the
 // depth limits, key lengths, and the JSON classes' nodes shared rather than
 // copied.
+#include "small-stack.h"
 #include "value-test-helpers.h"
 #include "vm-test-helpers.h"
 #include <ovlog.h>
-#include <ovthread.h>
 #include <jansson.h>
 #include <cwchar>
-#include <functional>
 #include <string>
 
 namespace
@@ -205,8 +204,6 @@ std::string CallForText(OVSL_Value *receiver, const char *method, std::vector<OV
    return text;
 }
 
-// Far smaller than the stack a recursive walk of the deep documents needs.
-const size_t SMALL_STACK = 256 * 1024;
 const int DEEPER_THAN_THE_STACK = 100000;
 } // namespace
 
@@ -235,15 +232,6 @@ TEST_F(JsonClassNodes, NodeContainingItselfIsNotWritten)
    json_decref(inner);
    EXPECT_EQ(CallForText(value, "serialize", {}, &m_vm), "{\n   \"inner\": []\n}");
    m_vm.releaseValue(value);
-}
-
-// Runs the body on a thread whose stack a recursive walk of the deep
-// documents would overflow.
-static void RunOnSmallStack(std::function<void()> body)
-{
-   THREAD thread = ThreadCreateTask(std::move(body), SMALL_STACK, true);
-   ASSERT_NE(thread, INVALID_THREAD_HANDLE);
-   ThreadJoin(thread);
 }
 
 TEST_F(JsonClassNodes, DeepMembersAreWrittenEmptyAndReplacedWithoutDeepRecursion)
