@@ -97,6 +97,11 @@ std::unique_ptr<OVSL_VM> CreateConsoleVM(ServerConsole *console);
 // file a script name stands for (".ovsl" added when the name has no dot),
 // the folders that count, and the source of a regular file in one (UTF-8).
 String ScriptFileName(const wchar_t *name);
+// Not empty and without a path separator, so it cannot leave a folder.
+bool IsPlainScriptName(const wchar_t *name);
+// "DebugConsole.AllowedScriptLocations", trimmed: comma-separated folders
+// and "@library".
+String AllowedScriptLocations();
 bool IsAbsoluteLocation(const wchar_t *location);
 bool ReadScriptFile(const wchar_t *folder, const wchar_t *fileName, std::string *source);
 // The return value as a 32-bit integer: booleans give 1 or 0, reals are

@@ -184,20 +184,26 @@ String ScriptFileName(const wchar_t *name)
    return (wcschr(name, L'.') == nullptr) ? String(name) + L".ovsl" : String(name);
 }
 
+bool IsPlainScriptName(const wchar_t *name)
+{
+   return name[0] != 0 && wcspbrk(name, L"/\\") == nullptr;
+}
+
+String AllowedScriptLocations()
+{
+   wchar_t locations[SCRIPT_LOCATIONS_SIZE];
+   ConfigReadStr(L"DebugConsole.AllowedScriptLocations", locations, SCRIPT_LOCATIONS_SIZE, L"");
+   TrimW(locations);
+   return String(locations);
+}
+
 // The one gate for names that EXEC runs now and AT hands to the scheduler.
 static bool CheckScriptName(const wchar_t *name, ServerConsole *console)
 {
-   if (name[0] == 0)
-   {
-      console->write(L"ERROR: Missing script name\n\n");
-      return false;
-   }
-   if (wcspbrk(name, L"/\\") != nullptr)
-   {
-      console->write(L"ERROR: Script name must not contain path separators\n\n");
-      return false;
-   }
-   return true;
+   if (IsPlainScriptName(name))
+      return true;
+   console->write((name[0] == 0) ? L"ERROR: Missing script name\n\n" : L"ERROR: Script name must not contain path separators\n\n");
+   return false;
 }
 
 ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &arguments, ServerConsole *console, int32_t *returnValue)
@@ -207,17 +213,15 @@ ConsoleScriptStatus ExecuteConsoleScript(const wchar_t *name, const StringList &
       return ConsoleScriptStatus::INVALID_NAME;
    String fileName = ScriptFileName(name);
 
-   wchar_t locations[SCRIPT_LOCATIONS_SIZE];
-   ConfigReadStr(L"DebugConsole.AllowedScriptLocations", locations, SCRIPT_LOCATIONS_SIZE, L"");
-   TrimW(locations);
-   if (locations[0] == 0)
+   String locations = AllowedScriptLocations();
+   if (locations.isEmpty())
    {
       console->write(L"ERROR: \"exec\" is disabled (DebugConsole.AllowedScriptLocations is empty)\n\n");
       return ConsoleScriptStatus::DISABLED;
    }
 
    ConsoleScriptStatus status =
-       FindAndRunScript(String(locations).split(L",", true), name, fileName.cstr(), arguments, console, returnValue);
+       FindAndRunScript(locations.split(L",", true), name, fileName.cstr(), arguments, console, returnValue);
    if (status == ConsoleScriptStatus::NOT_FOUND)
       console->printf(L"ERROR: Script \"%ls\" not found\n\n", name);
    return status;

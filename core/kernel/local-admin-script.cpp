@@ -6,7 +6,6 @@
 #include "console-commands.h"
 #include "local-admin.h"
 
-#include <ovcore-configvars.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
 #include <ovlog.h>
@@ -15,16 +14,13 @@
 #include <ovsl-library.h>
 #include <ovsl-program.h>
 #include <ovsl-vm.h>
-#include <ovtext.h>
 
-#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 // A script sees at most this many arguments, as on every other entry point.
 static constexpr int MAX_SCRIPT_ARGUMENTS = 32;
-static constexpr size_t SCRIPT_LOCATIONS_SIZE = 4096;
 
 // The machine prints to the session's console; null when the program does
 // not load.
@@ -39,12 +35,10 @@ static std::unique_ptr<OVSL_VM> CreateScriptVM(const OVSL_Program *program, Serv
 
 static bool ReadAllowedScriptFile(const wchar_t *name, std::string *source)
 {
-   if (name[0] == 0 || wcspbrk(name, L"/\\") != nullptr)
+   if (!IsPlainScriptName(name))
       return false;
-   wchar_t locations[SCRIPT_LOCATIONS_SIZE];
-   ConfigReadStr(L"DebugConsole.AllowedScriptLocations", locations, SCRIPT_LOCATIONS_SIZE, L"");
    String fileName = ScriptFileName(name);
-   for (const wchar_t *location : String(locations).split(L",", true))
+   for (const wchar_t *location : AllowedScriptLocations().split(L",", true))
    {
       if (IsAbsoluteLocation(location) && ReadScriptFile(location, fileName.cstr(), source))
          return true;
