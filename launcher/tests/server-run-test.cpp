@@ -260,16 +260,16 @@ TEST_P(SQLiteServerRunTest, OverlongConsoleLineRunsAsOneCommand)
    server->sendLine(std::string(1024 * 1024, 'y'));
    server->sendLine("log marker after long lines");
    ASSERT_TRUE(WaitForFileText(m_log, "marker after long lines")) << server->output();
+   EXPECT_EQ(log().find("Server shutdown"), std::string::npos) << log();
 
+   // Counted after the exit: only then has all console output been read.
+   server->sendLine("down");
+   ASSERT_EQ(server->waitForExit(), 0) << server->output();
    std::string output = server->output();
    size_t unknown = 0;
    for (size_t at = output.find("UNKNOWN COMMAND"); at != std::string::npos; at = output.find("UNKNOWN COMMAND", at + 1))
       unknown++;
    EXPECT_EQ(unknown, 1u) << "only the cut line of y's runs";
-   EXPECT_EQ(log().find("Server shutdown"), std::string::npos) << log();
-
-   server->sendLine("down");
-   EXPECT_EQ(server->waitForExit(), 0) << server->output();
 }
 
 TEST_P(SQLiteServerRunTest, WrongSchemaVersionIsRefused)
