@@ -1,6 +1,6 @@
 // Containers nested far deeper than a thread's stack could follow by
 // recursion are copied, compared and written all the same.
-#include "../value-copy.h"
+#include "value-copy.h"
 #include "small-stack.h"
 #include "vm-test-helpers.h"
 #include <ovbytestream.h>

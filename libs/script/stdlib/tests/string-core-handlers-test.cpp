@@ -1,6 +1,6 @@
 // The core functions that run the string methods' code with the text as
 // their first argument: argument checks of their own, then the method.
-#include "../string-methods.h"
+#include "string-methods.h"
 #include <ovsl-value.h>
 #include <ovsl-vm.h>
 #include <gtest/gtest.h>
