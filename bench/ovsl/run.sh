@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs each OVSL benchmark program beside its Lua 5.4 twin, checks that both
-# print the same, and prints the median wall time of each and their ratio.
+# print the same, and prints the median wall time of each and their ratio;
+# over several programs, the median of their ratios closes the table.
 #   bash bench/ovsl/run.sh [-n runs] [-s ovscript] [program ...]
 # Programs are named without extension (fib, sort ...); none means all.
 # The two interpreters run in turn, A B A B ..., so a drift of the machine's
 # speed touches both sides alike.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-runs=5
+runs=7
 ovscript=${OVSCRIPT:-$here/../../build-bench/bin/ovscript}
 lua=${LUA:-lua5.4}
 
@@ -47,6 +48,7 @@ time_run() {
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 status=0
+ratios=()
 printf '%-10s %12s %12s %8s\n' program "ovsl ms" "lua ms" ratio
 for p in "${programs[@]}"; do
    if [ "$(ovsl_output "$p")" != "$(lua_output "$p")" ]; then
@@ -62,5 +64,9 @@ for p in "${programs[@]}"; do
    o=$(median "${ovsl_times[@]}")
    l=$(median "${lua_times[@]}")
    awk -v p="$p" -v o="$o" -v l="$l" 'BEGIN { printf "%-10s %12.1f %12.1f %8.2f\n", p, o / 1000, l / 1000, o / l }'
+   ratios+=("$(awk -v o="$o" -v l="$l" 'BEGIN { printf "%.4f", o / l }')")
 done
+if [ ${#ratios[@]} -gt 1 ]; then
+   printf '%-10s %12s %12s %8.2f\n' median "" "" "$(median "${ratios[@]}")"
+fi
 exit $status
