@@ -2,12 +2,14 @@
 //
 // The map owns its values through their reference counts and releases them
 // to the manager given at construction; keys are case-sensitive texts.
-// handleCount works as for OVSL_Array. Not thread-safe.
+// Enumeration follows insertion order: a key set again keeps its place, a
+// removed key set again comes last. handleCount works as for OVSL_Array.
+// Not thread-safe.
 #pragma once
 
 #include "ovsl-value.h"
 
-class OVSL_ValueMap;
+struct OVSL_HashMapEntry;
 class StringBuffer;
 class StringMap;
 
@@ -16,9 +18,32 @@ class OVSL_HashMap
    OVSL_ValueManager *m_vm;
    int32_t m_handleCount;
    bool m_nested;
-   OVSL_ValueMap *m_values;
+   // The entries in insertion order; removed ones stay as holes until the
+   // table needs their room.
+   OVSL_HashMapEntry *m_entries;
+   int32_t m_used;
+   int32_t m_size;
+   int32_t m_capacity;
+   // Open-addressing index over the entries (position + 1, 0 for a free
+   // slot), twice their capacity; none while a plain scan is as quick.
+   uint32_t m_indexMask;
+   uint32_t *m_index;
 
    OVSL_Value *withoutCycle(OVSL_Value *value);
+
+   int32_t findPosition(const wchar_t *key, uint32_t length, uint32_t hash, uint32_t *slot) const;
+   int32_t find(const wchar_t *key) const;
+   void store(const wchar_t *key, OVSL_Value *value);
+   void append(const wchar_t *key, uint32_t length, uint32_t hash, OVSL_Value *value);
+   OVSL_Value *unlink(const wchar_t *key);
+   void makeRoom();
+   void reserve(int32_t capacity);
+   void compact();
+   void rebuildIndex();
+   void indexEntry(int32_t position);
+   void unindexSlot(uint32_t slot);
+   void releaseAll();
+   template <typename Visit> void forEachEntry(Visit visit) const;
 
  public:
    // Empty, or one string value per entry of the source when given.

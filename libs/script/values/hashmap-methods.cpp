@@ -3,14 +3,13 @@
 #include "ovsl-array.h"
 #include "ovsl-errors.h"
 #include "ovsl-hashmap.h"
-#include "hashmap-values.h"
+#include "hashmap-entry.h"
 
 OVSL_Value *OVSL_HashMap::getKeys() const
 {
    auto keys = new OVSL_Array(m_vm);
    int index = 0;
-   for (auto entry : *m_values)
-      keys->set(index++, m_vm->createValue(entry.key));
+   forEachEntry([&](const OVSL_HashMapEntry &entry) { keys->set(index++, m_vm->createValue(entry.key)); });
    return m_vm->createValue(keys);
 }
 
@@ -18,8 +17,7 @@ OVSL_Value *OVSL_HashMap::getValues() const
 {
    auto values = new OVSL_Array(m_vm);
    int index = 0;
-   for (auto entry : *m_values)
-      values->set(index++, m_vm->createValue(static_cast<const OVSL_Value *>(entry.value)));
+   forEachEntry([&](const OVSL_HashMapEntry &entry) { values->set(index++, m_vm->createValue(static_cast<const OVSL_Value *>(entry.value))); });
    return m_vm->createValue(values);
 }
 
@@ -35,10 +33,10 @@ int OVSL_HashMap::callMethod(const OVSL_Identifier &name, int argc, OVSL_Value *
    const wchar_t *key = argv[0]->getValueAsCString();
    if (isContains)
    {
-      *result = m_vm->createValue(m_values->contains(key));
+      *result = m_vm->createValue(contains(key));
       return OVSL_ERR_SUCCESS;
    }
-   OVSL_Value *removed = m_values->unlink(key);
+   OVSL_Value *removed = unlink(key);
    *result = m_vm->createValue(static_cast<const OVSL_Value *>(removed));
    m_vm->releaseValue(removed);
    return OVSL_ERR_SUCCESS;

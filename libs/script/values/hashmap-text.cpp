@@ -1,9 +1,10 @@
 // Text forms of hash maps: key=value entries, and base-library string maps.
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
-#include "hashmap-values.h"
+#include "hashmap-entry.h"
 #include "container-text.h"
 #include <ovstring.h>
+#include <ovstrmap.h>
 
 void OVSL_HashMap::toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const
 {
@@ -12,8 +13,7 @@ void OVSL_HashMap::toString(StringBuffer *buffer, const wchar_t *separator, bool
 
 void OVSL_HashMap::toStringMap(StringMap *map) const
 {
-   for (auto entry : *m_values)
-      map->set(entry.key, entry.value->getValueAsCString());
+   forEachEntry([map](const OVSL_HashMapEntry &entry) { map->set(entry.key, entry.value->getValueAsCString()); });
 }
 
 StringMap *OVSL_HashMap::toStringMap() const

@@ -1,6 +1,8 @@
 // Hash maps: script methods and attributes, key and value lists, and the
 // conversion to and from base-library string maps.
 #include "container-test-helpers.h"
+#include <algorithm>
+#include <random>
 
 class HashMapTest : public ValueTest
 {
@@ -85,4 +87,68 @@ TEST_F(HashMapTest, StringMapsConvertBothWays)
    EXPECT_EQ(Describe(copy->getValueAsHashMap()->get(L"b")), "string:[2, 3]");
    delete texts;
    release(copy);
+}
+
+namespace
+{
+typedef std::vector<std::pair<std::wstring, int32_t>> OrderedEntries;
+
+EnumerationCallbackResult CollectEntry(const wchar_t *key, OVSL_Value *value, void *context)
+{
+   static_cast<OrderedEntries *>(context)->emplace_back(key, value->getValueAsInt32());
+   return EnumerationCallbackResult::CONTINUE;
+}
+
+OrderedEntries Entries(const OVSL_HashMap &map)
+{
+   OrderedEntries entries;
+   map.forEach(CollectEntry, &entries);
+   return entries;
+}
+} // namespace
+
+using HashMapOrderTest = ValueTest;
+
+// Random stores and removals against a list kept in insertion order: the map
+// must find every key, miss every removed one and enumerate in the same
+// order, through growth, holes and their reclaiming, and in its copies.
+TEST_F(HashMapOrderTest, MatchesAnInsertionOrderedList)
+{
+   std::mt19937 random(17);
+   for (int keyCount : {5, 40, 700})
+   {
+      OVSL_HashMap map(&m_vm);
+      OrderedEntries expected;
+      for (int step = 1; step <= 6000; step++)
+      {
+         std::wstring key = L"k" + std::to_wstring(random() % keyCount);
+         auto found = std::find_if(expected.begin(), expected.end(), [&](const auto &entry) { return entry.first == key; });
+         if (random() % 3 == 0)
+         {
+            map.remove(key.c_str());
+            if (found != expected.end())
+               expected.erase(found);
+         }
+         else
+         {
+            map.set(key.c_str(), m_vm.createValue(static_cast<int32_t>(step)));
+            if (found != expected.end())
+               found->second = step;
+            else
+               expected.emplace_back(key, step);
+         }
+         if (step % 500 != 0)
+            continue;
+         ASSERT_EQ(Entries(map), expected) << keyCount << " keys, step " << step;
+         ASSERT_EQ(map.size(), static_cast<int>(expected.size()));
+         for (int k = 0; k < keyCount; k++)
+         {
+            std::wstring probe = L"k" + std::to_wstring(k);
+            bool present = std::any_of(expected.begin(), expected.end(), [&](const auto &entry) { return entry.first == probe; });
+            ASSERT_EQ(map.contains(probe.c_str()), present) << keyCount << " keys, step " << step << ", key " << k;
+         }
+         OVSL_HashMap copy(map);
+         ASSERT_EQ(Entries(copy), expected);
+      }
+   }
 }

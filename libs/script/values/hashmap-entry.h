@@ -1,0 +1,37 @@
+// One entry of a hash map's table, the key hash shared by lookups and
+// stores, and the walk over the entries in the map's order.
+#pragma once
+
+#include "ovsl-hashmap.h"
+
+// The key's length and hash sit beside it, so that a probe compares two
+// numbers before it reads any text. A removed entry has a null key.
+struct OVSL_HashMapEntry
+{
+   wchar_t *key;
+   uint32_t hash;
+   uint32_t length;
+   OVSL_Value *value;
+};
+
+// One pass over the key gives its hash and its length: FNV-1a over the wide
+// characters, whose low bits (the index slot) mix poorly on their own, so
+// the high half of a final multiplication is taken.
+inline uint32_t OVSLHashMapKeyHash(const wchar_t *key, uint32_t *length)
+{
+   uint64_t hash = 0xcbf29ce484222325ULL;
+   const wchar_t *end = key;
+   for (; *end != 0; end++)
+      hash = (hash ^ static_cast<uint32_t>(*end)) * 0x100000001b3ULL;
+   *length = static_cast<uint32_t>(end - key);
+   return static_cast<uint32_t>(((hash ^ (hash >> 29)) * 0x9e3779b97f4a7c15ULL) >> 32);
+}
+
+template <typename Visit> void OVSL_HashMap::forEachEntry(Visit visit) const
+{
+   for (int32_t i = 0; i < m_used; i++)
+   {
+      if (m_entries[i].key != nullptr)
+         visit(m_entries[i]);
+   }
+}

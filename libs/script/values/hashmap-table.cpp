@@ -1,0 +1,226 @@
+// The table behind OVSL_HashMap: entries kept in insertion order, found by a
+// plain scan while the map is small and through an open-addressing index
+// (linear probing, removal by backward shift) once it has grown.
+#include "ovsl-hashmap.h"
+#include "container-release.h"
+#include "hashmap-entry.h"
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+// Up to this many entries a scan over the stored hashes beats an index.
+static const int32_t HASHMAP_SCAN_CAPACITY = 8;
+static const int32_t HASHMAP_MAX_CAPACITY = 1 << 29;
+
+// Keys are mostly a few characters long: a loop here is quicker than a call.
+static bool HashMapKeyMatches(const OVSL_HashMapEntry &entry, const wchar_t *key, uint32_t length, uint32_t hash)
+{
+   if (entry.hash != hash || entry.length != length || entry.key == nullptr)
+      return false;
+   for (uint32_t i = 0; i < length; i++)
+   {
+      if (entry.key[i] != key[i])
+         return false;
+   }
+   return true;
+}
+
+int32_t OVSL_HashMap::findPosition(const wchar_t *key, uint32_t length, uint32_t hash, uint32_t *slot) const
+{
+   if (m_index == nullptr)
+   {
+      for (int32_t i = 0; i < m_used; i++)
+      {
+         if (HashMapKeyMatches(m_entries[i], key, length, hash))
+            return i;
+      }
+      return -1;
+   }
+   for (uint32_t s = hash & m_indexMask;; s = (s + 1) & m_indexMask)
+   {
+      uint32_t reference = m_index[s];
+      if (reference == 0)
+         return -1;
+      if (HashMapKeyMatches(m_entries[reference - 1], key, length, hash))
+      {
+         *slot = s;
+         return static_cast<int32_t>(reference - 1);
+      }
+   }
+}
+
+int32_t OVSL_HashMap::find(const wchar_t *key) const
+{
+   if (key == nullptr)
+      return -1;
+   uint32_t length;
+   uint32_t hash = OVSLHashMapKeyHash(key, &length);
+   uint32_t slot;
+   return findPosition(key, length, hash, &slot);
+}
+
+// Takes over the caller's reference to the value, also when it throws.
+void OVSL_HashMap::store(const wchar_t *key, OVSL_Value *value)
+{
+   if (key == nullptr)
+   {
+      OVSLReleaseContainedValue(m_vm, value);
+      return;
+   }
+   uint32_t length;
+   uint32_t hash = OVSLHashMapKeyHash(key, &length);
+   uint32_t slot;
+   int32_t position = findPosition(key, length, hash, &slot);
+   if (position >= 0)
+   {
+      OVSL_Value *previous = m_entries[position].value;
+      m_entries[position].value = value;
+      if (previous != value)
+         OVSLReleaseContainedValue(m_vm, previous);
+      return;
+   }
+   try
+   {
+      append(key, length, hash, value);
+   }
+   catch (const std::bad_alloc &)
+   {
+      OVSLReleaseContainedValue(m_vm, value);
+      throw;
+   }
+}
+
+void OVSL_HashMap::append(const wchar_t *key, uint32_t length, uint32_t hash, OVSL_Value *value)
+{
+   if (m_used == m_capacity)
+      makeRoom();
+   wchar_t *copy = MemAllocArrayNoInit<wchar_t>(length + 1);
+   if (copy == nullptr)
+      throw std::bad_alloc();
+   wmemcpy(copy, key, length + 1);
+   m_entries[m_used] = OVSL_HashMapEntry{copy, hash, length, value};
+   if (m_index != nullptr)
+      indexEntry(m_used);
+   m_used++;
+   m_size++;
+}
+
+// Trailing holes go at once, so a map emptied by removals starts afresh.
+OVSL_Value *OVSL_HashMap::unlink(const wchar_t *key)
+{
+   if (key == nullptr)
+      return nullptr;
+   uint32_t length;
+   uint32_t hash = OVSLHashMapKeyHash(key, &length);
+   uint32_t slot;
+   int32_t position = findPosition(key, length, hash, &slot);
+   if (position < 0)
+      return nullptr;
+   OVSL_HashMapEntry &entry = m_entries[position];
+   OVSL_Value *value = entry.value;
+   MemFree(entry.key);
+   entry.key = nullptr;
+   entry.value = nullptr;
+   if (m_index != nullptr)
+      unindexSlot(slot);
+   m_size--;
+   while (m_used > 0 && m_entries[m_used - 1].key == nullptr)
+      m_used--;
+   return value;
+}
+
+// Holes are reclaimed when they make up a quarter of the table, so that
+// removing and setting keys in turn never grows it without bound; otherwise
+// the table doubles.
+void OVSL_HashMap::makeRoom()
+{
+   if (m_used - m_size >= m_capacity / 4 && m_used > m_size)
+      compact();
+   else
+      reserve((m_capacity == 0) ? 1 : m_capacity * 2);
+}
+
+// Leaves the map as it was when memory runs out.
+void OVSL_HashMap::reserve(int32_t capacity)
+{
+   if (capacity > HASHMAP_MAX_CAPACITY)
+      throw std::bad_alloc();
+   OVSL_HashMapEntry *entries = MemReallocArray(m_entries, capacity);
+   if (entries == nullptr)
+      throw std::bad_alloc();
+   m_entries = entries;
+   if (capacity > HASHMAP_SCAN_CAPACITY)
+   {
+      uint32_t slots = static_cast<uint32_t>(capacity) * 2;
+      uint32_t *index = MemAllocArrayNoInit<uint32_t>(slots);
+      if (index == nullptr)
+         throw std::bad_alloc(); // the larger entry block is merely unused
+      MemFree(m_index);
+      m_index = index;
+      m_indexMask = slots - 1;
+      m_capacity = capacity;
+      rebuildIndex();
+   }
+   else
+   {
+      m_capacity = capacity;
+   }
+}
+
+void OVSL_HashMap::compact()
+{
+   int32_t target = 0;
+   for (int32_t i = 0; i < m_used; i++)
+   {
+      if (m_entries[i].key != nullptr)
+         m_entries[target++] = m_entries[i];
+   }
+   m_used = target;
+   if (m_index != nullptr)
+      rebuildIndex();
+}
+
+void OVSL_HashMap::rebuildIndex()
+{
+   memset(m_index, 0, (static_cast<size_t>(m_indexMask) + 1) * sizeof(uint32_t));
+   for (int32_t i = 0; i < m_used; i++)
+   {
+      if (m_entries[i].key != nullptr)
+         indexEntry(i);
+   }
+}
+
+void OVSL_HashMap::indexEntry(int32_t position)
+{
+   uint32_t slot = m_entries[position].hash & m_indexMask;
+   while (m_index[slot] != 0)
+      slot = (slot + 1) & m_indexMask;
+   m_index[slot] = static_cast<uint32_t>(position) + 1;
+}
+
+// Later slots of the same probe run move up into the freed one wherever
+// their own probe passes it, so that no lookup stops short of its entry.
+void OVSL_HashMap::unindexSlot(uint32_t slot)
+{
+   uint32_t hole = slot;
+   for (uint32_t next = (hole + 1) & m_indexMask; m_index[next] != 0; next = (next + 1) & m_indexMask)
+   {
+      uint32_t home = m_entries[m_index[next] - 1].hash & m_indexMask;
+      if (((next - home) & m_indexMask) >= ((next - hole) & m_indexMask))
+      {
+         m_index[hole] = m_index[next];
+         hole = next;
+      }
+   }
+   m_index[hole] = 0;
+}
+
+void OVSL_HashMap::releaseAll()
+{
+   forEachEntry([this](const OVSL_HashMapEntry &entry) {
+      MemFree(entry.key);
+      OVSLReleaseContainedValue(m_vm, entry.value);
+   });
+   m_used = 0;
+   m_size = 0;
+}
