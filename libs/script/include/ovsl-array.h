@@ -97,8 +97,9 @@ class OVSL_Array
    // Scripts mostly walk an array up or down, and each element's cell lives
    // elsewhere on the heap: the cells a few positions ahead and behind are
    // requested from memory while the script works on this one, so a scan
-   // finds them cached whichever way it goes.
-   void prefetchNeighbours(int position) const
+   // finds them cached whichever way it goes. Always inlined: a call would
+   // look free of effects to the compiler, which then drops it.
+   [[gnu::always_inline]] void prefetchNeighbours(int position) const
    {
       if (position + PREFETCH_DISTANCE < m_size)
          __builtin_prefetch(slotAt(position + PREFETCH_DISTANCE));
