@@ -197,6 +197,7 @@ bool OVSL_Array::insert(int index, OVSL_Value *value)
    // the new element's gap; elsewhere it leaves one.
    if (!m_sparse && (offsetOf(index) < 0 || offsetOf(index) > m_size))
       makeSparse(value);
+   reserve(value);
    int position = lowerBound(index);
    if (m_sparse)
    {
@@ -206,7 +207,6 @@ bool OVSL_Array::insert(int index, OVSL_Value *value)
    }
    else
    {
-      reserve(value);
       memmove(&m_elements[position + 1], &m_elements[position], (m_size - position) * sizeof(OVSL_Value *));
       m_elements[position] = value;
       m_size++;
