@@ -1,6 +1,9 @@
 // OVSL_Array: the language's sparse array, indexed by any int32 number
-// (negative ones and gaps included), stored as one vector of
-// {index, element} pairs kept sorted by index.
+// (negative ones and gaps included). While its indexes follow each other,
+// as they mostly do, the array keeps a plain vector of elements, the one at
+// index i at i - minIndex, so a read is one load; the first gap turns it
+// into a vector of {index, element} pairs kept sorted by index, which it
+// stays for the rest of its life.
 //
 // The array owns its elements through their reference counts and releases
 // them to the manager given at construction. handleCount counts the value
@@ -27,26 +30,36 @@ class OVSL_Array
    OVSL_ValueManager *m_vm;
    int32_t m_handleCount;
    bool m_nested;
+   bool m_sparse;
    int32_t m_size;
    int32_t m_allocated;
-   OVSL_ArrayElement *m_data;
+   int32_t m_firstIndex; // the index at position 0 while not sparse
+   union
+   {
+      OVSL_Value **m_elements;   // while not sparse
+      OVSL_ArrayElement *m_pairs; // once sparse
+   };
 
-   // Position of the index, or -1. Arrays are mostly dense (indexes that
-   // follow each other), where the position is the distance from the first
-   // index; anything else is bisected.
+   // Distance of the index from the first one; it lies in 0 to size-1 for
+   // an index present in a dense array.
+   int64_t offsetOf(int index) const { return static_cast<int64_t>(index) - m_firstIndex; }
+   // Position of the index, or -1.
    int findPosition(int index) const
    {
-      if (m_size > 0)
+      if (!m_sparse)
       {
-         uint32_t offset = static_cast<uint32_t>(index) - static_cast<uint32_t>(m_data[0].index);
-         if (offset < static_cast<uint32_t>(m_size) && m_data[offset].index == index)
-            return static_cast<int>(offset);
+         uint32_t offset = static_cast<uint32_t>(index) - static_cast<uint32_t>(m_firstIndex);
+         return (offset < static_cast<uint32_t>(m_size)) ? static_cast<int>(offset) : -1;
       }
       return searchPosition(index);
    }
+   OVSL_Value *&slotAt(int position) const { return m_sparse ? m_pairs[position].value : m_elements[position]; }
    int searchPosition(int index) const;
    int lowerBound(int index) const;
-   void reserve(int32_t step, OVSL_Value *value);
+   void reserve(OVSL_Value *value);
+   void makeSparse(OVSL_Value *value);
+   void storeDense(int index, OVSL_Value *value);
+   void storePair(int position, int index, OVSL_Value *value);
    OVSL_Value *withoutCycle(OVSL_Value *value);
 
  public:
@@ -72,25 +85,26 @@ class OVSL_Array
 
    int size() const { return m_size; }
    // Only meaningful for a non-empty array.
-   int getMinIndex() const { return m_data[0].index; }
-   int getMaxIndex() const { return m_data[m_size - 1].index; }
+   int getMinIndex() const { return getIndexByPosition(0); }
+   int getMaxIndex() const { return getIndexByPosition(m_size - 1); }
 
    // Null when absent; the array keeps the element.
    OVSL_Value *get(int index) const
    {
       int position = findPosition(index);
-      return (position >= 0) ? m_data[position].value : nullptr;
+      return (position >= 0) ? slotAt(position) : nullptr;
    }
    // Scripts mostly walk an array up or down, and each element's cell lives
    // elsewhere on the heap: the cells a few positions ahead and behind are
    // requested from memory while the script works on this one, so a scan
-   // finds them cached whichever way it goes.
-   void prefetchNeighbours(int position) const
+   // finds them cached whichever way it goes. Always inlined: a call would
+   // look free of effects to the compiler, which then drops it.
+   [[gnu::always_inline]] void prefetchNeighbours(int position) const
    {
       if (position + PREFETCH_DISTANCE < m_size)
-         __builtin_prefetch(m_data[position + PREFETCH_DISTANCE].value);
+         __builtin_prefetch(slotAt(position + PREFETCH_DISTANCE));
       if (position >= PREFETCH_DISTANCE)
-         __builtin_prefetch(m_data[position - PREFETCH_DISTANCE].value);
+         __builtin_prefetch(slotAt(position - PREFETCH_DISTANCE));
    }
    // As get, with the neighbours prefetched: the reads of a running script.
    OVSL_Value *getWalking(int index) const
@@ -99,10 +113,10 @@ class OVSL_Array
       if (position < 0)
          return nullptr;
       prefetchNeighbours(position);
-      return m_data[position].value;
+      return slotAt(position);
    }
-   OVSL_Value *getByPosition(int position) const { return (position >= 0 && position < m_size) ? m_data[position].value : nullptr; }
-   int getIndexByPosition(int position) const { return m_data[position].index; }
+   OVSL_Value *getByPosition(int position) const { return (position >= 0 && position < m_size) ? slotAt(position) : nullptr; }
+   int getIndexByPosition(int position) const { return m_sparse ? m_pairs[position].index : m_firstIndex + position; }
 
    // Takes over the caller's reference; an element at that index is released.
    // A value from which this array can be reached is stored as a deep copy,
@@ -131,9 +145,9 @@ class OVSL_Array
    // released.
    void remove(int index);
 
-   // The first element, in index order, that matches the key as an array
-   // search does; null when none.
-   const OVSL_ArrayElement *find(OVSL_Value *key) const;
+   // Position of the first element, in index order, that matches the key
+   // as an array search does; -1 when none.
+   int positionOf(OVSL_Value *key) const;
 
    // Element texts in index order, nested containers written the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;

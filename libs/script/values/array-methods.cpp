@@ -69,8 +69,8 @@ static int AppendAll(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 
 static int IndexOf(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 {
-   const OVSL_ArrayElement *element = array->find(argv[0]);
-   *result = (element != nullptr) ? IndexValue(array, element->index) : array->getValueManager()->createValue();
+   int position = array->positionOf(argv[0]);
+   *result = (position >= 0) ? IndexValue(array, array->getIndexByPosition(position)) : array->getValueManager()->createValue();
    return OVSL_ERR_SUCCESS;
 }
 

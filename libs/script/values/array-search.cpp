@@ -41,12 +41,12 @@ static bool ElementMatches(OVSL_Value *element, OVSL_Value *key)
    return IntegerMatches(element, key);
 }
 
-const OVSL_ArrayElement *OVSL_Array::find(OVSL_Value *key) const
+int OVSL_Array::positionOf(OVSL_Value *key) const
 {
    for (int i = 0; i < m_size; i++)
    {
-      if (ElementMatches(m_data[i].value, key))
-         return &m_data[i];
+      if (ElementMatches(slotAt(i), key))
+         return i;
    }
-   return nullptr;
+   return -1;
 }

@@ -116,7 +116,7 @@ int Membership(OVSL_Value *element, OVSL_Value *container, bool *found)
       *found = false;
       return OVSL_ERR_SUCCESS;
    case OVSL_VALUE_ARRAY:
-      *found = (container->getValueAsArray()->find(element) != nullptr);
+      *found = (container->getValueAsArray()->positionOf(element) >= 0);
       return OVSL_ERR_SUCCESS;
    case OVSL_VALUE_OBJECT:
    case OVSL_VALUE_ITERATOR:

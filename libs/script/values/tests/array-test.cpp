@@ -34,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayMethodCase{"2:a 4:b", "indexOf", "str b", "int32:4", "2:a 4:b"}, ArrayMethodCase{"2:a", "indexOf", "str z", "null:", "2:a"},
         ArrayMethodCase{"0:a 1:b 2:c", "insert", "i32 0|str x", "null:", "0:x 1:a 2:b 3:c"},
         ArrayMethodCase{"0:a 5:b", "insert", "i32 3|str x", "null:", "0:a 3:x 6:b"},
+        ArrayMethodCase{"3:a 4:b", "insert", "i32 2|str x", "null:", "2:x 4:a 5:b"},
+        ArrayMethodCase{"3:a 4:b", "insert", "i32 5|str x", "null:", "3:a 4:b 5:x"},
+        ArrayMethodCase{"3:a 4:b", "insert", "i32 7|str x", "null:", "3:a 4:b 7:x"},
         ArrayMethodCase{"0:a", "insert", "real 1.5|str x", "error 19", "0:a"},
         ArrayMethodCase{"0:a 1:b", "insertAll", "i32 1|array 7,8", "int32:3", "0:a 1:7 2:8 3:b"},
         ArrayMethodCase{"0:a", "insertAll", "i32 0|str x", "error 24", "0:a"},
@@ -41,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayMethodCase{"0:1 1:2", "join", "str -", "string:1-2", "0:1 1:2"}, ArrayMethodCase{"0:1", "join", "array", "error 17", "0:1"},
         ArrayMethodCase{"", "pop", "", "null:", ""}, ArrayMethodCase{"0:a 5:b", "pop", "", "string:b", "0:a"},
         ArrayMethodCase{"1:a 3:b 7:c", "remove", "i32 3", "null:", "1:a 6:c"},
-        ArrayMethodCase{"1:a 7:c", "remove", "i32 4", "null:", "1:a 6:c"}, ArrayMethodCase{"1:a", "remove", "str a", "error 19", "1:a"},
+        ArrayMethodCase{"1:a 7:c", "remove", "i32 4", "null:", "1:a 6:c"},
+        ArrayMethodCase{"-1:a 0:b 1:c", "remove", "i32 -5", "null:", "-2:a -1:b 0:c"},
+        ArrayMethodCase{"-1:a 0:b 1:c", "remove", "i32 0", "null:", "-1:a 0:c"}, ArrayMethodCase{"1:a", "remove", "str a", "error 19", "1:a"},
         ArrayMethodCase{"0:a", "append", "", "error 12", "0:a"}, ArrayMethodCase{"0:a", "pop", "i32 1", "error 12", "0:a"},
         ArrayMethodCase{"0:a", "sort", "", "error 30", "0:a"}));
 

@@ -129,7 +129,7 @@ TEST_P(ArraySearch, MatchesByTheKeysKind)
    OVSL_Value *value = make("array");
    value->getValueAsArray()->append(make(GetParam().element));
    OVSL_Value *key = make(GetParam().key);
-   EXPECT_EQ(value->getValueAsArray()->find(key) != nullptr, GetParam().found);
+   EXPECT_EQ(value->getValueAsArray()->positionOf(key) >= 0, GetParam().found);
    release(key);
    release(value);
 }
