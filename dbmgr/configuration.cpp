@@ -1,6 +1,7 @@
 #include "dbmgr.h"
 #include <ovconfig.h>
 #include <ovsecret.h>
+#include <ovvault.h>
 #include <cwchar>
 #include <ovterminal.h>
 

@@ -5,6 +5,7 @@
 
 #include <ovlog.h>
 #include <ovsecret.h>
+#include <ovvault.h>
 #include <ovtext.h>
 #include <ovunicode.h>
 

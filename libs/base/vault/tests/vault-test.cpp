@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "ovsecret.h"
+#include "ovvault.h"
 
 #include <arpa/inet.h>
 #include <atomic>

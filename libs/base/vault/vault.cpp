@@ -1,5 +1,5 @@
 #include "ovlog.h"
-#include "ovsecret.h"
+#include "ovvault.h"
 #include "ovstring.h"
 #include "ovunicode.h"
 
