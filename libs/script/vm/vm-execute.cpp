@@ -60,7 +60,7 @@
       DISPATCH_CHECKED();                                                                                                                  \
    ARITHMETIC_STEP(operation)
 
-// Integer and real operands only; anything else goes the general way (false).
+// Operands with a short path only; anything else goes the general way (false).
 // Always inline: every loop test runs it, with the opcode a constant.
 [[gnu::always_inline]] inline bool OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *comparison)
 {
@@ -69,13 +69,7 @@
    OVSL_Value *right = m_dataStack.pick(0);
    OVSL_Value *left = m_dataStack.pick(1);
    ShortNumber outcome;
-   ShortResult kind;
-   if (IsSignedDomain(left) && IsSignedDomain(right))
-      kind = IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &outcome.integer);
-   else if (IsExactReal(left) && IsExactReal(right))
-      kind = RealShortPath(opcode, RealOf(left), RealOf(right), &outcome);
-   else
-      return false;
+   ShortResult kind = ShortOperation(opcode, left, right, &outcome);
    if (kind != ShortResult::BOOLEAN)
       return false;
    m_dataStack.drop(2);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ovsl-vm.h"
+#include "value-numbers.h"
 
 // Signed 64-bit is where the general operators take any mix of int32,
 // uint32 and int64.
@@ -41,11 +42,24 @@ static inline int64_t SignedInteger(const OVSL_Value *value)
    }
 }
 
-// Integers of up to 32 bits and reals: every one has an exact real.
-static inline bool IsExactReal(const OVSL_Value *value)
+// Numbers with an exact real: reals, integers of up to 32 bits, and 64-bit
+// integers up to 2^53 in magnitude (beyond that the general operators
+// refuse the conversion).
+static inline bool HasExactReal(const OVSL_Value *value)
 {
-   int type = value->getDataType();
-   return type == OVSL_VALUE_REAL || type == OVSL_VALUE_INT32 || type == OVSL_VALUE_UINT32;
+   switch (value->getDataType())
+   {
+   case OVSL_VALUE_REAL:
+   case OVSL_VALUE_INT32:
+   case OVSL_VALUE_UINT32:
+      return true;
+   case OVSL_VALUE_INT64:
+      return value->int64Value() >= -OVSL_MAX_EXACT_REAL_INTEGER && value->int64Value() <= OVSL_MAX_EXACT_REAL_INTEGER;
+   case OVSL_VALUE_UINT64:
+      return value->uint64Value() <= static_cast<uint64_t>(OVSL_MAX_EXACT_REAL_INTEGER);
+   default:
+      return false;
+   }
 }
 
 static inline double RealOf(const OVSL_Value *value)
@@ -56,6 +70,10 @@ static inline double RealOf(const OVSL_Value *value)
       return value->int32Value();
    case OVSL_VALUE_UINT32:
       return value->uint32Value();
+   case OVSL_VALUE_INT64:
+      return static_cast<double>(value->int64Value());
+   case OVSL_VALUE_UINT64:
+      return static_cast<double>(value->uint64Value());
    default:
       return value->realValue();
    }
@@ -164,31 +182,73 @@ static inline double RealOf(const OVSL_Value *value)
    }
 }
 
-// Places a short-path result: in the left operand's cell when the stack
-// holds it alone, else in a new cell.
+// Operands and operations with a short path: integers of the signed domain
+// (anything but real division), numbers with an exact real where the
+// general operators compute in reals (division, or a real operand), and
+// equality with null. NONE for everything else.
+[[gnu::always_inline]] static inline ShortResult ShortOperation(int opcode, const OVSL_Value *left, const OVSL_Value *right,
+                                                              ShortNumber *number)
+{
+   if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
+      return IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number->integer);
+   if ((opcode == OPCODE_DIV || left->isReal() || right->isReal()) && HasExactReal(left) && HasExactReal(right))
+      return RealShortPath(opcode, RealOf(left), RealOf(right), number);
+   if ((opcode == OPCODE_EQ || opcode == OPCODE_NE) && (left->isNull() || right->isNull()))
+   {
+      number->integer = ((left->isNull() && right->isNull()) == (opcode == OPCODE_EQ));
+      return ShortResult::BOOLEAN;
+   }
+   return ShortResult::NONE;
+}
+
+// A cell the stack holds alone, with nothing beside its number that the
+// result would inherit.
+static inline bool IsPrivateNumber(const OVSL_Value *value)
+{
+   return value->getRefCount() == 1 && value->isNumeric() && value->getName() == nullptr;
+}
+
+static inline void StoreResult(OVSL_Value *cell, ShortResult kind, const ShortNumber &number)
+{
+   if (kind == ShortResult::INTEGER)
+      cell->setInt64(number.integer);
+   else if (kind == ShortResult::REAL)
+      cell->setReal(number.real);
+   else
+      cell->set(number.integer != 0);
+}
+
+// Places a short-path result: in an operand's cell when the stack holds it
+// alone, else in a new cell.
 static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVSL_Value *left, OVSL_Value *right, ShortResult kind,
                                const ShortNumber &number)
 {
    stack->drop(2);
-   vm->releaseValue(right);
-   if (left->getRefCount() == 1)
+   OVSL_Value *cell;
+   if (left->getRefCount() == 1 && left->isNumeric())
    {
+      vm->releaseValue(right);
+      cell = left;
+   }
+   else if (IsPrivateNumber(right))
+   {
+      vm->releaseValue(left);
+      cell = right;
+   }
+   else
+   {
+      vm->releaseValue(right);
+      vm->releaseValue(left);
       if (kind == ShortResult::INTEGER)
-         left->setInt64(number.integer);
+         stack->push(vm->createValue(number.integer));
       else if (kind == ShortResult::REAL)
-         left->setReal(number.real);
+         stack->push(vm->createValue(number.real));
       else
-         left->set(number.integer != 0);
-      stack->push(left);
+         stack->push(vm->createValue(number.integer != 0));
       return;
    }
-   left->decRefCount();
-   if (kind == ShortResult::INTEGER)
-      stack->push(vm->createValue(number.integer));
-   else if (kind == ShortResult::REAL)
-      stack->push(vm->createValue(number.real));
-   else
-      stack->push(vm->createValue(number.integer != 0));
+   StoreResult(cell, kind, number);
+   stack->push(cell);
 }
 
 // Replaces the two topmost values by the result; false (nothing changed)
@@ -201,13 +261,7 @@ static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVS
    OVSL_Value *right = stack->pick(0);
    OVSL_Value *left = stack->pick(1);
    ShortNumber number;
-   ShortResult kind;
-   if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
-      kind = IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number.integer);
-   else if (IsExactReal(left) && IsExactReal(right))
-      kind = RealShortPath(opcode, RealOf(left), RealOf(right), &number);
-   else
-      return false;
+   ShortResult kind = ShortOperation(opcode, left, right, &number);
    if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
       return false;
    PlaceResult(vm, stack, left, right, kind, number);
