@@ -250,7 +250,9 @@ class OVSL_VM : public OVSL_ValueManager
    bool stepVariable(OVSL_Instruction *instruction);
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
-   bool compareAndBranch(int opcode, const OVSL_Instruction *comparison);
+   bool compareAndBranch(int opcode, const OVSL_Instruction *comparison, uint32_t codeSize);
+   bool operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize);
+   bool applyToPushed(int opcode, const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Identifier &name);

@@ -55,14 +55,45 @@
 // A comparison that a conditional jump consumes at once branches without
 // making the boolean (not while tracing).
 #define COMPARISON_STEP(operation)                                                                                                         \
-   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size &&                                                               \
-       (instruction[1].m_opCode == OPCODE_JZ || instruction[1].m_opCode == OPCODE_JNZ) && compareAndBranch(operation, instruction))        \
+   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsConditionalJump(instruction[1].m_opCode) &&                 \
+       compareAndBranch(operation, instruction, size))                                                                                     \
       DISPATCH_CHECKED();                                                                                                                  \
    ARITHMETIC_STEP(operation)
 
+// A push that an operator consumes at once is fused with it (not while
+// tracing): see operateOnPushed.
+#define FUSED_PUSH_STEP(operand)                                                                                                           \
+   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsShortOperator(instruction[1].m_opCode) &&                   \
+       operateOnPushed(instruction, operand, size))                                                                                        \
+   DISPATCH_CHECKED()
+
+[[gnu::always_inline]] static inline bool IsConditionalJump(int opcode)
+{
+   return opcode == OPCODE_JZ || opcode == OPCODE_JNZ;
+}
+
+// Where a step that moves on to the address continues: a plain jump there is
+// taken at once (a loop test falls through to such a jump into the body,
+// a loop step to one back to the test). Not while tracing.
+[[gnu::always_inline]] static inline int32_t PastPlainJump(const OVSL_Instruction *code, uint32_t size, int32_t address)
+{
+   return (static_cast<uint32_t>(address) < size && code[address].m_opCode == OPCODE_JMP) ? static_cast<int32_t>(code[address].m_operand.m_addr)
+                                                                                           : address;
+}
+
+// The address after the conditional jump at the address for a comparison's
+// outcome.
+[[gnu::always_inline]] static inline int32_t BranchTarget(const OVSL_Instruction *code, uint32_t size, int32_t address, bool outcome)
+{
+   const OVSL_Instruction &branch = code[address];
+   if (outcome == (branch.m_opCode == OPCODE_JNZ))
+      return static_cast<int32_t>(branch.m_operand.m_addr);
+   return PastPlainJump(code, size, address + 1);
+}
+
 // Operands with a short path only; anything else goes the general way (false).
 // Always inline: every loop test runs it, with the opcode a constant.
-[[gnu::always_inline]] inline bool OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *comparison)
+[[gnu::always_inline]] inline bool OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *comparison, uint32_t codeSize)
 {
    if (m_dataStack.size() < 2)
       return false;
@@ -75,10 +106,65 @@
    m_dataStack.drop(2);
    releaseValue(right);
    releaseValue(left);
-   const OVSL_Instruction &branch = comparison[1];
-   bool jump = (outcome.integer != 0) == (branch.m_opCode == OPCODE_JNZ);
-   m_cp = jump ? static_cast<int32_t>(branch.m_operand.m_addr) : m_cp + 2;
+   m_cp = BranchTarget(comparison - m_cp, codeSize, m_cp + 1, outcome.integer != 0);
    return true;
+}
+
+// A push whose value the next instruction, an operator, consumes at once:
+// the operator takes the value where it lies (the push makes no cell and
+// moves no reference), and a comparison that a conditional jump consumes
+// next branches at once. Only where the short path has a result: anything
+// else, errors included, goes instruction by instruction (false), so an
+// error still comes from the operator's own instruction.
+[[gnu::always_inline]] inline bool OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *push, const OVSL_Value *right,
+                                                          uint32_t codeSize)
+{
+   if (m_dataStack.isEmpty())
+      return false;
+   OVSL_Value *left = m_dataStack.peek();
+   ShortNumber number;
+   ShortResult kind = ShortOperation(opcode, left, right, &number);
+   if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
+      return false;
+   if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(m_cp + 2) < codeSize && IsConditionalJump(push[2].m_opCode))
+   {
+      m_dataStack.drop(1);
+      releaseValue(left);
+      m_cp = BranchTarget(push - m_cp, codeSize, m_cp + 2, number.integer != 0);
+      return true;
+   }
+   if (left->getRefCount() == 1 && left->isNumeric())
+   {
+      StoreResult(left, kind, number);
+   }
+   else
+   {
+      releaseValue(left);
+      m_dataStack.peek() = NewResultCell(this, kind, number);
+   }
+   m_cp += 2;
+   return true;
+}
+
+// Out of the instruction loop, which stays small enough for the compiler to
+// inline what its handlers call; each operator gets its own copy of the
+// short path with its choice of operation folded away. A null operand is
+// the integer that the push holds in itself.
+bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize)
+{
+   const OVSL_Value immediate((right == nullptr) ? push->m_operand.m_valueInt32 : 0);
+   if (right == nullptr)
+      right = &immediate;
+   switch (push[1].m_opCode)
+   {
+#define APPLY_TO_PUSHED(operation)                                                                                                         \
+   case operation:                                                                                                                         \
+      return applyToPushed(operation, push, right, codeSize);
+      SHORT_OPERATORS(APPLY_TO_PUSHED)
+#undef APPLY_TO_PUSHED
+   default:
+      return false;
+   }
 }
 
 void OVSL_VM::runLoop()
@@ -106,6 +192,8 @@ L_TRACE:
 L_OPCODE_PUSH_VARREF:
 {
    OVSL_Value *value = instruction->m_operand.m_variable->getValue();
+   if (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND)
+      FUSED_PUSH_STEP(value);
    value->incRefCount();
    m_dataStack.push(value);
    m_cp += (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND) ? 1 : 2;
@@ -114,11 +202,13 @@ L_OPCODE_PUSH_VARREF:
 L_OPCODE_SET_VARREF:
    NEXT_IF(assignVariable(instruction->m_operand.m_variable, instruction->m_stackItems));
 L_OPCODE_PUSH_CONSTANT:
+   FUSED_PUSH_STEP(instruction->m_operand.m_constant);
    instruction->m_operand.m_constant->incRefCount();
    m_dataStack.push(instruction->m_operand.m_constant);
    m_cp++;
    DISPATCH();
 L_OPCODE_PUSH_INT32:
+   FUSED_PUSH_STEP(nullptr);
    m_dataStack.push(m_literals.get(instruction->m_operand.m_valueInt32));
    m_cp++;
    DISPATCH();
@@ -162,8 +252,8 @@ L_OPCODE_DEC_VARREF:
        instruction[1].m_stackItems == 1)
    {
       if (stepVariableInPlace(instruction->m_operand.m_variable, instruction->m_opCode == OPCODE_INC_VARREF))
-         m_cp += 2;
-      DISPATCH();
+         m_cp = PastPlainJump(code, size, m_cp + 2);
+      DISPATCH_CHECKED();
    }
    NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
 L_OPCODE_INCP_VARREF:

@@ -9,9 +9,42 @@
 
 // Signed 64-bit is where the general operators take any mix of int32,
 // uint32 and int64.
-static inline bool IsSignedDomain(const OVSL_Value *value)
+[[gnu::always_inline]] static inline bool IsSignedDomain(const OVSL_Value *value)
 {
    return value->isInteger() && value->getDataType() != OVSL_VALUE_UINT64;
+}
+
+// The operators with a short path, for per-operator tables.
+#define SHORT_OPERATORS(X)                                                                                                                 \
+   X(OPCODE_ADD)                                                                                                                           \
+   X(OPCODE_SUB)                                                                                                                           \
+   X(OPCODE_MUL)                                                                                                                           \
+   X(OPCODE_DIV)                                                                                                                           \
+   X(OPCODE_IDIV)                                                                                                                          \
+   X(OPCODE_REM)                                                                                                                           \
+   X(OPCODE_BITAND)                                                                                                                        \
+   X(OPCODE_BITOR)                                                                                                                         \
+   X(OPCODE_BITXOR)                                                                                                                        \
+   X(OPCODE_LSHIFT)                                                                                                                        \
+   X(OPCODE_RSHIFT)                                                                                                                        \
+   X(OPCODE_EQ)                                                                                                                            \
+   X(OPCODE_NE)                                                                                                                            \
+   X(OPCODE_LT)                                                                                                                            \
+   X(OPCODE_LE)                                                                                                                            \
+   X(OPCODE_GT)                                                                                                                            \
+   X(OPCODE_GE)
+
+[[gnu::always_inline]] static inline bool IsShortOperator(int opcode)
+{
+   switch (opcode)
+   {
+#define SHORT_OPERATOR_CASE(operation) case operation:
+      SHORT_OPERATORS(SHORT_OPERATOR_CASE)
+#undef SHORT_OPERATOR_CASE
+      return true;
+   default:
+      return false;
+   }
 }
 
 enum class ShortResult
@@ -29,7 +62,7 @@ union ShortNumber
    double real;
 };
 
-static inline int64_t SignedInteger(const OVSL_Value *value)
+[[gnu::always_inline]] static inline int64_t SignedInteger(const OVSL_Value *value)
 {
    switch (value->getDataType())
    {
@@ -45,7 +78,7 @@ static inline int64_t SignedInteger(const OVSL_Value *value)
 // Numbers with an exact real: reals, integers of up to 32 bits, and 64-bit
 // integers up to 2^53 in magnitude (beyond that the general operators
 // refuse the conversion).
-static inline bool HasExactReal(const OVSL_Value *value)
+[[gnu::always_inline]] static inline bool HasExactReal(const OVSL_Value *value)
 {
    switch (value->getDataType())
    {
@@ -62,7 +95,7 @@ static inline bool HasExactReal(const OVSL_Value *value)
    }
 }
 
-static inline double RealOf(const OVSL_Value *value)
+[[gnu::always_inline]] static inline double RealOf(const OVSL_Value *value)
 {
    switch (value->getDataType())
    {
@@ -203,12 +236,12 @@ static inline double RealOf(const OVSL_Value *value)
 
 // A cell the stack holds alone, with nothing beside its number that the
 // result would inherit.
-static inline bool IsPrivateNumber(const OVSL_Value *value)
+[[gnu::always_inline]] static inline bool IsPrivateNumber(const OVSL_Value *value)
 {
    return value->getRefCount() == 1 && value->isNumeric() && value->getName() == nullptr;
 }
 
-static inline void StoreResult(OVSL_Value *cell, ShortResult kind, const ShortNumber &number)
+[[gnu::always_inline]] static inline void StoreResult(OVSL_Value *cell, ShortResult kind, const ShortNumber &number)
 {
    if (kind == ShortResult::INTEGER)
       cell->setInt64(number.integer);
@@ -218,9 +251,18 @@ static inline void StoreResult(OVSL_Value *cell, ShortResult kind, const ShortNu
       cell->set(number.integer != 0);
 }
 
+static inline OVSL_Value *NewResultCell(OVSL_VM *vm, ShortResult kind, const ShortNumber &number)
+{
+   if (kind == ShortResult::INTEGER)
+      return vm->createValue(number.integer);
+   if (kind == ShortResult::REAL)
+      return vm->createValue(number.real);
+   return vm->createValue(number.integer != 0);
+}
+
 // Places a short-path result: in an operand's cell when the stack holds it
 // alone, else in a new cell.
-static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVSL_Value *left, OVSL_Value *right, ShortResult kind,
+[[gnu::always_inline]] static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVSL_Value *left, OVSL_Value *right, ShortResult kind,
                                const ShortNumber &number)
 {
    stack->drop(2);
@@ -239,12 +281,7 @@ static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVS
    {
       vm->releaseValue(right);
       vm->releaseValue(left);
-      if (kind == ShortResult::INTEGER)
-         stack->push(vm->createValue(number.integer));
-      else if (kind == ShortResult::REAL)
-         stack->push(vm->createValue(number.real));
-      else
-         stack->push(vm->createValue(number.integer != 0));
+      stack->push(NewResultCell(vm, kind, number));
       return;
    }
    StoreResult(cell, kind, number);

@@ -235,6 +235,41 @@ TEST(ScriptRun, LoopPushesRunByReferenceAfterTheFirst)
    delete vm;
 }
 
+static size_t CountLines(const std::string &listing, const char *mnemonic)
+{
+   size_t count = 0;
+   for (size_t at = listing.find(mnemonic); at != std::string::npos; at = listing.find(mnemonic, at + 1))
+      count++;
+   return count;
+}
+
+// Untraced, a push and the operator that consumes it run as one step, and so
+// do a loop test, its branch and the jump into the body; a traced run still
+// lists each of them every time it runs.
+TEST(ScriptRun, TraceListsEveryInstructionOfFusedSteps)
+{
+   char *trace = nullptr;
+   size_t size = 0;
+   FILE *stream = open_memstream(&trace, &size);
+   OVSL_CompilationDiagnostic diag;
+   OVSL_VM *vm =
+       OVSLCompileAndCreateVM("s = 0;\nfor (i = 0; i < 3; i++)\n   s = s + i * 7 % 5;\nreturn s;", new RecordingEnvironment(), &diag);
+   ASSERT_NE(vm, nullptr);
+   vm->setTraceStream(stream);
+   EXPECT_TRUE(vm->run());
+   fclose(stream);
+   std::string listing(trace, size);
+   free(trace);
+   EXPECT_EQ(std::string(vm->getResult()->getValueAsMBString()), "6");
+   EXPECT_EQ(CountLines(listing, "  MUL"), 3u) << listing;
+   EXPECT_EQ(CountLines(listing, "  REM"), 3u) << listing;
+   EXPECT_EQ(CountLines(listing, "  LT"), 4u) << listing;
+   EXPECT_EQ(CountLines(listing, "  JZ"), 4u) << listing;
+   EXPECT_EQ(CountLines(listing, "  JMP"), 9u) << listing;
+   EXPECT_EQ(CountLines(listing, "  PUSH    7"), 3u) << listing;
+   delete vm;
+}
+
 TEST(ScriptRun, RecursionLimitIsExact)
 {
    // The main program is not a call: 32768 nested calls are allowed.
