@@ -45,11 +45,13 @@
 // The operators with a short path have a handler each: the opcode is a
 // constant there, so the short path's choice of operation folds away and
 // the jump after each operator is predicted on its own.
+// A result that an assignment to a variable reference takes next is
+// assigned at once (not while tracing).
 #define ARITHMETIC_STEP(operation)                                                                                                         \
    if (!ShortBinaryOperation(this, &m_dataStack, operation))                                                                               \
       doBinaryOperation(operation);                                                                                                        \
    if (m_cp != -1)                                                                                                                         \
-      m_cp++;                                                                                                                              \
+      m_cp = assignIfNext(code, size, m_cp + 1);                                                                                           \
    DISPATCH()
 
 // A comparison that a conditional jump consumes at once branches without
@@ -62,9 +64,8 @@
 
 // A push that an operator consumes at once is fused with it (not while
 // tracing): see operateOnPushed.
-#define FUSED_PUSH_STEP(operand)                                                                                                           \
-   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsShortOperator(instruction[1].m_opCode) &&                   \
-       operateOnPushed(instruction, operand, size))                                                                                        \
+#define FUSED_PUSH_STEP(operation)                                                                                                         \
+   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsShortOperator(instruction[1].m_opCode) && (operation))      \
    DISPATCH_CHECKED()
 
 [[gnu::always_inline]] static inline bool IsConditionalJump(int opcode)
@@ -110,14 +111,25 @@
    return true;
 }
 
+// Where a step that left a result on the stack continues: past an
+// assignment to a variable reference that follows, which takes the result
+// at once (it cannot fail: the result is there).
+[[gnu::always_inline]] inline int32_t OVSL_VM::assignIfNext(const OVSL_Instruction *code, uint32_t codeSize, int32_t address)
+{
+   if (m_traceStream != nullptr || static_cast<uint32_t>(address) >= codeSize || code[address].m_opCode != OPCODE_SET_VARREF)
+      return address;
+   assignVariable(code[address].m_operand.m_variable, code[address].m_stackItems);
+   return address + 1;
+}
+
 // A push whose value the next instruction, an operator, consumes at once:
 // the operator takes the value where it lies (the push makes no cell and
 // moves no reference), and a comparison that a conditional jump consumes
 // next branches at once. Only where the short path has a result: anything
 // else, errors included, goes instruction by instruction (false), so an
 // error still comes from the operator's own instruction.
-[[gnu::always_inline]] inline bool OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *push, const OVSL_Value *right,
-                                                          uint32_t codeSize)
+template <typename Operand>
+[[gnu::always_inline]] inline bool OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *push, Operand right, uint32_t codeSize)
 {
    if (m_dataStack.isEmpty())
       return false;
@@ -142,30 +154,39 @@
       releaseValue(left);
       m_dataStack.peek() = NewResultCell(this, kind, number);
    }
-   m_cp += 2;
+   m_cp = assignIfNext(push - m_cp, codeSize, m_cp + 2);
    return true;
 }
 
 // Out of the instruction loop, which stays small enough for the compiler to
 // inline what its handlers call; each operator gets its own copy of the
-// short path with its choice of operation folded away. A null operand is
-// the integer that the push holds in itself.
-bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize)
-{
-   const OVSL_Value immediate((right == nullptr) ? push->m_operand.m_valueInt32 : 0);
-   if (right == nullptr)
-      right = &immediate;
-   switch (push[1].m_opCode)
-   {
+// short path with its choice of operation folded away.
 #define APPLY_TO_PUSHED(operation)                                                                                                         \
    case operation:                                                                                                                         \
       return applyToPushed(operation, push, right, codeSize);
+
+bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize)
+{
+   switch (push[1].m_opCode)
+   {
       SHORT_OPERATORS(APPLY_TO_PUSHED)
-#undef APPLY_TO_PUSHED
    default:
       return false;
    }
 }
+
+bool OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *push, uint32_t codeSize)
+{
+   ShortImmediate right{push->m_operand.m_valueInt32};
+   switch (push[1].m_opCode)
+   {
+      SHORT_OPERATORS(APPLY_TO_PUSHED)
+   default:
+      return false;
+   }
+}
+
+#undef APPLY_TO_PUSHED
 
 void OVSL_VM::runLoop()
 {
@@ -193,7 +214,7 @@ L_OPCODE_PUSH_VARREF:
 {
    OVSL_Value *value = instruction->m_operand.m_variable->getValue();
    if (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND)
-      FUSED_PUSH_STEP(value);
+      FUSED_PUSH_STEP(operateOnPushed(instruction, value, size));
    value->incRefCount();
    m_dataStack.push(value);
    m_cp += (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND) ? 1 : 2;
@@ -202,13 +223,13 @@ L_OPCODE_PUSH_VARREF:
 L_OPCODE_SET_VARREF:
    NEXT_IF(assignVariable(instruction->m_operand.m_variable, instruction->m_stackItems));
 L_OPCODE_PUSH_CONSTANT:
-   FUSED_PUSH_STEP(instruction->m_operand.m_constant);
+   FUSED_PUSH_STEP(operateOnPushed(instruction, instruction->m_operand.m_constant, size));
    instruction->m_operand.m_constant->incRefCount();
    m_dataStack.push(instruction->m_operand.m_constant);
    m_cp++;
    DISPATCH();
 L_OPCODE_PUSH_INT32:
-   FUSED_PUSH_STEP(nullptr);
+   FUSED_PUSH_STEP(operateOnPushedInteger(instruction, size));
    m_dataStack.push(m_literals.get(instruction->m_operand.m_valueInt32));
    m_cp++;
    DISPATCH();

@@ -215,20 +215,67 @@ union ShortNumber
    }
 }
 
+// The integer that a push holds in itself, as the right operand of the
+// short path: the same results as a cell holding that int32.
+struct ShortImmediate
+{
+   int32_t value;
+};
+
+[[gnu::always_inline]] static inline bool IsSignedDomain(ShortImmediate)
+{
+   return true;
+}
+
+[[gnu::always_inline]] static inline int64_t SignedInteger(ShortImmediate operand)
+{
+   return operand.value;
+}
+
+[[gnu::always_inline]] static inline bool HasExactReal(ShortImmediate)
+{
+   return true;
+}
+
+[[gnu::always_inline]] static inline double RealOf(ShortImmediate operand)
+{
+   return operand.value;
+}
+
+[[gnu::always_inline]] static inline bool IsRealOperand(const OVSL_Value *value)
+{
+   return value->isReal();
+}
+
+[[gnu::always_inline]] static inline bool IsRealOperand(ShortImmediate)
+{
+   return false;
+}
+
+[[gnu::always_inline]] static inline bool IsNullOperand(const OVSL_Value *value)
+{
+   return value->isNull();
+}
+
+[[gnu::always_inline]] static inline bool IsNullOperand(ShortImmediate)
+{
+   return false;
+}
+
 // Operands and operations with a short path: integers of the signed domain
 // (anything but real division), numbers with an exact real where the
 // general operators compute in reals (division, or a real operand), and
 // equality with null. NONE for everything else.
-[[gnu::always_inline]] static inline ShortResult ShortOperation(int opcode, const OVSL_Value *left, const OVSL_Value *right,
-                                                              ShortNumber *number)
+template <typename Operand>
+[[gnu::always_inline]] static inline ShortResult ShortOperation(int opcode, const OVSL_Value *left, Operand right, ShortNumber *number)
 {
    if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
       return IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number->integer);
-   if ((opcode == OPCODE_DIV || left->isReal() || right->isReal()) && HasExactReal(left) && HasExactReal(right))
+   if ((opcode == OPCODE_DIV || left->isReal() || IsRealOperand(right)) && HasExactReal(left) && HasExactReal(right))
       return RealShortPath(opcode, RealOf(left), RealOf(right), number);
-   if ((opcode == OPCODE_EQ || opcode == OPCODE_NE) && (left->isNull() || right->isNull()))
+   if ((opcode == OPCODE_EQ || opcode == OPCODE_NE) && (left->isNull() || IsNullOperand(right)))
    {
-      number->integer = ((left->isNull() && right->isNull()) == (opcode == OPCODE_EQ));
+      number->integer = ((left->isNull() && IsNullOperand(right)) == (opcode == OPCODE_EQ));
       return ShortResult::BOOLEAN;
    }
    return ShortResult::NONE;
