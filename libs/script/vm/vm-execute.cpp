@@ -54,8 +54,8 @@
       m_cp = assignIfNext(code, size, m_cp + 1);                                                                                           \
    DISPATCH()
 
-// A comparison that a conditional jump consumes at once branches without
-// making the boolean (not while tracing).
+// A comparison, or "and" and "or", that a conditional jump consumes at once
+// branches without making the boolean (not while tracing).
 #define COMPARISON_STEP(operation)                                                                                                         \
    if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsConditionalJump(instruction[1].m_opCode) &&                 \
        compareAndBranch(operation, instruction, size))                                                                                     \
@@ -67,6 +67,12 @@
 #define FUSED_PUSH_STEP(operation)                                                                                                         \
    if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsShortOperator(instruction[1].m_opCode) && (operation))      \
    DISPATCH_CHECKED()
+
+// Booleans, what comparisons leave, are tested without a call.
+[[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
+{
+   return value->isBoolean() ? (value->int32Value() != 0) : value->isTrue();
+}
 
 [[gnu::always_inline]] static inline bool IsConditionalJump(int opcode)
 {
@@ -307,7 +313,7 @@ L_OPCODE_JNZ:
    OVSL_Value *value = popValue();
    if (value == nullptr)
       DISPATCH();
-   bool jump = value->isTrue() == (instruction->m_opCode == OPCODE_JNZ);
+   bool jump = IsTrue(value) == (instruction->m_opCode == OPCODE_JNZ);
    releaseValue(value);
    m_cp = jump ? static_cast<int32_t>(instruction->m_operand.m_addr) : m_cp + 1;
    DISPATCH_CHECKED();
@@ -316,7 +322,7 @@ L_OPCODE_JZP:
 L_OPCODE_JNZP:
    if (!hasValues(1))
       DISPATCH();
-   m_cp = (m_dataStack.peek()->isTrue() == (instruction->m_opCode == OPCODE_JNZP)) ? static_cast<int32_t>(instruction->m_operand.m_addr)
+   m_cp = (IsTrue(m_dataStack.peek()) == (instruction->m_opCode == OPCODE_JNZP)) ? static_cast<int32_t>(instruction->m_operand.m_addr)
                                                                                    : m_cp + 1;
    DISPATCH_CHECKED();
 L_OPCODE_POP:
@@ -420,7 +426,9 @@ L_OPCODE_GT:
 L_OPCODE_GE:
    COMPARISON_STEP(OPCODE_GE);
 L_OPCODE_AND:
+   COMPARISON_STEP(OPCODE_AND);
 L_OPCODE_OR:
+   COMPARISON_STEP(OPCODE_OR);
 L_OPCODE_CONCAT:
 L_OPCODE_LIKE:
 L_OPCODE_ILIKE:

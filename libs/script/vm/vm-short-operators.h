@@ -32,7 +32,9 @@
    X(OPCODE_LT)                                                                                                                            \
    X(OPCODE_LE)                                                                                                                            \
    X(OPCODE_GT)                                                                                                                            \
-   X(OPCODE_GE)
+   X(OPCODE_GE)                                                                                                                            \
+   X(OPCODE_AND)                                                                                                                           \
+   X(OPCODE_OR)
 
 [[gnu::always_inline]] static inline bool IsShortOperator(int opcode)
 {
@@ -262,10 +264,32 @@ struct ShortImmediate
    return false;
 }
 
+[[gnu::always_inline]] static inline bool IsBooleanOperand(const OVSL_Value *value)
+{
+   return value->isBoolean();
+}
+
+[[gnu::always_inline]] static inline bool IsBooleanOperand(ShortImmediate)
+{
+   return false;
+}
+
+// The truth of a boolean operand.
+[[gnu::always_inline]] static inline bool BooleanOf(const OVSL_Value *value)
+{
+   return value->int32Value() != 0;
+}
+
+[[gnu::always_inline]] static inline bool BooleanOf(ShortImmediate operand)
+{
+   return operand.value != 0;
+}
+
 // Operands and operations with a short path: integers of the signed domain
 // (anything but real division), numbers with an exact real where the
-// general operators compute in reals (division, or a real operand), and
-// equality with null. NONE for everything else.
+// general operators compute in reals (division, or a real operand),
+// equality with null, and "and" and "or" of two booleans. NONE for
+// everything else.
 template <typename Operand>
 [[gnu::always_inline]] static inline ShortResult ShortOperation(int opcode, const OVSL_Value *left, Operand right, ShortNumber *number)
 {
@@ -276,6 +300,11 @@ template <typename Operand>
    if ((opcode == OPCODE_EQ || opcode == OPCODE_NE) && (left->isNull() || IsNullOperand(right)))
    {
       number->integer = ((left->isNull() && IsNullOperand(right)) == (opcode == OPCODE_EQ));
+      return ShortResult::BOOLEAN;
+   }
+   if ((opcode == OPCODE_AND || opcode == OPCODE_OR) && left->isBoolean() && IsBooleanOperand(right))
+   {
+      number->integer = (opcode == OPCODE_AND) ? (BooleanOf(left) && BooleanOf(right)) : (BooleanOf(left) || BooleanOf(right));
       return ShortResult::BOOLEAN;
    }
    return ShortResult::NONE;
