@@ -128,30 +128,39 @@
    return address + 1;
 }
 
-// A push whose value the next instruction, an operator, consumes at once:
-// the operator takes the value where it lies (the push makes no cell and
-// moves no reference), and a comparison that a conditional jump consumes
-// next branches at once. Only where the short path has a result: anything
-// else, errors included, goes instruction by instruction (false), so an
-// error still comes from the operator's own instruction.
+// Pushes whose values the operator that follows them consumes at once: the
+// operator takes its operands where they lie (no cell made, no reference
+// moved for them), and a comparison that a conditional jump consumes next
+// branches at once. The left operand is either on the stack already or the
+// variable of the first push (leftOnStack false); length counts the
+// instructions up to the operator. Only where the short path has a result:
+// anything else, errors included, goes instruction by instruction (false),
+// so an error still comes from the operator's own instruction.
 template <typename Operand>
-[[gnu::always_inline]] inline bool OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *push, Operand right, uint32_t codeSize)
+[[gnu::always_inline]] inline bool OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *first, int length, OVSL_Value *left,
+                                                          bool leftOnStack, Operand right, uint32_t codeSize)
 {
-   if (m_dataStack.isEmpty())
-      return false;
-   OVSL_Value *left = m_dataStack.peek();
    ShortNumber number;
    ShortResult kind = ShortOperation(opcode, left, right, &number);
    if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
       return false;
-   if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(m_cp + 2) < codeSize && IsConditionalJump(push[2].m_opCode))
+   const OVSL_Instruction *code = first - m_cp;
+   int32_t next = m_cp + length;
+   if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(next) < codeSize && IsConditionalJump(code[next].m_opCode))
    {
-      m_dataStack.drop(1);
-      releaseValue(left);
-      m_cp = BranchTarget(push - m_cp, codeSize, m_cp + 2, number.integer != 0);
+      if (leftOnStack)
+      {
+         m_dataStack.drop(1);
+         releaseValue(left);
+      }
+      m_cp = BranchTarget(code, codeSize, next, number.integer != 0);
       return true;
    }
-   if (left->getRefCount() == 1 && left->isNumeric())
+   if (!leftOnStack)
+   {
+      m_dataStack.push(NewResultCell(this, kind, number));
+   }
+   else if (left->getRefCount() == 1 && left->isNumeric())
    {
       StoreResult(left, kind, number);
    }
@@ -160,22 +169,24 @@ template <typename Operand>
       releaseValue(left);
       m_dataStack.peek() = NewResultCell(this, kind, number);
    }
-   m_cp = assignIfNext(push - m_cp, codeSize, m_cp + 2);
+   m_cp = assignIfNext(code, codeSize, next);
    return true;
 }
 
 // Out of the instruction loop, which stays small enough for the compiler to
 // inline what its handlers call; each operator gets its own copy of the
 // short path with its choice of operation folded away.
-#define APPLY_TO_PUSHED(operation)                                                                                                         \
+#define APPLY_TO_STACK_TOP(operation)                                                                                                      \
    case operation:                                                                                                                         \
-      return applyToPushed(operation, push, right, codeSize);
+      return applyToPushed(operation, push, 2, m_dataStack.peek(), true, right, codeSize);
 
 bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize)
 {
+   if (m_dataStack.isEmpty())
+      return false;
    switch (push[1].m_opCode)
    {
-      SHORT_OPERATORS(APPLY_TO_PUSHED)
+      SHORT_OPERATORS(APPLY_TO_STACK_TOP)
    default:
       return false;
    }
@@ -183,16 +194,54 @@ bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *ri
 
 bool OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *push, uint32_t codeSize)
 {
+   if (m_dataStack.isEmpty())
+      return false;
    ShortImmediate right{push->m_operand.m_valueInt32};
    switch (push[1].m_opCode)
    {
-      SHORT_OPERATORS(APPLY_TO_PUSHED)
+      SHORT_OPERATORS(APPLY_TO_STACK_TOP)
    default:
       return false;
    }
 }
 
-#undef APPLY_TO_PUSHED
+#undef APPLY_TO_STACK_TOP
+
+#define APPLY_TO_VARIABLE(operation)                                                                                                       \
+   case operation:                                                                                                                         \
+      return applyToPushed(operation, push, 3, left, false, right, codeSize);
+
+template <typename Operand> bool OVSL_VM::operateOnVariableWith(const OVSL_Instruction *push, Operand right, uint32_t codeSize)
+{
+   OVSL_Value *left = push->m_operand.m_variable->getValue();
+   switch (push[2].m_opCode)
+   {
+      SHORT_OPERATORS(APPLY_TO_VARIABLE)
+   default:
+      return false;
+   }
+}
+
+#undef APPLY_TO_VARIABLE
+
+// A variable's push, a push of an integer, a constant or another variable,
+// and an operator (a loop test, "i * 2", "lo + hi").
+bool OVSL_VM::operateOnVariable(const OVSL_Instruction *push, uint32_t codeSize)
+{
+   const OVSL_Instruction &operand = push[1];
+   switch (operand.m_opCode)
+   {
+   case OPCODE_PUSH_INT32:
+      return operateOnVariableWith(push, ShortImmediate{operand.m_operand.m_valueInt32}, codeSize);
+   case OPCODE_PUSH_CONSTANT:
+      return operateOnVariableWith(push, static_cast<const OVSL_Value *>(operand.m_operand.m_constant), codeSize);
+   case OPCODE_PUSH_VARREF:
+      return (operand.m_secondOperand == OVSL_NO_SECOND_OPERAND) &&
+             operateOnVariableWith(push, static_cast<const OVSL_Value *>(operand.m_operand.m_variable->getValue()), codeSize);
+   default:
+      return false;
+   }
+}
 
 void OVSL_VM::runLoop()
 {
@@ -219,8 +268,12 @@ L_TRACE:
 L_OPCODE_PUSH_VARREF:
 {
    OVSL_Value *value = instruction->m_operand.m_variable->getValue();
-   if (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND)
+   if (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND && m_traceStream == nullptr)
+   {
       FUSED_PUSH_STEP(operateOnPushed(instruction, value, size));
+      if (static_cast<uint32_t>(m_cp + 2) < size && IsShortOperator(instruction[2].m_opCode) && operateOnVariable(instruction, size))
+         DISPATCH_CHECKED();
+   }
    value->incRefCount();
    m_dataStack.push(value);
    m_cp += (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND) ? 1 : 2;
