@@ -166,8 +166,9 @@ template <typename Operand>
    }
    else
    {
+      OVSL_Value *result = NewResultCell(this, kind, number);
       releaseValue(left);
-      m_dataStack.peek() = NewResultCell(this, kind, number);
+      m_dataStack.peek() = result;
    }
    m_cp = assignIfNext(code, codeSize, next);
    return true;

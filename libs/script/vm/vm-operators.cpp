@@ -1,6 +1,6 @@
 // Operators on the data stack. Integer and real operands of the common
 // kinds take a short path that gives the same results as the general
-// operators and reuses the left operand's cell when nothing else holds it.
+// operators and reuses an operand's cell when nothing else holds it.
 #include "ovsl-vm.h"
 #include "ovsl-operators.h"
 #include "vm-short-operators.h"

@@ -1,7 +1,8 @@
 // The short path of the operators for integers and reals of the common
-// kinds: the same results as the general operators, without their type
-// dispatch, and in the left operand's own cell when nothing else holds it.
-// Used by the instruction loop directly and by the operator instructions.
+// kinds, equality with null and "and"/"or" of booleans: the same results as
+// the general operators, without their type dispatch, and in an operand's
+// own cell when nothing else holds it. Used by the instruction loop directly
+// and by the operator instructions.
 #pragma once
 
 #include "ovsl-vm.h"
