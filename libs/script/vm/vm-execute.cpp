@@ -176,12 +176,14 @@ template <typename Operand>
 
 // Out of the instruction loop, which stays small enough for the compiler to
 // inline what its handlers call; each operator gets its own copy of the
-// short path with its choice of operation folded away.
+// short path with its choice of operation folded away, and everything those
+// copies call is inlined into them (flatten: the copies together outgrow
+// what the compiler inlines on its own).
 #define APPLY_TO_STACK_TOP(operation)                                                                                                      \
    case operation:                                                                                                                         \
       return applyToPushed(operation, push, 2, m_dataStack.peek(), true, right, codeSize);
 
-bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize)
+[[gnu::flatten]] bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize)
 {
    if (m_dataStack.isEmpty())
       return false;
@@ -193,7 +195,7 @@ bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *ri
    }
 }
 
-bool OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *push, uint32_t codeSize)
+[[gnu::flatten]] bool OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *push, uint32_t codeSize)
 {
    if (m_dataStack.isEmpty())
       return false;
@@ -212,7 +214,7 @@ bool OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *push, uint32_t code
    case operation:                                                                                                                         \
       return applyToPushed(operation, push, 3, left, false, right, codeSize);
 
-template <typename Operand> bool OVSL_VM::operateOnVariableWith(const OVSL_Instruction *push, Operand right, uint32_t codeSize)
+template <typename Operand> [[gnu::flatten]] bool OVSL_VM::operateOnVariableWith(const OVSL_Instruction *push, Operand right, uint32_t codeSize)
 {
    OVSL_Value *left = push->m_operand.m_variable->getValue();
    switch (push[2].m_opCode)
