@@ -250,7 +250,15 @@ class OVSL_VM : public OVSL_ValueManager
    bool stepVariable(OVSL_Instruction *instruction);
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
-   bool compareAndBranch(int opcode, const OVSL_Instruction *comparison);
+   bool compareAndBranch(int opcode, const OVSL_Instruction *comparison, uint32_t codeSize);
+   int32_t assignIfNext(const OVSL_Instruction *code, uint32_t codeSize, int32_t address);
+   bool operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize);
+   bool operateOnPushedInteger(const OVSL_Instruction *push, uint32_t codeSize);
+   bool operateOnVariable(const OVSL_Instruction *push, uint32_t codeSize);
+   template <typename Operand> bool operateOnVariableWith(const OVSL_Instruction *push, Operand right, uint32_t codeSize);
+   template <typename Operand>
+   bool applyToPushed(int opcode, const OVSL_Instruction *first, int length, OVSL_Value *left, bool leftOnStack, Operand right,
+                      uint32_t codeSize);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Identifier &name);

@@ -45,46 +45,205 @@
 // The operators with a short path have a handler each: the opcode is a
 // constant there, so the short path's choice of operation folds away and
 // the jump after each operator is predicted on its own.
+// A result that an assignment to a variable reference takes next is
+// assigned at once (not while tracing).
 #define ARITHMETIC_STEP(operation)                                                                                                         \
    if (!ShortBinaryOperation(this, &m_dataStack, operation))                                                                               \
       doBinaryOperation(operation);                                                                                                        \
    if (m_cp != -1)                                                                                                                         \
-      m_cp++;                                                                                                                              \
+      m_cp = assignIfNext(code, size, m_cp + 1);                                                                                           \
    DISPATCH()
 
-// A comparison that a conditional jump consumes at once branches without
-// making the boolean (not while tracing).
+// A comparison, or "and" and "or", that a conditional jump consumes at once
+// branches without making the boolean (not while tracing).
 #define COMPARISON_STEP(operation)                                                                                                         \
-   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size &&                                                               \
-       (instruction[1].m_opCode == OPCODE_JZ || instruction[1].m_opCode == OPCODE_JNZ) && compareAndBranch(operation, instruction))        \
+   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsConditionalJump(instruction[1].m_opCode) &&                 \
+       compareAndBranch(operation, instruction, size))                                                                                     \
       DISPATCH_CHECKED();                                                                                                                  \
    ARITHMETIC_STEP(operation)
 
-// Integer and real operands only; anything else goes the general way (false).
+// A push that an operator consumes at once is fused with it (not while
+// tracing): see operateOnPushed.
+#define FUSED_PUSH_STEP(operation)                                                                                                         \
+   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsShortOperator(instruction[1].m_opCode) && (operation))      \
+   DISPATCH_CHECKED()
+
+// Booleans, what comparisons leave, are tested without a call.
+[[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
+{
+   return value->isBoolean() ? (value->int32Value() != 0) : value->isTrue();
+}
+
+[[gnu::always_inline]] static inline bool IsConditionalJump(int opcode)
+{
+   return opcode == OPCODE_JZ || opcode == OPCODE_JNZ;
+}
+
+// Where a step that moves on to the address continues: a plain jump there is
+// taken at once (a loop test falls through to such a jump into the body,
+// a loop step to one back to the test). Not while tracing.
+[[gnu::always_inline]] static inline int32_t PastPlainJump(const OVSL_Instruction *code, uint32_t size, int32_t address)
+{
+   return (static_cast<uint32_t>(address) < size && code[address].m_opCode == OPCODE_JMP) ? static_cast<int32_t>(code[address].m_operand.m_addr)
+                                                                                           : address;
+}
+
+// The address after the conditional jump at the address for a comparison's
+// outcome.
+[[gnu::always_inline]] static inline int32_t BranchTarget(const OVSL_Instruction *code, uint32_t size, int32_t address, bool outcome)
+{
+   const OVSL_Instruction &branch = code[address];
+   if (outcome == (branch.m_opCode == OPCODE_JNZ))
+      return static_cast<int32_t>(branch.m_operand.m_addr);
+   return PastPlainJump(code, size, address + 1);
+}
+
+// Operands with a short path only; anything else goes the general way (false).
 // Always inline: every loop test runs it, with the opcode a constant.
-[[gnu::always_inline]] inline bool OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *comparison)
+[[gnu::always_inline]] inline bool OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *comparison, uint32_t codeSize)
 {
    if (m_dataStack.size() < 2)
       return false;
    OVSL_Value *right = m_dataStack.pick(0);
    OVSL_Value *left = m_dataStack.pick(1);
    ShortNumber outcome;
-   ShortResult kind;
-   if (IsSignedDomain(left) && IsSignedDomain(right))
-      kind = IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &outcome.integer);
-   else if (IsExactReal(left) && IsExactReal(right))
-      kind = RealShortPath(opcode, RealOf(left), RealOf(right), &outcome);
-   else
-      return false;
+   ShortResult kind = ShortOperation(opcode, left, right, &outcome);
    if (kind != ShortResult::BOOLEAN)
       return false;
    m_dataStack.drop(2);
    releaseValue(right);
    releaseValue(left);
-   const OVSL_Instruction &branch = comparison[1];
-   bool jump = (outcome.integer != 0) == (branch.m_opCode == OPCODE_JNZ);
-   m_cp = jump ? static_cast<int32_t>(branch.m_operand.m_addr) : m_cp + 2;
+   m_cp = BranchTarget(comparison - m_cp, codeSize, m_cp + 1, outcome.integer != 0);
    return true;
+}
+
+// Where a step that left a result on the stack continues: past an
+// assignment to a variable reference that follows, which takes the result
+// at once (it cannot fail: the result is there).
+[[gnu::always_inline]] inline int32_t OVSL_VM::assignIfNext(const OVSL_Instruction *code, uint32_t codeSize, int32_t address)
+{
+   if (m_traceStream != nullptr || static_cast<uint32_t>(address) >= codeSize || code[address].m_opCode != OPCODE_SET_VARREF)
+      return address;
+   assignVariable(code[address].m_operand.m_variable, code[address].m_stackItems);
+   return address + 1;
+}
+
+// Pushes whose values the operator that follows them consumes at once: the
+// operator takes its operands where they lie (no cell made, no reference
+// moved for them), and a comparison that a conditional jump consumes next
+// branches at once. The left operand is either on the stack already or the
+// variable of the first push (leftOnStack false); length counts the
+// instructions up to the operator. Only where the short path has a result:
+// anything else, errors included, goes instruction by instruction (false),
+// so an error still comes from the operator's own instruction.
+template <typename Operand>
+[[gnu::always_inline]] inline bool OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *first, int length, OVSL_Value *left,
+                                                          bool leftOnStack, Operand right, uint32_t codeSize)
+{
+   ShortNumber number;
+   ShortResult kind = ShortOperation(opcode, left, right, &number);
+   if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
+      return false;
+   const OVSL_Instruction *code = first - m_cp;
+   int32_t next = m_cp + length;
+   if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(next) < codeSize && IsConditionalJump(code[next].m_opCode))
+   {
+      if (leftOnStack)
+      {
+         m_dataStack.drop(1);
+         releaseValue(left);
+      }
+      m_cp = BranchTarget(code, codeSize, next, number.integer != 0);
+      return true;
+   }
+   if (!leftOnStack)
+   {
+      m_dataStack.push(NewResultCell(this, kind, number));
+   }
+   else if (left->getRefCount() == 1 && left->isNumeric())
+   {
+      StoreResult(left, kind, number);
+   }
+   else
+   {
+      OVSL_Value *result = NewResultCell(this, kind, number);
+      releaseValue(left);
+      m_dataStack.peek() = result;
+   }
+   m_cp = assignIfNext(code, codeSize, next);
+   return true;
+}
+
+// Out of the instruction loop, which stays small enough for the compiler to
+// inline what its handlers call; each operator gets its own copy of the
+// short path with its choice of operation folded away, and everything those
+// copies call is inlined into them (flatten: the copies together outgrow
+// what the compiler inlines on its own).
+#define APPLY_TO_STACK_TOP(operation)                                                                                                      \
+   case operation:                                                                                                                         \
+      return applyToPushed(operation, push, 2, m_dataStack.peek(), true, right, codeSize);
+
+[[gnu::flatten]] bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize)
+{
+   if (m_dataStack.isEmpty())
+      return false;
+   switch (push[1].m_opCode)
+   {
+      SHORT_OPERATORS(APPLY_TO_STACK_TOP)
+   default:
+      return false;
+   }
+}
+
+[[gnu::flatten]] bool OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *push, uint32_t codeSize)
+{
+   if (m_dataStack.isEmpty())
+      return false;
+   ShortImmediate right{push->m_operand.m_valueInt32};
+   switch (push[1].m_opCode)
+   {
+      SHORT_OPERATORS(APPLY_TO_STACK_TOP)
+   default:
+      return false;
+   }
+}
+
+#undef APPLY_TO_STACK_TOP
+
+#define APPLY_TO_VARIABLE(operation)                                                                                                       \
+   case operation:                                                                                                                         \
+      return applyToPushed(operation, push, 3, left, false, right, codeSize);
+
+template <typename Operand> [[gnu::flatten]] bool OVSL_VM::operateOnVariableWith(const OVSL_Instruction *push, Operand right, uint32_t codeSize)
+{
+   OVSL_Value *left = push->m_operand.m_variable->getValue();
+   switch (push[2].m_opCode)
+   {
+      SHORT_OPERATORS(APPLY_TO_VARIABLE)
+   default:
+      return false;
+   }
+}
+
+#undef APPLY_TO_VARIABLE
+
+// A variable's push, a push of an integer, a constant or another variable,
+// and an operator (a loop test, "i * 2", "lo + hi").
+bool OVSL_VM::operateOnVariable(const OVSL_Instruction *push, uint32_t codeSize)
+{
+   const OVSL_Instruction &operand = push[1];
+   switch (operand.m_opCode)
+   {
+   case OPCODE_PUSH_INT32:
+      return operateOnVariableWith(push, ShortImmediate{operand.m_operand.m_valueInt32}, codeSize);
+   case OPCODE_PUSH_CONSTANT:
+      return operateOnVariableWith(push, static_cast<const OVSL_Value *>(operand.m_operand.m_constant), codeSize);
+   case OPCODE_PUSH_VARREF:
+      return (operand.m_secondOperand == OVSL_NO_SECOND_OPERAND) &&
+             operateOnVariableWith(push, static_cast<const OVSL_Value *>(operand.m_operand.m_variable->getValue()), codeSize);
+   default:
+      return false;
+   }
 }
 
 void OVSL_VM::runLoop()
@@ -112,6 +271,12 @@ L_TRACE:
 L_OPCODE_PUSH_VARREF:
 {
    OVSL_Value *value = instruction->m_operand.m_variable->getValue();
+   if (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND && m_traceStream == nullptr)
+   {
+      FUSED_PUSH_STEP(operateOnPushed(instruction, value, size));
+      if (static_cast<uint32_t>(m_cp + 2) < size && IsShortOperator(instruction[2].m_opCode) && operateOnVariable(instruction, size))
+         DISPATCH_CHECKED();
+   }
    value->incRefCount();
    m_dataStack.push(value);
    m_cp += (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND) ? 1 : 2;
@@ -120,11 +285,13 @@ L_OPCODE_PUSH_VARREF:
 L_OPCODE_SET_VARREF:
    NEXT_IF(assignVariable(instruction->m_operand.m_variable, instruction->m_stackItems));
 L_OPCODE_PUSH_CONSTANT:
+   FUSED_PUSH_STEP(operateOnPushed(instruction, instruction->m_operand.m_constant, size));
    instruction->m_operand.m_constant->incRefCount();
    m_dataStack.push(instruction->m_operand.m_constant);
    m_cp++;
    DISPATCH();
 L_OPCODE_PUSH_INT32:
+   FUSED_PUSH_STEP(operateOnPushedInteger(instruction, size));
    m_dataStack.push(m_literals.get(instruction->m_operand.m_valueInt32));
    m_cp++;
    DISPATCH();
@@ -168,8 +335,8 @@ L_OPCODE_DEC_VARREF:
        instruction[1].m_stackItems == 1)
    {
       if (stepVariableInPlace(instruction->m_operand.m_variable, instruction->m_opCode == OPCODE_INC_VARREF))
-         m_cp += 2;
-      DISPATCH();
+         m_cp = PastPlainJump(code, size, m_cp + 2);
+      DISPATCH_CHECKED();
    }
    NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
 L_OPCODE_INCP_VARREF:
@@ -202,7 +369,7 @@ L_OPCODE_JNZ:
    OVSL_Value *value = popValue();
    if (value == nullptr)
       DISPATCH();
-   bool jump = value->isTrue() == (instruction->m_opCode == OPCODE_JNZ);
+   bool jump = IsTrue(value) == (instruction->m_opCode == OPCODE_JNZ);
    releaseValue(value);
    m_cp = jump ? static_cast<int32_t>(instruction->m_operand.m_addr) : m_cp + 1;
    DISPATCH_CHECKED();
@@ -211,7 +378,7 @@ L_OPCODE_JZP:
 L_OPCODE_JNZP:
    if (!hasValues(1))
       DISPATCH();
-   m_cp = (m_dataStack.peek()->isTrue() == (instruction->m_opCode == OPCODE_JNZP)) ? static_cast<int32_t>(instruction->m_operand.m_addr)
+   m_cp = (IsTrue(m_dataStack.peek()) == (instruction->m_opCode == OPCODE_JNZP)) ? static_cast<int32_t>(instruction->m_operand.m_addr)
                                                                                    : m_cp + 1;
    DISPATCH_CHECKED();
 L_OPCODE_POP:
@@ -315,7 +482,9 @@ L_OPCODE_GT:
 L_OPCODE_GE:
    COMPARISON_STEP(OPCODE_GE);
 L_OPCODE_AND:
+   COMPARISON_STEP(OPCODE_AND);
 L_OPCODE_OR:
+   COMPARISON_STEP(OPCODE_OR);
 L_OPCODE_CONCAT:
 L_OPCODE_LIKE:
 L_OPCODE_ILIKE:

@@ -1,6 +1,6 @@
 // Operators on the data stack. Integer and real operands of the common
 // kinds take a short path that gives the same results as the general
-// operators and reuses the left operand's cell when nothing else holds it.
+// operators and reuses an operand's cell when nothing else holds it.
 #include "ovsl-vm.h"
 #include "ovsl-operators.h"
 #include "vm-short-operators.h"
@@ -82,14 +82,10 @@ void OVSL_VM::doBinaryOperation(int opcode)
    OVSL_Value *right = m_dataStack.pick(0);
    OVSL_Value *left = m_dataStack.pick(1);
 
-   ShortNumber number;
-   ShortResult kind = ShortResult::NONE;
-   if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
-      kind = IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number.integer);
-   else if (IsExactReal(left) && IsExactReal(right))
-      kind = RealShortPath(opcode, RealOf(left), RealOf(right), &number);
-   else if (opcode == OPCODE_CONCAT && ConcatenateInPlace(&m_dataStack, this, left, right))
+   if (opcode == OPCODE_CONCAT && ConcatenateInPlace(&m_dataStack, this, left, right))
       return;
+   ShortNumber number;
+   ShortResult kind = ShortOperation(opcode, left, right, &number);
    if (kind == ShortResult::DIVIDE_BY_ZERO)
    {
       m_dataStack.drop(2);

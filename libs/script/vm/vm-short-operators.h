@@ -1,16 +1,53 @@
 // The short path of the operators for integers and reals of the common
-// kinds: the same results as the general operators, without their type
-// dispatch, and in the left operand's own cell when nothing else holds it.
-// Used by the instruction loop directly and by the operator instructions.
+// kinds, equality with null and "and"/"or" of booleans: the same results as
+// the general operators, without their type dispatch, and in an operand's
+// own cell when nothing else holds it. Used by the instruction loop directly
+// and by the operator instructions.
 #pragma once
 
 #include "ovsl-vm.h"
+#include "value-numbers.h"
 
 // Signed 64-bit is where the general operators take any mix of int32,
 // uint32 and int64.
-static inline bool IsSignedDomain(const OVSL_Value *value)
+[[gnu::always_inline]] static inline bool IsSignedDomain(const OVSL_Value *value)
 {
    return value->isInteger() && value->getDataType() != OVSL_VALUE_UINT64;
+}
+
+// The operators with a short path, for per-operator tables.
+#define SHORT_OPERATORS(X)                                                                                                                 \
+   X(OPCODE_ADD)                                                                                                                           \
+   X(OPCODE_SUB)                                                                                                                           \
+   X(OPCODE_MUL)                                                                                                                           \
+   X(OPCODE_DIV)                                                                                                                           \
+   X(OPCODE_IDIV)                                                                                                                          \
+   X(OPCODE_REM)                                                                                                                           \
+   X(OPCODE_BITAND)                                                                                                                        \
+   X(OPCODE_BITOR)                                                                                                                         \
+   X(OPCODE_BITXOR)                                                                                                                        \
+   X(OPCODE_LSHIFT)                                                                                                                        \
+   X(OPCODE_RSHIFT)                                                                                                                        \
+   X(OPCODE_EQ)                                                                                                                            \
+   X(OPCODE_NE)                                                                                                                            \
+   X(OPCODE_LT)                                                                                                                            \
+   X(OPCODE_LE)                                                                                                                            \
+   X(OPCODE_GT)                                                                                                                            \
+   X(OPCODE_GE)                                                                                                                            \
+   X(OPCODE_AND)                                                                                                                           \
+   X(OPCODE_OR)
+
+[[gnu::always_inline]] static inline bool IsShortOperator(int opcode)
+{
+   switch (opcode)
+   {
+#define SHORT_OPERATOR_CASE(operation) case operation:
+      SHORT_OPERATORS(SHORT_OPERATOR_CASE)
+#undef SHORT_OPERATOR_CASE
+      return true;
+   default:
+      return false;
+   }
 }
 
 enum class ShortResult
@@ -28,7 +65,7 @@ union ShortNumber
    double real;
 };
 
-static inline int64_t SignedInteger(const OVSL_Value *value)
+[[gnu::always_inline]] static inline int64_t SignedInteger(const OVSL_Value *value)
 {
    switch (value->getDataType())
    {
@@ -41,14 +78,27 @@ static inline int64_t SignedInteger(const OVSL_Value *value)
    }
 }
 
-// Integers of up to 32 bits and reals: every one has an exact real.
-static inline bool IsExactReal(const OVSL_Value *value)
+// Numbers with an exact real: reals, integers of up to 32 bits, and 64-bit
+// integers up to 2^53 in magnitude (beyond that the general operators
+// refuse the conversion).
+[[gnu::always_inline]] static inline bool HasExactReal(const OVSL_Value *value)
 {
-   int type = value->getDataType();
-   return type == OVSL_VALUE_REAL || type == OVSL_VALUE_INT32 || type == OVSL_VALUE_UINT32;
+   switch (value->getDataType())
+   {
+   case OVSL_VALUE_REAL:
+   case OVSL_VALUE_INT32:
+   case OVSL_VALUE_UINT32:
+      return true;
+   case OVSL_VALUE_INT64:
+      return value->int64Value() >= -OVSL_MAX_EXACT_REAL_INTEGER && value->int64Value() <= OVSL_MAX_EXACT_REAL_INTEGER;
+   case OVSL_VALUE_UINT64:
+      return value->uint64Value() <= static_cast<uint64_t>(OVSL_MAX_EXACT_REAL_INTEGER);
+   default:
+      return false;
+   }
 }
 
-static inline double RealOf(const OVSL_Value *value)
+[[gnu::always_inline]] static inline double RealOf(const OVSL_Value *value)
 {
    switch (value->getDataType())
    {
@@ -56,6 +106,10 @@ static inline double RealOf(const OVSL_Value *value)
       return value->int32Value();
    case OVSL_VALUE_UINT32:
       return value->uint32Value();
+   case OVSL_VALUE_INT64:
+      return static_cast<double>(value->int64Value());
+   case OVSL_VALUE_UINT64:
+      return static_cast<double>(value->uint64Value());
    default:
       return value->realValue();
    }
@@ -164,31 +218,151 @@ static inline double RealOf(const OVSL_Value *value)
    }
 }
 
-// Places a short-path result: in the left operand's cell when the stack
-// holds it alone, else in a new cell.
-static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVSL_Value *left, OVSL_Value *right, ShortResult kind,
+// The integer that a push holds in itself, as the right operand of the
+// short path: the same results as a cell holding that int32.
+struct ShortImmediate
+{
+   int32_t value;
+};
+
+[[gnu::always_inline]] static inline bool IsSignedDomain(ShortImmediate)
+{
+   return true;
+}
+
+[[gnu::always_inline]] static inline int64_t SignedInteger(ShortImmediate operand)
+{
+   return operand.value;
+}
+
+[[gnu::always_inline]] static inline bool HasExactReal(ShortImmediate)
+{
+   return true;
+}
+
+[[gnu::always_inline]] static inline double RealOf(ShortImmediate operand)
+{
+   return operand.value;
+}
+
+[[gnu::always_inline]] static inline bool IsRealOperand(const OVSL_Value *value)
+{
+   return value->isReal();
+}
+
+[[gnu::always_inline]] static inline bool IsRealOperand(ShortImmediate)
+{
+   return false;
+}
+
+[[gnu::always_inline]] static inline bool IsNullOperand(const OVSL_Value *value)
+{
+   return value->isNull();
+}
+
+[[gnu::always_inline]] static inline bool IsNullOperand(ShortImmediate)
+{
+   return false;
+}
+
+[[gnu::always_inline]] static inline bool IsBooleanOperand(const OVSL_Value *value)
+{
+   return value->isBoolean();
+}
+
+[[gnu::always_inline]] static inline bool IsBooleanOperand(ShortImmediate)
+{
+   return false;
+}
+
+// The truth of a boolean operand.
+[[gnu::always_inline]] static inline bool BooleanOf(const OVSL_Value *value)
+{
+   return value->int32Value() != 0;
+}
+
+[[gnu::always_inline]] static inline bool BooleanOf(ShortImmediate operand)
+{
+   return operand.value != 0;
+}
+
+// Operands and operations with a short path: integers of the signed domain
+// (anything but real division), numbers with an exact real where the
+// general operators compute in reals (division, or a real operand),
+// equality with null, and "and" and "or" of two booleans. NONE for
+// everything else.
+template <typename Operand>
+[[gnu::always_inline]] static inline ShortResult ShortOperation(int opcode, const OVSL_Value *left, Operand right, ShortNumber *number)
+{
+   if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
+      return IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number->integer);
+   if ((opcode == OPCODE_DIV || left->isReal() || IsRealOperand(right)) && HasExactReal(left) && HasExactReal(right))
+      return RealShortPath(opcode, RealOf(left), RealOf(right), number);
+   if ((opcode == OPCODE_EQ || opcode == OPCODE_NE) && (left->isNull() || IsNullOperand(right)))
+   {
+      number->integer = ((left->isNull() && IsNullOperand(right)) == (opcode == OPCODE_EQ));
+      return ShortResult::BOOLEAN;
+   }
+   if ((opcode == OPCODE_AND || opcode == OPCODE_OR) && left->isBoolean() && IsBooleanOperand(right))
+   {
+      number->integer = (opcode == OPCODE_AND) ? (BooleanOf(left) && BooleanOf(right)) : (BooleanOf(left) || BooleanOf(right));
+      return ShortResult::BOOLEAN;
+   }
+   return ShortResult::NONE;
+}
+
+// A cell the stack holds alone, with nothing beside its number that the
+// result would inherit.
+[[gnu::always_inline]] static inline bool IsPrivateNumber(const OVSL_Value *value)
+{
+   return value->getRefCount() == 1 && value->isNumeric() && value->getName() == nullptr;
+}
+
+[[gnu::always_inline]] static inline void StoreResult(OVSL_Value *cell, ShortResult kind, const ShortNumber &number)
+{
+   if (kind == ShortResult::INTEGER)
+      cell->setInt64(number.integer);
+   else if (kind == ShortResult::REAL)
+      cell->setReal(number.real);
+   else
+      cell->set(number.integer != 0);
+}
+
+static inline OVSL_Value *NewResultCell(OVSL_VM *vm, ShortResult kind, const ShortNumber &number)
+{
+   if (kind == ShortResult::INTEGER)
+      return vm->createValue(number.integer);
+   if (kind == ShortResult::REAL)
+      return vm->createValue(number.real);
+   return vm->createValue(number.integer != 0);
+}
+
+// Places a short-path result: in an operand's cell when the stack holds it
+// alone, else in a new cell.
+[[gnu::always_inline]] static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVSL_Value *left, OVSL_Value *right, ShortResult kind,
                                const ShortNumber &number)
 {
    stack->drop(2);
-   vm->releaseValue(right);
-   if (left->getRefCount() == 1)
+   OVSL_Value *cell;
+   if (left->getRefCount() == 1 && left->isNumeric())
    {
-      if (kind == ShortResult::INTEGER)
-         left->setInt64(number.integer);
-      else if (kind == ShortResult::REAL)
-         left->setReal(number.real);
-      else
-         left->set(number.integer != 0);
-      stack->push(left);
+      vm->releaseValue(right);
+      cell = left;
+   }
+   else if (IsPrivateNumber(right))
+   {
+      vm->releaseValue(left);
+      cell = right;
+   }
+   else
+   {
+      vm->releaseValue(right);
+      vm->releaseValue(left);
+      stack->push(NewResultCell(vm, kind, number));
       return;
    }
-   left->decRefCount();
-   if (kind == ShortResult::INTEGER)
-      stack->push(vm->createValue(number.integer));
-   else if (kind == ShortResult::REAL)
-      stack->push(vm->createValue(number.real));
-   else
-      stack->push(vm->createValue(number.integer != 0));
+   StoreResult(cell, kind, number);
+   stack->push(cell);
 }
 
 // Replaces the two topmost values by the result; false (nothing changed)
@@ -201,13 +375,7 @@ static inline void PlaceResult(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, OVS
    OVSL_Value *right = stack->pick(0);
    OVSL_Value *left = stack->pick(1);
    ShortNumber number;
-   ShortResult kind;
-   if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
-      kind = IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number.integer);
-   else if (IsExactReal(left) && IsExactReal(right))
-      kind = RealShortPath(opcode, RealOf(left), RealOf(right), &number);
-   else
-      return false;
+   ShortResult kind = ShortOperation(opcode, left, right, &number);
    if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
       return false;
    PlaceResult(vm, stack, left, right, kind, number);

@@ -214,25 +214,61 @@ TEST(ScriptRun, WithBlockComputesEachVariableOnce)
    EXPECT_EQ(outcome.result, L"true");
 }
 
-// The first execution of a push by name rewrites it into a push by
-// reference; the trace lists every executed instruction with its opcode.
-TEST(ScriptRun, LoopPushesRunByReferenceAfterTheFirst)
+// Runs the source traced: the trace, and the result's text (empty when the
+// script did not compile or the run failed).
+static std::string TracedRun(const char *source, std::string *result)
 {
    char *trace = nullptr;
    size_t size = 0;
    FILE *stream = open_memstream(&trace, &size);
    OVSL_CompilationDiagnostic diag;
-   OVSL_VM *vm = OVSLCompileAndCreateVM("s = 0;\nfor (i = 0; i < 3; i++)\n   s = s + i;\nreturn s;", new RecordingEnvironment(), &diag);
-   ASSERT_NE(vm, nullptr);
-   vm->setTraceStream(stream);
-   EXPECT_TRUE(vm->run());
+   OVSL_VM *vm = OVSLCompileAndCreateVM(source, new RecordingEnvironment(), &diag);
+   if (vm != nullptr)
+   {
+      vm->setTraceStream(stream);
+      if (vm->run())
+         *result = vm->getResult()->getValueAsMBString();
+   }
    fclose(stream);
    std::string listing(trace, size);
    free(trace);
-   EXPECT_EQ(std::string(vm->getResult()->getValueAsMBString()), "3");
+   delete vm;
+   return listing;
+}
+
+static size_t CountLines(const std::string &listing, const char *mnemonic)
+{
+   size_t count = 0;
+   for (size_t at = listing.find(mnemonic); at != std::string::npos; at = listing.find(mnemonic, at + 1))
+      count++;
+   return count;
+}
+
+// The first execution of a push by name rewrites it into a push by
+// reference; the trace lists every executed instruction with its opcode.
+TEST(ScriptRun, LoopPushesRunByReferenceAfterTheFirst)
+{
+   std::string result;
+   std::string listing = TracedRun("s = 0;\nfor (i = 0; i < 3; i++)\n   s = s + i;\nreturn s;", &result);
+   EXPECT_EQ(result, "3");
    EXPECT_NE(listing.find("0006  PUSH    s"), std::string::npos) << listing;
    EXPECT_NE(listing.find("0053  PUSH"), std::string::npos) << listing;
-   delete vm;
+}
+
+// Untraced, a push and the operator that consumes it run as one step, and so
+// do a loop test, its branch and the jump into the body; a traced run still
+// lists each of them every time it runs.
+TEST(ScriptRun, TraceListsEveryInstructionOfFusedSteps)
+{
+   std::string result;
+   std::string listing = TracedRun("s = 0;\nfor (i = 0; i < 3; i++)\n   s = s + i * 7 % 5;\nreturn s;", &result);
+   EXPECT_EQ(result, "6");
+   EXPECT_EQ(CountLines(listing, "  MUL"), 3u) << listing;
+   EXPECT_EQ(CountLines(listing, "  REM"), 3u) << listing;
+   EXPECT_EQ(CountLines(listing, "  LT"), 4u) << listing;
+   EXPECT_EQ(CountLines(listing, "  JZ"), 4u) << listing;
+   EXPECT_EQ(CountLines(listing, "  JMP"), 9u) << listing;
+   EXPECT_EQ(CountLines(listing, "  PUSH    7"), 3u) << listing;
 }
 
 TEST(ScriptRun, RecursionLimitIsExact)
