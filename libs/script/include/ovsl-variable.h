@@ -104,6 +104,10 @@ enum OVSL_VariableSystemType : uint8_t
 // Instructions per scope that may refer to its variables directly.
 #define OVSL_MAX_RESTORE_POINTS 256
 
+// Frame slots of a local scope: where its activation keeps the locals its
+// instructions found by name (a power of two; see OVSL_VariableSystem).
+#define OVSL_FRAME_SLOTS 32
+
 // Names compare as whole 8-byte words: identifiers are zero-filled after
 // their length. Only names too long for that go to memcmp.
 inline bool OVSLSameIdentifier(const OVSL_Identifier &a, const OVSL_Identifier &b)
@@ -162,9 +166,18 @@ class OVSL_VariableSystem
    // [m_count, m_parkedCount): the next activation of the same function
    // creates the same names in the same order and takes them back.
    int m_parkedCount;
+   // The locals that variable instructions of the running activation found
+   // by name, by their frame keys (see OVSL_VM): the key's low bits choose
+   // the slot, a slot remembers one key at a time (all bits set: none, which
+   // no key is). A local stays until the scope is parked and constants,
+   // which names find first, are set before a run: what a slot holds is the
+   // variable the name finds.
+   uint32_t m_frameKeys[OVSL_FRAME_SLOTS];
+   OVSL_Variable *m_frameVariables[OVSL_FRAME_SLOTS];
 
    void rebuildIndex();
    void park();
+   void forgetFrameSlots() { memset(m_frameKeys, 0xFF, sizeof(m_frameKeys)); }
    void destroyParked();
    void appendCopies(const OVSL_VariableSystem *source);
    int findPosition(const OVSL_Identifier &name, uint32_t hash) const;
@@ -233,4 +246,17 @@ class OVSL_VariableSystem
    // Puts the by-name form back into every recorded instruction.
    void restoreVariableReferences(OVSL_Instruction *code);
    bool hasRestorePoints() const { return m_restorePointCount > 0; }
+
+   // The local remembered under a frame key, or null.
+   OVSL_Variable *frameVariable(uint32_t key) const
+   {
+      uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
+      return (m_frameKeys[slot] == key) ? m_frameVariables[slot] : nullptr;
+   }
+   void rememberFrameVariable(uint32_t key, OVSL_Variable *variable)
+   {
+      uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
+      m_frameKeys[slot] = key;
+      m_frameVariables[slot] = variable;
+   }
 };

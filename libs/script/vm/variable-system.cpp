@@ -10,6 +10,7 @@ OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType ty
     : m_vm(vm), m_type(type), m_variables(nullptr), m_count(0), m_capacity(0), m_index(nullptr), m_indexSize(0), m_restorePoints(nullptr),
       m_restorePointCount(0), m_restorePointCapacity(0), m_nextFree(nullptr), m_parkedCount(0)
 {
+   forgetFrameSlots();
 }
 
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, const OVSL_VariableSystem *source) : OVSL_VariableSystem(vm, source->m_type)
@@ -168,6 +169,7 @@ void OVSL_VariableSystem::remove(const OVSL_Identifier &name)
       return;
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
+   forgetFrameSlots();
    destroyParked();
    m_vm->m_variables.destroy(m_variables[position]);
    m_count--;
@@ -188,6 +190,7 @@ void OVSL_VariableSystem::park()
 {
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
+   forgetFrameSlots();
    for (int i = 0; i < m_count; i++)
       m_variables[i]->park();
    if (m_parkedCount < m_count)
