@@ -231,6 +231,7 @@ class OVSL_VM : public OVSL_ValueManager
    // The instruction step (inside runLoop) and what it calls.
    bool unwind();
    void callFunction(int argc);
+   bool canHoldArguments(int argc);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
    bool callMethod(const OVSL_Identifier &name, int argc, bool safe);
    uint32_t callSelector(const OVSL_Identifier &name, int count);

@@ -274,17 +274,25 @@ bool OVSL_VM::concatAssignValue(OVSL_Variable *variable, int16_t popFlag)
 bool OVSL_VM::bindArgument(const OVSL_Instruction *instruction)
 {
    const OVSL_Identifier &name = *instruction->m_operand.m_identifier;
-   OVSLArgumentName argument(m_bindCounter++);
-   OVSL_Variable *source = m_locals->find(argument.name(), argument.hash());
-   OVSL_Value *value;
-   if (source != nullptr)
+   int number = m_bindCounter++;
+   OVSL_Value *value = m_locals->heldArgument(number);
+   if (value != nullptr)
    {
-      value = source->getValue();
       value->incRefCount();
    }
    else
    {
-      value = createValue();
+      OVSLArgumentName argument(number);
+      OVSL_Variable *source = m_locals->find(argument.name(), argument.hash());
+      if (source != nullptr)
+      {
+         value = source->getValue();
+         value->incRefCount();
+      }
+      else
+      {
+         value = createValue();
+      }
    }
    uint32_t hash = OVSLHashIdentifier(name);
    OVSL_Variable *target = m_locals->find(name, hash);
