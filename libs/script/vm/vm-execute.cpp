@@ -151,9 +151,13 @@ L_OPCODE_PUSH_NULL:
    DISPATCH();
 L_OPCODE_PUSH_VARIABLE:
 {
-   // A local this activation found before comes from its frame.
-   OVSL_Variable *local = (instruction->m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT) ? frameVariable(instruction) : nullptr;
-   if (local == nullptr || (m_frameKeys[m_cp] & OVSL_FRAME_KEY_IN_LOOP) != 0)
+   // A local this activation found before comes from its frame (in a loop
+   // the instruction is rewritten into a reference instead).
+   uint32_t key = m_frameKeys[m_cp];
+   OVSL_Variable *local = (instruction->m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT && (key & OVSL_FRAME_KEY_IN_LOOP) == 0)
+                              ? m_locals->frameVariable(key)
+                              : nullptr;
+   if (local == nullptr)
    {
       NEXT_IF(pushVariable(instruction));
    }
