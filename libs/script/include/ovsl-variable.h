@@ -263,7 +263,9 @@ class OVSL_VariableSystem
    // variables "$1" to "$count" (count at most OVSL_HELD_ARGUMENTS) of this
    // empty local scope. They stay values until a name beginning with "$" is
    // looked up, so a call whose parameters are bound through
-   // heldArgument() never makes them variables.
+   // heldArgument() never makes them variables. Local scopes never leave
+   // their VM, whose lookups all go through find(): enumeration and size()
+   // show only the variables made so far.
    void holdArguments(OVSL_Value *const *values, int count)
    {
       memcpy(m_heldArguments, values, static_cast<size_t>(count) * sizeof(OVSL_Value *));
