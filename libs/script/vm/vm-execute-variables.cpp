@@ -14,9 +14,9 @@
 // rewrites as ever.
 void OVSL_VM::rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSystem *scope, OVSL_Variable *variable, int16_t opcode)
 {
-   if (scope == m_locals && scope != nullptr && m_traceStream == nullptr)
+   uint32_t key = m_frameKeys[m_cp];
+   if (scope == m_locals && scope != nullptr && m_traceStream == nullptr && key != 0)
    {
-      uint32_t key = m_frameKeys[m_cp];
       m_locals->rememberFrameVariable(key & ~OVSL_FRAME_KEY_IN_LOOP, variable);
       if ((key & OVSL_FRAME_KEY_IN_LOOP) == 0)
          return;

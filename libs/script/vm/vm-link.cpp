@@ -174,13 +174,16 @@ void OVSL_VM::relocateCode(uint32_t start, uint32_t length, uint32_t shift)
    }
 }
 
-// The by-name opcodes whose variable may be a local of the running activation.
+// The by-name opcodes whose variable may be a local of the running
+// activation (a push of a named constant comes back from its reference as a
+// variable push).
 static bool NamesLocalVariable(int16_t opcode)
 {
    switch (opcode)
    {
    case OPCODE_BIND:
    case OPCODE_PUSH_VARIABLE:
+   case OPCODE_PUSH_CONSTREF:
    case OPCODE_SET:
    case OPCODE_INC:
    case OPCODE_DEC:
