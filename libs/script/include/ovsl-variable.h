@@ -104,6 +104,14 @@ enum OVSL_VariableSystemType : uint8_t
 // Instructions per scope that may refer to its variables directly.
 #define OVSL_MAX_RESTORE_POINTS 256
 
+// Arguments a local scope holds before they become the variables "$1",
+// "$2", ... (see OVSL_VariableSystem::holdArguments).
+#define OVSL_HELD_ARGUMENTS 8
+
+// Frame slots of a local scope: where its activation keeps the locals its
+// instructions found by name (a power of two; see OVSL_VariableSystem).
+#define OVSL_FRAME_SLOTS 32
+
 // Names compare as whole 8-byte words: identifiers are zero-filled after
 // their length. Only names too long for that go to memcmp.
 inline bool OVSLSameIdentifier(const OVSL_Identifier &a, const OVSL_Identifier &b)
@@ -162,12 +170,27 @@ class OVSL_VariableSystem
    // [m_count, m_parkedCount): the next activation of the same function
    // creates the same names in the same order and takes them back.
    int m_parkedCount;
+   // The locals that variable instructions of the running activation found
+   // by name, by their frame keys (see OVSL_VM): the key's low bits choose
+   // the slot, a slot remembers one key at a time (all bits set: none, which
+   // no key is). A local stays until the scope is parked and constants,
+   // which names find first, are set before a run: what a slot holds is the
+   // variable the name finds.
+   uint32_t m_frameKeys[OVSL_FRAME_SLOTS];
+   OVSL_Variable *m_frameVariables[OVSL_FRAME_SLOTS];
+   // The arguments of a call, "$1" first, until a name beginning with "$"
+   // is looked up: only then do they become variables.
+   OVSL_Value *m_heldArguments[OVSL_HELD_ARGUMENTS];
+   int m_heldCount;
 
    void rebuildIndex();
    void park();
+   void forgetFrameSlots() { memset(m_frameKeys, 0xFF, sizeof(m_frameKeys)); }
+   void createHeldArguments();
+   void releaseHeldArguments();
    void destroyParked();
    void appendCopies(const OVSL_VariableSystem *source);
-   int findPosition(const OVSL_Identifier &name, uint32_t hash) const;
+   int findPosition(const OVSL_Identifier &name, uint32_t hash);
    int findIndexedPosition(const OVSL_Identifier &name, uint32_t hash) const;
    bool addRestorePoint(uint32_t address, OVSL_Identifier *name);
    OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
@@ -188,10 +211,12 @@ class OVSL_VariableSystem
    // first); takes over the value reference, a null pointer gives null.
    OVSL_Variable *create(const OVSL_Identifier &name, OVSL_Value *value = nullptr);
    OVSL_Variable *create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
-   OVSL_Variable *find(const OVSL_Identifier &name) const;
+   OVSL_Variable *find(const OVSL_Identifier &name);
    // Inline: every lookup by name of the instruction loop comes here.
-   OVSL_Variable *find(const OVSL_Identifier &name, uint32_t hash) const
+   OVSL_Variable *find(const OVSL_Identifier &name, uint32_t hash)
    {
+      if (m_heldCount > 0 && name.value[0] == '$')
+         createHeldArguments();
       if (m_index == nullptr)
       {
          for (int i = 0; i < m_count; i++)
@@ -233,4 +258,32 @@ class OVSL_VariableSystem
    // Puts the by-name form back into every recorded instruction.
    void restoreVariableReferences(OVSL_Instruction *code);
    bool hasRestorePoints() const { return m_restorePointCount > 0; }
+
+   // Takes over the values of a call's arguments, the first deepest, as the
+   // variables "$1" to "$count" (count at most OVSL_HELD_ARGUMENTS) of this
+   // empty local scope. They stay values until a name beginning with "$" is
+   // looked up, so a call whose parameters are bound through
+   // heldArgument() never makes them variables. Local scopes never leave
+   // their VM, whose lookups all go through find(): enumeration and size()
+   // show only the variables made so far.
+   void holdArguments(OVSL_Value *const *values, int count)
+   {
+      memcpy(m_heldArguments, values, static_cast<size_t>(count) * sizeof(OVSL_Value *));
+      m_heldCount = count;
+   }
+   // The value of "$number" while the arguments are held, else null.
+   OVSL_Value *heldArgument(int number) const { return (number >= 1 && number <= m_heldCount) ? m_heldArguments[number - 1] : nullptr; }
+
+   // The local remembered under a frame key, or null.
+   OVSL_Variable *frameVariable(uint32_t key) const
+   {
+      uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
+      return (m_frameKeys[slot] == key) ? m_frameVariables[slot] : nullptr;
+   }
+   void rememberFrameVariable(uint32_t key, OVSL_Variable *variable)
+   {
+      uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
+      m_frameKeys[slot] = key;
+      m_frameVariables[slot] = variable;
+   }
 };

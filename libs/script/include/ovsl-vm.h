@@ -40,6 +40,9 @@ typedef struct json_t json_t;
 #define OVSL_MAX_NESTED_VMS 32
 #define OVSL_MAX_ERROR_TEXT 1023
 
+// Marks the frame key of an instruction that a loop runs again and again.
+#define OVSL_FRAME_KEY_IN_LOOP 0x80000000u
+
 // What the server lets a script do, and where it writes audit records. The
 // base allows everything and records nothing.
 class OVSL_SecurityContext
@@ -153,6 +156,11 @@ class OVSL_VM : public OVSL_ValueManager
    StructArray<OVSL_Function> m_functions;
    StructArray<OVSL_ExtFunction> m_externalFunctions; // imported from native modules and by function imports
    StructArray<OVSL_Module> m_modules;
+   // The frame key of every instruction that names a variable by its by-name
+   // opcode, 0 for the others; built for the whole code before a run. Keys
+   // of instructions inside a loop carry OVSL_FRAME_KEY_IN_LOOP.
+   uint32_t *m_frameKeys;
+   int32_t m_frameKeyCount; // instructions m_frameKeys covers, -1 after a load
 
    // --- scopes ---
    OVSL_VariableSystem *m_constants; // null when there are none
@@ -203,6 +211,7 @@ class OVSL_VM : public OVSL_ValueManager
    void releaseCode();
    bool linkFunctionImports(const OVSL_Program *program);
    bool loadModuleImports(const OVSL_Program *program);
+   void assignFrameKeys();
 
    // Running.
    void runLoop();
@@ -222,6 +231,7 @@ class OVSL_VM : public OVSL_ValueManager
    // The instruction step (inside runLoop) and what it calls.
    bool unwind();
    void callFunction(int argc);
+   bool canHoldArguments(int argc);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
    bool callMethod(const OVSL_Identifier &name, int argc, bool safe);
    uint32_t callSelector(const OVSL_Identifier &name, int count);
@@ -241,6 +251,16 @@ class OVSL_VM : public OVSL_ValueManager
    void leaveCall(const OVSL_CallFrame &frame);
    void endProgram() { m_cp = m_instructions.size(); }
    void rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSystem *scope, OVSL_Variable *variable, int16_t opcode);
+   // A push by name whose name the environment did not know is marked in its
+   // otherwise unused stack-items field: the instruction returns to its
+   // by-name form before every call, and the environment's constants do not
+   // change while a VM runs with it.
+   static constexpr int16_t NOT_AN_ENVIRONMENT_CONSTANT = 1;
+   // The local the instruction's name found earlier in this activation, or null.
+   OVSL_Variable *frameVariable(const OVSL_Instruction *instruction)
+   {
+      return m_locals->frameVariable(m_frameKeys[instruction - m_instructions.getBuffer()] & ~OVSL_FRAME_KEY_IN_LOOP);
+   }
    OVSL_Variable *findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
    bool pushVariable(OVSL_Instruction *instruction);
    bool pushNamedConstant(OVSL_Instruction *instruction);
@@ -261,7 +281,7 @@ class OVSL_VM : public OVSL_ValueManager
                       uint32_t codeSize);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
-   bool bindArgument(const OVSL_Identifier &name);
+   bool bindArgument(const OVSL_Instruction *instruction);
    bool declareLocal(const OVSL_Identifier &name, bool initialised);
    bool declareGlobal(const OVSL_Identifier &name, bool initialised);
    bool declareArray(const OVSL_Identifier &name, bool global);
@@ -389,6 +409,7 @@ class OVSL_VM : public OVSL_ValueManager
                                 char valueType, const wchar_t *format, ...);
 
    // Every instruction is listed here before it executes (null: no trace).
+   // Set between runs: a traced run rewrites instructions as it goes.
    void setTraceStream(FILE *stream) { m_traceStream = stream; }
    void printf(const wchar_t *format, ...);
    void trace(int level, const wchar_t *text);

@@ -2,14 +2,16 @@
 // scanned (a handful of hash compares beats any table); larger ones get an
 // open-addressing index kept at most half full.
 #include "value-copy.h"
+#include "vm-argument-names.h"
 #include <ovsl-vm.h>
 
 static constexpr int32_t EMPTY_SLOT = -1;
 
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type)
     : m_vm(vm), m_type(type), m_variables(nullptr), m_count(0), m_capacity(0), m_index(nullptr), m_indexSize(0), m_restorePoints(nullptr),
-      m_restorePointCount(0), m_restorePointCapacity(0), m_nextFree(nullptr), m_parkedCount(0)
+      m_restorePointCount(0), m_restorePointCapacity(0), m_nextFree(nullptr), m_parkedCount(0), m_heldCount(0)
 {
+   forgetFrameSlots();
 }
 
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, const OVSL_VariableSystem *source) : OVSL_VariableSystem(vm, source->m_type)
@@ -64,8 +66,10 @@ void OVSL_VariableSystem::rebuildIndex()
    }
 }
 
-int OVSL_VariableSystem::findPosition(const OVSL_Identifier &name, uint32_t hash) const
+int OVSL_VariableSystem::findPosition(const OVSL_Identifier &name, uint32_t hash)
 {
+   if (m_heldCount > 0 && name.value[0] == '$')
+      createHeldArguments();
    if (m_index != nullptr)
       return findIndexedPosition(name, hash);
    for (int i = 0; i < m_count; i++)
@@ -154,7 +158,7 @@ OVSL_Variable *OVSL_VariableSystem::create(const OVSL_Identifier &name, uint32_t
    return newVariable(name, hash, value);
 }
 
-OVSL_Variable *OVSL_VariableSystem::find(const OVSL_Identifier &name) const
+OVSL_Variable *OVSL_VariableSystem::find(const OVSL_Identifier &name)
 {
    return find(name, OVSLHashIdentifier(name));
 }
@@ -168,6 +172,7 @@ void OVSL_VariableSystem::remove(const OVSL_Identifier &name)
       return;
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
+   forgetFrameSlots();
    destroyParked();
    m_vm->m_variables.destroy(m_variables[position]);
    m_count--;
@@ -188,6 +193,8 @@ void OVSL_VariableSystem::park()
 {
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
+   forgetFrameSlots();
+   releaseHeldArguments();
    for (int i = 0; i < m_count; i++)
       m_variables[i]->park();
    if (m_parkedCount < m_count)
@@ -246,4 +253,24 @@ void OVSL_VariableSystem::dump(FILE *fp) const
 {
    for (int i = 0; i < m_count; i++)
       fprintf(fp, "   %-16s = \"%s\"\n", m_variables[i]->m_name.value, m_variables[i]->m_value->getValueAsMBString());
+}
+
+// "$n" down to "$1", the order in which a call without held arguments
+// creates them.
+void OVSL_VariableSystem::createHeldArguments()
+{
+   int count = m_heldCount;
+   m_heldCount = 0;
+   for (int number = count; number > 0; number--)
+   {
+      OVSLArgumentName argument(number);
+      newVariable(argument.name(), argument.hash(), m_heldArguments[number - 1]);
+   }
+}
+
+void OVSL_VariableSystem::releaseHeldArguments()
+{
+   for (int i = 0; i < m_heldCount; i++)
+      m_vm->releaseValue(m_heldArguments[i]);
+   m_heldCount = 0;
 }

@@ -57,6 +57,23 @@ void OVSL_VM::dropArguments(int argc)
       releaseValue(m_dataStack.pop());
 }
 
+// Arguments become variables when they are looked up by name, except those
+// that a variable takes over differently from a value on the stack: named
+// ones (they are also "$" and their name) and containers (a variable copies
+// a shared one).
+bool OVSL_VM::canHoldArguments(int argc)
+{
+   if (argc > OVSL_HELD_ARGUMENTS)
+      return false;
+   OVSL_Value **arguments = m_dataStack.top(argc);
+   for (int i = 0; i < argc; i++)
+   {
+      if (arguments[i]->getName() != nullptr || arguments[i]->isArray() || arguments[i]->isHashMap())
+         return false;
+   }
+   return true;
+}
+
 // The callee's scopes are new, so every instruction that points into the
 // caller's locals must get its by-name form back first: the callee may run
 // the same code.
@@ -83,6 +100,12 @@ void OVSL_VM::callFunction(int argc)
    m_expressionVariables = nullptr;
    m_bindCounter = 1;
 
+   if (canHoldArguments(argc))
+   {
+      m_locals->holdArguments(m_dataStack.top(argc), argc);
+      m_dataStack.drop(argc);
+      return;
+   }
    for (int i = argc; i > 0; i--)
    {
       OVSL_Value *value = m_dataStack.pop();

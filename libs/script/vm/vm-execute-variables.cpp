@@ -6,8 +6,21 @@
 #include "ovsl-iterator.h"
 #include "vm-argument-names.h"
 
+// A local of an untraced run is remembered in the activation's frame,
+// where later instructions naming it find it after calls and returns too.
+// Outside loops that is all: the instruction stays as it is, so calls and
+// returns have nothing to give back. Inside a loop the reference saves more
+// than the restoring costs. A traced run lists every rewriting, so it
+// rewrites as ever.
 void OVSL_VM::rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSystem *scope, OVSL_Variable *variable, int16_t opcode)
 {
+   uint32_t key = m_frameKeys[m_cp];
+   if (scope == m_locals && scope != nullptr && m_traceStream == nullptr && key != 0)
+   {
+      m_locals->rememberFrameVariable(key & ~OVSL_FRAME_KEY_IN_LOOP, variable);
+      if ((key & OVSL_FRAME_KEY_IN_LOOP) == 0)
+         return;
+   }
    if (scope != nullptr && scope->createVariableReferenceRestorePoint(static_cast<uint32_t>(m_cp), instruction->m_operand.m_identifier))
    {
       instruction->m_opCode = opcode;
@@ -17,7 +30,13 @@ void OVSL_VM::rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSys
 
 OVSL_Variable *OVSL_VM::findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope)
 {
-   OVSL_Variable *variable = findOrCreateVariable(*instruction->m_operand.m_identifier, scope);
+   OVSL_Variable *variable = frameVariable(instruction);
+   if (variable != nullptr)
+   {
+      *scope = m_locals;
+      return variable;
+   }
+   variable = findOrCreateVariable(*instruction->m_operand.m_identifier, scope);
    if (variable->isConstant())
    {
       error(OVSL_ERR_ASSIGNMENT_TO_CONSTANT);
@@ -26,15 +45,18 @@ OVSL_Variable *OVSL_VM::findAssignable(OVSL_Instruction *instruction, OVSL_Varia
    return variable;
 }
 
-// A push by name whose name the environment did not know is marked in its
-// otherwise unused stack-items field: the instruction returns to its by-name
-// form before every call, and the environment's constants do not change
-// while a VM runs with it.
-static const int16_t NOT_AN_ENVIRONMENT_CONSTANT = 1;
-
+// A local this activation found before comes from the frame.
 bool OVSL_VM::pushVariable(OVSL_Instruction *instruction)
 {
-   if (instruction->m_stackItems != NOT_AN_ENVIRONMENT_CONSTANT)
+   OVSL_VariableSystem *scope = nullptr;
+   OVSL_Variable *variable = nullptr;
+   if (instruction->m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT)
+   {
+      variable = frameVariable(instruction);
+      if (variable != nullptr)
+         scope = m_locals;
+   }
+   else
    {
       OVSL_Value *constant = m_env->getConstantValue(*instruction->m_operand.m_identifier, this);
       if (constant != nullptr)
@@ -44,8 +66,8 @@ bool OVSL_VM::pushVariable(OVSL_Instruction *instruction)
       }
       instruction->m_stackItems = NOT_AN_ENVIRONMENT_CONSTANT;
    }
-   OVSL_VariableSystem *scope = nullptr;
-   OVSL_Variable *variable = findOrCreateVariable(*instruction->m_operand.m_identifier, &scope);
+   if (variable == nullptr)
+      variable = findOrCreateVariable(*instruction->m_operand.m_identifier, &scope);
    OVSL_Value *value = variable->getValue();
    value->incRefCount();
    m_dataStack.push(value);
@@ -247,26 +269,39 @@ bool OVSL_VM::concatAssignValue(OVSL_Variable *variable, int16_t popFlag)
    return true;
 }
 
-bool OVSL_VM::bindArgument(const OVSL_Identifier &name)
+// The parameter is a local the function's instructions will look for: its
+// frame slot gets it at once, unless a constant of its name hides it.
+bool OVSL_VM::bindArgument(const OVSL_Instruction *instruction)
 {
-   OVSLArgumentName argument(m_bindCounter++);
-   OVSL_Variable *source = m_locals->find(argument.name(), argument.hash());
-   OVSL_Value *value;
-   if (source != nullptr)
+   const OVSL_Identifier &name = *instruction->m_operand.m_identifier;
+   int number = m_bindCounter++;
+   OVSL_Value *value = m_locals->heldArgument(number);
+   if (value != nullptr)
    {
-      value = source->getValue();
       value->incRefCount();
    }
    else
    {
-      value = createValue();
+      OVSLArgumentName argument(number);
+      OVSL_Variable *source = m_locals->find(argument.name(), argument.hash());
+      if (source != nullptr)
+      {
+         value = source->getValue();
+         value->incRefCount();
+      }
+      else
+      {
+         value = createValue();
+      }
    }
    uint32_t hash = OVSLHashIdentifier(name);
    OVSL_Variable *target = m_locals->find(name, hash);
    if (target != nullptr)
       target->setValue(value);
    else
-      m_locals->create(name, hash, value);
+      target = m_locals->create(name, hash, value);
+   if (m_traceStream == nullptr && (m_constants == nullptr || m_constants->find(name, hash) == nullptr))
+      m_locals->rememberFrameVariable(m_frameKeys[m_cp] & ~OVSL_FRAME_KEY_IN_LOOP, target);
    return true;
 }
 

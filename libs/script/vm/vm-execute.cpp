@@ -317,7 +317,23 @@ L_OPCODE_PUSH_NULL:
    m_cp++;
    DISPATCH();
 L_OPCODE_PUSH_VARIABLE:
-   NEXT_IF(pushVariable(instruction));
+{
+   // A local this activation found before comes from its frame (in a loop
+   // the instruction is rewritten into a reference instead).
+   uint32_t key = m_frameKeys[m_cp];
+   OVSL_Variable *local = (instruction->m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT && (key & OVSL_FRAME_KEY_IN_LOOP) == 0)
+                              ? m_locals->frameVariable(key)
+                              : nullptr;
+   if (local == nullptr)
+   {
+      NEXT_IF(pushVariable(instruction));
+   }
+   OVSL_Value *value = local->getValue();
+   value->incRefCount();
+   m_dataStack.push(value);
+   m_cp++;
+   DISPATCH();
+}
 L_OPCODE_PUSH_CONSTREF:
    NEXT_IF(pushNamedConstant(instruction));
 L_OPCODE_SET:
@@ -347,7 +363,7 @@ L_OPCODE_CONCAT_ASSIGN:
 L_OPCODE_CONCAT_ASSIGN_VARREF:
    NEXT_IF(concatAssignValue(instruction->m_operand.m_variable, instruction->m_stackItems));
 L_OPCODE_BIND:
-   NEXT_IF(bindArgument(*instruction->m_operand.m_identifier));
+   NEXT_IF(bindArgument(instruction));
 L_OPCODE_LOCAL:
    NEXT_IF(declareLocal(*instruction->m_operand.m_identifier, instruction->m_stackItems > 0));
 L_OPCODE_GLOBAL:

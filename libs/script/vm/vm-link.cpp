@@ -6,6 +6,9 @@
 #include <ovtext.h>
 #include <ovunicode.h>
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 // A qualified name "module::name", or false when it does not fit an identifier.
 static bool QualifiedName(const char *module, const OVSL_Identifier &name, OVSL_Identifier *qualified)
@@ -169,4 +172,119 @@ void OVSL_VM::relocateCode(uint32_t start, uint32_t length, uint32_t shift)
          break;
       }
    }
+}
+
+// The by-name opcodes whose variable may be a local of the running
+// activation (a push of a named constant comes back from its reference as a
+// variable push).
+static bool NamesLocalVariable(int16_t opcode)
+{
+   switch (opcode)
+   {
+   case OPCODE_BIND:
+   case OPCODE_PUSH_VARIABLE:
+   case OPCODE_PUSH_CONSTREF:
+   case OPCODE_SET:
+   case OPCODE_INC:
+   case OPCODE_DEC:
+   case OPCODE_INCP:
+   case OPCODE_DECP:
+   case OPCODE_CONCAT_ASSIGN:
+      return true;
+   default:
+      return false;
+   }
+}
+
+static bool IsJump(int16_t opcode)
+{
+   switch (opcode)
+   {
+   case OPCODE_JMP:
+   case OPCODE_JZ:
+   case OPCODE_JNZ:
+   case OPCODE_JZP:
+   case OPCODE_JNZP:
+      return true;
+   default:
+      return false;
+   }
+}
+
+static bool CallsScriptFunction(int16_t opcode)
+{
+   return opcode == OPCODE_CALL || opcode == OPCODE_CALL_INDIRECT;
+}
+
+// Marks with OVSL_FRAME_KEY_IN_LOOP every instruction between a backward
+// jump and its target, unless a call of a script function lies between
+// them: such a call gives every reference back on each round.
+static void MarkLoops(const StructArray<OVSL_Instruction> &code, uint32_t *keys)
+{
+   int32_t size = code.size();
+   std::vector<int32_t> callsBefore(static_cast<size_t>(size) + 1, 0);
+   for (int32_t address = 0; address < size; address++)
+      callsBefore[static_cast<size_t>(address) + 1] = callsBefore[static_cast<size_t>(address)] + (CallsScriptFunction(code.get(address)->m_opCode) ? 1 : 0);
+   std::vector<int32_t> depthChange(static_cast<size_t>(size) + 1, 0);
+   for (int32_t address = 0; address < size; address++)
+   {
+      const OVSL_Instruction *instruction = code.get(address);
+      uint32_t target = instruction->m_operand.m_addr;
+      if (IsJump(instruction->m_opCode) && target <= static_cast<uint32_t>(address) &&
+          callsBefore[static_cast<size_t>(address) + 1] == callsBefore[target])
+      {
+         depthChange[target]++;
+         depthChange[static_cast<size_t>(address) + 1]--;
+      }
+   }
+   int32_t depth = 0;
+   for (int32_t address = 0; address < size; address++)
+   {
+      depth += depthChange[static_cast<size_t>(address)];
+      if (depth > 0 && keys[address] != 0)
+         keys[address] |= OVSL_FRAME_KEY_IN_LOOP;
+   }
+}
+
+// A frame key is a number for the name, the same all over the code, and a
+// frame slot in its low bits. Slots are handed out per function in order of
+// first use, so the names of one function take distinct slots while there
+// are slots enough. Where a function's code lies is not known exactly (the
+// main program's code surrounds the functions): a name reached with another
+// key than the one it was remembered under only looks itself up again.
+void OVSL_VM::assignFrameKeys()
+{
+   int32_t size = m_instructions.size();
+   m_frameKeys = MemReallocArray(m_frameKeys, static_cast<size_t>(std::max(size, 1)));
+   if (m_frameKeys == nullptr)
+      throw std::bad_alloc();
+   std::vector<uint32_t> functionStarts;
+   for (const OVSL_Function &function : m_functions)
+      functionStarts.push_back(function.m_addr);
+   std::sort(functionStarts.begin(), functionStarts.end());
+
+   std::unordered_map<std::string, uint32_t> nameNumbers;
+   std::unordered_map<uint32_t, uint32_t> functionSlots;
+   size_t nextStart = 0;
+   for (int32_t address = 0; address < size; address++)
+   {
+      if (nextStart < functionStarts.size() && functionStarts[nextStart] <= static_cast<uint32_t>(address))
+      {
+         functionSlots.clear();
+         while (nextStart < functionStarts.size() && functionStarts[nextStart] <= static_cast<uint32_t>(address))
+            nextStart++;
+      }
+      const OVSL_Instruction *instruction = m_instructions.get(address);
+      if (!NamesLocalVariable(instruction->m_opCode))
+      {
+         m_frameKeys[address] = 0;
+         continue;
+      }
+      const OVSL_Identifier *name = instruction->m_operand.m_identifier;
+      uint32_t number = nameNumbers.emplace(std::string(name->value, name->length), static_cast<uint32_t>(nameNumbers.size() + 1)).first->second;
+      uint32_t slot = functionSlots.emplace(number, static_cast<uint32_t>(functionSlots.size() % OVSL_FRAME_SLOTS)).first->second;
+      m_frameKeys[address] = number * OVSL_FRAME_SLOTS + slot;
+   }
+   MarkLoops(m_instructions, m_frameKeys);
+   m_frameKeyCount = size;
 }

@@ -23,6 +23,7 @@ bool OVSL_VM::load(const OVSL_Program *program)
 
    releaseCode();
    copyCode(program->getCode());
+   m_frameKeyCount = -1;
 
    m_functions.clear();
    for (const OVSL_Function &function : program->getFunctions())

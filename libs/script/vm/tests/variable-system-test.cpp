@@ -87,6 +87,38 @@ TEST(VMScopes, RecycledLocalScopeTakesBackItsRecords)
    }
 }
 
+// Held arguments are "$1".."$n" without records: parameters read them by
+// number, a name beginning with "$" turns them into variables ("$n" first,
+// as a call creates them), other names leave them held, and a released
+// scope releases them.
+TEST(VMScopes, HeldArgumentsBecomeVariablesWhenADollarNameIsLookedUp)
+{
+   OVSL_VM vm;
+   int64_t before = vm.getLiveValueCount();
+   OVSL_VariableSystem *scope = vm.acquireLocalScope();
+   OVSL_Value *arguments[] = {Int(&vm, 1), Int(&vm, 2)};
+   scope->holdArguments(arguments, 2);
+   EXPECT_EQ(scope->heldArgument(1), arguments[0]);
+   EXPECT_EQ(scope->heldArgument(2), arguments[1]);
+   EXPECT_EQ(scope->heldArgument(3), nullptr);
+   EXPECT_EQ(scope->find(OVSL_Identifier("a")), nullptr);
+   EXPECT_EQ(scope->size(), 0);
+
+   OVSL_Variable *second = scope->find(OVSL_Identifier("$2"));
+   ASSERT_NE(second, nullptr);
+   EXPECT_EQ(second->getValue(), arguments[1]);
+   EXPECT_EQ(Names(*scope), (std::vector<std::string>{"$2", "$1"}));
+   EXPECT_EQ(scope->heldArgument(1), nullptr);
+   vm.releaseLocalScope(scope);
+   EXPECT_EQ(vm.getLiveValueCount(), before);
+
+   ASSERT_EQ(vm.acquireLocalScope(), scope);
+   OVSL_Value *third[] = {Int(&vm, 3)};
+   scope->holdArguments(third, 1);
+   vm.releaseLocalScope(scope);
+   EXPECT_EQ(vm.getLiveValueCount(), before);
+}
+
 TEST(VariableSystem, CopyAndMergeCopyValues)
 {
    OVSL_VM vm;
