@@ -14,6 +14,8 @@
 
 class OVSL_Array;
 class OVSL_Value;
+class OVSL_Variable;
+class OVSL_VariableSystem;
 class OVSL_VM;
 
 class OVSL_Iterator
@@ -25,6 +27,10 @@ class OVSL_Iterator
    int32_t m_position;
    OVSL_Value *m_object;
    OVSL_Value *m_current;
+   // The loop variable once found by name, and the scope that holds it: a
+   // scope keeps its records for as long as its activation runs the loop.
+   OVSL_VariableSystem *m_variableScope;
+   OVSL_Variable *m_variableRecord;
 
  public:
    // Loops over the array (one handle count is taken on it).
@@ -40,6 +46,13 @@ class OVSL_Iterator
    int32_t decRefCount() { return --m_refCount; }
 
    const OVSL_Identifier &getVariableName() const { return m_variable; }
+   // The loop variable remembered for this scope, or null.
+   OVSL_Variable *variableIn(const OVSL_VariableSystem *scope) const { return (scope == m_variableScope) ? m_variableRecord : nullptr; }
+   void rememberVariable(OVSL_VariableSystem *scope, OVSL_Variable *variable)
+   {
+      m_variableScope = scope;
+      m_variableRecord = variable;
+   }
    // The next element (the iterator keeps it), or null at the end.
    OVSL_Value *next();
 

@@ -22,7 +22,7 @@ static OVSL_Value *FindElement(OVSL_Value *container, OVSL_Value *key)
 {
    if (container->isArray())
       return container->getValueAsArray()->getWalking(key->getValueAsInt32());
-   return container->getValueAsHashMap()->get(key->getValueAsCString());
+   return container->getValueAsHashMap()->get(key);
 }
 
 // A shared container is stored as a copy with a handle of its own, so the
