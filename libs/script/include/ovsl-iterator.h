@@ -8,11 +8,11 @@
 // Not thread-safe: an iterator belongs to its VM's thread.
 #pragma once
 
+#include "ovsl-array.h"
 #include "ovsl-identifier.h"
 #include "ovsl-stack.h"
 #include <ovtypes.h>
 
-class OVSL_Array;
 class OVSL_Value;
 class OVSL_Variable;
 class OVSL_VariableSystem;
@@ -31,6 +31,8 @@ class OVSL_Iterator
    // scope keeps its records for as long as its activation runs the loop.
    OVSL_VariableSystem *m_variableScope;
    OVSL_Variable *m_variableRecord;
+
+   OVSL_Value *nextOfObject();
 
  public:
    // Loops over the array (one handle count is taken on it).
@@ -53,8 +55,17 @@ class OVSL_Iterator
       m_variableScope = scope;
       m_variableRecord = variable;
    }
-   // The next element (the iterator keeps it), or null at the end.
-   OVSL_Value *next();
+   // The next element (the iterator keeps it), or null at the end. Inline
+   // for arrays: a loop takes one step per element.
+   OVSL_Value *next()
+   {
+      if (m_array == nullptr)
+         return nextOfObject();
+      if (m_position + 1 >= m_array->size())
+         return nullptr;
+      m_array->prefetchNeighbours(++m_position);
+      return m_array->getByPosition(m_position);
+   }
 
    // The loop start: pops the value to iterate and, below it, the loop
    // variable's name; pushes an iterator value. 0 or an error code.

@@ -319,6 +319,8 @@ class OVSL_Value
    // yet), kept in the payload string values do not use until the text
    // changes: a constant key is hashed once.
    uint64_t getKeyHashCache() const { return (m_type == OVSL_VALUE_STRING) ? m_value.uint64 : 0; }
+   // The text of a string value, which always has it at hand.
+   const wchar_t *getStringText() const { return textBuffer(); }
    void setKeyHashCache(uint64_t cache)
    {
       if (m_type == OVSL_VALUE_STRING)

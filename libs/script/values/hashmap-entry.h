@@ -32,14 +32,14 @@ inline uint32_t OVSLHashMapKeyHash(const wchar_t *key, uint32_t *length)
 // variable's value) keeps the two for its next one.
 inline const wchar_t *OVSLHashMapKeyOf(OVSL_Value *key, uint32_t *length, uint32_t *hash)
 {
-   const wchar_t *text = key->getValueAsCString();
    uint64_t cache = key->getKeyHashCache();
    if (cache != 0)
    {
       *hash = static_cast<uint32_t>(cache);
       *length = static_cast<uint32_t>(cache >> 32) - 1;
-      return text;
+      return key->getStringText();
    }
+   const wchar_t *text = key->getValueAsCString();
    *hash = OVSLHashMapKeyHash(text, length);
    if (key->isShared())
       key->setKeyHashCache((static_cast<uint64_t>(*length + 1) << 32) | *hash);

@@ -29,15 +29,8 @@ OVSL_Iterator::~OVSL_Iterator()
    }
 }
 
-OVSL_Value *OVSL_Iterator::next()
+OVSL_Value *OVSL_Iterator::nextOfObject()
 {
-   if (m_array != nullptr)
-   {
-      if (m_position + 1 >= m_array->size())
-         return nullptr;
-      m_array->prefetchNeighbours(++m_position);
-      return m_array->getByPosition(m_position);
-   }
    if (m_object == nullptr)
       return nullptr;
    OVSL_Object *object = m_object->getValueAsObject();
