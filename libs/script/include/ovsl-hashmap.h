@@ -68,6 +68,9 @@ class OVSL_HashMap
    bool contains(const wchar_t *key) const;
    // Null when absent; the map keeps the value.
    OVSL_Value *get(const wchar_t *key) const;
+   // As get by the key value's text; a string key keeps its hash for the
+   // next lookup.
+   OVSL_Value *get(OVSL_Value *key) const;
    // Takes over the caller's reference; a previous value is released. The
    // value gets a handle of its own if it is a shared container; a value from
    // which this map can be reached is stored as a deep copy, so that no map

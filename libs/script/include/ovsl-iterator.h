@@ -8,12 +8,14 @@
 // Not thread-safe: an iterator belongs to its VM's thread.
 #pragma once
 
+#include "ovsl-array.h"
 #include "ovsl-identifier.h"
 #include "ovsl-stack.h"
 #include <ovtypes.h>
 
-class OVSL_Array;
 class OVSL_Value;
+class OVSL_Variable;
+class OVSL_VariableSystem;
 class OVSL_VM;
 
 class OVSL_Iterator
@@ -25,6 +27,12 @@ class OVSL_Iterator
    int32_t m_position;
    OVSL_Value *m_object;
    OVSL_Value *m_current;
+   // The loop variable once found by name, and the scope that holds it: a
+   // scope keeps its records for as long as its activation runs the loop.
+   OVSL_VariableSystem *m_variableScope;
+   OVSL_Variable *m_variableRecord;
+
+   OVSL_Value *nextOfObject();
 
  public:
    // Loops over the array (one handle count is taken on it).
@@ -40,8 +48,24 @@ class OVSL_Iterator
    int32_t decRefCount() { return --m_refCount; }
 
    const OVSL_Identifier &getVariableName() const { return m_variable; }
-   // The next element (the iterator keeps it), or null at the end.
-   OVSL_Value *next();
+   // The loop variable remembered for this scope, or null.
+   OVSL_Variable *variableIn(const OVSL_VariableSystem *scope) const { return (scope == m_variableScope) ? m_variableRecord : nullptr; }
+   void rememberVariable(OVSL_VariableSystem *scope, OVSL_Variable *variable)
+   {
+      m_variableScope = scope;
+      m_variableRecord = variable;
+   }
+   // The next element (the iterator keeps it), or null at the end. Inline
+   // for arrays: a loop takes one step per element.
+   OVSL_Value *next()
+   {
+      if (m_array == nullptr)
+         return nextOfObject();
+      if (m_position + 1 >= m_array->size())
+         return nullptr;
+      m_array->prefetchNeighbours(++m_position);
+      return m_array->getByPosition(m_position);
+   }
 
    // The loop start: pops the value to iterate and, below it, the loop
    // variable's name; pushes an iterator value. 0 or an error code.

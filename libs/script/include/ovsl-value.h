@@ -135,6 +135,8 @@ class OVSL_Value
    void updateNumber();
    void buildContainerText(StringBuffer *text) const;
    void setNumberSlow(int type, int64_t integer, double real);
+   bool takeContainerSlow(const OVSL_Value *src);
+   void forgetKeyHash() { setKeyHashCache(0); }
    // The stored form of any type but an array.
    void serializeScalar(ByteStream &stream) const;
 
@@ -301,9 +303,29 @@ class OVSL_Value
 
    void copyOnWrite();
    void onVariableSet();
+   // A container value a variable holds alone takes the container of src as
+   // storing a copy of src would leave the variable: with a handle of its
+   // own. False, with nothing changed, when a new cell is needed for that:
+   // another holder, another type, a handle shared, a text or a name.
+   bool takeContainerOf(const OVSL_Value *src)
+   {
+      return m_type == src->m_type && (m_type == OVSL_VALUE_ARRAY || m_type == OVSL_VALUE_HASHMAP) && takeContainerSlow(src);
+   }
    // Releases the payload (and the text when asked) before the value is
    // overwritten; leaves a null value.
    void dispose(bool freeText = true);
+
+   // What a hash map computes from a string's text to look it up (0: not
+   // yet), kept in the payload string values do not use until the text
+   // changes: a constant key is hashed once.
+   uint64_t getKeyHashCache() const { return (m_type == OVSL_VALUE_STRING) ? m_value.uint64 : 0; }
+   // The text of a string value, which always has it at hand.
+   const wchar_t *getStringText() const { return textBuffer(); }
+   void setKeyHashCache(uint64_t cache)
+   {
+      if (m_type == OVSL_VALUE_STRING)
+         m_value.uint64 = cache;
+   }
 
    uint32_t getRefCount() const { return m_refCount; }
    void incRefCount() { m_refCount++; }

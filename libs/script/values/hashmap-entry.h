@@ -27,6 +27,25 @@ inline uint32_t OVSLHashMapKeyHash(const wchar_t *key, uint32_t *length)
    return static_cast<uint32_t>(((hash ^ (hash >> 29)) * 0x9e3779b97f4a7c15ULL) >> 32);
 }
 
+// The text of a key value with its length and hash as OVSLHashMapKeyHash
+// gives them; a string value that outlives the lookup (a constant, a
+// variable's value) keeps the two for its next one.
+inline const wchar_t *OVSLHashMapKeyOf(OVSL_Value *key, uint32_t *length, uint32_t *hash)
+{
+   uint64_t cache = key->getKeyHashCache();
+   if (cache != 0)
+   {
+      *hash = static_cast<uint32_t>(cache);
+      *length = static_cast<uint32_t>(cache >> 32) - 1;
+      return key->getStringText();
+   }
+   const wchar_t *text = key->getValueAsCString();
+   *hash = OVSLHashMapKeyHash(text, length);
+   if (key->isShared())
+      key->setKeyHashCache((static_cast<uint64_t>(*length + 1) << 32) | *hash);
+   return text;
+}
+
 template <typename Visit> void OVSL_HashMap::forEachEntry(Visit visit) const
 {
    for (int32_t i = 0; i < m_used; i++)

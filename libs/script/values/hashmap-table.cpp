@@ -12,17 +12,23 @@
 static const int32_t HASHMAP_SCAN_CAPACITY = 8;
 static const int32_t HASHMAP_MAX_CAPACITY = 1 << 29;
 
-// Keys are mostly a few characters long: a loop here is quicker than a call.
+// Keys are mostly a few characters long: two characters at a time in a loop
+// here are quicker than a call.
 static bool HashMapKeyMatches(const OVSL_HashMapEntry &entry, const wchar_t *key, uint32_t length, uint32_t hash)
 {
    if (entry.hash != hash || entry.length != length || entry.key == nullptr)
       return false;
-   for (uint32_t i = 0; i < length; i++)
+   static_assert(sizeof(wchar_t) == 4, "two characters fill a word");
+   uint32_t i = 0;
+   for (; i + 2 <= length; i += 2)
    {
-      if (entry.key[i] != key[i])
+      uint64_t stored, wanted;
+      memcpy(&stored, entry.key + i, 8);
+      memcpy(&wanted, key + i, 8);
+      if (stored != wanted)
          return false;
    }
-   return true;
+   return i == length || entry.key[i] == key[i];
 }
 
 int32_t OVSL_HashMap::findPosition(const wchar_t *key, uint32_t length, uint32_t hash, uint32_t *slot) const

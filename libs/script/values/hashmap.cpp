@@ -60,6 +60,14 @@ OVSL_Value *OVSL_HashMap::get(const wchar_t *key) const
    return (position >= 0) ? m_entries[position].value : nullptr;
 }
 
+OVSL_Value *OVSL_HashMap::get(OVSL_Value *key) const
+{
+   uint32_t length, hash, slot;
+   const wchar_t *text = OVSLHashMapKeyOf(key, &length, &hash);
+   int32_t position = findPosition(text, length, hash, &slot);
+   return (position >= 0) ? m_entries[position].value : nullptr;
+}
+
 // The stored value must not reach this map (see container-cycles.h).
 OVSL_Value *OVSL_HashMap::withoutCycle(OVSL_Value *value)
 {

@@ -5,14 +5,16 @@
 #include "ovsl-vm.h"
 
 OVSL_Iterator::OVSL_Iterator(OVSL_VM *vm, const OVSL_Identifier &variable, OVSL_Array *array)
-    : m_vm(vm), m_refCount(0), m_variable(variable), m_array(array), m_position(-1), m_object(nullptr), m_current(nullptr)
+    : m_vm(vm), m_refCount(0), m_variable(variable), m_array(array), m_position(-1), m_object(nullptr), m_current(nullptr),
+      m_variableScope(nullptr), m_variableRecord(nullptr)
 {
    if (m_array != nullptr)
       m_array->incHandleCount();
 }
 
 OVSL_Iterator::OVSL_Iterator(OVSL_VM *vm, const OVSL_Identifier &variable, OVSL_Value *object)
-    : m_vm(vm), m_refCount(0), m_variable(variable), m_array(nullptr), m_position(-1), m_object(object), m_current(nullptr)
+    : m_vm(vm), m_refCount(0), m_variable(variable), m_array(nullptr), m_position(-1), m_object(object), m_current(nullptr),
+      m_variableScope(nullptr), m_variableRecord(nullptr)
 {
 }
 
@@ -27,15 +29,8 @@ OVSL_Iterator::~OVSL_Iterator()
    }
 }
 
-OVSL_Value *OVSL_Iterator::next()
+OVSL_Value *OVSL_Iterator::nextOfObject()
 {
-   if (m_array != nullptr)
-   {
-      if (m_position + 1 >= m_array->size())
-         return nullptr;
-      m_array->prefetchNeighbours(++m_position);
-      return m_array->getByPosition(m_position);
-   }
    if (m_object == nullptr)
       return nullptr;
    OVSL_Object *object = m_object->getValueAsObject();

@@ -37,6 +37,7 @@ void OVSL_Value::setText(const wchar_t *text, size_t length)
    buffer[length] = 0;
    m_length = static_cast<uint32_t>(length);
    m_stringValid = true;
+   forgetKeyHash();
 }
 
 void OVSL_Value::freeText()
@@ -171,6 +172,7 @@ void OVSL_Value::concatenate(const wchar_t *text, uint32_t length)
       releaseContent();
       m_type = OVSL_VALUE_STRING;
    }
+   forgetKeyHash();
    MemFreeAndNull(m_utf8Text);
 
    size_t needed = static_cast<size_t>(m_length) + length + 1;

@@ -224,6 +224,35 @@ void OVSL_Value::copyOnWrite()
    }
 }
 
+template <typename T> static void Retarget(OVSL_HandleCountObject<T> *handle, T *container)
+{
+   container->incHandleCount();
+   T *previous = handle->object;
+   handle->object = container;
+   if (previous->decHandleCount() == 0)
+      delete previous;
+}
+
+bool OVSL_Value::takeContainerSlow(const OVSL_Value *src)
+{
+   if (m_refCount != 1 || m_stringValid || src->m_stringValid || m_heapText != nullptr || m_utf8Text != nullptr || m_name != nullptr ||
+       src->m_name != nullptr)
+      return false;
+   if (m_type == OVSL_VALUE_ARRAY)
+   {
+      if (m_value.arrayHandle->count != 1)
+         return false;
+      Retarget(m_value.arrayHandle, src->m_value.arrayHandle->object);
+   }
+   else
+   {
+      if (m_value.hashMapHandle->count != 1)
+         return false;
+      Retarget(m_value.hashMapHandle, src->m_value.hashMapHandle->object);
+   }
+   return true;
+}
+
 void OVSL_Value::onVariableSet()
 {
    if (m_type == OVSL_VALUE_ARRAY && m_value.arrayHandle->count > 1)

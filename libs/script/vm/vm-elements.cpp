@@ -18,11 +18,12 @@ int OVSL_VM::checkElementKey(const OVSL_Value *container, const OVSL_Value *key)
    }
 }
 
-static OVSL_Value *FindElement(OVSL_Value *container, OVSL_Value *key)
+// Inline into every element read: a script reads elements in its tightest loops.
+[[gnu::always_inline]] static inline OVSL_Value *FindElement(OVSL_Value *container, OVSL_Value *key)
 {
    if (container->isArray())
       return container->getValueAsArray()->getWalking(key->getValueAsInt32());
-   return container->getValueAsHashMap()->get(key->getValueAsCString());
+   return container->getValueAsHashMap()->get(key);
 }
 
 // A shared container is stored as a copy with a handle of its own, so the

@@ -380,16 +380,28 @@ bool OVSL_VM::nextElement()
       error(OVSL_ERR_NOT_ITERATOR);
       return false;
    }
-   OVSL_Variable *variable = findOrCreateLocalVariable(iterator->getVariableName());
-   if (variable->isConstant())
+   OVSL_VariableSystem *scope = (m_locals != nullptr) ? m_locals : m_globals;
+   OVSL_Variable *variable = iterator->variableIn(scope);
+   if (variable == nullptr)
    {
-      error(OVSL_ERR_ASSIGNMENT_TO_CONSTANT);
-      return false;
+      variable = findOrCreateLocalVariable(iterator->getVariableName());
+      if (variable->isConstant())
+      {
+         error(OVSL_ERR_ASSIGNMENT_TO_CONSTANT);
+         return false;
+      }
+      iterator->rememberVariable(scope, variable);
    }
    OVSL_Value *element = iterator->next();
-   if (element != nullptr)
+   if (element == nullptr)
+   {
+      variable->setValue(createValue());
+   }
+   else if (!variable->getValue()->takeContainerOf(element))
+   {
       element->incRefCount();
-   variable->setValue((element != nullptr) ? element : createValue());
+      variable->setValue(element);
+   }
    m_dataStack.push(createValue(element != nullptr));
    return true;
 }

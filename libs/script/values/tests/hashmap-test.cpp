@@ -68,6 +68,35 @@ TEST_F(HashMapTest, AttributesListKeysAndValuesInMapOrder)
    EXPECT_EQ(OVSLGetHashMapAttribute(map(), OVSL_Identifier("count"), &m_vm), nullptr);
 }
 
+// A key held elsewhere too, as a constant is, keeps its hash between
+// lookups: a change of its text must not find the entry of the old one.
+TEST_F(HashMapTest, AKeyValueFindsTheEntryOfItsTextAsItIsNow)
+{
+   map()->set(L"ab", make("i32 5"));
+   map()->set(L"12", make("i32 6"));
+   OVSL_Value *key = make("str a");
+   key->incRefCount();
+   EXPECT_EQ(Describe(map()->get(key)), "int32:1");
+   EXPECT_EQ(Describe(map()->get(key)), "int32:1");
+   OVSL_Value *copy = m_vm.createValue(static_cast<const OVSL_Value *>(key));
+   EXPECT_EQ(Describe(map()->get(copy)), "int32:1");
+   key->concatenate(L"b", 1);
+   EXPECT_EQ(Describe(map()->get(key)), "int32:5");
+   key->concatenate(L"c", 1);
+   EXPECT_EQ(map()->get(key), nullptr);
+   EXPECT_EQ(Describe(map()->get(copy)), "int32:1");
+   OVSL_Value *number = make("str 1");
+   number->incRefCount();
+   EXPECT_EQ(map()->get(number), nullptr);
+   number->concatenate(L"2", 1);
+   EXPECT_EQ(Describe(map()->get(number)), "int32:6");
+   release(number);
+   release(number);
+   release(copy);
+   release(key);
+   release(key);
+}
+
 TEST_F(HashMapTest, ValuesAreCopiesThatDoNotChangeTheMap)
 {
    OVSL_Value *values = map()->getValues();

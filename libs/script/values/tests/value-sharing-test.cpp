@@ -57,6 +57,33 @@ TEST_F(ValueTest, HashMapsCloneOnWrite)
    release(b);
 }
 
+// A variable's container value that takes another container over ends as a
+// stored copy of it would: changes on either side stay there. Where another
+// holder sees the value or its handle, it must refuse.
+TEST_F(ValueTest, AContainerTakenOverIsAPrivateCopy)
+{
+   OVSL_Value *element = make("array 1,2");
+   OVSL_Value *variable = make("array 7");
+   variable->onVariableSet();
+   ASSERT_TRUE(variable->takeContainerOf(element));
+   variable->copyOnWrite();
+   variable->getValueAsArray()->append(make("i32 3"));
+   EXPECT_STREQ(element->getValueAsMBString(), "[1, 2]");
+   EXPECT_STREQ(variable->getValueAsMBString(), "[1, 2, 3]");
+
+   OVSL_Value *sharingHandle = m_vm.createValue(static_cast<const OVSL_Value *>(variable));
+   EXPECT_FALSE(variable->takeContainerOf(element));
+   release(sharingHandle);
+   variable->incRefCount();
+   EXPECT_FALSE(variable->takeContainerOf(element));
+   variable->decRefCount();
+   OVSL_Value *map = make("hashmap");
+   EXPECT_FALSE(variable->takeContainerOf(map));
+   release(map);
+   release(variable);
+   release(element);
+}
+
 TEST_F(ValueTest, HashMapEnumerationStopsWhenAsked)
 {
    OVSL_Value *value = make("hashmap");
