@@ -156,14 +156,68 @@
    return address + 1;
 }
 
+template <typename Operand>
+[[gnu::always_inline]] static inline ShortResult ApplyToInteger(int opcode, int64_t left, Operand right, ShortNumber *number)
+{
+   switch (opcode)
+   {
+#define APPLY_TO_INTEGER(operation)                                                                                                        \
+   case operation:                                                                                                                         \
+      return ShortOperation(operation, ShortInteger{left}, right, number);
+      SHORT_OPERATORS(APPLY_TO_INTEGER)
+#undef APPLY_TO_INTEGER
+   default:
+      return ShortResult::NONE;
+   }
+}
+
+[[gnu::always_inline]] static inline bool IsOperandPush(const OVSL_Instruction &instruction)
+{
+   return instruction.m_opCode == OPCODE_PUSH_INT32 || instruction.m_opCode == OPCODE_PUSH_CONSTANT ||
+          (instruction.m_opCode == OPCODE_PUSH_VARREF && instruction.m_secondOperand == OVSL_NO_SECOND_OPERAND);
+}
+
+// An integer result that the push and operator after it take at once, and
+// so on while the result stays an integer ("i * 7 + 3", "(i & 15) == 0"):
+// no cell for what is in between. A push of an integer, a constant or a
+// variable only, and only where the short path has a result: the step
+// stops before anything else, which then runs instruction by instruction.
+// The address after the last operator taken.
+[[gnu::noinline]] static int32_t ContinueWithInteger(const OVSL_Instruction *code, uint32_t codeSize, int32_t next, ShortResult *kind,
+                                                     ShortNumber *number)
+{
+   while (*kind == ShortResult::INTEGER && static_cast<uint32_t>(next + 1) < codeSize && IsOperandPush(code[next]) &&
+          IsShortOperator(code[next + 1].m_opCode))
+   {
+      const OVSL_Instruction &push = code[next];
+      int opcode = code[next + 1].m_opCode;
+      ShortNumber result;
+      ShortResult resultKind;
+      if (push.m_opCode == OPCODE_PUSH_INT32)
+         resultKind = ApplyToInteger(opcode, number->integer, ShortImmediate{push.m_operand.m_valueInt32}, &result);
+      else if (push.m_opCode == OPCODE_PUSH_CONSTANT)
+         resultKind = ApplyToInteger(opcode, number->integer, static_cast<const OVSL_Value *>(push.m_operand.m_constant), &result);
+      else
+         resultKind = ApplyToInteger(opcode, number->integer, static_cast<const OVSL_Value *>(push.m_operand.m_variable->getValue()), &result);
+      if (resultKind == ShortResult::NONE || resultKind == ShortResult::DIVIDE_BY_ZERO)
+         break;
+      *kind = resultKind;
+      *number = result;
+      next += 2;
+   }
+   return next;
+}
+
 // Pushes whose values the operator that follows them consumes at once: the
 // operator takes its operands where they lie (no cell made, no reference
-// moved for them), and a comparison that a conditional jump consumes next
-// branches at once. The left operand is either on the stack already or the
-// variable of the first push (leftOnStack false); length counts the
-// instructions up to the operator. Only where the short path has a result:
-// anything else, errors included, goes instruction by instruction (false),
-// so an error still comes from the operator's own instruction.
+// moved for them), an integer result goes on through the operators that
+// take it next (see ContinueWithInteger), and a comparison that a
+// conditional jump consumes next branches at once. The left operand is
+// either on the stack already or the variable of the first push (leftOnStack
+// false); length counts the instructions up to the operator. Only where the
+// short path has a result: anything else, errors included, goes instruction
+// by instruction (STEP_NOT_FUSED), so an error still comes from the
+// operator's own instruction.
 template <typename Operand>
 [[gnu::always_inline]] inline int32_t OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *code, int32_t position, int length,
                                                              OVSL_Value *left, bool leftOnStack, Operand right, uint32_t codeSize)
@@ -173,6 +227,9 @@ template <typename Operand>
    if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
       return STEP_NOT_FUSED;
    int32_t next = position + length;
+   if (kind == ShortResult::INTEGER && static_cast<uint32_t>(next + 1) < codeSize && IsOperandPush(code[next]) &&
+       IsShortOperator(code[next + 1].m_opCode))
+      next = ContinueWithInteger(code, codeSize, next, &kind, &number);
    if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(next) < codeSize && IsConditionalJump(code[next].m_opCode))
    {
       if (leftOnStack)

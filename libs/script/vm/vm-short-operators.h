@@ -286,24 +286,71 @@ struct ShortImmediate
    return operand.value != 0;
 }
 
+// An integer result of the short path that the next operator takes at once,
+// without a cell: the same results as the int64 cell it would be.
+struct ShortInteger
+{
+   int64_t value;
+};
+
+[[gnu::always_inline]] static inline bool IsSignedDomain(ShortInteger)
+{
+   return true;
+}
+
+[[gnu::always_inline]] static inline int64_t SignedInteger(ShortInteger operand)
+{
+   return operand.value;
+}
+
+[[gnu::always_inline]] static inline bool HasExactReal(ShortInteger operand)
+{
+   return operand.value >= -OVSL_MAX_EXACT_REAL_INTEGER && operand.value <= OVSL_MAX_EXACT_REAL_INTEGER;
+}
+
+[[gnu::always_inline]] static inline double RealOf(ShortInteger operand)
+{
+   return static_cast<double>(operand.value);
+}
+
+[[gnu::always_inline]] static inline bool IsRealOperand(ShortInteger)
+{
+   return false;
+}
+
+[[gnu::always_inline]] static inline bool IsNullOperand(ShortInteger)
+{
+   return false;
+}
+
+[[gnu::always_inline]] static inline bool IsBooleanOperand(ShortInteger)
+{
+   return false;
+}
+
+[[gnu::always_inline]] static inline bool BooleanOf(ShortInteger operand)
+{
+   return operand.value != 0;
+}
+
 // Operands and operations with a short path: integers of the signed domain
 // (anything but real division), numbers with an exact real where the
 // general operators compute in reals (division, or a real operand),
 // equality with null, and "and" and "or" of two booleans. NONE for
 // everything else.
-template <typename Operand>
-[[gnu::always_inline]] static inline ShortResult ShortOperation(int opcode, const OVSL_Value *left, Operand right, ShortNumber *number)
+template <typename Left, typename Right>
+[[gnu::always_inline]] static inline ShortResult ShortOperation(int opcode, Left left, Right right, ShortNumber *number)
 {
    if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
       return IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number->integer);
-   if ((opcode == OPCODE_DIV || left->isReal() || IsRealOperand(right)) && HasExactReal(left) && HasExactReal(right))
+   if ((opcode == OPCODE_DIV || IsRealOperand(left) || IsRealOperand(right)) && HasExactReal(left) && HasExactReal(right))
       return RealShortPath(opcode, RealOf(left), RealOf(right), number);
-   if ((opcode == OPCODE_EQ || opcode == OPCODE_NE) && (left->isNull() || IsNullOperand(right)))
+   if ((opcode == OPCODE_EQ || opcode == OPCODE_NE) && (IsNullOperand(left) || IsNullOperand(right)))
    {
-      number->integer = ((left->isNull() && IsNullOperand(right)) == (opcode == OPCODE_EQ));
+      number->integer = ((IsNullOperand(left) && IsNullOperand(right)) == (opcode == OPCODE_EQ));
       return ShortResult::BOOLEAN;
    }
-   if ((opcode == OPCODE_AND || opcode == OPCODE_OR) && left->isBoolean() && IsBooleanOperand(right))
+   if ((opcode == OPCODE_AND || opcode == OPCODE_OR) && IsBooleanOperand(left) && IsBooleanOperand(right))
    {
       number->integer = (opcode == OPCODE_AND) ? (BooleanOf(left) && BooleanOf(right)) : (BooleanOf(left) || BooleanOf(right));
       return ShortResult::BOOLEAN;
