@@ -194,7 +194,7 @@ template <typename Operand>
       ShortNumber result;
       ShortResult resultKind;
       if (push.m_opCode == OPCODE_PUSH_INT32)
-         resultKind = ApplyToInteger(opcode, number->integer, ShortImmediate{push.m_operand.m_valueInt32}, &result);
+         resultKind = ApplyToInteger(opcode, number->integer, ShortInteger{push.m_operand.m_valueInt32}, &result);
       else if (push.m_opCode == OPCODE_PUSH_CONSTANT)
          resultKind = ApplyToInteger(opcode, number->integer, static_cast<const OVSL_Value *>(push.m_operand.m_constant), &result);
       else
@@ -281,7 +281,7 @@ template <typename Operand>
 {
    if (m_dataStack.isEmpty())
       return STEP_NOT_FUSED;
-   ShortImmediate right{code[position].m_operand.m_valueInt32};
+   ShortInteger right{code[position].m_operand.m_valueInt32};
    switch (code[position + 1].m_opCode)
    {
       SHORT_OPERATORS(APPLY_TO_STACK_TOP)
@@ -318,7 +318,7 @@ int32_t OVSL_VM::operateOnVariable(const OVSL_Instruction *code, int32_t positio
    switch (operand.m_opCode)
    {
    case OPCODE_PUSH_INT32:
-      return operateOnVariableWith(code, position, ShortImmediate{operand.m_operand.m_valueInt32}, codeSize);
+      return operateOnVariableWith(code, position, ShortInteger{operand.m_operand.m_valueInt32}, codeSize);
    case OPCODE_PUSH_CONSTANT:
       return operateOnVariableWith(code, position, static_cast<const OVSL_Value *>(operand.m_operand.m_constant), codeSize);
    case OPCODE_PUSH_VARREF:

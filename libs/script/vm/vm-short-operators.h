@@ -218,41 +218,9 @@ union ShortNumber
    }
 }
 
-// The integer that a push holds in itself, as the right operand of the
-// short path: the same results as a cell holding that int32.
-struct ShortImmediate
-{
-   int32_t value;
-};
-
-[[gnu::always_inline]] static inline bool IsSignedDomain(ShortImmediate)
-{
-   return true;
-}
-
-[[gnu::always_inline]] static inline int64_t SignedInteger(ShortImmediate operand)
-{
-   return operand.value;
-}
-
-[[gnu::always_inline]] static inline bool HasExactReal(ShortImmediate)
-{
-   return true;
-}
-
-[[gnu::always_inline]] static inline double RealOf(ShortImmediate operand)
-{
-   return operand.value;
-}
-
 [[gnu::always_inline]] static inline bool IsRealOperand(const OVSL_Value *value)
 {
    return value->isReal();
-}
-
-[[gnu::always_inline]] static inline bool IsRealOperand(ShortImmediate)
-{
-   return false;
 }
 
 [[gnu::always_inline]] static inline bool IsNullOperand(const OVSL_Value *value)
@@ -260,19 +228,9 @@ struct ShortImmediate
    return value->isNull();
 }
 
-[[gnu::always_inline]] static inline bool IsNullOperand(ShortImmediate)
-{
-   return false;
-}
-
 [[gnu::always_inline]] static inline bool IsBooleanOperand(const OVSL_Value *value)
 {
    return value->isBoolean();
-}
-
-[[gnu::always_inline]] static inline bool IsBooleanOperand(ShortImmediate)
-{
-   return false;
 }
 
 // The truth of a boolean operand.
@@ -281,13 +239,10 @@ struct ShortImmediate
    return value->int32Value() != 0;
 }
 
-[[gnu::always_inline]] static inline bool BooleanOf(ShortImmediate operand)
-{
-   return operand.value != 0;
-}
-
-// An integer result of the short path that the next operator takes at once,
-// without a cell: the same results as the int64 cell it would be.
+// An integer without a cell: the int32 a push holds in itself, or an
+// integer result of the short path that the next operator takes at once.
+// The same results as an int64 cell holding it (for an int32, the same as
+// an int32 cell).
 struct ShortInteger
 {
    int64_t value;
