@@ -156,16 +156,18 @@
    return address + 1;
 }
 
-template <typename Operand>
-[[gnu::always_inline]] static inline ShortResult ApplyToInteger(int opcode, int64_t left, Operand right, ShortNumber *number)
+// The short path of an operator known only when it runs, with each
+// operator's choice of operation folded away.
+template <typename Left, typename Right>
+[[gnu::always_inline]] static inline ShortResult ApplyShortOperator(int opcode, Left left, Right right, ShortNumber *number)
 {
    switch (opcode)
    {
-#define APPLY_TO_INTEGER(operation)                                                                                                        \
+#define APPLY_SHORT_OPERATOR(operation)                                                                                                    \
    case operation:                                                                                                                         \
-      return ShortOperation(operation, ShortInteger{left}, right, number);
-      SHORT_OPERATORS(APPLY_TO_INTEGER)
-#undef APPLY_TO_INTEGER
+      return ShortOperation(operation, left, right, number);
+      SHORT_OPERATORS(APPLY_SHORT_OPERATOR)
+#undef APPLY_SHORT_OPERATOR
    default:
       return ShortResult::NONE;
    }
@@ -194,11 +196,11 @@ template <typename Operand>
       ShortNumber result;
       ShortResult resultKind;
       if (push.m_opCode == OPCODE_PUSH_INT32)
-         resultKind = ApplyToInteger(opcode, number->integer, ShortInteger{push.m_operand.m_valueInt32}, &result);
+         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, ShortInteger{push.m_operand.m_valueInt32}, &result);
       else if (push.m_opCode == OPCODE_PUSH_CONSTANT)
-         resultKind = ApplyToInteger(opcode, number->integer, static_cast<const OVSL_Value *>(push.m_operand.m_constant), &result);
+         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, static_cast<const OVSL_Value *>(push.m_operand.m_constant), &result);
       else
-         resultKind = ApplyToInteger(opcode, number->integer, static_cast<const OVSL_Value *>(push.m_operand.m_variable->getValue()), &result);
+         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, static_cast<const OVSL_Value *>(push.m_operand.m_variable->getValue()), &result);
       if (resultKind == ShortResult::NONE || resultKind == ShortResult::DIVIDE_BY_ZERO)
          break;
       *kind = resultKind;
@@ -206,6 +208,49 @@ template <typename Operand>
       next += 2;
    }
    return next;
+}
+
+// The variable's own cell when an assignment to the variable that follows
+// takes the result and nothing but the variable and the stack holds the
+// cell: the result goes there at once ("sum += i * 7").
+[[gnu::always_inline]] static inline bool AssignsInPlace(const OVSL_Instruction &next, const OVSL_Value *left)
+{
+   return next.m_opCode == OPCODE_SET_VARREF && next.m_stackItems != 0 && next.m_operand.m_variable->getValue() == left &&
+          left->getRefCount() == 2 && left->isNumeric() && left->getName() == nullptr;
+}
+
+// Where a result goes whose left operand is the stack top: a comparison that
+// a conditional jump consumes next branches at once; anything else takes
+// the operand's place, in its cell where the stack holds it alone or where
+// an assignment that follows gives it to the variable that holds it (see
+// AssignsInPlace), else in a new cell.
+[[gnu::always_inline]] inline int32_t OVSL_VM::replaceStackTop(const OVSL_Instruction *code, uint32_t codeSize, int32_t next, OVSL_Value *left,
+                                                               ShortResult kind, const ShortNumber &number)
+{
+   if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(next) < codeSize && IsConditionalJump(code[next].m_opCode))
+   {
+      m_dataStack.drop(1);
+      releaseValue(left);
+      return BranchTarget(code, codeSize, next, number.integer != 0);
+   }
+   if (static_cast<uint32_t>(next) < codeSize && AssignsInPlace(code[next], left))
+   {
+      StoreResult(left, kind, number);
+      m_dataStack.drop(1);
+      left->decRefCount();
+      return next + 1;
+   }
+   if (left->getRefCount() == 1 && left->isNumeric())
+   {
+      StoreResult(left, kind, number);
+   }
+   else
+   {
+      OVSL_Value *result = NewResultCell(this, kind, number);
+      releaseValue(left);
+      m_dataStack.peek() = result;
+   }
+   return assignIfNext(code, codeSize, next);
 }
 
 // Pushes whose values the operator that follows them consumes at once: the
@@ -230,29 +275,17 @@ template <typename Operand>
    if (kind == ShortResult::INTEGER && static_cast<uint32_t>(next + 1) < codeSize && IsOperandPush(code[next]) &&
        IsShortOperator(code[next + 1].m_opCode))
       next = ContinueWithInteger(code, codeSize, next, &kind, &number);
+   if (leftOnStack)
+      return replaceStackTop(code, codeSize, next, left, kind, number);
    if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(next) < codeSize && IsConditionalJump(code[next].m_opCode))
-   {
-      if (leftOnStack)
-      {
-         m_dataStack.drop(1);
-         releaseValue(left);
-      }
       return BranchTarget(code, codeSize, next, number.integer != 0);
-   }
-   if (!leftOnStack)
+   if (kind == ShortResult::INTEGER && static_cast<uint32_t>(next) < codeSize && IsShortOperator(code[next].m_opCode))
    {
-      m_dataStack.push(NewResultCell(this, kind, number));
+      int32_t taken = operateOnStackTopWith(code, next, number.integer, codeSize);
+      if (taken != STEP_NOT_FUSED)
+         return taken;
    }
-   else if (left->getRefCount() == 1 && left->isNumeric())
-   {
-      StoreResult(left, kind, number);
-   }
-   else
-   {
-      OVSL_Value *result = NewResultCell(this, kind, number);
-      releaseValue(left);
-      m_dataStack.peek() = result;
-   }
+   m_dataStack.push(NewResultCell(this, kind, number));
    return assignIfNext(code, codeSize, next);
 }
 
@@ -309,6 +342,22 @@ template <typename Operand>
 }
 
 #undef APPLY_TO_VARIABLE
+
+// An integer result that the operator after it takes at once as its right
+// operand, its left one on the stack ("sum + (i * 7 + 3) % 1013"). The
+// result goes where applyToPushed puts one, or into the cell of a variable
+// it is assigned to (see AssignsInPlace).
+[[gnu::flatten]] int32_t OVSL_VM::operateOnStackTopWith(const OVSL_Instruction *code, int32_t position, int64_t right, uint32_t codeSize)
+{
+   if (m_dataStack.isEmpty())
+      return STEP_NOT_FUSED;
+   OVSL_Value *left = m_dataStack.peek();
+   ShortNumber number;
+   ShortResult kind = ApplyShortOperator(code[position].m_opCode, left, ShortInteger{right}, &number);
+   if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
+      return STEP_NOT_FUSED;
+   return replaceStackTop(code, codeSize, position + 1, left, kind, number);
+}
 
 // A variable's push, a push of an integer, a constant or another variable,
 // and an operator (a loop test, "i * 2", "lo + hi").
