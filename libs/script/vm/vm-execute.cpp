@@ -481,13 +481,22 @@ L_OPCODE_INC_VARREF:
 L_OPCODE_DEC_VARREF:
    // "i++;" drops the old value at once: the variable changes in place
    // and the push and pop are saved (not while tracing, which lists both).
+   // A loop counter, an int64 that only the variable holds, steps here.
    if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_POP &&
        instruction[1].m_stackItems == 1)
    {
-      if (stepVariableInPlace(instruction->m_operand.m_variable, instruction->m_opCode == OPCODE_INC_VARREF))
-         cp = PastPlainJump(code, size, cp + 2);
-      else
+      bool increment = (instruction->m_opCode == OPCODE_INC_VARREF);
+      OVSL_Value *counter = instruction->m_operand.m_variable->getValue();
+      if (counter->getDataType() == OVSL_VALUE_INT64 && !counter->isShared())
+      {
+         counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + (increment ? 1 : UINT64_MAX)));
+      }
+      else if (!stepVariableInPlace(instruction->m_operand.m_variable, increment))
+      {
          READ_POSITION_BACK();
+         DISPATCH_CHECKED();
+      }
+      cp = PastPlainJump(code, size, cp + 2);
       DISPATCH_CHECKED();
    }
    NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
