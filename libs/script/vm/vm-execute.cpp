@@ -175,7 +175,7 @@ template <typename Left, typename Right>
 
 [[gnu::always_inline]] static inline bool IsOperandPush(const OVSL_Instruction &instruction)
 {
-   return instruction.m_opCode == OPCODE_PUSH_INT32 || instruction.m_opCode == OPCODE_PUSH_CONSTANT ||
+   return instruction.m_opCode == OPCODE_PUSH_INT32 || instruction.m_opCode == OPCODE_PUSH_INT64 || instruction.m_opCode == OPCODE_PUSH_CONSTANT ||
           (instruction.m_opCode == OPCODE_PUSH_VARREF && instruction.m_secondOperand == OVSL_NO_SECOND_OPERAND);
 }
 
@@ -197,6 +197,8 @@ template <typename Left, typename Right>
       ShortResult resultKind;
       if (push.m_opCode == OPCODE_PUSH_INT32)
          resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, ShortInteger{push.m_operand.m_valueInt32}, &result);
+      else if (push.m_opCode == OPCODE_PUSH_INT64)
+         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, ShortInteger{push.m_operand.m_valueInt64}, &result);
       else if (push.m_opCode == OPCODE_PUSH_CONSTANT)
          resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, static_cast<const OVSL_Value *>(push.m_operand.m_constant), &result);
       else
@@ -310,11 +312,11 @@ template <typename Operand>
    }
 }
 
-[[gnu::flatten]] int32_t OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *code, int32_t position, uint32_t codeSize)
+[[gnu::flatten]] int32_t OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *code, int32_t position, int64_t pushed, uint32_t codeSize)
 {
    if (m_dataStack.isEmpty())
       return STEP_NOT_FUSED;
-   ShortInteger right{code[position].m_operand.m_valueInt32};
+   ShortInteger right{pushed};
    switch (code[position + 1].m_opCode)
    {
       SHORT_OPERATORS(APPLY_TO_STACK_TOP)
@@ -368,6 +370,8 @@ int32_t OVSL_VM::operateOnVariable(const OVSL_Instruction *code, int32_t positio
    {
    case OPCODE_PUSH_INT32:
       return operateOnVariableWith(code, position, ShortInteger{operand.m_operand.m_valueInt32}, codeSize);
+   case OPCODE_PUSH_INT64:
+      return operateOnVariableWith(code, position, ShortInteger{operand.m_operand.m_valueInt64}, codeSize);
    case OPCODE_PUSH_CONSTANT:
       return operateOnVariableWith(code, position, static_cast<const OVSL_Value *>(operand.m_operand.m_constant), codeSize);
    case OPCODE_PUSH_VARREF:
@@ -425,7 +429,7 @@ L_OPCODE_PUSH_CONSTANT:
    cp++;
    DISPATCH();
 L_OPCODE_PUSH_INT32:
-   FUSED_PUSH_STEP(operateOnPushedInteger(code, cp, size));
+   FUSED_PUSH_STEP(operateOnPushedInteger(code, cp, instruction->m_operand.m_valueInt32, size));
    m_dataStack.push(m_literals.get(instruction->m_operand.m_valueInt32));
    cp++;
    DISPATCH();
@@ -434,6 +438,7 @@ L_OPCODE_PUSH_UINT32:
    cp++;
    DISPATCH();
 L_OPCODE_PUSH_INT64:
+   FUSED_PUSH_STEP(operateOnPushedInteger(code, cp, instruction->m_operand.m_valueInt64, size));
    m_dataStack.push(createValue(instruction->m_operand.m_valueInt64));
    cp++;
    DISPATCH();
