@@ -282,12 +282,12 @@ class OVSL_VM : public OVSL_ValueManager
    int32_t assignIfNext(const OVSL_Instruction *code, uint32_t codeSize, int32_t address);
    int32_t operateOnPushed(const OVSL_Instruction *code, int32_t position, const OVSL_Value *right, uint32_t codeSize);
    int32_t operateOnPushedInteger(const OVSL_Instruction *code, int32_t position, int64_t pushed, uint32_t codeSize);
-   int32_t operateOnVariable(const OVSL_Instruction *code, int32_t position, uint32_t codeSize);
+   int32_t operateOnVariable(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, uint32_t codeSize);
    int32_t operateOnStackTopWith(const OVSL_Instruction *code, int32_t position, int64_t right, uint32_t codeSize);
    int32_t replaceStackTop(const OVSL_Instruction *code, uint32_t codeSize, int32_t next, OVSL_Value *left, ShortResult kind,
                            const ShortNumber &number);
    template <typename Operand>
-   int32_t operateOnVariableWith(const OVSL_Instruction *code, int32_t position, Operand right, uint32_t codeSize);
+   int32_t operateOnVariableWith(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, Operand right, uint32_t codeSize);
    template <typename Operand>
    int32_t applyToPushed(int opcode, const OVSL_Instruction *code, int32_t position, int length, OVSL_Value *left, bool leftOnStack,
                          Operand right, uint32_t codeSize);

@@ -332,9 +332,9 @@ template <typename Operand>
       return applyToPushed(operation, code, position, 3, left, false, right, codeSize);
 
 template <typename Operand>
-[[gnu::flatten]] int32_t OVSL_VM::operateOnVariableWith(const OVSL_Instruction *code, int32_t position, Operand right, uint32_t codeSize)
+[[gnu::flatten]] int32_t OVSL_VM::operateOnVariableWith(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, Operand right,
+                                                        uint32_t codeSize)
 {
-   OVSL_Value *left = code[position].m_operand.m_variable->getValue();
    switch (code[position + 2].m_opCode)
    {
       SHORT_OPERATORS(APPLY_TO_VARIABLE)
@@ -363,21 +363,21 @@ template <typename Operand>
 
 // A variable's push, a push of an integer, a constant or another variable,
 // and an operator (a loop test, "i * 2", "lo + hi").
-int32_t OVSL_VM::operateOnVariable(const OVSL_Instruction *code, int32_t position, uint32_t codeSize)
+int32_t OVSL_VM::operateOnVariable(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, uint32_t codeSize)
 {
    const OVSL_Instruction &operand = code[position + 1];
    switch (operand.m_opCode)
    {
    case OPCODE_PUSH_INT32:
-      return operateOnVariableWith(code, position, ShortInteger{operand.m_operand.m_valueInt32}, codeSize);
+      return operateOnVariableWith(code, position, left, ShortInteger{operand.m_operand.m_valueInt32}, codeSize);
    case OPCODE_PUSH_INT64:
-      return operateOnVariableWith(code, position, ShortInteger{operand.m_operand.m_valueInt64}, codeSize);
+      return operateOnVariableWith(code, position, left, ShortInteger{operand.m_operand.m_valueInt64}, codeSize);
    case OPCODE_PUSH_CONSTANT:
-      return operateOnVariableWith(code, position, static_cast<const OVSL_Value *>(operand.m_operand.m_constant), codeSize);
+      return operateOnVariableWith(code, position, left, static_cast<const OVSL_Value *>(operand.m_operand.m_constant), codeSize);
    case OPCODE_PUSH_VARREF:
       if (operand.m_secondOperand != OVSL_NO_SECOND_OPERAND)
          return STEP_NOT_FUSED;
-      return operateOnVariableWith(code, position, static_cast<const OVSL_Value *>(operand.m_operand.m_variable->getValue()), codeSize);
+      return operateOnVariableWith(code, position, left, static_cast<const OVSL_Value *>(operand.m_operand.m_variable->getValue()), codeSize);
    default:
       return STEP_NOT_FUSED;
    }
@@ -413,7 +413,7 @@ L_OPCODE_PUSH_VARREF:
    {
       FUSED_PUSH_STEP(operateOnPushed(code, cp, value, size));
       if (static_cast<uint32_t>(cp + 2) < size && IsShortOperator(instruction[2].m_opCode))
-         FUSED_STEP(operateOnVariable(code, cp, size));
+         FUSED_STEP(operateOnVariable(code, cp, value, size));
    }
    value->incRefCount();
    m_dataStack.push(value);
@@ -458,7 +458,8 @@ L_OPCODE_PUSH_NULL:
 L_OPCODE_PUSH_VARIABLE:
 {
    // A local this activation found before comes from its frame (in a loop
-   // the instruction is rewritten into a reference instead).
+   // the instruction is rewritten into a reference instead), and takes part
+   // in fused steps as a reference's push does.
    uint32_t key = m_frameKeys[cp];
    OVSL_Variable *local = (instruction->m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT && (key & OVSL_FRAME_KEY_IN_LOOP) == 0)
                               ? m_locals->frameVariable(key)
@@ -468,6 +469,12 @@ L_OPCODE_PUSH_VARIABLE:
       NEXT_IF(pushVariable(instruction));
    }
    OVSL_Value *value = local->getValue();
+   if (m_traceStream == nullptr)
+   {
+      FUSED_PUSH_STEP(operateOnPushed(code, cp, value, size));
+      if (static_cast<uint32_t>(cp + 2) < size && IsShortOperator(instruction[2].m_opCode))
+         FUSED_STEP(operateOnVariable(code, cp, value, size));
+   }
    value->incRefCount();
    m_dataStack.push(value);
    cp++;
