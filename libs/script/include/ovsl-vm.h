@@ -144,6 +144,10 @@ class OVSL_RegexCache
    void clear();
 };
 
+// The short path of the operators (vm-short-operators.h).
+enum class ShortResult;
+union ShortNumber;
+
 class OVSL_VM : public OVSL_ValueManager
 {
    friend class OVSL_Object;
@@ -270,15 +274,23 @@ class OVSL_VM : public OVSL_ValueManager
    bool stepVariable(OVSL_Instruction *instruction);
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
-   bool compareAndBranch(int opcode, const OVSL_Instruction *comparison, uint32_t codeSize);
+   // The fused steps take the position from the instruction loop, which
+   // keeps it in a register, and return where it goes on, or
+   // STEP_NOT_FUSED where they did nothing.
+   static constexpr int32_t STEP_NOT_FUSED = INT32_MIN;
+   int32_t compareAndBranch(int opcode, const OVSL_Instruction *code, int32_t position, uint32_t codeSize);
    int32_t assignIfNext(const OVSL_Instruction *code, uint32_t codeSize, int32_t address);
-   bool operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize);
-   bool operateOnPushedInteger(const OVSL_Instruction *push, uint32_t codeSize);
-   bool operateOnVariable(const OVSL_Instruction *push, uint32_t codeSize);
-   template <typename Operand> bool operateOnVariableWith(const OVSL_Instruction *push, Operand right, uint32_t codeSize);
+   int32_t operateOnPushed(const OVSL_Instruction *code, int32_t position, const OVSL_Value *right, uint32_t codeSize);
+   int32_t operateOnPushedInteger(const OVSL_Instruction *code, int32_t position, int64_t pushed, uint32_t codeSize);
+   int32_t operateOnVariable(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, uint32_t codeSize);
+   int32_t operateOnStackTopWith(const OVSL_Instruction *code, int32_t position, int64_t right, uint32_t codeSize);
+   int32_t replaceStackTop(const OVSL_Instruction *code, uint32_t codeSize, int32_t next, OVSL_Value *left, ShortResult kind,
+                           const ShortNumber &number);
    template <typename Operand>
-   bool applyToPushed(int opcode, const OVSL_Instruction *first, int length, OVSL_Value *left, bool leftOnStack, Operand right,
-                      uint32_t codeSize);
+   int32_t operateOnVariableWith(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, Operand right, uint32_t codeSize);
+   template <typename Operand>
+   int32_t applyToPushed(int opcode, const OVSL_Instruction *code, int32_t position, int length, OVSL_Value *left, bool leftOnStack,
+                         Operand right, uint32_t codeSize);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Instruction *instruction);

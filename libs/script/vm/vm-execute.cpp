@@ -1,7 +1,9 @@
 // The instruction loop: one dispatch over the opcode of the instruction at
-// the current position. The position stays the current instruction's while
-// it runs (errors read its line); a step that raised an error leaves it at
-// -1, every other step moves it on.
+// the current position. The loop keeps the position in a register and
+// stores it at each dispatch, so it stays the current instruction's while
+// that runs (errors and what the steps call read it); a step that called
+// out reads it back, since a call, a return or an error moves it. A step
+// that raised an error leaves it at -1, every other step moves it on.
 #include "ovsl-vm.h"
 #include "ovsl-operators.h"
 #include "ovsl-array.h"
@@ -18,9 +20,10 @@
 #define DISPATCH()                                                                                                                         \
    do                                                                                                                                      \
    {                                                                                                                                       \
-      if (static_cast<uint32_t>(m_cp) >= size)                                                                                             \
+      m_cp = cp;                                                                                                                           \
+      if (static_cast<uint32_t>(cp) >= size)                                                                                               \
          return;                                                                                                                           \
-      instruction = code + m_cp;                                                                                                           \
+      instruction = code + cp;                                                                                                             \
       uint16_t opcode = static_cast<uint16_t>(instruction->m_opCode);                                                                      \
       goto *handlers[(opcode < OVSL_OPCODE_COUNT) ? opcode : OVSL_OPCODE_COUNT];                                                           \
    } while (0)
@@ -32,15 +35,29 @@
    do                                                                                                                                      \
    {                                                                                                                                       \
       if (m_stopFlag.load(std::memory_order_relaxed))                                                                                      \
+      {                                                                                                                                    \
+         m_cp = cp;                                                                                                                        \
          return;                                                                                                                           \
+      }                                                                                                                                    \
       DISPATCH();                                                                                                                          \
    } while (0)
 
 // Moves to the next instruction unless the step failed.
 #define NEXT_IF(ok)                                                                                                                        \
-   if (ok)                                                                                                                                 \
-      m_cp++;                                                                                                                              \
+   {                                                                                                                                       \
+      bool succeeded = (ok);                                                                                                               \
+      READ_POSITION_BACK();                                                                                                                \
+      if (succeeded)                                                                                                                       \
+         cp++;                                                                                                                             \
+   }                                                                                                                                       \
    DISPATCH()
+
+// After a step that called out: the position is read back.
+#define READ_POSITION_BACK() cp = m_cp
+
+#define CALLED_OUT(statement)                                                                                                              \
+   statement;                                                                                                                              \
+   READ_POSITION_BACK()
 
 // The operators with a short path have a handler each: the opcode is a
 // constant there, so the short path's choice of operation folds away and
@@ -49,24 +66,36 @@
 // assigned at once (not while tracing).
 #define ARITHMETIC_STEP(operation)                                                                                                         \
    if (!ShortBinaryOperation(this, &m_dataStack, operation))                                                                               \
-      doBinaryOperation(operation);                                                                                                        \
-   if (m_cp != -1)                                                                                                                         \
-      m_cp = assignIfNext(code, size, m_cp + 1);                                                                                           \
+   {                                                                                                                                       \
+      CALLED_OUT(doBinaryOperation(operation));                                                                                            \
+   }                                                                                                                                       \
+   if (cp != -1)                                                                                                                           \
+      cp = assignIfNext(code, size, cp + 1);                                                                                               \
    DISPATCH()
 
 // A comparison, or "and" and "or", that a conditional jump consumes at once
 // branches without making the boolean (not while tracing).
 #define COMPARISON_STEP(operation)                                                                                                         \
-   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsConditionalJump(instruction[1].m_opCode) &&                 \
-       compareAndBranch(operation, instruction, size))                                                                                     \
-      DISPATCH_CHECKED();                                                                                                                  \
+   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && IsConditionalJump(instruction[1].m_opCode))                     \
+      FUSED_STEP(compareAndBranch(operation, code, cp, size));                                                                             \
    ARITHMETIC_STEP(operation)
 
 // A push that an operator consumes at once is fused with it (not while
 // tracing): see operateOnPushed.
 #define FUSED_PUSH_STEP(operation)                                                                                                         \
-   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && IsShortOperator(instruction[1].m_opCode) && (operation))      \
-   DISPATCH_CHECKED()
+   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && IsShortOperator(instruction[1].m_opCode))                       \
+   FUSED_STEP(operation)
+
+// Goes on where a fused step took the position, if it took it.
+#define FUSED_STEP(step)                                                                                                                   \
+   {                                                                                                                                       \
+      int32_t next = (step);                                                                                                               \
+      if (next != STEP_NOT_FUSED)                                                                                                          \
+      {                                                                                                                                    \
+         cp = next;                                                                                                                        \
+         DISPATCH_CHECKED();                                                                                                               \
+      }                                                                                                                                    \
+   }
 
 // Booleans, what comparisons leave, are tested without a call.
 [[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
@@ -100,21 +129,20 @@
 
 // Operands with a short path only; anything else goes the general way (false).
 // Always inline: every loop test runs it, with the opcode a constant.
-[[gnu::always_inline]] inline bool OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *comparison, uint32_t codeSize)
+[[gnu::always_inline]] inline int32_t OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *code, int32_t position, uint32_t codeSize)
 {
    if (m_dataStack.size() < 2)
-      return false;
+      return STEP_NOT_FUSED;
    OVSL_Value *right = m_dataStack.pick(0);
    OVSL_Value *left = m_dataStack.pick(1);
    ShortNumber outcome;
    ShortResult kind = ShortOperation(opcode, left, right, &outcome);
    if (kind != ShortResult::BOOLEAN)
-      return false;
+      return STEP_NOT_FUSED;
    m_dataStack.drop(2);
    releaseValue(right);
    releaseValue(left);
-   m_cp = BranchTarget(comparison - m_cp, codeSize, m_cp + 1, outcome.integer != 0);
-   return true;
+   return BranchTarget(code, codeSize, position + 1, outcome.integer != 0);
 }
 
 // Where a step that left a result on the stack continues: past an
@@ -128,39 +156,93 @@
    return address + 1;
 }
 
-// Pushes whose values the operator that follows them consumes at once: the
-// operator takes its operands where they lie (no cell made, no reference
-// moved for them), and a comparison that a conditional jump consumes next
-// branches at once. The left operand is either on the stack already or the
-// variable of the first push (leftOnStack false); length counts the
-// instructions up to the operator. Only where the short path has a result:
-// anything else, errors included, goes instruction by instruction (false),
-// so an error still comes from the operator's own instruction.
-template <typename Operand>
-[[gnu::always_inline]] inline bool OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *first, int length, OVSL_Value *left,
-                                                          bool leftOnStack, Operand right, uint32_t codeSize)
+// The short path of an operator known only when it runs, with each
+// operator's choice of operation folded away.
+template <typename Left, typename Right>
+[[gnu::always_inline]] static inline ShortResult ApplyShortOperator(int opcode, Left left, Right right, ShortNumber *number)
 {
-   ShortNumber number;
-   ShortResult kind = ShortOperation(opcode, left, right, &number);
-   if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
-      return false;
-   const OVSL_Instruction *code = first - m_cp;
-   int32_t next = m_cp + length;
+   switch (opcode)
+   {
+#define APPLY_SHORT_OPERATOR(operation)                                                                                                    \
+   case operation:                                                                                                                         \
+      return ShortOperation(operation, left, right, number);
+      SHORT_OPERATORS(APPLY_SHORT_OPERATOR)
+#undef APPLY_SHORT_OPERATOR
+   default:
+      return ShortResult::NONE;
+   }
+}
+
+[[gnu::always_inline]] static inline bool IsOperandPush(const OVSL_Instruction &instruction)
+{
+   return instruction.m_opCode == OPCODE_PUSH_INT32 || instruction.m_opCode == OPCODE_PUSH_INT64 || instruction.m_opCode == OPCODE_PUSH_CONSTANT ||
+          (instruction.m_opCode == OPCODE_PUSH_VARREF && instruction.m_secondOperand == OVSL_NO_SECOND_OPERAND);
+}
+
+// An integer result that the push and operator after it take at once, and
+// so on while the result stays an integer ("i * 7 + 3", "(i & 15) == 0"):
+// no cell for what is in between. A push of an integer, a constant or a
+// variable only, and only where the short path has a result: the step
+// stops before anything else, which then runs instruction by instruction.
+// The address after the last operator taken.
+[[gnu::noinline]] static int32_t ContinueWithInteger(const OVSL_Instruction *code, uint32_t codeSize, int32_t next, ShortResult *kind,
+                                                     ShortNumber *number)
+{
+   while (*kind == ShortResult::INTEGER && static_cast<uint32_t>(next + 1) < codeSize && IsOperandPush(code[next]) &&
+          IsShortOperator(code[next + 1].m_opCode))
+   {
+      const OVSL_Instruction &push = code[next];
+      int opcode = code[next + 1].m_opCode;
+      ShortNumber result;
+      ShortResult resultKind;
+      if (push.m_opCode == OPCODE_PUSH_INT32)
+         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, ShortInteger{push.m_operand.m_valueInt32}, &result);
+      else if (push.m_opCode == OPCODE_PUSH_INT64)
+         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, ShortInteger{push.m_operand.m_valueInt64}, &result);
+      else if (push.m_opCode == OPCODE_PUSH_CONSTANT)
+         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, static_cast<const OVSL_Value *>(push.m_operand.m_constant), &result);
+      else
+         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, static_cast<const OVSL_Value *>(push.m_operand.m_variable->getValue()), &result);
+      if (resultKind == ShortResult::NONE || resultKind == ShortResult::DIVIDE_BY_ZERO)
+         break;
+      *kind = resultKind;
+      *number = result;
+      next += 2;
+   }
+   return next;
+}
+
+// The variable's own cell when an assignment to the variable that follows
+// takes the result and nothing but the variable and the stack holds the
+// cell: the result goes there at once ("sum += i * 7").
+[[gnu::always_inline]] static inline bool AssignsInPlace(const OVSL_Instruction &next, const OVSL_Value *left)
+{
+   return next.m_opCode == OPCODE_SET_VARREF && next.m_stackItems != 0 && next.m_operand.m_variable->getValue() == left &&
+          left->getRefCount() == 2 && left->isNumeric() && left->getName() == nullptr;
+}
+
+// Where a result goes whose left operand is the stack top: a comparison that
+// a conditional jump consumes next branches at once; anything else takes
+// the operand's place, in its cell where the stack holds it alone or where
+// an assignment that follows gives it to the variable that holds it (see
+// AssignsInPlace), else in a new cell.
+[[gnu::always_inline]] inline int32_t OVSL_VM::replaceStackTop(const OVSL_Instruction *code, uint32_t codeSize, int32_t next, OVSL_Value *left,
+                                                               ShortResult kind, const ShortNumber &number)
+{
    if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(next) < codeSize && IsConditionalJump(code[next].m_opCode))
    {
-      if (leftOnStack)
-      {
-         m_dataStack.drop(1);
-         releaseValue(left);
-      }
-      m_cp = BranchTarget(code, codeSize, next, number.integer != 0);
-      return true;
+      m_dataStack.drop(1);
+      releaseValue(left);
+      return BranchTarget(code, codeSize, next, number.integer != 0);
    }
-   if (!leftOnStack)
+   if (static_cast<uint32_t>(next) < codeSize && AssignsInPlace(code[next], left))
    {
-      m_dataStack.push(NewResultCell(this, kind, number));
+      StoreResult(left, kind, number);
+      m_dataStack.drop(1);
+      left->decRefCount();
+      return next + 1;
    }
-   else if (left->getRefCount() == 1 && left->isNumeric())
+   if (left->getRefCount() == 1 && left->isNumeric())
    {
       StoreResult(left, kind, number);
    }
@@ -170,8 +252,43 @@ template <typename Operand>
       releaseValue(left);
       m_dataStack.peek() = result;
    }
-   m_cp = assignIfNext(code, codeSize, next);
-   return true;
+   return assignIfNext(code, codeSize, next);
+}
+
+// Pushes whose values the operator that follows them consumes at once: the
+// operator takes its operands where they lie (no cell made, no reference
+// moved for them), an integer result goes on through the operators that
+// take it next (see ContinueWithInteger), and a comparison that a
+// conditional jump consumes next branches at once. The left operand is
+// either on the stack already or the variable of the first push (leftOnStack
+// false); length counts the instructions up to the operator. Only where the
+// short path has a result: anything else, errors included, goes instruction
+// by instruction (STEP_NOT_FUSED), so an error still comes from the
+// operator's own instruction.
+template <typename Operand>
+[[gnu::always_inline]] inline int32_t OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *code, int32_t position, int length,
+                                                             OVSL_Value *left, bool leftOnStack, Operand right, uint32_t codeSize)
+{
+   ShortNumber number;
+   ShortResult kind = ShortOperation(opcode, left, right, &number);
+   if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
+      return STEP_NOT_FUSED;
+   int32_t next = position + length;
+   if (kind == ShortResult::INTEGER && static_cast<uint32_t>(next + 1) < codeSize && IsOperandPush(code[next]) &&
+       IsShortOperator(code[next + 1].m_opCode))
+      next = ContinueWithInteger(code, codeSize, next, &kind, &number);
+   if (leftOnStack)
+      return replaceStackTop(code, codeSize, next, left, kind, number);
+   if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(next) < codeSize && IsConditionalJump(code[next].m_opCode))
+      return BranchTarget(code, codeSize, next, number.integer != 0);
+   if (kind == ShortResult::INTEGER && static_cast<uint32_t>(next) < codeSize && IsShortOperator(code[next].m_opCode))
+   {
+      int32_t taken = operateOnStackTopWith(code, next, number.integer, codeSize);
+      if (taken != STEP_NOT_FUSED)
+         return taken;
+   }
+   m_dataStack.push(NewResultCell(this, kind, number));
+   return assignIfNext(code, codeSize, next);
 }
 
 // Out of the instruction loop, which stays small enough for the compiler to
@@ -181,30 +298,30 @@ template <typename Operand>
 // what the compiler inlines on its own).
 #define APPLY_TO_STACK_TOP(operation)                                                                                                      \
    case operation:                                                                                                                         \
-      return applyToPushed(operation, push, 2, m_dataStack.peek(), true, right, codeSize);
+      return applyToPushed(operation, code, position, 2, m_dataStack.peek(), true, right, codeSize);
 
-[[gnu::flatten]] bool OVSL_VM::operateOnPushed(const OVSL_Instruction *push, const OVSL_Value *right, uint32_t codeSize)
+[[gnu::flatten]] int32_t OVSL_VM::operateOnPushed(const OVSL_Instruction *code, int32_t position, const OVSL_Value *right, uint32_t codeSize)
 {
    if (m_dataStack.isEmpty())
-      return false;
-   switch (push[1].m_opCode)
+      return STEP_NOT_FUSED;
+   switch (code[position + 1].m_opCode)
    {
       SHORT_OPERATORS(APPLY_TO_STACK_TOP)
    default:
-      return false;
+      return STEP_NOT_FUSED;
    }
 }
 
-[[gnu::flatten]] bool OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *push, uint32_t codeSize)
+[[gnu::flatten]] int32_t OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *code, int32_t position, int64_t pushed, uint32_t codeSize)
 {
    if (m_dataStack.isEmpty())
-      return false;
-   ShortImmediate right{push->m_operand.m_valueInt32};
-   switch (push[1].m_opCode)
+      return STEP_NOT_FUSED;
+   ShortInteger right{pushed};
+   switch (code[position + 1].m_opCode)
    {
       SHORT_OPERATORS(APPLY_TO_STACK_TOP)
    default:
-      return false;
+      return STEP_NOT_FUSED;
    }
 }
 
@@ -212,37 +329,57 @@ template <typename Operand>
 
 #define APPLY_TO_VARIABLE(operation)                                                                                                       \
    case operation:                                                                                                                         \
-      return applyToPushed(operation, push, 3, left, false, right, codeSize);
+      return applyToPushed(operation, code, position, 3, left, false, right, codeSize);
 
-template <typename Operand> [[gnu::flatten]] bool OVSL_VM::operateOnVariableWith(const OVSL_Instruction *push, Operand right, uint32_t codeSize)
+template <typename Operand>
+[[gnu::flatten]] int32_t OVSL_VM::operateOnVariableWith(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, Operand right,
+                                                        uint32_t codeSize)
 {
-   OVSL_Value *left = push->m_operand.m_variable->getValue();
-   switch (push[2].m_opCode)
+   switch (code[position + 2].m_opCode)
    {
       SHORT_OPERATORS(APPLY_TO_VARIABLE)
    default:
-      return false;
+      return STEP_NOT_FUSED;
    }
 }
 
 #undef APPLY_TO_VARIABLE
 
+// An integer result that the operator after it takes at once as its right
+// operand, its left one on the stack ("sum + (i * 7 + 3) % 1013"). The
+// result goes where applyToPushed puts one, or into the cell of a variable
+// it is assigned to (see AssignsInPlace).
+[[gnu::flatten]] int32_t OVSL_VM::operateOnStackTopWith(const OVSL_Instruction *code, int32_t position, int64_t right, uint32_t codeSize)
+{
+   if (m_dataStack.isEmpty())
+      return STEP_NOT_FUSED;
+   OVSL_Value *left = m_dataStack.peek();
+   ShortNumber number;
+   ShortResult kind = ApplyShortOperator(code[position].m_opCode, left, ShortInteger{right}, &number);
+   if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
+      return STEP_NOT_FUSED;
+   return replaceStackTop(code, codeSize, position + 1, left, kind, number);
+}
+
 // A variable's push, a push of an integer, a constant or another variable,
 // and an operator (a loop test, "i * 2", "lo + hi").
-bool OVSL_VM::operateOnVariable(const OVSL_Instruction *push, uint32_t codeSize)
+int32_t OVSL_VM::operateOnVariable(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, uint32_t codeSize)
 {
-   const OVSL_Instruction &operand = push[1];
+   const OVSL_Instruction &operand = code[position + 1];
    switch (operand.m_opCode)
    {
    case OPCODE_PUSH_INT32:
-      return operateOnVariableWith(push, ShortImmediate{operand.m_operand.m_valueInt32}, codeSize);
+      return operateOnVariableWith(code, position, left, ShortInteger{operand.m_operand.m_valueInt32}, codeSize);
+   case OPCODE_PUSH_INT64:
+      return operateOnVariableWith(code, position, left, ShortInteger{operand.m_operand.m_valueInt64}, codeSize);
    case OPCODE_PUSH_CONSTANT:
-      return operateOnVariableWith(push, static_cast<const OVSL_Value *>(operand.m_operand.m_constant), codeSize);
+      return operateOnVariableWith(code, position, left, static_cast<const OVSL_Value *>(operand.m_operand.m_constant), codeSize);
    case OPCODE_PUSH_VARREF:
-      return (operand.m_secondOperand == OVSL_NO_SECOND_OPERAND) &&
-             operateOnVariableWith(push, static_cast<const OVSL_Value *>(operand.m_operand.m_variable->getValue()), codeSize);
+      if (operand.m_secondOperand != OVSL_NO_SECOND_OPERAND)
+         return STEP_NOT_FUSED;
+      return operateOnVariableWith(code, position, left, static_cast<const OVSL_Value *>(operand.m_operand.m_variable->getValue()), codeSize);
    default:
-      return false;
+      return STEP_NOT_FUSED;
    }
 }
 
@@ -259,11 +396,12 @@ void OVSL_VM::runLoop()
    uint32_t size = static_cast<uint32_t>(m_instructions.size());
    const void *const *handlers = (m_traceStream != nullptr) ? s_tracingHandlers : s_handlers;
    OVSL_Instruction *instruction;
+   int32_t cp = m_cp;
    DISPATCH_CHECKED();
 
 L_TRACE:
 {
-   OVSLDumpInstruction(m_traceStream, static_cast<uint32_t>(m_cp), *instruction);
+   OVSLDumpInstruction(m_traceStream, static_cast<uint32_t>(cp), *instruction);
    uint16_t opcode = static_cast<uint16_t>(instruction->m_opCode);
    goto *s_handlers[(opcode < OVSL_OPCODE_COUNT) ? opcode : OVSL_OPCODE_COUNT];
 }
@@ -273,54 +411,56 @@ L_OPCODE_PUSH_VARREF:
    OVSL_Value *value = instruction->m_operand.m_variable->getValue();
    if (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND && m_traceStream == nullptr)
    {
-      FUSED_PUSH_STEP(operateOnPushed(instruction, value, size));
-      if (static_cast<uint32_t>(m_cp + 2) < size && IsShortOperator(instruction[2].m_opCode) && operateOnVariable(instruction, size))
-         DISPATCH_CHECKED();
+      FUSED_PUSH_STEP(operateOnPushed(code, cp, value, size));
+      if (static_cast<uint32_t>(cp + 2) < size && IsShortOperator(instruction[2].m_opCode))
+         FUSED_STEP(operateOnVariable(code, cp, value, size));
    }
    value->incRefCount();
    m_dataStack.push(value);
-   m_cp += (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND) ? 1 : 2;
+   cp += (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND) ? 1 : 2;
    DISPATCH();
 }
 L_OPCODE_SET_VARREF:
    NEXT_IF(assignVariable(instruction->m_operand.m_variable, instruction->m_stackItems));
 L_OPCODE_PUSH_CONSTANT:
-   FUSED_PUSH_STEP(operateOnPushed(instruction, instruction->m_operand.m_constant, size));
+   FUSED_PUSH_STEP(operateOnPushed(code, cp, instruction->m_operand.m_constant, size));
    instruction->m_operand.m_constant->incRefCount();
    m_dataStack.push(instruction->m_operand.m_constant);
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_PUSH_INT32:
-   FUSED_PUSH_STEP(operateOnPushedInteger(instruction, size));
+   FUSED_PUSH_STEP(operateOnPushedInteger(code, cp, instruction->m_operand.m_valueInt32, size));
    m_dataStack.push(m_literals.get(instruction->m_operand.m_valueInt32));
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_PUSH_UINT32:
    m_dataStack.push(createValue(instruction->m_operand.m_valueUInt32));
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_PUSH_INT64:
+   FUSED_PUSH_STEP(operateOnPushedInteger(code, cp, instruction->m_operand.m_valueInt64, size));
    m_dataStack.push(createValue(instruction->m_operand.m_valueInt64));
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_PUSH_UINT64:
    m_dataStack.push(createValue(instruction->m_operand.m_valueUInt64));
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_PUSH_TRUE:
 L_OPCODE_PUSH_FALSE:
    m_dataStack.push(createValue(instruction->m_opCode == OPCODE_PUSH_TRUE));
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_PUSH_NULL:
    m_dataStack.push(createValue());
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_PUSH_VARIABLE:
 {
    // A local this activation found before comes from its frame (in a loop
-   // the instruction is rewritten into a reference instead).
-   uint32_t key = m_frameKeys[m_cp];
+   // the instruction is rewritten into a reference instead), and takes part
+   // in fused steps as a reference's push does.
+   uint32_t key = m_frameKeys[cp];
    OVSL_Variable *local = (instruction->m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT && (key & OVSL_FRAME_KEY_IN_LOOP) == 0)
                               ? m_locals->frameVariable(key)
                               : nullptr;
@@ -329,9 +469,15 @@ L_OPCODE_PUSH_VARIABLE:
       NEXT_IF(pushVariable(instruction));
    }
    OVSL_Value *value = local->getValue();
+   if (m_traceStream == nullptr)
+   {
+      FUSED_PUSH_STEP(operateOnPushed(code, cp, value, size));
+      if (static_cast<uint32_t>(cp + 2) < size && IsShortOperator(instruction[2].m_opCode))
+         FUSED_STEP(operateOnVariable(code, cp, value, size));
+   }
    value->incRefCount();
    m_dataStack.push(value);
-   m_cp++;
+   cp++;
    DISPATCH();
 }
 L_OPCODE_PUSH_CONSTREF:
@@ -347,11 +493,22 @@ L_OPCODE_INC_VARREF:
 L_OPCODE_DEC_VARREF:
    // "i++;" drops the old value at once: the variable changes in place
    // and the push and pop are saved (not while tracing, which lists both).
-   if (m_traceStream == nullptr && static_cast<uint32_t>(m_cp + 1) < size && instruction[1].m_opCode == OPCODE_POP &&
+   // A loop counter, an int64 that only the variable holds, steps here.
+   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_POP &&
        instruction[1].m_stackItems == 1)
    {
-      if (stepVariableInPlace(instruction->m_operand.m_variable, instruction->m_opCode == OPCODE_INC_VARREF))
-         m_cp = PastPlainJump(code, size, m_cp + 2);
+      bool increment = (instruction->m_opCode == OPCODE_INC_VARREF);
+      OVSL_Value *counter = instruction->m_operand.m_variable->getValue();
+      if (counter->getDataType() == OVSL_VALUE_INT64 && !counter->isShared())
+      {
+         counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + (increment ? 1 : UINT64_MAX)));
+      }
+      else if (!stepVariableInPlace(instruction->m_operand.m_variable, increment))
+      {
+         READ_POSITION_BACK();
+         DISPATCH_CHECKED();
+      }
+      cp = PastPlainJump(code, size, cp + 2);
       DISPATCH_CHECKED();
    }
    NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
@@ -374,60 +531,67 @@ L_OPCODE_GARRAY:
    NEXT_IF(declareArray(*instruction->m_operand.m_identifier, true));
 
 L_OPCODE_NOP:
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_JMP:
-   m_cp = static_cast<int32_t>(instruction->m_operand.m_addr);
+   cp = static_cast<int32_t>(instruction->m_operand.m_addr);
    DISPATCH_CHECKED();
 L_OPCODE_JZ:
 L_OPCODE_JNZ:
 {
    OVSL_Value *value = popValue();
    if (value == nullptr)
+   {
+      READ_POSITION_BACK();
       DISPATCH();
+   }
    bool jump = IsTrue(value) == (instruction->m_opCode == OPCODE_JNZ);
    releaseValue(value);
-   m_cp = jump ? static_cast<int32_t>(instruction->m_operand.m_addr) : m_cp + 1;
+   cp = jump ? static_cast<int32_t>(instruction->m_operand.m_addr) : cp + 1;
    DISPATCH_CHECKED();
 }
 L_OPCODE_JZP:
 L_OPCODE_JNZP:
    if (!hasValues(1))
+   {
+      READ_POSITION_BACK();
       DISPATCH();
-   m_cp = (IsTrue(m_dataStack.peek()) == (instruction->m_opCode == OPCODE_JNZP)) ? static_cast<int32_t>(instruction->m_operand.m_addr)
-                                                                                   : m_cp + 1;
+   }
+   cp = (IsTrue(m_dataStack.peek()) == (instruction->m_opCode == OPCODE_JNZP)) ? static_cast<int32_t>(instruction->m_operand.m_addr) : cp + 1;
    DISPATCH_CHECKED();
 L_OPCODE_POP:
 {
    int count = std::min(static_cast<int>(instruction->m_stackItems), m_dataStack.size());
    for (int i = 0; i < count; i++)
       releaseValue(m_dataStack.pop());
-   m_cp++;
+   cp++;
    DISPATCH();
 }
 L_OPCODE_EXIT:
    if (hasValues(1))
       endProgram();
+   READ_POSITION_BACK();
    DISPATCH();
 L_OPCODE_NRET:
    m_dataStack.push(createValue());
-   returnFromCall();
+   CALLED_OUT(returnFromCall());
    DISPATCH_CHECKED();
 L_OPCODE_RET:
-   returnFromCall();
+   CALLED_OUT(returnFromCall());
    DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
-   callScriptFunction(instruction->m_operand.m_addr, argumentCount(*instruction));
+   CALLED_OUT(callScriptFunction(instruction->m_operand.m_addr, argumentCount(*instruction)));
    DISPATCH_CHECKED();
 L_OPCODE_CALL_BY_NAME:
-   callByName(instruction);
+   CALLED_OUT(callByName(instruction));
    DISPATCH_CHECKED();
 L_OPCODE_CALL_EXTERNAL:
    if (callExternalFunction(instruction->m_operand.m_function, argumentCount(*instruction)))
       endProgram();
    else if (m_cp != -1)
       m_cp++;
+   READ_POSITION_BACK();
    DISPATCH_CHECKED();
 L_OPCODE_CALL_METHOD:
 L_OPCODE_CALLS:
@@ -435,9 +599,10 @@ L_OPCODE_CALLS:
       endProgram();
    else if (m_cp != -1)
       m_cp++;
+   READ_POSITION_BACK();
    DISPATCH_CHECKED();
 L_OPCODE_CALL_INDIRECT:
-   callIndirect(argumentCount(*instruction));
+   CALLED_OUT(callIndirect(argumentCount(*instruction)));
    DISPATCH_CHECKED();
 L_OPCODE_ARGV:
    NEXT_IF(openArgumentCounter());
@@ -446,21 +611,25 @@ L_OPCODE_SPREAD:
 L_OPCODE_NAME:
 {
    if (!hasValues(1))
+   {
+      READ_POSITION_BACK();
       DISPATCH();
+   }
    makePrivate(&m_dataStack.peek())->setName(instruction->m_operand.m_identifier->value);
-   m_cp++;
+   cp++;
    DISPATCH();
 }
 L_OPCODE_SELECT:
 {
    uint32_t next = callSelector(*instruction->m_operand.m_identifier, instruction->m_stackItems);
-   if (m_cp != -1)
-      m_cp = static_cast<int32_t>(next);
+   READ_POSITION_BACK();
+   if (cp != -1)
+      cp = static_cast<int32_t>(next);
    DISPATCH_CHECKED();
 }
 L_OPCODE_PUSHCP:
-   m_dataStack.push(createValue(static_cast<int32_t>(m_cp + instruction->m_stackItems)));
-   m_cp++;
+   m_dataStack.push(createValue(static_cast<int32_t>(cp + instruction->m_stackItems)));
+   cp++;
    DISPATCH();
 
 L_OPCODE_ADD:
@@ -507,9 +676,11 @@ L_OPCODE_ILIKE:
 L_OPCODE_IN:
 L_OPCODE_HASBITS:
    if (!ShortBinaryOperation(this, &m_dataStack, instruction->m_opCode))
-      doBinaryOperation(instruction->m_opCode);
-   if (m_cp != -1)
-      m_cp++;
+   {
+      CALLED_OUT(doBinaryOperation(instruction->m_opCode));
+   }
+   if (cp != -1)
+      cp++;
    DISPATCH();
 L_OPCODE_MATCH:
 L_OPCODE_IMATCH:
@@ -517,9 +688,9 @@ L_OPCODE_IMATCH:
 L_OPCODE_NEG:
 L_OPCODE_NOT:
 L_OPCODE_BITNOT:
-   doUnaryOperation(instruction->m_opCode);
-   if (m_cp != -1)
-      m_cp++;
+   CALLED_OUT(doUnaryOperation(instruction->m_opCode));
+   if (cp != -1)
+      cp++;
    DISPATCH();
 L_OPCODE_CAST:
    NEXT_IF(castValue(instruction->m_stackItems));
@@ -534,11 +705,11 @@ L_OPCODE_CASEGT_CONSTREF:
 
 L_OPCODE_NEWARR:
    m_dataStack.push(createValue(new OVSL_Array(this)));
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_NEWHM:
    m_dataStack.push(createValue(new OVSL_HashMap(this)));
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_EGET:
    NEXT_IF(getElement(false));
@@ -568,9 +739,13 @@ L_OPCODE_FOREACH:
 {
    int rc = OVSL_Iterator::createIterator(this, &m_dataStack);
    if (rc != OVSL_ERR_SUCCESS)
-      error(rc);
+   {
+      CALLED_OUT(error(rc));
+   }
    else
-      m_cp++;
+   {
+      cp++;
+   }
    DISPATCH();
 }
 L_OPCODE_NEXT:
@@ -588,28 +763,28 @@ L_OPCODE_SDECP:
 
 L_OPCODE_CATCH:
    m_tryFrames.push(OVSL_TryFrame{static_cast<int32_t>(instruction->m_operand.m_addr), m_dataStack.size(), m_callDepth, m_argvDepth});
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_CPOP:
    if (!m_tryFrames.isEmpty())
       m_tryFrames.pop();
-   m_cp++;
+   cp++;
    DISPATCH();
 L_OPCODE_ABORT:
-   abortExecution();
+   CALLED_OUT(abortExecution());
    DISPATCH();
 
 L_OPCODE_PUSH_EXPRVAR:
-   pushExpressionVariable(instruction);
+   CALLED_OUT(pushExpressionVariable(instruction));
    DISPATCH();
 L_OPCODE_SET_EXPRVAR:
    NEXT_IF(setExpressionVariable(*instruction->m_operand.m_identifier, instruction->m_stackItems));
 L_OPCODE_UPDATE:
-   updateExpressionVariable(instruction);
+   CALLED_OUT(updateExpressionVariable(instruction));
    DISPATCH();
 L_OPCODE_CLREXPR:
    clearExpressionVariables();
-   m_cp++;
+   cp++;
    DISPATCH();
 
 L_OPCODE_PUSH_PROPERTY:
@@ -618,7 +793,7 @@ L_OPCODE_FSTR:
    NEXT_IF(buildString(instruction->m_stackItems));
 
 L_DEFAULT:
-   m_cp++;
+   cp++;
    DISPATCH();
 }
 

@@ -218,41 +218,9 @@ union ShortNumber
    }
 }
 
-// The integer that a push holds in itself, as the right operand of the
-// short path: the same results as a cell holding that int32.
-struct ShortImmediate
-{
-   int32_t value;
-};
-
-[[gnu::always_inline]] static inline bool IsSignedDomain(ShortImmediate)
-{
-   return true;
-}
-
-[[gnu::always_inline]] static inline int64_t SignedInteger(ShortImmediate operand)
-{
-   return operand.value;
-}
-
-[[gnu::always_inline]] static inline bool HasExactReal(ShortImmediate)
-{
-   return true;
-}
-
-[[gnu::always_inline]] static inline double RealOf(ShortImmediate operand)
-{
-   return operand.value;
-}
-
 [[gnu::always_inline]] static inline bool IsRealOperand(const OVSL_Value *value)
 {
    return value->isReal();
-}
-
-[[gnu::always_inline]] static inline bool IsRealOperand(ShortImmediate)
-{
-   return false;
 }
 
 [[gnu::always_inline]] static inline bool IsNullOperand(const OVSL_Value *value)
@@ -260,19 +228,9 @@ struct ShortImmediate
    return value->isNull();
 }
 
-[[gnu::always_inline]] static inline bool IsNullOperand(ShortImmediate)
-{
-   return false;
-}
-
 [[gnu::always_inline]] static inline bool IsBooleanOperand(const OVSL_Value *value)
 {
    return value->isBoolean();
-}
-
-[[gnu::always_inline]] static inline bool IsBooleanOperand(ShortImmediate)
-{
-   return false;
 }
 
 // The truth of a boolean operand.
@@ -281,7 +239,51 @@ struct ShortImmediate
    return value->int32Value() != 0;
 }
 
-[[gnu::always_inline]] static inline bool BooleanOf(ShortImmediate operand)
+// An integer without a cell: the int32 a push holds in itself, or an
+// integer result of the short path that the next operator takes at once.
+// The same results as an int64 cell holding it (for an int32, the same as
+// an int32 cell).
+struct ShortInteger
+{
+   int64_t value;
+};
+
+[[gnu::always_inline]] static inline bool IsSignedDomain(ShortInteger)
+{
+   return true;
+}
+
+[[gnu::always_inline]] static inline int64_t SignedInteger(ShortInteger operand)
+{
+   return operand.value;
+}
+
+[[gnu::always_inline]] static inline bool HasExactReal(ShortInteger operand)
+{
+   return operand.value >= -OVSL_MAX_EXACT_REAL_INTEGER && operand.value <= OVSL_MAX_EXACT_REAL_INTEGER;
+}
+
+[[gnu::always_inline]] static inline double RealOf(ShortInteger operand)
+{
+   return static_cast<double>(operand.value);
+}
+
+[[gnu::always_inline]] static inline bool IsRealOperand(ShortInteger)
+{
+   return false;
+}
+
+[[gnu::always_inline]] static inline bool IsNullOperand(ShortInteger)
+{
+   return false;
+}
+
+[[gnu::always_inline]] static inline bool IsBooleanOperand(ShortInteger)
+{
+   return false;
+}
+
+[[gnu::always_inline]] static inline bool BooleanOf(ShortInteger operand)
 {
    return operand.value != 0;
 }
@@ -291,19 +293,19 @@ struct ShortImmediate
 // general operators compute in reals (division, or a real operand),
 // equality with null, and "and" and "or" of two booleans. NONE for
 // everything else.
-template <typename Operand>
-[[gnu::always_inline]] static inline ShortResult ShortOperation(int opcode, const OVSL_Value *left, Operand right, ShortNumber *number)
+template <typename Left, typename Right>
+[[gnu::always_inline]] static inline ShortResult ShortOperation(int opcode, Left left, Right right, ShortNumber *number)
 {
    if (IsSignedDomain(left) && IsSignedDomain(right) && opcode != OPCODE_DIV)
       return IntegerShortPath(opcode, SignedInteger(left), SignedInteger(right), &number->integer);
-   if ((opcode == OPCODE_DIV || left->isReal() || IsRealOperand(right)) && HasExactReal(left) && HasExactReal(right))
+   if ((opcode == OPCODE_DIV || IsRealOperand(left) || IsRealOperand(right)) && HasExactReal(left) && HasExactReal(right))
       return RealShortPath(opcode, RealOf(left), RealOf(right), number);
-   if ((opcode == OPCODE_EQ || opcode == OPCODE_NE) && (left->isNull() || IsNullOperand(right)))
+   if ((opcode == OPCODE_EQ || opcode == OPCODE_NE) && (IsNullOperand(left) || IsNullOperand(right)))
    {
-      number->integer = ((left->isNull() && IsNullOperand(right)) == (opcode == OPCODE_EQ));
+      number->integer = ((IsNullOperand(left) && IsNullOperand(right)) == (opcode == OPCODE_EQ));
       return ShortResult::BOOLEAN;
    }
-   if ((opcode == OPCODE_AND || opcode == OPCODE_OR) && left->isBoolean() && IsBooleanOperand(right))
+   if ((opcode == OPCODE_AND || opcode == OPCODE_OR) && IsBooleanOperand(left) && IsBooleanOperand(right))
    {
       number->integer = (opcode == OPCODE_AND) ? (BooleanOf(left) && BooleanOf(right)) : (BooleanOf(left) || BooleanOf(right));
       return ShortResult::BOOLEAN;
