@@ -178,6 +178,8 @@ class OVSL_VariableSystem
    // variable the name finds.
    uint32_t m_frameKeys[OVSL_FRAME_SLOTS];
    OVSL_Variable *m_frameVariables[OVSL_FRAME_SLOTS];
+   uint32_t m_usedFrameSlots; // a bit per slot holding a key: only those are forgotten
+
    // The arguments of a call, "$1" first, until a name beginning with "$"
    // is looked up: only then do they become variables.
    OVSL_Value *m_heldArguments[OVSL_HELD_ARGUMENTS];
@@ -185,7 +187,12 @@ class OVSL_VariableSystem
 
    void rebuildIndex();
    void park();
-   void forgetFrameSlots() { memset(m_frameKeys, 0xFF, sizeof(m_frameKeys)); }
+   void forgetFrameSlots()
+   {
+      for (uint32_t used = m_usedFrameSlots; used != 0; used &= used - 1)
+         m_frameKeys[__builtin_ctz(used)] = UINT32_MAX;
+      m_usedFrameSlots = 0;
+   }
    void createHeldArguments();
    void releaseHeldArguments();
    void destroyParked();
@@ -268,7 +275,8 @@ class OVSL_VariableSystem
    // show only the variables made so far.
    void holdArguments(OVSL_Value *const *values, int count)
    {
-      memcpy(m_heldArguments, values, static_cast<size_t>(count) * sizeof(OVSL_Value *));
+      for (int i = 0; i < count; i++)
+         m_heldArguments[i] = values[i];
       m_heldCount = count;
    }
    // The value of "$number" while the arguments are held, else null.
@@ -285,5 +293,6 @@ class OVSL_VariableSystem
       uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
       m_frameKeys[slot] = key;
       m_frameVariables[slot] = variable;
+      m_usedFrameSlots |= 1u << slot;
    }
 };
