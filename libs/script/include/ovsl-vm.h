@@ -268,6 +268,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool setVariable(OVSL_Instruction *instruction);
    bool assignVariable(OVSL_Variable *variable, int16_t popFlag);
    bool stepVariable(OVSL_Instruction *instruction);
+   bool isDroppedAtOnce(const OVSL_Instruction *instruction) const;
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
    bool compareAndBranch(int opcode, const OVSL_Instruction *comparison, uint32_t codeSize);

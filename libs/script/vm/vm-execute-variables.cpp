@@ -28,12 +28,15 @@ void OVSL_VM::rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSys
    }
 }
 
+// The scope is null where the instruction stays as it is: a local that the
+// frame remembers, outside a loop.
 OVSL_Variable *OVSL_VM::findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope)
 {
-   OVSL_Variable *variable = frameVariable(instruction);
+   uint32_t key = m_frameKeys[instruction - m_instructions.getBuffer()];
+   OVSL_Variable *variable = m_locals->frameVariable(key & ~OVSL_FRAME_KEY_IN_LOOP);
    if (variable != nullptr)
    {
-      *scope = m_locals;
+      *scope = ((key & OVSL_FRAME_KEY_IN_LOOP) != 0) ? m_locals : nullptr;
       return variable;
    }
    variable = findOrCreateVariable(*instruction->m_operand.m_identifier, scope);
@@ -136,7 +139,8 @@ bool OVSL_VM::setVariable(OVSL_Instruction *instruction)
    if (variable == nullptr)
       return false;
    assignVariable(variable, instruction->m_stackItems);
-   rewriteToReference(instruction, scope, variable, OPCODE_SET_VARREF);
+   if (scope != nullptr)
+      rewriteToReference(instruction, scope, variable, OPCODE_SET_VARREF);
    return true;
 }
 
@@ -162,10 +166,24 @@ bool OVSL_VM::stepVariable(OVSL_Instruction *instruction)
    if (variable == nullptr)
       return false;
    int opcode = instruction->m_opCode;
-   if (!stepVariableValue(variable, ReferenceForm(opcode)))
+   bool dropped = isDroppedAtOnce(instruction);
+   if (!(dropped ? stepVariableInPlace(variable, opcode == OPCODE_INC) : stepVariableValue(variable, ReferenceForm(opcode))))
       return false;
-   rewriteToReference(instruction, scope, variable, ReferenceForm(opcode));
+   if (scope != nullptr)
+      rewriteToReference(instruction, scope, variable, ReferenceForm(opcode));
+   if (dropped)
+      m_cp++;
    return true;
+}
+
+// "i++;" outside a trace: the old value would be pushed only to be popped.
+// The step then passes over the pop.
+bool OVSL_VM::isDroppedAtOnce(const OVSL_Instruction *instruction) const
+{
+   if (m_traceStream != nullptr || (instruction->m_opCode != OPCODE_INC && instruction->m_opCode != OPCODE_DEC))
+      return false;
+   int32_t next = static_cast<int32_t>(instruction - m_instructions.getBuffer()) + 1;
+   return next < m_instructions.size() && instruction[1].m_opCode == OPCODE_POP && instruction[1].m_stackItems == 1;
 }
 
 // The variable gets a cell of its own before it changes when the old value
@@ -234,7 +252,8 @@ bool OVSL_VM::concatAssign(OVSL_Instruction *instruction)
    }
    if (!concatAssignValue(variable, instruction->m_stackItems))
       return false;
-   rewriteToReference(instruction, scope, variable, OPCODE_CONCAT_ASSIGN_VARREF);
+   if (scope != nullptr)
+      rewriteToReference(instruction, scope, variable, OPCODE_CONCAT_ASSIGN_VARREF);
    return true;
 }
 
