@@ -194,7 +194,6 @@ class OVSL_VariableSystem
       m_usedFrameSlots = 0;
    }
    void createHeldArguments();
-   void releaseHeldArguments();
    void destroyParked();
    void appendCopies(const OVSL_VariableSystem *source);
    int findPosition(const OVSL_Identifier &name, uint32_t hash);
@@ -217,7 +216,22 @@ class OVSL_VariableSystem
    // Adds a variable without looking for one of the same name (callers look
    // first); takes over the value reference, a null pointer gives null.
    OVSL_Variable *create(const OVSL_Identifier &name, OVSL_Value *value = nullptr);
-   OVSL_Variable *create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
+   // Inline: every call binds its parameters here, into the records that
+   // the last activation of the same function left parked.
+   OVSL_Variable *create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value)
+   {
+      if (m_parkedCount > m_count && m_count < OVSL_SMALL_SCOPE_SIZE)
+      {
+         OVSL_Variable *parked = m_variables[m_count];
+         if (parked->m_hash == hash && OVSLSameIdentifier(parked->m_name, name))
+         {
+            parked->reuse(value);
+            m_count++;
+            return parked;
+         }
+      }
+      return newVariable(name, hash, value);
+   }
    OVSL_Variable *find(const OVSL_Identifier &name);
    // Inline: every lookup by name of the instruction loop comes here.
    OVSL_Variable *find(const OVSL_Identifier &name, uint32_t hash)

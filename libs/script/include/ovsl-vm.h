@@ -231,6 +231,7 @@ class OVSL_VM : public OVSL_ValueManager
    // The instruction step (inside runLoop) and what it calls.
    bool unwind();
    void callFunction(int argc);
+   void createArgumentVariables(int argc);
    bool canHoldArguments(int argc);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
    bool callMethod(const OVSL_Identifier &name, int argc, bool safe);
@@ -262,6 +263,7 @@ class OVSL_VM : public OVSL_ValueManager
       return m_locals->frameVariable(m_frameKeys[instruction - m_instructions.getBuffer()] & ~OVSL_FRAME_KEY_IN_LOOP);
    }
    OVSL_Variable *findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
+   OVSL_Variable *findAssignableByName(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
    bool pushVariable(OVSL_Instruction *instruction);
    bool pushNamedConstant(OVSL_Instruction *instruction);
    OVSL_Value *findNamedConstant(const OVSL_Identifier &name);
@@ -283,6 +285,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Instruction *instruction);
+   OVSL_Value *argumentVariableValue(int number);
    bool declareLocal(const OVSL_Identifier &name, bool initialised);
    bool declareGlobal(const OVSL_Identifier &name, bool initialised);
    bool declareArray(const OVSL_Identifier &name, bool global);

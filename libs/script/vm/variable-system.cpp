@@ -153,11 +153,6 @@ OVSL_Variable *OVSL_VariableSystem::create(const OVSL_Identifier &name, OVSL_Val
    return newVariable(name, OVSLHashIdentifier(name), value);
 }
 
-OVSL_Variable *OVSL_VariableSystem::create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value)
-{
-   return newVariable(name, hash, value);
-}
-
 OVSL_Variable *OVSL_VariableSystem::find(const OVSL_Identifier &name)
 {
    return find(name, OVSLHashIdentifier(name));
@@ -194,8 +189,9 @@ void OVSL_VariableSystem::park()
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
    forgetFrameSlots();
-   if (m_heldCount > 0)
-      releaseHeldArguments();
+   for (int i = 0; i < m_heldCount; i++)
+      m_vm->releaseValue(m_heldArguments[i]);
+   m_heldCount = 0;
    for (int i = 0; i < m_count; i++)
       m_variables[i]->park();
    if (m_parkedCount < m_count)
@@ -267,11 +263,4 @@ void OVSL_VariableSystem::createHeldArguments()
       OVSLArgumentName argument(number);
       newVariable(argument.name(), argument.hash(), m_heldArguments[number - 1]);
    }
-}
-
-void OVSL_VariableSystem::releaseHeldArguments()
-{
-   for (int i = 0; i < m_heldCount; i++)
-      m_vm->releaseValue(m_heldArguments[i]);
-   m_heldCount = 0;
 }

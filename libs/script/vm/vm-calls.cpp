@@ -106,6 +106,13 @@ void OVSL_VM::callFunction(int argc)
       m_dataStack.drop(argc);
       return;
    }
+   createArgumentVariables(argc);
+}
+
+// Arguments that cannot be held become the variables "$argc" down to "$1"
+// at once, a named one also "$name".
+void OVSL_VM::createArgumentVariables(int argc)
+{
    for (int i = argc; i > 0; i--)
    {
       OVSL_Value *value = m_dataStack.pop();

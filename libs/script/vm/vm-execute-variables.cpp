@@ -39,7 +39,12 @@ OVSL_Variable *OVSL_VM::findAssignable(OVSL_Instruction *instruction, OVSL_Varia
       *scope = ((key & OVSL_FRAME_KEY_IN_LOOP) != 0) ? m_locals : nullptr;
       return variable;
    }
-   variable = findOrCreateVariable(*instruction->m_operand.m_identifier, scope);
+   return findAssignableByName(instruction, scope);
+}
+
+OVSL_Variable *OVSL_VM::findAssignableByName(OVSL_Instruction *instruction, OVSL_VariableSystem **scope)
+{
+   OVSL_Variable *variable = findOrCreateVariable(*instruction->m_operand.m_identifier, scope);
    if (variable->isConstant())
    {
       error(OVSL_ERR_ASSIGNMENT_TO_CONSTANT);
@@ -296,23 +301,9 @@ bool OVSL_VM::bindArgument(const OVSL_Instruction *instruction)
    int number = m_bindCounter++;
    OVSL_Value *value = m_locals->heldArgument(number);
    if (value != nullptr)
-   {
       value->incRefCount();
-   }
    else
-   {
-      OVSLArgumentName argument(number);
-      OVSL_Variable *source = m_locals->find(argument.name(), argument.hash());
-      if (source != nullptr)
-      {
-         value = source->getValue();
-         value->incRefCount();
-      }
-      else
-      {
-         value = createValue();
-      }
-   }
+      value = argumentVariableValue(number);
    uint32_t hash = OVSLHashIdentifier(name);
    OVSL_Variable *target = m_locals->find(name, hash);
    if (target != nullptr)
@@ -322,6 +313,18 @@ bool OVSL_VM::bindArgument(const OVSL_Instruction *instruction)
    if (m_traceStream == nullptr && (m_constants == nullptr || m_constants->find(name, hash) == nullptr))
       m_locals->rememberFrameVariable(m_frameKeys[m_cp] & ~OVSL_FRAME_KEY_IN_LOOP, target);
    return true;
+}
+
+// A new reference to the value of "$number", or a new null value.
+OVSL_Value *OVSL_VM::argumentVariableValue(int number)
+{
+   OVSLArgumentName argument(number);
+   OVSL_Variable *source = m_locals->find(argument.name(), argument.hash());
+   if (source == nullptr)
+      return createValue();
+   OVSL_Value *value = source->getValue();
+   value->incRefCount();
+   return value;
 }
 
 bool OVSL_VM::declareLocal(const OVSL_Identifier &name, bool initialised)
