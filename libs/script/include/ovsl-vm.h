@@ -240,7 +240,16 @@ class OVSL_VM : public OVSL_ValueManager
    void doBinaryOperation(int opcode);
    void doUnaryOperation(int opcode);
    void returnFromCall();
-   int argumentCount(const OVSL_Instruction &instruction);
+   // Inline like the two below: every call of a script function runs them.
+   int argumentCount(const OVSL_Instruction &instruction)
+   {
+      if (instruction.m_stackItems == 0)
+         return 0;
+      int count = instruction.m_stackItems;
+      if (m_argvDepth >= 0)
+         count += m_argvCounters[m_argvDepth--];
+      return (count > 0) ? count : 0;
+   }
 
    // Helpers of the instruction step. A helper that fails raises the error
    // itself and returns false (or null); the step then leaves the position
@@ -301,10 +310,24 @@ class OVSL_VM : public OVSL_ValueManager
    bool pushProperty(const OVSL_Identifier &name);
    bool buildString(int count);
    bool spreadArray();
-   bool openArgumentCounter();
+   bool openArgumentCounter()
+   {
+      if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
+         return tooManyArgumentCounters();
+      m_argvCounters[++m_argvDepth] = 0;
+      return true;
+   }
+   bool tooManyArgumentCounters();
    bool callByName(OVSL_Instruction *instruction);
    bool callIndirect(int argc);
-   bool callScriptFunction(uint32_t address, int argc);
+   bool callScriptFunction(uint32_t address, int argc)
+   {
+      callFunction(argc);
+      if (m_cp == -1)
+         return false;
+      m_cp = static_cast<int32_t>(address);
+      return true;
+   }
    void dropArguments(int argc);
    bool matchOperation(bool ignoreCase);
    void setGroupVariable(int group, OVSL_Value *value);
@@ -446,9 +469,23 @@ class OVSL_VM : public OVSL_ValueManager
    const OVSL_ExtFunction *findExternalFunction(const OVSL_Identifier &name) const;
 
    // Local scopes of calls come from a free list, so a call costs no heap call.
-   OVSL_VariableSystem *acquireLocalScope();
+   OVSL_VariableSystem *acquireLocalScope()
+   {
+      OVSL_VariableSystem *scope = m_freeScopes;
+      if (scope == nullptr)
+         return newLocalScope();
+      m_freeScopes = scope->m_nextFree;
+      scope->m_nextFree = nullptr;
+      return scope;
+   }
+   OVSL_VariableSystem *newLocalScope();
    // Restores the scope's rewritten instructions, clears it and keeps it for reuse.
-   void releaseLocalScope(OVSL_VariableSystem *scope);
+   void releaseLocalScope(OVSL_VariableSystem *scope)
+   {
+      scope->park();
+      scope->m_nextFree = m_freeScopes;
+      m_freeScopes = scope;
+   }
    OVSL_Instruction *getCodeBuffer() { return m_instructions.getBuffer(); }
 };
 
