@@ -201,6 +201,17 @@ class OVSL_VariableSystem
    bool addRestorePoint(uint32_t address, OVSL_Identifier *name);
    OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    OVSL_Variable *newRecord(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
+   OVSL_Variable *takeParked(const OVSL_Identifier &name, OVSL_Value *value)
+   {
+      if (m_parkedCount <= m_count || m_count >= OVSL_SMALL_SCOPE_SIZE)
+         return nullptr;
+      OVSL_Variable *parked = m_variables[m_count];
+      if (!OVSLSameIdentifier(parked->m_name, name))
+         return nullptr;
+      parked->reuse(value);
+      m_count++;
+      return parked;
+   }
 
  public:
    OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type);
@@ -220,17 +231,18 @@ class OVSL_VariableSystem
    // the last activation of the same function left parked.
    OVSL_Variable *create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value)
    {
-      if (m_parkedCount > m_count && m_count < OVSL_SMALL_SCOPE_SIZE)
-      {
-         OVSL_Variable *parked = m_variables[m_count];
-         if (parked->m_hash == hash && OVSLSameIdentifier(parked->m_name, name))
-         {
-            parked->reuse(value);
-            m_count++;
-            return parked;
-         }
-      }
-      return newVariable(name, hash, value);
+      OVSL_Variable *parked = takeParked(name, value);
+      return (parked != nullptr) ? parked : newVariable(name, hash, value);
+   }
+   // Like create() after a find() that finds nothing, or null when the name
+   // is not the next parked record's. The parked records before it are
+   // those of the last activation, names and order alike, and its name was
+   // none of theirs: no variable of the scope has the name then.
+   OVSL_Variable *createParked(const OVSL_Identifier &name, OVSL_Value *value)
+   {
+      if (m_heldCount > 0 && name.value[0] == '$')
+         return nullptr;
+      return takeParked(name, value);
    }
    OVSL_Variable *find(const OVSL_Identifier &name);
    // Inline: every lookup by name of the instruction loop comes here.

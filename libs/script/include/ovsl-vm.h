@@ -295,6 +295,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Instruction *instruction);
    OVSL_Value *argumentVariableValue(int number);
+   OVSL_Variable *bindByName(const OVSL_Identifier &name, OVSL_Value *value);
    bool declareLocal(const OVSL_Identifier &name, bool initialised);
    bool declareGlobal(const OVSL_Identifier &name, bool initialised);
    bool declareArray(const OVSL_Identifier &name, bool global);

@@ -304,15 +304,22 @@ bool OVSL_VM::bindArgument(const OVSL_Instruction *instruction)
       value->incRefCount();
    else
       value = argumentVariableValue(number);
-   uint32_t hash = OVSLHashIdentifier(name);
-   OVSL_Variable *target = m_locals->find(name, hash);
-   if (target != nullptr)
-      target->setValue(value);
-   else
-      target = m_locals->create(name, hash, value);
-   if (m_traceStream == nullptr && (m_constants == nullptr || m_constants->find(name, hash) == nullptr))
+   OVSL_Variable *target = m_locals->createParked(name, value);
+   if (target == nullptr)
+      target = bindByName(name, value);
+   if (m_traceStream == nullptr && (m_constants == nullptr || m_constants->find(name, target->getHash()) == nullptr))
       m_locals->rememberFrameVariable(m_frameKeys[m_cp] & ~OVSL_FRAME_KEY_IN_LOOP, target);
    return true;
+}
+
+OVSL_Variable *OVSL_VM::bindByName(const OVSL_Identifier &name, OVSL_Value *value)
+{
+   uint32_t hash = OVSLHashIdentifier(name);
+   OVSL_Variable *target = m_locals->find(name, hash);
+   if (target == nullptr)
+      return m_locals->create(name, hash, value);
+   target->setValue(value);
+   return target;
 }
 
 // A new reference to the value of "$number", or a new null value.
