@@ -272,7 +272,9 @@ class OVSL_VM : public OVSL_ValueManager
       return m_locals->frameVariable(m_frameKeys[instruction - m_instructions.getBuffer()] & ~OVSL_FRAME_KEY_IN_LOOP);
    }
    OVSL_Variable *findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
-   OVSL_Variable *findAssignableByName(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
+   // Out of line: inlined, the rare paths would make every caller save
+   // registers on its way in.
+   [[gnu::noinline]] OVSL_Variable *findAssignableByName(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
    bool pushVariable(OVSL_Instruction *instruction);
    bool pushNamedConstant(OVSL_Instruction *instruction);
    OVSL_Value *findNamedConstant(const OVSL_Identifier &name);
@@ -295,7 +297,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Instruction *instruction);
    OVSL_Value *argumentVariableValue(int number);
-   OVSL_Variable *bindByName(const OVSL_Identifier &name, OVSL_Value *value);
+   [[gnu::noinline]] OVSL_Variable *bindByName(const OVSL_Identifier &name, OVSL_Value *value);
    bool declareLocal(const OVSL_Identifier &name, bool initialised);
    bool declareGlobal(const OVSL_Identifier &name, bool initialised);
    bool declareArray(const OVSL_Identifier &name, bool global);
