@@ -279,7 +279,26 @@ class OVSL_VM : public OVSL_ValueManager
    bool pushNamedConstant(OVSL_Instruction *instruction);
    OVSL_Value *findNamedConstant(const OVSL_Identifier &name);
    bool setVariable(OVSL_Instruction *instruction);
-   bool assignVariable(OVSL_Variable *variable, int16_t popFlag);
+   // Inline: every assignment to a variable ends here.
+   bool assignVariable(OVSL_Variable *variable, int16_t popFlag)
+   {
+      if (m_dataStack.isEmpty())
+      {
+         error(OVSL_ERR_DATA_STACK_UNDERFLOW);
+         return false;
+      }
+      OVSL_Value *value = (popFlag != 0) ? m_dataStack.pop() : m_dataStack.peek();
+      if (value == variable->getValue())
+      {
+         if (popFlag != 0)
+            value->decRefCount();
+         return true;
+      }
+      if (popFlag == 0)
+         value->incRefCount();
+      variable->setValue(value);
+      return true;
+   }
    bool stepVariable(OVSL_Instruction *instruction);
    bool isDroppedAtOnce(const OVSL_Instruction *instruction) const;
    bool stepVariableValue(OVSL_Variable *variable, int opcode);

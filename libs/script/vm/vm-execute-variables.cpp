@@ -118,23 +118,6 @@ bool OVSL_VM::pushNamedConstant(OVSL_Instruction *instruction)
    return true;
 }
 
-bool OVSL_VM::assignVariable(OVSL_Variable *variable, int16_t popFlag)
-{
-   if (!hasValues(1))
-      return false;
-   OVSL_Value *value = (popFlag != 0) ? m_dataStack.pop() : m_dataStack.peek();
-   if (value == variable->getValue())
-   {
-      if (popFlag != 0)
-         value->decRefCount();
-      return true;
-   }
-   if (popFlag == 0)
-      value->incRefCount();
-   variable->setValue(value);
-   return true;
-}
-
 bool OVSL_VM::setVariable(OVSL_Instruction *instruction)
 {
    if (!hasValues(1))
