@@ -227,15 +227,11 @@ class OVSL_VariableSystem
    // Adds a variable without looking for one of the same name (callers look
    // first); takes over the value reference, a null pointer gives null.
    OVSL_Variable *create(const OVSL_Identifier &name, OVSL_Value *value = nullptr);
-   // Inline: every call binds its parameters here, into the records that
-   // the last activation of the same function left parked.
-   OVSL_Variable *create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value)
-   {
-      OVSL_Variable *parked = takeParked(name, value);
-      return (parked != nullptr) ? parked : newVariable(name, hash, value);
-   }
+   OVSL_Variable *create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    // Like create() after a find() that finds nothing, or null when the name
-   // is not the next parked record's. The parked records before it are
+   // is not the next parked record's: every call binds its parameters here,
+   // into the records that the last activation of the same function left
+   // parked (inline for that). The parked records before it are
    // those of the last activation, names and order alike, and its name was
    // none of theirs: no variable of the scope has the name then.
    OVSL_Variable *createParked(const OVSL_Identifier &name, OVSL_Value *value)

@@ -153,6 +153,11 @@ OVSL_Variable *OVSL_VariableSystem::create(const OVSL_Identifier &name, OVSL_Val
    return newVariable(name, OVSLHashIdentifier(name), value);
 }
 
+OVSL_Variable *OVSL_VariableSystem::create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value)
+{
+   return newVariable(name, hash, value);
+}
+
 OVSL_Variable *OVSL_VariableSystem::find(const OVSL_Identifier &name)
 {
    return find(name, OVSLHashIdentifier(name));
