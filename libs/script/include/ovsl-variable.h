@@ -178,6 +178,8 @@ class OVSL_VariableSystem
    // variable the name finds.
    uint32_t m_frameKeys[OVSL_FRAME_SLOTS];
    OVSL_Variable *m_frameVariables[OVSL_FRAME_SLOTS];
+   uint32_t m_usedFrameSlots; // a bit per slot holding a key: only those are forgotten
+
    // The arguments of a call, "$1" first, until a name beginning with "$"
    // is looked up: only then do they become variables.
    OVSL_Value *m_heldArguments[OVSL_HELD_ARGUMENTS];
@@ -185,9 +187,13 @@ class OVSL_VariableSystem
 
    void rebuildIndex();
    void park();
-   void forgetFrameSlots() { memset(m_frameKeys, 0xFF, sizeof(m_frameKeys)); }
+   void forgetFrameSlots()
+   {
+      for (uint32_t used = m_usedFrameSlots; used != 0; used &= used - 1)
+         m_frameKeys[__builtin_ctz(used)] = UINT32_MAX;
+      m_usedFrameSlots = 0;
+   }
    void createHeldArguments();
-   void releaseHeldArguments();
    void destroyParked();
    void appendCopies(const OVSL_VariableSystem *source);
    int findPosition(const OVSL_Identifier &name, uint32_t hash);
@@ -195,6 +201,17 @@ class OVSL_VariableSystem
    bool addRestorePoint(uint32_t address, OVSL_Identifier *name);
    OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    OVSL_Variable *newRecord(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
+   OVSL_Variable *takeParked(const OVSL_Identifier &name, OVSL_Value *value)
+   {
+      if (m_parkedCount <= m_count || m_count >= OVSL_SMALL_SCOPE_SIZE)
+         return nullptr;
+      OVSL_Variable *parked = m_variables[m_count];
+      if (!OVSLSameIdentifier(parked->m_name, name))
+         return nullptr;
+      parked->reuse(value);
+      m_count++;
+      return parked;
+   }
 
  public:
    OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type);
@@ -211,6 +228,18 @@ class OVSL_VariableSystem
    // first); takes over the value reference, a null pointer gives null.
    OVSL_Variable *create(const OVSL_Identifier &name, OVSL_Value *value = nullptr);
    OVSL_Variable *create(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
+   // Like create() after a find() that finds nothing, or null when the name
+   // is not the next parked record's: every call binds its parameters here,
+   // into the records that the last activation of the same function left
+   // parked (inline for that). The parked records before it are
+   // those of the last activation, names and order alike, and its name was
+   // none of theirs: no variable of the scope has the name then.
+   OVSL_Variable *createParked(const OVSL_Identifier &name, OVSL_Value *value)
+   {
+      if (m_heldCount > 0 && name.value[0] == '$')
+         return nullptr;
+      return takeParked(name, value);
+   }
    OVSL_Variable *find(const OVSL_Identifier &name);
    // Inline: every lookup by name of the instruction loop comes here.
    OVSL_Variable *find(const OVSL_Identifier &name, uint32_t hash)
@@ -268,7 +297,8 @@ class OVSL_VariableSystem
    // show only the variables made so far.
    void holdArguments(OVSL_Value *const *values, int count)
    {
-      memcpy(m_heldArguments, values, static_cast<size_t>(count) * sizeof(OVSL_Value *));
+      for (int i = 0; i < count; i++)
+         m_heldArguments[i] = values[i];
       m_heldCount = count;
    }
    // The value of "$number" while the arguments are held, else null.
@@ -285,5 +315,6 @@ class OVSL_VariableSystem
       uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
       m_frameKeys[slot] = key;
       m_frameVariables[slot] = variable;
+      m_usedFrameSlots |= 1u << slot;
    }
 };

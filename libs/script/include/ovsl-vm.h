@@ -235,6 +235,7 @@ class OVSL_VM : public OVSL_ValueManager
    // The instruction step (inside runLoop) and what it calls.
    bool unwind();
    void callFunction(int argc);
+   void createArgumentVariables(int argc);
    bool canHoldArguments(int argc);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
    bool callMethod(const OVSL_Identifier &name, int argc, bool safe);
@@ -243,7 +244,16 @@ class OVSL_VM : public OVSL_ValueManager
    void doBinaryOperation(int opcode);
    void doUnaryOperation(int opcode);
    void returnFromCall();
-   int argumentCount(const OVSL_Instruction &instruction);
+   // Inline like the two below: every call of a script function runs them.
+   int argumentCount(const OVSL_Instruction &instruction)
+   {
+      if (instruction.m_stackItems == 0)
+         return 0;
+      int count = instruction.m_stackItems;
+      if (m_argvDepth >= 0)
+         count += m_argvCounters[m_argvDepth--];
+      return (count > 0) ? count : 0;
+   }
 
    // Helpers of the instruction step. A helper that fails raises the error
    // itself and returns false (or null); the step then leaves the position
@@ -266,12 +276,35 @@ class OVSL_VM : public OVSL_ValueManager
       return m_locals->frameVariable(m_frameKeys[instruction - m_instructions.getBuffer()] & ~OVSL_FRAME_KEY_IN_LOOP);
    }
    OVSL_Variable *findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
+   // Out of line: inlined, the rare paths would make every caller save
+   // registers on its way in.
+   [[gnu::noinline]] OVSL_Variable *findAssignableByName(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
    bool pushVariable(OVSL_Instruction *instruction);
    bool pushNamedConstant(OVSL_Instruction *instruction);
    OVSL_Value *findNamedConstant(const OVSL_Identifier &name);
    bool setVariable(OVSL_Instruction *instruction);
-   bool assignVariable(OVSL_Variable *variable, int16_t popFlag);
+   // Inline: every assignment to a variable ends here.
+   bool assignVariable(OVSL_Variable *variable, int16_t popFlag)
+   {
+      if (m_dataStack.isEmpty())
+      {
+         error(OVSL_ERR_DATA_STACK_UNDERFLOW);
+         return false;
+      }
+      OVSL_Value *value = (popFlag != 0) ? m_dataStack.pop() : m_dataStack.peek();
+      if (value == variable->getValue())
+      {
+         if (popFlag != 0)
+            value->decRefCount();
+         return true;
+      }
+      if (popFlag == 0)
+         value->incRefCount();
+      variable->setValue(value);
+      return true;
+   }
    bool stepVariable(OVSL_Instruction *instruction);
+   bool isDroppedAtOnce(const OVSL_Instruction *instruction) const;
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
    // The fused steps take the position from the instruction loop, which
@@ -294,6 +327,8 @@ class OVSL_VM : public OVSL_ValueManager
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Instruction *instruction);
+   OVSL_Value *argumentVariableValue(int number);
+   [[gnu::noinline]] OVSL_Variable *bindByName(const OVSL_Identifier &name, OVSL_Value *value);
    bool declareLocal(const OVSL_Identifier &name, bool initialised);
    bool declareGlobal(const OVSL_Identifier &name, bool initialised);
    bool declareArray(const OVSL_Identifier &name, bool global);
@@ -309,10 +344,24 @@ class OVSL_VM : public OVSL_ValueManager
    bool pushProperty(const OVSL_Identifier &name);
    bool buildString(int count);
    bool spreadArray();
-   bool openArgumentCounter();
+   bool openArgumentCounter()
+   {
+      if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
+         return tooManyArgumentCounters();
+      m_argvCounters[++m_argvDepth] = 0;
+      return true;
+   }
+   bool tooManyArgumentCounters();
    bool callByName(OVSL_Instruction *instruction);
    bool callIndirect(int argc);
-   bool callScriptFunction(uint32_t address, int argc);
+   bool callScriptFunction(uint32_t address, int argc)
+   {
+      callFunction(argc);
+      if (m_cp == -1)
+         return false;
+      m_cp = static_cast<int32_t>(address);
+      return true;
+   }
    void dropArguments(int argc);
    bool matchOperation(bool ignoreCase);
    void setGroupVariable(int group, OVSL_Value *value);
@@ -454,9 +503,23 @@ class OVSL_VM : public OVSL_ValueManager
    const OVSL_ExtFunction *findExternalFunction(const OVSL_Identifier &name) const;
 
    // Local scopes of calls come from a free list, so a call costs no heap call.
-   OVSL_VariableSystem *acquireLocalScope();
+   OVSL_VariableSystem *acquireLocalScope()
+   {
+      OVSL_VariableSystem *scope = m_freeScopes;
+      if (scope == nullptr)
+         return newLocalScope();
+      m_freeScopes = scope->m_nextFree;
+      scope->m_nextFree = nullptr;
+      return scope;
+   }
+   OVSL_VariableSystem *newLocalScope();
    // Restores the scope's rewritten instructions, clears it and keeps it for reuse.
-   void releaseLocalScope(OVSL_VariableSystem *scope);
+   void releaseLocalScope(OVSL_VariableSystem *scope)
+   {
+      scope->park();
+      scope->m_nextFree = m_freeScopes;
+      m_freeScopes = scope;
+   }
    OVSL_Instruction *getCodeBuffer() { return m_instructions.getBuffer(); }
 };
 

@@ -9,9 +9,9 @@ static constexpr int32_t EMPTY_SLOT = -1;
 
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type)
     : m_vm(vm), m_type(type), m_variables(nullptr), m_count(0), m_capacity(0), m_index(nullptr), m_indexSize(0), m_restorePoints(nullptr),
-      m_restorePointCount(0), m_restorePointCapacity(0), m_nextFree(nullptr), m_parkedCount(0), m_heldCount(0)
+      m_restorePointCount(0), m_restorePointCapacity(0), m_nextFree(nullptr), m_parkedCount(0), m_usedFrameSlots(0), m_heldCount(0)
 {
-   forgetFrameSlots();
+   memset(m_frameKeys, 0xFF, sizeof(m_frameKeys));
 }
 
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, const OVSL_VariableSystem *source) : OVSL_VariableSystem(vm, source->m_type)
@@ -194,7 +194,9 @@ void OVSL_VariableSystem::park()
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
    forgetFrameSlots();
-   releaseHeldArguments();
+   for (int i = 0; i < m_heldCount; i++)
+      m_vm->releaseValue(m_heldArguments[i]);
+   m_heldCount = 0;
    for (int i = 0; i < m_count; i++)
       m_variables[i]->park();
    if (m_parkedCount < m_count)
@@ -266,11 +268,4 @@ void OVSL_VariableSystem::createHeldArguments()
       OVSLArgumentName argument(number);
       newVariable(argument.name(), argument.hash(), m_heldArguments[number - 1]);
    }
-}
-
-void OVSL_VariableSystem::releaseHeldArguments()
-{
-   for (int i = 0; i < m_heldCount; i++)
-      m_vm->releaseValue(m_heldArguments[i]);
-   m_heldCount = 0;
 }

@@ -4,25 +4,10 @@
 #include "ovsl-array.h"
 #include "vm-argument-names.h"
 
-int OVSL_VM::argumentCount(const OVSL_Instruction &instruction)
+bool OVSL_VM::tooManyArgumentCounters()
 {
-   if (instruction.m_stackItems == 0)
-      return 0;
-   int count = instruction.m_stackItems;
-   if (m_argvDepth >= 0)
-      count += m_argvCounters[m_argvDepth--];
-   return (count > 0) ? count : 0;
-}
-
-bool OVSL_VM::openArgumentCounter()
-{
-   if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
-   {
-      error(OVSL_ERR_TOO_MANY_NESTED_CALLS);
-      return false;
-   }
-   m_argvCounters[++m_argvDepth] = 0;
-   return true;
+   error(OVSL_ERR_TOO_MANY_NESTED_CALLS);
+   return false;
 }
 
 bool OVSL_VM::spreadArray()
@@ -106,6 +91,13 @@ void OVSL_VM::callFunction(int argc)
       m_dataStack.drop(argc);
       return;
    }
+   createArgumentVariables(argc);
+}
+
+// Arguments that cannot be held become the variables "$argc" down to "$1"
+// at once, a named one also "$name".
+void OVSL_VM::createArgumentVariables(int argc)
+{
    for (int i = argc; i > 0; i--)
    {
       OVSL_Value *value = m_dataStack.pop();
@@ -124,15 +116,6 @@ void OVSL_VM::callFunction(int argc)
       OVSLArgumentName argument(i);
       m_locals->create(argument.name(), argument.hash(), value);
    }
-}
-
-bool OVSL_VM::callScriptFunction(uint32_t address, int argc)
-{
-   callFunction(argc);
-   if (m_cp == -1)
-      return false;
-   m_cp = static_cast<int32_t>(address);
-   return true;
 }
 
 bool OVSL_VM::enterBlock(uint32_t address)

@@ -28,15 +28,23 @@ void OVSL_VM::rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSys
    }
 }
 
+// The scope is null where the instruction stays as it is: a local that the
+// frame remembers, outside a loop.
 OVSL_Variable *OVSL_VM::findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope)
 {
-   OVSL_Variable *variable = frameVariable(instruction);
+   uint32_t key = m_frameKeys[instruction - m_instructions.getBuffer()];
+   OVSL_Variable *variable = m_locals->frameVariable(key & ~OVSL_FRAME_KEY_IN_LOOP);
    if (variable != nullptr)
    {
-      *scope = m_locals;
+      *scope = ((key & OVSL_FRAME_KEY_IN_LOOP) != 0) ? m_locals : nullptr;
       return variable;
    }
-   variable = findOrCreateVariable(*instruction->m_operand.m_identifier, scope);
+   return findAssignableByName(instruction, scope);
+}
+
+OVSL_Variable *OVSL_VM::findAssignableByName(OVSL_Instruction *instruction, OVSL_VariableSystem **scope)
+{
+   OVSL_Variable *variable = findOrCreateVariable(*instruction->m_operand.m_identifier, scope);
    if (variable->isConstant())
    {
       error(OVSL_ERR_ASSIGNMENT_TO_CONSTANT);
@@ -110,23 +118,6 @@ bool OVSL_VM::pushNamedConstant(OVSL_Instruction *instruction)
    return true;
 }
 
-bool OVSL_VM::assignVariable(OVSL_Variable *variable, int16_t popFlag)
-{
-   if (!hasValues(1))
-      return false;
-   OVSL_Value *value = (popFlag != 0) ? m_dataStack.pop() : m_dataStack.peek();
-   if (value == variable->getValue())
-   {
-      if (popFlag != 0)
-         value->decRefCount();
-      return true;
-   }
-   if (popFlag == 0)
-      value->incRefCount();
-   variable->setValue(value);
-   return true;
-}
-
 bool OVSL_VM::setVariable(OVSL_Instruction *instruction)
 {
    if (!hasValues(1))
@@ -136,7 +127,8 @@ bool OVSL_VM::setVariable(OVSL_Instruction *instruction)
    if (variable == nullptr)
       return false;
    assignVariable(variable, instruction->m_stackItems);
-   rewriteToReference(instruction, scope, variable, OPCODE_SET_VARREF);
+   if (scope != nullptr)
+      rewriteToReference(instruction, scope, variable, OPCODE_SET_VARREF);
    return true;
 }
 
@@ -162,10 +154,24 @@ bool OVSL_VM::stepVariable(OVSL_Instruction *instruction)
    if (variable == nullptr)
       return false;
    int opcode = instruction->m_opCode;
-   if (!stepVariableValue(variable, ReferenceForm(opcode)))
+   bool dropped = isDroppedAtOnce(instruction);
+   if (!(dropped ? stepVariableInPlace(variable, opcode == OPCODE_INC) : stepVariableValue(variable, ReferenceForm(opcode))))
       return false;
-   rewriteToReference(instruction, scope, variable, ReferenceForm(opcode));
+   if (scope != nullptr)
+      rewriteToReference(instruction, scope, variable, ReferenceForm(opcode));
+   if (dropped)
+      m_cp++;
    return true;
+}
+
+// "i++;" outside a trace: the old value would be pushed only to be popped.
+// The step then passes over the pop.
+bool OVSL_VM::isDroppedAtOnce(const OVSL_Instruction *instruction) const
+{
+   if (m_traceStream != nullptr || (instruction->m_opCode != OPCODE_INC && instruction->m_opCode != OPCODE_DEC))
+      return false;
+   int32_t next = static_cast<int32_t>(instruction - m_instructions.getBuffer()) + 1;
+   return next < m_instructions.size() && instruction[1].m_opCode == OPCODE_POP && instruction[1].m_stackItems == 1;
 }
 
 // The variable gets a cell of its own before it changes when the old value
@@ -234,7 +240,8 @@ bool OVSL_VM::concatAssign(OVSL_Instruction *instruction)
    }
    if (!concatAssignValue(variable, instruction->m_stackItems))
       return false;
-   rewriteToReference(instruction, scope, variable, OPCODE_CONCAT_ASSIGN_VARREF);
+   if (scope != nullptr)
+      rewriteToReference(instruction, scope, variable, OPCODE_CONCAT_ASSIGN_VARREF);
    return true;
 }
 
@@ -277,32 +284,37 @@ bool OVSL_VM::bindArgument(const OVSL_Instruction *instruction)
    int number = m_bindCounter++;
    OVSL_Value *value = m_locals->heldArgument(number);
    if (value != nullptr)
-   {
       value->incRefCount();
-   }
    else
-   {
-      OVSLArgumentName argument(number);
-      OVSL_Variable *source = m_locals->find(argument.name(), argument.hash());
-      if (source != nullptr)
-      {
-         value = source->getValue();
-         value->incRefCount();
-      }
-      else
-      {
-         value = createValue();
-      }
-   }
-   uint32_t hash = OVSLHashIdentifier(name);
-   OVSL_Variable *target = m_locals->find(name, hash);
-   if (target != nullptr)
-      target->setValue(value);
-   else
-      target = m_locals->create(name, hash, value);
-   if (m_traceStream == nullptr && (m_constants == nullptr || m_constants->find(name, hash) == nullptr))
+      value = argumentVariableValue(number);
+   OVSL_Variable *target = m_locals->createParked(name, value);
+   if (target == nullptr)
+      target = bindByName(name, value);
+   if (m_traceStream == nullptr && (m_constants == nullptr || m_constants->find(name, target->getHash()) == nullptr))
       m_locals->rememberFrameVariable(m_frameKeys[m_cp] & ~OVSL_FRAME_KEY_IN_LOOP, target);
    return true;
+}
+
+OVSL_Variable *OVSL_VM::bindByName(const OVSL_Identifier &name, OVSL_Value *value)
+{
+   uint32_t hash = OVSLHashIdentifier(name);
+   OVSL_Variable *target = m_locals->find(name, hash);
+   if (target == nullptr)
+      return m_locals->create(name, hash, value);
+   target->setValue(value);
+   return target;
+}
+
+// A new reference to the value of "$number", or a new null value.
+OVSL_Value *OVSL_VM::argumentVariableValue(int number)
+{
+   OVSLArgumentName argument(number);
+   OVSL_Variable *source = m_locals->find(argument.name(), argument.hash());
+   if (source == nullptr)
+      return createValue();
+   OVSL_Value *value = source->getValue();
+   value->incRefCount();
+   return value;
 }
 
 bool OVSL_VM::declareLocal(const OVSL_Identifier &name, bool initialised)

@@ -216,25 +216,67 @@ static bool CallsScriptFunction(int16_t opcode)
    return opcode == OPCODE_CALL || opcode == OPCODE_CALL_INDIRECT;
 }
 
-// Marks with OVSL_FRAME_KEY_IN_LOOP every instruction between a backward
-// jump and its target, unless a call of a script function lies between
-// them: such a call gives every reference back on each round.
+struct BackwardJump
+{
+   int32_t target;
+   int32_t address;
+   bool callsInside;
+};
+
+// Two jumps whose ranges overlap without one holding the other are one loop
+// (a for loop jumps back from its step to its condition and from its body to
+// its step): a call in either range comes round on every turn of both.
+// The jumps come in order of address, so only the ranges starting inside a
+// range are compared with it.
+static void SpreadCallsAcrossOverlaps(std::vector<BackwardJump> &jumps)
+{
+   std::sort(jumps.begin(), jumps.end(), [](const BackwardJump &a, const BackwardJump &b) { return a.target < b.target; });
+   bool changed = true;
+   while (changed)
+   {
+      changed = false;
+      for (size_t i = 0; i < jumps.size(); i++)
+      {
+         for (size_t j = i + 1; j < jumps.size() && jumps[j].target <= jumps[i].address; j++)
+         {
+            BackwardJump &a = jumps[i];
+            BackwardJump &b = jumps[j];
+            if (a.target < b.target && a.address < b.address && a.callsInside != b.callsInside)
+            {
+               a.callsInside = b.callsInside = true;
+               changed = true;
+            }
+         }
+      }
+   }
+}
+
+// Marks with OVSL_FRAME_KEY_IN_LOOP every instruction inside a loop that
+// calls no script function: such a call gives every reference back on each
+// round.
 static void MarkLoops(const StructArray<OVSL_Instruction> &code, uint32_t *keys)
 {
    int32_t size = code.size();
    std::vector<int32_t> callsBefore(static_cast<size_t>(size) + 1, 0);
    for (int32_t address = 0; address < size; address++)
       callsBefore[static_cast<size_t>(address) + 1] = callsBefore[static_cast<size_t>(address)] + (CallsScriptFunction(code.get(address)->m_opCode) ? 1 : 0);
-   std::vector<int32_t> depthChange(static_cast<size_t>(size) + 1, 0);
+   std::vector<BackwardJump> jumps;
    for (int32_t address = 0; address < size; address++)
    {
       const OVSL_Instruction *instruction = code.get(address);
       uint32_t target = instruction->m_operand.m_addr;
-      if (IsJump(instruction->m_opCode) && target <= static_cast<uint32_t>(address) &&
-          callsBefore[static_cast<size_t>(address) + 1] == callsBefore[target])
+      if (IsJump(instruction->m_opCode) && target <= static_cast<uint32_t>(address))
+         jumps.push_back(BackwardJump{static_cast<int32_t>(target), address,
+                                      callsBefore[static_cast<size_t>(address) + 1] != callsBefore[target]});
+   }
+   SpreadCallsAcrossOverlaps(jumps);
+   std::vector<int32_t> depthChange(static_cast<size_t>(size) + 1, 0);
+   for (const BackwardJump &jump : jumps)
+   {
+      if (!jump.callsInside)
       {
-         depthChange[target]++;
-         depthChange[static_cast<size_t>(address) + 1]--;
+         depthChange[static_cast<size_t>(jump.target)]++;
+         depthChange[static_cast<size_t>(jump.address) + 1]--;
       }
    }
    int32_t depth = 0;

@@ -117,19 +117,7 @@ void OVSL_VM::setContextObject(OVSL_Value *value)
    releaseValue(previous);
 }
 
-OVSL_VariableSystem *OVSL_VM::acquireLocalScope()
+OVSL_VariableSystem *OVSL_VM::newLocalScope()
 {
-   OVSL_VariableSystem *scope = m_freeScopes;
-   if (scope == nullptr)
-      return new OVSL_VariableSystem(this, VS_TYPE_LOCAL);
-   m_freeScopes = scope->m_nextFree;
-   scope->m_nextFree = nullptr;
-   return scope;
-}
-
-void OVSL_VM::releaseLocalScope(OVSL_VariableSystem *scope)
-{
-   scope->park();
-   scope->m_nextFree = m_freeScopes;
-   m_freeScopes = scope;
+   return new OVSL_VariableSystem(this, VS_TYPE_LOCAL);
 }
