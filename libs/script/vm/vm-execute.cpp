@@ -86,6 +86,16 @@
    if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && IsShortOperator(instruction[1].m_opCode))                       \
    FUSED_STEP(operation)
 
+// A variable's push that an operator consumes at once, alone or after one
+// more push (not while tracing): see operateOnPushed and operateOnVariable.
+#define FUSED_VARIABLE_PUSH_STEP(value)                                                                                                    \
+   if (m_traceStream == nullptr)                                                                                                           \
+   {                                                                                                                                       \
+      FUSED_PUSH_STEP(operateOnPushed(code, cp, value, size));                                                                             \
+      if (static_cast<uint32_t>(cp + 2) < size && IsShortOperator(instruction[2].m_opCode))                                                \
+         FUSED_STEP(operateOnVariable(code, cp, value, size));                                                                             \
+   }
+
 // Goes on where a fused step took the position, if it took it.
 #define FUSED_STEP(step)                                                                                                                   \
    {                                                                                                                                       \
@@ -179,6 +189,23 @@ template <typename Left, typename Right>
           (instruction.m_opCode == OPCODE_PUSH_VARREF && instruction.m_secondOperand == OVSL_NO_SECOND_OPERAND);
 }
 
+// Hands the operand of a push that IsOperandPush accepts to the visit, as the
+// short path takes it: an integer of the instruction itself, or a value.
+template <typename Visit> [[gnu::always_inline]] static inline auto WithPushedOperand(const OVSL_Instruction &push, Visit visit)
+{
+   switch (push.m_opCode)
+   {
+   case OPCODE_PUSH_INT32:
+      return visit(ShortInteger{push.m_operand.m_valueInt32});
+   case OPCODE_PUSH_INT64:
+      return visit(ShortInteger{push.m_operand.m_valueInt64});
+   case OPCODE_PUSH_CONSTANT:
+      return visit(static_cast<const OVSL_Value *>(push.m_operand.m_constant));
+   default:
+      return visit(static_cast<const OVSL_Value *>(push.m_operand.m_variable->getValue()));
+   }
+}
+
 // An integer result that the push and operator after it take at once, and
 // so on while the result stays an integer ("i * 7 + 3", "(i & 15) == 0"):
 // no cell for what is in between. A push of an integer, a constant or a
@@ -191,18 +218,11 @@ template <typename Left, typename Right>
    while (*kind == ShortResult::INTEGER && static_cast<uint32_t>(next + 1) < codeSize && IsOperandPush(code[next]) &&
           IsShortOperator(code[next + 1].m_opCode))
    {
-      const OVSL_Instruction &push = code[next];
       int opcode = code[next + 1].m_opCode;
+      ShortInteger left{number->integer};
       ShortNumber result;
-      ShortResult resultKind;
-      if (push.m_opCode == OPCODE_PUSH_INT32)
-         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, ShortInteger{push.m_operand.m_valueInt32}, &result);
-      else if (push.m_opCode == OPCODE_PUSH_INT64)
-         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, ShortInteger{push.m_operand.m_valueInt64}, &result);
-      else if (push.m_opCode == OPCODE_PUSH_CONSTANT)
-         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, static_cast<const OVSL_Value *>(push.m_operand.m_constant), &result);
-      else
-         resultKind = ApplyShortOperator(opcode, ShortInteger{number->integer}, static_cast<const OVSL_Value *>(push.m_operand.m_variable->getValue()), &result);
+      ShortResult resultKind =
+          WithPushedOperand(code[next], [&](auto right) { return ApplyShortOperator(opcode, left, right, &result); });
       if (resultKind == ShortResult::NONE || resultKind == ShortResult::DIVIDE_BY_ZERO)
          break;
       *kind = resultKind;
@@ -366,21 +386,9 @@ template <typename Operand>
 int32_t OVSL_VM::operateOnVariable(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, uint32_t codeSize)
 {
    const OVSL_Instruction &operand = code[position + 1];
-   switch (operand.m_opCode)
-   {
-   case OPCODE_PUSH_INT32:
-      return operateOnVariableWith(code, position, left, ShortInteger{operand.m_operand.m_valueInt32}, codeSize);
-   case OPCODE_PUSH_INT64:
-      return operateOnVariableWith(code, position, left, ShortInteger{operand.m_operand.m_valueInt64}, codeSize);
-   case OPCODE_PUSH_CONSTANT:
-      return operateOnVariableWith(code, position, left, static_cast<const OVSL_Value *>(operand.m_operand.m_constant), codeSize);
-   case OPCODE_PUSH_VARREF:
-      if (operand.m_secondOperand != OVSL_NO_SECOND_OPERAND)
-         return STEP_NOT_FUSED;
-      return operateOnVariableWith(code, position, left, static_cast<const OVSL_Value *>(operand.m_operand.m_variable->getValue()), codeSize);
-   default:
+   if (!IsOperandPush(operand))
       return STEP_NOT_FUSED;
-   }
+   return WithPushedOperand(operand, [&](auto right) { return operateOnVariableWith(code, position, left, right, codeSize); });
 }
 
 void OVSL_VM::runLoop()
@@ -409,12 +417,8 @@ L_TRACE:
 L_OPCODE_PUSH_VARREF:
 {
    OVSL_Value *value = instruction->m_operand.m_variable->getValue();
-   if (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND && m_traceStream == nullptr)
-   {
-      FUSED_PUSH_STEP(operateOnPushed(code, cp, value, size));
-      if (static_cast<uint32_t>(cp + 2) < size && IsShortOperator(instruction[2].m_opCode))
-         FUSED_STEP(operateOnVariable(code, cp, value, size));
-   }
+   if (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND)
+      FUSED_VARIABLE_PUSH_STEP(value);
    value->incRefCount();
    m_dataStack.push(value);
    cp += (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND) ? 1 : 2;
@@ -469,12 +473,7 @@ L_OPCODE_PUSH_VARIABLE:
       NEXT_IF(pushVariable(instruction));
    }
    OVSL_Value *value = local->getValue();
-   if (m_traceStream == nullptr)
-   {
-      FUSED_PUSH_STEP(operateOnPushed(code, cp, value, size));
-      if (static_cast<uint32_t>(cp + 2) < size && IsShortOperator(instruction[2].m_opCode))
-         FUSED_STEP(operateOnVariable(code, cp, value, size));
-   }
+   FUSED_VARIABLE_PUSH_STEP(value);
    value->incRefCount();
    m_dataStack.push(value);
    cp++;
