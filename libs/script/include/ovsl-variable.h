@@ -186,7 +186,27 @@ class OVSL_VariableSystem
    int m_heldCount;
 
    void rebuildIndex();
-   void park();
+   // Values go, records stay for the next activation. Inline: every return
+   // parks the callee's scope; restore points and an index go out of line.
+   void park()
+   {
+      if (m_restorePointCount > 0 || m_index != nullptr)
+         dropReferencesAndIndex();
+      forgetFrameSlots();
+      for (int i = 0; i < m_heldCount; i++)
+      {
+         if (m_heldArguments[i]->decRefCount() == 0)
+            destroyValue(m_heldArguments[i]);
+      }
+      m_heldCount = 0;
+      for (int i = 0; i < m_count; i++)
+         m_variables[i]->park();
+      if (m_parkedCount < m_count)
+         m_parkedCount = m_count;
+      m_count = 0;
+   }
+   void dropReferencesAndIndex();
+   void destroyValue(OVSL_Value *value);
    void forgetFrameSlots()
    {
       for (uint32_t used = m_usedFrameSlots; used != 0; used &= used - 1)
@@ -289,17 +309,45 @@ class OVSL_VariableSystem
    bool hasRestorePoints() const { return m_restorePointCount > 0; }
 
    // Takes over the values of a call's arguments, the first deepest, as the
-   // variables "$1" to "$count" (count at most OVSL_HELD_ARGUMENTS) of this
-   // empty local scope. They stay values until a name beginning with "$" is
-   // looked up, so a call whose parameters are bound through
-   // heldArgument() never makes them variables. Local scopes never leave
-   // their VM, whose lookups all go through find(): enumeration and size()
-   // show only the variables made so far.
-   void holdArguments(OVSL_Value *const *values, int count)
+   // variables "$1" to "$count" of this empty local scope. They stay values
+   // until a name beginning with "$" is looked up, so a call whose
+   // parameters are bound through heldArgument() never makes them
+   // variables. Local scopes never leave their VM, whose lookups all go
+   // through find(): enumeration and size() show only the variables made so
+   // far. Arguments that a variable takes over differently from a value on
+   // the stack cannot be held: more than OVSL_HELD_ARGUMENTS, named ones
+   // (they are also "$" and their name) and containers (a variable copies a
+   // shared one). False then, and nothing is held.
+   bool holdArguments(OVSL_Value *const *values, int count)
    {
+      if (count > OVSL_HELD_ARGUMENTS)
+         return false;
       for (int i = 0; i < count; i++)
-         m_heldArguments[i] = values[i];
+      {
+         OVSL_Value *value = values[i];
+         if (value->getName() != nullptr || value->isArray() || value->isHashMap())
+            return false;
+         m_heldArguments[i] = value;
+      }
       m_heldCount = count;
+      return true;
+   }
+   // The next parameter of a call, with the held argument of its number,
+   // into the record the last activation parked in its place; null, with
+   // nothing changed, when there is no such argument or record. Inline:
+   // every call binds its parameters here.
+   OVSL_Variable *bindHeldArgument(const OVSL_Identifier &name)
+   {
+      if (m_count >= m_heldCount || m_count >= m_parkedCount || name.value[0] == '$')
+         return nullptr;
+      OVSL_Variable *parked = m_variables[m_count];
+      if (!OVSLSameIdentifier(parked->m_name, name))
+         return nullptr;
+      OVSL_Value *value = m_heldArguments[m_count];
+      value->incRefCount();
+      parked->m_value = value; // held arguments are no containers
+      m_count++;
+      return parked;
    }
    // The value of "$number" while the arguments are held, else null.
    OVSL_Value *heldArgument(int number) const { return (number >= 1 && number <= m_heldCount) ? m_heldArguments[number - 1] : nullptr; }

@@ -188,25 +188,20 @@ void OVSL_VariableSystem::clear()
    destroyParked();
 }
 
-// Values go, records stay for the next activation.
-void OVSL_VariableSystem::park()
+void OVSL_VariableSystem::dropReferencesAndIndex()
 {
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
-   forgetFrameSlots();
-   for (int i = 0; i < m_heldCount; i++)
-      m_vm->releaseValue(m_heldArguments[i]);
-   m_heldCount = 0;
-   for (int i = 0; i < m_count; i++)
-      m_variables[i]->park();
-   if (m_parkedCount < m_count)
-      m_parkedCount = m_count;
-   m_count = 0;
    if (m_index != nullptr)
    {
       MemFreeAndNull(m_index);
       m_indexSize = 0;
    }
+}
+
+void OVSL_VariableSystem::destroyValue(OVSL_Value *value)
+{
+   m_vm->destroyValue(value);
 }
 
 void OVSL_VariableSystem::destroyParked()
