@@ -3,6 +3,7 @@
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
 #include "vm-argument-names.h"
+#include "vm-return.h"
 
 bool OVSL_VM::tooManyArgumentCounters()
 {
@@ -133,39 +134,6 @@ bool OVSL_VM::enterBlock(uint32_t address)
    m_expressionVariables = nullptr;
    m_cp = static_cast<int32_t>(address);
    return true;
-}
-
-[[gnu::always_inline]] inline void OVSL_VM::leaveCall(const OVSL_CallFrame &frame)
-{
-   m_callDepth--;
-   if (m_expressionVariables != nullptr)
-   {
-      m_expressionVariables->restoreVariableReferences(m_instructions.getBuffer());
-      delete m_expressionVariables;
-   }
-   m_expressionVariables = frame.expressionVariables;
-   if (frame.locals != nullptr)
-   {
-      releaseLocalScope(m_locals);
-      m_locals = frame.locals;
-   }
-}
-
-void OVSL_VM::returnFromCall()
-{
-   if (m_callDepth == 0)
-   {
-      endProgram();
-      return;
-   }
-   if (m_controlStack.isEmpty())
-   {
-      error(OVSL_ERR_CONTROL_STACK_UNDERFLOW);
-      return;
-   }
-   OVSL_CallFrame frame = m_controlStack.pop();
-   leaveCall(frame);
-   m_cp = static_cast<int32_t>(frame.returnAddress);
 }
 
 bool OVSL_VM::unwind()

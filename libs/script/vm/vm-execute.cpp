@@ -5,6 +5,7 @@
 // out reads it back, since a call, a return or an error moves it. A step
 // that raised an error leaves it at -1, every other step moves it on.
 #include "ovsl-vm.h"
+#include "vm-return.h"
 #include "ovsl-operators.h"
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
