@@ -153,6 +153,9 @@ class OVSL_VariableSystem
    {
       uint32_t address;
       OVSL_Identifier *name;
+      // The instruction as it was when a call suspended the scope.
+      int16_t suspendedOpcode;
+      OVSL_Variable *suspendedVariable;
    };
 
    OVSL_VM *m_vm;
@@ -165,6 +168,7 @@ class OVSL_VariableSystem
    RestorePoint *m_restorePoints; // grown on demand up to OVSL_MAX_RESTORE_POINTS
    int m_restorePointCount;
    int m_restorePointCapacity;
+   bool m_suspended; // the restore points keep what a call took back
    OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes
    // A recycled local scope keeps the records of its last activation at
    // [m_count, m_parkedCount): the next activation of the same function
@@ -219,6 +223,7 @@ class OVSL_VariableSystem
    int findPosition(const OVSL_Identifier &name, uint32_t hash);
    int findIndexedPosition(const OVSL_Identifier &name, uint32_t hash) const;
    bool addRestorePoint(uint32_t address, OVSL_Identifier *name);
+   void giveNamesBack(OVSL_Instruction *code);
    OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    OVSL_Variable *newRecord(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    OVSL_Variable *takeParked(const OVSL_Identifier &name, OVSL_Value *value)
@@ -299,7 +304,7 @@ class OVSL_VariableSystem
    {
       if (m_restorePointCount < m_restorePointCapacity && m_type != VS_TYPE_CONTEXT)
       {
-         m_restorePoints[m_restorePointCount++] = RestorePoint{address, name};
+         m_restorePoints[m_restorePointCount++] = RestorePoint{address, name, 0, nullptr};
          return true;
       }
       return addRestorePoint(address, name);
@@ -307,6 +312,12 @@ class OVSL_VariableSystem
    // Puts the by-name form back into every recorded instruction.
    void restoreVariableReferences(OVSL_Instruction *code);
    bool hasRestorePoints() const { return m_restorePointCount > 0; }
+   // Like restoreVariableReferences, for a call out of the scope's
+   // activation, but the restore points stay and remember the references:
+   // resumeVariableReferences puts them back when the call returns.
+   void suspendVariableReferences(OVSL_Instruction *code);
+   void resumeVariableReferences(OVSL_Instruction *code);
+   bool hasSuspendedReferences() const { return m_suspended; }
 
    // Takes over the values of a call's arguments, the first deepest, as the
    // variables "$1" to "$count" of this empty local scope. They stay values

@@ -64,7 +64,8 @@ void OVSL_VM::dropArguments(int argc)
 
 // The callee's scopes are new, so every instruction that points into the
 // caller's locals must get its by-name form back first: the callee may run
-// the same code.
+// the same code. The return puts the caller's back (not while tracing,
+// which lists every rewriting).
 void OVSL_VM::callFunction(uint32_t address, int argc)
 {
    if (m_callDepth >= OVSL_MAX_CALL_DEPTH)
@@ -79,7 +80,12 @@ void OVSL_VM::callFunction(uint32_t address, int argc)
    }
    OVSL_Instruction *code = m_instructions.getBuffer();
    if (m_locals != nullptr && m_locals->hasRestorePoints())
-      m_locals->restoreVariableReferences(code);
+   {
+      if (m_traceStream == nullptr)
+         m_locals->suspendVariableReferences(code);
+      else
+         m_locals->restoreVariableReferences(code);
+   }
    if (m_expressionVariables != nullptr && m_expressionVariables->hasRestorePoints())
       m_expressionVariables->restoreVariableReferences(code);
    m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(m_cp + 1), m_locals, m_expressionVariables});

@@ -18,6 +18,8 @@
    {
       releaseLocalScope(m_locals);
       m_locals = frame.locals;
+      if (m_locals->hasSuspendedReferences())
+         m_locals->resumeVariableReferences(m_instructions.getBuffer());
    }
 }
 
