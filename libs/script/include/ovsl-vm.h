@@ -251,6 +251,7 @@ class OVSL_VM : public OVSL_ValueManager
    // The instruction step (inside runLoop) and what it calls.
    bool unwind();
    void callFunction(uint32_t address, int argc);
+   [[gnu::noinline]] void giveCallerReferencesBack();
    uint32_t bindHeldArguments(uint32_t address);
    // The parameter bound at the address goes to its frame slot, unless a
    // constant of its name hides it. Inline: every call binds its parameters.

@@ -50,7 +50,7 @@ void OVSL_VM::dropArguments(int argc)
 [[gnu::always_inline]] inline uint32_t OVSL_VM::bindHeldArguments(uint32_t address)
 {
    const OVSL_Instruction *code = m_instructions.getBuffer();
-   uint32_t size = static_cast<uint32_t>(m_instructions.size());
+   uint32_t size = static_cast<uint32_t>(m_frameKeyCount); // the code's, during a run
    for (; address < size && code[address].m_opCode == OPCODE_BIND; address++)
    {
       OVSL_Variable *parameter = m_locals->bindHeldArgument(*code[address].m_operand.m_identifier);
@@ -66,6 +66,20 @@ void OVSL_VM::dropArguments(int argc)
 // caller's locals must get its by-name form back first: the callee may run
 // the same code. The return puts the caller's back (not while tracing,
 // which lists every rewriting).
+void OVSL_VM::giveCallerReferencesBack()
+{
+   OVSL_Instruction *code = m_instructions.getBuffer();
+   if (m_locals != nullptr && m_locals->hasRestorePoints())
+   {
+      if (m_traceStream == nullptr)
+         m_locals->suspendVariableReferences(code);
+      else
+         m_locals->restoreVariableReferences(code);
+   }
+   if (m_expressionVariables != nullptr && m_expressionVariables->hasRestorePoints())
+      m_expressionVariables->restoreVariableReferences(code);
+}
+
 void OVSL_VM::callFunction(uint32_t address, int argc)
 {
    if (m_callDepth >= OVSL_MAX_CALL_DEPTH)
@@ -78,16 +92,8 @@ void OVSL_VM::callFunction(uint32_t address, int argc)
       error(OVSL_ERR_DATA_STACK_UNDERFLOW);
       return;
    }
-   OVSL_Instruction *code = m_instructions.getBuffer();
-   if (m_locals != nullptr && m_locals->hasRestorePoints())
-   {
-      if (m_traceStream == nullptr)
-         m_locals->suspendVariableReferences(code);
-      else
-         m_locals->restoreVariableReferences(code);
-   }
-   if (m_expressionVariables != nullptr && m_expressionVariables->hasRestorePoints())
-      m_expressionVariables->restoreVariableReferences(code);
+   if ((m_locals != nullptr && m_locals->hasRestorePoints()) || (m_expressionVariables != nullptr && m_expressionVariables->hasRestorePoints()))
+      giveCallerReferencesBack();
    m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(m_cp + 1), m_locals, m_expressionVariables});
    m_callDepth++;
    m_locals = acquireLocalScope();
