@@ -144,22 +144,6 @@ class OVSL_RegexCache
    void clear();
 };
 
-// The reference form of a step by name (INC, DEC, INCP, DECP).
-inline int16_t ReferenceStepForm(int opcode)
-{
-   switch (opcode)
-   {
-   case OPCODE_INC:
-      return OPCODE_INC_VARREF;
-   case OPCODE_DEC:
-      return OPCODE_DEC_VARREF;
-   case OPCODE_INCP:
-      return OPCODE_INCP_VARREF;
-   default:
-      return OPCODE_DECP_VARREF;
-   }
-}
-
 // The short path of the operators (vm-short-operators.h).
 enum class ShortResult;
 union ShortNumber;
@@ -335,6 +319,21 @@ class OVSL_VM : public OVSL_ValueManager
       return true;
    }
    bool stepVariable(OVSL_Instruction *instruction);
+   // The reference form of a step by name (INC, DEC, INCP, DECP).
+   static int16_t referenceStepForm(int opcode)
+   {
+      switch (opcode)
+      {
+      case OPCODE_INC:
+         return OPCODE_INC_VARREF;
+      case OPCODE_DEC:
+         return OPCODE_DEC_VARREF;
+      case OPCODE_INCP:
+         return OPCODE_INCP_VARREF;
+      default:
+         return OPCODE_DECP_VARREF;
+      }
+   }
    bool isDroppedAtOnce(const OVSL_Instruction *instruction) const;
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);

@@ -140,10 +140,10 @@ bool OVSL_VM::stepVariable(OVSL_Instruction *instruction)
       return false;
    int opcode = instruction->m_opCode;
    bool dropped = isDroppedAtOnce(instruction);
-   if (!(dropped ? stepVariableInPlace(variable, opcode == OPCODE_INC) : stepVariableValue(variable, ReferenceStepForm(opcode))))
+   if (!(dropped ? stepVariableInPlace(variable, opcode == OPCODE_INC) : stepVariableValue(variable, referenceStepForm(opcode))))
       return false;
    if (scope != nullptr)
-      rewriteToReference(instruction, scope, variable, ReferenceStepForm(opcode));
+      rewriteToReference(instruction, scope, variable, referenceStepForm(opcode));
    if (dropped)
       m_cp++;
    return true;

@@ -5,11 +5,11 @@
 // out reads it back, since a call, a return or an error moves it. A step
 // that raised an error leaves it at -1, every other step moves it on.
 #include "ovsl-vm.h"
-#include "vm-return.h"
 #include "ovsl-operators.h"
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
 #include "ovsl-iterator.h"
+#include "vm-return.h"
 #include "vm-short-operators.h"
 
 // Every handler ends with its own jump to the next one, so the processor
@@ -525,7 +525,7 @@ L_OPCODE_DECP:
    {
       NEXT_IF(stepVariable(instruction));
    }
-   int16_t opcode = ReferenceStepForm(instruction->m_opCode);
+   int16_t opcode = referenceStepForm(instruction->m_opCode);
    if (opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
       STEP_IF_DROPPED_AT_ONCE(local, opcode == OPCODE_INC_VARREF);
    NEXT_IF(stepVariableValue(local, opcode));
