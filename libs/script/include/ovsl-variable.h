@@ -112,19 +112,18 @@ enum OVSL_VariableSystemType : uint8_t
 // instructions found by name (a power of two; see OVSL_VariableSystem).
 #define OVSL_FRAME_SLOTS 32
 
-// Names compare as whole 8-byte words: identifiers are zero-filled after
-// their length. Only names too long for that go to memcmp.
+// Names compare as whole 8-byte words of their records: identifiers are
+// zero-filled after their length, so the first word (the length byte and
+// seven bytes of the name) settles the names most scripts use.
 inline bool OVSLSameIdentifier(const OVSL_Identifier &a, const OVSL_Identifier &b)
 {
-   if (a.length != b.length)
-      return false;
-   if (a.length > sizeof(a.value) - 8)
-      return memcmp(a.value, b.value, a.length) == 0;
-   for (int offset = 0; offset < a.length; offset += 8)
+   const char *recordA = reinterpret_cast<const char *>(&a);
+   const char *recordB = reinterpret_cast<const char *>(&b);
+   for (int offset = 0; offset <= a.length; offset += 8)
    {
       uint64_t wordA, wordB;
-      memcpy(&wordA, a.value + offset, 8);
-      memcpy(&wordB, b.value + offset, 8);
+      memcpy(&wordA, recordA + offset, 8);
+      memcpy(&wordB, recordB + offset, 8);
       if (wordA != wordB)
          return false;
    }

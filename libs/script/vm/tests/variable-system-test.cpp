@@ -217,6 +217,22 @@ TEST(VariableSystem, RestorePointsGiveInstructionsTheirNamesBack)
    }
 }
 
+// Names compare word by word: a difference in the last byte of a name of
+// any length, or in the length alone, tells them apart.
+TEST(VariableSystem, NamesOfEveryLengthCompareWhole)
+{
+   for (size_t length : {1, 7, 8, 9, 15, 16, 119, 120, 126})
+   {
+      std::string name(length, 'n');
+      std::string other = name;
+      other.back() = 'o';
+      OVSL_Identifier a(name.c_str()), same(name.c_str()), differing(other.c_str()), longer((name + "n").c_str());
+      EXPECT_TRUE(OVSLSameIdentifier(a, same)) << length;
+      EXPECT_FALSE(OVSLSameIdentifier(a, differing)) << length;
+      EXPECT_EQ(OVSLSameIdentifier(a, longer), length == 126) << length; // 127 is cut to 126
+   }
+}
+
 // A call suspends its caller's references and its return resumes them as
 // they were; a scope that goes away while suspended only gives names back.
 TEST(VariableSystem, SuspendedReferencesComeBackAsTheyWere)
