@@ -112,19 +112,18 @@ enum OVSL_VariableSystemType : uint8_t
 // instructions found by name (a power of two; see OVSL_VariableSystem).
 #define OVSL_FRAME_SLOTS 32
 
-// Names compare as whole 8-byte words: identifiers are zero-filled after
-// their length. Only names too long for that go to memcmp.
+// Names compare as whole 8-byte words of their records: identifiers are
+// zero-filled after their length, so the first word (the length byte and
+// seven bytes of the name) settles the names most scripts use.
 inline bool OVSLSameIdentifier(const OVSL_Identifier &a, const OVSL_Identifier &b)
 {
-   if (a.length != b.length)
-      return false;
-   if (a.length > sizeof(a.value) - 8)
-      return memcmp(a.value, b.value, a.length) == 0;
-   for (int offset = 0; offset < a.length; offset += 8)
+   const char *recordA = reinterpret_cast<const char *>(&a);
+   const char *recordB = reinterpret_cast<const char *>(&b);
+   for (int offset = 0; offset <= a.length; offset += 8)
    {
       uint64_t wordA, wordB;
-      memcpy(&wordA, a.value + offset, 8);
-      memcpy(&wordB, b.value + offset, 8);
+      memcpy(&wordA, recordA + offset, 8);
+      memcpy(&wordB, recordB + offset, 8);
       if (wordA != wordB)
          return false;
    }
@@ -153,6 +152,9 @@ class OVSL_VariableSystem
    {
       uint32_t address;
       OVSL_Identifier *name;
+      // The instruction as it was when a call suspended the scope.
+      int16_t suspendedOpcode;
+      OVSL_Variable *suspendedVariable;
    };
 
    OVSL_VM *m_vm;
@@ -165,6 +167,7 @@ class OVSL_VariableSystem
    RestorePoint *m_restorePoints; // grown on demand up to OVSL_MAX_RESTORE_POINTS
    int m_restorePointCount;
    int m_restorePointCapacity;
+   bool m_suspended; // the restore points keep what a call took back
    OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes
    // A recycled local scope keeps the records of its last activation at
    // [m_count, m_parkedCount): the next activation of the same function
@@ -186,7 +189,27 @@ class OVSL_VariableSystem
    int m_heldCount;
 
    void rebuildIndex();
-   void park();
+   // Values go, records stay for the next activation. Inline: every return
+   // parks the callee's scope; restore points and an index go out of line.
+   void park()
+   {
+      if (m_restorePointCount > 0 || m_index != nullptr)
+         dropReferencesAndIndex();
+      forgetFrameSlots();
+      for (int i = 0; i < m_heldCount; i++)
+      {
+         if (m_heldArguments[i]->decRefCount() == 0)
+            destroyValue(m_heldArguments[i]);
+      }
+      m_heldCount = 0;
+      for (int i = 0; i < m_count; i++)
+         m_variables[i]->park();
+      if (m_parkedCount < m_count)
+         m_parkedCount = m_count;
+      m_count = 0;
+   }
+   void dropReferencesAndIndex();
+   void destroyValue(OVSL_Value *value);
    void forgetFrameSlots()
    {
       for (uint32_t used = m_usedFrameSlots; used != 0; used &= used - 1)
@@ -199,6 +222,7 @@ class OVSL_VariableSystem
    int findPosition(const OVSL_Identifier &name, uint32_t hash);
    int findIndexedPosition(const OVSL_Identifier &name, uint32_t hash) const;
    bool addRestorePoint(uint32_t address, OVSL_Identifier *name);
+   void giveNamesBack(OVSL_Instruction *code);
    OVSL_Variable *newVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    OVSL_Variable *newRecord(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    OVSL_Variable *takeParked(const OVSL_Identifier &name, OVSL_Value *value)
@@ -279,7 +303,7 @@ class OVSL_VariableSystem
    {
       if (m_restorePointCount < m_restorePointCapacity && m_type != VS_TYPE_CONTEXT)
       {
-         m_restorePoints[m_restorePointCount++] = RestorePoint{address, name};
+         m_restorePoints[m_restorePointCount++] = RestorePoint{address, name, 0, nullptr};
          return true;
       }
       return addRestorePoint(address, name);
@@ -287,19 +311,53 @@ class OVSL_VariableSystem
    // Puts the by-name form back into every recorded instruction.
    void restoreVariableReferences(OVSL_Instruction *code);
    bool hasRestorePoints() const { return m_restorePointCount > 0; }
+   // Like restoreVariableReferences, for a call out of the scope's
+   // activation, but the restore points stay and remember the references:
+   // resumeVariableReferences puts them back when the call returns.
+   void suspendVariableReferences(OVSL_Instruction *code);
+   void resumeVariableReferences(OVSL_Instruction *code);
+   bool hasSuspendedReferences() const { return m_suspended; }
 
    // Takes over the values of a call's arguments, the first deepest, as the
-   // variables "$1" to "$count" (count at most OVSL_HELD_ARGUMENTS) of this
-   // empty local scope. They stay values until a name beginning with "$" is
-   // looked up, so a call whose parameters are bound through
-   // heldArgument() never makes them variables. Local scopes never leave
-   // their VM, whose lookups all go through find(): enumeration and size()
-   // show only the variables made so far.
-   void holdArguments(OVSL_Value *const *values, int count)
+   // variables "$1" to "$count" of this empty local scope. They stay values
+   // until a name beginning with "$" is looked up, so a call whose
+   // parameters are bound through heldArgument() never makes them
+   // variables. Local scopes never leave their VM, whose lookups all go
+   // through find(): enumeration and size() show only the variables made so
+   // far. Arguments that a variable takes over differently from a value on
+   // the stack cannot be held: more than OVSL_HELD_ARGUMENTS, named ones
+   // (they are also "$" and their name) and containers (a variable copies a
+   // shared one). False then, and nothing is held.
+   bool holdArguments(OVSL_Value *const *values, int count)
    {
+      if (count > OVSL_HELD_ARGUMENTS)
+         return false;
       for (int i = 0; i < count; i++)
-         m_heldArguments[i] = values[i];
+      {
+         OVSL_Value *value = values[i];
+         if (value->getName() != nullptr || value->isArray() || value->isHashMap())
+            return false;
+         m_heldArguments[i] = value;
+      }
       m_heldCount = count;
+      return true;
+   }
+   // The next parameter of a call, with the held argument of its number,
+   // into the record the last activation parked in its place; null, with
+   // nothing changed, when there is no such argument or record. Inline:
+   // every call binds its parameters here.
+   OVSL_Variable *bindHeldArgument(const OVSL_Identifier &name)
+   {
+      if (m_count >= m_heldCount || m_count >= m_parkedCount || name.value[0] == '$')
+         return nullptr;
+      OVSL_Variable *parked = m_variables[m_count];
+      if (!OVSLSameIdentifier(parked->m_name, name))
+         return nullptr;
+      OVSL_Value *value = m_heldArguments[m_count];
+      value->incRefCount();
+      parked->m_value = value; // held arguments are no containers
+      m_count++;
+      return parked;
    }
    // The value of "$number" while the arguments are held, else null.
    OVSL_Value *heldArgument(int number) const { return (number >= 1 && number <= m_heldCount) ? m_heldArguments[number - 1] : nullptr; }

@@ -234,9 +234,17 @@ class OVSL_VM : public OVSL_ValueManager
 
    // The instruction step (inside runLoop) and what it calls.
    bool unwind();
-   void callFunction(int argc);
+   void callFunction(uint32_t address, int argc);
+   [[gnu::noinline]] void giveCallerReferencesBack();
+   uint32_t bindHeldArguments(uint32_t address);
+   // The parameter bound at the address goes to its frame slot, unless a
+   // constant of its name hides it. Inline: every call binds its parameters.
+   void rememberParameter(uint32_t address, OVSL_Variable *parameter)
+   {
+      if (m_constants == nullptr || m_constants->find(parameter->getName(), parameter->getHash()) == nullptr)
+         m_locals->rememberFrameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP, parameter);
+   }
    void createArgumentVariables(int argc);
-   bool canHoldArguments(int argc);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
    bool callMethod(const OVSL_Identifier &name, int argc, bool safe);
    uint32_t callSelector(const OVSL_Identifier &name, int count);
@@ -275,6 +283,13 @@ class OVSL_VM : public OVSL_ValueManager
    {
       return m_locals->frameVariable(m_frameKeys[instruction - m_instructions.getBuffer()] & ~OVSL_FRAME_KEY_IN_LOOP);
    }
+   // The local that the by-name instruction at the address, outside loops,
+   // found earlier in this activation, or null.
+   OVSL_Variable *frameLocal(int32_t address)
+   {
+      uint32_t key = m_frameKeys[address];
+      return ((key & OVSL_FRAME_KEY_IN_LOOP) == 0) ? m_locals->frameVariable(key) : nullptr;
+   }
    OVSL_Variable *findAssignable(OVSL_Instruction *instruction, OVSL_VariableSystem **scope);
    // Out of line: inlined, the rare paths would make every caller save
    // registers on its way in.
@@ -304,6 +319,21 @@ class OVSL_VM : public OVSL_ValueManager
       return true;
    }
    bool stepVariable(OVSL_Instruction *instruction);
+   // The reference form of a step by name (INC, DEC, INCP, DECP).
+   static int16_t referenceStepForm(int opcode)
+   {
+      switch (opcode)
+      {
+      case OPCODE_INC:
+         return OPCODE_INC_VARREF;
+      case OPCODE_DEC:
+         return OPCODE_DEC_VARREF;
+      case OPCODE_INCP:
+         return OPCODE_INCP_VARREF;
+      default:
+         return OPCODE_DECP_VARREF;
+      }
+   }
    bool isDroppedAtOnce(const OVSL_Instruction *instruction) const;
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
@@ -356,11 +386,8 @@ class OVSL_VM : public OVSL_ValueManager
    bool callIndirect(int argc);
    bool callScriptFunction(uint32_t address, int argc)
    {
-      callFunction(argc);
-      if (m_cp == -1)
-         return false;
-      m_cp = static_cast<int32_t>(address);
-      return true;
+      callFunction(address, argc);
+      return m_cp != -1;
    }
    void dropArguments(int argc);
    bool matchOperation(bool ignoreCase);

@@ -16,7 +16,7 @@ bool OVSL_VariableSystem::addRestorePoint(uint32_t address, OVSL_Identifier *nam
          throw std::bad_alloc();
       m_restorePointCapacity = capacity;
    }
-   m_restorePoints[m_restorePointCount++] = RestorePoint{address, name};
+   m_restorePoints[m_restorePointCount++] = RestorePoint{address, name, 0, nullptr};
    return true;
 }
 
@@ -45,7 +45,8 @@ static int16_t ByNameOpcode(const OVSL_Instruction &instruction)
    }
 }
 
-void OVSL_VariableSystem::restoreVariableReferences(OVSL_Instruction *code)
+// The by-name form of each recorded instruction; the points stay.
+void OVSL_VariableSystem::giveNamesBack(OVSL_Instruction *code)
 {
    for (int i = 0; i < m_restorePointCount; i++)
    {
@@ -56,5 +57,37 @@ void OVSL_VariableSystem::restoreVariableReferences(OVSL_Instruction *code)
       instruction.m_opCode = opcode;
       instruction.m_operand.m_identifier = m_restorePoints[i].name;
    }
+}
+
+void OVSL_VariableSystem::restoreVariableReferences(OVSL_Instruction *code)
+{
+   giveNamesBack(code);
    m_restorePointCount = 0;
+   m_suspended = false;
+}
+
+// While the caller waits for a call, nothing changes its variables: on the
+// return its instructions become what they were at the call at once,
+// rather than each finding its name again.
+void OVSL_VariableSystem::suspendVariableReferences(OVSL_Instruction *code)
+{
+   for (int i = 0; i < m_restorePointCount; i++)
+   {
+      RestorePoint &point = m_restorePoints[i];
+      point.suspendedOpcode = code[point.address].m_opCode;
+      point.suspendedVariable = code[point.address].m_operand.m_variable;
+   }
+   giveNamesBack(code);
+   m_suspended = true;
+}
+
+void OVSL_VariableSystem::resumeVariableReferences(OVSL_Instruction *code)
+{
+   for (int i = 0; i < m_restorePointCount; i++)
+   {
+      OVSL_Instruction &instruction = code[m_restorePoints[i].address];
+      instruction.m_opCode = m_restorePoints[i].suspendedOpcode;
+      instruction.m_operand.m_variable = m_restorePoints[i].suspendedVariable;
+   }
+   m_suspended = false;
 }

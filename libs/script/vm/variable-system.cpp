@@ -9,7 +9,7 @@ static constexpr int32_t EMPTY_SLOT = -1;
 
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type)
     : m_vm(vm), m_type(type), m_variables(nullptr), m_count(0), m_capacity(0), m_index(nullptr), m_indexSize(0), m_restorePoints(nullptr),
-      m_restorePointCount(0), m_restorePointCapacity(0), m_nextFree(nullptr), m_parkedCount(0), m_usedFrameSlots(0), m_heldCount(0)
+      m_restorePointCount(0), m_restorePointCapacity(0), m_suspended(false), m_nextFree(nullptr), m_parkedCount(0), m_usedFrameSlots(0), m_heldCount(0)
 {
    memset(m_frameKeys, 0xFF, sizeof(m_frameKeys));
 }
@@ -188,25 +188,20 @@ void OVSL_VariableSystem::clear()
    destroyParked();
 }
 
-// Values go, records stay for the next activation.
-void OVSL_VariableSystem::park()
+void OVSL_VariableSystem::dropReferencesAndIndex()
 {
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
-   forgetFrameSlots();
-   for (int i = 0; i < m_heldCount; i++)
-      m_vm->releaseValue(m_heldArguments[i]);
-   m_heldCount = 0;
-   for (int i = 0; i < m_count; i++)
-      m_variables[i]->park();
-   if (m_parkedCount < m_count)
-      m_parkedCount = m_count;
-   m_count = 0;
    if (m_index != nullptr)
    {
       MemFreeAndNull(m_index);
       m_indexSize = 0;
    }
+}
+
+void OVSL_VariableSystem::destroyValue(OVSL_Value *value)
+{
+   m_vm->destroyValue(value);
 }
 
 void OVSL_VariableSystem::destroyParked()

@@ -3,6 +3,7 @@
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
 #include "vm-argument-names.h"
+#include "vm-return.h"
 
 bool OVSL_VM::tooManyArgumentCounters()
 {
@@ -42,27 +43,44 @@ void OVSL_VM::dropArguments(int argc)
       releaseValue(m_dataStack.pop());
 }
 
-// Arguments become variables when they are looked up by name, except those
-// that a variable takes over differently from a value on the stack: named
-// ones (they are also "$" and their name) and containers (a variable copies
-// a shared one).
-bool OVSL_VM::canHoldArguments(int argc)
+// The parameters the callee binds first take their held arguments with the
+// call, as its BIND instructions would, and the callee goes on past those.
+// The first one that needs more (a missing argument, a name its last
+// activation did not park there) is left to its instruction with the rest.
+[[gnu::always_inline]] inline uint32_t OVSL_VM::bindHeldArguments(uint32_t address)
 {
-   if (argc > OVSL_HELD_ARGUMENTS)
-      return false;
-   OVSL_Value **arguments = m_dataStack.top(argc);
-   for (int i = 0; i < argc; i++)
+   const OVSL_Instruction *code = m_instructions.getBuffer();
+   uint32_t size = static_cast<uint32_t>(m_frameKeyCount); // the code's, during a run
+   for (; address < size && code[address].m_opCode == OPCODE_BIND; address++)
    {
-      if (arguments[i]->getName() != nullptr || arguments[i]->isArray() || arguments[i]->isHashMap())
-         return false;
+      OVSL_Variable *parameter = m_locals->bindHeldArgument(*code[address].m_operand.m_identifier);
+      if (parameter == nullptr)
+         break;
+      rememberParameter(address, parameter);
    }
-   return true;
+   m_bindCounter = m_locals->size() + 1;
+   return address;
 }
 
 // The callee's scopes are new, so every instruction that points into the
 // caller's locals must get its by-name form back first: the callee may run
-// the same code.
-void OVSL_VM::callFunction(int argc)
+// the same code. The return puts the caller's back (not while tracing,
+// which lists every rewriting).
+void OVSL_VM::giveCallerReferencesBack()
+{
+   OVSL_Instruction *code = m_instructions.getBuffer();
+   if (m_locals != nullptr && m_locals->hasRestorePoints())
+   {
+      if (m_traceStream == nullptr)
+         m_locals->suspendVariableReferences(code);
+      else
+         m_locals->restoreVariableReferences(code);
+   }
+   if (m_expressionVariables != nullptr && m_expressionVariables->hasRestorePoints())
+      m_expressionVariables->restoreVariableReferences(code);
+}
+
+void OVSL_VM::callFunction(uint32_t address, int argc)
 {
    if (m_callDepth >= OVSL_MAX_CALL_DEPTH)
    {
@@ -74,24 +92,22 @@ void OVSL_VM::callFunction(int argc)
       error(OVSL_ERR_DATA_STACK_UNDERFLOW);
       return;
    }
-   OVSL_Instruction *code = m_instructions.getBuffer();
-   if (m_locals != nullptr && m_locals->hasRestorePoints())
-      m_locals->restoreVariableReferences(code);
-   if (m_expressionVariables != nullptr && m_expressionVariables->hasRestorePoints())
-      m_expressionVariables->restoreVariableReferences(code);
+   if ((m_locals != nullptr && m_locals->hasRestorePoints()) || (m_expressionVariables != nullptr && m_expressionVariables->hasRestorePoints()))
+      giveCallerReferencesBack();
    m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(m_cp + 1), m_locals, m_expressionVariables});
    m_callDepth++;
    m_locals = acquireLocalScope();
    m_expressionVariables = nullptr;
    m_bindCounter = 1;
 
-   if (canHoldArguments(argc))
+   if (m_locals->holdArguments(m_dataStack.top(argc), argc))
    {
-      m_locals->holdArguments(m_dataStack.top(argc), argc);
       m_dataStack.drop(argc);
+      m_cp = static_cast<int32_t>((m_traceStream == nullptr) ? bindHeldArguments(address) : address);
       return;
    }
    createArgumentVariables(argc);
+   m_cp = static_cast<int32_t>(address);
 }
 
 // Arguments that cannot be held become the variables "$argc" down to "$1"
@@ -130,39 +146,6 @@ bool OVSL_VM::enterBlock(uint32_t address)
    m_expressionVariables = nullptr;
    m_cp = static_cast<int32_t>(address);
    return true;
-}
-
-void OVSL_VM::leaveCall(const OVSL_CallFrame &frame)
-{
-   m_callDepth--;
-   if (m_expressionVariables != nullptr)
-   {
-      m_expressionVariables->restoreVariableReferences(m_instructions.getBuffer());
-      delete m_expressionVariables;
-   }
-   m_expressionVariables = frame.expressionVariables;
-   if (frame.locals != nullptr)
-   {
-      releaseLocalScope(m_locals);
-      m_locals = frame.locals;
-   }
-}
-
-void OVSL_VM::returnFromCall()
-{
-   if (m_callDepth == 0)
-   {
-      endProgram();
-      return;
-   }
-   if (m_controlStack.isEmpty())
-   {
-      error(OVSL_ERR_CONTROL_STACK_UNDERFLOW);
-      return;
-   }
-   OVSL_CallFrame frame = m_controlStack.pop();
-   leaveCall(frame);
-   m_cp = static_cast<int32_t>(frame.returnAddress);
 }
 
 bool OVSL_VM::unwind()

@@ -132,21 +132,6 @@ bool OVSL_VM::setVariable(OVSL_Instruction *instruction)
    return true;
 }
 
-static int16_t ReferenceForm(int opcode)
-{
-   switch (opcode)
-   {
-   case OPCODE_INC:
-      return OPCODE_INC_VARREF;
-   case OPCODE_DEC:
-      return OPCODE_DEC_VARREF;
-   case OPCODE_INCP:
-      return OPCODE_INCP_VARREF;
-   default:
-      return OPCODE_DECP_VARREF;
-   }
-}
-
 bool OVSL_VM::stepVariable(OVSL_Instruction *instruction)
 {
    OVSL_VariableSystem *scope = nullptr;
@@ -155,10 +140,10 @@ bool OVSL_VM::stepVariable(OVSL_Instruction *instruction)
       return false;
    int opcode = instruction->m_opCode;
    bool dropped = isDroppedAtOnce(instruction);
-   if (!(dropped ? stepVariableInPlace(variable, opcode == OPCODE_INC) : stepVariableValue(variable, ReferenceForm(opcode))))
+   if (!(dropped ? stepVariableInPlace(variable, opcode == OPCODE_INC) : stepVariableValue(variable, referenceStepForm(opcode))))
       return false;
    if (scope != nullptr)
-      rewriteToReference(instruction, scope, variable, ReferenceForm(opcode));
+      rewriteToReference(instruction, scope, variable, referenceStepForm(opcode));
    if (dropped)
       m_cp++;
    return true;
@@ -290,8 +275,8 @@ bool OVSL_VM::bindArgument(const OVSL_Instruction *instruction)
    OVSL_Variable *target = m_locals->createParked(name, value);
    if (target == nullptr)
       target = bindByName(name, value);
-   if (m_traceStream == nullptr && (m_constants == nullptr || m_constants->find(name, target->getHash()) == nullptr))
-      m_locals->rememberFrameVariable(m_frameKeys[m_cp] & ~OVSL_FRAME_KEY_IN_LOOP, target);
+   if (m_traceStream == nullptr)
+      rememberParameter(static_cast<uint32_t>(m_cp), target);
    return true;
 }
 

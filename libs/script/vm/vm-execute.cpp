@@ -9,6 +9,7 @@
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
 #include "ovsl-iterator.h"
+#include "vm-return.h"
 #include "vm-short-operators.h"
 
 // Every handler ends with its own jump to the next one, so the processor
@@ -105,6 +106,27 @@
          cp = next;                                                                                                                        \
          DISPATCH_CHECKED();                                                                                                               \
       }                                                                                                                                    \
+   }
+
+// "i++;" drops the old value at once: the variable changes in place
+// and the push and pop are saved (not while tracing, which lists both).
+// A loop counter, an int64 that only the variable holds, steps here.
+#define STEP_IF_DROPPED_AT_ONCE(variable, increment)                                                                                       \
+   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_POP &&                     \
+       instruction[1].m_stackItems == 1)                                                                                                   \
+   {                                                                                                                                       \
+      OVSL_Value *counter = (variable)->getValue();                                                                                        \
+      if (counter->getDataType() == OVSL_VALUE_INT64 && !counter->isShared())                                                              \
+      {                                                                                                                                    \
+         counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + ((increment) ? 1 : UINT64_MAX)));          \
+      }                                                                                                                                    \
+      else if (!stepVariableInPlace((variable), (increment)))                                                                              \
+      {                                                                                                                                    \
+         READ_POSITION_BACK();                                                                                                             \
+         DISPATCH_CHECKED();                                                                                                               \
+      }                                                                                                                                    \
+      cp = PastPlainJump(code, size, cp + 2);                                                                                              \
+      DISPATCH_CHECKED();                                                                                                                  \
    }
 
 // Booleans, what comparisons leave, are tested without a call.
@@ -482,34 +504,35 @@ L_OPCODE_PUSH_VARIABLE:
 L_OPCODE_PUSH_CONSTREF:
    NEXT_IF(pushNamedConstant(instruction));
 L_OPCODE_SET:
-   NEXT_IF(setVariable(instruction));
+{
+   // A local this activation found before is assigned through its frame
+   // (in a loop the instruction is rewritten into a reference instead).
+   OVSL_Variable *local = frameLocal(cp);
+   if (local == nullptr)
+   {
+      NEXT_IF(setVariable(instruction));
+   }
+   NEXT_IF(assignVariable(local, instruction->m_stackItems));
+}
 L_OPCODE_INC:
 L_OPCODE_DEC:
 L_OPCODE_INCP:
 L_OPCODE_DECP:
-   NEXT_IF(stepVariable(instruction));
+{
+   // As a reference steps, for a local found through the frame.
+   OVSL_Variable *local = frameLocal(cp);
+   if (local == nullptr)
+   {
+      NEXT_IF(stepVariable(instruction));
+   }
+   int16_t opcode = referenceStepForm(instruction->m_opCode);
+   if (opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
+      STEP_IF_DROPPED_AT_ONCE(local, opcode == OPCODE_INC_VARREF);
+   NEXT_IF(stepVariableValue(local, opcode));
+}
 L_OPCODE_INC_VARREF:
 L_OPCODE_DEC_VARREF:
-   // "i++;" drops the old value at once: the variable changes in place
-   // and the push and pop are saved (not while tracing, which lists both).
-   // A loop counter, an int64 that only the variable holds, steps here.
-   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_POP &&
-       instruction[1].m_stackItems == 1)
-   {
-      bool increment = (instruction->m_opCode == OPCODE_INC_VARREF);
-      OVSL_Value *counter = instruction->m_operand.m_variable->getValue();
-      if (counter->getDataType() == OVSL_VALUE_INT64 && !counter->isShared())
-      {
-         counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + (increment ? 1 : UINT64_MAX)));
-      }
-      else if (!stepVariableInPlace(instruction->m_operand.m_variable, increment))
-      {
-         READ_POSITION_BACK();
-         DISPATCH_CHECKED();
-      }
-      cp = PastPlainJump(code, size, cp + 2);
-      DISPATCH_CHECKED();
-   }
+   STEP_IF_DROPPED_AT_ONCE(instruction->m_operand.m_variable, instruction->m_opCode == OPCODE_INC_VARREF);
    NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
 L_OPCODE_INCP_VARREF:
 L_OPCODE_DECP_VARREF:

@@ -217,6 +217,64 @@ TEST(VariableSystem, RestorePointsGiveInstructionsTheirNamesBack)
    }
 }
 
+// Names compare word by word: a difference in the last byte of a name of
+// any length, or in the length alone, tells them apart.
+TEST(VariableSystem, NamesOfEveryLengthCompareWhole)
+{
+   for (size_t length : {1, 7, 8, 9, 15, 16, 119, 120, 126})
+   {
+      std::string name(length, 'n');
+      std::string other = name;
+      other.back() = 'o';
+      OVSL_Identifier a(name.c_str()), same(name.c_str()), differing(other.c_str()), longer((name + "n").c_str());
+      EXPECT_TRUE(OVSLSameIdentifier(a, same)) << length;
+      EXPECT_FALSE(OVSLSameIdentifier(a, differing)) << length;
+      EXPECT_EQ(OVSLSameIdentifier(a, longer), length == 126) << length; // 127 is cut to 126
+   }
+}
+
+// A call suspends its caller's references and its return resumes them as
+// they were; a scope that goes away while suspended only gives names back.
+TEST(VariableSystem, SuspendedReferencesComeBackAsTheyWere)
+{
+   OVSL_VM vm;
+   OVSL_VariableSystem scope(&vm, VS_TYPE_LOCAL);
+   OVSL_Variable *x = scope.create(OVSL_Identifier("x"));
+   OVSL_Variable *y = scope.create(OVSL_Identifier("y"));
+   OVSL_Identifier nameX("x"), nameY("y");
+   std::vector<OVSL_Instruction> code(2);
+   code[0].m_opCode = OPCODE_PUSH_VARREF;
+   code[0].m_secondOperand = OVSL_NO_SECOND_OPERAND;
+   code[0].m_operand.m_variable = x;
+   code[1].m_opCode = OPCODE_INC_VARREF;
+   code[1].m_operand.m_variable = y;
+   ASSERT_TRUE(scope.createVariableReferenceRestorePoint(0, &nameX));
+   ASSERT_TRUE(scope.createVariableReferenceRestorePoint(1, &nameY));
+
+   for (int call = 0; call < 2; call++)
+   {
+      scope.suspendVariableReferences(code.data());
+      EXPECT_TRUE(scope.hasSuspendedReferences());
+      EXPECT_EQ(code[0].m_opCode, OPCODE_PUSH_VARIABLE);
+      EXPECT_EQ(code[0].m_operand.m_identifier, &nameX);
+      EXPECT_EQ(code[1].m_opCode, OPCODE_INC);
+      EXPECT_EQ(code[1].m_operand.m_identifier, &nameY);
+      scope.resumeVariableReferences(code.data());
+      EXPECT_FALSE(scope.hasSuspendedReferences());
+      EXPECT_EQ(code[0].m_opCode, OPCODE_PUSH_VARREF);
+      EXPECT_EQ(code[0].m_operand.m_variable, x);
+      EXPECT_EQ(code[1].m_opCode, OPCODE_INC_VARREF);
+      EXPECT_EQ(code[1].m_operand.m_variable, y);
+   }
+
+   scope.suspendVariableReferences(code.data());
+   scope.restoreVariableReferences(code.data());
+   EXPECT_FALSE(scope.hasSuspendedReferences());
+   EXPECT_FALSE(scope.hasRestorePoints());
+   EXPECT_EQ(code[0].m_opCode, OPCODE_PUSH_VARIABLE);
+   EXPECT_EQ(code[1].m_opCode, OPCODE_INC);
+}
+
 TEST(VariableSystem, RestorePointsAreLimitedAndRefusedForTheContextScope)
 {
    OVSL_VM vm;

@@ -1,0 +1,41 @@
+// The return from a script function or an expression block: inline, so
+// that the instruction loop returns without a call. The call stays out of
+// line: inlined, its rarer paths would cost the loop registers everywhere.
+#pragma once
+
+#include "ovsl-vm.h"
+
+[[gnu::always_inline]] inline void OVSL_VM::leaveCall(const OVSL_CallFrame &frame)
+{
+   m_callDepth--;
+   if (m_expressionVariables != nullptr)
+   {
+      m_expressionVariables->restoreVariableReferences(m_instructions.getBuffer());
+      delete m_expressionVariables;
+   }
+   m_expressionVariables = frame.expressionVariables;
+   if (frame.locals != nullptr)
+   {
+      releaseLocalScope(m_locals);
+      m_locals = frame.locals;
+      if (m_locals->hasSuspendedReferences())
+         m_locals->resumeVariableReferences(m_instructions.getBuffer());
+   }
+}
+
+[[gnu::always_inline]] inline void OVSL_VM::returnFromCall()
+{
+   if (m_callDepth == 0)
+   {
+      endProgram();
+      return;
+   }
+   if (m_controlStack.isEmpty())
+   {
+      error(OVSL_ERR_CONTROL_STACK_UNDERFLOW);
+      return;
+   }
+   OVSL_CallFrame frame = m_controlStack.pop();
+   leaveCall(frame);
+   m_cp = static_cast<int32_t>(frame.returnAddress);
+}
