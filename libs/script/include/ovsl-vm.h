@@ -314,14 +314,10 @@ class OVSL_VM : public OVSL_ValueManager
    bool isDroppedAtOnce(const OVSL_Instruction *instruction) const;
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
-   // A fused step (fused-code.h) takes the position from the instruction
-   // loop, which keeps it in a register, and returns where it goes on, or
-   // STEP_NOT_FUSED where it changed nothing and the instructions run as
-   // themselves.
-   static constexpr int32_t STEP_NOT_FUSED = INT32_MIN;
-   int32_t runFusedStep(const OVSL_Instruction *code, const OVSL_FusedElement *element);
-   OVSL_Variable *fusedVariable(const OVSL_Instruction *code, int32_t address);
-   bool readFusedVariable(const OVSL_Instruction *code, int32_t address, ShortValue *value);
+   // What the fused steps (fused-code.h) use, in and out of the loop.
+   const OVSL_Variable *pushedVariable(const OVSL_Instruction *code, int32_t address);
+   OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address);
+   ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
    void assignResult(OVSL_Variable *variable, const ShortValue &result);
    void dropTaken(int count);
    bool concatAssign(OVSL_Instruction *instruction);

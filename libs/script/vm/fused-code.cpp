@@ -49,8 +49,8 @@ bool PushedNumber(const OVSL_Instruction &instruction, OVSL_FusedElement *elemen
       return true;
    case OPCODE_PUSH_CONSTANT:
    {
-      ShortValue value;
-      if (!ReadShortValue(instruction.m_operand.m_constant, &value))
+      ShortValue value = ShortValueOf(instruction.m_operand.m_constant);
+      if (value.kind == ShortResult::NONE)
          return false;
       element->kind = static_cast<uint8_t>(value.kind);
       element->operand.integer = value.number.integer;
@@ -184,6 +184,29 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       addRun(code, targets, address, end);
       address = end;
    }
+   for (OVSL_FusedElement &element : m_elements)
+   {
+      switch (element.action)
+      {
+      case FUSED_PUSH_RESULT:
+      case FUSED_ASSIGN:
+      case FUSED_STEP_VARIABLE:
+         resolveTarget(&element.operand.next);
+         break;
+      case FUSED_BRANCH:
+      case FUSED_BRANCH_KEEPING:
+         resolveTarget(&element.operand.branch.ifTrue);
+         resolveTarget(&element.operand.branch.ifFalse);
+         break;
+      default:
+         break;
+      }
+   }
+}
+
+void OVSL_FusedCode::resolveTarget(OVSL_FusedTarget *target) const
+{
+   target->entry = (static_cast<size_t>(target->address) < m_entries.size()) ? m_entries[static_cast<size_t>(target->address)] : 0;
 }
 
 // The longest steps that leave one value each, from the end of the run
@@ -229,6 +252,7 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
    // The step's current value is the value on top of what the instructions
    // would have on the stack, the spilled ones those below it.
    bool holdsValue = (taken > 0);
+   int spilledCount = std::max(taken - 1, 0);
    for (int32_t address = start; address < end; address++)
    {
       const OVSL_Instruction &instruction = At(code, address);
@@ -238,6 +262,7 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
       if (IsShortOperator(instruction.m_opCode))
       {
          element.action = OperatorAction(instruction.m_opCode, OVSL_FusedOperand::SPILLED);
+         element.count = static_cast<int16_t>(--spilledCount);
       }
       else if (address + 1 < end && IsShortOperator(At(code, address + 1).m_opCode))
       {
@@ -250,7 +275,7 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
       else
       {
          element.action = number ? FUSED_LOAD_NUMBER : FUSED_LOAD_VARIABLE;
-         element.count = holdsValue ? 1 : 0;
+         element.count = holdsValue ? static_cast<int16_t>(++spilledCount) : 0;
          holdsValue = true;
       }
       addElement(element);
@@ -259,7 +284,8 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
    element = OVSL_FusedElement{};
    element.address = end;
    element.action = FUSED_PUSH_RESULT;
-   element.operand.next = withTail ? FollowJumps(code, end) : end;
+   element.count = static_cast<int16_t>(taken);
+   element.operand.next.address = withTail ? FollowJumps(code, end) : end;
    if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
    {
       const OVSL_Instruction &tail = At(code, end);
@@ -270,7 +296,7 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
          if (tail.m_stackItems != 0)
          {
             element.action = FUSED_ASSIGN;
-            element.operand.next = FollowJumps(code, end + 1);
+            element.operand.next.address = FollowJumps(code, end + 1);
          }
          break;
       case OPCODE_JZ:
@@ -284,8 +310,8 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
             int32_t jump = FollowJumps(code, static_cast<int32_t>(tail.m_operand.m_addr));
             int32_t fallThrough = FollowJumps(code, end + 1);
             element.action = keeps ? FUSED_BRANCH_KEEPING : FUSED_BRANCH;
-            element.operand.branch.ifTrue = jumpsIfTrue ? jump : fallThrough;
-            element.operand.branch.ifFalse = jumpsIfTrue ? fallThrough : jump;
+            element.operand.branch.ifTrue.address = jumpsIfTrue ? jump : fallThrough;
+            element.operand.branch.ifFalse.address = jumpsIfTrue ? fallThrough : jump;
          }
          break;
       default:
@@ -302,7 +328,7 @@ void OVSL_FusedCode::addStep(const StructArray<OVSL_Instruction> &code, int32_t 
    element.action = FUSED_STEP_VARIABLE;
    element.count = (opcode == OPCODE_INC || opcode == OPCODE_INC_VARREF) ? 1 : -1;
    element.address = address;
-   element.operand.next = FollowJumps(code, address + 2);
+   element.operand.next.address = FollowJumps(code, address + 2);
    m_entries[static_cast<size_t>(address)] = static_cast<uint32_t>(m_elements.size());
    addElement(element);
 }

@@ -38,20 +38,23 @@ enum class OVSL_FusedOperand : uint8_t
 #define OVSL_FUSED_OPERANDS(X, opcode) X(opcode, INTEGER) X(opcode, NUMBER) X(opcode, VARIABLE) X(opcode, SPILLED)
 
 // What an element does. A step keeps its current value apart and spills it
-// below when a push starts another operand.
+// into a slot when a push starts another operand; which slot is known when
+// the step is decoded.
 enum OVSL_FusedAction : uint8_t
 {
-   FUSED_TAKE_STACK,    // count values of the data stack: the topmost is the current value, the others are spilled
-   FUSED_LOAD_NUMBER,   // a number or boolean of the code becomes the current value (count 1: spills the old one)
+   FUSED_TAKE_STACK,    // count values of the data stack: the topmost is the current value, the others go to slots 0...
+   FUSED_LOAD_NUMBER,   // a number or boolean of the code becomes the current value (count > 0: the old one goes to slot count - 1)
    FUSED_LOAD_VARIABLE, // the same with the value of the variable the instruction at address names
 #define OVSL_FUSED_OPERATOR_ACTION(opcode, operand) FUSED_##opcode##_##operand,
 #define OVSL_FUSED_OPERATOR_ACTIONS(opcode) OVSL_FUSED_OPERANDS(OVSL_FUSED_OPERATOR_ACTION, opcode)
    SHORT_OPERATORS(OVSL_FUSED_OPERATOR_ACTIONS)
 #undef OVSL_FUSED_OPERATOR_ACTIONS
 #undef OVSL_FUSED_OPERATOR_ACTION
-   FUSED_PUSH_RESULT,    // the result goes on the data stack
-   FUSED_ASSIGN,         // the result goes into the variable the instruction at address names
-   FUSED_BRANCH,         // a boolean result chooses the next address
+   // The last element of a step drops the count values the step took from
+   // the data stack, and:
+   FUSED_PUSH_RESULT,    // pushes the result
+   FUSED_ASSIGN,         // assigns it to the variable the instruction at address names
+   FUSED_BRANCH,         // goes on where a boolean result says
    FUSED_BRANCH_KEEPING, // the same, with the result left on the data stack
    FUSED_STEP_VARIABLE,  // "i++;": the variable the instruction at address names steps by count
    FUSED_ACTION_COUNT
@@ -60,21 +63,28 @@ enum OVSL_FusedAction : uint8_t
 // Values a fused step spills at once, at most.
 constexpr int OVSL_FUSED_MAX_SPILLED = 8;
 
+// Where the loop goes on after a step, and the first element of the step
+// that starts there (0 where none does).
+struct OVSL_FusedTarget
+{
+   int32_t address;
+   uint32_t entry;
+};
+
 struct OVSL_FusedElement
 {
    OVSL_FusedAction action;
    uint8_t kind;    // a number of the code: the ShortResult of its kind
-   int16_t count;   // values taken, whether a load spills, or the step of "i++;" (+1 or -1)
+   int16_t count;   // values taken or dropped, a spill slot (see the actions), or the step of "i++;" (+1 or -1)
    int32_t address; // the instruction the element comes from
    union
    {
       int64_t integer;
-      double real;
-      int32_t next; // where the loop goes on after a result pushed or assigned, or a step
+      OVSL_FusedTarget next; // after a result pushed or assigned, or a variable stepped
       struct
       {
-         int32_t ifTrue;
-         int32_t ifFalse;
+         OVSL_FusedTarget ifTrue;
+         OVSL_FusedTarget ifFalse;
       } branch;
    } operand;
 };
@@ -91,6 +101,7 @@ class OVSL_FusedCode
                    int taken, bool withTail);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
+   void resolveTarget(OVSL_FusedTarget *target) const;
 
  public:
    OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions);

@@ -99,6 +99,108 @@
    L_##operation : FUSED_ENTRY();                                                                                                          \
    L_PLAIN_##operation : ARITHMETIC_STEP(operation);
 
+// The variable that a push of a fused step names, where the push would find
+// it without looking its name up: through its reference, or as the local
+// this activation found before. Null where the push has to run itself (its
+// first run in a scope, a name the environment may define as a constant, a
+// variable of an outer scope).
+[[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Instruction &push = code[address];
+   if (push.m_opCode == OPCODE_PUSH_VARREF)
+      return push.m_operand.m_variable;
+   if (push.m_opCode == OPCODE_PUSH_VARIABLE && push.m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT)
+      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return nullptr;
+}
+
+// The same for the assignment or the step that ends a fused step.
+[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Instruction &instruction = code[address];
+   int opcode = instruction.m_opCode;
+   if (opcode == OPCODE_SET_VARREF || opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
+      return instruction.m_operand.m_variable;
+   if (opcode == OPCODE_SET || opcode == OPCODE_INC || opcode == OPCODE_DEC)
+      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return nullptr;
+}
+
+// The value of the variable the push at the address names, where the short
+// path takes it; of kind NONE where not.
+[[gnu::always_inline]] inline ShortValue OVSL_VM::pushedValue(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Variable *variable = pushedVariable(code, address);
+   if (variable == nullptr)
+      return ShortValue{ShortResult::NONE, {0}};
+   const OVSL_Value *cell = variable->getValue();
+   if (cell->getDataType() == OVSL_VALUE_INT64)
+   {
+      ShortValue value{ShortResult::INTEGER, {0}};
+      value.number.integer = cell->int64Value();
+      return value;
+   }
+   return ShortValueOf(cell);
+}
+
+// The elements of a fused step, each of which jumps to the next one's code
+// itself, so that each transition is predicted on its own. Two integers
+// take an operator's own integer path inline, anything else goes out of
+// line. A step that finds no short path changed nothing: the loop runs its
+// first instruction as itself.
+#define NEXT_ELEMENT() goto *s_elementHandlers[(++element)->action]
+
+#define FUSED_OPERATE(opcode)                                                                                                              \
+   if (opcode != OPCODE_DIV && value.kind == ShortResult::INTEGER && right.kind == ShortResult::INTEGER)                                  \
+   {                                                                                                                                       \
+      int64_t result;                                                                                                                      \
+      ShortResult kind = IntegerShortPath(opcode, value.number.integer, right.number.integer, &result);                                  \
+      if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)                                                               \
+         goto L_PLAIN;                                                                                                                     \
+      value.kind = kind;                                                                                                                   \
+      value.number.integer = result;                                                                                                       \
+   }                                                                                                                                       \
+   else                                                                                                                                    \
+   {                                                                                                                                       \
+      value = OperateOnShortValues(opcode, value, right);                                                                                  \
+      if (value.kind == ShortResult::NONE)                                                                                                 \
+         goto L_PLAIN;                                                                                                                     \
+   }                                                                                                                                       \
+   NEXT_ELEMENT();
+
+#define FUSED_OPERATOR_HANDLERS(opcode)                                                                                                    \
+   L_##opcode##_INTEGER : right.kind = ShortResult::INTEGER;                                                                               \
+   right.number.integer = element->operand.integer;                                                                                        \
+   FUSED_OPERATE(opcode)                                                                                                                   \
+   L_##opcode##_NUMBER : right.kind = static_cast<ShortResult>(element->kind);                                                             \
+   right.number.integer = element->operand.integer;                                                                                        \
+   FUSED_OPERATE(opcode)                                                                                                                   \
+   L_##opcode##_VARIABLE : right = pushedValue(code, element->address);                                                                    \
+   if (right.kind == ShortResult::NONE)                                                                                                    \
+      goto L_PLAIN;                                                                                                                        \
+   FUSED_OPERATE(opcode)                                                                                                                   \
+   L_##opcode##_SPILLED : right = value;                                                                                                   \
+   value = spilled[element->count];                                                                                                        \
+   FUSED_OPERATE(opcode)
+
+// Where a fused step goes on: into the step that starts there, if one does,
+// without a dispatch.
+#define FUSED_GO_ON(target)                                                                                                                \
+   do                                                                                                                                      \
+   {                                                                                                                                       \
+      const OVSL_FusedTarget &next = (target);                                                                                             \
+      cp = next.address;                                                                                                                   \
+      if (next.entry == 0)                                                                                                                 \
+         DISPATCH_CHECKED();                                                                                                               \
+      if (m_stopFlag.load(std::memory_order_relaxed))                                                                                      \
+      {                                                                                                                                    \
+         m_cp = cp;                                                                                                                        \
+         return;                                                                                                                           \
+      }                                                                                                                                    \
+      element = fusedElements + next.entry;                                                                                                \
+      goto *s_elementHandlers[element->action];                                                                                            \
+   } while (0)
+
 // Booleans, what comparisons leave, are tested without a call.
 [[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
 {
@@ -113,6 +215,13 @@ void OVSL_VM::runLoop()
    static const void *const s_tracingHandlers[OVSL_OPCODE_COUNT + 1] = {OVSL_OPCODES(OVSL_TRACE_ADDRESS) && L_TRACE};
 #undef OVSL_TRACE_ADDRESS
 #undef OVSL_HANDLER_ADDRESS
+#define OVSL_OPERATOR_ELEMENT_ADDRESS(opcode, operand) &&L_##opcode##_##operand,
+#define OVSL_OPERATOR_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_OPERATOR_ELEMENT_ADDRESS, opcode)
+   static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
+       &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
+       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE};
+#undef OVSL_OPERATOR_ELEMENT_ADDRESSES
+#undef OVSL_OPERATOR_ELEMENT_ADDRESS
 
    OVSL_Instruction *code = m_instructions.getBuffer();
    uint32_t size = static_cast<uint32_t>(m_instructions.size());
@@ -120,6 +229,12 @@ void OVSL_VM::runLoop()
    OVSL_Instruction *instruction;
    const uint32_t *fusedEntries = m_fusedCode->entries();
    const OVSL_FusedElement *fusedElements = m_fusedCode->elements();
+   // The state of the fused step running: its element, its current value
+   // and the right operand of an operator, and the values it spilled.
+   const OVSL_FusedElement *element = nullptr;
+   ShortValue value;
+   ShortValue right;
+   ShortValue spilled[OVSL_FUSED_MAX_SPILLED];
    int32_t cp = m_cp;
    DISPATCH_CHECKED();
 
@@ -128,15 +243,80 @@ L_TRACE:
    goto L_PLAIN;
 
 L_FUSED:
-{
-   int32_t next = runFusedStep(code, fusedElements + fusedEntries[cp]);
-   if (next != STEP_NOT_FUSED)
+   element = fusedElements + fusedEntries[cp];
+   goto *s_elementHandlers[element->action];
+
+L_TAKE_STACK:
+   if (m_dataStack.size() < element->count)
+      goto L_PLAIN;
+   for (int slot = 0; slot < element->count - 1; slot++)
    {
-      cp = next;
-      DISPATCH_CHECKED();
+      spilled[slot] = ShortValueOf(m_dataStack.pick(element->count - 1 - slot));
+      if (spilled[slot].kind == ShortResult::NONE)
+         goto L_PLAIN;
    }
+   value = ShortValueOf(m_dataStack.peek());
+   if (value.kind == ShortResult::NONE)
+      goto L_PLAIN;
+   NEXT_ELEMENT();
+
+L_LOAD_NUMBER:
+   if (element->count != 0)
+      spilled[element->count - 1] = value;
+   value.kind = static_cast<ShortResult>(element->kind);
+   value.number.integer = element->operand.integer;
+   NEXT_ELEMENT();
+
+L_LOAD_VARIABLE:
+   if (element->count != 0)
+      spilled[element->count - 1] = value;
+   value = pushedValue(code, element->address);
+   if (value.kind == ShortResult::NONE)
+      goto L_PLAIN;
+   NEXT_ELEMENT();
+
+   SHORT_OPERATORS(FUSED_OPERATOR_HANDLERS)
+
+L_PUSH_RESULT:
+   dropTaken(element->count);
+   m_dataStack.push(NewResultCell(this, value.kind, value.number));
+   FUSED_GO_ON(element->operand.next);
+
+L_ASSIGN:
+{
+   OVSL_Variable *variable = changedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   dropTaken(element->count);
+   assignResult(variable, value);
+   FUSED_GO_ON(element->operand.next);
 }
+
+L_BRANCH:
+   dropTaken(element->count);
+   FUSED_GO_ON((value.number.integer != 0) ? element->operand.branch.ifTrue : element->operand.branch.ifFalse);
+
+L_BRANCH_KEEPING:
+   dropTaken(element->count);
+   m_dataStack.push(createValue(value.number.integer != 0));
+   FUSED_GO_ON((value.number.integer != 0) ? element->operand.branch.ifTrue : element->operand.branch.ifFalse);
+
+// "i++;" on a loop counter, an int64 that only its variable holds.
+L_STEP_VARIABLE:
+{
+   OVSL_Variable *variable = changedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   OVSL_Value *counter = variable->getValue();
+   if (counter->getDataType() != OVSL_VALUE_INT64 || counter->isShared())
+      goto L_PLAIN;
+   counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + static_cast<uint64_t>(element->count)));
+   FUSED_GO_ON(element->operand.next);
+}
+
 L_PLAIN:
+   m_cp = cp;
+   instruction = code + cp;
    switch (instruction->m_opCode)
    {
 #define OVSL_PLAIN_HANDLER(opcode)                                                                                                         \

@@ -249,35 +249,39 @@ struct ShortValue
    ShortNumber number;
 };
 
-// The value of a cell of the kinds a short value holds; false for others
-// (null, uint64 beyond the signed domain, texts, containers...).
-[[gnu::always_inline]] static inline bool ReadShortValue(const OVSL_Value *value, ShortValue *out)
+// The value of a cell of the kinds a short value holds; of kind NONE for
+// others (null, uint64 beyond the signed domain, texts, containers...).
+[[gnu::always_inline]] static inline ShortValue ShortValueOf(const OVSL_Value *value)
 {
+   ShortValue result;
    switch (value->getDataType())
    {
    case OVSL_VALUE_INT32:
-      out->kind = ShortResult::INTEGER;
-      out->number.integer = value->int32Value();
-      return true;
+      result.kind = ShortResult::INTEGER;
+      result.number.integer = value->int32Value();
+      break;
    case OVSL_VALUE_INT64:
-      out->kind = ShortResult::INTEGER;
-      out->number.integer = value->int64Value();
-      return true;
+      result.kind = ShortResult::INTEGER;
+      result.number.integer = value->int64Value();
+      break;
    case OVSL_VALUE_UINT32:
-      out->kind = ShortResult::INTEGER;
-      out->number.integer = value->uint32Value();
-      return true;
+      result.kind = ShortResult::INTEGER;
+      result.number.integer = value->uint32Value();
+      break;
    case OVSL_VALUE_REAL:
-      out->kind = ShortResult::REAL;
-      out->number.real = value->realValue();
-      return true;
+      result.kind = ShortResult::REAL;
+      result.number.real = value->realValue();
+      break;
    case OVSL_VALUE_BOOLEAN:
-      out->kind = ShortResult::BOOLEAN;
-      out->number.integer = (value->int32Value() != 0);
-      return true;
+      result.kind = ShortResult::BOOLEAN;
+      result.number.integer = (value->int32Value() != 0);
+      break;
    default:
-      return false;
+      result.kind = ShortResult::NONE;
+      result.number.integer = 0;
+      break;
    }
+   return result;
 }
 
 [[gnu::always_inline]] static inline bool IsSignedDomain(const ShortValue &operand)
@@ -347,6 +351,10 @@ template <typename Left, typename Right>
    }
    return ShortResult::NONE;
 }
+
+// The operator on two short values, out of line for the kinds other than
+// two integers: of kind NONE where the short path has no result.
+ShortValue OperateOnShortValues(int opcode, ShortValue left, ShortValue right);
 
 // A cell the stack holds alone, with nothing beside its number that the
 // result would inherit.
