@@ -318,7 +318,7 @@ class OVSL_VM : public OVSL_ValueManager
    const OVSL_Variable *pushedVariable(const OVSL_Instruction *code, int32_t address);
    OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
-   void assignResult(OVSL_Variable *variable, const ShortValue &result);
+   void assignNewResult(OVSL_Variable *variable, const ShortValue &result);
    void dropTaken(int count);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);

@@ -29,20 +29,8 @@ ShortValue OperateOnShortValues(int opcode, ShortValue left, ShortValue right)
    return result;
 }
 
-// The result goes into the variable's own cell where nothing else holds
-// it and the cell has nothing beside its number that an assignment would
-// drop, else into a new cell.
-void OVSL_VM::assignResult(OVSL_Variable *variable, const ShortValue &result)
+void OVSL_VM::assignNewResult(OVSL_Variable *variable, const ShortValue &result)
 {
-   OVSL_Value *cell = variable->getValue();
-   if (cell->getRefCount() == 1 && cell->isNumeric() && cell->getName() == nullptr)
-      StoreResult(cell, result.kind, result.number);
-   else
-      variable->setValue(NewResultCell(this, result.kind, result.number));
+   variable->setValue(NewResultCell(this, result.kind, result.number));
 }
 
-void OVSL_VM::dropTaken(int count)
-{
-   for (int i = 0; i < count; i++)
-      releaseValue(m_dataStack.pop());
-}

@@ -143,6 +143,13 @@
    return ShortValueOf(cell);
 }
 
+// The values a fused step took from the data stack, released when it ends.
+[[gnu::always_inline]] inline void OVSL_VM::dropTaken(int count)
+{
+   for (int i = 0; i < count; i++)
+      releaseValue(m_dataStack.pop());
+}
+
 // The elements of a fused step, each of which jumps to the next one's code
 // itself, so that each transition is predicted on its own. Two integers
 // take an operator's own integer path inline, anything else goes out of
@@ -287,8 +294,15 @@ L_ASSIGN:
    OVSL_Variable *variable = changedVariable(code, element->address);
    if (variable == nullptr)
       goto L_PLAIN;
-   dropTaken(element->count);
-   assignResult(variable, value);
+   if (element->count != 0)
+      dropTaken(element->count);
+   // Into the variable's own cell where nothing else holds it and the cell
+   // has nothing beside its number that an assignment would drop.
+   OVSL_Value *cell = variable->getValue();
+   if (cell->getRefCount() == 1 && cell->isNumeric() && cell->getName() == nullptr)
+      StoreResult(cell, value.kind, value.number);
+   else
+      assignNewResult(variable, value);
    FUSED_GO_ON(element->operand.next);
 }
 
