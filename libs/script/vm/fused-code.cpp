@@ -21,7 +21,9 @@ const OVSL_Instruction &At(const StructArray<OVSL_Instruction> &code, int32_t ad
 // there.
 int32_t FollowJumps(const StructArray<OVSL_Instruction> &code, int32_t address)
 {
-   for (int i = 0; i < MAX_JUMPS_FOLLOWED && address < code.size() && At(code, address).m_opCode == OPCODE_JMP; i++)
+   for (int i = 0; i < MAX_JUMPS_FOLLOWED && static_cast<uint32_t>(address) < static_cast<uint32_t>(code.size()) &&
+                   At(code, address).m_opCode == OPCODE_JMP;
+        i++)
       address = static_cast<int32_t>(At(code, address).m_operand.m_addr);
    return address;
 }
@@ -141,6 +143,22 @@ int TakenValues(const StructArray<OVSL_Instruction> &code, int32_t start, int32_
       deepestOwn = std::max(deepestOwn, depth - taken);
    }
    return (depth == 1 && taken + deepestOwn <= OVSL_FUSED_MAX_SPILLED + 1) ? taken : -1;
+}
+
+// A result kept for the instruction at the address that is a conditional
+// jump which consumes it at once ("a && b" where a is false, on its way to
+// the test that ends the condition): the jump's outcome is the result's, so
+// the step goes where the jump would, without the result.
+bool PassKeptResult(const StructArray<OVSL_Instruction> &code, int32_t *address, bool result)
+{
+   if (static_cast<uint32_t>(*address) >= static_cast<uint32_t>(code.size()))
+      return false;
+   const OVSL_Instruction &test = At(code, *address);
+   if (test.m_opCode != OPCODE_JZ && test.m_opCode != OPCODE_JNZ)
+      return false;
+   bool jumps = (result == (test.m_opCode == OPCODE_JNZ));
+   *address = FollowJumps(code, jumps ? static_cast<int32_t>(test.m_operand.m_addr) : *address + 1);
+   return true;
 }
 
 OVSL_FusedAction OperatorAction(int opcode, OVSL_FusedOperand operand)
@@ -309,9 +327,17 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
             bool jumpsIfTrue = (tail.m_opCode == OPCODE_JNZ || tail.m_opCode == OPCODE_JNZP);
             int32_t jump = FollowJumps(code, static_cast<int32_t>(tail.m_operand.m_addr));
             int32_t fallThrough = FollowJumps(code, end + 1);
-            element.action = keeps ? FUSED_BRANCH_KEEPING : FUSED_BRANCH;
-            element.operand.branch.ifTrue.address = jumpsIfTrue ? jump : fallThrough;
-            element.operand.branch.ifFalse.address = jumpsIfTrue ? fallThrough : jump;
+            OVSL_FusedTarget &ifTrue = element.operand.branch.ifTrue;
+            OVSL_FusedTarget &ifFalse = element.operand.branch.ifFalse;
+            ifTrue.address = jumpsIfTrue ? jump : fallThrough;
+            ifFalse.address = jumpsIfTrue ? fallThrough : jump;
+            element.action = FUSED_BRANCH;
+            if (keeps)
+            {
+               element.action = FUSED_BRANCH_KEEPING;
+               element.kind = (PassKeptResult(code, &ifTrue.address, true) ? 0 : OVSL_FUSED_KEEPS_IF_TRUE) |
+                              (PassKeptResult(code, &ifFalse.address, false) ? 0 : OVSL_FUSED_KEEPS_IF_FALSE);
+            }
          }
          break;
       default:

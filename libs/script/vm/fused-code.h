@@ -55,10 +55,15 @@ enum OVSL_FusedAction : uint8_t
    FUSED_PUSH_RESULT,    // pushes the result
    FUSED_ASSIGN,         // assigns it to the variable the instruction at address names
    FUSED_BRANCH,         // goes on where a boolean result says
-   FUSED_BRANCH_KEEPING, // the same, with the result left on the data stack
+   FUSED_BRANCH_KEEPING, // the same, with the result left on the data stack where kind says so
    FUSED_STEP_VARIABLE,  // "i++;": the variable the instruction at address names steps by count
    FUSED_ACTION_COUNT
 };
+
+// Where FUSED_BRANCH_KEEPING leaves its result on the data stack (its kind):
+// elsewhere the jump that would take it has been passed already.
+constexpr uint8_t OVSL_FUSED_KEEPS_IF_TRUE = 1;
+constexpr uint8_t OVSL_FUSED_KEEPS_IF_FALSE = 2;
 
 // Values a fused step spills at once, at most.
 constexpr int OVSL_FUSED_MAX_SPILLED = 8;

@@ -311,9 +311,13 @@ L_BRANCH:
    FUSED_GO_ON((value.number.integer != 0) ? element->operand.branch.ifTrue : element->operand.branch.ifFalse);
 
 L_BRANCH_KEEPING:
+{
+   bool outcome = (value.number.integer != 0);
    dropTaken(element->count);
-   m_dataStack.push(createValue(value.number.integer != 0));
-   FUSED_GO_ON((value.number.integer != 0) ? element->operand.branch.ifTrue : element->operand.branch.ifFalse);
+   if ((element->kind & (outcome ? OVSL_FUSED_KEEPS_IF_TRUE : OVSL_FUSED_KEEPS_IF_FALSE)) != 0)
+      m_dataStack.push(createValue(outcome));
+   FUSED_GO_ON(outcome ? element->operand.branch.ifTrue : element->operand.branch.ifFalse);
+}
 
 // "i++;" on a loop counter, an int64 that only its variable holds.
 L_STEP_VARIABLE:
