@@ -143,6 +143,15 @@
    return ShortValueOf(cell);
 }
 
+// A fused step's current value into a spill slot, a field at a time: the
+// value has just been written that way, and a copy of the whole would wait
+// for those writes.
+[[gnu::always_inline]] static inline void Spill(const ShortValue &value, ShortValue *slot)
+{
+   slot->kind = value.kind;
+   slot->number.integer = value.number.integer;
+}
+
 // The values a fused step took from the data stack, released when it ends.
 [[gnu::always_inline]] inline void OVSL_VM::dropTaken(int count)
 {
@@ -157,11 +166,11 @@
 // first instruction as itself.
 #define NEXT_ELEMENT() goto *s_elementHandlers[(++element)->action]
 
-#define FUSED_OPERATE(opcode)                                                                                                              \
-   if (opcode != OPCODE_DIV && value.kind == ShortResult::INTEGER && right.kind == ShortResult::INTEGER)                                  \
+#define FUSED_OPERATE(opcode, left, right)                                                                                                 \
+   if (opcode != OPCODE_DIV && (left).kind == ShortResult::INTEGER && (right).kind == ShortResult::INTEGER)                              \
    {                                                                                                                                       \
       int64_t result;                                                                                                                      \
-      ShortResult kind = IntegerShortPath(opcode, value.number.integer, right.number.integer, &result);                                  \
+      ShortResult kind = IntegerShortPath(opcode, (left).number.integer, (right).number.integer, &result);                               \
       if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)                                                               \
          goto L_PLAIN;                                                                                                                     \
       value.kind = kind;                                                                                                                   \
@@ -169,7 +178,7 @@
    }                                                                                                                                       \
    else                                                                                                                                    \
    {                                                                                                                                       \
-      value = OperateOnShortValues(opcode, value, right);                                                                                  \
+      value = OperateOnShortValues(opcode, left, right);                                                                                   \
       if (value.kind == ShortResult::NONE)                                                                                                 \
          goto L_PLAIN;                                                                                                                     \
    }                                                                                                                                       \
@@ -178,17 +187,15 @@
 #define FUSED_OPERATOR_HANDLERS(opcode)                                                                                                    \
    L_##opcode##_INTEGER : right.kind = ShortResult::INTEGER;                                                                               \
    right.number.integer = element->operand.integer;                                                                                        \
-   FUSED_OPERATE(opcode)                                                                                                                   \
+   FUSED_OPERATE(opcode, value, right)                                                                                                     \
    L_##opcode##_NUMBER : right.kind = static_cast<ShortResult>(element->kind);                                                             \
    right.number.integer = element->operand.integer;                                                                                        \
-   FUSED_OPERATE(opcode)                                                                                                                   \
+   FUSED_OPERATE(opcode, value, right)                                                                                                     \
    L_##opcode##_VARIABLE : right = pushedValue(code, element->address);                                                                    \
    if (right.kind == ShortResult::NONE)                                                                                                    \
       goto L_PLAIN;                                                                                                                        \
-   FUSED_OPERATE(opcode)                                                                                                                   \
-   L_##opcode##_SPILLED : right = value;                                                                                                   \
-   value = spilled[element->count];                                                                                                        \
-   FUSED_OPERATE(opcode)
+   FUSED_OPERATE(opcode, value, right)                                                                                                     \
+   L_##opcode##_SPILLED : FUSED_OPERATE(opcode, spilled[element->count], value)
 
 // Where a fused step goes on: into the step that starts there, if one does,
 // without a dispatch.
@@ -269,14 +276,14 @@ L_TAKE_STACK:
 
 L_LOAD_NUMBER:
    if (element->count != 0)
-      spilled[element->count - 1] = value;
+      Spill(value, &spilled[element->count - 1]);
    value.kind = static_cast<ShortResult>(element->kind);
    value.number.integer = element->operand.integer;
    NEXT_ELEMENT();
 
 L_LOAD_VARIABLE:
    if (element->count != 0)
-      spilled[element->count - 1] = value;
+      Spill(value, &spilled[element->count - 1]);
    value = pushedValue(code, element->address);
    if (value.kind == ShortResult::NONE)
       goto L_PLAIN;
