@@ -295,6 +295,14 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
          element.action = number ? FUSED_LOAD_NUMBER : FUSED_LOAD_VARIABLE;
          element.count = holdsValue ? static_cast<int16_t>(++spilledCount) : 0;
          holdsValue = true;
+         OVSL_FusedElement integer{};
+         if (!number && address + 2 < end && PushedNumber(At(code, address + 1), &integer) &&
+             integer.kind == static_cast<uint8_t>(ShortResult::INTEGER) && IsShortOperator(At(code, address + 2).m_opCode))
+         {
+            element.action = OperatorAction(At(code, address + 2).m_opCode, OVSL_FusedOperand::VARIABLE_AND_INTEGER);
+            element.operand.integer = integer.operand.integer;
+            address += 2;
+         }
       }
       addElement(element);
    }

@@ -23,19 +23,24 @@
 #include <cstdint>
 #include <vector>
 
-// The right operand of an operator element: an integer of the code, another
-// number or boolean of the code, a variable's value, or the value spilled
-// last (the left one is always the step's current value). Their order is
-// the order of each operator's actions.
+// The operands of an operator element: the step's current value on the left
+// and on the right an integer of the code, another number or boolean of the
+// code, or a variable's value; the value spilled last on the left and the
+// current value on the right; or a variable's value, which becomes the
+// current value (count > 0: the old one goes to slot count - 1), on the left
+// and an integer of the code on the right ("i * 7" starting a step). Their
+// order is the order of each operator's actions.
 enum class OVSL_FusedOperand : uint8_t
 {
    INTEGER,
    NUMBER,
    VARIABLE,
-   SPILLED
+   SPILLED,
+   VARIABLE_AND_INTEGER
 };
 
-#define OVSL_FUSED_OPERANDS(X, opcode) X(opcode, INTEGER) X(opcode, NUMBER) X(opcode, VARIABLE) X(opcode, SPILLED)
+#define OVSL_FUSED_OPERANDS(X, opcode)                                                                                                     \
+   X(opcode, INTEGER) X(opcode, NUMBER) X(opcode, VARIABLE) X(opcode, SPILLED) X(opcode, VARIABLE_AND_INTEGER)
 
 // What an element does. A step keeps its current value apart and spills it
 // into a slot when a push starts another operand; which slot is known when

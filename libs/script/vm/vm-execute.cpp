@@ -195,7 +195,14 @@
    if (right.kind == ShortResult::NONE)                                                                                                    \
       goto L_PLAIN;                                                                                                                        \
    FUSED_OPERATE(opcode, value, right)                                                                                                     \
-   L_##opcode##_SPILLED : FUSED_OPERATE(opcode, spilled[element->count], value)
+   L_##opcode##_SPILLED : FUSED_OPERATE(opcode, spilled[element->count], value)                                                           \
+   L_##opcode##_VARIABLE_AND_INTEGER : if (element->count != 0) Spill(value, &spilled[element->count - 1]);                                \
+   value = pushedValue(code, element->address);                                                                                            \
+   if (value.kind == ShortResult::NONE)                                                                                                    \
+      goto L_PLAIN;                                                                                                                        \
+   right.kind = ShortResult::INTEGER;                                                                                                      \
+   right.number.integer = element->operand.integer;                                                                                        \
+   FUSED_OPERATE(opcode, value, right)
 
 // Where a fused step goes on: into the step that starts there, if one does,
 // without a dispatch.
