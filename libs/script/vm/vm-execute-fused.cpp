@@ -2,11 +2,13 @@
 #include "ovsl-vm.h"
 #include "fused-code.h"
 
+// Before the frame keys, which mark the code linked: when memory runs out
+// here, the next run links again.
 void OVSL_VM::linkFusedSteps()
 {
+   OVSL_FusedCode *fusedCode = new OVSL_FusedCode(m_instructions, m_functions);
    delete m_fusedCode;
-   m_fusedCode = nullptr;
-   m_fusedCode = new OVSL_FusedCode(m_instructions, m_functions);
+   m_fusedCode = fusedCode;
 }
 
 ShortValue OperateOnShortValues(int opcode, ShortValue left, ShortValue right)

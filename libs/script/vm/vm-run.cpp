@@ -113,8 +113,8 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    m_argvDepth = -1;
    if (m_frameKeyCount != m_instructions.size())
    {
-      assignFrameKeys();
       linkFusedSteps();
+      assignFrameKeys();
    }
 
    OVSL_VariableSystem *savedGlobals = copyGlobals();
