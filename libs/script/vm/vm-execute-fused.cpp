@@ -11,26 +11,6 @@ void OVSL_VM::linkFusedSteps()
    m_fusedCode = fusedCode;
 }
 
-ShortValue OperateOnShortValues(int opcode, ShortValue left, ShortValue right)
-{
-   ShortValue result;
-   switch (opcode)
-   {
-#define OVSL_FUSED_OPERATOR_CASE(operation)                                                                                                \
-   case operation:                                                                                                                         \
-      result.kind = ShortOperation(operation, left, right, &result.number);                                                                \
-      break;
-      SHORT_OPERATORS(OVSL_FUSED_OPERATOR_CASE)
-#undef OVSL_FUSED_OPERATOR_CASE
-   default:
-      result.kind = ShortResult::NONE;
-      break;
-   }
-   if (result.kind == ShortResult::DIVIDE_BY_ZERO)
-      result.kind = ShortResult::NONE;
-   return result;
-}
-
 void OVSL_VM::assignNewResult(OVSL_Variable *variable, const ShortValue &result)
 {
    variable->setValue(NewResultCell(this, result.kind, result.number));

@@ -160,27 +160,19 @@
 }
 
 // The elements of a fused step, each of which jumps to the next one's code
-// itself, so that each transition is predicted on its own. Two integers
-// take an operator's own integer path inline, anything else goes out of
-// line. A step that finds no short path changed nothing: the loop runs its
-// first instruction as itself.
+// itself, so that each transition is predicted on its own, and each
+// operator has the short path of its own opcode. A step that finds no short
+// path changed nothing: the loop runs its first instruction as itself.
 #define NEXT_ELEMENT() goto *s_elementHandlers[(++element)->action]
 
 #define FUSED_OPERATE(opcode, left, right)                                                                                                 \
-   if (opcode != OPCODE_DIV && (left).kind == ShortResult::INTEGER && (right).kind == ShortResult::INTEGER)                              \
    {                                                                                                                                       \
-      int64_t result;                                                                                                                      \
-      ShortResult kind = IntegerShortPath(opcode, (left).number.integer, (right).number.integer, &result);                               \
+      ShortNumber number;                                                                                                                  \
+      ShortResult kind = ShortOperation(opcode, left, right, &number);                                                                     \
       if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)                                                               \
          goto L_PLAIN;                                                                                                                     \
       value.kind = kind;                                                                                                                   \
-      value.number.integer = result;                                                                                                       \
-   }                                                                                                                                       \
-   else                                                                                                                                    \
-   {                                                                                                                                       \
-      value = OperateOnShortValues(opcode, left, right);                                                                                   \
-      if (value.kind == ShortResult::NONE)                                                                                                 \
-         goto L_PLAIN;                                                                                                                     \
+      value.number = number;                                                                                                               \
    }                                                                                                                                       \
    NEXT_ELEMENT();
 

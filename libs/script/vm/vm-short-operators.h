@@ -352,10 +352,6 @@ template <typename Left, typename Right>
    return ShortResult::NONE;
 }
 
-// The operator on two short values, out of line for the kinds other than
-// two integers: of kind NONE where the short path has no result.
-ShortValue OperateOnShortValues(int opcode, ShortValue left, ShortValue right);
-
 // A cell the stack holds alone, with nothing beside its number that the
 // result would inherit.
 [[gnu::always_inline]] static inline bool IsPrivateNumber(const OVSL_Value *value)
