@@ -170,7 +170,7 @@ class OVSL_VM : public OVSL_ValueManager
    // of instructions inside a loop carry OVSL_FRAME_KEY_IN_LOOP.
    uint32_t *m_frameKeys;
    int32_t m_frameKeyCount; // instructions m_frameKeys covers, -1 after a load
-   OVSL_FusedCode *m_fusedCode; // built with the frame keys
+   OVSL_FusedCode *m_fusedCode; // built for the whole code before a run, with the frame keys
 
    // --- scopes ---
    OVSL_VariableSystem *m_constants; // null when there are none

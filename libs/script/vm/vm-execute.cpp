@@ -300,8 +300,7 @@ L_ASSIGN:
    OVSL_Variable *variable = changedVariable(code, element->address);
    if (variable == nullptr)
       goto L_PLAIN;
-   if (element->count != 0)
-      dropTaken(element->count);
+   dropTaken(element->count);
    // Into the variable's own cell where nothing else holds it and the cell
    // has nothing beside its number that an assignment would drop.
    OVSL_Value *cell = variable->getValue();
