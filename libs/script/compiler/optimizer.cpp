@@ -15,34 +15,6 @@ OVSL_Instruction &At(Code *code, int index)
    return *code->get(index);
 }
 
-// Instructions that some code address names: a jump or call target, a try
-// frame's catch address, an expression block, a function entry or the
-// return point a PUSHCP computes. Such an instruction may start a run of
-// code reached from elsewhere, so it is never merged into its predecessor.
-std::vector<bool> FindJumpTargets(Code *code, const Functions &functions)
-{
-   int size = code->size();
-   std::vector<bool> targets(static_cast<size_t>(size) + 1, false);
-   auto mark = [&](int64_t addr)
-   {
-      if ((addr >= 0) && (addr <= size))
-         targets[static_cast<size_t>(addr)] = true;
-   };
-   for (int i = 0; i < size; i++)
-   {
-      const OVSL_Instruction &instruction = At(code, i);
-      if (OVSLGetOperandKind(instruction.m_opCode) == OPERAND_ADDRESS)
-         mark(instruction.m_operand.m_addr);
-      if (instruction.m_secondOperand >= 0)
-         mark(instruction.m_secondOperand);
-      if (instruction.m_opCode == OPCODE_PUSHCP)
-         mark(static_cast<int64_t>(i) + instruction.m_stackItems);
-   }
-   for (const OVSL_Function &function : functions)
-      mark(function.m_addr);
-   return targets;
-}
-
 void ReleaseOperand(const OVSL_Instruction &instruction, OVSL_ValueManager *owner)
 {
    switch (OVSLGetOperandKind(instruction.m_opCode))
@@ -170,7 +142,7 @@ bool ToLiteralPush(OVSL_Instruction *instruction, OVSL_ValueManager *owner)
 // literal form become literal pushes.
 void FoldConstantPushes(Code *code, Functions *functions, OVSL_ValueManager *owner)
 {
-   std::vector<bool> targets = FindJumpTargets(code, *functions);
+   std::vector<bool> targets = OVSLFindJumpTargets(*code, *functions);
    std::vector<bool> removed(static_cast<size_t>(code->size()), false);
    for (int i = 0; i < code->size(); i++)
    {
@@ -262,7 +234,7 @@ void RemoveJumpsToNext(Code *code, Functions *functions, OVSL_ValueManager *owne
 // when the pop is a jump target: code arriving there still needs it.
 void MergeStoreAndPop(Code *code, Functions *functions, OVSL_ValueManager *owner)
 {
-   std::vector<bool> targets = FindJumpTargets(code, *functions);
+   std::vector<bool> targets = OVSLFindJumpTargets(*code, *functions);
    std::vector<bool> removed(static_cast<size_t>(code->size()), false);
    for (int i = 0; i + 1 < code->size(); i++)
    {
@@ -296,7 +268,7 @@ bool ReadsVariable(const OVSL_Instruction &push, const OVSL_Identifier &name)
 // the first appended operand, which starts the same work.
 void ConcatenateInPlace(Code *code, Functions *functions, OVSL_ValueManager *owner)
 {
-   std::vector<bool> targets = FindJumpTargets(code, *functions);
+   std::vector<bool> targets = OVSLFindJumpTargets(*code, *functions);
    std::vector<bool> removed(static_cast<size_t>(code->size()), false);
    for (int start = 0; start < code->size(); start++)
    {

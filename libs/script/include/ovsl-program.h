@@ -19,6 +19,7 @@
 #include <ovarray.h>
 #include <ovbytestream.h>
 #include <cstdio>
+#include <vector>
 #include "ovsl-instruction.h"
 #include "ovsl-value.h"
 
@@ -53,6 +54,12 @@ struct OVSL_Function
    OVSL_Identifier m_name;
    uint32_t m_addr;
 };
+
+// Instructions that some code address names: a jump or call target, a try
+// frame's catch address, an expression block, a function entry or the
+// return point a PUSHCP computes. Such an instruction may start a run of
+// code reached from elsewhere. One flag per address, and one for the end.
+std::vector<bool> OVSLFindJumpTargets(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions);
 
 // A "const" definition of the script; the value belongs to the table's owner.
 struct OVSL_Constant

@@ -147,6 +147,11 @@ class OVSL_RegexCache
 // The short path of the operators (vm-short-operators.h).
 enum class ShortResult;
 union ShortNumber;
+struct ShortValue;
+
+// Fused steps of the loaded code (vm/fused-code.h).
+class OVSL_FusedCode;
+struct OVSL_FusedElement;
 
 class OVSL_VM : public OVSL_ValueManager
 {
@@ -165,6 +170,7 @@ class OVSL_VM : public OVSL_ValueManager
    // of instructions inside a loop carry OVSL_FRAME_KEY_IN_LOOP.
    uint32_t *m_frameKeys;
    int32_t m_frameKeyCount; // instructions m_frameKeys covers, -1 after a load
+   OVSL_FusedCode *m_fusedCode; // built for the whole code before a run, with the frame keys
 
    // --- scopes ---
    OVSL_VariableSystem *m_constants; // null when there are none
@@ -216,6 +222,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool linkFunctionImports(const OVSL_Program *program);
    bool loadModuleImports(const OVSL_Program *program);
    void assignFrameKeys();
+   void linkFusedSteps();
 
    // Running.
    void runLoop();
@@ -337,23 +344,12 @@ class OVSL_VM : public OVSL_ValueManager
    bool isDroppedAtOnce(const OVSL_Instruction *instruction) const;
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
-   // The fused steps take the position from the instruction loop, which
-   // keeps it in a register, and return where it goes on, or
-   // STEP_NOT_FUSED where they did nothing.
-   static constexpr int32_t STEP_NOT_FUSED = INT32_MIN;
-   int32_t compareAndBranch(int opcode, const OVSL_Instruction *code, int32_t position, uint32_t codeSize);
-   int32_t assignIfNext(const OVSL_Instruction *code, uint32_t codeSize, int32_t address);
-   int32_t operateOnPushed(const OVSL_Instruction *code, int32_t position, const OVSL_Value *right, uint32_t codeSize);
-   int32_t operateOnPushedInteger(const OVSL_Instruction *code, int32_t position, int64_t pushed, uint32_t codeSize);
-   int32_t operateOnVariable(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, uint32_t codeSize);
-   int32_t operateOnStackTopWith(const OVSL_Instruction *code, int32_t position, int64_t right, uint32_t codeSize);
-   int32_t replaceStackTop(const OVSL_Instruction *code, uint32_t codeSize, int32_t next, OVSL_Value *left, ShortResult kind,
-                           const ShortNumber &number);
-   template <typename Operand>
-   int32_t operateOnVariableWith(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, Operand right, uint32_t codeSize);
-   template <typename Operand>
-   int32_t applyToPushed(int opcode, const OVSL_Instruction *code, int32_t position, int length, OVSL_Value *left, bool leftOnStack,
-                         Operand right, uint32_t codeSize);
+   // What the fused steps (fused-code.h) use, in and out of the loop.
+   const OVSL_Variable *pushedVariable(const OVSL_Instruction *code, int32_t address);
+   OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address);
+   ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
+   void assignNewResult(OVSL_Variable *variable, const ShortValue &result);
+   void dropTaken(int count);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Instruction *instruction);

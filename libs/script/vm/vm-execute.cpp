@@ -11,6 +11,7 @@
 #include "ovsl-iterator.h"
 #include "vm-return.h"
 #include "vm-short-operators.h"
+#include "fused-code.h"
 
 // Every handler ends with its own jump to the next one, so the processor
 // predicts each transition separately (one shared jump would mispredict at
@@ -63,354 +64,161 @@
 // The operators with a short path have a handler each: the opcode is a
 // constant there, so the short path's choice of operation folds away and
 // the jump after each operator is predicted on its own.
-// A result that an assignment to a variable reference takes next is
-// assigned at once (not while tracing).
 #define ARITHMETIC_STEP(operation)                                                                                                         \
    if (!ShortBinaryOperation(this, &m_dataStack, operation))                                                                               \
    {                                                                                                                                       \
       CALLED_OUT(doBinaryOperation(operation));                                                                                            \
    }                                                                                                                                       \
    if (cp != -1)                                                                                                                           \
-      cp = assignIfNext(code, size, cp + 1);                                                                                               \
+      cp++;                                                                                                                                \
    DISPATCH()
 
-// A comparison, or "and" and "or", that a conditional jump consumes at once
-// branches without making the boolean (not while tracing).
-#define COMPARISON_STEP(operation)                                                                                                         \
-   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && IsConditionalJump(instruction[1].m_opCode))                     \
-      FUSED_STEP(compareAndBranch(operation, code, cp, size));                                                                             \
-   ARITHMETIC_STEP(operation)
+// The instructions a fused step may start with (see fused-code.h). Their
+// handlers first look for a step at the position; each has a second label
+// past that, where the instruction runs as itself: while tracing, and where
+// the step found no short path.
+#define FUSED_START_OPCODES(X)                                                                                                             \
+   X(OPCODE_PUSH_VARIABLE)                                                                                                                 \
+   X(OPCODE_PUSH_VARREF)                                                                                                                   \
+   X(OPCODE_PUSH_CONSTANT)                                                                                                                 \
+   X(OPCODE_PUSH_INT32)                                                                                                                    \
+   X(OPCODE_PUSH_UINT32)                                                                                                                   \
+   X(OPCODE_PUSH_INT64)                                                                                                                    \
+   X(OPCODE_PUSH_TRUE)                                                                                                                     \
+   X(OPCODE_PUSH_FALSE)                                                                                                                    \
+   X(OPCODE_INC)                                                                                                                           \
+   X(OPCODE_DEC)                                                                                                                           \
+   X(OPCODE_INC_VARREF)                                                                                                                    \
+   X(OPCODE_DEC_VARREF)                                                                                                                    \
+   SHORT_OPERATORS(X)
 
-// A push that an operator consumes at once is fused with it (not while
-// tracing): see operateOnPushed.
-#define FUSED_PUSH_STEP(operation)                                                                                                         \
-   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && IsShortOperator(instruction[1].m_opCode))                       \
-   FUSED_STEP(operation)
+#define FUSED_ENTRY()                                                                                                                      \
+   if (fusedEntries[cp] != 0)                                                                                                              \
+   goto L_FUSED
 
-// A variable's push that an operator consumes at once, alone or after one
-// more push (not while tracing): see operateOnPushed and operateOnVariable.
-#define FUSED_VARIABLE_PUSH_STEP(value)                                                                                                    \
-   if (m_traceStream == nullptr)                                                                                                           \
-   {                                                                                                                                       \
-      FUSED_PUSH_STEP(operateOnPushed(code, cp, value, size));                                                                             \
-      if (static_cast<uint32_t>(cp + 2) < size && IsShortOperator(instruction[2].m_opCode))                                                \
-         FUSED_STEP(operateOnVariable(code, cp, value, size));                                                                             \
+#define SHORT_OPERATOR_HANDLER(operation)                                                                                                  \
+   L_##operation : FUSED_ENTRY();                                                                                                          \
+   L_PLAIN_##operation : ARITHMETIC_STEP(operation);
+
+// The variable that a push of a fused step names, where the push would find
+// it without looking its name up: through its reference, or as the local
+// this activation found before. Null where the push has to run itself (its
+// first run in a scope, a name the environment may define as a constant, a
+// variable of an outer scope).
+[[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Instruction &push = code[address];
+   if (push.m_opCode == OPCODE_PUSH_VARREF)
+      return push.m_operand.m_variable;
+   if (push.m_opCode == OPCODE_PUSH_VARIABLE && push.m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT)
+      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return nullptr;
+}
+
+// The same for the assignment or the step that ends a fused step.
+[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Instruction &instruction = code[address];
+   int opcode = instruction.m_opCode;
+   if (opcode == OPCODE_SET_VARREF || opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
+      return instruction.m_operand.m_variable;
+   if (opcode == OPCODE_SET || opcode == OPCODE_INC || opcode == OPCODE_DEC)
+      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return nullptr;
+}
+
+// The value of the variable the push at the address names, where the short
+// path takes it; of kind NONE where not.
+[[gnu::always_inline]] inline ShortValue OVSL_VM::pushedValue(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Variable *variable = pushedVariable(code, address);
+   if (variable == nullptr)
+      return ShortValue{ShortResult::NONE, {0}};
+   const OVSL_Value *cell = variable->getValue();
+   if (cell->getDataType() == OVSL_VALUE_INT64)
+   {
+      ShortValue value{ShortResult::INTEGER, {0}};
+      value.number.integer = cell->int64Value();
+      return value;
    }
+   return ShortValueOf(cell);
+}
 
-// Goes on where a fused step took the position, if it took it.
-#define FUSED_STEP(step)                                                                                                                   \
+// A fused step's current value into a spill slot, a field at a time: the
+// value has just been written that way, and a copy of the whole would wait
+// for those writes.
+[[gnu::always_inline]] static inline void Spill(const ShortValue &value, ShortValue *slot)
+{
+   slot->kind = value.kind;
+   slot->number.integer = value.number.integer;
+}
+
+// The values a fused step took from the data stack, released when it ends.
+[[gnu::always_inline]] inline void OVSL_VM::dropTaken(int count)
+{
+   for (int i = 0; i < count; i++)
+      releaseValue(m_dataStack.pop());
+}
+
+// The elements of a fused step, each of which jumps to the next one's code
+// itself, so that each transition is predicted on its own, and each
+// operator has the short path of its own opcode. A step that finds no short
+// path changed nothing: the loop runs its first instruction as itself.
+#define NEXT_ELEMENT() goto *s_elementHandlers[(++element)->action]
+
+#define FUSED_OPERATE(opcode, left, right)                                                                                                 \
    {                                                                                                                                       \
-      int32_t next = (step);                                                                                                               \
-      if (next != STEP_NOT_FUSED)                                                                                                          \
-      {                                                                                                                                    \
-         cp = next;                                                                                                                        \
+      ShortNumber number;                                                                                                                  \
+      ShortResult kind = ShortOperation(opcode, left, right, &number);                                                                     \
+      if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)                                                               \
+         goto L_PLAIN;                                                                                                                     \
+      value.kind = kind;                                                                                                                   \
+      value.number = number;                                                                                                               \
+   }                                                                                                                                       \
+   NEXT_ELEMENT();
+
+#define FUSED_OPERATOR_HANDLERS(opcode)                                                                                                    \
+   L_##opcode##_INTEGER : right.kind = ShortResult::INTEGER;                                                                               \
+   right.number.integer = element->operand.integer;                                                                                        \
+   FUSED_OPERATE(opcode, value, right)                                                                                                     \
+   L_##opcode##_NUMBER : right.kind = static_cast<ShortResult>(element->kind);                                                             \
+   right.number.integer = element->operand.integer;                                                                                        \
+   FUSED_OPERATE(opcode, value, right)                                                                                                     \
+   L_##opcode##_VARIABLE : right = pushedValue(code, element->address);                                                                    \
+   if (right.kind == ShortResult::NONE)                                                                                                    \
+      goto L_PLAIN;                                                                                                                        \
+   FUSED_OPERATE(opcode, value, right)                                                                                                     \
+   L_##opcode##_SPILLED : FUSED_OPERATE(opcode, spilled[element->count], value)                                                           \
+   L_##opcode##_VARIABLE_AND_INTEGER : if (element->count != 0) Spill(value, &spilled[element->count - 1]);                                \
+   value = pushedValue(code, element->address);                                                                                            \
+   if (value.kind == ShortResult::NONE)                                                                                                    \
+      goto L_PLAIN;                                                                                                                        \
+   right.kind = ShortResult::INTEGER;                                                                                                      \
+   right.number.integer = element->operand.integer;                                                                                        \
+   FUSED_OPERATE(opcode, value, right)
+
+// Where a fused step goes on: into the step that starts there, if one does,
+// without a dispatch.
+#define FUSED_GO_ON(target)                                                                                                                \
+   do                                                                                                                                      \
+   {                                                                                                                                       \
+      const OVSL_FusedTarget &next = (target);                                                                                             \
+      cp = next.address;                                                                                                                   \
+      if (next.entry == 0)                                                                                                                 \
          DISPATCH_CHECKED();                                                                                                               \
-      }                                                                                                                                    \
-   }
-
-// "i++;" drops the old value at once: the variable changes in place
-// and the push and pop are saved (not while tracing, which lists both).
-// A loop counter, an int64 that only the variable holds, steps here.
-#define STEP_IF_DROPPED_AT_ONCE(variable, increment)                                                                                       \
-   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_POP &&                     \
-       instruction[1].m_stackItems == 1)                                                                                                   \
-   {                                                                                                                                       \
-      OVSL_Value *counter = (variable)->getValue();                                                                                        \
-      if (counter->getDataType() == OVSL_VALUE_INT64 && !counter->isShared())                                                              \
+      if (m_stopFlag.load(std::memory_order_relaxed))                                                                                      \
       {                                                                                                                                    \
-         counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + ((increment) ? 1 : UINT64_MAX)));          \
+         m_cp = cp;                                                                                                                        \
+         return;                                                                                                                           \
       }                                                                                                                                    \
-      else if (!stepVariableInPlace((variable), (increment)))                                                                              \
-      {                                                                                                                                    \
-         READ_POSITION_BACK();                                                                                                             \
-         DISPATCH_CHECKED();                                                                                                               \
-      }                                                                                                                                    \
-      cp = PastPlainJump(code, size, cp + 2);                                                                                              \
-      DISPATCH_CHECKED();                                                                                                                  \
-   }
+      element = fusedElements + next.entry;                                                                                                \
+      goto *s_elementHandlers[element->action];                                                                                            \
+   } while (0)
 
 // Booleans, what comparisons leave, are tested without a call.
 [[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
 {
    return value->isBoolean() ? (value->int32Value() != 0) : value->isTrue();
-}
-
-[[gnu::always_inline]] static inline bool IsConditionalJump(int opcode)
-{
-   return opcode == OPCODE_JZ || opcode == OPCODE_JNZ;
-}
-
-// Where a step that moves on to the address continues: a plain jump there is
-// taken at once (a loop test falls through to such a jump into the body,
-// a loop step to one back to the test). Not while tracing.
-[[gnu::always_inline]] static inline int32_t PastPlainJump(const OVSL_Instruction *code, uint32_t size, int32_t address)
-{
-   return (static_cast<uint32_t>(address) < size && code[address].m_opCode == OPCODE_JMP) ? static_cast<int32_t>(code[address].m_operand.m_addr)
-                                                                                           : address;
-}
-
-// The address after the conditional jump at the address for a comparison's
-// outcome.
-[[gnu::always_inline]] static inline int32_t BranchTarget(const OVSL_Instruction *code, uint32_t size, int32_t address, bool outcome)
-{
-   const OVSL_Instruction &branch = code[address];
-   if (outcome == (branch.m_opCode == OPCODE_JNZ))
-      return static_cast<int32_t>(branch.m_operand.m_addr);
-   return PastPlainJump(code, size, address + 1);
-}
-
-// Operands with a short path only; anything else goes the general way (false).
-// Always inline: every loop test runs it, with the opcode a constant.
-[[gnu::always_inline]] inline int32_t OVSL_VM::compareAndBranch(int opcode, const OVSL_Instruction *code, int32_t position, uint32_t codeSize)
-{
-   if (m_dataStack.size() < 2)
-      return STEP_NOT_FUSED;
-   OVSL_Value *right = m_dataStack.pick(0);
-   OVSL_Value *left = m_dataStack.pick(1);
-   ShortNumber outcome;
-   ShortResult kind = ShortOperation(opcode, left, right, &outcome);
-   if (kind != ShortResult::BOOLEAN)
-      return STEP_NOT_FUSED;
-   m_dataStack.drop(2);
-   releaseValue(right);
-   releaseValue(left);
-   return BranchTarget(code, codeSize, position + 1, outcome.integer != 0);
-}
-
-// Where a step that left a result on the stack continues: past an
-// assignment to a variable reference that follows, which takes the result
-// at once (it cannot fail: the result is there).
-[[gnu::always_inline]] inline int32_t OVSL_VM::assignIfNext(const OVSL_Instruction *code, uint32_t codeSize, int32_t address)
-{
-   if (m_traceStream != nullptr || static_cast<uint32_t>(address) >= codeSize || code[address].m_opCode != OPCODE_SET_VARREF)
-      return address;
-   assignVariable(code[address].m_operand.m_variable, code[address].m_stackItems);
-   return address + 1;
-}
-
-// The short path of an operator known only when it runs, with each
-// operator's choice of operation folded away.
-template <typename Left, typename Right>
-[[gnu::always_inline]] static inline ShortResult ApplyShortOperator(int opcode, Left left, Right right, ShortNumber *number)
-{
-   switch (opcode)
-   {
-#define APPLY_SHORT_OPERATOR(operation)                                                                                                    \
-   case operation:                                                                                                                         \
-      return ShortOperation(operation, left, right, number);
-      SHORT_OPERATORS(APPLY_SHORT_OPERATOR)
-#undef APPLY_SHORT_OPERATOR
-   default:
-      return ShortResult::NONE;
-   }
-}
-
-[[gnu::always_inline]] static inline bool IsOperandPush(const OVSL_Instruction &instruction)
-{
-   return instruction.m_opCode == OPCODE_PUSH_INT32 || instruction.m_opCode == OPCODE_PUSH_INT64 || instruction.m_opCode == OPCODE_PUSH_CONSTANT ||
-          (instruction.m_opCode == OPCODE_PUSH_VARREF && instruction.m_secondOperand == OVSL_NO_SECOND_OPERAND);
-}
-
-// Hands the operand of a push that IsOperandPush accepts to the visit, as the
-// short path takes it: an integer of the instruction itself, or a value.
-template <typename Visit> [[gnu::always_inline]] static inline auto WithPushedOperand(const OVSL_Instruction &push, Visit visit)
-{
-   switch (push.m_opCode)
-   {
-   case OPCODE_PUSH_INT32:
-      return visit(ShortInteger{push.m_operand.m_valueInt32});
-   case OPCODE_PUSH_INT64:
-      return visit(ShortInteger{push.m_operand.m_valueInt64});
-   case OPCODE_PUSH_CONSTANT:
-      return visit(static_cast<const OVSL_Value *>(push.m_operand.m_constant));
-   default:
-      return visit(static_cast<const OVSL_Value *>(push.m_operand.m_variable->getValue()));
-   }
-}
-
-// An integer result that the push and operator after it take at once, and
-// so on while the result stays an integer ("i * 7 + 3", "(i & 15) == 0"):
-// no cell for what is in between. A push of an integer, a constant or a
-// variable only, and only where the short path has a result: the step
-// stops before anything else, which then runs instruction by instruction.
-// The address after the last operator taken.
-[[gnu::noinline]] static int32_t ContinueWithInteger(const OVSL_Instruction *code, uint32_t codeSize, int32_t next, ShortResult *kind,
-                                                     ShortNumber *number)
-{
-   while (*kind == ShortResult::INTEGER && static_cast<uint32_t>(next + 1) < codeSize && IsOperandPush(code[next]) &&
-          IsShortOperator(code[next + 1].m_opCode))
-   {
-      int opcode = code[next + 1].m_opCode;
-      ShortInteger left{number->integer};
-      ShortNumber result;
-      ShortResult resultKind =
-          WithPushedOperand(code[next], [&](auto right) { return ApplyShortOperator(opcode, left, right, &result); });
-      if (resultKind == ShortResult::NONE || resultKind == ShortResult::DIVIDE_BY_ZERO)
-         break;
-      *kind = resultKind;
-      *number = result;
-      next += 2;
-   }
-   return next;
-}
-
-// The variable's own cell when an assignment to the variable that follows
-// takes the result and nothing but the variable and the stack holds the
-// cell: the result goes there at once ("sum += i * 7").
-[[gnu::always_inline]] static inline bool AssignsInPlace(const OVSL_Instruction &next, const OVSL_Value *left)
-{
-   return next.m_opCode == OPCODE_SET_VARREF && next.m_stackItems != 0 && next.m_operand.m_variable->getValue() == left &&
-          left->getRefCount() == 2 && left->isNumeric() && left->getName() == nullptr;
-}
-
-// Where a result goes whose left operand is the stack top: a comparison that
-// a conditional jump consumes next branches at once; anything else takes
-// the operand's place, in its cell where the stack holds it alone or where
-// an assignment that follows gives it to the variable that holds it (see
-// AssignsInPlace), else in a new cell.
-[[gnu::always_inline]] inline int32_t OVSL_VM::replaceStackTop(const OVSL_Instruction *code, uint32_t codeSize, int32_t next, OVSL_Value *left,
-                                                               ShortResult kind, const ShortNumber &number)
-{
-   if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(next) < codeSize && IsConditionalJump(code[next].m_opCode))
-   {
-      m_dataStack.drop(1);
-      releaseValue(left);
-      return BranchTarget(code, codeSize, next, number.integer != 0);
-   }
-   if (static_cast<uint32_t>(next) < codeSize && AssignsInPlace(code[next], left))
-   {
-      StoreResult(left, kind, number);
-      m_dataStack.drop(1);
-      left->decRefCount();
-      return next + 1;
-   }
-   if (left->getRefCount() == 1 && left->isNumeric())
-   {
-      StoreResult(left, kind, number);
-   }
-   else
-   {
-      OVSL_Value *result = NewResultCell(this, kind, number);
-      releaseValue(left);
-      m_dataStack.peek() = result;
-   }
-   return assignIfNext(code, codeSize, next);
-}
-
-// Pushes whose values the operator that follows them consumes at once: the
-// operator takes its operands where they lie (no cell made, no reference
-// moved for them), an integer result goes on through the operators that
-// take it next (see ContinueWithInteger), and a comparison that a
-// conditional jump consumes next branches at once. The left operand is
-// either on the stack already or the variable of the first push (leftOnStack
-// false); length counts the instructions up to the operator. Only where the
-// short path has a result: anything else, errors included, goes instruction
-// by instruction (STEP_NOT_FUSED), so an error still comes from the
-// operator's own instruction.
-template <typename Operand>
-[[gnu::always_inline]] inline int32_t OVSL_VM::applyToPushed(int opcode, const OVSL_Instruction *code, int32_t position, int length,
-                                                             OVSL_Value *left, bool leftOnStack, Operand right, uint32_t codeSize)
-{
-   ShortNumber number;
-   ShortResult kind = ShortOperation(opcode, left, right, &number);
-   if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
-      return STEP_NOT_FUSED;
-   int32_t next = position + length;
-   if (kind == ShortResult::INTEGER && static_cast<uint32_t>(next + 1) < codeSize && IsOperandPush(code[next]) &&
-       IsShortOperator(code[next + 1].m_opCode))
-      next = ContinueWithInteger(code, codeSize, next, &kind, &number);
-   if (leftOnStack)
-      return replaceStackTop(code, codeSize, next, left, kind, number);
-   if (kind == ShortResult::BOOLEAN && static_cast<uint32_t>(next) < codeSize && IsConditionalJump(code[next].m_opCode))
-      return BranchTarget(code, codeSize, next, number.integer != 0);
-   if (kind == ShortResult::INTEGER && static_cast<uint32_t>(next) < codeSize && IsShortOperator(code[next].m_opCode))
-   {
-      int32_t taken = operateOnStackTopWith(code, next, number.integer, codeSize);
-      if (taken != STEP_NOT_FUSED)
-         return taken;
-   }
-   m_dataStack.push(NewResultCell(this, kind, number));
-   return assignIfNext(code, codeSize, next);
-}
-
-// Out of the instruction loop, which stays small enough for the compiler to
-// inline what its handlers call; each operator gets its own copy of the
-// short path with its choice of operation folded away, and everything those
-// copies call is inlined into them (flatten: the copies together outgrow
-// what the compiler inlines on its own).
-#define APPLY_TO_STACK_TOP(operation)                                                                                                      \
-   case operation:                                                                                                                         \
-      return applyToPushed(operation, code, position, 2, m_dataStack.peek(), true, right, codeSize);
-
-[[gnu::flatten]] int32_t OVSL_VM::operateOnPushed(const OVSL_Instruction *code, int32_t position, const OVSL_Value *right, uint32_t codeSize)
-{
-   if (m_dataStack.isEmpty())
-      return STEP_NOT_FUSED;
-   switch (code[position + 1].m_opCode)
-   {
-      SHORT_OPERATORS(APPLY_TO_STACK_TOP)
-   default:
-      return STEP_NOT_FUSED;
-   }
-}
-
-[[gnu::flatten]] int32_t OVSL_VM::operateOnPushedInteger(const OVSL_Instruction *code, int32_t position, int64_t pushed, uint32_t codeSize)
-{
-   if (m_dataStack.isEmpty())
-      return STEP_NOT_FUSED;
-   ShortInteger right{pushed};
-   switch (code[position + 1].m_opCode)
-   {
-      SHORT_OPERATORS(APPLY_TO_STACK_TOP)
-   default:
-      return STEP_NOT_FUSED;
-   }
-}
-
-#undef APPLY_TO_STACK_TOP
-
-#define APPLY_TO_VARIABLE(operation)                                                                                                       \
-   case operation:                                                                                                                         \
-      return applyToPushed(operation, code, position, 3, left, false, right, codeSize);
-
-template <typename Operand>
-[[gnu::flatten]] int32_t OVSL_VM::operateOnVariableWith(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, Operand right,
-                                                        uint32_t codeSize)
-{
-   switch (code[position + 2].m_opCode)
-   {
-      SHORT_OPERATORS(APPLY_TO_VARIABLE)
-   default:
-      return STEP_NOT_FUSED;
-   }
-}
-
-#undef APPLY_TO_VARIABLE
-
-// An integer result that the operator after it takes at once as its right
-// operand, its left one on the stack ("sum + (i * 7 + 3) % 1013"). The
-// result goes where applyToPushed puts one, or into the cell of a variable
-// it is assigned to (see AssignsInPlace).
-[[gnu::flatten]] int32_t OVSL_VM::operateOnStackTopWith(const OVSL_Instruction *code, int32_t position, int64_t right, uint32_t codeSize)
-{
-   if (m_dataStack.isEmpty())
-      return STEP_NOT_FUSED;
-   OVSL_Value *left = m_dataStack.peek();
-   ShortNumber number;
-   ShortResult kind = ApplyShortOperator(code[position].m_opCode, left, ShortInteger{right}, &number);
-   if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)
-      return STEP_NOT_FUSED;
-   return replaceStackTop(code, codeSize, position + 1, left, kind, number);
-}
-
-// A variable's push, a push of an integer, a constant or another variable,
-// and an operator (a loop test, "i * 2", "lo + hi").
-int32_t OVSL_VM::operateOnVariable(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, uint32_t codeSize)
-{
-   const OVSL_Instruction &operand = code[position + 1];
-   if (!IsOperandPush(operand))
-      return STEP_NOT_FUSED;
-   return WithPushedOperand(operand, [&](auto right) { return operateOnVariableWith(code, position, left, right, codeSize); });
 }
 
 void OVSL_VM::runLoop()
@@ -421,26 +229,137 @@ void OVSL_VM::runLoop()
    static const void *const s_tracingHandlers[OVSL_OPCODE_COUNT + 1] = {OVSL_OPCODES(OVSL_TRACE_ADDRESS) && L_TRACE};
 #undef OVSL_TRACE_ADDRESS
 #undef OVSL_HANDLER_ADDRESS
+#define OVSL_OPERATOR_ELEMENT_ADDRESS(opcode, operand) &&L_##opcode##_##operand,
+#define OVSL_OPERATOR_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_OPERATOR_ELEMENT_ADDRESS, opcode)
+   static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
+       &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
+       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE};
+#undef OVSL_OPERATOR_ELEMENT_ADDRESSES
+#undef OVSL_OPERATOR_ELEMENT_ADDRESS
 
    OVSL_Instruction *code = m_instructions.getBuffer();
    uint32_t size = static_cast<uint32_t>(m_instructions.size());
    const void *const *handlers = (m_traceStream != nullptr) ? s_tracingHandlers : s_handlers;
    OVSL_Instruction *instruction;
+   const uint32_t *fusedEntries = m_fusedCode->entries();
+   const OVSL_FusedElement *fusedElements = m_fusedCode->elements();
+   // The state of the fused step running: its element, its current value
+   // and the right operand of an operator, and the values it spilled.
+   const OVSL_FusedElement *element = nullptr;
+   ShortValue value;
+   ShortValue right;
+   ShortValue spilled[OVSL_FUSED_MAX_SPILLED];
    int32_t cp = m_cp;
    DISPATCH_CHECKED();
 
 L_TRACE:
-{
    OVSLDumpInstruction(m_traceStream, static_cast<uint32_t>(cp), *instruction);
-   uint16_t opcode = static_cast<uint16_t>(instruction->m_opCode);
-   goto *s_handlers[(opcode < OVSL_OPCODE_COUNT) ? opcode : OVSL_OPCODE_COUNT];
+   goto L_PLAIN;
+
+L_FUSED:
+   element = fusedElements + fusedEntries[cp];
+   goto *s_elementHandlers[element->action];
+
+L_TAKE_STACK:
+   if (m_dataStack.size() < element->count)
+      goto L_PLAIN;
+   for (int slot = 0; slot < element->count - 1; slot++)
+   {
+      spilled[slot] = ShortValueOf(m_dataStack.pick(element->count - 1 - slot));
+      if (spilled[slot].kind == ShortResult::NONE)
+         goto L_PLAIN;
+   }
+   value = ShortValueOf(m_dataStack.peek());
+   if (value.kind == ShortResult::NONE)
+      goto L_PLAIN;
+   NEXT_ELEMENT();
+
+L_LOAD_NUMBER:
+   if (element->count != 0)
+      Spill(value, &spilled[element->count - 1]);
+   value.kind = static_cast<ShortResult>(element->kind);
+   value.number.integer = element->operand.integer;
+   NEXT_ELEMENT();
+
+L_LOAD_VARIABLE:
+   if (element->count != 0)
+      Spill(value, &spilled[element->count - 1]);
+   value = pushedValue(code, element->address);
+   if (value.kind == ShortResult::NONE)
+      goto L_PLAIN;
+   NEXT_ELEMENT();
+
+   SHORT_OPERATORS(FUSED_OPERATOR_HANDLERS)
+
+L_PUSH_RESULT:
+   dropTaken(element->count);
+   m_dataStack.push(NewResultCell(this, value.kind, value.number));
+   FUSED_GO_ON(element->operand.next);
+
+L_ASSIGN:
+{
+   OVSL_Variable *variable = changedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   dropTaken(element->count);
+   // Into the variable's own cell where nothing else holds it and the cell
+   // has nothing beside its number that an assignment would drop.
+   OVSL_Value *cell = variable->getValue();
+   if (cell->getRefCount() == 1 && cell->isNumeric() && cell->getName() == nullptr)
+      StoreResult(cell, value.kind, value.number);
+   else
+      assignNewResult(variable, value);
+   FUSED_GO_ON(element->operand.next);
 }
 
+L_BRANCH:
+   dropTaken(element->count);
+   FUSED_GO_ON((value.number.integer != 0) ? element->operand.branch.ifTrue : element->operand.branch.ifFalse);
+
+L_BRANCH_KEEPING:
+{
+   bool outcome = (value.number.integer != 0);
+   dropTaken(element->count);
+   if ((element->kind & (outcome ? OVSL_FUSED_KEEPS_IF_TRUE : OVSL_FUSED_KEEPS_IF_FALSE)) != 0)
+      m_dataStack.push(createValue(outcome));
+   FUSED_GO_ON(outcome ? element->operand.branch.ifTrue : element->operand.branch.ifFalse);
+}
+
+// "i++;" on a loop counter, an int64 that only its variable holds.
+L_STEP_VARIABLE:
+{
+   OVSL_Variable *variable = changedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   OVSL_Value *counter = variable->getValue();
+   if (counter->getDataType() != OVSL_VALUE_INT64 || counter->isShared())
+      goto L_PLAIN;
+   counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + static_cast<uint64_t>(element->count)));
+   FUSED_GO_ON(element->operand.next);
+}
+
+L_PLAIN:
+   m_cp = cp;
+   instruction = code + cp;
+   switch (instruction->m_opCode)
+   {
+#define OVSL_PLAIN_HANDLER(opcode)                                                                                                         \
+   case opcode:                                                                                                                            \
+      goto L_PLAIN_##opcode;
+      FUSED_START_OPCODES(OVSL_PLAIN_HANDLER)
+#undef OVSL_PLAIN_HANDLER
+   default:
+   {
+      uint16_t opcode = static_cast<uint16_t>(instruction->m_opCode);
+      goto *s_handlers[(opcode < OVSL_OPCODE_COUNT) ? opcode : OVSL_OPCODE_COUNT];
+   }
+   }
+
 L_OPCODE_PUSH_VARREF:
+   FUSED_ENTRY();
+L_PLAIN_OPCODE_PUSH_VARREF:
 {
    OVSL_Value *value = instruction->m_operand.m_variable->getValue();
-   if (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND)
-      FUSED_VARIABLE_PUSH_STEP(value);
    value->incRefCount();
    m_dataStack.push(value);
    cp += (instruction->m_secondOperand == OVSL_NO_SECOND_OPERAND) ? 1 : 2;
@@ -449,22 +368,27 @@ L_OPCODE_PUSH_VARREF:
 L_OPCODE_SET_VARREF:
    NEXT_IF(assignVariable(instruction->m_operand.m_variable, instruction->m_stackItems));
 L_OPCODE_PUSH_CONSTANT:
-   FUSED_PUSH_STEP(operateOnPushed(code, cp, instruction->m_operand.m_constant, size));
+   FUSED_ENTRY();
+L_PLAIN_OPCODE_PUSH_CONSTANT:
    instruction->m_operand.m_constant->incRefCount();
    m_dataStack.push(instruction->m_operand.m_constant);
    cp++;
    DISPATCH();
 L_OPCODE_PUSH_INT32:
-   FUSED_PUSH_STEP(operateOnPushedInteger(code, cp, instruction->m_operand.m_valueInt32, size));
+   FUSED_ENTRY();
+L_PLAIN_OPCODE_PUSH_INT32:
    m_dataStack.push(m_literals.get(instruction->m_operand.m_valueInt32));
    cp++;
    DISPATCH();
 L_OPCODE_PUSH_UINT32:
+   FUSED_ENTRY();
+L_PLAIN_OPCODE_PUSH_UINT32:
    m_dataStack.push(createValue(instruction->m_operand.m_valueUInt32));
    cp++;
    DISPATCH();
 L_OPCODE_PUSH_INT64:
-   FUSED_PUSH_STEP(operateOnPushedInteger(code, cp, instruction->m_operand.m_valueInt64, size));
+   FUSED_ENTRY();
+L_PLAIN_OPCODE_PUSH_INT64:
    m_dataStack.push(createValue(instruction->m_operand.m_valueInt64));
    cp++;
    DISPATCH();
@@ -474,6 +398,9 @@ L_OPCODE_PUSH_UINT64:
    DISPATCH();
 L_OPCODE_PUSH_TRUE:
 L_OPCODE_PUSH_FALSE:
+   FUSED_ENTRY();
+L_PLAIN_OPCODE_PUSH_TRUE:
+L_PLAIN_OPCODE_PUSH_FALSE:
    m_dataStack.push(createValue(instruction->m_opCode == OPCODE_PUSH_TRUE));
    cp++;
    DISPATCH();
@@ -482,10 +409,11 @@ L_OPCODE_PUSH_NULL:
    cp++;
    DISPATCH();
 L_OPCODE_PUSH_VARIABLE:
+   FUSED_ENTRY();
+L_PLAIN_OPCODE_PUSH_VARIABLE:
 {
    // A local this activation found before comes from its frame (in a loop
-   // the instruction is rewritten into a reference instead), and takes part
-   // in fused steps as a reference's push does.
+   // the instruction is rewritten into a reference instead).
    uint32_t key = m_frameKeys[cp];
    OVSL_Variable *local = (instruction->m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT && (key & OVSL_FRAME_KEY_IN_LOOP) == 0)
                               ? m_locals->frameVariable(key)
@@ -495,7 +423,6 @@ L_OPCODE_PUSH_VARIABLE:
       NEXT_IF(pushVariable(instruction));
    }
    OVSL_Value *value = local->getValue();
-   FUSED_VARIABLE_PUSH_STEP(value);
    value->incRefCount();
    m_dataStack.push(value);
    cp++;
@@ -516,6 +443,9 @@ L_OPCODE_SET:
 }
 L_OPCODE_INC:
 L_OPCODE_DEC:
+   FUSED_ENTRY();
+L_PLAIN_OPCODE_INC:
+L_PLAIN_OPCODE_DEC:
 L_OPCODE_INCP:
 L_OPCODE_DECP:
 {
@@ -525,15 +455,13 @@ L_OPCODE_DECP:
    {
       NEXT_IF(stepVariable(instruction));
    }
-   int16_t opcode = referenceStepForm(instruction->m_opCode);
-   if (opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
-      STEP_IF_DROPPED_AT_ONCE(local, opcode == OPCODE_INC_VARREF);
-   NEXT_IF(stepVariableValue(local, opcode));
+   NEXT_IF(stepVariableValue(local, referenceStepForm(instruction->m_opCode)));
 }
 L_OPCODE_INC_VARREF:
 L_OPCODE_DEC_VARREF:
-   STEP_IF_DROPPED_AT_ONCE(instruction->m_operand.m_variable, instruction->m_opCode == OPCODE_INC_VARREF);
-   NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
+   FUSED_ENTRY();
+L_PLAIN_OPCODE_INC_VARREF:
+L_PLAIN_OPCODE_DEC_VARREF:
 L_OPCODE_INCP_VARREF:
 L_OPCODE_DECP_VARREF:
    NEXT_IF(stepVariableValue(instruction->m_operand.m_variable, instruction->m_opCode));
@@ -654,44 +582,7 @@ L_OPCODE_PUSHCP:
    cp++;
    DISPATCH();
 
-L_OPCODE_ADD:
-   ARITHMETIC_STEP(OPCODE_ADD);
-L_OPCODE_SUB:
-   ARITHMETIC_STEP(OPCODE_SUB);
-L_OPCODE_MUL:
-   ARITHMETIC_STEP(OPCODE_MUL);
-L_OPCODE_DIV:
-   ARITHMETIC_STEP(OPCODE_DIV);
-L_OPCODE_IDIV:
-   ARITHMETIC_STEP(OPCODE_IDIV);
-L_OPCODE_REM:
-   ARITHMETIC_STEP(OPCODE_REM);
-L_OPCODE_BITAND:
-   ARITHMETIC_STEP(OPCODE_BITAND);
-L_OPCODE_BITOR:
-   ARITHMETIC_STEP(OPCODE_BITOR);
-L_OPCODE_BITXOR:
-   ARITHMETIC_STEP(OPCODE_BITXOR);
-L_OPCODE_LSHIFT:
-   ARITHMETIC_STEP(OPCODE_LSHIFT);
-L_OPCODE_RSHIFT:
-   ARITHMETIC_STEP(OPCODE_RSHIFT);
-L_OPCODE_EQ:
-   COMPARISON_STEP(OPCODE_EQ);
-L_OPCODE_NE:
-   COMPARISON_STEP(OPCODE_NE);
-L_OPCODE_LT:
-   COMPARISON_STEP(OPCODE_LT);
-L_OPCODE_LE:
-   COMPARISON_STEP(OPCODE_LE);
-L_OPCODE_GT:
-   COMPARISON_STEP(OPCODE_GT);
-L_OPCODE_GE:
-   COMPARISON_STEP(OPCODE_GE);
-L_OPCODE_AND:
-   COMPARISON_STEP(OPCODE_AND);
-L_OPCODE_OR:
-   COMPARISON_STEP(OPCODE_OR);
+SHORT_OPERATORS(SHORT_OPERATOR_HANDLER)
 L_OPCODE_CONCAT:
 L_OPCODE_LIKE:
 L_OPCODE_ILIKE:

@@ -112,7 +112,10 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    m_callDepth = 0;
    m_argvDepth = -1;
    if (m_frameKeyCount != m_instructions.size())
+   {
+      linkFusedSteps();
       assignFrameKeys();
+   }
 
    OVSL_VariableSystem *savedGlobals = copyGlobals();
    OVSL_VariableSystem *savedConstants = (m_constants != nullptr) ? new OVSL_VariableSystem(this, m_constants) : nullptr;

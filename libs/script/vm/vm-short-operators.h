@@ -239,53 +239,92 @@ union ShortNumber
    return value->int32Value() != 0;
 }
 
-// An integer without a cell: the int32 a push holds in itself, or an
-// integer result of the short path that the next operator takes at once.
-// The same results as an int64 cell holding it (for an int32, the same as
-// an int32 cell).
-struct ShortInteger
+// A number or boolean without a cell: a number of the code, a value read
+// from its cell, or a result that the next operator takes at once. The same
+// results as a cell holding it (an integer as an int64 cell, where int32,
+// uint32 and int64 give the same).
+struct ShortValue
 {
-   int64_t value;
+   ShortResult kind; // INTEGER, REAL or BOOLEAN
+   ShortNumber number;
 };
 
-[[gnu::always_inline]] static inline bool IsSignedDomain(ShortInteger)
+// The value of a cell of the kinds a short value holds; of kind NONE for
+// others (null, uint64 beyond the signed domain, texts, containers...).
+[[gnu::always_inline]] static inline ShortValue ShortValueOf(const OVSL_Value *value)
 {
-   return true;
+   ShortValue result;
+   switch (value->getDataType())
+   {
+   case OVSL_VALUE_INT32:
+      result.kind = ShortResult::INTEGER;
+      result.number.integer = value->int32Value();
+      break;
+   case OVSL_VALUE_INT64:
+      result.kind = ShortResult::INTEGER;
+      result.number.integer = value->int64Value();
+      break;
+   case OVSL_VALUE_UINT32:
+      result.kind = ShortResult::INTEGER;
+      result.number.integer = value->uint32Value();
+      break;
+   case OVSL_VALUE_REAL:
+      result.kind = ShortResult::REAL;
+      result.number.real = value->realValue();
+      break;
+   case OVSL_VALUE_BOOLEAN:
+      result.kind = ShortResult::BOOLEAN;
+      result.number.integer = (value->int32Value() != 0);
+      break;
+   default:
+      result.kind = ShortResult::NONE;
+      result.number.integer = 0;
+      break;
+   }
+   return result;
 }
 
-[[gnu::always_inline]] static inline int64_t SignedInteger(ShortInteger operand)
+[[gnu::always_inline]] static inline bool IsSignedDomain(const ShortValue &operand)
 {
-   return operand.value;
+   return operand.kind == ShortResult::INTEGER;
 }
 
-[[gnu::always_inline]] static inline bool HasExactReal(ShortInteger operand)
+[[gnu::always_inline]] static inline int64_t SignedInteger(const ShortValue &operand)
 {
-   return operand.value >= -OVSL_MAX_EXACT_REAL_INTEGER && operand.value <= OVSL_MAX_EXACT_REAL_INTEGER;
+   return operand.number.integer;
 }
 
-[[gnu::always_inline]] static inline double RealOf(ShortInteger operand)
+[[gnu::always_inline]] static inline bool HasExactReal(const ShortValue &operand)
 {
-   return static_cast<double>(operand.value);
+   if (operand.kind == ShortResult::REAL)
+      return true;
+   return operand.kind == ShortResult::INTEGER && operand.number.integer >= -OVSL_MAX_EXACT_REAL_INTEGER &&
+          operand.number.integer <= OVSL_MAX_EXACT_REAL_INTEGER;
 }
 
-[[gnu::always_inline]] static inline bool IsRealOperand(ShortInteger)
+[[gnu::always_inline]] static inline double RealOf(const ShortValue &operand)
+{
+   return (operand.kind == ShortResult::REAL) ? operand.number.real : static_cast<double>(operand.number.integer);
+}
+
+[[gnu::always_inline]] static inline bool IsRealOperand(const ShortValue &operand)
+{
+   return operand.kind == ShortResult::REAL;
+}
+
+[[gnu::always_inline]] static inline bool IsNullOperand(const ShortValue &)
 {
    return false;
 }
 
-[[gnu::always_inline]] static inline bool IsNullOperand(ShortInteger)
+[[gnu::always_inline]] static inline bool IsBooleanOperand(const ShortValue &operand)
 {
-   return false;
+   return operand.kind == ShortResult::BOOLEAN;
 }
 
-[[gnu::always_inline]] static inline bool IsBooleanOperand(ShortInteger)
+[[gnu::always_inline]] static inline bool BooleanOf(const ShortValue &operand)
 {
-   return false;
-}
-
-[[gnu::always_inline]] static inline bool BooleanOf(ShortInteger operand)
-{
-   return operand.value != 0;
+   return operand.number.integer != 0;
 }
 
 // Operands and operations with a short path: integers of the signed domain

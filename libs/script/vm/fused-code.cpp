@@ -1,0 +1,368 @@
+// Decoding the fused steps of linked code (see fused-code.h).
+#include "fused-code.h"
+#include <algorithm>
+
+namespace
+{
+
+// A run longer than this is cut into runs of this length, so that choosing
+// the steps of a run stays cheap.
+constexpr int32_t MAX_RUN_LENGTH = 32;
+
+// Plain jumps passed over at once by a step that goes on at one.
+constexpr int MAX_JUMPS_FOLLOWED = 4;
+
+const OVSL_Instruction &At(const StructArray<OVSL_Instruction> &code, int32_t address)
+{
+   return *code.get(address);
+}
+
+// Where control that comes to the address goes on: past the plain jumps
+// there.
+int32_t FollowJumps(const StructArray<OVSL_Instruction> &code, int32_t address)
+{
+   for (int i = 0; i < MAX_JUMPS_FOLLOWED && static_cast<uint32_t>(address) < static_cast<uint32_t>(code.size()) &&
+                   At(code, address).m_opCode == OPCODE_JMP;
+        i++)
+      address = static_cast<int32_t>(At(code, address).m_operand.m_addr);
+   return address;
+}
+
+// The number a push gives, as a step holds it; false for pushes of anything
+// else.
+bool PushedNumber(const OVSL_Instruction &instruction, OVSL_FusedElement *element)
+{
+   element->kind = static_cast<uint8_t>(ShortResult::INTEGER);
+   switch (instruction.m_opCode)
+   {
+   case OPCODE_PUSH_INT32:
+      element->operand.integer = instruction.m_operand.m_valueInt32;
+      return true;
+   case OPCODE_PUSH_UINT32:
+      element->operand.integer = instruction.m_operand.m_valueUInt32;
+      return true;
+   case OPCODE_PUSH_INT64:
+      element->operand.integer = instruction.m_operand.m_valueInt64;
+      return true;
+   case OPCODE_PUSH_TRUE:
+   case OPCODE_PUSH_FALSE:
+      element->kind = static_cast<uint8_t>(ShortResult::BOOLEAN);
+      element->operand.integer = (instruction.m_opCode == OPCODE_PUSH_TRUE);
+      return true;
+   case OPCODE_PUSH_CONSTANT:
+   {
+      ShortValue value = ShortValueOf(instruction.m_operand.m_constant);
+      if (value.kind == ShortResult::NONE)
+         return false;
+      element->kind = static_cast<uint8_t>(value.kind);
+      element->operand.integer = value.number.integer;
+      return true;
+   }
+   default:
+      return false;
+   }
+}
+
+bool IsVariablePush(const OVSL_Instruction &instruction)
+{
+   return instruction.m_opCode == OPCODE_PUSH_VARIABLE ||
+          (instruction.m_opCode == OPCODE_PUSH_VARREF && instruction.m_secondOperand == OVSL_NO_SECOND_OPERAND);
+}
+
+bool IsOperandPush(const OVSL_Instruction &instruction)
+{
+   OVSL_FusedElement element;
+   return IsVariablePush(instruction) || PushedNumber(instruction, &element);
+}
+
+bool IsStepElement(const OVSL_Instruction &instruction)
+{
+   return IsOperandPush(instruction) || IsShortOperator(instruction.m_opCode);
+}
+
+bool GivesBoolean(int opcode)
+{
+   switch (opcode)
+   {
+   case OPCODE_EQ:
+   case OPCODE_NE:
+   case OPCODE_LT:
+   case OPCODE_LE:
+   case OPCODE_GT:
+   case OPCODE_GE:
+   case OPCODE_AND:
+   case OPCODE_OR:
+      return true;
+   default:
+      return false;
+   }
+}
+
+// "i++;": a step of a variable whose old value is dropped at once.
+bool IsDroppedStep(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   switch (At(code, address).m_opCode)
+   {
+   case OPCODE_INC:
+   case OPCODE_DEC:
+   case OPCODE_INC_VARREF:
+   case OPCODE_DEC_VARREF:
+      break;
+   default:
+      return false;
+   }
+   return address + 1 < code.size() && !targets[static_cast<size_t>(address) + 1] && At(code, address + 1).m_opCode == OPCODE_POP &&
+          At(code, address + 1).m_stackItems == 1;
+}
+
+// Values from the data stack that the instructions of [start, end) take
+// below their own (-1 where they leave other than one value or hold more
+// than a step holds), and whether they hold an operator.
+int TakenValues(const StructArray<OVSL_Instruction> &code, int32_t start, int32_t end, bool *operates)
+{
+   int depth = 0;
+   int taken = 0;
+   int deepestOwn = 0; // of the values the instructions pushed, beyond those taken
+   *operates = false;
+   for (int32_t address = start; address < end; address++)
+   {
+      if (IsShortOperator(At(code, address).m_opCode))
+      {
+         *operates = true;
+         if (depth < 2)
+         {
+            taken += 2 - depth;
+            depth = 2;
+         }
+         depth--;
+      }
+      else
+      {
+         depth++;
+      }
+      deepestOwn = std::max(deepestOwn, depth - taken);
+   }
+   return (depth == 1 && taken + deepestOwn <= OVSL_FUSED_MAX_SPILLED + 1) ? taken : -1;
+}
+
+// A result kept for the instruction at the address that is a conditional
+// jump which consumes it at once ("a && b" where a is false, on its way to
+// the test that ends the condition): the jump's outcome is the result's, so
+// the step goes where the jump would, without the result.
+bool PassKeptResult(const StructArray<OVSL_Instruction> &code, int32_t *address, bool result)
+{
+   if (static_cast<uint32_t>(*address) >= static_cast<uint32_t>(code.size()))
+      return false;
+   const OVSL_Instruction &test = At(code, *address);
+   if (test.m_opCode != OPCODE_JZ && test.m_opCode != OPCODE_JNZ)
+      return false;
+   bool jumps = (result == (test.m_opCode == OPCODE_JNZ));
+   *address = FollowJumps(code, jumps ? static_cast<int32_t>(test.m_operand.m_addr) : *address + 1);
+   return true;
+}
+
+OVSL_FusedAction OperatorAction(int opcode, OVSL_FusedOperand operand)
+{
+   switch (opcode)
+   {
+#define OVSL_FUSED_OPERATOR_CASE(operator)                                                                                                 \
+   case operator:                                                                                                                          \
+      return static_cast<OVSL_FusedAction>(FUSED_##operator##_INTEGER + static_cast<int>(operand));
+      SHORT_OPERATORS(OVSL_FUSED_OPERATOR_CASE)
+#undef OVSL_FUSED_OPERATOR_CASE
+   default:
+      return FUSED_ACTION_COUNT;
+   }
+}
+
+} // namespace
+
+OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions)
+    : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1)
+{
+   std::vector<bool> targets = OVSLFindJumpTargets(code, functions);
+   int32_t size = code.size();
+   int32_t address = 0;
+   while (address < size)
+   {
+      if (IsDroppedStep(code, targets, address))
+      {
+         addStep(code, address);
+         address += 2;
+         continue;
+      }
+      int32_t end = address;
+      while (end < size && end - address < MAX_RUN_LENGTH && IsStepElement(At(code, end)) && (end == address || !targets[static_cast<size_t>(end)]))
+         end++;
+      if (end == address)
+      {
+         address++;
+         continue;
+      }
+      addRun(code, targets, address, end);
+      address = end;
+   }
+   for (OVSL_FusedElement &element : m_elements)
+   {
+      switch (element.action)
+      {
+      case FUSED_PUSH_RESULT:
+      case FUSED_ASSIGN:
+      case FUSED_STEP_VARIABLE:
+         resolveTarget(&element.operand.next);
+         break;
+      case FUSED_BRANCH:
+      case FUSED_BRANCH_KEEPING:
+         resolveTarget(&element.operand.branch.ifTrue);
+         resolveTarget(&element.operand.branch.ifFalse);
+         break;
+      default:
+         break;
+      }
+   }
+}
+
+void OVSL_FusedCode::resolveTarget(OVSL_FusedTarget *target) const
+{
+   target->entry = (static_cast<size_t>(target->address) < m_entries.size()) ? m_entries[static_cast<size_t>(target->address)] : 0;
+}
+
+// The longest steps that leave one value each, from the end of the run
+// backwards: only the last one may take the instruction after the run.
+void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end)
+{
+   bool withTail = true;
+   while (end > start)
+   {
+      int32_t first = start;
+      int taken = -1;
+      for (; first < end; first++)
+      {
+         bool operates;
+         taken = TakenValues(code, first, end, &operates);
+         if (taken >= 0 && operates)
+            break;
+      }
+      if (first == end)
+      {
+         end--;
+         withTail = false;
+         continue;
+      }
+      addProgram(code, targets, first, end, taken, withTail);
+      end = first;
+      withTail = false;
+   }
+}
+
+void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
+                                int taken, bool withTail)
+{
+   m_entries[static_cast<size_t>(start)] = static_cast<uint32_t>(m_elements.size());
+   OVSL_FusedElement element{};
+   if (taken > 0)
+   {
+      element.action = FUSED_TAKE_STACK;
+      element.count = static_cast<int16_t>(taken);
+      element.address = start;
+      addElement(element);
+   }
+   // The step's current value is the value on top of what the instructions
+   // would have on the stack, the spilled ones those below it.
+   bool holdsValue = (taken > 0);
+   int spilledCount = std::max(taken - 1, 0);
+   for (int32_t address = start; address < end; address++)
+   {
+      const OVSL_Instruction &instruction = At(code, address);
+      element = OVSL_FusedElement{};
+      element.address = address;
+      bool number = PushedNumber(instruction, &element);
+      if (IsShortOperator(instruction.m_opCode))
+      {
+         element.action = OperatorAction(instruction.m_opCode, OVSL_FusedOperand::SPILLED);
+         element.count = static_cast<int16_t>(--spilledCount);
+      }
+      else if (address + 1 < end && IsShortOperator(At(code, address + 1).m_opCode))
+      {
+         OVSL_FusedOperand operand = !number                                             ? OVSL_FusedOperand::VARIABLE
+                                     : (element.kind == static_cast<uint8_t>(ShortResult::INTEGER)) ? OVSL_FusedOperand::INTEGER
+                                                                                        : OVSL_FusedOperand::NUMBER;
+         element.action = OperatorAction(At(code, address + 1).m_opCode, operand);
+         address++;
+      }
+      else
+      {
+         element.action = number ? FUSED_LOAD_NUMBER : FUSED_LOAD_VARIABLE;
+         element.count = holdsValue ? static_cast<int16_t>(++spilledCount) : 0;
+         holdsValue = true;
+         OVSL_FusedElement integer{};
+         if (!number && address + 2 < end && PushedNumber(At(code, address + 1), &integer) &&
+             integer.kind == static_cast<uint8_t>(ShortResult::INTEGER) && IsShortOperator(At(code, address + 2).m_opCode))
+         {
+            element.action = OperatorAction(At(code, address + 2).m_opCode, OVSL_FusedOperand::VARIABLE_AND_INTEGER);
+            element.operand.integer = integer.operand.integer;
+            address += 2;
+         }
+      }
+      addElement(element);
+   }
+
+   element = OVSL_FusedElement{};
+   element.address = end;
+   element.action = FUSED_PUSH_RESULT;
+   element.count = static_cast<int16_t>(taken);
+   element.operand.next.address = withTail ? FollowJumps(code, end) : end;
+   if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
+   {
+      const OVSL_Instruction &tail = At(code, end);
+      switch (tail.m_opCode)
+      {
+      case OPCODE_SET:
+      case OPCODE_SET_VARREF:
+         if (tail.m_stackItems != 0)
+         {
+            element.action = FUSED_ASSIGN;
+            element.operand.next.address = FollowJumps(code, end + 1);
+         }
+         break;
+      case OPCODE_JZ:
+      case OPCODE_JNZ:
+      case OPCODE_JZP:
+      case OPCODE_JNZP:
+         if (GivesBoolean(At(code, end - 1).m_opCode))
+         {
+            bool keeps = (tail.m_opCode == OPCODE_JZP || tail.m_opCode == OPCODE_JNZP);
+            bool jumpsIfTrue = (tail.m_opCode == OPCODE_JNZ || tail.m_opCode == OPCODE_JNZP);
+            int32_t jump = FollowJumps(code, static_cast<int32_t>(tail.m_operand.m_addr));
+            int32_t fallThrough = FollowJumps(code, end + 1);
+            OVSL_FusedTarget &ifTrue = element.operand.branch.ifTrue;
+            OVSL_FusedTarget &ifFalse = element.operand.branch.ifFalse;
+            ifTrue.address = jumpsIfTrue ? jump : fallThrough;
+            ifFalse.address = jumpsIfTrue ? fallThrough : jump;
+            element.action = FUSED_BRANCH;
+            if (keeps)
+            {
+               element.action = FUSED_BRANCH_KEEPING;
+               element.kind = (PassKeptResult(code, &ifTrue.address, true) ? 0 : OVSL_FUSED_KEEPS_IF_TRUE) |
+                              (PassKeptResult(code, &ifFalse.address, false) ? 0 : OVSL_FUSED_KEEPS_IF_FALSE);
+            }
+         }
+         break;
+      default:
+         break;
+      }
+   }
+   addElement(element);
+}
+
+void OVSL_FusedCode::addStep(const StructArray<OVSL_Instruction> &code, int32_t address)
+{
+   int opcode = At(code, address).m_opCode;
+   OVSL_FusedElement element{};
+   element.action = FUSED_STEP_VARIABLE;
+   element.count = (opcode == OPCODE_INC || opcode == OPCODE_INC_VARREF) ? 1 : -1;
+   element.address = address;
+   element.operand.next.address = FollowJumps(code, address + 2);
+   m_entries[static_cast<size_t>(address)] = static_cast<uint32_t>(m_elements.size());
+   addElement(element);
+}

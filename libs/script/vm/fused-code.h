@@ -1,0 +1,121 @@
+// Fused steps: straight-line runs of the code that the instruction loop
+// runs as one step, decoded once per load. A run of pushes of numbers and
+// variables and of operators with a short path, that leaves one value,
+// becomes a small program of elements evaluated without cells for what is
+// in between; its result is assigned, branched on or pushed as the
+// instruction after the run would. "i++;" that drops the old value at once
+// is one step too.
+//
+// Invariants: no jump target lies inside a fused step (only its first
+// address may be one), so control enters a step at its start or not at all;
+// a step changes nothing until its last element, so a step that cannot take
+// its short path (an operand of another kind, a variable not resolved yet,
+// a division by zero, an overflow out of the short kinds) leaves everything
+// as it found it and the loop runs the original instructions instead, with
+// their errors, lines and results. Steps read variables through the
+// instructions that name them as those run at the time, so the references
+// that instructions take and give back while the code runs change nothing.
+//
+// Built for the code of one VM and used by that VM's thread only.
+#pragma once
+
+#include "vm-short-operators.h"
+#include <cstdint>
+#include <vector>
+
+// The operands of an operator element: the step's current value on the left
+// and on the right an integer of the code, another number or boolean of the
+// code, or a variable's value; the value spilled last on the left and the
+// current value on the right; or a variable's value, which becomes the
+// current value (count > 0: the old one goes to slot count - 1), on the left
+// and an integer of the code on the right ("i * 7" starting a step). Their
+// order is the order of each operator's actions.
+enum class OVSL_FusedOperand : uint8_t
+{
+   INTEGER,
+   NUMBER,
+   VARIABLE,
+   SPILLED,
+   VARIABLE_AND_INTEGER
+};
+
+#define OVSL_FUSED_OPERANDS(X, opcode)                                                                                                     \
+   X(opcode, INTEGER) X(opcode, NUMBER) X(opcode, VARIABLE) X(opcode, SPILLED) X(opcode, VARIABLE_AND_INTEGER)
+
+// What an element does. A step keeps its current value apart and spills it
+// into a slot when a push starts another operand; which slot is known when
+// the step is decoded.
+enum OVSL_FusedAction : uint8_t
+{
+   FUSED_TAKE_STACK,    // count values of the data stack: the topmost is the current value, the others go to slots 0...
+   FUSED_LOAD_NUMBER,   // a number or boolean of the code becomes the current value (count > 0: the old one goes to slot count - 1)
+   FUSED_LOAD_VARIABLE, // the same with the value of the variable the instruction at address names
+#define OVSL_FUSED_OPERATOR_ACTION(opcode, operand) FUSED_##opcode##_##operand,
+#define OVSL_FUSED_OPERATOR_ACTIONS(opcode) OVSL_FUSED_OPERANDS(OVSL_FUSED_OPERATOR_ACTION, opcode)
+   SHORT_OPERATORS(OVSL_FUSED_OPERATOR_ACTIONS)
+#undef OVSL_FUSED_OPERATOR_ACTIONS
+#undef OVSL_FUSED_OPERATOR_ACTION
+   // The last element of a step drops the count values the step took from
+   // the data stack, and:
+   FUSED_PUSH_RESULT,    // pushes the result
+   FUSED_ASSIGN,         // assigns it to the variable the instruction at address names
+   FUSED_BRANCH,         // goes on where a boolean result says
+   FUSED_BRANCH_KEEPING, // the same, with the result left on the data stack where kind says so
+   FUSED_STEP_VARIABLE,  // "i++;": the variable the instruction at address names steps by count
+   FUSED_ACTION_COUNT
+};
+
+// Where FUSED_BRANCH_KEEPING leaves its result on the data stack (its kind):
+// elsewhere the jump that would take it has been passed already.
+constexpr uint8_t OVSL_FUSED_KEEPS_IF_TRUE = 1;
+constexpr uint8_t OVSL_FUSED_KEEPS_IF_FALSE = 2;
+
+// Values a fused step spills at once, at most.
+constexpr int OVSL_FUSED_MAX_SPILLED = 8;
+
+// Where the loop goes on after a step, and the first element of the step
+// that starts there (0 where none does).
+struct OVSL_FusedTarget
+{
+   int32_t address;
+   uint32_t entry;
+};
+
+struct OVSL_FusedElement
+{
+   OVSL_FusedAction action;
+   uint8_t kind;    // a number of the code: the ShortResult of its kind
+   int16_t count;   // values taken or dropped, a spill slot (see the actions), or the step of "i++;" (+1 or -1)
+   int32_t address; // the instruction the element comes from
+   union
+   {
+      int64_t integer;
+      OVSL_FusedTarget next; // after a result pushed or assigned, or a variable stepped
+      struct
+      {
+         OVSL_FusedTarget ifTrue;
+         OVSL_FusedTarget ifFalse;
+      } branch;
+   } operand;
+};
+
+class OVSL_FusedCode
+{
+   // Per address: the index of the first element of the step starting
+   // there, 0 where none does (element 0 is no step's).
+   std::vector<uint32_t> m_entries;
+   std::vector<OVSL_FusedElement> m_elements;
+
+   void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
+   void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
+                   int taken, bool withTail);
+   void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
+   void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
+   void resolveTarget(OVSL_FusedTarget *target) const;
+
+ public:
+   OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions);
+
+   const uint32_t *entries() const { return m_entries.data(); }
+   const OVSL_FusedElement *elements() const { return m_elements.data(); }
+};

@@ -1,0 +1,18 @@
+// What the fused steps (see fused-code.h) do out of the instruction loop.
+#include "ovsl-vm.h"
+#include "fused-code.h"
+
+// Before the frame keys, which mark the code linked: when memory runs out
+// here, the next run links again.
+void OVSL_VM::linkFusedSteps()
+{
+   OVSL_FusedCode *fusedCode = new OVSL_FusedCode(m_instructions, m_functions);
+   delete m_fusedCode;
+   m_fusedCode = fusedCode;
+}
+
+void OVSL_VM::assignNewResult(OVSL_Variable *variable, const ShortValue &result)
+{
+   variable->setValue(NewResultCell(this, result.kind, result.number));
+}
+
