@@ -115,6 +115,16 @@ class OVSL_Array
       prefetchNeighbours(position);
       return slotAt(position);
    }
+   // Where the element at the index is kept, for a store that replaces it
+   // at once; null when absent.
+   OVSL_Value **elementSlot(int index)
+   {
+      int position = findPosition(index);
+      if (position < 0)
+         return nullptr;
+      prefetchNeighbours(position);
+      return &slotAt(position);
+   }
    OVSL_Value *getByPosition(int position) const { return (position >= 0 && position < m_size) ? slotAt(position) : nullptr; }
    int getIndexByPosition(int position) const { return m_sparse ? m_pairs[position].index : m_firstIndex + position; }
 

@@ -321,6 +321,7 @@ class OVSL_VM : public OVSL_ValueManager
                            const ShortNumber &number);
    template <typename Operand>
    int32_t operateOnVariableWith(const OVSL_Instruction *code, int32_t position, OVSL_Value *left, Operand right, uint32_t codeSize);
+   int32_t readElementInPlace(const OVSL_Instruction *code, int32_t position, const OVSL_Value *container, uint32_t codeSize);
    template <typename Operand>
    int32_t applyToPushed(int opcode, const OVSL_Instruction *code, int32_t position, int length, OVSL_Value *left, bool leftOnStack,
                          Operand right, uint32_t codeSize);
@@ -333,6 +334,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool declareGlobal(const OVSL_Identifier &name, bool initialised);
    bool declareArray(const OVSL_Identifier &name, bool global);
    bool nextElement();
+   int advanceIterator();
    bool pushExpressionVariable(OVSL_Instruction *instruction);
    bool setExpressionVariable(const OVSL_Identifier &name, int16_t popFlag);
    bool updateExpressionVariable(OVSL_Instruction *instruction);

@@ -4,6 +4,7 @@
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
+#include "container-release.h"
 
 int OVSL_VM::checkElementKey(const OVSL_Value *container, const OVSL_Value *key)
 {
@@ -40,8 +41,30 @@ static OVSL_Value *StorableValue(OVSL_VM *vm, OVSL_Value *value)
    return value;
 }
 
+// A value that is no container, stored at an index the array has in an
+// array that no other handle sees, takes the old element's place at once:
+// what a store into a filled array does in a loop. False, with nothing
+// done, for anything else.
+static bool ReplaceElement(OVSL_VM *vm, OVSL_Value *container, OVSL_Value *key, OVSL_Value *value)
+{
+   if (!container->isArray() || value->isArray() || value->isHashMap())
+      return false;
+   OVSL_Array *array = container->getValueAsArray();
+   if (array->isShared())
+      return false;
+   OVSL_Value **slot = array->elementSlot(key->getValueAsInt32());
+   if (slot == nullptr)
+      return false;
+   OVSL_Value *replaced = *slot;
+   *slot = value;
+   OVSLReleaseContainedValue(vm, replaced);
+   return true;
+}
+
 static void StoreElement(OVSL_VM *vm, OVSL_Value *container, OVSL_Value *key, OVSL_Value *value)
 {
+   if (ReplaceElement(vm, container, key, value))
+      return;
    container->copyOnWrite();
    value = StorableValue(vm, value);
    if (container->isArray())

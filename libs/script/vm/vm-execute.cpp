@@ -87,13 +87,17 @@
    FUSED_STEP(operation)
 
 // A variable's push that an operator consumes at once, alone or after one
-// more push (not while tracing): see operateOnPushed and operateOnVariable.
+// more push, or a container's push that an element read after its key's
+// push consumes (not while tracing): see operateOnPushed, operateOnVariable
+// and readElementInPlace.
 #define FUSED_VARIABLE_PUSH_STEP(value)                                                                                                    \
    if (m_traceStream == nullptr)                                                                                                           \
    {                                                                                                                                       \
       FUSED_PUSH_STEP(operateOnPushed(code, cp, value, size));                                                                             \
       if (static_cast<uint32_t>(cp + 2) < size && IsShortOperator(instruction[2].m_opCode))                                                \
          FUSED_STEP(operateOnVariable(code, cp, value, size));                                                                             \
+      if (static_cast<uint32_t>(cp + 2) < size && instruction[2].m_opCode == OPCODE_EGET)                                                  \
+         FUSED_STEP(readElementInPlace(code, cp, value, size));                                                                            \
    }
 
 // Goes on where a fused step took the position, if it took it.
@@ -748,6 +752,16 @@ L_OPCODE_FOREACH:
    DISPATCH();
 }
 L_OPCODE_NEXT:
+   // The loop's test that follows branches at once, without the boolean
+   // (not while tracing).
+   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_JZ)
+   {
+      int advanced = advanceIterator();
+      READ_POSITION_BACK();
+      if (advanced >= 0)
+         cp = BranchTarget(code, size, cp + 1, advanced != 0);
+      DISPATCH_CHECKED();
+   }
    NEXT_IF(nextElement());
 
 L_OPCODE_SREAD:

@@ -1,0 +1,52 @@
+// The step of a foreach loop: the next element into the loop variable.
+#include "ovsl-vm.h"
+#include "ovsl-iterator.h"
+
+// The iterator is the stack top and stays there. 1 when an element went into
+// the loop variable, 0 at the end (the variable is null then), -1 after an
+// error.
+int OVSL_VM::advanceIterator()
+{
+   if (!hasValues(1))
+      return -1;
+   OVSL_Iterator *iterator = m_dataStack.peek()->getValueAsIterator();
+   if (iterator == nullptr)
+   {
+      error(OVSL_ERR_NOT_ITERATOR);
+      return -1;
+   }
+   OVSL_VariableSystem *scope = (m_locals != nullptr) ? m_locals : m_globals;
+   OVSL_Variable *variable = iterator->variableIn(scope);
+   if (variable == nullptr)
+   {
+      variable = findOrCreateLocalVariable(iterator->getVariableName());
+      if (variable->isConstant())
+      {
+         error(OVSL_ERR_ASSIGNMENT_TO_CONSTANT);
+         return -1;
+      }
+      iterator->rememberVariable(scope, variable);
+   }
+   OVSL_Value *element = iterator->next();
+   if (element == nullptr)
+   {
+      variable->setValue(createValue());
+      return 0;
+   }
+   if (!variable->getValue()->takeContainerOf(element))
+   {
+      element->incRefCount();
+      variable->setValue(element);
+   }
+   return 1;
+}
+
+// Pushes whether there was an element.
+bool OVSL_VM::nextElement()
+{
+   int advanced = advanceIterator();
+   if (advanced < 0)
+      return false;
+   m_dataStack.push(createValue(advanced != 0));
+   return true;
+}

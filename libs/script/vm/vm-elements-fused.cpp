@@ -1,0 +1,59 @@
+// Element reads fused with the pushes of their container and key: "data[i]"
+// in a loop is read where the array and the index lie, with nothing pushed
+// and no reference moved for them.
+#include "ovsl-vm.h"
+#include "ovsl-array.h"
+#include "ovsl-hashmap.h"
+#include "vm-short-operators.h"
+
+// The element that the key's push and an element read would find, or null
+// where the read is left to the instructions: an array read by an integer of
+// the instruction or of a variable, or a hash map read by a constant string.
+// An absent element, which the read makes a null value for, is left to them
+// too.
+[[gnu::always_inline]] static inline OVSL_Value *ElementOfPushedKey(const OVSL_Value *container, const OVSL_Instruction &key)
+{
+   if (container->isArray())
+   {
+      int64_t index;
+      if (key.m_opCode == OPCODE_PUSH_INT32)
+      {
+         index = key.m_operand.m_valueInt32;
+      }
+      else if (key.m_opCode == OPCODE_PUSH_VARREF && key.m_secondOperand == OVSL_NO_SECOND_OPERAND &&
+               key.m_operand.m_variable->getValue()->isInteger())
+      {
+         index = SignedInteger(key.m_operand.m_variable->getValue());
+      }
+      else
+      {
+         return nullptr;
+      }
+      return container->getValueAsArray()->getWalking(static_cast<int32_t>(index));
+   }
+   if (container->isHashMap() && key.m_opCode == OPCODE_PUSH_CONSTANT && key.m_operand.m_constant->isString())
+      return container->getValueAsHashMap()->get(key.m_operand.m_constant);
+   return nullptr;
+}
+
+// The container's push is at the position, the key's push after it, then
+// the read. An operator that takes the element next takes it as it takes a
+// pushed operand (see operateOnPushed and operateOnVariable); where that has
+// no short path, the element is pushed and the operator runs on its own.
+int32_t OVSL_VM::readElementInPlace(const OVSL_Instruction *code, int32_t position, const OVSL_Value *container, uint32_t codeSize)
+{
+   OVSL_Value *element = ElementOfPushedKey(container, code[position + 1]);
+   if (element == nullptr)
+      return STEP_NOT_FUSED;
+   int32_t read = position + 2;
+   int32_t taken = STEP_NOT_FUSED;
+   if (static_cast<uint32_t>(read + 1) < codeSize && IsShortOperator(code[read + 1].m_opCode))
+      taken = operateOnPushed(code, read, element, codeSize);
+   else if (static_cast<uint32_t>(read + 2) < codeSize && IsShortOperator(code[read + 2].m_opCode))
+      taken = operateOnVariable(code, read, element, codeSize);
+   if (taken != STEP_NOT_FUSED)
+      return taken;
+   element->incRefCount();
+   m_dataStack.push(element);
+   return read + 1;
+}
