@@ -1,5 +1,6 @@
 // The step of a foreach loop: the next element into the loop variable.
 #include "ovsl-vm.h"
+#include "ovsl-array.h"
 #include "ovsl-iterator.h"
 
 // The iterator is the stack top and stays there. 1 when an element went into
@@ -27,7 +28,21 @@ int OVSL_VM::advanceIterator()
       }
       iterator->rememberVariable(scope, variable);
    }
-   OVSL_Value *element = iterator->next();
+   OVSL_Value *element;
+   if (iterator->isOverArray())
+   {
+      const OVSL_ArraySlot *slot = iterator->nextSlot();
+      if (slot != nullptr && !slot->holdsCell())
+      {
+         variable->setValue(OVSLNewSlotValue(this, *slot));
+         return 1;
+      }
+      element = (slot != nullptr) ? slot->payload.cell : nullptr;
+   }
+   else
+   {
+      element = iterator->next();
+   }
    if (element == nullptr)
    {
       variable->setValue(createValue());

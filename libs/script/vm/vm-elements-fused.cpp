@@ -1,17 +1,19 @@
 // Element reads fused with the pushes of their container and key: "data[i]"
 // in a loop is read where the array and the index lie, with nothing pushed
-// and no reference moved for them.
+// and no reference moved for them, and a number the array holds in its slot
+// goes into the operator after it without a cell.
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
 #include "vm-short-operators.h"
 
-// The element that the key's push and an element read would find, or null
-// where the read is left to the instructions: an array read by an integer of
-// the instruction or of a variable, or a hash map read by a constant string.
-// An absent element, which the read makes a null value for, is left to them
-// too.
-[[gnu::always_inline]] static inline OVSL_Value *ElementOfPushedKey(const OVSL_Value *container, const OVSL_Instruction &key)
+// The slot of the element that the key's push and an element read would
+// find, or null where the read is left to the instructions: an array read by
+// an integer of the instruction or of a variable, or a hash map read by a
+// constant string (its element is put in the slot given). An absent
+// element, which the read makes a null value for, is left to them too.
+[[gnu::always_inline]] static inline const OVSL_ArraySlot *SlotOfPushedKey(const OVSL_Value *container, const OVSL_Instruction &key,
+                                                                           OVSL_ArraySlot *entry)
 {
    if (container->isArray())
    {
@@ -29,11 +31,13 @@
       {
          return nullptr;
       }
-      return container->getValueAsArray()->getWalking(static_cast<int32_t>(index));
+      return container->getValueAsArray()->getSlot(static_cast<int32_t>(index));
    }
-   if (container->isHashMap() && key.m_opCode == OPCODE_PUSH_CONSTANT && key.m_operand.m_constant->isString())
-      return container->getValueAsHashMap()->get(key.m_operand.m_constant);
-   return nullptr;
+   if (!container->isHashMap() || key.m_opCode != OPCODE_PUSH_CONSTANT || !key.m_operand.m_constant->isString())
+      return nullptr;
+   entry->type = OVSL_ArraySlot::CELL;
+   entry->payload.cell = container->getValueAsHashMap()->get(key.m_operand.m_constant);
+   return (entry->payload.cell != nullptr) ? entry : nullptr;
 }
 
 // The container's push is at the position, the key's push after it, then
@@ -42,18 +46,22 @@
 // no short path, the element is pushed and the operator runs on its own.
 int32_t OVSL_VM::readElementInPlace(const OVSL_Instruction *code, int32_t position, const OVSL_Value *container, uint32_t codeSize)
 {
-   OVSL_Value *element = ElementOfPushedKey(container, code[position + 1]);
-   if (element == nullptr)
+   OVSL_ArraySlot entry;
+   const OVSL_ArraySlot *slot = SlotOfPushedKey(container, code[position + 1], &entry);
+   if (slot == nullptr)
       return STEP_NOT_FUSED;
    int32_t read = position + 2;
-   int32_t taken = STEP_NOT_FUSED;
-   if (static_cast<uint32_t>(read + 1) < codeSize && IsShortOperator(code[read + 1].m_opCode))
-      taken = operateOnPushed(code, read, element, codeSize);
-   else if (static_cast<uint32_t>(read + 2) < codeSize && IsShortOperator(code[read + 2].m_opCode))
-      taken = operateOnVariable(code, read, element, codeSize);
+   int32_t taken = OVSLReadSlot(*slot,
+                                [&](OVSL_Value *element)
+                                {
+                                   if (static_cast<uint32_t>(read + 1) < codeSize && IsShortOperator(code[read + 1].m_opCode))
+                                      return operateOnPushed(code, read, element, codeSize);
+                                   if (static_cast<uint32_t>(read + 2) < codeSize && IsShortOperator(code[read + 2].m_opCode))
+                                      return operateOnVariable(code, read, element, codeSize);
+                                   return STEP_NOT_FUSED;
+                                });
    if (taken != STEP_NOT_FUSED)
       return taken;
-   element->incRefCount();
-   m_dataStack.push(element);
+   m_dataStack.push(OVSLTakeSlotValue(this, *slot));
    return read + 1;
 }
