@@ -38,7 +38,8 @@ struct OVSL_ArraySlot
    } payload;
 
    bool holdsCell() const { return type == CELL; }
-   // The payload of null, a boolean or a number, in 64 bits.
+   // The payload of null, a boolean or a number, in 64 bits: the number of
+   // an integer type up to 64 bits, signed or not as its type is.
    static uint64_t numberBits(const OVSL_Value *value)
    {
       switch (value->getDataType())
@@ -150,8 +151,28 @@ class OVSL_Array
    void makeSparse();
    void storeDense(int index, OVSL_Value *value);
    void storePair(int position, int index, OVSL_Value *value);
-   void fill(OVSL_ArraySlot *slot, OVSL_Value *value);
-   void releaseAt(int position);
+   // The slot takes over the caller's reference: a value that is nothing
+   // but its type and payload goes into the slot itself, its cell is
+   // released.
+   void fill(OVSL_ArraySlot *slot, OVSL_Value *value)
+   {
+      if (value->isPayloadOnly())
+      {
+         slot->type = static_cast<uint8_t>(value->getDataType());
+         slot->payload.bits = OVSL_ArraySlot::numberBits(value);
+         m_vm->releaseValue(value);
+         return;
+      }
+      slot->type = OVSL_ArraySlot::CELL;
+      slot->payload.cell = value;
+      value->onVariableSet();
+   }
+   void releaseAt(int position)
+   {
+      if (m_slots[position].holdsCell())
+         releaseCell(m_slots[position].payload.cell);
+   }
+   void releaseCell(OVSL_Value *cell);
    OVSL_Value *withoutCycle(OVSL_Value *value);
 
  public:
@@ -222,7 +243,16 @@ class OVSL_Array
    // A value that is no container, stored at an index the array has: it
    // takes the old element's place at once (the caller's reference is taken
    // over). False, with nothing done, for an absent index.
-   bool replace(int index, OVSL_Value *value);
+   bool replace(int index, OVSL_Value *value)
+   {
+      int position = findPosition(index);
+      if (position < 0)
+         return false;
+      prefetchNeighbours(position);
+      releaseAt(position);
+      fill(&m_slots[position], value);
+      return true;
+   }
    // Takes over the caller's reference; an element at that index is released.
    // A value from which this array can be reached is stored as a deep copy,
    // so that no array can ever contain itself.

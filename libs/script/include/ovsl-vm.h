@@ -209,6 +209,10 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Pool<OVSL_Object> m_objects;
    OVSL_Pool<OVSL_ObjectDataHandle> m_objectHandles;
    OVSL_Pool<OVSL_Variable> m_variables;
+   // Where a fused element read puts an integer or a real from an array slot
+   // for the operator's short path, which gives an int32 or uint32 the same
+   // results as an int64 of the same number.
+   OVSL_Value m_slotOperand{static_cast<int64_t>(0)};
 
    // Loading and linking.
    void copyCode(const StructArray<OVSL_Instruction> &code);

@@ -39,10 +39,9 @@ OVSL_Array::~OVSL_Array()
    MemFree(m_slots);
 }
 
-void OVSL_Array::releaseAt(int position)
+void OVSL_Array::releaseCell(OVSL_Value *cell)
 {
-   if (m_slots[position].holdsCell())
-      OVSLReleaseContainedValue(m_vm, m_slots[position].payload.cell);
+   OVSLReleaseContainedValue(m_vm, cell);
 }
 
 OVSL_Value *OVSL_Array::boxAt(int position) const
@@ -52,22 +51,6 @@ OVSL_Value *OVSL_Array::boxAt(int position) const
    slot.type = OVSL_ArraySlot::CELL;
    slot.payload.cell = cell;
    return cell;
-}
-
-// The slot takes over the caller's reference: a value that is nothing but
-// its type and payload goes into the slot itself, its cell is released.
-void OVSL_Array::fill(OVSL_ArraySlot *slot, OVSL_Value *value)
-{
-   if (value->isPayloadOnly())
-   {
-      slot->type = static_cast<uint8_t>(value->getDataType());
-      slot->payload.bits = OVSL_ArraySlot::numberBits(value);
-      m_vm->releaseValue(value);
-      return;
-   }
-   slot->type = OVSL_ArraySlot::CELL;
-   slot->payload.cell = value;
-   value->onVariableSet();
 }
 
 int OVSL_Array::searchPosition(int index) const
@@ -127,17 +110,6 @@ OVSL_Value *OVSL_Array::withoutCycle(OVSL_Value *value)
    value = OVSLPrepareContainerStore(m_vm, value, this, m_nested);
    m_handleCount--;
    return value;
-}
-
-bool OVSL_Array::replace(int index, OVSL_Value *value)
-{
-   int position = findPosition(index);
-   if (position < 0)
-      return false;
-   prefetchNeighbours(position);
-   releaseAt(position);
-   fill(&m_slots[position], value);
-   return true;
 }
 
 void OVSL_Array::set(int index, OVSL_Value *value)

@@ -3,6 +3,32 @@
 #include "ovsl-array.h"
 #include "ovsl-iterator.h"
 
+// The loop variable takes the number of a slot: in its own cell where
+// nothing else holds that cell and it holds nothing but a number, for the
+// numbers scripts loop over most, so such a loop makes no cell per element.
+static void AssignSlotNumber(OVSL_VM *vm, OVSL_Variable *variable, const OVSL_ArraySlot &slot)
+{
+   OVSL_Value *cell = variable->getValue();
+   if (cell->getRefCount() == 1 && cell->isPayloadOnly())
+   {
+      switch (slot.type)
+      {
+      case OVSL_VALUE_INT32:
+         cell->set(static_cast<int32_t>(slot.payload.bits));
+         return;
+      case OVSL_VALUE_INT64:
+         cell->setInt64(static_cast<int64_t>(slot.payload.bits));
+         return;
+      case OVSL_VALUE_REAL:
+         cell->setReal(std::bit_cast<double>(slot.payload.bits));
+         return;
+      default:
+         break;
+      }
+   }
+   variable->setValue(OVSLNewSlotValue(vm, slot));
+}
+
 // The iterator is the stack top and stays there. 1 when an element went into
 // the loop variable, 0 at the end (the variable is null then), -1 after an
 // error.
@@ -34,7 +60,7 @@ int OVSL_VM::advanceIterator()
       const OVSL_ArraySlot *slot = iterator->nextSlot();
       if (slot != nullptr && !slot->holdsCell())
       {
-         variable->setValue(OVSLNewSlotValue(this, *slot));
+         AssignSlotNumber(this, variable, *slot);
          return 1;
       }
       element = (slot != nullptr) ? slot->payload.cell : nullptr;

@@ -51,15 +51,34 @@ int32_t OVSL_VM::readElementInPlace(const OVSL_Instruction *code, int32_t positi
    if (slot == nullptr)
       return STEP_NOT_FUSED;
    int32_t read = position + 2;
-   int32_t taken = OVSLReadSlot(*slot,
-                                [&](OVSL_Value *element)
-                                {
-                                   if (static_cast<uint32_t>(read + 1) < codeSize && IsShortOperator(code[read + 1].m_opCode))
-                                      return operateOnPushed(code, read, element, codeSize);
-                                   if (static_cast<uint32_t>(read + 2) < codeSize && IsShortOperator(code[read + 2].m_opCode))
-                                      return operateOnVariable(code, read, element, codeSize);
-                                   return STEP_NOT_FUSED;
-                                });
+   auto operate = [&](OVSL_Value *element)
+   {
+      if (static_cast<uint32_t>(read + 1) < codeSize && IsShortOperator(code[read + 1].m_opCode))
+         return operateOnPushed(code, read, element, codeSize);
+      if (static_cast<uint32_t>(read + 2) < codeSize && IsShortOperator(code[read + 2].m_opCode))
+         return operateOnVariable(code, read, element, codeSize);
+      return STEP_NOT_FUSED;
+   };
+   int32_t taken;
+   switch (slot->type)
+   {
+   case OVSL_ArraySlot::CELL:
+      taken = operate(slot->payload.cell);
+      break;
+   case OVSL_VALUE_INT32:
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT32:
+      m_slotOperand.setInt64(static_cast<int64_t>(slot->payload.bits));
+      taken = operate(&m_slotOperand);
+      break;
+   case OVSL_VALUE_REAL:
+      m_slotOperand.setReal(std::bit_cast<double>(slot->payload.bits));
+      taken = operate(&m_slotOperand);
+      break;
+   default:
+      taken = OVSLReadSlot(*slot, operate);
+      break;
+   }
    if (taken != STEP_NOT_FUSED)
       return taken;
    m_dataStack.push(OVSLTakeSlotValue(this, *slot));
