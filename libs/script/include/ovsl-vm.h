@@ -375,6 +375,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool setAttribute(const OVSL_Identifier &name);
    bool getElement(bool peek);
    bool setElement(int16_t keepFlag);
+   bool replaceElementOnStack();
    bool stepElement(int opcode);
    bool appendElement();
    bool appendAll();

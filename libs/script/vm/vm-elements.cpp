@@ -4,6 +4,7 @@
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
+#include "vm-element-replace.h"
 
 int OVSL_VM::checkElementKey(const OVSL_Value *container, const OVSL_Value *key)
 {
@@ -63,23 +64,9 @@ static OVSL_Value *StorableValue(OVSL_VM *vm, OVSL_Value *value)
    return value;
 }
 
-// A value that is no container, stored at an index the array has in an
-// array that no other handle sees, takes the old element's place at once:
-// what a store into a filled array does in a loop. False, with nothing
-// done, for anything else.
-static bool ReplaceElement(OVSL_Value *container, OVSL_Value *key, OVSL_Value *value)
-{
-   if (!container->isArray() || value->isArray() || value->isHashMap())
-      return false;
-   OVSL_Array *array = container->getValueAsArray();
-   if (array->isShared())
-      return false;
-   return array->replace(key->getValueAsInt32(), value);
-}
-
 static void StoreElement(OVSL_VM *vm, OVSL_Value *container, OVSL_Value *key, OVSL_Value *value)
 {
-   if (ReplaceElement(container, key, value))
+   if (OVSLReplaceElement(container, key, value))
       return;
    container->copyOnWrite();
    value = StorableValue(vm, value);

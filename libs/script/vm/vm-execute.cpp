@@ -10,6 +10,7 @@
 #include "ovsl-hashmap.h"
 #include "ovsl-iterator.h"
 #include "vm-short-operators.h"
+#include "vm-element-replace.h"
 
 // Every handler ends with its own jump to the next one, so the processor
 // predicts each transition separately (one shared jump would mispredict at
@@ -719,6 +720,11 @@ L_OPCODE_EGET:
 L_OPCODE_EPEEK:
    NEXT_IF(getElement(true));
 L_OPCODE_ESET:
+   if (instruction->m_stackItems != 0 && replaceElementOnStack())
+   {
+      cp++;
+      DISPATCH();
+   }
    NEXT_IF(setElement(instruction->m_stackItems));
 L_OPCODE_EINC:
 L_OPCODE_EDEC:
