@@ -210,11 +210,14 @@ class OVSL_Array
    // Scripts mostly walk an array up or down, and the cell of an element
    // that has one lives elsewhere on the heap: the cells a few positions
    // ahead and behind are requested from memory while the script works on
-   // this one, so a scan finds them cached whichever way it goes. Always
-   // inlined: a call would look free of effects to the compiler, which then
-   // drops it.
+   // this one, so a scan finds them cached whichever way it goes. An element
+   // in its slot suggests that its neighbours are too, whose slots the
+   // processor streams in itself. Always inlined: a call would look free of
+   // effects to the compiler, which then drops it.
    [[gnu::always_inline]] void prefetchNeighbours(int position) const
    {
+      if (!m_slots[position].holdsCell())
+         return;
       if (position + PREFETCH_DISTANCE < m_size && m_slots[position + PREFETCH_DISTANCE].holdsCell())
          __builtin_prefetch(m_slots[position + PREFETCH_DISTANCE].payload.cell);
       if (position >= PREFETCH_DISTANCE && m_slots[position - PREFETCH_DISTANCE].holdsCell())
