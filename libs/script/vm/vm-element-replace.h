@@ -20,7 +20,9 @@
 
 // A store whose result is dropped, with the container, the key and the value
 // on the stack: done and its operands gone where it only replaces an element.
-[[gnu::always_inline]] inline bool OVSL_VM::replaceElementOnStack()
+// Out of line: inlined, it shifts the instruction loop's code, whose
+// dispatch jumps then predict worse for programs without arrays.
+[[gnu::noinline]] inline bool OVSL_VM::replaceElementOnStack()
 {
    if (m_dataStack.size() < 3)
       return false;
