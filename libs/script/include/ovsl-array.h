@@ -1,9 +1,15 @@
 // OVSL_Array: the language's sparse array, indexed by any int32 number
 // (negative ones and gaps included). While its indexes follow each other,
-// as they mostly do, the array keeps a plain vector of elements, the one at
-// index i at i - minIndex, so a read is one load; the first gap turns it
-// into a vector of {index, element} pairs kept sorted by index, which it
-// stays for the rest of its life.
+// as they mostly do, the array keeps a plain vector of element slots, the
+// one at index i at i - minIndex, so a read is one load; the first gap
+// gives every slot its index, kept sorted, and the array stays so for the
+// rest of its life.
+//
+// A slot holds null, a boolean or a number itself (16 bytes, no value cell)
+// when the value stored had nothing but its type and payload; anything else
+// is a pointer to its cell. A caller that asks for an element's cell gets
+// the slot's own: a number turns into a cell in place then, so the cell
+// stays valid as long as the element does.
 //
 // The array owns its elements through their reference counts and releases
 // them to the manager given at construction. handleCount counts the value
@@ -12,16 +18,99 @@
 #pragma once
 
 #include "ovsl-value.h"
+#include "ovsl-value-manager.h"
+#include <bit>
 
 class StringBuffer;
 class StringList;
 class StringSet;
 
-struct OVSL_ArrayElement
+struct OVSL_ArraySlot
 {
-   int32_t index;
-   OVSL_Value *value;
+   static constexpr uint8_t CELL = 0xFF;
+
+   uint8_t type; // a value type code, or CELL
+   int32_t index; // once the array is sparse
+   union
+   {
+      uint64_t bits; // of the number, as numberBits gives them
+      OVSL_Value *cell;
+   } payload;
+
+   bool holdsCell() const { return type == CELL; }
+   // The payload of null, a boolean or a number, in 64 bits: the number of
+   // an integer type up to 64 bits, signed or not as its type is.
+   static uint64_t numberBits(const OVSL_Value *value)
+   {
+      switch (value->getDataType())
+      {
+      case OVSL_VALUE_BOOLEAN:
+         return value->int32Value() != 0;
+      case OVSL_VALUE_REAL:
+         return std::bit_cast<uint64_t>(value->realValue());
+      case OVSL_VALUE_INT32:
+         return static_cast<uint64_t>(static_cast<int64_t>(value->int32Value()));
+      case OVSL_VALUE_UINT32:
+         return value->uint32Value();
+      default:
+         return value->uint64Value();
+      }
+   }
 };
+
+// Hands the number of a slot that holds no cell to make, as the argument
+// of the cell constructor that makes that value (none for null).
+template <typename Make> [[gnu::always_inline]] inline auto WithSlotNumber(const OVSL_ArraySlot &slot, Make make)
+{
+   uint64_t bits = slot.payload.bits;
+   switch (slot.type)
+   {
+   case OVSL_VALUE_BOOLEAN:
+      return make(bits != 0);
+   case OVSL_VALUE_REAL:
+      return make(std::bit_cast<double>(bits));
+   case OVSL_VALUE_INT32:
+      return make(static_cast<int32_t>(bits));
+   case OVSL_VALUE_INT64:
+      return make(static_cast<int64_t>(bits));
+   case OVSL_VALUE_UINT32:
+      return make(static_cast<uint32_t>(bits));
+   case OVSL_VALUE_UINT64:
+      return make(bits);
+   default:
+      return make();
+   }
+}
+
+// A new cell (reference count 1) with the number of a slot that holds no cell.
+inline OVSL_Value *OVSLNewSlotValue(OVSL_ValueManager *vm, const OVSL_ArraySlot &slot)
+{
+   return WithSlotNumber(slot, [vm](auto... number) { return vm->createValue(number...); });
+}
+
+// A reference of the caller's own to the element of a slot: the slot's cell
+// with one more reference, or a new cell with its number.
+inline OVSL_Value *OVSLTakeSlotValue(OVSL_ValueManager *vm, const OVSL_ArraySlot &slot)
+{
+   if (!slot.holdsCell())
+      return OVSLNewSlotValue(vm, slot);
+   slot.payload.cell->incRefCount();
+   return slot.payload.cell;
+}
+
+// Hands the element of a slot to read, as a cell: the slot's own, or, for
+// a number, one on the stack that lives as long as read runs.
+template <typename Read> [[gnu::always_inline]] inline auto OVSLReadSlot(const OVSL_ArraySlot &slot, Read read)
+{
+   if (slot.holdsCell())
+      return read(slot.payload.cell);
+   return WithSlotNumber(slot,
+                         [&](auto... number)
+                         {
+                            OVSL_Value value(number...);
+                            return read(&value);
+                         });
+}
 
 class OVSL_Array
 {
@@ -34,11 +123,7 @@ class OVSL_Array
    int32_t m_size;
    int32_t m_allocated;
    int32_t m_firstIndex; // the index at position 0 while not sparse
-   union
-   {
-      OVSL_Value **m_elements;   // while not sparse
-      OVSL_ArrayElement *m_pairs; // once sparse
-   };
+   OVSL_ArraySlot *m_slots;
 
    // Distance of the index from the first one; it lies in 0 to size-1 for
    // an index present in a dense array.
@@ -53,13 +138,41 @@ class OVSL_Array
       }
       return searchPosition(index);
    }
-   OVSL_Value *&slotAt(int position) const { return m_sparse ? m_pairs[position].value : m_elements[position]; }
+   // The element's cell, made from the slot's number when it holds one.
+   OVSL_Value *cellAt(int position) const
+   {
+      OVSL_ArraySlot &slot = m_slots[position];
+      return slot.holdsCell() ? slot.payload.cell : boxAt(position);
+   }
+   OVSL_Value *boxAt(int position) const;
    int searchPosition(int index) const;
    int lowerBound(int index) const;
    void reserve(OVSL_Value *value);
-   void makeSparse(OVSL_Value *value);
+   void makeSparse();
    void storeDense(int index, OVSL_Value *value);
    void storePair(int position, int index, OVSL_Value *value);
+   // The slot takes over the caller's reference: a value that is nothing
+   // but its type and payload goes into the slot itself, its cell is
+   // released.
+   void fill(OVSL_ArraySlot *slot, OVSL_Value *value)
+   {
+      if (value->isPayloadOnly())
+      {
+         slot->type = static_cast<uint8_t>(value->getDataType());
+         slot->payload.bits = OVSL_ArraySlot::numberBits(value);
+         m_vm->releaseValue(value);
+         return;
+      }
+      slot->type = OVSL_ArraySlot::CELL;
+      slot->payload.cell = value;
+      value->onVariableSet();
+   }
+   void releaseAt(int position)
+   {
+      if (m_slots[position].holdsCell())
+         releaseCell(m_slots[position].payload.cell);
+   }
+   void releaseCell(OVSL_Value *cell);
    OVSL_Value *withoutCycle(OVSL_Value *value);
 
  public:
@@ -92,32 +205,57 @@ class OVSL_Array
    OVSL_Value *get(int index) const
    {
       int position = findPosition(index);
-      return (position >= 0) ? slotAt(position) : nullptr;
+      return (position >= 0) ? cellAt(position) : nullptr;
    }
-   // Scripts mostly walk an array up or down, and each element's cell lives
-   // elsewhere on the heap: the cells a few positions ahead and behind are
-   // requested from memory while the script works on this one, so a scan
-   // finds them cached whichever way it goes. Always inlined: a call would
-   // look free of effects to the compiler, which then drops it.
+   // Scripts mostly walk an array up or down, and the cell of an element
+   // that has one lives elsewhere on the heap: the cells a few positions
+   // ahead and behind are requested from memory while the script works on
+   // this one, so a scan finds them cached whichever way it goes. An element
+   // in its slot suggests that its neighbours are too, whose slots the
+   // processor streams in itself. Always inlined: a call would look free of
+   // effects to the compiler, which then drops it.
    [[gnu::always_inline]] void prefetchNeighbours(int position) const
    {
-      if (position + PREFETCH_DISTANCE < m_size)
-         __builtin_prefetch(slotAt(position + PREFETCH_DISTANCE));
-      if (position >= PREFETCH_DISTANCE)
-         __builtin_prefetch(slotAt(position - PREFETCH_DISTANCE));
+      if (!m_slots[position].holdsCell())
+         return;
+      if (position + PREFETCH_DISTANCE < m_size && m_slots[position + PREFETCH_DISTANCE].holdsCell())
+         __builtin_prefetch(m_slots[position + PREFETCH_DISTANCE].payload.cell);
+      if (position >= PREFETCH_DISTANCE && m_slots[position - PREFETCH_DISTANCE].holdsCell())
+         __builtin_prefetch(m_slots[position - PREFETCH_DISTANCE].payload.cell);
    }
-   // As get, with the neighbours prefetched: the reads of a running script.
-   OVSL_Value *getWalking(int index) const
+   // The slot of the element at the index, with the neighbours prefetched:
+   // the reads of a running script, which take a number from the slot
+   // without a cell. Null when absent.
+   const OVSL_ArraySlot *getSlot(int index) const
    {
       int position = findPosition(index);
       if (position < 0)
          return nullptr;
       prefetchNeighbours(position);
-      return slotAt(position);
+      return &m_slots[position];
    }
-   OVSL_Value *getByPosition(int position) const { return (position >= 0 && position < m_size) ? slotAt(position) : nullptr; }
-   int getIndexByPosition(int position) const { return m_sparse ? m_pairs[position].index : m_firstIndex + position; }
+   const OVSL_ArraySlot *getSlotByPosition(int position) const { return (position >= 0 && position < m_size) ? &m_slots[position] : nullptr; }
+   OVSL_Value *getByPosition(int position) const { return (position >= 0 && position < m_size) ? cellAt(position) : nullptr; }
+   int getIndexByPosition(int position) const { return m_sparse ? m_slots[position].index : m_firstIndex + position; }
+   bool isContainerAt(int position) const
+   {
+      const OVSL_ArraySlot &slot = m_slots[position];
+      return slot.holdsCell() && (slot.payload.cell->isArray() || slot.payload.cell->isHashMap());
+   }
 
+   // A value that is no container, stored at an index the array has: it
+   // takes the old element's place at once (the caller's reference is taken
+   // over). False, with nothing done, for an absent index.
+   bool replace(int index, OVSL_Value *value)
+   {
+      int position = findPosition(index);
+      if (position < 0)
+         return false;
+      prefetchNeighbours(position);
+      releaseAt(position);
+      fill(&m_slots[position], value);
+      return true;
+   }
    // Takes over the caller's reference; an element at that index is released.
    // A value from which this array can be reached is stored as a deep copy,
    // so that no array can ever contain itself.

@@ -55,18 +55,25 @@ class OVSL_Iterator
       m_variableScope = scope;
       m_variableRecord = variable;
    }
-   // The next element (the iterator keeps it), or null at the end. Inline
-   // for arrays: a loop takes one step per element.
+   bool isOverArray() const { return m_array != nullptr; }
+   // The slot of the next element of an array loop, or null at the end.
+   // Inline: a loop takes one step per element.
+   const OVSL_ArraySlot *nextSlot()
+   {
+      if (m_position + 1 >= m_array->size())
+         return nullptr;
+      m_array->prefetchNeighbours(++m_position);
+      return m_array->getSlotByPosition(m_position);
+   }
+   // The next element (the array or the iterator keeps it), or null at the
+   // end.
    OVSL_Value *next()
    {
       if (m_array == nullptr)
          return nextOfObject();
-      if (m_position + 1 >= m_array->size())
-         return nullptr;
-      m_array->prefetchNeighbours(++m_position);
-      return m_array->getByPosition(m_position);
+      const OVSL_ArraySlot *slot = nextSlot();
+      return (slot != nullptr) ? m_array->getByPosition(m_position) : nullptr;
    }
-
    // The loop start: pops the value to iterate and, below it, the loop
    // variable's name; pushes an iterator value. 0 or an error code.
    static int createIterator(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *dataStack);

@@ -219,6 +219,13 @@ class OVSL_Value
    bool isReal() const { return m_type == OVSL_VALUE_REAL; }
    bool isInteger() const { return m_type >= OVSL_VALUE_INT32; }
    bool isTrue() const;
+   // Null, a boolean or a number with neither a text kept beside it nor a
+   // name: all there is to it is its type and payload.
+   bool isPayloadOnly() const
+   {
+      return (m_type == OVSL_VALUE_NULL || m_type >= OVSL_VALUE_BOOLEAN) && !m_stringValid && m_heapText == nullptr && m_utf8Text == nullptr &&
+             m_name == nullptr;
+   }
    bool isFalse() const { return !isTrue(); }
    bool equals(const OVSL_Value *other) const;
 

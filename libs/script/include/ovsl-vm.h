@@ -348,6 +348,7 @@ class OVSL_VM : public OVSL_ValueManager
    const OVSL_Variable *pushedVariable(const OVSL_Instruction *code, int32_t address);
    OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
+   ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
    void assignNewResult(OVSL_Variable *variable, const ShortValue &result);
    void dropTaken(int count);
    bool concatAssign(OVSL_Instruction *instruction);
@@ -359,6 +360,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool declareGlobal(const OVSL_Identifier &name, bool initialised);
    bool declareArray(const OVSL_Identifier &name, bool global);
    bool nextElement();
+   int advanceIterator();
    bool pushExpressionVariable(OVSL_Instruction *instruction);
    bool setExpressionVariable(const OVSL_Identifier &name, int16_t popFlag);
    bool updateExpressionVariable(OVSL_Instruction *instruction);
@@ -392,6 +394,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool setAttribute(const OVSL_Identifier &name);
    bool getElement(bool peek);
    bool setElement(int16_t keepFlag);
+   bool replaceElementOnStack();
    bool stepElement(int opcode);
    bool appendElement();
    bool appendAll();

@@ -45,7 +45,7 @@ int OVSL_Array::positionOf(OVSL_Value *key) const
 {
    for (int i = 0; i < m_size; i++)
    {
-      if (ElementMatches(slotAt(i), key))
+      if (OVSLReadSlot(m_slots[i], [key](OVSL_Value *element) { return ElementMatches(element, key); }))
          return i;
    }
    return -1;

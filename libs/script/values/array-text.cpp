@@ -28,7 +28,7 @@ void OVSL_Array::toString(StringBuffer *buffer, const wchar_t *separator, bool b
 void OVSL_Array::toStringList(StringList *list) const
 {
    for (int i = 0; i < m_size; i++)
-      list->add(slotAt(i)->getValueAsCString());
+      OVSLReadSlot(m_slots[i], [list](OVSL_Value *element) { list->add(element->getValueAsCString()); });
 }
 
 StringList OVSL_Array::toStringList() const
@@ -41,7 +41,7 @@ StringList OVSL_Array::toStringList() const
 void OVSL_Array::toStringSet(StringSet *set) const
 {
    for (int i = 0; i < m_size; i++)
-      set->add(slotAt(i)->getValueAsCString());
+      OVSLReadSlot(m_slots[i], [set](OVSL_Value *element) { set->add(element->getValueAsCString()); });
 }
 
 StringSet OVSL_Array::toStringSet() const

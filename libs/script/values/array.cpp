@@ -11,39 +11,52 @@
 static const int64_t FIRST_CAPACITY = 1;
 
 OVSL_Array::OVSL_Array(OVSL_ValueManager *vm)
-    : m_vm(vm), m_handleCount(0), m_nested(false), m_sparse(false), m_size(0), m_allocated(0), m_firstIndex(0), m_elements(nullptr)
+    : m_vm(vm), m_handleCount(0), m_nested(false), m_sparse(false), m_size(0), m_allocated(0), m_firstIndex(0), m_slots(nullptr)
 {
 }
 
 OVSL_Array::OVSL_Array(const OVSL_Array &src)
     : m_vm(src.m_vm), m_handleCount(0), m_nested(src.m_nested), m_sparse(src.m_sparse), m_size(src.m_size), m_allocated(src.m_size),
-      m_firstIndex(src.m_firstIndex), m_elements(nullptr)
+      m_firstIndex(src.m_firstIndex), m_slots(nullptr)
 {
    if (m_size == 0)
       return;
-   bool allocated = m_sparse ? (m_pairs = MemAllocArray<OVSL_ArrayElement>(m_allocated)) != nullptr
-                             : (m_elements = MemAllocArray<OVSL_Value *>(m_allocated)) != nullptr;
-   if (!allocated)
+   m_slots = MemAllocArray<OVSL_ArraySlot>(m_allocated);
+   if (m_slots == nullptr)
       throw std::bad_alloc();
+   memcpy(m_slots, src.m_slots, m_size * sizeof(OVSL_ArraySlot));
    for (int i = 0; i < m_size; i++)
    {
-      if (m_sparse)
-         m_pairs[i].index = src.m_pairs[i].index;
-      slotAt(i) = m_vm->createValue(static_cast<const OVSL_Value *>(src.slotAt(i)));
+      if (m_slots[i].holdsCell())
+         m_slots[i].payload.cell = m_vm->createValue(static_cast<const OVSL_Value *>(src.m_slots[i].payload.cell));
    }
 }
 
 OVSL_Array::~OVSL_Array()
 {
    for (int i = 0; i < m_size; i++)
-      OVSLReleaseContainedValue(m_vm, slotAt(i));
-   MemFree(m_elements);
+      releaseAt(i);
+   MemFree(m_slots);
+}
+
+void OVSL_Array::releaseCell(OVSL_Value *cell)
+{
+   OVSLReleaseContainedValue(m_vm, cell);
+}
+
+OVSL_Value *OVSL_Array::boxAt(int position) const
+{
+   OVSL_ArraySlot &slot = m_slots[position];
+   OVSL_Value *cell = OVSLNewSlotValue(m_vm, slot);
+   slot.type = OVSL_ArraySlot::CELL;
+   slot.payload.cell = cell;
+   return cell;
 }
 
 int OVSL_Array::searchPosition(int index) const
 {
    int position = lowerBound(index);
-   return (position < m_size && m_pairs[position].index == index) ? position : -1;
+   return (position < m_size && m_slots[position].index == index) ? position : -1;
 }
 
 // Position of the first element whose index is at or above the given one.
@@ -55,21 +68,12 @@ int OVSL_Array::lowerBound(int index) const
    while (low < high)
    {
       int middle = low + (high - low) / 2;
-      if (m_pairs[middle].index < index)
+      if (m_slots[middle].index < index)
          low = middle + 1;
       else
          high = middle;
    }
    return low;
-}
-
-template <typename T> static bool Grow(T **data, int32_t capacity)
-{
-   T *grown = MemReallocArray(*data, capacity);
-   if (grown == nullptr)
-      return false;
-   *data = grown;
-   return true;
 }
 
 // Room for one more element; when there is none to be had, the value that
@@ -79,31 +83,21 @@ void OVSL_Array::reserve(OVSL_Value *value)
    if (m_size < m_allocated)
       return;
    int32_t capacity = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(FIRST_CAPACITY, 2 * static_cast<int64_t>(m_allocated)), INT32_MAX));
-   if (!(m_sparse ? Grow(&m_pairs, capacity) : Grow(&m_elements, capacity)))
+   OVSL_ArraySlot *grown = MemReallocArray(m_slots, capacity);
+   if (grown == nullptr)
    {
       OVSLReleaseContainedValue(m_vm, value);
       throw std::bad_alloc();
    }
+   m_slots = grown;
    m_allocated = capacity;
 }
 
-// The elements become {index, element} pairs, with room for one more.
-void OVSL_Array::makeSparse(OVSL_Value *value)
+// Every slot gets the index it had by position.
+void OVSL_Array::makeSparse()
 {
-   OVSL_ArrayElement *pairs = MemAllocArray<OVSL_ArrayElement>(m_size + 1);
-   if (pairs == nullptr)
-   {
-      OVSLReleaseContainedValue(m_vm, value);
-      throw std::bad_alloc();
-   }
    for (int i = 0; i < m_size; i++)
-   {
-      pairs[i].index = m_firstIndex + i;
-      pairs[i].value = m_elements[i];
-   }
-   MemFree(m_elements);
-   m_pairs = pairs;
-   m_allocated = m_size + 1;
+      m_slots[i].index = m_firstIndex + i;
    m_sparse = true;
 }
 
@@ -121,14 +115,9 @@ OVSL_Value *OVSL_Array::withoutCycle(OVSL_Value *value)
 void OVSL_Array::set(int index, OVSL_Value *value)
 {
    value = withoutCycle(value);
-   int position = findPosition(index);
-   if (position >= 0)
-   {
-      prefetchNeighbours(position);
-      OVSLReleaseContainedValue(m_vm, slotAt(position));
-      slotAt(position) = value;
-   }
-   else if (!m_sparse)
+   if (replace(index, value))
+      return;
+   if (!m_sparse)
    {
       storeDense(index, value);
    }
@@ -137,7 +126,6 @@ void OVSL_Array::set(int index, OVSL_Value *value)
       // Above the last index the pair goes to the end without a search.
       storePair((m_size == 0 || index > getMaxIndex()) ? m_size : lowerBound(index), index, value);
    }
-   value->onVariableSet();
 }
 
 // A new index in a dense array: right after the last or right before the
@@ -149,26 +137,26 @@ void OVSL_Array::storeDense(int index, OVSL_Value *value)
    int64_t offset = offsetOf(index);
    if (offset != m_size && offset != -1)
    {
-      makeSparse(value);
+      makeSparse();
       storePair((offset > 0) ? m_size : 0, index, value);
       return;
    }
    reserve(value);
    if (offset == -1)
    {
-      memmove(&m_elements[1], &m_elements[0], m_size * sizeof(OVSL_Value *));
+      memmove(&m_slots[1], &m_slots[0], m_size * sizeof(OVSL_ArraySlot));
       m_firstIndex = index;
    }
-   m_elements[(offset == -1) ? 0 : m_size] = value;
+   fill(&m_slots[(offset == -1) ? 0 : m_size], value);
    m_size++;
 }
 
 void OVSL_Array::storePair(int position, int index, OVSL_Value *value)
 {
    reserve(value);
-   memmove(&m_pairs[position + 1], &m_pairs[position], (m_size - position) * sizeof(OVSL_ArrayElement));
-   m_pairs[position].index = index;
-   m_pairs[position].value = value;
+   memmove(&m_slots[position + 1], &m_slots[position], (m_size - position) * sizeof(OVSL_ArraySlot));
+   m_slots[position].index = index;
+   fill(&m_slots[position], value);
    m_size++;
 }
 
@@ -196,22 +184,21 @@ bool OVSL_Array::insert(int index, OVSL_Value *value)
    // Between the first index and the one after the last, the shift closes
    // the new element's gap; elsewhere it leaves one.
    if (!m_sparse && (offsetOf(index) < 0 || offsetOf(index) > m_size))
-      makeSparse(value);
+      makeSparse();
    reserve(value);
    int position = lowerBound(index);
    if (m_sparse)
    {
       for (int i = position; i < m_size; i++)
-         m_pairs[i].index++;
+         m_slots[i].index++;
       storePair(position, index, value);
    }
    else
    {
-      memmove(&m_elements[position + 1], &m_elements[position], (m_size - position) * sizeof(OVSL_Value *));
-      m_elements[position] = value;
+      memmove(&m_slots[position + 1], &m_slots[position], (m_size - position) * sizeof(OVSL_ArraySlot));
+      fill(&m_slots[position], value);
       m_size++;
    }
-   value->onVariableSet();
    return true;
 }
 
@@ -221,12 +208,9 @@ void OVSL_Array::remove(int index)
    int position = lowerBound(index);
    if (position < m_size && getIndexByPosition(position) == index)
    {
-      OVSLReleaseContainedValue(m_vm, slotAt(position));
+      releaseAt(position);
       m_size--;
-      if (m_sparse)
-         memmove(&m_pairs[position], &m_pairs[position + 1], (m_size - position) * sizeof(OVSL_ArrayElement));
-      else
-         memmove(&m_elements[position], &m_elements[position + 1], (m_size - position) * sizeof(OVSL_Value *));
+      memmove(&m_slots[position], &m_slots[position + 1], (m_size - position) * sizeof(OVSL_ArraySlot));
    }
    if (!m_sparse)
    {
@@ -235,5 +219,5 @@ void OVSL_Array::remove(int index)
       return;
    }
    for (int i = position; i < m_size; i++)
-      m_pairs[i].index--;
+      m_slots[i].index--;
 }

@@ -22,9 +22,8 @@ static void CollectNestedContainers(const OVSL_Value *value, std::vector<const O
       const OVSL_Array *array = value->getValueAsArray();
       for (int i = 0; i < array->size(); i++)
       {
-         const OVSL_Value *element = array->getByPosition(i);
-         if (element->isArray() || element->isHashMap())
-            nested->push_back(element);
+         if (array->isContainerAt(i))
+            nested->push_back(array->getByPosition(i));
       }
       return;
    }
@@ -58,8 +57,7 @@ static bool HoldsNoContainer(const OVSL_Value *value)
    const OVSL_Array *array = value->getValueAsArray();
    for (int i = 0; i < array->size(); i++)
    {
-      const OVSL_Value *element = array->getByPosition(i);
-      if (element->isArray() || element->isHashMap())
+      if (array->isContainerAt(i))
          return false;
    }
    return true;

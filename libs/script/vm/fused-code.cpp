@@ -80,6 +80,27 @@ bool IsStepElement(const OVSL_Instruction &instruction)
    return IsOperandPush(instruction) || IsShortOperator(instruction.m_opCode);
 }
 
+// "a[i]", "a[3]", "m["key"]": an element read whose container is a variable's
+// push and whose key is a push of an integer or a variable (an array's
+// index) or of a constant (a hash map's key), with no jump target inside.
+// One operand of a step.
+bool IsElementRead(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   if (address + 2 >= code.size() || targets[static_cast<size_t>(address) + 1] || targets[static_cast<size_t>(address) + 2] ||
+       At(code, address + 2).m_opCode != OPCODE_EGET || !IsVariablePush(At(code, address)))
+      return false;
+   const OVSL_Instruction &key = At(code, address + 1);
+   return key.m_opCode == OPCODE_PUSH_INT32 || key.m_opCode == OPCODE_PUSH_CONSTANT || IsVariablePush(key);
+}
+
+constexpr int32_t ELEMENT_READ_LENGTH = 3;
+
+// Instructions of the step element that starts at the address.
+int32_t UnitLength(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   return IsElementRead(code, targets, address) ? ELEMENT_READ_LENGTH : 1;
+}
+
 bool GivesBoolean(int opcode)
 {
    switch (opcode)
@@ -126,7 +147,11 @@ int TakenValues(const StructArray<OVSL_Instruction> &code, int32_t start, int32_
    *operates = false;
    for (int32_t address = start; address < end; address++)
    {
-      if (IsShortOperator(At(code, address).m_opCode))
+      if (At(code, address).m_opCode == OPCODE_EGET)
+      {
+         depth--;
+      }
+      else if (IsShortOperator(At(code, address).m_opCode))
       {
          *operates = true;
          if (depth < 2)
@@ -192,8 +217,13 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
          continue;
       }
       int32_t end = address;
-      while (end < size && end - address < MAX_RUN_LENGTH && IsStepElement(At(code, end)) && (end == address || !targets[static_cast<size_t>(end)]))
-         end++;
+      while (end < size && end - address < MAX_RUN_LENGTH && (end == address || !targets[static_cast<size_t>(end)]))
+      {
+         int32_t length = UnitLength(code, targets, end);
+         if (length == 1 && !IsStepElement(At(code, end)))
+            break;
+         end += length;
+      }
       if (end == address)
       {
          address++;
@@ -228,29 +258,35 @@ void OVSL_FusedCode::resolveTarget(OVSL_FusedTarget *target) const
 }
 
 // The longest steps that leave one value each, from the end of the run
-// backwards: only the last one may take the instruction after the run.
+// backwards: only the last one may take the instruction after the run. A
+// step starts and ends where a step element does (an element read is one).
 void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end)
 {
+   std::vector<int32_t> units; // the start of each step element, then the run's end
+   for (int32_t address = start; address < end; address += UnitLength(code, targets, address))
+      units.push_back(address);
+   units.push_back(end);
    bool withTail = true;
-   while (end > start)
+   size_t last = units.size() - 1;
+   while (last > 0)
    {
-      int32_t first = start;
+      size_t first = 0;
       int taken = -1;
-      for (; first < end; first++)
+      for (; first < last; first++)
       {
          bool operates;
-         taken = TakenValues(code, first, end, &operates);
+         taken = TakenValues(code, units[first], units[last], &operates);
          if (taken >= 0 && operates)
             break;
       }
-      if (first == end)
+      if (first == last)
       {
-         end--;
+         last--;
          withTail = false;
          continue;
       }
-      addProgram(code, targets, first, end, taken, withTail);
-      end = first;
+      addProgram(code, targets, units[first], units[last], taken, withTail);
+      last = first;
       withTail = false;
    }
 }
@@ -277,7 +313,14 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
       element = OVSL_FusedElement{};
       element.address = address;
       bool number = PushedNumber(instruction, &element);
-      if (IsShortOperator(instruction.m_opCode))
+      if (IsElementRead(code, targets, address))
+      {
+         element.action = FUSED_LOAD_ELEMENT;
+         element.count = holdsValue ? static_cast<int16_t>(++spilledCount) : 0;
+         holdsValue = true;
+         address += ELEMENT_READ_LENGTH - 1;
+      }
+      else if (IsShortOperator(instruction.m_opCode))
       {
          element.action = OperatorAction(instruction.m_opCode, OVSL_FusedOperand::SPILLED);
          element.count = static_cast<int16_t>(--spilledCount);

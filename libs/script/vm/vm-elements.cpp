@@ -4,6 +4,7 @@
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
+#include "vm-element-replace.h"
 
 int OVSL_VM::checkElementKey(const OVSL_Value *container, const OVSL_Value *key)
 {
@@ -18,11 +19,34 @@ int OVSL_VM::checkElementKey(const OVSL_Value *container, const OVSL_Value *key)
    }
 }
 
-// Inline into every element read: a script reads elements in its tightest loops.
-[[gnu::always_inline]] static inline OVSL_Value *FindElement(OVSL_Value *container, OVSL_Value *key)
+// A reference of the caller's own to the element, a new null value when
+// there is none. Inline into every element read: a script reads elements in
+// its tightest loops.
+[[gnu::always_inline]] static inline OVSL_Value *TakeElement(OVSL_VM *vm, OVSL_Value *container, OVSL_Value *key)
+{
+   OVSL_Value *element;
+   if (container->isArray())
+   {
+      const OVSL_ArraySlot *slot = container->getValueAsArray()->getSlot(key->getValueAsInt32());
+      if (slot != nullptr)
+         return OVSLTakeSlotValue(vm, *slot);
+      element = nullptr;
+   }
+   else
+   {
+      element = container->getValueAsHashMap()->get(key);
+   }
+   if (element == nullptr)
+      return vm->createValue();
+   element->incRefCount();
+   return element;
+}
+
+// The element's own cell, which the container keeps; null when absent.
+static OVSL_Value *FindElement(OVSL_Value *container, OVSL_Value *key)
 {
    if (container->isArray())
-      return container->getValueAsArray()->getWalking(key->getValueAsInt32());
+      return container->getValueAsArray()->get(key->getValueAsInt32());
    return container->getValueAsHashMap()->get(key);
 }
 
@@ -42,6 +66,8 @@ static OVSL_Value *StorableValue(OVSL_VM *vm, OVSL_Value *value)
 
 static void StoreElement(OVSL_VM *vm, OVSL_Value *container, OVSL_Value *key, OVSL_Value *value)
 {
+   if (OVSLReplaceElement(container, key, value))
+      return;
    container->copyOnWrite();
    value = StorableValue(vm, value);
    if (container->isArray())
@@ -59,11 +85,7 @@ bool OVSL_VM::getElement(bool peek)
    int rc = checkElementKey(container, key);
    if (rc == OVSL_ERR_SUCCESS)
    {
-      OVSL_Value *element = FindElement(container, key);
-      if (element != nullptr)
-         element->incRefCount();
-      else
-         element = createValue();
+      OVSL_Value *element = TakeElement(this, container, key);
       if (!peek)
       {
          m_dataStack.drop(2);
@@ -194,7 +216,10 @@ bool OVSL_VM::appendAll()
    OVSL_Array *elements = source->getValueAsArray();
    int count = elements->size(); // the source may be the target itself
    for (int i = 0; i < count; i++)
-      target->append(createValue(static_cast<const OVSL_Value *>(elements->getByPosition(i))));
+   {
+      const OVSL_ArraySlot &slot = *elements->getSlotByPosition(i);
+      target->append(slot.holdsCell() ? createValue(static_cast<const OVSL_Value *>(slot.payload.cell)) : OVSLNewSlotValue(this, slot));
+   }
    releaseValue(source);
    return true;
 }

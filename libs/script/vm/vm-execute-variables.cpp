@@ -3,7 +3,6 @@
 // allows it, rewrite themselves into a direct reference to the variable.
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
-#include "ovsl-iterator.h"
 #include "vm-argument-names.h"
 
 // A local of an untraced run is remembered in the activation's frame,
@@ -364,41 +363,5 @@ bool OVSL_VM::declareArray(const OVSL_Identifier &name, bool global)
       return false;
    }
    variable->setValue(createValue(new OVSL_Array(this)));
-   return true;
-}
-
-bool OVSL_VM::nextElement()
-{
-   if (!hasValues(1))
-      return false;
-   OVSL_Iterator *iterator = m_dataStack.peek()->getValueAsIterator();
-   if (iterator == nullptr)
-   {
-      error(OVSL_ERR_NOT_ITERATOR);
-      return false;
-   }
-   OVSL_VariableSystem *scope = (m_locals != nullptr) ? m_locals : m_globals;
-   OVSL_Variable *variable = iterator->variableIn(scope);
-   if (variable == nullptr)
-   {
-      variable = findOrCreateLocalVariable(iterator->getVariableName());
-      if (variable->isConstant())
-      {
-         error(OVSL_ERR_ASSIGNMENT_TO_CONSTANT);
-         return false;
-      }
-      iterator->rememberVariable(scope, variable);
-   }
-   OVSL_Value *element = iterator->next();
-   if (element == nullptr)
-   {
-      variable->setValue(createValue());
-   }
-   else if (!variable->getValue()->takeContainerOf(element))
-   {
-      element->incRefCount();
-      variable->setValue(element);
-   }
-   m_dataStack.push(createValue(element != nullptr));
    return true;
 }

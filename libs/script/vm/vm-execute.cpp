@@ -12,6 +12,8 @@
 #include "vm-return.h"
 #include "vm-short-operators.h"
 #include "fused-code.h"
+#include "vm-fused-operands.h"
+#include "vm-element-replace.h"
 
 // Every handler ends with its own jump to the next one, so the processor
 // predicts each transition separately (one shared jump would mispredict at
@@ -99,50 +101,6 @@
 #define SHORT_OPERATOR_HANDLER(operation)                                                                                                  \
    L_##operation : FUSED_ENTRY();                                                                                                          \
    L_PLAIN_##operation : ARITHMETIC_STEP(operation);
-
-// The variable that a push of a fused step names, where the push would find
-// it without looking its name up: through its reference, or as the local
-// this activation found before. Null where the push has to run itself (its
-// first run in a scope, a name the environment may define as a constant, a
-// variable of an outer scope).
-[[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction *code, int32_t address)
-{
-   const OVSL_Instruction &push = code[address];
-   if (push.m_opCode == OPCODE_PUSH_VARREF)
-      return push.m_operand.m_variable;
-   if (push.m_opCode == OPCODE_PUSH_VARIABLE && push.m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT)
-      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
-   return nullptr;
-}
-
-// The same for the assignment or the step that ends a fused step.
-[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction *code, int32_t address)
-{
-   const OVSL_Instruction &instruction = code[address];
-   int opcode = instruction.m_opCode;
-   if (opcode == OPCODE_SET_VARREF || opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
-      return instruction.m_operand.m_variable;
-   if (opcode == OPCODE_SET || opcode == OPCODE_INC || opcode == OPCODE_DEC)
-      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
-   return nullptr;
-}
-
-// The value of the variable the push at the address names, where the short
-// path takes it; of kind NONE where not.
-[[gnu::always_inline]] inline ShortValue OVSL_VM::pushedValue(const OVSL_Instruction *code, int32_t address)
-{
-   const OVSL_Variable *variable = pushedVariable(code, address);
-   if (variable == nullptr)
-      return ShortValue{ShortResult::NONE, {0}};
-   const OVSL_Value *cell = variable->getValue();
-   if (cell->getDataType() == OVSL_VALUE_INT64)
-   {
-      ShortValue value{ShortResult::INTEGER, {0}};
-      value.number.integer = cell->int64Value();
-      return value;
-   }
-   return ShortValueOf(cell);
-}
 
 // A fused step's current value into a spill slot, a field at a time: the
 // value has just been written that way, and a copy of the whole would wait
@@ -232,7 +190,7 @@ void OVSL_VM::runLoop()
 #define OVSL_OPERATOR_ELEMENT_ADDRESS(opcode, operand) &&L_##opcode##_##operand,
 #define OVSL_OPERATOR_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_OPERATOR_ELEMENT_ADDRESS, opcode)
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
-       &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
+       &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE};
 #undef OVSL_OPERATOR_ELEMENT_ADDRESSES
 #undef OVSL_OPERATOR_ELEMENT_ADDRESS
@@ -285,6 +243,14 @@ L_LOAD_VARIABLE:
    if (element->count != 0)
       Spill(value, &spilled[element->count - 1]);
    value = pushedValue(code, element->address);
+   if (value.kind == ShortResult::NONE)
+      goto L_PLAIN;
+   NEXT_ELEMENT();
+
+L_LOAD_ELEMENT:
+   if (element->count != 0)
+      Spill(value, &spilled[element->count - 1]);
+   value = elementValue(code, element->address);
    if (value.kind == ShortResult::NONE)
       goto L_PLAIN;
    NEXT_ELEMENT();
@@ -629,6 +595,11 @@ L_OPCODE_EGET:
 L_OPCODE_EPEEK:
    NEXT_IF(getElement(true));
 L_OPCODE_ESET:
+   if (instruction->m_stackItems != 0 && replaceElementOnStack())
+   {
+      cp++;
+      DISPATCH();
+   }
    NEXT_IF(setElement(instruction->m_stackItems));
 L_OPCODE_EINC:
 L_OPCODE_EDEC:
@@ -662,6 +633,18 @@ L_OPCODE_FOREACH:
    DISPATCH();
 }
 L_OPCODE_NEXT:
+   // The loop's test that follows branches at once, without the boolean
+   // (not while tracing).
+   if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_JZ)
+   {
+      int advanced = advanceIterator();
+      READ_POSITION_BACK();
+      if (advanced > 0)
+         cp += 2;
+      else if (advanced == 0)
+         cp = static_cast<int32_t>(instruction[1].m_operand.m_addr);
+      DISPATCH_CHECKED();
+   }
    NEXT_IF(nextElement());
 
 L_OPCODE_SREAD:

@@ -256,3 +256,53 @@ TEST_F(ValueTest, DeepCopyKeepsSharedContainersShared)
    EXPECT_NE(copy->get(0)->getValueAsArray()->get(0)->getValueAsArray(), nullptr);
    release(target);
 }
+
+// Null, booleans and numbers go into the array's slots without a cell; a
+// value with a name or a kept text stays a cell. Either way an element reads
+// back with its exact type, text and name, the cell handed out stays the
+// element's, and searches, copies and shifts see the same elements.
+TEST_F(ValueTest, ElementsReadBackAlikeWhetherKeptInSlotsOrCells)
+{
+   OVSL_Value *value = make("array");
+   OVSL_Array *array = value->getValueAsArray();
+   const char *descriptions[] = {"null", "true", "false", "i32 -7", "u32 4000000000", "i64 -5000000000", "u64 18446744073709551615",
+                                 "real 2.5", "str 007", "str text", "guid"};
+   std::vector<std::string> expected;
+   for (const char *description : descriptions)
+   {
+      OVSL_Value *probe = make(description);
+      expected.push_back(Describe(probe));
+      release(probe);
+      array->append(make(description));
+   }
+   OVSL_Value *named = make("i32 5");
+   named->setName("n");
+   array->append(named);
+   OVSL_Value *printed = make("real 1.5");
+   printed->getValueAsCString();
+   array->append(printed);
+   expected.insert(expected.end(), {"int32:5", "real:1.5"});
+   EXPECT_EQ(m_vm.getLiveValueCount(), 1 + 5) << "the array and the cells of two strings, the guid, the named and the printed number";
+
+   OVSL_Value *key = make("u64 18446744073709551615");
+   EXPECT_EQ(array->positionOf(key), 6);
+   release(key);
+   EXPECT_EQ(array->toStringList().size(), 13);
+   EXPECT_EQ(m_vm.getLiveValueCount(), 1 + 5) << "searching and listing make no cells";
+
+   OVSL_Array copy(*array);
+   for (int i = 0; i < array->size(); i++)
+   {
+      EXPECT_EQ(Describe(array->getByPosition(i)), expected[i]) << i;
+      EXPECT_EQ(Describe(copy.getByPosition(i)), expected[i]) << i;
+   }
+   EXPECT_STREQ(array->get(11)->getName(), "n");
+   OVSL_Value *cell = array->get(3);
+   array->insert(0, make("i32 1"));
+   array->set(20, make("i32 20"));
+   array->remove(1);
+   EXPECT_EQ(array->get(3), cell) << "a cell handed out stays the element's across shifts";
+   EXPECT_EQ(Layout(array), "0:1 1:true 2:false 3:-7 4:4000000000 5:-5000000000 6:18446744073709551615 7:2.5 8:007 9:text "
+                            "10:0123abcd-4567-89ab-cdef-0123456789ab 11:5 12:1.5 19:20");
+   release(value);
+}

@@ -1,0 +1,73 @@
+// Element reads inside fused steps: "data[i] < pivot" in a loop reads the
+// element where the array and the index lie, with nothing pushed and no
+// reference moved, and a number the array holds in its slot goes into the
+// operator without a cell.
+#include "ovsl-vm.h"
+#include "ovsl-array.h"
+#include "ovsl-hashmap.h"
+#include "vm-fused-operands.h"
+
+static ShortValue ShortValueOfSlot(const OVSL_ArraySlot &slot)
+{
+   if (slot.holdsCell())
+      return ShortValueOf(slot.payload.cell);
+   ShortValue value{ShortResult::NONE, {0}};
+   switch (slot.type)
+   {
+   case OVSL_VALUE_INT32:
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT32:
+      value.kind = ShortResult::INTEGER;
+      value.number.integer = static_cast<int64_t>(slot.payload.bits);
+      break;
+   case OVSL_VALUE_REAL:
+      value.kind = ShortResult::REAL;
+      value.number.integer = static_cast<int64_t>(slot.payload.bits);
+      break;
+   case OVSL_VALUE_BOOLEAN:
+      value.kind = ShortResult::BOOLEAN;
+      value.number.integer = (slot.payload.bits != 0);
+      break;
+   default:
+      break;
+   }
+   return value;
+}
+
+// The value of the element that the container's push at the address, the
+// key's push after it and the read after that would give, where the short
+// path takes it; of kind NONE where the instructions must run themselves
+// (a variable not resolved yet, a key or container of another kind, an
+// absent element, which the read makes a null value for).
+ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
+{
+   ShortValue none{ShortResult::NONE, {0}};
+   const OVSL_Variable *containerVariable = pushedVariable(code, address);
+   if (containerVariable == nullptr)
+      return none;
+   const OVSL_Value *container = containerVariable->getValue();
+   const OVSL_Instruction &key = code[address + 1];
+   if (container->isArray())
+   {
+      int32_t index;
+      if (key.m_opCode == OPCODE_PUSH_INT32)
+      {
+         index = key.m_operand.m_valueInt32;
+      }
+      else
+      {
+         // As the read takes it; a constant key leaves the read to say
+         // what is wrong with it.
+         const OVSL_Variable *indexVariable = pushedVariable(code, address + 1);
+         if (indexVariable == nullptr || !indexVariable->getValue()->isInteger())
+            return none;
+         index = indexVariable->getValue()->getValueAsInt32();
+      }
+      const OVSL_ArraySlot *slot = container->getValueAsArray()->getSlot(index);
+      return (slot != nullptr) ? ShortValueOfSlot(*slot) : none;
+   }
+   if (!container->isHashMap() || key.m_opCode != OPCODE_PUSH_CONSTANT || !key.m_operand.m_constant->isString())
+      return none;
+   const OVSL_Value *element = container->getValueAsHashMap()->get(key.m_operand.m_constant);
+   return (element != nullptr) ? ShortValueOf(element) : none;
+}

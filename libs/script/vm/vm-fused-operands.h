@@ -1,0 +1,50 @@
+// The operands that fused steps (fused-code.h) read where the instructions
+// that name them lie: inline, for the instruction loop and the element reads.
+#pragma once
+
+#include "ovsl-vm.h"
+#include "vm-short-operators.h"
+
+// The variable that a push of a fused step names, where the push would find
+// it without looking its name up: through its reference, or as the local
+// this activation found before. Null where the push has to run itself (its
+// first run in a scope, a name the environment may define as a constant, a
+// variable of an outer scope).
+[[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Instruction &push = code[address];
+   if (push.m_opCode == OPCODE_PUSH_VARREF)
+      return push.m_operand.m_variable;
+   if (push.m_opCode == OPCODE_PUSH_VARIABLE && push.m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT)
+      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return nullptr;
+}
+
+// The same for the assignment or the step that ends a fused step.
+[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Instruction &instruction = code[address];
+   int opcode = instruction.m_opCode;
+   if (opcode == OPCODE_SET_VARREF || opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
+      return instruction.m_operand.m_variable;
+   if (opcode == OPCODE_SET || opcode == OPCODE_INC || opcode == OPCODE_DEC)
+      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return nullptr;
+}
+
+// The value of the variable the push at the address names, where the short
+// path takes it; of kind NONE where not.
+[[gnu::always_inline]] inline ShortValue OVSL_VM::pushedValue(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Variable *variable = pushedVariable(code, address);
+   if (variable == nullptr)
+      return ShortValue{ShortResult::NONE, {0}};
+   const OVSL_Value *cell = variable->getValue();
+   if (cell->getDataType() == OVSL_VALUE_INT64)
+   {
+      ShortValue value{ShortResult::INTEGER, {0}};
+      value.number.integer = cell->int64Value();
+      return value;
+   }
+   return ShortValueOf(cell);
+}
