@@ -503,7 +503,13 @@ L_OPCODE_CALL:
    int32_t entry = enterHeldCall(instruction->m_operand.m_addr, argc, cp + 1);
    if (entry >= 0)
    {
+      // Most functions begin with a fused step: it starts without a dispatch.
       cp = entry;
+      if (static_cast<uint32_t>(cp) < size && fusedEntries[cp] != 0 && !m_stopFlag.load(std::memory_order_relaxed))
+      {
+         m_cp = cp;
+         goto L_FUSED;
+      }
       DISPATCH_CHECKED();
    }
    CALLED_OUT(callScriptFunction(instruction->m_operand.m_addr, argc));
