@@ -248,10 +248,12 @@ class OVSL_VM : public OVSL_ValueManager
    // constant of its name hides it. Inline: every call binds its parameters.
    void rememberParameter(uint32_t address, OVSL_Variable *parameter)
    {
-      if (m_constants == nullptr || m_constants->find(parameter->getName(), parameter->getHash()) == nullptr)
+      if (m_constants == nullptr || !isHiddenByConstant(parameter))
          m_locals->rememberFrameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP, parameter);
    }
+   [[gnu::noinline]] bool isHiddenByConstant(const OVSL_Variable *variable);
    void createArgumentVariables(int argc);
+   int32_t enterHeldCall(uint32_t address, int argc, int32_t returnAddress);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
    bool callMethod(const OVSL_Identifier &name, int argc, bool safe);
    uint32_t callSelector(const OVSL_Identifier &name, int count);
@@ -372,13 +374,6 @@ class OVSL_VM : public OVSL_ValueManager
    bool pushProperty(const OVSL_Identifier &name);
    bool buildString(int count);
    bool spreadArray();
-   bool openArgumentCounter()
-   {
-      if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
-         return tooManyArgumentCounters();
-      m_argvCounters[++m_argvDepth] = 0;
-      return true;
-   }
    bool tooManyArgumentCounters();
    bool callByName(OVSL_Instruction *instruction);
    bool callIndirect(int argc);

@@ -3,6 +3,7 @@
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
 #include "vm-argument-names.h"
+#include "vm-call.h"
 #include "vm-return.h"
 
 bool OVSL_VM::tooManyArgumentCounters()
@@ -41,25 +42,6 @@ void OVSL_VM::dropArguments(int argc)
    int count = std::min(argc, m_dataStack.size());
    for (int i = 0; i < count; i++)
       releaseValue(m_dataStack.pop());
-}
-
-// The parameters the callee binds first take their held arguments with the
-// call, as its BIND instructions would, and the callee goes on past those.
-// The first one that needs more (a missing argument, a name its last
-// activation did not park there) is left to its instruction with the rest.
-[[gnu::always_inline]] inline uint32_t OVSL_VM::bindHeldArguments(uint32_t address)
-{
-   const OVSL_Instruction *code = m_instructions.getBuffer();
-   uint32_t size = static_cast<uint32_t>(m_frameKeyCount); // the code's, during a run
-   for (; address < size && code[address].m_opCode == OPCODE_BIND; address++)
-   {
-      OVSL_Variable *parameter = m_locals->bindHeldArgument(*code[address].m_operand.m_identifier);
-      if (parameter == nullptr)
-         break;
-      rememberParameter(address, parameter);
-   }
-   m_bindCounter = m_locals->size() + 1;
-   return address;
 }
 
 // The callee's scopes are new, so every instruction that points into the

@@ -9,6 +9,7 @@
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
 #include "ovsl-iterator.h"
+#include "vm-call.h"
 #include "vm-return.h"
 #include "vm-short-operators.h"
 #include "fused-code.h"
@@ -497,8 +498,23 @@ L_OPCODE_RET:
    DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
-   CALLED_OUT(callScriptFunction(instruction->m_operand.m_addr, argumentCount(*instruction)));
+{
+   int argc = argumentCount(*instruction);
+   int32_t entry = enterHeldCall(instruction->m_operand.m_addr, argc, cp + 1);
+   if (entry >= 0)
+   {
+      // Most functions begin with a fused step: it starts without a dispatch.
+      cp = entry;
+      if (static_cast<uint32_t>(cp) < size && fusedEntries[cp] != 0 && !m_stopFlag.load(std::memory_order_relaxed))
+      {
+         m_cp = cp;
+         goto L_FUSED;
+      }
+      DISPATCH_CHECKED();
+   }
+   CALLED_OUT(callScriptFunction(instruction->m_operand.m_addr, argc));
    DISPATCH_CHECKED();
+}
 L_OPCODE_CALL_BY_NAME:
    CALLED_OUT(callByName(instruction));
    DISPATCH_CHECKED();
@@ -521,7 +537,13 @@ L_OPCODE_CALL_INDIRECT:
    CALLED_OUT(callIndirect(argumentCount(*instruction)));
    DISPATCH_CHECKED();
 L_OPCODE_ARGV:
-   NEXT_IF(openArgumentCounter());
+   if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
+   {
+      NEXT_IF(tooManyArgumentCounters());
+   }
+   m_argvCounters[++m_argvDepth] = 0;
+   cp++;
+   DISPATCH();
 L_OPCODE_SPREAD:
    NEXT_IF(spreadArray());
 L_OPCODE_NAME:

@@ -85,6 +85,13 @@ bool OVSL_VM::addConstant(const OVSL_Identifier &name, OVSL_Value *value)
    return true;
 }
 
+// Out of line: the calls that bind parameters inline run it only where the
+// program has constants.
+bool OVSL_VM::isHiddenByConstant(const OVSL_Variable *variable)
+{
+   return m_constants->find(variable->getName(), variable->getHash()) != nullptr;
+}
+
 bool OVSL_VM::isDefinedConstant(const OVSL_Identifier &name)
 {
    if (m_constants != nullptr && m_constants->find(name) != nullptr)
