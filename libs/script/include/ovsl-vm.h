@@ -349,6 +349,8 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
    ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
+   bool pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index);
+   bool storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value);
    void assignNewResult(OVSL_Variable *variable, const ShortValue &result);
    void dropTaken(int count);
    bool concatAssign(OVSL_Instruction *instruction);

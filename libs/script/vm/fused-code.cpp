@@ -95,6 +95,21 @@ bool IsElementRead(const StructArray<OVSL_Instruction> &code, const std::vector<
 
 constexpr int32_t ELEMENT_READ_LENGTH = 3;
 
+// "a[i] = <step>;": the pushes of a variable container and of a key (an
+// integer or a variable) just before a step that takes nothing from the
+// stack and ends where a store drops what it stores. The pushes lie inside
+// the run, so no jump target lies between them and the step.
+bool StoresElement(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t runStart, int32_t start,
+                   int32_t end, int taken)
+{
+   if (taken != 0 || start - 2 < runStart || end >= code.size() || targets[static_cast<size_t>(end)])
+      return false;
+   const OVSL_Instruction &store = At(code, end);
+   const OVSL_Instruction &key = At(code, start - 1);
+   return store.m_opCode == OPCODE_ESET && store.m_stackItems != 0 && IsVariablePush(At(code, start - 2)) &&
+          (key.m_opCode == OPCODE_PUSH_INT32 || IsVariablePush(key));
+}
+
 // Instructions of the step element that starts at the address.
 int32_t UnitLength(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
 {
@@ -239,6 +254,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_PUSH_RESULT:
       case FUSED_ASSIGN:
       case FUSED_STEP_VARIABLE:
+      case FUSED_STORE_ELEMENT:
          resolveTarget(&element.operand.next);
          break;
       case FUSED_BRANCH:
@@ -285,16 +301,23 @@ void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std
          withTail = false;
          continue;
       }
+      // A step that stores its result starts at the container's push; the
+      // same step without the store, where the plain instructions that run
+      // when it finds no short path reach it.
+      bool stores = withTail && first >= 2 && units[first - 2] == units[first] - 2 &&
+                    StoresElement(code, targets, start, units[first], units[last], taken);
+      if (stores)
+         addProgram(code, targets, units[first], units[last], taken, true, true);
       addProgram(code, targets, units[first], units[last], taken, withTail);
-      last = first;
+      last = stores ? first - 2 : first;
       withTail = false;
    }
 }
 
 void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
-                                int taken, bool withTail)
+                                int taken, bool withTail, bool storesElement)
 {
-   m_entries[static_cast<size_t>(start)] = static_cast<uint32_t>(m_elements.size());
+   m_entries[static_cast<size_t>(storesElement ? start - 2 : start)] = static_cast<uint32_t>(m_elements.size());
    OVSL_FusedElement element{};
    if (taken > 0)
    {
@@ -355,7 +378,13 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
    element.action = FUSED_PUSH_RESULT;
    element.count = static_cast<int16_t>(taken);
    element.operand.next.address = withTail ? FollowJumps(code, end) : end;
-   if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
+   if (storesElement)
+   {
+      element.action = FUSED_STORE_ELEMENT;
+      element.address = start - 2;
+      element.operand.next.address = FollowJumps(code, end + 1);
+   }
+   else if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
    {
       const OVSL_Instruction &tail = At(code, end);
       switch (tail.m_opCode)

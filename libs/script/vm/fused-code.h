@@ -63,6 +63,7 @@ enum OVSL_FusedAction : uint8_t
    FUSED_BRANCH,         // goes on where a boolean result says
    FUSED_BRANCH_KEEPING, // the same, with the result left on the data stack where kind says so
    FUSED_STEP_VARIABLE,  // "i++;": the variable the instruction at address names steps by count
+   FUSED_STORE_ELEMENT,  // stores it as the element that the pushes of a variable container and of a key at address name
    FUSED_ACTION_COUNT
 };
 
@@ -109,7 +110,7 @@ class OVSL_FusedCode
 
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
-                   int taken, bool withTail);
+                   int taken, bool withTail, bool storesElement = false);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;

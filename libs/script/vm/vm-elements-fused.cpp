@@ -34,6 +34,25 @@ static ShortValue ShortValueOfSlot(const OVSL_ArraySlot &slot)
    return value;
 }
 
+// The array index that the push at the address gives (an integer of the
+// code, or a variable's integer), as an element read or store takes it;
+// false where the push must run itself. A constant key leaves the read or
+// the store to say what is wrong with it.
+[[gnu::always_inline]] inline bool OVSL_VM::pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index)
+{
+   const OVSL_Instruction &key = code[address];
+   if (key.m_opCode == OPCODE_PUSH_INT32)
+   {
+      *index = key.m_operand.m_valueInt32;
+      return true;
+   }
+   const OVSL_Variable *indexVariable = pushedVariable(code, address);
+   if (indexVariable == nullptr || !indexVariable->getValue()->isInteger())
+      return false;
+   *index = static_cast<int32_t>(SignedInteger(indexVariable->getValue()));
+   return true;
+}
+
 // The value of the element that the container's push at the address, the
 // key's push after it and the read after that would give, where the short
 // path takes it; of kind NONE where the instructions must run themselves
@@ -50,19 +69,8 @@ ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
    if (container->isArray())
    {
       int32_t index;
-      if (key.m_opCode == OPCODE_PUSH_INT32)
-      {
-         index = key.m_operand.m_valueInt32;
-      }
-      else
-      {
-         // As the read takes it; a constant key leaves the read to say
-         // what is wrong with it.
-         const OVSL_Variable *indexVariable = pushedVariable(code, address + 1);
-         if (indexVariable == nullptr || !indexVariable->getValue()->isInteger())
-            return none;
-         index = indexVariable->getValue()->getValueAsInt32();
-      }
+      if (!pushedIndex(code, address + 1, &index))
+         return none;
       const OVSL_ArraySlot *slot = container->getValueAsArray()->getSlot(index);
       return (slot != nullptr) ? ShortValueOfSlot(*slot) : none;
    }
@@ -70,4 +78,30 @@ ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
       return none;
    const OVSL_Value *element = container->getValueAsHashMap()->get(key.m_operand.m_constant);
    return (element != nullptr) ? ShortValueOf(element) : none;
+}
+
+// Stores a step's result where "a[i] = ..." would put it: into a slot of an
+// array that no other handle sees (OVSL_Array::storeNumber), with the
+// container and the index read where their pushes lie. False, with nothing
+// done, where the store must run itself.
+bool OVSL_VM::storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value)
+{
+   const OVSL_Variable *containerVariable = pushedVariable(code, address);
+   if (containerVariable == nullptr || !containerVariable->getValue()->isArray())
+      return false;
+   int32_t index;
+   if (!pushedIndex(code, address + 1, &index))
+      return false;
+   OVSL_Array *array = containerVariable->getValue()->getValueAsArray();
+   if (array->isShared())
+      return false;
+   switch (value.kind)
+   {
+   case ShortResult::INTEGER:
+      return array->storeNumber(index, OVSL_VALUE_INT64, static_cast<uint64_t>(value.number.integer));
+   case ShortResult::REAL:
+      return array->storeNumber(index, OVSL_VALUE_REAL, std::bit_cast<uint64_t>(value.number.real));
+   default:
+      return array->storeNumber(index, OVSL_VALUE_BOOLEAN, value.number.integer != 0);
+   }
 }
