@@ -351,6 +351,10 @@ class OVSL_VM : public OVSL_ValueManager
    ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
    bool pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index);
    bool storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value);
+   bool storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits);
+   bool copiedNumber(const OVSL_Instruction *code, int32_t address, bool fromElement, uint8_t *type, uint64_t *bits);
+   bool copyToVariable(const OVSL_Instruction *code, int32_t address);
+   bool copyToElement(const OVSL_Instruction *code, int32_t address, bool fromElement);
    void assignNewResult(OVSL_Variable *variable, const ShortValue &result);
    void dropTaken(int count);
    bool concatAssign(OVSL_Instruction *instruction);

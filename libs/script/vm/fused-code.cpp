@@ -110,6 +110,27 @@ bool StoresElement(const StructArray<OVSL_Instruction> &code, const std::vector<
           (key.m_opCode == OPCODE_PUSH_INT32 || IsVariablePush(key));
 }
 
+// The instruction at the address is an assignment or a store that drops
+// what it assigns, and no jump target.
+bool IsDroppingTail(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address, bool store)
+{
+   if (address >= code.size() || targets[static_cast<size_t>(address)])
+      return false;
+   const OVSL_Instruction &tail = At(code, address);
+   bool assigns = store ? (tail.m_opCode == OPCODE_ESET) : (tail.m_opCode == OPCODE_SET || tail.m_opCode == OPCODE_SET_VARREF);
+   return assigns && tail.m_stackItems != 0;
+}
+
+// The pushes of a variable container and of a key (an integer or a
+// variable) at the address, with no jump target after the first.
+bool IsElementPushes(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   if (address + 1 >= code.size() || targets[static_cast<size_t>(address) + 1] || !IsVariablePush(At(code, address)))
+      return false;
+   const OVSL_Instruction &key = At(code, address + 1);
+   return key.m_opCode == OPCODE_PUSH_INT32 || IsVariablePush(key);
+}
+
 // Instructions of the step element that starts at the address.
 int32_t UnitLength(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
 {
@@ -225,6 +246,12 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
    int32_t address = 0;
    while (address < size)
    {
+      int32_t copied = addCopy(code, targets, address);
+      if (copied > 0)
+      {
+         address += copied;
+         continue;
+      }
       if (IsDroppedStep(code, targets, address))
       {
          addStep(code, address);
@@ -255,6 +282,8 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_ASSIGN:
       case FUSED_STEP_VARIABLE:
       case FUSED_STORE_ELEMENT:
+      case FUSED_COPY_TO_VARIABLE:
+      case FUSED_COPY_TO_ELEMENT:
          resolveTarget(&element.operand.next);
          break;
       case FUSED_BRANCH:
@@ -437,4 +466,42 @@ void OVSL_FusedCode::addStep(const StructArray<OVSL_Instruction> &code, int32_t 
    element.operand.next.address = FollowJumps(code, address + 2);
    m_entries[static_cast<size_t>(address)] = static_cast<uint32_t>(m_elements.size());
    addElement(element);
+}
+
+// "v = a[i];", "a[i] = b[j];", "a[i] = v;": a step of one element that
+// copies a value with its type. The instructions it takes, 0 where none
+// starts at the address.
+int32_t OVSL_FusedCode::addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   OVSL_FusedElement element{};
+   element.address = address;
+   int32_t length;
+   if (IsElementRead(code, targets, address) && IsDroppingTail(code, targets, address + ELEMENT_READ_LENGTH, false))
+   {
+      element.action = FUSED_COPY_TO_VARIABLE;
+      length = ELEMENT_READ_LENGTH + 1;
+   }
+   else if (!IsElementPushes(code, targets, address) || address + 2 >= code.size() || targets[static_cast<size_t>(address) + 2])
+   {
+      return 0;
+   }
+   else if (IsElementRead(code, targets, address + 2) && IsDroppingTail(code, targets, address + 2 + ELEMENT_READ_LENGTH, true))
+   {
+      element.action = FUSED_COPY_TO_ELEMENT;
+      element.kind = 1;
+      length = 2 + ELEMENT_READ_LENGTH + 1;
+   }
+   else if (IsVariablePush(At(code, address + 2)) && IsDroppingTail(code, targets, address + 3, true))
+   {
+      element.action = FUSED_COPY_TO_ELEMENT;
+      length = 4;
+   }
+   else
+   {
+      return 0;
+   }
+   element.operand.next.address = FollowJumps(code, address + length);
+   m_entries[static_cast<size_t>(address)] = static_cast<uint32_t>(m_elements.size());
+   addElement(element);
+   return length;
 }

@@ -64,6 +64,14 @@ enum OVSL_FusedAction : uint8_t
    FUSED_BRANCH_KEEPING, // the same, with the result left on the data stack where kind says so
    FUSED_STEP_VARIABLE,  // "i++;": the variable the instruction at address names steps by count
    FUSED_STORE_ELEMENT,  // stores it as the element that the pushes of a variable container and of a key at address name
+   // Steps of one element that copy a value with its type: the element
+   // that the pushes of a variable container and of a key at address read
+   // into the variable that the assignment at address + 3 names, or into
+   // the element that the pushes at address name the value that the
+   // pushes at address + 2 give (an element read where kind is not 0, else
+   // a variable's push).
+   FUSED_COPY_TO_VARIABLE,
+   FUSED_COPY_TO_ELEMENT,
    FUSED_ACTION_COUNT
 };
 
@@ -112,6 +120,7 @@ class OVSL_FusedCode
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
                    int taken, bool withTail, bool storesElement = false);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
+   int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;
 

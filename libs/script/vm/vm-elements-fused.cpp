@@ -80,11 +80,12 @@ ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
    return (element != nullptr) ? ShortValueOf(element) : none;
 }
 
-// Stores a step's result where "a[i] = ..." would put it: into a slot of an
-// array that no other handle sees (OVSL_Array::storeNumber), with the
-// container and the index read where their pushes lie. False, with nothing
-// done, where the store must run itself.
-bool OVSL_VM::storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value)
+// Stores a null, boolean or number given as an array slot holds it where
+// the store of the container's push at the address and the key's push after
+// it would put it: into a slot of an array that no other handle sees
+// (OVSL_Array::storeNumber). False, with nothing done, where the store must
+// run itself.
+bool OVSL_VM::storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits)
 {
    const OVSL_Variable *containerVariable = pushedVariable(code, address);
    if (containerVariable == nullptr || !containerVariable->getValue()->isArray())
@@ -93,15 +94,91 @@ bool OVSL_VM::storeElementValue(const OVSL_Instruction *code, int32_t address, c
    if (!pushedIndex(code, address + 1, &index))
       return false;
    OVSL_Array *array = containerVariable->getValue()->getValueAsArray();
-   if (array->isShared())
-      return false;
+   return !array->isShared() && array->storeNumber(index, type, bits);
+}
+
+// Stores a step's result where "a[i] = ..." would put it.
+bool OVSL_VM::storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value)
+{
    switch (value.kind)
    {
    case ShortResult::INTEGER:
-      return array->storeNumber(index, OVSL_VALUE_INT64, static_cast<uint64_t>(value.number.integer));
+      return storeElementNumber(code, address, OVSL_VALUE_INT64, static_cast<uint64_t>(value.number.integer));
    case ShortResult::REAL:
-      return array->storeNumber(index, OVSL_VALUE_REAL, std::bit_cast<uint64_t>(value.number.real));
+      return storeElementNumber(code, address, OVSL_VALUE_REAL, std::bit_cast<uint64_t>(value.number.real));
    default:
-      return array->storeNumber(index, OVSL_VALUE_BOOLEAN, value.number.integer != 0);
+      return storeElementNumber(code, address, OVSL_VALUE_BOOLEAN, value.number.integer != 0);
    }
+}
+
+// The null, boolean or number, with its exact type, that an element read
+// (the pushes of a variable container and of a key at the address) or a
+// variable's push at the address gives, as an array slot holds it; false
+// where the value has a cell of its own to copy, or the instructions must
+// run themselves.
+bool OVSL_VM::copiedNumber(const OVSL_Instruction *code, int32_t address, bool fromElement, uint8_t *type, uint64_t *bits)
+{
+   const OVSL_Variable *variable = pushedVariable(code, address);
+   if (variable == nullptr)
+      return false;
+   const OVSL_Value *value = variable->getValue();
+   if (!fromElement)
+   {
+      if (!value->isPayloadOnly())
+         return false;
+      *type = static_cast<uint8_t>(value->getDataType());
+      *bits = OVSL_ArraySlot::numberBits(value);
+      return true;
+   }
+   int32_t index;
+   if (!value->isArray() || !pushedIndex(code, address + 1, &index))
+      return false;
+   const OVSL_ArraySlot *slot = value->getValueAsArray()->getSlot(index);
+   if (slot == nullptr || slot->holdsCell())
+      return false;
+   *type = slot->type;
+   *bits = slot->payload.bits;
+   return true;
+}
+
+// "v = a[i];": the element's number goes into the variable's own cell
+// where nothing else holds the cell and it has nothing beside its number
+// that an assignment would drop, as a fused assignment does.
+bool OVSL_VM::copyToVariable(const OVSL_Instruction *code, int32_t address)
+{
+   uint8_t type;
+   uint64_t bits;
+   if (!copiedNumber(code, address, true, &type, &bits))
+      return false;
+   OVSL_Variable *variable = changedVariable(code, address + 3);
+   if (variable == nullptr)
+      return false;
+   OVSL_Value *cell = variable->getValue();
+   if (cell->getRefCount() != 1 || !cell->isNumeric() || cell->getName() != nullptr)
+      return false;
+   switch (type)
+   {
+   case OVSL_VALUE_INT32:
+      cell->set(static_cast<int32_t>(bits));
+      return true;
+   case OVSL_VALUE_INT64:
+      cell->setInt64(static_cast<int64_t>(bits));
+      return true;
+   case OVSL_VALUE_REAL:
+      cell->setReal(std::bit_cast<double>(bits));
+      return true;
+   case OVSL_VALUE_BOOLEAN:
+      cell->set(bits != 0);
+      return true;
+   default:
+      return false;
+   }
+}
+
+// "a[i] = b[j];" and "a[i] = v;": the number goes from slot to slot.
+bool OVSL_VM::copyToElement(const OVSL_Instruction *code, int32_t address, bool fromElement)
+{
+   uint8_t type;
+   uint64_t bits;
+   return copiedNumber(code, address + 2, fromElement, &type, &bits) && storeElementNumber(code, address, type, bits);
 }
