@@ -239,7 +239,7 @@ OVSL_FusedAction OperatorAction(int opcode, OVSL_FusedOperand operand)
 } // namespace
 
 OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions)
-    : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1)
+    : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1), m_keyPositions(static_cast<size_t>(code.size()), 0)
 {
    std::vector<bool> targets = OVSLFindJumpTargets(code, functions);
    int32_t size = code.size();

@@ -115,6 +115,8 @@ class OVSL_FusedCode
    // there, 0 where none does (element 0 is no step's).
    std::vector<uint32_t> m_entries;
    std::vector<OVSL_FusedElement> m_elements;
+   // Per address: where the hash map read there found its key last.
+   std::vector<uint32_t> m_keyPositions;
 
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
@@ -129,4 +131,5 @@ class OVSL_FusedCode
 
    const uint32_t *entries() const { return m_entries.data(); }
    const OVSL_FusedElement *elements() const { return m_elements.data(); }
+   uint32_t *keyPosition(int32_t address) { return &m_keyPositions[static_cast<size_t>(address)]; }
 };

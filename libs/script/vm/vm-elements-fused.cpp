@@ -6,6 +6,7 @@
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
 #include "vm-fused-operands.h"
+#include "fused-code.h"
 
 static ShortValue ShortValueOfSlot(const OVSL_ArraySlot &slot)
 {
@@ -76,7 +77,7 @@ ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
    }
    if (!container->isHashMap() || key.m_opCode != OPCODE_PUSH_CONSTANT || !key.m_operand.m_constant->isString())
       return none;
-   const OVSL_Value *element = container->getValueAsHashMap()->get(key.m_operand.m_constant);
+   const OVSL_Value *element = container->getValueAsHashMap()->getNear(key.m_operand.m_constant, m_fusedCode->keyPosition(address));
    return (element != nullptr) ? ShortValueOf(element) : none;
 }
 
