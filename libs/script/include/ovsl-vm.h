@@ -355,6 +355,8 @@ class OVSL_VM : public OVSL_ValueManager
    bool copiedNumber(const OVSL_Instruction *code, int32_t address, bool fromElement, uint8_t *type, uint64_t *bits);
    bool copyToVariable(const OVSL_Instruction *code, int32_t address);
    bool copyToElement(const OVSL_Instruction *code, int32_t address, bool fromElement);
+   bool storeArrayNumber(const OVSL_Instruction *code, int32_t address, int32_t index, uint8_t type, uint64_t bits);
+   bool copyToComputedElement(const OVSL_Instruction *code, int32_t address, const ShortValue &key, int32_t source, bool fromElement);
    void assignNewResult(OVSL_Variable *variable, const ShortValue &result);
    void dropTaken(int count);
    bool concatAssign(OVSL_Instruction *instruction);

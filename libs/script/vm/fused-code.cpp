@@ -284,6 +284,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_STORE_ELEMENT:
       case FUSED_COPY_TO_VARIABLE:
       case FUSED_COPY_TO_ELEMENT:
+      case FUSED_COPY_TO_KEY:
          resolveTarget(&element.operand.next);
          break;
       case FUSED_BRANCH:
@@ -313,6 +314,12 @@ void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std
    units.push_back(end);
    bool withTail = true;
    size_t last = units.size() - 1;
+   size_t copied = addKeyedCopy(code, targets, units);
+   if (copied < last)
+   {
+      withTail = false;
+      last = copied;
+   }
    while (last > 0)
    {
       size_t first = 0;
@@ -504,4 +511,44 @@ int32_t OVSL_FusedCode::addCopy(const StructArray<OVSL_Instruction> &code, const
    m_entries[static_cast<size_t>(address)] = static_cast<uint32_t>(m_elements.size());
    addElement(element);
    return length;
+}
+
+// "a[j + 1] = b[j];", "a[j + 1] = v;": a run that ends in the pushes of a
+// variable container, of a key that a step computes and of an element read
+// or a variable, before a store that drops what it stores. The step that
+// computes the key ends in the copy; the same step without it starts where
+// the plain instructions reach it. The units of the run before the
+// container's push, all of them where the run is not so.
+size_t OVSL_FusedCode::addKeyedCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets,
+                                    const std::vector<int32_t> &units)
+{
+   size_t count = units.size() - 1;
+   int32_t end = units[count];
+   if (count < 3 || !IsDroppingTail(code, targets, end, true))
+      return count;
+   int32_t source = units[count - 1];
+   bool fromElement = (end - source == ELEMENT_READ_LENGTH);
+   if (!fromElement && !IsVariablePush(At(code, source)))
+      return count;
+   for (size_t first = 1; first + 1 < count; first++)
+   {
+      bool operates;
+      int32_t container = units[first - 1];
+      if (units[first] - container != 1 || !IsVariablePush(At(code, container)) ||
+          TakenValues(code, units[first], source, &operates) != 0 || !operates)
+         continue;
+      uint32_t plain = static_cast<uint32_t>(m_elements.size());
+      addProgram(code, targets, units[first], source, 0, false);
+      m_entries[static_cast<size_t>(container)] = static_cast<uint32_t>(m_elements.size());
+      addProgram(code, targets, units[first], source, 0, false);
+      m_entries[static_cast<size_t>(units[first])] = plain;
+      OVSL_FusedElement &element = m_elements.back();
+      element.action = FUSED_COPY_TO_KEY;
+      element.address = container;
+      element.count = static_cast<int16_t>(source - container);
+      element.kind = fromElement ? 1 : 0;
+      element.operand.next.address = FollowJumps(code, end + 1);
+      return first - 1;
+   }
+   return count;
 }

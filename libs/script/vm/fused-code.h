@@ -72,6 +72,11 @@ enum OVSL_FusedAction : uint8_t
    // a variable's push).
    FUSED_COPY_TO_VARIABLE,
    FUSED_COPY_TO_ELEMENT,
+   // The last element of a step that computes a key: the value that the
+   // pushes at address + count give (an element read where kind is not 0,
+   // else a variable's push) is copied into the element that the push of
+   // a variable container at address and the key name.
+   FUSED_COPY_TO_KEY,
    FUSED_ACTION_COUNT
 };
 
@@ -121,6 +126,7 @@ class OVSL_FusedCode
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
                    int taken, bool withTail, bool storesElement = false);
+   size_t addKeyedCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
    int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }

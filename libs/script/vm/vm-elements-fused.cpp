@@ -88,11 +88,15 @@ ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
 // run itself.
 bool OVSL_VM::storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits)
 {
+   int32_t index;
+   return pushedIndex(code, address + 1, &index) && storeArrayNumber(code, address, index, type, bits);
+}
+
+// The same with the index given, the container's push at the address.
+bool OVSL_VM::storeArrayNumber(const OVSL_Instruction *code, int32_t address, int32_t index, uint8_t type, uint64_t bits)
+{
    const OVSL_Variable *containerVariable = pushedVariable(code, address);
    if (containerVariable == nullptr || !containerVariable->getValue()->isArray())
-      return false;
-   int32_t index;
-   if (!pushedIndex(code, address + 1, &index))
       return false;
    OVSL_Array *array = containerVariable->getValue()->getValueAsArray();
    return !array->isShared() && array->storeNumber(index, type, bits);
@@ -182,4 +186,14 @@ bool OVSL_VM::copyToElement(const OVSL_Instruction *code, int32_t address, bool 
    uint8_t type;
    uint64_t bits;
    return copiedNumber(code, address + 2, fromElement, &type, &bits) && storeElementNumber(code, address, type, bits);
+}
+
+// "a[j + 1] = b[j];" and "a[j + 1] = v;": the same with the index a step
+// computed, the value's pushes at the source address.
+bool OVSL_VM::copyToComputedElement(const OVSL_Instruction *code, int32_t address, const ShortValue &key, int32_t source, bool fromElement)
+{
+   uint8_t type;
+   uint64_t bits;
+   return key.kind == ShortResult::INTEGER && copiedNumber(code, source, fromElement, &type, &bits) &&
+          storeArrayNumber(code, address, static_cast<int32_t>(key.number.integer), type, bits);
 }
