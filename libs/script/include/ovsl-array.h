@@ -256,6 +256,31 @@ class OVSL_Array
       fill(&m_slots[position], value);
       return true;
    }
+   // A number or boolean given as its type code and its bits (as numberBits
+   // gives them) stored without a cell: in place of the element at an index
+   // the array has, or right after the last index of a dense array with room
+   // for it, as a loop that fills an array stores. False, with nothing done,
+   // for any other index.
+   bool storeNumber(int index, uint8_t type, uint64_t bits)
+   {
+      int position = findPosition(index);
+      if (position >= 0)
+      {
+         prefetchNeighbours(position);
+         releaseAt(position);
+      }
+      else if (!m_sparse && m_size > 0 && m_size < m_allocated && offsetOf(index) == m_size)
+      {
+         position = m_size++;
+      }
+      else
+      {
+         return false;
+      }
+      m_slots[position].type = type;
+      m_slots[position].payload.bits = bits;
+      return true;
+   }
    // Takes over the caller's reference; an element at that index is released.
    // A value from which this array can be reached is stored as a deep copy,
    // so that no array can ever contain itself.

@@ -71,6 +71,10 @@ class OVSL_HashMap
    // As get by the key value's text; a string key keeps its hash for the
    // next lookup.
    OVSL_Value *get(OVSL_Value *key) const;
+   // The same, looking first at the position given: where the same key was
+   // found last, in a map that may have the same keys in the same order, as
+   // maps built alike have. The position found is written back.
+   OVSL_Value *getNear(OVSL_Value *key, uint32_t *position) const;
    // Takes over the caller's reference; a previous value is released. The
    // value gets a handle of its own if it is a shared container; a value from
    // which this map can be reached is stored as a deep copy, so that no map

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ovsl-hashmap.h"
+#include <cstring>
 
 // The key's length and hash sit beside it, so that a probe compares two
 // numbers before it reads any text. A removed entry has a null key.
@@ -13,6 +14,25 @@ struct OVSL_HashMapEntry
    uint32_t length;
    OVSL_Value *value;
 };
+
+// Keys are mostly a few characters long: two characters at a time in a loop
+// here are quicker than a call.
+inline bool OVSLHashMapKeyMatches(const OVSL_HashMapEntry &entry, const wchar_t *key, uint32_t length, uint32_t hash)
+{
+   if (entry.hash != hash || entry.length != length || entry.key == nullptr)
+      return false;
+   static_assert(sizeof(wchar_t) == 4, "two characters fill a word");
+   uint32_t i = 0;
+   for (; i + 2 <= length; i += 2)
+   {
+      uint64_t stored, wanted;
+      memcpy(&stored, entry.key + i, 8);
+      memcpy(&wanted, key + i, 8);
+      if (stored != wanted)
+         return false;
+   }
+   return i == length || entry.key[i] == key[i];
+}
 
 // One pass over the key gives its hash and its length: FNV-1a over the wide
 // characters, whose low bits (the index slot) mix poorly on their own, so

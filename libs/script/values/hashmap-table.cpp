@@ -12,32 +12,13 @@
 static const int32_t HASHMAP_SCAN_CAPACITY = 8;
 static const int32_t HASHMAP_MAX_CAPACITY = 1 << 29;
 
-// Keys are mostly a few characters long: two characters at a time in a loop
-// here are quicker than a call.
-static bool HashMapKeyMatches(const OVSL_HashMapEntry &entry, const wchar_t *key, uint32_t length, uint32_t hash)
-{
-   if (entry.hash != hash || entry.length != length || entry.key == nullptr)
-      return false;
-   static_assert(sizeof(wchar_t) == 4, "two characters fill a word");
-   uint32_t i = 0;
-   for (; i + 2 <= length; i += 2)
-   {
-      uint64_t stored, wanted;
-      memcpy(&stored, entry.key + i, 8);
-      memcpy(&wanted, key + i, 8);
-      if (stored != wanted)
-         return false;
-   }
-   return i == length || entry.key[i] == key[i];
-}
-
 int32_t OVSL_HashMap::findPosition(const wchar_t *key, uint32_t length, uint32_t hash, uint32_t *slot) const
 {
    if (m_index == nullptr)
    {
       for (int32_t i = 0; i < m_used; i++)
       {
-         if (HashMapKeyMatches(m_entries[i], key, length, hash))
+         if (OVSLHashMapKeyMatches(m_entries[i], key, length, hash))
             return i;
       }
       return -1;
@@ -47,7 +28,7 @@ int32_t OVSL_HashMap::findPosition(const wchar_t *key, uint32_t length, uint32_t
       uint32_t reference = m_index[s];
       if (reference == 0)
          return -1;
-      if (HashMapKeyMatches(m_entries[reference - 1], key, length, hash))
+      if (OVSLHashMapKeyMatches(m_entries[reference - 1], key, length, hash))
       {
          *slot = s;
          return static_cast<int32_t>(reference - 1);

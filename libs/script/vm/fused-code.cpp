@@ -95,6 +95,42 @@ bool IsElementRead(const StructArray<OVSL_Instruction> &code, const std::vector<
 
 constexpr int32_t ELEMENT_READ_LENGTH = 3;
 
+// "a[i] = <step>;": the pushes of a variable container and of a key (an
+// integer or a variable) just before a step that takes nothing from the
+// stack and ends where a store drops what it stores. The pushes lie inside
+// the run, so no jump target lies between them and the step.
+bool StoresElement(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t runStart, int32_t start,
+                   int32_t end, int taken)
+{
+   if (taken != 0 || start - 2 < runStart || end >= code.size() || targets[static_cast<size_t>(end)])
+      return false;
+   const OVSL_Instruction &store = At(code, end);
+   const OVSL_Instruction &key = At(code, start - 1);
+   return store.m_opCode == OPCODE_ESET && store.m_stackItems != 0 && IsVariablePush(At(code, start - 2)) &&
+          (key.m_opCode == OPCODE_PUSH_INT32 || IsVariablePush(key));
+}
+
+// The instruction at the address is an assignment or a store that drops
+// what it assigns, and no jump target.
+bool IsDroppingTail(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address, bool store)
+{
+   if (address >= code.size() || targets[static_cast<size_t>(address)])
+      return false;
+   const OVSL_Instruction &tail = At(code, address);
+   bool assigns = store ? (tail.m_opCode == OPCODE_ESET) : (tail.m_opCode == OPCODE_SET || tail.m_opCode == OPCODE_SET_VARREF);
+   return assigns && tail.m_stackItems != 0;
+}
+
+// The pushes of a variable container and of a key (an integer or a
+// variable) at the address, with no jump target after the first.
+bool IsElementPushes(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   if (address + 1 >= code.size() || targets[static_cast<size_t>(address) + 1] || !IsVariablePush(At(code, address)))
+      return false;
+   const OVSL_Instruction &key = At(code, address + 1);
+   return key.m_opCode == OPCODE_PUSH_INT32 || IsVariablePush(key);
+}
+
 // Instructions of the step element that starts at the address.
 int32_t UnitLength(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
 {
@@ -203,13 +239,19 @@ OVSL_FusedAction OperatorAction(int opcode, OVSL_FusedOperand operand)
 } // namespace
 
 OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions)
-    : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1)
+    : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1), m_keyPositions(static_cast<size_t>(code.size()), 0)
 {
    std::vector<bool> targets = OVSLFindJumpTargets(code, functions);
    int32_t size = code.size();
    int32_t address = 0;
    while (address < size)
    {
+      int32_t copied = addCopy(code, targets, address);
+      if (copied > 0)
+      {
+         address += copied;
+         continue;
+      }
       if (IsDroppedStep(code, targets, address))
       {
          addStep(code, address);
@@ -239,6 +281,10 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_PUSH_RESULT:
       case FUSED_ASSIGN:
       case FUSED_STEP_VARIABLE:
+      case FUSED_STORE_ELEMENT:
+      case FUSED_COPY_TO_VARIABLE:
+      case FUSED_COPY_TO_ELEMENT:
+      case FUSED_COPY_TO_KEY:
          resolveTarget(&element.operand.next);
          break;
       case FUSED_BRANCH:
@@ -268,6 +314,12 @@ void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std
    units.push_back(end);
    bool withTail = true;
    size_t last = units.size() - 1;
+   size_t copied = addKeyedCopy(code, targets, units);
+   if (copied < last)
+   {
+      withTail = false;
+      last = copied;
+   }
    while (last > 0)
    {
       size_t first = 0;
@@ -285,16 +337,23 @@ void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std
          withTail = false;
          continue;
       }
+      // A step that stores its result starts at the container's push; the
+      // same step without the store, where the plain instructions that run
+      // when it finds no short path reach it.
+      bool stores = withTail && first >= 2 && units[first - 2] == units[first] - 2 &&
+                    StoresElement(code, targets, start, units[first], units[last], taken);
+      if (stores)
+         addProgram(code, targets, units[first], units[last], taken, true, true);
       addProgram(code, targets, units[first], units[last], taken, withTail);
-      last = first;
+      last = stores ? first - 2 : first;
       withTail = false;
    }
 }
 
 void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
-                                int taken, bool withTail)
+                                int taken, bool withTail, bool storesElement)
 {
-   m_entries[static_cast<size_t>(start)] = static_cast<uint32_t>(m_elements.size());
+   m_entries[static_cast<size_t>(storesElement ? start - 2 : start)] = static_cast<uint32_t>(m_elements.size());
    OVSL_FusedElement element{};
    if (taken > 0)
    {
@@ -355,7 +414,13 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
    element.action = FUSED_PUSH_RESULT;
    element.count = static_cast<int16_t>(taken);
    element.operand.next.address = withTail ? FollowJumps(code, end) : end;
-   if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
+   if (storesElement)
+   {
+      element.action = FUSED_STORE_ELEMENT;
+      element.address = start - 2;
+      element.operand.next.address = FollowJumps(code, end + 1);
+   }
+   else if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
    {
       const OVSL_Instruction &tail = At(code, end);
       switch (tail.m_opCode)
@@ -408,4 +473,82 @@ void OVSL_FusedCode::addStep(const StructArray<OVSL_Instruction> &code, int32_t 
    element.operand.next.address = FollowJumps(code, address + 2);
    m_entries[static_cast<size_t>(address)] = static_cast<uint32_t>(m_elements.size());
    addElement(element);
+}
+
+// "v = a[i];", "a[i] = b[j];", "a[i] = v;": a step of one element that
+// copies a value with its type. The instructions it takes, 0 where none
+// starts at the address.
+int32_t OVSL_FusedCode::addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   OVSL_FusedElement element{};
+   element.address = address;
+   int32_t length;
+   if (IsElementRead(code, targets, address) && IsDroppingTail(code, targets, address + ELEMENT_READ_LENGTH, false))
+   {
+      element.action = FUSED_COPY_TO_VARIABLE;
+      length = ELEMENT_READ_LENGTH + 1;
+   }
+   else if (!IsElementPushes(code, targets, address) || address + 2 >= code.size() || targets[static_cast<size_t>(address) + 2])
+   {
+      return 0;
+   }
+   else if (IsElementRead(code, targets, address + 2) && IsDroppingTail(code, targets, address + 2 + ELEMENT_READ_LENGTH, true))
+   {
+      element.action = FUSED_COPY_TO_ELEMENT;
+      element.kind = 1;
+      length = 2 + ELEMENT_READ_LENGTH + 1;
+   }
+   else if (IsVariablePush(At(code, address + 2)) && IsDroppingTail(code, targets, address + 3, true))
+   {
+      element.action = FUSED_COPY_TO_ELEMENT;
+      length = 4;
+   }
+   else
+   {
+      return 0;
+   }
+   element.operand.next.address = FollowJumps(code, address + length);
+   m_entries[static_cast<size_t>(address)] = static_cast<uint32_t>(m_elements.size());
+   addElement(element);
+   return length;
+}
+
+// "a[j + 1] = b[j];", "a[j + 1] = v;": a run that ends in the pushes of a
+// variable container, of a key that a step computes and of an element read
+// or a variable, before a store that drops what it stores. The step that
+// computes the key ends in the copy; the same step without it starts where
+// the plain instructions reach it. The units of the run before the
+// container's push, all of them where the run is not so.
+size_t OVSL_FusedCode::addKeyedCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets,
+                                    const std::vector<int32_t> &units)
+{
+   size_t count = units.size() - 1;
+   int32_t end = units[count];
+   if (count < 3 || !IsDroppingTail(code, targets, end, true))
+      return count;
+   int32_t source = units[count - 1];
+   bool fromElement = (end - source == ELEMENT_READ_LENGTH);
+   if (!fromElement && !IsVariablePush(At(code, source)))
+      return count;
+   for (size_t first = 1; first + 1 < count; first++)
+   {
+      bool operates;
+      int32_t container = units[first - 1];
+      if (units[first] - container != 1 || !IsVariablePush(At(code, container)) ||
+          TakenValues(code, units[first], source, &operates) != 0 || !operates)
+         continue;
+      uint32_t plain = static_cast<uint32_t>(m_elements.size());
+      addProgram(code, targets, units[first], source, 0, false);
+      m_entries[static_cast<size_t>(container)] = static_cast<uint32_t>(m_elements.size());
+      addProgram(code, targets, units[first], source, 0, false);
+      m_entries[static_cast<size_t>(units[first])] = plain;
+      OVSL_FusedElement &element = m_elements.back();
+      element.action = FUSED_COPY_TO_KEY;
+      element.address = container;
+      element.count = static_cast<int16_t>(source - container);
+      element.kind = fromElement ? 1 : 0;
+      element.operand.next.address = FollowJumps(code, end + 1);
+      return first - 1;
+   }
+   return count;
 }

@@ -63,6 +63,20 @@ enum OVSL_FusedAction : uint8_t
    FUSED_BRANCH,         // goes on where a boolean result says
    FUSED_BRANCH_KEEPING, // the same, with the result left on the data stack where kind says so
    FUSED_STEP_VARIABLE,  // "i++;": the variable the instruction at address names steps by count
+   FUSED_STORE_ELEMENT,  // stores it as the element that the pushes of a variable container and of a key at address name
+   // Steps of one element that copy a value with its type: the element
+   // that the pushes of a variable container and of a key at address read
+   // into the variable that the assignment at address + 3 names, or into
+   // the element that the pushes at address name the value that the
+   // pushes at address + 2 give (an element read where kind is not 0, else
+   // a variable's push).
+   FUSED_COPY_TO_VARIABLE,
+   FUSED_COPY_TO_ELEMENT,
+   // The last element of a step that computes a key: the value that the
+   // pushes at address + count give (an element read where kind is not 0,
+   // else a variable's push) is copied into the element that the push of
+   // a variable container at address and the key name.
+   FUSED_COPY_TO_KEY,
    FUSED_ACTION_COUNT
 };
 
@@ -106,11 +120,15 @@ class OVSL_FusedCode
    // there, 0 where none does (element 0 is no step's).
    std::vector<uint32_t> m_entries;
    std::vector<OVSL_FusedElement> m_elements;
+   // Per address: where the hash map read there found its key last.
+   std::vector<uint32_t> m_keyPositions;
 
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
-                   int taken, bool withTail);
+                   int taken, bool withTail, bool storesElement = false);
+   size_t addKeyedCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
+   int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;
 
@@ -119,4 +137,5 @@ class OVSL_FusedCode
 
    const uint32_t *entries() const { return m_entries.data(); }
    const OVSL_FusedElement *elements() const { return m_elements.data(); }
+   uint32_t *keyPosition(int32_t address) { return &m_keyPositions[static_cast<size_t>(address)]; }
 };

@@ -6,6 +6,7 @@
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
 #include "vm-fused-operands.h"
+#include "fused-code.h"
 
 static ShortValue ShortValueOfSlot(const OVSL_ArraySlot &slot)
 {
@@ -34,6 +35,25 @@ static ShortValue ShortValueOfSlot(const OVSL_ArraySlot &slot)
    return value;
 }
 
+// The array index that the push at the address gives (an integer of the
+// code, or a variable's integer), as an element read or store takes it;
+// false where the push must run itself. A constant key leaves the read or
+// the store to say what is wrong with it.
+[[gnu::always_inline]] inline bool OVSL_VM::pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index)
+{
+   const OVSL_Instruction &key = code[address];
+   if (key.m_opCode == OPCODE_PUSH_INT32)
+   {
+      *index = key.m_operand.m_valueInt32;
+      return true;
+   }
+   const OVSL_Variable *indexVariable = pushedVariable(code, address);
+   if (indexVariable == nullptr || !indexVariable->getValue()->isInteger())
+      return false;
+   *index = static_cast<int32_t>(SignedInteger(indexVariable->getValue()));
+   return true;
+}
+
 // The value of the element that the container's push at the address, the
 // key's push after it and the read after that would give, where the short
 // path takes it; of kind NONE where the instructions must run themselves
@@ -50,24 +70,130 @@ ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
    if (container->isArray())
    {
       int32_t index;
-      if (key.m_opCode == OPCODE_PUSH_INT32)
-      {
-         index = key.m_operand.m_valueInt32;
-      }
-      else
-      {
-         // As the read takes it; a constant key leaves the read to say
-         // what is wrong with it.
-         const OVSL_Variable *indexVariable = pushedVariable(code, address + 1);
-         if (indexVariable == nullptr || !indexVariable->getValue()->isInteger())
-            return none;
-         index = indexVariable->getValue()->getValueAsInt32();
-      }
+      if (!pushedIndex(code, address + 1, &index))
+         return none;
       const OVSL_ArraySlot *slot = container->getValueAsArray()->getSlot(index);
       return (slot != nullptr) ? ShortValueOfSlot(*slot) : none;
    }
    if (!container->isHashMap() || key.m_opCode != OPCODE_PUSH_CONSTANT || !key.m_operand.m_constant->isString())
       return none;
-   const OVSL_Value *element = container->getValueAsHashMap()->get(key.m_operand.m_constant);
+   const OVSL_Value *element = container->getValueAsHashMap()->getNear(key.m_operand.m_constant, m_fusedCode->keyPosition(address));
    return (element != nullptr) ? ShortValueOf(element) : none;
+}
+
+// Stores a null, boolean or number given as an array slot holds it where
+// the store of the container's push at the address and the key's push after
+// it would put it: into a slot of an array that no other handle sees
+// (OVSL_Array::storeNumber). False, with nothing done, where the store must
+// run itself.
+bool OVSL_VM::storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits)
+{
+   int32_t index;
+   return pushedIndex(code, address + 1, &index) && storeArrayNumber(code, address, index, type, bits);
+}
+
+// The same with the index given, the container's push at the address.
+bool OVSL_VM::storeArrayNumber(const OVSL_Instruction *code, int32_t address, int32_t index, uint8_t type, uint64_t bits)
+{
+   const OVSL_Variable *containerVariable = pushedVariable(code, address);
+   if (containerVariable == nullptr || !containerVariable->getValue()->isArray())
+      return false;
+   OVSL_Array *array = containerVariable->getValue()->getValueAsArray();
+   return !array->isShared() && array->storeNumber(index, type, bits);
+}
+
+// Stores a step's result where "a[i] = ..." would put it.
+bool OVSL_VM::storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value)
+{
+   switch (value.kind)
+   {
+   case ShortResult::INTEGER:
+      return storeElementNumber(code, address, OVSL_VALUE_INT64, static_cast<uint64_t>(value.number.integer));
+   case ShortResult::REAL:
+      return storeElementNumber(code, address, OVSL_VALUE_REAL, std::bit_cast<uint64_t>(value.number.real));
+   default:
+      return storeElementNumber(code, address, OVSL_VALUE_BOOLEAN, value.number.integer != 0);
+   }
+}
+
+// The null, boolean or number, with its exact type, that an element read
+// (the pushes of a variable container and of a key at the address) or a
+// variable's push at the address gives, as an array slot holds it; false
+// where the value has a cell of its own to copy, or the instructions must
+// run themselves.
+bool OVSL_VM::copiedNumber(const OVSL_Instruction *code, int32_t address, bool fromElement, uint8_t *type, uint64_t *bits)
+{
+   const OVSL_Variable *variable = pushedVariable(code, address);
+   if (variable == nullptr)
+      return false;
+   const OVSL_Value *value = variable->getValue();
+   if (!fromElement)
+   {
+      if (!value->isPayloadOnly())
+         return false;
+      *type = static_cast<uint8_t>(value->getDataType());
+      *bits = OVSL_ArraySlot::numberBits(value);
+      return true;
+   }
+   int32_t index;
+   if (!value->isArray() || !pushedIndex(code, address + 1, &index))
+      return false;
+   const OVSL_ArraySlot *slot = value->getValueAsArray()->getSlot(index);
+   if (slot == nullptr || slot->holdsCell())
+      return false;
+   *type = slot->type;
+   *bits = slot->payload.bits;
+   return true;
+}
+
+// "v = a[i];": the element's number goes into the variable's own cell
+// where nothing else holds the cell and it has nothing beside its number
+// that an assignment would drop, as a fused assignment does.
+bool OVSL_VM::copyToVariable(const OVSL_Instruction *code, int32_t address)
+{
+   uint8_t type;
+   uint64_t bits;
+   if (!copiedNumber(code, address, true, &type, &bits))
+      return false;
+   OVSL_Variable *variable = changedVariable(code, address + 3);
+   if (variable == nullptr)
+      return false;
+   OVSL_Value *cell = variable->getValue();
+   if (cell->getRefCount() != 1 || !cell->isNumeric() || cell->getName() != nullptr)
+      return false;
+   switch (type)
+   {
+   case OVSL_VALUE_INT32:
+      cell->set(static_cast<int32_t>(bits));
+      return true;
+   case OVSL_VALUE_INT64:
+      cell->setInt64(static_cast<int64_t>(bits));
+      return true;
+   case OVSL_VALUE_REAL:
+      cell->setReal(std::bit_cast<double>(bits));
+      return true;
+   case OVSL_VALUE_BOOLEAN:
+      cell->set(bits != 0);
+      return true;
+   default:
+      return false;
+   }
+}
+
+// "a[i] = b[j];" and "a[i] = v;": the number goes from slot to slot.
+bool OVSL_VM::copyToElement(const OVSL_Instruction *code, int32_t address, bool fromElement)
+{
+   uint8_t type;
+   uint64_t bits;
+   return copiedNumber(code, address + 2, fromElement, &type, &bits) && storeElementNumber(code, address, type, bits);
+}
+
+// "a[j + 1] = b[j];" and "a[j + 1] = v;": the same with the index a step
+// computed, the value's pushes at the source address.
+bool OVSL_VM::copyToComputedElement(const OVSL_Instruction *code, int32_t address, const ShortValue &key, int32_t source, bool fromElement)
+{
+   uint8_t type;
+   uint64_t bits;
+   return key.kind == ShortResult::INTEGER && copiedNumber(code, source, fromElement, &type, &bits) &&
+          storeArrayNumber(code, address, static_cast<int32_t>(key.number.integer), type, bits);
 }

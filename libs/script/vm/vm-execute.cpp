@@ -192,7 +192,7 @@ void OVSL_VM::runLoop()
 #define OVSL_OPERATOR_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_OPERATOR_ELEMENT_ADDRESS, opcode)
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
-       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE};
+       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY};
 #undef OVSL_OPERATOR_ELEMENT_ADDRESSES
 #undef OVSL_OPERATOR_ELEMENT_ADDRESS
 
@@ -304,6 +304,26 @@ L_STEP_VARIABLE:
    counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + static_cast<uint64_t>(element->count)));
    FUSED_GO_ON(element->operand.next);
 }
+
+L_STORE_ELEMENT:
+   if (!storeElementValue(code, element->address, value))
+      goto L_PLAIN;
+   FUSED_GO_ON(element->operand.next);
+
+L_COPY_TO_VARIABLE:
+   if (!copyToVariable(code, element->address))
+      goto L_PLAIN;
+   FUSED_GO_ON(element->operand.next);
+
+L_COPY_TO_ELEMENT:
+   if (!copyToElement(code, element->address, element->kind != 0))
+      goto L_PLAIN;
+   FUSED_GO_ON(element->operand.next);
+
+L_COPY_TO_KEY:
+   if (!copyToComputedElement(code, element->address, value, element->address + element->count, element->kind != 0))
+      goto L_PLAIN;
+   FUSED_GO_ON(element->operand.next);
 
 L_PLAIN:
    m_cp = cp;
