@@ -82,6 +82,30 @@ template <typename Make> [[gnu::always_inline]] inline auto WithSlotNumber(const
    }
 }
 
+// The number of a slot (its type and bits) into a cell that its holder
+// alone holds, in place and with its type; false, the cell unchanged, for
+// the types a cell does not take so (null, uint32, uint64).
+inline bool OVSLSetCellNumber(OVSL_Value *cell, uint8_t type, uint64_t bits)
+{
+   switch (type)
+   {
+   case OVSL_VALUE_INT32:
+      cell->set(static_cast<int32_t>(bits));
+      return true;
+   case OVSL_VALUE_INT64:
+      cell->setInt64(static_cast<int64_t>(bits));
+      return true;
+   case OVSL_VALUE_REAL:
+      cell->setReal(std::bit_cast<double>(bits));
+      return true;
+   case OVSL_VALUE_BOOLEAN:
+      cell->set(bits != 0);
+      return true;
+   default:
+      return false;
+   }
+}
+
 // A new cell (reference count 1) with the number of a slot that holds no cell.
 inline OVSL_Value *OVSLNewSlotValue(OVSL_ValueManager *vm, const OVSL_ArraySlot &slot)
 {

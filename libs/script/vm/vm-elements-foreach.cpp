@@ -9,23 +9,8 @@
 static void AssignSlotNumber(OVSL_VM *vm, OVSL_Variable *variable, const OVSL_ArraySlot &slot)
 {
    OVSL_Value *cell = variable->getValue();
-   if (cell->getRefCount() == 1 && cell->isPayloadOnly())
-   {
-      switch (slot.type)
-      {
-      case OVSL_VALUE_INT32:
-         cell->set(static_cast<int32_t>(slot.payload.bits));
-         return;
-      case OVSL_VALUE_INT64:
-         cell->setInt64(static_cast<int64_t>(slot.payload.bits));
-         return;
-      case OVSL_VALUE_REAL:
-         cell->setReal(std::bit_cast<double>(slot.payload.bits));
-         return;
-      default:
-         break;
-      }
-   }
+   if (cell->getRefCount() == 1 && cell->isPayloadOnly() && OVSLSetCellNumber(cell, slot.type, slot.payload.bits))
+      return;
    variable->setValue(OVSLNewSlotValue(vm, slot));
 }
 

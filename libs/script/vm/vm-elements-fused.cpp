@@ -159,25 +159,7 @@ bool OVSL_VM::copyToVariable(const OVSL_Instruction *code, int32_t address)
    if (variable == nullptr)
       return false;
    OVSL_Value *cell = variable->getValue();
-   if (cell->getRefCount() != 1 || !cell->isNumeric() || cell->getName() != nullptr)
-      return false;
-   switch (type)
-   {
-   case OVSL_VALUE_INT32:
-      cell->set(static_cast<int32_t>(bits));
-      return true;
-   case OVSL_VALUE_INT64:
-      cell->setInt64(static_cast<int64_t>(bits));
-      return true;
-   case OVSL_VALUE_REAL:
-      cell->setReal(std::bit_cast<double>(bits));
-      return true;
-   case OVSL_VALUE_BOOLEAN:
-      cell->set(bits != 0);
-      return true;
-   default:
-      return false;
-   }
+   return IsPrivateNumber(cell) && OVSLSetCellNumber(cell, type, bits);
 }
 
 // "a[i] = b[j];" and "a[i] = v;": the number goes from slot to slot.

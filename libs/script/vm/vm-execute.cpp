@@ -272,7 +272,7 @@ L_ASSIGN:
    // Into the variable's own cell where nothing else holds it and the cell
    // has nothing beside its number that an assignment would drop.
    OVSL_Value *cell = variable->getValue();
-   if (cell->getRefCount() == 1 && cell->isNumeric() && cell->getName() == nullptr)
+   if (IsPrivateNumber(cell))
       StoreResult(cell, value.kind, value.number);
    else
       assignNewResult(variable, value);

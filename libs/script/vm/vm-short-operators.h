@@ -352,8 +352,8 @@ template <typename Left, typename Right>
    return ShortResult::NONE;
 }
 
-// A cell the stack holds alone, with nothing beside its number that the
-// result would inherit.
+// A cell its one holder (the stack, a variable) holds alone, with nothing
+// beside its number that a result put into it would inherit.
 [[gnu::always_inline]] static inline bool IsPrivateNumber(const OVSL_Value *value)
 {
    return value->getRefCount() == 1 && value->isNumeric() && value->getName() == nullptr;
