@@ -519,7 +519,7 @@ L_OPCODE_RET:
 
 L_OPCODE_CALL:
 {
-   int argc = argumentCount(*instruction);
+   int argc = ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0) ? instruction->m_stackItems : argumentCount(*instruction);
    int32_t entry = enterHeldCall(instruction->m_operand.m_addr, argc, cp + 1);
    if (entry >= 0)
    {
@@ -560,6 +560,18 @@ L_OPCODE_ARGV:
    if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
    {
       NEXT_IF(tooManyArgumentCounters());
+   }
+   // A counter that stays zero until its call is not kept: the call knows
+   // its count, and the arguments' fused step starts without a dispatch.
+   if ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
+   {
+      cp++;
+      if (fusedEntries[cp] != 0 && handlers == s_handlers)
+      {
+         m_cp = cp;
+         goto L_FUSED;
+      }
+      DISPATCH();
    }
    m_argvCounters[++m_argvDepth] = 0;
    cp++;
