@@ -192,7 +192,7 @@ void OVSL_VM::runLoop()
 #define OVSL_OPERATOR_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_OPERATOR_ELEMENT_ADDRESS, opcode)
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
-       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY};
+       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_PUSH_ARGUMENT};
 #undef OVSL_OPERATOR_ELEMENT_ADDRESSES
 #undef OVSL_OPERATOR_ELEMENT_ADDRESS
 
@@ -262,6 +262,19 @@ L_PUSH_RESULT:
    dropTaken(element->count);
    m_dataStack.push(NewResultCell(this, value.kind, value.number));
    FUSED_GO_ON(element->operand.next);
+
+L_PUSH_ARGUMENT:
+   dropTaken(element->count);
+   m_dataStack.push(NewResultCell(this, value.kind, value.number));
+   cp = element->operand.next.address;
+   if (m_stopFlag.load(std::memory_order_relaxed))
+   {
+      m_cp = cp;
+      return;
+   }
+   m_cp = cp;
+   instruction = code + cp;
+   goto L_OPCODE_CALL;
 
 L_ASSIGN:
 {
@@ -515,6 +528,13 @@ L_OPCODE_NRET:
    DISPATCH_CHECKED();
 L_OPCODE_RET:
    CALLED_OUT(returnFromCall());
+   // The caller's next step, often one that takes the result, starts
+   // without a dispatch (not while tracing, which lists each instruction).
+   if (static_cast<uint32_t>(cp) < size && fusedEntries[cp] != 0 && handlers == s_handlers && !m_stopFlag.load(std::memory_order_relaxed))
+   {
+      m_cp = cp;
+      goto L_FUSED;
+   }
    DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
