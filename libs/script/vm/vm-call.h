@@ -25,14 +25,12 @@
       m_bindCounter = count + 1;
       return address + static_cast<uint32_t>(count);
    }
-   locals->forgetBoundEntry();
    const OVSL_Instruction *code = m_instructions.getBuffer();
    int bound = 0;
    while (bound < count && locals->bindHeldArgument(*code[address + static_cast<uint32_t>(bound)].m_operand.m_identifier) != nullptr)
       bound++;
    bool complete = (bound == count && count > 0);
-   if (complete)
-      locals->m_boundEntry = address;
+   locals->m_boundEntry = complete ? address : OVSL_NO_BOUND_ENTRY;
    rememberParameters(address, bound, complete);
    m_bindCounter = bound + 1;
    return address + static_cast<uint32_t>(bound);

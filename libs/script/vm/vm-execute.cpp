@@ -119,6 +119,25 @@
       releaseValue(m_dataStack.pop());
 }
 
+// A step's result replaces the values it took from the data stack: in the
+// cell of the deepest where the stack held that alone (what a call returned,
+// mostly), else in a new cell.
+[[gnu::always_inline]] inline void OVSL_VM::pushInPlaceOfTaken(int count, const ShortValue &result)
+{
+   if (count > 0)
+   {
+      OVSL_Value *deepest = m_dataStack.pick(count - 1);
+      if (IsPrivateNumber(deepest))
+      {
+         dropTaken(count - 1);
+         StoreResult(deepest, result.kind, result.number);
+         return;
+      }
+   }
+   dropTaken(count);
+   m_dataStack.push(NewResultCell(this, result.kind, result.number));
+}
+
 // The elements of a fused step, each of which jumps to the next one's code
 // itself, so that each transition is predicted on its own, and each
 // operator has the short path of its own opcode. A step that finds no short
@@ -259,13 +278,11 @@ L_LOAD_ELEMENT:
    SHORT_OPERATORS(FUSED_OPERATOR_HANDLERS)
 
 L_PUSH_RESULT:
-   dropTaken(element->count);
-   m_dataStack.push(NewResultCell(this, value.kind, value.number));
+   pushInPlaceOfTaken(element->count, value);
    FUSED_GO_ON(element->operand.next);
 
 L_PUSH_ARGUMENT:
-   dropTaken(element->count);
-   m_dataStack.push(NewResultCell(this, value.kind, value.number));
+   pushInPlaceOfTaken(element->count, value);
    cp = element->operand.next.address;
    if (m_stopFlag.load(std::memory_order_relaxed))
    {
