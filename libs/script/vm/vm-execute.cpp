@@ -193,6 +193,23 @@
       goto *s_elementHandlers[element->action];                                                                                            \
    } while (0)
 
+// Where the fused step of that first element, if any, starts at the
+// position without a dispatch; else nothing happens. Where control moved
+// (checked), after a stop request has been looked for.
+#define START_STEP(step, checked)                                                                                                          \
+   do                                                                                                                                      \
+   {                                                                                                                                       \
+      uint32_t first = (step);                                                                                                             \
+      if (first != 0)                                                                                                                      \
+      {                                                                                                                                    \
+         m_cp = cp;                                                                                                                        \
+         if ((checked) && m_stopFlag.load(std::memory_order_relaxed))                                                                      \
+            return;                                                                                                                        \
+         element = fusedElements + first;                                                                                                  \
+         goto *s_elementHandlers[element->action];                                                                                         \
+      }                                                                                                                                    \
+   } while (0)
+
 // Booleans, what comparisons leave, are tested without a call.
 [[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
 {
@@ -547,11 +564,8 @@ L_OPCODE_RET:
    CALLED_OUT(returnFromCall());
    // The caller's next step, often one that takes the result, starts
    // without a dispatch (not while tracing, which lists each instruction).
-   if (static_cast<uint32_t>(cp) < size && fusedEntries[cp] != 0 && handlers == s_handlers && !m_stopFlag.load(std::memory_order_relaxed))
-   {
-      m_cp = cp;
-      goto L_FUSED;
-   }
+   if (static_cast<uint32_t>(cp) < size && handlers == s_handlers)
+      START_STEP(fusedEntries[cp], true);
    DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
@@ -562,11 +576,8 @@ L_OPCODE_CALL:
    {
       // Most functions begin with a fused step: it starts without a dispatch.
       cp = entry;
-      if (static_cast<uint32_t>(cp) < size && fusedEntries[cp] != 0 && !m_stopFlag.load(std::memory_order_relaxed))
-      {
-         m_cp = cp;
-         goto L_FUSED;
-      }
+      if (static_cast<uint32_t>(cp) < size)
+         START_STEP(fusedEntries[cp], true);
       DISPATCH_CHECKED();
    }
    CALLED_OUT(callScriptFunction(instruction->m_operand.m_addr, argc));
@@ -603,11 +614,8 @@ L_OPCODE_ARGV:
    if ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
    {
       cp++;
-      if (fusedEntries[cp] != 0 && handlers == s_handlers)
-      {
-         m_cp = cp;
-         goto L_FUSED;
-      }
+      if (handlers == s_handlers)
+         START_STEP(fusedEntries[cp], false);
       DISPATCH();
    }
    m_argvCounters[++m_argvDepth] = 0;
