@@ -406,9 +406,10 @@ class OVSL_VariableSystem
    void rememberFrameVariable(uint32_t key, OVSL_Variable *variable)
    {
       uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
+      if (m_frameKeys[slot] != key || m_frameVariables[slot] != variable)
+         m_keptFrameSlots &= ~(1u << slot);
       m_frameKeys[slot] = key;
       m_frameVariables[slot] = variable;
       m_usedFrameSlots |= 1u << slot;
-      m_keptFrameSlots &= ~(1u << slot);
    }
 };
