@@ -378,9 +378,12 @@ static int32_t PlainArgumentsCall(const StructArray<OVSL_Instruction> &code, con
 
 // Leading binds are counted from the end, so that each address adds one to
 // the count of the next; a count past the held arguments only says there
-// are more binds.
+// are more binds. Scopes recycled under the code linked before know
+// nothing of this code's functions.
 void OVSL_VM::findCallFacts()
 {
+   for (OVSL_VariableSystem *scope = m_freeScopes; scope != nullptr; scope = scope->m_nextFree)
+      scope->forgetBoundEntry();
    int32_t size = m_instructions.size();
    m_callFacts = MemReallocArray(m_callFacts, static_cast<size_t>(size) + 1);
    if (m_callFacts == nullptr)
