@@ -16,7 +16,8 @@
 [[gnu::always_inline]] inline uint32_t OVSL_VM::bindHeldArguments(uint32_t address)
 {
    OVSL_VariableSystem *locals = m_locals;
-   int count = m_callFacts[address] & OVSL_CALL_LEADING_BINDS;
+   // The code's size during a run: a call past its end ends the program.
+   int count = (address < static_cast<uint32_t>(m_frameKeyCount)) ? (m_callFacts[address] & OVSL_CALL_LEADING_BINDS) : 0;
    if (locals->m_boundEntry == address && count <= locals->m_heldCount)
    {
       locals->bindKnownParameters(count);
