@@ -108,6 +108,9 @@ enum OVSL_VariableSystemType : uint8_t
 // "$2", ... (see OVSL_VariableSystem::holdArguments).
 #define OVSL_HELD_ARGUMENTS 8
 
+// No function's parameters are known to be a local scope's first records.
+#define OVSL_NO_BOUND_ENTRY UINT32_MAX
+
 // Frame slots of a local scope: where its activation keeps the locals its
 // instructions found by name (a power of two; see OVSL_VariableSystem).
 #define OVSL_FRAME_SLOTS 32
@@ -182,11 +185,23 @@ class OVSL_VariableSystem
    uint32_t m_frameKeys[OVSL_FRAME_SLOTS];
    OVSL_Variable *m_frameVariables[OVSL_FRAME_SLOTS];
    uint32_t m_usedFrameSlots; // a bit per slot holding a key: only those are forgotten
+   // The slots that hold the parameters of the function m_boundEntry names,
+   // as its binding remembered them, and those of them that still do: a
+   // park keeps these for the next activation of that function, whose
+   // parameters take the same records.
+   uint32_t m_parameterSlots;
+   uint32_t m_keptFrameSlots;
 
    // The arguments of a call, "$1" first, until a name beginning with "$"
    // is looked up: only then do they become variables.
    OVSL_Value *m_heldArguments[OVSL_HELD_ARGUMENTS];
    int m_heldCount;
+   // The entry of the function whose parameters, all of them bound from
+   // held arguments, the first records of the last activation are, in
+   // order (OVSL_NO_BOUND_ENTRY: none known). Only calls of that function
+   // take the scope with this mark, which whatever may move or drop those
+   // records clears.
+   uint32_t m_boundEntry;
 
    void rebuildIndex();
    // Values go, records stay for the next activation. Inline: every return
@@ -195,7 +210,7 @@ class OVSL_VariableSystem
    {
       if (m_restorePointCount > 0 || m_index != nullptr)
          dropReferencesAndIndex();
-      forgetFrameSlots();
+      forgetFrameSlotsBut(m_keptFrameSlots);
       for (int i = 0; i < m_heldCount; i++)
       {
          if (m_heldArguments[i]->decRefCount() == 0)
@@ -210,11 +225,19 @@ class OVSL_VariableSystem
    }
    void dropReferencesAndIndex();
    void destroyValue(OVSL_Value *value);
-   void forgetFrameSlots()
+   void forgetFrameSlotsBut(uint32_t kept)
    {
-      for (uint32_t used = m_usedFrameSlots; used != 0; used &= used - 1)
+      for (uint32_t used = m_usedFrameSlots & ~kept; used != 0; used &= used - 1)
          m_frameKeys[__builtin_ctz(used)] = UINT32_MAX;
-      m_usedFrameSlots = 0;
+      m_usedFrameSlots &= kept;
+   }
+   // Whatever no longer knows the function whose parameters the first
+   // records are forgets every slot, the kept ones too.
+   void forgetBoundEntry()
+   {
+      m_boundEntry = OVSL_NO_BOUND_ENTRY;
+      m_keptFrameSlots = 0;
+      forgetFrameSlotsBut(0);
    }
    void createHeldArguments();
    void destroyParked();
@@ -359,6 +382,18 @@ class OVSL_VariableSystem
       m_count++;
       return parked;
    }
+   // The first count held arguments into the records the same function's
+   // last activation bound them to (see m_boundEntry): no name to compare.
+   void bindKnownParameters(int count)
+   {
+      for (int i = 0; i < count; i++)
+      {
+         OVSL_Value *value = m_heldArguments[i];
+         value->incRefCount();
+         m_variables[i]->m_value = value; // held arguments are no containers
+      }
+      m_count = count;
+   }
    // The value of "$number" while the arguments are held, else null.
    OVSL_Value *heldArgument(int number) const { return (number >= 1 && number <= m_heldCount) ? m_heldArguments[number - 1] : nullptr; }
 
@@ -371,6 +406,8 @@ class OVSL_VariableSystem
    void rememberFrameVariable(uint32_t key, OVSL_Variable *variable)
    {
       uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
+      if (m_frameKeys[slot] != key || m_frameVariables[slot] != variable)
+         m_keptFrameSlots &= ~(1u << slot);
       m_frameKeys[slot] = key;
       m_frameVariables[slot] = variable;
       m_usedFrameSlots |= 1u << slot;

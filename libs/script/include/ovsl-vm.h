@@ -43,6 +43,13 @@ typedef struct json_t json_t;
 // Marks the frame key of an instruction that a loop runs again and again.
 #define OVSL_FRAME_KEY_IN_LOOP 0x80000000u
 
+// The call facts of an address: the number of BIND instructions in a row
+// that start there (at most OVSL_HELD_ARGUMENTS + 1), and a mark on an ARGV
+// and the CALL that closes its counter where nothing in between can count
+// arguments: the call's argument count is its own then.
+#define OVSL_CALL_LEADING_BINDS 0x7F
+#define OVSL_CALL_PLAIN_ARGUMENTS 0x80
+
 // What the server lets a script do, and where it writes audit records. The
 // base allows everything and records nothing.
 class OVSL_SecurityContext
@@ -170,6 +177,9 @@ class OVSL_VM : public OVSL_ValueManager
    // of instructions inside a loop carry OVSL_FRAME_KEY_IN_LOOP.
    uint32_t *m_frameKeys;
    int32_t m_frameKeyCount; // instructions m_frameKeys covers, -1 after a load
+   // Per address, what linking found out for calls (OVSL_CALL_...); built
+   // with the frame keys.
+   uint8_t *m_callFacts;
    OVSL_FusedCode *m_fusedCode; // built for the whole code before a run, with the frame keys
 
    // --- scopes ---
@@ -222,6 +232,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool linkFunctionImports(const OVSL_Program *program);
    bool loadModuleImports(const OVSL_Program *program);
    void assignFrameKeys();
+   void findCallFacts();
    void linkFusedSteps();
 
    // Running.
@@ -252,6 +263,10 @@ class OVSL_VM : public OVSL_ValueManager
          m_locals->rememberFrameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP, parameter);
    }
    [[gnu::noinline]] bool isHiddenByConstant(const OVSL_Variable *variable);
+   // The first count records of the locals, bound at the address on, go
+   // to their frame slots, which the scope keeps past its park where keep
+   // says so and no constant can hide a parameter.
+   [[gnu::noinline]] void rememberParameters(uint32_t address, int count, bool keep);
    void createArgumentVariables(int argc);
    int32_t enterHeldCall(uint32_t address, int argc, int32_t returnAddress);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
@@ -361,6 +376,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool copyToComputedElement(const OVSL_Instruction *code, int32_t address, const ShortValue &key, int32_t source, bool fromElement);
    void assignNewResult(OVSL_Variable *variable, const ShortValue &result);
    void dropTaken(int count);
+   void pushInPlaceOfTaken(int count, const ShortValue &result);
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Instruction *instruction);
@@ -539,6 +555,7 @@ class OVSL_VM : public OVSL_ValueManager
          return newLocalScope();
       m_freeScopes = scope->m_nextFree;
       scope->m_nextFree = nullptr;
+      scope->forgetBoundEntry();
       return scope;
    }
    OVSL_VariableSystem *newLocalScope();

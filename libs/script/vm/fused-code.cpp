@@ -279,6 +279,10 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       switch (element.action)
       {
       case FUSED_PUSH_RESULT:
+         resolveTarget(&element.operand.next);
+         if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_CALL)
+            element.action = FUSED_PUSH_ARGUMENT;
+         break;
       case FUSED_ASSIGN:
       case FUSED_STEP_VARIABLE:
       case FUSED_STORE_ELEMENT:

@@ -77,6 +77,9 @@ enum OVSL_FusedAction : uint8_t
    // else a variable's push) is copied into the element that the push of
    // a variable container at address and the key name.
    FUSED_COPY_TO_KEY,
+   // FUSED_PUSH_RESULT where a call of a script function comes next, which
+   // then starts without a dispatch.
+   FUSED_PUSH_ARGUMENT,
    FUSED_ACTION_COUNT
 };
 

@@ -9,19 +9,32 @@
 // call, as its BIND instructions would, and the callee goes on past those.
 // The first one that needs more (a missing argument, a name its last
 // activation did not park there) is left to its instruction with the rest.
+// A scope whose last activation was one of the same function's with every
+// parameter bound here holds their records in order: they take the
+// arguments without a name compare, and the frame slots it kept for them
+// still point at them.
 [[gnu::always_inline]] inline uint32_t OVSL_VM::bindHeldArguments(uint32_t address)
 {
-   const OVSL_Instruction *code = m_instructions.getBuffer();
-   uint32_t size = static_cast<uint32_t>(m_frameKeyCount); // the code's, during a run
-   for (; address < size && code[address].m_opCode == OPCODE_BIND; address++)
+   OVSL_VariableSystem *locals = m_locals;
+   // The code's size during a run: a call past its end ends the program.
+   int count = (address < static_cast<uint32_t>(m_frameKeyCount)) ? (m_callFacts[address] & OVSL_CALL_LEADING_BINDS) : 0;
+   if (locals->m_boundEntry == address && count <= locals->m_heldCount)
    {
-      OVSL_Variable *parameter = m_locals->bindHeldArgument(*code[address].m_operand.m_identifier);
-      if (parameter == nullptr)
-         break;
-      rememberParameter(address, parameter);
+      locals->bindKnownParameters(count);
+      if (locals->m_keptFrameSlots != locals->m_parameterSlots || m_constants != nullptr)
+         rememberParameters(address, count, true);
+      m_bindCounter = count + 1;
+      return address + static_cast<uint32_t>(count);
    }
-   m_bindCounter = m_locals->size() + 1;
-   return address;
+   const OVSL_Instruction *code = m_instructions.getBuffer();
+   int bound = 0;
+   while (bound < count && locals->bindHeldArgument(*code[address + static_cast<uint32_t>(bound)].m_operand.m_identifier) != nullptr)
+      bound++;
+   bool complete = (bound == count && count > 0);
+   locals->m_boundEntry = complete ? address : OVSL_NO_BOUND_ENTRY;
+   rememberParameters(address, bound, complete);
+   m_bindCounter = bound + 1;
+   return address + static_cast<uint32_t>(bound);
 }
 
 // The callee's first position, or -1 with nothing changed where the call

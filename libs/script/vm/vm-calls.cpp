@@ -92,6 +92,21 @@ void OVSL_VM::callFunction(uint32_t address, int argc)
    m_cp = static_cast<int32_t>(address);
 }
 
+void OVSL_VM::rememberParameters(uint32_t address, int count, bool keep)
+{
+   OVSL_VariableSystem *locals = m_locals;
+   locals->forgetFrameSlotsBut(0);
+   uint32_t slots = 0;
+   for (int i = 0; i < count; i++)
+   {
+      uint32_t parameter = address + static_cast<uint32_t>(i);
+      rememberParameter(parameter, locals->m_variables[i]);
+      slots |= 1u << (m_frameKeys[parameter] & (OVSL_FRAME_SLOTS - 1));
+   }
+   locals->m_parameterSlots = slots;
+   locals->m_keptFrameSlots = (keep && m_constants == nullptr) ? slots : 0;
+}
+
 // Arguments that cannot be held become the variables "$argc" down to "$1"
 // at once, a named one also "$name".
 void OVSL_VM::createArgumentVariables(int argc)

@@ -119,6 +119,25 @@
       releaseValue(m_dataStack.pop());
 }
 
+// A step's result replaces the values it took from the data stack: in the
+// cell of the deepest where the stack held that alone (what a call returned,
+// mostly), else in a new cell.
+[[gnu::always_inline]] inline void OVSL_VM::pushInPlaceOfTaken(int count, const ShortValue &result)
+{
+   if (count > 0)
+   {
+      OVSL_Value *deepest = m_dataStack.pick(count - 1);
+      if (IsPrivateNumber(deepest))
+      {
+         dropTaken(count - 1);
+         StoreResult(deepest, result.kind, result.number);
+         return;
+      }
+   }
+   dropTaken(count);
+   m_dataStack.push(NewResultCell(this, result.kind, result.number));
+}
+
 // The elements of a fused step, each of which jumps to the next one's code
 // itself, so that each transition is predicted on its own, and each
 // operator has the short path of its own opcode. A step that finds no short
@@ -174,6 +193,23 @@
       goto *s_elementHandlers[element->action];                                                                                            \
    } while (0)
 
+// Where the fused step of that first element, if any, starts at the
+// position without a dispatch; else nothing happens. Where control moved
+// (checked), after a stop request has been looked for.
+#define START_STEP(step, checked)                                                                                                          \
+   do                                                                                                                                      \
+   {                                                                                                                                       \
+      uint32_t first = (step);                                                                                                             \
+      if (first != 0)                                                                                                                      \
+      {                                                                                                                                    \
+         m_cp = cp;                                                                                                                        \
+         if ((checked) && m_stopFlag.load(std::memory_order_relaxed))                                                                      \
+            return;                                                                                                                        \
+         element = fusedElements + first;                                                                                                  \
+         goto *s_elementHandlers[element->action];                                                                                         \
+      }                                                                                                                                    \
+   } while (0)
+
 // Booleans, what comparisons leave, are tested without a call.
 [[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
 {
@@ -192,7 +228,7 @@ void OVSL_VM::runLoop()
 #define OVSL_OPERATOR_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_OPERATOR_ELEMENT_ADDRESS, opcode)
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
-       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY};
+       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_PUSH_ARGUMENT};
 #undef OVSL_OPERATOR_ELEMENT_ADDRESSES
 #undef OVSL_OPERATOR_ELEMENT_ADDRESS
 
@@ -259,9 +295,20 @@ L_LOAD_ELEMENT:
    SHORT_OPERATORS(FUSED_OPERATOR_HANDLERS)
 
 L_PUSH_RESULT:
-   dropTaken(element->count);
-   m_dataStack.push(NewResultCell(this, value.kind, value.number));
+   pushInPlaceOfTaken(element->count, value);
    FUSED_GO_ON(element->operand.next);
+
+L_PUSH_ARGUMENT:
+   pushInPlaceOfTaken(element->count, value);
+   cp = element->operand.next.address;
+   if (m_stopFlag.load(std::memory_order_relaxed))
+   {
+      m_cp = cp;
+      return;
+   }
+   m_cp = cp;
+   instruction = code + cp;
+   goto L_OPCODE_CALL;
 
 L_ASSIGN:
 {
@@ -515,21 +562,22 @@ L_OPCODE_NRET:
    DISPATCH_CHECKED();
 L_OPCODE_RET:
    CALLED_OUT(returnFromCall());
+   // The caller's next step, often one that takes the result, starts
+   // without a dispatch (not while tracing, which lists each instruction).
+   if (static_cast<uint32_t>(cp) < size && handlers == s_handlers)
+      START_STEP(fusedEntries[cp], true);
    DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
 {
-   int argc = argumentCount(*instruction);
+   int argc = ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0) ? instruction->m_stackItems : argumentCount(*instruction);
    int32_t entry = enterHeldCall(instruction->m_operand.m_addr, argc, cp + 1);
    if (entry >= 0)
    {
       // Most functions begin with a fused step: it starts without a dispatch.
       cp = entry;
-      if (static_cast<uint32_t>(cp) < size && fusedEntries[cp] != 0 && !m_stopFlag.load(std::memory_order_relaxed))
-      {
-         m_cp = cp;
-         goto L_FUSED;
-      }
+      if (static_cast<uint32_t>(cp) < size)
+         START_STEP(fusedEntries[cp], true);
       DISPATCH_CHECKED();
    }
    CALLED_OUT(callScriptFunction(instruction->m_operand.m_addr, argc));
@@ -560,6 +608,15 @@ L_OPCODE_ARGV:
    if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
    {
       NEXT_IF(tooManyArgumentCounters());
+   }
+   // A counter that stays zero until its call is not kept: the call knows
+   // its count, and the arguments' fused step starts without a dispatch.
+   if ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
+   {
+      cp++;
+      if (handlers == s_handlers)
+         START_STEP(fusedEntries[cp], false);
+      DISPATCH();
    }
    m_argvCounters[++m_argvDepth] = 0;
    cp++;

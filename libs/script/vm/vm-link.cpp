@@ -2,6 +2,7 @@
 // behind what is there (so calls into them are plain jumps), native modules
 // add function records only.
 #include "value-copy.h"
+#include "vm-short-operators.h"
 #include <ovsl-vm.h>
 #include <ovtext.h>
 #include <ovunicode.h>
@@ -328,5 +329,81 @@ void OVSL_VM::assignFrameKeys()
       m_frameKeys[address] = number * OVSL_FRAME_SLOTS + slot;
    }
    MarkLoops(m_instructions, m_frameKeys);
+   findCallFacts();
    m_frameKeyCount = size;
+}
+
+// What may stand between an ARGV and its CALL without touching the
+// argument counter: pushes and operators, which call nothing that counts.
+static bool LeavesArgumentCounter(int16_t opcode)
+{
+   switch (opcode)
+   {
+   case OPCODE_PUSH_CONSTANT:
+   case OPCODE_PUSH_VARIABLE:
+   case OPCODE_PUSH_VARREF:
+   case OPCODE_PUSH_CONSTREF:
+   case OPCODE_PUSH_INT32:
+   case OPCODE_PUSH_UINT32:
+   case OPCODE_PUSH_INT64:
+   case OPCODE_PUSH_UINT64:
+   case OPCODE_PUSH_TRUE:
+   case OPCODE_PUSH_FALSE:
+   case OPCODE_PUSH_NULL:
+   case OPCODE_NEG:
+   case OPCODE_NOT:
+   case OPCODE_BITNOT:
+      return true;
+   default:
+      return IsShortOperator(opcode);
+   }
+}
+
+// The CALL of script code that closes the counter the ARGV at the address
+// opens, reached only through the instructions in between, which all leave
+// the counter at zero; -1 where there is none.
+static int32_t PlainArgumentsCall(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   int32_t size = code.size();
+   for (int32_t next = address + 1; next < size && !targets[static_cast<size_t>(next)]; next++)
+   {
+      const OVSL_Instruction *instruction = code.get(next);
+      if (instruction->m_opCode == OPCODE_CALL)
+         return (instruction->m_stackItems > 0) ? next : -1;
+      if (!LeavesArgumentCounter(instruction->m_opCode))
+         return -1;
+   }
+   return -1;
+}
+
+// Leading binds are counted from the end, so that each address adds one to
+// the count of the next; a count past the held arguments only says there
+// are more binds. Scopes recycled under the code linked before know
+// nothing of this code's functions.
+void OVSL_VM::findCallFacts()
+{
+   for (OVSL_VariableSystem *scope = m_freeScopes; scope != nullptr; scope = scope->m_nextFree)
+      scope->forgetBoundEntry();
+   int32_t size = m_instructions.size();
+   m_callFacts = MemReallocArray(m_callFacts, static_cast<size_t>(size) + 1);
+   if (m_callFacts == nullptr)
+      throw std::bad_alloc();
+   m_callFacts[size] = 0;
+   for (int32_t address = size - 1; address >= 0; address--)
+   {
+      int count = (m_instructions.get(address)->m_opCode == OPCODE_BIND) ? m_callFacts[address + 1] + 1 : 0;
+      m_callFacts[address] = static_cast<uint8_t>(std::min(count, OVSL_HELD_ARGUMENTS + 1));
+   }
+   std::vector<bool> targets = OVSLFindJumpTargets(m_instructions, m_functions);
+   for (int32_t address = 0; address < size; address++)
+   {
+      if (m_instructions.get(address)->m_opCode != OPCODE_ARGV)
+         continue;
+      int32_t call = PlainArgumentsCall(m_instructions, targets, address);
+      if (call >= 0)
+      {
+         m_callFacts[address] |= OVSL_CALL_PLAIN_ARGUMENTS;
+         m_callFacts[call] |= OVSL_CALL_PLAIN_ARGUMENTS;
+      }
+   }
 }

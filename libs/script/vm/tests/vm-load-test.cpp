@@ -160,3 +160,22 @@ TEST(VMLoad, LoadAgainReplacesTheProgram)
    EXPECT_EQ(vm->getResult()->getValueAsInt32(), 2);
    delete vm;
 }
+
+// A program loaded in place of another may have a function where the old
+// one had one, with other parameters: its calls bind them afresh, not into
+// what the old function's calls left in the recycled scopes.
+TEST(VMLoad, LoadAgainBindsTheNewFunctionsParameters)
+{
+   OVSL_VM *vm = CompileVM("function f(a) { return a; }\nreturn f(1) .. f(2);");
+   ASSERT_NE(vm, nullptr);
+   ASSERT_TRUE(vm->run());
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "12");
+
+   OVSL_Program *second = Compile("function g(b, c) { return b .. c .. $1; }\nreturn g(3, 4) .. \"|\" .. g(5, 6);");
+   ASSERT_NE(second, nullptr);
+   ASSERT_TRUE(vm->load(second));
+   delete second;
+   ASSERT_TRUE(vm->run());
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "343|565");
+   delete vm;
+}

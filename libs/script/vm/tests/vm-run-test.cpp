@@ -87,6 +87,28 @@ TEST(VMRun, ConstantsGivenToARunLastForThatRun)
    delete vm;
 }
 
+// A function's calls find its parameter through the frame slots they keep
+// from one call to the next, across runs too: a constant that a later run
+// brings hides the parameter there, and the run after it sees the
+// parameter again.
+TEST(VMRun, ConstantsGivenToARunHideParametersOfCallsBefore)
+{
+   OVSL_VM *vm = CompileVM("function f(limit) { return limit .. \",\" .. (limit + 1); } return f(1) .. \"|\" .. f(2);");
+   ASSERT_NE(vm, nullptr);
+   ASSERT_TRUE(vm->run());
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "1,2|2,3");
+
+   auto constants = new OVSL_VariableSystem(vm, VS_TYPE_CONSTANT);
+   constants->create(OVSL_Identifier("limit"), vm->createValue(static_cast<int32_t>(10)));
+   ASSERT_TRUE(vm->run(0, nullptr, nullptr, nullptr, constants));
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "10,11|10,11");
+   delete constants;
+
+   ASSERT_TRUE(vm->run());
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "1,2|2,3");
+   delete vm;
+}
+
 namespace
 {
 std::atomic<int> s_nestedRuns;
