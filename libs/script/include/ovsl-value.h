@@ -126,6 +126,11 @@ class OVSL_Value
       m_stringValid = false;
       m_value.uint64 = 0;
    }
+   // A text form kept beside the payload, tested as one word.
+   bool hasKeptText() const
+   {
+      return (static_cast<uintptr_t>(m_stringValid) | reinterpret_cast<uintptr_t>(m_heapText) | reinterpret_cast<uintptr_t>(m_utf8Text)) != 0;
+   }
    void setText(const wchar_t *text, size_t length);
    void reserveText(size_t length);
    void invalidateText();
@@ -257,12 +262,13 @@ class OVSL_Value
    void set(int32_t value);
    void set(bool value);
    // Numbers in place, for results the machine computes into a value it
-   // holds alone.
-   void setInt64(int64_t value)
+   // holds alone: inline at the few places in the instruction loop that
+   // store a result each step.
+   [[gnu::always_inline]] void setInt64(int64_t value)
    {
       if (m_type > OVSL_VALUE_STRING || m_type == OVSL_VALUE_NULL)
       {
-         if (m_stringValid || m_heapText != nullptr || m_utf8Text != nullptr)
+         if (hasKeptText())
             invalidateText();
          m_type = OVSL_VALUE_INT64;
          m_value.int64 = value;
@@ -270,11 +276,11 @@ class OVSL_Value
       }
       setNumberSlow(OVSL_VALUE_INT64, value, 0);
    }
-   void setReal(double value)
+   [[gnu::always_inline]] void setReal(double value)
    {
       if (m_type > OVSL_VALUE_STRING || m_type == OVSL_VALUE_NULL)
       {
-         if (m_stringValid || m_heapText != nullptr || m_utf8Text != nullptr)
+         if (hasKeptText())
             invalidateText();
          m_type = OVSL_VALUE_REAL;
          m_value.real = value;

@@ -236,6 +236,24 @@ OVSL_FusedAction OperatorAction(int opcode, OVSL_FusedOperand operand)
    }
 }
 
+// The action of a comparison element that branches itself; FUSED_ACTION_COUNT
+// for the elements of other operators and actions.
+OVSL_FusedAction BranchingAction(OVSL_FusedAction action)
+{
+   switch (action)
+   {
+#define OVSL_FUSED_BRANCHING_CASE(opcode, operand)                                                                                         \
+   case FUSED_##opcode##_##operand:                                                                                                        \
+      return FUSED_##opcode##_##operand##_BRANCH;
+#define OVSL_FUSED_BRANCHING_CASES(opcode) OVSL_FUSED_OPERANDS(OVSL_FUSED_BRANCHING_CASE, opcode)
+      OVSL_FUSED_COMPARISONS(OVSL_FUSED_BRANCHING_CASES)
+#undef OVSL_FUSED_BRANCHING_CASES
+#undef OVSL_FUSED_BRANCHING_CASE
+   default:
+      return FUSED_ACTION_COUNT;
+   }
+}
+
 } // namespace
 
 OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions)
@@ -299,6 +317,21 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       default:
          break;
       }
+   }
+   joinBranches();
+}
+
+// A comparison right before the branch of its step takes the branch on
+// itself. A step ends with its branch and no step ends with an operator, so
+// the two are of one step, and no step starts at the branch.
+void OVSL_FusedCode::joinBranches()
+{
+   for (size_t i = 1; i < m_elements.size(); i++)
+   {
+      OVSL_FusedElement &comparison = m_elements[i - 1];
+      const OVSL_FusedElement &branch = m_elements[i];
+      if (branch.action == FUSED_BRANCH && branch.count == 0 && BranchingAction(comparison.action) != FUSED_ACTION_COUNT)
+         comparison.action = BranchingAction(comparison.action);
    }
 }
 

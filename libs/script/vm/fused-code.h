@@ -42,6 +42,15 @@ enum class OVSL_FusedOperand : uint8_t
 #define OVSL_FUSED_OPERANDS(X, opcode)                                                                                                     \
    X(opcode, INTEGER) X(opcode, NUMBER) X(opcode, VARIABLE) X(opcode, SPILLED) X(opcode, VARIABLE_AND_INTEGER)
 
+// The operators whose element can branch on its result itself.
+#define OVSL_FUSED_COMPARISONS(X)                                                                                                          \
+   X(OPCODE_EQ)                                                                                                                            \
+   X(OPCODE_NE)                                                                                                                            \
+   X(OPCODE_LT)                                                                                                                            \
+   X(OPCODE_LE)                                                                                                                            \
+   X(OPCODE_GT)                                                                                                                            \
+   X(OPCODE_GE)
+
 // What an element does. A step keeps its current value apart and spills it
 // into a slot when a push starts another operand; which slot is known when
 // the step is decoded.
@@ -80,6 +89,14 @@ enum OVSL_FusedAction : uint8_t
    // FUSED_PUSH_RESULT where a call of a script function comes next, which
    // then starts without a dispatch.
    FUSED_PUSH_ARGUMENT,
+   // A comparison followed by a FUSED_BRANCH that drops nothing: the
+   // comparison goes on where its outcome says, by the targets of that
+   // FUSED_BRANCH, the element after it.
+#define OVSL_FUSED_BRANCHING_ACTION(opcode, operand) FUSED_##opcode##_##operand##_BRANCH,
+#define OVSL_FUSED_BRANCHING_ACTIONS(opcode) OVSL_FUSED_OPERANDS(OVSL_FUSED_BRANCHING_ACTION, opcode)
+   OVSL_FUSED_COMPARISONS(OVSL_FUSED_BRANCHING_ACTIONS)
+#undef OVSL_FUSED_BRANCHING_ACTIONS
+#undef OVSL_FUSED_BRANCHING_ACTION
    FUSED_ACTION_COUNT
 };
 
@@ -134,6 +151,7 @@ class OVSL_FusedCode
    int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;
+   void joinBranches();
 
  public:
    OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions);

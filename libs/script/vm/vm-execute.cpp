@@ -155,25 +155,43 @@
    }                                                                                                                                       \
    NEXT_ELEMENT();
 
-#define FUSED_OPERATOR_HANDLERS(opcode)                                                                                                    \
-   L_##opcode##_INTEGER : right.kind = ShortResult::INTEGER;                                                                               \
+// A comparison that branches itself goes on where its outcome says, by the
+// targets of the branch element after it. Each outcome has a jump of its
+// own: one jump to targets chosen by the outcome is predicted far worse.
+#define FUSED_COMPARE_AND_BRANCH(opcode, left, right)                                                                                      \
+   {                                                                                                                                       \
+      ShortNumber number;                                                                                                                  \
+      ShortResult kind = ShortOperation(opcode, left, right, &number);                                                                     \
+      if (kind == ShortResult::NONE)                                                                                                       \
+         goto L_PLAIN;                                                                                                                     \
+      element++;                                                                                                                           \
+      if (number.integer != 0)                                                                                                             \
+         FUSED_GO_ON(element->operand.branch.ifTrue);                                                                                      \
+      FUSED_GO_ON(element->operand.branch.ifFalse);                                                                                        \
+   }
+
+#define FUSED_OPERAND_HANDLERS(opcode, suffix, operate)                                                                                    \
+   L_##opcode##_INTEGER##suffix : right.kind = ShortResult::INTEGER;                                                                       \
    right.number.integer = element->operand.integer;                                                                                        \
-   FUSED_OPERATE(opcode, value, right)                                                                                                     \
-   L_##opcode##_NUMBER : right.kind = static_cast<ShortResult>(element->kind);                                                             \
+   operate(opcode, value, right)                                                                                                           \
+   L_##opcode##_NUMBER##suffix : right.kind = static_cast<ShortResult>(element->kind);                                                     \
    right.number.integer = element->operand.integer;                                                                                        \
-   FUSED_OPERATE(opcode, value, right)                                                                                                     \
-   L_##opcode##_VARIABLE : right = pushedValue(code, element->address);                                                                    \
+   operate(opcode, value, right)                                                                                                           \
+   L_##opcode##_VARIABLE##suffix : right = pushedValue(code, element->address);                                                            \
    if (right.kind == ShortResult::NONE)                                                                                                    \
       goto L_PLAIN;                                                                                                                        \
-   FUSED_OPERATE(opcode, value, right)                                                                                                     \
-   L_##opcode##_SPILLED : FUSED_OPERATE(opcode, spilled[element->count], value)                                                           \
-   L_##opcode##_VARIABLE_AND_INTEGER : if (element->count != 0) Spill(value, &spilled[element->count - 1]);                                \
+   operate(opcode, value, right)                                                                                                           \
+   L_##opcode##_SPILLED##suffix : operate(opcode, spilled[element->count], value)                                                         \
+   L_##opcode##_VARIABLE_AND_INTEGER##suffix : if (element->count != 0) Spill(value, &spilled[element->count - 1]);                        \
    value = pushedValue(code, element->address);                                                                                            \
    if (value.kind == ShortResult::NONE)                                                                                                    \
       goto L_PLAIN;                                                                                                                        \
    right.kind = ShortResult::INTEGER;                                                                                                      \
    right.number.integer = element->operand.integer;                                                                                        \
-   FUSED_OPERATE(opcode, value, right)
+   operate(opcode, value, right)
+
+#define FUSED_OPERATOR_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, , FUSED_OPERATE)
+#define FUSED_BRANCHING_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, _BRANCH, FUSED_COMPARE_AND_BRANCH)
 
 // Where a fused step goes on: into the step that starts there, if one does,
 // without a dispatch.
@@ -226,9 +244,14 @@ void OVSL_VM::runLoop()
 #undef OVSL_HANDLER_ADDRESS
 #define OVSL_OPERATOR_ELEMENT_ADDRESS(opcode, operand) &&L_##opcode##_##operand,
 #define OVSL_OPERATOR_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_OPERATOR_ELEMENT_ADDRESS, opcode)
+#define OVSL_BRANCHING_ELEMENT_ADDRESS(opcode, operand) &&L_##opcode##_##operand##_BRANCH,
+#define OVSL_BRANCHING_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_BRANCHING_ELEMENT_ADDRESS, opcode)
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
-       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_PUSH_ARGUMENT};
+       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_PUSH_ARGUMENT,
+       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES)};
+#undef OVSL_BRANCHING_ELEMENT_ADDRESSES
+#undef OVSL_BRANCHING_ELEMENT_ADDRESS
 #undef OVSL_OPERATOR_ELEMENT_ADDRESSES
 #undef OVSL_OPERATOR_ELEMENT_ADDRESS
 
@@ -293,6 +316,7 @@ L_LOAD_ELEMENT:
    NEXT_ELEMENT();
 
    SHORT_OPERATORS(FUSED_OPERATOR_HANDLERS)
+   OVSL_FUSED_COMPARISONS(FUSED_BRANCHING_HANDLERS)
 
 L_PUSH_RESULT:
    pushInPlaceOfTaken(element->count, value);
@@ -328,7 +352,10 @@ L_ASSIGN:
 
 L_BRANCH:
    dropTaken(element->count);
-   FUSED_GO_ON((value.number.integer != 0) ? element->operand.branch.ifTrue : element->operand.branch.ifFalse);
+   // A jump per outcome, as in a comparison that branches itself.
+   if (value.number.integer != 0)
+      FUSED_GO_ON(element->operand.branch.ifTrue);
+   FUSED_GO_ON(element->operand.branch.ifFalse);
 
 L_BRANCH_KEEPING:
 {
@@ -739,7 +766,10 @@ L_OPCODE_NEXT:
       int advanced = advanceIterator();
       READ_POSITION_BACK();
       if (advanced > 0)
+      {
          cp += 2;
+         START_STEP(fusedEntries[cp], true);
+      }
       else if (advanced == 0)
          cp = static_cast<int32_t>(instruction[1].m_operand.m_addr);
       DISPATCH_CHECKED();

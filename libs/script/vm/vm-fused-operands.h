@@ -5,6 +5,16 @@
 #include "ovsl-vm.h"
 #include "vm-short-operators.h"
 
+// A reference always names its variable; saying so lets the callers' tests
+// for none fall away on the path of references, which loops take.
+[[gnu::always_inline]] inline OVSL_Variable *NamedByReference(const OVSL_Instruction &instruction)
+{
+   OVSL_Variable *variable = instruction.m_operand.m_variable;
+   if (variable == nullptr)
+      __builtin_unreachable();
+   return variable;
+}
+
 // The variable that a push of a fused step names, where the push would find
 // it without looking its name up: through its reference, or as the local
 // this activation found before. Null where the push has to run itself (its
@@ -14,7 +24,7 @@
 {
    const OVSL_Instruction &push = code[address];
    if (push.m_opCode == OPCODE_PUSH_VARREF)
-      return push.m_operand.m_variable;
+      return NamedByReference(push);
    if (push.m_opCode == OPCODE_PUSH_VARIABLE && push.m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT)
       return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
    return nullptr;
@@ -26,7 +36,7 @@
    const OVSL_Instruction &instruction = code[address];
    int opcode = instruction.m_opCode;
    if (opcode == OPCODE_SET_VARREF || opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
-      return instruction.m_operand.m_variable;
+      return NamedByReference(instruction);
    if (opcode == OPCODE_SET || opcode == OPCODE_INC || opcode == OPCODE_DEC)
       return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
    return nullptr;
