@@ -1,9 +1,8 @@
 // Index of server objects by IP address (IPv4 and IPv6): nodes by their
 // addresses, subnets by their network address, interfaces by theirs.
 //
-// Only addresses that can name one host or network are indexed; zero,
-// loopback, multicast, broadcast, reserved and link-local addresses (and
-// addresses of no family) are ignored by put and remove and never found, so
+// Only usable addresses (IsUsableUnicastAddress, ovcore-topology-addresses.h)
+// are indexed; others are ignored by put and remove and never found, so
 // callers may hand in any address. Each address occurs at most once; entries
 // are enumerated in the order their address was first put.
 //
@@ -45,7 +44,6 @@ class InetAddressIndex
    // callback(stored address, object, context) for every entry.
    void forEach(void (*callback)(const InetAddress &, NetObj *, void *), void *context);
 
-   static bool isIndexable(const InetAddress &address);
 
  private:
    InetAddressIndexEntry *m_root = nullptr;

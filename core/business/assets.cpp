@@ -1,0 +1,5 @@
+#include "ovcore-business-assets.h"
+
+void UnlinkAsset(Asset *, ClientSession *) {}
+
+void UnlinkComponentAssets(NetObj *) {}
