@@ -3,6 +3,8 @@
 // copies, shared pointer copied out), the same lookup without the shared
 // pointer, and the GUID index (hash copies).
 // Readers take no lock, so eight readers should scale close to eightfold.
+#include "netobj-test-object.h"
+
 #include <benchmark/benchmark.h>
 #include <ovcore-hash-index.h>
 #include <ovcore-object-index.h>
@@ -46,7 +48,7 @@ struct PopulatedIndexes
       for (uint32_t id = 0; id < OBJECT_COUNT; id++)
       {
          guids.push_back(uuid::generate());
-         auto object = std::make_shared<NetObj>(id, guids.back(), L"bench");
+         auto object = std::make_shared<TestObject>(id, L"bench", OBJECT_GENERIC, guids.back());
          byId.put(id, object);
          rawById.put(id, object.get());
          byGuid.put(guids.back().getValue(), object);
