@@ -2,6 +2,7 @@
 // modules and what they log.
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "netobj-test-observers.h"
 
 #include <ovcore-business-asset.h>
 #include <ovcore-business-assets.h>
@@ -208,4 +209,25 @@ TEST_F(IndexInsertTest, AssetsOfComponentsAreUnlinkedWholeObjectLinksStay)
 
    UnlinkAsset(whole.get(), nullptr);
    EXPECT_EQ(whole->getLinkedObjectId(), 0u);
+}
+
+TEST_F(IndexInsertTest, NewSubnetsWithUsableAddressesAreAnnounced)
+{
+   EventRecorder recorder;
+   InetAddress network = Address(L"10.20.0.0");
+   network.setMaskBits(22);
+   auto subnet = Insert(std::make_shared<Subnet>(L"lab", network, 0));
+   InetAddress loopbackNetwork = Address(L"127.0.0.0");
+   loopbackNetwork.setMaskBits(8);
+   Insert(std::make_shared<Subnet>(L"loopback", loopbackNetwork, 0));
+   NetObjInsert(std::make_shared<Subnet>(L"loaded", Address(L"10.30.0.0"), 0), false, false);
+
+   std::vector<PostedEvent> events = recorder.events();
+   ASSERT_EQ(events.size(), 1u);
+   EXPECT_EQ(events[0].code, static_cast<uint32_t>(SYS_SUBNET_ADDED));
+   EXPECT_EQ(events[0].sourceObjectId, GetSystemEventSourceId());
+   EXPECT_EQ(events[0].parameterNames, (std::vector<String>{L"subnetObjectId", L"subnetName", L"ipAddress", L"networkMask"}));
+   wchar_t id[16];
+   swprintf(id, 16, L"0x%08X", subnet->getId());
+   EXPECT_EQ(events[0].parameterValues, (std::vector<String>{id, L"lab", L"10.20.0.0", L"22"}));
 }
