@@ -5,24 +5,31 @@
 
 #include <algorithm>
 
+// Hot lookups return the reference they were given rather than a copy of
+// it: each copy is two atomic operations on a count other readers share.
+static std::shared_ptr<NetObj> OfClass(std::shared_ptr<NetObj> object, int objectClass)
+{
+   if (object != nullptr && !IsOfClass(*object, objectClass))
+      object.reset();
+   return object;
+}
+
 std::shared_ptr<NetObj> FindObjectById(uint32_t id, int objectClass)
 {
-   std::shared_ptr<NetObj> object = ObjectIndexOfClass(objectClass).get(id);
-   return (object != nullptr && IsOfClass(*object, objectClass)) ? object : nullptr;
+   return OfClass(ObjectIndexOfClass(objectClass).get(id), objectClass);
 }
 
 std::shared_ptr<NetObj> FindObjectById(uint32_t id, std::initializer_list<int> classes)
 {
    std::shared_ptr<NetObj> object = g_idxObjectById.get(id);
-   if (object == nullptr || std::find(classes.begin(), classes.end(), object->getObjectClass()) == classes.end())
-      return nullptr;
+   if (object != nullptr && std::find(classes.begin(), classes.end(), object->getObjectClass()) == classes.end())
+      object.reset();
    return object;
 }
 
 std::shared_ptr<NetObj> FindObjectByGUID(const uuid &guid, int objectClass)
 {
-   std::shared_ptr<NetObj> object = g_idxObjectByGUID.get(guid.getValue());
-   return (object != nullptr && IsOfClass(*object, objectClass)) ? object : nullptr;
+   return OfClass(g_idxObjectByGUID.get(guid.getValue()), objectClass);
 }
 
 const wchar_t *GetObjectName(uint32_t id, const wchar_t *defaultName)
