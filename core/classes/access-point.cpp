@@ -4,8 +4,7 @@
 
 #include <ovtext.h>
 
-AccessPoint::AccessPoint(const wchar_t *accessPointName, const MacAddress &macAddress, const InetAddress &ipAddress)
-    : m_macAddress(macAddress), m_ipAddress(ipAddress)
+AccessPoint::AccessPoint(const wchar_t *accessPointName, const MacAddress &macAddress) : m_macAddress(macAddress)
 {
    wcslcpy(name, accessPointName, NAME_SIZE);
 }
@@ -14,12 +13,6 @@ MacAddress AccessPoint::getMacAddress() const
 {
    LockGuard guard(fieldLock());
    return m_macAddress;
-}
-
-InetAddress AccessPoint::getIpAddress() const
-{
-   LockGuard guard(fieldLock());
-   return m_ipAddress;
 }
 
 uint32_t AccessPoint::getDeleteEventCode() const

@@ -5,8 +5,6 @@
 
 #include <ovtext.h>
 
-Zone::Zone() : Zone(0, L"Default") {}
-
 Zone::Zone(int32_t uin, const wchar_t *zoneName) : m_uin(uin)
 {
    wcslcpy(name, zoneName, NAME_SIZE);

@@ -25,8 +25,6 @@ class Subnet;
 class Zone : public NetObj
 {
  public:
-   // A zone named "Default" with UIN 0.
-   Zone();
    Zone(int32_t uin, const wchar_t *name);
 
    int getObjectClass() const override { return OBJECT_ZONE; }

@@ -16,14 +16,9 @@
 #include <ovstring.h>
 #include <ovuuid.h>
 
-// Capability bits.
-#define NC_IS_SNMP UINT64_C(0x0000000000000001)
-#define NC_IS_NATIVE_AGENT UINT64_C(0x0000000000000002)
+// Capability bits the lookups read.
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
-#define NC_IS_ROUTER UINT64_C(0x0000000000000008)
 #define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
-#define NC_IS_ETHERNET_IP UINT64_C(0x0000000000800000)
-#define NC_REGISTERED_FOR_BACKUP UINT64_C(0x0000000200000000)
 
 // Node flag (object flags): the node is an external gateway, kept out of
 // the address index.

@@ -53,8 +53,7 @@ static void DeleteNode(const Node &node)
    String mappingData = node.getCertificateMappingData();
    if (!mappingData.isEmpty())
    {
-      // The mapping index compares the node it holds with the one given.
-      std::shared_ptr<Node> self = std::static_pointer_cast<Node>(g_idxObjectById.get(node.getId()));
+      auto self = std::static_pointer_cast<Node>(std::const_pointer_cast<NObject>(node.shared_from_this()));
       UpdateCertificateMappingIndex(self, node.getCertificateMappingMethod(), mappingData, 0, nullptr);
    }
 }

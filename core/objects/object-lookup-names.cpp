@@ -29,7 +29,7 @@ std::shared_ptr<NetObj> FindDataCollectionTargetByName(const wchar_t *name)
 
 std::shared_ptr<NetObj> FindObjectByFuzzyName(const wchar_t *name, int objectClass)
 {
-   uint32_t bestId = 0;
+   std::shared_ptr<NetObj> best;
    double bestSimilarity = 0.79999;
    // find stops the walk at the first exact match, which is then the answer.
    std::shared_ptr<NetObj> exact = ObjectIndexOfClass(objectClass).find(
@@ -43,11 +43,9 @@ std::shared_ptr<NetObj> FindObjectByFuzzyName(const wchar_t *name, int objectCla
           if (similarity > bestSimilarity)
           {
              bestSimilarity = similarity;
-             bestId = object->getId();
+             best = std::static_pointer_cast<NetObj>(object->shared_from_this());
           }
           return false;
        });
-   if (exact != nullptr || bestId == 0)
-      return exact;
-   return g_idxObjectById.get(bestId);
+   return (exact != nullptr) ? exact : best;
 }

@@ -21,7 +21,7 @@ namespace
 struct SubnetSearch
 {
    const InetAddress &address;
-   Subnet *best = nullptr;
+   std::shared_ptr<Subnet> best;
    int bestMaskBits = -1;
 };
 } // namespace
@@ -32,7 +32,7 @@ static void ConsiderSubnet(const InetAddress &, NetObj *object, void *context)
    InetAddress network = static_cast<Subnet *>(object)->getIpAddress();
    if (network.contains(search->address) && network.getMaskBits() > search->bestMaskBits)
    {
-      search->best = static_cast<Subnet *>(object);
+      search->best = std::static_pointer_cast<Subnet>(object->shared_from_this());
       search->bestMaskBits = network.getMaskBits();
    }
 }
@@ -54,9 +54,7 @@ std::shared_ptr<Subnet> FindSubnetForNode(int32_t zoneUIN, const InetAddress &ad
    {
       g_idxSubnetByAddr.forEach(ConsiderSubnet, &search);
    }
-   // The index holds the subnet until it is deleted; a strong reference is
-   // taken through the identifier index.
-   return (search.best != nullptr) ? std::static_pointer_cast<Subnet>(g_idxObjectById.get(search.best->getId())) : nullptr;
+   return search.best;
 }
 
 bool AdjustSubnetMask(InetAddress &subnetAddress, int32_t zoneUIN)

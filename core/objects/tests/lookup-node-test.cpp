@@ -55,7 +55,7 @@ TEST_P(LookupNodeTest, ReportedIdentitiesFindTheFirstNodeThatHasThem)
    uint8_t bridgeId[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
    tree.nodes[40]->setBridgeId(bridgeId);
    EXPECT_EQ(FindNodeByBridgeId(bridgeId), nullptr); // not a bridge yet
-   tree.nodes[40]->setCapabilities(NC_IS_BRIDGE | NC_IS_SNMP);
+   tree.nodes[40]->setCapabilities(NC_IS_BRIDGE);
    EXPECT_EQ(FindNodeByBridgeId(bridgeId).get(), tree.nodes[40].get());
 
    uuid agentId = uuid::generate();
