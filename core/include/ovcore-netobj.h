@@ -227,7 +227,7 @@ class NetObj : public NObject
    uuid m_mapImage;
    uint32_t m_drillDownObjectId = 0;
    uint32_t m_categoryId = 0;
-   Mutex m_mutex;
+   mutable Mutex m_mutex;
    GeoLocation m_geoLocation;
    PostalAddress m_postalAddress;
    ClientSession *m_pollRequestor = nullptr;
