@@ -18,6 +18,7 @@
 #include <ovmutex.h>
 
 #include <memory>
+#include <optional>
 
 struct InetAddressIndexEntry;
 
@@ -35,6 +36,9 @@ class InetAddressIndex
    // True when any address of the list was present.
    bool put(const InetAddressList *addresses, const std::shared_ptr<NetObj> &object);
    void remove(const InetAddress &address);
+   // Removes each address of the list whose entry is the object of that
+   // identifier; an address another object took over meanwhile stays.
+   void remove(const InetAddressList *addresses, uint32_t objectId);
 
    std::shared_ptr<NetObj> get(const InetAddress &address);
    std::shared_ptr<NetObj> find(bool (*filter)(NetObj *, void *), void *context);
@@ -48,4 +52,7 @@ class InetAddressIndex
  private:
    InetAddressIndexEntry *m_root = nullptr;
    RWLock m_lock;
+
+   // Any object's entry when objectId is empty.
+   void removeEntry(const InetAddress &address, std::optional<uint32_t> objectId);
 };

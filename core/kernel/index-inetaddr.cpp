@@ -3,6 +3,7 @@
 
 #include <ovuthash.h>
 
+#include <optional>
 #include <utility>
 
 struct InetAddressIndexEntry
@@ -85,6 +86,17 @@ bool InetAddressIndex::put(const InetAddressList *addresses, const std::shared_p
 
 void InetAddressIndex::remove(const InetAddress &address)
 {
+   removeEntry(address, std::nullopt);
+}
+
+void InetAddressIndex::remove(const InetAddressList *addresses, uint32_t objectId)
+{
+   for (int i = 0; i < addresses->size(); i++)
+      removeEntry(addresses->get(i), objectId);
+}
+
+void InetAddressIndex::removeEntry(const InetAddress &address, std::optional<uint32_t> objectId)
+{
    if (!IsUsableUnicastAddress(address))
       return;
    uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
@@ -95,6 +107,8 @@ void InetAddressIndex::remove(const InetAddress &address)
    {
       ScopedIndexLock lock(m_lock, true);
       entry = FindEntry(m_root, key);
+      if (entry != nullptr && objectId.has_value() && entry->object->getId() != *objectId)
+         entry = nullptr;
       if (entry != nullptr)
          HASH_DEL(m_root, entry);
    }

@@ -35,7 +35,9 @@ class ConsoleShow : public ::testing::Test
    static void SetUpTestSuite()
    {
       g_idxObjectById.put(5, std::make_shared<TestObject>(5, L"plain object"));
-      g_idxObjectById.put(7, std::make_shared<TestObject>(7, L"core-router", OBJECT_NODE));
+      auto node = std::make_shared<TestObject>(7, L"core-router", OBJECT_NODE);
+      g_idxObjectById.put(7, node);
+      g_idxNodeById.put(7, node);
    }
 
    static void Expect(const std::vector<LineCase> &cases)
