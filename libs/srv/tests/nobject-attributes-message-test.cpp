@@ -104,3 +104,12 @@ TEST_F(AttributesFromMessage, StructuredValueThatIsNoObjectOrArrayChangesNothing
    }
 }
 } // namespace
+
+TEST(AttributesFromMessageCount, CountBeyondTheFieldsIsNotWalked)
+{
+   TestObject object(1);
+   OVCPMessage msg = AttributeMessage({{L"site", L"north", 0}});
+   msg.setField(VID_NUM_CUSTOM_ATTRIBUTES, UINT32_MAX);
+   EXPECT_EQ(object.setCustomAttributesFromMessage(msg), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_STREQ(object.getCustomAttribute(L"site").cstr(), L"north");
+}
