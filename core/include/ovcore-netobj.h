@@ -153,9 +153,7 @@ class NetObj : public NObject
    const uuid &getGuid() const { return guid; }
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
-   bool isDeleteInitiated() const { return m_isDeleteInitiated; }
    uint32_t getModified() const { return m_modified.load(); }
-   int getStatus() const { return m_status; }
 
    // ORs the bits into m_modified (stamping the time) and, when notify is
    // set and the object is published, sends it to the client sessions; both
@@ -172,7 +170,7 @@ class NetObj : public NObject
    // object of the operation (null at the top level, which then tells every
    // live object about all of them once).
    void deleteObject(NetObj *initiator = nullptr, SharedObjectArray<NetObj> *deletedObjects = nullptr);
-   // Breaks this subtree's links so that it can be freed at shutdown; no locks.
+   // Breaks this subtree's links so that it can be freed at shutdown.
    void destroy();
 
    void clearInheritedAccessCache();
@@ -191,8 +189,9 @@ class NetObj : public NObject
    void onCustomAttributeChange(const wchar_t *name, const wchar_t *value) override;
    bool getObjectAttribute(const wchar_t *name, wchar_t **value, bool *isAllocated) const override;
 
+   // A strong reference from the weak self-reference; throws
+   // std::bad_weak_ptr when no shared pointer owns the object.
    std::shared_ptr<NetObj> self();
-   std::shared_ptr<const NetObj> self() const;
 
    time_t m_creationTime = 0;
    time_t m_lastModified = 0;
@@ -227,7 +226,7 @@ class NetObj : public NObject
    uuid m_mapImage;
    uint32_t m_drillDownObjectId = 0;
    uint32_t m_categoryId = 0;
-   Mutex m_mutex;
+   mutable Mutex m_mutex;
    GeoLocation m_geoLocation;
    PostalAddress m_postalAddress;
    ClientSession *m_pollRequestor = nullptr;

@@ -1,3 +1,4 @@
+#include "ovcore-business-asset.h"
 #include "ovcore-business-assets.h"
 #include "ovcore-modules.h"
 #include "ovcore-netobj.h"
@@ -128,6 +129,15 @@ void NetObj::prepareForDeletion()
        .param(L"primaryIpAddress", getPrimaryIpAddress())
        .post();
 
+   m_mutex.lock();
+   uint32_t assetId = m_assetId;
+   m_mutex.unlock();
+   if (assetId != 0)
+   {
+      std::shared_ptr<NetObj> asset = FindObjectById(assetId, OBJECT_ASSET);
+      if (asset != nullptr)
+         UnlinkAsset(static_cast<Asset *>(asset.get()), nullptr);
+   }
    UnlinkComponentAssets(this);
 }
 

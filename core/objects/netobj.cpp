@@ -21,11 +21,6 @@ std::shared_ptr<NetObj> NetObj::self()
    return std::static_pointer_cast<NetObj>(shared_from_this());
 }
 
-std::shared_ptr<const NetObj> NetObj::self() const
-{
-   return std::static_pointer_cast<const NetObj>(shared_from_this());
-}
-
 void NetObj::onParentRemove(const NetObj &) {}
 
 int32_t NetObj::getZoneUIN() const

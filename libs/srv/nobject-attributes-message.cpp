@@ -8,6 +8,8 @@
 #include <ovrcc.h>
 #include <ovstrset.h>
 
+#include <algorithm>
+
 namespace
 {
 struct ReceivedAttribute
@@ -34,7 +36,10 @@ uint32_t NObject::setCustomAttributesFromMessage(const OVCPMessage &msg)
    // Everything is validated before anything is applied, so that a refused
    // message leaves the object as it was.
    std::vector<ReceivedAttribute> received;
-   uint32_t count = msg.getFieldAsUInt32(VID_NUM_CUSTOM_ATTRIBUTES);
+   // Each element applied brings its value field, so a message holds no
+   // more of them than it has fields; a larger count from a client must not
+   // make us loop for it.
+   uint32_t count = std::min<uint32_t>(msg.getFieldAsUInt32(VID_NUM_CUSTOM_ATTRIBUTES), msg.getFieldCount());
    uint32_t fieldId = VID_CUSTOM_ATTRIBUTES_BASE;
    for (uint32_t i = 0; i < count; i++, fieldId += 3)
    {

@@ -1,5 +1,7 @@
 #include "netobj-test-object.h"
 
+#include <ovcore-events.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,5 +58,13 @@ TEST(NetObjClassNames, AnObjectNamesItsOwnClass)
    TestObject zone(1, L"zone", OBJECT_ZONE);
    EXPECT_STREQ(zone.getObjectClassNameW(), L"Zone");
    EXPECT_STREQ(zone.getObjectClassNameA(), "Zone");
+}
+TEST(NetObjStatusTexts, StatusesAreNamedInCapitalsOrCapitalised)
+{
+   EXPECT_STREQ(GetStatusAsText(STATUS_NORMAL, true), L"NORMAL");
+   EXPECT_STREQ(GetStatusAsText(STATUS_TESTING, true), L"TESTING");
+   EXPECT_STREQ(GetStatusAsText(STATUS_UNMANAGED, false), L"Unmanaged");
+   EXPECT_STREQ(GetStatusAsText(STATUS_TESTING + 1, false), L"Unknown");
+   EXPECT_STREQ(GetStatusAsText(-1, true), L"UNKNOWN");
 }
 } // namespace

@@ -1,6 +1,8 @@
 #include "netobj-test-object.h"
 #include "netobj-test-observers.h"
 
+#include <ovcore-business-asset.h>
+#include <ovcore-classes-subnet.h>
 #include <ovcore-modules.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects.h>
@@ -12,8 +14,9 @@
 
 namespace
 {
-// An indexed object whose references to others and status recalculations
-// the tests set and read.
+// An object whose references to others and status recalculations the tests
+// set and read. Its class must be one the indexes do not cast to a class of
+// its own (not a node, subnet, interface, zone or access point).
 class ProbeObject : public TestObject
 {
  public:
@@ -30,11 +33,33 @@ class ProbeObject : public TestObject
    }
    void addDashboard(uint32_t id) { m_dashboards.add(id); }
    void setDrillDownObject(uint32_t id) { m_drillDownObjectId = id; }
+   void setAssetId(uint32_t id) { m_assetId = id; }
    const IntegerArray<uint32_t> *trustedObjects() const { return m_trustedObjects; }
    const IntegerArray<uint32_t> &dashboards() const { return m_dashboards; }
    uint32_t drillDownObject() const { return m_drillDownObjectId; }
    void clearModified() { m_modified = 0; }
 
+   int recalculations = 0;
+};
+
+class TestAsset : public Asset
+{
+ public:
+   explicit TestAsset(uint32_t assetId) : Asset(L"asset") { id = assetId; }
+};
+
+std::shared_ptr<TestAsset> MakeAsset(uint32_t id, uint32_t linkedObjectId, const wchar_t *component)
+{
+   auto asset = std::make_shared<TestAsset>(id);
+   asset->setLinkedObject(linkedObjectId, component);
+   return asset;
+}
+
+class ProbeSubnet : public Subnet
+{
+ public:
+   ProbeSubnet(uint32_t subnetId, uint32_t address) : Subnet(L"subnet", InetAddress(address, 24), 0) { id = subnetId; }
+   void calculateCompoundStatus(bool) override { recalculations++; }
    int recalculations = 0;
 };
 
@@ -53,6 +78,7 @@ class NetObjDelete : public ::testing::Test
    {
       g_flags = m_savedFlags;
       g_idxObjectById.clear();
+      g_idxAssetById.clear();
       g_moduleList.clear();
       s_preDeleteHookCalls.clear();
    }
@@ -63,7 +89,13 @@ class NetObjDelete : public ::testing::Test
       g_idxObjectById.put(id, object);
       return object;
    }
-   static void link(const std::shared_ptr<ProbeObject> &parent, const std::shared_ptr<ProbeObject> &child)
+   std::shared_ptr<ProbeSubnet> addSubnet(uint32_t id, uint32_t address)
+   {
+      auto subnet = std::make_shared<ProbeSubnet>(id, address);
+      g_idxObjectById.put(id, subnet);
+      return subnet;
+   }
+   static void link(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child)
    {
       ASSERT_TRUE(NetObj::linkObjects(parent, child));
    }
@@ -110,13 +142,14 @@ TEST_F(NetObjDelete, TheLastNodeOfASubnetTakesTheSubnetOnlyWhenEmptySubnetsAreDe
    for (bool deleteEmpty : {true, false})
    {
       g_flags = deleteEmpty ? (g_flags | AF_DELETE_EMPTY_SUBNETS) : (g_flags & ~AF_DELETE_EMPTY_SUBNETS);
-      auto subnet = add(30, L"10.0.0.0/24", OBJECT_SUBNET);
-      auto busySubnet = add(31, L"10.0.1.0/24", OBJECT_SUBNET);
-      auto node = add(32, L"node", OBJECT_NODE);
-      auto neighbour = add(33, L"neighbour", OBJECT_NODE);
+      auto subnet = addSubnet(30, 0x0A000000);
+      auto busySubnet = addSubnet(31, 0x0A000100);
+      auto node = add(32, L"node", OBJECT_RACK);
+      auto neighbour = add(33, L"neighbour", OBJECT_RACK);
       link(subnet, node);
       link(busySubnet, node);
       link(busySubnet, neighbour);
+      EventRecorder recorder;
 
       node->deleteObject();
 
@@ -125,6 +158,10 @@ TEST_F(NetObjDelete, TheLastNodeOfASubnetTakesTheSubnetOnlyWhenEmptySubnetsAreDe
       EXPECT_FALSE(busySubnet->isDeleted());
       EXPECT_EQ(busySubnet->recalculations, 1);
       EXPECT_FALSE(busySubnet->isDirectChild(32));
+      std::vector<PostedEvent> events = recorder.events();
+      ASSERT_EQ(events.size(), deleteEmpty ? 2u : 1u);
+      if (deleteEmpty)
+         EXPECT_EQ(events[1].code, static_cast<uint32_t>(SYS_SUBNET_DELETED));
       g_idxObjectById.clear();
    }
 }
@@ -164,7 +201,7 @@ TEST_F(NetObjDelete, EachDeletedObjectPostsItsDeleteEventFromTheServerObject)
    uint32_t savedMgmtNode = g_dwMgmtNode;
    g_dwMgmtNode = 7;
    auto container = add(0x1A, L"container");
-   auto child = add(0x1B, L"child", OBJECT_NODE);
+   auto child = add(0x1B, L"child", OBJECT_RACK);
    link(container, child);
    EventRecorder recorder;
 
@@ -176,7 +213,7 @@ TEST_F(NetObjDelete, EachDeletedObjectPostsItsDeleteEventFromTheServerObject)
    ASSERT_EQ(events.size(), 2u) << "a second deleteObject is ignored";
    const std::vector<String> names = {L"objectId", L"objectName", L"objectClassName", L"primaryIpAddress"};
    const std::vector<String> containerValues = {L"0x0000001A", L"container", L"Container", L"10.0.0.1"};
-   const std::vector<String> childValues = {L"0x0000001B", L"child", L"Node", L"10.0.0.1"};
+   const std::vector<String> childValues = {L"0x0000001B", L"child", L"Rack", L"10.0.0.1"};
    EXPECT_EQ(events[0].code, static_cast<uint32_t>(SYS_OBJECT_DELETED));
    EXPECT_EQ(events[0].sourceObjectId, 7u);
    EXPECT_EQ(events[0].parameterNames, names);
@@ -216,6 +253,24 @@ TEST_F(NetObjDelete, ClientsSeeTheObjectOnlyOnceItIsDeleted)
    EXPECT_EQ(notices[1].objectId, 60u);
    EXPECT_TRUE(notices[0].wasDeleted);
    EXPECT_TRUE(notices[1].wasDeleted);
+}
+
+TEST_F(NetObjDelete, TheAssetsOfTheObjectAndOfItsComponentsAreUnlinked)
+{
+   auto server = add(80, L"server", OBJECT_RACK);
+   server->setAssetId(81);
+   std::vector<std::shared_ptr<TestAsset>> assets = {MakeAsset(81, 80, nullptr), MakeAsset(82, 80, L"PSU1"), MakeAsset(83, 90, L"PSU1")};
+   for (const auto &asset : assets)
+   {
+      g_idxObjectById.put(asset->getId(), asset);
+      g_idxAssetById.put(asset->getId(), asset);
+   }
+
+   server->deleteObject();
+
+   EXPECT_EQ(assets[0]->getLinkedObjectId(), 0u);
+   EXPECT_EQ(assets[1]->getLinkedObjectId(), 0u);
+   EXPECT_EQ(assets[2]->getLinkedObjectId(), 90u);
 }
 
 TEST(NetObjDestroy, BreaksTheLinksOfASubtreeSoThatItCanBeFreed)

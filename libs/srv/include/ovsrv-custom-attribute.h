@@ -40,7 +40,6 @@ struct CustomAttribute
    {
    }
 
-   bool isEmpty() const { return value.isNull() && sourceObject == 0 && flags == 0; }
    bool isInheritable() const { return (flags & CAF_INHERITABLE) != 0; }
    bool isRedefined() const { return (flags & CAF_REDEFINED) != 0; }
    bool isConflict() const { return (flags & CAF_CONFLICT) != 0; }

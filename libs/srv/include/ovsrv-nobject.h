@@ -14,25 +14,29 @@
 // (writers first) guard the lists. The object store sets id, guid and name
 // before the object is shared; derived classes read them directly.
 //
-// Lock order, kept by every operation here and required of derived classes:
-//   1. A list lock is a leaf. parentListLock and childListLock are held only
-//      to read, copy or change that list, never while another lock is taken
-//      or another object is called. Work on the objects of a list runs on a
-//      snapshot taken under the reader lock (parentListSnapshot,
-//      childListSnapshot), after the lock is released. So propagation to
-//      children never holds a child list while a child unlinks itself from
-//      its parents, and unlinking never holds a parent list while it reaches
-//      into a parent.
-//   2. An object's customAttributeLock may be held while it takes its own
-//      list locks (rule 1) and, briefly, a direct parent's
-//      customAttributeLock: attribute locks are taken child before parent,
-//      and nothing else is taken under a parent's attribute lock. A parent
-//      never holds its attribute lock while it calls into a child:
-//      propagation starts after it released it.
-//   3. onCustomAttributeChange runs with the object's customAttributeLock
-//      held; an override must not take another object's attribute or list
+// Lock order, kept by every operation here and required of derived classes
+// ("A -> B": B may be taken while A is held):
+//   1. childListLock is a leaf: held only to read, copy or change the child
+//      list, never while another lock is taken or another object is called.
+//   2. parentListLock -> a parent's childListLock, and nothing else: an
+//      object may remove itself from its parents' child lists while it
+//      holds its own parent list for writing (as deletion does).
+//   3. customAttributeLock -> the object's own list locks, and -> a direct
+//      parent's customAttributeLock, under which nothing more is taken.
+//      Attribute locks therefore go child before parent only.
+//   4. Work on the objects of a list (propagating attributes, asking parents
+//      or children) runs on a snapshot taken under the reader lock
+//      (childListSnapshot, parentListSnapshot) after it is released, and a
+//      parent never holds its customAttributeLock while it calls into a
+//      child. So propagation down a child list never waits on a child that
+//      is unlinking itself while it holds its parent list.
+//   5. onCustomAttributeChange runs with the object's customAttributeLock
+//      held; an override must not take another object's list or attribute
 //      locks.
-// A parent graph without cycles therefore cannot deadlock.
+// Every wait thus goes up the tree through attribute locks, then to a parent
+// list, then to a child list, and ends there: a parent graph without cycles
+// cannot deadlock. The list locks let writers go first, so none of them is
+// ever taken twice by one thread.
 #pragma once
 
 #include <ovarray.h>
