@@ -151,8 +151,15 @@ TEST_F(IndexInsertTest, NodesWithCertificateMappingDataAreIndexedByIt)
    Insert(node);
    EXPECT_EQ(FindNodeByCertificateMapping(1, L"CN=agent"), node);
    EXPECT_EQ(FindNodeByCertificateMapping(0, L"CN=agent"), nullptr);
+   // Methods from 4 up are not looked up by data.
+   auto unindexed = std::make_shared<Node>(L"other", Address(L"10.0.0.2"), 0);
+   unindexed->setCertificateMapping(CERT_MAPPING_METHODS_INDEXED, L"CN=other");
+   Insert(unindexed);
+   EXPECT_EQ(FindNodeByCertificateMapping(CERT_MAPPING_METHODS_INDEXED, L"CN=other"), nullptr);
+   // A node that took over the data stays when the first one leaves.
+   UpdateCertificateMappingIndex(unindexed, 0, nullptr, 1, L"CN=agent");
    NetObjDeleteFromIndexes(*node);
-   EXPECT_EQ(FindNodeByCertificateMapping(1, L"CN=agent"), nullptr);
+   EXPECT_EQ(FindNodeByCertificateMapping(1, L"CN=agent"), unindexed);
 }
 
 TEST_F(IndexInsertTest, ModulesClaimUnknownClassesAndHearOfEveryInsert)
