@@ -10,8 +10,6 @@
 #include "ovcore-object-class-index.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects-insert.h"
-#include "ovcore-objects-lookup-address.h"
-#include "ovcore-objects.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-topology-macdb.h"
 #include "object-identity.h"
