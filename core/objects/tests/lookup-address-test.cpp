@@ -4,6 +4,7 @@
 
 #include <ovcore-objects-insert.h>
 #include <ovcore-objects-lookup-address.h>
+#include <ovcore-objects-lookup.h>
 #include <ovcore-topology-addresses.h>
 
 #include <ovsrvflags.h>
@@ -187,6 +188,27 @@ TEST_P(LookupAddressTest, HardwareAddressesNameTheirOwners)
    NetObjDeleteFromIndexes(*tree.accessPoints[4]);
    EXPECT_EQ(FindInterfaceByMAC(ifaceMac), nullptr);
    EXPECT_EQ(FindAccessPointByMAC(apMac), nullptr);
+}
+
+TEST_P(LookupAddressTest, DeletedObjectsLeaveTheAddressIndexesOfTheirZone)
+{
+   int32_t uin = ObjectTree::ZONE_UINS[2];
+   size_t n = ObjectTree::nodeIndex(2, 5, 9);
+   InetAddress own = Address(ObjectTree::nodeAddress(2, 5, 9).c_str());
+   InetAddress viaInterface = Address(ObjectTree::interfaceOnlyAddress(2, 5, 9).c_str());
+   NetObjDeleteFromIndexes(*tree.interfaces[n]);
+   EXPECT_EQ(FindInterfaceByIP(uin, viaInterface), nullptr);
+   EXPECT_EQ(FindNodeByIP(uin, viaInterface), nullptr);
+   EXPECT_EQ(FindNodeByIP(uin, own).get(), tree.nodes[n].get());
+   NetObjDeleteFromIndexes(*tree.nodes[n]);
+   EXPECT_EQ(FindNodeByIP(uin, own), nullptr);
+
+   const std::shared_ptr<Subnet> &subnet = tree.subnets[2 * ObjectTree::SUBNETS_PER_ZONE + 5];
+   NetObjDeleteFromIndexes(*subnet);
+   EXPECT_EQ(FindSubnetByIP(uin, Address(L"10.2.5.0")), nullptr);
+   EXPECT_EQ(FindSubnetForNode(uin, own), nullptr);
+   EXPECT_EQ(FindObjectById(subnet->getId(), OBJECT_SUBNET), nullptr);
+   EXPECT_EQ(FindObjectById(subnet->getId(), -1).get(), subnet.get());
 }
 
 TEST_P(LookupAddressTest, ChangedAddressesMoveInTheIndex)
