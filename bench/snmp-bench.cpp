@@ -13,6 +13,7 @@
 // with that script and stops it at the end. v3 cases use its SHA-256/AES-128
 // user; our transports are reused across reads, as the server keeps one per
 // device, so engine discovery and key localisation happen once.
+#include "bench-interleave.h"
 #include "bench-scripts.h"
 #include "netsnmp-loops.h"
 #include <benchmark/benchmark.h>
@@ -487,16 +488,8 @@ void RegisterCases()
 int main(int argc, char **argv)
 {
    RegisterCases();
-   // The repetitions of all cases run interleaved, so that a change of load
-   // on the machine (or in the agent) while the bench runs falls on ours and
-   // the peers alike.
-   std::vector<char *> args(argv, argv + argc);
-   std::string interleave = "--benchmark_enable_random_interleaving=true";
-   args.insert(args.begin() + 1, interleave.data());
-   argc = static_cast<int>(args.size());
-   argv = args.data();
-   benchmark::Initialize(&argc, argv);
-   if (benchmark::ReportUnrecognizedArguments(argc, argv))
+   // A change of load in the agent falls on ours and the peers alike too.
+   if (!InitializeInterleavedBenchmarks(argc, argv))
       return 1;
    SummaryReporter reporter;
    benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,13 +1,22 @@
 // Builds a server event (code, source object, named parameters) and posts it
 // to the event queue. Filled in by the events subsystem; until then post
-// discards the event.
+// hands the event to the observer, if one is installed, and discards it.
 //
-// Thread-safety: one builder belongs to one thread; post may be called from any.
+// Thread-safety: one builder belongs to one thread; post may be called from
+// any. The observer is called on the posting thread.
 #pragma once
 
-#include <cstdint>
+#include <ovstring.h>
 
-// Server-generated event codes raised by the kernel.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class InetAddress;
+
+// Server-generated event codes.
+#define SYS_SUBNET_ADDED 2
+#define SYS_SUBNET_DELETED 19
 #define SYS_THREAD_HANG 20
 #define SYS_THREAD_RUNNING 21
 #define SYS_DB_CONNECTION_LOST 36
@@ -17,22 +26,44 @@
 #define SYS_SERVER_STARTED 97
 #define SYS_HOUSEKEEPER_STARTED 106
 #define SYS_HOUSEKEEPER_COMPLETED 107
+#define SYS_NODE_DELETED 161
+#define SYS_CLUSTER_DELETED 162
+#define SYS_SENSOR_DELETED 163
+#define SYS_ACCESSPOINT_DELETED 164
+#define SYS_OBJECT_DELETED 165
 #define SYS_PENDING_DATABASE_UPGRADE 171
+
+// An event as post hands it on: parameter names and values in the order given.
+struct PostedEvent
+{
+   uint32_t code;
+   uint32_t sourceObjectId;
+   std::vector<String> parameterNames;
+   std::vector<String> parameterValues;
+};
 
 class EventBuilder
 {
  public:
-   EventBuilder(uint32_t code, uint32_t sourceObjectId) : m_code(code), m_sourceObjectId(sourceObjectId) {}
+   // Object identifiers in event parameters.
+   static constexpr const wchar_t *OBJECT_ID_FORMAT = L"0x%08X";
 
-   // The texts are copied.
+   EventBuilder(uint32_t code, uint32_t sourceObjectId) : m_event{code, sourceObjectId, {}, {}} {}
+
+   // The texts are copied; a null value is the empty text.
    EventBuilder &param(const wchar_t *name, const wchar_t *value);
+   // The number as the format (one conversion of an unsigned 32-bit number) writes it.
+   EventBuilder &param(const wchar_t *name, uint32_t value, const wchar_t *format = L"%u");
+   EventBuilder &param(const wchar_t *name, const InetAddress &address);
    bool post();
 
  private:
-   uint32_t m_code;
-   uint32_t m_sourceObjectId;
+   PostedEvent m_event;
 };
 
 // Source of events the server raises about itself: the server cluster object
 // when there is one, otherwise the management node (0 until objects exist).
 uint32_t GetSystemEventSourceId();
+
+// Sees every posted event before it is discarded; an empty function removes it.
+void SetEventObserver(std::function<void(const PostedEvent &)> observer);

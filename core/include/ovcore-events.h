@@ -45,3 +45,7 @@ void StartISCListener();
 // Scheduled task handlers "Execute.Action", "Incident.CreateFromAlarm".
 void ExecuteActionTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 void CreateIncidentFromAlarmTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+
+// The name of an object status (STATUS_NORMAL to STATUS_TESTING), all capitals
+// when upperCase is set, else capitalised; "Unknown" beyond the range.
+const wchar_t *GetStatusAsText(int status, bool upperCase);

@@ -1,9 +1,8 @@
 // Index of server objects by IP address (IPv4 and IPv6): nodes by their
 // addresses, subnets by their network address, interfaces by theirs.
 //
-// Only addresses that can name one host or network are indexed; zero,
-// loopback, multicast, broadcast, reserved and link-local addresses (and
-// addresses of no family) are ignored by put and remove and never found, so
+// Only usable addresses (IsUsableUnicastAddress, ovcore-topology-addresses.h)
+// are indexed; others are ignored by put and remove and never found, so
 // callers may hand in any address. Each address occurs at most once; entries
 // are enumerated in the order their address was first put.
 //
@@ -19,6 +18,7 @@
 #include <ovmutex.h>
 
 #include <memory>
+#include <optional>
 
 struct InetAddressIndexEntry;
 
@@ -36,6 +36,9 @@ class InetAddressIndex
    // True when any address of the list was present.
    bool put(const InetAddressList *addresses, const std::shared_ptr<NetObj> &object);
    void remove(const InetAddress &address);
+   // Removes each address of the list whose entry is the object of that
+   // identifier; an address another object took over meanwhile stays.
+   void remove(const InetAddressList *addresses, uint32_t objectId);
 
    std::shared_ptr<NetObj> get(const InetAddress &address);
    std::shared_ptr<NetObj> find(bool (*filter)(NetObj *, void *), void *context);
@@ -45,9 +48,11 @@ class InetAddressIndex
    // callback(stored address, object, context) for every entry.
    void forEach(void (*callback)(const InetAddress &, NetObj *, void *), void *context);
 
-   static bool isIndexable(const InetAddress &address);
 
  private:
    InetAddressIndexEntry *m_root = nullptr;
    RWLock m_lock;
+
+   // Any object's entry when objectId is empty.
+   void removeEntry(const InetAddress &address, std::optional<uint32_t> objectId);
 };

@@ -1,52 +1,259 @@
 // The server object: the base of every monitored object (nodes, subnets,
-// zones, templates, ...). This is the part the global indexes and the
-// housekeeper rely on: identity (ID, GUID, name, class) and the per-object
-// maintenance the housekeeper asks of every object.
+// zones, templates, dashboards, business services, ...). On the identity,
+// links and custom attributes of NObject it adds what all server objects
+// share: status and its calculation settings, flags and state, comments,
+// location, maintenance bookkeeping, dashboards, URLs, trusted objects,
+// responsible users, the port stop list, the access list and the data that
+// server modules attach. Every change goes through setModified, whose bits
+// tell the syncer what to save and whose notification reaches the clients.
 //
-// Thread-safety: identity is fixed at construction and read from any thread;
-// objects are shared through std::shared_ptr, so one stays alive while any
-// index entry or caller holds it.
+// Ownership: objects live only in shared pointers (the indexes, parents and
+// children hold them); handing an object out takes a reference from its weak
+// self-reference, which throws std::bad_weak_ptr for an object not so owned.
+//
+// Thread-safety: m_mutex (recursive) guards the members without a lock of
+// their own; module data, responsible users, the port stop list and the
+// access list have their own. Lock order, on top of NObject's (its list locks
+// are leaves; work on a list's objects runs on a copy taken under the lock):
+// an object's customAttributeLock, then its m_mutex, then the client session
+// registry's read lock. No list or attribute lock is taken while m_mutex is
+// held, and deleteObject, destroy, linkObjects and unlinkObjects call into
+// other objects holding no lock at all.
+//
+// Invariants: once m_isDeleteInitiated is set no link is added; m_isDeleted
+// is set only by deleteObject, after every link is gone.
 #pragma once
 
-#include <ovstring.h>
+#include "ovcore-access-list.h"
+#include "ovcore-object-changes.h"
+#include "ovcore-object-classes.h"
+#include "ovcore-object-status.h"
+#include "ovcore-object-url.h"
+
+#include <ovarray.h>
+#include <ovgeolocation.h>
+#include <ovinetaddr.h>
+#include <ovmutex.h>
+#include <ovpostaladdr.h>
+#include <ovsharedstring.h>
+#include <ovsrv-nobject.h>
+#include <ovstrmap.h>
 #include <ovuuid.h>
 
+#include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <memory>
+#include <vector>
 
+class ClientSession;
+class GenericClientSession;
+class ModuleData;
+class OVCPMessage;
+class OVSL_Value;
+class OVSL_VM;
+class Pollable;
+class StringBuffer;
 struct db_handle_t;
+struct db_statement_t;
+typedef struct json_t json_t;
 
-// Object class codes.
-#define OBJECT_GENERIC 0
-#define OBJECT_SUBNET 1
-#define OBJECT_NODE 2
-#define OBJECT_INTERFACE 3
-#define OBJECT_TEMPLATE 8
-#define OBJECT_CLUSTER 14
+// True while the stored object tree loads: changes are neither recorded nor
+// announced then.
+extern bool g_objectsLoading;
 
-class NetObj
+struct ResponsibleUser
+{
+   uint32_t userId;
+   wchar_t tag[32];
+};
+
+struct PortStopEntry
+{
+   uint16_t port;
+   char protocol;
+};
+
+// Poller messages kept by whoever runs a poll and wants them afterwards.
+struct PollerMessageBuffer
+{
+   Mutex lock;
+   StringBuffer messages;
+};
+
+class NetObj : public NObject
 {
  public:
-   NetObj(uint32_t id, const uuid &guid, const wchar_t *name) : m_id(id), m_guid(guid), m_name(name) {}
-   virtual ~NetObj() = default;
+   NetObj();
+   ~NetObj() override;
    NetObj(const NetObj &) = delete;
    NetObj &operator=(const NetObj &) = delete;
 
-   uint32_t getId() const { return m_id; }
-   const uuid &getGuid() const { return m_guid; }
-   const wchar_t *getName() const { return m_name; }
-
-   virtual int getObjectClass() const { return OBJECT_GENERIC; }
-   // True for objects that own collected data.
-   virtual bool isDataCollectionTarget() const { return false; }
-
+   // Virtual operations in their fixed order after NObject's two
+   // (onCustomAttributeChange, getObjectAttribute, overridden below);
+   // derived classes extend it.
+   virtual void prepareForDeletion();
+   virtual uint32_t getDeleteEventCode() const;
+   virtual void onObjectDelete(const NetObj &object);
+   virtual void onParentRemove(const NetObj &parent);
+   virtual int getAdditionalMostCriticalStatus(StringBuffer *explanation);
+   virtual void fillMessageLockedEssential(OVCPMessage *msg, uint32_t userId);
+   virtual void fillMessageLocked(OVCPMessage *msg, uint32_t userId);
+   virtual void fillMessageUnlockedEssential(OVCPMessage *msg, uint32_t userId);
+   virtual void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId);
+   virtual uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session);
+   virtual uint32_t modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientSession *session);
+   virtual uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session);
+   virtual uint32_t modifyFromJSONInternalStage2(json_t *data, GenericClientSession *session);
+   // Takes the bits of flags that mask selects; returns the old flags.
+   // Callers lock and mark the change.
+   virtual uint32_t updateFlags(uint32_t flags, uint32_t mask);
+   virtual int getObjectClass() const;
+   virtual const wchar_t *getObjectClassNameW() const;
+   virtual const char *getObjectClassNameA() const;
+   virtual int32_t getZoneUIN() const;
+   virtual InetAddress getPrimaryIpAddress() const;
+   virtual bool saveToDatabase(db_handle_t *hdb);
    // Writes runtime state (status, poll times); objects without any write nothing.
    virtual bool saveRuntimeData(db_handle_t *hdb);
+   virtual bool deleteFromDatabase(db_handle_t *hdb);
+   virtual bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements);
+   virtual void postLoad();
+   virtual void cleanup();
+   virtual void enterMaintenanceMode(uint32_t userId, const wchar_t *comments);
+   virtual void leaveMaintenanceMode(uint32_t userId);
+   virtual bool isMaintenanceApplicable() const;
+   virtual void postModify();
+   // True when the management status changed.
+   virtual bool setMgmtStatus(bool managed);
+   virtual void onMgmtStatusChange(bool managed, int oldStatus);
+   virtual bool isManagementStatusChangeAllowed(bool managed);
+   virtual void calculateCompoundStatus(bool forcedRecalc);
+   virtual OVSL_Value *createOVSLObject(OVSL_VM *vm);
+   virtual OVSL_Value *getParentsForOVSL(OVSL_VM *vm);
+   virtual OVSL_Value *getChildrenForOVSL(OVSL_VM *vm);
+   virtual bool showThresholdSummary() const;
+   virtual bool isEventSource() const;
+   virtual bool isDataCollectionTarget() const;
+   virtual bool isContainerObject() const;
+   // A client result code; 0 when this object accepts the parent.
+   virtual uint32_t validateParent(const NetObj &parent) const;
+   virtual json_t *toJson(uint32_t flags);
+   virtual uint32_t getRackPlacement(json_t *placement) const;
+   virtual uint32_t getChassisPlacement() const;
+
+   // Class names by code ("Custom" outside 0 to 45) and codes by name
+   // (case-blind; 0 for null or an unknown name).
+   static const wchar_t *getObjectClassNameW(int objectClass);
+   static const char *getObjectClassNameA(int objectClass);
+   static int getObjectClassByNameW(const wchar_t *name);
+   static int getObjectClassByNameA(const char *name);
+
+   uint32_t getId() const { return id; }
+   const uuid &getGuid() const { return guid; }
+   const wchar_t *getName() const { return name; }
+   bool isDeleted() const { return m_isDeleted; }
+   uint32_t getModified() const { return m_modified.load(); }
+
+   // ORs the bits into m_modified (stamping the time) and, when notify is
+   // set and the object is published, sends it to the client sessions; both
+   // only while the store is not loading. No bits with notify only announces.
+   void setModified(uint32_t flags, bool notify = true);
+
+   // False, with nothing linked, when either object is being deleted.
+   static bool linkObjects(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child);
+   static void unlinkObjects(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child);
+
+   // Deletes this object, its children that have no other parent and, with
+   // AF_DELETE_EMPTY_SUBNETS, the subnets it leaves empty. initiator is the
+   // object whose deletion caused this one; deletedObjects collects every
+   // object of the operation (null at the top level, which then tells every
+   // live object about all of them once).
+   void deleteObject(NetObj *initiator = nullptr, SharedObjectArray<NetObj> *deletedObjects = nullptr);
+   // Breaks this subtree's links so that it can be freed at shutdown.
+   void destroy();
+
+   void clearInheritedAccessCache();
+   void notifyClientsOnAccessChange();
+   // Runs the library script "Hook::" + hookName with this object as context;
+   // false when nothing ran.
+   bool executeHookScript(const wchar_t *hookName);
+
    // Deletes location history older than cutoff (seconds since 1970); objects
    // without a location history have nothing to delete.
-   virtual void cleanGeoLocationHistoryTable(db_handle_t *hdb, int64_t cutoff);
+   void cleanGeoLocationHistoryTable(db_handle_t *hdb, int64_t cutoff);
+
+ protected:
+   // Logs the change and marks the object; names with exactly one leading
+   // "$" are saved without telling clients.
+   void onCustomAttributeChange(const wchar_t *name, const wchar_t *value) override;
+   bool getObjectAttribute(const wchar_t *name, wchar_t **value, bool *isAllocated) const override;
+
+   // A strong reference from the weak self-reference; throws
+   // std::bad_weak_ptr when no shared pointer owns the object.
+   std::shared_ptr<NetObj> self();
+
+   time_t m_creationTime = 0;
+   time_t m_lastModified = 0;
+   SharedString m_alias;
+   SharedString m_comments;
+   SharedString m_commentsSource;
+   SharedString m_nameOnMap;
+   int32_t m_status = STATUS_UNKNOWN;
+   int32_t m_savedStatus = STATUS_UNKNOWN;
+   int32_t m_statusCalcAlg = CALC_DEFAULT;
+   int32_t m_statusPropAlg = PROPAGATE_DEFAULT;
+   int32_t m_fixedStatus = STATUS_WARNING;
+   int32_t m_statusShift = 0;
+   int32_t m_statusTranslation[4] = {STATUS_WARNING, STATUS_MINOR, STATUS_MAJOR, STATUS_CRITICAL};
+   int32_t m_statusSingleThreshold = 75;
+   int32_t m_statusThresholds[4] = {80, 60, 40, 20};
+   uint32_t m_flags = 0;
+   uint32_t m_runtimeFlags = 0;
+   uint32_t m_state = 0;
+   uint32_t m_savedState = 0;
+   uint32_t m_stateBeforeMaintenance = 0;
+   uint64_t m_maintenanceEventId = 0;
+   time_t m_maintenanceStartTime = 0;
+   uint32_t m_maintenanceInitiator = 0;
+   bool m_maintenanceScheduled = false;
+   std::atomic<uint32_t> m_modified{0};
+   // Read without m_mutex by lookups and by linkObjects; written under it.
+   std::atomic<bool> m_isDeleted{false};
+   std::atomic<bool> m_isDeleteInitiated{false};
+   std::atomic<bool> m_isUnpublished{false};
+   bool m_isHidden = false;
+   uuid m_mapImage;
+   uint32_t m_drillDownObjectId = 0;
+   uint32_t m_categoryId = 0;
+   mutable Mutex m_mutex;
+   GeoLocation m_geoLocation;
+   PostalAddress m_postalAddress;
+   ClientSession *m_pollRequestor = nullptr;
+   uint32_t m_pollRequestId = 0;
+   PollerMessageBuffer *m_pollerMessageBuffer = nullptr;
+   IntegerArray<uint32_t> m_dashboards{0, 8};
+   ObjectArray<ObjectUrl> m_urls{0, 8, Ownership::True};
+   uint32_t m_zoneProxyIds[2] = {0, 0};
+   uint32_t m_assetId = 0;
+   SharedString m_aiHint;
+   AccessList m_accessList;
+   bool m_inheritAccessRights = true;
+   IntegerArray<uint32_t> *m_trustedObjects = nullptr;
+   StringObjectMap<ModuleData> *m_moduleData = nullptr;
+   Mutex m_moduleDataLock;
+   StructArray<ResponsibleUser> *m_responsibleUsers = nullptr;
+   Mutex m_responsibleUsersLock;
+   StructArray<PortStopEntry> *m_portStopList = nullptr;
+   Mutex m_portStopListLock;
+   Pollable *m_pollable = nullptr;
 
  private:
-   const uint32_t m_id;
-   const uuid m_guid;
-   const String m_name;
+   int getParentCount() const;
+   int getChildCount() const;
+   // Empties the list under its writer lock and returns what it held.
+   static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
+   void detachChildren(SharedObjectArray<NetObj> *toDelete);
+   void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
+   static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
 };

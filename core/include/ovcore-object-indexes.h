@@ -13,6 +13,7 @@
 
 extern ObjectIndex g_idxObjectById;
 extern ObjectIndex g_idxNodeById;
+extern ObjectIndex g_idxSubnetById;
 extern ObjectIndex g_idxZoneByUIN;
 extern ObjectIndex g_idxConditionById;
 extern ObjectIndex g_idxNetMapById;
@@ -32,6 +33,9 @@ extern ObjectIndex g_idxResourceById;
 extern ObjectIndex g_idxSensorById;
 extern ObjectIndex g_idxTrafficObserverById;
 extern ObjectIndex g_idxObservationPointById;
+// Business services and business service prototypes.
+extern ObjectIndex g_idxBusinessServicesById;
+extern ObjectIndex g_idxAssetById;
 
 extern InetAddressIndex g_idxInterfaceByAddr;
 extern InetAddressIndex g_idxNodeByAddr;

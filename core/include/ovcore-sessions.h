@@ -1,16 +1,40 @@
 // Client sessions and the web API framework: the session manager, the
 // client listener, notifications to sessions and the HTTP server. Until these
-// are built no session exists, so notifications reach nobody.
+// are built no client logs in: the registry holds only the sessions that
+// tests register, and messages reach nobody.
 //
-// Thread-safety: notifications may be sent from any thread; the rest runs on
-// the start-up and shutdown threads.
+// Thread-safety: notifications and the registry may be used from any thread;
+// the rest runs on the start-up and shutdown threads. Lock order: an
+// object's mutex, then the registry's read lock.
 #pragma once
 
 #include <ovthread.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+class NetObj;
 class OVCPMessage;
+
+// One client's connection. The registry does not own sessions: whoever
+// registers one unregisters it before destroying it.
+class ClientSession
+{
+ public:
+   virtual ~ClientSession() = default;
+
+   // Queues the object for the client; skipAccessCheck also sends objects
+   // the session's user may no longer read. A session that is not logged in
+   // and subscribed to "Core.Objects" ignores it, which is every session
+   // until logins exist.
+   virtual void onObjectChange(const std::shared_ptr<NetObj> &object, bool skipAccessCheck);
+};
+
+void RegisterClientSession(ClientSession *session);
+void UnregisterClientSession(ClientSession *session);
+// Calls the callback for every session under the registry's read lock.
+void EnumerateClientSessions(const std::function<void(ClientSession *)> &callback);
 
 #define NX_NOTIFY_SHUTDOWN 1
 #define NX_NOTIFY_DBCONN_STATUS 10
@@ -28,6 +52,9 @@ void ShutdownRestAPI();
 // A notification with the code and data word to the sessions subscribed to
 // the channel (null: every session).
 void NotifyClientSessions(uint32_t code, uint32_t data, const wchar_t *channel = nullptr);
+// A copy of the message to every authenticated session subscribed to the
+// channel (null: every authenticated session).
+void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);

@@ -1,7 +1,9 @@
 #include "ovcore-inetaddr-index.h"
+#include "ovcore-topology-addresses.h"
 
 #include <ovuthash.h>
 
+#include <optional>
 #include <utility>
 
 struct InetAddressIndexEntry
@@ -48,27 +50,9 @@ InetAddressIndex::~InetAddressIndex()
    }
 }
 
-bool InetAddressIndex::isIndexable(const InetAddress &address)
-{
-   if (address.getFamily() == AF_INET)
-   {
-      uint32_t a = address.getAddressV4();
-      return a != 0 && (a >> 24) != 127 && a < 0xE0000000 && !InetAddress::IPV4_LINK_LOCAL.contains(address);
-   }
-   if (address.getFamily() == AF_INET6)
-   {
-      static const uint8_t unspecified[16] = {};
-      static const uint8_t loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-      const uint8_t *bytes = address.getAddressV6();
-      return memcmp(bytes, unspecified, 16) != 0 && memcmp(bytes, loopback, 16) != 0 && bytes[0] != 0xFF &&
-             !InetAddress::IPV6_LINK_LOCAL.contains(address);
-   }
-   return false;
-}
-
 bool InetAddressIndex::put(const InetAddress &address, const std::shared_ptr<NetObj> &object)
 {
-   if (!isIndexable(address))
+   if (!IsUsableUnicastAddress(address))
       return false;
    uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
    address.buildHashKey(key);
@@ -102,7 +86,18 @@ bool InetAddressIndex::put(const InetAddressList *addresses, const std::shared_p
 
 void InetAddressIndex::remove(const InetAddress &address)
 {
-   if (!isIndexable(address))
+   removeEntry(address, std::nullopt);
+}
+
+void InetAddressIndex::remove(const InetAddressList *addresses, uint32_t objectId)
+{
+   for (int i = 0; i < addresses->size(); i++)
+      removeEntry(addresses->get(i), objectId);
+}
+
+void InetAddressIndex::removeEntry(const InetAddress &address, std::optional<uint32_t> objectId)
+{
+   if (!IsUsableUnicastAddress(address))
       return;
    uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
    address.buildHashKey(key);
@@ -112,6 +107,8 @@ void InetAddressIndex::remove(const InetAddress &address)
    {
       ScopedIndexLock lock(m_lock, true);
       entry = FindEntry(m_root, key);
+      if (entry != nullptr && objectId.has_value() && entry->object->getId() != *objectId)
+         entry = nullptr;
       if (entry != nullptr)
          HASH_DEL(m_root, entry);
    }

@@ -1,8 +1,69 @@
 #include "ovcore-netobj.h"
 
-bool NetObj::saveRuntimeData(db_handle_t *)
+#include <ovlog.h>
+#include <ovsrvflags.h>
+#include <ovmodule-data.h>
+
+NetObj::NetObj() = default;
+
+NetObj::~NetObj()
 {
-   return true;
+   if (!(g_flags & AF_SHUTDOWN))
+      ovlog_debug_tag(L"obj.lifecycle", 7, L"Called destructor for object %ls [%u]", name, id);
+   delete m_trustedObjects;
+   delete m_moduleData;
+   delete m_responsibleUsers;
+   delete m_portStopList;
 }
 
-void NetObj::cleanGeoLocationHistoryTable(db_handle_t *, int64_t) {}
+std::shared_ptr<NetObj> NetObj::self()
+{
+   return std::static_pointer_cast<NetObj>(shared_from_this());
+}
+
+void NetObj::onParentRemove(const NetObj &) {}
+
+int32_t NetObj::getZoneUIN() const
+{
+   return 0;
+}
+
+InetAddress NetObj::getPrimaryIpAddress() const
+{
+   return InetAddress();
+}
+
+bool NetObj::showThresholdSummary() const
+{
+   return false;
+}
+
+bool NetObj::isEventSource() const
+{
+   return false;
+}
+
+bool NetObj::isDataCollectionTarget() const
+{
+   return false;
+}
+
+bool NetObj::isContainerObject() const
+{
+   return false;
+}
+
+uint32_t NetObj::validateParent(const NetObj &) const
+{
+   return 0;
+}
+
+uint32_t NetObj::getRackPlacement(json_t *) const
+{
+   return 0;
+}
+
+uint32_t NetObj::getChassisPlacement() const
+{
+   return 0;
+}

@@ -2,6 +2,7 @@
 
 ObjectIndex g_idxObjectById;
 ObjectIndex g_idxNodeById;
+ObjectIndex g_idxSubnetById;
 ObjectIndex g_idxZoneByUIN;
 ObjectIndex g_idxConditionById;
 ObjectIndex g_idxNetMapById;
@@ -21,6 +22,8 @@ ObjectIndex g_idxResourceById;
 ObjectIndex g_idxSensorById;
 ObjectIndex g_idxTrafficObserverById;
 ObjectIndex g_idxObservationPointById;
+ObjectIndex g_idxBusinessServicesById;
+ObjectIndex g_idxAssetById;
 InetAddressIndex g_idxInterfaceByAddr;
 InetAddressIndex g_idxNodeByAddr;
 InetAddressIndex g_idxSubnetByAddr;

@@ -1,21 +1,50 @@
-#include "ovcore-objects-lookup.h"
+#include "ovcore-object-class-index.h"
 #include "ovcore-object-indexes.h"
+#include "ovcore-objects-lookup.h"
+#include "object-lookup-filters.h"
 
-#include <ovtext.h>
+#include <algorithm>
 
-static bool IsOfClass(const NetObj &object, int objectClass)
+// Hot lookups return the reference they were given rather than a copy of
+// it: each copy is two atomic operations on a count other readers share.
+static std::shared_ptr<NetObj> OfClass(std::shared_ptr<NetObj> object, int objectClass)
 {
-   return objectClass == -1 || object.getObjectClass() == objectClass;
+   if (object != nullptr && !IsOfClass(*object, objectClass))
+      object.reset();
+   return object;
 }
 
 std::shared_ptr<NetObj> FindObjectById(uint32_t id, int objectClass)
 {
-   std::shared_ptr<NetObj> object = g_idxObjectById.get(id);
-   return (object != nullptr && IsOfClass(*object, objectClass)) ? object : nullptr;
+   return OfClass(ObjectIndexOfClass(objectClass).get(id), objectClass);
 }
 
-std::shared_ptr<NetObj> FindObjectByName(const wchar_t *name, int objectClass)
+std::shared_ptr<NetObj> FindObjectById(uint32_t id, std::initializer_list<int> classes)
 {
-   return g_idxObjectById.find([name, objectClass](NetObj *object)
-                               { return IsOfClass(*object, objectClass) && ov_wcsicmp(object->getName(), name) == 0; });
+   std::shared_ptr<NetObj> object = g_idxObjectById.get(id);
+   if (object != nullptr && std::find(classes.begin(), classes.end(), object->getObjectClass()) == classes.end())
+      object.reset();
+   return object;
+}
+
+std::shared_ptr<NetObj> FindObjectByGUID(const uuid &guid, int objectClass)
+{
+   return OfClass(g_idxObjectByGUID.get(guid.getValue()), objectClass);
+}
+
+const wchar_t *GetObjectName(uint32_t id, const wchar_t *defaultName)
+{
+   std::shared_ptr<NetObj> object = g_idxObjectById.get(id);
+   return (object != nullptr) ? object->getName() : defaultName;
+}
+
+std::shared_ptr<NetObj> FindObject(std::function<bool(NetObj *)> filter, int objectClass)
+{
+   return ObjectIndexOfClass(objectClass).find([&filter, objectClass](NetObj *object)
+                                               { return IsOfClass(*object, objectClass) && filter(object); });
+}
+
+std::shared_ptr<NetObj> FindObject(bool (*comparator)(NetObj *, void *), void *context, int objectClass)
+{
+   return FindObject([comparator, context](NetObj *object) { return comparator(object, context); }, objectClass);
 }

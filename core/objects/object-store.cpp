@@ -1,16 +1,22 @@
+#include "ovcore-netobj.h"
 #include "ovcore-objects.h"
 
 uint32_t g_dwMgmtNode = 0;
 uint32_t g_serverClusterObjectId = 0;
+bool g_objectsLoading = false;
 
 void InitObjects() {}
 
 bool LoadObjects()
 {
+   g_objectsLoading = true;
    return true;
 }
 
-void ActivateObjectStore() {}
+void ActivateObjectStore()
+{
+   g_objectsLoading = false;
+}
 
 void LoadObjectCategories() {}
 

@@ -9,4 +9,6 @@ THREAD StartClientListener()
 
 void NotifyClientSessions(uint32_t, uint32_t, const wchar_t *) {}
 
+void NotifyClientSessions(const OVCPMessage &, const wchar_t *) {}
+
 void SendMessageToConsoleSessions(const OVCPMessage &) {}

@@ -1,6 +1,7 @@
 // SHOW through the console interpreter. The objects are put into the
 // global indexes by the test, as the object store will put them there.
 #include "capturing-console.h"
+#include "netobj-test-object.h"
 #include <ovcore-console.h>
 #include <ovcore-netobj.h>
 #include <ovcore-object-indexes.h>
@@ -22,13 +23,6 @@ std::wstring Show(const wchar_t *line)
    return console.output;
 }
 
-class TestNode : public NetObj
-{
- public:
-   TestNode(uint32_t id, const wchar_t *name) : NetObj(id, uuid::generate(), name) {}
-   int getObjectClass() const override { return OBJECT_NODE; }
-};
-
 struct LineCase
 {
    const wchar_t *line;
@@ -40,8 +34,10 @@ class ConsoleShow : public ::testing::Test
  protected:
    static void SetUpTestSuite()
    {
-      g_idxObjectById.put(5, std::make_shared<NetObj>(5, uuid::generate(), L"plain object"));
-      g_idxObjectById.put(7, std::make_shared<TestNode>(7, L"core-router"));
+      g_idxObjectById.put(5, std::make_shared<TestObject>(5, L"plain object"));
+      auto node = std::make_shared<TestObject>(7, L"core-router", OBJECT_NODE);
+      g_idxObjectById.put(7, node);
+      g_idxNodeById.put(7, node);
    }
 
    static void Expect(const std::vector<LineCase> &cases)

@@ -4,6 +4,8 @@
 #include <ovcore-hash-index.h>
 #include <ovcore-object-index.h>
 
+#include "netobj-test-object.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,7 +20,7 @@ constexpr int WRITES = 2000;
 
 std::shared_ptr<NetObj> MakeObject(uint32_t id, const uuid &guid = uuid::generate())
 {
-   return std::make_shared<NetObj>(id, guid, L"object");
+   return std::make_shared<TestObject>(id, L"object", OBJECT_GENERIC, guid);
 }
 
 // Starts readers that call read() until the writer is done; returns the

@@ -1,5 +1,7 @@
 #include <ovcore-hash-index.h>
 
+#include "netobj-test-object.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,7 +10,7 @@ namespace
 {
 std::shared_ptr<NetObj> MakeObject(uint32_t id, const uuid &guid)
 {
-   return std::make_shared<NetObj>(id, guid, L"object");
+   return std::make_shared<TestObject>(id, L"object", OBJECT_GENERIC, guid);
 }
 
 class HashIndexTest : public ::testing::Test

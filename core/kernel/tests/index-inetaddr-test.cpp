@@ -1,12 +1,14 @@
 #include <ovcore-inetaddr-index.h>
 
+#include "netobj-test-object.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 std::shared_ptr<NetObj> MakeObject(uint32_t id)
 {
-   return std::make_shared<NetObj>(id, uuid::generate(), L"object");
+   return std::make_shared<TestObject>(id, L"object");
 }
 
 InetAddress Address(const char *text)

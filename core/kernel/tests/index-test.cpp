@@ -1,5 +1,7 @@
 #include <ovcore-object-index.h>
 
+#include "netobj-test-object.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -26,7 +28,7 @@ std::vector<uint64_t> KeysOf(AbstractIndexBase &index)
 
 std::shared_ptr<NetObj> MakeObject(uint32_t id)
 {
-   return std::make_shared<NetObj>(id, uuid::generate(), L"object");
+   return std::make_shared<TestObject>(id, L"object");
 }
 } // namespace
 

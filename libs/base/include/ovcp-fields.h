@@ -28,6 +28,7 @@
 #define VID_SEQUENCE_NUMBER                  233
 #define VID_AUTH_TYPE                        275
 #define VID_CHALLENGE                        278
+#define VID_NUM_CUSTOM_ATTRIBUTES            309
 #define VID_USE_X509_KEY_FORMAT              319
 #define VID_EXECUTION_RESULT                 327
 #define VID_NUM_ELEMENTS                     361
@@ -56,5 +57,6 @@
 #define VID_TABLE_OFFSET                     1913
 #define VID_LIST_BASE                        0x10000000
 #define VID_LIST_BASE_2                      0x20000000
+#define VID_CUSTOM_ATTRIBUTES_BASE           0x70000000
 #define VID_TABLE_COLUMN_INFO_BASE           VID_LIST_BASE
 #define VID_TABLE_DATA_BASE                  VID_LIST_BASE_2

@@ -67,6 +67,28 @@ public:
    void unlock() { pthread_rwlock_unlock(&m_lock); }
 };
 
+// Reader/writer lock where writers go first (the system's lock in its
+// writer-preferring mode; RWLock lets readers go first): a reader waits while
+// a writer holds the lock or any writer waits for it. Releasing the last
+// reader wakes a waiting writer; releasing a writer hands over to the next
+// waiting writer if there is one, otherwise to the waiting readers. Not
+// recursive: a thread that holds a reader lock and asks for it again waits
+// behind any waiting writer, which waits for that thread.
+class WritePreferringRWLock
+{
+   pthread_rwlock_t m_lock;
+
+public:
+   WritePreferringRWLock();
+   ~WritePreferringRWLock() { pthread_rwlock_destroy(&m_lock); }
+   WritePreferringRWLock(const WritePreferringRWLock &) = delete;
+   WritePreferringRWLock &operator=(const WritePreferringRWLock &) = delete;
+
+   void readLock() { pthread_rwlock_rdlock(&m_lock); }
+   void writeLock() { pthread_rwlock_wrlock(&m_lock); }
+   void unlock() { pthread_rwlock_unlock(&m_lock); }
+};
+
 // Event-style condition: set() wakes waiters; a manual-reset condition stays
 // signalled until reset(), an automatic one releases a single waiter.
 class Condition

@@ -1,0 +1,32 @@
+#include "ovcore-business-asset.h"
+
+#include <ovtext.h>
+
+#include <algorithm>
+
+Asset::Asset(const wchar_t *assetName)
+{
+   wcslcpy(name, assetName, NAME_SIZE);
+}
+
+uint32_t Asset::getLinkedObjectId() const
+{
+   LockGuard guard(fieldLock());
+   return m_linkedObjectId;
+}
+
+String Asset::getLinkedComponentId() const
+{
+   LockGuard guard(fieldLock());
+   return m_linkedComponentId;
+}
+
+void Asset::setLinkedObject(uint32_t objectId, const wchar_t *component)
+{
+   {
+      LockGuard guard(fieldLock());
+      m_linkedObjectId = objectId;
+      m_linkedComponentId = (component != nullptr) ? String(component, std::min<size_t>(wcslen(component), ASSET_COMPONENT_ID_MAX_LENGTH)) : String();
+   }
+   setModified(CHANGE_PROPERTIES);
+}

@@ -1,0 +1,44 @@
+#include "ovcore-classes-cluster.h"
+
+#include "../events/event-builder.h"
+
+#include <ovtext.h>
+
+Cluster::Cluster(const wchar_t *clusterName, int32_t zoneUIN) : m_zoneUIN(zoneUIN)
+{
+   wcslcpy(name, clusterName, NAME_SIZE);
+}
+
+void Cluster::addVirtualAddress(const InetAddress &address)
+{
+   LockGuard guard(fieldLock());
+   m_virtualAddresses.add(address);
+}
+
+void Cluster::addSyncNetwork(const InetAddress &network)
+{
+   LockGuard guard(fieldLock());
+   m_syncNetworks.add(network);
+}
+
+bool Cluster::isVirtualAddr(const InetAddress &address) const
+{
+   LockGuard guard(fieldLock());
+   return m_virtualAddresses.hasAddress(address);
+}
+
+bool Cluster::isSyncAddr(const InetAddress &address) const
+{
+   LockGuard guard(fieldLock());
+   for (int i = 0; i < m_syncNetworks.size(); i++)
+   {
+      if (m_syncNetworks.get(i).contains(address))
+         return true;
+   }
+   return false;
+}
+
+uint32_t Cluster::getDeleteEventCode() const
+{
+   return SYS_CLUSTER_DELETED;
+}

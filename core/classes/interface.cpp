@@ -1,0 +1,79 @@
+#include "ovcore-classes-interface.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-insert.h"
+#include "ovcore-objects-lookup.h"
+
+#include <ovtext.h>
+
+Interface::Interface(const wchar_t *interfaceName, uint32_t parentNodeId, int32_t zoneUIN) : m_parentNodeId(parentNodeId), m_zoneUIN(zoneUIN)
+{
+   wcslcpy(name, interfaceName, NAME_SIZE);
+}
+
+std::shared_ptr<Node> Interface::getParentNode() const
+{
+   return std::static_pointer_cast<Node>(FindObjectById(m_parentNodeId, OBJECT_NODE));
+}
+
+InetAddressList Interface::getIpAddressList() const
+{
+   LockGuard guard(fieldLock());
+   return m_ipAddressList;
+}
+
+void Interface::addIpAddress(const InetAddress &address)
+{
+   LockGuard guard(fieldLock());
+   m_ipAddressList.add(address);
+}
+
+void Interface::setIpAddress(const InetAddress &oldAddress, const InetAddress &newAddress)
+{
+   {
+      LockGuard guard(fieldLock());
+      m_ipAddressList.remove(oldAddress);
+      m_ipAddressList.add(newAddress);
+   }
+   UpdateInterfaceIndex(oldAddress, newAddress, std::static_pointer_cast<Interface>(shared_from_this()));
+}
+
+MacAddress Interface::getMacAddress() const
+{
+   LockGuard guard(fieldLock());
+   return m_macAddress;
+}
+
+void Interface::setMacAddress(const MacAddress &address)
+{
+   LockGuard guard(fieldLock());
+   m_macAddress = address;
+}
+
+String Interface::getDescription() const
+{
+   LockGuard guard(fieldLock());
+   return m_description;
+}
+
+void Interface::setDescription(const wchar_t *description)
+{
+   LockGuard guard(fieldLock());
+   m_description = description;
+}
+
+uint32_t Interface::getFlags() const
+{
+   LockGuard guard(fieldLock());
+   return m_flags;
+}
+
+void Interface::setFlags(uint32_t flags)
+{
+   LockGuard guard(fieldLock());
+   m_flags = flags;
+}
+
+bool Interface::isExcludedFromTopology() const
+{
+   return (getFlags() & (IF_EXCLUDE_FROM_TOPOLOGY | IF_LOOPBACK)) != 0;
+}

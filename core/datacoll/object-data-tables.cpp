@@ -1,0 +1,65 @@
+#include "ovcore-datacoll-tables.h"
+
+#include "../kernel/pooled-connection.h"
+
+#include <ovstring.h>
+
+#include <vector>
+
+struct TableValueTypes
+{
+   const wchar_t *timestamp;
+   const wchar_t *value;
+};
+
+static TableValueTypes TableValueTypesOf(int syntax)
+{
+   switch (syntax)
+   {
+      case DB_SYNTAX_MYSQL:
+         return {L"bigint", L"longtext"};
+      case DB_SYNTAX_MSSQL:
+         return {L"bigint", L"varchar(max)"};
+      case DB_SYNTAX_ORACLE:
+         return {L"number(20)", L"clob"};
+      case DB_SYNTAX_SQLITE:
+         return {L"bigint", L"varchar"};
+      case DB_SYNTAX_DB2:
+         return {L"BIGINT", L"LONG VARCHAR"};
+      default:
+         return {L"bigint", L"text"};
+   }
+}
+
+static String ValueTableStatement(int syntax, uint32_t objectId)
+{
+   if (syntax == DB_SYNTAX_ORACLE)
+      return String::format(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp number(20) not null,"
+                            L"idata_value varchar2(255 char) null,raw_value varchar2(255 char) null,PRIMARY KEY(item_id,idata_timestamp))",
+                            objectId);
+   return String::format(L"CREATE TABLE idata_%u (item_id integer not null,idata_timestamp %ls not null,idata_value varchar(255) null,"
+                         L"raw_value varchar(255) null,PRIMARY KEY(item_id,idata_timestamp))",
+                         objectId, (syntax == DB_SYNTAX_DB2) ? L"BIGINT" : L"bigint");
+}
+
+static std::vector<String> ObjectDataTableStatements(int syntax, uint32_t objectId)
+{
+   std::vector<String> statements;
+   statements.push_back(ValueTableStatement(syntax, objectId));
+   if (syntax == DB_SYNTAX_MYSQL || syntax == DB_SYNTAX_PGSQL || syntax == DB_SYNTAX_MSSQL)
+      statements.push_back(String::format(L"CREATE INDEX idx_idata_%u_timestamp_id ON idata_%u(idata_timestamp,item_id)", objectId, objectId));
+   TableValueTypes types = TableValueTypesOf(syntax);
+   statements.push_back(String::format(L"CREATE TABLE tdata_%u (item_id integer not null,tdata_timestamp %ls not null,tdata_value %ls null,"
+                                       L"PRIMARY KEY(item_id,tdata_timestamp))",
+                                       objectId, types.timestamp, types.value));
+   return statements;
+}
+
+void CreateObjectDataTables(uint32_t objectId)
+{
+   PooledConnection db;
+   if (db.get() == nullptr)
+      return;
+   for (const String &statement : ObjectDataTableStatements(g_dbSyntax, objectId))
+      DBQuery(db.get(), statement);
+}

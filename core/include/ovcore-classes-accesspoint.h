@@ -1,0 +1,28 @@
+// A wireless access point, known by its hardware address.
+//
+// So far only what the global indexes, lookups and the MAC address
+// database use.
+//
+// Thread-safety: fields are read under the object's mutex.
+#pragma once
+
+#include "ovcore-netobj.h"
+
+#include <ovmacaddr.h>
+
+class AccessPoint : public NetObj
+{
+ public:
+   AccessPoint(const wchar_t *name, const MacAddress &macAddress);
+
+   int getObjectClass() const override { return OBJECT_ACCESSPOINT; }
+   uint32_t getDeleteEventCode() const override;
+   bool isDataCollectionTarget() const override { return true; }
+
+   MacAddress getMacAddress() const;
+
+ private:
+   // The object mutex, taken by const getters too.
+   Mutex &fieldLock() const { return const_cast<Mutex &>(m_mutex); }
+   MacAddress m_macAddress;
+};

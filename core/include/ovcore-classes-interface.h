@@ -1,0 +1,57 @@
+// A network interface of a node: its addresses, hardware address and the
+// flags that keep it out of topology.
+//
+// So far only what the global indexes, lookups and the MAC address
+// database use; the parent node is the node given at construction.
+//
+// Thread-safety: fields are read and written under the object's mutex;
+// getIpAddressList returns a copy.
+#pragma once
+
+#include "ovcore-netobj.h"
+
+#include <ovinetaddr.h>
+#include <ovmacaddr.h>
+#include <ovstring.h>
+
+class Node;
+
+// Interface flags (object flags).
+#define IF_EXCLUDE_FROM_TOPOLOGY 0x00000004
+#define IF_LOOPBACK 0x00000008
+
+class Interface : public NetObj
+{
+ public:
+   Interface(const wchar_t *name, uint32_t parentNodeId, int32_t zoneUIN);
+
+   int getObjectClass() const override { return OBJECT_INTERFACE; }
+   int32_t getZoneUIN() const override { return m_zoneUIN; }
+
+   std::shared_ptr<Node> getParentNode() const;
+   uint32_t getParentNodeId() const { return m_parentNodeId; }
+
+   InetAddressList getIpAddressList() const;
+   void addIpAddress(const InetAddress &address);
+   // Replaces the address (or, when it is not in the list, adds it) and
+   // moves the interface in the address index.
+   void setIpAddress(const InetAddress &oldAddress, const InetAddress &newAddress);
+
+   MacAddress getMacAddress() const;
+   void setMacAddress(const MacAddress &address);
+   String getDescription() const;
+   void setDescription(const wchar_t *description);
+   uint32_t getFlags() const;
+   void setFlags(uint32_t flags);
+   // Excluded by flag, or a loopback interface.
+   bool isExcludedFromTopology() const;
+
+ private:
+   // The object mutex, taken by const getters too.
+   Mutex &fieldLock() const { return const_cast<Mutex &>(m_mutex); }
+   const uint32_t m_parentNodeId;
+   const int32_t m_zoneUIN;
+   InetAddressList m_ipAddressList;
+   MacAddress m_macAddress;
+   String m_description;
+};

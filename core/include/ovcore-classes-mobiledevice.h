@@ -1,0 +1,24 @@
+// A mobile device that reports to the server, known by its device
+// identifier.
+//
+// So far only what the lookups use.
+#pragma once
+
+#include "ovcore-netobj.h"
+
+#include <ovstring.h>
+
+class MobileDevice : public NetObj
+{
+ public:
+   MobileDevice(const wchar_t *name, const wchar_t *deviceId);
+
+   int getObjectClass() const override { return OBJECT_MOBILEDEVICE; }
+   bool isDataCollectionTarget() const override { return true; }
+
+   // Empty when the device has none.
+   String getDeviceId() const;
+
+ private:
+   const String m_deviceId;
+};

@@ -1,0 +1,96 @@
+// A node: a host or device the server monitors, known by its primary
+// address within its zone and by the identities it reports (host name,
+// SNMP system name, LLDP chassis identifier, bridge address, agent and
+// hardware identifiers).
+//
+// So far only the fields that the global indexes and lookups read, with
+// setters; setting the primary address moves the node in the address index.
+//
+// Thread-safety: fields are read and written under the object's mutex;
+// getters return copies.
+#pragma once
+
+#include "ovcore-netobj.h"
+
+#include <ovinetaddr.h>
+#include <ovstring.h>
+#include <ovuuid.h>
+
+// Capability bits the lookups read.
+#define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
+#define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
+
+// Node flag (object flags): the node is an external gateway, kept out of
+// the address index.
+#define NF_EXTERNAL_GATEWAY 0x00080000
+
+#define HARDWARE_ID_LENGTH 20
+
+// Identifier derived from a node's hardware; all zero bytes when unknown.
+class NodeHardwareId
+{
+ public:
+   NodeHardwareId() = default;
+   NodeHardwareId(const uint8_t *value, size_t length);
+
+   bool isNull() const;
+   bool equals(const NodeHardwareId &other) const;
+
+ private:
+   uint8_t m_value[HARDWARE_ID_LENGTH] = {};
+   size_t m_length = 0;
+};
+
+class Node : public NetObj
+{
+ public:
+   Node(const wchar_t *name, const InetAddress &primaryAddress, int32_t zoneUIN);
+
+   int getObjectClass() const override { return OBJECT_NODE; }
+   uint32_t getDeleteEventCode() const override;
+   bool isDataCollectionTarget() const override { return true; }
+   int32_t getZoneUIN() const override { return m_zoneUIN; }
+   InetAddress getPrimaryIpAddress() const override;
+
+   void setPrimaryIPAddress(const InetAddress &address);
+   String getPrimaryHostName() const;
+   void setPrimaryHostName(const wchar_t *name);
+   // Empty when the node has none.
+   String getSysName() const;
+   void setSysName(const wchar_t *sysName);
+   // Empty when the node has none.
+   String getLLDPNodeId() const;
+   void setLLDPNodeId(const wchar_t *lldpId);
+   // Copies 6 bytes; false when the node has no bridge base address.
+   bool getBridgeId(uint8_t *bridgeId) const;
+   void setBridgeId(const uint8_t *bridgeId);
+   uint64_t getCapabilities() const;
+   void setCapabilities(uint64_t capabilities);
+   uuid getAgentId() const;
+   void setAgentId(const uuid &agentId);
+   NodeHardwareId getHardwareId() const;
+   void setHardwareId(const NodeHardwareId &hardwareId);
+   bool isExternalGateway() const;
+   void setExternalGateway(bool externalGateway);
+
+   // Agent certificate mapping; the data is empty when there is none.
+   int getCertificateMappingMethod() const;
+   String getCertificateMappingData() const;
+   void setCertificateMapping(int method, const wchar_t *data);
+
+ private:
+   // The object mutex, taken by const getters too.
+   Mutex &fieldLock() const { return const_cast<Mutex &>(m_mutex); }
+   const int32_t m_zoneUIN;
+   InetAddress m_primaryIpAddress;
+   String m_primaryHostName;
+   String m_sysName;
+   String m_lldpNodeId;
+   uint8_t m_bridgeBaseAddress[6] = {};
+   size_t m_bridgeBaseAddressLength = 0;
+   uint64_t m_capabilities = 0;
+   uuid m_agentId;
+   NodeHardwareId m_hardwareId;
+   int m_certificateMappingMethod = 0;
+   String m_certificateMappingData;
+};

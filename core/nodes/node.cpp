@@ -1,0 +1,172 @@
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-insert.h"
+
+#include "../events/event-builder.h"
+
+#include <ovtext.h>
+
+#include <algorithm>
+#include <cstring>
+
+NodeHardwareId::NodeHardwareId(const uint8_t *value, size_t length) : m_length(std::min<size_t>(length, HARDWARE_ID_LENGTH))
+{
+   memcpy(m_value, value, m_length);
+}
+
+bool NodeHardwareId::isNull() const
+{
+   return std::all_of(m_value, m_value + m_length, [](uint8_t b) { return b == 0; });
+}
+
+bool NodeHardwareId::equals(const NodeHardwareId &other) const
+{
+   return m_length == other.m_length && memcmp(m_value, other.m_value, m_length) == 0;
+}
+
+Node::Node(const wchar_t *nodeName, const InetAddress &primaryAddress, int32_t zoneUIN)
+    : m_zoneUIN(zoneUIN), m_primaryIpAddress(primaryAddress), m_primaryHostName(primaryAddress.toString())
+{
+   wcslcpy(name, nodeName, NAME_SIZE);
+}
+
+InetAddress Node::getPrimaryIpAddress() const
+{
+   LockGuard guard(fieldLock());
+   return m_primaryIpAddress;
+}
+
+void Node::setPrimaryIPAddress(const InetAddress &address)
+{
+   InetAddress oldAddress;
+   {
+      LockGuard guard(fieldLock());
+      oldAddress = m_primaryIpAddress;
+      m_primaryIpAddress = address;
+   }
+   if (!isExternalGateway())
+      UpdateNodeIndex(oldAddress, address, std::static_pointer_cast<Node>(shared_from_this()));
+}
+
+String Node::getPrimaryHostName() const
+{
+   LockGuard guard(fieldLock());
+   return m_primaryHostName;
+}
+
+void Node::setPrimaryHostName(const wchar_t *hostName)
+{
+   LockGuard guard(fieldLock());
+   m_primaryHostName = hostName;
+}
+
+String Node::getSysName() const
+{
+   LockGuard guard(fieldLock());
+   return m_sysName;
+}
+
+void Node::setSysName(const wchar_t *sysName)
+{
+   LockGuard guard(fieldLock());
+   m_sysName = sysName;
+}
+
+String Node::getLLDPNodeId() const
+{
+   LockGuard guard(fieldLock());
+   return m_lldpNodeId;
+}
+
+void Node::setLLDPNodeId(const wchar_t *lldpId)
+{
+   LockGuard guard(fieldLock());
+   m_lldpNodeId = lldpId;
+}
+
+bool Node::getBridgeId(uint8_t *bridgeId) const
+{
+   LockGuard guard(fieldLock());
+   if (m_bridgeBaseAddressLength != 6)
+      return false;
+   memcpy(bridgeId, m_bridgeBaseAddress, 6);
+   return true;
+}
+
+void Node::setBridgeId(const uint8_t *bridgeId)
+{
+   LockGuard guard(fieldLock());
+   memcpy(m_bridgeBaseAddress, bridgeId, 6);
+   m_bridgeBaseAddressLength = 6;
+}
+
+uint64_t Node::getCapabilities() const
+{
+   LockGuard guard(fieldLock());
+   return m_capabilities;
+}
+
+void Node::setCapabilities(uint64_t capabilities)
+{
+   LockGuard guard(fieldLock());
+   m_capabilities = capabilities;
+}
+
+uuid Node::getAgentId() const
+{
+   LockGuard guard(fieldLock());
+   return m_agentId;
+}
+
+void Node::setAgentId(const uuid &agentId)
+{
+   LockGuard guard(fieldLock());
+   m_agentId = agentId;
+}
+
+NodeHardwareId Node::getHardwareId() const
+{
+   LockGuard guard(fieldLock());
+   return m_hardwareId;
+}
+
+void Node::setHardwareId(const NodeHardwareId &hardwareId)
+{
+   LockGuard guard(fieldLock());
+   m_hardwareId = hardwareId;
+}
+
+bool Node::isExternalGateway() const
+{
+   LockGuard guard(fieldLock());
+   return (m_flags & NF_EXTERNAL_GATEWAY) != 0;
+}
+
+void Node::setExternalGateway(bool externalGateway)
+{
+   LockGuard guard(fieldLock());
+   m_flags = externalGateway ? (m_flags | NF_EXTERNAL_GATEWAY) : (m_flags & ~NF_EXTERNAL_GATEWAY);
+}
+
+int Node::getCertificateMappingMethod() const
+{
+   LockGuard guard(fieldLock());
+   return m_certificateMappingMethod;
+}
+
+String Node::getCertificateMappingData() const
+{
+   LockGuard guard(fieldLock());
+   return m_certificateMappingData;
+}
+
+void Node::setCertificateMapping(int method, const wchar_t *data)
+{
+   LockGuard guard(fieldLock());
+   m_certificateMappingMethod = method;
+   m_certificateMappingData = data;
+}
+
+uint32_t Node::getDeleteEventCode() const
+{
+   return SYS_NODE_DELETED;
+}

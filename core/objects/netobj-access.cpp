@@ -1,0 +1,5 @@
+#include "ovcore-netobj.h"
+
+void NetObj::clearInheritedAccessCache() {}
+
+void NetObj::notifyClientsOnAccessChange() {}

@@ -1,0 +1,221 @@
+#include "ovcore-business-asset.h"
+#include "ovcore-business-assets.h"
+#include "ovcore-modules.h"
+#include "ovcore-netobj.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-objects-insert.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-scheduler.h"
+#include "../events/event-builder.h"
+
+#include <ovlog.h>
+#include <ovsrvflags.h>
+
+void NetObj::deleteObject(NetObj *initiator, SharedObjectArray<NetObj> *deletedObjects)
+{
+   ovlog_debug_tag(L"obj.lifecycle", 4, L"Deleting object %d [%ls]", id, name);
+
+   m_mutex.lock();
+   if (m_isDeleteInitiated)
+   {
+      m_mutex.unlock();
+      ovlog_debug_tag(L"obj.lifecycle", 4, L"Attempt to call NetObj::deleteObject() multiple times for object %d [%ls]", id, name);
+      return;
+   }
+   m_isDeleteInitiated = true;
+   m_isUnpublished = true;
+   m_mutex.unlock();
+
+   SharedObjectArray<NetObj> localDeletedObjects;
+   SharedObjectArray<NetObj> *deleted = (deletedObjects != nullptr) ? deletedObjects : &localDeletedObjects;
+
+   if (!(g_flags & AF_SHUTDOWN))
+      ForEachModuleEntry(&OVMODULE::pfPreObjectDelete, [this](const OVMODULE &, auto hook) { hook(this); return false; });
+
+   prepareForDeletion();
+
+   ovlog_debug_tag(L"obj.lifecycle", 5, L"NetObj::deleteObject(): deleting object %d from indexes", id);
+   NetObjDeleteFromIndexes(*this);
+
+   SharedObjectArray<NetObj> toDelete;
+   SharedObjectArray<NetObj> toRecalculate;
+   detachChildren(&toDelete);
+   detachParents(initiator, &toDelete, &toRecalculate);
+
+   for (const std::shared_ptr<NetObj> &object : toDelete)
+   {
+      ovlog_debug_tag(L"obj.relations", 5, L"NetObj::deleteObject(): calling deleteObject() on %ls [%d]", object->name, object->id);
+      object->deleteObject(this, deleted);
+   }
+
+   for (const std::shared_ptr<NetObj> &object : toRecalculate)
+      object->calculateCompoundStatus(false);
+
+   DeleteScheduledTasksByObjectId(id, false);
+
+   m_mutex.lock();
+   m_isUnpublished = false;
+   m_isDeleted = true;
+   setModified(CHANGE_ALL);
+   m_mutex.unlock();
+
+   deleted->add(self());
+   ovlog_debug_tag(L"obj.lifecycle", 4, L"Object [%u] deleted successfully", id);
+
+   if (deletedObjects == nullptr)
+   {
+      ovlog_debug_tag(L"obj.lifecycle", 5, L"NetObj::deleteObject(%ls [%u]): sending batched onObjectDelete notifications for %d objects", name,
+                      id, deleted->size());
+      notifyLiveObjectsOfDeletion(*deleted);
+   }
+}
+
+// The child list is taken whole under its lock and worked on after the lock
+// is released: a child's locks are never taken while this object holds one
+// of its list locks, so propagation into the child cannot deadlock with it.
+void NetObj::detachChildren(SharedObjectArray<NetObj> *toDelete)
+{
+   ovlog_debug_tag(L"obj.relations", 5, L"NetObj::deleteObject(): clearing child list for object %d", id);
+   for (const std::shared_ptr<NObject> &child : takeList(&childList, &childListLock))
+   {
+      auto object = std::static_pointer_cast<NetObj>(child);
+      if (object->getParentCount() == 1 && object->isDirectParent(id))
+      {
+         toDelete->add(object);
+      }
+      else
+      {
+         ovlog_debug_tag(L"obj.relations", 5, L"NetObj::deleteObject(): calling deleteParentReference() on %ls [%u]", object->name, object->id);
+         object->deleteParentReference(id);
+         object->setModified(CHANGE_RELATIONS);
+      }
+   }
+}
+
+void NetObj::detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate)
+{
+   ovlog_debug_tag(L"obj.relations", 5, L"NetObj::deleteObject(): clearing parent list for object %ls [%u]", name, id);
+   for (const std::shared_ptr<NObject> &parent : takeList(&parentList, &parentListLock))
+   {
+      if (parent.get() == initiator)
+         continue;
+      auto object = std::static_pointer_cast<NetObj>(parent);
+      object->deleteChildReference(id);
+      object->setModified(CHANGE_RELATIONS);
+      if (object->getObjectClass() == OBJECT_SUBNET && (g_flags & AF_DELETE_EMPTY_SUBNETS) && object->getChildCount() == 0)
+         toDelete->add(object);
+      else
+         toRecalculate->add(object);
+   }
+}
+
+void NetObj::notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects)
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> liveObjects = g_idxObjectById.getObjects([](NetObj *object) { return !object->isDeleted(); });
+   for (const std::shared_ptr<NetObj> &object : *liveObjects)
+      for (const std::shared_ptr<NetObj> &deleted : deletedObjects)
+         if (deleted->id != object->id)
+            object->onObjectDelete(*deleted);
+}
+
+void NetObj::prepareForDeletion()
+{
+   executeHookScript(L"ObjectDelete");
+
+   EventBuilder(getDeleteEventCode(), GetSystemEventSourceId())
+       .param(L"objectId", id, EventBuilder::OBJECT_ID_FORMAT)
+       .param(L"objectName", name)
+       .param(L"objectClassName", getObjectClassNameW())
+       .param(L"primaryIpAddress", getPrimaryIpAddress())
+       .post();
+
+   m_mutex.lock();
+   uint32_t assetId = m_assetId;
+   m_mutex.unlock();
+   if (assetId != 0)
+   {
+      std::shared_ptr<NetObj> asset = FindObjectById(assetId, OBJECT_ASSET);
+      if (asset != nullptr)
+         UnlinkAsset(static_cast<Asset *>(asset.get()), nullptr);
+   }
+   UnlinkComponentAssets(this);
+}
+
+uint32_t NetObj::getDeleteEventCode() const
+{
+   return SYS_OBJECT_DELETED;
+}
+
+void NetObj::onObjectDelete(const NetObj &object)
+{
+   LockGuard lock(m_mutex);
+
+   if (m_trustedObjects != nullptr && m_trustedObjects->contains(object.id))
+   {
+      ovlog_debug_tag(L"obj.relations", 5, L"NetObj::onObjectDelete(%ls [%u]): deleted object %ls [%u] was listed as trusted object", name, id,
+                      object.name, object.id);
+      m_trustedObjects->remove(m_trustedObjects->indexOf(object.id));
+      if (m_trustedObjects->isEmpty())
+      {
+         delete m_trustedObjects;
+         m_trustedObjects = nullptr;
+      }
+      setModified(CHANGE_PROPERTIES);
+   }
+
+   int dashboard = m_dashboards.indexOf(object.id);
+   if (dashboard != -1)
+   {
+      m_dashboards.remove(dashboard);
+      ovlog_debug_tag(L"obj.relations", 3, L"NetObj::onObjectDelete(%ls [%u]): deleted dashboard %ls [%u] was listed as object's dashboard", name,
+                      id, object.name, object.id);
+      setModified(CHANGE_DASHBOARDS);
+   }
+
+   if (m_drillDownObjectId == object.id)
+   {
+      m_drillDownObjectId = 0;
+      ovlog_debug_tag(L"obj.relations", 3, L"NetObj::onObjectDelete(%ls [%u]): deleted object %ls [%u] was used as drill down object", name, id,
+                      object.name, object.id);
+      setModified(CHANGE_PROPERTIES);
+   }
+}
+
+void NetObj::destroy()
+{
+   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+   {
+      auto object = std::static_pointer_cast<NetObj>(child);
+      object->deleteParentReference(id);
+      if (object->getParentCount() == 0)
+         object->destroy();
+   }
+
+   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+      parent->deleteChildReference(id);
+}
+
+int NetObj::getParentCount() const
+{
+   parentListLock.readLock();
+   int count = parentList.size();
+   parentListLock.unlock();
+   return count;
+}
+
+int NetObj::getChildCount() const
+{
+   childListLock.readLock();
+   int count = childList.size();
+   childListLock.unlock();
+   return count;
+}
+
+std::vector<std::shared_ptr<NObject>> NetObj::takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock)
+{
+   lock->writeLock();
+   std::vector<std::shared_ptr<NObject>> objects(list->begin(), list->end());
+   list->clear();
+   lock->unlock();
+   return objects;
+}

@@ -1,0 +1,40 @@
+#include "ovcore-netobj.h"
+#include "ovcore-sessions.h"
+
+#include <ovlog.h>
+
+void NetObj::setModified(uint32_t flags, bool notify)
+{
+   if (g_objectsLoading)
+      return;
+
+   if (flags != 0)
+   {
+      m_modified.fetch_or(flags);
+      LockGuard lock(m_mutex);
+      m_lastModified = time(nullptr);
+   }
+
+   if (notify && !m_isUnpublished)
+   {
+      ovlog_debug_tag(L"obj.notify", 7, L"Sending object change notification for %ls [%u] (flags=0x%08X)", name, id, flags);
+      std::shared_ptr<NetObj> object = self();
+      EnumerateClientSessions([&object](ClientSession *session) { session->onObjectChange(object, false); });
+   }
+}
+
+// System attributes (one leading "$") are saved but not announced; "$$"
+// attributes are the server's too, yet clients show them.
+static bool IsSilentAttribute(const wchar_t *name)
+{
+   return name[0] == L'$' && name[1] != L'$';
+}
+
+void NetObj::onCustomAttributeChange(const wchar_t *attributeName, const wchar_t *value)
+{
+   if (value != nullptr)
+      ovlog_debug_tag(L"obj.data", 7, L"Object \"%ls\" [%u] custom attribute \"%ls\" changed to \"%ls\"", name, id, attributeName, value);
+   else
+      ovlog_debug_tag(L"obj.data", 7, L"Object \"%ls\" [%u] custom attribute \"%ls\" deleted", name, id, attributeName);
+   setModified(CHANGE_CUSTOM_ATTRIBUTES, !IsSilentAttribute(attributeName));
+}

@@ -1,0 +1,112 @@
+#include "ovcore-classes-interface.h"
+#include "ovcore-classes-mobiledevice.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-objects-lookup-node.h"
+
+#include <ovsrvflags.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <string>
+
+// The first node the predicate accepts, deleted or not.
+template <typename Predicate> static std::shared_ptr<Node> FindNode(Predicate predicate)
+{
+   return std::static_pointer_cast<Node>(g_idxNodeById.find([&predicate](NetObj *object) { return predicate(*static_cast<Node *>(object)); }));
+}
+
+// Host names are compared upper-cased and cut to 255 characters.
+static std::wstring HostNameKey(const wchar_t *name)
+{
+   std::wstring key(name, std::min<size_t>(wcslen(name), 255));
+   std::transform(key.begin(), key.end(), key.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+   return key;
+}
+
+std::unique_ptr<SharedObjectArray<Node>> FindNodesByHostname(int32_t zoneUIN, const wchar_t *hostname)
+{
+   std::wstring key = HostNameKey(hostname);
+   bool zoning = IsServerFlagSet(AF_ENABLE_ZONING);
+   auto result = std::make_unique<SharedObjectArray<Node>>();
+   std::unique_ptr<SharedObjectArray<NetObj>> nodes = g_idxNodeById.getObjects(
+       [&](NetObj *object)
+       {
+          auto node = static_cast<Node *>(object);
+          return !node->isDeleted() && (!zoning || node->getZoneUIN() == zoneUIN) &&
+                 HostNameKey(node->getPrimaryHostName()).find(key) != std::wstring::npos;
+       });
+   for (int i = 0; i < nodes->size(); i++)
+      result->add(std::static_pointer_cast<Node>(nodes->getShared(i)));
+   return result;
+}
+
+std::shared_ptr<Node> FindNodeBySysName(const wchar_t *sysName)
+{
+   if (sysName == nullptr || *sysName == 0)
+      return nullptr;
+   std::unique_ptr<SharedObjectArray<NetObj>> nodes =
+       g_idxNodeById.getObjects([sysName](NetObj *object) { return static_cast<Node *>(object)->getSysName().equals(sysName); });
+   return (nodes->size() == 1) ? std::static_pointer_cast<Node>(nodes->getShared(0)) : nullptr;
+}
+
+std::shared_ptr<Node> FindNodeByLLDPId(const wchar_t *lldpId)
+{
+   if (lldpId == nullptr)
+      return nullptr;
+   return FindNode(
+       [lldpId](const Node &node)
+       {
+          String nodeLldpId = node.getLLDPNodeId();
+          return !nodeLldpId.isEmpty() && nodeLldpId.equals(lldpId);
+       });
+}
+
+std::shared_ptr<Node> FindNodeByBridgeId(const uint8_t *bridgeId)
+{
+   return FindNode(
+       [bridgeId](const Node &node)
+       {
+          uint8_t nodeBridgeId[6];
+          return (node.getCapabilities() & NC_IS_BRIDGE) && node.getBridgeId(nodeBridgeId) && memcmp(nodeBridgeId, bridgeId, 6) == 0;
+       });
+}
+
+std::shared_ptr<Node> FindNodeByAgentId(const uuid &agentId)
+{
+   if (agentId.isNull())
+      return nullptr;
+   return FindNode([&agentId](const Node &node) { return node.getAgentId().equals(agentId); });
+}
+
+std::shared_ptr<Node> FindNodeByHardwareId(const NodeHardwareId &hardwareId)
+{
+   if (hardwareId.isNull())
+      return nullptr;
+   return FindNode([&hardwareId](const Node &node) { return node.getHardwareId().equals(hardwareId); });
+}
+
+uint32_t FindLocalMgmtNode()
+{
+   std::shared_ptr<Node> node = FindNode([](const Node &node) { return (node.getCapabilities() & NC_IS_LOCAL_MGMT) != 0; });
+   return (node != nullptr) ? node->getId() : 0;
+}
+
+std::shared_ptr<MobileDevice> FindMobileDeviceByDeviceID(const wchar_t *deviceId)
+{
+   if (deviceId == nullptr || *deviceId == 0)
+      return nullptr;
+   return std::static_pointer_cast<MobileDevice>(g_idxMobileDeviceById.find(
+       [deviceId](NetObj *object) { return !object->isDeleted() && static_cast<MobileDevice *>(object)->getDeviceId().equals(deviceId); }));
+}
+
+std::shared_ptr<Interface> FindInterfaceByDescription(const wchar_t *description, bool)
+{
+   if (description == nullptr)
+      return nullptr;
+   return std::static_pointer_cast<Interface>(g_idxObjectById.find(
+       [description](NetObj *object)
+       {
+          return !object->isDeleted() && object->getObjectClass() == OBJECT_INTERFACE &&
+                 static_cast<Interface *>(object)->getDescription().equals(description);
+       }));
+}

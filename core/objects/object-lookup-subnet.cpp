@@ -1,0 +1,72 @@
+#include "ovcore-classes-subnet.h"
+#include "ovcore-classes-zone.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-topology-addresses.h"
+
+#include <ovsrvflags.h>
+
+std::shared_ptr<Subnet> FindSubnetByIP(int32_t zoneUIN, const InetAddress &address)
+{
+   if (!IsUsableUnicastAddress(address))
+      return nullptr;
+   if (!IsServerFlagSet(AF_ENABLE_ZONING))
+      return std::static_pointer_cast<Subnet>(g_idxSubnetByAddr.get(address));
+   std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
+   return (zone != nullptr) ? zone->getSubnetByAddr(address) : nullptr;
+}
+
+namespace
+{
+struct SubnetSearch
+{
+   const InetAddress &address;
+   std::shared_ptr<Subnet> best;
+   int bestMaskBits = -1;
+};
+} // namespace
+
+static void ConsiderSubnet(const InetAddress &, NetObj *object, void *context)
+{
+   auto search = static_cast<SubnetSearch *>(context);
+   InetAddress network = static_cast<Subnet *>(object)->getIpAddress();
+   if (network.contains(search->address) && network.getMaskBits() > search->bestMaskBits)
+   {
+      search->best = std::static_pointer_cast<Subnet>(object->shared_from_this());
+      search->bestMaskBits = network.getMaskBits();
+   }
+}
+
+std::shared_ptr<Subnet> FindSubnetForNode(int32_t zoneUIN, const InetAddress &address)
+{
+   if (!IsUsableUnicastAddress(address))
+      return nullptr;
+   SubnetSearch search{address};
+   std::shared_ptr<Zone> zone;
+   if (IsServerFlagSet(AF_ENABLE_ZONING))
+   {
+      zone = FindZoneByUIN(zoneUIN);
+      if (zone == nullptr)
+         return nullptr;
+      zone->forEachSubnet(ConsiderSubnet, &search);
+   }
+   else
+   {
+      g_idxSubnetByAddr.forEach(ConsiderSubnet, &search);
+   }
+   return search.best;
+}
+
+bool AdjustSubnetMask(InetAddress &subnetAddress, int32_t zoneUIN)
+{
+   // The network is recomputed from the host bits given, so each longer mask
+   // names the smaller network that still holds that host.
+   InetAddress host = subnetAddress;
+   subnetAddress = host.getSubnetAddress();
+   while (subnetAddress.getMaskBits() < subnetAddress.getMaxMaskBits() && FindSubnetByIP(zoneUIN, subnetAddress) != nullptr)
+   {
+      host.setMaskBits(subnetAddress.getMaskBits() + 1);
+      subnetAddress = host.getSubnetAddress();
+   }
+   return subnetAddress.getMaskBits() < subnetAddress.getMaxMaskBits();
+}

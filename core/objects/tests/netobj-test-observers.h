@@ -1,0 +1,70 @@
+// What the server object tells the rest of the server, caught for tests: the
+// objects sent to client sessions and the events posted. Each observer
+// registers itself on construction and leaves on destruction.
+#pragma once
+
+#include <events/event-builder.h>
+#include <ovcore-netobj.h>
+#include <ovcore-sessions.h>
+
+#include <mutex>
+#include <vector>
+
+struct ObjectNotice
+{
+   uint32_t objectId;
+   bool wasDeleted;
+};
+
+class RecordingSession : public ClientSession
+{
+ public:
+   RecordingSession() { RegisterClientSession(this); }
+   ~RecordingSession() override { UnregisterClientSession(this); }
+
+   void onObjectChange(const std::shared_ptr<NetObj> &object, bool) override
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_notices.push_back({object->getId(), object->isDeleted()});
+   }
+
+   std::vector<ObjectNotice> notices()
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_notices;
+   }
+   std::vector<uint32_t> noticedIds()
+   {
+      std::vector<uint32_t> ids;
+      for (const ObjectNotice &notice : notices())
+         ids.push_back(notice.objectId);
+      return ids;
+   }
+
+ private:
+   std::mutex m_mutex;
+   std::vector<ObjectNotice> m_notices;
+};
+
+class EventRecorder
+{
+ public:
+   EventRecorder()
+   {
+      SetEventObserver([this](const PostedEvent &event) {
+         std::lock_guard<std::mutex> lock(m_mutex);
+         m_events.push_back(event);
+      });
+   }
+   ~EventRecorder() { SetEventObserver(nullptr); }
+
+   std::vector<PostedEvent> events()
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_events;
+   }
+
+ private:
+   std::mutex m_mutex;
+   std::vector<PostedEvent> m_events;
+};

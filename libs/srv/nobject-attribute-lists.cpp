@@ -1,0 +1,140 @@
+#define PCRE2_CODE_UNIT_WIDTH 32
+#include "ovsrv-nobject.h"
+
+#include "attribute-json.h"
+
+#include <ovsl.h>
+#include <ovunicode.h>
+
+#include <pcre2.h>
+
+// Nesting depth of structured values turned into script values.
+static const int SCRIPT_JSON_DEPTH = 16;
+
+// "$$" names are the server's own and hidden from listings.
+static bool IsHiddenName(const wchar_t *attrName)
+{
+   return attrName[0] == L'$' && attrName[1] == L'$';
+}
+
+StringMap *NObject::getCustomAttributes(AttributeFilter filter, void *context) const
+{
+   StringMap *result = new StringMap();
+   customAttributeLock.lock();
+   for (KeyValuePair<CustomAttribute> a : customAttributes)
+      if (filter == nullptr || filter(a.key, a.value, context))
+         result->set(a.key, a.value->value.cstr());
+   customAttributeLock.unlock();
+   return result;
+}
+
+static bool MatchesRegexp(const wchar_t *attrName, const CustomAttribute *, void *context)
+{
+   pcre2_code *code = static_cast<pcre2_code *>(context);
+   pcre2_match_data *matchData = pcre2_match_data_create_from_pattern(code, nullptr);
+   int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(attrName), wcslen(attrName), 0, 0, matchData, nullptr);
+   pcre2_match_data_free(matchData);
+   return rc >= 0;
+}
+
+StringMap *NObject::getCustomAttributes(const wchar_t *regexp) const
+{
+   if (regexp == nullptr)
+      return getCustomAttributes(nullptr, nullptr);
+
+   pcre2_compile_context *compileContext = pcre2_compile_context_create(nullptr);
+   pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANY);
+   pcre2_set_bsr(compileContext, PCRE2_BSR_UNICODE);
+   int errorCode;
+   PCRE2_SIZE errorOffset;
+   pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regexp), PCRE2_ZERO_TERMINATED,
+                                    PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOTALL, &errorCode, &errorOffset, compileContext);
+   pcre2_compile_context_free(compileContext);
+   if (code == nullptr)
+      return new StringMap();
+   StringMap *result = getCustomAttributes(MatchesRegexp, code);
+   pcre2_code_free(code);
+   return result;
+}
+
+json_t *NObject::getCustomAttributesAsJson(AttributeFilter filter, void *context) const
+{
+   json_t *json = json_object();
+   customAttributeLock.lock();
+   for (KeyValuePair<CustomAttribute> a : customAttributes)
+   {
+      if (IsHiddenName(a.key) || (filter != nullptr && !filter(a.key, a.value, context)))
+         continue;
+      char utf8Name[256];
+      wchar_to_utf8(a.key, -1, utf8Name, sizeof(utf8Name));
+      json_object_set_new(json, utf8Name, a.value->valueToJson());
+   }
+   customAttributeLock.unlock();
+   return json;
+}
+
+// A structured value becomes the script's map or array; null when the text
+// is not a JSON object or array.
+static OVSL_Value *StructuredScriptValue(OVSL_VM *vm, const CustomAttribute &attr)
+{
+   if (!attr.isJson())
+      return nullptr;
+   json_t *json = ParseStructuredValue(attr.value.cstr());
+   if (json == nullptr)
+      return nullptr;
+   OVSL_Value *value = vm->createValueFromJson(json, SCRIPT_JSON_DEPTH);
+   json_decref(json);
+   return value;
+}
+
+OVSL_Value *NObject::getCustomAttributeForOVSL(OVSL_VM *vm, const wchar_t *attrName) const
+{
+   if (IsHiddenName(attrName))
+      return nullptr;
+
+   OVSL_Value *value = nullptr;
+   customAttributeLock.lock();
+   const CustomAttribute *attr = customAttributes.get(attrName);
+   if (attr != nullptr)
+   {
+      value = StructuredScriptValue(vm, *attr);
+      if (value == nullptr)
+      {
+         const wchar_t *text = attr->value.cstr();
+         if (wcscmp(text, L"true") == 0)
+            value = vm->createValue(true);
+         else if (wcscmp(text, L"false") == 0)
+            value = vm->createValue(false);
+         else
+            value = vm->createValue(text);
+      }
+   }
+   else
+   {
+      wchar_t *computed;
+      bool isAllocated;
+      if (getObjectAttribute(attrName, &computed, &isAllocated))
+      {
+         value = vm->createValue(static_cast<const wchar_t *>(computed));
+         if (isAllocated)
+            MemFree(computed);
+      }
+   }
+   customAttributeLock.unlock();
+   return value;
+}
+
+OVSL_Value *NObject::getCustomAttributesForOVSL(OVSL_VM *vm) const
+{
+   OVSL_HashMap *map = new OVSL_HashMap(vm);
+   customAttributeLock.lock();
+   for (KeyValuePair<CustomAttribute> a : customAttributes)
+   {
+      if (IsHiddenName(a.key))
+         continue;
+      OVSL_Value *value = StructuredScriptValue(vm, *a.value);
+      map->set(a.key, (value != nullptr) ? value : vm->createValue(a.value->value.cstr()));
+   }
+   customAttributeLock.unlock();
+   return vm->createValue(map);
+}

@@ -1,0 +1,271 @@
+#include "ovsrv-nobject.h"
+
+// Inheritance of custom attributes down the object tree: what parents
+// provide, receiving and losing inherited values, and passing them on.
+
+static bool SameText(const SharedString &a, const SharedString &b)
+{
+   return wcscmp(a.cstr(), b.cstr()) == 0;
+}
+
+static bool SameJsonBit(uint32_t a, uint32_t b)
+{
+   return (a & CAF_JSON) == (b & CAF_JSON);
+}
+
+static void TakeValue(CustomAttribute *attr, const CustomAttribute &provided)
+{
+   attr->value = provided.value;
+   attr->sourceObject = provided.sourceObject;
+   attr->flags = (attr->flags & ~CAF_JSON) | (provided.flags & CAF_JSON);
+}
+
+// A redefinition follows the origin the parents still provide; when none
+// does, the value becomes the object's own.
+static void RehomeRedefinition(CustomAttribute *attr, const CustomAttribute &provided)
+{
+   if (provided.isInheritable())
+   {
+      attr->sourceObject = provided.sourceObject;
+   }
+   else
+   {
+      attr->sourceObject = 0;
+      attr->flags &= ~CAF_REDEFINED;
+   }
+}
+
+CustomAttribute NObject::getInheritableCustomAttribute(const wchar_t *attrName) const
+{
+   CustomAttribute copy;
+   customAttributeLock.lock();
+   const CustomAttribute *attr = customAttributes.get(attrName);
+   if (attr != nullptr && attr->isInheritable())
+      copy = *attr;
+   customAttributeLock.unlock();
+   return copy;
+}
+
+uint32_t NObject::getInheritableCustomAttributeParent(const wchar_t *attrName) const
+{
+   customAttributeLock.lock();
+   const CustomAttribute *attr = customAttributes.get(attrName);
+   uint32_t origin = (attr != nullptr && attr->isInheritable()) ? originOf(*attr) : 0;
+   customAttributeLock.unlock();
+   return origin;
+}
+
+CustomAttribute NObject::getCustomAttributeFromParent(const wchar_t *attrName) const
+{
+   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+   {
+      parent->customAttributeLock.lock();
+      const CustomAttribute *attr = parent->customAttributes.get(attrName);
+      CustomAttribute provided;
+      if (attr != nullptr && attr->isInheritable())
+         provided = CustomAttribute(attr->value, parent->originOf(*attr), attr->flags);
+      parent->customAttributeLock.unlock();
+      if (provided.isInheritable())
+         return provided;
+   }
+   return CustomAttribute();
+}
+
+CustomAttribute NObject::getCustomAttributeFromParent(const wchar_t *attrName, uint32_t parentId) const
+{
+   std::shared_ptr<NObject> parent = findParent(parentId);
+   return (parent != nullptr) ? parent->getInheritableCustomAttribute(attrName) : CustomAttribute();
+}
+
+bool NObject::checkCustomAttributeInConflict(const wchar_t *attrName, uint32_t sourceId) const
+{
+   uint32_t known = sourceId;
+   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+   {
+      uint32_t origin = parent->getInheritableCustomAttributeParent(attrName);
+      if (origin == 0)
+         continue;
+      if (known != 0 && known != origin)
+         return true;
+      known = origin;
+   }
+   return false;
+}
+
+void NObject::propagateCustomAttributeChange(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
+{
+   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+      child->setInheritedCustomAttribute(attrName, value, flags & CAF_JSON, sourceId, false);
+}
+
+void NObject::propagateCustomAttributeRemove(const wchar_t *attrName, uint32_t sourceId)
+{
+   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+      child->deleteInheritedCustomAttribute(attrName, sourceId);
+}
+
+void NObject::setInheritedCustomAttribute(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId,
+                                          bool conflict)
+{
+   flags &= CAF_JSON;
+   bool passOn = true;
+   customAttributeLock.lock();
+   CustomAttribute *attr = customAttributes.get(attrName);
+   if (attr == nullptr)
+   {
+      attr = new CustomAttribute(value, sourceId, flags | CAF_INHERITABLE);
+      customAttributes.set(attrName, attr);
+      onCustomAttributeChange(attrName, value.cstr());
+      if (conflict)
+         attr->flags |= CAF_CONFLICT;
+   }
+   else
+   {
+      if (!attr->isRedefined())
+      {
+         if (attr->isInherited() && checkCustomAttributeInConflict(attrName, sourceId))
+            attr->flags |= CAF_CONFLICT;
+         else
+            attr->flags &= ~CAF_CONFLICT;
+      }
+      if (!SameText(attr->value, value) || !SameJsonBit(attr->flags, flags) || !attr->isInherited() ||
+          (attr->isConflict() && attr->sourceObject != sourceId))
+      {
+         bool wasRedefined = attr->isRedefined();
+         if (!attr->isInherited())
+            attr->flags |= CAF_REDEFINED;
+         else if (!wasRedefined)
+            TakeValue(attr, CustomAttribute(value, sourceId, flags));
+         attr->sourceObject = sourceId;
+         attr->flags |= CAF_INHERITABLE;
+         onCustomAttributeChange(attrName, attr->value.cstr());
+         passOn = !wasRedefined;
+      }
+   }
+
+   SharedString passedValue = value;
+   uint32_t passedFlags = flags;
+   uint32_t passedSource = sourceId;
+   if (attr->isRedefined())
+   {
+      passedValue = attr->value;
+      passedFlags = attr->flags & CAF_JSON;
+      passedSource = id;
+   }
+   customAttributeLock.unlock();
+
+   if (passOn)
+      propagateCustomAttributeChange(attrName, passedValue, passedFlags, passedSource);
+}
+
+void NObject::deleteInheritedCustomAttribute(const wchar_t *attrName, uint32_t sourceId)
+{
+   CustomAttribute provided = getCustomAttributeFromParent(attrName);
+
+   customAttributeLock.lock();
+   CustomAttribute *attr = customAttributes.get(attrName);
+   if (attr == nullptr ||
+       (attr->sourceObject != sourceId && sourceId != 0 && provided.isInheritable() && provided.sourceObject == sourceId))
+   {
+      customAttributeLock.unlock();
+      return;
+   }
+
+   bool removed = false;
+   bool changed = false;
+   if (attr->isRedefined())
+   {
+      RehomeRedefinition(attr, provided);
+   }
+   else if (attr->isConflict())
+   {
+      if (attr->sourceObject == sourceId)
+      {
+         TakeValue(attr, provided);
+         changed = true;
+      }
+      if (!checkCustomAttributeInConflict(attrName, 0))
+         attr->flags &= ~CAF_CONFLICT;
+   }
+   else if (attr->isInherited())
+   {
+      customAttributes.remove(attrName);
+      removed = true;
+   }
+   onCustomAttributeChange(attrName, nullptr);
+   customAttributeLock.unlock();
+
+   if (removed)
+      propagateCustomAttributeRemove(attrName, sourceId);
+   else if (changed)
+      propagateCustomAttributeChange(attrName, provided.value, provided.flags, provided.sourceObject);
+}
+
+void NObject::updateOrDeleteCustomAttributeOnParentRemove(const wchar_t *attrName, uint32_t parentId)
+{
+   CustomAttribute provided = getCustomAttributeFromParent(attrName);
+
+   customAttributeLock.lock();
+   CustomAttribute *attr = customAttributes.get(attrName);
+   if (attr == nullptr)
+   {
+      customAttributeLock.unlock();
+      return;
+   }
+
+   uint32_t removedSource = 0;
+   bool removed = false;
+   bool takenOver = false;
+   if (attr->isRedefined())
+   {
+      RehomeRedefinition(attr, provided);
+      onCustomAttributeChange(attrName, attr->value.cstr());
+   }
+   else if (attr->isInheritable() && !attr->isConflict())
+   {
+      removedSource = attr->sourceObject;
+      customAttributes.remove(attrName);
+      removed = true;
+      onCustomAttributeChange(attrName, nullptr);
+   }
+   else if (attr->isConflict())
+   {
+      if (attr->sourceObject == parentId)
+      {
+         TakeValue(attr, provided);
+         takenOver = true;
+      }
+      if (!checkCustomAttributeInConflict(attrName, 0))
+      {
+         attr->flags &= ~CAF_CONFLICT;
+         if (!takenOver && provided.isInheritable())
+         {
+            TakeValue(attr, provided);
+            takenOver = true;
+         }
+      }
+      onCustomAttributeChange(attrName, attr->value.cstr());
+   }
+   customAttributeLock.unlock();
+
+   if (removed)
+      propagateCustomAttributeRemove(attrName, removedSource);
+   else if (takenOver)
+      propagateCustomAttributeChange(attrName, provided.value, provided.flags, provided.sourceObject);
+}
+
+void NObject::reinheritCustomAttribute(const wchar_t *attrName, uint32_t oldSource, uint32_t removalSource)
+{
+   bool conflict = checkCustomAttributeInConflict(attrName, oldSource);
+   CustomAttribute direct = getCustomAttributeFromParent(attrName, oldSource);
+   if (direct.isInheritable())
+   {
+      setInheritedCustomAttribute(attrName, direct.value, direct.flags, oldSource, conflict);
+      return;
+   }
+   CustomAttribute provided = getCustomAttributeFromParent(attrName);
+   if (provided.isInheritable())
+      setInheritedCustomAttribute(attrName, provided.value, provided.flags, provided.sourceObject, conflict);
+   else
+      propagateCustomAttributeRemove(attrName, removalSource);
+}

@@ -1,0 +1,157 @@
+#include "ovsrv-nobject.h"
+
+#include <utility>
+
+// Appends unless an object with the same id is present; true when appended.
+static bool AddUnique(SharedObjectArray<NObject> &list, WritePreferringRWLock &lock, const std::shared_ptr<NObject> &object,
+                      uint32_t objectId)
+{
+   lock.writeLock();
+   bool present = false;
+   for (const std::shared_ptr<NObject> &o : list)
+      if (o->getId() == objectId)
+      {
+         present = true;
+         break;
+      }
+   if (!present)
+      list.add(object);
+   lock.unlock();
+   return !present;
+}
+
+// The removed reference is handed back so that it is released after the
+// lock: dropping the last reference may destroy the object.
+static std::shared_ptr<NObject> RemoveFirst(SharedObjectArray<NObject> &list, WritePreferringRWLock &lock, uint32_t objectId)
+{
+   std::shared_ptr<NObject> removed;
+   lock.writeLock();
+   for (int i = 0; i < list.size(); i++)
+      if (list.get(i)->getId() == objectId)
+      {
+         removed = list.getShared(i);
+         list.remove(i);
+         break;
+      }
+   lock.unlock();
+   return removed;
+}
+
+static bool ContainsId(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock, uint32_t objectId)
+{
+   lock.readLock();
+   bool found = false;
+   for (const std::shared_ptr<NObject> &o : list)
+      if (o->getId() == objectId)
+      {
+         found = true;
+         break;
+      }
+   lock.unlock();
+   return found;
+}
+
+static StringBuffer ListIds(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock)
+{
+   StringBuffer ids;
+   lock.readLock();
+   for (const std::shared_ptr<NObject> &o : list)
+   {
+      if (!ids.isEmpty())
+         ids.append(L' ');
+      ids.append(o->getId());
+   }
+   lock.unlock();
+   return ids;
+}
+
+void NObject::addChildReference(const std::shared_ptr<NObject> &child)
+{
+   if (child->id == id || !AddUnique(childList, childListLock, child, child->id))
+      return;
+
+   std::vector<std::pair<String, CustomAttribute>> inheritable;
+   customAttributeLock.lock();
+   for (KeyValuePair<CustomAttribute> a : customAttributes)
+      if (a.value->isInheritable())
+         inheritable.emplace_back(a.key, CustomAttribute(a.value->value, originOf(*a.value), a.value->flags & CAF_JSON));
+   customAttributeLock.unlock();
+
+   for (const auto &[attrName, attr] : inheritable)
+      child->setInheritedCustomAttribute(attrName, attr.value, attr.flags, attr.sourceObject, false);
+}
+
+void NObject::addParentReference(const std::shared_ptr<NObject> &parent)
+{
+   if (parent->id != id)
+      AddUnique(parentList, parentListLock, parent, parent->id);
+}
+
+void NObject::deleteChildReference(uint32_t childId)
+{
+   RemoveFirst(childList, childListLock, childId);
+}
+
+void NObject::deleteParentReference(uint32_t parentId)
+{
+   std::shared_ptr<NObject> removed = RemoveFirst(parentList, parentListLock, parentId);
+   if (removed == nullptr)
+      return;
+
+   // Candidates are read under the attribute lock, but whether their origin
+   // is still above this object is asked after it: that walks other objects.
+   std::vector<std::pair<String, uint32_t>> candidates;
+   customAttributeLock.lock();
+   for (KeyValuePair<CustomAttribute> a : customAttributes)
+      if (a.value->isConflict() || a.value->isInherited())
+         candidates.emplace_back(a.key, a.value->isConflict() ? 0 : a.value->sourceObject);
+   customAttributeLock.unlock();
+
+   for (const auto &[attrName, source] : candidates)
+      if (source == 0 || !isParent(source))
+         updateOrDeleteCustomAttributeOnParentRemove(attrName, parentId);
+}
+
+bool NObject::isDirectChild(uint32_t childId) const
+{
+   return ContainsId(childList, childListLock, childId);
+}
+
+bool NObject::isDirectParent(uint32_t parentId) const
+{
+   return ContainsId(parentList, parentListLock, parentId);
+}
+
+bool NObject::isChild(uint32_t childId) const
+{
+   std::vector<std::shared_ptr<NObject>> children = childListSnapshot();
+   for (const std::shared_ptr<NObject> &c : children)
+      if (c->id == childId)
+         return true;
+   for (const std::shared_ptr<NObject> &c : children)
+      if (c->isChild(childId))
+         return true;
+   return false;
+}
+
+bool NObject::isParent(uint32_t parentId) const
+{
+   std::vector<std::shared_ptr<NObject>> parents = parentListSnapshot();
+   for (const std::shared_ptr<NObject> &p : parents)
+      if (p->id == parentId)
+         return true;
+   for (const std::shared_ptr<NObject> &p : parents)
+      if (p->isParent(parentId))
+         return true;
+   return false;
+}
+
+StringBuffer NObject::dbgGetChildList() const
+{
+   return ListIds(childList, childListLock);
+}
+
+StringBuffer NObject::dbgGetParentList() const
+{
+   return ListIds(parentList, parentListLock);
+}

@@ -1,0 +1,49 @@
+#include "ovsrv-nobject.h"
+
+NObject::NObject() : childList(0, 32), parentList(8, 8), customAttributes(Ownership::True), id(0)
+{
+   name[0] = 0;
+}
+
+NObject::~NObject() = default;
+
+void NObject::onCustomAttributeChange(const wchar_t *, const wchar_t *)
+{
+}
+
+bool NObject::getObjectAttribute(const wchar_t *, wchar_t **, bool *) const
+{
+   return false;
+}
+
+static std::vector<std::shared_ptr<NObject>> Snapshot(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock)
+{
+   lock.readLock();
+   std::vector<std::shared_ptr<NObject>> copy(list.begin(), list.end());
+   lock.unlock();
+   return copy;
+}
+
+std::vector<std::shared_ptr<NObject>> NObject::childListSnapshot() const
+{
+   return Snapshot(childList, childListLock);
+}
+
+std::vector<std::shared_ptr<NObject>> NObject::parentListSnapshot() const
+{
+   return Snapshot(parentList, parentListLock);
+}
+
+std::shared_ptr<NObject> NObject::findParent(uint32_t parentId) const
+{
+   std::shared_ptr<NObject> parent;
+   parentListLock.readLock();
+   for (const std::shared_ptr<NObject> &p : parentList)
+      if (p->id == parentId)
+      {
+         parent = p;
+         break;
+      }
+   parentListLock.unlock();
+   return parent;
+}
