@@ -11,7 +11,7 @@ AccessPoint::AccessPoint(const wchar_t *accessPointName, const MacAddress &macAd
 
 MacAddress AccessPoint::getMacAddress() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_macAddress;
 }
 

@@ -11,25 +11,25 @@ Cluster::Cluster(const wchar_t *clusterName, int32_t zoneUIN) : m_zoneUIN(zoneUI
 
 void Cluster::addVirtualAddress(const InetAddress &address)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_virtualAddresses.add(address);
 }
 
 void Cluster::addSyncNetwork(const InetAddress &network)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_syncNetworks.add(network);
 }
 
 bool Cluster::isVirtualAddr(const InetAddress &address) const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_virtualAddresses.hasAddress(address);
 }
 
 bool Cluster::isSyncAddr(const InetAddress &address) const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    for (int i = 0; i < m_syncNetworks.size(); i++)
    {
       if (m_syncNetworks.get(i).contains(address))

@@ -17,20 +17,20 @@ std::shared_ptr<Node> Interface::getParentNode() const
 
 InetAddressList Interface::getIpAddressList() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_ipAddressList;
 }
 
 void Interface::addIpAddress(const InetAddress &address)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_ipAddressList.add(address);
 }
 
 void Interface::setIpAddress(const InetAddress &oldAddress, const InetAddress &newAddress)
 {
    {
-      LockGuard guard(fieldLock());
+      LockGuard guard(m_mutex);
       m_ipAddressList.remove(oldAddress);
       m_ipAddressList.add(newAddress);
    }
@@ -39,37 +39,37 @@ void Interface::setIpAddress(const InetAddress &oldAddress, const InetAddress &n
 
 MacAddress Interface::getMacAddress() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_macAddress;
 }
 
 void Interface::setMacAddress(const MacAddress &address)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_macAddress = address;
 }
 
 String Interface::getDescription() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_description;
 }
 
 void Interface::setDescription(const wchar_t *description)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_description = description;
 }
 
 uint32_t Interface::getFlags() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_flags;
 }
 
 void Interface::setFlags(uint32_t flags)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_flags = flags;
 }
 

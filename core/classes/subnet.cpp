@@ -12,7 +12,7 @@ Subnet::Subnet(const wchar_t *subnetName, const InetAddress &address, int32_t zo
 
 InetAddress Subnet::getIpAddress() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_ipAddress;
 }
 

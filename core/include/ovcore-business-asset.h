@@ -27,8 +27,6 @@ class Asset : public NetObj
    void setLinkedObject(uint32_t objectId, const wchar_t *component);
 
  private:
-   // The object mutex, taken by const getters too.
-   Mutex &fieldLock() const { return const_cast<Mutex &>(m_mutex); }
    uint32_t m_linkedObjectId = 0;
    String m_linkedComponentId;
 };

@@ -22,7 +22,5 @@ class AccessPoint : public NetObj
    MacAddress getMacAddress() const;
 
  private:
-   // The object mutex, taken by const getters too.
-   Mutex &fieldLock() const { return const_cast<Mutex &>(m_mutex); }
    MacAddress m_macAddress;
 };

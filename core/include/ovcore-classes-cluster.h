@@ -31,8 +31,6 @@ class Cluster : public NetObj
    bool isSyncAddr(const InetAddress &address) const;
 
  private:
-   // The object mutex, taken by const getters too.
-   Mutex &fieldLock() const { return const_cast<Mutex &>(m_mutex); }
    const int32_t m_zoneUIN;
    InetAddressList m_virtualAddresses;
    InetAddressList m_syncNetworks;

@@ -47,8 +47,6 @@ class Interface : public NetObj
    bool isExcludedFromTopology() const;
 
  private:
-   // The object mutex, taken by const getters too.
-   Mutex &fieldLock() const { return const_cast<Mutex &>(m_mutex); }
    const uint32_t m_parentNodeId;
    const int32_t m_zoneUIN;
    InetAddressList m_ipAddressList;

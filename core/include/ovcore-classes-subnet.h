@@ -24,8 +24,6 @@ class Subnet : public NetObj
    InetAddress getIpAddress() const;
 
  private:
-   // The object mutex, taken by const getters too.
-   Mutex &fieldLock() const { return const_cast<Mutex &>(m_mutex); }
    InetAddress m_ipAddress;
    const int32_t m_zoneUIN;
 };

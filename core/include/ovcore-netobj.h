@@ -83,6 +83,9 @@ struct PollerMessageBuffer
 
 class NetObj : public NObject
 {
+   // The store gives a new object its identifier and GUID as it inserts it.
+   friend class ObjectIdentity;
+
  public:
    NetObj();
    ~NetObj() override;

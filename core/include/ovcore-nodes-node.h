@@ -79,8 +79,6 @@ class Node : public NetObj
    void setCertificateMapping(int method, const wchar_t *data);
 
  private:
-   // The object mutex, taken by const getters too.
-   Mutex &fieldLock() const { return const_cast<Mutex &>(m_mutex); }
    const int32_t m_zoneUIN;
    InetAddress m_primaryIpAddress;
    String m_primaryHostName;

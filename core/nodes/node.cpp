@@ -31,7 +31,7 @@ Node::Node(const wchar_t *nodeName, const InetAddress &primaryAddress, int32_t z
 
 InetAddress Node::getPrimaryIpAddress() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_primaryIpAddress;
 }
 
@@ -39,7 +39,7 @@ void Node::setPrimaryIPAddress(const InetAddress &address)
 {
    InetAddress oldAddress;
    {
-      LockGuard guard(fieldLock());
+      LockGuard guard(m_mutex);
       oldAddress = m_primaryIpAddress;
       m_primaryIpAddress = address;
    }
@@ -49,43 +49,43 @@ void Node::setPrimaryIPAddress(const InetAddress &address)
 
 String Node::getPrimaryHostName() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_primaryHostName;
 }
 
 void Node::setPrimaryHostName(const wchar_t *hostName)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_primaryHostName = hostName;
 }
 
 String Node::getSysName() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_sysName;
 }
 
 void Node::setSysName(const wchar_t *sysName)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_sysName = sysName;
 }
 
 String Node::getLLDPNodeId() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_lldpNodeId;
 }
 
 void Node::setLLDPNodeId(const wchar_t *lldpId)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_lldpNodeId = lldpId;
 }
 
 bool Node::getBridgeId(uint8_t *bridgeId) const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    if (m_bridgeBaseAddressLength != 6)
       return false;
    memcpy(bridgeId, m_bridgeBaseAddress, 6);
@@ -94,74 +94,74 @@ bool Node::getBridgeId(uint8_t *bridgeId) const
 
 void Node::setBridgeId(const uint8_t *bridgeId)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    memcpy(m_bridgeBaseAddress, bridgeId, 6);
    m_bridgeBaseAddressLength = 6;
 }
 
 uint64_t Node::getCapabilities() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_capabilities;
 }
 
 void Node::setCapabilities(uint64_t capabilities)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_capabilities = capabilities;
 }
 
 uuid Node::getAgentId() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_agentId;
 }
 
 void Node::setAgentId(const uuid &agentId)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_agentId = agentId;
 }
 
 NodeHardwareId Node::getHardwareId() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_hardwareId;
 }
 
 void Node::setHardwareId(const NodeHardwareId &hardwareId)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_hardwareId = hardwareId;
 }
 
 bool Node::isExternalGateway() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return (m_flags & NF_EXTERNAL_GATEWAY) != 0;
 }
 
 void Node::setExternalGateway(bool externalGateway)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_flags = externalGateway ? (m_flags | NF_EXTERNAL_GATEWAY) : (m_flags & ~NF_EXTERNAL_GATEWAY);
 }
 
 int Node::getCertificateMappingMethod() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_certificateMappingMethod;
 }
 
 String Node::getCertificateMappingData() const
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    return m_certificateMappingData;
 }
 
 void Node::setCertificateMapping(int method, const wchar_t *data)
 {
-   LockGuard guard(fieldLock());
+   LockGuard guard(m_mutex);
    m_certificateMappingMethod = method;
    m_certificateMappingData = data;
 }

@@ -1,13 +1,12 @@
-// The store gives a new object its identifier and GUID when it inserts it.
-// NObject keeps both for its derived classes to set; the store, not being
-// one, reaches them through this accessor, which derives only to name them.
+// The store gives a new object its identifier and GUID when it inserts it;
+// NetObj lets it reach them through this class only.
 #pragma once
 
 #include "ovcore-netobj.h"
 
-class ObjectIdentity : private NetObj
+class ObjectIdentity
 {
  public:
-   static void setId(NetObj &object, uint32_t objectId) { object.*(&ObjectIdentity::id) = objectId; }
-   static void setGuid(NetObj &object, const uuid &objectGuid) { object.*(&ObjectIdentity::guid) = objectGuid; }
+   static void setId(NetObj &object, uint32_t objectId) { object.id = objectId; }
+   static void setGuid(NetObj &object, const uuid &objectGuid) { object.guid = objectGuid; }
 };

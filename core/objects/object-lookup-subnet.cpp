@@ -41,7 +41,7 @@ std::shared_ptr<Subnet> FindSubnetForNode(int32_t zoneUIN, const InetAddress &ad
 {
    if (!IsUsableUnicastAddress(address))
       return nullptr;
-   SubnetSearch search{address};
+   SubnetSearch search{address, nullptr};
    std::shared_ptr<Zone> zone;
    if (IsServerFlagSet(AF_ENABLE_ZONING))
    {

@@ -33,6 +33,7 @@ static bool IsSystemName(const wchar_t *attrName)
 
 uint32_t NObject::setCustomAttributesFromMessage(const OVCPMessage &msg)
 {
+   LockGuard propagation(propagationLock);
    // Everything is validated before anything is applied, so that a refused
    // message leaves the object as it was.
    std::vector<ReceivedAttribute> received;

@@ -6,6 +6,7 @@
 
 void NObject::setCustomAttribute(const wchar_t *attrName, const SharedString &value, uint32_t flags, StateChange change)
 {
+   LockGuard propagation(propagationLock);
    flags &= CAF_JSON;
    bool inheritableCleared = false;
    customAttributeLock.lock();
@@ -54,6 +55,7 @@ void NObject::setCustomAttribute(const wchar_t *attrName, const json_t *value, S
 
 void NObject::deleteCustomAttribute(const wchar_t *attrName)
 {
+   LockGuard propagation(propagationLock);
    customAttributeLock.lock();
    CustomAttribute *attr = customAttributes.get(attrName);
    if (attr == nullptr || (attr->isInherited() && !attr->isRedefined()))
@@ -98,6 +100,7 @@ void NObject::setCustomAttributesFromDatabase(db_result_t *result)
 
 void NObject::pruneCustomAttributes()
 {
+   LockGuard propagation(propagationLock);
    std::vector<String> equalToInherited;
    customAttributeLock.lock();
    for (KeyValuePair<CustomAttribute> a : customAttributes)

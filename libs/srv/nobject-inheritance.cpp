@@ -94,19 +94,36 @@ bool NObject::checkCustomAttributeInConflict(const wchar_t *attrName, uint32_t s
 
 void NObject::propagateCustomAttributeChange(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
 {
+   LockGuard propagation(propagationLock);
    for (const std::shared_ptr<NObject> &child : childListSnapshot())
-      child->setInheritedCustomAttribute(attrName, value, flags & CAF_JSON, sourceId, false);
+      child->receiveInheritedChange(id, attrName, value, flags & CAF_JSON, sourceId);
 }
 
 void NObject::propagateCustomAttributeRemove(const wchar_t *attrName, uint32_t sourceId)
 {
+   LockGuard propagation(propagationLock);
    for (const std::shared_ptr<NObject> &child : childListSnapshot())
-      child->deleteInheritedCustomAttribute(attrName, sourceId);
+      child->receiveInheritedRemove(id, attrName, sourceId);
+}
+
+void NObject::receiveInheritedChange(uint32_t parentId, const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
+{
+   LockGuard propagation(propagationLock);
+   if (isDirectParent(parentId))
+      setInheritedCustomAttribute(attrName, value, flags, sourceId, false);
+}
+
+void NObject::receiveInheritedRemove(uint32_t parentId, const wchar_t *attrName, uint32_t sourceId)
+{
+   LockGuard propagation(propagationLock);
+   if (isDirectParent(parentId))
+      deleteInheritedCustomAttribute(attrName, sourceId);
 }
 
 void NObject::setInheritedCustomAttribute(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId,
                                           bool conflict)
 {
+   LockGuard propagation(propagationLock);
    flags &= CAF_JSON;
    bool passOn = true;
    customAttributeLock.lock();
@@ -160,6 +177,7 @@ void NObject::setInheritedCustomAttribute(const wchar_t *attrName, const SharedS
 
 void NObject::deleteInheritedCustomAttribute(const wchar_t *attrName, uint32_t sourceId)
 {
+   LockGuard propagation(propagationLock);
    CustomAttribute provided = getCustomAttributeFromParent(attrName);
 
    customAttributeLock.lock();
@@ -203,6 +221,7 @@ void NObject::deleteInheritedCustomAttribute(const wchar_t *attrName, uint32_t s
 
 void NObject::updateOrDeleteCustomAttributeOnParentRemove(const wchar_t *attrName, uint32_t parentId)
 {
+   LockGuard propagation(propagationLock);
    CustomAttribute provided = getCustomAttributeFromParent(attrName);
 
    customAttributeLock.lock();

@@ -70,6 +70,9 @@ void NObject::addChildReference(const std::shared_ptr<NObject> &child)
    if (child->id == id || !AddUnique(childList, childListLock, child, child->id))
       return;
 
+   // Held while the attributes go down, so that a change made meanwhile
+   // reaches the new child after them, not before.
+   LockGuard propagation(propagationLock);
    std::vector<std::pair<String, CustomAttribute>> inheritable;
    customAttributeLock.lock();
    for (KeyValuePair<CustomAttribute> a : customAttributes)

@@ -43,7 +43,9 @@ TEST_F(IndexDataTablesTest, DataCollectionTargetsGetTheirTablesUnlessDataIsKeptI
    ExecuteSQL((L"INSERT INTO idata_" + Id(*node) + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (1,1700000000000,'42','42')").c_str());
    ExecuteSQL((L"INSERT INTO tdata_" + Id(*node) + L" (item_id,tdata_timestamp,tdata_value) VALUES (1,1700000000000,'{}')").c_str());
    if (CurrentBackend() == Backend::PostgreSQL)
+   {
       EXPECT_EQ(QueryValue((L"SELECT count(*) FROM pg_indexes WHERE indexname='idx_idata_" + Id(*node) + L"_timestamp_id'").c_str()), L"1");
+   }
 
    auto container = Insert(std::make_shared<Container>(L"folder"));
    EXPECT_FALSE(TableExists(L"idata_" + Id(*container)));

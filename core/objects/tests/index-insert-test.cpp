@@ -90,14 +90,18 @@ TEST_F(IndexInsertTest, EachClassGoesIntoItsOwnIndexAndLeavesItOnDelete)
       EXPECT_EQ(g_idxObjectById.get(object->getId()), object) << c.objectClass;
       EXPECT_EQ(g_idxObjectByGUID.get(object->getGuid().getValue()), object) << c.objectClass;
       if (c.index != nullptr)
+      {
          EXPECT_EQ(c.index->get(object->getId()), object) << c.objectClass;
+      }
       EXPECT_EQ(g_idxNodeById.get(object->getId()), nullptr) << c.objectClass;
 
       NetObjDeleteFromIndexes(*object);
       EXPECT_EQ(g_idxObjectById.get(object->getId()), object) << "kept until the syncer removes it: " << c.objectClass;
       EXPECT_EQ(g_idxObjectByGUID.get(object->getGuid().getValue()), nullptr) << c.objectClass;
       if (c.index != nullptr)
+      {
          EXPECT_EQ(c.index->get(object->getId()), nullptr) << c.objectClass;
+      }
    }
 }
 

@@ -56,6 +56,8 @@ TEST(NetObjConcurrency, DeletingAndRelinkingChildrenWhileParentsPropagateAttribu
 
    EXPECT_EQ(left->dbgGetChildList().cstr(), std::wstring(L"3"));
    EXPECT_EQ(right->dbgGetChildList().cstr(), std::wstring(L""));
-   EXPECT_FALSE(relinked->getCustomAttribute(L"site").isNull());
+   // Changes reach a child in the order they were made and not after its
+   // link is gone: the child ends with its one parent's last value.
+   EXPECT_EQ(std::wstring(relinked->getCustomAttribute(L"site").cstr()), std::wstring(left->getCustomAttribute(L"site").cstr()));
 }
 } // namespace

@@ -161,7 +161,9 @@ TEST_F(NetObjDelete, TheLastNodeOfASubnetTakesTheSubnetOnlyWhenEmptySubnetsAreDe
       std::vector<PostedEvent> events = recorder.events();
       ASSERT_EQ(events.size(), deleteEmpty ? 2u : 1u);
       if (deleteEmpty)
+      {
          EXPECT_EQ(events[1].code, static_cast<uint32_t>(SYS_SUBNET_DELETED));
+      }
       g_idxObjectById.clear();
    }
 }

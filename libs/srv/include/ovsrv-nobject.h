@@ -33,9 +33,18 @@
 //   5. onCustomAttributeChange runs with the object's customAttributeLock
 //      held; an override must not take another object's list or attribute
 //      locks.
-// Every wait thus goes up the tree through attribute locks, then to a parent
-// list, then to a child list, and ends there: a parent graph without cycles
-// cannot deadlock. The list locks let writers go first, so none of them is
+//   6. propagationLock (recursive) comes before all of these: every
+//      operation that changes attributes and passes the change on holds it
+//      from its first look at the attribute until the children have the
+//      change, and takes a child's propagationLock only to pass a change
+//      down. Propagation locks therefore go parent before child only, and
+//      two changes of one attribute reach the children in the order they
+//      were made. A parent hands a change to a child only while the child
+//      still lists it as a parent (asked under the child's propagationLock),
+//      so an object unlinked meanwhile does not receive it.
+// Every wait thus goes down the tree through propagation locks, up through
+// attribute locks, then to a parent list, then to a child list, and ends
+// there: a parent graph without cycles cannot deadlock. The list locks let writers go first, so none of them is
 // ever taken twice by one thread.
 #pragma once
 
@@ -180,12 +189,17 @@ class NObject : public std::enable_shared_from_this<NObject>
    wchar_t name[NAME_SIZE];
    mutable WritePreferringRWLock parentListLock;
    mutable WritePreferringRWLock childListLock;
+   mutable Mutex propagationLock;
 
  private:
    // The id an attribute is passed down with: this object's own for a local
    // or redefined attribute, else where it came from.
    uint32_t originOf(const CustomAttribute &attr) const { return (attr.isInherited() && !attr.isRedefined()) ? attr.sourceObject : id; }
    std::shared_ptr<NObject> findParent(uint32_t parentId) const;
+   // A change passed down from parentId, dropped when that object is no
+   // longer a parent of this one.
+   void receiveInheritedChange(uint32_t parentId, const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId);
+   void receiveInheritedRemove(uint32_t parentId, const wchar_t *name, uint32_t sourceId);
    // The value of the object's own attribute; false when it has none.
    bool readOwnAttribute(const wchar_t *name, SharedString *value) const;
    // Takes back what the parents provide after a redefinition was dropped;
