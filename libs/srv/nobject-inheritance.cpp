@@ -57,18 +57,20 @@ uint32_t NObject::getInheritableCustomAttributeParent(const wchar_t *attrName) c
 
 CustomAttribute NObject::getCustomAttributeFromParent(const wchar_t *attrName) const
 {
-   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+   CustomAttribute provided;
+   parentListLock.readLock();
+   for (const std::shared_ptr<NObject> &parent : parentList)
    {
       parent->customAttributeLock.lock();
       const CustomAttribute *attr = parent->customAttributes.get(attrName);
-      CustomAttribute provided;
       if (attr != nullptr && attr->isInheritable())
          provided = CustomAttribute(attr->value, parent->originOf(*attr), attr->flags);
       parent->customAttributeLock.unlock();
       if (provided.isInheritable())
-         return provided;
+         break;
    }
-   return CustomAttribute();
+   parentListLock.unlock();
+   return provided;
 }
 
 CustomAttribute NObject::getCustomAttributeFromParent(const wchar_t *attrName, uint32_t parentId) const
@@ -80,16 +82,22 @@ CustomAttribute NObject::getCustomAttributeFromParent(const wchar_t *attrName, u
 bool NObject::checkCustomAttributeInConflict(const wchar_t *attrName, uint32_t sourceId) const
 {
    uint32_t known = sourceId;
-   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+   bool conflict = false;
+   parentListLock.readLock();
+   for (const std::shared_ptr<NObject> &parent : parentList)
    {
       uint32_t origin = parent->getInheritableCustomAttributeParent(attrName);
       if (origin == 0)
          continue;
       if (known != 0 && known != origin)
-         return true;
+      {
+         conflict = true;
+         break;
+      }
       known = origin;
    }
-   return false;
+   parentListLock.unlock();
+   return conflict;
 }
 
 void NObject::propagateCustomAttributeChange(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)

@@ -13,7 +13,7 @@ class TestObject : public NetObj
    {
       id = objectId;
       guid = objectGuid;
-      wcslcpy(name, objectName, MAX_OBJECT_NAME);
+      wcslcpy(name, objectName, NAME_SIZE);
    }
 
    int getObjectClass() const override { return m_objectClass; }

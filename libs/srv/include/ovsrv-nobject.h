@@ -18,17 +18,19 @@
 // ("A -> B": B may be taken while A is held):
 //   1. childListLock is a leaf: held only to read, copy or change the child
 //      list, never while another lock is taken or another object is called.
-//   2. parentListLock -> a parent's childListLock, and nothing else: an
-//      object may remove itself from its parents' child lists while it
-//      holds its own parent list for writing (as deletion does).
+//   2. parentListLock -> a parent's childListLock, and (held for reading)
+//      a parent's customAttributeLock, and nothing else: an object may
+//      remove itself from its parents' child lists while it holds its own
+//      parent list for writing (as deletion does), and reads what its
+//      parents provide while it holds the list for reading.
 //   3. customAttributeLock -> the object's own list locks, and -> a direct
 //      parent's customAttributeLock, under which nothing more is taken.
 //      Attribute locks therefore go child before parent only.
-//   4. Work on the objects of a list (propagating attributes, asking parents
-//      or children) runs on a snapshot taken under the reader lock
-//      (childListSnapshot, parentListSnapshot) after it is released, and a
-//      parent never holds its customAttributeLock while it calls into a
-//      child. So propagation down a child list never waits on a child that
+//   4. Work that calls into the objects of a list (propagating attributes,
+//      asking ancestors or descendants) runs on a snapshot taken under the
+//      reader lock (childListSnapshot, parentListSnapshot) after it is
+//      released, and a parent never holds its customAttributeLock while it
+//      calls into a child. So propagation down a child list never waits on a child that
 //      is unlinking itself while it holds its parent list.
 //   5. onCustomAttributeChange runs with the object's customAttributeLock
 //      held; an override must not take another object's list or attribute
