@@ -197,7 +197,7 @@ class NetObj : public NObject
    std::shared_ptr<NetObj> self();
 
    time_t m_creationTime = 0;
-   time_t m_lastModified = 0;
+   std::atomic<time_t> m_lastModified{0}; // stamped by every change, without m_mutex
    SharedString m_alias;
    SharedString m_comments;
    SharedString m_commentsSource;

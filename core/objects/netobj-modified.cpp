@@ -11,8 +11,7 @@ void NetObj::setModified(uint32_t flags, bool notify)
    if (flags != 0)
    {
       m_modified.fetch_or(flags);
-      LockGuard lock(m_mutex);
-      m_lastModified = time(nullptr);
+      m_lastModified.store(time(nullptr), std::memory_order_relaxed);
    }
 
    if (notify && !m_isUnpublished)

@@ -103,6 +103,11 @@ bool NObject::checkCustomAttributeInConflict(const wchar_t *attrName, uint32_t s
 void NObject::propagateCustomAttributeChange(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
 {
    LockGuard propagation(propagationLock);
+   passChangeDown(attrName, value, flags, sourceId);
+}
+
+void NObject::passChangeDown(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
+{
    for (const std::shared_ptr<NObject> &child : childListSnapshot())
       child->receiveInheritedChange(id, attrName, value, flags & CAF_JSON, sourceId);
 }
@@ -118,7 +123,7 @@ void NObject::receiveInheritedChange(uint32_t parentId, const wchar_t *attrName,
 {
    LockGuard propagation(propagationLock);
    if (isDirectParent(parentId))
-      setInheritedCustomAttribute(attrName, value, flags, sourceId, false);
+      inheritChange(attrName, value, flags, sourceId, false);
 }
 
 void NObject::receiveInheritedRemove(uint32_t parentId, const wchar_t *attrName, uint32_t sourceId)
@@ -132,6 +137,11 @@ void NObject::setInheritedCustomAttribute(const wchar_t *attrName, const SharedS
                                           bool conflict)
 {
    LockGuard propagation(propagationLock);
+   inheritChange(attrName, value, flags, sourceId, conflict);
+}
+
+void NObject::inheritChange(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId, bool conflict)
+{
    flags &= CAF_JSON;
    bool passOn = true;
    customAttributeLock.lock();
@@ -180,7 +190,7 @@ void NObject::setInheritedCustomAttribute(const wchar_t *attrName, const SharedS
    customAttributeLock.unlock();
 
    if (passOn)
-      propagateCustomAttributeChange(attrName, passedValue, passedFlags, passedSource);
+      passChangeDown(attrName, passedValue, passedFlags, passedSource);
 }
 
 void NObject::deleteInheritedCustomAttribute(const wchar_t *attrName, uint32_t sourceId)

@@ -202,6 +202,10 @@ class NObject : public std::enable_shared_from_this<NObject>
    // longer a parent of this one.
    void receiveInheritedChange(uint32_t parentId, const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId);
    void receiveInheritedRemove(uint32_t parentId, const wchar_t *name, uint32_t sourceId);
+   // setInheritedCustomAttribute and propagateCustomAttributeChange with
+   // propagationLock already held.
+   void inheritChange(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId, bool conflict);
+   void passChangeDown(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId);
    // The value of the object's own attribute; false when it has none.
    bool readOwnAttribute(const wchar_t *name, SharedString *value) const;
    // Takes back what the parents provide after a redefinition was dropped;
