@@ -1,4 +1,3 @@
-#define PCRE2_CODE_UNIT_WIDTH 32
 #include "ovsrv-nobject.h"
 
 #include "attribute-json.h"
@@ -6,7 +5,7 @@
 #include <ovsl.h>
 #include <ovunicode.h>
 
-#include <pcre2.h>
+#include <ovregex.h>
 
 // Nesting depth of structured values turned into script values.
 static const int SCRIPT_JSON_DEPTH = 16;
@@ -30,31 +29,17 @@ StringMap *NObject::getCustomAttributes(AttributeFilter filter, void *context) c
 
 static bool MatchesRegexp(const wchar_t *attrName, const CustomAttribute *, void *context)
 {
-   pcre2_code *code = static_cast<pcre2_code *>(context);
-   pcre2_match_data *matchData = pcre2_match_data_create_from_pattern(code, nullptr);
-   int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(attrName), wcslen(attrName), 0, 0, matchData, nullptr);
-   pcre2_match_data_free(matchData);
-   return rc >= 0;
+   return static_cast<const WideRegex *>(context)->matches(attrName);
 }
 
 StringMap *NObject::getCustomAttributes(const wchar_t *regexp) const
 {
    if (regexp == nullptr)
       return getCustomAttributes(nullptr, nullptr);
-
-   pcre2_compile_context *compileContext = pcre2_compile_context_create(nullptr);
-   pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANY);
-   pcre2_set_bsr(compileContext, PCRE2_BSR_UNICODE);
-   int errorCode;
-   PCRE2_SIZE errorOffset;
-   pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(regexp), PCRE2_ZERO_TERMINATED,
-                                    PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOTALL, &errorCode, &errorOffset, compileContext);
-   pcre2_compile_context_free(compileContext);
-   if (code == nullptr)
+   WideRegex pattern(regexp, false);
+   if (!pattern.isValid())
       return new StringMap();
-   StringMap *result = getCustomAttributes(MatchesRegexp, code);
-   pcre2_code_free(code);
-   return result;
+   return getCustomAttributes(MatchesRegexp, &pattern);
 }
 
 json_t *NObject::getCustomAttributesAsJson(AttributeFilter filter, void *context) const
