@@ -231,9 +231,10 @@ class OVSL_VM : public OVSL_ValueManager
    void releaseCode();
    bool linkFunctionImports(const OVSL_Program *program);
    bool loadModuleImports(const OVSL_Program *program);
-   void assignFrameKeys();
-   void findCallFacts();
-   void linkFusedSteps();
+   // Both take the code's jump targets (OVSLFindJumpTargets), found once per link.
+   void assignFrameKeys(const std::vector<bool> &targets);
+   void findCallFacts(const std::vector<bool> &targets);
+   void linkFusedSteps(const std::vector<bool> &targets);
 
    // Running.
    void runLoop();

@@ -256,10 +256,9 @@ OVSL_FusedAction BranchingAction(OVSL_FusedAction action)
 
 } // namespace
 
-OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions)
+OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets)
     : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1), m_keyPositions(static_cast<size_t>(code.size()), 0)
 {
-   std::vector<bool> targets = OVSLFindJumpTargets(code, functions);
    int32_t size = code.size();
    int32_t address = 0;
    while (address < size)

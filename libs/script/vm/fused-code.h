@@ -154,7 +154,8 @@ class OVSL_FusedCode
    void joinBranches();
 
  public:
-   OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const StructArray<OVSL_Function> &functions);
+   // targets: the code's jump targets (OVSLFindJumpTargets).
+   OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets);
 
    const uint32_t *entries() const { return m_entries.data(); }
    const OVSL_FusedElement *elements() const { return m_elements.data(); }

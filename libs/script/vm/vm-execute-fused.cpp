@@ -4,9 +4,9 @@
 
 // Before the frame keys, which mark the code linked: when memory runs out
 // here, the next run links again.
-void OVSL_VM::linkFusedSteps()
+void OVSL_VM::linkFusedSteps(const std::vector<bool> &targets)
 {
-   OVSL_FusedCode *fusedCode = new OVSL_FusedCode(m_instructions, m_functions);
+   OVSL_FusedCode *fusedCode = new OVSL_FusedCode(m_instructions, targets);
    delete m_fusedCode;
    m_fusedCode = fusedCode;
 }

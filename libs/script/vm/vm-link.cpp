@@ -295,7 +295,7 @@ static void MarkLoops(const StructArray<OVSL_Instruction> &code, uint32_t *keys)
 // are slots enough. Where a function's code lies is not known exactly (the
 // main program's code surrounds the functions): a name reached with another
 // key than the one it was remembered under only looks itself up again.
-void OVSL_VM::assignFrameKeys()
+void OVSL_VM::assignFrameKeys(const std::vector<bool> &targets)
 {
    int32_t size = m_instructions.size();
    m_frameKeys = MemReallocArray(m_frameKeys, static_cast<size_t>(std::max(size, 1)));
@@ -329,7 +329,7 @@ void OVSL_VM::assignFrameKeys()
       m_frameKeys[address] = number * OVSL_FRAME_SLOTS + slot;
    }
    MarkLoops(m_instructions, m_frameKeys);
-   findCallFacts();
+   findCallFacts(targets);
    m_frameKeyCount = size;
 }
 
@@ -380,7 +380,7 @@ static int32_t PlainArgumentsCall(const StructArray<OVSL_Instruction> &code, con
 // the count of the next; a count past the held arguments only says there
 // are more binds. Scopes recycled under the code linked before know
 // nothing of this code's functions.
-void OVSL_VM::findCallFacts()
+void OVSL_VM::findCallFacts(const std::vector<bool> &targets)
 {
    for (OVSL_VariableSystem *scope = m_freeScopes; scope != nullptr; scope = scope->m_nextFree)
       scope->forgetBoundEntry();
@@ -394,7 +394,6 @@ void OVSL_VM::findCallFacts()
       int count = (m_instructions.get(address)->m_opCode == OPCODE_BIND) ? m_callFacts[address + 1] + 1 : 0;
       m_callFacts[address] = static_cast<uint8_t>(std::min(count, OVSL_HELD_ARGUMENTS + 1));
    }
-   std::vector<bool> targets = OVSLFindJumpTargets(m_instructions, m_functions);
    for (int32_t address = 0; address < size; address++)
    {
       if (m_instructions.get(address)->m_opCode != OPCODE_ARGV)

@@ -113,8 +113,9 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    m_argvDepth = -1;
    if (m_frameKeyCount != m_instructions.size())
    {
-      linkFusedSteps();
-      assignFrameKeys();
+      std::vector<bool> targets = OVSLFindJumpTargets(m_instructions, m_functions);
+      linkFusedSteps(targets);
+      assignFrameKeys(targets);
    }
 
    OVSL_VariableSystem *savedGlobals = copyGlobals();
