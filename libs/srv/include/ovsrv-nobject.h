@@ -182,16 +182,18 @@ class NObject : public std::enable_shared_from_this<NObject>
    std::vector<std::shared_ptr<NObject>> childListSnapshot() const;
    std::vector<std::shared_ptr<NObject>> parentListSnapshot() const;
 
-   SharedObjectArray<NObject> childList;
-   SharedObjectArray<NObject> parentList;
-   StringObjectMap<CustomAttribute> customAttributes;
-   mutable Mutex customAttributeLock;
    uint32_t id;
    uuid guid;
    wchar_t name[NAME_SIZE];
-   mutable WritePreferringRWLock parentListLock;
-   mutable WritePreferringRWLock childListLock;
+   // What a change passing down the tree touches in every object, side by
+   // side and last, next to what a derived class marks on a change.
    mutable Mutex propagationLock;
+   mutable Mutex customAttributeLock;
+   StringObjectMap<CustomAttribute> customAttributes;
+   mutable WritePreferringRWLock parentListLock;
+   SharedObjectArray<NObject> parentList;
+   mutable WritePreferringRWLock childListLock;
+   SharedObjectArray<NObject> childList;
 
  private:
    // The id an attribute is passed down with: this object's own for a local
