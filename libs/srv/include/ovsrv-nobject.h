@@ -200,13 +200,18 @@ class NObject : public std::enable_shared_from_this<NObject>
    // or redefined attribute, else where it came from.
    uint32_t originOf(const CustomAttribute &attr) const { return (attr.isInherited() && !attr.isRedefined()) ? attr.sourceObject : id; }
    std::shared_ptr<NObject> findParent(uint32_t parentId) const;
+   // With parentListLock held.
+   bool listsParent(uint32_t parentId) const;
+   bool parentsInConflict(const wchar_t *name, uint32_t sourceId) const;
    // A change passed down from parentId, dropped when that object is no
    // longer a parent of this one.
    void receiveInheritedChange(uint32_t parentId, const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId);
    void receiveInheritedRemove(uint32_t parentId, const wchar_t *name, uint32_t sourceId);
    // setInheritedCustomAttribute and propagateCustomAttributeChange with
-   // propagationLock already held.
-   void inheritChange(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId, bool conflict);
+   // propagationLock already held. parentsConflict, when given, answers
+   // checkCustomAttributeInConflict(name, sourceId) for an existing record.
+   void inheritChange(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId, bool conflict,
+                      const bool *parentsConflict);
    void passChangeDown(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId);
    // The value of the object's own attribute; false when it has none.
    bool readOwnAttribute(const wchar_t *name, SharedString *value) const;
