@@ -110,8 +110,24 @@ void NObject::propagateCustomAttributeChange(const wchar_t *attrName, const Shar
 
 void NObject::passChangeDown(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
 {
-   for (const std::shared_ptr<NObject> &child : childListSnapshot())
-      child->receiveInheritedChange(id, attrName, value, flags & CAF_JSON, sourceId);
+   std::vector<std::shared_ptr<NObject>> children = childListSnapshot();
+   for (size_t i = 0; i < children.size(); i++)
+   {
+      // Each child costs a few cache misses on its locks and lists; the
+      // next child's are fetched while this one takes the change.
+      if (i + 1 < children.size())
+         children[i + 1]->prefetchPropagationMembers();
+      children[i]->receiveInheritedChange(id, attrName, value, flags & CAF_JSON, sourceId);
+   }
+}
+
+void NObject::prefetchPropagationMembers() const
+{
+   constexpr size_t CACHE_LINE = 64;
+   // Up to the first line of a derived class, which keeps its change marks there.
+   const char *end = reinterpret_cast<const char *>(this) + sizeof(NObject) + CACHE_LINE;
+   for (const char *line = reinterpret_cast<const char *>(&propagationLock); line < end; line += CACHE_LINE)
+      __builtin_prefetch(line, 1);
 }
 
 void NObject::propagateCustomAttributeRemove(const wchar_t *attrName, uint32_t sourceId)

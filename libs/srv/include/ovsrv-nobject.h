@@ -213,6 +213,8 @@ class NObject : public std::enable_shared_from_this<NObject>
    void inheritChange(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId, bool conflict,
                       const bool *parentsConflict);
    void passChangeDown(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId);
+   // Asks the memory for the members a passing change touches, without waiting.
+   void prefetchPropagationMembers() const;
    // The value of the object's own attribute; false when it has none.
    bool readOwnAttribute(const wchar_t *name, SharedString *value) const;
    // Takes back what the parents provide after a redefinition was dropped;
