@@ -5,13 +5,17 @@
 #include <vector>
 
 // The hash covers hashKey: the key itself, or its upper-case copy when the
-// map ignores case (so "Name" and "NAME" land on one entry).
+// map ignores case (so "Name" and "NAME" land on one entry). A key the map
+// copies follows the entry in the same allocation, so a lookup finds the
+// key text beside the value; a preallocated key stays where it was given.
 struct StringMapEntry
 {
    UT_hash_handle hh;
    wchar_t *key;
    wchar_t *hashKey;
    void *value;
+
+   wchar_t *inlineKey() { return reinterpret_cast<wchar_t *>(this + 1); }
 };
 
 namespace
@@ -61,7 +65,17 @@ void FreeEntryKeys(StringMapEntry *entry)
 {
    if (entry->hashKey != entry->key)
       MemFree(entry->hashKey);
-   MemFree(entry->key);
+   if (entry->key != entry->inlineKey())
+      MemFree(entry->key);
+}
+
+StringMapEntry *NewEntry(const wchar_t *key, bool keyPreallocated)
+{
+   size_t keySize = keyPreallocated ? 0 : (wcslen(key) + 1) * sizeof(wchar_t);
+   auto entry = static_cast<StringMapEntry *>(MemAllocZeroed(sizeof(StringMapEntry) + keySize));
+   if (entry != nullptr && !keyPreallocated)
+      memcpy(entry->inlineKey(), key, keySize);
+   return entry;
 }
 } // namespace
 
@@ -159,7 +173,7 @@ void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
       return;
    }
 
-   entry = MemAllocStruct<StringMapEntry>();
+   entry = NewEntry(key, keyPreallocated);
    if (entry == nullptr)
    {
       destroyObject(value);
@@ -167,7 +181,7 @@ void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
    }
    try
    {
-      entry->key = keyPreallocated ? key : MemCopyStringW(key);
+      entry->key = keyPreallocated ? key : entry->inlineKey();
       entry->hashKey = m_ignoreCase ? FoldedKey(key).detach() : entry->key;
       entry->value = value;
       insert(entry);
@@ -329,12 +343,10 @@ void StringMapBase::rebuildIndex()
    m_smallCount = 0;
    for (StringMapEntry *entry : entries)
    {
-      wchar_t *key = entry->key;
-      void *value = entry->value;
       if (entry->hashKey != entry->key)
          MemFree(entry->hashKey);
+      setObject(entry->key, entry->value, entry->key != entry->inlineKey());
       MemFree(entry);
-      setObject(key, value, true);
    }
 }
 
