@@ -10,11 +10,11 @@
 // regard to case. Enumeration (iteration, keys()) follows insertion order; a
 // key set again keeps its place.
 //
-// Most maps hold a few entries (an object's custom attributes, a request's
-// parameters), so up to SMALL_SIZE entries sit in a flat array inside the
-// map, each beside the hash of its key: a lookup compares the hashes in
-// place and reads one key. The map moves to a hash table when it outgrows
-// the array, and back once the table is empty.
+// Most maps hold a few entries (an object's custom attributes, for one), so
+// up to SMALL_SIZE entries sit in a flat array inside the map, each beside
+// the hash of its key: a lookup compares the hashes in place and reads one
+// entry. The map moves to a hash table when it outgrows the array, and back
+// once the table is empty.
 //
 // Not thread-safe: owners lock around them. Pointers read from the map stay
 // valid until the entry is replaced or removed.
