@@ -196,8 +196,14 @@ class NetObj : public NObject
    // std::bad_weak_ptr when no shared pointer owns the object.
    std::shared_ptr<NetObj> self();
 
-   time_t m_creationTime = 0;
+   // First, beside NObject's locks and lists: every change marks them.
+   std::atomic<uint32_t> m_modified{0};
+   // Read without m_mutex by lookups and by linkObjects; written under it.
+   std::atomic<bool> m_isDeleted{false};
+   std::atomic<bool> m_isDeleteInitiated{false};
+   std::atomic<bool> m_isUnpublished{false};
    std::atomic<time_t> m_lastModified{0}; // stamped by every change, without m_mutex
+   time_t m_creationTime = 0;
    SharedString m_alias;
    SharedString m_comments;
    SharedString m_commentsSource;
@@ -220,11 +226,6 @@ class NetObj : public NObject
    time_t m_maintenanceStartTime = 0;
    uint32_t m_maintenanceInitiator = 0;
    bool m_maintenanceScheduled = false;
-   std::atomic<uint32_t> m_modified{0};
-   // Read without m_mutex by lookups and by linkObjects; written under it.
-   std::atomic<bool> m_isDeleted{false};
-   std::atomic<bool> m_isDeleteInitiated{false};
-   std::atomic<bool> m_isUnpublished{false};
    bool m_isHidden = false;
    uuid m_mapImage;
    uint32_t m_drillDownObjectId = 0;

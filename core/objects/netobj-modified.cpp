@@ -17,8 +17,16 @@ void NetObj::setModified(uint32_t flags, bool notify)
    if (notify && !m_isUnpublished)
    {
       ovlog_debug_tag(L"obj.notify", 7, L"Sending object change notification for %ls [%u] (flags=0x%08X)", name, id, flags);
-      std::shared_ptr<NetObj> object = self();
-      EnumerateClientSessions([&object](ClientSession *session) { session->onObjectChange(object, false); });
+      // Taken for the first session only: most changes reach no session, and
+      // the reference is an atomic round trip on the object's control block.
+      std::shared_ptr<NetObj> object;
+      EnumerateClientSessions(
+          [this, &object](ClientSession *session)
+          {
+             if (object == nullptr)
+                object = self();
+             session->onObjectChange(object, false);
+          });
    }
 }
 

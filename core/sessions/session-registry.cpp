@@ -3,10 +3,15 @@
 #include <ovmutex.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 static RWLock s_registryLock;
 static std::vector<ClientSession *> s_sessions;
+// Changed under the writer lock. Every object change enumerates the
+// sessions, and with none registered it need not take the lock: an
+// enumeration that reads zero is one that ran before the registration.
+static std::atomic<size_t> s_sessionCount{0};
 
 void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
 
@@ -14,6 +19,7 @@ void RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();
    s_sessions.push_back(session);
+   s_sessionCount.store(s_sessions.size());
    s_registryLock.unlock();
 }
 
@@ -21,11 +27,14 @@ void UnregisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();
    s_sessions.erase(std::remove(s_sessions.begin(), s_sessions.end(), session), s_sessions.end());
+   s_sessionCount.store(s_sessions.size());
    s_registryLock.unlock();
 }
 
 void EnumerateClientSessions(const std::function<void(ClientSession *)> &callback)
 {
+   if (s_sessionCount.load() == 0)
+      return;
    s_registryLock.readLock();
    for (ClientSession *session : s_sessions)
       callback(session);

@@ -2,15 +2,20 @@
 
 #include <cwctype>
 #include <ovuthash.h>
+#include <vector>
 
 // The hash covers hashKey: the key itself, or its upper-case copy when the
-// map ignores case (so "Name" and "NAME" land on one entry).
+// map ignores case (so "Name" and "NAME" land on one entry). A key the map
+// copies follows the entry in the same allocation, so a lookup finds the
+// key text beside the value; a preallocated key stays where it was given.
 struct StringMapEntry
 {
    UT_hash_handle hh;
    wchar_t *key;
    wchar_t *hashKey;
    void *value;
+
+   wchar_t *inlineKey() { return reinterpret_cast<wchar_t *>(this + 1); }
 };
 
 namespace
@@ -38,7 +43,7 @@ public:
          MemFree(m_text);
    }
    const wchar_t *text() const { return m_text; }
-   size_t bytes() const { return m_length * sizeof(wchar_t); }
+   size_t length() const { return m_length; }
    wchar_t *detach()
    {
       wchar_t *copy = (m_text == m_local) ? MemCopyStringW(m_local) : m_text;
@@ -47,23 +52,42 @@ public:
    }
 };
 
+// FNV-1a over the characters: cheap for the short keys of small maps.
+uint32_t SmallHash(const wchar_t *text, size_t length)
+{
+   uint32_t hash = 2166136261u;
+   for (size_t i = 0; i < length; i++)
+      hash = (hash ^ static_cast<uint32_t>(text[i])) * 16777619u;
+   return hash;
+}
+
 void FreeEntryKeys(StringMapEntry *entry)
 {
    if (entry->hashKey != entry->key)
       MemFree(entry->hashKey);
-   MemFree(entry->key);
+   if (entry->key != entry->inlineKey())
+      MemFree(entry->key);
+}
+
+StringMapEntry *NewEntry(const wchar_t *key, bool keyPreallocated)
+{
+   size_t keySize = keyPreallocated ? 0 : (wcslen(key) + 1) * sizeof(wchar_t);
+   auto entry = static_cast<StringMapEntry *>(MemAllocZeroed(sizeof(StringMapEntry) + keySize));
+   if (entry != nullptr && !keyPreallocated)
+      memcpy(entry->inlineKey(), key, keySize);
+   return entry;
 }
 } // namespace
 
 StringMapBase::StringMapBase(Ownership objectOwner, ObjectDestructor destructor)
-    : m_data(nullptr), m_objectOwner(objectOwner == Ownership::True), m_ignoreCase(false), m_objectDestructor(destructor)
+    : m_data(nullptr), m_objectOwner(objectOwner == Ownership::True), m_ignoreCase(false), m_smallCount(0),
+      m_objectDestructor(destructor)
 {
 }
 
-StringMapBase::StringMapBase(StringMapBase &&src) noexcept
-    : m_data(src.m_data), m_objectOwner(src.m_objectOwner), m_ignoreCase(src.m_ignoreCase), m_objectDestructor(src.m_objectDestructor)
+StringMapBase::StringMapBase(StringMapBase &&src) noexcept : m_data(nullptr), m_smallCount(0)
 {
-   src.m_data = nullptr;
+   takeOver(src);
 }
 
 StringMapBase &StringMapBase::operator=(StringMapBase &&src) noexcept
@@ -71,13 +95,26 @@ StringMapBase &StringMapBase::operator=(StringMapBase &&src) noexcept
    if (&src != this)
    {
       clear();
-      m_data = src.m_data;
-      m_objectOwner = src.m_objectOwner;
-      m_ignoreCase = src.m_ignoreCase;
-      m_objectDestructor = src.m_objectDestructor;
-      src.m_data = nullptr;
+      takeOver(src);
    }
    return *this;
+}
+
+// The entries live on the heap, so their chain stays valid in the new map.
+void StringMapBase::takeOver(StringMapBase &src)
+{
+   m_data = src.m_data;
+   m_smallCount = src.m_smallCount;
+   for (int i = 0; i < m_smallCount; i++)
+   {
+      m_small[i] = src.m_small[i];
+      m_smallHashes[i] = src.m_smallHashes[i];
+   }
+   m_objectOwner = src.m_objectOwner;
+   m_ignoreCase = src.m_ignoreCase;
+   m_objectDestructor = src.m_objectDestructor;
+   src.m_data = nullptr;
+   src.m_smallCount = 0;
 }
 
 StringMapBase::~StringMapBase()
@@ -95,17 +132,27 @@ StringMapEntry *StringMapBase::find(const wchar_t *key) const
 {
    if (key == nullptr)
       return nullptr;
-   StringMapEntry *entry = nullptr;
    if (m_ignoreCase)
    {
       FoldedKey folded(key);
-      HASH_FIND(hh, m_data, folded.text(), folded.bytes(), entry);
+      return findHashKey(folded.text(), folded.length());
    }
-   else
+   return findHashKey(key, wcslen(key));
+}
+
+StringMapEntry *StringMapBase::findHashKey(const wchar_t *hashKey, size_t length) const
+{
+   if (m_data != nullptr)
    {
-      HASH_FIND(hh, m_data, key, wcslen(key) * sizeof(wchar_t), entry);
+      StringMapEntry *entry = nullptr;
+      HASH_FIND(hh, m_data, hashKey, length * sizeof(wchar_t), entry);
+      return entry;
    }
-   return entry;
+   uint32_t hash = SmallHash(hashKey, length);
+   for (int i = 0; i < m_smallCount; i++)
+      if (m_smallHashes[i] == hash && wcscmp(m_small[i]->hashKey, hashKey) == 0)
+         return m_small[i];
+   return nullptr;
 }
 
 void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
@@ -126,7 +173,7 @@ void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
       return;
    }
 
-   entry = MemAllocStruct<StringMapEntry>();
+   entry = NewEntry(key, keyPreallocated);
    if (entry == nullptr)
    {
       destroyObject(value);
@@ -134,10 +181,10 @@ void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
    }
    try
    {
-      entry->key = keyPreallocated ? key : MemCopyStringW(key);
+      entry->key = keyPreallocated ? key : entry->inlineKey();
       entry->hashKey = m_ignoreCase ? FoldedKey(key).detach() : entry->key;
       entry->value = value;
-      HASH_ADD_KEYPTR(hh, m_data, entry->hashKey, wcslen(entry->hashKey) * sizeof(wchar_t), entry);
+      insert(entry);
    }
    catch (const std::bad_alloc &)
    {
@@ -148,7 +195,59 @@ void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
       MemFree(entry);
       throw;
    }
+}
+
+void StringMapBase::insert(StringMapEntry *entry)
+{
+   if (m_data == nullptr && m_smallCount < SMALL_SIZE)
+   {
+      m_small[m_smallCount] = entry;
+      m_smallHashes[m_smallCount] = SmallHash(entry->hashKey, wcslen(entry->hashKey));
+      m_smallCount++;
+      chainSmallEntries();
+      return;
+   }
+   if (m_data == nullptr)
+      moveSmallIntoTable();
+   HASH_ADD_KEYPTR(hh, m_data, entry->hashKey, wcslen(entry->hashKey) * sizeof(wchar_t), entry);
    keepChainsShort();
+}
+
+// Only the first addition allocates (the table); the others fit in its
+// initial buckets. When the table finds no memory, uthash has taken the
+// first entry out again and the array still holds them all.
+void StringMapBase::moveSmallIntoTable()
+{
+   try
+   {
+      for (int i = 0; i < m_smallCount; i++)
+         HASH_ADD_KEYPTR(hh, m_data, m_small[i]->hashKey, wcslen(m_small[i]->hashKey) * sizeof(wchar_t), m_small[i]);
+   }
+   catch (const std::bad_alloc &)
+   {
+      chainSmallEntries();
+      throw;
+   }
+   m_smallCount = 0;
+}
+
+void StringMapBase::removeSmall(StringMapEntry *entry)
+{
+   int i = 0;
+   while (m_small[i] != entry)
+      i++;
+   for (m_smallCount--; i < m_smallCount; i++)
+   {
+      m_small[i] = m_small[i + 1];
+      m_smallHashes[i] = m_smallHashes[i + 1];
+   }
+   chainSmallEntries();
+}
+
+void StringMapBase::chainSmallEntries()
+{
+   for (int i = 0; i < m_smallCount; i++)
+      m_small[i]->hh.next = (i + 1 < m_smallCount) ? m_small[i + 1] : nullptr;
 }
 
 // The table on its own grows only once some chain reaches ten entries, and by
@@ -183,7 +282,10 @@ void *StringMapBase::unlinkObject(const wchar_t *key)
    StringMapEntry *entry = find(key);
    if (entry == nullptr)
       return nullptr;
-   HASH_DEL(m_data, entry);
+   if (m_data != nullptr)
+      HASH_DEL(m_data, entry);
+   else
+      removeSmall(entry);
    void *value = entry->value;
    FreeEntryKeys(entry);
    MemFree(entry);
@@ -200,17 +302,24 @@ void StringMapBase::clear()
       FreeEntryKeys(entry);
       MemFree(entry);
    }
+   while (m_smallCount > 0)
+   {
+      entry = m_small[--m_smallCount];
+      destroyObject(entry->value);
+      FreeEntryKeys(entry);
+      MemFree(entry);
+   }
 }
 
 int StringMapBase::size() const
 {
-   return static_cast<int>(HASH_COUNT(m_data));
+   return (m_data != nullptr) ? static_cast<int>(HASH_COUNT(m_data)) : m_smallCount;
 }
 
 StringList StringMapBase::keys() const
 {
    StringList list;
-   for (StringMapEntry *entry = m_data; entry != nullptr; entry = static_cast<StringMapEntry *>(entry->hh.next))
+   for (StringMapEntry *entry = firstEntry(); entry != nullptr; entry = static_cast<StringMapEntry *>(entry->hh.next))
       list.add(entry->key);
    return list;
 }
@@ -227,24 +336,23 @@ void StringMapBase::setIgnoreCase(bool ignore)
 // that the hash keys follow the current case rule.
 void StringMapBase::rebuildIndex()
 {
-   StringMapEntry *old = m_data;
-   m_data = nullptr;
-   StringMapEntry *entry, *tmp;
-   HASH_ITER(hh, old, entry, tmp)
+   std::vector<StringMapEntry *> entries;
+   for (StringMapEntry *entry = firstEntry(); entry != nullptr; entry = static_cast<StringMapEntry *>(entry->hh.next))
+      entries.push_back(entry);
+   HASH_CLEAR(hh, m_data);
+   m_smallCount = 0;
+   for (StringMapEntry *entry : entries)
    {
-      HASH_DELETE(hh, old, entry);
-      wchar_t *key = entry->key;
-      void *value = entry->value;
       if (entry->hashKey != entry->key)
          MemFree(entry->hashKey);
+      setObject(entry->key, entry->value, entry->key != entry->inlineKey());
       MemFree(entry);
-      setObject(key, value, true);
    }
 }
 
 void StringMapBase::copyFrom(const StringMapBase &src, void *(*copyValue)(const void *value))
 {
-   for (StringMapEntry *entry = src.m_data; entry != nullptr; entry = static_cast<StringMapEntry *>(entry->hh.next))
+   for (StringMapEntry *entry = src.firstEntry(); entry != nullptr; entry = static_cast<StringMapEntry *>(entry->hh.next))
       setObject(entry->key, (entry->value != nullptr) ? copyValue(entry->value) : nullptr, false);
 }
 

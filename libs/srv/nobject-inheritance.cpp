@@ -81,23 +81,25 @@ CustomAttribute NObject::getCustomAttributeFromParent(const wchar_t *attrName, u
 
 bool NObject::checkCustomAttributeInConflict(const wchar_t *attrName, uint32_t sourceId) const
 {
-   uint32_t known = sourceId;
-   bool conflict = false;
    parentListLock.readLock();
+   bool conflict = parentsInConflict(attrName, sourceId);
+   parentListLock.unlock();
+   return conflict;
+}
+
+bool NObject::parentsInConflict(const wchar_t *attrName, uint32_t sourceId) const
+{
+   uint32_t known = sourceId;
    for (const std::shared_ptr<NObject> &parent : parentList)
    {
       uint32_t origin = parent->getInheritableCustomAttributeParent(attrName);
       if (origin == 0)
          continue;
       if (known != 0 && known != origin)
-      {
-         conflict = true;
-         break;
-      }
+         return true;
       known = origin;
    }
-   parentListLock.unlock();
-   return conflict;
+   return false;
 }
 
 void NObject::propagateCustomAttributeChange(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
@@ -108,8 +110,24 @@ void NObject::propagateCustomAttributeChange(const wchar_t *attrName, const Shar
 
 void NObject::passChangeDown(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
 {
-   for (const std::shared_ptr<NObject> &child : childListSnapshot())
-      child->receiveInheritedChange(id, attrName, value, flags & CAF_JSON, sourceId);
+   std::vector<std::shared_ptr<NObject>> children = childListSnapshot();
+   for (size_t i = 0; i < children.size(); i++)
+   {
+      // Each child costs a few cache misses on its locks and lists; the
+      // next child's are fetched while this one takes the change.
+      if (i + 1 < children.size())
+         children[i + 1]->prefetchPropagationMembers();
+      children[i]->receiveInheritedChange(id, attrName, value, flags & CAF_JSON, sourceId);
+   }
+}
+
+void NObject::prefetchPropagationMembers() const
+{
+   constexpr size_t CACHE_LINE = 64;
+   // Up to the first line of a derived class, which keeps its change marks there.
+   const char *end = reinterpret_cast<const char *>(this) + sizeof(NObject) + CACHE_LINE;
+   for (const char *line = reinterpret_cast<const char *>(&propagationLock); line < end; line += CACHE_LINE)
+      __builtin_prefetch(line, 1);
 }
 
 void NObject::propagateCustomAttributeRemove(const wchar_t *attrName, uint32_t sourceId)
@@ -122,8 +140,14 @@ void NObject::propagateCustomAttributeRemove(const wchar_t *attrName, uint32_t s
 void NObject::receiveInheritedChange(uint32_t parentId, const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId)
 {
    LockGuard propagation(propagationLock);
-   if (isDirectParent(parentId))
-      inheritChange(attrName, value, flags, sourceId, false);
+   // One reading of the parent list tells whether the sender is still a
+   // parent and whether the parents agree on the origin.
+   parentListLock.readLock();
+   bool fromParent = listsParent(parentId);
+   bool conflict = fromParent && parentsInConflict(attrName, sourceId);
+   parentListLock.unlock();
+   if (fromParent)
+      inheritChange(attrName, value, flags, sourceId, false, &conflict);
 }
 
 void NObject::receiveInheritedRemove(uint32_t parentId, const wchar_t *attrName, uint32_t sourceId)
@@ -137,10 +161,11 @@ void NObject::setInheritedCustomAttribute(const wchar_t *attrName, const SharedS
                                           bool conflict)
 {
    LockGuard propagation(propagationLock);
-   inheritChange(attrName, value, flags, sourceId, conflict);
+   inheritChange(attrName, value, flags, sourceId, conflict, nullptr);
 }
 
-void NObject::inheritChange(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId, bool conflict)
+void NObject::inheritChange(const wchar_t *attrName, const SharedString &value, uint32_t flags, uint32_t sourceId, bool conflict,
+                            const bool *parentsConflict)
 {
    flags &= CAF_JSON;
    bool passOn = true;
@@ -158,7 +183,8 @@ void NObject::inheritChange(const wchar_t *attrName, const SharedString &value, 
    {
       if (!attr->isRedefined())
       {
-         if (attr->isInherited() && checkCustomAttributeInConflict(attrName, sourceId))
+         if (attr->isInherited() &&
+             ((parentsConflict != nullptr) ? *parentsConflict : checkCustomAttributeInConflict(attrName, sourceId)))
             attr->flags |= CAF_CONFLICT;
          else
             attr->flags &= ~CAF_CONFLICT;

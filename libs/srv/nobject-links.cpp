@@ -37,16 +37,18 @@ static std::shared_ptr<NObject> RemoveFirst(SharedObjectArray<NObject> &list, Wr
    return removed;
 }
 
+static bool ListsId(const SharedObjectArray<NObject> &list, uint32_t objectId)
+{
+   for (const std::shared_ptr<NObject> &o : list)
+      if (o->getId() == objectId)
+         return true;
+   return false;
+}
+
 static bool ContainsId(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock, uint32_t objectId)
 {
    lock.readLock();
-   bool found = false;
-   for (const std::shared_ptr<NObject> &o : list)
-      if (o->getId() == objectId)
-      {
-         found = true;
-         break;
-      }
+   bool found = ListsId(list, objectId);
    lock.unlock();
    return found;
 }
@@ -123,6 +125,11 @@ bool NObject::isDirectChild(uint32_t childId) const
 bool NObject::isDirectParent(uint32_t parentId) const
 {
    return ContainsId(parentList, parentListLock, parentId);
+}
+
+bool NObject::listsParent(uint32_t parentId) const
+{
+   return ListsId(parentList, parentId);
 }
 
 bool NObject::isChild(uint32_t childId) const

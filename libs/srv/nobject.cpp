@@ -1,6 +1,6 @@
 #include "ovsrv-nobject.h"
 
-NObject::NObject() : childList(0, 32), parentList(8, 8), customAttributes(Ownership::True), id(0)
+NObject::NObject() : id(0), customAttributes(Ownership::True), parentList(8, 8), childList(0, 32)
 {
    name[0] = 0;
 }

@@ -10,6 +10,12 @@
 // regard to case. Enumeration (iteration, keys()) follows insertion order; a
 // key set again keeps its place.
 //
+// Most maps hold a few entries (an object's custom attributes, for one), so
+// up to SMALL_SIZE entries sit in a flat array inside the map, each beside
+// the hash of its key: a lookup compares the hashes in place and reads one
+// entry. The map moves to a hash table when it outgrows the array, and back
+// once the table is empty.
+//
 // Not thread-safe: owners lock around them. Pointers read from the map stay
 // valid until the entry is replaced or removed.
 #pragma once
@@ -33,13 +39,24 @@ public:
    // Called for every value the map drops while it owns its values.
    typedef void (*ObjectDestructor)(void *object, StringMapBase *map);
 
+   static constexpr int SMALL_SIZE = 4;
+
 private:
-   StringMapEntry *m_data;
+   StringMapEntry *m_data; // the hash table; null while the array holds the entries
    bool m_objectOwner;
    bool m_ignoreCase;
+   int m_smallCount;
+   uint32_t m_smallHashes[SMALL_SIZE];
+   StringMapEntry *m_small[SMALL_SIZE]; // in insertion order, chained through hh.next for iteration
    ObjectDestructor m_objectDestructor;
 
    StringMapEntry *find(const wchar_t *key) const;
+   StringMapEntry *findHashKey(const wchar_t *hashKey, size_t length) const;
+   void insert(StringMapEntry *entry);
+   void moveSmallIntoTable();
+   void removeSmall(StringMapEntry *entry);
+   void chainSmallEntries();
+   void takeOver(StringMapBase &src);
    void destroyObject(void *object);
    void rebuildIndex();
    void keepChainsShort();
@@ -71,7 +88,7 @@ protected:
       }
    };
 
-   StringMapEntry *firstEntry() const { return m_data; }
+   StringMapEntry *firstEntry() const { return (m_data != nullptr) ? m_data : ((m_smallCount > 0) ? m_small[0] : nullptr); }
    void copyFrom(const StringMapBase &src, void *(*copyValue)(const void *value));
 
 public:
@@ -104,7 +121,7 @@ public:
    void clear();
 
    int size() const;
-   bool isEmpty() const { return m_data == nullptr; }
+   bool isEmpty() const { return m_data == nullptr && m_smallCount == 0; }
    StringList keys() const;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "ovstrmap.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 TEST(StringMap, SetGetReplaceRemove)
@@ -75,6 +77,98 @@ TEST(StringMap, LargeMapKeepsEveryKeyAcrossGrowth)
       else
          EXPECT_EQ(value, std::to_wstring(i)) << i;
    }
+}
+
+// A map changes form as it grows past its inline entries and as it empties
+// again; at every size around that bound, removals anywhere and keys set
+// again must keep lookups and insertion order as a plain list of pairs does.
+TEST(StringMap, OrderAndLookupsAcrossTheSmallFormBound)
+{
+   typedef std::vector<std::pair<std::wstring, std::wstring>> Model;
+   auto check = [](const StringMap &map, const Model &model, const std::string &where)
+   {
+      Model seen;
+      for (auto kv : map)
+         seen.emplace_back(kv.key, kv.value);
+      EXPECT_EQ(seen, model) << where;
+      EXPECT_EQ(map.size(), static_cast<int>(model.size())) << where;
+      EXPECT_EQ(map.isEmpty(), model.empty()) << where;
+      for (const auto &[key, value] : model)
+         EXPECT_STREQ(map.get(key.c_str()), value.c_str()) << where;
+   };
+
+   for (int count : {StringMapBase::SMALL_SIZE - 1, StringMapBase::SMALL_SIZE, StringMapBase::SMALL_SIZE + 1, 3 * StringMapBase::SMALL_SIZE})
+   {
+      for (int removed : {0, count / 2, count - 1})
+      {
+         std::string where = "count " + std::to_string(count) + ", removed " + std::to_string(removed);
+         StringMap map;
+         Model model;
+         for (int i = 0; i < count; i++)
+         {
+            std::wstring key = L"k" + std::to_wstring(i);
+            map.set(key.c_str(), key.c_str());
+            model.emplace_back(key, key);
+         }
+         map.set(L"k0", L"again");
+         model[0].second = L"again";
+         map.remove(model[removed].first.c_str());
+         EXPECT_EQ(map.get(model[removed].first.c_str()), nullptr) << where;
+         model.erase(model.begin() + removed);
+         check(map, model, where);
+
+         map.set(L"late", L"1");
+         model.emplace_back(L"late", L"1");
+         check(map, model, where + ", one added");
+
+         while (!model.empty())
+         {
+            map.remove(model.back().first.c_str());
+            model.pop_back();
+         }
+         check(map, model, where + ", emptied");
+         for (const wchar_t *key : {L"x", L"y"})
+         {
+            map.set(key, key);
+            model.emplace_back(key, key);
+         }
+         check(map, model, where + ", refilled");
+
+         StringMap moved(std::move(map));
+         check(moved, model, where + ", moved");
+         EXPECT_TRUE(map.isEmpty()) << where;
+      }
+   }
+}
+
+// Switching the case rule re-indexes the entries: keys that merge may take a
+// map below the inline bound, and a shrunken map back into the array.
+TEST(StringMap, IgnoreCaseAcrossTheSmallFormBound)
+{
+   auto keyList = [](int from, int to)
+   {
+      std::wstring list;
+      for (int i = from; i < to; i++)
+         list += ((i > from) ? L",Key" : L"Key") + std::to_wstring(i);
+      return list;
+   };
+   const int count = StringMapBase::SMALL_SIZE + 1;
+   StringMap map;
+   for (int i = 0; i < count; i++)
+   {
+      map.set((L"Key" + std::to_wstring(i)).c_str(), L"mixed");
+      map.set((L"KEY" + std::to_wstring(i)).c_str(), L"upper");
+   }
+   map.setIgnoreCase(true);
+   EXPECT_EQ(map.size(), count);
+   EXPECT_STREQ(map.get(L"key0"), L"upper");
+   EXPECT_EQ(map.keys().join(L",").cstr(), keyList(0, count));
+   map.remove(L"key0");
+   map.remove((L"KEY" + std::to_wstring(count - 1)).c_str());
+   map.setIgnoreCase(false);
+   EXPECT_EQ(map.keys().join(L",").cstr(), keyList(1, count - 1));
+   EXPECT_EQ(map.get(L"KEY1"), nullptr);
+   EXPECT_STREQ(map.get(L"Key1"), L"upper");
 }
 
 TEST(StringMap, IgnoreCaseKeys)

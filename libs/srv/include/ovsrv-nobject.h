@@ -182,30 +182,39 @@ class NObject : public std::enable_shared_from_this<NObject>
    std::vector<std::shared_ptr<NObject>> childListSnapshot() const;
    std::vector<std::shared_ptr<NObject>> parentListSnapshot() const;
 
-   SharedObjectArray<NObject> childList;
-   SharedObjectArray<NObject> parentList;
-   StringObjectMap<CustomAttribute> customAttributes;
-   mutable Mutex customAttributeLock;
    uint32_t id;
    uuid guid;
    wchar_t name[NAME_SIZE];
-   mutable WritePreferringRWLock parentListLock;
-   mutable WritePreferringRWLock childListLock;
+   // What a change passing down the tree touches in every object, side by
+   // side and last, next to what a derived class marks on a change.
    mutable Mutex propagationLock;
+   mutable Mutex customAttributeLock;
+   StringObjectMap<CustomAttribute> customAttributes;
+   mutable WritePreferringRWLock parentListLock;
+   SharedObjectArray<NObject> parentList;
+   mutable WritePreferringRWLock childListLock;
+   SharedObjectArray<NObject> childList;
 
  private:
    // The id an attribute is passed down with: this object's own for a local
    // or redefined attribute, else where it came from.
    uint32_t originOf(const CustomAttribute &attr) const { return (attr.isInherited() && !attr.isRedefined()) ? attr.sourceObject : id; }
    std::shared_ptr<NObject> findParent(uint32_t parentId) const;
+   // With parentListLock held.
+   bool listsParent(uint32_t parentId) const;
+   bool parentsInConflict(const wchar_t *name, uint32_t sourceId) const;
    // A change passed down from parentId, dropped when that object is no
    // longer a parent of this one.
    void receiveInheritedChange(uint32_t parentId, const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId);
    void receiveInheritedRemove(uint32_t parentId, const wchar_t *name, uint32_t sourceId);
    // setInheritedCustomAttribute and propagateCustomAttributeChange with
-   // propagationLock already held.
-   void inheritChange(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId, bool conflict);
+   // propagationLock already held. parentsConflict, when given, answers
+   // checkCustomAttributeInConflict(name, sourceId) for an existing record.
+   void inheritChange(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId, bool conflict,
+                      const bool *parentsConflict);
    void passChangeDown(const wchar_t *name, const SharedString &value, uint32_t flags, uint32_t sourceId);
+   // Asks the memory for the members a passing change touches, without waiting.
+   void prefetchPropagationMembers() const;
    // The value of the object's own attribute; false when it has none.
    bool readOwnAttribute(const wchar_t *name, SharedString *value) const;
    // Takes back what the parents provide after a redefinition was dropped;

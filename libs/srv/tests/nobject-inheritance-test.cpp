@@ -118,6 +118,12 @@ const InheritanceCase CASES[] = {
     {{30, L"middle", 10, INH | RED}, {40, L"middle", 30, INH}}},
    {"two origins put the shared child in conflict", ConflictOnMiddle,
     {{30, L"other", 20, INH | CONF}, {40, L"other", 20, INH}}},
+   {"a change from one of two conflicting parents keeps the conflict and brings its value",
+    [](Tree &t) {
+       ConflictOnMiddle(t);
+       t.root->setCustomAttribute(L"a", L"root 2", 0, StateChange::SET);
+    },
+    {{30, L"root 2", 10, INH | CONF}, {40, L"root 2", 10, INH}}},
    {"removing one conflicting parent takes the other's value",
     [](Tree &t) {
        ConflictOnMiddle(t);
