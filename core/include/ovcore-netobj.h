@@ -162,6 +162,12 @@ class NetObj : public NObject
    // set and the object is published, sends it to the client sessions; both
    // only while the store is not loading. No bits with notify only announces.
    void setModified(uint32_t flags, bool notify = true);
+   // A save of the object: beginSave gives the change bits the save is about
+   // to write; after the commit endSave clears those of them that no change
+   // set again in the meantime, so a change made during the save is written
+   // by the next one. One save of an object at a time.
+   uint32_t beginSave();
+   void endSave(uint32_t savedFlags);
 
    // False, with nothing linked, when either object is being deleted.
    static bool linkObjects(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child);
@@ -221,6 +227,7 @@ class NetObj : public NObject
    uint32_t m_maintenanceInitiator = 0;
    bool m_maintenanceScheduled = false;
    std::atomic<uint32_t> m_modified{0};
+   std::atomic<uint32_t> m_changesDuringSave{0}; // bits set since beginSave
    // Read without m_mutex by lookups and by linkObjects; written under it.
    std::atomic<bool> m_isDeleted{false};
    std::atomic<bool> m_isDeleteInitiated{false};
