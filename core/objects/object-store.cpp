@@ -1,5 +1,6 @@
 #include "ovcore-classes-roots.h"
 #include "ovcore-netobj.h"
+#include "ovcore-object-status.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects.h"
 
@@ -25,6 +26,7 @@ template <typename Root> static void CreateRoot(std::shared_ptr<Root> *root)
 
 void InitObjects()
 {
+   LoadStatusCalculationDefaults();
    CreateRoot(&g_entireNetwork);
    CreateRoot(&g_infrastructureServiceRoot);
    CreateRoot(&g_templateRoot);
