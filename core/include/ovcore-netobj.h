@@ -45,6 +45,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,7 @@ class OVSL_VM;
 class Pollable;
 class StringBuffer;
 struct db_handle_t;
+struct db_result_t;
 struct db_statement_t;
 typedef struct json_t json_t;
 
@@ -208,6 +210,26 @@ class NetObj : public NObject
    // without a location history have nothing to delete.
    void cleanGeoLocationHistoryTable(db_handle_t *hdb, int64_t cutoff);
 
+   // Persistence of the common part. Each saver writes its rows only when
+   // its change bit is set (the trusted objects always) and leaves
+   // m_modified to the caller, who runs the whole save in one transaction.
+   // The loads take the load's cache of prepared statements (slots 0 to 5
+   // and 23 belong to the common part) and fill empty slots on first use.
+   bool saveACLToDB(db_handle_t *hdb);
+   bool saveTrustedObjects(db_handle_t *hdb);
+   bool saveModuleData(db_handle_t *hdb);
+   // With ignoreEmptyResults a missing properties row is repaired: the
+   // object keeps its defaults and is marked for the next save.
+   bool loadCommonProperties(db_handle_t *hdb, db_statement_t **preparedStatements, bool ignoreEmptyResults);
+   bool loadACLFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadTrustedObjects(db_handle_t *hdb);
+   bool loadPortStopListFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   // A high-availability standby brings an object back in step with the
+   // database: the first unlinks it without marking or announcing anything,
+   // the second reloads the common part over what the object holds.
+   void detachForClusterSync(bool markDeleted);
+   bool resyncCommonDataForClusterSync(db_handle_t *hdb, db_statement_t **preparedStatements);
+
  protected:
    // Logs the change and marks the object; names with exactly one leading
    // "$" are saved without telling clients.
@@ -217,6 +239,16 @@ class NetObj : public NObject
    // A strong reference from the weak self-reference; throws
    // std::bad_weak_ptr when no shared pointer owns the object.
    std::shared_ptr<NetObj> self();
+
+   // The statement in a slot of the load's cache, prepared on first use;
+   // null when it cannot be prepared.
+   static db_statement_t *cachedStatement(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query);
+   // Runs a cached select whose one parameter is this object's identifier.
+   db_result_t *selectCached(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query) const;
+   // Runs it and hands each row to readRow; false when the select fails.
+   bool loadCachedRows(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query,
+                       const std::function<void(db_result_t *, int)> &readRow);
+   bool isModified(uint32_t bits) const { return (m_modified.load() & bits) != 0; }
 
    time_t m_creationTime = 0;
    std::atomic<time_t> m_lastModified{0}; // stamped by every change, without m_mutex
@@ -282,4 +314,21 @@ class NetObj : public NObject
    void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
    static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
    void onAccessListChange();
+
+   bool saveCustomAttributes(db_handle_t *hdb);
+   bool saveResponsibleUsers(db_handle_t *hdb);
+   bool savePortStopList(db_handle_t *hdb);
+   bool saveProperties(db_handle_t *hdb);
+   void bindProperties(db_statement_t *statement) const;
+   bool saveDashboards(db_handle_t *hdb);
+   bool saveUrls(db_handle_t *hdb);
+   void readProperties(db_result_t *result);
+   db_result_t *selectCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements) const;
+   bool loadDashboards(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadUrls(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadResponsibleUsers(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool deleteEventSourceRows(db_handle_t *hdb);
+   bool dropGeoLocationHistory(db_handle_t *hdb);
+   bool deleteModuleData(db_handle_t *hdb);
+   bool resyncCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements);
 };
