@@ -25,6 +25,7 @@
 #pragma once
 
 #include "ovcore-access-list.h"
+#include "ovcore-access-rights.h"
 #include "ovcore-object-changes.h"
 #include "ovcore-object-classes.h"
 #include "ovcore-object-status.h"
@@ -32,6 +33,7 @@
 
 #include <ovarray.h>
 #include <ovgeolocation.h>
+#include <ovhash.h>
 #include <ovinetaddr.h>
 #include <ovmutex.h>
 #include <ovpostaladdr.h>
@@ -43,6 +45,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +61,7 @@ class ChildStatusCounts;
 struct StatusCalculation;
 struct StatusPropagation;
 struct db_handle_t;
+struct db_result_t;
 struct db_statement_t;
 typedef struct json_t json_t;
 
@@ -199,8 +203,28 @@ class NetObj : public NObject
    // Why the object has its status, as a new JSON object for the caller.
    json_t *buildStatusExplanation();
 
+   // Effective rights: user 0 holds all; a direct entry (the user's or its
+   // groups') decides; otherwise, while inheritance is on, the OR of the
+   // parents' effective rights, cached per user until something above changes.
+   uint64_t getUserRights(uint32_t userId) const;
+   bool checkAccessRights(uint32_t userId, uint64_t requiredRights) const;
+   void setUserAccess(uint32_t userId, uint64_t rights);
+   void dropUserAccess(uint32_t userId);
+   // A new object {"inheritAccessRights", "accessList"}; the caller owns it.
+   json_t *accessListToJson() const;
+   // RCC_INVALID_ARGUMENT, with nothing changed, for a malformed document.
+   uint32_t updateAccessListFromJson(json_t *data);
    void clearInheritedAccessCache();
+   // Sends this subtree to every client session: to those whose user may read
+   // an object the object, to the others only the notice that it is gone.
    void notifyClientsOnAccessChange();
+   // Appends this object and its subtree, each once, skipping identifiers
+   // already in visited.
+   void collectAccessSubtree(SharedObjectArray<NetObj> *objects, HashSet<uint32_t> *visited);
+   // Every object is trusted unless AF_CHECK_TRUSTED_OBJECTS is set.
+   bool isTrustedObject(uint32_t id) const;
+   // An empty array releases the list.
+   void setTrustedObjects(const IntegerArray<uint32_t> &ids);
    // Runs the library script "Hook::" + hookName with this object as context;
    // false when nothing ran.
    bool executeHookScript(const wchar_t *hookName);
@@ -208,6 +232,26 @@ class NetObj : public NObject
    // Deletes location history older than cutoff (seconds since 1970); objects
    // without a location history have nothing to delete.
    void cleanGeoLocationHistoryTable(db_handle_t *hdb, int64_t cutoff);
+
+   // Persistence of the common part. Each saver writes its rows only when
+   // its change bit is set (the trusted objects always) and leaves
+   // m_modified to the caller, who runs the whole save in one transaction.
+   // The loads take the load's cache of prepared statements (slots 0 to 5
+   // and 23 belong to the common part) and fill empty slots on first use.
+   bool saveACLToDB(db_handle_t *hdb);
+   bool saveTrustedObjects(db_handle_t *hdb);
+   bool saveModuleData(db_handle_t *hdb);
+   // With ignoreEmptyResults a missing properties row is repaired: the
+   // object keeps its defaults and is marked for the next save.
+   bool loadCommonProperties(db_handle_t *hdb, db_statement_t **preparedStatements, bool ignoreEmptyResults);
+   bool loadACLFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadTrustedObjects(db_handle_t *hdb);
+   bool loadPortStopListFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   // A high-availability standby brings an object back in step with the
+   // database: the first unlinks it without marking or announcing anything,
+   // the second reloads the common part over what the object holds.
+   void detachForClusterSync(bool markDeleted);
+   bool resyncCommonDataForClusterSync(db_handle_t *hdb, db_statement_t **preparedStatements);
 
  protected:
    // Logs the change and marks the object; names with exactly one leading
@@ -218,6 +262,16 @@ class NetObj : public NObject
    // A strong reference from the weak self-reference; throws
    // std::bad_weak_ptr when no shared pointer owns the object.
    std::shared_ptr<NetObj> self();
+
+   // The statement in a slot of the load's cache, prepared on first use;
+   // null when it cannot be prepared.
+   static db_statement_t *cachedStatement(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query);
+   // Runs a cached select whose one parameter is this object's identifier.
+   db_result_t *selectCached(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query) const;
+   // Runs it and hands each row to readRow; false when the select fails.
+   bool loadCachedRows(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query,
+                       const std::function<void(db_result_t *, int)> &readRow);
+   bool isModified(uint32_t bits) const { return (m_modified.load() & bits) != 0; }
 
    time_t m_creationTime = 0;
    std::atomic<time_t> m_lastModified{0}; // stamped by every change, without m_mutex
@@ -265,7 +319,7 @@ class NetObj : public NObject
    uint32_t m_assetId = 0;
    SharedString m_aiHint;
    AccessList m_accessList;
-   bool m_inheritAccessRights = true;
+   std::atomic<bool> m_inheritAccessRights{true}; // read without m_mutex by getUserRights
    IntegerArray<uint32_t> *m_trustedObjects = nullptr;
    StringObjectMap<ModuleData> *m_moduleData = nullptr;
    Mutex m_moduleDataLock;
@@ -288,4 +342,22 @@ class NetObj : public NObject
    StatusCalculation getStatusCalculation() const;
    ChildStatusCounts countChildStatuses() const;
    int mergeAlarmAndAdditionalStatus(int status);
+   void onAccessListChange();
+
+   bool saveCustomAttributes(db_handle_t *hdb);
+   bool saveResponsibleUsers(db_handle_t *hdb);
+   bool savePortStopList(db_handle_t *hdb);
+   bool saveProperties(db_handle_t *hdb);
+   void bindProperties(db_statement_t *statement) const;
+   bool saveDashboards(db_handle_t *hdb);
+   bool saveUrls(db_handle_t *hdb);
+   void readProperties(db_result_t *result);
+   db_result_t *selectCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements) const;
+   bool loadDashboards(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadUrls(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadResponsibleUsers(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool deleteEventSourceRows(db_handle_t *hdb);
+   bool dropGeoLocationHistory(db_handle_t *hdb);
+   bool deleteModuleData(db_handle_t *hdb);
+   bool resyncCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements);
 };
