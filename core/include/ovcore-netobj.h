@@ -163,6 +163,7 @@ class NetObj : public NObject
    const uuid &getGuid() const { return guid; }
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
+   int getChildCount() const;
    uint32_t getModified() const { return m_modified.load(); }
 
    // ORs the bits into m_modified (stamping the time) and, when notify is
@@ -331,7 +332,6 @@ class NetObj : public NObject
 
  private:
    int getParentCount() const;
-   int getChildCount() const;
    // Empties the list under its writer lock and returns what it held.
    static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
    void detachChildren(SharedObjectArray<NetObj> *toDelete);
