@@ -25,6 +25,7 @@
 #pragma once
 
 #include "ovcore-access-list.h"
+#include "ovcore-access-rights.h"
 #include "ovcore-object-changes.h"
 #include "ovcore-object-classes.h"
 #include "ovcore-object-status.h"
@@ -32,6 +33,7 @@
 
 #include <ovarray.h>
 #include <ovgeolocation.h>
+#include <ovhash.h>
 #include <ovinetaddr.h>
 #include <ovmutex.h>
 #include <ovpostaladdr.h>
@@ -199,8 +201,28 @@ class NetObj : public NObject
    // Breaks this subtree's links so that it can be freed at shutdown.
    void destroy();
 
+   // Effective rights: user 0 holds all; a direct entry (the user's or its
+   // groups') decides; otherwise, while inheritance is on, the OR of the
+   // parents' effective rights, cached per user until something above changes.
+   uint64_t getUserRights(uint32_t userId) const;
+   bool checkAccessRights(uint32_t userId, uint64_t requiredRights) const;
+   void setUserAccess(uint32_t userId, uint64_t rights);
+   void dropUserAccess(uint32_t userId);
+   // A new object {"inheritAccessRights", "accessList"}; the caller owns it.
+   json_t *accessListToJson() const;
+   // RCC_INVALID_ARGUMENT, with nothing changed, for a malformed document.
+   uint32_t updateAccessListFromJson(json_t *data);
    void clearInheritedAccessCache();
+   // Sends this subtree to every client session: to those whose user may read
+   // an object the object, to the others only the notice that it is gone.
    void notifyClientsOnAccessChange();
+   // Appends this object and its subtree, each once, skipping identifiers
+   // already in visited.
+   void collectAccessSubtree(SharedObjectArray<NetObj> *objects, HashSet<uint32_t> *visited);
+   // Every object is trusted unless AF_CHECK_TRUSTED_OBJECTS is set.
+   bool isTrustedObject(uint32_t id) const;
+   // An empty array releases the list.
+   void setTrustedObjects(const IntegerArray<uint32_t> &ids);
    // Runs the library script "Hook::" + hookName with this object as context;
    // false when nothing ran.
    bool executeHookScript(const wchar_t *hookName);
@@ -264,7 +286,7 @@ class NetObj : public NObject
    uint32_t m_assetId = 0;
    SharedString m_aiHint;
    AccessList m_accessList;
-   bool m_inheritAccessRights = true;
+   std::atomic<bool> m_inheritAccessRights{true}; // read without m_mutex by getUserRights
    IntegerArray<uint32_t> *m_trustedObjects = nullptr;
    StringObjectMap<ModuleData> *m_moduleData = nullptr;
    Mutex m_moduleDataLock;
@@ -280,4 +302,5 @@ class NetObj : public NObject
    void detachChildren(SharedObjectArray<NetObj> *toDelete);
    void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
    static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
+   void onAccessListChange();
 };

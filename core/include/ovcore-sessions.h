@@ -29,6 +29,11 @@ class ClientSession
    // and subscribed to "Core.Objects" ignores it, which is every session
    // until logins exist.
    virtual void onObjectChange(const std::shared_ptr<NetObj> &object, bool skipAccessCheck);
+   // Tells the client that the object left its view because its user may
+   // no longer read it; no data of the object goes with it.
+   virtual void onObjectAccessLost(uint32_t objectId);
+   // 0 (the system user) until logins exist.
+   virtual uint32_t getUserId() const;
 };
 
 void RegisterClientSession(ClientSession *session);

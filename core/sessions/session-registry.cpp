@@ -10,6 +10,13 @@ static std::vector<ClientSession *> s_sessions;
 
 void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
 
+void ClientSession::onObjectAccessLost(uint32_t) {}
+
+uint32_t ClientSession::getUserId() const
+{
+   return 0;
+}
+
 void RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();
