@@ -6,18 +6,17 @@
 // Thread-safety: fields are read under the object's mutex.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-datacoll-target.h"
 
 #include <ovmacaddr.h>
 
-class AccessPoint : public NetObj
+class AccessPoint : public DataCollectionTarget
 {
  public:
    AccessPoint(const wchar_t *name, const MacAddress &macAddress);
 
    int getObjectClass() const override { return OBJECT_ACCESSPOINT; }
    uint32_t getDeleteEventCode() const override;
-   bool isDataCollectionTarget() const override { return true; }
 
    MacAddress getMacAddress() const;
 

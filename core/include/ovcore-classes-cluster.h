@@ -8,18 +8,17 @@
 // mutex.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-datacoll-target.h"
 
 #include <ovinetaddr.h>
 
-class Cluster : public NetObj
+class Cluster : public DataCollectionTarget
 {
  public:
    Cluster(const wchar_t *name, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_CLUSTER; }
    uint32_t getDeleteEventCode() const override;
-   bool isDataCollectionTarget() const override { return true; }
    int32_t getZoneUIN() const override { return m_zoneUIN; }
 
    void addVirtualAddress(const InetAddress &address);

@@ -4,17 +4,16 @@
 // So far only what the lookups use.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-datacoll-target.h"
 
 #include <ovstring.h>
 
-class MobileDevice : public NetObj
+class MobileDevice : public DataCollectionTarget
 {
  public:
    MobileDevice(const wchar_t *name, const wchar_t *deviceId);
 
    int getObjectClass() const override { return OBJECT_MOBILEDEVICE; }
-   bool isDataCollectionTarget() const override { return true; }
 
    // Empty when the device has none.
    String getDeviceId() const;

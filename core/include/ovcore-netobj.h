@@ -57,6 +57,9 @@ class OVSL_Value;
 class OVSL_VM;
 class Pollable;
 class StringBuffer;
+class ChildStatusCounts;
+struct StatusCalculation;
+struct StatusPropagation;
 struct db_handle_t;
 struct db_statement_t;
 typedef struct json_t json_t;
@@ -212,6 +215,20 @@ class NetObj : public NObject
    json_t *accessListToJson() const;
    // RCC_INVALID_ARGUMENT, with nothing changed, for a malformed document.
    uint32_t updateAccessListFromJson(json_t *data);
+   // Status calculation. A parent reads its children's status and
+   // propagation settings without their mutexes (single aligned 32-bit
+   // reads), so those members are written through relaxed atomic stores.
+   // The status as this object's propagation algorithm passes it upward.
+   int getPropagatedStatus() const;
+   // method, then the single threshold (method 2) or the four thresholds
+   // (method 3); the other values are ignored.
+   void setStatusCalculation(int method, int arg1, int arg2, int arg3, int arg4);
+   // method, then the fixed status (2), the shift (3) or the four
+   // translated statuses (4); the other values are ignored.
+   void setStatusPropagation(int method, int arg1, int arg2, int arg3, int arg4);
+   // Why the object has its status, as a new JSON object for the caller.
+   json_t *buildStatusExplanation();
+
    void clearInheritedAccessCache();
    // Sends this subtree to every client session: to those whose user may read
    // an object the object, to the others only the notice that it is gone.
@@ -303,4 +320,9 @@ class NetObj : public NObject
    void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
    static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
    void onAccessListChange();
+   int getStatusUnlocked() const;
+   StatusPropagation getStatusPropagation() const;
+   StatusCalculation getStatusCalculation() const;
+   ChildStatusCounts countChildStatuses() const;
+   int mergeAlarmAndAdditionalStatus(int status);
 };

@@ -10,7 +10,7 @@
 // getters return copies.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-datacoll-target.h"
 
 #include <ovinetaddr.h>
 #include <ovstring.h>
@@ -44,14 +44,13 @@ class NodeHardwareId
    size_t m_length = 0;
 };
 
-class Node : public NetObj
+class Node : public DataCollectionTarget
 {
  public:
    Node(const wchar_t *name, const InetAddress &primaryAddress, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_NODE; }
    uint32_t getDeleteEventCode() const override;
-   bool isDataCollectionTarget() const override { return true; }
    int32_t getZoneUIN() const override { return m_zoneUIN; }
    InetAddress getPrimaryIpAddress() const override;
 
