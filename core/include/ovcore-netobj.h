@@ -183,6 +183,8 @@ class NetObj : public NObject
    int getChildrenCount(int classFilter) const;
    int getParentsCount(int classFilter) const;
    int getChildrenCount(const std::function<bool(const NetObj &)> &filter) const;
+   // True when the user holds every right of accessMask on a direct parent.
+   bool hasAccessibleParents(uint32_t userId, uint64_t accessMask) const;
    // The first child of the class whose name equals name ignoring case.
    std::shared_ptr<NetObj> findChildObject(const wchar_t *name, int classFilter) const;
    // The first child node whose primary address is address.

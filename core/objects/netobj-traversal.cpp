@@ -65,6 +65,14 @@ int NetObj::getChildrenCount(const std::function<bool(const NetObj &)> &filter) 
    return count;
 }
 
+bool NetObj::hasAccessibleParents(uint32_t userId, uint64_t accessMask) const
+{
+   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+      if ((static_cast<const NetObj &>(*parent).getUserRights(userId) & accessMask) == accessMask)
+         return true;
+   return false;
+}
+
 std::shared_ptr<NetObj> NetObj::findChildObject(const wchar_t *childName, int classFilter) const
 {
    for (const std::shared_ptr<NObject> &child : childListSnapshot())

@@ -51,7 +51,10 @@ TEST_F(DumpParentsTest, ParentLoopIsCutWhereAnObjectWouldRepeat)
    auto second = Place(std::make_shared<Container>(L"second"), 71);
    NetObj::linkObjects(network, first);
    NetObj::linkObjects(first, second);
-   NetObj::linkObjects(second, first);
+   // Joined directly, as a stored tree may hold the loop: linking would walk
+   // it to clear the access caches below.
+   second->addChildReference(first);
+   first->addParentReference(second);
    EXPECT_EQ(ShowParents(L"71"), L"Entire Network [1]\n"
                                  L" +- first [70]\n"
                                  L"     +- second [71]\n"
