@@ -165,6 +165,12 @@ class NetObj : public NObject
    bool isDeleted() const { return m_isDeleted; }
    int getChildCount() const;
    uint32_t getModified() const { return m_modified.load(); }
+   // Field reads for the console dumps, each under m_mutex.
+   int getStatus() const;
+   uint32_t getState() const;
+   time_t getLastModified() const { return m_lastModified.load(); }
+   // The zone proxy chosen for this object; 0 when none.
+   uint32_t getAssignedZoneProxyId(bool backup) const;
 
    // ORs the bits into m_modified (stamping the time) and, when notify is
    // set and the object is published, sends it to the client sessions; both
@@ -176,6 +182,24 @@ class NetObj : public NObject
    // by the next one. One save of an object at a time.
    uint32_t beginSave();
    void endSave(uint32_t savedFlags);
+
+   // Reads of the tree. Class filters are object class codes, -1 for any
+   // class; arrays are new for the caller, in list order, and hold strong
+   // references.
+   SharedObjectArray<NetObj> *getChildren(int classFilter) const;
+   SharedObjectArray<NetObj> *getParents(int classFilter) const;
+   int getChildrenCount(int classFilter) const;
+   int getParentsCount(int classFilter) const;
+   int getChildrenCount(const std::function<bool(const NetObj &)> &filter) const;
+   // True when the user holds every right of accessMask on a direct parent.
+   bool hasAccessibleParents(uint32_t userId, uint64_t accessMask) const;
+   // The first child of the class whose name equals name ignoring case.
+   std::shared_ptr<NetObj> findChildObject(const wchar_t *name, int classFilter) const;
+   // The first child node whose primary address is address.
+   std::shared_ptr<NetObj> findChildNode(const InetAddress &address) const;
+   // Puts this object and its children into the indexes again, after keys
+   // the indexes use changed.
+   void updateObjectIndexes();
 
    // False, with nothing linked, when either object is being deleted.
    static bool linkObjects(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child);
@@ -331,7 +355,6 @@ class NetObj : public NObject
    Pollable *m_pollable = nullptr;
 
  private:
-   int getParentCount() const;
    // Empties the list under its writer lock and returns what it held.
    static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
    void detachChildren(SharedObjectArray<NetObj> *toDelete);
