@@ -16,9 +16,19 @@ Network::Network()
    SetRootIdentity(id, guid, name, 1, L"Entire Network");
 }
 
+bool Network::loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements)
+{
+   return loadCommonProperties(hdb, preparedStatements, true) && loadACLFromDB(hdb, preparedStatements);
+}
+
 UniversalRoot::UniversalRoot(uint32_t rootId, const wchar_t *rootName)
 {
    SetRootIdentity(id, guid, name, rootId, rootName);
+}
+
+bool UniversalRoot::loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements)
+{
+   return loadCommonProperties(hdb, preparedStatements, true) && loadACLFromDB(hdb, preparedStatements);
 }
 
 ServiceRoot::ServiceRoot() : UniversalRoot(2, L"Infrastructure Services") {}

@@ -22,10 +22,20 @@ class Network : public NetObj
    Network();
 
    int getObjectClass() const override { return OBJECT_NETWORK; }
+   using NetObj::loadFromDatabase;
+   // The stored properties; without stored rows the root keeps its initial
+   // ones and is written by the next save.
+   bool loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements);
 };
 
 class UniversalRoot : public NetObj
 {
+ public:
+   using NetObj::loadFromDatabase;
+   // The stored properties; without stored rows the root keeps its initial
+   // ones and is written by the next save.
+   bool loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements);
+
  protected:
    UniversalRoot(uint32_t rootId, const wchar_t *rootName);
 };

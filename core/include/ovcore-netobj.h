@@ -163,7 +163,6 @@ class NetObj : public NObject
    const uuid &getGuid() const { return guid; }
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
-   int getChildCount() const;
    uint32_t getModified() const { return m_modified.load(); }
    // Field reads for the console dumps, each under m_mutex.
    int getStatus() const;

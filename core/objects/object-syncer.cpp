@@ -4,6 +4,7 @@
 // save or delete is one transaction; its change bits are cleared only after
 // the commit, and only those the save wrote.
 #include "ovcore-configvars.h"
+#include "ovcore-ha-journal.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects-syncer-stats.h"
 #include "ovcore-objects.h"
@@ -26,12 +27,13 @@ static const wchar_t *const OBJECT_SYNC_TAG = L"obj.sync";
 static Condition s_syncerWakeup(false);
 static std::atomic<int32_t> s_outstandingSaves{0};
 
-// True when the object's rows are written and committed.
+// True when the object's rows and their journal record are committed.
 static bool SaveObjectInTransaction(db_handle_t *hdb, NetObj *object)
 {
    uint32_t savedFlags = object->beginSave();
    DBBegin(hdb);
-   if (object->saveToDatabase(hdb) && DBCommit(hdb))
+   if (object->saveToDatabase(hdb) &&
+       HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, object->getId(), object->getObjectClass()) && DBCommit(hdb))
    {
       object->endSave(savedFlags);
       return true;
@@ -52,7 +54,8 @@ static void DeleteObjectRows(db_handle_t *hdb, NetObj *object)
 {
    ovlog_debug_tag(OBJECT_SYNC_TAG, 5, L"Object %ls [%u] marked for deletion", object->getName(), object->getId());
    DBBegin(hdb);
-   if (object->deleteFromDatabase(hdb) && DBCommit(hdb))
+   if (object->deleteFromDatabase(hdb) &&
+       HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_DELETED, object->getId(), object->getObjectClass()) && DBCommit(hdb))
    {
       ovlog_debug_tag(OBJECT_SYNC_TAG, 4, L"Object %u \"%ls\" deleted from database", object->getId(), object->getName());
       g_idxObjectById.remove(object->getId());
