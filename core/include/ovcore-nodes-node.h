@@ -5,6 +5,8 @@
 //
 // So far only the fields that the global indexes and lookups read, with
 // setters; setting the primary address moves the node in the address index.
+// The fields are stored ("nodes"; the bridge address and the hardware
+// identifier as bytes).
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies.
@@ -35,6 +37,8 @@ class NodeHardwareId
 
    bool isNull() const;
    bool equals(const NodeHardwareId &other) const;
+   const uint8_t *value() const { return m_value; }
+   size_t length() const { return m_length; }
 
  private:
    uint8_t m_value[HARDWARE_ID_LENGTH] = {};
@@ -44,6 +48,7 @@ class NodeHardwareId
 class Node : public DataCollectionTarget
 {
  public:
+   Node();
    Node(const wchar_t *name, const InetAddress &primaryAddress, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_NODE; }
@@ -77,8 +82,15 @@ class Node : public DataCollectionTarget
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
 
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+
  private:
-   const int32_t m_zoneUIN;
+   void bindNodeColumns(db_statement_t *statement) const;
+   void readNodeRow(db_result_t *result);
+
+   int32_t m_zoneUIN = 0;
    InetAddress m_primaryIpAddress;
    String m_primaryHostName;
    String m_sysName;
