@@ -1,4 +1,5 @@
 #include "ovcore-events.h"
+#include "ovcore-object-status.h"
 
 void LoadAlarmCategories() {}
 
@@ -22,3 +23,8 @@ bool InitIncidentManager()
 }
 
 void ShutdownIncidentManager() {}
+
+int GetMostCriticalAlarmSeverity(uint32_t)
+{
+   return STATUS_UNKNOWN;
+}

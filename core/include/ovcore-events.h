@@ -51,6 +51,10 @@ void StartISCListener();
 void ExecuteActionTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 void CreateIncidentFromAlarmTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 
+// The highest severity (0 to 4) among the object's active alarms, 5 when it
+// has none.
+int GetMostCriticalAlarmSeverity(uint32_t objectId);
+
 // The name of an object status (STATUS_NORMAL to STATUS_TESTING), all capitals
 // when upperCase is set, else capitalised; "Unknown" beyond the range.
 const wchar_t *GetStatusAsText(int status, bool upperCase);

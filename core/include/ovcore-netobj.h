@@ -57,6 +57,9 @@ class OVSL_Value;
 class OVSL_VM;
 class Pollable;
 class StringBuffer;
+class ChildStatusCounts;
+struct StatusCalculation;
+struct StatusPropagation;
 struct db_handle_t;
 struct db_result_t;
 struct db_statement_t;
@@ -160,6 +163,7 @@ class NetObj : public NObject
    const uuid &getGuid() const { return guid; }
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
+   int getChildCount() const;
    uint32_t getModified() const { return m_modified.load(); }
 
    // ORs the bits into m_modified (stamping the time) and, when notify is
@@ -179,6 +183,20 @@ class NetObj : public NObject
    void deleteObject(NetObj *initiator = nullptr, SharedObjectArray<NetObj> *deletedObjects = nullptr);
    // Breaks this subtree's links so that it can be freed at shutdown.
    void destroy();
+
+   // Status calculation. A parent reads its children's status and
+   // propagation settings without their mutexes (single aligned 32-bit
+   // reads), so those members are written through relaxed atomic stores.
+   // The status as this object's propagation algorithm passes it upward.
+   int getPropagatedStatus() const;
+   // method, then the single threshold (method 2) or the four thresholds
+   // (method 3); the other values are ignored.
+   void setStatusCalculation(int method, int arg1, int arg2, int arg3, int arg4);
+   // method, then the fixed status (2), the shift (3) or the four
+   // translated statuses (4); the other values are ignored.
+   void setStatusPropagation(int method, int arg1, int arg2, int arg3, int arg4);
+   // Why the object has its status, as a new JSON object for the caller.
+   json_t *buildStatusExplanation();
 
    // Effective rights: user 0 holds all; a direct entry (the user's or its
    // groups') decides; otherwise, while inheritance is on, the OR of the
@@ -329,7 +347,6 @@ class NetObj : public NObject
 
  private:
    int getParentCount() const;
-   int getChildCount() const;
    // Empties the list under its writer lock and returns what it held.
    static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
    void detachChildren(SharedObjectArray<NetObj> *toDelete);
@@ -353,4 +370,10 @@ class NetObj : public NObject
    bool dropGeoLocationHistory(db_handle_t *hdb);
    bool deleteModuleData(db_handle_t *hdb);
    bool resyncCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements);
+
+   int getStatusUnlocked() const;
+   StatusPropagation getStatusPropagation() const;
+   StatusCalculation getStatusCalculation() const;
+   ChildStatusCounts countChildStatuses() const;
+   int mergeAlarmAndAdditionalStatus(int status);
 };

@@ -28,6 +28,14 @@
 
 #define HARDWARE_ID_LENGTH 20
 
+// Which of the zone's proxies a node asks for.
+enum class ProxySelection
+{
+   PRIMARY = 0,
+   BACKUP = 1,
+   AVAILABLE = 2
+};
+
 // Identifier derived from a node's hardware; all zero bytes when unknown.
 class NodeHardwareId
 {
@@ -85,6 +93,14 @@ class Node : public DataCollectionTarget
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   // Proxy nodes the node goes through (0: direct). So far they are the
+   // node's own settings; the zone's proxies join them with polling.
+   uint32_t getEffectiveAgentProxy() const;
+   uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
+   uint32_t getEffectiveIcmpProxy() const;
+   void setAgentProxy(uint32_t proxyId);
+   void setSnmpProxy(uint32_t proxyId);
+   void setIcmpProxy(uint32_t proxyId);
 
  private:
    void bindNodeColumns(db_statement_t *statement) const;
@@ -102,4 +118,7 @@ class Node : public DataCollectionTarget
    NodeHardwareId m_hardwareId;
    int m_certificateMappingMethod = 0;
    String m_certificateMappingData;
+   uint32_t m_agentProxy = 0;
+   uint32_t m_snmpProxy = 0;
+   uint32_t m_icmpProxy = 0;
 };
