@@ -11,7 +11,7 @@ bool NetObj::insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount, co
 {
    if (rowCount == 0)
       return true;
-   db_statement_t *statement = DBPrepare(hdb, query, rowCount > 1);
+   db_statement_t *statement = DBPrepareCached(hdb, query);
    if (statement == nullptr)
       return false;
    bool success = true;

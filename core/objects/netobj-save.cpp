@@ -256,7 +256,7 @@ bool NetObj::saveRuntimeData(db_handle_t *hdb)
 
    if (changed)
    {
-      db_statement_t *statement = DBPrepare(hdb, L"UPDATE object_properties SET status=?,state=? WHERE object_id=?");
+      db_statement_t *statement = DBPrepareCached(hdb, L"UPDATE object_properties SET status=?,state=? WHERE object_id=?");
       if (statement == nullptr)
          return false;
       DBBind(statement, 1, DB_SQLTYPE_INTEGER, status);
