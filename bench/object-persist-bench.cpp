@@ -410,6 +410,7 @@ void Print(const char *engine, const Measurement &m)
    };
    line("save", m.save);
    line("load", m.load);
+   fflush(stdout);
 }
 
 } // namespace

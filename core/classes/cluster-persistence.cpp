@@ -64,8 +64,8 @@ bool Cluster::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement
                             network.setMaskBits(DBGetFieldInt32(result, row, 1));
                             m_syncNetworks.add(network);
                          }) &&
-          loadChildIds(hdb, preparedStatements, LOAD_SLOT_CLUSTER_MEMBERS, L"SELECT node_id FROM cluster_members WHERE cluster_id=?",
-                       &m_storedMembers);
+          (isDeleted() || loadChildIds(hdb, preparedStatements, LOAD_SLOT_CLUSTER_MEMBERS,
+                                       L"SELECT node_id FROM cluster_members WHERE cluster_id=?", &m_storedMembers));
 }
 
 void Cluster::postLoad()

@@ -44,7 +44,8 @@ bool Subnet::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_
                            SetStoredMask(&m_ipAddress, DBGetFieldInt32(result, 0, 1));
                            m_zoneUIN = DBGetFieldInt32(result, 0, 2);
                         }) &&
-          loadChildIds(hdb, preparedStatements, LOAD_SLOT_SUBNET_MEMBERS, L"SELECT node_id FROM nsmap WHERE subnet_id=?", &m_storedMembers);
+          (isDeleted() ||
+           loadChildIds(hdb, preparedStatements, LOAD_SLOT_SUBNET_MEMBERS, L"SELECT node_id FROM nsmap WHERE subnet_id=?", &m_storedMembers));
 }
 
 void Subnet::postLoad()
