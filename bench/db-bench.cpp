@@ -12,11 +12,8 @@
 #include <ovdb.h>
 #include <sqlite3.h>
 #include <cstdio>
-#include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 static constexpr int ROWS = 10000;
@@ -31,7 +28,6 @@ struct Row
    std::string name;
    std::wstring wideName;
 };
-
 } // namespace
 
 static const std::vector<Row> &Rows()
@@ -54,7 +50,7 @@ static const char INSERT_ROW[] = "INSERT INTO bench_rows (id,counter,ratio,name)
 static void SQLiteRaw(benchmark::State &state)
 {
    sqlite3 *db;
-   sqlite3_open_v2(BenchSQLiteFile("raw.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+   sqlite3_open_v2(SQLiteFile("raw.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
    sqlite3_busy_timeout(db, 30000);
    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
    sqlite3_exec(db, CREATE_TABLE, nullptr, nullptr, nullptr);
@@ -119,7 +115,7 @@ static db_driver_t *Driver(const wchar_t *name)
 static void SQLiteLibrary(benchmark::State &state, bool wideText)
 {
    wchar_t error[DBDRV_MAX_ERROR_TEXT];
-   db_handle_t *db = DBConnect(Driver(L"sqlite"), nullptr, String(BenchSQLiteFile(wideText ? "ovdb-wide.db" : "ovdb-utf8.db").c_str()), nullptr, nullptr, nullptr, error);
+   db_handle_t *db = DBConnect(Driver(L"sqlite"), nullptr, String(SQLiteFile(wideText ? "ovdb-wide.db" : "ovdb-utf8.db").c_str()), nullptr, nullptr, nullptr, error);
    if (db == nullptr)
    {
       state.SkipWithError("cannot open SQLite file through libovdb");
@@ -130,27 +126,11 @@ static void SQLiteLibrary(benchmark::State &state, bool wideText)
    DBDisconnect(db);
 }
 
-static PGconn *ConnectRaw()
-{
-   const PostgresServer &s = BenchPostgres::server();
-   const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
-   const char *values[] = {s.host.c_str(), s.port.c_str(), s.user.c_str(), s.database.c_str(), nullptr};
-   return PQconnectdbParams(keywords, values, 0);
-}
-
-static bool PostgresMissing(benchmark::State &state)
-{
-   if (BenchPostgres::server().available())
-      return false;
-   state.SkipWithError("no PostgreSQL server reachable (set ORVANE_BENCH_PG_ENV or install postgresql)");
-   return true;
-}
-
 static void PostgresRaw(benchmark::State &state)
 {
    if (PostgresMissing(state))
       return;
-   PGconn *conn = ConnectRaw();
+   PGconn *conn = ConnectRawPostgres();
    PQclear(PQexec(conn, "DROP TABLE IF EXISTS bench_rows"));
    PQclear(PQexec(conn, CREATE_TABLE));
    for (auto _ : state)
@@ -180,7 +160,7 @@ static void PostgresLibrary(benchmark::State &state)
 {
    if (PostgresMissing(state))
       return;
-   const PostgresServer &s = BenchPostgres::server();
+   const PostgresServer &s = Postgres();
    wchar_t error[DBDRV_MAX_ERROR_TEXT];
    db_handle_t *db = DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(s.database.c_str()),
                                String(s.user.c_str()), nullptr, nullptr, error);

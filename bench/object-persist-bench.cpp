@@ -432,7 +432,7 @@ static bool BenchSQLite(int objects)
 {
    wchar_t error[DBDRV_MAX_ERROR_TEXT];
    db_driver_t *driver = Driver(L"sqlite");
-   std::string oursFile = BenchSQLiteFile("objects-ours.db"), rawFile = BenchSQLiteFile("objects-raw.db");
+   std::string oursFile = SQLiteFile("objects-ours.db"), rawFile = SQLiteFile("objects-raw.db");
    db_handle_t *ours = DBConnect(driver, nullptr, String(oursFile.c_str()), nullptr, nullptr, nullptr, error);
    db_handle_t *rawSchema = DBConnect(driver, nullptr, String(rawFile.c_str()), nullptr, nullptr, nullptr, error);
    g_dbSyntax = DB_SYNTAX_SQLITE;
@@ -450,7 +450,7 @@ static bool BenchSQLite(int objects)
 
 static bool BenchPostgres(int objects)
 {
-   const PostgresServer &server = BenchPostgres::server();
+   const PostgresServer &server = Postgres();
    if (!server.available())
    {
       fprintf(stderr, "PostgreSQL: no server (set ORVANE_BENCH_PG_ENV or install postgresql)\n");

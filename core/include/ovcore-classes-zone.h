@@ -21,6 +21,7 @@
 
 class Interface;
 class Node;
+class ServerConsole;
 class Subnet;
 
 class Zone : public NetObj
@@ -57,6 +58,8 @@ class Zone : public NetObj
    void addProxyNode(uint32_t nodeId);
    bool isProxyNode(uint32_t nodeId) const;
    std::set<uint32_t> getProxyNodeIds() const;
+   // The proxies in ascending order of node identifier, for the object dump.
+   void dumpState(ServerConsole *console) const;
 
  private:
    int32_t m_uin;

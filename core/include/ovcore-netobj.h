@@ -163,13 +163,42 @@ class NetObj : public NObject
    const uuid &getGuid() const { return guid; }
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
-   int getChildCount() const;
    uint32_t getModified() const { return m_modified.load(); }
+   // Field reads for the console dumps, each under m_mutex.
+   int getStatus() const;
+   uint32_t getState() const;
+   time_t getLastModified() const { return m_lastModified.load(); }
+   // The zone proxy chosen for this object; 0 when none.
+   uint32_t getAssignedZoneProxyId(bool backup) const;
 
    // ORs the bits into m_modified (stamping the time) and, when notify is
    // set and the object is published, sends it to the client sessions; both
    // only while the store is not loading. No bits with notify only announces.
    void setModified(uint32_t flags, bool notify = true);
+   // A save of the object: beginSave gives the change bits the save is about
+   // to write; after the commit endSave clears those of them that no change
+   // set again in the meantime, so a change made during the save is written
+   // by the next one. One save of an object at a time.
+   uint32_t beginSave();
+   void endSave(uint32_t savedFlags);
+
+   // Reads of the tree. Class filters are object class codes, -1 for any
+   // class; arrays are new for the caller, in list order, and hold strong
+   // references.
+   SharedObjectArray<NetObj> *getChildren(int classFilter) const;
+   SharedObjectArray<NetObj> *getParents(int classFilter) const;
+   int getChildrenCount(int classFilter) const;
+   int getParentsCount(int classFilter) const;
+   int getChildrenCount(const std::function<bool(const NetObj &)> &filter) const;
+   // True when the user holds every right of accessMask on a direct parent.
+   bool hasAccessibleParents(uint32_t userId, uint64_t accessMask) const;
+   // The first child of the class whose name equals name ignoring case.
+   std::shared_ptr<NetObj> findChildObject(const wchar_t *name, int classFilter) const;
+   // The first child node whose primary address is address.
+   std::shared_ptr<NetObj> findChildNode(const InetAddress &address) const;
+   // Puts this object and its children into the indexes again, after keys
+   // the indexes use changed.
+   void updateObjectIndexes();
 
    // False, with nothing linked, when either object is being deleted.
    static bool linkObjects(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child);
@@ -315,6 +344,7 @@ class NetObj : public NObject
    uint32_t m_maintenanceInitiator = 0;
    bool m_maintenanceScheduled = false;
    std::atomic<uint32_t> m_modified{0};
+   std::atomic<uint32_t> m_changesDuringSave{0}; // bits set since beginSave
    // Read without m_mutex by lookups and by linkObjects; written under it.
    std::atomic<bool> m_isDeleted{false};
    std::atomic<bool> m_isDeleteInitiated{false};
@@ -346,12 +376,16 @@ class NetObj : public NObject
    Pollable *m_pollable = nullptr;
 
  private:
-   int getParentCount() const;
    // Empties the list under its writer lock and returns what it held.
    static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
    void detachChildren(SharedObjectArray<NetObj> *toDelete);
    void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
    static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
+   int getStatusUnlocked() const;
+   StatusPropagation getStatusPropagation() const;
+   StatusCalculation getStatusCalculation() const;
+   ChildStatusCounts countChildStatuses() const;
+   int mergeAlarmAndAdditionalStatus(int status);
    void onAccessListChange();
 
    bool saveCustomAttributes(db_handle_t *hdb);
@@ -370,10 +404,4 @@ class NetObj : public NObject
    bool dropGeoLocationHistory(db_handle_t *hdb);
    bool deleteModuleData(db_handle_t *hdb);
    bool resyncCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements);
-
-   int getStatusUnlocked() const;
-   StatusPropagation getStatusPropagation() const;
-   StatusCalculation getStatusCalculation() const;
-   ChildStatusCounts countChildStatuses() const;
-   int mergeAlarmAndAdditionalStatus(int status);
 };

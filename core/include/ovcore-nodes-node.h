@@ -16,7 +16,10 @@
 
 #include <ovinetaddr.h>
 #include <ovstring.h>
+#include <ovstrlist.h>
 #include <ovuuid.h>
+
+class SNMP_ObjectId;
 
 // Capability bits the lookups read.
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
@@ -101,6 +104,19 @@ class Node : public DataCollectionTarget
    void setAgentProxy(uint32_t proxyId);
    void setSnmpProxy(uint32_t proxyId);
    void setIcmpProxy(uint32_t proxyId);
+   // 0 while the node is in service.
+   time_t getDecommissionTime() const;
+   void setDecommissionTime(time_t decommissionTime);
+   // ICMP polling setting: 0 follows the server flag, 1 on, anything else off.
+   int getIcmpPolling() const;
+   void setIcmpPolling(int icmpPolling);
+   // Empty until a configuration poll has read it over SNMP.
+   SNMP_ObjectId getSnmpObjectId() const;
+   // The targets the node pings and their statistics; false when the target
+   // has none.
+   StringList getIcmpStatCollectors() const;
+   bool getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *min, uint32_t *max, uint32_t *average, uint32_t *loss,
+                          uint32_t *jitter) const;
 
  private:
    void bindNodeColumns(db_statement_t *statement) const;
@@ -121,4 +137,6 @@ class Node : public DataCollectionTarget
    uint32_t m_agentProxy = 0;
    uint32_t m_snmpProxy = 0;
    uint32_t m_icmpProxy = 0;
+   time_t m_decommissionTime = 0;
+   int m_icmpPolling = 0;
 };
