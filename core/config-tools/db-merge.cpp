@@ -29,7 +29,7 @@ db_statement_t *DBPrepareMerge(db_handle_t *hdb, const wchar_t *table, const wch
       case DB_SYNTAX_SQLITE:
       case DB_SYNTAX_PGSQL:
       case DB_SYNTAX_TSDB:
-         return DBPrepare(hdb, UpsertStatement(table, keyColumn, columns).cstr());
+         return DBPrepareCached(hdb, UpsertStatement(table, keyColumn, columns).cstr());
       default:
          return nullptr;
    }

@@ -260,8 +260,8 @@ class NetObj : public NObject
    // Persistence of the common part. Each saver writes its rows only when
    // its change bit is set (the trusted objects always) and leaves
    // m_modified to the caller, who runs the whole save in one transaction.
-   // The loads take the load's cache of prepared statements (slots 0 to 5
-   // and 23 belong to the common part) and fill empty slots on first use.
+   // The loads take the load's cache of prepared statements (slots in
+   // ovcore-object-load-slots.h) and fill empty slots on first use.
    bool saveACLToDB(db_handle_t *hdb);
    bool saveTrustedObjects(db_handle_t *hdb);
    bool saveModuleData(db_handle_t *hdb);
@@ -296,6 +296,28 @@ class NetObj : public NObject
    bool loadCachedRows(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query,
                        const std::function<void(db_result_t *, int)> &readRow);
    bool isModified(uint32_t bits) const { return (m_modified.load() & bits) != 0; }
+   // Inserts rowCount rows of this object (its identifier is parameter 1),
+   // bindRow binding the other columns of row i; an insert run for several
+   // rows asks the server to keep its plan. False at the first failure.
+   bool insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount, const std::function<void(db_statement_t *, int)> &bindRow) const;
+   // Helpers of the classes' own tables. loadCommonPart sets the identifier
+   // and reads the common part and the access list, where every class's load
+   // begins; loadCachedRow reads the one row of the class (false when the
+   // select fails or finds none); mergeClassRow writes it by identifier
+   // ("id", bound after the columns), binding under m_mutex.
+   bool loadCommonPart(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements);
+   bool loadCachedRow(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query,
+                      const std::function<void(db_result_t *)> &readRow);
+   bool mergeClassRow(db_handle_t *hdb, const wchar_t *table, const wchar_t *const *columns,
+                      const std::function<void(db_statement_t *)> &bindColumns);
+   // A parent that keeps its children's identifiers in a table of its class
+   // (container members, a subnet's nodes, cluster members) rewrites them on
+   // a change of relations (the insert takes the parent's identifier, then
+   // the child's), reads them at load and links them after the tree load;
+   // a stored child that does not exist is logged and left out.
+   bool saveChildIds(db_handle_t *hdb, const wchar_t *deleteQuery, const wchar_t *insertQuery);
+   bool loadChildIds(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query, IntegerArray<uint32_t> *ids);
+   void linkChildren(IntegerArray<uint32_t> *ids);
 
    time_t m_creationTime = 0;
    std::atomic<time_t> m_lastModified{0}; // stamped by every change, without m_mutex

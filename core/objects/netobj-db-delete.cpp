@@ -5,6 +5,7 @@
 #include "ovcore-configvars.h"
 #include "ovcore-events.h"
 #include "ovcore-netobj.h"
+#include "ovcore-objects-binding.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -36,7 +37,7 @@ bool NetObj::deleteFromDatabase(db_handle_t *hdb)
       if (!ExecuteQueryOnObject(hdb, id, query))
          return false;
 
-   bool eventSource = isEventSource();
+   bool eventSource = IsEventSource(getObjectClass());
    bool success = DeleteAIMemoryEntriesByScope(hdb, AI_MEMORY_SCOPE_OBJECT, id) && (!eventSource || deleteEventSourceRows(hdb)) &&
                   dropGeoLocationHistory(hdb) && deleteModuleData(hdb) &&
                   ExecuteQueryOnObject(hdb, id, L"DELETE FROM responsible_users WHERE object_id=?") &&

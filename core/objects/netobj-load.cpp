@@ -1,24 +1,13 @@
 // Reading the common part of an object. The load hands every object the
 // same cache of prepared statements, so each query is prepared once per load.
 #include "ovcore-netobj.h"
+#include "ovcore-object-load-slots.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
 #include <ovtext.h>
 
 #include <functional>
-
-// Slots of the load's statement cache that the common part uses.
-enum CommonLoadSlot
-{
-   SLOT_PROPERTIES = 0,
-   SLOT_CUSTOM_ATTRIBUTES = 1,
-   SLOT_ACCESS_LIST = 2,
-   SLOT_URLS = 3,
-   SLOT_DASHBOARDS = 4,
-   SLOT_RESPONSIBLE_USERS = 5,
-   SLOT_PORT_STOP_LIST = 23
-};
 
 db_statement_t *NetObj::cachedStatement(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query)
 {
@@ -129,7 +118,7 @@ bool NetObj::loadCommonProperties(db_handle_t *hdb, db_statement_t **preparedSta
 {
    bool success = false;
    db_result_t *result = selectCached(
-      hdb, preparedStatements, SLOT_PROPERTIES,
+      hdb, preparedStatements, LOAD_SLOT_PROPERTIES,
       L"SELECT name,status,is_deleted,inherit_access_rights,last_modified,status_calc_alg,status_prop_alg,status_fixed_val,status_shift,"
       L"status_translation,status_single_threshold,status_thresholds,comments,location_type,latitude,longitude,location_accuracy,"
       L"location_timestamp,guid,map_image,drilldown_object_id,country,region,city,district,street_address,postcode,maint_event_id,"
@@ -172,19 +161,19 @@ bool NetObj::loadCommonProperties(db_handle_t *hdb, db_statement_t **preparedSta
 
 db_result_t *NetObj::selectCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements) const
 {
-   return selectCached(hdb, preparedStatements, SLOT_CUSTOM_ATTRIBUTES,
+   return selectCached(hdb, preparedStatements, LOAD_SLOT_CUSTOM_ATTRIBUTES,
                        L"SELECT attr_name,attr_value,flags FROM object_custom_attributes WHERE object_id=?");
 }
 
 bool NetObj::loadDashboards(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   return loadCachedRows(hdb, preparedStatements, SLOT_DASHBOARDS, L"SELECT dashboard_id FROM dashboard_associations WHERE object_id=?",
+   return loadCachedRows(hdb, preparedStatements, LOAD_SLOT_DASHBOARDS, L"SELECT dashboard_id FROM dashboard_associations WHERE object_id=?",
                          [this](db_result_t *result, int row) { m_dashboards.add(DBGetFieldUInt32(result, row, 0)); });
 }
 
 bool NetObj::loadUrls(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   return loadCachedRows(hdb, preparedStatements, SLOT_URLS, L"SELECT url_id,url,description FROM object_urls WHERE object_id=?",
+   return loadCachedRows(hdb, preparedStatements, LOAD_SLOT_URLS, L"SELECT url_id,url,description FROM object_urls WHERE object_id=?",
                          [this](db_result_t *result, int row) { m_urls.add(new ObjectUrl(result, row)); });
 }
 
@@ -209,7 +198,7 @@ bool NetObj::loadTrustedObjects(db_handle_t *hdb)
 // The list exists only when the object has rows.
 bool NetObj::loadResponsibleUsers(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   return loadCachedRows(hdb, preparedStatements, SLOT_RESPONSIBLE_USERS, L"SELECT user_id,tag FROM responsible_users WHERE object_id=?",
+   return loadCachedRows(hdb, preparedStatements, LOAD_SLOT_RESPONSIBLE_USERS, L"SELECT user_id,tag FROM responsible_users WHERE object_id=?",
                          [this](db_result_t *result, int row)
                          {
                             if (m_responsibleUsers == nullptr)
@@ -222,7 +211,7 @@ bool NetObj::loadResponsibleUsers(db_handle_t *hdb, db_statement_t **preparedSta
 
 bool NetObj::loadPortStopListFromDB(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   return loadCachedRows(hdb, preparedStatements, SLOT_PORT_STOP_LIST, L"SELECT port,protocol FROM port_stop_list WHERE object_id=? ORDER BY id",
+   return loadCachedRows(hdb, preparedStatements, LOAD_SLOT_PORT_STOP_LIST, L"SELECT port,protocol FROM port_stop_list WHERE object_id=? ORDER BY id",
                          [this](db_result_t *result, int row)
                          {
                             if (m_portStopList == nullptr)
@@ -237,7 +226,7 @@ bool NetObj::loadPortStopListFromDB(db_handle_t *hdb, db_statement_t **preparedS
 
 bool NetObj::loadACLFromDB(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   return loadCachedRows(hdb, preparedStatements, SLOT_ACCESS_LIST, L"SELECT user_id,access_rights FROM acl WHERE object_id=?",
+   return loadCachedRows(hdb, preparedStatements, LOAD_SLOT_ACCESS_LIST, L"SELECT user_id,access_rights FROM acl WHERE object_id=?",
                          [this](db_result_t *result, int row)
                          { m_accessList.addElement(DBGetFieldUInt32(result, row, 0), DBGetFieldUInt64(result, row, 1), false); });
 }

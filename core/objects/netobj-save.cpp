@@ -10,28 +10,6 @@
 #include <functional>
 #include <vector>
 
-// Inserts rowCount rows of the object (its identifier is parameter 1),
-// bindRow binding the other columns of row i; an insert run for several
-// rows asks the server to keep its plan. False at the first failure.
-static bool InsertRows(db_handle_t *hdb, uint32_t objectId, const wchar_t *query, int rowCount,
-                       const std::function<void(db_statement_t *, int)> &bindRow)
-{
-   if (rowCount == 0)
-      return true;
-   db_statement_t *statement = DBPrepare(hdb, query, rowCount > 1);
-   if (statement == nullptr)
-      return false;
-   bool success = true;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, objectId);
-   for (int i = 0; success && i < rowCount; i++)
-   {
-      bindRow(statement, i);
-      success = DBExecute(statement);
-   }
-   DBFreeStatement(statement);
-   return success;
-}
-
 bool NetObj::saveToDatabase(db_handle_t *hdb)
 {
    return saveCustomAttributes(hdb) && saveACLToDB(hdb) && saveResponsibleUsers(hdb) && savePortStopList(hdb) && saveProperties(hdb) &&
@@ -57,7 +35,7 @@ bool NetObj::saveCustomAttributes(db_handle_t *hdb)
    for (KeyValuePair<CustomAttribute> attribute : customAttributes)
       if (IsStoredWithObject(*attribute.value))
          stored.push_back(attribute);
-   return InsertRows(hdb, id, L"INSERT INTO object_custom_attributes (object_id,attr_name,attr_value,flags) VALUES (?,?,?,?)",
+   return insertRows(hdb, L"INSERT INTO object_custom_attributes (object_id,attr_name,attr_value,flags) VALUES (?,?,?,?)",
                      static_cast<int>(stored.size()),
                      [&stored](db_statement_t *statement, int i)
                      {
@@ -80,7 +58,7 @@ bool NetObj::saveACLToDB(db_handle_t *hdb)
       return false;
    std::vector<AccessListElement> elements;
    m_accessList.enumerateElements(CollectAccessListElement, &elements);
-   return InsertRows(hdb, id, L"INSERT INTO acl (object_id,user_id,access_rights) VALUES (?,?,?)", static_cast<int>(elements.size()),
+   return insertRows(hdb, L"INSERT INTO acl (object_id,user_id,access_rights) VALUES (?,?,?)", static_cast<int>(elements.size()),
                      [&elements](db_statement_t *statement, int i)
                      {
                         DBBind(statement, 2, DB_SQLTYPE_INTEGER, elements[i].userId);
@@ -96,7 +74,7 @@ bool NetObj::saveResponsibleUsers(db_handle_t *hdb)
       return false;
 
    LockGuard lock(m_responsibleUsersLock);
-   return InsertRows(hdb, id, L"INSERT INTO responsible_users (object_id,user_id,tag) VALUES (?,?,?)",
+   return insertRows(hdb, L"INSERT INTO responsible_users (object_id,user_id,tag) VALUES (?,?,?)",
                      (m_responsibleUsers != nullptr) ? m_responsibleUsers->size() : 0,
                      [this](db_statement_t *statement, int i)
                      {
@@ -114,7 +92,7 @@ bool NetObj::savePortStopList(db_handle_t *hdb)
       return false;
 
    LockGuard lock(m_portStopListLock);
-   return InsertRows(hdb, id, L"INSERT INTO port_stop_list (object_id,id,port,protocol) VALUES (?,?,?,?)",
+   return insertRows(hdb, L"INSERT INTO port_stop_list (object_id,id,port,protocol) VALUES (?,?,?,?)",
                      (m_portStopList != nullptr) ? m_portStopList->size() : 0,
                      [this](db_statement_t *statement, int i)
                      {
@@ -221,7 +199,7 @@ bool NetObj::saveDashboards(db_handle_t *hdb)
       return false;
 
    LockGuard lock(m_mutex);
-   return InsertRows(hdb, id, L"INSERT INTO dashboard_associations (object_id,dashboard_id) VALUES (?,?)", m_dashboards.size(),
+   return insertRows(hdb, L"INSERT INTO dashboard_associations (object_id,dashboard_id) VALUES (?,?)", m_dashboards.size(),
                      [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_dashboards.get(i)); });
 }
 
@@ -233,7 +211,7 @@ bool NetObj::saveUrls(db_handle_t *hdb)
       return false;
 
    LockGuard lock(m_mutex);
-   return InsertRows(hdb, id, L"INSERT INTO object_urls (object_id,url_id,url,description) VALUES (?,?,?,?)", m_urls.size(),
+   return insertRows(hdb, L"INSERT INTO object_urls (object_id,url_id,url,description) VALUES (?,?,?,?)", m_urls.size(),
                      [this](db_statement_t *statement, int i)
                      {
                         const ObjectUrl *url = m_urls.get(i);
@@ -250,7 +228,7 @@ bool NetObj::saveTrustedObjects(db_handle_t *hdb)
       return false;
 
    LockGuard lock(m_mutex);
-   return InsertRows(hdb, id, L"INSERT INTO trusted_objects (object_id,trusted_object_id) VALUES (?,?)",
+   return insertRows(hdb, L"INSERT INTO trusted_objects (object_id,trusted_object_id) VALUES (?,?)",
                      (m_trustedObjects != nullptr) ? m_trustedObjects->size() : 0,
                      [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_trustedObjects->get(i)); });
 }
@@ -278,7 +256,7 @@ bool NetObj::saveRuntimeData(db_handle_t *hdb)
 
    if (changed)
    {
-      db_statement_t *statement = DBPrepare(hdb, L"UPDATE object_properties SET status=?,state=? WHERE object_id=?");
+      db_statement_t *statement = DBPrepareCached(hdb, L"UPDATE object_properties SET status=?,state=? WHERE object_id=?");
       if (statement == nullptr)
          return false;
       DBBind(statement, 1, DB_SQLTYPE_INTEGER, status);

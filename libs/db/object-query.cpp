@@ -2,7 +2,7 @@
 
 bool ExecuteQueryOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query)
 {
-   db_statement_t *statement = DBPrepare(hdb, query);
+   db_statement_t *statement = DBPrepareCached(hdb, query);
    if (statement == nullptr)
       return false;
    DBBind(statement, 1, DB_SQLTYPE_INTEGER, objectId);

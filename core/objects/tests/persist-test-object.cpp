@@ -27,7 +27,7 @@ std::wstring Location(const GeoLocation &location)
    return text;
 }
 
-std::wstring Address(const PostalAddress &address)
+std::wstring PostalText(const PostalAddress &address)
 {
    return std::wstring(address.getCountry().cstr()) + L"|" + address.getRegion().cstr() + L"|" + address.getCity().cstr() + L"|" +
           address.getDistrict().cstr() + L"|" + address.getStreetAddress().cstr() + L"|" + address.getPostcode().cstr();
@@ -159,7 +159,7 @@ const std::vector<StoredObject::Member> &StoredObject::Members()
        [](const StoredObject &o) { return Number(o.m_drillDownObjectId); }},
       {"postal address",
        [](StoredObject &o) { o.m_postalAddress = PostalAddress(L"Latvia", L"Vidzeme", L"Rīga", L"Centrs", L"Brīvības iela 1", L"LV-1010"); },
-       [](const StoredObject &o) { return Address(o.m_postalAddress); }},
+       [](const StoredObject &o) { return PostalText(o.m_postalAddress); }},
       {"maintenance event", [](StoredObject &o) { o.m_maintenanceEventId = 0xF000000000000001ull; },
        [](const StoredObject &o) { return std::to_wstring(o.m_maintenanceEventId); }},
       {"state before maintenance", [](StoredObject &o) { o.m_stateBeforeMaintenance = 0x80000003; },

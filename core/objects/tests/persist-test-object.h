@@ -6,6 +6,7 @@
 
 #include "netobj-test-object.h"
 
+#include <ovcore-object-load-slots.h>
 #include <ovdb.h>
 
 #include <functional>
@@ -52,10 +53,10 @@ class StoredObject : public TestObject
    bool isLinkedTo(uint32_t objectId) const { return isDirectParent(objectId) || isDirectChild(objectId); }
 };
 
-// The 25 slots of the tree load's statement cache, freed at the end.
+// The slots of the tree load's statement cache, freed at the end.
 struct StatementCache
 {
-   db_statement_t *slots[25] = {};
+   db_statement_t *slots[LOAD_SLOT_COUNT] = {};
    ~StatementCache();
 };
 
