@@ -1,4 +1,5 @@
 #include "ovcore-classes-roots.h"
+#include "ovcore-object-load-slots.h"
 
 #include <ovtext.h>
 
@@ -26,9 +27,24 @@ UniversalRoot::UniversalRoot(uint32_t rootId, const wchar_t *rootName)
    SetRootIdentity(id, guid, name, rootId, rootName);
 }
 
+bool UniversalRoot::saveToDatabase(db_handle_t *hdb)
+{
+   return NetObj::saveToDatabase(hdb) &&
+          (!isModified(CHANGE_RELATIONS) || saveChildIds(hdb, L"DELETE FROM container_members WHERE container_id=?",
+                                                         L"INSERT INTO container_members (container_id,object_id) VALUES (?,?)"));
+}
+
 bool UniversalRoot::loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   return loadCommonProperties(hdb, preparedStatements, true) && loadACLFromDB(hdb, preparedStatements);
+   return loadCommonProperties(hdb, preparedStatements, true) && loadACLFromDB(hdb, preparedStatements) &&
+          loadChildIds(hdb, preparedStatements, LOAD_SLOT_CONTAINER_MEMBERS, L"SELECT object_id FROM container_members WHERE container_id=?",
+                       &m_storedChildren);
+}
+
+void UniversalRoot::postLoad()
+{
+   NetObj::postLoad();
+   linkChildren(&m_storedChildren);
 }
 
 ServiceRoot::ServiceRoot() : UniversalRoot(2, L"Infrastructure Services") {}

@@ -31,13 +31,18 @@ class Network : public NetObj
 class UniversalRoot : public NetObj
 {
  public:
+   bool saveToDatabase(db_handle_t *hdb) override;
    using NetObj::loadFromDatabase;
-   // The stored properties; without stored rows the root keeps its initial
-   // ones and is written by the next save.
+   // The stored properties and child list; without stored rows the root
+   // keeps its initial properties and is written by the next save.
    bool loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements);
+   void postLoad() override;
 
  protected:
    UniversalRoot(uint32_t rootId, const wchar_t *rootName);
+
+ private:
+   IntegerArray<uint32_t> m_storedChildren;
 };
 
 class ServiceRoot : public UniversalRoot

@@ -6,14 +6,24 @@
 // Only the classes this build has are in the load table. A class whose list
 // of objects cannot be read stops the start-up: a server running without a
 // whole class would save and clean up as if those objects were gone.
+#include "ovcore-business-asset.h"
+#include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-cluster.h"
+#include "ovcore-classes-container.h"
+#include "ovcore-classes-interface.h"
+#include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-classes-subnet.h"
+#include "ovcore-classes-zone.h"
 #include "ovcore-modules.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-object-load-slots.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-load.h"
 #include "ovcore-objects-zone-uin.h"
 #include "ovcore-objects.h"
+#include "object-identity.h"
 #include "object-load-cache.h"
 #include "object-load.h"
 
@@ -25,7 +35,6 @@
 #include <vector>
 
 static const wchar_t *const LOAD_TAG = L"obj.init";
-static const int PREPARED_STATEMENT_SLOTS = 25;
 
 namespace
 {
@@ -43,8 +52,37 @@ struct ClassLoadStep
 };
 } // namespace
 
+template <typename T> static std::shared_ptr<NetObj> CreateObject()
+{
+   return std::make_shared<T>();
+}
+
+static void LinkZoneToEntireNetwork(const std::shared_ptr<NetObj> &zone)
+{
+   if (!zone->isDeleted())
+      NetObj::linkObjects(g_entireNetwork, zone);
+}
+
+static void LinkSubnet(const std::shared_ptr<NetObj> &subnet)
+{
+   if (IsServerFlagSet(AF_ENABLE_ZONING))
+      LinkSubnetToZone(std::static_pointer_cast<Subnet>(subnet));
+   else
+      LinkSubnetToEntireNetwork(std::static_pointer_cast<Subnet>(subnet));
+}
+
 // In loading order: a class is loaded after the classes its objects refer to.
-static const std::vector<ClassLoadStep> LOAD_STEPS = {};
+static const std::vector<ClassLoadStep> LOAD_STEPS = {
+    {L"zone", L"zones WHERE id<>4", CreateObject<Zone>, nullptr, LinkZoneToEntireNetwork, &g_idxZoneByUIN, true},
+    {L"subnet", L"subnets", CreateObject<Subnet>, LinkSubnet, nullptr, &g_idxSubnetById, false},
+    {L"mobile device", L"mobile_devices", CreateObject<MobileDevice>, nullptr, nullptr, &g_idxMobileDeviceById, false},
+    {L"node", L"nodes", CreateObject<Node>, nullptr, nullptr, &g_idxNodeById, false},
+    {L"access point", L"access_points", CreateObject<AccessPoint>, nullptr, nullptr, &g_idxAccessPointById, false},
+    {L"interface", L"interfaces", CreateObject<Interface>, nullptr, nullptr, nullptr, false},
+    {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
+    {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
+    {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},
+};
 
 void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet)
 {
@@ -96,6 +134,15 @@ static void SetStartupMode(bool on)
       if (step.index != nullptr)
          step.index->setStartupMode(on);
    }
+}
+
+static void LoadDefaultZone(db_handle_t *hdb, db_statement_t **preparedStatements)
+{
+   auto zone = std::make_shared<Zone>();
+   ObjectIdentity::setGuid(*zone, uuid::generate());
+   zone->loadFromDatabase(hdb, 4, preparedStatements);
+   NetObjInsert(zone, false, false);
+   NetObj::linkObjects(g_entireNetwork, zone);
 }
 
 static void LoadObject(const ClassLoadStep &step, db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements)
@@ -176,9 +223,11 @@ static void CalculateTreeStatus()
 
 static bool LoadStoredTree(db_handle_t *hdb)
 {
-   db_statement_t *preparedStatements[PREPARED_STATEMENT_SLOTS] = {};
+   db_statement_t *preparedStatements[LOAD_SLOT_COUNT] = {};
    LoadRootProperties(hdb, preparedStatements);
    SetStartupMode(true);
+   if (IsServerFlagSet(AF_ENABLE_ZONING))
+      LoadDefaultZone(hdb, preparedStatements);
    bool loaded = LoadClasses(hdb, preparedStatements);
    SetStartupMode(false);
    for (db_statement_t *statement : preparedStatements)
