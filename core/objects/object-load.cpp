@@ -99,7 +99,6 @@ void LinkSubnetToEntireNetwork(const std::shared_ptr<Subnet> &subnet)
       NetObj::linkObjects(g_entireNetwork, subnet);
 }
 
-// "zone" -> "zones", "facility" -> "facilities"; "chassis" stays.
 String PluralOfClassName(const wchar_t *name)
 {
    wchar_t plural[64];
