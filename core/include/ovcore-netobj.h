@@ -179,9 +179,16 @@ class NetObj : public NObject
    // Breaks this subtree's links so that it can be freed at shutdown.
    void destroy();
 
+   void clearInheritedAccessCache();
+   void notifyClientsOnAccessChange();
+   // Runs the library script "Hook::" + hookName with this object as context;
+   // false when nothing ran.
+   bool executeHookScript(const wchar_t *hookName);
+
    // Status calculation. A parent reads its children's status and
    // propagation settings without their mutexes (single aligned 32-bit
-   // reads), so those members are written through relaxed atomic stores.
+   // reads), so once the object is shared those members are written
+   // through relaxed atomic stores.
    // The status as this object's propagation algorithm passes it upward.
    int getPropagatedStatus() const;
    // method, then the single threshold (method 2) or the four thresholds
@@ -192,12 +199,6 @@ class NetObj : public NObject
    void setStatusPropagation(int method, int arg1, int arg2, int arg3, int arg4);
    // Why the object has its status, as a new JSON object for the caller.
    json_t *buildStatusExplanation();
-
-   void clearInheritedAccessCache();
-   void notifyClientsOnAccessChange();
-   // Runs the library script "Hook::" + hookName with this object as context;
-   // false when nothing ran.
-   bool executeHookScript(const wchar_t *hookName);
 
    // Deletes location history older than cutoff (seconds since 1970); objects
    // without a location history have nothing to delete.
@@ -271,14 +272,14 @@ class NetObj : public NObject
  private:
    int getParentCount() const;
    int getChildCount() const;
-   // Empties the list under its writer lock and returns what it held.
-   static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
-   void detachChildren(SharedObjectArray<NetObj> *toDelete);
-   void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
-   static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
    int getStatusUnlocked() const;
    StatusPropagation getStatusPropagation() const;
    StatusCalculation getStatusCalculation() const;
    ChildStatusCounts countChildStatuses() const;
    int mergeAlarmAndAdditionalStatus(int status);
+   // Empties the list under its writer lock and returns what it held.
+   static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
+   void detachChildren(SharedObjectArray<NetObj> *toDelete);
+   void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
+   static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
 };
