@@ -179,12 +179,6 @@ class NetObj : public NObject
    // Breaks this subtree's links so that it can be freed at shutdown.
    void destroy();
 
-   void clearInheritedAccessCache();
-   void notifyClientsOnAccessChange();
-   // Runs the library script "Hook::" + hookName with this object as context;
-   // false when nothing ran.
-   bool executeHookScript(const wchar_t *hookName);
-
    // Status calculation. A parent reads its children's status and
    // propagation settings without their mutexes (single aligned 32-bit
    // reads), so once the object is shared those members are written
@@ -199,6 +193,12 @@ class NetObj : public NObject
    void setStatusPropagation(int method, int arg1, int arg2, int arg3, int arg4);
    // Why the object has its status, as a new JSON object for the caller.
    json_t *buildStatusExplanation();
+
+   void clearInheritedAccessCache();
+   void notifyClientsOnAccessChange();
+   // Runs the library script "Hook::" + hookName with this object as context;
+   // false when nothing ran.
+   bool executeHookScript(const wchar_t *hookName);
 
    // Deletes location history older than cutoff (seconds since 1970); objects
    // without a location history have nothing to delete.
@@ -272,14 +272,14 @@ class NetObj : public NObject
  private:
    int getParentCount() const;
    int getChildCount() const;
-   int getStatusUnlocked() const;
-   StatusPropagation getStatusPropagation() const;
-   StatusCalculation getStatusCalculation() const;
-   ChildStatusCounts countChildStatuses() const;
-   int mergeAlarmAndAdditionalStatus(int status);
    // Empties the list under its writer lock and returns what it held.
    static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
    void detachChildren(SharedObjectArray<NetObj> *toDelete);
    void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
    static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
+   int getStatusUnlocked() const;
+   StatusPropagation getStatusPropagation() const;
+   StatusCalculation getStatusCalculation() const;
+   ChildStatusCounts countChildStatuses() const;
+   int mergeAlarmAndAdditionalStatus(int status);
 };
