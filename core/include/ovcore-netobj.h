@@ -215,7 +215,8 @@ class NetObj : public NObject
 
    // Status calculation. A parent reads its children's status and
    // propagation settings without their mutexes (single aligned 32-bit
-   // reads), so those members are written through relaxed atomic stores.
+   // reads), so once the object is shared those members are written
+   // through relaxed atomic stores.
    // The status as this object's propagation algorithm passes it upward.
    int getPropagatedStatus() const;
    // method, then the single threshold (method 2) or the four thresholds

@@ -8,6 +8,7 @@
 
 #include <ovstring.h>
 
+#include <atomic>
 #include <memory>
 
 class StatusObject : public TestObject
@@ -39,10 +40,10 @@ class StatusObject : public TestObject
    void setStatus(int status) { m_status = status; }
    int status() const { return m_status; }
 
-   int additionalStatus = STATUS_UNKNOWN;
+   std::atomic<int> additionalStatus{STATUS_UNKNOWN};
    const wchar_t *additionalExplanation = nullptr;
-   int additionalStatusCalls = 0;
-   int recalculations = 0;
+   std::atomic<int> additionalStatusCalls{0};
+   std::atomic<int> recalculations{0};
 };
 
 inline std::shared_ptr<StatusObject> MakeStatusObject(uint32_t id, const wchar_t *name, int status = STATUS_UNKNOWN)
