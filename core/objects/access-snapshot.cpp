@@ -20,12 +20,15 @@ ObjectIndex &SnapshotIndex(int objectClass)
 StructArray<ObjectRights> CollectUserRights(uint32_t userId, int objectClass)
 {
    StructArray<ObjectRights> collected;
-   SnapshotIndex(objectClass).forEach([userId, &collected](NetObj *object) {
-      uint64_t rights = object->getUserRights(userId);
-      if (rights != 0)
-         collected.add({object->getId(), rights});
-      return EnumerationCallbackResult::CONTINUE;
-   });
+   SnapshotIndex(objectClass)
+       .forEach(
+           [userId, &collected](NetObj *object)
+           {
+              uint64_t rights = object->getUserRights(userId);
+              if (rights != 0)
+                 collected.add({object->getId(), rights});
+              return EnumerationCallbackResult::CONTINUE;
+           });
    return collected;
 }
 
@@ -42,7 +45,8 @@ bool DeleteUserRows(db_handle_t *hdb, uint32_t userId)
 
 bool InsertUserRows(db_handle_t *hdb, uint32_t userId, const StructArray<ObjectRights> &rows)
 {
-   db_statement_t *stmt = DBPrepare(hdb, L"INSERT INTO object_access_snapshot (user_id,object_id,access_rights) VALUES (?,?,?)", rows.size() > 1);
+   db_statement_t *stmt =
+       DBPrepare(hdb, L"INSERT INTO object_access_snapshot (user_id,object_id,access_rights) VALUES (?,?,?)", rows.size() > 1);
    if (stmt == nullptr)
       return false;
    DBBind(stmt, 1, DB_SQLTYPE_INTEGER, userId);
