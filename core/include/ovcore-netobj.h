@@ -183,6 +183,9 @@ class NetObj : public NObject
    int getChildrenCount(int classFilter) const;
    int getParentsCount(int classFilter) const;
    int getChildrenCount(const std::function<bool(const NetObj &)> &filter) const;
+   // Every object below this one, each once. With eventSourcesOnly only
+   // event sources are taken, but the walk goes on below the others.
+   SharedObjectArray<NetObj> *getAllChildren(bool eventSourcesOnly) const;
    // True when the user holds every right of accessMask on a direct parent.
    bool hasAccessibleParents(uint32_t userId, uint64_t accessMask) const;
    // The first child of the class whose name equals name ignoring case.
@@ -206,17 +209,6 @@ class NetObj : public NObject
    // Breaks this subtree's links so that it can be freed at shutdown.
    void destroy();
 
-   // Effective rights: user 0 holds all; a direct entry (the user's or its
-   // groups') decides; otherwise, while inheritance is on, the OR of the
-   // parents' effective rights, cached per user until something above changes.
-   uint64_t getUserRights(uint32_t userId) const;
-   bool checkAccessRights(uint32_t userId, uint64_t requiredRights) const;
-   void setUserAccess(uint32_t userId, uint64_t rights);
-   void dropUserAccess(uint32_t userId);
-   // A new object {"inheritAccessRights", "accessList"}; the caller owns it.
-   json_t *accessListToJson() const;
-   // RCC_INVALID_ARGUMENT, with nothing changed, for a malformed document.
-   uint32_t updateAccessListFromJson(json_t *data);
    // Status calculation. A parent reads its children's status and
    // propagation settings without their mutexes (single aligned 32-bit
    // reads), so those members are written through relaxed atomic stores.
@@ -231,6 +223,17 @@ class NetObj : public NObject
    // Why the object has its status, as a new JSON object for the caller.
    json_t *buildStatusExplanation();
 
+   // Effective rights: user 0 holds all; a direct entry (the user's or its
+   // groups') decides; otherwise, while inheritance is on, the OR of the
+   // parents' effective rights, cached per user until something above changes.
+   uint64_t getUserRights(uint32_t userId) const;
+   bool checkAccessRights(uint32_t userId, uint64_t requiredRights) const;
+   void setUserAccess(uint32_t userId, uint64_t rights);
+   void dropUserAccess(uint32_t userId);
+   // A new object {"inheritAccessRights", "accessList"}; the caller owns it.
+   json_t *accessListToJson() const;
+   // RCC_INVALID_ARGUMENT, with nothing changed, for a malformed document.
+   uint32_t updateAccessListFromJson(json_t *data);
    void clearInheritedAccessCache();
    // Sends this subtree to every client session: to those whose user may read
    // an object the object, to the others only the notice that it is gone.

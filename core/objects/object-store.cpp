@@ -1,11 +1,15 @@
 #include "ovcore-netobj.h"
+#include "ovcore-object-status.h"
 #include "ovcore-objects.h"
 
 uint32_t g_dwMgmtNode = 0;
 uint32_t g_serverClusterObjectId = 0;
 bool g_objectsLoading = false;
 
-void InitObjects() {}
+void InitObjects()
+{
+   LoadStatusCalculationDefaults();
+}
 
 bool LoadObjects()
 {
