@@ -11,6 +11,8 @@
 #include <ovstring.h>
 
 // Longest component identifier kept.
+class ServerConsole;
+
 #define ASSET_COMPONENT_ID_MAX_LENGTH 63
 
 class Asset : public NetObj
@@ -25,6 +27,7 @@ class Asset : public NetObj
    String getLinkedComponentId() const;
    // objectId 0 and a null component unlink; the change is marked for saving.
    void setLinkedObject(uint32_t objectId, const wchar_t *component);
+   void dumpProperties(ServerConsole *console) const;
 
  private:
    uint32_t m_linkedObjectId = 0;

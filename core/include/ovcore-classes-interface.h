@@ -20,6 +20,15 @@ class Node;
 #define IF_EXCLUDE_FROM_TOPOLOGY 0x00000004
 #define IF_LOOPBACK 0x00000008
 
+// Where a physical port sits in its device.
+struct InterfacePhysicalLocation
+{
+   uint32_t chassis = 0;
+   uint32_t module = 0;
+   uint32_t pic = 0;
+   uint32_t port = 0;
+};
+
 class Interface : public NetObj
 {
  public:
@@ -45,6 +54,12 @@ class Interface : public NetObj
    void setFlags(uint32_t flags);
    // Excluded by flag, or a loopback interface.
    bool isExcludedFromTopology() const;
+   uint32_t getIfIndex() const;
+   void setIfIndex(uint32_t ifIndex);
+   bool isPhysicalPort() const;
+   InterfacePhysicalLocation getPhysicalLocation() const;
+   // A port with its place in the device; other interfaces are not physical.
+   void setPhysicalPort(const InterfacePhysicalLocation &location);
 
  private:
    const uint32_t m_parentNodeId;
@@ -52,4 +67,7 @@ class Interface : public NetObj
    InetAddressList m_ipAddressList;
    MacAddress m_macAddress;
    String m_description;
+   uint32_t m_ifIndex = 0;
+   bool m_isPhysicalPort = false;
+   InterfacePhysicalLocation m_physicalLocation;
 };

@@ -20,6 +20,7 @@
 
 class Interface;
 class Node;
+class ServerConsole;
 class Subnet;
 
 class Zone : public NetObj
@@ -48,6 +49,8 @@ class Zone : public NetObj
 
    void addProxyNode(uint32_t nodeId);
    bool isProxyNode(uint32_t nodeId) const;
+   // The proxies in ascending order of node identifier, for the object dump.
+   void dumpState(ServerConsole *console) const;
 
  private:
    int32_t m_uin;

@@ -45,6 +45,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -161,13 +162,39 @@ class NetObj : public NObject
    const uuid &getGuid() const { return guid; }
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
-   int getChildCount() const;
    uint32_t getModified() const { return m_modified.load(); }
+   // Field reads for the console dumps, each under m_mutex.
+   int getStatus() const;
+   uint32_t getState() const;
+   time_t getLastModified() const { return m_lastModified.load(); }
+   // The zone proxy chosen for this object; 0 when none.
+   uint32_t getAssignedZoneProxyId(bool backup) const;
 
    // ORs the bits into m_modified (stamping the time) and, when notify is
    // set and the object is published, sends it to the client sessions; both
    // only while the store is not loading. No bits with notify only announces.
    void setModified(uint32_t flags, bool notify = true);
+
+   // Reads of the tree. Class filters are object class codes, -1 for any
+   // class; arrays are new for the caller, in list order, and hold strong
+   // references.
+   SharedObjectArray<NetObj> *getChildren(int classFilter) const;
+   SharedObjectArray<NetObj> *getParents(int classFilter) const;
+   int getChildrenCount(int classFilter) const;
+   int getParentsCount(int classFilter) const;
+   int getChildrenCount(const std::function<bool(const NetObj &)> &filter) const;
+   // Every object below this one, each once. With eventSourcesOnly only
+   // event sources are taken, but the walk goes on below the others.
+   SharedObjectArray<NetObj> *getAllChildren(bool eventSourcesOnly) const;
+   // True when the user holds every right of accessMask on a direct parent.
+   bool hasAccessibleParents(uint32_t userId, uint64_t accessMask) const;
+   // The first child of the class whose name equals name ignoring case.
+   std::shared_ptr<NetObj> findChildObject(const wchar_t *name, int classFilter) const;
+   // The first child node whose primary address is address.
+   std::shared_ptr<NetObj> findChildNode(const InetAddress &address) const;
+   // Puts this object and its children into the indexes again, after keys
+   // the indexes use changed.
+   void updateObjectIndexes();
 
    // False, with nothing linked, when either object is being deleted.
    static bool linkObjects(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child);
@@ -292,7 +319,6 @@ class NetObj : public NObject
    Pollable *m_pollable = nullptr;
 
  private:
-   int getParentCount() const;
    // Empties the list under its writer lock and returns what it held.
    static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
    void detachChildren(SharedObjectArray<NetObj> *toDelete);

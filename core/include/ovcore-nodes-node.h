@@ -14,7 +14,10 @@
 
 #include <ovinetaddr.h>
 #include <ovstring.h>
+#include <ovstrlist.h>
 #include <ovuuid.h>
+
+class SNMP_ObjectId;
 
 // Capability bits the lookups read.
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
@@ -85,6 +88,20 @@ class Node : public DataCollectionTarget
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
 
+   // 0 while the node is in service.
+   time_t getDecommissionTime() const;
+   void setDecommissionTime(time_t decommissionTime);
+   // ICMP polling setting: 0 follows the server flag, 1 on, anything else off.
+   int getIcmpPolling() const;
+   void setIcmpPolling(int icmpPolling);
+   // Empty until a configuration poll has read it over SNMP.
+   SNMP_ObjectId getSnmpObjectId() const;
+   // The targets the node pings and their statistics; false when the target
+   // has none.
+   StringList getIcmpStatCollectors() const;
+   bool getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *min, uint32_t *max, uint32_t *average, uint32_t *loss,
+                          uint32_t *jitter) const;
+
    // Proxy nodes the node goes through (0: direct). So far they are the
    // node's own settings; the zone's proxies join them with polling.
    uint32_t getEffectiveAgentProxy() const;
@@ -107,6 +124,8 @@ class Node : public DataCollectionTarget
    NodeHardwareId m_hardwareId;
    int m_certificateMappingMethod = 0;
    String m_certificateMappingData;
+   time_t m_decommissionTime = 0;
+   int m_icmpPolling = 0;
    uint32_t m_agentProxy = 0;
    uint32_t m_snmpProxy = 0;
    uint32_t m_icmpProxy = 0;

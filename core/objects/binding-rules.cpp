@@ -151,7 +151,7 @@ uint32_t ValidateObjectDeletion(const NetObj &object)
 {
    if (object.getId() < 10)
       return RejectDeletion(object, RCC_ACCESS_DENIED);
-   if ((object.getObjectClass() == OBJECT_ZONE) && (object.getChildCount() > 0))
+   if ((object.getObjectClass() == OBJECT_ZONE) && (object.getChildrenCount(-1) > 0))
       return RejectDeletion(object, RCC_ZONE_NOT_EMPTY);
    if (IsLinkedAsset(object) && !ConfigReadBoolean(L"Objects.Assets.AllowDeleteIfLinked", false))
       return RejectDeletion(object, RCC_ASSET_IS_LINKED);
