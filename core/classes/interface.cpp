@@ -5,6 +5,8 @@
 
 #include <ovtext.h>
 
+Interface::Interface() = default;
+
 Interface::Interface(const wchar_t *interfaceName, uint32_t parentNodeId, int32_t zoneUIN) : m_parentNodeId(parentNodeId), m_zoneUIN(zoneUIN)
 {
    wcslcpy(name, interfaceName, NAME_SIZE);

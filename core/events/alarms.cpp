@@ -12,6 +12,11 @@ void StartAlarmManagerThreads() {}
 
 void ShutdownAlarmManager() {}
 
+bool DeleteObjectAlarms(uint32_t, db_handle_t *)
+{
+   return true;
+}
+
 bool InitIncidentManager()
 {
    return true;

@@ -12,6 +12,8 @@
 
 #include <ovthread.h>
 
+struct db_handle_t;
+
 // False, with the reason logged, stops the activation.
 bool InitEventSubsystem();
 void ShutdownEventSubsystem();
@@ -20,6 +22,9 @@ void LoadAlarmCategories();
 bool InitAlarmManager();
 void StartAlarmManagerThreads();
 void ShutdownAlarmManager();
+// Terminates an object's alarms and deletes their rows; false on a database
+// failure. Until alarms are built there are none, so nothing is deleted.
+bool DeleteObjectAlarms(uint32_t objectId, db_handle_t *hdb);
 
 bool InitIncidentManager();
 void ShutdownIncidentManager();

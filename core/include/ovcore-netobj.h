@@ -61,6 +61,7 @@ class ChildStatusCounts;
 struct StatusCalculation;
 struct StatusPropagation;
 struct db_handle_t;
+struct db_result_t;
 struct db_statement_t;
 typedef struct json_t json_t;
 
@@ -174,6 +175,12 @@ class NetObj : public NObject
    // set and the object is published, sends it to the client sessions; both
    // only while the store is not loading. No bits with notify only announces.
    void setModified(uint32_t flags, bool notify = true);
+   // A save of the object: beginSave gives the change bits the save is about
+   // to write; after the commit endSave clears those of them that no change
+   // set again in the meantime, so a change made during the save is written
+   // by the next one. One save of an object at a time.
+   uint32_t beginSave();
+   void endSave(uint32_t savedFlags);
 
    // Reads of the tree. Class filters are object class codes, -1 for any
    // class; arrays are new for the caller, in list order, and hold strong
@@ -253,6 +260,26 @@ class NetObj : public NObject
    // without a location history have nothing to delete.
    void cleanGeoLocationHistoryTable(db_handle_t *hdb, int64_t cutoff);
 
+   // Persistence of the common part. Each saver writes its rows only when
+   // its change bit is set (the trusted objects always) and leaves
+   // m_modified to the caller, who runs the whole save in one transaction.
+   // The loads take the load's cache of prepared statements (slots in
+   // ovcore-object-load-slots.h) and fill empty slots on first use.
+   bool saveACLToDB(db_handle_t *hdb);
+   bool saveTrustedObjects(db_handle_t *hdb);
+   bool saveModuleData(db_handle_t *hdb);
+   // With ignoreEmptyResults a missing properties row is repaired: the
+   // object keeps its defaults and is marked for the next save.
+   bool loadCommonProperties(db_handle_t *hdb, db_statement_t **preparedStatements, bool ignoreEmptyResults);
+   bool loadACLFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadTrustedObjects(db_handle_t *hdb);
+   bool loadPortStopListFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   // A high-availability standby brings an object back in step with the
+   // database: the first unlinks it without marking or announcing anything,
+   // the second reloads the common part over what the object holds.
+   void detachForClusterSync(bool markDeleted);
+   bool resyncCommonDataForClusterSync(db_handle_t *hdb, db_statement_t **preparedStatements);
+
  protected:
    // Logs the change and marks the object; names with exactly one leading
    // "$" are saved without telling clients.
@@ -262,6 +289,38 @@ class NetObj : public NObject
    // A strong reference from the weak self-reference; throws
    // std::bad_weak_ptr when no shared pointer owns the object.
    std::shared_ptr<NetObj> self();
+
+   // The statement in a slot of the load's cache, prepared on first use;
+   // null when it cannot be prepared.
+   static db_statement_t *cachedStatement(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query);
+   // Runs a cached select whose one parameter is this object's identifier.
+   db_result_t *selectCached(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query) const;
+   // Runs it and hands each row to readRow; false when the select fails.
+   bool loadCachedRows(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query,
+                       const std::function<void(db_result_t *, int)> &readRow);
+   bool isModified(uint32_t bits) const { return (m_modified.load() & bits) != 0; }
+   // Inserts rowCount rows of this object (its identifier is parameter 1),
+   // bindRow binding the other columns of row i; an insert run for several
+   // rows asks the server to keep its plan. False at the first failure.
+   bool insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount, const std::function<void(db_statement_t *, int)> &bindRow) const;
+   // Helpers of the classes' own tables. loadCommonPart sets the identifier
+   // and reads the common part and the access list, where every class's load
+   // begins; loadCachedRow reads the one row of the class (false when the
+   // select fails or finds none); mergeClassRow writes it by identifier
+   // ("id", bound after the columns), binding under m_mutex.
+   bool loadCommonPart(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements);
+   bool loadCachedRow(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query,
+                      const std::function<void(db_result_t *)> &readRow);
+   bool mergeClassRow(db_handle_t *hdb, const wchar_t *table, const wchar_t *const *columns,
+                      const std::function<void(db_statement_t *)> &bindColumns);
+   // A parent that keeps its children's identifiers in a table of its class
+   // (container members, a subnet's nodes, cluster members) rewrites them on
+   // a change of relations (the insert takes the parent's identifier, then
+   // the child's), reads them at load and links them after the tree load;
+   // a stored child that does not exist is logged and left out.
+   bool saveChildIds(db_handle_t *hdb, const wchar_t *deleteQuery, const wchar_t *insertQuery);
+   bool loadChildIds(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query, IntegerArray<uint32_t> *ids);
+   void linkChildren(IntegerArray<uint32_t> *ids);
 
    time_t m_creationTime = 0;
    std::atomic<time_t> m_lastModified{0}; // stamped by every change, without m_mutex
@@ -288,6 +347,7 @@ class NetObj : public NObject
    uint32_t m_maintenanceInitiator = 0;
    bool m_maintenanceScheduled = false;
    std::atomic<uint32_t> m_modified{0};
+   std::atomic<uint32_t> m_changesDuringSave{0}; // bits set since beginSave
    // Read without m_mutex by lookups and by linkObjects; written under it.
    std::atomic<bool> m_isDeleted{false};
    std::atomic<bool> m_isDeleteInitiated{false};
@@ -324,10 +384,27 @@ class NetObj : public NObject
    void detachChildren(SharedObjectArray<NetObj> *toDelete);
    void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
    static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
-   void onAccessListChange();
    int getStatusUnlocked() const;
    StatusPropagation getStatusPropagation() const;
    StatusCalculation getStatusCalculation() const;
    ChildStatusCounts countChildStatuses() const;
    int mergeAlarmAndAdditionalStatus(int status);
+   void onAccessListChange();
+
+   bool saveCustomAttributes(db_handle_t *hdb);
+   bool saveResponsibleUsers(db_handle_t *hdb);
+   bool savePortStopList(db_handle_t *hdb);
+   bool saveProperties(db_handle_t *hdb);
+   void bindProperties(db_statement_t *statement) const;
+   bool saveDashboards(db_handle_t *hdb);
+   bool saveUrls(db_handle_t *hdb);
+   void readProperties(db_result_t *result);
+   db_result_t *selectCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements) const;
+   bool loadDashboards(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadUrls(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadResponsibleUsers(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool deleteEventSourceRows(db_handle_t *hdb);
+   bool dropGeoLocationHistory(db_handle_t *hdb);
+   bool deleteModuleData(db_handle_t *hdb);
+   bool resyncCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements);
 };
