@@ -37,12 +37,6 @@ void InitObjects()
    ovlog_debug_tag(L"obj.init", 1, L"Built-in objects created");
 }
 
-bool LoadObjects()
-{
-   g_objectsLoading = true;
-   return true;
-}
-
 void ActivateObjectStore()
 {
    g_objectsLoading = false;

@@ -139,7 +139,9 @@ static void SyncerThread()
       s_syncerWakeup.wait(static_cast<uint32_t>(syncInterval) * 1000);
       WatchdogNotify(watchdogIndex);
       ovlog_debug_tag(SYNCER_TAG, 7, L"Syncer wakeup");
-      if (IsServerFlagSet(AF_SERVER_INITIALIZED) && !IsServerFlagSet(AF_DB_CONNECTION_LOST))
+      // The wake-up of the shutdown saves nothing: the shutdown runs the last,
+      // full pass itself, with a connection it waits for only so long.
+      if (IsServerFlagSet(AF_SERVER_INITIALIZED) && !IsServerFlagSet(AF_DB_CONNECTION_LOST) && !IsServerFlagSet(AF_SHUTDOWN))
          SaveEverything(watchdogIndex);
       WatchdogStartSleep(watchdogIndex);
       ovlog_debug_tag(SYNCER_TAG, 7, L"Syncer run completed");

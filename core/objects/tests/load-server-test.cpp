@@ -15,6 +15,12 @@ class ServerLoadTest : public testing::Test
  protected:
    TestFolder m_folder;
 
+   void TearDown() override
+   {
+      for (const wchar_t *table : {L"object_properties", L"object_custom_attributes", L"acl"})
+         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+   }
+
    static std::string databaseSettings()
    {
       ConnectionFacts facts = TestConnectionFacts(CurrentBackend());
@@ -65,4 +71,5 @@ TEST_F(ServerLoadTest, TheBuiltInRootsExistFromTheFirstStart)
                             "Object ID 9 \"Business Services\""})
       EXPECT_NE(objects.find(root), std::string::npos) << root << " in\n" << objects;
    stop(*server);
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM object_properties WHERE object_id IN (1,2,3,5,6,7,9)"), L"7") << "saved at shutdown";
 }

@@ -131,7 +131,8 @@ String DBPrepareStringUTF8(db_handle_t *hdb, const char *text, size_t maxSize = 
 bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, uint32_t value);
 bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, uint64_t value);
 bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, const wchar_t *value);
-// Runs a statement whose one parameter ("?") is an object's identifier.
+// Runs a statement whose one parameter ("?") is an object's identifier; the
+// statement is the connection's cached one (DBPrepareCached).
 bool ExecuteQueryOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query);
 
 // Prepared statements: "?" marks a parameter. Reuse asks the server to keep
