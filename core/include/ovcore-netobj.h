@@ -367,7 +367,7 @@ class NetObj : public NObject
    uint32_t m_zoneProxyIds[2] = {0, 0};
    uint32_t m_assetId = 0;
    SharedString m_aiHint;
-   AccessList m_accessList;
+   mutable AccessList m_accessList; // its cache fills as rights are asked
    std::atomic<bool> m_inheritAccessRights{true}; // read without m_mutex by getUserRights
    IntegerArray<uint32_t> *m_trustedObjects = nullptr;
    StringObjectMap<ModuleData> *m_moduleData = nullptr;
