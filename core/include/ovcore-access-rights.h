@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+// clang-format off
 #define ACCESS_READ                       UINT64_C(0x00000001)
 #define ACCESS_MODIFY                     UINT64_C(0x00000002)
 #define ACCESS_CREATE                     UINT64_C(0x00000004)
@@ -41,3 +42,4 @@
 
 // The name the scheduler asks for before a maintenance task.
 #define OBJECT_ACCESS_MAINTENANCE         ACCESS_MAINTENANCE
+// clang-format on

@@ -190,6 +190,9 @@ class NetObj : public NObject
    int getChildrenCount(int classFilter) const;
    int getParentsCount(int classFilter) const;
    int getChildrenCount(const std::function<bool(const NetObj &)> &filter) const;
+   // Every object below this one, each once. With eventSourcesOnly only
+   // event sources are taken, but the walk goes on below the others.
+   SharedObjectArray<NetObj> *getAllChildren(bool eventSourcesOnly) const;
    // True when the user holds every right of accessMask on a direct parent.
    bool hasAccessibleParents(uint32_t userId, uint64_t accessMask) const;
    // The first child of the class whose name equals name ignoring case.
@@ -365,7 +368,7 @@ class NetObj : public NObject
    uint32_t m_zoneProxyIds[2] = {0, 0};
    uint32_t m_assetId = 0;
    SharedString m_aiHint;
-   AccessList m_accessList;
+   mutable AccessList m_accessList; // its cache fills as rights are asked
    std::atomic<bool> m_inheritAccessRights{true}; // read without m_mutex by getUserRights
    IntegerArray<uint32_t> *m_trustedObjects = nullptr;
    StringObjectMap<ModuleData> *m_moduleData = nullptr;

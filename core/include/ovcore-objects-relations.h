@@ -19,10 +19,12 @@ bool IsParentObject(uint32_t parentId, uint32_t childId);
 bool CreateObjectAccessSnapshot(uint32_t userId, int objectClass);
 
 // What makes a node depend on another: bits of dependencyType.
+// clang-format off
 #define NODE_DEP_AGENT_PROXY 0x01
 #define NODE_DEP_SNMP_PROXY  0x02
 #define NODE_DEP_ICMP_PROXY  0x04
 #define NODE_DEP_DC_SOURCE   0x08
+// clang-format on
 
 struct DependentNode
 {

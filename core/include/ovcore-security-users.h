@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
+// clang-format off
 #define GROUP_FLAG      0x40000000u
 #define GROUP_EVERYONE  GROUP_FLAG
+// clang-format on
 
 // True when the user belongs to the group, directly or through nested groups.
 bool CheckUserMembership(uint32_t userId, uint32_t groupId);

@@ -20,29 +20,22 @@ ObjectIndex &SnapshotIndex(int objectClass)
 StructArray<ObjectRights> CollectUserRights(uint32_t userId, int objectClass)
 {
    StructArray<ObjectRights> collected;
-   SnapshotIndex(objectClass).forEach([userId, &collected](NetObj *object) {
-      uint64_t rights = object->getUserRights(userId);
-      if (rights != 0)
-         collected.add({object->getId(), rights});
-      return EnumerationCallbackResult::CONTINUE;
-   });
+   SnapshotIndex(objectClass)
+       .forEach(
+           [userId, &collected](NetObj *object)
+           {
+              uint64_t rights = object->getUserRights(userId);
+              if (rights != 0)
+                 collected.add({object->getId(), rights});
+              return EnumerationCallbackResult::CONTINUE;
+           });
    return collected;
-}
-
-bool DeleteUserRows(db_handle_t *hdb, uint32_t userId)
-{
-   db_statement_t *stmt = DBPrepare(hdb, L"DELETE FROM object_access_snapshot WHERE user_id=?");
-   if (stmt == nullptr)
-      return false;
-   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, userId);
-   bool success = DBExecute(stmt);
-   DBFreeStatement(stmt);
-   return success;
 }
 
 bool InsertUserRows(db_handle_t *hdb, uint32_t userId, const StructArray<ObjectRights> &rows)
 {
-   db_statement_t *stmt = DBPrepare(hdb, L"INSERT INTO object_access_snapshot (user_id,object_id,access_rights) VALUES (?,?,?)", rows.size() > 1);
+   db_statement_t *stmt =
+       DBPrepare(hdb, L"INSERT INTO object_access_snapshot (user_id,object_id,access_rights) VALUES (?,?,?)", rows.size() > 1);
    if (stmt == nullptr)
       return false;
    DBBind(stmt, 1, DB_SQLTYPE_INTEGER, userId);
@@ -65,7 +58,8 @@ bool ReplaceUserRows(db_handle_t *hdb, uint32_t userId, const StructArray<Object
 {
    if (!DBBegin(hdb))
       return false;
-   bool success = DeleteUserRows(hdb, userId) && (rows.isEmpty() || InsertUserRows(hdb, userId, rows));
+   bool success = ExecuteQueryOnObject(hdb, userId, L"DELETE FROM object_access_snapshot WHERE user_id=?") &&
+                  (rows.isEmpty() || InsertUserRows(hdb, userId, rows));
    if (success)
       return DBCommit(hdb);
    DBRollback(hdb);

@@ -36,6 +36,7 @@ void NetObj::notifyClientsOnAccessChange()
    SharedObjectArray<NetObj> objects;
    HashSet<uint32_t> visited;
    collectAccessSubtree(&objects, &visited);
-   ovlog_debug_tag(L"obj.notify", 6, L"Sending access change notification for %ls [%u] and %d related object(s)", name, id, objects.size() - 1);
+   ovlog_debug_tag(L"obj.notify", 6, L"Sending access change notification for %ls [%u] and %d related object(s)", name, id,
+                   objects.size() - 1);
    EnumerateClientSessions([&objects](ClientSession *session) { NotifySession(session, objects); });
 }

@@ -16,7 +16,7 @@ uint64_t NetObj::getUserRights(uint32_t userId) const
    rights = 0;
    for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
       rights |= static_cast<const NetObj &>(*parent).getUserRights(userId);
-   const_cast<AccessList &>(m_accessList).addElement(userId, rights, true);
+   m_accessList.addElement(userId, rights, true);
    return rights;
 }
 

@@ -2,9 +2,12 @@
 // locks, the indexes) runs on a snapshot of the list, so the list locks stay
 // leaves as the lock order on NObject asks.
 #include "ovcore-netobj.h"
+#include "ovcore-objects-binding.h"
 #include "ovcore-objects-insert.h"
 
 #include <ovtext.h>
+
+#include <unordered_set>
 
 static bool PassesClassFilter(const NObject &object, int classFilter)
 {
@@ -63,6 +66,31 @@ int NetObj::getChildrenCount(const std::function<bool(const NetObj &)> &filter) 
       if (filter(static_cast<const NetObj &>(*child)))
          count++;
    return count;
+}
+
+// Each object is walked once, so shared subtrees cost nothing twice and a
+// loop in the links ends the walk instead of running forever.
+static void CollectChildren(const NetObj &object, bool eventSourcesOnly, SharedObjectArray<NetObj> *result,
+                            std::unordered_set<uint32_t> *visited)
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> children(object.getChildren(-1));
+   for (int i = 0; i < children->size(); i++)
+   {
+      std::shared_ptr<NetObj> child = children->getShared(i);
+      if (!visited->insert(child->getId()).second)
+         continue;
+      if (!eventSourcesOnly || IsEventSource(child->getObjectClass()))
+         result->add(child);
+      CollectChildren(*child, eventSourcesOnly, result, visited);
+   }
+}
+
+SharedObjectArray<NetObj> *NetObj::getAllChildren(bool eventSourcesOnly) const
+{
+   auto result = new SharedObjectArray<NetObj>();
+   std::unordered_set<uint32_t> visited;
+   CollectChildren(*this, eventSourcesOnly, result, &visited);
+   return result;
 }
 
 bool NetObj::hasAccessibleParents(uint32_t userId, uint64_t accessMask) const

@@ -19,11 +19,13 @@ static uint32_t DependencyOn(const Node &node, uint32_t nodeId)
 StructArray<DependentNode> *GetNodeDependencies(uint32_t nodeId)
 {
    auto dependents = new StructArray<DependentNode>(0, 16);
-   g_idxNodeById.forEach([nodeId, dependents](NetObj *object) {
-      uint32_t type = DependencyOn(static_cast<const Node &>(*object), nodeId);
-      if (type != 0)
-         dependents->add({object->getId(), type});
-      return EnumerationCallbackResult::CONTINUE;
-   });
+   g_idxNodeById.forEach(
+       [nodeId, dependents](NetObj *object)
+       {
+          uint32_t type = DependencyOn(static_cast<const Node &>(*object), nodeId);
+          if (type != 0)
+             dependents->add({object->getId(), type});
+          return EnumerationCallbackResult::CONTINUE;
+       });
    return dependents;
 }

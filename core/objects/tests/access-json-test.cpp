@@ -22,8 +22,8 @@ TEST(AccessListJson, ADocumentReplacesTheListAndInheritance)
 {
    auto object = std::make_shared<TestObject>(1, L"object");
    object->setUserAccess(7, ACCESS_READ);
-   json_t *document = json_loads(R"({"inheritAccessRights":false,"accessList":[{"userId":5,"access":3},{"userId":1073741824,"access":1}]})",
-                                 0, nullptr);
+   json_t *document =
+       json_loads(R"({"inheritAccessRights":false,"accessList":[{"userId":5,"access":3},{"userId":1073741824,"access":1}]})", 0, nullptr);
    EXPECT_EQ(object->updateAccessListFromJson(document), static_cast<uint32_t>(RCC_SUCCESS));
    json_decref(document);
 

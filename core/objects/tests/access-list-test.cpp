@@ -14,11 +14,9 @@ namespace
 std::vector<std::pair<uint32_t, uint64_t>> Entries(const AccessList &list)
 {
    std::vector<std::pair<uint32_t, uint64_t>> entries;
-   list.enumerateElements(
-       [](uint32_t userId, uint64_t rights, void *context) {
-          static_cast<std::vector<std::pair<uint32_t, uint64_t>> *>(context)->emplace_back(userId, rights);
-       },
-       &entries);
+   list.enumerateElements([](uint32_t userId, uint64_t rights, void *context)
+                          { static_cast<std::vector<std::pair<uint32_t, uint64_t>> *>(context)->emplace_back(userId, rights); },
+                          &entries);
    return entries;
 }
 

@@ -59,26 +59,30 @@ TEST_F(AccessRights, EffectiveRightsFollowEntriesGroupsAndInheritance)
        {"the system user holds everything", [](Tree &) {}, 0, EVERYTHING},
        {"granted at the root", [](Tree &t) { t.root->setUserAccess(USER, ACCESS_READ); }, USER, ACCESS_READ},
        {"two parents unite their rights",
-        [](Tree &t) {
+        [](Tree &t)
+        {
            t.left->setUserAccess(USER, ACCESS_READ);
            t.right->setUserAccess(USER, ACCESS_MODIFY);
         },
         USER, ACCESS_READ | ACCESS_MODIFY},
        {"an entry of 0 on the way down takes everything away",
-        [](Tree &t) {
+        [](Tree &t)
+        {
            t.root->setUserAccess(USER, EVERYTHING);
            t.shared->setUserAccess(USER, 0);
         },
         USER, 0},
        {"a removed entry lets the parents' rights apply again",
-        [](Tree &t) {
+        [](Tree &t)
+        {
            t.root->setUserAccess(USER, ACCESS_DELETE);
            t.leaf->setUserAccess(USER, 0);
            t.leaf->dropUserAccess(USER);
         },
         USER, ACCESS_DELETE},
        {"without inheritance the parents grant nothing",
-        [](Tree &t) {
+        [](Tree &t)
+        {
            t.root->setUserAccess(USER, EVERYTHING);
            t.leaf->setInheritance(false);
         },
@@ -86,14 +90,16 @@ TEST_F(AccessRights, EffectiveRightsFollowEntriesGroupsAndInheritance)
        {"a group entry applies to its members", [](Tree &t) { t.leaf->setUserAccess(GROUP_EVERYONE, ACCESS_READ_ALARMS); }, USER,
         ACCESS_READ_ALARMS},
        {"the user's own entry outweighs its groups'",
-        [](Tree &t) {
+        [](Tree &t)
+        {
            t.root->setUserAccess(USER, ACCESS_CONTROL);
            t.leaf->setUserAccess(GROUP_EVERYONE, ACCESS_READ);
            t.leaf->setUserAccess(USER, ACCESS_MODIFY);
         },
         USER, ACCESS_MODIFY},
        {"a group entry outweighs what the parents grant",
-        [](Tree &t) {
+        [](Tree &t)
+        {
            t.root->setUserAccess(USER, ACCESS_CONTROL);
            t.shared->setUserAccess(GROUP_EVERYONE, ACCESS_READ);
         },

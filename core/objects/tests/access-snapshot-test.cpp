@@ -38,10 +38,9 @@ class AccessSnapshot : public testing::Test
    {
       std::wstring rows;
       db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-      db_result_t *result =
-          DBSelect(hdb, (L"SELECT object_id,access_rights FROM object_access_snapshot WHERE user_id=" + std::to_wstring(userId) +
-                         L" ORDER BY object_id")
-                            .c_str());
+      db_result_t *result = DBSelect(hdb, (L"SELECT object_id,access_rights FROM object_access_snapshot WHERE user_id=" +
+                                           std::to_wstring(userId) + L" ORDER BY object_id")
+                                              .c_str());
       for (int i = 0; (result != nullptr) && (i < DBGetNumRows(result)); i++)
          rows += std::to_wstring(DBGetFieldUInt64(result, i, 0)) + L":" + std::to_wstring(DBGetFieldUInt64(result, i, 1)) + L" ";
       if (result != nullptr)

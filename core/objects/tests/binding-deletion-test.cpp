@@ -38,9 +38,9 @@ TEST(BindingDeletion, BuiltInObjectsNonEmptyZonesAndLinkedAssetsStay)
       uint32_t rcc;
    };
    const Case cases[] = {
-       {*network, false, RCC_ACCESS_DENIED},  {*anyBuiltIn, false, RCC_ACCESS_DENIED}, {*zone, false, RCC_ZONE_NOT_EMPTY},
-       {*emptyZone, false, RCC_SUCCESS},      {*subnet, false, RCC_SUCCESS},           {*linked, false, RCC_ASSET_IS_LINKED},
-       {*linked, true, RCC_SUCCESS},          {*unlinked, false, RCC_SUCCESS},
+       {*network, false, RCC_ACCESS_DENIED}, {*anyBuiltIn, false, RCC_ACCESS_DENIED}, {*zone, false, RCC_ZONE_NOT_EMPTY},
+       {*emptyZone, false, RCC_SUCCESS},     {*subnet, false, RCC_SUCCESS},           {*linked, false, RCC_ASSET_IS_LINKED},
+       {*linked, true, RCC_SUCCESS},         {*unlinked, false, RCC_SUCCESS},
    };
    for (const Case &c : cases)
    {

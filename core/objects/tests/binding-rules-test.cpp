@@ -120,12 +120,8 @@ TEST_F(BindingRules, ABindingIsRefusedForTheClassThenForLoopsThenByTheObject)
       uint32_t rcc;
    };
    const Case cases[] = {
-       {*iface, *top, RCC_INCOMPATIBLE_OPERATION},
-       {*top, *top, RCC_OBJECT_LOOP},
-       {*top, *bottom, RCC_OBJECT_LOOP},
-       {*top, *refused, RCC_INVALID_OBJECT_ID},
-       {*bottom, *refused, RCC_SUCCESS},
-       {*refused, *bottom, RCC_SUCCESS},
+       {*iface, *top, RCC_INCOMPATIBLE_OPERATION}, {*top, *top, RCC_OBJECT_LOOP},    {*top, *bottom, RCC_OBJECT_LOOP},
+       {*top, *refused, RCC_INVALID_OBJECT_ID},    {*bottom, *refused, RCC_SUCCESS}, {*refused, *bottom, RCC_SUCCESS},
    };
    for (const Case &c : cases)
       EXPECT_EQ(ValidateObjectBinding(c.object, c.parent), c.rcc) << c.object.getName() << " under " << c.parent.getName();
@@ -141,9 +137,15 @@ TEST_F(BindingRules, AssetTargetsAndEventSourcesAreFixedClassSets)
       bool eventSource;
    };
    const Case cases[] = {
-       {OBJECT_NODE, true, true},           {OBJECT_SENSOR, true, true},   {OBJECT_CONTAINER, false, true},
-       {OBJECT_BUSINESSSERVICE, false, true}, {OBJECT_ROOM, false, true},  {OBJECT_INTERFACE, false, false},
-       {OBJECT_SUBNET, false, false},       {OBJECT_GENERIC, false, false}, {46, false, false},
+       {OBJECT_NODE, true, true},
+       {OBJECT_SENSOR, true, true},
+       {OBJECT_CONTAINER, false, true},
+       {OBJECT_BUSINESSSERVICE, false, true},
+       {OBJECT_ROOM, false, true},
+       {OBJECT_INTERFACE, false, false},
+       {OBJECT_SUBNET, false, false},
+       {OBJECT_GENERIC, false, false},
+       {46, false, false},
        {-1, false, false},
    };
    for (const Case &c : cases)
