@@ -108,6 +108,7 @@ TEST_F(DumpObjectsTest, FilterSelectsByGuidIdentifierOrNamePattern)
    std::wstring unknownGuid = uuid::generate().toString().cstr();
    EXPECT_EQ(ShowObjects(unknownGuid.c_str()), L"Object with GUID " + unknownGuid + L" not found\n");
    EXPECT_EQ(ShowObjects(L"99"), L"Object with ID 99 not found\n");
+   EXPECT_EQ(ShowObjects(L"-1"), L"Object with ID 4294967295 not found\n") << "identifiers are read as signed numbers";
 }
 
 TEST_F(DumpObjectsTest, NodeDumpShowsCommonPartThenNodeProperties)
