@@ -6,17 +6,14 @@
 // without it the bench starts its own server with that script and stops it
 // at the end. The PostgreSQL cases are skipped, with a message, only when no
 // server can be had.
-#include "bench-scripts.h"
+#include "bench-databases.h"
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <ovdb.h>
 #include <sqlite3.h>
 #include <cstdio>
-#include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 static constexpr int ROWS = 10000;
@@ -31,16 +28,7 @@ struct Row
    std::string name;
    std::wstring wideName;
 };
-
-struct PostgresServer
-{
-   std::string host, port, user, database;
-   bool available() const { return !port.empty(); }
-};
 } // namespace
-
-// State folder of the server this process started, if it did.
-static std::string s_ownServerState;
 
 static const std::vector<Row> &Rows()
 {
@@ -54,67 +42,6 @@ static const std::vector<Row> &Rows()
       return r;
    }();
    return rows;
-}
-
-static std::map<std::string, std::string> ReadEnvFile(const std::string &path)
-{
-   std::map<std::string, std::string> values;
-   std::ifstream in(path);
-   std::string line;
-   while (std::getline(in, line))
-   {
-      size_t eq = line.find('=');
-      if (eq != std::string::npos)
-         values[line.substr(0, eq)] = line.substr(eq + 1);
-   }
-   return values;
-}
-
-static PostgresServer &Postgres()
-{
-   static PostgresServer server = [] {
-      PostgresServer s;
-      std::string envFile;
-      const char *given = getenv("ORVANE_BENCH_PG_ENV");
-      if (given != nullptr)
-      {
-         envFile = given;
-      }
-      else
-      {
-         std::string script = FindRepositoryScript("pg-test-server.sh");
-         char state[] = "/tmp/ovdb-bench.XXXXXX";
-         if (script.empty() || mkdtemp(state) == nullptr)
-            return s;
-         std::string command = "bash " + script + " start " + state + " >&2";
-         if (system(command.c_str()) != 0)
-            return s;
-         s_ownServerState = state;
-         envFile = s_ownServerState + "/pg.env";
-      }
-      auto values = ReadEnvFile(envFile);
-      s.host = values["ORVANE_TEST_PG_HOST"];
-      s.port = values["ORVANE_TEST_PG_PORT"];
-      s.user = values["ORVANE_TEST_PG_USER"];
-      s.database = values["ORVANE_TEST_PG_DATABASE"];
-      return s;
-   }();
-   return server;
-}
-
-static std::string SQLiteFile(const char *name)
-{
-   // A memory file system keeps disk flush times, which vary far more than
-   // the library's cost, out of the comparison.
-   static std::string folder = [] {
-      std::string dir = (access("/dev/shm", W_OK) == 0) ? "/dev/shm/ovdb-bench.XXXXXX" : "/tmp/ovdb-bench.XXXXXX";
-      return std::string(mkdtemp(dir.data()));
-   }();
-   std::string path = folder + "/" + name;
-   unlink(path.c_str());
-   // libovdb opens only existing files; an empty one is a new database.
-   close(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
-   return path;
 }
 
 static const char CREATE_TABLE[] = "CREATE TABLE bench_rows (id integer, counter bigint, ratio double precision, name varchar(63))";
@@ -199,27 +126,11 @@ static void SQLiteLibrary(benchmark::State &state, bool wideText)
    DBDisconnect(db);
 }
 
-static PGconn *ConnectRaw()
-{
-   const PostgresServer &s = Postgres();
-   const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
-   const char *values[] = {s.host.c_str(), s.port.c_str(), s.user.c_str(), s.database.c_str(), nullptr};
-   return PQconnectdbParams(keywords, values, 0);
-}
-
-static bool PostgresMissing(benchmark::State &state)
-{
-   if (Postgres().available())
-      return false;
-   state.SkipWithError("no PostgreSQL server reachable (set ORVANE_BENCH_PG_ENV or install postgresql)");
-   return true;
-}
-
 static void PostgresRaw(benchmark::State &state)
 {
    if (PostgresMissing(state))
       return;
-   PGconn *conn = ConnectRaw();
+   PGconn *conn = ConnectRawPostgres();
    PQclear(PQexec(conn, "DROP TABLE IF EXISTS bench_rows"));
    PQclear(PQexec(conn, CREATE_TABLE));
    for (auto _ : state)
@@ -269,14 +180,3 @@ BENCHMARK_CAPTURE(SQLiteLibrary, WideText, true)->Unit(benchmark::kMillisecond)-
 BENCHMARK_CAPTURE(SQLiteLibrary, UTF8Text, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PostgresRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(PostgresLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The server this process started is stopped when the program ends.
-static struct StopOwnServer
-{
-   ~StopOwnServer()
-   {
-      std::string script = FindRepositoryScript("pg-test-server.sh");
-      if (!s_ownServerState.empty() && !script.empty())
-         system(("bash " + script + " stop " + s_ownServerState + " >&2").c_str());
-   }
-} s_stopOwnServer;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+Asset::Asset() = default;
+
 Asset::Asset(const wchar_t *assetName)
 {
    wcslcpy(name, assetName, NAME_SIZE);
@@ -28,5 +30,5 @@ void Asset::setLinkedObject(uint32_t objectId, const wchar_t *component)
       m_linkedObjectId = objectId;
       m_linkedComponentId = (component != nullptr) ? String(component, std::min<size_t>(wcslen(component), ASSET_COMPONENT_ID_MAX_LENGTH)) : String();
    }
-   setModified(CHANGE_PROPERTIES);
+   setModified(CHANGE_CLASS_DATA);
 }

@@ -4,6 +4,8 @@
 
 #include <ovtext.h>
 
+AccessPoint::AccessPoint() = default;
+
 AccessPoint::AccessPoint(const wchar_t *accessPointName, const MacAddress &macAddress) : m_macAddress(macAddress)
 {
    wcslcpy(name, accessPointName, NAME_SIZE);

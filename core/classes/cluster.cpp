@@ -4,6 +4,8 @@
 
 #include <ovtext.h>
 
+Cluster::Cluster() = default;
+
 Cluster::Cluster(const wchar_t *clusterName, int32_t zoneUIN) : m_zoneUIN(zoneUIN)
 {
    wcslcpy(name, clusterName, NAME_SIZE);

@@ -5,6 +5,8 @@
 
 #include <ovtext.h>
 
+Interface::Interface() = default;
+
 Interface::Interface(const wchar_t *interfaceName, uint32_t parentNodeId, int32_t zoneUIN) : m_parentNodeId(parentNodeId), m_zoneUIN(zoneUIN)
 {
    wcslcpy(name, interfaceName, NAME_SIZE);
@@ -76,4 +78,35 @@ void Interface::setFlags(uint32_t flags)
 bool Interface::isExcludedFromTopology() const
 {
    return (getFlags() & (IF_EXCLUDE_FROM_TOPOLOGY | IF_LOOPBACK)) != 0;
+}
+
+uint32_t Interface::getIfIndex() const
+{
+   LockGuard guard(m_mutex);
+   return m_ifIndex;
+}
+
+void Interface::setIfIndex(uint32_t ifIndex)
+{
+   LockGuard guard(m_mutex);
+   m_ifIndex = ifIndex;
+}
+
+bool Interface::isPhysicalPort() const
+{
+   LockGuard guard(m_mutex);
+   return m_isPhysicalPort;
+}
+
+InterfacePhysicalLocation Interface::getPhysicalLocation() const
+{
+   LockGuard guard(m_mutex);
+   return m_physicalLocation;
+}
+
+void Interface::setPhysicalPort(const InterfacePhysicalLocation &location)
+{
+   LockGuard guard(m_mutex);
+   m_isPhysicalPort = true;
+   m_physicalLocation = location;
 }

@@ -2,6 +2,8 @@
 
 #include <ovtext.h>
 
+MobileDevice::MobileDevice() = default;
+
 MobileDevice::MobileDevice(const wchar_t *deviceName, const wchar_t *deviceId) : m_deviceId(deviceId)
 {
    wcslcpy(name, deviceName, NAME_SIZE);
@@ -9,5 +11,6 @@ MobileDevice::MobileDevice(const wchar_t *deviceName, const wchar_t *deviceId) :
 
 String MobileDevice::getDeviceId() const
 {
+   LockGuard guard(m_mutex);
    return m_deviceId;
 }

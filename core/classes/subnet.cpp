@@ -4,6 +4,8 @@
 
 #include <ovtext.h>
 
+Subnet::Subnet() = default;
+
 Subnet::Subnet(const wchar_t *subnetName, const InetAddress &address, int32_t zoneUIN)
     : m_ipAddress(address.getSubnetAddress()), m_zoneUIN(zoneUIN)
 {

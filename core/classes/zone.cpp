@@ -5,6 +5,11 @@
 
 #include <ovtext.h>
 
+Zone::Zone() : m_uin(0)
+{
+   wcslcpy(name, L"Default", NAME_SIZE);
+}
+
 Zone::Zone(int32_t uin, const wchar_t *zoneName) : m_uin(uin)
 {
    wcslcpy(name, zoneName, NAME_SIZE);
@@ -84,4 +89,10 @@ bool Zone::isProxyNode(uint32_t nodeId) const
 {
    LockGuard guard(m_proxyLock);
    return m_proxyNodeIds.count(nodeId) != 0;
+}
+
+std::set<uint32_t> Zone::getProxyNodeIds() const
+{
+   LockGuard guard(m_proxyLock);
+   return m_proxyNodeIds;
 }

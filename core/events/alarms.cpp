@@ -1,4 +1,5 @@
 #include "ovcore-events.h"
+#include "ovcore-object-status.h"
 
 void LoadAlarmCategories() {}
 
@@ -11,9 +12,19 @@ void StartAlarmManagerThreads() {}
 
 void ShutdownAlarmManager() {}
 
+bool DeleteObjectAlarms(uint32_t, db_handle_t *)
+{
+   return true;
+}
+
 bool InitIncidentManager()
 {
    return true;
 }
 
 void ShutdownIncidentManager() {}
+
+int GetMostCriticalAlarmSeverity(uint32_t)
+{
+   return STATUS_UNKNOWN;
+}

@@ -1,25 +1,29 @@
 // A wireless access point, known by its hardware address.
 //
 // So far only what the global indexes, lookups and the MAC address
-// database use.
+// database use; the hardware address is stored ("access_points").
 //
 // Thread-safety: fields are read under the object's mutex.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-datacoll-target.h"
 
 #include <ovmacaddr.h>
 
-class AccessPoint : public NetObj
+class AccessPoint : public DataCollectionTarget
 {
  public:
+   AccessPoint();
    AccessPoint(const wchar_t *name, const MacAddress &macAddress);
 
    int getObjectClass() const override { return OBJECT_ACCESSPOINT; }
    uint32_t getDeleteEventCode() const override;
-   bool isDataCollectionTarget() const override { return true; }
 
    MacAddress getMacAddress() const;
+
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
 
  private:
    MacAddress m_macAddress;

@@ -2,24 +2,26 @@
 // nodes, and its members talk over synchronisation networks.
 //
 // So far only what the lookups use: the virtual addresses and the
-// synchronisation networks, with the zone UIN.
+// synchronisation networks, with the zone UIN; they are stored ("clusters",
+// "cluster_resources", "cluster_sync_subnets"), and so are the identifiers
+// of the member nodes ("cluster_members"), linked again at load.
 //
 // Thread-safety: the address lists are read and written under the object's
 // mutex.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-datacoll-target.h"
 
 #include <ovinetaddr.h>
 
-class Cluster : public NetObj
+class Cluster : public DataCollectionTarget
 {
  public:
+   Cluster();
    Cluster(const wchar_t *name, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_CLUSTER; }
    uint32_t getDeleteEventCode() const override;
-   bool isDataCollectionTarget() const override { return true; }
    int32_t getZoneUIN() const override { return m_zoneUIN; }
 
    void addVirtualAddress(const InetAddress &address);
@@ -30,8 +32,16 @@ class Cluster : public NetObj
    // An address inside one of the synchronisation networks.
    bool isSyncAddr(const InetAddress &address) const;
 
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   void postLoad() override;
+
  private:
-   const int32_t m_zoneUIN;
+   bool saveAddresses(db_handle_t *hdb);
+
+   int32_t m_zoneUIN = 0;
+   IntegerArray<uint32_t> m_storedMembers;
    InetAddressList m_virtualAddresses;
    InetAddressList m_syncNetworks;
 };

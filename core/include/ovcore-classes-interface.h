@@ -2,7 +2,10 @@
 // flags that keep it out of topology.
 //
 // So far only what the global indexes, lookups and the MAC address
-// database use; the parent node is the node given at construction.
+// database use; the parent node is the node given at construction. The
+// node, hardware address, description and addresses are stored
+// ("interfaces", "interface_address_list"); a loaded interface takes its
+// zone from its node and links under it after the tree load.
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getIpAddressList returns a copy.
@@ -20,9 +23,19 @@ class Node;
 #define IF_EXCLUDE_FROM_TOPOLOGY 0x00000004
 #define IF_LOOPBACK 0x00000008
 
+// Where a physical port sits in its device.
+struct InterfacePhysicalLocation
+{
+   uint32_t chassis = 0;
+   uint32_t module = 0;
+   uint32_t pic = 0;
+   uint32_t port = 0;
+};
+
 class Interface : public NetObj
 {
  public:
+   Interface();
    Interface(const wchar_t *name, uint32_t parentNodeId, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_INTERFACE; }
@@ -45,11 +58,27 @@ class Interface : public NetObj
    void setFlags(uint32_t flags);
    // Excluded by flag, or a loopback interface.
    bool isExcludedFromTopology() const;
+   uint32_t getIfIndex() const;
+   void setIfIndex(uint32_t ifIndex);
+   bool isPhysicalPort() const;
+   InterfacePhysicalLocation getPhysicalLocation() const;
+   // A port with its place in the device; other interfaces are not physical.
+   void setPhysicalPort(const InterfacePhysicalLocation &location);
+
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   void postLoad() override;
 
  private:
-   const uint32_t m_parentNodeId;
-   const int32_t m_zoneUIN;
+   bool saveAddresses(db_handle_t *hdb);
+
+   uint32_t m_parentNodeId = 0;
+   int32_t m_zoneUIN = 0;
    InetAddressList m_ipAddressList;
    MacAddress m_macAddress;
    String m_description;
+   uint32_t m_ifIndex = 0;
+   bool m_isPhysicalPort = false;
+   InterfacePhysicalLocation m_physicalLocation;
 };

@@ -1,7 +1,9 @@
 // A subnet: an IP network (address and mask) inside a zone, parent of the
 // nodes that have an address in it.
 //
-// So far only what the global indexes, lookups and deletion use.
+// So far only what the global indexes, lookups and deletion use; the
+// network and zone are stored ("subnets"), and so are the identifiers of
+// its nodes ("nsmap"), linked again after the tree load.
 //
 // Thread-safety: the address is read and written under the object's mutex.
 #pragma once
@@ -14,6 +16,7 @@ class Subnet : public NetObj
 {
  public:
    // address carries the mask; it is kept as the network address.
+   Subnet();
    Subnet(const wchar_t *name, const InetAddress &address, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_SUBNET; }
@@ -23,7 +26,13 @@ class Subnet : public NetObj
    // The network address with its mask.
    InetAddress getIpAddress() const;
 
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   void postLoad() override;
+
  private:
    InetAddress m_ipAddress;
-   const int32_t m_zoneUIN;
+   int32_t m_zoneUIN = 0;
+   IntegerArray<uint32_t> m_storedMembers;
 };

@@ -5,7 +5,8 @@
 // into it.
 //
 // So far only what the global indexes and lookups use: the UIN, the three
-// address indexes and the set of proxy node identifiers.
+// address indexes and the set of proxy node identifiers; the UIN and the
+// proxies are stored ("zones", "zone_proxies").
 //
 // Thread-safety: the address indexes lock themselves; the proxy set has its
 // own mutex.
@@ -20,15 +21,23 @@
 
 class Interface;
 class Node;
+class ServerConsole;
 class Subnet;
 
 class Zone : public NetObj
 {
  public:
+   // The default zone before its load: identifier and UIN 0, "Default".
+   Zone();
    Zone(int32_t uin, const wchar_t *name);
 
    int getObjectClass() const override { return OBJECT_ZONE; }
    int32_t getUIN() const { return m_uin; }
+
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   // The built-in default zone (identifier 4) loads without stored rows.
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
 
    void addToIndex(const std::shared_ptr<Node> &node);
    void addToIndex(const std::shared_ptr<Interface> &iface);
@@ -48,6 +57,9 @@ class Zone : public NetObj
 
    void addProxyNode(uint32_t nodeId);
    bool isProxyNode(uint32_t nodeId) const;
+   std::set<uint32_t> getProxyNodeIds() const;
+   // The proxies in ascending order of node identifier, for the object dump.
+   void dumpState(ServerConsole *console) const;
 
  private:
    int32_t m_uin;

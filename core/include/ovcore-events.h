@@ -12,6 +12,8 @@
 
 #include <ovthread.h>
 
+struct db_handle_t;
+
 // False, with the reason logged, stops the activation.
 bool InitEventSubsystem();
 void ShutdownEventSubsystem();
@@ -20,6 +22,9 @@ void LoadAlarmCategories();
 bool InitAlarmManager();
 void StartAlarmManagerThreads();
 void ShutdownAlarmManager();
+// Terminates an object's alarms and deletes their rows; false on a database
+// failure. Until alarms are built there are none, so nothing is deleted.
+bool DeleteObjectAlarms(uint32_t objectId, db_handle_t *hdb);
 
 bool InitIncidentManager();
 void ShutdownIncidentManager();
@@ -45,6 +50,10 @@ void StartISCListener();
 // Scheduled task handlers "Execute.Action", "Incident.CreateFromAlarm".
 void ExecuteActionTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 void CreateIncidentFromAlarmTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+
+// The highest severity (0 to 4) among the object's active alarms, 5 when it
+// has none.
+int GetMostCriticalAlarmSeverity(uint32_t objectId);
 
 // The name of an object status (STATUS_NORMAL to STATUS_TESTING), all capitals
 // when upperCase is set, else capitalised; "Unknown" beyond the range.

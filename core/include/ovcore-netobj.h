@@ -25,6 +25,7 @@
 #pragma once
 
 #include "ovcore-access-list.h"
+#include "ovcore-access-rights.h"
 #include "ovcore-object-changes.h"
 #include "ovcore-object-classes.h"
 #include "ovcore-object-status.h"
@@ -32,6 +33,7 @@
 
 #include <ovarray.h>
 #include <ovgeolocation.h>
+#include <ovhash.h>
 #include <ovinetaddr.h>
 #include <ovmutex.h>
 #include <ovpostaladdr.h>
@@ -43,6 +45,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,7 +57,11 @@ class OVSL_Value;
 class OVSL_VM;
 class Pollable;
 class StringBuffer;
+class ChildStatusCounts;
+struct StatusCalculation;
+struct StatusPropagation;
 struct db_handle_t;
+struct db_result_t;
 struct db_statement_t;
 typedef struct json_t json_t;
 
@@ -157,11 +164,44 @@ class NetObj : public NObject
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
    uint32_t getModified() const { return m_modified.load(); }
+   // Field reads for the console dumps, each under m_mutex.
+   int getStatus() const;
+   uint32_t getState() const;
+   time_t getLastModified() const { return m_lastModified.load(); }
+   // The zone proxy chosen for this object; 0 when none.
+   uint32_t getAssignedZoneProxyId(bool backup) const;
 
    // ORs the bits into m_modified (stamping the time) and, when notify is
    // set and the object is published, sends it to the client sessions; both
    // only while the store is not loading. No bits with notify only announces.
    void setModified(uint32_t flags, bool notify = true);
+   // A save of the object: beginSave gives the change bits the save is about
+   // to write; after the commit endSave clears those of them that no change
+   // set again in the meantime, so a change made during the save is written
+   // by the next one. One save of an object at a time.
+   uint32_t beginSave();
+   void endSave(uint32_t savedFlags);
+
+   // Reads of the tree. Class filters are object class codes, -1 for any
+   // class; arrays are new for the caller, in list order, and hold strong
+   // references.
+   SharedObjectArray<NetObj> *getChildren(int classFilter) const;
+   SharedObjectArray<NetObj> *getParents(int classFilter) const;
+   int getChildrenCount(int classFilter) const;
+   int getParentsCount(int classFilter) const;
+   int getChildrenCount(const std::function<bool(const NetObj &)> &filter) const;
+   // Every object below this one, each once. With eventSourcesOnly only
+   // event sources are taken, but the walk goes on below the others.
+   SharedObjectArray<NetObj> *getAllChildren(bool eventSourcesOnly) const;
+   // True when the user holds every right of accessMask on a direct parent.
+   bool hasAccessibleParents(uint32_t userId, uint64_t accessMask) const;
+   // The first child of the class whose name equals name ignoring case.
+   std::shared_ptr<NetObj> findChildObject(const wchar_t *name, int classFilter) const;
+   // The first child node whose primary address is address.
+   std::shared_ptr<NetObj> findChildNode(const InetAddress &address) const;
+   // Puts this object and its children into the indexes again, after keys
+   // the indexes use changed.
+   void updateObjectIndexes();
 
    // False, with nothing linked, when either object is being deleted.
    static bool linkObjects(const std::shared_ptr<NetObj> &parent, const std::shared_ptr<NetObj> &child);
@@ -176,8 +216,43 @@ class NetObj : public NObject
    // Breaks this subtree's links so that it can be freed at shutdown.
    void destroy();
 
+   // Status calculation. A parent reads its children's status and
+   // propagation settings without their mutexes (single aligned 32-bit
+   // reads), so once the object is shared those members are written
+   // through relaxed atomic stores.
+   // The status as this object's propagation algorithm passes it upward.
+   int getPropagatedStatus() const;
+   // method, then the single threshold (method 2) or the four thresholds
+   // (method 3); the other values are ignored.
+   void setStatusCalculation(int method, int arg1, int arg2, int arg3, int arg4);
+   // method, then the fixed status (2), the shift (3) or the four
+   // translated statuses (4); the other values are ignored.
+   void setStatusPropagation(int method, int arg1, int arg2, int arg3, int arg4);
+   // Why the object has its status, as a new JSON object for the caller.
+   json_t *buildStatusExplanation();
+
+   // Effective rights: user 0 holds all; a direct entry (the user's or its
+   // groups') decides; otherwise, while inheritance is on, the OR of the
+   // parents' effective rights, cached per user until something above changes.
+   uint64_t getUserRights(uint32_t userId) const;
+   bool checkAccessRights(uint32_t userId, uint64_t requiredRights) const;
+   void setUserAccess(uint32_t userId, uint64_t rights);
+   void dropUserAccess(uint32_t userId);
+   // A new object {"inheritAccessRights", "accessList"}; the caller owns it.
+   json_t *accessListToJson() const;
+   // RCC_INVALID_ARGUMENT, with nothing changed, for a malformed document.
+   uint32_t updateAccessListFromJson(json_t *data);
    void clearInheritedAccessCache();
+   // Sends this subtree to every client session: to those whose user may read
+   // an object the object, to the others only the notice that it is gone.
    void notifyClientsOnAccessChange();
+   // Appends this object and its subtree, each once, skipping identifiers
+   // already in visited.
+   void collectAccessSubtree(SharedObjectArray<NetObj> *objects, HashSet<uint32_t> *visited);
+   // Every object is trusted unless AF_CHECK_TRUSTED_OBJECTS is set.
+   bool isTrustedObject(uint32_t id) const;
+   // An empty array releases the list.
+   void setTrustedObjects(const IntegerArray<uint32_t> &ids);
    // Runs the library script "Hook::" + hookName with this object as context;
    // false when nothing ran.
    bool executeHookScript(const wchar_t *hookName);
@@ -185,6 +260,26 @@ class NetObj : public NObject
    // Deletes location history older than cutoff (seconds since 1970); objects
    // without a location history have nothing to delete.
    void cleanGeoLocationHistoryTable(db_handle_t *hdb, int64_t cutoff);
+
+   // Persistence of the common part. Each saver writes its rows only when
+   // its change bit is set (the trusted objects always) and leaves
+   // m_modified to the caller, who runs the whole save in one transaction.
+   // The loads take the load's cache of prepared statements (slots in
+   // ovcore-object-load-slots.h) and fill empty slots on first use.
+   bool saveACLToDB(db_handle_t *hdb);
+   bool saveTrustedObjects(db_handle_t *hdb);
+   bool saveModuleData(db_handle_t *hdb);
+   // With ignoreEmptyResults a missing properties row is repaired: the
+   // object keeps its defaults and is marked for the next save.
+   bool loadCommonProperties(db_handle_t *hdb, db_statement_t **preparedStatements, bool ignoreEmptyResults);
+   bool loadACLFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadTrustedObjects(db_handle_t *hdb);
+   bool loadPortStopListFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   // A high-availability standby brings an object back in step with the
+   // database: the first unlinks it without marking or announcing anything,
+   // the second reloads the common part over what the object holds.
+   void detachForClusterSync(bool markDeleted);
+   bool resyncCommonDataForClusterSync(db_handle_t *hdb, db_statement_t **preparedStatements);
 
  protected:
    // Logs the change and marks the object; names with exactly one leading
@@ -196,8 +291,41 @@ class NetObj : public NObject
    // std::bad_weak_ptr when no shared pointer owns the object.
    std::shared_ptr<NetObj> self();
 
+   // The statement in a slot of the load's cache, prepared on first use;
+   // null when it cannot be prepared.
+   static db_statement_t *cachedStatement(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query);
+   // Runs a cached select whose one parameter is this object's identifier.
+   db_result_t *selectCached(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query) const;
+   // Runs it and hands each row to readRow; false when the select fails.
+   bool loadCachedRows(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query,
+                       const std::function<void(db_result_t *, int)> &readRow);
+   bool isModified(uint32_t bits) const { return (m_modified.load() & bits) != 0; }
+   // Inserts rowCount rows of this object (its identifier is parameter 1),
+   // bindRow binding the other columns of row i; an insert run for several
+   // rows asks the server to keep its plan. False at the first failure.
+   bool insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount, const std::function<void(db_statement_t *, int)> &bindRow) const;
+   // Helpers of the classes' own tables. loadCommonPart sets the identifier
+   // and reads the common part and the access list, where every class's load
+   // begins; loadCachedRow reads the one row of the class (false when the
+   // select fails or finds none); mergeClassRow writes it by identifier
+   // ("id", bound after the columns), binding under m_mutex.
+   bool loadCommonPart(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements);
+   bool loadCachedRow(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query,
+                      const std::function<void(db_result_t *)> &readRow);
+   bool mergeClassRow(db_handle_t *hdb, const wchar_t *table, const wchar_t *const *columns,
+                      const std::function<void(db_statement_t *)> &bindColumns);
+   // A parent that keeps its children's identifiers in a table of its class
+   // (container members, a subnet's nodes, cluster members) rewrites them on
+   // a change of relations (the insert takes the parent's identifier, then
+   // the child's), reads them at load and links them after the tree load;
+   // a stored child that does not exist is logged and left out.
+   bool saveChildIds(db_handle_t *hdb, const wchar_t *deleteQuery, const wchar_t *insertQuery);
+   bool loadChildIds(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query, IntegerArray<uint32_t> *ids);
+   void linkChildren(IntegerArray<uint32_t> *ids);
+
    // First, beside NObject's locks and lists: every change marks them.
    std::atomic<uint32_t> m_modified{0};
+   std::atomic<uint32_t> m_changesDuringSave{0}; // bits set since beginSave
    // Read without m_mutex by lookups and by linkObjects; written under it.
    std::atomic<bool> m_isDeleted{false};
    std::atomic<bool> m_isDeleteInitiated{false};
@@ -241,8 +369,8 @@ class NetObj : public NObject
    uint32_t m_zoneProxyIds[2] = {0, 0};
    uint32_t m_assetId = 0;
    SharedString m_aiHint;
-   AccessList m_accessList;
-   bool m_inheritAccessRights = true;
+   mutable AccessList m_accessList; // its cache fills as rights are asked
+   std::atomic<bool> m_inheritAccessRights{true}; // read without m_mutex by getUserRights
    IntegerArray<uint32_t> *m_trustedObjects = nullptr;
    StringObjectMap<ModuleData> *m_moduleData = nullptr;
    Mutex m_moduleDataLock;
@@ -253,11 +381,32 @@ class NetObj : public NObject
    Pollable *m_pollable = nullptr;
 
  private:
-   int getParentCount() const;
-   int getChildCount() const;
    // Empties the list under its writer lock and returns what it held.
    static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
    void detachChildren(SharedObjectArray<NetObj> *toDelete);
    void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
    static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);
+   int getStatusUnlocked() const;
+   StatusPropagation getStatusPropagation() const;
+   StatusCalculation getStatusCalculation() const;
+   ChildStatusCounts countChildStatuses() const;
+   int mergeAlarmAndAdditionalStatus(int status);
+   void onAccessListChange();
+
+   bool saveCustomAttributes(db_handle_t *hdb);
+   bool saveResponsibleUsers(db_handle_t *hdb);
+   bool savePortStopList(db_handle_t *hdb);
+   bool saveProperties(db_handle_t *hdb);
+   void bindProperties(db_statement_t *statement) const;
+   bool saveDashboards(db_handle_t *hdb);
+   bool saveUrls(db_handle_t *hdb);
+   void readProperties(db_result_t *result);
+   db_result_t *selectCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements) const;
+   bool loadDashboards(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadUrls(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool loadResponsibleUsers(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool deleteEventSourceRows(db_handle_t *hdb);
+   bool dropGeoLocationHistory(db_handle_t *hdb);
+   bool deleteModuleData(db_handle_t *hdb);
+   bool resyncCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements);
 };

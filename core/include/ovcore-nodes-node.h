@@ -5,16 +5,21 @@
 //
 // So far only the fields that the global indexes and lookups read, with
 // setters; setting the primary address moves the node in the address index.
+// The fields are stored ("nodes"; the bridge address and the hardware
+// identifier as bytes).
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies.
 #pragma once
 
-#include "ovcore-netobj.h"
+#include "ovcore-datacoll-target.h"
 
 #include <ovinetaddr.h>
 #include <ovstring.h>
+#include <ovstrlist.h>
 #include <ovuuid.h>
+
+class SNMP_ObjectId;
 
 // Capability bits the lookups read.
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
@@ -26,6 +31,14 @@
 
 #define HARDWARE_ID_LENGTH 20
 
+// Which of the zone's proxies a node asks for.
+enum class ProxySelection
+{
+   PRIMARY = 0,
+   BACKUP = 1,
+   AVAILABLE = 2
+};
+
 // Identifier derived from a node's hardware; all zero bytes when unknown.
 class NodeHardwareId
 {
@@ -35,20 +48,22 @@ class NodeHardwareId
 
    bool isNull() const;
    bool equals(const NodeHardwareId &other) const;
+   const uint8_t *value() const { return m_value; }
+   size_t length() const { return m_length; }
 
  private:
    uint8_t m_value[HARDWARE_ID_LENGTH] = {};
    size_t m_length = 0;
 };
 
-class Node : public NetObj
+class Node : public DataCollectionTarget
 {
  public:
+   Node();
    Node(const wchar_t *name, const InetAddress &primaryAddress, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_NODE; }
    uint32_t getDeleteEventCode() const override;
-   bool isDataCollectionTarget() const override { return true; }
    int32_t getZoneUIN() const override { return m_zoneUIN; }
    InetAddress getPrimaryIpAddress() const override;
 
@@ -78,8 +93,36 @@ class Node : public NetObj
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
 
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   // Proxy nodes the node goes through (0: direct). So far they are the
+   // node's own settings; the zone's proxies join them with polling.
+   uint32_t getEffectiveAgentProxy() const;
+   uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
+   uint32_t getEffectiveIcmpProxy() const;
+   void setAgentProxy(uint32_t proxyId);
+   void setSnmpProxy(uint32_t proxyId);
+   void setIcmpProxy(uint32_t proxyId);
+   // 0 while the node is in service.
+   time_t getDecommissionTime() const;
+   void setDecommissionTime(time_t decommissionTime);
+   // ICMP polling setting: 0 follows the server flag, 1 on, anything else off.
+   int getIcmpPolling() const;
+   void setIcmpPolling(int icmpPolling);
+   // Empty until a configuration poll has read it over SNMP.
+   SNMP_ObjectId getSnmpObjectId() const;
+   // The targets the node pings and their statistics; false when the target
+   // has none.
+   StringList getIcmpStatCollectors() const;
+   bool getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *min, uint32_t *max, uint32_t *average, uint32_t *loss,
+                          uint32_t *jitter) const;
+
  private:
-   const int32_t m_zoneUIN;
+   void bindNodeColumns(db_statement_t *statement) const;
+   void readNodeRow(db_result_t *result);
+
+   int32_t m_zoneUIN = 0;
    InetAddress m_primaryIpAddress;
    String m_primaryHostName;
    String m_sysName;
@@ -91,4 +134,9 @@ class Node : public NetObj
    NodeHardwareId m_hardwareId;
    int m_certificateMappingMethod = 0;
    String m_certificateMappingData;
+   uint32_t m_agentProxy = 0;
+   uint32_t m_snmpProxy = 0;
+   uint32_t m_icmpProxy = 0;
+   time_t m_decommissionTime = 0;
+   int m_icmpPolling = 0;
 };

@@ -3,6 +3,8 @@
 // the others of the 32 are defined by the classes that store more.
 #pragma once
 
+// The class's own table.
+#define CHANGE_CLASS_DATA 0x00000001u
 #define CHANGE_CUSTOM_ATTRIBUTES 0x00000002u
 #define CHANGE_RELATIONS 0x00000008u
 #define CHANGE_PROPERTIES 0x00000010u

@@ -2,6 +2,10 @@
 // values are stored and sent to clients; GetStatusAsText (ovcore-events.h)
 // names them. The calculation settings' "default" values make an object
 // follow the system-wide algorithms.
+//
+// Thread-safety: the system-wide settings are written once, by
+// LoadStatusCalculationDefaults during start-up before any object exists,
+// and only read afterwards.
 #pragma once
 
 #define STATUS_NORMAL 0
@@ -15,4 +19,23 @@
 #define STATUS_TESTING 8
 
 #define CALC_DEFAULT 0
+#define CALC_MOST_CRITICAL 1
+#define CALC_SINGLE_THRESHOLD 2
+#define CALC_MULTIPLE_THRESHOLDS 3
+
 #define PROPAGATE_DEFAULT 0
+#define PROPAGATE_UNCHANGED 1
+#define PROPAGATE_FIXED 2
+#define PROPAGATE_RELATIVE 3
+#define PROPAGATE_TRANSLATED 4
+
+// The system-wide settings that objects with CALC_DEFAULT or
+// PROPAGATE_DEFAULT follow: read once, before the stored objects load, from
+// the "Objects.StatusCalculation.*" variables (missing ones keep their
+// defaults); later changes of the variables take effect at the next start.
+void LoadStatusCalculationDefaults();
+// The default calculation algorithm; the single threshold and the four
+// thresholds (process-wide storage, not to be freed) through the arguments.
+int GetDefaultStatusCalculation(int *singleThreshold, int **thresholds);
+// The status as the default propagation algorithm passes it to a parent.
+int GetDefaultPropagatedStatus(int status);

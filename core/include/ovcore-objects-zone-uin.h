@@ -16,4 +16,10 @@ extern Mutex g_zoneUinHistoryLock;
 
 // Adds the UIN and queues a save on the "MAIN" pool.
 void RememberZoneUIN(int32_t uin);
+// A UIN no zone holds and none ever held, remembered at once; 0 when every
+// UIN is taken. Queues a save on the "MAIN" pool.
+int32_t CreateUniqueZoneUIN();
 void SaveZoneUINHistory();
+// Reads the stored history; elements that are not whole decimal numbers, and
+// 0, are skipped.
+void LoadZoneUINHistory();

@@ -4,6 +4,8 @@
 // Thread-safety: any thread.
 #pragma once
 
+#include "ovcore-access-rights.h"
+
 #include <cstdint>
 
 enum class ObjectAccessCheck
@@ -13,7 +15,6 @@ enum class ObjectAccessCheck
    NO_SUCH_OBJECT
 };
 
-// The maintenance right on an object.
-#define OBJECT_ACCESS_MAINTENANCE 0x00008000u
-
-ObjectAccessCheck CheckUserObjectAccess(uint32_t userId, uint32_t objectId, uint32_t accessRights);
+// Answered from the object's effective rights: granted when the user holds
+// every bit of accessRights.
+ObjectAccessCheck CheckUserObjectAccess(uint32_t userId, uint32_t objectId, uint64_t accessRights);

@@ -29,6 +29,12 @@ class ClientSession
    // and subscribed to "Core.Objects" ignores it, which is every session
    // until logins exist.
    virtual void onObjectChange(const std::shared_ptr<NetObj> &object, bool skipAccessCheck);
+   // Tells the client that the object left its view because its user may
+   // no longer read it; no data of the object goes with it.
+   virtual void onObjectAccessLost(uint32_t objectId);
+   // Every kind of session names its user: none may fall back to the
+   // system user, who holds every right.
+   virtual uint32_t getUserId() const = 0;
 };
 
 void RegisterClientSession(ClientSession *session);

@@ -1,6 +1,9 @@
 // LDAPSYNC and SNAPSHOT: users and their access rights.
 #include "console-commands.h"
 
+#include <ovcore-object-classes.h>
+#include <ovcore-objects-relations.h>
+
 #include <ovtext.h>
 
 static void SynchronizeDirectoryUsers(ServerConsole *console)
@@ -8,9 +11,10 @@ static void SynchronizeDirectoryUsers(ServerConsole *console)
    PrintNotAvailable(console, L"LDAP synchronization");
 }
 
-static void CreateAccessSnapshot(uint32_t, ServerConsole *console)
+static void CreateAccessSnapshot(uint32_t userId, ServerConsole *console)
 {
-   PrintNotAvailable(console, L"Object access snapshot");
+   bool success = CreateObjectAccessSnapshot(userId, OBJECT_NODE);
+   console->printf(L"Object access snapshot creation for user %d %ls\n\n", userId, success ? L"successful" : L"failed");
 }
 
 int ConsoleLdapSync(const wchar_t *, ServerConsole *console)

@@ -1,3 +1,9 @@
 #include "ovcore-ha-journal.h"
+#include "ovcore-ha.h"
+
+bool HAJournalAppend(db_handle_t *, HAJournalEntityType, HAJournalChangeType, uint32_t, int)
+{
+   return !HAIsClusterMode();
+}
 
 void HAJournalPrune(db_handle_t *) {}

@@ -23,6 +23,8 @@ bool NodeHardwareId::equals(const NodeHardwareId &other) const
    return m_length == other.m_length && memcmp(m_value, other.m_value, m_length) == 0;
 }
 
+Node::Node() = default;
+
 Node::Node(const wchar_t *nodeName, const InetAddress &primaryAddress, int32_t zoneUIN)
     : m_zoneUIN(zoneUIN), m_primaryIpAddress(primaryAddress), m_primaryHostName(primaryAddress.toString())
 {

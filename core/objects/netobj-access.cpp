@@ -1,5 +1,56 @@
 #include "ovcore-netobj.h"
 
-void NetObj::clearInheritedAccessCache() {}
+uint64_t NetObj::getUserRights(uint32_t userId) const
+{
+   if (userId == 0)
+      return ACCESS_ALL;
 
-void NetObj::notifyClientsOnAccessChange() {}
+   uint64_t rights;
+   if (m_accessList.getUserRights(userId, &rights))
+      return rights;
+   if (!m_inheritAccessRights)
+      return 0;
+   if (m_accessList.getCachedUserRights(userId, &rights))
+      return rights;
+
+   rights = 0;
+   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+      rights |= static_cast<const NetObj &>(*parent).getUserRights(userId);
+   m_accessList.addElement(userId, rights, true);
+   return rights;
+}
+
+bool NetObj::checkAccessRights(uint32_t userId, uint64_t requiredRights) const
+{
+   return (getUserRights(userId) & requiredRights) == requiredRights;
+}
+
+void NetObj::setUserAccess(uint32_t userId, uint64_t rights)
+{
+   if (!m_accessList.addElement(userId, rights, false))
+      return;
+   onAccessListChange();
+}
+
+void NetObj::dropUserAccess(uint32_t userId)
+{
+   if (!m_accessList.deleteElement(userId))
+      return;
+   onAccessListChange();
+}
+
+// Marked for the syncer without a change notification: the clients learn
+// of it through notifyClientsOnAccessChange, which also covers the subtree.
+void NetObj::onAccessListChange()
+{
+   setModified(CHANGE_ACCESS_LIST, false);
+   clearInheritedAccessCache();
+   notifyClientsOnAccessChange();
+}
+
+void NetObj::clearInheritedAccessCache()
+{
+   m_accessList.clearCache();
+   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+      static_cast<NetObj &>(*child).clearInheritedAccessCache();
+}

@@ -79,7 +79,7 @@ void NetObj::detachChildren(SharedObjectArray<NetObj> *toDelete)
    for (const std::shared_ptr<NObject> &child : takeList(&childList, &childListLock))
    {
       auto object = std::static_pointer_cast<NetObj>(child);
-      if (object->getParentCount() == 1 && object->isDirectParent(id))
+      if (object->getParentsCount(-1) == 1 && object->isDirectParent(id))
       {
          toDelete->add(object);
       }
@@ -102,7 +102,7 @@ void NetObj::detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelet
       auto object = std::static_pointer_cast<NetObj>(parent);
       object->deleteChildReference(id);
       object->setModified(CHANGE_RELATIONS);
-      if (object->getObjectClass() == OBJECT_SUBNET && (g_flags & AF_DELETE_EMPTY_SUBNETS) && object->getChildCount() == 0)
+      if (object->getObjectClass() == OBJECT_SUBNET && (g_flags & AF_DELETE_EMPTY_SUBNETS) && object->getChildrenCount(-1) == 0)
          toDelete->add(object);
       else
          toRecalculate->add(object);
@@ -187,28 +187,12 @@ void NetObj::destroy()
    {
       auto object = std::static_pointer_cast<NetObj>(child);
       object->deleteParentReference(id);
-      if (object->getParentCount() == 0)
+      if (object->getParentsCount(-1) == 0)
          object->destroy();
    }
 
    for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
       parent->deleteChildReference(id);
-}
-
-int NetObj::getParentCount() const
-{
-   parentListLock.readLock();
-   int count = parentList.size();
-   parentListLock.unlock();
-   return count;
-}
-
-int NetObj::getChildCount() const
-{
-   childListLock.readLock();
-   int count = childList.size();
-   childListLock.unlock();
-   return count;
 }
 
 std::vector<std::shared_ptr<NObject>> NetObj::takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock)

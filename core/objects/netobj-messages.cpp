@@ -37,7 +37,10 @@ uint32_t NetObj::updateFlags(uint32_t flags, uint32_t mask)
    return oldFlags;
 }
 
-void NetObj::postModify() {}
+void NetObj::postModify()
+{
+   calculateCompoundStatus(true);
+}
 
 json_t *NetObj::toJson(uint32_t)
 {

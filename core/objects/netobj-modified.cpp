@@ -10,6 +10,9 @@ void NetObj::setModified(uint32_t flags, bool notify)
 
    if (flags != 0)
    {
+      // In this order, so that endSave sees the change in one of its two
+      // readings whenever it could have cleared the bit.
+      m_changesDuringSave.fetch_or(flags);
       m_modified.fetch_or(flags);
       m_lastModified.store(time(nullptr), std::memory_order_relaxed);
    }
@@ -28,6 +31,21 @@ void NetObj::setModified(uint32_t flags, bool notify)
              session->onObjectChange(object, false);
           });
    }
+}
+
+uint32_t NetObj::beginSave()
+{
+   m_changesDuringSave.store(0);
+   return m_modified.load();
+}
+
+void NetObj::endSave(uint32_t savedFlags)
+{
+   uint32_t cleared = savedFlags & ~m_changesDuringSave.load();
+   m_modified.fetch_and(~cleared);
+   uint32_t setAgain = m_changesDuringSave.load() & cleared;
+   if (setAgain != 0)
+      m_modified.fetch_or(setAgain);
 }
 
 // System attributes (one leading "$") are saved but not announced; "$$"

@@ -21,6 +21,24 @@ std::shared_ptr<NetObj> NetObj::self()
    return std::static_pointer_cast<NetObj>(shared_from_this());
 }
 
+int NetObj::getStatus() const
+{
+   LockGuard guard(m_mutex);
+   return m_status;
+}
+
+uint32_t NetObj::getState() const
+{
+   LockGuard guard(m_mutex);
+   return m_state;
+}
+
+uint32_t NetObj::getAssignedZoneProxyId(bool backup) const
+{
+   LockGuard guard(m_mutex);
+   return m_zoneProxyIds[backup ? 1 : 0];
+}
+
 void NetObj::onParentRemove(const NetObj &) {}
 
 int32_t NetObj::getZoneUIN() const

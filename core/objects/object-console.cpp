@@ -1,9 +1,9 @@
-// Object dumps for the console. Objects carry only their identity in this
-// build (no status, parents or class data yet), so a dump shows the header
-// line of each object and every object is its own root.
+// The console's object commands: dumps of objects chosen by GUID,
+// identifier or name pattern, and the tree of parents above one object.
 #include "ovcore-objects-console.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects-lookup.h"
+#include "object-parent-tree.h"
 
 #include <ovsrvconsole.h>
 #include <ovtext.h>
@@ -11,18 +11,14 @@
 #include <cerrno>
 #include <cwchar>
 
-static void DumpObject(ServerConsole *console, const NetObj &object)
-{
-   console->printf(L"\x1b[1mObject ID %d \"%ls\"\x1b[0m\n", static_cast<int>(object.getId()), object.getName());
-}
-
-// The whole text as a number other than 0, in the base its prefix gives.
+// The whole text as a number other than 0, in the base its prefix gives; a
+// negative number wraps around as an identifier does.
 static bool ParseObjectId(const wchar_t *text, uint32_t *id)
 {
    wchar_t *end;
    errno = 0;
    long long value = wcstoll(text, &end, 0);
-   if (*text == 0 || *end != 0 || errno == ERANGE || value == 0 || value < 0 || value > UINT32_MAX)
+   if (*text == 0 || *end != 0 || errno == ERANGE || value == 0)
       return false;
    *id = static_cast<uint32_t>(value);
    return true;
@@ -37,7 +33,7 @@ void DumpObjects(ServerConsole *console, const wchar_t *filter)
       {
          std::shared_ptr<NetObj> object = g_idxObjectByGUID.get(guid.getValue());
          if (object != nullptr)
-            DumpObject(console, *object);
+            DumpObject(console, object);
          else
             console->printf(L"Object with GUID %ls not found\n", filter);
          return;
@@ -47,7 +43,7 @@ void DumpObjects(ServerConsole *console, const wchar_t *filter)
       {
          std::shared_ptr<NetObj> object = FindObjectById(id);
          if (object != nullptr)
-            DumpObject(console, *object);
+            DumpObject(console, object);
          else
             console->printf(L"Object with ID %u not found\n", id);
          return;
@@ -57,7 +53,7 @@ void DumpObjects(ServerConsole *console, const wchar_t *filter)
    std::unique_ptr<SharedObjectArray<NetObj>> objects =
        g_idxObjectById.getObjects([filter](NetObj *object) { return filter == nullptr || MatchStringW(filter, object->getName(), false); });
    for (int i = 0; i < objects->size(); i++)
-      DumpObject(console, *objects->get(i));
+      DumpObject(console, objects->getShared(i));
 }
 
 void ShowObjectParents(ServerConsole *console, const wchar_t *text)
@@ -82,6 +78,6 @@ void ShowObjectParents(ServerConsole *console, const wchar_t *text)
          return;
       }
    }
-   console->printf(L"%ls [%u]\n", object->getName(), object->getId());
+   PrintParentTree(console, object);
    console->write(L"\n");
 }

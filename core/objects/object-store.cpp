@@ -1,16 +1,40 @@
+#include "ovcore-classes-roots.h"
 #include "ovcore-netobj.h"
+#include "ovcore-object-status.h"
+#include "ovcore-objects-insert.h"
 #include "ovcore-objects.h"
+
+#include <ovlog.h>
 
 uint32_t g_dwMgmtNode = 0;
 uint32_t g_serverClusterObjectId = 0;
 bool g_objectsLoading = false;
 
-void InitObjects() {}
+std::shared_ptr<Network> g_entireNetwork;
+std::shared_ptr<ServiceRoot> g_infrastructureServiceRoot;
+std::shared_ptr<TemplateRoot> g_templateRoot;
+std::shared_ptr<AssetRoot> g_assetRoot;
+std::shared_ptr<NetworkMapRoot> g_mapRoot;
+std::shared_ptr<DashboardRoot> g_dashboardRoot;
+std::shared_ptr<BusinessServiceRoot> g_businessServiceRoot;
 
-bool LoadObjects()
+template <typename Root> static void CreateRoot(std::shared_ptr<Root> *root)
 {
-   g_objectsLoading = true;
-   return true;
+   *root = std::make_shared<Root>();
+   NetObjInsert(*root, false, false);
+}
+
+void InitObjects()
+{
+   LoadStatusCalculationDefaults();
+   CreateRoot(&g_entireNetwork);
+   CreateRoot(&g_infrastructureServiceRoot);
+   CreateRoot(&g_templateRoot);
+   CreateRoot(&g_mapRoot);
+   CreateRoot(&g_dashboardRoot);
+   CreateRoot(&g_assetRoot);
+   CreateRoot(&g_businessServiceRoot);
+   ovlog_debug_tag(L"obj.init", 1, L"Built-in objects created");
 }
 
 void ActivateObjectStore()
@@ -21,8 +45,6 @@ void ActivateObjectStore()
 void LoadObjectCategories() {}
 
 void LoadObjectQueries() {}
-
-void SaveObjects(db_handle_t *, int, bool) {}
 
 void CleanupObjects() {}
 

@@ -1,8 +1,160 @@
+// The object syncer: a thread that makes the database follow memory, one
+// save pass every "Objects.SyncInterval" seconds or at once on request, and
+// the pass itself, which the shutdown runs once more in full. Each object's
+// save or delete is one transaction; its change bits are cleared only after
+// the commit, and only those the save wrote.
+#include "ovcore-configvars.h"
+#include "ovcore-ha-journal.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-objects-syncer-stats.h"
 #include "ovcore-objects.h"
+#include "ovcore-script-objects.h"
+#include "ovcore-security.h"
+#include "ovcore-watchdog.h"
+
+#include "../kernel/server-internal.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovsrvflags.h>
+#include <ovtime.h>
+
+#include <atomic>
+
+static const wchar_t *const SYNCER_TAG = L"sync";
+static const wchar_t *const OBJECT_SYNC_TAG = L"obj.sync";
+
+static Condition s_syncerWakeup(false);
+static std::atomic<int32_t> s_outstandingSaves{0};
+
+// True when the object's rows and their journal record are committed.
+static bool SaveObjectInTransaction(db_handle_t *hdb, NetObj *object)
+{
+   uint32_t savedFlags = object->beginSave();
+   DBBegin(hdb);
+   if (object->saveToDatabase(hdb) &&
+       HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_SAVED, object->getId(), object->getObjectClass()) && DBCommit(hdb))
+   {
+      object->endSave(savedFlags);
+      return true;
+   }
+   DBRollback(hdb);
+   return false;
+}
+
+static void SaveObjectTask(const std::shared_ptr<NetObj> &object)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   SaveObjectInTransaction(hdb, object.get());
+   DBConnectionPoolReleaseConnection(hdb);
+   s_outstandingSaves--;
+}
+
+static void DeleteObjectRows(db_handle_t *hdb, NetObj *object)
+{
+   ovlog_debug_tag(OBJECT_SYNC_TAG, 5, L"Object %ls [%u] marked for deletion", object->getName(), object->getId());
+   DBBegin(hdb);
+   if (object->deleteFromDatabase(hdb) &&
+       HAJournalAppend(hdb, HA_JOURNAL_ENTITY_OBJECT, HA_JOURNAL_OBJECT_DELETED, object->getId(), object->getObjectClass()) && DBCommit(hdb))
+   {
+      ovlog_debug_tag(OBJECT_SYNC_TAG, 4, L"Object %u \"%ls\" deleted from database", object->getId(), object->getName());
+      g_idxObjectById.remove(object->getId());
+      return;
+   }
+   DBRollback(hdb);
+   ovlog_debug_tag(OBJECT_SYNC_TAG, 4, L"Call to deleteFromDatabase() failed for object %ls [%u], transaction rollback", object->getName(),
+                   object->getId());
+}
+
+static void SaveModifiedObject(db_handle_t *hdb, const std::shared_ptr<NetObj> &object, bool fullSave)
+{
+   if (fullSave)
+      object->setModified(CHANGE_PROPERTIES);
+   ovlog_debug_tag(OBJECT_SYNC_TAG, 5, L"Object %ls [%u] modified with flags %08X", object->getName(), object->getId(), object->getModified());
+   if (g_syncerThreadPool != nullptr)
+   {
+      s_outstandingSaves++;
+      ThreadPoolExecute(g_syncerThreadPool, SaveObjectTask, object);
+   }
+   else
+   {
+      SaveObjectInTransaction(hdb, object.get());
+   }
+}
+
+static void WaitForOutstandingSaves(int watchdogIndex)
+{
+   while (s_outstandingSaves > 0)
+   {
+      ovlog_debug_tag(SYNCER_TAG, 7, L"Waiting for outstanding object save requests (%d requests in queue)", s_outstandingSaves.load());
+      ThreadSleepMs(1000);
+      WatchdogNotify(watchdogIndex);
+   }
+}
+
+void SaveObjects(db_handle_t *hdb, int watchdogIndex, bool finalPass)
+{
+   s_outstandingSaves = 0;
+   std::unique_ptr<SharedObjectArray<NetObj>> objects = g_idxObjectById.getObjects();
+   ovlog_debug_tag(SYNCER_TAG, 5, L"%d objects to process", objects->size());
+   for (int i = 0; i < objects->size(); i++)
+   {
+      WatchdogNotify(watchdogIndex);
+      const std::shared_ptr<NetObj> &object = objects->getShared(i);
+      ovlog_debug_tag(OBJECT_SYNC_TAG, 8, L"Object %ls [%u] at index %d", object->getName(), object->getId(), i);
+      if (object->isDeleted())
+         DeleteObjectRows(hdb, object.get());
+      else if (object->getModified() != 0)
+         SaveModifiedObject(hdb, object, finalPass);
+      else if (finalPass)
+         object->saveRuntimeData(hdb);
+   }
+   if (g_syncerThreadPool != nullptr)
+      WaitForOutstandingSaves(watchdogIndex);
+   ovlog_debug_tag(SYNCER_TAG, 5, L"Save objects completed");
+}
+
+static void SaveEverything(int watchdogIndex)
+{
+   int64_t startTime = GetCurrentTimeMs();
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   SaveObjects(hdb, watchdogIndex, false);
+   ovlog_debug_tag(SYNCER_TAG, 5, L"Saving user database");
+   SaveUsers(hdb, watchdogIndex);
+   ovlog_debug_tag(SYNCER_TAG, 5, L"Saving OVSL persistent storage");
+   SavePersistentStorage(hdb, watchdogIndex);
+   DBConnectionPoolReleaseConnection(hdb);
+   RecordSyncerRun(startTime, GetCurrentTimeMs() - startTime);
+}
+
+static void SyncerThread()
+{
+   ThreadSetName("Syncer");
+   int syncInterval = ConfigReadInt(L"Objects.SyncInterval", 60);
+   uint32_t watchdogIndex = WatchdogAddThread(L"Syncer Thread", 30);
+   ovlog_debug_tag(SYNCER_TAG, 1, L"Syncer thread started, sync_interval %u seconds", syncInterval);
+   WatchdogStartSleep(watchdogIndex);
+   while (!IsServerFlagSet(AF_SHUTDOWN))
+   {
+      s_syncerWakeup.wait(static_cast<uint32_t>(syncInterval) * 1000);
+      WatchdogNotify(watchdogIndex);
+      ovlog_debug_tag(SYNCER_TAG, 7, L"Syncer wakeup");
+      // The wake-up of the shutdown saves nothing: the shutdown runs the last,
+      // full pass itself, with a connection it waits for only so long.
+      if (IsServerFlagSet(AF_SERVER_INITIALIZED) && !IsServerFlagSet(AF_DB_CONNECTION_LOST) && !IsServerFlagSet(AF_SHUTDOWN))
+         SaveEverything(watchdogIndex);
+      WatchdogStartSleep(watchdogIndex);
+      ovlog_debug_tag(SYNCER_TAG, 7, L"Syncer run completed");
+   }
+   ovlog_debug_tag(SYNCER_TAG, 1, L"Syncer thread terminated");
+}
 
 THREAD StartObjectSyncer()
 {
-   return INVALID_THREAD_HANDLE;
+   return ThreadCreateEx(SyncerThread);
 }
 
-void WakeupSyncerThread() {}
+void WakeupSyncerThread()
+{
+   s_syncerWakeup.set();
+}

@@ -8,6 +8,7 @@
 
 static Mutex s_syncerStatsLock;
 static ManualGauge64 s_syncerRunTime(L"Syncer", 5, 900);
+static int64_t s_lastRunStart = 0; // seconds since 1970
 
 int64_t GetSyncerRunTime(SyncerRunTimeStatistic statistic)
 {
@@ -26,15 +27,20 @@ int64_t GetSyncerRunTime(SyncerRunTimeStatistic statistic)
    return 0;
 }
 
+void RecordSyncerRun(int64_t startTimeMs, int64_t runTimeMs)
+{
+   LockGuard guard(s_syncerStatsLock);
+   s_syncerRunTime.update(runTimeMs);
+   s_lastRunStart = startTimeMs / 1000;
+}
+
 void ShowSyncerStatistics(ServerConsole *console)
 {
    LockGuard guard(s_syncerStatsLock);
-   // No save pass has run until the syncer exists, so the start of the last
-   // one reads as the start of the epoch.
    wchar_t lastRun[TIMESTAMP_TEXT_SIZE];
    console->printf(L"Last run at .........: %ls\nLast run time .......: %d ms\nAverage run time ....: %d ms\nMax run time ........: %d ms\n"
                    L"Min run time ........: %d ms\n\n",
-                   FormatTimestamp(0, lastRun), static_cast<int>(s_syncerRunTime.getCurrent()),
+                   FormatTimestamp(s_lastRunStart, lastRun), static_cast<int>(s_syncerRunTime.getCurrent()),
                    static_cast<int>(s_syncerRunTime.getFixedPointAverage() / Gauge64::ONE), static_cast<int>(s_syncerRunTime.getMax()),
                    static_cast<int>(s_syncerRunTime.getMin()));
 }

@@ -1,11 +1,11 @@
 #include "ovcore-security-object-access.h"
+#include "ovcore-netobj.h"
+#include "ovcore-objects-lookup.h"
 
-// User accounts and object access lists are not part of the server yet: only
-// the system user (0) holds rights, and it holds all of them. No object has
-// the id 0.
-ObjectAccessCheck CheckUserObjectAccess(uint32_t userId, uint32_t objectId, uint32_t)
+ObjectAccessCheck CheckUserObjectAccess(uint32_t userId, uint32_t objectId, uint64_t accessRights)
 {
-   if (objectId == 0)
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if (object == nullptr)
       return ObjectAccessCheck::NO_SUCH_OBJECT;
-   return (userId == 0) ? ObjectAccessCheck::GRANTED : ObjectAccessCheck::DENIED;
+   return object->checkAccessRights(userId, accessRights) ? ObjectAccessCheck::GRANTED : ObjectAccessCheck::DENIED;
 }

@@ -15,6 +15,8 @@ static std::atomic<size_t> s_sessionCount{0};
 
 void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
 
+void ClientSession::onObjectAccessLost(uint32_t) {}
+
 void RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();

@@ -48,6 +48,7 @@ void DBDisconnect(db_handle_t *hdb)
 {
    if (hdb == nullptr)
       return;
+   FreeCachedStatements(hdb);
    hdb->driver->calls->disconnect(hdb->connection);
    delete hdb;
 }

@@ -6,6 +6,7 @@
 #include <ovdbdrv.h>
 #include <ovmutex.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct db_driver_t
@@ -25,6 +26,8 @@ struct db_handle_t
    Mutex mutex;
    int transactionLevel = 0;
    bool reconnectEnabled = true;
+   // Statements of DBPrepareCached by their text, freed with the connection.
+   std::unordered_map<std::wstring, db_statement_t *> cachedStatements;
 };
 
 // Parameters are converted to the driver's form when bound, so executing a
@@ -39,6 +42,7 @@ struct db_statement_t
    std::vector<DBDRV_PARAM> params;
    std::vector<std::string> texts;
    std::vector<void *> owned;
+   bool cached = false; // owned by the connection's cache
 };
 
 struct db_result_t
@@ -54,6 +58,8 @@ struct db_unbuffered_result_t
 };
 
 std::string WideToUTF8(const wchar_t *text);
+// Frees the statements of DBPrepareCached, before the connection closes.
+void FreeCachedStatements(db_handle_t *hdb);
 void SetErrorText(wchar_t *buffer, const char *utf8);
 // Start time of a statement in milliseconds, or 0 when neither the trace nor
 // the long-running report needs durations (saves two clock reads per statement).

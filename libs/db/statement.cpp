@@ -44,9 +44,39 @@ static void ReleaseValue(db_statement_t *stmt, size_t index)
    stmt->params[index] = DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0};
 }
 
+db_statement_t *DBPrepareCached(db_handle_t *hdb, const wchar_t *query)
+{
+   LockGuardT<Mutex> lock(hdb->mutex);
+   auto cached = hdb->cachedStatements.find(query);
+   if (cached != hdb->cachedStatements.end())
+   {
+      db_statement_t *stmt = cached->second;
+      for (size_t i = 0; i < stmt->params.size(); i++)
+         ReleaseValue(stmt, i);
+      return stmt;
+   }
+   db_statement_t *stmt = DBPrepareEx(hdb, query, true, nullptr);
+   if (stmt != nullptr)
+   {
+      stmt->cached = true;
+      hdb->cachedStatements.emplace(query, stmt);
+   }
+   return stmt;
+}
+
+void FreeCachedStatements(db_handle_t *hdb)
+{
+   for (auto &entry : hdb->cachedStatements)
+   {
+      entry.second->cached = false;
+      DBFreeStatement(entry.second);
+   }
+   hdb->cachedStatements.clear();
+}
+
 void DBFreeStatement(db_statement_t *stmt)
 {
-   if (stmt == nullptr)
+   if (stmt == nullptr || stmt->cached)
       return;
    {
       LockGuardT<Mutex> lock(stmt->connection->mutex);

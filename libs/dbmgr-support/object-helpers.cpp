@@ -3,13 +3,7 @@
 
 bool DBMgrExecuteQueryOnObject(uint32_t objectId, const wchar_t *query)
 {
-   db_statement_t *statement = DBPrepare(g_dbHandle, query);
-   if (statement == nullptr)
-      return false;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, objectId);
-   bool success = DBExecute(statement);
-   DBFreeStatement(statement);
-   return success;
+   return ExecuteQueryOnObject(g_dbHandle, objectId, query);
 }
 
 wchar_t *DBMgrGetObjectName(uint32_t objectId, wchar_t *buffer, bool useIdIfMissing)

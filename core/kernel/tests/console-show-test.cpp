@@ -145,14 +145,14 @@ TEST_F(ConsoleShow, ObjectsAndParentsByIdOrName)
 {
    Expect({
        {L"show objects 99", L"Object with ID 99 not found\n"},
-       {L"show objects 0x7", L"\x1b[1mObject ID 7 \"core-router\"\x1b[0m\n"},
-       {L"show o   *ROUTER  ", L"\x1b[1mObject ID 7 \"core-router\"\x1b[0m\n"},
        {L"show objects 2c4a5d0e-6f1b-4c1d-9a2e-3b4c5d6e7f80", L"Object with GUID 2c4a5d0e-6f1b-4c1d-9a2e-3b4c5d6e7f80 not found\n"},
        {L"show parents", L"ERROR: Missing object ID or name\n\n"},
        {L"show parents   no such thing ", L"Object with name \"no such thing\" not found\n"},
        {L"show parents 42", L"Object with ID 42 not found\n"},
        {L"show parents CORE-ROUTER", L"core-router [7]\n\n"},
    });
+   for (const wchar_t *command : {L"show objects 0x7", L"show o   *ROUTER  "})
+      EXPECT_EQ(Show(command).rfind(L"\x1b[1mObject ID 7 \"core-router\"\x1b[0m\n   Class=Node  ", 0), 0u) << command;
 }
 
 TEST_F(ConsoleShow, StatisticsCountTheIndexedObjects)

@@ -565,7 +565,7 @@ TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
        {L"at \"61 * * * *\" job", L"ERROR: Invalid schedule \"61 * * * *\"\n\n"},
        {L"at \"* * * * * job", L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n"},
        {L"snapshot", L"ERROR: Invalid or missing user ID\n\n"},
-       {L"snapshot 1", L"ERROR: Object access snapshot is not available in this build\n\n"},
+       {L"snapshot 1", L"Object access snapshot creation for user 1 successful\n\n"},
        {L"hkrun", L"Starting housekeeper\n"},
        {L"ldapsync", L"ERROR: LDAP synchronization is not available in this build\n\n"},
    });

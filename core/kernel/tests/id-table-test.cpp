@@ -41,9 +41,19 @@ TEST(IdTable, FreshDatabaseStartsAtGroupStartsAndAfterSeededRows)
    EXPECT_EQ(CreateUniqueId(-1), 0u);
 }
 
+// A row of the object table with what its columns require.
+static void InsertObjectRow(uint32_t objectId)
+{
+   ExecuteSQL((L"INSERT INTO object_properties (object_id,guid,name,status,is_deleted,is_hidden,inherit_access_rights,last_modified,"
+               L"status_calc_alg,status_prop_alg,status_fixed_val,status_shift,status_translation,status_single_threshold,"
+               L"status_thresholds,location_type,location_accuracy,location_timestamp,drilldown_object_id,maint_event_id,"
+               L"state_before_maint,maint_initiator,state,flags,creation_time,category,asset_id) VALUES (" +
+               std::to_wstring(objectId) + L",'','',0,0,0,1,0,0,0,0,0,'',0,'',0,0,0,0,0,0,0,0,0,0,0,0)")
+                 .c_str());
+}
+
 TEST(IdTable, SavedCounterAndStoredMaximumBothCount)
 {
-   ExecuteSQL(L"CREATE TABLE object_properties (object_id integer not null)");
    struct Case
    {
       const wchar_t *savedFirstFree;
@@ -53,11 +63,11 @@ TEST(IdTable, SavedCounterAndStoredMaximumBothCount)
    for (const Case &c : cases)
    {
       ASSERT_TRUE(ConfigWriteStr(L"FirstFreeObjectId", c.savedFirstFree, true, false, true));
-      ExecuteSQL((L"INSERT INTO object_properties (object_id) VALUES (" + std::to_wstring(c.storedMaximum) + L")").c_str());
+      InsertObjectRow(c.storedMaximum);
       ASSERT_TRUE(InitIdTable());
       EXPECT_EQ(CreateUniqueId(IDG_NETWORK_OBJECT), c.expected) << c.storedMaximum;
    }
-   ExecuteSQL(L"DROP TABLE object_properties");
+   ExecuteSQL(L"DELETE FROM object_properties");
 }
 
 TEST(IdTable, ClusterNodeLeavesAGapAfterRecordsTheOtherNodeMayHaveWritten)

@@ -8,6 +8,9 @@
 #include "log-capture.h"
 
 #include <ovcore-console.h>
+#include <ovcore-object-indexes.h>
+#include <ovcore-objects-insert.h>
+#include <ovtext.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovrcc.h>
@@ -385,8 +388,38 @@ TEST_F(Scheduler, TaskVisibilityFollowsTheCallersRights)
    }
 }
 
+// An object in the store on which users may or may not hold the
+// maintenance right; it leaves the store with the test.
+class StoredObject : public NetObj
+{
+ public:
+   explicit StoredObject(uint32_t objectId)
+   {
+      id = objectId;
+      wcslcpy(name, L"maintained", NAME_SIZE);
+   }
+};
+
+class StoredObjectScope
+{
+ public:
+   explicit StoredObjectScope(const std::shared_ptr<NetObj> &object) : m_object(object) { NetObjInsert(object, false, false); }
+   ~StoredObjectScope()
+   {
+      NetObjDeleteFromIndexes(*m_object);
+      g_idxObjectById.remove(m_object->getId());
+   }
+
+ private:
+   std::shared_ptr<NetObj> m_object;
+};
+
 TEST_F(Scheduler, SchedulingNeedsTheHandlersRights)
 {
+   auto object = std::make_shared<StoredObject>(9);
+   StoredObjectScope stored(object);
+   object->setUserAccess(6, ACCESS_MAINTENANCE);
+
    struct Case
    {
       const wchar_t *handlerId;
@@ -403,6 +436,7 @@ TEST_F(Scheduler, SchedulingNeedsTheHandlersRights)
        {nullptr, 0, 0, SYSTEM_ACCESS_FULL, RCC_ACCESS_DENIED},
        {L"Maintenance.Enter", 0, 9, SYSTEM_ACCESS_FULL, RCC_SUCCESS},
        {L"Maintenance.Enter", 5, 9, SYSTEM_ACCESS_ALL_TASKS | MAINTENANCE_RIGHT, RCC_ACCESS_DENIED},
+       {L"Maintenance.Enter", 6, 9, SYSTEM_ACCESS_ALL_TASKS | MAINTENANCE_RIGHT, RCC_SUCCESS},
        {L"Maintenance.Enter", 0, 0, SYSTEM_ACCESS_FULL, RCC_INVALID_OBJECT_ID},
    };
    for (const Case &c : cases)
@@ -410,7 +444,7 @@ TEST_F(Scheduler, SchedulingNeedsTheHandlersRights)
                                           nullptr, nullptr, false),
                 c.rcc)
           << Text(c.handlerId) << " user " << c.userId;
-   EXPECT_EQ(RowCount(), L"2");
+   EXPECT_EQ(RowCount(), L"3");
    // The server itself may schedule what users may not.
    EXPECT_EQ(AddOneTimeScheduledTask(L"Test.ServerOnly", s_now, nullptr, nullptr, 0, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr, true),
              RCC_SUCCESS);

@@ -22,6 +22,8 @@ class RecordingSession : public ClientSession
    RecordingSession() { RegisterClientSession(this); }
    ~RecordingSession() override { UnregisterClientSession(this); }
 
+   uint32_t getUserId() const override { return 0; }
+
    void onObjectChange(const std::shared_ptr<NetObj> &object, bool) override
    {
       std::lock_guard<std::mutex> lock(m_mutex);

@@ -12,6 +12,7 @@
 #define VID_NAME                             20
 #define VID_MESSAGE                          26
 #define VID_RCC                              28
+#define VID_ACL_SIZE                         32
 #define VID_NUM_ACTIONS                      70
 #define VID_COMMENTS                         82
 #define VID_PARAMETER                        85
@@ -55,6 +56,7 @@
 #define VID_TABLE_NUM_COLUMNS                1911
 #define VID_TABLE_NUM_ROWS                   1912
 #define VID_TABLE_OFFSET                     1913
+#define VID_ACL_BASE                         0x00002000
 #define VID_LIST_BASE                        0x10000000
 #define VID_LIST_BASE_2                      0x20000000
 #define VID_CUSTOM_ATTRIBUTES_BASE           0x70000000

@@ -131,12 +131,21 @@ String DBPrepareStringUTF8(db_handle_t *hdb, const char *text, size_t maxSize = 
 bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, uint32_t value);
 bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, uint64_t value);
 bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t *column, const wchar_t *value);
+// Runs a statement whose one parameter ("?") is an object's identifier; the
+// statement is the connection's cached one (DBPrepareCached).
+bool ExecuteQueryOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query);
 
 // Prepared statements: "?" marks a parameter. Reuse asks the server to keep
 // the plan for many executions. Null on failure.
 db_statement_t *DBPrepare(db_handle_t *hdb, const wchar_t *query, bool reuse = false);
 db_statement_t *DBPrepareEx(db_handle_t *hdb, const wchar_t *query, bool reuse, wchar_t *errorText);
 void DBFreeStatement(db_statement_t *stmt);
+// The connection's own prepared statement for this text, prepared for reuse
+// on first use and kept until the connection closes, for statements run
+// again and again (one per object saved). Its parameters start unbound;
+// DBFreeStatement leaves it to the connection. Whoever holds the connection
+// holds its cached statements: one use of a text at a time.
+db_statement_t *DBPrepareCached(db_handle_t *hdb, const wchar_t *query);
 const wchar_t *DBGetStatementSource(db_statement_t *stmt);
 
 // Positions count from 1. A value not bound before execution is NULL; a null text binds NULL.

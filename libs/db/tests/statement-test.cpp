@@ -200,4 +200,25 @@ TEST_P(StatementTest, PlaceholderInsideQuotedTextIsText)
    EXPECT_EQ(count(L"SELECT count(*) FROM bind_test WHERE short_text='what?'"), 1);
 }
 
+TEST_P(StatementTest, ACachedStatementIsTheConnectionsAndStartsUnboundEachTime)
+{
+   const wchar_t *insert = L"INSERT INTO bind_test (id,short_text) VALUES (?,?)";
+   db_statement_t *stmt = DBPrepareCached(m_db, insert);
+   ASSERT_NE(stmt, nullptr);
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(1));
+   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, L"first", DB_BIND_STATIC);
+   ASSERT_TRUE(DBExecute(stmt));
+   DBFreeStatement(stmt);
+
+   db_statement_t *again = DBPrepareCached(m_db, insert);
+   EXPECT_EQ(again, stmt);
+   DBBind(again, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(2));
+   ASSERT_TRUE(DBExecute(again));
+   DBFreeStatement(again);
+   EXPECT_EQ(count(L"SELECT count(*) FROM bind_test WHERE id=2 AND short_text IS NULL"), 1);
+
+   EXPECT_NE(DBPrepareCached(m_db, L"DELETE FROM bind_test WHERE id=?"), stmt);
+   EXPECT_EQ(DBPrepareCached(m_db, L"INSERT INTO nowhere (id) VALUES (?)"), nullptr);
+}
+
 INSTANTIATE_FOR_ALL_BACKENDS(StatementTest);

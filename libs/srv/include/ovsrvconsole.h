@@ -27,3 +27,8 @@ class ServerConsole
  private:
    bool m_remote;
 };
+
+// Reports progress to an operator and to the debug log at once: the text and
+// a line end go to the console (when given) whatever the debug level, and the
+// log takes the message under the tag's level.
+void ConsoleDebugPrintf(ServerConsole *console, const wchar_t *tag, int level, const wchar_t *format, ...);

@@ -1,0 +1,121 @@
+// The databases benchmarks compare on: SQLite files on a memory file system
+// and a PostgreSQL server, either the one named by ORVANE_BENCH_PG_ENV (an
+// env file of scripts/pg-test-server.sh) or one the benchmark starts with
+// that script on first use and stops when the program ends. Cases that need
+// PostgreSQL are skipped, with a message, only when no server can be had.
+#pragma once
+
+#include "bench-scripts.h"
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+struct PostgresServer
+{
+   std::string host, port, user, database;
+   bool available() const { return !port.empty(); }
+};
+
+inline std::map<std::string, std::string> ReadEnvFile(const std::string &path)
+{
+   std::map<std::string, std::string> values;
+   std::ifstream in(path);
+   std::string line;
+   while (std::getline(in, line))
+   {
+      size_t eq = line.find('=');
+      if (eq != std::string::npos)
+         values[line.substr(0, eq)] = line.substr(eq + 1);
+   }
+   return values;
+}
+
+// State folder of the server this process started; empty when it started none.
+inline std::string &OwnPostgresState()
+{
+   static std::string state;
+   return state;
+}
+
+// The server this process started is stopped when the program ends.
+struct StopOwnPostgres
+{
+   ~StopOwnPostgres()
+   {
+      std::string script = FindRepositoryScript("pg-test-server.sh");
+      if (!OwnPostgresState().empty() && !script.empty())
+         system(("bash " + script + " stop " + OwnPostgresState() + " >&2").c_str());
+   }
+};
+
+inline PostgresServer &Postgres()
+{
+   static PostgresServer server = [] {
+      PostgresServer s;
+      std::string envFile;
+      const char *given = getenv("ORVANE_BENCH_PG_ENV");
+      if (given != nullptr)
+      {
+         envFile = given;
+      }
+      else
+      {
+         std::string script = FindRepositoryScript("pg-test-server.sh");
+         char state[] = "/tmp/ovdb-bench.XXXXXX";
+         if (script.empty() || mkdtemp(state) == nullptr)
+            return s;
+         std::string command = "bash " + script + " start " + state + " >&2";
+         if (system(command.c_str()) != 0)
+            return s;
+         static StopOwnPostgres stopAtExit;
+         OwnPostgresState() = state;
+         envFile = OwnPostgresState() + "/pg.env";
+      }
+      auto values = ReadEnvFile(envFile);
+      s.host = values["ORVANE_TEST_PG_HOST"];
+      s.port = values["ORVANE_TEST_PG_PORT"];
+      s.user = values["ORVANE_TEST_PG_USER"];
+      s.database = values["ORVANE_TEST_PG_DATABASE"];
+      return s;
+   }();
+   return server;
+}
+
+inline PGconn *ConnectRawPostgres()
+{
+   const PostgresServer &s = Postgres();
+   const char *keywords[] = {"host", "port", "user", "dbname", nullptr};
+   const char *values[] = {s.host.c_str(), s.port.c_str(), s.user.c_str(), s.database.c_str(), nullptr};
+   return PQconnectdbParams(keywords, values, 0);
+}
+
+inline bool PostgresMissing(benchmark::State &state)
+{
+   if (Postgres().available())
+      return false;
+   state.SkipWithError("no PostgreSQL server reachable (set ORVANE_BENCH_PG_ENV or install postgresql)");
+   return true;
+}
+
+// A new empty file of that name in the benchmark's folder. A memory file
+// system keeps disk flush times, which vary far more than the library's
+// cost, out of the comparison.
+inline std::string SQLiteFile(const char *name)
+{
+   static std::string folder = [] {
+      std::string dir = (access("/dev/shm", W_OK) == 0) ? "/dev/shm/ovdb-bench.XXXXXX" : "/tmp/ovdb-bench.XXXXXX";
+      return std::string(mkdtemp(dir.data()));
+   }();
+   std::string path = folder + "/" + name;
+   unlink(path.c_str());
+   // libovdb opens only existing files; an empty one is a new database.
+   close(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+   return path;
+}

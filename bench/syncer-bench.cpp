@@ -1,0 +1,239 @@
+// The object syncer's pass beside the raw updates it stands for: 100,000
+// objects in the store, 1 % of them changed, saved by one pass of
+// SaveObjects (one transaction per object, the common properties written by
+// their insert-or-update), against an UPDATE of the same 40 columns of the
+// same rows through raw sqlite3 and raw libpq, one transaction each, with
+// one prepared statement. The two run alternately in one process on the
+// same database; each figure is the median of the repetitions. Goal: the
+// pass takes at most twice the raw updates' time.
+#include "bench-databases.h"
+
+#include <ovcore-netobj.h>
+#include <ovcore-object-indexes.h>
+#include <ovcore-objects-insert.h>
+#include <ovcore-objects.h>
+#include <ovdb.h>
+#include <ovdbmgr.h>
+#include <ovsrvflags.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+static constexpr int OBJECT_COUNT = 100000;
+static constexpr int CHANGED_EVERY = 100; // 1 %
+static constexpr int REPETITIONS = 7;
+
+namespace
+{
+class BenchObject : public NetObj
+{
+ public:
+   explicit BenchObject(int i) { swprintf(name, NAME_SIZE, L"object-%d", i); }
+   int getObjectClass() const override { return OBJECT_CONTAINER; }
+};
+
+enum class Engine
+{
+   SQLITE,
+   POSTGRES
+};
+} // namespace
+
+static const char RAW_UPDATE_COLUMNS[] =
+    "name=$1,status=5,is_deleted=0,inherit_access_rights=1,last_modified=$2,status_calc_alg=0,status_prop_alg=0,status_fixed_val=1,"
+    "status_shift=0,status_translation='01020304',status_single_threshold=75,status_thresholds='50505050',comments=NULL,location_type=0,"
+    "latitude='0.000000',longitude='0.000000',location_accuracy=0,location_timestamp=0,guid=$3,map_image='00000000-0000-0000-0000-"
+    "000000000000',drilldown_object_id=0,country=NULL,region=NULL,city=NULL,district=NULL,street_address=NULL,postcode=NULL,"
+    "maint_event_id=0,state_before_maint=0,state=0,flags=0,creation_time=0,maint_initiator=0,alias=NULL,name_on_map=NULL,category=0,"
+    "comments_source=NULL,asset_id=0,is_hidden=0,ai_hint=NULL";
+
+static std::string RawUpdate(bool postgres)
+{
+   std::string sql = std::string("UPDATE object_properties SET ") + RAW_UPDATE_COLUMNS + " WHERE object_id=$4";
+   if (!postgres)
+      std::replace(sql.begin(), sql.end(), '$', '?');
+   return sql;
+}
+
+static bool RunCreationScript(db_handle_t *hdb, Engine engine)
+{
+   std::ifstream in(std::string(SCHEMA_SCRIPT_DIR) + ((engine == Engine::POSTGRES) ? "/dbinit_pgsql.sql" : "/dbinit_sqlite.sql"));
+   std::stringstream text;
+   text << in.rdbuf();
+   for (const std::string &statement : SplitSQLBatch(text.str()))
+   {
+      if (!DBQuery(hdb, String(statement.c_str())))
+         return false;
+   }
+   return true;
+}
+
+static bool StartPool(Engine engine, const std::string &sqliteFile)
+{
+   DBInit();
+   db_driver_t *driver = DBLoadDriver((engine == Engine::POSTGRES) ? L"pgsql" : L"sqlite", nullptr, nullptr, nullptr);
+   if (driver == nullptr)
+      return false;
+   const PostgresServer &pg = Postgres();
+   bool started = (engine == Engine::POSTGRES)
+                      ? DBConnectionPoolStartup(driver, String((pg.host + ":" + pg.port).c_str()), String(pg.database.c_str()),
+                                                String(pg.user.c_str()), L"", L"syncer_bench", 1, 4, 60, 3600)
+                      : DBConnectionPoolStartup(driver, nullptr, String(sqliteFile.c_str()), nullptr, nullptr, nullptr, 1, 4, 60, 3600);
+   g_dbSyntax = (engine == Engine::POSTGRES) ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
+   return started;
+}
+
+// A raw connection that runs the update of one object in its own transaction.
+struct RawUpdater
+{
+   sqlite3 *lite = nullptr;
+   sqlite3_stmt *liteUpdate = nullptr;
+   PGconn *pg = nullptr;
+
+   explicit RawUpdater(Engine engine, const std::string &sqliteFile)
+   {
+      if (engine == Engine::SQLITE)
+      {
+         sqlite3_open_v2(sqliteFile.c_str(), &lite, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+         sqlite3_busy_timeout(lite, 30000);
+         sqlite3_prepare_v3(lite, RawUpdate(false).c_str(), -1, SQLITE_PREPARE_PERSISTENT, &liteUpdate, nullptr);
+      }
+      else
+      {
+         pg = ConnectRawPostgres();
+         PQclear(PQexec(pg, "SET search_path TO syncer_bench"));
+         PQclear(PQprepare(pg, "raw_update", RawUpdate(true).c_str(), 0, nullptr));
+      }
+   }
+
+   ~RawUpdater()
+   {
+      sqlite3_finalize(liteUpdate);
+      if (lite != nullptr)
+         sqlite3_close(lite);
+      if (pg != nullptr)
+         PQfinish(pg);
+   }
+
+   bool update(const NetObj &object, int64_t now)
+   {
+      std::string name = "object-" + std::to_string(object.getId());
+      char guid[40];
+      object.getGuid().toStringA(guid);
+      std::string id = std::to_string(object.getId());
+      std::string modified = std::to_string(now);
+      if (lite != nullptr)
+      {
+         sqlite3_exec(lite, "BEGIN", nullptr, nullptr, nullptr);
+         sqlite3_bind_text(liteUpdate, 1, name.c_str(), -1, SQLITE_STATIC);
+         sqlite3_bind_int64(liteUpdate, 2, now);
+         sqlite3_bind_text(liteUpdate, 3, guid, -1, SQLITE_STATIC);
+         sqlite3_bind_int64(liteUpdate, 4, object.getId());
+         bool done = sqlite3_step(liteUpdate) == SQLITE_DONE;
+         sqlite3_reset(liteUpdate);
+         return (sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) && done;
+      }
+      PQclear(PQexec(pg, "BEGIN"));
+      const char *values[] = {name.c_str(), modified.c_str(), guid, id.c_str()};
+      PGresult *result = PQexecPrepared(pg, "raw_update", 4, values, nullptr, nullptr, 0);
+      bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+      PQclear(result);
+      result = PQexec(pg, "COMMIT");
+      done = done && (PQresultStatus(result) == PGRES_COMMAND_OK);
+      PQclear(result);
+      return done;
+   }
+};
+
+static double Median(std::vector<double> values)
+{
+   std::sort(values.begin(), values.end());
+   return values[values.size() / 2];
+}
+
+static double MillisecondsOf(const std::function<void()> &work)
+{
+   auto start = std::chrono::steady_clock::now();
+   work();
+   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+static void ChangeEveryHundredth(const std::vector<std::shared_ptr<NetObj>> &objects)
+{
+   for (size_t i = 0; i < objects.size(); i += CHANGED_EVERY)
+      objects[i]->setModified(CHANGE_PROPERTIES, false);
+}
+
+static bool BenchEngine(Engine engine)
+{
+   const char *engineName = (engine == Engine::POSTGRES) ? "PostgreSQL" : "SQLite";
+   std::string sqliteFile;
+   if (engine == Engine::POSTGRES)
+   {
+      if (!Postgres().available())
+      {
+         printf("%s: skipped, no server reachable (set ORVANE_BENCH_PG_ENV or install postgresql)\n", engineName);
+         return true;
+      }
+      PGconn *admin = ConnectRawPostgres();
+      PQclear(PQexec(admin, "DROP SCHEMA IF EXISTS syncer_bench CASCADE"));
+      PQclear(PQexec(admin, "CREATE SCHEMA syncer_bench"));
+      PQfinish(admin);
+   }
+   else
+   {
+      sqliteFile = SQLiteFile("syncer.db");
+   }
+   if (!StartPool(engine, sqliteFile))
+      return false;
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   if (!RunCreationScript(hdb, engine))
+      return false;
+
+   std::vector<std::shared_ptr<NetObj>> objects;
+   for (int i = 0; i < OBJECT_COUNT; i++)
+   {
+      objects.push_back(std::make_shared<BenchObject>(i));
+      NetObjInsert(objects.back(), true, false);
+   }
+   SaveObjects(hdb, -1, false);
+
+   RawUpdater raw(engine, sqliteFile);
+   std::vector<double> pass, updates, idlePass;
+   bool rawFailed = false;
+   for (int r = 0; r < REPETITIONS; r++)
+   {
+      idlePass.push_back(MillisecondsOf([hdb] { SaveObjects(hdb, -1, false); }));
+      ChangeEveryHundredth(objects);
+      pass.push_back(MillisecondsOf([hdb] { SaveObjects(hdb, -1, false); }));
+      int64_t now = time(nullptr);
+      updates.push_back(MillisecondsOf([&] {
+         for (size_t i = 0; i < objects.size(); i += CHANGED_EVERY)
+            rawFailed = !raw.update(*objects[i], now) || rawFailed;
+      }));
+   }
+   printf("%s: %d objects, %d changed: syncer pass %.1f ms, raw updates %.1f ms, ratio %.2f (goal at most 2); "
+          "a pass with nothing changed %.1f ms%s\n",
+          engineName, OBJECT_COUNT, OBJECT_COUNT / CHANGED_EVERY, Median(pass), Median(updates), Median(pass) / Median(updates),
+          Median(idlePass), rawFailed ? " -- raw updates failed" : "");
+
+   DBConnectionPoolReleaseConnection(hdb);
+   for (const std::shared_ptr<NetObj> &object : objects)
+      g_idxObjectById.remove(object->getId());
+   DBConnectionPoolShutdown();
+   return true;
+}
+
+int main()
+{
+   SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   return (BenchEngine(Engine::SQLITE) && BenchEngine(Engine::POSTGRES)) ? 0 : 1;
+}

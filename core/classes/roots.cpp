@@ -1,0 +1,60 @@
+#include "ovcore-classes-roots.h"
+#include "ovcore-object-load-slots.h"
+
+#include <ovtext.h>
+
+// A root is created once per process with an identity that never changes,
+// so it takes its GUID here rather than from the store's insert.
+static void SetRootIdentity(uint32_t &id, uuid &guid, wchar_t *name, uint32_t rootId, const wchar_t *rootName)
+{
+   id = rootId;
+   guid = uuid::generate();
+   wcslcpy(name, rootName, NetObj::NAME_SIZE);
+}
+
+Network::Network()
+{
+   SetRootIdentity(id, guid, name, 1, L"Entire Network");
+}
+
+bool Network::loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements)
+{
+   return loadCommonProperties(hdb, preparedStatements, true) && loadACLFromDB(hdb, preparedStatements);
+}
+
+UniversalRoot::UniversalRoot(uint32_t rootId, const wchar_t *rootName)
+{
+   SetRootIdentity(id, guid, name, rootId, rootName);
+}
+
+bool UniversalRoot::saveToDatabase(db_handle_t *hdb)
+{
+   return NetObj::saveToDatabase(hdb) &&
+          (!isModified(CHANGE_RELATIONS) || saveChildIds(hdb, L"DELETE FROM container_members WHERE container_id=?",
+                                                         L"INSERT INTO container_members (container_id,object_id) VALUES (?,?)"));
+}
+
+bool UniversalRoot::loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements)
+{
+   return loadCommonProperties(hdb, preparedStatements, true) && loadACLFromDB(hdb, preparedStatements) &&
+          loadChildIds(hdb, preparedStatements, LOAD_SLOT_CONTAINER_MEMBERS, L"SELECT object_id FROM container_members WHERE container_id=?",
+                       &m_storedChildren);
+}
+
+void UniversalRoot::postLoad()
+{
+   NetObj::postLoad();
+   linkChildren(&m_storedChildren);
+}
+
+ServiceRoot::ServiceRoot() : UniversalRoot(2, L"Infrastructure Services") {}
+
+TemplateRoot::TemplateRoot() : UniversalRoot(3, L"Templates") {}
+
+AssetRoot::AssetRoot() : UniversalRoot(5, L"Assets") {}
+
+NetworkMapRoot::NetworkMapRoot() : UniversalRoot(6, L"Network Maps") {}
+
+DashboardRoot::DashboardRoot() : UniversalRoot(7, L"Dashboards") {}
+
+BusinessServiceRoot::BusinessServiceRoot() : UniversalRoot(9, L"Business Services") {}

@@ -1,0 +1,6 @@
+#include "ovcore-datacoll-owner.h"
+
+bool DataCollectionOwner::isDataCollectionSource(uint32_t) const
+{
+   return false;
+}

@@ -1,0 +1,96 @@
+// The built-in roots every object tree hangs from, each with a fixed
+// identifier and initial name: the entire network (zones and subnets, which
+// the tree load links under it) and the universal roots of infrastructure
+// services, templates, assets, network maps, dashboards and business
+// services. A universal root keeps its children's identifiers in
+// "container_members" and links them again after the tree load.
+//
+// Ownership: InitObjects creates the seven roots once and the globals below
+// hold them for the life of the process.
+//
+// Thread-safety: as NetObj; the stored child list is written by the load and
+// read by postLoad, both on the start-up thread.
+#pragma once
+
+#include "ovcore-netobj.h"
+
+#include <ovarray.h>
+
+class Network : public NetObj
+{
+ public:
+   Network();
+
+   int getObjectClass() const override { return OBJECT_NETWORK; }
+   using NetObj::loadFromDatabase;
+   // The stored properties; without stored rows the root keeps its initial
+   // ones and is written by the next save.
+   bool loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements);
+};
+
+class UniversalRoot : public NetObj
+{
+ public:
+   bool saveToDatabase(db_handle_t *hdb) override;
+   using NetObj::loadFromDatabase;
+   // The stored properties and child list; without stored rows the root
+   // keeps its initial properties and is written by the next save.
+   bool loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements);
+   void postLoad() override;
+
+ protected:
+   UniversalRoot(uint32_t rootId, const wchar_t *rootName);
+
+ private:
+   IntegerArray<uint32_t> m_storedChildren;
+};
+
+class ServiceRoot : public UniversalRoot
+{
+ public:
+   ServiceRoot();
+   int getObjectClass() const override { return OBJECT_SERVICEROOT; }
+};
+
+class TemplateRoot : public UniversalRoot
+{
+ public:
+   TemplateRoot();
+   int getObjectClass() const override { return OBJECT_TEMPLATEROOT; }
+};
+
+class AssetRoot : public UniversalRoot
+{
+ public:
+   AssetRoot();
+   int getObjectClass() const override { return OBJECT_ASSETROOT; }
+};
+
+class NetworkMapRoot : public UniversalRoot
+{
+ public:
+   NetworkMapRoot();
+   int getObjectClass() const override { return OBJECT_NETWORKMAPROOT; }
+};
+
+class DashboardRoot : public UniversalRoot
+{
+ public:
+   DashboardRoot();
+   int getObjectClass() const override { return OBJECT_DASHBOARDROOT; }
+};
+
+class BusinessServiceRoot : public UniversalRoot
+{
+ public:
+   BusinessServiceRoot();
+   int getObjectClass() const override { return OBJECT_BUSINESSSERVICEROOT; }
+};
+
+extern std::shared_ptr<Network> g_entireNetwork;
+extern std::shared_ptr<ServiceRoot> g_infrastructureServiceRoot;
+extern std::shared_ptr<TemplateRoot> g_templateRoot;
+extern std::shared_ptr<AssetRoot> g_assetRoot;
+extern std::shared_ptr<NetworkMapRoot> g_mapRoot;
+extern std::shared_ptr<DashboardRoot> g_dashboardRoot;
+extern std::shared_ptr<BusinessServiceRoot> g_businessServiceRoot;

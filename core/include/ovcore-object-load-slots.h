@@ -1,0 +1,33 @@
+// Slots of the tree load's cache of prepared statements (25 of them): each
+// query that runs once per object of a class has a slot of its own, so that
+// it is prepared once per load. Two classes share a slot only with the same
+// query text.
+#pragma once
+
+enum ObjectLoadSlot
+{
+   LOAD_SLOT_PROPERTIES = 0,
+   LOAD_SLOT_CUSTOM_ATTRIBUTES = 1,
+   LOAD_SLOT_ACCESS_LIST = 2,
+   LOAD_SLOT_URLS = 3,
+   LOAD_SLOT_DASHBOARDS = 4,
+   LOAD_SLOT_RESPONSIBLE_USERS = 5,
+   LOAD_SLOT_ZONE = 6,
+   LOAD_SLOT_ZONE_PROXIES = 7,
+   LOAD_SLOT_SUBNET = 8,
+   LOAD_SLOT_NODE = 9,
+   LOAD_SLOT_INTERFACE = 10,
+   LOAD_SLOT_INTERFACE_ADDRESSES = 11,
+   LOAD_SLOT_CLUSTER = 12,
+   LOAD_SLOT_CLUSTER_SYNC_SUBNETS = 13,
+   LOAD_SLOT_CLUSTER_RESOURCES = 14,
+   LOAD_SLOT_ACCESS_POINT = 15,
+   LOAD_SLOT_MOBILE_DEVICE = 16,
+   LOAD_SLOT_ASSET = 17,
+   // "SELECT object_id FROM container_members WHERE container_id=?"
+   LOAD_SLOT_CONTAINER_MEMBERS = 18,
+   LOAD_SLOT_SUBNET_MEMBERS = 19,
+   LOAD_SLOT_CLUSTER_MEMBERS = 20,
+   LOAD_SLOT_PORT_STOP_LIST = 23,
+   LOAD_SLOT_COUNT = 25
+};

@@ -1,0 +1,41 @@
+// Scripts the server runs for its objects: compiling them, preparing a VM
+// for a library script with the object's globals, and reporting their
+// errors to the log and as the script error event.
+//
+// Thread-safety: any thread; a VM belongs to the thread that created it.
+#pragma once
+
+#include <ovsl-library.h>
+
+#include <memory>
+
+// Room for a formatted script name of 1023 characters.
+constexpr size_t SCRIPT_NAME_SIZE = 1024;
+
+class DCObjectInfo;
+class NetObj;
+class OVSL_Program;
+class OVSL_VM;
+
+// A new program, the caller's; null on a compilation error, which is
+// reported under the script name formatted from nameFormat. Warnings go to
+// the debug log.
+OVSL_Program *CompileServerScript(const wchar_t *source, const wchar_t *context, const NetObj *object, uint32_t dciId,
+                                  const wchar_t *nameFormat, ...);
+
+// A VM for the library script of that name (letter case ignored) with the
+// server environment and the object's globals: reason SCRIPT_IS_MISSING
+// without such a script, SCRIPT_VALIDATION_ERROR when it did not compile,
+// SCRIPT_IS_EMPTY when it does nothing. Data collection items are not built
+// yet, so dci is not used.
+ScriptVMHandle CreateServerScriptVM(const wchar_t *scriptName, const std::shared_ptr<NetObj> &object,
+                                    const std::shared_ptr<DCObjectInfo> &dci);
+
+// Sets "$object", "$node" (a node), "$map" (a network map) and "$isCluster"
+// for the object; nothing without one. Returns the VM.
+OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci);
+
+// Logs the error and posts the script error event, with the script name
+// formatted from nameFormat. context names the calling operation.
+void ReportScriptError(const wchar_t *context, const NetObj *object, uint32_t dciId, const wchar_t *errorText, const wchar_t *nameFormat,
+                       ...);

@@ -1,0 +1,45 @@
+// What the node's polls find out and keep. The polls are not built yet: no
+// node has been read over SNMP or pinged, so the object identifier is empty
+// and there are no ICMP statistics.
+#include "ovcore-nodes-node.h"
+
+#include <ovsnmp-oid.h>
+
+time_t Node::getDecommissionTime() const
+{
+   LockGuard guard(m_mutex);
+   return m_decommissionTime;
+}
+
+void Node::setDecommissionTime(time_t decommissionTime)
+{
+   LockGuard guard(m_mutex);
+   m_decommissionTime = decommissionTime;
+}
+
+int Node::getIcmpPolling() const
+{
+   LockGuard guard(m_mutex);
+   return m_icmpPolling;
+}
+
+void Node::setIcmpPolling(int icmpPolling)
+{
+   LockGuard guard(m_mutex);
+   m_icmpPolling = icmpPolling;
+}
+
+SNMP_ObjectId Node::getSnmpObjectId() const
+{
+   return SNMP_ObjectId();
+}
+
+StringList Node::getIcmpStatCollectors() const
+{
+   return StringList();
+}
+
+bool Node::getIcmpStatistics(const wchar_t *, uint32_t *, uint32_t *, uint32_t *, uint32_t *, uint32_t *, uint32_t *) const
+{
+   return false;
+}

@@ -1,0 +1,85 @@
+// Removing an object's rows: the common tables, then what other subsystems
+// keep about the object (AI memory, events and alarms, location history,
+// module data, maintenance journal, downtimes).
+#include "ovcore-ai-memory.h"
+#include "ovcore-configvars.h"
+#include "ovcore-events.h"
+#include "ovcore-netobj.h"
+#include "ovcore-objects-binding.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovmodule-data.h>
+
+static const wchar_t *const s_commonRowDeletes[] = {
+   L"DELETE FROM acl WHERE object_id=?",
+   L"DELETE FROM object_properties WHERE object_id=?",
+   L"DELETE FROM object_custom_attributes WHERE object_id=?",
+   L"DELETE FROM object_urls WHERE object_id=?",
+   L"DELETE FROM trusted_objects WHERE object_id=?",
+   L"DELETE FROM port_stop_list WHERE object_id=?",
+   L"DELETE FROM dashboard_associations WHERE object_id=?",
+   L"DELETE FROM object_access_snapshot WHERE object_id=?"};
+
+static constexpr int AI_MEMORY_SCOPE_OBJECT = 2;
+
+// The event log, the maintenance journal and the downtime tables come with
+// their subsystems; a database that does not have one yet holds no rows of
+// the object in it.
+static bool DeleteFromSubsystemTable(db_handle_t *hdb, uint32_t objectId, const wchar_t *table, const wchar_t *query)
+{
+   return (DBIsTableExist(hdb, table) == 0) || ExecuteQueryOnObject(hdb, objectId, query);
+}
+
+bool NetObj::deleteFromDatabase(db_handle_t *hdb)
+{
+   for (const wchar_t *query : s_commonRowDeletes)
+      if (!ExecuteQueryOnObject(hdb, id, query))
+         return false;
+
+   bool eventSource = IsEventSource(getObjectClass());
+   bool success = DeleteAIMemoryEntriesByScope(hdb, AI_MEMORY_SCOPE_OBJECT, id) && (!eventSource || deleteEventSourceRows(hdb)) &&
+                  dropGeoLocationHistory(hdb) && deleteModuleData(hdb) &&
+                  ExecuteQueryOnObject(hdb, id, L"DELETE FROM responsible_users WHERE object_id=?") &&
+                  ((m_pollable == nullptr) || ExecuteQueryOnObject(hdb, id, L"DELETE FROM pollable_objects WHERE id=?")) &&
+                  ((g_dbSyntax == DB_SYNTAX_TSDB) ||
+                   DeleteFromSubsystemTable(hdb, id, L"maintenance_journal", L"DELETE FROM maintenance_journal WHERE object_id=?"));
+   if (success && eventSource)
+      success = DeleteFromSubsystemTable(hdb, id, L"active_downtimes", L"DELETE FROM active_downtimes WHERE object_id=?") &&
+                DeleteFromSubsystemTable(hdb, id, L"downtime_log", L"DELETE FROM downtime_log WHERE object_id=?");
+   return success;
+}
+
+// TimescaleDB keeps the event log in chunks that are dropped whole.
+bool NetObj::deleteEventSourceRows(db_handle_t *hdb)
+{
+   if ((g_dbSyntax != DB_SYNTAX_TSDB) && ConfigReadBoolean(L"Events.DeleteEventsOfDeletedObject", true) &&
+       !DeleteFromSubsystemTable(hdb, id, L"event_log", L"DELETE FROM event_log WHERE event_source=?"))
+      return false;
+   return !ConfigReadBoolean(L"Alarms.DeleteAlarmsOfDeletedObject", true) || DeleteObjectAlarms(id, hdb);
+}
+
+bool NetObj::dropGeoLocationHistory(db_handle_t *hdb)
+{
+   wchar_t table[64];
+   swprintf(table, 64, L"gps_history_%u", id);
+   int exists = DBIsTableExist(hdb, table);
+   if (exists == 0)
+      return true;
+   if (exists < 0)
+      ovlog_write_tag(OVLOG_WARNING, L"geolocation", L"Call to DBIsTableExist(\"%ls\") failed", table);
+   wchar_t query[80];
+   swprintf(query, 80, L"DROP TABLE %ls", table);
+   return DBQuery(hdb, query);
+}
+
+bool NetObj::deleteModuleData(db_handle_t *hdb)
+{
+   LockGuard lock(m_moduleDataLock);
+   if (m_moduleData == nullptr)
+      return true;
+   for (KeyValuePair<ModuleData> record : *m_moduleData)
+      if (!record.value->deleteFromDatabase(hdb, id))
+         return false;
+   return true;
+}

@@ -1,0 +1,8 @@
+#include "ovcore-objects-relations.h"
+#include "ovcore-objects-lookup.h"
+
+bool IsParentObject(uint32_t parentId, uint32_t childId)
+{
+   std::shared_ptr<NetObj> child = FindObjectById(childId);
+   return (child != nullptr) && child->isParent(parentId);
+}

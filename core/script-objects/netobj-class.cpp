@@ -1,0 +1,32 @@
+#include "ovcore-script-netobj.h"
+
+#include "ovcore-netobj.h"
+
+#include <ovunicode.h>
+
+OVSL_NetObjClass g_ovslNetObjClass;
+
+OVSL_NetObjClass::OVSL_NetObjClass()
+{
+   setName(L"NetObj");
+}
+
+OVSL_Value *OVSL_NetObjClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
+{
+   OVSL_Value *value = OVSL_Class::getAttr(object, name);
+   if (value != nullptr || name.value[0] == '?')
+      return value;
+   wchar_t attributeName[128];
+   utf8_to_wchar(name.value, -1, attributeName, 128);
+   return objectOf(object)->getCustomAttributeForOVSL(object->vm(), attributeName);
+}
+
+void OVSL_NetObjClass::onObjectDelete(OVSL_Object *object)
+{
+   delete static_cast<std::shared_ptr<NetObj> *>(object->getData());
+}
+
+const std::shared_ptr<NetObj> &OVSL_NetObjClass::objectOf(const OVSL_Object *object)
+{
+   return *static_cast<const std::shared_ptr<NetObj> *>(object->getData());
+}

@@ -1,0 +1,67 @@
+#include "ovcore-script-vm.h"
+
+#include "ovcore-netobj.h"
+#include "ovcore-script-env-server.h"
+#include "ovcore-script-objects.h"
+
+#include <ovlog.h>
+#include <ovsl-compiler.h>
+#include <ovsl-vm.h>
+
+#include <cstdarg>
+
+OVSL_Program *CompileServerScript(const wchar_t *source, const wchar_t *context, const NetObj *object, uint32_t dciId,
+                                  const wchar_t *nameFormat, ...)
+{
+   va_list args;
+   va_start(args, nameFormat);
+   wchar_t scriptName[SCRIPT_NAME_SIZE];
+   vswprintf(scriptName, SCRIPT_NAME_SIZE, nameFormat, args);
+   va_end(args);
+
+   OVSL_ServerEnv env;
+   OVSL_CompilationDiagnostic diagnostic;
+   OVSL_Program *program = OVSLCompile(source, &env, &diagnostic);
+   if (program == nullptr)
+   {
+      ReportScriptError(context, object, dciId, diagnostic.errorText.cstr(), L"%ls", scriptName);
+      return nullptr;
+   }
+   for (int i = 0; i < diagnostic.warnings.size(); i++)
+   {
+      const OVSL_CompilationWarning *warning = diagnostic.warnings.get(i);
+      ovlog_debug_tag(L"scripts", 5, L"Compilation warning in script %ls line %d: %ls", scriptName, warning->lineNumber,
+                      warning->message.cstr());
+   }
+   return program;
+}
+
+static ScriptVMFailureReason ValidateLibraryScript(OVSL_LibraryScript *script)
+{
+   if (script->getProgram() == nullptr)
+      return SCRIPT_VALIDATION_ERROR;
+   return script->getProgram()->isEmpty() ? SCRIPT_IS_EMPTY : SUCCESS;
+}
+
+ScriptVMHandle CreateServerScriptVM(const wchar_t *scriptName, const std::shared_ptr<NetObj> &object,
+                                    const std::shared_ptr<DCObjectInfo> &dci)
+{
+   ScriptVMHandle handle =
+       GetServerScriptLibrary()->createVM(scriptName, [] { return new OVSL_ServerEnv(); }, ValidateLibraryScript);
+   if (handle.isValid())
+      SetupServerScriptVM(handle.vm, object, dci);
+   return handle;
+}
+
+OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &)
+{
+   if (vm == nullptr || object == nullptr)
+      return vm;
+   vm->setGlobalVariable("$object", object->createOVSLObject(vm));
+   if (object->getObjectClass() == OBJECT_NODE)
+      vm->setGlobalVariable("$node", object->createOVSLObject(vm));
+   else if (object->getObjectClass() == OBJECT_NETWORKMAP)
+      vm->setGlobalVariable("$map", object->createOVSLObject(vm));
+   vm->setGlobalVariable("$isCluster", vm->createValue(object->getObjectClass() == OBJECT_CLUSTER));
+   return vm;
+}

@@ -1,0 +1,12 @@
+#include "ovdb.h"
+
+bool ExecuteQueryOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query)
+{
+   db_statement_t *statement = DBPrepareCached(hdb, query);
+   if (statement == nullptr)
+      return false;
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, objectId);
+   bool success = DBExecute(statement);
+   DBFreeStatement(statement);
+   return success;
+}

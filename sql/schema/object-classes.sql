@@ -1,0 +1,113 @@
+CREATE TABLE object_containers (
+   id integer not null,
+   object_class integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE container_members (
+   container_id integer not null,
+   object_id integer not null,
+   PRIMARY KEY(container_id,object_id)
+);
+
+CREATE TABLE zones (
+   id integer not null,
+   zone_guid integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE zone_proxies (
+   object_id integer not null,
+   proxy_node integer not null,
+   PRIMARY KEY(object_id,proxy_node)
+);
+
+CREATE TABLE subnets (
+   id integer not null,
+   ip_addr varchar(48) not null,
+   ip_netmask integer not null,
+   zone_guid integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE nsmap (
+   subnet_id integer not null,
+   node_id integer not null,
+   PRIMARY KEY(subnet_id,node_id)
+);
+
+CREATE TABLE nodes (
+   id integer not null,
+   primary_name varchar(255) null,
+   primary_ip varchar(48) not null,
+   zone_guid integer not null,
+   snmp_sys_name varchar(127) null,
+   lldp_id varchar(255) null,
+   bridge_base_addr $SQL:BLOB null,
+   capabilities $SQL:INT64 not null,
+   agent_id varchar(36) null,
+   hardware_id $SQL:BLOB null,
+   agent_cert_mapping_method integer not null,
+   agent_cert_mapping_data varchar(4000) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE interfaces (
+   id integer not null,
+   node_id integer not null,
+   mac_addr varchar(24) null,
+   description varchar(255) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE interface_address_list (
+   iface_id integer not null,
+   ip_addr varchar(48) not null,
+   ip_netmask integer not null,
+   PRIMARY KEY(iface_id,ip_addr)
+);
+
+CREATE TABLE clusters (
+   id integer not null,
+   zone_guid integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE cluster_members (
+   cluster_id integer not null,
+   node_id integer not null,
+   PRIMARY KEY(cluster_id,node_id)
+);
+
+CREATE TABLE cluster_sync_subnets (
+   cluster_id integer not null,
+   subnet_addr varchar(48) not null,
+   subnet_mask integer not null,
+   PRIMARY KEY(cluster_id,subnet_addr)
+);
+
+CREATE TABLE cluster_resources (
+   cluster_id integer not null,
+   resource_id integer not null,
+   ip_addr varchar(48) null,
+   PRIMARY KEY(cluster_id,resource_id)
+);
+
+CREATE TABLE access_points (
+   id integer not null,
+   mac_address varchar(24) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE mobile_devices (
+   id integer not null,
+   device_id varchar(64) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE assets (
+   id integer not null,
+   linked_object_id integer not null,
+   component_serial varchar(63) null,
+   PRIMARY KEY(id)
+);
