@@ -10,6 +10,7 @@
 // without it the bench starts its own server with that script and stops it
 // at the end. ORVANE_BENCH_OBJECTS changes the number of objects.
 #include "bench-databases.h"
+#include "bench-schema.h"
 
 #include <ovcore-netobj.h>
 #include <ovcore-object-load-slots.h>
@@ -23,10 +24,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -70,23 +69,6 @@ class BenchObject : public NetObj
       return loadCommonPart(hdb, objectId, preparedStatements);
    }
 };
-
-std::string ReadFile(const std::string &path)
-{
-   std::ifstream in(path);
-   std::stringstream text;
-   text << in.rdbuf();
-   return text.str();
-}
-
-bool RunCreationScript(db_handle_t *hdb, const char *type)
-{
-   std::string script = ReadFile(std::string(SCHEMA_SCRIPT_DIR) + "/dbinit_" + type + ".sql");
-   for (const std::string &statement : SplitSQLBatch(script))
-      if (!DBQuery(hdb, String(statement.c_str())))
-         return false;
-   return !script.empty();
-}
 
 double Seconds(const std::function<void()> &work)
 {

@@ -7,6 +7,7 @@
 // same database; each figure is the median of the repetitions. Goal: the
 // pass takes at most twice the raw updates' time.
 #include "bench-databases.h"
+#include "bench-schema.h"
 
 #include <ovcore-netobj.h>
 #include <ovcore-object-indexes.h>
@@ -22,9 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 static constexpr int OBJECT_COUNT = 100000;
@@ -61,19 +60,6 @@ static std::string RawUpdate(bool postgres)
    if (!postgres)
       std::replace(sql.begin(), sql.end(), '$', '?');
    return sql;
-}
-
-static bool RunCreationScript(db_handle_t *hdb, Engine engine)
-{
-   std::ifstream in(std::string(SCHEMA_SCRIPT_DIR) + ((engine == Engine::POSTGRES) ? "/dbinit_pgsql.sql" : "/dbinit_sqlite.sql"));
-   std::stringstream text;
-   text << in.rdbuf();
-   for (const std::string &statement : SplitSQLBatch(text.str()))
-   {
-      if (!DBQuery(hdb, String(statement.c_str())))
-         return false;
-   }
-   return true;
 }
 
 static bool StartPool(Engine engine, const std::string &sqliteFile)
@@ -195,7 +181,7 @@ static bool BenchEngine(Engine engine)
    if (!StartPool(engine, sqliteFile))
       return false;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   if (!RunCreationScript(hdb, engine))
+   if (!RunCreationScript(hdb, (engine == Engine::POSTGRES) ? "pgsql" : "sqlite"))
       return false;
 
    std::vector<std::shared_ptr<NetObj>> objects;
