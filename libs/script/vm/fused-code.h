@@ -51,6 +51,13 @@ enum class OVSL_FusedOperand : uint8_t
    X(OPCODE_GT)                                                                                                                            \
    X(OPCODE_GE)
 
+// The operators whose element can assign its result to the variable whose
+// value is its left operand itself ("sum += x", "n = n * 2").
+#define OVSL_FUSED_COMPOUNDS(X)                                                                                                            \
+   X(OPCODE_ADD)                                                                                                                           \
+   X(OPCODE_SUB)                                                                                                                           \
+   X(OPCODE_MUL)
+
 // What an element does. A step keeps its current value apart and spills it
 // into a slot when a push starts another operand; which slot is known when
 // the step is decoded.
@@ -97,6 +104,13 @@ enum OVSL_FusedAction : uint8_t
    OVSL_FUSED_COMPARISONS(OVSL_FUSED_BRANCHING_ACTIONS)
 #undef OVSL_FUSED_BRANCHING_ACTIONS
 #undef OVSL_FUSED_BRANCHING_ACTION
+   // The last element of a step that pushed a variable first and assigns
+   // to it last, through its operator ("sum += x"): the variable's value,
+   // operator, current value, assigned to the variable the instruction at
+   // address names, whose push lies count instructions before it.
+#define OVSL_FUSED_COMPOUND_ACTION(opcode) FUSED_##opcode##_INTO,
+   OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_ACTION)
+#undef OVSL_FUSED_COMPOUND_ACTION
    FUSED_ACTION_COUNT
 };
 
@@ -146,6 +160,8 @@ class OVSL_FusedCode
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
                    int taken, bool withTail, bool storesElement = false);
+   void addOperands(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end, int taken);
+   bool addCompoundAssignment(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    size_t addKeyedCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
    int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
