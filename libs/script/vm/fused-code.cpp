@@ -278,6 +278,49 @@ OVSL_FusedAction CompoundAction(int opcode)
    }
 }
 
+// The actions that end a step, and those of them that drop the values the
+// step took from the data stack (count of them).
+bool DropsTaken(OVSL_FusedAction action)
+{
+   switch (action)
+   {
+   case FUSED_PUSH_RESULT:
+   case FUSED_PUSH_ARGUMENT:
+   case FUSED_ASSIGN:
+   case FUSED_BRANCH:
+   case FUSED_BRANCH_KEEPING:
+      return true;
+   default:
+      return false;
+   }
+}
+
+// The step ends and goes on at the element's next target, not by a
+// pushed result.
+bool GoesOnAtNext(OVSL_FusedAction action)
+{
+   switch (action)
+   {
+   case FUSED_ASSIGN:
+   case FUSED_STEP_VARIABLE:
+   case FUSED_STORE_ELEMENT:
+   case FUSED_COPY_TO_VARIABLE:
+   case FUSED_COPY_TO_ELEMENT:
+   case FUSED_COPY_TO_KEY:
+#define OVSL_FUSED_COMPOUND_CASE(opcode) case FUSED_##opcode##_INTO:
+      OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_CASE)
+#undef OVSL_FUSED_COMPOUND_CASE
+      return true;
+   default:
+      return false;
+   }
+}
+
+bool EndsStep(OVSL_FusedAction action)
+{
+   return GoesOnAtNext(action) || DropsTaken(action);
+}
+
 } // namespace
 
 OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets)
@@ -324,27 +367,70 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
          if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_CALL)
             element.action = FUSED_PUSH_ARGUMENT;
          break;
-      case FUSED_ASSIGN:
-      case FUSED_STEP_VARIABLE:
-      case FUSED_STORE_ELEMENT:
-      case FUSED_COPY_TO_VARIABLE:
-      case FUSED_COPY_TO_ELEMENT:
-      case FUSED_COPY_TO_KEY:
-#define OVSL_FUSED_COMPOUND_CASE(opcode) case FUSED_##opcode##_INTO:
-         OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_CASE)
-#undef OVSL_FUSED_COMPOUND_CASE
-         resolveTarget(&element.operand.next);
-         break;
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
          resolveTarget(&element.operand.branch.ifTrue);
          resolveTarget(&element.operand.branch.ifFalse);
          break;
       default:
+         if (GoesOnAtNext(element.action))
+            resolveTarget(&element.operand.next);
          break;
       }
    }
+   addKnownTrueSteps();
    joinBranches();
+}
+
+// "while (j >= 1 && data[j] > v)": where the left operand of "&&" is true,
+// the step of the right one takes that true from the data stack. The branch
+// that would leave it there goes instead to a copy of that step which starts
+// with the true as a number of the code, so no cell carries it.
+void OVSL_FusedCode::addKnownTrueSteps()
+{
+   std::vector<uint32_t> copies(m_elements.size(), 0); // per first element of a step: its copy, UINT32_MAX where none
+   size_t count = m_elements.size();
+   for (size_t i = 1; i < count; i++)
+   {
+      if (m_elements[i].action != FUSED_BRANCH_KEEPING || (m_elements[i].kind & OVSL_FUSED_KEEPS_IF_TRUE) == 0)
+         continue;
+      uint32_t entry = m_elements[i].operand.branch.ifTrue.entry;
+      if (entry == 0)
+         continue;
+      if (copies[entry] == 0)
+         copies[entry] = addKnownTrueCopy(entry);
+      if (copies[entry] == UINT32_MAX)
+         continue;
+      m_elements[i].operand.branch.ifTrue.entry = copies[entry];
+      m_elements[i].kind &= static_cast<uint8_t>(~OVSL_FUSED_KEEPS_IF_TRUE);
+   }
+}
+
+// The copy of the step that starts at the entry by taking one value from
+// the data stack, with that value the true of the code; UINT32_MAX where
+// the step is not so.
+uint32_t OVSL_FusedCode::addKnownTrueCopy(uint32_t entry)
+{
+   if (m_elements[entry].action != FUSED_TAKE_STACK || m_elements[entry].count != 1)
+      return UINT32_MAX;
+   size_t last = entry + 1;
+   while (last < m_elements.size() && !EndsStep(m_elements[last].action))
+      last++;
+   if (last == m_elements.size() || !DropsTaken(m_elements[last].action) || m_elements[last].count != 1)
+      return UINT32_MAX;
+   uint32_t copy = static_cast<uint32_t>(m_elements.size());
+   OVSL_FusedElement known = m_elements[entry];
+   known.action = FUSED_LOAD_NUMBER;
+   known.kind = static_cast<uint8_t>(ShortResult::BOOLEAN);
+   known.count = 0;
+   known.operand.integer = 1;
+   addElement(known);
+   for (size_t i = entry + 1; i <= last; i++)
+      addElement(m_elements[i]);
+   m_elements.back().count = 0;
+   m_startsKnownTrue.resize(m_elements.size(), false);
+   std::fill(m_startsKnownTrue.begin() + copy, m_startsKnownTrue.end(), true);
+   return copy;
 }
 
 // A comparison right before the branch of its step takes the branch on

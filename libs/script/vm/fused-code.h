@@ -156,6 +156,9 @@ class OVSL_FusedCode
    std::vector<OVSL_FusedElement> m_elements;
    // Per address: where the hash map read there found its key last.
    std::vector<uint32_t> m_keyPositions;
+   // Per element: its step is the copy that starts with the true a kept
+   // result would have left on the data stack (see addKnownTrueSteps).
+   std::vector<bool> m_startsKnownTrue;
 
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
@@ -168,6 +171,8 @@ class OVSL_FusedCode
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;
    void joinBranches();
+   void addKnownTrueSteps();
+   uint32_t addKnownTrueCopy(uint32_t entry);
 
  public:
    // targets: the code's jump targets (OVSLFindJumpTargets).
@@ -176,4 +181,12 @@ class OVSL_FusedCode
    const uint32_t *entries() const { return m_entries.data(); }
    const OVSL_FusedElement *elements() const { return m_elements.data(); }
    uint32_t *keyPosition(int32_t address) { return &m_keyPositions[static_cast<size_t>(address)]; }
+   // The element belongs to a step that the plain instructions, where it
+   // finds no short path, take over only once the true it began with is
+   // pushed.
+   bool pushesKnownTrue(const OVSL_FusedElement *element) const
+   {
+      size_t index = static_cast<size_t>(element - m_elements.data());
+      return index < m_startsKnownTrue.size() && m_startsKnownTrue[index];
+   }
 };

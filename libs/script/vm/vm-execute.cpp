@@ -295,7 +295,7 @@ void OVSL_VM::runLoop()
 
 L_TRACE:
    OVSLDumpInstruction(m_traceStream, static_cast<uint32_t>(cp), *instruction);
-   goto L_PLAIN;
+   goto L_PLAIN_INSTRUCTION;
 
 L_FUSED:
    element = fusedElements + fusedEntries[cp];
@@ -424,6 +424,9 @@ L_COPY_TO_KEY:
    FUSED_GO_ON(element->operand.next);
 
 L_PLAIN:
+   if (m_fusedCode->pushesKnownTrue(element))
+      m_dataStack.push(createValue(true));
+L_PLAIN_INSTRUCTION:
    m_cp = cp;
    instruction = code + cp;
    switch (instruction->m_opCode)
