@@ -14,6 +14,7 @@
 #include "vm-short-operators.h"
 #include "fused-code.h"
 #include "vm-fused-operands.h"
+#include "vm-fused-elements.h"
 #include "vm-element-replace.h"
 
 // Every handler ends with its own jump to the next one, so the processor
