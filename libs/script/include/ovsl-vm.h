@@ -364,7 +364,8 @@ class OVSL_VM : public OVSL_ValueManager
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
    // What the fused steps (fused-code.h) use, in and out of the loop.
    const OVSL_Variable *pushedVariable(const OVSL_Instruction *code, int32_t address);
-   OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address);
+   OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address, int referenceForm, int namedForm);
+   OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
    ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
    bool pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index);

@@ -42,7 +42,7 @@ bool OVSL_VM::copyToVariable(const OVSL_Instruction *code, int32_t address)
    uint64_t bits;
    if (!copiedNumber(code, address, true, &type, &bits))
       return false;
-   OVSL_Variable *variable = changedVariable(code, address + 3);
+   OVSL_Variable *variable = assignedVariable(code, address + 3);
    if (variable == nullptr)
       return false;
    OVSL_Value *cell = variable->getValue();

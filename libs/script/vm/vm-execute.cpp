@@ -197,7 +197,7 @@
 #define FUSED_COMPOUND_HANDLER(opcode)                                                                                                     \
    L_##opcode##_INTO:                                                                                                                      \
    {                                                                                                                                       \
-      OVSL_Variable *variable = changedVariable(code, element->address);                                                                   \
+      OVSL_Variable *variable = assignedVariable(code, element->address);                                                                  \
       if (variable == nullptr || pushedVariable(code, element->address - element->count) != variable)                                     \
          goto L_PLAIN;                                                                                                                     \
       OVSL_Value *cell = variable->getValue();                                                                                             \
@@ -361,7 +361,7 @@ L_PUSH_ARGUMENT:
 
 L_ASSIGN:
 {
-   OVSL_Variable *variable = changedVariable(code, element->address);
+   OVSL_Variable *variable = assignedVariable(code, element->address);
    if (variable == nullptr)
       goto L_PLAIN;
    dropTaken(element->count);
@@ -394,7 +394,8 @@ L_BRANCH_KEEPING:
 // "i++;" on a loop counter, an int64 that only its variable holds.
 L_STEP_VARIABLE:
 {
-   OVSL_Variable *variable = changedVariable(code, element->address);
+   OVSL_Variable *variable = (element->count > 0) ? changedVariable(code, element->address, OPCODE_INC_VARREF, OPCODE_INC)
+                                                  : changedVariable(code, element->address, OPCODE_DEC_VARREF, OPCODE_DEC);
    if (variable == nullptr)
       goto L_PLAIN;
    OVSL_Value *counter = variable->getValue();
