@@ -159,6 +159,7 @@ struct ShortValue;
 // Fused steps of the loaded code (vm/fused-code.h).
 class OVSL_FusedCode;
 struct OVSL_FusedElement;
+struct OVSL_ArraySlot;
 
 class OVSL_VM : public OVSL_ValueManager
 {
@@ -389,6 +390,9 @@ class OVSL_VM : public OVSL_ValueManager
    bool declareArray(const OVSL_Identifier &name, bool global);
    bool nextElement();
    int advanceIterator();
+   int advanceLoop();
+   int takeSlot(OVSL_Variable *variable, const OVSL_ArraySlot *slot);
+   int takeElement(OVSL_Variable *variable, OVSL_Value *element);
    bool pushExpressionVariable(OVSL_Instruction *instruction);
    bool setExpressionVariable(const OVSL_Identifier &name, int16_t popFlag);
    bool updateExpressionVariable(OVSL_Instruction *instruction);

@@ -39,21 +39,25 @@ int OVSL_VM::advanceIterator()
       }
       iterator->rememberVariable(scope, variable);
    }
-   OVSL_Value *element;
    if (iterator->isOverArray())
+      return takeSlot(variable, iterator->nextSlot());
+   return takeElement(variable, iterator->next());
+}
+
+// The array's next slot, null at the end, into the loop variable.
+int OVSL_VM::takeSlot(OVSL_Variable *variable, const OVSL_ArraySlot *slot)
+{
+   if (slot != nullptr && !slot->holdsCell())
    {
-      const OVSL_ArraySlot *slot = iterator->nextSlot();
-      if (slot != nullptr && !slot->holdsCell())
-      {
-         AssignSlotNumber(this, variable, *slot);
-         return 1;
-      }
-      element = (slot != nullptr) ? slot->payload.cell : nullptr;
+      AssignSlotNumber(this, variable, *slot);
+      return 1;
    }
-   else
-   {
-      element = iterator->next();
-   }
+   return takeElement(variable, (slot != nullptr) ? slot->payload.cell : nullptr);
+}
+
+// The next element's cell, null at the end, into the loop variable.
+int OVSL_VM::takeElement(OVSL_Variable *variable, OVSL_Value *element)
+{
    if (element == nullptr)
    {
       variable->setValue(createValue());

@@ -16,6 +16,7 @@
 #include "vm-fused-operands.h"
 #include "vm-fused-elements.h"
 #include "vm-element-replace.h"
+#include "vm-foreach-step.h"
 
 // Every handler ends with its own jump to the next one, so the processor
 // predicts each transition separately (one shared jump would mispredict at
@@ -792,7 +793,7 @@ L_OPCODE_NEXT:
    // (not while tracing).
    if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_JZ)
    {
-      int advanced = advanceIterator();
+      int advanced = advanceLoop();
       READ_POSITION_BACK();
       if (advanced > 0)
       {
