@@ -391,7 +391,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool nextElement();
    int advanceIterator();
    int advanceLoop();
-   int takeSlot(OVSL_Variable *variable, const OVSL_ArraySlot *slot);
+   int takeSlot(const OVSL_Iterator *iterator, OVSL_Variable *variable, const OVSL_ArraySlot *slot);
    int takeElement(OVSL_Variable *variable, OVSL_Value *element);
    bool pushExpressionVariable(OVSL_Instruction *instruction);
    bool setExpressionVariable(const OVSL_Identifier &name, int16_t popFlag);

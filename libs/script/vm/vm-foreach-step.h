@@ -23,5 +23,5 @@
       if (cell->getRefCount() == 1 && cell->isPayloadOnly() && OVSLSetCellNumber(cell, slot->type, slot->payload.bits))
          return 1;
    }
-   return takeSlot(variable, slot);
+   return takeSlot(iterator, variable, slot);
 }
