@@ -190,6 +190,27 @@
    right.number.integer = element->operand.integer;                                                                                        \
    operate(opcode, value, right)
 
+// "sum += x;": the variable that the step's first push and its assignment
+// name is the operator's left operand and takes its result, as a fused
+// assignment does.
+#define FUSED_COMPOUND_HANDLER(opcode)                                                                                                     \
+   L_##opcode##_INTO:                                                                                                                      \
+   {                                                                                                                                       \
+      OVSL_Variable *variable = changedVariable(code, element->address);                                                                   \
+      if (variable == nullptr || pushedVariable(code, element->address - element->count) != variable)                                     \
+         goto L_PLAIN;                                                                                                                     \
+      OVSL_Value *cell = variable->getValue();                                                                                             \
+      ShortNumber number;                                                                                                                  \
+      ShortResult kind = ShortOperation(opcode, VariableValue(cell), value, &number);                                                      \
+      if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)                                                               \
+         goto L_PLAIN;                                                                                                                     \
+      if (IsPrivateNumber(cell))                                                                                                           \
+         StoreResult(cell, kind, number);                                                                                                  \
+      else                                                                                                                                 \
+         assignNewResult(variable, ShortValue{kind, number});                                                                              \
+      FUSED_GO_ON(element->operand.next);                                                                                                  \
+   }
+
 #define FUSED_OPERATOR_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, , FUSED_OPERATE)
 #define FUSED_BRANCHING_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, _BRANCH, FUSED_COMPARE_AND_BRANCH)
 
@@ -246,10 +267,12 @@ void OVSL_VM::runLoop()
 #define OVSL_OPERATOR_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_OPERATOR_ELEMENT_ADDRESS, opcode)
 #define OVSL_BRANCHING_ELEMENT_ADDRESS(opcode, operand) &&L_##opcode##_##operand##_BRANCH,
 #define OVSL_BRANCHING_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_BRANCHING_ELEMENT_ADDRESS, opcode)
+#define OVSL_COMPOUND_ELEMENT_ADDRESS(opcode) &&L_##opcode##_INTO,
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_PUSH_ARGUMENT,
-       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES)};
+       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS)};
+#undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
 #undef OVSL_OPERATOR_ELEMENT_ADDRESSES
@@ -272,7 +295,7 @@ void OVSL_VM::runLoop()
 
 L_TRACE:
    OVSLDumpInstruction(m_traceStream, static_cast<uint32_t>(cp), *instruction);
-   goto L_PLAIN;
+   goto L_PLAIN_INSTRUCTION;
 
 L_FUSED:
    element = fusedElements + fusedEntries[cp];
@@ -317,6 +340,7 @@ L_LOAD_ELEMENT:
 
    SHORT_OPERATORS(FUSED_OPERATOR_HANDLERS)
    OVSL_FUSED_COMPARISONS(FUSED_BRANCHING_HANDLERS)
+   OVSL_FUSED_COMPOUNDS(FUSED_COMPOUND_HANDLER)
 
 L_PUSH_RESULT:
    pushInPlaceOfTaken(element->count, value);
@@ -400,6 +424,9 @@ L_COPY_TO_KEY:
    FUSED_GO_ON(element->operand.next);
 
 L_PLAIN:
+   if (m_fusedCode->pushesKnownTrue(element))
+      m_dataStack.push(createValue(true));
+L_PLAIN_INSTRUCTION:
    m_cp = cp;
    instruction = code + cp;
    switch (instruction->m_opCode)

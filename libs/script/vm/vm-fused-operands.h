@@ -42,14 +42,10 @@
    return nullptr;
 }
 
-// The value of the variable the push at the address names, where the short
-// path takes it; of kind NONE where not.
-[[gnu::always_inline]] inline ShortValue OVSL_VM::pushedValue(const OVSL_Instruction *code, int32_t address)
+// A variable's value as the short path takes it: loop counters and sums
+// are int64 cells mostly.
+[[gnu::always_inline]] inline ShortValue VariableValue(const OVSL_Value *cell)
 {
-   const OVSL_Variable *variable = pushedVariable(code, address);
-   if (variable == nullptr)
-      return ShortValue{ShortResult::NONE, {0}};
-   const OVSL_Value *cell = variable->getValue();
    if (cell->getDataType() == OVSL_VALUE_INT64)
    {
       ShortValue value{ShortResult::INTEGER, {0}};
@@ -57,4 +53,14 @@
       return value;
    }
    return ShortValueOf(cell);
+}
+
+// The value of the variable the push at the address names, where the short
+// path takes it; of kind NONE where not.
+[[gnu::always_inline]] inline ShortValue OVSL_VM::pushedValue(const OVSL_Instruction *code, int32_t address)
+{
+   const OVSL_Variable *variable = pushedVariable(code, address);
+   if (variable == nullptr)
+      return ShortValue{ShortResult::NONE, {0}};
+   return VariableValue(variable->getValue());
 }
