@@ -49,9 +49,9 @@
 {
    OVSL_VariableSystem *scope = m_freeScopes;
    if (scope == nullptr || m_callDepth >= OVSL_MAX_CALL_DEPTH || m_dataStack.size() < argc || m_expressionVariables != nullptr ||
-       m_traceStream != nullptr || (m_locals != nullptr && m_locals->hasRestorePoints()))
+       m_traceStream != nullptr || (m_locals != nullptr && m_locals->hasRestorePoints())) [[unlikely]]
       return -1;
-   if (!scope->holdArguments(m_dataStack.top(argc), argc))
+   if (!scope->holdArguments(m_dataStack.top(argc), argc)) [[unlikely]]
       return -1;
    m_dataStack.drop(argc);
    m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(returnAddress), m_locals, nullptr});
