@@ -202,6 +202,7 @@ class OVSL_VariableSystem
    // take the scope with this mark, which whatever may move or drop those
    // records clears.
    uint32_t m_boundEntry;
+   int m_boundCount; // the parameters bound then, valid with m_boundEntry
 
    void rebuildIndex();
    // Values go, records stay for the next activation. Inline: every return

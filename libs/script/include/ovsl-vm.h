@@ -297,6 +297,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Value *makePrivate(OVSL_Value **slot);
    bool enterBlock(uint32_t address);
    void leaveCall(const OVSL_CallFrame &frame);
+   [[gnu::noinline]] void dropExpressionVariables();
    void endProgram() { m_cp = m_instructions.size(); }
    void rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSystem *scope, OVSL_Variable *variable, int16_t opcode);
    // A push by name whose name the environment did not know is marked in its
