@@ -127,7 +127,7 @@ class OVSL_Value
       m_value.uint64 = 0;
    }
    // A text form kept beside the payload, tested as one word.
-   bool hasKeptText() const
+   [[gnu::always_inline]] bool hasKeptText() const
    {
       return (static_cast<uintptr_t>(m_stringValid) | reinterpret_cast<uintptr_t>(m_heapText) | reinterpret_cast<uintptr_t>(m_utf8Text)) != 0;
    }
@@ -226,7 +226,7 @@ class OVSL_Value
    bool isTrue() const;
    // Null, a boolean or a number with neither a text kept beside it nor a
    // name: all there is to it is its type and payload.
-   bool isPayloadOnly() const
+   [[gnu::always_inline]] bool isPayloadOnly() const
    {
       return (m_type == OVSL_VALUE_NULL || m_type >= OVSL_VALUE_BOOLEAN) && !m_stringValid && m_heapText == nullptr && m_utf8Text == nullptr &&
              m_name == nullptr;
