@@ -241,7 +241,10 @@ class OVSL_VariableSystem
    void destroyValue(OVSL_Value *value);
    void forgetFrameSlotsBut(uint32_t kept)
    {
-      for (uint32_t used = m_usedFrameSlots & ~kept; used != 0; used &= used - 1)
+      uint32_t forgotten = m_usedFrameSlots & ~kept;
+      if (forgotten == 0)
+         return;
+      for (uint32_t used = forgotten; used != 0; used &= used - 1)
          m_frameKeys[__builtin_ctz(used)] = UINT32_MAX;
       m_usedFrameSlots &= kept;
    }
