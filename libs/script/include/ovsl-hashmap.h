@@ -54,6 +54,8 @@ class OVSL_HashMap
    virtual ~OVSL_HashMap();
 
    OVSL_ValueManager *getValueManager() const { return m_vm; }
+   // Asks the memory for the entries ahead of a read.
+   [[gnu::always_inline]] void prefetchEntries() const { __builtin_prefetch(m_entries); }
    int32_t getHandleCount() const { return m_handleCount; }
    void incHandleCount() { m_handleCount++; }
    int32_t decHandleCount() { return --m_handleCount; }

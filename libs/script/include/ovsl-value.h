@@ -250,6 +250,9 @@ class OVSL_Value
    // Null pointers for other types.
    OVSL_Array *getValueAsArray() const { return (m_type == OVSL_VALUE_ARRAY) ? m_value.arrayHandle->object : nullptr; }
    OVSL_HashMap *getValueAsHashMap() const { return (m_type == OVSL_VALUE_HASHMAP) ? m_value.hashMapHandle->object : nullptr; }
+   // The handle of a hash map value without reading it (null for other
+   // values): what a loop asks the memory for ahead of reading the map.
+   const void *hashMapHandle() const { return (m_type == OVSL_VALUE_HASHMAP) ? m_value.hashMapHandle : nullptr; }
    OVSL_Iterator *getValueAsIterator() const { return (m_type == OVSL_VALUE_ITERATOR) ? m_value.iterator : nullptr; }
    OVSL_Object *getValueAsObject() const { return (m_type == OVSL_VALUE_OBJECT) ? m_value.object : nullptr; }
    // Raw payload of numeric values of the matching type.

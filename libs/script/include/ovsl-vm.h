@@ -159,6 +159,7 @@ struct ShortValue;
 // Fused steps of the loaded code (vm/fused-code.h).
 class OVSL_FusedCode;
 struct OVSL_FusedElement;
+struct OVSL_ArraySlot;
 
 class OVSL_VM : public OVSL_ValueManager
 {
@@ -365,7 +366,8 @@ class OVSL_VM : public OVSL_ValueManager
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
    // What the fused steps (fused-code.h) use, in and out of the loop.
    const OVSL_Variable *pushedVariable(const OVSL_Instruction *code, int32_t address);
-   OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address);
+   OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address, int referenceForm, int namedForm);
+   OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
    ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
    bool pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index);
@@ -389,6 +391,9 @@ class OVSL_VM : public OVSL_ValueManager
    bool declareArray(const OVSL_Identifier &name, bool global);
    bool nextElement();
    int advanceIterator();
+   int advanceLoop();
+   int takeSlot(const OVSL_Iterator *iterator, OVSL_Variable *variable, const OVSL_ArraySlot *slot);
+   int takeElement(OVSL_Variable *variable, OVSL_Value *element);
    bool pushExpressionVariable(OVSL_Instruction *instruction);
    bool setExpressionVariable(const OVSL_Identifier &name, int16_t popFlag);
    bool updateExpressionVariable(OVSL_Instruction *instruction);

@@ -39,21 +39,53 @@ int OVSL_VM::advanceIterator()
       }
       iterator->rememberVariable(scope, variable);
    }
-   OVSL_Value *element;
    if (iterator->isOverArray())
+      return takeSlot(iterator, variable, iterator->nextSlot());
+   return takeElement(variable, iterator->next());
+}
+
+// The hash map cell at the position, null where there is none.
+static const OVSL_Value *HashMapCellAt(const OVSL_Array *array, int32_t position)
+{
+   const OVSL_ArraySlot *slot = array->getSlotByPosition(position);
+   return (slot != nullptr && slot->holdsCell() && slot->payload.cell->isHashMap()) ? slot->payload.cell : nullptr;
+}
+
+// A loop over hash maps reads for each one its cell, the cell's handle, the
+// map and its entries, one after the other: the maps ahead are requested
+// from memory a level further the closer they are, each level from what
+// the step before requested (the array asks for the cells).
+static void PrefetchMapsAhead(const OVSL_Iterator *iterator)
+{
+   const OVSL_Array *array = iterator->array();
+   int32_t position = iterator->position();
+   if (const OVSL_Value *cell = HashMapCellAt(array, position + 3))
+      __builtin_prefetch(cell->hashMapHandle());
+   if (const OVSL_Value *cell = HashMapCellAt(array, position + 2))
+      __builtin_prefetch(cell->getValueAsHashMap());
+   if (const OVSL_Value *cell = HashMapCellAt(array, position + 1))
+      cell->getValueAsHashMap()->prefetchEntries();
+}
+
+// The array's next slot (the iterator's current one), null at the end, into
+// the loop variable.
+int OVSL_VM::takeSlot(const OVSL_Iterator *iterator, OVSL_Variable *variable, const OVSL_ArraySlot *slot)
+{
+   if (slot == nullptr)
+      return takeElement(variable, nullptr);
+   if (!slot->holdsCell())
    {
-      const OVSL_ArraySlot *slot = iterator->nextSlot();
-      if (slot != nullptr && !slot->holdsCell())
-      {
-         AssignSlotNumber(this, variable, *slot);
-         return 1;
-      }
-      element = (slot != nullptr) ? slot->payload.cell : nullptr;
+      AssignSlotNumber(this, variable, *slot);
+      return 1;
    }
-   else
-   {
-      element = iterator->next();
-   }
+   if (slot->payload.cell->isHashMap())
+      PrefetchMapsAhead(iterator);
+   return takeElement(variable, slot->payload.cell);
+}
+
+// The next element's cell, null at the end, into the loop variable.
+int OVSL_VM::takeElement(OVSL_Variable *variable, OVSL_Value *element)
+{
    if (element == nullptr)
    {
       variable->setValue(createValue());

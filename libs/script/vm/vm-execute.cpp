@@ -14,7 +14,9 @@
 #include "vm-short-operators.h"
 #include "fused-code.h"
 #include "vm-fused-operands.h"
+#include "vm-fused-elements.h"
 #include "vm-element-replace.h"
+#include "vm-foreach-step.h"
 
 // Every handler ends with its own jump to the next one, so the processor
 // predicts each transition separately (one shared jump would mispredict at
@@ -196,7 +198,7 @@
 #define FUSED_COMPOUND_HANDLER(opcode)                                                                                                     \
    L_##opcode##_INTO:                                                                                                                      \
    {                                                                                                                                       \
-      OVSL_Variable *variable = changedVariable(code, element->address);                                                                   \
+      OVSL_Variable *variable = assignedVariable(code, element->address);                                                                  \
       if (variable == nullptr || pushedVariable(code, element->address - element->count) != variable)                                     \
          goto L_PLAIN;                                                                                                                     \
       OVSL_Value *cell = variable->getValue();                                                                                             \
@@ -360,7 +362,7 @@ L_PUSH_ARGUMENT:
 
 L_ASSIGN:
 {
-   OVSL_Variable *variable = changedVariable(code, element->address);
+   OVSL_Variable *variable = assignedVariable(code, element->address);
    if (variable == nullptr)
       goto L_PLAIN;
    dropTaken(element->count);
@@ -393,7 +395,8 @@ L_BRANCH_KEEPING:
 // "i++;" on a loop counter, an int64 that only its variable holds.
 L_STEP_VARIABLE:
 {
-   OVSL_Variable *variable = changedVariable(code, element->address);
+   OVSL_Variable *variable = (element->count > 0) ? changedVariable(code, element->address, OPCODE_INC_VARREF, OPCODE_INC)
+                                                  : changedVariable(code, element->address, OPCODE_DEC_VARREF, OPCODE_DEC);
    if (variable == nullptr)
       goto L_PLAIN;
    OVSL_Value *counter = variable->getValue();
@@ -790,7 +793,7 @@ L_OPCODE_NEXT:
    // (not while tracing).
    if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_JZ)
    {
-      int advanced = advanceIterator();
+      int advanced = advanceLoop();
       READ_POSITION_BACK();
       if (advanced > 0)
       {

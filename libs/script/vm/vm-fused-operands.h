@@ -30,16 +30,24 @@
    return nullptr;
 }
 
-// The same for the assignment or the step that ends a fused step.
-[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction *code, int32_t address)
+// The same for the assignment or the step that ends a fused step, whose
+// instruction is in its by-name form or rewritten into its reference form
+// (SET or SET_VARREF, INC or INC_VARREF...).
+[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction *code, int32_t address, int referenceForm,
+                                                                      int namedForm)
 {
    const OVSL_Instruction &instruction = code[address];
    int opcode = instruction.m_opCode;
-   if (opcode == OPCODE_SET_VARREF || opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
+   if (opcode == referenceForm)
       return NamedByReference(instruction);
-   if (opcode == OPCODE_SET || opcode == OPCODE_INC || opcode == OPCODE_DEC)
+   if (opcode == namedForm)
       return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
    return nullptr;
+}
+
+[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::assignedVariable(const OVSL_Instruction *code, int32_t address)
+{
+   return changedVariable(code, address, OPCODE_SET_VARREF, OPCODE_SET);
 }
 
 // A variable's value as the short path takes it: loop counters and sums

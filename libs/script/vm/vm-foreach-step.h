@@ -1,0 +1,27 @@
+// The step of a foreach loop over an array of numbers, inline for the
+// instruction loop: the next slot's number goes into the loop variable's own
+// cell. Everything else takes the step out of line (vm-elements-foreach.cpp).
+#pragma once
+
+#include "ovsl-vm.h"
+#include "ovsl-array.h"
+#include "ovsl-iterator.h"
+
+// As advanceIterator.
+[[gnu::always_inline]] inline int OVSL_VM::advanceLoop()
+{
+   OVSL_Iterator *iterator = m_dataStack.isEmpty() ? nullptr : m_dataStack.peek()->getValueAsIterator();
+   if (iterator == nullptr || !iterator->isOverArray())
+      return advanceIterator();
+   OVSL_Variable *variable = iterator->variableIn((m_locals != nullptr) ? m_locals : m_globals);
+   if (variable == nullptr)
+      return advanceIterator();
+   const OVSL_ArraySlot *slot = iterator->nextSlot();
+   if (slot != nullptr && !slot->holdsCell())
+   {
+      OVSL_Value *cell = variable->getValue();
+      if (cell->getRefCount() == 1 && cell->isPayloadOnly() && OVSLSetCellNumber(cell, slot->type, slot->payload.bits))
+         return 1;
+   }
+   return takeSlot(iterator, variable, slot);
+}

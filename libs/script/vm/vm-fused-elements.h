@@ -1,0 +1,120 @@
+// Element reads and stores inside fused steps: "data[i] < pivot" in a loop
+// reads the element where the array and the index lie, with nothing pushed
+// and no reference moved, and a number the array holds in its slot goes
+// into the operator without a cell; "a[i] = i * 2" stores the result into
+// the slot. Inline: the instruction loop runs them for every element.
+#pragma once
+
+#include "ovsl-vm.h"
+#include "ovsl-array.h"
+#include "ovsl-hashmap.h"
+#include "vm-fused-operands.h"
+#include "fused-code.h"
+
+[[gnu::always_inline]] inline ShortValue ShortValueOfSlot(const OVSL_ArraySlot &slot)
+{
+   if (slot.holdsCell())
+      return ShortValueOf(slot.payload.cell);
+   ShortValue value{ShortResult::NONE, {0}};
+   switch (slot.type)
+   {
+   case OVSL_VALUE_INT32:
+   case OVSL_VALUE_INT64:
+   case OVSL_VALUE_UINT32:
+      value.kind = ShortResult::INTEGER;
+      value.number.integer = static_cast<int64_t>(slot.payload.bits);
+      break;
+   case OVSL_VALUE_REAL:
+      value.kind = ShortResult::REAL;
+      value.number.integer = static_cast<int64_t>(slot.payload.bits);
+      break;
+   case OVSL_VALUE_BOOLEAN:
+      value.kind = ShortResult::BOOLEAN;
+      value.number.integer = (slot.payload.bits != 0);
+      break;
+   default:
+      break;
+   }
+   return value;
+}
+
+// The array index that the push at the address gives (an integer of the
+// code, or a variable's integer), as an element read or store takes it;
+// false where the push must run itself. A constant key leaves the read or
+// the store to say what is wrong with it.
+[[gnu::always_inline]] inline bool OVSL_VM::pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index)
+{
+   const OVSL_Instruction &key = code[address];
+   if (key.m_opCode == OPCODE_PUSH_INT32)
+   {
+      *index = key.m_operand.m_valueInt32;
+      return true;
+   }
+   const OVSL_Variable *indexVariable = pushedVariable(code, address);
+   if (indexVariable == nullptr || !indexVariable->getValue()->isInteger())
+      return false;
+   *index = static_cast<int32_t>(SignedInteger(indexVariable->getValue()));
+   return true;
+}
+
+// The value of the element that the container's push at the address, the
+// key's push after it and the read after that would give, where the short
+// path takes it; of kind NONE where the instructions must run themselves
+// (a variable not resolved yet, a key or container of another kind, an
+// absent element, which the read makes a null value for).
+[[gnu::always_inline]] inline ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
+{
+   ShortValue none{ShortResult::NONE, {0}};
+   const OVSL_Variable *containerVariable = pushedVariable(code, address);
+   if (containerVariable == nullptr)
+      return none;
+   const OVSL_Value *container = containerVariable->getValue();
+   const OVSL_Instruction &key = code[address + 1];
+   if (container->isArray())
+   {
+      int32_t index;
+      if (!pushedIndex(code, address + 1, &index))
+         return none;
+      const OVSL_ArraySlot *slot = container->getValueAsArray()->getSlot(index);
+      return (slot != nullptr) ? ShortValueOfSlot(*slot) : none;
+   }
+   if (!container->isHashMap() || key.m_opCode != OPCODE_PUSH_CONSTANT || !key.m_operand.m_constant->isString())
+      return none;
+   const OVSL_Value *element = container->getValueAsHashMap()->getNear(key.m_operand.m_constant, m_fusedCode->keyPosition(address));
+   return (element != nullptr) ? ShortValueOf(element) : none;
+}
+
+// Stores a null, boolean or number given as an array slot holds it where
+// the store of the container's push at the address and the key's push after
+// it would put it: into a slot of an array that no other handle sees
+// (OVSL_Array::storeNumber). False, with nothing done, where the store must
+// run itself.
+[[gnu::always_inline]] inline bool OVSL_VM::storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits)
+{
+   int32_t index;
+   return pushedIndex(code, address + 1, &index) && storeArrayNumber(code, address, index, type, bits);
+}
+
+// The same with the index given, the container's push at the address.
+[[gnu::always_inline]] inline bool OVSL_VM::storeArrayNumber(const OVSL_Instruction *code, int32_t address, int32_t index, uint8_t type, uint64_t bits)
+{
+   const OVSL_Variable *containerVariable = pushedVariable(code, address);
+   if (containerVariable == nullptr || !containerVariable->getValue()->isArray())
+      return false;
+   OVSL_Array *array = containerVariable->getValue()->getValueAsArray();
+   return !array->isShared() && array->storeNumber(index, type, bits);
+}
+
+// Stores a step's result where "a[i] = ..." would put it.
+[[gnu::always_inline]] inline bool OVSL_VM::storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value)
+{
+   switch (value.kind)
+   {
+   case ShortResult::INTEGER:
+      return storeElementNumber(code, address, OVSL_VALUE_INT64, static_cast<uint64_t>(value.number.integer));
+   case ShortResult::REAL:
+      return storeElementNumber(code, address, OVSL_VALUE_REAL, std::bit_cast<uint64_t>(value.number.real));
+   default:
+      return storeElementNumber(code, address, OVSL_VALUE_BOOLEAN, value.number.integer != 0);
+   }
+}
