@@ -8,6 +8,7 @@
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
+#include "hashmap-entry.h"
 #include "vm-fused-operands.h"
 #include "fused-code.h"
 
