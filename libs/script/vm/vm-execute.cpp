@@ -348,14 +348,10 @@ L_PUSH_RESULT:
    pushInPlaceOfTaken(element->count, value);
    FUSED_GO_ON(element->operand.next);
 
+// The call looks for a stop request wherever it goes on.
 L_PUSH_ARGUMENT:
    pushInPlaceOfTaken(element->count, value);
    cp = element->operand.next.address;
-   if (m_stopFlag.load(std::memory_order_relaxed))
-   {
-      m_cp = cp;
-      return;
-   }
    m_cp = cp;
    instruction = code + cp;
    goto L_OPCODE_CALL;
