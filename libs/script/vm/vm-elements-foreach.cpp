@@ -1,17 +1,12 @@
 // The step of a foreach loop: the next element into the loop variable.
-#include "ovsl-vm.h"
-#include "ovsl-array.h"
-#include "ovsl-iterator.h"
+#include "vm-foreach-step.h"
 
-// The loop variable takes the number of a slot: in its own cell where
-// nothing else holds that cell and it holds nothing but a number, for the
-// numbers scripts loop over most, so such a loop makes no cell per element.
+// The loop variable takes the number of a slot, in a new cell where its own
+// cannot take it.
 static void AssignSlotNumber(OVSL_VM *vm, OVSL_Variable *variable, const OVSL_ArraySlot &slot)
 {
-   OVSL_Value *cell = variable->getValue();
-   if (cell->getRefCount() == 1 && cell->isPayloadOnly() && OVSLSetCellNumber(cell, slot.type, slot.payload.bits))
-      return;
-   variable->setValue(OVSLNewSlotValue(vm, slot));
+   if (!SetLoopNumber(variable, slot))
+      variable->setValue(OVSLNewSlotValue(vm, slot));
 }
 
 // The iterator is the stack top and stays there. 1 when an element went into

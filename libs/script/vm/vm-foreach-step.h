@@ -7,6 +7,16 @@
 #include "ovsl-array.h"
 #include "ovsl-iterator.h"
 
+// The number of a slot into the loop variable's own cell where nothing else
+// holds that cell and it holds nothing but a number, for the numbers scripts
+// loop over most, so such a loop makes no cell per element; false, nothing
+// changed, where not.
+[[gnu::always_inline]] inline bool SetLoopNumber(OVSL_Variable *variable, const OVSL_ArraySlot &slot)
+{
+   OVSL_Value *cell = variable->getValue();
+   return cell->getRefCount() == 1 && cell->isPayloadOnly() && OVSLSetCellNumber(cell, slot.type, slot.payload.bits);
+}
+
 // As advanceIterator.
 [[gnu::always_inline]] inline int OVSL_VM::advanceLoop()
 {
@@ -17,11 +27,7 @@
    if (variable == nullptr)
       return advanceIterator();
    const OVSL_ArraySlot *slot = iterator->nextSlot();
-   if (slot != nullptr && !slot->holdsCell())
-   {
-      OVSL_Value *cell = variable->getValue();
-      if (cell->getRefCount() == 1 && cell->isPayloadOnly() && OVSLSetCellNumber(cell, slot->type, slot->payload.bits))
-         return 1;
-   }
+   if (slot != nullptr && !slot->holdsCell() && SetLoopNumber(variable, *slot))
+      return 1;
    return takeSlot(iterator, variable, slot);
 }
