@@ -85,7 +85,7 @@ template <typename Make> [[gnu::always_inline]] inline auto WithSlotNumber(const
 // The number of a slot (its type and bits) into a cell that its holder
 // alone holds, in place and with its type; false, the cell unchanged, for
 // the types a cell does not take so (null, uint32, uint64).
-inline bool OVSLSetCellNumber(OVSL_Value *cell, uint8_t type, uint64_t bits)
+[[gnu::always_inline]] inline bool OVSLSetCellNumber(OVSL_Value *cell, uint8_t type, uint64_t bits)
 {
    switch (type)
    {

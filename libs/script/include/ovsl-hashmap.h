@@ -54,6 +54,8 @@ class OVSL_HashMap
    virtual ~OVSL_HashMap();
 
    OVSL_ValueManager *getValueManager() const { return m_vm; }
+   // Asks the memory for the entries ahead of a read.
+   [[gnu::always_inline]] void prefetchEntries() const { __builtin_prefetch(m_entries); }
    int32_t getHandleCount() const { return m_handleCount; }
    void incHandleCount() { m_handleCount++; }
    int32_t decHandleCount() { return --m_handleCount; }
@@ -73,7 +75,8 @@ class OVSL_HashMap
    OVSL_Value *get(OVSL_Value *key) const;
    // The same, looking first at the position given: where the same key was
    // found last, in a map that may have the same keys in the same order, as
-   // maps built alike have. The position found is written back.
+   // maps built alike have. The position found is written back. Defined
+   // in hashmap-entry.h, for the machine's element reads.
    OVSL_Value *getNear(OVSL_Value *key, uint32_t *position) const;
    // Takes over the caller's reference; a previous value is released. The
    // value gets a handle of its own if it is a shared container; a value from

@@ -56,9 +56,12 @@ class OVSL_Iterator
       m_variableRecord = variable;
    }
    bool isOverArray() const { return m_array != nullptr; }
+   // The array of an array loop and the position of its current element.
+   const OVSL_Array *array() const { return m_array; }
+   int32_t position() const { return m_position; }
    // The slot of the next element of an array loop, or null at the end.
    // Inline: a loop takes one step per element.
-   const OVSL_ArraySlot *nextSlot()
+   [[gnu::always_inline]] const OVSL_ArraySlot *nextSlot()
    {
       if (m_position + 1 >= m_array->size())
          return nullptr;

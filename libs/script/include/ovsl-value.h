@@ -127,7 +127,7 @@ class OVSL_Value
       m_value.uint64 = 0;
    }
    // A text form kept beside the payload, tested as one word.
-   bool hasKeptText() const
+   [[gnu::always_inline]] bool hasKeptText() const
    {
       return (static_cast<uintptr_t>(m_stringValid) | reinterpret_cast<uintptr_t>(m_heapText) | reinterpret_cast<uintptr_t>(m_utf8Text)) != 0;
    }
@@ -226,7 +226,7 @@ class OVSL_Value
    bool isTrue() const;
    // Null, a boolean or a number with neither a text kept beside it nor a
    // name: all there is to it is its type and payload.
-   bool isPayloadOnly() const
+   [[gnu::always_inline]] bool isPayloadOnly() const
    {
       return (m_type == OVSL_VALUE_NULL || m_type >= OVSL_VALUE_BOOLEAN) && !m_stringValid && m_heapText == nullptr && m_utf8Text == nullptr &&
              m_name == nullptr;
@@ -250,6 +250,9 @@ class OVSL_Value
    // Null pointers for other types.
    OVSL_Array *getValueAsArray() const { return (m_type == OVSL_VALUE_ARRAY) ? m_value.arrayHandle->object : nullptr; }
    OVSL_HashMap *getValueAsHashMap() const { return (m_type == OVSL_VALUE_HASHMAP) ? m_value.hashMapHandle->object : nullptr; }
+   // The handle of a hash map value without reading it (null for other
+   // values): what a loop asks the memory for ahead of reading the map.
+   const void *hashMapHandle() const { return (m_type == OVSL_VALUE_HASHMAP) ? m_value.hashMapHandle : nullptr; }
    OVSL_Iterator *getValueAsIterator() const { return (m_type == OVSL_VALUE_ITERATOR) ? m_value.iterator : nullptr; }
    OVSL_Object *getValueAsObject() const { return (m_type == OVSL_VALUE_OBJECT) ? m_value.object : nullptr; }
    // Raw payload of numeric values of the matching type.

@@ -202,6 +202,7 @@ class OVSL_VariableSystem
    // take the scope with this mark, which whatever may move or drop those
    // records clears.
    uint32_t m_boundEntry;
+   int m_boundCount; // the parameters bound then, valid with m_boundEntry
 
    void rebuildIndex();
    // Values go, records stay for the next activation. Inline: every return
@@ -211,6 +212,19 @@ class OVSL_VariableSystem
       if (m_restorePointCount > 0 || m_index != nullptr)
          dropReferencesAndIndex();
       forgetFrameSlotsBut(m_keptFrameSlots);
+      // One parameter bound from one argument, the commonest activation,
+      // without the loops.
+      if (m_heldCount == 1 && m_count == 1)
+      {
+         if (m_heldArguments[0]->decRefCount() == 0)
+            destroyValue(m_heldArguments[0]);
+         m_heldCount = 0;
+         m_variables[0]->park();
+         if (m_parkedCount < 1)
+            m_parkedCount = 1;
+         m_count = 0;
+         return;
+      }
       for (int i = 0; i < m_heldCount; i++)
       {
          if (m_heldArguments[i]->decRefCount() == 0)
@@ -227,7 +241,10 @@ class OVSL_VariableSystem
    void destroyValue(OVSL_Value *value);
    void forgetFrameSlotsBut(uint32_t kept)
    {
-      for (uint32_t used = m_usedFrameSlots & ~kept; used != 0; used &= used - 1)
+      uint32_t forgotten = m_usedFrameSlots & ~kept;
+      if (forgotten == 0)
+         return;
+      for (uint32_t used = forgotten; used != 0; used &= used - 1)
          m_frameKeys[__builtin_ctz(used)] = UINT32_MAX;
       m_usedFrameSlots &= kept;
    }
@@ -384,13 +401,18 @@ class OVSL_VariableSystem
    }
    // The first count held arguments into the records the same function's
    // last activation bound them to (see m_boundEntry): no name to compare.
+   // A scope knows the parameters of a function only where it has some: the
+   // first one binds without a loop, which most functions' only one is.
    void bindKnownParameters(int count)
    {
-      for (int i = 0; i < count; i++)
+      OVSL_Value *first = m_heldArguments[0];
+      first->incRefCount();
+      m_variables[0]->m_value = first; // held arguments are no containers
+      for (int i = 1; i < count; i++)
       {
          OVSL_Value *value = m_heldArguments[i];
          value->incRefCount();
-         m_variables[i]->m_value = value; // held arguments are no containers
+         m_variables[i]->m_value = value;
       }
       m_count = count;
    }

@@ -159,6 +159,7 @@ struct ShortValue;
 // Fused steps of the loaded code (vm/fused-code.h).
 class OVSL_FusedCode;
 struct OVSL_FusedElement;
+struct OVSL_ArraySlot;
 
 class OVSL_VM : public OVSL_ValueManager
 {
@@ -296,6 +297,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Value *makePrivate(OVSL_Value **slot);
    bool enterBlock(uint32_t address);
    void leaveCall(const OVSL_CallFrame &frame);
+   [[gnu::noinline]] void dropExpressionVariables();
    void endProgram() { m_cp = m_instructions.size(); }
    void rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSystem *scope, OVSL_Variable *variable, int16_t opcode);
    // A push by name whose name the environment did not know is marked in its
@@ -364,7 +366,8 @@ class OVSL_VM : public OVSL_ValueManager
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
    // What the fused steps (fused-code.h) use, in and out of the loop.
    const OVSL_Variable *pushedVariable(const OVSL_Instruction *code, int32_t address);
-   OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address);
+   OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address, int referenceForm, int namedForm);
+   OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
    ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
    bool pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index);
@@ -388,6 +391,9 @@ class OVSL_VM : public OVSL_ValueManager
    bool declareArray(const OVSL_Identifier &name, bool global);
    bool nextElement();
    int advanceIterator();
+   int advanceLoop();
+   int takeSlot(const OVSL_Iterator *iterator, OVSL_Variable *variable, const OVSL_ArraySlot *slot);
+   int takeElement(OVSL_Variable *variable, OVSL_Value *element);
    bool pushExpressionVariable(OVSL_Instruction *instruction);
    bool setExpressionVariable(const OVSL_Identifier &name, int16_t popFlag);
    bool updateExpressionVariable(OVSL_Instruction *instruction);

@@ -66,6 +66,21 @@ inline const wchar_t *OVSLHashMapKeyOf(OVSL_Value *key, uint32_t *length, uint32
    return text;
 }
 
+// Inline: fused steps read records by constant keys this way, mostly
+// finding the key where it was last.
+[[gnu::always_inline]] inline OVSL_Value *OVSL_HashMap::getNear(OVSL_Value *key, uint32_t *position) const
+{
+   uint32_t length, hash, slot;
+   const wchar_t *text = OVSLHashMapKeyOf(key, &length, &hash);
+   if (*position < static_cast<uint32_t>(m_used) && OVSLHashMapKeyMatches(m_entries[*position], text, length, hash))
+      return m_entries[*position].value;
+   int32_t found = findPosition(text, length, hash, &slot);
+   if (found < 0)
+      return nullptr;
+   *position = static_cast<uint32_t>(found);
+   return m_entries[found].value;
+}
+
 template <typename Visit> void OVSL_HashMap::forEachEntry(Visit visit) const
 {
    for (int32_t i = 0; i < m_used; i++)

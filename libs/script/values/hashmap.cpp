@@ -68,19 +68,6 @@ OVSL_Value *OVSL_HashMap::get(OVSL_Value *key) const
    return (position >= 0) ? m_entries[position].value : nullptr;
 }
 
-OVSL_Value *OVSL_HashMap::getNear(OVSL_Value *key, uint32_t *position) const
-{
-   uint32_t length, hash, slot;
-   const wchar_t *text = OVSLHashMapKeyOf(key, &length, &hash);
-   if (*position < static_cast<uint32_t>(m_used) && OVSLHashMapKeyMatches(m_entries[*position], text, length, hash))
-      return m_entries[*position].value;
-   int32_t found = findPosition(text, length, hash, &slot);
-   if (found < 0)
-      return nullptr;
-   *position = static_cast<uint32_t>(found);
-   return m_entries[found].value;
-}
-
 // The stored value must not reach this map (see container-cycles.h).
 OVSL_Value *OVSL_HashMap::withoutCycle(OVSL_Value *value)
 {

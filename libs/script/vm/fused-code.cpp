@@ -254,6 +254,73 @@ OVSL_FusedAction BranchingAction(OVSL_FusedAction action)
    }
 }
 
+// The push of a variable and an assignment that name the same one: both
+// by name, or both through the same reference.
+bool NamesAssignedVariable(const OVSL_Instruction &push, const OVSL_Instruction &assignment)
+{
+   if (push.m_opCode == OPCODE_PUSH_VARIABLE && assignment.m_opCode == OPCODE_SET)
+      return OVSLSameIdentifier(*push.m_operand.m_identifier, *assignment.m_operand.m_identifier);
+   return push.m_opCode == OPCODE_PUSH_VARREF && assignment.m_opCode == OPCODE_SET_VARREF && push.m_secondOperand == OVSL_NO_SECOND_OPERAND &&
+          push.m_operand.m_variable == assignment.m_operand.m_variable;
+}
+
+OVSL_FusedAction CompoundAction(int opcode)
+{
+   switch (opcode)
+   {
+#define OVSL_FUSED_COMPOUND_CASE(operator)                                                                                                 \
+   case operator:                                                                                                                          \
+      return FUSED_##operator##_INTO;
+      OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_CASE)
+#undef OVSL_FUSED_COMPOUND_CASE
+   default:
+      return FUSED_ACTION_COUNT;
+   }
+}
+
+// The actions that end a step, and those of them that drop the values the
+// step took from the data stack (count of them).
+bool DropsTaken(OVSL_FusedAction action)
+{
+   switch (action)
+   {
+   case FUSED_PUSH_RESULT:
+   case FUSED_PUSH_ARGUMENT:
+   case FUSED_ASSIGN:
+   case FUSED_BRANCH:
+   case FUSED_BRANCH_KEEPING:
+      return true;
+   default:
+      return false;
+   }
+}
+
+// The step ends and goes on at the element's next target, not by a
+// pushed result.
+bool GoesOnAtNext(OVSL_FusedAction action)
+{
+   switch (action)
+   {
+   case FUSED_ASSIGN:
+   case FUSED_STEP_VARIABLE:
+   case FUSED_STORE_ELEMENT:
+   case FUSED_COPY_TO_VARIABLE:
+   case FUSED_COPY_TO_ELEMENT:
+   case FUSED_COPY_TO_KEY:
+#define OVSL_FUSED_COMPOUND_CASE(opcode) case FUSED_##opcode##_INTO:
+      OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_CASE)
+#undef OVSL_FUSED_COMPOUND_CASE
+      return true;
+   default:
+      return false;
+   }
+}
+
+bool EndsStep(OVSL_FusedAction action)
+{
+   return GoesOnAtNext(action) || DropsTaken(action);
+}
+
 } // namespace
 
 OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets)
@@ -300,24 +367,70 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
          if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_CALL)
             element.action = FUSED_PUSH_ARGUMENT;
          break;
-      case FUSED_ASSIGN:
-      case FUSED_STEP_VARIABLE:
-      case FUSED_STORE_ELEMENT:
-      case FUSED_COPY_TO_VARIABLE:
-      case FUSED_COPY_TO_ELEMENT:
-      case FUSED_COPY_TO_KEY:
-         resolveTarget(&element.operand.next);
-         break;
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
          resolveTarget(&element.operand.branch.ifTrue);
          resolveTarget(&element.operand.branch.ifFalse);
          break;
       default:
+         if (GoesOnAtNext(element.action))
+            resolveTarget(&element.operand.next);
          break;
       }
    }
+   addKnownTrueSteps();
    joinBranches();
+}
+
+// "while (j >= 1 && data[j] > v)": where the left operand of "&&" is true,
+// the step of the right one takes that true from the data stack. The branch
+// that would leave it there goes instead to a copy of that step which starts
+// with the true as a number of the code, so no cell carries it.
+void OVSL_FusedCode::addKnownTrueSteps()
+{
+   std::vector<uint32_t> copies(m_elements.size(), 0); // per first element of a step: its copy, UINT32_MAX where none
+   size_t count = m_elements.size();
+   for (size_t i = 1; i < count; i++)
+   {
+      if (m_elements[i].action != FUSED_BRANCH_KEEPING || (m_elements[i].kind & OVSL_FUSED_KEEPS_IF_TRUE) == 0)
+         continue;
+      uint32_t entry = m_elements[i].operand.branch.ifTrue.entry;
+      if (entry == 0)
+         continue;
+      if (copies[entry] == 0)
+         copies[entry] = addKnownTrueCopy(entry);
+      if (copies[entry] == UINT32_MAX)
+         continue;
+      m_elements[i].operand.branch.ifTrue.entry = copies[entry];
+      m_elements[i].kind &= static_cast<uint8_t>(~OVSL_FUSED_KEEPS_IF_TRUE);
+   }
+}
+
+// The copy of the step that starts at the entry by taking one value from
+// the data stack, with that value the true of the code; UINT32_MAX where
+// the step is not so.
+uint32_t OVSL_FusedCode::addKnownTrueCopy(uint32_t entry)
+{
+   if (m_elements[entry].action != FUSED_TAKE_STACK || m_elements[entry].count != 1)
+      return UINT32_MAX;
+   size_t last = entry + 1;
+   while (last < m_elements.size() && !EndsStep(m_elements[last].action))
+      last++;
+   if (last == m_elements.size() || !DropsTaken(m_elements[last].action) || m_elements[last].count != 1)
+      return UINT32_MAX;
+   uint32_t copy = static_cast<uint32_t>(m_elements.size());
+   OVSL_FusedElement known = m_elements[entry];
+   known.action = FUSED_LOAD_NUMBER;
+   known.kind = static_cast<uint8_t>(ShortResult::BOOLEAN);
+   known.count = 0;
+   known.operand.integer = 1;
+   addElement(known);
+   for (size_t i = entry + 1; i <= last; i++)
+      addElement(m_elements[i]);
+   m_elements.back().count = 0;
+   m_startsKnownTrue.resize(m_elements.size(), false);
+   std::fill(m_startsKnownTrue.begin() + copy, m_startsKnownTrue.end(), true);
+   return copy;
 }
 
 // A comparison right before the branch of its step takes the branch on
@@ -389,7 +502,70 @@ void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std
 void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
                                 int taken, bool withTail, bool storesElement)
 {
+   if (withTail && taken == 0 && !storesElement && addCompoundAssignment(code, targets, start, end))
+      return;
    m_entries[static_cast<size_t>(storesElement ? start - 2 : start)] = static_cast<uint32_t>(m_elements.size());
+   addOperands(code, targets, start, end, taken);
+
+   OVSL_FusedElement element{};
+   element.address = end;
+   element.action = FUSED_PUSH_RESULT;
+   element.count = static_cast<int16_t>(taken);
+   element.operand.next.address = withTail ? FollowJumps(code, end) : end;
+   if (storesElement)
+   {
+      element.action = FUSED_STORE_ELEMENT;
+      element.address = start - 2;
+      element.operand.next.address = FollowJumps(code, end + 1);
+   }
+   else if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
+   {
+      const OVSL_Instruction &tail = At(code, end);
+      switch (tail.m_opCode)
+      {
+      case OPCODE_SET:
+      case OPCODE_SET_VARREF:
+         if (tail.m_stackItems != 0)
+         {
+            element.action = FUSED_ASSIGN;
+            element.operand.next.address = FollowJumps(code, end + 1);
+         }
+         break;
+      case OPCODE_JZ:
+      case OPCODE_JNZ:
+      case OPCODE_JZP:
+      case OPCODE_JNZP:
+         if (GivesBoolean(At(code, end - 1).m_opCode))
+         {
+            bool keeps = (tail.m_opCode == OPCODE_JZP || tail.m_opCode == OPCODE_JNZP);
+            bool jumpsIfTrue = (tail.m_opCode == OPCODE_JNZ || tail.m_opCode == OPCODE_JNZP);
+            int32_t jump = FollowJumps(code, static_cast<int32_t>(tail.m_operand.m_addr));
+            int32_t fallThrough = FollowJumps(code, end + 1);
+            OVSL_FusedTarget &ifTrue = element.operand.branch.ifTrue;
+            OVSL_FusedTarget &ifFalse = element.operand.branch.ifFalse;
+            ifTrue.address = jumpsIfTrue ? jump : fallThrough;
+            ifFalse.address = jumpsIfTrue ? fallThrough : jump;
+            element.action = FUSED_BRANCH;
+            if (keeps)
+            {
+               element.action = FUSED_BRANCH_KEEPING;
+               element.kind = (PassKeptResult(code, &ifTrue.address, true) ? 0 : OVSL_FUSED_KEEPS_IF_TRUE) |
+                              (PassKeptResult(code, &ifFalse.address, false) ? 0 : OVSL_FUSED_KEEPS_IF_FALSE);
+            }
+         }
+         break;
+      default:
+         break;
+      }
+   }
+   addElement(element);
+}
+
+// The elements of [start, end), which leaves one value above the taken
+// ones, without the step's end.
+void OVSL_FusedCode::addOperands(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
+                                 int taken)
+{
    OVSL_FusedElement element{};
    if (taken > 0)
    {
@@ -444,59 +620,32 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
       }
       addElement(element);
    }
+}
 
-   element = OVSL_FusedElement{};
+// "sum += x;" and "n = n * 2;": a step that pushes a variable, then
+// operands that leave one value, then the operator of the two and the
+// assignment to the same variable, which drops what it assigns. The operands
+// become the step and the operator with the assignment its end; false where
+// the step is not so.
+bool OVSL_FusedCode::addCompoundAssignment(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start,
+                                           int32_t end)
+{
+   bool operates;
+   if (end - start < 3 || !IsDroppingTail(code, targets, end, false) || IsElementRead(code, targets, start) ||
+       !NamesAssignedVariable(At(code, start), At(code, end)) || TakenValues(code, start + 1, end - 1, &operates) != 0)
+      return false;
+   OVSL_FusedAction action = CompoundAction(At(code, end - 1).m_opCode);
+   if (action == FUSED_ACTION_COUNT)
+      return false;
+   m_entries[static_cast<size_t>(start)] = static_cast<uint32_t>(m_elements.size());
+   addOperands(code, targets, start + 1, end - 1, 0);
+   OVSL_FusedElement element{};
+   element.action = action;
    element.address = end;
-   element.action = FUSED_PUSH_RESULT;
-   element.count = static_cast<int16_t>(taken);
-   element.operand.next.address = withTail ? FollowJumps(code, end) : end;
-   if (storesElement)
-   {
-      element.action = FUSED_STORE_ELEMENT;
-      element.address = start - 2;
-      element.operand.next.address = FollowJumps(code, end + 1);
-   }
-   else if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
-   {
-      const OVSL_Instruction &tail = At(code, end);
-      switch (tail.m_opCode)
-      {
-      case OPCODE_SET:
-      case OPCODE_SET_VARREF:
-         if (tail.m_stackItems != 0)
-         {
-            element.action = FUSED_ASSIGN;
-            element.operand.next.address = FollowJumps(code, end + 1);
-         }
-         break;
-      case OPCODE_JZ:
-      case OPCODE_JNZ:
-      case OPCODE_JZP:
-      case OPCODE_JNZP:
-         if (GivesBoolean(At(code, end - 1).m_opCode))
-         {
-            bool keeps = (tail.m_opCode == OPCODE_JZP || tail.m_opCode == OPCODE_JNZP);
-            bool jumpsIfTrue = (tail.m_opCode == OPCODE_JNZ || tail.m_opCode == OPCODE_JNZP);
-            int32_t jump = FollowJumps(code, static_cast<int32_t>(tail.m_operand.m_addr));
-            int32_t fallThrough = FollowJumps(code, end + 1);
-            OVSL_FusedTarget &ifTrue = element.operand.branch.ifTrue;
-            OVSL_FusedTarget &ifFalse = element.operand.branch.ifFalse;
-            ifTrue.address = jumpsIfTrue ? jump : fallThrough;
-            ifFalse.address = jumpsIfTrue ? fallThrough : jump;
-            element.action = FUSED_BRANCH;
-            if (keeps)
-            {
-               element.action = FUSED_BRANCH_KEEPING;
-               element.kind = (PassKeptResult(code, &ifTrue.address, true) ? 0 : OVSL_FUSED_KEEPS_IF_TRUE) |
-                              (PassKeptResult(code, &ifFalse.address, false) ? 0 : OVSL_FUSED_KEEPS_IF_FALSE);
-            }
-         }
-         break;
-      default:
-         break;
-      }
-   }
+   element.count = static_cast<int16_t>(end - start);
+   element.operand.next.address = FollowJumps(code, end + 1);
    addElement(element);
+   return true;
 }
 
 void OVSL_FusedCode::addStep(const StructArray<OVSL_Instruction> &code, int32_t address)

@@ -51,6 +51,13 @@ enum class OVSL_FusedOperand : uint8_t
    X(OPCODE_GT)                                                                                                                            \
    X(OPCODE_GE)
 
+// The operators whose element can assign its result to the variable whose
+// value is its left operand itself ("sum += x", "n = n * 2").
+#define OVSL_FUSED_COMPOUNDS(X)                                                                                                            \
+   X(OPCODE_ADD)                                                                                                                           \
+   X(OPCODE_SUB)                                                                                                                           \
+   X(OPCODE_MUL)
+
 // What an element does. A step keeps its current value apart and spills it
 // into a slot when a push starts another operand; which slot is known when
 // the step is decoded.
@@ -97,6 +104,13 @@ enum OVSL_FusedAction : uint8_t
    OVSL_FUSED_COMPARISONS(OVSL_FUSED_BRANCHING_ACTIONS)
 #undef OVSL_FUSED_BRANCHING_ACTIONS
 #undef OVSL_FUSED_BRANCHING_ACTION
+   // The last element of a step that pushed a variable first and assigns
+   // to it last, through its operator ("sum += x"): the variable's value,
+   // operator, current value, assigned to the variable the instruction at
+   // address names, whose push lies count instructions before it.
+#define OVSL_FUSED_COMPOUND_ACTION(opcode) FUSED_##opcode##_INTO,
+   OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_ACTION)
+#undef OVSL_FUSED_COMPOUND_ACTION
    FUSED_ACTION_COUNT
 };
 
@@ -142,16 +156,23 @@ class OVSL_FusedCode
    std::vector<OVSL_FusedElement> m_elements;
    // Per address: where the hash map read there found its key last.
    std::vector<uint32_t> m_keyPositions;
+   // Per element: its step is the copy that starts with the true a kept
+   // result would have left on the data stack (see addKnownTrueSteps).
+   std::vector<bool> m_startsKnownTrue;
 
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
                    int taken, bool withTail, bool storesElement = false);
+   void addOperands(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end, int taken);
+   bool addCompoundAssignment(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    size_t addKeyedCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
    int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;
    void joinBranches();
+   void addKnownTrueSteps();
+   uint32_t addKnownTrueCopy(uint32_t entry);
 
  public:
    // targets: the code's jump targets (OVSLFindJumpTargets).
@@ -160,4 +181,12 @@ class OVSL_FusedCode
    const uint32_t *entries() const { return m_entries.data(); }
    const OVSL_FusedElement *elements() const { return m_elements.data(); }
    uint32_t *keyPosition(int32_t address) { return &m_keyPositions[static_cast<size_t>(address)]; }
+   // The element belongs to a step that the plain instructions, where it
+   // finds no short path, take over only once the true it began with is
+   // pushed.
+   bool pushesKnownTrue(const OVSL_FusedElement *element) const
+   {
+      size_t index = static_cast<size_t>(element - m_elements.data());
+      return index < m_startsKnownTrue.size() && m_startsKnownTrue[index];
+   }
 };

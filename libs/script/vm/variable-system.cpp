@@ -10,7 +10,7 @@ static constexpr int32_t EMPTY_SLOT = -1;
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType type)
     : m_vm(vm), m_type(type), m_variables(nullptr), m_count(0), m_capacity(0), m_index(nullptr), m_indexSize(0), m_restorePoints(nullptr),
       m_restorePointCount(0), m_restorePointCapacity(0), m_suspended(false), m_nextFree(nullptr), m_parkedCount(0), m_usedFrameSlots(0), m_parameterSlots(0),
-      m_keptFrameSlots(0), m_heldCount(0), m_boundEntry(OVSL_NO_BOUND_ENTRY)
+      m_keptFrameSlots(0), m_heldCount(0), m_boundEntry(OVSL_NO_BOUND_ENTRY), m_boundCount(0)
 {
    memset(m_frameKeys, 0xFF, sizeof(m_frameKeys));
 }

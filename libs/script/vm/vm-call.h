@@ -16,22 +16,26 @@
 [[gnu::always_inline]] inline uint32_t OVSL_VM::bindHeldArguments(uint32_t address)
 {
    OVSL_VariableSystem *locals = m_locals;
-   // The code's size during a run: a call past its end ends the program.
-   int count = (address < static_cast<uint32_t>(m_frameKeyCount)) ? (m_callFacts[address] & OVSL_CALL_LEADING_BINDS) : 0;
-   if (locals->m_boundEntry == address && count <= locals->m_heldCount)
+   // The scope knows how many parameters the same function bound last: the
+   // call facts need not be read again.
+   if (locals->m_boundEntry == address && locals->m_boundCount <= locals->m_heldCount)
    {
+      int count = locals->m_boundCount;
       locals->bindKnownParameters(count);
       if (locals->m_keptFrameSlots != locals->m_parameterSlots || m_constants != nullptr)
          rememberParameters(address, count, true);
       m_bindCounter = count + 1;
       return address + static_cast<uint32_t>(count);
    }
+   // The code's size during a run: a call past its end ends the program.
+   int count = (address < static_cast<uint32_t>(m_frameKeyCount)) ? (m_callFacts[address] & OVSL_CALL_LEADING_BINDS) : 0;
    const OVSL_Instruction *code = m_instructions.getBuffer();
    int bound = 0;
    while (bound < count && locals->bindHeldArgument(*code[address + static_cast<uint32_t>(bound)].m_operand.m_identifier) != nullptr)
       bound++;
    bool complete = (bound == count && count > 0);
    locals->m_boundEntry = complete ? address : OVSL_NO_BOUND_ENTRY;
+   locals->m_boundCount = bound;
    rememberParameters(address, bound, complete);
    m_bindCounter = bound + 1;
    return address + static_cast<uint32_t>(bound);
@@ -45,9 +49,9 @@
 {
    OVSL_VariableSystem *scope = m_freeScopes;
    if (scope == nullptr || m_callDepth >= OVSL_MAX_CALL_DEPTH || m_dataStack.size() < argc || m_expressionVariables != nullptr ||
-       m_traceStream != nullptr || (m_locals != nullptr && m_locals->hasRestorePoints()))
+       m_traceStream != nullptr || (m_locals != nullptr && m_locals->hasRestorePoints())) [[unlikely]]
       return -1;
-   if (!scope->holdArguments(m_dataStack.top(argc), argc))
+   if (!scope->holdArguments(m_dataStack.top(argc), argc)) [[unlikely]]
       return -1;
    m_dataStack.drop(argc);
    m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(returnAddress), m_locals, nullptr});

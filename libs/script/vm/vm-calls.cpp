@@ -145,6 +145,14 @@ bool OVSL_VM::enterBlock(uint32_t address)
    return true;
 }
 
+// Out of line: the return inlined into the instruction loop meets them
+// only after a with-block.
+void OVSL_VM::dropExpressionVariables()
+{
+   m_expressionVariables->restoreVariableReferences(m_instructions.getBuffer());
+   delete m_expressionVariables;
+}
+
 bool OVSL_VM::unwind()
 {
    if (m_tryFrames.isEmpty())

@@ -1,17 +1,12 @@
 // The step of a foreach loop: the next element into the loop variable.
-#include "ovsl-vm.h"
-#include "ovsl-array.h"
-#include "ovsl-iterator.h"
+#include "vm-foreach-step.h"
 
-// The loop variable takes the number of a slot: in its own cell where
-// nothing else holds that cell and it holds nothing but a number, for the
-// numbers scripts loop over most, so such a loop makes no cell per element.
+// The loop variable takes the number of a slot, in a new cell where its own
+// cannot take it.
 static void AssignSlotNumber(OVSL_VM *vm, OVSL_Variable *variable, const OVSL_ArraySlot &slot)
 {
-   OVSL_Value *cell = variable->getValue();
-   if (cell->getRefCount() == 1 && cell->isPayloadOnly() && OVSLSetCellNumber(cell, slot.type, slot.payload.bits))
-      return;
-   variable->setValue(OVSLNewSlotValue(vm, slot));
+   if (!SetLoopNumber(variable, slot))
+      variable->setValue(OVSLNewSlotValue(vm, slot));
 }
 
 // The iterator is the stack top and stays there. 1 when an element went into
@@ -39,21 +34,53 @@ int OVSL_VM::advanceIterator()
       }
       iterator->rememberVariable(scope, variable);
    }
-   OVSL_Value *element;
    if (iterator->isOverArray())
+      return takeSlot(iterator, variable, iterator->nextSlot());
+   return takeElement(variable, iterator->next());
+}
+
+// The hash map cell at the position, null where there is none.
+static const OVSL_Value *HashMapCellAt(const OVSL_Array *array, int32_t position)
+{
+   const OVSL_ArraySlot *slot = array->getSlotByPosition(position);
+   return (slot != nullptr && slot->holdsCell() && slot->payload.cell->isHashMap()) ? slot->payload.cell : nullptr;
+}
+
+// A loop over hash maps reads for each one its cell, the cell's handle, the
+// map and its entries, one after the other: the maps ahead are requested
+// from memory a level further the closer they are, each level from what
+// the step before requested (the array asks for the cells).
+static void PrefetchMapsAhead(const OVSL_Iterator *iterator)
+{
+   const OVSL_Array *array = iterator->array();
+   int32_t position = iterator->position();
+   if (const OVSL_Value *cell = HashMapCellAt(array, position + 3))
+      __builtin_prefetch(cell->hashMapHandle());
+   if (const OVSL_Value *cell = HashMapCellAt(array, position + 2))
+      __builtin_prefetch(cell->getValueAsHashMap());
+   if (const OVSL_Value *cell = HashMapCellAt(array, position + 1))
+      cell->getValueAsHashMap()->prefetchEntries();
+}
+
+// The array's next slot (the iterator's current one), null at the end, into
+// the loop variable.
+int OVSL_VM::takeSlot(const OVSL_Iterator *iterator, OVSL_Variable *variable, const OVSL_ArraySlot *slot)
+{
+   if (slot == nullptr)
+      return takeElement(variable, nullptr);
+   if (!slot->holdsCell())
    {
-      const OVSL_ArraySlot *slot = iterator->nextSlot();
-      if (slot != nullptr && !slot->holdsCell())
-      {
-         AssignSlotNumber(this, variable, *slot);
-         return 1;
-      }
-      element = (slot != nullptr) ? slot->payload.cell : nullptr;
+      AssignSlotNumber(this, variable, *slot);
+      return 1;
    }
-   else
-   {
-      element = iterator->next();
-   }
+   if (slot->payload.cell->isHashMap())
+      PrefetchMapsAhead(iterator);
+   return takeElement(variable, slot->payload.cell);
+}
+
+// The next element's cell, null at the end, into the loop variable.
+int OVSL_VM::takeElement(OVSL_Variable *variable, OVSL_Value *element)
+{
    if (element == nullptr)
    {
       variable->setValue(createValue());

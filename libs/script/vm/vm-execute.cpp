@@ -14,7 +14,9 @@
 #include "vm-short-operators.h"
 #include "fused-code.h"
 #include "vm-fused-operands.h"
+#include "vm-fused-elements.h"
 #include "vm-element-replace.h"
+#include "vm-foreach-step.h"
 
 // Every handler ends with its own jump to the next one, so the processor
 // predicts each transition separately (one shared jump would mispredict at
@@ -190,6 +192,27 @@
    right.number.integer = element->operand.integer;                                                                                        \
    operate(opcode, value, right)
 
+// "sum += x;": the variable that the step's first push and its assignment
+// name is the operator's left operand and takes its result, as a fused
+// assignment does.
+#define FUSED_COMPOUND_HANDLER(opcode)                                                                                                     \
+   L_##opcode##_INTO:                                                                                                                      \
+   {                                                                                                                                       \
+      OVSL_Variable *variable = assignedVariable(code, element->address);                                                                  \
+      if (variable == nullptr || pushedVariable(code, element->address - element->count) != variable)                                     \
+         goto L_PLAIN;                                                                                                                     \
+      OVSL_Value *cell = variable->getValue();                                                                                             \
+      ShortNumber number;                                                                                                                  \
+      ShortResult kind = ShortOperation(opcode, VariableValue(cell), value, &number);                                                      \
+      if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)                                                               \
+         goto L_PLAIN;                                                                                                                     \
+      if (IsPrivateNumber(cell))                                                                                                           \
+         StoreResult(cell, kind, number);                                                                                                  \
+      else                                                                                                                                 \
+         assignNewResult(variable, ShortValue{kind, number});                                                                              \
+      FUSED_GO_ON(element->operand.next);                                                                                                  \
+   }
+
 #define FUSED_OPERATOR_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, , FUSED_OPERATE)
 #define FUSED_BRANCHING_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, _BRANCH, FUSED_COMPARE_AND_BRANCH)
 
@@ -246,10 +269,12 @@ void OVSL_VM::runLoop()
 #define OVSL_OPERATOR_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_OPERATOR_ELEMENT_ADDRESS, opcode)
 #define OVSL_BRANCHING_ELEMENT_ADDRESS(opcode, operand) &&L_##opcode##_##operand##_BRANCH,
 #define OVSL_BRANCHING_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_BRANCHING_ELEMENT_ADDRESS, opcode)
+#define OVSL_COMPOUND_ELEMENT_ADDRESS(opcode) &&L_##opcode##_INTO,
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_PUSH_ARGUMENT,
-       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES)};
+       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS)};
+#undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
 #undef OVSL_OPERATOR_ELEMENT_ADDRESSES
@@ -272,7 +297,7 @@ void OVSL_VM::runLoop()
 
 L_TRACE:
    OVSLDumpInstruction(m_traceStream, static_cast<uint32_t>(cp), *instruction);
-   goto L_PLAIN;
+   goto L_PLAIN_INSTRUCTION;
 
 L_FUSED:
    element = fusedElements + fusedEntries[cp];
@@ -317,26 +342,23 @@ L_LOAD_ELEMENT:
 
    SHORT_OPERATORS(FUSED_OPERATOR_HANDLERS)
    OVSL_FUSED_COMPARISONS(FUSED_BRANCHING_HANDLERS)
+   OVSL_FUSED_COMPOUNDS(FUSED_COMPOUND_HANDLER)
 
 L_PUSH_RESULT:
    pushInPlaceOfTaken(element->count, value);
    FUSED_GO_ON(element->operand.next);
 
+// The call looks for a stop request wherever it goes on.
 L_PUSH_ARGUMENT:
    pushInPlaceOfTaken(element->count, value);
    cp = element->operand.next.address;
-   if (m_stopFlag.load(std::memory_order_relaxed))
-   {
-      m_cp = cp;
-      return;
-   }
    m_cp = cp;
    instruction = code + cp;
    goto L_OPCODE_CALL;
 
 L_ASSIGN:
 {
-   OVSL_Variable *variable = changedVariable(code, element->address);
+   OVSL_Variable *variable = assignedVariable(code, element->address);
    if (variable == nullptr)
       goto L_PLAIN;
    dropTaken(element->count);
@@ -369,7 +391,8 @@ L_BRANCH_KEEPING:
 // "i++;" on a loop counter, an int64 that only its variable holds.
 L_STEP_VARIABLE:
 {
-   OVSL_Variable *variable = changedVariable(code, element->address);
+   OVSL_Variable *variable = (element->count > 0) ? changedVariable(code, element->address, OPCODE_INC_VARREF, OPCODE_INC)
+                                                  : changedVariable(code, element->address, OPCODE_DEC_VARREF, OPCODE_DEC);
    if (variable == nullptr)
       goto L_PLAIN;
    OVSL_Value *counter = variable->getValue();
@@ -400,6 +423,9 @@ L_COPY_TO_KEY:
    FUSED_GO_ON(element->operand.next);
 
 L_PLAIN:
+   if (m_fusedCode->pushesKnownTrue(element))
+      m_dataStack.push(createValue(true));
+L_PLAIN_INSTRUCTION:
    m_cp = cp;
    instruction = code + cp;
    switch (instruction->m_opCode)
@@ -763,7 +789,7 @@ L_OPCODE_NEXT:
    // (not while tracing).
    if (m_traceStream == nullptr && static_cast<uint32_t>(cp + 1) < size && instruction[1].m_opCode == OPCODE_JZ)
    {
-      int advanced = advanceIterator();
+      int advanced = advanceLoop();
       READ_POSITION_BACK();
       if (advanced > 0)
       {

@@ -30,16 +30,37 @@
    return nullptr;
 }
 
-// The same for the assignment or the step that ends a fused step.
-[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction *code, int32_t address)
+// The same for the assignment or the step that ends a fused step, whose
+// instruction is in its by-name form or rewritten into its reference form
+// (SET or SET_VARREF, INC or INC_VARREF...).
+[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction *code, int32_t address, int referenceForm,
+                                                                      int namedForm)
 {
    const OVSL_Instruction &instruction = code[address];
    int opcode = instruction.m_opCode;
-   if (opcode == OPCODE_SET_VARREF || opcode == OPCODE_INC_VARREF || opcode == OPCODE_DEC_VARREF)
+   if (opcode == referenceForm)
       return NamedByReference(instruction);
-   if (opcode == OPCODE_SET || opcode == OPCODE_INC || opcode == OPCODE_DEC)
+   if (opcode == namedForm)
       return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
    return nullptr;
+}
+
+[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::assignedVariable(const OVSL_Instruction *code, int32_t address)
+{
+   return changedVariable(code, address, OPCODE_SET_VARREF, OPCODE_SET);
+}
+
+// A variable's value as the short path takes it: loop counters and sums
+// are int64 cells mostly.
+[[gnu::always_inline]] inline ShortValue VariableValue(const OVSL_Value *cell)
+{
+   if (cell->getDataType() == OVSL_VALUE_INT64)
+   {
+      ShortValue value{ShortResult::INTEGER, {0}};
+      value.number.integer = cell->int64Value();
+      return value;
+   }
+   return ShortValueOf(cell);
 }
 
 // The value of the variable the push at the address names, where the short
@@ -49,12 +70,5 @@
    const OVSL_Variable *variable = pushedVariable(code, address);
    if (variable == nullptr)
       return ShortValue{ShortResult::NONE, {0}};
-   const OVSL_Value *cell = variable->getValue();
-   if (cell->getDataType() == OVSL_VALUE_INT64)
-   {
-      ShortValue value{ShortResult::INTEGER, {0}};
-      value.number.integer = cell->int64Value();
-      return value;
-   }
-   return ShortValueOf(cell);
+   return VariableValue(variable->getValue());
 }

@@ -9,10 +9,7 @@
 {
    m_callDepth--;
    if (m_expressionVariables != nullptr)
-   {
-      m_expressionVariables->restoreVariableReferences(m_instructions.getBuffer());
-      delete m_expressionVariables;
-   }
+      dropExpressionVariables();
    m_expressionVariables = frame.expressionVariables;
    if (frame.locals != nullptr)
    {

@@ -1,14 +1,20 @@
-// Element reads inside fused steps: "data[i] < pivot" in a loop reads the
-// element where the array and the index lie, with nothing pushed and no
-// reference moved, and a number the array holds in its slot goes into the
-// operator without a cell.
+// Element reads and stores inside fused steps: "data[i] < pivot" in a loop
+// reads the element where the array and the index lie, with nothing pushed
+// and no reference moved, and a number the array holds in its slot goes
+// into the operator without a cell; "a[i] = i * 2" stores the result into
+// the slot; "v = a[i];", "a[i] = b[j];" and "a[i] = v;" copy a number with
+// its type from slot to cell or slot. Inline: the instruction loop runs them
+// for every element.
+#pragma once
+
 #include "ovsl-vm.h"
 #include "ovsl-array.h"
 #include "ovsl-hashmap.h"
+#include "hashmap-entry.h"
 #include "vm-fused-operands.h"
 #include "fused-code.h"
 
-static ShortValue ShortValueOfSlot(const OVSL_ArraySlot &slot)
+[[gnu::always_inline]] inline ShortValue ShortValueOfSlot(const OVSL_ArraySlot &slot)
 {
    if (slot.holdsCell())
       return ShortValueOf(slot.payload.cell);
@@ -59,7 +65,7 @@ static ShortValue ShortValueOfSlot(const OVSL_ArraySlot &slot)
 // path takes it; of kind NONE where the instructions must run themselves
 // (a variable not resolved yet, a key or container of another kind, an
 // absent element, which the read makes a null value for).
-ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
+[[gnu::always_inline]] inline ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
 {
    ShortValue none{ShortResult::NONE, {0}};
    const OVSL_Variable *containerVariable = pushedVariable(code, address);
@@ -86,14 +92,14 @@ ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
 // it would put it: into a slot of an array that no other handle sees
 // (OVSL_Array::storeNumber). False, with nothing done, where the store must
 // run itself.
-bool OVSL_VM::storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits)
+[[gnu::always_inline]] inline bool OVSL_VM::storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits)
 {
    int32_t index;
    return pushedIndex(code, address + 1, &index) && storeArrayNumber(code, address, index, type, bits);
 }
 
 // The same with the index given, the container's push at the address.
-bool OVSL_VM::storeArrayNumber(const OVSL_Instruction *code, int32_t address, int32_t index, uint8_t type, uint64_t bits)
+[[gnu::always_inline]] inline bool OVSL_VM::storeArrayNumber(const OVSL_Instruction *code, int32_t address, int32_t index, uint8_t type, uint64_t bits)
 {
    const OVSL_Variable *containerVariable = pushedVariable(code, address);
    if (containerVariable == nullptr || !containerVariable->getValue()->isArray())
@@ -103,7 +109,7 @@ bool OVSL_VM::storeArrayNumber(const OVSL_Instruction *code, int32_t address, in
 }
 
 // Stores a step's result where "a[i] = ..." would put it.
-bool OVSL_VM::storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value)
+[[gnu::always_inline]] inline bool OVSL_VM::storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value)
 {
    switch (value.kind)
    {
@@ -121,7 +127,7 @@ bool OVSL_VM::storeElementValue(const OVSL_Instruction *code, int32_t address, c
 // variable's push at the address gives, as an array slot holds it; false
 // where the value has a cell of its own to copy, or the instructions must
 // run themselves.
-bool OVSL_VM::copiedNumber(const OVSL_Instruction *code, int32_t address, bool fromElement, uint8_t *type, uint64_t *bits)
+[[gnu::always_inline]] inline bool OVSL_VM::copiedNumber(const OVSL_Instruction *code, int32_t address, bool fromElement, uint8_t *type, uint64_t *bits)
 {
    const OVSL_Variable *variable = pushedVariable(code, address);
    if (variable == nullptr)
@@ -149,13 +155,13 @@ bool OVSL_VM::copiedNumber(const OVSL_Instruction *code, int32_t address, bool f
 // "v = a[i];": the element's number goes into the variable's own cell
 // where nothing else holds the cell and it has nothing beside its number
 // that an assignment would drop, as a fused assignment does.
-bool OVSL_VM::copyToVariable(const OVSL_Instruction *code, int32_t address)
+[[gnu::always_inline]] inline bool OVSL_VM::copyToVariable(const OVSL_Instruction *code, int32_t address)
 {
    uint8_t type;
    uint64_t bits;
    if (!copiedNumber(code, address, true, &type, &bits))
       return false;
-   OVSL_Variable *variable = changedVariable(code, address + 3);
+   OVSL_Variable *variable = assignedVariable(code, address + 3);
    if (variable == nullptr)
       return false;
    OVSL_Value *cell = variable->getValue();
@@ -163,7 +169,7 @@ bool OVSL_VM::copyToVariable(const OVSL_Instruction *code, int32_t address)
 }
 
 // "a[i] = b[j];" and "a[i] = v;": the number goes from slot to slot.
-bool OVSL_VM::copyToElement(const OVSL_Instruction *code, int32_t address, bool fromElement)
+[[gnu::always_inline]] inline bool OVSL_VM::copyToElement(const OVSL_Instruction *code, int32_t address, bool fromElement)
 {
    uint8_t type;
    uint64_t bits;
@@ -172,7 +178,7 @@ bool OVSL_VM::copyToElement(const OVSL_Instruction *code, int32_t address, bool 
 
 // "a[j + 1] = b[j];" and "a[j + 1] = v;": the same with the index a step
 // computed, the value's pushes at the source address.
-bool OVSL_VM::copyToComputedElement(const OVSL_Instruction *code, int32_t address, const ShortValue &key, int32_t source, bool fromElement)
+[[gnu::always_inline]] inline bool OVSL_VM::copyToComputedElement(const OVSL_Instruction *code, int32_t address, const ShortValue &key, int32_t source, bool fromElement)
 {
    uint8_t type;
    uint64_t bits;
