@@ -370,6 +370,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
    ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
+   ShortValue computedElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
    bool pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index);
    bool storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value);
    bool storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits);

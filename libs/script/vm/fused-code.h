@@ -67,6 +67,7 @@ enum OVSL_FusedAction : uint8_t
    FUSED_LOAD_NUMBER,   // a number or boolean of the code becomes the current value (count > 0: the old one goes to slot count - 1)
    FUSED_LOAD_VARIABLE, // the same with the value of the variable the instruction at address names
    FUSED_LOAD_ELEMENT,  // the same with the element that the pushes of a variable container and of a key at address read
+   FUSED_READ_ELEMENT,  // the current value, an index, becomes the element of the array that the push of a variable container at address names
 #define OVSL_FUSED_OPERATOR_ACTION(opcode, operand) FUSED_##opcode##_##operand,
 #define OVSL_FUSED_OPERATOR_ACTIONS(opcode) OVSL_FUSED_OPERANDS(OVSL_FUSED_OPERATOR_ACTION, opcode)
    SHORT_OPERATORS(OVSL_FUSED_OPERATOR_ACTIONS)

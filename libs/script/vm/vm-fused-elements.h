@@ -87,6 +87,20 @@
    return (element != nullptr) ? ShortValueOf(element) : none;
 }
 
+// The value of the element of the array that the container's push at the
+// address names, at an index a step computed; of kind NONE where the
+// instructions must run themselves (see elementValue).
+[[gnu::always_inline]] inline ShortValue OVSL_VM::computedElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &index)
+{
+   ShortValue none{ShortResult::NONE, {0}};
+   const OVSL_Variable *containerVariable = pushedVariable(code, address);
+   if (index.kind != ShortResult::INTEGER || containerVariable == nullptr || !containerVariable->getValue()->isArray())
+      return none;
+   // As the plain read takes an index: its low 32 bits.
+   const OVSL_ArraySlot *slot = containerVariable->getValue()->getValueAsArray()->getSlot(static_cast<int32_t>(index.number.integer));
+   return (slot != nullptr) ? ShortValueOfSlot(*slot) : none;
+}
+
 // Stores a null, boolean or number given as an array slot holds it where
 // the store of the container's push at the address and the key's push after
 // it would put it: into a slot of an array that no other handle sees
