@@ -95,7 +95,7 @@ bool IsElementRead(const StructArray<OVSL_Instruction> &code, const std::vector<
 
 constexpr int32_t ELEMENT_READ_LENGTH = 3;
 
-// "a[i - 1]", "a[(lo + hi) \\ 2]": an element read whose container is a
+// "a[i - 1]", "a[(lo + hi) \ 2]": an element read whose container is a
 // variable's push and whose key the step elements after it compute (plain
 // element reads among them), with no jump target inside. The address of the
 // read, -1 where the push at the address starts none.
@@ -352,6 +352,7 @@ bool GoesOnAtNext(OVSL_FusedAction action)
    case FUSED_COPY_TO_VARIABLE:
    case FUSED_COPY_TO_ELEMENT:
    case FUSED_COPY_TO_KEY:
+   case FUSED_COPY_KEYED_TO_VARIABLE:
 #define OVSL_FUSED_COMPOUND_CASE(opcode) case FUSED_##opcode##_INTO:
       OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_CASE)
 #undef OVSL_FUSED_COMPOUND_CASE
@@ -509,6 +510,8 @@ void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std
    bool withTail = true;
    size_t last = units.size() - 1;
    size_t copied = addKeyedCopy(code, targets, units);
+   if (copied == last)
+      copied = addKeyedRead(code, targets, units);
    if (copied < last)
    {
       withTail = false;
@@ -792,4 +795,33 @@ size_t OVSL_FusedCode::addKeyedCopy(const StructArray<OVSL_Instruction> &code, c
       return first - 1;
    }
    return count;
+}
+
+// "pivot = a[(lo + hi) \ 2];": a run that ends in an element read whose key
+// a step computes, before an assignment that drops what it assigns. The
+// step that computes the key ends in the copy; the same step without it
+// starts where the plain instructions reach it. The units of the run before
+// the read, all of them where the run is not so.
+size_t OVSL_FusedCode::addKeyedRead(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets,
+                                    const std::vector<int32_t> &units)
+{
+   size_t count = units.size() - 1;
+   int32_t end = units[count];
+   int32_t container = units[count - 1];
+   int32_t read = end - 1;
+   bool operates;
+   if (end - container == 1 || IsElementRead(code, targets, container) || !IsDroppingTail(code, targets, end, false) ||
+       TakenValues(code, targets, container + 1, read, &operates) != 0 || !operates)
+      return count;
+   uint32_t plain = static_cast<uint32_t>(m_elements.size());
+   addProgram(code, targets, container + 1, read, 0, false);
+   m_entries[static_cast<size_t>(container)] = static_cast<uint32_t>(m_elements.size());
+   addProgram(code, targets, container + 1, read, 0, false);
+   m_entries[static_cast<size_t>(container) + 1] = plain;
+   OVSL_FusedElement &element = m_elements.back();
+   element.action = FUSED_COPY_KEYED_TO_VARIABLE;
+   element.address = container;
+   element.count = static_cast<int16_t>(end - container);
+   element.operand.next.address = FollowJumps(code, end + 1);
+   return count - 1;
 }
