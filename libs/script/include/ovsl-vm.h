@@ -370,11 +370,15 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
    ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
+   const OVSL_ArraySlot *computedSlot(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
+   ShortValue computedElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
    bool pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index);
    bool storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value);
    bool storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits);
    bool copiedNumber(const OVSL_Instruction *code, int32_t address, bool fromElement, uint8_t *type, uint64_t *bits);
    bool copyToVariable(const OVSL_Instruction *code, int32_t address);
+   bool assignNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits);
+   bool copyComputedToVariable(const OVSL_Instruction *code, int32_t address, const ShortValue &index, int32_t assignment);
    bool copyToElement(const OVSL_Instruction *code, int32_t address, bool fromElement);
    bool storeArrayNumber(const OVSL_Instruction *code, int32_t address, int32_t index, uint8_t type, uint64_t bits);
    bool copyToComputedElement(const OVSL_Instruction *code, int32_t address, const ShortValue &key, int32_t source, bool fromElement);

@@ -95,6 +95,41 @@ bool IsElementRead(const StructArray<OVSL_Instruction> &code, const std::vector<
 
 constexpr int32_t ELEMENT_READ_LENGTH = 3;
 
+// "a[i - 1]", "a[(lo + hi) \ 2]": an element read whose container is a
+// variable's push and whose key the step elements after it compute (plain
+// element reads among them), with no jump target inside. The address of the
+// read, -1 where the push at the address starts none.
+int32_t ComputedReadEnd(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   if (!IsVariablePush(At(code, address)) || IsElementRead(code, targets, address))
+      return -1;
+   int depth = 0; // of the key's values
+   for (int32_t read = address + 1; read < code.size() && read - address <= MAX_RUN_LENGTH && !targets[static_cast<size_t>(read)]; read++)
+   {
+      const OVSL_Instruction &instruction = At(code, read);
+      if (instruction.m_opCode == OPCODE_EGET)
+         return (depth == 1 && read - address > 2) ? read : -1;
+      if (IsElementRead(code, targets, read))
+      {
+         depth++;
+         read += ELEMENT_READ_LENGTH - 1;
+      }
+      else if (IsShortOperator(instruction.m_opCode) && depth >= 2)
+      {
+         depth--;
+      }
+      else if (IsOperandPush(instruction))
+      {
+         depth++;
+      }
+      else
+      {
+         return -1;
+      }
+   }
+   return -1;
+}
+
 // "a[i] = <step>;": the pushes of a variable container and of a key (an
 // integer or a variable) just before a step that takes nothing from the
 // stack and ends where a store drops what it stores. The pushes lie inside
@@ -134,7 +169,10 @@ bool IsElementPushes(const StructArray<OVSL_Instruction> &code, const std::vecto
 // Instructions of the step element that starts at the address.
 int32_t UnitLength(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
 {
-   return IsElementRead(code, targets, address) ? ELEMENT_READ_LENGTH : 1;
+   if (IsElementRead(code, targets, address))
+      return ELEMENT_READ_LENGTH;
+   int32_t read = ComputedReadEnd(code, targets, address);
+   return (read >= 0) ? read - address + 1 : 1;
 }
 
 bool GivesBoolean(int opcode)
@@ -172,24 +210,31 @@ bool IsDroppedStep(const StructArray<OVSL_Instruction> &code, const std::vector<
           At(code, address + 1).m_stackItems == 1;
 }
 
-// Values from the data stack that the instructions of [start, end) take
-// below their own (-1 where they leave other than one value or hold more
-// than a step holds), and whether they hold an operator.
-int TakenValues(const StructArray<OVSL_Instruction> &code, int32_t start, int32_t end, bool *operates)
+// Values from the data stack that the instructions of [start, end), whole
+// step elements, take below their own (-1 where they leave other than one
+// value or hold more than a step holds), and whether they hold an operator
+// outside the keys of element reads. A step holds no container of an
+// element read: the read replaces the key by the element.
+int TakenValues(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end, bool *operates)
 {
    int depth = 0;
    int taken = 0;
    int deepestOwn = 0; // of the values the instructions pushed, beyond those taken
+   int32_t keyEnd = start - 1; // of the last element read
    *operates = false;
    for (int32_t address = start; address < end; address++)
    {
-      if (At(code, address).m_opCode == OPCODE_EGET)
+      int32_t length = UnitLength(code, targets, address);
+      if (length > 1)
       {
-         depth--;
+         keyEnd = std::max(keyEnd, address + length - 1);
+         continue;
       }
-      else if (IsShortOperator(At(code, address).m_opCode))
+      if (At(code, address).m_opCode == OPCODE_EGET)
+         continue;
+      if (IsShortOperator(At(code, address).m_opCode))
       {
-         *operates = true;
+         *operates = *operates || address > keyEnd;
          if (depth < 2)
          {
             taken += 2 - depth;
@@ -307,6 +352,7 @@ bool GoesOnAtNext(OVSL_FusedAction action)
    case FUSED_COPY_TO_VARIABLE:
    case FUSED_COPY_TO_ELEMENT:
    case FUSED_COPY_TO_KEY:
+   case FUSED_COPY_KEYED_TO_VARIABLE:
 #define OVSL_FUSED_COMPOUND_CASE(opcode) case FUSED_##opcode##_INTO:
       OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_CASE)
 #undef OVSL_FUSED_COMPOUND_CASE
@@ -464,6 +510,8 @@ void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std
    bool withTail = true;
    size_t last = units.size() - 1;
    size_t copied = addKeyedCopy(code, targets, units);
+   if (copied == last)
+      copied = addKeyedRead(code, targets, units);
    if (copied < last)
    {
       withTail = false;
@@ -476,7 +524,7 @@ void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std
       for (; first < last; first++)
       {
          bool operates;
-         taken = TakenValues(code, units[first], units[last], &operates);
+         taken = TakenValues(code, targets, units[first], units[last], &operates);
          if (taken >= 0 && operates)
             break;
       }
@@ -578,13 +626,24 @@ void OVSL_FusedCode::addOperands(const StructArray<OVSL_Instruction> &code, cons
    // would have on the stack, the spilled ones those below it.
    bool holdsValue = (taken > 0);
    int spilledCount = std::max(taken - 1, 0);
+   int32_t container = -1; // of the element read whose key the elements compute
    for (int32_t address = start; address < end; address++)
    {
       const OVSL_Instruction &instruction = At(code, address);
       element = OVSL_FusedElement{};
       element.address = address;
       bool number = PushedNumber(instruction, &element);
-      if (IsElementRead(code, targets, address))
+      if (instruction.m_opCode == OPCODE_EGET)
+      {
+         element.action = FUSED_READ_ELEMENT;
+         element.address = container;
+      }
+      else if (ComputedReadEnd(code, targets, address) >= 0)
+      {
+         container = address;
+         continue;
+      }
+      else if (IsElementRead(code, targets, address))
       {
          element.action = FUSED_LOAD_ELEMENT;
          element.count = holdsValue ? static_cast<int16_t>(++spilledCount) : 0;
@@ -631,8 +690,8 @@ bool OVSL_FusedCode::addCompoundAssignment(const StructArray<OVSL_Instruction> &
                                            int32_t end)
 {
    bool operates;
-   if (end - start < 3 || !IsDroppingTail(code, targets, end, false) || IsElementRead(code, targets, start) ||
-       !NamesAssignedVariable(At(code, start), At(code, end)) || TakenValues(code, start + 1, end - 1, &operates) != 0)
+   if (end - start < 3 || !IsDroppingTail(code, targets, end, false) || UnitLength(code, targets, start) != 1 ||
+       !NamesAssignedVariable(At(code, start), At(code, end)) || TakenValues(code, targets, start + 1, end - 1, &operates) != 0)
       return false;
    OVSL_FusedAction action = CompoundAction(At(code, end - 1).m_opCode);
    if (action == FUSED_ACTION_COUNT)
@@ -712,15 +771,15 @@ size_t OVSL_FusedCode::addKeyedCopy(const StructArray<OVSL_Instruction> &code, c
    if (count < 3 || !IsDroppingTail(code, targets, end, true))
       return count;
    int32_t source = units[count - 1];
-   bool fromElement = (end - source == ELEMENT_READ_LENGTH);
-   if (!fromElement && !IsVariablePush(At(code, source)))
+   bool fromElement = IsElementRead(code, targets, source);
+   if (!fromElement && (end - source != 1 || !IsVariablePush(At(code, source))))
       return count;
    for (size_t first = 1; first + 1 < count; first++)
    {
       bool operates;
       int32_t container = units[first - 1];
       if (units[first] - container != 1 || !IsVariablePush(At(code, container)) ||
-          TakenValues(code, units[first], source, &operates) != 0 || !operates)
+          TakenValues(code, targets, units[first], source, &operates) != 0 || !operates)
          continue;
       uint32_t plain = static_cast<uint32_t>(m_elements.size());
       addProgram(code, targets, units[first], source, 0, false);
@@ -736,4 +795,33 @@ size_t OVSL_FusedCode::addKeyedCopy(const StructArray<OVSL_Instruction> &code, c
       return first - 1;
    }
    return count;
+}
+
+// "pivot = a[(lo + hi) \ 2];": a run that ends in an element read whose key
+// a step computes, before an assignment that drops what it assigns. The
+// step that computes the key ends in the copy; the same step without it
+// starts where the plain instructions reach it. The units of the run before
+// the read, all of them where the run is not so.
+size_t OVSL_FusedCode::addKeyedRead(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets,
+                                    const std::vector<int32_t> &units)
+{
+   size_t count = units.size() - 1;
+   int32_t end = units[count];
+   int32_t container = units[count - 1];
+   int32_t read = end - 1;
+   bool operates;
+   if (end - container == 1 || IsElementRead(code, targets, container) || !IsDroppingTail(code, targets, end, false) ||
+       TakenValues(code, targets, container + 1, read, &operates) != 0 || !operates)
+      return count;
+   uint32_t plain = static_cast<uint32_t>(m_elements.size());
+   addProgram(code, targets, container + 1, read, 0, false);
+   m_entries[static_cast<size_t>(container)] = static_cast<uint32_t>(m_elements.size());
+   addProgram(code, targets, container + 1, read, 0, false);
+   m_entries[static_cast<size_t>(container) + 1] = plain;
+   OVSL_FusedElement &element = m_elements.back();
+   element.action = FUSED_COPY_KEYED_TO_VARIABLE;
+   element.address = container;
+   element.count = static_cast<int16_t>(end - container);
+   element.operand.next.address = FollowJumps(code, end + 1);
+   return count - 1;
 }

@@ -67,6 +67,7 @@ enum OVSL_FusedAction : uint8_t
    FUSED_LOAD_NUMBER,   // a number or boolean of the code becomes the current value (count > 0: the old one goes to slot count - 1)
    FUSED_LOAD_VARIABLE, // the same with the value of the variable the instruction at address names
    FUSED_LOAD_ELEMENT,  // the same with the element that the pushes of a variable container and of a key at address read
+   FUSED_READ_ELEMENT,  // the current value, an index, becomes the element of the array that the push of a variable container at address names
 #define OVSL_FUSED_OPERATOR_ACTION(opcode, operand) FUSED_##opcode##_##operand,
 #define OVSL_FUSED_OPERATOR_ACTIONS(opcode) OVSL_FUSED_OPERANDS(OVSL_FUSED_OPERATOR_ACTION, opcode)
    SHORT_OPERATORS(OVSL_FUSED_OPERATOR_ACTIONS)
@@ -93,6 +94,10 @@ enum OVSL_FusedAction : uint8_t
    // else a variable's push) is copied into the element that the push of
    // a variable container at address and the key name.
    FUSED_COPY_TO_KEY,
+   // The last element of a step that computes a key: the element that the
+   // push of a variable container at address and the key read is copied
+   // into the variable that the assignment at address + count names.
+   FUSED_COPY_KEYED_TO_VARIABLE,
    // FUSED_PUSH_RESULT where a call of a script function comes next, which
    // then starts without a dispatch.
    FUSED_PUSH_ARGUMENT,
@@ -166,6 +171,7 @@ class OVSL_FusedCode
    void addOperands(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end, int taken);
    bool addCompoundAssignment(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    size_t addKeyedCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
+   size_t addKeyedRead(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
    int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }

@@ -271,8 +271,8 @@ void OVSL_VM::runLoop()
 #define OVSL_BRANCHING_ELEMENT_ADDRESSES(opcode) OVSL_FUSED_OPERANDS(OVSL_BRANCHING_ELEMENT_ADDRESS, opcode)
 #define OVSL_COMPOUND_ELEMENT_ADDRESS(opcode) &&L_##opcode##_INTO,
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
-       &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT,        SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
-       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_PUSH_ARGUMENT,
+       &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
+       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
        OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS)};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
@@ -336,6 +336,12 @@ L_LOAD_ELEMENT:
    if (element->count != 0)
       Spill(value, &spilled[element->count - 1]);
    value = elementValue(code, element->address);
+   if (value.kind == ShortResult::NONE)
+      goto L_PLAIN;
+   NEXT_ELEMENT();
+
+L_READ_ELEMENT:
+   value = computedElementValue(code, element->address, value);
    if (value.kind == ShortResult::NONE)
       goto L_PLAIN;
    NEXT_ELEMENT();
@@ -419,6 +425,11 @@ L_COPY_TO_ELEMENT:
 
 L_COPY_TO_KEY:
    if (!copyToComputedElement(code, element->address, value, element->address + element->count, element->kind != 0))
+      goto L_PLAIN;
+   FUSED_GO_ON(element->operand.next);
+
+L_COPY_KEYED_TO_VARIABLE:
+   if (!copyComputedToVariable(code, element->address, value, element->address + element->count))
       goto L_PLAIN;
    FUSED_GO_ON(element->operand.next);
 

@@ -87,6 +87,24 @@
    return (element != nullptr) ? ShortValueOf(element) : none;
 }
 
+// The slot of the element of the array that the container's push at the
+// address names, at an index a step computed; null where the instructions
+// must run themselves (see elementValue).
+[[gnu::always_inline]] inline const OVSL_ArraySlot *OVSL_VM::computedSlot(const OVSL_Instruction *code, int32_t address, const ShortValue &index)
+{
+   const OVSL_Variable *containerVariable = pushedVariable(code, address);
+   if (index.kind != ShortResult::INTEGER || containerVariable == nullptr || !containerVariable->getValue()->isArray())
+      return nullptr;
+   // As the plain read takes an index: its low 32 bits.
+   return containerVariable->getValue()->getValueAsArray()->getSlot(static_cast<int32_t>(index.number.integer));
+}
+
+[[gnu::always_inline]] inline ShortValue OVSL_VM::computedElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &index)
+{
+   const OVSL_ArraySlot *slot = computedSlot(code, address, index);
+   return (slot != nullptr) ? ShortValueOfSlot(*slot) : ShortValue{ShortResult::NONE, {0}};
+}
+
 // Stores a null, boolean or number given as an array slot holds it where
 // the store of the container's push at the address and the key's push after
 // it would put it: into a slot of an array that no other handle sees
@@ -159,13 +177,27 @@
 {
    uint8_t type;
    uint64_t bits;
-   if (!copiedNumber(code, address, true, &type, &bits))
-      return false;
-   OVSL_Variable *variable = assignedVariable(code, address + 3);
+   return copiedNumber(code, address, true, &type, &bits) && assignNumber(code, address + 3, type, bits);
+}
+
+// A number with its type into the own cell of the variable that the
+// assignment at the address names, as above.
+[[gnu::always_inline]] inline bool OVSL_VM::assignNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits)
+{
+   OVSL_Variable *variable = assignedVariable(code, address);
    if (variable == nullptr)
       return false;
    OVSL_Value *cell = variable->getValue();
    return IsPrivateNumber(cell) && OVSLSetCellNumber(cell, type, bits);
+}
+
+// "pivot = a[(lo + hi) \ 2];": the same with the index a step computed,
+// the assignment at its own address.
+[[gnu::always_inline]] inline bool OVSL_VM::copyComputedToVariable(const OVSL_Instruction *code, int32_t address, const ShortValue &index,
+                                                                   int32_t assignment)
+{
+   const OVSL_ArraySlot *slot = computedSlot(code, address, index);
+   return slot != nullptr && !slot->holdsCell() && assignNumber(code, assignment, slot->type, slot->payload.bits);
 }
 
 // "a[i] = b[j];" and "a[i] = v;": the number goes from slot to slot.
