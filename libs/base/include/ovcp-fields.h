@@ -1,6 +1,7 @@
-// Field identifiers (VID_*) of OVCP field messages used by the server kernel
-// and the message encryption. Identifiers from 1900 up are this code base's
-// own assignments (no peer fixed them); all others are fixed by the protocol.
+// Field identifiers (VID_*) of OVCP field messages used by the server kernel,
+// the message encryption and the agent link. Identifiers from 1900 up are
+// this code base's own assignments (no peer fixed them); all others are
+// fixed by the protocol.
 // Identifiers from 0x10000000 up are the bases of element lists, each
 // element taking a fixed number of consecutive identifiers.
 #pragma once
@@ -8,40 +9,111 @@
 #define VID_LOGIN_NAME                       1
 #define VID_PASSWORD                         2
 #define VID_OBJECT_ID                        3
+#define VID_IP_ADDRESS                       8
 #define VID_FLAGS                            13
+#define VID_AGENT_PORT                       15
+#define VID_AUTH_METHOD                      16
+#define VID_SHARED_SECRET                    17
 #define VID_NAME                             20
+#define VID_VALUE                            21
 #define VID_MESSAGE                          26
 #define VID_RCC                              28
 #define VID_ACL_SIZE                         32
+#define VID_USER_NAME                        34
+#define VID_RETENTION_TIME                   45
 #define VID_NUM_ACTIONS                      70
 #define VID_COMMENTS                         82
 #define VID_PARAMETER                        85
+#define VID_NUM_STRINGS                      86
+#define VID_ACTION_NAME                      87
 #define VID_NUM_ARGS                         88
+#define VID_TIMESTAMP                        94
+#define VID_FILE_NAME                        125
+#define VID_SERVICE_TYPE                     130
+#define VID_IP_PROTO                         131
+#define VID_IP_PORT                          132
+#define VID_SERVICE_REQUEST                  133
+#define VID_SERVICE_RESPONSE                 134
+#define VID_SERVICE_STATUS                   136
+#define VID_NUM_PARAMETERS                   137
 #define VID_SERVER_ID                        142
 #define VID_COMMAND                          145
 #define VID_PROTOCOL_VERSION                 146
+#define VID_ENABLED                          151
 #define VID_PUBLIC_KEY                       154
+#define VID_CONFIG_FILE                      159
 #define VID_NUM_SCRIPTS                      206
 #define VID_SCRIPT_ID                        207
 #define VID_SCRIPT_CODE                      208
 #define VID_GUID                             222
 #define VID_SCRIPT                           228
 #define VID_SEQUENCE_NUMBER                  233
+#define VID_PORT                             268
 #define VID_AUTH_TYPE                        275
 #define VID_CHALLENGE                        278
 #define VID_NUM_CUSTOM_ATTRIBUTES            309
+#define VID_TOKEN                            314
 #define VID_USE_X509_KEY_FORMAT              319
 #define VID_EXECUTION_RESULT                 327
+#define VID_NUM_LISTS                        347
+#define VID_FILE_SIZE                        356
 #define VID_NUM_ELEMENTS                     361
+#define VID_NUM_TABLES                       378
 #define VID_PRIMARY_NAME                     397
+#define VID_FILE_OFFSET                      401
+#define VID_MODIFICATION_TIME                406
+#define VID_ONE_WAY_DELAY                    438
+#define VID_HEIGHT                           441
+#define VID_REQUEST_ID                       455
+#define VID_FILE_DATA                        460
+#define VID_URL                              471
+#define VID_RECEIVE_OUTPUT                   482
+#define VID_RESPONSE_TIME                    491
 #define VID_SCHEDULED_TASK_COUNT             521
 #define VID_SCHEDULED_TASK_ID                522
 #define VID_TASK_HANDLER                     523
 #define VID_SCHEDULE                         524
 #define VID_EXECUTION_TIME                   525
 #define VID_TASK_HANDLER_COUNT               527
+#define VID_OVERWRITE                        534
+#define VID_BULK_RECONCILIATION              536
 #define VID_NUM_COMPONENTS                   560
+#define VID_ENABLE_COMPRESSION               570
+#define VID_CHANNEL_ID                       574
+#define VID_DESTINATION_ADDRESS              619
+#define VID_TIMEOUT                          627
+#define VID_POLICY_TYPE_FORMAT               630
+#define VID_ALLOW_PATH_EXPANSION             674
+#define VID_NUM_HEADERS                      676
+#define VID_WEBSVC_REQUEST_TYPE              677
+#define VID_VERIFY_CERT                      678
+#define VID_VERIFY_HOST                      701
+#define VID_FORCE_PLAIN_TEXT_PARSER          709
+#define VID_SSH_KEY_ID                       747
+#define VID_FILE_PERMISSIONS                 756
+#define VID_GROUP_NAME                       757
+#define VID_ERROR_INDICATOR                  758
+#define VID_FILE_CRC32                       759
+#define VID_FILE_MD5                         760
+#define VID_FILE_SHA256                      761
+#define VID_HTTP_REQUEST_METHOD              762
+#define VID_WEBSVC_RESPONSE                  766
+#define VID_PACKAGE_TYPE                     784
+#define VID_RESUME_MODE                      792
+#define VID_COMPRESSION_METHOD               801
+#define VID_FOLLOW_LOCATION                  804
+#define VID_WIDTH                            844
+#define VID_TIME_SYNC_ALLOWED                857
+#define VID_TERMINAL_TYPE                    899
+#define VID_SSH_COMMAND_OUTPUT               900
+#define VID_AI_TOOL_NAME                     929
+#define VID_AI_TOOL_PARAMETERS               930
+#define VID_AI_TOOL_RESULT                   931
+#define VID_AI_TOOL_SCHEMA                   932
+#define VID_AI_TOOL_ERROR                    933
+#define VID_PACKAGE_UPLOAD_ID                989
 #define VID_ACTIVE_SERVER_ADDRESS            999
+#define VID_TRAP_ACKNOWLEDGEMENT             1000
 #define VID_SESSION_KEY                      1900
 #define VID_SUPPORTED_ENCRYPTION             1901
 #define VID_CIPHER                           1902
