@@ -33,6 +33,7 @@
 #define VID_USE_X509_KEY_FORMAT              319
 #define VID_EXECUTION_RESULT                 327
 #define VID_NUM_ELEMENTS                     361
+#define VID_NUM_VLANS                        382
 #define VID_PRIMARY_NAME                     397
 #define VID_SCHEDULED_TASK_COUNT             521
 #define VID_SCHEDULED_TASK_ID                522
