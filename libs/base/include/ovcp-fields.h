@@ -59,6 +59,7 @@
 #define VID_FILE_SIZE                        356
 #define VID_NUM_ELEMENTS                     361
 #define VID_NUM_TABLES                       378
+#define VID_NUM_VLANS                        382
 #define VID_PRIMARY_NAME                     397
 #define VID_FILE_OFFSET                      401
 #define VID_MODIFICATION_TIME                406

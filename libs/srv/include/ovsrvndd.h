@@ -55,3 +55,17 @@ class NetworkDeviceDriver
 };
 
 typedef ObjectArray<NetworkDeviceDriver> *(*NetworkDeviceDriverFactory)();
+
+// Where a port sits in a device's hardware, as the device numbers it.
+struct InterfacePhysicalLocation
+{
+   uint32_t chassis;
+   uint32_t module;
+   uint32_t pic;
+   uint32_t port;
+
+   bool equals(const InterfacePhysicalLocation &other) const
+   {
+      return chassis == other.chassis && module == other.module && pic == other.pic && port == other.port;
+   }
+};

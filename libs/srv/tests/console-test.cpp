@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "debug-capture.h"
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,28 +82,10 @@ class RecordingConsole : public ServerConsole
    std::vector<std::wstring> writes;
 };
 
-class DebugLog : public testing::Test
+class DebugLog : public DebugLineCapture
 {
  protected:
-   static inline std::vector<std::wstring> lines;
-
-   static void CaptureLine(const wchar_t *, const wchar_t *format, va_list args)
-   {
-      wchar_t line[256];
-      vswprintf(line, 256, format, args);
-      lines.emplace_back(line);
-   }
-
-   void SetUp() override
-   {
-      lines.clear();
-      ovlog_set_debug_writer(CaptureLine);
-   }
-   void TearDown() override
-   {
-      ovlog_set_debug_writer(nullptr);
-      ovlog_set_debug_level_tag(L"test.console", -1);
-   }
+   DebugLog() : DebugLineCapture(L"test.console") {}
 };
 
 TEST_F(DebugLog, ConsoleDebugPrintfWritesTextAndLineEndWhateverTheLevel)
