@@ -246,9 +246,6 @@ class NetObj : public NObject
    // Sends this subtree to every client session: to those whose user may read
    // an object the object, to the others only the notice that it is gone.
    void notifyClientsOnAccessChange();
-   // Appends this object and its subtree, each once, skipping identifiers
-   // already in visited.
-   void collectAccessSubtree(SharedObjectArray<NetObj> *objects, HashSet<uint32_t> *visited);
    // Every object is trusted unless AF_CHECK_TRUSTED_OBJECTS is set.
    bool isTrustedObject(uint32_t id) const;
    // An empty array releases the list.

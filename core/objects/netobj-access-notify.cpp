@@ -3,15 +3,7 @@
 
 #include <ovlog.h>
 
-void NetObj::collectAccessSubtree(SharedObjectArray<NetObj> *objects, HashSet<uint32_t> *visited)
-{
-   if (visited->contains(id))
-      return;
-   visited->put(id);
-   objects->add(self());
-   for (const std::shared_ptr<NObject> &child : childListSnapshot())
-      static_cast<NetObj &>(*child).collectAccessSubtree(objects, visited);
-}
+#include <memory>
 
 // A session receives only the objects its user may read; of the others it
 // learns that they left its view, so no data reaches a user who lost the
@@ -34,8 +26,13 @@ void NetObj::notifyClientsOnAccessChange()
       return;
 
    SharedObjectArray<NetObj> objects;
-   HashSet<uint32_t> visited;
-   collectAccessSubtree(&objects, &visited);
+   objects.add(self());
+   std::unique_ptr<SharedObjectArray<NetObj>> subtree(getAllChildren(false));
+   for (const std::shared_ptr<NetObj> &child : *subtree)
+   {
+      if (child->getId() != id)
+         objects.add(child);
+   }
    ovlog_debug_tag(L"obj.notify", 6, L"Sending access change notification for %ls [%u] and %d related object(s)", name, id,
                    objects.size() - 1);
    EnumerateClientSessions([&objects](ClientSession *session) { NotifySession(session, objects); });

@@ -1,5 +1,7 @@
 #include "ovcore-netobj.h"
 
+#include <memory>
+
 uint64_t NetObj::getUserRights(uint32_t userId) const
 {
    if (userId == 0)
@@ -48,9 +50,12 @@ void NetObj::onAccessListChange()
    notifyClientsOnAccessChange();
 }
 
+// Through the subtree's objects, each once: a parent loop in a stored tree
+// must not recurse for ever.
 void NetObj::clearInheritedAccessCache()
 {
    m_accessList.clearCache();
-   for (const std::shared_ptr<NObject> &child : childListSnapshot())
-      static_cast<NetObj &>(*child).clearInheritedAccessCache();
+   std::unique_ptr<SharedObjectArray<NetObj>> subtree(getAllChildren(false));
+   for (const std::shared_ptr<NetObj> &child : *subtree)
+      child->m_accessList.clearCache();
 }

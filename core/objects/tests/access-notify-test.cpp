@@ -85,15 +85,15 @@ TEST_F(AccessNotification, NothingIsSentWhileLoadingOrForAnUnpublishedObject)
    EXPECT_TRUE(reader.lost().empty());
 }
 
-TEST_F(AccessNotification, TheSubtreeIsCollectedOnceAndVisitedObjectsAreSkipped)
+TEST_F(AccessNotification, AParentLoopIsWalkedOnce)
 {
-   SharedObjectArray<NetObj> objects;
-   HashSet<uint32_t> visited;
-   visited.put(3);
-   top->collectAccessSubtree(&objects, &visited);
-   std::vector<uint32_t> ids;
-   for (const std::shared_ptr<NetObj> &object : objects)
-      ids.push_back(object->getId());
-   EXPECT_EQ(ids, std::vector<uint32_t>({1, 2, 4}));
+   UserSession reader(READER);
+   ASSERT_TRUE(NetObj::linkObjects(bottom, top));
+   reader.forget();
+
+   top->setUserAccess(READER, ACCESS_READ | ACCESS_MODIFY);
+
+   EXPECT_EQ(Sorted(reader.sent()), std::vector<uint32_t>({1, 2, 3, 4}));
+   NetObj::unlinkObjects(bottom, top);
 }
 } // namespace
