@@ -1,0 +1,28 @@
+// Messages that arrived on a connection and wait for the requester that
+// asks for them by command code and request id (replies, control messages).
+// A message nobody claims within the holding time is discarded, so late
+// replies to requests that timed out do not pile up.
+//
+// Thread-safety: any thread may put and wait at once.
+#pragma once
+
+#include "ovcp.h"
+
+class MsgWaitQueue
+{
+   struct Impl;
+   Impl *m_impl;
+
+ public:
+   explicit MsgWaitQueue(uint32_t holdTimeMs = 30000);
+   ~MsgWaitQueue();
+   MsgWaitQueue(const MsgWaitQueue &) = delete;
+   MsgWaitQueue &operator=(const MsgWaitQueue &) = delete;
+
+   // Takes ownership of msg.
+   void put(OVCPMessage *msg);
+   // The first message with this code and id, owned by the caller, or null
+   // when none arrived within timeoutMs.
+   OVCPMessage *waitForMessage(uint16_t code, uint32_t id, uint32_t timeoutMs);
+   void clear();
+};
