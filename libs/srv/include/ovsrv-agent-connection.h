@@ -243,6 +243,11 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
 
    const uint8_t *sharedSecret() const { return m_sharedSecret; }
 
+   // The receiver ends the link when the agent stays silent this long (ms)
+   // unless an upload is in progress; a connect hands it to the receiver.
+   uint32_t m_receiverTimeout = 420000;
+   std::atomic<bool> m_fileUploadInProgress{false};
+
  private:
    uint32_t authenticate(bool proxySecret);
    uint32_t setServerCapabilities();
@@ -278,7 +283,6 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    uint32_t m_commandTimeout = 5000;
    uint32_t m_connectionTimeout = 5000;
    uint32_t m_connectionRetries = 0;
-   uint32_t m_receiverTimeout = 420000;
    MsgWaitQueue m_messageQueue;
    std::atomic<bool> m_connected{false};
    Mutex m_mutex;
@@ -303,7 +307,6 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    bool m_deleteFileOnDownloadFailure = true;
    std::function<void(OVCPMessage *)> m_downloadMessageCallback;
 
-   std::atomic<bool> m_fileUploadInProgress{false};
    bool m_fileUpdateConnection = false;
    bool m_trapAcknowledgement = false;
    bool m_allowCompression;
