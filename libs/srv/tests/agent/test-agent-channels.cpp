@@ -21,8 +21,6 @@
 #include <map>
 #include <mutex>
 
-#include <sys/socket.h>
-
 static const uint32_t TEST_RELAY_CONNECT_TIMEOUT = 5000;
 static const int TEST_RELAY_READ_WAIT = 20; // ms; how soon a relay notices the session's end
 
@@ -43,33 +41,6 @@ struct TestTcpTarget
    }
 };
 
-// The open channels of every session, by session and channel id.
-template <typename Target> class TestRelayTable
-{
-   std::mutex m_lock;
-   std::map<std::pair<const TestAgentSession *, uint32_t>, std::shared_ptr<TestRelayedChannel<Target>>> m_channels;
-
- public:
-   void add(const TestAgentSession &session, uint32_t id, std::shared_ptr<TestRelayedChannel<Target>> channel)
-   {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_channels[{&session, id}] = std::move(channel);
-   }
-   std::shared_ptr<TestRelayedChannel<Target>> find(const TestAgentSession &session, uint32_t id)
-   {
-      std::lock_guard<std::mutex> lock(m_lock);
-      auto it = m_channels.find({&session, id});
-      return (it != m_channels.end()) ? it->second : nullptr;
-   }
-   void remove(const TestAgentSession &session, uint32_t id)
-   {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_channels.erase({&session, id});
-   }
-};
-
-static TestRelayTable<TestTcpTarget> s_tcpProxies;
-static TestRelayTable<TestSshSession> s_sshChannels;
 
 // Keyed by address; the weak reference tells a later session at the same address apart.
 struct TestStraySshData
@@ -113,9 +84,70 @@ static void SendCloseNotice(TestAgentSession &session, uint16_t code, uint32_t c
    });
 }
 
+// The open channels of one kind for every session, by session and channel id.
+template <typename Target> class TestRelayTable
+{
+ public:
+   // Reads from the target until it closes; true when that was an error.
+   typedef bool (*Relay)(TestAgentSession &session, uint32_t channelId, TestRelayedChannel<Target> &channel);
+
+ private:
+   std::mutex m_lock;
+   std::map<std::pair<const TestAgentSession *, uint32_t>, std::shared_ptr<TestRelayedChannel<Target>>> m_channels;
+   uint16_t m_closeCode;
+   Relay m_relay;
+
+   void remove(const TestAgentSession &session, uint32_t id)
+   {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_channels.erase({&session, id});
+   }
+
+ public:
+   TestRelayTable(uint16_t closeCode, Relay relay) : m_closeCode(closeCode), m_relay(relay) {}
+
+   std::shared_ptr<TestRelayedChannel<Target>> find(const TestAgentSession &session, uint32_t id)
+   {
+      std::lock_guard<std::mutex> lock(m_lock);
+      auto it = m_channels.find({&session, id});
+      return (it != m_channels.end()) ? it->second : nullptr;
+   }
+
+   // Answers the open request and relays the target's data until either side closes.
+   void open(TestAgentSession &session, const OVCPMessage &request, uint32_t channelId, std::shared_ptr<TestRelayedChannel<Target>> channel)
+   {
+      {
+         std::lock_guard<std::mutex> lock(m_lock);
+         m_channels[{&session, channelId}] = channel;
+      }
+      session.reply(request, ERR_SUCCESS, [channelId](OVCPMessage &reply) { reply.setField(VID_CHANNEL_ID, channelId); });
+      TestAgentSession *s = &session;
+      session.runDetached([this, s, channelId, channel]() {
+         bool error = m_relay(*s, channelId, *channel);
+         remove(*s, channelId);
+         if (!channel->closedByServer && !s->isClosed())
+            SendCloseNotice(*s, m_closeCode, channelId, error);
+      });
+   }
+
+   // Answers the server's close request; the relay ends within its read wait.
+   void close(TestAgentSession &session, const OVCPMessage &request)
+   {
+      uint32_t channelId = request.getFieldAsUInt32(VID_CHANNEL_ID);
+      auto channel = find(session, channelId);
+      if (channel == nullptr)
+      {
+         session.reply(request, ERR_INVALID_OBJECT);
+         return;
+      }
+      channel->closedByServer = true;
+      remove(session, channelId);
+      session.reply(request, ERR_SUCCESS);
+   }
+};
+
 // --- TCP proxy ---
 
-// Reads from the target until it closes; true when that was an error.
 static bool RelayTcpTarget(TestAgentSession &session, uint32_t channelId, TestRelayedChannel<TestTcpTarget> &channel)
 {
    char buffer[16384];
@@ -132,6 +164,8 @@ static bool RelayTcpTarget(TestAgentSession &session, uint32_t channelId, TestRe
    return false;
 }
 
+static TestRelayTable<TestTcpTarget> s_tcpProxies(CMD_CLOSE_TCP_PROXY, RelayTcpTarget);
+
 static void TestAgentSetupTcpProxy(TestAgentSession &session, OVCPMessage *request)
 {
    uint32_t channelId = request->getFieldAsUInt32(VID_CHANNEL_ID);
@@ -143,15 +177,7 @@ static void TestAgentSetupTcpProxy(TestAgentSession &session, OVCPMessage *reque
       session.reply(*request, ERR_REMOTE_CONNECT_FAILED);
       return;
    }
-   s_tcpProxies.add(session, channelId, channel);
-   session.reply(*request, ERR_SUCCESS, [channelId](OVCPMessage &reply) { reply.setField(VID_CHANNEL_ID, channelId); });
-   TestAgentSession *s = &session;
-   session.runDetached([s, channelId, channel]() {
-      bool error = RelayTcpTarget(*s, channelId, *channel);
-      s_tcpProxies.remove(*s, channelId);
-      if (!channel->closedByServer && !s->isClosed())
-         SendCloseNotice(*s, CMD_CLOSE_TCP_PROXY, channelId, error);
-   });
+   s_tcpProxies.open(session, *request, channelId, channel);
 }
 static TestAgentHandlerRegistration s_setupTcpProxyHandler(CMD_SETUP_TCP_PROXY, TestAgentSetupTcpProxy);
 
@@ -165,17 +191,7 @@ static TestAgentHandlerRegistration s_tcpProxyDataHandler(CMD_TCP_PROXY_DATA, Te
 
 static void TestAgentCloseTcpProxy(TestAgentSession &session, OVCPMessage *request)
 {
-   uint32_t channelId = request->getFieldAsUInt32(VID_CHANNEL_ID);
-   auto channel = s_tcpProxies.find(session, channelId);
-   if (channel == nullptr)
-   {
-      session.reply(*request, ERR_INVALID_OBJECT);
-      return;
-   }
-   channel->closedByServer = true;
-   shutdown(channel->target.socket, SHUT_RDWR);
-   s_tcpProxies.remove(session, channelId);
-   session.reply(*request, ERR_SUCCESS);
+   s_tcpProxies.close(session, *request);
 }
 static TestAgentHandlerRegistration s_closeTcpProxyHandler(CMD_CLOSE_TCP_PROXY, TestAgentCloseTcpProxy);
 
@@ -215,7 +231,6 @@ static uint32_t ConnectSsh(const TestAgentSession &session, const TestSshTarget 
    return ssh->connect(target.host, target.port, target.user, target.password, keyFile);
 }
 
-// Reads from the channel until it ends; true when the session broke.
 static bool RelaySshChannel(TestAgentSession &session, uint32_t channelId, TestRelayedChannel<TestSshSession> &channel)
 {
    char buffer[16384];
@@ -238,6 +253,8 @@ static bool RelaySshChannel(TestAgentSession &session, uint32_t channelId, TestR
    return false;
 }
 
+static TestRelayTable<TestSshSession> s_sshChannels(CMD_CLOSE_SSH_CHANNEL, RelaySshChannel);
+
 static void TestAgentOpenSshChannel(TestAgentSession &session, OVCPMessage *request)
 {
    uint32_t channelId = request->getFieldAsUInt32(VID_CHANNEL_ID);
@@ -254,15 +271,7 @@ static void TestAgentOpenSshChannel(TestAgentSession &session, OVCPMessage *requ
       session.reply(*request, rcc);
       return;
    }
-   s_sshChannels.add(session, channelId, channel);
-   session.reply(*request, ERR_SUCCESS, [channelId](OVCPMessage &reply) { reply.setField(VID_CHANNEL_ID, channelId); });
-   TestAgentSession *s = &session;
-   session.runDetached([s, channelId, channel]() {
-      bool error = RelaySshChannel(*s, channelId, *channel);
-      s_sshChannels.remove(*s, channelId);
-      if (!channel->closedByServer && !s->isClosed())
-         SendCloseNotice(*s, CMD_CLOSE_SSH_CHANNEL, channelId, error);
-   });
+   s_sshChannels.open(session, *request, channelId, channel);
 }
 static TestAgentHandlerRegistration s_openSshChannelHandler(CMD_OPEN_SSH_CHANNEL, TestAgentOpenSshChannel);
 
@@ -288,16 +297,7 @@ static TestAgentHandlerRegistration s_resizeSshTerminalHandler(CMD_RESIZE_SSH_TE
 
 static void TestAgentCloseSshChannel(TestAgentSession &session, OVCPMessage *request)
 {
-   uint32_t channelId = request->getFieldAsUInt32(VID_CHANNEL_ID);
-   auto channel = s_sshChannels.find(session, channelId);
-   if (channel == nullptr)
-   {
-      session.reply(*request, ERR_INVALID_OBJECT);
-      return;
-   }
-   channel->closedByServer = true;
-   s_sshChannels.remove(session, channelId);
-   session.reply(*request, ERR_SUCCESS);
+   s_sshChannels.close(session, *request);
 }
 static TestAgentHandlerRegistration s_closeSshChannelHandler(CMD_CLOSE_SSH_CHANNEL, TestAgentCloseSshChannel);
 
