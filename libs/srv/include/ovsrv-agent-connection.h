@@ -211,6 +211,13 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    uint32_t getAIKit(char **schema);
    uint32_t executeAITool(const char *tool, const char *parameters, char **result, uint32_t *toolError);
 
+ private:
+   // A standard request whose reply, when one came, goes to *reply whatever
+   // its code, for requests that read fields of failed replies too.
+   uint32_t executeRequestKeepingReply(OVCPMessage *msg, OVCPMessage **reply);
+   uint32_t receiveCommandOutput(uint32_t requestId, void (*callback)(ActionCallbackEvent, const void *, void *), void *context,
+                                 bool utf8Output);
+
  protected:
    // Hooks in the order the server's subclass overrides them. Hooks taking a
    // pointer never own the message: the caller deletes it afterwards.
