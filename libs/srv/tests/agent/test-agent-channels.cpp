@@ -1,12 +1,14 @@
 // The test agent as a relay: TCP proxy channels to any host, interactive
 // SSH channels and single SSH commands through libssh. The private key of
 // an SSH key id comes from the option "ssh.key.<id>"; key id 0 logs in
-// with the password.
+// with the password. Older agents run commands through the action
+// "SSH.Command" instead, which is here too.
 //
 // Each open channel has a relay thread of its session that reads from the
 // target and sends the bytes to the server; it ends, and tells the server
 // unless the server closed the channel itself, when the target closes or
 // the session ends.
+#include "test-agent-actions.h"
 #include "test-agent-channels.h"
 #include "test-agent-ssh.h"
 #include "test-agent.h"
@@ -333,3 +335,34 @@ static void TestAgentExecuteSshCommand(TestAgentSession &session, OVCPMessage *r
    });
 }
 static TestAgentHandlerRegistration s_executeSshCommandHandler(CMD_EXECUTE_SSH_COMMAND, TestAgentExecuteSshCommand);
+
+// Arguments: address, port, login, password, command, key id.
+static uint32_t TestAgentSshCommandAction(TestAgentSession &session, const StringList &args, TestAgentActionOutput &output)
+{
+   if (args.size() != 6)
+      return ERR_BAD_ARGUMENTS;
+   auto utf8 = [&args](int index) {
+      char *text = args.getUTF8String(index);
+      std::string result(text);
+      MemFree(text);
+      return result;
+   };
+   TestSshTarget target;
+   target.host = utf8(0);
+   target.port = static_cast<uint16_t>(wcstoul(args.get(1), nullptr, 10));
+   target.user = utf8(2);
+   target.password = utf8(3);
+   target.keyId = static_cast<uint32_t>(wcstoul(args.get(5), nullptr, 10));
+   std::string text;
+   uint32_t rcc = RunSshCommand(session, target, utf8(4), &text);
+   // Line by line, as an agent passes on a program's output.
+   for (size_t start = 0; start < text.size();)
+   {
+      size_t end = text.find('\n', start);
+      end = (end == std::string::npos) ? text.size() : end + 1;
+      output.write(text.substr(start, end - start));
+      start = end;
+   }
+   return rcc;
+}
+static TestAgentActionRegistration s_sshCommandAction(L"SSH.Command", TestAgentSshCommandAction);
