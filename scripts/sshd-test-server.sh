@@ -49,8 +49,12 @@ sshd_binary() {
 
 # StrictModes is off because the folder lies under /tmp, which is
 # world-writable; the folder itself is private to the user (mode 700).
+# Without PAM sshd refuses accounts without a usable password ("!" in the
+# shadow file), as users made for CI often are, so a user's own sshd uses
+# PAM; root's does not, as PAM's session modules fail in many containers.
 write_config() {
-  local dir=$1 port=$2
+  local dir=$1 port=$2 use_pam=yes
+  [ "$(id -u)" -eq 0 ] && use_pam=no
   cat >"$dir/sshd_config" <<CONF
 ListenAddress 127.0.0.1:$port
 HostKey $dir/host_key
@@ -61,7 +65,7 @@ PermitRootLogin prohibit-password
 PubkeyAuthentication yes
 PasswordAuthentication no
 KbdInteractiveAuthentication no
-UsePAM no
+UsePAM $use_pam
 StrictModes no
 UseDNS no
 PrintMotd no
