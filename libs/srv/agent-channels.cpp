@@ -59,10 +59,6 @@ uint32_t AgentConnection::closeTcpProxy(uint32_t channelId)
    return rcc;
 }
 
-void AgentConnection::processTcpProxyData(uint32_t, const void *, size_t, bool)
-{
-}
-
 uint32_t AgentConnection::openSSHChannel(const InetAddress &address, uint16_t port, const wchar_t *login, const wchar_t *password,
                                          uint32_t sshKeyId, const char *terminalType, int width, int height, SSHChannelDataHandler handler,
                                          uint32_t *channelId)
