@@ -9,6 +9,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -79,6 +82,11 @@ class RecordingConnection : public AgentConnection
    {
       record("processCustomMessage", msg->getId());
       return msg->getFieldAsBoolean(VID_ENABLED);
+   }
+   void onFileDownload(bool success) override
+   {
+      record(success ? "onFileDownload success" : "onFileDownload failure", 0);
+      AgentConnection::onFileDownload(success);
    }
    void onBytesSent(uint64_t bytes) override { m_bytesSent += bytes; }
    void onBytesReceived(uint64_t bytes) override { m_bytesReceived += bytes; }
@@ -402,4 +410,29 @@ TEST_F(AgentReceiverTest, FileDataWithoutItsDownloadIsDroppedAndBytesAreCounted)
    for (int waited = 0; waited < 2000 && connection->bytesSent() == sentBefore; waited += 10)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
    EXPECT_EQ(connection->bytesSent() - sentBefore, 16u);
+}
+
+TEST_F(AgentReceiverTest, AgentClosingEndsARunningDownload)
+{
+   char root[] = "/tmp/agent-receiver-test.XXXXXX";
+   std::string folder = mkdtemp(root);
+   std::ofstream(folder + "/stall.bin", std::ios::binary) << std::string(200000, 'x');
+   agentConfig().fileRoot = folder;
+   agentConfig().options["download-stall"] = "stall.bin";
+   auto connection = connectRecording();
+   std::shared_ptr<TestAgentSession> session = agent.lastSession();
+
+   std::wstring remote = std::wstring(folder.begin(), folder.end()) + L"/stall.bin";
+   std::wstring local = std::wstring(folder.begin(), folder.end()) + L"/copy.bin";
+   auto download = std::async(std::launch::async, [&] { return connection->downloadFile(remote.c_str(), local.c_str()); });
+   ASSERT_TRUE(agent.waitForReceived(CMD_GET_AGENT_FILE, 5000));
+   session->close();
+
+   ASSERT_EQ(download.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the download does not wait for its time-out";
+   EXPECT_NE(download.get(), ERR_SUCCESS);
+   EXPECT_EQ(connection->waitForDisconnects(), 1);
+   std::vector<HookCall> calls = connection->calls();
+   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const HookCall &c) { return c.hook == "onFileDownload failure"; }), 1);
+   EXPECT_FALSE(std::filesystem::exists(folder + "/copy.bin")) << "the partial file is removed";
+   std::filesystem::remove_all(folder);
 }
