@@ -1,0 +1,28 @@
+// The test agent as a proxy agent: it connects to the agent the server names
+// and from then on passes every byte through unchanged, both ways.
+#include "test-agent.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovinetaddr.h>
+#include <ovsocket.h>
+#include <ovsrv-agent-errors.h>
+
+static const uint32_t TEST_AGENT_PROXY_CONNECT_TIMEOUT = 5000;
+
+static void TestAgentSetupProxy(TestAgentSession &session, OVCPMessage *request)
+{
+   InetAddress target = request->getFieldAsInetAddress(VID_DESTINATION_ADDRESS);
+   if (!target.isValid())
+      target = request->getFieldAsInetAddress(VID_IP_ADDRESS);
+   uint16_t port = request->getFieldAsUInt16(VID_AGENT_PORT);
+   SOCKET s = ConnectToHost(target, port, TEST_AGENT_PROXY_CONNECT_TIMEOUT);
+   if (s == INVALID_SOCKET)
+   {
+      session.reply(*request, ERR_REMOTE_CONNECT_FAILED);
+      return;
+   }
+   session.reply(*request, ERR_SUCCESS);
+   session.startRelay(s);
+}
+static TestAgentHandlerRegistration s_proxyHandler(CMD_SETUP_PROXY_CONNECTION, TestAgentSetupProxy);
