@@ -237,6 +237,22 @@ TEST_F(AgentFiles, DownloadPlainAndCompressed)
    EXPECT_TRUE(ReadFile(local("copy.bin")) == content);
 }
 
+// File data rides the session's encryption in both directions.
+TEST_F(AgentFiles, EncryptedLinkCarriesFilesBothWays)
+{
+   agentConfig().requireEncryption = true;
+   agentConfig().secret = "s3cret";
+   startAgent();
+   auto connection = connectToAgent(L"s3cret", 3);
+   ASSERT_TRUE(connection->isConnected());
+   std::string content = std::string(50000, 'e') + RandomContent(50000);
+   WriteFile(local("up.bin"), content);
+   EXPECT_EQ(connection->uploadFile(Wide(local("up.bin")).c_str(), nullptr, false, nullptr, OVCP_COMPRESSION_DEFLATE), ERR_SUCCESS);
+   EXPECT_TRUE(ReadFile(remote("up.bin")) == content);
+   EXPECT_EQ(download(*connection, "up.bin", "down.bin", OVCP_COMPRESSION_DEFLATE), ERR_SUCCESS);
+   EXPECT_TRUE(ReadFile(local("down.bin")) == content);
+}
+
 // Whatever ends a download unfinished, the partial local file goes (unless
 // the caller keeps failures) and the connection takes the next download.
 TEST_F(AgentFiles, FailedDownloadsRemoveTheLocalFileAndFreeTheConnection)
