@@ -305,6 +305,11 @@ void ovlog_debug_tag_object2(const wchar_t *tag, uint32_t objectId, int level, c
       WriteDebug(tag, format, args);
 }
 
+bool ovlog_is_object_debug_enabled(const wchar_t *tag, uint32_t objectId, int level)
+{
+   return IsObjectDebugLevelEnabled(tag, objectId, level);
+}
+
 void ovlog_debug_tag_object(const wchar_t *tag, uint32_t objectId, int level, const wchar_t *format, ...)
 {
    if (!IsObjectDebugLevelEnabled(tag, objectId, level))

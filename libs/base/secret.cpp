@@ -16,6 +16,8 @@ static const size_t KEY_SIZE = 32;
 static const size_t NONCE_SIZE = 12;
 static const size_t TAG_SIZE = 16;
 static const char KDF_INFO[] = "orvane stored password v1";
+static const char AGENT_SECRET_LOGIN_VARIABLE[] = "ORVANE_AGENT_SECRET_LOGIN";
+static const char DEFAULT_AGENT_SECRET_LOGIN[] = "secret";
 
 namespace
 {
@@ -234,4 +236,10 @@ bool DecryptPasswordW(const wchar_t *login, const wchar_t *encrypted, wchar_t *d
    }
    MemFree(utf8Login);
    return decryptedOk;
+}
+
+const char *AgentSecretLogin()
+{
+   const char *login = getenv(AGENT_SECRET_LOGIN_VARIABLE);
+   return ((login != nullptr) && (*login != 0)) ? login : DEFAULT_AGENT_SECRET_LOGIN;
 }

@@ -1,5 +1,6 @@
 #include "ovsrv-agent-errors.h"
 
+#include <ovcp-crypto.h>
 #include <ovrcc.h>
 
 namespace
@@ -76,5 +77,22 @@ uint32_t AgentErrorToRCC(uint32_t code)
          return RCC_EXECUTION_TIME_LIMIT_EXCEEDED;
       default:
          return RCC_AGENT_ERROR;
+   }
+}
+
+uint32_t AgentKeyExchangeError(uint32_t result)
+{
+   switch (result)
+   {
+      case OVCP_KEY_EXCHANGE_SUCCESS:
+         return ERR_SUCCESS;
+      case OVCP_KEY_EXCHANGE_NO_CIPHERS:
+         return ERR_NO_CIPHERS;
+      case OVCP_KEY_EXCHANGE_INVALID_PUBLIC_KEY:
+         return ERR_INVALID_PUBLIC_KEY;
+      case OVCP_KEY_EXCHANGE_INVALID_SESSION_KEY:
+         return ERR_INVALID_SESSION_KEY;
+      default:
+         return ERR_INTERNAL_ERROR;
    }
 }

@@ -1,11 +1,19 @@
+#include "agent-poller-pool.h"
 #include "ovsrvagent.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 ThreadPool *g_agentConnectionThreadPool = nullptr;
 
 static std::atomic<int> s_defaultEncryptionPolicy{1};
 static std::atomic<bool> s_agentConnectionsEnabled{true};
+
+// Guards the pool and the switch, so no poller joins the pool after the
+// shutdown sweep.
+static Mutex s_pollerPoolLock;
+static std::vector<std::unique_ptr<BackgroundSocketPollerHandle>> s_pollerPool;
 
 void SetAgentDEP(int policy)
 {
@@ -19,10 +27,44 @@ int GetAgentDEP()
 
 void DisableAgentConnections()
 {
+   LockGuard lock(s_pollerPoolLock);
    s_agentConnectionsEnabled = false;
+   for (auto &handle : s_pollerPool)
+      handle->poller.shutdown();
 }
 
 bool AreAgentConnectionsEnabled()
 {
    return s_agentConnectionsEnabled;
+}
+
+static bool TakeAgentPollerSlot(BackgroundSocketPollerHandle *handle)
+{
+   if (handle->usageCount++ < AGENT_SOCKETS_PER_POLLER)
+      return true;
+   handle->usageCount--;
+   return false;
+}
+
+BackgroundSocketPollerHandle *AcquireAgentSocketPoller()
+{
+   LockGuard lock(s_pollerPoolLock);
+   if (!s_agentConnectionsEnabled)
+      return nullptr;
+   for (auto &handle : s_pollerPool)
+   {
+      if (TakeAgentPollerSlot(handle.get()))
+         return handle.get();
+   }
+   if (s_pollerPool.capacity() == s_pollerPool.size())
+      s_pollerPool.reserve(s_pollerPool.size() + 64);
+   s_pollerPool.push_back(std::make_unique<BackgroundSocketPollerHandle>());
+   s_pollerPool.back()->usageCount = 1;
+   return s_pollerPool.back().get();
+}
+
+size_t GetAgentSocketPollerCount()
+{
+   LockGuard lock(s_pollerPoolLock);
+   return s_pollerPool.size();
 }

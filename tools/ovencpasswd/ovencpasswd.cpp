@@ -14,11 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-// The agent decrypts its secret with the same login; a site that changes it
-// sets the same value for both.
-#define AGENT_SECRET_LOGIN_VARIABLE "ORVANE_AGENT_SECRET_LOGIN"
-#define DEFAULT_AGENT_SECRET_LOGIN "secret"
-
 #define PASSWORD_BUFFER_SIZE 256
 
 static void PrintHelp()
@@ -31,12 +26,6 @@ static void PrintHelp()
           "   -v           : Display version and exit.\n"
           "\n"
           "NOTE: If password is not provided it will be requested from terminal.\n");
-}
-
-static const char *AgentSecretLogin()
-{
-   const char *login = getenv(AGENT_SECRET_LOGIN_VARIABLE);
-   return (login != nullptr && *login != 0) ? login : DEFAULT_AGENT_SECRET_LOGIN;
 }
 
 // Reads one line without its line end; echo is off while the operator types.

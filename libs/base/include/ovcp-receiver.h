@@ -24,6 +24,7 @@
 #include "ovmutex.h"
 #include <memory>
 
+class AbstractCommChannel;
 class OVCPEncryptionContext;
 typedef struct ssl_st SSL;
 
@@ -119,4 +120,17 @@ protected:
 
 public:
    TlsMessageReceiver(int socket, SSL *ssl, Mutex *sessionLock, size_t initialSize, size_t maxSize);
+};
+
+// Receiver on a byte channel, which the caller keeps open and alive while
+// the receiver reads it.
+class CommChannelMessageReceiver : public AbstractMessageReceiver
+{
+   std::shared_ptr<AbstractCommChannel> m_channel;
+
+protected:
+   size_t readBytes(uint8_t *buffer, size_t size, uint32_t timeout, MessageReceiverResult *result) override;
+
+public:
+   CommChannelMessageReceiver(std::shared_ptr<AbstractCommChannel> channel, size_t initialSize, size_t maxSize);
 };

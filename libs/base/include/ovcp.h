@@ -45,8 +45,10 @@
 
 // Only declared: most users of messages never touch these types, so the
 // callers that do include ovinetaddr.h, ovmacaddr.h, ovstrlist.h or ovuuid.h.
+class AbstractCommChannel;
 class InetAddress;
 class MacAddress;
+class Mutex;
 class StringList;
 class uuid;
 
@@ -257,3 +259,11 @@ OVCPMessage *CreateOVCPCapsAnswer(const OVCPMessage &request, int version, uint3
 // Peer's protocol version from its answer (null when none came): a missing
 // or non-control answer means version 1. capabilities may be null.
 int GetPeerOVCPVersion(const OVCPMessage *answer, uint32_t *capabilities);
+// Asks the peer at the other end of a fresh channel for its version, before
+// any receiver reads the channel: sends the request (id 0, under sendMutex)
+// and reads the answer itself, exactly one message, so nothing the peer
+// sends afterwards is lost. No answer within timeoutMs, or one that is not a
+// control message, gives version 1. False when the request cannot be sent or
+// the channel fails while the answer is read.
+bool OVCPGetPeerProtocolVersion(AbstractCommChannel *channel, int *version, uint32_t *capabilities, Mutex *sendMutex,
+                                uint32_t timeoutMs);

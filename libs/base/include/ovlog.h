@@ -62,6 +62,9 @@ void ovlog_debug_tag2(const wchar_t *tag, int level, const wchar_t *format, va_l
 // object's output can be raised alone; without such a level the tag's applies.
 void ovlog_debug_tag_object(const wchar_t *tag, uint32_t objectId, int level, const wchar_t *format, ...);
 void ovlog_debug_tag_object2(const wchar_t *tag, uint32_t objectId, int level, const wchar_t *format, va_list args);
+// Whether a line of this level for the object would be written; callers ask
+// first when the line's arguments are costly to build.
+bool ovlog_is_object_debug_enabled(const wchar_t *tag, uint32_t objectId, int level);
 
 // Levels run from 0 (off) to 9 (everything).
 void ovlog_set_debug_level(int level);

@@ -28,6 +28,12 @@ bool EncryptPasswordW(const wchar_t *login, const wchar_t *password, wchar_t *en
 bool DecryptPasswordA(const char *login, const char *encrypted, char *decrypted, size_t size);
 bool DecryptPasswordW(const wchar_t *login, const wchar_t *encrypted, wchar_t *decrypted, size_t size);
 
+// The login that agent shared secrets are encrypted under, here and by the
+// agents: the environment variable ORVANE_AGENT_SECRET_LOGIN, or "secret"
+// when it is unset or empty. A site that changes it sets the same value for
+// the agents.
+const char *AgentSecretLogin();
+
 // Outcome of running an operator's password command.
 enum class PasswordCommandResult
 {

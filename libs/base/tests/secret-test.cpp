@@ -88,3 +88,21 @@ TEST(Secret, BuffersTooSmallAreRefused)
    EXPECT_FALSE(DecryptPasswordA("orvane", encrypted, small, sizeof(small))) << "a cut password would be wrong";
    EXPECT_EQ(strlen(small), 7u);
 }
+
+TEST(Secret, AgentSecretLoginFollowsTheEnvironment)
+{
+   struct Case
+   {
+      const char *value; // null: unset
+      const char *login;
+   };
+   for (Case c : {Case{nullptr, "secret"}, Case{"", "secret"}, Case{"site-login", "site-login"}})
+   {
+      if (c.value != nullptr)
+         setenv("ORVANE_AGENT_SECRET_LOGIN", c.value, 1);
+      else
+         unsetenv("ORVANE_AGENT_SECRET_LOGIN");
+      EXPECT_STREQ(AgentSecretLogin(), c.login) << (c.value != nullptr ? c.value : "(unset)");
+   }
+   unsetenv("ORVANE_AGENT_SECRET_LOGIN");
+}

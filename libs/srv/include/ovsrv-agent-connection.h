@@ -256,6 +256,11 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    uint32_t setupEncryption(EVP_PKEY *serverKey);
    uint32_t setupProxyConnection();
    uint32_t renegotiateProtocolVersion();
+   uint32_t openLink();
+   uint32_t negotiateSession(EVP_PKEY *serverKey, bool useProxySecret);
+   uint32_t authenticateAndAnnounce(bool useProxySecret);
+   bool sendEncodedMessage(AbstractCommChannel *channel, const OVCP_MESSAGE *msg);
+   void postTask(std::function<void(AgentConnection *)> task);
    void detachReceiver();
    void closeChannel();
    void endDownload(bool success);

@@ -88,3 +88,7 @@ const wchar_t *AgentErrorCodeToText(uint32_t code);
 // Client result code (RCC_*) that reports the agent error code; codes
 // without a closer match give RCC_AGENT_ERROR. Thread-safe.
 uint32_t AgentErrorToRCC(uint32_t code);
+
+// Agent error code of a failed key exchange (an OVCP_KEY_EXCHANGE_* result
+// of SetupEncryptionContext), as both ends of the link report it. Thread-safe.
+uint32_t AgentKeyExchangeError(uint32_t result);

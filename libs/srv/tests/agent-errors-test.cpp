@@ -1,5 +1,6 @@
 #include <ovsrv-agent-errors.h>
 
+#include <ovcp-crypto.h>
 #include <ovrcc.h>
 
 #include <gtest/gtest.h>
@@ -62,4 +63,18 @@ TEST(AgentErrors, NamedCodesKeepTheirNumbers)
    EXPECT_EQ(102u, uint32_t(ERR_PROCESSING));
    EXPECT_EQ(911u, uint32_t(ERR_MALFORMED_COMMAND));
    EXPECT_EQ(944u, uint32_t(ERR_FILE_TRANSFER_FAILED));
+}
+
+TEST(AgentErrors, KeyExchangeResults)
+{
+   const std::pair<uint32_t, uint32_t> cases[] = {
+      {OVCP_KEY_EXCHANGE_SUCCESS, ERR_SUCCESS},
+      {OVCP_KEY_EXCHANGE_NO_CIPHERS, ERR_NO_CIPHERS},
+      {OVCP_KEY_EXCHANGE_INVALID_PUBLIC_KEY, ERR_INVALID_PUBLIC_KEY},
+      {OVCP_KEY_EXCHANGE_INVALID_SESSION_KEY, ERR_INVALID_SESSION_KEY},
+      {OVCP_KEY_EXCHANGE_INTERNAL_ERROR, ERR_INTERNAL_ERROR},
+      {1, ERR_INTERNAL_ERROR},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(AgentKeyExchangeError(c.first), c.second) << c.first;
 }

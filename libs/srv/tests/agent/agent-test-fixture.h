@@ -1,6 +1,8 @@
 // Shared set-up of the agent link tests: a test agent on 127.0.0.1, the
 // "AGENT" thread pool the receiver hands its work to, and one RSA key pair
 // for the server side of the key exchange (made once: generating it is slow).
+// The debug lines of "agent.conn" (levels up to 7) are collected from every
+// thread, formatted, for tests that look for a log line.
 //
 //   TEST_F(AgentLinkTest, Something)
 //   {
@@ -15,6 +17,7 @@
 
 #include <ovcp-crypto.h>
 #include <ovinetaddr.h>
+#include <ovlog.h>
 #include <ovsrv-agent-connection.h>
 #include <ovthreadpool.h>
 
@@ -22,16 +25,43 @@
 
 #include <netinet/in.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cwchar>
+#include <mutex>
+#include <string>
+#include <vector>
+
 class AgentLinkTest : public ::testing::Test
 {
    ThreadPool *m_pool = nullptr;
    std::vector<std::shared_ptr<AgentConnection>> m_connections;
+
+   static inline std::mutex s_linesLock;
+   static inline std::condition_variable s_linesChanged;
+   static inline std::vector<std::wstring> s_lines;
+
+   static void captureLine(const wchar_t *, const wchar_t *format, va_list args)
+   {
+      wchar_t line[1024];
+      vswprintf(line, 1024, format, args);
+      std::lock_guard<std::mutex> lock(s_linesLock);
+      s_lines.emplace_back(line);
+      s_linesChanged.notify_all();
+   }
 
  protected:
    TestAgent agent;
 
    void SetUp() override
    {
+      {
+         std::lock_guard<std::mutex> lock(s_linesLock);
+         s_lines.clear();
+      }
+      ovlog_set_debug_level_tag(L"agent.conn", 7);
+      ovlog_set_debug_writer(captureLine);
       m_pool = ThreadPoolCreate(L"AGENT", 2, 16);
       g_agentConnectionThreadPool = m_pool;
    }
@@ -44,6 +74,26 @@ class AgentLinkTest : public ::testing::Test
       agent.stop();
       g_agentConnectionThreadPool = nullptr;
       ThreadPoolDestroy(m_pool);
+      ovlog_set_debug_writer(nullptr);
+      ovlog_set_debug_level_tag(L"agent.conn", -1);
+   }
+
+   static std::vector<std::wstring> debugLines()
+   {
+      std::lock_guard<std::mutex> lock(s_linesLock);
+      return s_lines;
+   }
+
+   // Waits until a debug line containing text was written.
+   static bool waitForDebugLine(const std::wstring &text, uint32_t timeoutMs = 3000)
+   {
+      std::unique_lock<std::mutex> lock(s_linesLock);
+      return s_linesChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+         for (const std::wstring &line : s_lines)
+            if (line.find(text) != std::wstring::npos)
+               return true;
+         return false;
+      });
    }
 
    static EVP_PKEY *serverKey()

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+#include "ovmsgwq.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+TEST(MsgWaitQueue, WaiterGetsOnlyItsOwnCodeAndId)
+{
+   MsgWaitQueue queue;
+   queue.put(new OVCPMessage(29, 1));
+   queue.put(new OVCPMessage(30, 2));
+   queue.put(new OVCPMessage(29, 2));
+
+   std::unique_ptr<OVCPMessage> msg(queue.waitForMessage(29, 2, 0));
+   ASSERT_NE(msg, nullptr);
+   EXPECT_EQ(msg->getCode(), 29);
+   EXPECT_EQ(msg->getId(), 2u);
+   EXPECT_EQ(queue.waitForMessage(29, 2, 0), nullptr) << "a message is handed out once";
+   EXPECT_EQ(queue.waitForMessage(29, 3, 20), nullptr);
+   msg.reset(queue.waitForMessage(30, 2, 0));
+   EXPECT_NE(msg, nullptr);
+}
+
+TEST(MsgWaitQueue, WaitersOnDifferentIdsWakeForTheirOwnReply)
+{
+   MsgWaitQueue queue;
+   auto first = std::async(std::launch::async, [&queue] { return queue.waitForMessage(29, 1, 5000); });
+   auto second = std::async(std::launch::async, [&queue] { return queue.waitForMessage(29, 2, 5000); });
+   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   queue.put(new OVCPMessage(29, 2));
+   queue.put(new OVCPMessage(29, 1));
+   std::unique_ptr<OVCPMessage> one(first.get());
+   std::unique_ptr<OVCPMessage> two(second.get());
+   ASSERT_NE(one, nullptr);
+   ASSERT_NE(two, nullptr);
+   EXPECT_EQ(one->getId(), 1u);
+   EXPECT_EQ(two->getId(), 2u);
+}
+
+TEST(MsgWaitQueue, UnclaimedMessagesAreDiscardedAfterTheHoldingTime)
+{
+   MsgWaitQueue queue(30);
+   queue.put(new OVCPMessage(29, 1));
+   std::this_thread::sleep_for(std::chrono::milliseconds(60));
+   queue.put(new OVCPMessage(29, 2)); // a later arrival sweeps the expired one
+   EXPECT_EQ(queue.waitForMessage(29, 1, 0), nullptr);
+   std::unique_ptr<OVCPMessage> fresh(queue.waitForMessage(29, 2, 0));
+   EXPECT_NE(fresh, nullptr);
+}
