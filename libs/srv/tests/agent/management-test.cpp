@@ -345,6 +345,10 @@ TEST_F(ManagementTest, AIToolsAndTheirFailures)
    schema = reinterpret_cast<char *>(1);
    EXPECT_EQ(connection->getAIKit(&schema), static_cast<uint32_t>(ERR_MALFORMED_RESPONSE));
    EXPECT_EQ(schema, nullptr);
+
+   std::vector<std::wstring> lines = debugLines();
+   for (const wchar_t *expected : {L"executeAITool(nosuch): agent returned error 404 (Unknown metric)", L"getAIKit: schema field missing in response"})
+      EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 }
 
 // Runs one request; *outputsEmpty tells whether its outputs are null (or 0) afterwards.
