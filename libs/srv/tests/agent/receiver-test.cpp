@@ -5,6 +5,7 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -32,6 +33,8 @@ class RecordingConnection : public AgentConnection
    std::vector<HookCall> m_calls;
    bool m_holdBulk = false;
    int m_disconnects = 0;
+   std::atomic<uint64_t> m_bytesSent{0};
+   std::atomic<uint64_t> m_bytesReceived{0};
 
    void record(const char *hook, uint32_t id)
    {
@@ -77,6 +80,8 @@ class RecordingConnection : public AgentConnection
       record("processCustomMessage", msg->getId());
       return msg->getFieldAsBoolean(VID_ENABLED);
    }
+   void onBytesSent(uint64_t bytes) override { m_bytesSent += bytes; }
+   void onBytesReceived(uint64_t bytes) override { m_bytesReceived += bytes; }
    void processTcpProxyData(uint32_t channelId, const void *data, size_t size, bool errorIndicator) override
    {
       std::string text = (data != nullptr) ? std::string(static_cast<const char *>(data), size) : std::string("(closed)");
@@ -85,6 +90,11 @@ class RecordingConnection : public AgentConnection
 
  public:
    using AgentConnection::AgentConnection;
+
+   uint64_t bytesSent() const { return m_bytesSent; }
+   uint64_t bytesReceived() const { return m_bytesReceived; }
+   void setReceiverTimeout(uint32_t timeoutMs) { m_receiverTimeout = timeoutMs; }
+   void setUploadInProgress(bool inProgress) { m_fileUploadInProgress = inProgress; }
 
    std::vector<HookCall> calls()
    {
@@ -349,4 +359,47 @@ TEST_F(AgentReceiverTest, UnreadableMessages)
       }
       EXPECT_TRUE(waitForDebugLine(c.logLine));
    }
+}
+
+TEST_F(AgentReceiverTest, SilentAgentEndsTheLinkUnlessAnUploadRuns)
+{
+   startAgent();
+   auto connection = createConnection<RecordingConnection>();
+   connection->setReceiverTimeout(200);
+   ASSERT_TRUE(connection->connect(serverKey()));
+   connection->setUploadInProgress(true);
+   std::this_thread::sleep_for(std::chrono::milliseconds(700));
+   EXPECT_TRUE(connection->isConnected()) << "an agent taking in an upload may stay silent";
+   EXPECT_EQ(connection->disconnects(), 0);
+
+   connection->setUploadInProgress(false);
+   EXPECT_EQ(connection->waitForDisconnects(), 1);
+   EXPECT_FALSE(connection->isConnected());
+   EXPECT_TRUE(waitForDebugLine(L"Channel poll error (1)"));
+}
+
+TEST_F(AgentReceiverTest, FileDataWithoutItsDownloadIsDroppedAndBytesAreCounted)
+{
+   auto connection = connectRecording();
+   std::shared_ptr<TestAgentSession> session = agent.lastSession();
+   uint64_t receivedBefore = connection->bytesReceived();
+   uint64_t sentBefore = connection->bytesSent();
+   ASSERT_GT(receivedBefore, 0u);
+   ASSERT_GT(sentBefore, 0u);
+
+   for (uint16_t code : {CMD_FILE_DATA, CMD_ABORT_FILE_TRANSFER})
+   {
+      OVCP_MESSAGE *data = CreateRawOVCPMessage(code, 77, MF_END_OF_FILE, "chunk", 5);
+      session->sendRaw(data);
+      MemFree(data);
+   }
+   expectKeepAliveAnswered(*session);
+   EXPECT_TRUE(connection->isConnected());
+   EXPECT_EQ(connection->waitForMessage(CMD_FILE_DATA, 77, 0), nullptr) << "file data is never queued as a reply";
+   // Two 24-byte data messages and the 16-byte keep-alive came in; its
+   // 16-byte answer went out (counted just after it left).
+   EXPECT_EQ(connection->bytesReceived() - receivedBefore, 24u + 24u + 16u);
+   for (int waited = 0; waited < 2000 && connection->bytesSent() == sentBefore; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   EXPECT_EQ(connection->bytesSent() - sentBefore, 16u);
 }

@@ -1,0 +1,53 @@
+// One SSH session with one channel that the test agent opens to a target on
+// the server's behalf, as an agent relaying a terminal or running a command.
+//
+// Thread-safe: every libssh call goes through the object's mutex, since the
+// relay thread reads while request handlers write, resize and close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct ssh_session_struct;
+struct ssh_channel_struct;
+
+// What one read from the channel gave.
+enum class TestSshReadResult
+{
+   DATA,    // bytes arrived
+   NONE,    // nothing within the wait
+   END,     // the remote side closed the channel
+   FAILURE  // the session broke
+};
+
+class TestSshSession
+{
+   std::mutex m_mutex;
+   ssh_session_struct *m_session = nullptr;
+   ssh_channel_struct *m_channel = nullptr;
+
+   uint32_t authenticate(const std::string &password, const std::string &keyFile);
+   uint32_t openChannel();
+
+ public:
+   TestSshSession() = default;
+   ~TestSshSession();
+   TestSshSession(const TestSshSession &) = delete;
+   TestSshSession &operator=(const TestSshSession &) = delete;
+
+   // Connects to host:port and logs in as user, with the private key in
+   // keyFile when it is not empty, else with the password. Returns an agent
+   // error code.
+   uint32_t connect(const std::string &host, uint16_t port, const std::string &user, const std::string &password, const std::string &keyFile);
+   // An interactive shell on a terminal of the given type and size.
+   uint32_t startShell(const std::string &terminalType, int width, int height);
+   // One command; its output is then read until END.
+   uint32_t startCommand(const std::string &command);
+
+   TestSshReadResult read(void *buffer, size_t size, int timeoutMs, size_t *bytesRead);
+   bool write(const void *data, size_t size);
+   bool resize(int width, int height);
+   void close();
+};

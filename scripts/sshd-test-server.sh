@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Starts or stops a throw-away SSH server (sshd) for tests and benchmarks.
+#   sshd-test-server.sh start <state-dir>   writes <state-dir>/ssh.env
+#   sshd-test-server.sh stop <state-dir>
+# It listens on 127.0.0.1 only, on a free high port, and keeps every file
+# (configuration, host key, client key, authorized keys, log, pid file) in a
+# fresh folder under /tmp, so nothing of the machine's own SSH set-up is read
+# or changed.
+#
+# The user who runs the script is the one who logs in (root included: the
+# tests may run as root or not), with the client key written to the state
+# folder; passwords are never accepted, so a login with any password fails.
+# The env file names the port, the user, the client key and a known-hosts
+# file holding the server's host key, e.g. for
+#   scp -P "$ORVANE_TEST_SSH_PORT" -i "$ORVANE_TEST_SSH_KEY" \
+#     -o UserKnownHostsFile="$ORVANE_TEST_SSH_KNOWN_HOSTS" file "$ORVANE_TEST_SSH_USER@127.0.0.1:/tmp/x"
+set -euo pipefail
+
+action=${1:-}
+state=${2:-}
+if [ -z "$action" ] || [ -z "$state" ]; then
+  echo "usage: $0 start|stop <state-dir>" >&2
+  exit 2
+fi
+envfile="$state/ssh.env"
+
+# A TCP port nothing listens on; sshd's own failure to bind covers the race.
+free_tcp_port() {
+  local port
+  while true; do
+    port=$((20000 + RANDOM % 40000))
+    if ! ss -Hltn "sport = :$port" 2>/dev/null | grep -q .; then
+      echo "$port"
+      return
+    fi
+  done
+}
+
+sshd_binary() {
+  local candidate
+  for candidate in "$(command -v sshd 2>/dev/null || true)" /usr/sbin/sshd; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then
+      echo "$candidate"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# StrictModes is off because the folder lies under /tmp, which is
+# world-writable; the folder itself is private to the user (mode 700).
+# Without PAM sshd refuses accounts without a usable password ("!" in the
+# shadow file), as users made for CI often are, so a user's own sshd uses
+# PAM; root's does not, as PAM's session modules fail in many containers.
+write_config() {
+  local dir=$1 port=$2 use_pam=yes
+  [ "$(id -u)" -eq 0 ] && use_pam=no
+  cat >"$dir/sshd_config" <<CONF
+ListenAddress 127.0.0.1:$port
+HostKey $dir/host_key
+PidFile $dir/sshd.pid
+AuthorizedKeysFile $dir/authorized_keys
+AllowUsers $(id -un)
+PermitRootLogin prohibit-password
+PubkeyAuthentication yes
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM $use_pam
+StrictModes no
+UseDNS no
+PrintMotd no
+PrintLastLog no
+X11Forwarding no
+AllowTcpForwarding no
+Subsystem sftp internal-sftp
+CONF
+}
+
+# Waits until sshd logs that it listens, or fails with its log.
+await_sshd() {
+  local dir=$1 port=$2
+  for _ in $(seq 1 100); do
+    if grep -q "Server listening on 127.0.0.1 port $port" "$dir/sshd.log" 2>/dev/null; then
+      return 0
+    fi
+    if [ -s "$dir/sshd.pid" ] && ! kill -0 "$(cat "$dir/sshd.pid")" 2>/dev/null; then
+      break
+    fi
+    if grep -q "Cannot bind\|Bind to port" "$dir/sshd.log" 2>/dev/null; then
+      break
+    fi
+    sleep 0.1
+  done
+  echo "sshd-test-server: sshd did not start; its log follows" >&2
+  cat "$dir/sshd.log" >&2 || true
+  return 1
+}
+
+start_sshd() {
+  local dir=$1 sshd=$2 port pid
+  for _ in 1 2 3; do
+    port=$(free_tcp_port)
+    write_config "$dir" "$port"
+    : >"$dir/sshd.log"
+    rm -f "$dir/sshd.pid"
+    setsid "$sshd" -D -f "$dir/sshd_config" -E "$dir/sshd.log" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    if await_sshd "$dir" "$port"; then
+      # The pid file may lag behind the listening line; setsid ran sshd in place of the child.
+      [ -s "$dir/sshd.pid" ] || echo "$pid" >"$dir/sshd.pid"
+      echo "$port"
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+  done
+  return 1
+}
+
+start() {
+  local dir sshd port
+  sshd=$(sshd_binary) && command -v ssh-keygen >/dev/null || {
+    echo "sshd-test-server: sshd/ssh-keygen not installed (install package openssh-server)" >&2
+    exit 1
+  }
+  if [ -f "$envfile" ]; then
+    stop
+  fi
+  # sshd running as root separates privileges into this folder and refuses to start without it.
+  if [ "$(id -u)" -eq 0 ] && [ ! -d /run/sshd ]; then
+    mkdir -p -m 755 /run/sshd
+  fi
+  mkdir -p "$state"
+  dir=$(mktemp -d /tmp/ovsshd.XXXXXX)
+  chmod 700 "$dir"
+  echo "ORVANE_TEST_SSH_DIR=$dir" >"$envfile"
+  ssh-keygen -q -t ed25519 -N "" -C ovtest-host -f "$dir/host_key"
+  ssh-keygen -q -t ed25519 -N "" -C ovtest-client -f "$dir/client_key"
+  cp "$dir/client_key.pub" "$dir/authorized_keys"
+  port=$(start_sshd "$dir" "$sshd") || exit 1
+  echo "[127.0.0.1]:$port $(cut -d' ' -f1,2 "$dir/host_key.pub")" >"$dir/known_hosts"
+  cat >>"$envfile" <<ENV
+ORVANE_TEST_SSH_HOST=127.0.0.1
+ORVANE_TEST_SSH_PORT=$port
+ORVANE_TEST_SSH_USER=$(id -un)
+ORVANE_TEST_SSH_KEY=$dir/client_key
+ORVANE_TEST_SSH_KNOWN_HOSTS=$dir/known_hosts
+ENV
+  echo "sshd on 127.0.0.1:$port ($dir)"
+}
+
+stop_daemon() {
+  local pidfile=$1 pid
+  [ -s "$pidfile" ] || return 0
+  pid=$(cat "$pidfile")
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+stop() {
+  local dir
+  [ -f "$envfile" ] || return 0
+  dir=$(sed -n 's/^ORVANE_TEST_SSH_DIR=//p' "$envfile")
+  if [ -n "$dir" ] && [ -d "$dir" ]; then
+    stop_daemon "$dir/sshd.pid"
+    rm -rf "$dir"
+  fi
+  rm -f "$envfile"
+}
+
+case "$action" in
+  start) start ;;
+  stop) stop ;;
+  *)
+    echo "usage: $0 start|stop <state-dir>" >&2
+    exit 2
+    ;;
+esac
