@@ -18,8 +18,10 @@ AgentConnection::AgentConnection(const InetAddress &address, uint16_t port, cons
       m_allowCompression(allowCompression)
 {
    setSecret(m_sharedSecret, secret);
-   debugPrintf(5, L"New connection created (address=%ls port=%u compression=%ls)", m_address.toString().cstr(), m_port,
-               m_allowCompression ? L"allowed" : L"forbidden");
+   // The server creates connections all the time; the address text only when it is written.
+   if (ovlog_is_object_debug_enabled(L"agent.conn", m_debugId, 5))
+      debugPrintf(5, L"New connection created (address=%ls port=%u compression=%ls)", m_address.toString().cstr(), m_port,
+                  m_allowCompression ? L"allowed" : L"forbidden");
 }
 
 AgentConnection::~AgentConnection()

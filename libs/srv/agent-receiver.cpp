@@ -155,12 +155,19 @@ void AgentConnectionReceiver::finish()
    std::shared_ptr<AgentConnection> connection = lockConnection();
    if (connection != nullptr)
    {
+      // Detaching happens under the connection's mutex: once this receiver
+      // is detached, the connection belongs to its successor.
       connection->m_mutex.lock();
-      debugPrintf(6, L"Closing communication channel");
-      connection->m_connected = false;
-      connection->endDownload(false);
+      bool attached = m_running;
+      if (attached)
+      {
+         debugPrintf(6, L"Closing communication channel");
+         connection->m_connected = false;
+         connection->endDownload(false);
+      }
       connection->m_mutex.unlock();
-      connection->onDisconnect();
+      if (attached)
+         connection->onDisconnect();
    }
    debugPrintf(6, L"Receiver cleanup completed");
 }

@@ -178,6 +178,7 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    uint32_t startUpgrade(const wchar_t *packageName, uint32_t uploadId = 0, const wchar_t *packageFile = nullptr);
    uint32_t installPackage(const wchar_t *packageFile, const wchar_t *packageType, const wchar_t *command);
    void setDeleteFileOnDownloadFailure(bool enable) { m_deleteFileOnDownloadFailure = enable; }
+   void setDownloadTimeout(uint32_t seconds) { m_downloadTimeout = seconds; }
 
    // --- TCP proxy and SSH channels ---
    uint32_t setupTcpProxy(const InetAddress &address, uint16_t port, uint32_t *channelId);
@@ -250,6 +251,11 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
 
    const uint8_t *sharedSecret() const { return m_sharedSecret; }
 
+   // The receiver ends the link when the agent stays silent this long (ms)
+   // unless an upload is in progress; a connect hands it to the receiver.
+   uint32_t m_receiverTimeout = 420000;
+   std::atomic<bool> m_fileUploadInProgress{false};
+
  private:
    uint32_t authenticate(bool proxySecret);
    uint32_t setServerCapabilities();
@@ -266,7 +272,12 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    void endDownload(bool success);
    void processFileData(OVCPMessage *msg);
    void processFileTransferAbort(OVCPMessage *msg);
-   void uploadProgress(uint64_t bytesSent);
+   void writeDownloadChunk(OVCPMessage *msg);
+   void removeFailedDownloadFile();
+   uint32_t waitForDownload(OVCPMessage *reply);
+   uint32_t downloadWaitSlice() const;
+   uint32_t announceUpload(uint32_t requestId, const wchar_t *localFile, const wchar_t *destination, bool allowPathExpansion,
+                           time_t modificationTime, int resumeMode, OVCPMessage **reply);
    uint32_t streamFileToAgent(const wchar_t *localFile, uint32_t requestId, off_t offset, OVCPStreamCompressionMethod compression,
                               std::function<void(uint64_t)> progress, uint32_t bandwidthLimit);
    static void setSecret(uint8_t *buffer, const wchar_t *secret);
@@ -285,7 +296,6 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    uint32_t m_commandTimeout = 5000;
    uint32_t m_connectionTimeout = 5000;
    uint32_t m_connectionRetries = 0;
-   uint32_t m_receiverTimeout = 420000;
    MsgWaitQueue m_messageQueue;
    std::atomic<bool> m_connected{false};
    Mutex m_mutex;
@@ -310,7 +320,6 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    bool m_deleteFileOnDownloadFailure = true;
    std::function<void(OVCPMessage *)> m_downloadMessageCallback;
 
-   std::atomic<bool> m_fileUploadInProgress{false};
    bool m_fileUpdateConnection = false;
    bool m_trapAcknowledgement = false;
    bool m_allowCompression;

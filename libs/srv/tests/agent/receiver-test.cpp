@@ -5,9 +5,13 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,6 +36,8 @@ class RecordingConnection : public AgentConnection
    std::vector<HookCall> m_calls;
    bool m_holdBulk = false;
    int m_disconnects = 0;
+   std::atomic<uint64_t> m_bytesSent{0};
+   std::atomic<uint64_t> m_bytesReceived{0};
 
    void record(const char *hook, uint32_t id)
    {
@@ -77,6 +83,13 @@ class RecordingConnection : public AgentConnection
       record("processCustomMessage", msg->getId());
       return msg->getFieldAsBoolean(VID_ENABLED);
    }
+   void onFileDownload(bool success) override
+   {
+      record(success ? "onFileDownload success" : "onFileDownload failure", 0);
+      AgentConnection::onFileDownload(success);
+   }
+   void onBytesSent(uint64_t bytes) override { m_bytesSent += bytes; }
+   void onBytesReceived(uint64_t bytes) override { m_bytesReceived += bytes; }
    void processTcpProxyData(uint32_t channelId, const void *data, size_t size, bool errorIndicator) override
    {
       std::string text = (data != nullptr) ? std::string(static_cast<const char *>(data), size) : std::string("(closed)");
@@ -85,6 +98,11 @@ class RecordingConnection : public AgentConnection
 
  public:
    using AgentConnection::AgentConnection;
+
+   uint64_t bytesSent() const { return m_bytesSent; }
+   uint64_t bytesReceived() const { return m_bytesReceived; }
+   void setReceiverTimeout(uint32_t timeoutMs) { m_receiverTimeout = timeoutMs; }
+   void setUploadInProgress(bool inProgress) { m_fileUploadInProgress = inProgress; }
 
    std::vector<HookCall> calls()
    {
@@ -349,4 +367,72 @@ TEST_F(AgentReceiverTest, UnreadableMessages)
       }
       EXPECT_TRUE(waitForDebugLine(c.logLine));
    }
+}
+
+TEST_F(AgentReceiverTest, SilentAgentEndsTheLinkUnlessAnUploadRuns)
+{
+   startAgent();
+   auto connection = createConnection<RecordingConnection>();
+   connection->setReceiverTimeout(200);
+   ASSERT_TRUE(connection->connect(serverKey()));
+   connection->setUploadInProgress(true);
+   std::this_thread::sleep_for(std::chrono::milliseconds(700));
+   EXPECT_TRUE(connection->isConnected()) << "an agent taking in an upload may stay silent";
+   EXPECT_EQ(connection->disconnects(), 0);
+
+   connection->setUploadInProgress(false);
+   EXPECT_EQ(connection->waitForDisconnects(), 1);
+   EXPECT_FALSE(connection->isConnected());
+   EXPECT_TRUE(waitForDebugLine(L"Channel poll error (1)"));
+}
+
+TEST_F(AgentReceiverTest, FileDataWithoutItsDownloadIsDroppedAndBytesAreCounted)
+{
+   auto connection = connectRecording();
+   std::shared_ptr<TestAgentSession> session = agent.lastSession();
+   uint64_t receivedBefore = connection->bytesReceived();
+   uint64_t sentBefore = connection->bytesSent();
+   ASSERT_GT(receivedBefore, 0u);
+   ASSERT_GT(sentBefore, 0u);
+
+   for (uint16_t code : {CMD_FILE_DATA, CMD_ABORT_FILE_TRANSFER})
+   {
+      OVCP_MESSAGE *data = CreateRawOVCPMessage(code, 77, MF_END_OF_FILE, "chunk", 5);
+      session->sendRaw(data);
+      MemFree(data);
+   }
+   expectKeepAliveAnswered(*session);
+   EXPECT_TRUE(connection->isConnected());
+   EXPECT_EQ(connection->waitForMessage(CMD_FILE_DATA, 77, 0), nullptr) << "file data is never queued as a reply";
+   // Two 24-byte data messages and the 16-byte keep-alive came in; its
+   // 16-byte answer went out (counted just after it left).
+   EXPECT_EQ(connection->bytesReceived() - receivedBefore, 24u + 24u + 16u);
+   for (int waited = 0; waited < 2000 && connection->bytesSent() == sentBefore; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   EXPECT_EQ(connection->bytesSent() - sentBefore, 16u);
+}
+
+TEST_F(AgentReceiverTest, AgentClosingEndsARunningDownload)
+{
+   char root[] = "/tmp/agent-receiver-test.XXXXXX";
+   std::string folder = mkdtemp(root);
+   std::ofstream(folder + "/stall.bin", std::ios::binary) << std::string(200000, 'x');
+   agentConfig().fileRoot = folder;
+   agentConfig().options["download-stall"] = "stall.bin";
+   auto connection = connectRecording();
+   std::shared_ptr<TestAgentSession> session = agent.lastSession();
+
+   std::wstring remote = std::wstring(folder.begin(), folder.end()) + L"/stall.bin";
+   std::wstring local = std::wstring(folder.begin(), folder.end()) + L"/copy.bin";
+   auto download = std::async(std::launch::async, [&] { return connection->downloadFile(remote.c_str(), local.c_str()); });
+   ASSERT_TRUE(agent.waitForReceived(CMD_GET_AGENT_FILE, 5000));
+   session->close();
+
+   ASSERT_EQ(download.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the download does not wait for its time-out";
+   EXPECT_NE(download.get(), ERR_SUCCESS);
+   EXPECT_EQ(connection->waitForDisconnects(), 1);
+   std::vector<HookCall> calls = connection->calls();
+   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const HookCall &c) { return c.hook == "onFileDownload failure"; }), 1);
+   EXPECT_FALSE(std::filesystem::exists(folder + "/copy.bin")) << "the partial file is removed";
+   std::filesystem::remove_all(folder);
 }
