@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (optimised) and runs them all, or the ones named:
-#   bash scripts/bench.sh [ovcp-bench db-bench ... ovsl]
+#   bash scripts/bench.sh [ovcp-bench db-bench agent-bench ... ovsl]
 # "ovsl" runs the script programs of bench/ovsl beside their Lua twins.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BENCH=ON -DO
 cmake --build "$build"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for f in bench/*-bench.cpp; do names+=("$(basename "$f" .cpp)"); done
+  for f in bench/*-bench.cpp bench/*-bench/; do names+=("$(basename "$f" .cpp)"); done
   names+=(ovsl)
 fi
 for n in "${names[@]}"; do

@@ -450,21 +450,29 @@ TEST_F(ChannelTest, SshCommandFailuresReturnTheAgentsCode)
    }
 }
 
+// Channel data are raw messages, encrypted on an encrypted link like any other.
 TEST_F(ChannelTest, TcpProxyRelaysBothWaysAndReportsTheTargetsClose)
 {
-   ChannelEchoServer echo(ChannelEchoServer::ECHO_ONCE);
-   auto connection = connect();
-   uint32_t channelId = 0;
-   ASSERT_EQ(ERR_SUCCESS, connection->setupTcpProxy(loopback(), echo.port(), &channelId));
-   EXPECT_NE(0u, channelId);
+   startAgent();
+   for (int encryptionPolicy : {0, 3})
+   {
+      SCOPED_TRACE(encryptionPolicy);
+      ChannelEchoServer echo(ChannelEchoServer::ECHO_ONCE);
+      auto connection = connectToAgent<ChannelConnection>(nullptr, encryptionPolicy);
+      ASSERT_TRUE(connection->isConnected());
+      EXPECT_EQ(encryptionPolicy != 0, agent.lastSession()->isEncrypted());
+      uint32_t channelId = 0;
+      ASSERT_EQ(ERR_SUCCESS, connection->setupTcpProxy(loopback(), echo.port(), &channelId));
+      EXPECT_NE(0u, channelId);
 
-   ASSERT_TRUE(sendTcpProxyData(*connection, channelId, "ping"));
+      ASSERT_TRUE(sendTcpProxyData(*connection, channelId, "ping"));
 
-   EXPECT_TRUE(connection->tcpProxy.waitForData("ping"));
-   EXPECT_TRUE(connection->tcpProxy.waitForClose());
-   EXPECT_FALSE(connection->tcpProxy.closeError());
-   EXPECT_EQ(channelId, connection->tcpProxyChannel);
-   EXPECT_EQ("ping", connection->tcpProxy.data());
+      EXPECT_TRUE(connection->tcpProxy.waitForData("ping"));
+      EXPECT_TRUE(connection->tcpProxy.waitForClose());
+      EXPECT_FALSE(connection->tcpProxy.closeError());
+      EXPECT_EQ(channelId, connection->tcpProxyChannel);
+      EXPECT_EQ("ping", connection->tcpProxy.data());
+   }
 }
 
 TEST_F(ChannelTest, ClosingATcpProxyClosesTheTargetConnection)
