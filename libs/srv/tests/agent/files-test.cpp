@@ -288,7 +288,9 @@ TEST_F(AgentFiles, FailedDownloadsRemoveTheLocalFileAndFreeTheConnection)
       EXPECT_EQ(download(*connection, c.remoteName, "copy.bin"), c.expected) << c.remoteName;
       EXPECT_EQ(Exists(local("copy.bin")), c.keepFailures) << c.remoteName;
       if (c.keepFailures)
+      {
          EXPECT_EQ(ReadFile(local("copy.bin")), content.substr(0, CHUNK)) << c.remoteName;
+      }
 
       EXPECT_EQ(download(*connection, "good.bin", "next.bin"), ERR_SUCCESS) << "after " << c.remoteName;
       EXPECT_TRUE(ReadFile(local("next.bin")) == content) << "after " << c.remoteName;
@@ -355,7 +357,9 @@ TEST_F(AgentFiles, DownloadIntoMessageCallback)
       EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), fails ? ERR_FILE_TRANSFER_FAILED : ERR_SUCCESS) << name;
       EXPECT_EQ(aborted, fails) << name;
       if (!fails)
+      {
          EXPECT_TRUE(received == content);
+      }
    }
    EXPECT_TRUE(ReadFile(local("kept.bin")) == content);
 }
