@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -185,7 +186,8 @@ protected:
 
    void checkRoundTrip(const fs::path &source)
    {
-      fs::path compiled = fs::path(testing::TempDir()) / (source.stem().string() + ".ovo");
+      // The process id keeps runs from other build trees off this file.
+      fs::path compiled = fs::path(testing::TempDir()) / (source.stem().string() + "-" + std::to_string(getpid()) + ".ovo");
       ChildResult write = RunScriptHost({"-c", "-o", compiled.string(), source.string()});
       ASSERT_EQ(write.exitCode, 0) << write.output;
 
