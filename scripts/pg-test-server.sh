@@ -9,12 +9,7 @@
 # as the "postgres" system user, since PostgreSQL refuses to run as root.
 set -euo pipefail
 
-action=${1:-}
-state=${2:-}
-if [ -z "$action" ] || [ -z "$state" ]; then
-  echo "usage: $0 start|stop <state-dir>" >&2
-  exit 2
-fi
+. "$(dirname "$0")/test-server-lib.sh" "$@"
 envfile="$state/pg.env"
 
 as_server_user() {
@@ -35,18 +30,6 @@ find_bindir() {
   echo "$dir"
 }
 
-# A port nothing answers on; pg_ctl's own failure covers the race with another starter.
-free_port() {
-  local port
-  while true; do
-    port=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"
-      return
-    fi
-  done
-}
-
 start() {
   local bindir cluster port
   bindir=$(find_bindir)
@@ -65,7 +48,7 @@ start() {
   }
   as_server_user sed -i "1i host all ovpassword 127.0.0.1/32 scram-sha-256" "$cluster/data/pg_hba.conf"
   for attempt in 1 2 3; do
-    port=$(free_port)
+    port=$(free_tcp_port)
     if as_server_user "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \
       -o "-c listen_addresses=127.0.0.1 -p $port -k $cluster -c fsync=off -c max_connections=100" start >/dev/null; then
       break
@@ -104,11 +87,4 @@ stop() {
   rm -f "$envfile"
 }
 
-case "$action" in
-  start) start ;;
-  stop) stop ;;
-  *)
-    echo "usage: $0 start|stop <state-dir>" >&2
-    exit 2
-    ;;
-esac
+run_test_server_action

@@ -20,29 +20,12 @@
 # log line: "NOTIFY|<version>|<security>|<trap type>.<sub-type>|<varbinds>".
 set -euo pipefail
 
-action=${1:-}
-state=${2:-}
-if [ -z "$action" ] || [ -z "$state" ]; then
-  echo "usage: $0 start|stop <state-dir>" >&2
-  exit 2
-fi
+. "$(dirname "$0")/test-server-lib.sh" "$@"
 envfile="$state/snmp.env"
 
 auth_pass="ovtest-auth-pass"
 priv_pass="ovtest-priv-pass"
 trap_engine="0x80001f88804f56544553540001"
-
-# A UDP port nothing is bound to; the daemon's own failure to bind covers the race.
-free_udp_port() {
-  local port
-  while true; do
-    port=$((20000 + RANDOM % 40000))
-    if ! ss -Hlun "sport = :$port" 2>/dev/null | grep -q .; then
-      echo "$port"
-      return
-    fi
-  done
-}
 
 # Lines "<user> <auth> <priv>" in net-snmp's names, for every pair.
 user_table() {
@@ -203,18 +186,6 @@ ENV
   echo "snmpd on 127.0.0.1:$agent_port, snmptrapd on 127.0.0.1:$trap_port ($dir)"
 }
 
-stop_daemon() {
-  local pidfile=$1 pid
-  [ -s "$pidfile" ] || return 0
-  pid=$(cat "$pidfile")
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null || true
-}
-
 stop() {
   local dir
   [ -f "$envfile" ] || return 0
@@ -227,11 +198,4 @@ stop() {
   rm -f "$envfile"
 }
 
-case "$action" in
-  start) start ;;
-  stop) stop ;;
-  *)
-    echo "usage: $0 start|stop <state-dir>" >&2
-    exit 2
-    ;;
-esac
+run_test_server_action

@@ -16,25 +16,8 @@
 #     -o UserKnownHostsFile="$ORVANE_TEST_SSH_KNOWN_HOSTS" file "$ORVANE_TEST_SSH_USER@127.0.0.1:/tmp/x"
 set -euo pipefail
 
-action=${1:-}
-state=${2:-}
-if [ -z "$action" ] || [ -z "$state" ]; then
-  echo "usage: $0 start|stop <state-dir>" >&2
-  exit 2
-fi
+. "$(dirname "$0")/test-server-lib.sh" "$@"
 envfile="$state/ssh.env"
-
-# A TCP port nothing listens on; sshd's own failure to bind covers the race.
-free_tcp_port() {
-  local port
-  while true; do
-    port=$((20000 + RANDOM % 40000))
-    if ! ss -Hltn "sport = :$port" 2>/dev/null | grep -q .; then
-      echo "$port"
-      return
-    fi
-  done
-}
 
 sshd_binary() {
   local candidate
@@ -148,18 +131,6 @@ ENV
   echo "sshd on 127.0.0.1:$port ($dir)"
 }
 
-stop_daemon() {
-  local pidfile=$1 pid
-  [ -s "$pidfile" ] || return 0
-  pid=$(cat "$pidfile")
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null || true
-}
-
 stop() {
   local dir
   [ -f "$envfile" ] || return 0
@@ -171,11 +142,4 @@ stop() {
   rm -f "$envfile"
 }
 
-case "$action" in
-  start) start ;;
-  stop) stop ;;
-  *)
-    echo "usage: $0 start|stop <state-dir>" >&2
-    exit 2
-    ;;
-esac
+run_test_server_action
