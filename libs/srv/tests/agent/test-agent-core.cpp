@@ -17,21 +17,6 @@ static void TestAgentAnswerVersion(TestAgentSession &session, OVCPMessage *reque
 }
 static TestAgentHandlerRegistration s_versionHandler(CMD_GET_OVCP_CAPS, TestAgentAnswerVersion);
 
-static uint32_t TestAgentKeyExchangeError(uint32_t result)
-{
-   switch (result)
-   {
-      case OVCP_KEY_EXCHANGE_NO_CIPHERS:
-         return ERR_NO_CIPHERS;
-      case OVCP_KEY_EXCHANGE_INVALID_PUBLIC_KEY:
-         return ERR_INVALID_PUBLIC_KEY;
-      case OVCP_KEY_EXCHANGE_INVALID_SESSION_KEY:
-         return ERR_INVALID_SESSION_KEY;
-      default:
-         return ERR_INTERNAL_ERROR;
-   }
-}
-
 // The answer leaves in clear; only what follows it is encrypted.
 static void TestAgentExchangeKeys(TestAgentSession &session, OVCPMessage *request)
 {
@@ -41,7 +26,7 @@ static void TestAgentExchangeKeys(TestAgentSession &session, OVCPMessage *reques
    std::unique_ptr<OVCPMessage> owned(answer);
    if (result != OVCP_KEY_EXCHANGE_SUCCESS)
    {
-      session.reply(*request, TestAgentKeyExchangeError(result));
+      session.reply(*request, AgentKeyExchangeError(result));
       return;
    }
    session.sendMessage(answer);
