@@ -54,9 +54,17 @@
       return true;
    }
    const OVSL_Variable *indexVariable = pushedVariable(code, address);
-   if (indexVariable == nullptr || !indexVariable->getValue()->isInteger())
+   if (indexVariable == nullptr)
       return false;
-   *index = static_cast<int32_t>(SignedInteger(indexVariable->getValue()));
+   const OVSL_Value *cell = indexVariable->cellOrNull();
+   if (cell == nullptr)
+   {
+      *index = static_cast<int32_t>(indexVariable->heldInteger());
+      return true;
+   }
+   if (!cell->isInteger())
+      return false;
+   *index = static_cast<int32_t>(SignedInteger(cell));
    return true;
 }
 
@@ -150,6 +158,12 @@
    const OVSL_Variable *variable = pushedVariable(code, address);
    if (variable == nullptr)
       return false;
+   if (!fromElement && variable->cellOrNull() == nullptr)
+   {
+      *type = OVSL_VALUE_INT64;
+      *bits = static_cast<uint64_t>(variable->heldInteger());
+      return true;
+   }
    const OVSL_Value *value = variable->getValue();
    if (!fromElement)
    {
@@ -170,9 +184,9 @@
    return true;
 }
 
-// "v = a[i];": the element's number goes into the variable's own cell
-// where nothing else holds the cell and it has nothing beside its number
-// that an assignment would drop, as a fused assignment does.
+// "v = a[i];": the element's number goes where a fused assignment puts a
+// result (assignResult), but with its exact type: only an int64 goes into
+// the record itself.
 [[gnu::always_inline]] inline bool OVSL_VM::copyToVariable(const OVSL_Instruction *code, int32_t address)
 {
    uint8_t type;
@@ -187,8 +201,16 @@
    OVSL_Variable *variable = assignedVariable(code, address);
    if (variable == nullptr)
       return false;
-   OVSL_Value *cell = variable->getValue();
-   return IsPrivateNumber(cell) && OVSLSetCellNumber(cell, type, bits);
+   OVSL_Value *cell = variable->cellOrNull();
+   if (cell != nullptr && IsPrivateNumber(cell))
+      return OVSLSetCellNumber(cell, type, bits);
+   if (type != OVSL_VALUE_INT64)
+      return false;
+   if (cell == nullptr)
+      variable->storeInteger(static_cast<int64_t>(bits));
+   else
+      variable->setInteger(static_cast<int64_t>(bits));
+   return true;
 }
 
 // "pivot = a[(lo + hi) \ 2];": the same with the index a step computed,
