@@ -36,6 +36,9 @@ class OVSL_Variable
    uint32_t m_hash;
    bool m_constant;
    int64_t m_integer;
+   // The cell getValue made last: while the record still holds it, the
+   // variable is one whose cell callers ask for again and again.
+   mutable const OVSL_Value *m_boxedCell = nullptr;
 
    // A parked record (see OVSL_VariableSystem) holds no value until reused.
    // Inline like setValue: every call parks and reuses its locals.
@@ -90,6 +93,7 @@ class OVSL_Variable
    }
    // Where the record holds an int64 already: no cell to let go.
    void storeInteger(int64_t value) { m_integer = value; }
+   bool madeCell(const OVSL_Value *cell) const { return cell == m_boxedCell; }
    bool isConstant() const { return m_constant; }
    // Releases the old value and takes over the caller's reference to the new
    // one (a shared container becomes a copy of its own). Inline for the

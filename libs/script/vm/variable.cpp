@@ -40,6 +40,7 @@ OVSL_Variable::~OVSL_Variable()
 void OVSL_Variable::boxInteger() const
 {
    m_value = m_vm->createValue(m_integer);
+   m_boxedCell = m_value;
 }
 
 void OVSL_Variable::setValueSlow(OVSL_Value *value)

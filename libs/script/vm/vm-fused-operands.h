@@ -86,17 +86,24 @@
 
 // Assigns a step's result: into the variable's own cell where nothing else
 // holds it and the cell has nothing beside its number that an assignment
-// would drop; an integer into the record itself where that holds one
-// already or the cell is held elsewhere; else in a new cell.
+// would drop, but for an integer only where the record made that cell for
+// a caller (so a variable that is pushed every turn of a loop keeps it);
+// other integers into the record itself, which lets its cell go; anything
+// else into a new cell.
 [[gnu::always_inline]] inline void OVSL_VM::assignResult(OVSL_Variable *variable, const ShortValue &result)
 {
    OVSL_Value *cell = variable->cellOrNull();
-   if (cell != nullptr && IsPrivateNumber(cell))
+   if (cell == nullptr)
+   {
+      if (result.kind == ShortResult::INTEGER)
+         variable->storeInteger(result.number.integer);
+      else
+         variable->setValue(NewResultCell(this, result.kind, result.number));
+   }
+   else if (IsPrivateNumber(cell) && (result.kind != ShortResult::INTEGER || variable->madeCell(cell)))
       StoreResult(cell, result.kind, result.number);
-   else if (result.kind != ShortResult::INTEGER)
-      variable->setValue(NewResultCell(this, result.kind, result.number));
-   else if (cell == nullptr)
-      variable->storeInteger(result.number.integer);
-   else
+   else if (result.kind == ShortResult::INTEGER)
       variable->setInteger(result.number.integer);
+   else
+      variable->setValue(NewResultCell(this, result.kind, result.number));
 }
