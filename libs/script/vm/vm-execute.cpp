@@ -269,7 +269,7 @@ void OVSL_VM::runLoop()
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
-       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS)};
+       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
@@ -349,6 +349,12 @@ L_READ_ELEMENT:
 L_PUSH_RESULT:
    pushInPlaceOfTaken(element->count, value);
    FUSED_GO_ON(element->operand.next);
+
+// The plain ARGV raises the error of too many counters.
+L_COUNT_ARGUMENTS:
+   if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
+      goto L_PLAIN;
+   NEXT_ELEMENT();
 
 // The call looks for a stop request wherever it goes on. An int64 that is
 // the call's one argument goes to the callee's parameter without a cell.
