@@ -10,8 +10,8 @@
 // that (restore points) and gives those instructions their by-name form back
 // before its variables disappear or change identity.
 //
-// Ownership: a variable owns one reference to its value (never null); a
-// scope owns its variables. Both come from their VM's pools, belong to its
+// Ownership: a variable owns one reference to its value's cell, where it
+// does not hold an int64 itself (see getValue); a scope owns its variables. Both come from their VM's pools, belong to its
 // thread and must be deleted before the VM.
 #pragma once
 
@@ -29,9 +29,16 @@ class OVSL_Variable
 
    OVSL_VM *m_vm;
    OVSL_Identifier m_name;
-   OVSL_Value *m_value;
+   // Null while the value is the int64 m_integer: an integer that fused
+   // steps computed gets no cell until a caller asks for one (getValue), so
+   // the steps that read and store it next reach it in the record itself.
+   mutable OVSL_Value *m_value;
    uint32_t m_hash;
    bool m_constant;
+   int64_t m_integer;
+   // The cell getValue made last: while the record still holds it, the
+   // variable is one whose cell callers ask for again and again.
+   mutable const OVSL_Value *m_boxedCell = nullptr;
 
    // A parked record (see OVSL_VariableSystem) holds no value until reused.
    // Inline like setValue: every call parks and reuses its locals.
@@ -39,7 +46,7 @@ class OVSL_Variable
    {
       OVSL_Value *old = m_value;
       m_value = nullptr;
-      if (old->decRefCount() == 0)
+      if (old != nullptr && old->decRefCount() == 0)
          destroyValue(old);
    }
    void reuse(OVSL_Value *value)
@@ -64,7 +71,29 @@ class OVSL_Variable
 
    const OVSL_Identifier &getName() const { return m_name; }
    uint32_t getHash() const { return m_hash; }
-   OVSL_Value *getValue() const { return m_value; }
+   // The value's cell, made now where the record held an int64.
+   OVSL_Value *getValue() const
+   {
+      if (m_value == nullptr) [[unlikely]]
+         boxInteger();
+      return m_value;
+   }
+   // The value's cell, or null where the record holds an int64 itself.
+   OVSL_Value *cellOrNull() const { return m_value; }
+   // Valid where cellOrNull() is null.
+   int64_t heldInteger() const { return m_integer; }
+   // Assigns an int64: the record holds it without a cell from now on.
+   void setInteger(int64_t value)
+   {
+      OVSL_Value *old = m_value;
+      m_value = nullptr;
+      m_integer = value;
+      if (old != nullptr && old->decRefCount() == 0)
+         destroyValue(old);
+   }
+   // Where the record holds an int64 already: no cell to let go.
+   void storeInteger(int64_t value) { m_integer = value; }
+   bool madeCell(const OVSL_Value *cell) const { return cell == m_boxedCell; }
    bool isConstant() const { return m_constant; }
    // Releases the old value and takes over the caller's reference to the new
    // one (a shared container becomes a copy of its own). Inline for the
@@ -78,11 +107,12 @@ class OVSL_Variable
       }
       OVSL_Value *old = m_value;
       m_value = value;
-      if (old->decRefCount() == 0)
+      if (old != nullptr && old->decRefCount() == 0)
          destroyValue(old);
    }
 
  private:
+   void boxInteger() const;
    void setValueSlow(OVSL_Value *value);
    void reuseSlow(OVSL_Value *value);
    void destroyValue(OVSL_Value *value);
@@ -193,9 +223,11 @@ class OVSL_VariableSystem
    uint32_t m_keptFrameSlots;
 
    // The arguments of a call, "$1" first, until a name beginning with "$"
-   // is looked up: only then do they become variables.
+   // is looked up: only then do they become variables. A null first one is
+   // the int64 m_heldInteger, without a cell until one is asked for.
    OVSL_Value *m_heldArguments[OVSL_HELD_ARGUMENTS];
    int m_heldCount;
+   int64_t m_heldInteger;
    // The entry of the function whose parameters, all of them bound from
    // held arguments, the first records of the last activation are, in
    // order (OVSL_NO_BOUND_ENTRY: none known). Only calls of that function
@@ -216,8 +248,9 @@ class OVSL_VariableSystem
       // without the loops.
       if (m_heldCount == 1 && m_count == 1)
       {
-         if (m_heldArguments[0]->decRefCount() == 0)
-            destroyValue(m_heldArguments[0]);
+         OVSL_Value *argument = m_heldArguments[0];
+         if (argument != nullptr && argument->decRefCount() == 0)
+            destroyValue(argument);
          m_heldCount = 0;
          m_variables[0]->park();
          if (m_parkedCount < 1)
@@ -227,8 +260,9 @@ class OVSL_VariableSystem
       }
       for (int i = 0; i < m_heldCount; i++)
       {
-         if (m_heldArguments[i]->decRefCount() == 0)
-            destroyValue(m_heldArguments[i]);
+         OVSL_Value *argument = m_heldArguments[i];
+         if (argument != nullptr && argument->decRefCount() == 0)
+            destroyValue(argument);
       }
       m_heldCount = 0;
       for (int i = 0; i < m_count; i++)
@@ -257,6 +291,7 @@ class OVSL_VariableSystem
       forgetFrameSlotsBut(0);
    }
    void createHeldArguments();
+   OVSL_Value *heldArgumentCell(int index);
    void destroyParked();
    void appendCopies(const OVSL_VariableSystem *source);
    int findPosition(const OVSL_Identifier &name, uint32_t hash);
@@ -416,8 +451,20 @@ class OVSL_VariableSystem
       }
       m_count = count;
    }
+   // A call's one argument, an int64 that a fused step computed, bound to
+   // the parameter that the same function's last activation bound from one
+   // held argument (see m_boundEntry): neither the argument nor the
+   // parameter takes a cell until something asks for one.
+   void bindIntegerArgument(int64_t value)
+   {
+      m_heldArguments[0] = nullptr;
+      m_heldInteger = value;
+      m_heldCount = 1;
+      m_variables[0]->m_integer = value; // a parked record holds no cell
+      m_count = 1;
+   }
    // The value of "$number" while the arguments are held, else null.
-   OVSL_Value *heldArgument(int number) const { return (number >= 1 && number <= m_heldCount) ? m_heldArguments[number - 1] : nullptr; }
+   OVSL_Value *heldArgument(int number) { return (number >= 1 && number <= m_heldCount) ? heldArgumentCell(number - 1) : nullptr; }
 
    // The local remembered under a frame key, or null.
    OVSL_Variable *frameVariable(uint32_t key) const

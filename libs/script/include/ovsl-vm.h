@@ -271,6 +271,7 @@ class OVSL_VM : public OVSL_ValueManager
    [[gnu::noinline]] void rememberParameters(uint32_t address, int count, bool keep);
    void createArgumentVariables(int argc);
    int32_t enterHeldCall(uint32_t address, int argc, int32_t returnAddress);
+   int32_t enterIntegerCall(uint32_t address, int64_t argument, int32_t returnAddress);
    bool callExternalFunction(const OVSL_ExtFunction *function, int argc);
    bool callMethod(const OVSL_Identifier &name, int argc, bool safe);
    uint32_t callSelector(const OVSL_Identifier &name, int count);
@@ -382,7 +383,7 @@ class OVSL_VM : public OVSL_ValueManager
    bool copyToElement(const OVSL_Instruction *code, int32_t address, bool fromElement);
    bool storeArrayNumber(const OVSL_Instruction *code, int32_t address, int32_t index, uint8_t type, uint64_t bits);
    bool copyToComputedElement(const OVSL_Instruction *code, int32_t address, const ShortValue &key, int32_t source, bool fromElement);
-   void assignNewResult(OVSL_Variable *variable, const ShortValue &result);
+   void assignResult(OVSL_Variable *variable, const ShortValue &result);
    void dropTaken(int count);
    void pushInPlaceOfTaken(int count, const ShortValue &result);
    bool concatAssign(OVSL_Instruction *instruction);

@@ -1,5 +1,6 @@
 // Decoding the fused steps of linked code (see fused-code.h).
 #include "fused-code.h"
+#include "argument-counters.h"
 #include <algorithm>
 
 namespace
@@ -404,6 +405,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       addRun(code, targets, address, end);
       address = end;
    }
+   addCountedArgumentSteps(code, targets);
    for (OVSL_FusedElement &element : m_elements)
    {
       switch (element.action)
@@ -426,6 +428,33 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
    }
    addKnownTrueSteps();
    joinBranches();
+}
+
+// A call's arguments begin with an ARGV that does nothing where the call
+// knows its count but for its check for too many counters: the step after
+// it starts at the ARGV too, as a copy with that check first, so that the
+// loop goes into the step there without a dispatch.
+void OVSL_FusedCode::addCountedArgumentSteps(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets)
+{
+   int32_t size = code.size();
+   for (int32_t address = 0; address + 1 < size; address++)
+   {
+      uint32_t entry = m_entries[static_cast<size_t>(address) + 1];
+      if (entry == 0 || code.get(address)->m_opCode != OPCODE_ARGV || PlainArgumentsCall(code, targets, address) < 0)
+         continue;
+      size_t last = entry;
+      while (last < m_elements.size() && !EndsStep(m_elements[last].action))
+         last++;
+      if (last == m_elements.size())
+         continue;
+      m_entries[static_cast<size_t>(address)] = static_cast<uint32_t>(m_elements.size());
+      OVSL_FusedElement counter{};
+      counter.action = FUSED_COUNT_ARGUMENTS;
+      counter.address = address;
+      addElement(counter);
+      for (size_t i = entry; i <= last; i++)
+         addElement(m_elements[i]);
+   }
 }
 
 // "while (j >= 1 && data[j] > v)": where the left operand of "&&" is true,

@@ -116,6 +116,11 @@ enum OVSL_FusedAction : uint8_t
 #define OVSL_FUSED_COMPOUND_ACTION(opcode) FUSED_##opcode##_INTO,
    OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_ACTION)
 #undef OVSL_FUSED_COMPOUND_ACTION
+   // The first element of a copy of a step that begins right after an
+   // argument counter its call does not keep (the ARGV at address): the
+   // copy starts at the counter, whose only work is its check for too many
+   // counters.
+   FUSED_COUNT_ARGUMENTS,
    FUSED_ACTION_COUNT
 };
 
@@ -173,6 +178,7 @@ class OVSL_FusedCode
    size_t addKeyedCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
    size_t addKeyedRead(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
+   void addCountedArgumentSteps(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets);
    int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;

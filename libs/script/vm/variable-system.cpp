@@ -26,7 +26,7 @@ void OVSL_VariableSystem::appendCopies(const OVSL_VariableSystem *source)
    for (int i = 0; i < source->m_count; i++)
    {
       const OVSL_Variable *variable = source->m_variables[i];
-      newVariable(variable->m_name, variable->m_hash, OVSLCopyValueInto(m_vm, variable->m_value));
+      newVariable(variable->m_name, variable->m_hash, OVSLCopyValueInto(m_vm, variable->getValue()));
    }
 }
 
@@ -220,9 +220,9 @@ void OVSL_VariableSystem::merge(const OVSL_VariableSystem *other, bool overwrite
       const OVSL_Variable *source = other->m_variables[i];
       OVSL_Variable *target = find(source->m_name, source->m_hash);
       if (target == nullptr)
-         newVariable(source->m_name, source->m_hash, OVSLCopyValueInto(m_vm, source->m_value));
+         newVariable(source->m_name, source->m_hash, OVSLCopyValueInto(m_vm, source->getValue()));
       else if (overwrite)
-         target->setValue(OVSLCopyValueInto(m_vm, source->m_value));
+         target->setValue(OVSLCopyValueInto(m_vm, source->getValue()));
    }
 }
 
@@ -239,19 +239,19 @@ void OVSL_VariableSystem::addAll(const OVSL_Constant *constants, int count)
 void OVSL_VariableSystem::forEach(const std::function<void(const OVSL_Identifier &name, OVSL_Value *value)> &callback) const
 {
    for (int i = 0; i < m_count; i++)
-      callback(m_variables[i]->m_name, m_variables[i]->m_value);
+      callback(m_variables[i]->m_name, m_variables[i]->getValue());
 }
 
 void OVSL_VariableSystem::forEach(void (*callback)(const OVSL_Identifier &name, OVSL_Value *value, void *context), void *context) const
 {
    for (int i = 0; i < m_count; i++)
-      callback(m_variables[i]->m_name, m_variables[i]->m_value, context);
+      callback(m_variables[i]->m_name, m_variables[i]->getValue(), context);
 }
 
 void OVSL_VariableSystem::dump(FILE *fp) const
 {
    for (int i = 0; i < m_count; i++)
-      fprintf(fp, "   %-16s = \"%s\"\n", m_variables[i]->m_name.value, m_variables[i]->m_value->getValueAsMBString());
+      fprintf(fp, "   %-16s = \"%s\"\n", m_variables[i]->m_name.value, m_variables[i]->getValue()->getValueAsMBString());
 }
 
 // "$n" down to "$1", the order in which a call without held arguments
@@ -263,6 +263,13 @@ void OVSL_VariableSystem::createHeldArguments()
    for (int number = count; number > 0; number--)
    {
       OVSLArgumentName argument(number);
-      newVariable(argument.name(), argument.hash(), m_heldArguments[number - 1]);
+      newVariable(argument.name(), argument.hash(), heldArgumentCell(number - 1));
    }
+}
+
+OVSL_Value *OVSL_VariableSystem::heldArgumentCell(int index)
+{
+   if (m_heldArguments[index] == nullptr)
+      m_heldArguments[index] = m_vm->createValue(m_heldInteger);
+   return m_heldArguments[index];
 }

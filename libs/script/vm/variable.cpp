@@ -32,14 +32,23 @@ OVSL_Variable::OVSL_Variable(OVSL_VM *vm, const OVSL_Identifier &name, uint32_t 
 
 OVSL_Variable::~OVSL_Variable()
 {
-   m_vm->releaseValue(m_value);
+   if (m_value != nullptr)
+      m_vm->releaseValue(m_value);
+}
+
+// The cell a fused step would have made for the integer.
+void OVSL_Variable::boxInteger() const
+{
+   m_value = m_vm->createValue(m_integer);
+   m_boxedCell = m_value;
 }
 
 void OVSL_Variable::setValueSlow(OVSL_Value *value)
 {
    OVSL_Value *old = m_value;
    m_value = (value != nullptr) ? TakeForVariable(m_vm, value) : m_vm->createValue();
-   m_vm->releaseValue(old);
+   if (old != nullptr)
+      m_vm->releaseValue(old);
 }
 
 void OVSL_Variable::destroyValue(OVSL_Value *value)

@@ -86,7 +86,8 @@ int OVSL_VM::takeElement(OVSL_Variable *variable, OVSL_Value *element)
       variable->setValue(createValue());
       return 0;
    }
-   if (!variable->getValue()->takeContainerOf(element))
+   OVSL_Value *cell = variable->cellOrNull();
+   if (cell == nullptr || !cell->takeContainerOf(element))
    {
       element->incRefCount();
       variable->setValue(element);

@@ -11,8 +11,3 @@ void OVSL_VM::linkFusedSteps(const std::vector<bool> &targets)
    m_fusedCode = fusedCode;
 }
 
-void OVSL_VM::assignNewResult(OVSL_Variable *variable, const ShortValue &result)
-{
-   variable->setValue(NewResultCell(this, result.kind, result.number));
-}
-

@@ -201,15 +201,11 @@
       OVSL_Variable *variable = assignedVariable(code, element->address);                                                                  \
       if (variable == nullptr || pushedVariable(code, element->address - element->count) != variable)                                     \
          goto L_PLAIN;                                                                                                                     \
-      OVSL_Value *cell = variable->getValue();                                                                                             \
       ShortNumber number;                                                                                                                  \
-      ShortResult kind = ShortOperation(opcode, VariableValue(cell), value, &number);                                                      \
+      ShortResult kind = ShortOperation(opcode, VariableValue(variable), value, &number);                                                  \
       if (kind == ShortResult::NONE || kind == ShortResult::DIVIDE_BY_ZERO)                                                               \
          goto L_PLAIN;                                                                                                                     \
-      if (IsPrivateNumber(cell))                                                                                                           \
-         StoreResult(cell, kind, number);                                                                                                  \
-      else                                                                                                                                 \
-         assignNewResult(variable, ShortValue{kind, number});                                                                              \
+      assignResult(variable, ShortValue{kind, number});                                                                                    \
       FUSED_GO_ON(element->operand.next);                                                                                                  \
    }
 
@@ -273,7 +269,7 @@ void OVSL_VM::runLoop()
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
-       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS)};
+       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
@@ -354,12 +350,31 @@ L_PUSH_RESULT:
    pushInPlaceOfTaken(element->count, value);
    FUSED_GO_ON(element->operand.next);
 
-// The call looks for a stop request wherever it goes on.
+// The plain ARGV raises the error of too many counters.
+L_COUNT_ARGUMENTS:
+   if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
+      goto L_PLAIN;
+   NEXT_ELEMENT();
+
+// The call looks for a stop request wherever it goes on. An int64 that is
+// the call's one argument goes to the callee's parameter without a cell.
 L_PUSH_ARGUMENT:
-   pushInPlaceOfTaken(element->count, value);
    cp = element->operand.next.address;
    m_cp = cp;
    instruction = code + cp;
+   if (element->count == 0 && value.kind == ShortResult::INTEGER && instruction->m_stackItems == 1 &&
+       (m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
+   {
+      int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, value.number.integer, cp + 1);
+      if (entry >= 0)
+      {
+         cp = entry;
+         if (static_cast<uint32_t>(cp) < size)
+            START_STEP(fusedEntries[cp], true);
+         DISPATCH_CHECKED();
+      }
+   }
+   pushInPlaceOfTaken(element->count, value);
    goto L_OPCODE_CALL;
 
 L_ASSIGN:
@@ -368,13 +383,7 @@ L_ASSIGN:
    if (variable == nullptr)
       goto L_PLAIN;
    dropTaken(element->count);
-   // Into the variable's own cell where nothing else holds it and the cell
-   // has nothing beside its number that an assignment would drop.
-   OVSL_Value *cell = variable->getValue();
-   if (IsPrivateNumber(cell))
-      StoreResult(cell, value.kind, value.number);
-   else
-      assignNewResult(variable, value);
+   assignResult(variable, value);
    FUSED_GO_ON(element->operand.next);
 }
 
@@ -394,17 +403,30 @@ L_BRANCH_KEEPING:
    FUSED_GO_ON(outcome ? element->operand.branch.ifTrue : element->operand.branch.ifFalse);
 }
 
-// "i++;" on a loop counter, an int64 that only its variable holds.
+// "i++;" on a loop counter, an int64 that only its variable holds, or that
+// its record holds itself.
 L_STEP_VARIABLE:
 {
    OVSL_Variable *variable = (element->count > 0) ? changedVariable(code, element->address, OPCODE_INC_VARREF, OPCODE_INC)
                                                   : changedVariable(code, element->address, OPCODE_DEC_VARREF, OPCODE_DEC);
    if (variable == nullptr)
       goto L_PLAIN;
-   OVSL_Value *counter = variable->getValue();
-   if (counter->getDataType() != OVSL_VALUE_INT64 || counter->isShared())
+   OVSL_Value *counter = variable->cellOrNull();
+   if (counter == nullptr)
+   {
+      variable->storeInteger(static_cast<int64_t>(static_cast<uint64_t>(variable->heldInteger()) + static_cast<uint64_t>(element->count)));
+      FUSED_GO_ON(element->operand.next);
+   }
+   if (counter->getDataType() == OVSL_VALUE_INT64 && !counter->isShared())
+   {
+      counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + static_cast<uint64_t>(element->count)));
+      FUSED_GO_ON(element->operand.next);
+   }
+   // A counter whose cell is held elsewhere, or an int32 or uint32, steps to
+   // an int64 of the record's own.
+   if (!IsSignedDomain(counter) || counter->getName() != nullptr)
       goto L_PLAIN;
-   counter->setInt64(static_cast<int64_t>(static_cast<uint64_t>(counter->int64Value()) + static_cast<uint64_t>(element->count)));
+   variable->setInteger(static_cast<int64_t>(static_cast<uint64_t>(SignedInteger(counter)) + static_cast<uint64_t>(element->count)));
    FUSED_GO_ON(element->operand.next);
 }
 

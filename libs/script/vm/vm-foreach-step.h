@@ -8,12 +8,19 @@
 #include "ovsl-iterator.h"
 
 // The number of a slot into the loop variable's own cell where nothing else
-// holds that cell and it holds nothing but a number, for the numbers scripts
-// loop over most, so such a loop makes no cell per element; false, nothing
-// changed, where not.
+// holds that cell and it holds nothing but a number, or an int64 into the
+// record that holds one, for the numbers scripts loop over most, so such a
+// loop makes no cell per element; false, nothing changed, where not.
 [[gnu::always_inline]] inline bool SetLoopNumber(OVSL_Variable *variable, const OVSL_ArraySlot &slot)
 {
-   OVSL_Value *cell = variable->getValue();
+   OVSL_Value *cell = variable->cellOrNull();
+   if (cell == nullptr)
+   {
+      if (slot.type != OVSL_VALUE_INT64)
+         return false;
+      variable->storeInteger(static_cast<int64_t>(slot.payload.bits));
+      return true;
+   }
    return cell->getRefCount() == 1 && cell->isPayloadOnly() && OVSLSetCellNumber(cell, slot.type, slot.payload.bits);
 }
 

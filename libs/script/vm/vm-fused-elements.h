@@ -41,6 +41,14 @@
    return value;
 }
 
+// The array that a variable holds, or null (also where its record holds
+// an int64 itself).
+[[gnu::always_inline]] inline OVSL_Array *HeldArray(const OVSL_Variable *variable)
+{
+   OVSL_Value *cell = variable->cellOrNull();
+   return (cell != nullptr && cell->isArray()) ? cell->getValueAsArray() : nullptr;
+}
+
 // The array index that the push at the address gives (an integer of the
 // code, or a variable's integer), as an element read or store takes it;
 // false where the push must run itself. A constant key leaves the read or
@@ -54,9 +62,17 @@
       return true;
    }
    const OVSL_Variable *indexVariable = pushedVariable(code, address);
-   if (indexVariable == nullptr || !indexVariable->getValue()->isInteger())
+   if (indexVariable == nullptr)
       return false;
-   *index = static_cast<int32_t>(SignedInteger(indexVariable->getValue()));
+   const OVSL_Value *cell = indexVariable->cellOrNull();
+   if (cell == nullptr)
+   {
+      *index = static_cast<int32_t>(indexVariable->heldInteger());
+      return true;
+   }
+   if (!cell->isInteger())
+      return false;
+   *index = static_cast<int32_t>(SignedInteger(cell));
    return true;
 }
 
@@ -71,7 +87,9 @@
    const OVSL_Variable *containerVariable = pushedVariable(code, address);
    if (containerVariable == nullptr)
       return none;
-   const OVSL_Value *container = containerVariable->getValue();
+   const OVSL_Value *container = containerVariable->cellOrNull();
+   if (container == nullptr)
+      return none;
    const OVSL_Instruction &key = code[address + 1];
    if (container->isArray())
    {
@@ -93,10 +111,11 @@
 [[gnu::always_inline]] inline const OVSL_ArraySlot *OVSL_VM::computedSlot(const OVSL_Instruction *code, int32_t address, const ShortValue &index)
 {
    const OVSL_Variable *containerVariable = pushedVariable(code, address);
-   if (index.kind != ShortResult::INTEGER || containerVariable == nullptr || !containerVariable->getValue()->isArray())
+   if (index.kind != ShortResult::INTEGER || containerVariable == nullptr)
       return nullptr;
+   const OVSL_Array *array = HeldArray(containerVariable);
    // As the plain read takes an index: its low 32 bits.
-   return containerVariable->getValue()->getValueAsArray()->getSlot(static_cast<int32_t>(index.number.integer));
+   return (array != nullptr) ? array->getSlot(static_cast<int32_t>(index.number.integer)) : nullptr;
 }
 
 [[gnu::always_inline]] inline ShortValue OVSL_VM::computedElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &index)
@@ -120,10 +139,10 @@
 [[gnu::always_inline]] inline bool OVSL_VM::storeArrayNumber(const OVSL_Instruction *code, int32_t address, int32_t index, uint8_t type, uint64_t bits)
 {
    const OVSL_Variable *containerVariable = pushedVariable(code, address);
-   if (containerVariable == nullptr || !containerVariable->getValue()->isArray())
+   if (containerVariable == nullptr)
       return false;
-   OVSL_Array *array = containerVariable->getValue()->getValueAsArray();
-   return !array->isShared() && array->storeNumber(index, type, bits);
+   OVSL_Array *array = HeldArray(containerVariable);
+   return array != nullptr && !array->isShared() && array->storeNumber(index, type, bits);
 }
 
 // Stores a step's result where "a[i] = ..." would put it.
@@ -150,7 +169,15 @@
    const OVSL_Variable *variable = pushedVariable(code, address);
    if (variable == nullptr)
       return false;
-   const OVSL_Value *value = variable->getValue();
+   if (!fromElement && variable->cellOrNull() == nullptr)
+   {
+      *type = OVSL_VALUE_INT64;
+      *bits = static_cast<uint64_t>(variable->heldInteger());
+      return true;
+   }
+   const OVSL_Value *value = variable->cellOrNull();
+   if (value == nullptr)
+      return false;
    if (!fromElement)
    {
       if (!value->isPayloadOnly())
@@ -170,9 +197,9 @@
    return true;
 }
 
-// "v = a[i];": the element's number goes into the variable's own cell
-// where nothing else holds the cell and it has nothing beside its number
-// that an assignment would drop, as a fused assignment does.
+// "v = a[i];": the element's number goes where a fused assignment puts a
+// result (assignResult), but with its exact type: only an int64 goes into
+// the record itself.
 [[gnu::always_inline]] inline bool OVSL_VM::copyToVariable(const OVSL_Instruction *code, int32_t address)
 {
    uint8_t type;
@@ -187,8 +214,16 @@
    OVSL_Variable *variable = assignedVariable(code, address);
    if (variable == nullptr)
       return false;
-   OVSL_Value *cell = variable->getValue();
-   return IsPrivateNumber(cell) && OVSLSetCellNumber(cell, type, bits);
+   OVSL_Value *cell = variable->cellOrNull();
+   if (cell != nullptr && IsPrivateNumber(cell))
+      return OVSLSetCellNumber(cell, type, bits);
+   if (type != OVSL_VALUE_INT64)
+      return false;
+   if (cell == nullptr)
+      variable->storeInteger(static_cast<int64_t>(bits));
+   else
+      variable->setInteger(static_cast<int64_t>(bits));
+   return true;
 }
 
 // "pivot = a[(lo + hi) \ 2];": the same with the index a step computed,

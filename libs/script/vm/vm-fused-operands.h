@@ -63,6 +63,17 @@
    return ShortValueOf(cell);
 }
 
+// The same for a variable, whose record may hold an int64 itself.
+[[gnu::always_inline]] inline ShortValue VariableValue(const OVSL_Variable *variable)
+{
+   const OVSL_Value *cell = variable->cellOrNull();
+   if (cell != nullptr)
+      return VariableValue(cell);
+   ShortValue value{ShortResult::INTEGER, {0}};
+   value.number.integer = variable->heldInteger();
+   return value;
+}
+
 // The value of the variable the push at the address names, where the short
 // path takes it; of kind NONE where not.
 [[gnu::always_inline]] inline ShortValue OVSL_VM::pushedValue(const OVSL_Instruction *code, int32_t address)
@@ -70,5 +81,29 @@
    const OVSL_Variable *variable = pushedVariable(code, address);
    if (variable == nullptr)
       return ShortValue{ShortResult::NONE, {0}};
-   return VariableValue(variable->getValue());
+   return VariableValue(variable);
+}
+
+// Assigns a step's result: into the variable's own cell where nothing else
+// holds it and the cell has nothing beside its number that an assignment
+// would drop, but for an integer only where the record made that cell for
+// a caller (so a variable that is pushed every turn of a loop keeps it);
+// other integers into the record itself, which lets its cell go; anything
+// else into a new cell.
+[[gnu::always_inline]] inline void OVSL_VM::assignResult(OVSL_Variable *variable, const ShortValue &result)
+{
+   OVSL_Value *cell = variable->cellOrNull();
+   if (cell == nullptr)
+   {
+      if (result.kind == ShortResult::INTEGER)
+         variable->storeInteger(result.number.integer);
+      else
+         variable->setValue(NewResultCell(this, result.kind, result.number));
+   }
+   else if (IsPrivateNumber(cell) && (result.kind != ShortResult::INTEGER || variable->madeCell(cell)))
+      StoreResult(cell, result.kind, result.number);
+   else if (result.kind == ShortResult::INTEGER)
+      variable->setInteger(result.number.integer);
+   else
+      variable->setValue(NewResultCell(this, result.kind, result.number));
 }

@@ -2,6 +2,7 @@
 // behind what is there (so calls into them are plain jumps), native modules
 // add function records only.
 #include "value-copy.h"
+#include "argument-counters.h"
 #include "vm-short-operators.h"
 #include <ovsl-vm.h>
 #include <ovtext.h>
@@ -331,49 +332,6 @@ void OVSL_VM::assignFrameKeys(const std::vector<bool> &targets)
    MarkLoops(m_instructions, m_frameKeys);
    findCallFacts(targets);
    m_frameKeyCount = size;
-}
-
-// What may stand between an ARGV and its CALL without touching the
-// argument counter: pushes and operators, which call nothing that counts.
-static bool LeavesArgumentCounter(int16_t opcode)
-{
-   switch (opcode)
-   {
-   case OPCODE_PUSH_CONSTANT:
-   case OPCODE_PUSH_VARIABLE:
-   case OPCODE_PUSH_VARREF:
-   case OPCODE_PUSH_CONSTREF:
-   case OPCODE_PUSH_INT32:
-   case OPCODE_PUSH_UINT32:
-   case OPCODE_PUSH_INT64:
-   case OPCODE_PUSH_UINT64:
-   case OPCODE_PUSH_TRUE:
-   case OPCODE_PUSH_FALSE:
-   case OPCODE_PUSH_NULL:
-   case OPCODE_NEG:
-   case OPCODE_NOT:
-   case OPCODE_BITNOT:
-      return true;
-   default:
-      return IsShortOperator(opcode);
-   }
-}
-
-// The CALL of script code that closes the counter the ARGV at the address
-// opens, reached only through the instructions in between, which all leave
-// the counter at zero; -1 where there is none.
-static int32_t PlainArgumentsCall(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
-{
-   int32_t size = code.size();
-   for (int32_t next = address + 1; next < size && !targets[static_cast<size_t>(next)]; next++)
-   {
-      const OVSL_Instruction *instruction = code.get(next);
-      if (instruction->m_opCode == OPCODE_CALL)
-         return (instruction->m_stackItems > 0) ? next : -1;
-      if (!LeavesArgumentCounter(instruction->m_opCode))
-         return -1;
-   }
-   return -1;
 }
 
 // Leading binds are counted from the end, so that each address adds one to
