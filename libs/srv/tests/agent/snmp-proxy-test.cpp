@@ -161,16 +161,36 @@ TEST_F(SnmpProxyTest, AgentTimeoutIsNoAnswer)
    EXPECT_TRUE(waitForDebugLine(L"SNMP_ProxyTransport::readMessage(127.0.0.1): rcc=408"));
 }
 
-// An agent that refuses the request answers it: there is nothing to wait
-// for, and retrying would only be refused again.
-TEST_F(SnmpProxyTest, AgentRefusalEndsTheRequest)
+// An agent that refuses the request, or answers it without a readable PDU,
+// has answered: there is nothing more to wait for, and a retry would fare no
+// better.
+TEST_F(SnmpProxyTest, AnswerWithoutPduEndsTheRequest)
 {
    REQUIRE_SNMP_PEER();
-   agentConfig().unknownCommands = {CMD_SNMP_REQUEST};
+   const struct
+   {
+      const char *name;
+      bool refuse;
+      const char *reply;
+   } cases[] = {
+      {"refused", true, ""},
+      {"garbage PDU", false, "garbage"},
+      {"no PDU", false, "no-pdu"},
+   };
    connect();
    auto t = proxy(new SNMP_SecurityContext("public"));
-   EXPECT_EQ(SNMP_ERR_COMM, RequestSysName(t.get(), 1000, 2));
-   EXPECT_EQ(1u, agent.countReceived(CMD_SNMP_REQUEST));
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      // The agent reads its configuration per request, and none is running.
+      agentConfig().unknownCommands.clear();
+      if (c.refuse)
+         agentConfig().unknownCommands.insert(CMD_SNMP_REQUEST);
+      agentConfig().options["snmp.reply"] = c.reply;
+      agent.clearReceived();
+      EXPECT_EQ(SNMP_ERR_COMM, RequestSysName(t.get(), 1000, 2));
+      EXPECT_EQ(1u, agent.countReceived(CMD_SNMP_REQUEST));
+   }
 }
 
 TEST_F(SnmpProxyTest, SilentAgentGivesNoReply)

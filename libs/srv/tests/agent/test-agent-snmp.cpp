@@ -2,7 +2,8 @@
 // the device over UDP, and the first datagram back within the request's
 // time-out is the reply; none gives ERR_REQUEST_TIMEOUT. With the option
 // "snmp.silent" "yes" requests are taken and never answered, as by an agent
-// that hangs.
+// that hangs; "snmp.reply" "garbage" answers success with bytes that are no
+// PDU, "snmp.reply" "no-pdu" answers success without a PDU.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -47,6 +48,18 @@ static void TestAgentSnmpRequest(TestAgentSession &session, OVCPMessage *request
 {
    if (session.config().option("snmp.silent") == "yes")
       return;
+   std::string cannedReply = session.config().option("snmp.reply");
+   if (!cannedReply.empty())
+   {
+      session.reply(*request, ERR_SUCCESS,
+                    [&cannedReply](OVCPMessage &reply)
+                    {
+                       static const uint8_t garbage[] = {0x30, 0x03, 0x02, 0x01};
+                       if (cannedReply == "garbage")
+                          reply.setField(VID_PDU, garbage, sizeof(garbage));
+                    });
+      return;
+   }
    std::vector<uint8_t> answer;
    uint32_t rcc = TestAgentExchangeSnmp(*request, &answer);
    session.reply(*request, rcc,
