@@ -12,7 +12,11 @@
 #include <memory>
 
 class OVCPMessage;
+class OVSL_Array;
+class OVSL_Value;
+class OVSL_VM;
 class ServerConsole;
+struct OVSL_ComponentHandle;
 
 // entPhysicalClass values.
 #define COMPONENT_CLASS_CHASSIS 3
@@ -56,6 +60,8 @@ class Component
    // A null text equals an empty one.
    bool equals(const Component *other) const;
    void print(ServerConsole *console, int level) const;
+   // Script objects of the children, each holding the handle's tree.
+   OVSL_Array *getChildrenForOVSL(OVSL_VM *vm, const OVSL_ComponentHandle *handle) const;
 };
 
 class ComponentTree
@@ -71,6 +77,8 @@ class ComponentTree
 
    void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
    bool equals(const ComponentTree *other) const;
+   // A script object of the root that keeps the tree alive.
+   static OVSL_Value *getRootForOVSL(OVSL_VM *vm, const std::shared_ptr<ComponentTree> &tree);
 };
 
 // Empty when the walk fails or no top-level entity exists.
