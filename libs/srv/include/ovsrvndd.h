@@ -174,7 +174,6 @@ class InterfaceList
    explicit InterfaceList(int initialCapacity = 8);
 
    void add(InterfaceInfo *iface) { m_interfaces.add(iface); }
-   void remove(int index) { m_interfaces.remove(index); }
    int size() const { return m_interfaces.size(); }
    InterfaceInfo *get(int index) const { return m_interfaces.get(index); }
 
