@@ -31,10 +31,13 @@
 #include <memory>
 
 class AgentConnectionReceiver;
+class ArpCache;
 class ByteStream;
+class RoutingTable;
 class OVCPEncryptionContext;
 class StringList;
 class StringMap;
+class Table;
 class uuid;
 template <typename T> class ObjectArray;
 typedef struct evp_pkey_st EVP_PKEY;
@@ -212,10 +215,23 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    uint32_t getAIKit(char **schema);
    uint32_t executeAITool(const char *tool, const char *parameters, char **result, uint32_t *toolError);
 
+   // --- metrics, lists and tables ---
+   // value: at most size characters including the terminator.
+   uint32_t getParameter(const wchar_t *name, wchar_t *buffer, size_t size);
+   // Outputs are null on failure, new objects for the caller on success.
+   uint32_t getList(const wchar_t *name, StringList **list);
+   uint32_t getTable(const wchar_t *name, Table **table);
+   // Empty on failure; a table of more than maxRoutes routes (0: no limit)
+   // is refused as a whole.
+   std::shared_ptr<ArpCache> getArpCache();
+   std::shared_ptr<RoutingTable> getRoutingTable(size_t maxRoutes = 0);
+
  private:
    // A standard request whose reply, when one came, goes to *reply whatever
    // its code, for requests that read fields of failed replies too.
    uint32_t executeRequestKeepingReply(OVCPMessage *msg, OVCPMessage **reply);
+   // A standard request naming one metric, list or table (VID_PARAMETER).
+   uint32_t executeNamedRequest(uint16_t code, const wchar_t *name, OVCPMessage **reply);
    uint32_t receiveCommandOutput(uint32_t requestId, void (*callback)(ActionCallbackEvent, const void *, void *), void *context,
                                  bool utf8Output);
 

@@ -1,0 +1,27 @@
+// The agent's view of its host's network: ARP cache and routing table.
+#include "ovsrv-agent-connection.h"
+#include "ovsrv-agent-network.h"
+
+#include <ovstrlist.h>
+
+#include <memory>
+
+std::shared_ptr<ArpCache> AgentConnection::getArpCache()
+{
+   StringList *lines;
+   if (getList(L"Net.ArpCache", &lines) != ERR_SUCCESS)
+      return nullptr;
+   std::unique_ptr<StringList> owner(lines);
+   return ParseAgentArpCache(*lines);
+}
+
+std::shared_ptr<RoutingTable> AgentConnection::getRoutingTable(size_t maxRoutes)
+{
+   StringList *lines;
+   if (getList(L"Net.IP.RoutingTable", &lines) != ERR_SUCCESS)
+      return nullptr;
+   std::unique_ptr<StringList> owner(lines);
+   if ((maxRoutes != 0) && (static_cast<size_t>(lines->size()) > maxRoutes))
+      return nullptr;
+   return ParseAgentRoutingTable(*lines);
+}
