@@ -226,6 +226,14 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    std::shared_ptr<ArpCache> getArpCache();
    std::shared_ptr<RoutingTable> getRoutingTable(size_t maxRoutes = 0);
 
+   // --- checks and lookups run by the agent ---
+   // port 0: the service type's usual port; proto 0: TCP. responseTime may be null.
+   uint32_t checkNetworkService(uint32_t *status, const InetAddress &address, int serviceType, uint16_t port = 0, uint16_t proto = 0,
+                                const wchar_t *request = nullptr, const wchar_t *response = nullptr, uint32_t *responseTime = nullptr);
+   // The agent's name for the address in the buffer, or in a new string
+   // (MemFree) when the buffer is null; null when it has none or on failure.
+   wchar_t *getHostByAddr(const InetAddress &address, wchar_t *buffer, size_t size);
+
  private:
    // A standard request whose reply, when one came, goes to *reply whatever
    // its code, for requests that read fields of failed replies too.

@@ -2,6 +2,8 @@
 // with the agent's refusals, and the parsers of its network lists line by line.
 #include "agent-test-fixture.h"
 
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
 #include <ovsrv-agent-network.h>
 #include <ovstrlist.h>
 #include <ovtable.h>
@@ -174,4 +176,53 @@ TEST(AgentNetworkParsers, RouteLines)
       EXPECT_EQ(route->metric, c.metric) << c.line;
       EXPECT_EQ(route->protocol, c.protocol) << c.line;
    }
+}
+
+TEST_F(MetricsTest, NetworkServiceCheckSendsTheServiceTypesPort)
+{
+   auto connection = connected();
+   struct Case
+   {
+      int serviceType;
+      uint16_t port;
+      uint16_t sentPort;
+      uint32_t status;
+   };
+   const Case cases[] = { { 6, 0, 443, 0 }, { 9, 0, 7, 3 }, { -1, 0, 7, 3 }, { 1, 0, 22, 3 }, { 5, 443, 443, 0 } };
+   for (const Case &c : cases)
+   {
+      uint32_t status = 99, responseTime = 0;
+      ASSERT_EQ(connection->checkNetworkService(&status, InetAddress::LOOPBACK, c.serviceType, c.port, 0, nullptr, nullptr, &responseTime),
+                ERR_SUCCESS);
+      auto sent = agent.lastReceived(CMD_CHECK_NETWORK_SERVICE);
+      ASSERT_NE(sent, nullptr);
+      EXPECT_EQ(sent->getFieldAsUInt16(VID_IP_PORT), c.sentPort) << "type " << c.serviceType;
+      EXPECT_EQ(sent->getFieldAsUInt16(VID_IP_PROTO), 6) << "protocol 0 is TCP";
+      EXPECT_FALSE(sent->isFieldExist(VID_SERVICE_REQUEST));
+      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(responseTime, (c.status == 0) ? 12u : 0u) << "a reply without a time leaves it as it was";
+   }
+
+   uint32_t status = 0;
+   ASSERT_EQ(connection->checkNetworkService(&status, InetAddress::LOOPBACK, 5, 8080, 17, L"GET /", L"200"), ERR_SUCCESS);
+   auto sent = agent.lastReceived(CMD_CHECK_NETWORK_SERVICE);
+   EXPECT_EQ(sent->getFieldAsUInt16(VID_IP_PROTO), 17);
+   wchar_t text[32];
+   EXPECT_STREQ(sent->getFieldAsString(VID_SERVICE_REQUEST, text, 32), L"GET /");
+   EXPECT_STREQ(sent->getFieldAsString(VID_SERVICE_RESPONSE, text, 32), L"200");
+}
+
+TEST_F(MetricsTest, HostByAddrGivesTheNameOrNull)
+{
+   auto connection = connected();
+   wchar_t buffer[64];
+   EXPECT_STREQ(connection->getHostByAddr(InetAddress::LOOPBACK, buffer, 64), L"localhost");
+   wchar_t *name = connection->getHostByAddr(InetAddress::LOOPBACK, nullptr, 0);
+   EXPECT_STREQ(name, L"localhost");
+   MemFree(name);
+   EXPECT_EQ(connection->getHostByAddr(InetAddress::parse(L"10.0.0.9"), buffer, 64), nullptr) << "empty name";
+   EXPECT_EQ(connection->getHostByAddr(InetAddress::parse(L"10.0.0.9"), nullptr, 0), nullptr) << "empty name";
+   EXPECT_EQ(connection->getHostByAddr(InetAddress::parse(L"10.0.0.8"), buffer, 64), nullptr) << "refused";
+   connection->disconnect();
+   EXPECT_EQ(connection->getHostByAddr(InetAddress::LOOPBACK, buffer, 64), nullptr);
 }
