@@ -31,6 +31,10 @@
 #include <memory>
 
 class AgentConnectionReceiver;
+struct AgentListDefinition;
+class AgentParameterDefinition;
+class AgentTableDefinition;
+struct AgentActionDefinition;
 class ArpCache;
 class ByteStream;
 class RoutingTable;
@@ -226,6 +230,13 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    std::shared_ptr<ArpCache> getArpCache();
    std::shared_ptr<RoutingTable> getRoutingTable(size_t maxRoutes = 0);
 
+   // --- what the agent supports ---
+   // Outputs are null on failure, new owning arrays for the caller on success.
+   uint32_t getSupportedParameters(ObjectArray<AgentParameterDefinition> **parameters, ObjectArray<AgentListDefinition> **lists,
+                                   ObjectArray<AgentTableDefinition> **tables);
+   // An agent without the request gives its list "Agent.ActionList" instead.
+   uint32_t getActionList(ObjectArray<AgentActionDefinition> **actions);
+
    // --- checks and lookups run by the agent ---
    // port 0: the service type's usual port; proto 0: TCP. responseTime may be null.
    uint32_t checkNetworkService(uint32_t *status, const InetAddress &address, int serviceType, uint16_t port = 0, uint16_t proto = 0,
@@ -240,6 +251,7 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    uint32_t executeRequestKeepingReply(OVCPMessage *msg, OVCPMessage **reply);
    // A standard request naming one metric, list or table (VID_PARAMETER).
    uint32_t executeNamedRequest(uint16_t code, const wchar_t *name, OVCPMessage **reply);
+   uint32_t getActionListFromList(ObjectArray<AgentActionDefinition> **actions);
    uint32_t receiveCommandOutput(uint32_t requestId, void (*callback)(ActionCallbackEvent, const void *, void *), void *context,
                                  bool utf8Output);
 

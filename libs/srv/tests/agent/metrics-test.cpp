@@ -4,6 +4,8 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovjson.h>
+#include <ovsrv-agent-catalogue.h>
 #include <ovsrv-agent-network.h>
 #include <ovstrlist.h>
 #include <ovtable.h>
@@ -225,4 +227,120 @@ TEST_F(MetricsTest, HostByAddrGivesTheNameOrNull)
    EXPECT_EQ(connection->getHostByAddr(InetAddress::parse(L"10.0.0.8"), buffer, 64), nullptr) << "refused";
    connection->disconnect();
    EXPECT_EQ(connection->getHostByAddr(InetAddress::LOOPBACK, buffer, 64), nullptr);
+}
+
+TEST_F(MetricsTest, SupportedParametersListsAndTables)
+{
+   auto connection = connected();
+   ObjectArray<AgentParameterDefinition> *parameters;
+   ObjectArray<AgentListDefinition> *lists;
+   ObjectArray<AgentTableDefinition> *tables;
+   ASSERT_EQ(connection->getSupportedParameters(&parameters, &lists, &tables), ERR_SUCCESS);
+   std::unique_ptr<ObjectArray<AgentParameterDefinition>> parametersOwner(parameters);
+   std::unique_ptr<ObjectArray<AgentListDefinition>> listsOwner(lists);
+   std::unique_ptr<ObjectArray<AgentTableDefinition>> tablesOwner(tables);
+
+   ASSERT_EQ(parameters->size(), 2);
+   EXPECT_STREQ(parameters->get(0)->getDescription(), L"Agent's version");
+   EXPECT_EQ(parameters->get(0)->getDataType(), 4);
+   EXPECT_STREQ(parameters->get(1)->getDescription(), L"System.Uptime") << "an empty description reads as the name";
+   ASSERT_EQ(lists->size(), 2);
+   EXPECT_EQ(lists->get(0)->description, L"ARP cache");
+   EXPECT_EQ(lists->get(1)->name, L"Net.InterfaceList");
+   ASSERT_EQ(tables->size(), 2);
+   EXPECT_STREQ(tables->get(1)->getDescription(), L"User sessions");
+   ASSERT_EQ(tables->get(1)->getInstanceColumns().size(), 2);
+   EXPECT_STREQ(tables->get(1)->getInstanceColumns().get(1), L"USER_NAME");
+   EXPECT_TRUE(waitForDebugLine(L"AgentConnection::getSupportedLists(): 2 lists received from agent"));
+
+   agent.config().unknownCommands.insert(CMD_GET_PARAMETER_LIST);
+   auto old = connectToAgent();
+   parameters = reinterpret_cast<ObjectArray<AgentParameterDefinition> *>(1);
+   tables = reinterpret_cast<ObjectArray<AgentTableDefinition> *>(1);
+   EXPECT_EQ(old->getSupportedParameters(&parameters, &lists, &tables), ERR_UNKNOWN_COMMAND);
+   EXPECT_EQ(parameters, nullptr);
+   EXPECT_EQ(tables, nullptr);
+}
+
+TEST(AgentCatalogue, DefinitionsInMessagesAndJson)
+{
+   AgentParameterDefinition parameter(L"System.Uptime", nullptr, 1);
+   EXPECT_STREQ(parameter.getDescription(), L"System.Uptime");
+   EXPECT_EQ(AgentParameterDefinition(nullptr, L"", 0).getDescription(), nullptr);
+   OVCPMessage msg(1, 1);
+   EXPECT_EQ(parameter.fillMessage(&msg, 100), 3u);
+   AgentParameterDefinition copy(AgentParameterDefinition(msg, 100));
+   EXPECT_STREQ(copy.getName(), L"System.Uptime");
+   EXPECT_EQ(copy.getDataType(), 1);
+   json_t *json = copy.toJson();
+   EXPECT_STREQ(json_string_value(json_object_get(json, "dataType")), "uint32");
+   json_decref(json);
+
+   OVCPMessage agentMsg(1, 1);
+   agentMsg.setField(200, L"System.Processes");
+   agentMsg.setField(201, L"PID|NAME");
+   agentMsg.setField(202, L"Processes");
+   AgentTableDefinition table(agentMsg, 200);
+   table.addColumn(new AgentTableColumnDefinition{L"PID", 1});
+   table.addColumn(new AgentTableColumnDefinition{L"NAME", 4});
+   AgentTableDefinition tableCopy(table);
+   OVCPMessage clientMsg(1, 1);
+   EXPECT_EQ(tableCopy.fillMessage(&clientMsg, 300), 8u);
+   EXPECT_EQ(clientMsg.getFieldAsInt32(300), 8);
+   wchar_t text[64];
+   EXPECT_STREQ(clientMsg.getFieldAsString(301, text, 64), L"System.Processes");
+   EXPECT_STREQ(clientMsg.getFieldAsString(303, text, 64), L"PID|NAME");
+   EXPECT_STREQ(clientMsg.getFieldAsString(306, text, 64), L"NAME");
+   EXPECT_EQ(clientMsg.getFieldAsInt16(307), 4);
+   json = tableCopy.toJson();
+   EXPECT_EQ(json_array_size(json_object_get(json, "instanceColumns")), 2u);
+   EXPECT_EQ(json_object_get(json, "columns"), nullptr);
+   json_decref(json);
+
+   OVCPMessage bare(1, 1);
+   bare.setField(200, L"T");
+   OVCPMessage bareOut(1, 1);
+   EXPECT_EQ(AgentTableDefinition(bare, 200).fillMessage(&bareOut, 0), 4u);
+   EXPECT_FALSE(bareOut.isFieldExist(3)) << "no instance columns, no field";
+}
+
+TEST_F(MetricsTest, ActionListFromTheRequestOrTheFallbackList)
+{
+   agentConfig().unknownCommands.insert(CMD_GET_ACTION_LIST);
+   startAgent();
+   auto connection = connectToAgent();
+   ObjectArray<AgentActionDefinition> *actions;
+   ASSERT_EQ(connection->getActionList(&actions), ERR_SUCCESS);
+   std::unique_ptr<ObjectArray<AgentActionDefinition>> owner(actions);
+   struct Expected
+   {
+      const wchar_t *name;
+      bool isExternal;
+      const wchar_t *cmdLine;
+   };
+   const Expected expected[] = {
+      { L"Test.Output", true, L"/bin/echo hello" },
+      { L"Test.Hang", false, L"sleep 1" },
+      { L"Test.Bare", false, L"" },
+      { L"Test.Quote", false, L"\"" },
+   };
+   ASSERT_EQ(actions->size(), 4) << "the line without a space is skipped";
+   for (int i = 0; i < 4; i++)
+   {
+      EXPECT_EQ(actions->get(i)->name, expected[i].name);
+      EXPECT_EQ(actions->get(i)->isExternal, expected[i].isExternal) << expected[i].name;
+      EXPECT_EQ(actions->get(i)->cmdLine, expected[i].cmdLine) << expected[i].name;
+      EXPECT_TRUE(actions->get(i)->description.isEmpty());
+   }
+   EXPECT_TRUE(waitForDebugLine(L"AgentConnection::getActionList(): 4 actions received via Agent.ActionList fallback"));
+
+   agentConfig().unknownCommands.clear();
+   auto current = connectToAgent();
+   ASSERT_EQ(current->getActionList(&actions), ERR_SUCCESS);
+   std::unique_ptr<ObjectArray<AgentActionDefinition>> currentOwner(actions);
+   ASSERT_EQ(actions->size(), 2);
+   EXPECT_EQ(actions->get(0)->description, L"Writes its arguments");
+   EXPECT_FALSE(actions->get(0)->isExternal);
+   EXPECT_TRUE(actions->get(1)->isExternal);
+   EXPECT_EQ(actions->get(1)->cmdLine, L"sleep");
 }

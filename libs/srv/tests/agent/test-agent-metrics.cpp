@@ -47,6 +47,14 @@ const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
         L"2001:db8::/200 fe80::1 2 3 10 2",
         L"7",
      } },
+   { L"Agent.ActionList",
+     {
+        L"Test.Output ext \"/bin/echo hello\"",
+        L"NoSpace",
+        L"Test.Hang internal sleep 1",
+        L"Test.Bare exter",
+        L"Test.Quote action \"",
+     } },
    { L"Net.InterfaceList",
      {
         L"1 127.0.0.1/8 24(65536) 000000000000 lo",
