@@ -58,6 +58,7 @@
 #define VID_NUM_LISTS                        347
 #define VID_FILE_SIZE                        356
 #define VID_NUM_ELEMENTS                     361
+#define VID_NUM_IMAGES                       371
 #define VID_NUM_TABLES                       378
 #define VID_NUM_VLANS                        382
 #define VID_PRIMARY_NAME                     397
