@@ -1,10 +1,27 @@
-// The agent's view of its host's network: ARP cache and routing table.
+// The agent's view of its host's network: interfaces, ARP cache and
+// routing table.
 #include "ovsrv-agent-connection.h"
 #include "ovsrv-agent-network.h"
 
 #include <ovstrlist.h>
+#include <ovtable.h>
 
 #include <memory>
+
+InterfaceList *AgentConnection::getInterfaceList()
+{
+   Table *table;
+   if (getTable(L"Net.Interfaces", &table) == ERR_SUCCESS)
+   {
+      std::unique_ptr<Table> owner(table);
+      return ParseAgentInterfaceTable(*table);
+   }
+   StringList *lines;
+   if (getList(L"Net.InterfaceList", &lines) != ERR_SUCCESS)
+      return nullptr;
+   std::unique_ptr<StringList> owner(lines);
+   return ParseAgentInterfaceList(*lines);
+}
 
 std::shared_ptr<ArpCache> AgentConnection::getArpCache()
 {

@@ -37,6 +37,7 @@ class AgentTableDefinition;
 struct AgentActionDefinition;
 class ArpCache;
 class ByteStream;
+class InterfaceList;
 class RoutingTable;
 class OVCPEncryptionContext;
 class StringList;
@@ -225,6 +226,9 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    // Outputs are null on failure, new objects for the caller on success.
    uint32_t getList(const wchar_t *name, StringList **list);
    uint32_t getTable(const wchar_t *name, Table **table);
+   // From the table "Net.Interfaces", or the list "Net.InterfaceList" when
+   // the agent cannot give the table; new for the caller, null on failure.
+   InterfaceList *getInterfaceList();
    // Empty on failure; a table of more than maxRoutes routes (0: no limit)
    // is refused as a whole.
    std::shared_ptr<ArpCache> getArpCache();

@@ -7,6 +7,7 @@
 #include <ovjson.h>
 #include <ovsrv-agent-catalogue.h>
 #include <ovsrv-agent-network.h>
+#include <ovsrvndd.h>
 #include <ovstrlist.h>
 #include <ovtable.h>
 
@@ -343,4 +344,105 @@ TEST_F(MetricsTest, ActionListFromTheRequestOrTheFallbackList)
    EXPECT_FALSE(actions->get(0)->isExternal);
    EXPECT_TRUE(actions->get(1)->isExternal);
    EXPECT_EQ(actions->get(1)->cmdLine, L"sleep");
+}
+
+namespace
+{
+// "index name|description|alias|type|mtu|speed|MAC|addresses" of one interface.
+std::wstring Describe(const InterfaceInfo &iface)
+{
+   std::wstring text = std::to_wstring(iface.index) + L" " + iface.name + L"|" + iface.description + L"|" + iface.alias + L"|" +
+                       std::to_wstring(iface.type) + L"|" + std::to_wstring(iface.mtu) + L"|" + std::to_wstring(iface.speed) + L"|" +
+                       String::toString(iface.macAddr, 6).cstr() + L"|";
+   for (int i = 0; i < iface.ipAddrList.size(); i++)
+      text += ((i > 0) ? L"," : L"") + Text(iface.ipAddrList.get(i));
+   return text;
+}
+
+std::vector<std::wstring> Describe(const InterfaceList *list)
+{
+   std::vector<std::wstring> lines;
+   for (int i = 0; (list != nullptr) && (i < list->size()); i++)
+      lines.push_back(Describe(*list->get(i)));
+   return lines;
+}
+} // namespace
+
+TEST(AgentNetworkParsers, InterfaceListLines)
+{
+   struct Case
+   {
+      std::initializer_list<const wchar_t *> lines;
+      std::vector<std::wstring> interfaces;
+   };
+   const Case cases[] = {
+      { { L"3 10.0.0.1/16 6(1500) 0A0B0C0D0E0F eth 0", L"3 10.0.0.2 6(9000) FFFFFFFFFFFF other" },
+        { L"3 eth 0|eth 0||6|1500|0|0A0B0C0D0E0F|10.0.0.1/16,10.0.0.2/24" } },
+      { { L"4 fe80::1 6 0A0B0C0D0E10 eth1", L"4 2001:db8::5/48 6 0A0B0C0D0E10 eth1" },
+        { L"4 eth1|eth1||6|0|0|0A0B0C0D0E10|fe80::1/64,2001:db8::5/48" } },
+      { { L"5 0.0.0.0 6 0A0B0C0D0E11 eth2", L"5 :: 6 0A0B0C0D0E11 eth2" }, { L"5 eth2|eth2||6|0|0|0A0B0C0D0E11|::/64" } },
+      { { L"6 10.0.0.9/99 6 0A0B0C0D0E12 eth3", L"6 bogus/8 6 x y", L"6 10.0.0.10/-1 1 2 3" },
+        { L"6 eth3|eth3||6|0|0|0A0B0C0D0E12|10.0.0.9/32,10.0.0.10/0" } },
+      { { L"lonely" }, { L"0 |||0|0|0|000000000000|" } },
+   };
+   for (const Case &c : cases)
+   {
+      std::unique_ptr<InterfaceList> list(ParseAgentInterfaceList(Lines(c.lines)));
+      EXPECT_EQ(Describe(list.get()), c.interfaces) << *c.lines.begin();
+   }
+}
+
+TEST(AgentNetworkParsers, InterfaceTableRows)
+{
+   Table table;
+   for (const wchar_t *column : { L"INDEX", L"NAME", L"ALIAS", L"TYPE", L"MTU", L"MAC_ADDRESS", L"IP_ADDRESSES", L"SPEED" })
+      table.addColumn(column);
+   const std::vector<std::vector<const wchar_t *>> rows = {
+      { L"0", L"ghost", L"", L"6", L"1500", L"0A0B0C0D0E11", L"10.9.9.9/24", L"0" },
+      { L"3", L"eth0", L"uplink", L"0", L"1500", L"0A0B0C0D0E0F", L"10.0.0.1/16,fe80::1,10.0.0.2,bogus,2001:db8::1/200", L"1000" },
+      { L"4", nullptr, nullptr, L"6", nullptr, nullptr, nullptr, nullptr },
+   };
+   for (const auto &row : rows)
+   {
+      table.addRow();
+      for (size_t c = 0; c < row.size(); c++)
+         table.set(static_cast<int>(c), row[c]);
+   }
+   std::unique_ptr<InterfaceList> list(ParseAgentInterfaceTable(table));
+   EXPECT_EQ(Describe(list.get()), (std::vector<std::wstring>{
+                                      L"3 eth0||uplink|1|1500|1000|0A0B0C0D0E0F|10.0.0.1/16,fe80::1/64,10.0.0.2/24,2001:db8::1/128",
+                                      L"4 |||6|0|0|000000000000|",
+                                   }));
+
+   for (const wchar_t *needed : { L"INDEX", L"NAME", L"MAC_ADDRESS", L"IP_ADDRESSES" })
+   {
+      Table partial;
+      for (const wchar_t *column : { L"INDEX", L"NAME", L"MAC_ADDRESS", L"IP_ADDRESSES" })
+         if (wcscmp(column, needed) != 0)
+            partial.addColumn(column);
+      EXPECT_EQ(std::unique_ptr<InterfaceList>(ParseAgentInterfaceTable(partial)), nullptr) << needed;
+   }
+}
+
+TEST_F(MetricsTest, InterfacesFromTheTableOrElseTheList)
+{
+   auto connection = connected();
+   std::unique_ptr<InterfaceList> fromTable(connection->getInterfaceList());
+   EXPECT_EQ(Describe(fromTable.get()), (std::vector<std::wstring>{
+                                           L"1 lo|||24|65536|0|000000000000|127.0.0.1/8,::1/128",
+                                           L"3 eth0||uplink|1|1500|1000000000|0A0B0C0D0E0F|10.0.0.1/16,fe80::1/64,10.0.0.2/24",
+                                        }));
+
+   agentConfig().options["Net.Interfaces"] = std::to_string(ERR_INTERNAL_ERROR);
+   auto listOnly = connectToAgent();
+   std::unique_ptr<InterfaceList> fromList(listOnly->getInterfaceList());
+   EXPECT_EQ(Describe(fromList.get()), (std::vector<std::wstring>{
+                                          L"1 lo|lo||24|65536|0|000000000000|127.0.0.1/8",
+                                          L"3 eth 0|eth 0||6|1500|0|0A0B0C0D0E0F|10.0.0.1/16,10.0.0.2/24,fe80::1/64",
+                                          L"4 eth1|eth1||6|0|0|0A0B0C0D0E10|",
+                                       }));
+
+   agentConfig().options["Net.InterfaceList"] = std::to_string(ERR_UNKNOWN_METRIC);
+   auto neither = connectToAgent();
+   EXPECT_EQ(std::unique_ptr<InterfaceList>(neither->getInterfaceList()), nullptr);
 }
