@@ -43,6 +43,7 @@ class OVCPEncryptionContext;
 class StringList;
 class StringMap;
 class Table;
+struct UserSession;
 class uuid;
 template <typename T> class ObjectArray;
 typedef struct evp_pkey_st EVP_PKEY;
@@ -240,6 +241,8 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
                                    ObjectArray<AgentTableDefinition> **tables);
    // An agent without the request gives its list "Agent.ActionList" instead.
    uint32_t getActionList(ObjectArray<AgentActionDefinition> **actions);
+   // The output is null on failure, a new owning array for the caller on success.
+   uint32_t getUserSessions(ObjectArray<UserSession> **sessions);
 
    // --- checks and lookups run by the agent ---
    // port 0: the service type's usual port; proto 0: TCP. responseTime may be null.

@@ -7,10 +7,12 @@
 #include <ovjson.h>
 #include <ovsrv-agent-catalogue.h>
 #include <ovsrv-agent-network.h>
+#include <ovsrv-user-session.h>
 #include <ovsrvndd.h>
 #include <ovstrlist.h>
 #include <ovtable.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,7 +46,7 @@ StringList Lines(std::initializer_list<const wchar_t *> lines)
 
 TEST_F(MetricsTest, GetParameterCopiesTheValueOrReturnsTheAgentsCode)
 {
-   agentConfig().options["System.Hostname"] = "403";
+   agentConfig().options["metric:System.Hostname"] = "403";
    auto connection = connected();
 
    wchar_t value[64] = L"unchanged";
@@ -109,7 +111,7 @@ TEST_F(MetricsTest, ArpCacheSkipsShortLines)
    EXPECT_EQ(cache->size(), 3);
    EXPECT_TRUE(waitForDebugLine(L"AgentConnection::getArpCache(): invalid line received from agent (\"0A0B0C0D0E1\")"));
 
-   agentConfig().options["Net.ArpCache"] = "404";
+   agentConfig().options["list:Net.ArpCache"] = "404";
    auto refused = connectToAgent();
    EXPECT_EQ(refused->getArpCache(), nullptr);
 }
@@ -433,7 +435,7 @@ TEST_F(MetricsTest, InterfacesFromTheTableOrElseTheList)
                                            L"3 eth0||uplink|1|1500|1000000000|0A0B0C0D0E0F|10.0.0.1/16,fe80::1/64,10.0.0.2/24",
                                         }));
 
-   agentConfig().options["Net.Interfaces"] = std::to_string(ERR_INTERNAL_ERROR);
+   agentConfig().options["table:Net.Interfaces"] = std::to_string(ERR_INTERNAL_ERROR);
    auto listOnly = connectToAgent();
    std::unique_ptr<InterfaceList> fromList(listOnly->getInterfaceList());
    EXPECT_EQ(Describe(fromList.get()), (std::vector<std::wstring>{
@@ -442,7 +444,69 @@ TEST_F(MetricsTest, InterfacesFromTheTableOrElseTheList)
                                           L"4 eth1|eth1||6|0|0|0A0B0C0D0E10|",
                                        }));
 
-   agentConfig().options["Net.InterfaceList"] = std::to_string(ERR_UNKNOWN_METRIC);
+   agentConfig().options["list:Net.InterfaceList"] = std::to_string(ERR_UNKNOWN_METRIC);
    auto neither = connectToAgent();
    EXPECT_EQ(std::unique_ptr<InterfaceList>(neither->getInterfaceList()), nullptr);
+}
+
+namespace
+{
+// "id login terminal active|clientName|address|WxHxD|connect/login/idle|sessionName pid type".
+std::wstring Describe(const UserSession &s)
+{
+   return std::to_wstring(s.id) + L" " + s.loginName.cstr() + L" " + s.terminal.cstr() + L" " + (s.active ? L"active" : L"inactive") +
+          L"|" + s.clientName.cstr() + L"|" + Text(s.clientAddress) + L"|" + std::to_wstring(s.displayWidth) + L"x" +
+          std::to_wstring(s.displayHeight) + L"x" + std::to_wstring(s.displayColorDepth) + L"|" + std::to_wstring(s.connectTime) + L"/" +
+          std::to_wstring(s.loginTime) + L"/" + std::to_wstring(s.idleTime) + L"|" + s.sessionName.cstr() + L" " +
+          std::to_wstring(s.agentPID) + L" " + std::to_wstring(s.agentType);
+}
+} // namespace
+
+TEST_F(MetricsTest, UserSessionsFromTableListAndSessionAgents)
+{
+   struct Case
+   {
+      std::map<std::string, std::string> options;
+      uint32_t rcc;
+      std::vector<std::wstring> sessions;
+   };
+   const Case cases[] = {
+      { {},
+        ERR_SUCCESS,
+        {
+           L"1 alice console active||invalid|1920x1080x24|1700000000/1700000100/5|Console 555 0",
+           L"2 bob rdp-tcp#1 inactive|bobpc|10.0.0.7/32|1600x900x32|1700000200/1700000300/60|RDP-Tcp#1 777 1",
+           L"3 carol pts/0 active||invalid|0x0x0|0/0/0| 0 -1",
+        } },
+      { { { "sessionAgents", "inline" } }, ERR_SUCCESS, { L"1 alice console active||invalid|0x0x0|0/0/0| 4242 0" } },
+      { { { "table:System.ActiveUserSessions", "404" } },
+        ERR_SUCCESS,
+        {
+           L"0 alice console active||invalid|0x0x0|0/0/0| 0 -1",
+           L"1 bob rdp active||10.0.0.7/32|0x0x0|0/0/0|Console 555 0",
+        } },
+      { { { "table:System.ActiveUserSessions", "404" }, { "table:Agent.SessionAgents", "404" } },
+        ERR_SUCCESS,
+        {
+           L"0 alice console active||invalid|0x0x0|0/0/0| 0 -1",
+           L"1 bob rdp active||10.0.0.7/32|0x0x0|0/0/0| 0 -1",
+        } },
+      { { { "table:System.ActiveUserSessions", "404" }, { "list:System.ActiveUserSessions", "500" } }, ERR_INTERNAL_ERROR, {} },
+      { { { "table:System.ActiveUserSessions", "403" } }, ERR_ACCESS_DENIED, {} },
+   };
+   startAgent();
+   for (const Case &c : cases)
+   {
+      agentConfig().options = c.options;
+      auto connection = connectToAgent();
+      ObjectArray<UserSession> *sessions = reinterpret_cast<ObjectArray<UserSession> *>(1);
+      EXPECT_EQ(connection->getUserSessions(&sessions), c.rcc);
+      std::unique_ptr<ObjectArray<UserSession>> owner(sessions);
+      std::vector<std::wstring> described;
+      for (int i = 0; (sessions != nullptr) && (i < sessions->size()); i++)
+         described.push_back(Describe(*sessions->get(i)));
+      EXPECT_EQ(described, c.sessions);
+      if (c.rcc != ERR_SUCCESS)
+         EXPECT_EQ(sessions, nullptr);
+   }
 }
