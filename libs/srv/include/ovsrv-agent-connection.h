@@ -16,6 +16,7 @@
 
 #include "ovsrv-agent-errors.h"
 #include "ovsrv-ssh-channel-index.h"
+#include "ovsrv-web-service.h"
 #include "ovsrvagent.h"
 
 #include <ovcommchannel.h>
@@ -234,6 +235,22 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    // is refused as a whole.
    std::shared_ptr<ArpCache> getArpCache();
    std::shared_ptr<RoutingTable> getRoutingTable(size_t maxRoutes = 0);
+
+   // --- web services queried by the agent ---
+   // result: a StringMap* for PARAMETERS (value of each query path), a
+   // StringList* for LIST; the caller's object receives the values.
+   uint32_t queryWebService(WebServiceRequestType type, const wchar_t *url, HttpRequestMethod method, const wchar_t *requestData,
+                            uint32_t requestTimeout, uint32_t retentionTime, const wchar_t *login, const wchar_t *password,
+                            WebServiceAuthType authType, const StringMap &headers, const StringList &queries, bool verifyCertificate,
+                            bool verifyHost, bool followLocation, bool forcePlainTextParser, void *result);
+   uint32_t queryWebServiceList(const wchar_t *url, HttpRequestMethod method, const wchar_t *requestData, uint32_t requestTimeout,
+                                uint32_t retentionTime, const wchar_t *login, const wchar_t *password, WebServiceAuthType authType,
+                                const StringMap &headers, const wchar_t *path, bool verifyCertificate, bool verifyHost, bool followLocation,
+                                bool forcePlainTextParser, StringList *result);
+   uint32_t queryWebServiceParameters(const wchar_t *url, HttpRequestMethod method, const wchar_t *requestData, uint32_t requestTimeout,
+                                      uint32_t retentionTime, const wchar_t *login, const wchar_t *password, WebServiceAuthType authType,
+                                      const StringMap &headers, const StringList &parameters, bool verifyCertificate, bool verifyHost,
+                                      bool followLocation, bool forcePlainTextParser, StringMap *result);
 
    // --- what the agent supports ---
    // Outputs are null on failure, new owning arrays for the caller on success.

@@ -10,6 +10,7 @@
 #include <ovsrv-user-session.h>
 #include <ovsrvndd.h>
 #include <ovstrlist.h>
+#include <ovstrmap.h>
 #include <ovtable.h>
 
 #include <map>
@@ -509,4 +510,52 @@ TEST_F(MetricsTest, UserSessionsFromTableListAndSessionAgents)
       if (c.rcc != ERR_SUCCESS)
          EXPECT_EQ(sessions, nullptr);
    }
+}
+
+TEST_F(MetricsTest, WebServiceQueriesCarryTheRequestAndReturnTheValues)
+{
+   auto connection = connected();
+   StringMap headers;
+   headers.set(L"Accept", L"application/json");
+
+   StringList list;
+   list.add(L"kept");
+   ASSERT_EQ(connection->queryWebServiceList(L"http://example.test/a", HttpRequestMethod::POST, L"{\"q\":1}", 3000, 60, L"user", L"pw",
+                                             WebServiceAuthType::BASIC, headers, L"/items", true, false, true, false, &list),
+             ERR_SUCCESS);
+   ASSERT_EQ(list.size(), 3) << "the values are added to what the list held";
+   EXPECT_STREQ(list.get(1), L"/items");
+   EXPECT_STREQ(list.get(2), L"http://example.test/a");
+
+   auto sent = agent.lastReceived(CMD_QUERY_WEB_SERVICE);
+   ASSERT_NE(sent, nullptr);
+   wchar_t text[64];
+   EXPECT_EQ(sent->getFieldAsInt16(VID_HTTP_REQUEST_METHOD), 1);
+   EXPECT_STREQ(sent->getFieldAsString(VID_WEBSVC_RESPONSE, text, 64), L"{\"q\":1}") << "the request body";
+   EXPECT_EQ(sent->getFieldAsInt32(VID_TIMEOUT), 3000);
+   EXPECT_EQ(sent->getFieldAsInt32(VID_RETENTION_TIME), 60);
+   EXPECT_EQ(sent->getFieldAsInt16(VID_AUTH_TYPE), 1);
+   EXPECT_EQ(sent->getFieldAsInt16(VID_VERIFY_CERT), 1);
+   EXPECT_EQ(sent->getFieldAsInt16(VID_VERIFY_HOST), 0);
+   EXPECT_EQ(sent->getFieldAsInt16(VID_FOLLOW_LOCATION), 1);
+   EXPECT_EQ(sent->getFieldAsInt16(VID_WEBSVC_REQUEST_TYPE), 1);
+   EXPECT_EQ(sent->getFieldAsInt32(VID_NUM_HEADERS), 1);
+   EXPECT_STREQ(sent->getFieldAsString(0x20000001, text, 64), L"application/json");
+
+   StringList paths;
+   paths.add(L"$.a");
+   paths.add(L"$.b");
+   StringMap values;
+   ASSERT_EQ(connection->queryWebServiceParameters(L"http://example.test/b", HttpRequestMethod::GET, nullptr, 1000, 0, nullptr, nullptr,
+                                                   WebServiceAuthType::NONE, StringMap(), paths, false, false, false, true, &values),
+             ERR_SUCCESS);
+   EXPECT_STREQ(values.get(L"$.b"), L"value of $.b");
+   EXPECT_EQ(values.size(), 2);
+
+   StringList untouched;
+   EXPECT_EQ(connection->queryWebServiceList(L"http://malformed/", HttpRequestMethod::GET, nullptr, 1000, 0, nullptr, nullptr,
+                                             WebServiceAuthType::NONE, StringMap(), L"/x", false, false, false, false, &untouched),
+             ERR_MALFORMED_RESPONSE);
+   EXPECT_TRUE(waitForDebugLine(L"Malformed response to CMD_QUERY_WEB_SERVICE"));
+   EXPECT_EQ(untouched.size(), 0);
 }
