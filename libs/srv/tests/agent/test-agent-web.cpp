@@ -1,0 +1,39 @@
+// The test agent's web-service queries, answered without fetching anything:
+// a list query gets the path and the URL back as its two values, a
+// parameter query maps each path to "value of " and the path. The URL
+// "http://malformed/" is answered without the count field.
+#include "test-agent.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovsrv-agent-errors.h>
+#include <ovstrlist.h>
+#include <ovstrmap.h>
+
+#include <string>
+
+static void TestAgentQueryWebService(TestAgentSession &session, OVCPMessage *request)
+{
+   wchar_t url[256];
+   request->getFieldAsString(VID_URL, url, 256);
+   StringList paths(*request, 0x10000000, VID_NUM_PARAMETERS);
+   bool isList = request->getFieldAsInt16(VID_WEBSVC_REQUEST_TYPE) == 1;
+   bool malformed = std::wstring(url) == L"http://malformed/";
+   session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) {
+      if (malformed)
+         return;
+      if (isList)
+      {
+         StringList values;
+         values.add(paths.get(0));
+         values.add(url);
+         values.fillMessage(&reply, 0x10000000, VID_NUM_ELEMENTS);
+         return;
+      }
+      StringMap values;
+      for (int i = 0; i < paths.size(); i++)
+         values.set(paths.get(i), (std::wstring(L"value of ") + paths.get(i)).c_str());
+      values.fillMessage(&reply, 0x10000000, VID_NUM_PARAMETERS);
+   });
+}
+static TestAgentHandlerRegistration s_webServiceHandler(CMD_QUERY_WEB_SERVICE, TestAgentQueryWebService);
