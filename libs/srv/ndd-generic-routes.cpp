@@ -27,6 +27,13 @@ bool IsUsableDestination(const InetAddress &destination)
    return bytes[0] != 0xFF && !std::all_of(bytes, bytes + 16, [](uint8_t b) { return b == 0; });
 }
 
+// The addresses that sent us to the routing table have no prefix length
+// (0); a host-length prefix may be a placeholder too.
+bool IsPrefixOpen(const InetAddress &address)
+{
+   return address.getMaskBits() == 0 || address.getMaskBits() == address.getMaxMaskBits();
+}
+
 // A directly connected route: its next hop is the all-zero address.
 bool IsConnectedRoute(const uint32_t *oid, size_t length, size_t afterDestination)
 {
@@ -65,7 +72,7 @@ void TakeRoute(SNMP_Transport *transport, const SNMP_Variable &routeType, Interf
    for (int i = 0; i < iface->ipAddrList.size(); i++)
    {
       InetAddress address = iface->ipAddrList.get(i);
-      if (address.getMaskBits() != address.getMaxMaskBits() || !destination.sameSubnet(address))
+      if (!IsPrefixOpen(address) || !destination.sameSubnet(address))
          continue;
       address.setMaskBits(destination.getMaskBits());
       iface->ipAddrList.replace(address);

@@ -75,14 +75,6 @@ std::map<uint32_t, std::set<std::string>> ExpectedAddresses(bool withIpAddressTa
    return expected;
 }
 
-std::set<std::string> AddressesOf(const InterfaceInfo &iface)
-{
-   std::set<std::string> texts;
-   for (int i = 0; i < iface.ipAddrList.size(); i++)
-      texts.insert(AddressText(iface.ipAddrList.get(i), iface.ipAddrList.get(i).getMaskBits()));
-   return texts;
-}
-
 std::string MacText(const uint8_t *mac)
 {
    char text[32] = "";

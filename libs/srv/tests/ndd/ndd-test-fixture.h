@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 class TransportContext : public DeviceContext
@@ -65,6 +66,15 @@ inline std::string Narrow(const wchar_t *text)
    for (const wchar_t *p = text; *p != 0; p++)
       s += static_cast<char>(*p);
    return s;
+}
+
+// "address/prefix length" of every address of the interface.
+inline std::set<std::string> AddressesOf(const InterfaceInfo &iface)
+{
+   std::set<std::string> texts;
+   for (int i = 0; i < iface.ipAddrList.size(); i++)
+      texts.insert(Narrow(iface.ipAddrList.get(i).toString().cstr()) + "/" + std::to_string(iface.ipAddrList.get(i).getMaskBits()));
+   return texts;
 }
 
 class GenericDriverTest : public testing::Test
