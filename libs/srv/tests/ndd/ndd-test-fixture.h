@@ -3,6 +3,8 @@
 // comparison.
 #pragma once
 
+#include "transport-context.h"
+
 #include <ovsrvndd.h>
 #include <snmp-peer.h>
 #include <test-object.h>
@@ -12,22 +14,6 @@
 #include <memory>
 #include <set>
 #include <string>
-
-class TransportContext : public DeviceContext
-{
-   SNMP_Transport *m_transport;
-
- public:
-   explicit TransportContext(SNMP_Transport *transport) : m_transport(transport) {}
-   bool isSSHCommandChannelAvailable() override { return false; }
-   bool isSSHInteractiveChannelAvailable() override { return false; }
-   bool isSNMPAvailable() override { return m_transport != nullptr; }
-   bool isNETCONFAvailable() override { return false; }
-   SSHInteractiveChannel *getInteractiveSSH() override { return nullptr; }
-   bool executeSSHCommand(const char *, ByteStream *) override { return false; }
-   SNMP_Transport *getSNMPTransport() override { return m_transport; }
-   int executeNETCONFRequests(int, const char *const *, char **, uint32_t) override { return 0; }
-};
 
 // Rows of one column as snmpwalk shows them: index suffix (dotted, without
 // the column) -> value text, quotes removed.
