@@ -125,10 +125,10 @@ class DriverData
 // when not known.
 struct InterfacePhysicalLocation
 {
-   uint32_t chassis;
-   uint32_t module;
-   uint32_t pic;
-   uint32_t port;
+   uint32_t chassis = 0;
+   uint32_t module = 0;
+   uint32_t pic = 0;
+   uint32_t port = 0;
 
    bool equals(const InterfacePhysicalLocation &other) const
    {
