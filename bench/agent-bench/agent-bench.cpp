@@ -2,6 +2,9 @@
 //   - nop round trips per second over one connection and over 100, each
 //     with encryption off (policy 0) and required (policy 3) against the same
 //     test agent; goal: encrypted at least 0.7 of the plain rate;
+//   - getParameter requests per second over one encrypted connection and
+//     over 100, beside nop round trips on the same connections; goal: at
+//     least 0.8 of the nop rate;
 //   - file upload MB/s to a test agent beside scp of the same file to the
 //     throw-away sshd; goal: at least 0.5 of scp's rate.
 // The test agent runs as its own process (ovtestagent, next to this program).
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <netinet/in.h>
 #include <string>
@@ -44,9 +48,14 @@ double Median(std::vector<double> values)
    return (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Round trips per second of all connections together, each driven by a
-// thread of its own for the given time.
-double NopRate(uint16_t port, EVP_PKEY *key, int policy, int connections, double seconds)
+void DisconnectLinks(const std::vector<std::shared_ptr<AgentConnection>> &links)
+{
+   for (auto &link : links)
+      link->disconnect();
+}
+
+// Connected links to the test agent; empty when one cannot connect.
+std::vector<std::shared_ptr<AgentConnection>> ConnectLinks(uint16_t port, EVP_PKEY *key, int policy, int connections)
 {
    std::vector<std::shared_ptr<AgentConnection>> links;
    for (int i = 0; i < connections; i++)
@@ -57,11 +66,21 @@ double NopRate(uint16_t port, EVP_PKEY *key, int policy, int connections, double
       if (!link->connect(key, &error))
       {
          fprintf(stderr, "agent-bench: connect failed (%u)\n", error);
-         return 0;
+         DisconnectLinks(links);
+         return {};
       }
       links.push_back(link);
    }
+   return links;
+}
 
+// Requests per second of all links together, each driven by a thread of
+// its own for the given time.
+double RequestRate(const std::vector<std::shared_ptr<AgentConnection>> &links, double seconds, const char *name,
+                   const std::function<uint32_t(AgentConnection &)> &request)
+{
+   if (links.empty())
+      return 0;
    std::atomic<uint64_t> total{0};
    std::atomic<bool> failed{false};
    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -72,7 +91,7 @@ double NopRate(uint16_t port, EVP_PKEY *key, int policy, int connections, double
          uint64_t count = 0;
          while (std::chrono::steady_clock::now() < end)
          {
-            if (link->nop() != ERR_SUCCESS)
+            if (request(*link) != ERR_SUCCESS)
             {
                failed = true;
                break;
@@ -84,11 +103,43 @@ double NopRate(uint16_t port, EVP_PKEY *key, int policy, int connections, double
    for (std::thread &driver : drivers)
       driver.join();
    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-   for (auto &link : links)
-      link->disconnect();
    if (failed)
-      fprintf(stderr, "agent-bench: a nop failed (policy %d, %d connections)\n", policy, connections);
+      fprintf(stderr, "agent-bench: a %s failed (%zu connections)\n", name, links.size());
    return static_cast<double>(total) / elapsed;
+}
+
+uint32_t Nop(AgentConnection &link)
+{
+   return link.nop();
+}
+
+uint32_t GetParameter(AgentConnection &link)
+{
+   wchar_t value[64];
+   return link.getParameter(L"Agent.Version", value, 64);
+}
+
+// Round trips per second of all connections together.
+double NopRate(uint16_t port, EVP_PKEY *key, int policy, int connections, double seconds)
+{
+   auto links = ConnectLinks(port, key, policy, connections);
+   double rate = RequestRate(links, seconds, "nop", Nop);
+   DisconnectLinks(links);
+   return rate;
+}
+
+// getParameter and nop rates over the same encrypted links, one after the
+// other; the order alternates between runs so neither always goes first.
+void ParameterRates(uint16_t port, EVP_PKEY *key, int connections, double seconds, bool parameterFirst, std::vector<double> *parameterRates,
+                    std::vector<double> *nopRates)
+{
+   auto links = ConnectLinks(port, key, 3, connections);
+   if (parameterFirst)
+      parameterRates->push_back(RequestRate(links, seconds, "getParameter", GetParameter));
+   nopRates->push_back(RequestRate(links, seconds, "nop", Nop));
+   if (!parameterFirst)
+      parameterRates->push_back(RequestRate(links, seconds, "getParameter", GetParameter));
+   DisconnectLinks(links);
 }
 
 struct RatioLine
@@ -105,13 +156,13 @@ void PrintRatio(const RatioLine &line)
 {
    if (line.ours.empty() || line.theirs.empty())
    {
-      printf("  %-34s not measured\n", line.name.c_str());
+      printf("  %-37s not measured\n", line.name.c_str());
       return;
    }
    double ours = Median(line.ours);
    double theirs = Median(line.theirs);
    double ratio = (theirs > 0) ? ours / theirs : 0;
-   printf("  %-34s %10.1f %-6s %-14s %10.1f %-6s %5.2fx  (goal >= %.1fx: %s)\n", line.name.c_str(), ours, line.unit.c_str(),
+   printf("  %-37s %10.1f %-6s %-14s %10.1f %-6s %5.2fx  (goal >= %.1fx: %s)\n", line.name.c_str(), ours, line.unit.c_str(),
           line.baseline.c_str(), theirs, line.unit.c_str(), ratio, line.goal, (ratio >= line.goal) ? "met" : "MISSED");
 }
 
@@ -158,6 +209,8 @@ int main(int argc, char *argv[])
 
    RatioLine one{"nop, 1 connection, encrypted", "/s", "plain", {}, {}, 0.7};
    RatioLine hundred{"nop, 100 connections, encrypted", "/s", "plain", {}, {}, 0.7};
+   RatioLine parameterOne{"getParameter, 1 connection, encr.", "/s", "nop", {}, {}, 0.8};
+   RatioLine parameterHundred{"getParameter, 100 connections, encr.", "/s", "nop", {}, {}, 0.8};
    RatioLine files{"file upload", "MB/s", "scp", {}, {}, 0.5};
    for (int i = 0; i < settings.repetitions; i++)
    {
@@ -165,6 +218,8 @@ int main(int argc, char *argv[])
       one.ours.push_back(NopRate(agent.port(), key, 3, 1, settings.nopSeconds));
       hundred.theirs.push_back(NopRate(agent.port(), key, 0, 100, settings.nopSeconds));
       hundred.ours.push_back(NopRate(agent.port(), key, 3, 100, settings.nopSeconds));
+      ParameterRates(agent.port(), key, 1, settings.nopSeconds, i % 2 == 1, &parameterOne.ours, &parameterOne.theirs);
+      ParameterRates(agent.port(), key, 100, settings.nopSeconds, i % 2 == 1, &parameterHundred.ours, &parameterHundred.theirs);
       if (upload.isReady())
       {
          files.ours.push_back(upload.agentRate(agent.port(), BENCH_SECRET, key));
@@ -172,6 +227,8 @@ int main(int argc, char *argv[])
       }
       printf("run %d: nop 1 plain %.0f/s encrypted %.0f/s, 100 plain %.0f/s encrypted %.0f/s", i + 1, one.theirs.back(),
              one.ours.back(), hundred.theirs.back(), hundred.ours.back());
+      printf(", getParameter 1 %.0f/s (nop %.0f/s), 100 %.0f/s (nop %.0f/s)", parameterOne.ours.back(), parameterOne.theirs.back(),
+             parameterHundred.ours.back(), parameterHundred.theirs.back());
       if (upload.isReady())
          printf(", upload %.1f MB/s scp %.1f MB/s", files.ours.back(), files.theirs.back());
       printf("\n");
@@ -181,6 +238,8 @@ int main(int argc, char *argv[])
    printf("\nSummary (median of %d runs)\n", settings.repetitions);
    PrintRatio(one);
    PrintRatio(hundred);
+   PrintRatio(parameterOne);
+   PrintRatio(parameterHundred);
    PrintRatio(files);
 
    RSAFree(key);

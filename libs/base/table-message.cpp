@@ -18,6 +18,56 @@ void FillColumn(OVCPMessage *msg, uint32_t base, const TableColumnDefinition &co
    msg->setField(base + 4, column.getUnitName());
    msg->setField(base + 5, column.getMultiplier());
 }
+
+// Empty when the field is absent.
+String FieldText(const OVCPMessage &msg, uint32_t fieldId)
+{
+   wchar_t *text = msg.getFieldAsString(fieldId);
+   String result(text);
+   MemFree(text);
+   return result;
+}
+
+TableColumnDefinition ReadColumn(const OVCPMessage &msg, uint32_t base)
+{
+   TableColumnDefinition column(FieldText(msg, base), msg.getFieldAsInt32(base + 1), FieldText(msg, base + 2),
+                                msg.getFieldAsBoolean(base + 3));
+   column.setUnitName(FieldText(msg, base + 4));
+   column.setMultiplier(msg.getFieldAsInt32(base + 5));
+   return column;
+}
+}
+
+Table::Table(const OVCPMessage &msg)
+   : m_title(FieldText(msg, VID_TABLE_TITLE)), m_source(msg.getFieldAsInt32(VID_TABLE_SOURCE)),
+     m_extendedFormat(msg.getFieldAsBoolean(VID_TABLE_EXTENDED_FORMAT))
+{
+   int numColumns = msg.getFieldAsInt32(VID_TABLE_NUM_COLUMNS);
+   uint32_t columnBase = VID_TABLE_COLUMN_INFO_BASE;
+   for (int c = 0; c < numColumns; c++, columnBase += COLUMN_INFO_STRIDE)
+      m_columns.push_back(ReadColumn(msg, columnBase));
+
+   int numRows = msg.getFieldAsInt32(VID_TABLE_NUM_ROWS);
+   uint32_t fieldId = VID_TABLE_DATA_BASE;
+   for (int r = 0; r < numRows; r++)
+   {
+      Row &row = m_rows.emplace_back();
+      row.cells.resize(m_columns.size());
+      if (m_extendedFormat)
+      {
+         row.objectId = msg.getFieldAsUInt32(fieldId++);
+         row.baseRow = msg.getFieldAsInt32(fieldId++);
+      }
+      for (Cell &cell : row.cells)
+      {
+         cell.setPreallocatedValue(msg.getFieldAsString(fieldId++));
+         if (m_extendedFormat)
+         {
+            cell.setStatus(msg.getFieldAsInt32(fieldId++));
+            cell.setObjectId(msg.getFieldAsUInt32(fieldId++));
+         }
+      }
+   }
 }
 
 int Table::fillMessage(OVCPMessage *msg, int offset, int rowLimit) const

@@ -101,6 +101,9 @@ private:
 
 public:
    Table();
+   // The page a peer wrote with fillMessage (layout below), its rows from
+   // the first on; fields missing from the message read as defaults.
+   explicit Table(const OVCPMessage &msg);
 
    const wchar_t *getTitle() const { return m_title; }
    void setTitle(const wchar_t *title) { m_title = title; }

@@ -107,3 +107,38 @@ TEST(TableMessage, ExtendedFormatCarriesRowAndCellAttributes)
    EXPECT_FALSE(msg.isFieldExist(VID_TABLE_DATA_BASE + 5)) << "the second cell of row 1 is missing";
    EXPECT_EQ(msg.getFieldAsInt32(VID_TABLE_DATA_BASE + 6), -1) << "default cell status";
 }
+
+// What a peer rebuilds from a page: columns with every attribute, missing
+// cells still missing, and in extended format the row and cell attributes.
+TEST(TableMessage, ReadBackGivesTheSameTable)
+{
+   for (bool extended : { false, true })
+   {
+      Table t = MakeTable(3, extended);
+      t.setObjectIdAt(2, 77);
+      t.setCellStatusAt(2, 0, 3);
+      t.getColumnDefinition(1)->setMultiplier(1000);
+      OVCPMessage msg(1, 1);
+      t.fillMessage(&msg, 0, -1);
+
+      Table read(msg);
+      EXPECT_STREQ(read.getTitle(), L"Interfaces");
+      EXPECT_EQ(read.getSource(), 2);
+      EXPECT_EQ(read.isExtendedFormat(), extended);
+      ASSERT_EQ(read.getNumColumns(), 2);
+      const TableColumnDefinition *index = read.getColumnDefinition(0);
+      EXPECT_STREQ(index->getName(), L"IFINDEX");
+      EXPECT_STREQ(index->getDisplayName(), L"Index");
+      EXPECT_TRUE(index->isInstanceColumn());
+      EXPECT_EQ(index->getDataType(), 0);
+      EXPECT_STREQ(read.getColumnDefinition(1)->getUnitName(), L"text");
+      EXPECT_EQ(read.getColumnDefinition(1)->getMultiplier(), 1000);
+      ASSERT_EQ(read.getNumRows(), 3);
+      EXPECT_STREQ(read.getAsString(0, 1), L"eth0");
+      EXPECT_EQ(read.getAsString(1, 1), nullptr) << "a missing cell stays missing";
+      EXPECT_STREQ(read.getAsString(2, 0), L"3");
+      EXPECT_STREQ(read.getAsString(2, 1), L"eth2") << "cells after a missing one keep their column";
+      EXPECT_EQ(read.getObjectId(2), extended ? 77u : 0u);
+      EXPECT_EQ(read.getCellStatus(2, 0), extended ? 3 : -1);
+   }
+}

@@ -31,10 +31,19 @@
 #include <memory>
 
 class AgentConnectionReceiver;
+struct AgentListDefinition;
+class AgentParameterDefinition;
+class AgentTableDefinition;
+struct AgentActionDefinition;
+class ArpCache;
 class ByteStream;
+class InterfaceList;
+class RoutingTable;
 class OVCPEncryptionContext;
 class StringList;
 class StringMap;
+class Table;
+struct UserSession;
 class uuid;
 template <typename T> class ObjectArray;
 typedef struct evp_pkey_st EVP_PKEY;
@@ -212,10 +221,44 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    uint32_t getAIKit(char **schema);
    uint32_t executeAITool(const char *tool, const char *parameters, char **result, uint32_t *toolError);
 
+   // --- metrics, lists and tables ---
+   // value: at most size characters including the terminator.
+   uint32_t getParameter(const wchar_t *name, wchar_t *buffer, size_t size);
+   // Outputs are null on failure, new objects for the caller on success.
+   uint32_t getList(const wchar_t *name, StringList **list);
+   uint32_t getTable(const wchar_t *name, Table **table);
+   // From the table "Net.Interfaces", or the list "Net.InterfaceList" when
+   // the agent cannot give the table; new for the caller, null on failure.
+   InterfaceList *getInterfaceList();
+   // Empty on failure; a table of more than maxRoutes routes (0: no limit)
+   // is refused as a whole.
+   std::shared_ptr<ArpCache> getArpCache();
+   std::shared_ptr<RoutingTable> getRoutingTable(size_t maxRoutes = 0);
+
+   // --- what the agent supports ---
+   // Outputs are null on failure, new owning arrays for the caller on success.
+   uint32_t getSupportedParameters(ObjectArray<AgentParameterDefinition> **parameters, ObjectArray<AgentListDefinition> **lists,
+                                   ObjectArray<AgentTableDefinition> **tables);
+   // An agent without the request gives its list "Agent.ActionList" instead.
+   uint32_t getActionList(ObjectArray<AgentActionDefinition> **actions);
+   // The output is null on failure, a new owning array for the caller on success.
+   uint32_t getUserSessions(ObjectArray<UserSession> **sessions);
+
+   // --- checks and lookups run by the agent ---
+   // port 0: the service type's usual port; proto 0: TCP. responseTime may be null.
+   uint32_t checkNetworkService(uint32_t *status, const InetAddress &address, int serviceType, uint16_t port = 0, uint16_t proto = 0,
+                                const wchar_t *request = nullptr, const wchar_t *response = nullptr, uint32_t *responseTime = nullptr);
+   // The agent's name for the address in the buffer, or in a new string
+   // (MemFree) when the buffer is null; null when it has none or on failure.
+   wchar_t *getHostByAddr(const InetAddress &address, wchar_t *buffer, size_t size);
+
  private:
    // A standard request whose reply, when one came, goes to *reply whatever
    // its code, for requests that read fields of failed replies too.
    uint32_t executeRequestKeepingReply(OVCPMessage *msg, OVCPMessage **reply);
+   // A standard request naming one metric, list or table (VID_PARAMETER).
+   uint32_t executeNamedRequest(uint16_t code, const wchar_t *name, OVCPMessage **reply);
+   uint32_t getActionListFromList(ObjectArray<AgentActionDefinition> **actions);
    uint32_t receiveCommandOutput(uint32_t requestId, void (*callback)(ActionCallbackEvent, const void *, void *), void *context,
                                  bool utf8Output);
 

@@ -1,0 +1,206 @@
+// The test agent's metrics, lists and tables: canned answers of a small
+// host with a loopback and an Ethernet interface and two user sessions. An
+// option named "metric:", "list:" or "table:" and the name holds the agent
+// error code that item is refused with (e.g. options["table:Net.Interfaces"]
+// = "404"); names it does not know are answered ERR_UNKNOWN_METRIC.
+// "Test.NoValue" is answered without a value. With the option
+// "sessionAgents" "inline" the session table has the agent columns itself.
+#include "test-agent.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovsrv-agent-errors.h>
+#include <ovstrlist.h>
+#include <ovtable.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::map<std::wstring, std::wstring> s_testAgentMetrics = {
+   { L"Agent.Version", L"3.1.0" },
+   { L"System.Hostname", L"test-host" },
+   { L"Test.Long", std::wstring(300, L'x') },
+};
+
+const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
+   { L"Net.ArpCache",
+     {
+        L"0A0B0C0D0E0F 10.0.0.1 2",
+        L"0A0B0C0D0E1",
+        L"A0B0C0D0E0F1   10.0.0.2",
+        L"A0B0C0D0E0F2 fe80::2 3",
+     } },
+   { L"Net.IP.RoutingTable",
+     {
+        L"0.0.0.0/0 10.0.0.254 2 4 100 3",
+        L"10.1.0.0/16 10.0.0.1 2 4",
+        L"10.2.0.0 10.0.0.1 3",
+        L"10.3.0.0/-5 10.0.0.1 2 3 10 2 99",
+        L"10.4.0.0/40 10.0.0.1 2 3 10 2",
+        L"10.5.0.0/24 10.0.0.1 2 3 10 2",
+        L"10.6.0.0/24 10.0.0.1 2 3 10 2",
+        L"10.7.0.0/24 10.0.0.1 2 3 10 2",
+        L"10.8.0.0/24 10.0.0.1 2 3 10 2",
+        L"2001:db8::/200 fe80::1 2 3 10 2",
+        L"7",
+     } },
+   { L"Agent.ActionList",
+     {
+        L"Test.Output ext \"/bin/echo hello\"",
+        L"NoSpace",
+        L"Test.Hang internal sleep 1",
+        L"Test.Bare exter",
+        L"Test.Quote action \"",
+     } },
+   { L"System.ActiveUserSessions",
+     {
+        L"\"alice\" \"console\" \"\"",
+        L"\"bob\" \"rdp\" \"10.0.0.7\"",
+        L"bad line",
+        L"\"x\" \"y\"",
+        L"\"carol\" \"pts/0\" \"10.0.0.8\" ",
+     } },
+   { L"Net.InterfaceList",
+     {
+        L"1 127.0.0.1/8 24(65536) 000000000000 lo",
+        L"3 10.0.0.1/16 6(1500) 0A0B0C0D0E0F eth 0",
+        L"3 10.0.0.2 6(1500) 0A0B0C0D0E0F eth 0",
+        L"3 fe80::1 6(1500) 0A0B0C0D0E0F eth 0",
+        L"4 0.0.0.0 6 0A0B0C0D0E10 eth1",
+     } },
+};
+
+Table TestAgentTable(std::initializer_list<const wchar_t *> columns, const std::vector<std::vector<const wchar_t *>> &rows)
+{
+   Table table;
+   for (const wchar_t *column : columns)
+      table.addColumn(column);
+   for (const auto &row : rows)
+   {
+      table.addRow();
+      for (size_t c = 0; c < row.size(); c++)
+         table.set(static_cast<int>(c), row[c]);
+   }
+   return table;
+}
+
+Table TestAgentSessionTable(const TestAgentSession &session)
+{
+   if (session.config().option("sessionAgents") == "inline")
+      return TestAgentTable({ L"ID", L"USER_NAME", L"TERMINAL", L"STATE", L"AGENT_TYPE", L"AGENT_PID" },
+                            { { L"1", L"alice", L"console", L"Active", L"0", L"4242" } });
+   return TestAgentTable({ L"ID", L"USER_NAME", L"TERMINAL", L"STATE", L"CLIENT_NAME", L"CLIENT_ADDRESS", L"CLIENT_DISPLAY",
+                           L"CONNECT_TIMESTAMP", L"LOGON_TIMESTAMP", L"IDLE_TIME" },
+                         {
+                            { L"1", L"alice", L"console", L"Active", L"", L"", L"1920x1080x24", L"1700000000", L"1700000100", L"5" },
+                            { L"2", L"bob", L"rdp-tcp#1", L"disconnected", L"bobpc", L"10.0.0.7", L"1280x1024", L"1700000200",
+                              L"1700000300", L"60" },
+                            { L"3", L"carol", L"pts/0", L"ACTIVE", L"", L"", L"1024x0x32", L"0", L"0", L"0" },
+                         });
+}
+
+Table TestAgentSessionAgentsTable(const TestAgentSession &)
+{
+   return TestAgentTable({ L"SESSION_ID", L"SESSION_NAME", L"AGENT_TYPE", L"AGENT_PID", L"SCREEN_WIDTH", L"SCREEN_HEIGHT", L"SCREEN_BPP" },
+                         {
+                            { L"2", L"RDP-Tcp#1", L"1", L"777", L"1600", L"900", L"32" },
+                            { L"1", L"Console", L"0", L"555", L"0", L"0", L"0" },
+                            { L"9", L"ghost", L"1", L"1", L"1", L"1", L"1" },
+                         });
+}
+
+Table TestAgentInterfaceTable(const TestAgentSession &)
+{
+   return TestAgentTable({ L"INDEX", L"NAME", L"ALIAS", L"TYPE", L"MTU", L"MAC_ADDRESS", L"IP_ADDRESSES", L"SPEED", L"MAX_SPEED" },
+                         {
+                            { L"0", L"ghost", L"", L"6", L"1500", L"0A0B0C0D0E11", L"10.9.9.9/24", L"0", L"0" },
+                            { L"1", L"lo", L"", L"24", L"65536", L"", L"127.0.0.1/8,::1/128", L"0", L"0" },
+                            { L"3", L"eth0", L"uplink", L"0", L"1500", L"0A0B0C0D0E0F", L"10.0.0.1/16,fe80::1,10.0.0.2,bogus",
+                              L"1000000000", L"10000000000" },
+                         });
+}
+
+const std::map<std::wstring, std::function<Table(const TestAgentSession &)>> s_testAgentTables = {
+   { L"Net.Interfaces", TestAgentInterfaceTable },
+   { L"System.ActiveUserSessions", TestAgentSessionTable },
+   { L"Agent.SessionAgents", TestAgentSessionAgentsTable },
+};
+
+// The code the option named after the item holds, or ERR_SUCCESS.
+uint32_t TestAgentConfiguredRefusal(const TestAgentSession &session, const char *kind, const std::wstring &name)
+{
+   std::string option = session.config().option(kind + std::string(name.begin(), name.end()));
+   return option.empty() ? ERR_SUCCESS : static_cast<uint32_t>(strtoul(option.c_str(), nullptr, 10));
+}
+
+// The requested name, or a refusal already sent.
+bool TestAgentRequestedName(TestAgentSession &session, OVCPMessage *request, const char *kind, std::wstring *name)
+{
+   wchar_t buffer[256];
+   *name = request->getFieldAsString(VID_PARAMETER, buffer, 256);
+   uint32_t refusal = TestAgentConfiguredRefusal(session, kind, *name);
+   if (refusal == ERR_SUCCESS)
+      return true;
+   session.reply(*request, refusal);
+   return false;
+}
+
+void TestAgentGetMetric(TestAgentSession &session, OVCPMessage *request)
+{
+   std::wstring name;
+   if (!TestAgentRequestedName(session, request, "metric:", &name))
+      return;
+   if (name == L"Test.NoValue")
+   {
+      session.reply(*request, ERR_SUCCESS);
+      return;
+   }
+   auto metric = s_testAgentMetrics.find(name);
+   if (metric == s_testAgentMetrics.end())
+   {
+      session.reply(*request, ERR_UNKNOWN_METRIC);
+      return;
+   }
+   session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) { reply.setField(VID_VALUE, metric->second.c_str()); });
+}
+TestAgentHandlerRegistration s_getParameterHandler(CMD_GET_PARAMETER, TestAgentGetMetric);
+
+void TestAgentGetList(TestAgentSession &session, OVCPMessage *request)
+{
+   std::wstring name;
+   if (!TestAgentRequestedName(session, request, "list:", &name))
+      return;
+   auto list = s_testAgentLists.find(name);
+   if (list == s_testAgentLists.end())
+   {
+      session.reply(*request, ERR_UNKNOWN_METRIC);
+      return;
+   }
+   StringList lines;
+   for (const wchar_t *line : list->second)
+      lines.add(line);
+   session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) { lines.fillMessage(&reply, 0x10000000, VID_NUM_STRINGS); });
+}
+TestAgentHandlerRegistration s_getListHandler(CMD_GET_LIST, TestAgentGetList);
+
+void TestAgentGetTable(TestAgentSession &session, OVCPMessage *request)
+{
+   std::wstring name;
+   if (!TestAgentRequestedName(session, request, "table:", &name))
+      return;
+   auto table = s_testAgentTables.find(name);
+   if (table == s_testAgentTables.end())
+   {
+      session.reply(*request, ERR_UNKNOWN_METRIC);
+      return;
+   }
+   Table content = table->second(session);
+   session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) { content.fillMessage(&reply, 0, -1); });
+}
+TestAgentHandlerRegistration s_getTableHandler(CMD_GET_TABLE, TestAgentGetTable);
+} // namespace
