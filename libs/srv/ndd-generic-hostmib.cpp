@@ -1,6 +1,7 @@
 #include "ndd-generic.h"
 
 #include <ovlog.h>
+#include <ovsrv-agent-catalogue.h>
 #include <ovsrv-hostmib.h>
 #include <ovtext.h>
 
@@ -14,6 +15,9 @@ const size_t HR_STORAGE_COLUMN = 10;
 const size_t HR_STORAGE_ROW_LENGTH = 12;
 const time_t CACHE_LIFETIME = 3600;
 const time_t USED_LIFETIME = 5;
+// Codes of the collected values' data types.
+const int32_t DATA_TYPE_UINT64 = 3;
+const int32_t DATA_TYPE_FLOAT = 5;
 
 HostMibStorageType StorageType(const SNMP_Variable &type)
 {
@@ -100,6 +104,15 @@ bool HostMibDriverData::getStorageEntry(SNMP_Transport *transport, const wchar_t
       *entry = *cached;
    storageCacheLock.unlock();
    return found;
+}
+
+void NetworkDeviceDriver::registerHostMibMetrics(ObjectArray<AgentParameterDefinition> *list)
+{
+   list->add(new AgentParameterDefinition(L"HostMib.Memory.Physical.Free", L"Free physical memory", DATA_TYPE_UINT64));
+   list->add(new AgentParameterDefinition(L"HostMib.Memory.Physical.FreePerc", L"Percentage of free physical memory", DATA_TYPE_FLOAT));
+   list->add(new AgentParameterDefinition(L"HostMib.Memory.Physical.Total", L"Total physical memory", DATA_TYPE_UINT64));
+   list->add(new AgentParameterDefinition(L"HostMib.Memory.Physical.Used", L"Used physical memory", DATA_TYPE_UINT64));
+   list->add(new AgentParameterDefinition(L"HostMib.Memory.Physical.UsedPerc", L"Percentage of used physical memory", DATA_TYPE_FLOAT));
 }
 
 uint32_t NetworkDeviceDriver::getHostMibMetric(SNMP_Transport *transport, HostMibDriverData *driverData, const wchar_t *name,

@@ -1,5 +1,6 @@
 #include "ndd-test-fixture.h"
 
+#include <ovsrv-agent-catalogue.h>
 #include <ovsrv-hostmib.h>
 
 #include <cwchar>
@@ -36,6 +37,28 @@ TEST_F(HostMibTest, PhysicalMemoryComesFromTheRamStorage)
    double freePerc = wcstod(metric(L"HostMib.Memory.Physical.FreePerc").c_str(), nullptr);
    EXPECT_NEAR(100.0, usedPerc + freePerc, 0.001);
    EXPECT_GT(data.storageCacheTimestamp, 0);
+}
+
+// Every registered metric can be read.
+TEST_F(HostMibTest, RegisteredMetricsAreTheOnesRead)
+{
+   ObjectArray<AgentParameterDefinition> list(8, 8);
+   NetworkDeviceDriver::registerHostMibMetrics(&list);
+   const std::tuple<const wchar_t *, const wchar_t *, int32_t> expected[] = {
+       {L"HostMib.Memory.Physical.Free", L"Free physical memory", 3},
+       {L"HostMib.Memory.Physical.FreePerc", L"Percentage of free physical memory", 5},
+       {L"HostMib.Memory.Physical.Total", L"Total physical memory", 3},
+       {L"HostMib.Memory.Physical.Used", L"Used physical memory", 3},
+       {L"HostMib.Memory.Physical.UsedPerc", L"Percentage of used physical memory", 5}};
+   ASSERT_EQ(5, list.size());
+   for (int i = 0; i < list.size(); i++)
+   {
+      const auto &[name, description, dataType] = expected[i];
+      EXPECT_STREQ(name, list.get(i)->getName());
+      EXPECT_STREQ(description, list.get(i)->getDescription());
+      EXPECT_EQ(dataType, list.get(i)->getDataType());
+      EXPECT_FALSE(metric(name).empty());
+   }
 }
 
 TEST_F(HostMibTest, OtherNamesAreNotSupported)
