@@ -4,6 +4,8 @@
 #include <ovsrv-hostmib.h>
 
 #include <cwchar>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -77,6 +79,38 @@ TEST_F(HostMibTest, StorageIsFoundByExactNameAndType)
    EXPECT_FALSE(data.getStorageEntry(transport.get(), L"physical memory", HOST_MIB_STORAGE_RAM, &entry));
    EXPECT_FALSE(data.getStorageEntry(transport.get(), L"Physical memory", HOST_MIB_STORAGE_VIRTUAL_MEMORY, &entry));
    EXPECT_TRUE(data.getStorageEntry(transport.get(), L"Virtual memory", HOST_MIB_STORAGE_VIRTUAL_MEMORY, &entry));
+}
+
+// Polls of one node read metrics while another poll replaces the cache:
+// each reader gets a whole entry of its own, never one being freed.
+TEST_F(HostMibTest, ReadersAndRefreshesRunTogether)
+{
+   const std::wstring total = std::to_wstring(PhysicalMemoryBytes("5"));
+   std::vector<std::thread> threads;
+   std::vector<int> mismatches(4, 0);
+   for (int t = 0; t < 4; t++)
+      threads.emplace_back(
+          [this, t, &total, &mismatches]
+          {
+             auto own = SnmpPeer::get().community(SNMP_VERSION_2C);
+             for (int i = 0; i < 50; i++)
+             {
+                wchar_t buffer[64] = L"";
+                if (NetworkDeviceDriver::getHostMibMetric(own.get(), &data, L"HostMib.Memory.Physical.Total", buffer, 64) != 0 ||
+                    total != buffer)
+                   mismatches[t]++;
+             }
+          });
+   threads.emplace_back(
+       [this]
+       {
+          auto own = SnmpPeer::get().community(SNMP_VERSION_2C);
+          for (int i = 0; i < 20; i++)
+             data.updateStorageCache(own.get());
+       });
+   for (std::thread &t : threads)
+      t.join();
+   EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), mismatches);
 }
 
 TEST(HostMibStorageEntryTest, MetricsOfOddSizes)
