@@ -21,7 +21,8 @@
 #
 # MIBs that Debian's snmpd does not implement come from the fixture tables in
 # snmpd-fixtures/ (a 16-port switch: BRIDGE-MIB with Q-BRIDGE-MIB,
-# IEEE8021-PAE-MIB, ENTITY-MIB), each served read-only by pass-persist.pl.
+# IEEE8021-PAE-MIB, ENTITY-MIB), each served read-only by pass-persist.pl;
+# the env file names their folder, so tests can read what to expect.
 set -euo pipefail
 
 . "$(dirname "$0")/test-server-lib.sh" "$@"

@@ -49,6 +49,8 @@
 #define VID_SCRIPT                           228
 #define VID_SEQUENCE_NUMBER                  233
 #define VID_PORT                             268
+#define VID_PDU                              269
+#define VID_PDU_SIZE                         270
 #define VID_AUTH_TYPE                        275
 #define VID_CHALLENGE                        278
 #define VID_NUM_CUSTOM_ATTRIBUTES            309
