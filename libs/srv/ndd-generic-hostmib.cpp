@@ -53,11 +53,11 @@ uint32_t TakeStorageRow(SNMP_Transport *transport, const SNMP_Variable &descr, O
    return SNMP_ERR_SUCCESS;
 }
 
-const HostMibStorageEntry *FindEntry(const ObjectArray<HostMibStorageEntry> &storage, const wchar_t *name, HostMibStorageType type)
+HostMibStorageEntry *FindEntry(const ObjectArray<HostMibStorageEntry> &storage, const wchar_t *name, HostMibStorageType type)
 {
    for (int i = 0; i < storage.size(); i++)
    {
-      const HostMibStorageEntry *e = storage.get(i);
+      HostMibStorageEntry *e = storage.get(i);
       if (e->type == type && (name == nullptr || wcscmp(e->name, name) == 0))
          return e;
    }
@@ -92,7 +92,7 @@ bool HostMibDriverData::getStorageEntry(SNMP_Transport *transport, const wchar_t
       updateStorageCache(transport);
 
    storageCacheLock.lock();
-   auto *cached = const_cast<HostMibStorageEntry *>(FindEntry(storage, name, type));
+   HostMibStorageEntry *cached = FindEntry(storage, name, type);
    bool found = (cached != nullptr);
    if (found && time(nullptr) - cached->lastUpdate > USED_LIFETIME)
    {
