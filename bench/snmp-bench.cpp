@@ -15,6 +15,7 @@
 // device, so engine discovery and key localisation happen once.
 #include "bench-interleave.h"
 #include "bench-scripts.h"
+#include "bench-snmp-agent.h"
 #include "netsnmp-loops.h"
 #include <benchmark/benchmark.h>
 #include <ovsnmp-request.h>
@@ -37,65 +38,6 @@ const int REPETITIONS = 9;
 const uint32_t BULK_REPETITIONS = 50;
 const char *MIB2 = ".1.3.6.1.2.1";
 const char *SYS_UPTIME = ".1.3.6.1.2.1.1.3.0";
-
-struct Agent
-{
-   uint16_t port = 0;
-   std::string table;
-   std::string authPassword;
-   std::string privPassword;
-};
-
-std::string s_ownAgentState;
-std::string s_script;
-
-void StopOwnAgent()
-{
-   if (s_ownAgentState.empty())
-      return;
-   system(("bash " + s_script + " stop " + s_ownAgentState + " >&2").c_str());
-   rmdir(s_ownAgentState.c_str());
-}
-
-std::string OwnAgentEnvFile()
-{
-   s_script = FindRepositoryScript("snmpd-test-server.sh");
-   char state[] = "/tmp/ovsnmp-bench.XXXXXX";
-   if (s_script.empty() || mkdtemp(state) == nullptr)
-      return "";
-   if (system(("bash " + s_script + " start " + state + " >&2").c_str()) != 0)
-      return "";
-   s_ownAgentState = state;
-   atexit(StopOwnAgent);
-   return s_ownAgentState + "/snmp.env";
-}
-
-// The agent's facts; port 0 when none can be had.
-const Agent &TheAgent()
-{
-   static Agent agent = []
-   {
-      Agent a;
-      const char *given = getenv("ORVANE_BENCH_SNMP_ENV");
-      std::ifstream in((given != nullptr) ? std::string(given) : OwnAgentEnvFile());
-      std::map<std::string, std::string> values;
-      std::string line;
-      while (std::getline(in, line))
-      {
-         size_t eq = line.find('=');
-         if (eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-      }
-      if (values.count("ORVANE_TEST_SNMP_PORT") == 0 || values.count("ORVANE_TEST_SNMP_TABLE") == 0)
-         return a;
-      a.port = static_cast<uint16_t>(std::stoi(values["ORVANE_TEST_SNMP_PORT"]));
-      a.table = values["ORVANE_TEST_SNMP_TABLE"];
-      a.authPassword = values["ORVANE_TEST_SNMP_AUTH_PASSWORD"];
-      a.privPassword = values["ORVANE_TEST_SNMP_PRIV_PASSWORD"];
-      return a;
-   }();
-   return agent;
-}
 
 const char *V3_USER = "u_sha256_aes128";
 
