@@ -4,6 +4,7 @@
 #include <ovcp.h>
 
 #include <gtest/gtest.h>
+#include <jansson.h>
 
 #include <cstdlib>
 #include <string>

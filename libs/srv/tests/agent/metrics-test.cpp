@@ -508,7 +508,9 @@ TEST_F(MetricsTest, UserSessionsFromTableListAndSessionAgents)
          described.push_back(Describe(*sessions->get(i)));
       EXPECT_EQ(described, c.sessions);
       if (c.rcc != ERR_SUCCESS)
+      {
          EXPECT_EQ(sessions, nullptr);
+      }
    }
 }
 

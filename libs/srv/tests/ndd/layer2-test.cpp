@@ -128,6 +128,10 @@ TEST_F(Layer2Test, ArpCacheMatchesWhatSnmpwalkShows)
       read[key] = mac;
    }
    for (const auto &[index, mac] : rows)
+   {
       if (index.find(".1.4.") != std::string::npos)
+      {
          EXPECT_EQ(mac, read[index]) << index;
+      }
+   }
 }
