@@ -247,6 +247,36 @@
       }                                                                                                                                    \
    } while (0)
 
+// The cell that a push of the variable leaves on the data stack. An int64
+// that the record holds goes into a cell of the stack's own, and the record
+// goes on holding it without one.
+[[gnu::always_inline]] static inline OVSL_Value *PushedCell(OVSL_VM *vm, const OVSL_Variable *variable)
+{
+   OVSL_Value *cell = variable->cellOrNull();
+   if (cell == nullptr)
+      return vm->createValue(variable->heldInteger());
+   cell->incRefCount();
+   return cell;
+}
+
+// The CALL at the position with its one argument an int64 that binds to the
+// parameter without a cell, where the call and its callee's recycled scope
+// allow: the callee's first step starts without a dispatch. Where they do
+// not, nothing changed and the handler goes on.
+#define ENTER_INTEGER_CALL(argument)                                                                                                       \
+   do                                                                                                                                      \
+   {                                                                                                                                       \
+      if ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) == 0)                                                                              \
+         break;                                                                                                                            \
+      int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, (argument), cp + 1);                                                 \
+      if (entry < 0)                                                                                                                       \
+         break;                                                                                                                            \
+      cp = entry;                                                                                                                          \
+      if (static_cast<uint32_t>(cp) < size)                                                                                                \
+         START_STEP(fusedEntries[cp], true);                                                                                               \
+      DISPATCH_CHECKED();                                                                                                                  \
+   } while (0)
+
 // Booleans, what comparisons leave, are tested without a call.
 [[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
 {
@@ -269,7 +299,8 @@ void OVSL_VM::runLoop()
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
-       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS};
+       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS,
+       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
@@ -362,20 +393,44 @@ L_PUSH_ARGUMENT:
    cp = element->operand.next.address;
    m_cp = cp;
    instruction = code + cp;
-   if (element->count == 0 && value.kind == ShortResult::INTEGER && instruction->m_stackItems == 1 &&
-       (m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
-   {
-      int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, value.number.integer, cp + 1);
-      if (entry >= 0)
-      {
-         cp = entry;
-         if (static_cast<uint32_t>(cp) < size)
-            START_STEP(fusedEntries[cp], true);
-         DISPATCH_CHECKED();
-      }
-   }
+   if (element->count == 0 && value.kind == ShortResult::INTEGER && instruction->m_stackItems == 1)
+      ENTER_INTEGER_CALL(value.number.integer);
    pushInPlaceOfTaken(element->count, value);
    goto L_OPCODE_CALL;
+
+// The step's result is what the function returns: its RET runs at once.
+L_RETURN:
+   pushInPlaceOfTaken(element->count, value);
+   cp = element->operand.next.address;
+   m_cp = cp;
+   goto L_OPCODE_RET;
+
+L_RETURN_VARIABLE:
+{
+   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   m_dataStack.push(PushedCell(this, variable));
+   cp = element->address + 1;
+   m_cp = cp;
+   goto L_OPCODE_RET;
+}
+
+// An int64 that the variable's record holds binds to the parameter without
+// a cell, as one that a step computed does.
+L_PASS_VARIABLE:
+{
+   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   cp = element->address + 1;
+   m_cp = cp;
+   instruction = code + cp;
+   if (variable->cellOrNull() == nullptr)
+      ENTER_INTEGER_CALL(variable->heldInteger());
+   m_dataStack.push(PushedCell(this, variable));
+   goto L_OPCODE_CALL;
+}
 
 L_ASSIGN:
 {
