@@ -249,8 +249,9 @@
 
 // The cell that a push of the variable leaves on the data stack. An int64
 // that the record holds goes into a cell of the stack's own, and the record
-// goes on holding it without one.
-[[gnu::always_inline]] static inline OVSL_Value *PushedCell(OVSL_VM *vm, const OVSL_Variable *variable)
+// goes on holding it without one. Out of line: inlined, it would cost the
+// other steps of the loop registers.
+[[gnu::noinline]] static OVSL_Value *PushedCell(OVSL_VM *vm, const OVSL_Variable *variable)
 {
    OVSL_Value *cell = variable->cellOrNull();
    if (cell == nullptr)
@@ -258,24 +259,6 @@
    cell->incRefCount();
    return cell;
 }
-
-// The CALL at the position with its one argument an int64 that binds to the
-// parameter without a cell, where the call and its callee's recycled scope
-// allow: the callee's first step starts without a dispatch. Where they do
-// not, nothing changed and the handler goes on.
-#define ENTER_INTEGER_CALL(argument)                                                                                                       \
-   do                                                                                                                                      \
-   {                                                                                                                                       \
-      if ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) == 0)                                                                              \
-         break;                                                                                                                            \
-      int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, (argument), cp + 1);                                                 \
-      if (entry < 0)                                                                                                                       \
-         break;                                                                                                                            \
-      cp = entry;                                                                                                                          \
-      if (static_cast<uint32_t>(cp) < size)                                                                                                \
-         START_STEP(fusedEntries[cp], true);                                                                                               \
-      DISPATCH_CHECKED();                                                                                                                  \
-   } while (0)
 
 // Booleans, what comparisons leave, are tested without a call.
 [[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
@@ -393,8 +376,24 @@ L_PUSH_ARGUMENT:
    cp = element->operand.next.address;
    m_cp = cp;
    instruction = code + cp;
-   if (element->count == 0 && value.kind == ShortResult::INTEGER && instruction->m_stackItems == 1)
-      ENTER_INTEGER_CALL(value.number.integer);
+   if (element->count != 0 || value.kind != ShortResult::INTEGER || instruction->m_stackItems != 1)
+      goto L_PUSH_ARGUMENT_CELL;
+// The CALL at the position, whose one argument is the int64 value: where
+// the call and its callee's recycled scope allow, the parameter binds it
+// without a cell and the callee's first step starts without a dispatch.
+L_INTEGER_ARGUMENT:
+   if ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
+   {
+      int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, value.number.integer, cp + 1);
+      if (entry >= 0)
+      {
+         cp = entry;
+         if (static_cast<uint32_t>(cp) < size)
+            START_STEP(fusedEntries[cp], true);
+         DISPATCH_CHECKED();
+      }
+   }
+L_PUSH_ARGUMENT_CELL:
    pushInPlaceOfTaken(element->count, value);
    goto L_OPCODE_CALL;
 
@@ -427,7 +426,11 @@ L_PASS_VARIABLE:
    m_cp = cp;
    instruction = code + cp;
    if (variable->cellOrNull() == nullptr)
-      ENTER_INTEGER_CALL(variable->heldInteger());
+   {
+      value.kind = ShortResult::INTEGER;
+      value.number.integer = variable->heldInteger();
+      goto L_INTEGER_ARGUMENT;
+   }
    m_dataStack.push(PushedCell(this, variable));
    goto L_OPCODE_CALL;
 }
