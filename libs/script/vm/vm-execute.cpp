@@ -397,44 +397,6 @@ L_PUSH_ARGUMENT_CELL:
    pushInPlaceOfTaken(element->count, value);
    goto L_OPCODE_CALL;
 
-// The step's result is what the function returns: its RET runs at once.
-L_RETURN:
-   pushInPlaceOfTaken(element->count, value);
-   cp = element->operand.next.address;
-   m_cp = cp;
-   goto L_OPCODE_RET;
-
-L_RETURN_VARIABLE:
-{
-   const OVSL_Variable *variable = pushedVariable(code, element->address);
-   if (variable == nullptr)
-      goto L_PLAIN;
-   m_dataStack.push(PushedCell(this, variable));
-   cp = element->address + 1;
-   m_cp = cp;
-   goto L_OPCODE_RET;
-}
-
-// An int64 that the variable's record holds binds to the parameter without
-// a cell, as one that a step computed does.
-L_PASS_VARIABLE:
-{
-   const OVSL_Variable *variable = pushedVariable(code, element->address);
-   if (variable == nullptr)
-      goto L_PLAIN;
-   cp = element->address + 1;
-   m_cp = cp;
-   instruction = code + cp;
-   if (variable->cellOrNull() == nullptr)
-   {
-      value.kind = ShortResult::INTEGER;
-      value.number.integer = variable->heldInteger();
-      goto L_INTEGER_ARGUMENT;
-   }
-   m_dataStack.push(PushedCell(this, variable));
-   goto L_OPCODE_CALL;
-}
-
 L_ASSIGN:
 {
    OVSL_Variable *variable = assignedVariable(code, element->address);
@@ -937,6 +899,48 @@ L_OPCODE_FSTR:
 L_DEFAULT:
    cp++;
    DISPATCH();
+
+// The steps that hand a value to a return or a call sit past every other
+// handler: placed among the steps of the loops, they made element loops
+// measurably slower with the same instructions.
+
+// The step's result is what the function returns: its RET runs at once.
+L_RETURN:
+   pushInPlaceOfTaken(element->count, value);
+   cp = element->operand.next.address;
+   m_cp = cp;
+   goto L_OPCODE_RET;
+
+L_RETURN_VARIABLE:
+{
+   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   m_dataStack.push(PushedCell(this, variable));
+   cp = element->address + 1;
+   m_cp = cp;
+   goto L_OPCODE_RET;
+}
+
+// An int64 that the variable's record holds binds to the parameter without
+// a cell, as one that a step computed does.
+L_PASS_VARIABLE:
+{
+   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   cp = element->address + 1;
+   m_cp = cp;
+   instruction = code + cp;
+   if (variable->cellOrNull() == nullptr)
+   {
+      value.kind = ShortResult::INTEGER;
+      value.number.integer = variable->heldInteger();
+      goto L_INTEGER_ARGUMENT;
+   }
+   m_dataStack.push(PushedCell(this, variable));
+   goto L_OPCODE_CALL;
+}
 }
 
 bool OVSL_VM::hasValues(int count)
