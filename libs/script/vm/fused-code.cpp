@@ -332,6 +332,7 @@ bool DropsTaken(OVSL_FusedAction action)
    {
    case FUSED_PUSH_RESULT:
    case FUSED_PUSH_ARGUMENT:
+   case FUSED_RETURN:
    case FUSED_ASSIGN:
    case FUSED_BRANCH:
    case FUSED_BRANCH_KEEPING:
@@ -365,7 +366,7 @@ bool GoesOnAtNext(OVSL_FusedAction action)
 
 bool EndsStep(OVSL_FusedAction action)
 {
-   return GoesOnAtNext(action) || DropsTaken(action);
+   return GoesOnAtNext(action) || DropsTaken(action) || action == FUSED_RETURN_VARIABLE || action == FUSED_PASS_VARIABLE;
 }
 
 } // namespace
@@ -381,6 +382,11 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       if (copied > 0)
       {
          address += copied;
+         continue;
+      }
+      if (addHandOver(code, targets, address))
+      {
+         address++;
          continue;
       }
       if (IsDroppedStep(code, targets, address))
@@ -414,6 +420,8 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
          resolveTarget(&element.operand.next);
          if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_CALL)
             element.action = FUSED_PUSH_ARGUMENT;
+         else if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_RET)
+            element.action = FUSED_RETURN;
          break;
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
@@ -732,6 +740,27 @@ bool OVSL_FusedCode::addCompoundAssignment(const StructArray<OVSL_Instruction> &
    element.address = end;
    element.count = static_cast<int16_t>(end - start);
    element.operand.next.address = FollowJumps(code, end + 1);
+   addElement(element);
+   return true;
+}
+
+// "return n;" and "f(n)": the push of a variable right before the RET, or
+// right after the argument counter of a call whose one argument it is,
+// with no jump target after the push. False where the push is not so.
+bool OVSL_FusedCode::addHandOver(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
+{
+   if (address + 1 >= code.size() || targets[static_cast<size_t>(address) + 1] || !IsVariablePush(At(code, address)))
+      return false;
+   const OVSL_Instruction &next = At(code, address + 1);
+   OVSL_FusedElement element{};
+   if (next.m_opCode == OPCODE_RET)
+      element.action = FUSED_RETURN_VARIABLE;
+   else if (next.m_opCode == OPCODE_CALL && next.m_stackItems == 1 && address > 0 && At(code, address - 1).m_opCode == OPCODE_ARGV)
+      element.action = FUSED_PASS_VARIABLE;
+   else
+      return false;
+   element.address = address;
+   m_entries[static_cast<size_t>(address)] = static_cast<uint32_t>(m_elements.size());
    addElement(element);
    return true;
 }

@@ -121,6 +121,15 @@ enum OVSL_FusedAction : uint8_t
    // copy starts at the counter, whose only work is its check for too many
    // counters.
    FUSED_COUNT_ARGUMENTS,
+   // FUSED_PUSH_RESULT where a return comes next (the RET at the next
+   // target), which runs without a dispatch.
+   FUSED_RETURN,
+   // Steps of one element: the push of a variable at address followed by
+   // the RET after it, or by the CALL after it whose one argument it is.
+   // An int64 that the variable's record holds goes on without being put
+   // into the record's cell.
+   FUSED_RETURN_VARIABLE,
+   FUSED_PASS_VARIABLE,
    FUSED_ACTION_COUNT
 };
 
@@ -177,6 +186,7 @@ class OVSL_FusedCode
    bool addCompoundAssignment(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    size_t addKeyedCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
    size_t addKeyedRead(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const std::vector<int32_t> &units);
+   bool addHandOver(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
    void addStep(const StructArray<OVSL_Instruction> &code, int32_t address);
    void addCountedArgumentSteps(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets);
    int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);

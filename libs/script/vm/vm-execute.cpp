@@ -247,6 +247,19 @@
       }                                                                                                                                    \
    } while (0)
 
+// The cell that a push of the variable leaves on the data stack. An int64
+// that the record holds goes into a cell of the stack's own, and the record
+// goes on holding it without one. Out of line: inlined, it would cost the
+// other steps of the loop registers.
+[[gnu::noinline]] static OVSL_Value *PushedCell(OVSL_VM *vm, const OVSL_Variable *variable)
+{
+   OVSL_Value *cell = variable->cellOrNull();
+   if (cell == nullptr)
+      return vm->createValue(variable->heldInteger());
+   cell->incRefCount();
+   return cell;
+}
+
 // Booleans, what comparisons leave, are tested without a call.
 [[gnu::always_inline]] static inline bool IsTrue(const OVSL_Value *value)
 {
@@ -269,7 +282,8 @@ void OVSL_VM::runLoop()
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
-       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS};
+       OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS,
+       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
@@ -362,8 +376,13 @@ L_PUSH_ARGUMENT:
    cp = element->operand.next.address;
    m_cp = cp;
    instruction = code + cp;
-   if (element->count == 0 && value.kind == ShortResult::INTEGER && instruction->m_stackItems == 1 &&
-       (m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
+   if (element->count != 0 || value.kind != ShortResult::INTEGER || instruction->m_stackItems != 1)
+      goto L_PUSH_ARGUMENT_CELL;
+// The CALL at the position, whose one argument is the int64 value: where
+// the call and its callee's recycled scope allow, the parameter binds it
+// without a cell and the callee's first step starts without a dispatch.
+L_INTEGER_ARGUMENT:
+   if ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
    {
       int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, value.number.integer, cp + 1);
       if (entry >= 0)
@@ -374,6 +393,7 @@ L_PUSH_ARGUMENT:
          DISPATCH_CHECKED();
       }
    }
+L_PUSH_ARGUMENT_CELL:
    pushInPlaceOfTaken(element->count, value);
    goto L_OPCODE_CALL;
 
@@ -879,6 +899,48 @@ L_OPCODE_FSTR:
 L_DEFAULT:
    cp++;
    DISPATCH();
+
+// The steps that hand a value to a return or a call sit past every other
+// handler: placed among the steps of the loops, they made element loops
+// measurably slower with the same instructions.
+
+// The step's result is what the function returns: its RET runs at once.
+L_RETURN:
+   pushInPlaceOfTaken(element->count, value);
+   cp = element->operand.next.address;
+   m_cp = cp;
+   goto L_OPCODE_RET;
+
+L_RETURN_VARIABLE:
+{
+   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   m_dataStack.push(PushedCell(this, variable));
+   cp = element->address + 1;
+   m_cp = cp;
+   goto L_OPCODE_RET;
+}
+
+// An int64 that the variable's record holds binds to the parameter without
+// a cell, as one that a step computed does.
+L_PASS_VARIABLE:
+{
+   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   cp = element->address + 1;
+   m_cp = cp;
+   instruction = code + cp;
+   if (variable->cellOrNull() == nullptr)
+   {
+      value.kind = ShortResult::INTEGER;
+      value.number.integer = variable->heldInteger();
+      goto L_INTEGER_ARGUMENT;
+   }
+   m_dataStack.push(PushedCell(this, variable));
+   goto L_OPCODE_CALL;
+}
 }
 
 bool OVSL_VM::hasValues(int count)
