@@ -69,3 +69,27 @@ struct InterfacePhysicalLocation
       return chassis == other.chassis && module == other.module && pic == other.pic && port == other.port;
    }
 };
+
+// How a kind of device talks on its command line over an interactive SSH
+// session. The server fills the defaults and lets the driver overwrite what
+// its devices need. Texts are UTF-8 and stay the driver's (static); patterns
+// are PCRE regular expressions; a null text means the device has no such
+// thing.
+struct SSHDriverHints
+{
+   const char *promptPattern = "[>$]\\s*$";
+   const char *enabledPromptPattern = "#\\s*$";
+   const char *enableCommand = nullptr;
+   const char *enablePromptPattern = nullptr;     // the prompt that asks for the enable password
+   const char *paginationDisableCommand = nullptr;
+   const char *paginationPrompt = "-+[Mm][Oo][Rr][Ee]-+";
+   const char *paginationContinue = " ";
+   const char *exitCommand = "exit";
+   const char *testCommand = "echo orvane_test_12345";
+   const char *testCommandOutput = "orvane_test_12345";
+   const char *terminalType = "vt100";
+   const char *errorPattern = nullptr;
+   bool collapseCharacterByCharacter = false;     // the device echoes each typed character on a line of its own
+   uint32_t commandTimeout = 30000;               // milliseconds
+   uint32_t connectTimeout = 10000;               // milliseconds, until the first prompt
+};
