@@ -18,6 +18,11 @@
 # (it is authoritative for them) and, for traps, the same users under the
 # sender engine ID written to the env file. Each received notification is one
 # log line: "NOTIFY|<version>|<security>|<trap type>.<sub-type>|<varbinds>".
+#
+# MIBs that Debian's snmpd does not implement come from the fixture tables in
+# snmpd-fixtures/ (a 16-port switch: BRIDGE-MIB with Q-BRIDGE-MIB,
+# IEEE8021-PAE-MIB, ENTITY-MIB), each served read-only by pass-persist.pl;
+# the env file names their folder, so tests can read what to expect.
 set -euo pipefail
 
 . "$(dirname "$0")/test-server-lib.sh" "$@"
@@ -64,6 +69,21 @@ access_lines() {
   done < <(user_table)
 }
 
+fixtures="$(cd "$(dirname "$0")/snmpd-fixtures" && pwd)"
+# Lines "<subtree> <table file>" of the fixture MIBs.
+fixture_table() {
+  echo ".1.3.6.1.2.1.17 bridge.tbl"
+  echo ".1.0.8802.1.1.1 ieee8021-pae.tbl"
+  echo ".1.3.6.1.2.1.47 entity.tbl"
+}
+
+fixture_lines() {
+  local root file
+  while read -r root file; do
+    echo "pass_persist $root $(command -v perl) $fixtures/pass-persist.pl $fixtures/$file"
+  done < <(fixture_table)
+}
+
 table_rows=5000
 # nsExtendOutLine of the extend entry "rows": .1.3.6.1.4.1.8072.1.3.2.4.1.2 . length . "rows"
 table_column=".1.3.6.1.4.1.8072.1.3.2.4.1.2.4.114.111.119.115"
@@ -81,6 +101,7 @@ rocommunity public 127.0.0.1 -V all
 rwcommunity private 127.0.0.1 -V all
 sysName ovtest-agent
 extend rows $(command -v cat) $dir/rows.txt
+$(fixture_lines)
 $(access_lines)
 $(create_user_lines "")
 CONF
@@ -182,6 +203,7 @@ ORVANE_TEST_SNMP_TABLE=$table_column
 ORVANE_TEST_SNMP_TABLE_ROWS=$table_rows
 ORVANE_TEST_SNMP_TRAP_ENGINE_ID=${trap_engine#0x}
 ORVANE_TEST_SNMP_TRAP_LOG=$dir/notifications.log
+ORVANE_TEST_SNMP_FIXTURES=$fixtures
 ENV
   echo "snmpd on 127.0.0.1:$agent_port, snmptrapd on 127.0.0.1:$trap_port ($dir)"
 }

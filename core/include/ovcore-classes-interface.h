@@ -15,6 +15,7 @@
 
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
+#include <ovsrvndd.h>
 #include <ovstring.h>
 
 class Node;
@@ -22,15 +23,6 @@ class Node;
 // Interface flags (object flags).
 #define IF_EXCLUDE_FROM_TOPOLOGY 0x00000004
 #define IF_LOOPBACK 0x00000008
-
-// Where a physical port sits in its device.
-struct InterfacePhysicalLocation
-{
-   uint32_t chassis = 0;
-   uint32_t module = 0;
-   uint32_t pic = 0;
-   uint32_t port = 0;
-};
 
 class Interface : public NetObj
 {

@@ -21,13 +21,20 @@
 
 class SNMP_ObjectId;
 
-// Capability bits the lookups read.
+// Capability bits the lookups and the device context read.
+#define NC_IS_SNMP UINT64_C(0x0000000000000001)
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
 #define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
+#define NC_SSH_INTERACTIVE_CHANNEL UINT64_C(0x0000000800000000)
+#define NC_SSH_COMMAND_CHANNEL UINT64_C(0x0000001000000000)
+#define NC_IS_NETCONF UINT64_C(0x0000004000000000)
 
 // Node flag (object flags): the node is an external gateway, kept out of
 // the address index.
 #define NF_EXTERNAL_GATEWAY 0x00080000
+// Node flags an operator sets to keep the server off a protocol.
+#define NF_DISABLE_NETCONF 0x00002000
+#define NF_DISABLE_SSH 0x40000000
 
 #define HARDWARE_ID_LENGTH 20
 
@@ -85,6 +92,7 @@ class Node : public DataCollectionTarget
    void setAgentId(const uuid &agentId);
    NodeHardwareId getHardwareId() const;
    void setHardwareId(const NodeHardwareId &hardwareId);
+   uint32_t getFlags() const;
    bool isExternalGateway() const;
    void setExternalGateway(bool externalGateway);
 

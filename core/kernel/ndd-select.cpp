@@ -20,7 +20,15 @@ class SnmpDeviceContext : public DeviceContext
 
  public:
    explicit SnmpDeviceContext(SNMP_Transport *transport) : m_transport(transport) {}
+
+   bool isSSHCommandChannelAvailable() override { return false; }
+   bool isSSHInteractiveChannelAvailable() override { return false; }
+   bool isSNMPAvailable() override { return m_transport != nullptr; }
+   bool isNETCONFAvailable() override { return false; }
+   SSHInteractiveChannel *getInteractiveSSH() override { return nullptr; }
+   bool executeSSHCommand(const char *command, ByteStream *output) override { return false; }
    SNMP_Transport *getSNMPTransport() override { return m_transport; }
+   int executeNETCONFRequests(int count, const char *const *requests, char **responses, uint32_t timeout) override { return 0; }
 };
 
 struct Candidate

@@ -137,6 +137,12 @@ void Node::setHardwareId(const NodeHardwareId &hardwareId)
    m_hardwareId = hardwareId;
 }
 
+uint32_t Node::getFlags() const
+{
+   LockGuard guard(m_mutex);
+   return m_flags;
+}
+
 bool Node::isExternalGateway() const
 {
    LockGuard guard(m_mutex);

@@ -121,6 +121,10 @@ uint32_t SNMP_Transport::awaitResponse(SNMP_PDU *request, SNMP_PDU **response, u
       int rc = readMessage(&pdu, static_cast<uint32_t>(remaining));
       if (rc == 0)
          return SNMP_ERR_TIMEOUT;
+      // A relaying transport has one reply per request: once that failed,
+      // nothing more comes, and waiting out the time would only spin.
+      if (pdu == nullptr && isProxyTransport())
+         return SNMP_ERR_COMM;
       if (pdu == nullptr)
          continue;
       bool matches = IsV3(request) ? (pdu->getMessageId() == request->getMessageId()) : (pdu->getRequestId() == request->getRequestId());

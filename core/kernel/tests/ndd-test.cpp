@@ -1,6 +1,7 @@
 #include "capturing-console.h"
 #include "log-capture.h"
 
+#include "ovcore-comm-device-context.h"
 #include "ovcore-config.h"
 #include "ovcore-configvars.h"
 #include "ovcore-ndd.h"
@@ -186,4 +187,33 @@ TEST_F(DriverLoaderTest, LibrariesWithEveryDriverBlacklistedAreUnloaded)
    CapturingConsole console;
    PrintNetworkDeviceDrivers(&console);
    EXPECT_EQ(console.output, L"Loaded network device drivers:\n0 drivers loaded\n");
+}
+
+// A driver library built on the driver interface gets the base behaviour of
+// what it does not override, and hands its driver data to the server.
+TEST_F(DriverLoaderTest, LoadedDriverAnalysesANodeThroughItsContext)
+{
+   load("main", L"");
+   NetworkDeviceDriver *driver = FindDriverByName(L"TEST-ALPHA");
+   ASSERT_STREQ(L"TEST-ALPHA", driver->getName());
+   const SNMP_ObjectId oid = SNMP_ObjectId::parse(L".1.3.6.1.4.1.99999.1.1");
+
+   auto node = std::make_shared<Node>(L"edge-switch", InetAddress::parse("10.0.0.9"), 0);
+   DriverData *driverData = nullptr;
+   NodeDeviceContext withoutSnmp(node, nullptr);
+   driver->analyzeDevice(&withoutSnmp, oid, node.get(), &driverData);
+   EXPECT_EQ(nullptr, driverData);
+
+   node->setCapabilities(NC_IS_SNMP);
+   NodeDeviceContext withSnmp(node, nullptr);
+   driver->analyzeDevice(&withSnmp, oid, node.get(), &driverData);
+   ASSERT_NE(nullptr, driverData);
+   driverData->attachToNode(node->getId(), node->getGuid(), node->getName());
+   EXPECT_STREQ(L"edge-switch", driverData->nodeName);
+   delete driverData;
+
+   NDD_MODULE_LAYOUT layout = {0, 5};
+   driver->getModuleLayout(&withSnmp, node.get(), nullptr, 1, &layout);
+   EXPECT_EQ(2, layout.rows);
+   EXPECT_FALSE(driver->isConfigRestoreSupported());
 }

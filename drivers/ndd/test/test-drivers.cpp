@@ -2,7 +2,8 @@
 // prefix no vendor uses:
 //   TEST-ALPHA  .1.3.6.1.4.1.99999.1 and below, rated 1000; confirms a
 //               device only through an SNMP transport, and never one whose
-//               object id ends in 2
+//               object id ends in 2; keeps driver data for a device whose
+//               context offers SNMP
 //   TEST-BETA   .1.3.6.1.4.1.99999 and below, rated 10; never confirms one
 //               whose object id ends in 3; has its own test OID
 // TEST_NDD_API_VERSION builds the library for another interface version,
@@ -44,6 +45,12 @@ class PrefixDriver : public NetworkDeviceDriver
       if (m_needsTransport && context->getSNMPTransport() == nullptr)
          return false;
       return oid.getLastElement() != m_refusedLastElement;
+   }
+
+   void analyzeDevice(DeviceContext *context, const SNMP_ObjectId &oid, NObject *node, DriverData **driverData) override
+   {
+      if (m_needsTransport && context->isSNMPAvailable())
+         *driverData = new DriverData();
    }
 };
 } // namespace

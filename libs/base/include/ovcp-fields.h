@@ -49,6 +49,8 @@
 #define VID_SCRIPT                           228
 #define VID_SEQUENCE_NUMBER                  233
 #define VID_PORT                             268
+#define VID_PDU                              269
+#define VID_PDU_SIZE                         270
 #define VID_AUTH_TYPE                        275
 #define VID_CHALLENGE                        278
 #define VID_NUM_CUSTOM_ATTRIBUTES            309
@@ -58,6 +60,7 @@
 #define VID_NUM_LISTS                        347
 #define VID_FILE_SIZE                        356
 #define VID_NUM_ELEMENTS                     361
+#define VID_NUM_IMAGES                       371
 #define VID_NUM_TABLES                       378
 #define VID_NUM_VLANS                        382
 #define VID_PRIMARY_NAME                     397

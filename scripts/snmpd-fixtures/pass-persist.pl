@@ -1,0 +1,81 @@
+#!/usr/bin/perl
+# Serves one fixture table to snmpd through its pass_persist protocol:
+#   pass_persist <root> /usr/bin/perl pass-persist.pl <table file>
+# A table line is "<OID> <type> <value>" with snmpd's pass type names
+# (integer, gauge, counter, timeticks, ipaddress, objectid, string, and
+# octet for bytes written as space-separated hex pairs); "#" starts a
+# comment line. Everything is read-only: a SET is answered not-writable.
+use strict;
+use warnings;
+
+$| = 1;
+
+sub oid_key
+{
+   my ($oid) = @_;
+   $oid =~ s/^\.//;
+   return pack('N*', split(/\./, $oid));
+}
+
+my $file = shift @ARGV or die "usage: pass-persist.pl <table file>\n";
+open(my $in, '<', $file) or die "pass-persist.pl: cannot read $file: $!\n";
+my %rows;
+while (my $line = <$in>)
+{
+   chomp $line;
+   next if $line =~ /^\s*(#|$)/;
+   my ($oid, $type, $value) = split(/\s+/, $line, 3);
+   die "pass-persist.pl: $file:$.: expected \"<OID> <type> <value>\"\n" unless defined $value;
+   $oid = ".$oid" unless $oid =~ /^\./;
+   $rows{oid_key($oid)} = [$oid, $type, $value];
+}
+close($in);
+# Packed big-endian elements compare as strings in OID order.
+my @keys = sort keys %rows;
+
+sub answer
+{
+   my ($key) = @_;
+   my $row = defined $key ? $rows{$key} : undef;
+   if (defined $row)
+   {
+      print "$row->[0]\n$row->[1]\n$row->[2]\n";
+   }
+   else
+   {
+      print "NONE\n";
+   }
+}
+
+sub next_key
+{
+   my ($after) = @_;
+   foreach my $key (@keys)
+   {
+      return $key if $key gt $after;
+   }
+   return undef;
+}
+
+while (my $command = <STDIN>)
+{
+   chomp $command;
+   if ($command eq 'PING')
+   {
+      print "PONG\n";
+   }
+   elsif ($command eq 'get' || $command eq 'getnext')
+   {
+      my $oid = <STDIN>;
+      last unless defined $oid;
+      chomp $oid;
+      my $key = oid_key($oid);
+      answer($command eq "get" ? (exists $rows{$key} ? $key : undef) : next_key($key));
+   }
+   elsif ($command eq 'set')
+   {
+      <STDIN>;
+      <STDIN>;
+      print "not-writable\n";
+   }
+}
