@@ -172,6 +172,38 @@ TEST_F(SSHChannelTest, EnabledPromptMakesTheChannelPrivileged)
    EXPECT_FALSE(channel->checkPromptMatch());
 }
 
+TEST_F(SSHChannelTest, TerminalQueriesInAChunkAreAnswered)
+{
+   const std::wstring position = L"responded to cursor position query (ESC[6n)";
+   const std::wstring identify = L"responded to terminal identify query (ESC Z)";
+   const std::wstring attributes = L"responded to device attributes query (ESC[c)";
+   struct Case
+   {
+      std::vector<std::string> chunks;
+      std::vector<std::wstring> answered;
+   } cases[] = {
+      {{"banner\x1b[6nswitch>"}, {position}},
+      {{"\x1bZ\x1b[c\x1b[0c"}, {identify, attributes, attributes}},
+      {{"split \x1b[", "6n"}, {}},
+      {{"\x1b[1;32mcolour\x1b[0m"}, {}},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.chunks.front());
+      auto channel = offlineChannel();
+      size_t before = debugLines().size();
+      for (const std::string &chunk : c.chunks)
+         receive(*channel, chunk);
+      std::vector<std::wstring> answered;
+      std::vector<std::wstring> lines = debugLines();
+      for (size_t i = before; i < lines.size(); i++)
+         for (const std::wstring &reply : {position, identify, attributes})
+            if (lines[i].find(reply) != std::wstring::npos)
+               answered.push_back(reply);
+      EXPECT_EQ(c.answered, answered);
+   }
+}
+
 TEST_F(SSHChannelTest, CommandsNeedAnOpenChannel)
 {
    auto channel = offlineChannel();
