@@ -10,7 +10,12 @@
 #include <ovthread.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstring>
+#include <cwchar>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +62,8 @@ class SSHChannelTest : public AgentLinkTest
    bool agentStarted = false;
 
  protected:
+   std::shared_ptr<AgentConnection> consoleConnection; // that of the last console opened
+
    void SetUp() override
    {
       AgentLinkTest::SetUp();
@@ -89,7 +96,8 @@ class SSHChannelTest : public AgentLinkTest
          startAgent();
          agentStarted = true;
       }
-      auto channel = std::make_shared<SSHInteractiveChannel>(connectToAgent(), hints);
+      consoleConnection = connectToAgent();
+      auto channel = std::make_shared<SSHInteractiveChannel>(consoleConnection, hints);
       EXPECT_EQ(ERR_SUCCESS,
                 channel->open(loopback(), SshdPeer::get().consolePort(), SshdPeer::get().user().c_str(), nullptr, CONSOLE_SSH_KEY_ID, 200, 24));
       EXPECT_TRUE(channel->waitForPrompt(hints.connectTimeout)) << channel->getLastErrorMessage().cstr();
@@ -113,6 +121,47 @@ class SSHChannelTest : public AgentLinkTest
    static size_t count(const std::vector<std::wstring> &lines, const wchar_t *line)
    {
       return std::count(lines.begin(), lines.end(), std::wstring(line));
+   }
+};
+
+// A debug writer that holds the receiving thread in the channel's log line
+// of received bytes until the test lets it go on.
+class ReceiveGate
+{
+   static inline std::mutex s_lock;
+   static inline std::condition_variable s_changed;
+   static inline bool s_held = false;
+   static inline bool s_opened = false;
+
+   static void write(const wchar_t *, const wchar_t *format, va_list)
+   {
+      if (wcsstr(format, L"received %u bytes") == nullptr)
+         return;
+      std::unique_lock<std::mutex> lock(s_lock);
+      s_held = true;
+      s_changed.notify_all();
+      s_changed.wait_for(lock, std::chrono::seconds(5), [] { return s_opened; });
+   }
+
+ public:
+   ReceiveGate()
+   {
+      s_held = false;
+      s_opened = false;
+      ovlog_set_debug_writer(write);
+   }
+   ~ReceiveGate() { ovlog_set_debug_writer(nullptr); }
+
+   bool waitUntilHeld()
+   {
+      std::unique_lock<std::mutex> lock(s_lock);
+      return s_changed.wait_for(lock, std::chrono::seconds(5), [] { return s_held; });
+   }
+   void open()
+   {
+      std::lock_guard<std::mutex> lock(s_lock);
+      s_opened = true;
+      s_changed.notify_all();
    }
 };
 
@@ -378,4 +427,22 @@ TEST_F(SSHChannelTest, RemoteCloseLeavesTheChannelNotConnected)
    EXPECT_FALSE(channel->execute("show version"));
    EXPECT_EQ(ERR_NOT_CONNECTED, channel->getLastError());
    EXPECT_STREQ(L"Channel not connected", channel->getLastErrorMessage().cstr());
+}
+
+TEST_F(SSHChannelTest, ChannelLetGoWhileItsDataArrivesIsClosedOffTheReceivingThread)
+{
+   auto channel = openConsole();
+   std::shared_ptr<AgentConnection> connection = consoleConnection;
+   ReceiveGate gate;
+   ASSERT_EQ(ERR_SUCCESS, connection->sendSSHChannelData(channel->getChannelId(), reinterpret_cast<const uint8_t *>("show version\n"), 13));
+   ASSERT_TRUE(gate.waitUntilHeld());
+   channel.reset(); // the data handler now holds the last reference
+   gate.open();
+
+   // The receiving thread is free: a second console on the same connection works.
+   auto second = std::make_shared<SSHInteractiveChannel>(connection, ConsoleHints());
+   ASSERT_EQ(ERR_SUCCESS, second->open(loopback(), SshdPeer::get().consolePort(), SshdPeer::get().user().c_str(), nullptr, CONSOLE_SSH_KEY_ID,
+                                       200, 24));
+   ASSERT_TRUE(second->waitForPrompt(10000));
+   EXPECT_TRUE(second->execute("show version"));
 }
