@@ -10,7 +10,9 @@
 # The user who runs the script is the one who logs in (root included: the
 # tests may run as root or not), with the client key written to the state
 # folder; passwords are never accepted, so a login with any password fails.
-# The env file names the port, the user, the client key and a known-hosts
+# A second port serves a network device's command line instead of a shell
+# (libs/srv/tests/agent/device-console.sh, forced for every login there).
+# The env file names both ports, the user, the client key and a known-hosts
 # file holding the server's host key, e.g. for
 #   scp -P "$ORVANE_TEST_SSH_PORT" -i "$ORVANE_TEST_SSH_KEY" \
 #     -o UserKnownHostsFile="$ORVANE_TEST_SSH_KNOWN_HOSTS" file "$ORVANE_TEST_SSH_USER@127.0.0.1:/tmp/x"
@@ -18,6 +20,7 @@ set -euo pipefail
 
 . "$(dirname "$0")/test-server-lib.sh" "$@"
 envfile="$state/ssh.env"
+device_console="$(cd "$(dirname "$0")/.." && pwd)/libs/srv/tests/agent/device-console.sh"
 
 sshd_binary() {
   local candidate
@@ -36,10 +39,11 @@ sshd_binary() {
 # shadow file), as users made for CI often are, so a user's own sshd uses
 # PAM; root's does not, as PAM's session modules fail in many containers.
 write_config() {
-  local dir=$1 port=$2 use_pam=yes
+  local dir=$1 port=$2 console_port=$3 use_pam=yes
   [ "$(id -u)" -eq 0 ] && use_pam=no
   cat >"$dir/sshd_config" <<CONF
 ListenAddress 127.0.0.1:$port
+ListenAddress 127.0.0.1:$console_port
 HostKey $dir/host_key
 PidFile $dir/sshd.pid
 AuthorizedKeysFile $dir/authorized_keys
@@ -56,14 +60,17 @@ PrintLastLog no
 X11Forwarding no
 AllowTcpForwarding no
 Subsystem sftp internal-sftp
+Match LocalPort $console_port
+  ForceCommand bash $device_console
 CONF
 }
 
-# Waits until sshd logs that it listens, or fails with its log.
+# Waits until sshd logs that it listens on both ports, or fails with its log.
 await_sshd() {
-  local dir=$1 port=$2
+  local dir=$1 port=$2 console_port=$3
   for _ in $(seq 1 100); do
-    if grep -q "Server listening on 127.0.0.1 port $port" "$dir/sshd.log" 2>/dev/null; then
+    if grep -q "Server listening on 127.0.0.1 port $port" "$dir/sshd.log" 2>/dev/null &&
+      grep -q "Server listening on 127.0.0.1 port $console_port" "$dir/sshd.log" 2>/dev/null; then
       return 0
     fi
     if [ -s "$dir/sshd.pid" ] && ! kill -0 "$(cat "$dir/sshd.pid")" 2>/dev/null; then
@@ -79,19 +86,22 @@ await_sshd() {
   return 1
 }
 
+# Prints the two ports it listens on.
 start_sshd() {
-  local dir=$1 sshd=$2 port pid
+  local dir=$1 sshd=$2 port console_port pid
   for _ in 1 2 3; do
     port=$(free_tcp_port)
-    write_config "$dir" "$port"
+    console_port=$(free_tcp_port)
+    [ "$console_port" != "$port" ] || continue
+    write_config "$dir" "$port" "$console_port"
     : >"$dir/sshd.log"
     rm -f "$dir/sshd.pid"
     setsid "$sshd" -D -f "$dir/sshd_config" -E "$dir/sshd.log" </dev/null >/dev/null 2>&1 &
     pid=$!
-    if await_sshd "$dir" "$port"; then
+    if await_sshd "$dir" "$port" "$console_port"; then
       # The pid file may lag behind the listening line; setsid ran sshd in place of the child.
       [ -s "$dir/sshd.pid" ] || echo "$pid" >"$dir/sshd.pid"
-      echo "$port"
+      echo "$port $console_port"
       return 0
     fi
     kill "$pid" 2>/dev/null || true
@@ -100,7 +110,7 @@ start_sshd() {
 }
 
 start() {
-  local dir sshd port
+  local dir sshd ports port console_port listening
   sshd=$(sshd_binary) && command -v ssh-keygen >/dev/null || {
     echo "sshd-test-server: sshd/ssh-keygen not installed (install package openssh-server)" >&2
     exit 1
@@ -119,16 +129,20 @@ start() {
   ssh-keygen -q -t ed25519 -N "" -C ovtest-host -f "$dir/host_key"
   ssh-keygen -q -t ed25519 -N "" -C ovtest-client -f "$dir/client_key"
   cp "$dir/client_key.pub" "$dir/authorized_keys"
-  port=$(start_sshd "$dir" "$sshd") || exit 1
-  echo "[127.0.0.1]:$port $(cut -d' ' -f1,2 "$dir/host_key.pub")" >"$dir/known_hosts"
+  ports=$(start_sshd "$dir" "$sshd") || exit 1
+  read -r port console_port <<<"$ports"
+  for listening in "$port" "$console_port"; do
+    echo "[127.0.0.1]:$listening $(cut -d' ' -f1,2 "$dir/host_key.pub")"
+  done >"$dir/known_hosts"
   cat >>"$envfile" <<ENV
 ORVANE_TEST_SSH_HOST=127.0.0.1
 ORVANE_TEST_SSH_PORT=$port
+ORVANE_TEST_SSH_CONSOLE_PORT=$console_port
 ORVANE_TEST_SSH_USER=$(id -un)
 ORVANE_TEST_SSH_KEY=$dir/client_key
 ORVANE_TEST_SSH_KNOWN_HOSTS=$dir/known_hosts
 ENV
-  echo "sshd on 127.0.0.1:$port ($dir)"
+  echo "sshd on 127.0.0.1:$port, device console on port $console_port ($dir)"
 }
 
 stop() {

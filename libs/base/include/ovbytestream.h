@@ -130,4 +130,10 @@ class ByteStream : public ConstByteStream
    // Hands the buffer to the caller (MemFree) and leaves the stream empty.
    uint8_t *takeBuffer(size_t *size);
    void clear();
+
+   // Drops what a terminal would act on instead of showing: escape
+   // sequences (CSI such as cursor moves and colours, OSC up to BEL or
+   // ESC backslash, character-set selections, two-byte ones) and control bytes other
+   // than tab, LF and CR. The position ends at the new end.
+   void removeTerminalControlCharacters();
 };

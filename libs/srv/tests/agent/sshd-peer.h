@@ -35,6 +35,8 @@ class SshdPeer
 
    bool ready() const { return port() != 0; }
    uint16_t port() const { return static_cast<uint16_t>(m_env.getValueAsUInt(L"/env/ORVANE_TEST_SSH_PORT", 0)); }
+   // The port whose logins get the device console (device-console.sh) instead of a shell.
+   uint16_t consolePort() const { return static_cast<uint16_t>(m_env.getValueAsUInt(L"/env/ORVANE_TEST_SSH_CONSOLE_PORT", 0)); }
    std::wstring user() const { return m_env.getValue(L"/env/ORVANE_TEST_SSH_USER", L""); }
    std::string keyFile() const { return value(L"ORVANE_TEST_SSH_KEY"); }
 };

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# A network device's command line for the interactive SSH channel tests,
+# run by the throw-away sshd (scripts/sshd-test-server.sh) on its console
+# port in place of a shell. It behaves as a switch does:
+# - the banner asks for the cursor position (ESC [ 6 n) and the console
+#   goes on only when the terminal answers ESC [ 1 ; 1 R;
+# - prompts "switch>", "switch#" after "enable" with the password s3cret
+#   ("% Access denied" otherwise), "switch(config)#" after
+#   "configure terminal", left with "end" or "exit";
+# - "show log" prints four pages, each but the last followed by "--More--",
+#   continued by a space ("terminal length 0" turns paging off);
+# - in configuration mode a line that begins with "invalid" is rejected with
+#   "% Invalid input detected at '^' marker.", as are unknown commands;
+# - "show history" lists the lines received in this session, so a test can
+#   tell what reached the device; "exit" at the first level ends the session.
+set -u
+
+readonly host=switch
+readonly enable_password=s3cret
+readonly invalid="% Invalid input detected at '^' marker."
+mode=user
+paging=1
+history=()
+
+prompt() {
+  case "$mode" in
+    user) printf '%s>' "$host" ;;
+    enabled) printf '%s#' "$host" ;;
+    config) printf '%s(config)#' "$host" ;;
+  esac
+}
+
+terminal_answers() {
+  local reply
+  printf 'Orvane test switch console\n\e[6n'
+  read -rs -N 6 -t 5 reply || return 1
+  [ "$reply" = $'\e[1;1R' ]
+}
+
+enable() {
+  local password
+  printf 'Password: '
+  read -rs password || exit 0
+  printf '\n'
+  if [ "$password" = "$enable_password" ]; then
+    mode=enabled
+  else
+    printf '%% Access denied\n'
+  fi
+}
+
+show_log() {
+  local page line key
+  for page in 1 2 3 4; do
+    for line in 1 2 3 4 5; do
+      printf 'log entry %d\n' $(((page - 1) * 5 + line))
+    done
+    if [ "$page" -lt 4 ] && [ "$paging" -eq 1 ]; then
+      printf -- '--More--'
+      read -rs -N 1 key || exit 0
+      printf '\r\e[K'
+      [ "$key" = " " ] || return 0
+    fi
+  done
+}
+
+show_running_config() {
+  printf 'Building configuration...\n\nCurrent configuration : 120 bytes\n!\nhostname %s\n' "$host"
+  printf 'enable secret 5 $1$mERr$hx5rVt7rPNoS4wqbXKX7m0\nusername admin password 0 Adm1nPass\n'
+  printf 'snmp-server community TopSecretCommunity RO\nend\n'
+}
+
+run_common() {
+  case "$1" in
+    "") ;;
+    "show version") printf 'Orvane test switch, version 1.0\nUptime is 1 day\n' ;;
+    "show log") show_log ;;
+    "terminal length 0") paging=0 ;;
+    "show history") printf '%s\n' "${history[@]}" ;;
+    *) printf '%s\n' "$invalid" ;;
+  esac
+}
+
+run_user() {
+  case "$1" in
+    enable) enable ;;
+    exit) exit 0 ;;
+    *) run_common "$1" ;;
+  esac
+}
+
+run_enabled() {
+  case "$1" in
+    "configure terminal") mode=config ;;
+    "show running-config") show_running_config ;;
+    "write memory") printf 'Building configuration...\n[OK]\n' ;;
+    disable) mode=user ;;
+    exit) exit 0 ;;
+    *) run_common "$1" ;;
+  esac
+}
+
+run_config() {
+  case "$1" in
+    end | exit) mode=enabled ;;
+    invalid*) printf '%s\n' "$invalid" ;;
+  esac
+}
+
+terminal_answers || {
+  printf 'no answer to the cursor position query\n'
+  exit 1
+}
+while true; do
+  prompt
+  IFS= read -r line || exit 0
+  line=${line%$'\r'}
+  history+=("$line")
+  case "$mode" in
+    user) run_user "$line" ;;
+    enabled) run_enabled "$line" ;;
+    config) run_config "$line" ;;
+  esac
+done
