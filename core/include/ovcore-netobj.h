@@ -254,9 +254,20 @@ class NetObj : public NObject
    // false when nothing ran.
    bool executeHookScript(const wchar_t *hookName);
 
-   // Deletes location history older than cutoff (seconds since 1970); objects
-   // without a location history have nothing to delete.
-   void cleanGeoLocationHistoryTable(db_handle_t *hdb, int64_t cutoff);
+   // A new location is kept at once; its history row is written later on the
+   // main pool, one write at a time per object in the order of the changes.
+   void setGeoLocation(const GeoLocation &location);
+   GeoLocation getGeoLocation() const;
+   // Records one report in gps_history_<id>, one row per stay at a place:
+   // a report at the last row's place moves that row's end, one elsewhere
+   // adds a row, one not later than the last row's start is ignored.
+   void updateGeoLocationHistory(GeoLocation location);
+   // A failed check is logged and counts as an existing table.
+   bool isGeoLocationHistoryTableExists(db_handle_t *hdb) const;
+   bool createGeoLocationHistoryTable(db_handle_t *hdb);
+   // Deletes stays that began before cutoff (seconds since 1970); false for
+   // an object without a location history.
+   bool cleanGeoLocationHistoryTable(db_handle_t *hdb, int64_t cutoff);
 
    // Persistence of the common part. Each saver writes its rows only when
    // its change bit is set (the trusted objects always) and leaves
@@ -404,6 +415,8 @@ class NetObj : public NObject
    bool loadResponsibleUsers(db_handle_t *hdb, db_statement_t **preparedStatements);
    bool deleteEventSourceRows(db_handle_t *hdb);
    bool dropGeoLocationHistory(db_handle_t *hdb);
+   bool ensureGeoLocationHistoryTable(db_handle_t *hdb);
+   void writeGeoLocationHistory(db_handle_t *hdb, const GeoLocation &location);
    bool deleteModuleData(db_handle_t *hdb);
    bool resyncCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements);
 };

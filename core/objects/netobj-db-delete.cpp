@@ -8,7 +8,6 @@
 #include "ovcore-objects-binding.h"
 
 #include <ovdb.h>
-#include <ovlog.h>
 #include <ovmodule-data.h>
 
 static const wchar_t *const s_commonRowDeletes[] = {
@@ -61,15 +60,10 @@ bool NetObj::deleteEventSourceRows(db_handle_t *hdb)
 
 bool NetObj::dropGeoLocationHistory(db_handle_t *hdb)
 {
-   wchar_t table[64];
-   swprintf(table, 64, L"gps_history_%u", id);
-   int exists = DBIsTableExist(hdb, table);
-   if (exists == 0)
+   if (!isGeoLocationHistoryTableExists(hdb))
       return true;
-   if (exists < 0)
-      ovlog_write_tag(OVLOG_WARNING, L"geolocation", L"Call to DBIsTableExist(\"%ls\") failed", table);
    wchar_t query[80];
-   swprintf(query, 80, L"DROP TABLE %ls", table);
+   swprintf(query, 80, L"DROP TABLE gps_history_%u", id);
    return DBQuery(hdb, query);
 }
 

@@ -8,5 +8,3 @@ bool NetObj::loadFromDatabase(db_handle_t *, uint32_t, db_statement_t **)
 void NetObj::postLoad() {}
 
 void NetObj::cleanup() {}
-
-void NetObj::cleanGeoLocationHistoryTable(db_handle_t *, int64_t) {}

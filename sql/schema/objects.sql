@@ -94,3 +94,4 @@ CREATE TABLE port_stop_list (
    protocol char(1) not null,
    PRIMARY KEY(object_id,id)
 );
+INSERT INTO metadata (var_name,var_value) VALUES ('LocationHistory','CREATE TABLE gps_history_%u (latitude varchar(20), longitude varchar(20), accuracy integer not null, start_timestamp bigint not null, end_timestamp bigint not null, PRIMARY KEY(start_timestamp))');

@@ -6,9 +6,12 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 
+#include <ovcore-classes-container.h>
 #include <ovcore-configvars.h>
 #include <ovcore-housekeeper.h>
 #include <ovcore-modules.h>
+#include <ovcore-object-indexes.h>
+#include <ovcore-objects-insert.h>
 #include <ovdirs.h>
 #include <ovsrvconsole.h>
 #include <ovsrvflags.h>
@@ -154,6 +157,21 @@ TEST_F(HousekeeperRun, AuditAndDowntimeLogsFollowTheirRetention)
    EXPECT_EQ(1, Count(L"audit_log"));
    EXPECT_EQ(1, Count(L"downtime_log", L"end_time=0"));
    EXPECT_EQ(1, Count(L"downtime_log"));
+}
+
+TEST_F(HousekeeperRun, LocationHistoryKeepsStaysWithinRetention)
+{
+   ASSERT_TRUE(ConfigWriteInt(L"Geolocation.History.RetentionTime", 30, true));
+   auto object = std::make_shared<Container>(L"truck");
+   NetObjInsert(object, false, false);
+   object->updateGeoLocationHistory(GeoLocation(GL_GPS, 10, 10, 0, m_now - 100 * DAY));
+   object->updateGeoLocationHistory(GeoLocation(GL_GPS, 20, 20, 0, m_now - 10 * DAY));
+   ASSERT_TRUE(run());
+   std::wstring table = L"gps_history_" + Number(object->getId());
+   EXPECT_EQ(1, Count(table));
+   EXPECT_EQ(1, Count(table, L"start_timestamp=" + Number(m_now - 10 * DAY)));
+   NetObjDeleteFromIndexes(*object);
+   g_idxObjectById.remove(object->getId());
 }
 
 TEST_F(HousekeeperRun, ShutdownStopsTheRunAtTheFirstThrottleCheck)

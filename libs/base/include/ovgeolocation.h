@@ -51,4 +51,10 @@ class GeoLocation
    bool isValid() const { return m_isValid; }
    int32_t getAccuracy() const { return m_accuracy; }
    time_t getTimestamp() const { return m_timestamp; }
+
+   // Every field alike, the timestamp included.
+   bool equals(const GeoLocation &other) const;
+   // Whether a stay at the given point is this place: the two points lie no
+   // further apart, in metres, than the larger of the two accuracies.
+   bool sameLocation(double latitude, double longitude, int32_t accuracy) const;
 };

@@ -55,3 +55,25 @@ TEST(GeoLocation, KeepsWhatItIsGiven)
    EXPECT_FALSE(unset.isValid());
    EXPECT_EQ(unset.getTimestamp(), 0);
 }
+
+TEST(GeoLocation, SamePlaceWithinTheLargerAccuracy)
+{
+   // 0.001 degree of latitude is about 111 metres.
+   GeoLocation here(GL_GPS, 48.0, 2.0, 50, 1700000000);
+   struct Case
+   {
+      double latitude, longitude;
+      int32_t accuracy;
+      bool same;
+   } cases[] = {
+       {48.0, 2.0, 0, true},     {48.0004, 2.0, 0, true},    {48.001, 2.0, 0, false},
+       {48.001, 2.0, 120, true}, {48.001, 2.0, 100, false},  {-48.0, 2.0, 11000000, true},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(here.sameLocation(c.latitude, c.longitude, c.accuracy), c.same) << c.latitude << " " << c.accuracy;
+
+   EXPECT_TRUE(here.equals(GeoLocation(GL_GPS, 48.0, 2.0, 50, 1700000000)));
+   EXPECT_FALSE(here.equals(GeoLocation(GL_GPS, 48.0, 2.0, 50, 1700000001)));
+   EXPECT_FALSE(here.equals(GeoLocation(GL_MANUAL, 48.0, 2.0, 50, 1700000000)));
+   EXPECT_FALSE(here.equals(GeoLocation(GL_GPS, 48.0, 2.0, 40, 1700000000)));
+}
