@@ -167,6 +167,9 @@ class NetObj : public NObject
    // Field reads for the console dumps, each under m_mutex.
    int getStatus() const;
    uint32_t getState() const;
+   // The object category; 0 when none.
+   uint32_t getCategoryId() const;
+   void setCategoryId(uint32_t categoryId);
    time_t getLastModified() const { return m_lastModified.load(); }
    // The zone proxy chosen for this object; 0 when none.
    uint32_t getAssignedZoneProxyId(bool backup) const;

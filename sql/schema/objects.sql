@@ -94,3 +94,11 @@ CREATE TABLE port_stop_list (
    protocol char(1) not null,
    PRIMARY KEY(object_id,id)
 );
+
+CREATE TABLE object_categories (
+   id integer not null,
+   name varchar(63) not null,
+   icon varchar(36) null,
+   map_image varchar(36) null,
+   PRIMARY KEY(id)
+);
