@@ -167,6 +167,25 @@ class NetObj : public NObject
    // Field reads for the console dumps, each under m_mutex.
    int getStatus() const;
    uint32_t getState() const;
+   // Users responsible for the object. The own list is a copy, empty when
+   // the object has none; the full list adds every ancestor's users not yet
+   // listed, own ones first, then parents depth-first in parent order. A tag
+   // selects entries whose tag equals it exactly. Callers own the lists.
+   StructArray<ResponsibleUser> *getResponsibleUsers() const;
+   StructArray<ResponsibleUser> *getAllResponsibleUsers(const wchar_t *tag) const;
+   void getAllResponsibleUsersInternal(StructArray<ResponsibleUser> *list, const wchar_t *tag) const;
+   // Replaces the own list (taking ownership; null clears it), posting an
+   // event for each user added, removed or given another tag and passing the
+   // change to the server modules first. session is the one making the
+   // change, or null.
+   void setResponsibleUsers(StructArray<ResponsibleUser> *list, ClientSession *session);
+   // Adds the user or changes its tag (null counts as empty).
+   void updateResponsibleUser(uint32_t userId, const wchar_t *tag, ClientSession *session);
+   // False when the user was not in the list.
+   bool deleteResponsibleUser(uint32_t userId, ClientSession *session);
+   // The object category; 0 when none.
+   uint32_t getCategoryId() const;
+   void setCategoryId(uint32_t categoryId);
    time_t getLastModified() const { return m_lastModified.load(); }
    // The zone proxy chosen for this object; 0 when none.
    uint32_t getAssignedZoneProxyId(bool backup) const;
@@ -383,7 +402,7 @@ class NetObj : public NObject
    StringObjectMap<ModuleData> *m_moduleData = nullptr;
    Mutex m_moduleDataLock;
    StructArray<ResponsibleUser> *m_responsibleUsers = nullptr;
-   Mutex m_responsibleUsersLock;
+   mutable Mutex m_responsibleUsersLock;
    StructArray<PortStopEntry> *m_portStopList = nullptr;
    Mutex m_portStopListLock;
    Pollable *m_pollable = nullptr;
@@ -403,6 +422,10 @@ class NetObj : public NObject
 
    bool saveCustomAttributes(db_handle_t *hdb);
    bool saveResponsibleUsers(db_handle_t *hdb);
+   // With m_responsibleUsersLock held: reports the differences, runs the
+   // module hooks and installs the list.
+   void replaceResponsibleUsers(StructArray<ResponsibleUser> *list, ClientSession *session);
+   StructArray<ResponsibleUser> *copyOwnResponsibleUsers(const wchar_t *tag) const;
    bool savePortStopList(db_handle_t *hdb);
    bool saveProperties(db_handle_t *hdb);
    void bindProperties(db_statement_t *statement) const;

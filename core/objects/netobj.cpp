@@ -33,6 +33,21 @@ uint32_t NetObj::getState() const
    return m_state;
 }
 
+uint32_t NetObj::getCategoryId() const
+{
+   LockGuard guard(m_mutex);
+   return m_categoryId;
+}
+
+void NetObj::setCategoryId(uint32_t categoryId)
+{
+   {
+      LockGuard guard(m_mutex);
+      m_categoryId = categoryId;
+   }
+   setModified(CHANGE_PROPERTIES);
+}
+
 uint32_t NetObj::getAssignedZoneProxyId(bool backup) const
 {
    LockGuard guard(m_mutex);

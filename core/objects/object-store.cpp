@@ -42,8 +42,6 @@ void ActivateObjectStore()
    g_objectsLoading = false;
 }
 
-void LoadObjectCategories() {}
-
 void LoadObjectQueries() {}
 
 void CleanupObjects() {}

@@ -95,3 +95,11 @@ CREATE TABLE port_stop_list (
    PRIMARY KEY(object_id,id)
 );
 INSERT INTO metadata (var_name,var_value) VALUES ('LocationHistory','CREATE TABLE gps_history_%u (latitude varchar(20), longitude varchar(20), accuracy integer not null, start_timestamp bigint not null, end_timestamp bigint not null, PRIMARY KEY(start_timestamp))');
+
+CREATE TABLE object_categories (
+   id integer not null,
+   name varchar(63) not null,
+   icon varchar(36) null,
+   map_image varchar(36) null,
+   PRIMARY KEY(id)
+);

@@ -28,6 +28,7 @@
 #define VID_ACTION_NAME                      87
 #define VID_NUM_ARGS                         88
 #define VID_TIMESTAMP                        94
+#define VID_CATEGORY_ID                      104
 #define VID_FILE_NAME                        125
 #define VID_SERVICE_TYPE                     130
 #define VID_IP_PROTO                         131
@@ -62,6 +63,7 @@
 #define VID_NUM_ELEMENTS                     361
 #define VID_NUM_IMAGES                       371
 #define VID_NUM_TABLES                       378
+#define VID_MAP_IMAGE                        379
 #define VID_NUM_VLANS                        382
 #define VID_PRIMARY_NAME                     397
 #define VID_FILE_OFFSET                      401
@@ -92,6 +94,7 @@
 #define VID_WEBSVC_REQUEST_TYPE              677
 #define VID_VERIFY_CERT                      678
 #define VID_VERIFY_HOST                      701
+#define VID_OBJECT_TOOL_GUID                 721
 #define VID_FORCE_PLAIN_TEXT_PARSER          709
 #define VID_SSH_KEY_ID                       747
 #define VID_FILE_PERMISSIONS                 756
