@@ -49,7 +49,10 @@
 #include <memory>
 #include <vector>
 
+class Alarm;
 class ClientSession;
+class DCObjectInfo;
+class Event;
 class GenericClientSession;
 class ModuleData;
 class OVCPMessage;
@@ -167,6 +170,8 @@ class NetObj : public NObject
    // Field reads for the console dumps, each under m_mutex.
    int getStatus() const;
    uint32_t getState() const;
+   SharedString getAlias() const;
+   SharedString getComments() const;
    time_t getLastModified() const { return m_lastModified.load(); }
    // The zone proxy chosen for this object; 0 when none.
    uint32_t getAssignedZoneProxyId(bool backup) const;
@@ -253,6 +258,10 @@ class NetObj : public NObject
    // Runs the library script "Hook::" + hookName with this object as context;
    // false when nothing ran.
    bool executeHookScript(const wchar_t *hookName);
+   // Appends the result of one %[...] macro body run with this object as
+   // context (RunScriptMacro, ovcore-macros.h).
+   void expandScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event,
+                          const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output);
 
    // Deletes location history older than cutoff (seconds since 1970); objects
    // without a location history have nothing to delete.

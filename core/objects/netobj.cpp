@@ -33,6 +33,18 @@ uint32_t NetObj::getState() const
    return m_state;
 }
 
+SharedString NetObj::getAlias() const
+{
+   LockGuard guard(m_mutex);
+   return m_alias;
+}
+
+SharedString NetObj::getComments() const
+{
+   LockGuard guard(m_mutex);
+   return m_comments;
+}
+
 uint32_t NetObj::getAssignedZoneProxyId(bool backup) const
 {
    LockGuard guard(m_mutex);
