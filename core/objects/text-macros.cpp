@@ -21,6 +21,14 @@ constexpr const wchar_t *TEXT_MACRO_TAG = L"obj.macro";
 // Bracket contents beyond this many characters are not used.
 constexpr size_t MACRO_CONTENT_SIZE = 256;
 
+// The object's primary address as text, converted once per expansion.
+struct AddressText
+{
+   bool converted = false;
+   bool ipv6 = false;
+   wchar_t text[MAX_IP_ADDR_TEXT_LEN];
+};
+
 struct MacroContext
 {
    const std::shared_ptr<NetObj> &object;
@@ -32,6 +40,7 @@ struct MacroContext
    const wchar_t *instance;
    const StringMap *inputFields;
    const StringList *args;
+   mutable AddressText address;
 };
 
 // The text from start up to the closing bracket, at most 255 characters of
@@ -48,15 +57,47 @@ const wchar_t *TakeBracketContent(const wchar_t *start, wchar_t closing, wchar_t
    return content;
 }
 
-void AppendPrimaryAddress(const NetObj &object, bool bracketIPv6, StringBuffer *output)
+void AppendPrimaryAddress(const NetObj &object, bool bracketIPv6, AddressText *address, StringBuffer *output)
 {
-   InetAddress address = object.getPrimaryIpAddress();
-   bool bracket = bracketIPv6 && (address.getFamily() == AF_INET6);
+   if (!address->converted)
+   {
+      InetAddress primary = object.getPrimaryIpAddress();
+      primary.toString(address->text);
+      address->ipv6 = (primary.getFamily() == AF_INET6);
+      address->converted = true;
+   }
+   bool bracket = bracketIPv6 && address->ipv6;
    if (bracket)
       output->append(L'[');
-   output->append(address.toString());
+   output->append(address->text);
    if (bracket)
       output->append(L']');
+}
+
+// Identifiers are in every message; formatting them by hand spares a
+// formatted print per macro.
+void AppendDecimal(int64_t value, StringBuffer *output)
+{
+   wchar_t text[24];
+   wchar_t *start = text + 24;
+   uint64_t magnitude = (value < 0) ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+   do
+   {
+      *--start = static_cast<wchar_t>(L'0' + magnitude % 10);
+      magnitude /= 10;
+   } while (magnitude != 0);
+   if (value < 0)
+      *--start = L'-';
+   output->append(start, text + 24 - start);
+}
+
+void AppendHexId(uint32_t id, StringBuffer *output)
+{
+   static const wchar_t digits[] = L"0123456789ABCDEF";
+   wchar_t text[10] = {L'0', L'x'};
+   for (int i = 0; i < 8; i++)
+      text[2 + i] = digits[(id >> (28 - 4 * i)) & 0xF];
+   output->append(text, 10);
 }
 
 void AppendZoneName(const NetObj &object, StringBuffer *output)
@@ -69,24 +110,25 @@ void AppendZoneName(const NetObj &object, StringBuffer *output)
       output->appendFormattedString(L"[%d]", uin);
 }
 
-void AppendObjectMacro(wchar_t macro, const NetObj &object, StringBuffer *output)
+void AppendObjectMacro(wchar_t macro, const NetObj &object, AddressText *address, StringBuffer *output)
 {
+   wchar_t guid[UUID_TEXT_LEN];
    switch (macro)
    {
       case L'a':
-         AppendPrimaryAddress(object, false, output);
+         AppendPrimaryAddress(object, false, address, output);
          break;
       case L'C':
          output->append(object.getComments().str());
          break;
       case L'g':
-         output->append(object.getGuid().toString());
+         output->append(object.getGuid().toString(guid));
          break;
       case L'L':
          output->append(object.getAlias().str());
          break;
       case L'u':
-         AppendPrimaryAddress(object, true, output);
+         AppendPrimaryAddress(object, true, address, output);
          break;
       case L'Z':
          if (g_flags & AF_ENABLE_ZONING)
@@ -134,16 +176,16 @@ void AppendSimpleMacro(wchar_t macro, const MacroContext &context, StringBuffer 
       case L'u':
       case L'Z':
          if (object != nullptr)
-            AppendObjectMacro(macro, *object, output);
+            AppendObjectMacro(macro, *object, &context.address, output);
          break;
       case L'c':
          output->append(L'0');
          break;
       case L'i':
-         output->appendFormattedString(L"0x%08X", (object != nullptr) ? object->getId() : 0);
+         AppendHexId((object != nullptr) ? object->getId() : 0, output);
          break;
       case L'I':
-         output->append((object != nullptr) ? object->getId() : 0);
+         AppendDecimal((object != nullptr) ? object->getId() : 0, output);
          break;
       case L'n':
          if (context.objectName != nullptr)
@@ -163,7 +205,7 @@ void AppendSimpleMacro(wchar_t macro, const MacroContext &context, StringBuffer 
          output->append(ORVANE_VERSION_STRING);
          break;
       case L'z':
-         output->append((object != nullptr) ? object->getZoneUIN() : 0);
+         AppendDecimal((object != nullptr) ? object->getZoneUIN() : 0, output);
          break;
    }
 }
@@ -244,10 +286,19 @@ void PercentEncodeTail(size_t start, StringBuffer *output)
 // The closing bracket of a bracketed macro; 0 for other macros.
 wchar_t ClosingBracket(wchar_t macro)
 {
-   static const wchar_t opening[] = L"(<[{";
-   static const wchar_t closing[] = L")>]}";
-   const wchar_t *found = (macro != 0) ? wcschr(opening, macro) : nullptr;
-   return (found != nullptr) ? closing[found - opening] : 0;
+   switch (macro)
+   {
+      case L'(':
+         return L')';
+      case L'<':
+         return L'>';
+      case L'[':
+         return L']';
+      case L'{':
+         return L'}';
+      default:
+         return 0;
+   }
 }
 
 void AppendBracketedMacro(wchar_t macro, wchar_t *content, const MacroContext &context, StringBuffer *output)
@@ -309,7 +360,7 @@ StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetOb
                    (object != nullptr) ? object->getId() : 0, textTemplate, 0u, 0ULL,
                    (instance != nullptr) ? instance : L"(null)");
 
-   MacroContext context{object, alarm, event, dci, userName, objectName, instance, inputFields, args};
+   MacroContext context{object, alarm, event, dci, userName, objectName, instance, inputFields, args, {}};
    const wchar_t *text = textTemplate;
    while (text != nullptr && *text != 0)
    {

@@ -3,7 +3,7 @@
 // scanner, and %[...] macros running library scripts with arguments and
 // entry points, also under the read-only security context.
 #include "log-capture.h"
-#include "netobj-test-object.h"
+#include "macro-test-object.h"
 
 #include <ovcore-macros.h>
 #include <ovcore-script-env-server.h>
@@ -21,21 +21,6 @@
 
 namespace
 {
-class MacroObject : public TestObject
-{
- public:
-   MacroObject() : TestObject(42, L"core router")
-   {
-      m_alias = SharedString(L"edge");
-      m_comments = SharedString(L"rack 4");
-   }
-
-   InetAddress getPrimaryIpAddress() const override { return address; }
-   int32_t getZoneUIN() const override { return 5; }
-
-   InetAddress address = InetAddress::parse(L"10.0.0.1");
-};
-
 struct Case
 {
    const wchar_t *textTemplate;
@@ -79,7 +64,7 @@ class TextMacroTest : public testing::Test
    }
 
    OVSL_ServerEnv env;
-   std::shared_ptr<MacroObject> object = std::make_shared<MacroObject>();
+   std::shared_ptr<MacroTestObject> object = std::make_shared<MacroTestObject>(42, L"core router", L"edge", L"rack 4", L"10.0.0.1", 5);
    StringMap inputFields;
 };
 } // namespace
@@ -128,6 +113,7 @@ TEST_F(TextMacroTest, ContextStringsAndPositionalArguments)
 {
    EXPECT_EQ(expand(L"%n", object, L"other"), L"other");
    EXPECT_EQ(expand(L"%n", nullptr, L"other"), L"other");
+   EXPECT_EQ(expand(L"%i %I", std::make_shared<TestObject>(0xFEDCBA90, L"high")), L"0xFEDCBA90 4275878544");
    EXPECT_EQ(expand(L"%{site}", object, nullptr, L"eth0"), L"south");
    EXPECT_EQ(expand(L"%{site}", object, nullptr, L"eth1"), L"north");
    EXPECT_EQ(ExpandText(L"%U[%(in:x)]", object, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr).cstr(),
