@@ -1,8 +1,8 @@
 #include "ovcore-macros.h"
 
+#include "ovcore-classes-zone.h"
 #include "ovcore-netobj.h"
 #include "ovcore-objects-lookup-address.h"
-#include "ovcore-classes-zone.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -12,6 +12,8 @@
 #include <ovversion.h>
 
 #include <curl/curl.h>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 
