@@ -49,7 +49,10 @@
 #include <memory>
 #include <vector>
 
+class Alarm;
 class ClientSession;
+class DCObjectInfo;
+class Event;
 class GenericClientSession;
 class ModuleData;
 class OVCPMessage;
@@ -186,6 +189,8 @@ class NetObj : public NObject
    // The object category; 0 when none.
    uint32_t getCategoryId() const;
    void setCategoryId(uint32_t categoryId);
+   SharedString getAlias() const;
+   SharedString getComments() const;
    time_t getLastModified() const { return m_lastModified.load(); }
    // The zone proxy chosen for this object; 0 when none.
    uint32_t getAssignedZoneProxyId(bool backup) const;
@@ -272,6 +277,10 @@ class NetObj : public NObject
    // Runs the library script "Hook::" + hookName with this object as context;
    // false when nothing ran.
    bool executeHookScript(const wchar_t *hookName);
+   // Appends the result of one %[...] macro body run with this object as
+   // context (RunScriptMacro, ovcore-macros.h).
+   void expandScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event,
+                          const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output);
 
    // A new location is kept at once; its history row is written later on the
    // main pool, one write at a time per object in the order of the changes.

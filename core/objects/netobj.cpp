@@ -48,6 +48,18 @@ void NetObj::setCategoryId(uint32_t categoryId)
    setModified(CHANGE_PROPERTIES);
 }
 
+SharedString NetObj::getAlias() const
+{
+   LockGuard guard(m_mutex);
+   return m_alias;
+}
+
+SharedString NetObj::getComments() const
+{
+   LockGuard guard(m_mutex);
+   return m_comments;
+}
+
 uint32_t NetObj::getAssignedZoneProxyId(bool backup) const
 {
    LockGuard guard(m_mutex);

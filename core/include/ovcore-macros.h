@@ -1,0 +1,36 @@
+// Text macro expansion: the %-macros of event messages, alarm texts, action
+// and notification texts and object comments, expanded for a context of an
+// object, an alarm, an event, a DCI descriptor and a few strings.
+//
+// Alarms, events and data collection items are not built yet: those
+// arguments are taken as absent, so their macros give what they give
+// without them.
+//
+// Thread-safety: any thread; the context is only read.
+#pragma once
+
+#include <ovstring.h>
+
+#include <memory>
+
+class Alarm;
+class DCObjectInfo;
+class Event;
+class NetObj;
+class StringList;
+class StringMap;
+
+// A null template gives an empty text. objectName overrides the object's
+// name for %n, instance selects the %{...} attribute instance, inputFields
+// answers %(in:name) and args the positional %1..%99.
+StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetObj> &object, const Alarm *alarm,
+                        const Event *event, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *userName,
+                        const wchar_t *objectName, const wchar_t *instance, const StringMap *inputFields,
+                        const StringList *args);
+
+// Appends the result of the library script a %[...] macro names, called
+// as "name", "name(arguments)" or "name.entry(arguments)" ("/" also
+// separates the entry point), with the object as context; nothing when the
+// script is missing, fails or its arguments do not parse.
+void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event, const std::shared_ptr<NetObj> &object,
+                    const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output);

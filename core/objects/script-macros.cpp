@@ -1,0 +1,158 @@
+#include "ovcore-macros.h"
+
+#include "ovcore-netobj.h"
+#include "ovcore-script-security.h"
+#include "ovcore-script-vm.h"
+
+#include <ovlog.h>
+#include <ovsl-vm.h>
+#include <ovsrvflags.h>
+#include <ovtext.h>
+
+#include <vector>
+
+namespace
+{
+constexpr const wchar_t *SCRIPT_MACRO_TAG = L"obj.macro";
+constexpr size_t MACRO_TEXT_SIZE = 256;
+
+// One argument: a quoted string, an integer or a real number.
+OVSL_Value *ParseArgument(OVSL_VM *vm, wchar_t *text)
+{
+   TrimW(text);
+   size_t length = wcslen(text);
+   if (length >= 2 && (text[0] == L'"' || text[0] == L'\'') && text[length - 1] == text[0])
+   {
+      text[length - 1] = 0;
+      return vm->createValue(text + 1);
+   }
+   wchar_t *end;
+   long long integer = wcstoll(text, &end, 0);
+   if (length > 0 && *end == 0)
+      return (integer == static_cast<int32_t>(integer)) ? vm->createValue(static_cast<int32_t>(integer))
+                                                        : vm->createValue(static_cast<int64_t>(integer));
+   double real = wcstod(text, &end);
+   if (length > 0 && *end == 0)
+      return vm->createValue(real);
+   return nullptr;
+}
+
+// The values of "(a, b, ...)", new for the VM; false when one does not parse.
+bool ParseValueList(OVSL_VM *vm, const wchar_t *list, std::vector<OVSL_Value *> *values)
+{
+   wchar_t text[MACRO_TEXT_SIZE];
+   wcslcpy(text, list + 1, MACRO_TEXT_SIZE);
+   text[wcslen(text) - 1] = 0;
+   if (*TrimW(text) == 0)
+      return true;
+   for (wchar_t *item = text; item != nullptr;)
+   {
+      wchar_t *comma = wcschr(item, L',');
+      if (comma != nullptr)
+         *comma = 0;
+      OVSL_Value *value = ParseArgument(vm, item);
+      if (value == nullptr)
+      {
+         for (OVSL_Value *v : *values)
+            vm->releaseValue(v);
+         values->clear();
+         return false;
+      }
+      values->push_back(value);
+      item = (comma != nullptr) ? comma + 1 : nullptr;
+   }
+   return true;
+}
+
+// Splits "script.entry" or "script/entry"; the entry point is empty
+// without one.
+void ExtractScriptEntryPoint(wchar_t *name, char *entryPoint, size_t size)
+{
+   entryPoint[0] = 0;
+   wchar_t *separator = wcspbrk(name, L"./");
+   if (separator == nullptr)
+      return;
+   *separator = 0;
+   char *utf8 = String(separator + 1).trimmed().getUTF8String();
+   snprintf(entryPoint, size, "%s", utf8);
+   free(utf8);
+}
+
+struct ScriptMacroCall
+{
+   const wchar_t *objectName;
+   uint32_t objectId;
+   const wchar_t *eventName;
+};
+
+void RunScript(const ScriptMacroCall &call, OVSL_VM *vm, const wchar_t *scriptName, const char *entryPoint,
+               std::vector<OVSL_Value *> &arguments, const std::shared_ptr<NetObj> &object, StringBuffer *output)
+{
+   if (vm->run(static_cast<int>(arguments.size()), arguments.data(), nullptr, nullptr, nullptr,
+               (entryPoint[0] != 0) ? entryPoint : nullptr))
+   {
+      const wchar_t *result = vm->getResult()->getValueAsCString();
+      if (result != nullptr)
+         output->append(result);
+      ovlog_debug_tag(SCRIPT_MACRO_TAG, 6, L"ExpandText(%ls [%u], %ls): Script \"%ls\" executed successfully", call.objectName,
+                      call.objectId, call.eventName, scriptName);
+      return;
+   }
+   ovlog_debug_tag(SCRIPT_MACRO_TAG, 6, L"ExpandText(%ls [%u], %ls): Script \"%ls\" execution error (%ls)", call.objectName,
+                   call.objectId, call.eventName, scriptName, vm->getErrorText());
+   if (object != nullptr)
+      ReportScriptError(L"Object", object.get(), 0, vm->getErrorText(), L"%ls", scriptName);
+}
+} // namespace
+
+void RunScriptMacro(const wchar_t *macro, const Alarm *, const Event *, const std::shared_ptr<NetObj> &object,
+                    const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output)
+{
+   wchar_t name[MACRO_TEXT_SIZE];
+   wcslcpy(name, macro, MACRO_TEXT_SIZE);
+   ScriptMacroCall call{(object != nullptr) ? object->getName() : L"<no object>", (object != nullptr) ? object->getId() : 0,
+                        L"<no event>"};
+
+   wchar_t *arguments = wcschr(name, L'(');
+   wchar_t argumentList[MACRO_TEXT_SIZE] = L"";
+   if (arguments != nullptr)
+   {
+      size_t length = wcslen(arguments);
+      if (arguments[length - 1] != L')')
+      {
+         ovlog_debug_tag(SCRIPT_MACRO_TAG, 6, L"ExpandText(%ls [%u], %ls): missing closing parenthesis in macro \"%%[%ls]\"",
+                         call.objectName, call.objectId, call.eventName, macro);
+         return;
+      }
+      wcslcpy(argumentList, arguments, MACRO_TEXT_SIZE);
+      *arguments = 0;
+   }
+   TrimW(name);
+   char entryPoint[MACRO_TEXT_SIZE];
+   ExtractScriptEntryPoint(name, entryPoint, MACRO_TEXT_SIZE);
+
+   ScriptVMHandle handle = CreateServerScriptVM(name, object, dci);
+   if (!handle.isValid())
+   {
+      ovlog_debug_tag(SCRIPT_MACRO_TAG, 6, L"ExpandText(%ls [%u], %ls): Cannot find script \"%ls\"", call.objectName, call.objectId,
+                      call.eventName, name);
+      return;
+   }
+   OVSL_VM *vm = handle.vm;
+   if (g_flags & AF_RESTRICT_SCRIPT_WRITES)
+      vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
+
+   std::vector<OVSL_Value *> values;
+   if (argumentList[0] != 0 && !ParseValueList(vm, argumentList, &values))
+      ovlog_debug_tag(SCRIPT_MACRO_TAG, 6, L"ExpandText(%ls [%u], %ls): cannot parse argument list in macro \"%%[%ls]\"",
+                      call.objectName, call.objectId, call.eventName, macro);
+   else
+      RunScript(call, vm, name, entryPoint, values, object, output);
+   delete vm;
+}
+
+void NetObj::expandScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event,
+                               const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output)
+{
+   RunScriptMacro(macro, alarm, event, self(), dci, output);
+}

@@ -1,0 +1,386 @@
+#include "ovcore-macros.h"
+
+#include "ovcore-classes-zone.h"
+#include "ovcore-netobj.h"
+#include "ovcore-objects-lookup-address.h"
+
+#include <ovlog.h>
+#include <ovsrvflags.h>
+#include <ovstrlist.h>
+#include <ovstrmap.h>
+#include <ovtext.h>
+#include <ovversion.h>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+#include <sys/socket.h>
+
+namespace
+{
+constexpr const wchar_t *TEXT_MACRO_TAG = L"obj.macro";
+// Bracket contents beyond this many characters are not used.
+constexpr size_t MACRO_CONTENT_SIZE = 256;
+
+// The object's primary address as text, converted once per expansion.
+struct AddressText
+{
+   bool converted = false;
+   bool ipv6 = false;
+   wchar_t text[MAX_IP_ADDR_TEXT_LEN];
+};
+
+struct MacroContext
+{
+   const std::shared_ptr<NetObj> &object;
+   const Alarm *alarm;
+   const Event *event;
+   const std::shared_ptr<DCObjectInfo> &dci;
+   const wchar_t *userName;
+   const wchar_t *objectName;
+   const wchar_t *instance;
+   const StringMap *inputFields;
+   const StringList *args;
+   mutable AddressText address;
+};
+
+// The text from start up to the closing bracket, at most 255 characters of
+// it; null when the text ends first. Leaves next after the closing bracket.
+const wchar_t *TakeBracketContent(const wchar_t *start, wchar_t closing, wchar_t *content, const wchar_t **next)
+{
+   const wchar_t *end = wcschr(start, closing);
+   if (end == nullptr)
+      return nullptr;
+   size_t length = std::min(static_cast<size_t>(end - start), MACRO_CONTENT_SIZE - 1);
+   wmemcpy(content, start, length);
+   content[length] = 0;
+   *next = end + 1;
+   return content;
+}
+
+void AppendPrimaryAddress(const NetObj &object, bool bracketIPv6, AddressText *address, StringBuffer *output)
+{
+   if (!address->converted)
+   {
+      InetAddress primary = object.getPrimaryIpAddress();
+      primary.toString(address->text);
+      address->ipv6 = (primary.getFamily() == AF_INET6);
+      address->converted = true;
+   }
+   bool bracket = bracketIPv6 && address->ipv6;
+   if (bracket)
+      output->append(L'[');
+   output->append(address->text);
+   if (bracket)
+      output->append(L']');
+}
+
+// Identifiers are in every message; formatting them by hand spares a
+// formatted print per macro.
+void AppendDecimal(int64_t value, StringBuffer *output)
+{
+   wchar_t text[24];
+   wchar_t *start = text + 24;
+   uint64_t magnitude = (value < 0) ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+   do
+   {
+      *--start = static_cast<wchar_t>(L'0' + magnitude % 10);
+      magnitude /= 10;
+   } while (magnitude != 0);
+   if (value < 0)
+      *--start = L'-';
+   output->append(start, text + 24 - start);
+}
+
+void AppendHexId(uint32_t id, StringBuffer *output)
+{
+   static const wchar_t digits[] = L"0123456789ABCDEF";
+   wchar_t text[10] = {L'0', L'x'};
+   for (int i = 0; i < 8; i++)
+      text[2 + i] = digits[(id >> (28 - 4 * i)) & 0xF];
+   output->append(text, 10);
+}
+
+void AppendZoneName(const NetObj &object, StringBuffer *output)
+{
+   int32_t uin = object.getZoneUIN();
+   std::shared_ptr<Zone> zone = FindZoneByUIN(uin);
+   if (zone != nullptr)
+      output->append(zone->getName());
+   else
+      output->appendFormattedString(L"[%d]", uin);
+}
+
+void AppendObjectMacro(wchar_t macro, const NetObj &object, AddressText *address, StringBuffer *output)
+{
+   wchar_t guid[UUID_TEXT_LEN];
+   switch (macro)
+   {
+      case L'a':
+         AppendPrimaryAddress(object, false, address, output);
+         break;
+      case L'C':
+         output->append(object.getComments().str());
+         break;
+      case L'g':
+         output->append(object.getGuid().toString(guid));
+         break;
+      case L'L':
+         output->append(object.getAlias().str());
+         break;
+      case L'u':
+         AppendPrimaryAddress(object, true, address, output);
+         break;
+      case L'Z':
+         if (g_flags & AF_ENABLE_ZONING)
+            AppendZoneName(object, output);
+         break;
+   }
+}
+
+void AppendPositionalParameter(int number, const MacroContext &context, StringBuffer *output)
+{
+   if (number == 0 || context.args == nullptr)
+      return;
+   const wchar_t *value = context.args->get(number - 1);
+   if (value != nullptr)
+      output->append(value);
+}
+
+void AppendCurrentTime(bool asText, StringBuffer *output)
+{
+   time_t now = time(nullptr);
+   if (asText)
+   {
+      wchar_t buffer[TIMESTAMP_TEXT_SIZE];
+      output->append(FormatTimestamp(now, buffer));
+   }
+   else
+   {
+      output->append(static_cast<int64_t>(now));
+   }
+}
+
+// Single-character macros; a character that names none gives nothing.
+void AppendSimpleMacro(wchar_t macro, const MacroContext &context, StringBuffer *output)
+{
+   const NetObj *object = context.object.get();
+   switch (macro)
+   {
+      case L'%':
+         output->append(L'%');
+         break;
+      case L'a':
+      case L'C':
+      case L'g':
+      case L'L':
+      case L'u':
+      case L'Z':
+         if (object != nullptr)
+            AppendObjectMacro(macro, *object, &context.address, output);
+         break;
+      case L'c':
+         output->append(L'0');
+         break;
+      case L'i':
+         AppendHexId((object != nullptr) ? object->getId() : 0, output);
+         break;
+      case L'I':
+         AppendDecimal((object != nullptr) ? object->getId() : 0, output);
+         break;
+      case L'n':
+         if (context.objectName != nullptr)
+            output->append(context.objectName);
+         else
+            output->append((object != nullptr) ? object->getName() : L"[unknown]");
+         break;
+      case L't':
+      case L'T':
+         AppendCurrentTime(macro == L't', output);
+         break;
+      case L'U':
+         if (context.userName != nullptr)
+            output->append(context.userName);
+         break;
+      case L'v':
+         output->append(ORVANE_VERSION_STRING);
+         break;
+      case L'z':
+         AppendDecimal((object != nullptr) ? object->getZoneUIN() : 0, output);
+         break;
+   }
+}
+
+void AppendBracketedText(wchar_t *content, const MacroContext &context, StringBuffer *output)
+{
+   TrimW(content);
+   if (!wcscmp(content, L"nl"))
+      output->append(L"\r\n");
+   else if (!wcscmp(content, L"cr"))
+      output->append(L'\r');
+   else if (!wcscmp(content, L"lf"))
+      output->append(L'\n');
+   else if (!wcscmp(content, L"tab"))
+      output->append(L'\t');
+   else if (!wcsncmp(content, L"in:", 3) && (context.inputFields != nullptr))
+   {
+      const wchar_t *value = context.inputFields->get(content + 3);
+      if (value != nullptr)
+         output->append(value);
+   }
+}
+
+// The content cut at its first colon: the trimmed name stays in content,
+// the default (null without a colon) is returned.
+const wchar_t *SplitDefault(wchar_t *content)
+{
+   wchar_t *colon = wcschr(content, L':');
+   if (colon != nullptr)
+      *colon = 0;
+   TrimW(content);
+   return (colon != nullptr) ? colon + 1 : nullptr;
+}
+
+void AppendCustomAttribute(wchar_t *content, const MacroContext &context, StringBuffer *output)
+{
+   const wchar_t *defaultValue = SplitDefault(content);
+   wchar_t *value = nullptr;
+   if ((context.object != nullptr) && wcsncmp(content, L"$$", 2))
+   {
+      if (context.instance != nullptr)
+      {
+         wchar_t instanceName[MACRO_CONTENT_SIZE];
+         swprintf(instanceName, MACRO_CONTENT_SIZE, L"%ls::%ls", content, context.instance);
+         value = context.object->getCustomAttributeCopy(instanceName);
+      }
+      if (value == nullptr)
+         value = context.object->getCustomAttributeCopy(content);
+   }
+   if (value != nullptr)
+      output->appendPreallocated(value);
+   else if (defaultValue != nullptr)
+      output->append(defaultValue);
+}
+
+void AppendScriptMacro(const wchar_t *content, const MacroContext &context, StringBuffer *output)
+{
+   if (context.object != nullptr)
+      context.object->expandScriptMacro(content, context.alarm, context.event, context.dci, output);
+   else
+      ovlog_debug_tag(TEXT_MACRO_TAG, 6, L"ExpandText: skipping script macro \"%ls\" - no object context", content);
+}
+
+void PercentEncodeTail(size_t start, StringBuffer *output)
+{
+   if (output->length() == start)
+      return;
+   String added = output->substring(start);
+   output->shrink(output->length() - start);
+   char *utf8 = added.getUTF8String();
+   char *encoded = curl_easy_escape(nullptr, utf8, static_cast<int>(strlen(utf8)));
+   free(utf8);
+   if (encoded != nullptr)
+      output->appendUtf8String(encoded);
+   curl_free(encoded);
+}
+
+// The closing bracket of a bracketed macro; 0 for other macros.
+wchar_t ClosingBracket(wchar_t macro)
+{
+   switch (macro)
+   {
+      case L'(':
+         return L')';
+      case L'<':
+         return L'>';
+      case L'[':
+         return L']';
+      case L'{':
+         return L'}';
+      default:
+         return 0;
+   }
+}
+
+void AppendBracketedMacro(wchar_t macro, wchar_t *content, const MacroContext &context, StringBuffer *output)
+{
+   switch (macro)
+   {
+      case L'(':
+         AppendBracketedText(content, context, output);
+         break;
+      case L'[':
+         AppendScriptMacro(content, context, output);
+         break;
+      case L'{':
+         AppendCustomAttribute(content, context, output);
+         break;
+      // %<...> names an event parameter, and there is no event
+   }
+}
+
+// Expands the macro selected at text (just after "%" and "~"); null when the
+// expansion ends there, else the text after the macro.
+const wchar_t *ExpandMacro(const wchar_t *text, const MacroContext &context, StringBuffer *output)
+{
+   wchar_t macro = *text++;
+   const wchar_t *next = text;
+   if (macro == 0)
+      return nullptr;
+   if (wchar_t closing = ClosingBracket(macro); closing != 0)
+   {
+      wchar_t content[MACRO_CONTENT_SIZE];
+      if (TakeBracketContent(text, closing, content, &next) == nullptr)
+         return nullptr;
+      AppendBracketedMacro(macro, content, context, output);
+   }
+   else if (iswdigit(macro))
+   {
+      int number = macro - L'0';
+      if (iswdigit(*next))
+         number = number * 10 + (*next++ - L'0');
+      AppendPositionalParameter(number, context, output);
+   }
+   else
+   {
+      AppendSimpleMacro(macro, context, output);
+   }
+   return next;
+}
+} // namespace
+
+StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetObj> &object, const Alarm *alarm,
+                        const Event *event, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *userName,
+                        const wchar_t *objectName, const wchar_t *instance, const StringMap *inputFields,
+                        const StringList *args)
+{
+   StringBuffer output;
+   if (textTemplate == nullptr)
+      return output;
+   ovlog_debug_tag(TEXT_MACRO_TAG, 7, L"ExpandText(sourceObject=%u template='%ls' alarm=%u event=%llu instance='%ls')",
+                   (object != nullptr) ? object->getId() : 0, textTemplate, 0u, 0ULL,
+                   (instance != nullptr) ? instance : L"(null)");
+
+   MacroContext context{object, alarm, event, dci, userName, objectName, instance, inputFields, args, {}};
+   const wchar_t *text = textTemplate;
+   while (text != nullptr && *text != 0)
+   {
+      const wchar_t *percent = wcschr(text, L'%');
+      if (percent == nullptr)
+      {
+         output.append(text);
+         break;
+      }
+      output.append(text, percent - text);
+      text = percent + 1;
+      bool encode = (*text == L'~');
+      if (encode)
+         text++;
+      size_t start = output.length();
+      text = ExpandMacro(text, context, &output);
+      if (encode)
+         PercentEncodeTail(start, &output);
+   }
+   return output;
+}
