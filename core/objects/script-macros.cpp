@@ -37,6 +37,30 @@ OVSL_Value *ParseArgument(OVSL_VM *vm, wchar_t *text)
    return nullptr;
 }
 
+// The comma that ends the argument starting at item, or null for the last
+// argument; commas inside quotes belong to their text.
+wchar_t *FindArgumentEnd(wchar_t *item)
+{
+   wchar_t quote = 0;
+   for (wchar_t *p = item; *p != 0; p++)
+   {
+      if (quote != 0)
+      {
+         if (*p == quote)
+            quote = 0;
+      }
+      else if ((*p == L'"') || (*p == L'\''))
+      {
+         quote = *p;
+      }
+      else if (*p == L',')
+      {
+         return p;
+      }
+   }
+   return nullptr;
+}
+
 // The values of "(a, b, ...)", new for the VM; false when one does not parse.
 bool ParseValueList(OVSL_VM *vm, const wchar_t *list, std::vector<OVSL_Value *> *values)
 {
@@ -47,7 +71,7 @@ bool ParseValueList(OVSL_VM *vm, const wchar_t *list, std::vector<OVSL_Value *> 
       return true;
    for (wchar_t *item = text; item != nullptr;)
    {
-      wchar_t *comma = wcschr(item, L',');
+      wchar_t *comma = FindArgumentEnd(item);
       if (comma != nullptr)
          *comma = 0;
       OVSL_Value *value = ParseArgument(vm, item);

@@ -151,6 +151,7 @@ TEST_F(TextMacroTest, ScriptMacros)
    LogCapture log(6);
    expectAll({{L"<%[Macro(1, \"x y\")]>", L"<north:1+x y>"},
               {L"<%[ macro ( -2 , 'q' )]>", L"<north:-2+q>"},
+              {L"<%[Macro(\"a,b\", 'c, d')]>", L"<north:a,b+c, d>"},
               {L"<%[Macro.alt(7)]>", L"<alt7int32>"},
               {L"<%[Macro/alt(5000000000)]>", L"<alt5000000000int64>"},
               {L"<%[Macro.alt(2.5)]>", L"<alt2.5real>"},
