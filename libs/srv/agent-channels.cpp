@@ -8,20 +8,14 @@
 #include <ovstrlist.h>
 #include <ovunicode.h>
 
-// Sends a request that opens a channel numbered by its own request id and
-// waits for the agent's answer; on success *channelId becomes the id the
-// agent uses.
-static uint32_t OpenAgentChannel(AgentConnection *connection, OVCPMessage *request, uint32_t timeout, uint32_t *channelId)
+// On success *channelId becomes the id the agent uses for the channel.
+static uint32_t TakeChannelId(uint32_t rcc, OVCPMessage *reply, uint32_t *channelId)
 {
-   if (!connection->sendMessage(request))
-      return ERR_CONNECTION_BROKEN;
-   OVCPMessage *reply = connection->waitForMessage(CMD_REQUEST_COMPLETED, request->getId(), timeout);
-   if (reply == nullptr)
-      return ERR_REQUEST_TIMEOUT;
-   uint32_t rcc = reply->getFieldAsUInt32(VID_RCC);
    if (rcc == ERR_SUCCESS)
+   {
       *channelId = reply->getFieldAsUInt32(VID_CHANNEL_ID);
-   delete reply;
+      delete reply;
+   }
    return rcc;
 }
 
@@ -45,8 +39,10 @@ uint32_t AgentConnection::setupTcpProxy(const InetAddress &address, uint16_t por
    request->setField(VID_IP_ADDRESS, address);
    request->setField(VID_PORT, port);
    request->setField(VID_CHANNEL_ID, request->getId());
-   uint32_t rcc = OpenAgentChannel(this, request, m_commandTimeout, channelId);
+   OVCPMessage *reply;
+   uint32_t rcc = executeRequest(request, &reply, false);
    delete request;
+   rcc = TakeChannelId(rcc, reply, channelId);
    return rcc;
 }
 
@@ -76,8 +72,10 @@ uint32_t AgentConnection::openSSHChannel(const InetAddress &address, uint16_t po
    request->setField(VID_HEIGHT, static_cast<int32_t>(height));
    if ((terminalType != nullptr) && (*terminalType != 0))
       request->setFieldFromUtf8String(VID_TERMINAL_TYPE, terminalType);
-   uint32_t rcc = OpenAgentChannel(this, request, m_commandTimeout, channelId);
+   OVCPMessage *reply;
+   uint32_t rcc = executeRequest(request, &reply, false);
    delete request;
+   rcc = TakeChannelId(rcc, reply, channelId);
 
    if (rcc != ERR_SUCCESS)
       removeSSHChannelDataHandler(requestId);

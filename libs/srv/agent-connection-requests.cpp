@@ -21,24 +21,30 @@ OVCPMessage *AgentConnection::createRequest(uint16_t code)
 
 uint32_t AgentConnection::executeRequest(OVCPMessage *msg, OVCPMessage **reply, bool checkConnected, uint32_t timeoutMs)
 {
+   OVCPMessage *response;
+   uint32_t rcc = executeRequestKeepingReply(msg, &response, checkConnected, timeoutMs);
+   if ((rcc == ERR_SUCCESS) && (reply != nullptr))
+   {
+      *reply = response;
+      return rcc;
+   }
    if (reply != nullptr)
       *reply = nullptr;
+   delete response;
+   return rcc;
+}
+
+uint32_t AgentConnection::executeRequestKeepingReply(OVCPMessage *msg, OVCPMessage **reply, bool checkConnected, uint32_t timeoutMs)
+{
+   *reply = nullptr;
    if (checkConnected && !m_connected)
       return ERR_NOT_CONNECTED;
    if (msg->getId() == 0)
       msg->setId(generateRequestId());
    if (!sendMessage(msg))
       return ERR_CONNECTION_BROKEN;
-
-   OVCPMessage *response = m_messageQueue.waitForMessage(CMD_REQUEST_COMPLETED, msg->getId(), (timeoutMs != 0) ? timeoutMs : m_commandTimeout);
-   if (response == nullptr)
-      return ERR_REQUEST_TIMEOUT;
-   uint32_t rcc = response->getFieldAsUInt32(VID_RCC);
-   if ((rcc == ERR_SUCCESS) && (reply != nullptr))
-      *reply = response;
-   else
-      delete response;
-   return rcc;
+   *reply = m_messageQueue.waitForMessage(CMD_REQUEST_COMPLETED, msg->getId(), (timeoutMs != 0) ? timeoutMs : m_commandTimeout);
+   return (*reply != nullptr) ? (*reply)->getFieldAsUInt32(VID_RCC) : ERR_REQUEST_TIMEOUT;
 }
 
 uint32_t AgentConnection::waitForRCC(uint32_t requestId, uint32_t timeoutMs)

@@ -86,10 +86,7 @@ uint32_t AgentConnection::announceUpload(uint32_t requestId, const wchar_t *loca
    }
    msg.setFieldFromTime(VID_MODIFICATION_TIME, modificationTime);
    msg.setField(VID_RESUME_MODE, static_cast<int16_t>(resumeMode));
-   if (!sendMessage(&msg))
-      return ERR_CONNECTION_BROKEN;
-   *reply = waitForMessage(CMD_REQUEST_COMPLETED, requestId, m_commandTimeout);
-   return (*reply != nullptr) ? (*reply)->getFieldAsUInt32(VID_RCC) : ERR_REQUEST_TIMEOUT;
+   return executeRequestKeepingReply(&msg, reply, false);
 }
 
 uint32_t AgentConnection::uploadFile(const wchar_t *localFile, const wchar_t *destination, bool allowPathExpansion,

@@ -4,17 +4,6 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 
-uint32_t AgentConnection::executeRequestKeepingReply(OVCPMessage *msg, OVCPMessage **reply)
-{
-   *reply = nullptr;
-   if (!m_connected)
-      return ERR_NOT_CONNECTED;
-   if (!sendMessage(msg))
-      return ERR_CONNECTION_BROKEN;
-   *reply = waitForMessage(CMD_REQUEST_COMPLETED, msg->getId(), m_commandTimeout);
-   return (*reply != nullptr) ? (*reply)->getFieldAsUInt32(VID_RCC) : ERR_REQUEST_TIMEOUT;
-}
-
 uint32_t AgentConnection::getAIKit(char **schema)
 {
    *schema = nullptr;

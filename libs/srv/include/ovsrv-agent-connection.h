@@ -270,9 +270,6 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    wchar_t *getHostByAddr(const InetAddress &address, wchar_t *buffer, size_t size);
 
  private:
-   // A standard request whose reply, when one came, goes to *reply whatever
-   // its code, for requests that read fields of failed replies too.
-   uint32_t executeRequestKeepingReply(OVCPMessage *msg, OVCPMessage **reply);
    // A standard request naming one metric, list or table (VID_PARAMETER).
    uint32_t executeNamedRequest(uint16_t code, const wchar_t *name, OVCPMessage **reply);
    uint32_t getActionListFromList(ObjectArray<AgentActionDefinition> **actions);
@@ -306,6 +303,9 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    // ERR_SUCCESS (the caller deletes it). checkConnected false skips the
    // connected test for requests that must work while connecting.
    uint32_t executeRequest(OVCPMessage *msg, OVCPMessage **reply = nullptr, bool checkConnected = true, uint32_t timeoutMs = 0);
+   // The same, but the reply, when one came, goes to *reply whatever its
+   // code, for requests that read fields of failed replies too.
+   uint32_t executeRequestKeepingReply(OVCPMessage *msg, OVCPMessage **reply, bool checkConnected = true, uint32_t timeoutMs = 0);
    // A request message for code with a fresh id and the negotiated version.
    OVCPMessage *createRequest(uint16_t code);
 
