@@ -42,6 +42,7 @@ class Gauge64
 
  protected:
    void update(int64_t value);
+   void resetSamples();
 
  private:
    wchar_t m_name[NAME_SIZE];
@@ -70,4 +71,6 @@ class ManualGauge64 : public Gauge64
    ManualGauge64(const wchar_t *name, int interval, int period);
 
    void update(int64_t value) { Gauge64::update(value); }
+   // Back to no sample yet.
+   void reset();
 };

@@ -297,6 +297,17 @@ class NetObj : public NObject
    // an object without a location history.
    bool cleanGeoLocationHistoryTable(db_handle_t *hdb, int64_t cutoff);
 
+   // Time zone: a name with its rule text, set on this object or inherited
+   // from above. setTimeZone answers 0, RCC_INVALID_ARGUMENT for an empty
+   // name or RCC_INVALID_TIME_ZONE for a refused name or rule. The source is
+   // the object the zone is inherited from, 0 for the object's own. Reads
+   // cut to the sizes given; each output may be null.
+   uint32_t setTimeZone(const wchar_t *name, const wchar_t *rule);
+   void clearTimeZone();
+   bool readTimeZoneAttribute(wchar_t *name, size_t nameSize, char *rule, size_t ruleSize, uint32_t *sourceObjectId) const;
+   SharedString getTimeZone() const;
+   uint32_t getTimeZoneSourceObjectId() const;
+
    // Persistence of the common part. Each saver writes its rows only when
    // its change bit is set (the trusted objects always) and leaves
    // m_modified to the caller, who runs the whole save in one transaction.

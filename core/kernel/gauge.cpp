@@ -33,6 +33,12 @@ void Gauge64::update(int64_t value)
    m_average = (m_factor * m_average + value * (ONE - m_factor) * ONE) >> FRACTION_BITS;
 }
 
+void Gauge64::resetSamples()
+{
+   m_current = m_min = m_max = m_average = 0;
+   m_null = true;
+}
+
 static int64_t WaitingRequests(ThreadPool *pool)
 {
    ThreadPoolInfo info;
@@ -47,4 +53,9 @@ GaugeThreadPoolRequests::GaugeThreadPoolRequests(const wchar_t *name, ThreadPool
 
 ManualGauge64::ManualGauge64(const wchar_t *name, int interval, int period) : Gauge64(name, interval, period, []() { return INT64_C(0); })
 {
+}
+
+void ManualGauge64::reset()
+{
+   resetSamples();
 }

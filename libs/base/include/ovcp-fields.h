@@ -135,9 +135,11 @@
 #define VID_TABLE_NUM_COLUMNS                1911
 #define VID_TABLE_NUM_ROWS                   1912
 #define VID_TABLE_OFFSET                     1913
+#define VID_NUM_POLL_STATES                  1914
 #define VID_ACL_BASE                         0x00002000
 #define VID_LIST_BASE                        0x10000000
 #define VID_LIST_BASE_2                      0x20000000
 #define VID_CUSTOM_ATTRIBUTES_BASE           0x70000000
+#define VID_POLL_STATE_LIST_BASE             0x7A000000 // this code base's own
 #define VID_TABLE_COLUMN_INFO_BASE           VID_LIST_BASE
 #define VID_TABLE_DATA_BASE                  VID_LIST_BASE_2

@@ -1,0 +1,88 @@
+// The polling part of a polled object: one state per kind of poll, with the
+// number of polls queued or running, when the last one completed and how
+// long polls took. The object's `Pollable*` points here; clients read the
+// states in the object's message and JSON form.
+//
+// Until the poll manager exists no poll runs, so every state stays at its
+// start: nothing pending, never completed, no timing.
+//
+// Thread-safety: each state guards its completion time and timer with its
+// own mutex; the pending counter is atomic.
+#pragma once
+
+#include "ovcore-gauge.h"
+
+#include <ovmutex.h>
+
+#include <atomic>
+#include <ctime>
+
+class OVCPMessage;
+typedef struct json_t json_t;
+
+// Poll-type mask bits of the polls an object takes part in.
+#define POLL_TYPE_STATUS              0x01
+#define POLL_TYPE_CONFIGURATION       0x02
+#define POLL_TYPE_INSTANCE_DISCOVERY  0x04
+#define POLL_TYPE_AUTOBIND            0x80
+
+class PollState
+{
+ public:
+   // persistent: the completion time is kept in the database.
+   PollState(const wchar_t *name, bool persistent);
+   PollState(const PollState &) = delete;
+   PollState &operator=(const PollState &) = delete;
+
+   const wchar_t *getName() const { return m_timer.getName(); }
+   bool isPersistent() const { return m_persistent; }
+   bool isPending() const { return m_pending.load() > 0; }
+   time_t getLastCompleted() const;
+   void resetTimer();
+   // {"name", "pending", "lastCompleted", "timer": {"last", "average", "min", "max"}}
+   json_t *toJson() const;
+   // The state's fields from base on: name, pending, last completion, then
+   // last, average, minimum and maximum duration in milliseconds.
+   void fillMessage(OVCPMessage *msg, uint32_t base) const;
+
+ private:
+   bool m_persistent;
+   std::atomic<int> m_pending{0};
+   time_t m_lastCompleted = 0;
+   ManualGauge64 m_timer;
+   mutable Mutex m_lock;
+};
+
+class Pollable
+{
+ public:
+   static constexpr int STATE_COUNT = 9;
+
+   // pollTypes: the POLL_TYPE_* bits of the polls the object takes part in.
+   explicit Pollable(uint32_t pollTypes);
+   Pollable(const Pollable &) = delete;
+   Pollable &operator=(const Pollable &) = delete;
+
+   uint32_t getPollTypes() const { return m_pollTypes; }
+   const PollState &getState(int index) const { return *m_states[index]; }
+   // Adds "pollStates", an array of every state, to the document.
+   void pollStateToJson(json_t *json) const;
+   // The number of states in VID_NUM_POLL_STATES, then each state's fields
+   // from VID_POLL_STATE_LIST_BASE, ten identifiers apart.
+   void pollStateToMessage(OVCPMessage *msg) const;
+   void resetPollTimers();
+
+ private:
+   uint32_t m_pollTypes;
+   PollState m_status{L"status", false};
+   PollState m_configuration{L"configuration", true};
+   PollState m_instanceDiscovery{L"instanceDiscovery", true};
+   PollState m_discovery{L"discovery", false};
+   PollState m_topology{L"topology", true};
+   PollState m_routingTable{L"routingTable", false};
+   PollState m_icmp{L"icmp", false};
+   PollState m_autobind{L"autobind", true};
+   PollState m_mapUpdate{L"mapUpdate", false};
+   PollState *m_states[STATE_COUNT] = {&m_status, &m_configuration, &m_instanceDiscovery, &m_discovery, &m_topology,
+                                       &m_routingTable, &m_icmp, &m_autobind, &m_mapUpdate};
+};

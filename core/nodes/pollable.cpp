@@ -1,0 +1,88 @@
+#include "ovcore-nodes-pollable.h"
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovjson.h>
+#include <ovtext.h>
+
+// One sample a poll; 683 polls make the average forget a sample by the
+// factor 2045/2048.
+static constexpr int TIMER_INTERVAL = 1;
+static constexpr int TIMER_PERIOD = 683;
+
+PollState::PollState(const wchar_t *name, bool persistent)
+    : m_persistent(persistent), m_timer(name, TIMER_INTERVAL, TIMER_PERIOD)
+{
+}
+
+time_t PollState::getLastCompleted() const
+{
+   LockGuard guard(m_lock);
+   return m_lastCompleted;
+}
+
+void PollState::resetTimer()
+{
+   LockGuard guard(m_lock);
+   m_timer.reset();
+}
+
+static json_t *TimeOrNull(time_t t)
+{
+   return (t != 0) ? json_string(FormatISO8601Timestamp(t).c_str()) : json_null();
+}
+
+json_t *PollState::toJson() const
+{
+   json_t *timer = json_object();
+   json_t *state = json_object();
+   json_object_set_new(state, "name", json_string_w(getName()));
+   json_object_set_new(state, "pending", json_boolean(isPending()));
+   LockGuard guard(m_lock);
+   json_object_set_new(state, "lastCompleted", TimeOrNull(m_lastCompleted));
+   json_object_set_new(timer, "last", json_integer(m_timer.getCurrent()));
+   json_object_set_new(timer, "average", json_integer(static_cast<json_int_t>(m_timer.getAverage())));
+   json_object_set_new(timer, "min", json_integer(m_timer.getMin()));
+   json_object_set_new(timer, "max", json_integer(m_timer.getMax()));
+   json_object_set_new(state, "timer", timer);
+   return state;
+}
+
+void PollState::fillMessage(OVCPMessage *msg, uint32_t base) const
+{
+   msg->setField(base, getName());
+   msg->setField(base + 1, isPending());
+   LockGuard guard(m_lock);
+   msg->setFieldFromTime(base + 2, m_lastCompleted);
+   msg->setField(base + 3, m_timer.getCurrent());
+   msg->setField(base + 4, static_cast<int64_t>(m_timer.getAverage()));
+   msg->setField(base + 5, m_timer.getMin());
+   msg->setField(base + 6, m_timer.getMax());
+}
+
+Pollable::Pollable(uint32_t pollTypes) : m_pollTypes(pollTypes) {}
+
+void Pollable::pollStateToJson(json_t *json) const
+{
+   json_t *states = json_array();
+   for (const PollState *state : m_states)
+      json_array_append_new(states, state->toJson());
+   json_object_set_new(json, "pollStates", states);
+}
+
+void Pollable::pollStateToMessage(OVCPMessage *msg) const
+{
+   msg->setField(VID_NUM_POLL_STATES, static_cast<int32_t>(STATE_COUNT));
+   uint32_t base = VID_POLL_STATE_LIST_BASE;
+   for (const PollState *state : m_states)
+   {
+      state->fillMessage(msg, base);
+      base += 10;
+   }
+}
+
+void Pollable::resetPollTimers()
+{
+   for (PollState *state : m_states)
+      state->resetTimer();
+}
