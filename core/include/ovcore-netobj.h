@@ -191,6 +191,13 @@ class NetObj : public NObject
    void setCategoryId(uint32_t categoryId);
    SharedString getAlias() const;
    SharedString getComments() const;
+   SharedString getCommentsSource() const;
+   // Keeps the text as the comments' source and its text macros expanded
+   // (for this object, without alarm, event or metric) as the comments;
+   // null clears both.
+   void setComments(const wchar_t *text);
+   // Expands the source again; nothing for an object without one.
+   void expandCommentMacros();
    time_t getLastModified() const { return m_lastModified.load(); }
    // The zone proxy chosen for this object; 0 when none.
    uint32_t getAssignedZoneProxyId(bool backup) const;
@@ -439,6 +446,7 @@ class NetObj : public NObject
    ChildStatusCounts countChildStatuses() const;
    int mergeAlarmAndAdditionalStatus(int status);
    void onAccessListChange();
+   StringBuffer expandComments(const wchar_t *source);
 
    bool saveCustomAttributes(db_handle_t *hdb);
    bool saveResponsibleUsers(db_handle_t *hdb);
