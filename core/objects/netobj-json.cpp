@@ -8,6 +8,7 @@
 
 #include <ovjson.h>
 #include <ovtext.h>
+#include <ovtimezone.h>
 #include <ovunicode.h>
 
 // Asks for attributes whose names begin with a single "$".
@@ -100,10 +101,10 @@ void NetObj::addPropertiesToJson(json_t *json) const
 
 void NetObj::addTimeZoneToJson(json_t *json) const
 {
-   wchar_t name[128];
-   char rule[256];
+   wchar_t name[256];
+   char rule[TIME_ZONE_RULE_SIZE];
    uint32_t sourceObjectId = 0;
-   if (readTimeZoneAttribute(name, 128, rule, 256, &sourceObjectId))
+   if (readTimeZoneAttribute(name, 256, rule, sizeof(rule), &sourceObjectId))
    {
       json_object_set_new(json, "timeZone", json_string_w(name));
       json_object_set_new(json, "timeZoneRule", json_string(rule));

@@ -3,6 +3,7 @@
 
 #include <ovcore-nodes-pollable.h>
 #include <ovmodule-data.h>
+#include <ovrcc.h>
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ TEST(NetObjJson, TheTimeZoneNamesTheObjectItComesFrom)
    auto container = std::make_shared<TestObject>(50, L"site", OBJECT_CONTAINER);
    auto node = std::make_shared<TestObject>(51, L"node", OBJECT_NODE);
    NetObj::linkObjects(container, node);
-   container->setCustomAttribute(L"$$timeZone", SharedString(L"Europe/Berlin|CET-1CEST,M3.5.0,M10.5.0/3"), 0, StateChange::SET);
+   ASSERT_EQ(container->setTimeZone(L"Europe/Berlin", nullptr), static_cast<uint32_t>(RCC_SUCCESS));
 
    struct Case
    {
@@ -218,9 +219,10 @@ TEST(NetObjJson, TheTimeZoneNamesTheObjectItComesFrom)
       EXPECT_EQ(Member(document.json, "timeZoneSource"), c.source) << c.object->getName();
    }
 
-   node->setCustomAttribute(L"$$timeZone", SharedString(L"Asia/Tokyo|JST-9"), 0, StateChange::IGNORE);
+   ASSERT_EQ(node->setTimeZone(L"Asia/Tokyo", nullptr), static_cast<uint32_t>(RCC_SUCCESS));
    Document own(node->toJson(0));
    EXPECT_EQ(Member(own.json, "timeZone"), "\"Asia/Tokyo\"");
+   EXPECT_EQ(Member(own.json, "timeZoneRule"), "\"JST-9\"");
    EXPECT_EQ(Member(own.json, "timeZoneSource"), "0");
 }
 } // namespace
