@@ -53,7 +53,7 @@ uint32_t NetObj::addURL(const char *url, const char *description)
    return id;
 }
 
-static int FindUrl(const ObjectArray<ObjectUrl> &urls, uint32_t id)
+static int IndexOfObjectUrl(const ObjectArray<ObjectUrl> &urls, uint32_t id)
 {
    for (int i = 0; i < urls.size(); i++)
       if (urls.get(i)->getId() == id)
@@ -64,7 +64,7 @@ static int FindUrl(const ObjectArray<ObjectUrl> &urls, uint32_t id)
 bool NetObj::updateURL(uint32_t id, const char *url, const char *description)
 {
    LockGuard lock(m_mutex);
-   int index = FindUrl(m_urls, id);
+   int index = IndexOfObjectUrl(m_urls, id);
    if (index == -1)
       return false;
    m_urls.set(index, new ObjectUrl(id, url, description));
@@ -75,7 +75,7 @@ bool NetObj::updateURL(uint32_t id, const char *url, const char *description)
 bool NetObj::deleteURL(uint32_t id)
 {
    LockGuard lock(m_mutex);
-   int index = FindUrl(m_urls, id);
+   int index = IndexOfObjectUrl(m_urls, id);
    if (index == -1)
       return false;
    m_urls.remove(index);
