@@ -5,6 +5,8 @@
 
 #include "ovstring.h"
 
+struct json_t;
+
 class PostalAddress
 {
    String m_country;
@@ -30,6 +32,9 @@ class PostalAddress
    const String &getDistrict() const { return m_district; }
    const String &getStreetAddress() const { return m_streetAddress; }
    const String &getPostcode() const { return m_postcode; }
+   // {"country", "region", "city", "district", "streetAddress", "postcode"};
+   // new for the caller.
+   json_t *toJson() const;
 
  private:
    static const wchar_t *Text(const wchar_t *text) { return (text != nullptr) ? text : L""; }
