@@ -19,8 +19,8 @@ static void CheckAssetSide(Asset *asset)
    std::shared_ptr<NetObj> object = g_idxObjectById.get(linkedObjectId);
    if (object == nullptr)
    {
-      ovlog_debug_tag(ASSET_LINK_TAG, 2, L"Link between asset \"%ls\" [%u] and non-existing object [%u] deleted", asset->getName(), asset->getId(),
-                      linkedObjectId);
+      ovlog_debug_tag(ASSET_LINK_TAG, 2, L"Link between asset \"%ls\" [%u] and non-existing object [%u] deleted", asset->getName(),
+                      asset->getId(), linkedObjectId);
    }
    else if (asset->getLinkedComponentId().isEmpty())
    {
@@ -35,7 +35,8 @@ static void CheckAssetSide(Asset *asset)
    {
       if (object->getObjectClass() == OBJECT_NODE)
          return;
-      ovlog_debug_tag(ASSET_LINK_TAG, 2, L"Invalid link between asset \"%ls\" [%u] and component of object \"%ls\" [%u] deleted (object is not a node)",
+      ovlog_debug_tag(ASSET_LINK_TAG, 2,
+                      L"Invalid link between asset \"%ls\" [%u] and component of object \"%ls\" [%u] deleted (object is not a node)",
                       asset->getName(), asset->getId(), object->getName(), object->getId());
    }
    asset->setLinkedObject(0, nullptr);
@@ -49,17 +50,18 @@ static void CheckObjectSide(NetObj *object)
    std::shared_ptr<NetObj> asset = g_idxAssetById.get(assetId);
    if (asset == nullptr)
    {
-      ovlog_debug_tag(ASSET_LINK_TAG, 2, L"Link between object \"%ls\" [%u] and non-existing asset [%u] deleted", object->getName(), object->getId(),
-                      assetId);
+      ovlog_debug_tag(ASSET_LINK_TAG, 2, L"Link between object \"%ls\" [%u] and non-existing asset [%u] deleted", object->getName(),
+                      object->getId(), assetId);
    }
    else
    {
       uint32_t linkedObjectId = static_cast<Asset *>(asset.get())->getLinkedObjectId();
       if (linkedObjectId == object->getId())
          return;
-      ovlog_debug_tag(ASSET_LINK_TAG, 2,
-                      L"Invalid link between object \"%ls\" [%u] and asset \"%ls\" [%u] deleted (linked object ID mismatch: [%u], expected [%u])",
-                      object->getName(), object->getId(), asset->getName(), asset->getId(), linkedObjectId, object->getId());
+      ovlog_debug_tag(
+          ASSET_LINK_TAG, 2,
+          L"Invalid link between object \"%ls\" [%u] and asset \"%ls\" [%u] deleted (linked object ID mismatch: [%u], expected [%u])",
+          object->getName(), object->getId(), asset->getName(), asset->getId(), linkedObjectId, object->getId());
    }
    object->setAssetId(0);
 }

@@ -24,10 +24,10 @@ static void CacheLoaderThread()
 {
    ThreadSetName("CacheLoader");
    ovlog_debug_tag(CACHE_LOADER_TAG, 1, L"Started caching of DCI values");
-   for (ObjectIndex *index : {&g_idxNodeById, &g_idxClusterById, &g_idxCollectorById, &g_idxFacilityById, &g_idxPowerDomainById,
-                              &g_idxCoolingZoneById, &g_idxRoomById, &g_idxCircuitById, &g_idxRackById, &g_idxMobileDeviceById,
-                              &g_idxAccessPointById, &g_idxChassisById, &g_idxSensorById, &g_idxTrafficObserverById,
-                              &g_idxObservationPointById})
+   for (ObjectIndex *index :
+        {&g_idxNodeById, &g_idxClusterById, &g_idxCollectorById, &g_idxFacilityById, &g_idxPowerDomainById, &g_idxCoolingZoneById,
+         &g_idxRoomById, &g_idxCircuitById, &g_idxRackById, &g_idxMobileDeviceById, &g_idxAccessPointById, &g_idxChassisById,
+         &g_idxSensorById, &g_idxTrafficObserverById, &g_idxObservationPointById})
       UpdateDciCaches(*index);
    ovlog_debug_tag(CACHE_LOADER_TAG, 1, L"Finished caching of DCI values");
 }

@@ -21,8 +21,8 @@ static void ProcessTemplateUpdate(const TemplateUpdateTask &task)
    std::shared_ptr<NetObj> object = FindObjectById(task.targetId);
    if (object == nullptr || !object->isDataCollectionTarget())
    {
-      ovlog_debug_tag(TEMPLATE_UPDATE_TAG, 5, L"Invalid template update target %ls [%u]", (object != nullptr) ? object->getName() : L"(null)",
-                      task.targetId);
+      ovlog_debug_tag(TEMPLATE_UPDATE_TAG, 5, L"Invalid template update target %ls [%u]",
+                      (object != nullptr) ? object->getName() : L"(null)", task.targetId);
       return;
    }
    auto target = std::static_pointer_cast<DataCollectionTarget>(object);

@@ -59,10 +59,7 @@ class RecordingTarget : public DataCollectionTarget
    {
       m_journal->add(std::wstring(L"remove ") + source->getName() + L" from " + name + (removeDCI ? L" with items" : L""));
    }
-   void applyDCIChanges(bool forcedChange) override
-   {
-      m_journal->add(std::wstring(L"commit ") + name + (forcedChange ? L" forced" : L""));
-   }
+   void applyDCIChanges(bool forcedChange) override { m_journal->add(std::wstring(L"commit ") + name + (forcedChange ? L" forced" : L"")); }
 
  private:
    Journal *m_journal;
@@ -102,8 +99,8 @@ TEST_F(TemplateUpdates, TasksRunInQueueOrderAndTheOnesThatCannotRunAreLoggedAndD
    StopTemplateUpdateThread();
 
    EXPECT_EQ(journal.entries, (std::vector<std::wstring>{L"apply Linux to web", L"commit web", L"apply Linux to db", L"commit db",
-                                                          L"remove Linux from db with items", L"commit db", L"apply Linux to mail",
-                                                          L"commit mail", L"remove Linux from web", L"commit web"}));
+                                                         L"remove Linux from db with items", L"commit db", L"apply Linux to mail",
+                                                         L"commit mail", L"remove Linux from web", L"commit web"}));
    EXPECT_TRUE(owner->isDirectChild(mail->getId())) << "applying binds the target below the owner";
    EXPECT_EQ(owner.use_count(), ownerReferences + 1) << "every task was deleted; mail now holds the owner as its parent";
    EXPECT_EQ(g_templateUpdateQueue.size(), 0u);
