@@ -2,6 +2,7 @@
 #include "shutdown-signals.h"
 
 #include <ovcore-dblock.h>
+#include <ovcore-objects.h>
 #include <ovcore-server.h>
 #include <ovinit.h>
 #include <ovlog.h>
@@ -12,13 +13,15 @@
 // Exit code when the core cannot be started.
 static const int EXIT_CODE_CORE_START_FAILED = 3;
 
-// Undoes what a failed start-up left in place: its log, connection pool and
-// database lock.
+// Undoes what a failed start-up left in place: its log, connection pool,
+// database lock and the template updater, whose thread waits on a queue
+// that the process exit destroys.
 static int CleanUpFailedStart()
 {
    if (!IsServerFlagSet(AF_DAEMON))
       WriteToTerminal(L"Orvane Core initialization failed\n");
    InitiateProcessShutdown();
+   StopTemplateUpdateThread();
    if (IsServerFlagSet(AF_DB_LOCKED))
       UnlockDatabase();
    ShutdownDatabase();

@@ -1,6 +1,37 @@
-#include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll-target.h"
+#include "ovcore-objects-template-updates.h"
 
 bool DataCollectionOwner::isDataCollectionSource(uint32_t) const
 {
    return false;
+}
+
+bool DataCollectionOwner::applyToTarget(const std::shared_ptr<DataCollectionTarget> &target)
+{
+   if (isDirectChild(target->getId()))
+      return true;
+   return NetObj::linkObjects(self(), target);
+}
+
+void DataCollectionOwner::applyDCIChanges(bool forcedChange)
+{
+   if (forcedChange)
+      setModified(CHANGE_DATA_COLLECTION);
+}
+
+void DataCollectionOwner::queueUpdate()
+{
+   std::shared_ptr<DataCollectionOwner> source = std::static_pointer_cast<DataCollectionOwner>(self());
+   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(-1));
+   for (const std::shared_ptr<NetObj> &child : *children)
+   {
+      if (child->isDataCollectionTarget())
+         g_templateUpdateQueue.put(new TemplateUpdateTask{source, child->getId(), TEMPLATE_UPDATE_APPLY, false});
+   }
+}
+
+void DataCollectionOwner::queueRemoveFromTarget(uint32_t targetId, bool removeDCI)
+{
+   g_templateUpdateQueue.put(
+       new TemplateUpdateTask{std::static_pointer_cast<DataCollectionOwner>(self()), targetId, TEMPLATE_UPDATE_REMOVE, removeDCI});
 }

@@ -1,4 +1,5 @@
 #include "ovcore-datacoll-statistics.h"
+#include "ovcore-objects-template-updates.h"
 
 uint64_t GetRawDataWriterQueueSize()
 {
@@ -22,7 +23,7 @@ int64_t GetDCICacheLoaderQueueSize()
 
 int64_t GetTemplateUpdateQueueSize()
 {
-   return -1;
+   return static_cast<int64_t>(g_templateUpdateQueue.size());
 }
 
 int GetDataCollectionItemCount(const NetObj &)

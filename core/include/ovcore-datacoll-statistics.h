@@ -3,7 +3,7 @@
 // counters, the raw value write cache, the queues of the DCI cache loader
 // and the template updater, and what each data collection target owns.
 // Until data collection is built every backlog and counter is 0, the cache
-// loader and template updater queues do not exist, and no object owns items.
+// loader queue does not exist, and no object owns items.
 //
 // Thread-safety: any thread.
 #pragma once

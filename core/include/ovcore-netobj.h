@@ -205,6 +205,15 @@ class NetObj : public NObject
    // The zone proxy chosen for this object; 0 when none.
    uint32_t getAssignedZoneProxyId(bool backup) const;
 
+   // What the store's activation and its walks over all objects use: the
+   // asset that describes this object (0 when none; a change marks the
+   // properties), the polling part (null for objects that are not polled)
+   // and the rights cached for users of this object alone.
+   uint32_t getAssetId() const;
+   void setAssetId(uint32_t assetId);
+   Pollable *getPollable() const { return m_pollable; }
+   void clearAccessCache() { m_accessList.clearCache(); }
+
    // ORs the bits into m_modified (stamping the time) and, when notify is
    // set and the object is published, sends it to the client sessions; both
    // only while the store is not loading. No bits with notify only announces.

@@ -25,6 +25,7 @@ class SNMP_ObjectId;
 #define NC_IS_SNMP UINT64_C(0x0000000000000001)
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
 #define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
+#define NC_REGISTERED_FOR_BACKUP UINT64_C(0x0000000200000000)
 #define NC_SSH_INTERACTIVE_CHANNEL UINT64_C(0x0000000800000000)
 #define NC_SSH_COMMAND_CHANNEL UINT64_C(0x0000001000000000)
 #define NC_IS_NETCONF UINT64_C(0x0000004000000000)
@@ -125,6 +126,9 @@ class Node : public DataCollectionTarget
    StringList getIcmpStatCollectors() const;
    bool getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *min, uint32_t *max, uint32_t *average, uint32_t *loss,
                           uint32_t *jitter) const;
+   // Mirrors the last device configuration backup job the backup provider
+   // knows of; clients are told of a change, nothing is saved.
+   void updateConfigBackupStatus();
 
  private:
    void bindNodeColumns(db_statement_t *statement) const;
@@ -147,4 +151,7 @@ class Node : public DataCollectionTarget
    uint32_t m_icmpProxy = 0;
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
+   int32_t m_cfgBackupStatus = 2;
+   time_t m_cfgBackupTime = 0;
+   String m_cfgBackupMessage;
 };

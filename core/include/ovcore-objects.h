@@ -1,10 +1,9 @@
 // The object model: every monitored object, its persistence, the global
-// indexes and the object syncer. Until the object model is built these calls
-// load, save and start nothing, and the server has no objects (so no
-// management node and no server cluster object).
+// indexes, the object syncer and the store's background work.
 //
 // Thread-safety: load and start calls run on the start-up thread, the save
-// and clean-up calls on the shutdown thread.
+// and clean-up calls on the shutdown thread; the user management calls and
+// the task handlers on any thread.
 #pragma once
 
 #include "ovcore-scheduler.h"
@@ -23,15 +22,25 @@ extern uint32_t g_serverClusterObjectId;
 void InitObjects();
 // False, with the reason logged, stops the activation.
 bool LoadObjects();
+// Called once after LoadObjects: from here on changes are recorded and
+// announced; starts the "CacheLoader" and "ApplyTemplates" threads and
+// repairs what the stored tree left inconsistent.
 void ActivateObjectStore();
 void LoadObjectCategories();
 void LoadObjectQueries();
 
 // Saves every modified object; watchdogIndex -1 when no watchdog entry reports.
 void SaveObjects(db_handle_t *hdb, int watchdogIndex, bool finalPass);
-// Releases every object reference (last shutdown step of the model).
+// Lets every object release what it holds (last shutdown step of the model).
 void CleanupObjects();
+// Returns once the template update being processed has finished.
 void StopTemplateUpdateThread();
+
+// User management: a user or group deleted loses its access list entries
+// and responsibilities everywhere; a change of group membership makes every
+// object forget the rights it computed for users.
+void DeleteUserFromAllObjects(uint32_t userId);
+void ClearAllObjectsInheritedAccessCache();
 
 // The object syncer ("Syncer"); the handle is joined at shutdown.
 THREAD StartObjectSyncer();

@@ -66,6 +66,21 @@ uint32_t NetObj::getAssignedZoneProxyId(bool backup) const
    return m_zoneProxyIds[backup ? 1 : 0];
 }
 
+uint32_t NetObj::getAssetId() const
+{
+   LockGuard guard(m_mutex);
+   return m_assetId;
+}
+
+void NetObj::setAssetId(uint32_t assetId)
+{
+   {
+      LockGuard guard(m_mutex);
+      m_assetId = assetId;
+   }
+   setModified(CHANGE_PROPERTIES);
+}
+
 void NetObj::onParentRemove(const NetObj &) {}
 
 int32_t NetObj::getZoneUIN() const

@@ -37,13 +37,4 @@ void InitObjects()
    ovlog_debug_tag(L"obj.init", 1, L"Built-in objects created");
 }
 
-void ActivateObjectStore()
-{
-   g_objectsLoading = false;
-}
-
 void LoadObjectQueries() {}
-
-void CleanupObjects() {}
-
-void StopTemplateUpdateThread() {}

@@ -1,5 +1,24 @@
+#include "object-activation.h"
+
+#include "ovcore-netobj.h"
+#include "ovcore-nodes-pollable.h"
 #include "ovcore-objects.h"
 
-void ExpandCommentMacrosTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+#include <ovlog.h>
 
-void ResetPollTimersTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+void ExpandCommentMacrosTask(const std::shared_ptr<ScheduledTaskParameters> &)
+{
+   ExpandAllCommentMacros();
+   ovlog_debug_tag(L"obj.comments", 5, L"Objects comments macros update complete");
+}
+
+void ResetPollTimersTask(const std::shared_ptr<ScheduledTaskParameters> &)
+{
+   ovlog_debug_tag(L"poll.system", 2, L"Resetting object poll timers");
+   ForEachObject(
+       [](NetObj *object)
+       {
+          if (Pollable *pollable = object->getPollable())
+             pollable->resetPollTimers();
+       });
+}

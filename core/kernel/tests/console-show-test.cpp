@@ -5,6 +5,7 @@
 #include <ovcore-console.h>
 #include <ovcore-netobj.h>
 #include <ovcore-object-indexes.h>
+#include <ovcore-objects-template-updates.h>
 #include <ovsrvconsole.h>
 #include <ovsrvflags.h>
 
@@ -128,7 +129,11 @@ TEST_F(ConsoleShow, IndexNamesAndModifiers)
 
 TEST_F(ConsoleShow, QueuesListExistingQueuesAndEveryPool)
 {
+   // No template updater thread runs here, so the tasks stay queued.
+   for (uint32_t target : {7, 8})
+      g_templateUpdateQueue.put(new TemplateUpdateTask{nullptr, target, TEMPLATE_UPDATE_APPLY, false});
    EXPECT_EQ(Show(L"show queues"), L"Data collector                   : 0\n"
+                                   L"Template updater                 : 2\n"
                                    L"Database writer                  : 0\n"
                                    L"Database writer (alarms)         : 0\n"
                                    L"Database writer (IData)          : 0\n"
@@ -139,6 +144,7 @@ TEST_F(ConsoleShow, QueuesListExistingQueuesAndEveryPool)
                                    L"Node discovery poller            : 0\n"
                                    L"Scheduler                        : 0\n"
                                    L"\n");
+   g_templateUpdateQueue.clear();
 }
 
 TEST_F(ConsoleShow, ObjectsAndParentsByIdOrName)

@@ -97,7 +97,8 @@ void SaveEverything()
 }
 
 // The start-up's part: the roots, then the stored tree, with the server
-// flags the test set.
+// flags the test set. The template updater the activation starts is not
+// needed here, so it stops at once.
 bool Restart()
 {
    uint64_t flags = g_flags;
@@ -106,6 +107,7 @@ bool Restart()
    InitObjects();
    bool loaded = LoadObjects();
    ActivateObjectStore();
+   StopTemplateUpdateThread();
    return loaded;
 }
 

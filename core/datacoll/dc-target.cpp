@@ -1,0 +1,5 @@
+#include "ovcore-datacoll-target.h"
+
+void DataCollectionTarget::onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &, bool) {}
+
+void DataCollectionTarget::updateDciCache() {}

@@ -1,0 +1,20 @@
+// The steps of the store's activation that live in files of their own, and
+// the walk over every object of the store that they and the store-wide
+// operations share.
+#pragma once
+
+#include <functional>
+
+class NetObj;
+
+// Calls action for every object inside the index's reader count, so action
+// takes only the object's own locks.
+void ForEachObject(const std::function<void(NetObj *)> &action);
+
+// Starts the detached "CacheLoader" thread.
+void StartCacheLoader();
+// Unlinks assets and objects whose links do not point at each other; the
+// syncer saves the repaired sides.
+void RepairAssetLinks();
+// Expands the comment macros of every object again.
+void ExpandAllCommentMacros();
