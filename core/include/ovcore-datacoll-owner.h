@@ -10,6 +10,9 @@
 
 #include "ovcore-netobj.h"
 
+// Change bit: the owner's data collection items and their states.
+#define CHANGE_DATA_COLLECTION 0x00000004u
+
 class DataCollectionOwner : public NetObj
 {
  public:
