@@ -228,10 +228,10 @@ void RegenerateMaintenanceModeEvents()
    if (!ConfigReadBoolean(L"Internal.MonitoringStateReset", false))
       return;
    ovlog_debug_tag(DEBUG_TAG, 1, L"Monitoring state was reset, regenerating maintenance mode events");
-   for (ObjectIndex *index : {&g_idxNodeById, &g_idxClusterById, &g_idxCollectorById, &g_idxFacilityById, &g_idxPowerDomainById,
-                              &g_idxCoolingZoneById, &g_idxRoomById, &g_idxMobileDeviceById, &g_idxAccessPointById, &g_idxSensorById,
-                              &g_idxChassisById, &g_idxCircuitById, &g_idxCloudDomainById, &g_idxResourceById, &g_idxTrafficObserverById,
-                              &g_idxRackById, &g_idxObservationPointById})
+   for (ObjectIndex *index :
+        {&g_idxNodeById, &g_idxClusterById, &g_idxCollectorById, &g_idxFacilityById, &g_idxPowerDomainById, &g_idxCoolingZoneById,
+         &g_idxRoomById, &g_idxMobileDeviceById, &g_idxAccessPointById, &g_idxSensorById, &g_idxChassisById, &g_idxCircuitById,
+         &g_idxCloudDomainById, &g_idxResourceById, &g_idxTrafficObserverById, &g_idxRackById, &g_idxObservationPointById})
    {
       std::unique_ptr<SharedObjectArray<NetObj>> objects = index->getObjects();
       for (int i = 0; i < objects->size(); i++)

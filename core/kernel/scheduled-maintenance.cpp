@@ -40,8 +40,8 @@ static void ScheduleExit(const ScheduledTaskParameters &parameters, const NetObj
                       object.getName(), object.getId());
       return;
    }
-   AddOneTimeScheduledTask(L"Maintenance.Leave", SchedulerNow() + static_cast<time_t>(minutes) * 60, nullptr, nullptr,
-                           parameters.m_userId, object.getId(), SYSTEM_ACCESS_FULL, parameters.m_comments, nullptr, true);
+   AddOneTimeScheduledTask(L"Maintenance.Leave", SchedulerNow() + static_cast<time_t>(minutes) * 60, nullptr, nullptr, parameters.m_userId,
+                           object.getId(), SYSTEM_ACCESS_FULL, parameters.m_comments, nullptr, true);
    ovlog_debug_tag(DEBUG_TAG, 5, L"ScheduledMaintenance: scheduled automatic maintenance exit for object %ls [%u] in %u minutes",
                    object.getName(), object.getId(), minutes);
 }

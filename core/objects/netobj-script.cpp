@@ -78,7 +78,9 @@ bool NetObj::executeHookScript(const wchar_t *hookName)
       ovlog_debug_tag(HOOK_DEBUG_TAG, 4, L"NetObj::executeHookScript(%ls [%u]): hook script \"%ls\" execution error: %ls", name, id,
                       scriptName, vm->getErrorText());
       ReportScriptError(L"Object", this, 0, vm->getErrorText(), L"%ls", scriptName);
-      sendPollerMsg(L"\x7F" L"eRuntime error in hook script %ls (%ls)\r\n", scriptName, vm->getErrorText());
+      sendPollerMsg(L"\x7F"
+                    L"eRuntime error in hook script %ls (%ls)\r\n",
+                    scriptName, vm->getErrorText());
    }
    delete vm;
    return true;

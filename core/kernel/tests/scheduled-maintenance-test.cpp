@@ -98,8 +98,8 @@ TEST_F(ScheduledMaintenance, DurationMustBeWholeMinutesAlone)
       runEnterTask(0, duration);
       EXPECT_TRUE(node->isInMaintenanceMode()) << duration;
       EXPECT_EQ(FindScheduledTaskByHandlerId(L"Maintenance.Leave", false), nullptr) << duration;
-      EXPECT_TRUE(log.contains(std::wstring(L"ScheduledMaintenance: invalid maintenance duration \"") + duration +
-                               L"\" for object switch [700]"))
+      EXPECT_TRUE(
+          log.contains(std::wstring(L"ScheduledMaintenance: invalid maintenance duration \"") + duration + L"\" for object switch [700]"))
           << log.dump();
       node->leaveMaintenanceMode(0);
    }
@@ -117,11 +117,41 @@ TEST_F(ScheduledMaintenance, RefusedOrIgnoredTasksChangeNothing)
    uint64_t eventId = node->getMaintenanceEventId();
    runEnterTask(0, nullptr);
    EXPECT_EQ(node->getMaintenanceEventId(), eventId);
-   EXPECT_TRUE(log.contains(L"ScheduledMaintenance: object switch [700] is already in maintenance mode, scheduled maintenance entry ignored"))
+   EXPECT_TRUE(
+       log.contains(L"ScheduledMaintenance: object switch [700] is already in maintenance mode, scheduled maintenance entry ignored"))
        << log.dump();
 
    ScheduledMaintenanceHandler(std::make_shared<ScheduledTaskParameters>(nullptr, 0, 701, nullptr, nullptr, nullptr), true);
    EXPECT_TRUE(log.contains(L"ScheduledMaintenance: object [701] not found")) << log.dump();
+}
+
+TEST_F(ScheduledMaintenance, FlagFollowsTheEnabledEntryTasks)
+{
+   ASSERT_EQ(
+       AddRecurrentScheduledTask(L"Maintenance.Enter", L"0 3 * * *", nullptr, nullptr, 0, 700, SYSTEM_ACCESS_FULL, nullptr, nullptr, false),
+       RCC_SUCCESS);
+   EXPECT_TRUE(node->isMaintenanceScheduled());
+   uint64_t id = FindScheduledTaskByHandlerId(L"Maintenance.Enter", true)->getId();
+
+   for (bool disabled : {true, false, true})
+   {
+      ASSERT_EQ(UpdateRecurrentScheduledTask(id, L"Maintenance.Enter", L"0 3 * * *", nullptr, nullptr, nullptr, 0, 700, SYSTEM_ACCESS_FULL,
+                                             disabled, false),
+                RCC_SUCCESS);
+      EXPECT_EQ(node->isMaintenanceScheduled(), !disabled) << disabled;
+   }
+   ASSERT_EQ(UpdateOneTimeScheduledTask(id, L"Maintenance.Enter", s_now + 60, nullptr, nullptr, nullptr, 0, 700, SYSTEM_ACCESS_FULL, false,
+                                        false),
+             RCC_SUCCESS);
+   EXPECT_TRUE(node->isMaintenanceScheduled());
+   ASSERT_EQ(DeleteScheduledTask(id, 0, SYSTEM_ACCESS_FULL, nullptr, nullptr), RCC_SUCCESS);
+   EXPECT_FALSE(node->isMaintenanceScheduled());
+
+   // Only entry tasks count.
+   ASSERT_EQ(
+       AddOneTimeScheduledTask(L"Maintenance.Leave", s_now + 60, nullptr, nullptr, 0, 700, SYSTEM_ACCESS_FULL, nullptr, nullptr, false),
+       RCC_SUCCESS);
+   EXPECT_FALSE(node->isMaintenanceScheduled());
 }
 
 TEST_F(ScheduledMaintenance, ResetMonitoringStateRegeneratesTheEntryEvents)

@@ -63,9 +63,9 @@ TEST_F(MaintenanceTest, EnteringReachesTheManagedNodesBelowAndPostsTheirEvents)
    EXPECT_FALSE(outer->isInMaintenanceMode());
    EXPECT_FALSE(inner->isInMaintenanceMode());
 
-   for (const wchar_t *line : {L"Entering maintenance mode for object outer [1] (Container)",
-                               L"Entering maintenance mode for object inner [4] (Container)",
-                               L"Entering maintenance mode for managed [2] (initiated by {7})"})
+   for (const wchar_t *line :
+        {L"Entering maintenance mode for object outer [1] (Container)", L"Entering maintenance mode for object inner [4] (Container)",
+         L"Entering maintenance mode for managed [2] (initiated by {7})"})
       EXPECT_TRUE(log.contains(line)) << log.dump();
 }
 

@@ -233,7 +233,9 @@ TEST_F(HookScriptTest, FailingHookIsReportedToLogEventAndRequestor)
    EXPECT_EQ(events.events()[0].code, static_cast<uint32_t>(SYS_SCRIPT_ERROR));
    EXPECT_EQ(std::wstring(events.events()[0].parameterValues[0].cstr()), L"Hook::Broken");
    ASSERT_EQ(session.messages.size(), 1u);
-   EXPECT_EQ(session.messages[0], L"5:\x7F" L"eRuntime error in hook script Hook::Broken (" + errorText + L")\r\n");
+   EXPECT_EQ(session.messages[0], L"5:\x7F"
+                                  L"eRuntime error in hook script Hook::Broken (" +
+                                      errorText + L")\r\n");
 }
 
 // Lists of what user 5 may read: readable everywhere but below "closed".
