@@ -1,5 +1,5 @@
-// Objects and their relatives as scripts see them, and the attributes that
-// server modules compute for objects.
+// Objects and their relatives as scripts see them, the attributes that
+// server modules compute for objects, and the hook scripts objects run.
 #include "ovcore-modules.h"
 #include "ovcore-netobj.h"
 #include "ovcore-script-netobj.h"
