@@ -1,4 +1,5 @@
 #include "event-builder.h"
+#include "ovcore-events-log-counters.h"
 #include "ovcore-objects.h"
 
 #include <ovinetaddr.h>
@@ -24,8 +25,11 @@ EventBuilder &EventBuilder::param(const wchar_t *name, const InetAddress &addres
    return param(name, address.toString().cstr());
 }
 
-bool EventBuilder::post()
+bool EventBuilder::post(uint64_t *eventId)
 {
+   m_event.id = CreateUniqueEventId();
+   if (eventId != nullptr)
+      *eventId = m_event.id;
    LockGuard lock(s_observerLock);
    if (s_observer)
       s_observer(m_event);

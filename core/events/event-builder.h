@@ -24,6 +24,7 @@ class InetAddress;
 #define SYS_DB_CONNECTION_RESTORED 37
 #define SYS_DB_QUERY_FAILED 52
 #define SYS_MAINTENANCE_MODE_ENTERED 78
+#define SYS_MAINTENANCE_MODE_LEFT 79
 #define SYS_SERVER_STARTED 97
 #define SYS_HOUSEKEEPER_STARTED 106
 #define SYS_HOUSEKEEPER_COMPLETED 107
@@ -40,6 +41,7 @@ class InetAddress;
 // An event as post hands it on: parameter names and values in the order given.
 struct PostedEvent
 {
+   uint64_t id;
    uint32_t code;
    uint32_t sourceObjectId;
    std::vector<String> parameterNames;
@@ -52,14 +54,16 @@ class EventBuilder
    // Object identifiers in event parameters.
    static constexpr const wchar_t *OBJECT_ID_FORMAT = L"0x%08X";
 
-   EventBuilder(uint32_t code, uint32_t sourceObjectId) : m_event{code, sourceObjectId, {}, {}} {}
+   EventBuilder(uint32_t code, uint32_t sourceObjectId) : m_event{0, code, sourceObjectId, {}, {}} {}
 
    // The texts are copied; a null value is the empty text.
    EventBuilder &param(const wchar_t *name, const wchar_t *value);
    // The number as the format (one conversion of an unsigned 32-bit number) writes it.
    EventBuilder &param(const wchar_t *name, uint32_t value, const wchar_t *format = L"%u");
    EventBuilder &param(const wchar_t *name, const InetAddress &address);
-   bool post();
+   // Each event gets the next event identifier, handed back through eventId
+   // when it is not null.
+   bool post(uint64_t *eventId = nullptr);
 
  private:
    PostedEvent m_event;

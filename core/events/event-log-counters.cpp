@@ -35,6 +35,11 @@ uint64_t GetLastEventId()
    return s_lastEventId;
 }
 
+uint64_t CreateUniqueEventId()
+{
+   return ++s_lastEventId;
+}
+
 int64_t GetLastActionExecutionLogRecordId()
 {
    return ConfigReadInt64(L"LastActionExecutionLogRecordId", 0);

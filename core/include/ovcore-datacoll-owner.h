@@ -14,7 +14,7 @@
 
 class DataCollectionTarget;
 
-// The owner's items changed.
+// Change bit: the owner's data collection items and their states.
 #define CHANGE_DATA_COLLECTION 0x00000004u
 
 class DataCollectionOwner : public NetObj

@@ -14,6 +14,8 @@ struct db_handle_t;
 // stored event, then adds the cluster's record gap.
 void InitLastEventId(db_handle_t *hdb);
 uint64_t GetLastEventId();
+// The identifier of a new event.
+uint64_t CreateUniqueEventId();
 // Until actions and notifications are logged, these stand where the last
 // saved values left them.
 int64_t GetLastActionExecutionLogRecordId();

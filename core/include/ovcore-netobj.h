@@ -52,10 +52,12 @@
 
 class Alarm;
 class ClientSession;
+class DataCollectionTarget;
 class DCObjectInfo;
 class Event;
 class GenericClientSession;
 class ModuleData;
+class Node;
 class OVCPMessage;
 class OVSL_Value;
 class OVSL_VM;
@@ -296,6 +298,35 @@ class NetObj : public NObject
    // Runs the library script "Hook::" + hookName with this object as context;
    // false when nothing ran.
    bool executeHookScript(const wchar_t *hookName);
+
+   // Visibility to clients, management and the small setters. An
+   // unpublished object (and its subtree) announces no change; publishing
+   // sends it, its subtree and its parents at once. Needs the object owned
+   // by a shared pointer.
+   void publish();
+   void unpublish();
+   void setHidden(bool hidden);
+   // Progress text of the poll running for a client or into a buffer;
+   // dropped unformatted when there is neither.
+   void sendPollerMsg(const wchar_t *format, ...);
+   // The nodes (each once) or the data collection targets below this object
+   // that the user may read, walking only through readable objects; targets
+   // below targets are collected too.
+   void addChildNodesToList(SharedObjectArray<Node> *nodes, uint32_t userId);
+   void addChildDCTargetsToList(SharedObjectArray<DataCollectionTarget> *targets, uint32_t userId);
+   // Null clears the text.
+   void setAlias(const wchar_t *alias);
+   void setNameOnMap(const wchar_t *name);
+
+   // Maintenance bookkeeping: the event that opened the current period (0
+   // outside maintenance), who opened it, and whether one is scheduled.
+   // Changing the scheduled flag notifies clients only when it changes.
+   uint64_t getMaintenanceEventId() const;
+   uint32_t getMaintenanceInitiator() const;
+   bool isInMaintenanceMode() const { return getMaintenanceEventId() != 0; }
+   bool isMaintenanceScheduled() const;
+   void setMaintenanceScheduled(bool scheduled);
+   void updateMaintenanceEventId(uint64_t eventId);
    // Appends the result of one %[...] macro body run with this object as
    // context (RunScriptMacro, ovcore-macros.h).
    void expandScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event,

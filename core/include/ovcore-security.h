@@ -18,6 +18,10 @@ void InitUsers();
 bool LoadUsers();
 void LoadAuthenticationTokens();
 void InitAuditLog();
+// Appends a record to the audit log; until the audit log is built records
+// go nowhere. workstation may be null.
+void WriteAuditLog(const wchar_t *subsystem, bool success, uint32_t userId, const wchar_t *workstation, uint32_t sessionId,
+                   uint32_t objectId, const wchar_t *format, ...);
 void SaveUsers(db_handle_t *hdb, int watchdogIndex);
 void ShutdownUsers();
 

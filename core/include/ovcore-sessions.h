@@ -32,6 +32,8 @@ class ClientSession
    // Tells the client that the object left its view because its user may
    // no longer read it; no data of the object goes with it.
    virtual void onObjectAccessLost(uint32_t objectId);
+   // One progress line of the poll the client asked for with that request.
+   virtual void sendPollerMsg(uint32_t requestId, const wchar_t *text);
    // Every kind of session names its user: none may fall back to the
    // system user, who holds every right.
    virtual uint32_t getUserId() const = 0;

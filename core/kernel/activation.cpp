@@ -17,10 +17,13 @@
 #include "ovcore-metadata.h"
 #include "ovcore-modules.h"
 #include "ovcore-ndd.h"
+#include "ovcore-netobj.h"
 #include "ovcore-nodes.h"
+#include "ovcore-object-indexes.h"
 #include "ovcore-objects.h"
 #include "ovcore-scheduler.h"
 #include "ovcore-script-objects.h"
+#include "ovcore-security-users.h"
 #include "ovcore-security.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
@@ -201,13 +204,39 @@ static void ReportPendingUpgrades(uint32_t eventSource)
 }
 
 // Objects in maintenance lost their "maintenance entered" event when the
-// monitoring state was reset; without objects there is nothing to redo but
-// the reset mark itself.
-static void RegenerateMaintenanceModeEvents()
+// monitoring state was reset: each gets a new one, which opens its period.
+static void RegenerateMaintenanceModeEvent(NetObj *object)
+{
+   if (!object->isInMaintenanceMode())
+      return;
+   uint32_t userId = object->getMaintenanceInitiator();
+   wchar_t userName[64];
+   ResolveUserId(userId, userName, true);
+   ovlog_debug_tag(DEBUG_TAG, 4, L"Regenerating maintenance mode event for %ls [%u]", object->getName(), object->getId());
+   uint64_t eventId = 0;
+   EventBuilder(SYS_MAINTENANCE_MODE_ENTERED, object->getId())
+       .param(L"comments", L"Monitoring state reset - maintenance mode event regenerated")
+       .param(L"userId", userId, EventBuilder::OBJECT_ID_FORMAT)
+       .param(L"userName", userName)
+       .post(&eventId);
+   if (eventId != 0)
+      object->updateMaintenanceEventId(eventId);
+}
+
+void RegenerateMaintenanceModeEvents()
 {
    if (!ConfigReadBoolean(L"Internal.MonitoringStateReset", false))
       return;
    ovlog_debug_tag(DEBUG_TAG, 1, L"Monitoring state was reset, regenerating maintenance mode events");
+   for (ObjectIndex *index :
+        {&g_idxNodeById, &g_idxClusterById, &g_idxCollectorById, &g_idxFacilityById, &g_idxPowerDomainById, &g_idxCoolingZoneById,
+         &g_idxRoomById, &g_idxMobileDeviceById, &g_idxAccessPointById, &g_idxSensorById, &g_idxChassisById, &g_idxCircuitById,
+         &g_idxCloudDomainById, &g_idxResourceById, &g_idxTrafficObserverById, &g_idxRackById, &g_idxObservationPointById})
+   {
+      std::unique_ptr<SharedObjectArray<NetObj>> objects = index->getObjects();
+      for (int i = 0; i < objects->size(); i++)
+         RegenerateMaintenanceModeEvent(objects->get(i));
+   }
    ConfigDelete(L"Internal.MonitoringStateReset");
    ovlog_debug_tag(DEBUG_TAG, 1, L"Maintenance mode event regeneration completed");
 }

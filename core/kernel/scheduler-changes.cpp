@@ -132,6 +132,8 @@ uint32_t UpdateRecurrentScheduledTask(uint64_t taskId, const wchar_t *handlerId,
       LockGuardT<Mutex> guard(g_recurrentTasksLock);
       g_recurrentTasks.add(moved);
    }
+   if (rcc == RCC_SUCCESS)
+      UpdateMaintenanceScheduledFlags();
    return rcc;
 }
 
@@ -167,7 +169,10 @@ uint32_t UpdateOneTimeScheduledTask(uint64_t taskId, const wchar_t *handlerId, t
       InsertOneTimeTask(moved);
    }
    if (rcc == RCC_SUCCESS)
+   {
       g_oneTimeSchedulerWakeup.set();
+      UpdateMaintenanceScheduledFlags();
+   }
    return rcc;
 }
 
@@ -233,7 +238,10 @@ uint32_t DeleteScheduledTask(uint64_t taskId, uint32_t userId, uint64_t systemRi
          rcc = DeleteFromList(g_completedOneTimeTasks, taskId, userId, systemRights, false, outHandlerId, outObjectId, &found);
    }
    if (rcc == RCC_SUCCESS)
+   {
+      UpdateMaintenanceScheduledFlags();
       ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 5, L"DeleteScheduledTask: task [%llu] removed", static_cast<unsigned long long>(taskId));
+   }
    else
       ovlog_debug_tag(SCHEDULER_DEBUG_TAG, 5, L"DeleteScheduledTask: task [%llu] cannot be removed (RCC=%u)",
                       static_cast<unsigned long long>(taskId), rcc);
@@ -281,8 +289,13 @@ template <typename Match> static int RemoveFromAllLists(Match match)
       LockGuardT<Mutex> guard(g_oneTimeTasksLock);
       removed = RemoveMatching(g_oneTimeTasks, match) + RemoveMatching(g_completedOneTimeTasks, match);
    }
-   LockGuardT<Mutex> guard(g_recurrentTasksLock);
-   return removed + RemoveMatching(g_recurrentTasks, match);
+   {
+      LockGuardT<Mutex> guard(g_recurrentTasksLock);
+      removed += RemoveMatching(g_recurrentTasks, match);
+   }
+   if (removed > 0)
+      UpdateMaintenanceScheduledFlags();
+   return removed;
 }
 
 bool DeleteScheduledTaskByHandlerId(const wchar_t *handlerId)

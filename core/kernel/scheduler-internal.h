@@ -47,8 +47,14 @@ void InsertOneTimeTask(ScheduledTask *task);
 void SortOneTimeTasks();
 bool DeleteScheduledTaskRow(uint64_t taskId);
 
+// Flags the objects that a pending, enabled "Maintenance.Enter" task names
+// and clears the flag of those no task names any more. Called with no list
+// lock held, after every change to the lists.
+void UpdateMaintenanceScheduledFlags();
+
 // Loads every row of scheduled_tasks into the lists and sets the id counter;
-// false when the table cannot be read. Unloading drops the lists only.
+// false when the table cannot be read. Unloading drops the lists (and so
+// every object's maintenance-scheduled flag) without touching the table.
 bool LoadScheduledTasks();
 void UnloadScheduledTasks();
 

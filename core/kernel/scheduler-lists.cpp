@@ -91,9 +91,10 @@ static ScheduledTask::Fields NewTaskFields(const wchar_t *handlerId, const wchar
    return fields;
 }
 
-uint32_t AddRecurrentScheduledTask(const wchar_t *handlerId, const wchar_t *schedule, const wchar_t *persistentData,
-                                   ScheduledTaskTransientData *transientData, uint32_t userId, uint32_t objectId, uint64_t systemRights,
-                                   const wchar_t *comments, const wchar_t *taskKey, bool systemTask)
+// Leaves the maintenance flags to the caller, who may hold the list lock.
+static uint32_t AddRecurrentTask(const wchar_t *handlerId, const wchar_t *schedule, const wchar_t *persistentData,
+                                 ScheduledTaskTransientData *transientData, uint32_t userId, uint32_t objectId, uint64_t systemRights,
+                                 const wchar_t *comments, const wchar_t *taskKey, bool systemTask)
 {
    uint32_t rcc = CheckAddAccess(handlerId, userId, objectId, systemRights, systemTask, transientData);
    if (rcc != RCC_SUCCESS)
@@ -112,6 +113,17 @@ uint32_t AddRecurrentScheduledTask(const wchar_t *handlerId, const wchar_t *sche
    }
    g_recurrentTasks.add(task);
    return RCC_SUCCESS;
+}
+
+uint32_t AddRecurrentScheduledTask(const wchar_t *handlerId, const wchar_t *schedule, const wchar_t *persistentData,
+                                   ScheduledTaskTransientData *transientData, uint32_t userId, uint32_t objectId, uint64_t systemRights,
+                                   const wchar_t *comments, const wchar_t *taskKey, bool systemTask)
+{
+   uint32_t rcc =
+       AddRecurrentTask(handlerId, schedule, persistentData, transientData, userId, objectId, systemRights, comments, taskKey, systemTask);
+   if (rcc == RCC_SUCCESS)
+      UpdateMaintenanceScheduledFlags();
+   return rcc;
 }
 
 uint32_t AddOneTimeScheduledTask(const wchar_t *handlerId, time_t executionTime, const wchar_t *persistentData,
@@ -137,6 +149,7 @@ uint32_t AddOneTimeScheduledTask(const wchar_t *handlerId, time_t executionTime,
       InsertOneTimeTask(task);
    }
    g_oneTimeSchedulerWakeup.set();
+   UpdateMaintenanceScheduledFlags();
    return RCC_SUCCESS;
 }
 
@@ -144,16 +157,24 @@ uint32_t AddUniqueRecurrentScheduledTask(const wchar_t *handlerId, const wchar_t
                                          ScheduledTaskTransientData *transientData, uint32_t userId, uint32_t objectId,
                                          uint64_t systemRights, const wchar_t *comments, const wchar_t *taskKey, bool systemTask)
 {
-   LockGuardT<Mutex> guard(g_recurrentTasksLock);
-   ScheduledTask *task = FindScheduledTaskByHandlerId(handlerId, true);
-   if (task == nullptr)
-      return AddRecurrentScheduledTask(handlerId, schedule, persistentData, transientData, userId, objectId, systemRights, comments,
-                                       taskKey, systemTask);
-   delete transientData;
-   if (!systemTask || task->isSystem())
-      return RCC_SUCCESS;
-   task->setFlag(SCHEDULED_TASK_SYSTEM);
-   return task->saveToDatabase(false) ? RCC_SUCCESS : RCC_DB_FAILURE;
+   uint32_t rcc;
+   {
+      LockGuardT<Mutex> guard(g_recurrentTasksLock);
+      ScheduledTask *task = FindScheduledTaskByHandlerId(handlerId, true);
+      if (task != nullptr)
+      {
+         delete transientData;
+         if (!systemTask || task->isSystem())
+            return RCC_SUCCESS;
+         task->setFlag(SCHEDULED_TASK_SYSTEM);
+         return task->saveToDatabase(false) ? RCC_SUCCESS : RCC_DB_FAILURE;
+      }
+      rcc = AddRecurrentTask(handlerId, schedule, persistentData, transientData, userId, objectId, systemRights, comments, taskKey,
+                             systemTask);
+   }
+   if (rcc == RCC_SUCCESS)
+      UpdateMaintenanceScheduledFlags();
+   return rcc;
 }
 
 static ScheduledTask *FindInList(const ObjectArray<ScheduledTask> &list, const wchar_t *handlerId)
@@ -281,6 +302,7 @@ bool LoadScheduledTasks()
    }
    DBFreeResult(result);
    DBConnectionPoolReleaseConnection(hdb);
+   UpdateMaintenanceScheduledFlags();
    return true;
 }
 
@@ -291,6 +313,9 @@ void UnloadScheduledTasks()
       g_oneTimeTasks.clear();
       g_completedOneTimeTasks.clear();
    }
-   LockGuardT<Mutex> guard(g_recurrentTasksLock);
-   g_recurrentTasks.clear();
+   {
+      LockGuardT<Mutex> guard(g_recurrentTasksLock);
+      g_recurrentTasks.clear();
+   }
+   UpdateMaintenanceScheduledFlags();
 }

@@ -70,17 +70,22 @@ static void ExecuteScheduledTask(ScheduledTask *task, ScheduledTaskHandler handl
 
    // A system task whose row cannot be deleted now goes the way of other
    // completed tasks, so the expiry deletes it later.
-   LockGuardT<Mutex> guard(g_oneTimeTasksLock);
-   int index = g_oneTimeTasks.indexOf(task);
-   if (index == -1)
-      return;
-   if (task->isSystem() && DeleteScheduledTaskRow(task->getId()))
    {
-      g_oneTimeTasks.remove(index);
-      return;
+      LockGuardT<Mutex> guard(g_oneTimeTasksLock);
+      int index = g_oneTimeTasks.indexOf(task);
+      if (index == -1)
+         return;
+      if (task->isSystem() && DeleteScheduledTaskRow(task->getId()))
+      {
+         g_oneTimeTasks.remove(index);
+      }
+      else
+      {
+         g_oneTimeTasks.unlink(index);
+         g_completedOneTimeTasks.add(task);
+      }
    }
-   g_oneTimeTasks.unlink(index);
-   g_completedOneTimeTasks.add(task);
+   UpdateMaintenanceScheduledFlags();
 }
 
 static void StartExecution(ScheduledTask *task, ScheduledTaskHandler handler)

@@ -72,6 +72,9 @@ void DestroyServerThreadPools();
 void RegisterTaskHandlers();
 void AddBuiltInRecurrentTasks();
 void ScheduledMaintenanceHandler(const std::shared_ptr<ScheduledTaskParameters> &parameters, bool enter);
+// After a reset of the monitoring state ("Internal.MonitoringStateReset"),
+// posts a new "maintenance entered" event for every object in maintenance.
+void RegenerateMaintenanceModeEvents();
 
 // Start-up pieces that tests reach directly.
 // The 16-byte system UUID of raw SMBIOS tables; empty when absent, cut off or

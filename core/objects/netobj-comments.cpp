@@ -26,7 +26,7 @@ void NetObj::setComments(const wchar_t *text)
 
 void NetObj::expandCommentMacros()
 {
-   ovlog_debug_tag(DEBUG_TAG, 8, L"Updating %s comments", name);
+   ovlog_debug_tag(DEBUG_TAG, 8, L"Updating %ls comments", name);
    SharedString source = getCommentsSource();
    if (source.isEmpty())
       return;

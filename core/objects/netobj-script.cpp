@@ -1,12 +1,19 @@
-// Objects and their relatives as scripts see them, and the attributes that
-// server modules compute for objects.
+// Objects and their relatives as scripts see them, the attributes that
+// server modules compute for objects, and the hook scripts objects run.
 #include "ovcore-modules.h"
 #include "ovcore-netobj.h"
 #include "ovcore-script-netobj.h"
+#include "ovcore-script-vm.h"
 
 #include <ovsl-array.h>
 #include <ovsl-vm.h>
+#include <ovlog.h>
 #include <ovsrvflags.h>
+#include <ovtext.h>
+
+static const wchar_t HOOK_DEBUG_TAG[] = L"obj.lifecycle";
+// "Hook::" and a hook name of up to 253 characters.
+static constexpr size_t MAX_HOOK_SCRIPT_NAME = 260;
 
 bool NetObj::getObjectAttribute(const wchar_t *attributeName, wchar_t **value, bool *isAllocated) const
 {
@@ -49,7 +56,32 @@ OVSL_Value *NetObj::getChildrenForOVSL(OVSL_VM *vm)
    return ScriptArrayOf(vm, childListSnapshot(), false);
 }
 
-bool NetObj::executeHookScript(const wchar_t *)
+bool NetObj::executeHookScript(const wchar_t *hookName)
 {
-   return false;
+   if (IsServerFlagSet(AF_SHUTDOWN))
+      return false;
+
+   wchar_t scriptName[MAX_HOOK_SCRIPT_NAME] = L"Hook::";
+   wcslcat(scriptName, hookName, MAX_HOOK_SCRIPT_NAME);
+   ScriptVMHandle handle = CreateServerScriptVM(scriptName, self(), std::shared_ptr<DCObjectInfo>());
+   if (!handle.isValid())
+   {
+      ovlog_debug_tag(HOOK_DEBUG_TAG, 7, L"NetObj::executeHookScript(%ls [%u]): hook script \"%ls\" %ls", name, id, scriptName,
+                      (handle.reason == SCRIPT_IS_EMPTY) ? L"is empty" : L"not found");
+      return false;
+   }
+
+   // The result is not used.
+   OVSL_VM *vm = handle.vm;
+   if (!vm->run())
+   {
+      ovlog_debug_tag(HOOK_DEBUG_TAG, 4, L"NetObj::executeHookScript(%ls [%u]): hook script \"%ls\" execution error: %ls", name, id,
+                      scriptName, vm->getErrorText());
+      ReportScriptError(L"Object", this, 0, vm->getErrorText(), L"%ls", scriptName);
+      sendPollerMsg(L"\x7F"
+                    L"eRuntime error in hook script %ls (%ls)\r\n",
+                    scriptName, vm->getErrorText());
+   }
+   delete vm;
+   return true;
 }

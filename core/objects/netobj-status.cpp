@@ -150,24 +150,3 @@ void NetObj::setStatusPropagation(int method, int arg1, int arg2, int arg3, int 
    m_mutex.unlock();
    setModified(CHANGE_PROPERTIES);
 }
-
-bool NetObj::setMgmtStatus(bool)
-{
-   return false;
-}
-
-void NetObj::onMgmtStatusChange(bool, int) {}
-
-bool NetObj::isManagementStatusChangeAllowed(bool)
-{
-   return true;
-}
-
-void NetObj::enterMaintenanceMode(uint32_t, const wchar_t *) {}
-
-void NetObj::leaveMaintenanceMode(uint32_t) {}
-
-bool NetObj::isMaintenanceApplicable() const
-{
-   return false;
-}

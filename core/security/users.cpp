@@ -13,6 +13,8 @@ void LoadAuthenticationTokens() {}
 
 void InitAuditLog() {}
 
+void WriteAuditLog(const wchar_t *, bool, uint32_t, const wchar_t *, uint32_t, uint32_t, const wchar_t *, ...) {}
+
 void SaveUsers(db_handle_t *, int) {}
 
 void ShutdownUsers() {}

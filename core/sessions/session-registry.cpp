@@ -17,6 +17,8 @@ void ClientSession::onObjectChange(const std::shared_ptr<NetObj> &, bool) {}
 
 void ClientSession::onObjectAccessLost(uint32_t) {}
 
+void ClientSession::sendPollerMsg(uint32_t, const wchar_t *) {}
+
 void RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();

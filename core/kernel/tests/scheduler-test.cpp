@@ -3,6 +3,7 @@
 // tests set; handlers run on the pool and the tests await their effects.
 #include "capturing-console.h"
 #include "../scheduler-internal.h"
+#include "scheduler-test-support.h"
 #include "../server-internal.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
@@ -30,13 +31,6 @@ namespace
 {
 constexpr uint64_t RECORD_RIGHT = UINT64_C(0x200000000);
 constexpr uint64_t MAINTENANCE_RIGHT = UINT64_C(0x800000000);
-
-std::atomic<time_t> s_now{1000000};
-
-time_t TestClock()
-{
-   return s_now;
-}
 
 struct HandlerCall
 {
@@ -81,19 +75,6 @@ HandlerCall Call(size_t index)
 {
    LockGuardT<Mutex> guard(s_callsLock);
    return s_calls.at(index);
-}
-
-// Awaits a condition that another thread brings about; the limit only
-// guards against a hang.
-bool WaitFor(const std::function<bool()> &done)
-{
-   for (int i = 0; i < 4000; i++)
-   {
-      if (done())
-         return true;
-      ThreadSleepMs(5);
-   }
-   return done();
 }
 
 ScheduledTask *FindIn(ObjectArray<ScheduledTask> &list, Mutex &lock, uint64_t id)
@@ -177,19 +158,6 @@ time_t LocalTime(int hour, int minute)
    return mktime(&t);
 }
 
-bool AllTasksIdle()
-{
-   auto idle = [](ObjectArray<ScheduledTask> &list, Mutex &lock)
-   {
-      LockGuardT<Mutex> guard(lock);
-      for (ScheduledTask *t : list)
-         if (t->isRunning())
-            return false;
-      return true;
-   };
-   return idle(g_oneTimeTasks, g_oneTimeTasksLock) && idle(g_recurrentTasks, g_recurrentTasksLock);
-}
-
 class TransientMarker : public ScheduledTaskTransientData
 {
 };
@@ -199,21 +167,15 @@ class Scheduler : public testing::Test
  public:
    static void SetUpTestSuite()
    {
-      g_schedulerThreadPool = ThreadPoolCreate(L"SCHEDULER", 4, 8);
+      StartTestScheduler();
       RegisterSchedulerTaskHandler(L"Test.Record", RecordTask, RECORD_RIGHT);
       RegisterSchedulerTaskHandler(L"Test.Block", BlockingTask, RECORD_RIGHT);
       RegisterSchedulerTaskHandler(L"Test.ServerOnly", RecordTask, 0);
       RegisterSchedulerTaskHandler(L"Maintenance.Enter", RecordTask, MAINTENANCE_RIGHT);
       RegisterSchedulerTaskHandler(L"Execute.Script", RecordTask, RECORD_RIGHT);
-      SetSchedulerClock(TestClock);
    }
 
-   static void TearDownTestSuite()
-   {
-      SetSchedulerClock(nullptr);
-      ThreadPoolDestroy(g_schedulerThreadPool);
-      g_schedulerThreadPool = nullptr;
-   }
+   static void TearDownTestSuite() { StopTestScheduler(); }
 
  protected:
    void SetUp() override

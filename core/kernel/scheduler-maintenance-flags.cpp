@@ -1,0 +1,48 @@
+// Which objects have maintenance scheduled: those named by a pending,
+// enabled "Maintenance.Enter" task. Recomputed from the lists after every
+// change to them; only objects whose flag changes are told.
+#include "scheduler-internal.h"
+
+#include <ovcore-netobj.h>
+#include <ovcore-objects-lookup.h>
+
+#include <set>
+
+static Mutex s_maintenanceScheduledLock;
+static std::set<uint32_t> s_maintenanceScheduledObjects;
+
+static void CollectMaintenanceEntries(const ObjectArray<ScheduledTask> &list, uint32_t inactiveFlags, std::set<uint32_t> *objectIds)
+{
+   for (const ScheduledTask *task : list)
+      if (((task->getFlags() & inactiveFlags) == 0) && task->getTaskHandlerId().equals(L"Maintenance.Enter"))
+         objectIds->insert(task->getObjectId());
+}
+
+static void SetFlag(uint32_t objectId, bool scheduled)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if (object != nullptr)
+      object->setMaintenanceScheduled(scheduled);
+}
+
+void UpdateMaintenanceScheduledFlags()
+{
+   std::set<uint32_t> scheduled;
+   {
+      LockGuardT<Mutex> guard(g_oneTimeTasksLock);
+      CollectMaintenanceEntries(g_oneTimeTasks, SCHEDULED_TASK_DISABLED | SCHEDULED_TASK_COMPLETED, &scheduled);
+   }
+   {
+      LockGuardT<Mutex> guard(g_recurrentTasksLock);
+      CollectMaintenanceEntries(g_recurrentTasks, SCHEDULED_TASK_DISABLED, &scheduled);
+   }
+
+   LockGuardT<Mutex> guard(s_maintenanceScheduledLock);
+   for (uint32_t objectId : scheduled)
+      if (!s_maintenanceScheduledObjects.contains(objectId))
+         SetFlag(objectId, true);
+   for (uint32_t objectId : s_maintenanceScheduledObjects)
+      if (!scheduled.contains(objectId))
+         SetFlag(objectId, false);
+   s_maintenanceScheduledObjects = std::move(scheduled);
+}
