@@ -6,7 +6,7 @@
 
 #include <ovlog.h>
 
-static const wchar_t DEBUG_TAG[] = L"obj.comments";
+static const wchar_t COMMENTS_TAG[] = L"obj.comments";
 
 StringBuffer NetObj::expandComments(const wchar_t *source)
 {
@@ -26,7 +26,7 @@ void NetObj::setComments(const wchar_t *text)
 
 void NetObj::expandCommentMacros()
 {
-   ovlog_debug_tag(DEBUG_TAG, 8, L"Updating %ls comments", name);
+   ovlog_debug_tag(COMMENTS_TAG, 8, L"Updating %ls comments", name);
    SharedString source = getCommentsSource();
    if (source.isEmpty())
       return;

@@ -6,13 +6,13 @@
 
 #include <ovlog.h>
 
-static const wchar_t DEBUG_TAG[] = L"obj.maint";
+static const wchar_t MAINTENANCE_TAG[] = L"obj.maint";
 
 // The children are called outside the child list's lock, on a copy: an
 // override may post events and notify clients.
 void NetObj::enterMaintenanceMode(uint32_t userId, const wchar_t *comments)
 {
-   ovlog_debug_tag(DEBUG_TAG, 4, L"Entering maintenance mode for object %ls [%u] (%ls)", name, id, getObjectClassNameW());
+   ovlog_debug_tag(MAINTENANCE_TAG, 4, L"Entering maintenance mode for object %ls [%u] (%ls)", name, id, getObjectClassNameW());
    for (const std::shared_ptr<NObject> &element : childListSnapshot())
    {
       auto &child = static_cast<NetObj &>(*element);
@@ -23,7 +23,7 @@ void NetObj::enterMaintenanceMode(uint32_t userId, const wchar_t *comments)
 
 void NetObj::leaveMaintenanceMode(uint32_t userId)
 {
-   ovlog_debug_tag(DEBUG_TAG, 4, L"Leaving maintenance mode for object %ls [%u] (%ls)", name, id, getObjectClassNameW());
+   ovlog_debug_tag(MAINTENANCE_TAG, 4, L"Leaving maintenance mode for object %ls [%u] (%ls)", name, id, getObjectClassNameW());
    for (const std::shared_ptr<NObject> &element : childListSnapshot())
    {
       auto &child = static_cast<NetObj &>(*element);

@@ -10,7 +10,7 @@
 #include <ovunicode.h>
 
 static const wchar_t TIME_ZONE_ATTRIBUTE[] = L"$$timeZone";
-static const wchar_t DEBUG_TAG[] = L"obj.data";
+static const wchar_t TIME_ZONE_TAG[] = L"obj.data";
 
 bool NetObj::readTimeZoneAttribute(wchar_t *name, size_t nameSize, char *rule, size_t ruleSize, uint32_t *sourceObjectId) const
 {
@@ -61,12 +61,12 @@ static bool AppendGivenRule(const NetObj &object, const wchar_t *rule, StringBuf
 {
    if (wcslen(rule) >= TIME_ZONE_RULE_SIZE)
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): time zone rule is too long", object.getName(), object.getId());
+      ovlog_debug_tag(TIME_ZONE_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): time zone rule is too long", object.getName(), object.getId());
       return false;
    }
    if (!IsAscii(rule))
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): time zone rule \"%ls\" contains non-ASCII characters",
+      ovlog_debug_tag(TIME_ZONE_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): time zone rule \"%ls\" contains non-ASCII characters",
                       object.getName(), object.getId(), rule);
       return false;
    }
@@ -75,7 +75,7 @@ static bool AppendGivenRule(const NetObj &object, const wchar_t *rule, StringBuf
    TimeZoneRule parsedRule;
    if (!TimeZoneRule::parse(utf8Rule, &parsedRule))
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): cannot parse time zone rule \"%ls\"", object.getName(), object.getId(),
+      ovlog_debug_tag(TIME_ZONE_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): cannot parse time zone rule \"%ls\"", object.getName(), object.getId(),
                       rule);
       return false;
    }
@@ -88,7 +88,7 @@ static bool AppendResolvedRule(const NetObj &object, const wchar_t *name, const 
    char rule[TIME_ZONE_RULE_SIZE];
    if (!ResolveTimeZoneName(utf8Name, rule, sizeof(rule)))
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): cannot resolve time zone name \"%ls\"", object.getName(),
+      ovlog_debug_tag(TIME_ZONE_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): cannot resolve time zone name \"%ls\"", object.getName(),
                       object.getId(), name);
       return false;
    }
@@ -108,7 +108,7 @@ uint32_t NetObj::setTimeZone(const wchar_t *name, const wchar_t *rule)
       wchar_to_utf8(name, -1, utf8Name, sizeof(utf8Name));
    if (!nameFits || !IsValidTimeZoneName(utf8Name))
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): invalid time zone name \"%ls\"", this->name, id, name);
+      ovlog_debug_tag(TIME_ZONE_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): invalid time zone name \"%ls\"", this->name, id, name);
       return RCC_INVALID_TIME_ZONE;
    }
 
