@@ -46,7 +46,12 @@ void NetObj::clearTimeZone()
    deleteCustomAttribute(TIME_ZONE_ATTRIBUTE);
 }
 
-uint32_t NetObj::setTimeZone(const wchar_t *name, const wchar_t *)
+uint32_t NetObj::checkTimeZone(const wchar_t *name, const wchar_t *) const
 {
    return ((name == nullptr) || (name[0] == 0)) ? RCC_INVALID_ARGUMENT : RCC_INVALID_TIME_ZONE;
+}
+
+uint32_t NetObj::setTimeZone(const wchar_t *name, const wchar_t *rule)
+{
+   return checkTimeZone(name, rule);
 }
