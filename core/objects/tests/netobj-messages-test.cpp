@@ -7,6 +7,7 @@
 #include <ovcore-nodes-pollable.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovmodule-data.h>
 #include <ovrcc.h>
 
 #include <gtest/gtest.h>
@@ -34,9 +35,25 @@ class MessageObject : public TestObject
    }
    const PortStopEntry *portStopEntry(int index) const { return m_portStopList->get(index); }
    void clearModified() { m_modified = 0; }
+   void addModuleData(const wchar_t *module, ModuleData *data)
+   {
+      if (m_moduleData == nullptr)
+         m_moduleData = new StringObjectMap<ModuleData>(Ownership::True);
+      m_moduleData->set(module, data);
+   }
 
  private:
    Pollable m_polling{POLL_TYPE_STATUS};
+};
+
+class LabelData : public ModuleData
+{
+ public:
+   explicit LabelData(const wchar_t *label) : m_label(label) {}
+   void fillMessage(OVCPMessage *msg, uint32_t baseId) const override { msg->setField(baseId, m_label); }
+
+ private:
+   const wchar_t *m_label;
 };
 
 struct LinkedObjects
@@ -55,6 +72,31 @@ struct LinkedObjects
       object->setPortStopList({{161, 'U'}});
    }
 };
+
+TEST(ObjectMessage, ModuleDataRecordsFollowTheirModuleNames)
+{
+   auto object = std::make_shared<MessageObject>(1, L"object");
+   object->addModuleData(L"alpha", new LabelData(L"first"));
+   object->addModuleData(L"beta", new LabelData(L"second"));
+   std::unique_ptr<OVCPMessage> msg = FilledMessage(*object, true);
+   EXPECT_EQ(msg->getFieldAsInt16(VID_NUM_MODULE_DATA), 2);
+   EXPECT_EQ(StringField(*msg, VID_MODULE_DATA_BASE), L"alpha");
+   EXPECT_EQ(StringField(*msg, VID_MODULE_DATA_BASE + 1), L"first");
+   EXPECT_EQ(StringField(*msg, VID_MODULE_DATA_BASE + 0x100000), L"beta");
+   EXPECT_EQ(StringField(*msg, VID_MODULE_DATA_BASE + 0x100001), L"second");
+}
+
+TEST(ObjectMessage, InheritedTimeZoneNamesItsSource)
+{
+   auto parent = std::make_shared<MessageObject>(10, L"site");
+   auto object = std::make_shared<MessageObject>(11, L"object");
+   NetObj::linkObjects(parent, object);
+   parent->setCustomAttribute(L"$$timeZone", SharedString(L"UTC|UTC0"), 0, StateChange::SET);
+   std::unique_ptr<OVCPMessage> msg = FilledMessage(*object, true);
+   EXPECT_EQ(StringField(*msg, VID_TIMEZONE), L"UTC");
+   EXPECT_EQ(StringField(*msg, VID_TIMEZONE_RULE), L"UTC0");
+   EXPECT_EQ(msg->getFieldAsUInt32(VID_DESTINATION_OBJECT_ID), 10u);
+}
 
 TEST(ObjectMessage, EssentialFormIsPartialAndCarriesNoLists)
 {
