@@ -12,6 +12,7 @@ packages=(
   snmpd snmptrapd snmp
   openssh-server libssh-dev
   gdb flex bison
+  tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -40,6 +40,7 @@
 #include <ovsharedstring.h>
 #include <ovsrv-nobject.h>
 #include <ovstrmap.h>
+#include <ovtimezone.h>
 #include <ovuuid.h>
 
 #include <atomic>
@@ -324,11 +325,14 @@ class NetObj : public NObject
    // from above. setTimeZone answers 0, RCC_INVALID_ARGUMENT for an empty
    // name or RCC_INVALID_TIME_ZONE for a refused name or rule. The source is
    // the object the zone is inherited from, 0 for the object's own. Reads
-   // cut to the sizes given; each output may be null.
+   // cut to the sizes given; each output may be null. Without a rule, the
+   // name's rule comes from the system's time-zone database.
    uint32_t setTimeZone(const wchar_t *name, const wchar_t *rule);
    void clearTimeZone();
    bool readTimeZoneAttribute(wchar_t *name, size_t nameSize, char *rule, size_t ruleSize, uint32_t *sourceObjectId) const;
    SharedString getTimeZone() const;
+   // False without time zone or when its rule does not parse.
+   bool getTimeZoneRule(TimeZoneRule *rule) const;
    uint32_t getTimeZoneSourceObjectId() const;
 
    // Persistence of the common part. Each saver writes its rows only when
