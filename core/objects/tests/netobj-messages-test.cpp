@@ -311,6 +311,27 @@ TEST(ModifyFromMessage, EmptyTimeZoneRemovesItAndIgnoresTheRule)
    EXPECT_TRUE(object->getTimeZone().isNull());
 }
 
+TEST(ModifyFromMessage, TimeZoneTakesTheGivenOrTheResolvedRule)
+{
+   struct Case
+   {
+      const wchar_t *name;
+      const wchar_t *rule;
+      const wchar_t *stored;
+   };
+   for (Case c : {Case{L"Europe/Riga", nullptr, L"Europe/Riga|EET-2EEST,M3.5.0/3,M10.5.0/4"},
+                  Case{L"Office", L"<+03>-3", L"Office|<+03>-3"}})
+   {
+      auto object = std::make_shared<MessageObject>(1, L"object");
+      OVCPMessage msg;
+      msg.setField(VID_TIMEZONE, c.name);
+      if (c.rule != nullptr)
+         msg.setField(VID_TIMEZONE_RULE, c.rule);
+      EXPECT_EQ(object->modifyFromMessage(msg, nullptr), static_cast<uint32_t>(RCC_SUCCESS)) << c.name;
+      EXPECT_STREQ(object->getCustomAttribute(L"$$timeZone").cstr(), c.stored);
+   }
+}
+
 // A refused request changes nothing, not even the change marks.
 TEST(ModifyFromMessage, RefusedRequestLeavesTheObjectAsItWas)
 {
@@ -331,6 +352,13 @@ TEST(ModifyFromMessage, RefusedRequestLeavesTheObjectAsItWas)
         },
         RCC_INVALID_ARGUMENT},
        {L"unknown time zone", [](OVCPMessage &msg) { msg.setField(VID_TIMEZONE, L"Nowhere/Atlantis"); }, RCC_INVALID_TIME_ZONE},
+       {L"time zone rule that does not parse",
+        [](OVCPMessage &msg)
+        {
+           msg.setField(VID_TIMEZONE, L"UTC");
+           msg.setField(VID_TIMEZONE_RULE, L"not a rule");
+        },
+        RCC_INVALID_TIME_ZONE},
    };
    for (const Case &c : cases)
    {

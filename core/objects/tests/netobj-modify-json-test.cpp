@@ -91,6 +91,15 @@ TEST(ModifyFromJSON, NullLocationClearsAddressAndPosition)
    EXPECT_EQ(msg->getFieldAsInt16(VID_GEOLOCATION_TYPE), GL_UNSET);
 }
 
+TEST(ModifyFromJSON, TimeZoneTakesTheGivenOrTheResolvedRule)
+{
+   auto object = std::make_shared<JsonObject>(1, L"object");
+   EXPECT_EQ(Modify(*object, R"({"timeZone": "Europe/Riga", "timeZoneRule": null})"), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_STREQ(object->getCustomAttribute(L"$$timeZone").cstr(), L"Europe/Riga|EET-2EEST,M3.5.0/3,M10.5.0/4");
+   EXPECT_EQ(Modify(*object, R"({"timeZone": "Office", "timeZoneRule": "<+03>-3"})"), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_STREQ(object->getCustomAttribute(L"$$timeZone").cstr(), L"Office|<+03>-3");
+}
+
 TEST(ModifyFromJSON, NullOrEmptyTimeZoneRemovesIt)
 {
    for (const char *document : {R"({"timeZone": null})", R"({"timeZone": "", "timeZoneRule": "UTC0"})"})
@@ -128,6 +137,8 @@ TEST(ModifyFromJSON, RefusedDocumentLeavesTheObjectAsItWas)
        {R"({"name": "new", "timeZone": 3})", RCC_INVALID_ARGUMENT},
        {R"({"name": "new", "timeZoneRule": false})", RCC_INVALID_ARGUMENT},
        {R"({"name": "new", "timeZone": "Nowhere/Atlantis"})", RCC_INVALID_TIME_ZONE},
+       {R"({"name": "new", "timeZone": "../../etc/passwd"})", RCC_INVALID_TIME_ZONE},
+       {R"({"name": "new", "timeZone": "UTC", "timeZoneRule": "UTC0,M13.1.0"})", RCC_INVALID_TIME_ZONE},
        {R"(["name", "new"])", RCC_INVALID_ARGUMENT},
        {R"(null)", RCC_INVALID_ARGUMENT},
    };
