@@ -64,23 +64,23 @@ static bool Matches(json_t *value, JsonRule rule)
 {
    switch (rule)
    {
-      case JsonRule::STRING:
-         return json_is_string(value);
-      case JsonRule::STRING_OR_NULL:
-         return json_is_string(value) || json_is_null(value);
-      case JsonRule::INTEGER_OR_NULL:
-         return json_is_integer(value) || json_is_null(value);
-      case JsonRule::GUID_OR_NULL:
-      {
-         uuid_t guid;
-         return json_is_null(value) || (json_is_string(value) && _uuid_parseA(json_string_value(value), guid));
-      }
-      case JsonRule::OBJECT:
-         return json_is_object(value);
-      case JsonRule::OBJECT_OR_NULL:
-         return json_is_object(value) || json_is_null(value);
-      case JsonRule::FOUR_ELEMENTS:
-         return json_is_array(value) && (json_array_size(value) == 4);
+   case JsonRule::STRING:
+      return json_is_string(value);
+   case JsonRule::STRING_OR_NULL:
+      return json_is_string(value) || json_is_null(value);
+   case JsonRule::INTEGER_OR_NULL:
+      return json_is_integer(value) || json_is_null(value);
+   case JsonRule::GUID_OR_NULL:
+   {
+      uuid_t guid;
+      return json_is_null(value) || (json_is_string(value) && _uuid_parseA(json_string_value(value), guid));
+   }
+   case JsonRule::OBJECT:
+      return json_is_object(value);
+   case JsonRule::OBJECT_OR_NULL:
+      return json_is_object(value) || json_is_null(value);
+   case JsonRule::FOUR_ELEMENTS:
+      return json_is_array(value) && (json_array_size(value) == 4);
    }
    return false;
 }
@@ -133,8 +133,9 @@ uint32_t NetObj::checkJSONModification(json_t *data) const
 
 uint32_t NetObj::modifyFromJSON(json_t *data, GenericClientSession *session)
 {
-   return runModification(checkJSONModification(data), [&] { return modifyFromJSONInternal(data, session); },
-                          [&] { return modifyFromJSONInternalStage2(data, session); });
+   return runModification(
+       checkJSONModification(data), [&] { return modifyFromJSONInternal(data, session); },
+       [&] { return modifyFromJSONInternalStage2(data, session); });
 }
 
 // Numbers of the nested settings: an integer, a string holding one in any
@@ -183,8 +184,6 @@ static double CoordinateOr(json_t *object, const char *member, double current)
 
 static GeoLocation UpdatedGeoLocation(json_t *member, const GeoLocation &current)
 {
-   if (json_is_null(member))
-      return GeoLocation();
    return GeoLocation(static_cast<int32_t>(NumberOr(json_object_get(member, "type"), current.getType())),
                       CoordinateOr(member, "latitude", current.getLatitude()), CoordinateOr(member, "longitude", current.getLongitude()),
                       static_cast<int32_t>(NumberOr(json_object_get(member, "accuracy"), current.getAccuracy())),
@@ -246,9 +245,13 @@ uint32_t NetObj::modifyFromJSONInternal(json_t *data, GenericClientSession *)
    }
    else if (location != nullptr)
    {
-      if (json_t *member = json_object_get(location, "geoLocation"))
+      // Only a location goes into the history, not its removal.
+      json_t *member = json_object_get(location, "geoLocation");
+      if (json_is_null(member))
+         m_geoLocation = GeoLocation();
+      else if (member != nullptr)
          setGeoLocation(UpdatedGeoLocation(member, m_geoLocation));
-      if (json_t *member = json_object_get(location, "postalAddress"))
+      if ((member = json_object_get(location, "postalAddress")) != nullptr)
          m_postalAddress = UpdatedPostalAddress(member, m_postalAddress);
    }
 
@@ -267,7 +270,8 @@ uint32_t NetObj::modifyFromJSONInternalStage2(json_t *data, GenericClientSession
 {
    json_t *timeZone = json_object_get(data, "timeZone");
    json_t *rule = json_object_get(data, "timeZoneRule");
-   if (((timeZone != nullptr) && !Matches(timeZone, JsonRule::STRING_OR_NULL)) || ((rule != nullptr) && !Matches(rule, JsonRule::STRING_OR_NULL)))
+   if (((timeZone != nullptr) && !Matches(timeZone, JsonRule::STRING_OR_NULL)) ||
+       ((rule != nullptr) && !Matches(rule, JsonRule::STRING_OR_NULL)))
       return RCC_INVALID_ARGUMENT;
 
    if (json_t *comments = json_object_get(data, "comments"))

@@ -79,8 +79,9 @@ static bool ReadTimeZoneRequest(const OVCPMessage &msg, wchar_t *name, wchar_t *
 
 uint32_t NetObj::modifyFromMessage(const OVCPMessage &msg, ClientSession *session)
 {
-   return runModification(checkMessageModification(msg), [&] { return modifyFromMessageInternal(msg, session); },
-                          [&] { return modifyFromMessageInternalStage2(msg, session); });
+   return runModification(
+       checkMessageModification(msg), [&] { return modifyFromMessageInternal(msg, session); },
+       [&] { return modifyFromMessageInternalStage2(msg, session); });
 }
 
 uint32_t NetObj::checkMessageModification(const OVCPMessage &msg) const

@@ -109,7 +109,8 @@ static uint32_t MakeTimeZoneValue(const NetObj &object, const wchar_t *name, con
       wchar_to_utf8(name, -1, utf8Name, sizeof(utf8Name));
    if (!nameFits || !IsValidTimeZoneName(utf8Name))
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): invalid time zone name \"%ls\"", object.getName(), object.getId(), name);
+      ovlog_debug_tag(DEBUG_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): invalid time zone name \"%ls\"", object.getName(), object.getId(),
+                      name);
       return RCC_INVALID_TIME_ZONE;
    }
 

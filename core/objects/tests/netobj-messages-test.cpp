@@ -319,8 +319,8 @@ TEST(ModifyFromMessage, TimeZoneTakesTheGivenOrTheResolvedRule)
       const wchar_t *rule;
       const wchar_t *stored;
    };
-   for (Case c : {Case{L"Europe/Riga", nullptr, L"Europe/Riga|EET-2EEST,M3.5.0/3,M10.5.0/4"},
-                  Case{L"Office", L"<+03>-3", L"Office|<+03>-3"}})
+   for (Case c :
+        {Case{L"Europe/Riga", nullptr, L"Europe/Riga|EET-2EEST,M3.5.0/3,M10.5.0/4"}, Case{L"Office", L"<+03>-3", L"Office|<+03>-3"}})
    {
       auto object = std::make_shared<MessageObject>(1, L"object");
       OVCPMessage msg;

@@ -21,6 +21,11 @@ class JsonObject : public TestObject
  public:
    using TestObject::TestObject;
    void clearModified() { m_modified = 0; }
+   void placeIn(const wchar_t *city)
+   {
+      m_geoLocation = GeoLocation(GL_MANUAL, 1, 2);
+      m_postalAddress = PostalAddress(nullptr, nullptr, city, nullptr, nullptr, nullptr);
+   }
 };
 
 uint32_t Modify(NetObj &object, const char *document)
@@ -81,14 +86,17 @@ TEST(ModifyFromJSON, TranslationTakesNumbersInAnyFormAndKeepsWhatIsNoNumber)
    EXPECT_EQ(msg->getFieldAsInt16(VID_STATUS_TRANSLATION_4), 0);
 }
 
-TEST(ModifyFromJSON, NullLocationClearsAddressAndPosition)
+TEST(ModifyFromJSON, NullLocationOrPartsClearThem)
 {
-   auto object = std::make_shared<JsonObject>(1, L"object");
-   Modify(*object, R"({"location": {"postalAddress": {"city": "Riga"}}})");
-   EXPECT_EQ(Modify(*object, R"({"location": null})"), static_cast<uint32_t>(RCC_SUCCESS));
-   std::unique_ptr<OVCPMessage> msg = FilledMessage(*object, true);
-   EXPECT_EQ(StringField(*msg, VID_CITY), L"");
-   EXPECT_EQ(msg->getFieldAsInt16(VID_GEOLOCATION_TYPE), GL_UNSET);
+   for (const char *document : {R"({"location": null})", R"({"location": {"geoLocation": null, "postalAddress": null}})"})
+   {
+      auto object = std::make_shared<JsonObject>(1, L"object");
+      object->placeIn(L"Riga");
+      EXPECT_EQ(Modify(*object, document), static_cast<uint32_t>(RCC_SUCCESS)) << document;
+      std::unique_ptr<OVCPMessage> msg = FilledMessage(*object, true);
+      EXPECT_EQ(StringField(*msg, VID_CITY), L"") << document;
+      EXPECT_EQ(msg->getFieldAsInt16(VID_GEOLOCATION_TYPE), GL_UNSET) << document;
+   }
 }
 
 TEST(ModifyFromJSON, TimeZoneTakesTheGivenOrTheResolvedRule)
