@@ -153,6 +153,8 @@ class NetObj : public NObject
    virtual bool isContainerObject() const;
    // A client result code; 0 when this object accepts the parent.
    virtual uint32_t validateParent(const NetObj &parent) const;
+   // The common part as a new document for the caller; classes add their
+   // members after it. Flag 0x02 adds the attributes named with one "$".
    virtual json_t *toJson(uint32_t flags);
    virtual uint32_t getRackPlacement(json_t *placement) const;
    virtual uint32_t getChassisPlacement() const;
@@ -335,6 +337,29 @@ class NetObj : public NObject
    bool getTimeZoneRule(TimeZoneRule *rule) const;
    uint32_t getTimeZoneSourceObjectId() const;
 
+   // The object's small lists. A port stop list of its own, even an empty
+   // one, stands alone; without one the object takes the own lists of its
+   // direct parents of the classes that pass theirs down, then its zone's.
+   // Ports are appended as found, so one may come twice; either array may
+   // be null.
+   bool hasOwnPortStopList() const;
+   void getEffectivePortStopList(IntegerArray<uint16_t> *tcpPorts, IntegerArray<uint16_t> *udpPorts) const;
+   bool isPortBlocked(uint16_t port, bool tcp) const;
+   // addDashboard keeps each identifier once; both answer whether the list changed.
+   bool addDashboard(uint32_t dashboardId);
+   bool removeDashboard(uint32_t dashboardId);
+   void setDashboards(const IntegerArray<uint32_t> &dashboards);
+   // URLs in list order, new for the caller; a new URL's identifier is one
+   // more than the highest the object holds. False for an unknown identifier.
+   json_t *getURLsAsJson() const;
+   uint32_t addURL(const char *url, const char *description);
+   bool updateURL(uint32_t id, const char *url, const char *description);
+   bool deleteURL(uint32_t id);
+   // Records of server modules by module name. The object owns them and
+   // destroys a record it replaces; neither call marks the object changed.
+   ModuleData *getModuleData(const wchar_t *module);
+   void setModuleData(const wchar_t *module, ModuleData *data);
+
    // Persistence of the common part. Each saver writes its rows only when
    // its change bit is set (the trusted objects always) and leaves
    // m_modified to the caller, who runs the whole save in one transaction.
@@ -451,7 +476,7 @@ class NetObj : public NObject
    StructArray<ResponsibleUser> *m_responsibleUsers = nullptr;
    mutable Mutex m_responsibleUsersLock;
    StructArray<PortStopEntry> *m_portStopList = nullptr;
-   Mutex m_portStopListLock;
+   mutable Mutex m_portStopListLock;
    Pollable *m_pollable = nullptr;
 
  private:
@@ -487,7 +512,15 @@ class NetObj : public NObject
    // module hooks and installs the list.
    void replaceResponsibleUsers(StructArray<ResponsibleUser> *list, ClientSession *session);
    StructArray<ResponsibleUser> *copyOwnResponsibleUsers(const wchar_t *tag) const;
+   // Appends the own list when there is one; true when there was.
+   bool appendOwnPortStopList(IntegerArray<uint16_t> *tcpPorts, IntegerArray<uint16_t> *udpPorts) const;
    bool savePortStopList(db_handle_t *hdb);
+   // Pieces of toJson, each read under its own lock.
+   void addPropertiesToJson(json_t *json) const;
+   void addTimeZoneToJson(json_t *json) const;
+   json_t *customAttributesToJson(uint32_t flags) const;
+   json_t *responsibleUsersToJson() const;
+   void addModuleDataToJson(json_t *json);
    bool saveProperties(db_handle_t *hdb);
    void bindProperties(db_statement_t *statement) const;
    bool saveDashboards(db_handle_t *hdb);

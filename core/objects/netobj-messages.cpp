@@ -13,8 +13,3 @@ void NetObj::postModify()
 {
    calculateCompoundStatus(true);
 }
-
-json_t *NetObj::toJson(uint32_t)
-{
-   return nullptr;
-}

@@ -126,7 +126,7 @@ uint32_t NetObj::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession
       m_drillDownObjectId = msg.getFieldAsUInt32(VID_DRILL_DOWN_OBJECT_ID);
    m_postalAddress = m_postalAddress.updatedFromMessage(msg);
    if (msg.isFieldExist(VID_DASHBOARDS))
-      m_dashboards = ReadInt32Array(msg, VID_DASHBOARDS);
+      setDashboards(ReadInt32Array(msg, VID_DASHBOARDS));
    if (msg.isFieldExist(VID_NUM_URLS))
    {
       m_urls.clear();

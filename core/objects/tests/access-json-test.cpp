@@ -1,3 +1,4 @@
+#include "json-text.h"
 #include "netobj-test-object.h"
 
 #include <ovrcc.h>
@@ -9,15 +10,6 @@
 
 namespace
 {
-std::string Dump(json_t *json)
-{
-   char *text = json_dumps(json, JSON_COMPACT);
-   std::string result = text;
-   free(text);
-   json_decref(json);
-   return result;
-}
-
 TEST(AccessListJson, ADocumentReplacesTheListAndInheritance)
 {
    auto object = std::make_shared<TestObject>(1, L"object");

@@ -35,12 +35,6 @@ class MessageObject : public TestObject
    }
    const PortStopEntry *portStopEntry(int index) const { return m_portStopList->get(index); }
    void clearModified() { m_modified = 0; }
-   void addModuleData(const wchar_t *module, ModuleData *data)
-   {
-      if (m_moduleData == nullptr)
-         m_moduleData = new StringObjectMap<ModuleData>(Ownership::True);
-      m_moduleData->set(module, data);
-   }
 
  private:
    Pollable m_polling{POLL_TYPE_STATUS};
@@ -76,8 +70,8 @@ struct LinkedObjects
 TEST(ObjectMessage, ModuleDataRecordsFollowTheirModuleNames)
 {
    auto object = std::make_shared<MessageObject>(1, L"object");
-   object->addModuleData(L"alpha", new LabelData(L"first"));
-   object->addModuleData(L"beta", new LabelData(L"second"));
+   object->setModuleData(L"alpha", new LabelData(L"first"));
+   object->setModuleData(L"beta", new LabelData(L"second"));
    std::unique_ptr<OVCPMessage> msg = FilledMessage(*object, true);
    EXPECT_EQ(msg->getFieldAsInt16(VID_NUM_MODULE_DATA), 2);
    EXPECT_EQ(StringField(*msg, VID_MODULE_DATA_BASE), L"alpha");

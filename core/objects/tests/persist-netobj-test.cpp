@@ -175,7 +175,7 @@ TEST(PersistNetObj, RuntimeDataWritesStatusAndStateOnlyWhenTheyChanged)
    auto object = FullyFilledObject(1010);
    ASSERT_TRUE(SaveInTransaction(*object));
    int moduleSaves = 0;
-   object->attachModuleData(L"TEST", new CountingModuleData(&moduleSaves));
+   object->setModuleData(L"TEST", new CountingModuleData(&moduleSaves));
    ExecuteSQL(L"UPDATE object_properties SET status=0 WHERE object_id=1010");
 
    PooledConnection hdb;

@@ -52,13 +52,6 @@ void StoredObject::addTrustedObject(uint32_t objectId)
    m_trustedObjects->add(objectId);
 }
 
-void StoredObject::attachModuleData(const wchar_t *module, ModuleData *data)
-{
-   if (m_moduleData == nullptr)
-      m_moduleData = new StringObjectMap<ModuleData>(Ownership::True);
-   m_moduleData->set(module, data);
-}
-
 void StoredObject::makeEmptyPortStopList()
 {
    delete m_portStopList;

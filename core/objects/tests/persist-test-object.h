@@ -43,7 +43,6 @@ class StoredObject : public TestObject
    void addTrustedObject(uint32_t objectId);
    // An empty list that exists, as after its last entry was removed.
    void makeEmptyPortStopList();
-   void attachModuleData(const wchar_t *module, ModuleData *data);
    void addUrl(uint32_t urlId, const char *url) { m_urls.add(new ObjectUrl(urlId, url, "")); }
    void setAccess(uint32_t userId, uint64_t rights) { m_accessList.addElement(userId, rights, false); }
    // "user:rights" entries in list order.

@@ -19,6 +19,8 @@
 #include <ctime>
 #include <cwchar>
 
+struct json_t;
+
 // Where a position came from.
 #define GL_UNSET 0
 #define GL_MANUAL 1
@@ -64,4 +66,7 @@ class GeoLocation
    // Whether a stay at the given point is this place: the two points lie no
    // further apart, in metres, than the larger of the two accuracies.
    bool sameLocation(double latitude, double longitude, int32_t accuracy) const;
+   // {"type", "latitude", "longitude", "accuracy", "timestamp"}, the
+   // timestamp in seconds; new for the caller.
+   json_t *toJson() const;
 };

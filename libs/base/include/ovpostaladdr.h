@@ -6,6 +6,7 @@
 #include "ovstring.h"
 
 class OVCPMessage;
+struct json_t;
 
 class PostalAddress
 {
@@ -38,7 +39,9 @@ class PostalAddress
    const String &getDistrict() const { return m_district; }
    const String &getStreetAddress() const { return m_streetAddress; }
    const String &getPostcode() const { return m_postcode; }
-
+   // {"country", "region", "city", "district", "streetAddress", "postcode"};
+   // new for the caller.
+   json_t *toJson() const;
    // Every part in its field, an absent one as empty text.
    void fillMessage(OVCPMessage *msg) const;
    // This address with each part the message carries put in its place, cut
