@@ -66,6 +66,7 @@ class StringBuffer;
 class ChildStatusCounts;
 struct StatusCalculation;
 struct StatusPropagation;
+struct StatusSettings;
 struct db_handle_t;
 struct db_result_t;
 struct db_statement_t;
@@ -332,6 +333,21 @@ class NetObj : public NObject
    void expandScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event,
                           const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output);
 
+   // Client messages and modify requests. fillMessage writes the common
+   // fields (full) or only those a list of objects needs, with
+   // VID_PARTIAL_OBJECT set. A modification from a message or from JSON is
+   // all or nothing: the request is checked whole first, and a refused one
+   // (RCC_INVALID_ARGUMENT, or the time zone's code) leaves the object as it
+   // was, unmarked; an accepted one marks everything changed.
+   void fillMessage(OVCPMessage *msg, uint32_t userId, bool full);
+   uint32_t modifyFromMessage(const OVCPMessage &msg, ClientSession *session);
+   uint32_t modifyFromJSON(json_t *data, GenericClientSession *session);
+   // A count below 1 clears the list.
+   void setResponsibleUsersFromMessage(const OVCPMessage &msg, ClientSession *session);
+   void setPortStopListFromMessage(const OVCPMessage &msg);
+   // What setTimeZone would answer, changing nothing.
+   uint32_t checkTimeZone(const wchar_t *name, const wchar_t *rule) const;
+
    // A new location is kept at once; its history row is written later on the
    // main pool, one write at a time per object in the order of the changes.
    void setGeoLocation(const GeoLocation &location);
@@ -516,6 +532,19 @@ class NetObj : public NObject
    int mergeAlarmAndAdditionalStatus(int status);
    void onAccessListChange();
    StringBuffer expandComments(const wchar_t *source);
+
+   // Modification steps shared by the message and the JSON form. The name
+   // is cut to its room with control characters made blanks; the status
+   // settings are read and written under m_mutex.
+   void setNameFromRequest(const wchar_t *text);
+   StatusSettings getStatusSettings() const;
+   void setStatusSettings(const StatusSettings &settings);
+   uint32_t checkMessageModification(const OVCPMessage &msg) const;
+   uint32_t checkJSONModification(json_t *data) const;
+   // A checked request (checkResult 0) runs its first step under m_mutex,
+   // the second, after a success, without it; the object is then marked.
+   uint32_t runModification(uint32_t checkResult, const std::function<uint32_t()> &lockedStep,
+                            const std::function<uint32_t()> &unlockedStep);
 
    bool saveCustomAttributes(db_handle_t *hdb);
    bool saveResponsibleUsers(db_handle_t *hdb);

@@ -96,7 +96,8 @@ static bool AppendResolvedRule(const NetObj &object, const wchar_t *name, const 
    return true;
 }
 
-uint32_t NetObj::setTimeZone(const wchar_t *name, const wchar_t *rule)
+// The attribute's value for a name and rule: name, "|", the rule text.
+static uint32_t MakeTimeZoneValue(const NetObj &object, const wchar_t *name, const wchar_t *rule, StringBuffer *value)
 {
    if ((name == nullptr) || (name[0] == 0))
       return RCC_INVALID_ARGUMENT;
@@ -108,18 +109,31 @@ uint32_t NetObj::setTimeZone(const wchar_t *name, const wchar_t *rule)
       wchar_to_utf8(name, -1, utf8Name, sizeof(utf8Name));
    if (!nameFits || !IsValidTimeZoneName(utf8Name))
    {
-      ovlog_debug_tag(TIME_ZONE_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): invalid time zone name \"%ls\"", this->name, id, name);
+      ovlog_debug_tag(TIME_ZONE_TAG, 5, L"NetObj::setTimeZone(%ls [%u]): invalid time zone name \"%ls\"", object.getName(), object.getId(),
+                      name);
       return RCC_INVALID_TIME_ZONE;
    }
 
-   StringBuffer value(name);
-   value.append(L'|');
+   value->append(name);
+   value->append(L'|');
    bool ruleAppended =
-       ((rule != nullptr) && (rule[0] != 0)) ? AppendGivenRule(*this, rule, &value) : AppendResolvedRule(*this, name, utf8Name, &value);
-   if (!ruleAppended)
-      return RCC_INVALID_TIME_ZONE;
-   setCustomAttribute(TIME_ZONE_ATTRIBUTE, SharedString(value.cstr()), 0, StateChange::SET);
-   return RCC_SUCCESS;
+       ((rule != nullptr) && (rule[0] != 0)) ? AppendGivenRule(object, rule, value) : AppendResolvedRule(object, name, utf8Name, value);
+   return ruleAppended ? RCC_SUCCESS : RCC_INVALID_TIME_ZONE;
+}
+
+uint32_t NetObj::checkTimeZone(const wchar_t *name, const wchar_t *rule) const
+{
+   StringBuffer value;
+   return MakeTimeZoneValue(*this, name, rule, &value);
+}
+
+uint32_t NetObj::setTimeZone(const wchar_t *name, const wchar_t *rule)
+{
+   StringBuffer value;
+   uint32_t rcc = MakeTimeZoneValue(*this, name, rule, &value);
+   if (rcc == RCC_SUCCESS)
+      setCustomAttribute(TIME_ZONE_ATTRIBUTE, SharedString(value.cstr()), 0, StateChange::SET);
+   return rcc;
 }
 
 bool NetObj::getTimeZoneRule(TimeZoneRule *rule) const

@@ -31,15 +31,12 @@ static bool IsSystemName(const wchar_t *attrName)
    return attrName[0] == L'$';
 }
 
-uint32_t NObject::setCustomAttributesFromMessage(const OVCPMessage &msg)
+// Each element applied brings its value field, so a message holds no more
+// of them than it has fields; a larger count from a client must not make us
+// loop for it.
+static uint32_t ReadReceivedAttributes(const OVCPMessage &msg, const wchar_t *objectName, uint32_t objectId,
+                                       std::vector<ReceivedAttribute> *received)
 {
-   LockGuard propagation(propagationLock);
-   // Everything is validated before anything is applied, so that a refused
-   // message leaves the object as it was.
-   std::vector<ReceivedAttribute> received;
-   // Each element applied brings its value field, so a message holds no
-   // more of them than it has fields; a larger count from a client must not
-   // make us loop for it.
    uint32_t count = std::min<uint32_t>(msg.getFieldAsUInt32(VID_NUM_CUSTOM_ATTRIBUTES), msg.getFieldCount());
    uint32_t fieldId = VID_CUSTOM_ATTRIBUTES_BASE;
    for (uint32_t i = 0; i < count; i++, fieldId += 3)
@@ -63,14 +60,32 @@ uint32_t NObject::setCustomAttributesFromMessage(const OVCPMessage &msg)
             ovlog_debug_tag(L"obj.attr", 4,
                             L"NObject::setCustomAttributesFromMessage(%ls [%u]): value of custom attribute \"%ls\" marked as "
                             L"structured is not a valid JSON object or array",
-                            name, id, attrName);
+                            objectName, objectId, attrName);
             return RCC_INVALID_ARGUMENT;
          }
          stored = SerializeStructuredValue(json);
          json_decref(json);
       }
-      received.push_back(ReceivedAttribute{String(attrName), stored, flags});
+      received->push_back(ReceivedAttribute{String(attrName), stored, flags});
    }
+   return RCC_SUCCESS;
+}
+
+uint32_t NObject::checkCustomAttributesFromMessage(const OVCPMessage &msg) const
+{
+   std::vector<ReceivedAttribute> received;
+   return ReadReceivedAttributes(msg, name, id, &received);
+}
+
+uint32_t NObject::setCustomAttributesFromMessage(const OVCPMessage &msg)
+{
+   LockGuard propagation(propagationLock);
+   // Everything is validated before anything is applied, so that a refused
+   // message leaves the object as it was.
+   std::vector<ReceivedAttribute> received;
+   uint32_t rcc = ReadReceivedAttributes(msg, name, id, &received);
+   if (rcc != RCC_SUCCESS)
+      return rcc;
 
    StringSet receivedNames;
    for (const ReceivedAttribute &a : received)

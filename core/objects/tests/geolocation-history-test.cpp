@@ -1,15 +1,18 @@
 // An object's location history: one row per stay at a place, written from
-// the main pool after each change of location, and the housekeeper's
-// clean-up of old stays. Runs on SQLite and on the PostgreSQL test server.
+// the main pool after each change of location (modify requests included),
+// and the housekeeper's clean-up of old stays. Runs on SQLite and on the PostgreSQL test server.
 #include "core-db-environment.h"
 #include "lookup-tree.h"
 
 #include <ovcore-server.h>
 
+#include <ovcp.h>
 #include <ovdb.h>
+#include <ovrcc.h>
 #include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
+#include <jansson.h>
 
 namespace
 {
@@ -108,4 +111,24 @@ TEST_F(GeoLocationHistoryTest, CleanUpDeletesStaysThatBeganBeforeTheCutOff)
    EXPECT_EQ(stays(), (Stays{L"20.000000 0.000000 0 2000 2000", L"30.000000 0.000000 0 3000 3000"}));
    EXPECT_TRUE(clean(0));
    EXPECT_EQ(stays().size(), 2u);
+}
+
+// A location from a client's modify request, in message or JSON form, is
+// recorded like any other; the JSON form keeps what it does not name.
+TEST_F(GeoLocationHistoryTest, ModifyRequestsRecordTheirLocation)
+{
+   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 2, 4);
+   OVCPMessage msg;
+   GeoLocation(GL_MANUAL, 56.95, 24.1, 20, 500).fillMessage(&msg);
+   EXPECT_EQ(m_object->modifyFromMessage(msg, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+   json_t *data = json_loads(R"({"location": {"geoLocation": {"latitude": 57, "longitude": 24.5, "timestamp": "700"}}})", 0, nullptr);
+   EXPECT_EQ(m_object->modifyFromJSON(data, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(data);
+   ThreadPoolDestroy(g_mainThreadPool);
+   g_mainThreadPool = nullptr;
+
+   GeoLocation location = m_object->getGeoLocation();
+   EXPECT_EQ(location.getType(), GL_MANUAL);
+   EXPECT_EQ(location.getAccuracy(), 20);
+   EXPECT_EQ(stays(), (Stays{L"56.950000 24.100000 20 500 500", L"57.000000 24.500000 20 700 700"}));
 }

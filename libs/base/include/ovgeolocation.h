@@ -30,6 +30,8 @@ struct json_t;
 // Room for the text form of one coordinate, with the terminator.
 #define GEOLOCATION_TEXT_SIZE 32
 
+class OVCPMessage;
+
 class GeoLocation
 {
    int32_t m_type;
@@ -44,6 +46,11 @@ class GeoLocation
  public:
    GeoLocation();
    GeoLocation(int32_t type, double latitude, double longitude, int32_t accuracy = 0, time_t timestamp = 0);
+   // From the fields fillMessage writes; absent ones read as 0.
+   explicit GeoLocation(const OVCPMessage &msg);
+
+   // Type, latitude, longitude, accuracy and timestamp, each in its field.
+   void fillMessage(OVCPMessage *msg) const;
 
    int32_t getType() const { return m_type; }
    double getLatitude() const { return m_latitude; }

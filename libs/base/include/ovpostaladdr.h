@@ -5,6 +5,7 @@
 
 #include "ovstring.h"
 
+class OVCPMessage;
 struct json_t;
 
 class PostalAddress
@@ -17,6 +18,12 @@ class PostalAddress
    String m_postcode;
 
  public:
+   // Room of the parts in characters: the street address and the postcode
+   // have their own, the others share one.
+   static constexpr size_t PART_LENGTH = 63;
+   static constexpr size_t STREET_ADDRESS_LENGTH = 255;
+   static constexpr size_t POSTCODE_LENGTH = 31;
+
    PostalAddress() = default;
    // A null text leaves that part empty.
    PostalAddress(const wchar_t *country, const wchar_t *region, const wchar_t *city, const wchar_t *district,
@@ -35,6 +42,11 @@ class PostalAddress
    // {"country", "region", "city", "district", "streetAddress", "postcode"};
    // new for the caller.
    json_t *toJson() const;
+   // Every part in its field, an absent one as empty text.
+   void fillMessage(OVCPMessage *msg) const;
+   // This address with each part the message carries put in its place, cut
+   // to the part's room (63 characters, the street 255, the postcode 31).
+   PostalAddress updatedFromMessage(const OVCPMessage &msg) const;
 
  private:
    static const wchar_t *Text(const wchar_t *text) { return (text != nullptr) ? text : L""; }

@@ -122,6 +122,8 @@ class NObject : public std::enable_shared_from_this<NObject>
    // RCC_INVALID_ARGUMENT (nothing changed) when a structured value is not
    // a JSON object or array.
    uint32_t setCustomAttributesFromMessage(const OVCPMessage &msg);
+   // What setCustomAttributesFromMessage would answer, changing nothing.
+   uint32_t checkCustomAttributesFromMessage(const OVCPMessage &msg) const;
    // Drops redefinitions whose value equals what the parent provides.
    void pruneCustomAttributes();
 
