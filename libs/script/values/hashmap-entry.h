@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ovsl-hashmap.h"
+#include "ovsl-array.h"
 #include <cstring>
 
 // The key's length and hash sit beside it, so that a probe compares two
@@ -12,7 +13,7 @@ struct OVSL_HashMapEntry
    wchar_t *key;
    uint32_t hash;
    uint32_t length;
-   OVSL_Value *value;
+   OVSL_ArraySlot value;
 };
 
 // Keys are mostly a few characters long: two characters at a time in a loop
@@ -68,17 +69,17 @@ inline const wchar_t *OVSLHashMapKeyOf(OVSL_Value *key, uint32_t *length, uint32
 
 // Inline: fused steps read records by constant keys this way, mostly
 // finding the key where it was last.
-[[gnu::always_inline]] inline OVSL_Value *OVSL_HashMap::getNear(OVSL_Value *key, uint32_t *position) const
+[[gnu::always_inline]] inline const OVSL_ArraySlot *OVSL_HashMap::getSlotNear(OVSL_Value *key, uint32_t *position) const
 {
    uint32_t length, hash, slot;
    const wchar_t *text = OVSLHashMapKeyOf(key, &length, &hash);
    if (*position < static_cast<uint32_t>(m_used) && OVSLHashMapKeyMatches(m_entries[*position], text, length, hash))
-      return m_entries[*position].value;
+      return &m_entries[*position].value;
    int32_t found = findPosition(text, length, hash, &slot);
    if (found < 0)
       return nullptr;
    *position = static_cast<uint32_t>(found);
-   return m_entries[found].value;
+   return &m_entries[found].value;
 }
 
 template <typename Visit> void OVSL_HashMap::forEachEntry(Visit visit) const

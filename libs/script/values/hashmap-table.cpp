@@ -46,6 +46,14 @@ int32_t OVSL_HashMap::find(const wchar_t *key) const
    return findPosition(key, length, hash, &slot);
 }
 
+// A string key keeps its hash for the next lookup (see OVSLHashMapKeyOf).
+int32_t OVSL_HashMap::find(OVSL_Value *key) const
+{
+   uint32_t length, hash, slot;
+   const wchar_t *text = OVSLHashMapKeyOf(key, &length, &hash);
+   return findPosition(text, length, hash, &slot);
+}
+
 // Takes over the caller's reference to the value, also when it throws.
 void OVSL_HashMap::store(const wchar_t *key, OVSL_Value *value)
 {
@@ -60,24 +68,37 @@ void OVSL_HashMap::store(const wchar_t *key, OVSL_Value *value)
    int32_t position = findPosition(key, length, hash, &slot);
    if (position >= 0)
    {
-      OVSL_Value *previous = m_entries[position].value;
-      m_entries[position].value = value;
-      if (previous != value)
-         OVSLReleaseContainedValue(m_vm, previous);
+      OVSL_ArraySlot &stored = m_entries[position].value;
+      if (stored.holdsCell() && stored.payload.cell == value)
+      {
+         value->onVariableSet();
+         return;
+      }
+      OVSL_ArraySlot previous = stored;
+      OVSLFillSlot(m_vm, &stored, value);
+      releaseSlot(previous);
       return;
    }
+   OVSL_ArraySlot stored;
+   OVSLFillSlot(m_vm, &stored, value);
    try
    {
-      append(key, length, hash, value);
+      append(key, length, hash, stored);
    }
    catch (const std::bad_alloc &)
    {
-      OVSLReleaseContainedValue(m_vm, value);
+      releaseSlot(stored);
       throw;
    }
 }
 
-void OVSL_HashMap::append(const wchar_t *key, uint32_t length, uint32_t hash, OVSL_Value *value)
+void OVSL_HashMap::releaseSlot(const OVSL_ArraySlot &slot)
+{
+   if (slot.holdsCell())
+      OVSLReleaseContainedValue(m_vm, slot.payload.cell);
+}
+
+void OVSL_HashMap::append(const wchar_t *key, uint32_t length, uint32_t hash, const OVSL_ArraySlot &value)
 {
    if (m_used == m_capacity)
       makeRoom();
@@ -92,28 +113,28 @@ void OVSL_HashMap::append(const wchar_t *key, uint32_t length, uint32_t hash, OV
    m_size++;
 }
 
+// The removed entry's value goes to the caller; false when the key is absent.
 // Trailing holes go at once, so a map emptied by removals starts afresh.
-OVSL_Value *OVSL_HashMap::unlink(const wchar_t *key)
+bool OVSL_HashMap::unlink(const wchar_t *key, OVSL_ArraySlot *value)
 {
    if (key == nullptr)
-      return nullptr;
+      return false;
    uint32_t length;
    uint32_t hash = OVSLHashMapKeyHash(key, &length);
    uint32_t slot;
    int32_t position = findPosition(key, length, hash, &slot);
    if (position < 0)
-      return nullptr;
+      return false;
    OVSL_HashMapEntry &entry = m_entries[position];
-   OVSL_Value *value = entry.value;
+   *value = entry.value;
    MemFree(entry.key);
    entry.key = nullptr;
-   entry.value = nullptr;
    if (m_index != nullptr)
       unindexSlot(slot);
    m_size--;
    while (m_used > 0 && m_entries[m_used - 1].key == nullptr)
       m_used--;
-   return value;
+   return true;
 }
 
 // Holes are reclaimed when they make up a quarter of the table, so that
@@ -206,7 +227,7 @@ void OVSL_HashMap::releaseAll()
 {
    forEachEntry([this](const OVSL_HashMapEntry &entry) {
       MemFree(entry.key);
-      OVSLReleaseContainedValue(m_vm, entry.value);
+      releaseSlot(entry.value);
    });
    m_used = 0;
    m_size = 0;
