@@ -11,6 +11,7 @@
 // Up to this many entries a scan over the stored hashes beats an index.
 static const int32_t HASHMAP_SCAN_CAPACITY = 8;
 static const int32_t HASHMAP_MAX_CAPACITY = 1 << 29;
+static const int32_t HASHMAP_RECORD_CAPACITY = 4;
 
 int32_t OVSL_HashMap::findPosition(const wchar_t *key, uint32_t length, uint32_t hash, uint32_t *slot) const
 {
@@ -139,13 +140,16 @@ bool OVSL_HashMap::unlink(const wchar_t *key, OVSL_ArraySlot *value)
 
 // Holes are reclaimed when they make up a quarter of the table, so that
 // removing and setting keys in turn never grows it without bound; otherwise
-// the table doubles.
+// the table grows: a map of one entry keeps room for one, a second entry
+// makes room for the few that records mostly have, and then it doubles.
 void OVSL_HashMap::makeRoom()
 {
    if (m_used - m_size >= m_capacity / 4 && m_used > m_size)
       compact();
+   else if (m_capacity <= 1)
+      reserve((m_capacity == 0) ? 1 : HASHMAP_RECORD_CAPACITY);
    else
-      reserve((m_capacity == 0) ? 1 : m_capacity * 2);
+      reserve(m_capacity * 2);
 }
 
 // Leaves the map as it was when memory runs out.
