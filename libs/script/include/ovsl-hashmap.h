@@ -96,7 +96,8 @@ class OVSL_HashMap
    void remove(const wchar_t *key);
 
    // Calls back for every entry in the map's own order until the callback
-   // says STOP; the map keeps its values.
+   // says STOP; the map keeps its values, and the key texts stay valid
+   // until the map changes.
    void forEach(EnumerationCallbackResult (*callback)(const wchar_t *key, OVSL_Value *value, void *context), void *context) const;
    // The same over the entries that hold a cell, leaving numbers in their
    // slots: enough for a walk that looks for containers.

@@ -9,7 +9,7 @@ OVSL_Value *OVSL_HashMap::getKeys() const
 {
    auto keys = new OVSL_Array(m_vm);
    int index = 0;
-   forEachEntry([&](const OVSL_HashMapEntry &entry) { keys->set(index++, m_vm->createValue(entry.key)); });
+   forEachEntry([&](const OVSL_HashMapEntry &entry) { keys->set(index++, m_vm->createValue(entry.text())); });
    return m_vm->createValue(keys);
 }
 

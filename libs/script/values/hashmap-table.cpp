@@ -103,11 +103,11 @@ void OVSL_HashMap::append(const wchar_t *key, uint32_t length, uint32_t hash, co
 {
    if (m_used == m_capacity)
       makeRoom();
-   wchar_t *copy = MemAllocArrayNoInit<wchar_t>(length + 1);
-   if (copy == nullptr)
+   OVSL_HashMapEntry &entry = m_entries[m_used];
+   if (!entry.setKey(key, length))
       throw std::bad_alloc();
-   wmemcpy(copy, key, length + 1);
-   m_entries[m_used] = OVSL_HashMapEntry{copy, hash, length, value};
+   entry.hash = hash;
+   entry.value = value;
    if (m_index != nullptr)
       indexEntry(m_used);
    m_used++;
@@ -128,12 +128,11 @@ bool OVSL_HashMap::unlink(const wchar_t *key, OVSL_ArraySlot *value)
       return false;
    OVSL_HashMapEntry &entry = m_entries[position];
    *value = entry.value;
-   MemFree(entry.key);
-   entry.key = nullptr;
+   entry.remove();
    if (m_index != nullptr)
       unindexSlot(slot);
    m_size--;
-   while (m_used > 0 && m_entries[m_used - 1].key == nullptr)
+   while (m_used > 0 && m_entries[m_used - 1].isRemoved())
       m_used--;
    return true;
 }
@@ -184,7 +183,7 @@ void OVSL_HashMap::compact()
    int32_t target = 0;
    for (int32_t i = 0; i < m_used; i++)
    {
-      if (m_entries[i].key != nullptr)
+      if (!m_entries[i].isRemoved())
          m_entries[target++] = m_entries[i];
    }
    m_used = target;
@@ -197,7 +196,7 @@ void OVSL_HashMap::rebuildIndex()
    memset(m_index, 0, (static_cast<size_t>(m_indexMask) + 1) * sizeof(uint32_t));
    for (int32_t i = 0; i < m_used; i++)
    {
-      if (m_entries[i].key != nullptr)
+      if (!m_entries[i].isRemoved())
          indexEntry(i);
    }
 }
@@ -230,7 +229,7 @@ void OVSL_HashMap::unindexSlot(uint32_t slot)
 void OVSL_HashMap::releaseAll()
 {
    forEachEntry([this](const OVSL_HashMapEntry &entry) {
-      MemFree(entry.key);
+      entry.releaseKey();
       releaseSlot(entry.value);
    });
    m_used = 0;

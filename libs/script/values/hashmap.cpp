@@ -31,7 +31,7 @@ OVSL_HashMap::OVSL_HashMap(const OVSL_HashMap &src)
       OVSL_ArraySlot value = entry.value;
       if (value.holdsCell())
          value.payload.cell = m_vm->createValue(static_cast<const OVSL_Value *>(value.payload.cell));
-      append(entry.key, entry.length, entry.hash, value);
+      append(entry.text(), entry.length, entry.hash, value);
    });
 }
 
@@ -115,7 +115,7 @@ void OVSL_HashMap::forEach(EnumerationCallbackResult (*callback)(const wchar_t *
 {
    for (int32_t i = 0; i < m_used; i++)
    {
-      if (m_entries[i].key != nullptr && callback(m_entries[i].key, cellAt(i), context) == EnumerationCallbackResult::STOP)
+      if (!m_entries[i].isRemoved() && callback(m_entries[i].text(), cellAt(i), context) == EnumerationCallbackResult::STOP)
          break;
    }
 }
@@ -125,7 +125,7 @@ void OVSL_HashMap::forEachCell(EnumerationCallbackResult (*callback)(const wchar
    for (int32_t i = 0; i < m_used; i++)
    {
       const OVSL_HashMapEntry &entry = m_entries[i];
-      if (entry.key != nullptr && entry.value.holdsCell() && callback(entry.key, entry.value.payload.cell, context) == EnumerationCallbackResult::STOP)
+      if (!entry.isRemoved() && entry.value.holdsCell() && callback(entry.text(), entry.value.payload.cell, context) == EnumerationCallbackResult::STOP)
          break;
    }
 }

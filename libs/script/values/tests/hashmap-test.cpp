@@ -194,6 +194,12 @@ OrderedEntries Entries(const OVSL_HashMap &map)
 
 using HashMapOrderTest = ValueTest;
 
+// Keys of 2 to 16 characters: short ones sit in the entry, long ones apart.
+static std::wstring KeyOf(int k)
+{
+   return L"k" + std::to_wstring(k) + std::wstring(k % 12, L'.');
+}
+
 // Random stores and removals against a list kept in insertion order: the map
 // must find every key, miss every removed one and enumerate in the same
 // order, through growth, holes and their reclaiming, and in its copies.
@@ -206,7 +212,7 @@ TEST_F(HashMapOrderTest, MatchesAnInsertionOrderedList)
       OrderedEntries expected;
       for (int step = 1; step <= 6000; step++)
       {
-         std::wstring key = L"k" + std::to_wstring(random() % keyCount);
+         std::wstring key = KeyOf(static_cast<int>(random() % keyCount));
          auto found = std::find_if(expected.begin(), expected.end(), [&](const auto &entry) { return entry.first == key; });
          if (random() % 3 == 0)
          {
@@ -228,7 +234,7 @@ TEST_F(HashMapOrderTest, MatchesAnInsertionOrderedList)
          ASSERT_EQ(map.size(), static_cast<int>(expected.size()));
          for (int k = 0; k < keyCount; k++)
          {
-            std::wstring probe = L"k" + std::to_wstring(k);
+            std::wstring probe = KeyOf(k);
             bool present = std::any_of(expected.begin(), expected.end(), [&](const auto &entry) { return entry.first == probe; });
             ASSERT_EQ(map.contains(probe.c_str()), present) << keyCount << " keys, step " << step << ", key " << k;
          }
