@@ -122,6 +122,29 @@ inline OVSL_Value *OVSLTakeSlotValue(OVSL_ValueManager *vm, const OVSL_ArraySlot
    return slot.payload.cell;
 }
 
+// A new cell (reference count 1) with a copy of the element of a slot: of
+// its cell's value (nested containers are shared), or of its number.
+inline OVSL_Value *OVSLCopySlotValue(OVSL_ValueManager *vm, const OVSL_ArraySlot &slot)
+{
+   return slot.holdsCell() ? vm->createValue(static_cast<const OVSL_Value *>(slot.payload.cell)) : OVSLNewSlotValue(vm, slot);
+}
+
+// The slot takes over the caller's reference: a value that is nothing but
+// its type and payload goes into the slot itself, its cell is released.
+inline void OVSLFillSlot(OVSL_ValueManager *vm, OVSL_ArraySlot *slot, OVSL_Value *value)
+{
+   if (value->isPayloadOnly())
+   {
+      slot->type = static_cast<uint8_t>(value->getDataType());
+      slot->payload.bits = OVSL_ArraySlot::numberBits(value);
+      vm->releaseValue(value);
+      return;
+   }
+   slot->type = OVSL_ArraySlot::CELL;
+   slot->payload.cell = value;
+   value->onVariableSet();
+}
+
 // Hands the element of a slot to read, as a cell: the slot's own, or, for
 // a number, one on the stack that lives as long as read runs.
 template <typename Read> [[gnu::always_inline]] inline auto OVSLReadSlot(const OVSL_ArraySlot &slot, Read read)
@@ -175,22 +198,7 @@ class OVSL_Array
    void makeSparse();
    void storeDense(int index, OVSL_Value *value);
    void storePair(int position, int index, OVSL_Value *value);
-   // The slot takes over the caller's reference: a value that is nothing
-   // but its type and payload goes into the slot itself, its cell is
-   // released.
-   void fill(OVSL_ArraySlot *slot, OVSL_Value *value)
-   {
-      if (value->isPayloadOnly())
-      {
-         slot->type = static_cast<uint8_t>(value->getDataType());
-         slot->payload.bits = OVSL_ArraySlot::numberBits(value);
-         m_vm->releaseValue(value);
-         return;
-      }
-      slot->type = OVSL_ArraySlot::CELL;
-      slot->payload.cell = value;
-      value->onVariableSet();
-   }
+   void fill(OVSL_ArraySlot *slot, OVSL_Value *value) { OVSLFillSlot(m_vm, slot, value); }
    void releaseAt(int position)
    {
       if (m_slots[position].holdsCell())

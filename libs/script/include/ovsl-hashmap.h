@@ -1,7 +1,10 @@
 // OVSL_HashMap: the language's map from text keys to values.
 //
 // The map owns its values through their reference counts and releases them
-// to the manager given at construction; keys are case-sensitive texts.
+// to the manager given at construction; keys are case-sensitive texts. An
+// entry keeps null, a boolean or a number in a slot of its own, as arrays
+// do (see ovsl-array.h), and makes it a cell in place only when a caller
+// asks for the value's cell.
 // Enumeration follows insertion order: a key set again keeps its place, a
 // removed key set again comes last. handleCount works as for OVSL_Array.
 // Not thread-safe.
@@ -9,6 +12,7 @@
 
 #include "ovsl-value.h"
 
+struct OVSL_ArraySlot;
 struct OVSL_HashMapEntry;
 class StringBuffer;
 class StringMap;
@@ -33,9 +37,12 @@ class OVSL_HashMap
 
    int32_t findPosition(const wchar_t *key, uint32_t length, uint32_t hash, uint32_t *slot) const;
    int32_t find(const wchar_t *key) const;
+   int32_t find(OVSL_Value *key) const;
+   OVSL_Value *cellAt(int32_t position) const;
    void store(const wchar_t *key, OVSL_Value *value);
-   void append(const wchar_t *key, uint32_t length, uint32_t hash, OVSL_Value *value);
-   OVSL_Value *unlink(const wchar_t *key);
+   void append(const wchar_t *key, uint32_t length, uint32_t hash, const OVSL_ArraySlot &value);
+   bool unlink(const wchar_t *key, OVSL_ArraySlot *value);
+   void releaseSlot(const OVSL_ArraySlot &slot);
    void makeRoom();
    void reserve(int32_t capacity);
    void compact();
@@ -73,11 +80,14 @@ class OVSL_HashMap
    // As get by the key value's text; a string key keeps its hash for the
    // next lookup.
    OVSL_Value *get(OVSL_Value *key) const;
+   // The slot of the entry under the key value's text, from which a reader
+   // takes a number without a cell; null when absent.
+   const OVSL_ArraySlot *getSlot(OVSL_Value *key) const;
    // The same, looking first at the position given: where the same key was
    // found last, in a map that may have the same keys in the same order, as
    // maps built alike have. The position found is written back. Defined
    // in hashmap-entry.h, for the machine's element reads.
-   OVSL_Value *getNear(OVSL_Value *key, uint32_t *position) const;
+   const OVSL_ArraySlot *getSlotNear(OVSL_Value *key, uint32_t *position) const;
    // Takes over the caller's reference; a previous value is released. The
    // value gets a handle of its own if it is a shared container; a value from
    // which this map can be reached is stored as a deep copy, so that no map
@@ -86,8 +96,12 @@ class OVSL_HashMap
    void remove(const wchar_t *key);
 
    // Calls back for every entry in the map's own order until the callback
-   // says STOP; the map keeps its values.
+   // says STOP; the map keeps its values, and the key texts stay valid
+   // until the map changes.
    void forEach(EnumerationCallbackResult (*callback)(const wchar_t *key, OVSL_Value *value, void *context), void *context) const;
+   // The same over the entries that hold a cell, leaving numbers in their
+   // slots: enough for a walk that looks for containers.
+   void forEachCell(EnumerationCallbackResult (*callback)(const wchar_t *key, OVSL_Value *value, void *context), void *context) const;
 
    // Entries written as key=value, nested containers the same way.
    void toString(StringBuffer *buffer, const wchar_t *separator, bool brackets) const;

@@ -261,6 +261,9 @@ class OVSL_Value
    int64_t int64Value() const { return m_value.int64; }
    uint64_t uint64Value() const { return m_value.uint64; }
    double realValue() const { return m_value.real; }
+   // The decimal text of an integer value's number (its kept text aside)
+   // into a buffer of OVSL_INTEGER_TEXT_SIZE characters; returns the length.
+   size_t formatInteger(wchar_t *buffer) const;
 
    void set(int32_t value);
    void set(bool value);

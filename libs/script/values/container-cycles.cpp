@@ -27,7 +27,7 @@ static void CollectNestedContainers(const OVSL_Value *value, std::vector<const O
       }
       return;
    }
-   value->getValueAsHashMap()->forEach(
+   value->getValueAsHashMap()->forEachCell(
        [](const wchar_t *, OVSL_Value *element, void *context)
        {
           if (element->isArray() || element->isHashMap())
@@ -43,7 +43,7 @@ static bool HoldsNoContainer(const OVSL_Value *value)
    if (value->isHashMap())
    {
       bool none = true;
-      value->getValueAsHashMap()->forEach(
+      value->getValueAsHashMap()->forEachCell(
           [](const wchar_t *, OVSL_Value *element, void *context)
           {
              if (!element->isArray() && !element->isHashMap())

@@ -3,35 +3,76 @@
 #pragma once
 
 #include "ovsl-hashmap.h"
+#include "ovsl-array.h"
 #include <cstring>
+#include <cwchar>
 
 // The key's length and hash sit beside it, so that a probe compares two
-// numbers before it reads any text. A removed entry has a null key.
+// numbers before it reads any text. A key as short as record keys mostly
+// are is kept in the entry itself, which then fills one cache line: a
+// lookup reads no other memory, and a map of such keys allocates none for
+// them. A removed entry has the length REMOVED, which no key has.
 struct OVSL_HashMapEntry
 {
-   wchar_t *key;
+   static constexpr uint32_t INLINE_CHARS = 10;
+   static constexpr uint32_t REMOVED = UINT32_MAX;
+
    uint32_t hash;
    uint32_t length;
-   OVSL_Value *value;
+   OVSL_ArraySlot value;
+   union
+   {
+      wchar_t *heap;
+      wchar_t chars[INLINE_CHARS];
+   } key;
+
+   static bool fitsInline(uint32_t length) { return length < INLINE_CHARS; }
+   bool isRemoved() const { return length == REMOVED; }
+   const wchar_t *text() const { return fitsInline(length) ? key.chars : key.heap; }
+   // Takes a copy of the key; false when there is no memory for it.
+   bool setKey(const wchar_t *text, uint32_t textLength)
+   {
+      length = textLength;
+      wchar_t *target = key.chars;
+      if (!fitsInline(textLength))
+      {
+         target = key.heap = MemAllocArrayNoInit<wchar_t>(textLength + 1);
+         if (target == nullptr)
+            return false;
+      }
+      wmemcpy(target, text, textLength + 1);
+      return true;
+   }
+   void releaseKey() const
+   {
+      if (!fitsInline(length))
+         MemFree(key.heap);
+   }
+   void remove()
+   {
+      releaseKey();
+      length = REMOVED;
+   }
 };
 
 // Keys are mostly a few characters long: two characters at a time in a loop
-// here are quicker than a call.
+// here are quicker than a call. A removed entry's length matches no key's.
 inline bool OVSLHashMapKeyMatches(const OVSL_HashMapEntry &entry, const wchar_t *key, uint32_t length, uint32_t hash)
 {
-   if (entry.hash != hash || entry.length != length || entry.key == nullptr)
+   if (entry.hash != hash || entry.length != length)
       return false;
    static_assert(sizeof(wchar_t) == 4, "two characters fill a word");
+   const wchar_t *stored = entry.text();
    uint32_t i = 0;
    for (; i + 2 <= length; i += 2)
    {
-      uint64_t stored, wanted;
-      memcpy(&stored, entry.key + i, 8);
+      uint64_t have, wanted;
+      memcpy(&have, stored + i, 8);
       memcpy(&wanted, key + i, 8);
-      if (stored != wanted)
+      if (have != wanted)
          return false;
    }
-   return i == length || entry.key[i] == key[i];
+   return i == length || stored[i] == key[i];
 }
 
 // One pass over the key gives its hash and its length: FNV-1a over the wide
@@ -68,24 +109,24 @@ inline const wchar_t *OVSLHashMapKeyOf(OVSL_Value *key, uint32_t *length, uint32
 
 // Inline: fused steps read records by constant keys this way, mostly
 // finding the key where it was last.
-[[gnu::always_inline]] inline OVSL_Value *OVSL_HashMap::getNear(OVSL_Value *key, uint32_t *position) const
+[[gnu::always_inline]] inline const OVSL_ArraySlot *OVSL_HashMap::getSlotNear(OVSL_Value *key, uint32_t *position) const
 {
    uint32_t length, hash, slot;
    const wchar_t *text = OVSLHashMapKeyOf(key, &length, &hash);
    if (*position < static_cast<uint32_t>(m_used) && OVSLHashMapKeyMatches(m_entries[*position], text, length, hash))
-      return m_entries[*position].value;
+      return &m_entries[*position].value;
    int32_t found = findPosition(text, length, hash, &slot);
    if (found < 0)
       return nullptr;
    *position = static_cast<uint32_t>(found);
-   return m_entries[found].value;
+   return &m_entries[found].value;
 }
 
 template <typename Visit> void OVSL_HashMap::forEachEntry(Visit visit) const
 {
    for (int32_t i = 0; i < m_used; i++)
    {
-      if (m_entries[i].key != nullptr)
+      if (!m_entries[i].isRemoved())
          visit(m_entries[i]);
    }
 }

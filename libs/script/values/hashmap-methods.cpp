@@ -9,7 +9,7 @@ OVSL_Value *OVSL_HashMap::getKeys() const
 {
    auto keys = new OVSL_Array(m_vm);
    int index = 0;
-   forEachEntry([&](const OVSL_HashMapEntry &entry) { keys->set(index++, m_vm->createValue(entry.key)); });
+   forEachEntry([&](const OVSL_HashMapEntry &entry) { keys->set(index++, m_vm->createValue(entry.text())); });
    return m_vm->createValue(keys);
 }
 
@@ -17,7 +17,7 @@ OVSL_Value *OVSL_HashMap::getValues() const
 {
    auto values = new OVSL_Array(m_vm);
    int index = 0;
-   forEachEntry([&](const OVSL_HashMapEntry &entry) { values->set(index++, m_vm->createValue(static_cast<const OVSL_Value *>(entry.value))); });
+   forEachEntry([&](const OVSL_HashMapEntry &entry) { values->set(index++, OVSLCopySlotValue(m_vm, entry.value)); });
    return m_vm->createValue(values);
 }
 
@@ -36,9 +36,15 @@ int OVSL_HashMap::callMethod(const OVSL_Identifier &name, int argc, OVSL_Value *
       *result = m_vm->createValue(contains(key));
       return OVSL_ERR_SUCCESS;
    }
-   OVSL_Value *removed = unlink(key);
-   *result = m_vm->createValue(static_cast<const OVSL_Value *>(removed));
-   m_vm->releaseValue(removed);
+   OVSL_ArraySlot removed;
+   if (!unlink(key, &removed))
+   {
+      *result = m_vm->createValue();
+      return OVSL_ERR_SUCCESS;
+   }
+   *result = OVSLCopySlotValue(m_vm, removed);
+   if (removed.holdsCell())
+      m_vm->releaseValue(removed.payload.cell);
    return OVSL_ERR_SUCCESS;
 }
 

@@ -11,6 +11,7 @@
 // Up to this many entries a scan over the stored hashes beats an index.
 static const int32_t HASHMAP_SCAN_CAPACITY = 8;
 static const int32_t HASHMAP_MAX_CAPACITY = 1 << 29;
+static const int32_t HASHMAP_RECORD_CAPACITY = 4;
 
 int32_t OVSL_HashMap::findPosition(const wchar_t *key, uint32_t length, uint32_t hash, uint32_t *slot) const
 {
@@ -46,6 +47,14 @@ int32_t OVSL_HashMap::find(const wchar_t *key) const
    return findPosition(key, length, hash, &slot);
 }
 
+// A string key keeps its hash for the next lookup (see OVSLHashMapKeyOf).
+int32_t OVSL_HashMap::find(OVSL_Value *key) const
+{
+   uint32_t length, hash, slot;
+   const wchar_t *text = OVSLHashMapKeyOf(key, &length, &hash);
+   return findPosition(text, length, hash, &slot);
+}
+
 // Takes over the caller's reference to the value, also when it throws.
 void OVSL_HashMap::store(const wchar_t *key, OVSL_Value *value)
 {
@@ -60,71 +69,86 @@ void OVSL_HashMap::store(const wchar_t *key, OVSL_Value *value)
    int32_t position = findPosition(key, length, hash, &slot);
    if (position >= 0)
    {
-      OVSL_Value *previous = m_entries[position].value;
-      m_entries[position].value = value;
-      if (previous != value)
-         OVSLReleaseContainedValue(m_vm, previous);
+      OVSL_ArraySlot &stored = m_entries[position].value;
+      if (stored.holdsCell() && stored.payload.cell == value)
+      {
+         value->onVariableSet();
+         return;
+      }
+      OVSL_ArraySlot previous = stored;
+      OVSLFillSlot(m_vm, &stored, value);
+      releaseSlot(previous);
       return;
    }
+   OVSL_ArraySlot stored;
+   OVSLFillSlot(m_vm, &stored, value);
    try
    {
-      append(key, length, hash, value);
+      append(key, length, hash, stored);
    }
    catch (const std::bad_alloc &)
    {
-      OVSLReleaseContainedValue(m_vm, value);
+      releaseSlot(stored);
       throw;
    }
 }
 
-void OVSL_HashMap::append(const wchar_t *key, uint32_t length, uint32_t hash, OVSL_Value *value)
+void OVSL_HashMap::releaseSlot(const OVSL_ArraySlot &slot)
+{
+   if (slot.holdsCell())
+      OVSLReleaseContainedValue(m_vm, slot.payload.cell);
+}
+
+void OVSL_HashMap::append(const wchar_t *key, uint32_t length, uint32_t hash, const OVSL_ArraySlot &value)
 {
    if (m_used == m_capacity)
       makeRoom();
-   wchar_t *copy = MemAllocArrayNoInit<wchar_t>(length + 1);
-   if (copy == nullptr)
+   OVSL_HashMapEntry &entry = m_entries[m_used];
+   if (!entry.setKey(key, length))
       throw std::bad_alloc();
-   wmemcpy(copy, key, length + 1);
-   m_entries[m_used] = OVSL_HashMapEntry{copy, hash, length, value};
+   entry.hash = hash;
+   entry.value = value;
    if (m_index != nullptr)
       indexEntry(m_used);
    m_used++;
    m_size++;
 }
 
+// The removed entry's value goes to the caller; false when the key is absent.
 // Trailing holes go at once, so a map emptied by removals starts afresh.
-OVSL_Value *OVSL_HashMap::unlink(const wchar_t *key)
+bool OVSL_HashMap::unlink(const wchar_t *key, OVSL_ArraySlot *value)
 {
    if (key == nullptr)
-      return nullptr;
+      return false;
    uint32_t length;
    uint32_t hash = OVSLHashMapKeyHash(key, &length);
    uint32_t slot;
    int32_t position = findPosition(key, length, hash, &slot);
    if (position < 0)
-      return nullptr;
+      return false;
    OVSL_HashMapEntry &entry = m_entries[position];
-   OVSL_Value *value = entry.value;
-   MemFree(entry.key);
-   entry.key = nullptr;
-   entry.value = nullptr;
+   *value = entry.value;
+   entry.remove();
    if (m_index != nullptr)
       unindexSlot(slot);
    m_size--;
-   while (m_used > 0 && m_entries[m_used - 1].key == nullptr)
+   while (m_used > 0 && m_entries[m_used - 1].isRemoved())
       m_used--;
-   return value;
+   return true;
 }
 
 // Holes are reclaimed when they make up a quarter of the table, so that
 // removing and setting keys in turn never grows it without bound; otherwise
-// the table doubles.
+// the table grows: a map of one entry keeps room for one, a second entry
+// makes room for the few that records mostly have, and then it doubles.
 void OVSL_HashMap::makeRoom()
 {
    if (m_used - m_size >= m_capacity / 4 && m_used > m_size)
       compact();
+   else if (m_capacity <= 1)
+      reserve((m_capacity == 0) ? 1 : HASHMAP_RECORD_CAPACITY);
    else
-      reserve((m_capacity == 0) ? 1 : m_capacity * 2);
+      reserve(m_capacity * 2);
 }
 
 // Leaves the map as it was when memory runs out.
@@ -159,7 +183,7 @@ void OVSL_HashMap::compact()
    int32_t target = 0;
    for (int32_t i = 0; i < m_used; i++)
    {
-      if (m_entries[i].key != nullptr)
+      if (!m_entries[i].isRemoved())
          m_entries[target++] = m_entries[i];
    }
    m_used = target;
@@ -172,7 +196,7 @@ void OVSL_HashMap::rebuildIndex()
    memset(m_index, 0, (static_cast<size_t>(m_indexMask) + 1) * sizeof(uint32_t));
    for (int32_t i = 0; i < m_used; i++)
    {
-      if (m_entries[i].key != nullptr)
+      if (!m_entries[i].isRemoved())
          indexEntry(i);
    }
 }
@@ -205,8 +229,8 @@ void OVSL_HashMap::unindexSlot(uint32_t slot)
 void OVSL_HashMap::releaseAll()
 {
    forEachEntry([this](const OVSL_HashMapEntry &entry) {
-      MemFree(entry.key);
-      OVSLReleaseContainedValue(m_vm, entry.value);
+      entry.releaseKey();
+      releaseSlot(entry.value);
    });
    m_used = 0;
    m_size = 0;

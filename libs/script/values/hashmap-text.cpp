@@ -13,7 +13,8 @@ void OVSL_HashMap::toString(StringBuffer *buffer, const wchar_t *separator, bool
 
 void OVSL_HashMap::toStringMap(StringMap *map) const
 {
-   forEachEntry([map](const OVSL_HashMapEntry &entry) { map->set(entry.key, entry.value->getValueAsCString()); });
+   forEachEntry([map](const OVSL_HashMapEntry &entry)
+                { OVSLReadSlot(entry.value, [&](OVSL_Value *value) { map->set(entry.text(), value->getValueAsCString()); }); });
 }
 
 StringMap *OVSL_HashMap::toStringMap() const

@@ -28,7 +28,10 @@ OVSL_HashMap::OVSL_HashMap(const OVSL_HashMap &src)
       capacity *= 2;
    reserve(capacity);
    src.forEachEntry([this](const OVSL_HashMapEntry &entry) {
-      append(entry.key, entry.length, entry.hash, m_vm->createValue(static_cast<const OVSL_Value *>(entry.value)));
+      OVSL_ArraySlot value = entry.value;
+      if (value.holdsCell())
+         value.payload.cell = m_vm->createValue(static_cast<const OVSL_Value *>(value.payload.cell));
+      append(entry.text(), entry.length, entry.hash, value);
    });
 }
 
@@ -54,18 +57,35 @@ bool OVSL_HashMap::contains(const wchar_t *key) const
    return find(key) >= 0;
 }
 
+// The entry's cell, made from the number in its slot when it holds one;
+// it stays the entry's until the entry changes.
+OVSL_Value *OVSL_HashMap::cellAt(int32_t position) const
+{
+   OVSL_ArraySlot &slot = m_entries[position].value;
+   if (!slot.holdsCell())
+   {
+      slot.payload.cell = OVSLNewSlotValue(m_vm, slot);
+      slot.type = OVSL_ArraySlot::CELL;
+   }
+   return slot.payload.cell;
+}
+
 OVSL_Value *OVSL_HashMap::get(const wchar_t *key) const
 {
    int32_t position = find(key);
-   return (position >= 0) ? m_entries[position].value : nullptr;
+   return (position >= 0) ? cellAt(position) : nullptr;
 }
 
 OVSL_Value *OVSL_HashMap::get(OVSL_Value *key) const
 {
-   uint32_t length, hash, slot;
-   const wchar_t *text = OVSLHashMapKeyOf(key, &length, &hash);
-   int32_t position = findPosition(text, length, hash, &slot);
-   return (position >= 0) ? m_entries[position].value : nullptr;
+   int32_t position = find(key);
+   return (position >= 0) ? cellAt(position) : nullptr;
+}
+
+const OVSL_ArraySlot *OVSL_HashMap::getSlot(OVSL_Value *key) const
+{
+   int32_t position = find(key);
+   return (position >= 0) ? &m_entries[position].value : nullptr;
 }
 
 // The stored value must not reach this map (see container-cycles.h).
@@ -81,24 +101,31 @@ OVSL_Value *OVSL_HashMap::withoutCycle(OVSL_Value *value)
 
 void OVSL_HashMap::set(const wchar_t *key, OVSL_Value *value)
 {
-   value = withoutCycle(value);
-   store(key, value);
-   value->onVariableSet();
+   store(key, withoutCycle(value));
 }
 
 void OVSL_HashMap::remove(const wchar_t *key)
 {
-   OVSL_Value *value = unlink(key);
-   if (value != nullptr)
-      OVSLReleaseContainedValue(m_vm, value);
+   OVSL_ArraySlot value;
+   if (unlink(key, &value))
+      releaseSlot(value);
 }
 
 void OVSL_HashMap::forEach(EnumerationCallbackResult (*callback)(const wchar_t *key, OVSL_Value *value, void *context), void *context) const
 {
    for (int32_t i = 0; i < m_used; i++)
    {
+      if (!m_entries[i].isRemoved() && callback(m_entries[i].text(), cellAt(i), context) == EnumerationCallbackResult::STOP)
+         break;
+   }
+}
+
+void OVSL_HashMap::forEachCell(EnumerationCallbackResult (*callback)(const wchar_t *key, OVSL_Value *value, void *context), void *context) const
+{
+   for (int32_t i = 0; i < m_used; i++)
+   {
       const OVSL_HashMapEntry &entry = m_entries[i];
-      if (entry.key != nullptr && callback(entry.key, entry.value, context) == EnumerationCallbackResult::STOP)
+      if (!entry.isRemoved() && entry.value.holdsCell() && callback(entry.text(), entry.value.payload.cell, context) == EnumerationCallbackResult::STOP)
          break;
    }
 }

@@ -74,6 +74,21 @@ void OVSL_Value::buildContainerText(StringBuffer *text) const
    }
 }
 
+size_t OVSL_Value::formatInteger(wchar_t *buffer) const
+{
+   switch (m_type)
+   {
+   case OVSL_VALUE_INT32:
+      return FormatSigned(m_value.int32, buffer);
+   case OVSL_VALUE_INT64:
+      return FormatSigned(m_value.int64, buffer);
+   case OVSL_VALUE_UINT32:
+      return FormatUnsigned(m_value.uint32, buffer);
+   default:
+      return FormatUnsigned(m_value.uint64, buffer);
+   }
+}
+
 void OVSL_Value::updateString()
 {
    wchar_t buffer[OVSL_REAL_TEXT_SIZE];
@@ -101,16 +116,10 @@ void OVSL_Value::updateString()
       FormatReal(m_value.real, buffer);
       break;
    case OVSL_VALUE_INT32:
-      setText(buffer, FormatSigned(m_value.int32, buffer));
-      return;
    case OVSL_VALUE_INT64:
-      setText(buffer, FormatSigned(m_value.int64, buffer));
-      return;
    case OVSL_VALUE_UINT32:
-      setText(buffer, FormatUnsigned(m_value.uint32, buffer));
-      return;
    case OVSL_VALUE_UINT64:
-      setText(buffer, FormatUnsigned(m_value.uint64, buffer));
+      setText(buffer, formatInteger(buffer));
       return;
    default:
       buffer[0] = 0;

@@ -24,22 +24,9 @@ int OVSL_VM::checkElementKey(const OVSL_Value *container, const OVSL_Value *key)
 // its tightest loops.
 [[gnu::always_inline]] static inline OVSL_Value *TakeElement(OVSL_VM *vm, OVSL_Value *container, OVSL_Value *key)
 {
-   OVSL_Value *element;
-   if (container->isArray())
-   {
-      const OVSL_ArraySlot *slot = container->getValueAsArray()->getSlot(key->getValueAsInt32());
-      if (slot != nullptr)
-         return OVSLTakeSlotValue(vm, *slot);
-      element = nullptr;
-   }
-   else
-   {
-      element = container->getValueAsHashMap()->get(key);
-   }
-   if (element == nullptr)
-      return vm->createValue();
-   element->incRefCount();
-   return element;
+   const OVSL_ArraySlot *slot = container->isArray() ? container->getValueAsArray()->getSlot(key->getValueAsInt32())
+                                                      : container->getValueAsHashMap()->getSlot(key);
+   return (slot != nullptr) ? OVSLTakeSlotValue(vm, *slot) : vm->createValue();
 }
 
 // The element's own cell, which the container keeps; null when absent.
@@ -218,7 +205,7 @@ bool OVSL_VM::appendAll()
    for (int i = 0; i < count; i++)
    {
       const OVSL_ArraySlot &slot = *elements->getSlotByPosition(i);
-      target->append(slot.holdsCell() ? createValue(static_cast<const OVSL_Value *>(slot.payload.cell)) : OVSLNewSlotValue(this, slot));
+      target->append(OVSLCopySlotValue(this, slot));
    }
    releaseValue(source);
    return true;

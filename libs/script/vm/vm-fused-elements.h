@@ -101,8 +101,8 @@
    }
    if (!container->isHashMap() || key.m_opCode != OPCODE_PUSH_CONSTANT || !key.m_operand.m_constant->isString())
       return none;
-   const OVSL_Value *element = container->getValueAsHashMap()->getNear(key.m_operand.m_constant, m_fusedCode->keyPosition(address));
-   return (element != nullptr) ? ShortValueOf(element) : none;
+   const OVSL_ArraySlot *slot = container->getValueAsHashMap()->getSlotNear(key.m_operand.m_constant, m_fusedCode->keyPosition(address));
+   return (slot != nullptr) ? ShortValueOfSlot(*slot) : none;
 }
 
 // The slot of the element of the array that the container's push at the

@@ -4,6 +4,8 @@
 #include "ovsl-vm.h"
 #include "ovsl-operators.h"
 #include "vm-short-operators.h"
+#include "value-numbers.h"
+#include <new>
 
 static OVSL_Operation BinaryOperation(int opcode)
 {
@@ -60,18 +62,55 @@ static OVSL_Operation BinaryOperation(int opcode)
    }
 }
 
-// Appends to the left operand's own cell when nothing else holds it; the
-// general operator would copy it first.
-static inline bool ConcatenateInPlace(OVSL_Stack<OVSL_Value *> *stack, OVSL_VM *vm, OVSL_Value *left, OVSL_Value *right)
+// The text of a right operand: an integer that keeps no text of its own is
+// written into the buffer (OVSL_INTEGER_TEXT_SIZE characters) and its cell
+// stays as it is, so that the loop counter of "k" .. i gets no text that
+// its next step must drop again.
+static inline const wchar_t *AppendedText(OVSL_Value *right, wchar_t *buffer, uint32_t *length)
 {
-   if (left->getRefCount() != 1 || !left->isStringType() || left->getName() != nullptr)
+   if (right->isInteger() && right->isPayloadOnly())
+   {
+      *length = static_cast<uint32_t>(right->formatInteger(buffer));
+      return buffer;
+   }
+   return right->getValueAsString(length);
+}
+
+// A string and what follows it: appended in the left operand's own cell
+// when nothing else holds it, else in a new string of the left one's text,
+// as the general operator makes it, without its detour through a copy of
+// the whole cell. False for a left operand of another kind or with a name.
+static inline bool ConcatenateToString(OVSL_Stack<OVSL_Value *> *stack, OVSL_VM *vm, OVSL_Value *left, OVSL_Value *right)
+{
+   if (!left->isStringType() || left->getName() != nullptr)
       return false;
+   wchar_t buffer[OVSL_INTEGER_TEXT_SIZE];
    uint32_t length;
-   const wchar_t *text = right->getValueAsString(&length);
-   left->concatenate(text, length);
+   const wchar_t *text = AppendedText(right, buffer, &length);
+   if (left->getRefCount() == 1)
+   {
+      left->concatenate(text, length);
+      stack->drop(2);
+      vm->releaseValue(right);
+      stack->push(left);
+      return true;
+   }
+   uint32_t leftLength;
+   const wchar_t *leftText = left->getValueAsString(&leftLength);
+   OVSL_Value *result = vm->createValue(leftText, static_cast<size_t>(leftLength));
+   try
+   {
+      result->concatenate(text, length);
+   }
+   catch (const std::bad_alloc &)
+   {
+      vm->destroyValue(result);
+      throw;
+   }
    stack->drop(2);
    vm->releaseValue(right);
-   stack->push(left);
+   vm->releaseValue(left);
+   stack->push(result);
    return true;
 }
 
@@ -82,7 +121,7 @@ void OVSL_VM::doBinaryOperation(int opcode)
    OVSL_Value *right = m_dataStack.pick(0);
    OVSL_Value *left = m_dataStack.pick(1);
 
-   if (opcode == OPCODE_CONCAT && ConcatenateInPlace(&m_dataStack, this, left, right))
+   if (opcode == OPCODE_CONCAT && ConcatenateToString(&m_dataStack, this, left, right))
       return;
    ShortNumber number;
    ShortResult kind = ShortOperation(opcode, left, right, &number);

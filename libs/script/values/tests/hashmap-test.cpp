@@ -118,6 +118,62 @@ TEST_F(HashMapTest, StringMapsConvertBothWays)
    release(copy);
 }
 
+// Null, booleans and numbers go into the entries without a cell; a value
+// with a name or a kept text stays a cell. Either way an entry reads back
+// with its exact type, text and name, the cell handed out stays the entry's
+// until the entry changes, and copies, texts and removals see the same values.
+TEST_F(ValueTest, EntriesReadBackAlikeWhetherKeptInSlotsOrCells)
+{
+   OVSL_Value *value = make("hashmap");
+   OVSL_HashMap *map = value->getValueAsHashMap();
+   const char *descriptions[] = {"null", "true", "i32 -7", "u32 4000000000", "i64 -5000000000", "u64 18446744073709551615", "real 2.5", "str 007"};
+   std::vector<std::string> expected;
+   std::vector<std::wstring> keys;
+   for (const char *description : descriptions)
+   {
+      OVSL_Value *probe = make(description);
+      expected.push_back(Describe(probe));
+      release(probe);
+      keys.push_back(L"k" + std::to_wstring(keys.size()));
+      map->set(keys.back().c_str(), make(description));
+   }
+   OVSL_Value *named = make("i32 5");
+   named->setName("n");
+   map->set(L"named", named);
+   OVSL_Value *printed = make("real 1.5");
+   printed->getValueAsCString();
+   map->set(L"printed", printed);
+   EXPECT_EQ(m_vm.getLiveValueCount(), 1 + 3) << "the map and the cells of the string, the named and the printed number";
+
+   StringMap *texts = map->toStringMap();
+   EXPECT_STREQ(texts->get(L"k5"), L"18446744073709551615");
+   EXPECT_STREQ(texts->get(L"k6"), L"2.5");
+   delete texts;
+   EXPECT_EQ(m_vm.getLiveValueCount(), 1 + 3) << "a string map makes no cells";
+   EXPECT_STREQ(value->getValueAsMBString(), "{k0=, k1=true, k2=-7, k3=4000000000, k4=-5000000000, k5=18446744073709551615, k6=2.5, "
+                                             "k7=007, named=5, printed=1.5}");
+
+   OVSL_HashMap copy(*map);
+   for (size_t i = 0; i < keys.size(); i++)
+   {
+      EXPECT_EQ(Describe(map->get(keys[i].c_str())), expected[i]) << i;
+      EXPECT_EQ(Describe(copy.get(keys[i].c_str())), expected[i]) << i;
+   }
+   EXPECT_STREQ(map->get(L"named")->getName(), "n");
+   OVSL_Value *cell = map->get(L"k2");
+   EXPECT_EQ(map->get(L"k2"), cell);
+   map->set(L"other", make("i32 1"));
+   map->remove(L"k1");
+   EXPECT_EQ(map->get(L"k2"), cell) << "a cell handed out stays the entry's while the entry stays";
+   cell->incRefCount();
+   map->set(L"k2", make("str x"));
+   EXPECT_EQ(Describe(cell), "int32:-7") << "a value held keeps what it was";
+   release(cell);
+   EXPECT_EQ(CallMethod(&m_vm, map, "remove", "str k4"), "int64:-5000000000");
+   EXPECT_EQ(CallMethod(&m_vm, map, "remove", "str k2"), "string:x");
+   release(value);
+}
+
 namespace
 {
 typedef std::vector<std::pair<std::wstring, int32_t>> OrderedEntries;
@@ -138,6 +194,12 @@ OrderedEntries Entries(const OVSL_HashMap &map)
 
 using HashMapOrderTest = ValueTest;
 
+// Keys of 2 to 16 characters: short ones sit in the entry, long ones apart.
+static std::wstring KeyOf(int k)
+{
+   return L"k" + std::to_wstring(k) + std::wstring(k % 12, L'.');
+}
+
 // Random stores and removals against a list kept in insertion order: the map
 // must find every key, miss every removed one and enumerate in the same
 // order, through growth, holes and their reclaiming, and in its copies.
@@ -150,7 +212,7 @@ TEST_F(HashMapOrderTest, MatchesAnInsertionOrderedList)
       OrderedEntries expected;
       for (int step = 1; step <= 6000; step++)
       {
-         std::wstring key = L"k" + std::to_wstring(random() % keyCount);
+         std::wstring key = KeyOf(static_cast<int>(random() % keyCount));
          auto found = std::find_if(expected.begin(), expected.end(), [&](const auto &entry) { return entry.first == key; });
          if (random() % 3 == 0)
          {
@@ -172,7 +234,7 @@ TEST_F(HashMapOrderTest, MatchesAnInsertionOrderedList)
          ASSERT_EQ(map.size(), static_cast<int>(expected.size()));
          for (int k = 0; k < keyCount; k++)
          {
-            std::wstring probe = L"k" + std::to_wstring(k);
+            std::wstring probe = KeyOf(k);
             bool present = std::any_of(expected.begin(), expected.end(), [&](const auto &entry) { return entry.first == probe; });
             ASSERT_EQ(map.contains(probe.c_str()), present) << keyCount << " keys, step " << step << ", key " << k;
          }
