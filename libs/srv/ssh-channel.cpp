@@ -9,6 +9,7 @@
 #include "ovsrvagent.h"
 
 #include <ovlog.h>
+#include <ovthread.h>
 #include <ovthreadpool.h>
 
 #include <cstdarg>
@@ -32,8 +33,8 @@ SSHInteractiveChannel::SSHInteractiveChannel(const std::shared_ptr<AgentConnecti
 
 // The last reference may go in the data handler, on the agent connection's
 // receiving thread and under its handler lock, where a close request could
-// neither take that lock nor get its reply: there the close runs on the
-// agent connection pool instead.
+// neither take that lock nor get its reply: the close runs on the agent
+// connection pool instead, or on a thread of its own where there is no pool.
 SSHInteractiveChannel::~SSHInteractiveChannel()
 {
    if (!m_connected.exchange(false))
@@ -47,7 +48,7 @@ SSHInteractiveChannel::~SSHInteractiveChannel()
    if (g_agentConnectionThreadPool != nullptr)
       ThreadPoolExecuteTask(g_agentConnectionThreadPool, closeChannel);
    else
-      closeChannel();
+      ThreadCreate(closeChannel);
 }
 
 void SSHInteractiveChannel::debugPrintf(int level, const wchar_t *format, ...)
