@@ -56,6 +56,7 @@
 #define VID_CHALLENGE                        278
 #define VID_NUM_CUSTOM_ATTRIBUTES            309
 #define VID_TOKEN                            314
+#define VID_SERVICE_ID                       315
 #define VID_USE_X509_KEY_FORMAT              319
 #define VID_EXECUTION_RESULT                 327
 #define VID_NUM_LISTS                        347
