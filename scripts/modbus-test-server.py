@@ -10,7 +10,8 @@ to any other unit are never answered, so a reader runs into its time-out.
 
 Unit 1 and 2 data (addresses start at 0):
   holding registers  0: 1234  1: 0xFFFE (-2 as int16)  2-3: 100000 (uint32)
-                     4-5: 3.5 (float)  10-15: "Orvane PLC 01" (then a NUL)
+                     4-5: 3.5 (float)  10-16: "Orvane PLC 01" (then a NUL)
+                     20-23: -5000000000 (int64)  24-27: -0.125 (double)
   input registers    0: 42  10-13: "Sensor 7" (8 bytes)
   coils              0: on  1: off
   discrete inputs    0: off 1: on
@@ -65,6 +66,8 @@ def device():
             2: list(struct.unpack(">2H", struct.pack(">I", 100000))),
             4: list(struct.unpack(">2H", struct.pack(">f", 3.5))),
             10: text_registers("Orvane PLC 01"),
+            20: list(struct.unpack(">4H", struct.pack(">q", -5000000000))),
+            24: list(struct.unpack(">4H", struct.pack(">d", -0.125))),
         }),
         ir=registers({0: [42], 10: text_registers("Sensor 7")}),
         co=bits([1, 0]),

@@ -45,6 +45,20 @@ class ModbusPeer
    bool ready() const { return m_port != 0; }
    uint16_t port() const { return m_port; }
 
+   // A loopback port that was free a moment ago: connections to it are refused.
+   static uint16_t refusingPort()
+   {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in addr = {};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof(addr);
+      bind(s, reinterpret_cast<sockaddr *>(&addr), length);
+      getsockname(s, reinterpret_cast<sockaddr *>(&addr), &length);
+      close(s);
+      return ntohs(addr.sin_port);
+   }
+
    // Units of the device: the full one, one that answers device
    // identification on the basic level only, and one that never answers.
    static const int UNIT = 1;
