@@ -10,6 +10,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libjansson-dev libpcre2-dev zlib1g-dev uthash-dev
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
   snmpd snmptrapd snmp
+  libmodbus-dev python3-pymodbus
   openssh-server libssh-dev
   gdb flex bison
   tzdata

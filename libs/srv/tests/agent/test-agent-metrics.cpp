@@ -3,8 +3,10 @@
 // option named "metric:", "list:" or "table:" and the name holds the agent
 // error code that item is refused with (e.g. options["table:Net.Interfaces"]
 // = "404"); names it does not know are answered ERR_UNKNOWN_METRIC.
-// "Test.NoValue" is answered without a value. With the option
-// "sessionAgents" "inline" the session table has the agent columns itself.
+// "Test.NoValue" is answered without a value. Names of a registered metric
+// family (TestAgentMetricFamilyRegistration) are answered by the family.
+// With the option "sessionAgents" "inline" the session table has the agent
+// columns itself.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -131,6 +133,21 @@ const std::map<std::wstring, std::function<Table(const TestAgentSession &)>> s_t
    { L"Agent.SessionAgents", TestAgentSessionAgentsTable },
 };
 
+std::map<std::wstring, TestAgentMetricFamily> &TestAgentMetricFamilies()
+{
+   static std::map<std::wstring, TestAgentMetricFamily> families;
+   return families;
+}
+
+// The family whose prefix the name starts with, or null.
+const TestAgentMetricFamily *TestAgentFamilyOf(const std::wstring &name)
+{
+   for (const auto &family : TestAgentMetricFamilies())
+      if (name.compare(0, family.first.size(), family.first) == 0)
+         return &family.second;
+   return nullptr;
+}
+
 // The code the option named after the item holds, or ERR_SUCCESS.
 uint32_t TestAgentConfiguredRefusal(const TestAgentSession &session, const char *kind, const std::wstring &name)
 {
@@ -160,6 +177,18 @@ void TestAgentGetMetric(TestAgentSession &session, OVCPMessage *request)
       session.reply(*request, ERR_SUCCESS);
       return;
    }
+   if (const TestAgentMetricFamily *family = TestAgentFamilyOf(name))
+   {
+      std::wstring value;
+      uint32_t rcc = family->metric(session, name, &value);
+      session.reply(*request, rcc,
+                    [&](OVCPMessage &reply)
+                    {
+                       if (rcc == ERR_SUCCESS)
+                          reply.setField(VID_VALUE, value.c_str());
+                    });
+      return;
+   }
    auto metric = s_testAgentMetrics.find(name);
    if (metric == s_testAgentMetrics.end())
    {
@@ -175,16 +204,24 @@ void TestAgentGetList(TestAgentSession &session, OVCPMessage *request)
    std::wstring name;
    if (!TestAgentRequestedName(session, request, "list:", &name))
       return;
-   auto list = s_testAgentLists.find(name);
-   if (list == s_testAgentLists.end())
-   {
-      session.reply(*request, ERR_UNKNOWN_METRIC);
-      return;
-   }
    StringList lines;
-   for (const wchar_t *line : list->second)
-      lines.add(line);
-   session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) { lines.fillMessage(&reply, 0x10000000, VID_NUM_STRINGS); });
+   uint32_t rcc = ERR_SUCCESS;
+   if (const TestAgentMetricFamily *family = TestAgentFamilyOf(name))
+   {
+      rcc = family->list(session, name, &lines);
+   }
+   else
+   {
+      auto list = s_testAgentLists.find(name);
+      if (list == s_testAgentLists.end())
+      {
+         session.reply(*request, ERR_UNKNOWN_METRIC);
+         return;
+      }
+      for (const wchar_t *line : list->second)
+         lines.add(line);
+   }
+   session.reply(*request, rcc, [&](OVCPMessage &reply) { lines.fillMessage(&reply, 0x10000000, VID_NUM_STRINGS); });
 }
 TestAgentHandlerRegistration s_getListHandler(CMD_GET_LIST, TestAgentGetList);
 
@@ -204,3 +241,8 @@ void TestAgentGetTable(TestAgentSession &session, OVCPMessage *request)
 }
 TestAgentHandlerRegistration s_getTableHandler(CMD_GET_TABLE, TestAgentGetTable);
 } // namespace
+
+TestAgentMetricFamilyRegistration::TestAgentMetricFamilyRegistration(const wchar_t *prefix, TestAgentMetricFamily family)
+{
+   TestAgentMetricFamilies()[prefix] = std::move(family);
+}

@@ -41,6 +41,7 @@
 
 class OVCPEncryptionContext;
 class SocketMessageReceiver;
+class StringList;
 class TestAgent;
 
 struct TestAgentConfig
@@ -144,6 +145,21 @@ typedef std::function<void(TestAgentSession &, OVCPMessage *)> TestAgentHandler;
 struct TestAgentHandlerRegistration
 {
    TestAgentHandlerRegistration(uint16_t code, TestAgentHandler handler);
+};
+
+// Metrics and lists whose names start with one prefix and carry their own
+// arguments (a device address, ...), answered by code instead of from the
+// canned tables; each gives the agent error code of its answer.
+struct TestAgentMetricFamily
+{
+   std::function<uint32_t(TestAgentSession &, const std::wstring &name, std::wstring *value)> metric;
+   std::function<uint32_t(TestAgentSession &, const std::wstring &name, StringList *lines)> list;
+};
+
+// Registers a family by its name prefix at static initialisation.
+struct TestAgentMetricFamilyRegistration
+{
+   TestAgentMetricFamilyRegistration(const wchar_t *prefix, TestAgentMetricFamily family);
 };
 
 class TestAgent
