@@ -571,4 +571,22 @@ TEST_F(AgentTunnelTest, ShutdownClosesTunnelAndChannels)
    EXPECT_TRUE(released.expired());
    EXPECT_TRUE(waitForDebugLine(L"Tunnel destroyed"));
 }
+
+// A tunnel whose owner let go still serves its agent while its socket is
+// watched, and goes once the agent does.
+TEST_F(AgentTunnelTest, TunnelLivesWhileItsSocketIsWatched)
+{
+   ASSERT_NO_FATAL_FAILURE(openTunnel());
+   std::weak_ptr<TestTunnel> watched = tunnel;
+   tunnel.reset();
+   std::unique_ptr<OVCPMessage> reply = agentTunnel->setup(FillSetup);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(ERR_SUCCESS));
+   EXPECT_FALSE(watched.expired());
+
+   agentTunnel->drop();
+   for (int i = 0; i < 250 && !watched.expired(); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   EXPECT_TRUE(watched.expired());
+}
 }
