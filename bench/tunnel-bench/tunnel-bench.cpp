@@ -77,7 +77,8 @@ double PlainRate(SSL *ssl, uint64_t count)
    uint64_t request = CountMessage(count);
    if (SSL_write(ssl, &request, sizeof(request)) != sizeof(request))
       return 0;
-   return TransferRate(count, [&](uint8_t *buffer, size_t size) { return static_cast<ssize_t>(SSL_read(ssl, buffer, static_cast<int>(size))); });
+   return TransferRate(count,
+                       [&](uint8_t *buffer, size_t size) { return static_cast<ssize_t>(SSL_read(ssl, buffer, static_cast<int>(size))); });
 }
 
 std::string MakeCertificates()
@@ -88,7 +89,7 @@ std::string MakeCertificates()
    std::string command = std::string("bash " ORVANE_SOURCE_DIR "/scripts/tunnel-test-certs.sh ") + folder;
    return (system(command.c_str()) == 0) ? folder : std::string();
 }
-}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -125,11 +126,13 @@ int main(int argc, char *argv[])
    }
 
    // The agent opens the tunnel, sets it up, then opens the plain connection.
-   auto accepted = std::async(std::launch::async, [&] {
-      auto tunnel = listener.acceptTunnel<BenchTunnel>(1, 0);
-      AcceptedTlsConnection plain = listener.accept(10000);
-      return std::make_pair(tunnel, plain);
-   });
+   auto accepted = std::async(std::launch::async,
+                              [&]
+                              {
+                                 auto tunnel = listener.acceptTunnel<BenchTunnel>(1, 0);
+                                 AcceptedTlsConnection plain = listener.accept(10000);
+                                 return std::make_pair(tunnel, plain);
+                              });
    BenchAgentProcess agent({"-t", std::to_string(listener.port()), "-o", "tunnel.ca=" + listener.caFile(), "-o", "tunnel.plain=1", "-o",
                             "tunnel.channel=source"});
    auto [tunnel, plain] = accepted.get();

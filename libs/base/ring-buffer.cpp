@@ -6,7 +6,8 @@
 #include <new>
 
 RingBuffer::RingBuffer(size_t initialSize, size_t growth)
-   : m_data(static_cast<uint8_t *>(std::malloc(std::max<size_t>(initialSize, 1)))), m_capacity(std::max<size_t>(initialSize, 1)), m_growth(std::max<size_t>(growth, 1))
+    : m_data(static_cast<uint8_t *>(std::malloc(std::max<size_t>(initialSize, 1)))), m_capacity(std::max<size_t>(initialSize, 1)),
+      m_growth(std::max<size_t>(growth, 1))
 {
    if (m_data == nullptr)
       throw std::bad_alloc();

@@ -7,7 +7,8 @@
 
 #include <chrono>
 
-AgentTunnelCommChannel::AgentTunnelCommChannel(const std::shared_ptr<AgentTunnel> &tunnel, uint32_t id) : m_tunnel(tunnel), m_id(id), m_buffer(65536, 65536)
+AgentTunnelCommChannel::AgentTunnelCommChannel(const std::shared_ptr<AgentTunnel> &tunnel, uint32_t id)
+    : m_tunnel(tunnel), m_id(id), m_buffer(65536, 65536)
 {
 }
 
@@ -59,7 +60,8 @@ int AgentTunnelCommChannel::poll(uint32_t timeout, bool write)
 
 // Callbacks never run on the caller's thread (which may hold its own locks)
 // nor on the tunnel's reader.
-static void RunPollCallback(AbstractCommChannel::PollCallback callback, BackgroundSocketPollResult result, AbstractCommChannel *channel, void *context)
+static void RunPollCallback(AbstractCommChannel::PollCallback callback, BackgroundSocketPollResult result, AbstractCommChannel *channel,
+                            void *context)
 {
    ThreadPoolExecute(g_agentConnectionThreadPool, callback, result, channel, context);
 }

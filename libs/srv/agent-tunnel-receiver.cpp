@@ -15,7 +15,8 @@
 void AgentTunnel::watchSocket()
 {
    std::shared_ptr<AgentTunnel> self = shared_from_this();
-   m_socketPoller->poller.poll(m_socket, m_idleTimeout, [self](BackgroundSocketPollResult result, SOCKET s) { socketPollerCallback(result, s, self.get()); });
+   m_socketPoller->poller.poll(m_socket, m_idleTimeout,
+                               [self](BackgroundSocketPollResult result, SOCKET s) { socketPollerCallback(result, s, self.get()); });
 }
 
 void AgentTunnel::socketPollerCallback(BackgroundSocketPollResult result, SOCKET s, AgentTunnel *tunnel)
@@ -78,37 +79,38 @@ void AgentTunnel::dispatchMessage(OVCPMessage *msg)
 
    switch (msg->getCode())
    {
-      case CMD_REQUEST_COMPLETED:
+   case CMD_REQUEST_COMPLETED:
+   {
+      m_channelLock.lock();
+      auto abandoned = std::find(m_abandonedRequests.begin(), m_abandonedRequests.end(), msg->getId());
+      bool isAbandoned = (abandoned != m_abandonedRequests.end());
+      if (isAbandoned)
+         m_abandonedRequests.erase(abandoned);
+      m_channelLock.unlock();
+      if (isAbandoned)
+         ThreadPoolExecuteSerialized(g_agentConnectionThreadPool, m_threadPoolKey, &AgentTunnel::closeAbandonedChannel, shared_from_this(),
+                                     msg);
+      else
+         m_queue.put(msg);
+      break;
+   }
+   case CMD_CHANNEL_DATA:
+      if (msg->isBinary())
       {
          m_channelLock.lock();
-         auto abandoned = std::find(m_abandonedRequests.begin(), m_abandonedRequests.end(), msg->getId());
-         bool isAbandoned = (abandoned != m_abandonedRequests.end());
-         if (isAbandoned)
-            m_abandonedRequests.erase(abandoned);
+         auto it = m_channels.find(msg->getId());
+         std::shared_ptr<AgentTunnelCommChannel> channel = (it != m_channels.end()) ? it->second : nullptr;
          m_channelLock.unlock();
-         if (isAbandoned)
-            ThreadPoolExecuteSerialized(g_agentConnectionThreadPool, m_threadPoolKey, &AgentTunnel::closeAbandonedChannel, shared_from_this(), msg);
+         if (channel != nullptr)
+            channel->putData(msg->getBinaryData(), msg->getBinaryDataSize());
          else
-            m_queue.put(msg);
-         break;
+            debugPrintf(6, L"Received channel data for non-existing channel %u", msg->getId());
       }
-      case CMD_CHANNEL_DATA:
-         if (msg->isBinary())
-         {
-            m_channelLock.lock();
-            auto it = m_channels.find(msg->getId());
-            std::shared_ptr<AgentTunnelCommChannel> channel = (it != m_channels.end()) ? it->second : nullptr;
-            m_channelLock.unlock();
-            if (channel != nullptr)
-               channel->putData(msg->getBinaryData(), msg->getBinaryDataSize());
-            else
-               debugPrintf(6, L"Received channel data for non-existing channel %u", msg->getId());
-         }
-         delete msg;
-         break;
-      default:
-         ThreadPoolExecuteSerialized(g_agentConnectionThreadPool, m_threadPoolKey, &AgentTunnel::processMessage, shared_from_this(), msg);
-         break;
+      delete msg;
+      break;
+   default:
+      ThreadPoolExecuteSerialized(g_agentConnectionThreadPool, m_threadPoolKey, &AgentTunnel::processMessage, shared_from_this(), msg);
+      break;
    }
 }
 
@@ -116,17 +118,17 @@ void AgentTunnel::processMessage(OVCPMessage *msg)
 {
    switch (msg->getCode())
    {
-      case CMD_CLOSE_CHANNEL:
-         processChannelClose(msg->getFieldAsUInt32(VID_CHANNEL_ID));
-         delete msg;
-         break;
-      case CMD_SETUP_AGENT_TUNNEL:
-         setup(msg);
-         delete msg;
-         break;
-      default:
-         if (!processCustomMessage(msg))
-            m_queue.put(msg);
-         break;
+   case CMD_CLOSE_CHANNEL:
+      processChannelClose(msg->getFieldAsUInt32(VID_CHANNEL_ID));
+      delete msg;
+      break;
+   case CMD_SETUP_AGENT_TUNNEL:
+      setup(msg);
+      delete msg;
+      break;
+   default:
+      if (!processCustomMessage(msg))
+         m_queue.put(msg);
+      break;
    }
 }

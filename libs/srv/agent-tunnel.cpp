@@ -14,9 +14,10 @@
 
 static std::atomic<uint32_t> s_nextTunnelId{0};
 
-AgentTunnel::AgentTunnel(SSL_CTX *context, SSL *ssl, SOCKET socket, const InetAddress &address, uint32_t nodeId, int32_t zoneUIN, BackgroundSocketPollerHandle *poller)
-   : m_id(++s_nextTunnelId), m_address(address), m_socket(socket), m_socketPoller(poller), m_context(context), m_ssl(ssl), m_nodeId(nodeId), m_zoneUIN(zoneUIN),
-     m_connectionTime(time(nullptr))
+AgentTunnel::AgentTunnel(SSL_CTX *context, SSL *ssl, SOCKET socket, const InetAddress &address, uint32_t nodeId, int32_t zoneUIN,
+                         BackgroundSocketPollerHandle *poller)
+    : m_id(++s_nextTunnelId), m_address(address), m_socket(socket), m_socketPoller(poller), m_context(context), m_ssl(ssl),
+      m_nodeId(nodeId), m_zoneUIN(zoneUIN), m_connectionTime(time(nullptr))
 {
    swprintf(m_threadPoolKey, sizeof(m_threadPoolKey) / sizeof(wchar_t), L"TN%u", m_id);
 }
@@ -28,8 +29,9 @@ AgentTunnel::~AgentTunnel()
    SSL_CTX_free(m_context);
    if (m_socket != INVALID_SOCKET)
       closesocket(m_socket);
-   for (wchar_t *text : {m_certificateSubject, m_certificateIssuer, m_certificateCommonName, m_certificateTemplateId, m_certificateKeyFingerprint, m_serialNumber,
-                         m_systemName, m_platformName, m_systemInfo, m_agentVersion, m_agentBuildTag})
+   for (wchar_t *text :
+        {m_certificateSubject, m_certificateIssuer, m_certificateCommonName, m_certificateTemplateId, m_certificateKeyFingerprint,
+         m_serialNumber, m_systemName, m_platformName, m_systemInfo, m_agentVersion, m_agentBuildTag})
       MemFree(text);
    delete m_messageReceiver;
    if (m_socketPoller != nullptr)
@@ -42,13 +44,9 @@ bool AgentTunnel::processCustomMessage(OVCPMessage *msg)
    return false;
 }
 
-void AgentTunnel::onSetupComplete()
-{
-}
+void AgentTunnel::onSetupComplete() {}
 
-void AgentTunnel::onTunnelClose()
-{
-}
+void AgentTunnel::onTunnelClose() {}
 
 void AgentTunnel::start()
 {

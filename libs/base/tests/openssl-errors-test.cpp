@@ -21,7 +21,7 @@ void CaptureOpenSSLLine(const wchar_t *, const wchar_t *format, va_list args)
    vswprintf(line, 512, format, args);
    s_opensslLines.emplace_back(line);
 }
-}
+} // namespace
 
 // Every queued error is written once, and the queue is left empty.
 TEST(OpenSSLErrorsTest, WritesAndEmptiesTheQueue)

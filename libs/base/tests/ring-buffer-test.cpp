@@ -17,7 +17,7 @@ void RingPut(RingBuffer &buffer, const std::string &data)
 {
    buffer.write(reinterpret_cast<const uint8_t *>(data.data()), data.size());
 }
-}
+} // namespace
 
 // Bytes come out in the order they went in, whether the content wraps
 // around the end of the block or the block grows while it is wrapped.

@@ -43,9 +43,9 @@ typedef struct ssl_ctx_st SSL_CTX;
 
 class AgentTunnel;
 
-#define AGENT_TUNNEL_STATE_INITIAL  0 // no setup yet
-#define AGENT_TUNNEL_STATE_UNBOUND  1
-#define AGENT_TUNNEL_STATE_BOUND    2
+#define AGENT_TUNNEL_STATE_INITIAL 0 // no setup yet
+#define AGENT_TUNNEL_STATE_UNBOUND 1
+#define AGENT_TUNNEL_STATE_BOUND 2
 #define AGENT_TUNNEL_STATE_SHUTDOWN 3
 
 // A byte stream multiplexed inside a tunnel. Bytes the agent sends wait in a
@@ -173,7 +173,8 @@ class AgentTunnel : public std::enable_shared_from_this<AgentTunnel>
  public:
    // Takes ownership of context, session and socket. poller's usage count
    // must already include this tunnel; it is lowered at destruction.
-   AgentTunnel(SSL_CTX *context, SSL *ssl, SOCKET socket, const InetAddress &address, uint32_t nodeId, int32_t zoneUIN, BackgroundSocketPollerHandle *poller);
+   AgentTunnel(SSL_CTX *context, SSL *ssl, SOCKET socket, const InetAddress &address, uint32_t nodeId, int32_t zoneUIN,
+               BackgroundSocketPollerHandle *poller);
    virtual ~AgentTunnel();
    AgentTunnel(const AgentTunnel &) = delete;
    AgentTunnel &operator=(const AgentTunnel &) = delete;

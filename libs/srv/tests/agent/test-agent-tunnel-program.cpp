@@ -19,10 +19,12 @@ bool TestAgentProgramTunnel::open(uint16_t port)
    std::string caFile = config.option("tunnel.ca");
    if (!m_tunnel.connect(port, caFile))
       return false;
-   std::unique_ptr<OVCPMessage> reply = m_tunnel.setup([](OVCPMessage &msg) {
-      msg.setField(VID_SYS_NAME, L"ovtestagent");
-      msg.setField(VID_AGENT_VERSION, L"3.1.0");
-   });
+   std::unique_ptr<OVCPMessage> reply = m_tunnel.setup(
+       [](OVCPMessage &msg)
+       {
+          msg.setField(VID_SYS_NAME, L"ovtestagent");
+          msg.setField(VID_AGENT_VERSION, L"3.1.0");
+       });
    if (reply == nullptr || reply->getFieldAsUInt32(VID_RCC) != 0)
       return false;
    if (config.option("tunnel.plain") != "1")

@@ -65,7 +65,8 @@ bool TestAgentTlsConnection::write(const void *data, size_t size)
       m_sslLock.unlock();
       if (bytes > 0)
          return true;
-      if (error == SSL_ERROR_WANT_WRITE ? !SocketCanWrite(m_socket, 10000) : (error != SSL_ERROR_WANT_READ || !SocketCanRead(m_socket, 10000)))
+      if (error == SSL_ERROR_WANT_WRITE ? !SocketCanWrite(m_socket, 10000)
+                                        : (error != SSL_ERROR_WANT_READ || !SocketCanRead(m_socket, 10000)))
          return false;
    }
 }
@@ -103,9 +104,7 @@ void TestAgentTlsConnection::drop()
       shutdown(m_socket, SHUT_RDWR);
 }
 
-TestAgentTunnel::TestAgentTunnel(TestAgent &agent) : m_agent(agent)
-{
-}
+TestAgentTunnel::TestAgentTunnel(TestAgent &agent) : m_agent(agent) {}
 
 TestAgentTunnel::~TestAgentTunnel()
 {
@@ -161,23 +160,23 @@ void TestAgentTunnel::dispatch(OVCPMessage *msg)
    std::unique_ptr<OVCPMessage> owned(msg);
    switch (msg->getCode())
    {
-      case CMD_CREATE_CHANNEL:
-         openChannel(*msg);
-         break;
-      case CMD_CHANNEL_DATA:
-         if (msg->isBinary())
-            putChannelData(*msg);
-         break;
-      case CMD_CLOSE_CHANNEL:
-         closeChannelFromServer(msg->getFieldAsUInt32(VID_CHANNEL_ID));
-         break;
-      default:
-      {
-         std::lock_guard<std::mutex> lock(m_lock);
-         m_inbox.push_back(std::move(owned));
-         m_changed.notify_all();
-         break;
-      }
+   case CMD_CREATE_CHANNEL:
+      openChannel(*msg);
+      break;
+   case CMD_CHANNEL_DATA:
+      if (msg->isBinary())
+         putChannelData(*msg);
+      break;
+   case CMD_CLOSE_CHANNEL:
+      closeChannelFromServer(msg->getFieldAsUInt32(VID_CHANNEL_ID));
+      break;
+   default:
+   {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_inbox.push_back(std::move(owned));
+      m_changed.notify_all();
+      break;
+   }
    }
 }
 
@@ -229,13 +228,15 @@ void TestAgentTunnel::openChannel(const OVCPMessage &request)
    }
    uint32_t requestId = request.getId();
    std::lock_guard<std::mutex> lock(m_lock);
-   m_workers.emplace_back([this, requestId, delay, channel] {
-      std::unique_lock<std::mutex> lock(m_lock);
-      if (m_changed.wait_for(lock, std::chrono::milliseconds(delay), [this] { return m_ended; }))
-         return;
-      lock.unlock();
-      answerChannelRequest(requestId, ERR_SUCCESS, channel->id);
-   });
+   m_workers.emplace_back(
+       [this, requestId, delay, channel]
+       {
+          std::unique_lock<std::mutex> lock(m_lock);
+          if (m_changed.wait_for(lock, std::chrono::milliseconds(delay), [this] { return m_ended; }))
+             return;
+          lock.unlock();
+          answerChannelRequest(requestId, ERR_SUCCESS, channel->id);
+       });
 }
 
 void TestAgentTunnel::putChannelData(const OVCPMessage &msg)
@@ -317,7 +318,8 @@ bool TestAgentSendSourceBytes(uint64_t count, const std::function<bool(const voi
 
 void TestAgentTunnel::sendSource(std::shared_ptr<Channel> channel, uint64_t count)
 {
-   TestAgentSendSourceBytes(count, [&](const void *data, size_t size) { return !channel->closed && sendChannelData(channel->id, data, size); });
+   TestAgentSendSourceBytes(count,
+                            [&](const void *data, size_t size) { return !channel->closed && sendChannelData(channel->id, data, size); });
 }
 
 bool TestAgentTunnel::sendMessage(const OVCPMessage &msg)
@@ -354,18 +356,20 @@ std::unique_ptr<OVCPMessage> TestAgentTunnel::waitForMessage(uint16_t code, uint
 {
    std::unique_lock<std::mutex> lock(m_lock);
    std::unique_ptr<OVCPMessage> found;
-   m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-      for (auto it = m_inbox.begin(); it != m_inbox.end(); ++it)
-      {
-         if ((*it)->getCode() == code && (id == 0 || (*it)->getId() == id))
-         {
-            found = std::move(*it);
-            m_inbox.erase(it);
-            return true;
-         }
-      }
-      return false;
-   });
+   m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                      [&]
+                      {
+                         for (auto it = m_inbox.begin(); it != m_inbox.end(); ++it)
+                         {
+                            if ((*it)->getCode() == code && (id == 0 || (*it)->getId() == id))
+                            {
+                               found = std::move(*it);
+                               m_inbox.erase(it);
+                               return true;
+                            }
+                         }
+                         return false;
+                      });
    return found;
 }
 

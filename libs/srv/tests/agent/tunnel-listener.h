@@ -81,8 +81,8 @@ class TunnelListener
       connection.context = SSL_CTX_new(TLS_server_method());
       SSL *ssl = SSL_new(connection.context);
       if (SSL_use_certificate_chain_file(ssl, caFile().c_str()) == 1 &&
-          SSL_use_PrivateKey_file(ssl, (m_certificateFolder + "/server.key").c_str(), SSL_FILETYPE_PEM) == 1 && SSL_set_fd(ssl, connection.socket) == 1 &&
-          SSL_accept(ssl) == 1)
+          SSL_use_PrivateKey_file(ssl, (m_certificateFolder + "/server.key").c_str(), SSL_FILETYPE_PEM) == 1 &&
+          SSL_set_fd(ssl, connection.socket) == 1 && SSL_accept(ssl) == 1)
          connection.ssl = ssl;
       else
          SSL_free(ssl);
@@ -102,7 +102,8 @@ class TunnelListener
          return nullptr;
       }
       m_poller.usageCount++;
-      auto tunnel = std::make_shared<T>(connection.context, connection.ssl, connection.socket, connection.address, nodeId, zoneUIN, &m_poller);
+      auto tunnel =
+          std::make_shared<T>(connection.context, connection.ssl, connection.socket, connection.address, nodeId, zoneUIN, &m_poller);
       tunnel->start();
       return tunnel;
    }

@@ -45,8 +45,9 @@ class TestTunnel : public AgentTunnel
  public:
    static inline uint32_t idleTimeout = 60000;
 
-   TestTunnel(SSL_CTX *context, SSL *ssl, SOCKET socket, const InetAddress &address, uint32_t nodeId, int32_t zoneUIN, BackgroundSocketPollerHandle *poller)
-      : AgentTunnel(context, ssl, socket, address, nodeId, zoneUIN, poller)
+   TestTunnel(SSL_CTX *context, SSL *ssl, SOCKET socket, const InetAddress &address, uint32_t nodeId, int32_t zoneUIN,
+              BackgroundSocketPollerHandle *poller)
+       : AgentTunnel(context, ssl, socket, address, nodeId, zoneUIN, poller)
    {
       m_idleTimeout = idleTimeout;
    }
@@ -77,7 +78,10 @@ class TunnelChannelConnection : public AgentConnection
    std::shared_ptr<AbstractCommChannel> createChannel() override { return m_tunnel->createChannel(); }
 
  public:
-   explicit TunnelChannelConnection(std::shared_ptr<AgentTunnel> tunnel) : AgentConnection(InetAddress(INADDR_LOOPBACK), 0, nullptr, true), m_tunnel(std::move(tunnel)) {}
+   explicit TunnelChannelConnection(std::shared_ptr<AgentTunnel> tunnel)
+       : AgentConnection(InetAddress(INADDR_LOOPBACK), 0, nullptr, true), m_tunnel(std::move(tunnel))
+   {
+   }
 };
 
 void FillSetup(OVCPMessage &msg)
@@ -240,11 +244,36 @@ TEST_F(AgentTunnelTest, SetupFieldsArriveAndDescribeTheTunnel)
    EXPECT_TRUE(json_is_null(json_object_get(json, "certificateExpirationTime")));
    EXPECT_TRUE(json_is_string(json_object_get(json, "connectionTime")));
    EXPECT_EQ(json_integer_value(json_object_get(json, "activeChannelCount")), 0);
-   const char *keys[] = {"id", "guid", "nodeId", "bound", "inbound", "address", "zoneUIN", "systemName", "systemInformation", "hostname",
-                         "platformName", "agentVersion", "agentBuildTag", "agentId", "hardwareId", "serialNumber", "activeChannelCount",
-                         "userAgentInstalled", "agentProxy", "snmpProxy", "snmpTrapProxy", "syslogProxy", "certificateIssuer", "certificateSubject",
-                         "certificateCommonName", "certificateTemplateId", "certificatePublicKeyFingerprint", "certificateExpirationTime",
-                         "externallyProvisionedCertificate", "connectionTime"};
+   const char *keys[] = {"id",
+                         "guid",
+                         "nodeId",
+                         "bound",
+                         "inbound",
+                         "address",
+                         "zoneUIN",
+                         "systemName",
+                         "systemInformation",
+                         "hostname",
+                         "platformName",
+                         "agentVersion",
+                         "agentBuildTag",
+                         "agentId",
+                         "hardwareId",
+                         "serialNumber",
+                         "activeChannelCount",
+                         "userAgentInstalled",
+                         "agentProxy",
+                         "snmpProxy",
+                         "snmpTrapProxy",
+                         "syslogProxy",
+                         "certificateIssuer",
+                         "certificateSubject",
+                         "certificateCommonName",
+                         "certificateTemplateId",
+                         "certificatePublicKeyFingerprint",
+                         "certificateExpirationTime",
+                         "externallyProvisionedCertificate",
+                         "connectionTime"};
    size_t index = 0;
    for (void *it = json_object_iter(json); it != nullptr; it = json_object_iter_next(json, it), index++)
    {
@@ -282,30 +311,32 @@ TEST_F(AgentTunnelTest, SetupVariants)
       size_t expectedMacAddresses;
    };
    const Case cases[] = {
-      {L"3.2.1", L"build-77", 20, 1, L"3.2.1", L"build-77", true, 1},
-      {L"3.2.1", nullptr, 16, 0, L"3.2.1", L"3.2.1", false, 0},
-      {L"4.0-beta-2", nullptr, 0, 1, L"4.0-beta", L"4.0-beta-2", false, 1},
-      {nullptr, nullptr, 21, 1, nullptr, nullptr, false, 1},
-      // A count far beyond the addresses sent costs nothing.
-      {L"3.2.1", nullptr, 20, INT32_MAX, L"3.2.1", L"3.2.1", true, 1},
+       {L"3.2.1", L"build-77", 20, 1, L"3.2.1", L"build-77", true, 1},
+       {L"3.2.1", nullptr, 16, 0, L"3.2.1", L"3.2.1", false, 0},
+       {L"4.0-beta-2", nullptr, 0, 1, L"4.0-beta", L"4.0-beta-2", false, 1},
+       {nullptr, nullptr, 21, 1, nullptr, nullptr, false, 1},
+       // A count far beyond the addresses sent costs nothing.
+       {L"3.2.1", nullptr, 20, INT32_MAX, L"3.2.1", L"3.2.1", true, 1},
    };
    for (const Case &c : cases)
    {
       SCOPED_TRACE(testing::Message() << (c.version != nullptr ? c.version : L"(no version)") << " hardware id " << c.hardwareIdSize);
       ASSERT_NO_FATAL_FAILURE(openTunnel(42, 3));
-      std::unique_ptr<OVCPMessage> reply = agentTunnel->setup([&](OVCPMessage &msg) {
-         if (c.version != nullptr)
-            msg.setField(VID_AGENT_VERSION, c.version);
-         if (c.buildTag != nullptr)
-            msg.setField(VID_AGENT_BUILD_TAG, c.buildTag);
-         std::vector<uint8_t> hardwareId(c.hardwareIdSize, 0xAB);
-         if (c.hardwareIdSize > 0)
-            msg.setField(VID_HARDWARE_ID, hardwareId.data(), hardwareId.size());
-         msg.setField(VID_ZONE_UIN, static_cast<int32_t>(9));
-         const uint8_t mac[6] = {0x02, 0, 0, 0, 0, 0x09};
-         msg.setField(VID_MAC_ADDRESS_COUNT, c.macAddressCount);
-         msg.setField(VID_MAC_ADDRESS_LIST_BASE, mac, sizeof(mac));
-      });
+      std::unique_ptr<OVCPMessage> reply = agentTunnel->setup(
+          [&](OVCPMessage &msg)
+          {
+             if (c.version != nullptr)
+                msg.setField(VID_AGENT_VERSION, c.version);
+             if (c.buildTag != nullptr)
+                msg.setField(VID_AGENT_BUILD_TAG, c.buildTag);
+             std::vector<uint8_t> hardwareId(c.hardwareIdSize, 0xAB);
+             if (c.hardwareIdSize > 0)
+                msg.setField(VID_HARDWARE_ID, hardwareId.data(), hardwareId.size());
+             msg.setField(VID_ZONE_UIN, static_cast<int32_t>(9));
+             const uint8_t mac[6] = {0x02, 0, 0, 0, 0, 0x09};
+             msg.setField(VID_MAC_ADDRESS_COUNT, c.macAddressCount);
+             msg.setField(VID_MAC_ADDRESS_LIST_BASE, mac, sizeof(mac));
+          });
       ASSERT_NE(reply, nullptr);
       EXPECT_EQ(reply->getFieldAsInt16(VID_TUNNEL_IS_BOUND), 1);
       EXPECT_EQ(tunnel->getState(), AGENT_TUNNEL_STATE_BOUND);
@@ -339,16 +370,19 @@ TEST_F(AgentTunnelTest, SeveralChannelsCarryAgentLinksAtOnce)
    std::vector<std::future<int>> workers;
    for (auto &connection : connections)
    {
-      workers.push_back(std::async(std::launch::async, [connection] {
-         int answered = 0;
-         for (int i = 0; i < 50; i++)
-         {
-            wchar_t value[64];
-            if (connection->getParameter(L"Agent.Version", value, 64) == ERR_SUCCESS && wcscmp(value, L"3.1.0") == 0)
-               answered++;
-         }
-         return answered;
-      }));
+      workers.push_back(std::async(std::launch::async,
+                                   [connection]
+                                   {
+                                      int answered = 0;
+                                      for (int i = 0; i < 50; i++)
+                                      {
+                                         wchar_t value[64];
+                                         if (connection->getParameter(L"Agent.Version", value, 64) == ERR_SUCCESS &&
+                                             wcscmp(value, L"3.1.0") == 0)
+                                            answered++;
+                                      }
+                                      return answered;
+                                   }));
    }
    for (auto &worker : workers)
       EXPECT_EQ(worker.get(), 50);
@@ -526,9 +560,12 @@ TEST_F(AgentTunnelTest, TunnelLostMidTransfer)
    ASSERT_TRUE(agentTunnel->sendChannelData(channel->getId(), "partial", 7));
    ASSERT_EQ(readChannel(*channel, 7), "partial");
 
-   auto command = std::async(std::launch::async, [link] {
-      return link->executeCommand(L"Test.Hang", StringList(), true, [](ActionCallbackEvent, const void *, void *) {}, nullptr, true);
-   });
+   auto command = std::async(std::launch::async,
+                             [link]
+                             {
+                                return link->executeCommand(
+                                    L"Test.Hang", StringList(), true, [](ActionCallbackEvent, const void *, void *) {}, nullptr, true);
+                             });
    ASSERT_TRUE(agent.waitForReceived(CMD_ACTION, WAIT_MS));
    char buffer[16];
    auto reader = std::async(std::launch::async, [&] { return channel->recv(buffer, sizeof(buffer), INFINITE); });
@@ -589,4 +626,4 @@ TEST_F(AgentTunnelTest, TunnelLivesWhileItsSocketIsWatched)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
    EXPECT_TRUE(watched.expired());
 }
-}
+} // namespace
