@@ -357,19 +357,7 @@ std::unique_ptr<OVCPMessage> TestAgentTunnel::waitForMessage(uint16_t code, uint
    std::unique_lock<std::mutex> lock(m_lock);
    std::unique_ptr<OVCPMessage> found;
    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                      [&]
-                      {
-                         for (auto it = m_inbox.begin(); it != m_inbox.end(); ++it)
-                         {
-                            if ((*it)->getCode() == code && (id == 0 || (*it)->getId() == id))
-                            {
-                               found = std::move(*it);
-                               m_inbox.erase(it);
-                               return true;
-                            }
-                         }
-                         return false;
-                      });
+                      [&] { return (found = TestAgentTakeMessage(m_inbox, code, id)) != nullptr; });
    return found;
 }
 

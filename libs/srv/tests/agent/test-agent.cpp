@@ -230,22 +230,26 @@ bool TestAgentSession::sendOversizedFrameHeader()
    return sendBytes(&header, sizeof(header));
 }
 
+std::unique_ptr<OVCPMessage> TestAgentTakeMessage(std::vector<std::unique_ptr<OVCPMessage>> &inbox, uint16_t code, uint32_t id)
+{
+   for (auto it = inbox.begin(); it != inbox.end(); ++it)
+   {
+      if ((*it)->getCode() == code && (id == 0 || (*it)->getId() == id))
+      {
+         std::unique_ptr<OVCPMessage> found = std::move(*it);
+         inbox.erase(it);
+         return found;
+      }
+   }
+   return nullptr;
+}
+
 std::unique_ptr<OVCPMessage> TestAgentSession::waitForMessage(uint16_t code, uint32_t id, uint32_t timeoutMs)
 {
    std::unique_lock<std::mutex> lock(m_stateLock);
    std::unique_ptr<OVCPMessage> found;
-   m_inboxChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-      for (auto it = m_inbox.begin(); it != m_inbox.end(); ++it)
-      {
-         if ((*it)->getCode() == code && (id == 0 || (*it)->getId() == id))
-         {
-            found = std::move(*it);
-            m_inbox.erase(it);
-            return true;
-         }
-      }
-      return m_closed;
-   });
+   m_inboxChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return (found = TestAgentTakeMessage(m_inbox, code, id)) != nullptr || m_closed; });
    return found;
 }
 

@@ -137,6 +137,10 @@ class TestAgentSession : public std::enable_shared_from_this<TestAgentSession>
    void close();
 };
 
+// Takes the first message with this code (and id, unless id is 0) out of
+// the inbox; null when there is none.
+std::unique_ptr<OVCPMessage> TestAgentTakeMessage(std::vector<std::unique_ptr<OVCPMessage>> &inbox, uint16_t code, uint32_t id);
+
 // The handler does not own the message: it is deleted when the handler returns.
 typedef std::function<void(TestAgentSession &, OVCPMessage *)> TestAgentHandler;
 
