@@ -9,6 +9,8 @@
 #include <ovlog.h>
 #include <ovthreadpool.h>
 
+#include <openssl/ssl.h>
+
 #include <algorithm>
 
 // The poll holds the tunnel, so a tunnel lives while its socket is watched.
@@ -26,6 +28,12 @@ void AgentTunnel::socketPollerCallback(BackgroundSocketPollResult result, SOCKET
    else if (tunnel->readSocket())
       return;
    ThreadPoolExecuteSerialized(g_agentConnectionThreadPool, tunnel->m_threadPoolKey, &AgentTunnel::finalize, tunnel->shared_from_this());
+}
+
+bool AgentTunnel::hasPendingTlsData()
+{
+   LockGuard lock(m_sslLock);
+   return SSL_has_pending(m_ssl) == 1;
 }
 
 MessageReceiverResult AgentTunnel::readMessage(bool allowSocketRead)
@@ -48,10 +56,10 @@ bool AgentTunnel::readSocket()
          allowSocketRead = false;
          continue;
       }
-      if ((result == MSGRECV_WANT_READ || result == MSGRECV_WANT_WRITE) && !allowSocketRead)
+      if ((result == MSGRECV_WANT_READ || result == MSGRECV_WANT_WRITE) && !allowSocketRead && hasPendingTlsData())
       {
-         // The TLS layer may hold records it decrypted beyond the receiver's
-         // buffer, which no socket poll would ever report.
+         // The TLS layer holds bytes it read beyond the receiver's buffer,
+         // which no socket poll would ever report.
          allowSocketRead = true;
          continue;
       }

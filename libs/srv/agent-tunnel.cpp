@@ -53,6 +53,8 @@ void AgentTunnel::start()
    debugPrintf(4, L"Tunnel started");
    // The poller's thread must never block inside a TLS read while it holds the session lock.
    SetSocketNonBlocking(m_socket);
+   // One socket read then brings in several records instead of a header and a body each.
+   SSL_set_read_ahead(m_ssl, 1);
    m_messageReceiver = new TlsMessageReceiver(m_socket, m_ssl, &m_sslLock, 4096, 0x10000000);
    watchSocket();
 }

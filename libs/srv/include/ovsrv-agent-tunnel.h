@@ -156,6 +156,7 @@ class AgentTunnel : public std::enable_shared_from_this<AgentTunnel>
 
    MessageReceiverResult readMessage(bool allowSocketRead);
    bool readSocket();
+   bool hasPendingTlsData();
    void watchSocket();
    void dispatchMessage(OVCPMessage *msg);
    void processMessage(OVCPMessage *msg);
