@@ -21,7 +21,8 @@
 #include <cstring>
 
 static const size_t TUNNEL_MAX_MESSAGE_SIZE = 0x10000000;
-static const size_t SOURCE_CHUNK_SIZE = 65536;
+// With its header a chunk fills four whole TLS records (16 KiB each).
+static const size_t SOURCE_CHUNK_SIZE = 65536 - OVCP_HEADER_SIZE;
 
 TestAgentTlsConnection::~TestAgentTlsConnection()
 {
@@ -316,10 +317,20 @@ bool TestAgentSendSourceBytes(uint64_t count, const std::function<bool(const voi
    return true;
 }
 
+// Full chunks go out as one message made once, as the plain source writes
+// one chunk made once.
 void TestAgentTunnel::sendSource(std::shared_ptr<Channel> channel, uint64_t count)
 {
+   std::vector<uint8_t> chunk(SOURCE_CHUNK_SIZE, 0x5A);
+   std::unique_ptr<OVCP_MESSAGE, decltype(&free)> fullChunk(
+       CreateRawOVCPMessage(CMD_CHANNEL_DATA, channel->id, 0, chunk.data(), chunk.size()), free);
    TestAgentSendSourceBytes(count,
-                            [&](const void *data, size_t size) { return !channel->closed && sendChannelData(channel->id, data, size); });
+                            [&](const void *data, size_t size)
+                            {
+                               if (channel->closed)
+                                  return false;
+                               return (size == SOURCE_CHUNK_SIZE) ? sendRaw(fullChunk.get()) : sendChannelData(channel->id, data, size);
+                            });
 }
 
 bool TestAgentTunnel::sendMessage(const OVCPMessage &msg)
