@@ -51,7 +51,10 @@ void BackgroundSocketPoller::poll(SOCKET s, uint32_t timeoutMs, std::function<vo
    int64_t deadline = (timeoutMs == INFINITE) ? -1 : NowMs() + timeoutMs;
    m_requests.push_back(Request{m_nextId++, s, deadline, std::move(handler), false});
    m_mutex.unlock();
-   wakeup();
+   // A callback that waits again runs on the poller's thread, which collects
+   // the new wait before it polls again: waking itself would cost a round.
+   if (std::this_thread::get_id() != m_thread.get_id())
+      wakeup();
 }
 
 bool BackgroundSocketPoller::cancel(SOCKET s)

@@ -230,22 +230,26 @@ bool TestAgentSession::sendOversizedFrameHeader()
    return sendBytes(&header, sizeof(header));
 }
 
+std::unique_ptr<OVCPMessage> TestAgentTakeMessage(std::vector<std::unique_ptr<OVCPMessage>> &inbox, uint16_t code, uint32_t id)
+{
+   for (auto it = inbox.begin(); it != inbox.end(); ++it)
+   {
+      if ((*it)->getCode() == code && (id == 0 || (*it)->getId() == id))
+      {
+         std::unique_ptr<OVCPMessage> found = std::move(*it);
+         inbox.erase(it);
+         return found;
+      }
+   }
+   return nullptr;
+}
+
 std::unique_ptr<OVCPMessage> TestAgentSession::waitForMessage(uint16_t code, uint32_t id, uint32_t timeoutMs)
 {
    std::unique_lock<std::mutex> lock(m_stateLock);
    std::unique_ptr<OVCPMessage> found;
-   m_inboxChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-      for (auto it = m_inbox.begin(); it != m_inbox.end(); ++it)
-      {
-         if ((*it)->getCode() == code && (id == 0 || (*it)->getId() == id))
-         {
-            found = std::move(*it);
-            m_inbox.erase(it);
-            return true;
-         }
-      }
-      return m_closed;
-   });
+   m_inboxChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return (found = TestAgentTakeMessage(m_inbox, code, id)) != nullptr || m_closed; });
    return found;
 }
 
@@ -368,12 +372,18 @@ void TestAgent::acceptConnections()
       }
       int on = 1;
       setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-      auto session = std::make_shared<TestAgentSession>(*this, s);
-      std::lock_guard<std::mutex> lock(m_lock);
-      session->m_thread = std::thread(&TestAgentSession::run, session.get());
-      m_sessions.push_back(session);
-      m_changed.notify_all();
+      adoptSession(s);
    }
+}
+
+std::shared_ptr<TestAgentSession> TestAgent::adoptSession(int socket)
+{
+   auto session = std::make_shared<TestAgentSession>(*this, socket);
+   std::lock_guard<std::mutex> lock(m_lock);
+   session->m_thread = std::thread(&TestAgentSession::run, session.get());
+   m_sessions.push_back(session);
+   m_changed.notify_all();
+   return session;
 }
 
 void TestAgent::record(const OVCPMessage &msg)

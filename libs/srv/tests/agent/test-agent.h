@@ -138,6 +138,10 @@ class TestAgentSession : public std::enable_shared_from_this<TestAgentSession>
    void close();
 };
 
+// Takes the first message with this code (and id, unless id is 0) out of
+// the inbox; null when there is none.
+std::unique_ptr<OVCPMessage> TestAgentTakeMessage(std::vector<std::unique_ptr<OVCPMessage>> &inbox, uint16_t code, uint32_t id);
+
 // The handler does not own the message: it is deleted when the handler returns.
 typedef std::function<void(TestAgentSession &, OVCPMessage *)> TestAgentHandler;
 
@@ -192,6 +196,10 @@ class TestAgent
    uint16_t port() const { return m_port; }
    const TestAgentConfig &config() const { return m_config; }
    TestAgentConfig &config() { return m_config; }
+
+   // Serves the agent link on a connected socket (owned from here on), as
+   // for an accepted connection; stop closes it with the others.
+   std::shared_ptr<TestAgentSession> adoptSession(int socket);
 
    std::vector<std::shared_ptr<TestAgentSession>> sessions();
    std::shared_ptr<TestAgentSession> lastSession();
