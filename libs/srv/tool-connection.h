@@ -9,10 +9,14 @@
 #include <memory>
 
 class AgentConnection;
+class OutboundAgentTunnel;
+class ThreadPool;
 
 struct ToolConnection
 {
    std::shared_ptr<AgentConnection> connection;
+   std::shared_ptr<OutboundAgentTunnel> tunnel;
+   ThreadPool *ownPool = nullptr; // the "AGENT" pool, when the run had to create it
 
    ToolConnection() = default;
    ~ToolConnection();
