@@ -1,10 +1,14 @@
 // The agent tools' frame run as a tool would run it: options, exit codes and
 // texts, secrets from the environment, and the connection to the test agent.
 #include "agent-test-fixture.h"
+#include "test-agent-outbound-tunnel.h"
+#include "tunnel-test-peers.h"
 
 #include <ovsrv-tool.h>
+#include <ovtext.h>
 #include <ovversion.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -242,5 +246,45 @@ TEST_F(ToolFrameTest, SecretsComeFromOptionsEnvironmentOrFile)
       EXPECT_EQ(result.exitCode, c.exitCode);
       EXPECT_EQ(result.output, c.output);
    }
+}
+TEST_F(ToolFrameTest, TunnelFailuresAndTheirTexts)
+{
+   ASSERT_TRUE(TunnelTestCertificate().made) << "openssl req failed";
+   signal(SIGPIPE, SIG_IGN); // TLS writes to a peer that has gone
+   ClosingListener noTls;
+   TestAgentTunnelListener silentAgent(agent, {TunnelTestCertificate().certificateFile, TunnelTestCertificate().keyFile, true});
+   ASSERT_TRUE(silentAgent.start());
+
+   char actual[AGENT_CERTIFICATE_FINGERPRINT_SIZE * 2 + 1];
+   BinToStrA(TunnelTestCertificate().fingerprint, AGENT_CERTIFICATE_FINGERPRINT_SIZE, actual);
+   uint8_t wrong[AGENT_CERTIFICATE_FINGERPRINT_SIZE];
+   memcpy(wrong, TunnelTestCertificate().fingerprint, sizeof(wrong));
+   wrong[0] ^= 0x80;
+   wchar_t wrongWithColons[AGENT_CERTIFICATE_FINGERPRINT_SIZE * 3];
+   BinToStrExW(wrong, sizeof(wrong), wrongWithColons, L':');
+   wrongWithColons[AGENT_CERTIFICATE_FINGERPRINT_SIZE * 3 - 1] = 0;
+
+   const OptionCase cases[] = {
+      {{L"-A", L"-p", std::to_wstring(UnusedPort()), L"127.0.0.1"}, 2, "Cannot establish connection with agent\n", ""},
+      {{L"-A", L"-p", std::to_wstring(noTls.port()), L"127.0.0.1"}, 2, "TLS handshake failed\n", ""},
+      {{L"-g", wrongWithColons, L"-p", std::to_wstring(silentAgent.port()), L"127.0.0.1"}, 2,
+       std::string("Agent certificate fingerprint mismatch (actual fingerprint is ") + actual + ")\n", ""},
+   };
+   for (const OptionCase &c : cases)
+   {
+      ToolResult result = run(c.args);
+      EXPECT_EQ(result.exitCode, c.exitCode);
+      EXPECT_EQ(result.output, c.output);
+   }
+}
+
+TEST_F(ToolFrameTest, DebugLinesGoToStandardOutputWithTheirTag)
+{
+   int level = ovlog_get_debug_level();
+   ToolResult result = run({L"-D", L"7", L"-e", L"0", L"-p", std::to_wstring(UnusedPort()), L"127.0.0.1"});
+   ovlog_set_debug_level(level);
+   EXPECT_EQ(result.exitCode, 2);
+   EXPECT_NE(result.output.find("\n[agent.conn         ] Cannot establish connection with agent at 127.0.0.1:"), std::string::npos)
+      << result.output;
 }
 } // namespace
