@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   g++ clang libclang-rt-dev cmake ninja-build ccache pkg-config
-  libssl-dev libcurl4-openssl-dev libjansson-dev libpcre2-dev zlib1g-dev uthash-dev
+  libssl-dev openssl libcurl4-openssl-dev libjansson-dev libpcre2-dev zlib1g-dev uthash-dev
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
   snmpd snmptrapd snmp
   openssh-server libssh-dev

@@ -121,6 +121,26 @@
 #define VID_PACKAGE_UPLOAD_ID                989
 #define VID_ACTIVE_SERVER_ADDRESS            999
 #define VID_TRAP_ACKNOWLEDGEMENT             1000
+// Agent tunnels: the agent's setup message and the tunnel's reply.
+#define VID_AGENT_VERSION                    124
+#define VID_PLATFORM_NAME                    128
+#define VID_ZONE_UIN                         147
+#define VID_AGENT_PROXY                      195
+#define VID_SNMP_PROXY                       267
+#define VID_SYS_DESCRIPTION                  300
+#define VID_SYS_NAME                         365
+#define VID_SERIAL_NUMBER                    432
+#define VID_HOSTNAME                         569
+#define VID_TUNNEL_IS_BOUND                  573
+#define VID_AGENT_ID                         616
+#define VID_USER_AGENT_INSTALLED             640
+#define VID_SNMP_TRAP_PROXY                  643
+#define VID_AGENT_BUILD_TAG                  661
+#define VID_HARDWARE_ID                      700
+#define VID_SYSLOG_PROXY                     710
+#define VID_EXT_PROVISIONED_CERT             713
+#define VID_MAC_ADDRESS_COUNT                793
+#define VID_MAC_ADDRESS_LIST_BASE            0x30000000
 // Server objects: their common fields in object messages and modify
 // requests.
 #define VID_OBJECT_NAME                      4
@@ -189,7 +209,6 @@
 #define VID_SESSION_KEY                      1900
 #define VID_SUPPORTED_ENCRYPTION             1901
 #define VID_CIPHER                           1902
-#define VID_HOSTNAME                         1903
 #define VID_SIGNATURE                        1904
 #define VID_CONFIG_HINT_COUNT                618
 #define VID_TASK_KEY                         1906

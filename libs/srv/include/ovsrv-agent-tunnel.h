@@ -65,12 +65,15 @@ class AgentTunnelCommChannel : public AbstractCommChannel
    uint32_t m_id;
    bool m_active = true;
    RingBuffer m_buffer;
+   // Guards the tunnel reference, the active flag, the buffer and the pending polls.
    std::mutex m_lock;
    std::condition_variable m_dataCondition;
    PendingPoll m_pendingPolls[MAX_PENDING_POLLS];
    int m_pendingPollCount = 0;
 
    void runPendingPolls(BackgroundSocketPollResult result);
+   // The tunnel while the channel is open; null once either has closed.
+   std::shared_ptr<AgentTunnel> activeTunnel();
    void detachTunnel();
 
  public:
@@ -142,6 +145,8 @@ class AgentTunnel : public std::enable_shared_from_this<AgentTunnel>
    std::vector<uint32_t> m_abandonedRequests;
    mutable Mutex m_channelLock;
    std::atomic<uint32_t> m_receivedMessages{0};
+   // Silence after which the tunnel is closed, in ms.
+   uint32_t m_idleTimeout = 60000;
 
    // Offered every message the tunnel does not handle itself; true when the
    // handler took the message (and owns it).
@@ -151,8 +156,13 @@ class AgentTunnel : public std::enable_shared_from_this<AgentTunnel>
 
    MessageReceiverResult readMessage(bool allowSocketRead);
    bool readSocket();
+   void watchSocket();
+   void dispatchMessage(OVCPMessage *msg);
    void processMessage(OVCPMessage *msg);
    void setup(const OVCPMessage *request);
+   void readSetupFields(const OVCPMessage &request);
+   void logSetup() const;
+   json_t *hardwareIdToJson() const;
    void processChannelClose(uint32_t channelId);
    void closeAbandonedChannel(OVCPMessage *reply);
    void finalize();

@@ -368,12 +368,18 @@ void TestAgent::acceptConnections()
       }
       int on = 1;
       setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-      auto session = std::make_shared<TestAgentSession>(*this, s);
-      std::lock_guard<std::mutex> lock(m_lock);
-      session->m_thread = std::thread(&TestAgentSession::run, session.get());
-      m_sessions.push_back(session);
-      m_changed.notify_all();
+      adoptSession(s);
    }
+}
+
+std::shared_ptr<TestAgentSession> TestAgent::adoptSession(int socket)
+{
+   auto session = std::make_shared<TestAgentSession>(*this, socket);
+   std::lock_guard<std::mutex> lock(m_lock);
+   session->m_thread = std::thread(&TestAgentSession::run, session.get());
+   m_sessions.push_back(session);
+   m_changed.notify_all();
+   return session;
 }
 
 void TestAgent::record(const OVCPMessage &msg)

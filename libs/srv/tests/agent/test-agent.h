@@ -177,6 +177,10 @@ class TestAgent
    const TestAgentConfig &config() const { return m_config; }
    TestAgentConfig &config() { return m_config; }
 
+   // Serves the agent link on a connected socket (owned from here on), as
+   // for an accepted connection; stop closes it with the others.
+   std::shared_ptr<TestAgentSession> adoptSession(int socket);
+
    std::vector<std::shared_ptr<TestAgentSession>> sessions();
    std::shared_ptr<TestAgentSession> lastSession();
    // Waits until at least count sessions were accepted; the last one, or
