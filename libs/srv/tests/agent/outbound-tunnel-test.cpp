@@ -5,9 +5,15 @@
 #include "test-agent-outbound-tunnel.h"
 #include "tunnel-test-peers.h"
 
+#include <ovcp-codes.h>
 #include <ovsrv-outbound-tunnel.h>
+#include <ovsrv-tunnel-agent-connection.h>
 
+#include <jansson.h>
+
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace
 {
@@ -22,12 +28,14 @@ class OutboundTunnelTest : public AgentLinkTest
       // As in every program of ours (InitOrvaneProcess): TLS writes to a peer
       // that has gone are errors, not the end of the process.
       signal(SIGPIPE, SIG_IGN);
-      ASSERT_TRUE(TunnelTestCertificate().made) << "openssl req failed";
+      ovlog_set_debug_level_tag(L"agent.tunnel", 7);
+      ASSERT_TRUE(TunnelTestCertificate().found) << "the tunnel-certs fixture sets ORVANE_TEST_TUNNEL_CERTS";
    }
 
    void TearDown() override
    {
       m_listener.reset();
+      ovlog_set_debug_level_tag(L"agent.tunnel", -1);
       AgentLinkTest::TearDown();
    }
 
@@ -72,5 +80,61 @@ TEST_F(OutboundTunnelTest, EachFailureHasItsStatus)
       EXPECT_EQ(memcmp(fingerprint, TunnelTestCertificate().fingerprint, sizeof(fingerprint)) == 0, c.fingerprintKnown)
          << "the actual fingerprint is reported on a mismatch too";
    }
+}
+TEST_F(OutboundTunnelTest, PinnedOrNotTheTunnelIsBoundAndCarriesAgentLinks)
+{
+   startAgent();
+   uint16_t port = listenForTunnels(false);
+   for (const uint8_t *expected : {TunnelTestCertificate().fingerprint, static_cast<const uint8_t *>(nullptr)})
+   {
+      SCOPED_TRACE(expected != nullptr ? "pinned" : "not pinned");
+      int closures = 0;
+      AgentTunnelEstablishmentStatus status = ATES_SETUP_TIMEOUT;
+      auto tunnel = OutboundAgentTunnel::establish(loopback(), port, 0, 0, expected, nullptr, &status, nullptr,
+                                                   [&closures](OutboundAgentTunnel *) { closures++; });
+      ASSERT_NE(tunnel, nullptr);
+      EXPECT_EQ(status, ATES_SUCCESS);
+      EXPECT_FALSE(tunnel->isInbound());
+      EXPECT_EQ(tunnel->getState(), AGENT_TUNNEL_STATE_BOUND) << "bound for channels whatever the node id";
+      EXPECT_STREQ(tunnel->getSystemName(), TEST_AGENT_TUNNEL_SYSTEM_NAME);
+      json_t *json = tunnel->toJson();
+      EXPECT_TRUE(json_is_false(json_object_get(json, "bound"))) << "bound in JSON follows the node id";
+      json_decref(json);
+
+      auto connection = std::make_shared<TunnelAgentConnection>(tunnel, loopback(), 4700, nullptr);
+      uint32_t error = 0;
+      ASSERT_TRUE(connection->connect(serverKey(), &error)) << error;
+      wchar_t version[64] = L"";
+      EXPECT_EQ(connection->getParameter(L"Agent.Version", version, 64), static_cast<uint32_t>(ERR_SUCCESS));
+      connection.reset();
+
+      tunnel->shutdown();
+      EXPECT_TRUE(tunnel->waitForClose(5000));
+      EXPECT_EQ(closures, 1);
+   }
+}
+
+// The keep-alive cycle run by hand with a short request time-out: an agent
+// that sends anything in time keeps the tunnel, a silent one loses it.
+TEST_F(OutboundTunnelTest, KeepAliveNeedsAnAnswerWithinTheRequestTimeout)
+{
+   uint16_t port = listenForTunnels(false);
+   auto tunnel = OutboundAgentTunnel::establish(loopback(), port, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+   ASSERT_NE(tunnel, nullptr);
+   std::shared_ptr<TestAgentTunnel> agentSide = m_listener->waitForTunnel(1, 5000);
+   ASSERT_NE(agentSide, nullptr);
+   tunnel->setRequestTimeout(300);
+
+   OutboundAgentTunnel::keepaliveTimer(tunnel);
+   ASSERT_NE(agentSide->waitForMessage(CMD_KEEPALIVE, 0, 1000), nullptr);
+   agentSide->sendMessage(OVCPMessage(CMD_KEEPALIVE, agentSide->nextRequestId())); // the agent's own keep-alive counts as well
+   std::this_thread::sleep_for(std::chrono::milliseconds(600));
+   EXPECT_EQ(tunnel->getState(), AGENT_TUNNEL_STATE_BOUND);
+
+   OutboundAgentTunnel::keepaliveTimer(tunnel);
+   ASSERT_NE(agentSide->waitForMessage(CMD_KEEPALIVE, 0, 1000), nullptr);
+   EXPECT_TRUE(waitForDebugLine(L"Keepalive check failed (no messages from agent within 300 ms)"));
+   EXPECT_TRUE(tunnel->waitForClose(5000));
+   EXPECT_EQ(tunnel->getState(), AGENT_TUNNEL_STATE_SHUTDOWN);
 }
 } // namespace

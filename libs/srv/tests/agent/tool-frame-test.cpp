@@ -249,7 +249,7 @@ TEST_F(ToolFrameTest, SecretsComeFromOptionsEnvironmentOrFile)
 }
 TEST_F(ToolFrameTest, TunnelFailuresAndTheirTexts)
 {
-   ASSERT_TRUE(TunnelTestCertificate().made) << "openssl req failed";
+   ASSERT_TRUE(TunnelTestCertificate().found) << "the tunnel-certs fixture sets ORVANE_TEST_TUNNEL_CERTS";
    signal(SIGPIPE, SIG_IGN); // TLS writes to a peer that has gone
    ClosingListener noTls;
    TestAgentTunnelListener silentAgent(agent, {TunnelTestCertificate().certificateFile, TunnelTestCertificate().keyFile, true});
@@ -276,6 +276,34 @@ TEST_F(ToolFrameTest, TunnelFailuresAndTheirTexts)
       EXPECT_EQ(result.exitCode, c.exitCode);
       EXPECT_EQ(result.output, c.output);
    }
+}
+
+TEST_F(ToolFrameTest, RunThroughATunnelWarnsUnlessTheCertificateIsPinned)
+{
+   ASSERT_TRUE(TunnelTestCertificate().found) << "the tunnel-certs fixture sets ORVANE_TEST_TUNNEL_CERTS";
+   startAgent();
+   TestAgentTunnelListener tunnelAgent(agent, {TunnelTestCertificate().certificateFile, TunnelTestCertificate().keyFile, false});
+   ASSERT_TRUE(tunnelAgent.start());
+   std::wstring port = std::to_wstring(tunnelAgent.port());
+   char fingerprint[AGENT_CERTIFICATE_FINGERPRINT_SIZE * 2 + 1];
+   BinToStrA(TunnelTestCertificate().fingerprint, AGENT_CERTIFICATE_FINGERPRINT_SIZE, fingerprint);
+   wchar_t pinned[AGENT_CERTIFICATE_FINGERPRINT_SIZE * 3];
+   BinToStrExW(TunnelTestCertificate().fingerprint, AGENT_CERTIFICATE_FINGERPRINT_SIZE, pinned, L':');
+   pinned[AGENT_CERTIFICATE_FINGERPRINT_SIZE * 3 - 1] = 0;
+   const std::string warning = std::string("Warning: agent certificate was not checked (fingerprint is ") + fingerprint + ")";
+
+   // Encrypted with a key made for the run, through the tunnel.
+   ToolResult unpinned = run({L"-A", L"-K", Wide(m_folder + "/none"), L"-p", port, L"127.0.0.1", L"extra"});
+   EXPECT_EQ(unpinned.exitCode, 7) << unpinned.output;
+   EXPECT_TRUE(unpinned.record.withServerKey);
+   EXPECT_FALSE(unpinned.record.agentVersion.empty());
+   EXPECT_EQ(unpinned.record.arguments, (std::vector<std::wstring>{L"127.0.0.1", L"extra"}));
+   EXPECT_NE(unpinned.errorOutput.find(warning), std::string::npos) << unpinned.errorOutput;
+
+   ToolResult checked = run({L"-e", L"0", L"-g", pinned, L"-p", port, L"127.0.0.1"});
+   EXPECT_EQ(checked.exitCode, 7) << checked.output;
+   EXPECT_FALSE(checked.record.agentVersion.empty());
+   EXPECT_EQ(checked.errorOutput.find("Warning"), std::string::npos) << checked.errorOutput;
 }
 
 TEST_F(ToolFrameTest, DebugLinesGoToStandardOutputWithTheirTag)

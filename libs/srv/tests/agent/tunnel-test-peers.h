@@ -1,6 +1,6 @@
-// Peers of the tests of tunnels opened from the server side: a certificate
-// for the test agent's TLS side, a listener that speaks no TLS, and a port
-// on which nothing listens.
+// Peers of the tests of tunnels opened from the server side: the test
+// agent's certificate, a listener that speaks no TLS, and a port on which
+// nothing listens.
 #pragma once
 
 #include <ovsrv-outbound-tunnel.h>
@@ -14,38 +14,33 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
-// A self-signed certificate made with openssl req, removed at the end.
+// The test agent's certificate: the pair that scripts/tunnel-test-certs.sh
+// made before the tests (ORVANE_TEST_TUNNEL_CERTS), and its fingerprint.
 struct TestCertificate
 {
-   std::string folder;
    std::string certificateFile;
    std::string keyFile;
    uint8_t fingerprint[AGENT_CERTIFICATE_FINGERPRINT_SIZE] = {};
-   bool made = false;
+   bool found = false;
 
    TestCertificate()
    {
-      char name[] = "/tmp/ovsrv-tunnel-cert.XXXXXX";
-      folder = mkdtemp(name);
-      certificateFile = folder + "/agent.crt";
-      keyFile = folder + "/agent.key";
-      std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=ovtestagent -keyout " + keyFile + " -out " +
-                            certificateFile + " >/dev/null 2>&1";
-      if (system(command.c_str()) != 0)
+      const char *folder = getenv("ORVANE_TEST_TUNNEL_CERTS");
+      if (folder == nullptr)
          return;
+      certificateFile = std::string(folder) + "/server.crt";
+      keyFile = std::string(folder) + "/server.key";
       FILE *file = fopen(certificateFile.c_str(), "r");
       X509 *certificate = (file != nullptr) ? PEM_read_X509(file, nullptr, nullptr, nullptr) : nullptr;
       unsigned int size = 0;
-      made = (certificate != nullptr) && (X509_digest(certificate, EVP_sha256(), fingerprint, &size) == 1);
+      found = (certificate != nullptr) && (X509_digest(certificate, EVP_sha256(), fingerprint, &size) == 1);
       X509_free(certificate);
       if (file != nullptr)
          fclose(file);
    }
-   ~TestCertificate() { std::filesystem::remove_all(folder); }
 };
 
 // Accepts TCP connections and closes them at once, as a peer that speaks
@@ -96,7 +91,6 @@ inline uint16_t UnusedPort()
    return ntohs(address.sin_port);
 }
 
-// The one certificate of a test program (making one takes a while).
 inline const TestCertificate &TunnelTestCertificate()
 {
    static TestCertificate made;
