@@ -6,15 +6,6 @@ TunnelAgentConnection::TunnelAgentConnection(const std::shared_ptr<AgentTunnel> 
 {
 }
 
-// Closed, not only shut down as a socket would be: an abandoned channel
-// would stay open in the tunnel and on the agent until the tunnel ends.
-TunnelAgentConnection::~TunnelAgentConnection()
-{
-   std::shared_ptr<AbstractCommChannel> channel = acquireChannel();
-   if (channel != nullptr)
-      channel->close();
-}
-
 std::shared_ptr<AbstractCommChannel> TunnelAgentConnection::createChannel()
 {
    return m_tunnel->createChannel();

@@ -114,6 +114,31 @@ TEST_F(OutboundTunnelTest, PinnedOrNotTheTunnelIsBoundAndCarriesAgentLinks)
    }
 }
 
+// An agent link through a tunnel that is released closes its channel on the
+// agent too; the tunnel stays for other links.
+TEST_F(OutboundTunnelTest, ReleasedConnectionClosesItsChannel)
+{
+   startAgent();
+   uint16_t port = listenForTunnels(false);
+   auto tunnel = OutboundAgentTunnel::establish(loopback(), port, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+   ASSERT_NE(tunnel, nullptr);
+   std::shared_ptr<TestAgentTunnel> agentSide = m_listener->waitForTunnel(1, 5000);
+   ASSERT_NE(agentSide, nullptr);
+
+   auto connection = std::make_shared<TunnelAgentConnection>(tunnel, loopback(), 4700, nullptr);
+   ASSERT_TRUE(connection->connect(serverKey()));
+   ASSERT_EQ(agentSide->channelIds().size(), 1u);
+   uint32_t channelId = agentSide->channelIds().front();
+   EXPECT_EQ(tunnel->getChannelCount(), 1);
+
+   connection.reset();
+   EXPECT_TRUE(agentSide->waitForServerClose(channelId, 5000));
+   EXPECT_EQ(tunnel->getChannelCount(), 0);
+   EXPECT_EQ(tunnel->getState(), AGENT_TUNNEL_STATE_BOUND);
+   tunnel->shutdown();
+   EXPECT_TRUE(tunnel->waitForClose(5000));
+}
+
 // The keep-alive cycle run by hand with a short request time-out: an agent
 // that sends anything in time keeps the tunnel, a silent one loses it.
 TEST_F(OutboundTunnelTest, KeepAliveNeedsAnAnswerWithinTheRequestTimeout)

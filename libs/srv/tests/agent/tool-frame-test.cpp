@@ -300,7 +300,12 @@ TEST_F(ToolFrameTest, RunThroughATunnelWarnsUnlessTheCertificateIsPinned)
    EXPECT_EQ(unpinned.record.arguments, (std::vector<std::wstring>{L"127.0.0.1", L"extra"}));
    EXPECT_NE(unpinned.errorOutput.find(warning), std::string::npos) << unpinned.errorOutput;
 
+   // As a tool program runs: the frame makes the "AGENT" pool and ends it.
+   ThreadPool *hostPool = g_agentConnectionThreadPool;
+   g_agentConnectionThreadPool = nullptr;
    ToolResult checked = run({L"-e", L"0", L"-g", pinned, L"-p", port, L"127.0.0.1"});
+   EXPECT_EQ(g_agentConnectionThreadPool, nullptr);
+   g_agentConnectionThreadPool = hostPool;
    EXPECT_EQ(checked.exitCode, 7) << checked.output;
    EXPECT_FALSE(checked.record.agentVersion.empty());
    EXPECT_EQ(checked.errorOutput.find("Warning"), std::string::npos) << checked.errorOutput;
