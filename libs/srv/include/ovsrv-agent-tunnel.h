@@ -5,8 +5,10 @@
 //
 // AgentTunnel is the shared base: the server's listener subclasses it for
 // tunnels that agents open, the outbound tunnel for tunnels opened towards
-// an agent. A tunnel is always owned through std::shared_ptr; its channels
-// and the work it queues hold only weak references to it.
+// an agent. A tunnel is always owned through std::shared_ptr. Its channels
+// hold only weak references to it; the watch on its socket and the work it
+// queues hold strong ones, so a started tunnel lives until its connection
+// ends (shutdown, the agent leaving, or silence) even if its owner let go.
 //
 // Threads: a background poller's thread reads the socket and hands channel
 // data straight to the channels; everything else runs on
@@ -97,8 +99,6 @@ class AgentTunnelCommChannel : public AbstractCommChannel
 
 class AgentTunnel : public std::enable_shared_from_this<AgentTunnel>
 {
-   friend class AgentTunnelCommChannel;
-
  protected:
    uint32_t m_id;
    uuid m_guid;
@@ -145,7 +145,7 @@ class AgentTunnel : public std::enable_shared_from_this<AgentTunnel>
    std::vector<uint32_t> m_abandonedRequests;
    mutable Mutex m_channelLock;
    std::atomic<uint32_t> m_receivedMessages{0};
-   // Silence after which the tunnel is closed, in ms.
+   // Silence after which the tunnel is closed, in ms; a subclass may set it before start.
    uint32_t m_idleTimeout = 60000;
 
    // Offered every message the tunnel does not handle itself; true when the

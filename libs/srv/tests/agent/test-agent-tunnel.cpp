@@ -10,6 +10,7 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <endian.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -301,16 +302,22 @@ void TestAgentTunnel::pumpChannel(std::shared_ptr<Channel> channel)
    }
 }
 
-void TestAgentTunnel::sendSource(std::shared_ptr<Channel> channel, uint64_t count)
+bool TestAgentSendSourceBytes(uint64_t count, const std::function<bool(const void *, size_t)> &write)
 {
    std::vector<uint8_t> chunk(SOURCE_CHUNK_SIZE, 0x5A);
-   while (count > 0 && !channel->closed)
+   while (count > 0)
    {
       size_t size = static_cast<size_t>(std::min<uint64_t>(count, chunk.size()));
-      if (!sendChannelData(channel->id, chunk.data(), size))
-         return;
+      if (!write(chunk.data(), size))
+         return false;
       count -= size;
    }
+   return true;
+}
+
+void TestAgentTunnel::sendSource(std::shared_ptr<Channel> channel, uint64_t count)
+{
+   TestAgentSendSourceBytes(count, [&](const void *data, size_t size) { return !channel->closed && sendChannelData(channel->id, data, size); });
 }
 
 bool TestAgentTunnel::sendMessage(const OVCPMessage &msg)

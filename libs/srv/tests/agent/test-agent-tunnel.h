@@ -65,6 +65,9 @@ class TestAgentTlsConnection
    void drop();
 };
 
+// Sends count bytes in 64 KiB chunks through write; false when a write failed.
+bool TestAgentSendSourceBytes(uint64_t count, const std::function<bool(const void *, size_t)> &write);
+
 class TestAgentTunnel
 {
    struct Channel
@@ -108,6 +111,7 @@ class TestAgentTunnel
    bool connect(uint16_t port, const std::string &caFile);
    // The same tunnel on a connection the server side opened to the agent.
    bool accept(int socket, const std::string &certificateFile, const std::string &keyFile);
+   TestAgent &agent() { return m_agent; }
 
    uint32_t nextRequestId() { return ++m_requestId; }
    bool sendMessage(const OVCPMessage &msg);
@@ -129,4 +133,23 @@ class TestAgentTunnel
    // Whether the server ended the tunnel (its reader saw the end).
    bool waitForEnd(uint32_t timeoutMs);
    void drop() { m_connection.drop(); }
+};
+
+// The program's tunnel (ovtestagent -t port, trusting -o tunnel.ca=file):
+// connects, identifies itself, and with -o tunnel.plain=1 then opens a second,
+// plain TLS connection that answers each 8-byte count with as many bytes,
+// the benchmark's baseline beside a source channel of the tunnel.
+class TestAgentProgramTunnel
+{
+   TestAgentTunnel m_tunnel;
+   TestAgentTlsConnection m_plain;
+   std::thread m_plainSource;
+
+   void servePlainSource();
+
+ public:
+   explicit TestAgentProgramTunnel(TestAgent &agent) : m_tunnel(agent) {}
+   ~TestAgentProgramTunnel();
+
+   bool open(uint16_t port);
 };

@@ -275,15 +275,19 @@ TEST_F(AgentTunnelTest, SetupVariants)
       const wchar_t *version;
       const wchar_t *buildTag;
       size_t hardwareIdSize;
+      int32_t macAddressCount; // one address is sent
       const wchar_t *expectedVersion;
       const wchar_t *expectedBuildTag;
       bool hardwareIdKept;
+      size_t expectedMacAddresses;
    };
    const Case cases[] = {
-      {L"3.2.1", L"build-77", 20, L"3.2.1", L"build-77", true},
-      {L"3.2.1", nullptr, 16, L"3.2.1", L"3.2.1", false},
-      {L"4.0-beta-2", nullptr, 0, L"4.0-beta", L"4.0-beta-2", false},
-      {nullptr, nullptr, 21, nullptr, nullptr, false},
+      {L"3.2.1", L"build-77", 20, 1, L"3.2.1", L"build-77", true, 1},
+      {L"3.2.1", nullptr, 16, 0, L"3.2.1", L"3.2.1", false, 0},
+      {L"4.0-beta-2", nullptr, 0, 1, L"4.0-beta", L"4.0-beta-2", false, 1},
+      {nullptr, nullptr, 21, 1, nullptr, nullptr, false, 1},
+      // A count far beyond the addresses sent costs nothing.
+      {L"3.2.1", nullptr, 20, INT32_MAX, L"3.2.1", L"3.2.1", true, 1},
    };
    for (const Case &c : cases)
    {
@@ -298,11 +302,15 @@ TEST_F(AgentTunnelTest, SetupVariants)
          if (c.hardwareIdSize > 0)
             msg.setField(VID_HARDWARE_ID, hardwareId.data(), hardwareId.size());
          msg.setField(VID_ZONE_UIN, static_cast<int32_t>(9));
+         const uint8_t mac[6] = {0x02, 0, 0, 0, 0, 0x09};
+         msg.setField(VID_MAC_ADDRESS_COUNT, c.macAddressCount);
+         msg.setField(VID_MAC_ADDRESS_LIST_BASE, mac, sizeof(mac));
       });
       ASSERT_NE(reply, nullptr);
       EXPECT_EQ(reply->getFieldAsInt16(VID_TUNNEL_IS_BOUND), 1);
       EXPECT_EQ(tunnel->getState(), AGENT_TUNNEL_STATE_BOUND);
       EXPECT_EQ(tunnel->getZoneUIN(), 3); // a bound tunnel keeps its node's zone
+      EXPECT_EQ(tunnel->getMacAddressList().size(), c.expectedMacAddresses);
       if (c.expectedVersion != nullptr)
          EXPECT_STREQ(tunnel->getAgentVersion(), c.expectedVersion);
       else
@@ -562,5 +570,23 @@ TEST_F(AgentTunnelTest, ShutdownClosesTunnelAndChannels)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
    EXPECT_TRUE(released.expired());
    EXPECT_TRUE(waitForDebugLine(L"Tunnel destroyed"));
+}
+
+// A tunnel whose owner let go still serves its agent while its socket is
+// watched, and goes once the agent does.
+TEST_F(AgentTunnelTest, TunnelLivesWhileItsSocketIsWatched)
+{
+   ASSERT_NO_FATAL_FAILURE(openTunnel());
+   std::weak_ptr<TestTunnel> watched = tunnel;
+   tunnel.reset();
+   std::unique_ptr<OVCPMessage> reply = agentTunnel->setup(FillSetup);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(ERR_SUCCESS));
+   EXPECT_FALSE(watched.expired());
+
+   agentTunnel->drop();
+   for (int i = 0; i < 250 && !watched.expired(); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   EXPECT_TRUE(watched.expired());
 }
 }

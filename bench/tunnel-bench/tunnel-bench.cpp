@@ -1,0 +1,183 @@
+// Speed of one agent tunnel data channel against a plain TLS connection
+// between the same two processes, in one run: the test agent program opens a
+// tunnel to this process and a second, plain TLS connection; both answer a
+// byte count with as many bytes, which this process reads (through the
+// channel, or straight from the TLS session). Goal: the channel carries at
+// least 0.7 of the plain connection's rate. The cases alternate, and the
+// summary prints the medians and the ratio.
+//   tunnel-bench [-n repetitions] [-s megabytes per transfer]
+#include "agent-process.h"
+
+#include <ovsrv-agent-tunnel.h>
+#include <ovthreadpool.h>
+#include <tunnel-listener.h>
+
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <endian.h>
+#include <future>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+class BenchTunnel : public AgentTunnel
+{
+ public:
+   using AgentTunnel::AgentTunnel;
+   bool isInbound() const override { return true; }
+};
+
+double Median(std::vector<double> values)
+{
+   std::sort(values.begin(), values.end());
+   size_t n = values.size();
+   return (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+uint64_t CountMessage(uint64_t count)
+{
+   return htobe64(count);
+}
+
+// MB/s of reading count bytes through read, which returns the bytes it got (0 or less: failure).
+template <typename Read> double TransferRate(uint64_t count, Read read)
+{
+   static std::vector<uint8_t> buffer(65536);
+   auto start = std::chrono::steady_clock::now();
+   uint64_t received = 0;
+   while (received < count)
+   {
+      ssize_t bytes = read(buffer.data(), buffer.size());
+      if (bytes <= 0)
+         return 0;
+      received += static_cast<uint64_t>(bytes);
+   }
+   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+   return static_cast<double>(count) / 1048576.0 / seconds;
+}
+
+double ChannelRate(AbstractCommChannel &channel, uint64_t count)
+{
+   uint64_t request = CountMessage(count);
+   if (channel.send(&request, sizeof(request)) != sizeof(request))
+      return 0;
+   return TransferRate(count, [&](uint8_t *buffer, size_t size) { return channel.recv(buffer, size, 10000); });
+}
+
+double PlainRate(SSL *ssl, uint64_t count)
+{
+   uint64_t request = CountMessage(count);
+   if (SSL_write(ssl, &request, sizeof(request)) != sizeof(request))
+      return 0;
+   return TransferRate(count, [&](uint8_t *buffer, size_t size) { return static_cast<ssize_t>(SSL_read(ssl, buffer, static_cast<int>(size))); });
+}
+
+std::string MakeCertificates()
+{
+   char folder[] = "/tmp/tunnel-bench-XXXXXX";
+   if (mkdtemp(folder) == nullptr)
+      return std::string();
+   std::string command = std::string("bash " ORVANE_SOURCE_DIR "/scripts/tunnel-test-certs.sh ") + folder;
+   return (system(command.c_str()) == 0) ? folder : std::string();
+}
+}
+
+int main(int argc, char *argv[])
+{
+   int repetitions = 5;
+   uint64_t megabytes = 256;
+   int ch;
+   while ((ch = getopt(argc, argv, "n:s:")) != -1)
+   {
+      if (ch == 'n')
+         repetitions = std::max(1, atoi(optarg));
+      else if (ch == 's')
+         megabytes = static_cast<uint64_t>(std::max(1, atoi(optarg)));
+      else
+      {
+         fprintf(stderr, "Usage: tunnel-bench [-n repetitions] [-s megabytes per transfer]\n");
+         return 1;
+      }
+   }
+   signal(SIGPIPE, SIG_IGN);
+   std::string certificates = MakeCertificates();
+   if (certificates.empty())
+   {
+      fprintf(stderr, "tunnel-bench: cannot make the certificates\n");
+      return 1;
+   }
+
+   ThreadPool *pool = ThreadPoolCreate(L"AGENT", 4, 64);
+   g_agentConnectionThreadPool = pool;
+   TunnelListener listener(certificates);
+   if (!listener.start())
+   {
+      fprintf(stderr, "tunnel-bench: cannot listen\n");
+      return 1;
+   }
+
+   // The agent opens the tunnel, sets it up, then opens the plain connection.
+   auto accepted = std::async(std::launch::async, [&] {
+      auto tunnel = listener.acceptTunnel<BenchTunnel>(1, 0);
+      AcceptedTlsConnection plain = listener.accept(10000);
+      return std::make_pair(tunnel, plain);
+   });
+   BenchAgentProcess agent({"-t", std::to_string(listener.port()), "-o", "tunnel.ca=" + listener.caFile(), "-o", "tunnel.plain=1", "-o",
+                            "tunnel.channel=source"});
+   auto [tunnel, plain] = accepted.get();
+   std::shared_ptr<AbstractCommChannel> channel = (tunnel != nullptr) ? tunnel->createChannel() : nullptr;
+   if (agent.port() == 0 || channel == nullptr || plain.ssl == nullptr)
+   {
+      fprintf(stderr, "tunnel-bench: the test agent's tunnel did not come up\n");
+      return 1;
+   }
+
+   uint64_t count = megabytes * 1048576;
+   std::vector<double> channelRates;
+   std::vector<double> plainRates;
+   for (int i = 0; i < repetitions; i++)
+   {
+      // Alternate the order so neither case always runs on a warmer machine.
+      if (i % 2 == 0)
+      {
+         channelRates.push_back(ChannelRate(*channel, count));
+         plainRates.push_back(PlainRate(plain.ssl, count));
+      }
+      else
+      {
+         plainRates.push_back(PlainRate(plain.ssl, count));
+         channelRates.push_back(ChannelRate(*channel, count));
+      }
+      printf("run %d: tunnel channel %.1f MB/s, plain TLS %.1f MB/s\n", i + 1, channelRates.back(), plainRates.back());
+      fflush(stdout);
+   }
+
+   double ours = Median(channelRates);
+   double theirs = Median(plainRates);
+   double ratio = (theirs > 0) ? ours / theirs : 0;
+   printf("\nSummary (median of %d runs, %llu MB each)\n", repetitions, static_cast<unsigned long long>(megabytes));
+   printf("  %-30s %10.1f MB/s  plain TLS %10.1f MB/s  %5.2fx  (goal >= 0.7x: %s)\n", "tunnel data channel", ours, theirs, ratio,
+          (ratio >= 0.7) ? "met" : "NOT met");
+
+   channel->close();
+   tunnel->shutdown();
+   SSL_shutdown(plain.ssl);
+   SSL_free(plain.ssl);
+   SSL_CTX_free(plain.context);
+   close(plain.socket);
+   channel.reset();
+   tunnel.reset();
+   listener.poller().poller.shutdown();
+   g_agentConnectionThreadPool = nullptr;
+   ThreadPoolDestroy(pool);
+   std::string cleanup = "rm -rf " + certificates;
+   return system(cleanup.c_str()) == 0 ? 0 : 1;
+}
