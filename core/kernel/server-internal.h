@@ -83,7 +83,3 @@ std::vector<uint8_t> FindSystemUUID(const std::vector<uint8_t> &tables);
 // True for configuration keys whose values must never be written out.
 bool IsSecretConfigKey(const wchar_t *name);
 void LogConfigTree();
-// The key from "server_key" in the folder, generated and saved (mode 0600)
-// when the file is missing or unusable. Null when no key could be made.
-// *saved is false when a new key could not be written.
-EVP_PKEY *LoadOrCreateServerKey(const wchar_t *dataDirectory, bool *saved);

@@ -10,76 +10,15 @@
 
 #include <ovcp-crypto.h>
 #include <ovlog.h>
+#include <ovsrv-server-key.h>
 #include <ovsrvagent.h>
-#include <ovunicode.h>
 
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
 
 static const int SERVER_KEY_BITS = 4096;
 
 EVP_PKEY *g_serverKey = nullptr;
 static bool s_serverKeyOwned = false;
-
-// Written to a fresh file beside the target, then renamed over it: the key
-// never sits in a file with wider rights, and a broken old file is replaced
-// whole.
-static bool SaveServerKey(EVP_PKEY *key, const std::string &path)
-{
-   std::string temporaryPath = path + ".new";
-   unlink(temporaryPath.c_str());
-   int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-   if (fd == -1)
-      return false;
-   FILE *file = fdopen(fd, "w");
-   if (file == nullptr)
-   {
-      close(fd);
-      unlink(temporaryPath.c_str());
-      return false;
-   }
-   bool written = PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-   written = (fflush(file) == 0) && (fsync(fileno(file)) == 0) && written;
-   fclose(file);
-   if (!written || rename(temporaryPath.c_str(), path.c_str()) != 0)
-   {
-      unlink(temporaryPath.c_str());
-      return false;
-   }
-   return true;
-}
-
-EVP_PKEY *LoadOrCreateServerKey(const wchar_t *dataDirectory, bool *saved)
-{
-   *saved = true;
-   char *folder = UTF8StringFromWideString(dataDirectory);
-   std::string path = std::string(folder) + "/server_key";
-   MemFree(folder);
-
-   EVP_PKEY *key = RSALoadKeyFromPEMFile(path.c_str());
-   if (key != nullptr)
-      return key;
-
-   ovlog_debug_tag(L"crypto", 1, L"Generating RSA key pair...");
-   key = RSAGenerateKey(SERVER_KEY_BITS);
-   if (key == nullptr)
-   {
-      ovlog_write_tag(OVLOG_ERROR, L"crypto", L"Failed to generate RSA key");
-      return nullptr;
-   }
-   if (!SaveServerKey(key, path))
-   {
-      ovlog_write_tag(OVLOG_ERROR, L"crypto", L"Cannot save server key to file \"%s\"", path.c_str());
-      *saved = false;
-   }
-   return key;
-}
 
 void FreeServerKey()
 {
@@ -121,8 +60,7 @@ bool InitServerCryptography(const wchar_t *dataDirectory)
    }
    else
    {
-      bool saved;
-      g_serverKey = LoadOrCreateServerKey(dataDirectory, &saved);
+      g_serverKey = LoadOrCreateServerKey(ServerKeyFilePath(dataDirectory), SERVER_KEY_BITS, ServerKeySaving::Keep, nullptr);
       s_serverKeyOwned = true;
    }
 

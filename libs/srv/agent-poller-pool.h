@@ -1,17 +1,32 @@
 // The background pollers that watch the sockets of all direct agent
-// connections: a poller serves at most AGENT_SOCKETS_PER_POLLER sockets, and
-// the pool grows by a poller when all are full. Pollers live until the
-// process ends; DisableAgentConnections shuts them down.
+// connections and, apart from them, of all outbound agent tunnels: a poller
+// serves at most AGENT_SOCKETS_PER_POLLER sockets, and a list grows by a
+// poller when all are full. Pollers live until the process ends;
+// DisableAgentConnections shuts down those of direct connections.
 //
 // Thread-safe.
 #pragma once
 
 #include <ovsockpoll.h>
 
+#include <memory>
+#include <vector>
+
 #define AGENT_SOCKETS_PER_POLLER 62
+
+typedef std::vector<std::unique_ptr<BackgroundSocketPollerHandle>> SocketPollerList;
+
+// The first poller of the list with room for one more socket, or a new one
+// appended, its usage count taken. The caller holds the list's lock.
+BackgroundSocketPollerHandle *TakeSocketPoller(SocketPollerList *list);
 
 // A poller with room for one more socket, its usage count already taken
 // (the channel gives it back when closed); null once agent connections are
 // disabled.
 BackgroundSocketPollerHandle *AcquireAgentSocketPoller();
 size_t GetAgentSocketPollerCount();
+
+// A poller for an outbound tunnel's socket, its usage count already taken
+// (the tunnel gives it back when destroyed).
+BackgroundSocketPollerHandle *AcquireOutboundTunnelPoller();
+size_t GetOutboundTunnelPollerCount();

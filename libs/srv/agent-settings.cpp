@@ -13,7 +13,7 @@ static std::atomic<bool> s_agentConnectionsEnabled{true};
 // Guards the pool and the switch, so no poller joins the pool after the
 // shutdown sweep.
 static Mutex s_pollerPoolLock;
-static std::vector<std::unique_ptr<BackgroundSocketPollerHandle>> s_pollerPool;
+static SocketPollerList s_pollerPool;
 
 void SetAgentDEP(int policy)
 {
@@ -46,21 +46,24 @@ static bool TakeAgentPollerSlot(BackgroundSocketPollerHandle *handle)
    return false;
 }
 
+BackgroundSocketPollerHandle *TakeSocketPoller(SocketPollerList *list)
+{
+   for (auto &handle : *list)
+   {
+      if (TakeAgentPollerSlot(handle.get()))
+         return handle.get();
+   }
+   list->push_back(std::make_unique<BackgroundSocketPollerHandle>());
+   list->back()->usageCount = 1;
+   return list->back().get();
+}
+
 BackgroundSocketPollerHandle *AcquireAgentSocketPoller()
 {
    LockGuard lock(s_pollerPoolLock);
    if (!s_agentConnectionsEnabled)
       return nullptr;
-   for (auto &handle : s_pollerPool)
-   {
-      if (TakeAgentPollerSlot(handle.get()))
-         return handle.get();
-   }
-   if (s_pollerPool.capacity() == s_pollerPool.size())
-      s_pollerPool.reserve(s_pollerPool.size() + 64);
-   s_pollerPool.push_back(std::make_unique<BackgroundSocketPollerHandle>());
-   s_pollerPool.back()->usageCount = 1;
-   return s_pollerPool.back().get();
+   return TakeSocketPoller(&s_pollerPool);
 }
 
 size_t GetAgentSocketPollerCount()

@@ -1,10 +1,8 @@
-// The start-up's own files: the data directory tree and the server key.
+// The start-up's own files: the data directory tree.
 #include "server-internal.h"
 
 #include <gtest/gtest.h>
 #include <ovunicode.h>
-
-#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,46 +58,4 @@ TEST_F(StartupFiles, FileInPlaceOfADirectoryStopsTheStartup)
    EXPECT_FALSE(PrepareDataDirectory(Wide(dataDirectory).cstr()));
 }
 
-TEST_F(StartupFiles, ServerKeyIsWrittenForTheOwnerOnlyAndReused)
-{
-   bool saved = false;
-   EVP_PKEY *created = LoadOrCreateServerKey(Wide(m_root).cstr(), &saved);
-   ASSERT_NE(created, nullptr);
-   EXPECT_TRUE(saved);
-   EXPECT_EQ(EVP_PKEY_get_bits(created), 4096);
-   EXPECT_EQ(Mode(m_root + "/server_key"), 0600);
-
-   EVP_PKEY *reused = LoadOrCreateServerKey(Wide(m_root).cstr(), &saved);
-   ASSERT_NE(reused, nullptr);
-   EXPECT_EQ(EVP_PKEY_eq(created, reused), 1);
-   EVP_PKEY_free(created);
-   EVP_PKEY_free(reused);
-}
-
-TEST_F(StartupFiles, UnreadableServerKeyIsReplacedWhole)
-{
-   std::string keyFile = m_root + "/server_key";
-   std::ofstream(keyFile) << "not a key";
-   chmod(keyFile.c_str(), 0644);
-
-   bool saved = false;
-   EVP_PKEY *key = LoadOrCreateServerKey(Wide(m_root).cstr(), &saved);
-   ASSERT_NE(key, nullptr);
-   EXPECT_TRUE(saved);
-   EXPECT_EQ(Mode(keyFile), 0600);
-   EVP_PKEY *reloaded = LoadOrCreateServerKey(Wide(m_root).cstr(), &saved);
-   EXPECT_EQ(EVP_PKEY_eq(key, reloaded), 1);
-   EVP_PKEY_free(key);
-   EVP_PKEY_free(reloaded);
-}
-
-TEST_F(StartupFiles, KeyThatCannotBeSavedIsStillUsed)
-{
-   std::string missingFolder = m_root + "/missing";
-   bool saved = true;
-   EVP_PKEY *key = LoadOrCreateServerKey(Wide(missingFolder).cstr(), &saved);
-   EXPECT_NE(key, nullptr);
-   EXPECT_FALSE(saved);
-   EVP_PKEY_free(key);
-}
 } // namespace

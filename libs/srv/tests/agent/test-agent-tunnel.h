@@ -52,6 +52,10 @@ class TestAgentTlsConnection
    // Connects to 127.0.0.1:port and verifies the server's certificate
    // against caFile (also for the address 127.0.0.1).
    bool connect(uint16_t port, const std::string &caFile);
+   // The server's end of a connection the server side opened: the TLS
+   // handshake on the accepted socket (owned from here on) with this
+   // certificate and key (PEM files).
+   bool accept(int socket, const std::string &certificateFile, const std::string &keyFile);
    bool write(const void *data, size_t size);
    // A receiver of messages on this connection, for one reader thread.
    std::unique_ptr<AbstractMessageReceiver> createReceiver();
@@ -105,6 +109,8 @@ class TestAgentTunnel
    TestAgentTunnel &operator=(const TestAgentTunnel &) = delete;
 
    bool connect(uint16_t port, const std::string &caFile);
+   // The same tunnel on a connection the server side opened to the agent.
+   bool accept(int socket, const std::string &certificateFile, const std::string &keyFile);
    TestAgent &agent() { return m_agent; }
 
    uint32_t nextRequestId() { return ++m_requestId; }
