@@ -9,6 +9,7 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovsrv-agent-tunnel.h>
+#include <ovsrv-tunnel-agent-connection.h>
 
 #include <jansson.h>
 
@@ -66,21 +67,6 @@ class TestTunnel : public AgentTunnel
       std::unique_lock<std::mutex> lock(m_lock);
       m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_closeCount > 0; });
       return m_closeCount;
-   }
-};
-
-// An agent link whose byte stream is a channel of the tunnel.
-class TunnelChannelConnection : public AgentConnection
-{
-   std::shared_ptr<AgentTunnel> m_tunnel;
-
- protected:
-   std::shared_ptr<AbstractCommChannel> createChannel() override { return m_tunnel->createChannel(); }
-
- public:
-   explicit TunnelChannelConnection(std::shared_ptr<AgentTunnel> tunnel)
-       : AgentConnection(InetAddress(INADDR_LOOPBACK), 0, nullptr, true), m_tunnel(std::move(tunnel))
-   {
    }
 };
 
@@ -173,9 +159,9 @@ class AgentTunnelTest : public AgentLinkTest
       return std::static_pointer_cast<AgentTunnelCommChannel>(tunnel->createChannel());
    }
 
-   std::shared_ptr<TunnelChannelConnection> connectThroughChannel()
+   std::shared_ptr<TunnelAgentConnection> connectThroughChannel()
    {
-      auto connection = std::make_shared<TunnelChannelConnection>(tunnel);
+      auto connection = std::make_shared<TunnelAgentConnection>(tunnel, InetAddress(INADDR_LOOPBACK), 0, nullptr);
       uint32_t error = 0;
       EXPECT_TRUE(connection->connect(serverKey(), &error)) << error;
       return connection;
@@ -361,7 +347,7 @@ TEST_F(AgentTunnelTest, SetupVariants)
 TEST_F(AgentTunnelTest, SeveralChannelsCarryAgentLinksAtOnce)
 {
    ASSERT_NO_FATAL_FAILURE(openBoundTunnel());
-   std::vector<std::shared_ptr<TunnelChannelConnection>> connections;
+   std::vector<std::shared_ptr<TunnelAgentConnection>> connections;
    for (int i = 0; i < 3; i++)
       connections.push_back(connectThroughChannel());
    EXPECT_EQ(tunnel->getChannelCount(), 3);
