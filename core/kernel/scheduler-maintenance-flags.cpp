@@ -25,8 +25,12 @@ static void SetFlag(uint32_t objectId, bool scheduled)
       object->setMaintenanceScheduled(scheduled);
 }
 
+// The set is collected under its own lock, so two updates running at once
+// cannot apply an older collection after a newer one. Callers hold no list
+// lock.
 void UpdateMaintenanceScheduledFlags()
 {
+   LockGuardT<Mutex> guard(s_maintenanceScheduledLock);
    std::set<uint32_t> scheduled;
    {
       LockGuardT<Mutex> guard(g_oneTimeTasksLock);
@@ -37,7 +41,6 @@ void UpdateMaintenanceScheduledFlags()
       CollectMaintenanceEntries(g_recurrentTasks, SCHEDULED_TASK_DISABLED, &scheduled);
    }
 
-   LockGuardT<Mutex> guard(s_maintenanceScheduledLock);
    for (uint32_t objectId : scheduled)
       if (!s_maintenanceScheduledObjects.contains(objectId))
          SetFlag(objectId, true);

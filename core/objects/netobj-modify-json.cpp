@@ -219,11 +219,9 @@ static SharedString TextOrEmpty(json_t *value)
    return SharedString(String(json_is_string(value) ? json_string_value(value) : ""));
 }
 
+// The document was checked whole before this step (checkJSONModification).
 uint32_t NetObj::modifyFromJSONInternal(json_t *data, GenericClientSession *)
 {
-   if (!IsValidCommonDocument(data))
-      return RCC_INVALID_ARGUMENT;
-
    if (const char *text = StringMember(data, "name"))
       setNameFromRequest(String(text));
    if (json_t *value = json_object_get(data, "alias"))
@@ -270,10 +268,6 @@ uint32_t NetObj::modifyFromJSONInternalStage2(json_t *data, GenericClientSession
 {
    json_t *timeZone = json_object_get(data, "timeZone");
    json_t *rule = json_object_get(data, "timeZoneRule");
-   if (((timeZone != nullptr) && !Matches(timeZone, JsonRule::STRING_OR_NULL)) ||
-       ((rule != nullptr) && !Matches(rule, JsonRule::STRING_OR_NULL)))
-      return RCC_INVALID_ARGUMENT;
-
    if (json_t *comments = json_object_get(data, "comments"))
       setComments(json_is_string(comments) ? String(json_string_value(comments)).cstr() : nullptr);
 

@@ -96,6 +96,12 @@ uint32_t NetObj::checkMessageModification(const OVCPMessage &msg) const
    return msg.isFieldExist(VID_NUM_CUSTOM_ATTRIBUTES) ? checkCustomAttributesFromMessage(msg) : RCC_SUCCESS;
 }
 
+// A count larger than the message could carry is cut to what it carries.
+static int ListCount(const OVCPMessage &msg, uint32_t countFieldId)
+{
+   return std::min<int32_t>(msg.getFieldAsInt32(countFieldId), static_cast<int32_t>(msg.getFieldCount()));
+}
+
 uint32_t NetObj::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *)
 {
    if (msg.isFieldExist(VID_OBJECT_NAME))
@@ -130,9 +136,8 @@ uint32_t NetObj::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession
    if (msg.isFieldExist(VID_NUM_URLS))
    {
       m_urls.clear();
-      // Each URL brings three fields, so no more of them fit in the message.
-      uint32_t count = std::min<uint32_t>(msg.getFieldAsUInt32(VID_NUM_URLS), msg.getFieldCount());
-      for (uint32_t i = 0; i < count; i++)
+      int count = ListCount(msg, VID_NUM_URLS);
+      for (int i = 0; i < count; i++)
          m_urls.add(new ObjectUrl(msg, VID_URL_LIST_BASE + i * 10));
    }
    if (msg.isFieldExist(VID_AI_HINT))
@@ -174,12 +179,6 @@ uint32_t NetObj::modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientS
       notifyClientsOnAccessChange();
    }
    return RCC_SUCCESS;
-}
-
-// A count larger than the message could carry is cut to what it carries.
-static int ListCount(const OVCPMessage &msg, uint32_t countFieldId)
-{
-   return std::min<int32_t>(msg.getFieldAsInt32(countFieldId), static_cast<int32_t>(msg.getFieldCount()));
 }
 
 void NetObj::setResponsibleUsersFromMessage(const OVCPMessage &msg, ClientSession *session)

@@ -7,8 +7,7 @@
 
 class NetObj;
 
-// Calls action for every object inside the index's reader count, so action
-// takes only the object's own locks.
+// Calls action for every object of a snapshot of the store.
 void ForEachObject(const std::function<void(NetObj *)> &action);
 
 // Starts the detached "CacheLoader" thread.

@@ -1,6 +1,7 @@
 // Walks over every object of the store, for the scheduled tasks, user
-// management and the shutdown. They run inside the index's reader count, so
-// each callback takes only the object's own locks.
+// management and the shutdown. They work on a snapshot of the index: their
+// actions run scripts and module hooks, which must not hold up the index's
+// writers (the syncer removing deleted objects) or reach them.
 #include "object-activation.h"
 
 #include "ovcore-object-indexes.h"
@@ -10,12 +11,9 @@
 
 void ForEachObject(const std::function<void(NetObj *)> &action)
 {
-   g_idxObjectById.forEach(
-       [&action](NetObj *object)
-       {
-          action(object);
-          return EnumerationCallbackResult::CONTINUE;
-       });
+   std::unique_ptr<SharedObjectArray<NetObj>> objects = g_idxObjectById.getObjects();
+   for (const std::shared_ptr<NetObj> &object : *objects)
+      action(object.get());
 }
 
 void ExpandAllCommentMacros()

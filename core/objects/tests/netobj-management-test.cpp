@@ -282,6 +282,21 @@ TEST_F(ChildListTest, NodesAreListedOnceAndOnlyThroughReadableObjects)
    EXPECT_EQ(Ids(all), std::vector<uint32_t>({24, 23, 26}));
 }
 
+// A loop in the links ends the walk; what the caller listed before stays once.
+TEST_F(ChildListTest, ALoopInTheLinksAndAFilledListListEachObjectOnce)
+{
+   NetObj::linkObjects(second, root);
+   SharedObjectArray<Node> nodes;
+   nodes.add(shared);
+   root->addChildNodesToList(&nodes, 0);
+   EXPECT_EQ(Ids(nodes), std::vector<uint32_t>({23, 24, 26}));
+
+   SharedObjectArray<DataCollectionTarget> targets;
+   root->addChildDCTargetsToList(&targets, 0);
+   EXPECT_EQ(Ids(targets), std::vector<uint32_t>({24, 23, 27, 26}));
+   NetObj::unlinkObjects(second, root);
+}
+
 TEST_F(ChildListTest, TargetsAreCollectedBelowTargetsToo)
 {
    SharedObjectArray<DataCollectionTarget> targets;
