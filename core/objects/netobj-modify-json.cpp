@@ -190,29 +190,6 @@ static GeoLocation UpdatedGeoLocation(json_t *member, const GeoLocation &current
                       static_cast<time_t>(NumberOr(json_object_get(member, "timestamp"), current.getTimestamp())));
 }
 
-// A part of the address: kept when absent, empty for null, else the text
-// cut to its room.
-static String AddressPart(json_t *address, const char *member, const String &current, size_t length)
-{
-   json_t *value = json_object_get(address, member);
-   if (value == nullptr)
-      return current;
-   String text(json_is_string(value) ? json_string_value(value) : "");
-   return (text.length() > length) ? text.substring(0, length) : text;
-}
-
-static PostalAddress UpdatedPostalAddress(json_t *member, const PostalAddress &current)
-{
-   if (json_is_null(member))
-      return PostalAddress();
-   return PostalAddress(AddressPart(member, "country", current.getCountry(), PostalAddress::PART_LENGTH),
-                        AddressPart(member, "region", current.getRegion(), PostalAddress::PART_LENGTH),
-                        AddressPart(member, "city", current.getCity(), PostalAddress::PART_LENGTH),
-                        AddressPart(member, "district", current.getDistrict(), PostalAddress::PART_LENGTH),
-                        AddressPart(member, "streetAddress", current.getStreetAddress(), PostalAddress::STREET_ADDRESS_LENGTH),
-                        AddressPart(member, "postcode", current.getPostcode(), PostalAddress::POSTCODE_LENGTH));
-}
-
 // The text of a string member, empty text for null.
 static SharedString TextOrEmpty(json_t *value)
 {
@@ -250,7 +227,7 @@ uint32_t NetObj::modifyFromJSONInternal(json_t *data, GenericClientSession *)
       else if (member != nullptr)
          setGeoLocation(UpdatedGeoLocation(member, m_geoLocation));
       if ((member = json_object_get(location, "postalAddress")) != nullptr)
-         m_postalAddress = UpdatedPostalAddress(member, m_postalAddress);
+         m_postalAddress = m_postalAddress.updatedFromJson(member);
    }
 
    if (json_t *status = json_object_get(data, "statusCalculation"))

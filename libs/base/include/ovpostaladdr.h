@@ -44,10 +44,15 @@ class PostalAddress
    json_t *toJson() const;
    // Every part in its field, an absent one as empty text.
    void fillMessage(OVCPMessage *msg) const;
-   // This address with each part the message carries put in its place, cut
-   // to the part's room (63 characters, the street 255, the postcode 31).
+   // This address with each part the message or the JSON object carries put
+   // in its place (a JSON null as empty text), cut to the part's room (63
+   // characters, the street 255, the postcode 31); a JSON null for the
+   // whole address gives an empty one.
    PostalAddress updatedFromMessage(const OVCPMessage &msg) const;
+   PostalAddress updatedFromJson(json_t *json) const;
 
  private:
+   static const struct PostalAddressPart PARTS[];
+
    static const wchar_t *Text(const wchar_t *text) { return (text != nullptr) ? text : L""; }
 };
