@@ -16,6 +16,9 @@ namespace
 const uint8_t FUNCTION_ENCAPSULATED_INTERFACE = 0x2B;
 const uint8_t FUNCTION_ENCAPSULATED_EXCEPTION = 0x2B | 0x80;
 const uint8_t MEI_READ_DEVICE_ID = 0x0E;
+const int MBAP_PROTOCOL_OFFSET = 2;
+const int MBAP_LENGTH_OFFSET = 4;
+const int MBAP_UNIT_OFFSET = 6;
 const int MBAP_HEADER_LENGTH = 7;
 const int FUNCTION_OFFSET = MBAP_HEADER_LENGTH;
 const int FIXED_PART_LENGTH = 5; // read code, conformity, more follows, next object id, number of objects
@@ -144,10 +147,20 @@ bool IsExceptionResponse(const ResponseFrame &frame, int *error)
    return true;
 }
 
+// Modbus protocol, the unit asked, and a length that counts exactly the unit
+// id and the PDU read; anything else may be a late answer to an earlier
+// request on this connection.
+bool AnswersRequestTo(const ResponseFrame &frame, uint8_t unit)
+{
+   int declaredLength = (frame.at(MBAP_LENGTH_OFFSET) << 8) | frame.at(MBAP_LENGTH_OFFSET + 1);
+   return frame.at(MBAP_PROTOCOL_OFFSET) == 0 && frame.at(MBAP_PROTOCOL_OFFSET + 1) == 0 && frame.at(MBAP_UNIT_OFFSET) == unit &&
+          declaredLength == frame.length() - MBAP_UNIT_OFFSET;
+}
+
 bool IsDeviceIdResponse(const ResponseFrame &frame)
 {
    return frame.length() >= FUNCTION_OFFSET + 2 + FIXED_PART_LENGTH && frame.at(FUNCTION_OFFSET) == FUNCTION_ENCAPSULATED_INTERFACE &&
-          frame.at(FUNCTION_OFFSET + 1) == MEI_READ_DEVICE_ID && frame.at(2) == 0 && frame.at(3) == 0;
+          frame.at(FUNCTION_OFFSET + 1) == MEI_READ_DEVICE_ID;
 }
 
 void FillResponse(const ResponseFrame &frame, modbus_device_id_response_t *dest)
@@ -172,7 +185,8 @@ int modbus_read_device_id(modbus_t *ctx, int read_device_id_code, int object_id,
       errno = EINVAL;
       return -1;
    }
-   uint8_t request[] = { static_cast<uint8_t>(modbus_get_slave(ctx)), FUNCTION_ENCAPSULATED_INTERFACE, MEI_READ_DEVICE_ID,
+   uint8_t unit = static_cast<uint8_t>(modbus_get_slave(ctx));
+   uint8_t request[] = { unit, FUNCTION_ENCAPSULATED_INTERFACE, MEI_READ_DEVICE_ID,
                          static_cast<uint8_t>(read_device_id_code), static_cast<uint8_t>(object_id) };
    if (modbus_send_raw_request(ctx, request, sizeof(request)) < 0)
       return -1;
@@ -180,6 +194,11 @@ int modbus_read_device_id(modbus_t *ctx, int read_device_id_code, int object_id,
    ResponseFrame frame(ctx);
    if (!ReceiveResponse(frame))
       return -1;
+   if (!AnswersRequestTo(frame, unit))
+   {
+      errno = EMBBADDATA;
+      return -1;
+   }
    int exceptionError;
    if (IsExceptionResponse(frame, &exceptionError))
    {

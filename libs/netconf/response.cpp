@@ -15,19 +15,33 @@ NETCONF_Error::NETCONF_Error(const pugi::xml_node &rpcError)
 {
 }
 
-// Depth-first in document order; nothing under "data" is an error of the
-// reply, and an rpc-error's own children are not searched.
-static void CollectErrors(const pugi::xml_node &element, ObjectArray<NETCONF_Error> &errors)
+// The node after this one in document order, leaving out everything below
+// it; a null node once the walk is back at the top.
+static pugi::xml_node NextOutside(pugi::xml_node node, const pugi::xml_node &top)
 {
-   for (const pugi::xml_node &child : element.children())
+   while (node != top && !node.next_sibling())
+      node = node.parent();
+   return (node != top) ? node.next_sibling() : pugi::xml_node();
+}
+
+// Depth-first in document order; nothing under "data" is an error of the
+// reply, and an rpc-error's own children are not searched. A device's reply
+// may nest as deep as it likes, so the walk keeps no stack.
+static void CollectErrors(const pugi::xml_node &reply, ObjectArray<NETCONF_Error> &errors)
+{
+   pugi::xml_node node = reply.first_child();
+   while (node)
    {
-      if (child.type() != pugi::node_element)
-         continue;
-      const char *name = NETCONF_LocalName(child);
-      if (!strcmp(name, "rpc-error"))
-         errors.add(new NETCONF_Error(child));
-      else if (strcmp(name, "data"))
-         CollectErrors(child, errors);
+      bool descend = false;
+      if (node.type() == pugi::node_element)
+      {
+         const char *name = NETCONF_LocalName(node);
+         if (!strcmp(name, "rpc-error"))
+            errors.add(new NETCONF_Error(node));
+         else
+            descend = (strcmp(name, "data") != 0);
+      }
+      node = (descend && node.first_child()) ? node.first_child() : NextOutside(node, reply);
    }
 }
 

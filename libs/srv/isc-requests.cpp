@@ -16,19 +16,27 @@ bool ISC::sendMessage(OVCPMessage *msg)
    return transmit(msg, true);
 }
 
+// Channel and encryption context as one consistent pair, held so that a
+// disconnect meanwhile cannot free them under the sender.
+bool ISC::takeLink(bool requireConnected, std::shared_ptr<SocketCommChannel> *channel,
+                   std::shared_ptr<OVCPEncryptionContext> *encryptionContext)
+{
+   LockGuard lock(m_socketLock);
+   if ((m_channel == nullptr) || (requireConnected && !(m_flags & ISCF_IS_CONNECTED)))
+      return false;
+   *channel = m_channel;
+   *encryptionContext = m_encryptionContext;
+   return true;
+}
+
 // The key exchange runs before the connection counts as connected, so it
 // sends with requireConnected clear; everything else needs the flag.
 bool ISC::transmit(OVCPMessage *msg, bool requireConnected)
 {
    std::shared_ptr<SocketCommChannel> channel;
    std::shared_ptr<OVCPEncryptionContext> encryptionContext;
-   {
-      LockGuard lock(m_socketLock);
-      if ((m_channel == nullptr) || (requireConnected && !(m_flags & ISCF_IS_CONNECTED)))
-         return false;
-      channel = m_channel;
-      encryptionContext = m_encryptionContext;
-   }
+   if (!takeLink(requireConnected, &channel, &encryptionContext))
+      return false;
 
    if (msg->getId() == 0)
       msg->setId(newRequestId());
@@ -119,12 +127,7 @@ bool ISC::sendFile(uint32_t requestId, const wchar_t *fileName)
 {
    std::shared_ptr<SocketCommChannel> channel;
    std::shared_ptr<OVCPEncryptionContext> encryptionContext;
-   {
-      LockGuard lock(m_socketLock);
-      if ((m_channel == nullptr) || !(m_flags & ISCF_IS_CONNECTED))
-         return false;
-      channel = m_channel;
-      encryptionContext = m_encryptionContext;
-   }
+   if (!takeLink(true, &channel, &encryptionContext))
+      return false;
    return SendFileOverOVCP(channel.get(), requestId, fileName, encryptionContext.get(), 0, nullptr, &m_writeLock);
 }

@@ -61,7 +61,7 @@ uint32_t ISC::connect(uint32_t service, EVP_PKEY *serverKey, bool requireEncrypt
       if (requireEncryption)
          m_flags |= ISCF_REQUIRE_ENCRYPTION;
       else
-         m_flags &= ~(ISCF_IS_CONNECTED | ISCF_REQUIRE_ENCRYPTION);
+         m_flags &= ~ISCF_REQUIRE_ENCRYPTION;
    }
 
    joinReceiverThread();

@@ -83,6 +83,21 @@ static bool ParseTimeout(const wchar_t *text, uint32_t *timeoutMs)
    return true;
 }
 
+// Trailing characters are ignored, but without a digit there is no policy:
+// reading that as 0 would turn encryption off unnoticed.
+static bool ParseEncryptionPolicy(const wchar_t *text, int *policy)
+{
+   wchar_t *end;
+   long value = wcstol(text, &end, 0);
+   if ((end == text) || (value < 0) || (value > 3))
+   {
+      WriteToTerminalEx(L"Invalid encryption policy %d\n", static_cast<int>(value));
+      return false;
+   }
+   *policy = static_cast<int>(value);
+   return true;
+}
+
 // 64 hexadecimal digits; colons between them (as certificate tools print
 // fingerprints) are dropped. Anything else could never match a certificate.
 static bool ParseFingerprint(const wchar_t *text, uint8_t *fingerprint)
@@ -137,14 +152,7 @@ static bool ApplyOption(ServerCommandLineTool *tool, ServerToolSettings *setting
          SetDebugOutput(argument);
          return true;
       case 'e':
-         number = wcstol(argument, nullptr, 0);
-         if ((number < 0) || (number > 3))
-         {
-            WriteToTerminalEx(L"Invalid encryption policy %d\n", static_cast<int>(number));
-            return false;
-         }
-         settings->encryptionPolicy = static_cast<int>(number);
-         return true;
+         return ParseEncryptionPolicy(argument, &settings->encryptionPolicy);
       case 'g':
          settings->useTunnel = true;
          settings->pinFingerprint = ParseFingerprint(argument, settings->expectedFingerprint);

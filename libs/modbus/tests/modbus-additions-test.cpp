@@ -143,6 +143,37 @@ TEST(ModbusDeviceId, ReadsEveryResponseShape)
    }
 }
 
+// The request goes to unit 1; a frame that cannot be its answer, such as a
+// late one to an earlier request for another unit, is refused.
+TEST(ModbusDeviceId, RefusesResponsesThatDoNotAnswerTheRequest)
+{
+   struct Case
+   {
+      const char *name;
+      std::vector<uint8_t> response;
+      ScriptedModbusDevice::FrameEdit edit;
+   };
+   const std::vector<uint8_t> objects = DeviceIdResponse({ { 0, "Maker" } });
+   std::vector<Case> cases = {
+      { "another unit", objects, [](std::vector<uint8_t> &frame) { frame[6] = 2; } },
+      { "exception from another unit", { 0xAB, 0x0E, 0x02 }, [](std::vector<uint8_t> &frame) { frame[6] = 2; } },
+      { "another protocol", objects, [](std::vector<uint8_t> &frame) { frame[3] = 1; } },
+      { "length beyond the frame", objects, [](std::vector<uint8_t> &frame) { frame[5]++; } },
+      { "length short of the frame", objects, [](std::vector<uint8_t> &frame) { frame[5]--; } },
+      { "length of 256 more", objects, [](std::vector<uint8_t> &frame) { frame[4]++; } },
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      ScriptedModbusDevice device([&c](const std::vector<uint8_t> &) { return c.response; }, c.edit);
+      Context ctx = Connect(device.port(), 1);
+      modbus_device_id_response_t response;
+      errno = 0;
+      EXPECT_EQ(-1, modbus_read_device_id(ctx.get(), MODBUS_READ_DEVICE_ID_REGULAR, 0, &response));
+      EXPECT_EQ(EMBBADDATA, errno) << modbus_strerror(errno);
+   }
+}
+
 TEST(ModbusDeviceId, RefusesBadArgumentsAndTimesOut)
 {
    ScriptedModbusDevice device([](const std::vector<uint8_t> &) { return std::vector<uint8_t>(); });

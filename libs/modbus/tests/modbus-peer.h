@@ -78,8 +78,10 @@ class ScriptedModbusDevice
 {
  public:
    typedef std::function<std::vector<uint8_t>(const std::vector<uint8_t> &request)> Handler;
+   // Changes a whole response frame, MBAP header included, just before it is sent.
+   typedef std::function<void(std::vector<uint8_t> &frame)> FrameEdit;
 
-   explicit ScriptedModbusDevice(Handler handler) : m_handler(std::move(handler))
+   explicit ScriptedModbusDevice(Handler handler, FrameEdit edit = nullptr) : m_handler(std::move(handler)), m_edit(std::move(edit))
    {
       m_listener = socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in addr = {};
@@ -116,6 +118,7 @@ class ScriptedModbusDevice
 
  private:
    Handler m_handler;
+   FrameEdit m_edit;
    int m_listener = -1;
    int m_client = -1;
    uint16_t m_port = 0;
@@ -177,6 +180,8 @@ class ScriptedModbusDevice
          std::vector<uint8_t> frame = { header[0], header[1], 0, 0, static_cast<uint8_t>((response.size() + 1) >> 8),
                                         static_cast<uint8_t>(response.size() + 1), header[6] };
          frame.insert(frame.end(), response.begin(), response.end());
+         if (m_edit)
+            m_edit(frame);
          send(client, frame.data(), frame.size(), MSG_NOSIGNAL);
       }
    }

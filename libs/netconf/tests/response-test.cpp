@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 static bool Parse(NETCONF_Response &response, const char *xml)
 {
@@ -86,4 +87,20 @@ TEST(NetconfResponse, GivesDataAndValuesOnlyOnceParsed)
    EXPECT_FALSE(response.getData());
    EXPECT_EQ(response.getMessageId(), 0u);
    EXPECT_TRUE(response.getValueByXPath("'x'").isEmpty());
+}
+
+TEST(NetconfResponse, FindsErrorsInDeeplyNestedRepliesInDocumentOrder)
+{
+   const int depth = 100000;
+   std::string reply = "<rpc-reply>";
+   for (int i = 0; i < depth; i++)
+      reply += "<n>";
+   reply += "<rpc-error><error-tag>deepest</error-tag></rpc-error>";
+   for (int i = 0; i < depth; i++)
+      reply += "</n>";
+   reply += "<rpc-error><error-tag>last</error-tag></rpc-error></rpc-reply>";
+
+   NETCONF_Response response;
+   ASSERT_TRUE(Parse(response, reply.c_str()));
+   EXPECT_STREQ(response.getErrorText().cstr(), L"deepest; last");
 }

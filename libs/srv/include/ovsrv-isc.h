@@ -132,6 +132,8 @@ class ISC
    uint32_t setupEncryption(EVP_PKEY *serverKey);
    uint32_t connectToService(uint32_t service);
    uint32_t executeRequest(OVCPMessage *request);
+   bool takeLink(bool requireConnected, std::shared_ptr<SocketCommChannel> *channel,
+                 std::shared_ptr<OVCPEncryptionContext> *encryptionContext);
    bool transmit(OVCPMessage *msg, bool requireConnected);
    void closeConnection();
    void joinReceiverThread();
