@@ -485,6 +485,30 @@ TEST_F(AgentTunnelTest, ChannelReadsWaitsAndEnds)
    EXPECT_EQ(tunnel->getChannelCount(), 0);
 }
 
+// Bytes the agent sent just before closing the channel are still read; the
+// end shows only once they are.
+TEST_F(AgentTunnelTest, DataSentBeforeTheChannelClosedIsRead)
+{
+   ASSERT_NO_FATAL_FAILURE(openBoundTunnel());
+   auto channel = createChannel();
+   ASSERT_NE(channel, nullptr);
+   uint32_t id = channel->getId();
+   ASSERT_TRUE(agentTunnel->sendChannelData(id, "tail", 4));
+   agentTunnel->closeChannel(id);
+   ASSERT_TRUE(waitForDebugLine(L"processChannelClose: notification of channel " + std::to_wstring(id) + L" closure"));
+
+   EXPECT_EQ(channel->poll(0), 1);
+   PollRecord polls;
+   channel->backgroundPoll(0, PollRecord::Callback, &polls);
+   EXPECT_EQ(polls.waitFor(1), std::vector<BackgroundSocketPollResult>{BackgroundSocketPollResult::SUCCESS});
+   char buffer[16];
+   ASSERT_EQ(channel->recv(buffer, sizeof(buffer), WAIT_MS), 4);
+   EXPECT_EQ(std::string(buffer, 4), "tail");
+   EXPECT_EQ(channel->recv(buffer, sizeof(buffer), WAIT_MS), 0);
+   EXPECT_EQ(channel->poll(0), -1);
+   channel->close();
+}
+
 // Many channel messages in one write: all of them arrive, including those
 // the TLS layer decrypted ahead of the receiver's buffer.
 TEST_F(AgentTunnelTest, BurstOfChannelDataArrivesWhole)
