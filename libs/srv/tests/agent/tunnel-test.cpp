@@ -12,6 +12,8 @@
 #include <ovsrv-tunnel-agent-connection.h>
 
 #include <jansson.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -54,6 +56,15 @@ class TestTunnel : public AgentTunnel
    }
 
    bool isInbound() const override { return true; }
+
+   // Writes fail from here on while reads go on and the agent notices
+   // nothing, as after a send that broke off on an otherwise quiet link.
+   void breakWrites()
+   {
+      LockGuardT<Mutex> lock(m_sslLock);
+      static const char nothing = 0;
+      SSL_set0_wbio(m_ssl, BIO_new_mem_buf(&nothing, 0));
+   }
 
    int setupCount()
    {
@@ -507,6 +518,21 @@ TEST_F(AgentTunnelTest, DataSentBeforeTheChannelClosedIsRead)
    EXPECT_EQ(channel->recv(buffer, sizeof(buffer), WAIT_MS), 0);
    EXPECT_EQ(channel->poll(0), -1);
    channel->close();
+}
+
+// A write that fails ends the tunnel: the stream may hold half a message,
+// so nothing later could be sent on it.
+TEST_F(AgentTunnelTest, FailedWriteEndsTheTunnel)
+{
+   ASSERT_NO_FATAL_FAILURE(openBoundTunnel());
+   auto channel = createChannel();
+   ASSERT_NE(channel, nullptr);
+   tunnel->breakWrites();
+   EXPECT_FALSE(tunnel->sendMessage(OVCPMessage(CMD_KEEPALIVE, 1)));
+   EXPECT_EQ(tunnel->waitForClose(WAIT_MS), 1);
+   EXPECT_TRUE(waitForDebugLine(L"Tunnel closure completed"));
+   EXPECT_EQ(tunnel->getChannelCount(), 0);
+   EXPECT_EQ(channel->send("x", 1), -1);
 }
 
 // Many channel messages in one write: all of them arrive, including those
