@@ -91,6 +91,7 @@ void OutboundAgentTunnel::keepaliveCheck(std::shared_ptr<OutboundAgentTunnel> tu
       tunnel->shutdown();
       return;
    }
+   tunnel->debugPrintf(6, L"Keepalive check passed");
    uint32_t timeout = tunnel->getRequestTimeout();
    uint32_t delay = (timeout < OUTBOUND_TUNNEL_KEEPALIVE_INTERVAL) ? OUTBOUND_TUNNEL_KEEPALIVE_INTERVAL - timeout : 1000;
    ThreadPoolScheduleRelative(g_agentConnectionThreadPool, delay, OutboundAgentTunnel::keepaliveTimer, tunnel);

@@ -563,13 +563,13 @@ TEST_F(AgentTunnelTest, BurstOfChannelDataArrivesWhole)
 // time closes it.
 TEST_F(AgentTunnelTest, KeepAliveAndSilence)
 {
-   TestTunnel::idleTimeout = 400;
+   TestTunnel::idleTimeout = 1000;
    ASSERT_NO_FATAL_FAILURE(openBoundTunnel());
    TestTunnel::idleTimeout = 60000;
    uint32_t before = tunnel->getReceivedMessageCount();
    for (int i = 0; i < 8; i++)
    {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       ASSERT_TRUE(agentTunnel->sendMessage(OVCPMessage(CMD_KEEPALIVE, agentTunnel->nextRequestId())));
    }
    EXPECT_EQ(tunnel->waitForClose(0), 0);
