@@ -21,12 +21,6 @@ BackgroundSocketPollerHandle *AcquireOutboundTunnelPoller()
    return TakeSocketPoller(&s_outboundPollers);
 }
 
-size_t GetOutboundTunnelPollerCount()
-{
-   LockGuard lock(s_outboundPollerLock);
-   return s_outboundPollers.size();
-}
-
 void RegisterOutboundTunnel(const std::shared_ptr<OutboundAgentTunnel> &tunnel)
 {
    LockGuard lock(s_outboundTunnelLock);
