@@ -29,4 +29,3 @@ size_t GetAgentSocketPollerCount();
 // A poller for an outbound tunnel's socket, its usage count already taken
 // (the tunnel gives it back when destroyed).
 BackgroundSocketPollerHandle *AcquireOutboundTunnelPoller();
-size_t GetOutboundTunnelPollerCount();

@@ -1,6 +1,7 @@
 // A data channel inside an agent tunnel, as its user sees it: bytes from
 // the agent wait in a ring buffer filled by the tunnel's reader; sends go
-// through the tunnel at once.
+// through the tunnel at once. Bytes that came before the channel ended are
+// still read: the end shows only once the buffer is empty.
 #include "ovsrv-agent-tunnel.h"
 
 #include <ovthreadpool.h>
@@ -31,16 +32,16 @@ ssize_t AgentTunnelCommChannel::send(const void *data, size_t size, Mutex *mutex
 ssize_t AgentTunnelCommChannel::recv(void *buffer, size_t size, uint32_t timeout)
 {
    std::unique_lock<std::mutex> lock(m_lock);
-   if (!m_active)
-      return 0;
    if (m_buffer.isEmpty())
    {
+      if (!m_active)
+         return 0;
       if (timeout == 0)
          return RECV_WOULD_BLOCK;
       bool woken = m_dataCondition.wait_for(lock, std::chrono::milliseconds(timeout), [this] { return !m_buffer.isEmpty() || !m_active; });
       if (!woken)
          return RECV_TIMEOUT;
-      if (!m_active)
+      if (m_buffer.isEmpty())
          return 0;
    }
    return static_cast<ssize_t>(m_buffer.read(static_cast<uint8_t *>(buffer), size));
@@ -51,10 +52,10 @@ int AgentTunnelCommChannel::poll(uint32_t timeout, bool write)
    if (write)
       return 1;
    std::unique_lock<std::mutex> lock(m_lock);
-   if (!m_active)
-      return -1;
    if (!m_buffer.isEmpty())
       return 1;
+   if (!m_active)
+      return -1;
    return m_dataCondition.wait_for(lock, std::chrono::milliseconds(timeout), [this] { return !m_buffer.isEmpty() || !m_active; }) ? 1 : 0;
 }
 
@@ -76,10 +77,10 @@ void AgentTunnelCommChannel::runPendingPolls(BackgroundSocketPollResult result)
 void AgentTunnelCommChannel::backgroundPoll(uint32_t timeout, PollCallback callback, void *context)
 {
    std::lock_guard<std::mutex> lock(m_lock);
-   if (!m_active)
-      RunPollCallback(callback, BackgroundSocketPollResult::CANCELLED, this, context);
-   else if (!m_buffer.isEmpty())
+   if (!m_buffer.isEmpty())
       RunPollCallback(callback, BackgroundSocketPollResult::SUCCESS, this, context);
+   else if (!m_active)
+      RunPollCallback(callback, BackgroundSocketPollResult::CANCELLED, this, context);
    else if (m_pendingPollCount < MAX_PENDING_POLLS)
       m_pendingPolls[m_pendingPollCount++] = {callback, context};
    else

@@ -1,5 +1,8 @@
 // The write path of an agent tunnel: every message goes out in one piece
 // under the write lock, so messages of several threads never interleave.
+// A write that gives up may leave half a message in the stream, after which
+// no write can succeed: the tunnel then shuts down, and its socket poller
+// sees the end.
 #include "ovsrv-agent-tunnel.h"
 
 #include <ovcp-codes.h>
@@ -49,12 +52,14 @@ int AgentTunnel::sslWrite(const void *data, size_t size)
          bool ready = (error == SSL_ERROR_WANT_READ) ? SocketCanRead(m_socket, 10000) : SocketCanWrite(m_socket, 10000);
          if (ready)
             continue;
+         shutdown();
          return bytes;
       }
       debugPrintf(7, L"SSL_write error (bytes=%d ssl_err=%d socket_err=%d)", bytes, error, errno);
       if (error == SSL_ERROR_SSL)
          LogOpenSSLErrorStack(7);
       m_sslLock.unlock();
+      shutdown();
       return bytes;
    }
 }

@@ -21,12 +21,6 @@ BackgroundSocketPollerHandle *AcquireOutboundTunnelPoller()
    return TakeSocketPoller(&s_outboundPollers);
 }
 
-size_t GetOutboundTunnelPollerCount()
-{
-   LockGuard lock(s_outboundPollerLock);
-   return s_outboundPollers.size();
-}
-
 void RegisterOutboundTunnel(const std::shared_ptr<OutboundAgentTunnel> &tunnel)
 {
    LockGuard lock(s_outboundTunnelLock);
@@ -91,6 +85,7 @@ void OutboundAgentTunnel::keepaliveCheck(std::shared_ptr<OutboundAgentTunnel> tu
       tunnel->shutdown();
       return;
    }
+   tunnel->debugPrintf(6, L"Keepalive check passed");
    uint32_t timeout = tunnel->getRequestTimeout();
    uint32_t delay = (timeout < OUTBOUND_TUNNEL_KEEPALIVE_INTERVAL) ? OUTBOUND_TUNNEL_KEEPALIVE_INTERVAL - timeout : 1000;
    ThreadPoolScheduleRelative(g_agentConnectionThreadPool, delay, OutboundAgentTunnel::keepaliveTimer, tunnel);

@@ -106,7 +106,7 @@ static bool ParseFingerprint(const wchar_t *text, uint8_t *fingerprint)
    for (const wchar_t *p = text; *p != 0; p++)
       if (*p != L':')
          digits.push_back(*p);
-   bool valid = (digits.size() == TOOL_FINGERPRINT_SIZE * 2);
+   bool valid = (digits.size() == AGENT_CERTIFICATE_FINGERPRINT_SIZE * 2);
    for (size_t i = 0; valid && (i < digits.size()); i++)
       valid = (iswxdigit(digits[i]) != 0);
    if (!valid)
@@ -114,7 +114,7 @@ static bool ParseFingerprint(const wchar_t *text, uint8_t *fingerprint)
       WriteToTerminalEx(L"Invalid certificate fingerprint \"%ls\"\n", text);
       return false;
    }
-   StrToBinW(digits.c_str(), fingerprint, TOOL_FINGERPRINT_SIZE);
+   StrToBinW(digits.c_str(), fingerprint, AGENT_CERTIFICATE_FINGERPRINT_SIZE);
    return true;
 }
 

@@ -2,12 +2,12 @@
 // common options (and the environment, for the secrets).
 #pragma once
 
+#include "ovsrv-outbound-tunnel.h"
 #include "ovsrv-tool.h"
 
 #include <ovstring.h>
 
 #define TOOL_DEFAULT_AGENT_PORT 4700
-#define TOOL_FINGERPRINT_SIZE 32 // SHA-256
 #define TOOL_PROXY_ADDRESS_SIZE 64
 
 struct ServerToolSettings
@@ -25,7 +25,7 @@ struct ServerToolSettings
    wchar_t proxyAddress[TOOL_PROXY_ADDRESS_SIZE] = L"";
    bool useTunnel = false;
    bool pinFingerprint = false;
-   uint8_t expectedFingerprint[TOOL_FINGERPRINT_SIZE] = {};
+   uint8_t expectedFingerprint[AGENT_CERTIFICATE_FINGERPRINT_SIZE] = {};
    int firstArgument = 0; // index in the tool's argv of the first argument after the options
 };
 

@@ -11,9 +11,7 @@
 
 #include <jansson.h>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace
 {
@@ -153,7 +151,7 @@ TEST_F(OutboundTunnelTest, KeepAliveNeedsAnAnswerWithinTheRequestTimeout)
    OutboundAgentTunnel::keepaliveTimer(tunnel);
    ASSERT_NE(agentSide->waitForMessage(CMD_KEEPALIVE, 0, 1000), nullptr);
    agentSide->sendMessage(OVCPMessage(CMD_KEEPALIVE, agentSide->nextRequestId())); // the agent's own keep-alive counts as well
-   std::this_thread::sleep_for(std::chrono::milliseconds(600));
+   EXPECT_TRUE(waitForDebugLine(L"Keepalive check passed"));
    EXPECT_EQ(tunnel->getState(), AGENT_TUNNEL_STATE_BOUND);
 
    OutboundAgentTunnel::keepaliveTimer(tunnel);

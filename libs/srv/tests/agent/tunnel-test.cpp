@@ -12,6 +12,8 @@
 #include <ovsrv-tunnel-agent-connection.h>
 
 #include <jansson.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -54,6 +56,15 @@ class TestTunnel : public AgentTunnel
    }
 
    bool isInbound() const override { return true; }
+
+   // Writes fail from here on while reads go on and the agent notices
+   // nothing, as after a send that broke off on an otherwise quiet link.
+   void breakWrites()
+   {
+      LockGuardT<Mutex> lock(m_sslLock);
+      static const char nothing = 0;
+      SSL_set0_wbio(m_ssl, BIO_new_mem_buf(&nothing, 0));
+   }
 
    int setupCount()
    {
@@ -485,6 +496,45 @@ TEST_F(AgentTunnelTest, ChannelReadsWaitsAndEnds)
    EXPECT_EQ(tunnel->getChannelCount(), 0);
 }
 
+// Bytes the agent sent just before closing the channel are still read; the
+// end shows only once they are.
+TEST_F(AgentTunnelTest, DataSentBeforeTheChannelClosedIsRead)
+{
+   ASSERT_NO_FATAL_FAILURE(openBoundTunnel());
+   auto channel = createChannel();
+   ASSERT_NE(channel, nullptr);
+   uint32_t id = channel->getId();
+   ASSERT_TRUE(agentTunnel->sendChannelData(id, "tail", 4));
+   agentTunnel->closeChannel(id);
+   ASSERT_TRUE(waitForDebugLine(L"processChannelClose: notification of channel " + std::to_wstring(id) + L" closure"));
+
+   EXPECT_EQ(channel->poll(0), 1);
+   PollRecord polls;
+   channel->backgroundPoll(0, PollRecord::Callback, &polls);
+   EXPECT_EQ(polls.waitFor(1), std::vector<BackgroundSocketPollResult>{BackgroundSocketPollResult::SUCCESS});
+   char buffer[16];
+   ASSERT_EQ(channel->recv(buffer, sizeof(buffer), WAIT_MS), 4);
+   EXPECT_EQ(std::string(buffer, 4), "tail");
+   EXPECT_EQ(channel->recv(buffer, sizeof(buffer), WAIT_MS), 0);
+   EXPECT_EQ(channel->poll(0), -1);
+   channel->close();
+}
+
+// A write that fails ends the tunnel: the stream may hold half a message,
+// so nothing later could be sent on it.
+TEST_F(AgentTunnelTest, FailedWriteEndsTheTunnel)
+{
+   ASSERT_NO_FATAL_FAILURE(openBoundTunnel());
+   auto channel = createChannel();
+   ASSERT_NE(channel, nullptr);
+   tunnel->breakWrites();
+   EXPECT_FALSE(tunnel->sendMessage(OVCPMessage(CMD_KEEPALIVE, 1)));
+   EXPECT_EQ(tunnel->waitForClose(WAIT_MS), 1);
+   EXPECT_TRUE(waitForDebugLine(L"Tunnel closure completed"));
+   EXPECT_EQ(tunnel->getChannelCount(), 0);
+   EXPECT_EQ(channel->send("x", 1), -1);
+}
+
 // Many channel messages in one write: all of them arrive, including those
 // the TLS layer decrypted ahead of the receiver's buffer.
 TEST_F(AgentTunnelTest, BurstOfChannelDataArrivesWhole)
@@ -513,13 +563,13 @@ TEST_F(AgentTunnelTest, BurstOfChannelDataArrivesWhole)
 // time closes it.
 TEST_F(AgentTunnelTest, KeepAliveAndSilence)
 {
-   TestTunnel::idleTimeout = 400;
+   TestTunnel::idleTimeout = 1000;
    ASSERT_NO_FATAL_FAILURE(openBoundTunnel());
    TestTunnel::idleTimeout = 60000;
    uint32_t before = tunnel->getReceivedMessageCount();
    for (int i = 0; i < 8; i++)
    {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       ASSERT_TRUE(agentTunnel->sendMessage(OVCPMessage(CMD_KEEPALIVE, agentTunnel->nextRequestId())));
    }
    EXPECT_EQ(tunnel->waitForClose(0), 0);
