@@ -190,6 +190,29 @@ TEST_F(BindingChange, ExclusionGroupConflictRefusedOrForcedWithTheOtherTemplateR
                             std::to_wstring(linuxTemplate->getId()) + L"]"));
 }
 
+// A template whose apply fails, as when the target is being deleted.
+class RefusedTemplate : public Template
+{
+ public:
+   using Template::Template;
+   bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &) override { return false; }
+};
+
+TEST_F(BindingChange, AFailedApplyKeepsTheForcedRemovalAndWritesNoAuditRecord)
+{
+   auto node = Insert(std::make_shared<Node>(L"db", Address(L"10.0.0.2"), 0));
+   auto linuxTemplate = newTemplate(L"Linux", L"os");
+   auto refused = Insert(std::make_shared<RefusedTemplate>(L"Windows"));
+   refused->setExclusionGroup(L"os");
+   ASSERT_EQ(bind(linuxTemplate, node), RCC_SUCCESS);
+   session.records.clear();
+
+   EXPECT_EQ(bind(refused, node, true), RCC_INVALID_OBJECT_ID);
+   EXPECT_EQ(node->getParentsCount(-1), 0);
+   EXPECT_EQ(takeQueuedRemovals(), (std::vector<QueuedRemoval>{{linuxTemplate->getId(), node->getId(), true}}));
+   EXPECT_TRUE(session.records.empty());
+}
+
 TEST_F(BindingChange, UnbindingATemplateQueuesItsRemovalWithTheCallersItemFlag)
 {
    auto node = Insert(std::make_shared<Node>(L"db", Address(L"10.0.0.2"), 0));
