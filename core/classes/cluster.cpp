@@ -1,6 +1,7 @@
 #include "ovcore-classes-cluster.h"
 
 #include "../events/event-builder.h"
+#include "ovcore-nodes-node.h"
 
 #include <ovtext.h>
 
@@ -38,6 +39,12 @@ bool Cluster::isSyncAddr(const InetAddress &address) const
          return true;
    }
    return false;
+}
+
+void Cluster::removeNode(const std::shared_ptr<Node> &node)
+{
+   if (isDirectChild(node->getId()))
+      NetObj::unlinkObjects(self(), node);
 }
 
 uint32_t Cluster::getDeleteEventCode() const

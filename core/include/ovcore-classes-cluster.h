@@ -14,6 +14,8 @@
 
 #include <ovinetaddr.h>
 
+class Node;
+
 class Cluster : public DataCollectionTarget
 {
  public:
@@ -31,6 +33,8 @@ class Cluster : public DataCollectionTarget
    bool isVirtualAddr(const InetAddress &address) const;
    // An address inside one of the synchronisation networks.
    bool isSyncAddr(const InetAddress &address) const;
+   // The member nodes are the cluster's node children.
+   void removeNode(const std::shared_ptr<Node> &node);
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;

@@ -1,0 +1,33 @@
+// A data collection template: applied to the nodes and other targets below
+// it. Templates that share an exclusion group are alternatives: a target
+// carries at most one of them.
+//
+// So far a template holds only its exclusion group; its items and
+// automatic apply rules come with data collection.
+//
+// Thread-safety: as NetObj; the exclusion group is read and written under
+// the object's mutex.
+#pragma once
+
+#include "ovcore-datacoll-owner.h"
+
+#include <ovstring.h>
+
+class Template : public DataCollectionOwner
+{
+ public:
+   explicit Template(const wchar_t *name);
+
+   int getObjectClass() const override { return OBJECT_TEMPLATE; }
+
+   // Empty: the template is in no group.
+   void setExclusionGroup(const wchar_t *group);
+   String getExclusionGroup() const;
+
+   // Another template of the same exclusion group already applied to the
+   // object, or none.
+   std::shared_ptr<Template> findExclusionGroupConflict(const NetObj &object) const;
+
+ private:
+   String m_exclusionGroup;
+};

@@ -1,0 +1,20 @@
+#include "ovcore-sessions-generic.h"
+
+#include "ovcore-security.h"
+
+#include <ovstring.h>
+
+void GenericClientSession::writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   writeAuditLogV(subsystem, success, objectId, format, args);
+   va_end(args);
+}
+
+void GenericClientSession::writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args)
+{
+   StringBuffer text;
+   text.appendFormattedStringV(format, args);
+   WriteAuditLog(subsystem, success, getUserId(), nullptr, 0, objectId, L"%ls", text.cstr());
+}
