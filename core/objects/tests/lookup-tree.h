@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-// A template: the one class of these tests that has no class of its own yet.
+// A template as the lookups see it: only its class code and name.
 class TestTemplate : public NetObj
 {
  public:
