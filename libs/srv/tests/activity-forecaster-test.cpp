@@ -127,8 +127,8 @@ TEST(DailyActivityForecaster, HolidayIsForecastAsTheReferenceDay)
    HolidayCalendar calendar;
    ASSERT_TRUE(calendar.parse(L"2-10"));
    calendar.setReferenceDay(6);
-   // Tuesday 10 February 2027 is a holiday, so it reads like a Saturday;
-   // the Wednesday after it does not.
+   // Wednesday 10 February 2027 is a holiday, so it reads like a Saturday;
+   // the Thursday after it does not.
    double holiday = forecaster.dailyForecast(LocalTime(2027, 2, 10), calendar, nullptr);
    double normal = forecaster.dailyForecast(LocalTime(2027, 2, 10), HolidayCalendar(), nullptr);
    EXPECT_NEAR(holiday / normal, 20.0 / 40, 1e-6);
