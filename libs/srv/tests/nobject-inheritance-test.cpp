@@ -47,7 +47,7 @@ struct InheritanceCase
 
 const uint32_t INH = CAF_INHERITABLE;
 const uint32_t RED = CAF_REDEFINED;
-const uint32_t CONF = CAF_CONFLICT;
+const uint32_t CNFL = CAF_CONFLICT;
 const uint32_t JSON = CAF_JSON;
 
 void SetOnRoot(Tree &t)
@@ -117,13 +117,13 @@ const InheritanceCase CASES[] = {
     },
     {{30, L"middle", 10, INH | RED}, {40, L"middle", 30, INH}}},
    {"two origins put the shared child in conflict", ConflictOnMiddle,
-    {{30, L"other", 20, INH | CONF}, {40, L"other", 20, INH}}},
+    {{30, L"other", 20, INH | CNFL}, {40, L"other", 20, INH}}},
    {"a change from one of two conflicting parents keeps the conflict and brings its value",
     [](Tree &t) {
        ConflictOnMiddle(t);
        t.root->setCustomAttribute(L"a", L"root 2", 0, StateChange::SET);
     },
-    {{30, L"root 2", 10, INH | CONF}, {40, L"root 2", 10, INH}}},
+    {{30, L"root 2", 10, INH | CNFL}, {40, L"root 2", 10, INH}}},
    {"removing one conflicting parent takes the other's value",
     [](Tree &t) {
        ConflictOnMiddle(t);
