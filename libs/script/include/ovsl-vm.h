@@ -485,6 +485,7 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Globals, constants and the context object (before run, or from native code).
    void setGlobalVariable(const OVSL_Identifier &name, OVSL_Value *value);
+   void removeGlobalVariable(const OVSL_Identifier &name);
    // Constants, locals and with-variables are looked at inline: nearly every
    // lookup of the instruction loop ends there.
    OVSL_Variable *findVariable(const OVSL_Identifier &name, OVSL_VariableSystem **scope = nullptr)

@@ -1,0 +1,331 @@
+// The object query engine: one script run per readable object, then the
+// rows sorted, cut and stripped of the columns the script hides.
+#include "ovcore-object-query.h"
+
+#include "ovcore-access-rights.h"
+#include "ovcore-netobj.h"
+#include "ovcore-object-classes.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-script-security.h"
+#include "ovcore-script-vm.h"
+
+#include <ovsl-hashmap.h>
+#include <ovsl-vm.h>
+
+#include <set>
+
+namespace
+{
+struct ClassConstant
+{
+   const char *name;
+   int32_t code;
+};
+
+constexpr ClassConstant CLASS_CONSTANTS[] = {
+    {"SUBNET", OBJECT_SUBNET}, {"NODE", OBJECT_NODE}, {"INTERFACE", 3}, {"NETWORK", 4}, {"CONTAINER", 5}, {"ZONE", 6},
+    {"SERVICEROOT", 7}, {"TEMPLATE", 8}, {"TEMPLATEGROUP", 9}, {"TEMPLATEROOT", 10}, {"NETWORKSERVICE", 11},
+    {"VPNCONNECTOR", 12}, {"CONDITION", 13}, {"CLUSTER", 14}, {"BUSINESSSERVICEPROTOTYPE", 15}, {"ASSET", 16},
+    {"ASSETGROUP", 17}, {"ASSETROOT", 18}, {"NETWORKMAPROOT", 19}, {"NETWORKMAPGROUP", 20}, {"NETWORKMAP", 21},
+    {"DASHBOARDROOT", 22}, {"DASHBOARD", 23}, {"DASHBOARDTEMPLATE", 24}, {"BUSINESSSERVICEROOT", 27},
+    {"BUSINESSSERVICE", 28}, {"COLLECTOR", 29}, {"CIRCUIT", 30}, {"MOBILEDEVICE", 31}, {"RACK", 32},
+    {"ACCESSPOINT", 33}, {"WIRELESSDOMAIN", 34}, {"CHASSIS", 35}, {"DASHBOARDGROUP", 36}, {"SENSOR", 37},
+    {"CLOUDDOMAIN", 38}, {"RESOURCE", 39}, {"TRAFFICOBSERVER", 40}, {"OBSERVATIONPOINT", 41}, {"FACILITY", 42},
+    {"POWERDOMAIN", 43}, {"COOLINGZONE", 44}, {"ROOM", OBJECT_ROOM}};
+
+constexpr size_t MIN_METADATA_NAME = 7;
+constexpr size_t MAX_METADATA_NAME = 255;
+constexpr size_t MAX_CRITERION = 510;
+
+bool IsFalseText(const wchar_t *value)
+{
+   return value != nullptr && (wcscasecmp(value, L"false") == 0 || wcscmp(value, L"0") == 0);
+}
+
+// The column rules the script declares in its metadata: "N.visible",
+// "N.name" and "N.order".
+class ColumnMetadata
+{
+ public:
+   explicit ColumnMetadata(const StringMap &metadata) : m_metadata(metadata)
+   {
+      for (auto entry : metadata)
+      {
+         size_t length = wcslen(entry.key);
+         if (length >= 9 && length <= MAX_METADATA_NAME && hasSuffix(entry.key, length, L".visible") && IsFalseText(entry.value))
+            m_hidden.insert(std::wstring(entry.key, length - 8));
+      }
+   }
+
+   bool isHidden(const wchar_t *name) const { return m_hidden.count(name) > 0; }
+   const std::set<std::wstring> &hiddenColumns() const { return m_hidden; }
+
+   // Null when the variable keeps its own name.
+   const wchar_t *displayName(const wchar_t *name) const
+   {
+      return isHidden(name) ? nullptr : m_metadata.get((std::wstring(name) + L".name").c_str());
+   }
+
+   bool hasOrder(const wchar_t *name) const { return m_metadata.contains((std::wstring(name) + L".order").c_str()); }
+
+   void addSortCriteria(StringList *criteria) const
+   {
+      for (auto entry : m_metadata)
+      {
+         size_t length = wcslen(entry.key);
+         if (length < MIN_METADATA_NAME || length > MAX_METADATA_NAME || !hasSuffix(entry.key, length, L".order"))
+            continue;
+         bool descending;
+         if (wcscasecmp(entry.value, L"asc") == 0 || wcscasecmp(entry.value, L"ascending") == 0)
+            descending = false;
+         else if (wcscasecmp(entry.value, L"desc") == 0 || wcscasecmp(entry.value, L"descending") == 0)
+            descending = true;
+         else
+            continue;
+         std::wstring name(entry.key, length - 6);
+         const wchar_t *display = displayName(name.c_str());
+         std::wstring criterion = ((display != nullptr) ? std::wstring(display) : name).substr(0, MAX_CRITERION);
+         criteria->add((descending ? L"-" + criterion : criterion).c_str());
+      }
+   }
+
+ private:
+   static bool hasSuffix(const wchar_t *key, size_t length, const wchar_t *suffix)
+   {
+      size_t suffixLength = wcslen(suffix);
+      return length > suffixLength && wcscmp(key + length - suffixLength, suffix) == 0;
+   }
+
+   const StringMap &m_metadata;
+   std::set<std::wstring> m_hidden;
+};
+
+bool ParseNumber(const wchar_t *text, double *value)
+{
+   wchar_t *end;
+   *value = wcstod(text, &end);
+   return *end == 0;
+}
+
+int CompareValues(const wchar_t *a, const wchar_t *b)
+{
+   double x, y;
+   if (a != nullptr && b != nullptr && ParseNumber(a, &x) && ParseNumber(b, &y))
+      return (x < y) ? -1 : ((x > y) ? 1 : 0);
+   return wcscasecmp((a != nullptr) ? a : L"", (b != nullptr) ? b : L"");
+}
+
+int CompareRows(const ObjectQueryResult *a, const ObjectQueryResult *b, const StringList &criteria)
+{
+   for (const wchar_t *criterion : criteria)
+   {
+      bool descending = (criterion[0] == L'-');
+      const wchar_t *column = (criterion[0] == L'-' || criterion[0] == L'+') ? criterion + 1 : criterion;
+      int result = CompareValues(a->values->get(column), b->values->get(column));
+      if (result != 0)
+         return descending ? -result : result;
+   }
+   return 0;
+}
+
+void CutToLimit(ObjectArray<ObjectQueryResult> *rows, uint32_t limit)
+{
+   while (limit != 0 && static_cast<uint32_t>(rows->size()) > limit)
+      rows->remove(rows->size() - 1);
+}
+
+void StoreText(StringMap *values, const wchar_t *column, OVSL_Value *value)
+{
+   const wchar_t *text = value->getValueAsCString();
+   if (text != nullptr)
+      values->set(column, text);
+   else
+      values->set(column, static_cast<const wchar_t *>(nullptr));
+}
+
+void AddField(StringMap *values, const wchar_t *field, OVSL_VariableSystem *globals, OVSL_Value *scriptObject, OVSL_VM *vm)
+{
+   OVSL_Identifier name(field);
+   OVSL_Variable *variable = globals->find(name);
+   if (variable != nullptr)
+   {
+      StoreText(values, field, variable->getValue());
+      return;
+   }
+   OVSL_Object *object = scriptObject->getValueAsObject();
+   OVSL_Value *attribute = object->getClass()->getAttr(object, name);
+   if (attribute == nullptr)
+   {
+      values->set(field, L"");
+      return;
+   }
+   StoreText(values, field, attribute);
+   vm->releaseValue(attribute);
+}
+
+void AddComputedFields(StringMap *values, OVSL_VariableSystem *globals, const ColumnMetadata &columns)
+{
+   globals->forEach(
+       [&](const OVSL_Identifier &identifier, OVSL_Value *value)
+       {
+          if (identifier.value[0] == '$')
+             return;
+          wchar_t *name = identifier.toWideString();
+          const wchar_t *display = columns.displayName(name);
+          if (display != nullptr)
+             StoreText(values, display, value);
+          else if (!columns.isHidden(name) || columns.hasOrder(name))
+             StoreText(values, name, value);
+          MemFree(name);
+       });
+}
+
+// A result hash map's entries become globals of their own.
+void AddResultEntries(OVSL_VariableSystem *globals, OVSL_Value *result, OVSL_VM *vm)
+{
+   OVSL_HashMap *map = result->getValueAsHashMap();
+   if (map == nullptr)
+      return;
+   std::pair<OVSL_VariableSystem *, OVSL_VM *> target(globals, vm);
+   map->forEach(
+       [](const wchar_t *key, OVSL_Value *value, void *context) -> EnumerationCallbackResult
+       {
+          auto [variables, manager] = *static_cast<std::pair<OVSL_VariableSystem *, OVSL_VM *> *>(context);
+          OVSL_Identifier name(key);
+          OVSL_Value *copy = manager->createValue(static_cast<const OVSL_Value *>(value));
+          OVSL_Variable *variable = variables->find(name);
+          if (variable != nullptr)
+             variable->setValue(copy);
+          else
+             variables->create(name, copy);
+          return EnumerationCallbackResult::CONTINUE;
+       },
+       &target);
+}
+
+std::vector<std::shared_ptr<NetObj>> ObjectsToVisit(uint32_t rootObjectId, uint32_t userId)
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> objects = g_idxObjectById.getObjects(
+       [rootObjectId, userId](NetObj *object)
+       { return (rootObjectId == 0 || object->isParent(rootObjectId)) && object->checkAccessRights(userId, ACCESS_READ); });
+   std::vector<std::shared_ptr<NetObj>> result;
+   for (int i = 0; i < objects->size(); i++)
+      result.push_back(objects->getShared(i));
+   std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a->getId() < b->getId(); });
+   return result;
+}
+
+OVSL_VM *CreateQueryVM(const wchar_t *query, const std::function<void(const wchar_t *)> &outputCallback, wchar_t *errorMessage,
+                       size_t errorMessageSize)
+{
+   OVSL_Environment *env = outputCallback ? new OVSL_OutputCallbackEnv(outputCallback) : new OVSL_ServerEnv();
+   OVSL_CompilationDiagnostic diag;
+   OVSL_VM *vm = OVSLCompileAndCreateVM(query, env, &diag);
+   if (vm == nullptr)
+   {
+      wcslcpy(errorMessage, diag.errorText.cstr(), errorMessageSize);
+      return nullptr;
+   }
+   // Reading is all a query may do with the objects it visits.
+   vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
+   for (const ClassConstant &constant : CLASS_CONSTANTS)
+      vm->addConstant(constant.name, vm->createValue(constant.code));
+   return vm;
+}
+} // namespace
+
+ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t rootObjectId, uint32_t userId, wchar_t *errorMessage,
+                                             size_t errorMessageSize, const std::function<void(int)> &progressCallback,
+                                             bool readAllComputedFields, const StringList *fields, const StringList *orderBy,
+                                             const StringMap *inputFields, uint32_t contextObjectId, uint32_t limit, StringMap *metadata,
+                                             const std::function<void(const wchar_t *)> &outputCallback)
+{
+   std::unique_ptr<OVSL_VM> vm(CreateQueryVM(query, outputCallback, errorMessage, errorMessageSize));
+   if (vm == nullptr)
+      return nullptr;
+   if (metadata != nullptr)
+      metadata->addAll(vm->getMetadata());
+   ColumnMetadata columns(vm->getMetadata());
+
+   std::shared_ptr<NetObj> contextObject = (contextObjectId != 0) ? FindObjectById(contextObjectId) : nullptr;
+   std::vector<std::shared_ptr<NetObj>> objects = ObjectsToVisit(rootObjectId, userId);
+
+   auto rows = new ObjectArray<ObjectQueryResult>(64, 64, Ownership::True);
+   bool collecting = readAllComputedFields || (fields != nullptr);
+   uint32_t lastProgress = 0;
+   for (size_t i = 0; i < objects.size(); i++)
+   {
+      const std::shared_ptr<NetObj> &object = objects[i];
+      if (progressCallback)
+      {
+         uint32_t progress = static_cast<uint32_t>(i) * 100 / static_cast<uint32_t>(objects.size());
+         if (progress > lastProgress)
+         {
+            progressCallback(static_cast<int>(progress));
+            lastProgress = progress;
+         }
+      }
+      vm->removeGlobalVariable("$node");
+      vm->removeGlobalVariable("$map");
+      SetupServerScriptVM(vm.get(), object, nullptr);
+      vm->setContextObject(object->createOVSLObject(vm.get()));
+      if (inputFields != nullptr)
+         vm->setGlobalVariable("$INPUT", vm->createValue(new OVSL_HashMap(vm.get(), inputFields)));
+      if (contextObject != nullptr)
+         vm->setGlobalVariable("$context", contextObject->createOVSLObject(vm.get()));
+
+      OVSL_VariableSystem *globals = nullptr;
+      OVSL_VariableSystem *expressionVariables = nullptr;
+      bool success = vm->run(0, nullptr, collecting ? &globals : nullptr, &expressionVariables);
+      std::unique_ptr<OVSL_VariableSystem> globalsOwner(globals), expressionOwner(expressionVariables);
+      if (!success)
+      {
+         wcslcpy(errorMessage, vm->getErrorText(), errorMessageSize);
+         delete rows;
+         if (progressCallback)
+            progressCallback(100);
+         return nullptr;
+      }
+      if (collecting)
+      {
+         if (expressionVariables != nullptr)
+            globals->merge(expressionVariables, false);
+         AddResultEntries(globals, vm->getResult(), vm.get());
+      }
+      if (!vm->getResult()->isTrue())
+         continue;
+      StringMap *values = nullptr;
+      if (collecting)
+      {
+         values = new StringMap();
+         OVSL_Value *scriptObject = object->createOVSLObject(vm.get());
+         if (fields != nullptr)
+            for (const wchar_t *field : *fields)
+               AddField(values, field, globals, scriptObject, vm.get());
+         vm->releaseValue(scriptObject);
+         if (readAllComputedFields)
+            AddComputedFields(values, globals, columns);
+      }
+      rows->add(new ObjectQueryResult(object, values));
+   }
+
+   if (collecting && !rows->isEmpty())
+   {
+      StringList criteria;
+      if (orderBy != nullptr)
+         criteria.addAll(*orderBy);
+      columns.addSortCriteria(&criteria);
+      if (criteria.size() > 0)
+         rows->sort([&criteria](const ObjectQueryResult *a, const ObjectQueryResult *b) { return CompareRows(a, b, criteria); });
+      CutToLimit(rows, limit);
+      for (int i = 0; i < rows->size(); i++)
+         for (const std::wstring &column : columns.hiddenColumns())
+            rows->get(i)->values->remove(column.c_str());
+   }
+   else
+   {
+      CutToLimit(rows, limit);
+   }
+   return rows;
+}

@@ -1,0 +1,267 @@
+// Object queries over two sites of 1500 containers each, every container
+// with a "rank" attribute (its id modulo 7) and a "label" attribute, run as
+// the system user and as a user who may read only the first site.
+#include "dump-tree.h"
+
+#include <ovcore-object-query.h>
+#include <ovcore-objects-lookup.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t USER = 5;
+constexpr uint32_t SITE_A = 1;
+constexpr uint32_t SITE_B = 2;
+constexpr uint32_t CHILDREN = 1500;
+constexpr uint32_t FIRST_A_CHILD = 10;
+constexpr uint32_t FIRST_B_CHILD = 2000;
+
+struct QueryRun
+{
+   std::unique_ptr<ObjectArray<ObjectQueryResult>> rows;
+   std::wstring error;
+   std::vector<int> progress;
+   std::wstring output;
+
+   std::vector<uint32_t> ids() const
+   {
+      std::vector<uint32_t> result;
+      for (int i = 0; i < rows->size(); i++)
+         result.push_back(rows->get(i)->object->getId());
+      return result;
+   }
+   std::wstring value(int row, const wchar_t *column) const
+   {
+      const wchar_t *text = rows->get(row)->values->get(column);
+      return (text != nullptr) ? text : L"<none>";
+   }
+};
+
+struct QueryOptions
+{
+   uint32_t root = 0;
+   uint32_t user = 0;
+   bool readAll = false;
+   std::vector<const wchar_t *> fields;
+   std::vector<const wchar_t *> orderBy;
+   uint32_t limit = 0;
+   const StringMap *input = nullptr;
+   uint32_t contextObject = 0;
+   StringMap *metadata = nullptr;
+};
+
+StringList *ListOf(const std::vector<const wchar_t *> &items, StringList *list)
+{
+   if (items.empty())
+      return nullptr;
+   for (const wchar_t *item : items)
+      list->add(item);
+   return list;
+}
+
+QueryRun Query(const wchar_t *script, const QueryOptions &options = QueryOptions())
+{
+   QueryRun run;
+   StringList fields, orderBy;
+   wchar_t error[256] = L"";
+   run.rows.reset(QueryObjects(script, options.root, options.user, error, 256, [&run](int percent) { run.progress.push_back(percent); },
+                               options.readAll, ListOf(options.fields, &fields), ListOf(options.orderBy, &orderBy), options.input,
+                               options.contextObject, options.limit, options.metadata,
+                               [&run](const wchar_t *text) { run.output += text; }));
+   run.error = error;
+   return run;
+}
+
+class ObjectQuery : public testing::Test
+{
+ protected:
+   static void SetUpTestSuite()
+   {
+      auto siteA = Place(std::make_shared<Container>(L"Site A"), SITE_A);
+      auto siteB = Place(std::make_shared<Container>(L"Site B"), SITE_B);
+      for (uint32_t i = 0; i < CHILDREN; i++)
+      {
+         NetObj::linkObjects(siteA, child(FIRST_A_CHILD + i));
+         NetObj::linkObjects(siteB, child(FIRST_B_CHILD + i));
+      }
+      siteA->setUserAccess(USER, ACCESS_READ);
+   }
+   static void TearDownTestSuite() { ResetObjectStore(); }
+
+   static std::shared_ptr<Container> child(uint32_t id)
+   {
+      auto object = Place(std::make_shared<Container>((L"box-" + std::to_wstring(id)).c_str()), id);
+      object->setCustomAttribute(L"rank", SharedString(std::to_wstring(id % 7).c_str()), 0, StateChange::SET);
+      object->setCustomAttribute(L"label", SharedString(L""), 0, StateChange::SET);
+      return object;
+   }
+
+   static void setLabel(uint32_t id, const wchar_t *label)
+   {
+      FindObjectById(id)->setCustomAttribute(L"label", SharedString(label), 0, StateChange::SET);
+   }
+};
+
+TEST_F(ObjectQuery, VisitsTheObjectsTheUserMayReadBelowTheRoot)
+{
+   struct Case
+   {
+      const char *name;
+      uint32_t root;
+      uint32_t user;
+      uint32_t limit;
+      size_t count;
+      uint32_t first;
+      uint32_t last;
+   };
+   const Case cases[] = {
+       {"everything for the system user", 0, 0, 0, 2 + 2 * CHILDREN, SITE_A, FIRST_B_CHILD + CHILDREN - 1},
+       {"below a root, without the root", SITE_A, 0, 0, CHILDREN, FIRST_A_CHILD, FIRST_A_CHILD + CHILDREN - 1},
+       {"only the readable site for the user", 0, USER, 0, 1 + CHILDREN, SITE_A, FIRST_A_CHILD + CHILDREN - 1},
+       {"nothing below a site the user may not read", SITE_B, USER, 0, 0, 0, 0},
+       {"a limit without columns keeps the lowest ids", 0, 0, 5, 5, SITE_A, FIRST_A_CHILD + 2},
+   };
+   for (const Case &c : cases)
+   {
+      QueryOptions options;
+      options.root = c.root;
+      options.user = c.user;
+      options.limit = c.limit;
+      QueryRun run = Query(L"return true;", options);
+      ASSERT_NE(run.rows, nullptr) << c.name;
+      std::vector<uint32_t> ids = run.ids();
+      ASSERT_EQ(ids.size(), c.count) << c.name;
+      EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << c.name;
+      if (c.count > 0)
+      {
+         EXPECT_EQ(ids.front(), c.first) << c.name;
+         EXPECT_EQ(ids.back(), c.last) << c.name;
+      }
+      EXPECT_EQ(run.rows->get(0) != nullptr ? run.rows->get(0)->values : nullptr, nullptr) << c.name;
+   }
+}
+
+TEST_F(ObjectQuery, FieldsComeFromGlobalsThenObjectAttributesElseEmpty)
+{
+   QueryOptions options;
+   options.root = SITE_A;
+   options.fields = {L"doubled", L"rank", L"missing"};
+   QueryRun run = Query(L"global doubled = rank * 2; return rank == 3;", options);
+   ASSERT_NE(run.rows, nullptr) << run.error;
+   ASSERT_EQ(run.rows->size(), static_cast<int>(CHILDREN / 7 + 1));
+   EXPECT_EQ(run.ids()[0], 10u);
+   EXPECT_EQ(run.value(0, L"doubled"), L"6");
+   EXPECT_EQ(run.value(0, L"rank"), L"3");
+   EXPECT_EQ(run.value(0, L"missing"), L"");
+}
+
+TEST_F(ObjectQuery, AHashMapResultSelectsTheObjectAndGivesColumns)
+{
+   QueryOptions options;
+   options.root = SITE_A;
+   options.readAll = true;
+   QueryRun run = Query(L"h = { \"twice\": rank * 2 }; return h;", options);
+   ASSERT_NE(run.rows, nullptr) << run.error;
+   ASSERT_EQ(run.rows->size(), static_cast<int>(CHILDREN));
+   EXPECT_EQ(run.value(1, L"twice"), L"8");
+}
+
+TEST_F(ObjectQuery, MetadataSortsRenamesAndHidesColumns)
+{
+   QueryOptions options;
+   options.root = SITE_A;
+   options.readAll = true;
+   options.limit = 3;
+   StringMap metadata;
+   options.metadata = &metadata;
+   QueryRun hidden = Query(L"global score (visible = \"0\", order = \"desc\") = rank; global shown = 1; return true;", options);
+   ASSERT_NE(hidden.rows, nullptr) << hidden.error;
+   EXPECT_EQ(hidden.ids(), (std::vector<uint32_t>{13, 20, 27}));
+   EXPECT_EQ(hidden.value(0, L"score"), L"<none>");
+   EXPECT_EQ(hidden.value(0, L"shown"), L"1");
+   EXPECT_STREQ(metadata.get(L"score.order"), L"desc");
+
+   options.limit = 0;
+   QueryRun named = Query(L"global score (name = \"Score\", order = \"ASC\") = rank; return rank > 4;", options);
+   ASSERT_NE(named.rows, nullptr) << named.error;
+   EXPECT_EQ(named.ids()[0], 12u);
+   EXPECT_EQ(named.value(0, L"Score"), L"5");
+   EXPECT_EQ(named.value(0, L"score"), L"<none>");
+   EXPECT_EQ(named.value(named.rows->size() - 1, L"Score"), L"6");
+}
+
+TEST_F(ObjectQuery, SortingComparesNumbersAsNumbersAndAnythingElseAsText)
+{
+   setLabel(10, L"10");
+   setLabel(11, L"9");
+   setLabel(12, L"abc");
+   QueryOptions options;
+   options.root = SITE_A;
+   options.fields = {L"label"};
+   options.orderBy = {L"label"};
+   const wchar_t *script = L"return label != \"\";";
+   EXPECT_EQ(Query(script, options).ids(), (std::vector<uint32_t>{11, 10, 12}));
+   options.orderBy = {L"-label"};
+   EXPECT_EQ(Query(script, options).ids(), (std::vector<uint32_t>{12, 10, 11}));
+   for (uint32_t id : {10, 11, 12})
+      setLabel(id, L"");
+}
+
+TEST_F(ObjectQuery, ProgressRisesOnceForEachPercent)
+{
+   QueryOptions options;
+   options.root = SITE_A;
+   QueryRun run = Query(L"return false;", options);
+   ASSERT_NE(run.rows, nullptr);
+   EXPECT_EQ(run.rows->size(), 0);
+   std::vector<int> expected;
+   for (int i = 1; i < 100; i++)
+      expected.push_back(i);
+   EXPECT_EQ(run.progress, expected);
+}
+
+TEST_F(ObjectQuery, FailuresGiveNoRowsAndTheErrorText)
+{
+   QueryOptions options;
+   options.root = SITE_A;
+   QueryRun failed = Query(L"if (rank == 5) return nosuch(); return true;", options);
+   EXPECT_EQ(failed.rows, nullptr);
+   EXPECT_NE(failed.error, L"");
+   EXPECT_EQ(failed.progress, std::vector<int>{100});
+
+   QueryRun uncompiled = Query(L"return (;", options);
+   EXPECT_EQ(uncompiled.rows, nullptr);
+   EXPECT_NE(uncompiled.error, L"");
+}
+
+TEST_F(ObjectQuery, InputContextConstantsAndOutputReachTheScript)
+{
+   StringMap input;
+   input.set(L"wanted", L"4");
+   QueryOptions options;
+   options.root = SITE_A;
+   options.input = &input;
+   options.contextObject = SITE_B;
+   options.limit = 1;
+   QueryRun run = Query(L"print(\"p\"); trace(1, \"t\"); "
+                        L"return rank == $INPUT[\"wanted\"] && $context != null && CONTAINER == 5 && ROOM == 45 && $isCluster == false;",
+                        options);
+   ASSERT_NE(run.rows, nullptr) << run.error;
+   EXPECT_EQ(run.ids(), std::vector<uint32_t>{11});
+   EXPECT_EQ(run.output.substr(0, 4), L"pt\np");
+}
+
+TEST_F(ObjectQuery, AScriptCannotChangeTheObjectsItReads)
+{
+   QueryOptions options;
+   options.root = SITE_A;
+   QueryRun run = Query(L"$object.rank = 99; return true;", options);
+   EXPECT_EQ(run.rows, nullptr);
+   EXPECT_STREQ(FindObjectById(FIRST_A_CHILD)->getCustomAttribute(L"rank").cstr(), L"3");
+}
+} // namespace
