@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdarg>
 #include <cwchar>
 #include <mutex>
@@ -36,6 +37,7 @@
 class AgentLinkTest : public ::testing::Test
 {
    ThreadPool *m_pool = nullptr;
+   const wchar_t *m_subjectTag; // debug tag of what a fixture tests, or null
    std::vector<std::shared_ptr<AgentConnection>> m_connections;
 
    static inline std::mutex s_linesLock;
@@ -54,13 +56,22 @@ class AgentLinkTest : public ::testing::Test
  protected:
    TestAgent agent;
 
+   // subjectTag: the debug tag of what the tests look at, traced at level 7
+   // beside the agent link's own.
+   explicit AgentLinkTest(const wchar_t *subjectTag = nullptr) : m_subjectTag(subjectTag) {}
+
    void SetUp() override
    {
+      // As in every program of ours (InitOrvaneProcess): writes to a peer
+      // that has gone are errors, not the end of the process.
+      signal(SIGPIPE, SIG_IGN);
       {
          std::lock_guard<std::mutex> lock(s_linesLock);
          s_lines.clear();
       }
       ovlog_set_debug_level_tag(L"agent.conn", 7);
+      if (m_subjectTag != nullptr)
+         ovlog_set_debug_level_tag(m_subjectTag, 7);
       ovlog_set_debug_writer(captureLine);
       m_pool = ThreadPoolCreate(L"AGENT", 2, 16);
       g_agentConnectionThreadPool = m_pool;
@@ -76,6 +87,8 @@ class AgentLinkTest : public ::testing::Test
       ThreadPoolDestroy(m_pool);
       ovlog_set_debug_writer(nullptr);
       ovlog_set_debug_level_tag(L"agent.conn", -1);
+      if (m_subjectTag != nullptr)
+         ovlog_set_debug_level_tag(m_subjectTag, -1);
    }
 
    static std::vector<std::wstring> debugLines()

@@ -54,15 +54,10 @@ class ModbusTransportTest : public AgentLinkTest
  protected:
    std::shared_ptr<AgentConnection> connection;
 
-   void SetUp() override
-   {
-      AgentLinkTest::SetUp();
-      ovlog_set_debug_level_tag(L"modbus", 7);
-   }
+   ModbusTransportTest() : AgentLinkTest(L"modbus") {}
 
    void TearDown() override
    {
-      ovlog_set_debug_level_tag(L"modbus", -1);
       connection.reset();
       AgentLinkTest::TearDown();
    }

@@ -18,22 +18,19 @@ namespace
 class OutboundTunnelTest : public AgentLinkTest
 {
  protected:
+   OutboundTunnelTest() : AgentLinkTest(L"agent.tunnel") {}
+
    std::unique_ptr<TestAgentTunnelListener> m_listener;
 
    void SetUp() override
    {
       AgentLinkTest::SetUp();
-      // As in every program of ours (InitOrvaneProcess): TLS writes to a peer
-      // that has gone are errors, not the end of the process.
-      signal(SIGPIPE, SIG_IGN);
-      ovlog_set_debug_level_tag(L"agent.tunnel", 7);
       ASSERT_TRUE(TunnelTestCertificate().found) << "the tunnel-certs fixture sets ORVANE_TEST_TUNNEL_CERTS";
    }
 
    void TearDown() override
    {
       m_listener.reset();
-      ovlog_set_debug_level_tag(L"agent.tunnel", -1);
       AgentLinkTest::TearDown();
    }
 

@@ -58,15 +58,10 @@ class SnmpProxyTest : public AgentLinkTest
  protected:
    std::shared_ptr<AgentConnection> connection;
 
-   void SetUp() override
-   {
-      AgentLinkTest::SetUp();
-      ovlog_set_debug_level_tag(L"snmp.proxy", 7);
-   }
+   SnmpProxyTest() : AgentLinkTest(L"snmp.proxy") {}
 
    void TearDown() override
    {
-      ovlog_set_debug_level_tag(L"snmp.proxy", -1);
       connection.reset();
       AgentLinkTest::TearDown();
    }

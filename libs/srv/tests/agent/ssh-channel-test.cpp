@@ -64,16 +64,7 @@ class SSHChannelTest : public AgentLinkTest
  protected:
    std::shared_ptr<AgentConnection> consoleConnection; // that of the last console opened
 
-   void SetUp() override
-   {
-      AgentLinkTest::SetUp();
-      ovlog_set_debug_level_tag(L"ssh.channel", 7);
-   }
-   void TearDown() override
-   {
-      AgentLinkTest::TearDown();
-      ovlog_set_debug_level_tag(L"ssh.channel", -1);
-   }
+   SSHChannelTest() : AgentLinkTest(L"ssh.channel") {}
 
    // A channel that is never opened: the test plays the agent's data.
    std::shared_ptr<SSHInteractiveChannel> offlineChannel(const SSHDriverHints &hints = ConsoleHints())

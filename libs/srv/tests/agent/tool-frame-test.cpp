@@ -253,7 +253,6 @@ TEST_F(ToolFrameTest, SecretsComeFromOptionsEnvironmentOrFile)
 TEST_F(ToolFrameTest, TunnelFailuresAndTheirTexts)
 {
    ASSERT_TRUE(TunnelTestCertificate().found) << "the tunnel-certs fixture sets ORVANE_TEST_TUNNEL_CERTS";
-   signal(SIGPIPE, SIG_IGN); // TLS writes to a peer that has gone
    ClosingListener noTls;
    TestAgentTunnelListener silentAgent(agent, {TunnelTestCertificate().certificateFile, TunnelTestCertificate().keyFile, true});
    ASSERT_TRUE(silentAgent.start());

@@ -111,6 +111,8 @@ void FillSetup(OVCPMessage &msg)
 class AgentTunnelTest : public AgentLinkTest
 {
  protected:
+   AgentTunnelTest() : AgentLinkTest(L"agent.tunnel") {}
+
    std::unique_ptr<TunnelListener> listener;
    std::unique_ptr<TestAgentTunnel> agentTunnel;
    std::shared_ptr<TestTunnel> tunnel;
@@ -118,9 +120,6 @@ class AgentTunnelTest : public AgentLinkTest
    void SetUp() override
    {
       AgentLinkTest::SetUp();
-      // TLS writes to a closed peer fail with EPIPE, as in every process of ours (InitOrvaneProcess).
-      signal(SIGPIPE, SIG_IGN);
-      ovlog_set_debug_level_tag(L"agent.tunnel", 7);
       const char *certificates = getenv("ORVANE_TEST_TUNNEL_CERTS");
       ASSERT_NE(certificates, nullptr) << "the tunnel-certs fixture sets ORVANE_TEST_TUNNEL_CERTS";
       listener = std::make_unique<TunnelListener>(certificates);
@@ -132,7 +131,6 @@ class AgentTunnelTest : public AgentLinkTest
    {
       closeTunnel();
       listener->poller().poller.shutdown();
-      ovlog_set_debug_level_tag(L"agent.tunnel", -1);
       AgentLinkTest::TearDown();
    }
 
