@@ -13,6 +13,8 @@
 #include <ovsl-program.h>
 #include <ovtext.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr uint32_t FIELDS_PER_ENTRY = 10;
@@ -113,10 +115,12 @@ ObjectQuery::ObjectQuery(const OVCPMessage &msg)
    m_description = TextField(msg, VID_DESCRIPTION);
    m_source = TextField(msg, VID_SCRIPT_CODE);
 
-   int32_t count = msg.getFieldAsInt32(VID_NUM_PARAMETERS);
-   m_inputFields.reserve(std::max(count, 0));
-   for (int32_t i = 0; i < count; i++)
-      m_inputFields.push_back(InputFieldFromMessage(msg, VID_LIST_BASE + FIELDS_PER_ENTRY * i));
+   // The count comes from the client: a message cannot describe more
+   // fields than it carries, whatever it claims.
+   size_t count = std::min(static_cast<size_t>(std::max(msg.getFieldAsInt32(VID_NUM_PARAMETERS), 0)), msg.getFieldCount());
+   m_inputFields.reserve(count);
+   for (size_t i = 0; i < count; i++)
+      m_inputFields.push_back(InputFieldFromMessage(msg, VID_LIST_BASE + FIELDS_PER_ENTRY * static_cast<uint32_t>(i)));
    compile();
 }
 

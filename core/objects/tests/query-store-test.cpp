@@ -242,6 +242,19 @@ TEST_F(ObjectQueries, TheListMessageGivesEachQueryAfterThePreviousOne)
    EXPECT_FALSE(list.isFieldExist(next + 10));
 }
 
+// A count far beyond the fields sent once made the server try to hold
+// that many fields and fail for want of memory.
+TEST_F(ObjectQueries, AMessageDescribesNoMoreFieldsThanItCarries)
+{
+   OVCPMessage request;
+   FillRequest(&request, 0, L"Boastful", L"return true;", TWO_FIELDS);
+   request.setField(VID_NUM_PARAMETERS, static_cast<int32_t>(1000000000));
+   ObjectQuery query(request);
+   ASSERT_GE(query.getInputFields().size(), TWO_FIELDS.size());
+   EXPECT_LE(query.getInputFields().size(), request.getFieldCount());
+   EXPECT_STREQ(query.getInputFields()[1].name, L"limit");
+}
+
 TEST_F(ObjectQueries, LoadingReadsEveryRowWithItsFieldsInSequenceOrder)
 {
    const uuid guid = uuid::generate();
