@@ -17,9 +17,14 @@ class ServerConsole;
 class OVSL_ServerEnv : public OVSL_Environment
 {
    ServerConsole *m_console = nullptr;
+   const bool m_enableSqlQuery;
 
  public:
-   OVSL_ServerEnv();
+   // enableSqlQuery offers the SQL query functions to the scripts; only the
+   // housekeeper's scripts have them.
+   explicit OVSL_ServerEnv(bool enableSqlQuery = false);
+
+   bool isSqlQueryEnabled() const { return m_enableSqlQuery; }
 
    void setConsole(ServerConsole *console) { m_console = console; }
 

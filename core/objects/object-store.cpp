@@ -36,5 +36,3 @@ void InitObjects()
    CreateRoot(&g_businessServiceRoot);
    ovlog_debug_tag(L"obj.init", 1, L"Built-in objects created");
 }
-
-void LoadObjectQueries() {}

@@ -9,7 +9,7 @@
 ServerScriptOutcome RunHousekeeperScript(const char *source, String *message)
 {
    OVSL_CompilationDiagnostic diag;
-   std::unique_ptr<OVSL_VM> vm(OVSLCompileAndCreateVM(source, new OVSL_ServerEnv(), &diag));
+   std::unique_ptr<OVSL_VM> vm(OVSLCompileAndCreateVM(source, new OVSL_ServerEnv(true), &diag));
    if (vm == nullptr)
    {
       *message = diag.errorText;

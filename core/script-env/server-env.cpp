@@ -6,7 +6,7 @@
 
 #define SCRIPT_TRACE_TAG L"ovsl.trace"
 
-OVSL_ServerEnv::OVSL_ServerEnv()
+OVSL_ServerEnv::OVSL_ServerEnv(bool enableSqlQuery) : m_enableSqlQuery(enableSqlQuery)
 {
    setLibrary(GetServerScriptLibrary());
 }

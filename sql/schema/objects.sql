@@ -103,3 +103,24 @@ CREATE TABLE object_categories (
    map_image varchar(36) null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE object_queries (
+   id integer not null,
+   guid varchar(36) not null,
+   name varchar(63) not null,
+   description varchar(255) null,
+   script $SQL:TEXT null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE input_fields (
+   category char(1) not null,
+   owner_id integer not null,
+   name varchar(31) not null,
+   input_type char(1) not null,
+   display_name varchar(127) null,
+   flags integer not null,
+   sequence_num integer not null,
+   default_value varchar(255) null,
+   PRIMARY KEY(category,owner_id,name)
+);

@@ -17,6 +17,7 @@
 #define VID_NAME                             20
 #define VID_VALUE                            21
 #define VID_MESSAGE                          26
+#define VID_DESCRIPTION                      27
 #define VID_RCC                              28
 #define VID_ACL_SIZE                         32
 #define VID_USER_NAME                        34
@@ -98,6 +99,7 @@
 #define VID_OBJECT_TOOL_GUID                 721
 #define VID_FORCE_PLAIN_TEXT_PARSER          709
 #define VID_SSH_KEY_ID                       747
+#define VID_QUERY_ID                         755
 #define VID_FILE_PERMISSIONS                 756
 #define VID_GROUP_NAME                       757
 #define VID_ERROR_INDICATOR                  758
