@@ -12,6 +12,7 @@
 
 #include <ovsl-hashmap.h>
 #include <ovsl-vm.h>
+#include <ovtext.h>
 
 #include <set>
 
