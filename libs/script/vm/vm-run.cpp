@@ -119,7 +119,9 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    }
 
    OVSL_VariableSystem *savedGlobals = copyGlobals();
-   OVSL_VariableSystem *savedConstants = (m_constants != nullptr) ? new OVSL_VariableSystem(this, m_constants) : nullptr;
+   // Constants cannot be assigned and their names are never taken twice:
+   // what a run adds comes after those of before, and goes again at its end.
+   int constantCount = (m_constants != nullptr) ? m_constants->size() : -1;
    if (constants != nullptr)
    {
       if (m_constants == nullptr)
@@ -154,14 +156,14 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    s_nestingDepth--;
 
    bool success = (m_cp != -1);
-   cleanupRun(globalsOut, savedGlobals, savedConstants);
+   cleanupRun(globalsOut, savedGlobals, constantCount);
    // The heap may have had no room for the text while the run still held it.
    if (!success && m_errorText == nullptr)
       describeError(m_errorCode, nullptr);
    return success;
 }
 
-void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants)
+void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, int constantCount)
 {
    OVSL_Instruction *code = m_instructions.getBuffer();
    m_globals->restoreVariableReferences(code);
@@ -177,8 +179,16 @@ void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *
    }
    m_globals = savedGlobals;
 
-   delete m_constants;
-   m_constants = savedConstants;
+   if (constantCount < 0)
+   {
+      delete m_constants;
+      m_constants = nullptr;
+   }
+   else
+   {
+      m_constants->restoreVariableReferences(code);
+      m_constants->dropFrom(constantCount);
+   }
 
    while (!m_dataStack.isEmpty())
       releaseValue(m_dataStack.pop());
