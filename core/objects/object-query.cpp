@@ -204,16 +204,12 @@ void AddResultEntries(OVSL_VariableSystem *globals, OVSL_Value *result, OVSL_VM 
        &target);
 }
 
-std::vector<std::shared_ptr<NetObj>> ObjectsToVisit(uint32_t rootObjectId, uint32_t userId)
+// The index gives them in ID order already.
+std::unique_ptr<SharedObjectArray<NetObj>> ObjectsToVisit(uint32_t rootObjectId, uint32_t userId)
 {
-   std::unique_ptr<SharedObjectArray<NetObj>> objects = g_idxObjectById.getObjects(
+   return g_idxObjectById.getObjects(
        [rootObjectId, userId](NetObj *object)
        { return (rootObjectId == 0 || object->isParent(rootObjectId)) && object->checkAccessRights(userId, ACCESS_READ); });
-   std::vector<std::shared_ptr<NetObj>> result;
-   for (int i = 0; i < objects->size(); i++)
-      result.push_back(objects->getShared(i));
-   std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a->getId() < b->getId(); });
-   return result;
 }
 
 OVSL_VM *CreateQueryVM(const wchar_t *query, const std::function<void(const wchar_t *)> &outputCallback, wchar_t *errorMessage,
@@ -249,23 +245,24 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
    ColumnMetadata columns(vm->getMetadata());
 
    std::shared_ptr<NetObj> contextObject = (contextObjectId != 0) ? FindObjectById(contextObjectId) : nullptr;
-   std::vector<std::shared_ptr<NetObj>> objects = ObjectsToVisit(rootObjectId, userId);
+   std::unique_ptr<SharedObjectArray<NetObj>> objects = ObjectsToVisit(rootObjectId, userId);
 
    auto rows = new ObjectArray<ObjectQueryResult>(64, 64, Ownership::True);
    bool collecting = readAllComputedFields || (fields != nullptr);
    uint32_t lastProgress = 0;
-   for (size_t i = 0; i < objects.size(); i++)
+   uint32_t visited = 0;
+   for (const std::shared_ptr<NetObj> &object : *objects)
    {
-      const std::shared_ptr<NetObj> &object = objects[i];
       if (progressCallback)
       {
-         uint32_t progress = static_cast<uint32_t>(i) * 100 / static_cast<uint32_t>(objects.size());
+         uint32_t progress = visited * 100 / static_cast<uint32_t>(objects->size());
          if (progress > lastProgress)
          {
             progressCallback(static_cast<int>(progress));
             lastProgress = progress;
          }
       }
+      visited++;
       vm->removeGlobalVariable("$node");
       vm->removeGlobalVariable("$map");
       SetupServerScriptVM(vm.get(), object, nullptr);
