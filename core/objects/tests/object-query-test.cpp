@@ -256,6 +256,25 @@ TEST_F(ObjectQuery, InputContextConstantsAndOutputReachTheScript)
    EXPECT_EQ(run.output.substr(0, 4), L"pt\np");
 }
 
+// One VM runs the script for every object: what a run leaves behind, in
+// globals or in the attributes it read, is not there for the next object.
+TEST_F(ObjectQuery, EachObjectStartsFromTheSameGlobalsAndSeesOnlyItsOwnAttributes)
+{
+   FindObjectById(FIRST_A_CHILD + 1)->setCustomAttribute(L"extra", SharedString(L"x"), 0, StateChange::SET);
+   QueryOptions options;
+   options.root = SITE_A;
+   options.fields = {L"count"};
+   QueryRun counted = Query(L"global count; if (count == null) count = 0; count++; $object = null; return count == 1 && $object == null;", options);
+   ASSERT_NE(counted.rows, nullptr) << counted.error;
+   EXPECT_EQ(counted.rows->size(), static_cast<int>(CHILDREN));
+   EXPECT_EQ(counted.value(CHILDREN - 1, L"count"), L"1");
+
+   QueryRun extra = Query(L"return extra != null;", options);
+   ASSERT_NE(extra.rows, nullptr) << extra.error;
+   EXPECT_EQ(extra.ids(), std::vector<uint32_t>{FIRST_A_CHILD + 1});
+   FindObjectById(FIRST_A_CHILD + 1)->deleteCustomAttribute(L"extra");
+}
+
 TEST_F(ObjectQuery, AScriptCannotChangeTheObjectsItReads)
 {
    QueryOptions options;

@@ -19,8 +19,8 @@ static const OVSL_Identifier s_errorMessageName("$errormsg");
 static const OVSL_Identifier s_errorTextName("$errortext");
 
 // A run works on the globals while the VM keeps a copy of them for the
-// next run; the scope of a finished run is kept for that copy, so a run
-// costs no scope allocation.
+// next run; the scope of a finished run is kept for that copy with its
+// records, so a run costs no scope or record allocation.
 OVSL_VariableSystem *OVSL_VM::copyGlobals()
 {
    if (m_spareGlobals == nullptr)
@@ -173,7 +173,9 @@ void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *
    }
    else
    {
-      m_globals->clear();
+      // The next copy takes the records back where the names come in the
+      // same order, as they do from run to run.
+      m_globals->park();
       delete m_spareGlobals;
       m_spareGlobals = m_globals;
    }
