@@ -263,10 +263,11 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
          }
       }
       visited++;
-      vm->removeGlobalVariable("$node");
-      vm->removeGlobalVariable("$map");
-      SetupServerScriptVM(vm.get(), object, nullptr);
-      vm->setContextObject(object->createOVSLObject(vm.get()));
+      // The globals and the context share one script object.
+      OVSL_Value *scriptObject = object->createOVSLObject(vm.get());
+      scriptObject->incRefCount();
+      SetObjectGlobals(vm.get(), *object, scriptObject);
+      vm->setContextObject(scriptObject);
       if (inputFields != nullptr)
          vm->setGlobalVariable("$INPUT", vm->createValue(new OVSL_HashMap(vm.get(), inputFields)));
       if (contextObject != nullptr)

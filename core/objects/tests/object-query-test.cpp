@@ -283,4 +283,18 @@ TEST_F(ObjectQuery, AScriptCannotChangeTheObjectsItReads)
    EXPECT_EQ(run.rows, nullptr);
    EXPECT_STREQ(FindObjectById(FIRST_A_CHILD)->getCustomAttribute(L"rank").cstr(), L"3");
 }
+// A node between two containers: "$node" is there for the node's run only.
+TEST(ObjectQueryClasses, NodeGlobalsComeAndGoWithTheObjectsClass)
+{
+   auto site = Place(std::make_shared<Container>(L"site"), 1);
+   NetObj::linkObjects(site, Place(std::make_shared<Container>(L"before"), 2));
+   NetObj::linkObjects(site, Place(std::make_shared<Node>(L"node", Address(L"10.0.0.1"), 0), 3));
+   NetObj::linkObjects(site, Place(std::make_shared<Container>(L"after"), 4));
+   QueryOptions options;
+   options.root = 1;
+   QueryRun run = Query(L"return $node != null && $object != null && $map == null;", options);
+   ResetObjectStore();
+   ASSERT_NE(run.rows, nullptr) << run.error;
+   EXPECT_EQ(run.ids(), std::vector<uint32_t>{3});
+}
 } // namespace

@@ -64,8 +64,9 @@ bool OVSL_VM::enterEntryPoint(const char *entryPoint)
 // caught error continues at its catch block.
 void OVSL_VM::finishRun()
 {
-   m_stopFlag.store(false, std::memory_order_relaxed);
-   m_stopCondition.reset();
+   // Only a stop request sets the condition, after the flag.
+   if (m_stopFlag.exchange(false, std::memory_order_relaxed))
+      m_stopCondition.reset();
    for (;;)
    {
       runLoop();
