@@ -37,7 +37,8 @@ ScriptVMHandle CreateServerScriptVM(const wchar_t *scriptName, const std::shared
 OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci);
 // The same globals from the object's script object, whose reference it
 // takes over; "$node" or "$map" that an object of another class left goes.
-void SetObjectGlobals(OVSL_VM *vm, const NetObj &object, OVSL_Value *scriptObject);
+// Returns the number of globals set to the script object.
+int SetObjectGlobals(OVSL_VM *vm, const NetObj &object, OVSL_Value *scriptObject);
 
 // Logs the error and posts the script error event, with the script name
 // formatted from nameFormat. context names the calling operation.

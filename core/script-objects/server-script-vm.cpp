@@ -66,7 +66,7 @@ OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object,
    return vm;
 }
 
-void SetObjectGlobals(OVSL_VM *vm, const NetObj &object, OVSL_Value *scriptObject)
+int SetObjectGlobals(OVSL_VM *vm, const NetObj &object, OVSL_Value *scriptObject)
 {
    const OVSL_Identifier *alias = nullptr;
    if (object.getObjectClass() == OBJECT_NODE)
@@ -85,4 +85,5 @@ void SetObjectGlobals(OVSL_VM *vm, const NetObj &object, OVSL_Value *scriptObjec
    }
    vm->setGlobalVariable(s_objectName, scriptObject);
    vm->setGlobalVariable(s_isClusterName, vm->createValue(object.getObjectClass() == OBJECT_CLUSTER));
+   return (alias != nullptr) ? 2 : 1;
 }

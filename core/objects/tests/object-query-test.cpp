@@ -269,6 +269,11 @@ TEST_F(ObjectQuery, EachObjectStartsFromTheSameGlobalsAndSeesOnlyItsOwnAttribute
    EXPECT_EQ(counted.rows->size(), static_cast<int>(CHILDREN));
    EXPECT_EQ(counted.value(CHILDREN - 1, L"count"), L"1");
 
+   // A copy kept in the VM's storage stays the object it was made from.
+   QueryRun kept = Query(L"if (#first == null) #first = $object; return #first.rank == rank;", options);
+   ASSERT_NE(kept.rows, nullptr) << kept.error;
+   EXPECT_EQ(kept.rows->size(), static_cast<int>(CHILDREN / 7 + 1));
+
    QueryRun extra = Query(L"return extra != null;", options);
    ASSERT_NE(extra.rows, nullptr) << extra.error;
    EXPECT_EQ(extra.ids(), std::vector<uint32_t>{FIRST_A_CHILD + 1});
