@@ -15,6 +15,7 @@ constexpr size_t SCRIPT_NAME_SIZE = 1024;
 class DCObjectInfo;
 class NetObj;
 class OVSL_Program;
+class OVSL_Value;
 class OVSL_VM;
 
 // A new program, the caller's; null on a compilation error, which is
@@ -34,6 +35,10 @@ ScriptVMHandle CreateServerScriptVM(const wchar_t *scriptName, const std::shared
 // Sets "$object", "$node" (a node), "$map" (a network map) and "$isCluster"
 // for the object; nothing without one. Returns the VM.
 OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci);
+// The same globals from the object's script object, whose reference it
+// takes over; "$node" or "$map" that an object of another class left goes.
+// Returns the number of globals set to the script object.
+int SetObjectGlobals(OVSL_VM *vm, const NetObj &object, OVSL_Value *scriptObject);
 
 // Logs the error and posts the script error event, with the script name
 // formatted from nameFormat. context names the calling operation.

@@ -7,6 +7,7 @@
 #include "ovcore-object-classes.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-script-netobj.h"
 #include "ovcore-script-security.h"
 #include "ovcore-script-vm.h"
 
@@ -15,6 +16,7 @@
 #include <ovtext.h>
 
 #include <set>
+#include <typeinfo>
 
 namespace
 {
@@ -205,17 +207,56 @@ void AddResultEntries(OVSL_VariableSystem *globals, OVSL_Value *result, OVSL_VM 
        &target);
 }
 
-std::vector<std::shared_ptr<NetObj>> ObjectsToVisit(uint32_t rootObjectId, uint32_t userId)
+// The index gives them in ID order already.
+std::unique_ptr<SharedObjectArray<NetObj>> ObjectsToVisit(uint32_t rootObjectId, uint32_t userId)
 {
-   std::unique_ptr<SharedObjectArray<NetObj>> objects = g_idxObjectById.getObjects(
+   return g_idxObjectById.getObjects(
        [rootObjectId, userId](NetObj *object)
        { return (rootObjectId == 0 || object->isParent(rootObjectId)) && object->checkAccessRights(userId, ACCESS_READ); });
-   std::vector<std::shared_ptr<NetObj>> result;
-   for (int i = 0; i < objects->size(); i++)
-      result.push_back(objects->getShared(i));
-   std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a->getId() < b->getId(); });
-   return result;
 }
+
+// The script object of the object a query visits: its "$object" (and "$node"
+// or "$map") and the context. Making one and dropping it for every object
+// costs more than many scripts do: where only the VM still holds the last
+// object's one (the context and a copy for each of those globals, which
+// every run makes) and the next object is of the same type, the script
+// object moves on to that object instead.
+class VisitedScriptObject
+{
+ public:
+   explicit VisitedScriptObject(OVSL_VM *vm) : m_vm(vm), m_context(nullptr), m_type(nullptr), m_holders(0) {}
+
+   void visit(const std::shared_ptr<NetObj> &object)
+   {
+      if (canMoveTo(*object))
+      {
+         OVSL_NetObjClass::moveTo(m_context->getValueAsObject(), object);
+         // The context takes the same value again, dropping what it had
+         // read from the last object.
+         m_context->incRefCount();
+      }
+      else
+      {
+         m_context = object->createOVSLObject(m_vm);
+         m_type = &typeid(*object);
+         m_context->incRefCount();
+         m_holders = 1 + SetObjectGlobals(m_vm, *object, m_context);
+      }
+      m_vm->setContextObject(m_context);
+   }
+
+ private:
+   bool canMoveTo(const NetObj &object) const
+   {
+      return m_context != nullptr && typeid(object) == *m_type && m_context->getRefCount() == 1 &&
+             m_context->getValueAsObject()->getDataHolders() == m_holders;
+   }
+
+   OVSL_VM *m_vm;
+   OVSL_Value *m_context; // the VM's context value
+   const std::type_info *m_type;
+   int32_t m_holders;
+};
 
 OVSL_VM *CreateQueryVM(const wchar_t *query, const std::function<void(const wchar_t *)> &outputCallback, wchar_t *errorMessage,
                        size_t errorMessageSize)
@@ -250,27 +291,26 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
    ColumnMetadata columns(vm->getMetadata());
 
    std::shared_ptr<NetObj> contextObject = (contextObjectId != 0) ? FindObjectById(contextObjectId) : nullptr;
-   std::vector<std::shared_ptr<NetObj>> objects = ObjectsToVisit(rootObjectId, userId);
+   std::unique_ptr<SharedObjectArray<NetObj>> objects = ObjectsToVisit(rootObjectId, userId);
 
    auto rows = new ObjectArray<ObjectQueryResult>(64, 64, Ownership::True);
    bool collecting = readAllComputedFields || (fields != nullptr);
    uint32_t lastProgress = 0;
-   for (size_t i = 0; i < objects.size(); i++)
+   VisitedScriptObject visited(vm.get());
+   uint32_t count = 0;
+   for (const std::shared_ptr<NetObj> &object : *objects)
    {
-      const std::shared_ptr<NetObj> &object = objects[i];
       if (progressCallback)
       {
-         uint32_t progress = static_cast<uint32_t>(i) * 100 / static_cast<uint32_t>(objects.size());
+         uint32_t progress = count * 100 / static_cast<uint32_t>(objects->size());
          if (progress > lastProgress)
          {
             progressCallback(static_cast<int>(progress));
             lastProgress = progress;
          }
       }
-      vm->removeGlobalVariable("$node");
-      vm->removeGlobalVariable("$map");
-      SetupServerScriptVM(vm.get(), object, nullptr);
-      vm->setContextObject(object->createOVSLObject(vm.get()));
+      count++;
+      visited.visit(object);
       if (inputFields != nullptr)
          vm->setGlobalVariable("$INPUT", vm->createValue(new OVSL_HashMap(vm.get(), inputFields)));
       if (contextObject != nullptr)

@@ -26,6 +26,11 @@ void OVSL_NetObjClass::onObjectDelete(OVSL_Object *object)
    delete static_cast<std::shared_ptr<NetObj> *>(object->getData());
 }
 
+void OVSL_NetObjClass::moveTo(OVSL_Object *object, const std::shared_ptr<NetObj> &target)
+{
+   *static_cast<std::shared_ptr<NetObj> *>(object->getData()) = target;
+}
+
 const std::shared_ptr<NetObj> &OVSL_NetObjClass::objectOf(const OVSL_Object *object)
 {
    return *static_cast<const std::shared_ptr<NetObj> *>(object->getData());

@@ -53,15 +53,37 @@ ScriptVMHandle CreateServerScriptVM(const wchar_t *scriptName, const std::shared
    return handle;
 }
 
+static const OVSL_Identifier s_objectName("$object");
+static const OVSL_Identifier s_nodeName("$node");
+static const OVSL_Identifier s_mapName("$map");
+static const OVSL_Identifier s_isClusterName("$isCluster");
+
 OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &)
 {
    if (vm == nullptr || object == nullptr)
       return vm;
-   vm->setGlobalVariable("$object", object->createOVSLObject(vm));
-   if (object->getObjectClass() == OBJECT_NODE)
-      vm->setGlobalVariable("$node", object->createOVSLObject(vm));
-   else if (object->getObjectClass() == OBJECT_NETWORKMAP)
-      vm->setGlobalVariable("$map", object->createOVSLObject(vm));
-   vm->setGlobalVariable("$isCluster", vm->createValue(object->getObjectClass() == OBJECT_CLUSTER));
+   SetObjectGlobals(vm, *object, object->createOVSLObject(vm));
    return vm;
+}
+
+int SetObjectGlobals(OVSL_VM *vm, const NetObj &object, OVSL_Value *scriptObject)
+{
+   const OVSL_Identifier *alias = nullptr;
+   if (object.getObjectClass() == OBJECT_NODE)
+      alias = &s_nodeName;
+   else if (object.getObjectClass() == OBJECT_NETWORKMAP)
+      alias = &s_mapName;
+   for (const OVSL_Identifier *name : {&s_nodeName, &s_mapName})
+   {
+      if (name != alias)
+         vm->removeGlobalVariable(*name);
+   }
+   if (alias != nullptr)
+   {
+      scriptObject->incRefCount();
+      vm->setGlobalVariable(*alias, scriptObject);
+   }
+   vm->setGlobalVariable(s_objectName, scriptObject);
+   vm->setGlobalVariable(s_isClusterName, vm->createValue(object.getObjectClass() == OBJECT_CLUSTER));
+   return (alias != nullptr) ? 2 : 1;
 }

@@ -256,6 +256,30 @@ TEST_F(ObjectQuery, InputContextConstantsAndOutputReachTheScript)
    EXPECT_EQ(run.output.substr(0, 4), L"pt\np");
 }
 
+// One VM runs the script for every object: what a run leaves behind, in
+// globals or in the attributes it read, is not there for the next object.
+TEST_F(ObjectQuery, EachObjectStartsFromTheSameGlobalsAndSeesOnlyItsOwnAttributes)
+{
+   FindObjectById(FIRST_A_CHILD + 1)->setCustomAttribute(L"extra", SharedString(L"x"), 0, StateChange::SET);
+   QueryOptions options;
+   options.root = SITE_A;
+   options.fields = {L"count"};
+   QueryRun counted = Query(L"global count; if (count == null) count = 0; count++; $object = null; return count == 1 && $object == null;", options);
+   ASSERT_NE(counted.rows, nullptr) << counted.error;
+   EXPECT_EQ(counted.rows->size(), static_cast<int>(CHILDREN));
+   EXPECT_EQ(counted.value(CHILDREN - 1, L"count"), L"1");
+
+   // A copy kept in the VM's storage stays the object it was made from.
+   QueryRun kept = Query(L"if (#first == null) #first = $object; return #first.rank == rank;", options);
+   ASSERT_NE(kept.rows, nullptr) << kept.error;
+   EXPECT_EQ(kept.rows->size(), static_cast<int>(CHILDREN / 7 + 1));
+
+   QueryRun extra = Query(L"return extra != null;", options);
+   ASSERT_NE(extra.rows, nullptr) << extra.error;
+   EXPECT_EQ(extra.ids(), std::vector<uint32_t>{FIRST_A_CHILD + 1});
+   FindObjectById(FIRST_A_CHILD + 1)->deleteCustomAttribute(L"extra");
+}
+
 TEST_F(ObjectQuery, AScriptCannotChangeTheObjectsItReads)
 {
    QueryOptions options;
@@ -263,5 +287,19 @@ TEST_F(ObjectQuery, AScriptCannotChangeTheObjectsItReads)
    QueryRun run = Query(L"$object.rank = 99; return true;", options);
    EXPECT_EQ(run.rows, nullptr);
    EXPECT_STREQ(FindObjectById(FIRST_A_CHILD)->getCustomAttribute(L"rank").cstr(), L"3");
+}
+// A node between two containers: "$node" is there for the node's run only.
+TEST(ObjectQueryClasses, NodeGlobalsComeAndGoWithTheObjectsClass)
+{
+   auto site = Place(std::make_shared<Container>(L"site"), 1);
+   NetObj::linkObjects(site, Place(std::make_shared<Container>(L"before"), 2));
+   NetObj::linkObjects(site, Place(std::make_shared<Node>(L"node", Address(L"10.0.0.1"), 0), 3));
+   NetObj::linkObjects(site, Place(std::make_shared<Container>(L"after"), 4));
+   QueryOptions options;
+   options.root = 1;
+   QueryRun run = Query(L"return $node != null && $object != null && $map == null;", options);
+   ResetObjectStore();
+   ASSERT_NE(run.rows, nullptr) << run.error;
+   EXPECT_EQ(run.ids(), std::vector<uint32_t>{3});
 }
 } // namespace

@@ -164,6 +164,8 @@ class OVSL_Object
    OVSL_VM *vm() const { return m_vm; }
    OVSL_Class *getClass() const { return m_class; }
    void *getData() const { return m_handle->data; }
+   // The objects on this one's data handle, itself included.
+   int32_t getDataHolders() const { return m_handle->count; }
    void setData(void *data) { m_handle->data = data; }
 };
 

@@ -359,6 +359,8 @@ class OVSL_VariableSystem
       return (position >= 0) ? m_variables[position] : nullptr;
    }
    void remove(const OVSL_Identifier &name);
+   // Keeps the first count variables and drops those created after them.
+   void dropFrom(int count);
    void clear();
 
    // Missing names get a copy; present ones are replaced only with overwrite.

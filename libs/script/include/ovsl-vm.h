@@ -243,7 +243,8 @@ class OVSL_VM : public OVSL_ValueManager
    void bindArguments(int argc, OVSL_Value **argv);
    bool enterEntryPoint(const char *entryPoint);
    void finishRun();
-   void cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants);
+   // constantCount: the constants before the run, -1 for none.
+   void cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, int constantCount);
    // Builds the text of the recorded error; leaves it empty when even that
    // finds no memory.
    void describeError(int code, const wchar_t *text);

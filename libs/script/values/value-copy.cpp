@@ -105,6 +105,9 @@ class Copier
 
 OVSL_Value *OVSLCopyValueInto(OVSL_ValueManager *target, const OVSL_Value *source)
 {
+   // Most values are no containers: no walk to set up.
+   if (!source->isArray() && !source->isHashMap())
+      return target->createValue(source);
    return Copier(target, false).copy(source);
 }
 

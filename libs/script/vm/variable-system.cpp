@@ -183,6 +183,22 @@ void OVSL_VariableSystem::remove(const OVSL_Identifier &name)
       rebuildIndex();
 }
 
+void OVSL_VariableSystem::dropFrom(int count)
+{
+   if (count >= m_count)
+      return;
+   if (m_restorePointCount > 0)
+      restoreVariableReferences(m_vm->getCodeBuffer());
+   forgetBoundEntry();
+   destroyParked();
+   for (int i = count; i < m_count; i++)
+      m_vm->m_variables.destroy(m_variables[i]);
+   m_count = count;
+   m_parkedCount = count;
+   if (m_index != nullptr)
+      rebuildIndex();
+}
+
 void OVSL_VariableSystem::clear()
 {
    park();

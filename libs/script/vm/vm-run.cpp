@@ -19,8 +19,8 @@ static const OVSL_Identifier s_errorMessageName("$errormsg");
 static const OVSL_Identifier s_errorTextName("$errortext");
 
 // A run works on the globals while the VM keeps a copy of them for the
-// next run; the scope of a finished run is kept for that copy, so a run
-// costs no scope allocation.
+// next run; the scope of a finished run is kept for that copy with its
+// records, so a run costs no scope or record allocation.
 OVSL_VariableSystem *OVSL_VM::copyGlobals()
 {
    if (m_spareGlobals == nullptr)
@@ -64,8 +64,9 @@ bool OVSL_VM::enterEntryPoint(const char *entryPoint)
 // caught error continues at its catch block.
 void OVSL_VM::finishRun()
 {
-   m_stopFlag.store(false, std::memory_order_relaxed);
-   m_stopCondition.reset();
+   // Only a stop request sets the condition, after the flag.
+   if (m_stopFlag.exchange(false, std::memory_order_relaxed))
+      m_stopCondition.reset();
    for (;;)
    {
       runLoop();
@@ -119,7 +120,9 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    }
 
    OVSL_VariableSystem *savedGlobals = copyGlobals();
-   OVSL_VariableSystem *savedConstants = (m_constants != nullptr) ? new OVSL_VariableSystem(this, m_constants) : nullptr;
+   // Constants cannot be assigned and their names are never taken twice:
+   // what a run adds comes after those of before, and goes again at its end.
+   int constantCount = (m_constants != nullptr) ? m_constants->size() : -1;
    if (constants != nullptr)
    {
       if (m_constants == nullptr)
@@ -154,14 +157,14 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    s_nestingDepth--;
 
    bool success = (m_cp != -1);
-   cleanupRun(globalsOut, savedGlobals, savedConstants);
+   cleanupRun(globalsOut, savedGlobals, constantCount);
    // The heap may have had no room for the text while the run still held it.
    if (!success && m_errorText == nullptr)
       describeError(m_errorCode, nullptr);
    return success;
 }
 
-void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, OVSL_VariableSystem *savedConstants)
+void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, int constantCount)
 {
    OVSL_Instruction *code = m_instructions.getBuffer();
    m_globals->restoreVariableReferences(code);
@@ -171,14 +174,24 @@ void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *
    }
    else
    {
-      m_globals->clear();
+      // The next copy takes the records back where the names come in the
+      // same order, as they do from run to run.
+      m_globals->park();
       delete m_spareGlobals;
       m_spareGlobals = m_globals;
    }
    m_globals = savedGlobals;
 
-   delete m_constants;
-   m_constants = savedConstants;
+   if (constantCount < 0)
+   {
+      delete m_constants;
+      m_constants = nullptr;
+   }
+   else
+   {
+      m_constants->restoreVariableReferences(code);
+      m_constants->dropFrom(constantCount);
+   }
 
    while (!m_dataStack.isEmpty())
       releaseValue(m_dataStack.pop());

@@ -114,8 +114,9 @@ void OVSL_VM::setContextObject(OVSL_Value *value)
    if (value != nullptr && value->isObject() && value->getValueAsObject() != nullptr)
    {
       m_contextObject = value;
+      // The next object's attributes take the records of the same names.
       if (m_contextVariables != nullptr)
-         m_contextVariables->clear();
+         m_contextVariables->park();
       else
          m_contextVariables = new OVSL_VariableSystem(this, VS_TYPE_CONTEXT);
    }

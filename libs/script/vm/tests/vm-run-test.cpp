@@ -87,6 +87,30 @@ TEST(VMRun, ConstantsGivenToARunLastForThatRun)
    delete vm;
 }
 
+// The VM's own constants stay from run to run; those a run brings beside
+// them go at its end, and a name that found one of them finds nothing next.
+TEST(VMRun, ConstantsGivenToARunGoWhileTheVMsOwnStay)
+{
+   OVSL_VM *vm = CompileVM("s = 0; for (i = 0; i < 3; i++) s += base; return s .. \"/\" .. limit;");
+   ASSERT_NE(vm, nullptr);
+   ASSERT_TRUE(vm->addConstant(OVSL_Identifier("base"), vm->createValue(static_cast<int32_t>(2))));
+   auto constants = new OVSL_VariableSystem(vm, VS_TYPE_CONSTANT);
+   constants->create(OVSL_Identifier("limit"), vm->createValue(static_cast<int32_t>(10)));
+   constants->create(OVSL_Identifier("base"), vm->createValue(static_cast<int32_t>(7)));
+   for (const char *expected : {"6/10", "6/10"})
+   {
+      ASSERT_TRUE(vm->run(0, nullptr, nullptr, nullptr, constants));
+      EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), expected);
+   }
+   delete constants;
+
+   ASSERT_TRUE(vm->run());
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "6/");
+   EXPECT_TRUE(vm->isDefinedConstant(OVSL_Identifier("base")));
+   EXPECT_FALSE(vm->isDefinedConstant(OVSL_Identifier("limit")));
+   delete vm;
+}
+
 // A function's calls find its parameter through the frame slots they keep
 // from one call to the next, across runs too: a constant that a later run
 // brings hides the parameter there, and the run after it sees the
