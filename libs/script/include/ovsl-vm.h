@@ -44,10 +44,12 @@ typedef struct json_t json_t;
 #define OVSL_FRAME_KEY_IN_LOOP 0x80000000u
 
 // The call facts of an address: the number of BIND instructions in a row
-// that start there (at most OVSL_HELD_ARGUMENTS + 1), and a mark on an ARGV
+// that start there (at most OVSL_HELD_ARGUMENTS + 1), a mark on an ARGV
 // and the CALL that closes its counter where nothing in between can count
-// arguments: the call's argument count is its own then.
-#define OVSL_CALL_LEADING_BINDS 0x7F
+// arguments: the call's argument count is its own then, and a mark on a
+// CALL whose result the fused step after it takes from the data stack.
+#define OVSL_CALL_LEADING_BINDS 0x3F
+#define OVSL_CALL_RESULT_TAKEN 0x40
 #define OVSL_CALL_PLAIN_ARGUMENTS 0x80
 
 // What the server lets a script do, and where it writes audit records. The
@@ -222,6 +224,10 @@ class OVSL_VM : public OVSL_ValueManager
 
    // --- pools ---
    OVSL_LiteralCells m_literals{this};
+   // The number a function returns to a step that takes it from the data
+   // stack at once (returnsIntoTakingStep): the machine's own reference
+   // keeps the cell out of the pool, the stack's is dropped by that step.
+   OVSL_Value m_heldReturn;
    OVSL_RegexCache m_regexCache;
    OVSL_Pool<OVSL_Object> m_objects;
    OVSL_Pool<OVSL_ObjectDataHandle> m_objectHandles;
@@ -387,6 +393,9 @@ class OVSL_VM : public OVSL_ValueManager
    void assignResult(OVSL_Variable *variable, const ShortValue &result);
    void dropTaken(int count);
    void pushInPlaceOfTaken(int count, const ShortValue &result);
+   bool returnsIntoTakingStep();
+   OVSL_Value *heldReturnCell(const ShortValue &result);
+   void replaceHeldReturnCell();
    bool concatAssign(OVSL_Instruction *instruction);
    bool concatAssignValue(OVSL_Variable *variable, int16_t popFlag);
    bool bindArgument(const OVSL_Instruction *instruction);

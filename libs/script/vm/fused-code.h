@@ -203,6 +203,12 @@ class OVSL_FusedCode
    const uint32_t *entries() const { return m_entries.data(); }
    const OVSL_FusedElement *elements() const { return m_elements.data(); }
    uint32_t *keyPosition(int32_t address) { return &m_keyPositions[static_cast<size_t>(address)]; }
+   // A step starts at the address by taking values from the data stack.
+   bool takesStack(int32_t address) const
+   {
+      uint32_t entry = m_entries[static_cast<size_t>(address)];
+      return entry != 0 && m_elements[entry].action == FUSED_TAKE_STACK;
+   }
    // The element belongs to a step that the plain instructions, where it
    // finds no short path, take over only once the true it began with is
    // pushed.

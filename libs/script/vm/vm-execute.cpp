@@ -140,6 +140,30 @@
    m_dataStack.push(NewResultCell(this, result.kind, result.number));
 }
 
+// The return goes back to a call whose result the step after it takes from
+// the data stack. That step reads the value and drops it, or falls back to
+// its instructions unchanged, which then get a cell of their own for it
+// (replaceHeldReturnCell): the value needs no cell from the pool.
+[[gnu::always_inline]] inline bool OVSL_VM::returnsIntoTakingStep()
+{
+   return m_callDepth != 0 && (m_callFacts[m_controlStack.peek().returnAddress - 1] & OVSL_CALL_RESULT_TAKEN) != 0 && !m_heldReturn.isShared();
+}
+
+[[gnu::always_inline]] inline OVSL_Value *OVSL_VM::heldReturnCell(const ShortValue &result)
+{
+   StoreResult(&m_heldReturn, result.kind, result.number);
+   m_heldReturn.incRefCount();
+   return &m_heldReturn;
+}
+
+// The taking step found no short path: its first instruction runs as
+// itself, and may keep what it takes.
+[[gnu::noinline]] void OVSL_VM::replaceHeldReturnCell()
+{
+   m_dataStack.peek() = createValue(static_cast<const OVSL_Value *>(&m_heldReturn));
+   m_heldReturn.decRefCount();
+}
+
 // The elements of a fused step, each of which jumps to the next one's code
 // itself, so that each transition is predicted on its own, and each
 // operator has the short path of its own opcode. A step that finds no short
@@ -476,6 +500,8 @@ L_COPY_KEYED_TO_VARIABLE:
    FUSED_GO_ON(element->operand.next);
 
 L_PLAIN:
+   if (m_heldReturn.isShared())
+      replaceHeldReturnCell();
    if (m_fusedCode->pushesKnownTrue(element))
       m_dataStack.push(createValue(true));
 L_PLAIN_INSTRUCTION:
@@ -906,7 +932,13 @@ L_DEFAULT:
 
 // The step's result is what the function returns: its RET runs at once.
 L_RETURN:
-   pushInPlaceOfTaken(element->count, value);
+   if ((element->count == 0 || !IsPrivateNumber(m_dataStack.pick(element->count - 1))) && returnsIntoTakingStep())
+   {
+      dropTaken(element->count);
+      m_dataStack.push(heldReturnCell(value));
+   }
+   else
+      pushInPlaceOfTaken(element->count, value);
    cp = element->operand.next.address;
    m_cp = cp;
    goto L_OPCODE_RET;
@@ -916,7 +948,10 @@ L_RETURN_VARIABLE:
    const OVSL_Variable *variable = pushedVariable(code, element->address);
    if (variable == nullptr)
       goto L_PLAIN;
-   m_dataStack.push(PushedCell(this, variable));
+   if (variable->cellOrNull() == nullptr && returnsIntoTakingStep())
+      m_dataStack.push(heldReturnCell(ShortValue{ShortResult::INTEGER, {variable->heldInteger()}}));
+   else
+      m_dataStack.push(PushedCell(this, variable));
    cp = element->address + 1;
    m_cp = cp;
    goto L_OPCODE_RET;

@@ -363,4 +363,9 @@ void OVSL_VM::findCallFacts(const std::vector<bool> &targets)
          m_callFacts[call] |= OVSL_CALL_PLAIN_ARGUMENTS;
       }
    }
+   for (int32_t address = 0; address + 1 < size; address++)
+   {
+      if (m_instructions.get(address)->m_opCode == OPCODE_CALL && m_fusedCode->takesStack(address + 1))
+         m_callFacts[address] |= OVSL_CALL_RESULT_TAKEN;
+   }
 }
