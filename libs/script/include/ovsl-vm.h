@@ -489,6 +489,8 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Globals, constants and the context object (before run, or from native code).
    void setGlobalVariable(const OVSL_Identifier &name, OVSL_Value *value);
+   // hash: OVSLHashIdentifier(name), worked out once for a name set often.
+   void setGlobalVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    void removeGlobalVariable(const OVSL_Identifier &name);
    // Constants, locals and with-variables are looked at inline: nearly every
    // lookup of the instruction loop ends there.

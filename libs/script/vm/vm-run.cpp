@@ -12,6 +12,7 @@ static thread_local int s_nestingDepth = 0;
 static const OVSL_Identifier s_mainName("main");
 static const OVSL_Identifier s_implicitMainName("$main");
 static const OVSL_Identifier s_argsName("$ARGS");
+static const uint32_t s_argsHash = OVSLHashIdentifier(s_argsName);
 static const OVSL_Identifier s_errorCodeName("$errorcode");
 static const OVSL_Identifier s_errorLineName("$errorline");
 static const OVSL_Identifier s_errorModuleName("$errormodule");
@@ -44,7 +45,7 @@ void OVSL_VM::bindArguments(int argc, OVSL_Value **argv)
       OVSLArgumentName name(i);
       m_locals->create(name.name(), name.hash(), argument);
    }
-   setGlobalVariable(s_argsName, arguments);
+   setGlobalVariable(s_argsName, s_argsHash, arguments);
 }
 
 // A host running one script over and over without arguments would make
@@ -66,7 +67,7 @@ void OVSL_VM::keepUntouchedArguments()
 {
    if (m_spareArguments != nullptr)
       return;
-   OVSL_Variable *variable = m_globals->find(s_argsName);
+   OVSL_Variable *variable = m_globals->find(s_argsName, s_argsHash);
    OVSL_Value *arguments = (variable != nullptr) ? variable->cellOrNull() : nullptr;
    if (arguments == nullptr || !arguments->isUntouchedEmptyArray())
       return;
