@@ -6,6 +6,21 @@
 
 OVSL_NetObjClass g_ovslNetObjClass;
 
+// Names are nearly always short ASCII, which needs no decoding.
+template <size_t Size> static void NameToWide(const char *name, wchar_t (&buffer)[Size])
+{
+   for (size_t i = 0; i < Size - 1; i++)
+   {
+      unsigned char c = static_cast<unsigned char>(name[i]);
+      if (c >= 0x80)
+         break;
+      buffer[i] = c;
+      if (c == 0)
+         return;
+   }
+   utf8_to_wchar(name, -1, buffer, Size);
+}
+
 OVSL_NetObjClass::OVSL_NetObjClass()
 {
    setName(L"NetObj");
@@ -17,7 +32,7 @@ OVSL_Value *OVSL_NetObjClass::getAttr(OVSL_Object *object, const OVSL_Identifier
    if (value != nullptr || name.value[0] == '?')
       return value;
    wchar_t attributeName[128];
-   utf8_to_wchar(name.value, -1, attributeName, 128);
+   NameToWide(name.value, attributeName);
    return objectOf(object)->getCustomAttributeForOVSL(object->vm(), attributeName);
 }
 

@@ -86,9 +86,10 @@ OVSL_Value *NObject::getCustomAttributeForOVSL(OVSL_VM *vm, const wchar_t *attrN
       if (value == nullptr)
       {
          const wchar_t *text = attr->value.cstr();
-         if (wcscmp(text, L"true") == 0)
+         // The first letter spares most values the comparisons.
+         if (text[0] == L't' && wcscmp(text, L"true") == 0)
             value = vm->createValue(true);
-         else if (wcscmp(text, L"false") == 0)
+         else if (text[0] == L'f' && wcscmp(text, L"false") == 0)
             value = vm->createValue(false);
          else
             value = vm->createValue(text);

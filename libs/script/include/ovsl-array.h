@@ -229,6 +229,7 @@ class OVSL_Array
    bool isNested() const { return m_nested; }
 
    int size() const { return m_size; }
+   bool isUntouchedEmpty() const { return m_size == 0 && m_handleCount == 1 && !m_sparse && !m_nested && m_firstIndex == 0; }
    // Only meaningful for a non-empty array.
    int getMinIndex() const { return getIndexByPosition(0); }
    int getMaxIndex() const { return getIndexByPosition(m_size - 1); }

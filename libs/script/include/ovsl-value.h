@@ -232,6 +232,10 @@ class OVSL_Value
              m_name == nullptr;
    }
    bool isFalse() const { return !isTrue(); }
+   // An array value nothing tells from a new empty one: no other holder,
+   // handle or container shared, no name, no text kept, no element ever
+   // placed off the first index.
+   bool isUntouchedEmptyArray() const;
    bool equals(const OVSL_Value *other) const;
 
    // The string form, terminated; null gives the empty string. The pointer

@@ -195,6 +195,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_VariableSystem **m_expressionVariablesOut;
    OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
    OVSL_VariableSystem *m_spareGlobals; // an empty global scope kept for the next run's saved copy
+   OVSL_Value *m_spareArguments; // the "$ARGS" of a run without arguments, kept untouched for the next one
 
    // --- services ---
    OVSL_Storage *m_storage;
@@ -247,6 +248,8 @@ class OVSL_VM : public OVSL_ValueManager
    void runLoop();
    OVSL_VariableSystem *copyGlobals();
    void bindArguments(int argc, OVSL_Value **argv);
+   OVSL_Value *createArgumentArray(int argc);
+   void keepUntouchedArguments();
    bool enterEntryPoint(const char *entryPoint);
    void finishRun();
    // constantCount: the constants before the run, -1 for none.
@@ -495,6 +498,8 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Globals, constants and the context object (before run, or from native code).
    void setGlobalVariable(const OVSL_Identifier &name, OVSL_Value *value);
+   // hash: OVSLHashIdentifier(name), worked out once for a name set often.
+   void setGlobalVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value);
    void removeGlobalVariable(const OVSL_Identifier &name);
    // Constants, locals and with-variables are looked at inline: nearly every
    // lookup of the instruction loop ends there.

@@ -66,6 +66,25 @@ static inline bool CannotEndNumber(wchar_t c)
           !(c >= L'A' && c <= L'F');
 }
 
+// Most number texts are short decimal integers, which need no parser:
+// nine digits at most always fit in an int32.
+static inline bool ParseShortDecimal(const wchar_t *text, uint32_t length, int32_t *value)
+{
+   bool negative = (text[0] == L'-');
+   uint32_t start = negative ? 1 : 0;
+   if (length <= start || length - start > 9)
+      return false;
+   int32_t number = 0;
+   for (uint32_t i = start; i < length; i++)
+   {
+      if (text[i] < L'0' || text[i] > L'9')
+         return false;
+      number = number * 10 + static_cast<int32_t>(text[i] - L'0');
+   }
+   *value = negative ? -number : number;
+   return true;
+}
+
 // A text that is a number in whole becomes that number; its text stays, so
 // the value prints as written. Built texts (keys, lists) are rarely numbers,
 // so a first or last character that rules one out spares the parse.
@@ -76,6 +95,13 @@ void OVSL_Value::updateNumber()
    const wchar_t *text = textBuffer();
    if (CannotStartNumber(text[0]) || CannotEndNumber(text[m_length - 1]))
       return;
+   int32_t shortInteger;
+   if (ParseShortDecimal(text, m_length, &shortInteger))
+   {
+      m_type = OVSL_VALUE_INT32;
+      m_value.int32 = shortInteger;
+      return;
+   }
    const wchar_t *textEnd = text + m_length;
    wchar_t *end;
    int64_t integer = wcstoll(text, &end, IsHexPrefix(text) ? 16 : 10);

@@ -253,6 +253,12 @@ bool OVSL_Value::takeContainerSlow(const OVSL_Value *src)
    return true;
 }
 
+bool OVSL_Value::isUntouchedEmptyArray() const
+{
+   return m_type == OVSL_VALUE_ARRAY && m_refCount == 1 && m_value.arrayHandle->count == 1 && m_value.arrayHandle->object->isUntouchedEmpty() &&
+          !hasKeptText() && m_name == nullptr;
+}
+
 void OVSL_Value::onVariableSet()
 {
    if (m_type == OVSL_VALUE_ARRAY && m_value.arrayHandle->count > 1)

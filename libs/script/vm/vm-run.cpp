@@ -12,6 +12,7 @@ static thread_local int s_nestingDepth = 0;
 static const OVSL_Identifier s_mainName("main");
 static const OVSL_Identifier s_implicitMainName("$main");
 static const OVSL_Identifier s_argsName("$ARGS");
+static const uint32_t s_argsHash = OVSLHashIdentifier(s_argsName);
 static const OVSL_Identifier s_errorCodeName("$errorcode");
 static const OVSL_Identifier s_errorLineName("$errorline");
 static const OVSL_Identifier s_errorModuleName("$errormodule");
@@ -35,7 +36,8 @@ OVSL_VariableSystem *OVSL_VM::copyGlobals()
 // copies of them at indexes 1..n.
 void OVSL_VM::bindArguments(int argc, OVSL_Value **argv)
 {
-   auto array = new OVSL_Array(this);
+   OVSL_Value *arguments = createArgumentArray(argc);
+   OVSL_Array *array = arguments->getValueAsArray();
    for (int i = 1; i <= argc; i++)
    {
       OVSL_Value *argument = (argv != nullptr && argv[i - 1] != nullptr) ? argv[i - 1] : createValue();
@@ -43,7 +45,34 @@ void OVSL_VM::bindArguments(int argc, OVSL_Value **argv)
       OVSLArgumentName name(i);
       m_locals->create(name.name(), name.hash(), argument);
    }
-   setGlobalVariable(s_argsName, createValue(array));
+   setGlobalVariable(s_argsName, s_argsHash, arguments);
+}
+
+// A host running one script over and over without arguments would make
+// and drop an empty array each time: the last run's is taken again where
+// that run left it untouched.
+OVSL_Value *OVSL_VM::createArgumentArray(int argc)
+{
+   if (argc == 0 && m_spareArguments != nullptr)
+   {
+      OVSL_Value *arguments = m_spareArguments;
+      m_spareArguments = nullptr;
+      return arguments;
+   }
+   return createValue(new OVSL_Array(this));
+}
+
+// Called before the run's globals let go of their values.
+void OVSL_VM::keepUntouchedArguments()
+{
+   if (m_spareArguments != nullptr)
+      return;
+   OVSL_Variable *variable = m_globals->find(s_argsName, s_argsHash);
+   OVSL_Value *arguments = (variable != nullptr) ? variable->cellOrNull() : nullptr;
+   if (arguments == nullptr || !arguments->isUntouchedEmptyArray())
+      return;
+   arguments->incRefCount();
+   m_spareArguments = arguments;
 }
 
 bool OVSL_VM::enterEntryPoint(const char *entryPoint)
@@ -176,6 +205,7 @@ void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *
    {
       // The next copy takes the records back where the names come in the
       // same order, as they do from run to run.
+      keepUntouchedArguments();
       m_globals->park();
       delete m_spareGlobals;
       m_spareGlobals = m_globals;

@@ -64,7 +64,11 @@ OVSL_Variable *OVSL_VM::createVariable(const OVSL_Identifier &name)
 
 void OVSL_VM::setGlobalVariable(const OVSL_Identifier &name, OVSL_Value *value)
 {
-   uint32_t hash = OVSLHashIdentifier(name);
+   setGlobalVariable(name, OVSLHashIdentifier(name), value);
+}
+
+void OVSL_VM::setGlobalVariable(const OVSL_Identifier &name, uint32_t hash, OVSL_Value *value)
+{
    OVSL_Variable *variable = m_globals->find(name, hash);
    if (variable != nullptr)
       variable->setValue(value);

@@ -98,6 +98,21 @@ TEST_F(ScriptValues, SingleAttributeTakesItsScriptType)
    OVSL_Value *upper = object.getCustomAttributeForOVSL(&vm, L"flag");
    EXPECT_TRUE(upper->isStringType()) << "only the exact texts are booleans";
    vm.releaseValue(upper);
+
+   const struct
+   {
+      const wchar_t *text;
+      int type;
+   } texts[] = {{L"false", OVSL_VALUE_BOOLEAN}, {L"true", OVSL_VALUE_BOOLEAN}, {L"t", OVSL_VALUE_STRING}, {L"falsely", OVSL_VALUE_STRING},
+                {L"12", OVSL_VALUE_INT32}, {L"-1.5", OVSL_VALUE_REAL}};
+   for (const auto &t : texts)
+   {
+      object.setCustomAttribute(L"flag", t.text, 0, StateChange::IGNORE);
+      OVSL_Value *value = object.getCustomAttributeForOVSL(&vm, L"flag");
+      EXPECT_EQ(value->getDataType(), t.type) << t.text;
+      EXPECT_EQ(text(value), t.text);
+      vm.releaseValue(value);
+   }
 }
 
 TEST_F(ScriptValues, ListingIsAMapWithoutHiddenNames)

@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCase{"1.2.3", "string:1.2.3", 0}, RecognitionCase{".", "string:.", 0}, RecognitionCase{"abc", "string:abc", 0},
         RecognitionCase{"0x", "string:0x", 0}, RecognitionCase{"nan", "string:nan", 0},
         RecognitionCase{"0x1.f", "real:0x1.f", 1.9375}, RecognitionCase{"\t7", "int32:\t7", 7}, RecognitionCase{"k12", "string:k12", 0},
-        RecognitionCase{"12,", "string:12,", 0}));
+        RecognitionCase{"12,", "string:12,", 0}, RecognitionCase{"3", "int32:3", 3}, RecognitionCase{"-0", "int32:-0", 0},
+        RecognitionCase{"999999999", "int32:999999999", 999999999}, RecognitionCase{"-999999999", "int32:-999999999", -999999999},
+        RecognitionCase{"1234567890", "int32:1234567890", 1234567890}, RecognitionCase{"-", "string:-", 0},
+        RecognitionCase{"1-2", "string:1-2", 0}));
 
 TEST_F(ValueTest, EmbeddedZeroKeepsTextAString)
 {

@@ -49,6 +49,39 @@ TEST(VMRun, ArgumentsBecomeLocalsAndArgsArray)
    delete vm;
 }
 
+// A run without arguments finds "$ARGS" empty and new, whatever the run
+// before it did to its own.
+TEST(VMRun, EveryRunWithoutArgumentsGetsANewEmptyArgsArray)
+{
+   const char *changes[] = {
+      "",
+      "$ARGS.append(1);",
+      "$ARGS[10] = 1; $ARGS.remove(10);",
+      "$ARGS.append(1); $ARGS.pop();",
+      "global kept = $ARGS;",
+      "return $ARGS;",
+   };
+   for (const char *change : changes)
+   {
+      std::string source = std::string("if (step == 0) { ") + change + " return 0; }\nreturn $ARGS.size .. \" \" .. $ARGS.append(\"x\");";
+      OVSL_VM *vm = CompileVM(source.c_str());
+      ASSERT_NE(vm, nullptr);
+      for (int step : {0, 1, 0, 1})
+      {
+         vm->setGlobalVariable(OVSL_Identifier("step"), vm->createValue(static_cast<int32_t>(step)));
+         bool success = vm->run();
+         if (step == 1)
+         {
+            EXPECT_EQ(Outcome(vm, success), "0 0") << change;
+         }
+      }
+      OVSL_Value *argv[] = {vm->createValue(static_cast<int32_t>(5))};
+      ASSERT_TRUE(vm->run(1, argv));
+      EXPECT_EQ(Outcome(vm, true), "1 2") << change;
+      delete vm;
+   }
+}
+
 TEST(VMRun, GlobalsOfARunStayWithTheRun)
 {
    OVSL_VM *vm = CompileVM("global created = 3;\nreturn before;");
