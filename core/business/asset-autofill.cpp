@@ -69,8 +69,8 @@ void Asset::autoFillProperties()
    std::shared_ptr<NetObj> object = FindObjectById(linkedObjectId);
    if (object == nullptr)
    {
-      ovlog_debug_tag(AUTOFILL_TAG, 6, L"Asset::autoFillProperties(%ls [%u]): asset auto fill aborted - linked object [%u] not found", name, id,
-                      linkedObjectId);
+      ovlog_debug_tag(AUTOFILL_TAG, 6, L"Asset::autoFillProperties(%ls [%u]): asset auto fill aborted - linked object [%u] not found", name,
+                      id, linkedObjectId);
       return;
    }
    for (const AutofillValue &fill : PrepareAssetPropertyAutofill(!getLinkedComponentId().isEmpty(), *object))
@@ -83,15 +83,16 @@ void Asset::autoFillProperties()
          continue;
       if (result.first != RCC_SUCCESS)
       {
-         ovlog_debug_tag(AUTOFILL_TAG, 5, L"Asset::autoFillProperties(%ls [%u]): automatic update of asset property \"%ls\" with value \"%ls\" failed (%ls)",
+         ovlog_debug_tag(AUTOFILL_TAG, 5,
+                         L"Asset::autoFillProperties(%ls [%u]): automatic update of asset property \"%ls\" with value \"%ls\" failed (%ls)",
                          name, id, fill.name.cstr(), fill.value.cstr(), result.second.cstr());
          object->sendPollerMsg(L"\x7Fw   Automatic update of asset property \"%ls\" with value \"%ls\" failed (%ls)\r\n", fill.name.cstr(),
                                fill.value.cstr(), result.second.cstr());
          PostAutofillFailure(*object, fill, (current != nullptr) ? *current : String(), result.second);
          continue;
       }
-      ovlog_debug_tag(AUTOFILL_TAG, 5, L"Asset::autoFillProperties(%ls [%u]): asset property \"%ls\" set to \"%ls\"", name, id, fill.name.cstr(),
-                      fill.value.cstr());
+      ovlog_debug_tag(AUTOFILL_TAG, 5, L"Asset::autoFillProperties(%ls [%u]): asset property \"%ls\" set to \"%ls\"", name, id,
+                      fill.name.cstr(), fill.value.cstr());
       object->sendPollerMsg(L"   Asset property \"%ls\" set to \"%ls\"\r\n", fill.name.cstr(), fill.value.cstr());
    }
    ovlog_debug_tag(AUTOFILL_TAG, 6, L"Asset::autoFillProperties(%ls [%u]): asset auto fill completed", name, id);

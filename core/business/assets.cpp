@@ -30,8 +30,10 @@ static void AuditLink(const Asset &asset, const NetObj &object, const String &se
    uint32_t userId = session->getUserId();
    if (serial.isEmpty())
    {
-      WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, asset.getId(), L"Asset linked with object %ls [%u]", object.getName(), object.getId());
-      WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, object.getId(), L"Object linked with asset %ls [%u]", asset.getName(), asset.getId());
+      WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, asset.getId(), L"Asset linked with object %ls [%u]", object.getName(),
+                    object.getId());
+      WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, object.getId(), L"Object linked with asset %ls [%u]", asset.getName(),
+                    asset.getId());
       return;
    }
    WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, asset.getId(), L"Asset linked with component %ls of object %ls [%u]", serial.cstr(),
@@ -45,12 +47,14 @@ static void AuditUnlink(const Asset &asset, const NetObj &object, const String &
    uint32_t userId = session->getUserId();
    if (serial.isEmpty())
    {
-      WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, object.getId(), L"Link with asset %ls [%u] removed", asset.getName(), asset.getId());
-      WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, asset.getId(), L"Link with object %ls [%u] removed", object.getName(), object.getId());
+      WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, object.getId(), L"Link with asset %ls [%u] removed", asset.getName(),
+                    asset.getId());
+      WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, asset.getId(), L"Link with object %ls [%u] removed", object.getName(),
+                    object.getId());
       return;
    }
-   WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, object.getId(), L"Link between component %ls and asset %ls [%u] removed", serial.cstr(),
-                 asset.getName(), asset.getId());
+   WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, object.getId(), L"Link between component %ls and asset %ls [%u] removed",
+                 serial.cstr(), asset.getName(), asset.getId());
    WriteAuditLog(L"OBJECTS", true, userId, nullptr, 0, asset.getId(), L"Link with component %ls of object %ls [%u] removed", serial.cstr(),
                  object.getName(), object.getId());
 }

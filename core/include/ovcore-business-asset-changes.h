@@ -28,7 +28,7 @@ struct AssetChangeLogRecord
 {
    uint32_t assetId;
    int32_t operation;
-   time_t timestamp; // when the change was logged
+   time_t timestamp;           // when the change was logged
    SharedString attributeName; // null for links and unlinks
    SharedString oldValue;
    SharedString newValue;

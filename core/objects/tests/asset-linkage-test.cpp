@@ -1,10 +1,10 @@
 // Assets linked with objects and components: both sides of a link, the
 // change log records and events of links and unlinks, the identification
 // copied from a component, property changes and autofill from a node.
+#include "asset-change-records.h"
 #include "lookup-tree.h"
 #include "netobj-test-observers.h"
 
-#include <ovcore-business-asset-changes.h>
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
 #include <ovcore-business-assets.h>
@@ -19,29 +19,6 @@
 
 namespace
 {
-struct LoggedChange
-{
-   uint32_t assetId;
-   int32_t operation;
-   std::wstring attribute, oldValue, newValue;
-   bool oldIsNull, newIsNull;
-   uint32_t userId, linkedObjectId;
-
-   bool operator==(const LoggedChange &) const = default;
-};
-
-std::vector<LoggedChange> TakeLoggedChanges()
-{
-   std::vector<LoggedChange> changes;
-   while (AssetChangeLogRecord *record = g_assetChangeLogQueue.get())
-   {
-      changes.push_back({record->assetId, record->operation, record->attributeName.cstr(), record->oldValue.cstr(), record->newValue.cstr(),
-                         record->oldValue.isNull(), record->newValue.isNull(), record->userId, record->linkedObjectId});
-      delete record;
-   }
-   return changes;
-}
-
 class AssetLinkage : public testing::Test
 {
  protected:
