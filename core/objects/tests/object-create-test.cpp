@@ -10,6 +10,7 @@
 
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
+#include <ovcore-classes-accesspoint.h>
 #include <ovcore-classes-facility.h>
 #include <ovcore-classes-roots.h>
 #include <ovcore-datacoll-item.h>
@@ -452,6 +453,30 @@ TEST_F(CreateFromJson, NewAssetLinkedWithANodeLogsItsPropertiesThenTheLink)
                  {asset->getId(), ASSET_OPERATION_CREATE, L"address", L"", L"10.0.0.1", false, false, 0, node->getId()},
              }))
        << "the initial properties, the link, then the autofill in the system's name";
+}
+
+TEST_F(CreateFromJson, IdentificationThatFailsIsLoggedAndTheAssetLinkedAnyway)
+{
+   RegisterAssetAttribute({.name = L"mac", .dataType = AMDataType::MAC_ADDRESS, .isUnique = true, .systemType = AMSystemType::MAC_ADDRESS});
+   static const uint8_t mac[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+   auto accessPoint = Insert(std::make_shared<AccessPoint>(L"ap", MacAddress(mac, 6)));
+   NetObj::linkObjects(g_entireNetwork, accessPoint);
+   StringMap taken;
+   taken.set(L"mac", L"00:11:22:33:44:55");
+   Insert(std::make_shared<Asset>(L"old record", taken));
+
+   LogCapture log(4);
+   std::shared_ptr<NetObj> asset;
+   ASSERT_EQ(create("{\"class\":\"Asset\",\"name\":\"new record\"" + Member("parentId", g_assetRoot->getId()) +
+                        Member("linkedObjectId", accessPoint->getId()) + "}",
+                    &asset),
+             RCC_SUCCESS);
+   EXPECT_EQ(accessPoint->getAssetId(), asset->getId());
+   EXPECT_EQ(static_cast<Asset &>(*asset).getProperty(L"mac"), nullptr);
+   EXPECT_TRUE(log.contains(L"CreateObjectFromJSON: cannot update identification of new asset \"new record\" [" +
+                            std::to_wstring(asset->getId()) + L"] from object ap [" + std::to_wstring(accessPoint->getId()) +
+                            L"] (Unique constraint violation (same value already set on old record))"))
+       << log.dump();
 }
 
 TEST_F(CreateFromJson, LinkingANewAssetNeedsModifyRightsOnTheObject)
