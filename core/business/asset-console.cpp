@@ -1,4 +1,4 @@
-// Asset properties are not built yet: an asset has none to list.
+// The console listing of an asset: its component link and its properties.
 #include "ovcore-business-asset.h"
 
 #include <ovsrvconsole.h>
@@ -8,5 +8,13 @@ void Asset::dumpProperties(ServerConsole *console) const
    String component = getLinkedComponentId();
    if (!component.isEmpty())
       console->printf(L"   Linked component: %ls\n", component.cstr());
-   console->write(L"   No properties defined\n");
+   StringMap properties = getProperties();
+   if (properties.isEmpty())
+   {
+      console->write(L"   No properties defined\n");
+      return;
+   }
+   console->write(L"   Properties:\n");
+   for (auto property : properties)
+      console->printf(L"      %-24ls = %ls\n", property.key, property.value);
 }

@@ -1,5 +1,7 @@
 #include "ovcore-business-asset.h"
+#include "ovcore-business-asset-changes.h"
 
+#include <ovrcc.h>
 #include <ovtext.h>
 
 #include <algorithm>
@@ -7,6 +9,11 @@
 Asset::Asset() = default;
 
 Asset::Asset(const wchar_t *assetName)
+{
+   wcslcpy(name, assetName, NAME_SIZE);
+}
+
+Asset::Asset(const wchar_t *assetName, const StringMap &properties) : m_properties(properties)
 {
    wcslcpy(name, assetName, NAME_SIZE);
 }
@@ -31,4 +38,49 @@ void Asset::setLinkedObject(uint32_t objectId, const wchar_t *component)
       m_linkedComponentId = (component != nullptr) ? String(component, std::min<size_t>(wcslen(component), ASSET_COMPONENT_ID_MAX_LENGTH)) : String();
    }
    setModified(CHANGE_CLASS_DATA);
+}
+
+std::shared_ptr<String> Asset::getProperty(const wchar_t *propertyName) const
+{
+   LockGuard guard(m_mutex);
+   const wchar_t *value = m_properties.get(propertyName);
+   return (value != nullptr) ? std::make_shared<String>(value) : nullptr;
+}
+
+StringMap Asset::getProperties() const
+{
+   LockGuard guard(m_mutex);
+   return m_properties;
+}
+
+bool Asset::isSamePropertyValue(const wchar_t *propertyName, const wchar_t *value) const
+{
+   LockGuard guard(m_mutex);
+   const wchar_t *current = m_properties.get(propertyName);
+   return (current != nullptr) && (wcscmp(current, value) == 0);
+}
+
+AssetResult Asset::setProperty(const wchar_t *propertyName, const wchar_t *value, uint32_t userId)
+{
+   if (isSamePropertyValue(propertyName, value))
+      return {RCC_SUCCESS, String()};
+   AssetResult result = ValidateAssetPropertyValue(propertyName, value);
+   if (result.first != RCC_SUCCESS)
+      return result;
+   {
+      LockGuard guard(m_mutex);
+      std::shared_ptr<String> oldValue = getProperty(propertyName);
+      m_properties.set(propertyName, value);
+      // Another thread may have stored the same value since the first look.
+      if ((oldValue != nullptr) && oldValue->equals(value))
+         return {RCC_SUCCESS, String()};
+      if (oldValue != nullptr)
+         LogAssetChange(id, propertyName, ASSET_OPERATION_UPDATE, oldValue->cstr(), value, userId, m_linkedObjectId);
+      else
+         LogAssetChange(id, propertyName, ASSET_OPERATION_CREATE, L"", value, userId, m_linkedObjectId);
+      m_lastUpdateTimestamp = time(nullptr);
+      m_lastUpdateUserId = userId;
+   }
+   setModified(CHANGE_CLASS_DATA);
+   return {RCC_SUCCESS, String()};
 }

@@ -1,14 +1,21 @@
 // An asset: a record of the physical inventory, linked to the monitored
-// object (or one hardware component of it) that it describes.
+// object (or one hardware component of it) that it describes, with
+// properties named by the asset attribute schema.
 //
-// So far only the link that deletion removes; it is stored ("assets").
+// The link is stored ("assets"); the properties live in memory only until
+// their table is in the database.
 //
-// Thread-safety: the link is read and written under the object's mutex.
+// Thread-safety: the link and the properties are read and written under the
+// object's mutex; validation runs without it.
 #pragma once
 
+#include "ovcore-business-asset-schema.h"
 #include "ovcore-netobj.h"
 
 #include <ovstring.h>
+#include <ovstrmap.h>
+
+#include <memory>
 
 // Longest component identifier kept.
 class ServerConsole;
@@ -20,6 +27,8 @@ class Asset : public NetObj
  public:
    Asset();
    explicit Asset(const wchar_t *name);
+   // The initial properties are taken as they are, unchecked.
+   Asset(const wchar_t *name, const StringMap &properties);
 
    int getObjectClass() const override { return OBJECT_ASSET; }
 
@@ -30,6 +39,17 @@ class Asset : public NetObj
    void setLinkedObject(uint32_t objectId, const wchar_t *component);
    void dumpProperties(ServerConsole *console) const;
 
+   // Null when the property is not set.
+   std::shared_ptr<String> getProperty(const wchar_t *name) const;
+   StringMap getProperties() const;
+   bool isSamePropertyValue(const wchar_t *name, const wchar_t *value) const;
+   // A value that differs from the current one is validated first; a change
+   // is logged to the asset change log in the user's name and marked.
+   AssetResult setProperty(const wchar_t *name, const wchar_t *value, uint32_t userId);
+   // Fills the properties of system types Vendor, Model and IP address from
+   // the linked object or component.
+   void autoFillProperties();
+
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
@@ -37,4 +57,7 @@ class Asset : public NetObj
  private:
    uint32_t m_linkedObjectId = 0;
    String m_linkedComponentId;
+   StringMap m_properties;
+   time_t m_lastUpdateTimestamp = 0;
+   uint32_t m_lastUpdateUserId = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "ovcore-netobj.h"
 
+#include <ovarray.h>
 #include <ovinetaddr.h>
 
 class Subnet : public NetObj
@@ -36,3 +37,9 @@ class Subnet : public NetObj
    int32_t m_zoneUIN = 0;
    IntegerArray<uint32_t> m_storedMembers;
 };
+
+// The identifiers of the subnets whose network contains the given network
+// (address with mask) or lies inside it: those of the zone with zoning on
+// (none when the zone does not exist), of every zone with it off. A new
+// array; the caller deletes it.
+IntegerArray<uint32_t> *GetOverlappingSubnets(const InetAddress &network, int32_t zoneUIN);

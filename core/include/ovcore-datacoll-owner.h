@@ -3,15 +3,25 @@
 // access points, mobile devices, ...) collect their own. The owner sits
 // between NetObj and those classes so that data collection grows here.
 //
-// So far an owner holds no items: it is nobody's data collection source,
-// applying it to a target only binds the target below it, and a batch of
-// item changes ends with a change mark only when forced.
+// So far an owner keeps its items in a list and finds them by identifier
+// and name; the items name no source node, so an owner is nobody's data
+// collection source, applying it to a target only binds the target below
+// it (no item is copied), and a batch of item changes ends with a change
+// mark only when forced.
 //
-// Thread-safety: as NetObj.
+// Thread-safety: as NetObj; the item list has a lock of its own, never
+// taken while the object's mutex is held.
 #pragma once
 
 #include "ovcore-netobj.h"
 
+#include <ovarray.h>
+#include <ovmutex.h>
+
+#include <functional>
+#include <memory>
+
+class DCObject;
 class DataCollectionTarget;
 
 // Change bit: the owner's data collection items and their states.
@@ -36,4 +46,24 @@ class DataCollectionOwner : public NetObj
    // when removeDCI is set.
    void queueUpdate();
    void queueRemoveFromTarget(uint32_t targetId, bool removeDCI);
+
+   // Takes ownership of the item, and marks the owner's data collection
+   // changed; false, leaving the item the caller's, when the owner already
+   // has an item with that identifier. alreadyLocked: the caller holds the
+   // item list lock. Clients are not told of single items yet, so notify
+   // changes nothing.
+   bool addDCObject(DCObject *object, bool alreadyLocked, bool notify);
+   // Empty when the owner has no such item. Items have no access list yet,
+   // so every user (0 is the system) may see every item; lock false: the
+   // caller holds the item list lock.
+   std::shared_ptr<DCObject> getDCObjectById(uint32_t dciId, uint32_t userId, bool lock) const;
+   // The first item of that name, letter case ignored.
+   std::shared_ptr<DCObject> getDCObjectByName(const wchar_t *name, uint32_t userId) const;
+
+ private:
+   // The first item that matches; the caller holds the item list lock.
+   std::shared_ptr<DCObject> findDCObject(const std::function<bool(const DCObject &)> &match) const;
+
+   SharedObjectArray<DCObject> m_items;
+   mutable WritePreferringRWLock m_itemsLock;
 };

@@ -315,6 +315,8 @@ class NetObj : public NObject
    // below targets are collected too.
    void addChildNodesToList(SharedObjectArray<Node> *nodes, uint32_t userId);
    void addChildDCTargetsToList(SharedObjectArray<DataCollectionTarget> *targets, uint32_t userId);
+   // Cut to NAME_SIZE - 1 characters.
+   void setName(const wchar_t *name);
    // Null clears the text.
    void setAlias(const wchar_t *alias);
    void setNameOnMap(const wchar_t *name);

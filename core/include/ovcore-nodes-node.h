@@ -19,6 +19,8 @@
 #include <ovstrlist.h>
 #include <ovuuid.h>
 
+class Interface;
+class InterfaceInfo;
 class SNMP_ObjectId;
 
 // Capability bits the lookups and the device context read.
@@ -129,6 +131,18 @@ class Node : public DataCollectionTarget
    // Mirrors the last device configuration backup job the backup provider
    // knows of; clients are told of a change, nothing is saved.
    void updateConfigBackupStatus();
+
+   // A new interface below the node, made from the record (a record without
+   // a name gives the placeholder "unknown"), inserted and linked; none when
+   // the link is refused. So far it takes the record's name, description,
+   // index, addresses as given, MAC address, physical place and topology
+   // exclusion; it binds no subnet and posts no event, and neither flag
+   // changes anything yet.
+   std::shared_ptr<Interface> createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface);
+   // Whether a component with that serial number is in the node's physical
+   // component tree or hardware inventory, with its name and identifier
+   // (outputs may be null). Always false until nodes read either.
+   bool getComponentIdentification(const wchar_t *serialNumber, String *componentName, String *componentIdentifier) const;
 
  private:
    void bindNodeColumns(db_statement_t *statement) const;

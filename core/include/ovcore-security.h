@@ -11,6 +11,7 @@
 
 typedef struct evp_pkey_st EVP_PKEY;
 struct db_handle_t;
+typedef struct json_t json_t;
 
 void Load2FAMethods();
 void InitUsers();
@@ -22,6 +23,10 @@ void InitAuditLog();
 // go nowhere. workstation may be null.
 void WriteAuditLog(const wchar_t *subsystem, bool success, uint32_t userId, const wchar_t *workstation, uint32_t sessionId,
                    uint32_t objectId, const wchar_t *format, ...);
+// The same with the JSON forms before and after a change (either may be
+// null); the documents stay the caller's.
+void WriteAuditLogWithJsonValues(const wchar_t *subsystem, bool success, uint32_t userId, const wchar_t *workstation, uint32_t sessionId,
+                                 uint32_t objectId, json_t *oldValue, json_t *newValue, const wchar_t *format, ...);
 void SaveUsers(db_handle_t *hdb, int watchdogIndex);
 void ShutdownUsers();
 

@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+typedef struct json_t json_t;
+
 class GenericClientSession
 {
  public:
@@ -16,8 +18,14 @@ class GenericClientSession
    virtual uint32_t getUserId() const = 0;
 
    void writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, ...);
+   // A record with the object's JSON form before and after the change;
+   // either may be null. The documents stay the caller's.
+   void writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue, json_t *newValue,
+                                const wchar_t *format, ...);
 
  protected:
    // One record with the formatted text, written to the audit log.
    virtual void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args);
+   virtual void writeAuditLogWithValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue, json_t *newValue,
+                                         const wchar_t *format, va_list args);
 };

@@ -4,12 +4,9 @@
 #include "ovcore-netobj.h"
 #include "status-settings.h"
 
+#include <ovjson.h>
 #include <ovrcc.h>
 #include <ovuuid.h>
-
-#include <jansson.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -138,23 +135,9 @@ uint32_t NetObj::modifyFromJSON(json_t *data, GenericClientSession *session)
        [&] { return modifyFromJSONInternalStage2(data, session); });
 }
 
-// Numbers of the nested settings: an integer, a string holding one in any
-// base ("0x" hexadecimal, leading "0" octal) or a boolean; any other value
-// keeps the current one.
-static int64_t NumberOr(json_t *value, int64_t current)
-{
-   if (json_is_integer(value))
-      return json_integer_value(value);
-   if (json_is_string(value))
-      return strtoll(json_string_value(value), nullptr, 0);
-   if (json_is_boolean(value))
-      return json_is_true(value) ? 1 : 0;
-   return current;
-}
-
 static int16_t ShortMember(json_t *object, const char *member, int32_t current)
 {
-   return static_cast<int16_t>(NumberOr(json_object_get(object, member), current));
+   return static_cast<int16_t>(json_integer_or(json_object_get(object, member), current));
 }
 
 static void ReadFourShorts(json_t *array, int32_t *values)
@@ -162,7 +145,7 @@ static void ReadFourShorts(json_t *array, int32_t *values)
    if (array == nullptr)
       return;
    for (size_t i = 0; i < 4; i++)
-      values[i] = static_cast<int16_t>(NumberOr(json_array_get(array, i), values[i]));
+      values[i] = static_cast<int16_t>(json_integer_or(json_array_get(array, i), values[i]));
 }
 
 static void UpdateStatusSettings(json_t *status, StatusSettings *settings)
@@ -184,16 +167,16 @@ static double CoordinateOr(json_t *object, const char *member, double current)
 
 static GeoLocation UpdatedGeoLocation(json_t *member, const GeoLocation &current)
 {
-   return GeoLocation(static_cast<int32_t>(NumberOr(json_object_get(member, "type"), current.getType())),
+   return GeoLocation(static_cast<int32_t>(json_integer_or(json_object_get(member, "type"), current.getType())),
                       CoordinateOr(member, "latitude", current.getLatitude()), CoordinateOr(member, "longitude", current.getLongitude()),
-                      static_cast<int32_t>(NumberOr(json_object_get(member, "accuracy"), current.getAccuracy())),
-                      static_cast<time_t>(NumberOr(json_object_get(member, "timestamp"), current.getTimestamp())));
+                      static_cast<int32_t>(json_integer_or(json_object_get(member, "accuracy"), current.getAccuracy())),
+                      static_cast<time_t>(json_integer_or(json_object_get(member, "timestamp"), current.getTimestamp())));
 }
 
 // The text of a string member, empty text for null.
 static SharedString TextOrEmpty(json_t *value)
 {
-   return SharedString(String(json_is_string(value) ? json_string_value(value) : ""));
+   return SharedString(json_text_or_empty(value));
 }
 
 // The document was checked whole before this step (checkJSONModification).

@@ -1,5 +1,16 @@
-// The other names an object shows under: its alias and its name on maps.
+// The names an object shows under: its own, its alias and its name on maps.
 #include "ovcore-netobj.h"
+
+#include <ovtext.h>
+
+void NetObj::setName(const wchar_t *newName)
+{
+   {
+      LockGuard guard(m_mutex);
+      wcslcpy(name, newName, NAME_SIZE);
+   }
+   setModified(CHANGE_PROPERTIES);
+}
 
 void NetObj::setAlias(const wchar_t *alias)
 {

@@ -18,3 +18,20 @@ void GenericClientSession::writeAuditLogV(const wchar_t *subsystem, bool success
    text.appendFormattedStringV(format, args);
    WriteAuditLog(subsystem, success, getUserId(), nullptr, 0, objectId, L"%ls", text.cstr());
 }
+
+void GenericClientSession::writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue,
+                                                   json_t *newValue, const wchar_t *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   writeAuditLogWithValuesV(subsystem, success, objectId, oldValue, newValue, format, args);
+   va_end(args);
+}
+
+void GenericClientSession::writeAuditLogWithValuesV(const wchar_t *subsystem, bool success, uint32_t objectId, json_t *oldValue,
+                                                    json_t *newValue, const wchar_t *format, va_list args)
+{
+   StringBuffer text;
+   text.appendFormattedStringV(format, args);
+   WriteAuditLogWithJsonValues(subsystem, success, getUserId(), nullptr, 0, objectId, oldValue, newValue, L"%ls", text.cstr());
+}

@@ -16,6 +16,13 @@ InetAddress Address(const wchar_t *text)
    return InetAddress::parse(text);
 }
 
+InetAddress Address(const wchar_t *text, int maskBits)
+{
+   InetAddress address = InetAddress::parse(text);
+   address.setMaskBits(maskBits);
+   return address;
+}
+
 std::wstring ObjectTree::nodeAddress(int zone, int subnet, int n)
 {
    return L"10." + std::to_wstring(zone) + L"." + std::to_wstring(subnet) + L"." + std::to_wstring(n + 1);
@@ -91,6 +98,18 @@ ObjectTree::~ObjectTree()
 std::string ZoningName(const testing::TestParamInfo<bool> &info)
 {
    return info.param ? "ZoningOn" : "ZoningOff";
+}
+
+void ZonedStoreTest::SetUp()
+{
+   SetServerFlag(AF_ENABLE_ZONING, GetParam());
+   SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   Insert(std::make_shared<Zone>(0, L"default"));
+}
+
+void ZonedStoreTest::TearDown()
+{
+   ResetObjectStore();
 }
 
 size_t ObjectTree::objectCount() const

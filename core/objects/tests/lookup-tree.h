@@ -31,6 +31,8 @@ class TestTemplate : public NetObj
 };
 
 InetAddress Address(const wchar_t *text);
+// The address with that mask: a network, or a host address in it.
+InetAddress Address(const wchar_t *text, int maskBits);
 
 // Inserts a new object as the store does and returns it.
 template <typename T> std::shared_ptr<T> Insert(std::shared_ptr<T> object)
@@ -70,6 +72,15 @@ struct ObjectTree
 
 // Test names of the suites that run with zoning on and off.
 std::string ZoningName(const testing::TestParamInfo<bool> &info);
+
+// An empty store with zoning on or off (the parameter) and the default zone
+// (UIN 0); emptied again after each test.
+class ZonedStoreTest : public testing::TestWithParam<bool>
+{
+ protected:
+   void SetUp() override;
+   void TearDown() override;
+};
 
 // Empties every global index, the MAC database and the module list, and
 // clears the server flags the tests set.

@@ -1,9 +1,33 @@
 // JSON values from the server's wide text, for the jansson documents that
-// the server builds.
+// the server builds, and the lenient readings of the members of requests
+// that clients and the web API send.
 #pragma once
 
+#include "ovstring.h"
+
 #include <jansson.h>
+
+#include <cstdint>
+#include <string>
 
 // A JSON string holding the text as UTF-8 (bad code points replaced, so the
 // result is always valid); JSON null for a null text.
 json_t *json_string_w(const wchar_t *text);
+
+// A number as requests give it: a JSON integer, a string holding one in any
+// base ("0x" hexadecimal, leading "0" octal), true as 1 and false as 0; any
+// other value, and a missing one (null), gives defaultValue.
+int64_t json_integer_or(json_t *value, int64_t defaultValue);
+// The text of a JSON string; empty for any other value.
+String json_text_or_empty(json_t *value);
+// The same readings of a member of a JSON object (a missing member or a
+// value that is no object reads as null).
+int64_t json_object_get_integer_or(json_t *object, const char *member, int64_t defaultValue);
+String json_object_get_text(json_t *object, const char *member);
+// A document kept as text: an object or an array as compact JSON, a string
+// as it stands; empty (none) for any other value.
+std::string json_document_text(json_t *value);
+// A code of an enumeration as requests give it: a JSON integer from 0 to
+// count - 1, or one of the count names (ASCII, letter case ignored) for its
+// position; defaultValue for anything else.
+int json_enum_or(json_t *value, const char *const *names, int count, int defaultValue);

@@ -1,0 +1,82 @@
+#include "ovcore-business-asset-schema.h"
+
+#include <ovmutex.h>
+#include <ovstrmap.h>
+
+static StringObjectMap<AssetAttribute> s_assetAttributes(Ownership::True);
+static WritePreferringRWLock s_assetSchemaLock;
+
+namespace
+{
+class SchemaReadLock
+{
+ public:
+   SchemaReadLock() { s_assetSchemaLock.readLock(); }
+   ~SchemaReadLock() { s_assetSchemaLock.unlock(); }
+   SchemaReadLock(const SchemaReadLock &) = delete;
+   SchemaReadLock &operator=(const SchemaReadLock &) = delete;
+};
+
+class SchemaWriteLock
+{
+ public:
+   SchemaWriteLock() { s_assetSchemaLock.writeLock(); }
+   ~SchemaWriteLock() { s_assetSchemaLock.unlock(); }
+   SchemaWriteLock(const SchemaWriteLock &) = delete;
+   SchemaWriteLock &operator=(const SchemaWriteLock &) = delete;
+};
+} // namespace
+
+void RegisterAssetAttribute(const AssetAttribute &attribute)
+{
+   SchemaWriteLock lock;
+   s_assetAttributes.set(attribute.name.cstr(), new AssetAttribute(attribute));
+}
+
+void ClearAssetAttributes()
+{
+   SchemaWriteLock lock;
+   s_assetAttributes.clear();
+}
+
+StringSet *GetAssetAttributeNames(bool mandatoryOnly)
+{
+   auto names = new StringSet();
+   SchemaReadLock lock;
+   for (auto entry : s_assetAttributes)
+   {
+      if (!mandatoryOnly || entry.value->isMandatory)
+         names->add(entry.key);
+   }
+   return names;
+}
+
+String GetAssetAttributeNameBySystemType(AMSystemType systemType)
+{
+   SchemaReadLock lock;
+   for (auto entry : s_assetAttributes)
+   {
+      if (entry.value->systemType == systemType)
+         return String(entry.key);
+   }
+   return String();
+}
+
+std::vector<AssetAttribute> GetAssetAttributes()
+{
+   std::vector<AssetAttribute> attributes;
+   SchemaReadLock lock;
+   for (auto entry : s_assetAttributes)
+      attributes.push_back(*entry.value);
+   return attributes;
+}
+
+bool FindAssetAttribute(const wchar_t *name, AssetAttribute *attribute)
+{
+   SchemaReadLock lock;
+   AssetAttribute *definition = s_assetAttributes.get(name);
+   if (definition == nullptr)
+      return false;
+   *attribute = *definition;
+   return true;
+}

@@ -1,0 +1,14 @@
+#include "ovcore-business-service.h"
+
+#include <ovtext.h>
+
+BusinessService::BusinessService(const wchar_t *serviceName)
+{
+   wcslcpy(name, serviceName, NAME_SIZE);
+}
+
+BusinessServicePrototype::BusinessServicePrototype(const wchar_t *prototypeName, int instanceDiscoveryMethod)
+    : m_instanceDiscoveryMethod(instanceDiscoveryMethod)
+{
+   wcslcpy(name, prototypeName, NAME_SIZE);
+}

@@ -1,0 +1,14 @@
+#include "ovcore-business-rack.h"
+
+#include <ovtext.h>
+
+static int32_t SizeOr(int size, int32_t defaultSize)
+{
+   return (size >= 1) ? size : defaultSize;
+}
+
+Rack::Rack(const wchar_t *rackName, int height, int width, int depth)
+    : m_height(SizeOr(height, 42)), m_width(SizeOr(width, 600)), m_depth(SizeOr(depth, 1000))
+{
+   wcslcpy(name, rackName, NAME_SIZE);
+}

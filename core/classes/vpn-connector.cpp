@@ -1,0 +1,6 @@
+#include "ovcore-classes-vpnconnector.h"
+
+VPNConnector::VPNConnector(bool hidden)
+{
+   m_isHidden = hidden;
+}

@@ -1,0 +1,47 @@
+// A power domain: one power source or distribution stage (grid entry,
+// generator, UPS, PDU, busway), holding the nodes, racks and sensors it
+// feeds.
+//
+// So far only what creation gives it: the kind of domain, the feed label
+// and the rated power, which the server keeps and shows but does not act
+// on; nothing of its own is stored and the tree load does not bring it back
+// yet.
+//
+// Thread-safety: as DataCollectionTarget; the fields are set once, at
+// construction.
+#pragma once
+
+#include "ovcore-datacoll-target.h"
+
+#include <ovstring.h>
+
+#include <jansson.h>
+
+enum PowerDomainType
+{
+   POWER_DOMAIN_GRID_ENTRY = 0,
+   POWER_DOMAIN_GENERATOR = 1,
+   POWER_DOMAIN_UPS = 2,
+   POWER_DOMAIN_PDU = 3,
+   POWER_DOMAIN_BUSWAY = 4,
+   POWER_DOMAIN_OTHER = 5
+};
+
+// Longest feed label kept.
+#define POWER_DOMAIN_FEED_TAG_MAX_LENGTH 15
+
+class PowerDomain : public DataCollectionTarget
+{
+ public:
+   // Reads "domainType" (a code or its name; anything else is OTHER),
+   // "feedTag" and "ratedPower" of a creation request.
+   PowerDomain(const wchar_t *name, json_t *request);
+
+   int getObjectClass() const override { return OBJECT_POWERDOMAIN; }
+   bool isContainerObject() const override { return true; }
+
+ private:
+   PowerDomainType m_domainType;
+   String m_feedTag;
+   int32_t m_ratedPower;
+};

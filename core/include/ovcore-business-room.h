@@ -1,0 +1,52 @@
+// A room: a physical room of a site (computer room, electrical or
+// mechanical plant room, telecom room) with its floor outline; the racks
+// that stand in it are its children.
+//
+// So far only what creation gives it: the kind of room, the ceiling height
+// and the floor outline in millimetres; it has no grid, background or
+// passive elements yet, nothing of its own is stored and the tree load does
+// not bring it back yet.
+//
+// Thread-safety: as DataCollectionTarget; the fields are set once, at
+// construction.
+#pragma once
+
+#include "ovcore-datacoll-target.h"
+
+#include <jansson.h>
+
+#include <vector>
+
+enum RoomType
+{
+   ROOM_COMPUTER_ROOM = 0,
+   ROOM_ELECTRICAL = 1,
+   ROOM_MECHANICAL = 2,
+   ROOM_TELECOM = 3,
+   ROOM_OTHER = 4
+};
+
+struct RoomPoint
+{
+   int32_t x;
+   int32_t y;
+};
+
+class Room : public DataCollectionTarget
+{
+ public:
+   // Reads "roomType" (a code or its name; anything else is OTHER),
+   // "height" (below 1: not set) and "outline" (3 to 1024 points with
+   // integer "x" and "y") of a creation request; without a valid outline
+   // the floor is the rectangle of "width" and "depth" (each below 1 taken
+   // as 6000).
+   Room(const wchar_t *name, json_t *request);
+
+   int getObjectClass() const override { return OBJECT_ROOM; }
+   bool isContainerObject() const override { return true; }
+
+ private:
+   RoomType m_roomType;
+   int32_t m_height;
+   std::vector<RoomPoint> m_outline;
+};

@@ -1,0 +1,43 @@
+// A traffic observer: a traffic analyser reached through a named traffic
+// connector with the observer's credentials; its observation points are
+// its children.
+//
+// So far only what creation gives it: the connector name, the credentials
+// and the synchronisation settings as text, the zone, the linked node and
+// the removal policy and grace period of points that disappear; it has no
+// polls yet, nothing of its own is stored and the tree load does not bring
+// it back yet. The credentials are confidential: nothing here shows or
+// logs them.
+//
+// Thread-safety: as DataCollectionTarget; the fields are set once, at
+// construction.
+#pragma once
+
+#include "ovcore-datacoll-target.h"
+
+#include <ovstring.h>
+
+#include <jansson.h>
+
+#include <string>
+
+class TrafficObserver : public DataCollectionTarget
+{
+ public:
+   // Reads "connectorName", "credentials" and "syncConfig" (documents or
+   // their text), "zoneUIN", "linkedNodeId", "removalPolicy" and
+   // "gracePeriod" (default 30) of a creation request.
+   TrafficObserver(const wchar_t *name, json_t *request);
+
+   int getObjectClass() const override { return OBJECT_TRAFFICOBSERVER; }
+   int32_t getZoneUIN() const override { return m_zoneUIN; }
+
+ private:
+   String m_connectorName;
+   std::string m_credentials; // UTF-8 JSON; empty: none
+   std::string m_syncConfig;  // UTF-8 JSON; empty: none
+   int32_t m_zoneUIN;
+   uint32_t m_linkedNodeId;
+   int32_t m_removalPolicy;
+   uint32_t m_gracePeriod;
+};

@@ -1,0 +1,42 @@
+// A sensor: a small device (meter, UPS, environmental probe) that the
+// server reaches not by an address of its own but through a gateway node,
+// which collects its data and reads its Modbus values with the sensor's
+// own unit id.
+//
+// So far only what creation gives it: the object flags, the MAC address,
+// device class, inventory texts, device address, gateway node and Modbus
+// unit id; it has no polls yet, nothing of its own is stored and the tree
+// load does not bring it back yet.
+//
+// Thread-safety: as DataCollectionTarget; the fields are set once, at
+// construction.
+#pragma once
+
+#include "ovcore-datacoll-target.h"
+
+#include <ovmacaddr.h>
+#include <ovstring.h>
+
+#include <jansson.h>
+
+class Sensor : public DataCollectionTarget
+{
+ public:
+   // Reads "flags", "macAddress", "deviceClass", "vendor", "model",
+   // "serialNumber", "deviceAddress", "gatewayNode" and "modbusUnitId"
+   // (default 255) of a creation request.
+   Sensor(const wchar_t *name, json_t *request);
+
+   int getObjectClass() const override { return OBJECT_SENSOR; }
+   uint32_t getDeleteEventCode() const override;
+
+ private:
+   MacAddress m_macAddress;
+   uint32_t m_deviceClass;
+   String m_vendor;
+   String m_model;
+   String m_serialNumber;
+   String m_deviceAddress;
+   uint32_t m_gatewayNodeId;
+   uint16_t m_modbusUnitId;
+};

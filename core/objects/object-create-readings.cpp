@@ -1,0 +1,45 @@
+#include "object-create-readings.h"
+
+#include <ovjson.h>
+
+#include <cwchar>
+
+#include <strings.h>
+
+int32_t ReadIntegerMember(json_t *request, const char *name, int32_t defaultValue)
+{
+   return static_cast<int32_t>(json_object_get_integer_or(request, name, defaultValue));
+}
+
+bool ReadBooleanMember(json_t *request, const char *name)
+{
+   json_t *value = json_object_get(request, name);
+   if (json_is_boolean(value))
+      return json_is_true(value);
+   if (json_is_string(value))
+      return strcasecmp(json_string_value(value), "true") == 0;
+   if (json_is_integer(value))
+      return json_integer_value(value) != 0;
+   return false;
+}
+
+String ReadTextMember(json_t *request, const char *name, size_t maxLength)
+{
+   String text = json_object_get_text(request, name);
+   return (text.length() > maxLength) ? String(text.cstr(), maxLength) : text;
+}
+
+InetAddress ReadAddressMember(json_t *request, const char *name)
+{
+   String text = ReadTextMember(request, name);
+   const wchar_t *slash = wcschr(text.cstr(), L'/');
+   if (slash == nullptr)
+      return InetAddress::parse(text.cstr());
+   InetAddress address = InetAddress::parse(String(text.cstr(), slash - text.cstr()).cstr());
+   wchar_t *end;
+   long bits = wcstol(slash + 1, &end, 10);
+   if (!address.isValid() || (slash[1] == 0) || (*end != 0) || (bits < 0) || (bits > address.getMaxMaskBits()))
+      return InetAddress();
+   address.setMaskBits(static_cast<int>(bits));
+   return address;
+}

@@ -1,0 +1,566 @@
+#include "ovcore-business-asset.h"
+#include "ovcore-business-asset-changes.h"
+#include "ovcore-business-assetgroup.h"
+#include "ovcore-business-assets.h"
+#include "ovcore-business-powerdomain.h"
+#include "ovcore-business-rack.h"
+#include "ovcore-business-room.h"
+#include "ovcore-business-service.h"
+#include "ovcore-business-trafficobserver.h"
+#include "ovcore-classes-chassis.h"
+#include "ovcore-classes-circuit.h"
+#include "ovcore-classes-clouddomain.h"
+#include "ovcore-classes-cluster.h"
+#include "ovcore-classes-collector.h"
+#include "ovcore-classes-condition.h"
+#include "ovcore-classes-container.h"
+#include "ovcore-classes-coolingzone.h"
+#include "ovcore-classes-dashboard.h"
+#include "ovcore-classes-facility.h"
+#include "ovcore-classes-mobiledevice.h"
+#include "ovcore-classes-roots.h"
+#include "ovcore-classes-sensor.h"
+#include "ovcore-classes-subnet.h"
+#include "ovcore-classes-template.h"
+#include "ovcore-classes-templategroup.h"
+#include "ovcore-classes-vpnconnector.h"
+#include "ovcore-classes-wirelessdomain.h"
+#include "ovcore-classes-zone.h"
+#include "ovcore-config-tools-resolver.h"
+#include "ovcore-datacoll-item.h"
+#include "ovcore-ids.h"
+#include "ovcore-nodes-networkservice.h"
+#include "ovcore-nodes-newnode.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-objects-binding.h"
+#include "ovcore-objects-create.h"
+#include "ovcore-objects-insert.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects-zone-uin.h"
+#include "ovcore-sessions-generic.h"
+#include "ovcore-topology-addresses.h"
+#include "ovcore-topology-networkmap.h"
+#include "object-create-readings.h"
+
+#include <ovlog.h>
+#include <ovmacaddr.h>
+#include <ovtext.h>
+#include <ovrcc.h>
+#include <ovsrvflags.h>
+#include <ovsrvndd.h>
+
+#include <jansson.h>
+
+#include <cstring>
+#include <cwchar>
+
+static const wchar_t *const CREATE_TAG = L"obj.data";
+
+namespace
+{
+// What the checks read from the request and looked up, in the order the
+// checks need it.
+struct CreationRequest
+{
+   json_t *json;
+   GenericClientSession *session;
+   int objectClass = OBJECT_GENERIC;
+   String name;
+   int32_t zoneUIN = 0;
+   std::shared_ptr<NetObj> parent;
+   bool parentChosenAutomatically = false;
+   InetAddress nodeAddress;
+   String nodeHostName;
+   uint32_t assetId = 0;
+   std::shared_ptr<Asset> asset;
+   uint32_t linkedObjectId = 0;
+   std::shared_ptr<NetObj> linkedObject;
+   String componentSerial;
+   StringMap assetProperties;
+};
+
+bool NodeHasComponent(const Node &node, const wchar_t *serialNumber)
+{
+   return node.getComponentIdentification(serialNumber, nullptr, nullptr);
+}
+
+// A node without a parent goes below the subnet its address lies in.
+void ReadNodeAddress(CreationRequest *r)
+{
+   if (json_object_get(r->json, "primaryName") != nullptr)
+   {
+      r->nodeHostName = ReadTextMember(r->json, "primaryName", 255);
+      r->nodeAddress = ResolveHostName(r->zoneUIN, r->nodeHostName, 0);
+   }
+   else
+   {
+      r->nodeAddress = ReadAddressMember(r->json, "ipAddress");
+      r->nodeHostName = r->nodeAddress.toString();
+   }
+   if ((r->parent == nullptr) && IsUsableUnicastAddress(r->nodeAddress))
+   {
+      r->parent = FindSubnetForNode(r->zoneUIN, r->nodeAddress);
+      r->parentChosenAutomatically = true;
+   }
+}
+
+void ReadAssetLinks(CreationRequest *r)
+{
+   r->assetId = static_cast<uint32_t>(ReadIntegerMember(r->json, "assetId"));
+   r->asset = std::dynamic_pointer_cast<Asset>(g_idxAssetById.get(r->assetId));
+   if (r->objectClass != OBJECT_ASSET)
+      return;
+   r->linkedObjectId = static_cast<uint32_t>(ReadIntegerMember(r->json, "linkedObjectId"));
+   r->linkedObject = FindObjectById(r->linkedObjectId);
+   if (r->linkedObject != nullptr)
+      r->componentSerial = ReadTextMember(r->json, "componentSerial", 63);
+}
+
+uint32_t ReadRequest(CreationRequest *r)
+{
+   r->objectClass = NetObj::getObjectClassByNameW(ReadTextMember(r->json, "class"));
+   r->name = ReadTextMember(r->json, "name", NetObj::NAME_SIZE - 1);
+   if (r->name.isEmpty())
+      return RCC_INVALID_OBJECT_NAME;
+   r->zoneUIN = ReadIntegerMember(r->json, "zoneUIN");
+   r->parent = FindObjectById(static_cast<uint32_t>(ReadIntegerMember(r->json, "parentId")));
+   if (r->objectClass == OBJECT_NODE)
+      ReadNodeAddress(r);
+   ReadAssetLinks(r);
+   return RCC_SUCCESS;
+}
+
+uint32_t CheckObjectsExist(const CreationRequest &r)
+{
+   if ((r.parent == nullptr) && (r.objectClass != OBJECT_NODE))
+      return RCC_INVALID_OBJECT_ID;
+   if ((r.assetId != 0) && (r.asset == nullptr))
+      return RCC_INVALID_OBJECT_ID;
+   if ((r.linkedObjectId != 0) && (r.linkedObject == nullptr))
+      return RCC_INVALID_OBJECT_ID;
+   return RCC_SUCCESS;
+}
+
+uint32_t CheckCreateAccess(const CreationRequest &r)
+{
+   std::shared_ptr<NetObj> target = (r.parent != nullptr) ? r.parent : std::static_pointer_cast<NetObj>(g_entireNetwork);
+   if ((target != nullptr) && target->checkAccessRights(r.session->getUserId(), ACCESS_CREATE))
+      return RCC_SUCCESS;
+   r.session->writeAuditLog(L"OBJECTS", false, (r.parent != nullptr) ? r.parent->getId() : 0, L"Access denied on new object creation");
+   return RCC_ACCESS_DENIED;
+}
+
+uint32_t CheckClasses(const CreationRequest &r)
+{
+   if (!r.parentChosenAutomatically && !IsValidParentClass(r.objectClass, (r.parent != nullptr) ? r.parent->getObjectClass() : -1))
+      return RCC_INCOMPATIBLE_OPERATION;
+   if ((r.assetId != 0) && !IsValidAssetLinkTargetClass(r.objectClass))
+      return RCC_INCOMPATIBLE_OPERATION;
+   return RCC_SUCCESS;
+}
+
+uint32_t CheckComponentLink(const CreationRequest &r)
+{
+   auto node = std::dynamic_pointer_cast<Node>(r.linkedObject);
+   if (node == nullptr)
+      return RCC_INCOMPATIBLE_OPERATION;
+   if (!NodeHasComponent(*node, r.componentSerial))
+   {
+      ovlog_debug_tag(CREATE_TAG, 4, L"CreateObjectFromJSON: component with serial number %ls not found on node %ls [%u]",
+                      r.componentSerial.cstr(), node->getName(), node->getId());
+      return RCC_INVALID_ARGUMENT;
+   }
+   if (node->checkAccessRights(r.session->getUserId(), ACCESS_MODIFY))
+      return RCC_SUCCESS;
+   r.session->writeAuditLog(L"OBJECTS", false, node->getId(), L"Access denied on linking component %ls of this object to new asset \"%ls\"",
+                            r.componentSerial.cstr(), r.name.cstr());
+   return RCC_ACCESS_DENIED;
+}
+
+uint32_t CheckObjectLink(const CreationRequest &r)
+{
+   const NetObj &object = *r.linkedObject;
+   if (!IsValidAssetLinkTargetClass(object.getObjectClass()))
+      return RCC_INCOMPATIBLE_OPERATION;
+   uint32_t userId = r.session->getUserId();
+   bool allowed = object.checkAccessRights(userId, ACCESS_MODIFY);
+   std::shared_ptr<NetObj> currentAsset = (object.getAssetId() != 0) ? FindObjectById(object.getAssetId(), OBJECT_ASSET) : nullptr;
+   if (allowed && (currentAsset != nullptr))
+      allowed = currentAsset->checkAccessRights(userId, ACCESS_MODIFY);
+   if (allowed)
+      return RCC_SUCCESS;
+   r.session->writeAuditLog(L"OBJECTS", false, object.getId(), L"Access denied on linking this object to new asset \"%ls\"", r.name.cstr());
+   return RCC_ACCESS_DENIED;
+}
+
+uint32_t CheckAssetLink(const CreationRequest &r)
+{
+   if (r.linkedObject == nullptr)
+      return RCC_SUCCESS;
+   return r.componentSerial.isEmpty() ? CheckObjectLink(r) : CheckComponentLink(r);
+}
+
+uint32_t CheckZone(const CreationRequest &r)
+{
+   if ((r.objectClass == OBJECT_ZONE) || !IsServerFlagSet(AF_ENABLE_ZONING) || (r.zoneUIN == 0))
+      return RCC_SUCCESS;
+   if ((r.objectClass == OBJECT_TRAFFICOBSERVER) && (r.zoneUIN == -1))
+      return RCC_SUCCESS;
+   return (FindZoneByUIN(r.zoneUIN) != nullptr) ? RCC_SUCCESS : RCC_INVALID_ZONE_ID;
+}
+
+uint32_t CheckAssetProperties(CreationRequest *r)
+{
+   if (r->objectClass != OBJECT_ASSET)
+      return RCC_SUCCESS;
+   json_t *properties = json_object_get(r->json, "assetProperties");
+   const char *key;
+   json_t *value;
+   json_object_foreach(properties, key, value)
+   {
+      if (json_is_string(value))
+         r->assetProperties.set(String(key), String(json_string_value(value)));
+   }
+   std::unique_ptr<StringSet> mandatory(GetAssetAttributeNames(true));
+   for (const wchar_t *attribute : *mandatory)
+   {
+      if (!r->assetProperties.contains(attribute))
+         return RCC_MANDATORY_ASSET_PROPERTY_MISSING;
+   }
+   for (auto property : r->assetProperties)
+   {
+      uint32_t rcc = ValidateAssetPropertyValue(property.key, property.value).first;
+      if (rcc != RCC_SUCCESS)
+         return rcc;
+   }
+   return RCC_SUCCESS;
+}
+
+// The checks in the order a client learns of the first that fails; none
+// changes anything but the audit log.
+uint32_t CheckRequest(CreationRequest *r)
+{
+   uint32_t rcc = ReadRequest(r);
+   if (rcc == RCC_SUCCESS)
+      rcc = CheckObjectsExist(*r);
+   if (rcc == RCC_SUCCESS)
+      rcc = CheckCreateAccess(*r);
+   if (rcc == RCC_SUCCESS)
+      rcc = CheckClasses(*r);
+   if (rcc == RCC_SUCCESS)
+      rcc = CheckAssetLink(*r);
+   if (rcc == RCC_SUCCESS)
+      rcc = CheckZone(*r);
+   if (rcc == RCC_SUCCESS)
+      rcc = CheckAssetProperties(r);
+   return rcc;
+}
+
+// Clients see the object only once it is complete.
+std::shared_ptr<NetObj> InsertNew(const std::shared_ptr<NetObj> &object, bool calculateStatus)
+{
+   object->unpublish();
+   NetObjInsert(object, true, false);
+   if (calculateStatus)
+      object->calculateCompoundStatus(false);
+   return object;
+}
+
+std::shared_ptr<NetObj> InsertNewNamed(const std::shared_ptr<NetObj> &object, const String &name)
+{
+   object->unpublish();
+   object->setName(name);
+   NetObjInsert(object, true, false);
+   return object;
+}
+
+std::shared_ptr<NetObj> BuildSubnet(const CreationRequest &r, json_t **conflicts)
+{
+   InetAddress network = ReadAddressMember(r.json, "ipAddress");
+   std::unique_ptr<IntegerArray<uint32_t>> overlapping(GetOverlappingSubnets(network, r.zoneUIN));
+   if ((overlapping == nullptr) || overlapping->isEmpty())
+      return InsertNew(std::make_shared<Subnet>(r.name, network, r.zoneUIN), false);
+   if (conflicts != nullptr)
+   {
+      *conflicts = json_array();
+      for (int i = 0; i < overlapping->size(); i++)
+         json_array_append_new(*conflicts, json_integer(overlapping->get(i)));
+   }
+   return nullptr;
+}
+
+std::shared_ptr<NetObj> BuildZone(const CreationRequest &r)
+{
+   int32_t uin = (r.zoneUIN != 0) ? r.zoneUIN : CreateUniqueZoneUIN();
+   if ((uin <= 0) || (FindZoneByUIN(uin) != nullptr))
+      return nullptr;
+   return InsertNew(std::make_shared<Zone>(uin, r.name), false);
+}
+
+// The node procedure inserts and links the node itself.
+std::shared_ptr<NetObj> BuildNode(const CreationRequest &r, uint32_t *rcc)
+{
+   NewNodeData data(r.json, r.nodeAddress);
+   if ((r.parent != nullptr) && (r.parent->getObjectClass() == OBJECT_CLUSTER))
+      data.cluster = std::static_pointer_cast<Cluster>(r.parent);
+   std::shared_ptr<Node> node = PollNewNode(&data, rcc);
+   if (node == nullptr)
+   {
+      if (*rcc == RCC_SUCCESS)
+         *rcc = RCC_INVALID_OBJECT_CLASS;
+      return nullptr;
+   }
+   node->setPrimaryHostName(r.nodeHostName);
+   return node;
+}
+
+// The node creates, inserts and links the interface.
+std::shared_ptr<NetObj> BuildInterface(const CreationRequest &r)
+{
+   auto node = std::dynamic_pointer_cast<Node>(r.parent);
+   if (node == nullptr)
+      return nullptr;
+   InterfaceInfo info(static_cast<uint32_t>(ReadIntegerMember(r.json, "ifIndex")));
+   wcslcpy(info.name, r.name, sizeof(info.name) / sizeof(wchar_t));
+   InetAddress address = ReadAddressMember(r.json, "ipAddress");
+   if (IsUsableUnicastAddress(address))
+      info.ipAddrList.add(address);
+   info.type = static_cast<uint32_t>(ReadIntegerMember(r.json, "ifType", 1));
+   MacAddress macAddress = MacAddress::parse(ReadTextMember(r.json, "macAddress").cstr());
+   if (macAddress.length() == sizeof(info.macAddr))
+      memcpy(info.macAddr, macAddress.value(), sizeof(info.macAddr));
+   info.location.chassis = static_cast<uint32_t>(ReadIntegerMember(r.json, "chassis"));
+   info.location.module = static_cast<uint32_t>(ReadIntegerMember(r.json, "module"));
+   info.location.pic = static_cast<uint32_t>(ReadIntegerMember(r.json, "pic"));
+   info.location.port = static_cast<uint32_t>(ReadIntegerMember(r.json, "port"));
+   info.isPhysicalPort = ReadBooleanMember(r.json, "physicalPort");
+   return node->createNewInterface(&info, true, false);
+}
+
+std::shared_ptr<NetObj> BuildNetworkService(const CreationRequest &r)
+{
+   return InsertNewNamed(std::make_shared<NetworkService>(
+                             ReadIntegerMember(r.json, "serviceType"), static_cast<uint16_t>(ReadIntegerMember(r.json, "ipProtocol", 6)),
+                             static_cast<uint16_t>(ReadIntegerMember(r.json, "ipPort", 80)), ReadTextMember(r.json, "request"),
+                             ReadTextMember(r.json, "response"), std::dynamic_pointer_cast<Node>(r.parent), 0),
+                         r.name);
+}
+
+// Each element is one seed: the array sizes nothing in advance.
+std::shared_ptr<NetObj> BuildNetworkMap(const CreationRequest &r)
+{
+   IntegerArray<uint32_t> seeds;
+   json_t *array = json_object_get(r.json, "seedObjects");
+   size_t index;
+   json_t *element;
+   json_array_foreach(array, index, element) seeds.add(static_cast<uint32_t>(json_integer_or(element, 0)));
+   auto map = std::make_shared<NetworkMap>(ReadIntegerMember(r.json, "mapType"), seeds);
+   if (json_object_get(r.json, "mapCanvasType") != nullptr)
+      map->setCanvasType(ReadIntegerMember(r.json, "mapCanvasType"));
+   return InsertNewNamed(map, r.name);
+}
+
+// Without an object, *rcc says why: RCC_INVALID_ARGUMENT for a class that
+// cannot be created this way, else what its construction answered.
+std::shared_ptr<NetObj> BuildObject(const CreationRequest &r, json_t **conflicts, uint32_t *rcc)
+{
+   const wchar_t *name = r.name;
+   json_t *request = r.json;
+   *rcc = RCC_INVALID_OBJECT_CLASS;
+   switch (r.objectClass)
+   {
+   case OBJECT_SUBNET:
+      *rcc = RCC_SUBNET_OVERLAP;
+      return BuildSubnet(r, conflicts);
+   case OBJECT_NODE:
+      return BuildNode(r, rcc);
+   case OBJECT_INTERFACE:
+      return BuildInterface(r);
+   case OBJECT_CONTAINER:
+      return InsertNew(std::make_shared<Container>(name), true);
+   case OBJECT_ZONE:
+      *rcc = RCC_ZONE_ID_ALREADY_IN_USE;
+      return BuildZone(r);
+   case OBJECT_TEMPLATE:
+      return InsertNew(std::make_shared<Template>(name), true);
+   case OBJECT_TEMPLATEGROUP:
+      return InsertNew(std::make_shared<TemplateGroup>(name), true);
+   case OBJECT_NETWORKSERVICE:
+      return BuildNetworkService(r);
+   case OBJECT_VPNCONNECTOR:
+      return InsertNewNamed(std::make_shared<VPNConnector>(false), r.name);
+   case OBJECT_CONDITION:
+      return InsertNewNamed(std::make_shared<ConditionObject>(false), r.name);
+   case OBJECT_CLUSTER:
+      return InsertNew(std::make_shared<Cluster>(name, r.zoneUIN), false);
+   case OBJECT_BUSINESSSERVICEPROTOTYPE:
+      return InsertNew(std::make_shared<BusinessServicePrototype>(name, ReadIntegerMember(request, "instanceDiscoveryMethod")), false);
+   case OBJECT_ASSET:
+      return InsertNew(std::make_shared<Asset>(name, r.assetProperties), true);
+   case OBJECT_ASSETGROUP:
+      return InsertNew(std::make_shared<AssetGroup>(name), true);
+   case OBJECT_NETWORKMAPGROUP:
+      return InsertNew(std::make_shared<NetworkMapGroup>(name), true);
+   case OBJECT_NETWORKMAP:
+      return BuildNetworkMap(r);
+   case OBJECT_DASHBOARD:
+      return InsertNew(std::make_shared<Dashboard>(name), false);
+   case OBJECT_DASHBOARDTEMPLATE:
+      return InsertNew(std::make_shared<DashboardTemplate>(name), false);
+   case OBJECT_BUSINESSSERVICE:
+      return InsertNew(std::make_shared<BusinessService>(name), false);
+   case OBJECT_COLLECTOR:
+      return InsertNew(std::make_shared<Collector>(name), true);
+   case OBJECT_CIRCUIT:
+      return InsertNew(std::make_shared<Circuit>(name), false);
+   case OBJECT_MOBILEDEVICE:
+      return InsertNew(std::make_shared<MobileDevice>(name, ReadTextMember(request, "deviceId")), false);
+   case OBJECT_RACK:
+      return InsertNew(std::make_shared<Rack>(name, ReadIntegerMember(request, "height"), ReadIntegerMember(request, "width"),
+                                              ReadIntegerMember(request, "depth")),
+                       false);
+   case OBJECT_WIRELESSDOMAIN:
+      return InsertNew(std::make_shared<WirelessDomain>(name), false);
+   case OBJECT_CHASSIS:
+      return InsertNew(std::make_shared<Chassis>(name, static_cast<uint32_t>(ReadIntegerMember(request, "controllerId"))), false);
+   case OBJECT_DASHBOARDGROUP:
+      return InsertNew(std::make_shared<DashboardGroup>(name), true);
+   case OBJECT_SENSOR:
+      return InsertNew(std::make_shared<Sensor>(name, request), false);
+   case OBJECT_CLOUDDOMAIN:
+      return InsertNew(std::make_shared<CloudDomain>(name, request), false);
+   case OBJECT_TRAFFICOBSERVER:
+      return InsertNew(std::make_shared<TrafficObserver>(name, request), false);
+   case OBJECT_FACILITY:
+      return InsertNew(std::make_shared<Facility>(name, request), true);
+   case OBJECT_POWERDOMAIN:
+      return InsertNew(std::make_shared<PowerDomain>(name, request), true);
+   case OBJECT_COOLINGZONE:
+      return InsertNew(std::make_shared<CoolingZone>(name, request), true);
+   case OBJECT_ROOM:
+      return InsertNew(std::make_shared<Room>(name, request), true);
+   default:
+      *rcc = RCC_INVALID_ARGUMENT;
+      return nullptr;
+   }
+}
+
+void AddStatusMetric(const std::shared_ptr<NetObj> &hostNode, const NetObj &service)
+{
+   auto node = std::static_pointer_cast<Node>(hostNode);
+   wchar_t metricName[64], description[256];
+   swprintf(metricName, 64, L"ChildStatus(%u)", service.getId());
+   swprintf(description, 256, L"Status of network service %ls", service.getName());
+   auto item = new DCItem(CreateUniqueId(IDG_ITEM), metricName, 0, 0, 0, nullptr, 0, nullptr, node, description, nullptr);
+   if (!node->addDCObject(item, false, true))
+      delete item;
+}
+
+void LogInitialAssetProperties(const CreationRequest &r, const NetObj &asset)
+{
+   for (auto property : r.assetProperties)
+      LogAssetChange(asset.getId(), property.key, ASSET_OPERATION_CREATE, nullptr, property.value, r.session->getUserId(), 0);
+}
+
+// The links to other objects that the request asked for, once the object
+// is sure to stay.
+void LinkAssets(const CreationRequest &r, const std::shared_ptr<NetObj> &object)
+{
+   if (r.asset != nullptr)
+      LinkAsset(r.asset.get(), object.get(), nullptr, nullptr);
+   if (r.linkedObject == nullptr)
+      return;
+   auto newAsset = static_cast<Asset *>(object.get());
+   AssetResult result = UpdateAssetIdentification(newAsset, r.linkedObject.get(), r.componentSerial, r.session->getUserId());
+   if (result.first != RCC_SUCCESS)
+      ovlog_debug_tag(CREATE_TAG, 4,
+                      L"CreateObjectFromJSON: cannot update identification of new asset \"%ls\" [%u] from object %ls [%u] (%ls)",
+                      newAsset->getName(), newAsset->getId(), r.linkedObject->getName(), r.linkedObject->getId(), result.second.cstr());
+   LinkAsset(newAsset, r.linkedObject.get(), r.componentSerial, nullptr);
+   newAsset->autoFillProperties();
+}
+
+// Links the new object below its parent; false, with the object deleted,
+// when the parent is going away meanwhile.
+bool AttachToParent(const CreationRequest &r, const std::shared_ptr<NetObj> &object)
+{
+   if ((object->getObjectClass() == OBJECT_INTERFACE) || (r.parent == nullptr))
+      return true;
+   if (!NetObj::linkObjects(r.parent, object))
+   {
+      object->deleteObject();
+      return false;
+   }
+   r.parent->calculateCompoundStatus(false);
+   if (r.parent->getObjectClass() == OBJECT_CLUSTER)
+   {
+      auto target = std::dynamic_pointer_cast<DataCollectionTarget>(object);
+      if (target != nullptr)
+         static_cast<Cluster &>(*r.parent).applyToTarget(target);
+   }
+   return true;
+}
+
+// What the new object leaves on other objects waits until the generic
+// modification has accepted the request, so that a refused request leaves
+// nothing behind.
+void RecordOnOtherObjects(const CreationRequest &r, const std::shared_ptr<NetObj> &object)
+{
+   if ((r.parent == nullptr) || (r.parent->getObjectClass() == OBJECT_CLUSTER))
+      return;
+   if ((object->getObjectClass() == OBJECT_NETWORKSERVICE) && ReadBooleanMember(r.json, "createStatusDci") &&
+       (r.parent->getObjectClass() == OBJECT_NODE))
+      AddStatusMetric(r.parent, *object);
+   else if (object->getObjectClass() == OBJECT_ASSET)
+      LogInitialAssetProperties(r, *object);
+}
+
+void AuditCreation(const CreationRequest &r, const NetObj &object)
+{
+   json_t *json = const_cast<NetObj &>(object).toJson(2);
+   r.session->writeAuditLogWithValues(L"OBJECTS", true, object.getId(), nullptr, json, L"Object %ls created (class %ls)", object.getName(),
+                                      object.getObjectClassNameW());
+   json_decref(json);
+}
+
+uint32_t FinishCreation(const CreationRequest &r, const std::shared_ptr<NetObj> &object)
+{
+   if (!AttachToParent(r, object))
+      return RCC_INVALID_OBJECT_ID;
+   uint32_t rcc = object->modifyFromJSON(r.json, r.session);
+   if (rcc != RCC_SUCCESS)
+   {
+      object->deleteObject();
+      return rcc;
+   }
+   RecordOnOtherObjects(r, object);
+   AuditCreation(r, *object);
+   LinkAssets(r, object);
+   object->publish();
+   return RCC_SUCCESS;
+}
+} // namespace
+
+uint32_t CreateObjectFromJSON(json_t *request, GenericClientSession *session, std::shared_ptr<NetObj> *createdObject, json_t **conflicts)
+{
+   createdObject->reset();
+   if (conflicts != nullptr)
+      *conflicts = nullptr;
+   if (!json_is_object(request))
+      return RCC_INVALID_ARGUMENT;
+   CreationRequest r;
+   r.json = request;
+   r.session = session;
+   uint32_t rcc = CheckRequest(&r);
+   if (rcc != RCC_SUCCESS)
+      return rcc;
+   std::shared_ptr<NetObj> object = BuildObject(r, conflicts, &rcc);
+   if (object == nullptr)
+      return rcc;
+   rcc = FinishCreation(r, object);
+   if (rcc == RCC_SUCCESS)
+      *createdObject = object;
+   return rcc;
+}

@@ -1,0 +1,22 @@
+#include "ovcore-objects.h"
+#include "ovcore-topology-networkmap.h"
+
+#include <ovtext.h>
+
+NetworkMap::NetworkMap(int mapType, const IntegerArray<uint32_t> &seedObjects) : m_mapType(mapType)
+{
+   m_seedObjects.addAll(seedObjects);
+   if (mapType == MAP_INTERNAL_COMMUNICATION_TOPOLOGY)
+      m_seedObjects.add(g_dwMgmtNode);
+}
+
+void NetworkMap::setCanvasType(int canvasType)
+{
+   LockGuard guard(m_mutex);
+   m_canvasType = canvasType;
+}
+
+NetworkMapGroup::NetworkMapGroup(const wchar_t *groupName)
+{
+   wcslcpy(name, groupName, NAME_SIZE);
+}
