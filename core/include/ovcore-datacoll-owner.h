@@ -53,9 +53,9 @@ class DataCollectionOwner : public NetObj
    // item list lock. Clients are not told of single items yet, so notify
    // changes nothing.
    bool addDCObject(DCObject *object, bool alreadyLocked, bool notify);
-   // Empty when the owner has no such item. Items have no access list yet,
-   // so every user (0 is the system) may see every item; lock false: the
-   // caller holds the item list lock.
+   // Empty when the owner has no such item, or when the first item that
+   // matches is one the user (0 is the system) may not see; lock false:
+   // the caller holds the item list lock.
    std::shared_ptr<DCObject> getDCObjectById(uint32_t dciId, uint32_t userId, bool lock) const;
    // The first item of that name, letter case ignored.
    std::shared_ptr<DCObject> getDCObjectByName(const wchar_t *name, uint32_t userId) const;
