@@ -86,7 +86,7 @@ int32_t DCObject::expandPollingInterval(const wchar_t *expanded) const
    if (seconds == DURATION_ERROR_MARK)
    {
       std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
-      ovlog_debug_tag(SCHEDULE_TAG_CONFIG, 1,
+      ovlog_write_tag(OVLOG_WARNING, SCHEDULE_TAG_CONFIG,
                       L"Cannot parse polling interval \"%ls\" for DCI %ls [%u] on object %ls [%u], DCI will be polled with minimal possible "
                       L"interval",
                       expanded, m_name.cstr(), m_id, (owner != nullptr) ? owner->getName() : L"(null)", m_ownerId);

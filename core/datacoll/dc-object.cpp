@@ -98,7 +98,27 @@ int DCObject::getType() const
 // Items are not stored yet, so there is nothing to delete.
 void DCObject::deleteFromDatabase() {}
 
+bool DCObject::loadThresholdsFromDB(db_handle_t *, db_statement_t **)
+{
+   return true;
+}
+
 void DCObject::processNewError(DataCollectionError, Timestamp) {}
+
+bool DCObject::deleteAllData()
+{
+   return false;
+}
+
+bool DCObject::deleteEntry(Timestamp)
+{
+   return false;
+}
+
+int DCObject::getThresholdSeverity() const
+{
+   return 0;
+}
 
 void DCObject::setTemplateId(uint32_t templateId, uint32_t templateItemId)
 {

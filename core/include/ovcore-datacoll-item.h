@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <memory>
 
+struct db_handle_t;
+struct db_statement_t;
 class DataCollectionOwner;
 class DCObjectInfo;
 class InstanceDiscoveryData;
@@ -155,7 +157,13 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    virtual DCObject *clone() const = 0;
    virtual int getType() const;
    virtual void deleteFromDatabase();
+   // The base has no thresholds to load.
+   virtual bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
    virtual void processNewError(DataCollectionError error, Timestamp timestamp);
+   // The base keeps no collected data: nothing is deleted and the answer is false.
+   virtual bool deleteAllData();
+   virtual bool deleteEntry(Timestamp timestamp);
+   virtual int getThresholdSeverity() const;
    virtual void getScriptDependencies(StringSet *scripts) const;
 
    static const wchar_t *getDataProviderName(int origin);
