@@ -18,6 +18,9 @@ namespace
 constexpr const wchar_t *MACROS_TAG = L"dc.config";
 constexpr size_t SCRIPT_PREFIX_LENGTH = 7;
 constexpr size_t EXPAND_PREFIX_LENGTH = 7;
+// Expanded text is scanned again, so a script whose result names itself
+// would never end; no real text holds this many macros.
+constexpr int MAX_MACRO_EXPANSIONS = 256;
 } // namespace
 
 StringBuffer DCObject::expandMacros(const wchar_t *text, size_t maxLength)
@@ -25,7 +28,7 @@ StringBuffer DCObject::expandMacros(const wchar_t *text, size_t maxLength)
    StringBuffer result(text);
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    size_t start = 0;
-   while (true)
+   for (int expansions = 0; expansions < MAX_MACRO_EXPANSIONS && start < maxLength; expansions++)
    {
       const wchar_t *macroStart = wcsstr(result.cstr() + start, L"%{");
       if (macroStart == nullptr)

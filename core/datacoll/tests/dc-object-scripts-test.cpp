@@ -172,6 +172,9 @@ TEST_F(ItemScriptTest, MacrosExpandFromTheOwnerAndLibraryScripts)
    for (const Case &c : cases)
       EXPECT_EQ(std::wstring(item->expandMacros(c.text, 1024).cstr()), c.expanded) << std::wstring(c.text);
 
+   addLibraryScript(L"Macros::Self", L"return \"%{script:Macros::Self}\";");
+   EXPECT_EQ(std::wstring(item->expandMacros(L"x%{script:Macros::Self}", 1024).cstr()), L"x%{script:Macros::Self}");
+
    std::wstring longText(300, L'd');
    EXPECT_EQ(item->expandMacros(longText.c_str(), 256).length(), 256u);
    EXPECT_EQ(events.events().size(), 1u) << "the failing script is reported";
