@@ -233,7 +233,7 @@ int16_t DCObject::getAgentCacheMode()
       return AGENT_CACHE_OFF;
 
    // An item's own "on" would leave it collected by nobody.
-   if (collector->getState() & NSF_CACHE_MODE_NOT_SUPPORTED)
+   if (collector->getState() & NodeState::CacheModeNotSupported)
       return AGENT_CACHE_OFF;
    int16_t mode = static_cast<int16_t>((m_flags & CACHE_MODE_MASK) >> 12);
    if (mode != AGENT_CACHE_DEFAULT)

@@ -41,8 +41,12 @@ class SNMP_ObjectId;
 
 #define HARDWARE_ID_LENGTH 20
 
-// Node state bit: the node's agent cannot cache collected values.
-#define NSF_CACHE_MODE_NOT_SUPPORTED 0x00080000u
+// Node state bits.
+namespace NodeState
+{
+// The node's agent cannot cache collected values.
+constexpr uint32_t CacheModeNotSupported = 0x00080000;
+} // namespace NodeState
 
 class Cluster;
 

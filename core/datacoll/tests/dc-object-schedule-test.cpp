@@ -19,6 +19,14 @@ namespace
 // 2026-01-01 00:00:00 UTC.
 constexpr time_t T0 = 1767225600;
 
+// A node whose agent has said it cannot cache values.
+class CachelessNode : public Node
+{
+ public:
+   using Node::Node;
+   void markCacheless() { m_state |= NodeState::CacheModeNotSupported; }
+};
+
 class ScheduleTest : public DataCollectionTest
 {
  protected:
@@ -215,6 +223,12 @@ TEST_F(ScheduleTest, TheAgentCachesOnlyWhatItCanCollect)
    EXPECT_EQ(cached->getAgentCacheMode(), AGENT_CACHE_OFF);
    cached->setSourceNode(proxy->getId());
    EXPECT_EQ(cached->getAgentCacheMode(), AGENT_CACHE_ON);
+
+   auto cacheless = Insert(std::make_shared<CachelessNode>(L"cacheless", Address(L"10.7.0.10"), 0));
+   cacheless->markCacheless();
+   cached->setSourceNode(cacheless->getId());
+   EXPECT_EQ(cached->getAgentCacheMode(), AGENT_CACHE_OFF) << "an agent that cannot cache leaves the item to the server";
+   EXPECT_EQ(dueSeconds(*cached, T0, 1), std::vector<int>{0});
 }
 
 TEST_F(ScheduleTest, SchedulesGoIntoAMessageAfterTheirCount)
