@@ -1,4 +1,5 @@
-// Plain reads of the item's fields, each a copy taken under the item's mutex.
+// Plain reads and writes of the item's fields, each under the item's mutex;
+// reads return copies.
 #include "ovcore-datacoll-item.h"
 
 #include <ovstrlist.h>
@@ -283,4 +284,112 @@ StringList DCObject::getSchedules() const
 {
    LockGuardT<Mutex> lock(m_mutex);
    return (m_schedules != nullptr) ? StringList(*m_schedules) : StringList();
+}
+
+void DCObject::setBusyFlag()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_busy = true;
+}
+
+void DCObject::setLastPollTime(int64_t ms)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_lastPollTime = ms;
+}
+
+void DCObject::setPollingDeferredUntil(time_t t)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_pollingDeferredUntil = t;
+}
+
+void DCObject::setLastCheck(time_t t)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_lastCheck = t;
+}
+
+void DCObject::setStartTime(time_t t)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_startTime = t;
+}
+
+void DCObject::setThresholdDisableEndTime(time_t t)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_thresholdDisableEndTime = t;
+}
+
+void DCObject::setResourceId(uint32_t resourceId)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_resourceId = resourceId;
+}
+
+void DCObject::setSourceNode(uint32_t nodeId)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_sourceNode = nodeId;
+}
+
+void DCObject::setSnmpAgentName(const wchar_t *name)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_snmpAgentName = name;
+}
+
+void DCObject::setFlags(uint32_t flags)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_flags = flags;
+}
+
+void DCObject::setOrigin(int origin)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_origin = static_cast<uint8_t>(origin);
+}
+
+void DCObject::setInstanceDiscoveryMethod(int method)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_instanceDiscoveryMethod = static_cast<uint16_t>(method);
+}
+
+void DCObject::setInstanceDiscoveryData(const wchar_t *data)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_instanceDiscoveryData = data;
+}
+
+void DCObject::setInstanceName(const wchar_t *name)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_instanceName = name;
+}
+
+void DCObject::setName(const wchar_t *name)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_name = name;
+}
+
+void DCObject::setDescription(const wchar_t *description)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_description = description;
+}
+
+void DCObject::setUserTag(const wchar_t *tag)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_userTag = tag;
+}
+
+void DCObject::setRelatedObject(uint32_t objectId)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_relatedObject = objectId;
 }

@@ -65,8 +65,8 @@ StringBuffer DCObject::expandMacros(const wchar_t *text, size_t maxLength)
       }
       else if (name.startsWith(L"expand:") && owner != nullptr)
       {
-         expansion = ExpandText(name.cstr() + EXPAND_PREFIX_LENGTH, owner, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr);
+         expansion =
+             ExpandText(name.cstr() + EXPAND_PREFIX_LENGTH, owner, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
       }
       result.removeRange(start, macroLength);
       result.insert(start, expansion.cstr(), expansion.length());
@@ -110,7 +110,8 @@ void DCObject::expandInstance()
 {
    const wchar_t *data = m_instanceDiscoveryData.cstr();
    const wchar_t *instanceName = m_instanceName.cstr();
-   auto substitute = [data, instanceName](const SharedString &text) {
+   auto substitute = [data, instanceName](const SharedString &text)
+   {
       StringBuffer expanded(text.str());
       expanded.replace(L"{instance}", data);
       expanded.replace(L"{instance-value}", data);

@@ -72,7 +72,8 @@ void DCObject::setRetention(const wchar_t *text)
 
 String DCObject::expandTimeText(const String &text) const
 {
-   return ExpandText(text, m_owner.lock(), nullptr, nullptr, createDescriptorInternal(), nullptr, nullptr, m_instanceName, nullptr, nullptr);
+   return ExpandText(text, m_owner.lock(), nullptr, nullptr, createDescriptorInternal(), nullptr, nullptr, m_instanceName, nullptr,
+                     nullptr);
 }
 
 int32_t DCObject::expandRetentionTime(const wchar_t *expanded) const
@@ -86,10 +87,11 @@ int32_t DCObject::expandPollingInterval(const wchar_t *expanded) const
    if (seconds == DURATION_ERROR_MARK)
    {
       std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
-      ovlog_write_tag(OVLOG_WARNING, SCHEDULE_TAG_CONFIG,
-                      L"Cannot parse polling interval \"%ls\" for DCI %ls [%u] on object %ls [%u], DCI will be polled with minimal possible "
-                      L"interval",
-                      expanded, m_name.cstr(), m_id, (owner != nullptr) ? owner->getName() : L"(null)", m_ownerId);
+      ovlog_write_tag(
+          OVLOG_WARNING, SCHEDULE_TAG_CONFIG,
+          L"Cannot parse polling interval \"%ls\" for DCI %ls [%u] on object %ls [%u], DCI will be polled with minimal possible "
+          L"interval",
+          expanded, m_name.cstr(), m_id, (owner != nullptr) ? owner->getName() : L"(null)", m_ownerId);
       return 0;
    }
    return (seconds > INT32_MAX) ? INT32_MAX : static_cast<int32_t>(seconds);
@@ -126,15 +128,14 @@ String DCObject::expandSchedule(const wchar_t *schedule)
    const wchar_t *end = wcschr(schedule + 2, L']');
    if (end == nullptr)
    {
-      ovlog_debug_tag(SCHEDULE_TAG_CONFIG, 4, L"DCObject::expandSchedule: invalid script schedule syntax in %d [%ls]", m_id,
-                      m_name.cstr());
+      ovlog_debug_tag(SCHEDULE_TAG_CONFIG, 4, L"DCObject::expandSchedule: invalid script schedule syntax in %d [%ls]", m_id, m_name.cstr());
       return String();
    }
    StringBuffer result;
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    if (owner != nullptr)
       owner->expandScriptMacro(String(schedule + 2, end - schedule - 2), nullptr, nullptr, createDescriptor(), &result);
-   return std::move(result);
+   return result;
 }
 
 // The collector's scheduler thread must never wait for an item.

@@ -153,10 +153,12 @@ StringObjectMap<InstanceDiscoveryData> *DCObject::filterInstanceList(StringMap *
    {
       ReportScriptError(L"DCI", owner.get(), m_id, vm->getErrorText(), INSTANCE_FILTER_NAME, ownerName.cstr(), m_id);
       m_mutex.unlock();
-      ovlog_debug_tag(SCRIPTS_TAG, 5, L"DCObject::filterInstanceList(%ls [%u]): all instances removed because filtering script cannot be loaded",
+      ovlog_debug_tag(SCRIPTS_TAG, 5,
+                      L"DCObject::filterInstanceList(%ls [%u]): all instances removed because filtering script cannot be loaded",
                       m_name.cstr(), m_id);
       if (owner != nullptr)
-         owner->sendPollerMsg(L"\x7F" L"e      Cannot load instance filtering script\r\n");
+         owner->sendPollerMsg(L"\x7F"
+                              L"e      Cannot load instance filtering script\r\n");
       return nullptr;
    }
    m_mutex.unlock();
@@ -182,8 +184,9 @@ StringObjectMap<InstanceDiscoveryData> *DCObject::filterInstanceList(StringMap *
                          L"DCObject::filterInstanceList(%ls [%u]): filtering script runtime error while processing instance \"%ls\" (%ls)",
                          name.cstr(), m_id, instance.key, vm->getErrorText());
          if (owner != nullptr)
-            owner->sendPollerMsg(L"\x7F" L"e      Filtering script runtime error while processing instance \"%ls\" (%ls)\r\n", instance.key,
-                                 vm->getErrorText());
+            owner->sendPollerMsg(L"\x7F"
+                                 L"e      Filtering script runtime error while processing instance \"%ls\" (%ls)\r\n",
+                                 instance.key, vm->getErrorText());
          return nullptr;
       }
 

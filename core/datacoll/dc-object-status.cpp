@@ -16,10 +16,10 @@ constexpr uint32_t USER_GROUP_FLAG = 0x40000000;
 
 const wchar_t *OriginDisplayName(int origin)
 {
-   static const wchar_t *const names[] = {L"Internal",     L"Orvane Agent", L"SNMP",      L"Web Service",     L"Push",
-                                          L"WinPerf",      L"iLO",          L"Script",    L"SSH",             L"MQTT",
-                                          L"Device Driver", L"Modbus",      L"EtherNet/IP", L"Cloud Connector", L"OTLP",
-                                          L"Traffic Observer", L"NETCONF",  L"Computed"};
+   static const wchar_t *const names[] = {
+       L"Internal", L"Orvane Agent", L"SNMP",          L"Web Service", L"Push",        L"WinPerf",         L"iLO",  L"Script",
+       L"SSH",      L"MQTT",         L"Device Driver", L"Modbus",      L"EtherNet/IP", L"Cloud Connector", L"OTLP", L"Traffic Observer",
+       L"NETCONF",  L"Computed"};
    return (origin >= 0 && origin < static_cast<int>(sizeof(names) / sizeof(names[0]))) ? names[origin] : L"Unknown";
 }
 
@@ -32,9 +32,9 @@ uint32_t StatusEventCode(int status)
 
 const wchar_t *DCObject::getDataProviderName(int origin)
 {
-   static const wchar_t *const names[] = {L"internal", L"agent",  L"snmp",     L"websvc",    L"push",  L"winperf",
-                                          L"smclp",    L"script", L"ssh",      L"mqtt",      L"driver", L"modbus",
-                                          L"ethernetip", L"cloud", L"otlp",   L"trafficobserver", L"netconf", L"computed"};
+   static const wchar_t *const names[] = {
+       L"internal", L"agent",  L"snmp",   L"websvc",     L"push",  L"winperf", L"smclp",           L"script",  L"ssh",
+       L"mqtt",     L"driver", L"modbus", L"ethernetip", L"cloud", L"otlp",    L"trafficobserver", L"netconf", L"computed"};
    return (origin >= 0 && origin < static_cast<int>(sizeof(names) / sizeof(names[0]))) ? names[origin] : L"unknown";
 }
 

@@ -11,11 +11,26 @@
 namespace
 {
 template <typename T> T ValueAs(const ItemValue &value);
-template <> int32_t ValueAs<int32_t>(const ItemValue &value) { return value.getInt32(); }
-template <> uint32_t ValueAs<uint32_t>(const ItemValue &value) { return value.getUInt32(); }
-template <> int64_t ValueAs<int64_t>(const ItemValue &value) { return value.getInt64(); }
-template <> uint64_t ValueAs<uint64_t>(const ItemValue &value) { return value.getUInt64(); }
-template <> double ValueAs<double>(const ItemValue &value) { return value.getDouble(); }
+template <> int32_t ValueAs<int32_t>(const ItemValue &value)
+{
+   return value.getInt32();
+}
+template <> uint32_t ValueAs<uint32_t>(const ItemValue &value)
+{
+   return value.getUInt32();
+}
+template <> int64_t ValueAs<int64_t>(const ItemValue &value)
+{
+   return value.getInt64();
+}
+template <> uint64_t ValueAs<uint64_t>(const ItemValue &value)
+{
+   return value.getUInt64();
+}
+template <> double ValueAs<double>(const ItemValue &value)
+{
+   return value.getDouble();
+}
 
 // Wrap-around sums: unsigned arithmetic, then back to the type.
 template <typename T> T WrappingAdd(T a, T b)

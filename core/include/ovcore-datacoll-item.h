@@ -230,25 +230,25 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    IntegerArray<uint32_t> getAccessList() const;
 
    // Plain setters for the collector and the item kinds.
-   void setBusyFlag() { LockGuardT<Mutex> lock(m_mutex); m_busy = true; }
-   void setLastPollTime(int64_t ms) { LockGuardT<Mutex> lock(m_mutex); m_lastPollTime = ms; }
-   void setPollingDeferredUntil(time_t t) { LockGuardT<Mutex> lock(m_mutex); m_pollingDeferredUntil = t; }
-   void setLastCheck(time_t t) { LockGuardT<Mutex> lock(m_mutex); m_lastCheck = t; }
-   void setStartTime(time_t t) { LockGuardT<Mutex> lock(m_mutex); m_startTime = t; }
-   void setThresholdDisableEndTime(time_t t) { LockGuardT<Mutex> lock(m_mutex); m_thresholdDisableEndTime = t; }
+   void setBusyFlag();
+   void setLastPollTime(int64_t ms);
+   void setPollingDeferredUntil(time_t t);
+   void setLastCheck(time_t t);
+   void setStartTime(time_t t);
+   void setThresholdDisableEndTime(time_t t);
    void setTemplateId(uint32_t templateId, uint32_t templateItemId);
-   void setResourceId(uint32_t resourceId) { LockGuardT<Mutex> lock(m_mutex); m_resourceId = resourceId; }
-   void setSourceNode(uint32_t nodeId) { LockGuardT<Mutex> lock(m_mutex); m_sourceNode = nodeId; }
-   void setSnmpAgentName(const wchar_t *name) { LockGuardT<Mutex> lock(m_mutex); m_snmpAgentName = name; }
-   void setFlags(uint32_t flags) { LockGuardT<Mutex> lock(m_mutex); m_flags = flags; }
-   void setOrigin(int origin) { LockGuardT<Mutex> lock(m_mutex); m_origin = static_cast<uint8_t>(origin); }
-   void setInstanceDiscoveryMethod(int method) { LockGuardT<Mutex> lock(m_mutex); m_instanceDiscoveryMethod = static_cast<uint16_t>(method); }
-   void setInstanceDiscoveryData(const wchar_t *data) { LockGuardT<Mutex> lock(m_mutex); m_instanceDiscoveryData = data; }
-   void setInstanceName(const wchar_t *name) { LockGuardT<Mutex> lock(m_mutex); m_instanceName = name; }
-   void setName(const wchar_t *name) { LockGuardT<Mutex> lock(m_mutex); m_name = name; }
-   void setDescription(const wchar_t *description) { LockGuardT<Mutex> lock(m_mutex); m_description = description; }
-   void setUserTag(const wchar_t *tag) { LockGuardT<Mutex> lock(m_mutex); m_userTag = tag; }
-   void setRelatedObject(uint32_t objectId) { LockGuardT<Mutex> lock(m_mutex); m_relatedObject = objectId; }
+   void setResourceId(uint32_t resourceId);
+   void setSourceNode(uint32_t nodeId);
+   void setSnmpAgentName(const wchar_t *name);
+   void setFlags(uint32_t flags);
+   void setOrigin(int origin);
+   void setInstanceDiscoveryMethod(int method);
+   void setInstanceDiscoveryData(const wchar_t *data);
+   void setInstanceName(const wchar_t *name);
+   void setName(const wchar_t *name);
+   void setDescription(const wchar_t *description);
+   void setUserTag(const wchar_t *tag);
+   void setRelatedObject(uint32_t objectId);
    // Takes the list over; null: no custom schedules.
    void setSchedules(StringList *schedules);
    void setAccessList(const IntegerArray<uint32_t> &accessList);

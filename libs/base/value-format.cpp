@@ -61,5 +61,5 @@ String FormatDCIValue(const wchar_t *unitName, const wchar_t *value, bool applyU
       if (applyUnits)
          result.append(unit);
    }
-   return std::move(result);
+   return result;
 }

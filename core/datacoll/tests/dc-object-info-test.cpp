@@ -125,10 +125,8 @@ TEST_F(DescriptorTest, FormattingOptionsAskForUnitsAndMultipliers)
       const wchar_t *value;
       const wchar_t *formatted;
    } cases[] = {
-       {{}, L"1500000", L"1500000"},
-       {{L"U", L"Multipliers"}, L"1500000", L"1.5 M"},
-       {{L"m"}, L"2500", L"2.5 k"},
-       {{L"unit"}, L"2500", L"2500"},
+       {{}, L"1500000", L"1500000"}, {{L"U", L"Multipliers"}, L"1500000", L"1.5 M"},
+       {{L"m"}, L"2500", L"2.5 k"},  {{L"unit"}, L"2500", L"2500"},
        {{L"m"}, L"up", L"up"},
    };
    for (const Case &c : cases)

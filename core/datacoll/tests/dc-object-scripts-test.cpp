@@ -61,7 +61,8 @@ class ItemScriptTest : public DataCollectionTest
          return accepted;
       }
       for (auto entry : *result)
-         accepted[entry.key] = std::wstring(entry.value->getInstanceName().cstr()) + L"/" + std::to_wstring(entry.value->getRelatedObject());
+         accepted[entry.key] =
+             std::wstring(entry.value->getInstanceName().cstr()) + L"/" + std::to_wstring(entry.value->getRelatedObject());
       return accepted;
    }
 

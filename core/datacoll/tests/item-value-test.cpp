@@ -23,7 +23,8 @@ class ValueList
    ValueList(std::initializer_list<const wchar_t *> texts)
    {
       for (const wchar_t *text : texts)
-         m_values.push_back((wcscmp(text, L"-") == 0) ? ItemValue::placeholder() : ItemValue(text, Timestamp::fromMilliseconds(5000), false));
+         m_values.push_back((wcscmp(text, L"-") == 0) ? ItemValue::placeholder()
+                                                      : ItemValue(text, Timestamp::fromMilliseconds(5000), false));
       for (const ItemValue &value : m_values)
          m_pointers.push_back(&value);
    }
@@ -131,16 +132,11 @@ TEST(ItemValue, DifferencesFollowTheDataType)
       const wchar_t *text;
       int64_t signedValue;
    } cases[] = {
-       {DCI_DATA_TYPE_INT32, L"5", L"7", L"-2", -2},
-       {DCI_DATA_TYPE_INT32, L"2147483647", L"-1", L"-2147483648", INT32_MIN},
-       {DCI_DATA_TYPE_UINT32, L"5", L"7", L"-2", -2},
-       {DCI_DATA_TYPE_COUNTER32, L"4294967295", L"1", L"4294967294", 4294967294LL},
-       {DCI_DATA_TYPE_INT64, L"5", L"7", L"-2", -2},
-       {DCI_DATA_TYPE_UINT64, L"5", L"7", L"-2", -2},
-       {DCI_DATA_TYPE_COUNTER64, L"100", L"40", L"60", 60},
-       {DCI_DATA_TYPE_STRING, L"up", L"up", L"0", 0},
-       {DCI_DATA_TYPE_STRING, L"up", L"down", L"1", 1},
-       {DCI_DATA_TYPE_FLOAT, L"1.5", L"0.25", L"1.25", 1},
+       {DCI_DATA_TYPE_INT32, L"5", L"7", L"-2", -2},        {DCI_DATA_TYPE_INT32, L"2147483647", L"-1", L"-2147483648", INT32_MIN},
+       {DCI_DATA_TYPE_UINT32, L"5", L"7", L"-2", -2},       {DCI_DATA_TYPE_COUNTER32, L"4294967295", L"1", L"4294967294", 4294967294LL},
+       {DCI_DATA_TYPE_INT64, L"5", L"7", L"-2", -2},        {DCI_DATA_TYPE_UINT64, L"5", L"7", L"-2", -2},
+       {DCI_DATA_TYPE_COUNTER64, L"100", L"40", L"60", 60}, {DCI_DATA_TYPE_STRING, L"up", L"up", L"0", 0},
+       {DCI_DATA_TYPE_STRING, L"up", L"down", L"1", 1},     {DCI_DATA_TYPE_FLOAT, L"1.5", L"0.25", L"1.25", 1},
        {DCI_DATA_TYPE_NULL, L"9", L"7", L"9", 9},
    };
    for (const Case &c : cases)
