@@ -13,6 +13,14 @@ std::shared_ptr<DCObject> DataCollectionOwner::findDCObject(const std::function<
    return (item != m_items.end()) ? *item : nullptr;
 }
 
+bool DataCollectionOwner::isDataCollectionSource(uint32_t nodeId) const
+{
+   m_itemsLock.readLock();
+   bool source = findDCObject([nodeId](const DCObject &candidate) { return candidate.getSourceNode() == nodeId; }) != nullptr;
+   m_itemsLock.unlock();
+   return source;
+}
+
 bool DataCollectionOwner::addDCObject(DCObject *object, bool alreadyLocked, bool)
 {
    if (!alreadyLocked)

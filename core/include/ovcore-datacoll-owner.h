@@ -3,11 +3,10 @@
 // access points, mobile devices, ...) collect their own. The owner sits
 // between NetObj and those classes so that data collection grows here.
 //
-// So far an owner keeps its items in a list and finds them by identifier
-// and name; the items name no source node, so an owner is nobody's data
-// collection source, applying it to a target only binds the target below
-// it (no item is copied), and a batch of item changes ends with a change
-// mark only when forced.
+// So far an owner keeps its items in a list, finds them by identifier and
+// name and knows the nodes they collect through; applying it to a target
+// only binds the target below it (no item is copied), and a batch of item
+// changes ends with a change mark only when forced.
 //
 // Thread-safety: as NetObj; the item list has a lock of its own, never
 // taken while the object's mutex is held.
