@@ -76,12 +76,12 @@ String DCObject::expandTimeText(const String &text) const
                      nullptr);
 }
 
-int32_t DCObject::expandRetentionTime(const wchar_t *expanded) const
+int32_t DCObject::parseRetentionTime(const wchar_t *expanded) const
 {
    return static_cast<int32_t>(wcstol(expanded, nullptr, 10));
 }
 
-int32_t DCObject::expandPollingInterval(const wchar_t *expanded) const
+int32_t DCObject::parsePollingInterval(const wchar_t *expanded) const
 {
    uint32_t seconds = ParseDuration(expanded, DURATION_ERROR_MARK);
    if (seconds == DURATION_ERROR_MARK)
@@ -99,8 +99,8 @@ int32_t DCObject::expandPollingInterval(const wchar_t *expanded) const
 
 void DCObject::updateTimeIntervalsInternal()
 {
-   m_retentionTime = m_retentionTimeSrc.isEmpty() ? 0 : expandRetentionTime(expandTimeText(m_retentionTimeSrc));
-   m_pollingInterval = m_pollingIntervalSrc.isEmpty() ? 0 : expandPollingInterval(expandTimeText(m_pollingIntervalSrc));
+   m_retentionTime = m_retentionTimeSrc.isEmpty() ? 0 : parseRetentionTime(expandTimeText(m_retentionTimeSrc));
+   m_pollingInterval = m_pollingIntervalSrc.isEmpty() ? 0 : parsePollingInterval(expandTimeText(m_pollingIntervalSrc));
    ovlog_debug_tag(SCHEDULE_TAG_CONFIG, 6, L"DCObject::updateTimeIntervalsInternal(%ls [%d]): retentionTime=%d, pollingInterval=%d",
                    m_name.cstr(), m_id, m_retentionTime, m_pollingInterval);
 }

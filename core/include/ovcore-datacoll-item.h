@@ -376,8 +376,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    bool isForcePollAllowed();
    bool isDueBySchedules(time_t now);
    bool isDueByInterval(time_t now) const;
-   int32_t expandRetentionTime(const wchar_t *expanded) const;
-   int32_t expandPollingInterval(const wchar_t *expanded) const;
+   int32_t parseRetentionTime(const wchar_t *expanded) const;
+   int32_t parsePollingInterval(const wchar_t *expanded) const;
    String expandTimeText(const String &text) const;
    // The result of a "%{script:...}" macro in text.
    StringBuffer runMacroScript(const wchar_t *text, const wchar_t *scriptName);
