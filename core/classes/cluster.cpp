@@ -41,6 +41,11 @@ bool Cluster::isSyncAddr(const InetAddress &address) const
    return false;
 }
 
+bool Cluster::isResourceOnNode(uint32_t, uint32_t) const
+{
+   return false;
+}
+
 void Cluster::removeNode(const std::shared_ptr<Node> &node)
 {
    if (isDirectChild(node->getId()))

@@ -1,11 +1,6 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-objects-template-updates.h"
 
-bool DataCollectionOwner::isDataCollectionSource(uint32_t) const
-{
-   return false;
-}
-
 bool DataCollectionOwner::applyToTarget(const std::shared_ptr<DataCollectionTarget> &target)
 {
    if (isDirectChild(target->getId()))

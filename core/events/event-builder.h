@@ -23,6 +23,9 @@ class InetAddress;
 #define SYS_DB_CONNECTION_LOST 36
 #define SYS_DB_CONNECTION_RESTORED 37
 #define SYS_DB_QUERY_FAILED 52
+#define SYS_DCI_UNSUPPORTED 53
+#define SYS_DCI_DISABLED 54
+#define SYS_DCI_ACTIVE 55
 #define SYS_MAINTENANCE_MODE_ENTERED 78
 #define SYS_MAINTENANCE_MODE_LEFT 79
 #define SYS_SERVER_STARTED 97
@@ -49,6 +52,8 @@ struct PostedEvent
    uint32_t sourceObjectId;
    std::vector<String> parameterNames;
    std::vector<String> parameterValues;
+   // The data collection item the event is about; 0 for none.
+   uint32_t dciId;
 };
 
 class EventBuilder
@@ -57,13 +62,18 @@ class EventBuilder
    // Object identifiers in event parameters.
    static constexpr const wchar_t *OBJECT_ID_FORMAT = L"0x%08X";
 
-   EventBuilder(uint32_t code, uint32_t sourceObjectId) : m_event{0, code, sourceObjectId, {}, {}} {}
+   EventBuilder(uint32_t code, uint32_t sourceObjectId) : m_event{0, code, sourceObjectId, {}, {}, 0} {}
 
    // The texts are copied; a null value is the empty text.
    EventBuilder &param(const wchar_t *name, const wchar_t *value);
    // The number as the format (one conversion of an unsigned 32-bit number) writes it.
    EventBuilder &param(const wchar_t *name, uint32_t value, const wchar_t *format = L"%u");
    EventBuilder &param(const wchar_t *name, const InetAddress &address);
+   EventBuilder &dci(uint32_t dciId)
+   {
+      m_event.dciId = dciId;
+      return *this;
+   }
    // Each event gets the next event identifier, handed back through eventId
    // when it is not null.
    bool post(uint64_t *eventId = nullptr);

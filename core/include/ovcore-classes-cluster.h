@@ -33,6 +33,9 @@ class Cluster : public DataCollectionTarget
    bool isVirtualAddr(const InetAddress &address) const;
    // An address inside one of the synchronisation networks.
    bool isSyncAddr(const InetAddress &address) const;
+   // Whether the node owns the resource now. Resource ownership is not
+   // tracked until clusters are polled, so no resource is on any node yet.
+   bool isResourceOnNode(uint32_t resourceId, uint32_t nodeId) const;
    // The member nodes are the cluster's node children.
    void removeNode(const std::shared_ptr<Node> &node);
 

@@ -1,72 +1,424 @@
 // Data collection items (DCIs): a DCObject is one metric that an owner (a
 // template or a data collection target) collects; a DCItem is an item of
-// one value at a time.
+// one value at a time. The base holds what does not depend on the kind of
+// value: identity, owner link, texts, origin, status, schedule and
+// retention, the transformation and instance filter scripts, instance
+// discovery settings, the access list and the state the collector uses to
+// decide when to poll.
 //
-// So far an item holds only what its constructor gives it: identifier,
-// name, description, system tag, origin, schedule and retention settings,
-// the data type and its owner. It is not polled, has no access list (every
-// user may see it), and is not stored or loaded yet.
+// Ownership: items live in shared pointers (the owner's item list holds
+// one, the collector, scripts and client requests others while they work).
+// An item holds its owner weakly and keeps the owner's identifier for use
+// after the owner is gone.
 //
-// Thread-safety: the fields are set once, at construction; the owner is
-// held weakly, so an item never keeps its owner alive.
+// Thread-safety: every field is guarded by the item's own recursive mutex;
+// operations take it for their whole body, except the instance filter,
+// which runs its script with the mutex released. Lock order: the owner's
+// item list lock before an item's mutex, never the other way round.
 #pragma once
 
+#include "ovcore-datacoll-error.h"
+#include "ovcore-dc-services-search.h"
+
+#include <ovarray.h>
+#include <ovmutex.h>
+#include <ovsharedstring.h>
 #include <ovstring.h>
+#include <ovtime.h>
+#include <ovuuid.h>
 
 #include <cstdint>
 #include <memory>
 
+struct db_handle_t;
+struct db_statement_t;
 class DataCollectionOwner;
+class DCObjectInfo;
+class InstanceDiscoveryData;
+class OVCPMessage;
+class OVSL_Program;
+class OVSL_Value;
+class OVSL_VM;
+class StringList;
+class StringMap;
+class StringSet;
+template <typename T> class StringObjectMap;
 
-// Where an item's values come from; the server itself computes internal
-// metrics.
+// Origins: where an item's values come from.
 #define DCI_ORIGIN_INTERNAL 0
-// Data type of single values.
-#define DCI_DATA_TYPE_INT32 0
-// Schedule and retention types that take the server's defaults.
-#define DCI_SCHEDULE_DEFAULT 0
-#define DCI_RETENTION_DEFAULT 0
+#define DCI_ORIGIN_AGENT 1
+#define DCI_ORIGIN_SNMP 2
+#define DCI_ORIGIN_WEB_SERVICE 3
+#define DCI_ORIGIN_PUSH 4
+#define DCI_ORIGIN_WINPERF 5
+#define DCI_ORIGIN_SMCLP 6
+#define DCI_ORIGIN_SCRIPT 7
+#define DCI_ORIGIN_SSH 8
+#define DCI_ORIGIN_MQTT 9
+#define DCI_ORIGIN_DEVICE_DRIVER 10
+#define DCI_ORIGIN_MODBUS 11
+#define DCI_ORIGIN_ETHERNET_IP 12
+#define DCI_ORIGIN_CLOUD 13
+#define DCI_ORIGIN_OTLP 14
+#define DCI_ORIGIN_TRAFFIC_OBSERVER 15
+#define DCI_ORIGIN_NETCONF 16
+#define DCI_ORIGIN_COMPUTED 17
 
-class DCObject
+// Data types of collected values.
+#define DCI_DATA_TYPE_INT32 0
+#define DCI_DATA_TYPE_UINT32 1
+#define DCI_DATA_TYPE_INT64 2
+#define DCI_DATA_TYPE_UINT64 3
+#define DCI_DATA_TYPE_STRING 4
+#define DCI_DATA_TYPE_FLOAT 5
+#define DCI_DATA_TYPE_NULL 6
+#define DCI_DATA_TYPE_COUNTER32 7
+#define DCI_DATA_TYPE_COUNTER64 8
+
+#define DCI_SCHEDULE_DEFAULT 0
+#define DCI_SCHEDULE_CUSTOM 1
+#define DCI_SCHEDULE_ADVANCED 2
+
+#define DCI_RETENTION_DEFAULT 0
+#define DCI_RETENTION_CUSTOM 1
+#define DCI_RETENTION_NONE 2
+
+#define ITEM_STATUS_ACTIVE 0
+#define ITEM_STATUS_DISABLED 1
+#define ITEM_STATUS_NOT_SUPPORTED 2
+
+#define DCO_TYPE_GENERIC 0
+#define DCO_TYPE_ITEM 1
+#define DCO_TYPE_TABLE 2
+
+#define IDM_NONE 0
+#define IDM_AGENT_LIST 1
+#define IDM_AGENT_TABLE 2
+#define IDM_SNMP_WALK_VALUES 3
+#define IDM_SNMP_WALK_OIDS 4
+#define IDM_SCRIPT 5
+#define IDM_WINPERF 6
+#define IDM_WEB_SERVICE 7
+#define IDM_INTERNAL_TABLE 8
+#define IDM_SMCLP_TARGETS 9
+#define IDM_SMCLP_PROPERTIES 10
+#define IDM_PUSH 11
+#define IDM_OTLP 12
+
+// Run-time state bits.
+#define DCI_STATE_DISABLED_BY_USER 0x00000001u
+
+// Storage classes of collected data, by retention time.
+enum class DCObjectStorageClass
+{
+   DEFAULT = 0,
+   BELOW_7 = 1,
+   BELOW_30 = 2,
+   BELOW_90 = 3,
+   BELOW_180 = 4,
+   OTHER = 5
+};
+
+class DCObject : public SearchAttributeProvider, public std::enable_shared_from_this<DCObject>
 {
  public:
-   virtual ~DCObject() = default;
+   // Configuration flag bits.
+   static constexpr uint32_t ANOMALY_DETECTION_IFOREST = 0x00000001;
+   static constexpr uint32_t ALL_THRESHOLDS = 0x00000002;
+   static constexpr uint32_t RAW_VALUE_OCTET_STRING = 0x00000004;
+   static constexpr uint32_t SHOW_ON_OBJECT_TOOLTIP = 0x00000008;
+   static constexpr uint32_t AGGREGATE_ON_CLUSTER = 0x00000080;
+   static constexpr uint32_t TRANSFORM_AGGREGATED = 0x00000100;
+   static constexpr uint32_t ANOMALY_DETECTION_AI = 0x00000200;
+   static constexpr uint32_t CALCULATE_NODE_STATUS = 0x00000400;
+   static constexpr uint32_t SHOW_IN_OBJECT_OVERVIEW = 0x00000800;
+   static constexpr uint32_t CACHE_MODE_MASK = 0x00003000;
+   static constexpr uint32_t AGGREGATE_WITH_ERRORS = 0x00004000;
+   static constexpr uint32_t HIDE_ON_LAST_VALUES_PAGE = 0x00008000;
+   static constexpr uint32_t STORE_CHANGES_ONLY = 0x00040000;
+   static constexpr uint32_t UNSUPPORTED_AS_ERROR = 0x00080000;
+   static constexpr uint32_t TEMPLATE_OVERRIDE = 0x00400000;
+
+   // The server's defaults for the "default" schedule and retention types
+   // (seconds, days), set from the configuration by the kernel.
+   static uint32_t &m_defaultPollingInterval;
+   static uint32_t &m_defaultRetentionTime;
+
+   ~DCObject() override;
    DCObject(const DCObject &) = delete;
    DCObject &operator=(const DCObject &) = delete;
 
+   // Virtual operations in their fixed order; the item kinds extend them.
+   SharedString getText() const override;
+   SharedString getAttribute(const wchar_t *name) const override;
+   virtual bool isCacheLoaded();
+   virtual std::shared_ptr<DCObjectInfo> createDescriptorInternal() const;
+   virtual void clearRelatedObjectData();
+   virtual DCObject *clone() const = 0;
+   virtual int getType() const;
+   virtual void deleteFromDatabase();
+   // The base has no thresholds to load.
+   virtual bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   virtual void processNewError(DataCollectionError error, Timestamp timestamp);
+   // The base keeps no collected data: nothing is deleted and the answer is false.
+   virtual bool deleteAllData();
+   virtual bool deleteEntry(Timestamp timestamp);
+   virtual int getThresholdSeverity() const;
+   virtual void getScriptDependencies(StringSet *scripts) const;
+
+   static const wchar_t *getDataProviderName(int origin);
+   static DCObjectStorageClass storageClassFromRetentionTime(int retentionTime);
+   static const wchar_t *getStorageClassName(DCObjectStorageClass storageClass);
+
    uint32_t getId() const { return m_id; }
-   const String &getName() const { return m_name; }
-   const String &getDescription() const { return m_description; }
-   // The owner's identifier stays known after the owner is gone.
+   uuid getGuid() const;
+   // Empty when the owner is gone.
+   std::shared_ptr<DataCollectionOwner> getOwner() const { return m_owner.lock(); }
+   // Stays known after the owner is gone.
    uint32_t getOwnerId() const { return m_ownerId; }
+   // "(null)" when the owner is gone.
+   String getOwnerName() const;
+   SharedString getName() const;
+   SharedString getDescription() const;
+   SharedString getSystemTag() const;
+   SharedString getUserTag() const;
+   SharedString getInstanceName() const;
+   SharedString getInstanceDiscoveryData() const;
+   SharedString getComments() const;
+   SharedString getSnmpContext() const;
+   SharedString getSnmpAgentName() const;
+   SharedString getPerfTabSettings() const;
+   SharedString getTransformationScriptSource() const;
+   SharedString getInstanceFilterSource() const;
+   String getPollingIntervalSrc() const;
+   String getRetentionTimeSrc() const;
+   int getOrigin() const;
+   int getStatus() const;
+   int getPollingScheduleType() const;
+   int getRetentionType() const;
+   uint32_t getFlags() const;
+   uint32_t getStateFlags() const;
+   uint32_t getTemplateId() const;
+   uint32_t getTemplateItemId() const;
+   uint32_t getResourceId() const;
+   uint32_t getSourceNode() const;
+   uint16_t getSnmpPort() const;
+   int32_t getSnmpVersion() const;
+   int getInstanceDiscoveryMethod() const;
+   int32_t getInstanceRetentionTime() const;
+   time_t getInstanceGracePeriodStart() const;
+   uint32_t getRelatedObject() const;
+   time_t getStartTime() const;
+   time_t getThresholdDisableEndTime() const;
+   int64_t getLastValueTimestamp() const;
+   int64_t getLastPollTime() const;
+   time_t getPollingDeferredUntil() const;
+   time_t getLastCheck() const;
+   uint32_t getErrorCount() const;
+   int getLastCollectionError() const;
+   int64_t getLastScriptErrorReport() const;
+   bool isBusy() const;
+   bool isScheduledForDeletion() const;
+   // The effective values computed from the configured texts; 0 is "not set".
+   int32_t getPollingInterval() const;
+   int32_t getRetentionTime() const;
+   // The class of the retention time for the custom retention type, else
+   // the default class.
+   DCObjectStorageClass getStorageClass() const;
+   // A copy of the custom schedules; empty when there are none.
+   StringList getSchedules() const;
+   IntegerArray<uint32_t> getAccessList() const;
+
+   // Plain setters for the collector and the item kinds.
+   void setBusyFlag();
+   void setLastPollTime(int64_t ms);
+   void setPollingDeferredUntil(time_t t);
+   void setLastCheck(time_t t);
+   void setStartTime(time_t t);
+   void setThresholdDisableEndTime(time_t t);
+   void setTemplateId(uint32_t templateId, uint32_t templateItemId);
+   void setResourceId(uint32_t resourceId);
+   void setSourceNode(uint32_t nodeId);
+   void setSnmpAgentName(const wchar_t *name);
+   void setFlags(uint32_t flags);
+   void setOrigin(int origin);
+   void setInstanceDiscoveryMethod(int method);
+   void setInstanceDiscoveryData(const wchar_t *data);
+   void setInstanceName(const wchar_t *name);
+   void setName(const wchar_t *name);
+   void setDescription(const wchar_t *description);
+   void setUserTag(const wchar_t *tag);
+   void setRelatedObject(uint32_t objectId);
+   // Takes the list over; null: no custom schedules.
+   void setSchedules(StringList *schedules);
+   void setAccessList(const IntegerArray<uint32_t> &accessList);
+
+   // Status changes notify clients and, for owners that are event sources
+   // and with generateEvent, post the status event. A user's disabling
+   // always wins: the system (userChange false) changes nothing on an item
+   // a user disabled.
+   void setStatus(int status, bool generateEvent, bool userChange);
+   // User 0 (the system) and an empty access list always pass.
+   bool hasAccess(uint32_t userId) const;
+   // The item itself yields values: no instance discovery prototype, and on
+   // a cluster only when aggregated.
+   bool hasValue() const;
+   bool matchClusterResource() const;
+
+   // Deletion handshake: false when the item is busy, whose data the
+   // collector then deletes as it clears the busy flag.
+   bool prepareForDeletion();
+   void clearBusyFlag();
+   void requestForcePoll(int sessionId);
+   // The requesting session, -1 when none; the request is taken.
+   int processForcePoll();
+
+   // Scheduling and retention.
+   void setPollingIntervalType(int type);
+   void setPollingInterval(const wchar_t *text);
+   void setRetentionType(int type);
+   void setRetention(const wchar_t *text);
+   int32_t getEffectivePollingInterval() const;
+   int32_t getEffectiveRetentionTime() const;
+   String expandSchedule(const wchar_t *schedule);
+   // Never blocks on the item: a lock that stays taken answers false.
+   bool isReadyForPolling(time_t now);
+   int16_t getAgentCacheMode();
+   void fillSchedulingDataMessage(OVCPMessage *msg, uint32_t baseId) const;
+
+   // The descriptor: an immutable snapshot handed to scripts, events and macros.
+   std::shared_ptr<DCObjectInfo> createDescriptor() const;
+   // A new script object of class "DCI" owned by the VM, on its own snapshot.
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) const;
+
+   // Scripts, macros and instances.
+   void setTransformationScript(const wchar_t *source);
+   void setInstanceFilter(const wchar_t *source);
+   StringBuffer expandMacros(const wchar_t *text, size_t maxLength);
+   // Null when filtering failed; the caller then keeps the instances it has.
+   StringObjectMap<InstanceDiscoveryData> *filterInstanceList(StringMap *instances);
+   std::shared_ptr<OVSL_Program> getCompiledTransformationScript() const;
 
  protected:
-   // Null texts are empty; a null interval or retention time is "not set".
+   explicit DCObject(const std::shared_ptr<DataCollectionOwner> &owner);
+   // Null texts are empty.
    DCObject(uint32_t id, const wchar_t *name, int origin, int scheduleType, const wchar_t *pollingInterval, int retentionType,
-            const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner, const wchar_t *description,
-            const wchar_t *systemTag);
+            const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner, const wchar_t *description = nullptr,
+            const wchar_t *systemTag = nullptr);
+   // The copy behind clone; run-time state comes along only for a shadow copy.
+   DCObject(const DCObject *src, bool shadowCopy);
+
+   // The caller holds m_mutex.
+   void updateTimeIntervalsInternal();
+   void setTransformationScriptInternal(const wchar_t *source);
+   void expandInstance();
+   void fillDescriptor(DCObjectInfo *info) const;
+
+   const uint32_t m_id;
+   uuid m_guid;
+   std::weak_ptr<DataCollectionOwner> m_owner;
+   uint32_t m_ownerId;
+   SharedString m_name;
+   SharedString m_description;
+   SharedString m_systemTag;
+   SharedString m_userTag;
+   int64_t m_lastValueTimestamp = 0;
+   int64_t m_lastPollTime = 0;
+   time_t m_pollingDeferredUntil = 0;
+   int32_t m_pollingInterval = 0;
+   int32_t m_retentionTime = 0;
+   String m_pollingIntervalSrc;
+   String m_retentionTimeSrc;
+   uint8_t m_pollingScheduleType = DCI_SCHEDULE_DEFAULT;
+   uint8_t m_retentionType = DCI_RETENTION_DEFAULT;
+   uint8_t m_origin = DCI_ORIGIN_INTERNAL;
+   uint8_t m_status = ITEM_STATUS_NOT_SUPPORTED;
+   bool m_busy = false;
+   bool m_scheduledForDeletion = false;
+   uint32_t m_flags = 0;
+   uint32_t m_stateFlags = 0;
+   uint32_t m_templateId = 0;
+   uint32_t m_templateItemId = 0;
+   mutable Mutex m_mutex;
+   std::unique_ptr<StringList> m_schedules;
+   time_t m_lastCheck = 0;
+   uint32_t m_errorCount = 0;
+   uint8_t m_lastCollectionError = DCE_SUCCESS;
+   uint32_t m_resourceId = 0;
+   uint32_t m_sourceNode = 0;
+   uint16_t m_snmpPort = 0;
+   int32_t m_snmpVersion = 127;
+   SharedString m_snmpContext;
+   SharedString m_snmpAgentName;
+   SharedString m_perfTabSettings;
+   SharedString m_transformationScriptSource;
+   std::shared_ptr<OVSL_Program> m_compiledTransformationScript;
+   int64_t m_lastScriptErrorReport = 0;
+   SharedString m_comments;
+   bool m_forcePollRequested = false;
+   int32_t m_forcePollSessionId = -1;
+   uint16_t m_instanceDiscoveryMethod = IDM_NONE;
+   SharedString m_instanceDiscoveryData;
+   SharedString m_instanceFilterSource;
+   std::shared_ptr<OVSL_Program> m_compiledInstanceFilter;
+   SharedString m_instanceName;
+   IntegerArray<uint32_t> m_accessList;
+   time_t m_instanceGracePeriodStart = 0;
+   int32_t m_instanceRetentionTime = -1;
+   time_t m_startTime = 0;
+   time_t m_thresholdDisableEndTime = 0;
+   uint32_t m_relatedObject = 0;
 
  private:
-   const uint32_t m_id;
-   const String m_name;
-   const String m_description;
-   const String m_systemTag;
-   const int m_origin;
-   const int m_pollingScheduleType;
-   const String m_pollingIntervalSrc;
-   const int m_retentionType;
-   const String m_retentionTimeSrc;
-   const std::weak_ptr<DataCollectionOwner> m_owner;
-   const uint32_t m_ownerId;
+   void setTimeSettingType(uint8_t *type, String *source, int newType);
+   void setTimeSettingText(String *source, const wchar_t *text);
+   bool tryLockForPolling() const;
+   bool isForcePollAllowed();
+   bool isDueBySchedules(time_t now);
+   bool isDueByInterval(time_t now) const;
+   int32_t parseRetentionTime(const wchar_t *expanded) const;
+   int32_t parsePollingInterval(const wchar_t *expanded) const;
+   String expandTimeText(const String &text) const;
+   // The result of a "%{script:...}" macro in text.
+   StringBuffer runMacroScript(const wchar_t *text, const wchar_t *scriptName);
 };
 
 class DCItem : public DCObject
 {
  public:
    DCItem(uint32_t id, const wchar_t *name, int origin, int dataType, int scheduleType, const wchar_t *pollingInterval, int retentionType,
-          const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner, const wchar_t *description,
-          const wchar_t *systemTag);
+          const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner, const wchar_t *description = nullptr,
+          const wchar_t *systemTag = nullptr);
+
+   DCObject *clone() const override;
+   int getType() const override { return DCO_TYPE_ITEM; }
+
+   int getDataType() const;
+   // The type of transformed values: the transformed type unless it is null.
+   int getTransformedDataType() const;
+
+ protected:
+   DCItem(const DCItem *src, bool shadowCopy);
+   std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;
 
  private:
-   const int m_dataType;
+   uint8_t m_dataType;
+   uint8_t m_transformedDataType = DCI_DATA_TYPE_NULL;
+};
+
+// One instance that instance discovery accepted: its display value and the
+// object it is related to (0 none).
+class InstanceDiscoveryData
+{
+ public:
+   InstanceDiscoveryData(const wchar_t *instanceName, uint32_t relatedObject) : m_instanceName(instanceName), m_relatedObject(relatedObject)
+   {
+   }
+
+   const String &getInstanceName() const { return m_instanceName; }
+   uint32_t getRelatedObject() const { return m_relatedObject; }
+
+ private:
+   String m_instanceName;
+   uint32_t m_relatedObject;
 };

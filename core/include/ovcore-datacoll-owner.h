@@ -3,11 +3,10 @@
 // access points, mobile devices, ...) collect their own. The owner sits
 // between NetObj and those classes so that data collection grows here.
 //
-// So far an owner keeps its items in a list and finds them by identifier
-// and name; the items name no source node, so an owner is nobody's data
-// collection source, applying it to a target only binds the target below
-// it (no item is copied), and a batch of item changes ends with a change
-// mark only when forced.
+// So far an owner keeps its items in a list, finds them by identifier and
+// name and knows the nodes they collect through; applying it to a target
+// only binds the target below it (no item is copied), and a batch of item
+// changes ends with a change mark only when forced.
 //
 // Thread-safety: as NetObj; the item list has a lock of its own, never
 // taken while the object's mutex is held.
@@ -53,9 +52,9 @@ class DataCollectionOwner : public NetObj
    // item list lock. Clients are not told of single items yet, so notify
    // changes nothing.
    bool addDCObject(DCObject *object, bool alreadyLocked, bool notify);
-   // Empty when the owner has no such item. Items have no access list yet,
-   // so every user (0 is the system) may see every item; lock false: the
-   // caller holds the item list lock.
+   // Empty when the owner has no such item, or when the first item that
+   // matches is one the user (0 is the system) may not see; lock false:
+   // the caller holds the item list lock.
    std::shared_ptr<DCObject> getDCObjectById(uint32_t dciId, uint32_t userId, bool lock) const;
    // The first item of that name, letter case ignored.
    std::shared_ptr<DCObject> getDCObjectByName(const wchar_t *name, uint32_t userId) const;

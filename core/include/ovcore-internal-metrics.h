@@ -8,17 +8,9 @@
 // own.
 #pragma once
 
-#include <cstddef>
+#include "ovcore-datacoll-error.h"
 
-// Data collection result codes, shared by every metric source.
-enum DataCollectionError : int
-{
-   DCE_SUCCESS = 0,
-   DCE_COMM_ERROR = 1,
-   DCE_NOT_SUPPORTED = 2,
-   DCE_NO_SUCH_INSTANCE = 4,
-   DCE_COLLECTION_ERROR = 5
-};
+#include <cstddef>
 
 // The value of the metric (name compared without regard to case) as text in
 // buffer, whose size in characters bounds every value written; a value that

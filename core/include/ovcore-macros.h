@@ -34,3 +34,8 @@ StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetOb
 // script is missing, fails or its arguments do not parse.
 void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event, const std::shared_ptr<NetObj> &object,
                     const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output);
+
+// Splits a script reference "script.entry" or "script/entry" in place into
+// the script name and the entry point (UTF-8, cut to size); the entry
+// point is empty without one.
+void ExtractScriptEntryPoint(wchar_t *name, char *entryPoint, size_t size);

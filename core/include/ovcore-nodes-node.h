@@ -41,6 +41,15 @@ class SNMP_ObjectId;
 
 #define HARDWARE_ID_LENGTH 20
 
+// Node state bits.
+namespace NodeState
+{
+// The node's agent cannot cache collected values.
+constexpr uint32_t CacheModeNotSupported = 0x00080000;
+} // namespace NodeState
+
+class Cluster;
+
 // Which of the zone's proxies a node asks for.
 enum class ProxySelection
 {
@@ -112,9 +121,16 @@ class Node : public DataCollectionTarget
    uint32_t getEffectiveAgentProxy() const;
    uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
    uint32_t getEffectiveIcmpProxy() const;
+   // Nodes have no Modbus proxy setting yet: always direct.
+   uint32_t getEffectiveModbusProxy(ProxySelection selection) const;
    void setAgentProxy(uint32_t proxyId);
    void setSnmpProxy(uint32_t proxyId);
    void setIcmpProxy(uint32_t proxyId);
+   // The cluster the node is a member of; empty when none.
+   std::shared_ptr<Cluster> getCluster() const;
+   // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
+   // server's default. Nodes are not polled yet, so nothing sets another.
+   int16_t getAgentCacheModeSetting() const;
    // 0 while the node is in service.
    time_t getDecommissionTime() const;
    void setDecommissionTime(time_t decommissionTime);

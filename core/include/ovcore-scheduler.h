@@ -198,6 +198,10 @@ uint32_t UpdateScheduledTaskFromMessage(const OVCPMessage &msg, uint32_t userId,
 
 // True when the five-field schedule matches the minute of localTime.
 bool MatchSchedule(const wchar_t *schedule, const struct tm &localTime);
+// The same with an optional sixth field of seconds (withSeconds tells
+// whether the schedule has one), matched against the second of localTime,
+// the local form of now.
+bool MatchScheduleWithSeconds(const wchar_t *schedule, bool *withSeconds, const struct tm *localTime, time_t now);
 bool IsValidSchedule(const wchar_t *schedule);
 
 void InitializeTaskScheduler();

@@ -27,13 +27,18 @@ OVSL_Program *CompileServerScript(const wchar_t *source, const wchar_t *context,
 // A VM for the library script of that name (letter case ignored) with the
 // server environment and the object's globals: reason SCRIPT_IS_MISSING
 // without such a script, SCRIPT_VALIDATION_ERROR when it did not compile,
-// SCRIPT_IS_EMPTY when it does nothing. Data collection items are not built
-// yet, so dci is not used.
+// SCRIPT_IS_EMPTY when it does nothing; dci, when given, is "$dci".
 ScriptVMHandle CreateServerScriptVM(const wchar_t *scriptName, const std::shared_ptr<NetObj> &object,
+                                    const std::shared_ptr<DCObjectInfo> &dci);
+// A VM loaded with a compiled program (which stays the caller's), prepared
+// the same way: SCRIPT_IS_EMPTY for a null or empty program,
+// SCRIPT_LOAD_ERROR when it cannot be loaded.
+ScriptVMHandle CreateServerScriptVM(const OVSL_Program *program, const std::shared_ptr<NetObj> &object,
                                     const std::shared_ptr<DCObjectInfo> &dci);
 
 // Sets "$object", "$node" (a node), "$map" (a network map) and "$isCluster"
-// for the object; nothing without one. Returns the VM.
+// for the object, and "$dci" for the descriptor; each only when given.
+// Returns the VM.
 OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci);
 // The same globals from the object's script object, whose reference it
 // takes over; "$node" or "$map" that an object of another class left goes.

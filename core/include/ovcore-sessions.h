@@ -32,6 +32,8 @@ class ClientSession
    // Tells the client that the object left its view because its user may
    // no longer read it; no data of the object goes with it.
    virtual void onObjectAccessLost(uint32_t objectId);
+   // The status of one of the object's data collection items changed.
+   virtual void onDCIStatusChange(uint32_t objectId, uint32_t dciId, int status);
    // One progress line of the poll the client asked for with that request.
    virtual void sendPollerMsg(uint32_t requestId, const wchar_t *text);
    // Every kind of session names its user: none may fall back to the
@@ -66,6 +68,9 @@ void NotifyClientSessions(uint32_t code, uint32_t data, const wchar_t *channel =
 // A copy of the message to every authenticated session subscribed to the
 // channel (null: every authenticated session).
 void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel);
+// Tells every session whose user may read the owner that one of its items
+// changed status.
+void NotifyClientsOnDCIStatusChange(const NetObj &owner, uint32_t dciId, int status);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
-// Agent-side caching of collected values: 1 on, 2 off.
+// Agent-side caching of collected values: 1 on, 2 off; 0 (an item's or a
+// node's setting) takes the default.
+#define AGENT_CACHE_DEFAULT 0
 #define AGENT_CACHE_ON 1
 #define AGENT_CACHE_OFF 2
 

@@ -1,5 +1,6 @@
 // Schedules of recurrent tasks: five blank-separated fields (minute, hour,
-// day of month, month, day of week), each a comma-separated list of "*",
+// day of month, month, day of week), and for data collection items an
+// optional sixth field of seconds, each a comma-separated list of "*",
 // a number or a range "a-b", any of them optionally followed by "/step".
 // Day of week runs 0-7 with both 0 and 7 for Sunday. As usual for such
 // schedules, when both day fields are restricted a day matching either one
@@ -17,7 +18,7 @@ struct FieldRange
    int max;
 };
 
-constexpr FieldRange FIELD_RANGES[5] = {{0, 59}, {0, 23}, {1, 31}, {1, 12}, {0, 7}};
+constexpr FieldRange FIELD_RANGES[6] = {{0, 59}, {0, 23}, {1, 31}, {1, 12}, {0, 7}, {0, 59}};
 
 // Reads a decimal number; false when there is none or it is too large.
 bool ReadNumber(const wchar_t *&p, int *value)
@@ -91,11 +92,12 @@ bool ParseField(const wchar_t *&p, FieldRange range, uint64_t *mask, bool *restr
 
 struct ParsedSchedule
 {
-   uint64_t masks[5];
-   bool restricted[5];
+   uint64_t masks[6];
+   bool restricted[6];
+   bool hasSeconds;
 };
 
-bool ParseSchedule(const wchar_t *schedule, ParsedSchedule *parsed)
+bool ParseSchedule(const wchar_t *schedule, ParsedSchedule *parsed, bool secondsAllowed = false)
 {
    if (schedule == nullptr)
       return false;
@@ -109,6 +111,11 @@ bool ParseSchedule(const wchar_t *schedule, ParsedSchedule *parsed)
    }
    while (iswspace(*p))
       p++;
+   parsed->hasSeconds = secondsAllowed && (*p != 0);
+   if (parsed->hasSeconds && !ParseField(p, FIELD_RANGES[5], &parsed->masks[5], &parsed->restricted[5]))
+      return false;
+   while (iswspace(*p))
+      p++;
    if (*p != 0)
       return false;
    if (parsed->masks[4] & (UINT64_C(1) << 7))
@@ -119,6 +126,17 @@ bool ParseSchedule(const wchar_t *schedule, ParsedSchedule *parsed)
 bool Has(uint64_t mask, int value)
 {
    return (mask & (UINT64_C(1) << value)) != 0;
+}
+
+bool MatchesMinute(const ParsedSchedule &s, const struct tm &localTime)
+{
+   if (!Has(s.masks[0], localTime.tm_min) || !Has(s.masks[1], localTime.tm_hour) || !Has(s.masks[3], localTime.tm_mon + 1))
+      return false;
+   bool dayOfMonth = Has(s.masks[2], localTime.tm_mday);
+   bool dayOfWeek = Has(s.masks[4], localTime.tm_wday);
+   if (s.restricted[2] && s.restricted[4])
+      return dayOfMonth || dayOfWeek;
+   return dayOfMonth && dayOfWeek;
 }
 } // namespace
 
@@ -131,13 +149,15 @@ bool IsValidSchedule(const wchar_t *schedule)
 bool MatchSchedule(const wchar_t *schedule, const struct tm &localTime)
 {
    ParsedSchedule s;
-   if (!ParseSchedule(schedule, &s))
+   return ParseSchedule(schedule, &s) && MatchesMinute(s, localTime);
+}
+
+bool MatchScheduleWithSeconds(const wchar_t *schedule, bool *withSeconds, const struct tm *localTime, time_t)
+{
+   ParsedSchedule s;
+   *withSeconds = false;
+   if (!ParseSchedule(schedule, &s, true))
       return false;
-   if (!Has(s.masks[0], localTime.tm_min) || !Has(s.masks[1], localTime.tm_hour) || !Has(s.masks[3], localTime.tm_mon + 1))
-      return false;
-   bool dayOfMonth = Has(s.masks[2], localTime.tm_mday);
-   bool dayOfWeek = Has(s.masks[4], localTime.tm_wday);
-   if (s.restricted[2] && s.restricted[4])
-      return dayOfMonth || dayOfWeek;
-   return dayOfMonth && dayOfWeek;
+   *withSeconds = s.hasSeconds;
+   return MatchesMinute(s, *localTime) && (!s.hasSeconds || Has(s.masks[5], localTime->tm_sec));
 }

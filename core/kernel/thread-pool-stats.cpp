@@ -1,15 +1,13 @@
 // Thread pool statistics for the console and for internal metrics.
 #include "ovcore-server-stats.h"
 
+#include "ovcore-datacoll-error.h"
+
 #include <ovagent.h>
 #include <ovsrvconsole.h>
 #include <ovthreadpool.h>
 
 #include <cwchar>
-
-// Data collection result codes.
-static constexpr int DCE_SUCCESS = 0;
-static constexpr int DCE_NOT_SUPPORTED = 2;
 
 static constexpr size_t POOL_ARGUMENT_SIZE = 64;
 

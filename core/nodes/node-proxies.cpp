@@ -18,6 +18,11 @@ uint32_t Node::getEffectiveIcmpProxy() const
    return m_icmpProxy;
 }
 
+uint32_t Node::getEffectiveModbusProxy(ProxySelection) const
+{
+   return 0;
+}
+
 void Node::setAgentProxy(uint32_t proxyId)
 {
    LockGuard guard(m_mutex);

@@ -17,6 +17,7 @@
 #include "ovcore-classes-coolingzone.h"
 #include "ovcore-classes-dashboard.h"
 #include "ovcore-classes-facility.h"
+#include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-classes-sensor.h"

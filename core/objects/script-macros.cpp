@@ -88,20 +88,6 @@ bool ParseValueList(OVSL_VM *vm, const wchar_t *list, std::vector<OVSL_Value *> 
    return true;
 }
 
-// Splits "script.entry" or "script/entry"; the entry point is empty
-// without one.
-void ExtractScriptEntryPoint(wchar_t *name, char *entryPoint, size_t size)
-{
-   entryPoint[0] = 0;
-   wchar_t *separator = wcspbrk(name, L"./");
-   if (separator == nullptr)
-      return;
-   *separator = 0;
-   char *utf8 = String(separator + 1).trimmed().getUTF8String();
-   snprintf(entryPoint, size, "%s", utf8);
-   free(utf8);
-}
-
 struct ScriptMacroCall
 {
    const wchar_t *objectName;
@@ -128,6 +114,18 @@ void RunScript(const ScriptMacroCall &call, OVSL_VM *vm, const wchar_t *scriptNa
       ReportScriptError(L"Object", object.get(), 0, vm->getErrorText(), L"%ls", scriptName);
 }
 } // namespace
+
+void ExtractScriptEntryPoint(wchar_t *name, char *entryPoint, size_t size)
+{
+   entryPoint[0] = 0;
+   wchar_t *separator = wcspbrk(name, L"./");
+   if (separator == nullptr)
+      return;
+   *separator = 0;
+   char *utf8 = String(separator + 1).trimmed().getUTF8String();
+   snprintf(entryPoint, size, "%s", utf8);
+   free(utf8);
+}
 
 void RunScriptMacro(const wchar_t *macro, const Alarm *, const Event *, const std::shared_ptr<NetObj> &object,
                     const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output)

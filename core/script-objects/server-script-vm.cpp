@@ -1,11 +1,13 @@
 #include "ovcore-script-vm.h"
 
 #include "ovcore-netobj.h"
+#include "ovcore-script-dci.h"
 #include "ovcore-script-env-server.h"
 #include "ovcore-script-objects.h"
 
 #include <ovlog.h>
 #include <ovsl-compiler.h>
+#include <ovsl-program.h>
 #include <ovsl-vm.h>
 
 #include <cstdarg>
@@ -53,16 +55,35 @@ ScriptVMHandle CreateServerScriptVM(const wchar_t *scriptName, const std::shared
    return handle;
 }
 
+ScriptVMHandle CreateServerScriptVM(const OVSL_Program *program, const std::shared_ptr<NetObj> &object,
+                                    const std::shared_ptr<DCObjectInfo> &dci)
+{
+   if (program == nullptr || program->isEmpty())
+      return ScriptVMHandle(SCRIPT_IS_EMPTY);
+   auto vm = new OVSL_VM(new OVSL_ServerEnv());
+   if (!vm->load(program))
+   {
+      delete vm;
+      return ScriptVMHandle(SCRIPT_LOAD_ERROR);
+   }
+   SetupServerScriptVM(vm, object, dci);
+   return ScriptVMHandle(vm);
+}
+
 static const OVSL_Identifier s_objectName("$object");
 static const OVSL_Identifier s_nodeName("$node");
 static const OVSL_Identifier s_mapName("$map");
 static const OVSL_Identifier s_isClusterName("$isCluster");
+static const OVSL_Identifier s_dciName("$dci");
 
-OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &)
+OVSL_VM *SetupServerScriptVM(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci)
 {
-   if (vm == nullptr || object == nullptr)
+   if (vm == nullptr)
       return vm;
-   SetObjectGlobals(vm, *object, object->createOVSLObject(vm));
+   if (object != nullptr)
+      SetObjectGlobals(vm, *object, object->createOVSLObject(vm));
+   if (dci != nullptr)
+      vm->setGlobalVariable(s_dciName, CreateDCIScriptObject(vm, dci));
    return vm;
 }
 

@@ -77,4 +77,27 @@ TEST(Schedule, MalformedSchedulesNeverMatch)
       EXPECT_FALSE(MatchSchedule(s, any)) << ((s != nullptr) ? Narrow(s) : "null");
    }
 }
+
+TEST(Schedule, ItemSchedulesMayNameSeconds)
+{
+   struct Case
+   {
+      const wchar_t *schedule;
+      int second;
+      bool matches;
+      bool hasSeconds;
+   } cases[] = {
+       {L"* * * * * */15", 30, true, true}, {L"* * * * * */15", 31, false, true}, {L"37 13 * * * 0", 0, true, true},
+       {L"37 13 * * *", 42, true, false},   {L"36 13 * * * *", 0, false, true},   {L"* * * * * 60", 0, false, false},
+       {L"* * * * * 1 2", 1, false, false},
+   };
+   for (const Case &c : cases)
+   {
+      struct tm t = ToTm({7, 4, 2, 13, 37});
+      t.tm_sec = c.second;
+      bool hasSeconds = !c.hasSeconds;
+      EXPECT_EQ(MatchScheduleWithSeconds(c.schedule, &hasSeconds, &t, 0), c.matches) << Narrow(c.schedule) << " at " << c.second;
+      EXPECT_EQ(hasSeconds, c.hasSeconds) << Narrow(c.schedule);
+   }
+}
 } // namespace

@@ -1,6 +1,7 @@
 // Items added to an owner: found by identifier and, ignoring letter case,
 // by name; a second item with a known identifier is refused and stays the
-// caller's; an added item marks the owner's data collection changed.
+// caller's; an added item marks the owner's data collection changed; the
+// nodes items collect through make the owner their data collection source.
 #include "lookup-tree.h"
 
 #include <ovcore-datacoll-item.h>
@@ -69,4 +70,14 @@ TEST_F(DCOwnerItemsTest, ASecondItemWithAKnownIdentifierIsRefusedAndStaysTheCall
    EXPECT_FALSE(owner->addDCObject(second.get(), false, false));
    EXPECT_STREQ(owner->getDCObjectById(100, 0, true)->getName(), L"first");
    EXPECT_EQ(owner->getDCObjectByName(L"second", 0), nullptr);
+}
+
+TEST_F(DCOwnerItemsTest, AnOwnerIsTheDataCollectionSourceOfTheNodesItsItemsNameAsSource)
+{
+   DCItem *proxied = item(100, L"Agent.Uptime");
+   proxied->setSourceNode(4242);
+   ASSERT_TRUE(owner->addDCObject(proxied, false, false));
+   ASSERT_TRUE(owner->addDCObject(item(101, L"Agent.Version"), false, false));
+   EXPECT_TRUE(owner->isDataCollectionSource(4242));
+   EXPECT_FALSE(owner->isDataCollectionSource(4243));
 }

@@ -21,7 +21,17 @@
 #define VID_RCC                              28
 #define VID_ACL_SIZE                         32
 #define VID_USER_NAME                        34
+#define VID_DCI_ID                           43
 #define VID_RETENTION_TIME                   45
+#define VID_DCI_SOURCE_TYPE                  46
+#define VID_DCI_DATA_TYPE                    47
+#define VID_DCI_STATUS                       48
+#define VID_INSTANCE                         116
+#define VID_USER_TAG                         298
+#define VID_SYSTEM_TAG                       346
+#define VID_DCOBJECT_TYPE                    411
+#define VID_INSTD_DATA                       436
+#define VID_TRANSFORMED_DATA_TYPE            853
 #define VID_NUM_ACTIONS                      70
 #define VID_COMMENTS                         82
 #define VID_PARAMETER                        85

@@ -11,6 +11,8 @@
 #include <string>
 #include <type_traits>
 
+class String;
+
 // Removes white space at both ends in place; returns the text.
 wchar_t *TrimW(wchar_t *text);
 char *TrimA(char *text);
@@ -131,3 +133,9 @@ bool IsValidObjectName(const wchar_t *name, bool extended);
 // keeping at least minDigits fraction digits. Texts without a decimal point
 // and texts in exponent form are left unchanged.
 wchar_t *RemoveTrailingZeroesW(wchar_t *text, int minDigits);
+
+// A collected value for display: with applyMultipliers a number is scaled
+// by a power of 1000 (of 1024 for the unit "B") and given its prefix, the
+// power chosen from the value or fixed by a multiplierPower above 0; with
+// applyUnits the unit follows. Texts that are not numbers stay as they are.
+String FormatDCIValue(const wchar_t *unitName, const wchar_t *value, bool applyUnits, bool applyMultipliers, int multiplierPower);

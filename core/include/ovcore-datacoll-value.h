@@ -1,0 +1,72 @@
+// One collected value of a single-value item: the text as collected or
+// transformed, the same value in its numeric forms and the time it belongs
+// to; and the calculations over lists of such values (difference, average,
+// total, minimum, maximum, mean deviation) that thresholds, scripts and
+// cluster aggregation use, each in the arithmetic of the item's data type.
+//
+// A value with empty text, all numbers 0 and timestamp 1 is the
+// placeholder of a missing sample: every list calculation skips it.
+//
+// Thread-safety: a plain value type; whoever holds one guards it.
+#pragma once
+
+#include <ovtime.h>
+
+#include <cstdint>
+
+struct db_result_t;
+
+class ItemValue
+{
+ public:
+   static constexpr size_t MAX_TEXT_LENGTH = 255;
+
+   // Empty text, all numbers 0, timestamp now.
+   ItemValue();
+   // A timestamp of 0 is now; parseSuffix reads K, M, G and T (Ki, Mi, ...) after the number.
+   ItemValue(const wchar_t *text, Timestamp timestamp, bool parseSuffix);
+   ItemValue(db_result_t *result, int row, int column, Timestamp timestamp, bool parseSuffix);
+
+   // The placeholder of a missing sample.
+   static ItemValue placeholder();
+
+   // Recomputes the numbers from the text.
+   void parseStringValue(bool parseSuffix);
+   // Null is the empty text; the timestamp stays.
+   void set(const wchar_t *text, bool parseSuffix);
+   // The numbers from the value; the text given (verbatim) or, when null,
+   // the value written out.
+   void set(double value, const wchar_t *text = nullptr);
+   void set(int32_t value, const wchar_t *text = nullptr);
+   void set(int64_t value, const wchar_t *text = nullptr);
+   void set(uint32_t value, const wchar_t *text = nullptr);
+   void set(uint64_t value, const wchar_t *text = nullptr);
+   void setTimestamp(Timestamp timestamp) { m_timestamp = timestamp; }
+
+   double getDouble() const { return m_double; }
+   int32_t getInt32() const { return static_cast<int32_t>(m_int64); }
+   int64_t getInt64() const { return m_int64; }
+   uint32_t getUInt32() const { return static_cast<uint32_t>(m_uint64); }
+   uint64_t getUInt64() const { return m_uint64; }
+   Timestamp getTimestamp() const { return m_timestamp; }
+   const wchar_t *getString() const { return m_string; }
+   bool isPlaceholder() const { return m_timestamp == Timestamp::fromMilliseconds(1); }
+
+ private:
+   void setText(const wchar_t *text);
+
+   double m_double = 0;
+   int64_t m_int64 = 0;
+   uint64_t m_uint64 = 0;
+   Timestamp m_timestamp;
+   wchar_t m_string[MAX_TEXT_LENGTH + 1] = L"";
+};
+
+// Values lists are newest first, as in the value cache; results keep their
+// timestamp (the difference of the null type copies a whole).
+void CalculateItemValueDiff(ItemValue *result, int dataType, const ItemValue &a, const ItemValue &b);
+void CalculateItemValueAverage(ItemValue *result, int dataType, const ItemValue *const *values, int count);
+void CalculateItemValueTotal(ItemValue *result, int dataType, const ItemValue *const *values, int count);
+void CalculateItemValueMin(ItemValue *result, int dataType, const ItemValue *const *values, int count);
+void CalculateItemValueMax(ItemValue *result, int dataType, const ItemValue *const *values, int count);
+void CalculateItemValueMD(ItemValue *result, int dataType, const ItemValue *const *values, int count);

@@ -1,0 +1,14 @@
+#include "ovcore-classes-cluster.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-settings.h"
+
+std::shared_ptr<Cluster> Node::getCluster() const
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> clusters(getParents(OBJECT_CLUSTER));
+   return (clusters->size() > 0) ? std::static_pointer_cast<Cluster>(clusters->getShared(0)) : nullptr;
+}
+
+int16_t Node::getAgentCacheModeSetting() const
+{
+   return AGENT_CACHE_DEFAULT;
+}
