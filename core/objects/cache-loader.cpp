@@ -7,6 +7,7 @@
 #include "object-activation.h"
 
 #include <ovlog.h>
+#include <ovthread.h>
 
 static const wchar_t *const CACHE_LOADER_TAG = L"dc.cache";
 
