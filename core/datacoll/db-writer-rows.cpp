@@ -1,13 +1,17 @@
 // Rows of collected values and sample attributes as prepared multi-row
-// INSERTs with bound parameters. A repeated item and timestamp is skipped
-// by the database (ON CONFLICT DO NOTHING where the dialect has it); any
-// other row the database refuses is isolated so that it costs only itself.
+// INSERTs with bound parameters. A repeated item and timestamp is skipped,
+// not refused: statements that meet one again are written with ON CONFLICT
+// DO NOTHING (where the dialect has it), which the first attempt goes
+// without, since PostgreSQL's speculative insertion costs about a fifth of
+// the insert rate. Any other row the database refuses is isolated so that
+// it costs only itself.
 #include "db-writer-internal.h"
 
 #include <ovcore-datacoll-storage.h>
 #include <ovlog.h>
 
 #include <map>
+#include <tuple>
 
 
 static std::atomic<uint64_t> s_refusedRows{0};
@@ -64,7 +68,7 @@ bool SameValueTable(const IDataRecord &a, const IDataRecord &b, StorageLayout la
    }
 }
 
-String ValueInsertStatement(const IDataRecord &first, size_t rows, StorageLayout layout)
+String ValueInsertStatement(const IDataRecord &first, size_t rows, StorageLayout layout, bool skipConflicts)
 {
    StringBuffer sql(L"INSERT INTO ");
    const wchar_t *row = L"(?,?,?,?)";
@@ -85,15 +89,15 @@ String ValueInsertStatement(const IDataRecord &first, size_t rows, StorageLayout
    }
    for (size_t i = 0; i < rows; i++)
       sql.append((i == 0) ? L"" : L",").append(row);
-   return sql.append(ConflictClause());
+   return skipConflicts ? sql.append(ConflictClause()) : sql;
 }
 
-String AttributeInsertStatement(size_t rows)
+String AttributeInsertStatement(size_t rows, bool skipConflicts)
 {
    StringBuffer sql(L"INSERT INTO dci_sample_attributes (item_id,sample_timestamp,quality,flags,lower_bound,upper_bound,completeness,method_id) VALUES ");
    for (size_t i = 0; i < rows; i++)
       sql.append((i == 0) ? L"" : L",").append(L"(?,?,?,?,?,?,?,?)");
-   return sql.append(ConflictClause());
+   return skipConflicts ? sql.append(ConflictClause()) : sql;
 }
 
 void BindText(db_statement_t *stmt, int pos, const std::string &text)
@@ -128,16 +132,24 @@ int BindAttributeRow(db_statement_t *stmt, int pos, const IDataRecord &r)
    return pos;
 }
 
-// The statements of one pass. Texts of the shared tables recur in every
-// batch and stay prepared on the connection; those of per-object tables
-// are as many as the targets and live for the pass only.
+// What tells statements apart: the kind of row, the table (the target in
+// the per-object layout, the class in the storage-class one), the number
+// of rows and whether repeated rows are skipped.
+using StatementKey = std::tuple<RowKind, uint32_t, size_t, bool>;
+
+// The statements of one pass, each prepared once. Texts of the shared
+// tables recur in every batch and stay prepared on the connection; those
+// of per-object tables are as many as the targets and live for the pass
+// only.
 class StatementSet
 {
  public:
    StatementSet(db_handle_t *hdb, bool shared) : m_hdb(hdb), m_shared(shared) {}
    ~StatementSet()
    {
-      for (auto &entry : m_local)
+      if (m_shared)
+         return;
+      for (auto &entry : m_statements)
          DBFreeStatement(entry.second);
    }
    StatementSet(const StatementSet &) = delete;
@@ -145,23 +157,22 @@ class StatementSet
 
    db_handle_t *handle() const { return m_hdb; }
 
-   db_statement_t *get(const String &text, wchar_t *errorText)
+   template <typename TextOf> db_statement_t *get(const StatementKey &key, TextOf textOf, wchar_t *errorText)
    {
-      if (m_shared)
-         return DBPrepareCached(m_hdb, text);
-      auto found = m_local.find(text.cstr());
-      if (found != m_local.end())
+      auto found = m_statements.find(key);
+      if (found != m_statements.end())
          return found->second;
-      db_statement_t *stmt = DBPrepareEx(m_hdb, text, true, errorText);
+      String text = textOf();
+      db_statement_t *stmt = m_shared ? DBPrepareCached(m_hdb, text) : DBPrepareEx(m_hdb, text, true, errorText);
       if (stmt != nullptr)
-         m_local.emplace(text.cstr(), stmt);
+         m_statements.emplace(key, stmt);
       return stmt;
    }
 
  private:
    db_handle_t *m_hdb;
    bool m_shared;
-   std::map<std::wstring, db_statement_t *> m_local;
+   std::map<StatementKey, db_statement_t *> m_statements;
 };
 
 struct Pass
@@ -174,14 +185,22 @@ struct Pass
 
 // One statement over rows; in a savepoint when asked, so that its failure
 // leaves the transaction usable.
-bool RunStatement(Pass &pass, RowKind kind, const IDataRecord *const *rows, size_t count, bool savepoint, wchar_t *errorText)
+bool RunStatement(Pass &pass, RowKind kind, const IDataRecord *const *rows, size_t count, bool skipConflicts, bool savepoint,
+                  wchar_t *errorText)
 {
    db_handle_t *hdb = pass.statements.handle();
    errorText[0] = 0;
    if (savepoint && !DBQueryEx(hdb, L"SAVEPOINT dbwriter_rows", errorText))
       return false;
-   String text = (kind == RowKind::Value) ? ValueInsertStatement(*rows[0], count, pass.layout) : AttributeInsertStatement(count);
-   db_statement_t *stmt = pass.statements.get(text, errorText);
+   uint32_t table = (pass.layout == StorageLayout::PerObject) ? rows[0]->targetId : static_cast<uint32_t>(rows[0]->storageClass);
+   StatementKey key{kind, (kind == RowKind::Value) ? table : 0, count, skipConflicts};
+   db_statement_t *stmt = pass.statements.get(
+       key,
+       [&] {
+          return (kind == RowKind::Value) ? ValueInsertStatement(*rows[0], count, pass.layout, skipConflicts)
+                                          : AttributeInsertStatement(count, skipConflicts);
+       },
+       errorText);
    bool success = false;
    if (stmt != nullptr)
    {
@@ -195,24 +214,22 @@ bool RunStatement(Pass &pass, RowKind kind, const IDataRecord *const *rows, size
    return success;
 }
 
-// False only when a fast pass in a transaction that a failure aborts must give up.
+// False only when a fast pass in a transaction that a failure aborts must
+// give up. Otherwise the rows of a failed statement are tried one by one,
+// repeated ones skipped, and those that fail again are refused.
 bool RunRows(Pass &pass, RowKind kind, const IDataRecord *const *rows, size_t count)
 {
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    bool savepoint = pass.isolate && pass.careful;
-   if (RunStatement(pass, kind, rows, count, savepoint, errorText))
+   if (RunStatement(pass, kind, rows, count, pass.careful, savepoint, errorText))
       return true;
    if (pass.isolate && !pass.careful)
       return false;
    const wchar_t *what = (kind == RowKind::Value) ? L"value" : L"sample attributes";
-   if (count == 1)
-   {
-      CountRefusedRow(what, rows[0]->dciId, rows[0]->timestamp, errorText);
-      return true;
-   }
    for (size_t i = 0; i < count; i++)
    {
-      if (!RunStatement(pass, kind, &rows[i], 1, pass.isolate, errorText))
+      bool alreadyTried = (count == 1 && pass.careful);
+      if (alreadyTried || !RunStatement(pass, kind, &rows[i], 1, true, pass.isolate, errorText))
          CountRefusedRow(what, rows[i]->dciId, rows[i]->timestamp, errorText);
    }
    return true;
