@@ -9,6 +9,7 @@
 #include <ovthread.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,16 @@ bool BeginWithRetry(db_handle_t *hdb);
 // own time-out. The error text of the last attempt goes to errorText.
 bool ExecuteWithRetry(db_statement_t *stmt, wchar_t *errorText);
 bool QueryWithRetry(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText);
+
+// A failed statement leaves the transaction usable everywhere but on PostgreSQL.
+inline bool TransactionSurvivesErrors()
+{
+   return g_dbSyntax != DB_SYNTAX_PGSQL && g_dbSyntax != DB_SYNTAX_TSDB;
+}
+
+// Runs a write (true on success, its error text in errorText) in a
+// savepoint when asked, so that its failure leaves the transaction usable.
+bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, const std::function<bool()> &write);
 
 // Counts and logs a row the database refused.
 void CountRefusedRow(const wchar_t *what, uint32_t dciId, int64_t timestamp, const wchar_t *errorText);

@@ -3,7 +3,7 @@
 // written to raw_dci_values every "DBWriter.RawDataFlushInterval" seconds,
 // so an item polled every second costs one UPDATE per interval. The writer
 // only updates and deletes rows; the row of an item is made when the item
-// is saved.
+// is saved. An entry the database refuses costs only itself.
 #include "db-writer-internal.h"
 
 #include "../kernel/pooled-connection.h"
@@ -93,62 +93,100 @@ uint64_t GetRawDataWriterMemoryUsage()
    return GetRawDataWriterQueueSize() * ESTIMATED_ENTRY_SIZE;
 }
 
-static bool SaveEntry(db_handle_t *hdb, db_statement_t *&update, db_statement_t *&remove, const RawDataEntry &entry)
+namespace
 {
-   wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
-   if (entry.deleted)
+// The raw writer's two statements, prepared once per batch for reuse.
+class RawDataStatements
+{
+ public:
+   explicit RawDataStatements(db_handle_t *hdb)
+       : m_update(DBPrepare(hdb, L"UPDATE raw_dci_values SET raw_value=?,transformed_value=?,last_poll_time=?,cache_timestamp=?,"
+                                 L"anomaly_detected=? WHERE item_id=?",
+                            true)),
+         m_delete(DBPrepare(hdb, L"DELETE FROM raw_dci_values WHERE item_id=?", true))
    {
-      if (remove == nullptr)
-         remove = DBPrepare(hdb, L"DELETE FROM raw_dci_values WHERE item_id=?", true);
-      if (remove == nullptr)
-         return false;
-      DBBind(remove, 1, DB_SQLTYPE_INTEGER, entry.dciId);
-      return ExecuteWithRetry(remove, errorText);
    }
-   if (update == nullptr)
-      return false;
-   DBBind(update, 1, DB_SQLTYPE_VARCHAR, entry.rawValue.c_str(), DB_BIND_STATIC);
-   DBBind(update, 2, DB_SQLTYPE_VARCHAR, entry.transformedValue.c_str(), DB_BIND_STATIC);
-   DBBind(update, 3, DB_SQLTYPE_BIGINT, entry.lastPollTime);
-   DBBind(update, 4, DB_SQLTYPE_BIGINT, entry.cacheTimestamp);
-   DBBind(update, 5, DB_SQLTYPE_VARCHAR, entry.anomalyDetected ? L"1" : L"0", DB_BIND_STATIC);
-   DBBind(update, 6, DB_SQLTYPE_INTEGER, entry.dciId);
-   return ExecuteWithRetry(update, errorText);
+   ~RawDataStatements()
+   {
+      DBFreeStatement(m_update);
+      DBFreeStatement(m_delete);
+   }
+   RawDataStatements(const RawDataStatements &) = delete;
+   RawDataStatements &operator=(const RawDataStatements &) = delete;
+
+   bool save(const RawDataEntry &entry, wchar_t *errorText)
+   {
+      if (entry.deleted)
+      {
+         if (m_delete == nullptr)
+            return false;
+         DBBind(m_delete, 1, DB_SQLTYPE_INTEGER, entry.dciId);
+         return ExecuteWithRetry(m_delete, errorText);
+      }
+      if (m_update == nullptr)
+         return false;
+      DBBind(m_update, 1, DB_SQLTYPE_VARCHAR, entry.rawValue.c_str(), DB_BIND_STATIC);
+      DBBind(m_update, 2, DB_SQLTYPE_VARCHAR, entry.transformedValue.c_str(), DB_BIND_STATIC);
+      DBBind(m_update, 3, DB_SQLTYPE_BIGINT, entry.lastPollTime);
+      DBBind(m_update, 4, DB_SQLTYPE_BIGINT, entry.cacheTimestamp);
+      DBBind(m_update, 5, DB_SQLTYPE_VARCHAR, entry.anomalyDetected ? L"1" : L"0", DB_BIND_STATIC);
+      DBBind(m_update, 6, DB_SQLTYPE_INTEGER, entry.dciId);
+      return ExecuteWithRetry(m_update, errorText);
+   }
+
+ private:
+   db_statement_t *m_update;
+   db_statement_t *m_delete;
+};
+} // namespace
+
+// Entries in the open transaction, as the value writers write their rows: a
+// failed statement costs only its entry, which is refused; where it would
+// abort the transaction (PostgreSQL) the fast pass gives up instead, and
+// the caller writes the entries again carefully, a savepoint each.
+static bool SaveEntries(db_handle_t *hdb, RawDataStatements &statements, const RawDataEntry *entries, size_t count, bool careful)
+{
+   bool isolate = !TransactionSurvivesErrors();
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
+   for (size_t i = 0; i < count; i++)
+   {
+      if (WriteInSavepoint(hdb, isolate && careful, errorText, [&] { return statements.save(entries[i], errorText); }))
+         continue;
+      if (isolate && !careful)
+         return false;
+      CountRefusedRow(L"raw value", entries[i].dciId, entries[i].lastPollTime, errorText);
+   }
+   return true;
 }
 
-// A failed statement ends the batch; what was written before it is committed.
-static void SaveRawDciDataBatch(const RawDataBatch &batch, int recordsPerTransaction)
+// Transactions of up to recordsPerTransaction entries, each begun again
+// until it succeeds; a fenced node writes nothing more.
+static void SaveRawDciDataBatch(const RawDataBatch &batch, size_t recordsPerTransaction)
 {
    PooledConnection db;
    db_handle_t *hdb = db.get();
-   bool inTransaction = BeginWithRetry(hdb);
-   db_statement_t *update = DBPrepare(hdb, L"UPDATE raw_dci_values SET raw_value=?,transformed_value=?,last_poll_time=?,cache_timestamp=?,"
-                                           L"anomaly_detected=? WHERE item_id=?",
-                                      true);
-   db_statement_t *remove = nullptr;
-   int inTransactionCount = 0;
-   for (const RawDataEntry &entry : batch.entries)
+   RawDataStatements statements(hdb);
+   const std::vector<RawDataEntry> &entries = batch.entries;
+   for (size_t start = 0; start < entries.size(); start += recordsPerTransaction)
    {
-      bool saved = inTransaction && SaveEntry(hdb, update, remove, entry);
-      s_inFlight--;
-      if (!saved)
+      size_t count = std::min(recordsPerTransaction, entries.size() - start);
+      if (!BeginWithRetry(hdb))
       {
-         inTransaction = false;
-         continue;
+         s_inFlight -= static_cast<int64_t>(entries.size() - start);
+         return;
       }
-      if (++inTransactionCount >= recordsPerTransaction)
+      if (!SaveEntries(hdb, statements, &entries[start], count, false))
       {
-         DBCommit(hdb);
-         inTransaction = BeginWithRetry(hdb);
-         inTransactionCount = 0;
+         DBRollback(hdb);
+         if (BeginWithRetry(hdb))
+            SaveEntries(hdb, statements, &entries[start], count, true);
       }
+      DBCommit(hdb);
+      s_inFlight -= static_cast<int64_t>(count);
    }
-   DBFreeStatement(update);
-   DBFreeStatement(remove);
-   DBCommit(hdb);
 }
 
-static void FlushRawDciData(ThreadPool *pool, int recordsPerTransaction)
+static void FlushRawDciData(ThreadPool *pool, size_t recordsPerTransaction)
 {
    auto batch = std::make_shared<RawDataBatch>();
    {
@@ -171,7 +209,7 @@ static void FlushRawDciData(ThreadPool *pool, int recordsPerTransaction)
 static void RawDataWriterThread()
 {
    ThreadSetName("DBWriter/RData");
-   int recordsPerTransaction = RecordsPerTransaction();
+   size_t recordsPerTransaction = static_cast<size_t>(RecordsPerTransaction());
    int interval = std::max(ConfigReadInt(L"DBWriter.RawDataFlushInterval", 30), 1);
    int degree = ConfigReadInt(L"DBWriter.UpdateParallelismDegree", 1);
    ThreadPool *pool = (degree >= 2) ? ThreadPoolCreate(L"DBWRITE/RAW", degree, degree) : nullptr;

@@ -49,12 +49,6 @@ const wchar_t *ConflictClause()
    }
 }
 
-// A failed statement leaves the transaction usable everywhere but on PostgreSQL.
-bool TransactionSurvivesErrors()
-{
-   return g_dbSyntax != DB_SYNTAX_PGSQL && g_dbSyntax != DB_SYNTAX_TSDB;
-}
-
 bool SameValueTable(const IDataRecord &a, const IDataRecord &b, StorageLayout layout)
 {
    switch (layout)
@@ -188,30 +182,23 @@ struct Pass
 bool RunStatement(Pass &pass, RowKind kind, const IDataRecord *const *rows, size_t count, bool skipConflicts, bool savepoint,
                   wchar_t *errorText)
 {
-   db_handle_t *hdb = pass.statements.handle();
-   errorText[0] = 0;
-   if (savepoint && !DBQueryEx(hdb, L"SAVEPOINT dbwriter_rows", errorText))
-      return false;
-   uint32_t table = (pass.layout == StorageLayout::PerObject) ? rows[0]->targetId : static_cast<uint32_t>(rows[0]->storageClass);
-   StatementKey key{kind, (kind == RowKind::Value) ? table : 0, count, skipConflicts};
-   db_statement_t *stmt = pass.statements.get(
-       key,
-       [&] {
-          return (kind == RowKind::Value) ? ValueInsertStatement(*rows[0], count, pass.layout, skipConflicts)
-                                          : AttributeInsertStatement(count, skipConflicts);
-       },
-       errorText);
-   bool success = false;
-   if (stmt != nullptr)
-   {
+   return WriteInSavepoint(pass.statements.handle(), savepoint, errorText, [&] {
+      uint32_t table = (pass.layout == StorageLayout::PerObject) ? rows[0]->targetId : static_cast<uint32_t>(rows[0]->storageClass);
+      StatementKey key{kind, (kind == RowKind::Value) ? table : 0, count, skipConflicts};
+      db_statement_t *stmt = pass.statements.get(
+          key,
+          [&] {
+             return (kind == RowKind::Value) ? ValueInsertStatement(*rows[0], count, pass.layout, skipConflicts)
+                                             : AttributeInsertStatement(count, skipConflicts);
+          },
+          errorText);
+      if (stmt == nullptr)
+         return false;
       int pos = 1;
       for (size_t i = 0; i < count; i++)
          pos = (kind == RowKind::Value) ? BindValueRow(stmt, pos, *rows[i], pass.layout) : BindAttributeRow(stmt, pos, *rows[i]);
-      success = ExecuteWithRetry(stmt, errorText);
-   }
-   if (savepoint)
-      DBQuery(hdb, success ? L"RELEASE SAVEPOINT dbwriter_rows" : L"ROLLBACK TO SAVEPOINT dbwriter_rows");
-   return success;
+      return ExecuteWithRetry(stmt, errorText);
+   });
 }
 
 // False only when a fast pass in a transaction that a failure aborts must

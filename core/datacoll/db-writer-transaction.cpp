@@ -59,6 +59,17 @@ bool QueryWithRetry(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText)
    return RunWithRetry(errorText, [&] { return DBQueryEx(hdb, query, errorText); });
 }
 
+bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, const std::function<bool()> &write)
+{
+   errorText[0] = 0;
+   if (savepoint && !DBQueryEx(hdb, L"SAVEPOINT dbwriter_rows", errorText))
+      return false;
+   bool success = write();
+   if (savepoint)
+      DBQuery(hdb, success ? L"RELEASE SAVEPOINT dbwriter_rows" : L"ROLLBACK TO SAVEPOINT dbwriter_rows");
+   return success;
+}
+
 bool WriteRecordsInTransaction(const IDataRecord *const *records, size_t count, int rowsPerStatement)
 {
    PooledConnection db;

@@ -153,10 +153,12 @@ TEST(DBWriter, ATransactionThatCannotBeBegunIsTriedAgain)
    }
 }
 
+// A raw value too long for its column is refused by PostgreSQL (SQLite
+// keeps it) without costing the other items theirs.
 TEST(DBWriter, RawValuesKeepTheLatestUpdateOrDeletePerItem)
 {
    WriterRun run(false, {});
-   for (int item : {1, 2, 3})
+   for (int item : {1, 2, 3, 4, 5})
       ExecuteSQL((L"INSERT INTO raw_dci_values (item_id,raw_value,transformed_value,last_poll_time,cache_timestamp,anomaly_detected) VALUES (" +
                   Number(item) + L",'','',0,0,'0')")
                      .c_str());
@@ -165,9 +167,16 @@ TEST(DBWriter, RawValuesKeepTheLatestUpdateOrDeletePerItem)
    QueueRawDciDataUpdate(BASE_MS, 2, L"gone", L"gone", 0, false);
    QueueRawDciDataDelete(2);
    QueueRawDciDataDelete(9);
-   EXPECT_EQ(GetRawDataWriterQueueSize(), 3u);
-   EXPECT_EQ(GetDBWriterRequestCounters().rawData, 5u);
+   std::wstring tooLong(300, L'x');
+   QueueRawDciDataUpdate(BASE_MS, 4, tooLong.c_str(), L"1", 0, false);
+   QueueRawDciDataUpdate(BASE_MS, 5, L"5", L"5", 0, false);
+   EXPECT_EQ(GetRawDataWriterQueueSize(), 5u);
+   EXPECT_EQ(GetDBWriterRequestCounters().rawData, 7u);
+   uint64_t refusedBefore = GetDBWriterRefusedRowCount();
    run.finish();
+   EXPECT_EQ(GetDBWriterRefusedRowCount() - refusedBefore, OnPostgreSQL() ? 1u : 0u);
+   EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=5"), L"5");
+   EXPECT_EQ(QueryValue(L"SELECT transformed_value FROM raw_dci_values WHERE item_id=4"), OnPostgreSQL() ? L"" : L"1");
    EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=1"), L"it's");
    EXPECT_EQ(QueryValue(L"SELECT transformed_value FROM raw_dci_values WHERE item_id=1 AND anomaly_detected='1'"), L"2.5");
    EXPECT_EQ(QueryValue(L"SELECT last_poll_time FROM raw_dci_values WHERE item_id=1"), Number(BASE_MS + 1));
