@@ -12,6 +12,8 @@
 // Thread-safety: any thread, once the start-up has set the flag.
 #pragma once
 
+#include <ovstring.h>
+
 #include <cstdint>
 
 enum class StorageLayout
@@ -27,3 +29,12 @@ enum class StorageLayout
 StorageLayout CurrentStorageLayout();
 // The class's table name suffix; "default" for a code out of range.
 const wchar_t *StorageClassName(int storageClass);
+
+// SQL fragments of the dialect for reading stored values as numbers: the
+// expression that converts idata_value, and the condition (beginning with
+// " AND ") that leaves out values that are no numbers.
+const wchar_t *NumericValueExpression(int syntax);
+const wchar_t *NumericValueFilter(int syntax);
+
+// The timestamp column (seconds) of a version-5 table as milliseconds.
+String V5TimestampInMilliseconds(int syntax, const wchar_t *column);

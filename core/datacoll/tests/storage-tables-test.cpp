@@ -2,6 +2,8 @@
 // millisecond timestamps beyond 32 bits, with the columns the writers use.
 #include "writer-fixture.h"
 
+#include <ovcore-datacoll-storage.h>
+
 namespace
 {
 const wchar_t LATE_MS[] = L"4102444800123"; // 2100-01-01 00:00:00.123 UTC
@@ -48,5 +50,41 @@ TEST(StorageTables, MillisecondTimestampsBeyond32BitsSurviveInEveryTable)
       ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
    ExecuteSQL(L"DROP TABLE idata_77");
    ExecuteSQL(L"DROP TABLE tdata_77");
+}
+} // namespace
+
+namespace
+{
+// Numbers in every form the filter admits are aggregated; texts that are no
+// numbers are left out, on SQLite too, whose CAST would read them as 0.
+TEST(StorageTables, AggregatesTakeOnlyTheValuesThatAreNumbers)
+{
+   CreateObjectDataTables(78);
+   ExecuteSQL(L"INSERT INTO idata_78 (item_id,idata_timestamp,idata_value,raw_value) VALUES "
+              L"(1,1,'1.5','x'),(1,2,'abc','x'),(1,3,'-2.5e1','x'),(1,4,'',''),(1,5,'3','x'),(1,6,'1.5 V','x'),(1,7,'.5','x')");
+   std::wstring filter = std::wstring(L" FROM idata_78 WHERE item_id=1") + NumericValueFilter(g_dbSyntax);
+   EXPECT_EQ(QueryValue((L"SELECT count(*)" + filter).c_str()), L"4");
+   EXPECT_EQ(std::stod(QueryValue((L"SELECT sum(" + std::wstring(NumericValueExpression(g_dbSyntax)) + L")" + filter).c_str())), -20.0);
+   ExecuteSQL(L"DROP TABLE idata_78");
+   ExecuteSQL(L"DROP TABLE tdata_78");
+}
+
+TEST(StorageTables, AggregateAndVersion5TablesReadInMilliseconds)
+{
+   for (bool hourly : {true, false})
+   {
+      ExecuteSQL(AggregateTableStatement(g_dbSyntax, hourly, 79).cstr());
+      std::wstring table = hourly ? L"idata_1h_79" : L"idata_1d_79";
+      ExecuteSQL((L"INSERT INTO " + table + L" (item_id,bucket_start,min_value,max_value,avg_value,sample_count) VALUES (1," + LATE_MS +
+                  L",0.5,2.5,1.25,4)")
+                     .c_str());
+      EXPECT_EQ(QueryValue((L"SELECT bucket_start FROM " + table + L" WHERE avg_value=1.25 AND sample_count=4").c_str()), LATE_MS);
+      ExecuteSQL((L"DROP TABLE " + table).c_str());
+   }
+   ExecuteSQL(L"CREATE TABLE idata_v5_79 (item_id integer not null,idata_timestamp integer not null)");
+   ExecuteSQL(L"INSERT INTO idata_v5_79 (item_id,idata_timestamp) VALUES (1,2147483647)");
+   EXPECT_EQ(QueryValue((L"SELECT " + std::wstring(V5TimestampInMilliseconds(g_dbSyntax, L"idata_timestamp").cstr()) + L" FROM idata_v5_79").c_str()),
+             L"2147483647000");
+   ExecuteSQL(L"DROP TABLE idata_v5_79");
 }
 } // namespace
