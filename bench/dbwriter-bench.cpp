@@ -240,7 +240,8 @@ void PostgresRaw(benchmark::State &state)
             numbers[r * 3] = std::to_string(v.nodeId);
             numbers[r * 3 + 1] = std::to_string(v.itemId);
             numbers[r * 3 + 2] = std::to_string(v.timestamp);
-            const char *row[] = {numbers[r * 3].c_str(), numbers[r * 3 + 1].c_str(), numbers[r * 3 + 2].c_str(), v.text.c_str(), v.text.c_str()};
+            const char *row[] = {numbers[r * 3].c_str(), numbers[r * 3 + 1].c_str(), numbers[r * 3 + 2].c_str(), v.text.c_str(),
+                                 v.text.c_str()};
             std::copy(row, row + 5, params.begin() + r * 5);
          }
          ExpectCommandOK(state, conn,

@@ -213,8 +213,8 @@ static void RawDataWriterThread()
    int interval = std::max(ConfigReadInt(L"DBWriter.RawDataFlushInterval", 30), 1);
    int degree = ConfigReadInt(L"DBWriter.UpdateParallelismDegree", 1);
    ThreadPool *pool = (degree >= 2) ? ThreadPoolCreate(L"DBWRITE/RAW", degree, degree) : nullptr;
-   ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Raw DCI data flush interval is %d seconds (%d writer%ls)", interval, (pool != nullptr) ? degree : 1,
-                   (pool != nullptr) ? L"s" : L"");
+   ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Raw DCI data flush interval is %d seconds (%d writer%ls)", interval,
+                   (pool != nullptr) ? degree : 1, (pool != nullptr) ? L"s" : L"");
    bool fenced = false;
    while (!s_stop.wait(static_cast<uint32_t>(interval) * 1000))
    {

@@ -13,7 +13,6 @@
 #include <map>
 #include <tuple>
 
-
 static std::atomic<uint64_t> s_refusedRows{0};
 
 uint64_t GetDBWriterRefusedRowCount()
@@ -24,8 +23,8 @@ uint64_t GetDBWriterRefusedRowCount()
 void CountRefusedRow(const wchar_t *what, uint32_t dciId, int64_t timestamp, const wchar_t *errorText)
 {
    s_refusedRows.fetch_add(1, std::memory_order_relaxed);
-   ovlog_write_tag(OVLOG_WARNING, DBWRITER_DEBUG_TAG, L"Database refused %ls of DCI %u at %lld: %ls", what, dciId, static_cast<long long>(timestamp),
-                   errorText);
+   ovlog_write_tag(OVLOG_WARNING, DBWRITER_DEBUG_TAG, L"Database refused %ls of DCI %u at %lld: %ls", what, dciId,
+                   static_cast<long long>(timestamp), errorText);
 }
 
 namespace
@@ -88,7 +87,8 @@ String ValueInsertStatement(const IDataRecord &first, size_t rows, StorageLayout
 
 String AttributeInsertStatement(size_t rows, bool skipConflicts)
 {
-   StringBuffer sql(L"INSERT INTO dci_sample_attributes (item_id,sample_timestamp,quality,flags,lower_bound,upper_bound,completeness,method_id) VALUES ");
+   StringBuffer sql(L"INSERT INTO dci_sample_attributes "
+                    L"(item_id,sample_timestamp,quality,flags,lower_bound,upper_bound,completeness,method_id) VALUES ");
    for (size_t i = 0; i < rows; i++)
       sql.append((i == 0) ? L"" : L",").append(L"(?,?,?,?,?,?,?,?)");
    return skipConflicts ? sql.append(ConflictClause()) : sql;
@@ -253,6 +253,7 @@ bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t c
          attributes.push_back(records[i]);
    }
    size_t limit = static_cast<size_t>(std::max(rowsPerStatement, 1));
-   return RunAll(pass, RowKind::Value, values, limit, [layout](const IDataRecord &a, const IDataRecord &b) { return SameValueTable(a, b, layout); }) &&
+   return RunAll(pass, RowKind::Value, values, limit,
+                 [layout](const IDataRecord &a, const IDataRecord &b) { return SameValueTable(a, b, layout); }) &&
           RunAll(pass, RowKind::Attributes, attributes, limit, [](const IDataRecord &, const IDataRecord &) { return true; });
 }

@@ -105,8 +105,9 @@ TEST(DBWriter, RepeatedAndRefusedRowsCostNothingElseOfTheirBatch)
          run.finish();
 
          EXPECT_EQ(RowCount(table + L" WHERE item_id=1"), 200);
-         EXPECT_EQ(QueryValue((L"SELECT idata_value FROM " + table + L" WHERE item_id=1 AND idata_timestamp=" + Number(BASE_MS + 50)).c_str()),
-                   L"50");
+         EXPECT_EQ(
+             QueryValue((L"SELECT idata_value FROM " + table + L" WHERE item_id=1 AND idata_timestamp=" + Number(BASE_MS + 50)).c_str()),
+             L"50");
          EXPECT_EQ(RowCount(table + L" WHERE item_id=2"), OnPostgreSQL() ? 0 : 1);
          EXPECT_EQ(RowCount(table + L" WHERE item_id=4"), 0);
          EXPECT_EQ(QueryValue(L"SELECT flags FROM dci_sample_attributes WHERE item_id=1"), L"1");
@@ -114,10 +115,11 @@ TEST(DBWriter, RepeatedAndRefusedRowsCostNothingElseOfTheirBatch)
                               L"lower_bound=0.5 AND upper_bound=2.5"),
                    L"3");
          EXPECT_EQ(RowCount(L"dci_sample_attributes WHERE item_id=4 AND flags=1 AND lower_bound=0.5"), 1);
-         EXPECT_EQ(RowCount((L"dci_sample_attributes WHERE item_id=4 AND flags=0 AND lower_bound=0 AND upper_bound=0 AND sample_timestamp=" +
-                             Number(BASE_MS + 6))
-                                .c_str()),
-                   1);
+         EXPECT_EQ(
+             RowCount((L"dci_sample_attributes WHERE item_id=4 AND flags=0 AND lower_bound=0 AND upper_bound=0 AND sample_timestamp=" +
+                       Number(BASE_MS + 6))
+                          .c_str()),
+             1);
       }
       uint64_t refused = (OnPostgreSQL() ? 1 : 0) + (singleTable ? 0 : 1);
       EXPECT_EQ(GetDBWriterRefusedRowCount() - refusedBefore, refused);
@@ -159,9 +161,10 @@ TEST(DBWriter, RawValuesKeepTheLatestUpdateOrDeletePerItem)
 {
    WriterRun run(false, {});
    for (int item : {1, 2, 3, 4, 5})
-      ExecuteSQL((L"INSERT INTO raw_dci_values (item_id,raw_value,transformed_value,last_poll_time,cache_timestamp,anomaly_detected) VALUES (" +
-                  Number(item) + L",'','',0,0,'0')")
-                     .c_str());
+      ExecuteSQL(
+          (L"INSERT INTO raw_dci_values (item_id,raw_value,transformed_value,last_poll_time,cache_timestamp,anomaly_detected) VALUES (" +
+           Number(item) + L",'','',0,0,'0')")
+              .c_str());
    QueueRawDciDataUpdate(BASE_MS, 1, L"first", L"first", 0, false);
    QueueRawDciDataUpdate(BASE_MS + 1, 1, L"it's", L"2.5", BASE_MS - 10, true);
    QueueRawDciDataUpdate(BASE_MS, 2, L"gone", L"gone", 0, false);

@@ -83,8 +83,10 @@ TEST(StorageTables, AggregateAndVersion5TablesReadInMilliseconds)
    }
    ExecuteSQL(L"CREATE TABLE idata_v5_79 (item_id integer not null,idata_timestamp integer not null)");
    ExecuteSQL(L"INSERT INTO idata_v5_79 (item_id,idata_timestamp) VALUES (1,2147483647)");
-   EXPECT_EQ(QueryValue((L"SELECT " + std::wstring(V5TimestampInMilliseconds(g_dbSyntax, L"idata_timestamp").cstr()) + L" FROM idata_v5_79").c_str()),
-             L"2147483647000");
+   EXPECT_EQ(
+       QueryValue(
+           (L"SELECT " + std::wstring(V5TimestampInMilliseconds(g_dbSyntax, L"idata_timestamp").cstr()) + L" FROM idata_v5_79").c_str()),
+       L"2147483647000");
    ExecuteSQL(L"DROP TABLE idata_v5_79");
 }
 } // namespace
