@@ -65,6 +65,34 @@ TEST(DBWriter, PerObjectQueuesKeepEachTargetsValuesInItsTable)
    }
 }
 
+// The shapes the PostgreSQL writer can take (several preparation threads,
+// blocks written in parallel outside a transaction, small statements and
+// transactions) store every value and refuse only the value too long for
+// its column; elsewhere these settings change nothing.
+TEST(DBWriter, EverySingleTableWriterSettingStoresEveryValue)
+{
+   const Variables settings[] = {
+       {{L"DBWriter.BackgroundWorkers", L"3"}},
+       {{L"DBWriter.InsertParallelismDegree", L"3"}},
+       {{L"DBWriter.MaxRecordsPerStatement", L"7"}, {L"DBWriter.MaxRecordsPerTransaction", L"50"}},
+       {{L"DBWriter.BackgroundWorkers", L"0"}, {L"DBWriter.MaxRecordsPerStatement", L"0"}},
+   };
+   std::wstring tooLong(300, L'x');
+   for (const Variables &variables : settings)
+   {
+      SCOPED_TRACE(Narrow(variables[0].first));
+      uint64_t refusedBefore = GetDBWriterRefusedRowCount();
+      {
+         WriterRun run(true, variables);
+         for (int i = 0; i < 20000; i++)
+            QueueIDataInsert(BASE_MS + i, 7, 1 + i % 10, L"1", (i == 777) ? tooLong.c_str() : L"1", 0, nullptr);
+         run.finish();
+         EXPECT_EQ(RowCount(L"idata"), OnPostgreSQL() ? 19999 : 20000);
+      }
+      EXPECT_EQ(GetDBWriterRefusedRowCount() - refusedBefore, OnPostgreSQL() ? 1u : 0u);
+   }
+}
+
 // A repeated item and timestamp is skipped; a value too long for its column
 // (refused by PostgreSQL, kept by SQLite) and a value of a target whose
 // table is gone are refused; no other row of the batch is lost.
