@@ -100,6 +100,14 @@ void ThroughWriters(benchmark::State &state)
    state.SetItemsProcessed(state.iterations() * VALUES);
 }
 
+// The file and SQLite's journal files beside it go when the case is done,
+// since they take memory.
+void RemoveSQLiteFiles(const std::string &path)
+{
+   for (const char *suffix : {"", "-wal", "-shm"})
+      unlink((path + suffix).c_str());
+}
+
 const char INSERT_ROW[] = "INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (?,?,?,?,?)";
 
 void SQLiteRaw(benchmark::State &state)
@@ -142,29 +150,47 @@ void SQLiteRaw(benchmark::State &state)
    state.SetItemsProcessed(state.iterations() * VALUES);
    sqlite3_finalize(stmt);
    sqlite3_close(db);
+   RemoveSQLiteFiles(path);
 }
 
 void SQLiteWriters(benchmark::State &state)
 {
-   if (!StartPool(Driver(L"sqlite"), nullptr, String(SQLiteFile("writers.db").c_str()), nullptr, nullptr, "sqlite", DB_SYNTAX_SQLITE))
+   std::string path = SQLiteFile("writers.db");
+   if (StartPool(Driver(L"sqlite"), nullptr, String(path.c_str()), nullptr, nullptr, "sqlite", DB_SYNTAX_SQLITE))
+   {
+      ThroughWriters(state);
+      DBConnectionPoolShutdown();
+   }
+   else
    {
       state.SkipWithError("cannot open SQLite file through libovdb");
-      return;
    }
-   ThroughWriters(state);
-   DBConnectionPoolShutdown();
+   RemoveSQLiteFiles(path);
 }
 
-std::string PostgresSchema()
+// The bench's own schema, dropped when the program ends.
+struct BenchSchema
 {
-   static std::string schema = [] {
-      std::string name = "dbwriter_bench_" + std::to_string(getpid());
+   std::string name = "dbwriter_bench_" + std::to_string(getpid());
+
+   BenchSchema()
+   {
       PGconn *conn = ConnectRawPostgres();
       PQclear(PQexec(conn, ("CREATE SCHEMA " + name).c_str()));
       PQfinish(conn);
-      return name;
-   }();
-   return schema;
+   }
+   ~BenchSchema()
+   {
+      PGconn *conn = ConnectRawPostgres();
+      PQclear(PQexec(conn, ("DROP SCHEMA " + name + " CASCADE").c_str()));
+      PQfinish(conn);
+   }
+};
+
+const std::string &PostgresSchema()
+{
+   static BenchSchema schema;
+   return schema.name;
 }
 
 // Iterations of a raw libpq writer on the bench's own schema, each into an
