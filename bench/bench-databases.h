@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <ovdb.h>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -118,4 +119,15 @@ inline std::string SQLiteFile(const char *name)
    // libovdb opens only existing files; an empty one is a new database.
    close(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
    return path;
+}
+
+// The library's driver of that name, loaded once for the whole run.
+inline db_driver_t *Driver(const wchar_t *name)
+{
+   static std::map<std::wstring, db_driver_t *> drivers;
+   auto it = drivers.find(name);
+   if (it != drivers.end())
+      return it->second;
+   DBInit();
+   return drivers[name] = DBLoadDriver(name, nullptr, nullptr, nullptr);
 }

@@ -102,16 +102,6 @@ static void InsertThroughLibrary(benchmark::State &state, db_handle_t *db, bool 
    state.SetItemsProcessed(state.iterations() * ROWS);
 }
 
-static db_driver_t *Driver(const wchar_t *name)
-{
-   static std::map<std::wstring, db_driver_t *> drivers;
-   auto it = drivers.find(name);
-   if (it != drivers.end())
-      return it->second;
-   DBInit();
-   return drivers[name] = DBLoadDriver(name, nullptr, nullptr, nullptr);
-}
-
 static void SQLiteLibrary(benchmark::State &state, bool wideText)
 {
    wchar_t error[DBDRV_MAX_ERROR_TEXT];

@@ -404,12 +404,6 @@ static int ObjectCount()
    return (count > 0) ? count : 100000;
 }
 
-static db_driver_t *Driver(const wchar_t *name)
-{
-   DBInit();
-   return DBLoadDriver(name, nullptr, nullptr, nullptr);
-}
-
 static bool BenchSQLite(int objects)
 {
    wchar_t error[DBDRV_MAX_ERROR_TEXT];

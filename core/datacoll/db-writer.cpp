@@ -1,5 +1,240 @@
-#include "ovcore-datacoll.h"
+// Start and stop of the background writers, the data queues and what is
+// counted about them. The layout decides the data writers: one per data
+// queue in the per-object layout (a target's values always take the same
+// queue, so they are written in order), one for the single table, one per
+// storage class on TimescaleDB.
+#include "db-writer-internal.h"
 
-void StartDBWriter() {}
+#include <ovcore-configvars.h>
+#include <ovcore-console.h>
+#include <ovcore-datacoll-housekeeping.h>
+#include <ovcore-datacoll-statistics.h>
+#include <ovcore-datacoll-storage.h>
+#include <ovcore-datacoll.h>
+#include <ovlog.h>
+#include <ovmutex.h>
+#include <ovsrvconsole.h>
+#include <ovsrvflags.h>
+#include <ovtext.h>
+#include <ovunicode.h>
 
-void StopDBWriter() {}
+#include <algorithm>
+#include <mutex>
+
+static const int MAX_DATA_WRITERS = 64;
+
+DBWriterCounters g_dbWriterCounters;
+
+static IDataWriter *s_writers[MAX_DATA_WRITERS];
+static std::atomic<int> s_writerCount{0};
+static WritePreferringRWLock s_housekeeperInterlock;
+static bool s_housekeeperHoldsInterlock = false;
+
+int RecordsPerTransaction()
+{
+   return std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000), 1);
+}
+
+static void StartDataWriter(void (*body)(IDataWriter *), const wchar_t *storageClass, int preparationThreads)
+{
+   auto writer = new IDataWriter();
+   writer->storageClass = storageClass;
+   writer->preparationThreads = preparationThreads;
+   writer->thread = ThreadCreateEx(body, writer);
+   s_writers[s_writerCount.load()] = writer;
+   s_writerCount++;
+}
+
+static void StartDataWriters()
+{
+   bool postgres = (g_dbSyntax == DB_SYNTAX_PGSQL || g_dbSyntax == DB_SYNTAX_TSDB);
+   int preparationThreads = std::max(ConfigReadInt(L"DBWriter.BackgroundWorkers", 1), 1);
+   switch (CurrentStorageLayout())
+   {
+      case StorageLayout::StorageClasses:
+         for (int i = 0; i < DCI_STORAGE_CLASS_COUNT; i++)
+            StartDataWriter(IDataWriteThreadSingleTable_PostgreSQL, StorageClassName(i), preparationThreads);
+         break;
+      case StorageLayout::SingleTable:
+         if (postgres)
+            StartDataWriter(IDataWriteThreadSingleTable_PostgreSQL, nullptr, preparationThreads);
+         else
+            StartDataWriter(IDataWriteThread, nullptr, 0);
+         break;
+      case StorageLayout::PerObject:
+      {
+         int queues = std::clamp(ConfigReadInt(L"DBWriter.DataQueues", 1), 1, MAX_DATA_WRITERS);
+         ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Using %d DCI data write queues", queues);
+         for (int i = 0; i < queues; i++)
+            StartDataWriter(IDataWriteThread, nullptr, 0);
+         break;
+      }
+   }
+}
+
+void StartDBWriter()
+{
+   static std::once_flag handlerRegistered;
+   std::call_once(handlerRegistered, [] { RegisterConfigChangeHandler(L"DBWriter.MaxQueueSize", OnDBWriterMaxQueueSizeChange); });
+   g_dbWriterBackPressure = false;
+   StartSQLWriter();
+   StartRawDataWriter();
+   StartDataWriters();
+   StartQueueMonitorIfConfigured();
+}
+
+static void StopDataWriters()
+{
+   int count = s_writerCount.exchange(0);
+   for (int i = 0; i < count; i++)
+   {
+      IDataWriter *writer = s_writers[i];
+      for (int j = 0; j <= writer->preparationThreads; j++)
+         writer->queue.putStopMarker();
+      ThreadJoin(writer->thread);
+      delete writer;
+      s_writers[i] = nullptr;
+   }
+}
+
+void StopDBWriter()
+{
+   StopQueueMonitor();
+   StopSQLWriter();
+   StopDataWriters();
+   StopRawDataWriter();
+   ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"All background database writers stopped");
+}
+
+// With several queues a target's values always take the same one.
+static IDataWriter *WriterFor(uint32_t targetId, int storageClass)
+{
+   int count = s_writerCount.load();
+   if (count == 0)
+      return nullptr;
+   if (CurrentStorageLayout() == StorageLayout::StorageClasses)
+      return s_writers[std::clamp(storageClass, 0, count - 1)];
+   return s_writers[(count == 1) ? 0 : targetId % static_cast<uint32_t>(count)];
+}
+
+static std::string UTF8(const wchar_t *text)
+{
+   if (text == nullptr)
+      return std::string();
+   std::string out(wchar_utf8_len(text, -1), '\0');
+   wchar_to_utf8(text, -1, out.data(), out.size() + 1);
+   while (!out.empty() && out.back() == '\0')
+      out.pop_back();
+   return out;
+}
+
+static void QueueRecord(IDataRecord *record)
+{
+   g_dbWriterCounters.idata++;
+   IDataWriter *writer = WriterFor(record->targetId, record->storageClass);
+   if (g_dbWriterBackPressure || writer == nullptr)
+   {
+      delete record;
+      return;
+   }
+   writer->queue.put(record);
+}
+
+void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
+                      int storageClass, const SampleAttributes *attributes)
+{
+   bool hasAttributes = (attributes != nullptr) && !attributes->isDefault();
+   QueueRecord(new IDataRecord{timestamp, targetId, dciId, storageClass, true, hasAttributes,
+                               hasAttributes ? *attributes : SampleAttributes(), UTF8(transformedValue), UTF8(rawValue)});
+}
+
+void QueueSampleAttributes(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes &attributes)
+{
+   QueueRecord(new IDataRecord{timestamp, targetId, dciId, storageClass, false, true, attributes, std::string(), std::string()});
+}
+
+RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter)
+{
+   RecordTake take{{}, false};
+   uint32_t timeout = UINT32_MAX;
+   while (take.records.size() < limit)
+   {
+      IDataRecord *record = writer->queue.getOrBlock(timeout);
+      if (record == nullptr)
+         break;
+      if (record == ObjectQueue<IDataRecord>::stopMarker())
+      {
+         take.stopped = true;
+         break;
+      }
+      take.records.emplace_back(record);
+      if (counter != nullptr)
+         (*counter)++;
+      timeout = FOLLOW_UP_WAIT_MS;
+   }
+   return take;
+}
+
+uint64_t GetIDataWriterQueueSize()
+{
+   uint64_t size = 0;
+   int count = s_writerCount.load();
+   for (int i = 0; i < count; i++)
+      size += s_writers[i]->queue.size() + static_cast<uint64_t>(std::max<int64_t>(s_writers[i]->pending.load(), 0));
+   return size;
+}
+
+DBWriterRequestCounters GetDBWriterRequestCounters()
+{
+   return DBWriterRequestCounters{g_dbWriterCounters.idata.load(), g_dbWriterCounters.rawData.load(), g_dbWriterCounters.other.load()};
+}
+
+void ClearDBWriterData(ServerConsole *console, const wchar_t *component)
+{
+   if (!ov_wcsicmp(component, L"Counters"))
+   {
+      g_dbWriterCounters.idata = 0;
+      g_dbWriterCounters.rawData = 0;
+      g_dbWriterCounters.other = 0;
+      console->write(L"Database writer counters cleared\n");
+   }
+   else if (!ov_wcsicmp(component, L"DataQueue"))
+   {
+      int count = s_writerCount.load();
+      for (int i = 0; i < count; i++)
+         s_writers[i]->queue.clear();
+      console->write(L"Database writer data queue cleared\n");
+   }
+   else
+   {
+      console->write(L"Invalid DB writer component");
+   }
+}
+
+DBWriterInterlockGuard::DBWriterInterlockGuard(bool use) : m_held(use && IsServerFlagSet(AF_DBWRITER_HK_INTERLOCK))
+{
+   if (m_held)
+      s_housekeeperInterlock.readLock();
+}
+
+DBWriterInterlockGuard::~DBWriterInterlockGuard()
+{
+   if (m_held)
+      s_housekeeperInterlock.unlock();
+}
+
+void LockDBWriterForHousekeeper()
+{
+   if (!IsServerFlagSet(AF_DBWRITER_HK_INTERLOCK))
+      return;
+   s_housekeeperInterlock.writeLock();
+   s_housekeeperHoldsInterlock = true;
+}
+
+void UnlockDBWriterForHousekeeper()
+{
+   if (!s_housekeeperHoldsInterlock)
+      return;
+   s_housekeeperHoldsInterlock = false;
+   s_housekeeperInterlock.unlock();
+}

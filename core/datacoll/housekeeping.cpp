@@ -1,15 +1,5 @@
 #include "ovcore-datacoll-housekeeping.h"
 
-uint64_t GetDBWriterSQLQueueSize()
-{
-   return 0;
-}
-
-uint64_t GetIDataWriterQueueSize()
-{
-   return 0;
-}
-
 bool IsV5DataMigrationActive()
 {
    return false;

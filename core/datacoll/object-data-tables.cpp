@@ -55,6 +55,29 @@ static std::vector<String> ObjectDataTableStatements(int syntax, uint32_t object
    return statements;
 }
 
+static const wchar_t *AggregateValueType(int syntax)
+{
+   switch (syntax)
+   {
+      case DB_SYNTAX_MSSQL:
+         return L"float";
+      case DB_SYNTAX_ORACLE:
+         return L"binary_double";
+      case DB_SYNTAX_SQLITE:
+         return L"real";
+      default:
+         return L"double precision";
+   }
+}
+
+String AggregateTableStatement(int syntax, bool hourly, uint32_t objectId)
+{
+   const wchar_t *value = AggregateValueType(syntax);
+   return String::format(L"CREATE TABLE idata_%ls_%u (item_id integer not null,bucket_start %ls not null,min_value %ls null,"
+                         L"max_value %ls null,avg_value %ls null,sample_count integer not null,PRIMARY KEY(item_id,bucket_start))",
+                         hourly ? L"1h" : L"1d", objectId, (syntax == DB_SYNTAX_ORACLE) ? L"number(20)" : L"bigint", value, value, value);
+}
+
 void CreateObjectDataTables(uint32_t objectId)
 {
    PooledConnection db;

@@ -1,7 +1,7 @@
 // What the housekeeper asks of data collection: the writer queue sizes its
 // throttle watches, the pause of the background data migration, and the
-// clean-up of collected data. Until data collection is built the queues are
-// empty, no migration runs and there is no collected data.
+// clean-up of collected data. Until the migration and the clean-up are
+// built no migration runs and nothing is deleted.
 //
 // Thread-safety: any thread; clean-ups use one connection per caller.
 #pragma once
@@ -12,7 +12,8 @@
 
 struct db_handle_t;
 
-// Requests queued for the database writer's SQL queue and for the collected-data writers.
+// Requests queued for the database writer's SQL queue, and values queued or
+// in hand for the collected-data writers (ovcore-datacoll-writer.h).
 uint64_t GetDBWriterSQLQueueSize();
 uint64_t GetIDataWriterQueueSize();
 

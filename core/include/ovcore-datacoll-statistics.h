@@ -2,8 +2,8 @@
 // gauges and console read: the database writers' backlogs and request
 // counters, the raw value write cache, the queues of the DCI cache loader
 // and the template updater, and what each data collection target owns.
-// Until data collection is built every backlog and counter is 0, the cache
-// loader queue does not exist, and no object owns items.
+// The writers' figures are their own (ovcore-datacoll-writer.h); until items
+// are built the cache loader queue does not exist and no object owns items.
 //
 // Thread-safety: any thread.
 #pragma once

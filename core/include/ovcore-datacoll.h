@@ -1,6 +1,7 @@
 // Data collection: the database writers, the data collector threads and the
-// background migration of old per-object data tables. Until data collection
-// is built these calls start and stop nothing.
+// background migration of old per-object data tables. The writers are in
+// ovcore-datacoll-writer.h; until the rest of data collection is built the
+// other calls start and stop nothing.
 //
 // Thread-safety: start and stop calls run on the start-up and shutdown
 // threads.

@@ -2,16 +2,11 @@
 // server's internal data.
 #include "console-commands.h"
 
+#include <ovcore-datacoll-writer.h>
 #include <ovcore-housekeeper.h>
 #include <ovcore-objects.h>
 #include <ovdb.h>
 #include <ovtext.h>
-
-// The database writers are not part of this build.
-static void ClearDatabaseWriterData(const wchar_t *, ServerConsole *console)
-{
-   PrintNotAvailable(console, L"Database writer");
-}
 
 // Notification channels are not part of this build, so no name names one.
 static bool ClearNotificationQueue(const wchar_t *)
@@ -55,7 +50,7 @@ int ConsoleClear(const wchar_t *arguments, ServerConsole *console)
    else if (IsCommand(L"DBWRITER", component, 8))
    {
       if (argument[0] != 0)
-         ClearDatabaseWriterData(argument, console);
+         ClearDBWriterData(console, argument);
       else
          ShowClearableComponents(console);
    }

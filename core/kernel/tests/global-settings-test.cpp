@@ -5,6 +5,7 @@
 #include "log-capture.h"
 
 #include <ovcore-configvars.h>
+#include <ovcore-metadata.h>
 #include <ovcore-settings.h>
 #include <ovconfig.h>
 #include <ovsrvflags.h>
@@ -122,5 +123,23 @@ TEST(GlobalSettings, ClusterNodeUsesButDoesNotRewriteAnInvalidCacheMode)
    EXPECT_TRUE(log.contains(L"Invalid value 0 of Agent.DefaultCacheMode: reset to 2 (OFF)"));
    EXPECT_TRUE(log.contains(L"Global configuration loaded"));
    ConfigDelete(L"Agent.DefaultCacheMode");
+}
+} // namespace
+
+namespace
+{
+TEST(GlobalSettings, SingleTablePerfDataChoosesTheSharedTablesWithALogLine)
+{
+   for (int32_t value : {0, 1})
+   {
+      SCOPED_TRACE(value);
+      ASSERT_TRUE(MetaDataWriteInt32(L"SingleTablePerfData", value));
+      g_flags = INITIAL_FLAGS;
+      LogCapture log;
+      LoadGlobalConfig();
+      EXPECT_EQ(IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA), value != 0);
+      EXPECT_EQ(log.contains(L"Using single table for performance data storage"), value != 0);
+   }
+   g_flags = INITIAL_FLAGS;
 }
 } // namespace

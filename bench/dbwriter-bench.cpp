@@ -1,0 +1,325 @@
+// Collected values per second through the background database writers
+// (queued by the caller's thread, written in the single-table layout)
+// beside the same rows through raw sqlite3 (one prepared INSERT a row in
+// 1000-row transactions, the driver's PRAGMAs) and raw libpq (a prepared
+// 100-row INSERT in 1000-row transactions, as the writer batches them;
+// COPY as the ceiling). Every iteration writes VALUES new rows into an
+// empty table; the goal is at least 0.7 of the raw prepared-insert rate.
+//
+// PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
+// without it the bench starts its own server with that script and stops it
+// at the end.
+#include "bench-databases.h"
+#include "bench-schema.h"
+
+#include <ovcore-configvars.h>
+#include <ovcore-datacoll-writer.h>
+#include <ovcore-datacoll.h>
+#include <ovdb.h>
+#include <ovsrvflags.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+static constexpr int VALUES = 200000;
+static constexpr int ITEMS = 2000;
+static constexpr int ROWS_PER_TRANSACTION = 1000;
+static constexpr int ROWS_PER_STATEMENT = 100;
+static constexpr int64_t BASE_MS = 1700000000000;
+
+namespace
+{
+struct Value
+{
+   uint32_t nodeId;
+   uint32_t itemId;
+   int64_t timestamp;
+   std::string text;
+   std::wstring wideText;
+};
+
+const std::vector<Value> &Values()
+{
+   static std::vector<Value> values = [] {
+      std::vector<Value> v;
+      for (int i = 0; i < VALUES; i++)
+      {
+         std::string text = std::to_string(i * 0.25);
+         uint32_t item = static_cast<uint32_t>(i % ITEMS) + 1;
+         v.push_back(Value{item % 50 + 1, item, BASE_MS + i / ITEMS * 1000, text, std::wstring(text.begin(), text.end())});
+      }
+      return v;
+   }();
+   return values;
+}
+
+// The server's tables in a new SQLite file or PostgreSQL schema, reached
+// through the connection pool the writers use.
+bool StartPool(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login, const wchar_t *schema,
+               const char *type, int syntax)
+{
+   wchar_t error[DBDRV_MAX_ERROR_TEXT];
+   db_handle_t *hdb = DBConnect(driver, server, database, login, nullptr, schema, error);
+   if (hdb == nullptr)
+      return false;
+   bool created = RunCreationScript(hdb, type);
+   DBDisconnect(hdb);
+   if (!created || !DBConnectionPoolStartup(driver, server, database, login, nullptr, schema, 2, 8, 60, 3600))
+      return false;
+   g_dbSyntax = syntax;
+   LoadConfigCache();
+   SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   return true;
+}
+
+void ClearValues()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   DBQuery(hdb, L"DELETE FROM idata");
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+void ThroughWriters(benchmark::State &state)
+{
+   for (auto _ : state)
+   {
+      StartDBWriter();
+      for (const Value &v : Values())
+         QueueIDataInsert(v.timestamp, v.nodeId, v.itemId, v.wideText.c_str(), v.wideText.c_str(), 0, nullptr);
+      StopDBWriter();
+      state.PauseTiming();
+      if (GetDBWriterRefusedRowCount() != 0)
+         state.SkipWithError("the writers refused rows");
+      ClearValues();
+      state.ResumeTiming();
+   }
+   state.SetItemsProcessed(state.iterations() * VALUES);
+}
+
+// The file and SQLite's journal files beside it go when the case is done,
+// since they take memory.
+void RemoveSQLiteFiles(const std::string &path)
+{
+   for (const char *suffix : {"", "-wal", "-shm"})
+      unlink((path + suffix).c_str());
+}
+
+const char INSERT_ROW[] = "INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (?,?,?,?,?)";
+
+void SQLiteRaw(benchmark::State &state)
+{
+   std::string path = SQLiteFile("raw.db");
+   {
+      db_handle_t *hdb = DBConnect(Driver(L"sqlite"), nullptr, String(path.c_str()), nullptr, nullptr, nullptr, nullptr);
+      RunCreationScript(hdb, "sqlite");
+      DBDisconnect(hdb);
+   }
+   sqlite3 *db;
+   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+   sqlite3_busy_timeout(db, 30000);
+   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+   sqlite3_stmt *stmt;
+   sqlite3_prepare_v3(db, INSERT_ROW, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+   for (auto _ : state)
+   {
+      const std::vector<Value> &values = Values();
+      for (size_t i = 0; i < values.size(); i++)
+      {
+         if (i % ROWS_PER_TRANSACTION == 0)
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+         const Value &v = values[i];
+         sqlite3_bind_int64(stmt, 1, v.nodeId);
+         sqlite3_bind_int64(stmt, 2, v.itemId);
+         sqlite3_bind_int64(stmt, 3, v.timestamp);
+         sqlite3_bind_text(stmt, 4, v.text.c_str(), static_cast<int>(v.text.size()), SQLITE_STATIC);
+         sqlite3_bind_text(stmt, 5, v.text.c_str(), static_cast<int>(v.text.size()), SQLITE_STATIC);
+         if (sqlite3_step(stmt) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(db));
+         sqlite3_reset(stmt);
+         if (i % ROWS_PER_TRANSACTION == ROWS_PER_TRANSACTION - 1 || i == values.size() - 1)
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      }
+      state.PauseTiming();
+      sqlite3_exec(db, "DELETE FROM idata", nullptr, nullptr, nullptr);
+      state.ResumeTiming();
+   }
+   state.SetItemsProcessed(state.iterations() * VALUES);
+   sqlite3_finalize(stmt);
+   sqlite3_close(db);
+   RemoveSQLiteFiles(path);
+}
+
+void SQLiteWriters(benchmark::State &state)
+{
+   std::string path = SQLiteFile("writers.db");
+   if (StartPool(Driver(L"sqlite"), nullptr, String(path.c_str()), nullptr, nullptr, "sqlite", DB_SYNTAX_SQLITE))
+   {
+      ThroughWriters(state);
+      DBConnectionPoolShutdown();
+   }
+   else
+   {
+      state.SkipWithError("cannot open SQLite file through libovdb");
+   }
+   RemoveSQLiteFiles(path);
+}
+
+// The bench's own schema, dropped when the program ends.
+struct BenchSchema
+{
+   std::string name = "dbwriter_bench_" + std::to_string(getpid());
+
+   BenchSchema()
+   {
+      PGconn *conn = ConnectRawPostgres();
+      PQclear(PQexec(conn, ("CREATE SCHEMA " + name).c_str()));
+      PQfinish(conn);
+   }
+   ~BenchSchema()
+   {
+      PGconn *conn = ConnectRawPostgres();
+      PQclear(PQexec(conn, ("DROP SCHEMA " + name + " CASCADE").c_str()));
+      PQfinish(conn);
+   }
+};
+
+const std::string &PostgresSchema()
+{
+   static BenchSchema schema;
+   return schema.name;
+}
+
+// Iterations of a raw libpq writer on the bench's own schema, each into an
+// empty idata table.
+template <typename Iteration> void RunRawPostgres(benchmark::State &state, Iteration iteration)
+{
+   PGconn *conn = ConnectRawPostgres();
+   PQclear(PQexec(conn, ("SET search_path TO " + PostgresSchema()).c_str()));
+   PQclear(PQexec(conn, "TRUNCATE idata"));
+   for (auto _ : state)
+   {
+      iteration(conn);
+      state.PauseTiming();
+      PQclear(PQexec(conn, "TRUNCATE idata"));
+      state.ResumeTiming();
+   }
+   state.SetItemsProcessed(state.iterations() * VALUES);
+   PQfinish(conn);
+}
+
+void ExpectCommandOK(benchmark::State &state, PGconn *conn, PGresult *result)
+{
+   if (PQresultStatus(result) != PGRES_COMMAND_OK)
+      state.SkipWithError(PQerrorMessage(conn));
+   PQclear(result);
+}
+
+bool CreatePostgresTables()
+{
+   static bool created = [] {
+      const PostgresServer &s = Postgres();
+      db_handle_t *hdb = DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(s.database.c_str()),
+                                   String(s.user.c_str()), nullptr, String(PostgresSchema().c_str()), nullptr);
+      bool done = (hdb != nullptr) && RunCreationScript(hdb, "pgsql");
+      if (hdb != nullptr)
+         DBDisconnect(hdb);
+      return done;
+   }();
+   return created;
+}
+
+std::string MultiRowInsert(int rows)
+{
+   std::string sql = "INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES ";
+   for (int r = 0; r < rows; r++)
+   {
+      sql += (r == 0) ? "(" : ",(";
+      for (int c = 1; c <= 5; c++)
+         sql += "$" + std::to_string(r * 5 + c) + ((c < 5) ? "," : ")");
+   }
+   return sql;
+}
+
+void PostgresRaw(benchmark::State &state)
+{
+   if (PostgresMissing(state) || !CreatePostgresTables())
+      return;
+   std::vector<std::string> numbers(ROWS_PER_STATEMENT * 3);
+   std::vector<const char *> params(ROWS_PER_STATEMENT * 5);
+   bool prepared = false;
+   RunRawPostgres(state, [&](PGconn *conn) {
+      if (!prepared)
+         PQclear(PQprepare(conn, "bench_insert", MultiRowInsert(ROWS_PER_STATEMENT).c_str(), 0, nullptr));
+      prepared = true;
+      const std::vector<Value> &values = Values();
+      for (size_t i = 0; i < values.size(); i += ROWS_PER_STATEMENT)
+      {
+         if (i % ROWS_PER_TRANSACTION == 0)
+            PQclear(PQexec(conn, "BEGIN"));
+         for (int r = 0; r < ROWS_PER_STATEMENT; r++)
+         {
+            const Value &v = values[i + r];
+            numbers[r * 3] = std::to_string(v.nodeId);
+            numbers[r * 3 + 1] = std::to_string(v.itemId);
+            numbers[r * 3 + 2] = std::to_string(v.timestamp);
+            const char *row[] = {numbers[r * 3].c_str(), numbers[r * 3 + 1].c_str(), numbers[r * 3 + 2].c_str(), v.text.c_str(),
+                                 v.text.c_str()};
+            std::copy(row, row + 5, params.begin() + r * 5);
+         }
+         ExpectCommandOK(state, conn,
+                         PQexecPrepared(conn, "bench_insert", static_cast<int>(params.size()), params.data(), nullptr, nullptr, 0));
+         if ((i + ROWS_PER_STATEMENT) % ROWS_PER_TRANSACTION == 0 || i + ROWS_PER_STATEMENT >= values.size())
+            PQclear(PQexec(conn, "COMMIT"));
+      }
+   });
+}
+
+// The fastest way rows reach PostgreSQL: one COPY stream in one transaction.
+void PostgresCopy(benchmark::State &state)
+{
+   if (PostgresMissing(state) || !CreatePostgresTables())
+      return;
+   RunRawPostgres(state, [&](PGconn *conn) {
+      PQclear(PQexec(conn, "BEGIN"));
+      PQclear(PQexec(conn, "COPY idata (node_id,item_id,idata_timestamp,idata_value,raw_value) FROM STDIN"));
+      std::string line;
+      for (const Value &v : Values())
+      {
+         line = std::to_string(v.nodeId) + '\t' + std::to_string(v.itemId) + '\t' + std::to_string(v.timestamp) + '\t' + v.text + '\t' +
+                v.text + '\n';
+         PQputCopyData(conn, line.data(), static_cast<int>(line.size()));
+      }
+      PQputCopyEnd(conn, nullptr);
+      ExpectCommandOK(state, conn, PQgetResult(conn));
+      PQclear(PQexec(conn, "COMMIT"));
+   });
+}
+
+void PostgresWriters(benchmark::State &state)
+{
+   if (PostgresMissing(state) || !CreatePostgresTables())
+      return;
+   const PostgresServer &s = Postgres();
+   if (!DBConnectionPoolStartup(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(s.database.c_str()),
+                                String(s.user.c_str()), nullptr, String(PostgresSchema().c_str()), 2, 8, 60, 3600))
+   {
+      state.SkipWithError("cannot connect through libovdb");
+      return;
+   }
+   g_dbSyntax = DB_SYNTAX_PGSQL;
+   LoadConfigCache();
+   SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   ThroughWriters(state);
+   DBConnectionPoolShutdown();
+}
+} // namespace
+
+BENCHMARK(SQLiteRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(SQLiteWriters)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(PostgresRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(PostgresWriters)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(PostgresCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

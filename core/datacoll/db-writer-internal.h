@@ -1,0 +1,156 @@
+// Inside of the background database writers: the records on the data
+// queues, the data writers, and the pieces their threads share.
+#pragma once
+
+#include "ovcore-datacoll-writer.h"
+
+#include <ovdb.h>
+#include <ovqueue.h>
+#include <ovthread.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+inline constexpr wchar_t DBWRITER_DEBUG_TAG[] = L"db.writer";
+// How long a writer waits for one more record before it writes what it has.
+inline constexpr uint32_t FOLLOW_UP_WAIT_MS = 500;
+
+// One collected value (valueRow) and/or its sample attributes. Texts are
+// converted to UTF-8 by the producer, so the writers bind them as they are.
+struct IDataRecord
+{
+   int64_t timestamp;
+   uint32_t targetId;
+   uint32_t dciId;
+   int storageClass;
+   bool valueRow;
+   bool hasAttributes;
+   SampleAttributes attributes;
+   std::string transformedValue;
+   std::string rawValue;
+};
+
+using IDataRecordList = std::vector<std::unique_ptr<IDataRecord>>;
+
+// A data writer thread and its queue. Class writers (TimescaleDB) write
+// their storage class's table; pending counts records taken off the queue
+// by the PostgreSQL writer's preparation threads and not yet written.
+struct IDataWriter
+{
+   THREAD thread = INVALID_THREAD_HANDLE;
+   ObjectQueue<IDataRecord> queue{4096, Ownership::True};
+   const wchar_t *storageClass = nullptr;
+   int preparationThreads = 0;
+   std::atomic<int64_t> pending{0};
+};
+
+// The next records of the writer's queue in order, up to limit: the first
+// waited for without end, each further one for FOLLOW_UP_WAIT_MS. stopped
+// tells that a stop marker ended the take; records taken before it are
+// kept. Each record taken is counted in counter when one is given.
+struct RecordTake
+{
+   IDataRecordList records;
+   bool stopped;
+};
+RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter);
+
+// Per-object and single-table writer of every database but PostgreSQL.
+void IDataWriteThread(IDataWriter *writer);
+// Multi-row writer of PostgreSQL and TimescaleDB in the shared layouts.
+void IDataWriteThreadSingleTable_PostgreSQL(IDataWriter *writer);
+
+// "DBWriter.MaxRecordsPerTransaction", at least 1.
+int RecordsPerTransaction();
+
+// Takes the interlock as reader for one transaction when the server uses it.
+class DBWriterInterlockGuard
+{
+ public:
+   explicit DBWriterInterlockGuard(bool use);
+   ~DBWriterInterlockGuard();
+   DBWriterInterlockGuard(const DBWriterInterlockGuard &) = delete;
+   DBWriterInterlockGuard &operator=(const DBWriterInterlockGuard &) = delete;
+
+ private:
+   bool m_held;
+};
+
+// How the rows of a batch meet the database. In a transaction on
+// PostgreSQL one failed statement aborts the transaction, so there a fast
+// pass gives up at the first failure and the batch is written again
+// carefully: every statement in a savepoint, a failed one again row by row.
+// Elsewhere (and outside a transaction) a failed statement costs only
+// itself, so its rows are tried one by one at once.
+struct RowWriteMode
+{
+   bool inTransaction;
+   bool careful;
+};
+
+// Inserts the value rows (in runs of one table, up to rowsPerStatement rows
+// a statement) and then the attribute rows of the records. False only when
+// a fast pass in a transaction met a failure; refused rows are counted and
+// logged.
+bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t count, int rowsPerStatement, RowWriteMode mode);
+
+// The records in one transaction on a pooled connection, begun again until
+// it succeeds; false when the node was fenced first and nothing was written.
+bool WriteRecordsInTransaction(const IDataRecord *const *records, size_t count, int rowsPerStatement);
+
+// Begins a transaction, waiting and trying again after a failure; false
+// when the node is fenced.
+bool BeginWithRetry(db_handle_t *hdb);
+// A statement or plain query, run again while SQLite answers busy after its
+// own time-out. The error text of the last attempt goes to errorText.
+bool ExecuteWithRetry(db_statement_t *stmt, wchar_t *errorText);
+bool QueryWithRetry(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText);
+
+// A failed statement leaves the transaction usable everywhere but on PostgreSQL.
+inline bool TransactionSurvivesErrors()
+{
+   return g_dbSyntax != DB_SYNTAX_PGSQL && g_dbSyntax != DB_SYNTAX_TSDB;
+}
+
+// Runs a write (true on success, its error text in errorText) in a
+// savepoint when asked, so that its failure leaves the transaction usable.
+bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, const std::function<bool()> &write);
+
+// Counts and logs a row the database refused.
+void CountRefusedRow(const wchar_t *what, uint32_t dciId, int64_t timestamp, const wchar_t *errorText);
+
+// Test seam: the begin call of the writers (DBBegin by default).
+extern bool (*g_dbWriterBegin)(db_handle_t *hdb);
+
+inline std::vector<const IDataRecord *> RecordPointers(const IDataRecordList &records)
+{
+   std::vector<const IDataRecord *> pointers;
+   pointers.reserve(records.size());
+   for (const auto &r : records)
+      pointers.push_back(r.get());
+   return pointers;
+}
+
+// Requests handled since start or the last CLEAR DBWRITER Counters.
+struct DBWriterCounters
+{
+   std::atomic<uint64_t> idata{0};
+   std::atomic<uint64_t> rawData{0};
+   std::atomic<uint64_t> other{0};
+};
+extern DBWriterCounters g_dbWriterCounters;
+
+// Set by the queue monitor while the data queues are over their bound.
+extern std::atomic<bool> g_dbWriterBackPressure;
+
+void StartSQLWriter();
+// Writes everything queued before returning.
+void StopSQLWriter();
+void StartRawDataWriter();
+// Flushes the pending raw values once more (unless fenced) before returning.
+void StopRawDataWriter();
+void StartQueueMonitorIfConfigured();
+void StopQueueMonitor();

@@ -1,0 +1,246 @@
+// The raw data writer "DBWriter/RData": the latest raw and transformed
+// value of each item waits in a map (a newer one replaces it) and is
+// written to raw_dci_values every "DBWriter.RawDataFlushInterval" seconds,
+// so an item polled every second costs one UPDATE per interval. The writer
+// only updates and deletes rows; the row of an item is made when the item
+// is saved. An entry the database refuses costs only itself.
+#include "db-writer-internal.h"
+
+#include "../kernel/pooled-connection.h"
+
+#include <ovcore-configvars.h>
+#include <ovcore-datacoll-statistics.h>
+#include <ovcore-ha.h>
+#include <ovlog.h>
+#include <ovmutex.h>
+#include <ovthreadpool.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+static const uint64_t ESTIMATED_ENTRY_SIZE = 96;
+
+namespace
+{
+struct RawDataEntry
+{
+   uint32_t dciId;
+   int64_t lastPollTime;
+   int64_t cacheTimestamp;
+   bool anomalyDetected;
+   bool deleted;
+   std::wstring rawValue;
+   std::wstring transformedValue;
+};
+
+// Entries in the order items first appeared since the last flush.
+struct RawDataBatch
+{
+   std::vector<RawDataEntry> entries;
+   std::unordered_map<uint32_t, size_t> index;
+
+   RawDataEntry &entryOf(uint32_t dciId)
+   {
+      auto found = index.find(dciId);
+      if (found != index.end())
+         return entries[found->second];
+      index.emplace(dciId, entries.size());
+      entries.push_back(RawDataEntry{dciId, 0, 0, false, false, {}, {}});
+      return entries.back();
+   }
+};
+} // namespace
+
+static Mutex s_pendingLock;
+static RawDataBatch s_pending;
+static std::atomic<int64_t> s_inFlight{0};
+static Condition s_stop(true);
+static THREAD s_rawWriter = INVALID_THREAD_HANDLE;
+
+void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
+                           int64_t cacheTimestamp, bool anomalyDetected)
+{
+   g_dbWriterCounters.rawData++;
+   LockGuard guard(s_pendingLock);
+   RawDataEntry &entry = s_pending.entryOf(dciId);
+   entry.lastPollTime = timestamp;
+   entry.cacheTimestamp = cacheTimestamp;
+   entry.anomalyDetected = anomalyDetected;
+   entry.deleted = false;
+   entry.rawValue = (rawValue != nullptr) ? rawValue : L"";
+   entry.transformedValue = (transformedValue != nullptr) ? transformedValue : L"";
+}
+
+void QueueRawDciDataDelete(uint32_t dciId)
+{
+   g_dbWriterCounters.rawData++;
+   LockGuard guard(s_pendingLock);
+   s_pending.entryOf(dciId).deleted = true;
+}
+
+uint64_t GetRawDataWriterQueueSize()
+{
+   size_t pending;
+   {
+      LockGuard guard(s_pendingLock);
+      pending = s_pending.entries.size();
+   }
+   return pending + static_cast<uint64_t>(std::max<int64_t>(s_inFlight.load(), 0));
+}
+
+uint64_t GetRawDataWriterMemoryUsage()
+{
+   return GetRawDataWriterQueueSize() * ESTIMATED_ENTRY_SIZE;
+}
+
+namespace
+{
+// The raw writer's two statements, prepared once per batch for reuse.
+class RawDataStatements
+{
+ public:
+   explicit RawDataStatements(db_handle_t *hdb)
+       : m_update(DBPrepare(hdb, L"UPDATE raw_dci_values SET raw_value=?,transformed_value=?,last_poll_time=?,cache_timestamp=?,"
+                                 L"anomaly_detected=? WHERE item_id=?",
+                            true)),
+         m_delete(DBPrepare(hdb, L"DELETE FROM raw_dci_values WHERE item_id=?", true))
+   {
+   }
+   ~RawDataStatements()
+   {
+      DBFreeStatement(m_update);
+      DBFreeStatement(m_delete);
+   }
+   RawDataStatements(const RawDataStatements &) = delete;
+   RawDataStatements &operator=(const RawDataStatements &) = delete;
+
+   bool save(const RawDataEntry &entry, wchar_t *errorText)
+   {
+      if (entry.deleted)
+      {
+         if (m_delete == nullptr)
+            return false;
+         DBBind(m_delete, 1, DB_SQLTYPE_INTEGER, entry.dciId);
+         return ExecuteWithRetry(m_delete, errorText);
+      }
+      if (m_update == nullptr)
+         return false;
+      DBBind(m_update, 1, DB_SQLTYPE_VARCHAR, entry.rawValue.c_str(), DB_BIND_STATIC);
+      DBBind(m_update, 2, DB_SQLTYPE_VARCHAR, entry.transformedValue.c_str(), DB_BIND_STATIC);
+      DBBind(m_update, 3, DB_SQLTYPE_BIGINT, entry.lastPollTime);
+      DBBind(m_update, 4, DB_SQLTYPE_BIGINT, entry.cacheTimestamp);
+      DBBind(m_update, 5, DB_SQLTYPE_VARCHAR, entry.anomalyDetected ? L"1" : L"0", DB_BIND_STATIC);
+      DBBind(m_update, 6, DB_SQLTYPE_INTEGER, entry.dciId);
+      return ExecuteWithRetry(m_update, errorText);
+   }
+
+ private:
+   db_statement_t *m_update;
+   db_statement_t *m_delete;
+};
+} // namespace
+
+// Entries in the open transaction, as the value writers write their rows: a
+// failed statement costs only its entry, which is refused; where it would
+// abort the transaction (PostgreSQL) the fast pass gives up instead, and
+// the caller writes the entries again carefully, a savepoint each.
+static bool SaveEntries(db_handle_t *hdb, RawDataStatements &statements, const RawDataEntry *entries, size_t count, bool careful)
+{
+   bool isolate = !TransactionSurvivesErrors();
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
+   for (size_t i = 0; i < count; i++)
+   {
+      if (WriteInSavepoint(hdb, isolate && careful, errorText, [&] { return statements.save(entries[i], errorText); }))
+         continue;
+      if (isolate && !careful)
+         return false;
+      CountRefusedRow(L"raw value", entries[i].dciId, entries[i].lastPollTime, errorText);
+   }
+   return true;
+}
+
+// Transactions of up to recordsPerTransaction entries, each begun again
+// until it succeeds; a fenced node writes nothing more.
+static void SaveRawDciDataBatch(const RawDataBatch &batch, size_t recordsPerTransaction)
+{
+   PooledConnection db;
+   db_handle_t *hdb = db.get();
+   RawDataStatements statements(hdb);
+   const std::vector<RawDataEntry> &entries = batch.entries;
+   for (size_t start = 0; start < entries.size(); start += recordsPerTransaction)
+   {
+      size_t count = std::min(recordsPerTransaction, entries.size() - start);
+      if (!BeginWithRetry(hdb))
+      {
+         s_inFlight -= static_cast<int64_t>(entries.size() - start);
+         return;
+      }
+      if (!SaveEntries(hdb, statements, &entries[start], count, false))
+      {
+         DBRollback(hdb);
+         if (BeginWithRetry(hdb))
+            SaveEntries(hdb, statements, &entries[start], count, true);
+      }
+      DBCommit(hdb);
+      s_inFlight -= static_cast<int64_t>(count);
+   }
+}
+
+static void FlushRawDciData(ThreadPool *pool, size_t recordsPerTransaction)
+{
+   auto batch = std::make_shared<RawDataBatch>();
+   {
+      LockGuard guard(s_pendingLock);
+      std::swap(*batch, s_pending);
+      s_inFlight += static_cast<int64_t>(batch->entries.size());
+   }
+   if (batch->entries.empty())
+   {
+      ovlog_debug_tag(DBWRITER_DEBUG_TAG, 7, L"Empty raw data batch, skipping write cycle");
+      return;
+   }
+   ovlog_debug_tag(DBWRITER_DEBUG_TAG, 7, L"%d records in raw data batch", static_cast<int>(batch->entries.size()));
+   if (pool != nullptr)
+      ThreadPoolExecuteTask(pool, [batch, recordsPerTransaction] { SaveRawDciDataBatch(*batch, recordsPerTransaction); });
+   else
+      SaveRawDciDataBatch(*batch, recordsPerTransaction);
+}
+
+static void RawDataWriterThread()
+{
+   ThreadSetName("DBWriter/RData");
+   size_t recordsPerTransaction = static_cast<size_t>(RecordsPerTransaction());
+   int interval = std::max(ConfigReadInt(L"DBWriter.RawDataFlushInterval", 30), 1);
+   int degree = ConfigReadInt(L"DBWriter.UpdateParallelismDegree", 1);
+   ThreadPool *pool = (degree >= 2) ? ThreadPoolCreate(L"DBWRITE/RAW", degree, degree) : nullptr;
+   ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Raw DCI data flush interval is %d seconds (%d writer%ls)", interval,
+                   (pool != nullptr) ? degree : 1, (pool != nullptr) ? L"s" : L"");
+   bool fenced = false;
+   while (!s_stop.wait(static_cast<uint32_t>(interval) * 1000))
+   {
+      fenced = HACheckFence();
+      if (fenced)
+         break;
+      FlushRawDciData(pool, recordsPerTransaction);
+   }
+   if (!fenced && !HACheckFence())
+      FlushRawDciData(pool, recordsPerTransaction);
+   if (pool != nullptr)
+      ThreadPoolDestroy(pool);
+   ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Raw DCI data writer stopped");
+}
+
+void StartRawDataWriter()
+{
+   s_stop.reset();
+   s_rawWriter = ThreadCreateEx(RawDataWriterThread);
+}
+
+// The writer ends on its own stop signal rather than the process's, so
+// that its last flush comes after every producer has stopped.
+void StopRawDataWriter()
+{
+   s_stop.set();
+   ThreadJoin(s_rawWriter);
+   s_rawWriter = INVALID_THREAD_HANDLE;
+}

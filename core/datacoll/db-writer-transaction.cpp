@@ -1,0 +1,88 @@
+// Transactions and statements of the writers that are tried again instead
+// of dropping what they carry: a begin that fails (a lost or overloaded
+// server), and any write that still finds SQLite busy once the driver's own
+// busy time-out has run out, since SQLite lets one writer in at a time.
+#include "db-writer-internal.h"
+
+#include "../kernel/pooled-connection.h"
+
+#include <ovcore-ha.h>
+#include <ovlog.h>
+
+#include <cwchar>
+
+static const uint32_t RETRY_PAUSE_MS = 500;
+
+bool (*g_dbWriterBegin)(db_handle_t *hdb) = DBBegin;
+
+// SQLite's texts for SQLITE_BUSY and SQLITE_LOCKED; the library passes the
+// driver's text on.
+static bool IsDatabaseBusy(const wchar_t *errorText)
+{
+   return g_dbSyntax == DB_SYNTAX_SQLITE && (wcsstr(errorText, L"database is locked") != nullptr ||
+                                             wcsstr(errorText, L"database table is locked") != nullptr);
+}
+
+bool BeginWithRetry(db_handle_t *hdb)
+{
+   while (!g_dbWriterBegin(hdb))
+   {
+      if (HACheckFence())
+         return false;
+      ovlog_debug_tag(DBWRITER_DEBUG_TAG, 3, L"Cannot start transaction, retrying in %u milliseconds", RETRY_PAUSE_MS);
+      ThreadSleepMs(RETRY_PAUSE_MS);
+   }
+   return true;
+}
+
+template <typename Attempt> static bool RunWithRetry(wchar_t *errorText, Attempt attempt)
+{
+   for (;;)
+   {
+      errorText[0] = 0;
+      if (attempt())
+         return true;
+      if (!IsDatabaseBusy(errorText) || HACheckFence())
+         return false;
+      ovlog_debug_tag(DBWRITER_DEBUG_TAG, 3, L"Database busy, retrying in %u milliseconds", RETRY_PAUSE_MS);
+      ThreadSleepMs(RETRY_PAUSE_MS);
+   }
+}
+
+bool ExecuteWithRetry(db_statement_t *stmt, wchar_t *errorText)
+{
+   return RunWithRetry(errorText, [&] { return DBExecuteEx(stmt, errorText); });
+}
+
+bool QueryWithRetry(db_handle_t *hdb, const wchar_t *query, wchar_t *errorText)
+{
+   return RunWithRetry(errorText, [&] { return DBQueryEx(hdb, query, errorText); });
+}
+
+bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, const std::function<bool()> &write)
+{
+   errorText[0] = 0;
+   if (savepoint && !DBQueryEx(hdb, L"SAVEPOINT dbwriter_rows", errorText))
+      return false;
+   bool success = write();
+   if (savepoint)
+      DBQuery(hdb, success ? L"RELEASE SAVEPOINT dbwriter_rows" : L"ROLLBACK TO SAVEPOINT dbwriter_rows");
+   return success;
+}
+
+bool WriteRecordsInTransaction(const IDataRecord *const *records, size_t count, int rowsPerStatement)
+{
+   PooledConnection db;
+   if (!BeginWithRetry(db.get()))
+      return false;
+   if (!InsertRecords(db.get(), records, count, rowsPerStatement, RowWriteMode{true, false}))
+   {
+      DBRollback(db.get());
+      if (!BeginWithRetry(db.get()))
+         return false;
+      InsertRecords(db.get(), records, count, rowsPerStatement, RowWriteMode{true, true});
+   }
+   if (!DBCommit(db.get()))
+      ovlog_write_tag(OVLOG_WARNING, DBWRITER_DEBUG_TAG, L"Commit of %u collected values failed", static_cast<unsigned>(count));
+   return true;
+}

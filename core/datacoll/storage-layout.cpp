@@ -1,0 +1,70 @@
+#include "ovcore-datacoll-storage.h"
+
+#include <ovdb.h>
+#include <ovsrvflags.h>
+
+StorageLayout CurrentStorageLayout()
+{
+   if (!IsServerFlagSet(AF_SINGLE_TABLE_PERF_DATA))
+      return StorageLayout::PerObject;
+   return (g_dbSyntax == DB_SYNTAX_TSDB) ? StorageLayout::StorageClasses : StorageLayout::SingleTable;
+}
+
+const wchar_t *StorageClassName(int storageClass)
+{
+   static const wchar_t *const names[DCI_STORAGE_CLASS_COUNT] = {L"default", L"7", L"30", L"90", L"180", L"other"};
+   return (storageClass >= 0 && storageClass < DCI_STORAGE_CLASS_COUNT) ? names[storageClass] : names[0];
+}
+
+const wchar_t *NumericValueExpression(int syntax)
+{
+   switch (syntax)
+   {
+      case DB_SYNTAX_MYSQL:
+         return L"CAST(idata_value AS DECIMAL(30,10))";
+      case DB_SYNTAX_MSSQL:
+         return L"CAST(idata_value AS float)";
+      case DB_SYNTAX_ORACLE:
+         return L"TO_NUMBER(idata_value)";
+      case DB_SYNTAX_DB2:
+         return L"CAST(idata_value AS DOUBLE)";
+      default:
+         return L"CAST(idata_value AS double precision)";
+   }
+}
+
+// SQLite has no regular expressions, and its CAST reads any text that is no
+// number as 0; the two patterns keep texts made of the characters of a
+// number that hold at least one digit.
+const wchar_t *NumericValueFilter(int syntax)
+{
+   switch (syntax)
+   {
+      case DB_SYNTAX_MYSQL:
+         return L" AND idata_value REGEXP '^[-+]?[0-9]*\\\\.?[0-9]+([eE][-+]?[0-9]+)?$'";
+      case DB_SYNTAX_MSSQL:
+         return L" AND TRY_CAST(idata_value AS float) IS NOT NULL";
+      case DB_SYNTAX_ORACLE:
+      case DB_SYNTAX_DB2:
+         return L" AND REGEXP_LIKE(idata_value, '^[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?$')";
+      case DB_SYNTAX_SQLITE:
+         return L" AND idata_value GLOB '*[0-9]*' AND idata_value NOT GLOB '*[^0-9.eE+-]*'";
+      case DB_SYNTAX_INFORMIX:
+         return L" AND idata_value<>''";
+      default:
+         return L" AND idata_value ~ '^[-+]?[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$'";
+   }
+}
+
+String V5TimestampInMilliseconds(int syntax, const wchar_t *column)
+{
+   switch (syntax)
+   {
+      case DB_SYNTAX_MYSQL:
+         return String::format(L"CAST(%ls AS SIGNED)*1000", column);
+      case DB_SYNTAX_ORACLE:
+         return String::format(L"%ls*1000", column);
+      default:
+         return String::format(L"CAST(%ls AS bigint)*1000", column);
+   }
+}

@@ -1,0 +1,100 @@
+// A bound on the data queues: once the backlog passes it, the monitor posts
+// SYS_DBWRITER_QUEUE_OVERFLOW and new values are dropped at the door; once
+// the writer has caught up it posts SYS_DBWRITER_QUEUE_NORMAL and values
+// are taken again. Setting the bound to 0 lets values in at once.
+#include "writer-fixture.h"
+
+#include "events/event-builder.h"
+#include "log-capture.h"
+
+#include <ovcore-datacoll-housekeeping.h>
+#include <ovcore-datacoll-writer.h>
+#include <ovmutex.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+class PostedCodes
+{
+ public:
+   PostedCodes()
+   {
+      SetEventObserver([this](const PostedEvent &e) {
+         LockGuard guard(m_lock);
+         m_codes.push_back(e.code);
+      });
+   }
+   ~PostedCodes() { SetEventObserver(nullptr); }
+
+   std::vector<uint32_t> codes() const
+   {
+      LockGuard guard(m_lock);
+      return m_codes;
+   }
+
+   // The monitor looks every 5 seconds.
+   bool waitFor(size_t count) const
+   {
+      for (int i = 0; i < 150 && codes().size() < count; i++)
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return codes().size() >= count;
+   }
+
+ private:
+   mutable Mutex m_lock;
+   std::vector<uint32_t> m_codes;
+};
+
+void QueueValues(int first, int count)
+{
+   for (int i = first; i < first + count; i++)
+      QueueIDataInsert(1000 + i, 7, 1, L"1", L"1", 0, nullptr);
+}
+
+// A bound of 10, and a writer that holds at most two values in hand.
+const Variables BOUNDED_QUEUE = {{L"DBWriter.MaxQueueSize", L"10"}, {L"DBWriter.MaxRecordsPerTransaction", L"1"}};
+
+// Holds the writer at the housekeeper interlock until a backlog of 50
+// values has raised the overflow event.
+void OverflowWhileTheWriterIsHeld(const PostedCodes &events)
+{
+   SetServerFlag(AF_DBWRITER_HK_INTERLOCK);
+   LockDBWriterForHousekeeper();
+   QueueValues(0, 50);
+   ASSERT_TRUE(events.waitFor(1));
+}
+
+TEST(DBWriterQueueBound, OverflowDropsValuesUntilTheWriterCatchesUp)
+{
+   LogCapture log;
+   PostedCodes events;
+   WriterRun run(false, BOUNDED_QUEUE, {7});
+   OverflowWhileTheWriterIsHeld(events);
+   EXPECT_EQ(events.codes(), std::vector<uint32_t>{SYS_DBWRITER_QUEUE_OVERFLOW});
+   QueueValues(50, 20);
+
+   UnlockDBWriterForHousekeeper();
+   ASSERT_TRUE(events.waitFor(2));
+   EXPECT_EQ(events.codes(), (std::vector<uint32_t>{SYS_DBWRITER_QUEUE_OVERFLOW, SYS_DBWRITER_QUEUE_NORMAL}));
+   QueueValues(70, 5);
+   run.finish();
+   EXPECT_EQ(RowCount(L"idata_7"), 55);
+   EXPECT_EQ(log.count(L"Background database writer queue size for DCI data exceeds threshold (current="), 1u) << log.dump();
+   EXPECT_EQ(log.count(L"Background database writer queue size for DCI data is below threshold (current=0, threshold=10)"), 1u);
+}
+
+TEST(DBWriterQueueBound, ABoundOfZeroStopsTheMonitorAndLetsValuesIn)
+{
+   PostedCodes events;
+   WriterRun run(false, BOUNDED_QUEUE, {7});
+   OverflowWhileTheWriterIsHeld(events);
+   ConfigWriteStr(L"DBWriter.MaxQueueSize", L"0", true);
+   QueueValues(50, 20);
+   UnlockDBWriterForHousekeeper();
+   run.finish();
+   EXPECT_EQ(RowCount(L"idata_7"), 70);
+   EXPECT_EQ(events.codes(), std::vector<uint32_t>{SYS_DBWRITER_QUEUE_OVERFLOW});
+}
+} // namespace

@@ -1,0 +1,259 @@
+// The background writers store every value handed to them: a million values
+// in the single table, values spread over several queues in the per-object
+// layout, batches with a repeated and a refused row, a transaction that
+// cannot be begun at first, raw values and queued SQL requests, and what
+// CLEAR DBWRITER clears at the console.
+#include "writer-fixture.h"
+
+#include "datacoll/db-writer-internal.h"
+
+#include <ovcore-console.h>
+#include <ovcore-datacoll-housekeeping.h>
+#include <ovcore-datacoll-statistics.h>
+#include <ovsrvbufferconsole.h>
+
+namespace
+{
+const int64_t BASE_MS = 4102444800000; // beyond 32 bits of seconds and of milliseconds
+
+bool OnPostgreSQL()
+{
+   return CurrentBackend() == Backend::PostgreSQL;
+}
+
+std::wstring Number(long long n)
+{
+   return std::to_wstring(n);
+}
+
+// Large transactions keep the file system's flushes out of the run time.
+TEST(DBWriter, AMillionValuesAllReachTheSingleTable)
+{
+   const int values = 1000000, items = 2000;
+   {
+      WriterRun run(true, {{L"DBWriter.MaxRecordsPerTransaction", L"20000"}});
+      for (int i = 0; i < values; i++)
+      {
+         uint32_t item = static_cast<uint32_t>(i % items) + 1;
+         std::wstring text = Number(i);
+         QueueIDataInsert(BASE_MS + i / items, item % 50 + 1, item, text.c_str(), text.c_str(), 0, nullptr);
+      }
+      run.finish();
+      EXPECT_EQ(RowCount(L"idata"), values);
+      EXPECT_EQ(QueryValue((L"SELECT idata_value FROM idata WHERE item_id=2 AND idata_timestamp=" + Number(BASE_MS + 499)).c_str()),
+                Number(499 * items + 1));
+      EXPECT_EQ(QueryValue(L"SELECT node_id FROM idata WHERE item_id=2 AND raw_value='1'"), L"3");
+      EXPECT_EQ(GetIDataWriterQueueSize(), 0u);
+   }
+}
+
+TEST(DBWriter, PerObjectQueuesKeepEachTargetsValuesInItsTable)
+{
+   const std::vector<uint32_t> targets = {7, 9, 10, 11};
+   WriterRun run(false, {{L"DBWriter.DataQueues", L"3"}}, targets);
+   for (int i = 0; i < 20000; i++)
+   {
+      uint32_t target = targets[i % targets.size()];
+      QueueIDataInsert(BASE_MS + i, target, target * 100, L"r", L"t", 0, nullptr);
+   }
+   run.finish();
+   for (uint32_t target : targets)
+   {
+      SCOPED_TRACE(target);
+      EXPECT_EQ(RowCount(L"idata_" + Number(target)), 5000);
+      EXPECT_EQ(RowCount(L"idata_" + Number(target) + L" WHERE item_id<>" + Number(target * 100)), 0);
+   }
+}
+
+// The shapes the PostgreSQL writer can take (several preparation threads,
+// blocks written in parallel outside a transaction, small statements and
+// transactions) store every value and refuse only the value too long for
+// its column; elsewhere these settings change nothing.
+TEST(DBWriter, EverySingleTableWriterSettingStoresEveryValue)
+{
+   const Variables settings[] = {
+       {{L"DBWriter.BackgroundWorkers", L"3"}},
+       {{L"DBWriter.InsertParallelismDegree", L"3"}},
+       {{L"DBWriter.MaxRecordsPerStatement", L"7"}, {L"DBWriter.MaxRecordsPerTransaction", L"50"}},
+       {{L"DBWriter.BackgroundWorkers", L"0"}, {L"DBWriter.MaxRecordsPerStatement", L"0"}},
+   };
+   std::wstring tooLong(300, L'x');
+   for (const Variables &variables : settings)
+   {
+      SCOPED_TRACE(Narrow(variables[0].first));
+      uint64_t refusedBefore = GetDBWriterRefusedRowCount();
+      {
+         WriterRun run(true, variables);
+         for (int i = 0; i < 20000; i++)
+            QueueIDataInsert(BASE_MS + i, 7, 1 + i % 10, L"1", (i == 777) ? tooLong.c_str() : L"1", 0, nullptr);
+         run.finish();
+         EXPECT_EQ(RowCount(L"idata"), OnPostgreSQL() ? 19999 : 20000);
+      }
+      EXPECT_EQ(GetDBWriterRefusedRowCount() - refusedBefore, OnPostgreSQL() ? 1u : 0u);
+   }
+}
+
+// A repeated item and timestamp is skipped; a value too long for its column
+// (refused by PostgreSQL, kept by SQLite) and a value of a target whose
+// table is gone are refused; no other row of the batch is lost.
+TEST(DBWriter, RepeatedAndRefusedRowsCostNothingElseOfTheirBatch)
+{
+   for (bool singleTable : {true, false})
+   {
+      SCOPED_TRACE(singleTable ? "single table" : "per-object");
+      uint64_t refusedBefore = GetDBWriterRefusedRowCount();
+      std::wstring table = singleTable ? L"idata" : L"idata_7";
+      {
+         WriterRun run(singleTable, {}, {7});
+         SampleAttributes bounded;
+         bounded.quality = 1;
+         bounded.hasBounds = true;
+         bounded.lowerBound = 0.5;
+         bounded.upperBound = 2.5;
+         bounded.completeness = 0.5;
+         bounded.methodId = 3;
+         std::wstring tooLong(300, L'x');
+         for (int i = 1; i <= 200; i++)
+         {
+            std::wstring text = Number(i);
+            QueueIDataInsert(BASE_MS + i, 7, 1, text.c_str(), text.c_str(), 0, (i == 10) ? &bounded : nullptr);
+            if (i == 50)
+               QueueIDataInsert(BASE_MS + i, 7, 1, L"again", L"again", 0, nullptr);
+            if (i == 120)
+            {
+               QueueIDataInsert(BASE_MS, 7, 2, tooLong.c_str(), tooLong.c_str(), 0, nullptr);
+               if (!singleTable)
+                  QueueIDataInsert(BASE_MS, 8, 3, L"1", L"1", 0, nullptr);
+            }
+         }
+         QueueSampleAttributes(BASE_MS + 5, 7, 4, 0, bounded);
+         SampleAttributes noValue = bounded;
+         noValue.quality = SAMPLE_QUALITY_NO_VALUE;
+         QueueSampleAttributes(BASE_MS + 6, 7, 4, 0, noValue);
+         run.finish();
+
+         EXPECT_EQ(RowCount(table + L" WHERE item_id=1"), 200);
+         EXPECT_EQ(
+             QueryValue((L"SELECT idata_value FROM " + table + L" WHERE item_id=1 AND idata_timestamp=" + Number(BASE_MS + 50)).c_str()),
+             L"50");
+         EXPECT_EQ(RowCount(table + L" WHERE item_id=2"), OnPostgreSQL() ? 0 : 1);
+         EXPECT_EQ(RowCount(table + L" WHERE item_id=4"), 0);
+         EXPECT_EQ(QueryValue(L"SELECT flags FROM dci_sample_attributes WHERE item_id=1"), L"1");
+         EXPECT_EQ(QueryValue(L"SELECT method_id FROM dci_sample_attributes WHERE item_id=1 AND quality=1 AND completeness=0.5 AND "
+                              L"lower_bound=0.5 AND upper_bound=2.5"),
+                   L"3");
+         EXPECT_EQ(RowCount(L"dci_sample_attributes WHERE item_id=4 AND flags=1 AND lower_bound=0.5"), 1);
+         EXPECT_EQ(
+             RowCount((L"dci_sample_attributes WHERE item_id=4 AND flags=0 AND lower_bound=0 AND upper_bound=0 AND sample_timestamp=" +
+                       Number(BASE_MS + 6))
+                          .c_str()),
+             1);
+      }
+      uint64_t refused = (OnPostgreSQL() ? 1 : 0) + (singleTable ? 0 : 1);
+      EXPECT_EQ(GetDBWriterRefusedRowCount() - refusedBefore, refused);
+   }
+}
+
+int s_failingBegins = 0;
+
+bool BeginFailingAtFirst(db_handle_t *hdb)
+{
+   if (s_failingBegins > 0)
+   {
+      s_failingBegins--;
+      return false;
+   }
+   return DBBegin(hdb);
+}
+
+TEST(DBWriter, ATransactionThatCannotBeBegunIsTriedAgain)
+{
+   for (bool singleTable : {true, false})
+   {
+      SCOPED_TRACE(singleTable ? "single table" : "per-object");
+      WriterRun run(singleTable, {}, {7});
+      s_failingBegins = 2;
+      g_dbWriterBegin = BeginFailingAtFirst;
+      for (int i = 0; i < 10; i++)
+         QueueIDataInsert(BASE_MS + i, 7, 1, L"1", L"1", 0, nullptr);
+      run.finish();
+      g_dbWriterBegin = DBBegin;
+      EXPECT_EQ(s_failingBegins, 0);
+      EXPECT_EQ(RowCount(singleTable ? L"idata" : L"idata_7"), 10);
+   }
+}
+
+// A raw value too long for its column is refused by PostgreSQL (SQLite
+// keeps it) without costing the other items theirs.
+TEST(DBWriter, RawValuesKeepTheLatestUpdateOrDeletePerItem)
+{
+   WriterRun run(false, {});
+   for (int item : {1, 2, 3, 4, 5})
+      ExecuteSQL(
+          (L"INSERT INTO raw_dci_values (item_id,raw_value,transformed_value,last_poll_time,cache_timestamp,anomaly_detected) VALUES (" +
+           Number(item) + L",'','',0,0,'0')")
+              .c_str());
+   QueueRawDciDataUpdate(BASE_MS, 1, L"first", L"first", 0, false);
+   QueueRawDciDataUpdate(BASE_MS + 1, 1, L"it's", L"2.5", BASE_MS - 10, true);
+   QueueRawDciDataUpdate(BASE_MS, 2, L"gone", L"gone", 0, false);
+   QueueRawDciDataDelete(2);
+   QueueRawDciDataDelete(9);
+   std::wstring tooLong(300, L'x');
+   QueueRawDciDataUpdate(BASE_MS, 4, tooLong.c_str(), L"1", 0, false);
+   QueueRawDciDataUpdate(BASE_MS, 5, L"5", L"5", 0, false);
+   EXPECT_EQ(GetRawDataWriterQueueSize(), 5u);
+   EXPECT_EQ(GetDBWriterRequestCounters().rawData, 7u);
+   uint64_t refusedBefore = GetDBWriterRefusedRowCount();
+   run.finish();
+   EXPECT_EQ(GetDBWriterRefusedRowCount() - refusedBefore, OnPostgreSQL() ? 1u : 0u);
+   EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=5"), L"5");
+   EXPECT_EQ(QueryValue(L"SELECT transformed_value FROM raw_dci_values WHERE item_id=4"), OnPostgreSQL() ? L"" : L"1");
+   EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=1"), L"it's");
+   EXPECT_EQ(QueryValue(L"SELECT transformed_value FROM raw_dci_values WHERE item_id=1 AND anomaly_detected='1'"), L"2.5");
+   EXPECT_EQ(QueryValue(L"SELECT last_poll_time FROM raw_dci_values WHERE item_id=1"), Number(BASE_MS + 1));
+   EXPECT_EQ(QueryValue(L"SELECT cache_timestamp FROM raw_dci_values WHERE item_id=1"), Number(BASE_MS - 10));
+   EXPECT_EQ(RowCount(L"raw_dci_values WHERE item_id=2"), 0);
+   EXPECT_EQ(QueryValue(L"SELECT last_poll_time FROM raw_dci_values WHERE item_id=3"), L"0");
+   EXPECT_EQ(GetRawDataWriterQueueSize(), 0u);
+}
+
+TEST(DBWriter, SQLRequestsRunInQueueOrderWithTheirParameters)
+{
+   WriterRun run(false, {});
+   QueueSQLRequest(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (1,1,'i')");
+   const int types[] = {DB_SQLTYPE_INTEGER, DB_SQLTYPE_VARCHAR};
+   const wchar_t *values[] = {L"2", L"t"};
+   QueueSQLRequest(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (1,?,?)", 2, types, values);
+   const wchar_t *nullType[] = {L"1", nullptr};
+   QueueSQLRequest(L"UPDATE dci_delete_list SET type=COALESCE(?,'x') WHERE dci_id=1 AND COALESCE(?,'none')='none'", 2, types, nullType);
+   run.finish();
+   EXPECT_EQ(QueryValue(L"SELECT type FROM dci_delete_list WHERE dci_id=1"), L"1");
+   EXPECT_EQ(QueryValue(L"SELECT type FROM dci_delete_list WHERE dci_id=2"), L"t");
+   EXPECT_EQ(GetDBWriterSQLQueueSize(), 0u);
+   ExecuteSQL(L"DELETE FROM dci_delete_list");
+}
+
+// The writer is held at the housekeeper interlock with at most two values in
+// hand, so the rest wait in the queue.
+TEST(DBWriter, ClearAtTheConsoleEmptiesTheDataQueueAndTheCounters)
+{
+   WriterRun run(false, {{L"DBWriter.MaxRecordsPerTransaction", L"1"}}, {7});
+   SetServerFlag(AF_DBWRITER_HK_INTERLOCK);
+   LockDBWriterForHousekeeper();
+   for (int i = 0; i < 5000; i++)
+      QueueIDataInsert(BASE_MS + i, 7, 1, L"1", L"1", 0, nullptr);
+   EXPECT_GE(GetIDataWriterQueueSize(), 4998u);
+
+   StringBufferConsole console;
+   ProcessConsoleCommand(L"clear dbwriter DataQueue", &console);
+   ProcessConsoleCommand(L"clear dbwriter counters", &console);
+   EXPECT_EQ(std::wstring(console.getOutput().cstr()), L"Database writer data queue cleared\nDatabase writer counters cleared\n");
+   EXPECT_EQ(GetIDataWriterQueueSize(), 0u);
+   DBWriterRequestCounters counters = GetDBWriterRequestCounters();
+   EXPECT_EQ(counters.idata + counters.rawData + counters.other, 0u);
+
+   UnlockDBWriterForHousekeeper();
+   run.finish();
+   EXPECT_LE(RowCount(L"idata_7"), 2);
+}
+} // namespace

@@ -1,0 +1,40 @@
+// Where collected values of single-value items are kept. The layout is
+// fixed for the whole run by AF_SINGLE_TABLE_PERF_DATA (set at start-up from
+// the metadata "SingleTablePerfData") and the database dialect:
+//
+//   per-object      "idata_<target id>" per data collection target
+//   single table    "idata" for all targets, with the target in node_id
+//   storage classes "idata_sc_<class name>" per storage class (TimescaleDB)
+//
+// Timestamps are 64-bit milliseconds since 1970 everywhere; the storage
+// class tables convert them to timestamptz on the way in.
+//
+// Thread-safety: any thread, once the start-up has set the flag.
+#pragma once
+
+#include <ovstring.h>
+
+#include <cstdint>
+
+enum class StorageLayout
+{
+   PerObject,
+   SingleTable,
+   StorageClasses
+};
+
+// Storage classes of items by retention: default, 7, 30, 90, 180 days, other.
+#define DCI_STORAGE_CLASS_COUNT 6
+
+StorageLayout CurrentStorageLayout();
+// The class's table name suffix; "default" for a code out of range.
+const wchar_t *StorageClassName(int storageClass);
+
+// SQL fragments of the dialect for reading stored values as numbers: the
+// expression that converts idata_value, and the condition (beginning with
+// " AND ") that leaves out values that are no numbers.
+const wchar_t *NumericValueExpression(int syntax);
+const wchar_t *NumericValueFilter(int syntax);
+
+// The timestamp column (seconds) of a version-5 table as milliseconds.
+String V5TimestampInMilliseconds(int syntax, const wchar_t *column);

@@ -1,0 +1,60 @@
+// The background database writers. Collection threads never wait for the
+// database: collected values, the last raw value of each item and
+// single-statement maintenance writes are queued here and written in
+// batches by writer threads (see ovcore-datacoll-storage.h for where
+// values go):
+//
+//   "DBWriter"        queued SQL requests, one at a time in queue order
+//   "DBWriter/IData"  collected values and sample attributes, one thread
+//                     per data queue; on PostgreSQL fed multi-row blocks by
+//                     "DBWriter/QPrep" threads
+//   "DBWriter/RData"  the latest raw value per item, flushed periodically
+//   "DBQueueMonitor"  sheds new values while the data queues exceed
+//                     "DBWriter.MaxQueueSize" (events 104 and 105)
+//
+// Nothing queued is lost by a failing row: a row the database refuses is
+// counted, logged and left out, the rest of its batch is written; a
+// repeated item and timestamp is skipped. A transaction that cannot be
+// begun, or a SQLite database still busy after the driver's time-out, is
+// retried until it succeeds or the node is fenced.
+//
+// Thread-safety: the queue calls from any thread; they copy what they are
+// given and never block on the database.
+#pragma once
+
+#include "ovcore-datacoll-sample-attributes.h"
+
+#include <cstdint>
+
+class ServerConsole;
+
+void QueueSQLRequest(const wchar_t *query);
+// sqlTypes are DB_SQLTYPE_* codes; a null value binds NULL.
+void QueueSQLRequest(const wchar_t *query, int count, const int *sqlTypes, const wchar_t *const *values);
+
+// A value of a single-value item (attributes may be null); dropped while
+// the queues are over their bound.
+void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
+                      int storageClass, const SampleAttributes *attributes);
+// Attributes of a sample without a value (quality SAMPLE_QUALITY_NO_VALUE).
+void QueueSampleAttributes(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes &attributes);
+
+// The item's row in raw_dci_values; the latest update before a flush wins,
+// a delete replaces a pending update.
+void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
+                           int64_t cacheTimestamp, bool anomalyDetected);
+void QueueRawDciDataDelete(uint32_t dciId);
+
+// Console CLEAR DBWRITER: "Counters" or "DataQueue".
+void ClearDBWriterData(ServerConsole *console, const wchar_t *component);
+
+// Rows the database refused since start, each also logged.
+uint64_t GetDBWriterRefusedRowCount();
+
+// Configuration change handler of "DBWriter.MaxQueueSize".
+void OnDBWriterMaxQueueSizeChange(const wchar_t *name, const wchar_t *value);
+
+// The housekeeper's side of the interlock (with AF_DBWRITER_HK_INTERLOCK):
+// while held, no data writer is inside a transaction.
+void LockDBWriterForHousekeeper();
+void UnlockDBWriterForHousekeeper();

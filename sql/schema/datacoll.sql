@@ -1,0 +1,45 @@
+CREATE TABLE idata (
+   node_id integer not null,
+   item_id integer not null,
+   idata_timestamp $SQL:INT64 not null,
+   idata_value varchar(255) null,
+   raw_value varchar(255) null,
+   PRIMARY KEY(node_id,item_id,idata_timestamp)
+);
+
+CREATE TABLE tdata (
+   node_id integer not null,
+   item_id integer not null,
+   tdata_timestamp $SQL:INT64 not null,
+   tdata_value $SQL:TEXT null,
+   PRIMARY KEY(node_id,item_id,tdata_timestamp)
+);
+
+CREATE TABLE raw_dci_values (
+   item_id integer not null,
+   raw_value varchar(255) null,
+   transformed_value varchar(255) null,
+   last_poll_time $SQL:INT64 not null,
+   cache_timestamp $SQL:INT64 not null,
+   anomaly_detected char(1) not null,
+   PRIMARY KEY(item_id)
+);
+
+CREATE TABLE dci_sample_attributes (
+   item_id integer not null,
+   sample_timestamp $SQL:INT64 not null,
+   quality integer not null,
+   flags integer not null,
+   lower_bound $SQL:DOUBLE not null,
+   upper_bound $SQL:DOUBLE not null,
+   completeness $SQL:DOUBLE not null,
+   method_id integer not null,
+   PRIMARY KEY(item_id,sample_timestamp)
+);
+
+CREATE TABLE dci_delete_list (
+   node_id integer not null,
+   dci_id integer not null,
+   type char(1) not null,
+   PRIMARY KEY(node_id,dci_id)
+);
