@@ -20,13 +20,18 @@
 
 #include <algorithm>
 #include <mutex>
+#include <shared_mutex>
 
 static const int MAX_DATA_WRITERS = 64;
 
 DBWriterCounters g_dbWriterCounters;
 
+// Producers, the console and the statistics read the writer list under the
+// reader lock, so a stop cannot delete a writer one of them is using: the
+// stop takes the list away under the writer lock first.
 static IDataWriter *s_writers[MAX_DATA_WRITERS];
-static std::atomic<int> s_writerCount{0};
+static int s_writerCount = 0;
+static std::shared_mutex s_writersLock;
 static WritePreferringRWLock s_housekeeperInterlock;
 static bool s_housekeeperHoldsInterlock = false;
 
@@ -41,8 +46,8 @@ static void StartDataWriter(void (*body)(IDataWriter *), const wchar_t *storageC
    writer->storageClass = storageClass;
    writer->preparationThreads = preparationThreads;
    writer->thread = ThreadCreateEx(body, writer);
-   s_writers[s_writerCount.load()] = writer;
-   s_writerCount++;
+   std::unique_lock<std::shared_mutex> guard(s_writersLock);
+   s_writers[s_writerCount++] = writer;
 }
 
 static void StartDataWriters()
@@ -83,17 +88,26 @@ void StartDBWriter()
    StartQueueMonitorIfConfigured();
 }
 
+// Every record queued before the list was taken away lies before the stop
+// markers, so the writers store it before they end.
 static void StopDataWriters()
 {
-   int count = s_writerCount.exchange(0);
+   IDataWriter *writers[MAX_DATA_WRITERS];
+   int count;
+   {
+      std::unique_lock<std::shared_mutex> guard(s_writersLock);
+      count = s_writerCount;
+      std::copy(s_writers, s_writers + count, writers);
+      std::fill(s_writers, s_writers + count, nullptr);
+      s_writerCount = 0;
+   }
    for (int i = 0; i < count; i++)
    {
-      IDataWriter *writer = s_writers[i];
+      IDataWriter *writer = writers[i];
       for (int j = 0; j <= writer->preparationThreads; j++)
          writer->queue.putStopMarker();
       ThreadJoin(writer->thread);
       delete writer;
-      s_writers[i] = nullptr;
    }
 }
 
@@ -106,10 +120,11 @@ void StopDBWriter()
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"All background database writers stopped");
 }
 
-// With several queues a target's values always take the same one.
+// With several queues a target's values always take the same one. The
+// caller holds the reader lock of the writer list.
 static IDataWriter *WriterFor(uint32_t targetId, int storageClass)
 {
-   int count = s_writerCount.load();
+   int count = s_writerCount;
    if (count == 0)
       return nullptr;
    if (CurrentStorageLayout() == StorageLayout::StorageClasses)
@@ -131,6 +146,7 @@ static std::string UTF8(const wchar_t *text)
 static void QueueRecord(IDataRecord *record)
 {
    g_dbWriterCounters.idata++;
+   std::shared_lock<std::shared_mutex> guard(s_writersLock);
    IDataWriter *writer = WriterFor(record->targetId, record->storageClass);
    if (g_dbWriterBackPressure || writer == nullptr)
    {
@@ -178,7 +194,8 @@ RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *
 uint64_t GetIDataWriterQueueSize()
 {
    uint64_t size = 0;
-   int count = s_writerCount.load();
+   std::shared_lock<std::shared_mutex> guard(s_writersLock);
+   int count = s_writerCount;
    for (int i = 0; i < count; i++)
       size += s_writers[i]->queue.size() + static_cast<uint64_t>(std::max<int64_t>(s_writers[i]->pending.load(), 0));
    return size;
@@ -200,8 +217,8 @@ void ClearDBWriterData(ServerConsole *console, const wchar_t *component)
    }
    else if (!ov_wcsicmp(component, L"DataQueue"))
    {
-      int count = s_writerCount.load();
-      for (int i = 0; i < count; i++)
+      std::shared_lock<std::shared_mutex> guard(s_writersLock);
+      for (int i = 0; i < s_writerCount; i++)
          s_writers[i]->queue.clear();
       console->write(L"Database writer data queue cleared\n");
    }

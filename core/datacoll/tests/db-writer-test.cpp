@@ -12,6 +12,9 @@
 #include <ovcore-datacoll-statistics.h>
 #include <ovsrvbufferconsole.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 const int64_t BASE_MS = 4102444800000; // beyond 32 bits of seconds and of milliseconds
@@ -255,5 +258,35 @@ TEST(DBWriter, ClearAtTheConsoleEmptiesTheDataQueueAndTheCounters)
    UnlockDBWriterForHousekeeper();
    run.finish();
    EXPECT_LE(RowCount(L"idata_7"), 2);
+}
+// Producers and the statistics keep using the writer list while the writers
+// stop and start again: a value either finds a writer, which stores it
+// before it ends, or is dropped at the door; none lands in a writer being
+// deleted (run under AddressSanitizer to see the difference).
+TEST(DBWriter, ValuesAndQueueSizesMeetStoppingWritersSafely)
+{
+   std::atomic<bool> done{false};
+   std::atomic<int> queued{0};
+   std::thread producer([&] {
+      for (int i = 0; !done.load(); i++)
+      {
+         QueueIDataInsert(BASE_MS + i, 7, 1 + static_cast<uint32_t>(i % 100), L"1", L"1", 0, nullptr);
+         GetIDataWriterQueueSize();
+         queued++;
+      }
+   });
+   long long stored = 0;
+   for (int round = 0; round < 20; round++)
+   {
+      WriterRun run(true, {});
+      while (queued.load() < (round + 1) * 200)
+         std::this_thread::yield();
+      run.finish();
+      stored += RowCount(L"idata");
+   }
+   done = true;
+   producer.join();
+   EXPECT_GT(stored, 0);
+   EXPECT_LE(stored, queued.load());
 }
 } // namespace
