@@ -76,11 +76,6 @@ void OVSL_VM::setGlobalVariable(const OVSL_Identifier &name, uint32_t hash, OVSL
       m_globals->create(name, hash, value);
 }
 
-void OVSL_VM::removeGlobalVariable(const OVSL_Identifier &name)
-{
-   m_globals->remove(name);
-}
-
 bool OVSL_VM::addConstant(const OVSL_Identifier &name, OVSL_Value *value)
 {
    if (isDefinedConstant(name))
