@@ -298,8 +298,11 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
    uint32_t lastProgress = 0;
    VisitedScriptObject visited(vm.get());
    uint32_t count = 0;
-   for (const std::shared_ptr<NetObj> &object : *objects)
+   for (std::shared_ptr<NetObj> &visiting : *objects)
    {
+      // The snapshot's reference goes with this visit, while the object is
+      // still in the cache, rather than in one more pass over all of them.
+      std::shared_ptr<NetObj> object = std::move(visiting);
       if (progressCallback)
       {
          uint32_t progress = count * 100 / static_cast<uint32_t>(objects->size());
