@@ -192,6 +192,10 @@ class OVSL_VM : public OVSL_ValueManager
    // with the frame keys.
    uint8_t *m_callFacts;
    OVSL_FusedCode *m_fusedCode; // built for the whole code before a run, with the frame keys
+   // Where a run without an entry point starts: "main", else "$main"
+   // (UINT32_MAX: neither); found with the frame keys, as functions come
+   // only with code.
+   uint32_t m_defaultEntry;
 
    // --- scopes ---
    OVSL_VariableSystem *m_constants; // null when there are none
@@ -264,6 +268,7 @@ class OVSL_VM : public OVSL_ValueManager
    void bindArguments(int argc, OVSL_Value **argv);
    OVSL_Value *createArgumentArray(int argc);
    void keepUntouchedArguments();
+   uint32_t findDefaultEntry() const;
    bool enterEntryPoint(const char *entryPoint);
    void finishRun();
    // constantCount: the constants before the run, -1 for none.

@@ -127,11 +127,15 @@ void OVSL_VM::keepUntouchedArguments()
    m_spareArguments = arguments;
 }
 
+uint32_t OVSL_VM::findDefaultEntry() const
+{
+   uint32_t address = getFunctionAddress(s_mainName);
+   return (address != UINT32_MAX) ? address : getFunctionAddress(s_implicitMainName);
+}
+
 bool OVSL_VM::enterEntryPoint(const char *entryPoint)
 {
-   uint32_t address = (entryPoint != nullptr) ? getFunctionAddress(OVSL_Identifier(entryPoint)) : getFunctionAddress(s_mainName);
-   if (address == UINT32_MAX && entryPoint == nullptr)
-      address = getFunctionAddress(s_implicitMainName);
+   uint32_t address = (entryPoint != nullptr) ? getFunctionAddress(OVSL_Identifier(entryPoint)) : m_defaultEntry;
    if (address == UINT32_MAX)
    {
       error(OVSL_ERR_NO_MAIN);
@@ -198,6 +202,7 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
       std::vector<bool> targets = OVSLFindJumpTargets(m_instructions, m_functions);
       linkFusedSteps(targets);
       assignFrameKeys(targets);
+      m_defaultEntry = findDefaultEntry();
    }
 
    holdGlobals();
