@@ -215,6 +215,17 @@ std::unique_ptr<SharedObjectArray<NetObj>> ObjectsToVisit(uint32_t rootObjectId,
        { return (rootObjectId == 0 || object->isParent(rootObjectId)) && object->checkAccessRights(userId, ACCESS_READ); });
 }
 
+// What a visit reads first of an object that is rarely still in the cache:
+// its header and custom attributes start loading two visits ahead, which
+// measured best (a visit takes less time than a load from memory).
+constexpr ptrdiff_t PREFETCH_DISTANCE = 2;
+
+void PrefetchVisit(const NetObj &object)
+{
+   __builtin_prefetch(&object);
+   object.prefetchCustomAttributes();
+}
+
 // The script object of the object a query visits: its "$object" (and "$node"
 // or "$map") and the context. Making one and dropping it for every object
 // costs more than many scripts do: where only the VM still holds the last
@@ -298,11 +309,13 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
    uint32_t lastProgress = 0;
    VisitedScriptObject visited(vm.get());
    uint32_t count = 0;
-   for (std::shared_ptr<NetObj> &visiting : *objects)
+   for (auto visiting = objects->begin(); visiting != objects->end(); ++visiting)
    {
+      if (objects->end() - visiting > PREFETCH_DISTANCE)
+         PrefetchVisit(**(visiting + PREFETCH_DISTANCE));
       // The snapshot's reference goes with this visit, while the object is
       // still in the cache, rather than in one more pass over all of them.
-      std::shared_ptr<NetObj> object = std::move(visiting);
+      std::shared_ptr<NetObj> object = std::move(*visiting);
       if (progressCallback)
       {
          uint32_t progress = count * 100 / static_cast<uint32_t>(objects->size());
