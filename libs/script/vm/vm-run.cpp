@@ -97,7 +97,10 @@ void OVSL_VM::bindArguments(int argc, OVSL_Value **argv)
       OVSLArgumentName name(i);
       m_locals->create(name.name(), name.hash(), argument);
    }
-   setGlobalVariable(s_argsName, s_argsHash, arguments);
+   // The last run's record of the name comes right after the globals it
+   // found, parked; a name parked is no live variable's.
+   if (m_globals->createParked(s_argsName, arguments) == nullptr)
+      setGlobalVariable(s_argsName, s_argsHash, arguments);
 }
 
 // A host running one script over and over without arguments would make
