@@ -20,9 +20,16 @@ OVSL_Variable *OVSL_VM::findOuterVariable(const OVSL_Identifier &name, uint32_t 
       {
          variable = m_contextVariables->find(name, hash);
          if (variable != nullptr)
+         {
             variable->setValue(attribute);
+         }
          else
-            variable = m_contextVariables->create(name, hash, attribute);
+         {
+            // Most often the record the name had for the last object.
+            variable = m_contextVariables->createParked(name, attribute);
+            if (variable == nullptr)
+               variable = m_contextVariables->create(name, hash, attribute);
+         }
          if (scope != nullptr)
             *scope = m_contextVariables;
          return variable;
