@@ -104,14 +104,26 @@ class AbstractIndexBase
       releaseIndex(index);
    }
 
-   // Visits values in key order inside one reader count until visitor returns false.
-   template <typename Visitor> void visit(Visitor visitor) const
+   // Visits values in key order inside one reader count until visitor
+   // returns false. ahead(value) sees each value VISIT_AHEAD places before
+   // visitor does, so that what the visitor reads of it can start loading
+   // from memory: a step of a walk is short beside a load.
+   static constexpr uint64_t VISIT_AHEAD = 8;
+   template <typename Visitor, typename Ahead> void visit(Visitor visitor, Ahead ahead) const
    {
       INDEX_HEAD *index = acquireIndex();
       for (uint64_t i = 0; i < index->size; i++)
+      {
+         if (i + VISIT_AHEAD < index->size)
+            ahead(index->elements[i + VISIT_AHEAD].object);
          if (!visitor(index->elements[i].object))
             break;
+      }
       releaseIndex(index);
+   }
+   template <typename Visitor> void visit(Visitor visitor) const
+   {
+      visit(visitor, [](void *) {});
    }
 
  private:
@@ -246,7 +258,19 @@ template <typename T> class SharedPointerIndex : public AbstractIndexBase
    // visitor(slot) returns false to stop.
    template <typename Visitor> void forEachSlot(Visitor visitor) const
    {
-      visit([&](void *value) { return visitor(static_cast<std::shared_ptr<T> *>(value)); });
+      visit([&](void *value) { return visitor(static_cast<std::shared_ptr<T> *>(value)); }, prefetchSlot);
+   }
+
+   // A walk visits objects that are rarely in the cache: this one starts
+   // loading, and the word before it, where a shared pointer made by
+   // make_shared keeps the reference counts that a copy of the slot changes.
+   static void prefetchSlot(void *value)
+   {
+      const T *object = static_cast<std::shared_ptr<T> *>(value)->get();
+      if (object == nullptr)
+         return;
+      __builtin_prefetch(object);
+      __builtin_prefetch(reinterpret_cast<const char *>(object) - sizeof(void *));
    }
 
  private:

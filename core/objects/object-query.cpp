@@ -215,16 +215,27 @@ std::unique_ptr<SharedObjectArray<NetObj>> ObjectsToVisit(uint32_t rootObjectId,
        { return (rootObjectId == 0 || object->isParent(rootObjectId)) && object->checkAccessRights(userId, ACCESS_READ); });
 }
 
+// What a visit reads first of an object that is rarely still in the cache:
+// its header and custom attributes start loading two visits ahead, which
+// measured best (a visit takes less time than a load from memory).
+constexpr ptrdiff_t PREFETCH_DISTANCE = 2;
+
+void PrefetchVisit(const NetObj &object)
+{
+   __builtin_prefetch(&object);
+   object.prefetchCustomAttributes();
+}
+
 // The script object of the object a query visits: its "$object" (and "$node"
 // or "$map") and the context. Making one and dropping it for every object
 // costs more than many scripts do: where only the VM still holds the last
-// object's one (the context and a copy for each of those globals, which
-// every run makes) and the next object is of the same type, the script
-// object moves on to that object instead.
+// object's one (the context and those globals, which keep their value from
+// run to run) and the next object is of the same type, the script object
+// moves on to that object instead.
 class VisitedScriptObject
 {
  public:
-   explicit VisitedScriptObject(OVSL_VM *vm) : m_vm(vm), m_context(nullptr), m_type(nullptr), m_holders(0) {}
+   explicit VisitedScriptObject(OVSL_VM *vm) : m_vm(vm), m_context(nullptr), m_type(nullptr), m_references(0) {}
 
    void visit(const std::shared_ptr<NetObj> &object)
    {
@@ -240,7 +251,7 @@ class VisitedScriptObject
          m_context = object->createOVSLObject(m_vm);
          m_type = &typeid(*object);
          m_context->incRefCount();
-         m_holders = 1 + SetObjectGlobals(m_vm, *object, m_context);
+         m_references = 1 + SetObjectGlobals(m_vm, *object, m_context);
       }
       m_vm->setContextObject(m_context);
    }
@@ -248,14 +259,14 @@ class VisitedScriptObject
  private:
    bool canMoveTo(const NetObj &object) const
    {
-      return m_context != nullptr && typeid(object) == *m_type && m_context->getRefCount() == 1 &&
-             m_context->getValueAsObject()->getDataHolders() == m_holders;
+      return m_context != nullptr && typeid(object) == *m_type && m_context->getRefCount() == m_references &&
+             m_context->getValueAsObject()->getDataHolders() == 1;
    }
 
    OVSL_VM *m_vm;
    OVSL_Value *m_context; // the VM's context value
    const std::type_info *m_type;
-   int32_t m_holders;
+   uint32_t m_references; // to the context value: its own and those of the globals set to it
 };
 
 OVSL_VM *CreateQueryVM(const wchar_t *query, const std::function<void(const wchar_t *)> &outputCallback, wchar_t *errorMessage,
@@ -298,8 +309,13 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
    uint32_t lastProgress = 0;
    VisitedScriptObject visited(vm.get());
    uint32_t count = 0;
-   for (const std::shared_ptr<NetObj> &object : *objects)
+   for (auto visiting = objects->begin(); visiting != objects->end(); ++visiting)
    {
+      if (objects->end() - visiting > PREFETCH_DISTANCE)
+         PrefetchVisit(**(visiting + PREFETCH_DISTANCE));
+      // The snapshot's reference goes with this visit, while the object is
+      // still in the cache, rather than in one more pass over all of them.
+      std::shared_ptr<NetObj> object = std::move(*visiting);
       if (progressCallback)
       {
          uint32_t progress = count * 100 / static_cast<uint32_t>(objects->size());

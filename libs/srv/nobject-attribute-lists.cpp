@@ -92,7 +92,7 @@ OVSL_Value *NObject::getCustomAttributeForOVSL(OVSL_VM *vm, const wchar_t *attrN
          else if (text[0] == L'f' && wcscmp(text, L"false") == 0)
             value = vm->createValue(false);
          else
-            value = vm->createValue(text);
+            value = vm->createValue(text, attr->value.length());
       }
    }
    else

@@ -293,7 +293,6 @@ class OVSL_VariableSystem
    void createHeldArguments();
    OVSL_Value *heldArgumentCell(int index);
    void destroyParked();
-   void appendCopies(const OVSL_VariableSystem *source);
    int findPosition(const OVSL_Identifier &name, uint32_t hash);
    int findIndexedPosition(const OVSL_Identifier &name, uint32_t hash) const;
    bool addRestorePoint(uint32_t address, OVSL_Identifier *name);
@@ -361,6 +360,9 @@ class OVSL_VariableSystem
    void remove(const OVSL_Identifier &name);
    // Keeps the first count variables and drops those created after them.
    void dropFrom(int count);
+   // Like dropFrom, but the records stay parked for the next variables
+   // created, which take them back where their names come in the same order.
+   void parkFrom(int count);
    void clear();
 
    // Missing names get a copy; present ones are replaced only with overwrite.

@@ -84,6 +84,14 @@ struct OVSL_CallFrame
    OVSL_VariableSystem *expressionVariables;
 };
 
+// A global as a run found it: the cell goes back to the variable where the
+// run left another value there (a container's is a copy of its own).
+struct OVSL_HeldGlobal
+{
+   OVSL_Variable *variable;
+   OVSL_Value *cell;
+};
+
 struct OVSL_TryFrame
 {
    int32_t catchAddress;
@@ -184,6 +192,10 @@ class OVSL_VM : public OVSL_ValueManager
    // with the frame keys.
    uint8_t *m_callFacts;
    OVSL_FusedCode *m_fusedCode; // built for the whole code before a run, with the frame keys
+   // Where a run without an entry point starts: "main", else "$main"
+   // (UINT32_MAX: neither); found with the frame keys, as functions come
+   // only with code.
+   uint32_t m_defaultEntry;
 
    // --- scopes ---
    OVSL_VariableSystem *m_constants; // null when there are none
@@ -194,7 +206,11 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Value *m_contextObject;
    OVSL_VariableSystem **m_expressionVariablesOut;
    OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
-   OVSL_VariableSystem *m_spareGlobals; // an empty global scope kept for the next run's saved copy
+   // The globals the running run found, with their cells (see holdGlobals).
+   StructArray<OVSL_HeldGlobal> m_heldGlobals;
+   // The globals from before the run, named, once something removed a
+   // global during it; null otherwise.
+   OVSL_VariableSystem *m_detachedGlobals;
    OVSL_Value *m_spareArguments; // the "$ARGS" of a run without arguments, kept untouched for the next one
 
    // --- services ---
@@ -246,14 +262,18 @@ class OVSL_VM : public OVSL_ValueManager
 
    // Running.
    void runLoop();
-   OVSL_VariableSystem *copyGlobals();
+   void holdGlobals();
+   void restoreHeldGlobals();
+   OVSL_VariableSystem *globalsFromHeld();
    void bindArguments(int argc, OVSL_Value **argv);
    OVSL_Value *createArgumentArray(int argc);
    void keepUntouchedArguments();
+   uint32_t findDefaultEntry() const;
    bool enterEntryPoint(const char *entryPoint);
    void finishRun();
    // constantCount: the constants before the run, -1 for none.
-   void cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, int constantCount);
+   void cleanupRun(OVSL_VariableSystem **globalsOut, int constantCount);
+   void cleanupGlobals(OVSL_VariableSystem **globalsOut);
    // Builds the text of the recorded error; leaves it empty when even that
    // finds no memory.
    void describeError(int code, const wchar_t *text);
@@ -470,7 +490,9 @@ class OVSL_VM : public OVSL_ValueManager
    // VM takes over the argument references. globalsOut and
    // expressionVariablesOut, when given, receive scopes the caller deletes
    // (before the VM); constants are merged without overwriting for this run
-   // only. True on success: getResult() holds the result.
+   // only. True on success: getResult() holds the result. Afterwards the
+   // globals are those from before the run, on the same cells (a
+   // container on a copy), whatever the run did to them.
    bool run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut = nullptr,
             OVSL_VariableSystem **expressionVariablesOut = nullptr, OVSL_VariableSystem *constants = nullptr,
             const char *entryPoint = nullptr);

@@ -69,7 +69,9 @@ OVSL_Value *OVSL_Class::getAttr(OVSL_Object *object, const OVSL_Identifier &name
       registerAttribute("__class");
       return nullptr;
    }
-   if (!strcmp(name.value, "__class") && object->vm() != nullptr)
+   // Every attribute of every class asks here first: most names are not it
+   // from the first letter on.
+   if (name.value[0] == '_' && !strcmp(name.value, "__class") && object->vm() != nullptr)
       return object->vm()->createObjectValue(&g_ovslMetaClass, object->getClass());
    return nullptr;
 }

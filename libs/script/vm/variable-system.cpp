@@ -17,12 +17,6 @@ OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, OVSL_VariableSystemType ty
 
 OVSL_VariableSystem::OVSL_VariableSystem(OVSL_VM *vm, const OVSL_VariableSystem *source) : OVSL_VariableSystem(vm, source->m_type)
 {
-   appendCopies(source);
-}
-
-// Names are not looked up: the caller knows this scope holds none of them.
-void OVSL_VariableSystem::appendCopies(const OVSL_VariableSystem *source)
-{
    for (int i = 0; i < source->m_count; i++)
    {
       const OVSL_Variable *variable = source->m_variables[i];
@@ -187,14 +181,22 @@ void OVSL_VariableSystem::dropFrom(int count)
 {
    if (count >= m_count)
       return;
+   parkFrom(count);
+   destroyParked();
+}
+
+void OVSL_VariableSystem::parkFrom(int count)
+{
+   if (count >= m_count)
+      return;
    if (m_restorePointCount > 0)
       restoreVariableReferences(m_vm->getCodeBuffer());
    forgetBoundEntry();
-   destroyParked();
    for (int i = count; i < m_count; i++)
-      m_vm->m_variables.destroy(m_variables[i]);
+      m_variables[i]->park();
+   if (m_parkedCount < m_count)
+      m_parkedCount = m_count;
    m_count = count;
-   m_parkedCount = count;
    if (m_index != nullptr)
       rebuildIndex();
 }

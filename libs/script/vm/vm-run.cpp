@@ -3,6 +3,7 @@
 // clean-up that leaves the VM as it was before the run.
 #include "vm-argument-names.h"
 #include <ovsl-array.h>
+#include "value-copy.h"
 #include <ovsl-vm.h>
 #include <new>
 
@@ -19,17 +20,68 @@ static const OVSL_Identifier s_errorModuleName("$errormodule");
 static const OVSL_Identifier s_errorMessageName("$errormsg");
 static const OVSL_Identifier s_errorTextName("$errortext");
 
-// A run works on the globals while the VM keeps a copy of them for the
-// next run; the scope of a finished run is kept for that copy with its
-// records, so a run costs no scope or record allocation.
-OVSL_VariableSystem *OVSL_VM::copyGlobals()
+// A run works on the globals in place: each one's cell is held through
+// the run and goes back where the run left another value in the variable,
+// and the globals the run made go. Whatever would change a held cell in
+// place copies it first, as it does with any shared cell; a container is
+// held as a copy of its own, since a change through the variable changes
+// the container of every value on the same handle. A host running one
+// script over and over costs no copies and no records then.
+void OVSL_VM::holdGlobals()
 {
-   if (m_spareGlobals == nullptr)
-      return new OVSL_VariableSystem(this, m_globals);
-   OVSL_VariableSystem *copy = m_spareGlobals;
-   m_spareGlobals = nullptr;
-   copy->appendCopies(m_globals);
-   return copy;
+   m_heldGlobals.clear();
+   for (int i = 0; i < m_globals->m_count; i++)
+   {
+      OVSL_Variable *variable = m_globals->m_variables[i];
+      OVSL_Value *cell = variable->getValue();
+      if (cell->isArray() || cell->isHashMap())
+      {
+         cell = OVSLCopyValueInto(this, cell);
+         cell->onVariableSet();
+      }
+      else
+      {
+         cell->incRefCount();
+      }
+      m_heldGlobals.add(OVSL_HeldGlobal{variable, cell});
+   }
+}
+
+// The records the run made are parked: the next run makes the same names
+// in the same order and takes them back.
+void OVSL_VM::restoreHeldGlobals()
+{
+   int count = m_heldGlobals.size();
+   for (const OVSL_HeldGlobal &held : m_heldGlobals)
+   {
+      // The variable holds the cell too where the run left it alone.
+      if (held.variable->cellOrNull() == held.cell)
+         held.cell->decRefCount();
+      else
+         held.variable->setValue(held.cell);
+   }
+   m_heldGlobals.clear();
+   m_globals->parkFrom(count);
+}
+
+// A new scope of the held cells under the names of their variables, which
+// must still be there.
+OVSL_VariableSystem *OVSL_VM::globalsFromHeld()
+{
+   auto globals = new OVSL_VariableSystem(this, VS_TYPE_GLOBAL);
+   for (const OVSL_HeldGlobal &held : m_heldGlobals)
+      globals->newVariable(held.variable->getName(), held.variable->getHash(), held.cell);
+   m_heldGlobals.clear();
+   return globals;
+}
+
+// A global removed during a run takes its record along: the held cells
+// get their names now.
+void OVSL_VM::removeGlobalVariable(const OVSL_Identifier &name)
+{
+   if (!m_heldGlobals.isEmpty())
+      m_detachedGlobals = globalsFromHeld();
+   m_globals->remove(name);
 }
 
 // Locals "$1".."$n" hold the arguments themselves, the global "$ARGS"
@@ -45,7 +97,10 @@ void OVSL_VM::bindArguments(int argc, OVSL_Value **argv)
       OVSLArgumentName name(i);
       m_locals->create(name.name(), name.hash(), argument);
    }
-   setGlobalVariable(s_argsName, s_argsHash, arguments);
+   // The last run's record of the name comes right after the globals it
+   // found, parked; a name parked is no live variable's.
+   if (m_globals->createParked(s_argsName, arguments) == nullptr)
+      setGlobalVariable(s_argsName, s_argsHash, arguments);
 }
 
 // A host running one script over and over without arguments would make
@@ -75,11 +130,15 @@ void OVSL_VM::keepUntouchedArguments()
    m_spareArguments = arguments;
 }
 
+uint32_t OVSL_VM::findDefaultEntry() const
+{
+   uint32_t address = getFunctionAddress(s_mainName);
+   return (address != UINT32_MAX) ? address : getFunctionAddress(s_implicitMainName);
+}
+
 bool OVSL_VM::enterEntryPoint(const char *entryPoint)
 {
-   uint32_t address = (entryPoint != nullptr) ? getFunctionAddress(OVSL_Identifier(entryPoint)) : getFunctionAddress(s_mainName);
-   if (address == UINT32_MAX && entryPoint == nullptr)
-      address = getFunctionAddress(s_implicitMainName);
+   uint32_t address = (entryPoint != nullptr) ? getFunctionAddress(OVSL_Identifier(entryPoint)) : m_defaultEntry;
    if (address == UINT32_MAX)
    {
       error(OVSL_ERR_NO_MAIN);
@@ -146,9 +205,10 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
       std::vector<bool> targets = OVSLFindJumpTargets(m_instructions, m_functions);
       linkFusedSteps(targets);
       assignFrameKeys(targets);
+      m_defaultEntry = findDefaultEntry();
    }
 
-   OVSL_VariableSystem *savedGlobals = copyGlobals();
+   holdGlobals();
    // Constants cannot be assigned and their names are never taken twice:
    // what a run adds comes after those of before, and goes again at its end.
    int constantCount = (m_constants != nullptr) ? m_constants->size() : -1;
@@ -186,31 +246,40 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
    s_nestingDepth--;
 
    bool success = (m_cp != -1);
-   cleanupRun(globalsOut, savedGlobals, constantCount);
+   cleanupRun(globalsOut, constantCount);
    // The heap may have had no room for the text while the run still held it.
    if (!success && m_errorText == nullptr)
       describeError(m_errorCode, nullptr);
    return success;
 }
 
-void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem *savedGlobals, int constantCount)
+// The caller of a run that hands its globals over takes the run's scope;
+// the VM goes on with the held cells.
+void OVSL_VM::cleanupGlobals(OVSL_VariableSystem **globalsOut)
+{
+   if (globalsOut == nullptr)
+   {
+      keepUntouchedArguments();
+      if (m_detachedGlobals == nullptr)
+      {
+         restoreHeldGlobals();
+         return;
+      }
+   }
+   OVSL_VariableSystem *restored = (m_detachedGlobals != nullptr) ? m_detachedGlobals : globalsFromHeld();
+   m_detachedGlobals = nullptr;
+   if (globalsOut != nullptr)
+      *globalsOut = m_globals;
+   else
+      delete m_globals;
+   m_globals = restored;
+}
+
+void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, int constantCount)
 {
    OVSL_Instruction *code = m_instructions.getBuffer();
    m_globals->restoreVariableReferences(code);
-   if (globalsOut != nullptr)
-   {
-      *globalsOut = m_globals;
-   }
-   else
-   {
-      // The next copy takes the records back where the names come in the
-      // same order, as they do from run to run.
-      keepUntouchedArguments();
-      m_globals->park();
-      delete m_spareGlobals;
-      m_spareGlobals = m_globals;
-   }
-   m_globals = savedGlobals;
+   cleanupGlobals(globalsOut);
 
    if (constantCount < 0)
    {

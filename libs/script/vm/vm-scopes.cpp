@@ -20,9 +20,16 @@ OVSL_Variable *OVSL_VM::findOuterVariable(const OVSL_Identifier &name, uint32_t 
       {
          variable = m_contextVariables->find(name, hash);
          if (variable != nullptr)
+         {
             variable->setValue(attribute);
+         }
          else
-            variable = m_contextVariables->create(name, hash, attribute);
+         {
+            // Most often the record the name had for the last object.
+            variable = m_contextVariables->createParked(name, attribute);
+            if (variable == nullptr)
+               variable = m_contextVariables->create(name, hash, attribute);
+         }
          if (scope != nullptr)
             *scope = m_contextVariables;
          return variable;
@@ -74,11 +81,6 @@ void OVSL_VM::setGlobalVariable(const OVSL_Identifier &name, uint32_t hash, OVSL
       variable->setValue(value);
    else
       m_globals->create(name, hash, value);
-}
-
-void OVSL_VM::removeGlobalVariable(const OVSL_Identifier &name)
-{
-   m_globals->remove(name);
 }
 
 bool OVSL_VM::addConstant(const OVSL_Identifier &name, OVSL_Value *value)

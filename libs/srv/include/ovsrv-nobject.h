@@ -154,6 +154,13 @@ class NObject : public std::enable_shared_from_this<NObject>
    // Script values created in vm; "$$" names give null and are left out.
    OVSL_Value *getCustomAttributeForOVSL(OVSL_VM *vm, const wchar_t *name) const;
    OVSL_Value *getCustomAttributesForOVSL(OVSL_VM *vm) const;
+   // A hint for a caller about to read the custom attributes of a row of
+   // objects: the cache lines of the lock and the map start loading now.
+   void prefetchCustomAttributes() const
+   {
+      __builtin_prefetch(&customAttributeLock);
+      __builtin_prefetch(&customAttributes);
+   }
 
    // Inheritance steps; callable by derived classes and on other objects.
    // In all of them flags carries only CAF_JSON.

@@ -104,6 +104,42 @@ TEST(VMRun, GlobalsOfARunStayWithTheRun)
    delete vm;
 }
 
+// Whatever a run does to the globals the host set, in place or by
+// assignment, and however it ends, the next run finds them as they were.
+TEST(VMRun, GlobalsComeBackAsTheHostSetThem)
+{
+   const char *changes[] = {
+      "number = 5; text = 1; list = 2;",
+      "number++; text .= \"x\"; list[0] = 7; list.append(3);",
+      "number += 1; text = text .. text; list.insert(1, 0);",
+      "global number = \"g\"; global kept = list; kept.append(9);",
+      "number++; list.append(1); missing();",
+   };
+   for (const char *change : changes)
+   {
+      std::string source = std::string("if (step == 0) { ") + change + " return 0; }\nreturn number .. \" \" .. text .. \" \" .. list.size .. list[0];";
+      OVSL_VM *vm = CompileVM(source.c_str());
+      ASSERT_NE(vm, nullptr);
+      vm->setGlobalVariable(OVSL_Identifier("number"), vm->createValue(static_cast<int32_t>(10)));
+      vm->setGlobalVariable(OVSL_Identifier("text"), vm->createValue(L"abc"));
+      OVSL_Array *list = new OVSL_Array(vm);
+      list->append(vm->createValue(static_cast<int32_t>(4)));
+      vm->setGlobalVariable(OVSL_Identifier("list"), vm->createValue(list));
+      // The changing run keeps its globals, then hands them over.
+      for (bool handOver : {false, true})
+      {
+         vm->setGlobalVariable(OVSL_Identifier("step"), vm->createValue(static_cast<int32_t>(0)));
+         OVSL_VariableSystem *globals = nullptr;
+         vm->run(0, nullptr, handOver ? &globals : nullptr);
+         delete globals;
+         vm->setGlobalVariable(OVSL_Identifier("step"), vm->createValue(static_cast<int32_t>(1)));
+         bool success = vm->run();
+         EXPECT_EQ(Outcome(vm, success), "10 abc 14") << change << (handOver ? " (handed over)" : "");
+      }
+      delete vm;
+   }
+}
+
 TEST(VMRun, ConstantsGivenToARunLastForThatRun)
 {
    OVSL_VM *vm = CompileVM("return limit;");
@@ -195,6 +231,47 @@ int NestRun(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
    return 0;
 }
 } // namespace
+
+namespace
+{
+// forget(name): removes the global of that name from the running VM.
+int Forget(int argc, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
+{
+   vm->removeGlobalVariable(OVSL_Identifier(argv[0]->getValueAsMBString()));
+   *result = vm->createValue();
+   return 0;
+}
+
+const OVSL_ExtFunction s_forgetFunctions[] = {{OVSL_Identifier("forget"), Forget, 1, false}};
+
+class ForgettingEnvironment : public OVSL_Environment
+{
+ public:
+   ForgettingEnvironment() { registerFunctionSet(1, s_forgetFunctions); }
+};
+} // namespace
+
+// A global that native code removes during a run is back for the next
+// one, in its place among the others.
+TEST(VMRun, GlobalRemovedDuringARunIsBackAfterIt)
+{
+   OVSL_VM *vm = CompileVM("if (step == 0) { first = 0; forget(\"first\"); forget(\"second\"); return 0; }\nreturn first .. second;",
+                           new ForgettingEnvironment());
+   ASSERT_NE(vm, nullptr);
+   vm->setGlobalVariable(OVSL_Identifier("first"), vm->createValue(static_cast<int32_t>(1)));
+   vm->setGlobalVariable(OVSL_Identifier("second"), vm->createValue(static_cast<int32_t>(2)));
+   vm->setGlobalVariable(OVSL_Identifier("step"), vm->createValue(static_cast<int32_t>(0)));
+   ASSERT_TRUE(vm->run());
+   vm->setGlobalVariable(OVSL_Identifier("step"), vm->createValue(static_cast<int32_t>(1)));
+   OVSL_VariableSystem *globals = nullptr;
+   ASSERT_TRUE(vm->run(0, nullptr, &globals));
+   EXPECT_EQ(Narrow(vm->getResult()->getValueAsCString()), "12");
+   std::string names;
+   globals->forEach([&names](const OVSL_Identifier &name, OVSL_Value *) { names += std::string(name.value) + " "; });
+   EXPECT_EQ(names, "first second step $ARGS ");
+   delete globals;
+   delete vm;
+}
 
 TEST(VMRun, ThirtyThirdNestedRunFails)
 {
