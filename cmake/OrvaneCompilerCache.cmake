@@ -15,3 +15,16 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${ORVANE_CCACHE_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVANE_CCACHE_LAUNCHER})
 endif()
+
+# A precompiled header records the absolute paths of the headers it read: one
+# made in another checkout and taken from the cache would make this
+# checkout's copies of those headers different files, read a second time
+# (class redefinitions). A target that precompiles headers of its own keeps
+# its absolute paths in the hash, so its compilations hit only in the
+# checkout that made them.
+function(ov_cache_within_checkout target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                          "env;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
