@@ -130,6 +130,11 @@ enum OVSL_FusedAction : uint8_t
    // into the record's cell.
    FUSED_RETURN_VARIABLE,
    FUSED_PASS_VARIABLE,
+   // A step of one element: the push of a variable at address followed by
+   // an argument counter that its call does not keep ("sum + f(i)"): the
+   // variable's cell goes on the data stack, and the loop goes on into the
+   // step of the arguments at the next target.
+   FUSED_PUSH_VARIABLE,
    FUSED_ACTION_COUNT
 };
 

@@ -307,7 +307,7 @@ void OVSL_VM::runLoop()
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
        OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS,
-       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE};
+       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE, &&L_PUSH_VARIABLE};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
@@ -975,6 +975,15 @@ L_PASS_VARIABLE:
    }
    m_dataStack.push(PushedCell(this, variable));
    goto L_OPCODE_CALL;
+}
+
+L_PUSH_VARIABLE:
+{
+   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   m_dataStack.push(PushedCell(this, variable));
+   FUSED_GO_ON(element->operand.next);
 }
 }
 
