@@ -695,9 +695,11 @@ L_OPCODE_NRET:
 L_OPCODE_RET:
    CALLED_OUT(returnFromCall());
    // The caller's next step, often one that takes the result, starts
-   // without a dispatch (not while tracing, which lists each instruction).
+   // without a dispatch (not while tracing, which lists each instruction),
+   // and without looking for a stop request: a return goes back to where
+   // its call looked for one.
    if (static_cast<uint32_t>(cp) < size && handlers == s_handlers)
-      START_STEP(fusedEntries[cp], true);
+      START_STEP(fusedEntries[cp], false);
    DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
