@@ -420,9 +420,16 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_PUSH_RESULT:
          resolveTarget(&element.operand.next);
          if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_CALL)
+         {
             element.action = FUSED_PUSH_ARGUMENT;
+            resolveCallee(code, &element.operand.next);
+         }
          else if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_RET)
             element.action = FUSED_RETURN;
+         break;
+      case FUSED_PASS_VARIABLE:
+         element.operand.next.address = element.address + 1;
+         resolveCallee(code, &element.operand.next);
          break;
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
@@ -534,6 +541,14 @@ void OVSL_FusedCode::joinBranches()
 void OVSL_FusedCode::resolveTarget(OVSL_FusedTarget *target) const
 {
    target->entry = (static_cast<size_t>(target->address) < m_entries.size()) ? m_entries[static_cast<size_t>(target->address)] : 0;
+}
+
+// No step starts at a CALL: its target's entry names the step that its
+// callee's code starts past the first parameter's BIND instead.
+void OVSL_FusedCode::resolveCallee(const StructArray<OVSL_Instruction> &code, OVSL_FusedTarget *call) const
+{
+   size_t pastBind = static_cast<size_t>(code.get(call->address)->m_operand.m_addr) + 1;
+   call->entry = (pastBind < m_entries.size()) ? m_entries[pastBind] : 0;
 }
 
 // The longest steps that leave one value each, from the end of the run

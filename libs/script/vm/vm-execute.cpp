@@ -412,8 +412,7 @@ L_INTEGER_ARGUMENT:
       if (entry >= 0)
       {
          cp = entry;
-         if (static_cast<uint32_t>(cp) < size)
-            START_STEP(fusedEntries[cp], true);
+         START_STEP(element->operand.next.entry, true);
          DISPATCH_CHECKED();
       }
    }
