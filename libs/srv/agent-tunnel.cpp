@@ -2,6 +2,7 @@
 // destruction, and its per-tunnel debug output.
 #include "ovsrv-agent-tunnel.h"
 
+#include <ovcp-tls-receiver.h>
 #include <ovlog.h>
 #include <ovthreadpool.h>
 

@@ -1,6 +1,6 @@
-// Message receivers: read OVCP messages from a byte stream (a plain socket or
-// a TLS session), one whole message at a time, decrypting frames of an
-// encrypted session.
+// Message receivers: read OVCP messages from a byte stream (a plain socket, a
+// byte channel or, in ovcp-tls-receiver.h, a TLS session), one whole message
+// at a time, decrypting frames of an encrypted session.
 //
 // A receiver buffers what it reads; one read may bring several messages,
 // which later calls return without touching the channel. The buffer starts at
@@ -26,7 +26,6 @@
 
 class AbstractCommChannel;
 class OVCPEncryptionContext;
-typedef struct ssl_st SSL;
 
 enum MessageReceiverResult
 {
@@ -102,24 +101,6 @@ protected:
 
 public:
    SocketMessageReceiver(int socket, size_t initialSize, size_t maxSize);
-};
-
-// Receiver on a TLS session whose handshake is done. Neither the socket nor
-// the session is owned. Every TLS call is made under sessionLock (may be
-// null) so writers on other threads can share the session; the lock is never
-// held while waiting. The socket should be non-blocking, otherwise a partly
-// received TLS record can block a read while the lock is held.
-class TlsMessageReceiver : public AbstractMessageReceiver
-{
-   int m_socket;
-   SSL *m_ssl;
-   Mutex *m_sessionLock;
-
-protected:
-   size_t readBytes(uint8_t *buffer, size_t size, uint32_t timeout, MessageReceiverResult *result) override;
-
-public:
-   TlsMessageReceiver(int socket, SSL *ssl, Mutex *sessionLock, size_t initialSize, size_t maxSize);
 };
 
 // Receiver on a byte channel, which the caller keeps open and alive while

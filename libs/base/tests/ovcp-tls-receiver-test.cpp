@@ -3,7 +3,7 @@
 #include "ovcp-codes.h"
 #include "ovcp-crypto.h"
 #include "ovcp-fields.h"
-#include "ovcp-receiver.h"
+#include "ovcp-tls-receiver.h"
 
 #include <fcntl.h>
 #include <memory>

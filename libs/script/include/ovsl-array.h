@@ -176,7 +176,7 @@ class OVSL_Array
    // an index present in a dense array.
    int64_t offsetOf(int index) const { return static_cast<int64_t>(index) - m_firstIndex; }
    // Position of the index, or -1.
-   int findPosition(int index) const
+   [[gnu::always_inline]] int findPosition(int index) const
    {
       if (!m_sparse)
       {
@@ -199,7 +199,7 @@ class OVSL_Array
    void storeDense(int index, OVSL_Value *value);
    void storePair(int position, int index, OVSL_Value *value);
    void fill(OVSL_ArraySlot *slot, OVSL_Value *value) { OVSLFillSlot(m_vm, slot, value); }
-   void releaseAt(int position)
+   [[gnu::always_inline]] void releaseAt(int position)
    {
       if (m_slots[position].holdsCell())
          releaseCell(m_slots[position].payload.cell);
@@ -294,7 +294,7 @@ class OVSL_Array
    // the array has, or right after the last index of a dense array with room
    // for it, as a loop that fills an array stores. False, with nothing done,
    // for any other index.
-   bool storeNumber(int index, uint8_t type, uint64_t bits)
+   [[gnu::always_inline]] bool storeNumber(int index, uint8_t type, uint64_t bits)
    {
       int position = findPosition(index);
       if (position >= 0)

@@ -470,11 +470,18 @@ class OVSL_VariableSystem
    // The value of "$number" while the arguments are held, else null.
    OVSL_Value *heldArgument(int number) { return (number >= 1 && number <= m_heldCount) ? heldArgumentCell(number - 1) : nullptr; }
 
-   // The local remembered under a frame key, or null.
+   // The local remembered under a frame key, or null. A slot takes a key
+   // only with its variable: saying so spares the callers a second test for
+   // none on the path of a key found.
    OVSL_Variable *frameVariable(uint32_t key) const
    {
       uint32_t slot = key & (OVSL_FRAME_SLOTS - 1);
-      return (m_frameKeys[slot] == key) ? m_frameVariables[slot] : nullptr;
+      if (m_frameKeys[slot] != key)
+         return nullptr;
+      OVSL_Variable *variable = m_frameVariables[slot];
+      if (variable == nullptr)
+         __builtin_unreachable();
+      return variable;
    }
    void rememberFrameVariable(uint32_t key, OVSL_Variable *variable)
    {

@@ -355,6 +355,7 @@ bool GoesOnAtNext(OVSL_FusedAction action)
    case FUSED_COPY_TO_ELEMENT:
    case FUSED_COPY_TO_KEY:
    case FUSED_COPY_KEYED_TO_VARIABLE:
+   case FUSED_PUSH_VARIABLE:
 #define OVSL_FUSED_COMPOUND_CASE(opcode) case FUSED_##opcode##_INTO:
       OVSL_FUSED_COMPOUNDS(OVSL_FUSED_COMPOUND_CASE)
 #undef OVSL_FUSED_COMPOUND_CASE
@@ -419,9 +420,16 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_PUSH_RESULT:
          resolveTarget(&element.operand.next);
          if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_CALL)
+         {
             element.action = FUSED_PUSH_ARGUMENT;
+            resolveCallee(code, &element.operand.next);
+         }
          else if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_RET)
             element.action = FUSED_RETURN;
+         break;
+      case FUSED_PASS_VARIABLE:
+         element.operand.next.address = element.address + 1;
+         resolveCallee(code, &element.operand.next);
          break;
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
@@ -533,6 +541,14 @@ void OVSL_FusedCode::joinBranches()
 void OVSL_FusedCode::resolveTarget(OVSL_FusedTarget *target) const
 {
    target->entry = (static_cast<size_t>(target->address) < m_entries.size()) ? m_entries[static_cast<size_t>(target->address)] : 0;
+}
+
+// No step starts at a CALL: its target's entry names the step that its
+// callee's code starts past the first parameter's BIND instead.
+void OVSL_FusedCode::resolveCallee(const StructArray<OVSL_Instruction> &code, OVSL_FusedTarget *call) const
+{
+   size_t pastBind = static_cast<size_t>(code.get(call->address)->m_operand.m_addr) + 1;
+   call->entry = (pastBind < m_entries.size()) ? m_entries[pastBind] : 0;
 }
 
 // The longest steps that leave one value each, from the end of the run
@@ -744,9 +760,11 @@ bool OVSL_FusedCode::addCompoundAssignment(const StructArray<OVSL_Instruction> &
    return true;
 }
 
-// "return n;" and "f(n)": the push of a variable right before the RET, or
-// right after the argument counter of a call whose one argument it is,
-// with no jump target after the push. False where the push is not so.
+// "return n;", "f(n)" and "sum + f(i)": the push of a variable right
+// before the RET, right after the argument counter of a call whose one
+// argument it is, or right before the argument counter of a call that
+// keeps none, with no jump target after the push. False where the push is
+// not so.
 bool OVSL_FusedCode::addHandOver(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address)
 {
    if (address + 1 >= code.size() || targets[static_cast<size_t>(address) + 1] || !IsVariablePush(At(code, address)))
@@ -757,6 +775,11 @@ bool OVSL_FusedCode::addHandOver(const StructArray<OVSL_Instruction> &code, cons
       element.action = FUSED_RETURN_VARIABLE;
    else if (next.m_opCode == OPCODE_CALL && next.m_stackItems == 1 && address > 0 && At(code, address - 1).m_opCode == OPCODE_ARGV)
       element.action = FUSED_PASS_VARIABLE;
+   else if (next.m_opCode == OPCODE_ARGV && PlainArgumentsCall(code, targets, address + 1) >= 0)
+   {
+      element.action = FUSED_PUSH_VARIABLE;
+      element.operand.next.address = address + 1;
+   }
    else
       return false;
    element.address = address;

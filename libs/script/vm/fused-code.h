@@ -99,7 +99,9 @@ enum OVSL_FusedAction : uint8_t
    // into the variable that the assignment at address + count names.
    FUSED_COPY_KEYED_TO_VARIABLE,
    // FUSED_PUSH_RESULT where a call of a script function comes next, which
-   // then starts without a dispatch.
+   // then starts without a dispatch. The next target's entry is the
+   // callee's step past its first parameter, where a call whose one
+   // argument binds without a cell goes on.
    FUSED_PUSH_ARGUMENT,
    // A comparison followed by a FUSED_BRANCH that drops nothing: the
    // comparison goes on where its outcome says, by the targets of that
@@ -125,11 +127,17 @@ enum OVSL_FusedAction : uint8_t
    // target), which runs without a dispatch.
    FUSED_RETURN,
    // Steps of one element: the push of a variable at address followed by
-   // the RET after it, or by the CALL after it whose one argument it is.
-   // An int64 that the variable's record holds goes on without being put
-   // into the record's cell.
+   // the RET after it, or by the CALL after it whose one argument it is
+   // (the next target, with the entry of FUSED_PUSH_ARGUMENT's). An int64
+   // that the variable's record holds goes on without being put into the
+   // record's cell.
    FUSED_RETURN_VARIABLE,
    FUSED_PASS_VARIABLE,
+   // A step of one element: the push of a variable at address followed by
+   // an argument counter that its call does not keep ("sum + f(i)"): the
+   // variable's cell goes on the data stack, and the loop goes on into the
+   // step of the arguments at the next target.
+   FUSED_PUSH_VARIABLE,
    FUSED_ACTION_COUNT
 };
 
@@ -192,6 +200,7 @@ class OVSL_FusedCode
    int32_t addCopy(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t address);
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;
+   void resolveCallee(const StructArray<OVSL_Instruction> &code, OVSL_FusedTarget *call) const;
    void joinBranches();
    void addKnownTrueSteps();
    uint32_t addKnownTrueCopy(uint32_t entry);

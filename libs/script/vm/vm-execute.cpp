@@ -307,7 +307,7 @@ void OVSL_VM::runLoop()
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
        OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS,
-       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE};
+       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE, &&L_PUSH_VARIABLE};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
@@ -412,8 +412,7 @@ L_INTEGER_ARGUMENT:
       if (entry >= 0)
       {
          cp = entry;
-         if (static_cast<uint32_t>(cp) < size)
-            START_STEP(fusedEntries[cp], true);
+         START_STEP(element->operand.next.entry, true);
          DISPATCH_CHECKED();
       }
    }
@@ -695,9 +694,11 @@ L_OPCODE_NRET:
 L_OPCODE_RET:
    CALLED_OUT(returnFromCall());
    // The caller's next step, often one that takes the result, starts
-   // without a dispatch (not while tracing, which lists each instruction).
+   // without a dispatch (not while tracing, which lists each instruction),
+   // and without looking for a stop request: a return goes back to where
+   // its call looked for one.
    if (static_cast<uint32_t>(cp) < size && handlers == s_handlers)
-      START_STEP(fusedEntries[cp], true);
+      START_STEP(fusedEntries[cp], false);
    DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
@@ -975,6 +976,15 @@ L_PASS_VARIABLE:
    }
    m_dataStack.push(PushedCell(this, variable));
    goto L_OPCODE_CALL;
+}
+
+L_PUSH_VARIABLE:
+{
+   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   if (variable == nullptr)
+      goto L_PLAIN;
+   m_dataStack.push(PushedCell(this, variable));
+   FUSED_GO_ON(element->operand.next);
 }
 }
 

@@ -32,7 +32,9 @@
       error(OVSL_ERR_CONTROL_STACK_UNDERFLOW);
       return;
    }
-   OVSL_CallFrame frame = m_controlStack.pop();
-   leaveCall(frame);
+   // Read where it lies: nothing a return runs pushes a frame.
+   const OVSL_CallFrame &frame = m_controlStack.peek();
    m_cp = static_cast<int32_t>(frame.returnAddress);
+   leaveCall(frame);
+   m_controlStack.drop(1);
 }

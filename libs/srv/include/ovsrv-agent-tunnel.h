@@ -40,6 +40,7 @@
 
 typedef struct json_t json_t;
 typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
 
 class AgentTunnel;
 

@@ -3,6 +3,7 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovcp-tls-receiver.h>
 #include <ovsocket.h>
 #include <ovsrv-agent-errors.h>
 

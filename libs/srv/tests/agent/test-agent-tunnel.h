@@ -32,6 +32,7 @@
 #include <vector>
 
 typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
 
 // A TLS client connection that writes under a lock, shared by the tunnel
 // and the benchmark's plain TLS baseline.

@@ -1,5 +1,5 @@
 // Message receiver on a TLS session shared with writers on other threads.
-#include "ovcp-receiver.h"
+#include "ovcp-tls-receiver.h"
 #include "ovsocket.h"
 
 #include <cerrno>
