@@ -181,6 +181,9 @@
 #define VID_TRUSTED_OBJECTS                  307
 #define VID_TIMEZONE                         308
 #define VID_GEOLOCATION_TYPE                 342
+#define VID_GEOLOCATION_CTRL_MODE            724
+#define VID_GEO_AREAS                        725
+#define VID_WEB_SERVICE_PROXY                778
 #define VID_DRILL_DOWN_OBJECT_ID             389
 #define VID_NUM_MODULE_DATA                  476
 #define VID_COUNTRY                          486
