@@ -149,11 +149,12 @@ TEST_F(DCOwnerTest, DeletingAPrototypeDeletesTheItemsItsDiscoveryCreated)
       children.push_back(node->getDCObjectById(child->getId(), 0));
    }
 
-   ASSERT_TRUE(node->deleteDCObject(prototype->getId(), true, 0));
+   uint32_t prototypeId = prototype->getId();
+   ASSERT_TRUE(node->deleteDCObject(prototypeId, true, 0));
    std::unique_ptr<SharedObjectArray<DCObject>> left(node->getAllDCObjects(0));
    ASSERT_EQ(left->size(), 1);
    EXPECT_EQ(left->get(0), other);
-   EXPECT_EQ(session.deletions, (std::vector<uint32_t>{children[0]->getId(), children[1]->getId(), prototype->getId()}));
+   EXPECT_EQ(session.deletions, (std::vector<uint32_t>{children[0]->getId(), children[1]->getId(), prototypeId}));
    for (const std::shared_ptr<DCObject> &child : children)
       EXPECT_EQ(static_cast<CountingItem *>(child.get())->deletions, 1);
 }
