@@ -15,6 +15,7 @@
 #include <ovsl-errors.h>
 #include <ovsl-vm.h>
 #include <ovsrvflags.h>
+#include <ovtext.h>
 
 
 static const wchar_t DEBUG_TAG_TRANSFORM[] = L"dc.transform";
@@ -292,8 +293,7 @@ bool DCItem::testTransformation(const std::shared_ptr<NetObj> &object, const std
    OVSL_VM *created = OVSLCompileAndCreateVM(script, new OVSL_ServerEnv(false), &diag);
    if (created == nullptr)
    {
-      wcsncpy(buffer, diag.errorText.cstr(), size - 1);
-      buffer[size - 1] = 0;
+      wcslcpy(buffer, diag.errorText.cstr(), size);
       return false;
    }
    std::unique_ptr<OVSL_VM> vm(created);
@@ -312,7 +312,6 @@ bool DCItem::testTransformation(const std::shared_ptr<NetObj> &object, const std
       text = L"(array)";
    else
       text = vm->getResult()->getValueAsCString();
-   wcsncpy(buffer, (text != nullptr) ? text : L"(null)", size - 1);
-   buffer[size - 1] = 0;
+   wcslcpy(buffer, (text != nullptr) ? text : L"(null)", size);
    return success;
 }

@@ -18,6 +18,7 @@ DCItem::DCItem(const DCItem *src, bool shadowCopy) : DCObject(src, shadowCopy)
    m_dataType = src->m_dataType;
    m_transformedDataType = src->m_transformedDataType;
    m_deltaCalculation = src->m_deltaCalculation;
+   m_unitName = src->m_unitName;
 }
 
 DCObject *DCItem::clone() const
@@ -53,6 +54,18 @@ void DCItem::setDeltaCalculation(int method)
 {
    LockGuardT<Mutex> lock(m_mutex);
    m_deltaCalculation = static_cast<uint8_t>(method);
+}
+
+SharedString DCItem::getUnitName() const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   return m_unitName;
+}
+
+void DCItem::setUnitName(const wchar_t *unitName)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_unitName = SharedString(unitName);
 }
 
 int DCItem::getOVSLDataType() const

@@ -5,6 +5,7 @@
 
 #include <ovlog.h>
 #include <ovregex.h>
+#include <ovsl-array.h>
 #include <ovstrset.h>
 #include <ovtext.h>
 
@@ -128,6 +129,26 @@ SharedObjectArray<DCObject> *DataCollectionOwner::getAllDCObjects(uint32_t userI
    }
    m_itemsLock.unlock();
    return result;
+}
+
+// A null pattern matches every text.
+static bool MatchesPattern(const wchar_t *pattern, const SharedString &text)
+{
+   return (pattern == nullptr) || MatchStringW(pattern, text, false);
+}
+
+void DataCollectionOwner::getAllDCObjectsForOVSL(OVSL_Array *list, OVSL_VM *vm, const wchar_t *name, const wchar_t *description,
+                                                 const wchar_t *tag, uint32_t relatedObject, uint32_t userId) const
+{
+   m_itemsLock.readLock();
+   for (const std::shared_ptr<DCObject> &item : m_items)
+   {
+      if (MatchesPattern(name, item->getName()) && MatchesPattern(description, item->getDescription()) &&
+          MatchesPattern(tag, item->getUserTag()) && ((relatedObject == 0) || (item->getRelatedObject() == relatedObject)) &&
+          item->hasAccess(userId))
+         list->append(item->createOVSLObject(vm));
+   }
+   m_itemsLock.unlock();
 }
 
 bool DataCollectionOwner::enumDCObjects(bool (*callback)(const std::shared_ptr<DCObject> &item, uint32_t index, void *context),

@@ -411,6 +411,8 @@ class DCItem : public DCObject
    void setTransformedDataType(int dataType);
    int getDeltaCalculation() const;
    void setDeltaCalculation(int method);
+   SharedString getUnitName() const;
+   void setUnitName(const wchar_t *unitName);
 
    // Turns a raw value into the value to keep: the delta against the
    // previous raw value, then the transformation script or a conversion to
@@ -449,6 +451,7 @@ class DCItem : public DCObject
    uint8_t m_dataType;
    uint8_t m_transformedDataType = DCI_DATA_TYPE_NULL;
    uint8_t m_deltaCalculation = DCM_ORIGINAL_VALUE;
+   SharedString m_unitName;
 };
 
 // Rewrites the value in the target type where the conversion from the

@@ -4,9 +4,9 @@
 // between NetObj and those classes so that data collection grows here.
 //
 // An owner keeps its items in insertion order, adds, deletes and re-enables
-// them, changes their status for clients and finds them by identifier, GUID,
-// texts, tag patterns, regular expressions and filters, always deciding
-// per item whether the user may see it. Changes are marked and committed
+// them, changes their status and applies bulk changes for clients, and
+// finds them by identifier, GUID, texts, tag patterns, regular expressions
+// and filters, always deciding per item whether the user may see it. Changes are marked and committed
 // in batches by applyDCIChanges, which tells the subclass through
 // onDataCollectionChange. An item deleted while the collector holds it
 // leaves the list at once and deletes its data when the collection ends.
@@ -32,6 +32,9 @@
 
 class DCObject;
 class DataCollectionTarget;
+class OVCPMessage;
+class OVSL_Array;
+class OVSL_VM;
 class StringSet;
 
 // Change bit: the owner's data collection items and their states.
@@ -49,8 +52,8 @@ class DataCollectionOwner : public NetObj
    // changed (and tells its clients) when items changed or forcedChange is
    // set, then calls the hooks.
    virtual void applyDCIChanges(bool forcedChange);
-   // Binds the target below this owner when it is not yet and copies the
-   // items onto it; false when the target cannot be bound.
+   // Binds the target below this owner when it is not yet; false when the
+   // target cannot be bound. The items are not copied yet.
    virtual bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target);
    // Owners that commit only when the client closes its item list.
    virtual bool isApplyDCIChangesDeferred() const { return false; }
@@ -82,6 +85,11 @@ class DataCollectionOwner : public NetObj
    // One client result code per requested identifier, in request order;
    // the caller owns the result.
    IntegerArray<uint32_t> *setItemStatus(const IntegerArray<uint32_t> &itemIds, int status, uint32_t userId, bool userChange);
+   // The client's bulk change of the items listed in the message: schedule,
+   // retention, units and the end of disabled thresholds, each only when
+   // given. Items the user may not see are skipped. Returns how many
+   // changed.
+   int updateMultipleDCObjects(const OVCPMessage &msg, uint32_t userId);
 
    // Single lookups: empty when nothing matches, or when the first item that
    // matches is one the user (0 is the system) may not see. lock false: the
@@ -102,6 +110,12 @@ class DataCollectionOwner : public NetObj
    // null when the expression does not compile. The caller owns the result.
    SharedObjectArray<DCObject> *getDCObjectsByRegex(const wchar_t *regex, bool searchName, uint32_t userId) const;
    SharedObjectArray<DCObject> *getAllDCObjects(uint32_t userId) const;
+   // Appends, as script objects of the VM, the items whose name,
+   // description and user tag match their wildcard patterns (null: any;
+   // letter case ignored), that relate to relatedObject (0: any) and that
+   // the user may see.
+   void getAllDCObjectsForOVSL(OVSL_Array *list, OVSL_VM *vm, const wchar_t *name, const wchar_t *description, const wchar_t *tag,
+                               uint32_t relatedObject, uint32_t userId) const;
    // Stops at the first false from the callback and answers it.
    bool enumDCObjects(bool (*callback)(const std::shared_ptr<DCObject> &item, uint32_t index, void *context), void *context) const;
 

@@ -2,7 +2,7 @@
 // disabled, refused on a known identifier), deleted (with their instance
 // discovery children, deferred while the collector holds them), their
 // status set for clients, found by every lookup with per-item access, and
-// the commits of a batch of changes, at once on nodes and deferred on
+// a client's bulk change, and the commits of a batch of changes, at once on nodes and deferred on
 // clusters and templates.
 #include "dc-test-fixture.h"
 #include "log-capture.h"
@@ -10,8 +10,13 @@
 #include <ovcore-classes-cluster.h>
 #include <ovcore-classes-template.h>
 #include <ovcore-objects-template-updates.h>
+#include <ovcore-script-env-server.h>
 
+#include <ovcp.h>
+#include <ovcp-fields.h>
 #include <ovrcc.h>
+#include <ovsl-array.h>
+#include <ovsl-vm.h>
 
 namespace
 {
@@ -300,4 +305,60 @@ TEST_F(DCOwnerTest, ATemplateQueuesItsTargetsWhenItsChangesAreCommitted)
    std::unique_ptr<TemplateUpdateTask> task(g_templateUpdateQueue.get());
    EXPECT_EQ(task->targetId, node->getId());
    EXPECT_EQ(task->updateType, TEMPLATE_UPDATE_APPLY);
+}
+
+TEST_F(DCOwnerTest, ABulkChangeSetsTheGivenFieldsOfTheItemsTheUserMaySee)
+{
+   CountingItem *open = add(L"open");
+   CountingItem *closed = add(L"closed");
+   closed->setAccessList(onlyUser(9));
+   node->endSave(node->beginSave());
+
+   OVCPMessage empty;
+   EXPECT_EQ(node->updateMultipleDCObjects(empty, 7), 0);
+   EXPECT_EQ(node->beginSave() & CHANGE_DATA_COLLECTION, 0u);
+
+   OVCPMessage msg;
+   uint32_t ids[] = {open->getId(), 4242, closed->getId()};
+   msg.setFieldFromInt32Array(VID_ITEM_LIST, 3, ids);
+   msg.setField(VID_POLLING_SCHEDULE_TYPE, static_cast<int16_t>(DCI_SCHEDULE_CUSTOM));
+   msg.setField(VID_POLLING_INTERVAL, L"120");
+   msg.setField(VID_UNITS_NAME, L"B/s");
+   msg.setFieldFromTime(VID_THRESHOLDS_DISABLE_END_TIME, 1800000000);
+   EXPECT_EQ(node->updateMultipleDCObjects(msg, 7), 1);
+
+   EXPECT_EQ(open->getPollingScheduleType(), DCI_SCHEDULE_CUSTOM);
+   EXPECT_EQ(open->getEffectivePollingInterval(), 120);
+   EXPECT_STREQ(open->getUnitName(), L"B/s");
+   EXPECT_EQ(open->getThresholdDisableEndTime(), 1800000000);
+   EXPECT_EQ(open->getRetentionType(), DCI_RETENTION_DEFAULT);
+   EXPECT_EQ(closed->getPollingScheduleType(), DCI_SCHEDULE_DEFAULT);
+   EXPECT_EQ(session.updates, std::vector<uint32_t>{open->getId()});
+   EXPECT_EQ(node->beginSave() & CHANGE_DATA_COLLECTION, CHANGE_DATA_COLLECTION);
+}
+
+TEST_F(DCOwnerTest, ScriptsGetTheItemsThatMatchEveryCriterion)
+{
+   CountingItem *web = add(L"Net.HTTP.Status");
+   web->setUserTag(L"web");
+   web->setRelatedObject(77);
+   add(L"Net.HTTP.Time")->setUserTag(L"web");
+   add(L"Agent.Uptime");
+   add(L"Net.HTTP.Hidden")->setAccessList(onlyUser(9));
+
+   struct Case
+   {
+      const wchar_t *name;
+      const wchar_t *tag;
+      uint32_t relatedObject;
+      int count;
+   } cases[] = {{nullptr, nullptr, 0, 3}, {L"net.http.*", nullptr, 0, 2}, {nullptr, L"WEB", 0, 2}, {L"*", L"web", 77, 1}, {L"none", nullptr, 0, 0}};
+   OVSL_VM vm(new OVSL_ServerEnv());
+   for (const Case &c : cases)
+   {
+      OVSL_Value *array = vm.createValue(new OVSL_Array(&vm));
+      node->getAllDCObjectsForOVSL(array->getValueAsArray(), &vm, c.name, nullptr, c.tag, c.relatedObject, 7);
+      EXPECT_EQ(array->getValueAsArray()->size(), c.count) << (c.name != nullptr ? c.name : L"") << " " << c.relatedObject;
+      vm.releaseValue(array);
+   }
 }
