@@ -8,12 +8,6 @@ bool DataCollectionOwner::applyToTarget(const std::shared_ptr<DataCollectionTarg
    return NetObj::linkObjects(self(), target);
 }
 
-void DataCollectionOwner::applyDCIChanges(bool forcedChange)
-{
-   if (forcedChange)
-      setModified(CHANGE_DATA_COLLECTION);
-}
-
 void DataCollectionOwner::queueUpdate()
 {
    std::shared_ptr<DataCollectionOwner> source = std::static_pointer_cast<DataCollectionOwner>(self());

@@ -7,7 +7,7 @@
 // of the member nodes ("cluster_members"), linked again at load.
 //
 // Thread-safety: the address lists are read and written under the object's
-// mutex.
+// mutex. Item changes are committed when the client closes its item list.
 #pragma once
 
 #include "ovcore-datacoll-target.h"
@@ -23,6 +23,7 @@ class Cluster : public DataCollectionTarget
    Cluster(const wchar_t *name, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_CLUSTER; }
+   bool isApplyDCIChangesDeferred() const override { return true; }
    uint32_t getDeleteEventCode() const override;
    int32_t getZoneUIN() const override { return m_zoneUIN; }
 

@@ -2,7 +2,8 @@
 // it. Templates that share an exclusion group are alternatives: a target
 // carries at most one of them.
 //
-// So far a template holds only its exclusion group; its items and
+// A template commits item changes when the client closes its item list,
+// and every commit queues it for application to its targets. Its
 // automatic apply rules come with data collection.
 //
 // Thread-safety: as NetObj; the exclusion group is read and written under
@@ -19,6 +20,8 @@ class Template : public DataCollectionOwner
    explicit Template(const wchar_t *name);
 
    int getObjectClass() const override { return OBJECT_TEMPLATE; }
+   bool isApplyDCIChangesDeferred() const override { return true; }
+   void onDataCollectionChange() override { queueUpdate(); }
 
    // Empty: the template is in no group.
    void setExclusionGroup(const wchar_t *group);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "ovcore-datacoll-error.h"
+#include "ovcore-datacoll-value.h"
 #include "ovcore-dc-services-search.h"
 
 #include <ovarray.h>
@@ -34,6 +35,7 @@ struct db_handle_t;
 struct db_statement_t;
 class DataCollectionOwner;
 class DCObjectInfo;
+class NetObj;
 class InstanceDiscoveryData;
 class OVCPMessage;
 class OVSL_Program;
@@ -86,6 +88,13 @@ template <typename T> class StringObjectMap;
 #define ITEM_STATUS_ACTIVE 0
 #define ITEM_STATUS_DISABLED 1
 #define ITEM_STATUS_NOT_SUPPORTED 2
+
+// Delta calculation of single-value items, applied before the
+// transformation script.
+#define DCM_ORIGINAL_VALUE 0
+#define DCM_SIMPLE 1
+#define DCM_AVERAGE_PER_SECOND 2
+#define DCM_AVERAGE_PER_MINUTE 3
 
 #define DCO_TYPE_GENERIC 0
 #define DCO_TYPE_ITEM 1
@@ -392,19 +401,70 @@ class DCItem : public DCObject
 
    DCObject *clone() const override;
    int getType() const override { return DCO_TYPE_ITEM; }
+   // Counts the error and keeps it as the last collection error; the item's
+   // status does not change.
+   void processNewError(DataCollectionError error, Timestamp timestamp) override;
 
    int getDataType() const;
    // The type of transformed values: the transformed type unless it is null.
    int getTransformedDataType() const;
+   void setTransformedDataType(int dataType);
+   int getDeltaCalculation() const;
+   void setDeltaCalculation(int method);
+   SharedString getUnitName() const;
+   void setUnitName(const wchar_t *unitName);
+
+   // Turns a raw value into the value to keep: the delta against the
+   // previous raw value, then the transformation script or a conversion to
+   // the transformed type. elapsedMs: since the previous raw value, 0 when
+   // unknown. Anything but DCE_SUCCESS refuses the value. The caller holds
+   // m_mutex; it is released while the script runs.
+   DataCollectionError transform(ItemValue *value, int64_t elapsedMs);
+   // Runs a script on a value for a client, as a transformation would but
+   // without delta, conversion or error markers: true when it ran, with the
+   // result text (or the error text) in buffer, cut to size characters.
+   static bool testTransformation(const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *script,
+                                  const wchar_t *value, wchar_t *buffer, size_t size);
 
  protected:
    DCItem(const DCItem *src, bool shadowCopy);
    std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;
 
+   // The base of delta calculation; kept by new-value processing.
+   ItemValue m_prevRawValue;
+   // The last delta of a counter, against which a counter going back is
+   // told from a wrap; 0 after a restart.
+   uint64_t m_prevDeltaValue = 0;
+
  private:
+   // The caller holds m_mutex; postDeltaType gets the type the value has
+   // afterwards.
+   DataCollectionError calculateDelta(ItemValue *value, int64_t elapsedMs, int *postDeltaType);
+   DataCollectionError applyCounterRule(ItemValue *value, uint64_t delta, bool wentBack, uint64_t *result);
+   DataCollectionError runTransformationScript(ItemValue *value);
+   void setFromScriptResult(ItemValue *value, const OVSL_Value &result) const;
+   // Rate limited by "DataCollection.ScriptErrorReportInterval".
+   void reportTransformationError(const wchar_t *errorText, const String &logText);
+   // The script value type that holds values of the item's data type.
+   int getOVSLDataType() const;
+
    uint8_t m_dataType;
    uint8_t m_transformedDataType = DCI_DATA_TYPE_NULL;
+   uint8_t m_deltaCalculation = DCM_ORIGINAL_VALUE;
+   SharedString m_unitName;
 };
+
+// Rewrites the value in the target type where the conversion from the
+// source type is meaningful (integers always, 64-bit signed and real only
+// from text or real).
+void ConvertItemValueToType(ItemValue *value, int targetType, int sourceType);
+
+// The collection error a transformation script reports by returning one of
+// the DataCollection:: marker constants; DCE_SUCCESS for any other GUID.
+DataCollectionError MapScriptErrorGuid(const uuid &guid);
+// The markers, in the order of the script constants ERROR, INVALID_DATA,
+// NO_SUCH_INSTANCE and NOT_SUPPORTED.
+extern const uuid g_dcErrorGuids[4];
 
 // One instance that instance discovery accepted: its display value and the
 // object it is related to (0 none).

@@ -3,25 +3,39 @@
 // access points, mobile devices, ...) collect their own. The owner sits
 // between NetObj and those classes so that data collection grows here.
 //
-// So far an owner keeps its items in a list, finds them by identifier and
-// name and knows the nodes they collect through; applying it to a target
-// only binds the target below it (no item is copied), and a batch of item
-// changes ends with a change mark only when forced.
+// An owner keeps its items in insertion order, adds, deletes and re-enables
+// them, changes their status and applies bulk changes for clients, and
+// finds them by identifier, GUID, texts, tag patterns, regular expressions
+// and filters, always deciding per item whether the user may see it. Changes are marked and committed
+// in batches by applyDCIChanges, which tells the subclass through
+// onDataCollectionChange. An item deleted while the collector holds it
+// leaves the list at once and deletes its data when the collection ends.
+// Applying the owner to a target only binds the target below it (no item
+// is copied yet).
 //
-// Thread-safety: as NetObj; the item list has a lock of its own, never
-// taken while the object's mutex is held.
+// Ownership: items are held by shared references; removing one from the
+// list never destroys it while another holder still uses it.
+//
+// Thread-safety: the item list has a writer-preferring lock of its own;
+// it is taken before an item's mutex or the object's mutex, never while
+// either is held. The change marks are guarded by the object's mutex.
 #pragma once
 
 #include "ovcore-netobj.h"
 
 #include <ovarray.h>
 #include <ovmutex.h>
+#include <ovuuid.h>
 
 #include <functional>
 #include <memory>
 
 class DCObject;
 class DataCollectionTarget;
+class OVCPMessage;
+class OVSL_Array;
+class OVSL_VM;
+class StringSet;
 
 // Change bit: the owner's data collection items and their states.
 #define CHANGE_DATA_COLLECTION 0x00000004u
@@ -29,15 +43,20 @@ class DataCollectionTarget;
 class DataCollectionOwner : public NetObj
 {
  public:
-   // True when one of the owner's items reads its values through that node.
-   bool isDataCollectionSource(uint32_t nodeId) const;
-
-   // Binds the target below this owner when it is not yet and copies the
-   // items onto it; false when the target cannot be bound.
-   virtual bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target);
-   // Ends a batch of item changes: marks the object changed (and tells its
-   // clients) when items changed or forcedChange is set.
+   // The hooks a subclass reacts with; empty here. Called with no lock of
+   // the owner held.
+   virtual void onDataCollectionLoad() {}
+   virtual void onDataCollectionChange() {}
+   virtual void onInstanceDiscoveryChange() {}
+   // Commits the marks of a batch of item changes: marks the object
+   // changed (and tells its clients) when items changed or forcedChange is
+   // set, then calls the hooks.
    virtual void applyDCIChanges(bool forcedChange);
+   // Binds the target below this owner when it is not yet; false when the
+   // target cannot be bound. The items are not copied yet.
+   virtual bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target);
+   // Owners that commit only when the client closes its item list.
+   virtual bool isApplyDCIChangesDeferred() const { return false; }
 
    // Hands the work to the template updater (ovcore-objects-template-updates.h):
    // an apply for every data collection target among the children, or one
@@ -46,23 +65,73 @@ class DataCollectionOwner : public NetObj
    void queueUpdate();
    void queueRemoveFromTarget(uint32_t targetId, bool removeDCI);
 
-   // Takes ownership of the item, and marks the owner's data collection
-   // changed; false, leaving the item the caller's, when the owner already
-   // has an item with that identifier. alreadyLocked: the caller holds the
-   // item list lock. Clients are not told of single items yet, so notify
-   // changes nothing.
+   // Empties the list; each item goes when its last reference does.
+   void destroyItems();
+   // Takes ownership of the item, makes it due at once and, unless it is
+   // disabled, active; false, leaving the item the caller's, when the owner
+   // already has an item with that identifier. alreadyLocked: the caller
+   // holds the item list lock for writing. notify: clients get the item.
    bool addDCObject(DCObject *object, bool alreadyLocked, bool notify);
-   // Empty when the owner has no such item, or when the first item that
-   // matches is one the user (0 is the system) may not see; lock false:
-   // the caller holds the item list lock.
-   std::shared_ptr<DCObject> getDCObjectById(uint32_t dciId, uint32_t userId, bool lock) const;
-   // The first item of that name, letter case ignored.
+   // Removes the item (and the items its instance discovery created) and
+   // disposes of it; rcc (may be null) gets the client result code.
+   // needLock false: the caller holds the item list lock for writing.
+   bool deleteDCObject(uint32_t itemId, bool needLock, uint32_t userId, uint32_t *rcc = nullptr);
+   // Final disposal of an item already out of the list: its data is deleted
+   // now, or by the collector when it releases a busy item.
+   void deleteDCObject(DCObject *object);
+   // Removes the instance discovery children of the item; the caller holds
+   // the item list lock for writing.
+   void deleteChildDCIs(uint32_t itemId);
+   // One client result code per requested identifier, in request order;
+   // the caller owns the result.
+   IntegerArray<uint32_t> *setItemStatus(const IntegerArray<uint32_t> &itemIds, int status, uint32_t userId, bool userChange);
+   // The client's bulk change of the items listed in the message: schedule,
+   // retention, units and the end of disabled thresholds, each only when
+   // given. Items the user may not see are skipped. Returns how many
+   // changed.
+   int updateMultipleDCObjects(const OVCPMessage &msg, uint32_t userId);
+
+   // Single lookups: empty when nothing matches, or when the first item that
+   // matches is one the user (0 is the system) may not see. lock false: the
+   // caller holds the item list lock.
+   std::shared_ptr<DCObject> getDCObjectById(uint32_t itemId, uint32_t userId, bool lock = true) const;
+   std::shared_ptr<DCObject> getDCObjectByGUID(const uuid &guid, uint32_t userId, bool lock = true) const;
+   std::shared_ptr<DCObject> getDCObjectByTemplateId(uint32_t templateItemId, uint32_t userId) const;
+   // Texts compare ignoring case; the tag pattern is a wildcard pattern.
    std::shared_ptr<DCObject> getDCObjectByName(const wchar_t *name, uint32_t userId) const;
+   std::shared_ptr<DCObject> getDCObjectByDescription(const wchar_t *description, uint32_t userId) const;
+   std::shared_ptr<DCObject> getDCObjectByTag(const wchar_t *tag, uint32_t userId) const;
+   std::shared_ptr<DCObject> getDCObjectByTagPattern(const wchar_t *pattern, uint32_t userId) const;
+   std::shared_ptr<DCObject> getDCObjectByFilter(const std::function<bool(DCObject *)> &filter, uint32_t userId, bool lock = true) const;
+
+   // Lists, in list order, of the items the user may see.
+   SharedObjectArray<DCObject> getDCObjectsByFilter(const std::function<bool(DCObject *)> &filter, uint32_t userId) const;
+   // Matches names (searchName) or descriptions anywhere, ignoring case;
+   // null when the expression does not compile. The caller owns the result.
+   SharedObjectArray<DCObject> *getDCObjectsByRegex(const wchar_t *regex, bool searchName, uint32_t userId) const;
+   SharedObjectArray<DCObject> *getAllDCObjects(uint32_t userId) const;
+   // Appends, as script objects of the VM, the items whose name,
+   // description and user tag match their wildcard patterns (null: any;
+   // letter case ignored), that relate to relatedObject (0: any) and that
+   // the user may see.
+   void getAllDCObjectsForOVSL(OVSL_Array *list, OVSL_VM *vm, const wchar_t *name, const wchar_t *description, const wchar_t *tag,
+                               uint32_t relatedObject, uint32_t userId) const;
+   // Stops at the first false from the callback and answers it.
+   bool enumDCObjects(bool (*callback)(const std::shared_ptr<DCObject> &item, uint32_t index, void *context), void *context) const;
+
+   // True when one of the owner's items reads its values through that node.
+   bool isDataCollectionSource(uint32_t nodeId) const;
+   // The library scripts the items depend on; the caller owns the set.
+   StringSet *getDCIScriptList() const;
 
  private:
    // The first item that matches; the caller holds the item list lock.
-   std::shared_ptr<DCObject> findDCObject(const std::function<bool(const DCObject &)> &match) const;
+   std::shared_ptr<DCObject> findDCObject(const std::function<bool(DCObject *)> &match) const;
+   // Marks the item set changed under the object's mutex.
+   void markItemsChanged(bool notify);
 
-   SharedObjectArray<DCObject> m_items;
+   SharedObjectArray<DCObject> m_items{128, 128};
    mutable WritePreferringRWLock m_itemsLock;
+   bool m_itemsChanged = false;
+   bool m_instanceDiscoveryChanged = false;
 };

@@ -579,3 +579,7 @@ class NetObj : public NObject
    bool deleteModuleData(db_handle_t *hdb);
    bool resyncCustomAttributes(db_handle_t *hdb, db_statement_t **preparedStatements);
 };
+
+// Every element of a message field that holds an array of 32-bit integers;
+// empty when the field is absent.
+IntegerArray<uint32_t> ReadInt32Array(const OVCPMessage &msg, uint32_t fieldId);

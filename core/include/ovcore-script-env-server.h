@@ -21,7 +21,7 @@ class OVSL_ServerEnv : public OVSL_Environment
 
  public:
    // enableSqlQuery offers the SQL query functions to the scripts; only the
-   // housekeeper's scripts have them.
+   // housekeeper's scripts have them. Every loaded module may add its own.
    explicit OVSL_ServerEnv(bool enableSqlQuery = false);
 
    bool isSqlQueryEnabled() const { return m_enableSqlQuery; }
@@ -32,4 +32,7 @@ class OVSL_ServerEnv : public OVSL_Environment
    // Level 0 is an information line of the log, any other level a debug
    // line of that level; both under the tag "ovsl.trace".
    void trace(int level, const wchar_t *text) override;
+   // Adds the DataCollection:: markers of collection errors to the
+   // built-in constants.
+   OVSL_Value *getConstantValue(const OVSL_Identifier &name, OVSL_ValueManager *manager) override;
 };

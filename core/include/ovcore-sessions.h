@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class DCObject;
 class NetObj;
 class OVCPMessage;
 
@@ -34,6 +35,11 @@ class ClientSession
    virtual void onObjectAccessLost(uint32_t objectId);
    // The status of one of the object's data collection items changed.
    virtual void onDCIStatusChange(uint32_t objectId, uint32_t dciId, int status);
+   // One of the object's items was added or changed: the client gets its
+   // definition.
+   virtual void onDCIUpdate(uint32_t objectId, const DCObject &item);
+   // One of the object's items was deleted.
+   virtual void onDCIDelete(uint32_t objectId, uint32_t dciId);
    // One progress line of the poll the client asked for with that request.
    virtual void sendPollerMsg(uint32_t requestId, const wchar_t *text);
    // Every kind of session names its user: none may fall back to the
@@ -71,6 +77,9 @@ void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel);
 // Tells every session whose user may read the owner that one of its items
 // changed status.
 void NotifyClientsOnDCIStatusChange(const NetObj &owner, uint32_t dciId, int status);
+// The same for an item added or changed, and for an item deleted.
+void NotifyClientsOnDCIUpdate(const NetObj &owner, const DCObject &item);
+void NotifyClientsOnDCIDelete(const NetObj &owner, uint32_t dciId);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);

@@ -18,7 +18,7 @@ void NetObj::setNameFromRequest(const wchar_t *text)
    }
 }
 
-static IntegerArray<uint32_t> ReadInt32Array(const OVCPMessage &msg, uint32_t fieldId)
+IntegerArray<uint32_t> ReadInt32Array(const OVCPMessage &msg, uint32_t fieldId)
 {
    size_t size = 0;
    msg.getBinaryFieldPtr(fieldId, &size);

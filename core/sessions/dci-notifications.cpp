@@ -3,12 +3,28 @@
 #include "ovcore-access-rights.h"
 #include "ovcore-netobj.h"
 
-void NotifyClientsOnDCIStatusChange(const NetObj &owner, uint32_t dciId, int status)
+// Calls notify for every session whose user may read the owner.
+static void NotifyReaders(const NetObj &owner, const std::function<void(ClientSession *)> &notify)
 {
    EnumerateClientSessions(
-       [&owner, dciId, status](ClientSession *session)
+       [&owner, &notify](ClientSession *session)
        {
           if (owner.checkAccessRights(session->getUserId(), ACCESS_READ))
-             session->onDCIStatusChange(owner.getId(), dciId, status);
+             notify(session);
        });
+}
+
+void NotifyClientsOnDCIStatusChange(const NetObj &owner, uint32_t dciId, int status)
+{
+   NotifyReaders(owner, [&owner, dciId, status](ClientSession *session) { session->onDCIStatusChange(owner.getId(), dciId, status); });
+}
+
+void NotifyClientsOnDCIUpdate(const NetObj &owner, const DCObject &item)
+{
+   NotifyReaders(owner, [&owner, &item](ClientSession *session) { session->onDCIUpdate(owner.getId(), item); });
+}
+
+void NotifyClientsOnDCIDelete(const NetObj &owner, uint32_t dciId)
+{
+   NotifyReaders(owner, [&owner, dciId](ClientSession *session) { session->onDCIDelete(owner.getId(), dciId); });
 }

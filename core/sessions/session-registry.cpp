@@ -21,6 +21,10 @@ void ClientSession::sendPollerMsg(uint32_t, const wchar_t *) {}
 
 void ClientSession::onDCIStatusChange(uint32_t, uint32_t, int) {}
 
+void ClientSession::onDCIUpdate(uint32_t, const DCObject &) {}
+
+void ClientSession::onDCIDelete(uint32_t, uint32_t) {}
+
 void RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();
