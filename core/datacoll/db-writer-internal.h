@@ -104,6 +104,13 @@ bool WriteRecordsInTransaction(const IDataRecord *const *records, size_t count, 
 // Begins a transaction, waiting and trying again after a failure; false
 // when the node is fenced.
 bool BeginWithRetry(db_handle_t *hdb);
+// Runs a write of a batch in a transaction: a fast pass (careful false),
+// and after its failure a rolled back transaction and a careful pass that
+// isolates each failing row. A failed commit rolls back and writes the
+// whole batch again, so it never drops what it carried (a repeat of rows
+// that did reach the database is skipped by the careful pass). False only
+// when the node is fenced.
+bool WriteBatchInTransaction(db_handle_t *hdb, const std::function<bool(bool careful)> &write);
 // A statement or plain query, run again while SQLite answers busy after its
 // own time-out. The error text of the last attempt goes to errorText.
 bool ExecuteWithRetry(db_statement_t *stmt, wchar_t *errorText);
@@ -122,8 +129,10 @@ bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, cons
 // Counts and logs a row the database refused.
 void CountRefusedRow(const wchar_t *what, uint32_t dciId, int64_t timestamp, const wchar_t *errorText);
 
-// Test seam: the begin call of the writers (DBBegin by default).
+// Test seams: the begin and commit calls of the writers (DBBegin and
+// DBCommit by default).
 extern bool (*g_dbWriterBegin)(db_handle_t *hdb);
+extern bool (*g_dbWriterCommit)(db_handle_t *hdb);
 
 inline std::vector<const IDataRecord *> RecordPointers(const IDataRecordList &records)
 {

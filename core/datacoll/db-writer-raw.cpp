@@ -170,18 +170,11 @@ static void SaveRawDciDataBatch(const RawDataBatch &batch, size_t recordsPerTran
    for (size_t start = 0; start < entries.size(); start += recordsPerTransaction)
    {
       size_t count = std::min(recordsPerTransaction, entries.size() - start);
-      if (!BeginWithRetry(hdb))
+      if (!WriteBatchInTransaction(hdb, [&](bool careful) { return SaveEntries(hdb, statements, &entries[start], count, careful); }))
       {
          s_inFlight -= static_cast<int64_t>(entries.size() - start);
          return;
       }
-      if (!SaveEntries(hdb, statements, &entries[start], count, false))
-      {
-         DBRollback(hdb);
-         if (BeginWithRetry(hdb))
-            SaveEntries(hdb, statements, &entries[start], count, true);
-      }
-      DBCommit(hdb);
       s_inFlight -= static_cast<int64_t>(count);
    }
 }

@@ -1,6 +1,6 @@
 // Transactions and statements of the writers that are tried again instead
-// of dropping what they carry: a begin that fails (a lost or overloaded
-// server), and any write that still finds SQLite busy once the driver's own
+// of dropping what they carry: a begin or a commit that fails (a lost or
+// overloaded server, SQLite refusing a commit as busy), and any write that still finds SQLite busy once the driver's own
 // busy time-out has run out, since SQLite lets one writer in at a time.
 #include "db-writer-internal.h"
 
@@ -14,6 +14,7 @@
 static const uint32_t RETRY_PAUSE_MS = 500;
 
 bool (*g_dbWriterBegin)(db_handle_t *hdb) = DBBegin;
+bool (*g_dbWriterCommit)(db_handle_t *hdb) = DBCommit;
 
 // SQLite's texts for SQLITE_BUSY and SQLITE_LOCKED; the library passes the
 // driver's text on.
@@ -70,19 +71,34 @@ bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, cons
    return success;
 }
 
+bool WriteBatchInTransaction(db_handle_t *hdb, const std::function<bool(bool careful)> &write)
+{
+   for (;;)
+   {
+      if (!BeginWithRetry(hdb))
+         return false;
+      if (!write(false))
+      {
+         DBRollback(hdb);
+         if (!BeginWithRetry(hdb))
+            return false;
+         write(true);
+      }
+      if (g_dbWriterCommit(hdb))
+         return true;
+      DBRollback(hdb);
+      if (HACheckFence())
+         return false;
+      ovlog_write_tag(OVLOG_WARNING, DBWRITER_DEBUG_TAG, L"Commit of collected data failed, writing it again in %u milliseconds",
+                      RETRY_PAUSE_MS);
+      ThreadSleepMs(RETRY_PAUSE_MS);
+   }
+}
+
 bool WriteRecordsInTransaction(const IDataRecord *const *records, size_t count, int rowsPerStatement)
 {
    PooledConnection db;
-   if (!BeginWithRetry(db.get()))
-      return false;
-   if (!InsertRecords(db.get(), records, count, rowsPerStatement, RowWriteMode{true, false}))
-   {
-      DBRollback(db.get());
-      if (!BeginWithRetry(db.get()))
-         return false;
-      InsertRecords(db.get(), records, count, rowsPerStatement, RowWriteMode{true, true});
-   }
-   if (!DBCommit(db.get()))
-      ovlog_write_tag(OVLOG_WARNING, DBWRITER_DEBUG_TAG, L"Commit of %u collected values failed", static_cast<unsigned>(count));
-   return true;
+   return WriteBatchInTransaction(db.get(), [&](bool careful) {
+      return InsertRecords(db.get(), records, count, rowsPerStatement, RowWriteMode{true, careful});
+   });
 }

@@ -186,6 +186,44 @@ TEST(DBWriter, ATransactionThatCannotBeBegunIsTriedAgain)
    }
 }
 
+int s_failingCommits = 0;
+
+bool CommitFailingAtFirst(db_handle_t *hdb)
+{
+   if (s_failingCommits > 0)
+   {
+      s_failingCommits--;
+      return false;
+   }
+   return DBCommit(hdb);
+}
+
+// A commit that fails (SQLite busy, a lost connection) costs nothing: the
+// batch is written again, values and raw values alike.
+TEST(DBWriter, ABatchWhoseCommitFailsIsWrittenAgain)
+{
+   for (bool singleTable : {true, false})
+   {
+      SCOPED_TRACE(singleTable ? "single table" : "per-object");
+      WriterRun run(singleTable, {}, {7});
+      ExecuteSQL(L"INSERT INTO raw_dci_values (item_id,raw_value,transformed_value,last_poll_time,cache_timestamp,anomaly_detected) "
+                 L"VALUES (1,'','',0,0,'0')");
+      s_failingCommits = 2;
+      g_dbWriterCommit = CommitFailingAtFirst;
+      for (int i = 0; i < 10; i++)
+         QueueIDataInsert(BASE_MS + i, 7, 1, L"1", L"1", 0, nullptr);
+      QueueRawDciDataUpdate(BASE_MS, 1, L"raw", L"transformed", BASE_MS, false);
+      run.finish();
+      g_dbWriterCommit = DBCommit;
+      EXPECT_EQ(s_failingCommits, 0);
+      EXPECT_EQ(RowCount(singleTable ? L"idata" : L"idata_7"), 10);
+      EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=1"), L"raw");
+   }
+   // The raw-value counts of later cases start from nothing.
+   StringBufferConsole console;
+   ClearDBWriterData(&console, L"Counters");
+}
+
 // A raw value too long for its column is refused by PostgreSQL (SQLite
 // keeps it) without costing the other items theirs.
 TEST(DBWriter, RawValuesKeepTheLatestUpdateOrDeletePerItem)
