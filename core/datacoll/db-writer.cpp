@@ -16,7 +16,7 @@
 #include <ovsrvconsole.h>
 #include <ovsrvflags.h>
 #include <ovtext.h>
-#include <ovunicode.h>
+#include <ovunicode-string.h>
 
 #include <algorithm>
 #include <mutex>
@@ -132,17 +132,6 @@ static IDataWriter *WriterFor(uint32_t targetId, int storageClass)
    return s_writers[(count == 1) ? 0 : targetId % static_cast<uint32_t>(count)];
 }
 
-static std::string UTF8(const wchar_t *text)
-{
-   if (text == nullptr)
-      return std::string();
-   std::string out(wchar_utf8_len(text, -1), '\0');
-   wchar_to_utf8(text, -1, out.data(), out.size() + 1);
-   while (!out.empty() && out.back() == '\0')
-      out.pop_back();
-   return out;
-}
-
 static void QueueRecord(IDataRecord *record)
 {
    g_dbWriterCounters.idata++;
@@ -161,7 +150,7 @@ void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, cons
 {
    bool hasAttributes = (attributes != nullptr) && !attributes->isDefault();
    QueueRecord(new IDataRecord{timestamp, targetId, dciId, storageClass, true, hasAttributes,
-                               hasAttributes ? *attributes : SampleAttributes(), UTF8(transformedValue), UTF8(rawValue)});
+                               hasAttributes ? *attributes : SampleAttributes(), WideToUTF8(transformedValue), WideToUTF8(rawValue)});
 }
 
 void QueueSampleAttributes(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes &attributes)

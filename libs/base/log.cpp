@@ -3,6 +3,7 @@
 #include "ovthread.h"
 #include "ovtime.h"
 #include "ovunicode.h"
+#include "ovunicode-string.h"
 
 #include <atomic>
 #include <cstdio>
@@ -76,16 +77,6 @@ static int SyslogPriority(int16_t severity)
       default:
          return LOG_DEBUG;
    }
-}
-
-static std::string ToUTF8(const wchar_t *text)
-{
-   if (text == nullptr)
-      return std::string();
-   size_t len = wchar_utf8_len(text, -1);
-   std::string result(len, '\0');
-   wchar_to_utf8(text, -1, result.data(), len + 1);
-   return result;
 }
 
 static std::string TimeStamp()
@@ -223,8 +214,8 @@ static void WriteMessage(int16_t severity, const wchar_t *tag, const wchar_t *fo
 {
    StringBuffer message;
    message.appendFormattedStringV(format, args);
-   std::string tagText = ToUTF8(tag);
-   std::string messageText = ToUTF8(message.cstr());
+   std::string tagText = WideToUTF8(tag);
+   std::string messageText = WideToUTF8(message.cstr());
 
    int64_t flags = WriteToTarget(severity, tagText, messageText);
    if (flags == -1)
@@ -324,7 +315,7 @@ bool ovlog_open(const wchar_t *logName, uint32_t flags)
 {
    ovlog_close();
    LockGuard guard(s_lock);
-   std::string name = ToUTF8(logName);
+   std::string name = WideToUTF8(logName);
    if (flags & OVLOG_USE_SYSLOG)
    {
       static std::string s_ident; // openlog keeps the pointer
@@ -385,7 +376,7 @@ bool ovlog_set_rotation_policy(int rotationMode, uint64_t maxLogSize, int histor
    s_policy.mode = rotationMode;
    s_policy.maxSize = maxLogSize;
    s_policy.historySize = historySize;
-   s_policy.dailySuffix = (dailySuffix != nullptr && *dailySuffix != 0) ? ToUTF8(dailySuffix) : "%Y%m%d";
+   s_policy.dailySuffix = (dailySuffix != nullptr && *dailySuffix != 0) ? WideToUTF8(dailySuffix) : "%Y%m%d";
    return true;
 }
 

@@ -3,6 +3,7 @@
 // part's room.
 #include "ovcp-fields.h"
 #include "ovcp.h"
+#include "ovjson.h"
 #include "ovpostaladdr.h"
 
 #include <jansson.h>
@@ -52,7 +53,7 @@ PostalAddress PostalAddress::updatedFromJson(json_t *json) const
    {
       json_t *value = json_object_get(json, p.member);
       if (value != nullptr)
-         address.*p.part = Cut(String(json_is_string(value) ? json_string_value(value) : ""), p.length);
+         address.*p.part = Cut(json_text_or_empty(value), p.length);
    }
    return address;
 }

@@ -1,4 +1,5 @@
 #include "ovunicode.h"
+#include "ovunicode-string.h"
 
 namespace {
 
@@ -226,4 +227,13 @@ wchar_t *MemCopyStringW(const wchar_t *s)
 char *MemCopyStringA(const char *s)
 {
    return (s != nullptr) ? static_cast<char *>(MemCopyBlock(s, strlen(s) + 1)) : nullptr;
+}
+
+std::string WideToUTF8(const wchar_t *text)
+{
+   if (text == nullptr)
+      return std::string();
+   std::string out(wchar_utf8_len(text, -1), '\0');
+   wchar_to_utf8(text, -1, out.data(), out.size() + 1);
+   return out;
 }

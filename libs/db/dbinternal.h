@@ -5,6 +5,7 @@
 #include <ovdb.h>
 #include <ovdbdrv.h>
 #include <ovmutex.h>
+#include <ovunicode-string.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,7 +58,6 @@ struct db_unbuffered_result_t
    DBDRV_UNBUFFERED_RESULT result;
 };
 
-std::string WideToUTF8(const wchar_t *text);
 // Frees the statements of DBPrepareCached, before the connection closes.
 void FreeCachedStatements(db_handle_t *hdb);
 void SetErrorText(wchar_t *buffer, const char *utf8);
