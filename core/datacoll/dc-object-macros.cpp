@@ -100,8 +100,7 @@ StringBuffer DCObject::runMacroScript(const wchar_t *text, const wchar_t *script
    {
       ovlog_debug_tag(MACROS_TAG, 4, L"DCObject::expandMacros(%d,\"%ls\"): Script %ls execution error: %ls", m_id, text, scriptName,
                       vm->getErrorText());
-      std::shared_ptr<NetObj> object = FindObjectById(m_ownerId);
-      ReportScriptError(L"DCI", object.get(), m_id, vm->getErrorText(), L"%ls", scriptName);
+      ReportScriptError(L"DCI", owner.get(), m_id, vm->getErrorText(), L"%ls", scriptName);
    }
    return output;
 }

@@ -2,6 +2,7 @@
 
 #include "ovcore-configvars.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll-storage.h"
 
 #include <ovstrlist.h>
 
@@ -162,8 +163,7 @@ DCObjectStorageClass DCObject::storageClassFromRetentionTime(int retentionTime)
 
 const wchar_t *DCObject::getStorageClassName(DCObjectStorageClass storageClass)
 {
-   static const wchar_t *const names[] = {L"default", L"7", L"30", L"90", L"180", L"other"};
-   return names[static_cast<int>(storageClass)];
+   return StorageClassName(static_cast<int>(storageClass));
 }
 
 DCObjectStorageClass DCObject::getStorageClass() const
