@@ -9,6 +9,7 @@
 #include "ovcore-script-env-server.h"
 #include "ovcore-script-security.h"
 #include "ovcore-script-vm.h"
+#include "blank-script.h"
 
 #include <ovlog.h>
 #include <ovsl-compiler.h>
@@ -47,17 +48,6 @@ void ConvertItemValueToType(ItemValue *value, int targetType, int sourceType)
       default:
          break;
    }
-}
-
-// True when the text holds something besides spaces and tabs.
-static bool HasScriptText(const wchar_t *text)
-{
-   for (const wchar_t *c = text; *c != 0; c++)
-   {
-      if ((*c != L' ') && (*c != L'\t'))
-         return true;
-   }
-   return false;
 }
 
 // Seconds (or minutes) since the previous raw value, never below one.
@@ -169,7 +159,7 @@ DataCollectionError DCItem::transform(ItemValue *value, int64_t elapsedMs)
 {
    if (m_origin == DCI_ORIGIN_COMPUTED)
       return DCE_SUCCESS;
-   if ((m_compiledTransformationScript == nullptr) && HasScriptText(m_transformationScriptSource.cstr()))
+   if ((m_compiledTransformationScript == nullptr) && !IsBlankScript(m_transformationScriptSource.cstr()))
       return DCE_COLLECTION_ERROR;
 
    int postDeltaType;

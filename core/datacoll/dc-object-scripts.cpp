@@ -9,6 +9,7 @@
 #include "ovcore-script-env-server.h"
 #include "ovcore-script-netobj.h"
 #include "ovcore-script-vm.h"
+#include "blank-script.h"
 
 #include <ovlog.h>
 #include <ovsl-array.h>
@@ -18,26 +19,12 @@
 #include <ovsrvflags.h>
 #include <ovstrmap.h>
 
-#include <cwctype>
-
 namespace
 {
 constexpr const wchar_t *SCRIPTS_TAG = L"dc.config";
 constexpr const wchar_t *INSTANCE_FILTER_NAME = L"DCI::%ls::%d::InstanceFilter";
 const OVSL_Identifier TARGET_OBJECT_GLOBAL("$targetObject");
 const OVSL_Identifier SOURCE_NODE_GLOBAL("$sourceNode");
-
-bool IsBlankScript(const wchar_t *text)
-{
-   if (text == nullptr)
-      return true;
-   for (const wchar_t *p = text; *p != 0; p++)
-   {
-      if (!iswspace(*p))
-         return false;
-   }
-   return true;
-}
 
 // What the filter made of one instance.
 struct FilterVerdict
