@@ -24,14 +24,18 @@ static void ParseGeoAreas(wchar_t *text, IntegerArray<uint32_t> *areas)
    }
 }
 
+// The column holds 2000 characters; a longer list keeps the areas that fit
+// whole, so that the row can still be written.
 static String FormatGeoAreas(const IntegerArray<uint32_t> &areas)
 {
    StringBuffer text;
    for (int i = 0; i < areas.size(); i++)
    {
-      if (i > 0)
-         text.append(L',');
-      text.append(areas.get(i));
+      wchar_t area[16];
+      swprintf(area, 16, (i > 0) ? L",%u" : L"%u", areas.get(i));
+      if (text.length() + wcslen(area) >= GEO_AREAS_TEXT_SIZE)
+         break;
+      text.append(area);
    }
    return String(text);
 }

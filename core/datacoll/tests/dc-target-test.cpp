@@ -13,14 +13,7 @@ namespace
 class DCTargetTest : public DataCollectionTest
 {
  protected:
-   void setSettings(int16_t mode, std::vector<uint32_t> areas, uint32_t proxy)
-   {
-      OVCPMessage msg;
-      msg.setField(VID_GEOLOCATION_CTRL_MODE, mode);
-      msg.setFieldFromInt32Array(VID_GEO_AREAS, areas.size(), areas.data());
-      msg.setField(VID_WEB_SERVICE_PROXY, proxy);
-      ASSERT_EQ(node->modifyFromMessage(msg, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
-   }
+   void setSettings(int16_t mode, std::vector<uint32_t> areas, uint32_t proxy) { ModifyTargetSettings(*node, mode, areas, proxy); }
 
    std::vector<uint32_t> geoAreas() const
    {

@@ -66,12 +66,7 @@ class WebServiceTest : public DataCollectionTest
       RegisterWebServiceDefinition(definition);
    }
 
-   void setProxy(uint32_t proxyId)
-   {
-      OVCPMessage msg;
-      msg.setField(VID_WEB_SERVICE_PROXY, proxyId);
-      ASSERT_EQ(node->modifyFromMessage(msg, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
-   }
+   void setProxy(uint32_t proxyId) { ModifyTargetSettings(*node, GEOLOCATION_NO_CONTROL, {}, proxyId); }
 
    // The value, or "rc=<code>" when the read failed.
    std::wstring read(const wchar_t *name)
