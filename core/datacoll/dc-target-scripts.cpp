@@ -19,17 +19,17 @@
 
 static constexpr size_t SCRIPT_CALL_SIZE = 256;
 
-void DataCollectionTarget::reportScriptErrorLimited(const wchar_t *name, const wchar_t *errorText)
+void DataCollectionTarget::reportScriptErrorLimited(const wchar_t *metricName, const wchar_t *scriptName, const wchar_t *errorText)
 {
    time_t now = time(nullptr);
    {
       LockGuard guard(m_scriptErrorReportsLock);
-      auto last = m_scriptErrorReports.find(name);
+      auto last = m_scriptErrorReports.find(metricName);
       if ((last != m_scriptErrorReports.end()) && (last->second + ConfigReadInt(L"DataCollection.ScriptErrorReportInterval", 86400) >= now))
          return;
-      m_scriptErrorReports[name] = now;
+      m_scriptErrorReports[metricName] = now;
    }
-   ReportScriptError(L"DCI", this, 0, errorText, L"%ls", name);
+   ReportScriptError(L"DCI", this, 0, errorText, L"%ls", scriptName);
 }
 
 OVSL_VM *DataCollectionTarget::runDataCollectionScript(const wchar_t *name, DataCollectionTarget *targetObject,
@@ -82,7 +82,7 @@ OVSL_VM *DataCollectionTarget::runDataCollectionScript(const wchar_t *name, Data
       {
          ovlog_debug(6, L"DataCollectionTarget(%ls)::runDataCollectionScript(%ls): Script execution error: %ls", this->name, name,
                      vm->getErrorText());
-         reportScriptErrorLimited(scriptName, vm->getErrorText());
+         reportScriptErrorLimited(name, scriptName, vm->getErrorText());
       }
    }
    ovlog_debug(7, L"DataCollectionTarget(%ls)::runDataCollectionScript(%ls): %ls", this->name, name, success ? L"success" : L"failure");

@@ -140,8 +140,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    DataCollectionError readScriptResult(const wchar_t *name, DataCollectionTarget *targetObject,
                                         const std::shared_ptr<DCObjectInfo> &descriptor,
                                         const std::function<DataCollectionError(OVSL_Value *)> &read);
-   // At most one report per DataCollection.ScriptErrorReportInterval and name.
-   void reportScriptErrorLimited(const wchar_t *name, const wchar_t *errorText);
+   // At most one report per DataCollection.ScriptErrorReportInterval and
+   // metric name; the report names the script.
+   void reportScriptErrorLimited(const wchar_t *metricName, const wchar_t *scriptName, const wchar_t *errorText);
 
    // The load this target's items put on their proxies; not computed until
    // proxy collection exists.

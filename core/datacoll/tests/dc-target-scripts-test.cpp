@@ -178,22 +178,22 @@ TEST_F(TargetScriptTest, MissingFailingAndAbortedScripts)
    EXPECT_TRUE(log.contains(L"DataCollectionTarget(host)::runDataCollectionScript(aborting): Script execution aborted"));
 
    std::vector<PostedEvent> posted = events.events();
-   ASSERT_EQ(posted.size(), 1u) << "one report per name and interval, none for an abort";
+   ASSERT_EQ(posted.size(), 2u) << "one report per metric name and interval, none for an abort";
    EXPECT_EQ(posted[0].code, 33u);
-   EXPECT_EQ(posted[0].parameterValues[0], L"failing") << "the name without arguments";
+   EXPECT_EQ(posted[0].parameterValues[0], L"failing") << "the script's name, without arguments";
+   EXPECT_EQ(posted[1].parameterValues[0], L"failing");
 }
 
 TEST_F(TargetScriptTest, AFailingScriptIsReportedAgainOnlyAfterTheInterval)
 {
-   addLibraryScript(L"failing", L"return no_such_function();");
-   addLibraryScript(L"broken", L"return no_such_function();");
-   metric(L"failing");
-   metric(L"failing");
-   metric(L"broken");
-   EXPECT_EQ(events.events().size(), 2u) << "each name has its own interval";
+   addLibraryScript(L"failing", L"function check() { return no_such_function(); }");
+   metric(L"failing.check(1)");
+   metric(L"failing.check(1)");
+   metric(L"failing.check(2)");
+   ASSERT_EQ(events.events().size(), 2u) << "each metric name has its own interval";
+   EXPECT_EQ(events.events()[1].parameterValues[0], L"failing");
 
    ConfigCache().store(L"DataCollection.ScriptErrorReportInterval", L"-1");
-   metric(L"failing");
-   ASSERT_EQ(events.events().size(), 3u);
-   EXPECT_EQ(events.events()[2].parameterValues[0], L"failing");
+   metric(L"failing.check(1)");
+   EXPECT_EQ(events.events().size(), 3u);
 }
