@@ -1,3 +1,13 @@
 #include "ovcore-business-observation-hosts.h"
 
 void AgeOutObservationPointHosts(db_handle_t *, time_t) {}
+
+DataCollectionError GetObservationPointHostMetric(Node *, const wchar_t *, wchar_t *, size_t)
+{
+   return DCE_NOT_SUPPORTED;
+}
+
+DataCollectionError GetObservationPointHostTable(Node *, const wchar_t *, std::shared_ptr<Table> *)
+{
+   return DCE_NOT_SUPPORTED;
+}

@@ -8,7 +8,6 @@ static int32_t SizeOr(int size, int32_t defaultSize)
 }
 
 Rack::Rack(const wchar_t *rackName, int height, int width, int depth)
-    : m_height(SizeOr(height, 42)), m_width(SizeOr(width, 600)), m_depth(SizeOr(depth, 1000))
+    : DataCollectionTarget(rackName, 0), m_height(SizeOr(height, 42)), m_width(SizeOr(width, 600)), m_depth(SizeOr(depth, 1000))
 {
-   wcslcpy(name, rackName, NAME_SIZE);
 }

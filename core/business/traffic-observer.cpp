@@ -4,7 +4,7 @@
 #include <ovtext.h>
 
 TrafficObserver::TrafficObserver(const wchar_t *observerName, json_t *request)
-    : m_connectorName(json_object_get_text(request, "connectorName")),
+    : DataCollectionTarget(observerName, 0), m_connectorName(json_object_get_text(request, "connectorName")),
       m_credentials(json_document_text(json_object_get(request, "credentials"))),
       m_syncConfig(json_document_text(json_object_get(request, "syncConfig"))),
       m_zoneUIN(static_cast<int32_t>(json_object_get_integer_or(request, "zoneUIN", 0))),
@@ -12,5 +12,9 @@ TrafficObserver::TrafficObserver(const wchar_t *observerName, json_t *request)
       m_removalPolicy(static_cast<int32_t>(json_object_get_integer_or(request, "removalPolicy", 0))),
       m_gracePeriod(static_cast<uint32_t>(json_object_get_integer_or(request, "gracePeriod", 30)))
 {
-   wcslcpy(name, observerName, NAME_SIZE);
+}
+
+DataCollectionError TrafficObserver::getMetricFromConnector(const wchar_t *, wchar_t *, size_t)
+{
+   return DCE_NOT_SUPPORTED;
 }

@@ -20,7 +20,7 @@ bool AccessPoint::deleteFromDatabase(db_handle_t *hdb)
 
 bool AccessPoint::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
-   return loadCommonPart(hdb, objectId, preparedStatements) &&
+   return loadCommonPart(hdb, objectId, preparedStatements) && DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements) &&
           loadCachedRow(hdb, preparedStatements, LOAD_SLOT_ACCESS_POINT, L"SELECT mac_address FROM access_points WHERE id=?",
                         [this](db_result_t *result) { m_macAddress = DBGetFieldMacAddr(result, 0, 0); });
 }

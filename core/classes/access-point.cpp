@@ -4,11 +4,11 @@
 
 #include <ovtext.h>
 
-AccessPoint::AccessPoint() = default;
+AccessPoint::AccessPoint() : DataCollectionTarget(POLL_TYPE_CONFIGURATION) {}
 
-AccessPoint::AccessPoint(const wchar_t *accessPointName, const MacAddress &macAddress) : m_macAddress(macAddress)
+AccessPoint::AccessPoint(const wchar_t *accessPointName, const MacAddress &macAddress)
+    : DataCollectionTarget(accessPointName, POLL_TYPE_CONFIGURATION), m_macAddress(macAddress)
 {
-   wcslcpy(name, accessPointName, NAME_SIZE);
 }
 
 MacAddress AccessPoint::getMacAddress() const

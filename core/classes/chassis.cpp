@@ -2,7 +2,4 @@
 
 #include <ovtext.h>
 
-Chassis::Chassis(const wchar_t *chassisName, uint32_t controllerId) : m_controllerId(controllerId)
-{
-   wcslcpy(name, chassisName, NAME_SIZE);
-}
+Chassis::Chassis(const wchar_t *chassisName, uint32_t controllerId) : DataCollectionTarget(chassisName, 0), m_controllerId(controllerId) {}

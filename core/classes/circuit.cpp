@@ -2,7 +2,4 @@
 
 #include <ovtext.h>
 
-Circuit::Circuit(const wchar_t *circuitName)
-{
-   wcslcpy(name, circuitName, NAME_SIZE);
-}
+Circuit::Circuit(const wchar_t *circuitName) : DataCollectionTarget(circuitName, POLL_TYPE_AUTOBIND) {}

@@ -50,7 +50,7 @@ bool Cluster::deleteFromDatabase(db_handle_t *hdb)
 
 bool Cluster::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
-   return loadCommonPart(hdb, objectId, preparedStatements) &&
+   return loadCommonPart(hdb, objectId, preparedStatements) && DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements) &&
           loadCachedRow(hdb, preparedStatements, LOAD_SLOT_CLUSTER, L"SELECT zone_guid FROM clusters WHERE id=?",
                         [this](db_result_t *result) { m_zoneUIN = DBGetFieldInt32(result, 0, 0); }) &&
           loadCachedRows(hdb, preparedStatements, LOAD_SLOT_CLUSTER_RESOURCES,

@@ -5,12 +5,11 @@
 
 #include <ovtext.h>
 
-Cluster::Cluster() = default;
+static constexpr uint32_t CLUSTER_POLL_TYPES = POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION | POLL_TYPE_AUTOBIND;
 
-Cluster::Cluster(const wchar_t *clusterName, int32_t zoneUIN) : m_zoneUIN(zoneUIN)
-{
-   wcslcpy(name, clusterName, NAME_SIZE);
-}
+Cluster::Cluster() : DataCollectionTarget(CLUSTER_POLL_TYPES) {}
+
+Cluster::Cluster(const wchar_t *clusterName, int32_t zoneUIN) : DataCollectionTarget(clusterName, CLUSTER_POLL_TYPES), m_zoneUIN(zoneUIN) {}
 
 void Cluster::addVirtualAddress(const InetAddress &address)
 {

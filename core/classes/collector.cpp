@@ -2,7 +2,4 @@
 
 #include <ovtext.h>
 
-Collector::Collector(const wchar_t *collectorName)
-{
-   wcslcpy(name, collectorName, NAME_SIZE);
-}
+Collector::Collector(const wchar_t *collectorName) : DataCollectionTarget(collectorName, POLL_TYPE_AUTOBIND) {}

@@ -6,8 +6,8 @@
 static const char *const s_zoneTypeNames[] = {"PLANT", "ZONE", "OTHER"};
 
 CoolingZone::CoolingZone(const wchar_t *zoneName, json_t *request)
-    : m_zoneType(static_cast<CoolingZoneType>(json_enum_or(json_object_get(request, "zoneType"), s_zoneTypeNames, 3, COOLING_ZONE_OTHER))),
+    : DataCollectionTarget(zoneName, 0),
+      m_zoneType(static_cast<CoolingZoneType>(json_enum_or(json_object_get(request, "zoneType"), s_zoneTypeNames, 3, COOLING_ZONE_OTHER))),
       m_ratedCapacity(static_cast<int32_t>(json_object_get_integer_or(request, "ratedCapacity", 0)))
 {
-   wcslcpy(name, zoneName, NAME_SIZE);
 }

@@ -20,7 +20,7 @@ bool MobileDevice::deleteFromDatabase(db_handle_t *hdb)
 
 bool MobileDevice::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
-   return loadCommonPart(hdb, objectId, preparedStatements) &&
+   return loadCommonPart(hdb, objectId, preparedStatements) && DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements) &&
           loadCachedRow(hdb, preparedStatements, LOAD_SLOT_MOBILE_DEVICE, L"SELECT device_id FROM mobile_devices WHERE id=?",
                         [this](db_result_t *result) { m_deviceId = DBGetFieldAsString(result, 0, 0); });
 }

@@ -2,11 +2,10 @@
 
 #include <ovtext.h>
 
-MobileDevice::MobileDevice() = default;
+MobileDevice::MobileDevice() : DataCollectionTarget(0) {}
 
-MobileDevice::MobileDevice(const wchar_t *deviceName, const wchar_t *deviceId) : m_deviceId(deviceId)
+MobileDevice::MobileDevice(const wchar_t *deviceName, const wchar_t *deviceId) : DataCollectionTarget(deviceName, 0), m_deviceId(deviceId)
 {
-   wcslcpy(name, deviceName, NAME_SIZE);
 }
 
 String MobileDevice::getDeviceId() const

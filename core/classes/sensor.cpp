@@ -12,14 +12,13 @@ static MacAddress MacAddressMember(json_t *request, const char *member)
 }
 
 Sensor::Sensor(const wchar_t *sensorName, json_t *request)
-    : m_macAddress(MacAddressMember(request, "macAddress")),
+    : DataCollectionTarget(sensorName, POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION), m_macAddress(MacAddressMember(request, "macAddress")),
       m_deviceClass(static_cast<uint32_t>(json_object_get_integer_or(request, "deviceClass", 0))),
       m_vendor(json_object_get_text(request, "vendor")), m_model(json_object_get_text(request, "model")),
       m_serialNumber(json_object_get_text(request, "serialNumber")), m_deviceAddress(json_object_get_text(request, "deviceAddress")),
       m_gatewayNodeId(static_cast<uint32_t>(json_object_get_integer_or(request, "gatewayNode", 0))),
       m_modbusUnitId(static_cast<uint16_t>(json_object_get_integer_or(request, "modbusUnitId", 255)))
 {
-   wcslcpy(name, sensorName, NAME_SIZE);
    m_flags = static_cast<uint32_t>(json_object_get_integer_or(request, "flags", 0));
    m_status = STATUS_NORMAL;
 }

@@ -91,6 +91,12 @@ bool Zone::isProxyNode(uint32_t nodeId) const
    return m_proxyNodeIds.count(nodeId) != 0;
 }
 
+uint32_t Zone::getAvailableProxyNodeId(const NetObj *) const
+{
+   LockGuard guard(m_proxyLock);
+   return m_proxyNodeIds.empty() ? 0 : *m_proxyNodeIds.begin();
+}
+
 std::set<uint32_t> Zone::getProxyNodeIds() const
 {
    LockGuard guard(m_proxyLock);

@@ -1,5 +1,40 @@
+#include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
+
+#include <ovtext.h>
+
+DataCollectionTarget::DataCollectionTarget(uint32_t pollTypes) : Pollable(pollTypes | POLL_TYPE_INSTANCE_DISCOVERY)
+{
+   m_pollable = this;
+}
+
+DataCollectionTarget::DataCollectionTarget(const wchar_t *targetName, uint32_t pollTypes) : DataCollectionTarget(pollTypes)
+{
+   wcslcpy(name, targetName, NAME_SIZE);
+}
 
 void DataCollectionTarget::onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &, bool) {}
 
 void DataCollectionTarget::updateDciCache() {}
+
+void DataCollectionTarget::onDataCollectionLoad()
+{
+   calculateProxyLoad();
+}
+
+void DataCollectionTarget::onDataCollectionChange()
+{
+   calculateProxyLoad();
+}
+
+void DataCollectionTarget::updateDataCollectionTimeIntervals()
+{
+   enumDCObjects(
+       [](const std::shared_ptr<DCObject> &item, uint32_t, void *)
+       {
+          LockGuard guard(item->m_mutex);
+          item->updateTimeIntervalsInternal();
+          return true;
+       },
+       nullptr);
+}

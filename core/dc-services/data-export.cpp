@@ -1,5 +1,3 @@
 #include "ovcore-dc-services.h"
 
 void InitDataExport() {}
-
-void LoadWebServiceDefinitions() {}

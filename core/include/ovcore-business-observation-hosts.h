@@ -1,12 +1,23 @@
-// Hosts seen by traffic observation points. Until traffic observation is
-// built there are no host records to age out.
+// Hosts seen by traffic observation points, and the metrics their traffic
+// connectors give about a host. Until traffic observation is built there
+// are no host records to age out and no observation point answers a metric.
 //
 // Thread-safety: any thread, one connection per caller.
 #pragma once
 
-#include <ctime>
+#include "ovcore-datacoll-error.h"
 
+#include <ctime>
+#include <memory>
+
+class Node;
+class Table;
 struct db_handle_t;
 
 // Deletes host records not seen for "TrafficObserver.HostRetentionTime" days.
 void AgeOutObservationPointHosts(db_handle_t *hdb, time_t now);
+
+// The metric's first argument names "<observation point id>:<host address>";
+// the node must be that host. NOT_SUPPORTED when anything is missing.
+DataCollectionError GetObservationPointHostMetric(Node *node, const wchar_t *name, wchar_t *buffer, size_t size);
+DataCollectionError GetObservationPointHostTable(Node *node, const wchar_t *name, std::shared_ptr<Table> *table);

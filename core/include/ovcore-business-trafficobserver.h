@@ -31,6 +31,9 @@ class TrafficObserver : public DataCollectionTarget
 
    int getObjectClass() const override { return OBJECT_TRAFFICOBSERVER; }
    int32_t getZoneUIN() const override { return m_zoneUIN; }
+   // What the observer's traffic connector answers; NOT_SUPPORTED until
+   // traffic connectors exist.
+   DataCollectionError getMetricFromConnector(const wchar_t *name, wchar_t *buffer, size_t size);
 
  private:
    String m_connectorName;

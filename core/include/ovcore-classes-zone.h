@@ -57,6 +57,9 @@ class Zone : public NetObj
 
    void addProxyNode(uint32_t nodeId);
    bool isProxyNode(uint32_t nodeId) const;
+   // A proxy to serve the object; 0 when the zone has none. Proxies have no
+   // health or load yet, so this is the one with the lowest identifier.
+   uint32_t getAvailableProxyNodeId(const NetObj *object) const;
    std::set<uint32_t> getProxyNodeIds() const;
    // The proxies in ascending order of node identifier, for the object dump.
    void dumpState(ServerConsole *console) const;

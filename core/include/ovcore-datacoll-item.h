@@ -130,6 +130,9 @@ enum class DCObjectStorageClass
 
 class DCObject : public SearchAttributeProvider, public std::enable_shared_from_this<DCObject>
 {
+   // Targets recompute their items' intervals under each item's mutex.
+   friend class DataCollectionTarget;
+
  public:
    // Configuration flag bits.
    static constexpr uint32_t ANOMALY_DETECTION_IFOREST = 0x00000001;

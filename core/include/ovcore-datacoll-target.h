@@ -8,14 +8,33 @@
 // announces it with an event, leaving restores the state saved on entry;
 // either is a logged no-op when the target already is in that mode.
 //
+// It answers the metrics that need no device protocol: internal metrics and
+// tables (server modules first), library scripts, and web services read
+// through an agent acting as proxy; clients read the same sources with the
+// access rights of the origin. Its settings row is `dc_targets`, written only
+// when they changed.
+//
 // So far removing a template leaves nothing to delete or unbind and there
 // is no value cache to load.
 //
 // Thread-safety: as NetObj; the settings and the pending flag are guarded by
-// the object's mutex.
+// the object's mutex, the script error report times by a lock of their own.
 #pragma once
 
+#include "ovcore-datacoll-error.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-nodes-pollable.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+class DCObjectInfo;
+class NetworkMapObjectList;
+class OVSL_Value;
+class StringList;
+class StringMap;
+class Table;
 
 // Change bit: the target's own settings (web service proxy, geo areas).
 #define CHANGE_DC_TARGET 0x00020000u
@@ -25,9 +44,20 @@
 #define GEOLOCATION_RESTRICTED_AREAS 1
 #define GEOLOCATION_ALLOWED_AREAS 2
 
-class DataCollectionTarget : public DataCollectionOwner
+// Runtime flags: per-object data tables found at load.
+#define ODF_HAS_IDATA_V5_TABLE 0x0010u
+#define ODF_HAS_TDATA_V5_TABLE 0x0020u
+#define ODF_HAS_IDATA_1H_TABLE 0x0040u
+#define ODF_HAS_IDATA_1D_TABLE 0x0080u
+
+class DataCollectionTarget : public DataCollectionOwner, public Pollable
 {
  public:
+   // pollTypes: the POLL_TYPE_* bits of the subclass; every target also
+   // takes the instance discovery poll. The named form is for new objects.
+   explicit DataCollectionTarget(uint32_t pollTypes);
+   DataCollectionTarget(const wchar_t *name, uint32_t pollTypes);
+
    bool isDataCollectionTarget() const override { return true; }
    bool isEventSource() const override { return true; }
    virtual bool isDataCollectionDisabled() const { return false; }
@@ -55,7 +85,72 @@ class DataCollectionTarget : public DataCollectionOwner
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
 
+   // Persistence of the target's own row; the subclass's load calls it after
+   // its common part. The load also notes which per-object tables of older
+   // layouts and of aggregates exist (runtime flags below).
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   void onDataCollectionLoad() override;
+   void onDataCollectionChange() override;
+
+   // Metric sources; sizes in characters, results are collection codes.
+   // buffer must hold at least 64 characters for internal metrics.
+   virtual DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size);
+   virtual DataCollectionError getInternalTable(const wchar_t *name, std::shared_ptr<Table> *result);
+   // The child named (or numbered) by the metric's first argument.
+   std::shared_ptr<NetObj> objectFromParameter(const wchar_t *name) const;
+   // "script", "script(args)" or "script.entry(args)"; targetObject becomes
+   // the script's "$targetObject" when given.
+   DataCollectionError getMetricFromScript(const wchar_t *name, wchar_t *buffer, size_t size, DataCollectionTarget *targetObject,
+                                           const std::shared_ptr<DCObjectInfo> &descriptor);
+   DataCollectionError getTableFromScript(const wchar_t *name, std::shared_ptr<Table> *result, DataCollectionTarget *targetObject,
+                                          const std::shared_ptr<DCObjectInfo> &descriptor);
+   // The map is new for the caller; null unless the result is SUCCESS.
+   DataCollectionError getStringMapFromScript(const wchar_t *name, StringMap **result, DataCollectionTarget *targetObject);
+   // "definition(args):path". requestType 0 reads one value into buffer,
+   // 1 adds the values at the path to list.
+   DataCollectionError queryWebService(const wchar_t *name, int requestType, wchar_t *buffer, size_t size, StringList *list);
+   DataCollectionError getMetricFromWebService(const wchar_t *name, wchar_t *buffer, size_t size);
+   // The list is new for the caller; null unless the result is SUCCESS.
+   DataCollectionError getListFromWebService(const wchar_t *name, StringList **list);
+   // The node that runs this target's web service requests.
+   uint32_t getEffectiveWebServiceProxy();
+
+   // Ad-hoc reads on a client's behalf: client result codes (ovrcc.h).
+   virtual uint32_t getMetricForClient(int origin, uint32_t userId, const wchar_t *name, wchar_t *buffer, size_t size);
+   virtual uint32_t getListForClient(int origin, uint32_t userId, const wchar_t *name, StringList **list);
+   virtual uint32_t getTableForClient(int origin, uint32_t userId, const wchar_t *name, std::shared_ptr<Table> *table);
+
+   // Recomputes every item's polling interval and retention from its texts.
+   void updateDataCollectionTimeIntervals();
+
+   // The objects and links this target talks through; subclasses that have
+   // any override the populating step.
+   std::shared_ptr<NetworkMapObjectList> buildInternalCommunicationTopology();
+   virtual void populateInternalCommunicationTopologyMap(NetworkMapObjectList *list, uint32_t rootObjectId, bool includeEndNodes,
+                                                         bool includeIPv6);
+
  private:
+   // A VM that ran the script successfully (the caller's), or null;
+   // vmCreated tells a failed run from a script that could not be started.
+   OVSL_VM *runDataCollectionScript(const wchar_t *name, DataCollectionTarget *targetObject,
+                                    const std::shared_ptr<DCObjectInfo> &descriptor, bool *vmCreated);
+   // Runs the script and gives its result to read, whose code it returns; a
+   // script that did not run successfully gives its failure's code.
+   DataCollectionError readScriptResult(const wchar_t *name, DataCollectionTarget *targetObject,
+                                        const std::shared_ptr<DCObjectInfo> &descriptor,
+                                        const std::function<DataCollectionError(OVSL_Value *)> &read);
+   // At most one report per DataCollection.ScriptErrorReportInterval and
+   // metric name; the report names the script.
+   void reportScriptErrorLimited(const wchar_t *metricName, const wchar_t *scriptName, const wchar_t *errorText);
+
+   // The load this target's items put on their proxies; not computed until
+   // proxy collection exists.
+   void calculateProxyLoad();
+
+   Mutex m_scriptErrorReportsLock;
+   std::map<std::wstring, time_t> m_scriptErrorReports;
+
    int32_t m_geoLocationControlMode = GEOLOCATION_NO_CONTROL;
    IntegerArray<uint32_t> m_geoAreas{16, 16};
    bool m_instanceDiscoveryPending = false;

@@ -12,11 +12,14 @@
 #include <ovstring.h>
 
 #include <memory>
+#include <vector>
 
 class Alarm;
 class DCObjectInfo;
 class Event;
 class NetObj;
+class OVSL_Value;
+class OVSL_VM;
 class StringList;
 class StringMap;
 
@@ -39,3 +42,8 @@ void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event
 // the script name and the entry point (UTF-8, cut to size); the entry
 // point is empty without one.
 void ExtractScriptEntryPoint(wchar_t *name, char *entryPoint, size_t size);
+
+// The values of an argument list "(a, b, ...)" (at most 255 characters):
+// quoted strings, integers and real numbers, new for the VM; false, with
+// nothing left in values, when one does not parse.
+bool ParseValueList(OVSL_VM *vm, const wchar_t *list, std::vector<OVSL_Value *> *values);

@@ -48,7 +48,15 @@ namespace NodeState
 constexpr uint32_t CacheModeNotSupported = 0x00080000;
 } // namespace NodeState
 
+class AgentConnection;
 class Cluster;
+
+// The uses of a node's agent as a proxy, each with a connection of its own.
+enum ProxyType
+{
+   WEB_SERVICE_PROXY = 4,
+   PROXY_TYPE_COUNT = 9
+};
 
 // Which of the zone's proxies a node asks for.
 enum class ProxySelection
@@ -80,6 +88,8 @@ class Node : public DataCollectionTarget
  public:
    Node();
    Node(const wchar_t *name, const InetAddress &primaryAddress, int32_t zoneUIN);
+   // Disconnects the proxy connections, whose receivers keep them alive.
+   ~Node() override;
 
    int getObjectClass() const override { return OBJECT_NODE; }
    uint32_t getDeleteEventCode() const override;
@@ -126,6 +136,14 @@ class Node : public DataCollectionTarget
    void setAgentProxy(uint32_t proxyId);
    void setSnmpProxy(uint32_t proxyId);
    void setIcmpProxy(uint32_t proxyId);
+   // The node's agent connection kept for that use, connected anew when it
+   // is gone; empty when the agent cannot be reached. The agent is asked on
+   // the node's primary address and agent port, without a shared secret
+   // (nodes have no agent credentials yet).
+   std::shared_ptr<AgentConnection> acquireProxyConnection(ProxyType type);
+   // Kept in memory only until nodes store their agent settings.
+   uint16_t getAgentPort() const;
+   void setAgentPort(uint16_t port);
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
@@ -179,6 +197,9 @@ class Node : public DataCollectionTarget
    uint32_t m_agentProxy = 0;
    uint32_t m_snmpProxy = 0;
    uint32_t m_icmpProxy = 0;
+   uint16_t m_agentPort = 4700;
+   Mutex m_proxyConnectionsLock;
+   std::shared_ptr<AgentConnection> m_proxyConnections[PROXY_TYPE_COUNT];
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
    int32_t m_cfgBackupStatus = 2;

@@ -10,6 +10,7 @@
 // own mutex; the pending counter is atomic.
 #pragma once
 
+#include "ovcore-datacoll-error.h"
 #include "ovcore-gauge.h"
 
 #include <ovmutex.h>
@@ -24,6 +25,10 @@ typedef struct json_t json_t;
 #define POLL_TYPE_STATUS              0x01
 #define POLL_TYPE_CONFIGURATION       0x02
 #define POLL_TYPE_INSTANCE_DISCOVERY  0x04
+#define POLL_TYPE_TOPOLOGY            0x08
+#define POLL_TYPE_ROUTING_TABLE       0x10
+#define POLL_TYPE_DISCOVERY           0x20
+#define POLL_TYPE_ICMP                0x40
 #define POLL_TYPE_AUTOBIND            0x80
 
 class PollState
@@ -38,6 +43,9 @@ class PollState
    bool isPersistent() const { return m_persistent; }
    bool isPending() const { return m_pending.load() > 0; }
    time_t getLastCompleted() const;
+   // "Average", "Last", "Min" or "Max" of the poll durations (letter case
+   // ignored); false for another name.
+   bool getTimerStatistic(const wchar_t *statistic, int64_t *value) const;
    void resetTimer();
    // {"name", "pending", "lastCompleted", "timer": {"last", "average", "min", "max"}}
    json_t *toJson() const;
@@ -64,25 +72,29 @@ class Pollable
    Pollable &operator=(const Pollable &) = delete;
 
    uint32_t getPollTypes() const { return m_pollTypes; }
-   const PollState &getState(int index) const { return *m_states[index]; }
+   const PollState &getPollState(int index) const { return *m_states[index]; }
    // Adds "pollStates", an array of every state, to the document.
    void pollStateToJson(json_t *json) const;
    // The number of states in VID_NUM_POLL_STATES, then each state's fields
    // from VID_POLL_STATE_LIST_BASE, ten identifiers apart.
    void pollStateToMessage(OVCPMessage *msg) const;
    void resetPollTimers();
+   // "PollTime.<type>.<statistic>" for the poll types of the object, the
+   // value as a decimal number; NOT_SUPPORTED for any other name.
+   DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) const;
 
  private:
    uint32_t m_pollTypes;
-   PollState m_status{L"status", false};
-   PollState m_configuration{L"configuration", true};
-   PollState m_instanceDiscovery{L"instanceDiscovery", true};
-   PollState m_discovery{L"discovery", false};
-   PollState m_topology{L"topology", true};
-   PollState m_routingTable{L"routingTable", false};
-   PollState m_icmp{L"icmp", false};
-   PollState m_autobind{L"autobind", true};
-   PollState m_mapUpdate{L"mapUpdate", false};
-   PollState *m_states[STATE_COUNT] = {&m_status, &m_configuration, &m_instanceDiscovery, &m_discovery, &m_topology,
-                                       &m_routingTable, &m_icmp, &m_autobind, &m_mapUpdate};
+   PollState m_statusPoll{L"status", false};
+   PollState m_configurationPoll{L"configuration", true};
+   PollState m_instanceDiscoveryPoll{L"instanceDiscovery", true};
+   PollState m_discoveryPoll{L"discovery", false};
+   PollState m_topologyPoll{L"topology", true};
+   PollState m_routingTablePoll{L"routingTable", false};
+   PollState m_icmpPoll{L"icmp", false};
+   PollState m_autobindPoll{L"autobind", true};
+   PollState m_mapUpdatePoll{L"mapUpdate", false};
+   PollState *m_states[STATE_COUNT] = {&m_statusPoll,    &m_configurationPoll, &m_instanceDiscoveryPoll,
+                                       &m_discoveryPoll, &m_topologyPoll,      &m_routingTablePoll,
+                                       &m_icmpPoll,      &m_autobindPoll,      &m_mapUpdatePoll};
 };

@@ -64,7 +64,7 @@ void Node::readNodeRow(db_result_t *result)
 
 bool Node::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
-   return loadCommonPart(hdb, objectId, preparedStatements) &&
+   return loadCommonPart(hdb, objectId, preparedStatements) && DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements) &&
           loadCachedRow(hdb, preparedStatements, LOAD_SLOT_NODE,
                         L"SELECT primary_name,primary_ip,zone_guid,snmp_sys_name,lldp_id,bridge_base_addr,capabilities,agent_id,"
                         L"hardware_id,agent_cert_mapping_method,agent_cert_mapping_data FROM nodes WHERE id=?",

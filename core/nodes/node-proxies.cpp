@@ -1,5 +1,7 @@
 #include "ovcore-nodes-node.h"
 
+#include <ovsrv-agent-connection.h>
+
 uint32_t Node::getEffectiveAgentProxy() const
 {
    LockGuard guard(m_mutex);
@@ -39,4 +41,40 @@ void Node::setIcmpProxy(uint32_t proxyId)
 {
    LockGuard guard(m_mutex);
    m_icmpProxy = proxyId;
+}
+
+Node::~Node()
+{
+   for (const std::shared_ptr<AgentConnection> &connection : m_proxyConnections)
+   {
+      if (connection != nullptr)
+         connection->disconnect();
+   }
+}
+
+uint16_t Node::getAgentPort() const
+{
+   LockGuard guard(m_mutex);
+   return m_agentPort;
+}
+
+void Node::setAgentPort(uint16_t port)
+{
+   LockGuard guard(m_mutex);
+   m_agentPort = port;
+}
+
+std::shared_ptr<AgentConnection> Node::acquireProxyConnection(ProxyType type)
+{
+   LockGuard guard(m_proxyConnectionsLock);
+   std::shared_ptr<AgentConnection> &connection = m_proxyConnections[type];
+   if ((connection != nullptr) && !connection->isConnected())
+      connection.reset();
+   if (connection == nullptr)
+   {
+      auto created = std::make_shared<AgentConnection>(getPrimaryIpAddress(), getAgentPort(), nullptr, false);
+      if (created->connect())
+         connection = created;
+   }
+   return connection;
 }

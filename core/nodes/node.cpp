@@ -23,12 +23,15 @@ bool NodeHardwareId::equals(const NodeHardwareId &other) const
    return m_length == other.m_length && memcmp(m_value, other.m_value, m_length) == 0;
 }
 
-Node::Node() = default;
+static constexpr uint32_t NODE_POLL_TYPES =
+    POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION | POLL_TYPE_TOPOLOGY | POLL_TYPE_ROUTING_TABLE | POLL_TYPE_DISCOVERY | POLL_TYPE_ICMP;
+
+Node::Node() : DataCollectionTarget(NODE_POLL_TYPES) {}
 
 Node::Node(const wchar_t *nodeName, const InetAddress &primaryAddress, int32_t zoneUIN)
-    : m_zoneUIN(zoneUIN), m_primaryIpAddress(primaryAddress), m_primaryHostName(primaryAddress.toString())
+    : DataCollectionTarget(nodeName, NODE_POLL_TYPES), m_zoneUIN(zoneUIN), m_primaryIpAddress(primaryAddress),
+      m_primaryHostName(primaryAddress.toString())
 {
-   wcslcpy(name, nodeName, NAME_SIZE);
 }
 
 InetAddress Node::getPrimaryIpAddress() const

@@ -21,6 +21,22 @@ time_t PollState::getLastCompleted() const
    return m_lastCompleted;
 }
 
+bool PollState::getTimerStatistic(const wchar_t *statistic, int64_t *value) const
+{
+   LockGuard guard(m_lock);
+   if (!wcscasecmp(statistic, L"Average"))
+      *value = static_cast<int64_t>(m_timer.getAverage());
+   else if (!wcscasecmp(statistic, L"Last"))
+      *value = m_timer.getCurrent();
+   else if (!wcscasecmp(statistic, L"Min"))
+      *value = m_timer.getMin();
+   else if (!wcscasecmp(statistic, L"Max"))
+      *value = m_timer.getMax();
+   else
+      return false;
+   return true;
+}
+
 void PollState::resetTimer()
 {
    LockGuard guard(m_lock);
@@ -85,4 +101,43 @@ void Pollable::resetPollTimers()
 {
    for (PollState *state : m_states)
       state->resetTimer();
+}
+
+namespace
+{
+struct PollTimeMetric
+{
+   const wchar_t *prefix;
+   uint32_t pollType;
+   int stateIndex;
+};
+
+// Discovery, ICMP and map update polls have no timing metric.
+const PollTimeMetric s_pollTimeMetrics[] = {
+    {L"AutoBind.", POLL_TYPE_AUTOBIND, 7}, {L"Configuration.", POLL_TYPE_CONFIGURATION, 1}, {L"Instance.", POLL_TYPE_INSTANCE_DISCOVERY, 2},
+    {L"Status.", POLL_TYPE_STATUS, 0},     {L"Topology.", POLL_TYPE_TOPOLOGY, 4},           {L"RoutingTable.", POLL_TYPE_ROUTING_TABLE, 5}};
+
+bool StartsWithIgnoringCase(const wchar_t *text, const wchar_t *prefix)
+{
+   return !wcsncasecmp(text, prefix, wcslen(prefix));
+}
+} // namespace
+
+DataCollectionError Pollable::getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) const
+{
+   static const wchar_t POLL_TIME_PREFIX[] = L"PollTime.";
+   if (!StartsWithIgnoringCase(name, POLL_TIME_PREFIX))
+      return DCE_NOT_SUPPORTED;
+   const wchar_t *type = name + wcslen(POLL_TIME_PREFIX);
+   for (const PollTimeMetric &metric : s_pollTimeMetrics)
+   {
+      if (!StartsWithIgnoringCase(type, metric.prefix))
+         continue;
+      int64_t value;
+      if (((m_pollTypes & metric.pollType) == 0) || !m_states[metric.stateIndex]->getTimerStatistic(type + wcslen(metric.prefix), &value))
+         return DCE_NOT_SUPPORTED;
+      swprintf(buffer, size, L"%lld", static_cast<long long>(value));
+      return DCE_SUCCESS;
+   }
+   return DCE_NOT_SUPPORTED;
 }

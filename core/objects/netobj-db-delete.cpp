@@ -22,9 +22,9 @@ static const wchar_t *const s_commonRowDeletes[] = {
 
 static constexpr int AI_MEMORY_SCOPE_OBJECT = 2;
 
-// The event log, the maintenance journal and the downtime tables come with
-// their subsystems; a database that does not have one yet holds no rows of
-// the object in it.
+// The event log, the stored poll times, the maintenance journal and the
+// downtime tables come with their subsystems; a database that does not have
+// one yet holds no rows of the object in it.
 static bool DeleteFromSubsystemTable(db_handle_t *hdb, uint32_t objectId, const wchar_t *table, const wchar_t *query)
 {
    return (DBIsTableExist(hdb, table) == 0) || ExecuteQueryOnObject(hdb, objectId, query);
@@ -40,7 +40,8 @@ bool NetObj::deleteFromDatabase(db_handle_t *hdb)
    bool success = DeleteAIMemoryEntriesByScope(hdb, AI_MEMORY_SCOPE_OBJECT, id) && (!eventSource || deleteEventSourceRows(hdb)) &&
                   dropGeoLocationHistory(hdb) && deleteModuleData(hdb) &&
                   ExecuteQueryOnObject(hdb, id, L"DELETE FROM responsible_users WHERE object_id=?") &&
-                  ((m_pollable == nullptr) || ExecuteQueryOnObject(hdb, id, L"DELETE FROM pollable_objects WHERE id=?")) &&
+                  ((m_pollable == nullptr) ||
+                   DeleteFromSubsystemTable(hdb, id, L"pollable_objects", L"DELETE FROM pollable_objects WHERE id=?")) &&
                   ((g_dbSyntax == DB_SYNTAX_TSDB) ||
                    DeleteFromSubsystemTable(hdb, id, L"maintenance_journal", L"DELETE FROM maintenance_journal WHERE object_id=?"));
    if (success && eventSource)

@@ -61,7 +61,8 @@ wchar_t *FindArgumentEnd(wchar_t *item)
    return nullptr;
 }
 
-// The values of "(a, b, ...)", new for the VM; false when one does not parse.
+} // namespace
+
 bool ParseValueList(OVSL_VM *vm, const wchar_t *list, std::vector<OVSL_Value *> *values)
 {
    wchar_t text[MACRO_TEXT_SIZE];
@@ -88,6 +89,8 @@ bool ParseValueList(OVSL_VM *vm, const wchar_t *list, std::vector<OVSL_Value *> 
    return true;
 }
 
+namespace
+{
 struct ScriptMacroCall
 {
    const wchar_t *objectName;

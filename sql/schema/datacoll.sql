@@ -43,3 +43,11 @@ CREATE TABLE dci_delete_list (
    type char(1) not null,
    PRIMARY KEY(node_id,dci_id)
 );
+
+CREATE TABLE dc_targets (
+   id integer not null,
+   geolocation_ctrl_mode integer not null,
+   geo_areas varchar(2000),
+   web_service_proxy integer not null,
+   PRIMARY KEY(id)
+);

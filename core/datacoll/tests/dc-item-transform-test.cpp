@@ -2,6 +2,7 @@
 // table, counter wraps and resets, plain conversions, a script multiplying
 // by 8, the collection error markers, failing and aborted scripts with their
 // rate-limited reports, and the script test clients run.
+#include "abort-function.h"
 #include "dc-test-fixture.h"
 #include "kernel/config-internal.h"
 #include "log-capture.h"
@@ -296,21 +297,6 @@ TEST_F(TransformTest, AnUncompiledScriptRefusesEveryValue)
    computed->setTransformationScript(L"return (;");
    EXPECT_EQ(computed->feed(L"1", 0), DCE_SUCCESS);
 }
-
-namespace
-{
-int F_abortRun(int, OVSL_Value **, OVSL_Value **, OVSL_VM *)
-{
-   return OVSL_ERR_EXECUTION_ABORTED;
-}
-
-const OVSL_ExtFunction s_abortFunction[] = {{"abortRun", F_abortRun, 0, false}};
-
-void AddAbortFunction(OVSL_ServerEnv *env)
-{
-   env->registerFunctionSet(1, s_abortFunction);
-}
-} // namespace
 
 TEST_F(TransformTest, AnAbortedScriptIsLoggedWithoutAReport)
 {

@@ -1,6 +1,7 @@
 // A target's own settings as clients read and change them, the proxy node
-// it forgets when that node is deleted, its geo area references, and the
-// instance discovery poll a change of discovery items makes due.
+// it forgets when that node is deleted, its geo area references, the
+// instance discovery poll a change of discovery items makes due, and its
+// items' intervals recomputed on request.
 #include "dc-test-fixture.h"
 #include "log-capture.h"
 
@@ -13,14 +14,7 @@ namespace
 class DCTargetTest : public DataCollectionTest
 {
  protected:
-   void setSettings(int16_t mode, std::vector<uint32_t> areas, uint32_t proxy)
-   {
-      OVCPMessage msg;
-      msg.setField(VID_GEOLOCATION_CTRL_MODE, mode);
-      msg.setFieldFromInt32Array(VID_GEO_AREAS, areas.size(), areas.data());
-      msg.setField(VID_WEB_SERVICE_PROXY, proxy);
-      ASSERT_EQ(node->modifyFromMessage(msg, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
-   }
+   void setSettings(int16_t mode, std::vector<uint32_t> areas, uint32_t proxy) { ModifyTargetSettings(*node, mode, areas, proxy); }
 
    std::vector<uint32_t> geoAreas() const
    {
@@ -91,4 +85,19 @@ TEST_F(DCTargetTest, AddingADiscoveryPrototypeMakesInstanceDiscoveryPending)
    prototype->setInstanceDiscoveryMethod(IDM_AGENT_LIST);
    ASSERT_TRUE(node->addDCObject(prototype, false, false));
    EXPECT_TRUE(node->isInstanceDiscoveryPending());
+}
+
+TEST_F(DCTargetTest, ItemIntervalsAreRecomputedFromTheirTextsWhenAsked)
+{
+   auto item = new CountingItem(903, L"Agent.Uptime", DCI_ORIGIN_AGENT, DCI_SCHEDULE_CUSTOM, L"%{poll}", node);
+   item->setRetentionType(DCI_RETENTION_CUSTOM);
+   item->setRetention(L"%{keep}");
+   ASSERT_TRUE(node->addDCObject(item, false, false));
+   node->setCustomAttribute(L"poll", SharedString(L"120"), 0, StateChange::SET);
+   node->setCustomAttribute(L"keep", SharedString(L"14"), 0, StateChange::SET);
+   EXPECT_EQ(item->getEffectivePollingInterval(), 1) << "evaluated before the attributes existed";
+
+   node->updateDataCollectionTimeIntervals();
+   EXPECT_EQ(item->getEffectivePollingInterval(), 120);
+   EXPECT_EQ(item->getEffectiveRetentionTime(), 14);
 }

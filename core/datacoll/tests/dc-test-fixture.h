@@ -9,6 +9,9 @@
 
 #include <ovcore-datacoll-item.h>
 
+#include <ovcp.h>
+#include <ovcp-fields.h>
+#include <ovrcc.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 // A single-value item that counts the deletions of its stored data.
 class CountingItem : public DCItem
@@ -30,6 +34,16 @@ class CountingItem : public DCItem
 
    int deletions = 0;
 };
+
+// Sets a target's own settings as a client's modify request does.
+inline void ModifyTargetSettings(NetObj &target, int16_t mode, std::vector<uint32_t> areas, uint32_t proxy)
+{
+   OVCPMessage msg;
+   msg.setField(VID_GEOLOCATION_CTRL_MODE, mode);
+   msg.setFieldFromInt32Array(VID_GEO_AREAS, areas.size(), areas.data());
+   msg.setField(VID_WEB_SERVICE_PROXY, proxy);
+   ASSERT_EQ(target.modifyFromMessage(msg, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+}
 
 struct StatusNotice
 {

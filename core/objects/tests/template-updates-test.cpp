@@ -53,7 +53,7 @@ class RecordingOwner : public DataCollectionOwner
 class RecordingTarget : public DataCollectionTarget
 {
  public:
-   RecordingTarget(const wchar_t *targetName, Journal *journal) : m_journal(journal) { wcslcpy(name, targetName, NAME_SIZE); }
+   RecordingTarget(const wchar_t *targetName, Journal *journal) : DataCollectionTarget(targetName, 0), m_journal(journal) {}
 
    void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI) override
    {
@@ -120,6 +120,7 @@ TEST_F(TemplateUpdates, TasksRunInQueueOrderAndTheOnesThatCannotRunAreLoggedAndD
 class BlockingTarget : public DataCollectionTarget
 {
  public:
+   BlockingTarget() : DataCollectionTarget(0) {}
    void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &, bool) override
    {
       std::unique_lock<std::mutex> guard(lock);

@@ -19,6 +19,7 @@ static void TestAgentQueryWebService(TestAgentSession &session, OVCPMessage *req
    StringList paths(*request, 0x10000000, VID_NUM_PARAMETERS);
    bool isList = request->getFieldAsInt16(VID_WEBSVC_REQUEST_TYPE) == 1;
    bool malformed = std::wstring(url) == L"http://malformed/";
+   bool empty = std::wstring(url) == L"http://empty/";
    session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) {
       if (malformed)
          return;
@@ -31,7 +32,7 @@ static void TestAgentQueryWebService(TestAgentSession &session, OVCPMessage *req
          return;
       }
       StringMap values;
-      for (int i = 0; i < paths.size(); i++)
+      for (int i = 0; !empty && (i < paths.size()); i++)
          values.set(paths.get(i), (std::wstring(L"value of ") + paths.get(i)).c_str());
       values.fillMessage(&reply, 0x10000000, VID_NUM_PARAMETERS);
    });

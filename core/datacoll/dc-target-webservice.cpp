@@ -1,0 +1,161 @@
+// Values and lists read from web services: the target's web service proxy
+// node asks its agent, which fetches the document and returns what lies at
+// the metric's path.
+#include "ovcore-classes-zone.h"
+#include "ovcore-datacoll-target.h"
+#include "ovcore-dc-services-websvc.h"
+#include "ovcore-macros.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects.h"
+#include "webservice-metric-name.h"
+
+#include <ovlog.h>
+#include <ovsrv-agent-connection.h>
+#include <ovsrvflags.h>
+#include <ovstrlist.h>
+#include <ovstrmap.h>
+#include <ovtext.h>
+
+uint32_t DataCollectionTarget::getEffectiveWebServiceProxy()
+{
+   uint32_t proxyId = getWebServiceProxy();
+   if (proxyId != 0)
+      return proxyId;
+   int32_t zoneUIN = getZoneUIN();
+   if (IsServerFlagSet(AF_ENABLE_ZONING) && (zoneUIN != 0))
+   {
+      std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
+      if (zone != nullptr)
+         proxyId = zone->isProxyNode(id) ? id : zone->getAvailableProxyNodeId(this);
+   }
+   return (proxyId != 0) ? proxyId : g_dwMgmtNode;
+}
+
+// Arguments become parts of the URL: percent-encoded as UTF-8, so that
+// one taken from a discovered instance name cannot send the request (and
+// the definition's credentials) to another path or host.
+static String PercentEncode(const wchar_t *text)
+{
+   static const char HEX_DIGITS[] = "0123456789ABCDEF";
+   char *utf8 = String(text).getUTF8String();
+   StringBuffer encoded;
+   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8); *p != 0; p++)
+   {
+      if (isalnum(*p) || (*p == '-') || (*p == '.') || (*p == '_') || (*p == '~'))
+      {
+         encoded.append(static_cast<wchar_t>(*p));
+      }
+      else
+      {
+         encoded.append(L'%');
+         encoded.append(static_cast<wchar_t>(HEX_DIGITS[*p >> 4]));
+         encoded.append(static_cast<wchar_t>(HEX_DIGITS[*p & 0x0F]));
+      }
+   }
+   free(utf8);
+   return String(encoded);
+}
+
+// A line break in a header value would start a header (or a body) of its
+// own in the agent's request.
+static String WithoutLineBreaks(StringBuffer text)
+{
+   text.replace(L"\r", L" ");
+   text.replace(L"\n", L" ");
+   return String(text);
+}
+
+static DataCollectionError ReadWebServiceResult(uint32_t agentRcc, int requestType, const StringMap &values, const String &path,
+                                                wchar_t *buffer, size_t size)
+{
+   if (agentRcc != ERR_SUCCESS)
+      return DCE_COMM_ERROR;
+   if (requestType == static_cast<int>(WebServiceRequestType::LIST))
+      return DCE_SUCCESS;
+   const wchar_t *value = values.get(path.cstr());
+   if (value == nullptr)
+      return DCE_NO_SUCH_INSTANCE;
+   wcslcpy(buffer, value, size);
+   return DCE_SUCCESS;
+}
+
+DataCollectionError DataCollectionTarget::queryWebService(const wchar_t *name, int requestType, wchar_t *buffer, size_t size, StringList *list)
+{
+   uint32_t proxyId = getEffectiveWebServiceProxy();
+   std::shared_ptr<Node> proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
+   if (proxy == nullptr)
+   {
+      ovlog_debug(7, L"DataCollectionTarget(%ls)->queryWebService(%ls): cannot find proxy node [%u]", this->name, name, proxyId);
+      return DCE_COMM_ERROR;
+   }
+
+   WebServiceMetricName parts;
+   switch (ParseWebServiceMetricName(name, &parts))
+   {
+      case WebServiceNameError::MISSING_PATH:
+         ovlog_debug(7, L"DataCollectionTarget(%ls)->queryWebService(%ls): missing parameter path", this->name, name);
+         return DCE_NOT_SUPPORTED;
+      case WebServiceNameError::BAD_ARGUMENT_LIST:
+         ovlog_debug(7, L"DataCollectionTarget(%ls)->queryWebService(%ls): error parsing argument list", this->name, name);
+         return DCE_NOT_SUPPORTED;
+      case WebServiceNameError::NONE:
+         break;
+   }
+
+   std::shared_ptr<WebServiceDefinition> definition = FindWebServiceDefinition(parts.definition);
+   if (definition == nullptr)
+   {
+      ovlog_debug(7, L"DataCollectionTarget(%ls)->queryWebService(%ls): cannot find web service definition", this->name, name);
+      return DCE_NOT_SUPPORTED;
+   }
+   std::shared_ptr<AgentConnection> connection = proxy->acquireProxyConnection(WEB_SERVICE_PROXY);
+   if (connection == nullptr)
+   {
+      ovlog_debug(7, L"DataCollectionTarget(%ls)->queryWebService(%ls): cannot acquire proxy connection", this->name, name);
+      return DCE_COMM_ERROR;
+   }
+
+   StringList urlArguments;
+   for (int i = 0; i < parts.arguments.size(); i++)
+      urlArguments.add(PercentEncode(parts.arguments.get(i)));
+   std::shared_ptr<NetObj> context = self();
+   StringBuffer url = ExpandText(definition->url, context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &urlArguments);
+   StringMap headers;
+   for (KeyValuePair<const wchar_t> header : definition->headers)
+      headers.set(header.key, WithoutLineBreaks(ExpandText(header.value, context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                             nullptr, &parts.arguments)));
+
+   StringList queries;
+   queries.add(parts.path);
+   StringMap values;
+   uint32_t flags = definition->flags;
+   uint32_t agentRcc = connection->queryWebService(
+       static_cast<WebServiceRequestType>(requestType), url, definition->httpRequestMethod, definition->requestData, definition->requestTimeout,
+       definition->cacheRetentionTime, definition->login, definition->password, definition->authType, headers, queries,
+       (flags & WS_VERIFY_CERTIFICATE) != 0, (flags & WS_VERIFY_HOST) != 0, (flags & WS_FOLLOW_LOCATION) != 0,
+       (flags & WS_FORCE_PLAIN_TEXT_PARSER) != 0,
+       (requestType == static_cast<int>(WebServiceRequestType::LIST)) ? static_cast<void *>(list) : static_cast<void *>(&values));
+   DataCollectionError rc = ReadWebServiceResult(agentRcc, requestType, values, parts.path, buffer, size);
+   ovlog_debug(7, L"DataCollectionTarget(%ls)->queryWebService(%ls): rc=%d", this->name, name, rc);
+   return rc;
+}
+
+DataCollectionError DataCollectionTarget::getMetricFromWebService(const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   return queryWebService(name, static_cast<int>(WebServiceRequestType::PARAMETERS), buffer, size, nullptr);
+}
+
+DataCollectionError DataCollectionTarget::getListFromWebService(const wchar_t *name, StringList **list)
+{
+   auto values = new StringList();
+   DataCollectionError rc = queryWebService(name, static_cast<int>(WebServiceRequestType::LIST), nullptr, 0, values);
+   if (rc != DCE_SUCCESS)
+   {
+      delete values;
+      values = nullptr;
+   }
+   *list = values;
+   return rc;
+}
