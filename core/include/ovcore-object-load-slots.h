@@ -28,6 +28,9 @@ enum ObjectLoadSlot
    LOAD_SLOT_CONTAINER_MEMBERS = 18,
    LOAD_SLOT_SUBNET_MEMBERS = 19,
    LOAD_SLOT_CLUSTER_MEMBERS = 20,
+   // The side tables of data collection items, read once per item.
+   LOAD_SLOT_DCI_ACCESS_LIST = 21,
+   LOAD_SLOT_DCI_SCHEDULES = 22,
    LOAD_SLOT_PORT_STOP_LIST = 23,
    LOAD_SLOT_COUNT = 25
 };

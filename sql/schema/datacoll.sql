@@ -43,3 +43,16 @@ CREATE TABLE dci_delete_list (
    type char(1) not null,
    PRIMARY KEY(node_id,dci_id)
 );
+
+CREATE TABLE dci_schedules (
+   item_id integer not null,
+   schedule_id integer not null,
+   schedule varchar(255) not null,
+   PRIMARY KEY(item_id,schedule_id)
+);
+
+CREATE TABLE dci_access (
+   dci_id integer not null,
+   user_id integer not null,
+   PRIMARY KEY(dci_id,user_id)
+);
