@@ -1,3 +1,4 @@
+#include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-objects-template-updates.h"
 
@@ -23,4 +24,13 @@ void DataCollectionOwner::queueRemoveFromTarget(uint32_t targetId, bool removeDC
 {
    g_templateUpdateQueue.put(
        new TemplateUpdateTask{std::static_pointer_cast<DataCollectionOwner>(self()), targetId, TEMPLATE_UPDATE_REMOVE, removeDCI});
+}
+
+void DataCollectionOwner::associateItems()
+{
+   std::shared_ptr<DataCollectionOwner> owner = std::static_pointer_cast<DataCollectionOwner>(self());
+   m_itemsLock.readLock();
+   for (const std::shared_ptr<DCObject> &item : m_items)
+      item->changeBinding(0, owner, false);
+   m_itemsLock.unlock();
 }

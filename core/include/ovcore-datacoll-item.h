@@ -433,6 +433,11 @@ class DCItem : public DCObject
 
    DCObject *clone() const override;
    int getType() const override { return DCO_TYPE_ITEM; }
+   using DCObject::updateFromMessage;
+   // The client's change of the item, which also merges the threshold list
+   // the client sent: the new thresholds' positions in the message and
+   // their identifiers come back in two arrays the caller frees (MemFree).
+   void updateFromMessage(const OVCPMessage &msg, uint32_t *numNewThresholds, uint32_t **newThresholdIndexes, uint32_t **newThresholdIds);
    // Counts the error and keeps it as the last collection error; the item's
    // status does not change.
    void processNewError(DataCollectionError error, Timestamp timestamp) override;
