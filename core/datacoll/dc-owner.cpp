@@ -2,6 +2,22 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-objects-template-updates.h"
 
+#include <ovtext.h>
+
+#include <ctime>
+
+DataCollectionOwner::DataCollectionOwner() = default;
+
+DataCollectionOwner::DataCollectionOwner(const wchar_t *name, const uuid &guid)
+{
+   m_status = STATUS_NORMAL;
+   wcslcpy(this->name, name, NAME_SIZE);
+   m_creationTime = time(nullptr);
+   m_isUnpublished = true;
+   if (!guid.isNull())
+      this->guid = guid;
+}
+
 bool DataCollectionOwner::applyToTarget(const std::shared_ptr<DataCollectionTarget> &target)
 {
    if (isDirectChild(target->getId()))

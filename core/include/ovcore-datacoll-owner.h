@@ -45,6 +45,14 @@ typedef struct json_t json_t;
 class DataCollectionOwner : public NetObj
 {
  public:
+   // For classes that load themselves from the database; the status stays
+   // the one the class sets.
+   DataCollectionOwner();
+   // A new object of normal status: the name cut to NAME_SIZE - 1
+   // characters, created now and unpublished until the object layer
+   // publishes it; a null guid keeps the one the object layer gives.
+   DataCollectionOwner(const wchar_t *name, const uuid &guid);
+
    // The hooks a subclass reacts with; empty here. Called with no lock of
    // the owner held.
    virtual void onDataCollectionLoad() {}

@@ -1,4 +1,5 @@
-// Owners and their items: items added (made due, re-enabled unless
+// Owners and their items: a new owner's name, GUID, status and
+// publication, items added (made due, re-enabled unless
 // disabled, refused on a known identifier), deleted (with their instance
 // discovery children, deferred while the collector holds them), their
 // status set for clients, found by every lookup with per-item access, and
@@ -476,4 +477,31 @@ TEST_F(DCOwnerTest, AssociatingItemsBindsThemToTheOwnerWithTheirIdentifiers)
    EXPECT_EQ(item->getOwner(), node);
    EXPECT_EQ(item->getId(), m_lastId);
    EXPECT_TRUE(item->getGuid().equals(guid));
+}
+
+namespace
+{
+class NewOwner : public DataCollectionOwner
+{
+ public:
+   using DataCollectionOwner::DataCollectionOwner;
+   time_t creationTime() const { return m_creationTime; }
+};
+} // namespace
+
+TEST_F(DCOwnerTest, ANewOwnerIsNormalUnpublishedAndKeepsAGivenGuid)
+{
+   LookingSession looking(node);
+   uuid guid = uuid::generate();
+   time_t before = time(nullptr);
+   auto owner = Insert(std::make_shared<NewOwner>(std::wstring(80, L'x').c_str(), guid));
+   EXPECT_EQ(wcslen(owner->getName()), NetObj::NAME_SIZE - 1);
+   EXPECT_TRUE(owner->getGuid().equals(guid));
+   EXPECT_GE(owner->creationTime(), before);
+   EXPECT_EQ(owner->getStatus(), STATUS_NORMAL);
+   add(L"Agent.Uptime", owner);
+   EXPECT_EQ(looking.objectChanges, 0);
+
+   auto withoutGuid = Insert(std::make_shared<NewOwner>(L"other", uuid::NULL_UUID));
+   EXPECT_FALSE(withoutGuid->getGuid().isNull());
 }
