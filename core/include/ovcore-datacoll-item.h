@@ -4,7 +4,8 @@
 // value: identity, owner link, texts, origin, status, schedule and
 // retention, the transformation and instance filter scripts, instance
 // discovery settings, the access list and the state the collector uses to
-// decide when to poll.
+// decide when to poll; it stores its custom schedules and access list and
+// exchanges these common fields with clients, in messages and in JSON.
 //
 // Ownership: items live in shared pointers (the owner's item list holds
 // one, the collector, scripts and client requests others while they work).
