@@ -17,8 +17,8 @@ const wchar_t *const SCHEDULE_TYPE_NAMES[] = {L"default", L"custom", L"advanced"
 const wchar_t *const RETENTION_TYPE_NAMES[] = {L"default", L"custom", L"none"};
 const wchar_t *const STATUS_NAMES[] = {L"active", L"disabled", L"unsupported"};
 const wchar_t *const INSTANCE_DISCOVERY_METHOD_NAMES[] = {
-    L"none",   L"agentList", L"agentTable",    L"snmpWalkValues", L"snmpWalkOids",    L"script", L"winperf",
-    L"webService", L"internalTable", L"smclpTargets", L"smclpProperties", L"push", L"otlp"};
+    L"none",       L"agentList",     L"agentTable",   L"snmpWalkValues",  L"snmpWalkOids", L"script", L"winperf",
+    L"webService", L"internalTable", L"smclpTargets", L"smclpProperties", L"push",         L"otlp"};
 constexpr int ORIGIN_COUNT = DCI_ORIGIN_COMPUTED + 1;
 
 using NameOfCode = std::function<const wchar_t *(int)>;
@@ -247,8 +247,7 @@ uint32_t DCObject::updateFromJSON(json_t *json, bool isNew)
       return RCC_INVALID_ARGUMENT;
    setStatus(status, true, true);
 
-   if (!ReadCodeInto(json, "pollingScheduleType", TableNames(SCHEDULE_TYPE_NAMES), TableSize(SCHEDULE_TYPE_NAMES),
-                     &m_pollingScheduleType))
+   if (!ReadCodeInto(json, "pollingScheduleType", TableNames(SCHEDULE_TYPE_NAMES), TableSize(SCHEDULE_TYPE_NAMES), &m_pollingScheduleType))
       return RCC_INVALID_ARGUMENT;
    ReadTimeText(json, "pollingInterval", m_pollingScheduleType, &m_pollingIntervalSrc);
    if (!ReadCodeInto(json, "retentionType", TableNames(RETENTION_TYPE_NAMES), TableSize(RETENTION_TYPE_NAMES), &m_retentionType))

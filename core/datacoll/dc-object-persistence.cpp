@@ -27,8 +27,7 @@ bool DCObject::loadAccessList(db_handle_t *hdb, db_statement_t **statements)
 {
    LockGuardT<Mutex> lock(m_mutex);
    m_accessList.clear();
-   db_result_t *result =
-       SelectForItem(hdb, statements, LOAD_SLOT_DCI_ACCESS_LIST, L"SELECT user_id FROM dci_access WHERE dci_id=?", m_id);
+   db_result_t *result = SelectForItem(hdb, statements, LOAD_SLOT_DCI_ACCESS_LIST, L"SELECT user_id FROM dci_access WHERE dci_id=?", m_id);
    if (result == nullptr)
       return false;
    int count = DBGetNumRows(result);
@@ -67,16 +66,16 @@ bool DCObject::saveToDatabase(db_handle_t *hdb)
       return false;
    int scheduleCount = (m_schedules != nullptr) ? m_schedules->size() : 0;
    if (!InsertRowsOf(hdb, L"INSERT INTO dci_schedules (item_id,schedule_id,schedule) VALUES (?,?,?)", m_id, scheduleCount,
-                       [this](db_statement_t *statement, int i)
-                       {
-                          DBBind(statement, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(i + 1));
-                          DBBind(statement, 3, DB_SQLTYPE_VARCHAR, m_schedules->get(i), DB_BIND_STATIC);
-                       }))
+                     [this](db_statement_t *statement, int i)
+                     {
+                        DBBind(statement, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(i + 1));
+                        DBBind(statement, 3, DB_SQLTYPE_VARCHAR, m_schedules->get(i), DB_BIND_STATIC);
+                     }))
       return false;
    if (!ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM dci_access WHERE dci_id=?"))
       return false;
    return InsertRowsOf(hdb, L"INSERT INTO dci_access (dci_id,user_id) VALUES (?,?)", m_id, m_accessList.size(),
-                         [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_accessList.get(i)); });
+                       [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_accessList.get(i)); });
 }
 
 void DCObject::deleteFromDatabase()

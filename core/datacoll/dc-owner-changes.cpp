@@ -95,7 +95,8 @@ bool DataCollectionOwner::deleteDCObject(uint32_t itemId, bool needLock, uint32_
       disposeChildDCIs(itemId, children);
       if (jsonDescription != nullptr)
          *jsonDescription = item->toJson();
-      ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::DeleteDCObject: deleting DCObject [%u] from object %ls [%u]", itemId, name, id);
+      ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::DeleteDCObject: deleting DCObject [%u] from object %ls [%u]", itemId, name,
+                      id);
       deleteDCObject(item.get());
       NotifyClientsOnDCIDelete(*this, itemId);
       ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::DeleteDCObject: DCObject deleted from object %ls [%u]", name, id);

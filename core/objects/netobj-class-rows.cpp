@@ -26,7 +26,8 @@ bool InsertRowsOf(db_handle_t *hdb, const wchar_t *query, uint32_t ownerId, int 
    return success;
 }
 
-bool NetObj::insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount, const std::function<void(db_statement_t *, int)> &bindRow) const
+bool NetObj::insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount,
+                        const std::function<void(db_statement_t *, int)> &bindRow) const
 {
    return InsertRowsOf(hdb, query, id, rowCount, bindRow);
 }

@@ -138,10 +138,12 @@ TEST_F(DCObjectExchangeTest, TheJsonFormNamesItsCodesAndHasNoTimesBeforeTheFirst
    {
       const char *member;
       std::string expected;
-   } cases[] = {{"lastPollTime", "null"},           {"lastCheck", "null"},         {"origin", "\"agent\""},
-                {"pollingScheduleType", "\"default\""}, {"status", "\"active\""},  {"instanceDiscoveryMethod", "\"none\""},
-                {"schedules", "[]"},                {"accessList", "[]"},          {"systemTag", "\"\""},
-                {"busy", "0"},                      {"snmpVersion", "127"},        {"instanceRetentionTime", "-1"}};
+   } cases[] = {{"lastPollTime", "null"}, {"lastCheck", "null"},
+                {"origin", "\"agent\""},  {"pollingScheduleType", "\"default\""},
+                {"status", "\"active\""}, {"instanceDiscoveryMethod", "\"none\""},
+                {"schedules", "[]"},      {"accessList", "[]"},
+                {"systemTag", "\"\""},    {"busy", "0"},
+                {"snmpVersion", "127"},   {"instanceRetentionTime", "-1"}};
    for (const Case &c : cases)
       EXPECT_EQ(member(item.get(), c.member), c.expected) << c.member;
 
