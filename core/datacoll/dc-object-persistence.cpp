@@ -74,8 +74,16 @@ bool DCObject::saveToDatabase(db_handle_t *hdb)
       return false;
    if (!ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM dci_access WHERE dci_id=?"))
       return false;
-   return InsertRowsOf(hdb, L"INSERT INTO dci_access (dci_id,user_id) VALUES (?,?)", m_id, m_accessList.size(),
-                       [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_accessList.get(i)); });
+   // A user a client listed twice is one row: a second would break the
+   // table's key and with it every later save of the item.
+   IntegerArray<uint32_t> users;
+   for (uint32_t userId : m_accessList)
+   {
+      if (!users.contains(userId))
+         users.add(userId);
+   }
+   return InsertRowsOf(hdb, L"INSERT INTO dci_access (dci_id,user_id) VALUES (?,?)", m_id, users.size(),
+                       [&users](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, users.get(i)); });
 }
 
 void DCObject::deleteFromDatabase()

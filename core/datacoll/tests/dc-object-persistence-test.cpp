@@ -131,12 +131,16 @@ TEST(DCObjectPersistence, ADefaultScheduleItemKeepsItsStoredSchedulesButDoesNotR
    DeleteRows();
 }
 
-TEST(DCObjectPersistence, ASaveReplacesTheRowsAndAnEmptyListLeavesNone)
+TEST(DCObjectPersistence, ASaveReplacesTheRowsListsAUserOnceAndAnEmptyListLeavesNone)
 {
    PersistedItem item(521, DCI_SCHEDULE_ADVANCED);
    item.setSchedules(Schedules({L"1 * * * *", L"2 * * * *", L"3 * * * *"}));
    item.setAccessList(Users({5, 6}));
    ASSERT_TRUE(Save(&item));
+
+   item.setAccessList(Users({7, 8, 7}));
+   ASSERT_TRUE(Save(&item));
+   EXPECT_EQ(RowCount(L"dci_access WHERE dci_id=521"), 2);
 
    item.setSchedules(Schedules({L"4 * * * *"}));
    item.setAccessList(Users({}));
