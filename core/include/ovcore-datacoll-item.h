@@ -350,7 +350,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
 
    // The caller holds m_mutex.
    void updateTimeIntervalsInternal();
-   // Only TimescaleDB with per-class tables keeps classes apart.
+   // Only TimescaleDB with per-class tables keeps classes apart; with
+   // needTargetOwner, only an item of a data collection target moves.
    void queueStorageClassMigration(DCObjectStorageClass oldClass, bool needTargetOwner) const;
    void setTransformationScriptInternal(const wchar_t *source);
    void expandInstance();

@@ -5,9 +5,9 @@
 //
 // An owner keeps its items in insertion order, adds, deletes and re-enables
 // them, changes their status, one item or many at once for clients, binds
-// them to itself again, and
-// finds them by identifier, GUID, texts, tag patterns, regular expressions
-// and filters, always deciding per item whether the user may see it. Changes are marked and committed
+// them to itself again, and finds them by identifier, GUID, texts, tag
+// patterns, regular expressions and filters, always deciding per item
+// whether the user may see it. Changes are marked and committed
 // in batches by applyDCIChanges, which tells the subclass through
 // onDataCollectionChange. An item deleted while the collector holds it
 // leaves the list at once and deletes its data when the collection ends.
