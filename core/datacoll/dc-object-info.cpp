@@ -64,14 +64,6 @@ static void ReadTextField(const OVCPMessage &request, uint32_t fieldId, wchar_t 
       buffer[0] = 0;
 }
 
-static String ReadTextField(const OVCPMessage &request, uint32_t fieldId)
-{
-   wchar_t *text = request.getFieldAsString(fieldId);
-   String result(text);
-   free(text);
-   return result;
-}
-
 DCObjectInfo::DCObjectInfo(const OVCPMessage &request, const DCObject *storedItem)
 {
    m_id = request.getFieldAsUInt32(VID_DCI_ID);
@@ -94,8 +86,8 @@ DCObjectInfo::DCObjectInfo(const OVCPMessage &request, const DCObject *storedIte
       m_dataType = request.getFieldAsInt16(VID_DCI_DATA_TYPE);
       m_transformedDataType = request.getFieldAsInt16(VID_TRANSFORMED_DATA_TYPE);
    }
-   m_instanceData = ReadTextField(request, VID_INSTD_DATA);
-   m_comments = ReadTextField(request, VID_COMMENTS);
+   m_instanceData = ReadSharedString(request, VID_INSTD_DATA).str();
+   m_comments = ReadSharedString(request, VID_COMMENTS).str();
    m_origin = request.getFieldAsInt16(VID_DCI_SOURCE_TYPE);
    m_status = request.getFieldAsInt16(VID_DCI_STATUS);
    if (stored != nullptr)

@@ -3,7 +3,10 @@
 #include "ovcore-configvars.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-storage.h"
+#include "ovcore-dc-services.h"
 
+#include <ovdb.h>
+#include <ovsrvflags.h>
 #include <ovstrlist.h>
 
 uint32_t &DCObject::m_defaultPollingInterval = g_defaultDCIPollingInterval;
@@ -96,9 +99,6 @@ int DCObject::getType() const
    return DCO_TYPE_GENERIC;
 }
 
-// Items are not stored yet, so there is nothing to delete.
-void DCObject::deleteFromDatabase() {}
-
 bool DCObject::loadThresholdsFromDB(db_handle_t *, db_statement_t **)
 {
    return true;
@@ -170,4 +170,19 @@ DCObjectStorageClass DCObject::getStorageClass() const
 {
    LockGuardT<Mutex> lock(m_mutex);
    return (m_retentionType == DCI_RETENTION_CUSTOM) ? storageClassFromRetentionTime(m_retentionTime) : DCObjectStorageClass::DEFAULT;
+}
+
+void DCObject::queueStorageClassMigration(DCObjectStorageClass oldClass, bool needTargetOwner) const
+{
+   if ((g_dbSyntax != DB_SYNTAX_TSDB) || !(g_flags & AF_SINGLE_TABLE_PERF_DATA) || (m_instanceDiscoveryMethod != IDM_NONE))
+      return;
+   if (needTargetOwner)
+   {
+      std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
+      if ((owner == nullptr) || !owner->isDataCollectionTarget())
+         return;
+   }
+   DCObjectStorageClass newClass = getStorageClass();
+   if (newClass != oldClass)
+      QueueStorageClassMigration(m_id, (getType() == DCO_TYPE_TABLE) ? L'T' : L'I', oldClass, newClass);
 }

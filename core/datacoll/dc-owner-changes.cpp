@@ -6,6 +6,7 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-sessions.h"
 
+#include <ovcp.h>
 #include <ovlog.h>
 #include <ovrcc.h>
 
@@ -23,6 +24,18 @@ void DataCollectionOwner::destroyItems()
    m_itemsLock.writeLock();
    m_items.clear();
    m_itemsLock.unlock();
+}
+
+uint32_t DataCollectionOwner::findItemForUser(uint32_t itemId, uint32_t userId, const wchar_t *operation,
+                                              std::shared_ptr<DCObject> *item) const
+{
+   *item = findDCObject([itemId](DCObject *candidate) { return candidate->getId() == itemId; });
+   if (*item == nullptr)
+      return RCC_INVALID_DCI_ID;
+   if ((*item)->hasAccess(userId))
+      return RCC_SUCCESS;
+   ovlog_debug_tag(DEBUG_TAG_OWNER, 6, L"DataCollectionOwner::%ls: denied access to DCObject %u for user %u", operation, itemId, userId);
+   return RCC_ACCESS_DENIED;
 }
 
 bool DataCollectionOwner::addDCObject(DCObject *object, bool alreadyLocked, bool notify)
@@ -44,46 +57,49 @@ bool DataCollectionOwner::addDCObject(DCObject *object, bool alreadyLocked, bool
    if (!alreadyLocked)
       m_itemsLock.unlock();
 
-   markItemsChanged(true);
+   // A commit right after marks the object itself, so clients hear of the
+   // change once.
+   bool commitNow = !alreadyLocked && !isApplyDCIChangesDeferred();
+   m_mutex.lock();
+   m_itemsChanged = true;
    if (instanceDiscovery)
-   {
-      LockGuard guard(m_mutex);
       m_instanceDiscoveryChanged = true;
-   }
+   m_mutex.unlock();
+   if (!commitNow)
+      setModified(CHANGE_DATA_COLLECTION, true);
    if (notify)
       NotifyClientsOnDCIUpdate(*this, *object);
-   if (!alreadyLocked && !isApplyDCIChangesDeferred())
+   if (commitNow)
       applyDCIChanges(false);
    return true;
 }
 
-bool DataCollectionOwner::deleteDCObject(uint32_t itemId, bool needLock, uint32_t userId, uint32_t *rcc)
+bool DataCollectionOwner::deleteDCObject(uint32_t itemId, bool needLock, uint32_t userId, uint32_t *rcc, json_t **jsonDescription)
 {
-   uint32_t result = RCC_INVALID_DCI_ID;
+   SharedObjectArray<DCObject> children;
+   std::shared_ptr<DCObject> item;
    if (needLock)
       m_itemsLock.writeLock();
-   std::shared_ptr<DCObject> item = findDCObject([itemId](DCObject *candidate) { return candidate->getId() == itemId; });
-   if ((item != nullptr) && !item->hasAccess(userId))
-   {
-      ovlog_debug_tag(DEBUG_TAG_OWNER, 6, L"DataCollectionOwner::DeleteDCObject: denied access to DCObject %u for user %u", itemId, userId);
-      result = RCC_ACCESS_DENIED;
-   }
-   else if (item != nullptr)
+   uint32_t result = findItemForUser(itemId, userId, L"DeleteDCObject", &item);
+   if (result == RCC_SUCCESS)
    {
       m_items.remove(item.get());
       if (item->getInstanceDiscoveryMethod() != IDM_NONE)
-         deleteChildDCIs(itemId);
-      ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::DeleteDCObject: deleting DCObject [%u] from object %ls [%u]", itemId, name, id);
-      deleteDCObject(item.get());
-      NotifyClientsOnDCIDelete(*this, itemId);
-      ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::DeleteDCObject: DCObject deleted from object %ls [%u]", name, id);
-      result = RCC_SUCCESS;
+         children = detachChildDCIs(itemId);
    }
    if (needLock)
       m_itemsLock.unlock();
 
    if (result == RCC_SUCCESS)
    {
+      disposeChildDCIs(itemId, children);
+      if (jsonDescription != nullptr)
+         *jsonDescription = item->toJson();
+      ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::DeleteDCObject: deleting DCObject [%u] from object %ls [%u]", itemId, name,
+                      id);
+      deleteDCObject(item.get());
+      NotifyClientsOnDCIDelete(*this, itemId);
+      ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::DeleteDCObject: DCObject deleted from object %ls [%u]", name, id);
       markItemsChanged(false);
       if (needLock && !isApplyDCIChangesDeferred())
          applyDCIChanges(false);
@@ -101,22 +117,81 @@ void DataCollectionOwner::deleteDCObject(DCObject *object)
       ovlog_debug_tag(DEBUG_TAG_OWNER, 7, L"DataCollectionOwner::deleteDCObject: destruction of DCO %u delayed", object->getId());
 }
 
-void DataCollectionOwner::deleteChildDCIs(uint32_t itemId)
+SharedObjectArray<DCObject> DataCollectionOwner::detachChildDCIs(uint32_t itemId)
 {
+   SharedObjectArray<DCObject> children;
    for (int i = 0; i < m_items.size();)
    {
-      std::shared_ptr<DCObject> child = m_items.getShared(i);
-      if (child->getTemplateItemId() != itemId)
+      if (m_items.get(i)->getTemplateItemId() == itemId)
+      {
+         children.add(m_items.getShared(i));
+         m_items.remove(i);
+      }
+      else
       {
          i++;
-         continue;
       }
+   }
+   return children;
+}
+
+void DataCollectionOwner::disposeChildDCIs(uint32_t itemId, const SharedObjectArray<DCObject> &children)
+{
+   for (const std::shared_ptr<DCObject> &child : children)
+   {
       ovlog_debug_tag(DEBUG_TAG_OWNER, 7,
                       L"DataCollectionOwner::DeleteDCObject: deleting DCObject %d created by DCObject %d instance discovery from object %d",
                       child->getId(), itemId, id);
       deleteDCObject(child.get());
       NotifyClientsOnDCIDelete(*this, child->getId());
-      m_items.remove(i);
+   }
+}
+
+void DataCollectionOwner::deleteChildDCIs(uint32_t itemId)
+{
+   disposeChildDCIs(itemId, detachChildDCIs(itemId));
+}
+
+uint32_t DataCollectionOwner::updateDCObject(uint32_t itemId, const OVCPMessage &msg, uint32_t *numMaps, uint32_t **mapIndex,
+                                             uint32_t **mapId, uint32_t userId)
+{
+   bool instanceDiscovery = false;
+   std::shared_ptr<DCObject> item;
+   m_itemsLock.readLock();
+   uint32_t result = findItemForUser(itemId, userId, L"updateDCObject", &item);
+   if (result == RCC_SUCCESS)
+   {
+      if (item->getType() == DCO_TYPE_ITEM)
+         static_cast<DCItem *>(item.get())->updateFromMessage(msg, numMaps, mapIndex, mapId);
+      else
+         item->updateFromMessage(msg);
+      instanceDiscovery = item->getInstanceDiscoveryMethod() != IDM_NONE;
+      if (instanceDiscovery)
+         updateInstanceDiscoveryItems(item.get());
+   }
+   m_itemsLock.unlock();
+
+   if (result == RCC_SUCCESS)
+   {
+      markItemsChanged(true);
+      if (instanceDiscovery)
+      {
+         LockGuard guard(m_mutex);
+         m_instanceDiscoveryChanged = true;
+      }
+   }
+   return result;
+}
+
+void DataCollectionOwner::updateInstanceDiscoveryItems(DCObject *prototype)
+{
+   for (const std::shared_ptr<DCObject> &item : m_items)
+   {
+      if ((item->getTemplateId() == id) && (item->getTemplateItemId() == prototype->getId()))
+      {
+         item->updateFromTemplate(prototype);
+         NotifyClientsOnDCIUpdate(*this, *item);
+      }
    }
 }
 

@@ -1,5 +1,22 @@
+#include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-objects-template-updates.h"
+
+#include <ovtext.h>
+
+#include <ctime>
+
+DataCollectionOwner::DataCollectionOwner() = default;
+
+DataCollectionOwner::DataCollectionOwner(const wchar_t *name, const uuid &guid)
+{
+   m_status = STATUS_NORMAL;
+   wcslcpy(this->name, name, NAME_SIZE);
+   m_creationTime = time(nullptr);
+   m_isUnpublished = true;
+   if (!guid.isNull())
+      this->guid = guid;
+}
 
 bool DataCollectionOwner::applyToTarget(const std::shared_ptr<DataCollectionTarget> &target)
 {
@@ -23,4 +40,13 @@ void DataCollectionOwner::queueRemoveFromTarget(uint32_t targetId, bool removeDC
 {
    g_templateUpdateQueue.put(
        new TemplateUpdateTask{std::static_pointer_cast<DataCollectionOwner>(self()), targetId, TEMPLATE_UPDATE_REMOVE, removeDCI});
+}
+
+void DataCollectionOwner::associateItems()
+{
+   std::shared_ptr<DataCollectionOwner> owner = std::static_pointer_cast<DataCollectionOwner>(self());
+   m_itemsLock.readLock();
+   for (const std::shared_ptr<DCObject> &item : m_items)
+      item->changeBinding(0, owner, false);
+   m_itemsLock.unlock();
 }

@@ -17,6 +17,8 @@ bool DeleteObjectAlarms(uint32_t, db_handle_t *)
    return true;
 }
 
+void ResolveAlarmByDCObjectId(uint32_t, bool) {}
+
 bool InitIncidentManager()
 {
    return true;

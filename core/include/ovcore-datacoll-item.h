@@ -4,7 +4,8 @@
 // value: identity, owner link, texts, origin, status, schedule and
 // retention, the transformation and instance filter scripts, instance
 // discovery settings, the access list and the state the collector uses to
-// decide when to poll.
+// decide when to poll; it stores its custom schedules and access list and
+// exchanges these common fields with clients, in messages and in JSON.
 //
 // Ownership: items live in shared pointers (the owner's item list holds
 // one, the collector, scripts and client requests others while they work).
@@ -33,6 +34,7 @@
 
 struct db_handle_t;
 struct db_statement_t;
+typedef struct json_t json_t;
 class DataCollectionOwner;
 class DCObjectInfo;
 class NetObj;
@@ -168,15 +170,34 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    virtual void clearRelatedObjectData();
    virtual DCObject *clone() const = 0;
    virtual int getType() const;
+   // Takes this item's definition from the item of a template or the
+   // instance discovery prototype it was made from.
+   virtual void updateFromTemplate(DCObject *src);
+   // The item's schedules and access list; the item kind's own save, which
+   // owns the transaction, calls it. False on any database failure.
+   virtual bool saveToDatabase(db_handle_t *hdb);
+   // Queued, so it never fails; also has the item's alarms terminated
+   // unless "DataCollection.OnDCIDelete.TerminateRelatedAlarms" is off.
    virtual void deleteFromDatabase();
    // The base has no thresholds to load.
    virtual bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
    virtual void processNewError(DataCollectionError error, Timestamp timestamp);
+   // The common fields of the client's item message.
+   virtual void createMessage(OVCPMessage *msg);
+   virtual void updateFromMessage(const OVCPMessage &msg);
+   // Moves the item to another owner; newId 0 keeps identifier and GUID,
+   // doMacroExpansion expands the texts for the new owner.
+   virtual void changeBinding(uint32_t newId, const std::shared_ptr<DataCollectionOwner> &newOwner, bool doMacroExpansion);
    // The base keeps no collected data: nothing is deleted and the answer is false.
    virtual bool deleteAllData();
    virtual bool deleteEntry(Timestamp timestamp);
    virtual int getThresholdSeverity() const;
    virtual void getScriptDependencies(StringSet *scripts) const;
+   // A new object owned by the caller.
+   virtual json_t *toJson();
+   // A partial update: absent members stay. Not atomic: RCC_INVALID_ARGUMENT
+   // for a member of the wrong type leaves the members before it changed.
+   virtual uint32_t updateFromJSON(json_t *json, bool isNew);
 
    static const wchar_t *getDataProviderName(int origin);
    static DCObjectStorageClass storageClassFromRetentionTime(int retentionTime);
@@ -312,6 +333,11 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    std::shared_ptr<OVSL_Program> getCompiledTransformationScript() const;
 
  protected:
+   // The lengths that texts from clients and templates are cut to.
+   static constexpr size_t NAME_LIMIT = 1024;
+   static constexpr size_t DESCRIPTION_LIMIT = 256;
+   static constexpr size_t INSTANCE_LIMIT = 1024;
+
    explicit DCObject(const std::shared_ptr<DataCollectionOwner> &owner);
    // Null texts are empty.
    DCObject(uint32_t id, const wchar_t *name, int origin, int scheduleType, const wchar_t *pollingInterval, int retentionType,
@@ -320,13 +346,21 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // The copy behind clone; run-time state comes along only for a shadow copy.
    DCObject(const DCObject *src, bool shadowCopy);
 
+   // Read through the load's statement cache, prepared once per load.
+   bool loadAccessList(db_handle_t *hdb, db_statement_t **statements);
+   // Only items of the "advanced" schedule type read theirs.
+   bool loadCustomSchedules(db_handle_t *hdb, db_statement_t **statements);
+
    // The caller holds m_mutex.
    void updateTimeIntervalsInternal();
+   // Only TimescaleDB with per-class tables keeps classes apart; with
+   // needTargetOwner, only an item of a data collection target moves.
+   void queueStorageClassMigration(DCObjectStorageClass oldClass, bool needTargetOwner) const;
    void setTransformationScriptInternal(const wchar_t *source);
    void expandInstance();
    void fillDescriptor(DCObjectInfo *info) const;
 
-   const uint32_t m_id;
+   uint32_t m_id;
    uuid m_guid;
    std::weak_ptr<DataCollectionOwner> m_owner;
    uint32_t m_ownerId;
@@ -404,6 +438,11 @@ class DCItem : public DCObject
 
    DCObject *clone() const override;
    int getType() const override { return DCO_TYPE_ITEM; }
+   using DCObject::updateFromMessage;
+   // The client's change of the item, which also merges the threshold list
+   // the client sent: the new thresholds' positions in the message and
+   // their identifiers come back in two arrays the caller frees (MemFree).
+   void updateFromMessage(const OVCPMessage &msg, uint32_t *numNewThresholds, uint32_t **newThresholdIndexes, uint32_t **newThresholdIds);
    // Counts the error and keeps it as the last collection error; the item's
    // status does not change.
    void processNewError(DataCollectionError error, Timestamp timestamp) override;

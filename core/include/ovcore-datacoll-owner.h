@@ -4,9 +4,10 @@
 // between NetObj and those classes so that data collection grows here.
 //
 // An owner keeps its items in insertion order, adds, deletes and re-enables
-// them, changes their status and applies bulk changes for clients, and
-// finds them by identifier, GUID, texts, tag patterns, regular expressions
-// and filters, always deciding per item whether the user may see it. Changes are marked and committed
+// them, changes their status, one item or many at once for clients, binds
+// them to itself again, and finds them by identifier, GUID, texts, tag
+// patterns, regular expressions and filters, always deciding per item
+// whether the user may see it. Changes are marked and committed
 // in batches by applyDCIChanges, which tells the subclass through
 // onDataCollectionChange. An item deleted while the collector holds it
 // leaves the list at once and deletes its data when the collection ends.
@@ -36,6 +37,7 @@ class OVCPMessage;
 class OVSL_Array;
 class OVSL_VM;
 class StringSet;
+typedef struct json_t json_t;
 
 // Change bit: the owner's data collection items and their states.
 #define CHANGE_DATA_COLLECTION 0x00000004u
@@ -43,6 +45,14 @@ class StringSet;
 class DataCollectionOwner : public NetObj
 {
  public:
+   // For classes that load themselves from the database; the status stays
+   // the one the class sets.
+   DataCollectionOwner();
+   // A new object of normal status: the name cut to NAME_SIZE - 1
+   // characters, created now and unpublished until the object layer
+   // publishes it; a null guid keeps the one the object layer gives.
+   DataCollectionOwner(const wchar_t *name, const uuid &guid);
+
    // The hooks a subclass reacts with; empty here. Called with no lock of
    // the owner held.
    virtual void onDataCollectionLoad() {}
@@ -73,15 +83,30 @@ class DataCollectionOwner : public NetObj
    // holds the item list lock for writing. notify: clients get the item.
    bool addDCObject(DCObject *object, bool alreadyLocked, bool notify);
    // Removes the item (and the items its instance discovery created) and
-   // disposes of it; rcc (may be null) gets the client result code.
-   // needLock false: the caller holds the item list lock for writing.
-   bool deleteDCObject(uint32_t itemId, bool needLock, uint32_t userId, uint32_t *rcc = nullptr);
+   // disposes of it; rcc (may be null) gets the client result code and
+   // jsonDescription (may be null) the item's JSON form, which the caller
+   // owns. needLock false: the caller holds the item list lock for writing;
+   // else the item's data is deleted and clients are told after the lock
+   // is released.
+   bool deleteDCObject(uint32_t itemId, bool needLock, uint32_t userId, uint32_t *rcc = nullptr, json_t **jsonDescription = nullptr);
    // Final disposal of an item already out of the list: its data is deleted
    // now, or by the collector when it releases a busy item.
    void deleteDCObject(DCObject *object);
    // Removes the instance discovery children of the item; the caller holds
    // the item list lock for writing.
    void deleteChildDCIs(uint32_t itemId);
+   // A client's change of one item: RCC_SUCCESS, RCC_ACCESS_DENIED or
+   // RCC_INVALID_DCI_ID. The thresholds a single-value item got anew come
+   // back in the three out-parameters (the caller frees the arrays); the
+   // items a prototype's discovery made take its new definition. The
+   // changes are committed when the client closes its item list.
+   uint32_t updateDCObject(uint32_t itemId, const OVCPMessage &msg, uint32_t *numMaps, uint32_t **mapIndex, uint32_t **mapId,
+                           uint32_t userId);
+   // Hands a prototype's definition to the items its discovery made on this
+   // owner; the caller holds the item list lock.
+   void updateInstanceDiscoveryItems(DCObject *prototype);
+   // Binds every item to this owner again, identifiers and texts unchanged.
+   void associateItems();
    // One client result code per requested identifier, in request order;
    // the caller owns the result.
    IntegerArray<uint32_t> *setItemStatus(const IntegerArray<uint32_t> &itemIds, int status, uint32_t userId, bool userChange);
@@ -127,8 +152,16 @@ class DataCollectionOwner : public NetObj
  private:
    // The first item that matches; the caller holds the item list lock.
    std::shared_ptr<DCObject> findDCObject(const std::function<bool(DCObject *)> &match) const;
+   // RCC_SUCCESS with the item, or why the user gets none (a denial logged
+   // for the operation); the caller holds the item list lock.
+   uint32_t findItemForUser(uint32_t itemId, uint32_t userId, const wchar_t *operation, std::shared_ptr<DCObject> *item) const;
    // Marks the item set changed under the object's mutex.
    void markItemsChanged(bool notify);
+   // Takes the items the prototype's discovery made out of the list; the
+   // caller holds the item list lock for writing.
+   SharedObjectArray<DCObject> detachChildDCIs(uint32_t itemId);
+   // Disposes of detached children and tells clients, child by child.
+   void disposeChildDCIs(uint32_t itemId, const SharedObjectArray<DCObject> &children);
 
    SharedObjectArray<DCObject> m_items{128, 128};
    mutable WritePreferringRWLock m_itemsLock;

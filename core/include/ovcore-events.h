@@ -25,6 +25,9 @@ void ShutdownAlarmManager();
 // Terminates an object's alarms and deletes their rows; false on a database
 // failure. Until alarms are built there are none, so nothing is deleted.
 bool DeleteObjectAlarms(uint32_t objectId, db_handle_t *hdb);
+// Resolves, or with terminate terminates, every alarm raised for the data
+// collection item. Until alarms are built there are none to find.
+void ResolveAlarmByDCObjectId(uint32_t dciId, bool terminate);
 
 bool InitIncidentManager();
 void ShutdownIncidentManager();

@@ -583,3 +583,11 @@ class NetObj : public NObject
 // Every element of a message field that holds an array of 32-bit integers;
 // empty when the field is absent.
 IntegerArray<uint32_t> ReadInt32Array(const OVCPMessage &msg, uint32_t fieldId);
+// The text of a message field, cut to maxLength characters (0: no limit);
+// null when the field is absent.
+SharedString ReadSharedString(const OVCPMessage &msg, uint32_t fieldId, size_t maxLength = 0);
+// Inserts rowCount rows whose parameter 1 is the owner's identifier (an
+// object's or an item's), bindRow binding the other columns of row i, on
+// the connection's cached statement. False at the first failure.
+bool InsertRowsOf(db_handle_t *hdb, const wchar_t *query, uint32_t ownerId, int rowCount,
+                  const std::function<void(db_statement_t *, int)> &bindRow);

@@ -30,5 +30,8 @@ enum ObjectLoadSlot
    LOAD_SLOT_CLUSTER_MEMBERS = 20,
    LOAD_SLOT_DC_TARGET = 21,
    LOAD_SLOT_PORT_STOP_LIST = 23,
+   // The side tables of data collection items, read once per item.
+   LOAD_SLOT_DCI_ACCESS_LIST = 22,
+   LOAD_SLOT_DCI_SCHEDULES = 24,
    LOAD_SLOT_COUNT = 25
 };

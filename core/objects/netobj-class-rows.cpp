@@ -7,7 +7,8 @@
 #include <ovdb.h>
 #include <ovlog.h>
 
-bool NetObj::insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount, const std::function<void(db_statement_t *, int)> &bindRow) const
+bool InsertRowsOf(db_handle_t *hdb, const wchar_t *query, uint32_t ownerId, int rowCount,
+                  const std::function<void(db_statement_t *, int)> &bindRow)
 {
    if (rowCount == 0)
       return true;
@@ -15,7 +16,7 @@ bool NetObj::insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount, co
    if (statement == nullptr)
       return false;
    bool success = true;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, id);
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, ownerId);
    for (int i = 0; success && i < rowCount; i++)
    {
       bindRow(statement, i);
@@ -23,6 +24,12 @@ bool NetObj::insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount, co
    }
    DBFreeStatement(statement);
    return success;
+}
+
+bool NetObj::insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount,
+                        const std::function<void(db_statement_t *, int)> &bindRow) const
+{
+   return InsertRowsOf(hdb, query, id, rowCount, bindRow);
 }
 
 bool NetObj::loadCommonPart(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)

@@ -44,9 +44,11 @@ static StatusSettings ReadStatusSettings(const OVCPMessage &msg)
    return settings;
 }
 
-static SharedString ReadSharedString(const OVCPMessage &msg, uint32_t fieldId)
+SharedString ReadSharedString(const OVCPMessage &msg, uint32_t fieldId, size_t maxLength)
 {
    wchar_t *text = msg.getFieldAsString(fieldId);
+   if ((text != nullptr) && (maxLength > 0) && (wcslen(text) > maxLength))
+      text[maxLength] = 0;
    SharedString result(text);
    MemFree(text);
    return result;

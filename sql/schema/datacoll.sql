@@ -51,3 +51,16 @@ CREATE TABLE dc_targets (
    web_service_proxy integer not null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE dci_schedules (
+   item_id integer not null,
+   schedule_id integer not null,
+   schedule varchar(255) not null,
+   PRIMARY KEY(item_id,schedule_id)
+);
+
+CREATE TABLE dci_access (
+   dci_id integer not null,
+   user_id integer not null,
+   PRIMARY KEY(dci_id,user_id)
+);

@@ -151,7 +151,9 @@ TEST_F(TransformTest, CountersThatGoBackByMoreThanTheLastDeltaWereReset)
       ItemValue result;
       ASSERT_EQ(item->feed(c.value, 1000, &result), c.rc) << c.label;
       if (c.rc == DCE_SUCCESS)
+      {
          EXPECT_DOUBLE_EQ(result.getDouble(), c.expected) << c.label;
+      }
    }
 
    // A refused value is the base of the next one.

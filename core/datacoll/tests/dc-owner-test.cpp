@@ -1,8 +1,11 @@
-// Owners and their items: items added (made due, re-enabled unless
+// Owners and their items: a new owner's name, GUID, status and
+// publication, items added (made due, re-enabled unless
 // disabled, refused on a known identifier), deleted (with their instance
 // discovery children, deferred while the collector holds them), their
 // status set for clients, found by every lookup with per-item access, and
-// a client's bulk change, and the commits of a batch of changes, at once on nodes and deferred on
+// a client's bulk change and a client's change of one item (handed on to the
+// items a prototype's discovery made), items bound to their owner again,
+// and the commits of a batch of changes, at once on nodes and deferred on
 // clusters and templates.
 #include "dc-test-fixture.h"
 #include "log-capture.h"
@@ -14,9 +17,12 @@
 
 #include <ovcp.h>
 #include <ovcp-fields.h>
+#include <ovjson.h>
 #include <ovrcc.h>
 #include <ovsl-array.h>
 #include <ovsl-vm.h>
+
+#include <thread>
 
 namespace
 {
@@ -361,4 +367,141 @@ TEST_F(DCOwnerTest, ScriptsGetTheItemsThatMatchEveryCriterion)
       EXPECT_EQ(array->getValueAsArray()->size(), c.count) << (c.name != nullptr ? c.name : L"") << " " << c.relatedObject;
       vm.releaseValue(array);
    }
+}
+
+TEST_F(DCOwnerTest, AClientChangesAnItemItMaySeeAndAPrototypeHandsItOn)
+{
+   CountingItem *prototype = add(L"FileSystem.Free({instance})");
+   prototype->setInstanceDiscoveryMethod(IDM_AGENT_LIST);
+   CountingItem *child = add(L"FileSystem.Free(/var)");
+   child->setTemplateId(node->getId(), prototype->getId());
+   child->setInstanceDiscoveryData(L"/var");
+   CountingItem *closed = add(L"closed");
+   closed->setAccessList(onlyUser(9));
+   node->endSave(node->beginSave());
+   session.updates.clear();
+
+   OVCPMessage msg;
+   prototype->createMessage(&msg);
+   msg.setField(VID_NAME, L"FileSystem.Used({instance})");
+   msg.setField(VID_RETENTION_TYPE, static_cast<int16_t>(DCI_RETENTION_CUSTOM));
+   msg.setField(VID_RETENTION_TIME, L"14");
+   struct Case
+   {
+      uint32_t itemId;
+      uint32_t userId;
+      uint32_t rcc;
+   } cases[] = {{closed->getId(), 7, RCC_ACCESS_DENIED}, {4242, 0, RCC_INVALID_DCI_ID}, {prototype->getId(), 7, RCC_SUCCESS}};
+   for (const Case &c : cases)
+   {
+      uint32_t numMaps = 99, *mapIndex = nullptr, *mapId = nullptr;
+      EXPECT_EQ(node->updateDCObject(c.itemId, msg, &numMaps, &mapIndex, &mapId, c.userId), c.rcc) << c.itemId;
+      if (c.rcc == RCC_SUCCESS)
+      {
+         EXPECT_EQ(numMaps, 0u);
+      }
+      MemFree(mapIndex);
+      MemFree(mapId);
+   }
+
+   EXPECT_STREQ(prototype->getName(), L"FileSystem.Used({instance})");
+   EXPECT_STREQ(child->getName(), L"FileSystem.Used(/var)");
+   EXPECT_EQ(child->getEffectiveRetentionTime(), 14);
+   EXPECT_EQ(child->getInstanceDiscoveryMethod(), IDM_NONE);
+   EXPECT_EQ(session.updates, std::vector<uint32_t>{child->getId()});
+   EXPECT_EQ(node->beginSave() & CHANGE_DATA_COLLECTION, CHANGE_DATA_COLLECTION);
+}
+
+namespace
+{
+// Counts the notices of object changes and, while it is told of a
+// deletion, has another thread look the owner's items up, as a session's
+// own thread would; under the list's write lock that thread would wait for
+// ever.
+class LookingSession : public ItemSession
+{
+ public:
+   explicit LookingSession(const std::shared_ptr<DataCollectionOwner> &owner) : m_owner(owner) {}
+   void onObjectChange(const std::shared_ptr<NetObj> &, bool) override { objectChanges++; }
+   void onDCIDelete(uint32_t objectId, uint32_t dciId) override
+   {
+      ItemSession::onDCIDelete(objectId, dciId);
+      int left = -1;
+      std::thread lookup(
+          [this, &left]()
+          {
+             std::unique_ptr<SharedObjectArray<DCObject>> items(m_owner->getAllDCObjects(0));
+             left = items->size();
+          });
+      lookup.join();
+      itemsLeft.push_back(left);
+   }
+
+   int objectChanges = 0;
+   std::vector<int> itemsLeft;
+
+ private:
+   std::shared_ptr<DataCollectionOwner> m_owner;
+};
+} // namespace
+
+TEST_F(DCOwnerTest, ClientsHearOfAnAddedItemOnceAndOfADeletedOneOutsideTheListLock)
+{
+   LookingSession looking(node);
+   CountingItem *prototype = add(L"Process.Count({instance})");
+   EXPECT_EQ(looking.objectChanges, 1);
+   prototype->setInstanceDiscoveryMethod(IDM_AGENT_LIST);
+   CountingItem *child = add(L"Process.Count(sshd)");
+   child->setTemplateId(node->getId(), prototype->getId());
+   add(L"Agent.Uptime");
+
+   uint32_t prototypeId = prototype->getId(), childId = child->getId();
+   json_t *description = nullptr;
+   ASSERT_TRUE(node->deleteDCObject(prototypeId, true, 0, nullptr, &description));
+   EXPECT_EQ(looking.deletions, (std::vector<uint32_t>{childId, prototypeId}));
+   EXPECT_EQ(looking.itemsLeft, (std::vector<int>{1, 1}));
+   ASSERT_NE(description, nullptr);
+   EXPECT_STREQ(json_string_value(json_object_get(description, "name")), "Process.Count({instance})");
+   EXPECT_STREQ(json_string_value(json_object_get(description, "status")), "active");
+   json_decref(description);
+}
+
+TEST_F(DCOwnerTest, AssociatingItemsBindsThemToTheOwnerWithTheirIdentifiers)
+{
+   auto other = Insert(std::make_shared<Node>(L"other", Address(L"10.7.0.2"), 0));
+   auto item = new CountingItem(++m_lastId, L"Agent.Uptime", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr, other);
+   ASSERT_TRUE(node->addDCObject(item, false, false));
+   uuid guid = item->getGuid();
+   node->associateItems();
+   EXPECT_EQ(item->getOwnerId(), node->getId());
+   EXPECT_EQ(item->getOwner(), node);
+   EXPECT_EQ(item->getId(), m_lastId);
+   EXPECT_TRUE(item->getGuid().equals(guid));
+}
+
+namespace
+{
+class NewOwner : public DataCollectionOwner
+{
+ public:
+   using DataCollectionOwner::DataCollectionOwner;
+   time_t creationTime() const { return m_creationTime; }
+};
+} // namespace
+
+TEST_F(DCOwnerTest, ANewOwnerIsNormalUnpublishedAndKeepsAGivenGuid)
+{
+   LookingSession looking(node);
+   uuid guid = uuid::generate();
+   time_t before = time(nullptr);
+   auto owner = Insert(std::make_shared<NewOwner>(std::wstring(80, L'x').c_str(), guid));
+   EXPECT_EQ(wcslen(owner->getName()), NetObj::NAME_SIZE - 1);
+   EXPECT_TRUE(owner->getGuid().equals(guid));
+   EXPECT_GE(owner->creationTime(), before);
+   EXPECT_EQ(owner->getStatus(), STATUS_NORMAL);
+   add(L"Agent.Uptime", owner);
+   EXPECT_EQ(looking.objectChanges, 0);
+
+   auto withoutGuid = Insert(std::make_shared<NewOwner>(L"other", uuid::NULL_UUID));
+   EXPECT_FALSE(withoutGuid->getGuid().isNull());
 }

@@ -38,6 +38,22 @@
 #define VID_DCOBJECT_TYPE                    411
 #define VID_INSTD_DATA                       436
 #define VID_TRANSFORMED_DATA_TYPE            853
+#define VID_SNMP_VERSION                     6
+#define VID_SNMP_PORT                        80
+#define VID_TRANSFORMATION_SCRIPT            106
+#define VID_TEMPLATE_ID                      153
+#define VID_NUM_SCHEDULES                    182
+#define VID_COLUMNS                          198
+#define VID_RESOURCE_ID                      266
+#define VID_PERFTAB_SETTINGS                 325
+#define VID_INSTD_METHOD                     435
+#define VID_INSTD_FILTER                     437
+#define VID_DCI_STATE_FLAGS                  601
+#define VID_INSTANCE_RETENTION               610
+#define VID_RELATED_OBJECT                   658
+#define VID_TEMPLATE_ITEM_ID                 831
+#define VID_SNMP_CONTEXT                     914
+#define VID_SNMP_AGENT_NAME                  1029
 #define VID_NUM_ACTIONS                      70
 #define VID_COMMENTS                         82
 #define VID_PARAMETER                        85
@@ -249,3 +265,4 @@
 #define VID_POLL_STATE_LIST_BASE             0x7A000000 // this code base's own
 #define VID_TABLE_COLUMN_INFO_BASE           VID_LIST_BASE
 #define VID_TABLE_DATA_BASE                  VID_LIST_BASE_2
+#define VID_DCI_SCHEDULE_BASE                VID_LIST_BASE

@@ -1,0 +1,267 @@
+// The JSON form of the fields every item kind has, and the partial update
+// that the web API sends. Codes travel as names where the tables below
+// have one; an update takes a name or the plain code.
+#include "ovcore-datacoll-item.h"
+
+#include <ovjson.h>
+#include <ovrcc.h>
+#include <ovstrlist.h>
+#include <ovtext.h>
+
+#include <functional>
+#include <cwchar>
+
+namespace
+{
+const wchar_t *const SCHEDULE_TYPE_NAMES[] = {L"default", L"custom", L"advanced"};
+const wchar_t *const RETENTION_TYPE_NAMES[] = {L"default", L"custom", L"none"};
+const wchar_t *const STATUS_NAMES[] = {L"active", L"disabled", L"unsupported"};
+const wchar_t *const INSTANCE_DISCOVERY_METHOD_NAMES[] = {
+    L"none",       L"agentList",     L"agentTable",   L"snmpWalkValues",  L"snmpWalkOids", L"script", L"winperf",
+    L"webService", L"internalTable", L"smclpTargets", L"smclpProperties", L"push",         L"otlp"};
+constexpr int ORIGIN_COUNT = DCI_ORIGIN_COMPUTED + 1;
+
+using NameOfCode = std::function<const wchar_t *(int)>;
+
+// Codes outside a table take its first name.
+template <size_t N> NameOfCode TableNames(const wchar_t *const (&names)[N])
+{
+   return [&names](int code) { return ((code >= 0) && (code < static_cast<int>(N))) ? names[code] : names[0]; };
+}
+
+template <size_t N> constexpr int TableSize(const wchar_t *const (&)[N])
+{
+   return static_cast<int>(N);
+}
+
+json_t *TimeToJson(int64_t timestamp, bool milliseconds)
+{
+   if (timestamp == 0)
+      return json_null();
+   return json_string((milliseconds ? FormatISO8601TimestampMs(timestamp) : FormatISO8601Timestamp(timestamp)).c_str());
+}
+
+json_t *StringListToJson(const StringList *list)
+{
+   json_t *array = json_array();
+   for (int i = 0; (list != nullptr) && (i < list->size()); i++)
+      json_array_append_new(array, json_string_w(list->get(i)));
+   return array;
+}
+
+// Each reader answers false for a value of the wrong type; an absent
+// member is no error and changes nothing.
+
+bool ReadText(json_t *json, const char *member, SharedString *field)
+{
+   json_t *value = json_object_get(json, member);
+   if ((value == nullptr) || json_is_null(value))
+   {
+      if (value != nullptr)
+         *field = SharedString();
+      return true;
+   }
+   if (!json_is_string(value))
+      return false;
+   *field = String(json_string_value(value));
+   return true;
+}
+
+// Null reads as 0.
+template <typename T> bool ReadInteger(json_t *json, const char *member, T *field)
+{
+   json_t *value = json_object_get(json, member);
+   if ((value != nullptr) && !json_is_null(value) && !json_is_integer(value))
+      return false;
+   if (value != nullptr)
+      *field = static_cast<T>(json_integer_value(value));
+   return true;
+}
+
+// An integer, or one of the count names of the table (letter case ignored).
+bool ReadCode(json_t *json, const char *member, const NameOfCode &nameOf, int count, int *code)
+{
+   json_t *value = json_object_get(json, member);
+   if (value == nullptr)
+      return true;
+   if (json_is_integer(value))
+   {
+      *code = static_cast<int>(json_integer_value(value));
+      return true;
+   }
+   if (!json_is_string(value))
+      return false;
+   String name(json_string_value(value));
+   for (int i = 0; i < count; i++)
+   {
+      if (wcscasecmp(name, nameOf(i)) == 0)
+      {
+         *code = i;
+         return true;
+      }
+   }
+   return false;
+}
+
+template <typename T> bool ReadCodeInto(json_t *json, const char *member, const NameOfCode &nameOf, int count, T *field)
+{
+   int code = *field;
+   if (!ReadCode(json, member, nameOf, count, &code))
+      return false;
+   *field = static_cast<T>(code);
+   return true;
+}
+
+// Members of other types leave the list alone.
+void ReadSchedules(json_t *json, std::unique_ptr<StringList> *schedules)
+{
+   json_t *value = json_object_get(json, "schedules");
+   if (json_is_null(value))
+   {
+      schedules->reset();
+      return;
+   }
+   if (!json_is_array(value))
+      return;
+   schedules->reset(new StringList());
+   size_t i;
+   json_t *element;
+   json_array_foreach(value, i, element)
+   {
+      if (json_is_string(element))
+         (*schedules)->add(String(json_string_value(element)));
+   }
+}
+
+void ReadAccessList(json_t *json, IntegerArray<uint32_t> *accessList)
+{
+   json_t *value = json_object_get(json, "accessList");
+   if (!json_is_array(value))
+      return;
+   accessList->clear();
+   size_t i;
+   json_t *element;
+   json_array_foreach(value, i, element)
+   {
+      if (json_is_integer(element))
+         accessList->add(static_cast<uint32_t>(json_integer_value(element)));
+   }
+}
+
+// The custom type (code 1 for both) takes the text when the member is
+// given; other types have none.
+void ReadTimeText(json_t *json, const char *member, int type, String *text)
+{
+   json_t *value = json_object_get(json, member);
+   if (type != DCI_SCHEDULE_CUSTOM)
+      *text = String();
+   else if (value != nullptr)
+      *text = json_text_or_empty(value);
+}
+
+// False for an absent member; a value that is not a text gives the empty
+// source, which clears the script.
+bool ReadScript(json_t *json, const char *member, String *source)
+{
+   json_t *value = json_object_get(json, member);
+   if (value == nullptr)
+      return false;
+   *source = json_text_or_empty(value);
+   return true;
+}
+} // namespace
+
+json_t *DCObject::toJson()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   json_t *root = json_object();
+   json_object_set_new(root, "id", json_integer(m_id));
+   json_object_set_new(root, "guid", json_string_w(m_guid.toString()));
+   json_object_set_new(root, "name", json_string_w(m_name.cstr()));
+   json_object_set_new(root, "description", json_string_w(m_description.cstr()));
+   json_object_set_new(root, "systemTag", json_string_w(m_systemTag.cstr()));
+   json_object_set_new(root, "userTag", json_string_w(m_userTag.cstr()));
+   json_object_set_new(root, "lastPollTime", TimeToJson(m_lastPollTime, true));
+   json_object_set_new(root, "pollingScheduleType", json_string_w(TableNames(SCHEDULE_TYPE_NAMES)(m_pollingScheduleType)));
+   json_object_set_new(root, "pollingInterval", json_string_w(m_pollingIntervalSrc));
+   json_object_set_new(root, "retentionType", json_string_w(TableNames(RETENTION_TYPE_NAMES)(m_retentionType)));
+   json_object_set_new(root, "retentionTime", json_string_w(m_retentionTimeSrc));
+   json_object_set_new(root, "origin", json_string_w(getDataProviderName(m_origin)));
+   json_object_set_new(root, "status", json_string_w(TableNames(STATUS_NAMES)(m_status)));
+   json_object_set_new(root, "busy", json_integer(m_busy ? 1 : 0));
+   json_object_set_new(root, "scheduledForDeletion", json_integer(m_scheduledForDeletion ? 1 : 0));
+   json_object_set_new(root, "flags", json_integer(m_flags));
+   json_object_set_new(root, "templateId", json_integer(m_templateId));
+   json_object_set_new(root, "templateItemId", json_integer(m_templateItemId));
+   json_object_set_new(root, "schedules", StringListToJson(m_schedules.get()));
+   json_object_set_new(root, "lastCheck", TimeToJson(m_lastCheck, false));
+   json_object_set_new(root, "errorCount", json_integer(m_errorCount));
+   json_object_set_new(root, "resourceId", json_integer(m_resourceId));
+   json_object_set_new(root, "sourceNode", json_integer(m_sourceNode));
+   json_object_set_new(root, "relatedObject", json_integer(m_relatedObject));
+   json_object_set_new(root, "snmpPort", json_integer(m_snmpPort));
+   json_object_set_new(root, "snmpVersion", json_integer(m_snmpVersion));
+   json_object_set_new(root, "snmpContext", json_string_w(m_snmpContext.cstr()));
+   json_object_set_new(root, "snmpAgentName", json_string_w(m_snmpAgentName.cstr()));
+   json_object_set_new(root, "perfTabSettings", json_string_w(m_perfTabSettings.cstr()));
+   json_object_set_new(root, "transformationScript", json_string_w(m_transformationScriptSource.cstr()));
+   json_object_set_new(root, "comments", json_string_w(m_comments.cstr()));
+   json_object_set_new(root, "instanceDiscoveryMethod",
+                       json_string_w(TableNames(INSTANCE_DISCOVERY_METHOD_NAMES)(m_instanceDiscoveryMethod)));
+   json_object_set_new(root, "instanceDiscoveryData", json_string_w(m_instanceDiscoveryData.cstr()));
+   json_object_set_new(root, "instanceFilter", json_string_w(m_instanceFilterSource.cstr()));
+   json_object_set_new(root, "instanceName", json_string_w(m_instanceName.cstr()));
+   json_t *accessList = json_array();
+   for (uint32_t userId : m_accessList)
+      json_array_append_new(accessList, json_integer(userId));
+   json_object_set_new(root, "accessList", accessList);
+   json_object_set_new(root, "instanceRetentionTime", json_integer(m_instanceRetentionTime));
+   return root;
+}
+
+uint32_t DCObject::updateFromJSON(json_t *json, bool isNew)
+{
+   json_t *name = json_object_get(json, "name");
+   if (isNew && (!json_is_string(name) || (*json_string_value(name) == 0)))
+      return RCC_INVALID_ARGUMENT;
+
+   LockGuardT<Mutex> lock(m_mutex);
+   DCObjectStorageClass oldStorageClass = getStorageClass();
+   const NameOfCode originNames = [](int code) { return getDataProviderName(code); };
+   int status = m_status;
+   bool valid = ReadText(json, "name", &m_name) && ReadText(json, "description", &m_description) &&
+                ReadText(json, "systemTag", &m_systemTag) && ReadText(json, "userTag", &m_userTag) &&
+                ReadText(json, "snmpContext", &m_snmpContext) && ReadText(json, "snmpAgentName", &m_snmpAgentName) &&
+                ReadText(json, "perfTabSettings", &m_perfTabSettings) && ReadText(json, "comments", &m_comments) &&
+                ReadText(json, "instanceDiscoveryData", &m_instanceDiscoveryData) && ReadText(json, "instanceName", &m_instanceName) &&
+                ReadInteger(json, "flags", &m_flags) && ReadCodeInto(json, "origin", originNames, ORIGIN_COUNT, &m_origin) &&
+                ReadInteger(json, "resourceId", &m_resourceId) && ReadInteger(json, "sourceNode", &m_sourceNode) &&
+                ReadInteger(json, "relatedObject", &m_relatedObject) && ReadInteger(json, "snmpPort", &m_snmpPort) &&
+                ReadCodeInto(json, "instanceDiscoveryMethod", TableNames(INSTANCE_DISCOVERY_METHOD_NAMES),
+                             TableSize(INSTANCE_DISCOVERY_METHOD_NAMES), &m_instanceDiscoveryMethod) &&
+                ReadInteger(json, "instanceRetentionTime", &m_instanceRetentionTime);
+   if (valid && (json_object_get(json, "snmpVersion") != nullptr))
+      m_snmpVersion = static_cast<int32_t>(json_integer_value(json_object_get(json, "snmpVersion")));
+   valid = valid && ReadCode(json, "status", TableNames(STATUS_NAMES), TableSize(STATUS_NAMES), &status);
+   if (!valid)
+      return RCC_INVALID_ARGUMENT;
+   setStatus(status, true, true);
+
+   if (!ReadCodeInto(json, "pollingScheduleType", TableNames(SCHEDULE_TYPE_NAMES), TableSize(SCHEDULE_TYPE_NAMES), &m_pollingScheduleType))
+      return RCC_INVALID_ARGUMENT;
+   ReadTimeText(json, "pollingInterval", m_pollingScheduleType, &m_pollingIntervalSrc);
+   if (!ReadCodeInto(json, "retentionType", TableNames(RETENTION_TYPE_NAMES), TableSize(RETENTION_TYPE_NAMES), &m_retentionType))
+      return RCC_INVALID_ARGUMENT;
+   ReadTimeText(json, "retentionTime", m_retentionType, &m_retentionTimeSrc);
+   updateTimeIntervalsInternal();
+   queueStorageClassMigration(oldStorageClass, true);
+
+   String source;
+   if (ReadScript(json, "transformationScript", &source))
+      setTransformationScriptInternal(source);
+   if (ReadScript(json, "instanceFilter", &source))
+      setInstanceFilter(source);
+   ReadSchedules(json, &m_schedules);
+   ReadAccessList(json, &m_accessList);
+   return RCC_SUCCESS;
+}

@@ -1,0 +1,98 @@
+// The two side tables every item kind has: custom schedules and the access
+// list. The item kinds own their main rows and the transaction around them.
+#include "ovcore-datacoll-item.h"
+
+#include "ovcore-configvars.h"
+#include "ovcore-datacoll-writer.h"
+#include "ovcore-events.h"
+#include "ovcore-netobj.h"
+#include "ovcore-object-load-slots.h"
+#include "ovcore-server.h"
+
+#include <ovdb.h>
+#include <ovstrlist.h>
+#include <ovthreadpool.h>
+
+static db_result_t *SelectForItem(db_handle_t *hdb, db_statement_t **statements, int slot, const wchar_t *query, uint32_t itemId)
+{
+   if (statements[slot] == nullptr)
+      statements[slot] = DBPrepare(hdb, query, true);
+   if (statements[slot] == nullptr)
+      return nullptr;
+   DBBind(statements[slot], 1, DB_SQLTYPE_INTEGER, itemId);
+   return DBSelectPrepared(statements[slot]);
+}
+
+bool DCObject::loadAccessList(db_handle_t *hdb, db_statement_t **statements)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_accessList.clear();
+   db_result_t *result = SelectForItem(hdb, statements, LOAD_SLOT_DCI_ACCESS_LIST, L"SELECT user_id FROM dci_access WHERE dci_id=?", m_id);
+   if (result == nullptr)
+      return false;
+   int count = DBGetNumRows(result);
+   for (int i = 0; i < count; i++)
+      m_accessList.add(DBGetFieldUInt32(result, i, 0));
+   DBFreeResult(result);
+   return true;
+}
+
+bool DCObject::loadCustomSchedules(db_handle_t *hdb, db_statement_t **statements)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   if (m_pollingScheduleType != DCI_SCHEDULE_ADVANCED)
+      return true;
+   db_result_t *result =
+       SelectForItem(hdb, statements, LOAD_SLOT_DCI_SCHEDULES, L"SELECT schedule FROM dci_schedules WHERE item_id=?", m_id);
+   if (result == nullptr)
+      return false;
+   int count = DBGetNumRows(result);
+   if (count > 0)
+   {
+      m_schedules.reset(new StringList());
+      for (int i = 0; i < count; i++)
+         m_schedules->add(DBGetFieldAsString(result, i, 0));
+   }
+   DBFreeResult(result);
+   return true;
+}
+
+// An item whose schedule type is no longer "advanced" keeps its list, so
+// switching back finds the schedules the user wrote.
+bool DCObject::saveToDatabase(db_handle_t *hdb)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   if (!ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM dci_schedules WHERE item_id=?"))
+      return false;
+   int scheduleCount = (m_schedules != nullptr) ? m_schedules->size() : 0;
+   if (!InsertRowsOf(hdb, L"INSERT INTO dci_schedules (item_id,schedule_id,schedule) VALUES (?,?,?)", m_id, scheduleCount,
+                     [this](db_statement_t *statement, int i)
+                     {
+                        DBBind(statement, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(i + 1));
+                        DBBind(statement, 3, DB_SQLTYPE_VARCHAR, m_schedules->get(i), DB_BIND_STATIC);
+                     }))
+      return false;
+   if (!ExecuteQueryOnObject(hdb, m_id, L"DELETE FROM dci_access WHERE dci_id=?"))
+      return false;
+   // A user a client listed twice is one row: a second would break the
+   // table's key and with it every later save of the item.
+   IntegerArray<uint32_t> users;
+   for (uint32_t userId : m_accessList)
+   {
+      if (!users.contains(userId))
+         users.add(userId);
+   }
+   return InsertRowsOf(hdb, L"INSERT INTO dci_access (dci_id,user_id) VALUES (?,?)", m_id, users.size(),
+                       [&users](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_INTEGER, users.get(i)); });
+}
+
+void DCObject::deleteFromDatabase()
+{
+   wchar_t query[256];
+   swprintf(query, 256, L"DELETE FROM dci_schedules WHERE item_id=%u", m_id);
+   QueueSQLRequest(query);
+   swprintf(query, 256, L"DELETE FROM dci_access WHERE dci_id=%u", m_id);
+   QueueSQLRequest(query);
+   if (ConfigReadBoolean(L"DataCollection.OnDCIDelete.TerminateRelatedAlarms", true))
+      ThreadPoolExecuteSerialized(g_mainThreadPool, L"TerminateDataCollectionAlarms", ResolveAlarmByDCObjectId, m_id, true);
+}
