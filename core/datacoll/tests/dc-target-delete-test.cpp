@@ -230,10 +230,8 @@ TEST_F(TargetDeleteTest, DeletionRemovesTheTargetsRowsAndTheTablesItFoundAtLoad)
       EXPECT_EQ(TableExists(hourly), !c.removesData);
       EXPECT_EQ(RowCount(L"idata WHERE node_id=" + IdText(*a)), (c.removesData && c.singleTable) ? 0 : 1);
       EXPECT_EQ(RowCount(L"idata WHERE node_id=" + IdText(*b)), 1);
-      if (!c.removesData)
-      {
-         EXPECT_EQ(log.count(L"SQL request queued"), 0u) << log.dump();
-      }
+      // Two for the values, two for the tables found at load.
+      EXPECT_EQ(log.count(L"SQL request queued"), c.removesData ? 4u : 0u) << log.dump();
    }
 }
 } // namespace
