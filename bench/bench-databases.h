@@ -38,21 +38,18 @@ inline std::map<std::string, std::string> ReadEnvFile(const std::string &path)
    return values;
 }
 
-// State folder of the server this process started; empty when it started none.
-inline std::string &OwnPostgresState()
+// The server this process started, stopped when the program ends. It keeps
+// its state folder itself: statics go at exit in the reverse order of their
+// construction, so one made after it would already be gone.
+struct OwnPostgres
 {
-   static std::string state;
-   return state;
-}
+   std::string state;
 
-// The server this process started is stopped when the program ends.
-struct StopOwnPostgres
-{
-   ~StopOwnPostgres()
+   ~OwnPostgres()
    {
       std::string script = FindRepositoryScript("pg-test-server.sh");
-      if (!OwnPostgresState().empty() && !script.empty())
-         system(("bash " + script + " stop " + OwnPostgresState() + " >&2").c_str());
+      if (!state.empty() && !script.empty())
+         system(("bash " + script + " stop " + state + " >&2").c_str());
    }
 };
 
@@ -75,9 +72,9 @@ inline PostgresServer &Postgres()
          std::string command = "bash " + script + " start " + state + " >&2";
          if (system(command.c_str()) != 0)
             return s;
-         static StopOwnPostgres stopAtExit;
-         OwnPostgresState() = state;
-         envFile = OwnPostgresState() + "/pg.env";
+         static OwnPostgres own;
+         own.state = state;
+         envFile = own.state + "/pg.env";
       }
       auto values = ReadEnvFile(envFile);
       s.host = values["ORVANE_TEST_PG_HOST"];

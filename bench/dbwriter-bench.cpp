@@ -57,20 +57,30 @@ const std::vector<Value> &Values()
    return values;
 }
 
-// The server's tables in a new SQLite file or PostgreSQL schema, reached
-// through the connection pool the writers use.
-bool StartPool(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login, const wchar_t *schema,
-               const char *type, int syntax)
+// A SQLite file or the bench's PostgreSQL schema as libovdb reaches it.
+struct BenchDatabase
 {
-   wchar_t error[DBDRV_MAX_ERROR_TEXT];
-   db_handle_t *hdb = DBConnect(driver, server, database, login, nullptr, schema, error);
-   if (hdb == nullptr)
+   db_driver_t *driver;
+   String server, database, login, schema;
+   const char *type; // of the creation script
+   int syntax;
+};
+
+bool CreateTables(const BenchDatabase &db)
+{
+   db_handle_t *hdb = DBConnect(db.driver, db.server, db.database, db.login, nullptr, db.schema, nullptr);
+   bool created = (hdb != nullptr) && RunCreationScript(hdb, db.type);
+   if (hdb != nullptr)
+      DBDisconnect(hdb);
+   return created;
+}
+
+// The connection pool the writers use, on a database with the server's tables.
+bool StartWriterPool(const BenchDatabase &db)
+{
+   if (!DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 2, 8, 60, 3600))
       return false;
-   bool created = RunCreationScript(hdb, type);
-   DBDisconnect(hdb);
-   if (!created || !DBConnectionPoolStartup(driver, server, database, login, nullptr, schema, 2, 8, 60, 3600))
-      return false;
-   g_dbSyntax = syntax;
+   g_dbSyntax = db.syntax;
    LoadConfigCache();
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    return true;
@@ -110,14 +120,15 @@ void RemoveSQLiteFiles(const std::string &path)
 
 const char INSERT_ROW[] = "INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (?,?,?,?,?)";
 
+BenchDatabase SQLiteDatabase(const std::string &path)
+{
+   return BenchDatabase{Driver(L"sqlite"), String(), String(path.c_str()), String(), String(), "sqlite", DB_SYNTAX_SQLITE};
+}
+
 void SQLiteRaw(benchmark::State &state)
 {
    std::string path = SQLiteFile("raw.db");
-   {
-      db_handle_t *hdb = DBConnect(Driver(L"sqlite"), nullptr, String(path.c_str()), nullptr, nullptr, nullptr, nullptr);
-      RunCreationScript(hdb, "sqlite");
-      DBDisconnect(hdb);
-   }
+   CreateTables(SQLiteDatabase(path));
    sqlite3 *db;
    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
    sqlite3_busy_timeout(db, 30000);
@@ -156,7 +167,8 @@ void SQLiteRaw(benchmark::State &state)
 void SQLiteWriters(benchmark::State &state)
 {
    std::string path = SQLiteFile("writers.db");
-   if (StartPool(Driver(L"sqlite"), nullptr, String(path.c_str()), nullptr, nullptr, "sqlite", DB_SYNTAX_SQLITE))
+   BenchDatabase db = SQLiteDatabase(path);
+   if (CreateTables(db) && StartWriterPool(db))
    {
       ThroughWriters(state);
       DBConnectionPoolShutdown();
@@ -218,17 +230,17 @@ void ExpectCommandOK(benchmark::State &state, PGconn *conn, PGresult *result)
    PQclear(result);
 }
 
+BenchDatabase PostgresDatabase()
+{
+   const PostgresServer &s = Postgres();
+   String server((s.host + ":" + s.port).c_str());
+   return BenchDatabase{Driver(L"pgsql"), server, String(s.database.c_str()), String(s.user.c_str()), String(PostgresSchema().c_str()),
+                        "pgsql", DB_SYNTAX_PGSQL};
+}
+
 bool CreatePostgresTables()
 {
-   static bool created = [] {
-      const PostgresServer &s = Postgres();
-      db_handle_t *hdb = DBConnect(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(s.database.c_str()),
-                                   String(s.user.c_str()), nullptr, String(PostgresSchema().c_str()), nullptr);
-      bool done = (hdb != nullptr) && RunCreationScript(hdb, "pgsql");
-      if (hdb != nullptr)
-         DBDisconnect(hdb);
-      return done;
-   }();
+   static bool created = CreateTables(PostgresDatabase());
    return created;
 }
 
@@ -303,16 +315,11 @@ void PostgresWriters(benchmark::State &state)
 {
    if (PostgresMissing(state) || !CreatePostgresTables())
       return;
-   const PostgresServer &s = Postgres();
-   if (!DBConnectionPoolStartup(Driver(L"pgsql"), String((s.host + ":" + s.port).c_str()), String(s.database.c_str()),
-                                String(s.user.c_str()), nullptr, String(PostgresSchema().c_str()), 2, 8, 60, 3600))
+   if (!StartWriterPool(PostgresDatabase()))
    {
       state.SkipWithError("cannot connect through libovdb");
       return;
    }
-   g_dbSyntax = DB_SYNTAX_PGSQL;
-   LoadConfigCache();
-   SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    ThroughWriters(state);
    DBConnectionPoolShutdown();
 }

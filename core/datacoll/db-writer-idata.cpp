@@ -3,10 +3,22 @@
 // in transactions of up to "DBWriter.MaxRecordsPerTransaction" values plus
 // the one that opened it, a row a statement. A transaction closes early
 // when no further record arrives within half a second, so values reach the
-// database promptly at low rates.
+// database promptly at low rates. A deleted target's data removal closes
+// the transaction too, and is handed on once it is committed.
 #include "db-writer-internal.h"
 
 #include <ovcore-ha.h>
+
+// False when the node was fenced first.
+static bool WriteTake(IDataWriter *writer, RecordTake &take)
+{
+   DiscardValuesOfRemovedTargets(writer, take.records);
+   if (take.records.empty())
+      return true;
+   DBWriterInterlockGuard interlock(true);
+   std::vector<const IDataRecord *> records = RecordPointers(take.records);
+   return WriteRecordsInTransaction(records.data(), records.size(), 1);
+}
 
 void IDataWriteThread(IDataWriter *writer)
 {
@@ -15,11 +27,11 @@ void IDataWriteThread(IDataWriter *writer)
    for (;;)
    {
       RecordTake take = TakeRecords(writer, limit, nullptr);
-      if (take.records.empty() || HACheckFence())
+      if (HACheckFence() || !WriteTake(writer, take))
          break;
-      DBWriterInterlockGuard interlock(true);
-      std::vector<const IDataRecord *> records = RecordPointers(take.records);
-      if (!WriteRecordsInTransaction(records.data(), records.size(), 1) || take.stopped)
+      if (take.removal != nullptr)
+         RunTargetDataRemoval(writer, *take.removal);
+      if (take.stopped)
          break;
    }
 }

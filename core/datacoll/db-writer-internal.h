@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 inline constexpr wchar_t DBWRITER_DEBUG_TAG[] = L"db.writer";
@@ -20,6 +21,8 @@ inline constexpr uint32_t FOLLOW_UP_WAIT_MS = 500;
 
 // One collected value (valueRow) and/or its sample attributes. Texts are
 // converted to UTF-8 by the producer, so the writers bind them as they are.
+// A record with removal set carries no value: it is the data removal of its
+// deleted target, queued behind the target's values.
 struct IDataRecord
 {
    int64_t timestamp;
@@ -31,6 +34,7 @@ struct IDataRecord
    SampleAttributes attributes;
    std::string transformedValue;
    std::string rawValue;
+   std::unique_ptr<std::vector<String>> removal = nullptr;
 };
 
 using IDataRecordList = std::vector<std::unique_ptr<IDataRecord>>;
@@ -38,6 +42,8 @@ using IDataRecordList = std::vector<std::unique_ptr<IDataRecord>>;
 // A data writer thread and its queue. Class writers (TimescaleDB) write
 // their storage class's table; pending counts records taken off the queue
 // by the PostgreSQL writer's preparation threads and not yet written.
+// removedTargets, the deleted targets whose data the writer has had
+// removed, is the writer thread's own.
 struct IDataWriter
 {
    THREAD thread = INVALID_THREAD_HANDLE;
@@ -45,18 +51,29 @@ struct IDataWriter
    const wchar_t *storageClass = nullptr;
    int preparationThreads = 0;
    std::atomic<int64_t> pending{0};
+   std::unordered_set<uint32_t> removedTargets;
 };
 
 // The next records of the writer's queue in order, up to limit: the first
 // waited for without end, each further one for FOLLOW_UP_WAIT_MS. stopped
-// tells that a stop marker ended the take; records taken before it are
-// kept. Each record taken is counted in counter when one is given.
+// tells that a stop marker ended the take, removal that a target's data
+// removal did; records taken before either are kept. Each value record
+// taken is counted in counter when one is given.
 struct RecordTake
 {
    IDataRecordList records;
    bool stopped;
+   std::unique_ptr<IDataRecord> removal;
 };
 RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter);
+
+// Drops, counts and logs the records of targets the writer has removed the
+// data of; returns how many went.
+size_t DiscardValuesOfRemovedTargets(IDataWriter *writer, IDataRecordList &records);
+// Called once every record queued before the removal is written: from now
+// on the writer discards the target's values, and the removal's statements
+// go to the SQL queue.
+void RunTargetDataRemoval(IDataWriter *writer, const IDataRecord &removal);
 
 // Per-object and single-table writer of every database but PostgreSQL.
 void IDataWriteThread(IDataWriter *writer);

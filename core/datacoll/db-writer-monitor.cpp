@@ -16,10 +16,15 @@ static const uint32_t MONITOR_INTERVAL_MS = 5000;
 
 std::atomic<bool> g_dbWriterBackPressure{false};
 
+// The running monitor, changed only under s_monitorLock.
 static Mutex s_monitorLock;
 static THREAD s_monitor = INVALID_THREAD_HANDLE;
-static std::atomic<bool> s_monitorRunning{false};
 static Condition s_monitorStop(true);
+
+static int64_t MaxQueueSize()
+{
+   return ConfigReadInt64(L"DBWriter.MaxQueueSize", 0);
+}
 
 static void CheckQueueSize(int64_t threshold)
 {
@@ -42,49 +47,47 @@ static void CheckQueueSize(int64_t threshold)
    }
 }
 
+// The monitor is stopped only from outside (a bound set to 0, the writers'
+// stop); a bound it reads as 0 before that just lets every value in.
 static void QueueMonitorThread()
 {
    ThreadSetName("DBQueueMonitor");
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Queue monitor started");
    while (!s_monitorStop.wait(MONITOR_INTERVAL_MS))
    {
-      int64_t threshold = ConfigReadInt64(L"DBWriter.MaxQueueSize", 0);
-      if (threshold == 0)
-      {
+      int64_t threshold = MaxQueueSize();
+      if (threshold != 0)
+         CheckQueueSize(threshold);
+      else
          g_dbWriterBackPressure = false;
-         break;
-      }
-      CheckQueueSize(threshold);
    }
-   s_monitorRunning = false;
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"Queue monitor stopped");
 }
 
-// Callers hold s_monitorLock. A monitor that ended on its own is joined first.
+// Callers hold s_monitorLock.
 static void StartMonitor()
 {
-   if (s_monitor != INVALID_THREAD_HANDLE)
-      ThreadJoin(s_monitor);
-   s_monitorRunning = true;
-   s_monitor = ThreadCreateEx(QueueMonitorThread);
    if (s_monitor == INVALID_THREAD_HANDLE)
-      s_monitorRunning = false;
+      s_monitor = ThreadCreateEx(QueueMonitorThread);
 }
 
+// Callers hold s_monitorLock.
 static void StopMonitor()
 {
-   if (s_monitor == INVALID_THREAD_HANDLE)
-      return;
-   s_monitorStop.set();
-   ThreadJoin(s_monitor);
-   s_monitor = INVALID_THREAD_HANDLE;
-   s_monitorStop.reset();
+   if (s_monitor != INVALID_THREAD_HANDLE)
+   {
+      s_monitorStop.set();
+      ThreadJoin(s_monitor);
+      s_monitor = INVALID_THREAD_HANDLE;
+      s_monitorStop.reset();
+   }
+   g_dbWriterBackPressure = false;
 }
 
 void StartQueueMonitorIfConfigured()
 {
    LockGuard guard(s_monitorLock);
-   if (!s_monitorRunning && ConfigReadInt64(L"DBWriter.MaxQueueSize", 0) != 0)
+   if (MaxQueueSize() != 0)
       StartMonitor();
 }
 
@@ -92,21 +95,15 @@ void StopQueueMonitor()
 {
    LockGuard guard(s_monitorLock);
    StopMonitor();
-   g_dbWriterBackPressure = false;
 }
 
-void OnDBWriterMaxQueueSizeChange(const wchar_t *, const wchar_t *value)
+// The configuration cache holds the new value when this is called.
+void OnDBWriterMaxQueueSizeChange(const wchar_t *, const wchar_t *)
 {
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 3, L"Threshold for background database writer queue size changed");
    LockGuard guard(s_monitorLock);
-   bool limited = (value != nullptr) && wcstoll(value, nullptr, 0) != 0;
-   if (limited && !s_monitorRunning)
-   {
+   if (MaxQueueSize() != 0)
       StartMonitor();
-   }
-   else if (!limited && s_monitor != INVALID_THREAD_HANDLE)
-   {
+   else
       StopMonitor();
-      g_dbWriterBackPressure = false;
-   }
 }

@@ -4,6 +4,9 @@
 // INSERT; the writer thread runs blocks in transactions of about
 // "DBWriter.MaxRecordsPerTransaction" values, or hands each block to a pool
 // of its own ("DBWriter.InsertParallelismDegree") outside any transaction.
+// A deleted target's removal goes on in its own block and is handed on once
+// the blocks before it are written; values of the target that other
+// preparation threads took before it and deliver later are discarded.
 #include "db-writer-internal.h"
 
 #include "../kernel/pooled-connection.h"
@@ -21,6 +24,7 @@ namespace
 struct StatementBlock
 {
    IDataRecordList records;
+   std::unique_ptr<IDataRecord> removal;
 };
 
 using BlockQueue = ObjectQueue<StatementBlock>;
@@ -39,13 +43,12 @@ void IDataQueryPrepThread(IDataWriter *writer, BlockQueue *blocks, size_t record
    for (;;)
    {
       RecordTake take = TakeRecords(writer, recordsPerStatement, &writer->pending);
-      if (take.records.empty() || HACheckFence())
-      {
+      bool fenced = HACheckFence();
+      if (fenced)
          writer->pending -= static_cast<int64_t>(take.records.size());
-         break;
-      }
-      blocks->put(new StatementBlock{std::move(take.records)});
-      if (take.stopped)
+      else if (!take.records.empty() || take.removal != nullptr)
+         blocks->put(new StatementBlock{std::move(take.records), std::move(take.removal)});
+      if (fenced || take.stopped)
          break;
    }
    blocks->putStopMarker();
@@ -75,7 +78,7 @@ class PostgreSQLWriter
          if (HAIsFenced())
             finish({block});
          else if (pool != nullptr)
-            ThreadPoolExecuteTask(pool, [this, block] { writeAlone(block); });
+            writeInParallel(pool, block);
          else
             writeTransaction(block);
       }
@@ -91,6 +94,7 @@ class PostgreSQLWriter
    int m_recordsPerStatement;
    int m_limit;
    int m_liveThreads;
+   std::atomic<int> m_jobsInFlight{0};
 
    // Null on a time-out or a stop marker (which is counted).
    StatementBlock *nextBlock(uint32_t timeout)
@@ -128,6 +132,11 @@ class PostgreSQLWriter
       }
    }
 
+   void discardValuesOfRemovedTargets(StatementBlock *block)
+   {
+      m_writer->pending -= static_cast<int64_t>(DiscardValuesOfRemovedTargets(m_writer, block->records));
+   }
+
    void writeAlone(StatementBlock *block)
    {
       {
@@ -136,13 +145,42 @@ class PostgreSQLWriter
          InsertRecords(db.get(), records.data(), records.size(), m_recordsPerStatement, RowWriteMode{false, false});
       }
       finish({block});
+      m_jobsInFlight--;
    }
 
+   // Only this thread starts jobs, so while it waits their number only falls.
+   void waitForJobs()
+   {
+      while (m_jobsInFlight.load() > 0)
+         ThreadSleepMs(10);
+   }
+
+   void writeInParallel(ThreadPool *pool, StatementBlock *block)
+   {
+      discardValuesOfRemovedTargets(block);
+      std::unique_ptr<IDataRecord> removal = std::move(block->removal);
+      if (block->records.empty())
+      {
+         finish({block});
+      }
+      else
+      {
+         m_jobsInFlight++;
+         ThreadPoolExecuteTask(pool, [this, block] { writeAlone(block); });
+      }
+      if (removal == nullptr)
+         return;
+      waitForJobs();
+      RunTargetDataRemoval(m_writer, *removal);
+   }
+
+   // A block with a removal ends the transaction; the removal is handed on
+   // after the commit.
    void writeTransaction(StatementBlock *first)
    {
       std::vector<StatementBlock *> blocks{first};
       size_t count = first->records.size();
-      while (count < static_cast<size_t>(m_limit) && m_liveThreads > 0)
+      while (blocks.back()->removal == nullptr && count < static_cast<size_t>(m_limit) && m_liveThreads > 0)
       {
          StatementBlock *next = nextBlock(FOLLOW_UP_WAIT_MS);
          if (next == nullptr)
@@ -152,12 +190,18 @@ class PostgreSQLWriter
       }
       std::vector<const IDataRecord *> records;
       for (StatementBlock *block : blocks)
+      {
+         discardValuesOfRemovedTargets(block);
          for (const auto &r : block->records)
             records.push_back(r.get());
+      }
+      if (!records.empty())
       {
          DBWriterInterlockGuard interlock(m_writer->storageClass == nullptr);
          WriteRecordsInTransaction(records.data(), records.size(), m_recordsPerStatement);
       }
+      if (blocks.back()->removal != nullptr)
+         RunTargetDataRemoval(m_writer, *blocks.back()->removal);
       finish(blocks);
    }
 };

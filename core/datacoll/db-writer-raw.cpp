@@ -95,24 +95,17 @@ uint64_t GetRawDataWriterMemoryUsage()
 
 namespace
 {
-// The raw writer's two statements, prepared once per batch for reuse.
+// The raw writer's two statements, prepared once per connection and kept
+// with it, since every flush runs them again.
 class RawDataStatements
 {
  public:
    explicit RawDataStatements(db_handle_t *hdb)
-       : m_update(DBPrepare(hdb, L"UPDATE raw_dci_values SET raw_value=?,transformed_value=?,last_poll_time=?,cache_timestamp=?,"
-                                 L"anomaly_detected=? WHERE item_id=?",
-                            true)),
-         m_delete(DBPrepare(hdb, L"DELETE FROM raw_dci_values WHERE item_id=?", true))
+       : m_update(DBPrepareCached(hdb, L"UPDATE raw_dci_values SET raw_value=?,transformed_value=?,last_poll_time=?,cache_timestamp=?,"
+                                       L"anomaly_detected=? WHERE item_id=?")),
+         m_delete(DBPrepareCached(hdb, L"DELETE FROM raw_dci_values WHERE item_id=?"))
    {
    }
-   ~RawDataStatements()
-   {
-      DBFreeStatement(m_update);
-      DBFreeStatement(m_delete);
-   }
-   RawDataStatements(const RawDataStatements &) = delete;
-   RawDataStatements &operator=(const RawDataStatements &) = delete;
 
    bool save(const RawDataEntry &entry, wchar_t *errorText)
    {

@@ -31,6 +31,7 @@ DBWriterCounters g_dbWriterCounters;
 // stop takes the list away under the writer lock first.
 static IDataWriter *s_writers[MAX_DATA_WRITERS];
 static int s_writerCount = 0;
+static StorageLayout s_layout = StorageLayout::PerObject; // of the running writers
 static std::shared_mutex s_writersLock;
 static WritePreferringRWLock s_housekeeperInterlock;
 static bool s_housekeeperHoldsInterlock = false;
@@ -54,7 +55,12 @@ static void StartDataWriters()
 {
    bool postgres = (g_dbSyntax == DB_SYNTAX_PGSQL || g_dbSyntax == DB_SYNTAX_TSDB);
    int preparationThreads = std::max(ConfigReadInt(L"DBWriter.BackgroundWorkers", 1), 1);
-   switch (CurrentStorageLayout())
+   StorageLayout layout = CurrentStorageLayout();
+   {
+      std::unique_lock<std::shared_mutex> guard(s_writersLock);
+      s_layout = layout;
+   }
+   switch (layout)
    {
       case StorageLayout::StorageClasses:
          for (int i = 0; i < DCI_STORAGE_CLASS_COUNT; i++)
@@ -111,11 +117,14 @@ static void StopDataWriters()
    }
 }
 
+// The SQL writer stops after the data writers, since a data writer hands it
+// the removal of a deleted target's data once it has written the target's
+// values.
 void StopDBWriter()
 {
    StopQueueMonitor();
-   StopSQLWriter();
    StopDataWriters();
+   StopSQLWriter();
    StopRawDataWriter();
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 1, L"All background database writers stopped");
 }
@@ -127,7 +136,7 @@ static IDataWriter *WriterFor(uint32_t targetId, int storageClass)
    int count = s_writerCount;
    if (count == 0)
       return nullptr;
-   if (CurrentStorageLayout() == StorageLayout::StorageClasses)
+   if (s_layout == StorageLayout::StorageClasses)
       return s_writers[std::clamp(storageClass, 0, count - 1)];
    return s_writers[(count == 1) ? 0 : targetId % static_cast<uint32_t>(count)];
 }
@@ -158,9 +167,29 @@ void QueueSampleAttributes(int64_t timestamp, uint32_t targetId, uint32_t dciId,
    QueueRecord(new IDataRecord{timestamp, targetId, dciId, storageClass, false, true, attributes, std::string(), std::string()});
 }
 
+// Storage classes spread a target's values over every class writer and keep
+// no table per target, and with no writers running nothing is queued for
+// it: the statements then go to the SQL queue at once.
+void QueueTargetDataRemoval(uint32_t targetId, const std::vector<String> &statements)
+{
+   {
+      std::shared_lock<std::shared_mutex> guard(s_writersLock);
+      IDataWriter *writer = (s_layout != StorageLayout::StorageClasses) ? WriterFor(targetId, 0) : nullptr;
+      if (writer != nullptr)
+      {
+         auto record = new IDataRecord{0, targetId, 0, 0, false, false, SampleAttributes(), std::string(), std::string()};
+         record->removal = std::make_unique<std::vector<String>>(statements);
+         writer->queue.put(record);
+         return;
+      }
+   }
+   for (const String &statement : statements)
+      QueueSQLRequest(statement);
+}
+
 RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter)
 {
-   RecordTake take{{}, false};
+   RecordTake take{{}, false, nullptr};
    uint32_t timeout = UINT32_MAX;
    while (take.records.size() < limit)
    {
@@ -170,6 +199,11 @@ RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *
       if (record == ObjectQueue<IDataRecord>::stopMarker())
       {
          take.stopped = true;
+         break;
+      }
+      if (record->removal != nullptr)
+      {
+         take.removal.reset(record);
          break;
       }
       take.records.emplace_back(record);
@@ -195,6 +229,27 @@ DBWriterRequestCounters GetDBWriterRequestCounters()
    return DBWriterRequestCounters{g_dbWriterCounters.idata.load(), g_dbWriterCounters.rawData.load(), g_dbWriterCounters.other.load()};
 }
 
+// Target data removals and stop markers are put back in their order: a
+// cleared queue must not leave a deleted target's tables behind.
+static void DiscardQueuedValues(IDataWriter *writer)
+{
+   std::vector<IDataRecord *> kept;
+   for (IDataRecord *record = writer->queue.get(); record != nullptr; record = writer->queue.get())
+   {
+      if (record == ObjectQueue<IDataRecord>::stopMarker() || record->removal != nullptr)
+         kept.push_back(record);
+      else
+         delete record;
+   }
+   for (IDataRecord *record : kept)
+   {
+      if (record == ObjectQueue<IDataRecord>::stopMarker())
+         writer->queue.putStopMarker();
+      else
+         writer->queue.put(record);
+   }
+}
+
 void ClearDBWriterData(ServerConsole *console, const wchar_t *component)
 {
    if (!ov_wcsicmp(component, L"Counters"))
@@ -208,7 +263,7 @@ void ClearDBWriterData(ServerConsole *console, const wchar_t *component)
    {
       std::shared_lock<std::shared_mutex> guard(s_writersLock);
       for (int i = 0; i < s_writerCount; i++)
-         s_writers[i]->queue.clear();
+         DiscardQueuedValues(s_writers[i]);
       console->write(L"Database writer data queue cleared\n");
    }
    else

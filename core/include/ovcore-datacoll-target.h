@@ -7,6 +7,8 @@
 // It can be put into maintenance: entering records who did it and why and
 // announces it with an event, leaving restores the state saved on entry;
 // either is a logged no-op when the target already is in that mode.
+// Deleting it removes its rows at once and its collected data once the
+// values queued for it are written.
 //
 // It answers the metrics that need no device protocol: internal metrics and
 // tables (server modules first), library scripts, and web services read
@@ -28,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class DCObjectInfo;
 class NetworkMapObjectList;
@@ -84,6 +87,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   // The target's rows now; its collected data once the values queued for
+   // it are written.
+   bool deleteFromDatabase(db_handle_t *hdb) override;
 
    // Persistence of the target's own row; the subclass's load calls it after
    // its common part. The load also notes which per-object tables of older
@@ -131,6 +137,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
                                                          bool includeIPv6);
 
  private:
+   // The statements that remove the collected data of the layout in use.
+   std::vector<String> collectedDataRemoval() const;
+
    // A VM that ran the script successfully (the caller's), or null;
    // vmCreated tells a failed run from a script that could not be started.
    OVSL_VM *runDataCollectionScript(const wchar_t *name, DataCollectionTarget *targetObject,

@@ -12,6 +12,11 @@
 //   "DBQueueMonitor"  sheds new values while the data queues exceed
 //                     "DBWriter.MaxQueueSize" (events 104 and 105)
 //
+// A deleted target's data goes only once everything queued for it before
+// is written: its removal waits in the target's data queue behind its
+// values, and the target's values that come after it are discarded, so
+// that no batch meets a table that is gone.
+//
 // Nothing queued is lost by a failing row: a row the database refuses is
 // counted, logged and left out, the rest of its batch is written; a
 // repeated item and timestamp is skipped. A transaction that cannot be
@@ -24,7 +29,10 @@
 
 #include "ovcore-datacoll-sample-attributes.h"
 
+#include <ovstring.h>
+
 #include <cstdint>
+#include <vector>
 
 class ServerConsole;
 
@@ -45,11 +53,19 @@ void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *raw
                            int64_t cacheTimestamp, bool anomalyDetected);
 void QueueRawDciDataDelete(uint32_t dciId);
 
+// SQL requests that remove a deleted target's collected data (its tables
+// dropped, its rows in the shared tables deleted), queued once the target's
+// data writer has written what was queued for it before this call; later
+// values of the target are discarded. Never dropped under back-pressure.
+void QueueTargetDataRemoval(uint32_t targetId, const std::vector<String> &statements);
+
 // Console CLEAR DBWRITER: "Counters" or "DataQueue".
 void ClearDBWriterData(ServerConsole *console, const wchar_t *component);
 
 // Rows the database refused since start, each also logged.
 uint64_t GetDBWriterRefusedRowCount();
+// Values of deleted targets discarded since start.
+uint64_t GetDBWriterDiscardedValueCount();
 
 // Configuration change handler of "DBWriter.MaxQueueSize".
 void OnDBWriterMaxQueueSizeChange(const wchar_t *name, const wchar_t *value);

@@ -58,5 +58,6 @@ struct db_handle_t;
 bool InitIdTable();
 // 0 when the group is exhausted (logged on every such call).
 uint32_t CreateUniqueId(int group);
-void SaveFirstFreeDCIId(db_handle_t *hdb);
+// False when the write fails.
+bool SaveFirstFreeDCIId(db_handle_t *hdb);
 void SaveIdCounters();

@@ -445,6 +445,10 @@ class NetObj : public NObject
    // bindRow binding the other columns of row i; an insert run for several
    // rows asks the server to keep its plan. False at the first failure.
    bool insertRows(db_handle_t *hdb, const wchar_t *query, int rowCount, const std::function<void(db_statement_t *, int)> &bindRow) const;
+   // Runs a query on this object's identifier unless table, which a later
+   // subsystem creates, is not in the database yet: then it holds no rows
+   // of the object.
+   bool deleteFromSubsystemTable(db_handle_t *hdb, const wchar_t *table, const wchar_t *query) const;
    // Helpers of the classes' own tables. loadCommonPart sets the identifier
    // and reads the common part and the access list, where every class's load
    // begins; loadCachedRow reads the one row of the class (false when the

@@ -218,7 +218,7 @@ static bool WriteCounter(db_handle_t *hdb, const wchar_t *name, const wchar_t *v
    return ConfigWriteStr(hdb, name, value, true, false, true);
 }
 
-void SaveFirstFreeDCIId(db_handle_t *hdb)
+bool SaveFirstFreeDCIId(db_handle_t *hdb)
 {
    uint32_t value;
    {
@@ -226,7 +226,7 @@ void SaveFirstFreeDCIId(db_handle_t *hdb)
       StartCounters();
       value = s_freeIds[IDG_ITEM];
    }
-   WriteCounter(hdb, L"FirstFreeDCIId", std::to_wstring(value).c_str());
+   return WriteCounter(hdb, L"FirstFreeDCIId", std::to_wstring(value).c_str());
 }
 
 struct SavedCounter

@@ -23,11 +23,10 @@ static const wchar_t *const s_commonRowDeletes[] = {
 static constexpr int AI_MEMORY_SCOPE_OBJECT = 2;
 
 // The event log, the stored poll times, the maintenance journal and the
-// downtime tables come with their subsystems; a database that does not have
-// one yet holds no rows of the object in it.
-static bool DeleteFromSubsystemTable(db_handle_t *hdb, uint32_t objectId, const wchar_t *table, const wchar_t *query)
+// downtime tables come with their subsystems.
+bool NetObj::deleteFromSubsystemTable(db_handle_t *hdb, const wchar_t *table, const wchar_t *query) const
 {
-   return (DBIsTableExist(hdb, table) == 0) || ExecuteQueryOnObject(hdb, objectId, query);
+   return (DBIsTableExist(hdb, table) == 0) || ExecuteQueryOnObject(hdb, id, query);
 }
 
 bool NetObj::deleteFromDatabase(db_handle_t *hdb)
@@ -41,12 +40,12 @@ bool NetObj::deleteFromDatabase(db_handle_t *hdb)
                   dropGeoLocationHistory(hdb) && deleteModuleData(hdb) &&
                   ExecuteQueryOnObject(hdb, id, L"DELETE FROM responsible_users WHERE object_id=?") &&
                   ((m_pollable == nullptr) ||
-                   DeleteFromSubsystemTable(hdb, id, L"pollable_objects", L"DELETE FROM pollable_objects WHERE id=?")) &&
+                   deleteFromSubsystemTable(hdb, L"pollable_objects", L"DELETE FROM pollable_objects WHERE id=?")) &&
                   ((g_dbSyntax == DB_SYNTAX_TSDB) ||
-                   DeleteFromSubsystemTable(hdb, id, L"maintenance_journal", L"DELETE FROM maintenance_journal WHERE object_id=?"));
+                   deleteFromSubsystemTable(hdb, L"maintenance_journal", L"DELETE FROM maintenance_journal WHERE object_id=?"));
    if (success && eventSource)
-      success = DeleteFromSubsystemTable(hdb, id, L"active_downtimes", L"DELETE FROM active_downtimes WHERE object_id=?") &&
-                DeleteFromSubsystemTable(hdb, id, L"downtime_log", L"DELETE FROM downtime_log WHERE object_id=?");
+      success = deleteFromSubsystemTable(hdb, L"active_downtimes", L"DELETE FROM active_downtimes WHERE object_id=?") &&
+                deleteFromSubsystemTable(hdb, L"downtime_log", L"DELETE FROM downtime_log WHERE object_id=?");
    return success;
 }
 
@@ -54,7 +53,7 @@ bool NetObj::deleteFromDatabase(db_handle_t *hdb)
 bool NetObj::deleteEventSourceRows(db_handle_t *hdb)
 {
    if ((g_dbSyntax != DB_SYNTAX_TSDB) && ConfigReadBoolean(L"Events.DeleteEventsOfDeletedObject", true) &&
-       !DeleteFromSubsystemTable(hdb, id, L"event_log", L"DELETE FROM event_log WHERE event_source=?"))
+       !deleteFromSubsystemTable(hdb, L"event_log", L"DELETE FROM event_log WHERE event_source=?"))
       return false;
    return !ConfigReadBoolean(L"Alarms.DeleteAlarmsOfDeletedObject", true) || DeleteObjectAlarms(id, hdb);
 }
