@@ -8,6 +8,8 @@
 #include <ovcp.h>
 #include <ovstrlist.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr size_t TAG_LIMIT = 64;
@@ -68,6 +70,9 @@ static StringList *ReadSchedules(const OVCPMessage &msg)
    int32_t count = msg.getFieldAsInt32(VID_NUM_SCHEDULES);
    if (count < 1)
       return nullptr;
+   // No message holds more schedules than fields: a count beyond that
+   // would only walk absent fields.
+   count = std::min(count, static_cast<int32_t>(msg.getFieldCount()));
    auto schedules = new StringList();
    for (int32_t i = 0; i < count; i++)
    {

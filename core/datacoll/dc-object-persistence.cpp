@@ -43,7 +43,7 @@ bool DCObject::loadCustomSchedules(db_handle_t *hdb, db_statement_t **statements
    if (m_pollingScheduleType != DCI_SCHEDULE_ADVANCED)
       return true;
    db_result_t *result =
-       SelectForItem(hdb, statements, LOAD_SLOT_DCI_SCHEDULES, L"SELECT schedule FROM dci_schedules WHERE item_id=?", m_id);
+       SelectForItem(hdb, statements, LOAD_SLOT_DCI_SCHEDULES, L"SELECT schedule FROM dci_schedules WHERE item_id=? ORDER BY schedule_id", m_id);
    if (result == nullptr)
       return false;
    int count = DBGetNumRows(result);

@@ -4,6 +4,7 @@
 // (QueueTargetDataRemoval). The storage-class tables of TimescaleDB are
 // left to their own retention: nothing there is removed per target.
 #include "ovcore-datacoll-target.h"
+#include "target-optional-tables.h"
 
 #include <ovcore-datacoll-storage.h>
 #include <ovcore-datacoll-writer.h>
@@ -11,24 +12,6 @@
 #include <ovdb.h>
 
 #include <vector>
-
-namespace
-{
-// Tables a target may have beside its value tables, each known by the
-// runtime flag its load sets when it finds the table.
-struct OptionalTable
-{
-   uint32_t runtimeFlag;
-   const wchar_t *dropFormat;
-};
-
-const OptionalTable OPTIONAL_TABLES[] = {
-   {ODF_HAS_IDATA_V5_TABLE, L"DROP TABLE idata_v5_%u"},
-   {ODF_HAS_TDATA_V5_TABLE, L"DROP TABLE tdata_v5_%u"},
-   {ODF_HAS_IDATA_1H_TABLE, L"DROP TABLE idata_1h_%u"},
-   {ODF_HAS_IDATA_1D_TABLE, L"DROP TABLE idata_1d_%u"},
-};
-} // namespace
 
 // The single tables keep the owning target in node_id, so its rows are
 // found without the item rows: the owner deletes those in the same
@@ -50,9 +33,9 @@ std::vector<String> DataCollectionTarget::collectedDataRemoval() const
          break;
    }
    LockGuard guard(m_mutex);
-   for (const OptionalTable &table : OPTIONAL_TABLES)
+   for (const TargetOptionalTable &table : g_targetOptionalTables)
       if (m_runtimeFlags & table.runtimeFlag)
-         statements.push_back(String::format(table.dropFormat, id));
+         statements.push_back(String::format(L"DROP TABLE %ls", String::format(table.nameFormat, id).cstr()));
    return statements;
 }
 

@@ -2,6 +2,7 @@
 // older layouts and of aggregates that the load finds beside it.
 #include "ovcore-datacoll-target.h"
 #include "ovcore-object-load-slots.h"
+#include "target-optional-tables.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -56,14 +57,7 @@ bool DataCollectionTarget::saveToDatabase(db_handle_t *hdb)
                         });
 }
 
-struct DataTableFlag
-{
-   const wchar_t *format;
-   uint32_t flag;
-   const wchar_t *foundMessage;
-};
-
-static const DataTableFlag s_dataTableFlags[] = {
+const TargetOptionalTable g_targetOptionalTables[4] = {
    {L"idata_v5_%u", ODF_HAS_IDATA_V5_TABLE, L"DataCollectionTarget::loadFromDatabase(%ls [%u]): Found idata_v5 table"},
    {L"tdata_v5_%u", ODF_HAS_TDATA_V5_TABLE, L"DataCollectionTarget::loadFromDatabase(%ls [%u]): Found tdata_v5 table"},
    {L"idata_1h_%u", ODF_HAS_IDATA_1H_TABLE, nullptr},
@@ -86,13 +80,13 @@ bool DataCollectionTarget::loadFromDatabase(db_handle_t *hdb, uint32_t objectId,
       return false;
 
    db_handle_t *pooled = DBConnectionPoolAcquireConnection();
-   for (const DataTableFlag &table : s_dataTableFlags)
+   for (const TargetOptionalTable &table : g_targetOptionalTables)
    {
       wchar_t tableName[64];
-      swprintf(tableName, 64, table.format, objectId);
+      swprintf(tableName, 64, table.nameFormat, objectId);
       if (DBIsTableExist(pooled, tableName) != 1)
          continue;
-      m_runtimeFlags |= table.flag;
+      m_runtimeFlags |= table.runtimeFlag;
       if (table.foundMessage != nullptr)
          ovlog_debug_tag(L"dc.v5migrate", 6, table.foundMessage, name, objectId);
    }
