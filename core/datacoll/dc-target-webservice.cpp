@@ -33,31 +33,6 @@ uint32_t DataCollectionTarget::getEffectiveWebServiceProxy()
    return (proxyId != 0) ? proxyId : g_dwMgmtNode;
 }
 
-// Arguments become parts of the URL: percent-encoded as UTF-8, so that
-// one taken from a discovered instance name cannot send the request (and
-// the definition's credentials) to another path or host.
-static String PercentEncode(const wchar_t *text)
-{
-   static const char HEX_DIGITS[] = "0123456789ABCDEF";
-   char *utf8 = String(text).getUTF8String();
-   StringBuffer encoded;
-   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8); *p != 0; p++)
-   {
-      if (isalnum(*p) || (*p == '-') || (*p == '.') || (*p == '_') || (*p == '~'))
-      {
-         encoded.append(static_cast<wchar_t>(*p));
-      }
-      else
-      {
-         encoded.append(L'%');
-         encoded.append(static_cast<wchar_t>(HEX_DIGITS[*p >> 4]));
-         encoded.append(static_cast<wchar_t>(HEX_DIGITS[*p & 0x0F]));
-      }
-   }
-   free(utf8);
-   return String(encoded);
-}
-
 // A line break in a header value would start a header (or a body) of its
 // own in the agent's request.
 static String WithoutLineBreaks(StringBuffer text)
@@ -117,9 +92,12 @@ DataCollectionError DataCollectionTarget::queryWebService(const wchar_t *name, i
       return DCE_COMM_ERROR;
    }
 
+   // Arguments become parts of the URL: one taken from a discovered instance
+   // name must not send the request (and the definition's credentials) to
+   // another path or host.
    StringList urlArguments;
    for (int i = 0; i < parts.arguments.size(); i++)
-      urlArguments.add(PercentEncode(parts.arguments.get(i)));
+      urlArguments.add(PercentEncoded(parts.arguments.get(i)));
    std::shared_ptr<NetObj> context = self();
    StringBuffer url = ExpandText(definition->url, context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &urlArguments);
    StringMap headers;

@@ -43,6 +43,10 @@ void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event
 // point is empty without one.
 void ExtractScriptEntryPoint(wchar_t *name, char *entryPoint, size_t size);
 
+// The text as UTF-8 with every byte but letters, digits and "-._~"
+// percent-encoded: safe as one part of a URL.
+String PercentEncoded(const wchar_t *text);
+
 // The values of an argument list "(a, b, ...)" (at most 255 characters):
 // quoted strings, integers and real numbers, new for the VM; false, with
 // nothing left in values, when one does not parse.

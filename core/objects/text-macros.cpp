@@ -277,12 +277,7 @@ void PercentEncodeTail(size_t start, StringBuffer *output)
       return;
    String added = output->substring(start);
    output->shrink(output->length() - start);
-   char *utf8 = added.getUTF8String();
-   char *encoded = curl_easy_escape(nullptr, utf8, static_cast<int>(strlen(utf8)));
-   free(utf8);
-   if (encoded != nullptr)
-      output->appendUtf8String(encoded);
-   curl_free(encoded);
+   output->append(PercentEncoded(added));
 }
 
 // The closing bracket of a bracketed macro; 0 for other macros.
@@ -349,6 +344,18 @@ const wchar_t *ExpandMacro(const wchar_t *text, const MacroContext &context, Str
    return next;
 }
 } // namespace
+
+String PercentEncoded(const wchar_t *text)
+{
+   char *utf8 = String(text).getUTF8String();
+   char *encoded = curl_easy_escape(nullptr, utf8, static_cast<int>(strlen(utf8)));
+   free(utf8);
+   StringBuffer result;
+   if (encoded != nullptr)
+      result.appendUtf8String(encoded);
+   curl_free(encoded);
+   return String(result);
+}
 
 StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetObj> &object, const Alarm *alarm,
                         const Event *event, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *userName,
