@@ -56,6 +56,15 @@ class Interface : public NetObj
    InterfacePhysicalLocation getPhysicalLocation() const;
    // A port with its place in the device; other interfaces are not physical.
    void setPhysicalPort(const InterfacePhysicalLocation &location);
+   // Bits per second; 0 when not known.
+   uint64_t getSpeed() const;
+   void setSpeed(uint64_t speed);
+   // Traffic as tenths of a percent of the speed (0 to 1000), -1 when not
+   // known; written from the interface's traffic items.
+   int16_t getInboundUtilization() const;
+   void setInboundUtilization(int16_t utilization);
+   int16_t getOutboundUtilization() const;
+   void setOutboundUtilization(int16_t utilization);
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
@@ -73,4 +82,7 @@ class Interface : public NetObj
    uint32_t m_ifIndex = 0;
    bool m_isPhysicalPort = false;
    InterfacePhysicalLocation m_physicalLocation;
+   uint64_t m_speed = 0;
+   int16_t m_inboundUtilization = -1;
+   int16_t m_outboundUtilization = -1;
 };

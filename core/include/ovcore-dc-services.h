@@ -7,6 +7,12 @@
 
 #include "ovcore-scheduler.h"
 
+#include <ovtime.h>
+
+class DCItem;
+class DCObject;
+class NetObj;
+
 void InitDataExport();
 void LoadWebServiceDefinitions();
 void LoadPerfDataStorageDrivers();
@@ -16,3 +22,13 @@ void ShutdownStorageClassMigration();
 
 // Scheduled task handler "System.RegenerateAnomalyProfiles".
 void RegenerateAnomalyProfilesTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+
+// Hands a stored value to every performance-data storage driver, in
+// registration order; called only while AF_PERFDATA_STORAGE_DRIVER_LOADED
+// is set. dci is a private copy the caller owns.
+void ForwardToPerfDataStorage(const DCItem *dci, Timestamp timestamp, Timestamp prevValueTimestamp, const wchar_t *value);
+
+// Whether the value is anomalous against the item's stored history of the
+// same window (minutes) in periodCount past periods of periodDays days.
+bool IsAnomalousValue(const NetObj &object, const DCObject &dci, double value, double scoreThreshold, int periodDays, int periodCount,
+                      int windowMinutes);
