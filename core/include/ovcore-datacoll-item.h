@@ -444,6 +444,13 @@ class DCItem : public DCObject
    void setAllRearmedEvent(uint32_t eventCode);
    // Takes the threshold over; it is evaluated after those already there.
    void addThreshold(Threshold *threshold);
+   // Null when there is no threshold with that identifier.
+   std::unique_ptr<Threshold> getThresholdCopy(uint32_t thresholdId) const;
+   // Called back by event processing for the events a threshold caused.
+   void markThresholdLastEvent(uint32_t thresholdId, int severity, const wchar_t *message);
+   // Seconds to the next repeat of the threshold's activation event, 0 when
+   // the chain of that sequence number ends.
+   uint32_t postThresholdRepeatEvent(uint32_t thresholdId, uint64_t sequence);
 
    int getDataType() const;
    // The type of transformed values: the transformed type unless it is null.
@@ -501,6 +508,13 @@ class DCItem : public DCObject
    void reportTransformationError(const wchar_t *errorText, const String &logText);
    // The script value type that holds values of the item's data type.
    int getOVSLDataType() const;
+
+   // Threshold events; the caller holds m_mutex.
+   void postThresholdActivation(Threshold *threshold, bool repeated);
+   void postThresholdRearm(const Threshold &threshold);
+   void postAllThresholdsRearmed();
+   void scheduleThresholdRepeat(Threshold *threshold);
+   Threshold *findThreshold(uint32_t thresholdId) const;
 
    // Steps of new-value processing; the caller holds m_mutex.
    void detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, const ItemValue &value);

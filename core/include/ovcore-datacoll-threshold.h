@@ -20,6 +20,7 @@
 
 class DCItem;
 class StringSet;
+class ThreadPool;
 
 enum class ThresholdCheckResult
 {
@@ -123,3 +124,24 @@ class Threshold
    String m_lastEventMessage;
    uint64_t m_repeatSequence = 0;
 };
+
+// One chain of repeated activation events of an active threshold. A newer
+// activation increments the threshold's repeat sequence, which ends the
+// chains of older ones.
+struct ThresholdRepeatContext
+{
+   uint32_t targetId;
+   uint32_t dciId;
+   uint32_t thresholdId;
+   uint64_t sequence;
+};
+
+// Posts the repeat and schedules the next one while the threshold stays
+// active; ends quietly when the target or item is gone.
+void ThresholdRepeatTask(const ThresholdRepeatContext &context);
+// Starts a chain after delaySeconds on the threshold event pool.
+void ScheduleThresholdRepeat(const ThresholdRepeatContext &context, uint32_t delaySeconds);
+
+// "THREVT": threshold events and repeats; created by the data collector,
+// so while it is null no repeat is scheduled.
+extern ThreadPool *g_thresholdEventThreadPool;
