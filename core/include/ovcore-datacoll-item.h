@@ -178,6 +178,10 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    virtual bool deleteEntry(Timestamp timestamp);
    virtual int getThresholdSeverity() const;
    virtual void getScriptDependencies(StringSet *scripts) const;
+   // One record of a last-values list at baseId onwards; the base has no
+   // value to report and writes nothing.
+   virtual void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
+                                            const wchar_t *instance = nullptr);
 
    static const wchar_t *getDataProviderName(int origin);
    static DCObjectStorageClass storageClassFromRetentionTime(int retentionTime);
@@ -414,6 +418,11 @@ class DCItem : public DCObject
    // status does not change.
    void processNewError(DataCollectionError error, Timestamp timestamp) override;
    void getScriptDependencies(StringSet *scripts) const override;
+   // Column and instance are for table items.
+   void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
+                                    const wchar_t *instance = nullptr) override;
+   // A copy of the newest cached value; null when the cache is empty.
+   std::unique_ptr<ItemValue> getInternalLastValue() const;
 
    // The road of one collected value: transformation, the raw value, the
    // writers (every sampleSaveInterval-th value, changes only when asked,
@@ -515,6 +524,9 @@ class DCItem : public DCObject
    void postAllThresholdsRearmed();
    void scheduleThresholdRepeat(Threshold *threshold);
    Threshold *findThreshold(uint32_t thresholdId) const;
+   // The active threshold clients are shown: the first one, or with
+   // ALL_THRESHOLDS the first of the highest severity above 0.
+   const Threshold *getSelectedThreshold() const;
 
    // Steps of new-value processing; the caller holds m_mutex.
    void detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, const ItemValue &value);
