@@ -139,12 +139,6 @@ int64_t DCItem::getPrevValueTimestamp() const
    return m_prevValueTimestamp;
 }
 
-bool DCItem::isAnomalyDetected() const
-{
-   LockGuardT<Mutex> lock(m_mutex);
-   return m_anomalyDetected;
-}
-
 void DCItem::addThreshold(Threshold *threshold)
 {
    LockGuardT<Mutex> lock(m_mutex);

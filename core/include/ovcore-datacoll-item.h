@@ -448,7 +448,6 @@ class DCItem : public DCObject
    // Newest first; placeholders included.
    std::vector<ItemValue> getCachedValues() const;
    int64_t getPrevValueTimestamp() const;
-   bool isAnomalyDetected() const;
    void setSampleSaveInterval(int32_t interval);
    void setAllRearmedEvent(uint32_t eventCode);
    // Takes the threshold over; it is evaluated after those already there.

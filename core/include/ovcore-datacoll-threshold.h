@@ -83,7 +83,6 @@ class Threshold
    bool isDisabled() const { return m_disabled; }
    int getCurrentSeverity() const { return m_currentSeverity; }
    time_t getLastEventTimestamp() const { return m_lastEventTimestamp; }
-   const String &getLastEventMessage() const { return m_lastEventMessage; }
    const String &getValue() const { return m_value; }
 
    void setFunction(int function, int operation, const wchar_t *value);

@@ -4,7 +4,8 @@
 // text; which values are stored (save interval, changes only, retention
 // "none"); what a cluster, a past value, a gone owner and a computed item
 // do; the interface utilization that traffic items keep; the status flag;
-// and the item counts and cache sizes of the server statistics.
+// the standby's side of the cluster feed; and the item counts and cache
+// sizes of the server statistics.
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
@@ -325,6 +326,32 @@ TEST_F(NewValueTest, NodeStatusIsRecalculatedWhenTheValueChanges)
       plain->processNewValue(At(static_cast<int64_t>(i)), steps[i].first, &updateStatus, false);
       EXPECT_FALSE(updateStatus) << i;
    }
+}
+
+// The standby's cache and previous raw value follow the values the active
+// server fed; only stored values enter the cache, and only newer ones.
+TEST_F(NewValueTest, TheStandbyFollowsTheFeed)
+{
+   auto item = makeItem(DCI_DATA_TYPE_INT32);
+   item->forgetCache();
+   item->feedValueFromPeer(At(1), L"5", L"50", false, false);
+   EXPECT_EQ(item->getPrevValueTimestamp(), At(1).asMilliseconds());
+   EXPECT_FALSE(item->isCacheLoaded());
+
+   item->feedValueFromPeer(At(2), L"6", L"60", true, false);
+   EXPECT_TRUE(item->isCacheLoaded());
+   item->feedValueFromPeer(At(1), L"4", L"40", true, false);
+   ASSERT_EQ(item->getCachedValues().size(), 1u);
+   EXPECT_STREQ(item->getCachedValues()[0].getString(), L"60");
+   EXPECT_EQ(item->getLastValueTimestamp(), At(2).asMilliseconds());
+   EXPECT_EQ(item->getPrevValueTimestamp(), At(2).asMilliseconds());
+
+   // The next value the standby processes itself is a delta against the fed raw value.
+   item->setDeltaCalculation(DCM_SIMPLE);
+   WriterRun run(true, {});
+   Push(item.get(), 3, L"10");
+   run.finish();
+   EXPECT_EQ(StoredValues(*item), std::vector<std::wstring>{L"10=4"});
 }
 
 TEST_F(NewValueTest, StatisticsCountTheItemsAndCachesOfTargets)
