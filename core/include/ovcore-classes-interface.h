@@ -2,7 +2,8 @@
 // flags that keep it out of topology.
 //
 // So far only what the global indexes, lookups and the MAC address
-// database use; the parent node is the node given at construction. The
+// database use, and the speed and utilization that its traffic items keep
+// (in memory only); the parent node is the node given at construction. The
 // node, hardware address, description and addresses are stored
 // ("interfaces", "interface_address_list"); a loaded interface takes its
 // zone from its node and links under it after the tree load.

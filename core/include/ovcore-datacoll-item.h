@@ -4,7 +4,9 @@
 // value: identity, owner link, texts, origin, status, schedule and
 // retention, the transformation and instance filter scripts, instance
 // discovery settings, the access list and the state the collector uses to
-// decide when to poll.
+// decide when to poll. A DCItem keeps its newest values in a value cache
+// (newest first) and its thresholds in evaluation order, and takes every
+// new value and collection error of the item.
 //
 // Ownership: items live in shared pointers (the owner's item list holds
 // one, the collector, scripts and client requests others while they work).
@@ -13,7 +15,9 @@
 //
 // Thread-safety: every field is guarded by the item's own recursive mutex;
 // operations take it for their whole body, except the instance filter,
-// which runs its script with the mutex released. Lock order: the owner's
+// which runs its script with the mutex released, and new-value processing,
+// which releases it while the transformation script runs and while storage
+// drivers get a copy of the item. Lock order: the owner's
 // item list lock before an item's mutex, never the other way round.
 #pragma once
 
