@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Packages already
 # present are left alone, so a second run only checks and returns.
-# --bench adds what only the benchmarks need (Lua, the yardstick of the
-# script benchmarks; net-snmp's C library, the yardstick of the SNMP ones).
+# --bench adds what only the benchmarks need (Lua and its library, the
+# yardstick of the script benchmarks; net-snmp's C library, the yardstick of
+# the SNMP ones).
 set -euo pipefail
 
 packages=(
@@ -17,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 libsnmp-dev)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev)
 fi
 
 missing=()

@@ -92,6 +92,42 @@ void Interface::setIfIndex(uint32_t ifIndex)
    m_ifIndex = ifIndex;
 }
 
+uint64_t Interface::getSpeed() const
+{
+   LockGuard guard(m_mutex);
+   return m_speed;
+}
+
+void Interface::setSpeed(uint64_t speed)
+{
+   LockGuard guard(m_mutex);
+   m_speed = speed;
+}
+
+int16_t Interface::getInboundUtilization() const
+{
+   LockGuard guard(m_mutex);
+   return m_inboundUtilization;
+}
+
+void Interface::setInboundUtilization(int16_t utilization)
+{
+   LockGuard guard(m_mutex);
+   m_inboundUtilization = utilization;
+}
+
+int16_t Interface::getOutboundUtilization() const
+{
+   LockGuard guard(m_mutex);
+   return m_outboundUtilization;
+}
+
+void Interface::setOutboundUtilization(int16_t utilization)
+{
+   LockGuard guard(m_mutex);
+   m_outboundUtilization = utilization;
+}
+
 bool Interface::isPhysicalPort() const
 {
    LockGuard guard(m_mutex);

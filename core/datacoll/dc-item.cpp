@@ -1,8 +1,15 @@
 #include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll-threshold.h"
 
 #include <ovsl-value.h>
+#include <ovstrset.h>
+
+#include <algorithm>
+
+// Event severities run from 0 (normal) to 4 (critical).
+static constexpr int SEVERITY_CRITICAL = 4;
 
 DCItem::DCItem(uint32_t id, const wchar_t *name, int origin, int dataType, int scheduleType, const wchar_t *pollingInterval,
                int retentionType, const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner,
@@ -10,16 +17,41 @@ DCItem::DCItem(uint32_t id, const wchar_t *name, int origin, int dataType, int s
     : DCObject(id, name, origin, scheduleType, pollingInterval, retentionType, retentionTime, owner, description, systemTag),
       m_dataType(static_cast<uint8_t>(dataType))
 {
+   updateCacheSizeInternal();
 }
 
-DCItem::DCItem(const DCItem *src, bool shadowCopy) : DCObject(src, shadowCopy)
+DCItem::DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds) : DCObject(src, shadowCopy)
 {
    LockGuardT<Mutex> lock(src->m_mutex);
    m_dataType = src->m_dataType;
    m_transformedDataType = src->m_transformedDataType;
    m_deltaCalculation = src->m_deltaCalculation;
    m_unitName = src->m_unitName;
+   m_sampleSaveInterval = src->m_sampleSaveInterval;
+   m_allRearmedEvent = src->m_allRearmedEvent;
+   m_aggregationDisabled = src->m_aggregationDisabled;
+   if (shadowCopy)
+   {
+      for (const auto &value : src->m_cache)
+         m_cache.push_back(std::make_unique<ItemValue>(*value));
+      m_requiredCacheSize = src->m_requiredCacheSize;
+      m_cacheLoaded = src->m_cacheLoaded;
+      m_prevValueTimestamp = src->m_prevValueTimestamp;
+      m_prevDeltaValue = src->m_prevDeltaValue;
+      m_anomalyDetected = src->m_anomalyDetected;
+      m_aiAnomalyDetected = src->m_aiAnomalyDetected;
+      m_sampleSaveCounter = src->m_sampleSaveCounter;
+      m_aggregationWatermark = src->m_aggregationWatermark;
+   }
+   if (copyThresholds && src->m_thresholds != nullptr)
+   {
+      m_thresholds = std::make_unique<ObjectArray<Threshold>>(src->m_thresholds->size(), 8, Ownership::True);
+      for (int i = 0; i < src->m_thresholds->size(); i++)
+         m_thresholds->add(new Threshold(*src->m_thresholds->get(i), shadowCopy));
+   }
 }
+
+DCItem::~DCItem() = default;
 
 DCObject *DCItem::clone() const
 {
@@ -89,10 +121,61 @@ int DCItem::getOVSLDataType() const
    }
 }
 
+void DCItem::setSampleSaveInterval(int32_t interval)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_sampleSaveInterval = interval;
+}
+
+void DCItem::setAllRearmedEvent(uint32_t eventCode)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_allRearmedEvent = eventCode;
+}
+
+int64_t DCItem::getPrevValueTimestamp() const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   return m_prevValueTimestamp;
+}
+
+void DCItem::addThreshold(Threshold *threshold)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   if (m_thresholds == nullptr)
+      m_thresholds = std::make_unique<ObjectArray<Threshold>>(8, 8, Ownership::True);
+   m_thresholds->add(threshold);
+   updateCacheSizeInternal();
+}
+
+// The active thresholds set the summary: the first one alone, or with
+// ALL_THRESHOLDS every one, and none beyond a critical one.
 std::shared_ptr<DCObjectInfo> DCItem::createDescriptorInternal() const
 {
    std::shared_ptr<DCObjectInfo> info = DCObject::createDescriptorInternal();
    info->m_dataType = m_dataType;
    info->m_transformedDataType = m_transformedDataType;
+   if (m_thresholds == nullptr)
+      return info;
+   for (int i = 0; i < m_thresholds->size(); i++)
+   {
+      const Threshold *threshold = m_thresholds->get(i);
+      if (!threshold->isReached())
+         continue;
+      info->m_hasActiveThreshold = true;
+      info->m_activeThresholdSeverity = std::max(info->m_activeThresholdSeverity, threshold->getCurrentSeverity());
+      if (!(m_flags & ALL_THRESHOLDS) || info->m_activeThresholdSeverity >= SEVERITY_CRITICAL)
+         break;
+   }
    return info;
+}
+
+void DCItem::getScriptDependencies(StringSet *scripts) const
+{
+   DCObject::getScriptDependencies(scripts);
+   LockGuardT<Mutex> lock(m_mutex);
+   if (m_thresholds == nullptr)
+      return;
+   for (int i = 0; i < m_thresholds->size(); i++)
+      m_thresholds->get(i)->getScriptDependencies(scripts);
 }

@@ -46,6 +46,40 @@ int SuffixPower(wchar_t c)
    }
 }
 
+// A plain decimal text: an optional minus, 1 to 18 digits and an optional
+// fraction of digits, as most values arrive.
+struct PlainDecimal
+{
+   uint64_t integerPart;
+   bool negative;
+   bool hasFraction;
+};
+
+bool ReadPlainDecimal(const wchar_t *text, PlainDecimal *decimal)
+{
+   decimal->negative = (*text == L'-');
+   const wchar_t *p = decimal->negative ? text + 1 : text;
+   uint64_t n = 0;
+   size_t digits = 0;
+   for (; p[digits] >= L'0' && p[digits] <= L'9'; digits++)
+   {
+      if (digits == 18)
+         return false;
+      n = n * 10 + static_cast<uint64_t>(p[digits] - L'0');
+   }
+   if (digits == 0)
+      return false;
+   p += digits;
+   decimal->hasFraction = (*p == L'.');
+   if (decimal->hasFraction)
+   {
+      for (p++; *p >= L'0' && *p <= L'9'; p++)
+         ;
+   }
+   decimal->integerPart = n;
+   return *p == 0;
+}
+
 // A leading zero is not an octal mark: devices write "010" for ten, and
 // the text, the real and the integer forms must agree on it.
 int IntegerBase(const wchar_t *text)
@@ -58,7 +92,28 @@ int IntegerBase(const wchar_t *text)
 }
 } // namespace
 
-ItemValue::ItemValue() : m_timestamp(Timestamp::now()) {}
+ItemValue::ItemValue() : m_timestamp(Timestamp::now())
+{
+   m_string[0] = 0;
+}
+
+ItemValue::ItemValue(const ItemValue &src)
+    : m_double(src.m_double), m_int64(src.m_int64), m_uint64(src.m_uint64), m_timestamp(src.m_timestamp)
+{
+   wmemcpy(m_string, src.m_string, wcslen(src.m_string) + 1);
+}
+
+ItemValue &ItemValue::operator=(const ItemValue &src)
+{
+   if (this == &src)
+      return *this;
+   m_double = src.m_double;
+   m_int64 = src.m_int64;
+   m_uint64 = src.m_uint64;
+   m_timestamp = src.m_timestamp;
+   wmemcpy(m_string, src.m_string, wcslen(src.m_string) + 1);
+   return *this;
+}
 
 ItemValue::ItemValue(const wchar_t *text, Timestamp timestamp, bool parseSuffix)
     : m_timestamp(timestamp.isNull() ? Timestamp::now() : timestamp)
@@ -88,6 +143,17 @@ void ItemValue::setText(const wchar_t *text)
 
 void ItemValue::parseStringValue(bool parseSuffix)
 {
+   // The integer forms of a plain decimal are its integer part, so only the
+   // real form of a fraction or a negative needs the library (which also
+   // keeps the sign of "-0").
+   PlainDecimal decimal;
+   if (ReadPlainDecimal(m_string, &decimal))
+   {
+      m_int64 = decimal.negative ? -static_cast<int64_t>(decimal.integerPart) : static_cast<int64_t>(decimal.integerPart);
+      m_uint64 = static_cast<uint64_t>(m_int64);
+      m_double = (decimal.hasFraction || decimal.negative) ? wcstod(m_string, nullptr) : static_cast<double>(decimal.integerPart);
+      return;
+   }
    wchar_t *end;
    m_double = wcstod(m_string, &end);
    if (parseSuffix && end != m_string)

@@ -1,4 +1,7 @@
 #include "ovcore-datacoll-statistics.h"
+
+#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-owner.h"
 #include "ovcore-objects-template-updates.h"
 
 int64_t GetDCICacheLoaderQueueSize()
@@ -11,12 +14,34 @@ int64_t GetTemplateUpdateQueueSize()
    return static_cast<int64_t>(g_templateUpdateQueue.size());
 }
 
-int GetDataCollectionItemCount(const NetObj &)
+int GetDataCollectionItemCount(const NetObj &target)
 {
-   return 0;
+   if (!target.isDataCollectionTarget())
+      return 0;
+   int count = 0;
+   static_cast<const DataCollectionOwner &>(target).enumDCObjects(
+       [](const std::shared_ptr<DCObject> &, uint32_t, void *context)
+       {
+          (*static_cast<int *>(context))++;
+          return true;
+       },
+       &count);
+   return count;
 }
 
-uint64_t GetDataCollectionCacheMemoryUsage(const NetObj &)
+// Only single-value items keep a value cache.
+uint64_t GetDataCollectionCacheMemoryUsage(const NetObj &target)
 {
-   return 0;
+   if (!target.isDataCollectionTarget())
+      return 0;
+   uint64_t bytes = 0;
+   static_cast<const DataCollectionOwner &>(target).enumDCObjects(
+       [](const std::shared_ptr<DCObject> &object, uint32_t, void *context)
+       {
+          if (object->getType() == DCO_TYPE_ITEM)
+             *static_cast<uint64_t *>(context) += static_cast<const DCItem &>(*object).getCacheMemoryUsage();
+          return true;
+       },
+       &bytes);
+   return bytes;
 }

@@ -1,5 +1,7 @@
 #include "ovcore-dc-services.h"
 
+// No storage driver is loaded yet, so nothing sets the flag that lets
+// values reach ForwardToPerfDataStorage.
 void LoadPerfDataStorageDrivers() {}
 
 void ShutdownPerfDataStorageDrivers() {}
@@ -7,3 +9,5 @@ void ShutdownPerfDataStorageDrivers() {}
 void InitStorageClassMigration() {}
 
 void ShutdownStorageClassMigration() {}
+
+void ForwardToPerfDataStorage(const DCItem *, Timestamp, Timestamp, const wchar_t *) {}

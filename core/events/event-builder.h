@@ -56,6 +56,10 @@ struct PostedEvent
    std::vector<String> parameterValues;
    // The data collection item the event is about; 0 for none.
    uint32_t dciId;
+   // Run by event processing with the event's severity and message once
+   // the message is expanded; may be empty. Until the event processor is
+   // built, only the observer sees it.
+   std::function<void(int severity, const wchar_t *message)> callback;
 };
 
 class EventBuilder
@@ -64,7 +68,7 @@ class EventBuilder
    // Object identifiers in event parameters.
    static constexpr const wchar_t *OBJECT_ID_FORMAT = L"0x%08X";
 
-   EventBuilder(uint32_t code, uint32_t sourceObjectId) : m_event{0, code, sourceObjectId, {}, {}, 0} {}
+   EventBuilder(uint32_t code, uint32_t sourceObjectId) : m_event{0, code, sourceObjectId, {}, {}, 0, {}} {}
 
    // The texts are copied; a null value is the empty text.
    EventBuilder &param(const wchar_t *name, const wchar_t *value);
@@ -74,6 +78,11 @@ class EventBuilder
    EventBuilder &dci(uint32_t dciId)
    {
       m_event.dciId = dciId;
+      return *this;
+   }
+   EventBuilder &callback(std::function<void(int severity, const wchar_t *message)> callback)
+   {
+      m_event.callback = std::move(callback);
       return *this;
    }
    // Each event gets the next event identifier, handed back through eventId

@@ -2,7 +2,8 @@
 // flags that keep it out of topology.
 //
 // So far only what the global indexes, lookups and the MAC address
-// database use; the parent node is the node given at construction. The
+// database use, and the speed and utilization that its traffic items keep
+// (in memory only); the parent node is the node given at construction. The
 // node, hardware address, description and addresses are stored
 // ("interfaces", "interface_address_list"); a loaded interface takes its
 // zone from its node and links under it after the tree load.
@@ -56,6 +57,15 @@ class Interface : public NetObj
    InterfacePhysicalLocation getPhysicalLocation() const;
    // A port with its place in the device; other interfaces are not physical.
    void setPhysicalPort(const InterfacePhysicalLocation &location);
+   // Bits per second; 0 when not known.
+   uint64_t getSpeed() const;
+   void setSpeed(uint64_t speed);
+   // Traffic as tenths of a percent of the speed (0 to 1000), -1 when not
+   // known; written from the interface's traffic items.
+   int16_t getInboundUtilization() const;
+   void setInboundUtilization(int16_t utilization);
+   int16_t getOutboundUtilization() const;
+   void setOutboundUtilization(int16_t utilization);
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
@@ -73,4 +83,7 @@ class Interface : public NetObj
    uint32_t m_ifIndex = 0;
    bool m_isPhysicalPort = false;
    InterfacePhysicalLocation m_physicalLocation;
+   uint64_t m_speed = 0;
+   int16_t m_inboundUtilization = -1;
+   int16_t m_outboundUtilization = -1;
 };

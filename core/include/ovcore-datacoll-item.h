@@ -5,7 +5,10 @@
 // retention, the transformation and instance filter scripts, instance
 // discovery settings, the access list and the state the collector uses to
 // decide when to poll; it stores its custom schedules and access list and
-// exchanges these common fields with clients, in messages and in JSON.
+// exchanges these common fields with clients, in messages and in JSON. A
+// DCItem keeps its newest values in a value cache (newest first) and its
+// thresholds in evaluation order, and takes every new value and collection
+// error of the item.
 //
 // Ownership: items live in shared pointers (the owner's item list holds
 // one, the collector, scripts and client requests others while they work).
@@ -14,7 +17,9 @@
 //
 // Thread-safety: every field is guarded by the item's own recursive mutex;
 // operations take it for their whole body, except the instance filter,
-// which runs its script with the mutex released. Lock order: the owner's
+// which runs its script with the mutex released, and new-value processing,
+// which releases it while the transformation script runs and while storage
+// drivers get a copy of the item. Lock order: the owner's
 // item list lock before an item's mutex, never the other way round.
 #pragma once
 
@@ -31,6 +36,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct db_handle_t;
 struct db_statement_t;
@@ -46,6 +52,9 @@ class OVSL_VM;
 class StringList;
 class StringMap;
 class StringSet;
+class Threshold;
+struct SampleAttributes;
+template <typename T> class ObjectArray;
 template <typename T> class StringObjectMap;
 
 // Origins: where an item's values come from.
@@ -198,6 +207,10 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // A partial update: absent members stay. Not atomic: RCC_INVALID_ARGUMENT
    // for a member of the wrong type leaves the members before it changed.
    virtual uint32_t updateFromJSON(json_t *json, bool isNew);
+   // One record of a last-values list at baseId onwards; the base has no
+   // value to report and writes nothing.
+   virtual void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
+                                            const wchar_t *instance = nullptr);
 
    static const wchar_t *getDataProviderName(int origin);
    static DCObjectStorageClass storageClassFromRetentionTime(int retentionTime);
@@ -436,6 +449,11 @@ class DCItem : public DCObject
           const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner, const wchar_t *description = nullptr,
           const wchar_t *systemTag = nullptr);
 
+   ~DCItem() override;
+
+   bool isCacheLoaded() override;
+   // Writes "not known" into the interface utilization this item feeds.
+   void clearRelatedObjectData() override;
    DCObject *clone() const override;
    int getType() const override { return DCO_TYPE_ITEM; }
    using DCObject::updateFromMessage;
@@ -446,6 +464,48 @@ class DCItem : public DCObject
    // Counts the error and keeps it as the last collection error; the item's
    // status does not change.
    void processNewError(DataCollectionError error, Timestamp timestamp) override;
+   void getScriptDependencies(StringSet *scripts) const override;
+   // Column and instance are for table items.
+   void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
+                                    const wchar_t *instance = nullptr) override;
+   // A copy of the newest cached value; null when the cache is empty.
+   std::unique_ptr<ItemValue> getInternalLastValue() const;
+
+   // The road of one collected value: transformation, the raw value, the
+   // writers (every sampleSaveInterval-th value, changes only when asked,
+   // never with retention "none"), storage drivers, the cluster feed, the
+   // interface utilization and the value cache. Anything but DCE_SUCCESS
+   // refuses the value, which then leaves no trace; the caller counts it
+   // as an error. updateStatus: the owner's status may have changed.
+   DataCollectionError processNewValue(Timestamp timestamp, const wchar_t *value, bool *updateStatus, bool allowPastDataPoints,
+                                       const SampleAttributes *attributes = nullptr);
+   // A value of a computed item, with optional quality data; false when the
+   // item is not computed or the value or attributes are not finite. A
+   // missing sample (quality 4) stores its attributes alone.
+   bool processNewValue(Timestamp timestamp, double value, const SampleAttributes *attributes);
+   // The standby server's side of the cluster data feed: the previous raw
+   // value and the cache follow the active server, nothing else happens.
+   void feedValueFromPeer(Timestamp timestamp, const wchar_t *rawValue, const wchar_t *value, bool stored, bool anomaly);
+   void clearInterfaceUtilization();
+
+   // The cache must hold the longest span a threshold function reads; 0 for
+   // items that keep no values (prototypes, clusters not aggregating).
+   uint32_t calculateRequiredCacheSize(const std::shared_ptr<DataCollectionOwner> &owner) const;
+   uint64_t getCacheMemoryUsage() const;
+   // Newest first; placeholders included.
+   std::vector<ItemValue> getCachedValues() const;
+   int64_t getPrevValueTimestamp() const;
+   void setSampleSaveInterval(int32_t interval);
+   void setAllRearmedEvent(uint32_t eventCode);
+   // Takes the threshold over; it is evaluated after those already there.
+   void addThreshold(Threshold *threshold);
+   // Null when there is no threshold with that identifier.
+   std::unique_ptr<Threshold> getThresholdCopy(uint32_t thresholdId) const;
+   // Called back by event processing for the events a threshold caused.
+   void markThresholdLastEvent(uint32_t thresholdId, int severity, const wchar_t *message);
+   // Seconds to the next repeat of the threshold's activation event, 0 when
+   // the chain of that sequence number ends.
+   uint32_t postThresholdRepeatEvent(uint32_t thresholdId, uint64_t sequence);
 
    int getDataType() const;
    // The type of transformed values: the transformed type unless it is null.
@@ -469,14 +529,28 @@ class DCItem : public DCObject
                                   const wchar_t *value, wchar_t *buffer, size_t size);
 
  protected:
-   DCItem(const DCItem *src, bool shadowCopy);
+   // A shadow copy also takes the run-time state and the cache.
+   DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds = false);
    std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;
+
+   // Sizes the cache for calculateRequiredCacheSize without reading
+   // history: missing slots become placeholders. The caller holds m_mutex
+   // or owns the item alone.
+   void updateCacheSizeInternal();
 
    // The base of delta calculation; kept by new-value processing.
    ItemValue m_prevRawValue;
    // The last delta of a counter, against which a counter going back is
    // told from a wrap; 0 after a restart.
    uint64_t m_prevDeltaValue = 0;
+   // Of m_prevRawValue; 0 while there is none.
+   int64_t m_prevValueTimestamp = 0;
+   // Newest first; holds m_requiredCacheSize values once loaded.
+   std::vector<std::unique_ptr<ItemValue>> m_cache;
+   uint32_t m_requiredCacheSize = 0;
+   bool m_cacheLoaded = false;
+   // In evaluation order; null when the item has no list.
+   std::unique_ptr<ObjectArray<Threshold>> m_thresholds;
 
  private:
    // The caller holds m_mutex; postDeltaType gets the type the value has
@@ -490,10 +564,46 @@ class DCItem : public DCObject
    // The script value type that holds values of the item's data type.
    int getOVSLDataType() const;
 
+   // Threshold events; the caller holds m_mutex.
+   void postThresholdActivation(Threshold *threshold, bool repeated);
+   void postThresholdRearm(const Threshold &threshold);
+   void postAllThresholdsRearmed();
+   void scheduleThresholdRepeat(Threshold *threshold);
+   Threshold *findThreshold(uint32_t thresholdId) const;
+   // The active threshold clients are shown: the first one, or with
+   // ALL_THRESHOLDS the first of the highest severity above 0.
+   const Threshold *getSelectedThreshold() const;
+
+   // Steps of new-value processing; the caller holds m_mutex.
+   void detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, const ItemValue &value);
+   bool checkAnomalyAIProfile(const ItemValue &value) const;
+   bool isStatusChange(const ItemValue &value) const;
+   bool isToBeStored(const ItemValue &value);
+   void storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *rawValue, const ItemValue &value,
+                   const SampleAttributes *attributes);
+   void forwardToStorageDrivers(Timestamp timestamp, int64_t prevValueTimestamp, const wchar_t *value);
+   bool isThresholdCheckDue(int64_t ms) const;
+   void endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner);
+   void updateInterfaceUtilization(const ItemValue &value);
+   void updateCache(std::unique_ptr<ItemValue> value);
+   bool isAggregationEligible() const;
+   bool isAggregationActive(bool enabled) const;
+   void pushBackAggregationWatermark(int64_t timestamp);
+
    uint8_t m_dataType;
    uint8_t m_transformedDataType = DCI_DATA_TYPE_NULL;
    uint8_t m_deltaCalculation = DCM_ORIGINAL_VALUE;
    SharedString m_unitName;
+   // Values 0 and 1 store every value.
+   int32_t m_sampleSaveInterval = 1;
+   int32_t m_sampleSaveCounter = 0;
+   // Posted when a threshold walk rearms thresholds and leaves none active; 0 none.
+   uint32_t m_allRearmedEvent = 0;
+   bool m_anomalyDetected = false;
+   bool m_aiAnomalyDetected = false;
+   bool m_aggregationDisabled = false;
+   // Oldest time (ms) from which aggregates must be built again; 0 unset.
+   int64_t m_aggregationWatermark = 0;
 };
 
 // Rewrites the value in the target type where the conversion from the

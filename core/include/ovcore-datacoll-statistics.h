@@ -2,8 +2,8 @@
 // gauges and console read: the database writers' backlogs and request
 // counters, the raw value write cache, the queues of the DCI cache loader
 // and the template updater, and what each data collection target owns.
-// The writers' figures are their own (ovcore-datacoll-writer.h); until items
-// are built the cache loader queue does not exist and no object owns items.
+// The writers' figures are their own (ovcore-datacoll-writer.h); until the
+// cache loader is built its queue does not exist.
 //
 // Thread-safety: any thread.
 #pragma once

@@ -85,7 +85,11 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    void leaveMaintenanceMode(uint32_t userId) override;
    bool isMaintenanceApplicable() const override { return true; }
 
+   // The worst status code its status-relevant items read, 5 when none.
+   int getAdditionalMostCriticalStatus(StringBuffer *explanation) override;
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   // Adds the last values of the items shown in the object overview and tooltip.
+   void fillMessageUnlockedEssential(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    // The target's rows now; its collected data once the values queued for
    // it are written.

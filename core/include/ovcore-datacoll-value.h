@@ -27,6 +27,10 @@ class ItemValue
    ItemValue(const wchar_t *text, Timestamp timestamp, bool parseSuffix);
    ItemValue(db_result_t *result, int row, int column, Timestamp timestamp, bool parseSuffix);
 
+   // Copies take the text up to its end only.
+   ItemValue(const ItemValue &src);
+   ItemValue &operator=(const ItemValue &src);
+
    // The placeholder of a missing sample.
    static ItemValue placeholder();
 
@@ -59,7 +63,9 @@ class ItemValue
    int64_t m_int64 = 0;
    uint64_t m_uint64 = 0;
    Timestamp m_timestamp;
-   wchar_t m_string[MAX_TEXT_LENGTH + 1] = L"";
+   // Nothing reads past the end of the text, so the rest is never cleared:
+   // values are made and copied once for every collected value.
+   wchar_t m_string[MAX_TEXT_LENGTH + 1];
 };
 
 // Values lists are newest first, as in the value cache; results keep their

@@ -7,8 +7,13 @@
 
 #include "ovcore-scheduler.h"
 
+#include <ovtime.h>
+
 #include <cstdint>
 
+class DCItem;
+class DCObject;
+class NetObj;
 enum class DCObjectStorageClass;
 
 void InitDataExport();
@@ -24,3 +29,13 @@ void QueueStorageClassMigration(uint32_t dciId, wchar_t dciType, DCObjectStorage
 
 // Scheduled task handler "System.RegenerateAnomalyProfiles".
 void RegenerateAnomalyProfilesTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+
+// Hands a stored value to every performance-data storage driver, in
+// registration order; called only while AF_PERFDATA_STORAGE_DRIVER_LOADED
+// is set. dci is a private copy the caller owns.
+void ForwardToPerfDataStorage(const DCItem *dci, Timestamp timestamp, Timestamp prevValueTimestamp, const wchar_t *value);
+
+// Whether the value is anomalous against the item's stored history of the
+// same window (minutes) in periodCount past periods of periodDays days.
+bool IsAnomalousValue(const NetObj &object, const DCObject &dci, double value, double scoreThreshold, int periodDays, int periodCount,
+                      int windowMinutes);

@@ -69,3 +69,9 @@ HALeaseManager *HAGetLeaseManager();
 void HASetLeaseManager(HALeaseManager *manager);
 // The lease holder's address, cut to size; empty outside cluster mode.
 void HAGetActiveServerAddress(wchar_t *buffer, size_t size);
+
+// The cluster data feed: one collected value for the standby node. Nothing
+// is sent unless this server is the active node of a server pair, which
+// this build does not run yet.
+void HAChannelQueueDataCollectionValue(uint32_t objectId, uint32_t dciId, int64_t timestamp, const wchar_t *rawValue,
+                                       const wchar_t *value, bool stored, bool anomaly);

@@ -40,6 +40,9 @@ class ClientSession
    virtual void onDCIUpdate(uint32_t objectId, const DCObject &item);
    // One of the object's items was deleted.
    virtual void onDCIDelete(uint32_t objectId, uint32_t dciId);
+   // A threshold of one of the object's items was activated or rearmed;
+   // instance is null for single-value items.
+   virtual void onThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, bool activated);
    // One progress line of the poll the client asked for with that request.
    virtual void sendPollerMsg(uint32_t requestId, const wchar_t *text);
    // Every kind of session names its user: none may fall back to the
@@ -80,6 +83,9 @@ void NotifyClientsOnDCIStatusChange(const NetObj &owner, uint32_t dciId, int sta
 // The same for an item added or changed, and for an item deleted.
 void NotifyClientsOnDCIUpdate(const NetObj &owner, const DCObject &item);
 void NotifyClientsOnDCIDelete(const NetObj &owner, uint32_t dciId);
+// changeCode: a threshold check result; 0 (activated) and 4 (value changed)
+// are activations. Nothing is sent when the object does not exist.
+void NotifyClientsOnThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, int changeCode);
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);

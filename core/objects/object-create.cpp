@@ -45,6 +45,7 @@
 #include "ovcore-topology-networkmap.h"
 #include "object-create-readings.h"
 
+#include <ovjson.h>
 #include <ovlog.h>
 #include <ovmacaddr.h>
 #include <ovtext.h>

@@ -2,6 +2,7 @@
 
 #include "ovcore-access-rights.h"
 #include "ovcore-netobj.h"
+#include "ovcore-objects-lookup.h"
 
 // Calls notify for every session whose user may read the owner.
 static void NotifyReaders(const NetObj &owner, const std::function<void(ClientSession *)> &notify)
@@ -27,4 +28,14 @@ void NotifyClientsOnDCIUpdate(const NetObj &owner, const DCObject &item)
 void NotifyClientsOnDCIDelete(const NetObj &owner, uint32_t dciId)
 {
    NotifyReaders(owner, [&owner, dciId](ClientSession *session) { session->onDCIDelete(owner.getId(), dciId); });
+}
+
+void NotifyClientsOnThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, int changeCode)
+{
+   std::shared_ptr<NetObj> owner = FindObjectById(objectId);
+   if (owner == nullptr)
+      return;
+   bool activated = (changeCode == 0) || (changeCode == 4);
+   NotifyReaders(*owner, [objectId, dciId, thresholdId, instance, activated](ClientSession *session)
+                 { session->onThresholdChange(objectId, dciId, thresholdId, instance, activated); });
 }

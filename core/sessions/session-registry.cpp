@@ -25,6 +25,8 @@ void ClientSession::onDCIUpdate(uint32_t, const DCObject &) {}
 
 void ClientSession::onDCIDelete(uint32_t, uint32_t) {}
 
+void ClientSession::onThresholdChange(uint32_t, uint32_t, uint32_t, const wchar_t *, bool) {}
+
 void RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();

@@ -1,5 +1,6 @@
 // Collected values: texts read into every numeric form (with and without
-// unit suffixes), numbers written back as text, and the calculations over
+// unit suffixes; plain decimals exactly as the library reads them), copies,
+// numbers written back as text, and the calculations over
 // value lists in the arithmetic of each data type, placeholders skipped.
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-value.h>
@@ -64,6 +65,11 @@ TEST(ItemValue, TextIsReadIntoEveryNumericForm)
        {L"up", true, 0, 0, 0},
        {L"", false, 0, 0, 0},
        {L"18446744073709551615", false, 18446744073709551615.0, INT64_MAX, UINT64_MAX},
+       {L"123456789012345678", false, 123456789012345678.0, 123456789012345678LL, 123456789012345678ULL},
+       {L"999999999999999999", true, 1e18, 999999999999999999LL, 999999999999999999ULL},
+       {L"1234567890123456789", false, 1234567890123456789.0, 1234567890123456789LL, 1234567890123456789ULL},
+       {L"0", false, 0, 0, 0},
+       {L"12 ", false, 12, 12, 12},
    };
    for (const Case &c : cases)
    {
@@ -75,6 +81,50 @@ TEST(ItemValue, TextIsReadIntoEveryNumericForm)
       EXPECT_EQ(value.getUInt32(), static_cast<uint32_t>(c.unsignedValue)) << Narrow(c.text);
       EXPECT_STREQ(value.getString(), c.text);
    }
+}
+
+// Plain decimals take a shorter road than other texts; every form must
+// still be exactly what the library's conversions give, up to the longest
+// such integer part and beyond, with and without sign and fraction.
+TEST(ItemValue, PlainDecimalsReadExactlyAsTheLibraryReadsThem)
+{
+   uint64_t n = 1;
+   std::vector<std::wstring> texts = {L"-0", L"-0.0", L"0.", L"5.", L"-5.", L"-", L".5", L"1.2.3", L"12a"};
+   for (int i = 0; i < 400; i++)
+   {
+      n = n * 6364136223846793005ULL + 1442695040888963407ULL;
+      std::wstring digits = std::to_wstring(n % 10000000000000000000ULL);
+      std::wstring shorter = digits.substr(0, 1 + static_cast<size_t>(i) % digits.size());
+      for (const std::wstring &text : {digits, shorter, L"0" + digits.substr(0, 17), L"-" + shorter, shorter + L"." + digits.substr(0, 7),
+                                       L"-" + digits.substr(0, 3) + L"." + shorter})
+         texts.push_back(text);
+   }
+   for (const std::wstring &text : texts)
+   {
+      SCOPED_TRACE(Narrow(text.c_str()));
+      ItemValue value(text.c_str(), Timestamp::fromMilliseconds(1000), false);
+      double real = wcstod(text.c_str(), nullptr);
+      EXPECT_EQ(value.getDouble(), real);
+      EXPECT_EQ(std::signbit(value.getDouble()), std::signbit(real));
+      EXPECT_EQ(value.getInt64(), wcstoll(text.c_str(), nullptr, 10));
+      EXPECT_EQ(value.getUInt64(), wcstoull(text.c_str(), nullptr, 10));
+   }
+}
+
+// A copy holds the text and numbers, whatever the buffer held before.
+TEST(ItemValue, CopiesCarryTheWholeValue)
+{
+   ItemValue longer(L"1234567", Timestamp::fromMilliseconds(7000), false);
+   ItemValue value(L"12.5", Timestamp::fromMilliseconds(9000), false);
+   longer = value;
+   EXPECT_STREQ(longer.getString(), L"12.5");
+   EXPECT_EQ(longer.getDouble(), 12.5);
+   EXPECT_EQ(longer.getTimestamp().asMilliseconds(), 9000);
+   ItemValue copy(longer);
+   EXPECT_STREQ(copy.getString(), L"12.5");
+   EXPECT_EQ(copy.getInt64(), 12);
+   longer = longer;
+   EXPECT_STREQ(longer.getString(), L"12.5");
 }
 
 TEST(ItemValue, TextsAreCutAndTimestampsDefaultToNow)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "ovhash.h"
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -86,12 +87,12 @@ namespace
 {
 struct Tracked
 {
-   static int s_alive;
+   static std::atomic<int> s_alive;
    int value;
    explicit Tracked(int v) : value(v) { s_alive++; }
    ~Tracked() { s_alive--; }
 };
-int Tracked::s_alive = 0;
+std::atomic<int> Tracked::s_alive{0};
 } // namespace
 
 TEST(HashMap, OwnershipDecidesDeletion)

@@ -1,0 +1,107 @@
+// The value cache of single-value items: the newest values in memory,
+// newest first, as many as the longest span a threshold function reads.
+// So far the cache is sized without reading history: a cache that must
+// grow takes placeholders, which new values push out. Loading history (and
+// the cache loader queue) comes with the cache loader; conditions have no
+// inputs yet, so they ask for no cache either.
+#include "ovcore-datacoll-item.h"
+
+#include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll-threshold.h"
+#include "ovcore-object-classes.h"
+
+#include <ovarray.h>
+#include <ovlog.h>
+
+static const wchar_t DEBUG_TAG_CACHE[] = L"dc.cache";
+
+uint32_t DCItem::calculateRequiredCacheSize(const std::shared_ptr<DataCollectionOwner> &owner) const
+{
+   if (!owner->isDataCollectionTarget())
+      return 0;
+   if (owner->getObjectClass() == OBJECT_CLUSTER && !(m_flags & AGGREGATE_ON_CLUSTER))
+      return 0;
+   if (m_instanceDiscoveryMethod != IDM_NONE)
+      return 0;
+
+   uint32_t size = 1;
+   if (m_thresholds != nullptr)
+   {
+      for (int i = 0; i < m_thresholds->size(); i++)
+      {
+         const Threshold *threshold = m_thresholds->get(i);
+         if (threshold->getFunction() != F_LAST && threshold->getFunction() != F_ERROR)
+            size = std::max(size, threshold->getSampleCount());
+      }
+   }
+   return size;
+}
+
+void DCItem::updateCacheSizeInternal()
+{
+   std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
+   if (owner == nullptr)
+   {
+      ovlog_debug(3, L"DCItem::updateCacheSize() called for DCI %d when m_owner == nullptr", m_id);
+      return;
+   }
+
+   m_requiredCacheSize = calculateRequiredCacheSize(owner);
+   ovlog_debug_tag(DEBUG_TAG_CACHE, 8, L"DCItem::updateCacheSizeInternal(dci=\"%ls\", node=%ls [%d]): requiredSize=%d cacheSize=%d",
+                   m_name.cstr(), owner->getName(), owner->getId(), m_requiredCacheSize, static_cast<int>(m_cache.size()));
+   if (m_cache.size() > m_requiredCacheSize)
+   {
+      m_cache.resize(m_requiredCacheSize);
+      m_cache.shrink_to_fit();
+   }
+   else if (m_cache.size() < m_requiredCacheSize)
+   {
+      while (m_cache.size() < m_requiredCacheSize)
+         m_cache.push_back(std::make_unique<ItemValue>(ItemValue::placeholder()));
+      ovlog_debug_tag(DEBUG_TAG_CACHE, 7, L"Cache load skipped for parameter %ls [%u]", m_name.cstr(), m_id);
+      m_cacheLoaded = true;
+   }
+}
+
+bool DCItem::isCacheLoaded()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   return m_cacheLoaded;
+}
+
+uint64_t DCItem::getCacheMemoryUsage() const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   return m_cache.size() * (sizeof(ItemValue) + sizeof(std::unique_ptr<ItemValue>));
+}
+
+std::vector<ItemValue> DCItem::getCachedValues() const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   std::vector<ItemValue> values;
+   values.reserve(m_cache.size());
+   for (const auto &value : m_cache)
+      values.push_back(*value);
+   return values;
+}
+
+// The only writer of new values: the value record itself becomes the
+// newest entry. A value older than the previous one enters only a
+// single-value cache that is still empty.
+void DCItem::updateCache(std::unique_ptr<ItemValue> value)
+{
+   Timestamp timestamp = value->getTimestamp();
+   if (!m_cache.empty() && timestamp.asMilliseconds() >= m_prevValueTimestamp)
+   {
+      m_cache.pop_back();
+      m_cache.insert(m_cache.begin(), std::move(value));
+      m_lastValueTimestamp = timestamp.asMilliseconds();
+   }
+   else if (!m_cacheLoaded && m_requiredCacheSize == 1)
+   {
+      m_cache.clear();
+      m_cache.push_back(std::move(value));
+      m_cacheLoaded = true;
+      m_lastValueTimestamp = timestamp.asMilliseconds();
+   }
+}

@@ -1,0 +1,90 @@
+// Interface traffic items ("iface.inbound.bits", "iface.outbound.util", ...)
+// keep their related interface's utilization, in tenths of a percent of its
+// speed, up to date; an error makes it unknown again.
+#include "ovcore-datacoll-item.h"
+
+#include "ovcore-classes-interface.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-server.h"
+
+#include <ovthreadpool.h>
+
+#include <algorithm>
+#include <cwchar>
+
+static constexpr int16_t FULL_UTILIZATION = 1000;
+static constexpr int16_t UNKNOWN_UTILIZATION = -1;
+
+static bool EndsWith(const String &text, const wchar_t *suffix)
+{
+   size_t length = wcslen(suffix);
+   return text.length() >= length && wcscmp(text.cstr() + text.length() - length, suffix) == 0;
+}
+
+// False for tags of anything but interface traffic.
+static bool GetTrafficDirection(const wchar_t *tag, bool *inbound)
+{
+   if (wcsncmp(tag, L"iface.inbound.", 14) == 0)
+      *inbound = true;
+   else if (wcsncmp(tag, L"iface.outbound.", 15) == 0)
+      *inbound = false;
+   else
+      return false;
+   return true;
+}
+
+static void SetUtilization(Interface *iface, bool inbound, int16_t utilization)
+{
+   if (inbound)
+      iface->setInboundUtilization(utilization);
+   else
+      iface->setOutboundUtilization(utilization);
+}
+
+static void UpdateUtilization(const std::shared_ptr<Interface> &iface, int64_t value, const String &tag)
+{
+   uint64_t utilization;
+   uint64_t speed = iface->getSpeed();
+   if (EndsWith(tag, L".util"))
+      utilization = static_cast<uint64_t>(value) * 10;
+   else if (speed == 0)
+      utilization = 0;
+   else
+      utilization = (EndsWith(tag, L".bytes") ? static_cast<uint64_t>(value) * 8 : static_cast<uint64_t>(value)) * 1000 / speed;
+   bool inbound = false;
+   GetTrafficDirection(tag, &inbound);
+   SetUtilization(iface.get(), inbound, static_cast<int16_t>(std::min<uint64_t>(utilization, FULL_UTILIZATION)));
+}
+
+// The interface of the item's traffic, when it is one.
+static std::shared_ptr<Interface> FindTrafficInterface(uint32_t relatedObject, const wchar_t *tag, bool *inbound)
+{
+   if (relatedObject == 0 || !GetTrafficDirection(tag, inbound))
+      return nullptr;
+   return std::static_pointer_cast<Interface>(FindObjectById(relatedObject, OBJECT_INTERFACE));
+}
+
+void DCItem::updateInterfaceUtilization(const ItemValue &value)
+{
+   bool inbound;
+   if (value.getInt64() < 0)
+      return;
+   std::shared_ptr<Interface> iface = FindTrafficInterface(m_relatedObject, m_systemTag, &inbound);
+   if (iface == nullptr || iface->getSpeed() == 0)
+      return;
+   ThreadPoolExecute(g_mainThreadPool, UpdateUtilization, iface, value.getInt64(), String(m_systemTag));
+}
+
+void DCItem::clearInterfaceUtilization()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   bool inbound;
+   std::shared_ptr<Interface> iface = FindTrafficInterface(m_relatedObject, m_systemTag, &inbound);
+   if (iface != nullptr)
+      SetUtilization(iface.get(), inbound, UNKNOWN_UTILIZATION);
+}
+
+void DCItem::clearRelatedObjectData()
+{
+   clearInterfaceUtilization();
+}

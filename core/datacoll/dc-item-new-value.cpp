@@ -1,0 +1,164 @@
+// The road of one collected value through a single-value item: the
+// transformation, the raw value, the writers, the storage drivers, the
+// cluster feed, the interface utilization and the value cache. Nothing here
+// waits for the database: every write is queued for the writers. Value
+// thresholds are checked here once they exist; so far only the end of a
+// threshold suspension is noticed.
+#include "ovcore-datacoll-item.h"
+
+#include "ovcore-configvars.h"
+#include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll-writer.h"
+#include "ovcore-dc-services.h"
+#include "ovcore-ha.h"
+#include "ovcore-object-classes.h"
+#include "ovcore-settings.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovsrvflags.h>
+
+#include <cwchar>
+
+static const wchar_t DEBUG_TAG_NEW_VALUE[] = L"dc.poller";
+
+DataCollectionError DCItem::processNewValue(Timestamp timestamp, const wchar_t *text, bool *updateStatus, bool allowPastDataPoints,
+                                            const SampleAttributes *attributes)
+{
+   *updateStatus = false;
+   LockGuardT<Mutex> lock(m_mutex);
+   std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
+   if (owner == nullptr)
+      return DCE_COLLECTION_ERROR;
+   int64_t ms = timestamp.asMilliseconds();
+   if (!allowPastDataPoints && ms < m_lastValueTimestamp)
+      return DCE_COLLECTION_ERROR;
+
+   auto value = std::make_unique<ItemValue>(text, timestamp, false);
+   int64_t prevValueTimestamp = m_prevValueTimestamp;
+   if (prevValueTimestamp == 0)
+      m_prevRawValue = *value;
+   ItemValue rawValue = *value;
+
+   if (owner->getObjectClass() != OBJECT_CLUSTER || (m_flags & TRANSFORM_AGGREGATED))
+   {
+      DataCollectionError rc = transform(value.get(), (ms > prevValueTimestamp) ? ms - prevValueTimestamp : 0);
+      if (rc != DCE_SUCCESS)
+         return rc;
+   }
+   m_errorCount = 0;
+   m_lastCollectionError = DCE_SUCCESS;
+
+   bool isNewest = ms > prevValueTimestamp;
+   if (isNewest)
+   {
+      *updateStatus = isStatusChange(*value);
+      detectAnomalies(owner, *value);
+      m_prevRawValue = rawValue;
+      m_prevValueTimestamp = ms;
+      int64_t cacheTimestamp = (m_cacheLoaded && !m_cache.empty()) ? m_cache.back()->getTimestamp().asMilliseconds() : 0;
+      QueueRawDciDataUpdate(ms, m_id, rawValue.getString(), value->getString(), cacheTimestamp, m_anomalyDetected);
+   }
+
+   bool stored = false;
+   if (isToBeStored(*value))
+   {
+      stored = (m_retentionType != DCI_RETENTION_NONE);
+      if (stored)
+         storeValue(owner, timestamp, rawValue.getString(), *value, attributes);
+      if (g_flags & AF_PERFDATA_STORAGE_DRIVER_LOADED)
+         forwardToStorageDrivers(timestamp, prevValueTimestamp, value->getString());
+   }
+   HAChannelQueueDataCollectionValue(owner->getId(), m_id, ms, rawValue.getString(), value->getString(), stored, m_anomalyDetected);
+
+   if (m_thresholdDisableEndTime > 0 && m_cacheLoaded && ms >= m_prevValueTimestamp && isThresholdCheckDue(ms))
+      endThresholdSuspension(owner);
+
+   updateInterfaceUtilization(*value);
+   updateCache(std::move(value));
+   return DCE_SUCCESS;
+}
+
+bool DCItem::isStatusChange(const ItemValue &value) const
+{
+   if (!(m_flags & CALCULATE_NODE_STATUS))
+      return false;
+   return m_cache.empty() || !m_cacheLoaded || value.getUInt32() != m_cache.front()->getUInt32();
+}
+
+void DCItem::detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, const ItemValue &value)
+{
+   m_anomalyDetected = false;
+   if (m_flags & ANOMALY_DETECTION_IFOREST)
+   {
+      m_anomalyDetected = IsAnomalousValue(*owner, *this, value.getDouble(), 0.75, 1, 30, 60) &&
+                          IsAnomalousValue(*owner, *this, value.getDouble(), 0.75, 7, 10, 60);
+      ovlog_debug_tag(DEBUG_TAG_NEW_VALUE, 6, L"Value %f is %ls (isolation forest detector)", value.getDouble(),
+                      m_anomalyDetected ? L"an anomaly" : L"not an anomaly");
+   }
+   m_aiAnomalyDetected = false;
+   if (m_flags & ANOMALY_DETECTION_AI)
+   {
+      m_aiAnomalyDetected = checkAnomalyAIProfile(value);
+      ovlog_debug_tag(DEBUG_TAG_NEW_VALUE, 6, L"Value %f is %ls (AI detector)", value.getDouble(),
+                      m_aiAnomalyDetected ? L"an anomaly" : L"not an anomaly");
+      if (m_aiAnomalyDetected)
+         m_anomalyDetected = true;
+   }
+}
+
+// Every sampleSaveInterval-th value, and with STORE_CHANGES_ONLY only a
+// text that differs from the newest cached one (an unknown one counts as
+// the same).
+bool DCItem::isToBeStored(const ItemValue &value)
+{
+   if (m_sampleSaveInterval > 1)
+   {
+      if (++m_sampleSaveCounter < m_sampleSaveInterval)
+         return false;
+      m_sampleSaveCounter = 0;
+   }
+   if (!(m_flags & STORE_CHANGES_ONLY))
+      return true;
+   return m_cacheLoaded && !m_cache.empty() && wcscmp(value.getString(), m_cache.front()->getString()) != 0;
+}
+
+void DCItem::storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *rawValue,
+                        const ItemValue &value, const SampleAttributes *attributes)
+{
+   QueueIDataInsert(timestamp.asMilliseconds(), owner->getId(), m_id, rawValue, value.getString(), static_cast<int>(getStorageClass()),
+                    attributes);
+   if (g_dbSyntax != DB_SYNTAX_TSDB && !(g_flags & AF_SINGLE_TABLE_PERF_DATA) &&
+       isAggregationActive(ConfigReadBoolean(L"DataCollection.Aggregation.Enabled", false)))
+      pushBackAggregationWatermark(timestamp.asMilliseconds());
+}
+
+// The drivers get a copy so that they run without the item's lock.
+void DCItem::forwardToStorageDrivers(Timestamp timestamp, int64_t prevValueTimestamp, const wchar_t *value)
+{
+   std::unique_ptr<DCItem> copy(new DCItem(this, false));
+   String text(value);
+   m_mutex.unlock();
+   ForwardToPerfDataStorage(copy.get(), timestamp, Timestamp::fromMilliseconds(prevValueTimestamp), text.cstr());
+   m_mutex.lock();
+}
+
+// Values of the past day (or whatever "DataCollection.OfflineDataRelevanceTime"
+// says) count while thresholds are not suspended. Until value thresholds
+// are checked, only a suspension that has run out needs a look, which
+// keeps the clock out of every other value.
+bool DCItem::isThresholdCheckDue(int64_t ms) const
+{
+   time_t seconds = ms / 1000;
+   if (m_thresholdDisableEndTime != 0 && (m_thresholdDisableEndTime < 0 || m_thresholdDisableEndTime >= seconds))
+      return false;
+   return g_offlineDataRelevanceTime <= 0 || ms > GetCurrentTimeMs() - g_offlineDataRelevanceTime;
+}
+
+void DCItem::endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner)
+{
+   if (m_thresholdDisableEndTime <= 0 || m_thresholdDisableEndTime >= time(nullptr))
+      return;
+   m_thresholdDisableEndTime = 0;
+   owner->setModified(CHANGE_DATA_COLLECTION, true);
+}

@@ -1,0 +1,158 @@
+// The events a single-value item's thresholds cause: activation (also
+// repeated), rearm and all rearmed, with their parameters in the fixed
+// order clients and rules expect; event processing reports back the
+// severity and message each activation got.
+#include "ovcore-datacoll-item.h"
+
+#include "ovcore-datacoll-threshold.h"
+#include "ovcore-settings.h"
+#include "../events/event-builder.h"
+
+#include <ovarray.h>
+#include <ovlog.h>
+
+static const wchar_t DEBUG_TAG_THRESHOLD_EVENTS[] = L"dc.thresholds";
+
+Threshold *DCItem::findThreshold(uint32_t thresholdId) const
+{
+   if (m_thresholds == nullptr)
+      return nullptr;
+   for (int i = 0; i < m_thresholds->size(); i++)
+   {
+      if (m_thresholds->get(i)->getId() == thresholdId)
+         return m_thresholds->get(i);
+   }
+   return nullptr;
+}
+
+std::unique_ptr<Threshold> DCItem::getThresholdCopy(uint32_t thresholdId) const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   Threshold *threshold = findThreshold(thresholdId);
+   return (threshold != nullptr) ? std::make_unique<Threshold>(*threshold, true) : nullptr;
+}
+
+// The event keeps the item alive until event processing reports back.
+static std::function<void(int, const wchar_t *)> MarkingCallback(const std::shared_ptr<DCItem> &item, uint32_t thresholdId, bool rearm)
+{
+   return [item, thresholdId, rearm](int severity, const wchar_t *message)
+   { item->markThresholdLastEvent(thresholdId, rearm ? 0 : severity, rearm ? nullptr : message); };
+}
+
+// Error thresholds and repeats know no current value; the text of the
+// function value comes with value checks.
+void DCItem::postThresholdActivation(Threshold *threshold, bool repeated)
+{
+   EventBuilder event(threshold->getEventCode(), m_ownerId);
+   event.dci(m_id)
+       .param(L"dciName", m_name)
+       .param(L"dciDescription", m_description)
+       .param(L"thresholdValue", repeated ? threshold->getValue().cstr() : L"")
+       .param(L"currentValue", L"")
+       .param(L"dciId", m_id, EventBuilder::OBJECT_ID_FORMAT)
+       .param(L"instance", m_instanceName)
+       .param(L"isRepeatedEvent", repeated ? L"1" : L"0")
+       .param(L"dciValue", (repeated && !m_cache.empty()) ? m_cache.front()->getString() : L"")
+       .param(L"operation", static_cast<uint32_t>(threshold->getOperation()))
+       .param(L"function", static_cast<uint32_t>(threshold->getFunction()))
+       .param(L"pollCount", threshold->getSampleCount())
+       .param(L"thresholdDefinition", threshold->getTextualDefinition().cstr())
+       .param(L"instanceValue", m_instanceDiscoveryData)
+       .param(L"instanceName", m_instanceName);
+   if (repeated)
+      event.param(L"thresholdId", threshold->getId());
+   event.callback(MarkingCallback(std::static_pointer_cast<DCItem>(shared_from_this()), threshold->getId(), false)).post();
+}
+
+void DCItem::postThresholdRearm(const Threshold &threshold)
+{
+   EventBuilder(threshold.getRearmEventCode(), m_ownerId)
+       .dci(m_id)
+       .param(L"dciName", m_name)
+       .param(L"dciDescription", m_description)
+       .param(L"dciId", m_id, EventBuilder::OBJECT_ID_FORMAT)
+       .param(L"instance", m_instanceName)
+       .param(L"thresholdValue", L"")
+       .param(L"currentValue", L"")
+       .param(L"dciValue", L"")
+       .param(L"operation", static_cast<uint32_t>(threshold.getOperation()))
+       .param(L"function", static_cast<uint32_t>(threshold.getFunction()))
+       .param(L"pollCount", threshold.getSampleCount())
+       .param(L"thresholdDefinition", threshold.getTextualDefinition().cstr())
+       .param(L"instanceValue", m_instanceDiscoveryData)
+       .param(L"instanceName", m_instanceName)
+       .callback(MarkingCallback(std::static_pointer_cast<DCItem>(shared_from_this()), threshold.getId(), true))
+       .post();
+}
+
+void DCItem::postAllThresholdsRearmed()
+{
+   EventBuilder(m_allRearmedEvent, m_ownerId)
+       .dci(m_id)
+       .param(L"dciName", m_name)
+       .param(L"dciDescription", m_description)
+       .param(L"dciId", m_id, EventBuilder::OBJECT_ID_FORMAT)
+       .param(L"instance", m_instanceName)
+       .param(L"dciValue", L"")
+       .param(L"instanceValue", m_instanceDiscoveryData)
+       .param(L"instanceName", m_instanceName)
+       .post();
+}
+
+static uint32_t EffectiveRepeatInterval(const Threshold &threshold)
+{
+   int32_t interval = (threshold.getRepeatInterval() == -1) ? g_thresholdRepeatInterval : threshold.getRepeatInterval();
+   return (interval > 0) ? static_cast<uint32_t>(interval) : 0;
+}
+
+void DCItem::scheduleThresholdRepeat(Threshold *threshold)
+{
+   uint32_t interval = EffectiveRepeatInterval(*threshold);
+   if (interval == 0)
+      return;
+   ThresholdRepeatContext context{m_ownerId, m_id, threshold->getId(), threshold->incrementRepeatSequence()};
+   ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 6, L"Scheduling repeat for target=%u dci=%u threshold=%u seq=%llu in %us", context.targetId,
+                   context.dciId, context.thresholdId, static_cast<unsigned long long>(context.sequence), interval);
+   ScheduleThresholdRepeat(context, interval);
+}
+
+void DCItem::markThresholdLastEvent(uint32_t thresholdId, int severity, const wchar_t *message)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   Threshold *threshold = findThreshold(thresholdId);
+   if (threshold != nullptr)
+      threshold->markLastEvent(severity, message);
+}
+
+uint32_t DCItem::postThresholdRepeatEvent(uint32_t thresholdId, uint64_t sequence)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   Threshold *threshold = findThreshold(thresholdId);
+   if (threshold == nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 7, L"Threshold %u not found on DCI %u", thresholdId, m_id);
+      return 0;
+   }
+   if (!threshold->isReached() || threshold->getRepeatSequence() != sequence)
+   {
+      ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 7, L"Threshold %u on DCI %u: state changed (reached=%ls, seq=%llu vs %llu)", thresholdId, m_id,
+                      threshold->isReached() ? L"yes" : L"no", static_cast<unsigned long long>(threshold->getRepeatSequence()),
+                      static_cast<unsigned long long>(sequence));
+      return 0;
+   }
+   uint32_t interval = EffectiveRepeatInterval(*threshold);
+   if (interval == 0)
+      return 0;
+   if (threshold->isDisabled() || m_status == ITEM_STATUS_DISABLED)
+   {
+      ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 7, L"Threshold %u on DCI %u is disabled", thresholdId, m_id);
+      return interval;
+   }
+   if (m_thresholdDisableEndTime < 0 || (m_thresholdDisableEndTime > 0 && m_thresholdDisableEndTime >= time(nullptr)))
+   {
+      ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 7, L"Threshold processing is disabled on DCI %u", m_id);
+      return interval;
+   }
+   postThresholdActivation(threshold, true);
+   return interval;
+}

@@ -1,0 +1,146 @@
+// A threshold of a single-value item: a function over the item's values or
+// its consecutive collection errors, compared with a threshold value; it
+// becomes active after sampleCount matches and rearms after
+// deactivationSampleCount samples that do not match, and remembers the
+// last event it caused.
+//
+// So far what collection errors, the item's descriptor and its cache size
+// ask of it: the definition, the error check, the last event and the
+// textual definition. Value checks, scripts, persistence and exchange come
+// with the threshold Parts still to be built.
+//
+// Thread-safety: none of its own; every operation runs under the owning
+// item's mutex. Ownership: the item's threshold list owns it.
+#pragma once
+
+#include <ovstring.h>
+
+#include <cstdint>
+#include <ctime>
+
+class DCItem;
+class StringSet;
+class ThreadPool;
+
+enum class ThresholdCheckResult
+{
+   ACTIVATED = 0,
+   DEACTIVATED = 1,
+   ALREADY_ACTIVE = 2,
+   ALREADY_INACTIVE = 3,
+   VALUE_CHANGED = 4
+};
+
+// Threshold functions.
+#define F_LAST 0
+#define F_AVERAGE 1
+#define F_MEAN_DEVIATION 2
+#define F_DIFF 3
+#define F_ERROR 4
+#define F_SUM 5
+#define F_SCRIPT 6
+#define F_ABS_DEVIATION 7
+#define F_ANOMALY 8
+
+// Threshold operations: function value, operation, threshold value.
+#define OP_LE 0
+#define OP_LE_EQ 1
+#define OP_EQ 2
+#define OP_GT_EQ 3
+#define OP_GT 4
+#define OP_NE 5
+#define OP_LIKE 6
+#define OP_NOTLIKE 7
+#define OP_ILIKE 8
+#define OP_INOTLIKE 9
+
+#define SYS_THRESHOLD_REACHED 17
+#define SYS_THRESHOLD_REARMED 18
+
+class Threshold
+{
+ public:
+   Threshold();
+   explicit Threshold(const DCItem *dci);
+   // A shadow copy keeps the identifier and the run-time state; any other
+   // copy takes a new identifier and starts inactive.
+   Threshold(const Threshold &src, bool shadowCopy);
+   Threshold &operator=(const Threshold &) = delete;
+
+   uint32_t getId() const { return m_id; }
+   void setId(uint32_t id) { m_id = id; }
+   uint32_t getEventCode() const { return m_eventCode; }
+   uint32_t getRearmEventCode() const { return m_rearmEventCode; }
+   int getFunction() const { return m_function; }
+   int getOperation() const { return m_operation; }
+   uint32_t getSampleCount() const { return m_sampleCount; }
+   int32_t getDeactivationSampleCount() const { return m_deactivationSampleCount; }
+   // -1: the server's default; 0: no repeats.
+   int32_t getRepeatInterval() const { return m_repeatInterval; }
+   uint64_t getRepeatSequence() const { return m_repeatSequence; }
+   uint64_t incrementRepeatSequence() { return ++m_repeatSequence; }
+   bool isReached() const { return m_isReached; }
+   bool isDisabled() const { return m_disabled; }
+   int getCurrentSeverity() const { return m_currentSeverity; }
+   time_t getLastEventTimestamp() const { return m_lastEventTimestamp; }
+   const String &getValue() const { return m_value; }
+
+   void setFunction(int function, int operation, const wchar_t *value);
+   void setSampleCounts(uint32_t sampleCount, int32_t deactivationSampleCount);
+   void setEvents(uint32_t eventCode, uint32_t rearmEventCode);
+   void setRepeatInterval(int32_t seconds) { m_repeatInterval = seconds; }
+   void setDisabled(bool disabled) { m_disabled = disabled; }
+
+   // Against the item's consecutive collection errors; any function but
+   // "error" only reports whether it is active.
+   ThresholdCheckResult checkError(uint32_t errorCount);
+   void markLastEvent(int severity, const wchar_t *message);
+   // As clients show it, e.g. "average(5) > 80 [rearm: 3]" or "error(3) ".
+   String getTextualDefinition() const;
+   void getScriptDependencies(StringSet *scripts) const;
+
+ private:
+   ThresholdCheckResult rearmUnlessHeld();
+   // Written at once, as the state must survive a restart with the event.
+   void saveState(bool reached) const;
+
+   uint32_t m_id = 0;
+   uint32_t m_itemId = 0;
+   uint32_t m_targetId = 0;
+   uint32_t m_eventCode = SYS_THRESHOLD_REACHED;
+   uint32_t m_rearmEventCode = SYS_THRESHOLD_REARMED;
+   String m_value;
+   uint8_t m_function = F_LAST;
+   uint8_t m_operation = OP_EQ;
+   uint8_t m_currentSeverity = 0;
+   uint32_t m_sampleCount = 1;
+   int32_t m_deactivationSampleCount = 1;
+   bool m_isReached = false;
+   bool m_disabled = false;
+   int32_t m_numClearMatches = 0;
+   int32_t m_repeatInterval = -1;
+   time_t m_lastEventTimestamp = 0;
+   String m_lastEventMessage;
+   uint64_t m_repeatSequence = 0;
+};
+
+// One chain of repeated activation events of an active threshold. A newer
+// activation increments the threshold's repeat sequence, which ends the
+// chains of older ones.
+struct ThresholdRepeatContext
+{
+   uint32_t targetId;
+   uint32_t dciId;
+   uint32_t thresholdId;
+   uint64_t sequence;
+};
+
+// Posts the repeat and schedules the next one while the threshold stays
+// active; ends quietly when the target or item is gone.
+void ThresholdRepeatTask(const ThresholdRepeatContext &context);
+// Starts a chain after delaySeconds on the threshold event pool.
+void ScheduleThresholdRepeat(const ThresholdRepeatContext &context, uint32_t delaySeconds);
+
+// "THREVT": threshold events and repeats; created by the data collector,
+// so while it is null no repeat is scheduled.
+extern ThreadPool *g_thresholdEventThreadPool;
