@@ -322,6 +322,9 @@ class OVSL_Array
    // never wrap: when the last index is the largest int32 the array stays
    // as it is, the value is released and the result is false.
    bool append(OVSL_Value *value);
+   // append of a copy of the value, the caller's own staying as it is: a
+   // number goes into its slot without a cell made for it.
+   bool appendCopy(const OVSL_Value *value);
    // Elements at or above the index move up by one, then the value (the
    // caller's reference) is stored at the index. When an index would pass
    // the largest int32 the array stays as it is, the value is released and
