@@ -378,6 +378,9 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
     : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1), m_keyPositions(static_cast<size_t>(code.size()), 0)
 {
    int32_t size = code.size();
+   // Most instructions become one element, and copies add a few.
+   m_elements.reserve(static_cast<size_t>(size) + 1);
+   m_runUnits.reserve(static_cast<size_t>(MAX_RUN_LENGTH) + 1);
    m_unitLengths.reserve(static_cast<size_t>(size));
    for (int32_t address = 0; address < size; address++)
       m_unitLengths.push_back(UnitLength(code, targets, address));
@@ -450,6 +453,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
    addKnownTrueSteps();
    joinBranches();
    m_unitLengths = std::vector<int32_t>();
+   m_runUnits = std::vector<int32_t>();
 }
 
 // A call's arguments begin with an ARGV that does nothing where the call
@@ -562,7 +566,8 @@ void OVSL_FusedCode::resolveCallee(const StructArray<OVSL_Instruction> &code, OV
 // step starts and ends where a step element does (an element read is one).
 void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end)
 {
-   std::vector<int32_t> units; // the start of each step element, then the run's end
+   std::vector<int32_t> &units = m_runUnits; // the start of each step element, then the run's end
+   units.clear();
    for (int32_t address = start; address < end; address += m_unitLengths[static_cast<size_t>(address)])
       units.push_back(address);
    units.push_back(end);
