@@ -343,6 +343,12 @@ class OVSL_Array
    // Elements above the index move down by one; an element at the index is
    // released.
    void remove(int index);
+   // remove of the last index of a non-empty array, where nothing moves.
+   void removeLast()
+   {
+      releaseAt(m_size - 1);
+      m_size--;
+   }
 
    // Position of the first element, in index order, that matches the key
    // as an array search does; -1 when none.

@@ -120,7 +120,7 @@ static int Pop(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
    }
    // A number leaves its slot in a cell of the caller's, made once.
    *result = OVSLTakeSlotValue(array->getValueManager(), *array->getSlotByPosition(array->size() - 1));
-   array->remove(array->getMaxIndex());
+   array->removeLast();
    return OVSL_ERR_SUCCESS;
 }
 
