@@ -126,7 +126,9 @@ class OVSL_LiteralCells
    ~OVSL_LiteralCells();
 
    // The shared cell with one more reference, or a new value outside the range.
-   OVSL_Value *get(int32_t value)
+   // Out of line: inlined into the instruction loop, the lookup cost its
+   // fused steps registers (0.3 % more instructions in arith and fib).
+   [[gnu::noinline]] OVSL_Value *get(int32_t value)
    {
       if (value < LOWEST || value > HIGHEST)
          return m_manager->createValue(value);
