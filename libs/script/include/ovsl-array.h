@@ -322,6 +322,9 @@ class OVSL_Array
    // never wrap: when the last index is the largest int32 the array stays
    // as it is, the value is released and the result is false.
    bool append(OVSL_Value *value);
+   // append of a copy of the value, the caller's own staying as it is: a
+   // number goes into its slot without a cell made for it.
+   bool appendCopy(const OVSL_Value *value);
    // Elements at or above the index move up by one, then the value (the
    // caller's reference) is stored at the index. When an index would pass
    // the largest int32 the array stays as it is, the value is released and
@@ -340,6 +343,12 @@ class OVSL_Array
    // Elements above the index move down by one; an element at the index is
    // released.
    void remove(int index);
+   // remove of the last index of a non-empty array, where nothing moves.
+   void removeLast()
+   {
+      releaseAt(m_size - 1);
+      m_size--;
+   }
 
    // Position of the first element, in index order, that matches the key
    // as an array search does; -1 when none.

@@ -31,6 +31,8 @@ struct OVSL_Identifier
 
    bool isEmpty() const { return length == 0; }
    bool equals(const OVSL_Identifier &other) const { return length == other.length && memcmp(value, other.value, length) == 0; }
+   // Against a literal, whose length is known without a scan.
+   template <size_t N> bool equals(const char (&name)[N]) const { return length == N - 1 && memcmp(value, name, N - 1) == 0; }
    bool operator==(const OVSL_Identifier &other) const { return equals(other); }
    bool operator!=(const OVSL_Identifier &other) const { return !equals(other); }
 

@@ -105,27 +105,36 @@ const wchar_t *OVSLGetErrorMessage(int code);
 
 // Cells of the small integer literals of a VM's code: every push of one
 // shares its cell, since whatever changes a value copies a shared one first.
-// Made on first use; the cells keep one reference each until the VM goes.
+// Made on first use, in blocks of neighbouring numbers, so that a VM made
+// for one short run clears and releases only the few blocks its code uses;
+// the cells keep one reference each until the VM goes.
 class OVSL_LiteralCells
 {
    static constexpr int32_t LOWEST = -128;
    static constexpr int32_t HIGHEST = 1023;
+   static constexpr uint32_t BLOCK_SIZE = 32;
+   static constexpr uint32_t BLOCK_COUNT = (HIGHEST - LOWEST + 1) / BLOCK_SIZE;
+   static_assert((HIGHEST - LOWEST + 1) % BLOCK_SIZE == 0, "the range fills its blocks");
 
    OVSL_ValueManager *m_manager;
-   OVSL_Value **m_cells;
+   OVSL_Value **m_blocks[BLOCK_COUNT] = {};
 
  public:
-   explicit OVSL_LiteralCells(OVSL_ValueManager *manager) : m_manager(manager), m_cells(nullptr) {}
+   explicit OVSL_LiteralCells(OVSL_ValueManager *manager) : m_manager(manager) {}
    OVSL_LiteralCells(const OVSL_LiteralCells &) = delete;
    OVSL_LiteralCells &operator=(const OVSL_LiteralCells &) = delete;
    ~OVSL_LiteralCells();
 
    // The shared cell with one more reference, or a new value outside the range.
-   OVSL_Value *get(int32_t value)
+   // Out of line: inlined into the instruction loop, the lookup cost its
+   // fused steps registers (0.3 % more instructions in arith and fib).
+   [[gnu::noinline]] OVSL_Value *get(int32_t value)
    {
       if (value < LOWEST || value > HIGHEST)
          return m_manager->createValue(value);
-      OVSL_Value *cell = (m_cells != nullptr) ? m_cells[value - LOWEST] : nullptr;
+      uint32_t offset = static_cast<uint32_t>(value - LOWEST);
+      OVSL_Value **block = m_blocks[offset / BLOCK_SIZE];
+      OVSL_Value *cell = (block != nullptr) ? block[offset % BLOCK_SIZE] : nullptr;
       if (cell == nullptr)
          cell = makeCell(value);
       cell->incRefCount();

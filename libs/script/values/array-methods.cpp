@@ -33,7 +33,7 @@ static OVSL_Value *IndexValue(OVSL_Array *array, int32_t index)
 // is refused with the array unchanged.
 static int Append(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
 {
-   if (!array->append(CopyOf(array, argv[0])))
+   if (!array->appendCopy(argv[0]))
       return OVSL_ERR_INDEX_NOT_INTEGER;
    *result = IndexValue(array, array->getMaxIndex());
    return OVSL_ERR_SUCCESS;
@@ -118,11 +118,9 @@ static int Pop(OVSL_Array *array, OVSL_Value **argv, OVSL_Value **result)
       *result = array->getValueManager()->createValue();
       return OVSL_ERR_SUCCESS;
    }
-   int32_t index = array->getMaxIndex();
-   OVSL_Value *last = array->get(index);
-   last->incRefCount();
-   array->remove(index);
-   *result = last;
+   // A number leaves its slot in a cell of the caller's, made once.
+   *result = OVSLTakeSlotValue(array->getValueManager(), *array->getSlotByPosition(array->size() - 1));
+   array->removeLast();
    return OVSL_ERR_SUCCESS;
 }
 
@@ -157,11 +155,11 @@ int OVSL_Array::callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **a
 
 OVSL_Value *OVSLGetArrayAttribute(const OVSL_Array *array, const OVSL_Identifier &name, OVSL_ValueManager *vm)
 {
-   if (!strcmp(name.value, "size"))
+   if (name.equals("size"))
       return vm->createValue(static_cast<int32_t>(array->size()));
-   if (!strcmp(name.value, "maxIndex"))
+   if (name.equals("maxIndex"))
       return (array->size() > 0) ? vm->createValue(static_cast<int32_t>(array->getMaxIndex())) : vm->createValue();
-   if (!strcmp(name.value, "minIndex"))
+   if (name.equals("minIndex"))
       return (array->size() > 0) ? vm->createValue(static_cast<int32_t>(array->getMinIndex())) : vm->createValue();
    return nullptr;
 }

@@ -171,6 +171,14 @@ bool OVSL_Array::append(OVSL_Value *value)
    return true;
 }
 
+bool OVSL_Array::appendCopy(const OVSL_Value *value)
+{
+   if (value->isPayloadOnly() && m_size > 0 && canAppend(1) &&
+       storeNumber(getMaxIndex() + 1, static_cast<uint8_t>(value->getDataType()), OVSL_ArraySlot::numberBits(value)))
+      return true;
+   return append(m_vm->createValue(value));
+}
+
 bool OVSL_Array::insert(int index, OVSL_Value *value)
 {
    if (!canInsert(index, 1))

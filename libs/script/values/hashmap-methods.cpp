@@ -23,8 +23,8 @@ OVSL_Value *OVSL_HashMap::getValues() const
 
 int OVSL_HashMap::callMethod(const OVSL_Identifier &name, int argc, OVSL_Value **argv, OVSL_Value **result)
 {
-   bool isContains = !strcmp(name.value, "contains");
-   if (!isContains && strcmp(name.value, "remove") != 0)
+   bool isContains = name.equals("contains");
+   if (!isContains && !name.equals("remove"))
       return OVSL_ERR_NO_SUCH_METHOD;
    if (argc != 1)
       return OVSL_ERR_INVALID_ARGUMENT_COUNT;
@@ -50,11 +50,11 @@ int OVSL_HashMap::callMethod(const OVSL_Identifier &name, int argc, OVSL_Value *
 
 OVSL_Value *OVSLGetHashMapAttribute(const OVSL_HashMap *hashMap, const OVSL_Identifier &name, OVSL_ValueManager *vm)
 {
-   if (!strcmp(name.value, "size"))
+   if (name.equals("size"))
       return vm->createValue(static_cast<int32_t>(hashMap->size()));
-   if (!strcmp(name.value, "keys"))
+   if (name.equals("keys"))
       return hashMap->getKeys();
-   if (!strcmp(name.value, "values"))
+   if (name.equals("values"))
       return hashMap->getValues();
    return nullptr;
 }

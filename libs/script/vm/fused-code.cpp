@@ -216,7 +216,9 @@ bool IsDroppedStep(const StructArray<OVSL_Instruction> &code, const std::vector<
 // value or hold more than a step holds), and whether they hold an operator
 // outside the keys of element reads. A step holds no container of an
 // element read: the read replaces the key by the element.
-int TakenValues(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end, bool *operates)
+// unitLengths: UnitLength of every address.
+int TakenValues(const StructArray<OVSL_Instruction> &code, const std::vector<int32_t> &unitLengths, int32_t start, int32_t end,
+                bool *operates)
 {
    int depth = 0;
    int taken = 0;
@@ -225,7 +227,7 @@ int TakenValues(const StructArray<OVSL_Instruction> &code, const std::vector<boo
    *operates = false;
    for (int32_t address = start; address < end; address++)
    {
-      int32_t length = UnitLength(code, targets, address);
+      int32_t length = unitLengths[static_cast<size_t>(address)];
       if (length > 1)
       {
          keyEnd = std::max(keyEnd, address + length - 1);
@@ -376,6 +378,12 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
     : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1), m_keyPositions(static_cast<size_t>(code.size()), 0)
 {
    int32_t size = code.size();
+   // Most instructions become one element, and copies add a few.
+   m_elements.reserve(static_cast<size_t>(size) + 1);
+   m_runUnits.reserve(static_cast<size_t>(MAX_RUN_LENGTH) + 1);
+   m_unitLengths.reserve(static_cast<size_t>(size));
+   for (int32_t address = 0; address < size; address++)
+      m_unitLengths.push_back(UnitLength(code, targets, address));
    int32_t address = 0;
    while (address < size)
    {
@@ -399,7 +407,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       int32_t end = address;
       while (end < size && end - address < MAX_RUN_LENGTH && (end == address || !targets[static_cast<size_t>(end)]))
       {
-         int32_t length = UnitLength(code, targets, end);
+         int32_t length = m_unitLengths[static_cast<size_t>(end)];
          if (length == 1 && !IsStepElement(At(code, end)))
             break;
          end += length;
@@ -444,6 +452,8 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
    }
    addKnownTrueSteps();
    joinBranches();
+   m_unitLengths = std::vector<int32_t>();
+   m_runUnits = std::vector<int32_t>();
 }
 
 // A call's arguments begin with an ARGV that does nothing where the call
@@ -556,8 +566,9 @@ void OVSL_FusedCode::resolveCallee(const StructArray<OVSL_Instruction> &code, OV
 // step starts and ends where a step element does (an element read is one).
 void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end)
 {
-   std::vector<int32_t> units; // the start of each step element, then the run's end
-   for (int32_t address = start; address < end; address += UnitLength(code, targets, address))
+   std::vector<int32_t> &units = m_runUnits; // the start of each step element, then the run's end
+   units.clear();
+   for (int32_t address = start; address < end; address += m_unitLengths[static_cast<size_t>(address)])
       units.push_back(address);
    units.push_back(end);
    bool withTail = true;
@@ -577,7 +588,7 @@ void OVSL_FusedCode::addRun(const StructArray<OVSL_Instruction> &code, const std
       for (; first < last; first++)
       {
          bool operates;
-         taken = TakenValues(code, targets, units[first], units[last], &operates);
+         taken = TakenValues(code, m_unitLengths, units[first], units[last], &operates);
          if (taken >= 0 && operates)
             break;
       }
@@ -691,8 +702,9 @@ void OVSL_FusedCode::addOperands(const StructArray<OVSL_Instruction> &code, cons
          element.action = FUSED_READ_ELEMENT;
          element.address = container;
       }
-      else if (ComputedReadEnd(code, targets, address) >= 0)
+      else if (m_unitLengths[static_cast<size_t>(address)] > ELEMENT_READ_LENGTH)
       {
+         // The push of the container of a read whose key the next elements compute.
          container = address;
          continue;
       }
@@ -743,8 +755,8 @@ bool OVSL_FusedCode::addCompoundAssignment(const StructArray<OVSL_Instruction> &
                                            int32_t end)
 {
    bool operates;
-   if (end - start < 3 || !IsDroppingTail(code, targets, end, false) || UnitLength(code, targets, start) != 1 ||
-       !NamesAssignedVariable(At(code, start), At(code, end)) || TakenValues(code, targets, start + 1, end - 1, &operates) != 0)
+   if (end - start < 3 || !IsDroppingTail(code, targets, end, false) || m_unitLengths[static_cast<size_t>(start)] != 1 ||
+       !NamesAssignedVariable(At(code, start), At(code, end)) || TakenValues(code, m_unitLengths, start + 1, end - 1, &operates) != 0)
       return false;
    OVSL_FusedAction action = CompoundAction(At(code, end - 1).m_opCode);
    if (action == FUSED_ACTION_COUNT)
@@ -860,7 +872,7 @@ size_t OVSL_FusedCode::addKeyedCopy(const StructArray<OVSL_Instruction> &code, c
       bool operates;
       int32_t container = units[first - 1];
       if (units[first] - container != 1 || !IsVariablePush(At(code, container)) ||
-          TakenValues(code, targets, units[first], source, &operates) != 0 || !operates)
+          TakenValues(code, m_unitLengths, units[first], source, &operates) != 0 || !operates)
          continue;
       uint32_t plain = static_cast<uint32_t>(m_elements.size());
       addProgram(code, targets, units[first], source, 0, false);
@@ -892,7 +904,7 @@ size_t OVSL_FusedCode::addKeyedRead(const StructArray<OVSL_Instruction> &code, c
    int32_t read = end - 1;
    bool operates;
    if (end - container == 1 || IsElementRead(code, targets, container) || !IsDroppingTail(code, targets, end, false) ||
-       TakenValues(code, targets, container + 1, read, &operates) != 0 || !operates)
+       TakenValues(code, m_unitLengths, container + 1, read, &operates) != 0 || !operates)
       return count;
    uint32_t plain = static_cast<uint32_t>(m_elements.size());
    addProgram(code, targets, container + 1, read, 0, false);

@@ -186,6 +186,13 @@ class OVSL_FusedCode
    // Per element: its step is the copy that starts with the true a kept
    // result would have left on the data stack (see addKnownTrueSteps).
    std::vector<bool> m_startsKnownTrue;
+   // While the code is decoded: per address, the instructions of the step
+   // element that starts there, which the choice of steps asks for again
+   // and again.
+   std::vector<int32_t> m_unitLengths;
+   // While the code is decoded: the step elements of the run being cut into
+   // steps, one buffer for all runs.
+   std::vector<int32_t> m_runUnits;
 
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,

@@ -107,8 +107,9 @@ bool OVSL_VM::callIndirect(int argc)
 // Handler results: 0 replaces the arguments (and the receiver) by the
 // result; -1 leaves everything and puts the result on top, as the program's
 // result; anything else is an error, with the values left for the run's end
-// or the try frame to release.
-static int CompleteCall(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, int rc, int consumed, OVSL_Value *result)
+// or the try frame to release. Inline in both callers: every native and
+// method call ends here.
+[[gnu::always_inline]] static inline int CompleteCall(OVSL_VM *vm, OVSL_Stack<OVSL_Value *> *stack, int rc, int consumed, OVSL_Value *result)
 {
    if (rc == OVSL_ERR_SUCCESS)
    {
@@ -162,12 +163,16 @@ bool OVSL_VM::callMethod(const OVSL_Identifier &name, int argc, bool safe)
    int rc;
    switch (receiver->getDataType())
    {
+   // The container is mostly the receiver's alone: the copy's test is
+   // made here, without a call.
    case OVSL_VALUE_ARRAY:
-      receiver->copyOnWrite();
+      if (receiver->getValueAsArray()->isShared())
+         receiver->copyOnWrite();
       rc = receiver->getValueAsArray()->callMethod(name, argc, argv, &result);
       break;
    case OVSL_VALUE_HASHMAP:
-      receiver->copyOnWrite();
+      if (receiver->getValueAsHashMap()->isShared())
+         receiver->copyOnWrite();
       rc = receiver->getValueAsHashMap()->callMethod(name, argc, argv, &result);
       break;
    case OVSL_VALUE_OBJECT:

@@ -3,23 +3,28 @@
 
 OVSL_LiteralCells::~OVSL_LiteralCells()
 {
-   if (m_cells == nullptr)
-      return;
-   for (int32_t i = 0; i <= HIGHEST - LOWEST; i++)
-      m_manager->releaseValue(m_cells[i]);
-   MemFree(m_cells);
+   for (OVSL_Value **block : m_blocks)
+   {
+      if (block == nullptr)
+         continue;
+      for (uint32_t i = 0; i < BLOCK_SIZE; i++)
+         m_manager->releaseValue(block[i]);
+      MemFree(block);
+   }
 }
 
 OVSL_Value *OVSL_LiteralCells::makeCell(int32_t value)
 {
-   if (m_cells == nullptr)
+   uint32_t offset = static_cast<uint32_t>(value - LOWEST);
+   OVSL_Value **&block = m_blocks[offset / BLOCK_SIZE];
+   if (block == nullptr)
    {
-      m_cells = MemAllocArray<OVSL_Value *>(HIGHEST - LOWEST + 1);
-      if (m_cells == nullptr)
+      block = MemAllocArray<OVSL_Value *>(BLOCK_SIZE);
+      if (block == nullptr)
          throw std::bad_alloc();
-      memset(m_cells, 0, sizeof(OVSL_Value *) * (HIGHEST - LOWEST + 1));
+      memset(block, 0, sizeof(OVSL_Value *) * BLOCK_SIZE);
    }
    OVSL_Value *cell = m_manager->createValue(value);
-   m_cells[value - LOWEST] = cell;
+   block[offset % BLOCK_SIZE] = cell;
    return cell;
 }

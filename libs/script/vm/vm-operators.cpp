@@ -76,6 +76,33 @@ static inline const wchar_t *AppendedText(OVSL_Value *right, wchar_t *buffer, ui
    return right->getValueAsString(length);
 }
 
+// Joined texts that fit a short buffer ("k" .. i) make their string at
+// once, the type its text reads as found once; longer ones grow the left
+// one's copy.
+static constexpr size_t SHORT_JOIN_SIZE = 64;
+
+static OVSL_Value *NewJoinedString(OVSL_VM *vm, const wchar_t *left, uint32_t leftLength, const wchar_t *right, uint32_t rightLength)
+{
+   if (static_cast<size_t>(leftLength) + rightLength <= SHORT_JOIN_SIZE)
+   {
+      wchar_t joined[SHORT_JOIN_SIZE];
+      wmemcpy(joined, left, leftLength);
+      wmemcpy(joined + leftLength, right, rightLength);
+      return vm->createValue(joined, static_cast<size_t>(leftLength) + rightLength);
+   }
+   OVSL_Value *result = vm->createValue(left, static_cast<size_t>(leftLength));
+   try
+   {
+      result->concatenate(right, rightLength);
+   }
+   catch (const std::bad_alloc &)
+   {
+      vm->destroyValue(result);
+      throw;
+   }
+   return result;
+}
+
 // A string and what follows it: appended in the left operand's own cell
 // when nothing else holds it, else in a new string of the left one's text,
 // as the general operator makes it, without its detour through a copy of
@@ -97,16 +124,7 @@ static inline bool ConcatenateToString(OVSL_Stack<OVSL_Value *> *stack, OVSL_VM 
    }
    uint32_t leftLength;
    const wchar_t *leftText = left->getValueAsString(&leftLength);
-   OVSL_Value *result = vm->createValue(leftText, static_cast<size_t>(leftLength));
-   try
-   {
-      result->concatenate(text, length);
-   }
-   catch (const std::bad_alloc &)
-   {
-      vm->destroyValue(result);
-      throw;
-   }
+   OVSL_Value *result = NewJoinedString(vm, leftText, leftLength, text, length);
    stack->drop(2);
    vm->releaseValue(right);
    vm->releaseValue(left);
