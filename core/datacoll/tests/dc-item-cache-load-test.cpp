@@ -1,0 +1,198 @@
+// Value caches read from stored history: the newest rows first, up to the
+// cache size, in the single table, the per-object table and beside a
+// target's older-layout table; the cache loader thread working its queue;
+// and a reload that keeps the values the writers have not stored yet and
+// those that arrive while it reads.
+#include "writer-fixture.h"
+
+#include "lookup-tree.h"
+
+#include <ovcore-datacoll-item.h>
+#include <ovcore-datacoll-statistics.h>
+#include <ovcore-datacoll-threshold.h>
+#include <ovcore-datacoll.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+const int64_t BASE_SECONDS = 4102444800;
+
+std::wstring Number(long long n)
+{
+   return std::to_wstring(n);
+}
+
+Timestamp At(int64_t second)
+{
+   return Timestamp::fromMilliseconds((BASE_SECONDS + second) * 1000);
+}
+
+class LoadedNode : public Node
+{
+ public:
+   LoadedNode() : Node(L"host", Address(L"10.9.2.1"), 0) {}
+   void setRuntimeFlags(uint32_t flags) { m_runtimeFlags = flags; }
+};
+
+// An item as it is right after loading from the database: thresholds, but
+// no cache yet.
+class LoadedItem : public DCItem
+{
+ public:
+   LoadedItem(uint32_t id, int origin, const std::shared_ptr<DataCollectionOwner> &owner)
+       : DCItem(id, L"Metric", origin, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, owner)
+   {
+      auto threshold = new Threshold(this);
+      threshold->setFunction(F_AVERAGE, OP_GT, L"10");
+      threshold->setSampleCounts(5, 1);
+      addThreshold(threshold);
+      m_cache.clear();
+      m_cacheLoaded = false;
+   }
+};
+
+// "value@second" newest first, "-" for a placeholder.
+std::vector<std::wstring> Cached(const DCItem &item)
+{
+   std::vector<std::wstring> texts;
+   for (const ItemValue &value : item.getCachedValues())
+      texts.push_back(value.isPlaceholder()
+                          ? L"-"
+                          : std::wstring(value.getString()) + L"@" + Number(value.getTimestamp().asMilliseconds() / 1000 - BASE_SECONDS));
+   return texts;
+}
+
+class CacheLoadTest : public testing::Test
+{
+ protected:
+   void SetUp() override { node = Insert(std::make_shared<LoadedNode>()); }
+   void TearDown() override
+   {
+      g_dciCacheLoaderQueue.clear();
+      ResetObjectStore();
+   }
+
+   // Stored history of item 700 at the given seconds, the value being the second.
+   void store(const std::wstring &table, std::initializer_list<int> seconds, bool v5 = false)
+   {
+      for (int second : seconds)
+      {
+         std::wstring timestamp = v5 ? Number(BASE_SECONDS + second) : Number((BASE_SECONDS + second) * 1000);
+         std::wstring columns =
+             (table == L"idata") ? L"node_id,item_id,idata_timestamp,idata_value" : L"item_id,idata_timestamp,idata_value";
+         std::wstring owner = (table == L"idata") ? Number(node->getId()) + L"," : L"";
+         ExecuteSQL(
+             (L"INSERT INTO " + table + L" (" + columns + L") VALUES (" + owner + L"700," + timestamp + L",'" + Number(second) + L"')")
+                 .c_str());
+      }
+   }
+
+   std::wstring objectTable() const { return L"idata_" + Number(node->getId()); }
+
+   std::shared_ptr<LoadedNode> node;
+};
+} // namespace
+
+TEST_F(CacheLoadTest, TheNewestStoredValuesFillTheCacheInEveryLayout)
+{
+   struct Case
+   {
+      const char *label;
+      bool singleTable;
+      bool v5;
+      std::vector<std::wstring> expected;
+   } cases[] = {{"single table, more rows than slots", true, false, {L"7@7", L"6@6", L"5@5", L"4@4", L"3@3"}},
+                {"per-object table, two rows", false, false, {L"2@2", L"1@1", L"-", L"-", L"-"}},
+                {"per-object table beside the older one", false, true, {L"6@6", L"5@5", L"4@4", L"3@3", L"-"}}};
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.label);
+      WriterRun run(c.singleTable, {}, {node->getId()});
+      run.finish();
+      std::wstring v5Table = L"idata_v5_" + Number(node->getId());
+      if (c.singleTable)
+         store(L"idata", {1, 2, 3, 4, 5, 6, 7});
+      else if (!c.v5)
+         store(objectTable(), {1, 2});
+      else
+      {
+         ExecuteSQL((L"CREATE TABLE " + v5Table + L" (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255))")
+                        .c_str());
+         store(objectTable(), {5, 6});
+         store(v5Table, {3, 4}, true);
+      }
+      node->setRuntimeFlags(c.v5 ? ODF_HAS_IDATA_V5_TABLE : 0);
+
+      LoadedItem item(700, DCI_ORIGIN_PUSH, node);
+      item.reloadCache(false);
+      EXPECT_TRUE(item.isCacheLoaded());
+      EXPECT_EQ(Cached(item), c.expected);
+      if (c.v5)
+         ExecuteSQL((L"DROP TABLE " + v5Table).c_str());
+   }
+}
+
+TEST_F(CacheLoadTest, AFailedSelectLeavesALoadedCacheOfPlaceholders)
+{
+   WriterRun run(false, {});
+   run.finish();
+   LoadedItem item(700, DCI_ORIGIN_PUSH, node);
+   item.reloadCache(false);
+   EXPECT_TRUE(item.isCacheLoaded());
+   EXPECT_EQ(Cached(item), (std::vector<std::wstring>{L"-", L"-", L"-", L"-", L"-"}));
+}
+
+TEST_F(CacheLoadTest, TheCacheLoaderReadsTheHistoryOfQueuedItems)
+{
+   WriterRun run(true, {});
+   run.finish();
+   store(L"idata", {1, 2, 3});
+   InitDataCollector();
+   auto item = new LoadedItem(700, DCI_ORIGIN_PUSH, node);
+   ASSERT_TRUE(node->addDCObject(item, false, false));
+   node->updateDCItemCacheSize(700);
+   for (int i = 0; i < 500 && !item->isCacheLoaded(); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   EXPECT_EQ(Cached(*item), (std::vector<std::wstring>{L"3@3", L"2@2", L"1@1", L"-", L"-"}));
+   EXPECT_EQ(GetDCICacheLoaderQueueSize(), 0);
+   ShutdownCacheLoaderQueue();
+   ShutdownDataCollector();
+}
+
+// The writers are stopped, so the pushed values never reach the table:
+// the reload must keep them from the cache.
+TEST_F(CacheLoadTest, AReloadKeepsValuesNotStoredYetAndThoseArrivingMeanwhile)
+{
+   WriterRun run(true, {});
+   run.finish();
+   store(L"idata", {1, 2, 3});
+   LoadedItem item(700, DCI_ORIGIN_PUSH, node);
+   item.loadCache();
+   ASSERT_FALSE(item.isCacheLoaded());
+   ASSERT_EQ(GetDCICacheLoaderQueueSize(), 1);
+   bool updateStatus;
+   for (int second : {10, 11})
+      ASSERT_EQ(item.processNewValue(At(second), Number(second).c_str(), &updateStatus, false), DCE_SUCCESS);
+   item.reloadCache(false);
+   EXPECT_EQ(Cached(item), (std::vector<std::wstring>{L"11@11", L"10@10", L"3@3", L"2@2", L"1@1"}));
+
+   std::thread pusher(
+       [&item]
+       {
+          bool status;
+          for (int second = 12; second < 400; second++)
+             item.processNewValue(At(second), Number(second).c_str(), &status, false);
+       });
+   for (int i = 0; i < 50; i++)
+   {
+      item.reloadCache(true);
+      std::vector<ItemValue> values = item.getCachedValues();
+      for (size_t j = 1; j < values.size(); j++)
+         ASSERT_GT(values[j - 1].getTimestamp().asMilliseconds(), values[j].getTimestamp().asMilliseconds());
+   }
+   pusher.join();
+   item.reloadCache(true);
+   EXPECT_EQ(Cached(item), (std::vector<std::wstring>{L"399@399", L"398@398", L"397@397", L"396@396", L"395@395"}));
+}
