@@ -548,6 +548,8 @@ class DCItem : public DCObject
    void updateCacheSizeInternal(bool allowLoad = false);
    // Missing slots up to the required size; the caller holds m_mutex.
    void fillCacheWithPlaceholders();
+   // The history statement of the database and layout in use.
+   String buildCacheLoadQuery(const DataCollectionOwner &owner, uint32_t limit) const;
 
    // The base of delta calculation; kept by new-value processing.
    ItemValue m_prevRawValue;
@@ -599,8 +601,6 @@ class DCItem : public DCObject
    void updateCache(std::unique_ptr<ItemValue> value);
    // Whether a cache missing this many values waits for its history.
    bool needsHistoryLoad(uint32_t missing) const;
-   // The history statement of the database and layout in use.
-   String buildCacheLoadQuery(const DataCollectionOwner &owner, uint32_t limit) const;
    bool isAggregationEligible() const;
    bool isAggregationActive(bool enabled) const;
    void pushBackAggregationWatermark(int64_t timestamp);

@@ -1,8 +1,9 @@
 // Value caches read from stored history: the newest rows first, up to the
 // cache size, in the single table, the per-object table and beside a
-// target's older-layout table; the cache loader thread working its queue;
-// and a reload that keeps the values the writers have not stored yet and
-// those that arrive while it reads.
+// target's older-layout table, with the statement of each database; the
+// cache loader thread working its queue; and a reload that keeps the
+// values the writers have not stored yet and those that arrive while it
+// reads.
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
@@ -51,6 +52,7 @@ class LoadedItem : public DCItem
       m_cache.clear();
       m_cacheLoaded = false;
    }
+   using DCItem::buildCacheLoadQuery;
 };
 
 // "value@second" newest first, "-" for a placeholder.
@@ -132,6 +134,54 @@ TEST_F(CacheLoadTest, TheNewestStoredValuesFillTheCacheInEveryLayout)
       if (c.v5)
          ExecuteSQL((L"DROP TABLE " + v5Table).c_str());
    }
+}
+
+TEST_F(CacheLoadTest, EveryDatabaseReadsTheNewestRowsItsOwnWay)
+{
+   struct Case
+   {
+      const char *label;
+      int syntax;
+      bool singleTable;
+      bool v5;
+      const wchar_t *query;
+   } cases[] = {
+       {"PostgreSQL", DB_SYNTAX_PGSQL, false, false,
+        L"SELECT idata_value,idata_timestamp FROM idata_# WHERE item_id=700 ORDER BY idata_timestamp DESC LIMIT 5"},
+       {"MySQL beside the older table", DB_SYNTAX_MYSQL, false, true,
+        L"SELECT idata_value,idata_timestamp FROM (SELECT idata_value,idata_timestamp FROM idata_# WHERE item_id=700 UNION ALL SELECT "
+        L"idata_value,CAST(idata_timestamp AS SIGNED)*1000 FROM idata_v5_# WHERE item_id=700) d ORDER BY idata_timestamp DESC LIMIT 5"},
+       {"MS SQL single table", DB_SYNTAX_MSSQL, true, false,
+        L"SELECT TOP 5 idata_value,idata_timestamp FROM idata WHERE item_id=700 ORDER BY idata_timestamp DESC"},
+       {"Oracle beside the older table", DB_SYNTAX_ORACLE, false, true,
+        L"SELECT * FROM (SELECT idata_value,idata_timestamp FROM (SELECT idata_value,idata_timestamp FROM idata_# WHERE item_id=700 UNION "
+        L"ALL SELECT idata_value,idata_timestamp*1000 FROM idata_v5_# WHERE item_id=700) ORDER BY idata_timestamp DESC) WHERE ROWNUM <= 5"},
+       {"DB2 single table", DB_SYNTAX_DB2, true, false,
+        L"SELECT idata_value,idata_timestamp FROM idata WHERE item_id=700 ORDER BY idata_timestamp DESC FETCH FIRST 5 ROWS ONLY"},
+       {"Informix", DB_SYNTAX_INFORMIX, false, false,
+        L"SELECT idata_value,idata_timestamp FROM idata_# WHERE item_id=700 ORDER BY idata_timestamp DESC"},
+       {"TimescaleDB storage classes", DB_SYNTAX_TSDB, true, false,
+        L"SELECT idata_value,timestamptz_to_ms(idata_timestamp) FROM idata_sc_default WHERE item_id=700 AND idata_timestamp >= (SELECT "
+        L"ms_to_timestamptz(cache_timestamp) FROM raw_dci_values WHERE item_id=700) ORDER BY idata_timestamp DESC LIMIT 5"}};
+   LoadedItem item(700, DCI_ORIGIN_PUSH, node);
+   int realSyntax = g_dbSyntax;
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.label);
+      if (c.singleTable)
+         SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      else
+         ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      node->setRuntimeFlags(c.v5 ? ODF_HAS_IDATA_V5_TABLE : 0);
+      std::wstring expected = c.query;
+      for (size_t at = expected.find(L'#'); at != std::wstring::npos; at = expected.find(L'#'))
+         expected.replace(at, 1, Number(node->getId()));
+      g_dbSyntax = c.syntax;
+      String query = item.buildCacheLoadQuery(*node, 5);
+      g_dbSyntax = realSyntax;
+      EXPECT_EQ(std::wstring(query.cstr()), expected);
+   }
+   ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
 }
 
 TEST_F(CacheLoadTest, AFailedSelectLeavesALoadedCacheOfPlaceholders)
