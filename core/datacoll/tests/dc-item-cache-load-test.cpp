@@ -194,21 +194,31 @@ TEST_F(CacheLoadTest, AFailedSelectLeavesALoadedCacheOfPlaceholders)
    EXPECT_EQ(Cached(item), (std::vector<std::wstring>{L"-", L"-", L"-", L"-", L"-"}));
 }
 
+// At start-up a pushed item waits for the loader; a polled one refills its
+// five slots within 300 seconds and takes placeholders at once. A forced
+// reload reads the history again.
 TEST_F(CacheLoadTest, TheCacheLoaderReadsTheHistoryOfQueuedItems)
 {
    WriterRun run(true, {});
    run.finish();
    store(L"idata", {1, 2, 3});
    InitDataCollector();
-   auto item = new LoadedItem(700, DCI_ORIGIN_PUSH, node);
-   ASSERT_TRUE(node->addDCObject(item, false, false));
-   node->updateDCItemCacheSize(700);
-   for (int i = 0; i < 500 && !item->isCacheLoaded(); i++)
+   auto pushed = new LoadedItem(700, DCI_ORIGIN_PUSH, node);
+   auto polled = new LoadedItem(701, DCI_ORIGIN_AGENT, node);
+   ASSERT_TRUE(node->addDCObject(pushed, false, false));
+   ASSERT_TRUE(node->addDCObject(polled, false, false));
+   node->updateDciCache();
+   EXPECT_EQ(Cached(*polled), (std::vector<std::wstring>{L"-", L"-", L"-", L"-", L"-"}));
+   for (int i = 0; i < 500 && !pushed->isCacheLoaded(); i++)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   EXPECT_EQ(Cached(*item), (std::vector<std::wstring>{L"3@3", L"2@2", L"1@1", L"-", L"-"}));
+   EXPECT_EQ(Cached(*pushed), (std::vector<std::wstring>{L"3@3", L"2@2", L"1@1", L"-", L"-"}));
    EXPECT_EQ(GetDCICacheLoaderQueueSize(), 0);
    ShutdownCacheLoaderQueue();
    ShutdownDataCollector();
+
+   store(L"idata", {4});
+   node->reloadDCItemCache(700);
+   EXPECT_EQ(Cached(*pushed), (std::vector<std::wstring>{L"4@4", L"3@3", L"2@2", L"1@1", L"-"}));
 }
 
 // The writers are stopped, so the pushed values never reach the table:
