@@ -1,19 +1,23 @@
 // The value cache of single-value items: the newest values in memory,
 // newest first, as many as the longest span a threshold function reads.
-// So far the cache is sized without reading history: a cache that must
-// grow takes placeholders, which new values push out. Loading history (and
-// the cache loader queue) comes with the cache loader; conditions have no
-// inputs yet, so they ask for no cache either.
+// A cache that must grow takes placeholders, which new values push out,
+// unless its missing span is long or the item cannot refill it soon: then
+// the cache loader reads its history (dc-item-cache-load.cpp). Conditions
+// have no inputs yet, so they ask for no cache.
+#include "dc-item-cache-internal.h"
 #include "ovcore-datacoll-item.h"
 
+#include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-threshold.h"
+#include "ovcore-datacoll.h"
 #include "ovcore-object-classes.h"
 
 #include <ovarray.h>
 #include <ovlog.h>
 
-static const wchar_t DEBUG_TAG_CACHE[] = L"dc.cache";
+// Above this span of missing polls the history is read rather than waited for.
+static const int64_t MAX_REFILL_SECONDS = 300;
 
 uint32_t DCItem::calculateRequiredCacheSize(const std::shared_ptr<DataCollectionOwner> &owner) const
 {
@@ -37,7 +41,18 @@ uint32_t DCItem::calculateRequiredCacheSize(const std::shared_ptr<DataCollection
    return size;
 }
 
-void DCItem::updateCacheSizeInternal()
+// Push, OTLP and computed items and advanced schedules may bring no value
+// for a long time, so their history is always read.
+bool DCItem::needsHistoryLoad(uint32_t missing) const
+{
+   if (m_origin == DCI_ORIGIN_PUSH || m_origin == DCI_ORIGIN_OTLP || m_origin == DCI_ORIGIN_COMPUTED)
+      return true;
+   if (m_pollingScheduleType == DCI_SCHEDULE_ADVANCED)
+      return true;
+   return static_cast<int64_t>(missing) * getEffectivePollingInterval() > MAX_REFILL_SECONDS;
+}
+
+void DCItem::updateCacheSizeInternal(bool allowLoad)
 {
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    if (owner == nullptr)
@@ -56,11 +71,28 @@ void DCItem::updateCacheSizeInternal()
    }
    else if (m_cache.size() < m_requiredCacheSize)
    {
-      while (m_cache.size() < m_requiredCacheSize)
-         m_cache.push_back(std::make_unique<ItemValue>(ItemValue::placeholder()));
+      if (allowLoad && m_ownerId != 0 && needsHistoryLoad(m_requiredCacheSize - static_cast<uint32_t>(m_cache.size())))
+      {
+         m_cacheLoaded = false;
+         g_dciCacheLoaderQueue.put(createDescriptorInternal());
+         return;
+      }
+      fillCacheWithPlaceholders();
       ovlog_debug_tag(DEBUG_TAG_CACHE, 7, L"Cache load skipped for parameter %ls [%u]", m_name.cstr(), m_id);
       m_cacheLoaded = true;
    }
+}
+
+void DCItem::loadCache()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   updateCacheSizeInternal(true);
+}
+
+void DCItem::fillCacheWithPlaceholders()
+{
+   while (m_cache.size() < m_requiredCacheSize)
+      m_cache.push_back(std::make_unique<ItemValue>(ItemValue::placeholder()));
 }
 
 bool DCItem::isCacheLoaded()
@@ -87,13 +119,17 @@ std::vector<ItemValue> DCItem::getCachedValues() const
 
 // The only writer of new values: the value record itself becomes the
 // newest entry. A value older than the previous one enters only a
-// single-value cache that is still empty.
+// single-value cache that is still empty. While the history load is
+// pending the cache grows up to its size, so that the load finds every
+// value that came meanwhile.
 void DCItem::updateCache(std::unique_ptr<ItemValue> value)
 {
    Timestamp timestamp = value->getTimestamp();
-   if (!m_cache.empty() && timestamp.asMilliseconds() >= m_prevValueTimestamp)
+   bool awaitingLoad = !m_cacheLoaded && m_cache.size() < m_requiredCacheSize && m_requiredCacheSize > 1;
+   if ((!m_cache.empty() || awaitingLoad) && timestamp.asMilliseconds() >= m_prevValueTimestamp)
    {
-      m_cache.pop_back();
+      if (!awaitingLoad)
+         m_cache.pop_back();
       m_cache.insert(m_cache.begin(), std::move(value));
       m_lastValueTimestamp = timestamp.asMilliseconds();
    }

@@ -15,8 +15,6 @@ DataCollectionTarget::DataCollectionTarget(const wchar_t *targetName, uint32_t p
 
 void DataCollectionTarget::onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &, bool) {}
 
-void DataCollectionTarget::updateDciCache() {}
-
 void DataCollectionTarget::onDataCollectionLoad()
 {
    calculateProxyLoad();

@@ -2,11 +2,12 @@
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll.h"
 #include "ovcore-objects-template-updates.h"
 
 int64_t GetDCICacheLoaderQueueSize()
 {
-   return -1;
+   return static_cast<int64_t>(g_dciCacheLoaderQueue.size());
 }
 
 int64_t GetTemplateUpdateQueueSize()

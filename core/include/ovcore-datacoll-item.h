@@ -175,6 +175,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    SharedString getText() const override;
    SharedString getAttribute(const wchar_t *name) const override;
    virtual bool isCacheLoaded();
+   // Sizes the value cache at start-up, queueing a history load if needed.
+   virtual void loadCache() {}
    virtual std::shared_ptr<DCObjectInfo> createDescriptorInternal() const;
    virtual void clearRelatedObjectData();
    virtual DCObject *clone() const = 0;
@@ -452,6 +454,7 @@ class DCItem : public DCObject
    ~DCItem() override;
 
    bool isCacheLoaded() override;
+   void loadCache() override;
    // Writes "not known" into the interface utilization this item feeds.
    void clearRelatedObjectData() override;
    DCObject *clone() const override;
@@ -492,6 +495,11 @@ class DCItem : public DCObject
    // items that keep no values (prototypes, clusters not aggregating).
    uint32_t calculateRequiredCacheSize(const std::shared_ptr<DataCollectionOwner> &owner) const;
    uint64_t getCacheMemoryUsage() const;
+   // Fills the cache from the stored history, merged by timestamp with the
+   // values the cache already holds (those the writers may not have stored
+   // yet). Unless forced, a cache already loaded at its size is kept. The
+   // caller does not hold m_mutex.
+   void reloadCache(bool force);
    // Newest first; placeholders included.
    std::vector<ItemValue> getCachedValues() const;
    int64_t getPrevValueTimestamp() const;
@@ -533,10 +541,15 @@ class DCItem : public DCObject
    DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds = false);
    std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;
 
-   // Sizes the cache for calculateRequiredCacheSize without reading
-   // history: missing slots become placeholders. The caller holds m_mutex
-   // or owns the item alone.
-   void updateCacheSizeInternal();
+   // Sizes the cache for calculateRequiredCacheSize. A cache that must grow
+   // takes placeholders, unless allowLoad is set and its missing span is too
+   // long to refill soon: then the cache loader reads its history. The
+   // caller holds m_mutex or owns the item alone.
+   void updateCacheSizeInternal(bool allowLoad = false);
+   // Missing slots up to the required size; the caller holds m_mutex.
+   void fillCacheWithPlaceholders();
+   // The history statement of the database and layout in use.
+   String buildCacheLoadQuery(const DataCollectionOwner &owner, uint32_t limit) const;
 
    // The base of delta calculation; kept by new-value processing.
    ItemValue m_prevRawValue;
@@ -586,6 +599,8 @@ class DCItem : public DCObject
    void endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner);
    void updateInterfaceUtilization(const ItemValue &value);
    void updateCache(std::unique_ptr<ItemValue> value);
+   // Whether a cache missing this many values waits for its history.
+   bool needsHistoryLoad(uint32_t missing) const;
    bool isAggregationEligible() const;
    bool isAggregationActive(bool enabled) const;
    void pushBackAggregationWatermark(int64_t timestamp);

@@ -81,6 +81,12 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    virtual void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI);
    // Loads the last values of every item from the database.
    void updateDciCache();
+   // The item's cache follows its required size, loading history if needed.
+   void updateDCItemCacheSize(uint32_t itemId);
+   // Reads the item's cache from the database again, as after recalculation.
+   void reloadDCItemCache(uint32_t itemId);
+   // Values of the target older than its per-object data table.
+   bool hasV5DataTable() const { return (m_runtimeFlags & ODF_HAS_IDATA_V5_TABLE) != 0; }
    void enterMaintenanceMode(uint32_t userId, const wchar_t *comments) override;
    void leaveMaintenanceMode(uint32_t userId) override;
    bool isMaintenanceApplicable() const override { return true; }

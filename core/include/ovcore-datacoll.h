@@ -9,6 +9,10 @@
 
 #include "ovcore-scheduler.h"
 
+#include <ovqueue.h>
+
+class DCObjectInfo;
+
 // The writers start first at activation and stop last at shutdown, so every
 // producer can still queue its rows while it stops.
 void StartDBWriter();
@@ -16,6 +20,8 @@ void StartDBWriter();
 void StopDBWriter();
 
 void InitDataCollector();
+// Items whose cache waits for its history; the "CacheLoader" thread reads it.
+extern SharedObjectQueue<DCObjectInfo> g_dciCacheLoaderQueue;
 // Puts the cache loader queue into shutdown mode, so that the loader stops
 // taking work before the collector is joined.
 void ShutdownCacheLoaderQueue();

@@ -1,13 +1,31 @@
 // The size of an item's value cache: one value by default, the longest span
 // of its threshold functions, none for items that keep no values; a cache
-// that must grow takes placeholders, which new values push out.
+// that must grow takes placeholders, which new values push out, unless it
+// would take too long to refill: then it waits for the cache loader.
 #include "dc-test-fixture.h"
 
 #include <ovcore-classes-cluster.h>
+#include <ovcore-datacoll-info.h>
+#include <ovcore-datacoll-statistics.h>
 #include <ovcore-datacoll-threshold.h>
+#include <ovcore-datacoll.h>
 
 namespace
 {
+// An item whose threshold arrives as a load brings it, before its cache
+// is sized again.
+class ReloadedItem : public CountingItem
+{
+ public:
+   using CountingItem::CountingItem;
+   void takeThreshold(Threshold *threshold)
+   {
+      if (m_thresholds == nullptr)
+         m_thresholds = std::make_unique<ObjectArray<Threshold>>(8, 8, Ownership::True);
+      m_thresholds->add(threshold);
+   }
+};
+
 class CacheTest : public DataCollectionTest
 {
  protected:
@@ -77,4 +95,34 @@ TEST_F(CacheTest, ItemsThatKeepNoValuesHaveNoCache)
    bool updateStatus;
    EXPECT_EQ(unaggregated->processNewValue(Timestamp::fromMilliseconds(5000), L"3", &updateStatus, false), DCE_SUCCESS);
    EXPECT_TRUE(unaggregated->getCachedValues().empty());
+}
+
+TEST_F(CacheTest, ACacheThatWouldRefillSlowlyWaitsForItsHistory)
+{
+   struct Case
+   {
+      const char *label;
+      int origin;
+      int scheduleType;
+      const wchar_t *interval;
+      uint32_t samples;
+      bool queued;
+   } cases[] = {{"4 polls of 60 s", DCI_ORIGIN_AGENT, DCI_SCHEDULE_CUSTOM, L"60", 5, false},
+                {"6 polls of 60 s", DCI_ORIGIN_AGENT, DCI_SCHEDULE_CUSTOM, L"60", 7, true},
+                {"push", DCI_ORIGIN_PUSH, DCI_SCHEDULE_CUSTOM, L"60", 2, true},
+                {"computed", DCI_ORIGIN_COMPUTED, DCI_SCHEDULE_CUSTOM, L"60", 2, true},
+                {"advanced schedule", DCI_ORIGIN_AGENT, DCI_SCHEDULE_ADVANCED, nullptr, 2, true}};
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.label);
+      ReloadedItem item(400, L"Metric", c.origin, c.scheduleType, c.interval, node);
+      item.takeThreshold(ThresholdOver(item, F_AVERAGE, c.samples));
+      item.loadCache();
+      EXPECT_EQ(item.isCacheLoaded(), !c.queued);
+      EXPECT_EQ(GetDCICacheLoaderQueueSize(), c.queued ? 1 : 0);
+      std::vector<ItemValue> values = item.getCachedValues();
+      EXPECT_EQ(values.size(), c.queued ? 1u : c.samples);
+      if (c.queued)
+         EXPECT_EQ(g_dciCacheLoaderQueue.get()->getId(), 400u);
+   }
 }

@@ -133,6 +133,7 @@ TEST_F(ConsoleShow, QueuesListExistingQueuesAndEveryPool)
    for (uint32_t target : {7, 8})
       g_templateUpdateQueue.put(new TemplateUpdateTask{nullptr, target, TEMPLATE_UPDATE_APPLY, false});
    EXPECT_EQ(Show(L"show queues"), L"Data collector                   : 0\n"
+                                   L"DCI cache loader                 : 0\n"
                                    L"Template updater                 : 2\n"
                                    L"Database writer                  : 0\n"
                                    L"Database writer (alarms)         : 0\n"
