@@ -97,7 +97,8 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    // Persistence of the target's own row; the subclass's load calls it after
    // its common part. The load also notes which per-object tables of older
-   // layouts and of aggregates exist (runtime flags below).
+   // layouts and of aggregates exist (runtime flags below), and loads the
+   // items with their thresholds.
    bool saveToDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    void onDataCollectionLoad() override;
