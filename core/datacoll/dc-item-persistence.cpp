@@ -1,11 +1,11 @@
 // A single-value item's row in items and its row in raw_dci_values: built
 // from the owner's load, written on the owner's save, deleted through the
-// background writers. Times are written in 64 bits, so that dates after
-// 2038 survive a restart.
+// background writers, its collected values left to its target's cleanup.
+// Times are written in 64 bits, so that dates after 2038 survive a restart.
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-config-tools-merge.h"
-#include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-object-load-slots.h"
 
@@ -326,4 +326,8 @@ void DCItem::deleteFromDatabase()
    QueueRawDciDataDelete(m_id);
    swprintf(query, 256, L"DELETE FROM dci_sample_attributes WHERE item_id=%u", m_id);
    QueueSQLRequest(query);
+   // TimescaleDB drops collected data by age alone.
+   std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
+   if ((owner != nullptr) && owner->isDataCollectionTarget() && (g_dbSyntax != DB_SYNTAX_TSDB))
+      static_cast<DataCollectionTarget *>(owner.get())->scheduleItemDataCleanup(m_id);
 }

@@ -134,6 +134,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    // Recomputes every item's polling interval and retention from its texts.
    void updateDataCollectionTimeIntervals();
+   // Notes a deleted single-value item whose collected values are still to
+   // be removed; an item noted twice is logged as an inconsistency.
+   void scheduleItemDataCleanup(uint32_t dciId);
 
    // The objects and links this target talks through; subclasses that have
    // any override the populating step.
@@ -169,4 +172,6 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    IntegerArray<uint32_t> m_geoAreas{16, 16};
    bool m_instanceDiscoveryPending = false;
    uint32_t m_webServiceProxy = 0;
+   // Guarded by m_mutex.
+   IntegerArray<uint32_t> m_deletedItems;
 };

@@ -2,9 +2,12 @@
 // made by the creation script: a node saved with its items and loaded again
 // into a fresh node, the raw-value row an item gets once and the state it
 // restores, the source texts a load leaves out, and the first polls a
-// start-up delay spreads. Then the owner's deletion, which removes every
-// row of its items and detaches the items copied from it.
+// start-up delay spreads. Then the deletion of an item, queued to the
+// writers and noted for its target's data cleanup, and the owner's
+// deletion, which removes every row of its items and detaches the items
+// copied from it.
 #include "core-db-environment.h"
+#include "log-capture.h"
 #include "lookup-tree.h"
 #include "objects/tests/persist-test-object.h"
 #include "writer-fixture.h"
@@ -216,7 +219,13 @@ TEST_F(ItemPersistenceTest, ADeletedItemsRowsGoThroughTheWriters)
    addItem(7602, L"Kept");
    ASSERT_TRUE(saveItems());
    ExecuteSQL(L"INSERT INTO dci_schedules (item_id,schedule_id,schedule) VALUES (7601,1,'* * * * *')");
+   std::shared_ptr<DCObject> deleted = node->getDCObjectById(7601, 0);
    ASSERT_TRUE(node->deleteDCObject(7601, true, 0));
+   LogCapture log;
+   deleted->deleteFromDatabase();
+   EXPECT_TRUE(
+       log.contains(L"attempt to add DCI [7601] to delete list for object stored [" + IdText(node->getId()) + L"] but it is already added"))
+       << "the first deletion left the item's collected values to the target's cleanup";
    run.finish();
    EXPECT_EQ(RowCount(L"items WHERE item_id=7601"), 0);
    EXPECT_EQ(RowCount(L"raw_dci_values WHERE item_id=7601"), 0);
