@@ -12,6 +12,7 @@
 #include "objects/tests/persist-test-object.h"
 #include "writer-fixture.h"
 
+#include <ovcore-classes-template.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-target.h>
 #include <ovcore-objects.h>
@@ -158,6 +159,25 @@ TEST_F(ItemPersistenceTest, AggregationStateSurvivesALoadAndASave)
    EXPECT_EQ(QueryValue(L"SELECT aggregation_disabled FROM items WHERE item_id=7103"), L"1");
    EXPECT_EQ(QueryValue(L"SELECT aggregation_watermark FROM items WHERE item_id=7103"), L"4102444800123");
    EXPECT_EQ(QueryValue(L"SELECT state_flags FROM items WHERE item_id=7103"), L"1");
+}
+
+TEST_F(ItemPersistenceTest, ATemplateLoadsItsItemsAndIsNormalAfterwards)
+{
+   auto source = Insert(std::make_shared<Template>(L"Linux"));
+   ASSERT_TRUE(source->addDCObject(new StoredItem(7151, L"System.Load", DCI_SCHEDULE_CUSTOM, L"60", source), false, false));
+   source->setModified(CHANGE_DATA_COLLECTION, false);
+   ASSERT_TRUE(SaveInTransaction(*source));
+
+   auto loaded = std::make_shared<Template>(L"");
+   PooledConnection hdb;
+   StatementCache cache;
+   ASSERT_TRUE(loaded->loadFromDatabase(hdb, source->getId(), cache.slots));
+   EXPECT_STREQ(loaded->getName(), L"Linux");
+   EXPECT_EQ(loaded->getStatus(), STATUS_NORMAL);
+   std::shared_ptr<DCItem> back = itemOf(*loaded, 7151);
+   ASSERT_NE(back, nullptr);
+   EXPECT_EQ(back->getOwner(), loaded);
+   EXPECT_EQ(back->getEffectivePollingInterval(), 60);
 }
 
 TEST_F(ItemPersistenceTest, ARestartRestoresTheLastRawValueAndPollTime)
