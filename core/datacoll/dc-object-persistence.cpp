@@ -13,13 +13,13 @@
 #include <ovstrlist.h>
 #include <ovthreadpool.h>
 
-static db_result_t *SelectForItem(db_handle_t *hdb, db_statement_t **statements, int slot, const wchar_t *query, uint32_t itemId)
+db_result_t *DCObject::selectForItem(db_handle_t *hdb, db_statement_t **statements, int slot, const wchar_t *query) const
 {
    if (statements[slot] == nullptr)
       statements[slot] = DBPrepare(hdb, query, true);
    if (statements[slot] == nullptr)
       return nullptr;
-   DBBind(statements[slot], 1, DB_SQLTYPE_INTEGER, itemId);
+   DBBind(statements[slot], 1, DB_SQLTYPE_INTEGER, m_id);
    return DBSelectPrepared(statements[slot]);
 }
 
@@ -27,7 +27,7 @@ bool DCObject::loadAccessList(db_handle_t *hdb, db_statement_t **statements)
 {
    LockGuardT<Mutex> lock(m_mutex);
    m_accessList.clear();
-   db_result_t *result = SelectForItem(hdb, statements, LOAD_SLOT_DCI_ACCESS_LIST, L"SELECT user_id FROM dci_access WHERE dci_id=?", m_id);
+   db_result_t *result = selectForItem(hdb, statements, LOAD_SLOT_DCI_ACCESS_LIST, L"SELECT user_id FROM dci_access WHERE dci_id=?");
    if (result == nullptr)
       return false;
    int count = DBGetNumRows(result);
@@ -43,7 +43,7 @@ bool DCObject::loadCustomSchedules(db_handle_t *hdb, db_statement_t **statements
    if (m_pollingScheduleType != DCI_SCHEDULE_ADVANCED)
       return true;
    db_result_t *result =
-       SelectForItem(hdb, statements, LOAD_SLOT_DCI_SCHEDULES, L"SELECT schedule FROM dci_schedules WHERE item_id=? ORDER BY schedule_id", m_id);
+       selectForItem(hdb, statements, LOAD_SLOT_DCI_SCHEDULES, L"SELECT schedule FROM dci_schedules WHERE item_id=? ORDER BY schedule_id");
    if (result == nullptr)
       return false;
    int count = DBGetNumRows(result);

@@ -91,5 +91,6 @@ bool DataCollectionTarget::loadFromDatabase(db_handle_t *hdb, uint32_t objectId,
          ovlog_debug_tag(L"dc.v5migrate", 6, table.foundMessage, name, objectId);
    }
    DBConnectionPoolReleaseConnection(pooled);
-   return true;
+   loadItemsFromDB(hdb, preparedStatements);
+   return loadItemThresholds(hdb, preparedStatements);
 }

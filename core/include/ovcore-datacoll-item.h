@@ -40,6 +40,7 @@
 
 struct db_handle_t;
 struct db_statement_t;
+struct db_result_t;
 typedef struct json_t json_t;
 class DataCollectionOwner;
 class DCObjectInfo;
@@ -361,6 +362,9 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // The copy behind clone; run-time state comes along only for a shadow copy.
    DCObject(const DCObject *src, bool shadowCopy);
 
+   // A select whose one parameter is the item's identifier, prepared in
+   // the slot of the load's statement cache on first use; null on failure.
+   db_result_t *selectForItem(db_handle_t *hdb, db_statement_t **statements, int slot, const wchar_t *query) const;
    // Read through the load's statement cache, prepared once per load.
    bool loadAccessList(db_handle_t *hdb, db_statement_t **statements);
    // Only items of the "advanced" schedule type read theirs.
@@ -450,6 +454,13 @@ class DCItem : public DCObject
    DCItem(uint32_t id, const wchar_t *name, int origin, int dataType, int scheduleType, const wchar_t *pollingInterval, int retentionType,
           const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner, const wchar_t *description = nullptr,
           const wchar_t *systemTag = nullptr);
+   // An item of the owner's load from a row of its items select (the
+   // columns in LOAD_SLOT_DC_ITEMS's order) with its raw-value row, access
+   // list and custom schedules; statements is the load pass's cache.
+   // useStartupDelay spreads the first poll of items polled at 10 seconds
+   // or more over half their interval. Thresholds load afterwards.
+   DCItem(db_handle_t *hdb, db_statement_t **statements, db_result_t *result, int row, const std::shared_ptr<DataCollectionOwner> &owner,
+          bool useStartupDelay);
 
    ~DCItem() override;
 
@@ -468,6 +479,11 @@ class DCItem : public DCObject
    // status does not change.
    void processNewError(DataCollectionError error, Timestamp timestamp) override;
    void getScriptDependencies(StringSet *scripts) const override;
+   // The item's row, its raw-value row when it has none yet, and the common
+   // side tables, in the caller's transaction; false at the first failure.
+   bool saveToDatabase(db_handle_t *hdb) override;
+   // Queued to the writers, with the raw-value row and the sample attributes.
+   void deleteFromDatabase() override;
    // Column and instance are for table items.
    void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
                                     const wchar_t *instance = nullptr) override;
@@ -586,6 +602,13 @@ class DCItem : public DCObject
    // The active threshold clients are shown: the first one, or with
    // ALL_THRESHOLDS the first of the highest severity above 0.
    const Threshold *getSelectedThreshold() const;
+
+   // Steps of the row load and save.
+   void readItemRow(db_result_t *result, int row);
+   void delayFirstPoll();
+   void loadRawValue(db_handle_t *hdb, db_statement_t **statements);
+   void bindItemColumns(db_statement_t *statement) const;
+   bool insertMissingRawValue(db_handle_t *hdb) const;
 
    // Steps of new-value processing; the caller holds m_mutex.
    void detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, const ItemValue &value);

@@ -68,6 +68,15 @@ class DataCollectionOwner : public NetObj
    // Owners that commit only when the client closes its item list.
    virtual bool isApplyDCIChangesDeferred() const { return false; }
 
+   // Persistence. The load reads the common part, the items in the order
+   // the database returns them and their thresholds; the owner must
+   // already be held by a shared pointer. The save writes the items only
+   // when data collection changed; the delete removes every row of the
+   // owner's items and detaches the items other objects copied from it.
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+
    // Hands the work to the template updater (ovcore-objects-template-updates.h):
    // an apply for every data collection target among the children, or one
    // removal from a target, also deleting the items that came from here
@@ -148,6 +157,13 @@ class DataCollectionOwner : public NetObj
    bool isDataCollectionSource(uint32_t nodeId) const;
    // The library scripts the items depend on; the caller owns the set.
    StringSet *getDCIScriptList() const;
+
+ protected:
+   // The items of a load, without their thresholds: an item or table query
+   // that fails leaves that kind out. Nothing else sees the owner yet.
+   void loadItemsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   // False when the thresholds of an item cannot be read.
+   bool loadItemThresholds(db_handle_t *hdb, db_statement_t **preparedStatements);
 
  private:
    // The first item that matches; the caller holds the item list lock.

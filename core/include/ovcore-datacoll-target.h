@@ -103,7 +103,8 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    // Persistence of the target's own row; the subclass's load calls it after
    // its common part. The load also notes which per-object tables of older
-   // layouts and of aggregates exist (runtime flags below).
+   // layouts and of aggregates exist (runtime flags below), and loads the
+   // items with their thresholds.
    bool saveToDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    void onDataCollectionLoad() override;
@@ -139,6 +140,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    // Recomputes every item's polling interval and retention from its texts.
    void updateDataCollectionTimeIntervals();
+   // Notes a deleted single-value item whose collected values are still to
+   // be removed; an item noted twice is logged as an inconsistency.
+   void scheduleItemDataCleanup(uint32_t dciId);
 
    // The objects and links this target talks through; subclasses that have
    // any override the populating step.
@@ -174,4 +178,6 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    IntegerArray<uint32_t> m_geoAreas{16, 16};
    bool m_instanceDiscoveryPending = false;
    uint32_t m_webServiceProxy = 0;
+   // Guarded by m_mutex.
+   IntegerArray<uint32_t> m_deletedItems;
 };

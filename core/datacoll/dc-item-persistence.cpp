@@ -1,0 +1,333 @@
+// A single-value item's row in items and its row in raw_dci_values: built
+// from the owner's load, written on the owner's save, deleted through the
+// background writers, its collected values left to its target's cleanup.
+// Times are written in 64 bits, so that dates after 2038 survive a restart.
+#include "ovcore-datacoll-item.h"
+
+#include "ovcore-config-tools-merge.h"
+#include "ovcore-datacoll-target.h"
+#include "ovcore-datacoll-writer.h"
+#include "ovcore-object-load-slots.h"
+
+#include <ovdb.h>
+#include <ovrandom.h>
+
+#include <algorithm>
+
+namespace
+{
+// Columns of the owner's items select, by position.
+enum ItemColumn
+{
+   COL_ID,
+   COL_NAME,
+   COL_ORIGIN,
+   COL_DATA_TYPE,
+   COL_POLLING_INTERVAL,
+   COL_RETENTION_TIME,
+   COL_STATUS,
+   COL_DELTA_CALCULATION,
+   COL_TRANSFORMATION,
+   COL_TEMPLATE_ID,
+   COL_DESCRIPTION,
+   COL_INSTANCE,
+   COL_TEMPLATE_ITEM_ID,
+   COL_FLAGS,
+   COL_RESOURCE_ID,
+   COL_SOURCE_NODE,
+   COL_MULTIPLIER,
+   COL_UNIT_NAME,
+   COL_PERFTAB_SETTINGS,
+   COL_SYSTEM_TAG,
+   COL_SNMP_PORT,
+   COL_SNMP_RAW_VALUE_TYPE,
+   COL_INSTD_METHOD,
+   COL_INSTD_DATA,
+   COL_INSTD_FILTER,
+   COL_SAMPLES,
+   COL_SAMPLE_SAVE_INTERVAL,
+   COL_COMMENTS,
+   COL_GUID,
+   COL_NPE_NAME,
+   COL_INSTANCE_RETENTION_TIME,
+   COL_GRACE_PERIOD_START,
+   COL_RELATED_OBJECT,
+   COL_POLLING_SCHEDULE_TYPE,
+   COL_RETENTION_TYPE,
+   COL_POLLING_INTERVAL_SRC,
+   COL_RETENTION_TIME_SRC,
+   COL_SNMP_VERSION,
+   COL_STATE_FLAGS,
+   COL_ALL_REARMED_EVENT,
+   COL_TRANSFORMED_DATA_TYPE,
+   COL_USER_TAG,
+   COL_THRESHOLDS_DISABLE_END_TIME,
+   COL_SNMP_CONTEXT,
+   COL_ANOMALY_PROFILE,
+   COL_ANOMALY_PROFILE_TIMESTAMP,
+   COL_AI_HINT,
+   COL_AGGREGATION_DISABLED,
+   COL_HOURLY_RETENTION,
+   COL_DAILY_RETENTION,
+   COL_AGGREGATION_WATERMARK,
+   COL_MAPPING_TABLE_ID,
+   COL_SNMP_AGENT_NAME
+};
+
+// The columns written, in binding order; the key item_id follows them.
+// The columns of fields items do not have yet (multiplier, raw SNMP type,
+// samples, prediction engine, anomaly profile, AI hint, hourly and daily
+// retention, mapping table) are left to the table's nulls.
+const wchar_t *const s_itemColumns[] = {L"node_id",
+                                        L"template_id",
+                                        L"name",
+                                        L"source",
+                                        L"datatype",
+                                        L"polling_interval",
+                                        L"retention_time",
+                                        L"status",
+                                        L"delta_calculation",
+                                        L"transformation",
+                                        L"description",
+                                        L"instance",
+                                        L"template_item_id",
+                                        L"flags",
+                                        L"resource_id",
+                                        L"proxy_node",
+                                        L"units_name",
+                                        L"perftab_settings",
+                                        L"system_tag",
+                                        L"snmp_port",
+                                        L"instd_method",
+                                        L"instd_data",
+                                        L"instd_filter",
+                                        L"sample_save_interval",
+                                        L"comments",
+                                        L"guid",
+                                        L"instance_retention_time",
+                                        L"grace_period_start",
+                                        L"related_object",
+                                        L"polling_interval_src",
+                                        L"retention_time_src",
+                                        L"polling_schedule_type",
+                                        L"retention_type",
+                                        L"snmp_version",
+                                        L"state_flags",
+                                        L"all_rearmed_event",
+                                        L"transformed_datatype",
+                                        L"user_tag",
+                                        L"thresholds_disable_end_time",
+                                        L"snmp_context",
+                                        L"aggregation_disabled",
+                                        L"aggregation_watermark",
+                                        L"snmp_agent_name",
+                                        nullptr};
+
+constexpr int ITEM_COLUMN_COUNT = sizeof(s_itemColumns) / sizeof(s_itemColumns[0]) - 1;
+
+const wchar_t *Digit(int value)
+{
+   static const wchar_t *const digits[] = {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
+   return ((value >= 0) && (value <= 9)) ? digits[value] : L"0";
+}
+} // namespace
+
+DCItem::DCItem(db_handle_t *hdb, db_statement_t **statements, db_result_t *result, int row,
+               const std::shared_ptr<DataCollectionOwner> &owner, bool useStartupDelay)
+    : DCObject(owner)
+{
+   readItemRow(result, row);
+   if (useStartupDelay)
+      delayFirstPoll();
+   loadRawValue(hdb, statements);
+   loadAccessList(hdb, statements);
+   loadCustomSchedules(hdb, statements);
+   updateTimeIntervalsInternal();
+}
+
+void DCItem::readItemRow(db_result_t *result, int row)
+{
+   m_id = DBGetFieldUInt32(result, row, COL_ID);
+   m_name = DBGetFieldAsSharedString(result, row, COL_NAME);
+   m_origin = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_ORIGIN));
+   m_dataType = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_DATA_TYPE));
+   m_pollingInterval = DBGetFieldInt32(result, row, COL_POLLING_INTERVAL);
+   m_retentionTime = DBGetFieldInt32(result, row, COL_RETENTION_TIME);
+   m_status = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_STATUS));
+   m_deltaCalculation = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_DELTA_CALCULATION));
+   setTransformationScriptInternal(DBGetFieldAsString(result, row, COL_TRANSFORMATION).cstr());
+   m_templateId = DBGetFieldUInt32(result, row, COL_TEMPLATE_ID);
+   m_description = DBGetFieldAsSharedString(result, row, COL_DESCRIPTION);
+   m_instanceName = DBGetFieldAsSharedString(result, row, COL_INSTANCE);
+   m_templateItemId = DBGetFieldUInt32(result, row, COL_TEMPLATE_ITEM_ID);
+   m_flags = DBGetFieldUInt32(result, row, COL_FLAGS);
+   m_resourceId = DBGetFieldUInt32(result, row, COL_RESOURCE_ID);
+   m_sourceNode = DBGetFieldUInt32(result, row, COL_SOURCE_NODE);
+   m_unitName = DBGetFieldAsSharedString(result, row, COL_UNIT_NAME);
+   m_perfTabSettings = DBGetFieldAsSharedString(result, row, COL_PERFTAB_SETTINGS);
+   m_systemTag = DBGetFieldAsSharedString(result, row, COL_SYSTEM_TAG);
+   m_snmpPort = static_cast<uint16_t>(DBGetFieldUInt32(result, row, COL_SNMP_PORT));
+   m_instanceDiscoveryMethod = static_cast<uint16_t>(DBGetFieldInt32(result, row, COL_INSTD_METHOD));
+   m_instanceDiscoveryData = DBGetFieldAsSharedString(result, row, COL_INSTD_DATA);
+   setInstanceFilter(DBGetFieldAsString(result, row, COL_INSTD_FILTER).cstr());
+   m_sampleSaveInterval = DBGetFieldInt32(result, row, COL_SAMPLE_SAVE_INTERVAL);
+   m_comments = DBGetFieldAsSharedString(result, row, COL_COMMENTS);
+   m_guid = DBGetFieldGUID(result, row, COL_GUID);
+   m_instanceRetentionTime = DBGetFieldInt32(result, row, COL_INSTANCE_RETENTION_TIME);
+   m_instanceGracePeriodStart = static_cast<time_t>(DBGetFieldInt64(result, row, COL_GRACE_PERIOD_START));
+   m_relatedObject = DBGetFieldUInt32(result, row, COL_RELATED_OBJECT);
+   m_pollingScheduleType = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_POLLING_SCHEDULE_TYPE));
+   m_retentionType = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_RETENTION_TYPE));
+   if (m_pollingScheduleType == DCI_SCHEDULE_CUSTOM)
+      m_pollingIntervalSrc = DBGetFieldAsString(result, row, COL_POLLING_INTERVAL_SRC);
+   if (m_retentionType == DCI_RETENTION_CUSTOM)
+      m_retentionTimeSrc = DBGetFieldAsString(result, row, COL_RETENTION_TIME_SRC);
+   m_snmpVersion = DBGetFieldInt32(result, row, COL_SNMP_VERSION);
+   m_stateFlags = DBGetFieldUInt32(result, row, COL_STATE_FLAGS);
+   m_allRearmedEvent = DBGetFieldUInt32(result, row, COL_ALL_REARMED_EVENT);
+   m_transformedDataType = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_TRANSFORMED_DATA_TYPE));
+   m_userTag = DBGetFieldAsSharedString(result, row, COL_USER_TAG);
+   m_thresholdDisableEndTime = static_cast<time_t>(DBGetFieldInt64(result, row, COL_THRESHOLDS_DISABLE_END_TIME));
+   m_snmpContext = DBGetFieldAsSharedString(result, row, COL_SNMP_CONTEXT);
+   m_aggregationDisabled = DBGetFieldInt32(result, row, COL_AGGREGATION_DISABLED) != 0;
+   m_aggregationWatermark = DBGetFieldInt64(result, row, COL_AGGREGATION_WATERMARK);
+   m_snmpAgentName = DBGetFieldAsSharedString(result, row, COL_SNMP_AGENT_NAME);
+}
+
+// Spreads the first polls of a start-up over half of each interval, so
+// that items loaded together are not all due in the same second.
+void DCItem::delayFirstPoll()
+{
+   int32_t interval =
+       (m_pollingScheduleType == DCI_SCHEDULE_CUSTOM) ? std::max(m_pollingInterval, 1) : static_cast<int32_t>(m_defaultPollingInterval);
+   if (interval >= 10)
+      m_startTime = time(nullptr) + GenerateRandomNumber(0, interval / 2 - 1);
+}
+
+// A row that cannot be read leaves the item without a previous value.
+void DCItem::loadRawValue(db_handle_t *hdb, db_statement_t **statements)
+{
+   db_result_t *result = selectForItem(hdb, statements, LOAD_SLOT_DCI_RAW_VALUE,
+                                       L"SELECT raw_value,last_poll_time,anomaly_detected FROM raw_dci_values WHERE item_id=?");
+   if (result == nullptr)
+      return;
+   if (DBGetNumRows(result) > 0)
+   {
+      m_prevValueTimestamp = DBGetFieldInt64(result, 0, 1);
+      m_prevRawValue = ItemValue(result, 0, 0, Timestamp::fromMilliseconds(m_prevValueTimestamp), false);
+      m_anomalyDetected = DBGetFieldInt32(result, 0, 2) != 0;
+      m_lastValueTimestamp = m_prevValueTimestamp;
+      m_lastPollTime = m_prevValueTimestamp;
+   }
+   DBFreeResult(result);
+}
+
+// The caller holds m_mutex; the texts are copied as they are bound.
+void DCItem::bindItemColumns(db_statement_t *statement) const
+{
+   int position = 1;
+   auto bindInteger = [statement, &position](int32_t value) { DBBind(statement, position++, DB_SQLTYPE_INTEGER, value); };
+   auto bindUnsigned = [statement, &position](uint32_t value) { DBBind(statement, position++, DB_SQLTYPE_INTEGER, value); };
+   auto bindTime = [statement, &position](int64_t value) { DBBind(statement, position++, DB_SQLTYPE_BIGINT, value); };
+   auto bindText = [statement, &position](const wchar_t *value, int maxLength)
+   { DBBind(statement, position++, DB_SQLTYPE_VARCHAR, value, DB_BIND_TRANSIENT, maxLength); };
+   auto bindLargeText = [statement, &position](const wchar_t *value)
+   { DBBind(statement, position++, DB_SQLTYPE_TEXT, value, DB_BIND_TRANSIENT); };
+
+   bindUnsigned(m_ownerId);
+   bindUnsigned(m_templateId);
+   bindText(m_name.cstr(), 1023);
+   bindInteger(m_origin);
+   bindInteger(m_dataType);
+   bindInteger(m_pollingInterval);
+   bindInteger(m_retentionTime);
+   bindInteger(m_status);
+   bindInteger(m_deltaCalculation);
+   bindLargeText(m_transformationScriptSource.cstr());
+   bindText(m_description.cstr(), 255);
+   bindText(m_instanceName.cstr(), 1023);
+   bindUnsigned(m_templateItemId);
+   bindUnsigned(m_flags);
+   bindUnsigned(m_resourceId);
+   bindUnsigned(m_sourceNode);
+   bindText(m_unitName.cstr(), 63);
+   bindLargeText(m_perfTabSettings.cstr());
+   bindText(m_systemTag.cstr(), 63);
+   bindInteger(m_snmpPort);
+   bindInteger(m_instanceDiscoveryMethod);
+   bindText(m_instanceDiscoveryData.cstr(), 1023);
+   bindLargeText(m_instanceFilterSource.cstr());
+   bindInteger(m_sampleSaveInterval);
+   bindLargeText(m_comments.cstr());
+   DBBind(statement, position++, DB_SQLTYPE_VARCHAR, m_guid);
+   bindInteger(m_instanceRetentionTime);
+   bindTime(m_instanceGracePeriodStart);
+   bindUnsigned(m_relatedObject);
+   bindText(m_pollingIntervalSrc.cstr(), 255);
+   bindText(m_retentionTimeSrc.cstr(), 255);
+   bindText(Digit(m_pollingScheduleType), 1);
+   bindText(Digit(m_retentionType), 1);
+   bindInteger(m_snmpVersion);
+   bindUnsigned(m_stateFlags);
+   bindUnsigned(m_allRearmedEvent);
+   bindInteger(m_transformedDataType);
+   bindText(m_userTag.cstr(), 63);
+   bindTime(m_thresholdDisableEndTime);
+   bindText(m_snmpContext.cstr(), 255);
+   bindText(m_aggregationDisabled ? L"1" : L"0", 1);
+   bindTime(m_aggregationWatermark);
+   bindText(m_snmpAgentName.cstr(), 63);
+   DBBind(statement, ITEM_COLUMN_COUNT + 1, DB_SQLTYPE_INTEGER, m_id);
+}
+
+// The raw writer only updates the row; an item that never had one gets it
+// here, with the state it has now. The caller holds m_mutex.
+bool DCItem::insertMissingRawValue(db_handle_t *hdb) const
+{
+   if (IsDatabaseRecordExist(hdb, L"raw_dci_values", L"item_id", m_id))
+      return true;
+   db_statement_t *statement =
+       DBPrepare(hdb, L"INSERT INTO raw_dci_values (item_id,raw_value,last_poll_time,cache_timestamp,anomaly_detected) VALUES (?,?,?,?,?)");
+   if (statement == nullptr)
+      return false;
+   int64_t cacheTimestamp = (m_cacheLoaded && !m_cache.empty()) ? m_cache.back()->getTimestamp().asMilliseconds() : 0;
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, m_id);
+   DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_prevRawValue.getString(), DB_BIND_TRANSIENT, 255);
+   DBBind(statement, 3, DB_SQLTYPE_BIGINT, m_prevValueTimestamp);
+   DBBind(statement, 4, DB_SQLTYPE_BIGINT, cacheTimestamp);
+   DBBind(statement, 5, DB_SQLTYPE_VARCHAR, m_anomalyDetected ? L"1" : L"0", DB_BIND_STATIC);
+   bool success = DBExecute(statement);
+   DBFreeStatement(statement);
+   return success;
+}
+
+bool DCItem::saveToDatabase(db_handle_t *hdb)
+{
+   db_statement_t *statement = DBPrepareMerge(hdb, L"items", L"item_id", m_id, s_itemColumns);
+   if (statement == nullptr)
+      return false;
+   m_mutex.lock();
+   bindItemColumns(statement);
+   bool success = DBExecute(statement);
+   DBFreeStatement(statement);
+   // The thresholds' rows are written here, between the item's row and its raw value.
+   success = success && insertMissingRawValue(hdb);
+   m_mutex.unlock();
+   return success && DCObject::saveToDatabase(hdb);
+}
+
+void DCItem::deleteFromDatabase()
+{
+   clearInterfaceUtilization();
+   DCObject::deleteFromDatabase();
+   wchar_t query[256];
+   swprintf(query, 256, L"DELETE FROM items WHERE item_id=%u", m_id);
+   QueueSQLRequest(query);
+   QueueRawDciDataDelete(m_id);
+   swprintf(query, 256, L"DELETE FROM dci_sample_attributes WHERE item_id=%u", m_id);
+   QueueSQLRequest(query);
+   // TimescaleDB drops collected data by age alone.
+   std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
+   if ((owner != nullptr) && owner->isDataCollectionTarget() && (g_dbSyntax != DB_SYNTAX_TSDB))
+      static_cast<DataCollectionTarget *>(owner.get())->scheduleItemDataCleanup(m_id);
+}

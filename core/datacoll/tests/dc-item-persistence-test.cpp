@@ -1,0 +1,296 @@
+// Single-value items and their last values across a restart, on a database
+// made by the creation script: a node saved with its items and loaded again
+// into a fresh node, the raw-value row an item gets once and the state it
+// restores, the source texts a load leaves out, and the first polls a
+// start-up delay spreads. Then the deletion of an item, queued to the
+// writers and noted for its target's data cleanup, and the owner's
+// deletion, which removes every row of its items and detaches the items
+// copied from it.
+#include "core-db-environment.h"
+#include "log-capture.h"
+#include "lookup-tree.h"
+#include "objects/tests/persist-test-object.h"
+#include "writer-fixture.h"
+
+#include <ovcore-classes-template.h>
+#include <ovcore-datacoll-item.h>
+#include <ovcore-datacoll-target.h>
+#include <ovcore-objects.h>
+#include <ovstrlist.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace
+{
+// After 2038: 32-bit seconds would lose these.
+const time_t LATE_TIME = 4102444800;
+const int64_t LATE_MS = 4102444800123;
+
+class StoredItem : public DCItem
+{
+ public:
+   StoredItem(uint32_t id, const wchar_t *name, int scheduleType, const wchar_t *interval,
+              const std::shared_ptr<DataCollectionOwner> &owner)
+       : DCItem(id, name, DCI_ORIGIN_SNMP, DCI_DATA_TYPE_COUNTER64, scheduleType, interval, DCI_RETENTION_CUSTOM, L"45", owner,
+                L"Octets in", L"iface-in")
+   {
+   }
+   void setGracePeriodStart(time_t t) { m_instanceGracePeriodStart = t; }
+};
+
+std::wstring IdText(uint32_t id)
+{
+   return std::to_wstring(id);
+}
+
+class ItemPersistenceTest : public testing::Test
+{
+ protected:
+   void SetUp() override { node = Insert(std::make_shared<Node>(L"stored", Address(L"10.6.0.1"), 0)); }
+   void TearDown() override
+   {
+      for (const wchar_t *table : {L"items", L"raw_dci_values", L"dci_schedules", L"dci_access", L"dc_targets"})
+         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ResetObjectStore();
+   }
+
+   StoredItem *addItem(uint32_t id, const wchar_t *name, int scheduleType = DCI_SCHEDULE_CUSTOM, const wchar_t *interval = L"120")
+   {
+      auto item = new StoredItem(id, name, scheduleType, interval, node);
+      EXPECT_TRUE(node->addDCObject(item, false, false));
+      return item;
+   }
+
+   bool saveItems()
+   {
+      node->setModified(CHANGE_DATA_COLLECTION, false);
+      return SaveInTransaction(*node);
+   }
+
+   std::shared_ptr<Node> load(bool startupDelay = false)
+   {
+      ConfigWriteStr(L"DataCollection.StartupDelay", startupDelay ? L"1" : L"0", true);
+      auto loaded = std::make_shared<Node>();
+      PooledConnection hdb;
+      StatementCache cache;
+      EXPECT_TRUE(loaded->loadFromDatabase(hdb, node->getId(), cache.slots));
+      ConfigDelete(L"DataCollection.StartupDelay");
+      return loaded;
+   }
+
+   static std::shared_ptr<DCItem> itemOf(const NetObj &owner, uint32_t itemId)
+   {
+      return std::dynamic_pointer_cast<DCItem>(static_cast<const DataCollectionOwner &>(owner).getDCObjectById(itemId, 0));
+   }
+
+   std::shared_ptr<Node> node;
+};
+} // namespace
+
+TEST_F(ItemPersistenceTest, ANodesItemsComeBackWithTheirDefinition)
+{
+   StoredItem *item = addItem(7102, L"Iface.InOctets");
+   item->setDeltaCalculation(DCM_AVERAGE_PER_SECOND);
+   item->setTransformedDataType(DCI_DATA_TYPE_FLOAT);
+   item->setUnitName(L"B/s");
+   item->setUserTag(L"traffic");
+   item->setInstanceName(L"eth0");
+   item->setFlags(DCObject::STORE_CHANGES_ONLY);
+   item->setSourceNode(31);
+   item->setRelatedObject(44);
+   item->setTemplateId(90, 9001);
+   item->setSampleSaveInterval(3);
+   item->setAllRearmedEvent(4005);
+   item->setTransformationScript(L"return $1 * 8;");
+   item->setThresholdDisableEndTime(LATE_TIME);
+   item->setGracePeriodStart(LATE_TIME + 60);
+   addItem(7101, L"Agent.Uptime", DCI_SCHEDULE_DEFAULT, nullptr);
+   ASSERT_TRUE(saveItems());
+
+   std::shared_ptr<Node> loaded = load();
+   std::unique_ptr<SharedObjectArray<DCObject>> items(loaded->getAllDCObjects(0));
+   EXPECT_EQ(items->size(), 2);
+
+   std::shared_ptr<DCItem> back = itemOf(*loaded, 7102);
+   ASSERT_NE(back, nullptr);
+   EXPECT_EQ(back->getOwnerId(), node->getId());
+   EXPECT_EQ(back->getGuid(), item->getGuid());
+   EXPECT_STREQ(back->getName().cstr(), L"Iface.InOctets");
+   EXPECT_STREQ(back->getDescription().cstr(), L"Octets in");
+   EXPECT_STREQ(back->getSystemTag().cstr(), L"iface-in");
+   EXPECT_STREQ(back->getUserTag().cstr(), L"traffic");
+   EXPECT_STREQ(back->getInstanceName().cstr(), L"eth0");
+   EXPECT_STREQ(back->getUnitName().cstr(), L"B/s");
+   EXPECT_STREQ(back->getTransformationScriptSource().cstr(), L"return $1 * 8;");
+   EXPECT_NE(back->getCompiledTransformationScript(), nullptr);
+   EXPECT_EQ(back->getOrigin(), DCI_ORIGIN_SNMP);
+   EXPECT_EQ(back->getDataType(), DCI_DATA_TYPE_COUNTER64);
+   EXPECT_EQ(back->getTransformedDataType(), DCI_DATA_TYPE_FLOAT);
+   EXPECT_EQ(back->getDeltaCalculation(), DCM_AVERAGE_PER_SECOND);
+   EXPECT_EQ(back->getFlags(), DCObject::STORE_CHANGES_ONLY);
+   EXPECT_EQ(back->getSourceNode(), 31u);
+   EXPECT_EQ(back->getRelatedObject(), 44u);
+   EXPECT_EQ(back->getTemplateId(), 90u);
+   EXPECT_EQ(back->getTemplateItemId(), 9001u);
+   EXPECT_EQ(back->getPollingScheduleType(), DCI_SCHEDULE_CUSTOM);
+   EXPECT_STREQ(back->getPollingIntervalSrc().cstr(), L"120");
+   EXPECT_EQ(back->getEffectivePollingInterval(), 120);
+   EXPECT_EQ(back->getRetentionType(), DCI_RETENTION_CUSTOM);
+   EXPECT_STREQ(back->getRetentionTimeSrc().cstr(), L"45");
+   EXPECT_EQ(back->getEffectiveRetentionTime(), 45);
+   EXPECT_EQ(back->getThresholdDisableEndTime(), LATE_TIME);
+   EXPECT_EQ(back->getInstanceGracePeriodStart(), LATE_TIME + 60);
+   EXPECT_EQ(back->getStartTime(), 0) << "no start-up delay asked";
+   EXPECT_TRUE(back->getCachedValues().empty());
+}
+
+// Fields no setter reaches: what the load reads, the next save writes.
+TEST_F(ItemPersistenceTest, AggregationStateSurvivesALoadAndASave)
+{
+   addItem(7103, L"Iface.InOctets");
+   ASSERT_TRUE(saveItems());
+   ExecuteSQL(L"UPDATE items SET aggregation_disabled='1',aggregation_watermark=4102444800123,state_flags=1 WHERE item_id=7103");
+   std::shared_ptr<Node> loaded = load();
+   ExecuteSQL(L"DELETE FROM items");
+   loaded->setModified(CHANGE_DATA_COLLECTION, false);
+   ASSERT_TRUE(SaveInTransaction(*loaded));
+   EXPECT_EQ(QueryValue(L"SELECT aggregation_disabled FROM items WHERE item_id=7103"), L"1");
+   EXPECT_EQ(QueryValue(L"SELECT aggregation_watermark FROM items WHERE item_id=7103"), L"4102444800123");
+   EXPECT_EQ(QueryValue(L"SELECT state_flags FROM items WHERE item_id=7103"), L"1");
+}
+
+TEST_F(ItemPersistenceTest, ATemplateLoadsItsItemsAndIsNormalAfterwards)
+{
+   auto source = Insert(std::make_shared<Template>(L"Linux"));
+   ASSERT_TRUE(source->addDCObject(new StoredItem(7151, L"System.Load", DCI_SCHEDULE_CUSTOM, L"60", source), false, false));
+   source->setModified(CHANGE_DATA_COLLECTION, false);
+   ASSERT_TRUE(SaveInTransaction(*source));
+
+   auto loaded = std::make_shared<Template>(L"");
+   PooledConnection hdb;
+   StatementCache cache;
+   ASSERT_TRUE(loaded->loadFromDatabase(hdb, source->getId(), cache.slots));
+   EXPECT_STREQ(loaded->getName(), L"Linux");
+   EXPECT_EQ(loaded->getStatus(), STATUS_NORMAL);
+   std::shared_ptr<DCItem> back = itemOf(*loaded, 7151);
+   ASSERT_NE(back, nullptr);
+   EXPECT_EQ(back->getOwner(), loaded);
+   EXPECT_EQ(back->getEffectivePollingInterval(), 60);
+}
+
+TEST_F(ItemPersistenceTest, ARestartRestoresTheLastRawValueAndPollTime)
+{
+   addItem(7201, L"Net.Bytes");
+   ASSERT_TRUE(saveItems());
+   EXPECT_EQ(QueryValue(L"SELECT last_poll_time FROM raw_dci_values WHERE item_id=7201"), L"0");
+
+   ExecuteSQL(L"UPDATE raw_dci_values SET raw_value='981273',last_poll_time=4102444800123,anomaly_detected='1' WHERE item_id=7201");
+   ASSERT_TRUE(saveItems());
+   EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=7201"), L"981273") << "a second save keeps the writers' row";
+
+   std::shared_ptr<DCItem> back = itemOf(*load(), 7201);
+   ASSERT_NE(back, nullptr);
+   EXPECT_EQ(back->getPrevValueTimestamp(), LATE_MS);
+   EXPECT_EQ(back->getLastPollTime(), LATE_MS);
+   EXPECT_EQ(back->getLastValueTimestamp(), LATE_MS);
+}
+
+TEST_F(ItemPersistenceTest, SourceTextsOfANonCustomTypeAreNotLoaded)
+{
+   addItem(7301, L"Agent.Uptime", DCI_SCHEDULE_DEFAULT, nullptr);
+   ASSERT_TRUE(saveItems());
+   ExecuteSQL(L"UPDATE items SET polling_interval_src='300',retention_type='0',retention_time_src='30' WHERE item_id=7301");
+   std::shared_ptr<DCItem> back = itemOf(*load(), 7301);
+   ASSERT_NE(back, nullptr);
+   EXPECT_STREQ(back->getPollingIntervalSrc().cstr(), L"");
+   EXPECT_STREQ(back->getRetentionTimeSrc().cstr(), L"");
+}
+
+TEST_F(ItemPersistenceTest, ASaveWithoutTheDataCollectionBitWritesNoItemRow)
+{
+   addItem(7401, L"Agent.Uptime");
+   node->endSave(node->beginSave());
+   ASSERT_TRUE(SaveInTransaction(*node));
+   EXPECT_EQ(CountRows(L"items", L"node_id", node->getId()), 0);
+   EXPECT_EQ(CountRows(L"raw_dci_values", L"item_id", 7401), 0);
+}
+
+TEST_F(ItemPersistenceTest, AStartupDelaySpreadsFirstPollsOfLongIntervalsOnly)
+{
+   addItem(7501, L"Long", DCI_SCHEDULE_CUSTOM, L"60");
+   addItem(7502, L"Short", DCI_SCHEDULE_CUSTOM, L"5");
+   ASSERT_TRUE(saveItems());
+   time_t before = time(nullptr);
+   std::shared_ptr<Node> loaded = load(true);
+   time_t after = time(nullptr);
+   time_t start = itemOf(*loaded, 7501)->getStartTime();
+   EXPECT_GE(start, before);
+   EXPECT_LT(start, after + 30);
+   EXPECT_EQ(itemOf(*loaded, 7502)->getStartTime(), 0);
+}
+
+TEST_F(ItemPersistenceTest, ADeletedItemsRowsGoThroughTheWriters)
+{
+   // No alarms here, and no pool to run their termination on.
+   WriterRun run(true, {{L"DataCollection.OnDCIDelete.TerminateRelatedAlarms", L"0"}});
+   addItem(7601, L"Deleted", DCI_SCHEDULE_ADVANCED, nullptr)->setSchedules(new StringList());
+   addItem(7602, L"Kept");
+   ASSERT_TRUE(saveItems());
+   ExecuteSQL(L"INSERT INTO dci_schedules (item_id,schedule_id,schedule) VALUES (7601,1,'* * * * *')");
+   std::shared_ptr<DCObject> deleted = node->getDCObjectById(7601, 0);
+   ASSERT_TRUE(node->deleteDCObject(7601, true, 0));
+   LogCapture log;
+   deleted->deleteFromDatabase();
+   EXPECT_TRUE(
+       log.contains(L"attempt to add DCI [7601] to delete list for object stored [" + IdText(node->getId()) + L"] but it is already added"))
+       << "the first deletion left the item's collected values to the target's cleanup";
+   run.finish();
+   EXPECT_EQ(RowCount(L"items WHERE item_id=7601"), 0);
+   EXPECT_EQ(RowCount(L"raw_dci_values WHERE item_id=7601"), 0);
+   EXPECT_EQ(RowCount(L"dci_schedules WHERE item_id=7601"), 0);
+   EXPECT_EQ(RowCount(L"items WHERE item_id=7602"), 1);
+   EXPECT_EQ(RowCount(L"raw_dci_values WHERE item_id=7602"), 1);
+}
+
+// Beyond one batch of identifiers, so that full and partial batches both run.
+TEST_F(ItemPersistenceTest, DeletingTheOwnerRemovesEveryRowOfItsItemsOnly)
+{
+   WriterRun run(true, {});
+   const uint32_t itemCount = 1234;
+   for (uint32_t i = 0; i < itemCount; i++)
+   {
+      StoredItem *item = addItem(10000 + i, L"Item", DCI_SCHEDULE_ADVANCED, nullptr);
+      auto schedules = new StringList();
+      schedules->add(L"*/5 * * * *");
+      item->setSchedules(schedules);
+      IntegerArray<uint32_t> users;
+      users.add(12);
+      item->setAccessList(users);
+   }
+   ASSERT_TRUE(saveItems());
+
+   auto other = Insert(std::make_shared<Node>(L"other", Address(L"10.6.0.2"), 0));
+   auto copied = new StoredItem(20000, L"Copied", DCI_SCHEDULE_ADVANCED, nullptr, other);
+   copied->setTemplateId(node->getId(), 10000);
+   auto schedules = new StringList();
+   schedules->add(L"0 * * * *");
+   copied->setSchedules(schedules);
+   ASSERT_TRUE(other->addDCObject(copied, false, false));
+   other->setModified(CHANGE_DATA_COLLECTION, false);
+   ASSERT_TRUE(SaveInTransaction(*other));
+
+   ASSERT_TRUE(DeleteInTransaction(*node));
+   run.finish();
+   const std::wstring ours = L" BETWEEN 10000 AND " + IdText(10000 + itemCount - 1);
+   EXPECT_EQ(RowCount(L"items WHERE node_id=" + IdText(node->getId())), 0);
+   EXPECT_EQ(RowCount(L"dci_schedules WHERE item_id" + ours), 0);
+   EXPECT_EQ(RowCount(L"dci_access WHERE dci_id" + ours), 0);
+   EXPECT_EQ(RowCount(L"raw_dci_values WHERE item_id" + ours), 0);
+
+   EXPECT_EQ(RowCount(L"dci_schedules WHERE item_id=20000"), 1);
+   EXPECT_EQ(RowCount(L"raw_dci_values WHERE item_id=20000"), 1);
+   EXPECT_EQ(QueryValue(L"SELECT template_id FROM items WHERE item_id=20000"), L"0");
+   EXPECT_EQ(QueryValue(L"SELECT template_item_id FROM items WHERE item_id=20000"), L"0");
+}
