@@ -24,8 +24,9 @@ static DataCollectionError CollectFromNode(Node *node, DCItem *item, const wchar
 
 DataCollectionError CollectMetricValue(DataCollectionTarget *source, DCItem *item, wchar_t *buffer)
 {
-   // Clusters do not collect: they aggregate their members' values, which
-   // is not built yet, so what they would collect is left alone.
+   // A cluster collects nothing itself: its aggregating items will read
+   // their members' values once clusters aggregate; every other item of
+   // it is ignored.
    if (source->getObjectClass() == OBJECT_CLUSTER)
       return DCE_IGNORE;
    SharedString name = item->getName();
