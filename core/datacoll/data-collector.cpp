@@ -1,15 +1,77 @@
 #include "dc-item-cache-internal.h"
+#include "ovcore-configvars.h"
+#include "ovcore-datacoll-collector.h"
+#include "ovcore-datacoll-queuing.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-threshold.h"
 #include "ovcore-datacoll.h"
+#include "ovcore-ha.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-server.h"
+#include "ovcore-watchdog.h"
 
+#include <ovlog.h>
+#include <ovshutdown.h>
+#include <ovthread.h>
 #include <ovthreadpool.h>
 
-// Only the threshold event pool and the cache loader run so far: repeats
-// of active thresholds are scheduled on the pool.
+static const wchar_t POLLER_DEBUG_TAG[] = L"dc.poller";
+static constexpr size_t COLLECTOR_STACK_SIZE = 0x40000;
+static constexpr uint64_t POLLER_WATCHDOG_LIMIT = 10;
+
+static THREAD s_itemPoller = INVALID_THREAD_HANDLE;
+
+// The indexes of every class that collects data, in the order they are visited.
+static ObjectIndex *const TARGET_INDEXES[] = {
+   &g_idxAccessPointById, &g_idxChassisById,      &g_idxCircuitById,         &g_idxCloudDomainById,       &g_idxClusterById,
+   &g_idxCollectorById,   &g_idxFacilityById,     &g_idxPowerDomainById,     &g_idxCoolingZoneById,       &g_idxRoomById,
+   &g_idxMobileDeviceById, &g_idxNodeById,        &g_idxRackById,            &g_idxResourceById,          &g_idxSensorById,
+   &g_idxTrafficObserverById, &g_idxObservationPointById,
+};
+
+static void QueueItemsOfIndex(ObjectIndex *index, uint32_t watchdogId)
+{
+   index->forEach([watchdogId](NetObj *object) {
+      if (IsShutdownInProgress())
+         return EnumerationCallbackResult::STOP;
+      WatchdogNotify(watchdogId);
+      ovlog_debug_tag(POLLER_DEBUG_TAG, 8, L"ItemPoller: calling DataCollectionTarget::queueItemsForPolling for object %ls [%u]",
+                      object->getName(), object->getId());
+      static_cast<DataCollectionTarget *>(object)->queueItemsForPolling();
+      return EnumerationCallbackResult::CONTINUE;
+   });
+}
+
+// A fenced server stops polling for good.
+static void ItemPoller()
+{
+   ThreadSetName("ItemPoller");
+   ovlog_debug_tag(POLLER_DEBUG_TAG, 1, L"DCI poller thread started");
+   WaitForServerStartupCompletion();
+   ovlog_debug_tag(POLLER_DEBUG_TAG, 4, L"DCI poller thread activated");
+   uint32_t watchdogId = WatchdogAddThread(L"Item Poller", POLLER_WATCHDOG_LIMIT);
+   DCIQueuingAverage average;
+   while (!SleepAndCheckForShutdown(1))
+   {
+      WatchdogNotify(watchdogId);
+      if (HACheckFence())
+         break;
+      ovlog_debug_tag(POLLER_DEBUG_TAG, 8, L"ItemPoller: wakeup");
+      int64_t startTime = GetCurrentTimeMs();
+      for (ObjectIndex *index : TARGET_INDEXES)
+         QueueItemsOfIndex(index, watchdogId);
+      UpdateDCIQueuingTime(&average, static_cast<uint64_t>(GetCurrentTimeMs() - startTime));
+   }
+   ovlog_debug_tag(POLLER_DEBUG_TAG, 1, L"DCI poller thread stopped");
+}
+
 void InitDataCollector()
 {
+   g_dataCollectorThreadPool = ThreadPoolCreate(L"DATACOLL", ConfigReadInt(L"ThreadPool.DataCollector.BaseSize", 10),
+                                                ConfigReadInt(L"ThreadPool.DataCollector.MaxSize", 250), COLLECTOR_STACK_SIZE);
    g_thresholdEventThreadPool = ThreadPoolCreate(L"THREVT", 2, 4);
    StartCacheLoaderThread();
+   s_itemPoller = ThreadCreateEx(ItemPoller);
 }
 
 void ShutdownCacheLoaderQueue()
@@ -19,7 +81,11 @@ void ShutdownCacheLoaderQueue()
 
 void ShutdownDataCollector()
 {
+   ThreadJoin(s_itemPoller);
+   s_itemPoller = INVALID_THREAD_HANDLE;
    JoinCacheLoaderThread();
+   ThreadPoolDestroy(g_dataCollectorThreadPool);
+   g_dataCollectorThreadPool = nullptr;
    ThreadPoolDestroy(g_thresholdEventThreadPool);
    g_thresholdEventThreadPool = nullptr;
 }

@@ -29,6 +29,8 @@ class Sensor : public DataCollectionTarget
 
    int getObjectClass() const override { return OBJECT_SENSOR; }
    uint32_t getDeleteEventCode() const override;
+   // The node through which the server reaches the sensor; 0 when none.
+   uint32_t getGatewayNodeId() const { return m_gatewayNodeId; }
 
  private:
    MacAddress m_macAddress;

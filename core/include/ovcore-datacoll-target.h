@@ -38,6 +38,7 @@ class OVSL_Value;
 class StringList;
 class StringMap;
 class Table;
+class Timestamp;
 
 // Change bit: the target's own settings (web service proxy, geo areas).
 #define CHANGE_DC_TARGET 0x00020000u
@@ -64,6 +65,15 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    bool isDataCollectionTarget() const override { return true; }
    bool isEventSource() const override { return true; }
    virtual bool isDataCollectionDisabled() const { return false; }
+   // Marks the due items busy and queues them on the collector's pool.
+   void queueItemsForPolling();
+   // Where every value of an item enters, polled or pushed; value is for
+   // single-value items, tableValue for table items. True when the value
+   // was accepted or passed over (disabled item, repeated timestamp).
+   bool processNewDCValue(const std::shared_ptr<DCObject> &item, Timestamp timestamp, const wchar_t *value,
+                          const std::shared_ptr<Table> &tableValue, bool allowPastDataPoints);
+   // The node that collects the item's values; 0 is the target itself.
+   virtual uint32_t getEffectiveSourceNode(DCObject *item);
 
    void onObjectDelete(const NetObj &object) override;
    void onInstanceDiscoveryChange() override;

@@ -25,6 +25,9 @@ class SNMP_ObjectId;
 
 // Capability bits the lookups and the device context read.
 #define NC_IS_SNMP UINT64_C(0x0000000000000001)
+#define NC_IS_NATIVE_AGENT UINT64_C(0x0000000000000002)
+#define NC_IS_SSH UINT64_C(0x0000000000000080)
+#define NC_IS_MODBUS_TCP UINT64_C(0x0000000001000000)
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
 #define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
 #define NC_REGISTERED_FOR_BACKUP UINT64_C(0x0000000200000000)
@@ -40,6 +43,14 @@ class SNMP_ObjectId;
 #define NF_DISABLE_SSH 0x40000000
 
 #define HARDWARE_ID_LENGTH 20
+
+// State bits: the node, or one of its protocols, does not answer.
+#define DCSF_UNREACHABLE 0x00000001u
+#define NSF_AGENT_UNREACHABLE 0x00010000u
+#define NSF_SNMP_UNREACHABLE 0x00020000u
+#define NSF_SSH_UNREACHABLE 0x00400000u
+#define NSF_MODBUS_UNREACHABLE 0x00800000u
+#define NSF_NETCONF_UNREACHABLE 0x04000000u
 
 // Node state bits.
 namespace NodeState
@@ -88,7 +99,8 @@ class Node : public DataCollectionTarget
  public:
    Node();
    Node(const wchar_t *name, const InetAddress &primaryAddress, int32_t zoneUIN);
-   // Disconnects the proxy connections, whose receivers keep them alive.
+   // Disconnects the agent and proxy connections, whose receivers keep them
+   // alive.
    ~Node() override;
 
    int getObjectClass() const override { return OBJECT_NODE; }
@@ -141,6 +153,9 @@ class Node : public DataCollectionTarget
    // the node's primary address and agent port, without a shared secret
    // (nodes have no agent credentials yet).
    std::shared_ptr<AgentConnection> acquireProxyConnection(ProxyType type);
+   // One metric of the node's own agent, asked as a proxy connection is;
+   // size in characters.
+   DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
    // Kept in memory only until nodes store their agent settings.
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
@@ -179,6 +194,10 @@ class Node : public DataCollectionTarget
    bool getComponentIdentification(const wchar_t *serialNumber, String *componentName, String *componentIdentifier) const;
 
  private:
+   // The connection in the slot, connected anew when it is gone; the caller
+   // holds m_proxyConnectionsLock.
+   std::shared_ptr<AgentConnection> connectedAgent(std::shared_ptr<AgentConnection> *slot);
+   std::shared_ptr<AgentConnection> acquireAgentConnection();
    void bindNodeColumns(db_statement_t *statement) const;
    void readNodeRow(db_result_t *result);
 
@@ -200,6 +219,7 @@ class Node : public DataCollectionTarget
    uint16_t m_agentPort = 4700;
    Mutex m_proxyConnectionsLock;
    std::shared_ptr<AgentConnection> m_proxyConnections[PROXY_TYPE_COUNT];
+   std::shared_ptr<AgentConnection> m_agentConnection;
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
    int32_t m_cfgBackupStatus = 2;

@@ -74,6 +74,9 @@ void ShutdownRestAPI();
 // A notification with the code and data word to the sessions subscribed to
 // the channel (null: every session).
 void NotifyClientSessions(uint32_t code, uint32_t data, const wchar_t *channel = nullptr);
+// A notification to the one session with that identifier; sessions have no
+// identifiers yet, so it reaches nobody.
+void NotifyClientSession(uint32_t sessionId, uint32_t code, uint32_t data);
 // A copy of the message to every authenticated session subscribed to the
 // channel (null: every authenticated session).
 void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel);

@@ -50,6 +50,8 @@ Node::~Node()
       if (connection != nullptr)
          connection->disconnect();
    }
+   if (m_agentConnection != nullptr)
+      m_agentConnection->disconnect();
 }
 
 uint16_t Node::getAgentPort() const
@@ -64,10 +66,9 @@ void Node::setAgentPort(uint16_t port)
    m_agentPort = port;
 }
 
-std::shared_ptr<AgentConnection> Node::acquireProxyConnection(ProxyType type)
+std::shared_ptr<AgentConnection> Node::connectedAgent(std::shared_ptr<AgentConnection> *slot)
 {
-   LockGuard guard(m_proxyConnectionsLock);
-   std::shared_ptr<AgentConnection> &connection = m_proxyConnections[type];
+   std::shared_ptr<AgentConnection> &connection = *slot;
    if ((connection != nullptr) && !connection->isConnected())
       connection.reset();
    if (connection == nullptr)
@@ -77,4 +78,16 @@ std::shared_ptr<AgentConnection> Node::acquireProxyConnection(ProxyType type)
          connection = created;
    }
    return connection;
+}
+
+std::shared_ptr<AgentConnection> Node::acquireProxyConnection(ProxyType type)
+{
+   LockGuard guard(m_proxyConnectionsLock);
+   return connectedAgent(&m_proxyConnections[type]);
+}
+
+std::shared_ptr<AgentConnection> Node::acquireAgentConnection()
+{
+   LockGuard guard(m_proxyConnectionsLock);
+   return connectedAgent(&m_agentConnection);
 }

@@ -11,4 +11,6 @@ void NotifyClientSessions(uint32_t, uint32_t, const wchar_t *) {}
 
 void NotifyClientSessions(const OVCPMessage &, const wchar_t *) {}
 
+void NotifyClientSession(uint32_t, uint32_t, uint32_t) {}
+
 void SendMessageToConsoleSessions(const OVCPMessage &) {}

@@ -4,6 +4,7 @@
 // cache loader thread working its queue; and a reload that keeps the
 // values the writers have not stored yet and those that arrive while it
 // reads.
+#include "dc-item-cache-internal.h"
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
@@ -202,7 +203,7 @@ TEST_F(CacheLoadTest, TheCacheLoaderReadsTheHistoryOfQueuedItems)
    WriterRun run(true, {});
    run.finish();
    store(L"idata", {1, 2, 3});
-   InitDataCollector();
+   StartCacheLoaderThread();
    auto pushed = new LoadedItem(700, DCI_ORIGIN_PUSH, node);
    auto polled = new LoadedItem(701, DCI_ORIGIN_AGENT, node);
    ASSERT_TRUE(node->addDCObject(pushed, false, false));
@@ -214,7 +215,7 @@ TEST_F(CacheLoadTest, TheCacheLoaderReadsTheHistoryOfQueuedItems)
    EXPECT_EQ(Cached(*pushed), (std::vector<std::wstring>{L"3@3", L"2@2", L"1@1", L"-", L"-"}));
    EXPECT_EQ(GetDCICacheLoaderQueueSize(), 0);
    ShutdownCacheLoaderQueue();
-   ShutdownDataCollector();
+   JoinCacheLoaderThread();
 
    store(L"idata", {4});
    node->reloadDCItemCache(700);

@@ -77,7 +77,7 @@ std::vector<uint32_t> DumpedIds(const std::wstring &output)
    return ids;
 }
 
-std::wstring Timestamp(time_t t)
+std::wstring TimestampText(time_t t)
 {
    wchar_t buffer[TIMESTAMP_TEXT_SIZE];
    return FormatTimestamp(t, buffer);
@@ -120,10 +120,10 @@ TEST_F(DumpObjectsTest, NodeDumpShowsCommonPartThenNodeProperties)
                      L"   Class=Node  Status=UNKNOWN  IsModified=1  IsDeleted=0\n"
                      L"   Parents: <16>\n"
                      L"   Children: <21>\n"
-                     L"   Last change.........: " + Timestamp(node->getLastModified()) + L"\n"
+                     L"   Last change.........: " + TimestampText(node->getLastModified()) + L"\n"
                      L"   State flags.........: 0x00000000\n"
                      L"   Decommissioned......: YES\n"
-                     L"   Decommissioned on...: " + Timestamp(1700000000) + L"\n"
+                     L"   Decommissioned on...: " + TimestampText(1700000000) + L"\n"
                      L"   Primary IP..........: 10.0.0.1\n"
                      L"   Primary hostname....: 10.0.0.1\n"
                      L"   Capabilities........: 00000080001F (isSNMP=1 isAgent=1 isEIP=1 isBridge=1 isRouter=1 isMgmt=1)\n"

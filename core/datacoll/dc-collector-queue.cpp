@@ -1,0 +1,143 @@
+// Queueing a target's due items for collection. Items that reach a device
+// through a node are serialized per node and origin, so that a slow device
+// holds one worker per protocol; with connectivity required, items whose
+// node cannot be reached over their protocol wait half a status poll
+// instead of taking a worker.
+#include "ovcore-classes-sensor.h"
+#include "ovcore-configvars.h"
+#include "ovcore-datacoll-collector.h"
+#include "ovcore-datacoll-item.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-settings.h"
+
+#include <ovlog.h>
+#include <ovsrvflags.h>
+
+static const wchar_t QUEUE_DEBUG_TAG[] = L"obj.dc.queue";
+
+static constexpr size_t SERIALIZATION_KEY_SIZE = 32;
+
+// What a node must have for one origin: a state bit that must be clear and
+// a capability that must be set, with the reason logged for a skip.
+struct ConnectivityCheck
+{
+   int origin;
+   uint32_t unreachableState;
+   uint64_t capability;
+   const wchar_t *reason;
+};
+
+static const ConnectivityCheck CONNECTIVITY_CHECKS[] = {
+   {DCI_ORIGIN_AGENT, NSF_AGENT_UNREACHABLE, NC_IS_NATIVE_AGENT, L"agent is unreachable"},
+   {DCI_ORIGIN_WINPERF, NSF_AGENT_UNREACHABLE, NC_IS_NATIVE_AGENT, L"agent is unreachable"},
+   {DCI_ORIGIN_SNMP, NSF_SNMP_UNREACHABLE, NC_IS_SNMP, L"SNMP is unreachable"},
+   {DCI_ORIGIN_SMCLP, NSF_SSH_UNREACHABLE, NC_IS_SSH, L"SSH is unreachable"},
+   {DCI_ORIGIN_SSH, NSF_SSH_UNREACHABLE, NC_IS_SSH, L"SSH is unreachable"},
+   {DCI_ORIGIN_MODBUS, NSF_MODBUS_UNREACHABLE, NC_IS_MODBUS_TCP, L"MODBUS is unreachable"},
+   {DCI_ORIGIN_NETCONF, NSF_NETCONF_UNREACHABLE, NC_IS_NETCONF, L"NETCONF is unreachable"},
+};
+
+static const ConnectivityCheck *FindConnectivityCheck(int origin)
+{
+   for (const ConnectivityCheck &check : CONNECTIVITY_CHECKS)
+   {
+      if (check.origin == origin)
+         return &check;
+   }
+   return nullptr;
+}
+
+static uint32_t SensorGateway(const DataCollectionTarget &target)
+{
+   return (target.getObjectClass() == OBJECT_SENSOR) ? static_cast<const Sensor &>(target).getGatewayNodeId() : 0;
+}
+
+// The node whose state decides; null when there is none to check.
+static std::shared_ptr<Node> NodeToCheck(const std::shared_ptr<DataCollectionTarget> &target, uint32_t sourceId)
+{
+   uint32_t nodeId = sourceId;
+   if ((nodeId == 0) && (target->getObjectClass() == OBJECT_NODE))
+      return std::static_pointer_cast<Node>(target);
+   if (nodeId == 0)
+      nodeId = SensorGateway(*target);
+   return (nodeId != 0) ? std::static_pointer_cast<Node>(FindObjectById(nodeId, OBJECT_NODE)) : nullptr;
+}
+
+// Why the node cannot be reached for this origin; null when it can.
+static const wchar_t *UnreachableReason(const Node &node, const ConnectivityCheck &check)
+{
+   uint32_t state = node.getState();
+   if (state & DCSF_UNREACHABLE)
+      return L"node is unreachable";
+   if ((state & check.unreachableState) || !(node.getCapabilities() & check.capability))
+      return check.reason;
+   return nullptr;
+}
+
+// The node the request goes to when the item names none.
+static uint32_t DefaultSerializationNode(const DataCollectionTarget &target, int origin)
+{
+   if ((origin == DCI_ORIGIN_MODBUS) && (target.getObjectClass() == OBJECT_SENSOR))
+   {
+      uint32_t gateway = SensorGateway(target);
+      return (gateway != 0) ? gateway : target.getId();
+   }
+   return target.getId();
+}
+
+static void DeferItem(const DataCollectionTarget &target, DCObject *item, time_t now, const wchar_t *reason)
+{
+   ovlog_debug_tag(QUEUE_DEBUG_TAG, 8, L"DataCollectionTarget(%ls)->QueueItemsForPolling(): item %d \"%ls\" skipped because %ls",
+                   target.getName(), item->getId(), item->getName().cstr(), reason);
+   item->setPollingDeferredUntil(now + g_statusPollingInterval / 2);
+   item->clearBusyFlag();
+}
+
+// False when the item was skipped.
+static bool QueueConnectivityBoundItem(const std::shared_ptr<DataCollectionTarget> &target, const std::shared_ptr<DCObject> &item,
+                                       const ConnectivityCheck &check, bool requireConnectivity, time_t now)
+{
+   uint32_t sourceId = target->getEffectiveSourceNode(item.get());
+   std::shared_ptr<Node> node = requireConnectivity ? NodeToCheck(target, sourceId) : nullptr;
+   const wchar_t *reason = (node != nullptr) ? UnreachableReason(*node, check) : nullptr;
+   if (reason != nullptr)
+   {
+      DeferItem(*target, item.get(), now, reason);
+      return false;
+   }
+   if (sourceId == 0)
+      sourceId = DefaultSerializationNode(*target, check.origin);
+   wchar_t key[SERIALIZATION_KEY_SIZE];
+   swprintf(key, SERIALIZATION_KEY_SIZE, L"%08X/%ls", sourceId, DCObject::getDataProviderName(check.origin));
+   ThreadPoolExecuteSerialized(g_dataCollectorThreadPool, key, DataCollector, item);
+   return true;
+}
+
+void DataCollectionTarget::queueItemsForPolling()
+{
+   if ((getStatus() == STATUS_UNMANAGED) || isDataCollectionDisabled() || isDeleted())
+      return;
+   time_t now = time(nullptr);
+   bool requireConnectivity = getCustomAttributeAsBoolean(L"SysConfig:DataCollection.Scheduler.RequireConnectivity",
+                                                          IsServerFlagSet(AF_DC_SCHEDULER_REQUIRES_CONNECTIVITY));
+   SharedObjectArray<DCObject> dueItems = getDCObjectsByFilter(
+      [now](DCObject *item) {
+         if (!item->isReadyForPolling(now))
+            return false;
+         item->setBusyFlag();
+         return true;
+      },
+      0);
+   auto target = std::static_pointer_cast<DataCollectionTarget>(self());
+   for (const std::shared_ptr<DCObject> &item : dueItems)
+   {
+      const ConnectivityCheck *check = FindConnectivityCheck(item->getOrigin());
+      if (check == nullptr)
+         ThreadPoolExecute(g_dataCollectorThreadPool, DataCollector, item);
+      else if (!QueueConnectivityBoundItem(target, item, *check, requireConnectivity, now))
+         continue;
+      ovlog_debug_tag(QUEUE_DEBUG_TAG, 8, L"DataCollectionTarget(%ls)->QueueItemsForPolling(): item %d \"%ls\" added to queue",
+                      getName(), item->getId(), item->getName().cstr());
+   }
+}

@@ -1,0 +1,33 @@
+// Metrics read from the node's own agent.
+#include "ovcore-nodes-node.h"
+
+#include <ovsrv-agent-connection.h>
+#include <ovsrv-agent-errors.h>
+
+static DataCollectionError CollectionErrorFromAgent(uint32_t agentError)
+{
+   switch (agentError)
+   {
+      case ERR_SUCCESS:
+         return DCE_SUCCESS;
+      case ERR_UNKNOWN_METRIC:
+      case ERR_UNSUPPORTED_METRIC:
+         return DCE_NOT_SUPPORTED;
+      case ERR_NO_SUCH_INSTANCE:
+         return DCE_NO_SUCH_INSTANCE;
+      case ERR_INTERNAL_ERROR:
+         return DCE_COLLECTION_ERROR;
+      case ERR_ACCESS_DENIED:
+         return DCE_ACCESS_DENIED;
+      default:
+         return DCE_COMM_ERROR;
+   }
+}
+
+DataCollectionError Node::getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   std::shared_ptr<AgentConnection> connection = acquireAgentConnection();
+   if (connection == nullptr)
+      return DCE_COMM_ERROR;
+   return CollectionErrorFromAgent(connection->getParameter(name, buffer, size));
+}
