@@ -39,53 +39,60 @@ static std::function<void(int, const wchar_t *)> MarkingCallback(const std::shar
    { item->markThresholdLastEvent(thresholdId, rearm ? 0 : severity, rearm ? nullptr : message); };
 }
 
-// Error thresholds and repeats know no current value; the text of the
-// function value comes with value checks.
-void DCItem::postThresholdActivation(Threshold *threshold, bool repeated)
+static const wchar_t *TextOrEmpty(const wchar_t *text)
+{
+   return (text != nullptr) ? text : L"";
+}
+
+// self: the item the callback marks, this one when null.
+void DCItem::postThresholdActivation(Threshold *threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self)
 {
    EventBuilder event(threshold->getEventCode(), m_ownerId);
    event.dci(m_id)
        .param(L"dciName", m_name)
        .param(L"dciDescription", m_description)
-       .param(L"thresholdValue", repeated ? threshold->getValue().cstr() : L"")
-       .param(L"currentValue", L"")
+       .param(L"thresholdValue", TextOrEmpty(texts.thresholdValue))
+       .param(L"currentValue", TextOrEmpty(texts.currentValue))
        .param(L"dciId", m_id, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"instance", m_instanceName)
-       .param(L"isRepeatedEvent", repeated ? L"1" : L"0")
-       .param(L"dciValue", (repeated && !m_cache.empty()) ? m_cache.front()->getString() : L"")
+       .param(L"isRepeatedEvent", texts.repeated ? L"1" : L"0")
+       .param(L"dciValue", TextOrEmpty(texts.dciValue))
        .param(L"operation", static_cast<uint32_t>(threshold->getOperation()))
        .param(L"function", static_cast<uint32_t>(threshold->getFunction()))
        .param(L"pollCount", threshold->getSampleCount())
        .param(L"thresholdDefinition", threshold->getTextualDefinition().cstr())
        .param(L"instanceValue", m_instanceDiscoveryData)
        .param(L"instanceName", m_instanceName);
-   if (repeated)
+   if (texts.withThresholdId)
       event.param(L"thresholdId", threshold->getId());
-   event.callback(MarkingCallback(std::static_pointer_cast<DCItem>(shared_from_this()), threshold->getId(), false)).post();
+   std::shared_ptr<DCItem> marked = (self != nullptr) ? self : std::static_pointer_cast<DCItem>(shared_from_this());
+   event.callback(MarkingCallback(marked, threshold->getId(), false)).post();
 }
 
-void DCItem::postThresholdRearm(const Threshold &threshold)
+void DCItem::postThresholdRearm(const Threshold &threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self)
 {
-   EventBuilder(threshold.getRearmEventCode(), m_ownerId)
-       .dci(m_id)
+   EventBuilder event(threshold.getRearmEventCode(), m_ownerId);
+   event.dci(m_id)
        .param(L"dciName", m_name)
        .param(L"dciDescription", m_description)
        .param(L"dciId", m_id, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"instance", m_instanceName)
-       .param(L"thresholdValue", L"")
-       .param(L"currentValue", L"")
-       .param(L"dciValue", L"")
+       .param(L"thresholdValue", TextOrEmpty(texts.thresholdValue))
+       .param(L"currentValue", TextOrEmpty(texts.currentValue))
+       .param(L"dciValue", TextOrEmpty(texts.dciValue))
        .param(L"operation", static_cast<uint32_t>(threshold.getOperation()))
        .param(L"function", static_cast<uint32_t>(threshold.getFunction()))
        .param(L"pollCount", threshold.getSampleCount())
        .param(L"thresholdDefinition", threshold.getTextualDefinition().cstr())
        .param(L"instanceValue", m_instanceDiscoveryData)
-       .param(L"instanceName", m_instanceName)
-       .callback(MarkingCallback(std::static_pointer_cast<DCItem>(shared_from_this()), threshold.getId(), true))
-       .post();
+       .param(L"instanceName", m_instanceName);
+   if (texts.withThresholdId)
+      event.param(L"thresholdId", threshold.getId());
+   std::shared_ptr<DCItem> marked = (self != nullptr) ? self : std::static_pointer_cast<DCItem>(shared_from_this());
+   event.callback(MarkingCallback(marked, threshold.getId(), true)).post();
 }
 
-void DCItem::postAllThresholdsRearmed()
+void DCItem::postAllThresholdsRearmed(const wchar_t *dciValue)
 {
    EventBuilder(m_allRearmedEvent, m_ownerId)
        .dci(m_id)
@@ -93,7 +100,7 @@ void DCItem::postAllThresholdsRearmed()
        .param(L"dciDescription", m_description)
        .param(L"dciId", m_id, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"instance", m_instanceName)
-       .param(L"dciValue", L"")
+       .param(L"dciValue", TextOrEmpty(dciValue))
        .param(L"instanceValue", m_instanceDiscoveryData)
        .param(L"instanceName", m_instanceName)
        .post();
@@ -153,6 +160,11 @@ uint32_t DCItem::postThresholdRepeatEvent(uint32_t thresholdId, uint64_t sequenc
       ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 7, L"Threshold processing is disabled on DCI %u", m_id);
       return interval;
    }
-   postThresholdActivation(threshold, true);
+   ThresholdEventTexts texts;
+   texts.thresholdValue = threshold->getValue().getString();
+   texts.currentValue = threshold->getLastCheckedValue().getString();
+   texts.dciValue = !m_cache.empty() ? m_cache.front()->getString() : nullptr;
+   texts.repeated = true;
+   postThresholdActivation(threshold, texts, nullptr);
    return interval;
 }

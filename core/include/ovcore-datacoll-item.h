@@ -506,6 +506,13 @@ class DCItem : public DCObject
    // Seconds to the next repeat of the threshold's activation event, 0 when
    // the chain of that sequence number ends.
    uint32_t postThresholdRepeatEvent(uint32_t thresholdId, uint64_t sequence);
+   // Walks the thresholds with a new (transformed) value, posting their
+   // events. self: the item the events call back, when this is a copy.
+   void checkThresholds(const ItemValue &value, const std::shared_ptr<DCObject> &self);
+   // Thresholds that run scripts or expand macros, which must not happen
+   // under the item's mutex.
+   bool hasScriptThresholds() const;
+   bool isAnomalyDetected() const { return m_anomalyDetected; }
 
    int getDataType() const;
    // The type of transformed values: the transformed type unless it is null.
@@ -564,10 +571,20 @@ class DCItem : public DCObject
    // The script value type that holds values of the item's data type.
    int getOVSLDataType() const;
 
-   // Threshold events; the caller holds m_mutex.
-   void postThresholdActivation(Threshold *threshold, bool repeated);
-   void postThresholdRearm(const Threshold &threshold);
-   void postAllThresholdsRearmed();
+   // Threshold events; the caller holds m_mutex. Absent texts are empty;
+   // only the error walk leaves the threshold's identifier out.
+   struct ThresholdEventTexts
+   {
+      const wchar_t *thresholdValue = nullptr;
+      const wchar_t *currentValue = nullptr;
+      const wchar_t *dciValue = nullptr;
+      bool repeated = false;
+      bool withThresholdId = true;
+   };
+   void postThresholdActivation(Threshold *threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self);
+   void postThresholdRearm(const Threshold &threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self);
+   void checkThresholdsOnCopy(const ItemValue &value);
+   void postAllThresholdsRearmed(const wchar_t *dciValue);
    void scheduleThresholdRepeat(Threshold *threshold);
    Threshold *findThreshold(uint32_t thresholdId) const;
    // The active threshold clients are shown: the first one, or with
