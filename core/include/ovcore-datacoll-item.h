@@ -35,10 +35,12 @@
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 struct db_handle_t;
+struct db_result_t;
 struct db_statement_t;
 typedef struct json_t json_t;
 class DataCollectionOwner;
@@ -513,6 +515,13 @@ class DCItem : public DCObject
    // under the item's mutex.
    bool hasScriptThresholds() const;
    bool isAnomalyDetected() const { return m_anomalyDetected; }
+   // The thresholds' rows in list order; rows of thresholds no longer in
+   // the list go. The caller runs the transaction.
+   bool saveThresholdsToDB(db_handle_t *hdb);
+   bool deleteThresholdsFromDB(db_handle_t *hdb);
+   bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements) override;
+   // rowByThresholdId: the rows of THRESHOLD_STATE_QUERY in result.
+   void reloadThresholdState(db_result_t *result, const std::map<uint32_t, int> &rowByThresholdId);
 
    int getDataType() const;
    // The type of transformed values: the transformed type unless it is null.

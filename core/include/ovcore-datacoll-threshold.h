@@ -23,6 +23,8 @@
 
 class DCItem;
 class NetObj;
+struct db_handle_t;
+struct db_result_t;
 class OVSL_Program;
 class StringSet;
 class ThreadPool;
@@ -71,7 +73,15 @@ class Threshold
    // copy takes a new identifier and starts inactive.
    Threshold(const Threshold &src, bool shadowCopy);
    Threshold &operator=(const Threshold &) = delete;
+   // From a row of THRESHOLD_LOAD_QUERY.
+   Threshold(db_result_t *result, int row, const DCItem *dci);
    ~Threshold();
+
+   // Inserts or updates the threshold's row; sequenceNumber is its place
+   // in the item's list.
+   bool saveToDB(db_handle_t *hdb, uint32_t sequenceNumber) const;
+   // From a row of THRESHOLD_STATE_QUERY.
+   void loadRuntimeState(db_result_t *result, int row);
 
    uint32_t createId();
    void associate(const DCItem *dci);
@@ -94,6 +104,7 @@ class Threshold
    bool isDisabled() const { return m_disabled; }
    int getCurrentSeverity() const { return m_currentSeverity; }
    time_t getLastEventTimestamp() const { return m_lastEventTimestamp; }
+   const String &getLastEventMessage() const { return m_lastEventMessage; }
    const ItemValue &getValue() const { return m_value; }
    const ItemValue &getLastCheckedValue() const { return m_lastCheckedValue; }
    void setLastCheckedValue(const ItemValue &value) { m_lastCheckedValue = value; }
@@ -178,6 +189,11 @@ class Threshold
    String m_lastEventMessage;
    uint64_t m_repeatSequence = 0;
 };
+
+// An item's thresholds in list order; the item's identifier is the parameter.
+extern const wchar_t THRESHOLD_LOAD_QUERY[];
+// The run-time state of every threshold.
+extern const wchar_t THRESHOLD_STATE_QUERY[];
 
 // One chain of repeated activation events of an active threshold. A newer
 // activation increments the threshold's repeat sequence, which ends the

@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (25 of them): each
+// Slots of the tree load's cache of prepared statements (26 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -33,5 +33,6 @@ enum ObjectLoadSlot
    // The side tables of data collection items, read once per item.
    LOAD_SLOT_DCI_ACCESS_LIST = 22,
    LOAD_SLOT_DCI_SCHEDULES = 24,
-   LOAD_SLOT_COUNT = 25
+   LOAD_SLOT_DCI_THRESHOLDS = 25,
+   LOAD_SLOT_COUNT = 26
 };
