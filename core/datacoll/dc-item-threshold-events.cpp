@@ -115,12 +115,71 @@ static uint32_t EffectiveRepeatInterval(const Threshold &threshold)
 void DCItem::scheduleThresholdRepeat(Threshold *threshold)
 {
    uint32_t interval = EffectiveRepeatInterval(*threshold);
-   if (interval == 0)
-      return;
+   if (interval != 0)
+      scheduleThresholdRepeatIn(threshold, interval);
+}
+
+void DCItem::scheduleThresholdRepeatIn(Threshold *threshold, uint32_t delaySeconds)
+{
    ThresholdRepeatContext context{m_ownerId, m_id, threshold->getId(), threshold->incrementRepeatSequence()};
    ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 6, L"Scheduling repeat for target=%u dci=%u threshold=%u seq=%llu in %us", context.targetId,
-                   context.dciId, context.thresholdId, static_cast<unsigned long long>(context.sequence), interval);
-   ScheduleThresholdRepeat(context, interval);
+                   context.dciId, context.thresholdId, static_cast<unsigned long long>(context.sequence), delaySeconds);
+   ScheduleThresholdRepeat(context, delaySeconds);
+}
+
+// A chain resumes where the last event left it; one overdue runs at once.
+int DCItem::scheduleThresholdRepeatEvents()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   int scheduled = 0;
+   time_t now = time(nullptr);
+   for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
+   {
+      Threshold *threshold = m_thresholds->get(i);
+      uint32_t interval = EffectiveRepeatInterval(*threshold);
+      if (!threshold->isReached() || interval == 0)
+         continue;
+      time_t elapsed = now - threshold->getLastEventTimestamp();
+      scheduleThresholdRepeatIn(threshold, (elapsed < static_cast<time_t>(interval)) ? static_cast<uint32_t>(interval - elapsed) : 1);
+      scheduled++;
+   }
+   return scheduled;
+}
+
+DCItem::ThresholdEventTexts DCItem::storedEventTexts(const Threshold &threshold, bool repeated) const
+{
+   ThresholdEventTexts texts;
+   texts.thresholdValue = threshold.getValue().getString();
+   texts.currentValue = threshold.getLastCheckedValue().getString();
+   bool hasValue = !m_cache.empty() && (repeated || m_cacheLoaded);
+   texts.dciValue = hasValue ? m_cache.front()->getString() : nullptr;
+   texts.repeated = repeated;
+   texts.withThresholdId = repeated;
+   return texts;
+}
+
+void DCItem::saveStateBeforeMaintenance()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
+      m_thresholds->get(i)->saveStateBeforeMaintenance();
+}
+
+// From the last threshold to the first, so that the most important change
+// comes last.
+void DCItem::generateEventsAfterMaintenance()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   for (int i = (m_thresholds != nullptr) ? m_thresholds->size() - 1 : -1; i >= 0; i--)
+   {
+      Threshold *threshold = m_thresholds->get(i);
+      if (threshold->isReached() == threshold->wasReachedBeforeMaintenance())
+         continue;
+      if (threshold->isReached())
+         postThresholdActivation(threshold, storedEventTexts(*threshold, false), nullptr);
+      else
+         postThresholdRearm(*threshold, storedEventTexts(*threshold, false), nullptr);
+   }
 }
 
 void DCItem::markThresholdLastEvent(uint32_t thresholdId, int severity, const wchar_t *message)
@@ -160,11 +219,6 @@ uint32_t DCItem::postThresholdRepeatEvent(uint32_t thresholdId, uint64_t sequenc
       ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 7, L"Threshold processing is disabled on DCI %u", m_id);
       return interval;
    }
-   ThresholdEventTexts texts;
-   texts.thresholdValue = threshold->getValue().getString();
-   texts.currentValue = threshold->getLastCheckedValue().getString();
-   texts.dciValue = !m_cache.empty() ? m_cache.front()->getString() : nullptr;
-   texts.repeated = true;
-   postThresholdActivation(threshold, texts, nullptr);
+   postThresholdActivation(threshold, storedEventTexts(*threshold, true), nullptr);
    return interval;
 }

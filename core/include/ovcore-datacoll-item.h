@@ -39,6 +39,7 @@
 #include <memory>
 #include <vector>
 
+template <typename K> class HashSet;
 struct db_handle_t;
 struct db_result_t;
 struct db_statement_t;
@@ -515,6 +516,21 @@ class DCItem : public DCObject
    // under the item's mutex.
    bool hasScriptThresholds() const;
    bool isAnomalyDetected() const { return m_anomalyDetected; }
+   // The caller holds the item's mutex; null when there is none.
+   Threshold *getThresholdById(uint32_t thresholdId) const;
+   bool deleteThresholdById(uint32_t thresholdId);
+   void deleteAllThresholds();
+   bool hasActiveThreshold() const;
+   // The severity clients are shown: as getSelectedThreshold chooses.
+   int getThresholdSeverity() const override;
+   void getEventList(HashSet<uint32_t> *eventCodes) const;
+   bool isUsingEvent(uint32_t eventCode) const;
+   // Maintenance holds events back: the state at its start, and at its end
+   // the events of every threshold whose state differs from that.
+   void saveStateBeforeMaintenance();
+   void generateEventsAfterMaintenance();
+   // For thresholds already active at start-up; how many were scheduled.
+   int scheduleThresholdRepeatEvents();
    // The thresholds' rows in list order; rows of thresholds no longer in
    // the list go. The caller runs the transaction.
    bool saveThresholdsToDB(db_handle_t *hdb);
@@ -595,6 +611,9 @@ class DCItem : public DCObject
    void checkThresholdsOnCopy(const ItemValue &value);
    void postAllThresholdsRearmed(const wchar_t *dciValue);
    void scheduleThresholdRepeat(Threshold *threshold);
+   void scheduleThresholdRepeatIn(Threshold *threshold, uint32_t delaySeconds);
+   // The texts of repeats and maintenance events: the stored values.
+   ThresholdEventTexts storedEventTexts(const Threshold &threshold, bool repeated) const;
    Threshold *findThreshold(uint32_t thresholdId) const;
    // The active threshold clients are shown: the first one, or with
    // ALL_THRESHOLDS the first of the highest severity above 0.

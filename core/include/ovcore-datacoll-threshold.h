@@ -111,6 +111,7 @@ class Threshold
    bool isUsingMacros() const { return m_expandMacros; }
    bool hasScript() const { return m_script != nullptr; }
    bool wasReachedBeforeMaintenance() const { return m_wasReachedBeforeMaint; }
+   void saveStateBeforeMaintenance() { m_wasReachedBeforeMaint = m_isReached; }
    void setRegenerateOnValueChange(bool regenerate) { m_regenerateOnValueChange = regenerate; }
    int32_t getMatchCount() const { return m_numMatches; }
    int32_t getClearMatchCount() const { return m_numClearMatches; }

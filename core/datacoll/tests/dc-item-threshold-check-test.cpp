@@ -167,3 +167,66 @@ TEST_F(ThresholdWalkTest, ScriptThresholdsRunOnACopyAndReportBack)
    push(L"80");
    EXPECT_EQ(posted(1), (Posted{{SYS_THRESHOLD_REACHED, L"0"}}));
 }
+
+TEST_F(ThresholdWalkTest, TheSeverityShownIsThatOfTheSelectedThreshold)
+{
+   WriterRun run(true, {});
+   addThreshold(1, L"90", CRITICAL_REACHED, CRITICAL_REARMED);
+   addThreshold(2, L"80", WARNING_REACHED, WARNING_REARMED);
+   item->setFlags(DCObject::ALL_THRESHOLDS);
+   push(L"95");
+   events.events()[0].callback(2, L"high");
+   events.events()[1].callback(4, L"very high");
+   EXPECT_TRUE(item->hasActiveThreshold());
+   EXPECT_EQ(item->getThresholdSeverity(), 4);
+   item->setFlags(0);
+   EXPECT_EQ(item->getThresholdSeverity(), 2);
+
+   EXPECT_TRUE(item->isUsingEvent(WARNING_REARMED));
+   EXPECT_FALSE(item->isUsingEvent(SYS_THRESHOLD_REACHED));
+   HashSet<uint32_t> codes;
+   item->getEventList(&codes);
+   EXPECT_EQ(codes.size(), 4);
+   EXPECT_TRUE(item->deleteThresholdById(1));
+   EXPECT_FALSE(item->deleteThresholdById(1));
+   EXPECT_EQ(item->getThresholdSeverity(), 4);
+   item->deleteAllThresholds();
+   EXPECT_FALSE(item->hasActiveThreshold());
+}
+
+// Only a state that differs from the one at the start of maintenance gets
+// its event, from the last threshold to the first, without threshold ids.
+TEST_F(ThresholdWalkTest, MaintenanceEndPostsTheEventsItHeldBack)
+{
+   WriterRun run(true, {});
+   addThreshold(1, L"90", CRITICAL_REACHED, CRITICAL_REARMED);
+   addThreshold(2, L"80", WARNING_REACHED, WARNING_REARMED);
+   item->setFlags(DCObject::ALL_THRESHOLDS);
+   push(L"85");
+   item->saveStateBeforeMaintenance();
+   push(L"95");
+   push(L"10");
+   push(L"95");
+   size_t before = events.events().size();
+   item->generateEventsAfterMaintenance();
+   EXPECT_EQ(posted(before), (Posted{{CRITICAL_REACHED, L"0"}}));
+   PostedEvent held = events.events().back();
+   EXPECT_EQ(Parameter(held, L"thresholdId"), L"<none>");
+   EXPECT_EQ(Parameter(held, L"currentValue"), L"95");
+   EXPECT_EQ(Parameter(held, L"dciValue"), L"95");
+   EXPECT_EQ(Parameter(held, L"thresholdValue"), L"90");
+}
+
+TEST_F(ThresholdWalkTest, StartUpResumesTheRepeatsOfActiveThresholds)
+{
+   WriterRun run(true, {});
+   addThreshold(1, L"90", CRITICAL_REACHED, CRITICAL_REARMED);
+   addThreshold(2, L"80", WARNING_REACHED, WARNING_REARMED);
+   item->setFlags(DCObject::ALL_THRESHOLDS);
+   push(L"85");
+   item->getThresholdById(2)->setRepeatInterval(300);
+   EXPECT_EQ(item->scheduleThresholdRepeatEvents(), 1);
+   EXPECT_EQ(item->getThresholdCopy(2)->getRepeatSequence(), 1u);
+   EXPECT_EQ(item->postThresholdRepeatEvent(2, 1), 300u);
+   EXPECT_EQ(item->postThresholdRepeatEvent(2, 0), 0u);
+}
