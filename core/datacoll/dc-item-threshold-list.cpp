@@ -1,10 +1,13 @@
 // A single-value item's threshold list as clients, templates and the owner
-// see it: look-up, removal, the severity and the events it uses.
+// see it: look-up, removal, the severity, the events it uses and the list
+// clients are sent.
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-threshold.h"
 
 #include <ovarray.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovhash.h>
 
 Threshold *DCItem::getThresholdById(uint32_t thresholdId) const
@@ -70,4 +73,13 @@ bool DCItem::isUsingEvent(uint32_t eventCode) const
          return true;
    }
    return false;
+}
+
+void DCItem::fillMessageWithThresholds(OVCPMessage *msg) const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   int count = (m_thresholds != nullptr) ? m_thresholds->size() : 0;
+   msg->setField(VID_NUM_THRESHOLDS, static_cast<uint32_t>(count));
+   for (int i = 0; i < count; i++)
+      m_thresholds->get(i)->fillMessage(msg, VID_LIST_BASE_2 + 20 * static_cast<uint32_t>(i), this);
 }

@@ -84,8 +84,7 @@ Threshold::Threshold(db_result_t *result, int row, const DCItem *dci)
 {
    associate(dci);
    m_id = DBGetFieldUInt32(result, row, TC_ID);
-   m_value = ItemValue(result, row, TC_FIRE_VALUE, Timestamp(), true);
-   m_expandMacros = (wcschr(m_value.getString(), L'%') != nullptr);
+   setValue(DBGetFieldAsString(result, row, TC_FIRE_VALUE).cstr());
    m_function = static_cast<uint8_t>(DBGetFieldInt32(result, row, TC_FUNCTION));
    m_operation = static_cast<uint8_t>(DBGetFieldInt32(result, row, TC_OPERATION));
    int32_t sampleCount = DBGetFieldInt32(result, row, TC_SAMPLE_COUNT);

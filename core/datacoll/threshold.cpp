@@ -82,6 +82,11 @@ void Threshold::setFunction(int function, int operation, const wchar_t *value)
 {
    m_function = static_cast<uint8_t>(function);
    m_operation = static_cast<uint8_t>(operation);
+   setValue(value);
+}
+
+void Threshold::setValue(const wchar_t *value)
+{
    m_value = ItemValue((value != nullptr) ? value : L"", Timestamp(), true);
    m_expandMacros = (wcschr(m_value.getString(), L'%') != nullptr);
 }

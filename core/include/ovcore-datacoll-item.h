@@ -525,6 +525,9 @@ class DCItem : public DCObject
    int getThresholdSeverity() const override;
    void getEventList(HashSet<uint32_t> *eventCodes) const;
    bool isUsingEvent(uint32_t eventCode) const;
+   // The count, then each threshold in the element of 20 fields from
+   // VID_LIST_BASE_2, its value's macros expanded.
+   void fillMessageWithThresholds(OVCPMessage *msg) const;
    // Maintenance holds events back: the state at its start, and at its end
    // the events of every threshold whose state differs from that.
    void saveStateBeforeMaintenance();

@@ -23,6 +23,7 @@
 
 class DCItem;
 class NetObj;
+class OVCPMessage;
 struct db_handle_t;
 struct db_result_t;
 class OVSL_Program;
@@ -83,6 +84,13 @@ class Threshold
    // From a row of THRESHOLD_STATE_QUERY.
    void loadRuntimeState(db_result_t *result, int row);
 
+   // The element of 16 fields from base; the item's form expands the
+   // value's macros for the item's owner.
+   void fillMessage(OVCPMessage *msg, uint32_t base) const;
+   void fillMessage(OVCPMessage *msg, uint32_t base, const DCItem *dci) const;
+   // The client's element: definition only, never the identity or state.
+   void updateFromMessage(const OVCPMessage &msg, uint32_t base);
+
    uint32_t createId();
    void associate(const DCItem *dci);
    // Trimmed; a script that does not compile is reported and left out.
@@ -117,6 +125,10 @@ class Threshold
    int32_t getClearMatchCount() const { return m_numClearMatches; }
 
    void setFunction(int function, int operation, const wchar_t *value);
+   // Read with multiplier suffixes.
+   void setValue(const wchar_t *value);
+   // Values below 2 rearm at the first sample that does not match: kept as 1.
+   void setDeactivationSampleCount(int32_t count) { m_deactivationSampleCount = (count < 2) ? 1 : count; }
    void setSampleCounts(uint32_t sampleCount, int32_t deactivationSampleCount);
    void setEvents(uint32_t eventCode, uint32_t rearmEventCode);
    void setRepeatInterval(int32_t seconds) { m_repeatInterval = seconds; }

@@ -1,7 +1,7 @@
 // One threshold against a run of values: activation and rearm of every
 // function and the counting of matching and clearing samples as a table,
 // then disabling, value changes, scripts, the textual form, comparison of
-// definitions and taking back state from a copy. The state changes are
+// definitions, taking back state from a copy and the client messages. The state changes are
 // written to the thresholds table of the test database.
 #include "core-db-environment.h"
 
@@ -9,6 +9,9 @@
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,12 @@ class ThresholdTest : public testing::Test
  private:
    uint32_t m_lastItemId = 7000;
 };
+
+std::wstring Text(const OVCPMessage &msg, uint32_t fieldId)
+{
+   wchar_t buffer[256];
+   return msg.getFieldAsString(fieldId, buffer, 256);
+}
 } // namespace
 
 TEST_F(ThresholdTest, FunctionsActivateAndRearmAfterTheirSampleCounts)
@@ -275,4 +284,67 @@ TEST_F(ThresholdTest, ACopyReconcilesOnlyWhileTheThresholdWasNotCheckedMeanwhile
    EXPECT_FALSE(live.reconcile(older));
    EXPECT_TRUE(live.isReached());
    EXPECT_EQ(live.getMatchCount(), 2);
+}
+
+TEST_F(ThresholdTest, MessagesCarryTheElementAndTheItemsListExpandsMacros)
+{
+   auto item = makeItem(DCI_DATA_TYPE_STRING);
+   auto threshold = new Threshold(item.get());
+   threshold->setId(77);
+   threshold->setFunction(F_LAST, OP_NE, L"%n");
+   threshold->setSampleCounts(2, 4);
+   threshold->setScript(L"return true;");
+   item->addThreshold(threshold);
+
+   OVCPMessage plain(0, 0);
+   threshold->fillMessage(&plain, 1000);
+   EXPECT_EQ(plain.getFieldAsUInt32(1000), 77u);
+   EXPECT_EQ(plain.getFieldAsInt16(1004), OP_NE);
+   EXPECT_EQ(plain.getFieldAsInt32(1005), 2);
+   EXPECT_EQ(Text(plain, 1006), L"return true;");
+   EXPECT_EQ(Text(plain, 1008), L"%n");
+   EXPECT_EQ(plain.getFieldAsInt32(1014), 4);
+
+   OVCPMessage list(0, 0);
+   item->fillMessageWithThresholds(&list);
+   EXPECT_EQ(list.getFieldAsUInt32(VID_NUM_THRESHOLDS), 1u);
+   EXPECT_EQ(list.getFieldAsUInt32(VID_LIST_BASE_2), 77u);
+   EXPECT_EQ(Text(list, VID_LIST_BASE_2 + 8), L"host");
+}
+
+TEST_F(ThresholdTest, AClientChangesTheDefinitionButNeitherIdentityNorState)
+{
+   auto item = makeItem(DCI_DATA_TYPE_INT32);
+   Threshold threshold(item.get());
+   threshold.setId(78);
+   threshold.setFunction(F_LAST, OP_GT, L"10");
+   ValueRun run(1);
+   ASSERT_EQ(run.check(threshold, *item, L"11"), R::ACTIVATED);
+
+   OVCPMessage msg(0, 0);
+   const uint32_t base = VID_LIST_BASE_2;
+   msg.setField(base, static_cast<uint32_t>(999));
+   msg.setField(base + 1, static_cast<uint32_t>(4300));
+   msg.setField(base + 2, static_cast<uint32_t>(4301));
+   msg.setField(base + 3, static_cast<uint16_t>(F_AVERAGE));
+   msg.setField(base + 4, static_cast<uint16_t>(OP_LE));
+   msg.setField(base + 5, static_cast<int32_t>(3));
+   msg.setField(base + 6, L" return false; ");
+   msg.setField(base + 7, static_cast<int32_t>(120));
+   msg.setField(base + 8, L"2K");
+   msg.setField(base + 9, true);
+   msg.setField(base + 10, static_cast<int32_t>(0));
+   msg.setField(base + 11, true);
+   threshold.updateFromMessage(msg, base);
+
+   EXPECT_EQ(threshold.getId(), 78u);
+   EXPECT_TRUE(threshold.isReached());
+   EXPECT_EQ(threshold.getEventCode(), 4300u);
+   EXPECT_EQ(threshold.getRearmEventCode(), 4301u);
+   EXPECT_EQ(std::wstring(threshold.getTextualDefinition().cstr()), L"average(3) < 2K");
+   EXPECT_EQ(threshold.getValue().getInt32(), 2000);
+   EXPECT_TRUE(threshold.hasScript());
+   EXPECT_EQ(threshold.getRepeatInterval(), 120);
+   EXPECT_TRUE(threshold.isDisabled());
+   EXPECT_EQ(threshold.getDeactivationSampleCount(), 1);
 }
