@@ -1,8 +1,9 @@
 // New values through an item's thresholds to the events they post, seen
 // through the event observer: list order as priority, the re-announced
 // lower threshold, ALL_THRESHOLDS, the all-rearmed event, repeats that
-// show the last checked value, and script thresholds run on a copy of the
-// item whose state comes back to the item.
+// show the last checked value, script thresholds run on a copy of the
+// item whose state comes back to the item unless a push came in between,
+// the severity and event list, maintenance and start-up repeats.
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
@@ -229,4 +230,40 @@ TEST_F(ThresholdWalkTest, StartUpResumesTheRepeatsOfActiveThresholds)
    EXPECT_EQ(item->getThresholdCopy(2)->getRepeatSequence(), 1u);
    EXPECT_EQ(item->postThresholdRepeatEvent(2, 1), 300u);
    EXPECT_EQ(item->postThresholdRepeatEvent(2, 0), 0u);
+}
+
+// A push arrives while a poll's value is on its script threshold with the
+// item's mutex released (here: from the poll's activation event). The
+// push's newer value rearms nothing and leaves the threshold inactive; the
+// poll's older state, taken back afterwards, must not make it active.
+TEST_F(ThresholdWalkTest, APushWhileAPollRunsItsScriptKeepsTheNewerState)
+{
+   WriterRun run(true, {});
+   auto threshold = new Threshold(item.get());
+   threshold->setId(8);
+   threshold->setFunction(F_SCRIPT, OP_EQ, L"50");
+   threshold->setScript(L"return int64($1) > int64($2);");
+   item->addThreshold(threshold);
+
+   int64_t pollMs = GetCurrentTimeMs();
+   std::vector<uint32_t> codes;
+   bool pushed = false;
+   SetEventObserver(
+       [&](const PostedEvent &event)
+       {
+          codes.push_back(event.code);
+          if (pushed)
+             return;
+          pushed = true;
+          bool updateStatus;
+          EXPECT_EQ(item->processNewValue(Timestamp::fromMilliseconds(pollMs + 1000), L"10", &updateStatus, false), DCE_SUCCESS);
+       });
+   bool updateStatus;
+   ASSERT_EQ(item->processNewValue(Timestamp::fromMilliseconds(pollMs), L"60", &updateStatus, false), DCE_SUCCESS);
+   SetEventObserver(nullptr);
+
+   EXPECT_EQ(codes, std::vector<uint32_t>{SYS_THRESHOLD_REACHED});
+   EXPECT_TRUE(pushed);
+   EXPECT_FALSE(item->getThresholdCopy(8)->isReached());
+   EXPECT_STREQ(item->getCachedValues()[0].getString(), L"10");
 }
