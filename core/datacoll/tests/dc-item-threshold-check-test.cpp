@@ -267,3 +267,15 @@ TEST_F(ThresholdWalkTest, APushWhileAPollRunsItsScriptKeepsTheNewerState)
    EXPECT_FALSE(item->getThresholdCopy(8)->isReached());
    EXPECT_STREQ(item->getCachedValues()[0].getString(), L"10");
 }
+
+TEST_F(ThresholdWalkTest, ThresholdsFollowTheTypeOfTransformedValues)
+{
+   WriterRun run(true, {});
+   auto threshold = new Threshold(item.get());
+   threshold->setFunction(F_LAST, OP_ILIKE, L"up*");
+   item->addThreshold(threshold);
+   push(L"10");
+   item->setTransformedDataType(DCI_DATA_TYPE_STRING);
+   push(L"UP since 3 days");
+   EXPECT_EQ(posted(), (Posted{{SYS_THRESHOLD_REACHED, L"0"}}));
+}
