@@ -49,6 +49,14 @@ class ThresholdWalkTest : public testing::Test
       item->addThreshold(threshold);
    }
 
+   // Critical above 90 first, then warning above 80.
+   void addCriticalAndWarning(uint32_t flags)
+   {
+      item->setFlags(flags);
+      addThreshold(1, L"90", CRITICAL_REACHED, CRITICAL_REARMED);
+      addThreshold(2, L"80", WARNING_REACHED, WARNING_REARMED);
+   }
+
    void push(const wchar_t *text)
    {
       bool updateStatus;
@@ -76,8 +84,7 @@ class ThresholdWalkTest : public testing::Test
 TEST_F(ThresholdWalkTest, TheFirstThresholdThatHoldsEndsTheWalk)
 {
    WriterRun run(true, {});
-   addThreshold(1, L"90", CRITICAL_REACHED, CRITICAL_REARMED);
-   addThreshold(2, L"80", WARNING_REACHED, WARNING_REARMED);
+   addCriticalAndWarning(0);
 
    push(L"95");
    ASSERT_EQ(posted(), (Posted{{CRITICAL_REACHED, L"0"}}));
@@ -112,10 +119,8 @@ TEST_F(ThresholdWalkTest, TheFirstThresholdThatHoldsEndsTheWalk)
 TEST_F(ThresholdWalkTest, WithAllThresholdsEveryThresholdIsChecked)
 {
    WriterRun run(true, {});
-   item->setFlags(DCObject::ALL_THRESHOLDS);
    item->setAllRearmedEvent(5010);
-   addThreshold(1, L"90", CRITICAL_REACHED, CRITICAL_REARMED);
-   addThreshold(2, L"80", WARNING_REACHED, WARNING_REARMED);
+   addCriticalAndWarning(DCObject::ALL_THRESHOLDS);
    push(L"95");
    EXPECT_EQ(posted(), (Posted{{CRITICAL_REACHED, L"0"}, {WARNING_REACHED, L"0"}}));
    push(L"10");
@@ -172,9 +177,7 @@ TEST_F(ThresholdWalkTest, ScriptThresholdsRunOnACopyAndReportBack)
 TEST_F(ThresholdWalkTest, TheSeverityShownIsThatOfTheSelectedThreshold)
 {
    WriterRun run(true, {});
-   addThreshold(1, L"90", CRITICAL_REACHED, CRITICAL_REARMED);
-   addThreshold(2, L"80", WARNING_REACHED, WARNING_REARMED);
-   item->setFlags(DCObject::ALL_THRESHOLDS);
+   addCriticalAndWarning(DCObject::ALL_THRESHOLDS);
    push(L"95");
    events.events()[0].callback(2, L"high");
    events.events()[1].callback(4, L"very high");
@@ -200,9 +203,7 @@ TEST_F(ThresholdWalkTest, TheSeverityShownIsThatOfTheSelectedThreshold)
 TEST_F(ThresholdWalkTest, MaintenanceEndPostsTheEventsItHeldBack)
 {
    WriterRun run(true, {});
-   addThreshold(1, L"90", CRITICAL_REACHED, CRITICAL_REARMED);
-   addThreshold(2, L"80", WARNING_REACHED, WARNING_REARMED);
-   item->setFlags(DCObject::ALL_THRESHOLDS);
+   addCriticalAndWarning(DCObject::ALL_THRESHOLDS);
    push(L"85");
    item->saveStateBeforeMaintenance();
    push(L"95");
@@ -221,9 +222,7 @@ TEST_F(ThresholdWalkTest, MaintenanceEndPostsTheEventsItHeldBack)
 TEST_F(ThresholdWalkTest, StartUpResumesTheRepeatsOfActiveThresholds)
 {
    WriterRun run(true, {});
-   addThreshold(1, L"90", CRITICAL_REACHED, CRITICAL_REARMED);
-   addThreshold(2, L"80", WARNING_REACHED, WARNING_REARMED);
-   item->setFlags(DCObject::ALL_THRESHOLDS);
+   addCriticalAndWarning(DCObject::ALL_THRESHOLDS);
    push(L"85");
    item->getThresholdById(2)->setRepeatInterval(300);
    EXPECT_EQ(item->scheduleThresholdRepeatEvents(), 1);
