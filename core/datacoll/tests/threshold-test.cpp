@@ -3,7 +3,7 @@
 // then disabling, value changes, scripts, the textual form, comparison of
 // definitions, taking back state from a copy and the client messages. The state changes are
 // written to the thresholds table of the test database.
-#include "core-db-environment.h"
+#include "writer-fixture.h"
 
 #include "lookup-tree.h"
 
@@ -154,23 +154,33 @@ TEST_F(ThresholdTest, FunctionsActivateAndRearmAfterTheirSampleCounts)
    }
 }
 
-TEST_F(ThresholdTest, StateChangesAreWrittenAtOnce)
+// The state at once on a connection of its own, the last event through
+// the SQL writer.
+TEST_F(ThresholdTest, StateChangesAndTheLastEventReachTheRow)
 {
    auto item = makeItem(DCI_DATA_TYPE_INT32);
    Threshold threshold(item.get());
    threshold.createId();
    threshold.setFunction(F_LAST, OP_GT, L"10");
+   std::wstring id = std::to_wstring(threshold.getId());
    ExecuteSQL((L"INSERT INTO thresholds (threshold_id,item_id,sequence_number,check_function,check_operation,sample_count,event_code,"
                L"rearm_event_code,repeat_interval,current_state,current_severity,last_event_timestamp,match_count,clear_match_count,"
                L"state_before_maint,is_disabled,deactivation_sample_count,regenerate_on_value_change) VALUES (" +
-               std::to_wstring(threshold.getId()) + L",1,0,0,4,1,17,18,-1,0,0,0,0,0,'0','0',1,'0')")
+               id + L",1,0,0,4,1,17,18,-1,0,0,0,0,0,'0','0',1,'0')")
                   .c_str());
-   std::wstring query = L"SELECT current_state FROM thresholds WHERE threshold_id=" + std::to_wstring(threshold.getId());
+   std::wstring where = L" FROM thresholds WHERE threshold_id=" + id;
    ValueRun run(1);
    run.check(threshold, *item, L"11");
-   EXPECT_EQ(QueryValue(query.c_str()), L"1");
+   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"1");
    run.check(threshold, *item, L"1");
-   EXPECT_EQ(QueryValue(query.c_str()), L"0");
+   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"0");
+
+   WriterRun writers(true, {});
+   threshold.markLastEvent(3, L"Load 'high'");
+   writers.finish();
+   EXPECT_EQ(QueryValue((L"SELECT current_severity" + where).c_str()), L"3");
+   EXPECT_EQ(QueryValue((L"SELECT last_event_message" + where).c_str()), L"Load 'high'");
+   EXPECT_EQ(QueryValue((L"SELECT last_event_timestamp" + where).c_str()), std::to_wstring(threshold.getLastEventTimestamp()));
 }
 
 TEST_F(ThresholdTest, ADisabledThresholdRearmsAtOnceAndThenStaysInactive)
