@@ -17,6 +17,9 @@ void DCItem::processNewError(DataCollectionError error, Timestamp)
    if (m_thresholds == nullptr)
       return;
 
+   // Collection errors have no value to show and the error walk names no threshold.
+   ThresholdEventTexts texts;
+   texts.withThresholdId = false;
    bool anyActive = false, anyRearmed = false;
    for (int i = 0; i < m_thresholds->size(); i++)
    {
@@ -24,13 +27,13 @@ void DCItem::processNewError(DataCollectionError error, Timestamp)
       ThresholdCheckResult result = threshold->checkError(m_errorCount);
       if (result == ThresholdCheckResult::ACTIVATED)
       {
-         postThresholdActivation(threshold, false);
+         postThresholdActivation(threshold, texts, nullptr);
          scheduleThresholdRepeat(threshold);
          NotifyClientsOnThresholdChange(m_ownerId, m_id, threshold->getId(), nullptr, static_cast<int>(result));
       }
       else if (result == ThresholdCheckResult::DEACTIVATED)
       {
-         postThresholdRearm(*threshold);
+         postThresholdRearm(*threshold, texts, nullptr);
          NotifyClientsOnThresholdChange(m_ownerId, m_id, threshold->getId(), nullptr, static_cast<int>(result));
          anyRearmed = true;
          continue;
@@ -43,5 +46,5 @@ void DCItem::processNewError(DataCollectionError error, Timestamp)
       }
    }
    if (anyRearmed && !anyActive && m_allRearmedEvent != 0)
-      postAllThresholdsRearmed();
+      postAllThresholdsRearmed(nullptr);
 }

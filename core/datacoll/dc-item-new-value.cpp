@@ -1,9 +1,8 @@
 // The road of one collected value through a single-value item: the
 // transformation, the raw value, the writers, the storage drivers, the
-// cluster feed, the interface utilization and the value cache. Nothing here
-// waits for the database: every write is queued for the writers. Value
-// thresholds are checked here once they exist; so far only the end of a
-// threshold suspension is noticed.
+// cluster feed, the thresholds, the interface utilization and the value
+// cache. Nothing here waits for the database but a threshold changing
+// state: every other write is queued for the writers.
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-configvars.h"
@@ -71,8 +70,14 @@ DataCollectionError DCItem::processNewValue(Timestamp timestamp, const wchar_t *
    }
    HAChannelQueueDataCollectionValue(owner->getId(), m_id, ms, rawValue.getString(), value->getString(), stored, m_anomalyDetected);
 
-   if (m_thresholdDisableEndTime > 0 && m_cacheLoaded && ms >= m_prevValueTimestamp && isThresholdCheckDue(ms))
+   if (m_cacheLoaded && ms >= m_prevValueTimestamp && isThresholdCheckDue(ms))
+   {
+      if (hasScriptThresholds())
+         checkThresholdsOnCopy(*value);
+      else
+         checkThresholds(*value, nullptr);
       endThresholdSuspension(owner);
+   }
 
    updateInterfaceUtilization(*value);
    updateCache(std::move(value));
@@ -144,9 +149,7 @@ void DCItem::forwardToStorageDrivers(Timestamp timestamp, int64_t prevValueTimes
 }
 
 // Values of the past day (or whatever "DataCollection.OfflineDataRelevanceTime"
-// says) count while thresholds are not suspended. Until value thresholds
-// are checked, only a suspension that has run out needs a look, which
-// keeps the clock out of every other value.
+// says) count while thresholds are not suspended.
 bool DCItem::isThresholdCheckDue(int64_t ms) const
 {
    time_t seconds = ms / 1000;

@@ -310,7 +310,7 @@ bool DCItem::saveToDatabase(db_handle_t *hdb)
    bindItemColumns(statement);
    bool success = DBExecute(statement);
    DBFreeStatement(statement);
-   // The thresholds' rows are written here, between the item's row and its raw value.
+   success = success && saveThresholdsToDB(hdb);
    success = success && insertMissingRawValue(hdb);
    m_mutex.unlock();
    return success && DCObject::saveToDatabase(hdb);
@@ -322,6 +322,8 @@ void DCItem::deleteFromDatabase()
    DCObject::deleteFromDatabase();
    wchar_t query[256];
    swprintf(query, 256, L"DELETE FROM items WHERE item_id=%u", m_id);
+   QueueSQLRequest(query);
+   swprintf(query, 256, L"DELETE FROM thresholds WHERE item_id=%u", m_id);
    QueueSQLRequest(query);
    QueueRawDciDataDelete(m_id);
    swprintf(query, 256, L"DELETE FROM dci_sample_attributes WHERE item_id=%u", m_id);

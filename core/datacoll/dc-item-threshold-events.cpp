@@ -39,53 +39,60 @@ static std::function<void(int, const wchar_t *)> MarkingCallback(const std::shar
    { item->markThresholdLastEvent(thresholdId, rearm ? 0 : severity, rearm ? nullptr : message); };
 }
 
-// Error thresholds and repeats know no current value; the text of the
-// function value comes with value checks.
-void DCItem::postThresholdActivation(Threshold *threshold, bool repeated)
+static const wchar_t *TextOrEmpty(const wchar_t *text)
+{
+   return (text != nullptr) ? text : L"";
+}
+
+// self: the item the callback marks, this one when null.
+void DCItem::postThresholdActivation(Threshold *threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self)
 {
    EventBuilder event(threshold->getEventCode(), m_ownerId);
    event.dci(m_id)
        .param(L"dciName", m_name)
        .param(L"dciDescription", m_description)
-       .param(L"thresholdValue", repeated ? threshold->getValue().cstr() : L"")
-       .param(L"currentValue", L"")
+       .param(L"thresholdValue", TextOrEmpty(texts.thresholdValue))
+       .param(L"currentValue", TextOrEmpty(texts.currentValue))
        .param(L"dciId", m_id, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"instance", m_instanceName)
-       .param(L"isRepeatedEvent", repeated ? L"1" : L"0")
-       .param(L"dciValue", (repeated && !m_cache.empty()) ? m_cache.front()->getString() : L"")
+       .param(L"isRepeatedEvent", texts.repeated ? L"1" : L"0")
+       .param(L"dciValue", TextOrEmpty(texts.dciValue))
        .param(L"operation", static_cast<uint32_t>(threshold->getOperation()))
        .param(L"function", static_cast<uint32_t>(threshold->getFunction()))
        .param(L"pollCount", threshold->getSampleCount())
        .param(L"thresholdDefinition", threshold->getTextualDefinition().cstr())
        .param(L"instanceValue", m_instanceDiscoveryData)
        .param(L"instanceName", m_instanceName);
-   if (repeated)
+   if (texts.withThresholdId)
       event.param(L"thresholdId", threshold->getId());
-   event.callback(MarkingCallback(std::static_pointer_cast<DCItem>(shared_from_this()), threshold->getId(), false)).post();
+   std::shared_ptr<DCItem> marked = (self != nullptr) ? self : std::static_pointer_cast<DCItem>(shared_from_this());
+   event.callback(MarkingCallback(marked, threshold->getId(), false)).post();
 }
 
-void DCItem::postThresholdRearm(const Threshold &threshold)
+void DCItem::postThresholdRearm(const Threshold &threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self)
 {
-   EventBuilder(threshold.getRearmEventCode(), m_ownerId)
-       .dci(m_id)
+   EventBuilder event(threshold.getRearmEventCode(), m_ownerId);
+   event.dci(m_id)
        .param(L"dciName", m_name)
        .param(L"dciDescription", m_description)
        .param(L"dciId", m_id, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"instance", m_instanceName)
-       .param(L"thresholdValue", L"")
-       .param(L"currentValue", L"")
-       .param(L"dciValue", L"")
+       .param(L"thresholdValue", TextOrEmpty(texts.thresholdValue))
+       .param(L"currentValue", TextOrEmpty(texts.currentValue))
+       .param(L"dciValue", TextOrEmpty(texts.dciValue))
        .param(L"operation", static_cast<uint32_t>(threshold.getOperation()))
        .param(L"function", static_cast<uint32_t>(threshold.getFunction()))
        .param(L"pollCount", threshold.getSampleCount())
        .param(L"thresholdDefinition", threshold.getTextualDefinition().cstr())
        .param(L"instanceValue", m_instanceDiscoveryData)
-       .param(L"instanceName", m_instanceName)
-       .callback(MarkingCallback(std::static_pointer_cast<DCItem>(shared_from_this()), threshold.getId(), true))
-       .post();
+       .param(L"instanceName", m_instanceName);
+   if (texts.withThresholdId)
+      event.param(L"thresholdId", threshold.getId());
+   std::shared_ptr<DCItem> marked = (self != nullptr) ? self : std::static_pointer_cast<DCItem>(shared_from_this());
+   event.callback(MarkingCallback(marked, threshold.getId(), true)).post();
 }
 
-void DCItem::postAllThresholdsRearmed()
+void DCItem::postAllThresholdsRearmed(const wchar_t *dciValue)
 {
    EventBuilder(m_allRearmedEvent, m_ownerId)
        .dci(m_id)
@@ -93,7 +100,7 @@ void DCItem::postAllThresholdsRearmed()
        .param(L"dciDescription", m_description)
        .param(L"dciId", m_id, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"instance", m_instanceName)
-       .param(L"dciValue", L"")
+       .param(L"dciValue", TextOrEmpty(dciValue))
        .param(L"instanceValue", m_instanceDiscoveryData)
        .param(L"instanceName", m_instanceName)
        .post();
@@ -108,12 +115,71 @@ static uint32_t EffectiveRepeatInterval(const Threshold &threshold)
 void DCItem::scheduleThresholdRepeat(Threshold *threshold)
 {
    uint32_t interval = EffectiveRepeatInterval(*threshold);
-   if (interval == 0)
-      return;
+   if (interval != 0)
+      scheduleThresholdRepeatIn(threshold, interval);
+}
+
+void DCItem::scheduleThresholdRepeatIn(Threshold *threshold, uint32_t delaySeconds)
+{
    ThresholdRepeatContext context{m_ownerId, m_id, threshold->getId(), threshold->incrementRepeatSequence()};
    ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 6, L"Scheduling repeat for target=%u dci=%u threshold=%u seq=%llu in %us", context.targetId,
-                   context.dciId, context.thresholdId, static_cast<unsigned long long>(context.sequence), interval);
-   ScheduleThresholdRepeat(context, interval);
+                   context.dciId, context.thresholdId, static_cast<unsigned long long>(context.sequence), delaySeconds);
+   ScheduleThresholdRepeat(context, delaySeconds);
+}
+
+// A chain resumes where the last event left it; one overdue runs at once.
+int DCItem::scheduleThresholdRepeatEvents()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   int scheduled = 0;
+   time_t now = time(nullptr);
+   for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
+   {
+      Threshold *threshold = m_thresholds->get(i);
+      uint32_t interval = EffectiveRepeatInterval(*threshold);
+      if (!threshold->isReached() || interval == 0)
+         continue;
+      time_t elapsed = now - threshold->getLastEventTimestamp();
+      scheduleThresholdRepeatIn(threshold, (elapsed < static_cast<time_t>(interval)) ? static_cast<uint32_t>(interval - elapsed) : 1);
+      scheduled++;
+   }
+   return scheduled;
+}
+
+DCItem::ThresholdEventTexts DCItem::storedEventTexts(const Threshold &threshold, bool repeated) const
+{
+   ThresholdEventTexts texts;
+   texts.thresholdValue = threshold.getValue().getString();
+   texts.currentValue = threshold.getLastCheckedValue().getString();
+   bool hasValue = !m_cache.empty() && (repeated || m_cacheLoaded);
+   texts.dciValue = hasValue ? m_cache.front()->getString() : nullptr;
+   texts.repeated = repeated;
+   texts.withThresholdId = repeated;
+   return texts;
+}
+
+void DCItem::saveStateBeforeMaintenance()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
+      m_thresholds->get(i)->saveStateBeforeMaintenance();
+}
+
+// From the last threshold to the first, so that the most important change
+// comes last.
+void DCItem::generateEventsAfterMaintenance()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   for (int i = (m_thresholds != nullptr) ? m_thresholds->size() - 1 : -1; i >= 0; i--)
+   {
+      Threshold *threshold = m_thresholds->get(i);
+      if (threshold->isReached() == threshold->wasReachedBeforeMaintenance())
+         continue;
+      if (threshold->isReached())
+         postThresholdActivation(threshold, storedEventTexts(*threshold, false), nullptr);
+      else
+         postThresholdRearm(*threshold, storedEventTexts(*threshold, false), nullptr);
+   }
 }
 
 void DCItem::markThresholdLastEvent(uint32_t thresholdId, int severity, const wchar_t *message)
@@ -153,6 +219,6 @@ uint32_t DCItem::postThresholdRepeatEvent(uint32_t thresholdId, uint64_t sequenc
       ovlog_debug_tag(DEBUG_TAG_THRESHOLD_EVENTS, 7, L"Threshold processing is disabled on DCI %u", m_id);
       return interval;
    }
-   postThresholdActivation(threshold, true);
+   postThresholdActivation(threshold, storedEventTexts(*threshold, true), nullptr);
    return interval;
 }

@@ -70,10 +70,13 @@ int DCItem::getTransformedDataType() const
    return (m_transformedDataType != DCI_DATA_TYPE_NULL) ? m_transformedDataType : m_dataType;
 }
 
+// Thresholds compute in the type of the transformed values.
 void DCItem::setTransformedDataType(int dataType)
 {
    LockGuardT<Mutex> lock(m_mutex);
    m_transformedDataType = static_cast<uint8_t>(dataType);
+   for (int i = 0; m_thresholds != nullptr && i < m_thresholds->size(); i++)
+      m_thresholds->get(i)->associate(this);
 }
 
 int DCItem::getDeltaCalculation() const

@@ -18,7 +18,8 @@ static constexpr int DELETE_BATCH_SIZE = 500;
 // Statements that delete the rows of a batch of items, each completed by
 // the comma-separated identifiers and a closing parenthesis.
 static const wchar_t *const s_itemSideTablePrefixes[] = {L"DELETE FROM dci_schedules WHERE item_id IN (",
-                                                         L"DELETE FROM dci_access WHERE dci_id IN (", nullptr};
+                                                         L"DELETE FROM dci_access WHERE dci_id IN (",
+                                                         L"DELETE FROM thresholds WHERE item_id IN (", nullptr};
 
 bool DataCollectionOwner::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {

@@ -35,10 +35,13 @@
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
+template <typename K> class HashSet;
 struct db_handle_t;
+struct db_result_t;
 struct db_statement_t;
 struct db_result_t;
 typedef struct json_t json_t;
@@ -530,6 +533,38 @@ class DCItem : public DCObject
    // Seconds to the next repeat of the threshold's activation event, 0 when
    // the chain of that sequence number ends.
    uint32_t postThresholdRepeatEvent(uint32_t thresholdId, uint64_t sequence);
+   // Walks the thresholds with a new (transformed) value, posting their
+   // events. self: the item the events call back, when this is a copy.
+   void checkThresholds(const ItemValue &value, const std::shared_ptr<DCObject> &self);
+   // Thresholds that run scripts or expand macros, which must not happen
+   // under the item's mutex.
+   bool hasScriptThresholds() const;
+   bool isAnomalyDetected() const { return m_anomalyDetected; }
+   // The caller holds the item's mutex; null when there is none.
+   Threshold *getThresholdById(uint32_t thresholdId) const;
+   bool deleteThresholdById(uint32_t thresholdId);
+   void deleteAllThresholds();
+   bool hasActiveThreshold() const;
+   // The severity clients are shown: as getSelectedThreshold chooses.
+   int getThresholdSeverity() const override;
+   void getEventList(HashSet<uint32_t> *eventCodes) const;
+   bool isUsingEvent(uint32_t eventCode) const;
+   // The count, then each threshold in the element of 20 fields from
+   // VID_LIST_BASE_2, its value's macros expanded.
+   void fillMessageWithThresholds(OVCPMessage *msg) const;
+   // Maintenance holds events back: the state at its start, and at its end
+   // the events of every threshold whose state differs from that.
+   void saveStateBeforeMaintenance();
+   void generateEventsAfterMaintenance();
+   // For thresholds already active at start-up; how many were scheduled.
+   int scheduleThresholdRepeatEvents();
+   // The thresholds' rows in list order; rows of thresholds no longer in
+   // the list go. The caller runs the transaction.
+   bool saveThresholdsToDB(db_handle_t *hdb);
+   bool deleteThresholdsFromDB(db_handle_t *hdb);
+   bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements) override;
+   // rowByThresholdId: the rows of THRESHOLD_STATE_QUERY in result.
+   void reloadThresholdState(db_result_t *result, const std::map<uint32_t, int> &rowByThresholdId);
 
    int getDataType() const;
    // The type of transformed values: the transformed type unless it is null.
@@ -593,11 +628,24 @@ class DCItem : public DCObject
    // The script value type that holds values of the item's data type.
    int getOVSLDataType() const;
 
-   // Threshold events; the caller holds m_mutex.
-   void postThresholdActivation(Threshold *threshold, bool repeated);
-   void postThresholdRearm(const Threshold &threshold);
-   void postAllThresholdsRearmed();
+   // Threshold events; the caller holds m_mutex. Absent texts are empty;
+   // only the error walk leaves the threshold's identifier out.
+   struct ThresholdEventTexts
+   {
+      const wchar_t *thresholdValue = nullptr;
+      const wchar_t *currentValue = nullptr;
+      const wchar_t *dciValue = nullptr;
+      bool repeated = false;
+      bool withThresholdId = true;
+   };
+   void postThresholdActivation(Threshold *threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self);
+   void postThresholdRearm(const Threshold &threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self);
+   void checkThresholdsOnCopy(const ItemValue &value);
+   void postAllThresholdsRearmed(const wchar_t *dciValue);
    void scheduleThresholdRepeat(Threshold *threshold);
+   void scheduleThresholdRepeatIn(Threshold *threshold, uint32_t delaySeconds);
+   // The texts of repeats and maintenance events: the stored values.
+   ThresholdEventTexts storedEventTexts(const Threshold &threshold, bool repeated) const;
    Threshold *findThreshold(uint32_t thresholdId) const;
    // The active threshold clients are shown: the first one, or with
    // ALL_THRESHOLDS the first of the highest severity above 0.

@@ -4,21 +4,29 @@
 // deactivationSampleCount samples that do not match, and remembers the
 // last event it caused.
 //
-// So far what collection errors, the item's descriptor and its cache size
-// ask of it: the definition, the error check, the last event and the
-// textual definition. Value checks, scripts, persistence and exchange come
-// with the threshold Parts still to be built.
+// A script threshold lets its script decide the match; a value with a "%"
+// is expanded with the item's macros before each check.
 //
 // Thread-safety: none of its own; every operation runs under the owning
-// item's mutex. Ownership: the item's threshold list owns it.
+// item's mutex, or on a private copy of the item that is reconciled back.
+// Ownership: the item's threshold list owns it; it owns its script.
 #pragma once
+
+#include "ovcore-datacoll-value.h"
 
 #include <ovstring.h>
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 class DCItem;
+class NetObj;
+class OVCPMessage;
+struct db_handle_t;
+struct db_result_t;
+class OVSL_Program;
 class StringSet;
 class ThreadPool;
 
@@ -66,6 +74,27 @@ class Threshold
    // copy takes a new identifier and starts inactive.
    Threshold(const Threshold &src, bool shadowCopy);
    Threshold &operator=(const Threshold &) = delete;
+   // From a row of THRESHOLD_LOAD_QUERY.
+   Threshold(db_result_t *result, int row, const DCItem *dci);
+   ~Threshold();
+
+   // Inserts or updates the threshold's row; sequenceNumber is its place
+   // in the item's list.
+   bool saveToDB(db_handle_t *hdb, uint32_t sequenceNumber) const;
+   // From a row of THRESHOLD_STATE_QUERY.
+   void loadRuntimeState(db_result_t *result, int row);
+
+   // The element of 16 fields from base; the item's form expands the
+   // value's macros for the item's owner.
+   void fillMessage(OVCPMessage *msg, uint32_t base) const;
+   void fillMessage(OVCPMessage *msg, uint32_t base, const DCItem *dci) const;
+   // The client's element: definition only, never the identity or state.
+   void updateFromMessage(const OVCPMessage &msg, uint32_t base);
+
+   uint32_t createId();
+   void associate(const DCItem *dci);
+   // Trimmed; a script that does not compile is reported and left out.
+   void setScript(const wchar_t *source);
 
    uint32_t getId() const { return m_id; }
    void setId(uint32_t id) { m_id = id; }
@@ -83,14 +112,33 @@ class Threshold
    bool isDisabled() const { return m_disabled; }
    int getCurrentSeverity() const { return m_currentSeverity; }
    time_t getLastEventTimestamp() const { return m_lastEventTimestamp; }
-   const String &getValue() const { return m_value; }
+   const String &getLastEventMessage() const { return m_lastEventMessage; }
+   const ItemValue &getValue() const { return m_value; }
+   const ItemValue &getLastCheckedValue() const { return m_lastCheckedValue; }
+   void setLastCheckedValue(const ItemValue &value) { m_lastCheckedValue = value; }
+   bool isUsingMacros() const { return m_expandMacros; }
+   bool hasScript() const { return m_script != nullptr; }
+   bool wasReachedBeforeMaintenance() const { return m_wasReachedBeforeMaint; }
+   void saveStateBeforeMaintenance() { m_wasReachedBeforeMaint = m_isReached; }
+   void setRegenerateOnValueChange(bool regenerate) { m_regenerateOnValueChange = regenerate; }
+   int32_t getMatchCount() const { return m_numMatches; }
+   int32_t getClearMatchCount() const { return m_numClearMatches; }
 
    void setFunction(int function, int operation, const wchar_t *value);
+   // Read with multiplier suffixes.
+   void setValue(const wchar_t *value);
+   // Values below 2 rearm at the first sample that does not match: kept as 1.
+   void setDeactivationSampleCount(int32_t count) { m_deactivationSampleCount = (count < 2) ? 1 : count; }
    void setSampleCounts(uint32_t sampleCount, int32_t deactivationSampleCount);
    void setEvents(uint32_t eventCode, uint32_t rearmEventCode);
    void setRepeatInterval(int32_t seconds) { m_repeatInterval = seconds; }
    void setDisabled(bool disabled) { m_disabled = disabled; }
 
+   // A new value against the threshold. prevValues: the item's cache,
+   // newest first (a missing entry counts as a placeholder). fvalue gets
+   // the function value and tvalue the effective threshold value.
+   ThresholdCheckResult check(const ItemValue &value, const std::vector<const ItemValue *> &prevValues, ItemValue &fvalue,
+                              ItemValue &tvalue, const std::shared_ptr<NetObj> &target, const DCItem *dci);
    // Against the item's consecutive collection errors; any function but
    // "error" only reports whether it is active.
    ThresholdCheckResult checkError(uint32_t errorCount);
@@ -98,9 +146,26 @@ class Threshold
    // As clients show it, e.g. "average(5) > 80 [rearm: 3]" or "error(3) ".
    String getTextualDefinition() const;
    void getScriptDependencies(StringSet *scripts) const;
+   // Takes the run-time state a check on a copy of the item produced;
+   // false, and nothing taken, when this threshold was checked after the
+   // copy was made, as its state is then newer than the copy's.
+   bool reconcile(const Threshold &src);
+   // The definitions, not the identity or state.
+   bool equals(const Threshold &other) const;
 
  private:
    ThresholdCheckResult rearmUnlessHeld();
+   ThresholdCheckResult conditionHolds(const ItemValue &fvalue);
+   ThresholdCheckResult conditionFails(const ItemValue &fvalue);
+   bool isValueChanged(const ItemValue &fvalue) const;
+   bool calculateFunctionValue(const ItemValue &value, const std::vector<const ItemValue *> &prevValues, const DCItem *dci,
+                               ItemValue &fvalue, int *compareType) const;
+   void expandValue(const std::shared_ptr<NetObj> &target, const DCItem *dci, ItemValue &tvalue) const;
+   bool matchScript(const ItemValue &value, ItemValue &fvalue, ItemValue &tvalue, const std::shared_ptr<NetObj> &target, const DCItem *dci);
+   void reportScriptFailure(const wchar_t *logFormat, const wchar_t *errorText, const std::shared_ptr<NetObj> &target, const DCItem *dci);
+   bool compare(const ItemValue &fvalue, const ItemValue &tvalue, int compareType) const;
+   void reportScriptError(const wchar_t *errorText, const NetObj *target) const;
+   bool valueEquals(const Threshold &other) const;
    // Written at once, as the state must survive a restart with the event.
    void saveState(bool reached) const;
 
@@ -109,7 +174,21 @@ class Threshold
    uint32_t m_targetId = 0;
    uint32_t m_eventCode = SYS_THRESHOLD_REACHED;
    uint32_t m_rearmEventCode = SYS_THRESHOLD_REARMED;
-   String m_value;
+   ItemValue m_value;
+   bool m_expandMacros = false;
+   ItemValue m_lastCheckedValue;
+   uint8_t m_dataType = 0;
+   String m_scriptSource;
+   std::unique_ptr<OVSL_Program> m_script;
+   time_t m_lastScriptErrorReport = 0;
+   bool m_wasReachedBeforeMaint = false;
+   bool m_regenerateOnValueChange = false;
+   int32_t m_numMatches = 0;
+   // Counts the checks of this threshold; a copy remembers it as it was
+   // when the copy was made, which tells reconcile whether the copy's
+   // state is still the newest.
+   uint64_t m_checkCount = 0;
+   uint64_t m_copiedCheckCount = 0;
    uint8_t m_function = F_LAST;
    uint8_t m_operation = OP_EQ;
    uint8_t m_currentSeverity = 0;
@@ -123,6 +202,11 @@ class Threshold
    String m_lastEventMessage;
    uint64_t m_repeatSequence = 0;
 };
+
+// An item's thresholds in list order; the item's identifier is the parameter.
+extern const wchar_t THRESHOLD_LOAD_QUERY[];
+// The run-time state of every threshold.
+extern const wchar_t THRESHOLD_STATE_QUERY[];
 
 // One chain of repeated activation events of an active threshold. A newer
 // activation increments the threshold's repeat sequence, which ends the

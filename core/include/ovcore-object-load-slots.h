@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (27 of them): each
+// Slots of the tree load's cache of prepared statements (28 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -33,8 +33,10 @@ enum ObjectLoadSlot
    // The side tables of data collection items, read once per item.
    LOAD_SLOT_DCI_ACCESS_LIST = 22,
    LOAD_SLOT_DCI_SCHEDULES = 24,
-   // An owner's single-value items, and the raw-value row of each.
+   // An owner's single-value items, and the raw-value row and the
+   // thresholds of each.
    LOAD_SLOT_DC_ITEMS = 25,
    LOAD_SLOT_DCI_RAW_VALUE = 26,
-   LOAD_SLOT_COUNT = 27
+   LOAD_SLOT_DCI_THRESHOLDS = 27,
+   LOAD_SLOT_COUNT = 28
 };

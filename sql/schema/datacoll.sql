@@ -124,3 +124,32 @@ CREATE TABLE items (
 );
 
 CREATE INDEX idx_items_node_id ON items(node_id);
+
+CREATE TABLE thresholds (
+   threshold_id integer not null,
+   item_id integer not null,
+   sequence_number integer not null,
+   fire_value varchar(255),
+   rearm_value varchar(255),
+   check_function integer not null,
+   check_operation integer not null,
+   sample_count integer not null,
+   script $SQL:TEXT,
+   event_code integer not null,
+   rearm_event_code integer not null,
+   repeat_interval integer not null,
+   current_state integer not null,
+   current_severity integer not null,
+   last_event_timestamp $SQL:INT64 not null,
+   match_count integer not null,
+   clear_match_count integer not null,
+   state_before_maint char(1) not null,
+   last_checked_value varchar(255),
+   last_event_message varchar(2000),
+   is_disabled char(1) not null,
+   deactivation_sample_count integer not null,
+   regenerate_on_value_change char(1) not null,
+   PRIMARY KEY(threshold_id)
+);
+
+CREATE INDEX idx_thresholds_item_id ON thresholds(item_id);

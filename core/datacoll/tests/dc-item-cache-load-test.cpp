@@ -229,7 +229,9 @@ TEST_F(CacheLoadTest, AReloadKeepsValuesNotStoredYetAndThoseArrivingMeanwhile)
    WriterRun run(true, {});
    run.finish();
    store(L"idata", {1, 2, 3});
-   LoadedItem item(700, DCI_ORIGIN_PUSH, node);
+   // Its thresholds' events hold the item, so it lives in a shared pointer.
+   auto shared = std::make_shared<LoadedItem>(700, DCI_ORIGIN_PUSH, node);
+   LoadedItem &item = *shared;
    item.loadCache();
    ASSERT_FALSE(item.isCacheLoaded());
    ASSERT_EQ(GetDCICacheLoaderQueueSize(), 1);

@@ -2,13 +2,14 @@
 // without ALL_THRESHOLDS, the events with their parameters and callbacks,
 // the client notices, the all-rearmed event, repeat chains (default
 // interval, stale sequence numbers), the reset by a value, and the textual
-// definitions. The thresholds' state is written to the test database,
-// which has no thresholds table yet: each write logs its failure.
+// definitions. The thresholds' state goes to the test database's
+// thresholds table, where these thresholds have no rows.
 #include "writer-fixture.h"
 
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "netobj-test-observers.h"
+#include "posted-event-parameters.h"
 
 #include <ovcore-datacoll-info.h>
 #include <ovcore-datacoll-item.h>
@@ -37,24 +38,6 @@ class ThresholdSession : public ClientSession
    }
    std::vector<ThresholdNotice> notices;
 };
-
-std::wstring Parameter(const PostedEvent &event, const wchar_t *name)
-{
-   for (size_t i = 0; i < event.parameterNames.size(); i++)
-   {
-      if (wcscmp(event.parameterNames[i].cstr(), name) == 0)
-         return event.parameterValues[i].cstr();
-   }
-   return L"<none>";
-}
-
-std::vector<std::wstring> ParameterNames(const PostedEvent &event)
-{
-   std::vector<std::wstring> names;
-   for (const String &name : event.parameterNames)
-      names.push_back(name.cstr());
-   return names;
-}
 
 class ErrorThresholdTest : public testing::Test
 {

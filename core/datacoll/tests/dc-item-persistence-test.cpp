@@ -14,6 +14,7 @@
 
 #include <ovcore-classes-template.h>
 #include <ovcore-datacoll-item.h>
+#include <ovcore-datacoll-threshold.h>
 #include <ovcore-datacoll-target.h>
 #include <ovcore-objects.h>
 #include <ovstrlist.h>
@@ -195,6 +196,36 @@ TEST_F(ItemPersistenceTest, ARestartRestoresTheLastRawValueAndPollTime)
    EXPECT_EQ(back->getPrevValueTimestamp(), LATE_MS);
    EXPECT_EQ(back->getLastPollTime(), LATE_MS);
    EXPECT_EQ(back->getLastValueTimestamp(), LATE_MS);
+}
+
+// The loaded node saves its thresholds over a row reset to inactive: a
+// state lost on the way would stay inactive.
+TEST_F(ItemPersistenceTest, ARestartRestoresThresholdsAndTheirState)
+{
+   WriterRun run(true, {});
+   StoredItem *item = addItem(7251, L"Disk.Used");
+   auto threshold = new Threshold(item);
+   uint32_t thresholdId = threshold->createId();
+   threshold->setFunction(F_LAST, OP_GT, L"10");
+   threshold->setSampleCounts(1, 1);
+   threshold->setEvents(4100, 4200);
+   item->addThreshold(threshold);
+   bool updateStatus;
+   ASSERT_EQ(item->processNewValue(Timestamp::now(), L"20", &updateStatus, false), DCE_SUCCESS);
+   ASSERT_TRUE(saveItems());
+   const std::wstring stateQuery = L"SELECT current_state FROM thresholds WHERE threshold_id=" + IdText(thresholdId);
+   EXPECT_EQ(QueryValue(stateQuery.c_str()), L"1");
+
+   std::shared_ptr<Node> loaded = load();
+   EXPECT_FALSE(itemOf(*loaded, 7251)->isCacheLoaded()) << "the start-up cache load sizes the cache, not the thresholds' load";
+   ExecuteSQL(L"UPDATE thresholds SET current_state=0");
+   loaded->setModified(CHANGE_DATA_COLLECTION, false);
+   ASSERT_TRUE(SaveInTransaction(*loaded));
+   EXPECT_EQ(QueryValue(stateQuery.c_str()), L"1");
+
+   ASSERT_TRUE(DeleteInTransaction(*node));
+   run.finish();
+   EXPECT_EQ(RowCount(L"thresholds WHERE item_id=7251"), 0);
 }
 
 TEST_F(ItemPersistenceTest, SourceTextsOfANonCustomTypeAreNotLoaded)

@@ -27,6 +27,7 @@
 #define VID_DCI_SOURCE_TYPE                  46
 #define VID_DCI_DATA_TYPE                    47
 #define VID_DCI_STATUS                       48
+#define VID_NUM_THRESHOLDS                   54
 #define VID_ITEM_LIST                        112
 #define VID_INSTANCE                         116
 #define VID_USER_TAG                         298
