@@ -44,7 +44,7 @@ TEST_F(IndexDataTablesTest, DataCollectionTargetsGetTheirTablesUnlessDataIsKeptI
    ExecuteSQL((L"INSERT INTO tdata_" + Id(*node) + L" (item_id,tdata_timestamp,tdata_value) VALUES (1,1700000000000,'{}')").c_str());
    if (CurrentBackend() == Backend::PostgreSQL)
    {
-      EXPECT_EQ(QueryValue((L"SELECT count(*) FROM pg_indexes WHERE indexname='idx_idata_" + Id(*node) + L"_timestamp_id'").c_str()), L"1");
+      EXPECT_EQ(QueryValue((L"SELECT count(*) FROM pg_indexes WHERE schemaname=current_schema() AND indexname='idx_idata_" + Id(*node) + L"_timestamp_id'").c_str()), L"1");
    }
 
    auto container = Insert(std::make_shared<Container>(L"folder"));

@@ -26,7 +26,7 @@ protected:
 
    bool indexExists(const wchar_t *index)
    {
-      const wchar_t *sql = isPostgres() ? L"SELECT count(*) FROM pg_indexes WHERE indexname='%ls'"
+      const wchar_t *sql = isPostgres() ? L"SELECT count(*) FROM pg_indexes WHERE schemaname=current_schema() AND indexname='%ls'"
                                         : L"SELECT count(*) FROM sqlite_master WHERE type='index' AND name='%ls'";
       return count(String::format(sql, index)) == 1;
    }
