@@ -1,6 +1,7 @@
 // The library scripts an item uses, for exporting them with templates and
 // for finding the items a changed library script affects.
 #include "ovcore-datacoll-item.h"
+#include "script-dependencies.h"
 
 #include "ovcore-macros.h"
 #include "ovcore-script-objects.h"
@@ -43,6 +44,25 @@ void AddNamedScript(const wchar_t *reference, StringSet *scripts)
    AddScriptWithImports(name.trimmed(), scripts);
 }
 
+// "%{script:name}" macros of names, descriptions and instance texts.
+void AddMacroScripts(const wchar_t *text, StringSet *scripts)
+{
+   for (const wchar_t *p = wcsstr(text, L"%{"); p != nullptr; p = wcsstr(p, L"%{"))
+   {
+      if (wcsncasecmp(p + 2, L"script:", 7) != 0)
+      {
+         p += 2;
+         continue;
+      }
+      const wchar_t *end = wcschr(p, L'}');
+      if (end == nullptr)
+         return;
+      AddScriptWithImports(String(p + 9, end - p - 9), scripts);
+      p = end + 1;
+   }
+}
+} // namespace
+
 void AddProgramImports(const OVSL_Program *program, StringSet *scripts)
 {
    if (program == nullptr)
@@ -55,7 +75,7 @@ void AddProgramImports(const OVSL_Program *program, StringSet *scripts)
 }
 
 // "%[name(args)]", "%[name.entry]" references of interval and schedule texts.
-void AddScheduleScripts(const wchar_t *source, StringSet *scripts)
+void AddScriptReferences(const wchar_t *source, StringSet *scripts)
 {
    wchar_t text[SCANNED_TEXT_LENGTH + 1];
    wcslcpy(text, source, SCANNED_TEXT_LENGTH + 1);
@@ -83,25 +103,6 @@ void AddScheduleScripts(const wchar_t *source, StringSet *scripts)
    }
 }
 
-// "%{script:name}" macros of names, descriptions and instance texts.
-void AddMacroScripts(const wchar_t *text, StringSet *scripts)
-{
-   for (const wchar_t *p = wcsstr(text, L"%{"); p != nullptr; p = wcsstr(p, L"%{"))
-   {
-      if (wcsncasecmp(p + 2, L"script:", 7) != 0)
-      {
-         p += 2;
-         continue;
-      }
-      const wchar_t *end = wcschr(p, L'}');
-      if (end == nullptr)
-         return;
-      AddScriptWithImports(String(p + 9, end - p - 9), scripts);
-      p = end + 1;
-   }
-}
-} // namespace
-
 void DCObject::getScriptDependencies(StringSet *scripts) const
 {
    LockGuardT<Mutex> lock(m_mutex);
@@ -111,12 +112,12 @@ void DCObject::getScriptDependencies(StringSet *scripts) const
       AddNamedScript(m_instanceDiscoveryData, scripts);
    AddProgramImports(m_compiledTransformationScript.get(), scripts);
    AddProgramImports(m_compiledInstanceFilter.get(), scripts);
-   AddScheduleScripts(m_retentionTimeSrc, scripts);
-   AddScheduleScripts(m_pollingIntervalSrc, scripts);
+   AddScriptReferences(m_retentionTimeSrc, scripts);
+   AddScriptReferences(m_pollingIntervalSrc, scripts);
    if (m_pollingScheduleType == DCI_SCHEDULE_ADVANCED && m_schedules != nullptr)
    {
       for (int i = 0; i < m_schedules->size(); i++)
-         AddScheduleScripts(m_schedules->get(i), scripts);
+         AddScriptReferences(m_schedules->get(i), scripts);
    }
    for (const SharedString *text : {&m_name, &m_description, &m_instanceName, &m_instanceDiscoveryData})
       AddMacroScripts(*text, scripts);

@@ -1,4 +1,5 @@
 #include "ovcore-datacoll-threshold.h"
+#include "script-dependencies.h"
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-writer.h"
@@ -249,6 +250,9 @@ String Threshold::getTextualDefinition() const
    return String(text);
 }
 
-// Threshold scripts and macros in threshold values come with value checks;
-// until then a threshold uses no library script.
-void Threshold::getScriptDependencies(StringSet *) const {}
+void Threshold::getScriptDependencies(StringSet *scripts) const
+{
+   if (m_expandMacros)
+      AddScriptReferences(m_value.getString(), scripts);
+   AddProgramImports(m_script.get(), scripts);
+}

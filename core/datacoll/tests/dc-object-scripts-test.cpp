@@ -6,6 +6,7 @@
 
 #include "log-capture.h"
 
+#include <ovcore-datacoll-threshold.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
 
@@ -223,4 +224,27 @@ TEST_F(ItemScriptTest, DependenciesNameEveryLibraryScriptOnce)
       names.insert(name);
    EXPECT_EQ(names, (std::set<std::wstring>{L"Lib::Top", L"Lib::Middle", L"Lib::Leaf", L"Sched::One", L"Sched::Two", L"Desc::Macro",
                                             L"Retention::Days"}));
+}
+
+TEST_F(ItemScriptTest, ThresholdsAddTheScriptMacrosOfTheirValuesAndTheImportsOfTheirScripts)
+{
+   addLibraryScript(L"Lib::Leaf", L"function f() { return 1; }");
+   auto item = makeItem(L"Disk.Free");
+   for (const wchar_t *value : {L"%[Limit::Expanded]", L"100"})
+   {
+      auto threshold = new Threshold(item.get());
+      threshold->setFunction(F_LAST, OP_LE, value);
+      item->addThreshold(threshold);
+   }
+   auto scripted = new Threshold(item.get());
+   scripted->setFunction(F_SCRIPT, OP_EQ, L"");
+   scripted->setScript(L"import Lib::Leaf; return $1 > 1;");
+   item->addThreshold(scripted);
+
+   StringSet scripts;
+   item->getScriptDependencies(&scripts);
+   std::set<std::wstring> names;
+   for (const wchar_t *name : scripts)
+      names.insert(name);
+   EXPECT_EQ(names, (std::set<std::wstring>{L"Limit::Expanded", L"Lib::Leaf"}));
 }

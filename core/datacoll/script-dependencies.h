@@ -1,0 +1,10 @@
+// What items and thresholds add to the library scripts they use: every
+// script is added once, with everything it imports.
+#pragma once
+
+class OVSL_Program;
+class StringSet;
+
+void AddProgramImports(const OVSL_Program *program, StringSet *scripts);
+// The "%[name(args)]" and "%[name.entry]" script macros of a text.
+void AddScriptReferences(const wchar_t *source, StringSet *scripts);
