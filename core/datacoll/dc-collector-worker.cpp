@@ -14,9 +14,6 @@
 
 static const wchar_t COLLECTOR_DEBUG_TAG[] = L"dc.collector";
 
-// The notification a client gets when the poll it forced has run.
-static constexpr uint32_t NOTIFY_FORCE_DCI_POLL = 34;
-
 ThreadPool *g_dataCollectorThreadPool = nullptr;
 
 // The owner itself, or the source node when it may collect for the owner:
@@ -82,7 +79,7 @@ static void AnswerForcedPoll(DCObject *item)
 {
    int sessionId = item->processForcePoll();
    if (sessionId != -1)
-      NotifyClientSession(static_cast<uint32_t>(sessionId), NOTIFY_FORCE_DCI_POLL, item->getOwnerId());
+      NotifyClientSession(static_cast<uint32_t>(sessionId), NX_NOTIFY_FORCE_DCI_POLL, item->getOwnerId());
 }
 
 // What follows the checks of the owner: the collection and its outcome,

@@ -7,12 +7,9 @@
 #include "ovcore-object-classes.h"
 #include "ovcore-object-status.h"
 
+#include <ovcp-fields.h>
 #include <ovcp.h>
 
-static constexpr uint32_t VID_OVERVIEW_DCI_COUNT = 501;
-static constexpr uint32_t VID_TOOLTIP_DCI_COUNT = 542;
-static constexpr uint32_t OVERVIEW_BASE_ID = 0x72000000;
-static constexpr uint32_t TOOLTIP_BASE_ID = 0x73000000;
 static constexpr uint32_t SUMMARY_RECORD_SIZE = 50;
 
 namespace
@@ -67,9 +64,9 @@ bool AddListedItem(const std::shared_ptr<DCObject> &object, uint32_t, void *cont
        !object->hasAccess(lists->userId))
       return true;
    if (object->getFlags() & DCObject::SHOW_IN_OBJECT_OVERVIEW)
-      object->fillLastValueSummaryMessage(lists->msg, OVERVIEW_BASE_ID + SUMMARY_RECORD_SIZE * lists->overviewCount++);
+      object->fillLastValueSummaryMessage(lists->msg, VID_OVERVIEW_DCI_LIST_BASE + SUMMARY_RECORD_SIZE * lists->overviewCount++);
    if (object->getFlags() & DCObject::SHOW_ON_OBJECT_TOOLTIP)
-      object->fillLastValueSummaryMessage(lists->msg, TOOLTIP_BASE_ID + SUMMARY_RECORD_SIZE * lists->tooltipCount++);
+      object->fillLastValueSummaryMessage(lists->msg, VID_TOOLTIP_DCI_LIST_BASE + SUMMARY_RECORD_SIZE * lists->tooltipCount++);
    return true;
 }
 } // namespace

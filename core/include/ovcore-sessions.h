@@ -57,6 +57,7 @@ void EnumerateClientSessions(const std::function<void(ClientSession *)> &callbac
 
 #define NX_NOTIFY_SHUTDOWN 1
 #define NX_NOTIFY_DBCONN_STATUS 10
+#define NX_NOTIFY_FORCE_DCI_POLL 34
 #define NX_NOTIFY_OBJECT_CATEGORY_DELETED 49
 #define NX_NOTIFY_OBJECT_QUERY_UPDATED 54
 #define NX_NOTIFY_OBJECT_QUERY_DELETED 55

@@ -216,6 +216,8 @@
 #define VID_ALIAS                            494
 #define VID_DASHBOARDS                       528
 #define VID_MAINTENANCE_MODE                 530
+#define VID_OVERVIEW_DCI_COUNT               501
+#define VID_TOOLTIP_DCI_COUNT                542
 #define VID_FLAGS_MASK                       538
 #define VID_NUM_URLS                         575
 #define VID_PARTIAL_OBJECT                   595
@@ -263,6 +265,8 @@
 #define VID_LIST_BASE                        0x10000000
 #define VID_LIST_BASE_2                      0x20000000
 #define VID_CUSTOM_ATTRIBUTES_BASE           0x70000000
+#define VID_OVERVIEW_DCI_LIST_BASE           0x72000000
+#define VID_TOOLTIP_DCI_LIST_BASE            0x73000000
 #define VID_POLL_STATE_LIST_BASE             0x7A000000 // this code base's own
 #define VID_TABLE_COLUMN_INFO_BASE           VID_LIST_BASE
 #define VID_TABLE_DATA_BASE                  VID_LIST_BASE_2
