@@ -26,8 +26,7 @@ class SNMP_ObjectId;
 class SNMP_Transport;
 class StringList;
 class Table;
-class TableColumnDefinition;
-struct DCTableColumn;
+class DCTableColumn;
 
 // Capability bits the lookups and the device context read.
 #define NC_IS_SNMP UINT64_C(0x0000000000000001)
@@ -172,6 +171,10 @@ class Node : public DataCollectionTarget
    // One metric of the node's own agent, asked as a proxy connection is;
    // size in characters.
    DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
+   // A table or a list of the node's own agent; set only on success.
+   DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
+   // The list is new for the caller.
+   DataCollectionError getListFromAgent(const wchar_t *name, StringList **list);
    // Kept in memory only until nodes store their agent settings.
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
@@ -212,6 +215,15 @@ class Node : public DataCollectionTarget
    // octet string's bytes in hexadecimal. Size in characters.
    DataCollectionError getMetricFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, wchar_t *buffer, size_t size,
                                          int rawValueType, const wchar_t *context, const wchar_t *agentName);
+   // The SNMP table under the base OID, whose objects give the rows' indexes
+   // (the OID past the base): one column per definition, each cell read
+   // from the column's OID and the row's index (empty where the agent has
+   // none or the column has no OID; an octet string in hexadecimal when the
+   // column asks for it). withInstanceColumn puts an "INSTANCE" column
+   // holding the index first. Set only on success.
+   DataCollectionError getTableFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, const std::vector<DCTableColumn> &columns,
+                                        std::shared_ptr<Table> *table, const wchar_t *context, bool withInstanceColumn,
+                                        const wchar_t *agentName);
    // A Modbus value named as "[unit:]kind:address[|conversion]", read over
    // Modbus TCP from the node's address and Modbus port; unitId
    // MODBUS_NODE_UNIT_ID takes the node's own unit id. NOT_SUPPORTED without

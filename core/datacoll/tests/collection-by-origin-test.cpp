@@ -15,14 +15,17 @@
 #include <ovcore-classes-resource.h>
 #include <ovcore-classes-sensor.h>
 #include <ovcore-datacoll-collector.h>
+#include <ovcore-datacoll-table.h>
 
 #include <ovcp-codes.h>
 #include <ovsnmp-request.h>
+#include <ovtable.h>
 #include <ovjson.h>
 
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -342,4 +345,148 @@ TEST_F(ModbusOriginTest, ASensorIsReadThroughItsGatewayWithItsOwnUnit)
    Collected collected = collect(sensor, L"input:0", DCI_ORIGIN_MODBUS);
    EXPECT_EQ(collected.rc, DCE_SUCCESS);
    EXPECT_EQ(collected.value, L"42");
+}
+
+namespace
+{
+// The physical entities of the snmpd's fixture switch (ENTITY-MIB).
+const wchar_t *const ENTITY_TABLE = L".1.3.6.1.2.1.47.1.1.1.1";
+
+std::shared_ptr<DCTable> TableItem(const std::shared_ptr<DataCollectionTarget> &owner, const wchar_t *name, int origin, uint32_t flags,
+                                   const std::vector<DCTableColumn> &columns)
+{
+   static uint32_t lastId = 8000;
+   auto item = std::make_shared<DCTable>(++lastId, name, origin, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, owner);
+   item->setFlags(flags);
+   for (const DCTableColumn &column : columns)
+      item->addColumn(column);
+   return item;
+}
+
+std::shared_ptr<DCTable> EntityTableItem(const std::shared_ptr<DataCollectionTarget> &owner, uint32_t flags)
+{
+   std::wstring base(ENTITY_TABLE);
+   return TableItem(owner, (base + L".2").c_str(), DCI_ORIGIN_SNMP, flags,
+                    {DCTableColumn(L"NAME", DCI_DATA_TYPE_STRING | TCF_INSTANCE_COLUMN, (base + L".7").c_str(), L"Name"),
+                     DCTableColumn(L"CLASS", DCI_DATA_TYPE_INT32, (base + L".5").c_str()),
+                     DCTableColumn(L"FIRMWARE", DCI_DATA_TYPE_STRING, (base + L".9").c_str()),
+                     DCTableColumn(L"FIRMWARE_HEX", DCI_DATA_TYPE_STRING | TCF_SNMP_HEX_STRING, (base + L".9").c_str()),
+                     DCTableColumn(L"NOTE", DCI_DATA_TYPE_STRING)});
+}
+
+std::wstring Cell(const Table &table, int row, const wchar_t *column)
+{
+   const wchar_t *text = table.getAsString(row, table.getColumnIndex(column));
+   return (text != nullptr) ? text : L"<none>";
+}
+} // namespace
+
+TEST_F(SnmpOriginTest, ATableHasOneColumnPerDefinitionAndOneRowPerIndex)
+{
+   for (SNMP_Version version : {SNMP_VERSION_2C, SNMP_VERSION_1})
+   {
+      SCOPED_TRACE(version == SNMP_VERSION_1 ? "v1" : "v2c");
+      device->setSnmpVersion(version);
+      DataCollectionError rc;
+      std::shared_ptr<Table> table = CollectTableValue(device.get(), EntityTableItem(device, DCObject::SNMP_INSTANCE_COLUMN).get(), &rc);
+      ASSERT_EQ(rc, DCE_SUCCESS);
+      ASSERT_NE(table, nullptr);
+      ASSERT_EQ(table->getNumColumns(), 6);
+      const TableColumnDefinition *instance = table->getColumnDefinition(0);
+      EXPECT_STREQ(instance->getName(), L"INSTANCE");
+      EXPECT_STREQ(instance->getDisplayName(), L"Instance");
+      EXPECT_TRUE(instance->isInstanceColumn());
+      EXPECT_STREQ(table->getColumnName(1), L"NAME");
+      EXPECT_STREQ(table->getColumnDefinition(1)->getDisplayName(), L"Name");
+      EXPECT_TRUE(table->getColumnDefinition(1)->isInstanceColumn());
+      EXPECT_EQ(table->getColumnDataType(2), DCI_DATA_TYPE_INT32);
+      ASSERT_EQ(table->getNumRows(), 9);
+      EXPECT_EQ(Cell(*table, 0, L"INSTANCE"), L"1");
+      EXPECT_EQ(Cell(*table, 0, L"NAME"), L"Chassis");
+      EXPECT_EQ(Cell(*table, 0, L"CLASS"), L"3");
+      EXPECT_EQ(Cell(*table, 0, L"FIRMWARE"), L"2.4.1");
+      EXPECT_EQ(Cell(*table, 0, L"FIRMWARE_HEX"), L"322E342E31");
+      EXPECT_EQ(Cell(*table, 0, L"NOTE"), L"<none>");
+      EXPECT_EQ(Cell(*table, 8, L"INSTANCE"), L"9");
+      EXPECT_EQ(Cell(*table, 8, L"NAME"), L"Port 1/mgmt");
+      EXPECT_EQ(Cell(*table, 3, L"NAME"), L"Fan 1");
+      EXPECT_EQ(Cell(*table, 3, L"FIRMWARE"), L"<none>");
+   }
+}
+
+TEST_F(SnmpOriginTest, AFailedTableReadGivesNoTable)
+{
+   DataCollectionError rc;
+   std::shared_ptr<Table> table = CollectTableValue(device.get(), TableItem(device, L"entities", DCI_ORIGIN_SNMP, 0, {}).get(), &rc);
+   EXPECT_EQ(rc, DCE_NOT_SUPPORTED);
+   EXPECT_EQ(table, nullptr);
+
+   SnmpSetDefaultTimeout(100);
+   SnmpSetDefaultRetryCount(0);
+   device->setSnmpSecurityContext(SNMP_SecurityContext("not-a-community"));
+   table = CollectTableValue(device.get(), EntityTableItem(device, 0).get(), &rc);
+   SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
+   SnmpSetDefaultRetryCount(SNMP_DEFAULT_RETRY_COUNT);
+   EXPECT_EQ(rc, DCE_COMM_ERROR);
+   EXPECT_EQ(table, nullptr);
+}
+
+TEST_F(OriginTest, TablesAndListsComeFromTheNodesAgent)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   auto host = agentNode(L"agent-host", agent);
+   DataCollectionError rc;
+   std::shared_ptr<Table> table = CollectTableValue(
+      host.get(),
+      TableItem(host, L"Net.Interfaces", DCI_ORIGIN_AGENT, 0,
+                {DCTableColumn(L"NAME", DCI_DATA_TYPE_STRING), DCTableColumn(L"INDEX", DCI_DATA_TYPE_INT32 | TCF_INSTANCE_COLUMN)})
+         .get(),
+      &rc);
+   ASSERT_EQ(rc, DCE_SUCCESS);
+   ASSERT_NE(table, nullptr);
+   EXPECT_STREQ(table->getColumnName(0), L"NAME");
+   EXPECT_STREQ(table->getColumnName(1), L"INDEX");
+   EXPECT_TRUE(table->getColumnDefinition(1)->isInstanceColumn());
+   EXPECT_GT(table->getNumRows(), 0);
+
+   table = CollectTableValue(host.get(), TableItem(host, L"No.Such.Table", DCI_ORIGIN_AGENT, 0, {}).get(), &rc);
+   EXPECT_EQ(rc, DCE_NOT_SUPPORTED);
+   EXPECT_EQ(table, nullptr);
+
+   StringList *list = nullptr;
+   ASSERT_EQ(host->getListFromAgent(L"Net.ArpCache", &list), DCE_SUCCESS);
+   EXPECT_EQ(list->size(), 4);
+   delete list;
+   list = nullptr;
+   EXPECT_EQ(host->getListFromAgent(L"No.Such.List", &list), DCE_NOT_SUPPORTED);
+   EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(OriginTest, TablesOfClustersAreIgnoredAndOtherClassesDoNotReadDeviceTables)
+{
+   auto cluster = Insert(std::make_shared<Cluster>(L"cluster", 0));
+   auto collector = Insert(std::make_shared<Collector>(L"collector"));
+   struct Case
+   {
+      const char *what;
+      std::shared_ptr<DataCollectionTarget> source;
+      int origin;
+      uint32_t flags;
+      DataCollectionError rc;
+   };
+   const Case cases[] = {
+      {"cluster", cluster, DCI_ORIGIN_AGENT, 0, DCE_IGNORE},
+      {"aggregating cluster", cluster, DCI_ORIGIN_AGENT, DCObject::AGGREGATE_ON_CLUSTER, DCE_IGNORE},
+      {"agent on a collector", collector, DCI_ORIGIN_AGENT, 0, DCE_NOT_SUPPORTED},
+      {"SNMP on a collector", collector, DCI_ORIGIN_SNMP, 0, DCE_NOT_SUPPORTED},
+      {"SSH on a node", node, DCI_ORIGIN_SSH, 0, DCE_NOT_SUPPORTED},
+      {"push", node, DCI_ORIGIN_PUSH, 0, DCE_NOT_SUPPORTED},
+   };
+   for (const Case &c : cases)
+   {
+      DataCollectionError rc;
+      EXPECT_EQ(CollectTableValue(c.source.get(), TableItem(c.source, L"Table", c.origin, c.flags, {}).get(), &rc), nullptr) << c.what;
+      EXPECT_EQ(rc, c.rc) << c.what;
+   }
 }
