@@ -6,7 +6,9 @@
 // So far only the fields that the global indexes and lookups read, with
 // setters; setting the primary address moves the node in the address index.
 // The fields are stored ("nodes"; the bridge address and the hardware
-// identifier as bytes).
+// identifier as bytes). Beside them the settings its protocols are reached
+// with (agent, SNMP, SSH, Modbus, proxies), kept in memory only, and the
+// reads data collection makes of it by agent, SNMP and Modbus.
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies.
