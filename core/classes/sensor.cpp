@@ -1,4 +1,6 @@
 #include "ovcore-classes-sensor.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
 
 #include "../events/event-builder.h"
 
@@ -26,4 +28,12 @@ Sensor::Sensor(const wchar_t *sensorName, json_t *request)
 uint32_t Sensor::getDeleteEventCode() const
 {
    return SYS_SENSOR_DELETED;
+}
+
+DataCollectionError Sensor::getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   auto gateway = std::static_pointer_cast<Node>(FindObjectById(m_gatewayNodeId, OBJECT_NODE));
+   if (gateway == nullptr)
+      return DCE_COMM_ERROR;
+   return gateway->getMetricFromModbus(name, buffer, size, m_modbusUnitId);
 }

@@ -1,14 +1,26 @@
 // One read of a single value by the item's origin, on the object that
-// collects it. Origins of device protocols ask nodes only; any other class
-// of collecting object does not support them.
+// collects it. Origins of device protocols ask nodes only (Modbus also
+// sensors, cloud values resources, traffic observation its own classes);
+// any other class of collecting object does not support them.
+#include "collection-by-origin.h"
+
+#include "ovcore-business-observation-hosts.h"
+#include "ovcore-business-observationpoint.h"
+#include "ovcore-business-trafficobserver.h"
 #include "ovcore-classes-cluster.h"
+#include "ovcore-classes-resource.h"
+#include "ovcore-classes-sensor.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
 
-static Node *CollectingNode(DataCollectionTarget *source)
+static constexpr size_t SIZE = DCI_VALUE_BUFFER_SIZE;
+
+static DataCollectionError CollectFromSnmp(Node *node, DCItem *item, const wchar_t *oid, wchar_t *buffer)
 {
-   return (source->getObjectClass() == OBJECT_NODE) ? static_cast<Node *>(source) : nullptr;
+   int rawValueType = (item->getFlags() & DCObject::RAW_VALUE_OCTET_STRING) ? item->getSnmpRawValueType() : 0;
+   return node->getMetricFromSNMP(item->getSnmpPort(), static_cast<SNMP_Version>(item->getSnmpVersion()), oid, buffer, SIZE,
+                                  rawValueType, item->getSnmpContext(), item->getSnmpAgentName());
 }
 
 static DataCollectionError CollectFromNode(Node *node, DCItem *item, const wchar_t *name, wchar_t *buffer)
@@ -16,7 +28,48 @@ static DataCollectionError CollectFromNode(Node *node, DCItem *item, const wchar
    switch (item->getOrigin())
    {
       case DCI_ORIGIN_AGENT:
-         return node->getMetricFromAgent(name, buffer, DCI_VALUE_BUFFER_SIZE);
+         return node->getMetricFromAgent(name, buffer, SIZE);
+      case DCI_ORIGIN_SNMP:
+         return CollectFromSnmp(node, item, name, buffer);
+      case DCI_ORIGIN_WINPERF:
+         return CollectPerformanceCounter(node, item, name, buffer, SIZE);
+      case DCI_ORIGIN_SMCLP:
+         return node->getMetricFromSmclp(name, buffer, SIZE);
+      case DCI_ORIGIN_SSH:
+         return CollectSshCommandOutput(node, name, buffer, SIZE);
+      case DCI_ORIGIN_MQTT:
+         return CollectMqttTopic(node, name, buffer, SIZE);
+      case DCI_ORIGIN_DEVICE_DRIVER:
+         return node->getMetricFromDeviceDriver(name, buffer, SIZE);
+      case DCI_ORIGIN_MODBUS:
+         return node->getMetricFromModbus(name, buffer, SIZE, MODBUS_NODE_UNIT_ID);
+      case DCI_ORIGIN_ETHERNET_IP:
+         return node->getMetricFromEtherNetIP(name, buffer, SIZE);
+      case DCI_ORIGIN_TRAFFIC_OBSERVER:
+         return GetObservationPointHostMetric(node, name, buffer, SIZE);
+      case DCI_ORIGIN_NETCONF:
+         return node->getMetricFromNetconf(name, buffer, SIZE);
+      default:
+         return DCE_NOT_SUPPORTED;
+   }
+}
+
+// The device origins that objects other than nodes read themselves.
+static DataCollectionError CollectFromOtherClass(DataCollectionTarget *source, int origin, const wchar_t *name, wchar_t *buffer)
+{
+   switch (source->getObjectClass())
+   {
+      case OBJECT_SENSOR:
+         return (origin == DCI_ORIGIN_MODBUS) ? static_cast<Sensor *>(source)->getMetricFromModbus(name, buffer, SIZE) : DCE_NOT_SUPPORTED;
+      case OBJECT_RESOURCE:
+         return (origin == DCI_ORIGIN_CLOUD) ? static_cast<Resource *>(source)->getMetricFromCloudConnector(name, buffer, SIZE)
+                                             : DCE_NOT_SUPPORTED;
+      case OBJECT_OBSERVATIONPOINT:
+         return (origin == DCI_ORIGIN_TRAFFIC_OBSERVER) ? static_cast<ObservationPoint *>(source)->getMetricFromConnector(name, buffer, SIZE)
+                                                        : DCE_NOT_SUPPORTED;
+      case OBJECT_TRAFFICOBSERVER:
+         return (origin == DCI_ORIGIN_TRAFFIC_OBSERVER) ? static_cast<TrafficObserver *>(source)->getMetricFromConnector(name, buffer, SIZE)
+                                                        : DCE_NOT_SUPPORTED;
       default:
          return DCE_NOT_SUPPORTED;
    }
@@ -33,23 +86,22 @@ DataCollectionError CollectMetricValue(DataCollectionTarget *source, DCItem *ite
    switch (item->getOrigin())
    {
       case DCI_ORIGIN_INTERNAL:
-         return source->getInternalMetric(name, buffer, DCI_VALUE_BUFFER_SIZE);
+         return source->getInternalMetric(name, buffer, SIZE);
       case DCI_ORIGIN_WEB_SERVICE:
-         return source->getMetricFromWebService(name, buffer, DCI_VALUE_BUFFER_SIZE);
+         return source->getMetricFromWebService(name, buffer, SIZE);
       case DCI_ORIGIN_SCRIPT:
       {
          std::shared_ptr<DataCollectionOwner> owner = item->getOwner();
          auto ownerTarget = std::dynamic_pointer_cast<DataCollectionTarget>(owner);
-         return source->getMetricFromScript(name, buffer, DCI_VALUE_BUFFER_SIZE, ownerTarget.get(), item->createDescriptor());
+         return source->getMetricFromScript(name, buffer, SIZE, ownerTarget.get(), item->createDescriptor());
       }
       case DCI_ORIGIN_PUSH:
       case DCI_ORIGIN_OTLP:
       case DCI_ORIGIN_COMPUTED:
          return DCE_NOT_SUPPORTED;
       default:
-      {
-         Node *node = CollectingNode(source);
-         return (node != nullptr) ? CollectFromNode(node, item, name, buffer) : DCE_NOT_SUPPORTED;
-      }
+         if (source->getObjectClass() == OBJECT_NODE)
+            return CollectFromNode(static_cast<Node *>(source), item, name, buffer);
+         return CollectFromOtherClass(source, item->getOrigin(), name, buffer);
    }
 }

@@ -28,6 +28,8 @@ DCItem::DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds) : DCObje
    m_deltaCalculation = src->m_deltaCalculation;
    m_unitName = src->m_unitName;
    m_sampleSaveInterval = src->m_sampleSaveInterval;
+   m_snmpRawValueType = src->m_snmpRawValueType;
+   m_sampleCount = src->m_sampleCount;
    m_allRearmedEvent = src->m_allRearmedEvent;
    m_aggregationDisabled = src->m_aggregationDisabled;
    if (shadowCopy)
@@ -128,6 +130,30 @@ void DCItem::setSampleSaveInterval(int32_t interval)
 {
    LockGuardT<Mutex> lock(m_mutex);
    m_sampleSaveInterval = interval;
+}
+
+uint16_t DCItem::getSnmpRawValueType() const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   return m_snmpRawValueType;
+}
+
+void DCItem::setSnmpRawValueType(uint16_t type)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_snmpRawValueType = type;
+}
+
+int32_t DCItem::getSampleCount() const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   return m_sampleCount;
+}
+
+void DCItem::setSampleCount(int32_t count)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_sampleCount = count;
 }
 
 void DCItem::setAllRearmedEvent(uint32_t eventCode)

@@ -31,6 +31,9 @@ class Sensor : public DataCollectionTarget
    uint32_t getDeleteEventCode() const override;
    // The node through which the server reaches the sensor; 0 when none.
    uint32_t getGatewayNodeId() const { return m_gatewayNodeId; }
+   // A Modbus value read through the gateway node with the sensor's unit
+   // id; COMM_ERROR when the gateway node is gone.
+   DataCollectionError getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size);
 
  private:
    MacAddress m_macAddress;

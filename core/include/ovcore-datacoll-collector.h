@@ -17,6 +17,8 @@
 class DataCollectionTarget;
 class DCItem;
 class DCObject;
+class DCTable;
+class Table;
 
 // A single value is collected into a text of this many characters.
 constexpr size_t DCI_VALUE_BUFFER_SIZE = 256;
@@ -30,3 +32,6 @@ void DataCollector(const std::shared_ptr<DCObject> &item);
 // Reads one value of the item from the collecting object by the item's
 // origin into buffer (DCI_VALUE_BUFFER_SIZE characters).
 DataCollectionError CollectMetricValue(DataCollectionTarget *source, DCItem *item, wchar_t *buffer);
+// One table read by the table item's origin, its columns brought in line
+// with the item's definitions; empty unless *error is DCE_SUCCESS.
+std::shared_ptr<Table> CollectTableValue(DataCollectionTarget *source, DCTable *item, DataCollectionError *error);

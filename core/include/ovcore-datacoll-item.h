@@ -165,6 +165,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    static constexpr uint32_t STORE_CHANGES_ONLY = 0x00040000;
    static constexpr uint32_t UNSUPPORTED_AS_ERROR = 0x00080000;
    static constexpr uint32_t TEMPLATE_OVERRIDE = 0x00400000;
+   // Table items read over SNMP: each row's index goes first, as "INSTANCE".
+   static constexpr uint32_t SNMP_INSTANCE_COLUMN = 0x00200000;
 
    // The server's defaults for the "default" schedule and retention types
    // (seconds, days), set from the configuration by the kernel.
@@ -523,6 +525,13 @@ class DCItem : public DCObject
    std::vector<ItemValue> getCachedValues() const;
    int64_t getPrevValueTimestamp() const;
    void setSampleSaveInterval(int32_t interval);
+   // How an SNMP octet string is read when the item's flags ask for its raw
+   // form (0: as text), and the sample count a Windows performance counter
+   // is averaged over; kept in memory only until items store them.
+   uint16_t getSnmpRawValueType() const;
+   void setSnmpRawValueType(uint16_t type);
+   int32_t getSampleCount() const;
+   void setSampleCount(int32_t count);
    void setAllRearmedEvent(uint32_t eventCode);
    // Takes the threshold over; it is evaluated after those already there.
    void addThreshold(Threshold *threshold);
@@ -682,6 +691,8 @@ class DCItem : public DCObject
    SharedString m_unitName;
    // Values 0 and 1 store every value.
    int32_t m_sampleSaveInterval = 1;
+   uint16_t m_snmpRawValueType = 0;
+   int32_t m_sampleCount = 0;
    int32_t m_sampleSaveCounter = 0;
    // Posted when a threshold walk rearms thresholds and leaves none active; 0 none.
    uint32_t m_allRearmedEvent = 0;

@@ -6,7 +6,9 @@
 // So far only the fields that the global indexes and lookups read, with
 // setters; setting the primary address moves the node in the address index.
 // The fields are stored ("nodes"; the bridge address and the hardware
-// identifier as bytes).
+// identifier as bytes). Beside them the settings its protocols are reached
+// with (agent, SNMP, SSH, Modbus, proxies), kept in memory only, and the
+// reads data collection makes of it by agent, SNMP and Modbus.
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies.
@@ -15,6 +17,7 @@
 #include "ovcore-datacoll-target.h"
 
 #include <ovinetaddr.h>
+#include <ovsnmp-security.h>
 #include <ovstring.h>
 #include <ovstrlist.h>
 #include <ovuuid.h>
@@ -22,6 +25,10 @@
 class Interface;
 class InterfaceInfo;
 class SNMP_ObjectId;
+class SNMP_Transport;
+class StringList;
+class Table;
+class DCTableColumn;
 
 // Capability bits the lookups and the device context read.
 #define NC_IS_SNMP UINT64_C(0x0000000000000001)
@@ -65,9 +72,13 @@ class Cluster;
 // The uses of a node's agent as a proxy, each with a connection of its own.
 enum ProxyType
 {
+   SNMP_PROXY = 0,
    WEB_SERVICE_PROXY = 4,
    PROXY_TYPE_COUNT = 9
 };
+
+// The unit id that asks a node for its own Modbus unit id.
+constexpr uint16_t MODBUS_NODE_UNIT_ID = 0xFFFF;
 
 // Which of the zone's proxies a node asks for.
 enum class ProxySelection
@@ -148,6 +159,12 @@ class Node : public DataCollectionTarget
    void setAgentProxy(uint32_t proxyId);
    void setSnmpProxy(uint32_t proxyId);
    void setIcmpProxy(uint32_t proxyId);
+   // The agents that run SSH commands and read MQTT topics for the node: its
+   // own setting, else (with zoning) an available proxy of its zone; 0 none.
+   uint32_t getEffectiveSshProxy() const;
+   uint32_t getEffectiveMqttProxy() const;
+   void setSshProxy(uint32_t proxyId);
+   void setMqttProxy(uint32_t proxyId);
    // The node's agent connection kept for that use, connected anew when it
    // is gone; empty when the agent cannot be reached. The agent is asked on
    // the node's primary address and agent port, without a shared secret
@@ -156,9 +173,73 @@ class Node : public DataCollectionTarget
    // One metric of the node's own agent, asked as a proxy connection is;
    // size in characters.
    DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
+   // A table or a list of the node's own agent; set only on success.
+   DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
+   // The list is new for the caller.
+   DataCollectionError getListFromAgent(const wchar_t *name, StringList **list);
    // Kept in memory only until nodes store their agent settings.
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
+
+   // The protocol settings the collection origins read, in memory only
+   // until nodes store them. The SNMP credentials start as an empty
+   // community: the node has none until it is told one.
+   SNMP_Version getSnmpVersion() const;
+   void setSnmpVersion(SNMP_Version version);
+   uint16_t getSnmpPort() const;
+   void setSnmpPort(uint16_t port);
+   // A copy, owned by the caller.
+   SNMP_SecurityContext *getSnmpSecurityContext() const;
+   void setSnmpSecurityContext(const SNMP_SecurityContext &context);
+   uint16_t getSshPort() const;
+   void setSshPort(uint16_t port);
+   String getSshLogin() const;
+   // Confidential: handed to the SSH proxy agent only, never logged.
+   String getSshPassword() const;
+   void setSshCredentials(const wchar_t *login, const wchar_t *password);
+   uint32_t getSshKeyId() const;
+   void setSshKeyId(uint32_t keyId);
+   uint16_t getModbusUnitId() const;
+   void setModbusUnitId(uint16_t unitId);
+   uint16_t getModbusTcpPort() const;
+   void setModbusTcpPort(uint16_t port);
+
+   // A transport to the node's SNMP agent, through its SNMP proxy when it
+   // has one; port 0 and SNMP_VERSION_DEFAULT take the node's own settings.
+   // A context name reaches the agent as the v3 context, or after "@" in
+   // the community of v1 and v2c. Null when the agent cannot be reached:
+   // the proxy is gone or its agent does not answer, the address does not
+   // take a socket, or the agent name names another agent of the node
+   // (nodes know only their main one).
+   std::unique_ptr<SNMP_Transport> createSnmpTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
+                                                       const wchar_t *agentName);
+   // One object by its OID as text; with a raw value type other than 0 an
+   // octet string's bytes in hexadecimal. Size in characters.
+   DataCollectionError getMetricFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, wchar_t *buffer, size_t size,
+                                         int rawValueType, const wchar_t *context, const wchar_t *agentName);
+   // The SNMP table under the base OID, whose objects give the rows' indexes
+   // (the OID past the base): one column per definition, each cell read
+   // from the column's OID and the row's index (empty where the agent has
+   // none or the column has no OID; an octet string in hexadecimal when the
+   // column asks for it). withInstanceColumn puts an "INSTANCE" column
+   // holding the index first. Set only on success.
+   DataCollectionError getTableFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, const std::vector<DCTableColumn> &columns,
+                                        std::shared_ptr<Table> *table, const wchar_t *context, bool withInstanceColumn,
+                                        const wchar_t *agentName);
+   // A Modbus value named as "[unit:]kind:address[|conversion]", read over
+   // Modbus TCP from the node's address and Modbus port; unitId
+   // MODBUS_NODE_UNIT_ID takes the node's own unit id. NOT_SUPPORTED without
+   // the Modbus TCP capability, for a name that does not parse, an unknown
+   // kind or data the device does not have; COMM_ERROR when the device
+   // cannot be reached.
+   DataCollectionError getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size, uint16_t unitId);
+   // Nodes have no SM-CLP connection, device driver, EtherNet/IP or NETCONF
+   // session yet: these answer NOT_SUPPORTED, as a node without the
+   // protocol does.
+   DataCollectionError getMetricFromSmclp(const wchar_t *name, wchar_t *buffer, size_t size);
+   DataCollectionError getMetricFromDeviceDriver(const wchar_t *name, wchar_t *buffer, size_t size);
+   DataCollectionError getMetricFromEtherNetIP(const wchar_t *name, wchar_t *buffer, size_t size);
+   DataCollectionError getMetricFromNetconf(const wchar_t *name, wchar_t *buffer, size_t size);
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
@@ -198,6 +279,7 @@ class Node : public DataCollectionTarget
    // holds m_proxyConnectionsLock.
    std::shared_ptr<AgentConnection> connectedAgent(std::shared_ptr<AgentConnection> *slot);
    std::shared_ptr<AgentConnection> acquireAgentConnection();
+   uint32_t zoneProxyUnlessSet(uint32_t ownProxy) const;
    void bindNodeColumns(db_statement_t *statement) const;
    void readNodeRow(db_result_t *result);
 
@@ -216,7 +298,18 @@ class Node : public DataCollectionTarget
    uint32_t m_agentProxy = 0;
    uint32_t m_snmpProxy = 0;
    uint32_t m_icmpProxy = 0;
+   uint32_t m_sshProxy = 0;
+   uint32_t m_mqttProxy = 0;
    uint16_t m_agentPort = 4700;
+   SNMP_Version m_snmpVersion = SNMP_VERSION_2C;
+   uint16_t m_snmpPort = 161;
+   SNMP_SecurityContext m_snmpSecurity;
+   uint16_t m_sshPort = 22;
+   String m_sshLogin;
+   String m_sshPassword;
+   uint32_t m_sshKeyId = 0;
+   uint16_t m_modbusUnitId = 255;
+   uint16_t m_modbusTcpPort = 502;
    Mutex m_proxyConnectionsLock;
    std::shared_ptr<AgentConnection> m_proxyConnections[PROXY_TYPE_COUNT];
    std::shared_ptr<AgentConnection> m_agentConnection;

@@ -1,8 +1,10 @@
-// Metrics read from the node's own agent.
+// Metrics, tables and lists read from the node's own agent.
 #include "ovcore-nodes-node.h"
 
 #include <ovsrv-agent-connection.h>
 #include <ovsrv-agent-errors.h>
+#include <ovstrlist.h>
+#include <ovtable.h>
 
 static DataCollectionError CollectionErrorFromAgent(uint32_t agentError)
 {
@@ -30,4 +32,28 @@ DataCollectionError Node::getMetricFromAgent(const wchar_t *name, wchar_t *buffe
    if (connection == nullptr)
       return DCE_COMM_ERROR;
    return CollectionErrorFromAgent(connection->getParameter(name, buffer, size));
+}
+
+DataCollectionError Node::getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table)
+{
+   std::shared_ptr<AgentConnection> connection = acquireAgentConnection();
+   if (connection == nullptr)
+      return DCE_COMM_ERROR;
+   Table *result;
+   DataCollectionError rc = CollectionErrorFromAgent(connection->getTable(name, &result));
+   if (rc == DCE_SUCCESS)
+      table->reset(result);
+   return rc;
+}
+
+DataCollectionError Node::getListFromAgent(const wchar_t *name, StringList **list)
+{
+   std::shared_ptr<AgentConnection> connection = acquireAgentConnection();
+   if (connection == nullptr)
+      return DCE_COMM_ERROR;
+   StringList *result;
+   DataCollectionError rc = CollectionErrorFromAgent(connection->getList(name, &result));
+   if (rc == DCE_SUCCESS)
+      *list = result;
+   return rc;
 }

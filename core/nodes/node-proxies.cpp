@@ -1,6 +1,9 @@
+#include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup-address.h"
 
 #include <ovsrv-agent-connection.h>
+#include <ovsrvflags.h>
 
 uint32_t Node::getEffectiveAgentProxy() const
 {
@@ -23,6 +26,46 @@ uint32_t Node::getEffectiveIcmpProxy() const
 uint32_t Node::getEffectiveModbusProxy(ProxySelection) const
 {
    return 0;
+}
+
+uint32_t Node::zoneProxyUnlessSet(uint32_t ownProxy) const
+{
+   if ((ownProxy != 0) || !IsServerFlagSet(AF_ENABLE_ZONING))
+      return ownProxy;
+   std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
+   return (zone != nullptr) ? zone->getAvailableProxyNodeId(this) : 0;
+}
+
+uint32_t Node::getEffectiveSshProxy() const
+{
+   uint32_t ownProxy;
+   {
+      LockGuard guard(m_mutex);
+      ownProxy = m_sshProxy;
+   }
+   return zoneProxyUnlessSet(ownProxy);
+}
+
+uint32_t Node::getEffectiveMqttProxy() const
+{
+   uint32_t ownProxy;
+   {
+      LockGuard guard(m_mutex);
+      ownProxy = m_mqttProxy;
+   }
+   return zoneProxyUnlessSet(ownProxy);
+}
+
+void Node::setSshProxy(uint32_t proxyId)
+{
+   LockGuard guard(m_mutex);
+   m_sshProxy = proxyId;
+}
+
+void Node::setMqttProxy(uint32_t proxyId)
+{
+   LockGuard guard(m_mutex);
+   m_mqttProxy = proxyId;
 }
 
 void Node::setAgentProxy(uint32_t proxyId)

@@ -7,6 +7,7 @@
 #include "kernel/config-internal.h"
 #include "kernel/server-internal.h"
 #include "log-capture.h"
+#include "snmp-peer.h"
 #include "test-agent.h"
 
 #include <ovcore-configvars.h>
@@ -188,5 +189,16 @@ TEST_F(CollectorTest, PushedValuesOfDisabledItemsAndRepeatedSamplesArePassedOver
    pushed->setStatus(ITEM_STATUS_DISABLED, false, true);
    EXPECT_TRUE(node->processNewDCValue(pushed, Timestamp::fromMilliseconds(1700000001000), L"two", nullptr, false));
    EXPECT_EQ(LastValue(*pushed), L"one");
+}
+
+TEST_F(CollectorTest, AnSnmpItemIsPolledFromTheNodesAgent)
+{
+   REQUIRE_SNMP_PEER();
+   auto device = Insert(std::make_shared<Node>(L"snmp-host", Address(L"127.0.0.1"), 0));
+   device->setSnmpPort(SnmpPeer::get().agentPort());
+   device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
+   std::shared_ptr<DCItem> sysName = addItem(device, L".1.3.6.1.2.1.1.5.0", DCI_ORIGIN_SNMP);
+   ASSERT_TRUE(WaitFor([&] { return LastValue(*sysName) == L"ovtest-agent"; }));
+   EXPECT_EQ(sysName->getStatus(), ITEM_STATUS_ACTIVE);
 }
 } // namespace

@@ -1,0 +1,69 @@
+// One read of a table by the table item's origin, on the object that
+// collects it.
+#include "ovcore-business-observation-hosts.h"
+#include "ovcore-business-observationpoint.h"
+#include "ovcore-datacoll-collector.h"
+#include "ovcore-datacoll-table.h"
+#include "ovcore-nodes-node.h"
+
+#include <ovtable.h>
+
+static DataCollectionError CollectTableFromNode(Node *node, DCTable *item, const wchar_t *name, std::shared_ptr<Table> *table)
+{
+   switch (item->getOrigin())
+   {
+      case DCI_ORIGIN_AGENT:
+         return node->getTableFromAgent(name, table);
+      case DCI_ORIGIN_SNMP:
+         return node->getTableFromSNMP(item->getSnmpPort(), static_cast<SNMP_Version>(item->getSnmpVersion()), name, item->getColumns(),
+                                       table, item->getSnmpContext(), (item->getFlags() & DCObject::SNMP_INSTANCE_COLUMN) != 0,
+                                       item->getSnmpAgentName());
+      case DCI_ORIGIN_TRAFFIC_OBSERVER:
+         return GetObservationPointHostTable(node, name, table);
+      default:
+         return DCE_NOT_SUPPORTED;
+   }
+}
+
+static DataCollectionError CollectTable(DataCollectionTarget *source, DCTable *item, std::shared_ptr<Table> *table)
+{
+   SharedString name = item->getName();
+   switch (item->getOrigin())
+   {
+      case DCI_ORIGIN_INTERNAL:
+         return source->getInternalTable(name, table);
+      case DCI_ORIGIN_SCRIPT:
+      {
+         auto ownerTarget = std::dynamic_pointer_cast<DataCollectionTarget>(item->getOwner());
+         return source->getTableFromScript(name, table, ownerTarget.get(), item->createDescriptor());
+      }
+      case DCI_ORIGIN_AGENT:
+      case DCI_ORIGIN_SNMP:
+      case DCI_ORIGIN_TRAFFIC_OBSERVER:
+         if (source->getObjectClass() == OBJECT_NODE)
+            return CollectTableFromNode(static_cast<Node *>(source), item, name, table);
+         if ((item->getOrigin() == DCI_ORIGIN_TRAFFIC_OBSERVER) && (source->getObjectClass() == OBJECT_OBSERVATIONPOINT))
+            return static_cast<ObservationPoint *>(source)->getTableFromConnector(name, table);
+         return DCE_NOT_SUPPORTED;
+      default:
+         return DCE_NOT_SUPPORTED;
+   }
+}
+
+std::shared_ptr<Table> CollectTableValue(DataCollectionTarget *source, DCTable *item, DataCollectionError *error)
+{
+   // A cluster's table items will be its members' tables merged once
+   // clusters aggregate tables; until then every one of them is ignored.
+   if (source->getObjectClass() == OBJECT_CLUSTER)
+   {
+      *error = DCE_IGNORE;
+      return nullptr;
+   }
+   std::shared_ptr<Table> table;
+   *error = CollectTable(source, item, &table);
+   if (*error != DCE_SUCCESS)
+      return nullptr;
+   if (table != nullptr)
+      item->updateResultColumns(table);
+   return table;
+}

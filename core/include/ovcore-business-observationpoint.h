@@ -1,0 +1,28 @@
+// A traffic observation point: one place in the network (a span port, a
+// tap, a flow exporter) that a traffic observer watches; its metrics and
+// tables come from the observer's traffic connector.
+//
+// So far only its name: nothing creates observation points yet, there are
+// no traffic connectors to read from, nothing of it is stored and the tree
+// load does not bring it back.
+//
+// Thread-safety: as DataCollectionTarget.
+#pragma once
+
+#include "ovcore-datacoll-target.h"
+
+#include <memory>
+
+class Table;
+
+class ObservationPoint : public DataCollectionTarget
+{
+ public:
+   explicit ObservationPoint(const wchar_t *name);
+
+   int getObjectClass() const override { return OBJECT_OBSERVATIONPOINT; }
+   // What the traffic connector answers; NOT_SUPPORTED until traffic
+   // connectors exist.
+   DataCollectionError getMetricFromConnector(const wchar_t *name, wchar_t *buffer, size_t size);
+   DataCollectionError getTableFromConnector(const wchar_t *name, std::shared_ptr<Table> *table);
+};

@@ -1,0 +1,79 @@
+// Modbus values read from a node over Modbus TCP.
+#include "ovcore-datacoll-modbus.h"
+#include "ovcore-nodes-node.h"
+
+#include <ovlog.h>
+#include <ovsrv-modbus-transport.h>
+#include <ovtext.h>
+
+#include <cwchar>
+#include <functional>
+
+#define DEBUG_TAG L"dc.modbus"
+
+static DataCollectionError CollectionErrorFromModbus(ModbusOperationStatus status)
+{
+   switch (status)
+   {
+      case MODBUS_STATUS_SUCCESS:
+         return DCE_SUCCESS;
+      case MODBUS_STATUS_PROTOCOL_ERROR:
+         return DCE_NOT_SUPPORTED;
+      default:
+         return DCE_COMM_ERROR;
+   }
+}
+
+static bool IsKind(const wchar_t *kind, const wchar_t *name)
+{
+   return !wcsncasecmp(kind, name, wcslen(name));
+}
+
+// The read the name's kind asks for; null for an unknown kind.
+static std::function<ModbusOperationStatus(ModbusTransport *, wchar_t *)> ModbusRead(const wchar_t *kind, uint32_t registerAddress,
+                                                                                     const wchar_t *conversion)
+{
+   int a = static_cast<int>(registerAddress);
+   if (IsKind(kind, L"hold:"))
+      return [=](ModbusTransport *t, wchar_t *value) { return t->readHoldingRegisters(a, conversion, value); };
+   if (IsKind(kind, L"input:"))
+      return [=](ModbusTransport *t, wchar_t *value) { return t->readInputRegisters(a, conversion, value); };
+   if (IsKind(kind, L"coil:"))
+      return [=](ModbusTransport *t, wchar_t *value) { return t->readCoil(a, value); };
+   if (IsKind(kind, L"discrete:"))
+      return [=](ModbusTransport *t, wchar_t *value) { return t->readDiscreteInput(a, value); };
+   return nullptr;
+}
+
+// Transports fill 256 characters, whatever the caller's buffer holds.
+static constexpr size_t MODBUS_VALUE_SIZE = 256;
+
+DataCollectionError Node::getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size, uint16_t unitId)
+{
+   if (!(getCapabilities() & NC_IS_MODBUS_TCP))
+      return DCE_NOT_SUPPORTED;
+   uint16_t unit = (unitId == MODBUS_NODE_UNIT_ID) ? getModbusUnitId() : unitId;
+   const wchar_t *kind;
+   const wchar_t *conversion;
+   uint32_t registerAddress;
+   if (!ParseModbusMetric(name, &unit, &kind, &registerAddress, &conversion))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::getMetricFromModbus(%ls [%u]): cannot parse metric %ls", getName(), getId(), name);
+      return DCE_NOT_SUPPORTED;
+   }
+   auto read = ModbusRead(kind, registerAddress, conversion);
+   if (read == nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::getMetricFromModbus(%ls [%u]): invalid source in metric %ls", getName(), getId(), name);
+      return DCE_NOT_SUPPORTED;
+   }
+   InetAddress address = getPrimaryIpAddress();
+   if (!address.isValid())
+      return DCE_COMM_ERROR;
+   ModbusDirectTransport transport(address, getModbusTcpPort(), unit);
+   wchar_t value[MODBUS_VALUE_SIZE];
+   DataCollectionError rc = CollectionErrorFromModbus(read(&transport, value));
+   if (rc == DCE_SUCCESS)
+      wcslcpy(buffer, value, size);
+   return rc;
+}

@@ -1,0 +1,105 @@
+// The settings a node's protocols are reached with.
+#include "ovcore-nodes-node.h"
+
+SNMP_Version Node::getSnmpVersion() const
+{
+   LockGuard guard(m_mutex);
+   return m_snmpVersion;
+}
+
+void Node::setSnmpVersion(SNMP_Version version)
+{
+   LockGuard guard(m_mutex);
+   m_snmpVersion = version;
+}
+
+uint16_t Node::getSnmpPort() const
+{
+   LockGuard guard(m_mutex);
+   return m_snmpPort;
+}
+
+void Node::setSnmpPort(uint16_t port)
+{
+   LockGuard guard(m_mutex);
+   m_snmpPort = port;
+}
+
+SNMP_SecurityContext *Node::getSnmpSecurityContext() const
+{
+   LockGuard guard(m_mutex);
+   return new SNMP_SecurityContext(m_snmpSecurity);
+}
+
+void Node::setSnmpSecurityContext(const SNMP_SecurityContext &context)
+{
+   LockGuard guard(m_mutex);
+   m_snmpSecurity = context;
+}
+
+uint16_t Node::getSshPort() const
+{
+   LockGuard guard(m_mutex);
+   return m_sshPort;
+}
+
+void Node::setSshPort(uint16_t port)
+{
+   LockGuard guard(m_mutex);
+   m_sshPort = port;
+}
+
+String Node::getSshLogin() const
+{
+   LockGuard guard(m_mutex);
+   return m_sshLogin;
+}
+
+String Node::getSshPassword() const
+{
+   LockGuard guard(m_mutex);
+   return m_sshPassword;
+}
+
+void Node::setSshCredentials(const wchar_t *login, const wchar_t *password)
+{
+   LockGuard guard(m_mutex);
+   m_sshLogin = login;
+   m_sshPassword = password;
+}
+
+uint32_t Node::getSshKeyId() const
+{
+   LockGuard guard(m_mutex);
+   return m_sshKeyId;
+}
+
+void Node::setSshKeyId(uint32_t keyId)
+{
+   LockGuard guard(m_mutex);
+   m_sshKeyId = keyId;
+}
+
+uint16_t Node::getModbusUnitId() const
+{
+   LockGuard guard(m_mutex);
+   return m_modbusUnitId;
+}
+
+void Node::setModbusUnitId(uint16_t unitId)
+{
+   LockGuard guard(m_mutex);
+   m_modbusUnitId = unitId;
+}
+
+uint16_t Node::getModbusTcpPort() const
+{
+   LockGuard guard(m_mutex);
+   return m_modbusTcpPort;
+}
+
+void Node::setModbusTcpPort(uint16_t port)
+{
+   LockGuard guard(m_mutex);
+   m_modbusTcpPort = port;
+}

@@ -1,0 +1,13 @@
+#include "ovsrv-agent-connection.h"
+
+String EscapeStringForAgent(const wchar_t *text)
+{
+   StringBuffer escaped;
+   for (const wchar_t *p = text; *p != 0; p++)
+   {
+      if (*p == L'"')
+         escaped.append(L'"');
+      escaped.append(*p);
+   }
+   return escaped;
+}
