@@ -75,8 +75,7 @@ enum ItemColumn
 };
 
 // The columns written, in binding order; the key item_id follows them.
-// The columns of fields items do not have yet (multiplier, raw SNMP type,
-// samples, prediction engine, anomaly profile, AI hint, hourly and daily
+// The columns of fields items do not have yet (multiplier, prediction engine, anomaly profile, AI hint, hourly and daily
 // retention, mapping table) are left to the table's nulls.
 const wchar_t *const s_itemColumns[] = {L"node_id",
                                         L"template_id",
@@ -98,9 +97,11 @@ const wchar_t *const s_itemColumns[] = {L"node_id",
                                         L"perftab_settings",
                                         L"system_tag",
                                         L"snmp_port",
+                                        L"snmp_raw_value_type",
                                         L"instd_method",
                                         L"instd_data",
                                         L"instd_filter",
+                                        L"samples",
                                         L"sample_save_interval",
                                         L"comments",
                                         L"guid",
@@ -167,9 +168,11 @@ void DCItem::readItemRow(db_result_t *result, int row)
    m_perfTabSettings = DBGetFieldAsSharedString(result, row, COL_PERFTAB_SETTINGS);
    m_systemTag = DBGetFieldAsSharedString(result, row, COL_SYSTEM_TAG);
    m_snmpPort = static_cast<uint16_t>(DBGetFieldUInt32(result, row, COL_SNMP_PORT));
+   m_snmpRawValueType = static_cast<uint16_t>(DBGetFieldUInt32(result, row, COL_SNMP_RAW_VALUE_TYPE));
    m_instanceDiscoveryMethod = static_cast<uint16_t>(DBGetFieldInt32(result, row, COL_INSTD_METHOD));
    m_instanceDiscoveryData = DBGetFieldAsSharedString(result, row, COL_INSTD_DATA);
    setInstanceFilter(DBGetFieldAsString(result, row, COL_INSTD_FILTER).cstr());
+   m_sampleCount = DBGetFieldInt32(result, row, COL_SAMPLES);
    m_sampleSaveInterval = DBGetFieldInt32(result, row, COL_SAMPLE_SAVE_INTERVAL);
    m_comments = DBGetFieldAsSharedString(result, row, COL_COMMENTS);
    m_guid = DBGetFieldGUID(result, row, COL_GUID);
@@ -254,9 +257,11 @@ void DCItem::bindItemColumns(db_statement_t *statement) const
    bindLargeText(m_perfTabSettings.cstr());
    bindText(m_systemTag.cstr(), 63);
    bindInteger(m_snmpPort);
+   bindInteger(m_snmpRawValueType);
    bindInteger(m_instanceDiscoveryMethod);
    bindText(m_instanceDiscoveryData.cstr(), 1023);
    bindLargeText(m_instanceFilterSource.cstr());
+   bindInteger(m_sampleCount);
    bindInteger(m_sampleSaveInterval);
    bindLargeText(m_comments.cstr());
    DBBind(statement, position++, DB_SQLTYPE_VARCHAR, m_guid);

@@ -527,7 +527,7 @@ class DCItem : public DCObject
    void setSampleSaveInterval(int32_t interval);
    // How an SNMP octet string is read when the item's flags ask for its raw
    // form (0: as text), and the sample count a Windows performance counter
-   // is averaged over; kept in memory only until items store them.
+   // is averaged over.
    uint16_t getSnmpRawValueType() const;
    void setSnmpRawValueType(uint16_t type);
    int32_t getSampleCount() const;

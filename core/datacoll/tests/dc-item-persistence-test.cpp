@@ -103,6 +103,8 @@ TEST_F(ItemPersistenceTest, ANodesItemsComeBackWithTheirDefinition)
    item->setRelatedObject(44);
    item->setTemplateId(90, 9001);
    item->setSampleSaveInterval(3);
+   item->setSnmpRawValueType(1);
+   item->setSampleCount(5);
    item->setAllRearmedEvent(4005);
    item->setTransformationScript(L"return $1 * 8;");
    item->setThresholdDisableEndTime(LATE_TIME);
@@ -133,6 +135,8 @@ TEST_F(ItemPersistenceTest, ANodesItemsComeBackWithTheirDefinition)
    EXPECT_EQ(back->getFlags(), DCObject::STORE_CHANGES_ONLY);
    EXPECT_EQ(back->getSourceNode(), 31u);
    EXPECT_EQ(back->getRelatedObject(), 44u);
+   EXPECT_EQ(back->getSnmpRawValueType(), 1);
+   EXPECT_EQ(back->getSampleCount(), 5);
    EXPECT_EQ(back->getTemplateId(), 90u);
    EXPECT_EQ(back->getTemplateItemId(), 9001u);
    EXPECT_EQ(back->getPollingScheduleType(), DCI_SCHEDULE_CUSTOM);
