@@ -16,6 +16,7 @@
 
 #include "ovcore-datacoll-target.h"
 
+#include <functional>
 #include <ovinetaddr.h>
 #include <ovsnmp-security.h>
 #include <ovstring.h>
@@ -279,6 +280,11 @@ class Node : public DataCollectionTarget
    // holds m_proxyConnectionsLock.
    std::shared_ptr<AgentConnection> connectedAgent(std::shared_ptr<AgentConnection> *slot);
    std::shared_ptr<AgentConnection> acquireAgentConnection();
+   // Runs one request on the node's agent connection; when the connection
+   // turns out lost or the request times out it connects anew and asks once
+   // more. Returns the agent's error code.
+   uint32_t requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request);
+   void dropAgentConnection(const std::shared_ptr<AgentConnection> &connection);
    uint32_t zoneProxyUnlessSet(uint32_t ownProxy) const;
    void bindNodeColumns(db_statement_t *statement) const;
    void readNodeRow(db_result_t *result);

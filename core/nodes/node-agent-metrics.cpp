@@ -26,21 +26,38 @@ static DataCollectionError CollectionErrorFromAgent(uint32_t agentError)
    }
 }
 
+static bool IsConnectionLost(uint32_t agentError)
+{
+   return (agentError == ERR_REQUEST_TIMEOUT) || (agentError == ERR_NOT_CONNECTED) || (agentError == ERR_CONNECTION_BROKEN);
+}
+
+uint32_t Node::requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request)
+{
+   uint32_t rc = ERR_NOT_CONNECTED;
+   for (int attempt = 0; attempt < 2; attempt++)
+   {
+      std::shared_ptr<AgentConnection> connection = acquireAgentConnection();
+      if (connection == nullptr)
+         return ERR_NOT_CONNECTED;
+      rc = request(*connection);
+      if (!IsConnectionLost(rc))
+         break;
+      dropAgentConnection(connection);
+   }
+   return rc;
+}
+
 DataCollectionError Node::getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size)
 {
-   std::shared_ptr<AgentConnection> connection = acquireAgentConnection();
-   if (connection == nullptr)
-      return DCE_COMM_ERROR;
-   return CollectionErrorFromAgent(connection->getParameter(name, buffer, size));
+   return CollectionErrorFromAgent(
+       requestFromAgent([name, buffer, size](AgentConnection &connection) { return connection.getParameter(name, buffer, size); }));
 }
 
 DataCollectionError Node::getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table)
 {
-   std::shared_ptr<AgentConnection> connection = acquireAgentConnection();
-   if (connection == nullptr)
-      return DCE_COMM_ERROR;
-   Table *result;
-   DataCollectionError rc = CollectionErrorFromAgent(connection->getTable(name, &result));
+   Table *result = nullptr;
+   DataCollectionError rc =
+       CollectionErrorFromAgent(requestFromAgent([name, &result](AgentConnection &connection) { return connection.getTable(name, &result); }));
    if (rc == DCE_SUCCESS)
       table->reset(result);
    return rc;
@@ -48,11 +65,9 @@ DataCollectionError Node::getTableFromAgent(const wchar_t *name, std::shared_ptr
 
 DataCollectionError Node::getListFromAgent(const wchar_t *name, StringList **list)
 {
-   std::shared_ptr<AgentConnection> connection = acquireAgentConnection();
-   if (connection == nullptr)
-      return DCE_COMM_ERROR;
-   StringList *result;
-   DataCollectionError rc = CollectionErrorFromAgent(connection->getList(name, &result));
+   StringList *result = nullptr;
+   DataCollectionError rc =
+       CollectionErrorFromAgent(requestFromAgent([name, &result](AgentConnection &connection) { return connection.getList(name, &result); }));
    if (rc == DCE_SUCCESS)
       *list = result;
    return rc;

@@ -134,3 +134,11 @@ std::shared_ptr<AgentConnection> Node::acquireAgentConnection()
    LockGuard guard(m_proxyConnectionsLock);
    return connectedAgent(&m_agentConnection);
 }
+
+// Another worker may have connected anew meanwhile: that connection stays.
+void Node::dropAgentConnection(const std::shared_ptr<AgentConnection> &connection)
+{
+   LockGuard guard(m_proxyConnectionsLock);
+   if (m_agentConnection == connection)
+      m_agentConnection.reset();
+}
