@@ -230,6 +230,10 @@ extern const wchar_t THRESHOLD_LOAD_QUERY[];
 // The run-time state of every threshold.
 extern const wchar_t THRESHOLD_STATE_QUERY[];
 
+// Every target's thresholds take their run-time state from the database;
+// false, and nothing changed, when it cannot be read.
+bool ReloadThresholdStates();
+
 // One chain of repeated activation events of an active threshold. A newer
 // activation increments the threshold's repeat sequence, which ends the
 // chains of older ones.
