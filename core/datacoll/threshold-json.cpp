@@ -149,8 +149,7 @@ json_t *Threshold::toJson() const
    json_object_set_new(root, "numClearMatches", json_integer(m_numClearMatches));
    json_object_set_new(root, "repeatInterval", json_integer(m_repeatInterval));
    json_object_set_new(root, "lastEventTimestamp", json_integer(static_cast<json_int_t>(m_lastEventTimestamp)));
-   json_object_set_new(root, "lastEventMessage",
-                       m_lastEventMessage.isEmpty() ? json_null() : json_string_w(m_lastEventMessage.cstr()));
+   json_object_set_new(root, "lastEventMessage", m_lastEventMessage.isEmpty() ? json_null() : json_string_w(m_lastEventMessage.cstr()));
    json_object_set_new(root, "regenerateOnValueChange", json_boolean(m_regenerateOnValueChange));
    return root;
 }

@@ -73,13 +73,15 @@ bool ReloadThresholdStates()
 
    std::map<uint32_t, int> rowByThresholdId = RowsByThresholdId(states);
    std::map<uint32_t, std::pair<int, int>> instanceRanges = RangesByThresholdId(instances);
-   std::unique_ptr<SharedObjectArray<NetObj>> targets = g_idxObjectById.getObjects([](NetObj *object) { return object->isDataCollectionTarget(); });
+   std::unique_ptr<SharedObjectArray<NetObj>> targets =
+       g_idxObjectById.getObjects([](NetObj *object) { return object->isDataCollectionTarget(); });
    for (const std::shared_ptr<NetObj> &target : *targets)
       ReloadTargetThresholds(static_cast<DataCollectionTarget *>(target.get()), states, rowByThresholdId);
 
    DBFreeResult(states);
    DBFreeResult(instances);
-   ovlog_debug_tag(L"dc.thresholds", 2, L"Threshold runtime state reloaded from database (%d DCI thresholds, %d table DCI thresholds with instances)",
+   ovlog_debug_tag(L"dc.thresholds", 2,
+                   L"Threshold runtime state reloaded from database (%d DCI thresholds, %d table DCI thresholds with instances)",
                    static_cast<int>(rowByThresholdId.size()), static_cast<int>(instanceRanges.size()));
    return true;
 }

@@ -36,7 +36,8 @@ class ThresholdImportTest : public testing::Test
       return script;
    }
 
-   DCItem m_item{81, L"Disk.Free", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT64, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, nullptr};
+   DCItem m_item{81, L"Disk.Free", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT64, DCI_SCHEDULE_DEFAULT,
+                 nullptr, DCI_RETENTION_DEFAULT, nullptr, nullptr};
    std::unique_ptr<Config> m_config;
 };
 } // namespace

@@ -52,7 +52,8 @@ class ThresholdJsonTest : public testing::Test
       return threshold;
    }
 
-   DCItem m_item{71, L"CPU.Usage", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, nullptr};
+   DCItem m_item{71, L"CPU.Usage", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_DEFAULT,
+                 nullptr, DCI_RETENTION_DEFAULT, nullptr, nullptr};
 };
 } // namespace
 
