@@ -257,3 +257,14 @@ TEST_F(ThresholdStateReloadTest, AThresholdWithoutARowKeepsItsState)
    EXPECT_TRUE(threshold->isReached());
    EXPECT_EQ(threshold->getMatchCount(), 1);
 }
+
+TEST_F(ThresholdStateReloadTest, AnUnreadableTableStopsTheReloadBeforeAnyThresholdChanges)
+{
+   addItem(L"10.27.0.4", 654, {55});
+   ExecuteSQL(L"UPDATE thresholds SET current_state=1 WHERE threshold_id=55");
+   ExecuteSQL(L"ALTER TABLE dct_threshold_instances RENAME TO dct_threshold_instances_away");
+   bool reloaded = ReloadThresholdStates();
+   ExecuteSQL(L"ALTER TABLE dct_threshold_instances_away RENAME TO dct_threshold_instances");
+   EXPECT_FALSE(reloaded);
+   EXPECT_FALSE(m_items[0]->getThresholdById(55)->isReached());
+}
