@@ -77,11 +77,11 @@ static DataCollectionError CollectFromOtherClass(DataCollectionTarget *source, i
 
 DataCollectionError CollectMetricValue(DataCollectionTarget *source, DCItem *item, wchar_t *buffer)
 {
-   // A cluster collects nothing itself: its aggregating items will read
-   // their members' values once clusters aggregate; every other item of
-   // it is ignored.
+   // A cluster collects nothing itself: its aggregating items read their
+   // members' values; every other item of it is ignored.
    if (source->getObjectClass() == OBJECT_CLUSTER)
-      return DCE_IGNORE;
+      return (item->getFlags() & DCObject::AGGREGATE_ON_CLUSTER) ? static_cast<Cluster *>(source)->collectAggregatedData(*item, buffer)
+                                                                 : DCE_IGNORE;
    SharedString name = item->getName();
    switch (item->getOrigin())
    {

@@ -4,7 +4,7 @@
 #include "ovcore-datacoll-threshold.h"
 
 #include "ovcore-datacoll-item.h"
-#include "ovcore-netobj.h"
+#include "ovcore-datacoll-owner.h"
 
 #include <ovcp.h>
 

@@ -33,6 +33,16 @@ const FunctionText FUNCTION_PREFIXES[] = {
 const wchar_t *const OPERATION_SYMBOLS[] = {L"<", L"<=", L"==", L">=", L">", L"!=", L"LIKE", L"NOT LIKE", L"ICASE LIKE", L"ICASE NOT LIKE"};
 } // namespace
 
+const CodeLookupElement g_dciThresholdFunctionNames[] = {
+    {F_LAST, L"last"},   {F_AVERAGE, L"average"}, {F_MEAN_DEVIATION, L"meanDeviation"}, {F_DIFF, L"diff"},
+    {F_ERROR, L"error"}, {F_SUM, L"sum"},         {F_SCRIPT, L"script"},                {F_ABS_DEVIATION, L"absoluteDeviation"},
+    {F_ANOMALY, L"anomaly"}, {0, nullptr}};
+
+const CodeLookupElement g_dciThresholdOperationNames[] = {
+    {OP_LE, L"less"},     {OP_LE_EQ, L"lessOrEqual"}, {OP_EQ, L"equal"}, {OP_GT_EQ, L"greaterOrEqual"}, {OP_GT, L"greater"},
+    {OP_NE, L"notEqual"}, {OP_LIKE, L"like"},         {OP_NOTLIKE, L"notLike"}, {OP_ILIKE, L"iLike"}, {OP_INOTLIKE, L"iNotLike"},
+    {0, nullptr}};
+
 Threshold::Threshold() = default;
 
 Threshold::Threshold(const DCItem *dci)

@@ -4,7 +4,8 @@
 // So far only what the lookups use: the virtual addresses and the
 // synchronisation networks, with the zone UIN; they are stored ("clusters",
 // "cluster_resources", "cluster_sync_subnets"), and so are the identifiers
-// of the member nodes ("cluster_members"), linked again at load.
+// of the member nodes ("cluster_members"), linked again at load. Items
+// that aggregate on the cluster take their values from the members' copies.
 //
 // Thread-safety: the address lists are read and written under the object's
 // mutex. Item changes are committed when the client closes its item list.
@@ -14,6 +15,7 @@
 
 #include <ovinetaddr.h>
 
+class DCItem;
 class Node;
 
 class Cluster : public DataCollectionTarget
@@ -39,6 +41,10 @@ class Cluster : public DataCollectionTarget
    bool isResourceOnNode(uint32_t resourceId, uint32_t nodeId) const;
    // The member nodes are the cluster's node children.
    void removeNode(const std::shared_ptr<Node> &node);
+   // The value of an item with AGGREGATE_ON_CLUSTER from the members'
+   // copies of it; COLLECTION_ERROR, with buffer (DCI_VALUE_BUFFER_SIZE
+   // characters) left as it was, when no member has a value to give.
+   DataCollectionError collectAggregatedData(const DCItem &item, wchar_t *buffer);
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;

@@ -15,17 +15,20 @@
 #include "ovcore-datacoll-value.h"
 
 #include <ovstring.h>
+#include <ovtext.h>
 
 #include <cstdint>
 #include <ctime>
 #include <memory>
 #include <vector>
 
+class ConfigEntry;
 class DCItem;
 class NetObj;
 class OVCPMessage;
 struct db_handle_t;
 struct db_result_t;
+typedef struct json_t json_t;
 class OVSL_Program;
 class StringSet;
 class ThreadPool;
@@ -65,6 +68,10 @@ enum class ThresholdCheckResult
 #define SYS_THRESHOLD_REACHED 17
 #define SYS_THRESHOLD_REARMED 18
 
+// The exchange names of the functions and operations, by code.
+extern const CodeLookupElement g_dciThresholdFunctionNames[];
+extern const CodeLookupElement g_dciThresholdOperationNames[];
+
 class Threshold
 {
  public:
@@ -76,6 +83,12 @@ class Threshold
    Threshold &operator=(const Threshold &) = delete;
    // From a row of THRESHOLD_LOAD_QUERY.
    Threshold(db_result_t *result, int row, const DCItem *dci);
+   // From an import's threshold element; an old-syntax script is converted
+   // unless scriptsInV5Syntax. New identifier, no run-time state.
+   Threshold(ConfigEntry *entry, const DCItem *dci, bool scriptsInV5Syntax);
+   // From a JSON object of an import or the web API. New identifier, no
+   // run-time state.
+   Threshold(json_t *json, const DCItem *dci);
    ~Threshold();
 
    // Inserts or updates the threshold's row; sequenceNumber is its place
@@ -90,6 +103,14 @@ class Threshold
    void fillMessage(OVCPMessage *msg, uint32_t base, const DCItem *dci) const;
    // The client's element: definition only, never the identity or state.
    void updateFromMessage(const OVCPMessage &msg, uint32_t base);
+   // The members present and of a type they accept change the definition;
+   // the identity and state stay.
+   void updateFromJson(json_t *json);
+   // The definition as exported (codes as numbers, events by name); new
+   // object owned by the caller.
+   json_t *createExportRecord() const;
+   // Definition and state (codes by name); new object owned by the caller.
+   json_t *toJson() const;
 
    uint32_t createId();
    void associate(const DCItem *dci);
@@ -121,6 +142,7 @@ class Threshold
    bool wasReachedBeforeMaintenance() const { return m_wasReachedBeforeMaint; }
    void saveStateBeforeMaintenance() { m_wasReachedBeforeMaint = m_isReached; }
    void setRegenerateOnValueChange(bool regenerate) { m_regenerateOnValueChange = regenerate; }
+   bool isRegenerateOnValueChange() const { return m_regenerateOnValueChange; }
    int32_t getMatchCount() const { return m_numMatches; }
    int32_t getClearMatchCount() const { return m_numClearMatches; }
 
@@ -207,6 +229,10 @@ class Threshold
 extern const wchar_t THRESHOLD_LOAD_QUERY[];
 // The run-time state of every threshold.
 extern const wchar_t THRESHOLD_STATE_QUERY[];
+
+// Every target's thresholds take their run-time state from the database;
+// false, and nothing changed, when it cannot be read.
+bool ReloadThresholdStates();
 
 // One chain of repeated activation events of an active threshold. A newer
 // activation increments the threshold's repeat sequence, which ends the

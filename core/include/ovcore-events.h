@@ -10,8 +10,12 @@
 
 #include "ovcore-scheduler.h"
 
+#include <ovtext.h>
 #include <ovthread.h>
 
+#include <memory>
+
+class EventTemplate;
 struct db_handle_t;
 
 // False, with the reason logged, stops the activation.
@@ -61,3 +65,15 @@ int GetMostCriticalAlarmSeverity(uint32_t objectId);
 // The name of an object status (STATUS_NORMAL to STATUS_TESTING), all capitals
 // when upperCase is set, else capitalised; "Unknown" beyond the range.
 const wchar_t *GetStatusAsText(int status, bool upperCase);
+
+// Event severities by code, 0 "normal" to 4 "critical", for CodeToText.
+extern const CodeLookupElement g_severityNames[];
+
+// Null when no template has the code.
+std::shared_ptr<EventTemplate> FindEventTemplateByCode(uint32_t code);
+// The code of the template with that name, defaultCode when there is none.
+uint32_t EventCodeFromName(const wchar_t *name, uint32_t defaultCode);
+constexpr size_t MAX_EVENT_NAME = 64;
+// The template's name into buffer (room for MAX_EVENT_NAME characters);
+// false, and "UNKNOWN_EVENT" there, when no template has the code.
+bool EventNameFromCode(uint32_t code, wchar_t *buffer);

@@ -4,8 +4,6 @@
 
 #include <cwchar>
 
-#include <strings.h>
-
 int32_t ReadIntegerMember(json_t *request, const char *name, int32_t defaultValue)
 {
    return static_cast<int32_t>(json_object_get_integer_or(request, name, defaultValue));
@@ -13,14 +11,7 @@ int32_t ReadIntegerMember(json_t *request, const char *name, int32_t defaultValu
 
 bool ReadBooleanMember(json_t *request, const char *name)
 {
-   json_t *value = json_object_get(request, name);
-   if (json_is_boolean(value))
-      return json_is_true(value);
-   if (json_is_string(value))
-      return strcasecmp(json_string_value(value), "true") == 0;
-   if (json_is_integer(value))
-      return json_integer_value(value) != 0;
-   return false;
+   return json_boolean_or(json_object_get(request, name), false);
 }
 
 String ReadTextMember(json_t *request, const char *name, size_t maxLength)

@@ -14,6 +14,17 @@ int64_t json_integer_or(json_t *value, int64_t defaultValue)
    return defaultValue;
 }
 
+bool json_boolean_or(json_t *value, bool defaultValue)
+{
+   if (json_is_boolean(value))
+      return json_is_true(value);
+   if (json_is_string(value))
+      return strcasecmp(json_string_value(value), "true") == 0;
+   if (json_is_integer(value))
+      return json_integer_value(value) != 0;
+   return defaultValue;
+}
+
 String json_text_or_empty(json_t *value)
 {
    return String(json_is_string(value) ? json_string_value(value) : "");

@@ -153,3 +153,15 @@ CREATE TABLE thresholds (
 );
 
 CREATE INDEX idx_thresholds_item_id ON thresholds(item_id);
+
+CREATE TABLE dct_threshold_instances (
+   threshold_id integer not null,
+   instance_id integer not null,
+   instance varchar(1023) not null,
+   match_count integer not null,
+   is_active char(1) not null,
+   tt_row_number integer not null,
+   clear_match_count integer not null,
+   maint_copy char(1) not null,
+   PRIMARY KEY(threshold_id,instance_id)
+);

@@ -2,8 +2,11 @@
 // load's statement cache, on a SQLite file and on the PostgreSQL test
 // server: definitions, scripts and run-time state in list order, the
 // corrections a load makes, rows of removed thresholds, times past 2038,
-// and the run-time state reloaded on its own.
+// and the run-time state reloaded on its own, for one item or for every
+// target's items as the server taking over as the active one reloads it.
 #include "core-db-environment.h"
+#include "log-capture.h"
+#include "lookup-tree.h"
 
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -170,4 +176,95 @@ TEST_F(ThresholdPersistenceTest, RunTimeStateReloadsWithoutTheDefinition)
    EXPECT_EQ(item.at(0)->getMatchCount(), 0);
    EXPECT_STREQ(item.at(0)->getLastCheckedValue().getString(), L"7");
    EXPECT_STREQ(item.at(0)->getValue().getString(), L"5");
+}
+
+namespace
+{
+class ThresholdStateReloadTest : public ThresholdPersistenceTest
+{
+ protected:
+   void TearDown() override
+   {
+      ExecuteSQL(L"DELETE FROM dct_threshold_instances");
+      ThresholdPersistenceTest::TearDown();
+      ResetObjectStore();
+   }
+
+   // A node's item with one threshold per identifier, saved as they stand.
+   void addItem(const wchar_t *address, uint32_t itemId, std::initializer_list<uint32_t> thresholdIds)
+   {
+      auto node = Insert(std::make_shared<Node>(address, Address(address), 0));
+      auto item = new DCItem(itemId, L"Disk.Free", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT64, DCI_SCHEDULE_DEFAULT, nullptr,
+                             DCI_RETENTION_DEFAULT, nullptr, node);
+      for (uint32_t id : thresholdIds)
+      {
+         auto threshold = new Threshold(item);
+         threshold->setId(id);
+         threshold->setFunction(F_LAST, OP_GT, L"5");
+         item->addThreshold(threshold);
+      }
+      ASSERT_TRUE(node->addDCObject(item, false, false));
+      ASSERT_TRUE(item->saveThresholdsToDB(m_hdb));
+      m_items.push_back(item);
+   }
+
+   std::vector<DCItem *> m_items;
+};
+} // namespace
+
+TEST_F(ThresholdStateReloadTest, EveryTargetsThresholdsContinueFromTheStoredState)
+{
+   addItem(L"10.27.0.1", 651, {51, 52});
+   addItem(L"10.27.0.2", 652, {53});
+   ExecuteSQL(L"UPDATE thresholds SET current_state=1,current_severity=4,last_event_timestamp=4102444800,match_count=3,"
+              L"state_before_maint='1',last_checked_value='12',last_event_message='Disk low',clear_match_count=1 "
+              L"WHERE threshold_id IN (51,53)");
+   ExecuteSQL(L"INSERT INTO dct_threshold_instances (threshold_id,instance_id,instance,match_count,is_active,tt_row_number,"
+              L"clear_match_count,maint_copy) VALUES (90,1,'eth0',1,'1',0,0,'0'),(90,2,'eth1',0,'0',1,0,'0'),(91,1,'/',2,'1',0,0,'1')");
+   LogCapture log(2);
+
+   ASSERT_TRUE(ReloadThresholdStates());
+
+   for (uint32_t id : {51u, 53u})
+   {
+      SCOPED_TRACE(id);
+      const Threshold *threshold = (id == 51) ? m_items[0]->getThresholdById(id) : m_items[1]->getThresholdById(id);
+      EXPECT_TRUE(threshold->isReached());
+      EXPECT_EQ(threshold->getCurrentSeverity(), 4);
+      EXPECT_EQ(static_cast<int64_t>(threshold->getLastEventTimestamp()), 4102444800LL);
+      EXPECT_EQ(threshold->getMatchCount(), 3);
+      EXPECT_EQ(threshold->getClearMatchCount(), 1);
+      EXPECT_TRUE(threshold->wasReachedBeforeMaintenance());
+      EXPECT_STREQ(threshold->getLastCheckedValue().getString(), L"12");
+      EXPECT_EQ(std::wstring(threshold->getLastEventMessage().cstr()), L"Disk low");
+   }
+   EXPECT_FALSE(m_items[0]->getThresholdById(52)->isReached());
+   EXPECT_TRUE(log.contains(L"Threshold runtime state reloaded from database (3 DCI thresholds, 2 table DCI thresholds with instances)"))
+       << log.dump();
+}
+
+TEST_F(ThresholdStateReloadTest, AThresholdWithoutARowKeepsItsState)
+{
+   addItem(L"10.27.0.3", 653, {54});
+   ItemValue high(L"9", Timestamp(), false);
+   ItemValue fvalue, tvalue;
+   Threshold *threshold = m_items[0]->getThresholdById(54);
+   threshold->check(high, {}, fvalue, tvalue, nullptr, m_items[0]);
+   ASSERT_TRUE(threshold->isReached());
+   ExecuteSQL(L"DELETE FROM thresholds");
+
+   ASSERT_TRUE(ReloadThresholdStates());
+   EXPECT_TRUE(threshold->isReached());
+   EXPECT_EQ(threshold->getMatchCount(), 1);
+}
+
+TEST_F(ThresholdStateReloadTest, AnUnreadableTableStopsTheReloadBeforeAnyThresholdChanges)
+{
+   addItem(L"10.27.0.4", 654, {55});
+   ExecuteSQL(L"UPDATE thresholds SET current_state=1 WHERE threshold_id=55");
+   ExecuteSQL(L"ALTER TABLE dct_threshold_instances RENAME TO dct_threshold_instances_away");
+   bool reloaded = ReloadThresholdStates();
+   ExecuteSQL(L"ALTER TABLE dct_threshold_instances_away RENAME TO dct_threshold_instances");
+   EXPECT_FALSE(reloaded);
+   EXPECT_FALSE(m_items[0]->getThresholdById(55)->isReached());
 }

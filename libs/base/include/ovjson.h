@@ -18,6 +18,10 @@ json_t *json_string_w(const wchar_t *text);
 // base ("0x" hexadecimal, leading "0" octal), true as 1 and false as 0; any
 // other value, and a missing one (null), gives defaultValue.
 int64_t json_integer_or(json_t *value, int64_t defaultValue);
+// A flag as requests give it: true and false, the texts "true" and "false"
+// in any case (other texts are false), integers (non-zero is true); any
+// other value, and a missing one, gives defaultValue.
+bool json_boolean_or(json_t *value, bool defaultValue);
 // The text of a JSON string; empty for any other value.
 String json_text_or_empty(json_t *value);
 // The same readings of a member of a JSON object (a missing member or a

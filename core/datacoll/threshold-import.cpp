@@ -1,0 +1,36 @@
+// A threshold from an item's "thresholds" element of a configuration
+// import. Exports of older servers name their sample count "param1" and
+// may hold scripts in the old syntax, which are converted on the way in.
+#include "ovcore-datacoll-threshold.h"
+
+#include "ovcore-datacoll-item.h"
+#include "ovcore-events.h"
+
+#include <ovconfig.h>
+#include <ovsl-compiler.h>
+
+static String CurrentSyntaxScript(const wchar_t *script, bool scriptsInV5Syntax)
+{
+   if (scriptsInV5Syntax || *script == 0)
+      return String(script);
+   char *converted = OVSLConvertToV5(script);
+   String result((converted != nullptr) ? converted : "");
+   MemFree(converted);
+   return result;
+}
+
+Threshold::Threshold(ConfigEntry *entry, const DCItem *dci, bool scriptsInV5Syntax)
+{
+   createId();
+   associate(dci);
+   m_eventCode = EventCodeFromName(entry->getSubEntryValue(L"activationEvent", 0, L"SYS_THRESHOLD_REACHED"), SYS_THRESHOLD_REACHED);
+   m_rearmEventCode = EventCodeFromName(entry->getSubEntryValue(L"deactivationEvent", 0, L"SYS_THRESHOLD_REARMED"), SYS_THRESHOLD_REARMED);
+   m_function = static_cast<uint8_t>(entry->getSubEntryValueAsInt(L"function", 0, F_LAST));
+   m_operation = static_cast<uint8_t>(entry->getSubEntryValueAsInt(L"condition", 0, OP_EQ));
+   setValue(entry->getSubEntryValue(L"value", 0, L""));
+   m_sampleCount = entry->getSubEntryValueAsUInt(L"sampleCount", 0, entry->getSubEntryValueAsUInt(L"param1", 0, 1));
+   m_deactivationSampleCount = entry->getSubEntryValueAsInt(L"deactivationSampleCount", 0, 1);
+   setScript(CurrentSyntaxScript(entry->getSubEntryValue(L"script", 0, L""), scriptsInV5Syntax).cstr());
+   m_regenerateOnValueChange = entry->getSubEntryValueAsBoolean(L"regenerateOnValueChange", 0, false);
+   m_repeatInterval = entry->getSubEntryValueAsInt(L"repeatInterval", 0, -1);
+}
