@@ -26,8 +26,9 @@ class OVSL_NetObjClass : public OVSL_Class
 
    // The server object of a script object of this class or a derived one.
    static const std::shared_ptr<NetObj> &objectOf(const OVSL_Object *object);
-   // Points such a script object, and those sharing its data, at another one.
-   static void moveTo(OVSL_Object *object, const std::shared_ptr<NetObj> &target);
+   // Points such a script object, and those sharing its data, at another
+   // one, taking over the caller's reference.
+   static void moveTo(OVSL_Object *object, std::shared_ptr<NetObj> &&target);
 };
 
 extern OVSL_NetObjClass g_ovslNetObjClass;

@@ -237,11 +237,13 @@ class VisitedScriptObject
  public:
    explicit VisitedScriptObject(OVSL_VM *vm) : m_vm(vm), m_context(nullptr), m_type(nullptr), m_references(0) {}
 
-   void visit(const std::shared_ptr<NetObj> &object)
+   // The object's reference moves into the script object, which keeps it
+   // until the next visit: the one returned.
+   const std::shared_ptr<NetObj> &visit(std::shared_ptr<NetObj> object)
    {
       if (canMoveTo(*object))
       {
-         OVSL_NetObjClass::moveTo(m_context->getValueAsObject(), object);
+         OVSL_NetObjClass::moveTo(m_context->getValueAsObject(), std::move(object));
          // The context takes the same value again, dropping what it had
          // read from the last object.
          m_context->incRefCount();
@@ -254,6 +256,7 @@ class VisitedScriptObject
          m_references = 1 + SetObjectGlobals(m_vm, *object, m_context);
       }
       m_vm->setContextObject(m_context);
+      return OVSL_NetObjClass::objectOf(m_context->getValueAsObject());
    }
 
  private:
@@ -313,9 +316,6 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
    {
       if (objects->end() - visiting > PREFETCH_DISTANCE)
          PrefetchVisit(**(visiting + PREFETCH_DISTANCE));
-      // The snapshot's reference goes with this visit, while the object is
-      // still in the cache, rather than in one more pass over all of them.
-      std::shared_ptr<NetObj> object = std::move(*visiting);
       if (progressCallback)
       {
          uint32_t progress = count * 100 / static_cast<uint32_t>(objects->size());
@@ -326,7 +326,9 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
          }
       }
       count++;
-      visited.visit(object);
+      // The snapshot's reference goes with this visit, while the object is
+      // still in the cache, rather than in one more pass over all of them.
+      const std::shared_ptr<NetObj> &object = visited.visit(std::move(*visiting));
       if (inputFields != nullptr)
          vm->setGlobalVariable("$INPUT", vm->createValue(new OVSL_HashMap(vm.get(), inputFields)));
       if (contextObject != nullptr)

@@ -41,9 +41,9 @@ void OVSL_NetObjClass::onObjectDelete(OVSL_Object *object)
    delete static_cast<std::shared_ptr<NetObj> *>(object->getData());
 }
 
-void OVSL_NetObjClass::moveTo(OVSL_Object *object, const std::shared_ptr<NetObj> &target)
+void OVSL_NetObjClass::moveTo(OVSL_Object *object, std::shared_ptr<NetObj> &&target)
 {
-   *static_cast<std::shared_ptr<NetObj> *>(object->getData()) = target;
+   *static_cast<std::shared_ptr<NetObj> *>(object->getData()) = std::move(target);
 }
 
 const std::shared_ptr<NetObj> &OVSL_NetObjClass::objectOf(const OVSL_Object *object)

@@ -152,8 +152,9 @@ bool OVSL_VM::enterEntryPoint(const char *entryPoint)
 // caught error continues at its catch block.
 void OVSL_VM::finishRun()
 {
-   // Only a stop request sets the condition, after the flag.
-   if (m_stopFlag.exchange(false, std::memory_order_relaxed))
+   // Only a stop request sets the condition, after the flag. The flag is
+   // read before it is exchanged: an exchange is a locked write, on every run.
+   if (m_stopFlag.load(std::memory_order_relaxed) && m_stopFlag.exchange(false, std::memory_order_relaxed))
       m_stopCondition.reset();
    for (;;)
    {
