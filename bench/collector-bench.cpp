@@ -12,6 +12,9 @@
 // Each case (database and delay) runs in a process of its own, as the
 // collector lives as long as its process:
 //   collector-bench [-m nodes] [-n items] [-t seconds] [-d 0,1,10] [-b sqlite,pgsql] [-p pool size]
+//                   [-s setting=value]...
+// -p sets "ThreadPool.DataCollector.MaxSize" (the server's default 250), -s
+// any other server setting, e.g. -s DBWriter.BackgroundWorkers=2.
 // PostgreSQL: ORVANE_BENCH_PG_ENV as in bench-databases.h.
 #include "bench-databases.h"
 #include "bench-schema.h"
@@ -57,6 +60,7 @@ struct Options
    std::vector<int> delays{0, 1, 10};
    std::vector<std::string> databases{"sqlite", "pgsql"};
    int poolSize = 250;
+   std::vector<std::pair<std::wstring, std::wstring>> settings;
 };
 
 int64_t NowMs()
@@ -396,6 +400,8 @@ int RunCase(const Options &options, const std::string &type, int delayMs)
    LoadConfigCache();
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    ConfigCache().store(L"ThreadPool.DataCollector.MaxSize", std::to_wstring(options.poolSize).c_str());
+   for (const auto &[name, value] : options.settings)
+      ConfigCache().store(name.c_str(), value.c_str());
    Road road = BuildRoad(options, delayMs);
    long baseRSS = MemoryKB("VmRSS:");
 
@@ -461,7 +467,7 @@ Options ParseOptions(int argc, char **argv)
 {
    Options options;
    int opt;
-   while ((opt = getopt(argc, argv, "m:n:t:d:b:p:")) != -1)
+   while ((opt = getopt(argc, argv, "m:n:t:d:b:p:s:")) != -1)
    {
       switch (opt)
       {
@@ -485,8 +491,16 @@ Options ParseOptions(int argc, char **argv)
          case 'p':
             options.poolSize = atoi(optarg);
             break;
+         case 's':
+         {
+            std::string setting(optarg);
+            size_t eq = setting.find('=');
+            std::string name = setting.substr(0, eq), value = (eq == std::string::npos) ? "" : setting.substr(eq + 1);
+            options.settings.emplace_back(std::wstring(name.begin(), name.end()), std::wstring(value.begin(), value.end()));
+            break;
+         }
          default:
-            fprintf(stderr, "usage: %s [-m nodes] [-n items] [-t seconds] [-d 0,1,10] [-b sqlite,pgsql] [-p pool size]\n", argv[0]);
+            fprintf(stderr, "usage: %s [-m nodes] [-n items] [-t seconds] [-d 0,1,10] [-b sqlite,pgsql] [-p pool size] [-s setting=value]...\n", argv[0]);
             exit(2);
       }
    }
