@@ -371,15 +371,14 @@ int64_t WaitForRows(uint64_t expected)
 double WritersSeconds(const Road &road, uint64_t values)
 {
    StartDBWriter();
-   int64_t base = NowMs();
-   int64_t start = base;
+   int64_t start = NowMs();
    size_t itemCount = road.items.size();
    for (uint64_t v = 0; v < values; v++)
    {
       const DCItem &item = *road.items[v % itemCount];
       wchar_t text[16];
       swprintf(text, 16, L"%u", static_cast<unsigned>(1000 + (v / itemCount) * 7 % 500));
-      int64_t ms = base + static_cast<int64_t>(v / itemCount) * 1000;
+      int64_t ms = start + static_cast<int64_t>(v / itemCount) * 1000;
       QueueRawDciDataUpdate(ms, item.getId(), text, text, 0, false);
       QueueIDataInsert(ms, item.getOwnerId(), item.getId(), text, text, 0, nullptr);
    }
