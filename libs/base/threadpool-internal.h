@@ -109,6 +109,7 @@ class ThreadPool
    bool startWorker();
    void workerLoop();
    void runRequest(PoolRequest &request);
+   void wakeWorkerIfNeeded();
    void dispatchQueued();
    void enqueue(PoolRequest &&request, bool countAsRequest);
    void runSerialQueue(const std::wstring &key);

@@ -66,6 +66,7 @@ void ThreadPool::workerLoop()
 
       PoolRequest request = std::move(m_queue.front());
       m_queue.pop_front();
+      wakeWorkerIfNeeded();
       m_idleThreads--;
       m_busyThreads++;
       m_stats.addWaitTime(GetMonotonicClockTime() - request.queuedAt);
@@ -87,17 +88,25 @@ void ThreadPool::workerLoop()
 }
 
 // Caller holds m_lock. A waiting worker is woken only for a request that no
-// worker woken before will take, so short requests queued in a burst do not
-// wake one sleeping thread each.
-void ThreadPool::dispatchQueued()
+// worker woken before will take, and one at a time: each worker that takes
+// a request wakes the next while more wait. So short requests queued in a
+// burst do not wake one sleeping thread each, and the producer does not
+// lose its core to every worker it wakes.
+void ThreadPool::wakeWorkerIfNeeded()
 {
-   while (m_queue.size() > static_cast<size_t>(m_idleThreads) && m_threads < m_maxThreads && startWorker())
-      ;
-   while (m_waitingThreads > m_wakeupsPending && m_queue.size() > static_cast<size_t>(m_wakeupsPending))
+   if (m_waitingThreads > m_wakeupsPending && m_queue.size() > static_cast<size_t>(m_wakeupsPending))
    {
       m_wakeupsPending++;
       m_workAvailable.notify_one();
    }
+}
+
+// Caller holds m_lock.
+void ThreadPool::dispatchQueued()
+{
+   while (m_queue.size() > static_cast<size_t>(m_idleThreads) && m_threads < m_maxThreads && startWorker())
+      ;
+   wakeWorkerIfNeeded();
 }
 
 void ThreadPool::enqueue(PoolRequest &&request, bool countAsRequest)
