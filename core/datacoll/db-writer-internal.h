@@ -9,8 +9,10 @@
 #include <ovthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -19,10 +21,46 @@ inline constexpr wchar_t DBWRITER_DEBUG_TAG[] = L"db.writer";
 // How long a writer waits for one more record before it writes what it has.
 inline constexpr uint32_t FOLLOW_UP_WAIT_MS = 500;
 
+// A point in a data writer's queue that a cache reload waits for. Each
+// thread that takes from the queue takes one copy of it and no further
+// record until it has passed, and a copy passes when it is deleted, which
+// happens only once the records taken before it are written (or dropped
+// with the queue); so the barrier has passed once everything queued before
+// it is written.
+class WriterBarrier
+{
+ public:
+   explicit WriterBarrier(int copies) : m_remaining(copies) {}
+   void passCopy();
+   void wait();
+
+ private:
+   std::mutex m_lock;
+   std::condition_variable m_passed;
+   int m_remaining;
+};
+
+// A barrier copy's share, passed when the record holding it goes.
+struct BarrierCopy
+{
+   std::shared_ptr<WriterBarrier> barrier;
+
+   BarrierCopy() = default;
+   explicit BarrierCopy(std::shared_ptr<WriterBarrier> b) : barrier(std::move(b)) {}
+   BarrierCopy(BarrierCopy &&) = default;
+   BarrierCopy &operator=(BarrierCopy &&) = delete;
+   ~BarrierCopy()
+   {
+      if (barrier != nullptr)
+         barrier->passCopy();
+   }
+};
+
 // One collected value (valueRow) and/or its sample attributes. Texts are
 // converted to UTF-8 by the producer, so the writers bind them as they are.
 // A record with removal set carries no value: it is the data removal of its
-// deleted target, queued behind the target's values.
+// deleted target, queued behind the target's values. A record with a
+// barrier copy carries nothing else; like a removal it ends a take.
 struct IDataRecord
 {
    int64_t timestamp;
@@ -35,6 +73,9 @@ struct IDataRecord
    std::string transformedValue;
    std::string rawValue;
    std::unique_ptr<std::vector<String>> removal = nullptr;
+   BarrierCopy barrierCopy = BarrierCopy();
+
+   bool endsTake() const { return removal != nullptr || barrierCopy.barrier != nullptr; }
 };
 
 using IDataRecordList = std::vector<std::unique_ptr<IDataRecord>>;
@@ -57,7 +98,7 @@ struct IDataWriter
 // The next records of the writer's queue in order, up to limit: the first
 // waited for without end, each further one for FOLLOW_UP_WAIT_MS. stopped
 // tells that a stop marker ended the take, removal that a target's data
-// removal did; records taken before either are kept. Each value record
+// removal or a barrier copy did; records taken before either are kept. Each value record
 // taken is counted in counter when one is given.
 struct RecordTake
 {
@@ -72,7 +113,7 @@ RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *
 size_t DiscardValuesOfRemovedTargets(IDataWriter *writer, IDataRecordList &records);
 // Called once every record queued before the removal is written: from now
 // on the writer discards the target's values, and the removal's statements
-// go to the SQL queue.
+// go to the SQL queue. A barrier copy passes by itself when deleted.
 void RunTargetDataRemoval(IDataWriter *writer, const IDataRecord &removal);
 
 // Per-object and single-table writer of every database but PostgreSQL.

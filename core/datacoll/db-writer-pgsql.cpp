@@ -43,11 +43,15 @@ void IDataQueryPrepThread(IDataWriter *writer, BlockQueue *blocks, size_t record
    for (;;)
    {
       RecordTake take = TakeRecords(writer, recordsPerStatement, &writer->pending);
+      std::shared_ptr<WriterBarrier> barrier = (take.removal != nullptr) ? take.removal->barrierCopy.barrier : nullptr;
       bool fenced = HACheckFence();
       if (fenced)
          writer->pending -= static_cast<int64_t>(take.records.size());
       else if (!take.records.empty() || take.removal != nullptr)
          blocks->put(new StatementBlock{std::move(take.records), std::move(take.removal)});
+      // Another preparation thread must take the barrier's next copy.
+      if (barrier != nullptr && !fenced)
+         barrier->wait();
       if (fenced || take.stopped)
          break;
    }

@@ -34,6 +34,8 @@ size_t DiscardValuesOfRemovedTargets(IDataWriter *writer, IDataRecordList &recor
 
 void RunTargetDataRemoval(IDataWriter *writer, const IDataRecord &removal)
 {
+   if (removal.removal == nullptr)
+      return;
    writer->removedTargets.insert(removal.targetId);
    ovlog_debug_tag(DBWRITER_DEBUG_TAG, 5, L"Values queued for deleted target [%u] written, removing its collected data", removal.targetId);
    for (const String &statement : *removal.removal)

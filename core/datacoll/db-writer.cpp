@@ -187,6 +187,36 @@ void QueueTargetDataRemoval(uint32_t targetId, const std::vector<String> &statem
       QueueSQLRequest(statement);
 }
 
+void WriterBarrier::passCopy()
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_remaining--;
+   m_passed.notify_all();
+}
+
+void WriterBarrier::wait()
+{
+   std::unique_lock<std::mutex> guard(m_lock);
+   m_passed.wait(guard, [this] { return m_remaining <= 0; });
+}
+
+void WaitForQueuedValues(uint32_t targetId, int storageClass)
+{
+   std::shared_ptr<WriterBarrier> barrier;
+   {
+      std::shared_lock<std::shared_mutex> guard(s_writersLock);
+      IDataWriter *writer = WriterFor(targetId, storageClass);
+      if (writer == nullptr)
+         return;
+      int copies = std::max(writer->preparationThreads, 1);
+      barrier = std::make_shared<WriterBarrier>(copies);
+      for (int i = 0; i < copies; i++)
+         writer->queue.put(new IDataRecord{0, targetId, 0, storageClass, false, false, SampleAttributes(), std::string(), std::string(),
+                                           nullptr, BarrierCopy(barrier)});
+   }
+   barrier->wait();
+}
+
 RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter)
 {
    RecordTake take{{}, false, nullptr};
@@ -201,7 +231,7 @@ RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *
          take.stopped = true;
          break;
       }
-      if (record->removal != nullptr)
+      if (record->endsTake())
       {
          take.removal.reset(record);
          break;

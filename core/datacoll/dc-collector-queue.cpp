@@ -130,14 +130,16 @@ void DataCollectionTarget::queueItemsForPolling()
       },
       0);
    auto target = std::static_pointer_cast<DataCollectionTarget>(self());
+   std::vector<std::function<void()>> unserialized;
    for (const std::shared_ptr<DCObject> &item : dueItems)
    {
       const ConnectivityCheck *check = FindConnectivityCheck(item->getOrigin());
       if (check == nullptr)
-         ThreadPoolExecute(g_dataCollectorThreadPool, DataCollector, item);
+         unserialized.push_back(BindPoolRequest(DataCollector, item));
       else if (!QueueConnectivityBoundItem(target, item, *check, requireConnectivity, now))
          continue;
       ovlog_debug_tag(QUEUE_DEBUG_TAG, 8, L"DataCollectionTarget(%ls)->QueueItemsForPolling(): item %d \"%ls\" added to queue",
                       getName(), item->getId(), item->getName().cstr());
    }
+   ThreadPoolExecuteTasks(g_dataCollectorThreadPool, std::move(unserialized));
 }

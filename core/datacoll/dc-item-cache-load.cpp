@@ -2,11 +2,13 @@
 // without the item's lock; its rows are merged by timestamp with what the
 // cache holds when they are applied, because the newest values may still
 // wait in the writers' queues, and values may arrive during the select.
+// Values that already left the cache are waited for in the writers.
 #include "dc-item-cache-internal.h"
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-storage.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-datacoll-writer.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -113,13 +115,19 @@ void DCItem::reloadCache(bool force)
    if (owner == nullptr)
       return;
    uint32_t limit;
+   bool mayBeQueued;
    {
       LockGuardT<Mutex> lock(m_mutex);
       if (!force && m_cacheLoaded && m_cache.size() == m_requiredCacheSize)
          return;
       limit = m_requiredCacheSize;
+      mayBeQueued = m_cacheDroppedValues;
    }
 
+   // A value that left the cache before it grew is in neither the cache nor,
+   // while the writers hold it, the table.
+   if (mayBeQueued)
+      WaitForQueuedValues(owner->getId(), static_cast<int>(getStorageClass()));
    std::vector<std::unique_ptr<ItemValue>> stored = ReadHistory(buildCacheLoadQuery(*owner, limit), limit);
 
    LockGuardT<Mutex> lock(m_mutex);

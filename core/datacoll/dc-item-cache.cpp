@@ -66,6 +66,7 @@ void DCItem::updateCacheSizeInternal(bool allowLoad)
                    m_name.cstr(), owner->getName(), owner->getId(), m_requiredCacheSize, static_cast<int>(m_cache.size()));
    if (m_cache.size() > m_requiredCacheSize)
    {
+      m_cacheDroppedValues = true;
       m_cache.resize(m_requiredCacheSize);
       m_cache.shrink_to_fit();
    }
@@ -129,7 +130,10 @@ void DCItem::updateCache(std::unique_ptr<ItemValue> value)
    if ((!m_cache.empty() || awaitingLoad) && timestamp.asMilliseconds() >= m_prevValueTimestamp)
    {
       if (!awaitingLoad)
+      {
+         m_cacheDroppedValues = m_cacheDroppedValues || !m_cache.back()->isPlaceholder();
          m_cache.pop_back();
+      }
       m_cache.insert(m_cache.begin(), std::move(value));
       m_lastValueTimestamp = timestamp.asMilliseconds();
    }

@@ -518,8 +518,9 @@ class DCItem : public DCObject
    uint64_t getCacheMemoryUsage() const;
    // Fills the cache from the stored history, merged by timestamp with the
    // values the cache already holds (those the writers may not have stored
-   // yet). Unless forced, a cache already loaded at its size is kept. The
-   // caller does not hold m_mutex.
+   // yet); once values have left the cache it first waits until the writers
+   // have written what was queued. Unless forced, a cache already loaded at
+   // its size is kept. The caller does not hold m_mutex.
    void reloadCache(bool force);
    // Newest first; placeholders included.
    std::vector<ItemValue> getCachedValues() const;
@@ -622,6 +623,9 @@ class DCItem : public DCObject
    std::vector<std::unique_ptr<ItemValue>> m_cache;
    uint32_t m_requiredCacheSize = 0;
    bool m_cacheLoaded = false;
+   // Set once a value left the cache: the writers may still hold it, so a
+   // reload waits until they have written what was queued.
+   bool m_cacheDroppedValues = false;
    // In evaluation order; null when the item has no list.
    std::unique_ptr<ObjectArray<Threshold>> m_thresholds;
 

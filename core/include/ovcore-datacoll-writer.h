@@ -59,6 +59,10 @@ void QueueRawDciDataDelete(uint32_t dciId);
 // values of the target are discarded. Never dropped under back-pressure.
 void QueueTargetDataRemoval(uint32_t targetId, const std::vector<String> &statements);
 
+// Returns once the data writer of the target's values has written every
+// value queued for it before the call (at once when no writer runs).
+void WaitForQueuedValues(uint32_t targetId, int storageClass);
+
 // Console CLEAR DBWRITER: "Counters" or "DataQueue".
 void ClearDBWriterData(ServerConsole *console, const wchar_t *component);
 

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct PoolRequest
 {
@@ -95,6 +96,7 @@ class ThreadPool
    int m_idleThreads = 0;     // waiting for work, or started and not yet waiting
    int m_busyThreads = 0;
    int m_waitingThreads = 0;  // blocked on m_workAvailable: only they need a wake-up
+   int m_wakeupsPending = 0;  // of those, woken for a request and not yet back at the queue
    int m_stopRequests = 0;    // idle workers asked to end
    int m_activeRequests = 0;
    bool m_shutdown = false;
@@ -107,6 +109,8 @@ class ThreadPool
    bool startWorker();
    void workerLoop();
    void runRequest(PoolRequest &request);
+   void wakeWorkerIfNeeded();
+   void dispatchQueued();
    void enqueue(PoolRequest &&request, bool countAsRequest);
    void runSerialQueue(const std::wstring &key);
    void maintenanceLoop();
@@ -130,6 +134,7 @@ public:
    const String &name() const { return m_name; }
 
    void execute(std::function<void()> &&task);
+   void executeAll(std::vector<std::function<void()>> &&tasks);
    void executeSerialized(const wchar_t *key, std::function<void()> &&task);
    void schedule(int64_t delayMs, std::function<void()> &&task);
    int serializedRequestCount(const wchar_t *key);

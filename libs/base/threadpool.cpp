@@ -57,13 +57,16 @@ void ThreadPool::workerLoop()
             break;
          }
          m_waitingThreads++;
-         m_workAvailable.wait(guard, [this] { return !m_queue.empty() || m_shutdown || m_stopRequests > 0; });
+         m_workAvailable.wait(guard);
          m_waitingThreads--;
+         if (m_wakeupsPending > 0)
+            m_wakeupsPending--;
          continue;
       }
 
       PoolRequest request = std::move(m_queue.front());
       m_queue.pop_front();
+      wakeWorkerIfNeeded();
       m_idleThreads--;
       m_busyThreads++;
       m_stats.addWaitTime(GetMonotonicClockTime() - request.queuedAt);
@@ -84,6 +87,28 @@ void ThreadPool::workerLoop()
    m_workersStopped.notify_all();
 }
 
+// Caller holds m_lock. A waiting worker is woken only for a request that no
+// worker woken before will take, and one at a time: each worker that takes
+// a request wakes the next while more wait. So short requests queued in a
+// burst do not wake one sleeping thread each, and the producer does not
+// lose its core to every worker it wakes.
+void ThreadPool::wakeWorkerIfNeeded()
+{
+   if (m_waitingThreads > m_wakeupsPending && m_queue.size() > static_cast<size_t>(m_wakeupsPending))
+   {
+      m_wakeupsPending++;
+      m_workAvailable.notify_one();
+   }
+}
+
+// Caller holds m_lock.
+void ThreadPool::dispatchQueued()
+{
+   while (m_queue.size() > static_cast<size_t>(m_idleThreads) && m_threads < m_maxThreads && startWorker())
+      ;
+   wakeWorkerIfNeeded();
+}
+
 void ThreadPool::enqueue(PoolRequest &&request, bool countAsRequest)
 {
    std::lock_guard<std::mutex> guard(m_lock);
@@ -93,15 +118,25 @@ void ThreadPool::enqueue(PoolRequest &&request, bool countAsRequest)
       m_activeRequests++;
       m_stats.totalRequests++;
    }
-   if (m_queue.size() > static_cast<size_t>(m_idleThreads) && m_threads < m_maxThreads)
-      startWorker();
-   if (m_waitingThreads > 0)
-      m_workAvailable.notify_one();
+   dispatchQueued();
 }
 
 void ThreadPool::execute(std::function<void()> &&task)
 {
    enqueue(PoolRequest{std::move(task), GetMonotonicClockTime()}, true);
+}
+
+void ThreadPool::executeAll(std::vector<std::function<void()>> &&tasks)
+{
+   if (tasks.empty())
+      return;
+   int64_t now = GetMonotonicClockTime();
+   std::lock_guard<std::mutex> guard(m_lock);
+   for (std::function<void()> &task : tasks)
+      m_queue.push_back(PoolRequest{std::move(task), now});
+   m_activeRequests += static_cast<int>(tasks.size());
+   m_stats.totalRequests += tasks.size();
+   dispatchQueued();
 }
 
 void ThreadPool::stop()
@@ -150,4 +185,9 @@ void ThreadPoolDestroy(ThreadPool *pool)
 void ThreadPoolExecuteTask(ThreadPool *pool, std::function<void()> task)
 {
    pool->execute(std::move(task));
+}
+
+void ThreadPoolExecuteTasks(ThreadPool *pool, std::vector<std::function<void()>> tasks)
+{
+   pool->executeAll(std::move(tasks));
 }

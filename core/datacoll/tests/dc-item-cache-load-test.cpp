@@ -4,6 +4,7 @@
 // cache loader thread working its queue; and a reload that keeps the
 // values the writers have not stored yet and those that arrive while it
 // reads.
+#include "db-writer-internal.h"
 #include "dc-item-cache-internal.h"
 #include "writer-fixture.h"
 
@@ -15,6 +16,8 @@
 #include <ovcore-datacoll.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -54,6 +57,44 @@ class LoadedItem : public DCItem
       m_cacheLoaded = false;
    }
    using DCItem::buildCacheLoadQuery;
+};
+
+// Holds the writers' transactions back until opened: what they have taken
+// stays unwritten meanwhile.
+class HeldWriters
+{
+ public:
+   HeldWriters()
+   {
+      s_held = this;
+      g_dbWriterBegin = [](db_handle_t *hdb) {
+         s_held->pass();
+         return DBBegin(hdb);
+      };
+   }
+   ~HeldWriters()
+   {
+      open();
+      g_dbWriterBegin = DBBegin;
+   }
+   void open()
+   {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_open = true;
+      m_opened.notify_all();
+   }
+
+ private:
+   void pass()
+   {
+      std::unique_lock<std::mutex> guard(m_lock);
+      m_opened.wait(guard, [this] { return m_open; });
+   }
+
+   static inline HeldWriters *s_held = nullptr;
+   std::mutex m_lock;
+   std::condition_variable m_opened;
+   bool m_open = false;
 };
 
 // "value@second" newest first, "-" for a placeholder.
@@ -258,4 +299,33 @@ TEST_F(CacheLoadTest, AReloadKeepsValuesNotStoredYetAndThoseArrivingMeanwhile)
    pusher.join();
    item.reloadCache(true);
    EXPECT_EQ(Cached(item), (std::vector<std::wstring>{L"399@399", L"398@398", L"397@397", L"396@396", L"395@395"}));
+}
+
+// A cache of one pushes out values the held writers have not stored yet;
+// once a threshold needs three, a reload must still find them, also when
+// two threads prepare the writer's statements on PostgreSQL.
+TEST_F(CacheLoadTest, AGrownCacheFindsTheValuesItPushedOutWhileTheWritersHoldThem)
+{
+   for (const Variables &variables : {Variables{}, Variables{{L"DBWriter.BackgroundWorkers", L"2"}}})
+   {
+      SCOPED_TRACE(variables.empty() ? "one preparation thread" : "two preparation threads");
+      WriterRun run(true, variables);
+      auto item = std::make_shared<DCItem>(702, L"Metric", DCI_ORIGIN_PUSH, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
+                                           DCI_RETENTION_DEFAULT, nullptr, node);
+      std::thread reload;
+      {
+         HeldWriters held;
+         bool updateStatus;
+         for (int second : {1, 2, 3})
+            ASSERT_EQ(item->processNewValue(At(second), Number(second).c_str(), &updateStatus, false), DCE_SUCCESS);
+         auto threshold = new Threshold(item.get());
+         threshold->setFunction(F_AVERAGE, OP_GT, L"10");
+         threshold->setSampleCounts(3, 1);
+         item->addThreshold(threshold);
+         reload = std::thread([&item] { item->reloadCache(true); });
+         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      reload.join();
+      EXPECT_EQ(Cached(*item), (std::vector<std::wstring>{L"3@3", L"2@2", L"1@1"}));
+   }
 }

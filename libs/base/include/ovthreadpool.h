@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class ThreadPool;
 
@@ -73,6 +74,9 @@ int ThreadPoolGetSerializedRequestCount(ThreadPool *pool, const wchar_t *key);
 
 // The untyped forms behind the templates below.
 void ThreadPoolExecuteTask(ThreadPool *pool, std::function<void()> task);
+// Queues the requests in their order in one step, as a producer of many
+// short requests would otherwise contend with the workers for every one.
+void ThreadPoolExecuteTasks(ThreadPool *pool, std::vector<std::function<void()>> tasks);
 void ThreadPoolExecuteSerializedTask(ThreadPool *pool, const wchar_t *key, std::function<void()> task);
 void ThreadPoolScheduleTask(ThreadPool *pool, int64_t delayMs, std::function<void()> task);
 

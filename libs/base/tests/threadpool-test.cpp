@@ -3,7 +3,9 @@
 #include "ovthread.h"
 #include "ovtime.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -116,6 +118,42 @@ TEST(ThreadPool, GrowsWhileRequestsWaitAndStaysWithinMaximum)
    gate.open();
    ASSERT_TRUE(finished.waitFor(6));
    ThreadPoolDestroy(pool);
+}
+
+// A batch of requests that hold their workers: four run side by side, the
+// other two wait; a single worker runs a batch in its order.
+TEST(ThreadPool, ABatchGrowsThePoolAndKeepsItsOrder)
+{
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-BATCH", 1, 4);
+   Gate gate;
+   Completion started, finished;
+   std::vector<std::function<void()>> held;
+   for (int i = 0; i < 6; i++)
+      held.push_back([&] {
+         started.done();
+         gate.pass();
+         finished.done();
+      });
+   ThreadPoolExecuteTasks(pool, std::move(held));
+   ASSERT_TRUE(started.waitFor(4));
+   ThreadPoolInfo info;
+   ThreadPoolGetInfo(pool, &info);
+   EXPECT_EQ(info.curThreads, 4);
+   EXPECT_EQ(info.activeRequests, 6);
+   EXPECT_EQ(info.totalRequests, 6u);
+   gate.open();
+   ASSERT_TRUE(finished.waitFor(6));
+   ThreadPoolDestroy(pool);
+
+   ThreadPool *single = ThreadPoolCreate(L"TEST-BATCH-ORDER", 1, 1);
+   std::vector<int> order;
+   std::vector<std::function<void()>> batch;
+   for (int i = 0; i < 100; i++)
+      batch.push_back([&order, i] { order.push_back(i); });
+   ThreadPoolExecuteTasks(single, std::move(batch));
+   ThreadPoolDestroy(single);
+   ASSERT_EQ(order.size(), 100u);
+   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
 TEST(ThreadPool, SerializedRequestsKeepOrderPerKeyAndNeverOverlap)
