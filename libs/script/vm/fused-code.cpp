@@ -452,6 +452,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
    }
    addKnownTrueSteps();
    joinBranches();
+   addInstructionOffsets();
    m_unitLengths = std::vector<int32_t>();
    m_runUnits = std::vector<int32_t>();
 }
@@ -545,6 +546,21 @@ void OVSL_FusedCode::joinBranches()
       const OVSL_FusedElement &branch = m_elements[i];
       if (branch.action == FUSED_BRANCH && branch.count == 0 && BranchingAction(comparison.action) != FUSED_ACTION_COUNT)
          comparison.action = BranchingAction(comparison.action);
+   }
+}
+
+void OVSL_FusedCode::addInstructionOffsets()
+{
+   for (OVSL_FusedElement &element : m_elements)
+      element.instructionOffset = (element.address >= 0) ? static_cast<uint32_t>(element.address) * sizeof(OVSL_Instruction) : 0;
+}
+
+void OVSL_FusedCode::takeFrameKeys(const uint32_t *frameKeys)
+{
+   for (OVSL_FusedElement &element : m_elements)
+   {
+      if (element.address >= 0 && static_cast<size_t>(element.address) < m_entries.size())
+         element.frameKey = frameKeys[element.address] & ~OVSL_FRAME_KEY_IN_LOOP;
    }
 }
 

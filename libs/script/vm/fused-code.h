@@ -163,6 +163,11 @@ struct OVSL_FusedElement
    uint8_t kind;    // a number of the code: the ShortResult of its kind
    int16_t count;   // values taken or dropped, a spill slot (see the actions), or the step of "i++;" (+1 or -1)
    int32_t address; // the instruction the element comes from
+   // Where that instruction lies in the code, in bytes, and its frame key
+   // without the loop mark (see OVSL_VM): the loop reaches the instruction
+   // with one addition and looks its local up without the code's keys.
+   uint32_t instructionOffset;
+   uint32_t frameKey;
    union
    {
       int64_t integer;
@@ -174,6 +179,12 @@ struct OVSL_FusedElement
       } branch;
    } operand;
 };
+
+// The instruction the element comes from.
+[[gnu::always_inline]] inline const OVSL_Instruction &ElementInstruction(const OVSL_Instruction *code, const OVSL_FusedElement *element)
+{
+   return *reinterpret_cast<const OVSL_Instruction *>(reinterpret_cast<const char *>(code) + element->instructionOffset);
+}
 
 class OVSL_FusedCode
 {
@@ -209,12 +220,15 @@ class OVSL_FusedCode
    void resolveTarget(OVSL_FusedTarget *target) const;
    void resolveCallee(const StructArray<OVSL_Instruction> &code, OVSL_FusedTarget *call) const;
    void joinBranches();
+   void addInstructionOffsets();
    void addKnownTrueSteps();
    uint32_t addKnownTrueCopy(uint32_t entry);
 
  public:
    // targets: the code's jump targets (OVSLFindJumpTargets).
    OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets);
+   // The frame keys of the code, one per address, once they are assigned.
+   void takeFrameKeys(const uint32_t *frameKeys);
 
    const uint32_t *entries() const { return m_entries.data(); }
    const OVSL_FusedElement *elements() const { return m_elements.data(); }

@@ -41,7 +41,7 @@
 #define DISPATCH_CHECKED()                                                                                                                 \
    do                                                                                                                                      \
    {                                                                                                                                       \
-      if (m_stopFlag.load(std::memory_order_relaxed))                                                                                      \
+      if (isStopRequested())                                                                                                               \
       {                                                                                                                                    \
          m_cp = cp;                                                                                                                        \
          return;                                                                                                                           \
@@ -203,13 +203,13 @@
    L_##opcode##_NUMBER##suffix : right.kind = static_cast<ShortResult>(element->kind);                                                     \
    right.number.integer = element->operand.integer;                                                                                        \
    operate(opcode, value, right)                                                                                                           \
-   L_##opcode##_VARIABLE##suffix : right = pushedValue(code, element->address);                                                            \
+   L_##opcode##_VARIABLE##suffix : right = pushedValue(ElementInstruction(code, element), element->frameKey);                              \
    if (right.kind == ShortResult::NONE)                                                                                                    \
       goto L_PLAIN;                                                                                                                        \
    operate(opcode, value, right)                                                                                                           \
    L_##opcode##_SPILLED##suffix : operate(opcode, spilled[element->count], value)                                                         \
    L_##opcode##_VARIABLE_AND_INTEGER##suffix : if (element->count != 0) Spill(value, &spilled[element->count - 1]);                        \
-   value = pushedValue(code, element->address);                                                                                            \
+   value = pushedValue(ElementInstruction(code, element), element->frameKey);                                                              \
    if (value.kind == ShortResult::NONE)                                                                                                    \
       goto L_PLAIN;                                                                                                                        \
    right.kind = ShortResult::INTEGER;                                                                                                      \
@@ -222,7 +222,7 @@
 #define FUSED_COMPOUND_HANDLER(opcode)                                                                                                     \
    L_##opcode##_INTO:                                                                                                                      \
    {                                                                                                                                       \
-      OVSL_Variable *variable = assignedVariable(code, element->address);                                                                  \
+      OVSL_Variable *variable = assignedVariable(ElementInstruction(code, element), element->frameKey);                                    \
       if (variable == nullptr || pushedVariable(code, element->address - element->count) != variable)                                     \
          goto L_PLAIN;                                                                                                                     \
       ShortNumber number;                                                                                                                  \
@@ -245,7 +245,7 @@
       cp = next.address;                                                                                                                   \
       if (next.entry == 0)                                                                                                                 \
          DISPATCH_CHECKED();                                                                                                               \
-      if (m_stopFlag.load(std::memory_order_relaxed))                                                                                      \
+      if (isStopRequested())                                                                                                               \
       {                                                                                                                                    \
          m_cp = cp;                                                                                                                        \
          return;                                                                                                                           \
@@ -264,7 +264,7 @@
       if (first != 0)                                                                                                                      \
       {                                                                                                                                    \
          m_cp = cp;                                                                                                                        \
-         if ((checked) && m_stopFlag.load(std::memory_order_relaxed))                                                                      \
+         if ((checked) && isStopRequested())                                                                                               \
             return;                                                                                                                        \
          element = fusedElements + first;                                                                                                  \
          goto *s_elementHandlers[element->action];                                                                                         \
@@ -361,7 +361,7 @@ L_LOAD_NUMBER:
 L_LOAD_VARIABLE:
    if (element->count != 0)
       Spill(value, &spilled[element->count - 1]);
-   value = pushedValue(code, element->address);
+   value = pushedValue(ElementInstruction(code, element), element->frameKey);
    if (value.kind == ShortResult::NONE)
       goto L_PLAIN;
    NEXT_ELEMENT();
@@ -422,7 +422,7 @@ L_PUSH_ARGUMENT_CELL:
 
 L_ASSIGN:
 {
-   OVSL_Variable *variable = assignedVariable(code, element->address);
+   OVSL_Variable *variable = assignedVariable(ElementInstruction(code, element), element->frameKey);
    if (variable == nullptr)
       goto L_PLAIN;
    dropTaken(element->count);
@@ -450,8 +450,8 @@ L_BRANCH_KEEPING:
 // its record holds itself.
 L_STEP_VARIABLE:
 {
-   OVSL_Variable *variable = (element->count > 0) ? changedVariable(code, element->address, OPCODE_INC_VARREF, OPCODE_INC)
-                                                  : changedVariable(code, element->address, OPCODE_DEC_VARREF, OPCODE_DEC);
+   OVSL_Variable *variable = (element->count > 0) ? changedVariable(ElementInstruction(code, element), element->frameKey, OPCODE_INC_VARREF, OPCODE_INC)
+                                                  : changedVariable(ElementInstruction(code, element), element->frameKey, OPCODE_DEC_VARREF, OPCODE_DEC);
    if (variable == nullptr)
       goto L_PLAIN;
    OVSL_Value *counter = variable->cellOrNull();
@@ -946,7 +946,7 @@ L_RETURN:
 
 L_RETURN_VARIABLE:
 {
-   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   const OVSL_Variable *variable = pushedVariable(ElementInstruction(code, element), element->frameKey);
    if (variable == nullptr)
       goto L_PLAIN;
    if (variable->cellOrNull() == nullptr && returnsIntoTakingStep())
@@ -962,7 +962,7 @@ L_RETURN_VARIABLE:
 // a cell, as one that a step computed does.
 L_PASS_VARIABLE:
 {
-   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   const OVSL_Variable *variable = pushedVariable(ElementInstruction(code, element), element->frameKey);
    if (variable == nullptr)
       goto L_PLAIN;
    cp = element->address + 1;
@@ -980,7 +980,7 @@ L_PASS_VARIABLE:
 
 L_PUSH_VARIABLE:
 {
-   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   const OVSL_Variable *variable = pushedVariable(ElementInstruction(code, element), element->frameKey);
    if (variable == nullptr)
       goto L_PLAIN;
    m_dataStack.push(PushedCell(this, variable));
