@@ -101,7 +101,9 @@ enum OVSL_FusedAction : uint8_t
    // FUSED_PUSH_RESULT where a call of a script function comes next, which
    // then starts without a dispatch. The next target's entry is the
    // callee's step past its first parameter, where a call whose one
-   // argument binds without a cell goes on.
+   // argument binds without a cell goes on. Its kind is not 0 where the
+   // call may take an int64 result so: the result is the call's one
+   // argument and the call's counter is not kept.
    FUSED_PUSH_ARGUMENT,
    // A comparison followed by a FUSED_BRANCH that drops nothing: the
    // comparison goes on where its outcome says, by the targets of that
@@ -130,7 +132,8 @@ enum OVSL_FusedAction : uint8_t
    // the RET after it, or by the CALL after it whose one argument it is
    // (the next target, with the entry of FUSED_PUSH_ARGUMENT's). An int64
    // that the variable's record holds goes on without being put into the
-   // record's cell.
+   // record's cell; into the call's parameter too where the kind of
+   // FUSED_PASS_VARIABLE is not 0, as for FUSED_PUSH_ARGUMENT.
    FUSED_RETURN_VARIABLE,
    FUSED_PASS_VARIABLE,
    // A step of one element: the push of a variable at address followed by
@@ -204,6 +207,9 @@ class OVSL_FusedCode
    // While the code is decoded: the step elements of the run being cut into
    // steps, one buffer for all runs.
    std::vector<int32_t> m_runUnits;
+   // While the code is decoded: per address, a CALL whose argument counter
+   // is not kept (PlainArgumentsCall).
+   std::vector<bool> m_plainCalls;
 
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
@@ -219,6 +225,8 @@ class OVSL_FusedCode
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;
    void resolveCallee(const StructArray<OVSL_Instruction> &code, OVSL_FusedTarget *call) const;
+   void findPlainCalls(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets);
+   uint8_t bindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const OVSL_FusedElement &element) const;
    void joinBranches();
    void addInstructionOffsets();
    void addKnownTrueSteps();

@@ -400,22 +400,22 @@ L_PUSH_ARGUMENT:
    cp = element->operand.next.address;
    m_cp = cp;
    instruction = code + cp;
-   if (element->count != 0 || value.kind != ShortResult::INTEGER || instruction->m_stackItems != 1)
+   if (element->kind == 0 || value.kind != ShortResult::INTEGER)
       goto L_PUSH_ARGUMENT_CELL;
-// The CALL at the position, whose one argument is the int64 value: where
-// the call and its callee's recycled scope allow, the parameter binds it
-// without a cell and the callee's first step starts without a dispatch.
+// The CALL at the position, which takes the int64 value as its one
+// argument without a cell: where its callee's recycled scope allows, the
+// parameter binds it so and the callee's first step starts without a
+// dispatch.
 L_INTEGER_ARGUMENT:
-   if ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
+{
+   int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, value.number.integer, cp + 1);
+   if (entry >= 0)
    {
-      int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, value.number.integer, cp + 1);
-      if (entry >= 0)
-      {
-         cp = entry;
-         START_STEP(element->operand.next.entry, true);
-         DISPATCH_CHECKED();
-      }
+      cp = entry;
+      START_STEP(element->operand.next.entry, true);
+      DISPATCH_CHECKED();
    }
+}
 L_PUSH_ARGUMENT_CELL:
    pushInPlaceOfTaken(element->count, value);
    goto L_OPCODE_CALL;
@@ -968,7 +968,7 @@ L_PASS_VARIABLE:
    cp = element->address + 1;
    m_cp = cp;
    instruction = code + cp;
-   if (variable->cellOrNull() == nullptr)
+   if (element->kind != 0 && variable->cellOrNull() == nullptr)
    {
       value.kind = ShortResult::INTEGER;
       value.number.integer = variable->heldInteger();
