@@ -456,6 +456,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
    addKnownTrueSteps();
    joinBranches();
    addInstructionOffsets();
+   turnEntriesIntoOffsets();
    m_unitLengths = std::vector<int32_t>();
    m_runUnits = std::vector<int32_t>();
    m_plainCalls = std::vector<bool>();
@@ -557,6 +558,34 @@ void OVSL_FusedCode::addInstructionOffsets()
 {
    for (OVSL_FusedElement &element : m_elements)
       element.instructionOffset = (element.address >= 0) ? static_cast<uint32_t>(element.address) * sizeof(OVSL_Instruction) : 0;
+}
+
+void OVSL_FusedCode::turnEntriesIntoOffsets()
+{
+   constexpr uint32_t ELEMENT_SIZE = sizeof(OVSL_FusedElement);
+   for (uint32_t &entry : m_entries)
+      entry *= ELEMENT_SIZE;
+   for (OVSL_FusedElement &element : m_elements)
+   {
+      switch (element.action)
+      {
+      case FUSED_BRANCH:
+      case FUSED_BRANCH_KEEPING:
+         element.operand.branch.ifTrue.entry *= ELEMENT_SIZE;
+         element.operand.branch.ifFalse.entry *= ELEMENT_SIZE;
+         break;
+      case FUSED_PUSH_RESULT:
+      case FUSED_PUSH_ARGUMENT:
+      case FUSED_RETURN:
+      case FUSED_PASS_VARIABLE:
+         element.operand.next.entry *= ELEMENT_SIZE;
+         break;
+      default:
+         if (GoesOnAtNext(element.action))
+            element.operand.next.entry *= ELEMENT_SIZE;
+         break;
+      }
+   }
 }
 
 void OVSL_FusedCode::takeFrameKeys(const uint32_t *frameKeys)

@@ -153,7 +153,8 @@ constexpr uint8_t OVSL_FUSED_KEEPS_IF_FALSE = 2;
 constexpr int OVSL_FUSED_MAX_SPILLED = 8;
 
 // Where the loop goes on after a step, and the first element of the step
-// that starts there (0 where none does).
+// that starts there, as an entry (see OVSL_FusedCode::entries; 0 where no
+// step does).
 struct OVSL_FusedTarget
 {
    int32_t address;
@@ -189,10 +190,18 @@ struct OVSL_FusedElement
    return *reinterpret_cast<const OVSL_Instruction *>(reinterpret_cast<const char *>(code) + element->instructionOffset);
 }
 
+// The first element of the step at an entry.
+[[gnu::always_inline]] inline const OVSL_FusedElement *StepAt(const OVSL_FusedElement *elements, uint32_t entry)
+{
+   return reinterpret_cast<const OVSL_FusedElement *>(reinterpret_cast<const char *>(elements) + entry);
+}
+
 class OVSL_FusedCode
 {
-   // Per address: the index of the first element of the step starting
-   // there, 0 where none does (element 0 is no step's).
+   // Per address: the entry of the step starting there, 0 where none does
+   // (element 0 is no step's). While the code is decoded an entry is the
+   // index of the step's first element, then its offset in bytes, which
+   // the loop adds without scaling it.
    std::vector<uint32_t> m_entries;
    std::vector<OVSL_FusedElement> m_elements;
    // Per address: where the hash map read there found its key last.
@@ -229,6 +238,7 @@ class OVSL_FusedCode
    uint8_t bindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const OVSL_FusedElement &element) const;
    void joinBranches();
    void addInstructionOffsets();
+   void turnEntriesIntoOffsets();
    void addKnownTrueSteps();
    uint32_t addKnownTrueCopy(uint32_t entry);
 
@@ -245,7 +255,7 @@ class OVSL_FusedCode
    bool takesStack(int32_t address) const
    {
       uint32_t entry = m_entries[static_cast<size_t>(address)];
-      return entry != 0 && m_elements[entry].action == FUSED_TAKE_STACK;
+      return entry != 0 && StepAt(m_elements.data(), entry)->action == FUSED_TAKE_STACK;
    }
    // The element belongs to a step that the plain instructions, where it
    // finds no short path, take over only once the true it began with is

@@ -250,7 +250,7 @@
          m_cp = cp;                                                                                                                        \
          return;                                                                                                                           \
       }                                                                                                                                    \
-      element = fusedElements + next.entry;                                                                                                \
+      element = StepAt(fusedElements, next.entry);                                                                                         \
       goto *s_elementHandlers[element->action];                                                                                            \
    } while (0)
 
@@ -266,7 +266,7 @@
          m_cp = cp;                                                                                                                        \
          if ((checked) && isStopRequested())                                                                                               \
             return;                                                                                                                        \
-         element = fusedElements + first;                                                                                                  \
+         element = StepAt(fusedElements, first);                                                                                           \
          goto *s_elementHandlers[element->action];                                                                                         \
       }                                                                                                                                    \
    } while (0)
@@ -334,7 +334,7 @@ L_TRACE:
    goto L_PLAIN_INSTRUCTION;
 
 L_FUSED:
-   element = fusedElements + fusedEntries[cp];
+   element = StepAt(fusedElements, fusedEntries[cp]);
    goto *s_elementHandlers[element->action];
 
 L_TAKE_STACK:
