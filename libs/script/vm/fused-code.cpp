@@ -372,6 +372,14 @@ bool EndsStep(OVSL_FusedAction action)
    return GoesOnAtNext(action) || DropsTaken(action) || action == FUSED_RETURN_VARIABLE || action == FUSED_PASS_VARIABLE;
 }
 
+// 1 where the CALL that the element hands its value to takes an int64 as
+// its one argument without a cell, else 0.
+uint8_t BindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const OVSL_FusedElement &element)
+{
+   int32_t call = element.operand.next.address;
+   return (element.count == 0 && At(code, call).m_stackItems == 1 && ClosesPlainArguments(code, targets, call)) ? 1 : 0;
+}
+
 } // namespace
 
 OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets)
@@ -421,7 +429,6 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       address = end;
    }
    addCountedArgumentSteps(code, targets);
-   findPlainCalls(code, targets);
    for (OVSL_FusedElement &element : m_elements)
    {
       switch (element.action)
@@ -432,7 +439,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
          {
             element.action = FUSED_PUSH_ARGUMENT;
             resolveCallee(code, &element.operand.next);
-            element.kind = bindsIntegerArgument(code, element);
+            element.kind = BindsIntegerArgument(code, targets, element);
          }
          else if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_RET)
             element.action = FUSED_RETURN;
@@ -440,7 +447,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_PASS_VARIABLE:
          element.operand.next.address = element.address + 1;
          resolveCallee(code, &element.operand.next);
-         element.kind = bindsIntegerArgument(code, element);
+         element.kind = BindsIntegerArgument(code, targets, element);
          break;
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
@@ -459,7 +466,6 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
    turnEntriesIntoOffsets();
    m_unitLengths = std::vector<int32_t>();
    m_runUnits = std::vector<int32_t>();
-   m_plainCalls = std::vector<bool>();
 }
 
 // A call's arguments begin with an ARGV that does nothing where the call
@@ -595,25 +601,6 @@ void OVSL_FusedCode::takeFrameKeys(const uint32_t *frameKeys)
       if (element.address >= 0 && static_cast<size_t>(element.address) < m_entries.size())
          element.frameKey = frameKeys[element.address] & ~OVSL_FRAME_KEY_IN_LOOP;
    }
-}
-
-void OVSL_FusedCode::findPlainCalls(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets)
-{
-   m_plainCalls.assign(static_cast<size_t>(code.size()), false);
-   for (int32_t address = 0; address < code.size(); address++)
-   {
-      int32_t call = (At(code, address).m_opCode == OPCODE_ARGV) ? PlainArgumentsCall(code, targets, address) : -1;
-      if (call >= 0)
-         m_plainCalls[static_cast<size_t>(call)] = true;
-   }
-}
-
-// 1 where the CALL that the element hands its value to takes an int64 as
-// its one argument without a cell, else 0.
-uint8_t OVSL_FusedCode::bindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const OVSL_FusedElement &element) const
-{
-   int32_t call = element.operand.next.address;
-   return (element.count == 0 && At(code, call).m_stackItems == 1 && m_plainCalls[static_cast<size_t>(call)]) ? 1 : 0;
 }
 
 void OVSL_FusedCode::resolveTarget(OVSL_FusedTarget *target) const

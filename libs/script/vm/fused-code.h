@@ -216,9 +216,6 @@ class OVSL_FusedCode
    // While the code is decoded: the step elements of the run being cut into
    // steps, one buffer for all runs.
    std::vector<int32_t> m_runUnits;
-   // While the code is decoded: per address, a CALL whose argument counter
-   // is not kept (PlainArgumentsCall).
-   std::vector<bool> m_plainCalls;
 
    void addRun(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end);
    void addProgram(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t start, int32_t end,
@@ -234,8 +231,6 @@ class OVSL_FusedCode
    void addElement(const OVSL_FusedElement &element) { m_elements.push_back(element); }
    void resolveTarget(OVSL_FusedTarget *target) const;
    void resolveCallee(const StructArray<OVSL_Instruction> &code, OVSL_FusedTarget *call) const;
-   void findPlainCalls(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets);
-   uint8_t bindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const OVSL_FusedElement &element) const;
    void joinBranches();
    void addInstructionOffsets();
    void turnEntriesIntoOffsets();
