@@ -405,10 +405,13 @@ class OVSL_VM : public OVSL_ValueManager
    bool stepVariableValue(OVSL_Variable *variable, int opcode);
    bool stepVariableInPlace(OVSL_Variable *variable, bool increment);
    // What the fused steps (fused-code.h) use, in and out of the loop.
+   // With the instruction and its frame key given, as a fused step's element keeps them.
+   const OVSL_Variable *pushedVariable(const OVSL_Instruction &push, uint32_t frameKey);
    const OVSL_Variable *pushedVariable(const OVSL_Instruction *code, int32_t address);
-   OVSL_Variable *changedVariable(const OVSL_Instruction *code, int32_t address, int referenceForm, int namedForm);
+   OVSL_Variable *changedVariable(const OVSL_Instruction &instruction, uint32_t frameKey, int referenceForm, int namedForm);
+   OVSL_Variable *assignedVariable(const OVSL_Instruction &instruction, uint32_t frameKey);
    OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
-   ShortValue pushedValue(const OVSL_Instruction *code, int32_t address);
+   ShortValue pushedValue(const OVSL_Instruction &push, uint32_t frameKey);
    ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
    const OVSL_ArraySlot *computedSlot(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
    ShortValue computedElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
@@ -592,7 +595,12 @@ class OVSL_VM : public OVSL_ValueManager
    // Lets a blocking native function wait until the timeout or a stop
    // request; true when the VM was asked to stop.
    bool waitForStop(uint32_t timeout);
-   bool isStopRequested() const { return m_stopFlag.load(std::memory_order_relaxed); }
+   // The flag's own relaxed load, always inline: the library's load is a
+   // function that the instruction loop, as large as it is, calls in places.
+   [[gnu::always_inline]] bool isStopRequested() const
+   {
+      return __atomic_load_n(reinterpret_cast<const bool *>(&m_stopFlag), __ATOMIC_RELAXED);
+   }
    // Asks every VM of the process to stop before its next instruction.
    static void stopAll();
 

@@ -48,3 +48,13 @@ inline int32_t PlainArgumentsCall(const StructArray<OVSL_Instruction> &code, con
    }
    return -1;
 }
+
+// The CALL at the address closes the counter of an ARGV that PlainArgumentsCall
+// gives it for: the counter it closes is not kept.
+inline bool ClosesPlainArguments(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, int32_t call)
+{
+   int32_t opener = call - 1;
+   while (opener >= 0 && LeavesArgumentCounter(code.get(opener)->m_opCode))
+      opener--;
+   return opener >= 0 && code.get(opener)->m_opCode == OPCODE_ARGV && PlainArgumentsCall(code, targets, opener) == call;
+}

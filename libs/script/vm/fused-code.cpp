@@ -372,6 +372,14 @@ bool EndsStep(OVSL_FusedAction action)
    return GoesOnAtNext(action) || DropsTaken(action) || action == FUSED_RETURN_VARIABLE || action == FUSED_PASS_VARIABLE;
 }
 
+// 1 where the CALL that the element hands its value to takes an int64 as
+// its one argument without a cell, else 0.
+uint8_t BindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const OVSL_FusedElement &element)
+{
+   int32_t call = element.operand.next.address;
+   return (element.count == 0 && At(code, call).m_stackItems == 1 && ClosesPlainArguments(code, targets, call)) ? 1 : 0;
+}
+
 } // namespace
 
 OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets)
@@ -431,6 +439,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
          {
             element.action = FUSED_PUSH_ARGUMENT;
             resolveCallee(code, &element.operand.next);
+            element.kind = BindsIntegerArgument(code, targets, element);
          }
          else if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_RET)
             element.action = FUSED_RETURN;
@@ -438,6 +447,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_PASS_VARIABLE:
          element.operand.next.address = element.address + 1;
          resolveCallee(code, &element.operand.next);
+         element.kind = BindsIntegerArgument(code, targets, element);
          break;
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
@@ -452,6 +462,8 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
    }
    addKnownTrueSteps();
    joinBranches();
+   addInstructionOffsets();
+   turnEntriesIntoOffsets();
    m_unitLengths = std::vector<int32_t>();
    m_runUnits = std::vector<int32_t>();
 }
@@ -545,6 +557,49 @@ void OVSL_FusedCode::joinBranches()
       const OVSL_FusedElement &branch = m_elements[i];
       if (branch.action == FUSED_BRANCH && branch.count == 0 && BranchingAction(comparison.action) != FUSED_ACTION_COUNT)
          comparison.action = BranchingAction(comparison.action);
+   }
+}
+
+void OVSL_FusedCode::addInstructionOffsets()
+{
+   for (OVSL_FusedElement &element : m_elements)
+      element.instructionOffset = (element.address >= 0) ? static_cast<uint32_t>(element.address) * sizeof(OVSL_Instruction) : 0;
+}
+
+void OVSL_FusedCode::turnEntriesIntoOffsets()
+{
+   constexpr uint32_t ELEMENT_SIZE = sizeof(OVSL_FusedElement);
+   for (uint32_t &entry : m_entries)
+      entry *= ELEMENT_SIZE;
+   for (OVSL_FusedElement &element : m_elements)
+   {
+      switch (element.action)
+      {
+      case FUSED_BRANCH:
+      case FUSED_BRANCH_KEEPING:
+         element.operand.branch.ifTrue.entry *= ELEMENT_SIZE;
+         element.operand.branch.ifFalse.entry *= ELEMENT_SIZE;
+         break;
+      case FUSED_PUSH_RESULT:
+      case FUSED_PUSH_ARGUMENT:
+      case FUSED_RETURN:
+      case FUSED_PASS_VARIABLE:
+         element.operand.next.entry *= ELEMENT_SIZE;
+         break;
+      default:
+         if (GoesOnAtNext(element.action))
+            element.operand.next.entry *= ELEMENT_SIZE;
+         break;
+      }
+   }
+}
+
+void OVSL_FusedCode::takeFrameKeys(const uint32_t *frameKeys)
+{
+   for (OVSL_FusedElement &element : m_elements)
+   {
+      if (element.address >= 0 && static_cast<size_t>(element.address) < m_entries.size())
+         element.frameKey = frameKeys[element.address] & ~OVSL_FRAME_KEY_IN_LOOP;
    }
 }
 

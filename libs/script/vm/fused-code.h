@@ -101,7 +101,9 @@ enum OVSL_FusedAction : uint8_t
    // FUSED_PUSH_RESULT where a call of a script function comes next, which
    // then starts without a dispatch. The next target's entry is the
    // callee's step past its first parameter, where a call whose one
-   // argument binds without a cell goes on.
+   // argument binds without a cell goes on. Its kind is not 0 where the
+   // call may take an int64 result so: the result is the call's one
+   // argument and the call's counter is not kept.
    FUSED_PUSH_ARGUMENT,
    // A comparison followed by a FUSED_BRANCH that drops nothing: the
    // comparison goes on where its outcome says, by the targets of that
@@ -130,7 +132,8 @@ enum OVSL_FusedAction : uint8_t
    // the RET after it, or by the CALL after it whose one argument it is
    // (the next target, with the entry of FUSED_PUSH_ARGUMENT's). An int64
    // that the variable's record holds goes on without being put into the
-   // record's cell.
+   // record's cell; into the call's parameter too where the kind of
+   // FUSED_PASS_VARIABLE is not 0, as for FUSED_PUSH_ARGUMENT.
    FUSED_RETURN_VARIABLE,
    FUSED_PASS_VARIABLE,
    // A step of one element: the push of a variable at address followed by
@@ -150,7 +153,8 @@ constexpr uint8_t OVSL_FUSED_KEEPS_IF_FALSE = 2;
 constexpr int OVSL_FUSED_MAX_SPILLED = 8;
 
 // Where the loop goes on after a step, and the first element of the step
-// that starts there (0 where none does).
+// that starts there, as an entry (see OVSL_FusedCode::entries; 0 where no
+// step does).
 struct OVSL_FusedTarget
 {
    int32_t address;
@@ -163,6 +167,11 @@ struct OVSL_FusedElement
    uint8_t kind;    // a number of the code: the ShortResult of its kind
    int16_t count;   // values taken or dropped, a spill slot (see the actions), or the step of "i++;" (+1 or -1)
    int32_t address; // the instruction the element comes from
+   // Where that instruction lies in the code, in bytes, and its frame key
+   // without the loop mark (see OVSL_VM): the loop reaches the instruction
+   // with one addition and looks its local up without the code's keys.
+   uint32_t instructionOffset;
+   uint32_t frameKey;
    union
    {
       int64_t integer;
@@ -175,10 +184,24 @@ struct OVSL_FusedElement
    } operand;
 };
 
+// The instruction the element comes from.
+[[gnu::always_inline]] inline const OVSL_Instruction &ElementInstruction(const OVSL_Instruction *code, const OVSL_FusedElement *element)
+{
+   return *reinterpret_cast<const OVSL_Instruction *>(reinterpret_cast<const char *>(code) + element->instructionOffset);
+}
+
+// The first element of the step at an entry.
+[[gnu::always_inline]] inline const OVSL_FusedElement *StepAt(const OVSL_FusedElement *elements, uint32_t entry)
+{
+   return reinterpret_cast<const OVSL_FusedElement *>(reinterpret_cast<const char *>(elements) + entry);
+}
+
 class OVSL_FusedCode
 {
-   // Per address: the index of the first element of the step starting
-   // there, 0 where none does (element 0 is no step's).
+   // Per address: the entry of the step starting there, 0 where none does
+   // (element 0 is no step's). While the code is decoded an entry is the
+   // index of the step's first element, then its offset in bytes, which
+   // the loop adds without scaling it.
    std::vector<uint32_t> m_entries;
    std::vector<OVSL_FusedElement> m_elements;
    // Per address: where the hash map read there found its key last.
@@ -209,12 +232,16 @@ class OVSL_FusedCode
    void resolveTarget(OVSL_FusedTarget *target) const;
    void resolveCallee(const StructArray<OVSL_Instruction> &code, OVSL_FusedTarget *call) const;
    void joinBranches();
+   void addInstructionOffsets();
+   void turnEntriesIntoOffsets();
    void addKnownTrueSteps();
    uint32_t addKnownTrueCopy(uint32_t entry);
 
  public:
    // targets: the code's jump targets (OVSLFindJumpTargets).
    OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets);
+   // The frame keys of the code, one per address, once they are assigned.
+   void takeFrameKeys(const uint32_t *frameKeys);
 
    const uint32_t *entries() const { return m_entries.data(); }
    const OVSL_FusedElement *elements() const { return m_elements.data(); }
@@ -223,7 +250,7 @@ class OVSL_FusedCode
    bool takesStack(int32_t address) const
    {
       uint32_t entry = m_entries[static_cast<size_t>(address)];
-      return entry != 0 && m_elements[entry].action == FUSED_TAKE_STACK;
+      return entry != 0 && StepAt(m_elements.data(), entry)->action == FUSED_TAKE_STACK;
    }
    // The element belongs to a step that the plain instructions, where it
    // finds no short path, take over only once the true it began with is

@@ -41,7 +41,7 @@
 #define DISPATCH_CHECKED()                                                                                                                 \
    do                                                                                                                                      \
    {                                                                                                                                       \
-      if (m_stopFlag.load(std::memory_order_relaxed))                                                                                      \
+      if (isStopRequested())                                                                                                               \
       {                                                                                                                                    \
          m_cp = cp;                                                                                                                        \
          return;                                                                                                                           \
@@ -203,13 +203,13 @@
    L_##opcode##_NUMBER##suffix : right.kind = static_cast<ShortResult>(element->kind);                                                     \
    right.number.integer = element->operand.integer;                                                                                        \
    operate(opcode, value, right)                                                                                                           \
-   L_##opcode##_VARIABLE##suffix : right = pushedValue(code, element->address);                                                            \
+   L_##opcode##_VARIABLE##suffix : right = pushedValue(ElementInstruction(code, element), element->frameKey);                              \
    if (right.kind == ShortResult::NONE)                                                                                                    \
       goto L_PLAIN;                                                                                                                        \
    operate(opcode, value, right)                                                                                                           \
    L_##opcode##_SPILLED##suffix : operate(opcode, spilled[element->count], value)                                                         \
    L_##opcode##_VARIABLE_AND_INTEGER##suffix : if (element->count != 0) Spill(value, &spilled[element->count - 1]);                        \
-   value = pushedValue(code, element->address);                                                                                            \
+   value = pushedValue(ElementInstruction(code, element), element->frameKey);                                                              \
    if (value.kind == ShortResult::NONE)                                                                                                    \
       goto L_PLAIN;                                                                                                                        \
    right.kind = ShortResult::INTEGER;                                                                                                      \
@@ -222,7 +222,7 @@
 #define FUSED_COMPOUND_HANDLER(opcode)                                                                                                     \
    L_##opcode##_INTO:                                                                                                                      \
    {                                                                                                                                       \
-      OVSL_Variable *variable = assignedVariable(code, element->address);                                                                  \
+      OVSL_Variable *variable = assignedVariable(ElementInstruction(code, element), element->frameKey);                                    \
       if (variable == nullptr || pushedVariable(code, element->address - element->count) != variable)                                     \
          goto L_PLAIN;                                                                                                                     \
       ShortNumber number;                                                                                                                  \
@@ -245,12 +245,12 @@
       cp = next.address;                                                                                                                   \
       if (next.entry == 0)                                                                                                                 \
          DISPATCH_CHECKED();                                                                                                               \
-      if (m_stopFlag.load(std::memory_order_relaxed))                                                                                      \
+      if (isStopRequested())                                                                                                               \
       {                                                                                                                                    \
          m_cp = cp;                                                                                                                        \
          return;                                                                                                                           \
       }                                                                                                                                    \
-      element = fusedElements + next.entry;                                                                                                \
+      element = StepAt(fusedElements, next.entry);                                                                                         \
       goto *s_elementHandlers[element->action];                                                                                            \
    } while (0)
 
@@ -264,9 +264,9 @@
       if (first != 0)                                                                                                                      \
       {                                                                                                                                    \
          m_cp = cp;                                                                                                                        \
-         if ((checked) && m_stopFlag.load(std::memory_order_relaxed))                                                                      \
+         if ((checked) && isStopRequested())                                                                                               \
             return;                                                                                                                        \
-         element = fusedElements + first;                                                                                                  \
+         element = StepAt(fusedElements, first);                                                                                           \
          goto *s_elementHandlers[element->action];                                                                                         \
       }                                                                                                                                    \
    } while (0)
@@ -334,7 +334,7 @@ L_TRACE:
    goto L_PLAIN_INSTRUCTION;
 
 L_FUSED:
-   element = fusedElements + fusedEntries[cp];
+   element = StepAt(fusedElements, fusedEntries[cp]);
    goto *s_elementHandlers[element->action];
 
 L_TAKE_STACK:
@@ -361,7 +361,7 @@ L_LOAD_NUMBER:
 L_LOAD_VARIABLE:
    if (element->count != 0)
       Spill(value, &spilled[element->count - 1]);
-   value = pushedValue(code, element->address);
+   value = pushedValue(ElementInstruction(code, element), element->frameKey);
    if (value.kind == ShortResult::NONE)
       goto L_PLAIN;
    NEXT_ELEMENT();
@@ -400,29 +400,29 @@ L_PUSH_ARGUMENT:
    cp = element->operand.next.address;
    m_cp = cp;
    instruction = code + cp;
-   if (element->count != 0 || value.kind != ShortResult::INTEGER || instruction->m_stackItems != 1)
+   if (element->kind == 0 || value.kind != ShortResult::INTEGER)
       goto L_PUSH_ARGUMENT_CELL;
-// The CALL at the position, whose one argument is the int64 value: where
-// the call and its callee's recycled scope allow, the parameter binds it
-// without a cell and the callee's first step starts without a dispatch.
+// The CALL at the position, which takes the int64 value as its one
+// argument without a cell: where its callee's recycled scope allows, the
+// parameter binds it so and the callee's first step starts without a
+// dispatch.
 L_INTEGER_ARGUMENT:
-   if ((m_callFacts[cp] & OVSL_CALL_PLAIN_ARGUMENTS) != 0)
+{
+   int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, value.number.integer, cp + 1);
+   if (entry >= 0)
    {
-      int32_t entry = enterIntegerCall(instruction->m_operand.m_addr, value.number.integer, cp + 1);
-      if (entry >= 0)
-      {
-         cp = entry;
-         START_STEP(element->operand.next.entry, true);
-         DISPATCH_CHECKED();
-      }
+      cp = entry;
+      START_STEP(element->operand.next.entry, true);
+      DISPATCH_CHECKED();
    }
+}
 L_PUSH_ARGUMENT_CELL:
    pushInPlaceOfTaken(element->count, value);
    goto L_OPCODE_CALL;
 
 L_ASSIGN:
 {
-   OVSL_Variable *variable = assignedVariable(code, element->address);
+   OVSL_Variable *variable = assignedVariable(ElementInstruction(code, element), element->frameKey);
    if (variable == nullptr)
       goto L_PLAIN;
    dropTaken(element->count);
@@ -450,8 +450,8 @@ L_BRANCH_KEEPING:
 // its record holds itself.
 L_STEP_VARIABLE:
 {
-   OVSL_Variable *variable = (element->count > 0) ? changedVariable(code, element->address, OPCODE_INC_VARREF, OPCODE_INC)
-                                                  : changedVariable(code, element->address, OPCODE_DEC_VARREF, OPCODE_DEC);
+   OVSL_Variable *variable = (element->count > 0) ? changedVariable(ElementInstruction(code, element), element->frameKey, OPCODE_INC_VARREF, OPCODE_INC)
+                                                  : changedVariable(ElementInstruction(code, element), element->frameKey, OPCODE_DEC_VARREF, OPCODE_DEC);
    if (variable == nullptr)
       goto L_PLAIN;
    OVSL_Value *counter = variable->cellOrNull();
@@ -946,7 +946,7 @@ L_RETURN:
 
 L_RETURN_VARIABLE:
 {
-   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   const OVSL_Variable *variable = pushedVariable(ElementInstruction(code, element), element->frameKey);
    if (variable == nullptr)
       goto L_PLAIN;
    if (variable->cellOrNull() == nullptr && returnsIntoTakingStep())
@@ -962,13 +962,13 @@ L_RETURN_VARIABLE:
 // a cell, as one that a step computed does.
 L_PASS_VARIABLE:
 {
-   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   const OVSL_Variable *variable = pushedVariable(ElementInstruction(code, element), element->frameKey);
    if (variable == nullptr)
       goto L_PLAIN;
    cp = element->address + 1;
    m_cp = cp;
    instruction = code + cp;
-   if (variable->cellOrNull() == nullptr)
+   if (element->kind != 0 && variable->cellOrNull() == nullptr)
    {
       value.kind = ShortResult::INTEGER;
       value.number.integer = variable->heldInteger();
@@ -980,7 +980,7 @@ L_PASS_VARIABLE:
 
 L_PUSH_VARIABLE:
 {
-   const OVSL_Variable *variable = pushedVariable(code, element->address);
+   const OVSL_Variable *variable = pushedVariable(ElementInstruction(code, element), element->frameKey);
    if (variable == nullptr)
       goto L_PLAIN;
    m_dataStack.push(PushedCell(this, variable));

@@ -19,35 +19,44 @@
 // it without looking its name up: through its reference, or as the local
 // this activation found before. Null where the push has to run itself (its
 // first run in a scope, a name the environment may define as a constant, a
-// variable of an outer scope).
-[[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction *code, int32_t address)
+// variable of an outer scope). The frame key is the push's, without the
+// loop mark.
+[[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction &push, uint32_t frameKey)
 {
-   const OVSL_Instruction &push = code[address];
    if (push.m_opCode == OPCODE_PUSH_VARREF)
       return NamedByReference(push);
    if (push.m_opCode == OPCODE_PUSH_VARIABLE && push.m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT)
-      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+      return m_locals->frameVariable(frameKey);
    return nullptr;
+}
+
+[[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction *code, int32_t address)
+{
+   return pushedVariable(code[address], m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
 }
 
 // The same for the assignment or the step that ends a fused step, whose
 // instruction is in its by-name form or rewritten into its reference form
 // (SET or SET_VARREF, INC or INC_VARREF...).
-[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction *code, int32_t address, int referenceForm,
-                                                                      int namedForm)
+[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::changedVariable(const OVSL_Instruction &instruction, uint32_t frameKey,
+                                                                      int referenceForm, int namedForm)
 {
-   const OVSL_Instruction &instruction = code[address];
    int opcode = instruction.m_opCode;
    if (opcode == referenceForm)
       return NamedByReference(instruction);
    if (opcode == namedForm)
-      return m_locals->frameVariable(m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+      return m_locals->frameVariable(frameKey);
    return nullptr;
+}
+
+[[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::assignedVariable(const OVSL_Instruction &instruction, uint32_t frameKey)
+{
+   return changedVariable(instruction, frameKey, OPCODE_SET_VARREF, OPCODE_SET);
 }
 
 [[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::assignedVariable(const OVSL_Instruction *code, int32_t address)
 {
-   return changedVariable(code, address, OPCODE_SET_VARREF, OPCODE_SET);
+   return assignedVariable(code[address], m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
 }
 
 // A variable's value as the short path takes it: loop counters and sums
@@ -76,9 +85,9 @@
 
 // The value of the variable the push at the address names, where the short
 // path takes it; of kind NONE where not.
-[[gnu::always_inline]] inline ShortValue OVSL_VM::pushedValue(const OVSL_Instruction *code, int32_t address)
+[[gnu::always_inline]] inline ShortValue OVSL_VM::pushedValue(const OVSL_Instruction &push, uint32_t frameKey)
 {
-   const OVSL_Variable *variable = pushedVariable(code, address);
+   const OVSL_Variable *variable = pushedVariable(push, frameKey);
    if (variable == nullptr)
       return ShortValue{ShortResult::NONE, {0}};
    return VariableValue(variable);

@@ -330,6 +330,7 @@ void OVSL_VM::assignFrameKeys(const std::vector<bool> &targets)
       m_frameKeys[address] = number * OVSL_FRAME_SLOTS + slot;
    }
    MarkLoops(m_instructions, m_frameKeys);
+   m_fusedCode->takeFrameKeys(m_frameKeys);
    findCallFacts(targets);
    m_frameKeyCount = size;
 }
