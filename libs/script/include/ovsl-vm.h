@@ -599,6 +599,8 @@ class OVSL_VM : public OVSL_ValueManager
    // function that the instruction loop, as large as it is, calls in places.
    [[gnu::always_inline]] bool isStopRequested() const
    {
+      static_assert(sizeof(m_stopFlag) == sizeof(bool) && std::atomic<bool>::is_always_lock_free,
+                    "the stop flag is read as the bool it holds");
       return __atomic_load_n(reinterpret_cast<const bool *>(&m_stopFlag), __ATOMIC_RELAXED);
    }
    // Asks every VM of the process to stop before its next instruction.
