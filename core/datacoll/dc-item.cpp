@@ -32,6 +32,12 @@ DCItem::DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds) : DCObje
    m_sampleCount = src->m_sampleCount;
    m_allRearmedEvent = src->m_allRearmedEvent;
    m_aggregationDisabled = src->m_aggregationDisabled;
+   m_hourlyRetention = src->m_hourlyRetention;
+   m_dailyRetention = src->m_dailyRetention;
+   m_multiplier = src->m_multiplier;
+   m_mappingTableId = src->m_mappingTableId;
+   m_aiHint = src->m_aiHint;
+   m_predictionEngine = src->m_predictionEngine;
    if (shadowCopy)
    {
       for (const auto &value : src->m_cache)
