@@ -63,7 +63,7 @@ DCItem::~DCItem() = default;
 
 DCObject *DCItem::clone() const
 {
-   return new DCItem(this, false);
+   return new DCItem(this, false, true);
 }
 
 int DCItem::getDataType() const

@@ -171,6 +171,20 @@ TEST_F(DCObjectExchangeTest, AJsonUpdateRefusesAWrongTypeAndKeepsWhatItChangedBe
        {R"({"schedules":"0 * * * *"})", RCC_SUCCESS, "schedules", "[]"},
        {R"({"accessList":[3,"x",0.5,4]})", RCC_SUCCESS, "accessList", "[3,4]"},
        {R"({"transformationScript":"return 1;"})", RCC_SUCCESS, "transformationScript", "\"return 1;\""},
+       // The members a single-value item adds.
+       {R"({"dataType":"counter64"})", RCC_SUCCESS, "dataType", "\"counter64\""},
+       {R"({"dataType":2})", RCC_SUCCESS, "dataType", "\"int64\""},
+       {R"({"dataType":"decimal"})", RCC_INVALID_ARGUMENT, "dataType", "\"int32\""},
+       {R"({"deltaCalculation":"simple"})", RCC_SUCCESS, "deltaCalculation", "\"simple\""},
+       {R"({"snmpRawValueType":"ip6Addr"})", RCC_SUCCESS, "snmpRawValueType", "\"ip6Addr\""},
+       {R"({"snmpRawValueType":"text"})", RCC_INVALID_ARGUMENT, "snmpRawValueType", "\"none\""},
+       {R"({"sampleSaveInterval":true})", RCC_INVALID_ARGUMENT, "sampleSaveInterval", "1"},
+       {R"({"sampleSaveInterval":null})", RCC_SUCCESS, "sampleSaveInterval", "0"},
+       {R"({"unitName":"ms","aiHint":null})", RCC_SUCCESS, "unitName", "\"ms\""},
+       {R"({"unitName":"ms","multiplier":"3"})", RCC_INVALID_ARGUMENT, "unitName", "\"ms\""},
+       {R"({"predictionEngine":"averageOfSeventeen"})", RCC_SUCCESS, "predictionEngine", "\"averageOfSevent\""},
+       {R"({"aggregationDisabled":1})", RCC_INVALID_ARGUMENT, "aggregationDisabled", "false"},
+       {R"({"name":5,"dataType":"float"})", RCC_INVALID_ARGUMENT, "dataType", "\"int32\""},
    };
    for (const Case &c : cases)
    {
