@@ -771,6 +771,12 @@ class DCItem : public DCObject
    int64_t m_aggregationWatermark = 0;
 };
 
+// A new item of the kind (DCO_TYPE_ITEM or DCO_TYPE_TABLE) from an exported
+// definition, owned by the caller; null for a kind that cannot be imported.
+DCObject *CreateDCObjectFromImport(int type, ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax,
+                                   ImportContext *context);
+DCObject *CreateDCObjectFromImport(int type, json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);
+
 // The exchange names of delta calculations and of SNMP raw value types, by code.
 extern const CodeLookupElement g_dciDeltaCalculationNames[];
 extern const CodeLookupElement g_dciSnmpRawTypeNames[];

@@ -292,3 +292,17 @@ TEST_F(DCItemImportTest, UnresolvedReferencesAreToldToTheImportLog)
                 L"[WARNING] Mapping table 1b4e28ba-2fa1-11d2-883f-0016d3cca427 referenced by data collection item \"Load\" not found - "
                 L"value mapping left unconfigured\n");
 }
+
+TEST_F(DCItemImportTest, AnImportMakesTheItemOfTheKindItsElementNames)
+{
+   JsonPtr json = ParseJson(R"({"name":"Agent.Uptime"})");
+   std::unique_ptr<DCObject> fromXml(CreateDCObjectFromImport(DCO_TYPE_ITEM, load("<dci><name>Agent.Uptime</name></dci>"), node, true, &context));
+   std::unique_ptr<DCObject> fromJson(CreateDCObjectFromImport(DCO_TYPE_ITEM, json.get(), node, &context));
+   for (DCObject *item : {fromXml.get(), fromJson.get()})
+   {
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->getType(), DCO_TYPE_ITEM);
+      EXPECT_STREQ(item->getName(), L"Agent.Uptime");
+   }
+   EXPECT_EQ(CreateDCObjectFromImport(DCO_TYPE_GENERIC, json.get(), node, &context), nullptr);
+}
