@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr size_t PREDICTION_ENGINE_LIMIT = 15;
 constexpr const wchar_t *JSON_IMPORT_LABEL = L"ImportConfigFromJson()";
 
 // Exports keep the sample count in one byte.
@@ -21,10 +20,6 @@ int32_t ImportedSampleCount(int64_t value)
    return static_cast<int32_t>(value & 0xFF);
 }
 
-int64_t ImportedItemInteger(json_t *json, const char *member, int64_t defaultValue)
-{
-   return json_integer_or(json_object_get(json, member), defaultValue);
-}
 } // namespace
 
 DCItem::DCItem(ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax, ImportContext *context)
@@ -47,8 +42,8 @@ DCItem::DCItem(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, 
 {
    importItemFields(json, context);
    m_aggregationDisabled = json_boolean_or(json_object_get(json, "aggregationDisabled"), false);
-   m_hourlyRetention = static_cast<int32_t>(ImportedItemInteger(json, "hourlyRetention", 0));
-   m_dailyRetention = static_cast<int32_t>(ImportedItemInteger(json, "dailyRetention", 0));
+   m_hourlyRetention = static_cast<int32_t>(json_object_get_integer_or(json, "hourlyRetention", 0));
+   m_dailyRetention = static_cast<int32_t>(json_object_get_integer_or(json, "dailyRetention", 0));
    m_predictionEngine = json_object_get_text(json, "predictionEngine").left(PREDICTION_ENGINE_LIMIT);
    importThresholds(json);
    updateCacheSizeInternal();
@@ -88,15 +83,15 @@ void DCItem::importItemFields(ConfigEntry *config)
 
 void DCItem::importItemFields(json_t *json, ImportContext *context)
 {
-   m_dataType = static_cast<uint8_t>(ImportedItemInteger(json, "dataType", DCI_DATA_TYPE_INT32));
-   m_transformedDataType = static_cast<uint8_t>(ImportedItemInteger(json, "transformedDataType", DCI_DATA_TYPE_NULL));
-   m_deltaCalculation = static_cast<uint8_t>(ImportedItemInteger(json, "delta", DCM_ORIGINAL_VALUE));
-   m_sampleCount = ImportedSampleCount(ImportedItemInteger(json, "samples", 0));
-   m_multiplier = static_cast<int32_t>(ImportedItemInteger(json, "multiplier", 0));
+   m_dataType = static_cast<uint8_t>(json_object_get_integer_or(json, "dataType", DCI_DATA_TYPE_INT32));
+   m_transformedDataType = static_cast<uint8_t>(json_object_get_integer_or(json, "transformedDataType", DCI_DATA_TYPE_NULL));
+   m_deltaCalculation = static_cast<uint8_t>(json_object_get_integer_or(json, "delta", DCM_ORIGINAL_VALUE));
+   m_sampleCount = ImportedSampleCount(json_object_get_integer_or(json, "samples", 0));
+   m_multiplier = static_cast<int32_t>(json_object_get_integer_or(json, "multiplier", 0));
    m_mappingTableId = importedMappingTable(json, context);
-   m_snmpRawValueType = static_cast<uint16_t>(ImportedItemInteger(json, "snmpRawValueType", 0));
-   m_allRearmedEvent = static_cast<uint32_t>(ImportedItemInteger(json, "allThresholdsRearmEvent", 0));
-   m_sampleSaveInterval = static_cast<int32_t>(ImportedItemInteger(json, "sampleSaveInterval", 1));
+   m_snmpRawValueType = static_cast<uint16_t>(json_object_get_integer_or(json, "snmpRawValueType", 0));
+   m_allRearmedEvent = static_cast<uint32_t>(json_object_get_integer_or(json, "allThresholdsRearmEvent", 0));
+   m_sampleSaveInterval = static_cast<int32_t>(json_object_get_integer_or(json, "sampleSaveInterval", 1));
    json_t *unitName = json_object_get(json, "unitName");
    m_unitName = json_is_string(unitName) ? SharedString(String(json_string_value(unitName))) : SharedString();
 }
@@ -116,7 +111,7 @@ uint32_t DCItem::importedMappingTable(json_t *json, ImportContext *context) cons
                       json_string_value(guidText), m_description.cstr());
       return id;
    }
-   if ((ImportedItemInteger(json, "mappingTableId", 0) != 0) && (context != nullptr))
+   if ((json_object_get_integer_or(json, "mappingTableId", 0) != 0) && (context != nullptr))
       context->log(IMPORT_LOG_WARNING, JSON_IMPORT_LABEL,
                    L"Data collection item \"%ls\" references a mapping table by numeric ID without GUID - value mapping left unconfigured",
                    m_description.cstr());

@@ -20,17 +20,9 @@
 
 namespace
 {
-constexpr size_t JSON_PREDICTION_ENGINE_LIMIT = 15;
-
 json_t *CodeName(int code, const CodeLookupElement *names, const wchar_t *defaultName)
 {
    return json_string_w(CodeToText(code, names, defaultName));
-}
-
-// Absent texts go as null.
-json_t *TextOrNull(const SharedString &text)
-{
-   return text.isNull() ? json_null() : json_string_w(text.cstr());
 }
 
 void SetTextIfNotBlank(json_t *record, const char *member, const SharedString &text)
@@ -52,17 +44,6 @@ template <typename T> bool ReadNamedCode(json_t *json, const char *member, const
    return true;
 }
 
-bool ReadFlag(json_t *json, const char *member, bool *field)
-{
-   json_t *value = json_object_get(json, member);
-   if (value == nullptr)
-      return true;
-   if (!json_is_boolean(value))
-      return false;
-   *field = json_is_true(value);
-   return true;
-}
-
 bool ReadPredictionEngine(json_t *json, String *field)
 {
    json_t *value = json_object_get(json, "predictionEngine");
@@ -75,7 +56,7 @@ bool ReadPredictionEngine(json_t *json, String *field)
    }
    if (!json_is_string(value))
       return false;
-   *field = String(json_string_value(value)).left(JSON_PREDICTION_ENGINE_LIMIT);
+   *field = String(json_string_value(value)).left(DCItem::PREDICTION_ENGINE_LIMIT);
    return true;
 }
 
@@ -121,12 +102,12 @@ json_t *DCItem::toJson()
    json_object_set_new(root, "prevValueTimeStamp",
                        (m_prevValueTimestamp != 0) ? json_string(FormatISO8601TimestampMs(m_prevValueTimestamp).c_str()) : json_null());
    json_object_set_new(root, "multiplier", json_integer(m_multiplier));
-   json_object_set_new(root, "unitName", TextOrNull(m_unitName));
+   json_object_set_new(root, "unitName", JsonTextOrNull(m_unitName));
    json_object_set_new(root, "mappingTableId", json_integer(m_mappingTableId));
    json_object_set_new(root, "snmpRawValueType", CodeName(m_snmpRawValueType, g_dciSnmpRawTypeNames, L"none"));
    json_object_set_new(root, "predictionEngine", json_string_w(m_predictionEngine));
    json_object_set_new(root, "allThresholdsRearmEvent", json_integer(m_allRearmedEvent));
-   json_object_set_new(root, "aiHint", TextOrNull(m_aiHint));
+   json_object_set_new(root, "aiHint", JsonTextOrNull(m_aiHint));
    json_object_set_new(root, "aggregationDisabled", json_boolean(m_aggregationDisabled));
    json_object_set_new(root, "hourlyRetention", json_integer(m_hourlyRetention));
    json_object_set_new(root, "dailyRetention", json_integer(m_dailyRetention));
@@ -148,7 +129,7 @@ uint32_t DCItem::updateFromJSON(json_t *json, bool isNew)
                 ReadJsonInteger(json, "multiplier", &m_multiplier) && ReadJsonInteger(json, "hourlyRetention", &m_hourlyRetention) &&
                 ReadJsonInteger(json, "dailyRetention", &m_dailyRetention) && ReadJsonInteger(json, "mappingTableId", &m_mappingTableId) &&
                 ReadJsonInteger(json, "allThresholdsRearmEvent", &m_allRearmedEvent) &&
-                ReadFlag(json, "aggregationDisabled", &m_aggregationDisabled);
+                ReadJsonFlag(json, "aggregationDisabled", &m_aggregationDisabled);
    if (!valid)
       return RCC_INVALID_ARGUMENT;
    updateThresholdsFromJson(json_object_get(json, "thresholds"));
@@ -214,8 +195,8 @@ json_t *DCItem::createExportRecord() const
    json_t *record = json_object();
    json_object_set_new(record, "id", json_integer(m_id));
    json_object_set_new(record, "guid", json_string_w(m_guid.toString()));
-   json_object_set_new(record, "name", TextOrNull(m_name));
-   json_object_set_new(record, "description", TextOrNull(m_description));
+   json_object_set_new(record, "name", JsonTextOrNull(m_name));
+   json_object_set_new(record, "description", JsonTextOrNull(m_description));
    json_object_set_new(record, "dataType", json_integer(m_dataType));
    json_object_set_new(record, "transformedDataType", json_integer(m_transformedDataType));
    json_object_set_new(record, "samples", json_integer(m_sampleCount));
@@ -225,20 +206,20 @@ json_t *DCItem::createExportRecord() const
    json_object_set_new(record, "interval", json_string_w(m_pollingIntervalSrc));
    json_object_set_new(record, "retentionType", json_integer(m_retentionType));
    json_object_set_new(record, "retention", json_string_w(m_retentionTimeSrc));
-   json_object_set_new(record, "systemTag", TextOrNull(m_systemTag));
-   json_object_set_new(record, "userTag", TextOrNull(m_userTag));
+   json_object_set_new(record, "systemTag", JsonTextOrNull(m_systemTag));
+   json_object_set_new(record, "userTag", JsonTextOrNull(m_userTag));
    json_object_set_new(record, "delta", json_integer(m_deltaCalculation));
    json_object_set_new(record, "flags", json_integer(m_flags));
    json_object_set_new(record, "snmpRawValueType", json_integer(m_snmpRawValueType));
    json_object_set_new(record, "snmpPort", json_integer(m_snmpPort));
    json_object_set_new(record, "snmpVersion", json_integer(m_snmpVersion));
-   json_object_set_new(record, "snmpContext", TextOrNull(m_snmpContext));
-   json_object_set_new(record, "snmpAgentName", TextOrNull(m_snmpAgentName));
+   json_object_set_new(record, "snmpContext", JsonTextOrNull(m_snmpContext));
+   json_object_set_new(record, "snmpAgentName", JsonTextOrNull(m_snmpAgentName));
    json_object_set_new(record, "instanceDiscoveryMethod", json_integer(m_instanceDiscoveryMethod));
    json_object_set_new(record, "instanceRetentionTime", json_integer(m_instanceRetentionTime));
-   json_object_set_new(record, "comments", TextOrNull(m_comments));
+   json_object_set_new(record, "comments", JsonTextOrNull(m_comments));
    json_object_set_new(record, "isDisabled", json_boolean(m_status == ITEM_STATUS_DISABLED));
-   json_object_set_new(record, "unitName", TextOrNull(m_unitName));
+   json_object_set_new(record, "unitName", JsonTextOrNull(m_unitName));
    json_object_set_new(record, "multiplier", json_integer(m_multiplier));
    json_object_set_new(record, "mappingTableId", json_integer(m_mappingTableId));
    uuid mappingTable = (m_mappingTableId != 0) ? GetMappingTableGuid(m_mappingTableId) : uuid();

@@ -86,10 +86,6 @@ StringList *ImportedSchedules(json_t *json)
    return list;
 }
 
-int64_t ImportedInteger(json_t *json, const char *member, int64_t defaultValue)
-{
-   return json_integer_or(json_object_get(json, member), defaultValue);
-}
 
 } // namespace
 
@@ -197,8 +193,8 @@ void DCObject::importDefinition(json_t *json, ImportContext *context)
    m_description = json_is_string(description) ? SharedString(String(json_string_value(description))) : m_name;
    m_systemTag = SharedString(json_object_get_text(json, "systemTag"));
    m_userTag = SharedString(json_object_get_text(json, "userTag"));
-   m_origin = static_cast<uint8_t>(ImportedInteger(json, "origin", DCI_ORIGIN_INTERNAL));
-   m_flags = static_cast<uint32_t>(ImportedInteger(json, "flags", 0));
+   m_origin = static_cast<uint8_t>(json_object_get_integer_or(json, "origin", DCI_ORIGIN_INTERNAL));
+   m_flags = static_cast<uint32_t>(json_object_get_integer_or(json, "flags", 0));
    m_pollingIntervalSrc = json_object_get_text(json, "interval");
    m_retentionTimeSrc = json_object_get_text(json, "retention");
 
@@ -210,17 +206,17 @@ void DCObject::importDefinition(json_t *json, ImportContext *context)
                                        json_object_get_text(sourceNode, "name"), context);
 
    m_perfTabSettings = SharedString(json_object_get_text(json, "perfTabSettings"));
-   m_snmpPort = static_cast<uint16_t>(ImportedInteger(json, "snmpPort", 0));
-   m_snmpVersion = static_cast<int32_t>(ImportedInteger(json, "snmpVersion", SNMP_VERSION_NOT_SET));
+   m_snmpPort = static_cast<uint16_t>(json_object_get_integer_or(json, "snmpPort", 0));
+   m_snmpVersion = static_cast<int32_t>(json_object_get_integer_or(json, "snmpVersion", SNMP_VERSION_NOT_SET));
    m_snmpContext = SharedString(json_object_get_text(json, "snmpContext"));
    m_snmpAgentName = SharedString(json_object_get_text(json, "snmpAgentName"));
    setTransformationScriptInternal(json_object_get_text(json, "transformation"));
    m_schedules.reset(ImportedSchedules(json));
-   m_instanceDiscoveryMethod = static_cast<uint16_t>(ImportedInteger(json, "instanceDiscoveryMethod", IDM_NONE));
+   m_instanceDiscoveryMethod = static_cast<uint16_t>(json_object_get_integer_or(json, "instanceDiscoveryMethod", IDM_NONE));
    m_instanceDiscoveryData = SharedString(json_object_get_text(json, "instanceDiscoveryData"));
    setInstanceFilter(json_object_get_text(json, "instanceFilter"));
    m_instanceName = SharedString(json_object_get_text(json, "instance"));
-   m_instanceRetentionTime = static_cast<int32_t>(ImportedInteger(json, "instanceRetentionTime", -1));
+   m_instanceRetentionTime = static_cast<int32_t>(json_object_get_integer_or(json, "instanceRetentionTime", -1));
 }
 
 uint32_t DCObject::resolveSourceNode(const uuid &guid, bool localManagement, const wchar_t *name, ImportContext *context) const

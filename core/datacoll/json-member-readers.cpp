@@ -1,5 +1,10 @@
 #include "json-member-readers.h"
 
+json_t *JsonTextOrNull(const SharedString &text)
+{
+   return text.isNull() ? json_null() : json_string_w(text.cstr());
+}
+
 bool ReadJsonText(json_t *json, const char *member, SharedString *field)
 {
    json_t *value = json_object_get(json, member);
@@ -28,5 +33,16 @@ bool ReadJsonCode(json_t *value, const CodeLookupElement *names, int *code)
    if (named < 0)
       return false;
    *code = named;
+   return true;
+}
+
+bool ReadJsonFlag(json_t *json, const char *member, bool *field)
+{
+   json_t *value = json_object_get(json, member);
+   if (value == nullptr)
+      return true;
+   if (!json_is_boolean(value))
+      return false;
+   *field = json_is_true(value);
    return true;
 }

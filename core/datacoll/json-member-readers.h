@@ -7,6 +7,9 @@
 #include <ovsharedstring.h>
 #include <ovtext.h>
 
+// An absent text as null.
+json_t *JsonTextOrNull(const SharedString &text);
+
 // A text sets, null clears.
 bool ReadJsonText(json_t *json, const char *member, SharedString *field);
 
@@ -24,3 +27,6 @@ template <typename T> bool ReadJsonInteger(json_t *json, const char *member, T *
 // A name from the table or a plain code of a present value; false for an
 // unknown name or a value of another type.
 bool ReadJsonCode(json_t *value, const CodeLookupElement *names, int *code);
+
+// true or false only.
+bool ReadJsonFlag(json_t *json, const char *member, bool *field);

@@ -478,6 +478,9 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
 class DCItem : public DCObject
 {
  public:
+   // Prediction engine names are cut to this many characters.
+   static constexpr size_t PREDICTION_ENGINE_LIMIT = 15;
+
    DCItem(uint32_t id, const wchar_t *name, int origin, int dataType, int scheduleType, const wchar_t *pollingInterval, int retentionType,
           const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner, const wchar_t *description = nullptr,
           const wchar_t *systemTag = nullptr);

@@ -144,7 +144,9 @@ TEST_F(DCItemExchangeTest, AClientsThresholdListIsMergedByIdentifier)
          // Kept thresholds keep their state; new ones have none.
          EXPECT_EQ(threshold->getCurrentSeverity(), (c.keptIds[k] != 0) ? 3 : 0);
          if (c.keptIds[k] != 0)
+         {
             EXPECT_EQ(ids[k], c.keptIds[k]);
+         }
       }
       JsonPtr exported(item->createExportRecord(), json_decref);
       EXPECT_EQ(DumpJson(json_object_get(exported.get(), "thresholds")) != "absent", c.hasList);
@@ -180,9 +182,13 @@ TEST_F(DCItemExchangeTest, AJsonThresholdListKeepsTheThresholdsItNames)
          std::unique_ptr<Threshold> threshold = item->getThresholdCopy(ids[k]);
          EXPECT_EQ(threshold->getCurrentSeverity(), (c.keptIds[k] != 0) ? 3 : 0);
          if (c.keptIds[k] != 0)
+         {
             EXPECT_EQ(ids[k], c.keptIds[k]);
+         }
          else
+         {
             EXPECT_TRUE((ids[k] != 7) && (ids[k] != 9) && (ids[k] != 12345));
+         }
       }
    }
    std::shared_ptr<CountingItem> item = itemWithThresholds({9});
