@@ -2,7 +2,8 @@
 // made from it: texts expanded for each target, the item's own fields
 // copied, thresholds kept up to the first one that differs and copied anew
 // from there, items that override their template left alone, and the
-// copies' thresholds bound to their own item and target.
+// copies' thresholds bound to their own item and target; an update waits
+// while the template item is being changed.
 #include "dc-test-fixture.h"
 #include "item-thresholds.h"
 #include "json-test-helpers.h"
@@ -11,10 +12,22 @@
 #include <ovcore-datacoll-threshold.h>
 #include <ovcore-ids.h>
 
+#include <chrono>
+#include <future>
 #include <vector>
 
 namespace
 {
+// A template item whose lock the test can hold, as a client's change of
+// the template item does while it runs.
+class LockableItem : public DCItem
+{
+ public:
+   using DCItem::DCItem;
+   void lock() { m_mutex.lock(); }
+   void unlock() { m_mutex.unlock(); }
+};
+
 class DCItemTemplateTest : public DataCollectionTest
 {
  protected:
@@ -23,7 +36,7 @@ class DCItemTemplateTest : public DataCollectionTest
       DataCollectionTest::SetUp();
       edge = Insert(std::make_shared<Node>(L"edge", Address(L"10.7.0.2"), 0));
       linuxTemplate = Insert(std::make_shared<Template>(L"Linux"));
-      source = std::make_shared<DCItem>(CreateUniqueId(IDG_ITEM), L"CPU of %{node_name}", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT,
+      source = std::make_shared<LockableItem>(CreateUniqueId(IDG_ITEM), L"CPU of %{node_name}", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT,
                                         DCI_SCHEDULE_CUSTOM, L"30", DCI_RETENTION_DEFAULT, nullptr, linuxTemplate);
       source->setUnitName(L"%");
       for (const wchar_t *value : {L"80", L"90", L"95"})
@@ -58,7 +71,7 @@ class DCItemTemplateTest : public DataCollectionTest
 
    std::shared_ptr<Node> edge;
    std::shared_ptr<Template> linuxTemplate;
-   std::shared_ptr<DCItem> source;
+   std::shared_ptr<LockableItem> source;
 };
 } // namespace
 
@@ -132,4 +145,16 @@ TEST_F(DCItemTemplateTest, AnItemThatOverridesItsTemplateStaysAsItIs)
    EXPECT_STREQ(onHost->getUnitName(), L"own");
    EXPECT_TRUE(thresholdIds(*onHost).empty());
    EXPECT_STREQ(onHost->getName(), L"CPU of host");
+}
+
+TEST_F(DCItemTemplateTest, AnUpdateWaitsUntilTheTemplateItemIsNoLongerBeingChanged)
+{
+   std::shared_ptr<DCItem> onHost = copyOnto(node);
+   source->lock();
+   source->setUnitName(L"changed meanwhile");
+   std::future<void> update = std::async(std::launch::async, [&] { onHost->updateFromTemplate(source.get()); });
+   EXPECT_EQ(update.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+   source->unlock();
+   update.get();
+   EXPECT_STREQ(onHost->getUnitName(), L"changed meanwhile");
 }
