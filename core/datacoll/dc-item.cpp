@@ -190,6 +190,9 @@ std::shared_ptr<DCObjectInfo> DCItem::createDescriptorInternal() const
    std::shared_ptr<DCObjectInfo> info = DCObject::createDescriptorInternal();
    info->m_dataType = m_dataType;
    info->m_transformedDataType = m_transformedDataType;
+   info->m_unitName = m_unitName;
+   info->m_multiplier = m_multiplier;
+   info->m_mappingTableId = m_mappingTableId;
    if (m_thresholds == nullptr)
       return info;
    for (int i = 0; i < m_thresholds->size(); i++)
