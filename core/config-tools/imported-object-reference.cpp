@@ -24,7 +24,7 @@ uint32_t ResolveImportedObjectReference(const uuid &guid, bool localManagement, 
 {
    uint32_t id = FindReferencedObject(guid, localManagement, name, objectClass);
    if ((id == 0) && (context != nullptr))
-      context->log(IMPORT_LOG_WARNING, L"ResolveImportedObjectReference()", L"%ls \"%ls\" (GUID %ls) referenced by %ls was not found", label,
-                   (name != nullptr) ? name : L"", guid.toString().cstr(), referencedBy);
+      context->log(IMPORT_LOG_WARNING, L"ResolveImportedObjectReference()", L"%ls \"%ls\" (GUID %ls) referenced by %ls was not found",
+                   label, (name != nullptr) ? name : L"", guid.toString().cstr(), referencedBy);
    return id;
 }

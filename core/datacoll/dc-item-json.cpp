@@ -80,10 +80,8 @@ const CodeLookupElement g_dciDeltaCalculationNames[] = {{DCM_ORIGINAL_VALUE, L"n
                                                         {DCM_AVERAGE_PER_MINUTE, L"averagePerMinute"},
                                                         {0, nullptr}};
 
-const CodeLookupElement g_dciSnmpRawTypeNames[] = {{0, L"none"},   {1, L"int32"},  {2, L"uint32"},
-                                                   {3, L"int64"},  {4, L"uint64"}, {5, L"double"},
-                                                   {6, L"ipAddr"}, {7, L"macAddr"}, {8, L"ip6Addr"},
-                                                   {0, nullptr}};
+const CodeLookupElement g_dciSnmpRawTypeNames[] = {{0, L"none"},   {1, L"int32"},  {2, L"uint32"},  {3, L"int64"},   {4, L"uint64"},
+                                                   {5, L"double"}, {6, L"ipAddr"}, {7, L"macAddr"}, {8, L"ip6Addr"}, {0, nullptr}};
 
 json_t *DCItem::toJson()
 {
@@ -125,8 +123,9 @@ uint32_t DCItem::updateFromJSON(json_t *json, bool isNew)
                 ReadNamedCode(json, "transformedDataType", g_dciDataTypeNames, &m_transformedDataType) &&
                 ReadNamedCode(json, "deltaCalculation", g_dciDeltaCalculationNames, &m_deltaCalculation) &&
                 ReadNamedCode(json, "snmpRawValueType", g_dciSnmpRawTypeNames, &m_snmpRawValueType) &&
-                ReadJsonInteger(json, "sampleCount", &m_sampleCount) && ReadJsonInteger(json, "sampleSaveInterval", &m_sampleSaveInterval) &&
-                ReadJsonInteger(json, "multiplier", &m_multiplier) && ReadJsonInteger(json, "hourlyRetention", &m_hourlyRetention) &&
+                ReadJsonInteger(json, "sampleCount", &m_sampleCount) &&
+                ReadJsonInteger(json, "sampleSaveInterval", &m_sampleSaveInterval) && ReadJsonInteger(json, "multiplier", &m_multiplier) &&
+                ReadJsonInteger(json, "hourlyRetention", &m_hourlyRetention) &&
                 ReadJsonInteger(json, "dailyRetention", &m_dailyRetention) && ReadJsonInteger(json, "mappingTableId", &m_mappingTableId) &&
                 ReadJsonInteger(json, "allThresholdsRearmEvent", &m_allRearmedEvent) &&
                 ReadJsonFlag(json, "aggregationDisabled", &m_aggregationDisabled);

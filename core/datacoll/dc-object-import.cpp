@@ -24,11 +24,13 @@ constexpr uint32_t LEGACY_ADVANCED_SCHEDULE_FLAG = 0x1;
 constexpr uint32_t LEGACY_NO_STORAGE_FLAG = 0x200;
 
 // Older exports named the interface system tags with dashes.
-const wchar_t *const LEGACY_SYSTEM_TAGS[][2] = {
-    {L"iface-inbound-bits", L"iface.inbound.bits"},   {L"iface-inbound-bytes", L"iface.inbound.bytes"},
-    {L"iface-inbound-util", L"iface.inbound.util"},   {L"iface-outbound-bits", L"iface.outbound.bits"},
-    {L"iface-outbound-bytes", L"iface.outbound.bytes"}, {L"iface-outbound-util", L"iface.outbound.util"},
-    {L"iface-speed", L"iface.speed"}};
+const wchar_t *const LEGACY_SYSTEM_TAGS[][2] = {{L"iface-inbound-bits", L"iface.inbound.bits"},
+                                                {L"iface-inbound-bytes", L"iface.inbound.bytes"},
+                                                {L"iface-inbound-util", L"iface.inbound.util"},
+                                                {L"iface-outbound-bits", L"iface.outbound.bits"},
+                                                {L"iface-outbound-bytes", L"iface.outbound.bytes"},
+                                                {L"iface-outbound-util", L"iface.outbound.util"},
+                                                {L"iface-speed", L"iface.speed"}};
 
 const wchar_t *CurrentSystemTag(const wchar_t *tag)
 {
@@ -86,7 +88,6 @@ StringList *ImportedSchedules(json_t *json)
    return list;
 }
 
-
 } // namespace
 
 DCObject::DCObject(ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax, ImportContext *context)
@@ -118,7 +119,8 @@ DCObject::DCObject(json_t *json, const std::shared_ptr<DataCollectionOwner> &own
    json_t *retentionType = json_object_get(json, "retentionType");
    m_pollingScheduleType =
        static_cast<uint8_t>(json_integer_or(scheduleType, DerivedTimeSettingType(false, DCI_SCHEDULE_DEFAULT, m_pollingIntervalSrc)));
-   m_retentionType = static_cast<uint8_t>(json_integer_or(retentionType, DerivedTimeSettingType(false, DCI_RETENTION_DEFAULT, m_retentionTimeSrc)));
+   m_retentionType =
+       static_cast<uint8_t>(json_integer_or(retentionType, DerivedTimeSettingType(false, DCI_RETENTION_DEFAULT, m_retentionTimeSrc)));
    updateTimeIntervalsInternal();
 }
 
@@ -166,9 +168,9 @@ void DCObject::importDefinition(ConfigEntry *config, bool scriptsInV5Syntax, Imp
    if (sourceNode != nullptr)
    {
       const wchar_t *guidText = sourceNode->getSubEntryValue(L"guid");
-      m_sourceNode = resolveSourceNode((guidText != nullptr) ? uuid::parse(guidText) : uuid(),
-                                       sourceNode->getSubEntryValueAsBoolean(L"localManagement"), sourceNode->getSubEntryValue(L"name"),
-                                       context);
+      m_sourceNode =
+          resolveSourceNode((guidText != nullptr) ? uuid::parse(guidText) : uuid(),
+                            sourceNode->getSubEntryValueAsBoolean(L"localManagement"), sourceNode->getSubEntryValue(L"name"), context);
    }
 
    m_perfTabSettings = SharedString(config->getSubEntryValue(L"perfTabSettings"));

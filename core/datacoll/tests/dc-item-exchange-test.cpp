@@ -81,9 +81,21 @@ TEST_F(DCItemExchangeTest, TheMessageCarriesTheItemsOwnFieldsToAnotherItem)
    target->updateFromMessage(msg, &numNew, &indexes, &ids);
    MemFree(indexes);
    MemFree(ids);
-   const char *members[] = {"dataType",     "transformedDataType", "deltaCalculation", "sampleCount",      "sampleSaveInterval",
-                            "multiplier",   "unitName",            "mappingTableId",   "snmpRawValueType", "allThresholdsRearmEvent",
-                            "aiHint",       "aggregationDisabled", "hourlyRetention",  "dailyRetention",   "name"};
+   const char *members[] = {"dataType",
+                            "transformedDataType",
+                            "deltaCalculation",
+                            "sampleCount",
+                            "sampleSaveInterval",
+                            "multiplier",
+                            "unitName",
+                            "mappingTableId",
+                            "snmpRawValueType",
+                            "allThresholdsRearmEvent",
+                            "aiHint",
+                            "aggregationDisabled",
+                            "hourlyRetention",
+                            "dailyRetention",
+                            "name"};
    for (const char *name : members)
       EXPECT_EQ(member(*target, name), member(*source, name)) << name;
    // Another item's threshold cannot be named: the element is dropped.
@@ -98,7 +110,7 @@ TEST_F(DCItemExchangeTest, AClientsThresholdListIsMergedByIdentifier)
       const char *name;
       std::vector<uint32_t> current;
       std::vector<ClientThreshold> sent;
-      std::vector<uint32_t> keptIds;  // 0 marks a new threshold's place
+      std::vector<uint32_t> keptIds; // 0 marks a new threshold's place
       std::vector<uint32_t> newIndexes;
       bool hasList;
    } cases[] = {
@@ -160,7 +172,7 @@ TEST_F(DCItemExchangeTest, AJsonThresholdListKeepsTheThresholdsItNames)
    struct Case
    {
       const char *json;
-      std::vector<uint32_t> keptIds;  // 0 marks a new threshold's place
+      std::vector<uint32_t> keptIds; // 0 marks a new threshold's place
    } cases[] = {
        {R"({"thresholds":[{"id":9,"value":"50"}]})", {9}},
        {R"({"thresholds":[{"id":9},{"value":"70"},{"id":7}]})", {9, 0, 7}},

@@ -21,8 +21,7 @@ void DropIdentifiers(json_t *record)
    json_object_del(record, "id");
    size_t i;
    json_t *threshold;
-   json_array_foreach(json_object_get(record, "thresholds"), i, threshold)
-      json_object_del(threshold, "id");
+   json_array_foreach(json_object_get(record, "thresholds"), i, threshold) json_object_del(threshold, "id");
 }
 
 const char FULL_XML_DEFINITION[] = R"(<dci id="42">
@@ -206,8 +205,8 @@ TEST_F(DCItemImportTest, SparseDefinitionsTakeDefaultsAndDeriveTheirTypes)
       int retentionType;
    } cases[] = {
        {"bare", "<dci/>", "{}", DCI_SCHEDULE_DEFAULT, DCI_SCHEDULE_DEFAULT, DCI_RETENTION_DEFAULT},
-       {"legacy advanced flag", "<dci><flags>1</flags><interval>0</interval></dci>", R"({"flags":1,"interval":"0"})",
-        DCI_SCHEDULE_ADVANCED, DCI_SCHEDULE_DEFAULT, DCI_RETENTION_DEFAULT},
+       {"legacy advanced flag", "<dci><flags>1</flags><interval>0</interval></dci>", R"({"flags":1,"interval":"0"})", DCI_SCHEDULE_ADVANCED,
+        DCI_SCHEDULE_DEFAULT, DCI_RETENTION_DEFAULT},
        {"legacy flag with interval", "<dci><flags>1</flags><interval>30</interval></dci>", R"({"flags":1,"interval":"30"})",
         DCI_SCHEDULE_ADVANCED, DCI_SCHEDULE_CUSTOM, DCI_RETENTION_DEFAULT},
        {"advanced schedule", "<dci><scheduleType>1</scheduleType><advancedSchedule>1</advancedSchedule></dci>", R"({"scheduleType":"1"})",
@@ -296,7 +295,8 @@ TEST_F(DCItemImportTest, UnresolvedReferencesAreToldToTheImportLog)
 TEST_F(DCItemImportTest, AnImportMakesTheItemOfTheKindItsElementNames)
 {
    JsonPtr json = ParseJson(R"({"name":"Agent.Uptime"})");
-   std::unique_ptr<DCObject> fromXml(CreateDCObjectFromImport(DCO_TYPE_ITEM, load("<dci><name>Agent.Uptime</name></dci>"), node, true, &context));
+   std::unique_ptr<DCObject> fromXml(
+       CreateDCObjectFromImport(DCO_TYPE_ITEM, load("<dci><name>Agent.Uptime</name></dci>"), node, true, &context));
    std::unique_ptr<DCObject> fromJson(CreateDCObjectFromImport(DCO_TYPE_ITEM, json.get(), node, &context));
    for (DCObject *item : {fromXml.get(), fromJson.get()})
    {

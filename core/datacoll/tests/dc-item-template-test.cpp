@@ -37,7 +37,7 @@ class DCItemTemplateTest : public DataCollectionTest
       edge = Insert(std::make_shared<Node>(L"edge", Address(L"10.7.0.2"), 0));
       linuxTemplate = Insert(std::make_shared<Template>(L"Linux"));
       source = std::make_shared<LockableItem>(CreateUniqueId(IDG_ITEM), L"CPU of %{node_name}", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT,
-                                        DCI_SCHEDULE_CUSTOM, L"30", DCI_RETENTION_DEFAULT, nullptr, linuxTemplate);
+                                              DCI_SCHEDULE_CUSTOM, L"30", DCI_RETENTION_DEFAULT, nullptr, linuxTemplate);
       source->setUnitName(L"%");
       for (const wchar_t *value : {L"80", L"90", L"95"})
       {
@@ -119,7 +119,7 @@ TEST_F(DCItemTemplateTest, ThresholdsUpToTheFirstDifferenceKeepTheirIdentityAndS
 
    std::vector<uint32_t> templateIds = thresholdIds(*source);
    JsonPtr change = ParseJson("{\"thresholds\":[{\"id\":" + std::to_string(templateIds[0]) + "},{\"id\":" + std::to_string(templateIds[1]) +
-                      ",\"value\":\"85\"},{\"id\":" + std::to_string(templateIds[2]) + "}]}");
+                              ",\"value\":\"85\"},{\"id\":" + std::to_string(templateIds[2]) + "}]}");
    ASSERT_EQ(source->updateFromJSON(change.get(), false), 0u);
    for (const std::shared_ptr<DCItem> &item : {onHost, onEdge})
       item->updateFromTemplate(source.get());
