@@ -4,8 +4,9 @@
 // value: identity, owner link, texts, origin, status, schedule and
 // retention, the transformation and instance filter scripts, instance
 // discovery settings, the access list and the state the collector uses to
-// decide when to poll; it stores its custom schedules and access list and
-// exchanges these common fields with clients, in messages and in JSON. A
+// decide when to poll; it stores its custom schedules and access list,
+// exchanges these common fields with clients, in messages and in JSON, and
+// takes them from exported definitions (XML or JSON) and template items. A
 // DCItem keeps its newest values in a value cache (newest first) and its
 // thresholds in evaluation order, and takes every new value and collection
 // error of the item.
@@ -20,7 +21,8 @@
 // which runs its script with the mutex released, and new-value processing,
 // which releases it while the transformation script runs and while storage
 // drivers get a copy of the item. Lock order: the owner's
-// item list lock before an item's mutex, never the other way round.
+// item list lock before an item's mutex, never the other way round, and a
+// template item's mutex before the mutex of an item made from it.
 #pragma once
 
 #include "ovcore-datacoll-error.h"
