@@ -75,8 +75,7 @@ enum ItemColumn
 };
 
 // The columns written, in binding order; the key item_id follows them.
-// The columns of fields items do not have yet (multiplier, prediction engine, anomaly profile, AI hint, hourly and daily
-// retention, mapping table) are left to the table's nulls.
+// The anomaly profile columns are left to the table's nulls.
 const wchar_t *const s_itemColumns[] = {L"node_id",
                                         L"template_id",
                                         L"name",
@@ -122,6 +121,12 @@ const wchar_t *const s_itemColumns[] = {L"node_id",
                                         L"aggregation_disabled",
                                         L"aggregation_watermark",
                                         L"snmp_agent_name",
+                                        L"multiplier",
+                                        L"npe_name",
+                                        L"ai_hint",
+                                        L"hourly_retention",
+                                        L"daily_retention",
+                                        L"mapping_table_id",
                                         nullptr};
 
 constexpr int ITEM_COLUMN_COUNT = sizeof(s_itemColumns) / sizeof(s_itemColumns[0]) - 1;
@@ -195,6 +200,12 @@ void DCItem::readItemRow(db_result_t *result, int row)
    m_aggregationDisabled = DBGetFieldInt32(result, row, COL_AGGREGATION_DISABLED) != 0;
    m_aggregationWatermark = DBGetFieldInt64(result, row, COL_AGGREGATION_WATERMARK);
    m_snmpAgentName = DBGetFieldAsSharedString(result, row, COL_SNMP_AGENT_NAME);
+   m_multiplier = DBGetFieldInt32(result, row, COL_MULTIPLIER);
+   m_predictionEngine = DBGetFieldAsString(result, row, COL_NPE_NAME);
+   m_aiHint = DBGetFieldAsSharedString(result, row, COL_AI_HINT);
+   m_hourlyRetention = DBGetFieldInt32(result, row, COL_HOURLY_RETENTION);
+   m_dailyRetention = DBGetFieldInt32(result, row, COL_DAILY_RETENTION);
+   m_mappingTableId = DBGetFieldUInt32(result, row, COL_MAPPING_TABLE_ID);
 }
 
 // Spreads the first polls of a start-up over half of each interval, so
@@ -282,6 +293,12 @@ void DCItem::bindItemColumns(db_statement_t *statement) const
    bindText(m_aggregationDisabled ? L"1" : L"0", 1);
    bindTime(m_aggregationWatermark);
    bindText(m_snmpAgentName.cstr(), 63);
+   bindInteger(m_multiplier);
+   bindText(m_predictionEngine.cstr(), 15);
+   bindText(m_aiHint.cstr(), 2000);
+   bindInteger(m_hourlyRetention);
+   bindInteger(m_dailyRetention);
+   bindUnsigned(m_mappingTableId);
    DBBind(statement, ITEM_COLUMN_COUNT + 1, DB_SQLTYPE_INTEGER, m_id);
 }
 

@@ -32,6 +32,12 @@ DCItem::DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds) : DCObje
    m_sampleCount = src->m_sampleCount;
    m_allRearmedEvent = src->m_allRearmedEvent;
    m_aggregationDisabled = src->m_aggregationDisabled;
+   m_hourlyRetention = src->m_hourlyRetention;
+   m_dailyRetention = src->m_dailyRetention;
+   m_multiplier = src->m_multiplier;
+   m_mappingTableId = src->m_mappingTableId;
+   m_aiHint = src->m_aiHint;
+   m_predictionEngine = src->m_predictionEngine;
    if (shadowCopy)
    {
       for (const auto &value : src->m_cache)
@@ -57,7 +63,7 @@ DCItem::~DCItem() = default;
 
 DCObject *DCItem::clone() const
 {
-   return new DCItem(this, false);
+   return new DCItem(this, false, true);
 }
 
 int DCItem::getDataType() const
@@ -184,6 +190,9 @@ std::shared_ptr<DCObjectInfo> DCItem::createDescriptorInternal() const
    std::shared_ptr<DCObjectInfo> info = DCObject::createDescriptorInternal();
    info->m_dataType = m_dataType;
    info->m_transformedDataType = m_transformedDataType;
+   info->m_unitName = m_unitName;
+   info->m_multiplier = m_multiplier;
+   info->m_mappingTableId = m_mappingTableId;
    if (m_thresholds == nullptr)
       return info;
    for (int i = 0; i < m_thresholds->size(); i++)

@@ -3,6 +3,8 @@
 // have one; an update takes a name or the plain code.
 #include "ovcore-datacoll-item.h"
 
+#include "json-member-readers.h"
+
 #include <ovjson.h>
 #include <ovrcc.h>
 #include <ovstrlist.h>
@@ -47,35 +49,6 @@ json_t *StringListToJson(const StringList *list)
    for (int i = 0; (list != nullptr) && (i < list->size()); i++)
       json_array_append_new(array, json_string_w(list->get(i)));
    return array;
-}
-
-// Each reader answers false for a value of the wrong type; an absent
-// member is no error and changes nothing.
-
-bool ReadText(json_t *json, const char *member, SharedString *field)
-{
-   json_t *value = json_object_get(json, member);
-   if ((value == nullptr) || json_is_null(value))
-   {
-      if (value != nullptr)
-         *field = SharedString();
-      return true;
-   }
-   if (!json_is_string(value))
-      return false;
-   *field = String(json_string_value(value));
-   return true;
-}
-
-// Null reads as 0.
-template <typename T> bool ReadInteger(json_t *json, const char *member, T *field)
-{
-   json_t *value = json_object_get(json, member);
-   if ((value != nullptr) && !json_is_null(value) && !json_is_integer(value))
-      return false;
-   if (value != nullptr)
-      *field = static_cast<T>(json_integer_value(value));
-   return true;
 }
 
 // An integer, or one of the count names of the table (letter case ignored).
@@ -229,17 +202,17 @@ uint32_t DCObject::updateFromJSON(json_t *json, bool isNew)
    DCObjectStorageClass oldStorageClass = getStorageClass();
    const NameOfCode originNames = [](int code) { return getDataProviderName(code); };
    int status = m_status;
-   bool valid = ReadText(json, "name", &m_name) && ReadText(json, "description", &m_description) &&
-                ReadText(json, "systemTag", &m_systemTag) && ReadText(json, "userTag", &m_userTag) &&
-                ReadText(json, "snmpContext", &m_snmpContext) && ReadText(json, "snmpAgentName", &m_snmpAgentName) &&
-                ReadText(json, "perfTabSettings", &m_perfTabSettings) && ReadText(json, "comments", &m_comments) &&
-                ReadText(json, "instanceDiscoveryData", &m_instanceDiscoveryData) && ReadText(json, "instanceName", &m_instanceName) &&
-                ReadInteger(json, "flags", &m_flags) && ReadCodeInto(json, "origin", originNames, ORIGIN_COUNT, &m_origin) &&
-                ReadInteger(json, "resourceId", &m_resourceId) && ReadInteger(json, "sourceNode", &m_sourceNode) &&
-                ReadInteger(json, "relatedObject", &m_relatedObject) && ReadInteger(json, "snmpPort", &m_snmpPort) &&
+   bool valid = ReadJsonText(json, "name", &m_name) && ReadJsonText(json, "description", &m_description) &&
+                ReadJsonText(json, "systemTag", &m_systemTag) && ReadJsonText(json, "userTag", &m_userTag) &&
+                ReadJsonText(json, "snmpContext", &m_snmpContext) && ReadJsonText(json, "snmpAgentName", &m_snmpAgentName) &&
+                ReadJsonText(json, "perfTabSettings", &m_perfTabSettings) && ReadJsonText(json, "comments", &m_comments) &&
+                ReadJsonText(json, "instanceDiscoveryData", &m_instanceDiscoveryData) && ReadJsonText(json, "instanceName", &m_instanceName) &&
+                ReadJsonInteger(json, "flags", &m_flags) && ReadCodeInto(json, "origin", originNames, ORIGIN_COUNT, &m_origin) &&
+                ReadJsonInteger(json, "resourceId", &m_resourceId) && ReadJsonInteger(json, "sourceNode", &m_sourceNode) &&
+                ReadJsonInteger(json, "relatedObject", &m_relatedObject) && ReadJsonInteger(json, "snmpPort", &m_snmpPort) &&
                 ReadCodeInto(json, "instanceDiscoveryMethod", TableNames(INSTANCE_DISCOVERY_METHOD_NAMES),
                              TableSize(INSTANCE_DISCOVERY_METHOD_NAMES), &m_instanceDiscoveryMethod) &&
-                ReadInteger(json, "instanceRetentionTime", &m_instanceRetentionTime);
+                ReadJsonInteger(json, "instanceRetentionTime", &m_instanceRetentionTime);
    if (valid && (json_object_get(json, "snmpVersion") != nullptr))
       m_snmpVersion = static_cast<int32_t>(json_integer_value(json_object_get(json, "snmpVersion")));
    valid = valid && ReadCode(json, "status", TableNames(STATUS_NAMES), TableSize(STATUS_NAMES), &status);
@@ -264,4 +237,9 @@ uint32_t DCObject::updateFromJSON(json_t *json, bool isNew)
    ReadSchedules(json, &m_schedules);
    ReadAccessList(json, &m_accessList);
    return RCC_SUCCESS;
+}
+
+json_t *DCObject::createExportRecord() const
+{
+   return nullptr;
 }

@@ -14,7 +14,6 @@ namespace
 {
 constexpr size_t TAG_LIMIT = 64;
 constexpr size_t TIME_TEXT_LIMIT = 256;
-constexpr int32_t SNMP_VERSION_NOT_SET = 127;
 } // namespace
 
 void DCObject::createMessage(OVCPMessage *msg)

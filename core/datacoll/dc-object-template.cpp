@@ -35,10 +35,12 @@ void DCObject::changeBinding(uint32_t newId, const std::shared_ptr<DataCollectio
    updateTimeIntervalsInternal();
 }
 
-// The source is read without its lock: the caller holds the item list
-// lock of the source's owner, under which its items do not change.
+// The source is read under its own lock, as a client may change the
+// template item while its owner's item list lock is only read-held; it is
+// taken first, as the template's item list lock comes before the target's.
 void DCObject::updateFromTemplate(DCObject *src)
 {
+   LockGuardT<Mutex> sourceLock(src->m_mutex);
    LockGuardT<Mutex> lock(m_mutex);
    if (m_flags & TEMPLATE_OVERRIDE)
    {

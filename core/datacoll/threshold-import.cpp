@@ -3,21 +3,11 @@
 // may hold scripts in the old syntax, which are converted on the way in.
 #include "ovcore-datacoll-threshold.h"
 
+#include "imported-script.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-events.h"
 
 #include <ovconfig.h>
-#include <ovsl-compiler.h>
-
-static String CurrentSyntaxScript(const wchar_t *script, bool scriptsInV5Syntax)
-{
-   if (scriptsInV5Syntax || *script == 0)
-      return String(script);
-   char *converted = OVSLConvertToV5(script);
-   String result((converted != nullptr) ? converted : "");
-   MemFree(converted);
-   return result;
-}
 
 Threshold::Threshold(ConfigEntry *entry, const DCItem *dci, bool scriptsInV5Syntax)
 {
@@ -30,7 +20,7 @@ Threshold::Threshold(ConfigEntry *entry, const DCItem *dci, bool scriptsInV5Synt
    setValue(entry->getSubEntryValue(L"value", 0, L""));
    m_sampleCount = entry->getSubEntryValueAsUInt(L"sampleCount", 0, entry->getSubEntryValueAsUInt(L"param1", 0, 1));
    m_deactivationSampleCount = entry->getSubEntryValueAsInt(L"deactivationSampleCount", 0, 1);
-   setScript(CurrentSyntaxScript(entry->getSubEntryValue(L"script", 0, L""), scriptsInV5Syntax).cstr());
+   setScript(ImportedScript(entry->getSubEntryValue(L"script", 0, L""), scriptsInV5Syntax).cstr());
    m_regenerateOnValueChange = entry->getSubEntryValueAsBoolean(L"regenerateOnValueChange", 0, false);
    m_repeatInterval = entry->getSubEntryValueAsInt(L"repeatInterval", 0, -1);
 }

@@ -4,6 +4,7 @@
 // templates; a name this server does not know takes the default events.
 #include "ovcore-datacoll-threshold.h"
 
+#include "json-member-readers.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-events.h"
 
@@ -12,24 +13,6 @@
 
 namespace
 {
-// A name from the table or a plain code; false for an unknown name or a
-// value of another type.
-bool ReadCode(json_t *value, const CodeLookupElement *names, int *code)
-{
-   if (json_is_integer(value))
-   {
-      *code = static_cast<int>(json_integer_value(value));
-      return true;
-   }
-   if (!json_is_string(value))
-      return false;
-   int32_t named = CodeFromText(String(json_string_value(value)).cstr(), names, -1);
-   if (named < 0)
-      return false;
-   *code = named;
-   return true;
-}
-
 uint32_t ReadEventCode(json_t *value, const wchar_t *defaultName, uint32_t defaultCode)
 {
    return EventCodeFromName(json_is_string(value) ? String(json_string_value(value)).cstr() : defaultName, defaultCode);
@@ -59,9 +42,9 @@ Threshold::Threshold(json_t *json, const DCItem *dci)
    m_eventCode = ReadEventCode(json_object_get(json, "activationEvent"), L"SYS_THRESHOLD_REACHED", SYS_THRESHOLD_REACHED);
    m_rearmEventCode = ReadEventCode(json_object_get(json, "deactivationEvent"), L"SYS_THRESHOLD_REARMED", SYS_THRESHOLD_REARMED);
    int code;
-   if (ReadCode(json_object_get(json, "function"), g_dciThresholdFunctionNames, &code))
+   if (ReadJsonCode(json_object_get(json, "function"), g_dciThresholdFunctionNames, &code))
       m_function = static_cast<uint8_t>(code);
-   if (ReadCode(json_object_get(json, "condition"), g_dciThresholdOperationNames, &code))
+   if (ReadJsonCode(json_object_get(json, "condition"), g_dciThresholdOperationNames, &code))
       m_operation = static_cast<uint8_t>(code);
    setValue(json_object_get_text(json, "value").cstr());
    m_sampleCount = ReadSampleCount(json);
@@ -82,9 +65,9 @@ void Threshold::updateFromJson(json_t *json)
       m_rearmEventCode = ReadEventCode(value, nullptr, m_rearmEventCode);
 
    int code;
-   if (ReadCode(json_object_get(json, "function"), g_dciThresholdFunctionNames, &code))
+   if (ReadJsonCode(json_object_get(json, "function"), g_dciThresholdFunctionNames, &code))
       m_function = static_cast<uint8_t>(code);
-   if (ReadCode(json_object_get(json, "condition"), g_dciThresholdOperationNames, &code))
+   if (ReadJsonCode(json_object_get(json, "condition"), g_dciThresholdOperationNames, &code))
       m_operation = static_cast<uint8_t>(code);
 
    value = json_object_get(json, "value");

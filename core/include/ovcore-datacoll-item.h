@@ -4,8 +4,9 @@
 // value: identity, owner link, texts, origin, status, schedule and
 // retention, the transformation and instance filter scripts, instance
 // discovery settings, the access list and the state the collector uses to
-// decide when to poll; it stores its custom schedules and access list and
-// exchanges these common fields with clients, in messages and in JSON. A
+// decide when to poll; it stores its custom schedules and access list,
+// exchanges these common fields with clients, in messages and in JSON, and
+// takes them from exported definitions (XML or JSON) and template items. A
 // DCItem keeps its newest values in a value cache (newest first) and its
 // thresholds in evaluation order, and takes every new value and collection
 // error of the item.
@@ -20,7 +21,8 @@
 // which runs its script with the mutex released, and new-value processing,
 // which releases it while the transformation script runs and while storage
 // drivers get a copy of the item. Lock order: the owner's
-// item list lock before an item's mutex, never the other way round.
+// item list lock before an item's mutex, never the other way round, and a
+// template item's mutex before the mutex of an item made from it.
 #pragma once
 
 #include "ovcore-datacoll-error.h"
@@ -45,8 +47,10 @@ struct db_result_t;
 struct db_statement_t;
 struct db_result_t;
 typedef struct json_t json_t;
+class ConfigEntry;
 class DataCollectionOwner;
 class DCObjectInfo;
+class ImportContext;
 class NetObj;
 class InstanceDiscoveryData;
 class OVCPMessage;
@@ -57,6 +61,7 @@ class StringList;
 class StringMap;
 class StringSet;
 class Threshold;
+struct CodeLookupElement;
 struct SampleAttributes;
 template <typename T> class ObjectArray;
 template <typename T> class StringObjectMap;
@@ -199,6 +204,10 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // The base has no thresholds to load.
    virtual bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
    virtual void processNewError(DataCollectionError error, Timestamp timestamp);
+   // Re-imports an exported definition (XML entry or JSON object) into the
+   // item; an old-syntax XML script is converted unless scriptsInV5Syntax.
+   virtual void updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context);
+   virtual void updateFromImport(json_t *json, ImportContext *context);
    // The common fields of the client's item message.
    virtual void createMessage(OVCPMessage *msg);
    virtual void updateFromMessage(const OVCPMessage &msg);
@@ -212,6 +221,10 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    virtual void getScriptDependencies(StringSet *scripts) const;
    // A new object owned by the caller.
    virtual json_t *toJson();
+   // The definition as exported, a new object owned by the caller; built
+   // without the item's mutex, under the owner's lock. The item kinds build
+   // their own; the base has none to give (null).
+   virtual json_t *createExportRecord() const;
    // A partial update: absent members stay. Not atomic: RCC_INVALID_ARGUMENT
    // for a member of the wrong type leaves the members before it changed.
    virtual uint32_t updateFromJSON(json_t *json, bool isNew);
@@ -358,6 +371,7 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    static constexpr size_t NAME_LIMIT = 1024;
    static constexpr size_t DESCRIPTION_LIMIT = 256;
    static constexpr size_t INSTANCE_LIMIT = 1024;
+   static constexpr int32_t SNMP_VERSION_NOT_SET = 127;
 
    explicit DCObject(const std::shared_ptr<DataCollectionOwner> &owner);
    // Null texts are empty.
@@ -366,6 +380,10 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
             const wchar_t *systemTag = nullptr);
    // The copy behind clone; run-time state comes along only for a shadow copy.
    DCObject(const DCObject *src, bool shadowCopy);
+   // From an exported definition: a new identifier, the definition's fields
+   // and every run-time field at its default.
+   DCObject(ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax, ImportContext *context);
+   DCObject(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);
 
    // A select whose one parameter is the item's identifier, prepared in
    // the slot of the load's statement cache on first use; null on failure.
@@ -377,6 +395,12 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
 
    // The caller holds m_mutex.
    void updateTimeIntervalsInternal();
+   // The fields that creation and re-import take alike; the schedule and
+   // retention types of the JSON form are the caller's.
+   void importDefinition(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context);
+   void importDefinition(json_t *json, ImportContext *context);
+   // 0, told to the import's log, when the node is not found.
+   uint32_t resolveSourceNode(const uuid &guid, bool localManagement, const wchar_t *name, ImportContext *context) const;
    // Only TimescaleDB with per-class tables keeps classes apart; with
    // needTargetOwner, only an item of a data collection target moves.
    void queueStorageClassMigration(DCObjectStorageClass oldClass, bool needTargetOwner) const;
@@ -417,7 +441,7 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    uint32_t m_resourceId = 0;
    uint32_t m_sourceNode = 0;
    uint16_t m_snmpPort = 0;
-   int32_t m_snmpVersion = 127;
+   int32_t m_snmpVersion = SNMP_VERSION_NOT_SET;
    SharedString m_snmpContext;
    SharedString m_snmpAgentName;
    SharedString m_perfTabSettings;
@@ -456,6 +480,9 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
 class DCItem : public DCObject
 {
  public:
+   // Prediction engine names are cut to this many characters.
+   static constexpr size_t PREDICTION_ENGINE_LIMIT = 15;
+
    DCItem(uint32_t id, const wchar_t *name, int origin, int dataType, int scheduleType, const wchar_t *pollingInterval, int retentionType,
           const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner, const wchar_t *description = nullptr,
           const wchar_t *systemTag = nullptr);
@@ -467,6 +494,11 @@ class DCItem : public DCObject
    DCItem(db_handle_t *hdb, db_statement_t **statements, db_result_t *result, int row, const std::shared_ptr<DataCollectionOwner> &owner,
           bool useStartupDelay);
 
+   // From an exported definition, with its thresholds (new identifiers, no
+   // run-time state); the cache is sized but not loaded.
+   DCItem(ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax, ImportContext *context);
+   DCItem(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);
+
    ~DCItem() override;
 
    bool isCacheLoaded() override;
@@ -475,6 +507,20 @@ class DCItem : public DCObject
    void clearRelatedObjectData() override;
    DCObject *clone() const override;
    int getType() const override { return DCO_TYPE_ITEM; }
+   // A re-import replaces the whole threshold list with new thresholds.
+   void updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context) override;
+   void updateFromImport(json_t *json, ImportContext *context) override;
+   // Thresholds in the template item's order: those equal to the template's
+   // up to the first difference keep their identity and state, the rest
+   // are copied anew.
+   void updateFromTemplate(DCObject *src) override;
+   // A new identifier reaches the thresholds; the cache starts over.
+   void changeBinding(uint32_t newId, const std::shared_ptr<DataCollectionOwner> &newOwner, bool doMacroExpansion) override;
+   void createMessage(OVCPMessage *msg) override;
+   json_t *toJson() override;
+   // Thresholds named by "id" keep their state; others are new.
+   uint32_t updateFromJSON(json_t *json, bool isNew) override;
+   json_t *createExportRecord() const override;
    using DCObject::updateFromMessage;
    // The client's change of the item, which also merges the threshold list
    // the client sent: the new thresholds' positions in the message and
@@ -664,6 +710,25 @@ class DCItem : public DCObject
    // ALL_THRESHOLDS the first of the highest severity above 0.
    const Threshold *getSelectedThreshold() const;
 
+   // The client's threshold list merged by identifier into the item's; the
+   // caller holds m_mutex.
+   void mergeThresholdsFromMessage(const OVCPMessage &msg, uint32_t *numNewThresholds, uint32_t **newThresholdIndexes,
+                                   uint32_t **newThresholdIds);
+   void updateThresholdsFromJson(json_t *thresholds);
+   // Keeps the thresholds equal to the template item's up to the first
+   // difference and copies the template's from there on; the caller holds
+   // both items' mutexes.
+   void takeTemplateThresholds(const DCItem &source);
+
+   // Steps of imports; the caller holds m_mutex or owns the item alone.
+   // Absent tags and members take their defaults, so a re-import resets
+   // what its definition leaves out.
+   void importItemFields(ConfigEntry *config);
+   void importItemFields(json_t *json, ImportContext *context);
+   uint32_t importedMappingTable(json_t *json, ImportContext *context) const;
+   void importThresholds(ConfigEntry *config, bool scriptsInV5Syntax);
+   void importThresholds(json_t *json);
+
    // Steps of the row load and save.
    void readItemRow(db_result_t *result, int row);
    void delayFirstPoll();
@@ -703,9 +768,27 @@ class DCItem : public DCObject
    bool m_anomalyDetected = false;
    bool m_aiAnomalyDetected = false;
    bool m_aggregationDisabled = false;
+   // Days the hourly and daily aggregates are kept; 0 the server's default.
+   int32_t m_hourlyRetention = 0;
+   int32_t m_dailyRetention = 0;
+   // Power of the unit prefix values are shown with; 0 automatic.
+   int32_t m_multiplier = 0;
+   uint32_t m_mappingTableId = 0;
+   SharedString m_aiHint;
+   String m_predictionEngine;
    // Oldest time (ms) from which aggregates must be built again; 0 unset.
    int64_t m_aggregationWatermark = 0;
 };
+
+// A new item of the kind (DCO_TYPE_ITEM or DCO_TYPE_TABLE) from an exported
+// definition, owned by the caller; null for a kind that cannot be imported.
+DCObject *CreateDCObjectFromImport(int type, ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax,
+                                   ImportContext *context);
+DCObject *CreateDCObjectFromImport(int type, json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);
+
+// The exchange names of delta calculations and of SNMP raw value types, by code.
+extern const CodeLookupElement g_dciDeltaCalculationNames[];
+extern const CodeLookupElement g_dciSnmpRawTypeNames[];
 
 // Rewrites the value in the target type where the conversion from the
 // source type is meaningful (integers always, 64-bit signed and real only

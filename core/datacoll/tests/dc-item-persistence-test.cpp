@@ -19,6 +19,8 @@
 #include <ovcore-objects.h>
 #include <ovstrlist.h>
 
+#include <jansson.h>
+
 #include <ctime>
 #include <memory>
 #include <string>
@@ -164,6 +166,29 @@ TEST_F(ItemPersistenceTest, AggregationStateSurvivesALoadAndASave)
    EXPECT_EQ(QueryValue(L"SELECT aggregation_disabled FROM items WHERE item_id=7103"), L"1");
    EXPECT_EQ(QueryValue(L"SELECT aggregation_watermark FROM items WHERE item_id=7103"), L"4102444800123");
    EXPECT_EQ(QueryValue(L"SELECT state_flags FROM items WHERE item_id=7103"), L"1");
+}
+
+TEST_F(ItemPersistenceTest, SettingsAClientOrAnImportGaveComeBackAfterARestart)
+{
+   StoredItem *item = addItem(7104, L"Iface.InOctets");
+   json_t *settings = json_loads(R"({"multiplier":3,"predictionEngine":"holtWinters","aiHint":"peaks at night",
+      "hourlyRetention":30,"dailyRetention":400,"mappingTableId":12})", 0, nullptr);
+   ASSERT_EQ(item->updateFromJSON(settings, false), 0u);
+   json_decref(settings);
+   ASSERT_TRUE(saveItems());
+
+   std::shared_ptr<DCItem> back = itemOf(*load(), 7104);
+   ASSERT_NE(back, nullptr);
+   json_t *json = back->toJson();
+   const char *expected[][2] = {{"multiplier", "3"},      {"predictionEngine", "\"holtWinters\""}, {"aiHint", "\"peaks at night\""},
+                                {"hourlyRetention", "30"}, {"dailyRetention", "400"},               {"mappingTableId", "12"}};
+   for (const auto &e : expected)
+   {
+      char *text = json_dumps(json_object_get(json, e[0]), JSON_ENCODE_ANY);
+      EXPECT_STREQ(text, e[1]) << e[0];
+      free(text);
+   }
+   json_decref(json);
 }
 
 TEST_F(ItemPersistenceTest, ATemplateLoadsItsItemsAndIsNormalAfterwards)

@@ -4,6 +4,7 @@
 // JSON update takes names or codes, refuses a wrong type part-way and
 // queues a storage class migration only where classes are kept apart.
 #include "dc-test-fixture.h"
+#include "json-test-helpers.h"
 #include "log-capture.h"
 
 #include <ovcp-fields.h>
@@ -18,28 +19,12 @@
 
 namespace
 {
-using JsonPtr = std::unique_ptr<json_t, decltype(&json_decref)>;
-
-JsonPtr Parse(const char *text)
-{
-   json_error_t error;
-   return JsonPtr(json_loads(text, 0, &error), json_decref);
-}
-
-std::string Dump(json_t *json)
-{
-   char *text = json_dumps(json, JSON_COMPACT | JSON_SORT_KEYS | JSON_ENCODE_ANY);
-   std::string result = text;
-   free(text);
-   return result;
-}
-
 class DCObjectExchangeTest : public DataCollectionTest
 {
  protected:
    uint32_t update(DCObject *item, const char *json, bool isNew = false)
    {
-      JsonPtr parsed = Parse(json);
+      JsonPtr parsed = ParseJson(json);
       EXPECT_NE(parsed, nullptr) << json;
       return item->updateFromJSON(parsed.get(), isNew);
    }
@@ -47,7 +32,7 @@ class DCObjectExchangeTest : public DataCollectionTest
    std::string member(DCObject *item, const char *name)
    {
       JsonPtr json(item->toJson(), json_decref);
-      return Dump(json_object_get(json.get(), name));
+      return DumpJson(json_object_get(json.get(), name));
    }
 };
 
@@ -78,7 +63,7 @@ TEST_F(DCObjectExchangeTest, AMessageCarriesEveryCommonFieldToAnotherItem)
       json_object_del(json, "id");
       json_object_del(json, "guid");
    }
-   EXPECT_EQ(Dump(actual.get()), Dump(expected.get()));
+   EXPECT_EQ(DumpJson(actual.get()), DumpJson(expected.get()));
    EXPECT_EQ(copy->getThresholdDisableEndTime(), 1800000000);
    EXPECT_EQ(copy->getStateFlags(), DCI_STATE_DISABLED_BY_USER);
    EXPECT_NE(copy->getCompiledTransformationScript(), nullptr);
@@ -132,7 +117,8 @@ TEST_F(DCObjectExchangeTest, TheJsonFormNamesItsCodesAndHasNoTimesBeforeTheFirst
       }
       position++;
    }
-   EXPECT_EQ(position, 37u);
+   // The 37 common members and the 18 of a single-value item.
+   EXPECT_EQ(position, 55u);
 
    struct Case
    {
@@ -185,6 +171,20 @@ TEST_F(DCObjectExchangeTest, AJsonUpdateRefusesAWrongTypeAndKeepsWhatItChangedBe
        {R"({"schedules":"0 * * * *"})", RCC_SUCCESS, "schedules", "[]"},
        {R"({"accessList":[3,"x",0.5,4]})", RCC_SUCCESS, "accessList", "[3,4]"},
        {R"({"transformationScript":"return 1;"})", RCC_SUCCESS, "transformationScript", "\"return 1;\""},
+       // The members a single-value item adds.
+       {R"({"dataType":"counter64"})", RCC_SUCCESS, "dataType", "\"counter64\""},
+       {R"({"dataType":2})", RCC_SUCCESS, "dataType", "\"int64\""},
+       {R"({"dataType":"decimal"})", RCC_INVALID_ARGUMENT, "dataType", "\"int32\""},
+       {R"({"deltaCalculation":"simple"})", RCC_SUCCESS, "deltaCalculation", "\"simple\""},
+       {R"({"snmpRawValueType":"ip6Addr"})", RCC_SUCCESS, "snmpRawValueType", "\"ip6Addr\""},
+       {R"({"snmpRawValueType":"text"})", RCC_INVALID_ARGUMENT, "snmpRawValueType", "\"none\""},
+       {R"({"sampleSaveInterval":true})", RCC_INVALID_ARGUMENT, "sampleSaveInterval", "1"},
+       {R"({"sampleSaveInterval":null})", RCC_SUCCESS, "sampleSaveInterval", "0"},
+       {R"({"unitName":"ms","aiHint":null})", RCC_SUCCESS, "unitName", "\"ms\""},
+       {R"({"unitName":"ms","multiplier":"3"})", RCC_INVALID_ARGUMENT, "unitName", "\"ms\""},
+       {R"({"predictionEngine":"averageOfSeventeen"})", RCC_SUCCESS, "predictionEngine", "\"averageOfSevent\""},
+       {R"({"aggregationDisabled":1})", RCC_INVALID_ARGUMENT, "aggregationDisabled", "false"},
+       {R"({"name":5,"dataType":"float"})", RCC_INVALID_ARGUMENT, "dataType", "\"int32\""},
    };
    for (const Case &c : cases)
    {

@@ -8,6 +8,7 @@
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovjson.h>
 #include <ovsl-compiler.h>
 #include <ovsl-object.h>
 #include <ovsl-program.h>
@@ -42,6 +43,10 @@ TEST_F(DescriptorTest, TheDescriptorCopiesAndCutsTheItemsFields)
    item->setInstanceDiscoveryData(L"eth0");
    item->setSchedules(new StringList(L"0 * * * *", L"|"));
    item->setLastPollTime(12345);
+   item->setUnitName(L"B");
+   json_t *display = json_pack("{s:i,s:i}", "multiplier", 3, "mappingTableId", 8);
+   ASSERT_EQ(item->updateFromJSON(display, false), static_cast<uint32_t>(RCC_SUCCESS));
+   json_decref(display);
    std::shared_ptr<DCObjectInfo> info = item->createDescriptor();
    EXPECT_EQ(wcslen(info->getName()), 1023u);
    EXPECT_EQ(info->getId(), item->getId());
@@ -55,6 +60,9 @@ TEST_F(DescriptorTest, TheDescriptorCopiesAndCutsTheItemsFields)
    EXPECT_EQ(info->getLastPollTime(), 12345);
    EXPECT_STREQ(info->getUserTag(), L"user");
    EXPECT_EQ(info->getInstanceData(), L"eth0");
+   EXPECT_STREQ(info->getUnitName().cstr(), L"B");
+   EXPECT_EQ(info->getMultiplier(), 3);
+   EXPECT_EQ(info->getMappingTableId(), 8u);
    item->setUserTag(L"changed");
    EXPECT_STREQ(info->getUserTag(), L"user");
 

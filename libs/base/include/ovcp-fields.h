@@ -39,6 +39,16 @@
 #define VID_DCOBJECT_TYPE                    411
 #define VID_INSTD_DATA                       436
 #define VID_TRANSFORMED_DATA_TYPE            853
+#define VID_DCI_DELTA_CALCULATION            105
+#define VID_SAMPLE_COUNT                     440
+#define VID_SAMPLE_SAVE_INTERVAL             903
+#define VID_MULTIPLIER                       323
+#define VID_SNMP_RAW_VALUE_TYPE              249
+#define VID_MAPPING_TABLE_ID                 434
+#define VID_ALL_THRESHOLDS_REARM_EVENT       224
+#define VID_AGGREGATION_DISABLED             983
+#define VID_HOURLY_RETENTION                 984
+#define VID_DAILY_RETENTION                  985
 #define VID_SNMP_VERSION                     6
 #define VID_SNMP_PORT                        80
 #define VID_TRANSFORMATION_SCRIPT            106

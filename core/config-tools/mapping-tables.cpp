@@ -1,0 +1,11 @@
+#include "ovcore-config-tools-mapping.h"
+
+uint32_t GetMappingTableId(const uuid &)
+{
+   return 0;
+}
+
+uuid GetMappingTableGuid(uint32_t)
+{
+   return uuid();
+}

@@ -1,0 +1,48 @@
+#include "json-member-readers.h"
+
+json_t *JsonTextOrNull(const SharedString &text)
+{
+   return text.isNull() ? json_null() : json_string_w(text.cstr());
+}
+
+bool ReadJsonText(json_t *json, const char *member, SharedString *field)
+{
+   json_t *value = json_object_get(json, member);
+   if ((value == nullptr) || json_is_null(value))
+   {
+      if (value != nullptr)
+         *field = SharedString();
+      return true;
+   }
+   if (!json_is_string(value))
+      return false;
+   *field = String(json_string_value(value));
+   return true;
+}
+
+bool ReadJsonCode(json_t *value, const CodeLookupElement *names, int *code)
+{
+   if (json_is_integer(value))
+   {
+      *code = static_cast<int>(json_integer_value(value));
+      return true;
+   }
+   if (!json_is_string(value))
+      return false;
+   int32_t named = CodeFromText(String(json_string_value(value)).cstr(), names, -1);
+   if (named < 0)
+      return false;
+   *code = named;
+   return true;
+}
+
+bool ReadJsonFlag(json_t *json, const char *member, bool *field)
+{
+   json_t *value = json_object_get(json, member);
+   if (value == nullptr)
+      return true;
+   if (!json_is_boolean(value))
+      return false;
+   *field = json_is_true(value);
+   return true;
+}

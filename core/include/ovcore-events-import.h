@@ -1,0 +1,25 @@
+// The log of one configuration import: what the user is told was skipped,
+// left unresolved or went wrong while the import ran, line by line.
+//
+// Thread-safety: none; one import owns its context.
+#pragma once
+
+#include <ovstring.h>
+
+// Types of import log lines.
+#define IMPORT_LOG_ERROR 1
+#define IMPORT_LOG_WARNING 2
+#define IMPORT_LOG_INFO 3
+
+class ImportContext
+{
+ public:
+   // Appends the formatted line with its type's prefix and writes it to the
+   // "import" debug tag under label.
+   void log(int type, const wchar_t *label, const wchar_t *format, ...);
+
+   const StringBuffer &getLog() const { return m_log; }
+
+ private:
+   StringBuffer m_log;
+};
