@@ -6,7 +6,7 @@
 // any. The observer is called on the posting thread.
 #pragma once
 
-#include "ovcore-event-codes.h"
+#include "ovcore-events-codes.h"
 
 #include <ovstring.h>
 

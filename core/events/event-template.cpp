@@ -1,4 +1,4 @@
-#include "ovcore-event-templates.h"
+#include "ovcore-events-templates.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -18,11 +18,6 @@ static SharedString MessageText(const OVCPMessage &msg, uint32_t fieldId)
    SharedString value(text);
    MemFree(text);
    return value;
-}
-
-static json_t *NullableJson(const SharedString &text)
-{
-   return text.isNull() ? json_null() : json_string_w(text.cstr());
 }
 
 // A member present as a string replaces the field; any other is ignored.
@@ -104,11 +99,11 @@ json_t *EventTemplate::toJson() const
    json_t *json = json_object();
    json_object_set_new(json, "name", json_string_w(m_name));
    json_object_set_new(json, "code", json_integer(m_code));
-   json_object_set_new(json, "description", NullableJson(m_description));
+   json_object_set_new(json, "description", json_string_w(m_description.cstrOrNull()));
    json_object_set_new(json, "guid", json_string_w(m_guid.toString().cstr()));
    json_object_set_new(json, "severity", json_integer(m_severity));
    json_object_set_new(json, "flags", json_integer(m_flags));
-   json_object_set_new(json, "message", NullableJson(m_message));
+   json_object_set_new(json, "message", json_string_w(m_message.cstrOrNull()));
    json_object_set_new(json, "tags", m_tags.isEmpty() ? json_array() : StringList(m_tags.cstr(), L",").toJson());
    return json;
 }
@@ -119,11 +114,11 @@ json_t *EventTemplate::toExportRecord() const
    json_object_set_new(json, "guid", json_string_w(m_guid.toString().cstr()));
    json_object_set_new(json, "name", json_string_w(m_name));
    json_object_set_new(json, "code", json_integer(m_code));
-   json_object_set_new(json, "description", NullableJson(m_description));
+   json_object_set_new(json, "description", json_string_w(m_description.cstrOrNull()));
    json_object_set_new(json, "severity", json_integer(m_severity));
    json_object_set_new(json, "flags", json_integer(m_flags));
-   json_object_set_new(json, "message", NullableJson(m_message));
-   json_object_set_new(json, "tags", NullableJson(m_tags));
+   json_object_set_new(json, "message", json_string_w(m_message.cstrOrNull()));
+   json_object_set_new(json, "tags", json_string_w(m_tags.cstrOrNull()));
    return json;
 }
 
@@ -138,9 +133,9 @@ bool EventTemplate::saveToDatabase(db_handle_t *hdb) const
    DBBind(statement, 1, DB_SQLTYPE_VARCHAR, m_name, DB_BIND_STATIC);
    DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_severity);
    DBBind(statement, 3, DB_SQLTYPE_INTEGER, m_flags);
-   DBBind(statement, 4, DB_SQLTYPE_VARCHAR, m_message.isNull() ? nullptr : m_message.cstr(), DB_BIND_STATIC, MAX_STORED_MESSAGE);
-   DBBind(statement, 5, DB_SQLTYPE_TEXT, m_description.isNull() ? nullptr : m_description.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 6, DB_SQLTYPE_VARCHAR, m_tags.isNull() ? nullptr : m_tags.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 4, DB_SQLTYPE_VARCHAR, m_message.cstrOrNull(), DB_BIND_STATIC, MAX_STORED_MESSAGE);
+   DBBind(statement, 5, DB_SQLTYPE_TEXT, m_description.cstrOrNull(), DB_BIND_STATIC);
+   DBBind(statement, 6, DB_SQLTYPE_VARCHAR, m_tags.cstrOrNull(), DB_BIND_STATIC);
    DBBind(statement, 7, DB_SQLTYPE_INTEGER, m_code);
    if (!exists)
       DBBind(statement, 8, DB_SQLTYPE_VARCHAR, m_guid);

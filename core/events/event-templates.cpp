@@ -1,7 +1,7 @@
 // The template registry: three indexes over the same shared templates under
 // one writer-preferring lock. A change is made on a copy and enters the
 // indexes only once its row is saved.
-#include "ovcore-event-templates.h"
+#include "ovcore-events-templates.h"
 #include "ovcore-ids.h"
 #include "ovcore-sessions.h"
 

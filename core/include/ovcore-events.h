@@ -9,7 +9,7 @@
 // calls on the shutdown thread.
 #pragma once
 
-#include "ovcore-event-templates.h"
+#include "ovcore-events-templates.h"
 #include "ovcore-scheduler.h"
 
 #include <ovtext.h>

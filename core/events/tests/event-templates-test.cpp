@@ -3,8 +3,9 @@
 // JSON and from client messages read back after a reload, and failed saves
 // that must leave memory as it was.
 #include "core-db-environment.h"
+#include "json-dump.h"
 
-#include <ovcore-event-codes.h>
+#include <ovcore-events-codes.h>
 #include <ovcore-events.h>
 #include <ovcore-ids.h>
 
@@ -18,15 +19,6 @@
 
 namespace
 {
-std::string Dump(json_t *json)
-{
-   char *text = json_dumps(json, JSON_SORT_KEYS | JSON_COMPACT | JSON_ENCODE_ANY);
-   std::string result = (text != nullptr) ? text : "null";
-   free(text);
-   json_decref(json);
-   return result;
-}
-
 std::string TemplateJson(uint32_t code)
 {
    std::shared_ptr<EventTemplate> t = FindEventTemplateByCode(code);
