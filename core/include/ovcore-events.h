@@ -2,8 +2,8 @@
 // policy, the event processor, alarms, incidents, actions, notification
 // channels and event forwarders. Event templates are loaded at activation;
 // until the rest is built every other load succeeds with nothing loaded and
-// nothing runs; events are posted through EventBuilder (event-builder.h),
-// which drops them for now.
+// nothing runs; events are posted through EventBuilder
+// (ovcore-events-builder.h), which drops them for now.
 //
 // Thread-safety: init and start calls run on the start-up thread, shutdown
 // calls on the shutdown thread.
