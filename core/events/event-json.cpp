@@ -41,7 +41,7 @@ json_t *Event::toJson() const
    json_t *parameters = json_array();
    for (int i = 0; i < m_parameterValues.size(); i++)
       json_array_append_new(parameters, json_pack("{s:o,s:o}", "name", json_string_w(m_parameterNames.get(i)), "value",
-                                                   json_string_w(m_parameterValues.get(i))));
+                                                  json_string_w(m_parameterValues.get(i))));
    json_object_set_new(json, "parameters", parameters);
    if (m_collectProcessingMetadata)
       json_object_set_new(json, "processingMetadata", json_array());
@@ -61,21 +61,21 @@ static bool HasMember(json_t *json, const JsonMember &member)
    json_t *value = json_object_get(json, member.name);
    switch (member.kind)
    {
-      case 's':
-         return json_is_string(value);
-      case 'n':
-         return json_is_string(value) || json_is_null(value);
-      default:
-         return json_is_integer(value);
+   case 's':
+      return json_is_string(value);
+   case 'n':
+      return json_is_string(value) || json_is_null(value);
+   default:
+      return json_is_integer(value);
    }
 }
 
-static const JsonMember FULL_FORM[] = {{"id", 'I'},        {"rootId", 'I'},          {"code", 'i'},          {"name", 's'},
-                                       {"timestamp", 'I'}, {"originTimestamp", 'I'}, {"origin", 'i'},        {"source", 'i'},
-                                       {"zone", 'i'},      {"dci", 'i'},             {"severity", 'i'},      {"message", 'n'},
-                                       {"lastAlarmKey", 'n'}, {"lastAlarmMessage", 'n'}, {"lastAlarmId", 'i'}};
-static const JsonMember OLDEST_FORM[] = {{"id", 'I'},   {"rootId", 'I'}, {"code", 'i'}, {"name", 's'},     {"timestamp", 'I'}, {"source", 'i'},
-                                         {"zone", 'i'}, {"dci", 'i'},    {"severity", 'i'}, {"message", 'n'}};
+static const JsonMember FULL_FORM[] = {
+    {"id", 'I'},           {"rootId", 'I'},           {"code", 'i'},       {"name", 's'}, {"timestamp", 'I'}, {"originTimestamp", 'I'},
+    {"origin", 'i'},       {"source", 'i'},           {"zone", 'i'},       {"dci", 'i'},  {"severity", 'i'},  {"message", 'n'},
+    {"lastAlarmKey", 'n'}, {"lastAlarmMessage", 'n'}, {"lastAlarmId", 'i'}};
+static const JsonMember OLDEST_FORM[] = {{"id", 'I'},     {"rootId", 'I'}, {"code", 'i'}, {"name", 's'},     {"timestamp", 'I'},
+                                         {"source", 'i'}, {"zone", 'i'},   {"dci", 'i'},  {"severity", 'i'}, {"message", 'n'}};
 static const size_t FULL_FORM_SIZE = sizeof(FULL_FORM) / sizeof(FULL_FORM[0]);
 
 static bool HasLeadingMembers(json_t *json, const JsonMember *members, size_t count)

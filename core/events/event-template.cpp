@@ -30,8 +30,8 @@ static void TakeJsonText(const json_t *json, const char *member, SharedString *f
 
 EventTemplate::EventTemplate(db_result_t *result, int row)
     : m_guid(DBGetFieldGUID(result, row, 3)), m_code(DBGetFieldUInt32(result, row, 0)), m_severity(DBGetFieldInt32(result, row, 4)),
-      m_flags(DBGetFieldUInt32(result, row, 5)), m_message(DBGetFieldAsSharedString(result, row, 6)), m_description(DBGetFieldAsSharedString(result, row, 1)),
-      m_tags(DBGetFieldAsSharedString(result, row, 7))
+      m_flags(DBGetFieldUInt32(result, row, 5)), m_message(DBGetFieldAsSharedString(result, row, 6)),
+      m_description(DBGetFieldAsSharedString(result, row, 1)), m_tags(DBGetFieldAsSharedString(result, row, 7))
 {
    DBGetField(result, row, 2, m_name, MAX_EVENT_NAME);
 }
@@ -125,9 +125,10 @@ json_t *EventTemplate::toExportRecord() const
 bool EventTemplate::saveToDatabase(db_handle_t *hdb) const
 {
    bool exists = IsDatabaseRecordExist(hdb, L"event_cfg", L"event_code", m_code);
-   db_statement_t *statement =
-       DBPrepare(hdb, exists ? L"UPDATE event_cfg SET event_name=?,severity=?,flags=?,message=?,description=?,tags=? WHERE event_code=?"
-                             : L"INSERT INTO event_cfg (event_name,severity,flags,message,description,tags,event_code,guid) VALUES (?,?,?,?,?,?,?,?)");
+   db_statement_t *statement = DBPrepare(
+       hdb, exists
+                ? L"UPDATE event_cfg SET event_name=?,severity=?,flags=?,message=?,description=?,tags=? WHERE event_code=?"
+                : L"INSERT INTO event_cfg (event_name,severity,flags,message,description,tags,event_code,guid) VALUES (?,?,?,?,?,?,?,?)");
    if (statement == nullptr)
       return false;
    DBBind(statement, 1, DB_SQLTYPE_VARCHAR, m_name, DB_BIND_STATIC);

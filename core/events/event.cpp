@@ -23,14 +23,16 @@ Event::Event(const Event &src)
       m_sourceId(src.m_sourceId), m_zoneUIN(src.m_zoneUIN), m_dciId(src.m_dciId), m_message(src.m_message),
       m_messageTemplate(src.m_messageTemplate), m_timestamp(src.m_timestamp), m_originTimestamp(src.m_originTimestamp), m_tags(src.m_tags),
       m_parameterValues(src.m_parameterValues), m_parameterNames(src.m_parameterNames), m_lastAlarmKey(src.m_lastAlarmKey),
-      m_lastAlarmMessage(src.m_lastAlarmMessage), m_lastAlarmId(src.m_lastAlarmId), m_collectProcessingMetadata(src.m_collectProcessingMetadata)
+      m_lastAlarmMessage(src.m_lastAlarmMessage), m_lastAlarmId(src.m_lastAlarmId),
+      m_collectProcessingMetadata(src.m_collectProcessingMetadata)
 {
    wcscpy(m_name, src.m_name);
 }
 
 static bool IsZonedClass(int objectClass)
 {
-   return (objectClass == OBJECT_SUBNET) || (objectClass == OBJECT_NODE) || (objectClass == OBJECT_INTERFACE) || (objectClass == OBJECT_CLUSTER);
+   return (objectClass == OBJECT_SUBNET) || (objectClass == OBJECT_NODE) || (objectClass == OBJECT_INTERFACE) ||
+          (objectClass == OBJECT_CLUSTER);
 }
 
 void Event::setSource(uint32_t objectId)

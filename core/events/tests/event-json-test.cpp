@@ -57,14 +57,17 @@ TEST(EventJson, EveryWrittenFormReadsBack)
       const wchar_t *alarmKey;
       uint32_t alarmId;
    } cases[] = {
-       {"all members", std::string(R"("originTimestamp": 1600000000, "origin": 4, )") + AFTER_ORIGIN +
-                           R"("lastAlarmKey": "K", "lastAlarmMessage": "M", "lastAlarmId": 77, "tags": ["a"])",
+       {"all members",
+        std::string(R"("originTimestamp": 1600000000, "origin": 4, )") + AFTER_ORIGIN +
+            R"("lastAlarmKey": "K", "lastAlarmMessage": "M", "lastAlarmId": 77, "tags": ["a"])",
         true, 1600000000, 4, L"K", 77},
-       {"no lastAlarmId", std::string(R"("originTimestamp": 1600000000, "origin": 4, )") + AFTER_ORIGIN +
-                              R"("lastAlarmKey": "K", "lastAlarmMessage": "M", "tags": null)",
+       {"no lastAlarmId",
+        std::string(R"("originTimestamp": 1600000000, "origin": 4, )") + AFTER_ORIGIN +
+            R"("lastAlarmKey": "K", "lastAlarmMessage": "M", "tags": null)",
         true, 1600000000, 4, L"K", 0},
-       {"no lastAlarmMessage", std::string(R"("originTimestamp": 1600000000, "origin": 4, )") + AFTER_ORIGIN + R"("lastAlarmKey": "K", "tag": "a")",
-        true, 1600000000, 4, L"K", 0},
+       {"no lastAlarmMessage",
+        std::string(R"("originTimestamp": 1600000000, "origin": 4, )") + AFTER_ORIGIN + R"("lastAlarmKey": "K", "tag": "a")", true,
+        1600000000, 4, L"K", 0},
        {"no lastAlarm members", std::string(R"("originTimestamp": 1600000000, "origin": 4, )") + AFTER_ORIGIN + R"("tags": [])", true,
         1600000000, 4, L"", 0},
        {"before origins", std::string(AFTER_ORIGIN) + R"("tag": null)", true, 1600000100, 0, L"", 0},
@@ -114,7 +117,8 @@ TEST(EventJson, TheJsonFormReadsBackAsTheSameEvent)
 TEST(EventJson, ParametersKeepTheirPositions)
 {
    std::unique_ptr<Event> event =
-       FromText(std::string("{") + COMMON + AFTER_ORIGIN + R"("tags": null, "parameters": [{"name": "a", "value": "1"}, 5, {"name": "c"}, {"name": "d", "value": "4"}]})");
+       FromText(std::string("{") + COMMON + AFTER_ORIGIN +
+                R"("tags": null, "parameters": [{"name": "a", "value": "1"}, 5, {"name": "c"}, {"name": "d", "value": "4"}]})");
    ASSERT_NE(event, nullptr);
    ASSERT_EQ(event->getParameterValues().size(), 4);
    EXPECT_STREQ(event->getParameterValues().get(1), L"");

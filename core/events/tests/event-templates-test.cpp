@@ -96,8 +96,9 @@ TEST_F(EventTemplates, SystemRowsAreLoadedAndFoundByCodeNameAndGuid)
       const wchar_t *text;
       uint32_t code;
    } cases[] = {
-       {L"28", SYS_NODE_DOWN},         {L"SYS_NODE_DOWN", SYS_NODE_DOWN}, {L"28abc", 0}, {L"99999", 0},
-       {guid.c_str(), SYS_SERVER_STARTED}, {L"NO_SUCH_EVENT", 0},          {nullptr, 0},
+       {L"28", SYS_NODE_DOWN}, {L"SYS_NODE_DOWN", SYS_NODE_DOWN},  {L"28abc", 0},
+       {L"99999", 0},          {guid.c_str(), SYS_SERVER_STARTED}, {L"NO_SUCH_EVENT", 0},
+       {nullptr, 0},
    };
    for (const auto &c : cases)
       EXPECT_EQ(EventCodeFromName(c.text, 0), c.code) << ((c.text != nullptr) ? Narrow(c.text) : "null");
@@ -265,5 +266,26 @@ TEST_F(EventTemplates, FailedSavesAndDeletesChangeNothing)
    EXPECT_EQ(FindEventTemplate(kept->getGuid().toString().cstr()), nullptr);
    EXPECT_EQ(StoredColumn(L"event_name", code), L"<none>");
    EXPECT_EQ(DeleteEventTemplate(code), RCC_INVALID_EVENT_CODE);
+}
+
+// Last of the suite: the event code range stays used up for the process.
+TEST_F(EventTemplates, UsedUpCodeRangeCreatesNoTemplate)
+{
+   ExecuteSQL(L"INSERT INTO event_cfg (event_code,event_name,severity,flags,guid) VALUES "
+              L"(2147483646,'APP_LAST_CODE',0,1,'7a1d1c1e-5d7e-4f39-9a57-2b7f3c61d001')");
+   ASSERT_TRUE(InitIdTable());
+   const std::wstring rows = QueryValue(L"SELECT count(*) FROM event_cfg");
+   EXPECT_EQ(CreateFromJson(R"({"name": "APP_NO_CODE_LEFT"})"), 0u);
+   OVCPMessage request;
+   request.setField(VID_EVENT_CODE, 0u);
+   request.setField(VID_NAME, L"APP_NO_CODE_LEFT");
+   OVCPMessage response;
+   json_t *oldValue = nullptr;
+   json_t *newValue = nullptr;
+   EXPECT_EQ(UpdateEventTemplate(request, &response, &oldValue, &newValue), RCC_INTERNAL_ERROR);
+   EXPECT_EQ(newValue, nullptr);
+   EXPECT_EQ(FindEventTemplate(L"APP_NO_CODE_LEFT"), nullptr);
+   EXPECT_EQ(FindEventTemplateByCode(0), nullptr);
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM event_cfg"), rows);
 }
 } // namespace
