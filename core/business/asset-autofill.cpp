@@ -7,7 +7,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovlog.h>
 #include <ovrcc.h>

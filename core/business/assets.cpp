@@ -7,7 +7,7 @@
 #include "ovcore-security.h"
 #include "ovcore-sessions.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovrcc.h>
 

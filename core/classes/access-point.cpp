@@ -1,6 +1,6 @@
 #include "ovcore-classes-accesspoint.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovtext.h>
 

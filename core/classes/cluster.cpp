@@ -1,6 +1,6 @@
 #include "ovcore-classes-cluster.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovtext.h>

@@ -5,7 +5,7 @@
 // The monitor runs only while the bound is not 0.
 #include "db-writer-internal.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll-housekeeping.h>

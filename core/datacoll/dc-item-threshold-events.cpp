@@ -6,7 +6,7 @@
 
 #include "ovcore-datacoll-threshold.h"
 #include "ovcore-settings.h"
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovarray.h>
 #include <ovlog.h>

@@ -8,7 +8,7 @@
 #include "ovcore-security-users.h"
 #include "ovcore-sessions.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // maintenance last, so that a target is never in maintenance without its
 // event. Items, interfaces and network services will save their states on
 // entry and compare them on exit here once they exist.
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-security-users.h"
 

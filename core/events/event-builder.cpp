@@ -1,4 +1,4 @@
-#include "event-builder.h"
+#include "ovcore-events-builder.h"
 #include "ovcore-events-log-counters.h"
 #include "ovcore-objects.h"
 

@@ -2,7 +2,7 @@
 
 bool InitEventSubsystem()
 {
-   return true;
+   return LoadEventTemplates();
 }
 
 void ShutdownEventSubsystem() {}

@@ -1,13 +1,15 @@
 // Events, alarms and notifications: event templates and the processing
 // policy, the event processor, alarms, incidents, actions, notification
-// channels and event forwarders. Until these are built every load succeeds
-// with nothing loaded and nothing runs; events are posted through
-// EventBuilder (event-builder.h), which drops them for now.
+// channels and event forwarders. Event templates are loaded at activation;
+// until the rest is built every other load succeeds with nothing loaded and
+// nothing runs; events are posted through EventBuilder
+// (ovcore-events-builder.h), which drops them for now.
 //
 // Thread-safety: init and start calls run on the start-up thread, shutdown
 // calls on the shutdown thread.
 #pragma once
 
+#include "ovcore-events-templates.h"
 #include "ovcore-scheduler.h"
 
 #include <ovtext.h>
@@ -15,10 +17,10 @@
 
 #include <memory>
 
-class EventTemplate;
 struct db_handle_t;
 
-// False, with the reason logged, stops the activation.
+// Loads the event templates; false, with the reason logged, stops the
+// activation.
 bool InitEventSubsystem();
 void ShutdownEventSubsystem();
 
@@ -69,11 +71,3 @@ const wchar_t *GetStatusAsText(int status, bool upperCase);
 // Event severities by code, 0 "normal" to 4 "critical", for CodeToText.
 extern const CodeLookupElement g_severityNames[];
 
-// Null when no template has the code.
-std::shared_ptr<EventTemplate> FindEventTemplateByCode(uint32_t code);
-// The code of the template with that name, defaultCode when there is none.
-uint32_t EventCodeFromName(const wchar_t *name, uint32_t defaultCode);
-constexpr size_t MAX_EVENT_NAME = 64;
-// The template's name into buffer (room for MAX_EVENT_NAME characters);
-// false, and "UNKNOWN_EVENT" there, when no template has the code.
-bool EventNameFromCode(uint32_t code, wchar_t *buffer);

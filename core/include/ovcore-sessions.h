@@ -81,6 +81,10 @@ void NotifyClientSession(uint32_t sessionId, uint32_t code, uint32_t data);
 // A copy of the message to every authenticated session subscribed to the
 // channel (null: every authenticated session).
 void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel);
+// A copy of the message to every authenticated session whose user is the
+// system user or holds any of the system rights, skipping sessions that
+// carry any of the excluded session flags.
+void NotifyClientSessionsWithRights(const OVCPMessage &msg, uint64_t systemRights, uint32_t excludedFlags);
 // Tells every session whose user may read the owner that one of its items
 // changed status.
 void NotifyClientsOnDCIStatusChange(const NetObj &owner, uint32_t dciId, int status);

@@ -1,7 +1,7 @@
 // The activation: everything that makes a passively initialised server run,
 // in order. A failed step leaves what it started running; the caller stops
 // the process.
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 #include "ovcore-ai.h"
 #include "ovcore-business.h"
 #include "ovcore-classes.h"

@@ -2,7 +2,7 @@
 // the console's run request.
 #include "ovcore-housekeeper.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 #include "housekeeper-internal.h"
 
 #include <ovcore-configvars.h>

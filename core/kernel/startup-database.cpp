@@ -2,7 +2,7 @@
 // handler, the set-up of every new session, the first connection with its
 // retries, the schema and dialect checks, and the connection pool that every
 // later reader uses.
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 #include "ovcore-config-tools.h"
 #include "ovcore-config.h"
 #include "ovcore-configvars.h"

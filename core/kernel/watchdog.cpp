@@ -1,6 +1,6 @@
 #include "watchdog.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 #include "ovlog.h"
 #include "ovshutdown.h"
 #include "ovsrvconsole.h"

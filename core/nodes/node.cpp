@@ -1,7 +1,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-insert.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovtext.h>
 

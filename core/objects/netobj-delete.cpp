@@ -6,7 +6,7 @@
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-scheduler.h"
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

@@ -2,7 +2,7 @@
 #include "ovcore-netobj.h"
 #include "ovcore-security-users.h"
 #include "ovcore-sessions.h"
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

@@ -15,7 +15,7 @@
 #include "object-identity.h"
 #include "object-zone-member.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>

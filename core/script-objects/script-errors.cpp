@@ -5,7 +5,7 @@
 
 #include "ovcore-netobj.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <ovlog.h>
 

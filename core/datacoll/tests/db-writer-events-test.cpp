@@ -4,7 +4,7 @@
 // are taken again. Setting the bound to 0 lets values in at once.
 #include "writer-fixture.h"
 
-#include "events/event-builder.h"
+#include <ovcore-events-builder.h>
 #include "log-capture.h"
 
 #include <ovcore-datacoll-housekeeping.h>

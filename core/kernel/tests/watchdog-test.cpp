@@ -8,7 +8,7 @@
 #include "ovstring.h"
 #include "ovstrlist.h"
 
-#include "../events/event-builder.h"
+#include "ovcore-events-builder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // registers itself on construction and leaves on destruction.
 #pragma once
 
-#include <events/event-builder.h>
+#include <ovcore-events-builder.h>
 #include <ovcore-netobj.h>
 #include <ovcore-sessions.h>
 

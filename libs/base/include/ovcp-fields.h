@@ -257,6 +257,14 @@
 #define VID_LONGITUDE                        1931
 #define VID_ACCURACY                         1932
 #define VID_GEOLOCATION_TIMESTAMP            1933
+// Event templates, their change notifications and events; this code base's own.
+#define VID_EVENT_CODE                       1960
+#define VID_SEVERITY                         1961
+#define VID_TAGS                             1962
+#define VID_NUM_EVENTS                       1963
+#define VID_NOTIFICATION_CODE                1964
+#define VID_NUM_RECORDS                      1965
+#define VID_EVENT_ORIGIN                     1966
 #define VID_SESSION_KEY                      1900
 #define VID_SUPPORTED_ENCRYPTION             1901
 #define VID_CIPHER                           1902

@@ -25,6 +25,8 @@ public:
    bool isEmpty() const { return m_text == nullptr || m_text->isEmpty(); }
    size_t length() const { return (m_text != nullptr) ? m_text->length() : 0; }
    const wchar_t *cstr() const { return (m_text != nullptr) ? m_text->cstr() : L""; }
+   // Null for a null shared string, where a reader tells no text from an empty one.
+   const wchar_t *cstrOrNull() const { return (m_text != nullptr) ? m_text->cstr() : nullptr; }
    operator const wchar_t *() const { return cstr(); }
    const String &str() const { return (m_text != nullptr) ? *m_text : String::empty; }
 

@@ -6,6 +6,8 @@
 // any. The observer is called on the posting thread.
 #pragma once
 
+#include "ovcore-events-codes.h"
+
 #include <ovstring.h>
 
 #include <cstdint>
@@ -13,38 +15,6 @@
 #include <vector>
 
 class InetAddress;
-
-// Server-generated event codes.
-#define SYS_SUBNET_ADDED 2
-#define SYS_SUBNET_DELETED 19
-#define SYS_THREAD_HANG 20
-#define SYS_THREAD_RUNNING 21
-#define SYS_SCRIPT_ERROR 33
-#define SYS_DB_CONNECTION_LOST 36
-#define SYS_DB_CONNECTION_RESTORED 37
-#define SYS_DB_QUERY_FAILED 52
-#define SYS_DCI_UNSUPPORTED 53
-#define SYS_DCI_DISABLED 54
-#define SYS_DCI_ACTIVE 55
-#define SYS_MAINTENANCE_MODE_ENTERED 78
-#define SYS_MAINTENANCE_MODE_LEFT 79
-#define SYS_SERVER_STARTED 97
-#define SYS_DBWRITER_QUEUE_OVERFLOW 104
-#define SYS_DBWRITER_QUEUE_NORMAL 105
-#define SYS_HOUSEKEEPER_STARTED 106
-#define SYS_HOUSEKEEPER_COMPLETED 107
-#define SYS_ASSET_AUTO_UPDATE_FAILED 133
-#define SYS_ASSET_LINK 134
-#define SYS_ASSET_UNLINK 135
-#define SYS_RESPONSIBLE_USER_ADDED 145
-#define SYS_RESPONSIBLE_USER_REMOVED 146
-#define SYS_RESPONSIBLE_USER_MODIFIED 147
-#define SYS_NODE_DELETED 161
-#define SYS_CLUSTER_DELETED 162
-#define SYS_SENSOR_DELETED 163
-#define SYS_ACCESSPOINT_DELETED 164
-#define SYS_OBJECT_DELETED 165
-#define SYS_PENDING_DATABASE_UPGRADE 171
 
 // An event as post hands it on: parameter names and values in the order given.
 struct PostedEvent

@@ -1,0 +1,158 @@
+#include "ovcore-events-event.h"
+#include "ovcore-macros.h"
+#include "ovcore-netobj.h"
+#include "ovcore-objects-lookup.h"
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovlog.h>
+#include <ovsrvflags.h>
+
+#include <cwchar>
+#include <ctime>
+
+Event::Event()
+    : m_id(0), m_rootId(0), m_code(0), m_severity(0), m_flags(0), m_origin(EventOrigin::SYSTEM), m_sourceId(0), m_zoneUIN(0), m_dciId(0),
+      m_timestamp(0), m_originTimestamp(0), m_lastAlarmId(0), m_collectProcessingMetadata((g_flags & AF_EVENT_PROCESSING_METADATA) != 0)
+{
+   m_name[0] = 0;
+}
+
+Event::Event(const Event &src)
+    : m_id(src.m_id), m_rootId(src.m_rootId), m_code(src.m_code), m_severity(src.m_severity), m_flags(src.m_flags), m_origin(src.m_origin),
+      m_sourceId(src.m_sourceId), m_zoneUIN(src.m_zoneUIN), m_dciId(src.m_dciId), m_message(src.m_message),
+      m_messageTemplate(src.m_messageTemplate), m_timestamp(src.m_timestamp), m_originTimestamp(src.m_originTimestamp), m_tags(src.m_tags),
+      m_parameterValues(src.m_parameterValues), m_parameterNames(src.m_parameterNames), m_lastAlarmKey(src.m_lastAlarmKey),
+      m_lastAlarmMessage(src.m_lastAlarmMessage), m_lastAlarmId(src.m_lastAlarmId),
+      m_collectProcessingMetadata(src.m_collectProcessingMetadata)
+{
+   wcscpy(m_name, src.m_name);
+}
+
+static bool IsZonedClass(int objectClass)
+{
+   return (objectClass == OBJECT_SUBNET) || (objectClass == OBJECT_NODE) || (objectClass == OBJECT_INTERFACE) ||
+          (objectClass == OBJECT_CLUSTER);
+}
+
+void Event::setSource(uint32_t objectId)
+{
+   m_sourceId = objectId;
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   m_zoneUIN = ((object != nullptr) && IsZonedClass(object->getObjectClass())) ? object->getZoneUIN() : 0;
+}
+
+void Event::initFromTemplate(const EventTemplate &t, uint64_t id)
+{
+   wcscpy(m_name, t.getName());
+   m_timestamp = time(nullptr);
+   m_id = id;
+   m_code = t.getCode();
+   m_severity = t.getSeverity();
+   m_flags = t.getFlags();
+   m_messageTemplate = t.getMessage();
+   addTags(t.getTags().cstr());
+}
+
+void Event::addTag(const wchar_t *tag)
+{
+   m_tags.insert(tag);
+}
+
+void Event::addTags(const wchar_t *tags)
+{
+   if ((tags == nullptr) || (*tags == 0))
+      return;
+   StringList list(tags, L",");
+   for (const wchar_t *tag : list)
+      addTag(tag);
+}
+
+void Event::setLastAlarm(const wchar_t *key, const wchar_t *message, uint32_t alarmId)
+{
+   m_lastAlarmKey = SharedString(key);
+   m_lastAlarmMessage = SharedString(message);
+   m_lastAlarmId = alarmId;
+}
+
+void Event::addParameter(const wchar_t *name, const wchar_t *value)
+{
+   m_parameterValues.add(value);
+   m_parameterNames.add(name);
+}
+
+void Event::setNamedParameter(const wchar_t *name, const wchar_t *value)
+{
+   if ((name == nullptr) || (*name == 0))
+      return;
+   int index = m_parameterNames.indexOfIgnoreCase(name);
+   if (index != -1)
+      m_parameterValues.replace(index, value);
+   else
+      addParameter(name, value);
+}
+
+void Event::setParameter(int index, const wchar_t *name, const wchar_t *value)
+{
+   if (index < 0)
+      return;
+   while (m_parameterValues.size() < index)
+      addParameter(L"", L"");
+   if (index == m_parameterValues.size())
+   {
+      addParameter(name, value);
+      return;
+   }
+   m_parameterValues.replace(index, value);
+   if (name != nullptr)
+      m_parameterNames.replace(index, name);
+}
+
+String Event::getTagsAsList() const
+{
+   StringBuffer list;
+   for (const std::wstring &tag : m_tags)
+   {
+      if (!list.isEmpty())
+         list.append(L",");
+      list.append(tag.c_str());
+   }
+   return list;
+}
+
+String Event::expandText(const wchar_t *text, const Alarm *alarm) const
+{
+   if (text == nullptr)
+      return String();
+   std::shared_ptr<NetObj> object = FindObjectById(m_sourceId);
+   if (object == nullptr)
+      ovlog_debug_tag(L"event.macro", 4, L"Event::expandText: source object [%u] not found, expanding without object context", m_sourceId);
+   return ExpandText(text, object, alarm, this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void Event::expandMessageText()
+{
+   if (!m_messageTemplate.isNull())
+      m_message = SharedString(expandText(m_messageTemplate.cstr(), nullptr));
+}
+
+void Event::prepareMessage(OVCPMessage *msg) const
+{
+   msg->setField(VID_NUM_RECORDS, static_cast<uint32_t>(1));
+   msg->setField(VID_EVENT_ORIGIN, static_cast<int16_t>(0));
+   msg->setField(VID_LIST_BASE, m_id);
+   msg->setField(VID_LIST_BASE + 1, m_code);
+   msg->setField(VID_LIST_BASE + 2, static_cast<uint32_t>(m_timestamp));
+   msg->setField(VID_LIST_BASE + 3, m_sourceId);
+   msg->setField(VID_LIST_BASE + 4, static_cast<int16_t>(m_severity));
+   msg->setField(VID_LIST_BASE + 5, m_message.cstr());
+   msg->setField(VID_LIST_BASE + 6, getTagsAsList());
+   uint32_t count = static_cast<uint32_t>(m_parameterValues.size());
+   msg->setField(VID_LIST_BASE + 7, count);
+   uint32_t fieldId = VID_LIST_BASE + 8;
+   for (uint32_t i = 0; i < count; i++)
+      msg->setField(fieldId++, m_parameterValues.get(i));
+   for (uint32_t i = 0; i < count; i++)
+      msg->setField(fieldId++, m_parameterNames.get(i));
+   msg->setField(fieldId, m_dciId);
+}

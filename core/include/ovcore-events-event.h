@@ -1,0 +1,134 @@
+// One occurrence of an event template for one source object: code, name,
+// severity, flags, ID and timestamps from posting, named parameters, tags and
+// the expanded message. Its JSON form is what the event log stores, and
+// createFromJson reads every JSON form the server has written.
+//
+// Thread-safety: none; an event belongs to one owner at a time (the
+// builder, a queue, the processor, the log writer), which frees it.
+#pragma once
+
+#include "ovcore-events-templates.h"
+
+#include <ovstrlist.h>
+
+#include <jansson.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+class Alarm;
+class OVCPMessage;
+
+// Where an event came from.
+enum class EventOrigin : int32_t
+{
+   SYSTEM = 0,
+   AGENT = 1,
+   CLIENT = 2,
+   SYSLOG = 3,
+   SNMP = 4,
+   OVSL = 5,
+   REMOTE_SERVER = 6,
+   WINDOWS_EVENT = 7,
+   OPENTELEMETRY = 8
+};
+
+class Event
+{
+ public:
+   Event();
+   // Copies everything but the callback.
+   Event(const Event &src);
+   Event &operator=(const Event &) = delete;
+
+   // Null when the object matches none of the forms.
+   static Event *createFromJson(json_t *json);
+
+   uint64_t getId() const { return m_id; }
+   uint64_t getRootId() const { return m_rootId; }
+   uint32_t getCode() const { return m_code; }
+   const wchar_t *getName() const { return m_name; }
+   int32_t getSeverity() const { return m_severity; }
+   uint32_t getFlags() const { return m_flags; }
+   EventOrigin getOrigin() const { return m_origin; }
+   uint32_t getSourceId() const { return m_sourceId; }
+   int32_t getZoneUIN() const { return m_zoneUIN; }
+   uint32_t getDciId() const { return m_dciId; }
+   int64_t getTimestamp() const { return m_timestamp; }
+   int64_t getOriginTimestamp() const { return m_originTimestamp; }
+   // Null until the message is expanded.
+   const SharedString &getMessage() const { return m_message; }
+   const std::set<std::wstring> &getTags() const { return m_tags; }
+   const StringList &getParameterNames() const { return m_parameterNames; }
+   const StringList &getParameterValues() const { return m_parameterValues; }
+   // Null until an alarm is touched.
+   const SharedString &getLastAlarmKey() const { return m_lastAlarmKey; }
+   const SharedString &getLastAlarmMessage() const { return m_lastAlarmMessage; }
+   uint32_t getLastAlarmId() const { return m_lastAlarmId; }
+
+   // The zone is taken from the object when it is a subnet, node,
+   // interface or cluster, else 0.
+   void setSource(uint32_t objectId);
+   // Name, code, severity, flags, message template and tags from the
+   // template; the given ID and the current time.
+   void initFromTemplate(const EventTemplate &t, uint64_t id);
+   void setOrigin(EventOrigin origin) { m_origin = origin; }
+   void setOriginTimestamp(int64_t timestamp) { m_originTimestamp = timestamp; }
+   void setDciId(uint32_t dciId) { m_dciId = dciId; }
+   void setRootId(uint64_t rootId) { m_rootId = rootId; }
+   void addTag(const wchar_t *tag);
+   // Each tag of the comma-separated list.
+   void addTags(const wchar_t *tags);
+   void setCallback(std::function<void(Event *)> callback) { m_callback = std::move(callback); }
+   void setLastAlarm(const wchar_t *key, const wchar_t *message, uint32_t alarmId);
+
+   void addParameter(const wchar_t *name, const wchar_t *value);
+   // Replaces the value of the parameter of that name (letter case ignored)
+   // or appends the pair; nothing for a null or empty name.
+   void setNamedParameter(const wchar_t *name, const wchar_t *value);
+   // Replaces the value at index (and the name when not null), padding with
+   // empty pairs up to it; nothing for a negative index.
+   void setParameter(int index, const wchar_t *name, const wchar_t *value);
+
+   // The tags joined by commas.
+   String getTagsAsList() const;
+   String expandText(const wchar_t *text, const Alarm *alarm) const;
+   // The message from the template's message; nothing without one.
+   void expandMessageText();
+
+   void prepareMessage(OVCPMessage *msg) const;
+   json_t *toJson() const;
+
+ private:
+   uint64_t m_id;
+   uint64_t m_rootId;
+   uint32_t m_code;
+   int32_t m_severity;
+   uint32_t m_flags;
+   EventOrigin m_origin;
+   uint32_t m_sourceId;
+   int32_t m_zoneUIN;
+   uint32_t m_dciId;
+   wchar_t m_name[MAX_EVENT_NAME];
+   SharedString m_message;
+   SharedString m_messageTemplate;
+   int64_t m_timestamp;
+   int64_t m_originTimestamp;
+   std::set<std::wstring> m_tags;
+   StringList m_parameterValues;
+   StringList m_parameterNames;
+   SharedString m_lastAlarmKey;
+   SharedString m_lastAlarmMessage;
+   uint32_t m_lastAlarmId;
+   std::function<void(Event *)> m_callback;
+   bool m_collectProcessingMetadata;
+
+   void readTags(json_t *tags);
+   void readParameters(json_t *parameters);
+};
+
+// The event with that ID as the event log stores it; null when it is not
+// there or cannot be read.
+Event *LoadEventFromDatabase(uint64_t eventId);
