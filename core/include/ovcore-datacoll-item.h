@@ -381,6 +381,16 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // needTargetOwner, only an item of a data collection target moves.
    void queueStorageClassMigration(DCObjectStorageClass oldClass, bool needTargetOwner) const;
    void setTransformationScriptInternal(const wchar_t *source);
+   // Rate limited by "DataCollection.ScriptErrorReportInterval".
+   void reportTransformationError(const wchar_t *errorText, const String &logText);
+   // Runs the transformation VM on its one parameter with m_mutex (which
+   // the caller holds) released meanwhile; a failed run is reported and false.
+   bool runTransformationVM(OVSL_VM *vm, OVSL_Value *parameter);
+   // Whether a value of that time (ms) goes through the thresholds: recent
+   // enough and not while they are suspended.
+   bool isThresholdCheckDue(int64_t ms) const;
+   // A suspension that has run out ends, saved with the owner.
+   void endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner);
    void expandInstance();
    void fillDescriptor(DCObjectInfo *info) const;
 
@@ -632,8 +642,6 @@ class DCItem : public DCObject
    DataCollectionError applyCounterRule(ItemValue *value, uint64_t delta, bool wentBack, uint64_t *result);
    DataCollectionError runTransformationScript(ItemValue *value);
    void setFromScriptResult(ItemValue *value, const OVSL_Value &result) const;
-   // Rate limited by "DataCollection.ScriptErrorReportInterval".
-   void reportTransformationError(const wchar_t *errorText, const String &logText);
    // The script value type that holds values of the item's data type.
    int getOVSLDataType() const;
 
@@ -675,8 +683,6 @@ class DCItem : public DCObject
    void storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *rawValue, const ItemValue &value,
                    const SampleAttributes *attributes);
    void forwardToStorageDrivers(Timestamp timestamp, int64_t prevValueTimestamp, const wchar_t *value);
-   bool isThresholdCheckDue(int64_t ms) const;
-   void endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner);
    void updateInterfaceUtilization(const ItemValue &value);
    void updateCache(std::unique_ptr<ItemValue> value);
    // Whether a cache missing this many values waits for its history.

@@ -4,16 +4,19 @@
 // order, with which types and which of them identify a row; an SNMP table
 // is read column by column from their OIDs.
 //
-// So far only what collecting a table needs: the column definitions and
-// the normalisation of a collected table against them. Table items take no
-// values, have no thresholds, and are neither stored, loaded, exchanged nor
-// polled yet.
+// A new table value is transformed by the item's script, becomes the last
+// value, is stored at once (table values do not go through the background
+// writers) and is checked against the table thresholds, each of which
+// keeps a state per row instance.
 //
-// Thread-safety: as DCObject; the columns are guarded by the item's mutex
-// and handed out as copies.
+// Thread-safety: as DCObject; the columns and thresholds are guarded by the
+// item's mutex, the columns handed out as copies. The last value is shared,
+// never copied on read: readers keep their reference after a newer value
+// replaced it, and nobody changes a table once it is the last value.
 #pragma once
 
 #include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-table-threshold.h"
 
 #include <ovsnmp-oid.h>
 
@@ -57,6 +60,34 @@ class DCTable : public DCObject
 
    DCObject *clone() const override;
    int getType() const override { return DCO_TYPE_TABLE; }
+   // Counts the error and keeps it as the last collection error; table
+   // items have no error thresholds.
+   void processNewError(DataCollectionError error, Timestamp timestamp) override;
+   // The newest stored value becomes the last value when there is none yet.
+   void loadCache() override;
+   bool deleteAllData() override;
+   bool deleteEntry(Timestamp timestamp) override;
+   // The highest default severity of the activation events of active
+   // thresholds, 0 when none is active.
+   int getThresholdSeverity() const override;
+
+   // The road of one table value: transformation, last value, storage
+   // (unless retention is "none") and the threshold check. DCE_SUCCESS also
+   // when the value could not be stored, which is logged and counted;
+   // updateStatus is always false.
+   DataCollectionError processNewValue(Timestamp timestamp, const std::shared_ptr<Table> &value, bool *updateStatus,
+                                       bool allowPastDataPoints);
+   // Null when there is none; timestamp, when given, gets its time.
+   std::shared_ptr<Table> getLastValue(Timestamp *timestamp = nullptr) const;
+   // A column's type in the last value, else in its definition (names
+   // compared ignoring case), else string.
+   int getColumnDataType(const wchar_t *name) const;
+   // Folds a cluster member's table into the aggregate: rows of new
+   // instances are copied, the numeric columns of known ones combined by
+   // the column's aggregation code; mergedCount members are in it already.
+   void mergeValues(Table *destination, const Table &source, int mergedCount) const;
+   // Values refused at storage since start.
+   static uint64_t getFailedInsertCount();
 
    void addColumn(const DCTableColumn &column);
    std::vector<DCTableColumn> getColumns() const;
@@ -68,8 +99,54 @@ class DCTable : public DCObject
    // placed is passed over.
    void updateResultColumns(const std::shared_ptr<Table> &value) const;
 
+   // Takes the threshold over; it is evaluated after those already there.
+   void addThreshold(std::unique_ptr<DCTableThreshold> threshold);
+   // The per-instance pass over every row of a new value, posting the
+   // events of the instances that changed state.
+   void checkThresholds(const Table &value);
+   bool hasActiveThreshold() const;
+   void getEventList(HashSet<uint32_t> *eventCodes) const;
+   bool isUsingEvent(uint32_t eventCode) const;
+   void getThresholdIdList(IntegerArray<uint32_t> *list) const;
+   // A copy of a threshold's state for inspection; null when there is none.
+   std::unique_ptr<DCTableThreshold> getThresholdCopy(uint32_t thresholdId) const;
+   void saveStateBeforeMaintenance();
+   void generateEventsAfterMaintenance();
+   // ranges: each threshold's first row and the row after its last among
+   // the instance rows of result; a threshold without one loses its state.
+   void reloadThresholdState(db_result_t *result, const std::map<uint32_t, std::pair<int, int>> &ranges);
+
+   // The event of one instance's change, as the threshold pass and the end
+   // of maintenance post it; instanceMissing < 0 leaves it out.
+   void postInstanceEvent(uint32_t eventCode, int row, const wchar_t *instance, int instanceMissing) const;
+
+ protected:
+   std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;
+
  private:
    DCTable(const DCTable *src, bool shareData);
 
+   DataCollectionError transform(const std::shared_ptr<Table> &value);
+   enum class StoreResult
+   {
+      SKIPPED,
+      PENDING,
+      STORED,
+      FAILED,
+      NO_TRANSACTION
+   };
+   // A failure is logged and counted.
+   StoreResult storeValue(uint32_t ownerId, int64_t timestamp, const Table &value, DCObjectStorageClass storageClass) const;
+
    std::vector<DCTableColumn> m_columns;
+   std::vector<std::unique_ptr<DCTableThreshold>> m_thresholds;
+   std::shared_ptr<Table> m_lastValue;
 };
+
+// Aggregation codes of columns (flag bits 4 to 6) in cluster merges.
+#define TCF_AGGREGATE_SHIFT 4
+#define TCF_AGGREGATE_MASK 0x0070
+#define DCT_AGG_SUM 0
+#define DCT_AGG_AVERAGE 1
+#define DCT_AGG_MIN 2
+#define DCT_AGG_MAX 3

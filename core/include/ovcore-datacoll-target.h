@@ -97,6 +97,7 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    void reloadDCItemCache(uint32_t itemId);
    // Values of the target older than its per-object data table.
    bool hasV5DataTable() const { return (m_runtimeFlags & ODF_HAS_IDATA_V5_TABLE) != 0; }
+   bool hasV5TableDataTable() const { return (m_runtimeFlags & ODF_HAS_TDATA_V5_TABLE) != 0; }
    void enterMaintenanceMode(uint32_t userId, const wchar_t *comments) override;
    void leaveMaintenanceMode(uint32_t userId) override;
    bool isMaintenanceApplicable() const override { return true; }
