@@ -17,9 +17,9 @@
 static constexpr int SEVERITY_CRITICAL = 4;
 static constexpr size_t INSTANCE_SIZE = 256;
 
-static int ActivationSeverity(const DCTableThreshold &threshold)
+int DCTableThreshold::getSeverity() const
 {
-   std::shared_ptr<EventTemplate> event = FindEventTemplateByCode(threshold.getActivationEvent());
+   std::shared_ptr<EventTemplate> event = FindEventTemplateByCode(m_activationEvent);
    return (event != nullptr) ? event->getSeverity() : 0;
 }
 
@@ -115,25 +115,35 @@ bool DCTable::hasActiveThreshold() const
    return std::any_of(m_thresholds.begin(), m_thresholds.end(), [](const auto &t) { return t->isActive(); });
 }
 
-int DCTable::getThresholdSeverity() const
+const DCTableThreshold *DCTable::getSelectedThreshold() const
 {
-   LockGuardT<Mutex> lock(m_mutex);
-   int severity = 0;
+   const DCTableThreshold *selected = nullptr;
+   int severity = -1;
    for (const std::unique_ptr<DCTableThreshold> &threshold : m_thresholds)
    {
-      if (threshold->isActive())
-         severity = std::max(severity, ActivationSeverity(*threshold));
+      if (!threshold->isActive() || (threshold->getSeverity() <= severity))
+         continue;
+      selected = threshold.get();
+      severity = threshold->getSeverity();
       if (severity >= SEVERITY_CRITICAL)
          break;
    }
-   return severity;
+   return selected;
+}
+
+int DCTable::getThresholdSeverity() const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   const DCTableThreshold *selected = getSelectedThreshold();
+   return (selected != nullptr) ? selected->getSeverity() : 0;
 }
 
 std::shared_ptr<DCObjectInfo> DCTable::createDescriptorInternal() const
 {
    std::shared_ptr<DCObjectInfo> info = DCObject::createDescriptorInternal();
-   info->m_hasActiveThreshold = std::any_of(m_thresholds.begin(), m_thresholds.end(), [](const auto &t) { return t->isActive(); });
-   info->m_activeThresholdSeverity = getThresholdSeverity();
+   const DCTableThreshold *selected = getSelectedThreshold();
+   info->m_hasActiveThreshold = (selected != nullptr);
+   info->m_activeThresholdSeverity = (selected != nullptr) ? selected->getSeverity() : 0;
    return info;
 }
 

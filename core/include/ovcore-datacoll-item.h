@@ -391,6 +391,9 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    bool isThresholdCheckDue(int64_t ms) const;
    // A suspension that has run out ends, saved with the owner.
    void endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner);
+   // Fields 0 to 5 of a last-values record: owner, identifier, name, flags,
+   // description and origin. The caller holds m_mutex.
+   void fillSummaryIdentity(OVCPMessage *msg, uint32_t baseId) const;
    void expandInstance();
    void fillDescriptor(DCObjectInfo *info) const;
 

@@ -24,6 +24,7 @@
 class DCTable;
 class Table;
 struct db_handle_t;
+typedef struct json_t json_t;
 struct db_result_t;
 
 #define SYS_TABLE_THRESHOLD_ACTIVATED 69
@@ -134,6 +135,10 @@ class DCTableThreshold
    void copyState(const DCTableThreshold &other);
    bool equals(const DCTableThreshold &other) const;
    String getConditionAsText() const;
+   // The default severity of the activation event's template, 0 without one.
+   int getSeverity() const;
+   // Also the export record; a new object owned by the caller.
+   json_t *toJson() const;
 
  private:
    uint32_t m_id;

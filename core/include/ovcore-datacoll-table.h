@@ -89,6 +89,14 @@ class DCTable : public DCObject
    // Values refused at storage since start.
    static uint64_t getFailedInsertCount();
 
+   // The last value and the item's state for clients, one record of a
+   // target's last-values list (column and instance pick one cell of the
+   // table), and the last value as JSON (a new object for the caller).
+   void fillLastValueMessage(OVCPMessage *msg);
+   void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
+                                    const wchar_t *instance = nullptr) override;
+   json_t *lastValueToJSON();
+
    void addColumn(const DCTableColumn &column);
    std::vector<DCTableColumn> getColumns() const;
    // Brings a collected table in line with the definitions: each defined
@@ -126,6 +134,10 @@ class DCTable : public DCObject
  private:
    DCTable(const DCTable *src, bool shareData);
 
+   // The active threshold of the highest severity, the first of equal
+   // ones; null when none is active. The caller holds m_mutex.
+   const DCTableThreshold *getSelectedThreshold() const;
+
    DataCollectionError transform(const std::shared_ptr<Table> &value);
    enum class StoreResult
    {
@@ -142,6 +154,10 @@ class DCTable : public DCObject
    std::vector<std::unique_ptr<DCTableThreshold>> m_thresholds;
    std::shared_ptr<Table> m_lastValue;
 };
+
+// Table::toJson with the origin and the column types by name; a new object
+// for the caller.
+json_t *TableToJson(const Table &table);
 
 // Aggregation codes of columns (flag bits 4 to 6) in cluster merges.
 #define TCF_AGGREGATE_SHIFT 4

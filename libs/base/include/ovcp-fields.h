@@ -27,6 +27,10 @@
 #define VID_DCI_SOURCE_TYPE                  46
 #define VID_DCI_DATA_TYPE                    47
 #define VID_DCI_STATUS                       48
+#define VID_TIMESTAMP_MS                     874
+#define VID_ERROR_COUNT                      949
+#define VID_DCI_LAST_COLLECTION_ERROR        1030
+#define VID_DCI_NO_VALUE                     1070
 #define VID_NUM_THRESHOLDS                   54
 #define VID_ITEM_LIST                        112
 #define VID_INSTANCE                         116
