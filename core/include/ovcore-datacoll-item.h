@@ -370,6 +370,18 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // A select whose one parameter is the item's identifier, prepared in
    // the slot of the load's statement cache on first use; null on failure.
    db_result_t *selectForItem(db_handle_t *hdb, db_statement_t **statements, int slot, const wchar_t *query) const;
+   // Where the fields every item kind stores stand in a row of its owner's
+   // select, by column position; the members are in the order of the
+   // table items select.
+   struct StoredColumns
+   {
+      int id, templateId, templateItemId, name, description, flags, origin, snmpPort, pollingInterval, retentionTime, status, systemTag,
+          resourceId, sourceNode, perfTabSettings, transformation, comments, guid, instdMethod, instdData, instdFilter, instance,
+          instanceRetentionTime, gracePeriodStart, relatedObject, pollingScheduleType, retentionType, pollingIntervalSrc, retentionTimeSrc,
+          snmpVersion, stateFlags, userTag, thresholdsDisableEndTime, snmpContext, snmpAgentName;
+   };
+   // The source texts are read only for the custom types that use them.
+   void readStoredColumns(db_result_t *result, int row, const StoredColumns &columns);
    // Read through the load's statement cache, prepared once per load.
    bool loadAccessList(db_handle_t *hdb, db_statement_t **statements);
    // Only items of the "advanced" schedule type read theirs.
@@ -391,6 +403,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    bool isThresholdCheckDue(int64_t ms) const;
    // A suspension that has run out ends, saved with the owner.
    void endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner);
+   // Spreads the first polls of a start-up over half of each interval.
+   void delayFirstPoll();
    // Fields 0 to 5 of a last-values record: owner, identifier, name, flags,
    // description and origin. The caller holds m_mutex.
    void fillSummaryIdentity(OVCPMessage *msg, uint32_t baseId) const;
@@ -673,7 +687,6 @@ class DCItem : public DCObject
 
    // Steps of the row load and save.
    void readItemRow(db_result_t *result, int row);
-   void delayFirstPoll();
    void loadRawValue(db_handle_t *hdb, db_statement_t **statements);
    void bindItemColumns(db_statement_t *statement) const;
    bool insertMissingRawValue(db_handle_t *hdb) const;

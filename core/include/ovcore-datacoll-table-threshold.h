@@ -96,6 +96,10 @@ class DCTableThreshold
    DCTableThreshold();
    // Always a new identifier; the instances come along only with shareState.
    DCTableThreshold(const DCTableThreshold &source, bool shareState);
+   // A row of id,activation_event,deactivation_event,sample_count,
+   // deactivation_sample_count from dct_thresholds, with its conditions
+   // and instances read on hdb.
+   DCTableThreshold(db_handle_t *hdb, db_result_t *result, int row);
 
    uint32_t getId() const { return m_id; }
    void setId(uint32_t id) { m_id = id; }
@@ -122,6 +126,9 @@ class DCTableThreshold
    bool saveInstanceState() const;
    // The instance rows in the caller's transaction, current ones first.
    bool saveInstances(db_handle_t *hdb) const;
+   // Its row, its conditions and its instances; failures of single rows
+   // make the answer false but do not stop the others.
+   bool saveToDatabase(db_handle_t *hdb, uint32_t tableId, int sequence) const;
    // The instance rows of this threshold among rows [first, end) of a
    // select of threshold_id,instance,match_count,is_active,tt_row_number,
    // clear_match_count,maint_copy; both maps are replaced.
@@ -141,6 +148,9 @@ class DCTableThreshold
    json_t *toJson() const;
 
  private:
+   void loadConditions(db_handle_t *hdb);
+   void loadInstancesFromDB(db_handle_t *hdb);
+
    uint32_t m_id;
    std::vector<DCTableConditionGroup> m_groups;
    uint32_t m_activationEvent = SYS_TABLE_THRESHOLD_ACTIVATED;

@@ -58,8 +58,20 @@ class DCTable : public DCObject
            const wchar_t *retentionTime, const std::shared_ptr<DataCollectionOwner> &owner, const wchar_t *description = nullptr,
            const wchar_t *systemTag = nullptr);
 
+   // An item of the owner's load from a row of its table items select,
+   // with its columns, access list and custom schedules; statements is the
+   // load pass's cache. Thresholds load afterwards.
+   DCTable(db_handle_t *hdb, db_statement_t **statements, db_result_t *result, int row, const std::shared_ptr<DataCollectionOwner> &owner,
+           bool useStartupDelay);
+
    DCObject *clone() const override;
    int getType() const override { return DCO_TYPE_TABLE; }
+   // The row, the columns (when the row was written) and the thresholds in
+   // the caller's transaction; false when the row or the columns failed.
+   bool saveToDatabase(db_handle_t *hdb) override;
+   // Queued to the writers; the stored values go with the target's cleanup.
+   void deleteFromDatabase() override;
+   bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements) override;
    // Counts the error and keeps it as the last collection error; table
    // items have no error thresholds.
    void processNewError(DataCollectionError error, Timestamp timestamp) override;
@@ -133,6 +145,11 @@ class DCTable : public DCObject
 
  private:
    DCTable(const DCTable *src, bool shareData);
+
+   void readTableRow(db_result_t *result, int row);
+   void bindTableColumns(db_statement_t *statement) const;
+   bool saveColumns(db_handle_t *hdb) const;
+   bool saveThresholds(db_handle_t *hdb) const;
 
    // The active threshold of the highest severity, the first of equal
    // ones; null when none is active. The caller holds m_mutex.

@@ -151,9 +151,10 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    // Recomputes every item's polling interval and retention from its texts.
    void updateDataCollectionTimeIntervals();
-   // Notes a deleted single-value item whose collected values are still to
-   // be removed; an item noted twice is logged as an inconsistency.
+   // Notes a deleted single-value or table item whose collected values are
+   // still to be removed; an item noted twice is logged as an inconsistency.
    void scheduleItemDataCleanup(uint32_t dciId);
+   void scheduleTableDataCleanup(uint32_t dciId);
 
    // The objects and links this target talks through; subclasses that have
    // any override the populating step.
@@ -191,4 +192,5 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    uint32_t m_webServiceProxy = 0;
    // Guarded by m_mutex.
    IntegerArray<uint32_t> m_deletedItems;
+   IntegerArray<uint32_t> m_deletedTables;
 };
