@@ -1,19 +1,25 @@
 // The JSON form of table thresholds, which is also their export record:
-// events by name, condition operations by name.
+// events by name, condition operations by name; read back leniently.
 #include "ovcore-datacoll-table-threshold.h"
 
 #include "ovcore-events.h"
 
 #include <ovjson.h>
 
-static const wchar_t *const OPERATION_NAMES[] = {L"less",  L"lessOrEqual", L"equal", L"greaterOrEqual", L"greater",
-                                                 L"notEqual", L"like",     L"notLike", L"iLike",         L"iNotLike"};
+static const char *const OPERATION_NAMES[] = {"less",     "lessOrEqual", "equal",   "greaterOrEqual", "greater",
+                                              "notEqual", "like",        "notLike", "iLike",          "iNotLike"};
+static constexpr int OPERATION_COUNT = 10;
 
-static const wchar_t *OperationName(int operation)
+static const char *OperationName(int operation)
 {
-   return ((operation >= 0) && (operation < static_cast<int>(sizeof(OPERATION_NAMES) / sizeof(OPERATION_NAMES[0]))))
-             ? OPERATION_NAMES[operation]
-             : L"equal";
+   return ((operation >= 0) && (operation < OPERATION_COUNT)) ? OPERATION_NAMES[operation] : "equal";
+}
+
+// An event name, or the default when the member is absent or no name.
+static uint32_t EventCodeOf(json_t *json, const char *member, uint32_t defaultCode)
+{
+   json_t *value = json_object_get(json, member);
+   return json_is_string(value) ? EventCodeFromName(json_text_or_empty(value).cstr(), defaultCode) : defaultCode;
 }
 
 static json_t *EventNameToJson(uint32_t code)
@@ -21,6 +27,29 @@ static json_t *EventNameToJson(uint32_t code)
    wchar_t name[MAX_EVENT_NAME];
    EventNameFromCode(code, name);
    return json_string_w(name);
+}
+
+DCTableThreshold::DCTableThreshold(json_t *json) : DCTableThreshold()
+{
+   setEvents(EventCodeOf(json, "activationEvent", SYS_TABLE_THRESHOLD_ACTIVATED),
+             EventCodeOf(json, "deactivationEvent", SYS_TABLE_THRESHOLD_DEACTIVATED));
+   setSampleCounts(static_cast<int32_t>(json_object_get_integer_or(json, "sampleCount", 1)),
+                   static_cast<int32_t>(json_object_get_integer_or(json, "deactivationSampleCount", 1)));
+   size_t g, c;
+   json_t *groupJson, *conditionJson;
+   json_array_foreach(json_object_get(json, "groups"), g, groupJson)
+   {
+      DCTableConditionGroup group;
+      json_array_foreach(json_object_get(groupJson, "conditions"), c, conditionJson)
+      {
+         json_t *operation = json_object_get(conditionJson, "operation");
+         int code = json_is_integer(operation) ? static_cast<int>(json_integer_value(operation))
+                                               : json_enum_or(operation, OPERATION_NAMES, OPERATION_COUNT, 0);
+         group.addCondition(DCTableCondition(json_object_get_text(conditionJson, "column").cstr(), code,
+                                             json_object_get_text(conditionJson, "value").cstr()));
+      }
+      m_groups.push_back(group);
+   }
 }
 
 json_t *DCTableThreshold::toJson() const
@@ -35,7 +64,7 @@ json_t *DCTableThreshold::toJson() const
       {
          json_t *element = json_object();
          json_object_set_new(element, "column", json_string_w(condition.getColumn()));
-         json_object_set_new(element, "operation", json_string_w(OperationName(condition.getOperation())));
+         json_object_set_new(element, "operation", json_string(OperationName(condition.getOperation())));
          json_object_set_new(element, "value", json_string_w(condition.getValue()));
          json_array_append_new(conditions, element);
       }

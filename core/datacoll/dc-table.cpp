@@ -2,6 +2,9 @@
 
 #include <ovtable.h>
 
+#include <ovlog.h>
+
+#include <algorithm>
 #include <cwchar>
 
 static constexpr size_t COLUMN_NAME_LIMIT = 63;
@@ -80,6 +83,32 @@ std::vector<DCTableColumn> DCTable::getColumns() const
 {
    LockGuardT<Mutex> lock(m_mutex);
    return m_columns;
+}
+
+static bool IsNameTaken(const std::vector<DCTableColumn> &columns, const wchar_t *name)
+{
+   return std::any_of(columns.begin(), columns.end(), [name](const DCTableColumn &c) { return !wcscasecmp(c.getName(), name); });
+}
+
+std::vector<DCTableColumn> DCTable::WithUniqueNames(std::vector<DCTableColumn> columns, bool log)
+{
+   std::vector<DCTableColumn> unique;
+   for (DCTableColumn &column : columns)
+   {
+      if (IsNameTaken(unique, column.getName()))
+      {
+         int suffix = 2;
+         String name = String::format(L"%ls_%d", column.getName(), suffix);
+         while (IsNameTaken(unique, name))
+            name = String::format(L"%ls_%d", column.getName(), ++suffix);
+         if (log)
+            ovlog_debug_tag(L"obj.dc", 5, L"DCTable::updateFromMessage(): duplicate column name \"%ls\" renamed to \"%ls\"",
+                            column.getName(), name.cstr());
+         column.rename(name);
+      }
+      unique.push_back(std::move(column));
+   }
+   return unique;
 }
 
 void DCTable::updateResultColumns(const std::shared_ptr<Table> &value) const

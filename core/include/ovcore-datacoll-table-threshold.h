@@ -22,6 +22,7 @@
 #include <vector>
 
 class DCTable;
+class OVCPMessage;
 class Table;
 struct db_handle_t;
 typedef struct json_t json_t;
@@ -100,6 +101,11 @@ class DCTableThreshold
    // deactivation_sample_count from dct_thresholds, with its conditions
    // and instances read on hdb.
    DCTableThreshold(db_handle_t *hdb, db_result_t *result, int row);
+   // The element of a client's message at *fieldId, which is moved past
+   // it; a new identifier, and the one the client sent in *requestedId.
+   DCTableThreshold(const OVCPMessage &msg, uint32_t *fieldId, uint32_t *requestedId);
+   // From JSON, with a new identifier and no state.
+   explicit DCTableThreshold(json_t *json);
 
    uint32_t getId() const { return m_id; }
    void setId(uint32_t id) { m_id = id; }
@@ -146,6 +152,8 @@ class DCTableThreshold
    int getSeverity() const;
    // Also the export record; a new object owned by the caller.
    json_t *toJson() const;
+   // The element of the client's message from fieldId; the field after it.
+   uint32_t fillMessage(OVCPMessage *msg, uint32_t fieldId) const;
 
  private:
    void loadConditions(db_handle_t *hdb);

@@ -33,6 +33,17 @@ class DCTableColumn
    // A null or empty OID text leaves the OID unset; a null display name
    // shows the name. The name is cut to 63 characters.
    DCTableColumn(const wchar_t *name, uint16_t flags, const wchar_t *snmpOid = nullptr, const wchar_t *displayName = nullptr);
+   // The element of a client's message at baseId.
+   DCTableColumn(const OVCPMessage &msg, uint32_t baseId);
+
+   // Flags from "flags", then "dataType", "aggregationFunction",
+   // "instanceColumn" and "convertSnmpStringToHex" over them.
+   static DCTableColumn fromJson(json_t *json);
+
+   void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
+   // Also the export record; a new object for the caller.
+   json_t *toJson() const;
+   void rename(const wchar_t *name) { m_name = name; }
 
    const wchar_t *getName() const { return m_name; }
    uint16_t getFlags() const { return m_flags; }
@@ -72,6 +83,17 @@ class DCTable : public DCObject
    // Queued to the writers; the stored values go with the target's cleanup.
    void deleteFromDatabase() override;
    bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements) override;
+   // The common fields, then the columns and the thresholds.
+   void createMessage(OVCPMessage *msg) override;
+   // The columns and thresholds the client sent replace the item's; see
+   // replaceThresholds for the identifiers the thresholds keep.
+   void updateFromMessage(const OVCPMessage &msg) override;
+   // The common members, then "columns" and "thresholds".
+   json_t *toJson() override;
+   // An absent "columns" or "thresholds" keeps them, null clears them, an
+   // array replaces them (thresholds keep identifiers as replaceThresholds
+   // allows).
+   uint32_t updateFromJSON(json_t *json, bool isNew) override;
    // Counts the error and keeps it as the last collection error; table
    // items have no error thresholds.
    void processNewError(DataCollectionError error, Timestamp timestamp) override;
@@ -146,6 +168,15 @@ class DCTable : public DCObject
  private:
    DCTable(const DCTable *src, bool shareData);
 
+   // A threshold keeps the identifier the client asked for only when this
+   // item owns a threshold of that identifier, whose current state it then
+   // takes over; any other keeps its new one, so that no client can take
+   // another item's threshold (whose instance rows the next save of the
+   // state would delete). The caller holds m_mutex.
+   void replaceThresholds(std::vector<std::unique_ptr<DCTableThreshold>> thresholds, const std::vector<uint32_t> &requestedIds);
+   // A name an earlier column has (letter case ignored) becomes "name_N"
+   // with the lowest free N from 2; logged when asked.
+   static std::vector<DCTableColumn> WithUniqueNames(std::vector<DCTableColumn> columns, bool log);
    void readTableRow(db_result_t *result, int row);
    void bindTableColumns(db_statement_t *statement) const;
    bool saveColumns(db_handle_t *hdb) const;
