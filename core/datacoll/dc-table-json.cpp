@@ -70,10 +70,8 @@ json_t *DCTableColumn::toJson() const
    return root;
 }
 
-json_t *DCTable::toJson()
+void DCTable::addDefinitionToJson(json_t *root) const
 {
-   json_t *root = DCObject::toJson();
-   LockGuardT<Mutex> lock(m_mutex);
    json_t *columns = json_array();
    for (const DCTableColumn &column : m_columns)
       json_array_append_new(columns, column.toJson());
@@ -82,6 +80,13 @@ json_t *DCTable::toJson()
    for (const std::unique_ptr<DCTableThreshold> &threshold : m_thresholds)
       json_array_append_new(thresholds, threshold->toJson());
    json_object_set_new(root, "thresholds", thresholds);
+}
+
+json_t *DCTable::toJson()
+{
+   json_t *root = DCObject::toJson();
+   LockGuardT<Mutex> lock(m_mutex);
+   addDefinitionToJson(root);
    return root;
 }
 

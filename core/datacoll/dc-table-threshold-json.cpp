@@ -2,18 +2,11 @@
 // events by name, condition operations by name; read back leniently.
 #include "ovcore-datacoll-table-threshold.h"
 
+#include "ovcore-datacoll-threshold.h"
 #include "ovcore-events.h"
 
 #include <ovjson.h>
-
-static const char *const OPERATION_NAMES[] = {"less",     "lessOrEqual", "equal",   "greaterOrEqual", "greater",
-                                              "notEqual", "like",        "notLike", "iLike",          "iNotLike"};
-static constexpr int OPERATION_COUNT = 10;
-
-static const char *OperationName(int operation)
-{
-   return ((operation >= 0) && (operation < OPERATION_COUNT)) ? OPERATION_NAMES[operation] : "equal";
-}
+#include <ovtext.h>
 
 // An event name, or the default when the member is absent or no name.
 static uint32_t EventCodeOf(json_t *json, const char *member, uint32_t defaultCode)
@@ -44,7 +37,7 @@ DCTableThreshold::DCTableThreshold(json_t *json) : DCTableThreshold()
       {
          json_t *operation = json_object_get(conditionJson, "operation");
          int code = json_is_integer(operation) ? static_cast<int>(json_integer_value(operation))
-                                               : json_enum_or(operation, OPERATION_NAMES, OPERATION_COUNT, 0);
+                                               : CodeFromText(json_text_or_empty(operation).cstr(), g_dciThresholdOperationNames, 0);
          group.addCondition(DCTableCondition(json_object_get_text(conditionJson, "column").cstr(), code,
                                              json_object_get_text(conditionJson, "value").cstr()));
       }
@@ -64,7 +57,8 @@ json_t *DCTableThreshold::toJson() const
       {
          json_t *element = json_object();
          json_object_set_new(element, "column", json_string_w(condition.getColumn()));
-         json_object_set_new(element, "operation", json_string(OperationName(condition.getOperation())));
+         json_object_set_new(element, "operation",
+                             json_string_w(CodeToText(condition.getOperation(), g_dciThresholdOperationNames, L"equal")));
          json_object_set_new(element, "value", json_string_w(condition.getValue()));
          json_array_append_new(conditions, element);
       }

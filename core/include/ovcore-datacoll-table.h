@@ -20,6 +20,7 @@
 
 #include <ovsnmp-oid.h>
 
+class ConfigEntry;
 class Table;
 
 // Column flags: the data type code in the low four bits, then these.
@@ -83,6 +84,17 @@ class DCTable : public DCObject
    // Queued to the writers; the stored values go with the target's cleanup.
    void deleteFromDatabase() override;
    bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements) override;
+   // The table part of an import, after the common one: both lists
+   // cleared and built from the configuration entry's "columns" and
+   // "thresholds" (XML import) or the JSON's arrays, every threshold with a
+   // new identifier and no state.
+   void importDefinition(const ConfigEntry &entry);
+   void importDefinition(json_t *json);
+   // The whole export record; a new object for the caller.
+   json_t *createExportRecord();
+   // Unless the template override flag is set, the columns and the
+   // thresholds from the first that differs on come from the source.
+   void updateFromTemplate(DCObject *src) override;
    // The common fields, then the columns and the thresholds.
    void createMessage(OVCPMessage *msg) override;
    // The columns and thresholds the client sent replace the item's; see
@@ -178,6 +190,9 @@ class DCTable : public DCObject
    // with the lowest free N from 2; logged when asked.
    static std::vector<DCTableColumn> WithUniqueNames(std::vector<DCTableColumn> columns, bool log);
    void readTableRow(db_result_t *result, int row);
+   // "columns" and "thresholds" as the JSON form and the export record
+   // have them. The caller holds m_mutex.
+   void addDefinitionToJson(json_t *root) const;
    void bindTableColumns(db_statement_t *statement) const;
    bool saveColumns(db_handle_t *hdb) const;
    bool saveThresholds(db_handle_t *hdb) const;
