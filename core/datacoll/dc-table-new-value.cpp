@@ -76,7 +76,8 @@ DataCollectionError DCTable::processNewValue(Timestamp timestamp, const std::sha
    *updateStatus = false;
    int64_t ms = timestamp.asMilliseconds();
    std::shared_ptr<DataCollectionOwner> owner;
-   StoreResult stored = StoreResult::SKIPPED;
+   bool toBeStored;
+   DCObjectStorageClass storageClass;
    {
       LockGuardT<Mutex> lock(m_mutex);
       owner = m_owner.lock();
@@ -96,12 +97,11 @@ DataCollectionError DCTable::processNewValue(Timestamp timestamp, const std::sha
       value->setSource(m_origin);
       m_lastValue = value;
       m_lastValueTimestamp = ms;
-      if (m_retentionType != DCI_RETENTION_NONE)
-         stored = StoreResult::PENDING;
+      toBeStored = (m_retentionType != DCI_RETENTION_NONE);
+      storageClass = getStorageClass();
    }
 
-   if (stored == StoreResult::PENDING)
-      stored = storeValue(owner->getId(), ms, *value, getStorageClass());
+   StoreResult stored = toBeStored ? storeValue(owner->getId(), ms, *value, storageClass) : StoreResult::SKIPPED;
    if (stored == StoreResult::NO_TRANSACTION)
       return DCE_SUCCESS;
 

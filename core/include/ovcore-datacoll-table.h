@@ -205,7 +205,6 @@ class DCTable : public DCObject
    enum class StoreResult
    {
       SKIPPED,
-      PENDING,
       STORED,
       FAILED,
       NO_TRANSACTION
