@@ -22,14 +22,6 @@
 
 namespace
 {
-std::string Utf8(const wchar_t *text)
-{
-   char *utf8 = UTF8StringFromWideString((text != nullptr) ? text : L"");
-   std::string result(utf8);
-   MemFree(utf8);
-   return result;
-}
-
 String Wide(const char *utf8)
 {
    return String(utf8);
