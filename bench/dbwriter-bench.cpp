@@ -9,8 +9,7 @@
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
 // at the end.
-#include "bench-databases.h"
-#include "bench-schema.h"
+#include "bench-server-tables.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll-writer.h>
@@ -57,24 +56,6 @@ const std::vector<Value> &Values()
    return values;
 }
 
-// A SQLite file or the bench's PostgreSQL schema as libovdb reaches it.
-struct BenchDatabase
-{
-   db_driver_t *driver;
-   String server, database, login, schema;
-   const char *type; // of the creation script
-   int syntax;
-};
-
-bool CreateTables(const BenchDatabase &db)
-{
-   db_handle_t *hdb = DBConnect(db.driver, db.server, db.database, db.login, nullptr, db.schema, nullptr);
-   bool created = (hdb != nullptr) && RunCreationScript(hdb, db.type);
-   if (hdb != nullptr)
-      DBDisconnect(hdb);
-   return created;
-}
-
 // The connection pool the writers use, on a database with the server's tables.
 bool StartWriterPool(const BenchDatabase &db)
 {
@@ -110,20 +91,7 @@ void ThroughWriters(benchmark::State &state)
    state.SetItemsProcessed(state.iterations() * VALUES);
 }
 
-// The file and SQLite's journal files beside it go when the case is done,
-// since they take memory.
-void RemoveSQLiteFiles(const std::string &path)
-{
-   for (const char *suffix : {"", "-wal", "-shm"})
-      unlink((path + suffix).c_str());
-}
-
 const char INSERT_ROW[] = "INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (?,?,?,?,?)";
-
-BenchDatabase SQLiteDatabase(const std::string &path)
-{
-   return BenchDatabase{Driver(L"sqlite"), String(), String(path.c_str()), String(), String(), "sqlite", DB_SYNTAX_SQLITE};
-}
 
 void SQLiteRaw(benchmark::State &state)
 {
@@ -180,31 +148,6 @@ void SQLiteWriters(benchmark::State &state)
    RemoveSQLiteFiles(path);
 }
 
-// The bench's own schema, dropped when the program ends.
-struct BenchSchema
-{
-   std::string name = "dbwriter_bench_" + std::to_string(getpid());
-
-   BenchSchema()
-   {
-      PGconn *conn = ConnectRawPostgres();
-      PQclear(PQexec(conn, ("CREATE SCHEMA " + name).c_str()));
-      PQfinish(conn);
-   }
-   ~BenchSchema()
-   {
-      PGconn *conn = ConnectRawPostgres();
-      PQclear(PQexec(conn, ("DROP SCHEMA " + name + " CASCADE").c_str()));
-      PQfinish(conn);
-   }
-};
-
-const std::string &PostgresSchema()
-{
-   static BenchSchema schema;
-   return schema.name;
-}
-
 // Iterations of a raw libpq writer on the bench's own schema, each into an
 // empty idata table.
 template <typename Iteration> void RunRawPostgres(benchmark::State &state, Iteration iteration)
@@ -221,27 +164,6 @@ template <typename Iteration> void RunRawPostgres(benchmark::State &state, Itera
    }
    state.SetItemsProcessed(state.iterations() * VALUES);
    PQfinish(conn);
-}
-
-void ExpectCommandOK(benchmark::State &state, PGconn *conn, PGresult *result)
-{
-   if (PQresultStatus(result) != PGRES_COMMAND_OK)
-      state.SkipWithError(PQerrorMessage(conn));
-   PQclear(result);
-}
-
-BenchDatabase PostgresDatabase()
-{
-   const PostgresServer &s = Postgres();
-   String server((s.host + ":" + s.port).c_str());
-   return BenchDatabase{Driver(L"pgsql"), server, String(s.database.c_str()), String(s.user.c_str()), String(PostgresSchema().c_str()),
-                        "pgsql", DB_SYNTAX_PGSQL};
-}
-
-bool CreatePostgresTables()
-{
-   static bool created = CreateTables(PostgresDatabase());
-   return created;
 }
 
 std::string MultiRowInsert(int rows)

@@ -1,10 +1,14 @@
-// A cluster's aggregating item: one value computed from the newest values
-// of the copies of the item that its member nodes collect.
+// A cluster's aggregating items: one value computed from the newest values
+// of the copies of the item that its member nodes collect, or one table
+// merged from the members' last tables.
 #include "ovcore-classes-cluster.h"
 
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-table.h"
 #include "ovcore-nodes-node.h"
+
+#include <ovtable.h>
 
 #include <cwchar>
 #include <memory>
@@ -22,14 +26,20 @@ constexpr uint32_t AGGREGATION_COUNT = sizeof(AGGREGATIONS) / sizeof(AGGREGATION
 
 // A member's copy counts while active and, unless the copy allows it, not
 // in error; bound to a cluster resource, only on the member that owns it.
-std::unique_ptr<ItemValue> MemberValue(const Node &member, uint32_t clusterItemId)
+std::shared_ptr<DCObject> ContributingCopy(const Node &member, uint32_t clusterItemId, int type)
 {
    std::shared_ptr<DCObject> copy = member.getDCObjectByTemplateId(clusterItemId, 0);
-   if (copy == nullptr || copy->getType() != DCO_TYPE_ITEM || copy->getStatus() != ITEM_STATUS_ACTIVE)
+   if (copy == nullptr || copy->getType() != type || copy->getStatus() != ITEM_STATUS_ACTIVE)
       return nullptr;
    if (copy->getErrorCount() > 0 && !(copy->getFlags() & DCObject::AGGREGATE_WITH_ERRORS))
       return nullptr;
-   if (!copy->matchClusterResource())
+   return copy->matchClusterResource() ? copy : nullptr;
+}
+
+std::unique_ptr<ItemValue> MemberValue(const Node &member, uint32_t clusterItemId)
+{
+   std::shared_ptr<DCObject> copy = ContributingCopy(member, clusterItemId, DCO_TYPE_ITEM);
+   if (copy == nullptr)
       return nullptr;
    std::unique_ptr<ItemValue> value = static_cast<const DCItem &>(*copy).getInternalLastValue();
    // A timestamp below 2 marks a missing sample.
@@ -64,4 +74,23 @@ DataCollectionError Cluster::collectAggregatedData(const DCItem &item, wchar_t *
    wcsncpy(buffer, result.getString(), DCI_VALUE_BUFFER_SIZE - 1);
    buffer[DCI_VALUE_BUFFER_SIZE - 1] = 0;
    return DCE_SUCCESS;
+}
+
+DataCollectionError Cluster::collectAggregatedData(const DCTable &item, std::shared_ptr<Table> *result)
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> members(getChildren(OBJECT_NODE));
+   int merged = 0;
+   for (const std::shared_ptr<NetObj> &member : *members)
+   {
+      std::shared_ptr<DCObject> copy = ContributingCopy(static_cast<const Node &>(*member), item.getId(), DCO_TYPE_TABLE);
+      std::shared_ptr<Table> value = (copy != nullptr) ? static_cast<const DCTable &>(*copy).getLastValue() : nullptr;
+      if (value == nullptr)
+         continue;
+      if (merged == 0)
+         *result = std::make_shared<Table>(*value);
+      else
+         item.mergeValues(result->get(), *value, merged);
+      merged++;
+   }
+   return (merged > 0) ? DCE_SUCCESS : DCE_COLLECTION_ERROR;
 }

@@ -2,6 +2,7 @@
 // collects it.
 #include "ovcore-business-observation-hosts.h"
 #include "ovcore-business-observationpoint.h"
+#include "ovcore-classes-cluster.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-table.h"
 #include "ovcore-nodes-node.h"
@@ -52,14 +53,15 @@ static DataCollectionError CollectTable(DataCollectionTarget *source, DCTable *i
 
 std::shared_ptr<Table> CollectTableValue(DataCollectionTarget *source, DCTable *item, DataCollectionError *error)
 {
-   // A cluster's table items will be its members' tables merged once
-   // clusters aggregate tables; until then every one of them is ignored.
+   std::shared_ptr<Table> table;
+   // A cluster collects nothing itself: its aggregating table items merge
+   // their members' tables; every other table item of it is ignored.
    if (source->getObjectClass() == OBJECT_CLUSTER)
    {
-      *error = DCE_IGNORE;
-      return nullptr;
+      *error = (item->getFlags() & DCObject::AGGREGATE_ON_CLUSTER) ? static_cast<Cluster *>(source)->collectAggregatedData(*item, &table)
+                                                                   : DCE_IGNORE;
+      return (*error == DCE_SUCCESS) ? table : nullptr;
    }
-   std::shared_ptr<Table> table;
    *error = CollectTable(source, item, &table);
    if (*error != DCE_SUCCESS)
       return nullptr;

@@ -5,6 +5,7 @@
 #include "ovcore-classes-chassis.h"
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-table.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-sessions.h"
@@ -40,15 +41,23 @@ static void ReactivateUnsupported(DCObject *item)
       item->setStatus(ITEM_STATUS_ACTIVE, true, false);
 }
 
-static DataCollectionError CollectItemValue(DataCollectionTarget *source, DCObject *item, wchar_t *buffer)
+// A table item's value goes to table, a single value to buffer.
+static DataCollectionError CollectItemValue(DataCollectionTarget *source, DCObject *item, wchar_t *buffer, std::shared_ptr<Table> *table)
 {
    if (item->getType() == DCO_TYPE_ITEM)
       return CollectMetricValue(source, static_cast<DCItem *>(item), buffer);
+   if (item->getType() == DCO_TYPE_TABLE)
+   {
+      DataCollectionError result;
+      *table = CollectTableValue(source, static_cast<DCTable *>(item), &result);
+      return result;
+   }
    return DCE_NOT_SUPPORTED;
 }
 
 static void ApplyCollectionResult(DataCollectionError result, const std::shared_ptr<DataCollectionTarget> &owner,
-                        const std::shared_ptr<DCObject> &item, Timestamp timestamp, const wchar_t *value)
+                        const std::shared_ptr<DCObject> &item, Timestamp timestamp, const wchar_t *value,
+                        const std::shared_ptr<Table> &table)
 {
    if ((result == DCE_NOT_SUPPORTED) && (item->getFlags() & DCObject::UNSUPPORTED_AS_ERROR))
       result = DCE_COLLECTION_ERROR;
@@ -56,7 +65,7 @@ static void ApplyCollectionResult(DataCollectionError result, const std::shared_
    {
       case DCE_SUCCESS:
          ReactivateUnsupported(item.get());
-         owner->processNewDCValue(item, timestamp, value, nullptr, false);
+         owner->processNewDCValue(item, timestamp, value, table, false);
          break;
       case DCE_COMM_ERROR:
          item->processNewError(result, Timestamp::now());
@@ -100,8 +109,9 @@ static void CollectForOwner(const std::shared_ptr<DataCollectionTarget> &owner, 
    else if (!IsShutdownInProgress())
    {
       wchar_t buffer[DCI_VALUE_BUFFER_SIZE] = L"";
-      DataCollectionError result = CollectItemValue(source.get(), item.get(), buffer);
-      ApplyCollectionResult(result, owner, item, timestamp, buffer);
+      std::shared_ptr<Table> table;
+      DataCollectionError result = CollectItemValue(source.get(), item.get(), buffer, &table);
+      ApplyCollectionResult(result, owner, item, timestamp, buffer, table);
       AnswerForcedPoll(item.get());
    }
    item->setLastPollTime(timestamp.asMilliseconds());

@@ -26,11 +26,7 @@ static String HistorySource(uint32_t ownerId, uint32_t itemId, bool singleTable,
       return String::format(L"idata WHERE item_id=%u", itemId);
    if (!legacy)
       return String::format(L"idata_%u WHERE item_id=%u", ownerId, itemId);
-   String timestamp = V5TimestampInMilliseconds(g_dbSyntax, L"idata_timestamp");
-   return String::format(
-       L"(SELECT idata_value,idata_timestamp FROM idata_%u WHERE item_id=%u UNION ALL SELECT idata_value,%ls FROM idata_v5_%u "
-       L"WHERE item_id=%u)%ls",
-       ownerId, itemId, timestamp.cstr(), ownerId, itemId, (g_dbSyntax == DB_SYNTAX_ORACLE) ? L"" : L" d");
+   return V5UnionSource(g_dbSyntax, L"idata", ownerId, itemId);
 }
 
 // The newest values first, at most limit rows where the database has a row limit.

@@ -14,6 +14,16 @@ static constexpr int CRITICAL_SEVERITY = 4;
 
 void DCObject::fillLastValueSummaryMessage(OVCPMessage *, uint32_t, const wchar_t *, const wchar_t *) {}
 
+void DCObject::fillSummaryIdentity(OVCPMessage *msg, uint32_t baseId) const
+{
+   msg->setField(baseId, m_ownerId);
+   msg->setField(baseId + 1, m_id);
+   msg->setField(baseId + 2, m_name.cstr());
+   msg->setField(baseId + 3, m_flags);
+   msg->setField(baseId + 4, m_description.cstr());
+   msg->setField(baseId + 5, static_cast<int16_t>(m_origin));
+}
+
 std::unique_ptr<ItemValue> DCItem::getInternalLastValue() const
 {
    LockGuardT<Mutex> lock(m_mutex);
@@ -45,12 +55,7 @@ void DCItem::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, cons
    LockGuardT<Mutex> lock(m_mutex);
    bool noValue = m_cache.empty() || m_cache.front()->getTimestamp().asMilliseconds() < 2;
    int type = (m_transformedDataType != DCI_DATA_TYPE_NULL) ? m_transformedDataType : m_dataType;
-   msg->setField(baseId, m_ownerId);
-   msg->setField(baseId + 1, m_id);
-   msg->setField(baseId + 2, m_name.cstr());
-   msg->setField(baseId + 3, m_flags);
-   msg->setField(baseId + 4, m_description.cstr());
-   msg->setField(baseId + 5, static_cast<int16_t>(m_origin));
+   fillSummaryIdentity(msg, baseId);
    msg->setField(baseId + 6, static_cast<int16_t>(noValue ? DCI_DATA_TYPE_NULL : type));
    msg->setField(baseId + 7, noValue ? L"" : m_cache.front()->getString());
    msg->setField(baseId + 8, noValue ? int64_t(0) : m_cache.front()->getTimestamp().asMilliseconds());

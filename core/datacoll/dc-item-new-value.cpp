@@ -150,7 +150,7 @@ void DCItem::forwardToStorageDrivers(Timestamp timestamp, int64_t prevValueTimes
 
 // Values of the past day (or whatever "DataCollection.OfflineDataRelevanceTime"
 // says) count while thresholds are not suspended.
-bool DCItem::isThresholdCheckDue(int64_t ms) const
+bool DCObject::isThresholdCheckDue(int64_t ms) const
 {
    time_t seconds = ms / 1000;
    if (m_thresholdDisableEndTime != 0 && (m_thresholdDisableEndTime < 0 || m_thresholdDisableEndTime >= seconds))
@@ -158,7 +158,7 @@ bool DCItem::isThresholdCheckDue(int64_t ms) const
    return g_offlineDataRelevanceTime <= 0 || ms > GetCurrentTimeMs() - g_offlineDataRelevanceTime;
 }
 
-void DCItem::endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner)
+void DCObject::endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner)
 {
    if (m_thresholdDisableEndTime <= 0 || m_thresholdDisableEndTime >= time(nullptr))
       return;

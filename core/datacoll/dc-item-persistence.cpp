@@ -8,6 +8,7 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-object-load-slots.h"
+#include "row-binder.h"
 
 #include <ovdb.h>
 #include <ovrandom.h>
@@ -130,12 +131,6 @@ const wchar_t *const s_itemColumns[] = {L"node_id",
                                         nullptr};
 
 constexpr int ITEM_COLUMN_COUNT = sizeof(s_itemColumns) / sizeof(s_itemColumns[0]) - 1;
-
-const wchar_t *Digit(int value)
-{
-   static const wchar_t *const digits[] = {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
-   return ((value >= 0) && (value <= 9)) ? digits[value] : L"0";
-}
 } // namespace
 
 DCItem::DCItem(db_handle_t *hdb, db_statement_t **statements, db_result_t *result, int row,
@@ -153,53 +148,52 @@ DCItem::DCItem(db_handle_t *hdb, db_statement_t **statements, db_result_t *resul
 
 void DCItem::readItemRow(db_result_t *result, int row)
 {
-   m_id = DBGetFieldUInt32(result, row, COL_ID);
-   m_name = DBGetFieldAsSharedString(result, row, COL_NAME);
-   m_origin = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_ORIGIN));
+   static const StoredColumns columns = {.id = COL_ID,
+                                         .templateId = COL_TEMPLATE_ID,
+                                         .templateItemId = COL_TEMPLATE_ITEM_ID,
+                                         .name = COL_NAME,
+                                         .description = COL_DESCRIPTION,
+                                         .flags = COL_FLAGS,
+                                         .origin = COL_ORIGIN,
+                                         .snmpPort = COL_SNMP_PORT,
+                                         .pollingInterval = COL_POLLING_INTERVAL,
+                                         .retentionTime = COL_RETENTION_TIME,
+                                         .status = COL_STATUS,
+                                         .systemTag = COL_SYSTEM_TAG,
+                                         .resourceId = COL_RESOURCE_ID,
+                                         .sourceNode = COL_SOURCE_NODE,
+                                         .perfTabSettings = COL_PERFTAB_SETTINGS,
+                                         .transformation = COL_TRANSFORMATION,
+                                         .comments = COL_COMMENTS,
+                                         .guid = COL_GUID,
+                                         .instdMethod = COL_INSTD_METHOD,
+                                         .instdData = COL_INSTD_DATA,
+                                         .instdFilter = COL_INSTD_FILTER,
+                                         .instance = COL_INSTANCE,
+                                         .instanceRetentionTime = COL_INSTANCE_RETENTION_TIME,
+                                         .gracePeriodStart = COL_GRACE_PERIOD_START,
+                                         .relatedObject = COL_RELATED_OBJECT,
+                                         .pollingScheduleType = COL_POLLING_SCHEDULE_TYPE,
+                                         .retentionType = COL_RETENTION_TYPE,
+                                         .pollingIntervalSrc = COL_POLLING_INTERVAL_SRC,
+                                         .retentionTimeSrc = COL_RETENTION_TIME_SRC,
+                                         .snmpVersion = COL_SNMP_VERSION,
+                                         .stateFlags = COL_STATE_FLAGS,
+                                         .userTag = COL_USER_TAG,
+                                         .thresholdsDisableEndTime = COL_THRESHOLDS_DISABLE_END_TIME,
+                                         .snmpContext = COL_SNMP_CONTEXT,
+                                         .snmpAgentName = COL_SNMP_AGENT_NAME};
+   readStoredColumns(result, row, columns);
    m_dataType = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_DATA_TYPE));
-   m_pollingInterval = DBGetFieldInt32(result, row, COL_POLLING_INTERVAL);
-   m_retentionTime = DBGetFieldInt32(result, row, COL_RETENTION_TIME);
-   m_status = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_STATUS));
    m_deltaCalculation = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_DELTA_CALCULATION));
-   setTransformationScriptInternal(DBGetFieldAsString(result, row, COL_TRANSFORMATION).cstr());
-   m_templateId = DBGetFieldUInt32(result, row, COL_TEMPLATE_ID);
-   m_description = DBGetFieldAsSharedString(result, row, COL_DESCRIPTION);
-   m_instanceName = DBGetFieldAsSharedString(result, row, COL_INSTANCE);
-   m_templateItemId = DBGetFieldUInt32(result, row, COL_TEMPLATE_ITEM_ID);
-   m_flags = DBGetFieldUInt32(result, row, COL_FLAGS);
-   m_resourceId = DBGetFieldUInt32(result, row, COL_RESOURCE_ID);
-   m_sourceNode = DBGetFieldUInt32(result, row, COL_SOURCE_NODE);
    m_unitName = DBGetFieldAsSharedString(result, row, COL_UNIT_NAME);
-   m_perfTabSettings = DBGetFieldAsSharedString(result, row, COL_PERFTAB_SETTINGS);
-   m_systemTag = DBGetFieldAsSharedString(result, row, COL_SYSTEM_TAG);
-   m_snmpPort = static_cast<uint16_t>(DBGetFieldUInt32(result, row, COL_SNMP_PORT));
    m_snmpRawValueType = static_cast<uint16_t>(DBGetFieldUInt32(result, row, COL_SNMP_RAW_VALUE_TYPE));
-   m_instanceDiscoveryMethod = static_cast<uint16_t>(DBGetFieldInt32(result, row, COL_INSTD_METHOD));
-   m_instanceDiscoveryData = DBGetFieldAsSharedString(result, row, COL_INSTD_DATA);
-   setInstanceFilter(DBGetFieldAsString(result, row, COL_INSTD_FILTER).cstr());
    m_sampleCount = DBGetFieldInt32(result, row, COL_SAMPLES);
    m_sampleSaveInterval = DBGetFieldInt32(result, row, COL_SAMPLE_SAVE_INTERVAL);
-   m_comments = DBGetFieldAsSharedString(result, row, COL_COMMENTS);
-   m_guid = DBGetFieldGUID(result, row, COL_GUID);
-   m_instanceRetentionTime = DBGetFieldInt32(result, row, COL_INSTANCE_RETENTION_TIME);
-   m_instanceGracePeriodStart = static_cast<time_t>(DBGetFieldInt64(result, row, COL_GRACE_PERIOD_START));
-   m_relatedObject = DBGetFieldUInt32(result, row, COL_RELATED_OBJECT);
-   m_pollingScheduleType = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_POLLING_SCHEDULE_TYPE));
-   m_retentionType = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_RETENTION_TYPE));
-   if (m_pollingScheduleType == DCI_SCHEDULE_CUSTOM)
-      m_pollingIntervalSrc = DBGetFieldAsString(result, row, COL_POLLING_INTERVAL_SRC);
-   if (m_retentionType == DCI_RETENTION_CUSTOM)
-      m_retentionTimeSrc = DBGetFieldAsString(result, row, COL_RETENTION_TIME_SRC);
-   m_snmpVersion = DBGetFieldInt32(result, row, COL_SNMP_VERSION);
-   m_stateFlags = DBGetFieldUInt32(result, row, COL_STATE_FLAGS);
    m_allRearmedEvent = DBGetFieldUInt32(result, row, COL_ALL_REARMED_EVENT);
    m_transformedDataType = static_cast<uint8_t>(DBGetFieldInt32(result, row, COL_TRANSFORMED_DATA_TYPE));
-   m_userTag = DBGetFieldAsSharedString(result, row, COL_USER_TAG);
-   m_thresholdDisableEndTime = static_cast<time_t>(DBGetFieldInt64(result, row, COL_THRESHOLDS_DISABLE_END_TIME));
-   m_snmpContext = DBGetFieldAsSharedString(result, row, COL_SNMP_CONTEXT);
    m_aggregationDisabled = DBGetFieldInt32(result, row, COL_AGGREGATION_DISABLED) != 0;
    m_aggregationWatermark = DBGetFieldInt64(result, row, COL_AGGREGATION_WATERMARK);
-   m_snmpAgentName = DBGetFieldAsSharedString(result, row, COL_SNMP_AGENT_NAME);
    m_multiplier = DBGetFieldInt32(result, row, COL_MULTIPLIER);
    m_predictionEngine = DBGetFieldAsString(result, row, COL_NPE_NAME);
    m_aiHint = DBGetFieldAsSharedString(result, row, COL_AI_HINT);
@@ -210,7 +204,7 @@ void DCItem::readItemRow(db_result_t *result, int row)
 
 // Spreads the first polls of a start-up over half of each interval, so
 // that items loaded together are not all due in the same second.
-void DCItem::delayFirstPoll()
+void DCObject::delayFirstPoll()
 {
    int32_t interval =
        (m_pollingScheduleType == DCI_SCHEDULE_CUSTOM) ? std::max(m_pollingInterval, 1) : static_cast<int32_t>(m_defaultPollingInterval);
@@ -239,66 +233,58 @@ void DCItem::loadRawValue(db_handle_t *hdb, db_statement_t **statements)
 // The caller holds m_mutex; the texts are copied as they are bound.
 void DCItem::bindItemColumns(db_statement_t *statement) const
 {
-   int position = 1;
-   auto bindInteger = [statement, &position](int32_t value) { DBBind(statement, position++, DB_SQLTYPE_INTEGER, value); };
-   auto bindUnsigned = [statement, &position](uint32_t value) { DBBind(statement, position++, DB_SQLTYPE_INTEGER, value); };
-   auto bindTime = [statement, &position](int64_t value) { DBBind(statement, position++, DB_SQLTYPE_BIGINT, value); };
-   auto bindText = [statement, &position](const wchar_t *value, int maxLength)
-   { DBBind(statement, position++, DB_SQLTYPE_VARCHAR, value, DB_BIND_TRANSIENT, maxLength); };
-   auto bindLargeText = [statement, &position](const wchar_t *value)
-   { DBBind(statement, position++, DB_SQLTYPE_TEXT, value, DB_BIND_TRANSIENT); };
-
-   bindUnsigned(m_ownerId);
-   bindUnsigned(m_templateId);
-   bindText(m_name.cstr(), 1023);
-   bindInteger(m_origin);
-   bindInteger(m_dataType);
-   bindInteger(m_pollingInterval);
-   bindInteger(m_retentionTime);
-   bindInteger(m_status);
-   bindInteger(m_deltaCalculation);
-   bindLargeText(m_transformationScriptSource.cstr());
-   bindText(m_description.cstr(), 255);
-   bindText(m_instanceName.cstr(), 1023);
-   bindUnsigned(m_templateItemId);
-   bindUnsigned(m_flags);
-   bindUnsigned(m_resourceId);
-   bindUnsigned(m_sourceNode);
-   bindText(m_unitName.cstr(), 63);
-   bindLargeText(m_perfTabSettings.cstr());
-   bindText(m_systemTag.cstr(), 63);
-   bindInteger(m_snmpPort);
-   bindInteger(m_snmpRawValueType);
-   bindInteger(m_instanceDiscoveryMethod);
-   bindText(m_instanceDiscoveryData.cstr(), 1023);
-   bindLargeText(m_instanceFilterSource.cstr());
-   bindInteger(m_sampleCount);
-   bindInteger(m_sampleSaveInterval);
-   bindLargeText(m_comments.cstr());
-   DBBind(statement, position++, DB_SQLTYPE_VARCHAR, m_guid);
-   bindInteger(m_instanceRetentionTime);
-   bindTime(m_instanceGracePeriodStart);
-   bindUnsigned(m_relatedObject);
-   bindText(m_pollingIntervalSrc.cstr(), 255);
-   bindText(m_retentionTimeSrc.cstr(), 255);
-   bindText(Digit(m_pollingScheduleType), 1);
-   bindText(Digit(m_retentionType), 1);
-   bindInteger(m_snmpVersion);
-   bindUnsigned(m_stateFlags);
-   bindUnsigned(m_allRearmedEvent);
-   bindInteger(m_transformedDataType);
-   bindText(m_userTag.cstr(), 63);
-   bindTime(m_thresholdDisableEndTime);
-   bindText(m_snmpContext.cstr(), 255);
-   bindText(m_aggregationDisabled ? L"1" : L"0", 1);
-   bindTime(m_aggregationWatermark);
-   bindText(m_snmpAgentName.cstr(), 63);
-   bindInteger(m_multiplier);
-   bindText(m_predictionEngine.cstr(), 15);
-   bindText(m_aiHint.cstr(), 2000);
-   bindInteger(m_hourlyRetention);
-   bindInteger(m_dailyRetention);
-   bindUnsigned(m_mappingTableId);
+   RowBinder row(statement);
+   row.unsignedInteger(m_ownerId);
+   row.unsignedInteger(m_templateId);
+   row.text(m_name.cstr(), 1023);
+   row.integer(m_origin);
+   row.integer(m_dataType);
+   row.integer(m_pollingInterval);
+   row.integer(m_retentionTime);
+   row.integer(m_status);
+   row.integer(m_deltaCalculation);
+   row.largeText(m_transformationScriptSource.cstr());
+   row.text(m_description.cstr(), 255);
+   row.text(m_instanceName.cstr(), 1023);
+   row.unsignedInteger(m_templateItemId);
+   row.unsignedInteger(m_flags);
+   row.unsignedInteger(m_resourceId);
+   row.unsignedInteger(m_sourceNode);
+   row.text(m_unitName.cstr(), 63);
+   row.largeText(m_perfTabSettings.cstr());
+   row.text(m_systemTag.cstr(), 63);
+   row.integer(m_snmpPort);
+   row.integer(m_snmpRawValueType);
+   row.integer(m_instanceDiscoveryMethod);
+   row.text(m_instanceDiscoveryData.cstr(), 1023);
+   row.largeText(m_instanceFilterSource.cstr());
+   row.integer(m_sampleCount);
+   row.integer(m_sampleSaveInterval);
+   row.largeText(m_comments.cstr());
+   row.guid(m_guid);
+   row.integer(m_instanceRetentionTime);
+   row.time(m_instanceGracePeriodStart);
+   row.unsignedInteger(m_relatedObject);
+   row.text(m_pollingIntervalSrc.cstr(), 255);
+   row.text(m_retentionTimeSrc.cstr(), 255);
+   row.digit(m_pollingScheduleType);
+   row.digit(m_retentionType);
+   row.integer(m_snmpVersion);
+   row.unsignedInteger(m_stateFlags);
+   row.unsignedInteger(m_allRearmedEvent);
+   row.integer(m_transformedDataType);
+   row.text(m_userTag.cstr(), 63);
+   row.time(m_thresholdDisableEndTime);
+   row.text(m_snmpContext.cstr(), 255);
+   row.text(m_aggregationDisabled ? L"1" : L"0", 1);
+   row.time(m_aggregationWatermark);
+   row.text(m_snmpAgentName.cstr(), 63);
+   row.integer(m_multiplier);
+   row.text(m_predictionEngine.cstr(), 15);
+   row.text(m_aiHint.cstr(), 2000);
+   row.integer(m_hourlyRetention);
+   row.integer(m_dailyRetention);
+   row.unsignedInteger(m_mappingTableId);
    DBBind(statement, ITEM_COLUMN_COUNT + 1, DB_SQLTYPE_INTEGER, m_id);
 }
 

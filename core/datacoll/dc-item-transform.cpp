@@ -194,31 +194,11 @@ DataCollectionError DCItem::runTransformationScript(ItemValue *value)
    }
 
    std::unique_ptr<OVSL_VM> vm(handle.vm);
-   if (g_flags & AF_RESTRICT_SCRIPT_WRITES)
-      vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
    OVSL_Value *parameter = vm->createValue(value->getString());
    if ((m_dataType != DCI_DATA_TYPE_STRING) && parameter->isNumeric())
       parameter->convert(getOVSLDataType());
-
-   m_mutex.unlock();
-   bool success = vm->run(1, &parameter);
-   m_mutex.lock();
-
-   if (!success)
-   {
-      if (vm->getErrorCode() == OVSL_ERR_EXECUTION_ABORTED)
-      {
-         ovlog_debug_tag(DEBUG_TAG_TRANSFORM, 6, L"Transformation script for DCI \"%ls\" [%d] on node %ls [%d] aborted", m_description.cstr(),
-                         m_id, getOwnerName().cstr(), m_ownerId);
-      }
-      else
-      {
-         reportTransformationError(vm->getErrorText(),
-                                   String::format(L"Failed to execute transformation script for object %ls [%u] DCI %ls [%u] (%ls)",
-                                                  getOwnerName().cstr(), m_ownerId, m_name.cstr(), m_id, vm->getErrorText()));
-      }
+   if (!runTransformationVM(vm.get(), parameter))
       return DCE_COLLECTION_ERROR;
-   }
 
    OVSL_Value *result = vm->getResult();
    if (result->isGuid())
@@ -264,7 +244,30 @@ void DCItem::setFromScriptResult(ItemValue *value, const OVSL_Value &result) con
    }
 }
 
-void DCItem::reportTransformationError(const wchar_t *errorText, const String &logText)
+bool DCObject::runTransformationVM(OVSL_VM *vm, OVSL_Value *parameter)
+{
+   if (g_flags & AF_RESTRICT_SCRIPT_WRITES)
+      vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
+   m_mutex.unlock();
+   bool success = vm->run(1, &parameter);
+   m_mutex.lock();
+   if (success)
+      return true;
+   if (vm->getErrorCode() == OVSL_ERR_EXECUTION_ABORTED)
+   {
+      ovlog_debug_tag(DEBUG_TAG_TRANSFORM, 6, L"Transformation script for DCI \"%ls\" [%d] on node %ls [%d] aborted", m_description.cstr(), m_id,
+                      getOwnerName().cstr(), m_ownerId);
+   }
+   else
+   {
+      reportTransformationError(vm->getErrorText(),
+                                String::format(L"Failed to execute transformation script for object %ls [%u] DCI %ls [%u] (%ls)",
+                                               getOwnerName().cstr(), m_ownerId, m_name.cstr(), m_id, vm->getErrorText()));
+   }
+   return false;
+}
+
+void DCObject::reportTransformationError(const wchar_t *errorText, const String &logText)
 {
    time_t now = time(nullptr);
    if (now <= m_lastScriptErrorReport + ConfigReadInt(L"DataCollection.ScriptErrorReportInterval", 86400))

@@ -96,3 +96,44 @@ void DCObject::deleteFromDatabase()
    if (ConfigReadBoolean(L"DataCollection.OnDCIDelete.TerminateRelatedAlarms", true))
       ThreadPoolExecuteSerialized(g_mainThreadPool, L"TerminateDataCollectionAlarms", ResolveAlarmByDCObjectId, m_id, true);
 }
+
+void DCObject::readStoredColumns(db_result_t *result, int row, const StoredColumns &columns)
+{
+   m_id = DBGetFieldUInt32(result, row, columns.id);
+   m_templateId = DBGetFieldUInt32(result, row, columns.templateId);
+   m_templateItemId = DBGetFieldUInt32(result, row, columns.templateItemId);
+   m_name = DBGetFieldAsSharedString(result, row, columns.name);
+   m_description = DBGetFieldAsSharedString(result, row, columns.description);
+   m_flags = DBGetFieldUInt32(result, row, columns.flags);
+   m_origin = static_cast<uint8_t>(DBGetFieldInt32(result, row, columns.origin));
+   m_snmpPort = static_cast<uint16_t>(DBGetFieldUInt32(result, row, columns.snmpPort));
+   m_pollingInterval = DBGetFieldInt32(result, row, columns.pollingInterval);
+   m_retentionTime = DBGetFieldInt32(result, row, columns.retentionTime);
+   m_status = static_cast<uint8_t>(DBGetFieldInt32(result, row, columns.status));
+   m_systemTag = DBGetFieldAsSharedString(result, row, columns.systemTag);
+   m_resourceId = DBGetFieldUInt32(result, row, columns.resourceId);
+   m_sourceNode = DBGetFieldUInt32(result, row, columns.sourceNode);
+   m_perfTabSettings = DBGetFieldAsSharedString(result, row, columns.perfTabSettings);
+   setTransformationScriptInternal(DBGetFieldAsString(result, row, columns.transformation).cstr());
+   m_comments = DBGetFieldAsSharedString(result, row, columns.comments);
+   m_guid = DBGetFieldGUID(result, row, columns.guid);
+   m_instanceDiscoveryMethod = static_cast<uint16_t>(DBGetFieldInt32(result, row, columns.instdMethod));
+   m_instanceDiscoveryData = DBGetFieldAsSharedString(result, row, columns.instdData);
+   setInstanceFilter(DBGetFieldAsString(result, row, columns.instdFilter).cstr());
+   m_instanceName = DBGetFieldAsSharedString(result, row, columns.instance);
+   m_instanceRetentionTime = DBGetFieldInt32(result, row, columns.instanceRetentionTime);
+   m_instanceGracePeriodStart = static_cast<time_t>(DBGetFieldInt64(result, row, columns.gracePeriodStart));
+   m_relatedObject = DBGetFieldUInt32(result, row, columns.relatedObject);
+   m_pollingScheduleType = static_cast<uint8_t>(DBGetFieldInt32(result, row, columns.pollingScheduleType));
+   m_retentionType = static_cast<uint8_t>(DBGetFieldInt32(result, row, columns.retentionType));
+   if (m_pollingScheduleType == DCI_SCHEDULE_CUSTOM)
+      m_pollingIntervalSrc = DBGetFieldAsString(result, row, columns.pollingIntervalSrc);
+   if (m_retentionType == DCI_RETENTION_CUSTOM)
+      m_retentionTimeSrc = DBGetFieldAsString(result, row, columns.retentionTimeSrc);
+   m_snmpVersion = DBGetFieldInt32(result, row, columns.snmpVersion);
+   m_stateFlags = DBGetFieldUInt32(result, row, columns.stateFlags);
+   m_userTag = DBGetFieldAsSharedString(result, row, columns.userTag);
+   m_thresholdDisableEndTime = static_cast<time_t>(DBGetFieldInt64(result, row, columns.thresholdsDisableEndTime));
+   m_snmpContext = DBGetFieldAsSharedString(result, row, columns.snmpContext);
+   m_snmpAgentName = DBGetFieldAsSharedString(result, row, columns.snmpAgentName);
+}

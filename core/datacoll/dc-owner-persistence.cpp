@@ -7,6 +7,7 @@
 
 #include "ovcore-configvars.h"
 #include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-table.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-object-load-slots.h"
 #include "ovcore-object-status.h"
@@ -53,6 +54,7 @@ void DataCollectionOwner::loadItemsFromDB(db_handle_t *hdb, db_statement_t **pre
          m_items.add(std::make_shared<DCItem>(hdb, preparedStatements, result, row, owner, useStartupDelay));
       DBFreeResult(result);
    }
+   loadTablesFromDB(hdb, preparedStatements, owner, useStartupDelay);
    onDataCollectionLoad();
 }
 
@@ -62,6 +64,24 @@ bool DataCollectionOwner::loadItemThresholds(db_handle_t *hdb, db_statement_t **
    for (const std::shared_ptr<DCObject> &item : m_items)
       success = item->loadThresholdsFromDB(hdb, preparedStatements) && success;
    return success;
+}
+
+void DataCollectionOwner::loadTablesFromDB(db_handle_t *hdb, db_statement_t **preparedStatements,
+                                           const std::shared_ptr<DataCollectionOwner> &owner, bool useStartupDelay)
+{
+   db_result_t *result = selectCached(
+       hdb, preparedStatements, LOAD_SLOT_DC_TABLES,
+       L"SELECT item_id,template_id,template_item_id,name,description,flags,source,snmp_port,polling_interval,retention_time,status,"
+       L"system_tag,resource_id,proxy_node,perftab_settings,transformation_script,comments,guid,instd_method,instd_data,instd_filter,"
+       L"instance,instance_retention_time,grace_period_start,related_object,polling_schedule_type,retention_type,polling_interval_src,"
+       L"retention_time_src,snmp_version,state_flags,user_tag,thresholds_disable_end_time,snmp_context,snmp_agent_name FROM dc_tables "
+       L"WHERE node_id=?");
+   if (result == nullptr)
+      return;
+   int count = DBGetNumRows(result);
+   for (int row = 0; row < count; row++)
+      m_items.add(std::make_shared<DCTable>(hdb, preparedStatements, result, row, owner, useStartupDelay));
+   DBFreeResult(result);
 }
 
 bool DataCollectionOwner::saveToDatabase(db_handle_t *hdb)

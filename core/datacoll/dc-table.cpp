@@ -2,6 +2,11 @@
 
 #include <ovtable.h>
 
+#include <ovlog.h>
+
+#include <algorithm>
+#include <cwchar>
+
 static constexpr size_t COLUMN_NAME_LIMIT = 63;
 
 DCTableColumn::DCTableColumn(const wchar_t *name, uint16_t flags, const wchar_t *snmpOid, const wchar_t *displayName)
@@ -21,11 +26,51 @@ DCTable::DCTable(const DCTable *src, bool shareData) : DCObject(src, shareData)
 {
    LockGuardT<Mutex> lock(src->m_mutex);
    m_columns = src->m_columns;
+   for (const std::unique_ptr<DCTableThreshold> &threshold : src->m_thresholds)
+      m_thresholds.push_back(std::make_unique<DCTableThreshold>(*threshold, shareData));
+   if (shareData && (src->m_lastValue != nullptr))
+      m_lastValue = std::make_shared<Table>(*src->m_lastValue);
 }
 
 DCObject *DCTable::clone() const
 {
    return new DCTable(this, false);
+}
+
+void DCTable::processNewError(DataCollectionError error, Timestamp)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_errorCount++;
+   m_lastCollectionError = static_cast<uint8_t>(error);
+}
+
+std::shared_ptr<Table> DCTable::getLastValue(Timestamp *timestamp) const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   if (timestamp != nullptr)
+      *timestamp = Timestamp::fromMilliseconds(m_lastValueTimestamp);
+   return m_lastValue;
+}
+
+int DCTable::getColumnDataType(const wchar_t *name) const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   int dataType = DCI_DATA_TYPE_STRING;
+   for (const DCTableColumn &column : m_columns)
+   {
+      if (!wcscasecmp(column.getName(), name))
+      {
+         dataType = column.getDataType();
+         break;
+      }
+   }
+   if (m_lastValue != nullptr)
+   {
+      int index = m_lastValue->getColumnIndex(name);
+      if (index != -1)
+         dataType = m_lastValue->getColumnDataType(index);
+   }
+   return dataType;
 }
 
 void DCTable::addColumn(const DCTableColumn &column)
@@ -38,6 +83,32 @@ std::vector<DCTableColumn> DCTable::getColumns() const
 {
    LockGuardT<Mutex> lock(m_mutex);
    return m_columns;
+}
+
+static bool IsNameTaken(const std::vector<DCTableColumn> &columns, const wchar_t *name)
+{
+   return std::any_of(columns.begin(), columns.end(), [name](const DCTableColumn &c) { return !wcscasecmp(c.getName(), name); });
+}
+
+std::vector<DCTableColumn> DCTable::WithUniqueNames(std::vector<DCTableColumn> columns, bool log)
+{
+   std::vector<DCTableColumn> unique;
+   for (DCTableColumn &column : columns)
+   {
+      if (IsNameTaken(unique, column.getName()))
+      {
+         int suffix = 2;
+         String name = String::format(L"%ls_%d", column.getName(), suffix);
+         while (IsNameTaken(unique, name))
+            name = String::format(L"%ls_%d", column.getName(), ++suffix);
+         if (log)
+            ovlog_debug_tag(L"obj.dc", 5, L"DCTable::updateFromMessage(): duplicate column name \"%ls\" renamed to \"%ls\"",
+                            column.getName(), name.cstr());
+         column.rename(name);
+      }
+      unique.push_back(std::move(column));
+   }
+   return unique;
 }
 
 void DCTable::updateResultColumns(const std::shared_ptr<Table> &value) const

@@ -68,3 +68,12 @@ String V5TimestampInMilliseconds(int syntax, const wchar_t *column)
          return String::format(L"CAST(%ls AS bigint)*1000", column);
    }
 }
+
+String V5UnionSource(int syntax, const wchar_t *kind, uint32_t ownerId, uint32_t itemId)
+{
+   String timestamp = V5TimestampInMilliseconds(syntax, String::format(L"%ls_timestamp", kind).cstr());
+   return String::format(L"(SELECT %ls_value,%ls_timestamp FROM %ls_%u WHERE item_id=%u UNION ALL SELECT %ls_value,%ls FROM %ls_v5_%u "
+                         L"WHERE item_id=%u)%ls",
+                         kind, kind, kind, ownerId, itemId, kind, timestamp.cstr(), kind, ownerId, itemId,
+                         (syntax == DB_SYNTAX_ORACLE) ? L"" : L" d");
+}

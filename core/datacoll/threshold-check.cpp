@@ -109,6 +109,7 @@ template <typename T> bool CompareNumbers(T f, T t, int operation)
       return false;
    }
 }
+} // namespace
 
 bool ComparePattern(const wchar_t *text, const wchar_t *pattern, int operation)
 {
@@ -126,7 +127,6 @@ bool ComparePattern(const wchar_t *text, const wchar_t *pattern, int operation)
       return false;
    }
 }
-} // namespace
 
 ThresholdCheckResult Threshold::check(const ItemValue &value, const std::vector<const ItemValue *> &prevValues, ItemValue &fvalue,
                                       ItemValue &tvalue, const std::shared_ptr<NetObj> &target, const DCItem *dci)

@@ -4,6 +4,7 @@
 #include "ovcore-datacoll-threshold.h"
 
 #include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-table.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-object-indexes.h"
 #include "../kernel/pooled-connection.h"
@@ -42,14 +43,16 @@ static std::map<uint32_t, std::pair<int, int>> RangesByThresholdId(db_result_t *
    return ranges;
 }
 
-static void ReloadTargetThresholds(DataCollectionTarget *target, db_result_t *states, const std::map<uint32_t, int> &rowByThresholdId)
+static void ReloadTargetThresholds(DataCollectionTarget *target, db_result_t *states, const std::map<uint32_t, int> &rowByThresholdId,
+                                   db_result_t *instances, const std::map<uint32_t, std::pair<int, int>> &instanceRanges)
 {
    std::unique_ptr<SharedObjectArray<DCObject>> items(target->getAllDCObjects(0));
    for (const std::shared_ptr<DCObject> &item : *items)
    {
-      // Table items, not built yet, will take their instances here.
       if (item->getType() == DCO_TYPE_ITEM)
          static_cast<DCItem *>(item.get())->reloadThresholdState(states, rowByThresholdId);
+      else if (item->getType() == DCO_TYPE_TABLE)
+         static_cast<DCTable *>(item.get())->reloadThresholdState(instances, instanceRanges);
    }
 }
 
@@ -76,7 +79,7 @@ bool ReloadThresholdStates()
    std::unique_ptr<SharedObjectArray<NetObj>> targets =
        g_idxObjectById.getObjects([](NetObj *object) { return object->isDataCollectionTarget(); });
    for (const std::shared_ptr<NetObj> &target : *targets)
-      ReloadTargetThresholds(static_cast<DataCollectionTarget *>(target.get()), states, rowByThresholdId);
+      ReloadTargetThresholds(static_cast<DataCollectionTarget *>(target.get()), states, rowByThresholdId, instances, instanceRanges);
 
    DBFreeResult(states);
    DBFreeResult(instances);

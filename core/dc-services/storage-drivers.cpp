@@ -11,3 +11,5 @@ void InitStorageClassMigration() {}
 void ShutdownStorageClassMigration() {}
 
 void ForwardToPerfDataStorage(const DCItem *, Timestamp, Timestamp, const wchar_t *) {}
+
+void ForwardToPerfDataStorage(const DCTable *, Timestamp, const Table &) {}

@@ -16,6 +16,8 @@
 #include <ovinetaddr.h>
 
 class DCItem;
+class DCTable;
+class Table;
 class Node;
 
 class Cluster : public DataCollectionTarget
@@ -45,6 +47,9 @@ class Cluster : public DataCollectionTarget
    // copies of it; COLLECTION_ERROR, with buffer (DCI_VALUE_BUFFER_SIZE
    // characters) left as it was, when no member has a value to give.
    DataCollectionError collectAggregatedData(const DCItem &item, wchar_t *buffer);
+   // The members' last tables of the item merged into a new table, in
+   // member order; COLLECTION_ERROR when no member has one.
+   DataCollectionError collectAggregatedData(const DCTable &item, std::shared_ptr<Table> *result);
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;

@@ -22,6 +22,7 @@ class DCObjectInfo
 {
    friend class DCObject;
    friend class DCItem;
+   friend class DCTable;
 
  public:
    static constexpr size_t NAME_SIZE = 1024;

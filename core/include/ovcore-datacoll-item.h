@@ -388,6 +388,18 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // A select whose one parameter is the item's identifier, prepared in
    // the slot of the load's statement cache on first use; null on failure.
    db_result_t *selectForItem(db_handle_t *hdb, db_statement_t **statements, int slot, const wchar_t *query) const;
+   // Where the fields every item kind stores stand in a row of its owner's
+   // select, by column position; the members are in the order of the
+   // table items select.
+   struct StoredColumns
+   {
+      int id, templateId, templateItemId, name, description, flags, origin, snmpPort, pollingInterval, retentionTime, status, systemTag,
+          resourceId, sourceNode, perfTabSettings, transformation, comments, guid, instdMethod, instdData, instdFilter, instance,
+          instanceRetentionTime, gracePeriodStart, relatedObject, pollingScheduleType, retentionType, pollingIntervalSrc, retentionTimeSrc,
+          snmpVersion, stateFlags, userTag, thresholdsDisableEndTime, snmpContext, snmpAgentName;
+   };
+   // The source texts are read only for the custom types that use them.
+   void readStoredColumns(db_result_t *result, int row, const StoredColumns &columns);
    // Read through the load's statement cache, prepared once per load.
    bool loadAccessList(db_handle_t *hdb, db_statement_t **statements);
    // Only items of the "advanced" schedule type read theirs.
@@ -405,6 +417,21 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // needTargetOwner, only an item of a data collection target moves.
    void queueStorageClassMigration(DCObjectStorageClass oldClass, bool needTargetOwner) const;
    void setTransformationScriptInternal(const wchar_t *source);
+   // Rate limited by "DataCollection.ScriptErrorReportInterval".
+   void reportTransformationError(const wchar_t *errorText, const String &logText);
+   // Runs the transformation VM on its one parameter with m_mutex (which
+   // the caller holds) released meanwhile; a failed run is reported and false.
+   bool runTransformationVM(OVSL_VM *vm, OVSL_Value *parameter);
+   // Whether a value of that time (ms) goes through the thresholds: recent
+   // enough and not while they are suspended.
+   bool isThresholdCheckDue(int64_t ms) const;
+   // A suspension that has run out ends, saved with the owner.
+   void endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner);
+   // Spreads the first polls of a start-up over half of each interval.
+   void delayFirstPoll();
+   // Fields 0 to 5 of a last-values record: owner, identifier, name, flags,
+   // description and origin. The caller holds m_mutex.
+   void fillSummaryIdentity(OVCPMessage *msg, uint32_t baseId) const;
    void expandInstance();
    void fillDescriptor(DCObjectInfo *info) const;
 
@@ -682,8 +709,6 @@ class DCItem : public DCObject
    DataCollectionError applyCounterRule(ItemValue *value, uint64_t delta, bool wentBack, uint64_t *result);
    DataCollectionError runTransformationScript(ItemValue *value);
    void setFromScriptResult(ItemValue *value, const OVSL_Value &result) const;
-   // Rate limited by "DataCollection.ScriptErrorReportInterval".
-   void reportTransformationError(const wchar_t *errorText, const String &logText);
    // The script value type that holds values of the item's data type.
    int getOVSLDataType() const;
 
@@ -731,7 +756,6 @@ class DCItem : public DCObject
 
    // Steps of the row load and save.
    void readItemRow(db_result_t *result, int row);
-   void delayFirstPoll();
    void loadRawValue(db_handle_t *hdb, db_statement_t **statements);
    void bindItemColumns(db_statement_t *statement) const;
    bool insertMissingRawValue(db_handle_t *hdb) const;
@@ -744,8 +768,6 @@ class DCItem : public DCObject
    void storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *rawValue, const ItemValue &value,
                    const SampleAttributes *attributes);
    void forwardToStorageDrivers(Timestamp timestamp, int64_t prevValueTimestamp, const wchar_t *value);
-   bool isThresholdCheckDue(int64_t ms) const;
-   void endThresholdSuspension(const std::shared_ptr<DataCollectionOwner> &owner);
    void updateInterfaceUtilization(const ItemValue &value);
    void updateCache(std::unique_ptr<ItemValue> value);
    // Whether a cache missing this many values waits for its history.

@@ -162,6 +162,8 @@ class DataCollectionOwner : public NetObj
    // The items of a load, without their thresholds: an item or table query
    // that fails leaves that kind out. Nothing else sees the owner yet.
    void loadItemsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
+   void loadTablesFromDB(db_handle_t *hdb, db_statement_t **preparedStatements, const std::shared_ptr<DataCollectionOwner> &owner,
+                         bool useStartupDelay);
    // False when the thresholds of an item cannot be read.
    bool loadItemThresholds(db_handle_t *hdb, db_statement_t **preparedStatements);
 

@@ -38,3 +38,7 @@ const wchar_t *NumericValueFilter(int syntax);
 
 // The timestamp column (seconds) of a version-5 table as milliseconds.
 String V5TimestampInMilliseconds(int syntax, const wchar_t *column);
+// An item's rows of a target's per-object table and of its version-5 table
+// as one derived table of "<kind>_value" and "<kind>_timestamp" (ms); kind
+// is "idata" or "tdata".
+String V5UnionSource(int syntax, const wchar_t *kind, uint32_t ownerId, uint32_t itemId);

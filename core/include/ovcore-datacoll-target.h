@@ -97,6 +97,7 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    void reloadDCItemCache(uint32_t itemId);
    // Values of the target older than its per-object data table.
    bool hasV5DataTable() const { return (m_runtimeFlags & ODF_HAS_IDATA_V5_TABLE) != 0; }
+   bool hasV5TableDataTable() const { return (m_runtimeFlags & ODF_HAS_TDATA_V5_TABLE) != 0; }
    void enterMaintenanceMode(uint32_t userId, const wchar_t *comments) override;
    void leaveMaintenanceMode(uint32_t userId) override;
    bool isMaintenanceApplicable() const override { return true; }
@@ -150,9 +151,10 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    // Recomputes every item's polling interval and retention from its texts.
    void updateDataCollectionTimeIntervals();
-   // Notes a deleted single-value item whose collected values are still to
-   // be removed; an item noted twice is logged as an inconsistency.
+   // Notes a deleted single-value or table item whose collected values are
+   // still to be removed; an item noted twice is logged as an inconsistency.
    void scheduleItemDataCleanup(uint32_t dciId);
+   void scheduleTableDataCleanup(uint32_t dciId);
 
    // The objects and links this target talks through; subclasses that have
    // any override the populating step.
@@ -190,4 +192,5 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    uint32_t m_webServiceProxy = 0;
    // Guarded by m_mutex.
    IntegerArray<uint32_t> m_deletedItems;
+   IntegerArray<uint32_t> m_deletedTables;
 };

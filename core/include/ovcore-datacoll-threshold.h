@@ -230,6 +230,10 @@ extern const wchar_t THRESHOLD_LOAD_QUERY[];
 // The run-time state of every threshold.
 extern const wchar_t THRESHOLD_STATE_QUERY[];
 
+// The wildcard operations OP_LIKE to OP_INOTLIKE of text against a
+// pattern of "*" and "?"; false for any other operation.
+bool ComparePattern(const wchar_t *text, const wchar_t *pattern, int operation);
+
 // Every target's thresholds take their run-time state from the database;
 // false, and nothing changed, when it cannot be read.
 bool ReloadThresholdStates();

@@ -12,8 +12,10 @@
 #include <cstdint>
 
 class DCItem;
+class DCTable;
 class DCObject;
 class NetObj;
+class Table;
 enum class DCObjectStorageClass;
 
 void InitDataExport();
@@ -34,6 +36,7 @@ void RegenerateAnomalyProfilesTask(const std::shared_ptr<ScheduledTaskParameters
 // registration order; called only while AF_PERFDATA_STORAGE_DRIVER_LOADED
 // is set. dci is a private copy the caller owns.
 void ForwardToPerfDataStorage(const DCItem *dci, Timestamp timestamp, Timestamp prevValueTimestamp, const wchar_t *value);
+void ForwardToPerfDataStorage(const DCTable *dci, Timestamp timestamp, const Table &value);
 
 // Whether the value is anomalous against the item's stored history of the
 // same window (minutes) in periodCount past periods of periodDays days.

@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (28 of them): each
+// Slots of the tree load's cache of prepared statements (30 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -38,5 +38,8 @@ enum ObjectLoadSlot
    LOAD_SLOT_DC_ITEMS = 25,
    LOAD_SLOT_DCI_RAW_VALUE = 26,
    LOAD_SLOT_DCI_THRESHOLDS = 27,
-   LOAD_SLOT_COUNT = 28
+   // An owner's table items, and the columns of each.
+   LOAD_SLOT_DC_TABLES = 28,
+   LOAD_SLOT_DC_TABLE_COLUMNS = 29,
+   LOAD_SLOT_COUNT = 30
 };

@@ -5,7 +5,8 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <pugixml.hpp>
-#include <sstream>
+#include <cwchar>
+#include <type_traits>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -21,68 +22,134 @@
 
 namespace
 {
-std::string Utf8(const wchar_t *text)
-{
-   char *utf8 = UTF8StringFromWideString((text != nullptr) ? text : L"");
-   std::string result(utf8);
-   MemFree(utf8);
-   return result;
-}
-
 String Wide(const char *utf8)
 {
    return String(utf8);
 }
 
+// The text in UTF-8, escaped for element content or (attribute) for an
+// attribute value in double quotes; line ends and tabs in attributes are
+// character references, as attribute parsing would fold them to blanks.
+void AppendEscaped(std::string *out, const wchar_t *text, bool attribute)
+{
+   if (text == nullptr)
+      return;
+   size_t wideLength = wcslen(text);
+   // Room for the terminator the conversion writes; the buffer is kept
+   // for the next cell.
+   static thread_local std::string utf8;
+   utf8.resize(wchar_utf8_len(text, wideLength) + 1);
+   utf8.resize(wchar_to_utf8(text, wideLength, utf8.data(), utf8.size()));
+   for (char ch : utf8)
+   {
+      switch (ch)
+      {
+         case '&':
+            out->append("&amp;");
+            break;
+         case '<':
+            out->append("&lt;");
+            break;
+         case '>':
+            out->append("&gt;");
+            break;
+         case '"':
+            out->append(attribute ? "&quot;" : "\"");
+            break;
+         case '\r':
+            out->append("&#13;");
+            break;
+         case '\n':
+            out->append(attribute ? "&#10;" : "\n");
+            break;
+         case '\t':
+            out->append(attribute ? "&#9;" : "\t");
+            break;
+         default:
+            out->push_back(ch);
+            break;
+      }
+   }
+}
+
+void AppendAttribute(std::string *out, const char *name, const wchar_t *value)
+{
+   out->append(" ").append(name).append("=\"");
+   AppendEscaped(out, value, true);
+   out->push_back('"');
+}
+
+template <typename T> void AppendAttribute(std::string *out, const char *name, T value)
+{
+   out->append(" ").append(name).append("=\"");
+   if constexpr (std::is_same<T, bool>::value)
+      out->append(value ? "true" : "false");
+   else
+      out->append(std::to_string(value));
+   out->push_back('"');
+}
+
+// Written directly rather than through a document tree: the packed form is
+// made for every collected table value.
 std::string WriteXml(const Table &table)
 {
-   pugi::xml_document doc;
-   pugi::xml_node root = doc.append_child("table");
-   root.append_attribute("source") = table.getSource();
-   root.append_attribute("extendedFormat") = table.isExtendedFormat();
-   root.append_attribute("title") = Utf8(table.getTitle()).c_str();
-
-   pugi::xml_node columns = root.append_child("columns");
+   std::string out;
+   out.reserve(64 + static_cast<size_t>(table.getNumRows()) * table.getNumColumns() * 24);
+   out.append("<table");
+   AppendAttribute(&out, "source", table.getSource());
+   AppendAttribute(&out, "extendedFormat", table.isExtendedFormat());
+   AppendAttribute(&out, "title", table.getTitle());
+   out.append("><columns>");
    for (int i = 0; i < table.getNumColumns(); i++)
    {
       const TableColumnDefinition *d = table.getColumnDefinition(i);
-      pugi::xml_node column = columns.append_child("column");
-      column.append_attribute("name") = Utf8(d->getName()).c_str();
-      column.append_attribute("displayName") = Utf8(d->getDisplayName()).c_str();
-      column.append_attribute("dataType") = d->getDataType();
-      column.append_attribute("isInstance") = d->isInstanceColumn();
-      column.append_attribute("unitName") = Utf8(d->getUnitName()).c_str();
-      column.append_attribute("multiplier") = d->getMultiplier();
+      out.append("<column");
+      AppendAttribute(&out, "name", d->getName());
+      AppendAttribute(&out, "displayName", d->getDisplayName());
+      AppendAttribute(&out, "dataType", d->getDataType());
+      AppendAttribute(&out, "isInstance", d->isInstanceColumn());
+      AppendAttribute(&out, "unitName", d->getUnitName());
+      AppendAttribute(&out, "multiplier", d->getMultiplier());
+      out.append(" />");
    }
-
-   pugi::xml_node data = root.append_child("data");
+   out.append("</columns><data>");
    for (int r = 0; r < table.getNumRows(); r++)
    {
-      pugi::xml_node tr = data.append_child("tr");
+      out.append("<tr");
       if (table.isExtendedFormat())
       {
-         tr.append_attribute("objectId") = table.getObjectId(r);
-         tr.append_attribute("baseRow") = table.getBaseRow(r);
+         AppendAttribute(&out, "objectId", table.getObjectId(r));
+         AppendAttribute(&out, "baseRow", table.getBaseRow(r));
       }
+      out.push_back('>');
       for (int c = 0; c < table.getNumColumns(); c++)
       {
-         pugi::xml_node td = tr.append_child("td");
+         out.append("<td");
          if (table.isExtendedFormat())
          {
-            td.append_attribute("status") = table.getCellStatus(r, c);
-            td.append_attribute("objectId") = table.getCellObjectId(r, c);
+            AppendAttribute(&out, "status", table.getCellStatus(r, c));
+            AppendAttribute(&out, "objectId", table.getCellObjectId(r, c));
          }
          const wchar_t *value = table.getAsString(r, c);
          if (value == nullptr)
-            td.append_attribute("missing") = true;
-         else if (*value != 0)
-            td.append_child(pugi::node_pcdata).set_value(Utf8(value).c_str());
+         {
+            out.append(" missing=\"true\" />");
+         }
+         else if (*value == 0)
+         {
+            out.append(" />");
+         }
+         else
+         {
+            out.push_back('>');
+            AppendEscaped(&out, value, false);
+            out.append("</td>");
+         }
       }
+      out.append("</tr>");
    }
-
-   std::ostringstream out;
-   doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-   return out.str();
+   out.append("</data></table>");
+   return out;
 }
 
 Table *ReadXml(const char *xml, size_t length)
@@ -155,7 +222,7 @@ char *Table::toPackedXML() const
    std::string xml = WriteXml(*this);
    uLongf compressedSize = compressBound(xml.size());
    std::vector<BYTE> packed(compressedSize + 4, 0);
-   if (compress2(packed.data() + 4, &compressedSize, reinterpret_cast<const Bytef *>(xml.data()), xml.size(), Z_BEST_COMPRESSION) != Z_OK)
+   if (compress2(packed.data() + 4, &compressedSize, reinterpret_cast<const Bytef *>(xml.data()), xml.size(), Z_BEST_SPEED) != Z_OK)
       return nullptr;
    uint32_t length = static_cast<uint32_t>(xml.size());
    packed[0] = static_cast<BYTE>(length >> 24);

@@ -165,3 +165,78 @@ CREATE TABLE dct_threshold_instances (
    maint_copy char(1) not null,
    PRIMARY KEY(threshold_id,instance_id)
 );
+
+CREATE TABLE dc_tables (
+   item_id integer not null,
+   node_id integer not null,
+   template_id integer not null,
+   template_item_id integer not null,
+   name varchar(1023) null,
+   description varchar(255) null,
+   flags integer not null,
+   source integer not null,
+   snmp_port integer not null,
+   polling_interval integer not null,
+   retention_time integer not null,
+   status integer not null,
+   system_tag varchar(63) null,
+   resource_id integer not null,
+   proxy_node integer not null,
+   perftab_settings $SQL:TEXT null,
+   transformation_script $SQL:TEXT null,
+   comments $SQL:TEXT null,
+   guid varchar(36) not null,
+   instd_method integer not null,
+   instd_data varchar(1023) null,
+   instd_filter $SQL:TEXT null,
+   instance varchar(1023) null,
+   instance_retention_time integer not null,
+   grace_period_start integer not null,
+   related_object integer not null,
+   polling_interval_src varchar(255) null,
+   retention_time_src varchar(255) null,
+   polling_schedule_type char(1) not null,
+   retention_type char(1) not null,
+   snmp_version integer not null,
+   state_flags integer not null,
+   user_tag varchar(63) null,
+   thresholds_disable_end_time integer not null,
+   snmp_context varchar(255) null,
+   snmp_agent_name varchar(63) null,
+   PRIMARY KEY(item_id)
+);
+
+CREATE INDEX idx_dc_tables_node_id ON dc_tables(node_id);
+
+CREATE TABLE dc_table_columns (
+   table_id integer not null,
+   sequence_number integer not null,
+   column_name varchar(63) not null,
+   snmp_oid varchar(1023) null,
+   flags integer not null,
+   display_name varchar(255) null,
+   PRIMARY KEY(table_id,column_name)
+);
+
+CREATE TABLE dct_thresholds (
+   id integer not null,
+   table_id integer not null,
+   sequence_number integer not null,
+   activation_event integer not null,
+   deactivation_event integer not null,
+   sample_count integer not null,
+   deactivation_sample_count integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_dct_thresholds_table_id ON dct_thresholds(table_id);
+
+CREATE TABLE dct_threshold_conditions (
+   threshold_id integer not null,
+   group_id integer not null,
+   sequence_number integer not null,
+   column_name varchar(63) null,
+   check_operation integer not null,
+   check_value varchar(255) null,
+   PRIMARY KEY(threshold_id,group_id,sequence_number)
+);

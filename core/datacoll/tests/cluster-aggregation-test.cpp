@@ -1,11 +1,15 @@
 // A cluster's aggregating item collected from the copies of it that its two
 // member nodes hold: each function on their newest values, the copies that
 // do not count (in error, disabled, bound to a resource no member owns),
-// and no value at all when no copy counts.
+// and no value at all when no copy counts; a table item's members' tables
+// merged by instance.
 #include "dc-test-fixture.h"
 
 #include <ovcore-classes-cluster.h>
 #include <ovcore-datacoll-collector.h>
+#include <ovcore-datacoll-table.h>
+
+#include <ovtable.h>
 
 #include <cwchar>
 #include <memory>
@@ -163,4 +167,61 @@ TEST_F(ClusterAggregationTest, AClusterItemThatDoesNotAggregateIsIgnored)
    addCopy(0, L"10");
    EXPECT_EQ(collect(), DCE_IGNORE);
    EXPECT_STREQ(buffer, L"untouched");
+}
+
+// Rows of a known instance combine by each column's aggregation code; the
+// running average over three members is their plain average; a row only
+// one member has is copied.
+TEST_F(ClusterAggregationTest, TableItemsMergeTheMembersLastTablesByInstance)
+{
+   auto third = Insert(std::make_shared<Node>(L"10.8.0.3", Address(L"10.8.0.3"), 0));
+   ASSERT_TRUE(NetObj::linkObjects(cluster, third));
+   members.push_back(third);
+   auto defineColumns = [](DCTable *item)
+   {
+      item->addColumn(DCTableColumn(L"name", DCI_DATA_TYPE_STRING | TCF_INSTANCE_COLUMN));
+      item->addColumn(DCTableColumn(L"load", DCI_DATA_TYPE_FLOAT | (DCT_AGG_AVERAGE << TCF_AGGREGATE_SHIFT)));
+      item->addColumn(DCTableColumn(L"count", DCI_DATA_TYPE_INT32 | (DCT_AGG_SUM << TCF_AGGREGATE_SHIFT)));
+      item->addColumn(DCTableColumn(L"peak", DCI_DATA_TYPE_UINT64 | (DCT_AGG_MAX << TCF_AGGREGATE_SHIFT)));
+   };
+   auto clusterTable = new DCTable(900, L"Services", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_NONE, nullptr, cluster);
+   clusterTable->setFlags(DCObject::AGGREGATE_ON_CLUSTER);
+   defineColumns(clusterTable);
+   ASSERT_TRUE(cluster->addDCObject(clusterTable, false, false));
+
+   const wchar_t *rows[3][2][4] = {{{L"web", L"1", L"2", L"5"}, {nullptr}},
+                                   {{L"web", L"2", L"3", L"9"}, {L"db", L"7", L"1", L"1"}},
+                                   {{L"web", L"4.5", L"4", L"7"}, {nullptr}}};
+   for (size_t m = 0; m < 3; m++)
+   {
+      auto copy = new DCTable(901 + m, L"Services", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_NONE, nullptr, members[m]);
+      copy->setTemplateId(cluster->getId(), clusterTable->getId());
+      defineColumns(copy);
+      ASSERT_TRUE(members[m]->addDCObject(copy, false, false));
+      auto value = std::make_shared<Table>();
+      for (const wchar_t *column : {L"name", L"load", L"count", L"peak"})
+         value->addColumn(column);
+      for (const auto &row : rows[m])
+      {
+         if (row[0] == nullptr)
+            continue;
+         value->addRow();
+         for (int c = 0; c < 4; c++)
+            value->set(c, row[c]);
+      }
+      copy->updateResultColumns(value);
+      bool updateStatus;
+      ASSERT_EQ(copy->processNewValue(Timestamp::now(), value, &updateStatus, false), DCE_SUCCESS);
+   }
+
+   DataCollectionError rc;
+   std::shared_ptr<Table> merged = CollectTableValue(cluster.get(), clusterTable, &rc);
+   ASSERT_EQ(rc, DCE_SUCCESS);
+   ASSERT_NE(merged, nullptr);
+   ASSERT_EQ(merged->getNumRows(), 2);
+   EXPECT_DOUBLE_EQ(merged->getAsDouble(0, 1), 2.5);
+   EXPECT_EQ(merged->getAsInt(0, 2), 9);
+   EXPECT_EQ(merged->getAsUInt64(0, 3), 9u);
+   EXPECT_STREQ(merged->getAsString(1, 0), L"db");
+   EXPECT_EQ(merged->getAsInt(1, 2), 1);
 }

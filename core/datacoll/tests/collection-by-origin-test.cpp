@@ -463,7 +463,7 @@ TEST_F(OriginTest, TablesAndListsComeFromTheNodesAgent)
    EXPECT_EQ(list, nullptr);
 }
 
-TEST_F(OriginTest, TablesOfClustersAreIgnoredAndOtherClassesDoNotReadDeviceTables)
+TEST_F(OriginTest, ClustersMergeOnlyAggregatingTablesAndOtherClassesDoNotReadDeviceTables)
 {
    auto cluster = Insert(std::make_shared<Cluster>(L"cluster", 0));
    auto collector = Insert(std::make_shared<Collector>(L"collector"));
@@ -477,7 +477,7 @@ TEST_F(OriginTest, TablesOfClustersAreIgnoredAndOtherClassesDoNotReadDeviceTable
    };
    const Case cases[] = {
       {"cluster", cluster, DCI_ORIGIN_AGENT, 0, DCE_IGNORE},
-      {"aggregating cluster", cluster, DCI_ORIGIN_AGENT, DCObject::AGGREGATE_ON_CLUSTER, DCE_IGNORE},
+      {"aggregating cluster without members", cluster, DCI_ORIGIN_AGENT, DCObject::AGGREGATE_ON_CLUSTER, DCE_COLLECTION_ERROR},
       {"agent on a collector", collector, DCI_ORIGIN_AGENT, 0, DCE_NOT_SUPPORTED},
       {"SNMP on a collector", collector, DCI_ORIGIN_SNMP, 0, DCE_NOT_SUPPORTED},
       {"SSH on a node", node, DCI_ORIGIN_SSH, 0, DCE_NOT_SUPPORTED},

@@ -2,7 +2,8 @@
 // of test nodes, workers collect them (internal metrics, the test agent on
 // 127.0.0.1, a closed port) and the values and errors reach the items. Also
 // what decides the collecting object, the reactions to each result, the
-// connectivity checks and the entry of pushed values.
+// connectivity checks and the entry of pushed values. A table item is
+// polled from the test agent.
 #include "dc-test-fixture.h"
 #include "kernel/config-internal.h"
 #include "kernel/server-internal.h"
@@ -12,10 +13,12 @@
 
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll-collector.h>
+#include <ovcore-datacoll-table.h>
 #include <ovcore-datacoll.h>
 #include <ovcore-datacoll-value.h>
 
 #include <ovshutdown.h>
+#include <ovtable.h>
 
 #include <chrono>
 #include <csignal>
@@ -87,6 +90,8 @@ class CollectorTest : public DataCollectionTest
 
    static bool polled(const DCObject &item) { return (item.getLastPollTime() != 0) && !item.isBusy(); }
 
+   uint32_t m_lastTableId = 6000;
+
  private:
    uint32_t m_lastItemId = 5000;
 };
@@ -123,6 +128,29 @@ TEST_F(CollectorTest, AnAgentAnswersThroughTheNodeAndAClosedPortCountsACommunica
    EXPECT_EQ(ping->getLastCollectionError(), DCE_COMM_ERROR);
    EXPECT_EQ(LastValue(*ping), L"<none>");
    EXPECT_EQ(ping->getStatus(), ITEM_STATUS_ACTIVE);
+}
+
+// A table item is polled as single values are: its table reaches the item
+// normalised to its columns, and becomes its last value.
+TEST_F(CollectorTest, ATableItemIsPolledFromTheNodesAgent)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   auto host = Insert(std::make_shared<Node>(L"table-host", Address(L"127.0.0.1"), 0));
+   host->setAgentPort(agent.port());
+   auto created = new DCTable(++m_lastTableId, L"Net.Interfaces", DCI_ORIGIN_AGENT, DCI_SCHEDULE_CUSTOM, L"1", DCI_RETENTION_NONE, nullptr,
+                              host, L"Interfaces");
+   created->addColumn(DCTableColumn(L"INDEX", DCI_DATA_TYPE_INT32 | TCF_INSTANCE_COLUMN));
+   ASSERT_TRUE(host->addDCObject(created, false, false));
+   auto item = std::static_pointer_cast<DCTable>(host->getDCObjectById(m_lastTableId, 0));
+
+   ASSERT_TRUE(WaitFor([&] { return item->getLastValue() != nullptr; }));
+   std::shared_ptr<Table> value = item->getLastValue();
+   EXPECT_STREQ(value->getColumnName(0), L"INDEX");
+   EXPECT_TRUE(value->getColumnDefinition(0)->isInstanceColumn());
+   EXPECT_STREQ(value->getTitle(), L"Interfaces");
+   EXPECT_GT(value->getNumRows(), 0);
+   EXPECT_EQ(item->getErrorCount(), 0u);
 }
 
 // Each result as the worker applies it, on items whose collection answers it.

@@ -27,7 +27,12 @@
 #define VID_DCI_SOURCE_TYPE                  46
 #define VID_DCI_DATA_TYPE                    47
 #define VID_DCI_STATUS                       48
+#define VID_TIMESTAMP_MS                     874
+#define VID_ERROR_COUNT                      949
+#define VID_DCI_LAST_COLLECTION_ERROR        1030
+#define VID_DCI_NO_VALUE                     1070
 #define VID_NUM_THRESHOLDS                   54
+#define VID_NUM_COLUMNS                      166
 #define VID_ITEM_LIST                        112
 #define VID_INSTANCE                         116
 #define VID_USER_TAG                         298
@@ -282,6 +287,7 @@
 #define VID_ACL_BASE                         0x00002000
 #define VID_LIST_BASE                        0x10000000
 #define VID_LIST_BASE_2                      0x20000000
+#define VID_LIST_BASE_3                      0x30000000
 #define VID_CUSTOM_ATTRIBUTES_BASE           0x70000000
 #define VID_OVERVIEW_DCI_LIST_BASE           0x72000000
 #define VID_TOOLTIP_DCI_LIST_BASE            0x73000000

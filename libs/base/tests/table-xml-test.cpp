@@ -58,7 +58,7 @@ TEST(TableXml, PackedFormKeepsEverything)
    t.addColumn(L"SIZE", 3);
    t.getColumnDefinition(1)->setUnitName(L"B");
    t.getColumnDefinition(1)->setMultiplier(3);
-   t.addColumn(L"NOTE");
+   t.addColumn(L"NOTE", 4, L"multi\r\nline\tnote");
    const wchar_t *texts[] = {L"/var/log/syslog", L"  padded  ", L"line1\r\nline2\n", L"tab\there", L"ctl\x01\x1f", L"ünïcødé 日本",
                              L"<tag attr='x'>&amp;</tag>", L"]]>"};
    for (size_t i = 0; i < countof(texts); i++)

@@ -1,0 +1,89 @@
+// Benchmark databases that hold the server's tables: a SQLite file or a
+// schema of the bench's own on the PostgreSQL server (dropped when the
+// program ends), as libovdb reaches them, made with the creation scripts.
+#pragma once
+
+#include "bench-databases.h"
+#include "bench-schema.h"
+
+#include <libpq-fe.h>
+#include <ovdb.h>
+
+#include <string>
+#include <unistd.h>
+
+struct BenchDatabase
+{
+   db_driver_t *driver;
+   String server, database, login, schema;
+   const char *type; // of the creation script
+   int syntax;
+};
+
+inline bool CreateTables(const BenchDatabase &db)
+{
+   db_handle_t *hdb = DBConnect(db.driver, db.server, db.database, db.login, nullptr, db.schema, nullptr);
+   bool created = (hdb != nullptr) && RunCreationScript(hdb, db.type);
+   if (hdb != nullptr)
+      DBDisconnect(hdb);
+   return created;
+}
+
+inline BenchDatabase SQLiteDatabase(const std::string &path)
+{
+   return BenchDatabase{Driver(L"sqlite"), String(), String(path.c_str()), String(), String(), "sqlite", DB_SYNTAX_SQLITE};
+}
+
+// The file and SQLite's journal files beside it go when the case is done,
+// since they take memory.
+inline void RemoveSQLiteFiles(const std::string &path)
+{
+   for (const char *suffix : {"", "-wal", "-shm"})
+      unlink((path + suffix).c_str());
+}
+
+struct BenchSchema
+{
+   std::string name = "bench_" + std::to_string(getpid());
+
+   BenchSchema()
+   {
+      PGconn *conn = ConnectRawPostgres();
+      PQclear(PQexec(conn, ("CREATE SCHEMA " + name).c_str()));
+      PQfinish(conn);
+   }
+   ~BenchSchema()
+   {
+      PGconn *conn = ConnectRawPostgres();
+      PQclear(PQexec(conn, ("DROP SCHEMA " + name + " CASCADE").c_str()));
+      PQfinish(conn);
+   }
+};
+
+inline const std::string &PostgresSchema()
+{
+   static BenchSchema schema;
+   return schema.name;
+}
+
+inline BenchDatabase PostgresDatabase()
+{
+   const PostgresServer &s = Postgres();
+   String server((s.host + ":" + s.port).c_str());
+   return BenchDatabase{Driver(L"pgsql"), server, String(s.database.c_str()), String(s.user.c_str()), String(PostgresSchema().c_str()),
+                        "pgsql", DB_SYNTAX_PGSQL};
+}
+
+// Once per run.
+inline bool CreatePostgresTables()
+{
+   static bool created = CreateTables(PostgresDatabase());
+   return created;
+}
+
+inline void ExpectCommandOK(benchmark::State &state, PGconn *conn, PGresult *result)
+{
+   if (PQresultStatus(result) != PGRES_COMMAND_OK)
+      state.SkipWithError(PQerrorMessage(conn));
+   PQclear(result);
+}

@@ -1,0 +1,232 @@
+// Table values of 500 rows and 5 columns stored per second by a table
+// item (new-value processing: last value, packing, the synchronous insert
+// in its own transaction, into the single-table layout) beside the same
+// packed texts inserted through raw sqlite3 and raw libpq, each with one
+// prepared INSERT a value in its own transaction. The "Raw" loops insert
+// a text packed before they start, so they measure only the database's
+// part; the "RawPacking" loops pack every value first, as the item must,
+// so that what the item and the database library add shows apart from
+// the packing. The goal is at least 0.7 of the raw rate.
+//
+// PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
+// without it the bench starts its own server with that script and stops it
+// at the end.
+#include "bench-server-tables.h"
+
+#include <ovcore-configvars.h>
+#include <ovcore-datacoll-table.h>
+#include <ovcore-nodes-node.h>
+#include <ovcore-objects-insert.h>
+#include <ovdb.h>
+#include <ovsrvflags.h>
+#include <ovtable.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+static constexpr int VALUES = 200;
+static constexpr int ROWS = 500;
+static constexpr int64_t BASE_MS = 1700000000000;
+static constexpr uint32_t NODE_ID = 1;
+static constexpr uint32_t ITEM_ID = 1;
+
+namespace
+{
+std::shared_ptr<Table> ProcessTable()
+{
+   auto table = std::make_shared<Table>();
+   table->addColumn(L"pid", DCI_DATA_TYPE_UINT32, nullptr, true);
+   table->addColumn(L"name", DCI_DATA_TYPE_STRING);
+   table->addColumn(L"cpu", DCI_DATA_TYPE_FLOAT);
+   table->addColumn(L"memory", DCI_DATA_TYPE_UINT64);
+   table->addColumn(L"user", DCI_DATA_TYPE_STRING);
+   for (int r = 0; r < ROWS; r++)
+   {
+      table->addRow();
+      table->set(0, static_cast<uint32_t>(1000 + r));
+      table->set(1, String::format(L"process-%d", r));
+      table->set(2, r * 0.125);
+      table->set(3, static_cast<uint64_t>(r) * 4096 + 1048576);
+      table->set(4, (r % 3 == 0) ? L"root" : L"daemon");
+   }
+   return table;
+}
+
+const std::vector<std::shared_ptr<Table>> &Tables()
+{
+   static std::vector<std::shared_ptr<Table>> tables = [] {
+      std::vector<std::shared_ptr<Table>> v;
+      for (int i = 0; i < VALUES; i++)
+         v.push_back(ProcessTable());
+      return v;
+   }();
+   return tables;
+}
+
+std::string Pack(const Table &table)
+{
+   char *packed = table.toPackedXML();
+   std::string text(packed);
+   MemFree(packed);
+   return text;
+}
+
+// The packed text the item stores, made once for the raw loops that do not pack.
+const std::string &PackedText()
+{
+   static std::string text = Pack(*Tables()[0]);
+   return text;
+}
+
+// Value i's text for a raw loop: packed now into scratch, or made before.
+const std::string &TextToInsert(int i, bool pack, std::string *scratch)
+{
+   if (!pack)
+      return PackedText();
+   *scratch = Pack(*Tables()[i]);
+   return *scratch;
+}
+
+void ClearValues()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   DBQuery(hdb, L"DELETE FROM tdata");
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+// The item's road on a database with the server's tables, through the
+// connection pool as the collector's workers use it.
+void ThroughItem(benchmark::State &state, const BenchDatabase &db)
+{
+   if (!DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 2, 8, 60, 3600))
+   {
+      state.SkipWithError("cannot connect through libovdb");
+      return;
+   }
+   g_dbSyntax = db.syntax;
+   LoadConfigCache();
+   SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   auto node = std::make_shared<Node>(L"bench", InetAddress::parse(L"10.0.0.1"), 0);
+   NetObjInsert(node, true, false);
+   auto item = std::make_shared<DCTable>(ITEM_ID, L"Processes", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
+                                         nullptr, node, L"Processes");
+   const std::vector<std::shared_ptr<Table>> &values = Tables();
+   int64_t ms = BASE_MS;
+   uint64_t failedBefore = DCTable::getFailedInsertCount();
+   for (auto _ : state)
+   {
+      bool updateStatus;
+      for (const std::shared_ptr<Table> &value : values)
+         item->processNewValue(Timestamp::fromMilliseconds(ms += 1000), value, &updateStatus, false);
+      state.PauseTiming();
+      if (DCTable::getFailedInsertCount() != failedBefore)
+         state.SkipWithError("the item's inserts failed");
+      ClearValues();
+      state.ResumeTiming();
+   }
+   state.SetItemsProcessed(state.iterations() * VALUES);
+   item.reset();
+   DBConnectionPoolShutdown();
+}
+
+const char INSERT_VALUE[] = "INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (?,?,?,?)";
+
+void SQLiteRaw(benchmark::State &state, bool pack)
+{
+   std::string path = SQLiteFile("raw.db");
+   CreateTables(SQLiteDatabase(path));
+   sqlite3 *db;
+   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+   sqlite3_busy_timeout(db, 30000);
+   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+   sqlite3_stmt *stmt;
+   sqlite3_prepare_v3(db, INSERT_VALUE, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+   PackedText();
+   std::string scratch;
+   int64_t ms = BASE_MS;
+   for (auto _ : state)
+   {
+      for (int i = 0; i < VALUES; i++)
+      {
+         const std::string &text = TextToInsert(i, pack, &scratch);
+         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+         sqlite3_bind_int64(stmt, 1, NODE_ID);
+         sqlite3_bind_int64(stmt, 2, ITEM_ID);
+         sqlite3_bind_int64(stmt, 3, ms += 1000);
+         sqlite3_bind_text(stmt, 4, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+         if (sqlite3_step(stmt) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(db));
+         sqlite3_reset(stmt);
+         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      }
+      state.PauseTiming();
+      sqlite3_exec(db, "DELETE FROM tdata", nullptr, nullptr, nullptr);
+      state.ResumeTiming();
+   }
+   state.SetItemsProcessed(state.iterations() * VALUES);
+   sqlite3_finalize(stmt);
+   sqlite3_close(db);
+   RemoveSQLiteFiles(path);
+}
+
+void SQLiteItem(benchmark::State &state)
+{
+   std::string path = SQLiteFile("item.db");
+   BenchDatabase db = SQLiteDatabase(path);
+   if (CreateTables(db))
+      ThroughItem(state, db);
+   else
+      state.SkipWithError("cannot open SQLite file through libovdb");
+   RemoveSQLiteFiles(path);
+}
+
+void PostgresRaw(benchmark::State &state, bool pack)
+{
+   if (PostgresMissing(state) || !CreatePostgresTables())
+      return;
+   PGconn *conn = ConnectRawPostgres();
+   PQclear(PQexec(conn, ("SET search_path TO " + PostgresSchema()).c_str()));
+   PQclear(PQexec(conn, "TRUNCATE tdata"));
+   PQclear(PQprepare(conn, "bench_insert", "INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES ($1,$2,$3,$4)", 0,
+                     nullptr));
+   std::string node = std::to_string(NODE_ID), item = std::to_string(ITEM_ID);
+   PackedText();
+   std::string scratch;
+   int64_t ms = BASE_MS;
+   for (auto _ : state)
+   {
+      for (int i = 0; i < VALUES; i++)
+      {
+         const std::string &text = TextToInsert(i, pack, &scratch);
+         PQclear(PQexec(conn, "BEGIN"));
+         std::string timestamp = std::to_string(ms += 1000);
+         const char *params[] = {node.c_str(), item.c_str(), timestamp.c_str(), text.c_str()};
+         ExpectCommandOK(state, conn, PQexecPrepared(conn, "bench_insert", 4, params, nullptr, nullptr, 0));
+         PQclear(PQexec(conn, "COMMIT"));
+      }
+      state.PauseTiming();
+      PQclear(PQexec(conn, "TRUNCATE tdata"));
+      state.ResumeTiming();
+   }
+   state.SetItemsProcessed(state.iterations() * VALUES);
+   PQfinish(conn);
+}
+
+void PostgresItem(benchmark::State &state)
+{
+   if (PostgresMissing(state) || !CreatePostgresTables())
+      return;
+   ThroughItem(state, PostgresDatabase());
+}
+} // namespace
+
+BENCHMARK_CAPTURE(SQLiteRaw, Raw, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(SQLiteRaw, RawPacking, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(SQLiteItem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresRaw, Raw, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresRaw, RawPacking, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(PostgresItem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

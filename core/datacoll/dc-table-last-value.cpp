@@ -1,0 +1,158 @@
+// What clients and the web interface are told of a table item's last
+// value: the table with the item's state, the item's record in its
+// target's last-values list and the JSON forms. Members that only
+// single-value items have carry fixed values.
+#include "ovcore-datacoll-table.h"
+
+#include "ovcore-events.h"
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovjson.h>
+#include <ovsrv-dci-types.h>
+#include <ovtable.h>
+#include <ovtext.h>
+
+#include <cwchar>
+
+static const wchar_t *CollectionErrorName(int code)
+{
+   static const wchar_t *const names[] = {L"SUCCESS",          L"COMM_ERROR",    L"NOT_SUPPORTED", L"IGNORE",
+                                          L"NO_SUCH_INSTANCE", L"COLLECTION_ERROR", L"ACCESS_DENIED", L"INVALID_DATA"};
+   return ((code >= 0) && (code < 8)) ? names[code] : L"UNKNOWN";
+}
+
+static const wchar_t *StatusName(int status)
+{
+   static const wchar_t *const names[] = {L"active", L"disabled", L"unsupported"};
+   return ((status >= 0) && (status < 3)) ? names[status] : names[0];
+}
+
+void DCTable::fillLastValueMessage(OVCPMessage *msg)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   msg->setField(VID_TIMESTAMP_MS, (m_lastValue != nullptr) ? m_lastValueTimestamp : int64_t(0));
+   if (m_lastValue != nullptr)
+      m_lastValue->fillMessage(msg, 0, -1);
+   msg->setField(VID_DCI_STATUS, static_cast<int16_t>(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED));
+   msg->setField(VID_ERROR_COUNT, m_errorCount);
+   msg->setField(VID_DCI_LAST_COLLECTION_ERROR, static_cast<int16_t>(m_lastCollectionError));
+   msg->setField(VID_DCI_NO_VALUE, static_cast<int16_t>(hasValue() ? 0 : 1));
+}
+
+// A data type and a cell only when the last value has the column; no cell
+// when no row has the instance.
+static void FillSelectedCell(OVCPMessage *msg, uint32_t baseId, const Table *value, const wchar_t *column, const wchar_t *instance)
+{
+   int index = ((value != nullptr) && (column != nullptr) && (instance != nullptr)) ? value->getColumnIndex(column) : -1;
+   if (index == -1)
+   {
+      msg->setField(baseId + 6, static_cast<int16_t>(DCI_DATA_TYPE_NULL));
+      msg->setField(baseId + 7, L"");
+      return;
+   }
+   msg->setField(baseId + 6, static_cast<int32_t>(value->getColumnDataType(index)));
+   wchar_t rowInstance[256];
+   for (int row = 0; row < value->getNumRows(); row++)
+   {
+      if (wcscmp(value->buildInstanceString(row, rowInstance, 256), instance) != 0)
+         continue;
+      const wchar_t *cell = value->getAsString(row, index);
+      if (cell != nullptr)
+         msg->setField(baseId + 7, cell);
+      return;
+   }
+}
+
+void DCTable::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column, const wchar_t *instance)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   fillSummaryIdentity(msg, baseId);
+   FillSelectedCell(msg, baseId, m_lastValue.get(), column, instance);
+   msg->setField(baseId + 8, m_lastValueTimestamp);
+   msg->setField(baseId + 9, static_cast<int16_t>(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED));
+   msg->setField(baseId + 10, static_cast<int16_t>(DCO_TYPE_TABLE));
+   msg->setField(baseId + 11, m_errorCount);
+   msg->setField(baseId + 12, m_templateItemId);
+   msg->setField(baseId + 13, L"");
+   msg->setField(baseId + 14, int32_t(0));
+   msg->setField(baseId + 15, static_cast<int16_t>(hasValue() ? 0 : 1));
+   msg->setField(baseId + 16, m_comments.cstr());
+   msg->setField(baseId + 17, int16_t(0));
+   msg->setField(baseId + 18, m_userTag.cstr());
+   msg->setField(baseId + 19, static_cast<int64_t>(m_thresholdDisableEndTime));
+   msg->setField(baseId + 20, int32_t(0));
+   msg->setField(baseId + 21, static_cast<int16_t>(m_lastCollectionError));
+   const DCTableThreshold *threshold = getSelectedThreshold();
+   msg->setField(baseId + 22, static_cast<int16_t>((threshold != nullptr) ? 1 : 0));
+   if (threshold == nullptr)
+      return;
+   msg->setField(baseId + 23, threshold->getId());
+   msg->setField(baseId + 24, threshold->getActivationEvent());
+   msg->setField(baseId + 25, threshold->getDeactivationEvent());
+   msg->setField(baseId + 26, int16_t(0));
+   msg->setField(baseId + 27, int16_t(0));
+   msg->setField(baseId + 28, threshold->getSampleCount());
+   msg->setField(baseId + 29, L"");
+   msg->setField(baseId + 30, int32_t(0));
+   msg->setField(baseId + 31, threshold->getConditionAsText());
+   msg->setField(baseId + 32, int16_t(1));
+   msg->setField(baseId + 33, static_cast<int16_t>(threshold->getSeverity()));
+   msg->setField(baseId + 34, int64_t(0));
+}
+
+json_t *DCTable::lastValueToJSON()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   json_t *root = json_object();
+   json_object_set_new(root, "ownerId", json_integer(m_ownerId));
+   json_object_set_new(root, "id", json_integer(m_id));
+   json_object_set_new(root, "name", json_string_w(m_name.cstr()));
+   json_object_set_new(root, "flags", json_integer(m_flags));
+   json_object_set_new(root, "description", json_string_w(m_description.cstr()));
+   json_object_set_new(root, "origin", json_string_w(getDataProviderName(m_origin)));
+   json_object_set_new(root, "dataType", json_string("null"));
+   json_object_set_new(root, "value", json_string(""));
+   bool timed = (m_lastValue != nullptr) && (m_lastValueTimestamp != 0);
+   json_object_set_new(root, "timestamp", timed ? json_string(FormatISO8601TimestampMs(m_lastValueTimestamp).c_str()) : json_null());
+   json_object_set_new(root, "status", json_string_w(StatusName(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED)));
+   json_object_set_new(root, "type", json_string("table"));
+   json_object_set_new(root, "errorCount", json_integer(m_errorCount));
+   json_object_set_new(root, "lastCollectionError", json_string_w(CollectionErrorName(m_lastCollectionError)));
+   json_object_set_new(root, "templateItemId", json_integer(m_templateItemId));
+   json_object_set_new(root, "unitName", json_string(""));
+   json_object_set_new(root, "multiplier", json_integer(0));
+   json_object_set_new(root, "noValue", json_boolean(!hasValue()));
+   json_object_set_new(root, "comments", json_string_w(m_comments.cstr()));
+   json_object_set_new(root, "anomalyDetected", json_false());
+   json_object_set_new(root, "systemTag", json_string_w(m_systemTag.cstr()));
+   json_object_set_new(root, "userTag", json_string_w(m_userTag.cstr()));
+   json_object_set_new(root, "thresholdDisableEndTime", json_integer(m_thresholdDisableEndTime));
+   json_object_set_new(root, "mappingTableId", json_integer(0));
+   const DCTableThreshold *threshold = getSelectedThreshold();
+   json_object_set_new(root, "hasActiveThreshold", json_boolean(threshold != nullptr));
+   if (threshold != nullptr)
+   {
+      json_t *selected = threshold->toJson();
+      json_object_set_new(selected, "condition", json_string_w(threshold->getConditionAsText()));
+      json_object_set_new(selected, "currentSeverity", json_string_w(CodeToText(threshold->getSeverity(), g_severityNames, L"normal")));
+      json_object_set_new(selected, "isReached", json_true());
+      json_object_set_new(root, "threshold", selected);
+   }
+   return root;
+}
+
+json_t *TableToJson(const Table &table)
+{
+   json_t *root = table.toJson();
+   json_object_set_new(root, "origin", json_string_w(DCObject::getDataProviderName(table.getSource())));
+   json_object_del(root, "source");
+   size_t i;
+   json_t *column;
+   json_array_foreach(json_object_get(root, "columns"), i, column)
+   {
+      int dataType = static_cast<int>(json_integer_value(json_object_get(column, "dataType")));
+      json_object_set_new(column, "dataType", json_string_w(CodeToText(dataType, g_dciDataTypeNames, L"int32")));
+   }
+   return root;
+}
