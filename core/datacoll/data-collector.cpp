@@ -18,6 +18,7 @@
 static const wchar_t POLLER_DEBUG_TAG[] = L"dc.poller";
 static constexpr size_t COLLECTOR_STACK_SIZE = 0x40000;
 static constexpr uint64_t POLLER_WATCHDOG_LIMIT = 10;
+static constexpr size_t POLLER_BATCH_SIZE = 4096;
 
 static THREAD s_itemPoller = INVALID_THREAD_HANDLE;
 
@@ -29,17 +30,27 @@ static ObjectIndex *const TARGET_INDEXES[] = {
    &g_idxTrafficObserverById, &g_idxObservationPointById,
 };
 
+// Requests are queued a few thousand at a time rather than a target's at a
+// time: each queueing takes the pool's lock from its workers, and a poller
+// made to wait for it loses its core to them.
 static void QueueItemsOfIndex(ObjectIndex *index, uint32_t watchdogId)
 {
-   index->forEach([watchdogId](NetObj *object) {
+   std::vector<std::function<void()>> batch;
+   index->forEach([watchdogId, &batch](NetObj *object) {
       if (IsShutdownInProgress())
          return EnumerationCallbackResult::STOP;
       WatchdogNotify(watchdogId);
       ovlog_debug_tag(POLLER_DEBUG_TAG, 8, L"ItemPoller: calling DataCollectionTarget::queueItemsForPolling for object %ls [%u]",
                       object->getName(), object->getId());
-      static_cast<DataCollectionTarget *>(object)->queueItemsForPolling();
+      static_cast<DataCollectionTarget *>(object)->queueItemsForPolling(&batch);
+      if (batch.size() >= POLLER_BATCH_SIZE)
+      {
+         ThreadPoolExecuteTasks(g_dataCollectorThreadPool, std::move(batch));
+         batch.clear();
+      }
       return EnumerationCallbackResult::CONTINUE;
    });
+   ThreadPoolExecuteTasks(g_dataCollectorThreadPool, std::move(batch));
 }
 
 // A fenced server stops polling for good.

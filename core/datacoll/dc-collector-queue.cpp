@@ -114,7 +114,7 @@ static bool QueueConnectivityBoundItem(const std::shared_ptr<DataCollectionTarge
    return true;
 }
 
-void DataCollectionTarget::queueItemsForPolling()
+void DataCollectionTarget::queueItemsForPolling(std::vector<std::function<void()>> *batch)
 {
    if ((getStatus() == STATUS_UNMANAGED) || isDataCollectionDisabled() || isDeleted())
       return;
@@ -130,16 +130,18 @@ void DataCollectionTarget::queueItemsForPolling()
       },
       0);
    auto target = std::static_pointer_cast<DataCollectionTarget>(self());
-   std::vector<std::function<void()>> unserialized;
+   // Asked once: an item's name is read under its lock, and the walk
+   // must not pay that for every item while the line is filtered out.
+   bool logQueued = ovlog_get_debug_level_tag(QUEUE_DEBUG_TAG) >= 8;
    for (const std::shared_ptr<DCObject> &item : dueItems)
    {
       const ConnectivityCheck *check = FindConnectivityCheck(item->getOrigin());
       if (check == nullptr)
-         unserialized.push_back(BindPoolRequest(DataCollector, item));
+         batch->push_back(BindPoolRequest(DataCollector, item));
       else if (!QueueConnectivityBoundItem(target, item, *check, requireConnectivity, now))
          continue;
-      ovlog_debug_tag(QUEUE_DEBUG_TAG, 8, L"DataCollectionTarget(%ls)->QueueItemsForPolling(): item %d \"%ls\" added to queue",
-                      getName(), item->getId(), item->getName().cstr());
+      if (logQueued)
+         ovlog_debug_tag(QUEUE_DEBUG_TAG, 8, L"DataCollectionTarget(%ls)->QueueItemsForPolling(): item %d \"%ls\" added to queue",
+                         getName(), item->getId(), item->getName().cstr());
    }
-   ThreadPoolExecuteTasks(g_dataCollectorThreadPool, std::move(unserialized));
 }

@@ -105,7 +105,10 @@ bool DCItem::isCacheLoaded()
 uint64_t DCItem::getCacheMemoryUsage() const
 {
    LockGuardT<Mutex> lock(m_mutex);
-   return m_cache.size() * (sizeof(ItemValue) + sizeof(std::unique_ptr<ItemValue>));
+   uint64_t usage = m_cache.size() * sizeof(std::unique_ptr<ItemValue>);
+   for (const auto &value : m_cache)
+      usage += value->getMemoryUsage();
+   return usage;
 }
 
 std::vector<ItemValue> DCItem::getCachedValues() const

@@ -10,6 +10,8 @@
 namespace
 {
 constexpr double TWO_TO_63 = 9223372036854775808.0;
+// A sign, the 309 digits of the largest double, the point and 6 decimals.
+constexpr size_t LONGEST_FIXED_POINT_DOUBLE = 317;
 
 int64_t TruncateToInt64(double value)
 {
@@ -94,24 +96,37 @@ int IntegerBase(const wchar_t *text)
 
 ItemValue::ItemValue() : m_timestamp(Timestamp::now())
 {
-   m_string[0] = 0;
+   m_inlineText[0] = 0;
 }
 
 ItemValue::ItemValue(const ItemValue &src)
-    : m_double(src.m_double), m_int64(src.m_int64), m_uint64(src.m_uint64), m_timestamp(src.m_timestamp)
 {
-   wmemcpy(m_string, src.m_string, wcslen(src.m_string) + 1);
+   *this = src;
 }
 
 ItemValue &ItemValue::operator=(const ItemValue &src)
 {
    if (this == &src)
       return *this;
-   m_double = src.m_double;
-   m_int64 = src.m_int64;
-   m_uint64 = src.m_uint64;
-   m_timestamp = src.m_timestamp;
-   wmemcpy(m_string, src.m_string, wcslen(src.m_string) + 1);
+   copyNumbers(src);
+   const wchar_t *text = src.getString();
+   setText(text, wcslen(text));
+   return *this;
+}
+
+ItemValue::ItemValue(ItemValue &&src) noexcept
+{
+   copyNumbers(src);
+   takeText(src);
+}
+
+ItemValue &ItemValue::operator=(ItemValue &&src) noexcept
+{
+   if (this == &src)
+      return *this;
+   copyNumbers(src);
+   MemFreeAndNull(m_heapText);
+   takeText(src);
    return *this;
 }
 
@@ -125,7 +140,9 @@ ItemValue::ItemValue(const wchar_t *text, Timestamp timestamp, bool parseSuffix)
 ItemValue::ItemValue(db_result_t *result, int row, int column, Timestamp timestamp, bool parseSuffix)
     : m_timestamp(timestamp.isNull() ? Timestamp::now() : timestamp)
 {
-   DBGetField(result, row, column, m_string, MAX_TEXT_LENGTH + 1);
+   wchar_t text[MAX_TEXT_LENGTH + 1];
+   DBGetField(result, row, column, text, MAX_TEXT_LENGTH + 1);
+   setText(text, wcslen(text));
    parseStringValue(parseSuffix);
 }
 
@@ -136,9 +153,60 @@ ItemValue ItemValue::placeholder()
    return value;
 }
 
+size_t ItemValue::getMemoryUsage() const
+{
+   return sizeof(ItemValue) + ((m_heapText != nullptr) ? (wcslen(m_heapText) + 1) * sizeof(wchar_t) : 0);
+}
+
 void ItemValue::setText(const wchar_t *text)
 {
-   wcslcpy(m_string, (text != nullptr) ? text : L"", MAX_TEXT_LENGTH + 1);
+   if (text == nullptr)
+      text = L"";
+   setText(text, wcsnlen(text, MAX_TEXT_LENGTH));
+}
+
+// The old heap text goes last, as the new text may be part of it.
+void ItemValue::setText(const wchar_t *text, size_t length)
+{
+   wchar_t *oldHeapText = m_heapText;
+   if (length <= INLINE_TEXT_LENGTH)
+   {
+      wmemmove(m_inlineText, text, length);
+      m_inlineText[length] = 0;
+      m_heapText = nullptr;
+   }
+   else
+   {
+      m_heapText = MemAllocArrayNoInit<wchar_t>(length + 1);
+      wmemcpy(m_heapText, text, length);
+      m_heapText[length] = 0;
+   }
+   MemFree(oldHeapText);
+}
+
+template <typename T> void ItemValue::setIntegerText(const wchar_t *format, T value)
+{
+   static_assert(INLINE_TEXT_LENGTH >= 20, "an integer written out fits the inline text");
+   MemFreeAndNull(m_heapText);
+   swprintf(m_inlineText, INLINE_TEXT_LENGTH + 1, format, value);
+}
+
+void ItemValue::copyNumbers(const ItemValue &src)
+{
+   m_double = src.m_double;
+   m_int64 = src.m_int64;
+   m_uint64 = src.m_uint64;
+   m_timestamp = src.m_timestamp;
+}
+
+// The caller has released this value's heap text.
+void ItemValue::takeText(ItemValue &src)
+{
+   m_heapText = src.m_heapText;
+   src.m_heapText = nullptr;
+   if (m_heapText == nullptr)
+      wmemcpy(m_inlineText, src.m_inlineText, wcslen(src.m_inlineText) + 1);
+   src.m_inlineText[0] = 0;
 }
 
 void ItemValue::parseStringValue(bool parseSuffix)
@@ -146,17 +214,18 @@ void ItemValue::parseStringValue(bool parseSuffix)
    // The integer forms of a plain decimal are its integer part, so only the
    // real form of a fraction or a negative needs the library (which also
    // keeps the sign of "-0").
+   const wchar_t *text = getString();
    PlainDecimal decimal;
-   if (ReadPlainDecimal(m_string, &decimal))
+   if (ReadPlainDecimal(text, &decimal))
    {
       m_int64 = decimal.negative ? -static_cast<int64_t>(decimal.integerPart) : static_cast<int64_t>(decimal.integerPart);
       m_uint64 = static_cast<uint64_t>(m_int64);
-      m_double = (decimal.hasFraction || decimal.negative) ? wcstod(m_string, nullptr) : static_cast<double>(decimal.integerPart);
+      m_double = (decimal.hasFraction || decimal.negative) ? wcstod(text, nullptr) : static_cast<double>(decimal.integerPart);
       return;
    }
    wchar_t *end;
-   m_double = wcstod(m_string, &end);
-   if (parseSuffix && end != m_string)
+   m_double = wcstod(text, &end);
+   if (parseSuffix && end != text)
    {
       const wchar_t *p = end;
       while (*p == L' ')
@@ -172,9 +241,9 @@ void ItemValue::parseStringValue(bool parseSuffix)
          return;
       }
    }
-   int base = IntegerBase(m_string);
-   m_int64 = wcstoll(m_string, nullptr, base);
-   m_uint64 = wcstoull(m_string, nullptr, base);
+   int base = IntegerBase(text);
+   m_int64 = wcstoll(text, nullptr, base);
+   m_uint64 = wcstoull(text, nullptr, base);
 }
 
 void ItemValue::set(const wchar_t *text, bool parseSuffix)
@@ -193,8 +262,12 @@ void ItemValue::set(double value, const wchar_t *text)
       setText(text);
       return;
    }
-   swprintf(m_string, MAX_TEXT_LENGTH + 1, L"%f", value);
-   RemoveTrailingZeroesW(m_string, 1);
+   // Written whole and then cut: a formatter given too short a buffer
+   // leaves it without an end.
+   wchar_t written[LONGEST_FIXED_POINT_DOUBLE + 1];
+   swprintf(written, LONGEST_FIXED_POINT_DOUBLE + 1, L"%f", value);
+   RemoveTrailingZeroesW(written, 1);
+   setText(written);
 }
 
 void ItemValue::set(int32_t value, const wchar_t *text)
@@ -210,7 +283,7 @@ void ItemValue::set(int64_t value, const wchar_t *text)
    if (text != nullptr)
       setText(text);
    else
-      swprintf(m_string, MAX_TEXT_LENGTH + 1, L"%lld", static_cast<long long>(value));
+      setIntegerText(L"%lld", static_cast<long long>(value));
 }
 
 void ItemValue::set(uint32_t value, const wchar_t *text)
@@ -227,5 +300,5 @@ void ItemValue::set(uint64_t value, const wchar_t *text)
    if (text != nullptr)
       setText(text);
    else
-      swprintf(m_string, MAX_TEXT_LENGTH + 1, L"%llu", static_cast<unsigned long long>(value));
+      setIntegerText(L"%llu", static_cast<unsigned long long>(value));
 }

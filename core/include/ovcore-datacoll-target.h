@@ -65,8 +65,10 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    bool isDataCollectionTarget() const override { return true; }
    bool isEventSource() const override { return true; }
    virtual bool isDataCollectionDisabled() const { return false; }
-   // Marks the due items busy and queues them on the collector's pool.
-   void queueItemsForPolling();
+   // Marks the due items busy and queues them on the collector's pool; the
+   // requests that need no serialization go into batch, for the caller to
+   // queue.
+   void queueItemsForPolling(std::vector<std::function<void()>> *batch);
    // Where every value of an item enters, polled or pushed; value is for
    // single-value items, tableValue for table items. True when the value
    // was accepted or passed over (disabled item, repeated timestamp).

@@ -7,10 +7,16 @@
 // A value with empty text, all numbers 0 and timestamp 1 is the
 // placeholder of a missing sample: every list calculation skips it.
 //
+// A text of up to INLINE_TEXT_LENGTH characters (every integer written out,
+// most collected values) lives in the value itself; a longer one in a heap
+// block of its own, so the many values the caches and thresholds hold stay
+// small.
+//
 // Thread-safety: a plain value type; whoever holds one guards it.
 #pragma once
 
 #include <ovtime.h>
+#include <ovtypes.h>
 
 #include <cstdint>
 
@@ -27,9 +33,12 @@ class ItemValue
    ItemValue(const wchar_t *text, Timestamp timestamp, bool parseSuffix);
    ItemValue(db_result_t *result, int row, int column, Timestamp timestamp, bool parseSuffix);
 
-   // Copies take the text up to its end only.
    ItemValue(const ItemValue &src);
    ItemValue &operator=(const ItemValue &src);
+   // The source is left with the empty text.
+   ItemValue(ItemValue &&src) noexcept;
+   ItemValue &operator=(ItemValue &&src) noexcept;
+   ~ItemValue() { MemFree(m_heapText); }
 
    // The placeholder of a missing sample.
    static ItemValue placeholder();
@@ -53,19 +62,31 @@ class ItemValue
    uint32_t getUInt32() const { return static_cast<uint32_t>(m_uint64); }
    uint64_t getUInt64() const { return m_uint64; }
    Timestamp getTimestamp() const { return m_timestamp; }
-   const wchar_t *getString() const { return m_string; }
+   const wchar_t *getString() const { return (m_heapText != nullptr) ? m_heapText : m_inlineText; }
    bool isPlaceholder() const { return m_timestamp == Timestamp::fromMilliseconds(1); }
+   // The value's own size and its heap text.
+   size_t getMemoryUsage() const;
 
  private:
+   static constexpr size_t INLINE_TEXT_LENGTH = 21;
+
+   // Cuts the text at MAX_TEXT_LENGTH.
    void setText(const wchar_t *text);
+   // length is at most MAX_TEXT_LENGTH; the text may lie in this value.
+   void setText(const wchar_t *text, size_t length);
+   void copyNumbers(const ItemValue &src);
+   void takeText(ItemValue &src);
+   template <typename T> void setIntegerText(const wchar_t *format, T value);
 
    double m_double = 0;
    int64_t m_int64 = 0;
    uint64_t m_uint64 = 0;
    Timestamp m_timestamp;
+   // Null while the text fits m_inlineText.
+   wchar_t *m_heapText = nullptr;
    // Nothing reads past the end of the text, so the rest is never cleared:
    // values are made and copied once for every collected value.
-   wchar_t m_string[MAX_TEXT_LENGTH + 1];
+   wchar_t m_inlineText[INLINE_TEXT_LENGTH + 1];
 };
 
 // Values lists are newest first, as in the value cache; results keep their

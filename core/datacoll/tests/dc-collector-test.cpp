@@ -20,6 +20,7 @@
 #include <ovshutdown.h>
 #include <ovtable.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -105,6 +106,15 @@ TEST_F(CollectorTest, DueItemsArePolledAndTheirValuesReachTheItem)
    EXPECT_EQ(status->getStatus(), ITEM_STATUS_ACTIVE);
    EXPECT_NE(dummy->getLastValueTimestamp(), 0);
    EXPECT_TRUE(WaitFor([&] { return polled(*dummy); }));
+}
+
+// More due items than the poller queues in one step: none is left behind.
+TEST_F(CollectorTest, EveryDueItemOfALargeTargetIsPolled)
+{
+   std::vector<std::shared_ptr<DCItem>> items;
+   for (int i = 0; i < 5000; i++)
+      items.push_back(addItem(node, L"Dummy", DCI_ORIGIN_INTERNAL));
+   EXPECT_TRUE(WaitFor([&] { return std::all_of(items.begin(), items.end(), [](const auto &item) { return polled(*item); }); }));
 }
 
 TEST_F(CollectorTest, AnAgentAnswersThroughTheNodeAndAClosedPortCountsACommunicationError)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -125,6 +127,55 @@ TEST(ItemValue, CopiesCarryTheWholeValue)
    EXPECT_EQ(copy.getInt64(), 12);
    longer = longer;
    EXPECT_STREQ(longer.getString(), L"12.5");
+}
+
+// Texts on both sides of the inline length, copied, moved and assigned over
+// values holding a text of the other kind, and set from a part of themselves.
+TEST(ItemValue, TextsOfEveryLengthSurviveCopiesMovesAndSelfParts)
+{
+   const std::wstring shortText = L"42";
+   const std::wstring longText(200, L'9');
+   for (size_t length : {0, 1, 21, 22, 23, 100, 255})
+   {
+      SCOPED_TRACE(length);
+      std::wstring text(length, L'5');
+      ItemValue value(text.c_str(), Timestamp::fromMilliseconds(1000), false);
+      EXPECT_EQ(value.getString(), text);
+      ItemValue copy(value);
+      EXPECT_EQ(copy.getString(), text);
+      for (const std::wstring &before : {shortText, longText})
+      {
+         ItemValue assigned(before.c_str(), Timestamp::fromMilliseconds(2000), false);
+         assigned = value;
+         EXPECT_EQ(assigned.getString(), text);
+         ItemValue movedOver(before.c_str(), Timestamp::fromMilliseconds(2000), false);
+         movedOver = ItemValue(copy);
+         EXPECT_EQ(movedOver.getString(), text);
+      }
+      ItemValue moved(std::move(copy));
+      EXPECT_EQ(moved.getString(), text);
+      EXPECT_STREQ(copy.getString(), L"");
+      EXPECT_EQ(moved.getMemoryUsage() > sizeof(ItemValue), length > 21);
+      if (length > 0)
+      {
+         moved.set(moved.getString() + 1, false);
+         EXPECT_EQ(moved.getString(), text.substr(1));
+      }
+   }
+}
+
+// A double longer than the text written out fills the text, cut.
+TEST(ItemValue, HugeDoublesAreWrittenOutCut)
+{
+   for (double huge : {1e300, -DBL_MAX})
+   {
+      SCOPED_TRACE(huge);
+      ItemValue value;
+      value.set(huge);
+      std::wstring expected = std::to_wstring(huge).substr(0, ItemValue::MAX_TEXT_LENGTH);
+      EXPECT_EQ(value.getString(), expected);
+      EXPECT_EQ(value.getDouble(), huge);
+   }
 }
 
 TEST(ItemValue, TextsAreCutAndTimestampsDefaultToNow)
