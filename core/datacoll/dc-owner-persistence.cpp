@@ -14,13 +14,10 @@
 
 #include <ovdb.h>
 
-static constexpr int DELETE_BATCH_SIZE = 500;
+#include <initializer_list>
+#include <vector>
 
-// Statements that delete the rows of a batch of items, each completed by
-// the comma-separated identifiers and a closing parenthesis.
-static const wchar_t *const s_itemSideTablePrefixes[] = {L"DELETE FROM dci_schedules WHERE item_id IN (",
-                                                         L"DELETE FROM dci_access WHERE dci_id IN (",
-                                                         L"DELETE FROM thresholds WHERE item_id IN (", nullptr};
+static constexpr int DELETE_BATCH_SIZE = 500;
 
 bool DataCollectionOwner::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
@@ -98,40 +95,88 @@ bool DataCollectionOwner::saveToDatabase(db_handle_t *hdb)
    return success;
 }
 
-static bool DeleteItemBatch(db_handle_t *hdb, const wchar_t *const *prefixes, StringBuffer *ids)
+namespace
 {
-   if (ids->isEmpty())
-      return true;
-   for (const wchar_t *const *prefix = prefixes; *prefix != nullptr; prefix++)
+// Identifiers gathered for the statements that delete their rows, each
+// statement its prefix completed by the comma-separated identifiers and a
+// closing parenthesis; the statements run once the batch is full.
+class DeleteBatch
+{
+ public:
+   DeleteBatch(std::initializer_list<const wchar_t *> prefixes, int limit) : m_prefixes(prefixes), m_limit(limit) {}
+
+   void add(uint32_t id)
    {
-      StringBuffer query(*prefix);
-      query.append(*ids);
-      query.append(L')');
-      if (!DBQuery(hdb, query))
-         return false;
+      if (!m_ids.isEmpty())
+         m_ids.append(L',');
+      m_ids.append(id);
+      m_count++;
    }
-   ids->clear();
-   return true;
-}
+   bool isFull() const { return m_count >= m_limit; }
+
+   bool run(db_handle_t *hdb)
+   {
+      if (m_count == 0)
+         return true;
+      for (const wchar_t *prefix : m_prefixes)
+      {
+         StringBuffer query(prefix);
+         query.append(m_ids);
+         query.append(L')');
+         if (!DBQuery(hdb, query))
+            return false;
+      }
+      m_ids.clear();
+      m_count = 0;
+      return true;
+   }
+
+ private:
+   std::vector<const wchar_t *> m_prefixes;
+   int m_limit;
+   StringBuffer m_ids;
+   int m_count = 0;
+};
+} // namespace
 
 bool DataCollectionOwner::deleteFromDatabase(db_handle_t *hdb)
 {
    if (!NetObj::deleteFromDatabase(hdb))
       return false;
-   StringBuffer ids;
-   int batchCount = 0;
+   // In the order the batches run: rows of single-value items, of table
+   // items, of their thresholds, then of every item.
+   DeleteBatch batches[] = {
+       DeleteBatch({L"DELETE FROM thresholds WHERE item_id IN ("}, DELETE_BATCH_SIZE),
+       DeleteBatch({L"DELETE FROM dc_table_columns WHERE table_id IN (", L"DELETE FROM dct_thresholds WHERE table_id IN ("}, DELETE_BATCH_SIZE),
+       DeleteBatch({L"DELETE FROM dct_threshold_conditions WHERE threshold_id IN (",
+                    L"DELETE FROM dct_threshold_instances WHERE threshold_id IN ("},
+                   DELETE_BATCH_SIZE),
+       DeleteBatch({L"DELETE FROM dci_schedules WHERE item_id IN (", L"DELETE FROM dci_access WHERE dci_id IN ("}, DELETE_BATCH_SIZE)};
+   DeleteBatch &itemRows = batches[0], &tableRows = batches[1], &tableThresholdRows = batches[2], &commonRows = batches[3];
    for (const std::shared_ptr<DCObject> &item : m_items)
    {
-      if (!ids.isEmpty())
-         ids.append(L',');
-      ids.append(item->getId());
       if (item->getType() == DCO_TYPE_ITEM)
+      {
+         itemRows.add(item->getId());
          QueueRawDciDataDelete(item->getId());
-      if ((++batchCount == DELETE_BATCH_SIZE) && !DeleteItemBatch(hdb, s_itemSideTablePrefixes, &ids))
-         return false;
-      batchCount %= DELETE_BATCH_SIZE;
+      }
+      else if (item->getType() == DCO_TYPE_TABLE)
+      {
+         tableRows.add(item->getId());
+         IntegerArray<uint32_t> thresholdIds;
+         static_cast<const DCTable &>(*item).getThresholdIdList(&thresholdIds);
+         for (int i = 0; i < thresholdIds.size(); i++)
+            tableThresholdRows.add(thresholdIds.get(i));
+      }
+      commonRows.add(item->getId());
+      for (DeleteBatch &batch : batches)
+         if (batch.isFull() && !batch.run(hdb))
+            return false;
    }
-   return DeleteItemBatch(hdb, s_itemSideTablePrefixes, &ids) && ExecuteQueryOnObject(hdb, id, L"DELETE FROM items WHERE node_id=?") &&
+   for (DeleteBatch &batch : batches)
+      if (!batch.run(hdb))
+         return false;
+   return ExecuteQueryOnObject(hdb, id, L"DELETE FROM items WHERE node_id=?") &&
           ExecuteQueryOnObject(hdb, id, L"UPDATE items SET template_id=0,template_item_id=0 WHERE template_id=?") &&
           deleteFromSubsystemTable(hdb, L"dc_tables", L"DELETE FROM dc_tables WHERE node_id=?") &&
           deleteFromSubsystemTable(hdb, L"dc_tables", L"UPDATE dc_tables SET template_id=0,template_item_id=0 WHERE template_id=?");

@@ -148,3 +148,23 @@ TEST_F(TablePersistenceTest, AStoredDeactivationCountBelowOneLoadsAsOne)
    back->getThresholdIdList(&ids);
    EXPECT_EQ(back->getThresholdCopy(ids.get(0))->getDeactivationSampleCount(), 1);
 }
+
+TEST_F(TablePersistenceTest, DeletingTheOwnerRemovesEveryRowOfItsTableItems)
+{
+   DCTable *table = addTable();
+   auto value = std::make_shared<Table>();
+   value->addColumn(L"INDEX", DCI_DATA_TYPE_INT32, nullptr, true);
+   value->addColumn(L"usage", DCI_DATA_TYPE_FLOAT);
+   value->addRow();
+   value->set(0, L"17");
+   value->set(1, L"95");
+   bool updateStatus;
+   ASSERT_EQ(table->processNewValue(Timestamp::fromMilliseconds(4102444800000), value, &updateStatus, false), DCE_SUCCESS);
+   ASSERT_TRUE(save());
+   ASSERT_GT(RowCount(L"dct_threshold_instances"), 0);
+   ASSERT_GT(RowCount(L"dct_threshold_conditions"), 0);
+
+   ASSERT_TRUE(DeleteInTransaction(*node));
+   for (const wchar_t *rows : {L"dc_tables", L"dc_table_columns", L"dct_thresholds", L"dct_threshold_conditions", L"dct_threshold_instances"})
+      EXPECT_EQ(RowCount(rows), 0) << rows;
+}
