@@ -56,6 +56,35 @@ json_t *TextOrNull(const String &text)
 }
 } // namespace
 
+DCTable::DCTable(ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax, ImportContext *context)
+    : DCObject(config, owner, scriptsInV5Syntax, context)
+{
+   importDefinition(*config);
+}
+
+DCTable::DCTable(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context) : DCObject(json, owner, context)
+{
+   importDefinition(json);
+}
+
+void DCTable::updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context)
+{
+   {
+      LockGuardT<Mutex> lock(m_mutex);
+      DCObject::updateFromImport(config, scriptsInV5Syntax, context);
+   }
+   importDefinition(*config);
+}
+
+void DCTable::updateFromImport(json_t *json, ImportContext *context)
+{
+   {
+      LockGuardT<Mutex> lock(m_mutex);
+      DCObject::updateFromImport(json, context);
+   }
+   importDefinition(json);
+}
+
 void DCTable::importDefinition(const ConfigEntry &entry)
 {
    LockGuardT<Mutex> lock(m_mutex);

@@ -76,8 +76,16 @@ class DCTable : public DCObject
    DCTable(db_handle_t *hdb, db_statement_t **statements, db_result_t *result, int row, const std::shared_ptr<DataCollectionOwner> &owner,
            bool useStartupDelay);
 
+   // An item of an import: the common part, then the columns and the
+   // thresholds (new identifiers, no state).
+   DCTable(ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax, ImportContext *context);
+   DCTable(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);
+
    DCObject *clone() const override;
    int getType() const override { return DCO_TYPE_TABLE; }
+   // The common part, then both lists rebuilt from the definition.
+   void updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context) override;
+   void updateFromImport(json_t *json, ImportContext *context) override;
    // The row, the columns (when the row was written) and the thresholds in
    // the caller's transaction; false when the row or the columns failed.
    bool saveToDatabase(db_handle_t *hdb) override;

@@ -1,17 +1,20 @@
 // A table item's columns and thresholds from an import's XML element and
-// from its export record, and from the template table item it was made
+// from its export record, the item made by an owner's import, and from the template table item it was made
 // from: the thresholds equal to the template's keep their state (stored
 // on the test database), the rest are the template's.
 #include "core-db-environment.h"
 #include "dc-test-fixture.h"
+#include "json-test-helpers.h"
 
 #include <ovcore-datacoll-table.h>
 #include <ovcore-datacoll-threshold.h>
+#include <ovcore-events-import.h>
 
 #include <ovconfig.h>
 #include <ovjson.h>
 #include <ovtable.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,4 +150,39 @@ TEST_F(TableImportTest, ATemplateUpdateKeepsTheEqualLeadingThresholdsWithTheirSt
    std::shared_ptr<DCTable> other = NewTable(node, 930);
    target->updateFromTemplate(other.get());
    EXPECT_EQ(ThresholdIds(*target).size(), 3u);
+}
+
+// The owner's import names the kind; a table item comes with its common
+// fields and both lists, and a later import of the same item replaces them.
+TEST_F(TableImportTest, AnImportMakesATableItemAndAReimportReplacesItsLists)
+{
+   std::string element(TABLE_ELEMENT);
+   element.insert(element.find("<columns>"), "<name>Interfaces</name><description>Traffic</description>");
+   Config config;
+   ASSERT_TRUE(config.loadXmlConfigFromMemory(element.c_str(), element.size(), nullptr, "dctable", false));
+   ImportContext context;
+   std::unique_ptr<DCObject> fromXml(CreateDCObjectFromImport(DCO_TYPE_TABLE, config.getEntry(L"/"), node, true, &context));
+   ASSERT_NE(fromXml, nullptr);
+   ASSERT_EQ(fromXml->getType(), DCO_TYPE_TABLE);
+   auto &table = static_cast<DCTable &>(*fromXml);
+   EXPECT_STREQ(table.getName(), L"Interfaces");
+   EXPECT_STREQ(table.getDescription(), L"Traffic");
+   EXPECT_EQ(table.getColumns().size(), 2u);
+   ASSERT_EQ(ThresholdIds(table).size(), 1u);
+
+   json_t *record = table.createExportRecord();
+   std::unique_ptr<DCObject> fromJson(CreateDCObjectFromImport(DCO_TYPE_TABLE, record, node, &context));
+   json_decref(record);
+   ASSERT_NE(fromJson, nullptr);
+   auto &copy = static_cast<DCTable &>(*fromJson);
+   EXPECT_STREQ(copy.getName(), L"Interfaces");
+   EXPECT_EQ(copy.getColumns().size(), 2u);
+   ASSERT_EQ(ThresholdIds(copy).size(), 1u);
+   EXPECT_NE(ThresholdIds(copy)[0], ThresholdIds(table)[0]);
+
+   JsonPtr bare = ParseJson(R"({"name":"Interfaces","description":"Bare","columns":[{"name":"index","flags":256}]})");
+   copy.updateFromImport(bare.get(), &context);
+   EXPECT_STREQ(copy.getDescription(), L"Bare");
+   EXPECT_EQ(copy.getColumns().size(), 1u);
+   EXPECT_TRUE(ThresholdIds(copy).empty());
 }
