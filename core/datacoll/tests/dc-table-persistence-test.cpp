@@ -58,6 +58,19 @@ class TablePersistenceTest : public testing::Test
       return table;
    }
 
+   // One row, instance 17, with the given usage.
+   static DataCollectionError processUsage(DCTable *table, const wchar_t *usage)
+   {
+      auto value = std::make_shared<Table>();
+      value->addColumn(L"INDEX", DCI_DATA_TYPE_INT32, nullptr, true);
+      value->addColumn(L"usage", DCI_DATA_TYPE_FLOAT);
+      value->addRow();
+      value->set(0, L"17");
+      value->set(1, usage);
+      bool updateStatus;
+      return table->processNewValue(Timestamp::fromMilliseconds(4102444800000), value, &updateStatus, false);
+   }
+
    bool save()
    {
       node->setModified(CHANGE_DATA_COLLECTION, false);
@@ -81,14 +94,7 @@ class TablePersistenceTest : public testing::Test
 TEST_F(TablePersistenceTest, ATableItemComesBackWithColumnsThresholdsAndInstances)
 {
    DCTable *table = addTable();
-   auto value = std::make_shared<Table>();
-   value->addColumn(L"INDEX", DCI_DATA_TYPE_INT32, nullptr, true);
-   value->addColumn(L"usage", DCI_DATA_TYPE_FLOAT);
-   value->addRow();
-   value->set(0, L"17");
-   value->set(1, L"60.5");
-   bool updateStatus;
-   ASSERT_EQ(table->processNewValue(Timestamp::fromMilliseconds(4102444800000), value, &updateStatus, false), DCE_SUCCESS);
+   ASSERT_EQ(processUsage(table, L"60.5"), DCE_SUCCESS);
    ASSERT_TRUE(save());
 
    std::shared_ptr<DCTable> back = load();
@@ -152,14 +158,7 @@ TEST_F(TablePersistenceTest, AStoredDeactivationCountBelowOneLoadsAsOne)
 TEST_F(TablePersistenceTest, DeletingTheOwnerRemovesEveryRowOfItsTableItems)
 {
    DCTable *table = addTable();
-   auto value = std::make_shared<Table>();
-   value->addColumn(L"INDEX", DCI_DATA_TYPE_INT32, nullptr, true);
-   value->addColumn(L"usage", DCI_DATA_TYPE_FLOAT);
-   value->addRow();
-   value->set(0, L"17");
-   value->set(1, L"95");
-   bool updateStatus;
-   ASSERT_EQ(table->processNewValue(Timestamp::fromMilliseconds(4102444800000), value, &updateStatus, false), DCE_SUCCESS);
+   ASSERT_EQ(processUsage(table, L"95"), DCE_SUCCESS);
    ASSERT_TRUE(save());
    ASSERT_GT(RowCount(L"dct_threshold_instances"), 0);
    ASSERT_GT(RowCount(L"dct_threshold_conditions"), 0);
