@@ -97,7 +97,7 @@ void DCTable::bindTableColumns(db_statement_t *statement) const
    row.largeText(m_instanceFilterSource.cstr());
    row.text(m_instanceName.cstr(), 1023);
    row.integer(m_instanceRetentionTime);
-   row.integer(static_cast<int32_t>(m_instanceGracePeriodStart));
+   row.time(m_instanceGracePeriodStart);
    row.unsignedInteger(m_relatedObject);
    row.text(m_pollingIntervalSrc.cstr(), 255);
    row.text(m_retentionTimeSrc.cstr(), 255);
@@ -106,7 +106,7 @@ void DCTable::bindTableColumns(db_statement_t *statement) const
    row.integer(m_snmpVersion);
    row.unsignedInteger(m_stateFlags);
    row.text(m_userTag.cstr(), 63);
-   row.unsignedInteger(static_cast<uint32_t>(m_thresholdDisableEndTime));
+   row.time(m_thresholdDisableEndTime);
    row.text(m_snmpContext.cstr(), 255);
    row.text(m_snmpAgentName.cstr(), 63);
    DBBind(statement, TABLE_COLUMN_COUNT + 1, DB_SQLTYPE_INTEGER, m_id);

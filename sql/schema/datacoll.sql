@@ -191,7 +191,7 @@ CREATE TABLE dc_tables (
    instd_filter $SQL:TEXT null,
    instance varchar(1023) null,
    instance_retention_time integer not null,
-   grace_period_start integer not null,
+   grace_period_start $SQL:INT64 not null,
    related_object integer not null,
    polling_interval_src varchar(255) null,
    retention_time_src varchar(255) null,
@@ -200,7 +200,7 @@ CREATE TABLE dc_tables (
    snmp_version integer not null,
    state_flags integer not null,
    user_tag varchar(63) null,
-   thresholds_disable_end_time integer not null,
+   thresholds_disable_end_time $SQL:INT64 not null,
    snmp_context varchar(255) null,
    snmp_agent_name varchar(63) null,
    PRIMARY KEY(item_id)

@@ -167,3 +167,13 @@ TEST_F(TablePersistenceTest, DeletingTheOwnerRemovesEveryRowOfItsTableItems)
    for (const wchar_t *rows : {L"dc_tables", L"dc_table_columns", L"dct_thresholds", L"dct_threshold_conditions", L"dct_threshold_instances"})
       EXPECT_EQ(RowCount(rows), 0) << rows;
 }
+
+TEST_F(TablePersistenceTest, ATimeBeyond32BitsSurvivesARestart)
+{
+   const time_t late = 7258118400; // 2200-01-01, beyond 32 bits
+   addTable()->setThresholdDisableEndTime(late);
+   ASSERT_TRUE(save());
+   std::shared_ptr<DCTable> back = load();
+   ASSERT_NE(back, nullptr);
+   EXPECT_EQ(back->getThresholdDisableEndTime(), late);
+}
