@@ -47,13 +47,20 @@ class MetricArgumentReader
          m_next++;
    }
 
+   // The server escapes a quote inside a quoted argument by doubling it.
    bool readQuoted(std::wstring *argument)
    {
       wchar_t quote = *m_next++;
-      for (; *m_next != quote; m_next++)
+      for (;; m_next++)
       {
          if (*m_next == 0)
             return false;
+         if (*m_next == quote)
+         {
+            if (m_next[1] != quote)
+               break;
+            m_next++;
+         }
          argument->push_back(*m_next);
       }
       m_next++;

@@ -1,4 +1,5 @@
 #include <ovagent.h>
+#include <ovstring.h>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,6 +27,9 @@ TEST(MetricArguments, ArgumentsAreSplitTrimmedAndUnquoted)
        {L"X(\"a, b\", 'c)d')", 2, true, L"c)d"},
        {L"X(f(1,2),3)", 1, true, L"f(1,2)"},
        {L"X(f(1,2),3)", 2, true, L"3"},
+       {L"X(\"say \"\"hi\"\"\", 2)", 1, true, L"say \"hi\""},
+       {L"X('it''s')", 1, true, L"it's"},
+       {L"X(\"\"\"\")", 1, true, L"\""},
        {L"X(a", 1, false, L""},
        {L"X(\"a)", 1, false, L""},
        {L"X(a)b", 1, false, L""},
@@ -52,3 +56,15 @@ TEST(MetricArguments, LongArgumentIsCutToTheBuffer)
    EXPECT_EQ(std::wstring(buffer), std::wstring(63, L'a'));
 }
 } // namespace
+
+// What the server escapes between double quotes comes back as it was.
+TEST(MetricArguments, AnEscapedTextComesBackWhole)
+{
+   for (const wchar_t *text : {L"plain", L"say \"hi\", then go)", L"\"", L""})
+   {
+      String metric = String::format(L"SSH.Command(\"%ls\",1)", EscapeStringForAgent(text).cstr());
+      wchar_t buffer[64];
+      ASSERT_TRUE(AgentGetMetricArgW(metric.cstr(), 1, buffer, 64)) << metric.cstr();
+      EXPECT_STREQ(buffer, text);
+   }
+}

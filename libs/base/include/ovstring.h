@@ -99,6 +99,11 @@ String operator+(const String &left, const String &right);
 String operator+(const String &left, const wchar_t *right);
 String operator+(const wchar_t *left, const String &right);
 
+// The text as it goes between double quotes in an agent metric's argument
+// list: each double quote doubled (the agent reads a doubled quote as one),
+// so the text cannot end its argument early.
+String EscapeStringForAgent(const wchar_t *text);
+
 class StringBuffer : public String
 {
 protected:

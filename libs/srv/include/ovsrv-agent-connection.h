@@ -31,10 +31,6 @@
 #include <functional>
 #include <memory>
 
-// The text as it goes between double quotes in a metric's argument list:
-// each double quote doubled, so the text cannot end its argument early.
-String EscapeStringForAgent(const wchar_t *text);
-
 class AgentConnectionReceiver;
 struct AgentListDefinition;
 class AgentParameterDefinition;

@@ -1,4 +1,4 @@
-#include "ovsrv-agent-connection.h"
+#include "ovstring.h"
 
 String EscapeStringForAgent(const wchar_t *text)
 {
