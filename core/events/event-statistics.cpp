@@ -15,11 +15,6 @@ uint32_t GetAlarmDBWriterQueueSize()
    return 0;
 }
 
-uint32_t GetEventLogWriterQueueSize()
-{
-   return 0;
-}
-
 uint32_t GetEventProcessorQueueSize()
 {
    return 0;
