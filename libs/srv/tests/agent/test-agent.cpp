@@ -71,6 +71,10 @@ void TestAgentSession::run()
       m_agent.record(*msg);
       dispatch(msg);
       std::unique_lock<std::mutex> lock(m_stateLock);
+      // A handler that cut the connection must not see the messages the
+      // receiver had already buffered behind the one that made it cut.
+      if (m_closed)
+         break;
       if (m_relaySocket != -1)
       {
          lock.unlock();
