@@ -7,8 +7,9 @@
 // setters; setting the primary address moves the node in the address index.
 // The fields are stored ("nodes"; the bridge address and the hardware
 // identifier as bytes). Beside them the settings its protocols are reached
-// with (agent, SNMP, SSH, Modbus, proxies), kept in memory only, and the
-// reads data collection makes of it by agent, SNMP and Modbus.
+// with (agent, SNMP, SSH, Modbus, proxies), kept in memory only, the
+// reads data collection makes of it by agent, SNMP and Modbus, and the
+// catalogue its agent reported.
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies.
@@ -17,7 +18,9 @@
 #include "ovcore-datacoll-target.h"
 
 #include <functional>
+#include <memory>
 #include <ovinetaddr.h>
+#include <ovsrv-agent-catalogue.h>
 #include <ovsnmp-security.h>
 #include <ovstring.h>
 #include <ovstrlist.h>
@@ -241,6 +244,28 @@ class Node : public DataCollectionTarget
    DataCollectionError getMetricFromDeviceDriver(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getMetricFromEtherNetIP(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getMetricFromNetconf(const wchar_t *name, wchar_t *buffer, size_t size);
+   // The catalogue of what the node's agent (origin 1) or device driver
+   // (origin 10) can read. Each open takes the node's mutex and leaves it
+   // held, also when it answers null (no catalogue, or another origin);
+   // the matching close releases it.
+   ObjectArray<AgentParameterDefinition> *openParamList(int origin);
+   void closeParamList();
+   ObjectArray<AgentTableDefinition> *openTableList();
+   void closeTableList();
+   ObjectArray<AgentListDefinition> *openListList();
+   void closeListList();
+   // The node's own catalogue for a client: flags 0x1 the metrics, 0x2 the
+   // tables (agent origin only); a missing part is sent with count 0.
+   void writeParamListToMessage(OVCPMessage *msg, int origin, uint16_t flags);
+   void writeListListToMessage(OVCPMessage *msg);
+   // Replaces the agent's catalogue with the arrays, which the node takes
+   // (null: none).
+   void setAgentCatalogue(ObjectArray<AgentParameterDefinition> *parameters, ObjectArray<AgentListDefinition> *lists,
+                          ObjectArray<AgentTableDefinition> *tables);
+   // Reads the catalogue from the node's agent, as the configuration poll
+   // does; on an agent error, whose code it returns, the node keeps its own.
+   uint32_t readAgentCatalogue();
+
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
@@ -319,6 +344,10 @@ class Node : public DataCollectionTarget
    Mutex m_proxyConnectionsLock;
    std::shared_ptr<AgentConnection> m_proxyConnections[PROXY_TYPE_COUNT];
    std::shared_ptr<AgentConnection> m_agentConnection;
+   std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_agentParameters;
+   std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_driverParameters;
+   std::unique_ptr<ObjectArray<AgentTableDefinition>> m_agentTables;
+   std::unique_ptr<ObjectArray<AgentListDefinition>> m_agentLists;
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
    int32_t m_cfgBackupStatus = 2;

@@ -288,6 +288,7 @@
 #define VID_LIST_BASE                        0x10000000
 #define VID_LIST_BASE_2                      0x20000000
 #define VID_LIST_BASE_3                      0x30000000
+#define VID_LIST_BASE_4                      0x40000000
 #define VID_CUSTOM_ATTRIBUTES_BASE           0x70000000
 #define VID_OVERVIEW_DCI_LIST_BASE           0x72000000
 #define VID_TOOLTIP_DCI_LIST_BASE            0x73000000
