@@ -8,8 +8,9 @@
 // The fields are stored ("nodes"; the bridge address and the hardware
 // identifier as bytes). Beside them the settings its protocols are reached
 // with (agent, SNMP, SSH, Modbus, proxies), kept in memory only, the
-// reads data collection makes of it by agent, SNMP and Modbus, and the
-// catalogue its agent reported.
+// reads data collection makes of it by agent, SNMP and Modbus, the
+// catalogue its agent reported and the data collection configuration it
+// sends its agent.
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies.
@@ -154,14 +155,15 @@ class Node : public DataCollectionTarget
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    // Proxy nodes the node goes through (0: direct). So far they are the
-   // node's own settings; the zone's proxies join them with polling.
+   // node's own settings; the zone's proxies join them with polling. Own
+   // settings have no backup: BACKUP answers 0 until zones give one.
    uint32_t getEffectiveAgentProxy() const;
    uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
    uint32_t getEffectiveIcmpProxy() const;
-   // Nodes have no Modbus proxy setting yet: always direct.
    uint32_t getEffectiveModbusProxy(ProxySelection selection) const;
    void setAgentProxy(uint32_t proxyId);
    void setSnmpProxy(uint32_t proxyId);
+   void setModbusProxy(uint32_t proxyId);
    void setIcmpProxy(uint32_t proxyId);
    // The agents that run SSH commands and read MQTT topics for the node: its
    // own setting, else (with zoning) an available proxy of its zone; 0 none.
@@ -203,9 +205,9 @@ class Node : public DataCollectionTarget
    void setSshCredentials(const wchar_t *login, const wchar_t *password);
    uint32_t getSshKeyId() const;
    void setSshKeyId(uint32_t keyId);
-   uint16_t getModbusUnitId() const;
+   uint16_t getModbusUnitId() const override;
    void setModbusUnitId(uint16_t unitId);
-   uint16_t getModbusTcpPort() const;
+   uint16_t getModbusTcpPort() const override;
    void setModbusTcpPort(uint16_t port);
 
    // A transport to the node's SNMP agent, through its SNMP proxy when it
@@ -265,6 +267,16 @@ class Node : public DataCollectionTarget
    // Reads the catalogue from the node's agent, as the configuration poll
    // does; on an agent error, whose code it returns, the node keeps its own.
    uint32_t readAgentCatalogue();
+
+   // Sends the agent the items it collects and caches: the node's own,
+   // then those it collects as proxy for access points, chassis and nodes.
+   // An agent that does not know the request marks the node
+   // NodeState::CacheModeNotSupported; an accepted one clears the mark.
+   void syncDataCollectionWithAgent(AgentConnection *connection);
+   // Adds the node's SNMP and Modbus items when the receiving agent is its
+   // SNMP or Modbus proxy, and its agent items that name the agent's node
+   // as source; the node becomes an SNMP target when SNMP items went.
+   void collectProxyInfo(ProxyInfo *info) override;
 
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
@@ -328,6 +340,7 @@ class Node : public DataCollectionTarget
    String m_certificateMappingData;
    uint32_t m_agentProxy = 0;
    uint32_t m_snmpProxy = 0;
+   uint32_t m_modbusProxy = 0;
    uint32_t m_icmpProxy = 0;
    uint32_t m_sshProxy = 0;
    uint32_t m_mqttProxy = 0;

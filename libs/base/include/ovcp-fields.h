@@ -296,3 +296,6 @@
 #define VID_TABLE_COLUMN_INFO_BASE           VID_LIST_BASE
 #define VID_TABLE_DATA_BASE                  VID_LIST_BASE_2
 #define VID_DCI_SCHEDULE_BASE                VID_LIST_BASE
+// The data collection configuration sent to agents that cache values.
+#define VID_NUM_NODES                        179
+#define VID_EXTENDED_DCI_DATA                699
