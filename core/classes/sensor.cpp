@@ -1,4 +1,5 @@
 #include "ovcore-classes-sensor.h"
+#include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
@@ -36,4 +37,11 @@ DataCollectionError Sensor::getMetricFromModbus(const wchar_t *name, wchar_t *bu
    if (gateway == nullptr)
       return DCE_COMM_ERROR;
    return gateway->getMetricFromModbus(name, buffer, size, m_modbusUnitId);
+}
+
+uint32_t Sensor::getEffectiveSourceNode(DCObject *item)
+{
+   if ((item->getSourceNode() == 0) && (item->getOrigin() == DCI_ORIGIN_MODBUS))
+      return 0;
+   return sourceNodeOrCollector(item, m_gatewayNodeId);
 }

@@ -20,6 +20,13 @@ class Chassis : public DataCollectionTarget
 
    uint32_t getControllerId() const { return m_controllerId; }
 
+   // Items without a source node of their own are collected by the
+   // controller, except those of origins that need no device.
+   uint32_t getEffectiveSourceNode(DCObject *item) override;
+   // The chassis' SNMP items go to the controller's SNMP proxies, its
+   // agent items to the source node they name.
+   void collectProxyInfo(ProxyInfo *info) override;
+
  private:
    const uint32_t m_controllerId;
 };

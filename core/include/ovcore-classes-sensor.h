@@ -34,6 +34,10 @@ class Sensor : public DataCollectionTarget
    // A Modbus value read through the gateway node with the sensor's unit
    // id; COMM_ERROR when the gateway node is gone.
    DataCollectionError getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size);
+   // Items without a source node of their own are collected by the
+   // gateway, except those of origins that need no device and Modbus,
+   // which the sensor reads through the gateway itself.
+   uint32_t getEffectiveSourceNode(DCObject *item) override;
 
  private:
    MacAddress m_macAddress;

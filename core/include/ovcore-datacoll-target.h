@@ -14,7 +14,9 @@
 // tables (server modules first), library scripts, and web services read
 // through an agent acting as proxy; clients read the same sources with the
 // access rights of the origin. Its settings row is `dc_targets`, written only
-// when they changed.
+// when they changed. Agents that collect and cache values for it as proxy
+// learn its items from it, and it keeps the load its SNMP items put on a
+// proxy.
 //
 // So far removing a template leaves nothing to delete or unbind and there
 // is no value cache to load.
@@ -27,18 +29,22 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-nodes-pollable.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class DCObjectInfo;
+class Node;
 class NetworkMapObjectList;
 class OVSL_Value;
 class StringList;
 class StringMap;
 class Table;
 class Timestamp;
+struct ProxyInfo;
+struct ProxyRoles;
 
 // Change bit: the target's own settings (web service proxy, geo areas).
 #define CHANGE_DC_TARGET 0x00020000u
@@ -76,6 +82,20 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
                           const std::shared_ptr<Table> &tableValue, bool allowPastDataPoints);
    // The node that collects the item's values; 0 is the target itself.
    virtual uint32_t getEffectiveSourceNode(DCObject *item);
+
+   // Adds the items the proxy's agent collects and caches for this target
+   // to the configuration being built: here the agent items that name the
+   // proxy as source node; nothing while the target is unmanaged or
+   // unreachable.
+   virtual void collectProxyInfo(ProxyInfo *info);
+   // For the walks of the object indexes: info is the ProxyInfo.
+   static EnumerationCallbackResult collectProxyInfoCallback(NetObj *object, void *info);
+   // What Modbus items read when the metric name does not say; targets
+   // without Modbus answer 0.
+   virtual uint16_t getModbusTcpPort() const { return 0; }
+   virtual uint16_t getModbusUnitId() const { return 0; }
+   // Estimated SNMP requests per hour that the items put on a proxy.
+   double getProxyLoadFactor() const { return m_proxyLoadFactor.load(); }
 
    void onObjectDelete(const NetObj &object) override;
    void onInstanceDiscoveryChange() override;
@@ -164,6 +184,22 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    virtual void populateInternalCommunicationTopologyMap(NetworkMapObjectList *list, uint32_t rootObjectId, bool includeEndNodes,
                                                          bool includeIPv6);
 
+ protected:
+   // One item's element and extra-data records; primaryProxyId is the
+   // primary proxy when the receiving agent is the item's backup proxy.
+   void addProxyDataCollectionElement(ProxyInfo *info, const DCObject *item, uint32_t primaryProxyId);
+   // For objects collected through a node: the item's own source node,
+   // else 0 for the origins that need no device, else collectingNode.
+   static uint32_t sourceNodeOrCollector(DCObject *item, uint32_t collectingNode);
+   // The node's SNMP address and credentials, for the proxy to reach it.
+   void addProxySnmpTarget(ProxyInfo *info, const Node *node);
+   // Adds, in list order, the enabled items with a value of their own and
+   // the agent cache mode on that the roles give the agent: SNMP and Modbus
+   // items without a source node when it is that proxy (a backup proxy
+   // gets the primary's id), and agent items that name it as source node.
+   // snmpTarget becomes an SNMP target when SNMP items went.
+   void addProxyItems(ProxyInfo *info, const ProxyRoles &roles, const Node *snmpTarget);
+
  private:
    // The statements that remove the collected data of the layout in use.
    std::vector<String> collectedDataRemoval() const;
@@ -181,8 +217,6 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // metric name; the report names the script.
    void reportScriptErrorLimited(const wchar_t *metricName, const wchar_t *scriptName, const wchar_t *errorText);
 
-   // The load this target's items put on their proxies; not computed until
-   // proxy collection exists.
    void calculateProxyLoad();
 
    Mutex m_scriptErrorReportsLock;
@@ -192,6 +226,7 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    IntegerArray<uint32_t> m_geoAreas{16, 16};
    bool m_instanceDiscoveryPending = false;
    uint32_t m_webServiceProxy = 0;
+   std::atomic<double> m_proxyLoadFactor{0};
    // Guarded by m_mutex.
    IntegerArray<uint32_t> m_deletedItems;
    IntegerArray<uint32_t> m_deletedTables;

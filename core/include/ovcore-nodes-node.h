@@ -7,8 +7,10 @@
 // setters; setting the primary address moves the node in the address index.
 // The fields are stored ("nodes"; the bridge address and the hardware
 // identifier as bytes). Beside them the settings its protocols are reached
-// with (agent, SNMP, SSH, Modbus, proxies), kept in memory only, and the
-// reads data collection makes of it by agent, SNMP and Modbus.
+// with (agent, SNMP, SSH, Modbus, proxies), kept in memory only, the
+// reads data collection makes of it by agent, SNMP and Modbus, the
+// catalogue its agent reported and the data collection configuration it
+// sends its agent.
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies.
@@ -17,7 +19,9 @@
 #include "ovcore-datacoll-target.h"
 
 #include <functional>
+#include <memory>
 #include <ovinetaddr.h>
+#include <ovsrv-agent-catalogue.h>
 #include <ovsnmp-security.h>
 #include <ovstring.h>
 #include <ovstrlist.h>
@@ -151,14 +155,15 @@ class Node : public DataCollectionTarget
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    // Proxy nodes the node goes through (0: direct). So far they are the
-   // node's own settings; the zone's proxies join them with polling.
+   // node's own settings; the zone's proxies join them with polling. Own
+   // settings have no backup: BACKUP answers 0 until zones give one.
    uint32_t getEffectiveAgentProxy() const;
    uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
    uint32_t getEffectiveIcmpProxy() const;
-   // Nodes have no Modbus proxy setting yet: always direct.
    uint32_t getEffectiveModbusProxy(ProxySelection selection) const;
    void setAgentProxy(uint32_t proxyId);
    void setSnmpProxy(uint32_t proxyId);
+   void setModbusProxy(uint32_t proxyId);
    void setIcmpProxy(uint32_t proxyId);
    // The agents that run SSH commands and read MQTT topics for the node: its
    // own setting, else (with zoning) an available proxy of its zone; 0 none.
@@ -200,9 +205,9 @@ class Node : public DataCollectionTarget
    void setSshCredentials(const wchar_t *login, const wchar_t *password);
    uint32_t getSshKeyId() const;
    void setSshKeyId(uint32_t keyId);
-   uint16_t getModbusUnitId() const;
+   uint16_t getModbusUnitId() const override;
    void setModbusUnitId(uint16_t unitId);
-   uint16_t getModbusTcpPort() const;
+   uint16_t getModbusTcpPort() const override;
    void setModbusTcpPort(uint16_t port);
 
    // A transport to the node's SNMP agent, through its SNMP proxy when it
@@ -241,6 +246,38 @@ class Node : public DataCollectionTarget
    DataCollectionError getMetricFromDeviceDriver(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getMetricFromEtherNetIP(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getMetricFromNetconf(const wchar_t *name, wchar_t *buffer, size_t size);
+   // The catalogue of what the node's agent (origin 1) or device driver
+   // (origin 10) can read. Each open takes the node's mutex and leaves it
+   // held, also when it answers null (no catalogue, or another origin);
+   // the matching close releases it.
+   ObjectArray<AgentParameterDefinition> *openParamList(int origin);
+   void closeParamList();
+   ObjectArray<AgentTableDefinition> *openTableList();
+   void closeTableList();
+   ObjectArray<AgentListDefinition> *openListList();
+   void closeListList();
+   // The node's own catalogue for a client: flags 0x1 the metrics, 0x2 the
+   // tables (agent origin only); a missing part is sent with count 0.
+   void writeParamListToMessage(OVCPMessage *msg, int origin, uint16_t flags);
+   void writeListListToMessage(OVCPMessage *msg);
+   // Replaces the agent's catalogue with the arrays, which the node takes
+   // (null: none).
+   void setAgentCatalogue(ObjectArray<AgentParameterDefinition> *parameters, ObjectArray<AgentListDefinition> *lists,
+                          ObjectArray<AgentTableDefinition> *tables);
+   // Reads the catalogue from the node's agent, as the configuration poll
+   // does; on an agent error, whose code it returns, the node keeps its own.
+   uint32_t readAgentCatalogue();
+
+   // Sends the agent the items it collects and caches: the node's own,
+   // then those it collects as proxy for access points, chassis and nodes.
+   // An agent that does not know the request marks the node
+   // NodeState::CacheModeNotSupported; an accepted one clears the mark.
+   void syncDataCollectionWithAgent(AgentConnection *connection);
+   // Adds the node's SNMP and Modbus items when the receiving agent is its
+   // SNMP or Modbus proxy, and its agent items that name the agent's node
+   // as source; the node becomes an SNMP target when SNMP items went.
+   void collectProxyInfo(ProxyInfo *info) override;
+
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
@@ -303,6 +340,7 @@ class Node : public DataCollectionTarget
    String m_certificateMappingData;
    uint32_t m_agentProxy = 0;
    uint32_t m_snmpProxy = 0;
+   uint32_t m_modbusProxy = 0;
    uint32_t m_icmpProxy = 0;
    uint32_t m_sshProxy = 0;
    uint32_t m_mqttProxy = 0;
@@ -319,6 +357,10 @@ class Node : public DataCollectionTarget
    Mutex m_proxyConnectionsLock;
    std::shared_ptr<AgentConnection> m_proxyConnections[PROXY_TYPE_COUNT];
    std::shared_ptr<AgentConnection> m_agentConnection;
+   std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_agentParameters;
+   std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_driverParameters;
+   std::unique_ptr<ObjectArray<AgentTableDefinition>> m_agentTables;
+   std::unique_ptr<ObjectArray<AgentListDefinition>> m_agentLists;
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
    int32_t m_cfgBackupStatus = 2;

@@ -11,10 +11,10 @@ uint32_t Node::getEffectiveAgentProxy() const
    return m_agentProxy;
 }
 
-uint32_t Node::getEffectiveSnmpProxy(ProxySelection) const
+uint32_t Node::getEffectiveSnmpProxy(ProxySelection selection) const
 {
    LockGuard guard(m_mutex);
-   return m_snmpProxy;
+   return (selection == ProxySelection::BACKUP) ? 0 : m_snmpProxy;
 }
 
 uint32_t Node::getEffectiveIcmpProxy() const
@@ -23,9 +23,10 @@ uint32_t Node::getEffectiveIcmpProxy() const
    return m_icmpProxy;
 }
 
-uint32_t Node::getEffectiveModbusProxy(ProxySelection) const
+uint32_t Node::getEffectiveModbusProxy(ProxySelection selection) const
 {
-   return 0;
+   LockGuard guard(m_mutex);
+   return (selection == ProxySelection::BACKUP) ? 0 : m_modbusProxy;
 }
 
 uint32_t Node::zoneProxyUnlessSet(uint32_t ownProxy) const
@@ -78,6 +79,12 @@ void Node::setSnmpProxy(uint32_t proxyId)
 {
    LockGuard guard(m_mutex);
    m_snmpProxy = proxyId;
+}
+
+void Node::setModbusProxy(uint32_t proxyId)
+{
+   LockGuard guard(m_mutex);
+   m_modbusProxy = proxyId;
 }
 
 void Node::setIcmpProxy(uint32_t proxyId)

@@ -288,6 +288,7 @@
 #define VID_LIST_BASE                        0x10000000
 #define VID_LIST_BASE_2                      0x20000000
 #define VID_LIST_BASE_3                      0x30000000
+#define VID_LIST_BASE_4                      0x40000000
 #define VID_CUSTOM_ATTRIBUTES_BASE           0x70000000
 #define VID_OVERVIEW_DCI_LIST_BASE           0x72000000
 #define VID_TOOLTIP_DCI_LIST_BASE            0x73000000
@@ -295,3 +296,6 @@
 #define VID_TABLE_COLUMN_INFO_BASE           VID_LIST_BASE
 #define VID_TABLE_DATA_BASE                  VID_LIST_BASE_2
 #define VID_DCI_SCHEDULE_BASE                VID_LIST_BASE
+// The data collection configuration sent to agents that cache values.
+#define VID_NUM_NODES                        179
+#define VID_EXTENDED_DCI_DATA                699

@@ -1,0 +1,88 @@
+// The data collection configuration a node's agent gets: the items it is to
+// collect and cache while the server cannot reach it, for the node itself
+// and as proxy for other objects.
+#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-proxy.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-settings.h"
+
+#include <ovcp.h>
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovlog.h>
+#include <ovsrv-agent-connection.h>
+#include <ovsrv-agent-errors.h>
+
+#include <memory>
+
+#define DEBUG_TAG L"dc.agent.cache"
+
+static const wchar_t *BoolText(bool value)
+{
+   return value ? L"true" : L"false";
+}
+
+void Node::collectProxyInfo(ProxyInfo *info)
+{
+   if ((getStatus() == STATUS_UNMANAGED) || (getState() & DCSF_UNREACHABLE))
+      return;
+   ProxyRoles roles;
+   roles.primarySnmpProxy = getEffectiveSnmpProxy(ProxySelection::PRIMARY);
+   roles.snmp = (info->proxyId == roles.primarySnmpProxy);
+   roles.backupSnmp = (info->proxyId == getEffectiveSnmpProxy(ProxySelection::BACKUP));
+   roles.primaryModbusProxy = getEffectiveModbusProxy(ProxySelection::PRIMARY);
+   roles.modbus = (info->proxyId == roles.primaryModbusProxy);
+   roles.backupModbus = (info->proxyId == getEffectiveModbusProxy(ProxySelection::BACKUP));
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Node::collectProxyInfo(%ls [%u]): proxyId=%u snmp=%ls backup-snmp=%ls modbus=%ls backup-modbus=%ls",
+                   getName(), getId(), info->proxyId, BoolText(roles.snmp), BoolText(roles.backupSnmp), BoolText(roles.modbus),
+                   BoolText(roles.backupModbus));
+   addProxyItems(info, roles, this);
+}
+
+void Node::syncDataCollectionWithAgent(AgentConnection *connection)
+{
+   OVCPMessage msg(CMD_DATA_COLLECTION_CONFIG, 0, connection->getProtocolVersion());
+   msg.setField(VID_EXTENDED_DCI_DATA, static_cast<int16_t>(1));
+   ProxyInfo info(getId(), &msg, 0);
+   if (getStatus() != STATUS_UNMANAGED)
+   {
+      struct Walk
+      {
+         Node *node;
+         ProxyInfo *info;
+      } walk{this, &info};
+      enumDCObjects(
+          [](const std::shared_ptr<DCObject> &item, uint32_t, void *context)
+          {
+             auto walk = static_cast<Walk *>(context);
+             if ((item->getStatus() != ITEM_STATUS_DISABLED) && (item->getSourceNode() == 0) && item->hasValue() &&
+                 (item->getAgentCacheMode() == AGENT_CACHE_ON))
+                walk->node->addProxyDataCollectionElement(walk->info, item.get(), 0);
+             return true;
+          },
+          &walk);
+      uint32_t localCount = info.count;
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::syncDataCollectionWithAgent(%ls [%u]): %d local metrics", getName(), getId(), localCount);
+      g_idxAccessPointById.forEach(DataCollectionTarget::collectProxyInfoCallback, &info);
+      g_idxChassisById.forEach(DataCollectionTarget::collectProxyInfoCallback, &info);
+      g_idxNodeById.forEach(DataCollectionTarget::collectProxyInfoCallback, &info);
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::syncDataCollectionWithAgent(%ls [%u]): %d proxied metrics", getName(), getId(),
+                      info.count - localCount);
+   }
+   msg.setField(VID_NUM_ELEMENTS, info.count);
+   msg.setField(VID_NUM_NODES, info.nodeInfoCount);
+
+   std::unique_ptr<OVCPMessage> reply(connection->customRequest(&msg));
+   uint32_t rcc = (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : ERR_REQUEST_TIMEOUT;
+   if (rcc == ERR_SUCCESS)
+      ovlog_debug_tag(DEBUG_TAG, 4, L"Node::syncDataCollectionWithAgent: node %ls [%u] synchronized", getName(), getId());
+   else
+      ovlog_debug_tag(DEBUG_TAG, 4, L"Node::syncDataCollectionWithAgent: node %ls [%u] not synchronized (%ls)", getName(), getId(),
+                      AgentErrorCodeToText(rcc));
+   LockGuard guard(m_mutex);
+   if (rcc == ERR_SUCCESS)
+      m_state &= ~NodeState::CacheModeNotSupported;
+   else if ((rcc == ERR_NOT_IMPLEMENTED) || (rcc == ERR_UNKNOWN_COMMAND))
+      m_state |= NodeState::CacheModeNotSupported;
+}
