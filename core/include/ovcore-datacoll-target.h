@@ -88,6 +88,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    bool isGeoAreaReferenced(uint32_t areaId) const;
    // Removes the first occurrence only.
    void removeGeoArea(uint32_t areaId);
+   // A reported position: kept when newer than the current one, and checked
+   // against the geo areas by the control mode. The caller holds m_mutex.
+   void updateGeoLocation(const GeoLocation &location);
 
    // Deletes (removeDCI) or unbinds the target's copies of the source's items.
    virtual void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI);
@@ -185,11 +188,17 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // proxy collection exists.
    void calculateProxyLoad();
 
+   void checkRestrictedAreas(const GeoLocation &location);
+   void checkAllowedAreas(const GeoLocation &location);
+
    Mutex m_scriptErrorReportsLock;
    std::map<std::wstring, time_t> m_scriptErrorReports;
 
    int32_t m_geoLocationControlMode = GEOLOCATION_NO_CONTROL;
    IntegerArray<uint32_t> m_geoAreas{16, 16};
+   // Whether the last position broke the control mode's rule; not stored,
+   // so each load starts clear.
+   bool m_geoLocationRestrictionsViolated = false;
    bool m_instanceDiscoveryPending = false;
    uint32_t m_webServiceProxy = 0;
    // Guarded by m_mutex.
