@@ -33,6 +33,8 @@
 #include <vector>
 
 class DCObjectInfo;
+class Interface;
+class NetworkService;
 class NetworkMapObjectList;
 class OVSL_Value;
 class StringList;
@@ -187,6 +189,10 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // The load this target's items put on their proxies; not computed until
    // proxy collection exists.
    void calculateProxyLoad();
+
+   void forEachEnabledItem(const std::function<void(DCObject &)> &action);
+   void forEachMaintainedChild(const std::function<void(Interface &)> &onInterface,
+                               const std::function<void(NetworkService &)> &onService);
 
    void checkRestrictedAreas(const GeoLocation &location);
    void checkAllowedAreas(const GeoLocation &location);
