@@ -105,6 +105,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // Values of the target older than its per-object data table.
    bool hasV5DataTable() const { return (m_runtimeFlags & ODF_HAS_IDATA_V5_TABLE) != 0; }
    bool hasV5TableDataTable() const { return (m_runtimeFlags & ODF_HAS_TDATA_V5_TABLE) != 0; }
+   // Drops the target's old-layout item (tableData false) or table data
+   // table and forgets it; reason goes into the log. False when the drop fails.
+   bool deleteV5DataTable(db_handle_t *hdb, bool tableData, const wchar_t *reason);
    void enterMaintenanceMode(uint32_t userId, const wchar_t *comments) override;
    void leaveMaintenanceMode(uint32_t userId) override;
    bool isMaintenanceApplicable() const override { return true; }
