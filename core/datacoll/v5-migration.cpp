@@ -5,10 +5,11 @@
 // shutdown can start again from the first item id and lose nothing.
 #include "ovcore-datacoll-housekeeping.h"
 #include "ovcore-datacoll-migration.h"
+#include "ovcore-datacoll-storage.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-datacoll-target-indexes.h"
 #include "ovcore-configvars.h"
 #include "ovcore-object-index.h"
-#include "ovcore-object-indexes.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -35,13 +36,6 @@ static std::atomic<int32_t> s_remainingObjects{0};
 static std::atomic<int32_t> s_completedObjects{0};
 static THREAD s_manager = INVALID_THREAD_HANDLE;
 
-// Every index of objects that collect data into per-object tables.
-static ObjectIndex *const TARGET_INDEXES[] = {
-    &g_idxAccessPointById, &g_idxChassisById,     &g_idxCircuitById,  &g_idxCloudDomainById, &g_idxClusterById,       &g_idxCollectorById,
-    &g_idxCoolingZoneById, &g_idxRoomById,        &g_idxFacilityById, &g_idxMobileDeviceById, &g_idxNodeById,          &g_idxPowerDomainById,
-    &g_idxRackById,        &g_idxResourceById,    &g_idxSensorById,   &g_idxTrafficObserverById, &g_idxObservationPointById,
-};
-
 static bool HasV5Tables(NetObj *object)
 {
    if (!object->isDataCollectionTarget())
@@ -52,7 +46,7 @@ static bool HasV5Tables(NetObj *object)
 
 static bool AnyTargetHasV5Tables()
 {
-   for (ObjectIndex *index : TARGET_INDEXES)
+   for (ObjectIndex *index : DataCollectionTargetIndexes())
       if (index->find(HasV5Tables) != nullptr)
          return true;
    return false;
@@ -61,7 +55,7 @@ static bool AnyTargetHasV5Tables()
 static SharedObjectArray<NetObj> TargetsWithV5Tables()
 {
    SharedObjectArray<NetObj> targets(64, 64);
-   for (ObjectIndex *index : TARGET_INDEXES)
+   for (ObjectIndex *index : DataCollectionTargetIndexes())
       index->getObjects(&targets, [](NetObj *object, void *) { return HasV5Tables(object); }, nullptr);
    return targets;
 }
@@ -105,20 +99,6 @@ static void ThrottleOnWriterQueues()
    ovlog_debug_tag(MIGRATION_TAG, 1, L"V5 data migration resumed (queue size %llu)", static_cast<unsigned long long>(size));
 }
 
-// Old tables keep seconds, the current ones milliseconds.
-static String TimestampInMilliseconds(const wchar_t *prefix)
-{
-   switch (g_dbSyntax)
-   {
-      case DB_SYNTAX_ORACLE:
-         return String::format(L"%ls_timestamp*1000", prefix);
-      case DB_SYNTAX_MYSQL:
-         return String::format(L"CAST(%ls_timestamp AS SIGNED)*1000", prefix);
-      default:
-         return String::format(L"CAST(%ls_timestamp AS bigint)*1000", prefix);
-   }
-}
-
 static String BatchEndQuery(const wchar_t *prefix, uint32_t objectId, uint32_t lastId)
 {
    const wchar_t *format = (g_dbSyntax == DB_SYNTAX_MYSQL || g_dbSyntax == DB_SYNTAX_PGSQL || g_dbSyntax == DB_SYNTAX_SQLITE)
@@ -130,7 +110,7 @@ static String BatchEndQuery(const wchar_t *prefix, uint32_t objectId, uint32_t l
 // Rows the current table already has (same item and time) stay as they are.
 static String CopyStatement(const wchar_t *prefix, uint32_t objectId, const wchar_t *values, const wchar_t *condition)
 {
-   String timestamp = TimestampInMilliseconds(prefix);
+   String timestamp = V5TimestampInMilliseconds(g_dbSyntax, String::format(L"%ls_timestamp", prefix).cstr());
    const wchar_t *ts = timestamp.cstr();
    if (g_dbSyntax == DB_SYNTAX_MYSQL)
       return String::format(L"INSERT IGNORE INTO %ls_%u (item_id,%ls_timestamp,%ls) SELECT item_id,%ls,%ls FROM %ls_v5_%u%ls", prefix, objectId,

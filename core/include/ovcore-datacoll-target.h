@@ -105,6 +105,17 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // Values of the target older than its per-object data table.
    bool hasV5DataTable() const { return (m_runtimeFlags & ODF_HAS_IDATA_V5_TABLE) != 0; }
    bool hasV5TableDataTable() const { return (m_runtimeFlags & ODF_HAS_TDATA_V5_TABLE) != 0; }
+   // One pass of the housekeeper over the target's stored values: those
+   // past their item's retention, those of deleted items and the expired
+   // old-layout rows; throttle false stops it after the item statement.
+   void cleanDCIData(db_handle_t *hdb, const std::function<bool()> &throttle);
+   // Lowers each storage class's entry (classes 1 to 5 at 0 to 4, 0 for
+   // none seen) to the earliest cutoff, in seconds, of the target's items
+   // with a retention of their own.
+   void calculateDciCutoffTimes(time_t *itemCutoffs, time_t *tableCutoffs) const;
+   // The deleted items' rows of dci_delete_list, replaced or read back.
+   bool saveDCIListForCleanup(db_handle_t *hdb);
+   void loadDCIListForCleanup(db_handle_t *hdb, db_statement_t **preparedStatements);
    // Drops the target's old-layout item (tableData false) or table data
    // table and forgets it; reason goes into the log. False when the drop fails.
    bool deleteV5DataTable(db_handle_t *hdb, bool tableData, const wchar_t *reason);
@@ -192,6 +203,12 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // The load this target's items put on their proxies; not computed until
    // proxy collection exists.
    void calculateProxyLoad();
+
+   void collectRetentions(std::vector<std::pair<uint32_t, int32_t>> *items, std::vector<std::pair<uint32_t, int32_t>> *tables) const;
+   void forgetDeletedItems(IntegerArray<uint32_t> *list, const IntegerArray<uint32_t> &deleted);
+   bool runCleanupStatement(db_handle_t *hdb, const String &statement, bool interlock);
+   void expireV5Data(db_handle_t *hdb, bool tableData, const std::vector<std::pair<uint32_t, int32_t>> &retained);
+   bool hasItemsWithoutRetention(bool tableData) const;
 
    void forEachEnabledItem(const std::function<void(DCObject &)> &action);
    void forEachMaintainedChild(const std::function<void(Interface &)> &onInterface,
