@@ -1,7 +1,5 @@
 #include "ovcore-config-tools.h"
 
-void LoadGeoAreas() {}
-
 void LoadMappingTables() {}
 
 void LoadUserAgentNotifications() {}

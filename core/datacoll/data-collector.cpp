@@ -101,10 +101,6 @@ void ShutdownDataCollector()
    g_thresholdEventThreadPool = nullptr;
 }
 
-void StartV5DataMigration() {}
-
-void ShutdownV5DataMigration() {}
-
 void UpdateTSDBAggregationPolicies() {}
 
 void CheckAggregationBackfill() {}

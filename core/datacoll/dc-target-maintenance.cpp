@@ -1,15 +1,19 @@
 // Maintenance of a data collection target. The event that opens the period
 // is posted before anything is recorded and the target is marked as in
 // maintenance last, so that a target is never in maintenance without its
-// event. Items, interfaces and network services will save their states on
-// entry and compare them on exit here once they exist.
-#include "ovcore-events-builder.h"
+// event. Items, interfaces and network services remember their states on
+// entry, so that leaving announces only what is still relevant instead of
+// what the work itself caused.
+#include "ovcore-classes-interface.h"
+#include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-events-builder.h"
+#include "ovcore-nodes-networkservice.h"
 #include "ovcore-security-users.h"
 
 #include <ovlog.h>
 
-static const wchar_t DEBUG_TAG[] = L"obj.maint";
+static const wchar_t MAINTENANCE_TAG[] = L"obj.maint";
 
 // The user's login name, or "{id}" for an unknown user.
 static String UserName(uint32_t userId)
@@ -18,15 +22,41 @@ static String UserName(uint32_t userId)
    return String(ResolveUserId(userId, buffer, true));
 }
 
+void DataCollectionTarget::forEachEnabledItem(const std::function<void(DCObject &)> &action)
+{
+   enumDCObjects(
+       [](const std::shared_ptr<DCObject> &item, uint32_t, void *context)
+       {
+          if (item->getStatus() != ITEM_STATUS_DISABLED)
+             (*static_cast<const std::function<void(DCObject &)> *>(context))(*item);
+          return true;
+       },
+       const_cast<std::function<void(DCObject &)> *>(&action));
+}
+
+// Children of other classes pass maintenance on by themselves.
+void DataCollectionTarget::forEachMaintainedChild(const std::function<void(Interface &)> &onInterface,
+                                                  const std::function<void(NetworkService &)> &onService)
+{
+   for (const std::shared_ptr<NObject> &element : childListSnapshot())
+   {
+      auto &child = static_cast<NetObj &>(*element);
+      if (child.getObjectClass() == OBJECT_INTERFACE)
+         onInterface(static_cast<Interface &>(child));
+      else if (child.getObjectClass() == OBJECT_NETWORKSERVICE)
+         onService(static_cast<NetworkService &>(child));
+   }
+}
+
 void DataCollectionTarget::enterMaintenanceMode(uint32_t userId, const wchar_t *comments)
 {
    if (isInMaintenanceMode())
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"%ls [%u] is already in maintenance mode", name, id);
+      ovlog_debug_tag(MAINTENANCE_TAG, 5, L"%ls [%u] is already in maintenance mode", name, id);
       return;
    }
    String userName = UserName(userId);
-   ovlog_debug_tag(DEBUG_TAG, 4, L"Entering maintenance mode for %ls [%u] (initiated by %ls)", name, id, userName.cstr());
+   ovlog_debug_tag(MAINTENANCE_TAG, 4, L"Entering maintenance mode for %ls [%u] (initiated by %ls)", name, id, userName.cstr());
 
    uint64_t eventId = 0;
    EventBuilder(SYS_MAINTENANCE_MODE_ENTERED, id)
@@ -34,6 +64,11 @@ void DataCollectionTarget::enterMaintenanceMode(uint32_t userId, const wchar_t *
        .param(L"userId", userId, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"userName", userName.cstr())
        .post(&eventId);
+
+   forEachEnabledItem([](DCObject &item) { item.saveStateBeforeMaintenance(); });
+   uint32_t targetId = id;
+   forEachMaintainedChild([targetId](Interface &iface) { iface.saveStateBeforeMaintenance(targetId); },
+                          [](NetworkService &service) { service.saveStateBeforeMaintenance(); });
 
    {
       LockGuard guard(m_mutex);
@@ -51,11 +86,11 @@ void DataCollectionTarget::leaveMaintenanceMode(uint32_t userId)
 {
    if (!isInMaintenanceMode())
    {
-      ovlog_debug_tag(DEBUG_TAG, 5, L"%ls [%u] is not in maintenance mode", name, id);
+      ovlog_debug_tag(MAINTENANCE_TAG, 5, L"%ls [%u] is not in maintenance mode", name, id);
       return;
    }
    String userName = UserName(userId);
-   ovlog_debug_tag(DEBUG_TAG, 4, L"Leaving maintenance mode for %ls [%u] (initiated by %ls)", name, id, userName.cstr());
+   ovlog_debug_tag(MAINTENANCE_TAG, 4, L"Leaving maintenance mode for %ls [%u] (initiated by %ls)", name, id, userName.cstr());
 
    EventBuilder(SYS_MAINTENANCE_MODE_LEFT, id)
        .param(L"userId", userId, EventBuilder::OBJECT_ID_FORMAT)
@@ -70,6 +105,11 @@ void DataCollectionTarget::leaveMaintenanceMode(uint32_t userId)
       m_state = m_stateBeforeMaintenance;
    }
    setModified(CHANGE_PROPERTIES);
+
+   forEachEnabledItem([](DCObject &item) { item.generateEventsAfterMaintenance(); });
+   uint32_t targetId = id;
+   forEachMaintainedChild([targetId](Interface &iface) { iface.generateEventsAfterMaintenace(targetId); },
+                          [](NetworkService &service) { service.generateEventsAfterMaintenace(); });
 
    NetObj::leaveMaintenanceMode(userId);
 }

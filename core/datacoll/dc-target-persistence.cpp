@@ -45,6 +45,8 @@ bool DataCollectionTarget::saveToDatabase(db_handle_t *hdb)
 {
    if (!DataCollectionOwner::saveToDatabase(hdb))
       return false;
+   if (isModified(CHANGE_DATA_COLLECTION) && !saveDCIListForCleanup(hdb))
+      return false;
    if (!isModified(CHANGE_DC_TARGET))
       return true;
    return mergeClassRow(hdb, L"dc_targets", s_dcTargetColumns,
@@ -91,6 +93,7 @@ bool DataCollectionTarget::loadFromDatabase(db_handle_t *hdb, uint32_t objectId,
          ovlog_debug_tag(L"dc.v5migrate", 6, table.foundMessage, name, objectId);
    }
    DBConnectionPoolReleaseConnection(pooled);
+   loadDCIListForCleanup(hdb, preparedStatements);
    loadItemsFromDB(hdb, preparedStatements);
    return loadItemThresholds(hdb, preparedStatements);
 }

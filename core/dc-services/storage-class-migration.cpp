@@ -9,3 +9,5 @@ void QueueStorageClassMigration(uint32_t dciId, wchar_t dciType, DCObjectStorage
    ovlog_debug_tag(L"dc.migration", 4, L"Storage class migration for DCI [%u] (type=%lc) from %ls to %ls is not available", dciId, dciType,
                    DCObject::getStorageClassName(oldClass), DCObject::getStorageClassName(newClass));
 }
+
+void ProcessStorageClassMigrations(db_handle_t *) {}

@@ -67,6 +67,11 @@ class Interface : public NetObj
    int16_t getOutboundUtilization() const;
    void setOutboundUtilization(int16_t utilization);
 
+   // The states kept across the maintenance of a target: until interfaces
+   // keep states of their own, there is nothing to save or announce.
+   void saveStateBeforeMaintenance(uint32_t) {}
+   void generateEventsAfterMaintenace(uint32_t) {}
+
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;

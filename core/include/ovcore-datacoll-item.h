@@ -204,6 +204,11 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // The base has no thresholds to load.
    virtual bool loadThresholdsFromDB(db_handle_t *hdb, db_statement_t **preparedStatements);
    virtual void processNewError(DataCollectionError error, Timestamp timestamp);
+   // Maintenance of the target holds threshold events back: the state at its
+   // start, and at its end the events of what changed meanwhile. Items
+   // without thresholds keep nothing.
+   virtual void saveStateBeforeMaintenance() {}
+   virtual void generateEventsAfterMaintenance() {}
    // Re-imports an exported definition (XML entry or JSON object) into the
    // item; an old-syntax XML script is converted unless scriptsInV5Syntax.
    virtual void updateFromImport(ConfigEntry *config, bool scriptsInV5Syntax, ImportContext *context);
@@ -637,8 +642,8 @@ class DCItem : public DCObject
    void fillMessageWithThresholds(OVCPMessage *msg) const;
    // Maintenance holds events back: the state at its start, and at its end
    // the events of every threshold whose state differs from that.
-   void saveStateBeforeMaintenance();
-   void generateEventsAfterMaintenance();
+   void saveStateBeforeMaintenance() override;
+   void generateEventsAfterMaintenance() override;
    // For thresholds already active at start-up; how many were scheduled.
    int scheduleThresholdRepeatEvents();
    // The thresholds' rows in list order; rows of thresholds no longer in

@@ -172,8 +172,8 @@ class DCTable : public DCObject
    void getThresholdIdList(IntegerArray<uint32_t> *list) const;
    // A copy of a threshold's state for inspection; null when there is none.
    std::unique_ptr<DCTableThreshold> getThresholdCopy(uint32_t thresholdId) const;
-   void saveStateBeforeMaintenance();
-   void generateEventsAfterMaintenance();
+   void saveStateBeforeMaintenance() override;
+   void generateEventsAfterMaintenance() override;
    // ranges: each threshold's first row and the row after its last among
    // the instance rows of result; a threshold without one loses its state.
    void reloadThresholdState(db_result_t *result, const std::map<uint32_t, std::pair<int, int>> &ranges);

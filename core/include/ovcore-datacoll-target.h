@@ -36,6 +36,8 @@
 #include <vector>
 
 class DCObjectInfo;
+class Interface;
+class NetworkService;
 class Node;
 class NetworkMapObjectList;
 class OVSL_Value;
@@ -108,6 +110,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    bool isGeoAreaReferenced(uint32_t areaId) const;
    // Removes the first occurrence only.
    void removeGeoArea(uint32_t areaId);
+   // A reported position: kept when newer than the current one, and checked
+   // against the geo areas by the control mode. The caller holds m_mutex.
+   void updateGeoLocation(const GeoLocation &location);
 
    // Deletes (removeDCI) or unbinds the target's copies of the source's items.
    virtual void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI);
@@ -120,6 +125,20 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // Values of the target older than its per-object data table.
    bool hasV5DataTable() const { return (m_runtimeFlags & ODF_HAS_IDATA_V5_TABLE) != 0; }
    bool hasV5TableDataTable() const { return (m_runtimeFlags & ODF_HAS_TDATA_V5_TABLE) != 0; }
+   // One pass of the housekeeper over the target's stored values: those
+   // past their item's retention, those of deleted items and the expired
+   // old-layout rows; throttle false stops it after the item statement.
+   void cleanDCIData(db_handle_t *hdb, const std::function<bool()> &throttle);
+   // Lowers each storage class's entry (classes 1 to 5 at 0 to 4, 0 for
+   // none seen) to the earliest cutoff, in seconds, of the target's items
+   // with a retention of their own.
+   void calculateDciCutoffTimes(time_t *itemCutoffs, time_t *tableCutoffs) const;
+   // The deleted items' rows of dci_delete_list, replaced or read back.
+   bool saveDCIListForCleanup(db_handle_t *hdb);
+   void loadDCIListForCleanup(db_handle_t *hdb, db_statement_t **preparedStatements);
+   // Drops the target's old-layout item (tableData false) or table data
+   // table and forgets it; reason goes into the log. False when the drop fails.
+   bool deleteV5DataTable(db_handle_t *hdb, bool tableData, const wchar_t *reason);
    void enterMaintenanceMode(uint32_t userId, const wchar_t *comments) override;
    void leaveMaintenanceMode(uint32_t userId) override;
    bool isMaintenanceApplicable() const override { return true; }
@@ -219,11 +238,27 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    void calculateProxyLoad();
 
+   void collectRetentions(std::vector<std::pair<uint32_t, int32_t>> *items, std::vector<std::pair<uint32_t, int32_t>> *tables) const;
+   void forgetDeletedItems(IntegerArray<uint32_t> *list, const IntegerArray<uint32_t> &deleted);
+   bool runCleanupStatement(db_handle_t *hdb, const String &statement, bool interlock);
+   void expireV5Data(db_handle_t *hdb, bool tableData, const std::vector<std::pair<uint32_t, int32_t>> &retained);
+   bool hasItemsWithoutRetention(bool tableData) const;
+
+   void forEachEnabledItem(const std::function<void(DCObject &)> &action);
+   void forEachMaintainedChild(const std::function<void(Interface &)> &onInterface,
+                               const std::function<void(NetworkService &)> &onService);
+
+   void checkRestrictedAreas(const GeoLocation &location);
+   void checkAllowedAreas(const GeoLocation &location);
+
    Mutex m_scriptErrorReportsLock;
    std::map<std::wstring, time_t> m_scriptErrorReports;
 
    int32_t m_geoLocationControlMode = GEOLOCATION_NO_CONTROL;
    IntegerArray<uint32_t> m_geoAreas{16, 16};
+   // Whether the last position broke the control mode's rule; not stored,
+   // so each load starts clear.
+   bool m_geoLocationRestrictionsViolated = false;
    bool m_instanceDiscoveryPending = false;
    uint32_t m_webServiceProxy = 0;
    std::atomic<double> m_proxyLoadFactor{0};

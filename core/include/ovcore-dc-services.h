@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class DCItem;
+struct db_handle_t;
 class DCTable;
 class DCObject;
 class NetObj;
@@ -28,6 +29,9 @@ void ShutdownStorageClassMigration();
 // to the tables of its new storage class. Only TimescaleDB keeps classes
 // apart, and this build has no TimescaleDB, so nothing can be moved yet.
 void QueueStorageClassMigration(uint32_t dciId, wchar_t dciType, DCObjectStorageClass oldClass, DCObjectStorageClass newClass);
+// The housekeeper's step that carries out queued migrations; none is ever
+// queued yet.
+void ProcessStorageClassMigrations(db_handle_t *hdb);
 
 // Scheduled task handler "System.RegenerateAnomalyProfiles".
 void RegenerateAnomalyProfilesTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

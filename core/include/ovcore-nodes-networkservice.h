@@ -28,6 +28,11 @@ class NetworkService : public NetObj
 
    int getObjectClass() const override { return OBJECT_NETWORKSERVICE; }
 
+   // The status kept across the host's maintenance: until services are
+   // checked their status never changes, so there is nothing to announce.
+   void saveStateBeforeMaintenance() {}
+   void generateEventsAfterMaintenace() {}
+
  private:
    const int32_t m_serviceType;
    const uint16_t m_protocol;

@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (30 of them): each
+// Slots of the tree load's cache of prepared statements (31 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -41,5 +41,7 @@ enum ObjectLoadSlot
    // An owner's table items, and the columns of each.
    LOAD_SLOT_DC_TABLES = 28,
    LOAD_SLOT_DC_TABLE_COLUMNS = 29,
-   LOAD_SLOT_COUNT = 30
+   // A target's deleted items whose stored values wait for the cleanup.
+   LOAD_SLOT_DCI_DELETE_LIST = 30,
+   LOAD_SLOT_COUNT = 31
 };

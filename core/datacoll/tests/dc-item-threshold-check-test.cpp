@@ -219,6 +219,34 @@ TEST_F(ThresholdWalkTest, MaintenanceEndPostsTheEventsItHeldBack)
    EXPECT_EQ(Parameter(held, L"thresholdValue"), L"90");
 }
 
+// The target's maintenance: opened and closed by its events, with the held
+// back threshold events of its enabled items after the closing one.
+TEST_F(ThresholdWalkTest, TargetMaintenanceReplaysItsEnabledItems)
+{
+   WriterRun run(true, {});
+   addCriticalAndWarning(DCObject::ALL_THRESHOLDS);
+   for (bool disabledAtEnd : {false, true})
+   {
+      SCOPED_TRACE(disabledAtEnd ? "disabled at the end" : "enabled");
+      item->setStatus(ITEM_STATUS_ACTIVE, false, false);
+      push(L"10");
+      size_t before = events.events().size();
+      node->enterMaintenanceMode(0, nullptr);
+      node->enterMaintenanceMode(0, L"again");
+      push(L"95");
+      if (disabledAtEnd)
+         item->setStatus(ITEM_STATUS_DISABLED, false, false);
+      node->leaveMaintenanceMode(0);
+
+      Posted expected{
+          {SYS_MAINTENANCE_MODE_ENTERED, L"<none>"}, {CRITICAL_REACHED, L"0"}, {WARNING_REACHED, L"0"}, {SYS_MAINTENANCE_MODE_LEFT, L"<none>"}};
+      if (!disabledAtEnd)
+         expected.insert(expected.end(), {{WARNING_REACHED, L"0"}, {CRITICAL_REACHED, L"0"}});
+      EXPECT_EQ(posted(before), expected);
+      EXPECT_EQ(Parameter(events.events()[before], L"comments"), L"");
+   }
+}
+
 TEST_F(ThresholdWalkTest, StartUpResumesTheRepeatsOfActiveThresholds)
 {
    WriterRun run(true, {});

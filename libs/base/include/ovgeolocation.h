@@ -31,6 +31,7 @@ struct json_t;
 #define GEOLOCATION_TEXT_SIZE 32
 
 class OVCPMessage;
+template <typename T> class ObjectArray;
 
 class GeoLocation
 {
@@ -66,6 +67,10 @@ class GeoLocation
    // Whether a stay at the given point is this place: the two points lie no
    // further apart, in metres, than the larger of the two accuracies.
    bool sameLocation(double latitude, double longitude, int32_t accuracy) const;
+   // Whether the point lies inside the polygon the border's points draw in
+   // the plane of latitude and longitude, the last point joined back to the
+   // first; fewer than three points enclose nothing.
+   bool isWithinArea(const ObjectArray<GeoLocation> &border) const;
    // {"type", "latitude", "longitude", "accuracy", "timestamp"}, the
    // timestamp in seconds; new for the caller.
    json_t *toJson() const;

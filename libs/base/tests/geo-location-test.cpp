@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ovgeolocation.h"
+#include <ovarray.h>
 #include <cmath>
 
 TEST(GeoLocation, CoordinateTexts)
@@ -76,4 +77,26 @@ TEST(GeoLocation, SamePlaceWithinTheLargerAccuracy)
    EXPECT_FALSE(here.equals(GeoLocation(GL_GPS, 48.0, 2.0, 50, 1700000001)));
    EXPECT_FALSE(here.equals(GeoLocation(GL_MANUAL, 48.0, 2.0, 50, 1700000000)));
    EXPECT_FALSE(here.equals(GeoLocation(GL_GPS, 48.0, 2.0, 40, 1700000000)));
+}
+
+TEST(GeoLocation, WithinArea)
+{
+   // An L: the square 0..10 without its corner above 5/5.
+   ObjectArray<GeoLocation> shape(8, 8, Ownership::True);
+   for (auto [latitude, longitude] : {std::pair{0, 0}, {0, 10}, {5, 10}, {5, 5}, {10, 5}, {10, 0}})
+      shape.add(new GeoLocation(GL_MANUAL, latitude, longitude));
+   struct Case
+   {
+      double latitude, longitude;
+      bool inside;
+   } cases[] = {
+       {2, 2, true}, {2, 8, true}, {8, 2, true}, {8, 8, false}, {-1, 2, false}, {2, 11, false}, {5, 2, true}, {0.5, 12, false},
+   };
+   for (const auto &c : cases)
+      EXPECT_EQ(GeoLocation(GL_GPS, c.latitude, c.longitude).isWithinArea(shape), c.inside) << c.latitude << "/" << c.longitude;
+
+   ObjectArray<GeoLocation> line(2, 2, Ownership::True);
+   line.add(new GeoLocation(GL_MANUAL, 0, 0));
+   line.add(new GeoLocation(GL_MANUAL, 10, 10));
+   EXPECT_FALSE(GeoLocation(GL_GPS, 5, 5).isWithinArea(line));
 }

@@ -1,0 +1,13 @@
+#include "ovcore-datacoll-target-indexes.h"
+#include "ovcore-object-indexes.h"
+
+static ObjectIndex *const TARGET_INDEXES[] = {
+    &g_idxAccessPointById, &g_idxChassisById, &g_idxCircuitById, &g_idxCloudDomainById,   &g_idxClusterById,          &g_idxCollectorById,
+    &g_idxCoolingZoneById, &g_idxRoomById,    &g_idxFacilityById, &g_idxMobileDeviceById, &g_idxNodeById,             &g_idxPowerDomainById,
+    &g_idxRackById,        &g_idxResourceById, &g_idxSensorById,  &g_idxTrafficObserverById, &g_idxObservationPointById,
+};
+
+std::span<ObjectIndex *const> DataCollectionTargetIndexes()
+{
+   return TARGET_INDEXES;
+}
