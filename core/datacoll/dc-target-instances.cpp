@@ -1,7 +1,7 @@
 // The items that stand for the instances of a prototype: kept in line with
-// the instances discovery found, and made for new ones. An instance item
-// carries the target as its template and the prototype as its template
-// item.
+// the instances discovery found, and made for new ones (also for pushed
+// names). An instance item carries the target as its template and the
+// prototype as its template item.
 #include "ovcore-configvars.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-target.h"

@@ -6,7 +6,8 @@
 // its instance discovery items makes the next instance discovery poll due.
 // That poll turns each prototype into one item per instance its source
 // lists (new instances get a copy of the prototype, vanished ones are
-// disabled for a grace period and then deleted).
+// disabled for a grace period and then deleted); a push prototype makes the
+// item of a pushed name its pattern matches.
 // It can be put into maintenance: entering records who did it and why and
 // announces it with an event, leaving restores the state saved on entry;
 // either is a logged no-op when the target already is in that mode.
@@ -113,6 +114,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // the entries matched are taken out of the map. True when items were
    // created, changed or deleted.
    bool updateInstances(DCObject *prototype, StringObjectMap<InstanceDiscoveryData> *instances, uint32_t requestId);
+   // For a pushed name that no item has: the items the push prototypes whose
+   // pattern matches it make, and the one of them named so, or null.
+   std::shared_ptr<DCObject> createPushDciInstance(const wchar_t *name);
 
    uint32_t getWebServiceProxy() const;
    int32_t getGeoLocationControlMode() const;
