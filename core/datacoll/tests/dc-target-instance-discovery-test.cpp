@@ -2,8 +2,8 @@
 // is due, what a forced poll tells its session, the items each method's
 // instances make (a library script, the test agent's lists through a
 // source node that must trust the target, SNMP walks of the test snmpd, a
-// module's internal table), and how vanished instances go through their
-// grace period to deletion.
+// module's internal table), how vanished instances go through their grace
+// period to deletion, and how the console shows a running poll.
 #include "dc-test-fixture.h"
 #include "kernel/config-internal.h"
 #include "snmp-peer.h"
@@ -13,6 +13,7 @@
 #include <ovcore-configvars.h>
 #include <ovcore-modules.h>
 #include <ovcore-nodes-poller-info.h>
+#include <ovcore-nodes-pollers.h>
 #include <ovcore-object-status.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
@@ -20,6 +21,7 @@
 #include <ovjson.h>
 #include <ovsl-library.h>
 #include <ovsrv-agent-errors.h>
+#include <ovsrvbufferconsole.h>
 #include <ovstrlist.h>
 #include <ovtable.h>
 #include <ovtext.h>
@@ -51,6 +53,18 @@ uint32_t NoAgentMetric(TestAgentSession &, const std::wstring &, std::wstring *)
 }
 
 TestAgentMetricFamilyRegistration s_instanceList(L"Test.Instances", {NoAgentMetric, AgentInstances});
+
+// Instances of a Windows performance object, which the list's name carries.
+uint32_t PerformanceObjectInstances(TestAgentSession &, const std::wstring &name, StringList *lines)
+{
+   if (name != L"PDH.ObjectInstances(\"Processor \"\"x\"\"\")")
+      return ERR_UNKNOWN_METRIC;
+   lines->add(L"0");
+   lines->add(L"_Total");
+   return ERR_SUCCESS;
+}
+
+TestAgentMetricFamilyRegistration s_performanceObjects(L"PDH.ObjectInstances", {NoAgentMetric, PerformanceObjectInstances});
 
 // Rows of a module's internal table "Test.Volumes": the instance column
 // MOUNT and the column LABEL, empty for the second row.
@@ -211,6 +225,24 @@ TEST_F(InstanceDiscoveryTest, TheDueCheckTakesThePollOnceWhenItIsDue)
    EXPECT_FALSE(target->isInstanceDiscoveryPending());
 }
 
+// A registered poll is on the console until its record is deleted.
+TEST_F(InstanceDiscoveryTest, TheConsoleListsARunningPoll)
+{
+   StringBufferConsole console;
+   PollerInfo *poller = RegisterPoller(PollType::INSTANCE_DISCOVERY, target);
+   poller->setStatus(L"instance discovery");
+   ShowPollers(&console);
+   ShowPollerSummary(&console);
+   delete poller;
+   std::wstring output = console.getOutput().cstr();
+   EXPECT_NE(output.find(L"INST | " + std::to_wstring(target->getId()).insert(0, 9 - std::to_wstring(target->getId()).size(), L' ') +
+                         L" | target                         | instance discovery\n"),
+             std::wstring::npos)
+       << output;
+   EXPECT_NE(output.find(L"Instance discovery .. 1\n"), std::wstring::npos) << output;
+   EXPECT_EQ(GetPollerCount(), 0);
+}
+
 TEST_F(InstanceDiscoveryTest, AnUnmanagedOrUnreachableTargetIsNotDiscovered)
 {
    instancesScript(L"return [\"c\"];");
@@ -297,7 +329,7 @@ TEST_F(InstanceDiscoveryTest, AFailedListOrFilterLeavesTheInstancesAsTheyAre)
    EXPECT_EQ(instances(*target, *disks), (std::vector<std::wstring>{L"c=c/0"}));
 }
 
-TEST_F(InstanceDiscoveryTest, TableInstancesAreKeyedByRowAndNamedByTheColumn)
+TEST_F(InstanceDiscoveryTest, InternalTableInstancesAreKeyedByRowAndNamedByTheColumn)
 {
    OVMODULE *module = g_moduleList.addPlaceholder();
    wcslcpy(module->name, L"TESTMOD", MAX_MODULE_NAME);
@@ -377,6 +409,15 @@ TEST_F(AgentInstanceTest, AnAgentListIsReadThroughASourceNodeThatTrustsTheTarget
       poll(owner);
       EXPECT_EQ(instances(*owner, *interfaces), (std::vector<std::wstring>{L"eth0=eth0/0", L"eth1=eth1/0"})) << owner->getName();
    }
+}
+
+TEST_F(AgentInstanceTest, AgentTablesAndPerformanceObjectsListInstances)
+{
+   auto volumes = prototype(target, fromSource("agentTable", "FileSystem.Volumes:LABEL").c_str());
+   auto processors = prototype(target, fromSource("winperf", "Processor \\\"x\\\"").c_str());
+   poll(target);
+   EXPECT_EQ(instances(*target, *volumes), (std::vector<std::wstring>{L"/=root/0", L"/var=/var/0"}));
+   EXPECT_EQ(instances(*target, *processors), (std::vector<std::wstring>{L"0=0/0", L"_Total=_Total/0"}));
 }
 
 TEST_F(AgentInstanceTest, AnEmptyListPutsEveryInstanceIntoGrace)
