@@ -23,17 +23,16 @@ static const wchar_t INSTANCE_POLL_TAG[] = L"poll.instance";
 
 bool DataCollectionTarget::lockForInstanceDiscoveryPoll()
 {
+   // Custom attributes are read before the object's mutex is taken, never
+   // under it.
+   uint32_t interval = getCustomAttributeAsUInt32(L"SysConfig:DataCollection.InstancePollingInterval", g_instancePollingInterval);
    LockGuard guard(m_mutex);
    if (m_isDeleted || m_isDeleteInitiated || (getStatus() == STATUS_UNMANAGED) || (m_flags & DCF_DISABLE_CONF_POLL) ||
        !(m_runtimeFlags & ODF_CONFIGURATION_POLL_PASSED))
       return false;
    PollState &state = instanceDiscoveryPollState();
-   if (!m_instanceDiscoveryPending)
-   {
-      uint32_t interval = getCustomAttributeAsUInt32(L"SysConfig:DataCollection.InstancePollingInterval", g_instancePollingInterval);
-      if (static_cast<uint32_t>(time(nullptr) - state.getLastCompleted()) <= interval)
-         return false;
-   }
+   if (!m_instanceDiscoveryPending && (static_cast<uint32_t>(time(nullptr) - state.getLastCompleted()) <= interval))
+      return false;
    m_instanceDiscoveryPending = false;
    return state.takePending();
 }

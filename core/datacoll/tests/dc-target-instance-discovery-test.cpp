@@ -312,6 +312,20 @@ TEST_F(InstanceDiscoveryTest, WithoutRetentionAVanishedInstanceGoesAtOnce)
    EXPECT_EQ(instances(*target, *disks), (std::vector<std::wstring>{L"c=c/0"}));
 }
 
+TEST_F(InstanceDiscoveryTest, AnUnsupportedPrototypeIsDiscoveredADisabledOneIsNot)
+{
+   instancesScript(L"return [\"c\"];");
+   const char *definition = R"({"instanceDiscoveryMethod": "script", "instanceDiscoveryData": "instances"})";
+   auto unsupported = prototype(target, definition);
+   unsupported->setStatus(ITEM_STATUS_NOT_SUPPORTED, false, false);
+   auto disabled = prototype(target, definition);
+   disabled->setStatus(ITEM_STATUS_DISABLED, false, true);
+   poll(target);
+   EXPECT_EQ(instances(*target, *unsupported), (std::vector<std::wstring>{L"c=c/0"}));
+   EXPECT_TRUE(instances(*target, *disabled).empty());
+   EXPECT_FALSE(unsupported->isBusy());
+}
+
 TEST_F(InstanceDiscoveryTest, AFailedListOrFilterLeavesTheInstancesAsTheyAre)
 {
    instancesScript(L"return [\"c\"];");
