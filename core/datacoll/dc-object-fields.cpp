@@ -393,3 +393,9 @@ void DCObject::setRelatedObject(uint32_t objectId)
    LockGuardT<Mutex> lock(m_mutex);
    m_relatedObject = objectId;
 }
+
+void DCObject::setInstanceGracePeriodStart(time_t t)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_instanceGracePeriodStart = t;
+}

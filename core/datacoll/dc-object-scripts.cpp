@@ -8,6 +8,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-env-server.h"
 #include "ovcore-script-netobj.h"
+#include "ovcore-script-security.h"
 #include "ovcore-script-vm.h"
 #include "blank-script.h"
 
@@ -136,6 +137,8 @@ StringObjectMap<InstanceDiscoveryData> *DCObject::filterInstanceList(StringMap *
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    String ownerName = getOwnerName();
    std::unique_ptr<OVSL_VM> vm(new OVSL_VM(new OVSL_ServerEnv()));
+   if (g_flags & AF_RESTRICT_SCRIPT_WRITES)
+      vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
    if (!vm->load(filter.get()))
    {
       ReportScriptError(L"DCI", owner.get(), m_id, vm->getErrorText(), INSTANCE_FILTER_NAME, ownerName.cstr(), m_id);

@@ -38,6 +38,8 @@ class PowerDomain : public DataCollectionTarget
    PowerDomain(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_POWERDOMAIN; }
+   // Through the prototype's source node, or the object itself.
+   StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
    bool isContainerObject() const override { return true; }
 
  private:

@@ -19,6 +19,8 @@ class Rack : public DataCollectionTarget
    Rack(const wchar_t *name, int height, int width, int depth);
 
    int getObjectClass() const override { return OBJECT_RACK; }
+   // Through the prototype's source node, or the object itself.
+   StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
 
  private:
    const int32_t m_height;

@@ -43,6 +43,8 @@ class Room : public DataCollectionTarget
    Room(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_ROOM; }
+   // Through the prototype's source node, or the object itself.
+   StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
    bool isContainerObject() const override { return true; }
 
  private:

@@ -16,4 +16,6 @@ class Circuit : public DataCollectionTarget
    explicit Circuit(const wchar_t *name);
 
    int getObjectClass() const override { return OBJECT_CIRCUIT; }
+   // Through the prototype's source node, or the object itself.
+   StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
 };

@@ -15,5 +15,7 @@ class Collector : public DataCollectionTarget
    explicit Collector(const wchar_t *name);
 
    int getObjectClass() const override { return OBJECT_COLLECTOR; }
+   // Through the prototype's source node, or the object itself.
+   StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
    bool isContainerObject() const override { return true; }
 };

@@ -28,6 +28,8 @@ class CoolingZone : public DataCollectionTarget
    CoolingZone(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_COOLINGZONE; }
+   // Through the prototype's source node, or the object itself.
+   StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
    bool isContainerObject() const override { return true; }
 
  private:

@@ -27,6 +27,8 @@ class Facility : public DataCollectionTarget
    Facility(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_FACILITY; }
+   // Through the prototype's source node, or the object itself.
+   StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
    bool isContainerObject() const override { return true; }
 
  private:

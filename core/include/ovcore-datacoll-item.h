@@ -321,6 +321,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    void setDescription(const wchar_t *description);
    void setUserTag(const wchar_t *tag);
    void setRelatedObject(uint32_t objectId);
+   // 0: the instance is present.
+   void setInstanceGracePeriodStart(time_t t);
    // Takes the list over; null: no custom schedules.
    void setSchedules(StringList *schedules);
    void setAccessList(const IntegerArray<uint32_t> &accessList);
@@ -369,6 +371,9 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    StringBuffer expandMacros(const wchar_t *text, size_t maxLength);
    // Null when filtering failed; the caller then keeps the instances it has.
    StringObjectMap<InstanceDiscoveryData> *filterInstanceList(StringMap *instances);
+   // Puts the instance key and name into the name, description and user tag
+   // where their placeholders stand.
+   void expandInstance();
    std::shared_ptr<OVSL_Program> getCompiledTransformationScript() const;
 
  protected:
@@ -437,7 +442,6 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // Fields 0 to 5 of a last-values record: owner, identifier, name, flags,
    // description and origin. The caller holds m_mutex.
    void fillSummaryIdentity(OVCPMessage *msg, uint32_t baseId) const;
-   void expandInstance();
    void fillDescriptor(DCObjectInfo *info) const;
 
    uint32_t m_id;

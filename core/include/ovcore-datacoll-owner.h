@@ -166,6 +166,9 @@ class DataCollectionOwner : public NetObj
                          bool useStartupDelay);
    // False when the thresholds of an item cannot be read.
    bool loadItemThresholds(db_handle_t *hdb, db_statement_t **preparedStatements);
+   // For subclasses whose work on the list must hold its lock throughout.
+   WritePreferringRWLock &itemsLock() const { return m_itemsLock; }
+   const SharedObjectArray<DCObject> &items() const { return m_items; }
 
  private:
    // The first item that matches; the caller holds the item list lock.

@@ -4,6 +4,10 @@
 // geo areas its location is checked against; clients read and change them
 // in the object message, and a deleted proxy node is forgotten. A change of
 // its instance discovery items makes the next instance discovery poll due.
+// That poll turns each prototype into one item per instance its source
+// lists (new instances get a copy of the prototype, vanished ones are
+// disabled for a grace period and then deleted); a push prototype makes the
+// item of a pushed name its pattern matches.
 // It can be put into maintenance: entering records who did it and why and
 // announces it with an event, leaving restores the state saved on entry;
 // either is a logged no-op when the target already is in that mode.
@@ -36,6 +40,7 @@
 #include <vector>
 
 class DCObjectInfo;
+class InstanceDiscoveryData;
 class Interface;
 class NetworkService;
 class Node;
@@ -47,6 +52,7 @@ class Table;
 class Timestamp;
 struct ProxyInfo;
 struct ProxyRoles;
+template <class T> class StringObjectMap;
 
 // Change bit: the target's own settings (web service proxy, geo areas).
 #define CHANGE_DC_TARGET 0x00020000u
@@ -55,6 +61,12 @@ struct ProxyRoles;
 #define GEOLOCATION_NO_CONTROL 0
 #define GEOLOCATION_RESTRICTED_AREAS 1
 #define GEOLOCATION_ALLOWED_AREAS 2
+
+// Object flag: no configuration or instance discovery polls.
+#define DCF_DISABLE_CONF_POLL 0x00000002u
+// Runtime flag: the configuration poll has passed, which instance discovery
+// waits for.
+#define ODF_CONFIGURATION_POLL_PASSED 0x0004u
 
 // Runtime flags: per-object data tables found at load.
 #define ODF_HAS_IDATA_V5_TABLE 0x0010u
@@ -103,6 +115,30 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    void onInstanceDiscoveryChange() override;
    // While set, the next instance discovery poll runs whatever its interval.
    bool isInstanceDiscoveryPending() const;
+
+   // Instance discovery. The due check runs on the poll manager's thread;
+   // the poll holds the poller mutex and sends its progress to the session
+   // that forced it (none for a scheduled poll).
+   bool lockForInstanceDiscoveryPoll() override;
+   void instanceDiscoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   void doInstanceDiscovery(uint32_t requestId);
+   // Instance key to instance name, new for the caller; null when the list
+   // cannot be read (as opposed to an empty one). Targets of this class have
+   // no instances.
+   virtual StringMap *getInstanceList(DCObject *prototype);
+   // The list read through the prototype's source node, or from the target
+   // itself for the methods it can answer without one.
+   StringMap *getInstanceListFromSourceNodeOrSelf(DCObject *prototype);
+   // "table:column", the separator being the last ':' after the last ')';
+   // both buffers hold 256 characters.
+   static void parseInstanceDiscoveryTableName(const wchar_t *definition, wchar_t *tableName, wchar_t *columnName);
+   // Reconciles the prototype's instance items with the instances found;
+   // the entries matched are taken out of the map. True when items were
+   // created, changed or deleted.
+   bool updateInstances(DCObject *prototype, StringObjectMap<InstanceDiscoveryData> *instances, uint32_t requestId);
+   // For a pushed name that no item has: the items the push prototypes whose
+   // pattern matches it make, and the one of them named so, or null.
+   std::shared_ptr<DCObject> createPushDciInstance(const wchar_t *name);
 
    uint32_t getWebServiceProxy() const;
    int32_t getGeoLocationControlMode() const;
@@ -218,6 +254,12 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // gets the primary's id), and agent items that name it as source node.
    // snmpTarget becomes an SNMP target when SNMP items went.
    void addProxyItems(ProxyInfo *info, const ProxyRoles &roles, const Node *snmpTarget);
+   // Instance lists, new for the caller, from what a source gave: a table's
+   // rows keyed by their instance string and named by the column's text
+   // (the key where there is none), or a list's non-empty elements, each its
+   // own name.
+   static StringMap *instancesFromTable(const Table &table, const wchar_t *columnName);
+   static StringMap *instancesFromList(const StringList &list);
 
  private:
    // The statements that remove the collected data of the layout in use.
@@ -235,6 +277,13 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // At most one report per DataCollection.ScriptErrorReportInterval and
    // metric name; the report names the script.
    void reportScriptErrorLimited(const wchar_t *metricName, const wchar_t *scriptName, const wchar_t *errorText);
+
+   // A copy of the prototype for one instance, added to the target; the
+   // caller holds the item list lock for writing.
+   void createInstanceDCObject(DCObject *prototype, const wchar_t *key, const InstanceDiscoveryData &instance);
+   // The items the prototype's discovery made; the caller holds the item
+   // list lock.
+   SharedObjectArray<DCObject> getInstanceItems(uint32_t prototypeId) const;
 
    void calculateProxyLoad();
 

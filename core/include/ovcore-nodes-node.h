@@ -32,6 +32,7 @@ class InterfaceInfo;
 class SNMP_ObjectId;
 class SNMP_Transport;
 class StringList;
+class StringMap;
 class Table;
 class DCTableColumn;
 
@@ -232,6 +233,17 @@ class Node : public DataCollectionTarget
    DataCollectionError getTableFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, const std::vector<DCTableColumn> &columns,
                                         std::shared_ptr<Table> *table, const wchar_t *context, bool withInstanceColumn,
                                         const wchar_t *agentName);
+   // Walks of the subtree under the OID, new for the caller and set only on
+   // success: every value's text in walk order, or each OID's suffix past
+   // the root mapped to its value's text (the suffix itself for an empty one).
+   DataCollectionError getListFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, StringList **list, const wchar_t *context,
+                                       const wchar_t *agentName);
+   DataCollectionError getOIDSuffixListFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, StringMap **values,
+                                                const wchar_t *context, const wchar_t *agentName);
+   // The instances of a prototype, read from its source node when it names
+   // one that trusts this node, else from this node. Nodes have no SM-CLP
+   // yet, so its methods give no list.
+   StringMap *getInstanceList(DCObject *prototype) override;
    // A Modbus value named as "[unit:]kind:address[|conversion]", read over
    // Modbus TCP from the node's address and Modbus port; unitId
    // MODBUS_NODE_UNIT_ID takes the node's own unit id. NOT_SUPPORTED without

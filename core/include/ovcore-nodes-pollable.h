@@ -3,11 +3,13 @@
 // long polls took. The object's `Pollable*` points here; clients read the
 // states in the object's message and JSON form.
 //
-// Until the poll manager exists no poll runs, so every state stays at its
-// start: nothing pending, never completed, no timing.
+// Until the poll manager exists no poll is scheduled: only forced polls run,
+// and only the instance discovery poll has a body (a data collection
+// target's); the other states stay at their start.
 //
 // Thread-safety: each state guards its completion time and timer with its
-// own mutex; the pending counter is atomic.
+// own mutex; the pending counter is atomic. The poller mutex keeps polls of
+// one object from overlapping where they must not.
 #pragma once
 
 #include "ovcore-datacoll-error.h"
@@ -18,7 +20,9 @@
 #include <atomic>
 #include <ctime>
 
+class ClientSession;
 class OVCPMessage;
+class PollerInfo;
 typedef struct json_t json_t;
 
 // Poll-type mask bits of the polls an object takes part in.
@@ -47,6 +51,14 @@ class PollState
    // ignored); false for another name.
    bool getTimerStatistic(const wchar_t *statistic, int64_t *value) const;
    void resetTimer();
+   // Raises the pending counter from 0 to 1; false, with the counter as it
+   // was, while a poll is already queued or running.
+   bool takePending();
+   // A forced poll counts as pending whatever runs already.
+   void markPending() { m_pending++; }
+   // The poll ended now after elapsedMs: its completion time and duration
+   // are recorded and it is no longer pending.
+   void complete(int64_t elapsedMs);
    // {"name", "pending", "lastCompleted", "timer": {"last", "average", "min", "max"}}
    json_t *toJson() const;
    // The state's fields from base on: name, pending, last completion, then
@@ -68,8 +80,19 @@ class Pollable
 
    // pollTypes: the POLL_TYPE_* bits of the polls the object takes part in.
    explicit Pollable(uint32_t pollTypes);
+   virtual ~Pollable() = default;
    Pollable(const Pollable &) = delete;
    Pollable &operator=(const Pollable &) = delete;
+
+   // The poll and its due check; a class that takes the poll overrides both.
+   virtual void instanceDiscoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) {}
+   virtual bool lockForInstanceDiscoveryPoll() { return false; }
+   // The scheduled poll, which its due check admitted, and the poll a client
+   // forces now; both run on the calling thread and delete the poller.
+   void doInstanceDiscoveryPoll(PollerInfo *poller);
+   void doForcedInstanceDiscoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
+   void pollerLock() { m_pollerMutex.lock(); }
+   void pollerUnlock() { m_pollerMutex.unlock(); }
 
    uint32_t getPollTypes() const { return m_pollTypes; }
    const PollState &getPollState(int index) const { return *m_states[index]; }
@@ -83,8 +106,12 @@ class Pollable
    // value as a decimal number; NOT_SUPPORTED for any other name.
    DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) const;
 
+ protected:
+   PollState &instanceDiscoveryPollState() { return m_instanceDiscoveryPoll; }
+
  private:
    uint32_t m_pollTypes;
+   Mutex m_pollerMutex;
    PollState m_statusPoll{L"status", false};
    PollState m_configurationPoll{L"configuration", true};
    PollState m_instanceDiscoveryPoll{L"instanceDiscovery", true};

@@ -1,5 +1,5 @@
 // Poll types of the poll manager, and the count of active pollers by type. Until the poll manager is built
-// none runs.
+// only forced polls run.
 //
 // Thread-safety: any thread; the poller registry is read under its mutex.
 #pragma once

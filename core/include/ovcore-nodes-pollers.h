@@ -1,5 +1,5 @@
 // Active pollers as the server console shows them. Until the poll manager
-// is built no poller is registered.
+// is built only forced polls register.
 //
 // Thread-safety: any console thread; the poller registry is read under its mutex.
 #pragma once

@@ -7,6 +7,8 @@
 
 #include <ovsnmp-request.h>
 #include <ovsrv-snmp-proxy-transport.h>
+#include <ovstrlist.h>
+#include <ovstrmap.h>
 #include <ovtable.h>
 #include <ovunicode.h>
 
@@ -212,5 +214,53 @@ DataCollectionError Node::getTableFromSNMP(uint16_t port, SNMP_Version version, 
          return CollectionErrorFromSnmp(rc);
    }
    *table = result;
+   return DCE_SUCCESS;
+}
+
+DataCollectionError Node::getListFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, StringList **list, const wchar_t *context,
+                                          const wchar_t *agentName)
+{
+   *list = nullptr;
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(port, version, context, agentName);
+   if (transport == nullptr)
+      return DCE_COMM_ERROR;
+   auto values = std::make_unique<StringList>();
+   uint32_t rc = SnmpWalk(transport.get(), oid,
+                          [&values](SNMP_Variable *v)
+                          {
+                             values->add(v->getValueAsPrintableString(nullptr, false).left(255));
+                             return SNMP_ERR_SUCCESS;
+                          });
+   if (rc != SNMP_ERR_SUCCESS)
+      return CollectionErrorFromSnmp(rc);
+   *list = values.release();
+   return DCE_SUCCESS;
+}
+
+DataCollectionError Node::getOIDSuffixListFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, StringMap **values,
+                                                   const wchar_t *context, const wchar_t *agentName)
+{
+   *values = nullptr;
+   SNMP_ObjectId root = SNMP_ObjectId::parse(oid);
+   if (!root.isValid())
+      return DCE_NOT_SUPPORTED;
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(port, version, context, agentName);
+   if (transport == nullptr)
+      return DCE_COMM_ERROR;
+   auto suffixes = std::make_unique<StringMap>();
+   uint32_t rc = SnmpWalk(transport.get(), root.value(), root.length(),
+                          [&](SNMP_Variable *v)
+                          {
+                             const SNMP_ObjectId &name = v->getName();
+                             if (name.length() <= root.length())
+                                return SNMP_ERR_SUCCESS;
+                             String key = IndexText(SNMP_ObjectId(name.value() + root.length(), name.length() - root.length()));
+                             String value = v->getValueAsPrintableString(nullptr, false).left(1023);
+                             suffixes->set(key, value.isEmpty() ? key : value);
+                             return SNMP_ERR_SUCCESS;
+                          });
+   if (rc != SNMP_ERR_SUCCESS)
+      return CollectionErrorFromSnmp(rc);
+   *values = suffixes.release();
    return DCE_SUCCESS;
 }

@@ -1,4 +1,5 @@
 #include "ovcore-nodes-pollable.h"
+#include "ovcore-nodes-poller-info.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -140,4 +141,37 @@ DataCollectionError Pollable::getInternalMetric(const wchar_t *name, wchar_t *bu
       return DCE_SUCCESS;
    }
    return DCE_NOT_SUPPORTED;
+}
+
+bool PollState::takePending()
+{
+   if (++m_pending == 1)
+      return true;
+   m_pending--;
+   return false;
+}
+
+void PollState::complete(int64_t elapsedMs)
+{
+   {
+      LockGuard guard(m_lock);
+      m_lastCompleted = time(nullptr);
+      m_timer.update(elapsedMs);
+   }
+   m_pending--;
+}
+
+void Pollable::doInstanceDiscoveryPoll(PollerInfo *poller)
+{
+   poller->setStatus(L"started");
+   instanceDiscoveryPoll(poller, nullptr, 0);
+   delete poller;
+}
+
+void Pollable::doForcedInstanceDiscoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
+{
+   m_instanceDiscoveryPoll.markPending();
+   poller->setStatus(L"started");
+   instanceDiscoveryPoll(poller, session, requestId);
+   delete poller;
 }

@@ -1,11 +1,21 @@
 #include "ovcore-nodes-poller-count.h"
+#include "ovcore-nodes-poller-info.h"
 
-int GetPollerCount(PollType)
+int GetPollerCount(PollType type)
 {
-   return 0;
+   int count = 0;
+   ForEachPoller(
+       [type, &count](const PollerInfo &poller)
+       {
+          if (poller.getType() == type)
+             count++;
+       });
+   return count;
 }
 
 int GetPollerCount()
 {
-   return 0;
+   int count = 0;
+   ForEachPoller([&count](const PollerInfo &) { count++; });
+   return count;
 }

@@ -1,5 +1,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include "ovtext.h"
+#include "ovregex-limits.h"
 
 #include <pcre2.h>
 
@@ -17,7 +18,7 @@ bool RegexpMatchW(const wchar_t *text, const wchar_t *expression, bool matchCase
    if (code == nullptr)
       return false;
    pcre2_match_data *matchData = pcre2_match_data_create_from_pattern(code, nullptr);
-   int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), wcslen(text), 0, 0, matchData, nullptr);
+   int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), wcslen(text), 0, 0, matchData, BoundedRegexMatchContext32());
    pcre2_match_data_free(matchData);
    pcre2_code_free(code);
    return rc >= 0;

@@ -1,8 +1,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include "ovregex.h"
+#include "ovregex-limits.h"
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cwchar>
 
 static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 on this platform");
@@ -37,5 +39,22 @@ bool WideRegex::matches(const wchar_t *text) const
    if (m_code == nullptr)
       return false;
    return pcre2_match(static_cast<pcre2_code *>(m_code), reinterpret_cast<PCRE2_SPTR>(text), wcslen(text), 0, 0,
-                      static_cast<pcre2_match_data *>(m_matchData), nullptr) >= 0;
+                      static_cast<pcre2_match_data *>(m_matchData), BoundedRegexMatchContext32()) >= 0;
+}
+
+bool WideRegex::captureGroup(const wchar_t *text, int group, size_t maxLength, String *captured) const
+{
+   if (m_code == nullptr)
+      return false;
+   auto matchData = static_cast<pcre2_match_data *>(m_matchData);
+   int count = pcre2_match(static_cast<pcre2_code *>(m_code), reinterpret_cast<PCRE2_SPTR>(text), wcslen(text), 0, 0, matchData,
+                           BoundedRegexMatchContext32());
+   if (count <= group)
+      return false;
+   PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(matchData);
+   if (offsets[group * 2] == PCRE2_UNSET)
+      return false;
+   size_t length = std::min(static_cast<size_t>(offsets[group * 2 + 1] - offsets[group * 2]), maxLength);
+   *captured = String(text + offsets[group * 2], length);
+   return true;
 }

@@ -1,6 +1,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 0
 #include "ssh-channel-regex.h"
 
+#include <ovregex-limits.h>
 #include <ovunicode.h>
 
 #include <pcre2.h>
@@ -43,7 +44,7 @@ bool ByteRegex::search(const uint8_t *data, size_t size, size_t *start, size_t *
       return false;
    auto code = static_cast<pcre2_code_8 *>(m_code);
    pcre2_match_data_8 *matchData = pcre2_match_data_create_from_pattern_8(code, nullptr);
-   bool found = pcre2_match_8(code, reinterpret_cast<PCRE2_SPTR8>(data), size, 0, 0, matchData, nullptr) >= 0;
+   bool found = pcre2_match_8(code, reinterpret_cast<PCRE2_SPTR8>(data), size, 0, 0, matchData, BoundedRegexMatchContext8()) >= 0;
    if (found)
    {
       PCRE2_SIZE *offsets = pcre2_get_ovector_pointer_8(matchData);
@@ -86,7 +87,7 @@ bool WideLineRegex::matches(const wchar_t *text) const
       return false;
    auto code = static_cast<pcre2_code_32 *>(m_code);
    pcre2_match_data_32 *matchData = pcre2_match_data_create_from_pattern_32(code, nullptr);
-   bool found = pcre2_match_32(code, reinterpret_cast<PCRE2_SPTR32>(text), wcslen(text), 0, 0, matchData, nullptr) >= 0;
+   bool found = pcre2_match_32(code, reinterpret_cast<PCRE2_SPTR32>(text), wcslen(text), 0, 0, matchData, BoundedRegexMatchContext32()) >= 0;
    pcre2_match_data_free_32(matchData);
    return found;
 }

@@ -3,9 +3,15 @@
 // newline too, any newline sequence ends a line and "\R" matches any
 // Unicode line break.
 //
+// Every match runs under the limits of ovregex-limits.h.
+//
 // Thread-safety: one instance belongs to one thread at a time (it keeps its
 // match buffer).
 #pragma once
+
+#include "ovstring.h"
+
+#include <cstddef>
 
 class WideRegex
 {
@@ -19,6 +25,10 @@ class WideRegex
    bool isValid() const { return m_code != nullptr; }
    // True when the expression matches somewhere in text.
    bool matches(const wchar_t *text) const;
+   // The text of the capture group (1 for the first) in the first match,
+   // cut to maxLength characters; false when nothing matches or the group
+   // took no part in the match.
+   bool captureGroup(const wchar_t *text, int group, size_t maxLength, String *captured) const;
 
  private:
    void *m_code;

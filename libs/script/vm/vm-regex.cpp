@@ -5,6 +5,7 @@
 #include "ovsl-array.h"
 #include "ovsl-operators.h"
 #include "vm-argument-names.h"
+#include <ovregex-limits.h>
 #include <pcre2.h>
 #include <memory>
 
@@ -72,7 +73,7 @@ OVSL_Value *OVSL_VM::matchRegexp(OVSL_Value *subject, OVSL_Value *pattern, bool 
       throw std::bad_alloc();
    uint32_t length;
    const wchar_t *text = subject->getValueAsString(&length);
-   int groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, matchData.get(), nullptr);
+   int groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, matchData.get(), BoundedRegexMatchContext32());
    if (groups == PCRE2_ERROR_NOMATCH)
       return createValue(false);
    if (groups == PCRE2_ERROR_NOMEMORY)

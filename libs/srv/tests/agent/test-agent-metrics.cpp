@@ -1,5 +1,6 @@
 // The test agent's metrics, lists and tables: canned answers of a small
-// host with a loopback and an Ethernet interface and two user sessions. An
+// host with a loopback and an Ethernet interface, two volumes and two user
+// sessions. An
 // option named "metric:", "list:" or "table:" and the name holds the agent
 // error code that item is refused with (e.g. options["table:Net.Interfaces"]
 // = "404"); names it does not know are answered ERR_UNKNOWN_METRIC.
@@ -127,7 +128,23 @@ Table TestAgentInterfaceTable(const TestAgentSession &)
                          });
 }
 
+// Mounted volumes keyed by their mount point, an instance column.
+Table TestAgentVolumeTable(const TestAgentSession &)
+{
+   Table table;
+   table.addColumn(L"MOUNT_POINT", Table::STRING_DATA_TYPE, L"Mount point", true);
+   table.addColumn(L"LABEL");
+   for (const auto &volume : {std::make_pair(L"/", L"root"), std::make_pair(L"/var", L"")})
+   {
+      table.addRow();
+      table.set(0, volume.first);
+      table.set(1, volume.second);
+   }
+   return table;
+}
+
 const std::map<std::wstring, std::function<Table(const TestAgentSession &)>> s_testAgentTables = {
+   { L"FileSystem.Volumes", TestAgentVolumeTable },
    { L"Net.Interfaces", TestAgentInterfaceTable },
    { L"System.ActiveUserSessions", TestAgentSessionTable },
    { L"Agent.SessionAgents", TestAgentSessionAgentsTable },
