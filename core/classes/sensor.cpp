@@ -37,3 +37,8 @@ DataCollectionError Sensor::getMetricFromModbus(const wchar_t *name, wchar_t *bu
       return DCE_COMM_ERROR;
    return gateway->getMetricFromModbus(name, buffer, size, m_modbusUnitId);
 }
+
+void Sensor::configurationPoll(PollerInfo *, ClientSession *session, uint32_t requestId)
+{
+   runAutomaticRules(session, requestId);
+}

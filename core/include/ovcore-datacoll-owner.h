@@ -11,8 +11,8 @@
 // in batches by applyDCIChanges, which tells the subclass through
 // onDataCollectionChange. An item deleted while the collector holds it
 // leaves the list at once and deletes its data when the collection ends.
-// Applying the owner to a target only binds the target below it (no item
-// is copied yet).
+// Applying the owner to a target binds the target below it and copies
+// every item onto it (ovcore-datacoll-target.h tells how the copies follow).
 //
 // Ownership: items are held by shared references; removing one from the
 // list never destroys it while another holder still uses it.
@@ -68,8 +68,10 @@ class DataCollectionOwner : public NetObj
    // changed (and tells its clients) when items changed or forcedChange is
    // set, then calls the hooks.
    virtual void applyDCIChanges(bool forcedChange);
-   // Binds the target below this owner when it is not yet; false when the
-   // target cannot be bound. The items are not copied yet.
+   // Binds the target below this owner when it is not yet and copies every
+   // item onto it, removing the copies whose item is gone; false, copying
+   // nothing, when the target cannot be bound. A cluster then carries the
+   // items on to its members.
    virtual bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target);
    // Owners that commit only when the client closes its item list.
    virtual bool isApplyDCIChangesDeferred() const { return false; }
@@ -218,8 +220,12 @@ class DataCollectionOwner : public NetObj
    // list; the caller holds the item list lock for writing.
    void deleteItemsNotImported(const std::vector<uuid> &keptGuids);
 
+ protected:
+   // Targets merge and unbind template copies under the same lock.
    SharedObjectArray<DCObject> m_items{128, 128};
    mutable WritePreferringRWLock m_itemsLock;
+
+ private:
    bool m_itemsChanged = false;
    bool m_instanceDiscoveryChanged = false;
 };
