@@ -225,3 +225,39 @@ TEST_F(DCOwnerImportTest, JsonImportMergesTheSameWay)
    EXPECT_TRUE(tmpl->getComments().isEmpty());
    EXPECT_TRUE(itemSet().empty());
 }
+
+TEST_F(DCOwnerImportTest, ExportedItemSetImportsIntoAnotherTemplate)
+{
+   importXml(Guids(R"(<template><name>source</name><dataCollection>
+      <dci id="1"><guid>@A</guid><name>Load</name><thresholds><threshold id="1"><value>90</value></threshold></thresholds></dci>
+      <dctable id="2"><guid>@B</guid><name>Interfaces</name><columns><column id="1"><name>index</name><flags>256</flags></column></columns></dctable>
+   </dataCollection></template>)"));
+   // The section as the template export writes it, from each item's own
+   // export record.
+   json_t *file = json_object();
+   json_t *section = json_object();
+   json_t *dcis = json_array();
+   json_t *tables = json_array();
+   std::unique_ptr<SharedObjectArray<DCObject>> items(tmpl->getAllDCObjects(0));
+   for (const std::shared_ptr<DCObject> &item : *items)
+   {
+      json_t *record = item->createExportRecord();
+      ASSERT_NE(record, nullptr) << item->getName().cstr();
+      json_array_append_new((item->getType() == DCO_TYPE_TABLE) ? tables : dcis, record);
+   }
+   json_object_set_new(section, "dcis", dcis);
+   json_object_set_new(section, "dcTables", tables);
+   json_object_set_new(file, "name", json_string("copy"));
+   json_object_set_new(file, "dataCollection", section);
+   std::vector<std::string> exported = itemSet();
+
+   tmpl = Insert(std::make_shared<Template>(L"target"));
+   tmpl->updateFromImport(file, &context);
+   json_decref(file);
+   EXPECT_EQ(itemSet(), exported);
+   std::shared_ptr<DCObject> table = tmpl->getDCObjectByName(L"Interfaces", 0);
+   ASSERT_NE(table, nullptr);
+   json_t *record = table->createExportRecord();
+   EXPECT_EQ(json_array_size(json_object_get(record, "columns")), 1u);
+   json_decref(record);
+}
