@@ -50,7 +50,7 @@ static std::vector<RoomPoint> Outline(json_t *request)
 }
 
 Room::Room(const wchar_t *roomName, json_t *request)
-    : DataCollectionTarget(roomName, 0),
+    : DataCollectionTarget(roomName, 0), AutoBindTarget(this),
       m_roomType(static_cast<RoomType>(json_enum_or(json_object_get(request, "roomType"), s_roomTypeNames, 5, ROOM_OTHER))),
       m_height(Height(request)), m_outline(Outline(request))
 {

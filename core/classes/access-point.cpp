@@ -21,3 +21,8 @@ uint32_t AccessPoint::getDeleteEventCode() const
 {
    return SYS_ACCESSPOINT_DELETED;
 }
+
+void AccessPoint::configurationPoll(PollerInfo *, ClientSession *session, uint32_t requestId)
+{
+   runAutomaticRules(session, requestId);
+}

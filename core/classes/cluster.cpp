@@ -55,3 +55,14 @@ uint32_t Cluster::getDeleteEventCode() const
 {
    return SYS_CLUSTER_DELETED;
 }
+
+void Cluster::configurationPoll(PollerInfo *, ClientSession *session, uint32_t requestId)
+{
+   runAutomaticRules(session, requestId);
+}
+
+void Cluster::onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI)
+{
+   DataCollectionTarget::onTemplateRemove(source, removeDCI);
+   queueUpdate();
+}

@@ -2,4 +2,4 @@
 
 #include <ovtext.h>
 
-Collector::Collector(const wchar_t *collectorName) : DataCollectionTarget(collectorName, POLL_TYPE_AUTOBIND) {}
+Collector::Collector(const wchar_t *collectorName) : DataCollectionTarget(collectorName, POLL_TYPE_AUTOBIND), AutoBindTarget(this) {}

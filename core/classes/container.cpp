@@ -4,9 +4,9 @@
 #include <ovdb.h>
 #include <ovtext.h>
 
-Container::Container() = default;
+Container::Container() : AutoBindTarget(this) {}
 
-Container::Container(const wchar_t *containerName)
+Container::Container(const wchar_t *containerName) : AutoBindTarget(this)
 {
    wcslcpy(name, containerName, NAME_SIZE);
 }

@@ -12,7 +12,7 @@ static int32_t SettlementLag(json_t *request)
 }
 
 Facility::Facility(const wchar_t *facilityName, json_t *request)
-    : DataCollectionTarget(facilityName, 0), m_settlementLag(SettlementLag(request)),
+    : DataCollectionTarget(facilityName, 0), AutoBindTarget(this), m_settlementLag(SettlementLag(request)),
       m_providerId(json_object_get_text(request, "providerId").left(FACILITY_PROVIDER_ID_MAX_LENGTH))
 {
 }

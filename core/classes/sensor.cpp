@@ -45,3 +45,8 @@ uint32_t Sensor::getEffectiveSourceNode(DCObject *item)
       return 0;
    return sourceNodeOrCollector(item, m_gatewayNodeId);
 }
+
+void Sensor::configurationPoll(PollerInfo *, ClientSession *session, uint32_t requestId)
+{
+   runAutomaticRules(session, requestId);
+}

@@ -2,7 +2,7 @@
 
 #include <ovtext.h>
 
-Template::Template(const wchar_t *templateName)
+Template::Template(const wchar_t *templateName) : AutoBindTarget(this)
 {
    wcslcpy(name, templateName, NAME_SIZE);
 }
@@ -33,3 +33,5 @@ std::shared_ptr<Template> Template::findExclusionGroupConflict(const NetObj &obj
    }
    return nullptr;
 }
+
+void Template::removeAllPolicies(Node *) {}

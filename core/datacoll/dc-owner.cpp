@@ -18,13 +18,6 @@ DataCollectionOwner::DataCollectionOwner(const wchar_t *name, const uuid &guid)
       this->guid = guid;
 }
 
-bool DataCollectionOwner::applyToTarget(const std::shared_ptr<DataCollectionTarget> &target)
-{
-   if (isDirectChild(target->getId()))
-      return true;
-   return NetObj::linkObjects(self(), target);
-}
-
 void DataCollectionOwner::queueUpdate()
 {
    std::shared_ptr<DataCollectionOwner> source = std::static_pointer_cast<DataCollectionOwner>(self());

@@ -117,7 +117,7 @@ void DCTable::importDefinition(json_t *json)
    }
 }
 
-json_t *DCTable::createExportRecord()
+json_t *DCTable::createExportRecord() const
 {
    LockGuardT<Mutex> lock(m_mutex);
    json_t *record = json_object();

@@ -13,8 +13,6 @@ DataCollectionTarget::DataCollectionTarget(const wchar_t *targetName, uint32_t p
    wcslcpy(name, targetName, NAME_SIZE);
 }
 
-void DataCollectionTarget::onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &, bool) {}
-
 void DataCollectionTarget::onDataCollectionLoad()
 {
    calculateProxyLoad();

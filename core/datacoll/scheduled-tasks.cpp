@@ -3,5 +3,3 @@
 void HourlyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
 
 void DailyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
-
-void RemoveTemplateTask(const std::shared_ptr<ScheduledTaskParameters> &) {}

@@ -11,6 +11,7 @@
 // construction.
 #pragma once
 
+#include "ovcore-classes-autobind.h"
 #include "ovcore-datacoll-target.h"
 
 #include <ovstring.h>
@@ -30,7 +31,7 @@ enum PowerDomainType
 // Longest feed label kept.
 #define POWER_DOMAIN_FEED_TAG_MAX_LENGTH 15
 
-class PowerDomain : public DataCollectionTarget
+class PowerDomain : public DataCollectionTarget, public AutoBindTarget
 {
  public:
    // Reads "domainType" (a code or its name; anything else is OTHER),

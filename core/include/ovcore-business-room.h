@@ -11,6 +11,7 @@
 // construction.
 #pragma once
 
+#include "ovcore-classes-autobind.h"
 #include "ovcore-datacoll-target.h"
 
 #include <jansson.h>
@@ -32,7 +33,7 @@ struct RoomPoint
    int32_t y;
 };
 
-class Room : public DataCollectionTarget
+class Room : public DataCollectionTarget, public AutoBindTarget
 {
  public:
    // Reads "roomType" (a code or its name; anything else is OTHER),

@@ -10,6 +10,8 @@
 
 #include <ovmacaddr.h>
 
+struct PollerInfo;
+
 class AccessPoint : public DataCollectionTarget
 {
  public:
@@ -17,6 +19,10 @@ class AccessPoint : public DataCollectionTarget
    AccessPoint(const wchar_t *name, const MacAddress &macAddress);
 
    int getObjectClass() const override { return OBJECT_ACCESSPOINT; }
+   // The configuration poll; so far only its closing part runs: the
+   // templates' and containers' automatic rules, whose progress goes to
+   // the session that asked for the poll (none: the poll manager's).
+   virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    uint32_t getDeleteEventCode() const override;
 
    MacAddress getMacAddress() const;

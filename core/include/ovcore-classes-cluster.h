@@ -20,6 +20,8 @@ class DCTable;
 class Table;
 class Node;
 
+struct PollerInfo;
+
 class Cluster : public DataCollectionTarget
 {
  public:
@@ -27,6 +29,10 @@ class Cluster : public DataCollectionTarget
    Cluster(const wchar_t *name, int32_t zoneUIN);
 
    int getObjectClass() const override { return OBJECT_CLUSTER; }
+   // The configuration poll; so far only its closing part runs: the
+   // templates' and containers' automatic rules, whose progress goes to
+   // the session that asked for the poll (none: the poll manager's).
+   virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    bool isApplyDCIChangesDeferred() const override { return true; }
    uint32_t getDeleteEventCode() const override;
    int32_t getZoneUIN() const override { return m_zoneUIN; }
@@ -50,6 +56,9 @@ class Cluster : public DataCollectionTarget
    // The members' last tables of the item merged into a new table, in
    // member order; COLLECTION_ERROR when no member has one.
    DataCollectionError collectAggregatedData(const DCTable &item, std::shared_ptr<Table> *result);
+
+   // The base removal, then the members follow the cluster's items.
+   void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI) override;
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;

@@ -7,9 +7,10 @@
 // Thread-safety: as DataCollectionTarget.
 #pragma once
 
+#include "ovcore-classes-autobind.h"
 #include "ovcore-datacoll-target.h"
 
-class Collector : public DataCollectionTarget
+class Collector : public DataCollectionTarget, public AutoBindTarget
 {
  public:
    explicit Collector(const wchar_t *name);

@@ -3,9 +3,10 @@
 // and links them again after the tree load.
 #pragma once
 
+#include "ovcore-classes-autobind.h"
 #include "ovcore-netobj.h"
 
-class Container : public NetObj
+class Container : public NetObj, public AutoBindTarget
 {
  public:
    Container();

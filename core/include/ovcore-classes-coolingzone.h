@@ -9,6 +9,7 @@
 // construction.
 #pragma once
 
+#include "ovcore-classes-autobind.h"
 #include "ovcore-datacoll-target.h"
 
 #include <jansson.h>
@@ -20,7 +21,7 @@ enum CoolingZoneType
    COOLING_ZONE_OTHER = 2
 };
 
-class CoolingZone : public DataCollectionTarget
+class CoolingZone : public DataCollectionTarget, public AutoBindTarget
 {
  public:
    // Reads "zoneType" (a code or the name "PLANT", "ZONE" or "OTHER";

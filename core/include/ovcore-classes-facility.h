@@ -10,6 +10,7 @@
 // construction.
 #pragma once
 
+#include "ovcore-classes-autobind.h"
 #include "ovcore-datacoll-target.h"
 
 #include <ovstring.h>
@@ -19,7 +20,7 @@
 // Longest provider identifier kept.
 #define FACILITY_PROVIDER_ID_MAX_LENGTH 63
 
-class Facility : public DataCollectionTarget
+class Facility : public DataCollectionTarget, public AutoBindTarget
 {
  public:
    // Reads "settlementLag" (default 5, never negative) and "providerId" of a

@@ -19,6 +19,8 @@
 
 #include <jansson.h>
 
+struct PollerInfo;
+
 class Sensor : public DataCollectionTarget
 {
  public:
@@ -28,6 +30,10 @@ class Sensor : public DataCollectionTarget
    Sensor(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_SENSOR; }
+   // The configuration poll; so far only its closing part runs: the
+   // templates' and containers' automatic rules, whose progress goes to
+   // the session that asked for the poll (none: the poll manager's).
+   virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    uint32_t getDeleteEventCode() const override;
    // The node through which the server reaches the sensor; 0 when none.
    uint32_t getGatewayNodeId() const { return m_gatewayNodeId; }

@@ -11,8 +11,8 @@
 // in batches by applyDCIChanges, which tells the subclass through
 // onDataCollectionChange. An item deleted while the collector holds it
 // leaves the list at once and deletes its data when the collection ends.
-// Applying the owner to a target only binds the target below it (no item
-// is copied yet).
+// Applying the owner to a target binds the target below it and copies
+// every item onto it (ovcore-datacoll-target.h tells how the copies follow).
 //
 // Ownership: items are held by shared references; removing one from the
 // list never destroys it while another holder still uses it.
@@ -25,14 +25,20 @@
 #include "ovcore-netobj.h"
 
 #include <ovarray.h>
+#include <ovhash.h>
 #include <ovmutex.h>
 #include <ovuuid.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class ClientSession;
+class ConfigEntry;
 class DCObject;
 class DataCollectionTarget;
+class EventReference;
+class ImportContext;
 class OVCPMessage;
 class OVSL_Array;
 class OVSL_VM;
@@ -62,8 +68,10 @@ class DataCollectionOwner : public NetObj
    // changed (and tells its clients) when items changed or forcedChange is
    // set, then calls the hooks.
    virtual void applyDCIChanges(bool forcedChange);
-   // Binds the target below this owner when it is not yet; false when the
-   // target cannot be bound. The items are not copied yet.
+   // Binds the target below this owner when it is not yet and copies every
+   // item onto it, removing the copies whose item is gone; false, copying
+   // nothing, when the target cannot be bound. A cluster then carries the
+   // items on to its members.
    virtual bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target);
    // Owners that commit only when the client closes its item list.
    virtual bool isApplyDCIChangesDeferred() const { return false; }
@@ -153,6 +161,34 @@ class DataCollectionOwner : public NetObj
    // Stops at the first false from the callback and answers it.
    bool enumDCObjects(bool (*callback)(const std::shared_ptr<DCObject> &item, uint32_t index, void *context), void *context) const;
 
+   // The owner's whole item set as clients, the event subsystem and imports
+   // see it. The item list's read lock is held for each walk; the imports
+   // take the write lock after the object's mutex is released.
+   //
+   // The item messages the user may see, one CMD_NODE_DCI each under the
+   // request's identifier, then an empty one ending the sequence; a send
+   // that fails does not stop the rest.
+   void sendItemsToClient(ClientSession *client, uint32_t requestId) const;
+   // Adds the count of all items, whatever the user may see.
+   void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
+   // The last values of the items the user may see, each in its own block of
+   // field identifiers, and their count; an owner that collects nothing
+   // answers RCC_INCOMPATIBLE_OPERATION unless includeNoValueObjects.
+   virtual uint32_t getDataCollectionSummary(OVCPMessage *msg, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects,
+                                             uint32_t userId);
+   // Every event code an item can post; the caller owns the set.
+   HashSet<uint32_t> *getRelatedEventsList() const;
+   // Appends a reference for every item that posts the event.
+   void getEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references) const;
+   // Merges an exported item set: items are matched by GUID and kind and
+   // updated, the others created, and the owner's items the file does not
+   // list are deleted; then the targets are queued for the new set. Name,
+   // flags and comments come from the file too.
+   void updateFromImport(ConfigEntry *config, ImportContext *context, bool scriptsInV5Syntax);
+   void updateFromImport(json_t *data, ImportContext *context);
+   // The object's JSON form with its flag word.
+   json_t *toJson(uint32_t flags) override;
+
    // True when one of the owner's items reads its values through that node.
    bool isDataCollectionSource(uint32_t nodeId) const;
    // The library scripts the items depend on; the caller owns the set.
@@ -183,9 +219,16 @@ class DataCollectionOwner : public NetObj
    SharedObjectArray<DCObject> detachChildDCIs(uint32_t itemId);
    // Disposes of detached children and tells clients, child by child.
    void disposeChildDCIs(uint32_t itemId, const SharedObjectArray<DCObject> &children);
+   // The import's last step: deletes the items whose GUID the file did not
+   // list; the caller holds the item list lock for writing.
+   void deleteItemsNotImported(const std::vector<uuid> &keptGuids);
 
+ protected:
+   // Targets merge and unbind template copies under the same lock.
    SharedObjectArray<DCObject> m_items{128, 128};
    mutable WritePreferringRWLock m_itemsLock;
+
+ private:
    bool m_itemsChanged = false;
    bool m_instanceDiscoveryChanged = false;
 };

@@ -99,7 +99,7 @@ class DCTable : public DCObject
    void importDefinition(const ConfigEntry &entry);
    void importDefinition(json_t *json);
    // The whole export record; a new object for the caller.
-   json_t *createExportRecord();
+   json_t *createExportRecord() const override;
    // Unless the template override flag is set, the columns and the
    // thresholds from the first that differs on come from the source.
    void updateFromTemplate(DCObject *src) override;

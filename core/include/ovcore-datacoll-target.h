@@ -22,8 +22,12 @@
 // learn its items from it, and it keeps the load its SNMP items put on a
 // proxy.
 //
-// So far removing a template leaves nothing to delete or unbind and there
-// is no value cache to load.
+// Templates copy their items onto it: a copy names the template and its
+// item, follows every later apply unless it carries TEMPLATE_OVERRIDE, and
+// goes (or stays as the target's own) when its item or template goes. Its
+// configuration poll runs the templates' and containers' filters for it:
+// templates are applied and removed (after a grace period, through a
+// scheduled task), and it is bound into and out of containers.
 //
 // Thread-safety: as NetObj; the settings and the pending flag are guarded by
 // the object's mutex, the script error report times by a lock of their own.
@@ -44,6 +48,8 @@ class InstanceDiscoveryData;
 class Interface;
 class NetworkService;
 class Node;
+struct ScheduledTaskParameters;
+class Template;
 class NetworkMapObjectList;
 class OVSL_Value;
 class StringList;
@@ -152,6 +158,40 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
 
    // Deletes (removeDCI) or unbinds the target's copies of the source's items.
    virtual void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI);
+
+   // Template application. The template's item list lock, when the caller
+   // holds it, is taken before this target's.
+   //
+   // Creates or updates the copy of one template item; false when a new
+   // copy is refused.
+   bool applyTemplateItem(uint32_t templateId, DCObject *templateItem);
+   // Deletes the copies whose template item is not listed; a copy with
+   // TEMPLATE_OVERRIDE stays as the target's own.
+   void cleanDeletedTemplateItems(uint32_t templateId, const IntegerArray<uint32_t> &templateItemIds);
+   // Unbinds the template now and has its copies deleted; the progress
+   // message goes to pollObject's running poll.
+   void removeTemplate(Template *t, NetObj *pollObject);
+   // The handler of "DataCollection.RemoveTemplate": the task's object is the
+   // target, its data the template's GUID.
+   static void removeTemplate(const std::shared_ptr<ScheduledTaskParameters> &parameters);
+   // Removes now, or after "DataCollection.TemplateRemovalGracePeriod" days
+   // through a one-time task, once for a template and target.
+   void scheduleTemplateRemoval(Template *t, NetObj *pollObject);
+   // The templates' automatic apply and remove rules for this target, and
+   // the containers' automatic binding; both only while
+   // "Objects.AutobindOnConfigurationPoll" is on.
+   void applyTemplates();
+   void updateContainerMembership();
+   // The templates above the target that trust it (and that the VM's
+   // security context lets the script read), as a new script array.
+   OVSL_Array *getTemplatesForOVSL(OVSL_VM *vm);
+
+ protected:
+   // The close of a configuration poll: applyTemplates, then
+   // updateContainerMembership, their progress going to the session.
+   void runAutomaticRules(ClientSession *session, uint32_t requestId);
+
+ public:
    // Loads the last values of every item from the database.
    void updateDciCache();
    // The item's cache follows its required size, loading history if needed.

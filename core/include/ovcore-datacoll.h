@@ -33,8 +33,8 @@ void ShutdownV5DataMigration();
 void UpdateTSDBAggregationPolicies();
 void CheckAggregationBackfill();
 
-// Scheduled task handlers "DataCollection.Aggregation.HourlyRollup",
-// "DataCollection.Aggregation.DailyRollup", "DataCollection.RemoveTemplate".
+// Scheduled task handlers "DataCollection.Aggregation.HourlyRollup" and
+// "DataCollection.Aggregation.DailyRollup"; "DataCollection.RemoveTemplate"
+// is DataCollectionTarget::removeTemplate.
 void HourlyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
 void DailyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);
-void RemoveTemplateTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

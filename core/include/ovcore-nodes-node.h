@@ -111,6 +111,8 @@ class NodeHardwareId
    size_t m_length = 0;
 };
 
+struct PollerInfo;
+
 class Node : public DataCollectionTarget
 {
  public:
@@ -121,6 +123,10 @@ class Node : public DataCollectionTarget
    ~Node() override;
 
    int getObjectClass() const override { return OBJECT_NODE; }
+   // The configuration poll; so far only its closing part runs: the
+   // templates' and containers' automatic rules, whose progress goes to
+   // the session that asked for the poll (none: the poll manager's).
+   virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    uint32_t getDeleteEventCode() const override;
    int32_t getZoneUIN() const override { return m_zoneUIN; }
    InetAddress getPrimaryIpAddress() const override;

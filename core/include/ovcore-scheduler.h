@@ -181,6 +181,9 @@ int DeleteScheduledTasksByObjectId(uint32_t objectId, bool all);
 // The pointer stays owned by its list; valid while the task is not deleted.
 ScheduledTask *FindScheduledTaskByHandlerId(const wchar_t *handlerId, bool recurrentOnly);
 int CountScheduledTasksByKey(const wchar_t *taskKey);
+// Seconds since 1970 as the scheduler sees them: the system clock unless a
+// test set its own; execution times are reckoned from it.
+time_t SchedulerNow();
 bool IsScheduledTaskRunning(uint64_t taskId);
 
 typedef bool (*ScheduledTaskFilter)(const ScheduledTask *task, void *context);

@@ -45,6 +45,9 @@ class ClientSession
    virtual void onThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, bool activated);
    // One progress line of the poll the client asked for with that request.
    virtual void sendPollerMsg(uint32_t requestId, const wchar_t *text);
+   // Sends the message as it stands; sessions have no connection to send on
+   // until the client listener exists, so the base drops it.
+   virtual void sendMessage(const OVCPMessage &msg);
    // Every kind of session names its user: none may fall back to the
    // system user, who holds every right.
    virtual uint32_t getUserId() const = 0;

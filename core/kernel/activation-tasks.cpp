@@ -6,6 +6,7 @@
 #include "ovcore-comm.h"
 #include "ovcore-config-tools.h"
 #include "ovcore-configvars.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll.h"
 #include "ovcore-dc-services.h"
 #include "ovcore-events.h"
@@ -45,7 +46,7 @@ void RegisterTaskHandlers()
        {L"Agent.ExecuteCommand", ExecuteAgentCommandTask, UINT64_C(0x200000000)},
        {L"DataCollection.Aggregation.HourlyRollup", HourlyDataRollupTask, 0},
        {L"DataCollection.Aggregation.DailyRollup", DailyDataRollupTask, 0},
-       {L"DataCollection.RemoveTemplate", RemoveTemplateTask, 0},
+       {L"DataCollection.RemoveTemplate", DataCollectionTarget::removeTemplate, 0},
        {L"Dummy", DummyTask, UINT64_C(0x40000000)},
        {L"Execute.Action", ExecuteActionTask, UINT64_C(0x200000000)},
        {L"Execute.Script", ExecuteScriptTask, UINT64_C(0x200000000)},

@@ -32,9 +32,7 @@ extern Mutex g_oneTimeTasksLock;
 extern Condition g_oneTimeSchedulerWakeup;
 extern ThreadPool *g_schedulerThreadPool;
 
-// Seconds since 1970 as the scheduler sees them; the system clock unless a
-// test set its own (null restores the system clock).
-time_t SchedulerNow();
+// A test's own clock for SchedulerNow (null restores the system clock).
 void SetSchedulerClock(time_t (*clock)());
 
 // Null when no handler has that id.

@@ -19,6 +19,8 @@ void ClientSession::onObjectAccessLost(uint32_t) {}
 
 void ClientSession::sendPollerMsg(uint32_t, const wchar_t *) {}
 
+void ClientSession::sendMessage(const OVCPMessage &) {}
+
 void ClientSession::onDCIStatusChange(uint32_t, uint32_t, int) {}
 
 void ClientSession::onDCIUpdate(uint32_t, const DCObject &) {}

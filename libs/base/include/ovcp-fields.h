@@ -33,6 +33,7 @@
 #define VID_DCI_NO_VALUE                     1070
 #define VID_NUM_THRESHOLDS                   54
 #define VID_NUM_COLUMNS                      166
+#define VID_NUM_ITEMS                        111
 #define VID_ITEM_LIST                        112
 #define VID_INSTANCE                         116
 #define VID_USER_TAG                         298

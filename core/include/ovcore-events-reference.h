@@ -1,0 +1,30 @@
+// One place that posts an event code, as the event template's list of
+// users shows it: the user (so far only data collection items) and the
+// object that owns it.
+#pragma once
+
+#include <ovstring.h>
+#include <ovuuid.h>
+
+#include <cstdint>
+
+#define EVENT_REFERENCE_DCI 1
+
+class EventReference
+{
+ public:
+   EventReference(int type, uint32_t id, const uuid &guid, const wchar_t *name, const wchar_t *description, uint32_t ownerId,
+                  const uuid &ownerGuid, const wchar_t *ownerName)
+       : type(type), id(id), guid(guid), name(name), description(description), ownerId(ownerId), ownerGuid(ownerGuid), ownerName(ownerName)
+   {
+   }
+
+   int type;
+   uint32_t id;
+   uuid guid;
+   String name;
+   String description;
+   uint32_t ownerId;
+   uuid ownerGuid;
+   String ownerName;
+};
