@@ -18,11 +18,6 @@ THREAD StartEventLogWriter()
 
 void StopEventLogWriter() {}
 
-THREAD StartEventStormDetector()
-{
-   return INVALID_THREAD_HANDLE;
-}
-
 Event *FindEventInLoggerQueue(uint64_t)
 {
    return nullptr;
