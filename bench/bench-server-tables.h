@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 #include <ovdb.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <unistd.h>
@@ -40,6 +41,31 @@ inline void RemoveSQLiteFiles(const std::string &path)
 {
    for (const char *suffix : {"", "-wal", "-shm"})
       unlink((path + suffix).c_str());
+}
+
+// A raw sqlite3 connection to a new file of that name holding the server's
+// tables, set up as libovdb's driver sets up its connections.
+inline sqlite3 *OpenRawSQLiteTables(const std::string &path)
+{
+   CreateTables(SQLiteDatabase(path));
+   sqlite3 *db;
+   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+   sqlite3_busy_timeout(db, 30000);
+   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+   return db;
+}
+
+// Runs a case through libovdb on a new SQLite file of that name holding the
+// server's tables, and removes the file afterwards.
+template <typename Case> void OnSQLiteTables(benchmark::State &state, const char *name, Case run)
+{
+   std::string path = SQLiteFile(name);
+   BenchDatabase db = SQLiteDatabase(path);
+   if (CreateTables(db))
+      run(db);
+   else
+      state.SkipWithError("cannot open SQLite file through libovdb");
+   RemoveSQLiteFiles(path);
 }
 
 struct BenchSchema

@@ -96,11 +96,7 @@ const char INSERT_ROW[] = "INSERT INTO idata (node_id,item_id,idata_timestamp,id
 void SQLiteRaw(benchmark::State &state)
 {
    std::string path = SQLiteFile("raw.db");
-   CreateTables(SQLiteDatabase(path));
-   sqlite3 *db;
-   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-   sqlite3_busy_timeout(db, 30000);
-   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+   sqlite3 *db = OpenRawSQLiteTables(path);
    sqlite3_stmt *stmt;
    sqlite3_prepare_v3(db, INSERT_ROW, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
    for (auto _ : state)

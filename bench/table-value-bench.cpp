@@ -138,11 +138,7 @@ const char INSERT_VALUE[] = "INSERT INTO tdata (node_id,item_id,tdata_timestamp,
 void SQLiteRaw(benchmark::State &state, bool pack)
 {
    std::string path = SQLiteFile("raw.db");
-   CreateTables(SQLiteDatabase(path));
-   sqlite3 *db;
-   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-   sqlite3_busy_timeout(db, 30000);
-   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+   sqlite3 *db = OpenRawSQLiteTables(path);
    sqlite3_stmt *stmt;
    sqlite3_prepare_v3(db, INSERT_VALUE, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
    PackedText();
@@ -175,13 +171,7 @@ void SQLiteRaw(benchmark::State &state, bool pack)
 
 void SQLiteItem(benchmark::State &state)
 {
-   std::string path = SQLiteFile("item.db");
-   BenchDatabase db = SQLiteDatabase(path);
-   if (CreateTables(db))
-      ThroughItem(state, db);
-   else
-      state.SkipWithError("cannot open SQLite file through libovdb");
-   RemoveSQLiteFiles(path);
+   OnSQLiteTables(state, "item.db", [&](const BenchDatabase &db) { ThroughItem(state, db); });
 }
 
 void PostgresRaw(benchmark::State &state, bool pack)

@@ -31,3 +31,6 @@ THREAD StartEventStormDetector();
 // A copy of the event with that identifier while it still waits to be
 // written, else null; readers of single events look here before event_log.
 Event *FindEventInLoggerQueue(uint64_t eventId);
+
+// Events the database kept refusing, given up since the server started.
+uint64_t GetEventLogWriterRefusedCount();

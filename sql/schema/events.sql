@@ -198,3 +198,23 @@ INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES
 INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (186,'SYS_EPP_CHAIN_LOOP',3,1,'Epp chain loop','c3c89a9e-4486-44dc-a4e5-5550732090d1');
 INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (500,'SNMP_UNMATCHED_TRAP',0,1,'Unmatched trap','8aa955a3-4d06-45cb-9302-d3558f5cb227');
 INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (507,'SNMP_DISCARD_TRAP',0,0,'Discard trap','bd4e265b-f8d0-466a-a288-8943849b1a18');
+
+CREATE TABLE event_log (
+   event_id $SQL:INT64 not null,
+   event_code integer not null,
+   event_timestamp integer not null,
+   origin integer not null,
+   origin_timestamp integer not null,
+   event_source integer not null,
+   zone_uin integer not null,
+   dci_id integer not null,
+   event_severity integer not null,
+   event_message varchar(2000) null,
+   root_event_id $SQL:INT64 not null,
+   event_tags varchar(2000) null,
+   raw_data $SQL:TEXT null,
+   PRIMARY KEY(event_id)
+);
+
+CREATE INDEX idx_event_log_event_timestamp ON event_log(event_timestamp);
+CREATE INDEX idx_event_log_source ON event_log(event_source);

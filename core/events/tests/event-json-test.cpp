@@ -145,7 +145,9 @@ TEST(EventJson, ParametersKeepTheirPositions)
 void StoreRawData(uint64_t id, const std::string &rawData)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = DBPrepare(hdb, L"INSERT INTO event_log (event_id,raw_data) VALUES (?,?)");
+   db_statement_t *statement =
+       DBPrepare(hdb, L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
+                      L"event_severity,root_event_id,raw_data) VALUES (?,0,0,0,0,0,0,0,0,0,?)");
    ASSERT_NE(statement, nullptr);
    DBBind(statement, 1, DB_SQLTYPE_BIGINT, id);
    DBBind(statement, 2, DB_SQLTYPE_TEXT, WideStringFromUTF8String(rawData.c_str()), DB_BIND_DYNAMIC);
@@ -156,14 +158,14 @@ void StoreRawData(uint64_t id, const std::string &rawData)
 
 TEST(EventLogRead, StoredEventsReadBackByTheirId)
 {
-   ExecuteSQL(L"CREATE TABLE event_log (event_id bigint not null, raw_data text null, PRIMARY KEY(event_id))");
    std::unique_ptr<Event> event = SampleEvent();
    event->expandMessageText();
    const std::string written = Dump(event->toJson());
    StoreRawData(event->getId(), written);
    StoreRawData(7002, written.substr(1, written.size() - 2));
    StoreRawData(7003, "{\"id\": 7003}");
-   ExecuteSQL(L"INSERT INTO event_log (event_id) VALUES (7004)");
+   ExecuteSQL(L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
+              L"event_severity,root_event_id) VALUES (7004,0,0,0,0,0,0,0,0,0)");
 
    std::unique_ptr<Event> read(LoadEventFromDatabase(event->getId()));
    ASSERT_NE(read, nullptr);

@@ -43,13 +43,14 @@ class HousekeeperRun : public ::testing::Test
    std::atomic<bool> m_shutdown{false};
    HousekeeperThrottle m_throttle{m_wakeup, m_shutdown, [] { return uint64_t(0); }};
    int64_t m_now = time(nullptr);
+   int64_t m_lastEventId = 0;
    std::string m_scriptFolder = "/tmp/ovhk-run-" + std::to_string(getpid());
 
    static void SetUpTestSuite()
    {
       for (const wchar_t *sql : {L"CREATE TABLE alarms (alarm_id integer, alarm_state integer, last_change_time bigint)",
                                  L"CREATE TABLE alarm_notes (alarm_id integer)", L"CREATE TABLE alarm_events (alarm_id integer)",
-                                 L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE event_log (event_timestamp bigint)",
+                                 L"CREATE TABLE alarm_state_changes (alarm_id integer)",
                                  L"CREATE TABLE syslog (msg_timestamp bigint)", L"CREATE TABLE otel_log (log_timestamp bigint)",
                                  L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
                                  L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
@@ -82,9 +83,17 @@ class HousekeeperRun : public ::testing::Test
          ExecuteSQL((std::wstring(L"INSERT INTO ") + table + L" VALUES (" + Number(id) + L")").c_str());
    }
 
+   // The event log is the creation script's table, whose other columns
+   // must be filled too.
    void insertRow(const std::wstring &table, int64_t timestamp)
    {
-      ExecuteSQL((L"INSERT INTO " + table + L" VALUES (" + Number(timestamp) + L")").c_str());
+      if (table == L"event_log")
+         ExecuteSQL((L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
+                     L"event_severity,root_event_id) VALUES (" +
+                     Number(++m_lastEventId) + L",0," + Number(timestamp) + L",0,0,0,0,0,0,0)")
+                        .c_str());
+      else
+         ExecuteSQL((L"INSERT INTO " + table + L" VALUES (" + Number(timestamp) + L")").c_str());
    }
 
    bool run() { return RunHousekeeperPass(m_throttle, m_shutdown, String(m_scriptFolder.c_str())); }

@@ -209,8 +209,7 @@ TEST(PersistNetObj, DeletionRemovesEveryRowOfTheObjectAndItsLocationHistory)
 
 TEST(PersistNetObj, OnTimescaleDBAnEventSourceKeepsItsEventLogAndJournalButLosesItsDowntimes)
 {
-   for (const wchar_t *sql : {L"CREATE TABLE event_log (event_id integer, event_source integer)",
-                              L"CREATE TABLE maintenance_journal (record_id integer, object_id integer)",
+   for (const wchar_t *sql : {L"CREATE TABLE maintenance_journal (record_id integer, object_id integer)",
                               L"CREATE TABLE active_downtimes (object_id integer)", L"CREATE TABLE downtime_log (object_id integer)"})
       ExecuteSQL(sql);
    struct Case
@@ -226,7 +225,10 @@ TEST(PersistNetObj, OnTimescaleDBAnEventSourceKeepsItsEventLogAndJournalButLoses
       node->markModified(CHANGE_ALL);
       ASSERT_TRUE(SaveInTransaction(*node));
       std::wstring id = std::to_wstring(c.id);
-      ExecuteSQL((L"INSERT INTO event_log (event_id,event_source) VALUES (1," + id + L")").c_str());
+      ExecuteSQL((L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
+                  L"event_severity,root_event_id) VALUES (" +
+                  id + L",0,0,0,0," + id + L",0,0,0,0)")
+                     .c_str());
       ExecuteSQL((L"INSERT INTO maintenance_journal (record_id,object_id) VALUES (1," + id + L")").c_str());
       ExecuteSQL((L"INSERT INTO active_downtimes (object_id) VALUES (" + id + L")").c_str());
       ExecuteSQL((L"INSERT INTO downtime_log (object_id) VALUES (" + id + L")").c_str());
@@ -241,7 +243,8 @@ TEST(PersistNetObj, OnTimescaleDBAnEventSourceKeepsItsEventLogAndJournalButLoses
       EXPECT_EQ(CountRows(L"active_downtimes", L"object_id", c.id), 0) << c.id;
       EXPECT_EQ(CountRows(L"downtime_log", L"object_id", c.id), 0) << c.id;
    }
-   for (const wchar_t *table : {L"event_log", L"maintenance_journal", L"active_downtimes", L"downtime_log"})
+   ExecuteSQL(L"DELETE FROM event_log");
+   for (const wchar_t *table : {L"maintenance_journal", L"active_downtimes", L"downtime_log"})
       ExecuteSQL((std::wstring(L"DROP TABLE ") + table).c_str());
 }
 

@@ -1,0 +1,133 @@
+// Inside of the event log writer: its queue together with the events it has
+// taken, the rate limiter of database-failure events, and the writing of a
+// burst of events as event_log rows.
+#pragma once
+
+#include "ovcore-events-event.h"
+
+#include <ovdb.h>
+#include <ovqueue.h>
+#include <ovthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// The writer's queue and its hand, the events it has taken and not yet
+// written. A burst is committed as a whole, so its events stay findable in
+// the hand until then; one lock (the queue's) guards queue and hand, so an
+// event moving from one to the other is never missed by a reader.
+//
+// Thread-safety: any thread puts and searches; only the writer thread takes
+// and drops, and only it reads the hand without the lock.
+class EventLogQueue : public ObjectQueue<Event>
+{
+ public:
+   EventLogQueue() : ObjectQueue<Event>(4096, Ownership::True) {}
+   ~EventLogQueue() { dropHand(); }
+
+   // Moves the next event into the hand and returns it; null when none came
+   // within timeout milliseconds (UINT32_MAX waits for ever), stopMarker()
+   // for the stop marker, which stays out of the hand.
+   Event *take(uint32_t timeout);
+   // Deletes the event taken last.
+   void dropLast();
+   // Deletes every event in the hand.
+   void dropHand();
+   const std::vector<Event *> &hand() const { return m_hand; }
+
+   // A copy of the event with that ID from queue or hand, else null.
+   Event *findCopy(uint64_t eventId) const;
+   // Events in queue and hand.
+   size_t unwritten() const;
+
+ private:
+   std::vector<Event *> m_hand;
+};
+
+// Lets at most RING_SIZE database-failure events through in any WINDOW
+// seconds: a failing database posts such an event for each failed query,
+// the writer's own included, and would otherwise flood its own log.
+//
+// Thread-safety: any thread.
+class EventLogRateLimiter
+{
+ public:
+   static constexpr int RING_SIZE = 30;
+   static constexpr int64_t WINDOW = 60;
+
+   // Every event counts, admitted or not, so a flood that keeps coming
+   // faster than the limit stays shut out.
+   bool admit(int64_t eventTimestamp, int64_t now);
+   void reset();
+
+ private:
+   std::mutex m_lock;
+   int64_t m_ring[RING_SIZE] = {};
+   int m_position = 0;
+};
+
+// The JSON forms of a burst's events for raw_data, made on threads of their
+// own while the writer inserts the rows before them: making an event's JSON
+// costs more than inserting its row, so HELPERS threads share the making,
+// helper k the events k, k + HELPERS, k + 2 x HELPERS and so on.
+class EventJsonTexts
+{
+ public:
+   static constexpr size_t HELPERS = 4;
+
+   explicit EventJsonTexts(const std::vector<Event *> &events);
+   ~EventJsonTexts();
+   EventJsonTexts(const EventJsonTexts &) = delete;
+   EventJsonTexts &operator=(const EventJsonTexts &) = delete;
+
+   // The text of the event at index, waiting until it is made; it lives as
+   // long as this object.
+   const char *get(size_t index);
+
+ private:
+   const std::vector<Event *> &m_events;
+   std::vector<char *> m_texts;
+   // Texts each helper has made so far.
+   std::atomic<size_t> m_made[HELPERS];
+   std::mutex m_lock;
+   std::condition_variable m_textsMade;
+   std::vector<THREAD> m_helpers;
+
+   void makeTexts(size_t helper);
+   bool isMade(size_t index) const;
+};
+
+// event_log rows on one pooled connection with one prepared statement, both
+// kept from burst to burst while events keep coming.
+class EventLogBatch
+{
+ public:
+   EventLogBatch();
+   ~EventLogBatch();
+   EventLogBatch(const EventLogBatch &) = delete;
+   EventLogBatch &operator=(const EventLogBatch &) = delete;
+
+   // Writes the events in their order, all in one transaction while the
+   // database takes them. After a failure the rows go one at a time, and a
+   // failing row is tried again with growing pauses until it is written or
+   // has failed MAX_ATTEMPTS times, when it is counted and logged as
+   // refused. False when the node is fenced: the rest stays unwritten.
+   bool write(const std::vector<Event *> &events);
+
+   static constexpr int MAX_ATTEMPTS = 10;
+
+ private:
+   db_handle_t *m_hdb;
+   db_statement_t *m_statement;
+
+   bool insert(const std::vector<Event *> &events, EventJsonTexts &texts, size_t first, size_t end, wchar_t *errorText);
+   bool execute(const Event &event, const char *json, wchar_t *errorText);
+   void forgetStatement();
+};
+
+// Test seam: the pause before a failed row is tried again (by default a
+// sleep that ends early when the server shuts down).
+extern void (*g_eventLogRetryPause)(uint32_t milliseconds);
