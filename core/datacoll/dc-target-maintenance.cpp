@@ -9,9 +9,12 @@
 #include "ovcore-datacoll-target.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-networkservice.h"
+#include "ovcore-nodes-poller-info.h"
+#include "ovcore-server.h"
 #include "ovcore-security-users.h"
 
 #include <ovlog.h>
+#include <ovthreadpool.h>
 
 static const wchar_t MAINTENANCE_TAG[] = L"obj.maint";
 
@@ -46,6 +49,21 @@ void DataCollectionTarget::forEachMaintainedChild(const std::function<void(Inter
       else if (child.getObjectClass() == OBJECT_NETWORKSERVICE)
          onService(static_cast<NetworkService &>(child));
    }
+}
+
+// The restored state may no longer be true: a status poll finds out, after
+// any other poll of the target queued before it.
+void DataCollectionTarget::queueStatusPollAfterMaintenance()
+{
+   wchar_t key[32];
+   swprintf(key, 32, L"POLL_%u", id);
+   std::shared_ptr<NetObj> object = self();
+   ThreadPoolExecuteSerialized(g_pollerThreadPool, key,
+                               [object]()
+                               {
+                                  auto &target = static_cast<DataCollectionTarget &>(*object);
+                                  target.doForcedStatusPoll(RegisterPoller(PollType::STATUS, object), nullptr, 0);
+                               });
 }
 
 void DataCollectionTarget::enterMaintenanceMode(uint32_t userId, const wchar_t *comments)
@@ -97,16 +115,20 @@ void DataCollectionTarget::leaveMaintenanceMode(uint32_t userId)
        .param(L"userName", userName.cstr())
        .post();
 
+   bool stateChanged;
    {
       LockGuard guard(m_mutex);
       m_maintenanceEventId = 0;
       m_maintenanceStartTime = 0;
       m_maintenanceInitiator = 0;
+      stateChanged = (m_state != m_stateBeforeMaintenance);
       m_state = m_stateBeforeMaintenance;
    }
    setModified(CHANGE_PROPERTIES);
 
    forEachEnabledItem([](DCObject &item) { item.generateEventsAfterMaintenance(); });
+   if (stateChanged)
+      queueStatusPollAfterMaintenance();
    uint32_t targetId = id;
    forEachMaintainedChild([targetId](Interface &iface) { iface.generateEventsAfterMaintenace(targetId); },
                           [](NetworkService &service) { service.generateEventsAfterMaintenace(); });

@@ -333,6 +333,7 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    void expireV5Data(db_handle_t *hdb, bool tableData, const std::vector<std::pair<uint32_t, int32_t>> &retained);
    bool hasItemsWithoutRetention(bool tableData) const;
 
+   void queueStatusPollAfterMaintenance();
    void forEachEnabledItem(const std::function<void(DCObject &)> &action);
    void forEachMaintainedChild(const std::function<void(Interface &)> &onInterface,
                                const std::function<void(NetworkService &)> &onService);

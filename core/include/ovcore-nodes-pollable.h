@@ -91,6 +91,11 @@ class Pollable
    // forces now; both run on the calling thread and delete the poller.
    void doInstanceDiscoveryPoll(PollerInfo *poller);
    void doForcedInstanceDiscoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
+   // The status poll, which classes give a body as their status polls are
+   // built; the forced one runs it now on the calling thread and deletes the
+   // poller.
+   virtual void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) {}
+   void doForcedStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    void pollerLock() { m_pollerMutex.lock(); }
    void pollerUnlock() { m_pollerMutex.unlock(); }
 

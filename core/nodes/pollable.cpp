@@ -168,6 +168,13 @@ void Pollable::doInstanceDiscoveryPoll(PollerInfo *poller)
    delete poller;
 }
 
+void Pollable::doForcedStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
+{
+   poller->setStatus(L"started");
+   statusPoll(poller, session, requestId);
+   delete poller;
+}
+
 void Pollable::doForcedInstanceDiscoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
    m_instanceDiscoveryPoll.markPending();

@@ -5,6 +5,9 @@
 #include "managed-test-objects.h"
 #include "netobj-test-observers.h"
 
+#include <ovcore-server.h>
+#include <ovthreadpool.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,7 +77,11 @@ TEST_F(MaintenanceTest, LeavingRestoresTheStateAndPostsTheLeftEvents)
    outer->enterMaintenanceMode(0, nullptr);
    managed->setState(0x3);
    EventRecorder recorder;
+   // The restored state differs, so a status poll is queued there.
+   g_pollerThreadPool = ThreadPoolCreate(L"POLLERS", 1, 2);
    outer->leaveMaintenanceMode(0);
+   ThreadPoolDestroy(g_pollerThreadPool);
+   g_pollerThreadPool = nullptr;
 
    std::vector<PostedEvent> events = recorder.events();
    ASSERT_EQ(events.size(), 2u);
