@@ -111,9 +111,9 @@ void DCItem::setUnitName(const wchar_t *unitName)
    m_unitName = SharedString(unitName);
 }
 
-int DCItem::getOVSLDataType() const
+int DCItem::getOVSLDataType(int dataType)
 {
-   switch (m_dataType)
+   switch (dataType)
    {
       case DCI_DATA_TYPE_INT32:
          return OVSL_VALUE_INT32;

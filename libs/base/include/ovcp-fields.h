@@ -31,6 +31,7 @@
 #define VID_ERROR_COUNT                      949
 #define VID_DCI_LAST_COLLECTION_ERROR        1030
 #define VID_DCI_NO_VALUE                     1070
+#define VID_RAW_VALUE                        707
 #define VID_NUM_THRESHOLDS                   54
 #define VID_NUM_COLUMNS                      166
 #define VID_NUM_ITEMS                        111
