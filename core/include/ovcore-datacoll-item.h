@@ -37,6 +37,7 @@
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -653,6 +654,11 @@ class DCItem : public DCObject
    bool tryAdvanceAggregationWatermark(int64_t expected, int64_t newValue, int64_t *current);
    bool setInitialAggregationWatermark(int64_t timestamp);
 
+   // The AI anomaly profile replaces the item's as a whole (a reference is
+   // taken; null removes it) and is stored only when saved here.
+   void setAnomalyProfile(json_t *profile);
+   bool saveAnomalyProfileToDatabase() const;
+
    // The road of one collected value: transformation, the raw value, the
    // writers (every sampleSaveInterval-th value, changes only when asked,
    // never with retention "none"), storage drivers, the cluster feed, the
@@ -760,6 +766,10 @@ class DCItem : public DCObject
    DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds = false);
    std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;
 
+   // Whether the value, about to enter the cache at now (seconds), is an
+   // anomaly by the AI profile; false without one. The caller holds m_mutex.
+   bool checkAnomalyAIProfile(const ItemValue &value, time_t now);
+
    // Sizes the cache for calculateRequiredCacheSize. A cache that must grow
    // takes placeholders, unless allowLoad is set and its missing span is too
    // long to refill soon: then the cache loader reads its history. The
@@ -851,7 +861,6 @@ class DCItem : public DCObject
 
    // Steps of new-value processing; the caller holds m_mutex.
    void detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, const ItemValue &value);
-   bool checkAnomalyAIProfile(const ItemValue &value) const;
    bool isStatusChange(const ItemValue &value) const;
    bool isToBeStored(const ItemValue &value);
    void storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *rawValue, const ItemValue &value,
@@ -881,6 +890,15 @@ class DCItem : public DCObject
    bool m_anomalyDetected = false;
    bool m_aiAnomalyDetected = false;
    bool m_aggregationDisabled = false;
+   // Owned; null without a profile. Set at m_anomalyProfileTimestamp
+   // (seconds). The state of its checks' runs is neither stored nor copied:
+   // the starts of runs above and below the thresholds (0 none), and the
+   // smoothed level that sudden drops fall from (NaN none yet).
+   json_t *m_anomalyProfile = nullptr;
+   time_t m_anomalyProfileTimestamp = 0;
+   time_t m_sustainedHighStart = 0;
+   time_t m_sustainedLowStart = 0;
+   double m_dropBaseline = std::numeric_limits<double>::quiet_NaN();
    // Days the hourly and daily aggregates are kept; 0 the server's default.
    int32_t m_hourlyRetention = 0;
    int32_t m_dailyRetention = 0;
