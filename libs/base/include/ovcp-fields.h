@@ -31,7 +31,6 @@
 #define VID_ERROR_COUNT                      949
 #define VID_DCI_LAST_COLLECTION_ERROR        1030
 #define VID_DCI_NO_VALUE                     1070
-#define VID_RAW_VALUE                        707
 #define VID_NUM_THRESHOLDS                   54
 #define VID_NUM_COLUMNS                      166
 #define VID_NUM_ITEMS                        111
@@ -46,6 +45,7 @@
 #define VID_DCOBJECT_TYPE                    411
 #define VID_INSTD_DATA                       436
 #define VID_TRANSFORMED_DATA_TYPE            853
+#define VID_RAW_VALUE                        707
 #define VID_DCI_DELTA_CALCULATION            105
 #define VID_SAMPLE_COUNT                     440
 #define VID_SAMPLE_SAVE_INTERVAL             903
