@@ -109,13 +109,12 @@ bool DCItem::checkAnomalyAIProfile(const ItemValue &value, time_t now)
    struct tm local;
    localtime_r(&now, &local);
    json_t *profile = m_anomalyProfile;
+   json_t *high = json_object_get(profile, "sustainedHighDetection");
+   json_t *low = json_object_get(profile, "sustainedLowDetection");
    return OutsideHardBounds(profile, v) || OutsideSeasonalBaseline(profile, v, local) ||
           ChangedTooFast(profile, v, now, getReportedValue()) ||
-          SustainedTooLong(json_object_get(profile, "sustainedHighDetection"),
-                           v > Number(json_object_get(profile, "sustainedHighDetection"), "threshold"), now, &m_sustainedHighStart) ||
-          SustainedTooLong(json_object_get(profile, "sustainedLowDetection"),
-                           v < Number(json_object_get(profile, "sustainedLowDetection"), "threshold"), now, &m_sustainedLowStart) ||
-          DroppedSuddenly(profile, v, &m_dropBaseline);
+          SustainedTooLong(high, v > Number(high, "threshold"), now, &m_sustainedHighStart) ||
+          SustainedTooLong(low, v < Number(low, "threshold"), now, &m_sustainedLowStart) || DroppedSuddenly(profile, v, &m_dropBaseline);
 }
 
 void DCItem::setAnomalyProfile(json_t *profile)
