@@ -18,6 +18,16 @@ json_t *DCObject::lastValueToJSON()
    return json_object();
 }
 
+bool DCObject::isInSummary(bool objectTooltipOnly, bool overviewOnly, uint32_t userId) const
+{
+   uint32_t flags = getFlags();
+   if (objectTooltipOnly && !(flags & SHOW_ON_OBJECT_TOOLTIP))
+      return false;
+   if (overviewOnly && !(flags & SHOW_IN_OBJECT_OVERVIEW))
+      return false;
+   return hasAccess(userId);
+}
+
 void DCObject::fillSummaryIdentity(OVCPMessage *msg, uint32_t baseId) const
 {
    msg->setField(baseId, m_ownerId);

@@ -38,9 +38,7 @@ struct SummaryTests
 
 bool IsSummarized(const DCObject &item, const SummaryTests &tests)
 {
-   uint32_t flags = item.getFlags();
-   return (tests.includeNoValueObjects || item.hasValue()) && (!tests.objectTooltipOnly || (flags & DCObject::SHOW_ON_OBJECT_TOOLTIP)) &&
-          (!tests.overviewOnly || (flags & DCObject::SHOW_IN_OBJECT_OVERVIEW)) && item.hasAccess(tests.userId);
+   return (tests.includeNoValueObjects || item.hasValue()) && item.isInSummary(tests.objectTooltipOnly, tests.overviewOnly, tests.userId);
 }
 
 bool IsSingleValueWithValue(const DCObject &item, uint32_t userId)
@@ -86,11 +84,11 @@ uint32_t DataCollectionTarget::getThresholdSummary(OVCPMessage *msg, uint32_t ba
                   if (!IsSingleValueWithValue(*item, userId) || (item->getStatus() != ITEM_STATUS_ACTIVE) ||
                       !static_cast<DCItem &>(*item).hasActiveThreshold())
                      return;
-                  item->fillLastValueSummaryMessage(msg, baseId + 2 + LAST_VALUE_RECORD_SIZE * count);
+                  item->fillLastValueSummaryMessage(msg, baseId + 2 + DCObject::LAST_VALUE_RECORD_SIZE * count);
                   count++;
                });
    msg->setField(baseId + 1, count);
-   return baseId + 2 + LAST_VALUE_RECORD_SIZE * count;
+   return baseId + 2 + DCObject::LAST_VALUE_RECORD_SIZE * count;
 }
 
 void DataCollectionTarget::getTooltipLastValues(OVCPMessage *msg, uint32_t userId, uint32_t *fieldId)
@@ -101,7 +99,7 @@ void DataCollectionTarget::getTooltipLastValues(OVCPMessage *msg, uint32_t userI
                   if (!IsSingleValueWithValue(*item, userId) || !(item->getFlags() & DCObject::SHOW_ON_OBJECT_TOOLTIP))
                      return;
                   item->fillLastValueSummaryMessage(msg, *fieldId);
-                  *fieldId += LAST_VALUE_RECORD_SIZE;
+                  *fieldId += DCObject::LAST_VALUE_RECORD_SIZE;
                });
 }
 
@@ -115,7 +113,7 @@ uint32_t DataCollectionTarget::getDataCollectionSummary(OVCPMessage *msg, bool o
                {
                   if (!IsSummarized(*item, tests))
                      return;
-                  item->fillLastValueSummaryMessage(msg, VID_LIST_BASE + LAST_VALUE_RECORD_SIZE * count);
+                  item->fillLastValueSummaryMessage(msg, VID_LIST_BASE + DCObject::LAST_VALUE_RECORD_SIZE * count);
                   count++;
                });
    msg->setField(VID_NUM_ITEMS, count);

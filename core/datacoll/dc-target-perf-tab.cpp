@@ -145,7 +145,7 @@ void DataCollectionTarget::getPerfTabDCIList(OVCPMessage *msg, uint32_t userId)
                     msg->setField(fieldId + 6, item.getInstanceDiscoveryData().cstr());
                     msg->setField(fieldId + 7, item.getInstanceName().cstr());
                     msg->setField(fieldId + 8, rootTemplateItemId);
-                    fieldId += LAST_VALUE_RECORD_SIZE;
+                    fieldId += DCObject::LAST_VALUE_RECORD_SIZE;
                     count++;
                  });
    msg->setField(VID_NUM_ITEMS, count);

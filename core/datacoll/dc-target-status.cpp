@@ -62,11 +62,10 @@ bool AddListedItem(const std::shared_ptr<DCObject> &object, uint32_t, void *cont
        object->getInstanceDiscoveryMethod() != IDM_NONE || !object->hasAccess(lists->userId))
       return true;
    if (object->getFlags() & DCObject::SHOW_IN_OBJECT_OVERVIEW)
-      object->fillLastValueSummaryMessage(lists->msg, VID_OVERVIEW_DCI_LIST_BASE +
-                                                          DataCollectionTarget::LAST_VALUE_RECORD_SIZE * lists->overviewCount++);
-   if (object->getFlags() & DCObject::SHOW_ON_OBJECT_TOOLTIP)
       object->fillLastValueSummaryMessage(lists->msg,
-                                          VID_TOOLTIP_DCI_LIST_BASE + DataCollectionTarget::LAST_VALUE_RECORD_SIZE * lists->tooltipCount++);
+                                          VID_OVERVIEW_DCI_LIST_BASE + DCObject::LAST_VALUE_RECORD_SIZE * lists->overviewCount++);
+   if (object->getFlags() & DCObject::SHOW_ON_OBJECT_TOOLTIP)
+      object->fillLastValueSummaryMessage(lists->msg, VID_TOOLTIP_DCI_LIST_BASE + DCObject::LAST_VALUE_RECORD_SIZE * lists->tooltipCount++);
    return true;
 }
 } // namespace

@@ -248,6 +248,11 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // value to report and writes nothing.
    virtual void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
                                             const wchar_t *instance = nullptr);
+   // Field identifiers that one record of a last-values list takes.
+   static constexpr uint32_t LAST_VALUE_RECORD_SIZE = 50;
+   // Whether a summary of last values for the user lists the item, by the
+   // flags the summary asks for; whether it has a value is the caller's.
+   bool isInSummary(bool objectTooltipOnly, bool overviewOnly, uint32_t userId) const;
    // The last value with the item's state for clients, and its JSON form
    // (a new object for the caller); the base has no value: it writes
    // nothing and gives an empty object.

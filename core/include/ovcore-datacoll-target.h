@@ -157,9 +157,6 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // against the geo areas by the control mode. The caller holds m_mutex.
    void updateGeoLocation(const GeoLocation &location);
 
-   // Field identifiers that one record of a last-values list takes.
-   static constexpr uint32_t LAST_VALUE_RECORD_SIZE = 50;
-
    // Queries of clients, the web interface, business checks and the
    // server's statistics on the items, each walking the item list in list
    // order under its read lock, so never called with its write lock held.
@@ -185,7 +182,7 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // VID_LIST_BASE on, then their count; the JSON form appends each one's
    // JSON report to values, when the filter (if any) accepts the item.
    uint32_t getDataCollectionSummary(OVCPMessage *msg, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects,
-                                     uint32_t userId);
+                                     uint32_t userId) override;
    uint32_t getDataCollectionSummary(json_t *values, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects, uint32_t userId,
                                      std::function<bool(DCObject *)> filter);
    // Appends the items the user may see that the query accepts.

@@ -84,7 +84,7 @@ class ItemQueriesTest : public DataCollectionTest
    {
       std::vector<uint32_t> ids;
       for (uint32_t i = 0; i < count; i++)
-         ids.push_back(msg.getFieldAsUInt32(base + DataCollectionTarget::LAST_VALUE_RECORD_SIZE * i + offset));
+         ids.push_back(msg.getFieldAsUInt32(base + DCObject::LAST_VALUE_RECORD_SIZE * i + offset));
       return ids;
    }
 
@@ -192,7 +192,7 @@ TEST_F(ItemQueriesTest, ThePerformanceTabListsChartedItemsWithTheirSettings)
    node->getPerfTabDCIList(&msg, CLIENT);
    EXPECT_EQ(msg.getFieldAsUInt32(VID_NUM_ITEMS), 2u);
    EXPECT_EQ(RecordIds(msg, VID_LIST_BASE, 2, 0), (std::vector<uint32_t>{VISIBLE, INSTANCE}));
-   uint32_t instance = VID_LIST_BASE + DataCollectionTarget::LAST_VALUE_RECORD_SIZE;
+   uint32_t instance = VID_LIST_BASE + DCObject::LAST_VALUE_RECORD_SIZE;
    wchar_t text[64];
    EXPECT_STREQ(msg.getFieldAsString(instance + 1, text, 64), L"Disk free /var");
    EXPECT_STREQ(msg.getFieldAsString(instance + 3, text, 64), L"not <xml");
