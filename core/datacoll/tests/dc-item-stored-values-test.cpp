@@ -11,6 +11,8 @@
 #include <ovcore-datacoll-target.h>
 #include <ovcore-datacoll-threshold.h>
 
+#include <ovsl-vm.h>
+
 namespace
 {
 const int64_t BASE_SECONDS = 4102444800;
@@ -26,6 +28,19 @@ class LegacyNode : public Node
  public:
    LegacyNode() : Node(L"host", Address(L"10.9.8.1"), 0) {}
    void setRuntimeFlags(uint32_t flags) { m_runtimeFlags = flags; }
+};
+
+// An item as a load leaves it: its cache not read yet.
+class UnloadedItem : public DCItem
+{
+ public:
+   using DCItem::DCItem;
+   void forgetCache()
+   {
+      LockGuardT<Mutex> lock(m_mutex);
+      m_cache.clear();
+      m_cacheLoaded = false;
+   }
 };
 
 class StoredValuesTest : public testing::Test
@@ -149,4 +164,19 @@ TEST_F(StoredValuesTest, DeletedValuesLeaveTheTablesAndTheCache)
    ASSERT_EQ(cached.size(), 3u);
    for (const ItemValue &value : cached)
       EXPECT_TRUE(value.isPlaceholder());
+}
+
+TEST_F(StoredValuesTest, AScriptReadsACacheNotLoadedYetFromTheStoredValues)
+{
+   WriterRun run(true, {});
+   auto unloaded = std::make_shared<UnloadedItem>(8100, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_DEFAULT, nullptr,
+                                                  DCI_RETENTION_DEFAULT, nullptr, node);
+   unloaded->forgetCache();
+   store(L"idata", {{1, L"1.5"}, {2, L"2.5"}});
+   OVSL_VM vm;
+   OVSL_Value *value = unloaded->getValueForOVSL(&vm, DCItem::SCRIPT_LAST, 1);
+   EXPECT_EQ(value->getDataType(), OVSL_VALUE_REAL);
+   EXPECT_DOUBLE_EQ(value->getValueAsReal(), 2.5);
+   vm.releaseValue(value);
+   EXPECT_TRUE(unloaded->isCacheLoaded());
 }
