@@ -29,6 +29,10 @@
 // templates are applied and removed (after a grace period, through a
 // scheduled task), and it is bound into and out of containers.
 //
+// Clients ask it about its items: last values, the items with active
+// thresholds, tooltip and overview values, the performance tab and
+// searches, each for a user who may read only some of them.
+//
 // Thread-safety: as NetObj; the settings and the pending flag are guarded by
 // the object's mutex, the script error report times by a lock of their own.
 #pragma once
