@@ -1,7 +1,8 @@
 // A single-value item's last value as its own reply, its record in a
 // last-values list and its JSON form: a placeholder that is no value, and a
 // value with the item's units, multiplier, mapping table and the threshold
-// selected for attention.
+// selected for attention; an item of a cluster resource held elsewhere
+// reports itself disabled.
 #include "dc-test-fixture.h"
 #include "json-test-helpers.h"
 
@@ -134,4 +135,21 @@ TEST_F(LastValueTest, AllThresholdsSelectTheFirstOfTheHighestSeverity)
    EXPECT_EQ(after.getFieldAsUInt32(BASE + 23), 82u);
    JsonPtr json(item->lastValueToJSON(), json_decref);
    EXPECT_EQ(Member(json_object_get(json.get(), "threshold"), "id"), "82");
+}
+
+// A node outside any cluster holds none of its resources.
+TEST_F(LastValueTest, AnItemOfAResourceElsewhereReportsItselfDisabled)
+{
+   auto item = makeItem(L"Metric");
+   Push(item.get(), 4102444800000, L"5");
+   item->setResourceId(7);
+   OVCPMessage reply;
+   item->fillLastValueMessage(&reply);
+   EXPECT_EQ(reply.getFieldAsInt16(VID_DCI_STATUS), ITEM_STATUS_DISABLED);
+   OVCPMessage list;
+   item->fillLastValueSummaryMessage(&list, BASE);
+   EXPECT_EQ(list.getFieldAsInt16(BASE + 9), ITEM_STATUS_DISABLED);
+   JsonPtr json(item->lastValueToJSON(), json_decref);
+   EXPECT_EQ(Member(json.get(), "status"), "\"disabled\"");
+   EXPECT_EQ(item->getStatus(), ITEM_STATUS_ACTIVE);
 }
