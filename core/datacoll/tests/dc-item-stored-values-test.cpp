@@ -1,10 +1,11 @@
 // A single-value item's stored values: aggregates over a range of numbers
 // mixed with texts (which take no part on any database, SQLite included,
 // whose cast would read them as 0) in each layout, a target's version-5
-// table joining in; and the deletion of one sample or of all of them, the
-// value cache following.
+// table joining in; the deletion of one sample or of all of them, the
+// value cache following; and a script's read of a cache not loaded yet.
 #include "writer-fixture.h"
 
+#include "loaded-objects.h"
 #include "lookup-tree.h"
 
 #include <ovcore-datacoll-item.h>
@@ -22,33 +23,12 @@ std::wstring Text(long long n)
    return std::to_wstring(n);
 }
 
-// A target as its load leaves it, with the older-layout tables it found.
-class LegacyNode : public Node
-{
- public:
-   LegacyNode() : Node(L"host", Address(L"10.9.8.1"), 0) {}
-   void setRuntimeFlags(uint32_t flags) { m_runtimeFlags = flags; }
-};
-
-// An item as a load leaves it: its cache not read yet.
-class UnloadedItem : public DCItem
-{
- public:
-   using DCItem::DCItem;
-   void forgetCache()
-   {
-      LockGuardT<Mutex> lock(m_mutex);
-      m_cache.clear();
-      m_cacheLoaded = false;
-   }
-};
-
 class StoredValuesTest : public testing::Test
 {
  protected:
    void SetUp() override
    {
-      node = Insert(std::make_shared<LegacyNode>());
+      node = Insert(std::make_shared<LoadedNode>(L"host", L"10.9.8.1"));
       item = std::make_shared<DCItem>(8100, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_DEFAULT, nullptr,
                                       DCI_RETENTION_DEFAULT, nullptr, node);
    }
@@ -79,7 +59,7 @@ class StoredValuesTest : public testing::Test
       return value.isEmpty() ? -999 : std::stod(value.cstr());
    }
 
-   std::shared_ptr<LegacyNode> node;
+   std::shared_ptr<LoadedNode> node;
    std::shared_ptr<DCItem> item;
 };
 } // namespace
@@ -169,8 +149,8 @@ TEST_F(StoredValuesTest, DeletedValuesLeaveTheTablesAndTheCache)
 TEST_F(StoredValuesTest, AScriptReadsACacheNotLoadedYetFromTheStoredValues)
 {
    WriterRun run(true, {});
-   auto unloaded = std::make_shared<UnloadedItem>(8100, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_DEFAULT, nullptr,
-                                                  DCI_RETENTION_DEFAULT, nullptr, node);
+   auto unloaded = std::make_shared<LoadedItem>(8100, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_FLOAT, DCI_SCHEDULE_DEFAULT, nullptr,
+                                                DCI_RETENTION_DEFAULT, nullptr, node);
    unloaded->forgetCache();
    store(L"idata", {{1, L"1.5"}, {2, L"2.5"}});
    OVSL_VM vm;
