@@ -1,12 +1,13 @@
-// The last value of a single-value item as clients see it in last-values
-// lists: the newest cached value with the item's state and the threshold
-// that draws attention. The selected threshold's own fields come with
-// threshold exchange; so far only the flag that there is one is written.
+// The last value of a single-value item as clients see it: the newest
+// cached value with the item's state in the item's own reply, in its
+// record of a last-values list and as JSON, with the threshold that draws
+// attention.
 #include "ovcore-datacoll-item.h"
 
 #include "ovcore-datacoll-threshold.h"
 
 #include <ovarray.h>
+#include <ovcp-fields.h>
 #include <ovcp.h>
 
 // Event severities run from 0 (normal) to 4 (critical).
@@ -14,20 +15,15 @@ static constexpr int CRITICAL_SEVERITY = 4;
 
 void DCObject::fillLastValueSummaryMessage(OVCPMessage *, uint32_t, const wchar_t *, const wchar_t *) {}
 
-void DCObject::fillSummaryIdentity(OVCPMessage *msg, uint32_t baseId) const
-{
-   msg->setField(baseId, m_ownerId);
-   msg->setField(baseId + 1, m_id);
-   msg->setField(baseId + 2, m_name.cstr());
-   msg->setField(baseId + 3, m_flags);
-   msg->setField(baseId + 4, m_description.cstr());
-   msg->setField(baseId + 5, static_cast<int16_t>(m_origin));
-}
-
 std::unique_ptr<ItemValue> DCItem::getInternalLastValue() const
 {
    LockGuardT<Mutex> lock(m_mutex);
    return m_cache.empty() ? nullptr : std::make_unique<ItemValue>(*m_cache.front());
+}
+
+const ItemValue *DCItem::getReportedValue() const
+{
+   return (m_cache.empty() || m_cache.front()->getTimestamp().asMilliseconds() < 2) ? nullptr : m_cache.front().get();
 }
 
 const Threshold *DCItem::getSelectedThreshold() const
@@ -50,27 +46,53 @@ const Threshold *DCItem::getSelectedThreshold() const
    return selected;
 }
 
+// Only an empty cache counts as no value here: a placeholder goes as it is.
+void DCItem::fillLastValueMessage(OVCPMessage *msg)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   const ItemValue *newest = m_cache.empty() ? nullptr : m_cache.front().get();
+   msg->setField(VID_DCI_SOURCE_TYPE, static_cast<int32_t>(m_origin));
+   msg->setField(VID_DCI_DATA_TYPE, static_cast<int16_t>((newest != nullptr) ? getTransformedDataType() : DCI_DATA_TYPE_NULL));
+   msg->setField(VID_VALUE, (newest != nullptr) ? newest->getString() : L"");
+   msg->setField(VID_RAW_VALUE, (newest != nullptr) ? m_prevRawValue.getString() : L"");
+   msg->setField(VID_TIMESTAMP_MS, (newest != nullptr) ? newest->getTimestamp().asMilliseconds() : int64_t(0));
+   msg->setField(VID_DCI_STATUS, static_cast<int16_t>(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED));
+   msg->setField(VID_ERROR_COUNT, m_errorCount);
+   msg->setField(VID_DCI_LAST_COLLECTION_ERROR, static_cast<int16_t>(m_lastCollectionError));
+   msg->setField(VID_DCI_NO_VALUE, static_cast<int16_t>(hasValue() ? 0 : 1));
+}
+
+DCObject::LastValueDisplay DCItem::getLastValueDisplay() const
+{
+   LastValueDisplay display;
+   display.unitName = m_unitName.cstr();
+   display.multiplier = m_multiplier;
+   display.anomalyDetected = m_anomalyDetected;
+   display.mappingTableId = m_mappingTableId;
+   return display;
+}
+
 void DCItem::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *, const wchar_t *)
 {
    LockGuardT<Mutex> lock(m_mutex);
-   bool noValue = m_cache.empty() || m_cache.front()->getTimestamp().asMilliseconds() < 2;
-   int type = (m_transformedDataType != DCI_DATA_TYPE_NULL) ? m_transformedDataType : m_dataType;
+   const ItemValue *value = getReportedValue();
    fillSummaryIdentity(msg, baseId);
-   msg->setField(baseId + 6, static_cast<int16_t>(noValue ? DCI_DATA_TYPE_NULL : type));
-   msg->setField(baseId + 7, noValue ? L"" : m_cache.front()->getString());
-   msg->setField(baseId + 8, noValue ? int64_t(0) : m_cache.front()->getTimestamp().asMilliseconds());
-   msg->setField(baseId + 9, static_cast<int16_t>(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED));
-   msg->setField(baseId + 10, static_cast<int16_t>(getType()));
-   msg->setField(baseId + 11, m_errorCount);
-   msg->setField(baseId + 12, m_templateItemId);
-   msg->setField(baseId + 13, m_unitName.cstr());
-   msg->setField(baseId + 14, int32_t(0));
-   msg->setField(baseId + 15, static_cast<int16_t>(hasValue() ? 0 : 1));
-   msg->setField(baseId + 16, m_comments.cstr());
-   msg->setField(baseId + 17, static_cast<int16_t>(m_anomalyDetected ? 1 : 0));
-   msg->setField(baseId + 18, m_userTag.cstr());
-   msg->setField(baseId + 19, static_cast<int64_t>(m_thresholdDisableEndTime));
-   msg->setField(baseId + 20, int32_t(0));
-   msg->setField(baseId + 21, static_cast<int16_t>(m_lastCollectionError));
-   msg->setField(baseId + 22, static_cast<int16_t>((getSelectedThreshold() != nullptr) ? 1 : 0));
+   msg->setField(baseId + 6, static_cast<int16_t>((value != nullptr) ? getTransformedDataType() : DCI_DATA_TYPE_NULL));
+   msg->setField(baseId + 7, (value != nullptr) ? value->getString() : L"");
+   msg->setField(baseId + 8, (value != nullptr) ? value->getTimestamp().asMilliseconds() : int64_t(0));
+   fillSummaryState(msg, baseId, getLastValueDisplay());
+   const Threshold *threshold = getSelectedThreshold();
+   msg->setField(baseId + 22, static_cast<int16_t>((threshold != nullptr) ? 1 : 0));
+   if (threshold != nullptr)
+      threshold->fillMessage(msg, baseId + 23, this);
+}
+
+json_t *DCItem::lastValueToJSON()
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   const ItemValue *value = getReportedValue();
+   const Threshold *threshold = getSelectedThreshold();
+   return lastValueJson((value != nullptr) ? getTransformedDataType() : DCI_DATA_TYPE_NULL, (value != nullptr) ? value->getString() : L"",
+                        (value != nullptr) ? value->getTimestamp().asMilliseconds() : 0, getLastValueDisplay(),
+                        (threshold != nullptr) ? threshold->toJson() : nullptr);
 }

@@ -104,7 +104,7 @@ void DCItem::detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, 
    m_aiAnomalyDetected = false;
    if (m_flags & ANOMALY_DETECTION_AI)
    {
-      m_aiAnomalyDetected = checkAnomalyAIProfile(value);
+      m_aiAnomalyDetected = checkAnomalyAIProfile(value, time(nullptr));
       ovlog_debug_tag(DEBUG_TAG_NEW_VALUE, 6, L"Value %f is %ls (AI detector)", value.getDouble(),
                       m_aiAnomalyDetected ? L"an anomaly" : L"not an anomaly");
       if (m_aiAnomalyDetected)

@@ -11,6 +11,7 @@
 #include "row-binder.h"
 
 #include <ovdb.h>
+#include <ovjson.h>
 #include <ovrandom.h>
 
 #include <algorithm>
@@ -76,7 +77,6 @@ enum ItemColumn
 };
 
 // The columns written, in binding order; the key item_id follows them.
-// The anomaly profile columns are left to the table's nulls.
 const wchar_t *const s_itemColumns[] = {L"node_id",
                                         L"template_id",
                                         L"name",
@@ -128,6 +128,8 @@ const wchar_t *const s_itemColumns[] = {L"node_id",
                                         L"hourly_retention",
                                         L"daily_retention",
                                         L"mapping_table_id",
+                                        L"anomaly_profile",
+                                        L"anomaly_profile_timestamp",
                                         nullptr};
 
 constexpr int ITEM_COLUMN_COUNT = sizeof(s_itemColumns) / sizeof(s_itemColumns[0]) - 1;
@@ -200,6 +202,13 @@ void DCItem::readItemRow(db_result_t *result, int row)
    m_hourlyRetention = DBGetFieldInt32(result, row, COL_HOURLY_RETENTION);
    m_dailyRetention = DBGetFieldInt32(result, row, COL_DAILY_RETENTION);
    m_mappingTableId = DBGetFieldUInt32(result, row, COL_MAPPING_TABLE_ID);
+   char *profile = DBGetFieldUTF8(result, row, COL_ANOMALY_PROFILE, nullptr, 0);
+   if ((profile != nullptr) && (*profile != 0))
+   {
+      m_anomalyProfile = json_loads(profile, 0, nullptr);
+      m_anomalyProfileTimestamp = static_cast<time_t>(DBGetFieldInt64(result, row, COL_ANOMALY_PROFILE_TIMESTAMP));
+   }
+   MemFree(profile);
 }
 
 // Spreads the first polls of a start-up over half of each interval, so
@@ -285,6 +294,10 @@ void DCItem::bindItemColumns(db_statement_t *statement) const
    row.integer(m_hourlyRetention);
    row.integer(m_dailyRetention);
    row.unsignedInteger(m_mappingTableId);
+   char *profile = (m_anomalyProfile != nullptr) ? json_dumps(m_anomalyProfile, JSON_COMPACT) : nullptr;
+   row.utf8Text(profile);
+   free(profile);
+   row.time(m_anomalyProfileTimestamp);
    DBBind(statement, ITEM_COLUMN_COUNT + 1, DB_SQLTYPE_INTEGER, m_id);
 }
 

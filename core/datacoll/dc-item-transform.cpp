@@ -196,7 +196,7 @@ DataCollectionError DCItem::runTransformationScript(ItemValue *value)
    std::unique_ptr<OVSL_VM> vm(handle.vm);
    OVSL_Value *parameter = vm->createValue(value->getString());
    if ((m_dataType != DCI_DATA_TYPE_STRING) && parameter->isNumeric())
-      parameter->convert(getOVSLDataType());
+      parameter->convert(getOVSLDataType(m_dataType));
    if (!runTransformationVM(vm.get(), parameter))
       return DCE_COLLECTION_ERROR;
 

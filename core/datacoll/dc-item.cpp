@@ -3,6 +3,7 @@
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-threshold.h"
 
+#include <ovjson.h>
 #include <ovsl-value.h>
 #include <ovstrset.h>
 
@@ -38,6 +39,8 @@ DCItem::DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds) : DCObje
    m_mappingTableId = src->m_mappingTableId;
    m_aiHint = src->m_aiHint;
    m_predictionEngine = src->m_predictionEngine;
+   m_anomalyProfile = (src->m_anomalyProfile != nullptr) ? json_deep_copy(src->m_anomalyProfile) : nullptr;
+   m_anomalyProfileTimestamp = src->m_anomalyProfileTimestamp;
    if (shadowCopy)
    {
       for (const auto &value : src->m_cache)
@@ -59,7 +62,10 @@ DCItem::DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds) : DCObje
    }
 }
 
-DCItem::~DCItem() = default;
+DCItem::~DCItem()
+{
+   json_decref(m_anomalyProfile);
+}
 
 DCObject *DCItem::clone() const
 {
@@ -111,9 +117,9 @@ void DCItem::setUnitName(const wchar_t *unitName)
    m_unitName = SharedString(unitName);
 }
 
-int DCItem::getOVSLDataType() const
+int DCItem::getOVSLDataType(int dataType)
 {
-   switch (m_dataType)
+   switch (dataType)
    {
       case DCI_DATA_TYPE_INT32:
          return OVSL_VALUE_INT32;

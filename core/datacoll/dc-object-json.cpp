@@ -144,6 +144,11 @@ bool ReadScript(json_t *json, const char *member, String *source)
 }
 } // namespace
 
+const wchar_t *DCObject::getStatusName(int status)
+{
+   return TableNames(STATUS_NAMES)(status);
+}
+
 json_t *DCObject::toJson()
 {
    LockGuardT<Mutex> lock(m_mutex);
@@ -160,7 +165,7 @@ json_t *DCObject::toJson()
    json_object_set_new(root, "retentionType", json_string_w(TableNames(RETENTION_TYPE_NAMES)(m_retentionType)));
    json_object_set_new(root, "retentionTime", json_string_w(m_retentionTimeSrc));
    json_object_set_new(root, "origin", json_string_w(getDataProviderName(m_origin)));
-   json_object_set_new(root, "status", json_string_w(TableNames(STATUS_NAMES)(m_status)));
+   json_object_set_new(root, "status", json_string_w(getStatusName(m_status)));
    json_object_set_new(root, "busy", json_integer(m_busy ? 1 : 0));
    json_object_set_new(root, "scheduledForDeletion", json_integer(m_scheduledForDeletion ? 1 : 0));
    json_object_set_new(root, "flags", json_integer(m_flags));

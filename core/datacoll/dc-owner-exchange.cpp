@@ -22,9 +22,6 @@
 
 static const wchar_t DEFAULT_IMPORTED_NAME[] = L"Unnamed Object";
 
-// Each reported item's last value takes this many field identifiers.
-static constexpr uint32_t SUMMARY_BLOCK_SIZE = 50;
-
 void DataCollectionOwner::sendItemsToClient(ClientSession *client, uint32_t requestId) const
 {
    OVCPMessage msg(CMD_NODE_DCI, requestId);
@@ -55,16 +52,6 @@ void DataCollectionOwner::fillMessageUnlocked(OVCPMessage *msg, uint32_t userId)
    m_itemsLock.unlock();
 }
 
-static bool IsInSummary(const DCObject &item, bool objectTooltipOnly, bool overviewOnly, uint32_t userId)
-{
-   uint32_t flags = item.getFlags();
-   if (objectTooltipOnly && !(flags & DCObject::SHOW_ON_OBJECT_TOOLTIP))
-      return false;
-   if (overviewOnly && !(flags & DCObject::SHOW_IN_OBJECT_OVERVIEW))
-      return false;
-   return item.hasAccess(userId);
-}
-
 uint32_t DataCollectionOwner::getDataCollectionSummary(OVCPMessage *msg, bool objectTooltipOnly, bool overviewOnly,
                                                        bool includeNoValueObjects, uint32_t userId)
 {
@@ -74,8 +61,8 @@ uint32_t DataCollectionOwner::getDataCollectionSummary(OVCPMessage *msg, bool ob
    m_itemsLock.readLock();
    for (const std::shared_ptr<DCObject> &item : m_items)
    {
-      if (IsInSummary(*item, objectTooltipOnly, overviewOnly, userId))
-         item->fillLastValueSummaryMessage(msg, VID_LIST_BASE + SUMMARY_BLOCK_SIZE * count++);
+      if (item->isInSummary(objectTooltipOnly, overviewOnly, userId))
+         item->fillLastValueSummaryMessage(msg, VID_LIST_BASE + DCObject::LAST_VALUE_RECORD_SIZE * count++);
    }
    m_itemsLock.unlock();
    msg->setField(VID_NUM_ITEMS, count);

@@ -15,19 +15,6 @@
 
 #include <cwchar>
 
-static const wchar_t *CollectionErrorName(int code)
-{
-   static const wchar_t *const names[] = {L"SUCCESS",          L"COMM_ERROR",    L"NOT_SUPPORTED", L"IGNORE",
-                                          L"NO_SUCH_INSTANCE", L"COLLECTION_ERROR", L"ACCESS_DENIED", L"INVALID_DATA"};
-   return ((code >= 0) && (code < 8)) ? names[code] : L"UNKNOWN";
-}
-
-static const wchar_t *StatusName(int status)
-{
-   static const wchar_t *const names[] = {L"active", L"disabled", L"unsupported"};
-   return ((status >= 0) && (status < 3)) ? names[status] : names[0];
-}
-
 void DCTable::fillLastValueMessage(OVCPMessage *msg)
 {
    LockGuardT<Mutex> lock(m_mutex);
@@ -70,19 +57,7 @@ void DCTable::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, con
    fillSummaryIdentity(msg, baseId);
    FillSelectedCell(msg, baseId, m_lastValue.get(), column, instance);
    msg->setField(baseId + 8, m_lastValueTimestamp);
-   msg->setField(baseId + 9, static_cast<int16_t>(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED));
-   msg->setField(baseId + 10, static_cast<int16_t>(DCO_TYPE_TABLE));
-   msg->setField(baseId + 11, m_errorCount);
-   msg->setField(baseId + 12, m_templateItemId);
-   msg->setField(baseId + 13, L"");
-   msg->setField(baseId + 14, int32_t(0));
-   msg->setField(baseId + 15, static_cast<int16_t>(hasValue() ? 0 : 1));
-   msg->setField(baseId + 16, m_comments.cstr());
-   msg->setField(baseId + 17, int16_t(0));
-   msg->setField(baseId + 18, m_userTag.cstr());
-   msg->setField(baseId + 19, static_cast<int64_t>(m_thresholdDisableEndTime));
-   msg->setField(baseId + 20, int32_t(0));
-   msg->setField(baseId + 21, static_cast<int16_t>(m_lastCollectionError));
+   fillSummaryState(msg, baseId, LastValueDisplay());
    const DCTableThreshold *threshold = getSelectedThreshold();
    msg->setField(baseId + 22, static_cast<int16_t>((threshold != nullptr) ? 1 : 0));
    if (threshold == nullptr)
@@ -104,42 +79,17 @@ void DCTable::fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, con
 json_t *DCTable::lastValueToJSON()
 {
    LockGuardT<Mutex> lock(m_mutex);
-   json_t *root = json_object();
-   json_object_set_new(root, "ownerId", json_integer(m_ownerId));
-   json_object_set_new(root, "id", json_integer(m_id));
-   json_object_set_new(root, "name", json_string_w(m_name.cstr()));
-   json_object_set_new(root, "flags", json_integer(m_flags));
-   json_object_set_new(root, "description", json_string_w(m_description.cstr()));
-   json_object_set_new(root, "origin", json_string_w(getDataProviderName(m_origin)));
-   json_object_set_new(root, "dataType", json_string("null"));
-   json_object_set_new(root, "value", json_string(""));
-   bool timed = (m_lastValue != nullptr) && (m_lastValueTimestamp != 0);
-   json_object_set_new(root, "timestamp", timed ? json_string(FormatISO8601TimestampMs(m_lastValueTimestamp).c_str()) : json_null());
-   json_object_set_new(root, "status", json_string_w(StatusName(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED)));
-   json_object_set_new(root, "type", json_string("table"));
-   json_object_set_new(root, "errorCount", json_integer(m_errorCount));
-   json_object_set_new(root, "lastCollectionError", json_string_w(CollectionErrorName(m_lastCollectionError)));
-   json_object_set_new(root, "templateItemId", json_integer(m_templateItemId));
-   json_object_set_new(root, "unitName", json_string(""));
-   json_object_set_new(root, "multiplier", json_integer(0));
-   json_object_set_new(root, "noValue", json_boolean(!hasValue()));
-   json_object_set_new(root, "comments", json_string_w(m_comments.cstr()));
-   json_object_set_new(root, "anomalyDetected", json_false());
-   json_object_set_new(root, "systemTag", json_string_w(m_systemTag.cstr()));
-   json_object_set_new(root, "userTag", json_string_w(m_userTag.cstr()));
-   json_object_set_new(root, "thresholdDisableEndTime", json_integer(m_thresholdDisableEndTime));
-   json_object_set_new(root, "mappingTableId", json_integer(0));
    const DCTableThreshold *threshold = getSelectedThreshold();
-   json_object_set_new(root, "hasActiveThreshold", json_boolean(threshold != nullptr));
+   json_t *selected = nullptr;
    if (threshold != nullptr)
    {
-      json_t *selected = threshold->toJson();
+      selected = threshold->toJson();
       json_object_set_new(selected, "condition", json_string_w(threshold->getConditionAsText()));
       json_object_set_new(selected, "currentSeverity", json_string_w(CodeToText(threshold->getSeverity(), g_severityNames, L"normal")));
       json_object_set_new(selected, "isReached", json_true());
-      json_object_set_new(root, "threshold", selected);
    }
-   return root;
+   int64_t timestamp = (m_lastValue != nullptr) ? m_lastValueTimestamp : 0;
+   return lastValueJson(DCI_DATA_TYPE_NULL, L"", timestamp, LastValueDisplay(), selected);
 }
 
 json_t *TableToJson(const Table &table)

@@ -10,8 +10,6 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 
-static constexpr uint32_t SUMMARY_RECORD_SIZE = 50;
-
 namespace
 {
 struct StatusWalk
@@ -60,13 +58,14 @@ bool AddItemStatus(const std::shared_ptr<DCObject> &object, uint32_t, void *cont
 bool AddListedItem(const std::shared_ptr<DCObject> &object, uint32_t, void *context)
 {
    auto lists = static_cast<MessageLists *>(context);
-   if (object->getType() != DCO_TYPE_ITEM || object->getStatus() != ITEM_STATUS_ACTIVE || object->getInstanceDiscoveryMethod() != IDM_NONE ||
-       !object->hasAccess(lists->userId))
+   if (object->getType() != DCO_TYPE_ITEM || object->getStatus() != ITEM_STATUS_ACTIVE ||
+       object->getInstanceDiscoveryMethod() != IDM_NONE || !object->hasAccess(lists->userId))
       return true;
    if (object->getFlags() & DCObject::SHOW_IN_OBJECT_OVERVIEW)
-      object->fillLastValueSummaryMessage(lists->msg, VID_OVERVIEW_DCI_LIST_BASE + SUMMARY_RECORD_SIZE * lists->overviewCount++);
+      object->fillLastValueSummaryMessage(lists->msg,
+                                          VID_OVERVIEW_DCI_LIST_BASE + DCObject::LAST_VALUE_RECORD_SIZE * lists->overviewCount++);
    if (object->getFlags() & DCObject::SHOW_ON_OBJECT_TOOLTIP)
-      object->fillLastValueSummaryMessage(lists->msg, VID_TOOLTIP_DCI_LIST_BASE + SUMMARY_RECORD_SIZE * lists->tooltipCount++);
+      object->fillLastValueSummaryMessage(lists->msg, VID_TOOLTIP_DCI_LIST_BASE + DCObject::LAST_VALUE_RECORD_SIZE * lists->tooltipCount++);
    return true;
 }
 } // namespace

@@ -14,6 +14,11 @@ class RowBinder
    void time(int64_t value) { DBBind(m_statement, m_position++, DB_SQLTYPE_BIGINT, value); }
    void text(const wchar_t *value, int maxLength) { DBBind(m_statement, m_position++, DB_SQLTYPE_VARCHAR, value, DB_BIND_TRANSIENT, maxLength); }
    void largeText(const wchar_t *value) { DBBind(m_statement, m_position++, DB_SQLTYPE_TEXT, value, DB_BIND_TRANSIENT); }
+   // Null binds SQL NULL.
+   void utf8Text(const char *value)
+   {
+      DBBind(m_statement, m_position++, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(value), DB_BIND_TRANSIENT);
+   }
    void guid(const uuid &value) { DBBind(m_statement, m_position++, DB_SQLTYPE_VARCHAR, value); }
    // A code of one digit as a one-character text; out of range is "0".
    void digit(int value)

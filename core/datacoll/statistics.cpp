@@ -2,6 +2,7 @@
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll.h"
 #include "ovcore-objects-template-updates.h"
 
@@ -35,14 +36,5 @@ uint64_t GetDataCollectionCacheMemoryUsage(const NetObj &target)
 {
    if (!target.isDataCollectionTarget())
       return 0;
-   uint64_t bytes = 0;
-   static_cast<const DataCollectionOwner &>(target).enumDCObjects(
-       [](const std::shared_ptr<DCObject> &object, uint32_t, void *context)
-       {
-          if (object->getType() == DCO_TYPE_ITEM)
-             *static_cast<uint64_t *>(context) += static_cast<const DCItem &>(*object).getCacheMemoryUsage();
-          return true;
-       },
-       &bytes);
-   return bytes;
+   return static_cast<const DataCollectionTarget &>(target).getCacheMemoryUsage();
 }

@@ -13,3 +13,6 @@ enum DataCollectionError : int
    DCE_ACCESS_DENIED = 6,
    DCE_INVALID_DATA = 7
 };
+
+// The name clients are shown for a code; "UNKNOWN" for codes above the last.
+const wchar_t *GetDataCollectionErrorName(int code);

@@ -37,6 +37,7 @@
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -136,6 +137,16 @@ template <typename T> class StringObjectMap;
 
 // Run-time state bits.
 #define DCI_STATE_DISABLED_BY_USER 0x00000001u
+
+// The functions of stored-value aggregates.
+enum class AggregationFunction
+{
+   NONE = 0,
+   MIN = 1,
+   MAX = 2,
+   AVG = 3,
+   SUM = 4
+};
 
 // Storage classes of collected data, by retention time.
 enum class DCObjectStorageClass
@@ -237,8 +248,20 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // value to report and writes nothing.
    virtual void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
                                             const wchar_t *instance = nullptr);
+   // Field identifiers that one record of a last-values list takes.
+   static constexpr uint32_t LAST_VALUE_RECORD_SIZE = 50;
+   // Whether a summary of last values for the user lists the item, by the
+   // flags the summary asks for; whether it has a value is the caller's.
+   bool isInSummary(bool objectTooltipOnly, bool overviewOnly, uint32_t userId) const;
+   // The last value with the item's state for clients, and its JSON form
+   // (a new object for the caller); the base has no value: it writes
+   // nothing and gives an empty object.
+   virtual void fillLastValueMessage(OVCPMessage *msg);
+   virtual json_t *lastValueToJSON();
 
    static const wchar_t *getDataProviderName(int origin);
+   // "active" for codes without a name.
+   static const wchar_t *getStatusName(int status);
    static DCObjectStorageClass storageClassFromRetentionTime(int retentionTime);
    static const wchar_t *getStorageClassName(DCObjectStorageClass storageClass);
 
@@ -442,6 +465,22 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // Fields 0 to 5 of a last-values record: owner, identifier, name, flags,
    // description and origin. The caller holds m_mutex.
    void fillSummaryIdentity(OVCPMessage *msg, uint32_t baseId) const;
+   // What an item kind shows beside its value; kinds without units, anomaly
+   // detection or mapping tables keep the defaults.
+   struct LastValueDisplay
+   {
+      const wchar_t *unitName = L"";
+      int32_t multiplier = 0;
+      bool anomalyDetected = false;
+      uint32_t mappingTableId = 0;
+   };
+   // Fields 9 to 21 of a last-values record: status, kind, errors, template
+   // item, display, comments and tags. The caller holds m_mutex.
+   void fillSummaryState(OVCPMessage *msg, uint32_t baseId, const LastValueDisplay &display) const;
+   // The JSON last-value report; dataType DCI_DATA_TYPE_NULL and timestamp 0
+   // when there is no value. threshold (taken over): the selected
+   // threshold's JSON form, null when none. The caller holds m_mutex.
+   json_t *lastValueJson(int dataType, const wchar_t *value, int64_t timestamp, const LastValueDisplay &display, json_t *threshold) const;
    void fillDescriptor(DCObjectInfo *info) const;
 
    uint32_t m_id;
@@ -571,11 +610,59 @@ class DCItem : public DCObject
    bool saveToDatabase(db_handle_t *hdb) override;
    // Queued to the writers, with the raw-value row and the sample attributes.
    void deleteFromDatabase() override;
-   // Column and instance are for table items.
+   // Column and instance are for table items. The list record and the JSON
+   // form report no value for a placeholder; the reply to the item's own
+   // request only for an empty cache.
    void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
                                     const wchar_t *instance = nullptr) override;
+   void fillLastValueMessage(OVCPMessage *msg) override;
+   json_t *lastValueToJSON() override;
    // A copy of the newest cached value; null when the cache is empty.
    std::unique_ptr<ItemValue> getInternalLastValue() const;
+   // The newest cached text; null when the cache is empty.
+   SharedString getLastValue() const;
+
+   // What scripts read of the item, as new values of the VM's pool: the
+   // previous raw value, and the last value or a function over the newest
+   // sampleCount cached values (negative: the whole cache). A cache not
+   // loaded yet is read from the database first.
+   enum ScriptFunction
+   {
+      SCRIPT_LAST = 0,
+      SCRIPT_AVERAGE = 1,
+      SCRIPT_MEAN_DEVIATION = 2,
+      SCRIPT_DIFF = 3,
+      SCRIPT_ERROR = 4,
+      SCRIPT_SUM = 5
+   };
+   OVSL_Value *getRawValueForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getValueForOVSL(OVSL_VM *vm, int function, int sampleCount);
+
+   // The aggregate of the numeric stored values from start to end (seconds,
+   // both included); texts that are no numbers take no part. Null when the
+   // select fails or gives no single row.
+   SharedString getAggregateValue(AggregationFunction function, time_t start, time_t end) const;
+   // The cache follows the stored values: emptied and sized again after a
+   // deletion of all of them, without the deleted one after one's.
+   bool deleteAllData() override;
+   bool deleteEntry(Timestamp timestamp) override;
+
+   // Which items the hourly and daily aggregates cover; enabled is
+   // "DataCollection.Aggregation.Enabled" as the caller read it.
+   bool isAggregationEligible() const;
+   bool isHourlyAggregationEligible() const;
+   bool isAggregationActive(bool enabled) const;
+   // The aggregation's side of the watermark (ms), kept in memory only: it
+   // moves forward from expected to newValue only when nothing moved it
+   // meanwhile (else current, when given, gets it), and starts at timestamp
+   // when it is unset or later.
+   bool tryAdvanceAggregationWatermark(int64_t expected, int64_t newValue, int64_t *current);
+   bool setInitialAggregationWatermark(int64_t timestamp);
+
+   // The AI anomaly profile replaces the item's as a whole (a reference is
+   // taken; null removes it) and is stored only when saved here.
+   void setAnomalyProfile(json_t *profile);
+   bool saveAnomalyProfileToDatabase() const;
 
    // The road of one collected value: transformation, the raw value, the
    // writers (every sampleSaveInterval-th value, changes only when asked,
@@ -684,6 +771,10 @@ class DCItem : public DCObject
    DCItem(const DCItem *src, bool shadowCopy, bool copyThresholds = false);
    std::shared_ptr<DCObjectInfo> createDescriptorInternal() const override;
 
+   // Whether the value, about to enter the cache at now (seconds), is an
+   // anomaly by the AI profile; false without one. The caller holds m_mutex.
+   bool checkAnomalyAIProfile(const ItemValue &value, time_t now);
+
    // Sizes the cache for calculateRequiredCacheSize. A cache that must grow
    // takes placeholders, unless allowLoad is set and its missing span is too
    // long to refill soon: then the cache loader reads its history. The
@@ -718,8 +809,8 @@ class DCItem : public DCObject
    DataCollectionError applyCounterRule(ItemValue *value, uint64_t delta, bool wentBack, uint64_t *result);
    DataCollectionError runTransformationScript(ItemValue *value);
    void setFromScriptResult(ItemValue *value, const OVSL_Value &result) const;
-   // The script value type that holds values of the item's data type.
-   int getOVSLDataType() const;
+   // The script value type that holds values of a data type.
+   static int getOVSLDataType(int dataType);
 
    // Threshold events; the caller holds m_mutex. Absent texts are empty;
    // only the error walk leaves the threshold's identifier out.
@@ -743,6 +834,10 @@ class DCItem : public DCObject
    // The active threshold clients are shown: the first one, or with
    // ALL_THRESHOLDS the first of the highest severity above 0.
    const Threshold *getSelectedThreshold() const;
+   // The newest cached value unless the cache is empty or a placeholder
+   // stands first; the caller holds m_mutex.
+   const ItemValue *getReportedValue() const;
+   LastValueDisplay getLastValueDisplay() const;
 
    // The client's threshold list merged by identifier into the item's; the
    // caller holds m_mutex.
@@ -771,7 +866,6 @@ class DCItem : public DCObject
 
    // Steps of new-value processing; the caller holds m_mutex.
    void detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, const ItemValue &value);
-   bool checkAnomalyAIProfile(const ItemValue &value) const;
    bool isStatusChange(const ItemValue &value) const;
    bool isToBeStored(const ItemValue &value);
    void storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *rawValue, const ItemValue &value,
@@ -781,8 +875,10 @@ class DCItem : public DCObject
    void updateCache(std::unique_ptr<ItemValue> value);
    // Whether a cache missing this many values waits for its history.
    bool needsHistoryLoad(uint32_t missing) const;
-   bool isAggregationEligible() const;
-   bool isAggregationActive(bool enabled) const;
+   // The deletions of all stored values of the layout in use, in order.
+   std::vector<String> storedDataDeletes() const;
+   // New-value processing's side of the watermark: a stored value older
+   // than it moves it back, in memory and in the items table.
    void pushBackAggregationWatermark(int64_t timestamp);
 
    uint8_t m_dataType;
@@ -799,6 +895,15 @@ class DCItem : public DCObject
    bool m_anomalyDetected = false;
    bool m_aiAnomalyDetected = false;
    bool m_aggregationDisabled = false;
+   // Owned; null without a profile. Set at m_anomalyProfileTimestamp
+   // (seconds). The state of its checks' runs is neither stored nor copied:
+   // the starts of runs above and below the thresholds (0 none), and the
+   // smoothed level that sudden drops fall from (NaN none yet).
+   json_t *m_anomalyProfile = nullptr;
+   time_t m_anomalyProfileTimestamp = 0;
+   time_t m_sustainedHighStart = 0;
+   time_t m_sustainedLowStart = 0;
+   double m_dropBaseline = std::numeric_limits<double>::quiet_NaN();
    // Days the hourly and daily aggregates are kept; 0 the server's default.
    int32_t m_hourlyRetention = 0;
    int32_t m_dailyRetention = 0;

@@ -146,10 +146,10 @@ class DCTable : public DCObject
    // The last value and the item's state for clients, one record of a
    // target's last-values list (column and instance pick one cell of the
    // table), and the last value as JSON (a new object for the caller).
-   void fillLastValueMessage(OVCPMessage *msg);
+   void fillLastValueMessage(OVCPMessage *msg) override;
    void fillLastValueSummaryMessage(OVCPMessage *msg, uint32_t baseId, const wchar_t *column = nullptr,
                                     const wchar_t *instance = nullptr) override;
-   json_t *lastValueToJSON();
+   json_t *lastValueToJSON() override;
 
    void addColumn(const DCTableColumn &column);
    std::vector<DCTableColumn> getColumns() const;

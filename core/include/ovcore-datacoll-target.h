@@ -29,6 +29,10 @@
 // templates are applied and removed (after a grace period, through a
 // scheduled task), and it is bound into and out of containers.
 //
+// Clients ask it about its items: last values, the items with active
+// thresholds, tooltip and overview values, the performance tab and
+// searches, each for a user who may read only some of them.
+//
 // Thread-safety: as NetObj; the settings and the pending flag are guarded by
 // the object's mutex, the script error report times by a lock of their own.
 #pragma once
@@ -52,6 +56,7 @@ struct ScheduledTaskParameters;
 class Template;
 class NetworkMapObjectList;
 class OVSL_Value;
+class SearchQuery;
 class StringList;
 class StringMap;
 class Table;
@@ -155,6 +160,39 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // A reported position: kept when newer than the current one, and checked
    // against the geo areas by the control mode. The caller holds m_mutex.
    void updateGeoLocation(const GeoLocation &location);
+
+   // Queries of clients, the web interface, business checks and the
+   // server's statistics on the items, each walking the item list in list
+   // order under its read lock, so never called with its write lock held.
+   // The three lookups of one item check no access: their callers decide.
+   // Client result codes (ovrcc.h).
+   uint32_t getDciLastValue(uint32_t itemId, OVCPMessage *msg);
+   uint32_t getTableLastValue(uint32_t itemId, OVCPMessage *msg);
+   // 0 (normal) when there is no such item.
+   int getDciThresholdSeverity(uint32_t itemId);
+   // The items with chart settings that yield values now, each with the
+   // template item that its template item came from; the JSON form adds
+   // an entry per item to the caller's array.
+   void getPerfTabDCIList(OVCPMessage *msg, uint32_t userId);
+   void getPerfTabDCIList(json_t *array, uint32_t userId);
+   // The target's identifier at baseId, the count at baseId + 1, then the
+   // records of the single-value items with active thresholds; answers the
+   // field identifier after the last record.
+   uint32_t getThresholdSummary(OVCPMessage *msg, uint32_t baseId, uint32_t userId);
+   // The records of single-value items shown in tooltips from *fieldId on,
+   // which advances past each; no count.
+   void getTooltipLastValues(OVCPMessage *msg, uint32_t userId, uint32_t *fieldId);
+   // The records of the items of both kinds that pass the tests from
+   // VID_LIST_BASE on, then their count; the JSON form appends each one's
+   // JSON report to values, when the filter (if any) accepts the item.
+   uint32_t getDataCollectionSummary(OVCPMessage *msg, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects,
+                                     uint32_t userId) override;
+   uint32_t getDataCollectionSummary(json_t *values, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects, uint32_t userId,
+                                     std::function<bool(DCObject *)> filter);
+   // Appends the items the user may see that the query accepts.
+   void findDcis(const SearchQuery &query, uint32_t userId, SharedObjectArray<DCObject> *result);
+   // Of the single-value items' caches, in bytes.
+   uint64_t getCacheMemoryUsage() const;
 
    // Deletes (removeDCI) or unbinds the target's copies of the source's items.
    virtual void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI);

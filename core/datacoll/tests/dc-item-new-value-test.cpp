@@ -8,6 +8,7 @@
 // sizes of the server statistics.
 #include "writer-fixture.h"
 
+#include "loaded-objects.h"
 #include "lookup-tree.h"
 
 #include <ovcore-classes-interface.h>
@@ -34,19 +35,6 @@ Timestamp At(int64_t second)
 {
    return Timestamp::fromMilliseconds(BASE_MS + second * 1000);
 }
-
-// An item as it is right after loading from the database: no cache yet.
-class LoadedItem : public DCItem
-{
- public:
-   using DCItem::DCItem;
-   void forgetCache()
-   {
-      LockGuardT<Mutex> lock(m_mutex);
-      m_cache.clear();
-      m_cacheLoaded = false;
-   }
-};
 
 class NewValueTest : public testing::Test
 {

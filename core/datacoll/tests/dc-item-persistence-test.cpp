@@ -168,6 +168,35 @@ TEST_F(ItemPersistenceTest, AggregationStateSurvivesALoadAndASave)
    EXPECT_EQ(QueryValue(L"SELECT state_flags FROM items WHERE item_id=7103"), L"1");
 }
 
+// Saved on request and with the item, the profile judges values again
+// after a restart.
+TEST_F(ItemPersistenceTest, TheAnomalyProfileIsSavedOnRequestAndWithTheItem)
+{
+   StoredItem *item = addItem(7104, L"Temperature");
+   item->setFlags(DCObject::ANOMALY_DETECTION_AI);
+   ASSERT_TRUE(saveItems());
+   json_t *profile = json_loads(R"({"hardBounds":{"enabled":true,"min":0,"max":100}})", 0, nullptr);
+   item->setAnomalyProfile(profile);
+   json_decref(profile);
+   ASSERT_TRUE(item->saveAnomalyProfileToDatabase());
+   EXPECT_NE(QueryValue(L"SELECT anomaly_profile FROM items WHERE item_id=7104").find(L"hardBounds"), std::wstring::npos);
+   EXPECT_NE(QueryValue(L"SELECT anomaly_profile_timestamp FROM items WHERE item_id=7104"), L"0");
+
+   std::shared_ptr<Node> loaded = load();
+   ExecuteSQL(L"DELETE FROM items");
+   loaded->setModified(CHANGE_DATA_COLLECTION, false);
+   ASSERT_TRUE(SaveInTransaction(*loaded));
+   EXPECT_NE(QueryValue(L"SELECT anomaly_profile FROM items WHERE item_id=7104").find(L"hardBounds"), std::wstring::npos);
+
+   WriterRun run(true, {});
+   std::shared_ptr<DCItem> back = itemOf(*loaded, 7104);
+   bool updateStatus;
+   ASSERT_EQ(back->processNewValue(Timestamp::fromMilliseconds(LATE_MS), L"101", &updateStatus, false), DCE_SUCCESS);
+   EXPECT_TRUE(back->isAnomalyDetected());
+   ASSERT_EQ(back->processNewValue(Timestamp::fromMilliseconds(LATE_MS + 1000), L"99", &updateStatus, false), DCE_SUCCESS);
+   EXPECT_FALSE(back->isAnomalyDetected());
+}
+
 TEST_F(ItemPersistenceTest, SettingsAClientOrAnImportGaveComeBackAfterARestart)
 {
    StoredItem *item = addItem(7104, L"Iface.InOctets");

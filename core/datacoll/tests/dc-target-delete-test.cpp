@@ -6,6 +6,7 @@
 // TimescaleDB in the storage-class layout, where it queues nothing.
 #include "writer-fixture.h"
 
+#include "loaded-objects.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
 
@@ -18,14 +19,6 @@
 namespace
 {
 const int64_t FIRST_SAMPLE_MS = 4102444800000;
-
-// A node that says which optional tables it found at load.
-class LoadedNode : public Node
-{
- public:
-   LoadedNode(const wchar_t *name, const wchar_t *address) : Node(name, Address(address), 0) {}
-   void setRuntimeFlags(uint32_t flags) { m_runtimeFlags = flags; }
-};
 
 std::wstring IdText(const NetObj &object)
 {

@@ -45,6 +45,7 @@
 #define VID_DCOBJECT_TYPE                    411
 #define VID_INSTD_DATA                       436
 #define VID_TRANSFORMED_DATA_TYPE            853
+#define VID_RAW_VALUE                        707
 #define VID_DCI_DELTA_CALCULATION            105
 #define VID_SAMPLE_COUNT                     440
 #define VID_SAMPLE_SAVE_INTERVAL             903
