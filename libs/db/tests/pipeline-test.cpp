@@ -45,7 +45,8 @@ TEST_P(PipelineTest, EveryExecutionLands)
 }
 
 // The failed execution's text comes back, nothing after it runs, and the
-// connection is ready for plain statements and a new pipeline afterwards.
+// connection is ready for plain statements, a statement whose preparing the
+// failure skipped and a new pipeline afterwards.
 TEST_P(PipelineTest, AFailureEndsThePipeline)
 {
    ASSERT_TRUE(DBBegin(m_db));
@@ -54,18 +55,28 @@ TEST_P(PipelineTest, AFailureEndsThePipeline)
    EXPECT_TRUE(insert(stmt, 1, L"first"));
    insert(stmt, 1, L"same key");
    insert(stmt, 2, L"after the failure");
+   // Prepared after the failure, so the server skips its preparing too.
+   const wchar_t *laterText = L"INSERT INTO pipeline_test (name,id) VALUES (?,?)";
+   db_statement_t *later = DBPrepareCached(m_db, laterText);
+   ASSERT_NE(later, nullptr);
+   DBExecutePipelined(later, nullptr);
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
    EXPECT_FALSE(DBEndPipeline(m_db, errorText));
    EXPECT_NE(errorText[0], 0);
    DBRollback(m_db);
    EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 0);
 
+   later = DBPrepareCached(m_db, laterText);
+   ASSERT_NE(later, nullptr);
+   DBBind(later, 1, DB_SQLTYPE_VARCHAR, L"prepared again", DB_BIND_STATIC);
+   DBBind(later, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(9));
+   EXPECT_TRUE(DBExecute(later));
    exec(L"INSERT INTO pipeline_test (id,name) VALUES (10,'plain')");
    stmt = DBPrepareCached(m_db, L"INSERT INTO pipeline_test (id,name) VALUES (?,?)");
    ASSERT_NE(stmt, nullptr);
    EXPECT_TRUE(insert(stmt, 11, L"again"));
    EXPECT_TRUE(DBEndPipeline(m_db, nullptr));
-   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 2);
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 3);
    EXPECT_TRUE(DBEndPipeline(m_db, nullptr)) << "an empty pipeline";
 }
 

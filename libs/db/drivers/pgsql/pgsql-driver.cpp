@@ -21,15 +21,24 @@ namespace
 {
 constexpr Oid BYTEA_OID = 17;
 
+struct Statement;
+
+// A request sent into the open pipeline: the index of the execution it
+// serves (a prepare serves the execution that follows it) and, for a
+// prepare, its statement.
+struct PipelineRequest
+{
+   int execution;
+   Statement *prepare;
+};
+
 struct Connection
 {
    PGconn *conn;
    std::string schema;
    uint64_t session = 0; // advanced by every reconnection
    uint64_t nextStatementId = 0;
-   // Of each request sent into the open pipeline, the index of the
-   // execution it serves (a prepare serves the execution that follows it).
-   std::vector<int> pipelineRequests;
+   std::vector<PipelineRequest> pipelineRequests;
    int pipelinedExecutions = 0;
 };
 
@@ -38,6 +47,9 @@ struct Statement
    std::string sql; // with $n placeholders
    std::string name; // empty when not prepared on the server
    uint64_t session;
+   // False until the server confirmed the prepare: a pipeline that fails
+   // before it skips it.
+   bool prepared = false;
    int paramCount;
    // Kept between executions so a batch does not allocate per row.
    std::vector<const char *> values;
@@ -254,14 +266,16 @@ static int PrepareOnServer(Connection *c, Statement *s, char *errorText)
    s->session = c->session;
    if (InPipeline(c))
    {
+      s->prepared = false;
       if (!PQsendPrepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr))
          return StatusOf(c->conn, errorText);
-      c->pipelineRequests.push_back(c->pipelinedExecutions);
+      c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions, s});
       return DBDRV_SUCCESS;
    }
    PGresult *r = PQprepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr);
    int rc = CheckResult(c->conn, r, errorText);
    PQclear(r);
+   s->prepared = (rc == DBDRV_SUCCESS);
    return rc;
 }
 
@@ -328,7 +342,7 @@ static void SetParameters(Statement *s, const DBDRV_PARAM *params, int count)
 static int BindStatement(Connection *c, Statement *s, const DBDRV_PARAM *params, int count, char *errorText)
 {
    SetParameters(s, params, count);
-   if (!s->name.empty() && s->session != c->session)
+   if (!s->name.empty() && (s->session != c->session || !s->prepared))
       return PrepareOnServer(c, s, errorText);
    return DBDRV_SUCCESS;
 }
@@ -370,7 +384,7 @@ static int SendExecute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_
       return StatusOf(c->conn, errorText);
    int rc = SendStatement(c, static_cast<Statement *>(stmt), params, count, errorText);
    if (rc == DBDRV_SUCCESS)
-      c->pipelineRequests.push_back(c->pipelinedExecutions++);
+      c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions++, nullptr});
    return rc;
 }
 
@@ -379,18 +393,23 @@ static int SendExecute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_
 static int ReadPipelineResults(Connection *c, int *failedExecution, char *errorText)
 {
    int rc = DBDRV_SUCCESS;
-   for (int execution : c->pipelineRequests)
+   for (const PipelineRequest &request : c->pipelineRequests)
    {
+      bool done = false;
       PGresult *r;
       while ((r = PQgetResult(c->conn)) != nullptr)
       {
-         if (PQresultStatus(r) == PGRES_FATAL_ERROR && rc == DBDRV_SUCCESS)
+         ExecStatusType status = PQresultStatus(r);
+         done = done || (status == PGRES_COMMAND_OK);
+         if (status == PGRES_FATAL_ERROR && rc == DBDRV_SUCCESS)
          {
             rc = CheckResult(c->conn, r, errorText);
-            *failedExecution = execution;
+            *failedExecution = request.execution;
          }
          PQclear(r);
       }
+      if (request.prepare != nullptr)
+         request.prepare->prepared = done;
       if (PQstatus(c->conn) != CONNECTION_OK)
          return rc;
    }
