@@ -45,14 +45,19 @@ inline void RemoveSQLiteFiles(const std::string &path)
 
 // A raw sqlite3 connection to a new file of that name holding the server's
 // tables, set up as libovdb's driver sets up its connections.
-inline sqlite3 *OpenRawSQLiteTables(const std::string &path)
+inline sqlite3 *OpenRawSQLite(const std::string &path)
 {
-   CreateTables(SQLiteDatabase(path));
    sqlite3 *db;
    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
    sqlite3_busy_timeout(db, 30000);
    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
    return db;
+}
+
+inline sqlite3 *OpenRawSQLiteTables(const std::string &path)
+{
+   CreateTables(SQLiteDatabase(path));
+   return OpenRawSQLite(path);
 }
 
 // Runs a case through libovdb on a new SQLite file of that name holding the

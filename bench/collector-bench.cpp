@@ -242,10 +242,12 @@ int64_t QueryInt(const wchar_t *query)
    return value;
 }
 
+// PostgreSQL empties the table for the writers' run as it was for the
+// road's: the dead rows a DELETE leaves would slow their inserts.
 void ClearValues()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   DBQuery(hdb, L"DELETE FROM idata");
+   DBQuery(hdb, (g_dbSyntax == DB_SYNTAX_PGSQL) ? L"TRUNCATE idata" : L"DELETE FROM idata");
    DBConnectionPoolReleaseConnection(hdb);
 }
 

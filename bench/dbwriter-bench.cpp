@@ -2,9 +2,11 @@
 // (queued by the caller's thread, written in the single-table layout)
 // beside the same rows through raw sqlite3 (one prepared INSERT a row in
 // 1000-row transactions, the driver's PRAGMAs) and raw libpq (a prepared
-// 100-row INSERT in 1000-row transactions, as the writer batches them;
-// COPY as the ceiling). Every iteration writes VALUES new rows into an
-// empty table; the goal is at least 0.7 of the raw prepared-insert rate.
+// 100-row INSERT in 1000-row transactions, as the writer batches them, each
+// statement waiting for its outcome or a transaction's statements in one
+// pipeline as the writer sends them; COPY as the ceiling). Every iteration
+// writes VALUES new rows into an empty table; the goal is at least 0.7 of
+// the raw prepared-insert rate.
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
@@ -67,10 +69,12 @@ bool StartWriterPool(const BenchDatabase &db)
    return true;
 }
 
+// PostgreSQL empties the table as the raw loops do: the dead rows a DELETE
+// leaves would slow the next iteration's inserts.
 void ClearValues()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   DBQuery(hdb, L"DELETE FROM idata");
+   DBQuery(hdb, (g_dbSyntax == DB_SYNTAX_PGSQL) ? L"TRUNCATE idata" : L"DELETE FROM idata");
    DBConnectionPoolReleaseConnection(hdb);
 }
 
@@ -162,6 +166,25 @@ template <typename Iteration> void RunRawPostgres(benchmark::State &state, Itera
    PQfinish(conn);
 }
 
+// The results of every statement sent since the pipeline began, then its end.
+void CollectPipeline(benchmark::State &state, PGconn *conn)
+{
+   PQpipelineSync(conn);
+   for (;;)
+   {
+      PGresult *result = PQgetResult(conn);
+      if (result == nullptr)
+         continue;
+      ExecStatusType status = PQresultStatus(result);
+      if (status == PGRES_FATAL_ERROR)
+         state.SkipWithError(PQerrorMessage(conn));
+      PQclear(result);
+      if (status == PGRES_PIPELINE_SYNC)
+         break;
+   }
+   PQexitPipelineMode(conn);
+}
+
 std::string MultiRowInsert(int rows)
 {
    std::string sql = "INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES ";
@@ -174,12 +197,35 @@ std::string MultiRowInsert(int rows)
    return sql;
 }
 
-void PostgresRaw(benchmark::State &state)
+// The parameters of the rows from first on, for one prepared multi-row insert.
+struct RowParameters
+{
+   std::vector<std::string> numbers = std::vector<std::string>(ROWS_PER_STATEMENT * 3);
+   std::vector<const char *> params = std::vector<const char *>(ROWS_PER_STATEMENT * 5);
+
+   void set(const std::vector<Value> &values, size_t first)
+   {
+      for (int r = 0; r < ROWS_PER_STATEMENT; r++)
+      {
+         const Value &v = values[first + r];
+         numbers[r * 3] = std::to_string(v.nodeId);
+         numbers[r * 3 + 1] = std::to_string(v.itemId);
+         numbers[r * 3 + 2] = std::to_string(v.timestamp);
+         const char *row[] = {numbers[r * 3].c_str(), numbers[r * 3 + 1].c_str(), numbers[r * 3 + 2].c_str(), v.text.c_str(),
+                              v.text.c_str()};
+         std::copy(row, row + 5, params.begin() + r * 5);
+      }
+   }
+};
+
+// Each statement waits for its outcome, or (pipelined) a transaction's
+// statements go out in one pipeline, as the writer sends them.
+void PostgresRaw(benchmark::State &state, bool pipelined)
 {
    if (PostgresMissing(state) || !CreatePostgresTables())
       return;
-   std::vector<std::string> numbers(ROWS_PER_STATEMENT * 3);
-   std::vector<const char *> params(ROWS_PER_STATEMENT * 5);
+   RowParameters rows;
+   int count = static_cast<int>(rows.params.size());
    bool prepared = false;
    RunRawPostgres(state, [&](PGconn *conn) {
       if (!prepared)
@@ -189,21 +235,21 @@ void PostgresRaw(benchmark::State &state)
       for (size_t i = 0; i < values.size(); i += ROWS_PER_STATEMENT)
       {
          if (i % ROWS_PER_TRANSACTION == 0)
-            PQclear(PQexec(conn, "BEGIN"));
-         for (int r = 0; r < ROWS_PER_STATEMENT; r++)
          {
-            const Value &v = values[i + r];
-            numbers[r * 3] = std::to_string(v.nodeId);
-            numbers[r * 3 + 1] = std::to_string(v.itemId);
-            numbers[r * 3 + 2] = std::to_string(v.timestamp);
-            const char *row[] = {numbers[r * 3].c_str(), numbers[r * 3 + 1].c_str(), numbers[r * 3 + 2].c_str(), v.text.c_str(),
-                                 v.text.c_str()};
-            std::copy(row, row + 5, params.begin() + r * 5);
+            PQclear(PQexec(conn, "BEGIN"));
+            if (pipelined)
+               PQenterPipelineMode(conn);
          }
-         ExpectCommandOK(state, conn,
-                         PQexecPrepared(conn, "bench_insert", static_cast<int>(params.size()), params.data(), nullptr, nullptr, 0));
-         if ((i + ROWS_PER_STATEMENT) % ROWS_PER_TRANSACTION == 0 || i + ROWS_PER_STATEMENT >= values.size())
-            PQclear(PQexec(conn, "COMMIT"));
+         rows.set(values, i);
+         if (pipelined)
+            PQsendQueryPrepared(conn, "bench_insert", count, rows.params.data(), nullptr, nullptr, 0);
+         else
+            ExpectCommandOK(state, conn, PQexecPrepared(conn, "bench_insert", count, rows.params.data(), nullptr, nullptr, 0));
+         if ((i + ROWS_PER_STATEMENT) % ROWS_PER_TRANSACTION != 0 && i + ROWS_PER_STATEMENT < values.size())
+            continue;
+         if (pipelined)
+            CollectPipeline(state, conn);
+         PQclear(PQexec(conn, "COMMIT"));
       }
    });
 }
@@ -245,6 +291,7 @@ void PostgresWriters(benchmark::State &state)
 
 BENCHMARK(SQLiteRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(SQLiteWriters)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(PostgresRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresRaw, Waiting, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresRaw, Pipelined, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(PostgresWriters)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(PostgresCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

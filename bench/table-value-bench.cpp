@@ -8,6 +8,10 @@
 // so that what the item and the database library add shows apart from
 // the packing. The goal is at least 0.7 of the raw rate.
 //
+// A server stores table values on many collector threads at once, so the
+// "Threads" cases drive THREADS table items at once, each on a thread of
+// its own, beside raw loops on as many threads, each with its connection.
+//
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
 // at the end.
@@ -25,6 +29,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +38,7 @@ static constexpr int ROWS = 500;
 static constexpr int64_t BASE_MS = 1700000000000;
 static constexpr uint32_t NODE_ID = 1;
 static constexpr uint32_t ITEM_ID = 1;
+static constexpr int THREADS = 8;
 
 namespace
 {
@@ -56,15 +62,20 @@ std::shared_ptr<Table> ProcessTable()
    return table;
 }
 
-const std::vector<std::shared_ptr<Table>> &Tables()
+// The values of one thread's item: the item gives each value its title and
+// source, so threads do not share them.
+const std::vector<std::shared_ptr<Table>> &Tables(int thread = 0)
 {
-   static std::vector<std::shared_ptr<Table>> tables = [] {
-      std::vector<std::shared_ptr<Table>> v;
-      for (int i = 0; i < VALUES; i++)
-         v.push_back(ProcessTable());
-      return v;
+   static std::vector<std::vector<std::shared_ptr<Table>>> tables = [] {
+      std::vector<std::vector<std::shared_ptr<Table>>> sets(THREADS);
+      for (auto &set : sets)
+      {
+         for (int i = 0; i < VALUES; i++)
+            set.push_back(ProcessTable());
+      }
+      return sets;
    }();
-   return tables;
+   return tables[thread];
 }
 
 std::string Pack(const Table &table)
@@ -98,11 +109,22 @@ void ClearValues()
    DBConnectionPoolReleaseConnection(hdb);
 }
 
-// The item's road on a database with the server's tables, through the
-// connection pool as the collector's workers use it.
-void ThroughItem(benchmark::State &state, const BenchDatabase &db)
+// Runs body(t) for t = 0 .. threads - 1, each on a thread of its own.
+template <typename Body> void OnThreads(int threads, Body body)
 {
-   if (!DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 2, 8, 60, 3600))
+   std::vector<std::thread> running;
+   for (int t = 0; t < threads; t++)
+      running.emplace_back(body, t);
+   for (std::thread &thread : running)
+      thread.join();
+}
+
+// The items' road on a database with the server's tables, through the
+// connection pool as the collector's workers use it: each thread hands its
+// own item every value.
+void ThroughItems(benchmark::State &state, const BenchDatabase &db, int threads)
+{
+   if (!DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 2, threads + 8, 60, 3600))
    {
       state.SkipWithError("cannot connect through libovdb");
       return;
@@ -112,111 +134,146 @@ void ThroughItem(benchmark::State &state, const BenchDatabase &db)
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    auto node = std::make_shared<Node>(L"bench", InetAddress::parse(L"10.0.0.1"), 0);
    NetObjInsert(node, true, false);
-   auto item = std::make_shared<DCTable>(ITEM_ID, L"Processes", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
-                                         nullptr, node, L"Processes");
-   const std::vector<std::shared_ptr<Table>> &values = Tables();
+   std::vector<std::shared_ptr<DCTable>> items;
+   for (int t = 0; t < threads; t++)
+      items.push_back(std::make_shared<DCTable>(ITEM_ID + t, L"Processes", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr,
+                                                DCI_RETENTION_DEFAULT, nullptr, node, L"Processes"));
+   Tables();
    int64_t ms = BASE_MS;
    uint64_t failedBefore = DCTable::getFailedInsertCount();
    for (auto _ : state)
    {
-      bool updateStatus;
-      for (const std::shared_ptr<Table> &value : values)
-         item->processNewValue(Timestamp::fromMilliseconds(ms += 1000), value, &updateStatus, false);
+      OnThreads(threads, [&](int t) {
+         bool updateStatus;
+         int64_t at = ms;
+         for (const std::shared_ptr<Table> &value : Tables(t))
+            items[t]->processNewValue(Timestamp::fromMilliseconds(at += 1000), value, &updateStatus, false);
+      });
+      ms += VALUES * 1000;
       state.PauseTiming();
       if (DCTable::getFailedInsertCount() != failedBefore)
          state.SkipWithError("the item's inserts failed");
       ClearValues();
       state.ResumeTiming();
    }
-   state.SetItemsProcessed(state.iterations() * VALUES);
-   item.reset();
+   state.SetItemsProcessed(state.iterations() * VALUES * threads);
+   items.clear();
    DBConnectionPoolShutdown();
 }
 
 const char INSERT_VALUE[] = "INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES (?,?,?,?)";
 
-void SQLiteRaw(benchmark::State &state, bool pack)
+// Raw sqlite3 on threads connections, thread t inserting as item t + 1.
+void SQLiteRaw(benchmark::State &state, bool pack, int threads)
 {
    std::string path = SQLiteFile("raw.db");
-   sqlite3 *db = OpenRawSQLiteTables(path);
-   sqlite3_stmt *stmt;
-   sqlite3_prepare_v3(db, INSERT_VALUE, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+   CreateTables(SQLiteDatabase(path));
+   std::vector<sqlite3 *> connections(threads);
+   std::vector<sqlite3_stmt *> statements(threads);
+   for (int t = 0; t < threads; t++)
+   {
+      connections[t] = OpenRawSQLite(path);
+      sqlite3_prepare_v3(connections[t], INSERT_VALUE, -1, SQLITE_PREPARE_PERSISTENT, &statements[t], nullptr);
+   }
    PackedText();
-   std::string scratch;
    int64_t ms = BASE_MS;
    for (auto _ : state)
    {
-      for (int i = 0; i < VALUES; i++)
-      {
-         const std::string &text = TextToInsert(i, pack, &scratch);
-         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-         sqlite3_bind_int64(stmt, 1, NODE_ID);
-         sqlite3_bind_int64(stmt, 2, ITEM_ID);
-         sqlite3_bind_int64(stmt, 3, ms += 1000);
-         sqlite3_bind_text(stmt, 4, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
-         if (sqlite3_step(stmt) != SQLITE_DONE)
-            state.SkipWithError(sqlite3_errmsg(db));
-         sqlite3_reset(stmt);
-         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-      }
+      OnThreads(threads, [&](int t) {
+         sqlite3 *db = connections[t];
+         sqlite3_stmt *stmt = statements[t];
+         std::string scratch;
+         int64_t at = ms;
+         for (int i = 0; i < VALUES; i++)
+         {
+            const std::string &text = TextToInsert(i, pack, &scratch);
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_bind_int64(stmt, 1, NODE_ID);
+            sqlite3_bind_int64(stmt, 2, ITEM_ID + t);
+            sqlite3_bind_int64(stmt, 3, at += 1000);
+            sqlite3_bind_text(stmt, 4, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+               state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_reset(stmt);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+         }
+      });
+      ms += VALUES * 1000;
       state.PauseTiming();
-      sqlite3_exec(db, "DELETE FROM tdata", nullptr, nullptr, nullptr);
+      sqlite3_exec(connections[0], "DELETE FROM tdata", nullptr, nullptr, nullptr);
       state.ResumeTiming();
    }
-   state.SetItemsProcessed(state.iterations() * VALUES);
-   sqlite3_finalize(stmt);
-   sqlite3_close(db);
+   state.SetItemsProcessed(state.iterations() * VALUES * threads);
+   for (int t = 0; t < threads; t++)
+   {
+      sqlite3_finalize(statements[t]);
+      sqlite3_close(connections[t]);
+   }
    RemoveSQLiteFiles(path);
 }
 
-void SQLiteItem(benchmark::State &state)
+void SQLiteItem(benchmark::State &state, int threads)
 {
-   OnSQLiteTables(state, "item.db", [&](const BenchDatabase &db) { ThroughItem(state, db); });
+   OnSQLiteTables(state, "item.db", [&](const BenchDatabase &db) { ThroughItems(state, db, threads); });
 }
 
-void PostgresRaw(benchmark::State &state, bool pack)
+// Raw libpq on threads connections, thread t inserting as item t + 1.
+void PostgresRaw(benchmark::State &state, bool pack, int threads)
 {
    if (PostgresMissing(state) || !CreatePostgresTables())
       return;
-   PGconn *conn = ConnectRawPostgres();
-   PQclear(PQexec(conn, ("SET search_path TO " + PostgresSchema()).c_str()));
-   PQclear(PQexec(conn, "TRUNCATE tdata"));
-   PQclear(PQprepare(conn, "bench_insert", "INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES ($1,$2,$3,$4)", 0,
-                     nullptr));
-   std::string node = std::to_string(NODE_ID), item = std::to_string(ITEM_ID);
+   std::vector<PGconn *> connections(threads);
+   for (PGconn *&conn : connections)
+   {
+      conn = ConnectRawPostgres();
+      PQclear(PQexec(conn, ("SET search_path TO " + PostgresSchema()).c_str()));
+      PQclear(PQprepare(conn, "bench_insert", "INSERT INTO tdata (node_id,item_id,tdata_timestamp,tdata_value) VALUES ($1,$2,$3,$4)", 0,
+                        nullptr));
+   }
+   PQclear(PQexec(connections[0], "TRUNCATE tdata"));
    PackedText();
-   std::string scratch;
    int64_t ms = BASE_MS;
    for (auto _ : state)
    {
-      for (int i = 0; i < VALUES; i++)
-      {
-         const std::string &text = TextToInsert(i, pack, &scratch);
-         PQclear(PQexec(conn, "BEGIN"));
-         std::string timestamp = std::to_string(ms += 1000);
-         const char *params[] = {node.c_str(), item.c_str(), timestamp.c_str(), text.c_str()};
-         ExpectCommandOK(state, conn, PQexecPrepared(conn, "bench_insert", 4, params, nullptr, nullptr, 0));
-         PQclear(PQexec(conn, "COMMIT"));
-      }
+      OnThreads(threads, [&](int t) {
+         PGconn *conn = connections[t];
+         std::string node = std::to_string(NODE_ID), item = std::to_string(ITEM_ID + t), scratch;
+         int64_t at = ms;
+         for (int i = 0; i < VALUES; i++)
+         {
+            const std::string &text = TextToInsert(i, pack, &scratch);
+            PQclear(PQexec(conn, "BEGIN"));
+            std::string timestamp = std::to_string(at += 1000);
+            const char *params[] = {node.c_str(), item.c_str(), timestamp.c_str(), text.c_str()};
+            ExpectCommandOK(state, conn, PQexecPrepared(conn, "bench_insert", 4, params, nullptr, nullptr, 0));
+            PQclear(PQexec(conn, "COMMIT"));
+         }
+      });
+      ms += VALUES * 1000;
       state.PauseTiming();
-      PQclear(PQexec(conn, "TRUNCATE tdata"));
+      PQclear(PQexec(connections[0], "TRUNCATE tdata"));
       state.ResumeTiming();
    }
-   state.SetItemsProcessed(state.iterations() * VALUES);
-   PQfinish(conn);
+   state.SetItemsProcessed(state.iterations() * VALUES * threads);
+   for (PGconn *conn : connections)
+      PQfinish(conn);
 }
 
-void PostgresItem(benchmark::State &state)
+void PostgresItem(benchmark::State &state, int threads)
 {
    if (PostgresMissing(state) || !CreatePostgresTables())
       return;
-   ThroughItem(state, PostgresDatabase());
+   ThroughItems(state, PostgresDatabase(), threads);
 }
 } // namespace
 
-BENCHMARK_CAPTURE(SQLiteRaw, Raw, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_CAPTURE(SQLiteRaw, RawPacking, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(SQLiteItem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_CAPTURE(PostgresRaw, Raw, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_CAPTURE(PostgresRaw, RawPacking, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(PostgresItem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(SQLiteRaw, Raw, false, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(SQLiteRaw, RawPacking, true, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(SQLiteItem, Item, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(SQLiteRaw, RawThreads, false, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(SQLiteItem, ItemThreads, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresRaw, Raw, false, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresRaw, RawPacking, true, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresItem, Item, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresRaw, RawThreads, false, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresItem, ItemThreads, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -169,12 +169,17 @@ class StatementSet
    std::map<StatementKey, db_statement_t *> m_statements;
 };
 
+// A fast pass where a failed statement aborts the transaction sends its
+// statements in one pipeline: a failure costs the whole pass anyway, and the
+// batch then takes one round trip instead of one a statement.
 struct Pass
 {
    StatementSet &statements;
    StorageLayout layout;
    bool isolate; // failed statements would abort the transaction
    bool careful;
+
+   bool pipelined() const { return isolate && !careful; }
 };
 
 // One statement over rows; in a savepoint when asked, so that its failure
@@ -197,7 +202,7 @@ bool RunStatement(Pass &pass, RowKind kind, const IDataRecord *const *rows, size
       int pos = 1;
       for (size_t i = 0; i < count; i++)
          pos = (kind == RowKind::Value) ? BindValueRow(stmt, pos, *rows[i], pass.layout) : BindAttributeRow(stmt, pos, *rows[i]);
-      return ExecuteWithRetry(stmt, errorText);
+      return pass.pipelined() ? DBExecutePipelined(stmt, errorText) : ExecuteWithRetry(stmt, errorText);
    });
 }
 
@@ -253,7 +258,10 @@ bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t c
          attributes.push_back(records[i]);
    }
    size_t limit = static_cast<size_t>(std::max(rowsPerStatement, 1));
-   return RunAll(pass, RowKind::Value, values, limit,
-                 [layout](const IDataRecord &a, const IDataRecord &b) { return SameValueTable(a, b, layout); }) &&
-          RunAll(pass, RowKind::Attributes, attributes, limit, [](const IDataRecord &, const IDataRecord &) { return true; });
+   bool written = RunAll(pass, RowKind::Value, values, limit,
+                         [layout](const IDataRecord &a, const IDataRecord &b) { return SameValueTable(a, b, layout); }) &&
+                  RunAll(pass, RowKind::Attributes, attributes, limit, [](const IDataRecord &, const IDataRecord &) { return true; });
+   if (pass.pipelined())
+      written = DBEndPipeline(hdb, nullptr) && written;
+   return written;
 }

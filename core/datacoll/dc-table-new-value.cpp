@@ -41,11 +41,16 @@ static String TableValueInsert(uint32_t ownerId, DCObjectStorageClass storageCla
    }
 }
 
+// The value is packed before the connection is taken: packing a large table
+// takes longer than its insert, and SQLite's write lock, taken at the
+// begin, would otherwise keep every other writer waiting meanwhile.
 DCTable::StoreResult DCTable::storeValue(uint32_t ownerId, int64_t timestamp, const Table &value, DCObjectStorageClass storageClass) const
 {
+   char *packed = value.toPackedXML();
    PooledConnection hdb;
    if (!DBBegin(hdb.get()))
    {
+      MemFree(packed);
       s_failedInserts++;
       ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG_TABLE_VALUE, L"Cannot store value of table DCI %ls [%u]: no transaction", m_name.cstr(),
                       m_id);
@@ -55,11 +60,14 @@ DCTable::StoreResult DCTable::storeValue(uint32_t ownerId, int64_t timestamp, co
    db_statement_t *statement = DBPrepareCached(hdb.get(), TableValueInsert(ownerId, storageClass).cstr());
    if (statement != nullptr)
    {
-      char *packed = value.toPackedXML();
       DBBind(statement, 1, DB_SQLTYPE_INTEGER, m_id);
       DBBind(statement, 2, DB_SQLTYPE_BIGINT, timestamp);
       DBBind(statement, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, packed, DB_BIND_DYNAMIC);
       success = DBExecute(statement);
+   }
+   else
+   {
+      MemFree(packed);
    }
    if (success && DBCommit(hdb.get()))
       return StoreResult::STORED;

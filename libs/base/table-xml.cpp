@@ -27,47 +27,52 @@ String Wide(const char *utf8)
    return String(utf8);
 }
 
+const char *EscapeOf(wchar_t ch, bool attribute)
+{
+   switch (ch)
+   {
+      case L'&':
+         return "&amp;";
+      case L'<':
+         return "&lt;";
+      case L'>':
+         return "&gt;";
+      case L'"':
+         return attribute ? "&quot;" : nullptr;
+      case L'\r':
+         return "&#13;";
+      case L'\n':
+         return attribute ? "&#10;" : nullptr;
+      case L'\t':
+         return attribute ? "&#9;" : nullptr;
+      default:
+         return nullptr;
+   }
+}
+
 // The text in UTF-8, escaped for element content or (attribute) for an
 // attribute value in double quotes; line ends and tabs in attributes are
 // character references, as attribute parsing would fold them to blanks.
+// Cell texts are mostly ASCII, which goes over byte by byte.
 void AppendEscaped(std::string *out, const wchar_t *text, bool attribute)
 {
    if (text == nullptr)
       return;
-   size_t wideLength = wcslen(text);
-   // Room for the terminator the conversion writes; the buffer is kept
-   // for the next cell.
-   static thread_local std::string utf8;
-   utf8.resize(wchar_utf8_len(text, wideLength) + 1);
-   utf8.resize(wchar_to_utf8(text, wideLength, utf8.data(), utf8.size()));
-   for (char ch : utf8)
+   for (const wchar_t *p = text; *p != 0; p++)
    {
-      switch (ch)
+      const char *escape = EscapeOf(*p, attribute);
+      if (escape != nullptr)
       {
-         case '&':
-            out->append("&amp;");
-            break;
-         case '<':
-            out->append("&lt;");
-            break;
-         case '>':
-            out->append("&gt;");
-            break;
-         case '"':
-            out->append(attribute ? "&quot;" : "\"");
-            break;
-         case '\r':
-            out->append("&#13;");
-            break;
-         case '\n':
-            out->append(attribute ? "&#10;" : "\n");
-            break;
-         case '\t':
-            out->append(attribute ? "&#9;" : "\t");
-            break;
-         default:
-            out->push_back(ch);
-            break;
+         out->append(escape);
+      }
+      else if (static_cast<uint32_t>(*p) < 0x80)
+      {
+         out->push_back(static_cast<char>(*p));
+      }
+      else
+      {
+         char utf8[8];
+         out->append(utf8, wchar_to_utf8(p, 1, utf8, sizeof(utf8)));
       }
    }
 }
@@ -90,11 +95,12 @@ template <typename T> void AppendAttribute(std::string *out, const char *name, T
 }
 
 // Written directly rather than through a document tree: the packed form is
-// made for every collected table value.
-std::string WriteXml(const Table &table)
+// made for every collected table value. out keeps its room from the last
+// table.
+void WriteXml(const Table &table, std::string *xml)
 {
-   std::string out;
-   out.reserve(64 + static_cast<size_t>(table.getNumRows()) * table.getNumColumns() * 24);
+   std::string &out = *xml;
+   out.clear();
    out.append("<table");
    AppendAttribute(&out, "source", table.getSource());
    AppendAttribute(&out, "extendedFormat", table.isExtendedFormat());
@@ -149,7 +155,6 @@ std::string WriteXml(const Table &table)
       out.append("</tr>");
    }
    out.append("</data></table>");
-   return out;
 }
 
 Table *ReadXml(const char *xml, size_t length)
@@ -215,21 +220,74 @@ bool Base64Decode(const char *text, std::vector<BYTE> *out)
    out->resize(ok ? static_cast<size_t>(written + tail) : 0);
    return ok;
 }
+
+// Beyond this a thread gives its buffers back after a table rather than
+// holding the room of one huge table for good.
+constexpr size_t KEPT_SCRATCH_BYTES = 1 << 20;
+
+// A deflate stream and buffers for each thread that packs: deflate's state
+// is a few hundred kilobytes, which allocated anew for every value cost
+// more in page faults than the compression of a large table itself.
+class PackingScratch
+{
+ public:
+   PackingScratch() { m_ready = (deflateInit(&m_stream, Z_BEST_SPEED) == Z_OK); }
+   ~PackingScratch()
+   {
+      if (m_ready)
+         deflateEnd(&m_stream);
+   }
+   PackingScratch(const PackingScratch &) = delete;
+   PackingScratch &operator=(const PackingScratch &) = delete;
+
+   // The XML is written into a local that borrows the kept room, so that
+   // the writer's loops address a plain local, not the thread-local scratch.
+   char *pack(const Table &table)
+   {
+      std::string xml = std::move(m_xml);
+      WriteXml(table, &xml);
+      char *text = compress(xml) ? Base64Encode(m_packed.data(), m_packed.size()) : nullptr;
+      m_xml = std::move(xml);
+      if (m_xml.capacity() > KEPT_SCRATCH_BYTES)
+         std::string().swap(m_xml);
+      if (m_packed.capacity() > KEPT_SCRATCH_BYTES)
+         std::vector<BYTE>().swap(m_packed);
+      return text;
+   }
+
+ private:
+   z_stream m_stream{};
+   bool m_ready;
+   std::string m_xml;
+   std::vector<BYTE> m_packed;
+
+   // m_packed becomes the length prefix and the zlib stream of the text.
+   bool compress(const std::string &xml)
+   {
+      if (!m_ready || deflateReset(&m_stream) != Z_OK)
+         return false;
+      m_packed.resize(deflateBound(&m_stream, xml.size()) + 4);
+      uint32_t length = static_cast<uint32_t>(xml.size());
+      m_packed[0] = static_cast<BYTE>(length >> 24);
+      m_packed[1] = static_cast<BYTE>(length >> 16);
+      m_packed[2] = static_cast<BYTE>(length >> 8);
+      m_packed[3] = static_cast<BYTE>(length);
+      m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(xml.data()));
+      m_stream.avail_in = static_cast<uInt>(xml.size());
+      m_stream.next_out = m_packed.data() + 4;
+      m_stream.avail_out = static_cast<uInt>(m_packed.size() - 4);
+      if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+         return false;
+      m_packed.resize(m_stream.total_out + 4);
+      return true;
+   }
+};
 } // namespace
 
 char *Table::toPackedXML() const
 {
-   std::string xml = WriteXml(*this);
-   uLongf compressedSize = compressBound(xml.size());
-   std::vector<BYTE> packed(compressedSize + 4, 0);
-   if (compress2(packed.data() + 4, &compressedSize, reinterpret_cast<const Bytef *>(xml.data()), xml.size(), Z_BEST_SPEED) != Z_OK)
-      return nullptr;
-   uint32_t length = static_cast<uint32_t>(xml.size());
-   packed[0] = static_cast<BYTE>(length >> 24);
-   packed[1] = static_cast<BYTE>(length >> 16);
-   packed[2] = static_cast<BYTE>(length >> 8);
-   packed[3] = static_cast<BYTE>(length);
-   return Base64Encode(packed.data(), compressedSize + 4);
+   static thread_local PackingScratch scratch;
+   return scratch.pack(*this);
 }
 
 Table *Table::createFromPackedXML(const char *packedXml)

@@ -29,6 +29,11 @@ struct db_handle_t
    bool reconnectEnabled = true;
    // Statements of DBPrepareCached by their text, freed with the connection.
    std::unordered_map<std::wstring, db_statement_t *> cachedStatements;
+   // The open pipeline: the sources of the executions sent, and its first
+   // failure (status and text) once one is known.
+   std::vector<std::wstring> pipelined;
+   int pipelineStatus = 0;
+   std::string pipelineError;
 };
 
 // Parameters are converted to the driver's form when bound, so executing a

@@ -2,6 +2,8 @@
 #include "ovtable.h"
 
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -106,4 +108,35 @@ TEST(TableXml, DamagedTextIsRefused)
    const char *cases[] = {"", "not base64 at all!", "AAAA", truncated.c_str(), corrupted.c_str(), "/////w==", nullptr};
    for (const char *text : cases)
       EXPECT_EQ(Table::createFromPackedXML(text), nullptr) << (text != nullptr ? text : "(null)");
+}
+
+// Each thread keeps its packing state between tables: a table packed after
+// a large one must come out as on a thread that never packed before.
+TEST(TableXml, PackingAfterALargeTableIsUnchanged)
+{
+   Table large, small;
+   large.addColumn(L"TEXT");
+   for (int r = 0; r < 30000; r++)
+   {
+      large.addRow();
+      large.set(0, String::format(L"row %d of a table whose XML passes a megabyte", r));
+   }
+   small.addColumn(L"A");
+   small.addRow();
+   small.set(0, L"value");
+
+   auto pack = [](const Table &t) {
+      char *packed = t.toPackedXML();
+      std::string text = (packed != nullptr) ? packed : "";
+      MemFree(packed);
+      return text;
+   };
+   std::string fresh;
+   std::thread([&] { fresh = pack(small); }).join();
+
+   std::unique_ptr<Table> back = RoundTrip(large);
+   ASSERT_NE(back, nullptr);
+   ExpectSameTable(large, *back);
+   EXPECT_EQ(pack(small), fresh);
+   EXPECT_EQ(pack(small), fresh);
 }

@@ -171,6 +171,19 @@ bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText);
 db_result_t *DBSelectPrepared(db_statement_t *stmt);
 db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt);
 
+// A pipeline: statements executed one after another without waiting for
+// each outcome where the driver can (PostgreSQL), so that many statements
+// cost one round trip; elsewhere each runs at once. A statement may be
+// bound again as soon as its execution is sent. DBEndPipeline waits for
+// every execution sent since the pipeline began and is false when one
+// failed, with the first failure's text; the executions after a failure do
+// not run (DBExecutePipelined then returns false at once). Meant for
+// statements without result rows inside a transaction, which a failure
+// aborts on PostgreSQL. Until DBEndPipeline the connection runs nothing but
+// these executions and the preparing of statements.
+bool DBExecutePipelined(db_statement_t *stmt, wchar_t *errorText);
+bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText);
+
 // Buffered results; rows and columns count from 0. A null buffer gives a heap
 // copy (caller frees with MemFree), null for a NULL cell. Readers of numbers
 // give 0 for NULL or out-of-range cells.

@@ -17,7 +17,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#define OVDB_DRIVER_API_VERSION 1
+#define OVDB_DRIVER_API_VERSION 2
 #define OVDB_DRIVER_ENTRY_POINT "OVDBDriverGetCallTable"
 #define DBDRV_ERROR_TEXT_SIZE 1024
 
@@ -100,6 +100,15 @@ struct DBDRV_CALL_TABLE
    const char *(*getFieldUnbuffered)(DBDRV_UNBUFFERED_RESULT result, int column);
    ssize_t (*getBinaryUnbuffered)(DBDRV_UNBUFFERED_RESULT result, int column, void *buffer, size_t size);
    void (*freeUnbufferedResult)(DBDRV_UNBUFFERED_RESULT result);
+
+   // Pipelined executions, null where the engine has none. sendExecute
+   // sends an execution without waiting for its outcome; a prepare made
+   // meanwhile goes into the pipeline too. collect waits for everything sent
+   // since the last collect (at once when nothing was) and gives the first
+   // failure with the index of its execution (-1 when none is to blame, as
+   // when the connection broke); the executions after a failure do not run.
+   int (*sendExecute)(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, char *errorText);
+   int (*collect)(DBDRV_CONNECTION conn, int *failedExecution, char *errorText);
 };
 
 typedef const DBDRV_CALL_TABLE *(*DBDRV_ENTRY_POINT)(void);

@@ -3,7 +3,8 @@
 // others run in one round trip with their parameters. Binary values travel
 // in binary format (bytea), everything else as text. A lost session is
 // brought back with PQreset; statements prepared on the old session are
-// prepared again on first use.
+// prepared again on first use. Pipelined executions use libpq's pipeline
+// mode in blocking I/O, which suits statements whose results are small.
 #include "sql-placeholders.h"
 #include <ovdbdrv.h>
 #include <ovtext.h>
@@ -20,12 +21,25 @@ namespace
 {
 constexpr Oid BYTEA_OID = 17;
 
+struct Statement;
+
+// A request sent into the open pipeline: the index of the execution it
+// serves (a prepare serves the execution that follows it) and, for a
+// prepare, its statement.
+struct PipelineRequest
+{
+   int execution;
+   Statement *prepare;
+};
+
 struct Connection
 {
    PGconn *conn;
    std::string schema;
    uint64_t session = 0; // advanced by every reconnection
    uint64_t nextStatementId = 0;
+   std::vector<PipelineRequest> pipelineRequests;
+   int pipelinedExecutions = 0;
 };
 
 struct Statement
@@ -33,6 +47,9 @@ struct Statement
    std::string sql; // with $n placeholders
    std::string name; // empty when not prepared on the server
    uint64_t session;
+   // False until the server confirmed the prepare: a pipeline that fails
+   // before it skips it.
+   bool prepared = false;
    int paramCount;
    // Kept between executions so a batch does not allocate per row.
    std::vector<const char *> values;
@@ -76,6 +93,11 @@ static int CheckResult(PGconn *conn, PGresult *result, char *errorText)
       return StatusOf(conn, errorText);
    SetErrorText(errorText, PQresultErrorMessage(result));
    return DBDRV_FAILURE;
+}
+
+static bool InPipeline(const Connection *c)
+{
+   return PQpipelineStatus(c->conn) != PQ_PIPELINE_OFF;
 }
 
 static int RunCommand(PGconn *conn, const char *sql, char *errorText)
@@ -162,7 +184,11 @@ static void Disconnect(DBDRV_CONNECTION conn)
 static int Reconnect(DBDRV_CONNECTION conn)
 {
    auto c = static_cast<Connection *>(conn);
+   c->pipelineRequests.clear();
+   c->pipelinedExecutions = 0;
    PQreset(c->conn);
+   if (InPipeline(c))
+      PQexitPipelineMode(c->conn);
    if (PQstatus(c->conn) != CONNECTION_OK)
       return DBDRV_CONNECTION_LOST;
    char errorText[DBDRV_ERROR_TEXT_SIZE];
@@ -232,13 +258,24 @@ static std::string NumberedPlaceholders(const char *sql)
    return out;
 }
 
+// In an open pipeline the prepare is only sent; its outcome comes with the
+// pipeline's.
 static int PrepareOnServer(Connection *c, Statement *s, char *errorText)
 {
    s->name = "ovdb_" + std::to_string(++c->nextStatementId);
+   s->session = c->session;
+   if (InPipeline(c))
+   {
+      s->prepared = false;
+      if (!PQsendPrepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr))
+         return StatusOf(c->conn, errorText);
+      c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions, s});
+      return DBDRV_SUCCESS;
+   }
    PGresult *r = PQprepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr);
    int rc = CheckResult(c->conn, r, errorText);
    PQclear(r);
-   s->session = c->session;
+   s->prepared = (rc == DBDRV_SUCCESS);
    return rc;
 }
 
@@ -305,7 +342,7 @@ static void SetParameters(Statement *s, const DBDRV_PARAM *params, int count)
 static int BindStatement(Connection *c, Statement *s, const DBDRV_PARAM *params, int count, char *errorText)
 {
    SetParameters(s, params, count);
-   if (!s->name.empty() && s->session != c->session)
+   if (!s->name.empty() && (s->session != c->session || !s->prepared))
       return PrepareOnServer(c, s, errorText);
    return DBDRV_SUCCESS;
 }
@@ -337,6 +374,63 @@ static int Execute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARA
 {
    int rc;
    PQclear(RunStatement(static_cast<Connection *>(conn), static_cast<Statement *>(stmt), params, count, errorText, &rc));
+   return rc;
+}
+
+static int SendExecute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, char *errorText)
+{
+   auto c = static_cast<Connection *>(conn);
+   if (!InPipeline(c) && PQenterPipelineMode(c->conn) != 1)
+      return StatusOf(c->conn, errorText);
+   int rc = SendStatement(c, static_cast<Statement *>(stmt), params, count, errorText);
+   if (rc == DBDRV_SUCCESS)
+      c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions++, nullptr});
+   return rc;
+}
+
+// Every request's results up to its end, then the sync point's. A failed
+// request makes the server skip the rest ("aborted") up to the sync.
+static int ReadPipelineResults(Connection *c, int *failedExecution, char *errorText)
+{
+   int rc = DBDRV_SUCCESS;
+   for (const PipelineRequest &request : c->pipelineRequests)
+   {
+      bool done = false;
+      PGresult *r;
+      while ((r = PQgetResult(c->conn)) != nullptr)
+      {
+         ExecStatusType status = PQresultStatus(r);
+         done = done || (status == PGRES_COMMAND_OK);
+         if (status == PGRES_FATAL_ERROR && rc == DBDRV_SUCCESS)
+         {
+            rc = CheckResult(c->conn, r, errorText);
+            *failedExecution = request.execution;
+         }
+         PQclear(r);
+      }
+      if (request.prepare != nullptr)
+         request.prepare->prepared = done;
+      if (PQstatus(c->conn) != CONNECTION_OK)
+         return rc;
+   }
+   PQclear(PQgetResult(c->conn));
+   return rc;
+}
+
+static int Collect(DBDRV_CONNECTION conn, int *failedExecution, char *errorText)
+{
+   auto c = static_cast<Connection *>(conn);
+   *failedExecution = -1;
+   if (!InPipeline(c))
+      return DBDRV_SUCCESS;
+   int rc = (PQpipelineSync(c->conn) == 1) ? ReadPipelineResults(c, failedExecution, errorText) : StatusOf(c->conn, errorText);
+   c->pipelineRequests.clear();
+   c->pipelinedExecutions = 0;
+   if (PQexitPipelineMode(c->conn) != 1 || PQstatus(c->conn) != CONNECTION_OK)
+   {
+      *failedExecution = -1;
+      return StatusOf(c->conn, errorText);
+   }
    return rc;
 }
 
@@ -516,7 +610,7 @@ static const DBDRV_CALL_TABLE s_callTable = {
    OVDB_DRIVER_API_VERSION, "PGSQL", DB_SYNTAX_PGSQL, Initialize, Unload, Connect, Disconnect, Reconnect, Query, Select,
    SelectUnbuffered, Prepare, Execute, SelectPrepared, SelectPreparedUnbuffered, FreeStatement, Begin, Commit, Rollback, GetNumRows,
    GetNumColumns, GetColumnName, GetField, GetBinary, FreeResult, Fetch, GetColumnCountUnbuffered, GetColumnNameUnbuffered,
-   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult};
+   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, SendExecute, Collect};
 
 extern "C" __attribute__((visibility("default"))) const DBDRV_CALL_TABLE *OVDBDriverGetCallTable()
 {

@@ -1,0 +1,84 @@
+// Pipelined executions. Each execution is counted and traced when its
+// outcome is known: at once where the driver runs it at once or its
+// sending fails, at the end of the pipeline where the driver only sends it.
+// A failure the driver cannot pin on one execution is reported on the
+// first.
+#include "dbinternal.h"
+
+#include <algorithm>
+
+// Statuses are DBDRV_STATUS codes; the pipeline's first failure stays.
+static void NoteFailure(db_handle_t *hdb, int status, const char *error)
+{
+   if (hdb->pipelineStatus != DBDRV_SUCCESS)
+      return;
+   hdb->pipelineStatus = status;
+   hdb->pipelineError = error;
+}
+
+bool DBExecutePipelined(db_statement_t *stmt, wchar_t *errorText)
+{
+   db_handle_t *hdb = stmt->connection;
+   const DBDRV_CALL_TABLE *calls = hdb->driver->calls;
+   LockGuardT<Mutex> lock(hdb->mutex);
+   if (hdb->pipelineStatus != DBDRV_SUCCESS)
+   {
+      SetErrorText(errorText, hdb->pipelineError.c_str());
+      return false;
+   }
+   char error[DBDRV_ERROR_TEXT_SIZE];
+   error[0] = 0;
+   int count = static_cast<int>(stmt->params.size());
+   int status;
+   if (calls->sendExecute == nullptr)
+   {
+      int64_t start = StatementStartTime();
+      status = calls->execute(hdb->connection, stmt->statement, stmt->params.data(), count, error);
+      CompleteStatement(hdb, stmt->source, false, start, status, error);
+   }
+   else
+   {
+      status = calls->sendExecute(hdb->connection, stmt->statement, stmt->params.data(), count, error);
+      if (status == DBDRV_SUCCESS)
+         hdb->pipelined.emplace_back(stmt->source);
+      else
+         CompleteStatement(hdb, stmt->source, false, 0, status, error);
+   }
+   if (status == DBDRV_SUCCESS)
+      return true;
+   NoteFailure(hdb, status, error);
+   SetErrorText(errorText, error);
+   return false;
+}
+
+bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText)
+{
+   const DBDRV_CALL_TABLE *calls = hdb->driver->calls;
+   LockGuardT<Mutex> lock(hdb->mutex);
+   if (calls->collect != nullptr)
+   {
+      char error[DBDRV_ERROR_TEXT_SIZE];
+      error[0] = 0;
+      int failed = -1;
+      int status = calls->collect(hdb->connection, &failed, error);
+      size_t outcomes = (status == DBDRV_SUCCESS) ? hdb->pipelined.size() : static_cast<size_t>(std::max(failed, 0)) + 1;
+      for (size_t i = 0; i < outcomes && i < hdb->pipelined.size(); i++)
+      {
+         bool failedHere = (status != DBDRV_SUCCESS) && (i + 1 == outcomes);
+         CompleteStatement(hdb, hdb->pipelined[i].c_str(), false, 0, failedHere ? status : DBDRV_SUCCESS, failedHere ? error : "");
+      }
+      // What was collected ran before any execution whose sending failed.
+      if (status != DBDRV_SUCCESS)
+      {
+         hdb->pipelineStatus = DBDRV_SUCCESS;
+         NoteFailure(hdb, status, error);
+      }
+   }
+   bool success = (hdb->pipelineStatus == DBDRV_SUCCESS);
+   if (!success)
+      SetErrorText(errorText, hdb->pipelineError.c_str());
+   hdb->pipelined.clear();
+   hdb->pipelineStatus = DBDRV_SUCCESS;
+   hdb->pipelineError.clear();
+   return success;
+}

@@ -1,0 +1,83 @@
+#include "db-test-backend.h"
+
+class PipelineTest : public DatabaseTest
+{
+protected:
+   void SetUp() override
+   {
+      DatabaseTest::SetUp();
+      if (m_db == nullptr)
+         return;
+      DBQuery(m_db, L"DROP TABLE IF EXISTS pipeline_test");
+      exec(L"CREATE TABLE pipeline_test (id integer PRIMARY KEY, name varchar(63))");
+   }
+
+   bool insert(db_statement_t *stmt, int id, const wchar_t *name, wchar_t *errorText = nullptr)
+   {
+      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(id));
+      DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, name, DB_BIND_TRANSIENT);
+      return DBExecutePipelined(stmt, errorText);
+   }
+};
+
+// A statement bound again right after each send, and one prepared while the
+// pipeline is open, all land.
+TEST_P(PipelineTest, EveryExecutionLands)
+{
+   ASSERT_TRUE(DBBegin(m_db));
+   db_statement_t *stmt = DBPrepareCached(m_db, L"INSERT INTO pipeline_test (id,name) VALUES (?,?)");
+   ASSERT_NE(stmt, nullptr);
+   for (int id = 1; id <= 5; id++)
+      EXPECT_TRUE(insert(stmt, id, String::format(L"row %d", id)));
+   db_statement_t *later = DBPrepare(m_db, L"INSERT INTO pipeline_test (name,id) VALUES (?,?)", true);
+   ASSERT_NE(later, nullptr);
+   DBBind(later, 1, DB_SQLTYPE_VARCHAR, L"prepared meanwhile", DB_BIND_STATIC);
+   DBBind(later, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(6));
+   EXPECT_TRUE(DBExecutePipelined(later, nullptr));
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+   EXPECT_TRUE(DBEndPipeline(m_db, errorText)) << Narrow(errorText);
+   ASSERT_TRUE(DBCommit(m_db));
+   DBFreeStatement(later);
+
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 6);
+   EXPECT_EQ(count(L"SELECT id FROM pipeline_test WHERE name='row 3'"), 3);
+   EXPECT_EQ(count(L"SELECT id FROM pipeline_test WHERE name='prepared meanwhile'"), 6);
+}
+
+// The failed execution's text comes back, nothing after it runs, and the
+// connection is ready for plain statements, a statement whose preparing the
+// failure skipped and a new pipeline afterwards.
+TEST_P(PipelineTest, AFailureEndsThePipeline)
+{
+   ASSERT_TRUE(DBBegin(m_db));
+   db_statement_t *stmt = DBPrepareCached(m_db, L"INSERT INTO pipeline_test (id,name) VALUES (?,?)");
+   ASSERT_NE(stmt, nullptr);
+   EXPECT_TRUE(insert(stmt, 1, L"first"));
+   insert(stmt, 1, L"same key");
+   insert(stmt, 2, L"after the failure");
+   // Prepared after the failure, so the server skips its preparing too.
+   const wchar_t *laterText = L"INSERT INTO pipeline_test (name,id) VALUES (?,?)";
+   db_statement_t *later = DBPrepareCached(m_db, laterText);
+   ASSERT_NE(later, nullptr);
+   DBExecutePipelined(later, nullptr);
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+   EXPECT_FALSE(DBEndPipeline(m_db, errorText));
+   EXPECT_NE(errorText[0], 0);
+   DBRollback(m_db);
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 0);
+
+   later = DBPrepareCached(m_db, laterText);
+   ASSERT_NE(later, nullptr);
+   DBBind(later, 1, DB_SQLTYPE_VARCHAR, L"prepared again", DB_BIND_STATIC);
+   DBBind(later, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(9));
+   EXPECT_TRUE(DBExecute(later));
+   exec(L"INSERT INTO pipeline_test (id,name) VALUES (10,'plain')");
+   stmt = DBPrepareCached(m_db, L"INSERT INTO pipeline_test (id,name) VALUES (?,?)");
+   ASSERT_NE(stmt, nullptr);
+   EXPECT_TRUE(insert(stmt, 11, L"again"));
+   EXPECT_TRUE(DBEndPipeline(m_db, nullptr));
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 3);
+   EXPECT_TRUE(DBEndPipeline(m_db, nullptr)) << "an empty pipeline";
+}
+
+INSTANTIATE_FOR_ALL_BACKENDS(PipelineTest);
