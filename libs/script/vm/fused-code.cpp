@@ -685,14 +685,18 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
       element.address = start - 2;
       element.operand.next.address = FollowJumps(code, end + 1);
    }
-   else if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
+   else if (withTail && end < code.size())
    {
+      // A conditional jump that other jumps reach too stays its own
+      // instruction for them, as a return does, and the step branches as
+      // it would ("while (j >= 1 && data[j] > v)" comes to its test so).
       const OVSL_Instruction &tail = At(code, end);
+      bool reachedByJumps = targets[static_cast<size_t>(end)];
       switch (tail.m_opCode)
       {
       case OPCODE_SET:
       case OPCODE_SET_VARREF:
-         if (tail.m_stackItems != 0)
+         if (tail.m_stackItems != 0 && !reachedByJumps)
          {
             element.action = FUSED_ASSIGN;
             element.operand.next.address = FollowJumps(code, end + 1);
