@@ -412,9 +412,10 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Variable *assignedVariable(const OVSL_Instruction &instruction, uint32_t frameKey);
    OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction &push, uint32_t frameKey);
-   ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
+   ShortValue elementValue(const OVSL_Instruction *code, const OVSL_FusedElement *element);
    const OVSL_ArraySlot *computedSlot(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
    ShortValue computedElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
+   bool pushedIndex(const OVSL_Instruction &key, uint32_t frameKey, int32_t *index);
    bool pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index);
    bool storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value);
    bool storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits);

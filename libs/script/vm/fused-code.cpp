@@ -600,6 +600,8 @@ void OVSL_FusedCode::takeFrameKeys(const uint32_t *frameKeys)
    {
       if (element.address >= 0 && static_cast<size_t>(element.address) < m_entries.size())
          element.frameKey = frameKeys[element.address] & ~OVSL_FRAME_KEY_IN_LOOP;
+      if (element.action == FUSED_LOAD_ELEMENT)
+         element.operand.keyFrameKey = frameKeys[element.address + 1] & ~OVSL_FRAME_KEY_IN_LOOP;
    }
 }
 

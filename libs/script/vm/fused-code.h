@@ -175,6 +175,7 @@ struct OVSL_FusedElement
    union
    {
       int64_t integer;
+      uint32_t keyFrameKey;  // of an element read: the frame key of its key's push, as frameKey is the container's
       OVSL_FusedTarget next; // after a result pushed or assigned, or a variable stepped
       struct
       {

@@ -369,7 +369,7 @@ L_LOAD_VARIABLE:
 L_LOAD_ELEMENT:
    if (element->count != 0)
       Spill(value, &spilled[element->count - 1]);
-   value = elementValue(code, element->address);
+   value = elementValue(code, element);
    if (value.kind == ShortResult::NONE)
       goto L_PLAIN;
    NEXT_ELEMENT();
