@@ -596,13 +596,16 @@ class OVSL_VM : public OVSL_ValueManager
    // Lets a blocking native function wait until the timeout or a stop
    // request; true when the VM was asked to stop.
    bool waitForStop(uint32_t timeout);
-   // The flag's own relaxed load, always inline: the library's load is a
-   // function that the instruction loop, as large as it is, calls in places.
+   // The flag's own load, always inline: the library's load is a function
+   // that the instruction loop, as large as it is, calls in places. A
+   // volatile read of the byte, as a relaxed load of a lock-free bool is on
+   // every target: the loop reads it beside the VM's other members, where
+   // the atomic builtin's pointer to it was kept on the stack.
    [[gnu::always_inline]] bool isStopRequested() const
    {
       static_assert(sizeof(m_stopFlag) == sizeof(bool) && std::atomic<bool>::is_always_lock_free,
                     "the stop flag is read as the bool it holds");
-      return __atomic_load_n(reinterpret_cast<const bool *>(&m_stopFlag), __ATOMIC_RELAXED);
+      return *reinterpret_cast<const volatile bool *>(&m_stopFlag);
    }
    // Asks every VM of the process to stop before its next instruction.
    static void stopAll();
