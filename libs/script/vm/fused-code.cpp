@@ -380,6 +380,14 @@ uint8_t BindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const st
    return (element.count == 0 && At(code, call).m_stackItems == 1 && ClosesPlainArguments(code, targets, call)) ? 1 : 0;
 }
 
+// A target's entry from the element at the index that holds it.
+void TurnTargetEntryIntoOffset(OVSL_FusedTarget *target, size_t holder)
+{
+   constexpr int64_t ELEMENT_SIZE = sizeof(OVSL_FusedElement);
+   int64_t offset = (static_cast<int64_t>(target->entry) - static_cast<int64_t>(holder)) * ELEMENT_SIZE;
+   target->entry = (target->entry != 0) ? static_cast<uint32_t>(static_cast<int32_t>(offset)) : 0;
+}
+
 } // namespace
 
 OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets)
@@ -571,24 +579,25 @@ void OVSL_FusedCode::turnEntriesIntoOffsets()
    constexpr uint32_t ELEMENT_SIZE = sizeof(OVSL_FusedElement);
    for (uint32_t &entry : m_entries)
       entry *= ELEMENT_SIZE;
-   for (OVSL_FusedElement &element : m_elements)
+   for (size_t index = 0; index < m_elements.size(); index++)
    {
+      OVSL_FusedElement &element = m_elements[index];
       switch (element.action)
       {
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
-         element.operand.branch.ifTrue.entry *= ELEMENT_SIZE;
-         element.operand.branch.ifFalse.entry *= ELEMENT_SIZE;
+         TurnTargetEntryIntoOffset(&element.operand.branch.ifTrue, index);
+         TurnTargetEntryIntoOffset(&element.operand.branch.ifFalse, index);
          break;
       case FUSED_PUSH_RESULT:
       case FUSED_PUSH_ARGUMENT:
       case FUSED_RETURN:
       case FUSED_PASS_VARIABLE:
-         element.operand.next.entry *= ELEMENT_SIZE;
+         TurnTargetEntryIntoOffset(&element.operand.next, index);
          break;
       default:
          if (GoesOnAtNext(element.action))
-            element.operand.next.entry *= ELEMENT_SIZE;
+            TurnTargetEntryIntoOffset(&element.operand.next, index);
          break;
       }
    }

@@ -153,8 +153,10 @@ constexpr uint8_t OVSL_FUSED_KEEPS_IF_FALSE = 2;
 constexpr int OVSL_FUSED_MAX_SPILLED = 8;
 
 // Where the loop goes on after a step, and the first element of the step
-// that starts there, as an entry (see OVSL_FusedCode::entries; 0 where no
-// step does).
+// that starts there, as its offset in bytes from the element that holds the
+// target: the loop goes on from the element it holds, without the base of
+// the elements. 0 where no step starts there, or where the step is that
+// element's own, which the loop reaches by a dispatch then.
 struct OVSL_FusedTarget
 {
    int32_t address;
@@ -191,10 +193,12 @@ struct OVSL_FusedElement
    return *reinterpret_cast<const OVSL_Instruction *>(reinterpret_cast<const char *>(code) + element->instructionOffset);
 }
 
-// The first element of the step at an entry.
-[[gnu::always_inline]] inline const OVSL_FusedElement *StepAt(const OVSL_FusedElement *elements, uint32_t entry)
+// The first element of the step at an entry (see OVSL_FusedCode::entries),
+// from the elements' base; or at a target's entry, from the element that
+// holds the target.
+[[gnu::always_inline]] inline const OVSL_FusedElement *StepAt(const OVSL_FusedElement *from, uint32_t entry)
 {
-   return reinterpret_cast<const OVSL_FusedElement *>(reinterpret_cast<const char *>(elements) + entry);
+   return reinterpret_cast<const OVSL_FusedElement *>(reinterpret_cast<const char *>(from) + static_cast<int32_t>(entry));
 }
 
 class OVSL_FusedCode

@@ -250,14 +250,15 @@
          m_cp = cp;                                                                                                                        \
          return;                                                                                                                           \
       }                                                                                                                                    \
-      element = StepAt(fusedElements, next.entry);                                                                                         \
+      element = StepAt(element, next.entry);                                                                                               \
       goto *s_elementHandlers[element->action];                                                                                            \
    } while (0)
 
 // Where the fused step of that first element, if any, starts at the
-// position without a dispatch; else nothing happens. Where control moved
-// (checked), after a stop request has been looked for.
-#define START_STEP(step, checked)                                                                                                          \
+// position without a dispatch; else nothing happens. The entry counts from
+// the element given (see StepAt). Where control moved (checked), after a
+// stop request has been looked for.
+#define START_STEP(from, step, checked)                                                                                                    \
    do                                                                                                                                      \
    {                                                                                                                                       \
       uint32_t first = (step);                                                                                                             \
@@ -266,7 +267,7 @@
          m_cp = cp;                                                                                                                        \
          if ((checked) && isStopRequested())                                                                                               \
             return;                                                                                                                        \
-         element = StepAt(fusedElements, first);                                                                                           \
+         element = StepAt((from), first);                                                                                                  \
          goto *s_elementHandlers[element->action];                                                                                         \
       }                                                                                                                                    \
    } while (0)
@@ -412,7 +413,7 @@ L_INTEGER_ARGUMENT:
    if (entry >= 0)
    {
       cp = entry;
-      START_STEP(element->operand.next.entry, true);
+      START_STEP(element, element->operand.next.entry, true);
       DISPATCH_CHECKED();
    }
 }
@@ -698,7 +699,7 @@ L_OPCODE_RET:
    // and without looking for a stop request: a return goes back to where
    // its call looked for one.
    if (static_cast<uint32_t>(cp) < size && handlers == s_handlers)
-      START_STEP(fusedEntries[cp], false);
+      START_STEP(fusedElements, fusedEntries[cp], false);
    DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
@@ -710,7 +711,7 @@ L_OPCODE_CALL:
       // Most functions begin with a fused step: it starts without a dispatch.
       cp = entry;
       if (static_cast<uint32_t>(cp) < size)
-         START_STEP(fusedEntries[cp], true);
+         START_STEP(fusedElements, fusedEntries[cp], true);
       DISPATCH_CHECKED();
    }
    CALLED_OUT(callScriptFunction(instruction->m_operand.m_addr, argc));
@@ -748,7 +749,7 @@ L_OPCODE_ARGV:
    {
       cp++;
       if (handlers == s_handlers)
-         START_STEP(fusedEntries[cp], false);
+         START_STEP(fusedElements, fusedEntries[cp], false);
       DISPATCH();
    }
    m_argvCounters[++m_argvDepth] = 0;
@@ -874,7 +875,7 @@ L_OPCODE_NEXT:
       if (advanced > 0)
       {
          cp += 2;
-         START_STEP(fusedEntries[cp], true);
+         START_STEP(fusedElements, fusedEntries[cp], true);
       }
       else if (advanced == 0)
          cp = static_cast<int32_t>(instruction[1].m_operand.m_addr);
