@@ -218,12 +218,14 @@
 
 // "sum += x;": the variable that the step's first push and its assignment
 // name is the operator's left operand and takes its result, as a fused
-// assignment does.
+// assignment does. The push names the same variable, so its frame key is
+// the assignment's.
 #define FUSED_COMPOUND_HANDLER(opcode)                                                                                                     \
    L_##opcode##_INTO:                                                                                                                      \
    {                                                                                                                                       \
-      OVSL_Variable *variable = assignedVariable(ElementInstruction(code, element), element->frameKey);                                    \
-      if (variable == nullptr || pushedVariable(code, element->address - element->count) != variable)                                     \
+      const OVSL_Instruction &assignment = ElementInstruction(code, element);                                                              \
+      OVSL_Variable *variable = assignedVariable(assignment, element->frameKey);                                                           \
+      if (variable == nullptr || pushedVariable((&assignment)[-element->count], element->frameKey) != variable)                            \
          goto L_PLAIN;                                                                                                                     \
       ShortNumber number;                                                                                                                  \
       ShortResult kind = ShortOperation(opcode, VariableValue(variable), value, &number);                                                  \
