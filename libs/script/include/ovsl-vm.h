@@ -348,7 +348,7 @@ class OVSL_VM : public OVSL_ValueManager
    // The local the instruction's name found earlier in this activation, or null.
    OVSL_Variable *frameVariable(const OVSL_Instruction *instruction)
    {
-      return m_locals->frameVariable(m_frameKeys[instruction - m_instructions.getBuffer()] & ~OVSL_FRAME_KEY_IN_LOOP);
+      return m_locals->frameVariable(instruction->m_frameKey);
    }
    // The local that the by-name instruction at the address, outside loops,
    // found earlier in this activation, or null.

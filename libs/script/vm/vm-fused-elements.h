@@ -55,7 +55,7 @@
 // the store to say what is wrong with it.
 [[gnu::always_inline]] inline bool OVSL_VM::pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index)
 {
-   return pushedIndex(code[address], m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP, index);
+   return pushedIndex(code[address], code[address].m_frameKey, index);
 }
 
 // The same with the push and its frame key given, as an element read keeps them.

@@ -32,7 +32,7 @@
 
 [[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction *code, int32_t address)
 {
-   return pushedVariable(code[address], m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return pushedVariable(code[address], code[address].m_frameKey);
 }
 
 // The same for the assignment or the step that ends a fused step, whose
@@ -56,7 +56,7 @@
 
 [[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::assignedVariable(const OVSL_Instruction *code, int32_t address)
 {
-   return assignedVariable(code[address], m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return assignedVariable(code[address], code[address].m_frameKey);
 }
 
 // A variable's value as the short path takes it: loop counters and sums
