@@ -380,12 +380,13 @@ uint8_t BindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const st
    return (element.count == 0 && At(code, call).m_stackItems == 1 && ClosesPlainArguments(code, targets, call)) ? 1 : 0;
 }
 
-// A target's entry from the element at the index that holds it.
+// A target's entry from the element at the index that holds it; entry 0,
+// no step, is element 0's.
 void TurnTargetEntryIntoOffset(OVSL_FusedTarget *target, size_t holder)
 {
    constexpr int64_t ELEMENT_SIZE = sizeof(OVSL_FusedElement);
    int64_t offset = (static_cast<int64_t>(target->entry) - static_cast<int64_t>(holder)) * ELEMENT_SIZE;
-   target->entry = (target->entry != 0) ? static_cast<uint32_t>(static_cast<int32_t>(offset)) : 0;
+   target->entry = static_cast<uint32_t>(static_cast<int32_t>(offset));
 }
 
 } // namespace
@@ -394,6 +395,7 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
     : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1), m_keyPositions(static_cast<size_t>(code.size()), 0)
 {
    int32_t size = code.size();
+   m_elements[0].action = FUSED_DISPATCH;
    // Most instructions become one element, and copies add a few.
    m_elements.reserve(static_cast<size_t>(size) + 1);
    m_runUnits.reserve(static_cast<size_t>(MAX_RUN_LENGTH) + 1);

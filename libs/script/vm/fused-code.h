@@ -141,6 +141,9 @@ enum OVSL_FusedAction : uint8_t
    // variable's cell goes on the data stack, and the loop goes on into the
    // step of the arguments at the next target.
    FUSED_PUSH_VARIABLE,
+   // Element 0, no step's: a target where no step starts leads there, and
+   // the loop dispatches the instruction at the target.
+   FUSED_DISPATCH,
    FUSED_ACTION_COUNT
 };
 
@@ -155,8 +158,8 @@ constexpr int OVSL_FUSED_MAX_SPILLED = 8;
 // Where the loop goes on after a step, and the first element of the step
 // that starts there, as its offset in bytes from the element that holds the
 // target: the loop goes on from the element it holds, without the base of
-// the elements. 0 where no step starts there, or where the step is that
-// element's own, which the loop reaches by a dispatch then.
+// the elements, and without a test, since a target where no step starts
+// leads to element 0 (FUSED_DISPATCH).
 struct OVSL_FusedTarget
 {
    int32_t address;

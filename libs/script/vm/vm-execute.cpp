@@ -238,15 +238,13 @@
 #define FUSED_OPERATOR_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, , FUSED_OPERATE)
 #define FUSED_BRANCHING_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, _BRANCH, FUSED_COMPARE_AND_BRANCH)
 
-// Where a fused step goes on: into the step that starts there, if one does,
-// without a dispatch.
+// Where a fused step goes on: into the step that starts there without a
+// dispatch, or by one where none does (FUSED_DISPATCH).
 #define FUSED_GO_ON(target)                                                                                                                \
    do                                                                                                                                      \
    {                                                                                                                                       \
       const OVSL_FusedTarget &next = (target);                                                                                             \
       cp = next.address;                                                                                                                   \
-      if (next.entry == 0)                                                                                                                 \
-         DISPATCH_CHECKED();                                                                                                               \
       if (isStopRequested())                                                                                                               \
       {                                                                                                                                    \
          m_cp = cp;                                                                                                                        \
@@ -257,10 +255,9 @@
    } while (0)
 
 // Where the fused step of that first element, if any, starts at the
-// position without a dispatch; else nothing happens. The entry counts from
-// the element given (see StepAt). Where control moved (checked), after a
-// stop request has been looked for.
-#define START_STEP(from, step, checked)                                                                                                    \
+// position without a dispatch; else nothing happens. Where control moved
+// (checked), after a stop request has been looked for.
+#define START_STEP(step, checked)                                                                                                          \
    do                                                                                                                                      \
    {                                                                                                                                       \
       uint32_t first = (step);                                                                                                             \
@@ -269,7 +266,7 @@
          m_cp = cp;                                                                                                                        \
          if ((checked) && isStopRequested())                                                                                               \
             return;                                                                                                                        \
-         element = StepAt((from), first);                                                                                                  \
+         element = StepAt(fusedElements, first);                                                                                           \
          goto *s_elementHandlers[element->action];                                                                                         \
       }                                                                                                                                    \
    } while (0)
@@ -310,7 +307,7 @@ void OVSL_VM::runLoop()
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
        OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS,
-       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE, &&L_PUSH_VARIABLE};
+       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE, &&L_PUSH_VARIABLE, &&L_DISPATCH_STEP};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
@@ -391,6 +388,10 @@ L_PUSH_RESULT:
    pushInPlaceOfTaken(element->count, value);
    FUSED_GO_ON(element->operand.next);
 
+// A step went on where no step starts, after looking for a stop request.
+L_DISPATCH_STEP:
+   DISPATCH();
+
 // The plain ARGV raises the error of too many counters.
 L_COUNT_ARGUMENTS:
    if (m_argvDepth >= OVSL_MAX_ARGV_COUNTERS - 1)
@@ -415,8 +416,11 @@ L_INTEGER_ARGUMENT:
    if (entry >= 0)
    {
       cp = entry;
-      START_STEP(element, element->operand.next.entry, true);
-      DISPATCH_CHECKED();
+      m_cp = cp;
+      if (isStopRequested())
+         return;
+      element = StepAt(element, element->operand.next.entry);
+      goto *s_elementHandlers[element->action];
    }
 }
 L_PUSH_ARGUMENT_CELL:
@@ -701,7 +705,7 @@ L_OPCODE_RET:
    // and without looking for a stop request: a return goes back to where
    // its call looked for one.
    if (static_cast<uint32_t>(cp) < size && handlers == s_handlers)
-      START_STEP(fusedElements, fusedEntries[cp], false);
+      START_STEP(fusedEntries[cp], false);
    DISPATCH_CHECKED();
 
 L_OPCODE_CALL:
@@ -713,7 +717,7 @@ L_OPCODE_CALL:
       // Most functions begin with a fused step: it starts without a dispatch.
       cp = entry;
       if (static_cast<uint32_t>(cp) < size)
-         START_STEP(fusedElements, fusedEntries[cp], true);
+         START_STEP(fusedEntries[cp], true);
       DISPATCH_CHECKED();
    }
    CALLED_OUT(callScriptFunction(instruction->m_operand.m_addr, argc));
@@ -751,7 +755,7 @@ L_OPCODE_ARGV:
    {
       cp++;
       if (handlers == s_handlers)
-         START_STEP(fusedElements, fusedEntries[cp], false);
+         START_STEP(fusedEntries[cp], false);
       DISPATCH();
    }
    m_argvCounters[++m_argvDepth] = 0;
@@ -877,7 +881,7 @@ L_OPCODE_NEXT:
       if (advanced > 0)
       {
          cp += 2;
-         START_STEP(fusedElements, fusedEntries[cp], true);
+         START_STEP(fusedEntries[cp], true);
       }
       else if (advanced == 0)
          cp = static_cast<int32_t>(instruction[1].m_operand.m_addr);
