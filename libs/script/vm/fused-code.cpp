@@ -270,6 +270,16 @@ bool PassKeptResult(const StructArray<OVSL_Instruction> &code, int32_t *address,
    return true;
 }
 
+// A number of the code that the operator takes in the INTEGER form (or in
+// VARIABLE_AND_INTEGER): an integer, and for a division one that is
+// neither 0 nor -1, which the NUMBER form tests for.
+bool IsIntegerOperand(const OVSL_FusedElement &number, int opcode)
+{
+   if (number.kind != static_cast<uint8_t>(ShortResult::INTEGER))
+      return false;
+   return !IsIntegerDivision(opcode) || (number.operand.integer != 0 && number.operand.integer != -1);
+}
+
 OVSL_FusedAction OperatorAction(int opcode, OVSL_FusedOperand operand)
 {
    switch (opcode)
@@ -794,9 +804,9 @@ void OVSL_FusedCode::addOperands(const StructArray<OVSL_Instruction> &code, cons
       }
       else if (address + 1 < end && IsShortOperator(At(code, address + 1).m_opCode))
       {
-         OVSL_FusedOperand operand = !number                                             ? OVSL_FusedOperand::VARIABLE
-                                     : (element.kind == static_cast<uint8_t>(ShortResult::INTEGER)) ? OVSL_FusedOperand::INTEGER
-                                                                                        : OVSL_FusedOperand::NUMBER;
+         OVSL_FusedOperand operand = !number                                                      ? OVSL_FusedOperand::VARIABLE
+                                     : IsIntegerOperand(element, At(code, address + 1).m_opCode) ? OVSL_FusedOperand::INTEGER
+                                                                                                  : OVSL_FusedOperand::NUMBER;
          element.action = OperatorAction(At(code, address + 1).m_opCode, operand);
          address++;
       }
@@ -807,7 +817,7 @@ void OVSL_FusedCode::addOperands(const StructArray<OVSL_Instruction> &code, cons
          holdsValue = true;
          OVSL_FusedElement integer{};
          if (!number && address + 2 < end && PushedNumber(At(code, address + 1), &integer) &&
-             integer.kind == static_cast<uint8_t>(ShortResult::INTEGER) && IsShortOperator(At(code, address + 2).m_opCode))
+             IsShortOperator(At(code, address + 2).m_opCode) && IsIntegerOperand(integer, At(code, address + 2).m_opCode))
          {
             element.action = OperatorAction(At(code, address + 2).m_opCode, OVSL_FusedOperand::VARIABLE_AND_INTEGER);
             element.operand.integer = integer.operand.integer;

@@ -196,9 +196,18 @@
       FUSED_GO_ON(element->operand.branch.ifFalse);                                                                                        \
    }
 
+// A divisor of the code in the INTEGER forms is neither 0 nor -1 (those
+// take the NUMBER form): saying so drops the short path's tests for them.
+[[gnu::always_inline]] static inline void AssumeCodeDivisor(int opcode, int64_t divisor)
+{
+   if (IsIntegerDivision(opcode) && (divisor == 0 || divisor == -1))
+      __builtin_unreachable();
+}
+
 #define FUSED_OPERAND_HANDLERS(opcode, suffix, operate)                                                                                    \
    L_##opcode##_INTEGER##suffix : right.kind = ShortResult::INTEGER;                                                                       \
    right.number.integer = element->operand.integer;                                                                                        \
+   AssumeCodeDivisor(opcode, right.number.integer);                                                                                        \
    operate(opcode, value, right)                                                                                                           \
    L_##opcode##_NUMBER##suffix : right.kind = static_cast<ShortResult>(element->kind);                                                     \
    right.number.integer = element->operand.integer;                                                                                        \
@@ -214,6 +223,7 @@
       goto L_PLAIN;                                                                                                                        \
    right.kind = ShortResult::INTEGER;                                                                                                      \
    right.number.integer = element->operand.integer;                                                                                        \
+   AssumeCodeDivisor(opcode, right.number.integer);                                                                                        \
    operate(opcode, value, right)
 
 // "sum += x;": the variable that the step's first push and its assignment
