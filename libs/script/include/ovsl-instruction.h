@@ -214,6 +214,11 @@ struct OVSL_Instruction
       uint64_t m_valueUInt64;
    } m_operand;
    int32_t m_sourceLine;
+   // No part of the compiled form, and valid only once the VM running the
+   // code linked it: the frame key it gave the instruction, without the
+   // loop mark (see OVSL_VM), where the fused steps find it beside the
+   // instruction.
+   uint32_t m_frameKey;
 };
 
 // Operand kind of an opcode; OPERAND_NONE for numbers outside the set.

@@ -348,7 +348,7 @@ class OVSL_VM : public OVSL_ValueManager
    // The local the instruction's name found earlier in this activation, or null.
    OVSL_Variable *frameVariable(const OVSL_Instruction *instruction)
    {
-      return m_locals->frameVariable(m_frameKeys[instruction - m_instructions.getBuffer()] & ~OVSL_FRAME_KEY_IN_LOOP);
+      return m_locals->frameVariable(instruction->m_frameKey);
    }
    // The local that the by-name instruction at the address, outside loops,
    // found earlier in this activation, or null.
@@ -412,9 +412,10 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Variable *assignedVariable(const OVSL_Instruction &instruction, uint32_t frameKey);
    OVSL_Variable *assignedVariable(const OVSL_Instruction *code, int32_t address);
    ShortValue pushedValue(const OVSL_Instruction &push, uint32_t frameKey);
-   ShortValue elementValue(const OVSL_Instruction *code, int32_t address);
+   ShortValue elementValue(const OVSL_Instruction *code, const OVSL_FusedElement *element);
    const OVSL_ArraySlot *computedSlot(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
    ShortValue computedElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &index);
+   bool pushedIndex(const OVSL_Instruction &key, uint32_t frameKey, int32_t *index);
    bool pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index);
    bool storeElementValue(const OVSL_Instruction *code, int32_t address, const ShortValue &value);
    bool storeElementNumber(const OVSL_Instruction *code, int32_t address, uint8_t type, uint64_t bits);
@@ -595,13 +596,16 @@ class OVSL_VM : public OVSL_ValueManager
    // Lets a blocking native function wait until the timeout or a stop
    // request; true when the VM was asked to stop.
    bool waitForStop(uint32_t timeout);
-   // The flag's own relaxed load, always inline: the library's load is a
-   // function that the instruction loop, as large as it is, calls in places.
+   // The flag's own load, always inline: the library's load is a function
+   // that the instruction loop, as large as it is, calls in places. A
+   // volatile read of the byte, as a relaxed load of a lock-free bool is on
+   // every target: the loop reads it beside the VM's other members, where
+   // the atomic builtin's pointer to it was kept on the stack.
    [[gnu::always_inline]] bool isStopRequested() const
    {
       static_assert(sizeof(m_stopFlag) == sizeof(bool) && std::atomic<bool>::is_always_lock_free,
                     "the stop flag is read as the bool it holds");
-      return __atomic_load_n(reinterpret_cast<const bool *>(&m_stopFlag), __ATOMIC_RELAXED);
+      return *reinterpret_cast<const volatile bool *>(&m_stopFlag);
    }
    // Asks every VM of the process to stop before its next instruction.
    static void stopAll();

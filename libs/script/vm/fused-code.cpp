@@ -270,6 +270,16 @@ bool PassKeptResult(const StructArray<OVSL_Instruction> &code, int32_t *address,
    return true;
 }
 
+// A number of the code that the operator takes in the INTEGER form (or in
+// VARIABLE_AND_INTEGER): an integer, and for a division one that is
+// neither 0 nor -1, which the NUMBER form tests for.
+bool IsIntegerOperand(const OVSL_FusedElement &number, int opcode)
+{
+   if (number.kind != static_cast<uint8_t>(ShortResult::INTEGER))
+      return false;
+   return !IsIntegerDivision(opcode) || (number.operand.integer != 0 && number.operand.integer != -1);
+}
+
 OVSL_FusedAction OperatorAction(int opcode, OVSL_FusedOperand operand)
 {
    switch (opcode)
@@ -380,12 +390,22 @@ uint8_t BindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const st
    return (element.count == 0 && At(code, call).m_stackItems == 1 && ClosesPlainArguments(code, targets, call)) ? 1 : 0;
 }
 
+// A target's entry from the element at the index that holds it; entry 0,
+// no step, is element 0's.
+void TurnTargetEntryIntoOffset(OVSL_FusedTarget *target, size_t holder)
+{
+   constexpr int64_t ELEMENT_SIZE = sizeof(OVSL_FusedElement);
+   int64_t offset = (static_cast<int64_t>(target->entry) - static_cast<int64_t>(holder)) * ELEMENT_SIZE;
+   target->entry = static_cast<uint32_t>(static_cast<int32_t>(offset));
+}
+
 } // namespace
 
 OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets)
     : m_entries(static_cast<size_t>(code.size()), 0), m_elements(1), m_keyPositions(static_cast<size_t>(code.size()), 0)
 {
    int32_t size = code.size();
+   m_elements[0].action = FUSED_DISPATCH;
    // Most instructions become one element, and copies add a few.
    m_elements.reserve(static_cast<size_t>(size) + 1);
    m_runUnits.reserve(static_cast<size_t>(MAX_RUN_LENGTH) + 1);
@@ -571,24 +591,25 @@ void OVSL_FusedCode::turnEntriesIntoOffsets()
    constexpr uint32_t ELEMENT_SIZE = sizeof(OVSL_FusedElement);
    for (uint32_t &entry : m_entries)
       entry *= ELEMENT_SIZE;
-   for (OVSL_FusedElement &element : m_elements)
+   for (size_t index = 0; index < m_elements.size(); index++)
    {
+      OVSL_FusedElement &element = m_elements[index];
       switch (element.action)
       {
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
-         element.operand.branch.ifTrue.entry *= ELEMENT_SIZE;
-         element.operand.branch.ifFalse.entry *= ELEMENT_SIZE;
+         TurnTargetEntryIntoOffset(&element.operand.branch.ifTrue, index);
+         TurnTargetEntryIntoOffset(&element.operand.branch.ifFalse, index);
          break;
       case FUSED_PUSH_RESULT:
       case FUSED_PUSH_ARGUMENT:
       case FUSED_RETURN:
       case FUSED_PASS_VARIABLE:
-         element.operand.next.entry *= ELEMENT_SIZE;
+         TurnTargetEntryIntoOffset(&element.operand.next, index);
          break;
       default:
          if (GoesOnAtNext(element.action))
-            element.operand.next.entry *= ELEMENT_SIZE;
+            TurnTargetEntryIntoOffset(&element.operand.next, index);
          break;
       }
    }
@@ -600,6 +621,8 @@ void OVSL_FusedCode::takeFrameKeys(const uint32_t *frameKeys)
    {
       if (element.address >= 0 && static_cast<size_t>(element.address) < m_entries.size())
          element.frameKey = frameKeys[element.address] & ~OVSL_FRAME_KEY_IN_LOOP;
+      if (element.action == FUSED_LOAD_ELEMENT)
+         element.operand.keyFrameKey = frameKeys[element.address + 1] & ~OVSL_FRAME_KEY_IN_LOOP;
    }
 }
 
@@ -685,14 +708,18 @@ void OVSL_FusedCode::addProgram(const StructArray<OVSL_Instruction> &code, const
       element.address = start - 2;
       element.operand.next.address = FollowJumps(code, end + 1);
    }
-   else if (withTail && end < code.size() && !targets[static_cast<size_t>(end)])
+   else if (withTail && end < code.size())
    {
+      // A conditional jump that other jumps reach too stays its own
+      // instruction for them, as a return does, and the step branches as
+      // it would ("while (j >= 1 && data[j] > v)" comes to its test so).
       const OVSL_Instruction &tail = At(code, end);
+      bool reachedByJumps = targets[static_cast<size_t>(end)];
       switch (tail.m_opCode)
       {
       case OPCODE_SET:
       case OPCODE_SET_VARREF:
-         if (tail.m_stackItems != 0)
+         if (tail.m_stackItems != 0 && !reachedByJumps)
          {
             element.action = FUSED_ASSIGN;
             element.operand.next.address = FollowJumps(code, end + 1);
@@ -777,9 +804,9 @@ void OVSL_FusedCode::addOperands(const StructArray<OVSL_Instruction> &code, cons
       }
       else if (address + 1 < end && IsShortOperator(At(code, address + 1).m_opCode))
       {
-         OVSL_FusedOperand operand = !number                                             ? OVSL_FusedOperand::VARIABLE
-                                     : (element.kind == static_cast<uint8_t>(ShortResult::INTEGER)) ? OVSL_FusedOperand::INTEGER
-                                                                                        : OVSL_FusedOperand::NUMBER;
+         OVSL_FusedOperand operand = !number                                                      ? OVSL_FusedOperand::VARIABLE
+                                     : IsIntegerOperand(element, At(code, address + 1).m_opCode) ? OVSL_FusedOperand::INTEGER
+                                                                                                  : OVSL_FusedOperand::NUMBER;
          element.action = OperatorAction(At(code, address + 1).m_opCode, operand);
          address++;
       }
@@ -790,7 +817,7 @@ void OVSL_FusedCode::addOperands(const StructArray<OVSL_Instruction> &code, cons
          holdsValue = true;
          OVSL_FusedElement integer{};
          if (!number && address + 2 < end && PushedNumber(At(code, address + 1), &integer) &&
-             integer.kind == static_cast<uint8_t>(ShortResult::INTEGER) && IsShortOperator(At(code, address + 2).m_opCode))
+             IsShortOperator(At(code, address + 2).m_opCode) && IsIntegerOperand(integer, At(code, address + 2).m_opCode))
          {
             element.action = OperatorAction(At(code, address + 2).m_opCode, OVSL_FusedOperand::VARIABLE_AND_INTEGER);
             element.operand.integer = integer.operand.integer;

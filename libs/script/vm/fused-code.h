@@ -141,6 +141,9 @@ enum OVSL_FusedAction : uint8_t
    // variable's cell goes on the data stack, and the loop goes on into the
    // step of the arguments at the next target.
    FUSED_PUSH_VARIABLE,
+   // Element 0, no step's: a target where no step starts leads there, and
+   // the loop dispatches the instruction at the target.
+   FUSED_DISPATCH,
    FUSED_ACTION_COUNT
 };
 
@@ -153,8 +156,10 @@ constexpr uint8_t OVSL_FUSED_KEEPS_IF_FALSE = 2;
 constexpr int OVSL_FUSED_MAX_SPILLED = 8;
 
 // Where the loop goes on after a step, and the first element of the step
-// that starts there, as an entry (see OVSL_FusedCode::entries; 0 where no
-// step does).
+// that starts there, as its offset in bytes from the element that holds the
+// target: the loop goes on from the element it holds, without the base of
+// the elements, and without a test, since a target where no step starts
+// leads to element 0 (FUSED_DISPATCH).
 struct OVSL_FusedTarget
 {
    int32_t address;
@@ -175,6 +180,7 @@ struct OVSL_FusedElement
    union
    {
       int64_t integer;
+      uint32_t keyFrameKey;  // of an element read: the frame key of its key's push, as frameKey is the container's
       OVSL_FusedTarget next; // after a result pushed or assigned, or a variable stepped
       struct
       {
@@ -190,10 +196,12 @@ struct OVSL_FusedElement
    return *reinterpret_cast<const OVSL_Instruction *>(reinterpret_cast<const char *>(code) + element->instructionOffset);
 }
 
-// The first element of the step at an entry.
-[[gnu::always_inline]] inline const OVSL_FusedElement *StepAt(const OVSL_FusedElement *elements, uint32_t entry)
+// The first element of the step at an entry (see OVSL_FusedCode::entries),
+// from the elements' base; or at a target's entry, from the element that
+// holds the target.
+[[gnu::always_inline]] inline const OVSL_FusedElement *StepAt(const OVSL_FusedElement *from, uint32_t entry)
 {
-   return reinterpret_cast<const OVSL_FusedElement *>(reinterpret_cast<const char *>(elements) + entry);
+   return reinterpret_cast<const OVSL_FusedElement *>(reinterpret_cast<const char *>(from) + static_cast<int32_t>(entry));
 }
 
 class OVSL_FusedCode

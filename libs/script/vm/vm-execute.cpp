@@ -196,9 +196,18 @@
       FUSED_GO_ON(element->operand.branch.ifFalse);                                                                                        \
    }
 
+// A divisor of the code in the INTEGER forms is neither 0 nor -1 (those
+// take the NUMBER form): saying so drops the short path's tests for them.
+[[gnu::always_inline]] static inline void AssumeCodeDivisor(int opcode, int64_t divisor)
+{
+   if (IsIntegerDivision(opcode) && (divisor == 0 || divisor == -1))
+      __builtin_unreachable();
+}
+
 #define FUSED_OPERAND_HANDLERS(opcode, suffix, operate)                                                                                    \
    L_##opcode##_INTEGER##suffix : right.kind = ShortResult::INTEGER;                                                                       \
    right.number.integer = element->operand.integer;                                                                                        \
+   AssumeCodeDivisor(opcode, right.number.integer);                                                                                        \
    operate(opcode, value, right)                                                                                                           \
    L_##opcode##_NUMBER##suffix : right.kind = static_cast<ShortResult>(element->kind);                                                     \
    right.number.integer = element->operand.integer;                                                                                        \
@@ -214,16 +223,19 @@
       goto L_PLAIN;                                                                                                                        \
    right.kind = ShortResult::INTEGER;                                                                                                      \
    right.number.integer = element->operand.integer;                                                                                        \
+   AssumeCodeDivisor(opcode, right.number.integer);                                                                                        \
    operate(opcode, value, right)
 
 // "sum += x;": the variable that the step's first push and its assignment
 // name is the operator's left operand and takes its result, as a fused
-// assignment does.
+// assignment does. The push names the same variable, so its frame key is
+// the assignment's.
 #define FUSED_COMPOUND_HANDLER(opcode)                                                                                                     \
    L_##opcode##_INTO:                                                                                                                      \
    {                                                                                                                                       \
-      OVSL_Variable *variable = assignedVariable(ElementInstruction(code, element), element->frameKey);                                    \
-      if (variable == nullptr || pushedVariable(code, element->address - element->count) != variable)                                     \
+      const OVSL_Instruction &assignment = ElementInstruction(code, element);                                                              \
+      OVSL_Variable *variable = assignedVariable(assignment, element->frameKey);                                                           \
+      if (variable == nullptr || pushedVariable((&assignment)[-element->count], element->frameKey) != variable)                            \
          goto L_PLAIN;                                                                                                                     \
       ShortNumber number;                                                                                                                  \
       ShortResult kind = ShortOperation(opcode, VariableValue(variable), value, &number);                                                  \
@@ -236,21 +248,19 @@
 #define FUSED_OPERATOR_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, , FUSED_OPERATE)
 #define FUSED_BRANCHING_HANDLERS(opcode) FUSED_OPERAND_HANDLERS(opcode, _BRANCH, FUSED_COMPARE_AND_BRANCH)
 
-// Where a fused step goes on: into the step that starts there, if one does,
-// without a dispatch.
+// Where a fused step goes on: into the step that starts there without a
+// dispatch, or by one where none does (FUSED_DISPATCH).
 #define FUSED_GO_ON(target)                                                                                                                \
    do                                                                                                                                      \
    {                                                                                                                                       \
       const OVSL_FusedTarget &next = (target);                                                                                             \
       cp = next.address;                                                                                                                   \
-      if (next.entry == 0)                                                                                                                 \
-         DISPATCH_CHECKED();                                                                                                               \
       if (isStopRequested())                                                                                                               \
       {                                                                                                                                    \
          m_cp = cp;                                                                                                                        \
          return;                                                                                                                           \
       }                                                                                                                                    \
-      element = StepAt(fusedElements, next.entry);                                                                                         \
+      element = StepAt(element, next.entry);                                                                                               \
       goto *s_elementHandlers[element->action];                                                                                            \
    } while (0)
 
@@ -307,7 +317,7 @@ void OVSL_VM::runLoop()
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
        &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
        OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS,
-       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE, &&L_PUSH_VARIABLE};
+       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE, &&L_PUSH_VARIABLE, &&L_DISPATCH_STEP};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
@@ -369,7 +379,7 @@ L_LOAD_VARIABLE:
 L_LOAD_ELEMENT:
    if (element->count != 0)
       Spill(value, &spilled[element->count - 1]);
-   value = elementValue(code, element->address);
+   value = elementValue(code, element);
    if (value.kind == ShortResult::NONE)
       goto L_PLAIN;
    NEXT_ELEMENT();
@@ -387,6 +397,10 @@ L_READ_ELEMENT:
 L_PUSH_RESULT:
    pushInPlaceOfTaken(element->count, value);
    FUSED_GO_ON(element->operand.next);
+
+// A step went on where no step starts, after looking for a stop request.
+L_DISPATCH_STEP:
+   DISPATCH();
 
 // The plain ARGV raises the error of too many counters.
 L_COUNT_ARGUMENTS:
@@ -412,8 +426,11 @@ L_INTEGER_ARGUMENT:
    if (entry >= 0)
    {
       cp = entry;
-      START_STEP(element->operand.next.entry, true);
-      DISPATCH_CHECKED();
+      m_cp = cp;
+      if (isStopRequested())
+         return;
+      element = StepAt(element, element->operand.next.entry);
+      goto *s_elementHandlers[element->action];
    }
 }
 L_PUSH_ARGUMENT_CELL:

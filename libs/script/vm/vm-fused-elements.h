@@ -55,13 +55,18 @@
 // the store to say what is wrong with it.
 [[gnu::always_inline]] inline bool OVSL_VM::pushedIndex(const OVSL_Instruction *code, int32_t address, int32_t *index)
 {
-   const OVSL_Instruction &key = code[address];
+   return pushedIndex(code[address], code[address].m_frameKey, index);
+}
+
+// The same with the push and its frame key given, as an element read keeps them.
+[[gnu::always_inline]] inline bool OVSL_VM::pushedIndex(const OVSL_Instruction &key, uint32_t frameKey, int32_t *index)
+{
    if (key.m_opCode == OPCODE_PUSH_INT32)
    {
       *index = key.m_operand.m_valueInt32;
       return true;
    }
-   const OVSL_Variable *indexVariable = pushedVariable(code, address);
+   const OVSL_Variable *indexVariable = pushedVariable(key, frameKey);
    if (indexVariable == nullptr)
       return false;
    const OVSL_Value *cell = indexVariable->cellOrNull();
@@ -80,28 +85,30 @@
 // key's push after it and the read after that would give, where the short
 // path takes it; of kind NONE where the instructions must run themselves
 // (a variable not resolved yet, a key or container of another kind, an
-// absent element, which the read makes a null value for).
-[[gnu::always_inline]] inline ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, int32_t address)
+// absent element, which the read makes a null value for). The element read
+// keeps where its pushes lie and their frame keys.
+[[gnu::always_inline]] inline ShortValue OVSL_VM::elementValue(const OVSL_Instruction *code, const OVSL_FusedElement *element)
 {
    ShortValue none{ShortResult::NONE, {0}};
-   const OVSL_Variable *containerVariable = pushedVariable(code, address);
+   const OVSL_Instruction &push = ElementInstruction(code, element);
+   const OVSL_Variable *containerVariable = pushedVariable(push, element->frameKey);
    if (containerVariable == nullptr)
       return none;
    const OVSL_Value *container = containerVariable->cellOrNull();
    if (container == nullptr)
       return none;
-   const OVSL_Instruction &key = code[address + 1];
+   const OVSL_Instruction &key = (&push)[1];
    if (container->isArray())
    {
       int32_t index;
-      if (!pushedIndex(code, address + 1, &index))
+      if (!pushedIndex(key, element->operand.keyFrameKey, &index))
          return none;
       const OVSL_ArraySlot *slot = container->getValueAsArray()->getSlot(index);
       return (slot != nullptr) ? ShortValueOfSlot(*slot) : none;
    }
    if (!container->isHashMap() || key.m_opCode != OPCODE_PUSH_CONSTANT || !key.m_operand.m_constant->isString())
       return none;
-   const OVSL_ArraySlot *slot = container->getValueAsHashMap()->getSlotNear(key.m_operand.m_constant, m_fusedCode->keyPosition(address));
+   const OVSL_ArraySlot *slot = container->getValueAsHashMap()->getSlotNear(key.m_operand.m_constant, m_fusedCode->keyPosition(element->address));
    return (slot != nullptr) ? ShortValueOfSlot(*slot) : none;
 }
 

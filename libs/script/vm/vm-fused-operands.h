@@ -20,10 +20,11 @@
 // this activation found before. Null where the push has to run itself (its
 // first run in a scope, a name the environment may define as a constant, a
 // variable of an outer scope). The frame key is the push's, without the
-// loop mark.
+// loop mark. Loops run their pushes as references, laid out as the path
+// that falls through.
 [[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction &push, uint32_t frameKey)
 {
-   if (push.m_opCode == OPCODE_PUSH_VARREF)
+   if (push.m_opCode == OPCODE_PUSH_VARREF) [[likely]]
       return NamedByReference(push);
    if (push.m_opCode == OPCODE_PUSH_VARIABLE && push.m_stackItems == NOT_AN_ENVIRONMENT_CONSTANT)
       return m_locals->frameVariable(frameKey);
@@ -32,7 +33,7 @@
 
 [[gnu::always_inline]] inline const OVSL_Variable *OVSL_VM::pushedVariable(const OVSL_Instruction *code, int32_t address)
 {
-   return pushedVariable(code[address], m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return pushedVariable(code[address], code[address].m_frameKey);
 }
 
 // The same for the assignment or the step that ends a fused step, whose
@@ -56,7 +57,7 @@
 
 [[gnu::always_inline]] inline OVSL_Variable *OVSL_VM::assignedVariable(const OVSL_Instruction *code, int32_t address)
 {
-   return assignedVariable(code[address], m_frameKeys[address] & ~OVSL_FRAME_KEY_IN_LOOP);
+   return assignedVariable(code[address], code[address].m_frameKey);
 }
 
 // A variable's value as the short path takes it: loop counters and sums

@@ -318,16 +318,18 @@ void OVSL_VM::assignFrameKeys(const std::vector<bool> &targets)
          while (nextStart < functionStarts.size() && functionStarts[nextStart] <= static_cast<uint32_t>(address))
             nextStart++;
       }
-      const OVSL_Instruction *instruction = m_instructions.get(address);
+      OVSL_Instruction *instruction = m_instructions.get(address);
       if (!NamesLocalVariable(instruction->m_opCode))
       {
          m_frameKeys[address] = 0;
+         instruction->m_frameKey = 0;
          continue;
       }
       const OVSL_Identifier *name = instruction->m_operand.m_identifier;
       uint32_t number = nameNumbers.emplace(std::string(name->value, name->length), static_cast<uint32_t>(nameNumbers.size() + 1)).first->second;
       uint32_t slot = functionSlots.emplace(number, static_cast<uint32_t>(functionSlots.size() % OVSL_FRAME_SLOTS)).first->second;
       m_frameKeys[address] = number * OVSL_FRAME_SLOTS + slot;
+      instruction->m_frameKey = m_frameKeys[address];
    }
    MarkLoops(m_instructions, m_frameKeys);
    m_fusedCode->takeFrameKeys(m_frameKeys);

@@ -115,6 +115,12 @@ union ShortNumber
    }
 }
 
+// The integer divisions, whose short path tests its divisor for 0 and -1.
+[[gnu::always_inline]] static inline bool IsIntegerDivision(int opcode)
+{
+   return opcode == OPCODE_IDIV || opcode == OPCODE_REM;
+}
+
 [[gnu::always_inline]] static inline ShortResult IntegerShortPath(int opcode, int64_t a, int64_t b, int64_t *result)
 {
    uint64_t x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b);
