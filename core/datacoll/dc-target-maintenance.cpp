@@ -33,7 +33,8 @@ void DataCollectionTarget::enterMaintenanceMode(uint32_t userId, const wchar_t *
        .param(L"comments", comments)
        .param(L"userId", userId, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"userName", userName.cstr())
-       .post(&eventId);
+       .eventIdOutput(&eventId)
+       .post();
 
    {
       LockGuard guard(m_mutex);
