@@ -15,6 +15,7 @@
 #include <memory>
 
 class DCObject;
+class Event;
 class NetObj;
 class OVCPMessage;
 
@@ -45,10 +46,18 @@ class ClientSession
    virtual void onThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, bool activated);
    // One progress line of the poll the client asked for with that request.
    virtual void sendPollerMsg(uint32_t requestId, const wchar_t *text);
+   // The client gets the event when it has subscribed to new events, holds
+   // the right to see them and may read the source object.
+   virtual void onNewEvent(Event *event);
+   // CSF_ flags; none until logins exist.
+   virtual uint32_t getFlags() const;
    // Every kind of session names its user: none may fall back to the
    // system user, who holds every right.
    virtual uint32_t getUserId() const = 0;
 };
+
+// The session has logged in.
+#define CSF_AUTHENTICATED 0x80
 
 void RegisterClientSession(ClientSession *session);
 void UnregisterClientSession(ClientSession *session);

@@ -157,7 +157,8 @@ TEST_F(EventBuilderTest, ABuilderScriptRunsOnTheEventAndItsFailureDoesNotStopIt)
    {
       const wchar_t *source;
       bool fails;
-   } cases[] = {{L"if ($event->code != 28) NoSuchFunction(); return $event->sourceId;", false}, {L"return NoSuchFunction($event->code);", true}};
+   } cases[] = {{L"if ($event->code != 28) NoSuchFunction(); return $event->sourceId;", false},
+                {L"return NoSuchFunction($event->code);", true}};
    for (const auto &c : cases)
    {
       OVSL_ServerEnv env;
