@@ -12,6 +12,7 @@
 #include <ovsl-vm.h>
 #include <ovstrmap.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #define DEBUG_TAG L"event.proc"
@@ -76,7 +77,8 @@ EventBuilder &EventBuilder::param(const wchar_t *name, const MacAddress &address
 
 EventBuilder &EventBuilder::params(const OVCPMessage &msg, uint32_t valuesBase, uint32_t namesBase, uint32_t countField)
 {
-   int32_t count = msg.getFieldAsInt32(countField);
+   // The count comes from a peer: one value field each is the most it can carry.
+   int32_t count = std::min<int64_t>(msg.getFieldAsInt32(countField), static_cast<int64_t>(msg.getFieldCount()));
    bool named = msg.isFieldExist(namesBase);
    for (int32_t i = 0; i < count; i++)
    {

@@ -147,6 +147,15 @@ TEST_F(EventBuilderTest, MessageParametersAreNamedFromTheirFieldOrByPosition)
       EXPECT_EQ(names, c.names);
       EXPECT_EQ(values, (std::vector<std::wstring>{L"red", L"green", L"blue"}));
    }
+
+   OVCPMessage inflated;
+   inflated.setField(100, static_cast<int32_t>(2000000000));
+   inflated.setField(200, L"only");
+   ASSERT_TRUE(EventBuilder(SYS_NODE_DOWN, SOURCE_ID).params(inflated, 200, 300, 100).post());
+   std::vector<std::unique_ptr<Event>> queued = TakeQueued();
+   ASSERT_EQ(queued.size(), 1u);
+   EXPECT_LE(queued[0]->getParameterValues().size(), 2) << "a count the message cannot carry is cut to its fields";
+   EXPECT_STREQ(queued[0]->getParameterValues().get(0), L"only");
 }
 
 // The script sees the event it runs for; a failing one is logged and the
