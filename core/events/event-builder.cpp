@@ -13,6 +13,7 @@
 #include <ovstrmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 
 #define DEBUG_TAG L"event.proc"
@@ -21,6 +22,8 @@ ObjectQueue<Event> g_eventQueue(4096, Ownership::True);
 
 static Mutex s_observerLock;
 static std::function<void(const PostedEvent &)> s_observer;
+// Read without the lock, so that posting without an observer takes no lock.
+static std::atomic<bool> s_observed{false};
 
 EventBuilder::EventBuilder(uint32_t code, uint32_t sourceId) : m_event(new Event()), m_code(code), m_vm(nullptr), m_eventIdOutput(nullptr)
 {
@@ -155,6 +158,8 @@ void EventBuilder::runScript()
 
 static void TellObserver(const Event &event)
 {
+   if (!s_observed)
+      return;
    LockGuard lock(s_observerLock);
    if (!s_observer)
       return;
@@ -219,4 +224,5 @@ void SetEventObserver(std::function<void(const PostedEvent &)> observer)
 {
    LockGuard lock(s_observerLock);
    s_observer = std::move(observer);
+   s_observed = static_cast<bool>(s_observer);
 }
