@@ -89,7 +89,8 @@ class Event
       if (m_callback)
          m_callback(this);
    }
-   // Milliseconds since 1970 when a parallel processing worker got the event.
+   // Milliseconds since 1970 when the dispatcher handed the event to a
+   // parallel processing worker, and the selector binding it went through.
    int64_t getQueueTime() const { return m_queueTime; }
    EventQueueBinding *getQueueBinding() const { return m_queueBinding; }
    void setQueueing(int64_t queueTime, EventQueueBinding *binding)
