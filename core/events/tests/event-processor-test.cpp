@@ -1,7 +1,8 @@
 // The event processor with real threads and queues on a database made by
 // the creation script: parallel workers keeping the order of each selector
-// value, the pool size read at start, announcement to client sessions, the
-// storm flag, and the callback of an event. The processor is started and
+// value, a binding moving off a busy worker, the pool size read at start,
+// announcement to client sessions, the storm flag, module hooks and the
+// hook script, and the callback of an event. The processor is started and
 // stopped around each case; stopping processes every event queued before.
 #include "core-db-environment.h"
 #include "log-capture.h"
@@ -28,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -212,6 +215,94 @@ TEST_F(EventProcessorTest, DuringAStormOnlyTheStormEventIsProcessedAndTheRestCou
       EXPECT_EQ(GetTotalEventsProcessed() - processedBefore, 5u);
       g_flags &= ~AF_EVENT_STORM_DETECTED;
    }
+}
+
+// Holds every event of one source in its module hook until opened.
+class SourceGate
+{
+ public:
+   static constexpr uint32_t GATED_SOURCE_ID = FIRST_SOURCE_ID + 1;
+
+   static void hook(Event *event)
+   {
+      if (event->getSourceId() != GATED_SOURCE_ID)
+         return;
+      std::unique_lock<std::mutex> lock(s_mutex);
+      s_held++;
+      s_changed.notify_all();
+      s_changed.wait(lock, [] { return s_open; });
+   }
+   static bool waitUntilHeld()
+   {
+      std::unique_lock<std::mutex> lock(s_mutex);
+      return s_changed.wait_for(lock, std::chrono::seconds(30), [] { return s_held > 0; });
+   }
+   static void open()
+   {
+      std::lock_guard<std::mutex> lock(s_mutex);
+      s_open = true;
+      s_changed.notify_all();
+   }
+
+ private:
+   static inline std::mutex s_mutex;
+   static inline std::condition_variable s_changed;
+   static inline int s_held = 0;
+   static inline bool s_open = false;
+};
+
+// The IDs the policy saw, gathered across calls.
+class ProcessedIds
+{
+ public:
+   bool contains(uint64_t id)
+   {
+      for (const std::unique_ptr<Event> &event : GetEventProcessingPolicy()->takeRecordedEvents())
+         m_ids.push_back(event->getId());
+      return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end();
+   }
+   std::vector<uint64_t> of(std::initializer_list<uint64_t> wanted)
+   {
+      contains(0);
+      std::vector<uint64_t> found;
+      for (uint64_t id : m_ids)
+         if (std::find(wanted.begin(), wanted.end(), id) != wanted.end())
+            found.push_back(id);
+      return found;
+   }
+
+ private:
+   std::vector<uint64_t> m_ids;
+};
+
+// Two workers; selector values A (a free source), B (the gated source) and
+// C. A settles on worker 1 and finishes; C goes to the worker without a
+// binding (2); B to worker 1, where its first event is held and its second
+// waits. A's next event finds its worker busy with none of A's events
+// pending and moves to worker 2, so it is processed while B is still held,
+// and B's events stay in their order.
+TEST_F(EventProcessorTest, AnIdleBindingLeavesItsBusyWorker)
+{
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   module->pfEventHook = SourceGate::hook;
+   const uint32_t a = FIRST_SOURCE_ID, b = SourceGate::GATED_SOURCE_ID, c = FIRST_SOURCE_ID + 2;
+   ProcessedIds processedIds;
+   start(2, L"%i");
+   uint64_t firstA = 0, firstB = 0, secondB = 0, secondA = 0;
+   ASSERT_TRUE(EventBuilder(LOGGED_EVENT, a).eventIdOutput(&firstA).post());
+   ASSERT_TRUE(WaitFor([&] { return processedIds.contains(firstA); }));
+   ASSERT_TRUE(EventBuilder(LOGGED_EVENT, c).post());
+   ASSERT_TRUE(EventBuilder(LOGGED_EVENT, b).eventIdOutput(&firstB).post());
+   ASSERT_TRUE(SourceGate::waitUntilHeld());
+   ASSERT_TRUE(EventBuilder(LOGGED_EVENT, b).eventIdOutput(&secondB).post());
+   ASSERT_TRUE(EventBuilder(LOGGED_EVENT, a).eventIdOutput(&secondA).post());
+
+   bool movedPastTheHeldEvent = WaitFor([&] { return processedIds.contains(secondA); });
+   SourceGate::open();
+   stop();
+   g_moduleList.clear();
+   EXPECT_TRUE(movedPastTheHeldEvent);
+   EXPECT_EQ(processedIds.of({firstB, secondB, secondA}), (std::vector<uint64_t>{secondA, firstB, secondB}));
 }
 
 std::vector<uint32_t> s_hookedCodes;
