@@ -81,7 +81,8 @@ void DataCollectionTarget::enterMaintenanceMode(uint32_t userId, const wchar_t *
        .param(L"comments", comments)
        .param(L"userId", userId, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"userName", userName.cstr())
-       .post(&eventId);
+       .eventIdOutput(&eventId)
+       .post();
 
    forEachEnabledItem([](DCObject &item) { item.saveStateBeforeMaintenance(); });
    uint32_t targetId = id;

@@ -1,5 +1,7 @@
 #include "ovcore-events-channel-status.h"
 
+#include "event-processing.h"
+
 bool GetNotificationChannelStatus(const wchar_t *, NotificationChannelStatus *)
 {
    return false;
@@ -7,5 +9,5 @@ bool GetNotificationChannelStatus(const wchar_t *, NotificationChannelStatus *)
 
 uint64_t GetTotalEventsProcessed()
 {
-   return 0;
+   return g_processedEventCount;
 }

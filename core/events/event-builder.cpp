@@ -1,23 +1,71 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-log-counters.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
+#include "ovcore-script-event.h"
 
+#include <ovcp.h>
 #include <ovinetaddr.h>
+#include <ovlog.h>
+#include <ovmacaddr.h>
 #include <ovmutex.h>
+#include <ovsl-vm.h>
+#include <ovstrmap.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+
+#define DEBUG_TAG L"event.proc"
+
+ObjectQueue<Event> g_eventQueue(4096, Ownership::True);
 
 static Mutex s_observerLock;
 static std::function<void(const PostedEvent &)> s_observer;
+// Read without the lock, so that posting without an observer takes no lock.
+static std::atomic<bool> s_observed{false};
+
+EventBuilder::EventBuilder(uint32_t code, uint32_t sourceId) : m_event(new Event()), m_code(code), m_vm(nullptr), m_eventIdOutput(nullptr)
+{
+   m_event->setSource(sourceId);
+}
+
+EventBuilder::~EventBuilder()
+{
+   delete m_event;
+}
 
 EventBuilder &EventBuilder::param(const wchar_t *name, const wchar_t *value)
 {
-   m_event.parameterNames.emplace_back(name);
-   m_event.parameterValues.emplace_back((value != nullptr) ? value : L"");
+   m_event->addParameter(name, (value != nullptr) ? value : L"");
    return *this;
+}
+
+template <typename T> static String FormatNumber(const wchar_t *format, T value)
+{
+   wchar_t text[64];
+   swprintf(text, 64, format, value);
+   return String(text);
 }
 
 EventBuilder &EventBuilder::param(const wchar_t *name, uint32_t value, const wchar_t *format)
 {
-   return param(name, String::format(format, value).cstr());
+   return param(name, FormatNumber(format, value).cstr());
+}
+
+EventBuilder &EventBuilder::param(const wchar_t *name, int32_t value, const wchar_t *format)
+{
+   return param(name, FormatNumber(format, value).cstr());
+}
+
+EventBuilder &EventBuilder::param(const wchar_t *name, uint64_t value, const wchar_t *format)
+{
+   return param(name, FormatNumber(format, value).cstr());
+}
+
+EventBuilder &EventBuilder::param(const wchar_t *name, int64_t value, const wchar_t *format)
+{
+   return param(name, FormatNumber(format, value).cstr());
 }
 
 EventBuilder &EventBuilder::param(const wchar_t *name, const InetAddress &address)
@@ -25,15 +73,146 @@ EventBuilder &EventBuilder::param(const wchar_t *name, const InetAddress &addres
    return param(name, address.toString().cstr());
 }
 
-bool EventBuilder::post(uint64_t *eventId)
+EventBuilder &EventBuilder::param(const wchar_t *name, const MacAddress &address)
 {
-   m_event.id = CreateUniqueEventId();
-   if (eventId != nullptr)
-      *eventId = m_event.id;
+   return param(name, address.toString().cstr());
+}
+
+EventBuilder &EventBuilder::params(const OVCPMessage &msg, uint32_t valuesBase, uint32_t namesBase, uint32_t countField)
+{
+   // The count comes from a peer: one value field each is the most it can carry.
+   int32_t count = std::min<int64_t>(msg.getFieldAsInt32(countField), static_cast<int64_t>(msg.getFieldCount()));
+   bool named = msg.isFieldExist(namesBase);
+   for (int32_t i = 0; i < count; i++)
+   {
+      wchar_t *value = msg.getFieldAsString(valuesBase + i);
+      wchar_t *name = named ? msg.getFieldAsString(namesBase + i) : nullptr;
+      param((name != nullptr) ? name : String::format(L"parameter%d", i + 1).cstr(), value);
+      MemFree(name);
+      MemFree(value);
+   }
+   return *this;
+}
+
+EventBuilder &EventBuilder::params(const StringMap &map)
+{
+   for (const KeyValuePair<const wchar_t> &entry : map)
+      param(entry.key, entry.value);
+   return *this;
+}
+
+EventBuilder &EventBuilder::origin(EventOrigin origin)
+{
+   m_event->setOrigin(origin);
+   return *this;
+}
+
+EventBuilder &EventBuilder::originTimestamp(int64_t timestamp)
+{
+   m_event->setOriginTimestamp(timestamp);
+   return *this;
+}
+
+EventBuilder &EventBuilder::dci(uint32_t dciId)
+{
+   m_event->setDciId(dciId);
+   return *this;
+}
+
+EventBuilder &EventBuilder::tag(const wchar_t *tag)
+{
+   m_event->addTag(tag);
+   return *this;
+}
+
+EventBuilder &EventBuilder::tags(const wchar_t *tagList)
+{
+   m_event->addTags(tagList);
+   return *this;
+}
+
+EventBuilder &EventBuilder::vm(OVSL_VM *vm)
+{
+   m_vm = vm;
+   return *this;
+}
+
+EventBuilder &EventBuilder::eventIdOutput(uint64_t *eventId)
+{
+   m_eventIdOutput = eventId;
+   return *this;
+}
+
+EventBuilder &EventBuilder::callback(std::function<void(int severity, const wchar_t *message)> callback)
+{
+   m_event->setCallback([callback = std::move(callback)](Event *event) { callback(event->getSeverity(), event->getMessage().cstr()); });
+   return *this;
+}
+
+void EventBuilder::runScript()
+{
+   SetEventScriptGlobal(m_vm, m_event);
+   if (!m_vm->run())
+      ovlog_debug_tag(DEBUG_TAG, 6, L"EventBuilder::post: Script execution error (%ls)", m_vm->getErrorText());
+}
+
+static void TellObserver(const Event &event)
+{
+   if (!s_observed)
+      return;
    LockGuard lock(s_observerLock);
-   if (s_observer)
-      s_observer(m_event);
+   if (!s_observer)
+      return;
+   PostedEvent posted{event.getId(), event.getCode(), event.getSourceId(), {}, {}, event.getDciId(), event.getCallback()};
+   for (int i = 0; i < event.getParameterValues().size(); i++)
+   {
+      posted.parameterNames.emplace_back(event.getParameterNames().get(i));
+      posted.parameterValues.emplace_back(event.getParameterValues().get(i));
+   }
+   s_observer(posted);
+}
+
+bool EventBuilder::post(ObjectQueue<Event> *queue, std::function<void(Event *)> callback)
+{
+   uint32_t sourceId = m_event->getSourceId();
+   if ((sourceId == 0) || (FindObjectById(sourceId) == nullptr))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 3, L"EventBuilder::post: invalid event source object ID %u for event with code %u and origin %d", sourceId,
+                      m_code, static_cast<int>(m_event->getOrigin()));
+      return false;
+   }
+   std::shared_ptr<EventTemplate> eventTemplate = FindEventTemplateByCode(m_code);
+   if (eventTemplate == nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 3, L"EventBuilder::post: event with code %u not defined", m_code);
+      return false;
+   }
+
+   m_event->initFromTemplate(*eventTemplate, CreateUniqueEventId());
+   if (m_eventIdOutput != nullptr)
+      *m_eventIdOutput = m_event->getId();
+   if (m_event->getOriginTimestamp() == 0)
+      m_event->setOriginTimestamp(m_event->getTimestamp());
+   if (m_vm != nullptr)
+      runScript();
+   if (callback)
+      m_event->setCallback(std::move(callback));
+
+   TellObserver(*m_event);
+   ((queue != nullptr) ? queue : &g_eventQueue)->put(m_event);
+   m_event = nullptr;
    return true;
+}
+
+bool PostSystemEvent(uint32_t eventCode, uint32_t sourceObjectId)
+{
+   return EventBuilder(eventCode, sourceObjectId).post();
+}
+
+void ResendEvents(ObjectQueue<Event> *queue)
+{
+   for (Event *event = queue->get(); (event != nullptr) && (event != ObjectQueue<Event>::stopMarker()); event = queue->get())
+      g_eventQueue.put(event);
 }
 
 uint32_t GetSystemEventSourceId()
@@ -45,4 +224,5 @@ void SetEventObserver(std::function<void(const PostedEvent &)> observer)
 {
    LockGuard lock(s_observerLock);
    s_observer = std::move(observer);
+   s_observed = static_cast<bool>(s_observer);
 }

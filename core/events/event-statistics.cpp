@@ -1,5 +1,8 @@
 #include "ovcore-events-statistics.h"
 
+#include "event-processing.h"
+#include "ovcore-events-builder.h"
+
 uint32_t GetAlarmCount()
 {
    return 0;
@@ -17,10 +20,10 @@ uint32_t GetAlarmDBWriterQueueSize()
 
 uint32_t GetEventProcessorQueueSize()
 {
-   return 0;
+   return static_cast<uint32_t>(g_eventQueue.size()) + GetParallelQueuesSize();
 }
 
 std::vector<EventProcessingThreadStats> GetEventProcessingThreadStats()
 {
-   return {};
+   return GetParallelWorkerStats();
 }

@@ -1,6 +1,6 @@
 // What the server's own metrics read of event processing: the count of
 // processed events and the status of each notification channel. Until
-// events are built nothing is processed and there are no channels.
+// notification channels are built there are none.
 //
 // Thread-safety: any thread.
 #pragma once

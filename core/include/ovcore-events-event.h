@@ -20,6 +20,7 @@
 
 class Alarm;
 class OVCPMessage;
+struct EventQueueBinding;
 
 // Where an event came from.
 enum class EventOrigin : int32_t
@@ -82,6 +83,21 @@ class Event
    // Each tag of the comma-separated list.
    void addTags(const wchar_t *tags);
    void setCallback(std::function<void(Event *)> callback) { m_callback = std::move(callback); }
+   const std::function<void(Event *)> &getCallback() const { return m_callback; }
+   void runCallback()
+   {
+      if (m_callback)
+         m_callback(this);
+   }
+   // Milliseconds since 1970 when the dispatcher handed the event to a
+   // parallel processing worker, and the selector binding it went through.
+   int64_t getQueueTime() const { return m_queueTime; }
+   EventQueueBinding *getQueueBinding() const { return m_queueBinding; }
+   void setQueueing(int64_t queueTime, EventQueueBinding *binding)
+   {
+      m_queueTime = queueTime;
+      m_queueBinding = binding;
+   }
    void setLastAlarm(const wchar_t *key, const wchar_t *message, uint32_t alarmId);
 
    void addParameter(const wchar_t *name, const wchar_t *value);
@@ -122,6 +138,8 @@ class Event
    SharedString m_lastAlarmKey;
    SharedString m_lastAlarmMessage;
    uint32_t m_lastAlarmId;
+   int64_t m_queueTime;
+   EventQueueBinding *m_queueBinding;
    std::function<void(Event *)> m_callback;
    bool m_collectProcessingMetadata;
 

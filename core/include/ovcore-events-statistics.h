@@ -1,8 +1,7 @@
 // Load and size figures of the event subsystem that the server's statistics,
 // queue gauges and console read: active alarms, the alarm and event log
 // writers' backlogs, the event processor's queues and the parallel event
-// processing workers. Until events and alarms are built every figure is 0
-// and there are no parallel workers.
+// processing workers. Until alarms are built their figures are 0.
 //
 // Thread-safety: any thread; each figure is read under its owner's lock.
 #pragma once
@@ -18,10 +17,13 @@ uint32_t GetEventLogWriterQueueSize();
 // The main queue and the queues of every parallel worker together.
 uint32_t GetEventProcessorQueueSize();
 
+// Wait times in milliseconds, between the dispatcher queueing an event and
+// its worker taking it.
 struct EventProcessingThreadStats
 {
    uint64_t processedEvents;
    uint32_t averageWaitTime;
+   uint32_t maxWaitTime;
    uint32_t queueSize;
    uint32_t bindings;
 };

@@ -1,9 +1,9 @@
 // Events, alarms and notifications: event templates and the processing
 // policy, the event processor, alarms, incidents, actions, notification
-// channels and event forwarders. Event templates are loaded at activation;
-// until the rest is built every other load succeeds with nothing loaded and
-// nothing runs; events are posted through EventBuilder
-// (ovcore-events-builder.h), which drops them for now.
+// channels and event forwarders. Event templates and the policy are loaded
+// at activation and the event processor runs; until the rest is built every
+// other load succeeds with nothing loaded. Events are posted through
+// EventBuilder (ovcore-events-builder.h).
 //
 // Thread-safety: init and start calls run on the start-up thread, shutdown
 // calls on the shutdown thread.
@@ -19,8 +19,8 @@
 
 struct db_handle_t;
 
-// Loads the event templates; false, with the reason logged, stops the
-// activation.
+// Loads the event templates and the processing policy; false, with the
+// reason logged, stops the activation.
 bool InitEventSubsystem();
 void ShutdownEventSubsystem();
 
@@ -48,8 +48,10 @@ void ShutdownNotificationChannels();
 void InitEventForwarders();
 void ShutdownEventForwarders();
 
-// The main event processing thread; the handle is joined at shutdown after
-// StopEventProcessor.
+// Starts the event log writer, the storm detector and the processing thread
+// (one thread, or the dispatcher of "Events.Processor.PoolSize" workers),
+// whose handle is joined at shutdown after StopEventProcessor; it stops the
+// other two when it ends.
 THREAD StartEventProcessor();
 // Queues the stop marker behind every event already queued.
 void StopEventProcessor();

@@ -64,5 +64,3 @@ void FillComponentsMessage(OVCPMessage *msg);
 // A new JSON array of the names in registration order (the caller's).
 json_t *ComponentsToJson();
 
-// Posts an event with that code and source object and no parameters.
-void PostSystemEvent(uint32_t eventCode, uint32_t sourceObjectId);

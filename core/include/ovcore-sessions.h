@@ -15,6 +15,7 @@
 #include <memory>
 
 class DCObject;
+class Event;
 class NetObj;
 class OVCPMessage;
 
@@ -48,10 +49,18 @@ class ClientSession
    // Sends the message as it stands; sessions have no connection to send on
    // until the client listener exists, so the base drops it.
    virtual void sendMessage(const OVCPMessage &msg);
+   // The client gets the event when it has subscribed to new events, holds
+   // the right to see them and may read the source object.
+   virtual void onNewEvent(Event *event);
+   // CSF_ flags; none until logins exist.
+   virtual uint32_t getFlags() const;
    // Every kind of session names its user: none may fall back to the
    // system user, who holds every right.
    virtual uint32_t getUserId() const = 0;
 };
+
+// The session has logged in.
+#define CSF_AUTHENTICATED 0x80
 
 void RegisterClientSession(ClientSession *session);
 void UnregisterClientSession(ClientSession *session);

@@ -45,11 +45,6 @@ ThreadPool *g_discoveryThreadPool = nullptr;
 // The poll manager keeps this for its whole life, so it outlives the activation.
 static Condition s_pollManagerReady(true);
 
-void PostSystemEvent(uint32_t eventCode, uint32_t sourceObjectId)
-{
-   EventBuilder(eventCode, sourceObjectId).post();
-}
-
 static bool Fail(const wchar_t *message)
 {
    ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"%ls", message);
@@ -218,7 +213,8 @@ static void RegenerateMaintenanceModeEvent(NetObj *object)
        .param(L"comments", L"Monitoring state reset - maintenance mode event regenerated")
        .param(L"userId", userId, EventBuilder::OBJECT_ID_FORMAT)
        .param(L"userName", userName)
-       .post(&eventId);
+       .eventIdOutput(&eventId)
+       .post();
    if (eventId != 0)
       object->updateMaintenanceEventId(eventId);
 }

@@ -29,6 +29,13 @@ void ClientSession::onDCIDelete(uint32_t, uint32_t) {}
 
 void ClientSession::onThresholdChange(uint32_t, uint32_t, uint32_t, const wchar_t *, bool) {}
 
+void ClientSession::onNewEvent(Event *) {}
+
+uint32_t ClientSession::getFlags() const
+{
+   return 0;
+}
+
 void RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();

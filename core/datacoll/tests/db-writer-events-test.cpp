@@ -4,12 +4,11 @@
 // are taken again. Setting the bound to 0 lets values in at once.
 #include "writer-fixture.h"
 
-#include <ovcore-events-builder.h>
 #include "log-capture.h"
+#include "netobj-test-observers.h"
 
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-datacoll-writer.h>
-#include <ovmutex.h>
 
 #include <chrono>
 #include <thread>
@@ -19,23 +18,16 @@ namespace
 class PostedCodes
 {
  public:
-   PostedCodes()
+   std::vector<uint32_t> codes()
    {
-      SetEventObserver([this](const PostedEvent &e) {
-         LockGuard guard(m_lock);
-         m_codes.push_back(e.code);
-      });
-   }
-   ~PostedCodes() { SetEventObserver(nullptr); }
-
-   std::vector<uint32_t> codes() const
-   {
-      LockGuard guard(m_lock);
-      return m_codes;
+      std::vector<uint32_t> codes;
+      for (const PostedEvent &event : m_events.events())
+         codes.push_back(event.code);
+      return codes;
    }
 
    // The monitor looks every 5 seconds.
-   bool waitFor(size_t count) const
+   bool waitFor(size_t count)
    {
       for (int i = 0; i < 150 && codes().size() < count; i++)
          std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -43,8 +35,7 @@ class PostedCodes
    }
 
  private:
-   mutable Mutex m_lock;
-   std::vector<uint32_t> m_codes;
+   EventRecorder m_events;
 };
 
 void QueueValues(int first, int count)
@@ -58,7 +49,7 @@ const Variables BOUNDED_QUEUE = {{L"DBWriter.MaxQueueSize", L"10"}, {L"DBWriter.
 
 // Holds the writer at the housekeeper interlock until a backlog of 50
 // values has raised the overflow event.
-void OverflowWhileTheWriterIsHeld(const PostedCodes &events)
+void OverflowWhileTheWriterIsHeld(PostedCodes &events)
 {
    SetServerFlag(AF_DBWRITER_HK_INTERLOCK);
    LockDBWriterForHousekeeper();

@@ -150,7 +150,7 @@ TEST_F(ErrorThresholdTest, EventCallbacksRecordTheLastEventOnTheThreshold)
    errors(1);
    ASSERT_EQ(events.events().size(), 1u);
    ASSERT_TRUE(events.events()[0].callback);
-   events.events()[0].callback(3, L"Agent not reachable");
+   RunCallback(events.events()[0], 3, L"Agent not reachable");
    std::unique_ptr<Threshold> copy = item->getThresholdCopy(1);
    EXPECT_EQ(copy->getCurrentSeverity(), 3);
    EXPECT_GT(copy->getLastEventTimestamp(), 0);
@@ -160,7 +160,7 @@ TEST_F(ErrorThresholdTest, EventCallbacksRecordTheLastEventOnTheThreshold)
    threshold->setDisabled(true);
    errors(1);
    ASSERT_EQ(events.events().size(), 2u);
-   events.events()[1].callback(4, L"ignored");
+   RunCallback(events.events()[1], 4, L"ignored");
    EXPECT_EQ(item->getThresholdCopy(1)->getCurrentSeverity(), 0);
    EXPECT_FALSE(item->createDescriptor()->hasActiveThreshold());
 }
@@ -168,12 +168,12 @@ TEST_F(ErrorThresholdTest, EventCallbacksRecordTheLastEventOnTheThreshold)
 TEST_F(ErrorThresholdTest, RearmingTheLastActiveThresholdPostsTheAllRearmedEvent)
 {
    WriterRun run(true, {});
-   item->setAllRearmedEvent(4000);
+   item->setAllRearmedEvent(SYS_ALL_THRESHOLDS_REARMED);
    Threshold *threshold = addErrorThreshold(1, 2);
    errors(2);
    threshold->setDisabled(true);
    errors(1);
-   EXPECT_EQ(eventCodes(), (std::vector<uint32_t>{SYS_THRESHOLD_REACHED, SYS_THRESHOLD_REARMED, 4000}));
+   EXPECT_EQ(eventCodes(), (std::vector<uint32_t>{SYS_THRESHOLD_REACHED, SYS_THRESHOLD_REARMED, SYS_ALL_THRESHOLDS_REARMED}));
    EXPECT_EQ(ParameterNames(events.events()[1]),
              (std::vector<std::wstring>{L"dciName", L"dciDescription", L"dciId", L"instance", L"thresholdValue", L"currentValue", L"dciValue",
                                         L"operation", L"function", L"pollCount", L"thresholdDefinition", L"instanceValue",

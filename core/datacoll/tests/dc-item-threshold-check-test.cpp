@@ -24,6 +24,8 @@ constexpr uint32_t CRITICAL_REACHED = 5001, CRITICAL_REARMED = 5002, WARNING_REA
 class ThresholdWalkTest : public testing::Test
 {
  protected:
+   static void SetUpTestSuite() { DefineEventTemplates({CRITICAL_REACHED, CRITICAL_REARMED, WARNING_REACHED, WARNING_REARMED}); }
+
    void SetUp() override
    {
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
@@ -119,12 +121,12 @@ TEST_F(ThresholdWalkTest, TheFirstThresholdThatHoldsEndsTheWalk)
 TEST_F(ThresholdWalkTest, WithAllThresholdsEveryThresholdIsChecked)
 {
    WriterRun run(true, {});
-   item->setAllRearmedEvent(5010);
+   item->setAllRearmedEvent(SYS_ALL_THRESHOLDS_REARMED);
    addCriticalAndWarning(DCObject::ALL_THRESHOLDS);
    push(L"95");
    EXPECT_EQ(posted(), (Posted{{CRITICAL_REACHED, L"0"}, {WARNING_REACHED, L"0"}}));
    push(L"10");
-   EXPECT_EQ(posted(2), (Posted{{CRITICAL_REARMED, L"<none>"}, {WARNING_REARMED, L"<none>"}, {5010, L"<none>"}}));
+   EXPECT_EQ(posted(2), (Posted{{CRITICAL_REARMED, L"<none>"}, {WARNING_REARMED, L"<none>"}, {SYS_ALL_THRESHOLDS_REARMED, L"<none>"}}));
    EXPECT_EQ(Parameter(events.events()[4], L"dciValue"), L"10");
 }
 
@@ -166,7 +168,7 @@ TEST_F(ThresholdWalkTest, ScriptThresholdsRunOnACopyAndReportBack)
    push(L"70");
    ASSERT_EQ(posted(), (Posted{{SYS_THRESHOLD_REACHED, L"0"}}));
    EXPECT_TRUE(item->getThresholdCopy(7)->isReached());
-   events.events()[0].callback(2, L"CPU high");
+   RunCallback(events.events()[0], 2, L"CPU high");
    EXPECT_EQ(item->getThresholdCopy(7)->getCurrentSeverity(), 2);
    push(L"70");
    EXPECT_EQ(events.events().size(), 1u);
@@ -179,8 +181,8 @@ TEST_F(ThresholdWalkTest, TheSeverityShownIsThatOfTheSelectedThreshold)
    WriterRun run(true, {});
    addCriticalAndWarning(DCObject::ALL_THRESHOLDS);
    push(L"95");
-   events.events()[0].callback(2, L"high");
-   events.events()[1].callback(4, L"very high");
+   RunCallback(events.events()[0], 2, L"high");
+   RunCallback(events.events()[1], 4, L"very high");
    EXPECT_TRUE(item->hasActiveThreshold());
    EXPECT_EQ(item->getThresholdSeverity(), 4);
    item->setFlags(0);

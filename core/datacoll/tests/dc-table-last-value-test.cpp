@@ -132,7 +132,7 @@ TEST_F(TableLastValueTest, TheLastValueAndTheActiveThresholdAreReported)
    json_t *threshold = json_object_get(json, "threshold");
    EXPECT_EQ(Text(threshold, "condition"), "usage > 90");
    EXPECT_EQ(Text(threshold, "currentSeverity"), "normal");
-   EXPECT_EQ(Text(threshold, "activationEvent"), "UNKNOWN_EVENT");
+   EXPECT_EQ(Text(threshold, "activationEvent"), "SYS_TABLE_THRESHOLD_ACTIVATED");
    EXPECT_TRUE(json_is_true(json_object_get(threshold, "isReached")));
    json_decref(json);
 

@@ -1,7 +1,13 @@
-// The named parameters of an event the event observer saw.
+// The named parameters of an event the event observer saw, and its
+// callback run as event processing runs it.
 #pragma once
 
 #include "netobj-test-observers.h"
+
+#include <ovcore-events-event.h>
+#include <ovjson.h>
+
+#include <memory>
 
 #include <cwchar>
 #include <string>
@@ -24,4 +30,16 @@ inline std::vector<std::wstring> ParameterNames(const PostedEvent &event)
    for (const String &name : event.parameterNames)
       names.push_back(name.cstr());
    return names;
+}
+
+// On an event that event processing gave that severity and message.
+inline void RunCallback(const PostedEvent &event, int severity, const wchar_t *message)
+{
+   json_t *json = json_pack("{s:I,s:I,s:i,s:s,s:I,s:i,s:i,s:i,s:i,s:o,s:n}", "id", static_cast<json_int_t>(event.id), "rootId",
+                            static_cast<json_int_t>(0), "code", static_cast<int>(event.code), "name", "", "timestamp",
+                            static_cast<json_int_t>(0), "source", static_cast<int>(event.sourceObjectId), "zone", 0, "dci",
+                            static_cast<int>(event.dciId), "severity", severity, "message", json_string_w(message), "tag");
+   std::unique_ptr<Event> processed(Event::createFromJson(json));
+   json_decref(json);
+   event.callback(processed.get());
 }

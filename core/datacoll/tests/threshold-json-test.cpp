@@ -85,7 +85,7 @@ TEST_F(ThresholdJsonTest, TheFullFormNamesItsCodesAndCarriesTheState)
    EXPECT_EQ(Member(json.get(), "condition"), "\"greater\"");
    EXPECT_EQ(Member(json.get(), "dataType"), "\"float\"");
    EXPECT_EQ(Member(json.get(), "currentSeverity"), "\"normal\"");
-   EXPECT_EQ(Member(json.get(), "activationEvent"), "\"UNKNOWN_EVENT\"");
+   EXPECT_EQ(Member(json.get(), "activationEvent"), "\"SYS_THRESHOLD_REACHED\"");
    EXPECT_EQ(Member(json.get(), "isReached"), "true");
    EXPECT_EQ(Member(json.get(), "numMatches"), "1");
    EXPECT_EQ(Member(json.get(), "lastEventMessage"), "null");

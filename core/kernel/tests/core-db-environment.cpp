@@ -2,6 +2,10 @@
 
 #include "../ha-config.h"
 
+#include <ovcore-events-templates.h>
+
+#include <ovuuid.h>
+
 #include <ovconfig.h>
 #include <ovdbmgr.h>
 
@@ -35,6 +39,18 @@ std::wstring QueryValue(const wchar_t *sql)
       DBFreeResult(result);
    DBConnectionPoolReleaseConnection(hdb);
    return value;
+}
+
+void DefineEventTemplates(std::initializer_list<uint32_t> codes, uint32_t flags)
+{
+   for (uint32_t code : codes)
+   {
+      std::wstring sql = L"INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) VALUES (" + std::to_wstring(code) +
+                         L",'TEST_EVENT_" + std::to_wstring(code) + L"',0," + std::to_wstring(flags) + L",'Test event','" +
+                         std::wstring(uuid::generate().toString().cstr()) + L"')";
+      ExecuteSQL(sql.c_str());
+   }
+   ReloadEvents();
 }
 
 namespace
@@ -79,6 +95,8 @@ class CoreDatabaseEnvironment : public testing::Environment
       g_dbSyntax = (backend == Backend::PostgreSQL) ? DB_SYNTAX_PGSQL : DB_SYNTAX_SQLITE;
 
       RunCreationScript(backend);
+      // Events are posted only with a template; the script seeds the system ones.
+      ASSERT_TRUE(LoadEventTemplates());
    }
 
    void TearDown() override

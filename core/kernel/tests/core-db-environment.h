@@ -6,11 +6,16 @@
 
 #include "db-test-backend.h"
 
+#include <initializer_list>
+
 Backend CurrentBackend();
 // Runs SQL on a pooled connection; fails the test when it does not succeed.
 void ExecuteSQL(const wchar_t *sql);
 // The single text value of a query, or "<none>".
 std::wstring QueryValue(const wchar_t *sql);
+// Templates "TEST_EVENT_<code>" (severity 0, message "Test event") for
+// tests that post codes of their own; the templates are reloaded.
+void DefineEventTemplates(std::initializer_list<uint32_t> codes, uint32_t flags = 1);
 // Reads the cluster settings of a configuration with or without cluster
 // mode. Cluster mode needs a shared database server, so the dialect reads as
 // PostgreSQL while the settings are checked; the logic under test is the same

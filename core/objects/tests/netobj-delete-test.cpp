@@ -201,7 +201,7 @@ TEST_F(NetObjDelete, LiveObjectsForgetDeletedTrustedObjectsDashboardsAndDrillDow
 TEST_F(NetObjDelete, EachDeletedObjectPostsItsDeleteEventFromTheServerObject)
 {
    uint32_t savedMgmtNode = g_dwMgmtNode;
-   g_dwMgmtNode = 7;
+   g_dwMgmtNode = add(7, L"server")->getId();
    auto container = add(0x1A, L"container");
    auto child = add(0x1B, L"child", OBJECT_RACK);
    link(container, child);

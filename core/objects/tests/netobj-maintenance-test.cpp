@@ -27,11 +27,15 @@ std::vector<std::wstring> Texts(const std::vector<String> &values)
 class MaintenanceTest : public testing::Test
 {
  protected:
+   // Events need their source in the index.
    void SetUp() override
    {
       unmanaged->setStatus(STATUS_UNMANAGED);
       managed->setState(0x21);
+      for (const std::shared_ptr<NetObj> &object : std::initializer_list<std::shared_ptr<NetObj>>{outer, managed, unmanaged, inner, deep})
+         g_idxObjectById.put(object->getId(), object);
    }
+   void TearDown() override { g_idxObjectById.clear(); }
 
    std::shared_ptr<ManagedObject> outer = std::make_shared<ManagedObject>(1, L"outer");
    std::shared_ptr<TestNode> managed = LinkedChild<TestNode>(outer, 2, L"managed");

@@ -3,8 +3,12 @@
 // registers itself on construction and leaves on destruction.
 #pragma once
 
+#include "netobj-test-object.h"
+
 #include <ovcore-events-builder.h>
 #include <ovcore-netobj.h>
+#include <ovcore-object-indexes.h>
+#include <ovcore-objects.h>
 #include <ovcore-sessions.h>
 
 #include <mutex>
@@ -48,17 +52,35 @@ class RecordingSession : public ClientSession
    std::vector<ObjectNotice> m_notices;
 };
 
+// Events about the server itself need an existing source: while no
+// management node is set, the recorder indexes a stand-in for the server's
+// own node and takes it out again.
 class EventRecorder
 {
  public:
+   static constexpr uint32_t SERVER_NODE_ID = 0x7FFF0001;
+
    EventRecorder()
    {
+      if (g_dwMgmtNode == 0)
+      {
+         g_idxObjectById.put(SERVER_NODE_ID, std::make_shared<TestObject>(SERVER_NODE_ID, L"server"));
+         g_dwMgmtNode = SERVER_NODE_ID;
+      }
       SetEventObserver([this](const PostedEvent &event) {
          std::lock_guard<std::mutex> lock(m_mutex);
          m_events.push_back(event);
       });
    }
-   ~EventRecorder() { SetEventObserver(nullptr); }
+   ~EventRecorder()
+   {
+      SetEventObserver(nullptr);
+      if (g_dwMgmtNode == SERVER_NODE_ID)
+      {
+         g_idxObjectById.remove(SERVER_NODE_ID);
+         g_dwMgmtNode = 0;
+      }
+   }
 
    std::vector<PostedEvent> events()
    {

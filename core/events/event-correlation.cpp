@@ -1,0 +1,3 @@
+#include "event-correlation.h"
+
+void CorrelateEvent(Event *) {}

@@ -1,0 +1,110 @@
+// The steps every event goes through, in their fixed order, on whichever
+// processing thread took it.
+#include "event-processing.h"
+
+#include "event-correlation.h"
+#include "event-log-writer.h"
+#include "ovcore-events-codes.h"
+#include "ovcore-events-event.h"
+#include "ovcore-events-policy.h"
+#include "ovcore-modules.h"
+#include "ovcore-netobj.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-script-event.h"
+#include "ovcore-script-vm.h"
+#include "ovcore-sessions.h"
+
+#include <ovlog.h>
+#include <ovshutdown.h>
+#include <ovsl-vm.h>
+#include <ovsrvflags.h>
+
+#define DEBUG_TAG L"event.proc"
+
+static const wchar_t HOOK_SCRIPT_NAME[] = L"Hook::EventProcessor";
+
+std::atomic<uint64_t> g_processedEventCount{0};
+
+static void CallModuleEventHooks(Event *event)
+{
+   if (IsShutdownInProgress())
+      return;
+   ForEachModuleEntry(&OVMODULE::pfEventHook,
+                      [event](const OVMODULE &, auto hook)
+                      {
+                         hook(event);
+                         return false;
+                      });
+}
+
+// Changes the script makes to the event stay with it.
+static void RunHookScript(Event *event, const std::shared_ptr<NetObj> &source)
+{
+   ScriptVMHandle handle = CreateServerScriptVM(HOOK_SCRIPT_NAME, source, nullptr);
+   if (!handle.isValid())
+      return;
+   ovlog_debug_tag(DEBUG_TAG, 7, L"Running event processor hook script");
+   SetEventScriptGlobal(handle.vm, event);
+   if (!handle.vm->run() && (event->getCode() != SYS_SCRIPT_ERROR))
+      ReportScriptError(L"Event processing", source.get(), 0, handle.vm->getErrorText(), L"%ls", HOOK_SCRIPT_NAME);
+   delete handle.vm;
+}
+
+static void AnnounceToClients(Event *event)
+{
+   if ((event->getFlags() & EF_DO_NOT_MONITOR) != 0)
+      return;
+   EnumerateClientSessions(
+       [event](ClientSession *session)
+       {
+          if ((session->getFlags() & CSF_AUTHENTICATED) != 0)
+             session->onNewEvent(event);
+       });
+}
+
+static void WriteDebugLine(const Event &event, int workerNumber, const NetObj *source)
+{
+   if (ovlog_get_debug_level_tag(DEBUG_TAG) < 5)
+      return;
+   ovlog_debug_tag(DEBUG_TAG, 5, L"EVENT %ls [%u] at {%d} (ID:%llu F:0x%04X S:%d TAGS:\"%ls\"%ls) FROM %ls: %ls", event.getName(),
+                   event.getCode(), workerNumber, static_cast<unsigned long long>(event.getId()), event.getFlags(), event.getSeverity(),
+                   event.getTagsAsList().cstr(), (event.getRootId() != 0) ? L" CORRELATED" : L"",
+                   (source != nullptr) ? source->getName() : L"", event.getMessage().isNull() ? L"" : event.getMessage().cstr());
+}
+
+static void LogOrDelete(Event *event)
+{
+   if ((event->getFlags() & EF_LOG) != 0)
+   {
+      QueueEventForLogWriter(event);
+      return;
+   }
+   delete event;
+   ovlog_debug_tag(DEBUG_TAG, 7, L"Event object destroyed");
+}
+
+void ProcessEvent(Event *event, int workerNumber)
+{
+   event->expandMessageText();
+   event->runCallback();
+   CorrelateEvent(event);
+   CallModuleEventHooks(event);
+   std::shared_ptr<NetObj> source = FindObjectById(event->getSourceId());
+   RunHookScript(event, source);
+   AnnounceToClients(event);
+   WriteDebugLine(*event, workerNumber, source.get());
+   GetEventProcessingPolicy()->processEvent(event);
+   ovlog_debug_tag(DEBUG_TAG, 7, L"Event %llu with code %u passed event processing policy", static_cast<unsigned long long>(event->getId()),
+                   event->getCode());
+   LogOrDelete(event);
+   g_processedEventCount++;
+}
+
+bool DropEventInStorm(Event *event)
+{
+   if (((g_flags & AF_EVENT_STORM_DETECTED) == 0) || (event->getCode() == SYS_EVENT_STORM_DETECTED))
+      return false;
+   delete event;
+   g_processedEventCount++;
+   return true;
+}

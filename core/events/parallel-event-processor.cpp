@@ -1,0 +1,346 @@
+// Parallel event processing: a dispatcher spreads the global queue over N
+// workers and keeps the order of all events that share a selector value
+// (the configured macro text expanded for each event). A selector value is
+// bound to one worker; the binding moves to another worker only when none
+// of its events is pending, so no two events of one value ever run at once
+// or out of order.
+//
+// The dispatcher alone changes bindings and the bindings counts; each
+// worker alone writes its counts and wait times. Readers of the statistics
+// accept slightly stale figures; pending is shared and atomic.
+#include "event-processing.h"
+
+#include "ovcore-configvars.h"
+#include "ovcore-events-builder.h"
+#include "ovcore-ha.h"
+
+#include <ovlog.h>
+#include <ovmutex.h>
+#include <ovtime.h>
+#include <ovunicode.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#define DEBUG_TAG L"event.proc"
+
+static const int MAX_POOL_SIZE = 128;
+static const size_t MAX_SELECTOR_BYTES = 128;
+static const size_t BINDING_BLOCK_SIZE = 1024;
+// Idle bindings are purged after this much event time, or when the queue
+// stays empty for the dispatcher's wait.
+static const time_t CLEANUP_INTERVAL = 30;
+static const uint32_t DISPATCHER_WAIT_MS = 10000;
+// The average wait time is fixed point with 11 fractional bits.
+static const int64_t WAIT_TIME_ONE = 2048;
+static const int64_t WAIT_TIME_KEPT = 2037;
+
+struct EventProcessingWorker
+{
+   ObjectQueue<Event> queue{4096, Ownership::True};
+   THREAD thread = INVALID_THREAD_HANDLE;
+   int number = 0;
+   std::atomic<uint64_t> processedEvents{0};
+   std::atomic<int64_t> averageWaitTime{0};
+   std::atomic<uint32_t> maxWaitTime{0};
+   std::atomic<int32_t> bindings{0};
+};
+
+struct EventQueueBinding
+{
+   char selector[MAX_SELECTOR_BYTES];
+   size_t length;
+   EventProcessingWorker *worker;
+   std::atomic<int32_t> pending;
+
+   std::string_view key() const { return std::string_view(selector, length); }
+};
+
+// Binding records come from blocks and return to a free list, so the
+// dispatcher allocates nothing per event once the working set is built.
+class BindingPool
+{
+ public:
+   EventQueueBinding *acquire()
+   {
+      if (m_free.empty())
+      {
+         m_blocks.push_back(std::make_unique<EventQueueBinding[]>(BINDING_BLOCK_SIZE));
+         for (size_t i = 0; i < BINDING_BLOCK_SIZE; i++)
+            m_free.push_back(&m_blocks.back()[i]);
+      }
+      EventQueueBinding *binding = m_free.back();
+      m_free.pop_back();
+      return binding;
+   }
+   void release(EventQueueBinding *binding) { m_free.push_back(binding); }
+
+ private:
+   std::vector<std::unique_ptr<EventQueueBinding[]>> m_blocks;
+   std::vector<EventQueueBinding *> m_free;
+};
+
+// Guards the worker array's life against the statistics readers.
+static Mutex s_workersLock;
+static std::vector<std::unique_ptr<EventProcessingWorker>> s_workers;
+
+static void AccountWaitTime(EventProcessingWorker *worker, int64_t wait)
+{
+   worker->averageWaitTime =
+       (worker->averageWaitTime * WAIT_TIME_KEPT + (wait * WAIT_TIME_ONE) * (WAIT_TIME_ONE - WAIT_TIME_KEPT)) / WAIT_TIME_ONE;
+   uint32_t waitMs = static_cast<uint32_t>(std::max<int64_t>(wait, 0));
+   if (waitMs > worker->maxWaitTime)
+      worker->maxWaitTime = waitMs;
+}
+
+static void EventWorker(EventProcessingWorker *worker)
+{
+   char name[16];
+   snprintf(name, sizeof(name), "EP-%d", worker->number);
+   ThreadSetName(name);
+   while (true)
+   {
+      Event *event = worker->queue.getOrBlock();
+      if (event == ObjectQueue<Event>::stopMarker())
+         break;
+      if (HACheckFence())
+      {
+         delete event;
+         break;
+      }
+      AccountWaitTime(worker, GetCurrentTimeMs() - event->getQueueTime());
+      // The event may be gone once processed.
+      EventQueueBinding *binding = event->getQueueBinding();
+      ProcessEvent(event, worker->number);
+      binding->pending--;
+      worker->processedEvents++;
+   }
+}
+
+static int ConfiguredPoolSize()
+{
+   int size = ConfigReadInt(L"Events.Processor.PoolSize", 1);
+   if (size < 1)
+   {
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG,
+                      L"Configured thread pool size for parallel event processing is invalid (configured value %d, adjusted to 1)", size);
+      return 1;
+   }
+   if (size > MAX_POOL_SIZE)
+   {
+      ovlog_write_tag(OVLOG_INFO, DEBUG_TAG,
+                      L"Configured thread pool size for parallel event processing is too big (configured value %d, adjusted to %d)", size,
+                      MAX_POOL_SIZE);
+      return MAX_POOL_SIZE;
+   }
+   return size;
+}
+
+struct SelectorHash
+{
+   // FNV-1a over the selector bytes.
+   size_t operator()(std::string_view key) const
+   {
+      uint32_t hash = 2166136261u;
+      for (char c : key)
+         hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+      return hash;
+   }
+};
+
+class EventDispatcher
+{
+ public:
+   EventDispatcher(const wchar_t *selector, int poolSize) : m_selector(selector) { startWorkers(poolSize); }
+   ~EventDispatcher() { stopWorkers(); }
+
+   void run();
+
+ private:
+   String m_selector;
+   std::vector<EventProcessingWorker *> m_workers;
+   std::unordered_map<std::string_view, EventQueueBinding *, SelectorHash> m_bindings;
+   BindingPool m_pool;
+   time_t m_lastCleanup = 0;
+
+   void startWorkers(int poolSize);
+   void stopWorkers();
+   void dispatch(Event *event);
+   EventProcessingWorker *chooseWorker() const;
+   void bind(EventQueueBinding *binding, EventProcessingWorker *worker);
+   void unbind(EventProcessingWorker *worker);
+   void cleanup(time_t eventTime);
+};
+
+void EventDispatcher::startWorkers(int poolSize)
+{
+   LockGuard lock(s_workersLock);
+   for (int i = 1; i <= poolSize; i++)
+   {
+      auto worker = std::make_unique<EventProcessingWorker>();
+      worker->number = i;
+      worker->thread = ThreadCreateEx(EventWorker, worker.get());
+      m_workers.push_back(worker.get());
+      s_workers.push_back(std::move(worker));
+   }
+}
+
+// Events still in the worker queues go with them.
+void EventDispatcher::stopWorkers()
+{
+   for (EventProcessingWorker *worker : m_workers)
+      worker->queue.putStopMarker();
+   for (EventProcessingWorker *worker : m_workers)
+      ThreadJoin(worker->thread);
+   LockGuard lock(s_workersLock);
+   s_workers.clear();
+}
+
+static int WorkerScore(const EventProcessingWorker &worker)
+{
+   int bindings = worker.bindings;
+   int averageWaitMs = static_cast<int>(worker.averageWaitTime / WAIT_TIME_ONE);
+   int waitPenalty = (averageWaitMs != 0) ? averageWaitMs / 100 : -2;
+   int queueSize = static_cast<int>(worker.queue.size());
+   int queuePenalty = (queueSize != 0) ? queueSize / 10 : -3;
+   return ((bindings == 0) ? 100 : 0) - waitPenalty - queuePenalty - bindings / 10 - 2;
+}
+
+EventProcessingWorker *EventDispatcher::chooseWorker() const
+{
+   EventProcessingWorker *best = m_workers[0];
+   int bestScore = WorkerScore(*best);
+   for (size_t i = 1; i < m_workers.size(); i++)
+   {
+      int score = WorkerScore(*m_workers[i]);
+      if (score > bestScore)
+      {
+         best = m_workers[i];
+         bestScore = score;
+      }
+   }
+   return best;
+}
+
+void EventDispatcher::bind(EventQueueBinding *binding, EventProcessingWorker *worker)
+{
+   binding->worker = worker;
+   binding->pending = 1;
+   worker->bindings++;
+}
+
+void EventDispatcher::unbind(EventProcessingWorker *worker)
+{
+   if (--worker->bindings == 0)
+      worker->averageWaitTime = 0;
+}
+
+void EventDispatcher::dispatch(Event *event)
+{
+   String selector = event->expandText(m_selector.cstr(), nullptr);
+   char key[MAX_SELECTOR_BYTES];
+   size_t length = wchar_to_utf8(selector.cstr(), static_cast<ssize_t>(selector.length()), key, MAX_SELECTOR_BYTES);
+
+   EventQueueBinding *binding;
+   auto it = m_bindings.find(std::string_view(key, length));
+   if (it == m_bindings.end())
+   {
+      binding = m_pool.acquire();
+      memcpy(binding->selector, key, length);
+      binding->length = length;
+      bind(binding, chooseWorker());
+      m_bindings.emplace(binding->key(), binding);
+   }
+   else
+   {
+      binding = it->second;
+      if ((binding->pending > 0) || binding->worker->queue.isEmpty())
+      {
+         binding->pending++;
+      }
+      else
+      {
+         unbind(binding->worker);
+         bind(binding, chooseWorker());
+      }
+   }
+   event->setQueueing(GetCurrentTimeMs(), binding);
+   binding->worker->queue.put(event);
+}
+
+void EventDispatcher::cleanup(time_t eventTime)
+{
+   ovlog_debug_tag(DEBUG_TAG, 8, L"Running event queues binding cleanup");
+   for (auto it = m_bindings.begin(); it != m_bindings.end();)
+   {
+      EventQueueBinding *binding = it->second;
+      if (binding->pending > 0)
+      {
+         ++it;
+         continue;
+      }
+      unbind(binding->worker);
+      it = m_bindings.erase(it);
+      m_pool.release(binding);
+   }
+   m_lastCleanup = eventTime;
+}
+
+void EventDispatcher::run()
+{
+   m_lastCleanup = time(nullptr);
+   while (true)
+   {
+      Event *event = g_eventQueue.getOrBlock(DISPATCHER_WAIT_MS);
+      if (event == ObjectQueue<Event>::stopMarker())
+         break;
+      if (HACheckFence())
+      {
+         delete event;
+         break;
+      }
+      if (event == nullptr)
+      {
+         cleanup(time(nullptr));
+         continue;
+      }
+      if (DropEventInStorm(event))
+         continue;
+      time_t eventTime = event->getTimestamp();
+      dispatch(event);
+      if (eventTime - CLEANUP_INTERVAL > m_lastCleanup)
+         cleanup(eventTime);
+   }
+}
+
+void ParallelEventProcessor()
+{
+   wchar_t selector[256];
+   ConfigReadStr(L"Events.Processor.QueueSelector", selector, 256, L"%z");
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Parallel event processing enabled (queue selector \"%ls\")", selector);
+   EventDispatcher dispatcher(selector, ConfiguredPoolSize());
+   dispatcher.run();
+}
+
+uint32_t GetParallelQueuesSize()
+{
+   LockGuard lock(s_workersLock);
+   size_t size = 0;
+   for (const auto &worker : s_workers)
+      size += worker->queue.size();
+   return static_cast<uint32_t>(size);
+}
+
+std::vector<EventProcessingThreadStats> GetParallelWorkerStats()
+{
+   LockGuard lock(s_workersLock);
+   std::vector<EventProcessingThreadStats> stats;
+   for (const auto &worker : s_workers)
+      stats.push_back({worker->processedEvents, static_cast<uint32_t>(worker->averageWaitTime / WAIT_TIME_ONE), worker->maxWaitTime,
+                       static_cast<uint32_t>(worker->queue.size()), static_cast<uint32_t>(worker->bindings)});
+   return stats;
+}

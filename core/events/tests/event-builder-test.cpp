@@ -1,0 +1,231 @@
+// Posting through the builder on a database made by the creation script:
+// the two refusals that use no event ID, what posting fills in, parameters
+// from a client message, the builder script, events held on a local queue
+// and released in order, and the event ID counter after a restart.
+#include "core-db-environment.h"
+#include "json-dump.h"
+#include "log-capture.h"
+#include "netobj-test-object.h"
+
+#include <ovcore-events-builder.h>
+#include <ovcore-events-log-counters.h>
+#include <ovcore-object-indexes.h>
+#include <ovcore-configvars.h>
+#include <ovcore-script-env-server.h>
+
+#include <ovcp.h>
+#include <ovdb.h>
+#include <ovsl-compiler.h>
+#include <ovsl-program.h>
+#include <ovsl-vm.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t SOURCE_ID = 4100;
+constexpr uint32_t UNDEFINED_CODE = 99999;
+
+// Takes what the builder queued on the global queue, in queue order.
+std::vector<std::unique_ptr<Event>> TakeQueued()
+{
+   std::vector<std::unique_ptr<Event>> events;
+   for (Event *event = g_eventQueue.get(); event != nullptr; event = g_eventQueue.get())
+      events.emplace_back(event);
+   return events;
+}
+
+class EventBuilderTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      g_idxObjectById.put(SOURCE_ID, std::make_shared<TestObject>(SOURCE_ID, L"source"));
+      TakeQueued();
+   }
+   void TearDown() override
+   {
+      TakeQueued();
+      g_idxObjectById.clear();
+   }
+};
+} // namespace
+
+TEST_F(EventBuilderTest, AMissingSourceOrTemplateIsRefusedWithoutUsingAnId)
+{
+   struct
+   {
+      uint32_t sourceId;
+      uint32_t code;
+      const wchar_t *logLine;
+   } cases[] = {
+       {0, SYS_NODE_DOWN, L"EventBuilder::post: invalid event source object ID 0 for event with code 28 and origin 0"},
+       {4999, SYS_NODE_DOWN, L"EventBuilder::post: invalid event source object ID 4999 for event with code 28 and origin 0"},
+       {SOURCE_ID, UNDEFINED_CODE, L"EventBuilder::post: event with code 99999 not defined"},
+   };
+   for (const auto &c : cases)
+   {
+      LogCapture log(3);
+      uint64_t lastId = GetLastEventId();
+      uint64_t eventId = 77;
+      EXPECT_FALSE(EventBuilder(c.code, c.sourceId).param(L"a", L"b").eventIdOutput(&eventId).post()) << c.sourceId << " " << c.code;
+      EXPECT_TRUE(log.contains(c.logLine)) << log.dump();
+      EXPECT_EQ(GetLastEventId(), lastId);
+      EXPECT_EQ(eventId, 77u);
+      EXPECT_EQ(g_eventQueue.size(), 0u);
+   }
+}
+
+TEST_F(EventBuilderTest, PostingFillsTheTemplateIdAndTimestamps)
+{
+   struct
+   {
+      int64_t originTimestamp;
+      bool kept;
+   } cases[] = {{1600000000, true}, {0, false}};
+   for (const auto &c : cases)
+   {
+      uint64_t eventId = 0;
+      ASSERT_TRUE(EventBuilder(SYS_NODE_DOWN, SOURCE_ID)
+                      .originTimestamp(c.originTimestamp)
+                      .origin(EventOrigin::SNMP)
+                      .dci(12)
+                      .tags(L"one,two")
+                      .eventIdOutput(&eventId)
+                      .post());
+      std::vector<std::unique_ptr<Event>> queued = TakeQueued();
+      ASSERT_EQ(queued.size(), 1u);
+      const Event &event = *queued[0];
+      json_t *json = event.toJson();
+      EXPECT_EQ(static_cast<uint64_t>(json_integer_value(json_object_get(json, "id"))), eventId);
+      json_decref(json);
+      EXPECT_EQ(event.getId(), GetLastEventId());
+      EXPECT_STREQ(event.getName(), L"SYS_NODE_DOWN");
+      EXPECT_EQ(event.getSeverity(), 3);
+      EXPECT_EQ(event.getOrigin(), EventOrigin::SNMP);
+      EXPECT_EQ(event.getDciId(), 12u);
+      EXPECT_EQ(event.getTagsAsList(), String(L"one,two"));
+      EXPECT_GT(event.getTimestamp(), 0);
+      EXPECT_EQ(event.getOriginTimestamp(), c.kept ? c.originTimestamp : event.getTimestamp());
+   }
+}
+
+TEST_F(EventBuilderTest, MessageParametersAreNamedFromTheirFieldOrByPosition)
+{
+   OVCPMessage named, unnamed;
+   for (OVCPMessage *msg : {&named, &unnamed})
+   {
+      msg->setField(100, static_cast<int32_t>(3));
+      msg->setField(200, L"red");
+      msg->setField(201, L"green");
+      msg->setField(202, L"blue");
+   }
+   named.setField(300, L"first");
+   named.setField(301, L"second");
+   named.setField(302, L"third");
+
+   struct
+   {
+      const OVCPMessage *msg;
+      std::vector<std::wstring> names;
+   } cases[] = {{&named, {L"first", L"second", L"third"}}, {&unnamed, {L"parameter1", L"parameter2", L"parameter3"}}};
+   for (const auto &c : cases)
+   {
+      ASSERT_TRUE(EventBuilder(SYS_NODE_DOWN, SOURCE_ID).params(*c.msg, 200, 300, 100).post());
+      std::vector<std::unique_ptr<Event>> queued = TakeQueued();
+      ASSERT_EQ(queued.size(), 1u);
+      std::vector<std::wstring> names, values;
+      for (int i = 0; i < queued[0]->getParameterNames().size(); i++)
+      {
+         names.emplace_back(queued[0]->getParameterNames().get(i));
+         values.emplace_back(queued[0]->getParameterValues().get(i));
+      }
+      EXPECT_EQ(names, c.names);
+      EXPECT_EQ(values, (std::vector<std::wstring>{L"red", L"green", L"blue"}));
+   }
+
+   OVCPMessage inflated;
+   inflated.setField(100, static_cast<int32_t>(2000000000));
+   inflated.setField(200, L"only");
+   ASSERT_TRUE(EventBuilder(SYS_NODE_DOWN, SOURCE_ID).params(inflated, 200, 300, 100).post());
+   std::vector<std::unique_ptr<Event>> queued = TakeQueued();
+   ASSERT_EQ(queued.size(), 1u);
+   EXPECT_LE(queued[0]->getParameterValues().size(), 2) << "a count the message cannot carry is cut to its fields";
+   EXPECT_STREQ(queued[0]->getParameterValues().get(0), L"only");
+}
+
+// The script sees the event it runs for; a failing one is logged and the
+// event goes on regardless.
+TEST_F(EventBuilderTest, ABuilderScriptRunsOnTheEventAndItsFailureDoesNotStopIt)
+{
+   struct
+   {
+      const wchar_t *source;
+      bool fails;
+   } cases[] = {{L"if ($event->code != 28) NoSuchFunction(); return $event->sourceId;", false},
+                {L"return NoSuchFunction($event->code);", true}};
+   for (const auto &c : cases)
+   {
+      OVSL_ServerEnv env;
+      OVSL_CompilationDiagnostic diagnostic;
+      std::unique_ptr<OVSL_Program> program(OVSLCompile(c.source, &env, &diagnostic));
+      ASSERT_NE(program, nullptr) << diagnostic.errorText.cstr();
+      OVSL_VM vm(new OVSL_ServerEnv());
+      ASSERT_TRUE(vm.load(program.get()));
+      LogCapture log(6);
+      ASSERT_TRUE(EventBuilder(SYS_NODE_DOWN, SOURCE_ID).vm(&vm).post());
+      EXPECT_EQ(log.contains(L"EventBuilder::post: Script execution error ("), c.fails) << log.dump();
+      EXPECT_EQ(TakeQueued().size(), 1u);
+   }
+}
+
+TEST_F(EventBuilderTest, HeldEventsAreResentInTheirOrder)
+{
+   ObjectQueue<Event> held(4096, Ownership::True);
+   ResendEvents(&held);
+   EXPECT_EQ(g_eventQueue.size(), 0u);
+
+   std::vector<uint64_t> ids(3);
+   for (uint64_t &id : ids)
+      ASSERT_TRUE(EventBuilder(SYS_NODE_UP, SOURCE_ID).eventIdOutput(&id).post(&held));
+   EXPECT_EQ(g_eventQueue.size(), 0u);
+   ResendEvents(&held);
+   EXPECT_EQ(held.size(), 0u);
+   std::vector<uint64_t> resent;
+   for (const std::unique_ptr<Event> &event : TakeQueued())
+      resent.push_back(event->getId());
+   EXPECT_EQ(resent, ids);
+}
+
+TEST_F(EventBuilderTest, TheCallbackGoesWithTheEvent)
+{
+   std::vector<int> severities;
+   ASSERT_TRUE(EventBuilder(SYS_NODE_DOWN, SOURCE_ID).post(nullptr, [&](Event *event) { severities.push_back(event->getSeverity()); }));
+   std::vector<std::unique_ptr<Event>> queued = TakeQueued();
+   ASSERT_EQ(queued.size(), 1u);
+   queued[0]->runCallback();
+   EXPECT_EQ(severities, std::vector<int>{3});
+}
+
+// The stored log runs ahead of the saved counter after a crash.
+TEST(EventIdCounter, ARestartContinuesAfterTheLargestLoggedEvent)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   if (DBIsTableExist(hdb, L"event_log") == 0)
+      ExecuteSQL(L"CREATE TABLE event_log (event_id bigint not null, PRIMARY KEY(event_id))");
+   ExecuteSQL(L"INSERT INTO event_log (event_id) VALUES (5000)");
+   ASSERT_TRUE(ConfigWriteInt64(L"LastEventId", 4000, true));
+   g_idxObjectById.put(SOURCE_ID, std::make_shared<TestObject>(SOURCE_ID, L"source"));
+
+   InitLastEventId(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
+   uint64_t eventId = 0;
+   EXPECT_TRUE(EventBuilder(SYS_NODE_UP, SOURCE_ID).eventIdOutput(&eventId).post());
+   EXPECT_EQ(eventId, 5001u);
+   TakeQueued();
+   g_idxObjectById.clear();
+}
