@@ -215,9 +215,8 @@ TEST_F(EventBuilderTest, TheCallbackGoesWithTheEvent)
 TEST(EventIdCounter, ARestartContinuesAfterTheLargestLoggedEvent)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   if (DBIsTableExist(hdb, L"event_log") == 0)
-      ExecuteSQL(L"CREATE TABLE event_log (event_id bigint not null, PRIMARY KEY(event_id))");
-   ExecuteSQL(L"INSERT INTO event_log (event_id) VALUES (5000)");
+   ExecuteSQL(L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
+              L"event_severity,root_event_id) VALUES (5000,29,1700000000,0,1700000000,1,0,0,0,0)");
    ASSERT_TRUE(ConfigWriteInt64(L"LastEventId", 4000, true));
    g_idxObjectById.put(SOURCE_ID, std::make_shared<TestObject>(SOURCE_ID, L"source"));
 

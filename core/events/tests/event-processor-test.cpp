@@ -288,10 +288,13 @@ TEST_F(EventProcessorTest, AnIdleBindingLeavesItsBusyWorker)
    const uint32_t a = FIRST_SOURCE_ID, b = SourceGate::GATED_SOURCE_ID, c = FIRST_SOURCE_ID + 2;
    ProcessedIds processedIds;
    start(2, L"%i");
-   uint64_t firstA = 0, firstB = 0, secondB = 0, secondA = 0;
+   uint64_t firstA = 0, firstC = 0, firstB = 0, secondB = 0, secondA = 0;
    ASSERT_TRUE(EventBuilder(LOGGED_EVENT, a).eventIdOutput(&firstA).post());
    ASSERT_TRUE(WaitFor([&] { return processedIds.contains(firstA); }));
-   ASSERT_TRUE(EventBuilder(LOGGED_EVENT, c).post());
+   // Done before B comes, or a loaded machine could leave worker 2 no better
+   // a choice for A than worker 1.
+   ASSERT_TRUE(EventBuilder(LOGGED_EVENT, c).eventIdOutput(&firstC).post());
+   ASSERT_TRUE(WaitFor([&] { return processedIds.contains(firstC); }));
    ASSERT_TRUE(EventBuilder(LOGGED_EVENT, b).eventIdOutput(&firstB).post());
    ASSERT_TRUE(SourceGate::waitUntilHeld());
    ASSERT_TRUE(EventBuilder(LOGGED_EVENT, b).eventIdOutput(&secondB).post());
