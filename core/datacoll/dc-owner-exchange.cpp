@@ -69,6 +69,21 @@ uint32_t DataCollectionOwner::getDataCollectionSummary(OVCPMessage *msg, bool ob
    return RCC_SUCCESS;
 }
 
+uint32_t DataCollectionOwner::getDataCollectionSummary(json_t *values, bool objectTooltipOnly, bool overviewOnly,
+                                                       bool includeNoValueObjects, uint32_t userId, std::function<bool(DCObject *)> filter)
+{
+   if (!includeNoValueObjects)
+      return RCC_INCOMPATIBLE_OPERATION;
+   m_itemsLock.readLock();
+   for (const std::shared_ptr<DCObject> &item : m_items)
+   {
+      if (item->isInSummary(objectTooltipOnly, overviewOnly, userId) && (!filter || filter(item.get())))
+         json_array_append_new(values, item->lastValueToJSON());
+   }
+   m_itemsLock.unlock();
+   return RCC_SUCCESS;
+}
+
 // Only the item kinds with thresholds post events.
 static void AddItemEvents(DCObject *item, HashSet<uint32_t> *eventCodes)
 {

@@ -173,9 +173,13 @@ class DataCollectionOwner : public NetObj
    void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
    // The last values of the items the user may see, each in its own block of
    // field identifiers, and their count; an owner that collects nothing
-   // answers RCC_INCOMPATIBLE_OPERATION unless includeNoValueObjects.
+   // answers RCC_INCOMPATIBLE_OPERATION unless includeNoValueObjects. The
+   // JSON form appends each item's JSON last value to the caller's array,
+   // when the filter (if any) accepts the item.
    virtual uint32_t getDataCollectionSummary(OVCPMessage *msg, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects,
                                              uint32_t userId);
+   virtual uint32_t getDataCollectionSummary(json_t *values, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects,
+                                             uint32_t userId, std::function<bool(DCObject *)> filter);
    // Every event code an item can post; the caller owns the set.
    HashSet<uint32_t> *getRelatedEventsList() const;
    // Appends a reference for every item that posts the event.

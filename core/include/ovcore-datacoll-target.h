@@ -188,7 +188,7 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    uint32_t getDataCollectionSummary(OVCPMessage *msg, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects,
                                      uint32_t userId) override;
    uint32_t getDataCollectionSummary(json_t *values, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects, uint32_t userId,
-                                     std::function<bool(DCObject *)> filter);
+                                     std::function<bool(DCObject *)> filter) override;
    // Appends the items the user may see that the query accepts.
    void findDcis(const SearchQuery &query, uint32_t userId, SharedObjectArray<DCObject> *result);
    // Of the single-value items' caches, in bytes.

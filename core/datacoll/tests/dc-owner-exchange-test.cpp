@@ -1,12 +1,15 @@
 // An owner's whole item set towards clients: the item-list download (items
 // the user may not see left out, the end of the sequence always sent), the
-// item count in the object message and a template's last-value summary.
+// item count in the object message and a template's last-value summary in
+// both forms.
 #include "dc-test-fixture.h"
+#include "json-test-helpers.h"
 
 #include <ovcore-classes-template.h>
 #include <ovcore-sessions.h>
 
 #include <ovcp-codes.h>
+#include <ovjson.h>
 
 #include <vector>
 
@@ -124,4 +127,53 @@ TEST_F(DCOwnerExchangeTest, SummaryPutsEachSelectedItemInItsOwnBlock)
    EXPECT_EQ(msg.getFieldAsUInt32(0x10000033), second->getId());
    EXPECT_EQ(msg.getFieldAsUInt32(0x10000065), third->getId());
    EXPECT_FALSE(msg.isFieldExist(0x10000097));
+}
+
+TEST_F(DCOwnerExchangeTest, JsonSummaryListsTheSelectedItemsTheUserMaySeeAndTheFilterAccepts)
+{
+   DCItem *first = addItem(L"first", DCObject::SHOW_ON_OBJECT_TOOLTIP);
+   addItem(L"overview only", DCObject::SHOW_IN_OBJECT_OVERVIEW);
+   DCItem *closed = addItem(L"closed", DCObject::SHOW_ON_OBJECT_TOOLTIP);
+   DCItem *last = addItem(L"last", DCObject::SHOW_ON_OBJECT_TOOLTIP);
+   IntegerArray<uint32_t> onlyUser9;
+   onlyUser9.add(9);
+   closed->setAccessList(onlyUser9);
+   DataCollectionOwner *owner = tmpl.get();
+
+   JsonPtr refused(json_array(), json_decref);
+   EXPECT_EQ(owner->getDataCollectionSummary(refused.get(), true, false, false, 7, nullptr), static_cast<uint32_t>(RCC_INCOMPATIBLE_OPERATION));
+   EXPECT_EQ(json_array_size(refused.get()), 0u);
+
+   struct Case
+   {
+      std::function<bool(DCObject *)> filter;
+      std::vector<uint32_t> items;
+   } cases[] = {{nullptr, {first->getId(), last->getId()}},
+                {[](DCObject *item) { return wcscmp(item->getName().cstr(), L"last") == 0; }, {last->getId()}}};
+   for (const Case &c : cases)
+   {
+      JsonPtr values(json_array(), json_decref);
+      ASSERT_EQ(owner->getDataCollectionSummary(values.get(), true, false, true, 7, c.filter), static_cast<uint32_t>(RCC_SUCCESS));
+      std::vector<uint32_t> ids;
+      size_t i;
+      json_t *entry;
+      json_array_foreach(values.get(), i, entry)
+      {
+         ids.push_back(static_cast<uint32_t>(json_integer_value(json_object_get(entry, "id"))));
+         EXPECT_EQ(json_integer_value(json_object_get(entry, "ownerId")), tmpl->getId());
+      }
+      EXPECT_EQ(ids, c.items);
+   }
+}
+
+TEST_F(DCOwnerExchangeTest, TargetsAnswerTheJsonSummaryThroughTheOwnerWithoutRefusing)
+{
+   auto item = new CountingItem(++m_lastId, L"on the node", DCI_ORIGIN_INTERNAL, DCI_SCHEDULE_DEFAULT, nullptr, node);
+   ASSERT_TRUE(node->addDCObject(item, false, false));
+   DataCollectionOwner *owner = node.get();
+
+   JsonPtr values(json_array(), json_decref);
+   EXPECT_EQ(owner->getDataCollectionSummary(values.get(), false, false, false, 0, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(json_array_size(values.get()), 1u);
+   EXPECT_EQ(json_integer_value(json_object_get(json_array_get(values.get(), 0), "id")), item->getId());
 }
