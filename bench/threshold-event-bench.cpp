@@ -33,9 +33,9 @@
 #include <ovinetaddr.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
