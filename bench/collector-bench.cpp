@@ -16,8 +16,7 @@
 // -p sets "ThreadPool.DataCollector.MaxSize" (the server's default 250), -s
 // any other server setting, e.g. -s DBWriter.BackgroundWorkers=2.
 // PostgreSQL: ORVANE_BENCH_PG_ENV as in bench-databases.h.
-#include "bench-databases.h"
-#include "bench-schema.h"
+#include "bench-process-cases.h"
 #include "kernel/config-internal.h"
 #include "kernel/server-internal.h"
 
@@ -39,7 +38,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -171,75 +169,6 @@ Road BuildRoad(const Options &options, int delayMs)
       road.nodes.push_back(node);
    }
    return road;
-}
-
-// A database for the writers and the sampler: a SQLite file on a memory
-// file system or a schema of its own on the PostgreSQL server.
-struct CaseDatabase
-{
-   std::string type;
-   std::string sqlitePath;
-   std::string schema;
-
-   bool open()
-   {
-      db_driver_t *driver;
-      String server, database, login, schemaName;
-      if (type == "sqlite")
-      {
-         sqlitePath = SQLiteFile("collector.db");
-         driver = Driver(L"sqlite");
-         database = String(sqlitePath.c_str());
-         g_dbSyntax = DB_SYNTAX_SQLITE;
-      }
-      else
-      {
-         if (!Postgres().available())
-            return false;
-         const PostgresServer &s = Postgres();
-         schema = "collector_bench_" + std::to_string(getpid());
-         rawPostgres("CREATE SCHEMA " + schema);
-         driver = Driver(L"pgsql");
-         server = String((s.host + ":" + s.port).c_str());
-         database = String(s.database.c_str());
-         login = String(s.user.c_str());
-         schemaName = String(schema.c_str());
-         g_dbSyntax = DB_SYNTAX_PGSQL;
-      }
-      db_handle_t *hdb = DBConnect(driver, server, database, login, nullptr, schemaName, nullptr);
-      bool created = (hdb != nullptr) && RunCreationScript(hdb, type.c_str());
-      if (hdb != nullptr)
-         DBDisconnect(hdb);
-      return created && DBConnectionPoolStartup(driver, server, database, login, nullptr, schemaName, 4, 16, 60, 3600);
-   }
-
-   void close()
-   {
-      DBConnectionPoolShutdown();
-      if (!schema.empty())
-         rawPostgres("DROP SCHEMA " + schema + " CASCADE");
-      for (const char *suffix : {"", "-wal", "-shm"})
-         unlink((sqlitePath + suffix).c_str());
-   }
-
-   static void rawPostgres(const std::string &sql)
-   {
-      PGconn *conn = ConnectRawPostgres();
-      PQclear(PQexec(conn, "SET client_min_messages TO warning"));
-      PQclear(PQexec(conn, sql.c_str()));
-      PQfinish(conn);
-   }
-};
-
-int64_t QueryInt(const wchar_t *query)
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, query);
-   int64_t value = ((result != nullptr) && (DBGetNumRows(result) > 0)) ? DBGetFieldInt64(result, 0, 0) : -1;
-   if (result != nullptr)
-      DBFreeResult(result);
-   DBConnectionPoolReleaseConnection(hdb);
-   return value;
 }
 
 // PostgreSQL empties the table for the writers' run as it was for the
@@ -391,8 +320,7 @@ double WritersSeconds(const Road &road, uint64_t values)
 
 int RunCase(const Options &options, const std::string &type, int delayMs)
 {
-   CaseDatabase db;
-   db.type = type;
+   CaseDatabase db{type, "collector", 4, 16};
    if (!db.open())
    {
       printf("%-7s %3d ms  skipped: no database\n", type.c_str(), delayMs);
@@ -454,16 +382,6 @@ int RunCase(const Options &options, const std::string &type, int delayMs)
    return (static_cast<int64_t>(produced) == rows && refused == 0) ? 0 : 1;
 }
 
-std::vector<std::string> Split(const char *list)
-{
-   std::vector<std::string> parts;
-   std::stringstream in(list);
-   std::string part;
-   while (std::getline(in, part, ','))
-      parts.push_back(part);
-   return parts;
-}
-
 Options ParseOptions(int argc, char **argv)
 {
    Options options;
@@ -483,11 +401,11 @@ Options ParseOptions(int argc, char **argv)
             break;
          case 'd':
             options.delays.clear();
-            for (const std::string &d : Split(optarg))
+            for (const std::string &d : SplitList(optarg))
                options.delays.push_back(std::stoi(d));
             break;
          case 'b':
-            options.databases = Split(optarg);
+            options.databases = SplitList(optarg);
             break;
          case 'p':
             options.poolSize = atoi(optarg);
@@ -509,8 +427,6 @@ Options ParseOptions(int argc, char **argv)
 }
 } // namespace
 
-// Children leave with _exit, so the server the parent may have started
-// stays up for the next case.
 int main(int argc, char **argv)
 {
    Options options = ParseOptions(argc, argv);
@@ -521,17 +437,7 @@ int main(int argc, char **argv)
    {
       for (int delay : options.delays)
       {
-         fflush(stdout);
-         pid_t child = fork();
-         if (child == 0)
-         {
-            int rc = RunCase(options, type, delay);
-            fflush(stdout);
-            _exit(rc);
-         }
-         int status = 0;
-         waitpid(child, &status, 0);
-         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+         if (!SucceedsInChild([&] { return RunCase(options, type, delay); }))
             failures++;
       }
    }

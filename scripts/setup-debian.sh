@@ -3,7 +3,7 @@
 # present are left alone, so a second run only checks and returns.
 # --bench adds what only the benchmarks need (Lua and its library, the
 # yardstick of the script benchmarks; net-snmp's C library, the yardstick of
-# the SNMP ones).
+# the SNMP ones; icinga2, the yardstick of the threshold event one).
 set -euo pipefail
 
 packages=(
@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common)
 fi
 
 missing=()

@@ -1,0 +1,292 @@
+// A value's whole road to the event log, beside the check results of the
+// peer monitor in bench/event-peers run first in the same command: items
+// of test nodes take values through the node's new-value entry, each value
+// crosses the item's threshold "last > 50" (100 and 0 in turn, so every
+// value posts one activation or rearm event through the event builder),
+// and the event processor hands every event to the event log writer, which
+// stores it in event_log. No data writer runs, so the values themselves
+// are not stored. The feeders hold back while the event queues are long,
+// so the figures are of a steady road, not of a growing backlog. Reported
+// per database: values/s and events/s (feed start to the last row
+// committed), the CPU seconds of the whole process over that window
+// (getrusage), values per CPU-second beside the peer's results per
+// CPU-second and their ratio (goal: at least 10), and events lost
+// (posted minus event_log rows; must be 0).
+//
+// Each database runs in a process of its own, as the event subsystem lives
+// as long as its process:
+//   threshold-event-bench [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql]
+//                         [-s peer services] [-p peer seconds]
+// PostgreSQL: ORVANE_BENCH_PG_ENV as in bench-databases.h.
+#include "bench-process-cases.h"
+#include "kernel/server-internal.h"
+
+#include <ovcore-configvars.h>
+#include <ovcore-datacoll-item.h>
+#include <ovcore-datacoll-threshold.h>
+#include <ovcore-events-channel-status.h>
+#include <ovcore-events-statistics.h>
+#include <ovcore-events.h>
+#include <ovcore-nodes-node.h>
+#include <ovcore-objects-insert.h>
+
+#include <ovinetaddr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t MAX_BACKLOG = 20000;
+constexpr double GOAL_RATIO = 10;
+
+struct Options
+{
+   int nodes = 10;
+   int items = 1000;
+   int feeders = 2;
+   int seconds = 10;
+   std::vector<std::string> databases{"sqlite", "pgsql"};
+   int peerServices = 20000;
+   int peerSeconds = 10;
+};
+
+double CpuSeconds()
+{
+   rusage usage;
+   getrusage(RUSAGE_SELF, &usage);
+   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ThreadCpuSeconds()
+{
+   timespec ts;
+   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double WallSeconds()
+{
+   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The peer's results per CPU-second, 0 when it could not run.
+double RunPeer(const Options &options)
+{
+   std::string command = "bash " EVENT_PEERS_DIR "/icinga2-dummy-checks.sh " + std::to_string(options.peerServices) + " " +
+                         std::to_string(options.peerSeconds);
+   FILE *out = popen(command.c_str(), "r");
+   char line[256] = "";
+   double perCpuSecond = 0;
+   while (out != nullptr && fgets(line, sizeof(line), out) != nullptr)
+   {
+      printf("icinga2 %d dummy checks every second: %s", options.peerServices, line);
+      const char *field = strstr(line, "per_cpu_second=");
+      if (field != nullptr)
+         perCpuSecond = atof(field + strlen("per_cpu_second="));
+   }
+   if (out != nullptr)
+      pclose(out);
+   if (perCpuSecond == 0)
+      printf("icinga2 gave no rate: no ratio\n");
+   fflush(stdout);
+   return perCpuSecond;
+}
+
+struct Road
+{
+   std::vector<std::shared_ptr<Node>> nodes;
+   std::vector<std::vector<std::shared_ptr<DCObject>>> items; // by node
+};
+
+Road BuildRoad(const Options &options)
+{
+   Road road;
+   uint32_t nextId = 1;
+   for (int n = 0; n < options.nodes; n++)
+   {
+      auto node = std::make_shared<Node>(String::format(L"bench-%d", n), InetAddress::parse(String::format(L"10.1.%d.1", n % 250)), 0);
+      NetObjInsert(node, true, false);
+      road.items.emplace_back();
+      for (int i = 0; i < options.items; i++)
+      {
+         uint32_t id = nextId++;
+         auto item = new DCItem(id, String::format(L"Bench.%d", i), DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
+                                DCI_RETENTION_DEFAULT, nullptr, node);
+         auto threshold = new Threshold(item);
+         threshold->setFunction(F_LAST, OP_GT, L"50");
+         threshold->setSampleCounts(1, 1);
+         threshold->setRepeatInterval(0);
+         item->addThreshold(threshold);
+         node->addDCObject(item, false, false);
+         item->reloadCache(false);
+         road.items.back().push_back(node->getDCObjectById(id, 0));
+      }
+      road.nodes.push_back(node);
+   }
+   return road;
+}
+
+void WaitForRoom()
+{
+   while (GetEventProcessorQueueSize() + GetEventLogWriterQueueSize() > MAX_BACKLOG)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Rounds over the feeder's nodes until the time is up; each round gives
+// every item its next value, a millisecond after the last (values older
+// than "DataCollection.OfflineDataRelevanceTime" would not be checked).
+// Answers the count of values given, or -1 when one was refused.
+int64_t Feed(const Road &road, int feeder, int feeders, int64_t startMs, double until)
+{
+   int64_t values = 0;
+   for (int64_t round = 0; WallSeconds() < until; round++)
+   {
+      const wchar_t *value = (round % 2 == 0) ? L"100" : L"0";
+      Timestamp timestamp = Timestamp::fromMilliseconds(startMs + round);
+      for (size_t n = feeder; n < road.nodes.size(); n += feeders)
+      {
+         for (const auto &item : road.items[n])
+         {
+            if (!road.nodes[n]->processNewDCValue(item, timestamp, value, nullptr, false))
+               return -1;
+            values++;
+         }
+         WaitForRoom();
+      }
+   }
+   return values;
+}
+
+int RunCase(const Options &options, const std::string &type, double peerPerCpuSecond)
+{
+   CaseDatabase db{type, "threshold_event", 2, 8};
+   if (!db.open())
+   {
+      printf("%-7s skipped: no database\n", type.c_str());
+      return 0;
+   }
+   LoadConfigCache();
+   if (!InitEventSubsystem())
+   {
+      printf("%-7s the event subsystem did not start\n", type.c_str());
+      return 1;
+   }
+   Road road = BuildRoad(options);
+   SetServerStartupCompleted();
+   uint64_t processedBefore = GetTotalEventsProcessed();
+   THREAD processor = StartEventProcessor();
+
+   double wallStart = WallSeconds(), cpuStart = CpuSeconds();
+   int64_t startMs = Timestamp::now().asMilliseconds();
+   std::vector<int64_t> fed(options.feeders, 0);
+   std::vector<double> feederCpu(options.feeders, 0);
+   std::vector<std::thread> feeders;
+   for (int f = 0; f < options.feeders; f++)
+      feeders.emplace_back(
+          [&, f]
+          {
+             fed[f] = Feed(road, f, options.feeders, startMs, wallStart + options.seconds);
+             feederCpu[f] = ThreadCpuSeconds();
+          });
+   for (std::thread &feeder : feeders)
+      feeder.join();
+   // Everything queued before the stop marker is processed and written first.
+   StopEventProcessor();
+   ThreadJoin(processor);
+   double wall = WallSeconds() - wallStart, cpu = CpuSeconds() - cpuStart;
+
+   if (std::any_of(fed.begin(), fed.end(), [](int64_t n) { return n < 0; }))
+   {
+      printf("%-7s a value was refused\n", type.c_str());
+      return 1;
+   }
+   int64_t values = 0;
+   double feedersCpu = 0;
+   for (int f = 0; f < options.feeders; f++)
+   {
+      values += fed[f];
+      feedersCpu += feederCpu[f];
+   }
+   uint64_t processed = GetTotalEventsProcessed() - processedBefore;
+   int64_t rows = QueryInt(L"SELECT count(*) FROM event_log");
+   int64_t lost = values - rows;
+   double perCpuSecond = values / cpu;
+   printf("%-7s %d x %d items, %d feeders, %.1f s: %lld values, %llu events processed, %lld event_log rows, lost %lld\n", type.c_str(),
+          options.nodes, options.items, options.feeders, wall, static_cast<long long>(values), static_cast<unsigned long long>(processed),
+          static_cast<long long>(rows), static_cast<long long>(lost));
+   printf("  %.0f values/s, %.0f events/s; %.2f CPU s (%.2f cores busy), %.0f values per CPU-second\n", values / wall, rows / wall, cpu,
+          cpu / wall, perCpuSecond);
+   printf("  CPU s: feeders %.2f (value, thresholds and their state, posting), the rest %.2f (processing, JSON, event_log)\n", feedersCpu,
+          cpu - feedersCpu);
+   if (peerPerCpuSecond > 0)
+   {
+      double ratio = perCpuSecond / peerPerCpuSecond;
+      printf("  per CPU-second beside icinga2's %.0f results: %.1fx (goal >= %.0f: %s)\n", peerPerCpuSecond, ratio, GOAL_RATIO,
+             (ratio >= GOAL_RATIO) ? "met" : "MISSED");
+   }
+   fflush(stdout);
+   ShutdownEventSubsystem();
+   db.close();
+   return (lost == 0) ? 0 : 1;
+}
+
+Options ParseOptions(int argc, char **argv)
+{
+   Options options;
+   int opt;
+   while ((opt = getopt(argc, argv, "m:n:f:t:b:s:p:")) != -1)
+   {
+      switch (opt)
+      {
+         case 'm':
+            options.nodes = atoi(optarg);
+            break;
+         case 'n':
+            options.items = atoi(optarg);
+            break;
+         case 'f':
+            options.feeders = std::max(atoi(optarg), 1);
+            break;
+         case 't':
+            options.seconds = atoi(optarg);
+            break;
+         case 'b':
+            options.databases = SplitList(optarg);
+            break;
+         case 's':
+            options.peerServices = atoi(optarg);
+            break;
+         case 'p':
+            options.peerSeconds = atoi(optarg);
+            break;
+         default:
+            fprintf(stderr, "usage: %s [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql] [-s peer services] [-p peer seconds]\n",
+                    argv[0]);
+            exit(2);
+      }
+   }
+   return options;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+   Options options = ParseOptions(argc, argv);
+   double peerPerCpuSecond = RunPeer(options);
+   if (std::find(options.databases.begin(), options.databases.end(), "pgsql") != options.databases.end())
+      Postgres();
+   int failures = 0;
+   for (const std::string &type : options.databases)
+   {
+      if (!SucceedsInChild([&] { return RunCase(options, type, peerPerCpuSecond); }))
+         failures++;
+   }
+   return (failures == 0) ? 0 : 1;
+}
