@@ -7,8 +7,8 @@
 //   p99_us       post to the start of the event's processing (its callback)
 //   max_queue    the largest backlog sampled while the case ran
 //   lost         events posted but not processed (must be 0)
-// The event log writer is still a stand-in that deletes what it is given,
-// so the rows it would write are not part of these figures.
+// The figures end where processing ends: the event_log rows the log writer
+// goes on writing are not waited for.
 #include "bench-server-tables.h"
 #include "netobj-test-object.h"
 
