@@ -1,0 +1,151 @@
+// Stored values rewritten from their raw values by a copy of an item with a
+// delta transformation: in the per-object table (over more rows than one
+// read batch), in the single table, and beside a target's older-layout
+// table whose rows take their place in the sequence but stay unwritten;
+// the live item's cache shows the new values; an empty history ends at
+// once and a missing table fails with nothing changed.
+#include "writer-fixture.h"
+
+#include "lookup-tree.h"
+
+#include <ovbgtask.h>
+#include <ovcore-datacoll-item.h>
+#include <ovcore-datacoll-threshold.h>
+#include <ovcore-datacoll.h>
+
+#include <memory>
+
+namespace
+{
+const int64_t BASE_MS = 4102444800000;
+const uint32_t ITEM_ID = 700;
+
+std::wstring Number(long long n)
+{
+   return std::to_wstring(n);
+}
+
+class RecalcNode : public Node
+{
+ public:
+   RecalcNode() : Node(L"host", Address(L"10.9.4.1"), 0) {}
+   void setRuntimeFlags(uint32_t flags) { m_runtimeFlags = flags; }
+};
+
+class RecalculationTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      node = Insert(std::make_shared<RecalcNode>());
+      auto created = new DCItem(ITEM_ID, L"Bytes", DCI_ORIGIN_PUSH, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
+                                nullptr, node);
+      created->setDeltaCalculation(DCM_SIMPLE);
+      auto threshold = new Threshold(created);
+      threshold->setFunction(F_AVERAGE, OP_GT, L"10");
+      threshold->setSampleCounts(3, 1);
+      created->addThreshold(threshold);
+      ASSERT_TRUE(node->addDCObject(created, false, false));
+      live = std::static_pointer_cast<DCItem>(node->getDCObjectById(ITEM_ID, 0));
+   }
+   void TearDown() override
+   {
+      live.reset();
+      ResetObjectStore();
+   }
+
+   // Rows first .. first + count - 1, a minute apart, raw value three times
+   // the row number, stored value "old".
+   void store(const std::wstring &table, int first, int count, bool v5 = false)
+   {
+      std::wstring owner = (table == L"idata") ? Number(node->getId()) + L"," : L"";
+      std::wstring timestamp = v5 ? Number(BASE_MS / 1000) + L"+i*60" : Number(BASE_MS) + L"+i*60000";
+      ExecuteSQL((L"INSERT INTO " + table + L" (" + ((table == L"idata") ? L"node_id," : L"") +
+                  L"item_id,idata_timestamp,idata_value,raw_value) WITH RECURSIVE n(i) AS (SELECT " + Number(first) +
+                  L" UNION ALL SELECT i+1 FROM n WHERE i<" + Number(first + count - 1) + L") SELECT " + owner + Number(ITEM_ID) + L"," +
+                  timestamp + L",'old',CAST(3*i AS varchar(20)) FROM n")
+                     .c_str());
+   }
+
+   // Recalculates on a private copy of the live item, as a client's request does.
+   bool recalculate(BackgroundTask *task)
+   {
+      std::unique_ptr<DCItem> copy(static_cast<DCItem *>(live->clone()));
+      return RecalculateDCIValues(node.get(), copy.get(), task);
+   }
+
+   std::wstring objectTable() const { return L"idata_" + Number(node->getId()); }
+
+   std::shared_ptr<RecalcNode> node;
+   std::shared_ptr<DCItem> live;
+   BackgroundTask task{1, [](BackgroundTask *) { return true; }, L"Recalculate", 0};
+};
+
+std::vector<std::wstring> CachedTexts(const DCItem &item)
+{
+   std::vector<std::wstring> texts;
+   for (const ItemValue &value : item.getCachedValues())
+      texts.push_back(value.isPlaceholder() ? L"-" : value.getString());
+   return texts;
+}
+} // namespace
+
+TEST_F(RecalculationTest, StoredValuesAreRewrittenFromTheirRawValuesInEveryLayout)
+{
+   struct Case
+   {
+      const char *label;
+      bool singleTable;
+      int rows;
+   } cases[] = {{"per-object table over three read batches", false, 2500}, {"single table", true, 40}};
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.label);
+      WriterRun run(c.singleTable, {}, c.singleTable ? std::vector<uint32_t>{} : std::vector<uint32_t>{node->getId()});
+      run.finish();
+      std::wstring table = c.singleTable ? L"idata" : objectTable();
+      store(table, 0, c.rows);
+      BackgroundTask runTask(2, [](BackgroundTask *) { return true; }, L"Recalculate", 0);
+
+      ASSERT_TRUE(recalculate(&runTask));
+      EXPECT_EQ(runTask.getProgress(), 100);
+      std::wstring rows = table + L" WHERE item_id=" + Number(ITEM_ID);
+      EXPECT_EQ(RowCount(rows + L" AND idata_value='3'"), c.rows - 1);
+      EXPECT_EQ(RowCount(rows + L" AND idata_value='0' AND idata_timestamp=" + Number(BASE_MS)), 1);
+      EXPECT_EQ(CachedTexts(*live), (std::vector<std::wstring>{L"3", L"3", L"3"}));
+   }
+}
+
+// The first current row's delta is taken against the last older-layout row.
+TEST_F(RecalculationTest, OlderLayoutRowsPrecedeButStayAsTheyWere)
+{
+   WriterRun run(false, {}, {node->getId()});
+   run.finish();
+   std::wstring v5Table = L"idata_v5_" + Number(node->getId());
+   ExecuteSQL((L"CREATE TABLE " + v5Table +
+               L" (item_id integer not null,idata_timestamp bigint not null,idata_value varchar(255),raw_value varchar(255))")
+                  .c_str());
+   store(v5Table, 0, 2, true);
+   store(objectTable(), 2, 2);
+   node->setRuntimeFlags(ODF_HAS_IDATA_V5_TABLE);
+
+   ASSERT_TRUE(recalculate(&task));
+   EXPECT_EQ(RowCount(objectTable() + L" WHERE idata_value='3'"), 2);
+   EXPECT_EQ(RowCount(v5Table + L" WHERE idata_value='old'"), 2);
+   ExecuteSQL((L"DROP TABLE " + v5Table).c_str());
+}
+
+TEST_F(RecalculationTest, AnEmptyHistoryEndsAtOnceAndAMissingTableFails)
+{
+   {
+      WriterRun run(false, {}, {node->getId()});
+      run.finish();
+      ASSERT_TRUE(recalculate(&task));
+      EXPECT_EQ(task.getProgress(), 100);
+   }
+   BackgroundTask failing(3, [](BackgroundTask *) { return true; }, L"Recalculate", 0);
+   WriterRun run(false, {});
+   run.finish();
+   EXPECT_FALSE(recalculate(&failing));
+   EXPECT_EQ(failing.getProgress(), 0);
+}
