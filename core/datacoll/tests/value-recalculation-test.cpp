@@ -3,7 +3,8 @@
 // read batch), in the single table, and beside a target's older-layout
 // table whose rows take their place in the sequence but stay unwritten;
 // the live item's cache shows the new values; an empty history ends at
-// once and a missing table fails with nothing changed.
+// once and a missing table fails with nothing changed; a client's request
+// runs it as a background task.
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
@@ -12,8 +13,13 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>
 #include <ovcore-datacoll.h>
+#include <ovcore-server.h>
+#include <ovcore-sessions.h>
+#include <ovthreadpool.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -148,4 +154,23 @@ TEST_F(RecalculationTest, AnEmptyHistoryEndsAtOnceAndAMissingTableFails)
    run.finish();
    EXPECT_FALSE(recalculate(&failing));
    EXPECT_EQ(failing.getProgress(), 0);
+}
+
+TEST_F(RecalculationTest, AClientsRequestRunsAsABackgroundTaskOnACopy)
+{
+   WriterRun run(false, {}, {node->getId()});
+   run.finish();
+   store(objectTable(), 0, 5);
+   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+   EXPECT_EQ(StartDCIRecalculation(node, ITEM_ID + 1, 0), nullptr);
+   std::shared_ptr<BackgroundTask> started = StartDCIRecalculation(node, ITEM_ID, 0);
+   ASSERT_NE(started, nullptr);
+   while (!started->isFinished())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+   ThreadPoolDestroy(g_mainThreadPool);
+   g_mainThreadPool = nullptr;
+
+   EXPECT_EQ(started->getState(), BackgroundTaskState::COMPLETED);
+   EXPECT_EQ(std::wstring(started->getDescription().cstr()), L"Recalculate values for DCI \"Bytes\" on host");
+   EXPECT_EQ(RowCount(objectTable() + L" WHERE idata_value='3'"), 4);
 }
