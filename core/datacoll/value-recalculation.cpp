@@ -3,6 +3,7 @@
 // last timestamp seen, so an item of any age costs one batch of memory;
 // each batch is read inside the running transaction on the task's own
 // connection.
+#include "value-recalculation-sql.h"
 #include "ovcore-datacoll.h"
 
 #include "ovcore-datacoll-item.h"
@@ -56,13 +57,15 @@ static HistorySource ItemHistorySource(const DataCollectionTarget &target, const
            String(), L"idata_timestamp", L"idata_timestamp>?"};
 }
 
-static String CountQuery(const HistorySource &source)
+String RecalculationCountQuery(const DataCollectionTarget &target, const DCItem &dci)
 {
+   HistorySource source = ItemHistorySource(target, dci);
    return String::format(L"SELECT count(*) FROM %ls WHERE %ls%ls", source.table.cstr(), source.filter.cstr(), source.after);
 }
 
-static String BatchQuery(const HistorySource &source)
+String RecalculationReadQuery(const DataCollectionTarget &target, const DCItem &dci)
 {
+   HistorySource source = ItemHistorySource(target, dci);
    StringBuffer query;
    query.appendFormattedString(L"SELECT %ls,raw_value FROM %ls WHERE %ls%ls ORDER BY idata_timestamp", source.timestamp, source.table.cstr(),
                                source.filter.cstr(), source.after);
@@ -70,9 +73,7 @@ static String BatchQuery(const HistorySource &source)
    return query;
 }
 
-// Rows of version-5 tables are read for their place in the sequence, but
-// only the current table is written.
-static String UpdateQuery(const DataCollectionTarget &target, const DCItem &dci)
+String RecalculationUpdateQuery(const DataCollectionTarget &target, const DCItem &dci)
 {
    switch (CurrentStorageLayout())
    {
@@ -87,9 +88,9 @@ static String UpdateQuery(const DataCollectionTarget &target, const DCItem &dci)
 }
 
 // -1 when the count cannot be read.
-static int64_t CountRows(db_handle_t *hdb, const HistorySource &source)
+static int64_t CountRows(db_handle_t *hdb, const String &query)
 {
-   db_statement_t *statement = DBPrepare(hdb, CountQuery(source).cstr());
+   db_statement_t *statement = DBPrepare(hdb, query.cstr());
    if (statement == nullptr)
       return -1;
    DBBind(statement, 1, DB_SQLTYPE_BIGINT, BEFORE_ANY_TIMESTAMP);
@@ -163,14 +164,13 @@ static bool RewriteHistory(db_handle_t *hdb, db_statement_t *read, db_statement_
 
 static bool RecalculateStoredValues(db_handle_t *hdb, const DataCollectionTarget &target, DCItem *dci, BackgroundTask *task)
 {
-   HistorySource source = ItemHistorySource(target, *dci);
-   int64_t total = CountRows(hdb, source);
+   int64_t total = CountRows(hdb, RecalculationCountQuery(target, *dci));
    if (total <= 0)
       return total == 0;
-   db_statement_t *read = DBPrepare(hdb, BatchQuery(source).cstr());
+   db_statement_t *read = DBPrepare(hdb, RecalculationReadQuery(target, *dci).cstr());
    if (read == nullptr)
       return false;
-   db_statement_t *update = DBPrepare(hdb, UpdateQuery(target, *dci).cstr());
+   db_statement_t *update = DBPrepare(hdb, RecalculationUpdateQuery(target, *dci).cstr());
    if (update == nullptr)
    {
       DBFreeStatement(read);

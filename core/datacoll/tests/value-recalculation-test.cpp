@@ -4,7 +4,9 @@
 // table whose rows take their place in the sequence but stay unwritten;
 // the live item's cache shows the new values; an empty history ends at
 // once and a missing table fails with nothing changed; a client's request
-// runs it as a background task.
+// runs it as a background task; each database reads its batches and
+// writes its rows with its own statements.
+#include "value-recalculation-sql.h"
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
@@ -173,4 +175,55 @@ TEST_F(RecalculationTest, AClientsRequestRunsAsABackgroundTaskOnACopy)
    EXPECT_EQ(started->getState(), BackgroundTaskState::COMPLETED);
    EXPECT_EQ(std::wstring(started->getDescription().cstr()), L"Recalculate values for DCI \"Bytes\" on host");
    EXPECT_EQ(RowCount(objectTable() + L" WHERE idata_value='3'"), 4);
+}
+
+TEST_F(RecalculationTest, EveryDatabaseReadsBatchesAndWritesRowsItsOwnWay)
+{
+   struct Case
+   {
+      const char *label;
+      int syntax;
+      bool singleTable;
+      bool v5;
+      const wchar_t *count;
+      const wchar_t *read;
+      const wchar_t *update;
+   } cases[] = {
+       {"TimescaleDB storage classes", DB_SYNTAX_TSDB, true, false,
+        L"SELECT count(*) FROM idata_sc_default WHERE item_id=700 AND idata_timestamp>ms_to_timestamptz(?)",
+        L"SELECT timestamptz_to_ms(idata_timestamp),raw_value FROM idata_sc_default WHERE item_id=700 AND "
+        L"idata_timestamp>ms_to_timestamptz(?) ORDER BY idata_timestamp LIMIT 1000",
+        L"UPDATE idata_sc_default SET idata_value=? WHERE item_id=? AND idata_timestamp=ms_to_timestamptz(?)"},
+       {"MySQL beside the older table", DB_SYNTAX_MYSQL, false, true,
+        L"SELECT count(*) FROM (SELECT idata_timestamp,raw_value FROM idata_# WHERE item_id=700 UNION ALL SELECT CAST(idata_timestamp AS "
+        L"SIGNED)*1000,raw_value FROM idata_v5_# WHERE item_id=700) d WHERE idata_timestamp>?",
+        L"SELECT idata_timestamp,raw_value FROM (SELECT idata_timestamp,raw_value FROM idata_# WHERE item_id=700 UNION ALL SELECT "
+        L"CAST(idata_timestamp AS SIGNED)*1000,raw_value FROM idata_v5_# WHERE item_id=700) d WHERE idata_timestamp>? ORDER BY "
+        L"idata_timestamp LIMIT 1000",
+        L"UPDATE idata_# SET idata_value=? WHERE item_id=? AND idata_timestamp=?"},
+       {"Oracle beside the older table", DB_SYNTAX_ORACLE, false, true,
+        L"SELECT count(*) FROM (SELECT idata_timestamp,raw_value FROM idata_# WHERE item_id=700 UNION ALL SELECT idata_timestamp*1000,"
+        L"raw_value FROM idata_v5_# WHERE item_id=700) WHERE idata_timestamp>?",
+        L"SELECT * FROM (SELECT idata_timestamp,raw_value FROM (SELECT idata_timestamp,raw_value FROM idata_# WHERE item_id=700 UNION ALL "
+        L"SELECT idata_timestamp*1000,raw_value FROM idata_v5_# WHERE item_id=700) WHERE idata_timestamp>? ORDER BY idata_timestamp) "
+        L"WHERE ROWNUM<=1000",
+        L"UPDATE idata_# SET idata_value=? WHERE item_id=? AND idata_timestamp=?"},
+       {"MS SQL single table", DB_SYNTAX_MSSQL, true, false, L"SELECT count(*) FROM idata WHERE item_id=700 AND idata_timestamp>?",
+        L"SELECT TOP 1000 idata_timestamp,raw_value FROM idata WHERE item_id=700 AND idata_timestamp>? ORDER BY idata_timestamp",
+        L"UPDATE idata SET idata_value=? WHERE item_id=? AND idata_timestamp=?"}};
+   int realSyntax = g_dbSyntax;
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.label);
+      SetSingleTableLayout(c.singleTable);
+      node->setRuntimeFlags(c.v5 ? ODF_HAS_IDATA_V5_TABLE : 0);
+      g_dbSyntax = c.syntax;
+      std::vector<std::wstring> queries{RecalculationCountQuery(*node, *live).cstr(), RecalculationReadQuery(*node, *live).cstr(),
+                                        RecalculationUpdateQuery(*node, *live).cstr()};
+      g_dbSyntax = realSyntax;
+      std::vector<std::wstring> expected{WithTargetId(c.count, node->getId()), WithTargetId(c.read, node->getId()),
+                                         WithTargetId(c.update, node->getId())};
+      EXPECT_EQ(queries, expected);
+   }
+   ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
 }
