@@ -3,9 +3,9 @@
 // read batch), in the single table, and beside a target's older-layout
 // table whose rows take their place in the sequence but stay unwritten;
 // the live item's cache shows the new values; an empty history ends at
-// once and a missing table fails with nothing changed; a client's request
-// runs it as a background task; each database reads its batches and
-// writes its rows with its own statements.
+// once, a missing table fails and refused values are not written; a
+// client's request runs it as a background task; each database reads its
+// batches and writes its rows with its own statements.
 #include "value-recalculation-sql.h"
 #include "writer-fixture.h"
 
@@ -156,6 +156,17 @@ TEST_F(RecalculationTest, AnEmptyHistoryEndsAtOnceAndAMissingTableFails)
    run.finish();
    EXPECT_FALSE(recalculate(&failing));
    EXPECT_EQ(failing.getProgress(), 0);
+}
+
+// A script that does not compile refuses every value: nothing is written.
+TEST_F(RecalculationTest, RefusedValuesKeepWhatIsStored)
+{
+   WriterRun run(false, {}, {node->getId()});
+   run.finish();
+   store(objectTable(), 0, 5);
+   live->setTransformationScript(L"return $1 +");
+   ASSERT_TRUE(recalculate(&task));
+   EXPECT_EQ(RowCount(objectTable() + L" WHERE idata_value='old'"), 5);
 }
 
 TEST_F(RecalculationTest, AClientsRequestRunsAsABackgroundTaskOnACopy)
