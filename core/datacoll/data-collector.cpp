@@ -83,6 +83,7 @@ void InitDataCollector()
    g_thresholdEventThreadPool = ThreadPoolCreate(L"THREVT", 2, 4);
    StartCacheLoaderThread();
    s_itemPoller = ThreadCreateEx(ItemPoller);
+   ScheduleActiveThresholdRepeats();
 }
 
 void ShutdownCacheLoaderQueue()

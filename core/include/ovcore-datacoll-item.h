@@ -765,6 +765,12 @@ class DCItem : public DCObject
    // result text (or the error text) in buffer, cut to size characters.
    static bool testTransformation(const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *script,
                                   const wchar_t *value, wchar_t *buffer, size_t size);
+   // A replay of the stored history on a private copy: prepareForRecalc
+   // forgets the previous raw value, then recalculateValue transforms each
+   // stored raw value (in value, with its own timestamp) in ascending time.
+   // The owner must exist during the calls.
+   void prepareForRecalc();
+   DataCollectionError recalculateValue(ItemValue *value);
 
  protected:
    // A shadow copy also takes the run-time state and the cache.

@@ -11,6 +11,9 @@
 
 #include <ovqueue.h>
 
+class BackgroundTask;
+class DataCollectionTarget;
+class DCItem;
 class DCObjectInfo;
 
 // The writers start first at activation and stop last at shutdown, so every
@@ -19,7 +22,16 @@ void StartDBWriter();
 // Waits until the queues are written.
 void StopDBWriter();
 
+// Also lets every single-value item re-arm the repeat events of thresholds
+// that were active before the restart (ScheduleActiveThresholdRepeats).
 void InitDataCollector();
+void ScheduleActiveThresholdRepeats();
+// Rewrites the item's stored values from its stored raw values in ascending
+// time and then reloads the live item's cache on the target. dci is a
+// private copy of the live item, owned by the caller, whose transformation
+// state the replay uses up; the task's progress rises to 100. False when
+// the history cannot be read; nothing is changed when its first read fails.
+bool RecalculateDCIValues(DataCollectionTarget *target, DCItem *dci, BackgroundTask *task);
 // Items whose cache waits for its history; the "CacheLoader" thread reads it.
 extern SharedObjectQueue<DCObjectInfo> g_dciCacheLoaderQueue;
 // Puts the cache loader queue into shutdown mode, so that the loader stops

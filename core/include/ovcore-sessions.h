@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class BackgroundTask;
+class DataCollectionTarget;
 class DCObject;
 class Event;
 class NetObj;
@@ -109,3 +111,8 @@ void NotifyClientsOnThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t 
 // The message to every session that has the server console open, skipping
 // sessions that currently refuse to send.
 void SendMessageToConsoleSessions(const OVCPMessage &msg);
+
+// A client's recalculation of one single-value item's stored values, run on
+// the main thread pool under a task named after the item and the target.
+// Null when the user may not modify the target or it has no such item.
+std::shared_ptr<BackgroundTask> StartDCIRecalculation(const std::shared_ptr<DataCollectionTarget> &target, uint32_t dciId, uint32_t userId);

@@ -210,14 +210,9 @@ TEST_F(CacheLoadTest, EveryDatabaseReadsTheNewestRowsItsOwnWay)
    for (const Case &c : cases)
    {
       SCOPED_TRACE(c.label);
-      if (c.singleTable)
-         SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-      else
-         ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      SetSingleTableLayout(c.singleTable);
       node->setRuntimeFlags(c.v5 ? ODF_HAS_IDATA_V5_TABLE : 0);
-      std::wstring expected = c.query;
-      for (size_t at = expected.find(L'#'); at != std::wstring::npos; at = expected.find(L'#'))
-         expected.replace(at, 1, Number(node->getId()));
+      std::wstring expected = WithTargetId(c.query, node->getId());
       g_dbSyntax = c.syntax;
       String query = item.buildCacheLoadQuery(*node, 5);
       g_dbSyntax = realSyntax;

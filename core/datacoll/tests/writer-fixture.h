@@ -19,6 +19,15 @@
 
 using Variables = std::vector<std::pair<const wchar_t *, const wchar_t *>>;
 
+// The layout flag a run or a statement test's case asks for.
+inline void SetSingleTableLayout(bool singleTable)
+{
+   if (singleTable)
+      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   else
+      ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+}
+
 class WriterRun
 {
  public:
@@ -28,10 +37,7 @@ class WriterRun
       LoadConfigCache();
       for (const auto &[name, value] : variables)
          ConfigWriteStr(name, value, true);
-      if (singleTable)
-         SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-      else
-         ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      SetSingleTableLayout(singleTable);
       for (uint32_t target : targets)
          CreateObjectDataTables(target);
       StartDBWriter();
@@ -71,4 +77,12 @@ class WriterRun
 inline long long RowCount(const std::wstring &tableAndCondition)
 {
    return std::stoll(QueryValue((L"SELECT count(*) FROM " + tableAndCondition).c_str()));
+}
+
+// Expected statement texts name the target's tables with "#".
+inline std::wstring WithTargetId(std::wstring text, uint32_t targetId)
+{
+   for (size_t at = text.find(L'#'); at != std::wstring::npos; at = text.find(L'#'))
+      text.replace(at, 1, std::to_wstring(targetId));
+   return text;
 }
