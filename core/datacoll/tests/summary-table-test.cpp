@@ -1,0 +1,259 @@
+// Summary tables stored in dci_summary_tables and run over a container's
+// nodes: one row per node with a matching item, per instance in
+// multi-instance mode, multi-valued cells spread downwards; who may run a
+// stored table by its access list; imports matched by GUID.
+#include "core-db-environment.h"
+#include "dc-test-fixture.h"
+#include "log-capture.h"
+
+#include <ovcore-access-rights.h>
+#include <ovcore-classes-container.h>
+#include <ovcore-datacoll-summary-table.h>
+#include <ovcore-events-import.h>
+#include <ovcore-security-users.h>
+
+#include <ovjson.h>
+#include <ovtable.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace
+{
+constexpr uint32_t USER = 7;
+constexpr uint32_t OTHER_GROUP = GROUP_FLAG | 5;
+
+class SummaryTableTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      ExecuteSQL(L"DELETE FROM dci_summary_tables");
+      ExecuteSQL(L"DELETE FROM dci_summary_table_acl");
+      container = Insert(std::make_shared<Container>(L"rack A"));
+      alpha = Insert(std::make_shared<Node>(L"alpha", Address(L"10.9.0.1"), 0));
+      beta = Insert(std::make_shared<Node>(L"beta", Address(L"10.9.0.2"), 0));
+      outside = Insert(std::make_shared<Node>(L"outside", Address(L"10.9.0.3"), 0));
+      ASSERT_TRUE(NetObj::linkObjects(container, alpha));
+      ASSERT_TRUE(NetObj::linkObjects(container, beta));
+   }
+   void TearDown() override { ResetObjectStore(); }
+
+   DCItem *addItem(const std::shared_ptr<Node> &node, const wchar_t *name, const wchar_t *value, const wchar_t *instance = nullptr)
+   {
+      auto item = new DCItem(nextItemId++, name, DCI_ORIGIN_AGENT, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr,
+                             DCI_RETENTION_DEFAULT, nullptr, node, L"Test item");
+      if (instance != nullptr)
+         item->setInstanceName(instance);
+      EXPECT_TRUE(node->addDCObject(item, false, false));
+      bool updateStatus;
+      item->processNewValue(Timestamp::now(), value, &updateStatus, false);
+      return item;
+   }
+
+   uint32_t storeTable(const wchar_t *columns, const IntegerArray<uint32_t> *acl = nullptr, uint32_t id = 0)
+   {
+      uint32_t newId = 0;
+      EXPECT_EQ(ModifySummaryTable(id, L"Reports", L"Load", nullptr, 0, columns, nullptr, acl, &newId), static_cast<uint32_t>(RCC_SUCCESS));
+      return newId;
+   }
+
+   std::unique_ptr<Table> query(uint32_t tableId, SummaryTable *adHoc, uint32_t userId, uint32_t expectedRcc = RCC_SUCCESS)
+   {
+      uint32_t rcc = RCC_SUCCESS;
+      std::unique_ptr<Table> result(QuerySummaryTable(tableId, adHoc, container->getId(), userId, &rcc));
+      EXPECT_EQ(rcc, expectedRcc);
+      return result;
+   }
+
+   static std::unique_ptr<SummaryTable> adHoc(const char *json)
+   {
+      json_t *definition = json_loads(json, 0, nullptr);
+      std::unique_ptr<SummaryTable> table(new SummaryTable(definition));
+      json_decref(definition);
+      return table;
+   }
+
+   static std::wstring cell(const Table &table, int row, int column) { return table.getAsString(row, column, L"<null>"); }
+
+   std::shared_ptr<Container> container;
+   std::shared_ptr<Node> alpha, beta, outside;
+   uint32_t nextItemId = 9000;
+};
+} // namespace
+
+TEST_F(SummaryTableTest, StoredTableOverAContainerGivesARowPerNodeWithAMatchingItem)
+{
+   DCItem *cpu = addItem(alpha, L"System.CPU.Usage", L"42");
+   addItem(alpha, L"System.Memory.Free", L"512");
+   addItem(beta, L"system.cpu.usage", L"7");
+   addItem(beta, L"System.Memory.Free", L"9999")->setStatus(ITEM_STATUS_DISABLED, false, false);
+   addItem(outside, L"System.CPU.Usage", L"99");
+   Insert(std::make_shared<Node>(L"empty", Address(L"10.9.0.4"), 0));
+   uint32_t id = storeTable(L"CPU^#^System.CPU.Usage^~^Memory^#^^System\\.Memory\\..*$^#^1");
+
+   std::unique_ptr<Table> result = query(id, nullptr, 0);
+   ASSERT_NE(result, nullptr);
+   EXPECT_STREQ(result->getTitle(), L"Load");
+   EXPECT_TRUE(result->isExtendedFormat());
+   ASSERT_EQ(result->getNumColumns(), 3);
+   EXPECT_STREQ(result->getColumnName(1), L"CPU");
+   EXPECT_STREQ(result->getColumnName(2), L"Memory");
+   ASSERT_EQ(result->getNumRows(), 2);
+   int alphaRow = (cell(*result, 0, 0) == L"alpha") ? 0 : 1;
+   int betaRow = 1 - alphaRow;
+   EXPECT_EQ(cell(*result, alphaRow, 1), L"42");
+   EXPECT_EQ(cell(*result, alphaRow, 2), L"512");
+   EXPECT_EQ(result->getObjectId(alphaRow), alpha->getId());
+   EXPECT_EQ(result->getCellObjectId(alphaRow, 1), cpu->getId());
+   EXPECT_EQ(cell(*result, betaRow, 0), L"beta");
+   EXPECT_EQ(cell(*result, betaRow, 1), L"7");
+   EXPECT_EQ(cell(*result, betaRow, 2), L"<null>");
+}
+
+TEST_F(SummaryTableTest, MultiInstanceRowsAndMultiValuedCells)
+{
+   addItem(alpha, L"Net.Interface.Speed", L"100", L"eth0");
+   addItem(alpha, L"Net.Interface.Speed", L"1000", L"eth1");
+   std::unique_ptr<SummaryTable> instances = adHoc("{\"flags\":1,\"columns\":[{\"name\":\"Speed\",\"dciName\":\"Net.Interface.Speed\"}]}");
+   std::unique_ptr<Table> byInstance = query(0, instances.get(), 0);
+   ASSERT_NE(byInstance, nullptr);
+   ASSERT_EQ(byInstance->getNumRows(), 2);
+   EXPECT_STREQ(byInstance->getColumnName(1), L"Instance");
+   EXPECT_EQ(cell(*byInstance, 0, 1) + L"=" + cell(*byInstance, 0, 2), L"eth0=100");
+   EXPECT_EQ(cell(*byInstance, 1, 1) + L"=" + cell(*byInstance, 1, 2), L"eth1=1000");
+
+   addItem(beta, L"Disk.Names", L"sda;sdb;sdc");
+   std::unique_ptr<SummaryTable> spread = adHoc("{\"columns\":[{\"name\":\"Disks\",\"dciName\":\"Disk.Names\",\"flags\":2}]}");
+   std::unique_ptr<Table> disks = query(0, spread.get(), 0);
+   ASSERT_NE(disks, nullptr);
+   ASSERT_EQ(disks->getNumRows(), 3);
+   EXPECT_EQ(cell(*disks, 0, 0) + L":" + cell(*disks, 0, 1), L"beta:sda");
+   EXPECT_EQ(cell(*disks, 1, 1) + cell(*disks, 2, 1), L"sdbsdc");
+   EXPECT_EQ(disks->getBaseRow(1), 0);
+   EXPECT_EQ(disks->getBaseRow(2), 0);
+   EXPECT_EQ(disks->getObjectId(2), beta->getId());
+}
+
+TEST_F(SummaryTableTest, StoredTablesAdmitByTheirAccessList)
+{
+   container->setUserAccess(USER, ACCESS_READ);
+   IntegerArray<uint32_t> otherGroup, user, everyone;
+   otherGroup.add(OTHER_GROUP);
+   user.add(USER);
+   everyone.add(GROUP_EVERYONE);
+   uint32_t forGroup = storeTable(L"CPU", &otherGroup), forUser = storeTable(L"CPU", &user), forAll = storeTable(L"CPU", &everyone);
+
+   EXPECT_FALSE(CheckSummaryTableAccess(forGroup, USER));
+   EXPECT_TRUE(CheckSummaryTableAccess(forGroup, 0));
+   EXPECT_TRUE(CheckSummaryTableAccess(forUser, USER));
+   EXPECT_TRUE(CheckSummaryTableAccess(forAll, USER));
+   EXPECT_EQ(query(forGroup, nullptr, USER, RCC_ACCESS_DENIED), nullptr);
+   EXPECT_NE(query(forAll, nullptr, USER), nullptr);
+   std::unique_ptr<SummaryTable> unrestricted = adHoc("{\"columns\":[]}");
+   EXPECT_NE(query(0, unrestricted.get(), USER), nullptr);
+   EXPECT_EQ(query(0, unrestricted.get(), USER + 1, RCC_ACCESS_DENIED), nullptr);
+}
+
+TEST_F(SummaryTableTest, ANewTableGetsEveryoneAndAnUpdateKeepsItsList)
+{
+   uint32_t id = storeTable(L"CPU");
+   std::wstring table = std::to_wstring(id);
+   EXPECT_EQ(QueryValue((L"SELECT user_id FROM dci_summary_table_acl WHERE table_id=" + table).c_str()), std::to_wstring(GROUP_EVERYONE));
+
+   IntegerArray<uint32_t> user;
+   user.add(USER);
+   storeTable(L"CPU", &user, id);
+   storeTable(L"Memory", nullptr, id);
+   EXPECT_EQ(QueryValue((L"SELECT user_id FROM dci_summary_table_acl WHERE table_id=" + table).c_str()), std::to_wstring(USER));
+   EXPECT_EQ(QueryValue((L"SELECT columns FROM dci_summary_tables WHERE id=" + table).c_str()), L"Memory");
+
+   EXPECT_EQ(DeleteSummaryTable(id), static_cast<uint32_t>(RCC_SUCCESS));
+   uint32_t rcc;
+   EXPECT_EQ(SummaryTable::loadFromDB(id, &rcc), nullptr);
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_INVALID_SUMMARY_TABLE_ID));
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM dci_summary_table_acl WHERE table_id=" + table).c_str()), L"0");
+}
+
+TEST_F(SummaryTableTest, StoredColumnTextsInTheirShortForms)
+{
+   uint32_t id = storeTable(L"Load^#^System.CPU.Load^~^Memory^#^Mem.*^#^1^#^|^~^Disk");
+   uint32_t rcc;
+   std::unique_ptr<SummaryTable> table(SummaryTable::loadFromDB(id, &rcc));
+   ASSERT_NE(table, nullptr);
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_SUCCESS));
+   struct Expected
+   {
+      const wchar_t *name, *dciName;
+      uint32_t flags;
+      const wchar_t *separator;
+   } expected[] = {{L"Load", L"System.CPU.Load", 0, L";"}, {L"Memory", L"Mem.*", 1, L"|"}, {L"Disk", L"Disk", 0, L";"}};
+   ASSERT_EQ(table->getNumColumns(), 3);
+   for (int i = 0; i < 3; i++)
+   {
+      const SummaryTableColumn *column = table->getColumn(i);
+      EXPECT_STREQ(column->getName().cstr(), expected[i].name);
+      EXPECT_STREQ(column->getDciName().cstr(), expected[i].dciName);
+      EXPECT_EQ(column->getFlags(), expected[i].flags);
+      EXPECT_STREQ(column->getSeparator().cstr(), expected[i].separator);
+   }
+}
+
+TEST_F(SummaryTableTest, BaseObjectsOtherThanGroupingsAreRefused)
+{
+   std::unique_ptr<SummaryTable> table = adHoc("{\"columns\":[]}");
+   uint32_t rcc = RCC_SUCCESS;
+   EXPECT_EQ(QuerySummaryTable(0, table.get(), alpha->getId(), 0, &rcc), nullptr);
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_INCOMPATIBLE_OPERATION));
+   EXPECT_EQ(QuerySummaryTable(0, table.get(), 999999, 0, &rcc), nullptr);
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_INVALID_OBJECT_ID));
+   EXPECT_EQ(QuerySummaryTable(424242, nullptr, container->getId(), 0, &rcc), nullptr);
+   EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_INVALID_SUMMARY_TABLE_ID));
+}
+
+// A filter that fails on a target lets it through.
+TEST_F(SummaryTableTest, NodeFilterSelectsTargets)
+{
+   alpha->setCustomAttribute(L"role", SharedString(L"web"), 0, StateChange::SET);
+   beta->setCustomAttribute(L"role", SharedString(L"db"), 0, StateChange::SET);
+   auto unlabelled = Insert(std::make_shared<Node>(L"gamma", Address(L"10.9.0.5"), 0));
+   ASSERT_TRUE(NetObj::linkObjects(container, unlabelled));
+   for (auto node : {alpha, beta, unlabelled})
+      addItem(node, L"System.CPU.Usage", L"1");
+   uint32_t id = storeTable(L"CPU^#^System.CPU.Usage");
+   ExecuteSQL((L"UPDATE dci_summary_tables SET node_filter=' return $node.role == \"db\"; ' WHERE id=" + std::to_wstring(id)).c_str());
+
+   LogCapture log;
+   std::unique_ptr<Table> result = query(id, nullptr, 0);
+   ASSERT_NE(result, nullptr);
+   std::set<std::wstring> names;
+   for (int row = 0; row < result->getNumRows(); row++)
+      names.insert(cell(*result, row, 0));
+   EXPECT_EQ(names, (std::set<std::wstring>{L"beta", L"gamma"}));
+   EXPECT_EQ(log.count(L"Error executing filter script for DCI summary table"), 1u);
+}
+
+TEST_F(SummaryTableTest, ImportMatchesByGuid)
+{
+   const char *exported = "{\"guid\":\"6d1c0f1e-4a0e-4bb5-9a8e-2f1b3c4d5e6f\",\"title\":\"Imported\",\"path\":\"Reports\",\"flags\":0,"
+                          "\"filter\":\"\",\"columns\":[{\"name\":\"CPU\",\"dci\":\"System.CPU.Usage\",\"flags\":0}]}";
+   json_t *data = json_loads(exported, 0, nullptr);
+   ImportContext context;
+   ASSERT_TRUE(ImportSummaryTable(data, false, &context));
+   EXPECT_EQ(QueryValue(L"SELECT columns FROM dci_summary_tables"), L"CPU^#^System.CPU.Usage^#^0^#^;");
+   std::wstring id = QueryValue(L"SELECT id FROM dci_summary_tables");
+   EXPECT_EQ(QueryValue((L"SELECT user_id FROM dci_summary_table_acl WHERE table_id=" + id).c_str()), std::to_wstring(GROUP_EVERYONE));
+
+   json_object_set_new(data, "title", json_string("Changed"));
+   EXPECT_TRUE(ImportSummaryTable(data, false, &context));
+   EXPECT_EQ(QueryValue(L"SELECT title FROM dci_summary_tables"), L"Imported");
+   EXPECT_NE(std::wstring(context.getLog().cstr()).find(L"already exists (skipping)"), std::wstring::npos);
+   EXPECT_TRUE(ImportSummaryTable(data, true, &context));
+   EXPECT_EQ(QueryValue(L"SELECT title FROM dci_summary_tables"), L"Changed");
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM dci_summary_tables"), L"1");
+
+   json_object_del(data, "guid");
+   EXPECT_FALSE(ImportSummaryTable(data, true, &context));
+   json_decref(data);
+}
