@@ -2,16 +2,16 @@
 // right to manage them all.
 #include "ovcore-datacoll-summary-table.h"
 #include "ovcore-security-users.h"
+#include "summary-table-access.h"
 
 #include <ovdb.h>
 
-static bool HasManageRight(uint32_t userId)
+bool HasSummaryTableManageRight(uint32_t userId)
 {
    return (userId == 0) || (GetEffectiveSystemRights(userId) & SYSTEM_ACCESS_MANAGE_SUMMARY_TBLS);
 }
 
-// Whether an access list entry lets the user in.
-static bool EntryAdmits(uint32_t entry, uint32_t userId)
+bool SummaryTableEntryAdmits(uint32_t entry, uint32_t userId)
 {
    if ((entry == GROUP_EVERYONE) || (entry == userId))
       return true;
@@ -70,15 +70,27 @@ bool SetDefaultSummaryTableACL(db_handle_t *hdb, uint32_t tableId)
 
 bool CheckSummaryTableAccess(uint32_t tableId, uint32_t userId)
 {
-   if (HasManageRight(userId))
+   if (HasSummaryTableManageRight(userId))
       return true;
    IntegerArray<uint32_t> acl;
    if (!LoadSummaryTableACL(tableId, &acl))
       return false;
    for (int i = 0; i < acl.size(); i++)
    {
-      if (EntryAdmits(acl.get(i), userId))
+      if (SummaryTableEntryAdmits(acl.get(i), userId))
          return true;
    }
    return false;
+}
+
+int LoadAllSummaryTableACLs(db_handle_t *hdb, std::vector<std::pair<uint32_t, uint32_t>> *entries)
+{
+   db_result_t *result = DBSelect(hdb, L"SELECT table_id,user_id FROM dci_summary_table_acl");
+   if (result == nullptr)
+      return -1;
+   int count = DBGetNumRows(result);
+   for (int i = 0; i < count; i++)
+      entries->emplace_back(DBGetFieldUInt32(result, i, 0), DBGetFieldUInt32(result, i, 1));
+   DBFreeResult(result);
+   return count;
 }

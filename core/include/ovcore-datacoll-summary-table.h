@@ -14,11 +14,14 @@
 #include <ovuuid.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class DataCollectionTarget;
 class ImportContext;
 class OVCPMessage;
 class OVSL_VM;
+class StringSet;
 class Table;
 struct db_handle_t;
 struct db_result_t;
@@ -94,6 +97,11 @@ class SummaryTable
    // The caller owns the table.
    Table *createEmptyResultTable() const;
 
+   // Appends the configuration export record.
+   void createExportRecord(json_t *array) const;
+   // Adds the library scripts the node filter uses.
+   void getScriptDependencies(StringSet *dependencies) const;
+
  private:
    SummaryTable(uint32_t id, db_result_t *result);
    void parseColumns(const wchar_t *text);
@@ -122,11 +130,26 @@ uint32_t ModifySummaryTable(uint32_t id, const wchar_t *menuPath, const wchar_t 
                             const wchar_t *columns, const wchar_t *tableDciName, const IntegerArray<uint32_t> *acl, uint32_t *newId);
 uint32_t DeleteSummaryTable(uint32_t id);
 
+// The tables the user may use (all of them with the manage right): RCC_DB_FAILURE
+// when a query fails.
+uint32_t GetSummaryTables(OVCPMessage *msg, uint32_t userId);
+// The same as a JSON array the caller owns; null when a query fails.
+json_t *GetSummaryTablesIntoJSON(uint32_t userId);
+// The stored table with its access list (the caller owns it); null with
+// the load's code.
+json_t *GetSummaryTableDetails(uint32_t id, uint32_t *rcc);
+
 bool ImportSummaryTable(json_t *data, bool overwrite, ImportContext *context);
+// Appends the stored table's export record; false when it cannot be loaded.
+bool ExportSummaryTable(uint32_t id, json_t *array);
+// False when the stored table cannot be loaded.
+bool GetSummaryTableScriptDependencies(uint32_t id, StringSet *dependencies);
 
 bool LoadSummaryTableACL(uint32_t tableId, IntegerArray<uint32_t> *userIds);
 bool SaveSummaryTableACL(db_handle_t *hdb, uint32_t tableId, const IntegerArray<uint32_t> &userIds);
 bool SetDefaultSummaryTableACL(db_handle_t *hdb, uint32_t tableId);
+// Every (table ID, user ID) pair; the number of pairs, or -1 on failure.
+int LoadAllSummaryTableACLs(db_handle_t *hdb, std::vector<std::pair<uint32_t, uint32_t>> *entries);
 
 // Runs the stored definition tableId, or adHoc when given (it stays the
 // caller's), over the targets below baseObjectId. The caller owns the

@@ -10,9 +10,13 @@
 #include <ovcore-classes-container.h>
 #include <ovcore-datacoll-summary-table.h>
 #include <ovcore-events-import.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 #include <ovcore-security-users.h>
 
 #include <ovjson.h>
+#include <ovsl-library.h>
+#include <ovstrset.h>
 #include <ovtable.h>
 
 #include <memory>
@@ -256,4 +260,91 @@ TEST_F(SummaryTableTest, ImportMatchesByGuid)
    json_object_del(data, "guid");
    EXPECT_FALSE(ImportSummaryTable(data, true, &context));
    json_decref(data);
+}
+
+TEST_F(SummaryTableTest, ListsShowAUserOnlyTheTablesItsListAdmits)
+{
+   IntegerArray<uint32_t> otherGroup, user;
+   otherGroup.add(OTHER_GROUP);
+   user.add(USER);
+   storeTable(L"CPU", &otherGroup);
+   uint32_t forUser = storeTable(L"CPU", &user), forAll = storeTable(L"CPU");
+
+   struct Case
+   {
+      uint32_t userId;
+      std::set<uint32_t> tables;
+   } cases[] = {{USER, {forUser, forAll}}, {USER + 1, {forAll}}};
+   for (const Case &c : cases)
+   {
+      json_t *list = GetSummaryTablesIntoJSON(c.userId);
+      ASSERT_NE(list, nullptr);
+      std::set<uint32_t> ids;
+      size_t index;
+      json_t *table;
+      json_array_foreach(list, index, table)
+         ids.insert(static_cast<uint32_t>(json_integer_value(json_object_get(table, "id"))));
+      EXPECT_EQ(ids, c.tables) << c.userId;
+      json_decref(list);
+   }
+   OVCPMessage msg;
+   EXPECT_EQ(GetSummaryTables(&msg, 0), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(msg.getFieldAsUInt32(VID_NUM_ELEMENTS), 3u);
+}
+
+TEST_F(SummaryTableTest, AnExportedTableImportsAsTheSameDefinition)
+{
+   uint32_t id = storeTable(L"CPU^#^System.CPU.Usage^#^4^#^,");
+   json_t *exported = json_array();
+   ASSERT_TRUE(ExportSummaryTable(id, exported));
+   EXPECT_FALSE(ExportSummaryTable(424242, exported));
+   ASSERT_EQ(DeleteSummaryTable(id), static_cast<uint32_t>(RCC_SUCCESS));
+
+   ImportContext context;
+   ASSERT_TRUE(ImportSummaryTable(json_array_get(exported, 0), false, &context));
+   json_decref(exported);
+   uint32_t imported = static_cast<uint32_t>(std::stoul(QueryValue(L"SELECT id FROM dci_summary_tables")));
+   uint32_t rcc;
+   json_t *details = GetSummaryTableDetails(imported, &rcc);
+   ASSERT_NE(details, nullptr);
+   EXPECT_EQ(json_string_value(json_object_get(details, "title")), std::string("Load"));
+   EXPECT_EQ(json_document_text(json_object_get(details, "columns")),
+             "[{\"name\":\"CPU\",\"dciName\":\"System.CPU.Usage\",\"flags\":4,\"separator\":\",\"}]");
+   EXPECT_EQ(json_document_text(json_object_get(details, "acl")), "[" + std::to_string(GROUP_EVERYONE) + "]");
+   json_decref(details);
+}
+
+TEST_F(SummaryTableTest, AFilterNamesTheLibraryScriptsItImports)
+{
+   OVSL_ServerEnv env;
+   GetServerScriptLibrary()->addScript(
+       new OVSL_LibraryScript(1900, uuid::generate(), L"Filters::Leaf", MemCopyStringW(L"function f() { return true; }"), &env));
+   uint32_t id = 0;
+   ASSERT_EQ(ModifySummaryTable(0, L"", L"Filtered", L"import Filters::Leaf; return Filters::Leaf::f();", 0, L"CPU", nullptr, nullptr, &id),
+             static_cast<uint32_t>(RCC_SUCCESS));
+   StringSet scripts;
+   EXPECT_TRUE(GetSummaryTableScriptDependencies(id, &scripts));
+   GetServerScriptLibrary()->deleteScript(1900);
+   EXPECT_EQ(scripts.size(), 1);
+   EXPECT_TRUE(scripts.contains(L"Filters::Leaf"));
+   EXPECT_FALSE(GetSummaryTableScriptDependencies(424242, &scripts));
+}
+
+TEST_F(SummaryTableTest, AClientMessageCreatesATableWithItsAccessList)
+{
+   OVCPMessage msg;
+   msg.setField(VID_SUMMARY_TABLE_ID, 0u);
+   msg.setField(VID_MENU_PATH, L"Reports/Load");
+   msg.setField(VID_TITLE, L"From client");
+   msg.setField(VID_FLAGS, SUMMARY_TABLE_MULTI_INSTANCE);
+   msg.setField(VID_COLUMN_SPECIFICATIONS, L"CPU^#^System.CPU.Usage");
+   uint32_t acl[] = {USER, OTHER_GROUP};
+   msg.setFieldFromInt32Array(VID_COLUMNS, 2, acl);
+   uint32_t id = 0;
+   ASSERT_EQ(ModifySummaryTable(msg, &id), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_NE(id, 0u);
+   std::wstring table = std::to_wstring(id);
+   EXPECT_EQ(QueryValue((L"SELECT title FROM dci_summary_tables WHERE id=" + table).c_str()), L"From client");
+   EXPECT_EQ(QueryValue((L"SELECT flags FROM dci_summary_tables WHERE id=" + table).c_str()), L"1");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM dci_summary_table_acl WHERE table_id=" + table).c_str()), L"2");
 }
