@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class ConfigEntry;
 class DataCollectionTarget;
 class ImportContext;
 class OVCPMessage;
@@ -139,6 +140,9 @@ json_t *GetSummaryTablesIntoJSON(uint32_t userId);
 // the load's code.
 json_t *GetSummaryTableDetails(uint32_t id, uint32_t *rcc);
 
+// Both forms log to the import's log and return false on failure; the
+// configuration form converts an old-syntax filter unless told it is new.
+bool ImportSummaryTable(ConfigEntry *data, bool overwrite, ImportContext *context, bool scriptsInNewSyntax);
 bool ImportSummaryTable(json_t *data, bool overwrite, ImportContext *context);
 // Appends the stored table's export record; false when it cannot be loaded.
 bool ExportSummaryTable(uint32_t id, json_t *array);

@@ -1,7 +1,8 @@
 // Summary tables stored in dci_summary_tables and run over a container's
 // nodes: one row per node with a matching item, per instance in
 // multi-instance mode, multi-valued cells spread downwards; who may run a
-// stored table by its access list; imports matched by GUID.
+// stored table by its access list; lists, exports and imports matched by
+// GUID.
 #include "core-db-environment.h"
 #include "dc-test-fixture.h"
 #include "log-capture.h"
@@ -14,6 +15,7 @@
 #include <ovcore-script-objects.h>
 #include <ovcore-security-users.h>
 
+#include <ovconfig.h>
 #include <ovjson.h>
 #include <ovsl-library.h>
 #include <ovstrset.h>
@@ -347,4 +349,25 @@ TEST_F(SummaryTableTest, AClientMessageCreatesATableWithItsAccessList)
    EXPECT_EQ(QueryValue((L"SELECT title FROM dci_summary_tables WHERE id=" + table).c_str()), L"From client");
    EXPECT_EQ(QueryValue((L"SELECT flags FROM dci_summary_tables WHERE id=" + table).c_str()), L"1");
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM dci_summary_table_acl WHERE table_id=" + table).c_str()), L"2");
+}
+
+TEST_F(SummaryTableTest, AConfigurationEntryImportsWithItsColumnsInOrder)
+{
+   const char xml[] = "<table><guid>0b7c6d52-9f3e-4c1a-8d2b-5e6f7a8b9c0d</guid><title>From file</title><path>Reports</path>"
+                      "<flags>1</flags><filter>return true;</filter><columns>"
+                      "<column id=\"1\"><name>CPU</name><dci>System.CPU.Usage</dci><flags>0</flags><separator>;</separator></column>"
+                      "<column id=\"2\"><name>Disk</name><dci>Disk.*</dci><flags>1</flags></column>"
+                      "</columns></table>";
+   Config config;
+   ASSERT_TRUE(config.loadXmlConfigFromMemory(xml, sizeof(xml) - 1, nullptr, "table", true));
+   ImportContext context;
+   ASSERT_TRUE(ImportSummaryTable(config.getEntry(L"/"), false, &context, true));
+   EXPECT_EQ(QueryValue(L"SELECT columns FROM dci_summary_tables"), L"CPU^#^System.CPU.Usage^#^0^#^;^~^Disk^#^Disk.*^#^1^#^");
+   EXPECT_EQ(QueryValue(L"SELECT node_filter FROM dci_summary_tables"), L"return true;");
+
+   const char invalid[] = "<table><guid>not-a-guid</guid></table>";
+   Config broken;
+   ASSERT_TRUE(broken.loadXmlConfigFromMemory(invalid, sizeof(invalid) - 1, nullptr, "table", true));
+   EXPECT_FALSE(ImportSummaryTable(broken.getEntry(L"/"), false, &context, true));
+   EXPECT_NE(std::wstring(context.getLog().cstr()).find(L"Summary table GUID not-a-guid is invalid"), std::wstring::npos);
 }
