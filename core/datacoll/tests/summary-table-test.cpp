@@ -10,6 +10,7 @@
 #include <ovcore-access-rights.h>
 #include <ovcore-classes-container.h>
 #include <ovcore-datacoll-summary-table.h>
+#include <ovcore-datacoll-table.h>
 #include <ovcore-events-import.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
@@ -218,7 +219,7 @@ TEST_F(SummaryTableTest, BaseObjectsOtherThanGroupingsAreRefused)
    EXPECT_EQ(rcc, static_cast<uint32_t>(RCC_INVALID_SUMMARY_TABLE_ID));
 }
 
-// A filter that fails on a target lets it through.
+// A filter that fails on a target, or does not compile, lets targets through.
 TEST_F(SummaryTableTest, NodeFilterSelectsTargets)
 {
    alpha->setCustomAttribute(L"role", SharedString(L"web"), 0, StateChange::SET);
@@ -238,6 +239,12 @@ TEST_F(SummaryTableTest, NodeFilterSelectsTargets)
       names.insert(cell(*result, row, 0));
    EXPECT_EQ(names, (std::set<std::wstring>{L"beta", L"gamma"}));
    EXPECT_EQ(log.count(L"Error executing filter script for DCI summary table"), 1u);
+
+   ExecuteSQL((L"UPDATE dci_summary_tables SET node_filter='return (;' WHERE id=" + std::to_wstring(id)).c_str());
+   result = query(id, nullptr, 0);
+   ASSERT_NE(result, nullptr);
+   EXPECT_EQ(result->getNumRows(), 3);
+   EXPECT_TRUE(log.contains(L"Error compiling filter script for DCI summary table"));
 }
 
 TEST_F(SummaryTableTest, ImportMatchesByGuid)
@@ -370,4 +377,37 @@ TEST_F(SummaryTableTest, AConfigurationEntryImportsWithItsColumnsInOrder)
    ASSERT_TRUE(broken.loadXmlConfigFromMemory(invalid, sizeof(invalid) - 1, nullptr, "table", true));
    EXPECT_FALSE(ImportSummaryTable(broken.getEntry(L"/"), false, &context, true));
    EXPECT_NE(std::wstring(context.getLog().cstr()).find(L"Summary table GUID not-a-guid is invalid"), std::wstring::npos);
+}
+
+TEST_F(SummaryTableTest, TableModeCopiesTheRowsOfTheNamedTableItems)
+{
+   for (auto node : {alpha, beta})
+   {
+      auto item = new DCTable(nextItemId++, L"Disks", DCI_ORIGIN_AGENT, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, node);
+      ASSERT_TRUE(node->addDCObject(item, false, false));
+      auto value = std::make_shared<Table>();
+      value->addColumn(L"disk", DCI_DATA_TYPE_STRING, nullptr, true);
+      value->addColumn(L"usage", DCI_DATA_TYPE_INT32);
+      for (int i = 0; i < ((node == alpha) ? 2 : 1); i++)
+      {
+         value->addRow();
+         value->set(0, (std::wstring(node->getName()) + L"/" + std::to_wstring(i)).c_str());
+         value->set(1, static_cast<int32_t>(10 + i));
+      }
+      bool updateStatus;
+      ASSERT_EQ(item->processNewValue(Timestamp::now(), value, &updateStatus, false), DCE_SUCCESS);
+   }
+   std::unique_ptr<SummaryTable> definition = adHoc("{\"flags\":2,\"dciName\":\"disks\",\"columns\":[{\"name\":\"Unused\",\"dciName\":\"x\"}]}");
+   std::unique_ptr<Table> result = query(0, definition.get(), 0);
+   ASSERT_NE(result, nullptr);
+   ASSERT_EQ(result->getNumColumns(), 3);
+   EXPECT_STREQ(result->getColumnName(1), L"disk");
+   EXPECT_STREQ(result->getColumnName(2), L"usage");
+   std::set<std::wstring> rows;
+   for (int row = 0; row < result->getNumRows(); row++)
+   {
+      rows.insert(cell(*result, row, 0) + L":" + cell(*result, row, 1) + L"=" + cell(*result, row, 2));
+      EXPECT_EQ(result->getObjectId(row), (cell(*result, row, 0) == L"alpha") ? alpha->getId() : beta->getId());
+   }
+   EXPECT_EQ(rows, (std::set<std::wstring>{L"alpha:alpha/0=10", L"alpha:alpha/1=11", L"beta:beta/0=10"}));
 }
