@@ -752,6 +752,7 @@ class DCItem : public DCObject
    int getDeltaCalculation() const;
    void setDeltaCalculation(int method);
    SharedString getUnitName() const;
+   int32_t getMultiplier() const { return m_multiplier; }
    void setUnitName(const wchar_t *unitName);
 
    // Turns a raw value into the value to keep: the delta against the

@@ -59,6 +59,7 @@ class OVSL_Value;
 class SearchQuery;
 class StringList;
 class StringMap;
+class SummaryTable;
 class Table;
 class Timestamp;
 struct ProxyInfo;
@@ -317,6 +318,11 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    virtual void populateInternalCommunicationTopologyMap(NetworkMapObjectList *list, uint32_t rootObjectId, bool includeEndNodes,
                                                          bool includeIPv6);
 
+   // Adds this target's rows of a summary table to result: copied from the
+   // named table items in table mode, else filled from the last values (or
+   // aggregates) of the matching single-value items the user may read.
+   void getDciValuesSummary(SummaryTable *table, Table *result, uint32_t userId);
+
  protected:
    // One item's element and extra-data records; primaryProxyId is the
    // primary proxy when the receiving agent is the item's backup proxy.
@@ -340,6 +346,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    static StringMap *instancesFromList(const StringList &list);
 
  private:
+   void getTableDciValuesSummary(SummaryTable *table, Table *result, uint32_t userId);
+   void getItemDciValuesSummary(SummaryTable *table, Table *result, uint32_t userId);
+
    // The statements that remove the collected data of the layout in use.
    std::vector<String> collectedDataRemoval() const;
 

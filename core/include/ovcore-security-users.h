@@ -16,6 +16,10 @@
 // True when the user belongs to the group, directly or through nested groups.
 bool CheckUserMembership(uint32_t userId, uint32_t groupId);
 
+// The system rights of the user with those of its groups; the system user
+// holds every right.
+uint64_t GetEffectiveSystemRights(uint32_t userId);
+
 // Copies the name of the user or group (at most 63 characters) into buffer,
 // which holds at least 64; an unknown identifier gives "{id}" with noFail,
 // else an empty text. Returns buffer.

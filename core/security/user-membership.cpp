@@ -9,6 +9,11 @@ bool CheckUserMembership(uint32_t, uint32_t groupId)
    return groupId == GROUP_EVERYONE;
 }
 
+uint64_t GetEffectiveSystemRights(uint32_t userId)
+{
+   return (userId == 0) ? UINT64_MAX : 0;
+}
+
 const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail)
 {
    if (id == 0)

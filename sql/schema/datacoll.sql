@@ -240,3 +240,21 @@ CREATE TABLE dct_threshold_conditions (
    check_value varchar(255) null,
    PRIMARY KEY(threshold_id,group_id,sequence_number)
 );
+
+CREATE TABLE dci_summary_tables (
+   id integer not null,
+   guid varchar(36) not null,
+   menu_path varchar(255) not null,
+   title varchar(255) null,
+   node_filter $SQL:TEXT null,
+   flags integer not null,
+   columns $SQL:TEXT null,
+   table_dci_name varchar(255) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE dci_summary_table_acl (
+   table_id integer not null,
+   user_id integer not null,
+   PRIMARY KEY(table_id,user_id)
+);

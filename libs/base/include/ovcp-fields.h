@@ -301,3 +301,13 @@
 // The data collection configuration sent to agents that cache values.
 #define VID_NUM_NODES                        179
 #define VID_EXTENDED_DCI_DATA                699
+// Summary table definitions and their queries.
+#define VID_TIME_FROM                        51
+#define VID_TIME_TO                          52
+#define VID_FILTER                           232
+#define VID_SUMMARY_TABLE_ID                 444
+#define VID_MENU_PATH                        445
+#define VID_COLUMN_SPECIFICATIONS            446
+#define VID_TITLE                            447
+#define VID_FUNCTION                         490
+#define VID_DCI_NAME_PATTERN                 600
