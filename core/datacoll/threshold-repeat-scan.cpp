@@ -10,7 +10,7 @@
 
 #include <memory>
 
-static const wchar_t DEBUG_TAG_THRESHOLDS[] = L"dc.thresholds";
+static const wchar_t REPEAT_SCAN_TAG[] = L"dc.thresholds";
 
 static int ScheduleTargetThresholdRepeats(const DataCollectionTarget &target)
 {
@@ -26,15 +26,15 @@ static int ScheduleTargetThresholdRepeats(const DataCollectionTarget &target)
 
 void ScheduleActiveThresholdRepeats()
 {
-   ovlog_debug_tag(DEBUG_TAG_THRESHOLDS, 4, L"Scanning for active thresholds with repeat interval");
+   ovlog_debug_tag(REPEAT_SCAN_TAG, 4, L"Scanning for active thresholds with repeat interval");
    std::unique_ptr<SharedObjectArray<NetObj>> targets =
        g_idxObjectById.getObjects([](NetObj *object) { return object->isDataCollectionTarget(); });
    for (const std::shared_ptr<NetObj> &object : *targets)
    {
       int scheduled = ScheduleTargetThresholdRepeats(*static_cast<DataCollectionTarget *>(object.get()));
       if (scheduled > 0)
-         ovlog_debug_tag(DEBUG_TAG_THRESHOLDS, 5, L"Scheduled %u threshold repeat events for %ls [%u]", scheduled, object->getName(),
+         ovlog_debug_tag(REPEAT_SCAN_TAG, 5, L"Scheduled %u threshold repeat events for %ls [%u]", scheduled, object->getName(),
                          object->getId());
    }
-   ovlog_debug_tag(DEBUG_TAG_THRESHOLDS, 4, L"Active threshold scan completed");
+   ovlog_debug_tag(REPEAT_SCAN_TAG, 4, L"Active threshold scan completed");
 }
