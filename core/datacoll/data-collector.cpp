@@ -102,5 +102,3 @@ void ShutdownDataCollector()
 }
 
 void UpdateTSDBAggregationPolicies() {}
-
-void CheckAggregationBackfill() {}
