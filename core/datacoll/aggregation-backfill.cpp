@@ -84,5 +84,5 @@ void CheckAggregationBackfill()
       return;
    }
    MetaDataWriteStr(BACKFILLED_MARKER, L"1");
-   ovlog_write_tag(OVLOG_ERROR, AGGREGATION_LOG_TAG, L"Non-TSDB aggregation enabled - backfill skipped (BackfillOnEnable=false)");
+   ovlog_debug_tag(AGGREGATION_LOG_TAG, 1, L"Non-TSDB aggregation enabled - backfill skipped (BackfillOnEnable=false)");
 }

@@ -101,4 +101,3 @@ void ShutdownDataCollector()
    g_thresholdEventThreadPool = nullptr;
 }
 
-void UpdateTSDBAggregationPolicies() {}

@@ -8,8 +8,11 @@
 // one pooled connection.
 #pragma once
 
+#include <ovstring.h>
+
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 struct db_handle_t;
 
@@ -36,3 +39,18 @@ void PruneAggregateTable(db_handle_t *hdb, DataCollectionTarget *target, bool ho
 
 // Starts each eligible item's watermark at its oldest stored value, once.
 void BackfillNonTSDBAggregates();
+
+// On TimescaleDB the continuous aggregates of each storage class keep the
+// tiers; the server only sets their refresh and retention policies. The
+// statements, in the order they run: removing and adding both policies of
+// both tiers (offset in days, interval in seconds, retentions in days),
+// removing the refresh policies, and refreshing a tier's aggregate.
+std::vector<String> TSDBPolicyAttachStatements(int32_t refreshStartOffset, int32_t refreshInterval, int32_t hourlyRetention,
+                                               int32_t dailyRetention);
+std::vector<String> TSDBRefreshPolicyRemovalStatements();
+String TSDBAggregateRefreshStatement(bool hourly, int storageClass);
+
+// Sets the policies from the configuration; results are not checked.
+void AttachTSDBAggregationPolicies(db_handle_t *hdb);
+// Refreshes every aggregate over all history, then attaches the policies.
+void BackfillTSDBAggregates();

@@ -225,3 +225,30 @@ TEST_F(AggregationTiersTest, PruningKeepsEachItemItsTierRetention)
    EXPECT_EQ(tier(L"1d", L"count(*)"), L"12");
    EXPECT_EQ(tier(L"1d", L"count(*)", shortLived->getId()), L"12") << "its daily tier keeps the default";
 }
+
+TEST(TSDBAggregationPolicies, EachClassGetsBothTiersRefreshAndRetentionInOrder)
+{
+   std::vector<String> statements = TSDBPolicyAttachStatements(30, 600, 365, 1825);
+   ASSERT_EQ(statements.size(), 6u * 8u);
+   const wchar_t *first[] = {
+       L"SELECT remove_continuous_aggregate_policy('idata_1h_sc_default', if_exists => true)",
+       L"SELECT add_continuous_aggregate_policy('idata_1h_sc_default', start_offset => INTERVAL '30 days', end_offset => INTERVAL '1 "
+       L"hour', "
+       L"schedule_interval => INTERVAL '600 seconds')",
+       L"SELECT remove_continuous_aggregate_policy('idata_1d_sc_default', if_exists => true)",
+       L"SELECT add_continuous_aggregate_policy('idata_1d_sc_default', start_offset => INTERVAL '30 days', end_offset => INTERVAL '1 day', "
+       L"schedule_interval => INTERVAL '600 seconds')",
+       L"SELECT remove_retention_policy('idata_1h_sc_default', if_exists => true)",
+       L"SELECT add_retention_policy('idata_1h_sc_default', drop_after => INTERVAL '365 days')",
+       L"SELECT remove_retention_policy('idata_1d_sc_default', if_exists => true)",
+       L"SELECT add_retention_policy('idata_1d_sc_default', drop_after => INTERVAL '1825 days')",
+   };
+   for (size_t i = 0; i < 8; i++)
+      EXPECT_STREQ(statements[i].cstr(), first[i]);
+   EXPECT_STREQ(statements[47].cstr(), L"SELECT add_retention_policy('idata_1d_sc_other', drop_after => INTERVAL '1825 days')");
+
+   std::vector<String> removals = TSDBRefreshPolicyRemovalStatements();
+   ASSERT_EQ(removals.size(), 12u);
+   EXPECT_STREQ(removals[3].cstr(), L"SELECT remove_continuous_aggregate_policy('idata_1d_sc_7', if_exists => true)");
+   EXPECT_STREQ(TSDBAggregateRefreshStatement(false, 5).cstr(), L"CALL refresh_continuous_aggregate('idata_1d_sc_other', NULL, now())");
+}
