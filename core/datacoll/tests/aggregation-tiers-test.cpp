@@ -134,6 +134,18 @@ TEST_F(AggregationTiersTest, ThirtyDaysOfMinutesBackfillIntoHourlyAndDailyTiers)
    EXPECT_EQ(QueryValue((L"SELECT count(*) FROM idata_1d_" + id + L" WHERE avg_value BETWEEN 29.4999 AND 29.5001").c_str()), L"30");
 }
 
+TEST_F(AggregationTiersTest, BackfillSkippedOnEnableLeavesWatermarksUnsetForGood)
+{
+   storeMinutes(MINUTELY, 1);
+   ConfigWriteStr(L"DataCollection.Aggregation.BackfillOnEnable", L"0", true);
+   CheckAggregationBackfill();
+   ConfigWriteStr(L"DataCollection.Aggregation.BackfillOnEnable", L"1", true);
+   EXPECT_EQ(MetaDataReadInt32(L"DCIAggregationNonTSDBBackfilled", 0), 1);
+   EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), 0);
+   CheckAggregationBackfill();
+   EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), 0) << "the marker keeps the backfill from running later";
+}
+
 TEST_F(AggregationTiersTest, HourlyRunRollsUpFromTheWatermarkHourToTheLastClosedHour)
 {
    int64_t ten = EPOCH + 10 * HOUR;
