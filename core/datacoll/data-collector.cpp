@@ -102,6 +102,3 @@ void ShutdownDataCollector()
    g_thresholdEventThreadPool = nullptr;
 }
 
-void UpdateTSDBAggregationPolicies() {}
-
-void CheckAggregationBackfill() {}

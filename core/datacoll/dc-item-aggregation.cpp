@@ -65,3 +65,9 @@ bool DCItem::setInitialAggregationWatermark(int64_t timestamp)
    m_aggregationWatermark = timestamp;
    return true;
 }
+
+int64_t DCItem::getAggregationWatermark() const
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   return m_aggregationWatermark;
+}

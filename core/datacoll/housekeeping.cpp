@@ -25,14 +25,6 @@ struct CutoffTimes
    time_t defaultCutoff = 0;
 };
 
-static SharedObjectArray<NetObj> AllDataCollectionTargets()
-{
-   SharedObjectArray<NetObj> targets(1024, 1024);
-   for (ObjectIndex *index : DataCollectionTargetIndexes())
-      index->getObjects(&targets, [](NetObj *object, void *) { return object->isDataCollectionTarget(); }, nullptr);
-   return targets;
-}
-
 static void DropChunks(db_handle_t *hdb, wchar_t kind, int storageClass, time_t cutoff)
 {
    wchar_t query[256];
@@ -170,5 +162,3 @@ void ClearCollectedData(db_handle_t *hdb, const std::function<bool()> &throttle,
    ovlog_debug_tag(HOUSEKEEPER_TAG, 2, L"Clearing sample attributes of collected DCI data");
    CleanSampleAttributes(hdb, nullptr, throttle, shutdown);
 }
-
-void CleanupAggregatedData(db_handle_t *) {}

@@ -1,5 +1,14 @@
 #include "ovcore-datacoll.h"
+#include "ovcore-datacoll-aggregation.h"
 
-void HourlyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+#include <ovtime.h>
 
-void DailyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+void HourlyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &)
+{
+   RunHourlyRollup(GetCurrentTimeMs());
+}
+
+void DailyDataRollupTask(const std::shared_ptr<ScheduledTaskParameters> &)
+{
+   RunDailyRollup(GetCurrentTimeMs());
+}

@@ -11,3 +11,11 @@ std::span<ObjectIndex *const> DataCollectionTargetIndexes()
 {
    return TARGET_INDEXES;
 }
+
+SharedObjectArray<NetObj> AllDataCollectionTargets()
+{
+   SharedObjectArray<NetObj> targets(1024, 1024);
+   for (ObjectIndex *index : DataCollectionTargetIndexes())
+      index->getObjects(&targets, [](NetObj *object, void *) { return object->isDataCollectionTarget(); }, nullptr);
+   return targets;
+}

@@ -24,5 +24,6 @@ void ReleaseV5DataMigrationPause();
 // Deletes collected values and sample attributes past their retention;
 // throttle is called after each bulk delete, shutdown ends the walk.
 void ClearCollectedData(db_handle_t *hdb, const std::function<bool()> &throttle, const std::atomic<bool> &shutdown);
-// Deletes expired hourly and daily aggregate rows.
-void CleanupAggregatedData(db_handle_t *hdb);
+// Deletes expired hourly and daily aggregate rows; throttle is called
+// after each target.
+void CleanupAggregatedData(db_handle_t *hdb, const std::function<bool()> &throttle);

@@ -658,6 +658,9 @@ class DCItem : public DCObject
    // when it is unset or later.
    bool tryAdvanceAggregationWatermark(int64_t expected, int64_t newValue, int64_t *current);
    bool setInitialAggregationWatermark(int64_t timestamp);
+   int64_t getAggregationWatermark() const;
+   // Days the hourly (or daily) aggregates are kept; 0 the server's default.
+   int32_t getAggregateRetention(bool hourly) const { return hourly ? m_hourlyRetention : m_dailyRetention; }
 
    // The AI anomaly profile replaces the item's as a whole (a reference is
    // taken; null removes it) and is stored only when saved here.

@@ -1,12 +1,16 @@
 // The indexes of every object class that collects data into per-object
 // tables, in the order the walks over all such targets take (the collected
-// data clean-up, the old-layout data migration).
+// data clean-up, the aggregation tiers, the old-layout data migration).
 //
 // Thread-safety: the list is fixed; the indexes are safe for any thread.
 #pragma once
+
+#include "ovcore-netobj.h"
 
 #include <span>
 
 class ObjectIndex;
 
 std::span<ObjectIndex *const> DataCollectionTargetIndexes();
+// Every data collection target of those indexes, in their order.
+SharedObjectArray<NetObj> AllDataCollectionTargets();

@@ -240,6 +240,10 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // Values of the target older than its per-object data table.
    bool hasV5DataTable() const { return (m_runtimeFlags & ODF_HAS_IDATA_V5_TABLE) != 0; }
    bool hasV5TableDataTable() const { return (m_runtimeFlags & ODF_HAS_TDATA_V5_TABLE) != 0; }
+   // The hourly (true) or daily aggregate table; ensuring creates it when
+   // missing, and a failed creation is tried again at the next call.
+   bool hasAggregateTable(bool hourly) const { return (m_runtimeFlags & (hourly ? ODF_HAS_IDATA_1H_TABLE : ODF_HAS_IDATA_1D_TABLE)) != 0; }
+   bool ensureAggregateTable(db_handle_t *hdb, bool hourly);
    // One pass of the housekeeper over the target's stored values: those
    // past their item's retention, those of deleted items and the expired
    // old-layout rows; throttle false stops it after the item statement.

@@ -26,7 +26,7 @@ static void ClearCollectedDataStep(db_handle_t *hdb, HousekeeperThrottle &thrott
    if (g_dbSyntax != DB_SYNTAX_TSDB)
    {
       ovlog_debug_tag(HOUSEKEEPER_DEBUG_TAG, 2, L"Clearing expired DCI aggregate rows");
-      CleanupAggregatedData(hdb);
+      CleanupAggregatedData(hdb, [&throttle] { return throttle.check(); });
    }
 }
 

@@ -1,0 +1,266 @@
+// The aggregate tiers on a database made by the creation script, with the
+// rollups' clock given by the test: thirty days of one-minute values are
+// backfilled, rolled up into hourly and daily buckets and pruned; a bucket
+// that cannot be written keeps the watermark, so nothing is lost.
+#include "core-db-environment.h"
+#include "dc-test-fixture.h"
+#include "json-test-helpers.h"
+#include "log-capture.h"
+#include "objects/tests/persist-test-object.h"
+
+#include <ovcore-configvars.h>
+#include <ovcore-datacoll-aggregation.h>
+#include <ovcore-datacoll-housekeeping.h>
+#include <ovcore-datacoll-tables.h>
+#include <ovcore-datacoll-target.h>
+#include <ovcore-datacoll.h>
+#include <ovcore-events-import.h>
+#include <ovcore-metadata.h>
+#include <ovtime.h>
+
+#include <string>
+
+namespace
+{
+constexpr int64_t HOUR = AGGREGATE_HOUR_MS;
+constexpr int64_t DAY = AGGREGATE_DAY_MS;
+constexpr int64_t MINUTE = 60000;
+// 2026-01-01 00:00 UTC.
+constexpr int64_t EPOCH = 1767225600000;
+constexpr uint32_t MINUTELY = 901;
+constexpr uint32_t HOURLY_POLLED = 902;
+
+class TierNode : public Node
+{
+ public:
+   TierNode() : Node(L"tiers", Address(L"10.9.0.1"), 0) {}
+   void noteHourlyTable() { m_runtimeFlags |= ODF_HAS_IDATA_1H_TABLE; }
+};
+
+class AggregationTiersTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      ConfigWriteStr(L"DataCollection.Aggregation.Enabled", L"1", true);
+      node = Insert(std::make_shared<TierNode>());
+      id = std::to_wstring(node->getId());
+      addItem(MINUTELY, L"60");
+      addItem(HOURLY_POLLED, L"3600");
+   }
+   void TearDown() override
+   {
+      PooledConnection hdb;
+      for (const wchar_t *table : {L"idata_", L"tdata_", L"idata_1h_", L"idata_1d_"})
+         DBQuery(hdb, (L"DROP TABLE " + std::wstring(table) + id).c_str());
+      ExecuteSQL(L"DELETE FROM items");
+      ExecuteSQL(L"DELETE FROM metadata WHERE var_name='DCIAggregationNonTSDBBackfilled'");
+      ConfigWriteStr(L"DataCollection.Aggregation.Enabled", L"0", true);
+      ResetObjectStore();
+      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   }
+
+   void addItem(uint32_t itemId, const wchar_t *interval)
+   {
+      auto item = new DCItem(itemId, L"Metric", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_CUSTOM, interval, DCI_RETENTION_DEFAULT,
+                             nullptr, node, L"metric");
+      ASSERT_TRUE(node->addDCObject(item, false, false));
+      PooledConnection hdb;
+      ASSERT_TRUE(item->saveToDatabase(hdb));
+   }
+
+   DCItem &item(uint32_t itemId) { return static_cast<DCItem &>(*node->getDCObjectById(itemId, 0)); }
+
+   // Values at every minute of the days from EPOCH on: the minute of the hour.
+   void storeMinutes(uint32_t itemId, int days)
+   {
+      ExecuteSQL((L"WITH RECURSIVE m(n) AS (SELECT CAST(0 AS bigint) UNION ALL SELECT n+1 FROM m WHERE n<" +
+                  std::to_wstring(days * 1440 - 1) + L") INSERT INTO idata_" + id +
+                  L" (item_id,idata_timestamp,idata_value,raw_value) SELECT " + std::to_wstring(itemId) + L"," + std::to_wstring(EPOCH) +
+                  L"+n*60000,CAST(n%60 AS varchar(8)),'' FROM m")
+                     .c_str());
+   }
+
+   void store(uint32_t itemId, int64_t at, const wchar_t *value)
+   {
+      ExecuteSQL((L"INSERT INTO idata_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(itemId) +
+                  L"," + std::to_wstring(at) + L",'" + value + L"','')")
+                     .c_str());
+   }
+
+   std::wstring tier(const wchar_t *name, const wchar_t *select, uint32_t itemId = MINUTELY)
+   {
+      return QueryValue(
+          (std::wstring(L"SELECT ") + select + L" FROM idata_" + name + L"_" + id + L" WHERE item_id=" + std::to_wstring(itemId)).c_str());
+   }
+
+   std::wstring storedWatermark(uint32_t itemId)
+   {
+      return QueryValue((L"SELECT aggregation_watermark FROM items WHERE item_id=" + std::to_wstring(itemId)).c_str());
+   }
+
+   std::shared_ptr<TierNode> node;
+   std::wstring id;
+};
+} // namespace
+
+TEST_F(AggregationTiersTest, ThirtyDaysOfMinutesBackfillIntoHourlyAndDailyTiers)
+{
+   storeMinutes(MINUTELY, 30);
+   storeMinutes(HOURLY_POLLED, 1);
+   BackfillNonTSDBAggregates();
+   EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), EPOCH);
+   EXPECT_EQ(storedWatermark(MINUTELY), std::to_wstring(EPOCH));
+   EXPECT_EQ(item(HOURLY_POLLED).getAggregationWatermark(), 0) << "an item polled hourly has no hourly tier";
+   EXPECT_EQ(MetaDataReadInt32(L"DCIAggregationNonTSDBBackfilled", 0), 1);
+
+   int64_t end = EPOCH + 30 * DAY;
+   RunHourlyRollup(end + 5 * MINUTE);
+   EXPECT_EQ(tier(L"1h", L"count(*)"), L"720");
+   EXPECT_EQ(tier(L"1h",
+                  L"CAST(min(min_value) AS integer)||'/'||CAST(max(max_value) AS integer)||'/'||min(sample_count)||'/'||max(sample_count)"),
+             L"0/59/60/60");
+   EXPECT_EQ(tier(L"1h", L"min(bucket_start)"), std::to_wstring(EPOCH));
+   EXPECT_EQ(tier(L"1h", L"count(*)", HOURLY_POLLED), L"0");
+   EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), end);
+   EXPECT_EQ(storedWatermark(MINUTELY), std::to_wstring(end));
+
+   RunDailyRollup(end + HOUR);
+   EXPECT_EQ(tier(L"1d", L"count(*)"), L"30");
+   EXPECT_EQ(tier(L"1d",
+                  L"min(sample_count)||'/'||max(sample_count)||'/'||CAST(min(min_value) AS integer)||'/'||CAST(max(max_value) AS integer)"),
+             L"1440/1440/0/59");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM idata_1d_" + id + L" WHERE avg_value BETWEEN 29.4999 AND 29.5001").c_str()), L"30");
+}
+
+TEST_F(AggregationTiersTest, BackfillSkippedOnEnableLeavesWatermarksUnsetForGood)
+{
+   storeMinutes(MINUTELY, 1);
+   ConfigWriteStr(L"DataCollection.Aggregation.BackfillOnEnable", L"0", true);
+   CheckAggregationBackfill();
+   ConfigWriteStr(L"DataCollection.Aggregation.BackfillOnEnable", L"1", true);
+   EXPECT_EQ(MetaDataReadInt32(L"DCIAggregationNonTSDBBackfilled", 0), 1);
+   EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), 0);
+   CheckAggregationBackfill();
+   EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), 0) << "the marker keeps the backfill from running later";
+}
+
+TEST_F(AggregationTiersTest, HourlyRunRollsUpFromTheWatermarkHourToTheLastClosedHour)
+{
+   int64_t ten = EPOCH + 10 * HOUR;
+   for (int64_t at = EPOCH + 6 * HOUR; at < ten + HOUR; at += 10 * MINUTE)
+      store(MINUTELY, at, L"12");
+   store(MINUTELY, EPOCH + 8 * HOUR + 1, L"abc");
+   ASSERT_TRUE(item(MINUTELY).setInitialAggregationWatermark(EPOCH + 7 * HOUR + 20 * MINUTE));
+
+   RunHourlyRollup(ten + 4 * MINUTE + 59999);
+   EXPECT_EQ(tier(L"1h", L"min(bucket_start)||'-'||max(bucket_start)"),
+             std::to_wstring(EPOCH + 7 * HOUR) + L"-" + std::to_wstring(EPOCH + 8 * HOUR))
+       << "before the close window ends, the last closed hour is 09:00";
+   RunHourlyRollup(ten + 5 * MINUTE);
+   EXPECT_EQ(tier(L"1h", L"count(*)"), L"3");
+   EXPECT_EQ(tier(L"1h", L"max(sample_count)"), L"6") << "a text that is no number takes no part";
+   EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), ten);
+}
+
+TEST_F(AggregationTiersTest, AnItemWithoutWatermarkGetsOnlyTheLastClosedHour)
+{
+   storeMinutes(MINUTELY, 1);
+   RunHourlyRollup(EPOCH + 12 * HOUR + 5 * MINUTE);
+   EXPECT_EQ(tier(L"1h", L"count(*)||'/'||min(bucket_start)"), L"1/" + std::to_wstring(EPOCH + 11 * HOUR));
+}
+
+TEST_F(AggregationTiersTest, AFailedBucketKeepsTheWatermarkUntilItIsWritten)
+{
+   storeMinutes(MINUTELY, 2);
+   store(MINUTELY, EPOCH + 30 * HOUR + 30 * MINUTE + 1, L"5000");
+   BackfillNonTSDBAggregates();
+   // The tier refuses the bucket with the outlier.
+   ExecuteSQL((L"CREATE TABLE idata_1h_" + id +
+               L" (item_id integer not null,bucket_start bigint not null,min_value real null,max_value real null,"
+               L"avg_value real null,sample_count integer not null,PRIMARY KEY(item_id,bucket_start),CHECK (max_value<1000))")
+                  .c_str());
+   node->noteHourlyTable();
+   LogCapture log;
+
+   RunHourlyRollup(EPOCH + 2 * DAY + 5 * MINUTE);
+   EXPECT_EQ(tier(L"1h", L"count(*)"), L"47");
+   EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), EPOCH);
+   EXPECT_EQ(storedWatermark(MINUTELY), std::to_wstring(EPOCH));
+   EXPECT_TRUE(
+       log.contains(L"Hourly UPSERT failed for DCI [" + std::to_wstring(MINUTELY) + L"] bucket " + std::to_wstring(EPOCH + 30 * HOUR)));
+
+   ExecuteSQL((L"DROP TABLE idata_1h_" + id).c_str());
+   ExecuteSQL(AggregateTableStatement(g_dbSyntax, true, node->getId()).cstr());
+   RunHourlyRollup(EPOCH + 2 * DAY + 5 * MINUTE);
+   EXPECT_EQ(tier(L"1h", L"count(*)"), L"48");
+   EXPECT_EQ(tier(L"1h", L"CAST(max(max_value) AS integer)"), L"5000");
+   EXPECT_EQ(item(MINUTELY).getAggregationWatermark(), EPOCH + 2 * DAY);
+}
+
+TEST_F(AggregationTiersTest, DailyRunRecomputesTheLastWeek)
+{
+   storeMinutes(MINUTELY, 20);
+   BackfillNonTSDBAggregates();
+   RunHourlyRollup(EPOCH + 20 * DAY + 5 * MINUTE);
+   RunDailyRollup(EPOCH + 20 * DAY + HOUR);
+   ExecuteSQL((L"UPDATE idata_1d_" + id + L" SET sample_count=1").c_str());
+   RunDailyRollup(EPOCH + 20 * DAY + HOUR);
+   EXPECT_EQ(tier(L"1d", L"count(*)"), L"20");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM idata_1d_" + id + L" WHERE sample_count=1440").c_str()), L"8")
+       << "the newest day and the seven before it";
+}
+
+TEST_F(AggregationTiersTest, PruningKeepsEachItemItsTierRetention)
+{
+   storeMinutes(MINUTELY, 20);
+   BackfillNonTSDBAggregates();
+   RunHourlyRollup(EPOCH + 20 * DAY + 5 * MINUTE);
+   RunDailyRollup(EPOCH + 20 * DAY + HOUR);
+   ImportContext context;
+   JsonPtr json = ParseJson(R"({"name":"Short","hourlyRetention":3})");
+   auto shortLived = new DCItem(json.get(), node, &context);
+   ASSERT_TRUE(node->addDCObject(shortLived, false, false));
+   std::wstring shortId = std::to_wstring(shortLived->getId());
+   for (const wchar_t *name : {L"1h", L"1d"})
+      ExecuteSQL((std::wstring(L"INSERT INTO idata_") + name + L"_" + id + L" SELECT " + shortId +
+                  L",bucket_start,min_value,max_value,avg_value,sample_count FROM idata_" + name + L"_" + id + L" WHERE item_id=" +
+                  std::to_wstring(MINUTELY))
+                     .c_str());
+
+   PooledConnection hdb;
+   PruneAggregateTable(hdb, node.get(), true, 5, EPOCH + 20 * DAY);
+   PruneAggregateTable(hdb, node.get(), false, 12, EPOCH + 20 * DAY);
+   EXPECT_EQ(tier(L"1h", L"count(*)"), L"120");
+   EXPECT_EQ(tier(L"1h", L"count(*)", shortLived->getId()), L"72");
+   EXPECT_EQ(tier(L"1d", L"count(*)"), L"12");
+   EXPECT_EQ(tier(L"1d", L"count(*)", shortLived->getId()), L"12") << "its daily tier keeps the default";
+}
+
+TEST(TSDBAggregationPolicies, EachClassGetsBothTiersRefreshAndRetentionInOrder)
+{
+   std::vector<String> statements = TSDBPolicyAttachStatements(30, 600, 365, 1825);
+   ASSERT_EQ(statements.size(), 6u * 8u);
+   const wchar_t *first[] = {
+       L"SELECT remove_continuous_aggregate_policy('idata_1h_sc_default', if_exists => true)",
+       L"SELECT add_continuous_aggregate_policy('idata_1h_sc_default', start_offset => INTERVAL '30 days', end_offset => INTERVAL '1 "
+       L"hour', "
+       L"schedule_interval => INTERVAL '600 seconds')",
+       L"SELECT remove_continuous_aggregate_policy('idata_1d_sc_default', if_exists => true)",
+       L"SELECT add_continuous_aggregate_policy('idata_1d_sc_default', start_offset => INTERVAL '30 days', end_offset => INTERVAL '1 day', "
+       L"schedule_interval => INTERVAL '600 seconds')",
+       L"SELECT remove_retention_policy('idata_1h_sc_default', if_exists => true)",
+       L"SELECT add_retention_policy('idata_1h_sc_default', drop_after => INTERVAL '365 days')",
+       L"SELECT remove_retention_policy('idata_1d_sc_default', if_exists => true)",
+       L"SELECT add_retention_policy('idata_1d_sc_default', drop_after => INTERVAL '1825 days')",
+   };
+   for (size_t i = 0; i < 8; i++)
+      EXPECT_STREQ(statements[i].cstr(), first[i]);
+   EXPECT_STREQ(statements[47].cstr(), L"SELECT add_retention_policy('idata_1d_sc_other', drop_after => INTERVAL '1825 days')");
+
+   std::vector<String> removals = TSDBRefreshPolicyRemovalStatements();
+   ASSERT_EQ(removals.size(), 12u);
+   EXPECT_STREQ(removals[3].cstr(), L"SELECT remove_continuous_aggregate_policy('idata_1d_sc_7', if_exists => true)");
+   EXPECT_STREQ(TSDBAggregateRefreshStatement(false, 5).cstr(), L"CALL refresh_continuous_aggregate('idata_1d_sc_other', NULL, now())");
+}
