@@ -1,7 +1,6 @@
 // What the housekeeper asks of data collection: the writer queue sizes its
 // throttle watches, the pause of the background data migration, and the
-// clean-up of collected data. Until the migration and the clean-up are
-// built no migration runs and nothing is deleted.
+// clean-up of collected data and of aggregate rows.
 //
 // Thread-safety: any thread; clean-ups use one connection per caller.
 #pragma once
