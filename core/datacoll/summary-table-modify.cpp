@@ -86,7 +86,7 @@ uint32_t ModifySummaryTable(uint32_t id, const wchar_t *menuPath, const wchar_t 
 uint32_t ModifySummaryTable(const OVCPMessage &msg, uint32_t *newId)
 {
    SharedString menuPath = ReadSharedString(msg, VID_MENU_PATH), title = ReadSharedString(msg, VID_TITLE),
-                nodeFilter = ReadSharedString(msg, VID_FILTER), columns = ReadSharedString(msg, VID_COLUMN_SPECIFICATIONS),
+                nodeFilter = ReadSharedString(msg, VID_FILTER), columns = ReadSharedString(msg, VID_SUMMARY_COLUMNS),
                 tableDciName = ReadSharedString(msg, VID_DCI_NAME_PATTERN);
    IntegerArray<uint32_t> acl = ReadInt32Array(msg, VID_COLUMNS);
    return StoreDefinition(msg.getFieldAsUInt32(VID_SUMMARY_TABLE_ID),

@@ -29,9 +29,9 @@ SummaryTableColumn::SummaryTableColumn(const wchar_t *name, const wchar_t *dciNa
 {
 }
 
-SummaryTableColumn::SummaryTableColumn(const wchar_t *specification) : m_flags(0), m_separator(L";")
+SummaryTableColumn::SummaryTableColumn(const wchar_t *definition) : m_flags(0), m_separator(L";")
 {
-   StringList parts = String(specification).split(L"^#^");
+   StringList parts = String(definition).split(L"^#^");
    m_name = parts.get(0);
    m_dciName = (parts.size() > 1) ? parts.get(1) : parts.get(0);
    if (parts.size() > 2)
@@ -116,9 +116,9 @@ void SummaryTable::parseColumns(const wchar_t *text)
 {
    if ((text == nullptr) || (*text == 0))
       return;
-   StringList specifications = String(text).split(L"^~^");
-   for (int i = 0; i < specifications.size(); i++)
-      m_columns.add(new SummaryTableColumn(specifications.get(i)));
+   StringList definitions = String(text).split(L"^~^");
+   for (int i = 0; i < definitions.size(); i++)
+      m_columns.add(new SummaryTableColumn(definitions.get(i)));
 }
 
 SummaryTable *SummaryTable::loadFromDB(uint32_t id, uint32_t *rcc)

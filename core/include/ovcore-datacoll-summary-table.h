@@ -48,9 +48,9 @@ class SummaryTableColumn
 {
  public:
    SummaryTableColumn(const wchar_t *name, const wchar_t *dciName, uint32_t flags, const wchar_t *separator);
-   // One stored specification: name, DCI name, flags and separator joined
+   // One stored column definition: name, DCI name, flags and separator joined
    // by "^#^"; shorter forms are completed with flags 0 and ";".
-   explicit SummaryTableColumn(const wchar_t *specification);
+   explicit SummaryTableColumn(const wchar_t *definition);
 
    const String &getName() const { return m_name; }
    const String &getDciName() const { return m_dciName; }

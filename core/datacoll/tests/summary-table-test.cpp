@@ -346,7 +346,7 @@ TEST_F(SummaryTableTest, AClientMessageCreatesATableWithItsAccessList)
    msg.setField(VID_MENU_PATH, L"Reports/Load");
    msg.setField(VID_TITLE, L"From client");
    msg.setField(VID_FLAGS, SUMMARY_TABLE_MULTI_INSTANCE);
-   msg.setField(VID_COLUMN_SPECIFICATIONS, L"CPU^#^System.CPU.Usage");
+   msg.setField(VID_SUMMARY_COLUMNS, L"CPU^#^System.CPU.Usage");
    uint32_t acl[] = {USER, OTHER_GROUP};
    msg.setFieldFromInt32Array(VID_COLUMNS, 2, acl);
    uint32_t id = 0;

@@ -307,7 +307,7 @@
 #define VID_FILTER                           232
 #define VID_SUMMARY_TABLE_ID                 444
 #define VID_MENU_PATH                        445
-#define VID_COLUMN_SPECIFICATIONS            446
+#define VID_SUMMARY_COLUMNS            446
 #define VID_TITLE                            447
 #define VID_FUNCTION                         490
 #define VID_DCI_NAME_PATTERN                 600
