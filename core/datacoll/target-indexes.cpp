@@ -12,10 +12,10 @@ std::span<ObjectIndex *const> DataCollectionTargetIndexes()
    return TARGET_INDEXES;
 }
 
-SharedObjectArray<NetObj> AllDataCollectionTargets()
+SharedObjectArray<NetObj> AllDataCollectionTargets(bool (*accept)(NetObj *))
 {
    SharedObjectArray<NetObj> targets(1024, 1024);
    for (ObjectIndex *index : DataCollectionTargetIndexes())
-      index->getObjects(&targets, [](NetObj *object, void *) { return object->isDataCollectionTarget(); }, nullptr);
+      index->getObjects(&targets, [accept](NetObj *object) { return object->isDataCollectionTarget() && (accept == nullptr || accept(object)); });
    return targets;
 }

@@ -52,14 +52,6 @@ static bool AnyTargetHasV5Tables()
    return false;
 }
 
-static SharedObjectArray<NetObj> TargetsWithV5Tables()
-{
-   SharedObjectArray<NetObj> targets(64, 64);
-   for (ObjectIndex *index : DataCollectionTargetIndexes())
-      index->getObjects(&targets, [](NetObj *object, void *) { return HasV5Tables(object); }, nullptr);
-   return targets;
-}
-
 static void LogPauseRequests(const wchar_t *format, int32_t count)
 {
    ovlog_debug_tag(MIGRATION_TAG, 2, format, count);
@@ -223,7 +215,7 @@ static bool RunMigrationPass(ThreadPool *pool)
    PassPauseGate();
    if (IsShutdownInProgress())
       return false;
-   SharedObjectArray<NetObj> targets = TargetsWithV5Tables();
+   SharedObjectArray<NetObj> targets = AllDataCollectionTargets(HasV5Tables);
    s_remainingObjects = targets.size();
    if (targets.isEmpty())
    {

@@ -12,5 +12,6 @@
 class ObjectIndex;
 
 std::span<ObjectIndex *const> DataCollectionTargetIndexes();
-// Every data collection target of those indexes, in their order.
-SharedObjectArray<NetObj> AllDataCollectionTargets();
+// Every data collection target of those indexes, in their order; with
+// accept, those it accepts.
+SharedObjectArray<NetObj> AllDataCollectionTargets(bool (*accept)(NetObj *) = nullptr);
