@@ -2,7 +2,7 @@
 // user or group (group identifiers have GROUP_FLAG set), and apart from them
 // the rights computed from the parents, cached per user. The object decides
 // what the cache holds; the list only keeps it and empties it whenever its
-// own entries change.
+// entries are replaced or one is removed.
 //
 // Invariant: at most one entry per user or group.
 //
@@ -68,7 +68,6 @@ class AccessList
    void updateFromJson(json_t *array);
 
  private:
-
    mutable Mutex m_mutex;
    StructArray<AccessListElement> m_elements;
    StructArray<AccessListElement> m_cache;

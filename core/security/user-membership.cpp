@@ -1,5 +1,5 @@
-#include "ovcore-objects.h"
 #include "ovcore-ids.h"
+#include "ovcore-objects.h"
 #include "ovcore-security-users.h"
 
 #include <ovmutex.h>

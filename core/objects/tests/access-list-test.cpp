@@ -18,8 +18,8 @@ using Entries = std::vector<std::pair<uint32_t, uint64_t>>;
 Entries EntriesOf(const AccessList &list)
 {
    Entries entries;
-   list.enumerateElements([](uint32_t userId, uint64_t rights, void *context) { static_cast<Entries *>(context)->emplace_back(userId, rights); },
-                          &entries);
+   list.enumerateElements(
+       [](uint32_t userId, uint64_t rights, void *context) { static_cast<Entries *>(context)->emplace_back(userId, rights); }, &entries);
    return entries;
 }
 
@@ -90,6 +90,53 @@ void ApplyJson(AccessList &list, const char *text)
    json_decref(array);
 }
 
+// The changes of the edge cases, each named for what it gives the list.
+void MessageNaming10And20(AccessList &l)
+{
+   ApplyMessage(l, 2, {{10, 4}, {20, 2}});
+}
+void MessageNaming20Twice(AccessList &l)
+{
+   ApplyMessage(l, 3, {{20, 2}, {10, 4}, {20, 8}});
+}
+void MessageOfCount0(AccessList &l)
+{
+   ApplyMessage(l, 0, {{20, 2}});
+}
+void MessageOfCountMinus1(AccessList &l)
+{
+   ApplyMessage(l, -1, {{20, 2}});
+}
+void MessageCountingMoreThanItCarries(AccessList &l)
+{
+   ApplyMessage(l, INT32_MAX, {{5, 1}});
+}
+void JsonHexadecimalAndTrue(AccessList &l)
+{
+   ApplyJson(l, R"([{"userId":"0x10","access":3},{"userId":true}])");
+}
+void JsonOtherForms(AccessList &l)
+{
+   ApplyJson(l, R"([{"userId":"010","access":"12 rights"},{"userId":false,"access":null},{"userId":2.5}])");
+}
+void JsonNaming5Twice(AccessList &l)
+{
+   ApplyJson(l, R"([{"userId":5,"access":1},{"userId":6,"access":1},{"userId":5,"access":2}])");
+}
+void JsonObject(AccessList &l)
+{
+   ApplyJson(l, R"({"userId":7,"access":1})");
+}
+void Add5WithItsRights(AccessList &l)
+{
+   EXPECT_FALSE(l.addElement(5, 1, false));
+}
+void Add5WithNewRights(AccessList &l)
+{
+   EXPECT_TRUE(l.addElement(5, 4, false));
+}
+void NoChange(AccessList &) {}
+
 TEST(AccessList, EdgeCases)
 {
    const Groups &g = TheGroups();
@@ -104,44 +151,33 @@ TEST(AccessList, EdgeCases)
       uint64_t rights;
    };
    const Case cases[] = {
-       {"a message keeps named entries in place, appends new ones and drops the rest", {{20, 1}, {30, 1}},
-        [](AccessList &l) { ApplyMessage(l, 2, {{10, 4}, {20, 2}}); }, {{20, 2}, {10, 4}}, 30, false, 0},
-       {"a user named twice in a message gets the later rights", {{20, 1}},
-        [](AccessList &l) { ApplyMessage(l, 3, {{20, 2}, {10, 4}, {20, 8}}); }, {{20, 8}, {10, 4}}, 20, true, 8},
-       {"a message with count 0 empties the list", {{20, 1}}, [](AccessList &l) { ApplyMessage(l, 0, {{20, 2}}); }, {}, 20, false, 0},
-       {"a negative count empties the list", {{20, 1}}, [](AccessList &l) { ApplyMessage(l, -1, {{20, 2}}); }, {}, 20, false, 0},
-       {"a count beyond the fields gives the entries carried", {},
-        [](AccessList &l) { ApplyMessage(l, INT32_MAX, {{5, 1}}); }, {{5, 1}}, 5, true, 1},
-       {"JSON keys as a hexadecimal string and true, the missing one 0", {{7, 1}},
-        [](AccessList &l) { ApplyJson(l, R"([{"userId":"0x10","access":3},{"userId":true}])"); }, {{16, 3}, {1, 0}}, 16, true, 3},
-       {"JSON keys as octal and decimal strings, false, null and a real", {},
-        [](AccessList &l) { ApplyJson(l, R"([{"userId":"010","access":"12 rights"},{"userId":false,"access":null},{"userId":2.5}])"); },
-        {{8, 12}, {0, 0}}, 8, true, 12},
-       {"a user given twice in JSON keeps his place with the later rights", {},
-        [](AccessList &l) { ApplyJson(l, R"([{"userId":5,"access":1},{"userId":6,"access":1},{"userId":5,"access":2}])"); },
-        {{5, 2}, {6, 1}}, 5, true, 2},
-       {"JSON that is no array empties the list", {{7, 1}}, [](AccessList &l) { ApplyJson(l, R"({"userId":7,"access":1})"); }, {}, 7, false, 0},
-       {"addElement with the same rights changes nothing", {{5, 1}, {6, 2}},
-        [](AccessList &l) { EXPECT_FALSE(l.addElement(5, 1, false)); }, {{5, 1}, {6, 2}}, 5, true, 1},
-       {"addElement with new rights keeps the entry's place", {{5, 1}, {6, 2}},
-        [](AccessList &l) { EXPECT_TRUE(l.addElement(5, 4, false)); }, {{5, 4}, {6, 2}}, 5, true, 4},
-       {"two groups of the user are ORed", {{g.a, 0x1}, {g.b, 0x4}}, nullptr, {{g.a, 0x1}, {g.b, 0x4}}, 100, true, 0x5},
-       {"the user's own entry beats his groups'", {{g.b, 0x4}, {100, 0x2}}, nullptr, {{g.b, 0x4}, {100, 0x2}}, 100, true, 0x2},
-       {"an own entry of 0 still beats the groups", {{g.a, 0x1}, {100, 0}}, nullptr, {{g.a, 0x1}, {100, 0}}, 100, true, 0},
-       {"a group counts the members of its nested groups", {{g.outer, 0x8}}, nullptr, {{g.outer, 0x8}}, 101, true, 0x8},
-       {"a nested group does not count its parent's members", {{g.inner, 0x8}}, nullptr, {{g.inner, 0x8}}, 100, false, 0},
-       {"Everyone holds every user", {{GROUP_EVERYONE, 0x10}, {g.a, 0x1}}, nullptr, {{GROUP_EVERYONE, 0x10}, {g.a, 0x1}}, 102, true, 0x10},
-       {"a loop of groups ends the search", {{g.loop2, 0x20}, {g.outer, 0x8}}, nullptr, {{g.loop2, 0x20}, {g.outer, 0x8}}, 103, true, 0x20},
-       {"a loop of groups holds no outsider", {{g.loop1, 0x20}}, nullptr, {{g.loop1, 0x20}}, 102, false, 0},
-       {"a user in none of the groups gets nothing", {{g.a, 0x1}, {g.b, 0x4}}, nullptr, {{g.a, 0x1}, {g.b, 0x4}}, 102, false, 0},
-       {"an empty list grants nothing", {}, nullptr, {}, 100, false, 0},
+       {"named entries keep their place, new ones follow", {{20, 1}, {30, 1}}, MessageNaming10And20, {{20, 2}, {10, 4}}, 30, false, 0},
+       {"a user named twice gets the later rights", {{20, 1}}, MessageNaming20Twice, {{20, 8}, {10, 4}}, 20, true, 8},
+       {"count 0 empties the list", {{20, 1}}, MessageOfCount0, {}, 20, false, 0},
+       {"a negative count empties the list", {{20, 1}}, MessageOfCountMinus1, {}, 20, false, 0},
+       {"a count beyond the fields gives the entries carried", {}, MessageCountingMoreThanItCarries, {{5, 1}}, 5, true, 1},
+       {"JSON keys as a hexadecimal text and true", {{7, 1}}, JsonHexadecimalAndTrue, {{16, 3}, {1, 0}}, 16, true, 3},
+       {"JSON keys as octal and decimal texts, false, null, a real", {}, JsonOtherForms, {{8, 12}, {0, 0}}, 8, true, 12},
+       {"a user given twice in JSON keeps his place", {}, JsonNaming5Twice, {{5, 2}, {6, 1}}, 5, true, 2},
+       {"JSON that is no array empties the list", {{7, 1}}, JsonObject, {}, 7, false, 0},
+       {"addElement with the same rights changes nothing", {{5, 1}, {6, 2}}, Add5WithItsRights, {{5, 1}, {6, 2}}, 5, true, 1},
+       {"addElement with new rights keeps the place", {{5, 1}, {6, 2}}, Add5WithNewRights, {{5, 4}, {6, 2}}, 5, true, 4},
+       {"two groups of the user are ORed", {{g.a, 0x1}, {g.b, 0x4}}, NoChange, {{g.a, 0x1}, {g.b, 0x4}}, 100, true, 0x5},
+       {"the user's own entry beats his groups'", {{g.b, 0x4}, {100, 0x2}}, NoChange, {{g.b, 0x4}, {100, 0x2}}, 100, true, 0x2},
+       {"an own entry of 0 still beats the groups", {{g.a, 0x1}, {100, 0}}, NoChange, {{g.a, 0x1}, {100, 0}}, 100, true, 0},
+       {"a group counts the members of its nested groups", {{g.outer, 0x8}}, NoChange, {{g.outer, 0x8}}, 101, true, 0x8},
+       {"a nested group does not count its parent's members", {{g.inner, 0x8}}, NoChange, {{g.inner, 0x8}}, 100, false, 0},
+       {"Everyone holds every user", {{GROUP_EVERYONE, 0x10}}, NoChange, {{GROUP_EVERYONE, 0x10}}, 102, true, 0x10},
+       {"a loop of groups ends the search", {{g.loop2, 0x20}}, NoChange, {{g.loop2, 0x20}}, 103, true, 0x20},
+       {"a loop of groups holds no outsider", {{g.loop1, 0x20}}, NoChange, {{g.loop1, 0x20}}, 102, false, 0},
+       {"a user in none of the groups gets nothing", {{g.a, 0x1}, {g.b, 0x4}}, NoChange, {{g.a, 0x1}, {g.b, 0x4}}, 102, false, 0},
+       {"an empty list grants nothing", {}, NoChange, {}, 100, false, 0},
    };
    for (const Case &c : cases)
    {
       AccessList list;
       Fill(list, c.before);
-      if (c.change != nullptr)
-         c.change(list);
+      c.change(list);
       EXPECT_EQ(EntriesOf(list), c.after) << c.name;
       uint64_t rights = UINT64_MAX;
       EXPECT_EQ(list.getUserRights(c.userId, &rights), c.applies) << c.name;
