@@ -5,6 +5,8 @@
 #include <ovcp.h>
 #include <ovjson.h>
 
+#include <vector>
+
 static AccessListElement *FindElement(StructArray<AccessListElement> &elements, uint32_t userId)
 {
    for (AccessListElement &element : elements)
@@ -18,19 +20,25 @@ static const AccessListElement *FindElement(const StructArray<AccessListElement>
    return FindElement(const_cast<StructArray<AccessListElement> &>(elements), userId);
 }
 
+// The user's element with the new rights, appended when there was none; its
+// position tells the caller which it was.
+static int SetElement(StructArray<AccessListElement> &elements, uint32_t userId, uint64_t rights)
+{
+   AccessListElement *element = FindElement(elements, userId);
+   if (element == nullptr)
+      element = elements.add({userId, 0});
+   element->rights = rights;
+   return static_cast<int>(element - elements.begin());
+}
+
 bool AccessList::addElement(uint32_t userId, uint64_t rights, bool cached)
 {
    LockGuard lock(m_mutex);
    StructArray<AccessListElement> &elements = cached ? m_cache : m_elements;
-   AccessListElement *element = FindElement(elements, userId);
+   const AccessListElement *element = FindElement(elements, userId);
    if (element != nullptr && element->rights == rights)
       return false;
-   if (element != nullptr)
-      element->rights = rights;
-   else
-      elements.add({userId, rights});
-   if (!cached)
-      m_cache.clear();
+   SetElement(elements, userId, rights);
    return true;
 }
 
@@ -51,13 +59,6 @@ void AccessList::clearCache()
    m_cache.clear();
 }
 
-void AccessList::replaceElements(StructArray<AccessListElement> &&elements)
-{
-   LockGuard lock(m_mutex);
-   m_elements = std::move(elements);
-   m_cache.clear();
-}
-
 void AccessList::enumerateElements(void (*callback)(uint32_t, uint64_t, void *), void *context) const
 {
    m_mutex.lock();
@@ -69,21 +70,27 @@ void AccessList::enumerateElements(void (*callback)(uint32_t, uint64_t, void *),
 
 bool AccessList::getUserRights(uint32_t userId, uint64_t *rights) const
 {
-   LockGuard lock(m_mutex);
-   const AccessListElement *own = FindElement(m_elements, userId);
-   if (own != nullptr)
+   *rights = 0;
+   std::vector<AccessListElement> groups;
    {
-      *rights = own->rights;
-      return true;
+      LockGuard lock(m_mutex);
+      const AccessListElement *own = FindElement(m_elements, userId);
+      if (own != nullptr)
+      {
+         *rights = own->rights;
+         return true;
+      }
+      for (const AccessListElement &element : m_elements)
+         if (element.userId & GROUP_FLAG)
+            groups.push_back(element);
    }
 
    bool groupApplied = false;
-   *rights = 0;
-   for (const AccessListElement &element : m_elements)
+   for (const AccessListElement &group : groups)
    {
-      if ((element.userId & GROUP_FLAG) && CheckUserMembership(userId, element.userId))
+      if (CheckUserMembership(userId, group.userId))
       {
-         *rights |= element.rights;
+         *rights |= group.rights;
          groupApplied = true;
       }
    }
@@ -103,24 +110,32 @@ bool AccessList::getCachedUserRights(uint32_t userId, uint64_t *rights) const
 void AccessList::fillMessage(OVCPMessage *msg) const
 {
    LockGuard lock(m_mutex);
-   msg->setField(VID_ACL_SIZE, static_cast<uint32_t>(m_elements.size()));
-   uint32_t fieldId = VID_ACL_BASE;
-   for (const AccessListElement &element : m_elements)
+   msg->setField(VID_ACL_SIZE, static_cast<int32_t>(m_elements.size()));
+   for (int i = 0; i < m_elements.size(); i++)
    {
-      msg->setField(fieldId++, element.userId);
-      msg->setField(fieldId++, element.rights);
+      const AccessListElement *element = m_elements.get(i);
+      msg->setField(VID_ACL_USER_BASE + i, element->userId);
+      msg->setField(VID_ACL_BASE + i, element->rights);
    }
 }
 
 void AccessList::updateFromMessage(const OVCPMessage &msg)
 {
-   StructArray<AccessListElement> elements;
-   uint32_t count = msg.getFieldAsUInt32(VID_ACL_SIZE);
-   uint32_t fieldId = VID_ACL_BASE;
+   int32_t count = msg.getFieldAsInt32(VID_ACL_SIZE);
+   LockGuard lock(m_mutex);
+   int kept = m_elements.size();
+   std::vector<bool> named(kept, false);
    // The count comes from the client: entries end where the fields end.
-   for (uint32_t i = 0; i < count && msg.isFieldExist(fieldId); i++, fieldId += 2)
-      elements.add({msg.getFieldAsUInt32(fieldId), msg.getFieldAsUInt64(fieldId + 1)});
-   replaceElements(std::move(elements));
+   for (int32_t i = 0; i < count && msg.isFieldExist(VID_ACL_USER_BASE + i); i++)
+   {
+      int index = SetElement(m_elements, msg.getFieldAsUInt32(VID_ACL_USER_BASE + i), msg.getFieldAsUInt64(VID_ACL_BASE + i));
+      if (index < kept)
+         named[index] = true;
+   }
+   for (int i = kept - 1; i >= 0; i--)
+      if (!named[i])
+         m_elements.remove(i);
+   m_cache.clear();
 }
 
 json_t *AccessList::toJson() const
@@ -137,17 +152,18 @@ json_t *AccessList::toJson() const
    return array;
 }
 
+// A user given twice would be stored twice, and the acl table refuses that
+// row; removing one entry would also leave the other granting rights.
 void AccessList::updateFromJson(json_t *array)
 {
-   StructArray<AccessListElement> elements;
+   LockGuard lock(m_mutex);
+   m_elements.clear();
+   m_cache.clear();
    size_t index;
    json_t *entry;
    json_array_foreach(array, index, entry)
    {
-      json_t *userId = json_object_get(entry, "userId");
-      json_t *access = json_object_get(entry, "access");
-      if (json_is_integer(userId) && json_is_integer(access))
-         elements.add({static_cast<uint32_t>(json_integer_value(userId)), static_cast<uint64_t>(json_integer_value(access))});
+      SetElement(m_elements, static_cast<uint32_t>(json_object_get_integer_or(entry, "userId", 0)),
+                 static_cast<uint64_t>(json_object_get_integer_or(entry, "access", 0)));
    }
-   replaceElements(std::move(elements));
 }

@@ -1,9 +1,10 @@
 // Users and groups as the rest of the server asks about them. Group
 // identifiers carry GROUP_FLAG; every user belongs to GROUP_EVERYONE. Until
-// the user database is built it knows the system user (0) and that group
-// alone.
+// the user database is built it knows the system user (0), that group and
+// the names and group members it is given in memory: nothing is stored.
 //
-// Thread-safety: any thread.
+// Thread-safety: any thread; one reader/writer lock guards the users and
+// groups, and no other lock is taken under it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,18 @@
 #define GROUP_EVERYONE  GROUP_FLAG
 // clang-format on
 
-// True when the user belongs to the group, directly or through nested groups.
+// A new user, or with isGroup a new group, of that name, in no group but
+// Everyone; its identifier goes to *id. RCC_OBJECT_ALREADY_EXISTS when one
+// of its kind has the name already.
+uint32_t CreateNewUser(const wchar_t *name, bool isGroup, uint32_t *id);
+
+// Makes the user (or group) a direct member of exactly the listed groups,
+// Everyone apart, and then clears every object's inherited rights, which
+// depend on membership.
+void UpdateUserGroupMembership(uint32_t userId, int count, const uint32_t *groupIds);
+
+// True when the user belongs to the group, directly or through nested groups
+// (a loop of groups ends the search).
 bool CheckUserMembership(uint32_t userId, uint32_t groupId);
 
 // The system rights of the user with those of its groups; the system user

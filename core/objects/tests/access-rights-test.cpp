@@ -1,6 +1,9 @@
 #include "netobj-test-object.h"
 
+#include <ovcore-object-indexes.h>
 #include <ovcore-security-users.h>
+
+#include <ovrcc.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,25 @@ TEST_F(AccessRights, InheritedRightsComeFromTheCacheUntilAChangeAboveClearsIt)
    EXPECT_EQ(leaf->getUserRights(USER), ACCESS_MODIFY | ACCESS_CREATE);
    root->dropUserAccess(USER);
    EXPECT_EQ(leaf->getUserRights(USER), ACCESS_CREATE);
+}
+
+TEST_F(AccessRights, AMembershipChangeClearsTheInheritedRights)
+{
+   uint32_t outer = 0, inner = 0;
+   ASSERT_EQ(CreateNewUser(L"rights-outer", true, &outer), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(CreateNewUser(L"rights-inner", true, &inner), static_cast<uint32_t>(RCC_SUCCESS));
+   UpdateUserGroupMembership(inner, 1, &outer);
+   UpdateUserGroupMembership(USER, 1, &inner);
+   root->setUserAccess(outer, ACCESS_READ);
+   EXPECT_TRUE(leaf->checkAccessRights(USER, ACCESS_READ));
+
+   // The caches are cleared through the store, which must hold the objects.
+   for (const std::shared_ptr<RightsObject> &object : {root, left, right, shared, leaf})
+      g_idxObjectById.put(object->getId(), object);
+   UpdateUserGroupMembership(USER, 0, nullptr);
+   EXPECT_FALSE(leaf->checkAccessRights(USER, ACCESS_READ));
+   for (const std::shared_ptr<RightsObject> &object : {root, left, right, shared, leaf})
+      g_idxObjectById.remove(object->getId());
 }
 
 TEST_F(AccessRights, ALinkChangeClearsTheCachesOfTheMovedSubtree)

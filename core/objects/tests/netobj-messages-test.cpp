@@ -280,9 +280,9 @@ TEST(ModifyFromMessage, AccessListAndInheritanceComeTogether)
 {
    auto object = std::make_shared<MessageObject>(1, L"object");
    OVCPMessage msg;
-   msg.setField(VID_ACL_SIZE, static_cast<uint32_t>(1));
-   msg.setField(VID_ACL_BASE, static_cast<uint32_t>(5));
-   msg.setField(VID_ACL_BASE + 1, static_cast<uint64_t>(ACCESS_READ));
+   msg.setField(VID_ACL_SIZE, static_cast<int32_t>(1));
+   msg.setField(VID_ACL_USER_BASE, static_cast<uint32_t>(5));
+   msg.setField(VID_ACL_BASE, static_cast<uint64_t>(ACCESS_READ));
    msg.setField(VID_INHERIT_RIGHTS, false);
    object->modifyFromMessage(msg, nullptr);
    EXPECT_EQ(object->getUserRights(5), static_cast<uint64_t>(ACCESS_READ));

@@ -286,6 +286,7 @@
 #define VID_TABLE_NUM_ROWS                   1912
 #define VID_TABLE_OFFSET                     1913
 #define VID_NUM_POLL_STATES                  1914
+#define VID_ACL_USER_BASE                    0x00001000
 #define VID_ACL_BASE                         0x00002000
 #define VID_LIST_BASE                        0x10000000
 #define VID_LIST_BASE_2                      0x20000000
