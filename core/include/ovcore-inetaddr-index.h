@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class ServerConsole;
 struct InetAddressIndexEntry;
 
 class InetAddressIndex
@@ -56,3 +57,6 @@ class InetAddressIndex
    // Any object's entry when objectId is empty.
    void removeEntry(const InetAddress &address, std::optional<uint32_t> objectId);
 };
+
+// Prints every address of the index with the object it points to.
+void DumpIndex(ServerConsole *console, InetAddressIndex *index);

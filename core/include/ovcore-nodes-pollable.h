@@ -95,6 +95,9 @@ class Pollable
    // built; the forced one runs it now on the calling thread and deletes the
    // poller.
    virtual void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) {}
+   // Whether a scheduled status poll is due; a class that takes it marks
+   // the poll pending here.
+   virtual bool lockForStatusPoll() { return false; }
    void doForcedStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    void pollerLock() { m_pollerMutex.lock(); }
    void pollerUnlock() { m_pollerMutex.unlock(); }

@@ -34,7 +34,9 @@ uint32_t Node::zoneProxyUnlessSet(uint32_t ownProxy) const
    if ((ownProxy != 0) || !IsServerFlagSet(AF_ENABLE_ZONING))
       return ownProxy;
    std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
-   return (zone != nullptr) ? zone->getAvailableProxyNodeId(this) : 0;
+   // The zone records its choice in the node's proxy slots, which are
+   // written whole without the node's locks.
+   return (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(this)) : 0;
 }
 
 uint32_t Node::getEffectiveSshProxy() const
