@@ -158,9 +158,3 @@ void Zone::forEachSubnet(void (*callback)(const InetAddress &, NetObj *, void *)
 {
    m_subnetIndex->forEach(callback, context);
 }
-
-uint32_t Zone::getAvailableProxyNodeId(NetObj *)
-{
-   std::vector<std::shared_ptr<ZoneProxy>> proxies = proxySnapshot();
-   return proxies.empty() ? 0 : proxies.front()->nodeId;
-}

@@ -63,6 +63,10 @@ class Zone : public NetObj, public Pollable
    bool isContainerObject() const override { return true; }
    json_t *toJson(uint32_t flags) override;
 
+   // The proxies' health check, due once per status polling interval.
+   bool lockForStatusPoll() override;
+   void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+
    int32_t getUIN() const;
 
    void addToIndex(const std::shared_ptr<Node> &node);
@@ -90,9 +94,34 @@ class Zone : public NetObj, public Pollable
    // A node made a proxy of its zone at its creation; nothing for a proxy.
    void addProxy(const Node &node);
    bool isProxyNode(uint32_t nodeId) const { return m_proxyNodes.get(nodeId) != nullptr; }
+   bool isProxyNodeAvailable(uint32_t nodeId) const;
+   // 0 for a node that is not a proxy of the zone.
+   uint32_t getProxyNodeAssignments(uint32_t nodeId) const;
 
-   // A proxy to serve the object; 0 when the zone has none.
+   // The object's primary or backup proxy, kept while it is available, else
+   // chosen anew by load and written into the object's slot; the agents of
+   // the proxies that lost or won the object are told. Without an object,
+   // the zone's best proxy, assigning nothing. 0 when there is none; with
+   // at least one proxy a primary selection never answers 0.
+   uint32_t getProxyNodeId(NetObj *object, bool backup);
+   // A proxy that can serve the object now: its primary when available,
+   // else its backup, else its unavailable primary. 0 without an object.
    uint32_t getAvailableProxyNodeId(NetObj *object);
+   // An agent link to the zone's best proxy; empty when there is none.
+   std::shared_ptr<AgentConnection> acquireConnectionToProxy(bool validate);
+
+   // The node's fitness as a proxy, after a status poll or a management
+   // change (activeMode: then its load is measured, on the main pool) or
+   // after a load (no measurement). Nothing for a node not a proxy here.
+   void updateProxyStatus(const std::shared_ptr<Node> &node, bool activeMode);
+   // Asks the node's agent for its load; runs on a pool thread.
+   void updateProxyLoadData(const std::shared_ptr<Node> &node);
+
+   // The zone's part of the configuration a proxy's agent gets: UIN, zone
+   // key and the proxies with their addresses. The key is a secret: it goes
+   // only over an encrypted link, and is left out, with a warning, on a
+   // plain one.
+   void fillAgentConfigurationMessage(OVCPMessage *msg, bool encryptedLink) const;
 
    // The proxies with their load, for the object dump.
    void dumpState(ServerConsole *console) const;
@@ -100,13 +129,22 @@ class Zone : public NetObj, public Pollable
    void dumpInterfaceIndex(ServerConsole *console) const;
    void dumpSubnetIndex(ServerConsole *console) const;
 
+ protected:
+   // Moves nodes whose primary proxy is the source to the target until a
+   // quarter of the source's load factor has gone.
+   void migrateProxyLoad(ZoneProxy *source, ZoneProxy *target);
+   // All proxies, available or not, in ascending order of node identifier.
+   std::vector<std::shared_ptr<ZoneProxy>> proxySnapshot() const;
+
  private:
    static constexpr size_t ZONE_KEY_SIZE = 16;
 
-   // All proxies, available or not, in ascending order of node identifier.
-   std::vector<std::shared_ptr<ZoneProxy>> proxySnapshot() const;
    // Applies a client's proxy list: new identifiers join, missing ones go.
    void setProxyList(const IntegerArray<uint32_t> &nodeIds);
+   // The best proxy of the snapshot, skipping the one in the object's other
+   // slot (otherSlot, 0 for none); null when none is available.
+   static std::shared_ptr<ZoneProxy> selectBestProxy(const std::vector<std::shared_ptr<ZoneProxy>> &proxies, uint32_t otherSlot,
+                                                     bool backup);
 
    int32_t m_uin;
    mutable SharedPointerIndex<ZoneProxy> m_proxyNodes;
@@ -114,4 +152,6 @@ class Zone : public NetObj, public Pollable
    std::unique_ptr<InetAddressIndex> m_nodeIndex;
    std::unique_ptr<InetAddressIndex> m_interfaceIndex;
    std::unique_ptr<InetAddressIndex> m_subnetIndex;
+   time_t m_lastHealthCheck = 0;
+   bool m_healthCheckPending = false;
 };

@@ -21,12 +21,11 @@
 #include <optional>
 
 class ServerConsole;
-struct InetAddressIndexEntry;
 
 class InetAddressIndex
 {
  public:
-   InetAddressIndex() = default;
+   InetAddressIndex();
    ~InetAddressIndex();
    InetAddressIndex(const InetAddressIndex &) = delete;
    InetAddressIndex &operator=(const InetAddressIndex &) = delete;
@@ -51,7 +50,8 @@ class InetAddressIndex
 
 
  private:
-   InetAddressIndexEntry *m_root = nullptr;
+   struct Table;
+   std::unique_ptr<Table> m_table;
    RWLock m_lock;
 
    // Any object's entry when objectId is empty.

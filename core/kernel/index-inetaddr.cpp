@@ -1,17 +1,88 @@
 #include "ovcore-inetaddr-index.h"
 #include "ovcore-topology-addresses.h"
 
-#include <ovuthash.h>
-
+#include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
+// An address as the table's key: the family and the address bytes.
+struct InetAddressKey
+{
+   uint64_t high = 0;
+   uint64_t low = 0;
+   int family = 0;
+
+   explicit InetAddressKey(const InetAddress &address) : family(address.getFamily())
+   {
+      if (family == AF_INET)
+         low = address.getAddressV4();
+      else if (family == AF_INET6)
+      {
+         memcpy(&high, address.getAddressV6(), 8);
+         memcpy(&low, address.getAddressV6() + 8, 8);
+      }
+   }
+   bool operator==(const InetAddressKey &other) const { return (low == other.low) && (high == other.high) && (family == other.family); }
+};
+
+// Neighbouring addresses (a subnet's hosts) spread over the whole table.
+struct InetAddressKeyHash
+{
+   size_t operator()(const InetAddressKey &key) const
+   {
+      uint64_t h = (key.high * 0x9E3779B97F4A7C15ULL) ^ key.low ^ static_cast<uint64_t>(key.family);
+      h ^= h >> 31;
+      h *= 0xBF58476D1CE4E5B9ULL;
+      h ^= h >> 29;
+      return static_cast<size_t>(h);
+   }
+};
+
+// The table's entries also form a list in the order their addresses were
+// first put, which enumeration follows.
 struct InetAddressIndexEntry
 {
-   UT_hash_handle hh;
-   uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
    InetAddress address;
    std::shared_ptr<NetObj> object;
+   InetAddressIndexEntry *previous = nullptr;
+   InetAddressIndexEntry *next = nullptr;
+};
+
+// One lookup reads a bucket and the node that holds the entry itself.
+struct InetAddressIndex::Table
+{
+   std::unordered_map<InetAddressKey, InetAddressIndexEntry, InetAddressKeyHash> entries;
+   InetAddressIndexEntry *first = nullptr;
+   InetAddressIndexEntry *last = nullptr;
+
+   InetAddressIndexEntry *find(const InetAddress &address)
+   {
+      auto it = entries.find(InetAddressKey(address));
+      return (it != entries.end()) ? &it->second : nullptr;
+   }
+   // A new entry, at the end of the list; null when the address is present.
+   InetAddressIndexEntry *add(const InetAddress &address)
+   {
+      auto [it, added] = entries.try_emplace(InetAddressKey(address));
+      if (!added)
+         return nullptr;
+      InetAddressIndexEntry *entry = &it->second;
+      entry->address = address;
+      entry->previous = last;
+      (last != nullptr ? last->next : first) = entry;
+      last = entry;
+      return entry;
+   }
+   // The entry's object, handed out so that the caller releases it.
+   std::shared_ptr<NetObj> erase(InetAddressIndexEntry *entry)
+   {
+      (entry->previous != nullptr ? entry->previous->next : first) = entry->next;
+      (entry->next != nullptr ? entry->next->previous : last) = entry->previous;
+      std::shared_ptr<NetObj> object = std::move(entry->object);
+      entries.erase(InetAddressKey(entry->address));
+      return object;
+   }
 };
 
 // Holds the lock for the scope; read or write as asked.
@@ -33,42 +104,21 @@ class ScopedIndexLock
    RWLock &m_lock;
 };
 
-static InetAddressIndexEntry *FindEntry(InetAddressIndexEntry *root, const uint8_t *key)
-{
-   InetAddressIndexEntry *entry;
-   HASH_FIND(hh, root, key, INET_ADDRESS_HASH_KEY_SIZE, entry);
-   return entry;
-}
+InetAddressIndex::InetAddressIndex() : m_table(std::make_unique<Table>()) {}
 
-InetAddressIndex::~InetAddressIndex()
-{
-   InetAddressIndexEntry *entry, *tmp;
-   HASH_ITER(hh, m_root, entry, tmp)
-   {
-      HASH_DEL(m_root, entry);
-      delete entry;
-   }
-}
+InetAddressIndex::~InetAddressIndex() = default;
 
 bool InetAddressIndex::put(const InetAddress &address, const std::shared_ptr<NetObj> &object)
 {
    if (!IsUsableUnicastAddress(address))
       return false;
-   uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
-   address.buildHashKey(key);
-
    // A replaced object is released after the lock: its destructor may be long.
    std::shared_ptr<NetObj> replaced;
    ScopedIndexLock lock(m_lock, true);
-   InetAddressIndexEntry *entry = FindEntry(m_root, key);
-   bool present = (entry != nullptr);
-   if (!present)
-   {
-      entry = new InetAddressIndexEntry();
-      memcpy(entry->key, key, INET_ADDRESS_HASH_KEY_SIZE);
-      entry->address = address;
-      HASH_ADD(hh, m_root, key, INET_ADDRESS_HASH_KEY_SIZE, entry);
-   }
+   InetAddressIndexEntry *entry = m_table->add(address);
+   bool present = (entry == nullptr);
+   if (present)
+      entry = m_table->find(address);
    replaced = std::exchange(entry->object, object);
    return present;
 }
@@ -99,38 +149,31 @@ void InetAddressIndex::removeEntry(const InetAddress &address, std::optional<uin
 {
    if (!IsUsableUnicastAddress(address))
       return;
-   uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
-   address.buildHashKey(key);
-
    // The object reference is dropped outside the lock: its destructor may be long.
-   InetAddressIndexEntry *entry;
+   std::shared_ptr<NetObj> removed;
    {
       ScopedIndexLock lock(m_lock, true);
-      entry = FindEntry(m_root, key);
+      InetAddressIndexEntry *entry = m_table->find(address);
       if (entry != nullptr && objectId.has_value() && entry->object->getId() != *objectId)
          entry = nullptr;
       if (entry != nullptr)
-         HASH_DEL(m_root, entry);
+         removed = m_table->erase(entry);
    }
-   delete entry;
 }
 
 std::shared_ptr<NetObj> InetAddressIndex::get(const InetAddress &address)
 {
    if (!address.isValid())
       return std::shared_ptr<NetObj>();
-   uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
-   address.buildHashKey(key);
-
    ScopedIndexLock lock(m_lock, false);
-   InetAddressIndexEntry *entry = FindEntry(m_root, key);
+   InetAddressIndexEntry *entry = m_table->find(address);
    return (entry != nullptr) ? entry->object : std::shared_ptr<NetObj>();
 }
 
 std::shared_ptr<NetObj> InetAddressIndex::find(bool (*filter)(NetObj *, void *), void *context)
 {
    ScopedIndexLock lock(m_lock, false);
-   for (InetAddressIndexEntry *entry = m_root; entry != nullptr; entry = static_cast<InetAddressIndexEntry *>(entry->hh.next))
+   for (InetAddressIndexEntry *entry = m_table->first; entry != nullptr; entry = entry->next)
    {
       if (filter(entry->object.get(), context))
          return entry->object;
@@ -141,14 +184,14 @@ std::shared_ptr<NetObj> InetAddressIndex::find(bool (*filter)(NetObj *, void *),
 int InetAddressIndex::size()
 {
    ScopedIndexLock lock(m_lock, false);
-   return static_cast<int>(HASH_COUNT(m_root));
+   return static_cast<int>(m_table->entries.size());
 }
 
 std::unique_ptr<SharedObjectArray<NetObj>> InetAddressIndex::getObjects(bool (*filter)(NetObj *, void *), void *context)
 {
    auto objects = std::make_unique<SharedObjectArray<NetObj>>(0, 16);
    ScopedIndexLock lock(m_lock, false);
-   for (InetAddressIndexEntry *entry = m_root; entry != nullptr; entry = static_cast<InetAddressIndexEntry *>(entry->hh.next))
+   for (InetAddressIndexEntry *entry = m_table->first; entry != nullptr; entry = entry->next)
    {
       if (filter == nullptr || filter(entry->object.get(), context))
          objects->add(entry->object);
@@ -159,6 +202,6 @@ std::unique_ptr<SharedObjectArray<NetObj>> InetAddressIndex::getObjects(bool (*f
 void InetAddressIndex::forEach(void (*callback)(const InetAddress &, NetObj *, void *), void *context)
 {
    ScopedIndexLock lock(m_lock, false);
-   for (InetAddressIndexEntry *entry = m_root; entry != nullptr; entry = static_cast<InetAddressIndexEntry *>(entry->hh.next))
+   for (InetAddressIndexEntry *entry = m_table->first; entry != nullptr; entry = entry->next)
       callback(entry->address, entry->object.get(), context);
 }

@@ -1,5 +1,6 @@
 // Zones across a restart of the object store: saved by the syncer's final
-// pass and loaded again into emptied indexes, a save that leaves the class
+// pass and loaded again into emptied indexes (with their proxies'
+// availability from the stored nodes), a save that leaves the class
 // data alone, and a deletion that takes the zone's credential and port
 // lists. Runs on SQLite and on the PostgreSQL test server.
 #include "core-db-environment.h"
@@ -54,6 +55,7 @@ TEST_F(ZonePersistenceTest, ZonesComeBackWithTheirUinAndProxiesAfterARestart)
    auto second = Insert(std::make_shared<Node>(L"proxy-2", Address(L"10.7.0.2"), -7));
    zone->addProxy(*second);
    zone->addProxy(*first);
+   first->setCapabilities(NC_IS_NATIVE_AGENT);
    uint32_t zoneId = zone->getId();
    std::wstring proxies = ProxyText(*zone);
    SaveEverything();
@@ -65,6 +67,9 @@ TEST_F(ZonePersistenceTest, ZonesComeBackWithTheirUinAndProxiesAfterARestart)
    EXPECT_EQ(loaded->getId(), zoneId);
    EXPECT_STREQ(loaded->getName(), L"branch");
    EXPECT_EQ(ProxyText(*loaded), proxies);
+   // A loaded proxy is available as its stored state says.
+   EXPECT_TRUE(loaded->isProxyNodeAvailable(first->getId()));
+   EXPECT_FALSE(loaded->isProxyNodeAvailable(second->getId()));
    std::shared_ptr<Zone> defaultZone = FindZoneByUIN(0);
    ASSERT_NE(defaultZone, nullptr);
    EXPECT_EQ(defaultZone->getId(), 4u);
