@@ -130,6 +130,8 @@ class Node : public DataCollectionTarget
    // the session that asked for the poll (none: the poll manager's).
    virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    uint32_t getDeleteEventCode() const override;
+   // A proxy node's zone learns of the change at once.
+   void onMgmtStatusChange(bool managed, int oldStatus) override;
    int32_t getZoneUIN() const override { return m_zoneUIN; }
    InetAddress getPrimaryIpAddress() const override;
 

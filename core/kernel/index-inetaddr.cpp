@@ -3,7 +3,7 @@
 
 #include <cstring>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 #include <utility>
 
 // An address as the table's key: the family and the address bytes.
@@ -13,6 +13,7 @@ struct InetAddressKey
    uint64_t low = 0;
    int family = 0;
 
+   InetAddressKey() = default;
    explicit InetAddressKey(const InetAddress &address) : family(address.getFamily())
    {
       if (family == AF_INET)
@@ -27,20 +28,17 @@ struct InetAddressKey
 };
 
 // Neighbouring addresses (a subnet's hosts) spread over the whole table.
-struct InetAddressKeyHash
+static size_t HashOf(const InetAddressKey &key)
 {
-   size_t operator()(const InetAddressKey &key) const
-   {
-      uint64_t h = (key.high * 0x9E3779B97F4A7C15ULL) ^ key.low ^ static_cast<uint64_t>(key.family);
-      h ^= h >> 31;
-      h *= 0xBF58476D1CE4E5B9ULL;
-      h ^= h >> 29;
-      return static_cast<size_t>(h);
-   }
-};
+   uint64_t h = (key.high * 0x9E3779B97F4A7C15ULL) ^ key.low ^ static_cast<uint64_t>(key.family);
+   h ^= h >> 31;
+   h *= 0xBF58476D1CE4E5B9ULL;
+   h ^= h >> 29;
+   return static_cast<size_t>(h);
+}
 
-// The table's entries also form a list in the order their addresses were
-// first put, which enumeration follows.
+// The entries also form a list in the order their addresses were first
+// put, which enumeration follows.
 struct InetAddressIndexEntry
 {
    InetAddress address;
@@ -49,38 +47,99 @@ struct InetAddressIndexEntry
    InetAddressIndexEntry *next = nullptr;
 };
 
-// One lookup reads a bucket and the node that holds the entry itself.
+// Open addressing with linear probing in a table at most half full, the
+// key in the slot: a lookup reads one slot, mostly, and then its entry.
+// Removal shifts the following slots of the run back, so no slot is ever
+// marked deleted.
 struct InetAddressIndex::Table
 {
-   std::unordered_map<InetAddressKey, InetAddressIndexEntry, InetAddressKeyHash> entries;
+   struct Slot
+   {
+      InetAddressKey key;
+      InetAddressIndexEntry *entry = nullptr;
+   };
+
+   static constexpr size_t INITIAL_SLOTS = 16;
+
+   std::vector<Slot> slots = std::vector<Slot>(INITIAL_SLOTS);
+   size_t count = 0;
    InetAddressIndexEntry *first = nullptr;
    InetAddressIndexEntry *last = nullptr;
 
-   InetAddressIndexEntry *find(const InetAddress &address)
+   ~Table()
    {
-      auto it = entries.find(InetAddressKey(address));
-      return (it != entries.end()) ? &it->second : nullptr;
+      while (first != nullptr)
+         delete std::exchange(first, first->next);
    }
+
+   size_t mask() const { return slots.size() - 1; }
+
+   // The slot holding the key, or the empty slot that ends its run.
+   size_t locate(const InetAddressKey &key) const
+   {
+      size_t i = HashOf(key) & mask();
+      while ((slots[i].entry != nullptr) && !(slots[i].key == key))
+         i = (i + 1) & mask();
+      return i;
+   }
+
+   InetAddressIndexEntry *find(const InetAddress &address) const { return slots[locate(InetAddressKey(address))].entry; }
+
    // A new entry, at the end of the list; null when the address is present.
    InetAddressIndexEntry *add(const InetAddress &address)
    {
-      auto [it, added] = entries.try_emplace(InetAddressKey(address));
-      if (!added)
+      InetAddressKey key(address);
+      size_t i = locate(key);
+      if (slots[i].entry != nullptr)
          return nullptr;
-      InetAddressIndexEntry *entry = &it->second;
+      if (2 * (count + 1) > slots.size())
+      {
+         grow();
+         i = locate(key);
+      }
+      auto entry = new InetAddressIndexEntry();
       entry->address = address;
       entry->previous = last;
       (last != nullptr ? last->next : first) = entry;
       last = entry;
+      slots[i] = Slot{key, entry};
+      count++;
       return entry;
    }
+
+   void grow()
+   {
+      std::vector<Slot> old(slots.size() * 2);
+      old.swap(slots);
+      for (const Slot &slot : old)
+      {
+         if (slot.entry != nullptr)
+            slots[locate(slot.key)] = slot;
+      }
+   }
+
    // The entry's object, handed out so that the caller releases it.
    std::shared_ptr<NetObj> erase(InetAddressIndexEntry *entry)
    {
+      size_t hole = locate(InetAddressKey(entry->address));
+      for (size_t i = (hole + 1) & mask(); slots[i].entry != nullptr; i = (i + 1) & mask())
+      {
+         // A slot whose home lies cyclically after the hole, up to the slot
+         // itself, is still found from its home; any other moves back.
+         size_t home = HashOf(slots[i].key) & mask();
+         bool reachable = (hole <= i) ? ((hole < home) && (home <= i)) : ((hole < home) || (home <= i));
+         if (!reachable)
+         {
+            slots[hole] = slots[i];
+            hole = i;
+         }
+      }
+      slots[hole].entry = nullptr;
+      count--;
       (entry->previous != nullptr ? entry->previous->next : first) = entry->next;
       (entry->next != nullptr ? entry->next->previous : last) = entry->previous;
       std::shared_ptr<NetObj> object = std::move(entry->object);
-      entries.erase(InetAddressKey(entry->address));
+      delete entry;
       return object;
    }
 };
@@ -184,7 +243,7 @@ std::shared_ptr<NetObj> InetAddressIndex::find(bool (*filter)(NetObj *, void *),
 int InetAddressIndex::size()
 {
    ScopedIndexLock lock(m_lock, false);
-   return static_cast<int>(m_table->entries.size());
+   return static_cast<int>(m_table->count);
 }
 
 std::unique_ptr<SharedObjectArray<NetObj>> InetAddressIndex::getObjects(bool (*filter)(NetObj *, void *), void *context)

@@ -42,6 +42,16 @@ uint32_t Node::getEffectiveSnmpProxy(ProxySelection selection) const
    }
 }
 
+void Node::onMgmtStatusChange(bool managed, int oldStatus)
+{
+   DataCollectionTarget::onMgmtStatusChange(managed, oldStatus);
+   if (!IsServerFlagSet(AF_ENABLE_ZONING))
+      return;
+   std::shared_ptr<Zone> zone = FindZoneByProxyId(id);
+   if (zone != nullptr)
+      zone->updateProxyStatus(std::static_pointer_cast<Node>(self()), true);
+}
+
 uint32_t Node::getEffectiveIcmpProxy() const
 {
    LockGuard guard(m_mutex);

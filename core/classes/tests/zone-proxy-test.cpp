@@ -268,6 +268,13 @@ TEST_F(ZoneProxyTest, AProxyIsAvailableWhenItsAgentAnswersAndMayBeUsed)
    proxies[1]->setCapabilities(NC_IS_NATIVE_AGENT);
    zone->updateProxyStatus(proxies[1], false);
    EXPECT_FALSE(zone->isProxyNodeAvailable(idOf(1)));
+
+   // Unmanaging the node tells its zone at once.
+   proxies[0]->setFlagBits(0);
+   zone->updateProxyStatus(proxies[0], false);
+   ASSERT_TRUE(zone->isProxyNodeAvailable(idOf(0)));
+   proxies[0]->setMgmtStatus(false);
+   EXPECT_FALSE(zone->isProxyNodeAvailable(idOf(0)));
 }
 
 TEST_F(ZoneProxyTest, TheSenderLoadIsAMovingAverageOfTheQueueSize)
