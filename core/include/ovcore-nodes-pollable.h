@@ -4,8 +4,9 @@
 // states in the object's message and JSON form.
 //
 // Until the poll manager exists no poll is scheduled: only forced polls run,
-// and only the instance discovery poll has a body (a data collection
-// target's); the other states stay at their start.
+// and only the instance discovery poll (a data collection target's) and the
+// status poll of a zone (its proxies' health check) have a body; the other
+// states stay at their start.
 //
 // Thread-safety: each state guards its completion time and timer with its
 // own mutex; the pending counter is atomic. The poller mutex keeps polls of
