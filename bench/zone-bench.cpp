@@ -213,8 +213,8 @@ class SummaryReporter : public benchmark::ConsoleReporter
       printf("\nSummary (median of %d runs of %lld lookups from %d readers; the writer added and removed %llu addresses meanwhile)\n",
              REPETITIONS, static_cast<long long>(LOOKUPS), READER_THREADS, static_cast<unsigned long long>(writerCycles));
       printf("  %-44s %8.3f s\n  %-44s %8.3f s\n  FindNodeByIP / map: %.2fx (goal <= 2.0x: %s), lookups without a node: %.0f\n",
-             "FindNodeByIP (zone indexes)", m_lookupSeconds / READER_THREADS, "unordered_map under shared_mutex", m_mapSeconds / READER_THREADS,
-             ratio, (ratio <= 2.0) ? "met" : "MISSED", m_misses);
+             "FindNodeByIP (zone indexes)", m_lookupSeconds / READER_THREADS, "unordered_map under shared_mutex",
+             m_mapSeconds / READER_THREADS, ratio, (ratio <= 2.0) ? "met" : "MISSED", m_misses);
    }
 
  private:

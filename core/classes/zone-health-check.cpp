@@ -80,8 +80,9 @@ static LoadBalancingRoles ClassifyProxies(const std::vector<std::shared_ptr<Zone
       if ((sender <= averages.dataSenderLoad) && (dataCollector <= averages.dataCollectorLoad) && (cpu <= averages.cpuLoad) &&
           (assignments <= averages.assignments))
          roles.targets.push_back(proxy.get());
-      else if ((sender > averages.dataSenderLoad) || (proxy->dataSenderLoadTrend.load() > 0) || (dataCollector > averages.dataCollectorLoad) ||
-               ((cpu > averages.cpuLoad) && (cpu > CPU_LOAD_FLOOR)) || (assignments > 2 * averages.assignments))
+      else if ((sender > averages.dataSenderLoad) || (proxy->dataSenderLoadTrend.load() > 0) ||
+               (dataCollector > averages.dataCollectorLoad) || ((cpu > averages.cpuLoad) && (cpu > CPU_LOAD_FLOOR)) ||
+               (assignments > 2 * averages.assignments))
          roles.sources.push_back(proxy.get());
    }
    return roles;
@@ -154,8 +155,8 @@ static void ReselectBackupProxy(const std::shared_ptr<Node> &node)
 void Zone::migrateProxyLoad(ZoneProxy *source, ZoneProxy *target)
 {
    uint32_t uin = static_cast<uint32_t>(getUIN());
-   std::unique_ptr<SharedObjectArray<NetObj>> found = g_idxNodeById.getObjects(
-       [source](NetObj *object) { return object->getAssignedZoneProxyId(false) == source->nodeId; });
+   std::unique_ptr<SharedObjectArray<NetObj>> found =
+       g_idxNodeById.getObjects([source](NetObj *object) { return object->getAssignedZoneProxyId(false) == source->nodeId; });
    std::vector<std::shared_ptr<Node>> nodes;
    for (int i = 0; i < found->size(); i++)
       nodes.push_back(std::static_pointer_cast<Node>(found->getShared(i)));

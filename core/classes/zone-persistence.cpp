@@ -10,8 +10,8 @@ static const wchar_t *const s_zoneColumns[] = {L"zone_guid", nullptr};
 
 // The credential and port lists kept per zone UIN, which go with the zone.
 static const wchar_t *const s_zoneListDeletes[] = {
-    L"DELETE FROM shared_secrets WHERE zone=?",    L"DELETE FROM snmp_communities WHERE zone=?",
-    L"DELETE FROM usm_credentials WHERE zone=?",   L"DELETE FROM ssh_credentials WHERE zone_uin=?",
+    L"DELETE FROM shared_secrets WHERE zone=?",   L"DELETE FROM snmp_communities WHERE zone=?",
+    L"DELETE FROM usm_credentials WHERE zone=?",  L"DELETE FROM ssh_credentials WHERE zone_uin=?",
     L"DELETE FROM well_known_ports WHERE zone=?",
 };
 

@@ -33,10 +33,9 @@ static bool IsPreferredProxy(const ZoneProxy &candidate, const ZoneProxy &best)
       return true;
    if ((candidateTrend < 0) != (bestTrend < 0))
       return candidateTrend < 0;
-   const double differences[] = {std::fabs(candidateTrend) - std::fabs(bestTrend),
-                                 candidate.dataSenderLoad.load() - best.dataSenderLoad.load(),
-                                 candidate.dataCollectorLoad.load() - best.dataCollectorLoad.load(),
-                                 candidate.cpuLoad.load() - best.cpuLoad.load()};
+   const double differences[] = {
+       std::fabs(candidateTrend) - std::fabs(bestTrend), candidate.dataSenderLoad.load() - best.dataSenderLoad.load(),
+       candidate.dataCollectorLoad.load() - best.dataCollectorLoad.load(), candidate.cpuLoad.load() - best.cpuLoad.load()};
    for (double difference : differences)
    {
       if (std::fabs(difference) > SIGNIFICANT_LOAD_DIFFERENCE)

@@ -328,7 +328,10 @@ TEST_F(ZoneProxyTest, TheHealthCheckPairsSourcesWithTargetsInTurn)
    zone->statusPoll(nullptr, nullptr, 0);
    std::vector<std::wstring> moves = log.messagesStartingWith(L"D [zone.proxy] ZoneHealthCheck(plant [5]): moving load");
    auto move = [this](int source, int target)
-   { return L"D [zone.proxy] ZoneHealthCheck(plant [5]): moving load: [" + std::to_wstring(idOf(source)) + L"] -> [" + std::to_wstring(idOf(target)) + L"]"; };
+   {
+      return L"D [zone.proxy] ZoneHealthCheck(plant [5]): moving load: [" + std::to_wstring(idOf(source)) + L"] -> [" +
+             std::to_wstring(idOf(target)) + L"]";
+   };
    EXPECT_EQ(moves, (std::vector<std::wstring>{move(0, 3), move(1, 4), move(2, 3)}));
    EXPECT_FALSE(zone->lockForStatusPoll());
 
@@ -359,8 +362,8 @@ TEST_F(ZoneProxyTest, AMigrationMovesTheLightestNodesUntilAQuarterOfTheLoadHasGo
       std::wstring name = L"member-" + std::to_wstring(i);
       auto node = Insert(std::make_shared<TestNode>(name.c_str(), Address(L"10.5.2.1"), ZONE_UIN));
       for (int item = 0; item <= i; item++)
-         node->addDCObject(new DCItem(7000 + i * 10 + item, L".1.3.6.1.2.1.1.3.0", DCI_ORIGIN_SNMP, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_CUSTOM,
-                                      L"3600", DCI_RETENTION_DEFAULT, nullptr, node),
+         node->addDCObject(new DCItem(7000 + i * 10 + item, L".1.3.6.1.2.1.1.3.0", DCI_ORIGIN_SNMP, DCI_DATA_TYPE_STRING,
+                                      DCI_SCHEDULE_CUSTOM, L"3600", DCI_RETENTION_DEFAULT, nullptr, node),
                            false, false);
       node->setAssignedZoneProxyId(false, idOf(0));
       record(0)->assign();
