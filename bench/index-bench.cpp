@@ -13,6 +13,7 @@
 // runs beside a recursive walk of a plain tree of the same shape that stores
 // the value in a per-object map without locks (goal: within 3x its time).
 #include "bench-interleave.h"
+#include "bench-lookup-load.h"
 #include "netobj-test-object.h"
 
 #include <ovcore-netobj.h>
@@ -40,23 +41,6 @@ constexpr uint32_t OBJECT_COUNT = 1000000;
 constexpr int TREE_FANOUT = 100;
 constexpr int TREE_LEAVES_PER_BRANCH = 999; // root + 100 branches + 99,900 leaves
 constexpr int REPETITIONS = 5;
-
-// Cheap per-thread random sequence, so that key choice costs next to nothing.
-class KeySequence
-{
- public:
-   explicit KeySequence(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-   uint32_t next()
-   {
-      m_state ^= m_state << 13;
-      m_state ^= m_state >> 7;
-      m_state ^= m_state << 17;
-      return static_cast<uint32_t>(m_state % OBJECT_COUNT);
-   }
-
- private:
-   uint64_t m_state;
-};
 
 // Node i has address 10.0.0.0 + i + 1; the writer's nodes live in 11.0.0.0/8.
 InetAddress NodeAddress(uint32_t base, uint32_t i)
@@ -105,37 +89,14 @@ Store &TheStore()
    return store;
 }
 
-// Inserts a node and deletes it again, over and over, until stopped.
-class Writer
+// Inserts a node and deletes it again, round after round.
+void ChurnNode(uint64_t round)
 {
- public:
-   Writer()
-   {
-      m_thread = std::thread(
-          [this]
-          {
-             for (uint32_t i = 0; !m_stop.load(); i = (i + 1) % OBJECT_COUNT)
-             {
-                auto node = std::make_shared<Node>(L"churn", NodeAddress(0x0B000000, i), 0);
-                NetObjInsert(node, true, false);
-                NetObjDeleteFromIndexes(*node);
-                g_idxObjectById.remove(node->getId());
-                m_cycles++;
-             }
-          });
-   }
-   ~Writer()
-   {
-      m_stop = true;
-      m_thread.join();
-   }
-   uint64_t cycles() const { return m_cycles.load(); }
-
- private:
-   std::atomic<bool> m_stop{false};
-   std::atomic<uint64_t> m_cycles{0};
-   std::thread m_thread;
-};
+   auto node = std::make_shared<Node>(L"churn", NodeAddress(0x0B000000, static_cast<uint32_t>(round % OBJECT_COUNT)), 0);
+   NetObjInsert(node, true, false);
+   NetObjDeleteFromIndexes(*node);
+   g_idxObjectById.remove(node->getId());
+}
 
 // Blocks of the raw read and of the lookup in turn, each block timed, so
 // that both sides of the ratio see the same load at nearly the same moment.
@@ -144,7 +105,7 @@ class Writer
 template <typename Raw, typename Lookup> void Paired(benchmark::State &state, int blockSize, Raw raw, Lookup lookup)
 {
    using Clock = std::chrono::steady_clock;
-   KeySequence keys(state.thread_index() + 1);
+   KeySequence keys(state.thread_index() + 1, OBJECT_COUNT);
    Clock::duration rawTime{}, lookupTime{};
    int64_t blocks = 0;
    for (auto _ : state)
@@ -390,7 +351,7 @@ int main(int argc, char **argv)
    SummaryReporter reporter;
    uint64_t writerCycles;
    {
-      Writer writer;
+      BackgroundWriter writer(ChurnNode);
       benchmark::RunSpecifiedBenchmarks(&reporter);
       writerCycles = writer.cycles();
    }

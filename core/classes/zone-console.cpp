@@ -1,19 +1,34 @@
-// Proxy load and health are not tracked yet, so every proxy shows no
-// assignments, no load and is not counted as available.
 #include "ovcore-classes-zone.h"
 
 #include <ovsrvconsole.h>
 
 void Zone::dumpState(ServerConsole *console) const
 {
-   LockGuard guard(m_proxyLock);
-   if (m_proxyNodeIds.empty())
+   std::vector<std::shared_ptr<ZoneProxy>> proxies = proxySnapshot();
+   if (proxies.empty())
    {
       console->write(L"   No proxy nodes defined\n");
       return;
    }
    console->write(L"   Proxies:\n");
-   for (uint32_t nodeId : m_proxyNodeIds)
-      console->printf(L"      [\x1b[33;1m%7u\x1b[0m] assignments=%u available=\x1b[%ls\x1b[0m senderLoad=%f(%f) dcLoad=%f cpuLoad=%f\n", nodeId, 0u,
-                      L"31;1mno", 0.0, 0.0, 0.0, 0.0);
+   for (const std::shared_ptr<ZoneProxy> &proxy : proxies)
+      console->printf(L"      [\x1b[33;1m%7u\x1b[0m] assignments=%u available=\x1b[%ls\x1b[0m senderLoad=%f(%f) dcLoad=%f cpuLoad=%f\n",
+                      proxy->nodeId, proxy->assignments.load(), proxy->isAvailable.load() ? L"32;1myes" : L"31;1mno",
+                      proxy->dataSenderLoad.load(), proxy->dataSenderLoadTrend.load(), proxy->dataCollectorLoad.load(),
+                      proxy->cpuLoad.load());
+}
+
+void Zone::dumpNodeIndex(ServerConsole *console) const
+{
+   DumpIndex(console, m_nodeIndex.get());
+}
+
+void Zone::dumpInterfaceIndex(ServerConsole *console) const
+{
+   DumpIndex(console, m_interfaceIndex.get());
+}
+
+void Zone::dumpSubnetIndex(ServerConsole *console) const
+{
+   DumpIndex(console, m_subnetIndex.get());
 }

@@ -2,103 +2,159 @@
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-script-zone.h"
 
+#include <ovlog.h>
+#include <ovrandom.h>
+#include <ovsl-vm.h>
 #include <ovtext.h>
 
-Zone::Zone() : m_uin(0)
+Zone::Zone()
+    : Pollable(POLL_TYPE_STATUS), m_uin(0), m_nodeIndex(std::make_unique<InetAddressIndex>()),
+      m_interfaceIndex(std::make_unique<InetAddressIndex>()), m_subnetIndex(std::make_unique<InetAddressIndex>())
 {
+   m_pollable = this;
    wcslcpy(name, L"Default", NAME_SIZE);
+   GenerateRandomBytes(m_zoneKey, ZONE_KEY_SIZE);
 }
 
-Zone::Zone(int32_t uin, const wchar_t *zoneName) : m_uin(uin)
+Zone::Zone(int32_t uin, const wchar_t *zoneName) : Zone()
 {
+   m_uin = uin;
    wcslcpy(name, zoneName, NAME_SIZE);
+   m_creationTime = time(nullptr);
+}
+
+Zone::~Zone() = default;
+
+int32_t Zone::getUIN() const
+{
+   LockGuard guard(m_mutex);
+   return m_uin;
+}
+
+OVSL_Value *Zone::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslZoneClass, new std::shared_ptr<NetObj>(self()));
+}
+
+void Zone::onObjectDelete(const NetObj &object)
+{
+   {
+      LockGuard guard(m_mutex);
+      if (m_proxyNodes.get(object.getId()) != nullptr)
+      {
+         m_proxyNodes.remove(object.getId());
+         setModified(CHANGE_CLASS_DATA);
+         ovlog_debug_tag(L"obj.relations", 3, L"Zone::onObjectDelete(%ls [%u]): zone proxy node %ls [%u] deleted", name, id,
+                         object.getName(), object.getId());
+      }
+   }
+   NetObj::onObjectDelete(object);
+}
+
+IntegerArray<uint32_t> Zone::getAllProxyNodes() const
+{
+   IntegerArray<uint32_t> nodeIds;
+   for (const std::shared_ptr<ZoneProxy> &proxy : proxySnapshot())
+      nodeIds.add(proxy->nodeId);
+   return nodeIds;
+}
+
+std::vector<std::shared_ptr<ZoneProxy>> Zone::proxySnapshot() const
+{
+   return m_proxyNodes.getAll();
+}
+
+void Zone::addProxy(const Node &node)
+{
+   if (isProxyNode(node.getId()))
+      return;
+   m_proxyNodes.put(node.getId(), std::make_shared<ZoneProxy>(node.getId()));
+   setModified(CHANGE_CLASS_DATA);
+}
+
+void Zone::setProxyList(const IntegerArray<uint32_t> &nodeIds)
+{
+   for (int i = 0; i < nodeIds.size(); i++)
+   {
+      if (!isProxyNode(nodeIds.get(i)))
+         m_proxyNodes.put(nodeIds.get(i), std::make_shared<ZoneProxy>(nodeIds.get(i)));
+   }
+   for (const std::shared_ptr<ZoneProxy> &proxy : proxySnapshot())
+   {
+      if (!nodeIds.contains(proxy->nodeId))
+         m_proxyNodes.remove(proxy->nodeId);
+   }
 }
 
 void Zone::addToIndex(const std::shared_ptr<Node> &node)
 {
-   m_idxNodeByAddr.put(node->getPrimaryIpAddress(), node);
+   m_nodeIndex->put(node->getPrimaryIpAddress(), node);
 }
 
 void Zone::addToIndex(const std::shared_ptr<Interface> &iface)
 {
    InetAddressList addresses = iface->getIpAddressList();
-   m_idxInterfaceByAddr.put(&addresses, iface);
+   m_interfaceIndex->put(&addresses, iface);
 }
 
 void Zone::addToIndex(const std::shared_ptr<Subnet> &subnet)
 {
-   m_idxSubnetByAddr.put(subnet->getIpAddress(), subnet);
+   m_subnetIndex->put(subnet->getIpAddress(), subnet);
 }
 
 void Zone::removeFromIndex(const Node &node)
 {
-   m_idxNodeByAddr.remove(node.getPrimaryIpAddress());
+   m_nodeIndex->remove(node.getPrimaryIpAddress());
 }
 
 void Zone::removeFromIndex(const Interface &iface)
 {
    InetAddressList addresses = iface.getIpAddressList();
-   m_idxInterfaceByAddr.remove(&addresses, iface.getId());
+   m_interfaceIndex->remove(&addresses, iface.getId());
 }
 
 void Zone::removeFromIndex(const Subnet &subnet)
 {
-   m_idxSubnetByAddr.remove(subnet.getIpAddress());
+   m_subnetIndex->remove(subnet.getIpAddress());
 }
 
-void Zone::updateInterfaceIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<Interface> &iface)
+bool Zone::updateInterfaceIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<Interface> &iface)
 {
-   m_idxInterfaceByAddr.remove(oldAddress);
-   m_idxInterfaceByAddr.put(newAddress, iface);
+   m_interfaceIndex->remove(oldAddress);
+   return m_interfaceIndex->put(newAddress, iface);
 }
 
-void Zone::updateNodeIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<Node> &node)
+bool Zone::updateNodeIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<Node> &node)
 {
-   m_idxNodeByAddr.remove(oldAddress);
-   m_idxNodeByAddr.put(newAddress, node);
+   m_nodeIndex->remove(oldAddress);
+   return m_nodeIndex->put(newAddress, node);
+}
+
+void Zone::takeAddressIndexes(Zone *other)
+{
+   std::swap(m_nodeIndex, other->m_nodeIndex);
+   std::swap(m_interfaceIndex, other->m_interfaceIndex);
+   std::swap(m_subnetIndex, other->m_subnetIndex);
 }
 
 std::shared_ptr<Node> Zone::getNodeByAddr(const InetAddress &address)
 {
-   return std::static_pointer_cast<Node>(m_idxNodeByAddr.get(address));
+   return std::static_pointer_cast<Node>(m_nodeIndex->get(address));
 }
 
 std::shared_ptr<Interface> Zone::getInterfaceByAddr(const InetAddress &address)
 {
-   return std::static_pointer_cast<Interface>(m_idxInterfaceByAddr.get(address));
+   return std::static_pointer_cast<Interface>(m_interfaceIndex->get(address));
 }
 
 std::shared_ptr<Subnet> Zone::getSubnetByAddr(const InetAddress &address)
 {
-   return std::static_pointer_cast<Subnet>(m_idxSubnetByAddr.get(address));
+   return std::static_pointer_cast<Subnet>(m_subnetIndex->get(address));
 }
 
 void Zone::forEachSubnet(void (*callback)(const InetAddress &, NetObj *, void *), void *context)
 {
-   m_idxSubnetByAddr.forEach(callback, context);
-}
-
-void Zone::addProxyNode(uint32_t nodeId)
-{
-   LockGuard guard(m_proxyLock);
-   m_proxyNodeIds.insert(nodeId);
-}
-
-bool Zone::isProxyNode(uint32_t nodeId) const
-{
-   LockGuard guard(m_proxyLock);
-   return m_proxyNodeIds.count(nodeId) != 0;
-}
-
-uint32_t Zone::getAvailableProxyNodeId(const NetObj *) const
-{
-   LockGuard guard(m_proxyLock);
-   return m_proxyNodeIds.empty() ? 0 : *m_proxyNodeIds.begin();
-}
-
-std::set<uint32_t> Zone::getProxyNodeIds() const
-{
-   LockGuard guard(m_proxyLock);
-   return m_proxyNodeIds;
+   m_subnetIndex->forEach(callback, context);
 }

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 struct INDEX_ELEMENT
 {
@@ -248,6 +249,19 @@ template <typename T> class SharedPointerIndex : public AbstractIndexBase
    void forEach(std::function<EnumerationCallbackResult(T *)> callback)
    {
       forEachSlot([&](std::shared_ptr<T> *slot) { return callback(slot->get()) == EnumerationCallbackResult::CONTINUE; });
+   }
+   // Every value in key order, taken inside one read: a snapshot that stays
+   // valid while the index changes.
+   std::vector<std::shared_ptr<T>> getAll() const
+   {
+      std::vector<std::shared_ptr<T>> values;
+      forEachSlot(
+          [&values](std::shared_ptr<T> *slot)
+          {
+             values.push_back(*slot);
+             return true;
+          });
+      return values;
    }
    void forEach(EnumerationCallbackResult (*callback)(T *, void *), void *context)
    {

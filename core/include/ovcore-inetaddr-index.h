@@ -20,12 +20,12 @@
 #include <memory>
 #include <optional>
 
-struct InetAddressIndexEntry;
+class ServerConsole;
 
 class InetAddressIndex
 {
  public:
-   InetAddressIndex() = default;
+   InetAddressIndex();
    ~InetAddressIndex();
    InetAddressIndex(const InetAddressIndex &) = delete;
    InetAddressIndex &operator=(const InetAddressIndex &) = delete;
@@ -50,9 +50,13 @@ class InetAddressIndex
 
 
  private:
-   InetAddressIndexEntry *m_root = nullptr;
+   struct Table;
+   std::unique_ptr<Table> m_table;
    RWLock m_lock;
 
    // Any object's entry when objectId is empty.
    void removeEntry(const InetAddress &address, std::optional<uint32_t> objectId);
 };
+
+// Prints every address of the index with the object it points to.
+void DumpIndex(ServerConsole *console, InetAddressIndex *index);

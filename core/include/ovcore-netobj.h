@@ -205,8 +205,11 @@ class NetObj : public NObject
    // Expands the source again; nothing for an object without one.
    void expandCommentMacros();
    time_t getLastModified() const { return m_lastModified.load(); }
-   // The zone proxy chosen for this object; 0 when none.
-   uint32_t getAssignedZoneProxyId(bool backup) const;
+   // The zone proxy chosen for this object; 0 when none. Selections and
+   // load migrations write the slots without the object's locks: each is
+   // read and written whole, and the last writer wins.
+   uint32_t getAssignedZoneProxyId(bool backup) const { return m_zoneProxyIds[backup ? 1 : 0].load(); }
+   void setAssignedZoneProxyId(bool backup, uint32_t nodeId) { m_zoneProxyIds[backup ? 1 : 0].store(nodeId); }
 
    // What the store's activation and its walks over all objects use: the
    // asset that describes this object (0 when none; a change marks the
@@ -511,7 +514,7 @@ class NetObj : public NObject
    PollerMessageBuffer *m_pollerMessageBuffer = nullptr;
    IntegerArray<uint32_t> m_dashboards{0, 8};
    ObjectArray<ObjectUrl> m_urls{0, 8, Ownership::True};
-   uint32_t m_zoneProxyIds[2] = {0, 0};
+   std::atomic<uint32_t> m_zoneProxyIds[2] = {0, 0};
    uint32_t m_assetId = 0;
    SharedString m_aiHint;
    mutable AccessList m_accessList; // its cache fills as rights are asked

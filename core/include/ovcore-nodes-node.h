@@ -53,6 +53,7 @@ class DCTableColumn;
 #define NF_EXTERNAL_GATEWAY 0x00080000
 // Node flags an operator sets to keep the server off a protocol.
 #define NF_DISABLE_NETCONF 0x00002000
+#define NF_DISABLE_AGENT 0x00100000
 #define NF_DISABLE_SSH 0x40000000
 
 #define HARDWARE_ID_LENGTH 20
@@ -79,6 +80,7 @@ class Cluster;
 enum ProxyType
 {
    SNMP_PROXY = 0,
+   ZONE_PROXY = 2,
    WEB_SERVICE_PROXY = 4,
    PROXY_TYPE_COUNT = 9
 };
@@ -128,6 +130,8 @@ class Node : public DataCollectionTarget
    // the session that asked for the poll (none: the poll manager's).
    virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    uint32_t getDeleteEventCode() const override;
+   // A proxy node's zone learns of the change at once.
+   void onMgmtStatusChange(bool managed, int oldStatus) override;
    int32_t getZoneUIN() const override { return m_zoneUIN; }
    InetAddress getPrimaryIpAddress() const override;
 
@@ -162,8 +166,9 @@ class Node : public DataCollectionTarget
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    // Proxy nodes the node goes through (0: direct). So far they are the
-   // node's own settings; the zone's proxies join them with polling. Own
-   // settings have no backup: BACKUP answers 0 until zones give one.
+   // node's own settings, and for SNMP, without one and with zoning, the
+   // node itself when it is a proxy of its zone, else the zone's choice.
+   // Own settings have no backup: BACKUP answers 0 for them.
    uint32_t getEffectiveAgentProxy() const;
    uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
    uint32_t getEffectiveIcmpProxy() const;
@@ -181,11 +186,16 @@ class Node : public DataCollectionTarget
    // The node's agent connection kept for that use, connected anew when it
    // is gone; empty when the agent cannot be reached. The agent is asked on
    // the node's primary address and agent port, without a shared secret
-   // (nodes have no agent credentials yet).
-   std::shared_ptr<AgentConnection> acquireProxyConnection(ProxyType type);
+   // (nodes have no agent credentials yet). validate checks a kept
+   // connection with a no-op request first and connects anew when it fails.
+   std::shared_ptr<AgentConnection> acquireProxyConnection(ProxyType type, bool validate = false);
    // One metric of the node's own agent, asked as a proxy connection is;
    // size in characters.
    DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
+   // The metric as a number; defaultValue when the request fails or the
+   // text is not a number.
+   double getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue);
+   int32_t getMetricFromAgentAsInt32(const wchar_t *name, int32_t defaultValue);
    // A table or a list of the node's own agent; set only on success.
    DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
    // The list is new for the caller.
@@ -290,7 +300,13 @@ class Node : public DataCollectionTarget
    // then those it collects as proxy for access points, chassis and nodes.
    // An agent that does not know the request marks the node
    // NodeState::CacheModeNotSupported; an accepted one clears the mark.
+   // With zoning, a proxy of its zone adds the zone's part.
    void syncDataCollectionWithAgent(AgentConnection *connection);
+   // Asks for the upload of the configuration to the agent. Nodes do not
+   // reach their agents from polls yet, so the request is only counted; the
+   // upload runs when syncDataCollectionWithAgent is called.
+   void scheduleDataCollectionSyncWithAgent() { m_agentSyncRequests.fetch_add(1); }
+   uint32_t getAgentSyncRequestCount() const { return m_agentSyncRequests.load(); }
    // Adds the node's SNMP and Modbus items when the receiving agent is its
    // SNMP or Modbus proxy, and its agent items that name the agent's node
    // as source; the node becomes an SNMP target when SNMP items went.
@@ -384,4 +400,5 @@ class Node : public DataCollectionTarget
    int32_t m_cfgBackupStatus = 2;
    time_t m_cfgBackupTime = 0;
    String m_cfgBackupMessage;
+   std::atomic<uint32_t> m_agentSyncRequests{0};
 };

@@ -4,8 +4,9 @@
 // states in the object's message and JSON form.
 //
 // Until the poll manager exists no poll is scheduled: only forced polls run,
-// and only the instance discovery poll has a body (a data collection
-// target's); the other states stay at their start.
+// and only the instance discovery poll (a data collection target's) and the
+// status poll of a zone (its proxies' health check) have a body; the other
+// states stay at their start.
 //
 // Thread-safety: each state guards its completion time and timer with its
 // own mutex; the pending counter is atomic. The poller mutex keeps polls of
@@ -95,6 +96,9 @@ class Pollable
    // built; the forced one runs it now on the calling thread and deletes the
    // poller.
    virtual void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) {}
+   // Whether a scheduled status poll is due; a class that takes it marks
+   // the poll pending here.
+   virtual bool lockForStatusPoll() { return false; }
    void doForcedStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    void pollerLock() { m_pollerMutex.lock(); }
    void pollerUnlock() { m_pollerMutex.unlock(); }

@@ -1,7 +1,9 @@
 // SHOW INDEX: the entries of one of the global object indexes.
 #include "console-show.h"
 
+#include "ovcore-classes-zone.h"
 #include "ovcore-object-indexes.h"
+#include "ovcore-objects-lookup-address.h"
 
 #include <ovtext.h>
 
@@ -27,7 +29,7 @@ static void DumpGuidIndex(ServerConsole *console)
        console);
 }
 
-static void DumpAddressIndex(ServerConsole *console, InetAddressIndex *index)
+void DumpIndex(ServerConsole *console, InetAddressIndex *index)
 {
    index->forEach(
        [](const InetAddress &address, NetObj *object, void *context)
@@ -38,9 +40,9 @@ static void DumpAddressIndex(ServerConsole *console, InetAddressIndex *index)
        console);
 }
 
-// A zone keeps address indexes of its own once zoning is on; zones carry no
-// indexes in this build, so an existing zone lists nothing.
-static void DumpZoneAddressIndex(ServerConsole *console, const wchar_t *modifiers)
+// While zoning is on a zone keeps address indexes of its own; the zone's
+// index of the name asked for is listed.
+static void DumpZoneAddressIndex(ServerConsole *console, InetAddressIndex *globalIndex, const wchar_t *modifiers)
 {
    wchar_t modifier[CONSOLE_WORD_SIZE], uinText[CONSOLE_WORD_SIZE];
    ExtractWordW(ExtractWordW(modifiers, modifier), uinText);
@@ -50,8 +52,20 @@ static void DumpZoneAddressIndex(ServerConsole *console, const wchar_t *modifier
       return;
    }
    int64_t uin;
-   if (!ParseConsoleInteger(uinText, 0, INT32_MIN, INT32_MAX, &uin) || g_idxZoneByUIN.get(static_cast<uint64_t>(uin)) == nullptr)
+   std::shared_ptr<Zone> zone;
+   if (ParseConsoleInteger(uinText, 0, INT32_MIN, INT32_MAX, &uin))
+      zone = FindZoneByUIN(static_cast<int32_t>(uin));
+   if (zone == nullptr)
+   {
       console->write(L"ERROR: Invalid zone UIN\n\n");
+      return;
+   }
+   if (globalIndex == &g_idxNodeByAddr)
+      zone->dumpNodeIndex(console);
+   else if (globalIndex == &g_idxInterfaceByAddr)
+      zone->dumpInterfaceIndex(console);
+   else
+      zone->dumpSubnetIndex(console);
 }
 
 static void ShowAddressIndex(ServerConsole *console, InetAddressIndex *index, const wchar_t *modifiers)
@@ -59,9 +73,9 @@ static void ShowAddressIndex(ServerConsole *console, InetAddressIndex *index, co
    wchar_t modifier[CONSOLE_WORD_SIZE];
    ExtractWordW(modifiers, modifier);
    if (modifier[0] == 0)
-      DumpAddressIndex(console, index);
+      DumpIndex(console, index);
    else
-      DumpZoneAddressIndex(console, modifiers);
+      DumpZoneAddressIndex(console, index, modifiers);
 }
 
 struct IndexName

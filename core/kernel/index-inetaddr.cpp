@@ -1,17 +1,147 @@
 #include "ovcore-inetaddr-index.h"
 #include "ovcore-topology-addresses.h"
 
-#include <ovuthash.h>
-
+#include <cstring>
 #include <optional>
+#include <vector>
 #include <utility>
 
+// An address as the table's key: the family and the address bytes.
+struct InetAddressKey
+{
+   uint64_t high = 0;
+   uint64_t low = 0;
+   int family = 0;
+
+   InetAddressKey() = default;
+   explicit InetAddressKey(const InetAddress &address) : family(address.getFamily())
+   {
+      if (family == AF_INET)
+         low = address.getAddressV4();
+      else if (family == AF_INET6)
+      {
+         memcpy(&high, address.getAddressV6(), 8);
+         memcpy(&low, address.getAddressV6() + 8, 8);
+      }
+   }
+   bool operator==(const InetAddressKey &other) const { return (low == other.low) && (high == other.high) && (family == other.family); }
+};
+
+// Neighbouring addresses (a subnet's hosts) spread over the whole table.
+static size_t HashOf(const InetAddressKey &key)
+{
+   uint64_t h = (key.high * 0x9E3779B97F4A7C15ULL) ^ key.low ^ static_cast<uint64_t>(key.family);
+   h ^= h >> 31;
+   h *= 0xBF58476D1CE4E5B9ULL;
+   h ^= h >> 29;
+   return static_cast<size_t>(h);
+}
+
+// The entries also form a list in the order their addresses were first
+// put, which enumeration follows.
 struct InetAddressIndexEntry
 {
-   UT_hash_handle hh;
-   uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
    InetAddress address;
    std::shared_ptr<NetObj> object;
+   InetAddressIndexEntry *previous = nullptr;
+   InetAddressIndexEntry *next = nullptr;
+};
+
+// Open addressing with linear probing in a table at most half full, the
+// key in the slot: a lookup reads one slot, mostly, and then its entry.
+// Removal shifts the following slots of the run back, so no slot is ever
+// marked deleted.
+struct InetAddressIndex::Table
+{
+   struct Slot
+   {
+      InetAddressKey key;
+      InetAddressIndexEntry *entry = nullptr;
+   };
+
+   static constexpr size_t INITIAL_SLOTS = 16;
+
+   std::vector<Slot> slots = std::vector<Slot>(INITIAL_SLOTS);
+   size_t count = 0;
+   InetAddressIndexEntry *first = nullptr;
+   InetAddressIndexEntry *last = nullptr;
+
+   ~Table()
+   {
+      while (first != nullptr)
+         delete std::exchange(first, first->next);
+   }
+
+   size_t mask() const { return slots.size() - 1; }
+
+   // The slot holding the key, or the empty slot that ends its run.
+   size_t locate(const InetAddressKey &key) const
+   {
+      size_t i = HashOf(key) & mask();
+      while ((slots[i].entry != nullptr) && !(slots[i].key == key))
+         i = (i + 1) & mask();
+      return i;
+   }
+
+   InetAddressIndexEntry *find(const InetAddress &address) const { return slots[locate(InetAddressKey(address))].entry; }
+
+   // A new entry, at the end of the list; null when the address is present.
+   InetAddressIndexEntry *add(const InetAddress &address)
+   {
+      InetAddressKey key(address);
+      size_t i = locate(key);
+      if (slots[i].entry != nullptr)
+         return nullptr;
+      if (2 * (count + 1) > slots.size())
+      {
+         grow();
+         i = locate(key);
+      }
+      auto entry = new InetAddressIndexEntry();
+      entry->address = address;
+      entry->previous = last;
+      (last != nullptr ? last->next : first) = entry;
+      last = entry;
+      slots[i] = Slot{key, entry};
+      count++;
+      return entry;
+   }
+
+   void grow()
+   {
+      std::vector<Slot> old(slots.size() * 2);
+      old.swap(slots);
+      for (const Slot &slot : old)
+      {
+         if (slot.entry != nullptr)
+            slots[locate(slot.key)] = slot;
+      }
+   }
+
+   // The entry's object, handed out so that the caller releases it.
+   std::shared_ptr<NetObj> erase(InetAddressIndexEntry *entry)
+   {
+      size_t hole = locate(InetAddressKey(entry->address));
+      for (size_t i = (hole + 1) & mask(); slots[i].entry != nullptr; i = (i + 1) & mask())
+      {
+         // A slot whose home lies cyclically after the hole, up to the slot
+         // itself, is still found from its home; any other moves back.
+         size_t home = HashOf(slots[i].key) & mask();
+         bool reachable = (hole <= i) ? ((hole < home) && (home <= i)) : ((hole < home) || (home <= i));
+         if (!reachable)
+         {
+            slots[hole] = slots[i];
+            hole = i;
+         }
+      }
+      slots[hole].entry = nullptr;
+      count--;
+      (entry->previous != nullptr ? entry->previous->next : first) = entry->next;
+      (entry->next != nullptr ? entry->next->previous : last) = entry->previous;
+      std::shared_ptr<NetObj> object = std::move(entry->object);
+      delete entry;
+      return object;
+   }
 };
 
 // Holds the lock for the scope; read or write as asked.
@@ -33,42 +163,21 @@ class ScopedIndexLock
    RWLock &m_lock;
 };
 
-static InetAddressIndexEntry *FindEntry(InetAddressIndexEntry *root, const uint8_t *key)
-{
-   InetAddressIndexEntry *entry;
-   HASH_FIND(hh, root, key, INET_ADDRESS_HASH_KEY_SIZE, entry);
-   return entry;
-}
+InetAddressIndex::InetAddressIndex() : m_table(std::make_unique<Table>()) {}
 
-InetAddressIndex::~InetAddressIndex()
-{
-   InetAddressIndexEntry *entry, *tmp;
-   HASH_ITER(hh, m_root, entry, tmp)
-   {
-      HASH_DEL(m_root, entry);
-      delete entry;
-   }
-}
+InetAddressIndex::~InetAddressIndex() = default;
 
 bool InetAddressIndex::put(const InetAddress &address, const std::shared_ptr<NetObj> &object)
 {
    if (!IsUsableUnicastAddress(address))
       return false;
-   uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
-   address.buildHashKey(key);
-
    // A replaced object is released after the lock: its destructor may be long.
    std::shared_ptr<NetObj> replaced;
    ScopedIndexLock lock(m_lock, true);
-   InetAddressIndexEntry *entry = FindEntry(m_root, key);
-   bool present = (entry != nullptr);
-   if (!present)
-   {
-      entry = new InetAddressIndexEntry();
-      memcpy(entry->key, key, INET_ADDRESS_HASH_KEY_SIZE);
-      entry->address = address;
-      HASH_ADD(hh, m_root, key, INET_ADDRESS_HASH_KEY_SIZE, entry);
-   }
+   InetAddressIndexEntry *entry = m_table->add(address);
+   bool present = (entry == nullptr);
+   if (present)
+      entry = m_table->find(address);
    replaced = std::exchange(entry->object, object);
    return present;
 }
@@ -99,38 +208,31 @@ void InetAddressIndex::removeEntry(const InetAddress &address, std::optional<uin
 {
    if (!IsUsableUnicastAddress(address))
       return;
-   uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
-   address.buildHashKey(key);
-
    // The object reference is dropped outside the lock: its destructor may be long.
-   InetAddressIndexEntry *entry;
+   std::shared_ptr<NetObj> removed;
    {
       ScopedIndexLock lock(m_lock, true);
-      entry = FindEntry(m_root, key);
+      InetAddressIndexEntry *entry = m_table->find(address);
       if (entry != nullptr && objectId.has_value() && entry->object->getId() != *objectId)
          entry = nullptr;
       if (entry != nullptr)
-         HASH_DEL(m_root, entry);
+         removed = m_table->erase(entry);
    }
-   delete entry;
 }
 
 std::shared_ptr<NetObj> InetAddressIndex::get(const InetAddress &address)
 {
    if (!address.isValid())
       return std::shared_ptr<NetObj>();
-   uint8_t key[INET_ADDRESS_HASH_KEY_SIZE];
-   address.buildHashKey(key);
-
    ScopedIndexLock lock(m_lock, false);
-   InetAddressIndexEntry *entry = FindEntry(m_root, key);
+   InetAddressIndexEntry *entry = m_table->find(address);
    return (entry != nullptr) ? entry->object : std::shared_ptr<NetObj>();
 }
 
 std::shared_ptr<NetObj> InetAddressIndex::find(bool (*filter)(NetObj *, void *), void *context)
 {
    ScopedIndexLock lock(m_lock, false);
-   for (InetAddressIndexEntry *entry = m_root; entry != nullptr; entry = static_cast<InetAddressIndexEntry *>(entry->hh.next))
+   for (InetAddressIndexEntry *entry = m_table->first; entry != nullptr; entry = entry->next)
    {
       if (filter(entry->object.get(), context))
          return entry->object;
@@ -141,14 +243,14 @@ std::shared_ptr<NetObj> InetAddressIndex::find(bool (*filter)(NetObj *, void *),
 int InetAddressIndex::size()
 {
    ScopedIndexLock lock(m_lock, false);
-   return static_cast<int>(HASH_COUNT(m_root));
+   return static_cast<int>(m_table->count);
 }
 
 std::unique_ptr<SharedObjectArray<NetObj>> InetAddressIndex::getObjects(bool (*filter)(NetObj *, void *), void *context)
 {
    auto objects = std::make_unique<SharedObjectArray<NetObj>>(0, 16);
    ScopedIndexLock lock(m_lock, false);
-   for (InetAddressIndexEntry *entry = m_root; entry != nullptr; entry = static_cast<InetAddressIndexEntry *>(entry->hh.next))
+   for (InetAddressIndexEntry *entry = m_table->first; entry != nullptr; entry = entry->next)
    {
       if (filter == nullptr || filter(entry->object.get(), context))
          objects->add(entry->object);
@@ -159,6 +261,6 @@ std::unique_ptr<SharedObjectArray<NetObj>> InetAddressIndex::getObjects(bool (*f
 void InetAddressIndex::forEach(void (*callback)(const InetAddress &, NetObj *, void *), void *context)
 {
    ScopedIndexLock lock(m_lock, false);
-   for (InetAddressIndexEntry *entry = m_root; entry != nullptr; entry = static_cast<InetAddressIndexEntry *>(entry->hh.next))
+   for (InetAddressIndexEntry *entry = m_table->first; entry != nullptr; entry = entry->next)
       callback(entry->address, entry->object.get(), context);
 }

@@ -1,4 +1,5 @@
 // Metrics, tables and lists read from the node's own agent.
+#include "ovcore-datacoll-collector.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovsrv-agent-connection.h>
@@ -51,6 +52,26 @@ DataCollectionError Node::getMetricFromAgent(const wchar_t *name, wchar_t *buffe
 {
    return CollectionErrorFromAgent(
        requestFromAgent([name, buffer, size](AgentConnection &connection) { return connection.getParameter(name, buffer, size); }));
+}
+
+double Node::getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue)
+{
+   wchar_t text[DCI_VALUE_BUFFER_SIZE];
+   if (getMetricFromAgent(name, text, DCI_VALUE_BUFFER_SIZE) != DCE_SUCCESS)
+      return defaultValue;
+   wchar_t *end;
+   double value = wcstod(text, &end);
+   return ((end != text) && (*end == 0)) ? value : defaultValue;
+}
+
+int32_t Node::getMetricFromAgentAsInt32(const wchar_t *name, int32_t defaultValue)
+{
+   wchar_t text[DCI_VALUE_BUFFER_SIZE];
+   if (getMetricFromAgent(name, text, DCI_VALUE_BUFFER_SIZE) != DCE_SUCCESS)
+      return defaultValue;
+   wchar_t *end;
+   long value = wcstol(text, &end, 0);
+   return ((end != text) && (*end == 0) && (value >= INT32_MIN) && (value <= INT32_MAX)) ? static_cast<int32_t>(value) : defaultValue;
 }
 
 DataCollectionError Node::getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table)

@@ -1,10 +1,12 @@
 // The data collection configuration a node's agent gets: the items it is to
 // collect and cache while the server cannot reach it, for the node itself
-// and as proxy for other objects.
+// and as proxy for other objects, and for a zone proxy its zone's part.
+#include "ovcore-classes-zone.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-proxy.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-object-indexes.h"
+#include "ovcore-objects-lookup-address.h"
 #include "ovcore-settings.h"
 
 #include <ovcp.h>
@@ -13,6 +15,7 @@
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
 #include <ovsrv-agent-errors.h>
+#include <ovsrvflags.h>
 
 #include <memory>
 
@@ -72,6 +75,12 @@ void Node::syncDataCollectionWithAgent(AgentConnection *connection)
    }
    msg.setField(VID_NUM_ELEMENTS, info.count);
    msg.setField(VID_NUM_NODES, info.nodeInfoCount);
+   if (IsServerFlagSet(AF_ENABLE_ZONING))
+   {
+      std::shared_ptr<Zone> zone = FindZoneByProxyId(getId());
+      if (zone != nullptr)
+         zone->fillAgentConfigurationMessage(&msg, connection->acquireEncryptionContext() != nullptr);
+   }
 
    std::unique_ptr<OVCPMessage> reply(connection->customRequest(&msg));
    uint32_t rcc = (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : ERR_REQUEST_TIMEOUT;

@@ -3,6 +3,7 @@
 #include "ovcore-objects-lookup-address.h"
 
 #include <ovsrv-agent-connection.h>
+#include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
 
 uint32_t Node::getEffectiveAgentProxy() const
@@ -13,8 +14,42 @@ uint32_t Node::getEffectiveAgentProxy() const
 
 uint32_t Node::getEffectiveSnmpProxy(ProxySelection selection) const
 {
-   LockGuard guard(m_mutex);
-   return (selection == ProxySelection::BACKUP) ? 0 : m_snmpProxy;
+   uint32_t ownProxy;
+   {
+      LockGuard guard(m_mutex);
+      ownProxy = m_snmpProxy;
+   }
+   if (ownProxy != 0)
+      return (selection == ProxySelection::BACKUP) ? 0 : ownProxy;
+   if (!IsServerFlagSet(AF_ENABLE_ZONING))
+      return 0;
+   std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
+   if (zone == nullptr)
+      return 0;
+   if (zone->isProxyNode(id))
+      return id;
+   // The zone records its choice in the node's proxy slots, which are
+   // written whole without the node's locks.
+   auto self = const_cast<Node *>(this);
+   switch (selection)
+   {
+      case ProxySelection::PRIMARY:
+         return zone->getProxyNodeId(self, false);
+      case ProxySelection::BACKUP:
+         return zone->getProxyNodeId(self, true);
+      default:
+         return zone->getAvailableProxyNodeId(self);
+   }
+}
+
+void Node::onMgmtStatusChange(bool managed, int oldStatus)
+{
+   DataCollectionTarget::onMgmtStatusChange(managed, oldStatus);
+   if (!IsServerFlagSet(AF_ENABLE_ZONING))
+      return;
+   std::shared_ptr<Zone> zone = FindZoneByProxyId(id);
+   if (zone != nullptr)
+      zone->updateProxyStatus(std::static_pointer_cast<Node>(self()), true);
 }
 
 uint32_t Node::getEffectiveIcmpProxy() const
@@ -34,7 +69,7 @@ uint32_t Node::zoneProxyUnlessSet(uint32_t ownProxy) const
    if ((ownProxy != 0) || !IsServerFlagSet(AF_ENABLE_ZONING))
       return ownProxy;
    std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
-   return (zone != nullptr) ? zone->getAvailableProxyNodeId(this) : 0;
+   return (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(this)) : 0;
 }
 
 uint32_t Node::getEffectiveSshProxy() const
@@ -130,10 +165,16 @@ std::shared_ptr<AgentConnection> Node::connectedAgent(std::shared_ptr<AgentConne
    return connection;
 }
 
-std::shared_ptr<AgentConnection> Node::acquireProxyConnection(ProxyType type)
+std::shared_ptr<AgentConnection> Node::acquireProxyConnection(ProxyType type, bool validate)
 {
    LockGuard guard(m_proxyConnectionsLock);
-   return connectedAgent(&m_proxyConnections[type]);
+   std::shared_ptr<AgentConnection> &slot = m_proxyConnections[type];
+   if (validate && (slot != nullptr) && slot->isConnected() && (slot->nop() != ERR_SUCCESS))
+   {
+      slot->disconnect();
+      slot.reset();
+   }
+   return connectedAgent(&slot);
 }
 
 std::shared_ptr<AgentConnection> Node::acquireAgentConnection()

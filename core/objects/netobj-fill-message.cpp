@@ -87,8 +87,8 @@ void NetObj::fillMessageLocked(OVCPMessage *msg, uint32_t)
 {
    msg->setField(VID_MAINTENANCE_INITIATOR, m_maintenanceInitiator);
    msg->setField(VID_FLAGS, m_flags);
-   msg->setField(VID_PRIMARY_ZONE_PROXY_ID, m_zoneProxyIds[0]);
-   msg->setField(VID_BACKUP_ZONE_PROXY_ID, m_zoneProxyIds[1]);
+   msg->setField(VID_PRIMARY_ZONE_PROXY_ID, m_zoneProxyIds[0].load());
+   msg->setField(VID_BACKUP_ZONE_PROXY_ID, m_zoneProxyIds[1].load());
    msg->setField(VID_INHERIT_RIGHTS, static_cast<int16_t>(m_inheritAccessRights.load() ? 1 : 0));
    msg->setField(VID_STATUS_CALCULATION_ALG, static_cast<int16_t>(m_statusCalcAlg));
    msg->setField(VID_STATUS_PROPAGATION_ALG, static_cast<int16_t>(m_statusPropAlg));

@@ -62,8 +62,10 @@ uint32_t NetObj::runModification(uint32_t checkResult, const std::function<uint3
    m_mutex.lock();
    uint32_t rcc = lockedStep();
    m_mutex.unlock();
-   if (rcc == RCC_SUCCESS)
-      rcc = unlockedStep();
+   // A class's locked step refuses before it changes anything.
+   if (rcc != RCC_SUCCESS)
+      return rcc;
+   rcc = unlockedStep();
    setModified(CHANGE_ALL);
    return rcc;
 }

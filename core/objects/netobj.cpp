@@ -60,12 +60,6 @@ SharedString NetObj::getComments() const
    return m_comments;
 }
 
-uint32_t NetObj::getAssignedZoneProxyId(bool backup) const
-{
-   LockGuard guard(m_mutex);
-   return m_zoneProxyIds[backup ? 1 : 0];
-}
-
 uint32_t NetObj::getAssetId() const
 {
    LockGuard guard(m_mutex);

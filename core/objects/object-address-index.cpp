@@ -14,7 +14,7 @@
 template <typename T>
 static void MoveInAddressIndex(const InetAddress &oldAddress, const InetAddress &newAddress, const std::shared_ptr<T> &object,
                                InetAddressIndex &globalIndex,
-                               void (Zone::*updateZoneIndex)(const InetAddress &, const InetAddress &, const std::shared_ptr<T> &),
+                               bool (Zone::*updateZoneIndex)(const InetAddress &, const InetAddress &, const std::shared_ptr<T> &),
                                const wchar_t *missingZoneMessage)
 {
    if (!IsServerFlagSet(AF_ENABLE_ZONING))

@@ -21,6 +21,7 @@
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-load.h"
+#include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-zone-uin.h"
 #include "ovcore-objects.h"
 #include "object-identity.h"
@@ -71,12 +72,23 @@ static void LinkSubnet(const std::shared_ptr<NetObj> &subnet)
       LinkSubnetToEntireNetwork(std::static_pointer_cast<Subnet>(subnet));
 }
 
+// A proxy node takes part in its zone's proxy selection from the state it
+// was stored with.
+static void UpdateZoneProxyStatus(const std::shared_ptr<NetObj> &node)
+{
+   if (!IsServerFlagSet(AF_ENABLE_ZONING))
+      return;
+   std::shared_ptr<Zone> zone = FindZoneByProxyId(node->getId());
+   if (zone != nullptr)
+      zone->updateProxyStatus(std::static_pointer_cast<Node>(node), false);
+}
+
 // In loading order: a class is loaded after the classes its objects refer to.
 static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"zone", L"zones WHERE id<>4", CreateObject<Zone>, nullptr, LinkZoneToEntireNetwork, &g_idxZoneByUIN, true},
     {L"subnet", L"subnets", CreateObject<Subnet>, LinkSubnet, nullptr, &g_idxSubnetById, false},
     {L"mobile device", L"mobile_devices", CreateObject<MobileDevice>, nullptr, nullptr, &g_idxMobileDeviceById, false},
-    {L"node", L"nodes", CreateObject<Node>, nullptr, nullptr, &g_idxNodeById, false},
+    {L"node", L"nodes", CreateObject<Node>, nullptr, UpdateZoneProxyStatus, &g_idxNodeById, false},
     {L"access point", L"access_points", CreateObject<AccessPoint>, nullptr, nullptr, &g_idxAccessPointById, false},
     {L"interface", L"interfaces", CreateObject<Interface>, nullptr, nullptr, nullptr, false},
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},

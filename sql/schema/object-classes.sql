@@ -22,6 +22,49 @@ CREATE TABLE zone_proxies (
    PRIMARY KEY(object_id,proxy_node)
 );
 
+CREATE TABLE snmp_communities (
+   zone integer not null,
+   id integer not null,
+   community $SQL:TEXT null,
+   PRIMARY KEY(id,zone)
+);
+
+CREATE TABLE usm_credentials (
+   zone integer not null,
+   id integer not null,
+   user_name $SQL:TEXT null,
+   auth_method integer null,
+   priv_method integer null,
+   auth_password $SQL:TEXT null,
+   priv_password $SQL:TEXT null,
+   comments varchar(255) null,
+   PRIMARY KEY(id,zone)
+);
+
+CREATE TABLE shared_secrets (
+   zone integer not null,
+   id integer not null,
+   secret varchar(88) null,
+   PRIMARY KEY(id,zone)
+);
+
+CREATE TABLE ssh_credentials (
+   zone_uin integer not null,
+   id integer not null,
+   login varchar(63) null,
+   password varchar(63) null,
+   key_id integer not null,
+   PRIMARY KEY(zone_uin,id)
+);
+
+CREATE TABLE well_known_ports (
+   tag varchar(15) not null,
+   zone integer not null,
+   id integer not null,
+   port integer null,
+   PRIMARY KEY(tag,zone,id)
+);
+
 CREATE TABLE subnets (
    id integer not null,
    ip_addr varchar(48) not null,

@@ -192,7 +192,7 @@ TEST_F(OriginTest, AnMqttTopicIsReadThroughTheZonesProxyWhenTheNodeHasNone)
    auto proxy = agentNode(L"mqtt-proxy", agent);
    SetServerFlag(AF_ENABLE_ZONING);
    auto zone = Insert(std::make_shared<Zone>(0, L"default"));
-   zone->addProxyNode(proxy->getId());
+   zone->addProxy(*proxy);
 
    EXPECT_EQ(collect(node, L"plant/\"line 1\"/temp", DCI_ORIGIN_MQTT).rc, DCE_NOT_SUPPORTED);
    EXPECT_EQ(lastMetricRequested(agent), L"MQTT.TopicData(\"plant/\"\"line 1\"\"/temp\")");

@@ -173,7 +173,7 @@ TEST_F(WebServiceTest, TheProxyIsTheTargetsOwnElseItsZonesElseTheManagementNode)
 
    SetServerFlag(AF_ENABLE_ZONING);
    EXPECT_EQ(inZone->getEffectiveWebServiceProxy(), 4711u) << "the zone has no proxy";
-   zone->addProxyNode(zoneProxy->getId());
+   zone->addProxy(*zoneProxy);
    EXPECT_EQ(inZone->getEffectiveWebServiceProxy(), zoneProxy->getId());
    EXPECT_EQ(zoneProxy->getEffectiveWebServiceProxy(), zoneProxy->getId()) << "a zone proxy serves itself";
    ClearServerFlag(AF_ENABLE_ZONING);

@@ -9,6 +9,7 @@
 
 #include <ovcore-classes-chassis.h>
 #include <ovcore-classes-sensor.h>
+#include <ovcore-classes-zone.h>
 #include <ovcore-datacoll-proxy.h>
 #include <ovcore-datacoll-table.h>
 #include <ovcore-settings.h>
@@ -18,6 +19,7 @@
 #include <ovcp-fields.h>
 #include <ovjson.h>
 #include <ovsrv-agent-connection.h>
+#include <ovsrvflags.h>
 
 #include <csignal>
 #include <iterator>
@@ -143,6 +145,21 @@ TEST_F(ProxyConfigTest, TheAgentGetsItsOwnCachedItemsAndThoseItCollectsAsProxy)
    uint32_t second = PROXY_ELEMENT_BASE + PROXY_ELEMENT_STRIDE;
    EXPECT_EQ(StringField(*msg, second + 3), L"Proxied.Metric");
    EXPECT_TRUE(msg->getFieldAsGUID(second + 6).equals(other->getGuid())) << "the owner's GUID";
+}
+
+// The link to the test agent is not encrypted, so the zone key stays out.
+TEST_F(ProxyConfigTest, AZoneProxyGetsItsZonesPartWithoutTheKeyOverAPlainLink)
+{
+   SetServerFlag(AF_ENABLE_ZONING);
+   auto zone = Insert(std::make_shared<Zone>(0, L"default"));
+   zone->addProxy(*proxy);
+   std::shared_ptr<OVCPMessage> msg = sync();
+   ASSERT_NE(msg, nullptr);
+   EXPECT_TRUE(msg->isFieldExist(VID_ZONE_UIN));
+   EXPECT_FALSE(msg->isFieldExist(VID_SHARED_SECRET));
+   EXPECT_EQ(msg->getFieldAsInt32(VID_ZONE_PROXY_COUNT), 1);
+   EXPECT_EQ(msg->getFieldAsUInt32(VID_LIST_BASE_7), proxy->getId());
+   EXPECT_STREQ(msg->getFieldAsInetAddress(VID_LIST_BASE_7 + 1).toString().cstr(), L"127.0.0.1");
 }
 
 TEST_F(ProxyConfigTest, AnUnmanagedNodeSendsNoItems)

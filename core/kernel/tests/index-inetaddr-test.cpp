@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 std::shared_ptr<NetObj> MakeObject(uint32_t id)
@@ -85,4 +88,40 @@ TEST(InetAddressIndexTest, EnumerationKeepsFirstInsertionOrder)
    index.remove(Address("10.0.0.3"));
    EXPECT_EQ(nullptr, index.get(Address("10.0.0.3")));
    EXPECT_EQ(2, index.size());
+}
+
+// Removals in the middle of long probe runs, while the table grows, must
+// leave every other address findable and the enumeration in put order.
+TEST(InetAddressIndexTest, RemovalsKeepEveryOtherAddressAndTheOrder)
+{
+   InetAddressIndex index;
+   std::vector<std::shared_ptr<NetObj>> objects;
+   std::vector<InetAddress> present;
+   uint64_t state = 42;
+   for (uint32_t round = 0; round < 6000; round++)
+   {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      InetAddress address(0x0A000000 + static_cast<uint32_t>((state >> 33) % 4000) + 1);
+      auto known = std::find_if(present.begin(), present.end(), [&](const InetAddress &a) { return a.equals(address); });
+      if ((known != present.end()) && (round % 3 != 0))
+      {
+         index.remove(address);
+         present.erase(known);
+      }
+      else if (known == present.end())
+      {
+         objects.push_back(MakeObject(round + 1));
+         index.put(address, objects.back());
+         present.push_back(address);
+      }
+   }
+   ASSERT_EQ(index.size(), static_cast<int>(present.size()));
+   for (const InetAddress &address : present)
+      EXPECT_NE(index.get(address), nullptr) << address.toString().cstr();
+   std::vector<InetAddress> enumerated;
+   index.forEach([](const InetAddress &address, NetObj *, void *context) { static_cast<std::vector<InetAddress> *>(context)->push_back(address); },
+                 &enumerated);
+   ASSERT_EQ(enumerated.size(), present.size());
+   for (size_t i = 0; i < present.size(); i++)
+      EXPECT_TRUE(enumerated[i].equals(present[i])) << i;
 }

@@ -35,13 +35,13 @@ class DumpObjectsTest : public testing::Test
       auto servers = Place(std::make_shared<Container>(L"Servers"), 16);
       Place(std::make_shared<Container>(L"Routers"), 17);
       node = Place(std::make_shared<ProxiedNode>(L"core-router", Address(L"10.0.0.1"), 0), 20);
-      Place(std::make_shared<Node>(L"edge", Address(L"10.0.0.2"), 0), 22);
+      auto edge = Place(std::make_shared<Node>(L"edge", Address(L"10.0.0.2"), 0), 22);
       iface = Place(std::make_shared<Interface>(L"eth0", 20, 0), 21);
       InetAddress subnetAddress = Address(L"10.0.0.0");
       subnetAddress.setMaskBits(24);
       Place(std::make_shared<Subnet>(L"10.0.0.0", subnetAddress, 0), 30);
       auto zone = Place(std::make_shared<Zone>(5, L"dmz"), 40);
-      zone->addProxyNode(22);
+      zone->addProxy(*edge);
       auto asset = Place(std::make_shared<Asset>(L"rack-pc"), 50);
       asset->setLinkedObject(20, L"SN1");
       uint8_t apMac[6] = {0x06, 0, 0, 0, 1, 2};

@@ -6,6 +6,7 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "store-restart.h"
 
 #include "objects/object-load.h"
 
@@ -89,28 +90,6 @@ std::map<uint32_t, ObjectImage> ImageOfStore()
    return images;
 }
 
-void SaveEverything()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   SaveObjects(hdb, -1, true);
-   DBConnectionPoolReleaseConnection(hdb);
-}
-
-// The start-up's part: the roots, then the stored tree, with the server
-// flags the test set. The template updater the activation starts is not
-// needed here, so it stops at once.
-bool Restart()
-{
-   uint64_t flags = g_flags;
-   ResetObjectStore();
-   g_flags = flags;
-   InitObjects();
-   bool loaded = LoadObjects();
-   ActivateObjectStore();
-   StopTemplateUpdateThread();
-   return loaded;
-}
-
 class TreeLoadTest : public testing::Test
 {
  protected:
@@ -119,7 +98,7 @@ class TreeLoadTest : public testing::Test
    {
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       ClearServerFlag(AF_CACHE_DB_ON_STARTUP);
-      ASSERT_TRUE(Restart());
+      ASSERT_TRUE(RestartObjectStore());
    }
 
    void TearDown() override
@@ -152,7 +131,7 @@ TEST_F(TreeLoadTest, RootsWithoutStoredRowsKeepTheirIdentityAndAreSavedByTheNext
    DBConnectionPoolReleaseConnection(hdb);
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM object_properties WHERE object_id IN (1,2,3,5,6,7,9)"), L"7");
 
-   ASSERT_TRUE(Restart());
+   ASSERT_TRUE(RestartObjectStore());
    EXPECT_EQ(ImageOfStore(), firstStart) << "the GUIDs given at the first start stay";
 }
 
@@ -180,7 +159,7 @@ TEST_F(TreeLoadTest, ASavedTreeLoadsAsItWasSavedAlsoWhenTheTablesCannotBeCached)
       if (cached)
          SetServerFlag(AF_CACHE_DB_ON_STARTUP);
       LogCapture log;
-      ASSERT_TRUE(Restart());
+      ASSERT_TRUE(RestartObjectStore());
       EXPECT_EQ(ImageOfStore(), saved);
       EXPECT_EQ(g_entireNetwork->getModified(), 0u) << "loading marks nothing modified";
       EXPECT_EQ(log.contains(L"Caching object configuration tables"), cached);
@@ -196,7 +175,7 @@ TEST_F(TreeLoadTest, ARowThatFailsToLoadIsLoggedAndLeftOutWhileTheRestLoads)
    ExecuteSQL((L"DELETE FROM object_properties WHERE object_id=" + brokenId).c_str());
 
    LogCapture log;
-   ASSERT_TRUE(Restart());
+   ASSERT_TRUE(RestartObjectStore());
    EXPECT_EQ(log.messagesStartingWith(L"E [obj.init] Failed to load container object with ID " + brokenId + L" from database").size(), 1u)
        << log.dump();
    EXPECT_EQ(FindObjectById(broken->getId()), nullptr);
@@ -211,7 +190,7 @@ TEST_F(TreeLoadTest, AnUnreadableObjectListStopsTheStartUpNamingTheClassAndTheEr
    SaveEverything();
    ExecuteSQL(L"ALTER TABLE subnets RENAME TO subnets_hidden");
    LogCapture log;
-   bool loaded = Restart();
+   bool loaded = RestartObjectStore();
    ExecuteSQL(L"ALTER TABLE subnets_hidden RENAME TO subnets");
    EXPECT_FALSE(loaded);
    std::vector<std::wstring> lines = log.messagesStartingWith(L"E [obj.init] Cannot read the list of subnets from database (");
@@ -227,7 +206,7 @@ TEST_F(TreeLoadTest, WithZoningZonesHangUnderTheEntireNetworkAndSubnetsUnderThei
    auto orphan = Insert(std::make_shared<Subnet>(L"orphan", Address(L"10.8.0.0/16"), 8));
    SaveEverything();
 
-   ASSERT_TRUE(Restart());
+   ASSERT_TRUE(RestartObjectStore());
    std::shared_ptr<NetObj> defaultZone = FindObjectById(4);
    ASSERT_NE(defaultZone, nullptr) << "the default zone exists while zoning is on";
    EXPECT_STREQ(defaultZone->getName(), L"Default");
@@ -239,7 +218,7 @@ TEST_F(TreeLoadTest, WithZoningZonesHangUnderTheEntireNetworkAndSubnetsUnderThei
    EXPECT_EQ(FindObjectById(orphan->getId())->dbgGetParentList(), String(L""));
 
    ClearServerFlag(AF_ENABLE_ZONING);
-   ASSERT_TRUE(Restart());
+   ASSERT_TRUE(RestartObjectStore());
    EXPECT_EQ(FindObjectById(4), nullptr);
    EXPECT_EQ(FindObjectById(zone->getId()), nullptr) << "no zone loads while zoning is off";
    EXPECT_TRUE(g_entireNetwork->isDirectChild(inZone->getId()));

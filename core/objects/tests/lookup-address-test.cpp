@@ -228,8 +228,8 @@ TEST_P(LookupAddressTest, ZonesAreFoundByUINAndByProxy)
 {
    EXPECT_EQ(FindZoneByUIN(9).get(), tree.zones[2].get());
    EXPECT_EQ(FindZoneByUIN(5), nullptr);
-   tree.zones[1]->addProxyNode(tree.nodes[10]->getId());
-   tree.zones[2]->addProxyNode(tree.nodes[10]->getId());
+   tree.zones[1]->addProxy(*tree.nodes[10]);
+   tree.zones[2]->addProxy(*tree.nodes[10]);
    EXPECT_EQ(FindZoneByProxyId(tree.nodes[10]->getId()).get(), tree.zones[1].get());
    EXPECT_EQ(FindZoneByProxyId(tree.nodes[11]->getId()), nullptr);
 }

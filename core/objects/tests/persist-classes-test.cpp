@@ -64,8 +64,9 @@ std::wstring ClassFields(NetObj &object)
       {
          auto &zone = static_cast<Zone &>(object);
          text << zone.getUIN();
-         for (uint32_t proxy : zone.getProxyNodeIds())
-            text << L" proxy " << proxy;
+         IntegerArray<uint32_t> proxies = zone.getAllProxyNodes();
+         for (int i = 0; i < proxies.size(); i++)
+            text << L" proxy " << proxies.get(i);
          break;
       }
       case OBJECT_SUBNET:
@@ -197,7 +198,7 @@ TEST_F(PersistClasses, EveryClassRoundTripsWithItsDataAndLinks)
    auto cluster = Insert(std::make_shared<Cluster>(L"pair", 7));
    cluster->addVirtualAddress(Address(L"10.9.0.100"));
    cluster->addSyncNetwork(InetAddress::parse(L"192.168.77.0/24"));
-   zone->addProxyNode(node->getId());
+   zone->addProxy(*node);
    auto container = Insert(std::make_shared<Container>(L"site"));
    auto accessPoint = Insert(std::make_shared<AccessPoint>(L"ap", MacAddress::parse(L"00:1B:44:11:3A:C0")));
    auto device = Insert(std::make_shared<MobileDevice>(L"phone", L"IMEI-35-209900-176148-1"));
@@ -251,7 +252,7 @@ TEST_F(PersistClasses, DeletionRemovesTheRowsOfTheClass)
    cluster->addVirtualAddress(Address(L"10.8.0.100"));
    cluster->addSyncNetwork(InetAddress::parse(L"192.168.8.0/24"));
    auto container = Insert(std::make_shared<Container>(L"gone"));
-   zone->addProxyNode(node->getId());
+   zone->addProxy(*node);
    ASSERT_TRUE(NetObj::linkObjects(subnet, node));
    ASSERT_TRUE(NetObj::linkObjects(cluster, node));
    ASSERT_TRUE(NetObj::linkObjects(container, node));

@@ -272,6 +272,10 @@
 #define VID_NOTIFICATION_CODE                1964
 #define VID_NUM_RECORDS                      1965
 #define VID_EVENT_ORIGIN                     1966
+// Zone proxies: a zone's proxy list for clients and the proxy count of the
+// zone's part of an agent's configuration; this code base's own.
+#define VID_ZONE_PROXY_LIST                  1985
+#define VID_ZONE_PROXY_COUNT                 1986
 #define VID_SESSION_KEY                      1900
 #define VID_SUPPORTED_ENCRYPTION             1901
 #define VID_CIPHER                           1902

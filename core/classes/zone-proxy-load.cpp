@@ -1,0 +1,80 @@
+// How fit and how loaded a zone's proxies are: availability from the proxy
+// node's state after its polls, load from three metrics of its agent,
+// measured on the main pool so that no agent request runs inside a poll or
+// under a zone lock.
+#include "ovcore-classes-zone.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-server.h"
+
+#include <ovlog.h>
+#include <ovthreadpool.h>
+
+#define DEBUG_TAG L"zone.proxy"
+
+// Weights of the sender load's moving average, 11 fractional bits: 1916/2048
+// of the old value and 132/2048 of the new sample, which is whole and so
+// shifted into the fixed point (132 << 11).
+static constexpr int64_t OLD_LOAD_WEIGHT = 1916;
+static constexpr int64_t NEW_SAMPLE_WEIGHT = 270336;
+static constexpr int LOAD_FRACTION_BITS = 11;
+static constexpr double LOAD_ONE = 2048.0;
+
+void ZoneProxy::releaseAssignment()
+{
+   uint32_t current = assignments.load();
+   while ((current > 0) && !assignments.compare_exchange_weak(current, current - 1))
+      ;
+}
+
+void ZoneProxy::applyLoadSample(double cpu, double dataCollector, int32_t queueSize)
+{
+   if (cpu >= 0)
+      cpuLoad.store(cpu);
+   if (dataCollector >= 0)
+      dataCollectorLoad.store(dataCollector);
+   if (queueSize < 0)
+      return;
+   int64_t raw = (rawDataSenderLoad.load() * OLD_LOAD_WEIGHT + static_cast<int64_t>(queueSize) * NEW_SAMPLE_WEIGHT) >> LOAD_FRACTION_BITS;
+   rawDataSenderLoad.store(raw);
+   double load = static_cast<double>(raw) / LOAD_ONE;
+   dataSenderLoadTrend.store(load - dataSenderLoad.load());
+   dataSenderLoad.store(load);
+}
+
+// An agent that answers, on a node the server may use it on.
+static bool IsFitAsProxy(const Node &node)
+{
+   return ((node.getCapabilities() & NC_IS_NATIVE_AGENT) != 0) && ((node.getState() & (DCSF_UNREACHABLE | NSF_AGENT_UNREACHABLE)) == 0) &&
+          (node.getStatus() != STATUS_UNMANAGED) && ((node.getFlags() & NF_DISABLE_AGENT) == 0);
+}
+
+void Zone::updateProxyStatus(const std::shared_ptr<Node> &node, bool activeMode)
+{
+   std::shared_ptr<ZoneProxy> proxy = m_proxyNodes.get(node->getId());
+   if (proxy == nullptr)
+      return;
+   bool available = IsFitAsProxy(*node);
+   if (available != proxy->isAvailable.load())
+   {
+      ovlog_debug_tag(DEBUG_TAG, 4, L"Zone %ls [uin=%u] proxy %ls [%u] availability changed to %ls", name, static_cast<uint32_t>(getUIN()),
+                      node->getName(), node->getId(), available ? L"YES" : L"NO");
+      proxy->isAvailable.store(available);
+   }
+   if (activeMode && available)
+   {
+      auto zone = std::static_pointer_cast<Zone>(self());
+      ThreadPoolExecute(g_mainThreadPool, [zone, node] { zone->updateProxyLoadData(node); });
+   }
+}
+
+void Zone::updateProxyLoadData(const std::shared_ptr<Node> &node)
+{
+   double cpu = node->getMetricFromAgentAsDouble(L"System.CPU.LoadAvg15", -1);
+   double dataCollector = node->getMetricFromAgentAsDouble(L"Agent.ThreadPool.LoadAverage15(DATACOLL)", -1);
+   int32_t queueSize = node->getMetricFromAgentAsInt32(L"Agent.DataCollectorQueueSize", -1);
+   if ((cpu < 0) && (dataCollector < 0) && (queueSize < 0))
+      return;
+   std::shared_ptr<ZoneProxy> proxy = m_proxyNodes.get(node->getId());
+   if (proxy != nullptr)
+      proxy->applyLoadSample(cpu, dataCollector, queueSize);
+}

@@ -1,0 +1,8 @@
+#include "ovcore-script-zone.h"
+
+OVSL_ZoneClass g_ovslZoneClass;
+
+OVSL_ZoneClass::OVSL_ZoneClass()
+{
+   setName(L"Zone");
+}
