@@ -270,8 +270,10 @@ TEST_F(ObjectQuery, EachObjectStartsFromTheSameGlobalsAndSeesOnlyItsOwnAttribute
    ASSERT_NE(counted.rows, nullptr) << counted.error;
    EXPECT_EQ(counted.rows->size(), static_cast<int>(CHILDREN));
    EXPECT_EQ(counted.value(CHILDREN - 1, L"count"), L"1");
+   QueryOptions noFields;
+   noFields.root = SITE_A;
    QueryRun uncollected = Query(L"global seen; if (seen != null || $object == null) return false; seen = 1; $object = null; return true;",
-                                QueryOptions{SITE_A});
+                                noFields);
    ASSERT_NE(uncollected.rows, nullptr) << uncollected.error;
    EXPECT_EQ(uncollected.rows->size(), static_cast<int>(CHILDREN));
 
