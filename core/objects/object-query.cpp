@@ -231,11 +231,19 @@ void PrefetchVisit(const NetObj &object)
 // costs more than many scripts do: where only the VM still holds the last
 // object's one (the context and those globals, which keep their value from
 // run to run) and the next object is of the same type, the script object
-// moves on to that object instead.
+// moves on to that object instead. The VM's repeated runs last as long as
+// the globals keep that script object.
 class VisitedScriptObject
 {
  public:
    explicit VisitedScriptObject(OVSL_VM *vm) : m_vm(vm), m_context(nullptr), m_type(nullptr), m_references(0) {}
+   VisitedScriptObject(const VisitedScriptObject &) = delete;
+   VisitedScriptObject &operator=(const VisitedScriptObject &) = delete;
+   ~VisitedScriptObject()
+   {
+      if (m_context != nullptr)
+         m_vm->endRepeatedRuns();
+   }
 
    // The object's reference moves into the script object, which keeps it
    // until the next visit: the one returned.
@@ -250,10 +258,14 @@ class VisitedScriptObject
       }
       else
       {
+         if (m_context != nullptr)
+            m_vm->endRepeatedRuns();
          m_context = object->createOVSLObject(m_vm);
          m_type = &typeid(*object);
          m_context->incRefCount();
-         m_references = 1 + SetObjectGlobals(m_vm, *object, m_context);
+         // Each global set to it counts twice: the repeated runs hold it too.
+         m_references = 1 + 2 * SetObjectGlobals(m_vm, *object, m_context);
+         m_vm->beginRepeatedRuns();
       }
       m_vm->setContextObject(m_context);
       return OVSL_NetObjClass::objectOf(m_context->getValueAsObject());
@@ -269,7 +281,7 @@ class VisitedScriptObject
    OVSL_VM *m_vm;
    OVSL_Value *m_context; // the VM's context value
    const std::type_info *m_type;
-   uint32_t m_references; // to the context value: its own and those of the globals set to it
+   uint32_t m_references; // to the context value: its own and those of the globals set to it and of their hold
 };
 
 OVSL_VM *CreateQueryVM(const wchar_t *query, const std::function<void(const wchar_t *)> &outputCallback, wchar_t *errorMessage,
@@ -310,6 +322,11 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
    auto rows = new ObjectArray<ObjectQueryResult>(64, 64, Ownership::True);
    bool collecting = readAllComputedFields || (fields != nullptr);
    uint32_t lastProgress = 0;
+   // Set once: the VM gives every run the globals as they were before it.
+   if (inputFields != nullptr)
+      vm->setGlobalVariable("$INPUT", vm->createValue(new OVSL_HashMap(vm.get(), inputFields)));
+   if (contextObject != nullptr)
+      vm->setGlobalVariable("$context", contextObject->createOVSLObject(vm.get()));
    VisitedScriptObject visited(vm.get());
    uint32_t count = 0;
    for (auto visiting = objects->begin(); visiting != objects->end(); ++visiting)
@@ -329,14 +346,10 @@ ObjectArray<ObjectQueryResult> *QueryObjects(const wchar_t *query, uint32_t root
       // The snapshot's reference goes with this visit, while the object is
       // still in the cache, rather than in one more pass over all of them.
       const std::shared_ptr<NetObj> &object = visited.visit(std::move(*visiting));
-      if (inputFields != nullptr)
-         vm->setGlobalVariable("$INPUT", vm->createValue(new OVSL_HashMap(vm.get(), inputFields)));
-      if (contextObject != nullptr)
-         vm->setGlobalVariable("$context", contextObject->createOVSLObject(vm.get()));
 
       OVSL_VariableSystem *globals = nullptr;
       OVSL_VariableSystem *expressionVariables = nullptr;
-      bool success = vm->run(0, nullptr, collecting ? &globals : nullptr, &expressionVariables);
+      bool success = vm->runRepeated(collecting ? &globals : nullptr, &expressionVariables);
       std::unique_ptr<OVSL_VariableSystem> globalsOwner(globals), expressionOwner(expressionVariables);
       if (!success)
       {

@@ -1,4 +1,5 @@
 #include "ovstrmap.h"
+#include "ovunicode.h"
 
 #include <cwctype>
 #include <ovuthash.h>
@@ -20,30 +21,41 @@ struct StringMapEntry
 
 namespace
 {
-// Upper-case copy of a lookup key; short keys stay on the stack.
-class FoldedKey
+// A lookup key's own copy of a given length; short keys stay on the stack.
+class KeyCopy
 {
+protected:
    wchar_t m_local[64];
    wchar_t *m_text;
    size_t m_length;
 
-public:
-   explicit FoldedKey(const wchar_t *key) : m_length(wcslen(key))
+   explicit KeyCopy(size_t length)
+       : m_text((length < countof(m_local)) ? m_local : MemAllocArrayNoInit<wchar_t>(length + 1)), m_length(length)
    {
-      m_text = (m_length < countof(m_local)) ? m_local : MemAllocArrayNoInit<wchar_t>(m_length + 1);
-      for (size_t i = 0; i < m_length; i++)
-         m_text[i] = towupper(key[i]);
-      m_text[m_length] = 0;
    }
-   FoldedKey(const FoldedKey &) = delete;
-   FoldedKey &operator=(const FoldedKey &) = delete;
-   ~FoldedKey()
+
+public:
+   KeyCopy(const KeyCopy &) = delete;
+   KeyCopy &operator=(const KeyCopy &) = delete;
+   ~KeyCopy()
    {
       if (m_text != m_local)
          MemFree(m_text);
    }
    const wchar_t *text() const { return m_text; }
    size_t length() const { return m_length; }
+};
+
+// Upper-case copy of a lookup key.
+class FoldedKey : public KeyCopy
+{
+public:
+   explicit FoldedKey(const wchar_t *key) : KeyCopy(wcslen(key))
+   {
+      for (size_t i = 0; i < m_length; i++)
+         m_text[i] = towupper(key[i]);
+      m_text[m_length] = 0;
+   }
    wchar_t *detach()
    {
       wchar_t *copy = (m_text == m_local) ? MemCopyStringW(m_local) : m_text;
@@ -52,13 +64,53 @@ public:
    }
 };
 
+// Wide copy of a UTF-8 lookup key.
+class WideKey : public KeyCopy
+{
+public:
+   explicit WideKey(const char *key) : KeyCopy(utf8_wchar_len(key, -1)) { utf8_to_wchar(key, -1, m_text, m_length + 1); }
+};
+
 // FNV-1a over the characters: cheap for the short keys of small maps.
+constexpr uint32_t FNV_OFFSET_BASIS = 2166136261u;
+
+uint32_t HashStep(uint32_t hash, uint32_t character)
+{
+   return (hash ^ character) * 16777619u;
+}
+
 uint32_t SmallHash(const wchar_t *text, size_t length)
 {
-   uint32_t hash = 2166136261u;
+   uint32_t hash = FNV_OFFSET_BASIS;
    for (size_t i = 0; i < length; i++)
-      hash = (hash ^ static_cast<uint32_t>(text[i])) * 16777619u;
+      hash = HashStep(hash, static_cast<uint32_t>(text[i]));
    return hash;
+}
+
+// The length and hash of a key of ASCII characters only, which hashes as
+// its wide form; false for any other key.
+bool HashAsciiKey(const char *key, size_t *length, uint32_t *hash)
+{
+   uint32_t value = FNV_OFFSET_BASIS;
+   size_t i = 0;
+   for (; key[i] != 0; i++)
+   {
+      auto character = static_cast<unsigned char>(key[i]);
+      if (character >= 0x80)
+         return false;
+      value = HashStep(value, character);
+   }
+   *length = i;
+   *hash = value;
+   return true;
+}
+
+bool SameAsciiKey(const wchar_t *wide, const char *ascii, size_t length)
+{
+   for (size_t i = 0; i < length; i++)
+      if (wide[i] != static_cast<wchar_t>(ascii[i]))
+         return false;
+   return wide[length] == 0;
 }
 
 void FreeEntryKeys(StringMapEntry *entry)
@@ -269,6 +321,31 @@ void StringMapBase::keepChainsShort()
 void *StringMapBase::getObject(const wchar_t *key) const
 {
    StringMapEntry *entry = find(key);
+   return (entry != nullptr) ? entry->value : nullptr;
+}
+
+bool StringMapBase::findSmallAscii(const char *key, StringMapEntry **entry) const
+{
+   if (m_data != nullptr || m_ignoreCase)
+      return false;
+   size_t length;
+   uint32_t hash;
+   if (!HashAsciiKey(key, &length, &hash))
+      return false;
+   *entry = nullptr;
+   for (int i = 0; i < m_smallCount && *entry == nullptr; i++)
+      if (m_smallHashes[i] == hash && SameAsciiKey(m_small[i]->hashKey, key, length))
+         *entry = m_small[i];
+   return true;
+}
+
+void *StringMapBase::getObjectByUtf8(const char *key) const
+{
+   if (key == nullptr)
+      return nullptr;
+   StringMapEntry *entry;
+   if (!findSmallAscii(key, &entry))
+      entry = find(WideKey(key).text());
    return (entry != nullptr) ? entry->value : nullptr;
 }
 

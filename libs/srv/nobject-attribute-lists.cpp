@@ -72,39 +72,74 @@ static OVSL_Value *StructuredScriptValue(OVSL_VM *vm, const CustomAttribute &att
    return value;
 }
 
+// The first letter spares most values the comparisons.
+static OVSL_Value *AttributeScriptValue(OVSL_VM *vm, const CustomAttribute &attr)
+{
+   OVSL_Value *value = StructuredScriptValue(vm, attr);
+   if (value != nullptr)
+      return value;
+   const wchar_t *text = attr.value.cstr();
+   if (text[0] == L't' && wcscmp(text, L"true") == 0)
+      return vm->createValue(true);
+   if (text[0] == L'f' && wcscmp(text, L"false") == 0)
+      return vm->createValue(false);
+   return vm->createValue(text, attr.value.length());
+}
+
+// Names are nearly always short ASCII, which needs no decoding.
+template <size_t Size> static void NameToWide(const char *name, wchar_t (&buffer)[Size])
+{
+   for (size_t i = 0; i < Size - 1; i++)
+   {
+      unsigned char c = static_cast<unsigned char>(name[i]);
+      if (c >= 0x80)
+         break;
+      buffer[i] = c;
+      if (c == 0)
+         return;
+   }
+   utf8_to_wchar(name, -1, buffer, Size);
+}
+
+OVSL_Value *NObject::computedAttributeForOVSL(OVSL_VM *vm, const wchar_t *attrName) const
+{
+   wchar_t *computed;
+   bool isAllocated;
+   if (!getObjectAttribute(attrName, &computed, &isAllocated))
+      return nullptr;
+   OVSL_Value *value = vm->createValue(static_cast<const wchar_t *>(computed));
+   if (isAllocated)
+      MemFree(computed);
+   return value;
+}
+
 OVSL_Value *NObject::getCustomAttributeForOVSL(OVSL_VM *vm, const wchar_t *attrName) const
 {
    if (IsHiddenName(attrName))
       return nullptr;
-
-   OVSL_Value *value = nullptr;
    customAttributeLock.lock();
    const CustomAttribute *attr = customAttributes.get(attrName);
+   OVSL_Value *value = (attr != nullptr) ? AttributeScriptValue(vm, *attr) : computedAttributeForOVSL(vm, attrName);
+   customAttributeLock.unlock();
+   return value;
+}
+
+OVSL_Value *NObject::getCustomAttributeForOVSL(OVSL_VM *vm, const char *name) const
+{
+   if (name[0] == '$' && name[1] == '$')
+      return nullptr;
+   customAttributeLock.lock();
+   const CustomAttribute *attr = customAttributes.getByUtf8(name);
+   OVSL_Value *value;
    if (attr != nullptr)
    {
-      value = StructuredScriptValue(vm, *attr);
-      if (value == nullptr)
-      {
-         const wchar_t *text = attr->value.cstr();
-         // The first letter spares most values the comparisons.
-         if (text[0] == L't' && wcscmp(text, L"true") == 0)
-            value = vm->createValue(true);
-         else if (text[0] == L'f' && wcscmp(text, L"false") == 0)
-            value = vm->createValue(false);
-         else
-            value = vm->createValue(text, attr->value.length());
-      }
+      value = AttributeScriptValue(vm, *attr);
    }
    else
    {
-      wchar_t *computed;
-      bool isAllocated;
-      if (getObjectAttribute(attrName, &computed, &isAllocated))
-      {
-         value = vm->createValue(static_cast<const wchar_t *>(computed));
-         if (isAllocated)
-            MemFree(computed);
-      }
+      wchar_t wideName[128];
+      NameToWide(name, wideName);
+      value = computedAttributeForOVSL(vm, wideName);
    }
    customAttributeLock.unlock();
    return value;

@@ -248,8 +248,10 @@ TEST_F(ObjectQuery, InputContextConstantsAndOutputReachTheScript)
    options.input = &input;
    options.contextObject = SITE_B;
    options.limit = 1;
+   // What a run does to them is gone for the next object's run.
    QueryRun run = Query(L"print(\"p\"); trace(1, \"t\"); "
-                        L"return rank == $INPUT[\"wanted\"] && $context != null && CONTAINER == 5 && ROOM == 45 && $isCluster == false;",
+                        L"r = rank == $INPUT[\"wanted\"] && $context != null && CONTAINER == 5 && ROOM == 45 && $isCluster == false; "
+                        L"$INPUT[\"wanted\"] = \"0\"; $context = null; $isCluster = 1; return r;",
                         options);
    ASSERT_NE(run.rows, nullptr) << run.error;
    EXPECT_EQ(run.ids(), std::vector<uint32_t>{11});
@@ -268,6 +270,12 @@ TEST_F(ObjectQuery, EachObjectStartsFromTheSameGlobalsAndSeesOnlyItsOwnAttribute
    ASSERT_NE(counted.rows, nullptr) << counted.error;
    EXPECT_EQ(counted.rows->size(), static_cast<int>(CHILDREN));
    EXPECT_EQ(counted.value(CHILDREN - 1, L"count"), L"1");
+   QueryOptions noFields;
+   noFields.root = SITE_A;
+   QueryRun uncollected = Query(L"global seen; if (seen != null || $object == null) return false; seen = 1; $object = null; return true;",
+                                noFields);
+   ASSERT_NE(uncollected.rows, nullptr) << uncollected.error;
+   EXPECT_EQ(uncollected.rows->size(), static_cast<int>(CHILDREN));
 
    // A copy kept in the VM's storage stays the object it was made from.
    QueryRun kept = Query(L"if (#first == null) #first = $object; return #first.rank == rank;", options);

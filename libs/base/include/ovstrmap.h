@@ -52,6 +52,9 @@ private:
 
    StringMapEntry *find(const wchar_t *key) const;
    StringMapEntry *findHashKey(const wchar_t *hashKey, size_t length) const;
+   // False where the UTF-8 key or the map needs a wide copy of the key
+   // (a character beyond ASCII, a table, folded case); else the entry or null.
+   bool findSmallAscii(const char *key, StringMapEntry **entry) const;
    void insert(StringMapEntry *entry);
    void moveSmallIntoTable();
    void removeSmall(StringMapEntry *entry);
@@ -112,6 +115,9 @@ public:
    void setObject(wchar_t *key, void *value, bool keyPreallocated);
    // Null when the key is absent (or its value is null).
    void *getObject(const wchar_t *key) const;
+   // The same for a UTF-8 key (a script's name): one of ASCII characters is
+   // looked up in a small map that keeps case without a wide copy.
+   void *getObjectByUtf8(const char *key) const;
 
    bool contains(const wchar_t *key) const { return find(key) != nullptr; }
    // Drops the entry; the value is deleted when the map owns it.
@@ -136,6 +142,7 @@ public:
    // Takes over the heap key as well as the object.
    void setPreallocated(wchar_t *key, T *object) { setObject(key, object, true); }
    T *get(const wchar_t *key) const { return static_cast<T *>(getObject(key)); }
+   T *getByUtf8(const char *key) const { return static_cast<T *>(getObjectByUtf8(key)); }
    T *unlink(const wchar_t *key) { return static_cast<T *>(unlinkObject(key)); }
 
    Iterator<T> begin() const { return Iterator<T>(firstEntry()); }

@@ -314,6 +314,39 @@ TEST(StringObjectMap, OwnershipDecidesDeletion)
    EXPECT_EQ(Counted::s_alive, 1);
 }
 
+// A UTF-8 key finds what its wide form finds, in every form of the map.
+TEST(StringObjectMap, Utf8KeysFindWhatTheirWideFormsFind)
+{
+   // Longer than a copy kept on the stack.
+   const std::wstring longWide = std::wstring(70, L'x') + L"\u00e9";
+   const std::string longUtf8 = std::string(70, 'x').append("\xc3\xa9");
+   const struct
+   {
+      const char *name;
+      std::vector<const wchar_t *> keys;
+      bool ignoreCase;
+   } maps[] = {
+      {"small", {L"rank", L"gr\u00f6\u00dfe", L""}, false},
+      {"small ignoring case", {L"Rank", L"gr\u00f6\u00dfe"}, true},
+      {"table", {L"rank", L"gr\u00f6\u00dfe", L"a", L"b", L"c", L"d", longWide.c_str()}, false},
+   };
+   const std::pair<const char *, const wchar_t *> lookups[] = {
+      {"rank", L"rank"}, {"RANK", L"RANK"}, {"ran", L"ran"}, {"rankx", L"rankx"},
+      {"gr\xc3\xb6\xc3\x9f" "e", L"gr\u00f6\u00dfe"}, {"", L""}, {"d", L"d"}, {longUtf8.c_str(), longWide.c_str()},
+   };
+   for (const auto &m : maps)
+   {
+      StringObjectMap<Counted> map(Ownership::True);
+      map.setIgnoreCase(m.ignoreCase);
+      for (size_t i = 0; i < m.keys.size(); i++)
+         map.set(m.keys[i], new Counted(static_cast<int>(i)));
+      for (const auto &[utf8, wide] : lookups)
+         EXPECT_EQ(map.getByUtf8(utf8), map.get(wide)) << m.name << ": " << utf8;
+      EXPECT_NE(map.getByUtf8("rank"), nullptr) << m.name;
+      EXPECT_EQ(map.getByUtf8(nullptr), nullptr);
+   }
+}
+
 TEST(StringMapBase, CustomValueDestructorSeesTheMap)
 {
    static StringMapBase *s_seenMap;

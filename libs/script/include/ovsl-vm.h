@@ -280,9 +280,15 @@ class OVSL_VM : public OVSL_ValueManager
    uint32_t findDefaultEntry() const;
    bool enterEntryPoint(const char *entryPoint);
    void finishRun();
+   void prepareRun();
+   void executeRun(const char *entryPoint);
    // constantCount: the constants before the run, -1 for none.
    void cleanupRun(OVSL_VariableSystem **globalsOut, int constantCount);
    void cleanupGlobals(OVSL_VariableSystem **globalsOut);
+   // All that a run leaves behind but the globals.
+   void releaseRunScopes(int constantCount);
+   void describeMissingError(bool success);
+   bool globalsAsHeld() const;
    // Builds the text of the recorded error; leaves it empty when even that
    // finds no memory.
    void describeError(int code, const wchar_t *text);
@@ -510,6 +516,15 @@ class OVSL_VM : public OVSL_ValueManager
             OVSL_VariableSystem **expressionVariablesOut = nullptr, OVSL_VariableSystem *constants = nullptr,
             const char *entryPoint = nullptr);
    bool run() { return run(0, nullptr); }
+
+   // Runs without arguments from the default entry point for a long row of
+   // inputs: each one as run(0, nullptr, globalsOut, expressionVariablesOut)
+   // would be, the globals held from beginRepeatedRuns to endRepeatedRuns
+   // instead of around every run. Between those two the host sets no
+   // global and calls no run(); held cells have one reference more then.
+   void beginRepeatedRuns();
+   bool runRepeated(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem **expressionVariablesOut);
+   void endRepeatedRuns();
 
    OVSL_Value *getResult() const { return m_result; }
    int getErrorCode() const { return m_errorCode; }

@@ -1,6 +1,7 @@
 // One run of a loaded program: its scopes and arguments, the entry point,
 // the hand-off between the instruction loop and try frames, and the
-// clean-up that leaves the VM as it was before the run.
+// clean-up that leaves the VM as it was before the run; and runs repeated
+// for many inputs, which leave it so only at their end.
 #include "vm-argument-names.h"
 #include <ovsl-array.h>
 #include "value-copy.h"
@@ -188,8 +189,8 @@ void OVSL_VM::setErrorGlobals()
    setGlobalVariable(s_errorTextName, createValue(getErrorText()));
 }
 
-bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut, OVSL_VariableSystem **expressionVariablesOut,
-                  OVSL_VariableSystem *constants, const char *entryPoint)
+// What the last run left goes; the code is linked on the first run after a load.
+void OVSL_VM::prepareRun()
 {
    m_cp = -1;
    releaseValue(m_result);
@@ -208,23 +209,10 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
       assignFrameKeys(targets);
       m_defaultEntry = findDefaultEntry();
    }
+}
 
-   holdGlobals();
-   // Constants cannot be assigned and their names are never taken twice:
-   // what a run adds comes after those of before, and goes again at its end.
-   int constantCount = (m_constants != nullptr) ? m_constants->size() : -1;
-   if (constants != nullptr)
-   {
-      if (m_constants == nullptr)
-         m_constants = new OVSL_VariableSystem(this, VS_TYPE_CONSTANT);
-      m_constants->merge(constants, false);
-   }
-
-   m_locals = acquireLocalScope();
-   bindArguments(argc, argv);
-   m_bindCounter = 1;
-   m_expressionVariablesOut = expressionVariablesOut;
-
+void OVSL_VM::executeRun(const char *entryPoint)
+{
    if (++s_nestingDepth > OVSL_MAX_NESTED_VMS)
    {
       error(OVSL_ERR_TOO_MANY_NESTED_VMS);
@@ -245,13 +233,40 @@ bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut,
       }
    }
    s_nestingDepth--;
+}
+
+bool OVSL_VM::run(int argc, OVSL_Value **argv, OVSL_VariableSystem **globalsOut, OVSL_VariableSystem **expressionVariablesOut,
+                  OVSL_VariableSystem *constants, const char *entryPoint)
+{
+   prepareRun();
+   holdGlobals();
+   // Constants cannot be assigned and their names are never taken twice:
+   // what a run adds comes after those of before, and goes again at its end.
+   int constantCount = (m_constants != nullptr) ? m_constants->size() : -1;
+   if (constants != nullptr)
+   {
+      if (m_constants == nullptr)
+         m_constants = new OVSL_VariableSystem(this, VS_TYPE_CONSTANT);
+      m_constants->merge(constants, false);
+   }
+
+   m_locals = acquireLocalScope();
+   bindArguments(argc, argv);
+   m_bindCounter = 1;
+   m_expressionVariablesOut = expressionVariablesOut;
+   executeRun(entryPoint);
 
    bool success = (m_cp != -1);
    cleanupRun(globalsOut, constantCount);
-   // The heap may have had no room for the text while the run still held it.
+   describeMissingError(success);
+   return success;
+}
+
+// The heap may have had no room for the text while the run still held it.
+void OVSL_VM::describeMissingError(bool success)
+{
    if (!success && m_errorText == nullptr)
       describeError(m_errorCode, nullptr);
-   return success;
 }
 
 // The caller of a run that hands its globals over takes the run's scope;
@@ -278,10 +293,14 @@ void OVSL_VM::cleanupGlobals(OVSL_VariableSystem **globalsOut)
 
 void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, int constantCount)
 {
-   OVSL_Instruction *code = m_instructions.getBuffer();
-   m_globals->restoreVariableReferences(code);
+   m_globals->restoreVariableReferences(m_instructions.getBuffer());
    cleanupGlobals(globalsOut);
+   releaseRunScopes(constantCount);
+}
 
+void OVSL_VM::releaseRunScopes(int constantCount)
+{
+   OVSL_Instruction *code = m_instructions.getBuffer();
    if (constantCount < 0)
    {
       delete m_constants;
@@ -312,4 +331,56 @@ void OVSL_VM::cleanupRun(OVSL_VariableSystem **globalsOut, int constantCount)
    m_tryFrames.clear();
    m_callDepth = 0;
    m_argvDepth = -1;
+}
+
+// Runs of one program one after another for a long row of inputs (an
+// object query runs its script once for every object): the globals stay
+// held and "$ARGS" bound from run to run, and a run that left them as it
+// found them costs no restore.
+void OVSL_VM::beginRepeatedRuns()
+{
+   holdGlobals();
+   bindArguments(0, nullptr);
+}
+
+// The globals are as held and "$ARGS", bound last, is still the untouched
+// empty array.
+bool OVSL_VM::globalsAsHeld() const
+{
+   int heldCount = m_heldGlobals.size();
+   if (m_detachedGlobals != nullptr || m_globals->m_count != heldCount + 1)
+      return false;
+   for (const OVSL_HeldGlobal &held : m_heldGlobals)
+   {
+      if (held.variable->cellOrNull() != held.cell)
+         return false;
+   }
+   const OVSL_Value *arguments = m_globals->m_variables[heldCount]->cellOrNull();
+   return arguments != nullptr && arguments->isUntouchedEmptyArray();
+}
+
+bool OVSL_VM::runRepeated(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem **expressionVariablesOut)
+{
+   prepareRun();
+   int constantCount = (m_constants != nullptr) ? m_constants->size() : -1;
+   m_locals = acquireLocalScope();
+   m_bindCounter = 1;
+   m_expressionVariablesOut = expressionVariablesOut;
+   executeRun(nullptr);
+
+   bool success = (m_cp != -1);
+   m_globals->restoreVariableReferences(m_instructions.getBuffer());
+   if (globalsOut != nullptr || !globalsAsHeld())
+   {
+      cleanupGlobals(globalsOut);
+      beginRepeatedRuns();
+   }
+   releaseRunScopes(constantCount);
+   describeMissingError(success);
+   return success;
+}
+
+void OVSL_VM::endRepeatedRuns()
+{
+   cleanupGlobals(nullptr);
 }

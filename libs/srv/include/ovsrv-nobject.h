@@ -153,6 +153,9 @@ class NObject : public std::enable_shared_from_this<NObject>
    json_t *getCustomAttributesAsJson(AttributeFilter filter, void *context) const;
    // Script values created in vm; "$$" names give null and are left out.
    OVSL_Value *getCustomAttributeForOVSL(OVSL_VM *vm, const wchar_t *name) const;
+   // The same for a script's name in UTF-8, found without a wide copy of
+   // an ASCII name.
+   OVSL_Value *getCustomAttributeForOVSL(OVSL_VM *vm, const char *name) const;
    OVSL_Value *getCustomAttributesForOVSL(OVSL_VM *vm) const;
    // A hint for a caller about to read the custom attributes of a row of
    // objects: the cache lines of the lock and the map start loading now.
@@ -226,6 +229,9 @@ class NObject : public std::enable_shared_from_this<NObject>
    void prefetchPropagationMembers() const;
    // The value of the object's own attribute; false when it has none.
    bool readOwnAttribute(const wchar_t *name, SharedString *value) const;
+   // With customAttributeLock held: what getObjectAttribute gives as a
+   // script value, else null.
+   OVSL_Value *computedAttributeForOVSL(OVSL_VM *vm, const wchar_t *name) const;
    // Takes back what the parents provide after a redefinition was dropped;
    // when none does, removes it from the subtree as coming from removalSource.
    void reinheritCustomAttribute(const wchar_t *name, uint32_t oldSource, uint32_t removalSource);

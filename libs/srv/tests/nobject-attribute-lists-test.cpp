@@ -115,6 +115,27 @@ TEST_F(ScriptValues, SingleAttributeTakesItsScriptType)
    }
 }
 
+// A script's name in UTF-8 reads what the same wide name reads.
+TEST_F(ScriptValues, Utf8NamesReadWhatWideNamesRead)
+{
+   object.setCustomAttribute(L"gr\u00f6\u00dfe", L"12", 0, StateChange::IGNORE);
+   const std::pair<const char *, const wchar_t *> names[] = {{"$$timeZone", L"$$timeZone"}, {"missing", L"missing"}, {"flag", L"flag"},
+                                                             {"doc", L"doc"}, {"computed", L"computed"},
+                                                             {"gr\xc3\xb6\xc3\x9f" "e", L"gr\u00f6\u00dfe"}};
+   for (const auto &[utf8, wide] : names)
+   {
+      OVSL_Value *byUtf8 = object.getCustomAttributeForOVSL(&vm, utf8);
+      OVSL_Value *byWide = object.getCustomAttributeForOVSL(&vm, wide);
+      ASSERT_EQ(byUtf8 == nullptr, byWide == nullptr) << utf8;
+      if (byWide == nullptr)
+         continue;
+      EXPECT_EQ(byUtf8->getDataType(), byWide->getDataType()) << utf8;
+      EXPECT_EQ(text(byUtf8), text(byWide)) << utf8;
+      vm.releaseValue(byUtf8);
+      vm.releaseValue(byWide);
+   }
+}
+
 TEST_F(ScriptValues, ListingIsAMapWithoutHiddenNames)
 {
    OVSL_Value *all = object.getCustomAttributesForOVSL(&vm);

@@ -104,6 +104,16 @@ TEST(VMRun, GlobalsOfARunStayWithTheRun)
    delete vm;
 }
 
+// number 10, text "abc" and list [4]
+static void SetHostGlobals(OVSL_VM *vm)
+{
+   vm->setGlobalVariable(OVSL_Identifier("number"), vm->createValue(static_cast<int32_t>(10)));
+   vm->setGlobalVariable(OVSL_Identifier("text"), vm->createValue(L"abc"));
+   OVSL_Array *list = new OVSL_Array(vm);
+   list->append(vm->createValue(static_cast<int32_t>(4)));
+   vm->setGlobalVariable(OVSL_Identifier("list"), vm->createValue(list));
+}
+
 // Whatever a run does to the globals the host set, in place or by
 // assignment, and however it ends, the next run finds them as they were.
 TEST(VMRun, GlobalsComeBackAsTheHostSetThem)
@@ -120,11 +130,7 @@ TEST(VMRun, GlobalsComeBackAsTheHostSetThem)
       std::string source = std::string("if (step == 0) { ") + change + " return 0; }\nreturn number .. \" \" .. text .. \" \" .. list.size .. list[0];";
       OVSL_VM *vm = CompileVM(source.c_str());
       ASSERT_NE(vm, nullptr);
-      vm->setGlobalVariable(OVSL_Identifier("number"), vm->createValue(static_cast<int32_t>(10)));
-      vm->setGlobalVariable(OVSL_Identifier("text"), vm->createValue(L"abc"));
-      OVSL_Array *list = new OVSL_Array(vm);
-      list->append(vm->createValue(static_cast<int32_t>(4)));
-      vm->setGlobalVariable(OVSL_Identifier("list"), vm->createValue(list));
+      SetHostGlobals(vm);
       // The changing run keeps its globals, then hands them over.
       for (bool handOver : {false, true})
       {
@@ -253,6 +259,49 @@ class ForgettingEnvironment : public OVSL_Environment
 
 // A global that native code removes during a run is back for the next
 // one, in its place among the others.
+// Repeated runs hold the globals from the first to the last: every other
+// run changes them (the host cannot tell the runs apart, the VM's storage
+// can), and each run after it finds them as the host set them.
+TEST(VMRun, RepeatedRunsStartFromTheGlobalsTheHostSet)
+{
+   const char *changes[] = {
+      "",
+      "number = 5; text = 1; list = 2;",
+      "number++; text .= \"x\"; list[0] = 7; list.append(3);",
+      "global number = \"g\"; global kept = list; kept.append(9); global created = 1;",
+      "$ARGS.append(1); global args = $ARGS;",
+      "$ARGS = 4;",
+      "number++; list.append(1); missing();",
+   };
+   for (const char *change : changes)
+   {
+      std::string source = std::string("if (#step == null) #step = 0; #step++; if (#step % 2 == 1) { ") + change +
+                           " return 0; }\nreturn number .. \" \" .. text .. \" \" .. list.size .. list[0] .. \" \" .. $ARGS.size .. created;";
+      OVSL_VM *vm = CompileVM(source.c_str());
+      ASSERT_NE(vm, nullptr);
+      SetHostGlobals(vm);
+      vm->beginRepeatedRuns();
+      for (int run = 0; run < 5; run++)
+      {
+         // The runs of the second half hand their globals over.
+         OVSL_VariableSystem *globals = nullptr;
+         bool success = vm->runRepeated((run >= 3) ? &globals : nullptr, nullptr);
+         if (run % 2 == 1)
+         {
+            EXPECT_EQ(Outcome(vm, success), "10 abc 14 0") << change << " run " << run;
+         }
+         EXPECT_EQ(globals != nullptr, run >= 3) << change;
+         delete globals;
+      }
+      vm->endRepeatedRuns();
+      ASSERT_TRUE(vm->run());
+      EXPECT_EQ(Outcome(vm, true), "10 abc 14 0") << change;
+      for (const OVSL_Instruction &instruction : vm->getCode())
+         EXPECT_NE(OVSLGetOperandKind(instruction.m_opCode), OPERAND_VARIABLE) << change;
+      delete vm;
+   }
+}
+
 TEST(VMRun, GlobalRemovedDuringARunIsBackAfterIt)
 {
    OVSL_VM *vm = CompileVM("if (step == 0) { first = 0; forget(\"first\"); forget(\"second\"); return 0; }\nreturn first .. second;",
