@@ -7,7 +7,11 @@
 // and on the same database, the same number of values queued straight to
 // the writers (the value and the raw value, as processing queues them).
 // Goal: the road at least 0.5 of the writers' rate, and on PostgreSQL at
-// least 100k values/s end to end.
+// least 100k values/s end to end. Items polled every second give at most
+// their number of values a second, so the goal is judged where they give
+// more than the road can take: by default 300,000 items for 20 s, long
+// enough for the steady state to outweigh the first pass and the last
+// backlog.
 //
 // Each case (database and delay) runs in a process of its own, as the
 // collector lives as long as its process:
@@ -52,9 +56,9 @@ constexpr const wchar_t *NEVER_REACHED = L"1000000000";
 
 struct Options
 {
-   int nodes = 100;
+   int nodes = 300;
    int items = 1000;
-   int seconds = 5;
+   int seconds = 20;
    std::vector<int> delays{0, 1, 10};
    std::vector<std::string> databases{"sqlite", "pgsql"};
    int poolSize = 250;

@@ -1,6 +1,9 @@
 #include "ovtable.h"
 #include "ovunicode.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <openssl/evp.h>
@@ -27,7 +30,7 @@ String Wide(const char *utf8)
    return String(utf8);
 }
 
-const char *EscapeOf(wchar_t ch, bool attribute)
+constexpr const char *EscapeOf(wchar_t ch, bool attribute)
 {
    switch (ch)
    {
@@ -50,111 +53,184 @@ const char *EscapeOf(wchar_t ch, bool attribute)
    }
 }
 
-// The text in UTF-8, escaped for element content or (attribute) for an
-// attribute value in double quotes; line ends and tabs in attributes are
-// character references, as attribute parsing would fold them to blanks.
-// Cell texts are mostly ASCII, which goes over byte by byte.
-void AppendEscaped(std::string *out, const wchar_t *text, bool attribute)
+// The widest form of one character: "&quot;", or four bytes of UTF-8.
+constexpr size_t MAX_BYTES_PER_CHAR = 6;
+
+// ASCII characters that go over as they are, for element content and for
+// attribute values.
+struct PlainAscii
 {
-   if (text == nullptr)
-      return;
-   for (const wchar_t *p = text; *p != 0; p++)
+   bool content[0x80];
+   bool attribute[0x80];
+
+   constexpr PlainAscii() : content(), attribute()
    {
-      const char *escape = EscapeOf(*p, attribute);
-      if (escape != nullptr)
+      for (int ch = 0; ch < 0x80; ch++)
       {
-         out->append(escape);
-      }
-      else if (static_cast<uint32_t>(*p) < 0x80)
-      {
-         out->push_back(static_cast<char>(*p));
-      }
-      else
-      {
-         char utf8[8];
-         out->append(utf8, wchar_to_utf8(p, 1, utf8, sizeof(utf8)));
+         content[ch] = (EscapeOf(static_cast<wchar_t>(ch), false) == nullptr);
+         attribute[ch] = (EscapeOf(static_cast<wchar_t>(ch), true) == nullptr);
       }
    }
+};
+
+constexpr PlainAscii PLAIN_ASCII;
+
+// Writes through a cursor into room made ahead, so that the loops over a
+// text's characters check no capacity. The room is a string kept from the
+// last table; only its first length() bytes are the XML.
+class XmlWriter
+{
+ public:
+   explicit XmlWriter(std::string *room) : m_room(*room) {}
+
+   size_t length() const { return m_used; }
+
+   template <size_t N> void put(const char (&text)[N])
+   {
+      memcpy(reserve(N - 1), text, N - 1);
+      m_used += N - 1;
+   }
+
+   void putName(const char *name)
+   {
+      size_t length = strlen(name);
+      memcpy(reserve(length), name, length);
+      m_used += length;
+   }
+
+   template <typename T> void putNumber(T value)
+   {
+      char *p = reserve(24);
+      m_used = std::to_chars(p, p + 24, value).ptr - m_room.data();
+   }
+
+   // The text in UTF-8, escaped for element content or (attribute) for an
+   // attribute value in double quotes; line ends and tabs in attributes are
+   // character references, as attribute parsing would fold them to blanks.
+   void putEscaped(const wchar_t *text, bool attribute)
+   {
+      if (text == nullptr)
+         return;
+      const bool *plain = attribute ? PLAIN_ASCII.attribute : PLAIN_ASCII.content;
+      char *out = reserve(wcslen(text) * MAX_BYTES_PER_CHAR);
+      for (const wchar_t *p = text; *p != 0; p++)
+      {
+         uint32_t ch = static_cast<uint32_t>(*p);
+         if (ch < 0x80 && plain[ch])
+         {
+            *out++ = static_cast<char>(ch);
+            continue;
+         }
+         const char *escape = EscapeOf(*p, attribute);
+         if (escape != nullptr)
+         {
+            size_t length = strlen(escape);
+            memcpy(out, escape, length);
+            out += length;
+         }
+         else
+         {
+            out += wchar_to_utf8(p, 1, out, MAX_BYTES_PER_CHAR);
+         }
+      }
+      m_used = out - m_room.data();
+   }
+
+ private:
+   std::string &m_room;
+   size_t m_used = 0;
+
+   // Room for n more bytes; where they go.
+   char *reserve(size_t n)
+   {
+      if (m_used + n > m_room.size())
+         m_room.resize(std::max(m_room.size() * 2, m_used + n));
+      return m_room.data() + m_used;
+   }
+};
+
+void PutAttribute(XmlWriter *out, const char *name, const wchar_t *value)
+{
+   out->put(" ");
+   out->putName(name);
+   out->put("=\"");
+   out->putEscaped(value, true);
+   out->put("\"");
 }
 
-void AppendAttribute(std::string *out, const char *name, const wchar_t *value)
+template <typename T> void PutAttribute(XmlWriter *out, const char *name, T value)
 {
-   out->append(" ").append(name).append("=\"");
-   AppendEscaped(out, value, true);
-   out->push_back('"');
-}
-
-template <typename T> void AppendAttribute(std::string *out, const char *name, T value)
-{
-   out->append(" ").append(name).append("=\"");
+   out->put(" ");
+   out->putName(name);
+   out->put("=\"");
    if constexpr (std::is_same<T, bool>::value)
-      out->append(value ? "true" : "false");
+      value ? out->put("true") : out->put("false");
    else
-      out->append(std::to_string(value));
-   out->push_back('"');
+      out->putNumber(value);
+   out->put("\"");
 }
 
 // Written directly rather than through a document tree: the packed form is
-// made for every collected table value. out keeps its room from the last
-// table.
-void WriteXml(const Table &table, std::string *xml)
+// made for every collected table value. Returns the length of the XML at
+// the start of room, which keeps its size from the last table.
+size_t WriteXml(const Table &table, std::string *room)
 {
-   std::string &out = *xml;
-   out.clear();
-   out.append("<table");
-   AppendAttribute(&out, "source", table.getSource());
-   AppendAttribute(&out, "extendedFormat", table.isExtendedFormat());
-   AppendAttribute(&out, "title", table.getTitle());
-   out.append("><columns>");
+   XmlWriter out(room);
+   out.put("<table");
+   PutAttribute(&out, "source", table.getSource());
+   PutAttribute(&out, "extendedFormat", table.isExtendedFormat());
+   PutAttribute(&out, "title", table.getTitle());
+   out.put("><columns>");
    for (int i = 0; i < table.getNumColumns(); i++)
    {
       const TableColumnDefinition *d = table.getColumnDefinition(i);
-      out.append("<column");
-      AppendAttribute(&out, "name", d->getName());
-      AppendAttribute(&out, "displayName", d->getDisplayName());
-      AppendAttribute(&out, "dataType", d->getDataType());
-      AppendAttribute(&out, "isInstance", d->isInstanceColumn());
-      AppendAttribute(&out, "unitName", d->getUnitName());
-      AppendAttribute(&out, "multiplier", d->getMultiplier());
-      out.append(" />");
+      out.put("<column");
+      PutAttribute(&out, "name", d->getName());
+      PutAttribute(&out, "displayName", d->getDisplayName());
+      PutAttribute(&out, "dataType", d->getDataType());
+      PutAttribute(&out, "isInstance", d->isInstanceColumn());
+      PutAttribute(&out, "unitName", d->getUnitName());
+      PutAttribute(&out, "multiplier", d->getMultiplier());
+      out.put(" />");
    }
-   out.append("</columns><data>");
+   out.put("</columns><data>");
    for (int r = 0; r < table.getNumRows(); r++)
    {
-      out.append("<tr");
+      out.put("<tr");
       if (table.isExtendedFormat())
       {
-         AppendAttribute(&out, "objectId", table.getObjectId(r));
-         AppendAttribute(&out, "baseRow", table.getBaseRow(r));
+         PutAttribute(&out, "objectId", table.getObjectId(r));
+         PutAttribute(&out, "baseRow", table.getBaseRow(r));
       }
-      out.push_back('>');
+      out.put(">");
       for (int c = 0; c < table.getNumColumns(); c++)
       {
-         out.append("<td");
+         out.put("<td");
          if (table.isExtendedFormat())
          {
-            AppendAttribute(&out, "status", table.getCellStatus(r, c));
-            AppendAttribute(&out, "objectId", table.getCellObjectId(r, c));
+            PutAttribute(&out, "status", table.getCellStatus(r, c));
+            PutAttribute(&out, "objectId", table.getCellObjectId(r, c));
          }
          const wchar_t *value = table.getAsString(r, c);
          if (value == nullptr)
          {
-            out.append(" missing=\"true\" />");
+            out.put(" missing=\"true\" />");
          }
          else if (*value == 0)
          {
-            out.append(" />");
+            out.put(" />");
          }
          else
          {
-            out.push_back('>');
-            AppendEscaped(&out, value, false);
-            out.append("</td>");
+            out.put(">");
+            out.putEscaped(value, false);
+            out.put("</td>");
          }
       }
-      out.append("</tr>");
+      out.put("</tr>");
    }
-   out.append("</data></table>");
+   out.put("</data></table>");
+   return out.length();
 }
 
 Table *ReadXml(const char *xml, size_t length)
@@ -245,8 +321,9 @@ class PackingScratch
    char *pack(const Table &table)
    {
       std::string xml = std::move(m_xml);
-      WriteXml(table, &xml);
-      char *text = compress(xml) ? Base64Encode(m_packed.data(), m_packed.size()) : nullptr;
+      size_t length = WriteXml(table, &xml);
+      size_t packedSize = compress(xml.data(), length);
+      char *text = (packedSize > 0) ? Base64Encode(m_packed.data(), packedSize) : nullptr;
       m_xml = std::move(xml);
       if (m_xml.capacity() > KEPT_SCRATCH_BYTES)
          std::string().swap(m_xml);
@@ -261,25 +338,28 @@ class PackingScratch
    std::string m_xml;
    std::vector<BYTE> m_packed;
 
-   // m_packed becomes the length prefix and the zlib stream of the text.
-   bool compress(const std::string &xml)
+   // The start of m_packed becomes the length prefix and the zlib stream of
+   // the text; returns their size, 0 on failure. m_packed only grows, as
+   // growing it clears the new room.
+   size_t compress(const char *xml, size_t size)
    {
       if (!m_ready || deflateReset(&m_stream) != Z_OK)
-         return false;
-      m_packed.resize(deflateBound(&m_stream, xml.size()) + 4);
-      uint32_t length = static_cast<uint32_t>(xml.size());
+         return 0;
+      size_t bound = deflateBound(&m_stream, size) + 4;
+      if (m_packed.size() < bound)
+         m_packed.resize(bound);
+      uint32_t length = static_cast<uint32_t>(size);
       m_packed[0] = static_cast<BYTE>(length >> 24);
       m_packed[1] = static_cast<BYTE>(length >> 16);
       m_packed[2] = static_cast<BYTE>(length >> 8);
       m_packed[3] = static_cast<BYTE>(length);
-      m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(xml.data()));
-      m_stream.avail_in = static_cast<uInt>(xml.size());
+      m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(xml));
+      m_stream.avail_in = static_cast<uInt>(size);
       m_stream.next_out = m_packed.data() + 4;
       m_stream.avail_out = static_cast<uInt>(m_packed.size() - 4);
       if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
-         return false;
-      m_packed.resize(m_stream.total_out + 4);
-      return true;
+         return 0;
+      return m_stream.total_out + 4;
    }
 };
 } // namespace
