@@ -7,6 +7,7 @@
 #include <ovdbdrv.h>
 #include <sqlite3.h>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -130,12 +131,13 @@ static void BindParameters(sqlite3_stmt *stmt, const DBDRV_PARAM *params, int co
 }
 
 // SQLite renders REAL values with 15 digits, which does not read back as the
-// same double; 17 digits do.
+// same double; 17 digits do. The text is printf's "%.17g", made by to_chars,
+// which takes a fraction of printf's time on results of many REAL cells.
 static const char *DoubleText(sqlite3_stmt *stmt, int column, std::string &storage)
 {
    char text[32];
-   snprintf(text, sizeof(text), "%.17g", sqlite3_column_double(stmt, column));
-   storage = text;
+   std::to_chars_result end = std::to_chars(text, text + sizeof(text), sqlite3_column_double(stmt, column), std::chars_format::general, 17);
+   storage.assign(text, end.ptr);
    return storage.c_str();
 }
 
