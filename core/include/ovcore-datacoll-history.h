@@ -94,7 +94,8 @@ db_statement_t *PrepareTieredDataSelect(db_handle_t *hdb, uint32_t targetId, Dci
                                         uint32_t maxRows, HistoryTimeBounds bounds);
 
 // The bucket size (ms) that splits from..to into at most points buckets
-// (at most HISTORY_MAX_ROWS); INT64_MAX for a range that runs backwards.
+// (at most HISTORY_MAX_ROWS). The range is taken without sign, so one that
+// runs backwards gives a bucket wider than any range, at most INT64_MAX.
 int64_t CalculateAggregationBucketSize(int64_t from, int64_t to, uint32_t points);
 
 // The item's values from..to (ms, inclusive) with their attributes, newest
