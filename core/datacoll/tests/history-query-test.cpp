@@ -2,96 +2,48 @@
 // for a range, the statements of every dialect as text, and the statements
 // run over thirty days of one-minute values rolled up into their hourly and
 // daily tiers; values merged with their sample attributes.
-#include "core-db-environment.h"
-#include "dc-test-fixture.h"
+#include "aggregation-fixture.h"
 #include "datacoll/history-query-sql.h"
-#include "objects/tests/persist-test-object.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-datacoll-aggregation.h>
 #include <ovcore-datacoll-history.h>
-#include <ovcore-datacoll-target.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <string>
 
 namespace
 {
-constexpr int64_t MINUTE = 60000;
-constexpr int64_t HOUR = AGGREGATE_HOUR_MS;
-constexpr int64_t DAY = AGGREGATE_DAY_MS;
-// 2026-01-01 00:00 UTC.
-constexpr int64_t EPOCH = 1767225600000;
 constexpr int64_t END = EPOCH + 30 * DAY;
-constexpr uint32_t MINUTELY = 911;
-constexpr uint32_t HOURLY_POLLED = 912;
+constexpr uint32_t EVERY_MINUTE = 911;
+constexpr uint32_t EVERY_HOUR = 912;
 constexpr uint32_t TEXT = 913;
 constexpr uint32_t BOTH_TIERS = ODF_HAS_IDATA_1H_TABLE | ODF_HAS_IDATA_1D_TABLE;
 constexpr HistoryTimeBounds RANGE{true, true};
 
-class HistoryQueryTest : public testing::Test
+class HistoryQueryTest : public AggregationFixture
 {
  protected:
    void SetUp() override
    {
-      ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-      ConfigWriteStr(L"DataCollection.Aggregation.Enabled", L"1", true);
-      node = Insert(std::make_shared<Node>(L"history", Address(L"10.9.1.1"), 0));
-      id = std::to_wstring(node->getId());
-      addItem(MINUTELY, DCI_DATA_TYPE_INT32, L"60");
-      addItem(HOURLY_POLLED, DCI_DATA_TYPE_INT32, L"3600");
-      addItem(TEXT, DCI_DATA_TYPE_STRING, L"60");
+      AggregationFixture::SetUp();
+      addItem(EVERY_MINUTE, L"60");
+      addItem(EVERY_HOUR, L"3600");
+      addItem(TEXT, L"60", DCI_DATA_TYPE_STRING);
    }
-   void TearDown() override
-   {
-      PooledConnection hdb;
-      for (const wchar_t *table : {L"idata_", L"tdata_", L"idata_1h_", L"idata_1d_"})
-         DBQuery(hdb, (L"DROP TABLE " + std::wstring(table) + id).c_str());
-      ExecuteSQL(L"DELETE FROM items");
-      ExecuteSQL(L"DELETE FROM dci_sample_attributes");
-      ExecuteSQL(L"DELETE FROM metadata WHERE var_name='DCIAggregationNonTSDBBackfilled'");
-      ConfigWriteStr(L"DataCollection.Aggregation.Enabled", L"0", true);
-      ResetObjectStore();
-      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-   }
-
-   void addItem(uint32_t itemId, int dataType, const wchar_t *interval)
-   {
-      auto item = new DCItem(itemId, L"Metric", DCI_ORIGIN_AGENT, dataType, DCI_SCHEDULE_CUSTOM, interval, DCI_RETENTION_DEFAULT, nullptr,
-                             node, L"metric");
-      ASSERT_TRUE(node->addDCObject(item, false, false));
-      PooledConnection hdb;
-      ASSERT_TRUE(item->saveToDatabase(hdb));
-   }
-
-   DCItem &item(uint32_t itemId) { return static_cast<DCItem &>(*node->getDCObjectById(itemId, 0)); }
 
    uint32_t aggregateTableFlags() const
    {
       return (node->hasAggregateTable(true) ? ODF_HAS_IDATA_1H_TABLE : 0) | (node->hasAggregateTable(false) ? ODF_HAS_IDATA_1D_TABLE : 0);
    }
 
-   // Thirty days of values at every minute from EPOCH on, the minute of
-   // the hour, rolled up into both tiers as the scheduled runs would.
+   // Thirty days of values at every minute from EPOCH on, rolled up into
+   // both tiers as the scheduled runs would.
    void storeThirtyDaysRolledUp()
    {
-      ExecuteSQL((L"WITH RECURSIVE m(n) AS (SELECT CAST(0 AS bigint) UNION ALL SELECT n+1 FROM m WHERE n<" +
-                  std::to_wstring(30 * 1440 - 1) + L") INSERT INTO idata_" + id +
-                  L" (item_id,idata_timestamp,idata_value,raw_value) SELECT " + std::to_wstring(MINUTELY) + L"," + std::to_wstring(EPOCH) +
-                  L"+n*60000,CAST(n%60 AS varchar(8)),'' FROM m")
-                     .c_str());
+      storeMinutes(EVERY_MINUTE, 30);
       BackfillNonTSDBAggregates();
       RunHourlyRollup(END + 5 * MINUTE);
       RunDailyRollup(END + HOUR);
-   }
-
-   void store(int64_t at, const wchar_t *value)
-   {
-      ExecuteSQL((L"INSERT INTO idata_" + id + L" (item_id,idata_timestamp,idata_value,raw_value) VALUES (" + std::to_wstring(MINUTELY) +
-                  L"," + std::to_wstring(at) + L",'" + value + L"','')")
-                     .c_str());
    }
 
    void storeAttributes(int64_t at, int quality, int flags, double lower, double upper)
@@ -99,13 +51,10 @@ class HistoryQueryTest : public testing::Test
       ExecuteSQL(
           (L"INSERT INTO dci_sample_attributes (item_id,sample_timestamp,quality,flags,lower_bound,upper_bound,completeness,method_id) "
            L"VALUES (" +
-           std::to_wstring(MINUTELY) + L"," + std::to_wstring(at) + L"," + std::to_wstring(quality) + L"," + std::to_wstring(flags) + L"," +
-           std::to_wstring(lower) + L"," + std::to_wstring(upper) + L",0.5,7)")
+           std::to_wstring(EVERY_MINUTE) + L"," + std::to_wstring(at) + L"," + std::to_wstring(quality) + L"," + std::to_wstring(flags) +
+           L"," + std::to_wstring(lower) + L"," + std::to_wstring(upper) + L",0.5,7)")
               .c_str());
    }
-
-   std::shared_ptr<Node> node;
-   std::wstring id;
 };
 
 struct Row
@@ -167,26 +116,26 @@ TEST_F(HistoryQueryTest, TierFollowsTheRangeTheItemAndWhereTiersAreKept)
       Layout layout;
       DciTier expected;
    } cases[] = {
-       {"2 days: 2880 raw points", DciTier::AUTOMATIC, MINUTELY, 2 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
-       {"30 days: 43200 points, 720 hours", DciTier::AUTOMATIC, MINUTELY, 30 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT,
+       {"2 days: 2880 raw points", DciTier::AUTOMATIC, EVERY_MINUTE, 2 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
+       {"30 days: 43200 points, 720 hours", DciTier::AUTOMATIC, EVERY_MINUTE, 30 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT,
         DciTier::HOURLY},
-       {"2 years: 17520 hours", DciTier::AUTOMATIC, MINUTELY, 730 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::DAILY},
-       {"2 years without daily table", DciTier::AUTOMATIC, MINUTELY, 730 * DAY, ODF_HAS_IDATA_1H_TABLE, DB_SYNTAX_PGSQL, PER_OBJECT,
+       {"2 years: 17520 hours", DciTier::AUTOMATIC, EVERY_MINUTE, 730 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::DAILY},
+       {"2 years without daily table", DciTier::AUTOMATIC, EVERY_MINUTE, 730 * DAY, ODF_HAS_IDATA_1H_TABLE, DB_SYNTAX_PGSQL, PER_OBJECT,
         DciTier::HOURLY},
-       {"30 days without tables", DciTier::AUTOMATIC, MINUTELY, 30 * DAY, 0, DB_SYNTAX_PGSQL, PER_OBJECT, DciTier::RAW},
-       {"daily asked without daily table", DciTier::DAILY, MINUTELY, 2 * DAY, ODF_HAS_IDATA_1H_TABLE, DB_SYNTAX_SQLITE, PER_OBJECT,
+       {"30 days without tables", DciTier::AUTOMATIC, EVERY_MINUTE, 30 * DAY, 0, DB_SYNTAX_PGSQL, PER_OBJECT, DciTier::RAW},
+       {"daily asked without daily table", DciTier::DAILY, EVERY_MINUTE, 2 * DAY, ODF_HAS_IDATA_1H_TABLE, DB_SYNTAX_SQLITE, PER_OBJECT,
         DciTier::RAW},
-       {"hourly asked", DciTier::HOURLY, MINUTELY, 2 * DAY, ODF_HAS_IDATA_1H_TABLE, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::HOURLY},
-       {"raw asked", DciTier::RAW, MINUTELY, 730 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
+       {"hourly asked", DciTier::HOURLY, EVERY_MINUTE, 2 * DAY, ODF_HAS_IDATA_1H_TABLE, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::HOURLY},
+       {"raw asked", DciTier::RAW, EVERY_MINUTE, 730 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
        {"string item", DciTier::AUTOMATIC, TEXT, 730 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
        {"string item asking daily", DciTier::DAILY, TEXT, 730 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
-       {"hourly polled asks hourly", DciTier::HOURLY, HOURLY_POLLED, 30 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
-       {"hourly polled, 2 years", DciTier::AUTOMATIC, HOURLY_POLLED, 730 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::DAILY},
-       {"range that runs backwards", DciTier::AUTOMATIC, MINUTELY, -30 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
-       {"TimescaleDB storage classes", DciTier::AUTOMATIC, MINUTELY, 730 * DAY, 0, DB_SYNTAX_TSDB, STORAGE_CLASSES, DciTier::DAILY},
-       {"TimescaleDB per-object tables", DciTier::AUTOMATIC, MINUTELY, 30 * DAY, BOTH_TIERS, DB_SYNTAX_TSDB, PER_OBJECT, DciTier::RAW},
-       {"TimescaleDB per-object asks daily", DciTier::DAILY, MINUTELY, 30 * DAY, 0, DB_SYNTAX_TSDB, PER_OBJECT, DciTier::RAW},
-       {"single table with a table left over", DciTier::AUTOMATIC, MINUTELY, 30 * DAY, BOTH_TIERS, DB_SYNTAX_PGSQL, SINGLE_TABLE,
+       {"hourly polled asks hourly", DciTier::HOURLY, EVERY_HOUR, 30 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
+       {"hourly polled, 2 years", DciTier::AUTOMATIC, EVERY_HOUR, 730 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::DAILY},
+       {"range that runs backwards", DciTier::AUTOMATIC, EVERY_MINUTE, -30 * DAY, BOTH_TIERS, DB_SYNTAX_SQLITE, PER_OBJECT, DciTier::RAW},
+       {"TimescaleDB storage classes", DciTier::AUTOMATIC, EVERY_MINUTE, 730 * DAY, 0, DB_SYNTAX_TSDB, STORAGE_CLASSES, DciTier::DAILY},
+       {"TimescaleDB per-object tables", DciTier::AUTOMATIC, EVERY_MINUTE, 30 * DAY, BOTH_TIERS, DB_SYNTAX_TSDB, PER_OBJECT, DciTier::RAW},
+       {"TimescaleDB per-object asks daily", DciTier::DAILY, EVERY_MINUTE, 30 * DAY, 0, DB_SYNTAX_TSDB, PER_OBJECT, DciTier::RAW},
+       {"single table with a table left over", DciTier::AUTOMATIC, EVERY_MINUTE, 30 * DAY, BOTH_TIERS, DB_SYNTAX_PGSQL, SINGLE_TABLE,
         DciTier::RAW},
    };
    int realSyntax = g_dbSyntax;
@@ -203,9 +152,11 @@ TEST_F(HistoryQueryTest, TierFollowsTheRangeTheItemAndWhereTiersAreKept)
       EXPECT_EQ(static_cast<int>(tier), static_cast<int>(c.expected));
    }
    ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-   EXPECT_EQ(ResolveDciTier(DciTier::DAILY, item(MINUTELY), DCO_TYPE_TABLE, EPOCH, END, BOTH_TIERS, 5000), DciTier::RAW) << "a table item";
+   EXPECT_EQ(ResolveDciTier(DciTier::DAILY, item(EVERY_MINUTE), DCO_TYPE_TABLE, EPOCH, END, BOTH_TIERS, 5000), DciTier::RAW)
+       << "a table item";
    ConfigWriteStr(L"DataCollection.Aggregation.Enabled", L"0", true);
-   EXPECT_EQ(ResolveDciTier(DciTier::DAILY, item(MINUTELY), DCO_TYPE_ITEM, EPOCH, END, BOTH_TIERS, 5000), DciTier::RAW) << "switched off";
+   EXPECT_EQ(ResolveDciTier(DciTier::DAILY, item(EVERY_MINUTE), DCO_TYPE_ITEM, EPOCH, END, BOTH_TIERS, 5000), DciTier::RAW)
+       << "switched off";
 }
 
 TEST(HistoryBucketSize, RoundsUpCapsThePointsAndSaturates)
@@ -334,13 +285,14 @@ TEST_F(HistoryQueryTest, ThirtyDaysReadNewestFirstFromRawValuesBucketsAndTiers)
    uint32_t flags = aggregateTableFlags();
    ASSERT_EQ(flags, BOTH_TIERS);
    for (auto [range, expected] : {std::pair{2 * DAY, DciTier::RAW}, {30 * DAY, DciTier::HOURLY}, {730 * DAY, DciTier::DAILY}})
-      EXPECT_EQ(ResolveDciTier(DciTier::AUTOMATIC, item(MINUTELY), DCO_TYPE_ITEM, END - range, END, flags, 5000), expected) << range / DAY;
+      EXPECT_EQ(ResolveDciTier(DciTier::AUTOMATIC, item(EVERY_MINUTE), DCO_TYPE_ITEM, END - range, END, flags, 5000), expected)
+          << range / DAY;
 
    PooledConnection hdb;
    uint32_t target = node->getId();
    std::vector<Row> raw = ReadRows(
        hdb, PrepareDataSelect(hdb, target, DCO_TYPE_ITEM, DCObjectStorageClass::DEFAULT, 1000, HistoricalDataType::PROCESSED, RANGE),
-       MINUTELY, EPOCH, END - 2 * DAY - 1);
+       EVERY_MINUTE, EPOCH, END - 2 * DAY - 1);
    ASSERT_EQ(raw.size(), 1000u);
    EXPECT_TRUE(NewestFirst(raw));
    EXPECT_EQ(raw.front().first, END - 2 * DAY - MINUTE);
@@ -348,21 +300,21 @@ TEST_F(HistoryQueryTest, ThirtyDaysReadNewestFirstFromRawValuesBucketsAndTiers)
 
    std::vector<Row> buckets = ReadRows(
        hdb, PrepareAggregatedDataSelect(hdb, target, DCObjectStorageClass::DEFAULT, CalculateAggregationBucketSize(EPOCH, END, 30), RANGE),
-       MINUTELY, EPOCH, END);
+       EVERY_MINUTE, EPOCH, END);
    ASSERT_EQ(buckets.size(), 30u);
    EXPECT_TRUE(NewestFirst(buckets));
    EXPECT_EQ(buckets.front().first, END - DAY);
    EXPECT_NEAR(buckets.back().second, 29.5, 1e-6);
 
    std::vector<Row> hours = ReadRows(
-       hdb, PrepareTieredDataSelect(hdb, target, DciTier::HOURLY, DciAggregationFunction::MAXIMUM, 100, RANGE), MINUTELY, EPOCH, END);
+       hdb, PrepareTieredDataSelect(hdb, target, DciTier::HOURLY, DciAggregationFunction::MAXIMUM, 100, RANGE), EVERY_MINUTE, EPOCH, END);
    ASSERT_EQ(hours.size(), 100u);
    EXPECT_TRUE(NewestFirst(hours));
    EXPECT_EQ(hours.front().first, END - HOUR);
    EXPECT_EQ(hours.front().second, 59);
 
    std::vector<Row> days = ReadRows(hdb, PrepareTieredDataSelect(hdb, target, DciTier::DAILY, DciAggregationFunction::MINIMUM, 5000, RANGE),
-                                    MINUTELY, EPOCH + DAY, END);
+                                    EVERY_MINUTE, EPOCH + DAY, END);
    ASSERT_EQ(days.size(), 29u) << "the first day starts before the range";
    EXPECT_TRUE(NewestFirst(days));
    EXPECT_EQ(days.back().first, EPOCH + DAY);
@@ -376,18 +328,18 @@ TEST_F(HistoryQueryTest, SingleTableReadsTheTargetsItemsFromTheSharedTable)
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    for (int minute = 0; minute < 5; minute++)
       ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" + id + L"," +
-                  std::to_wstring(MINUTELY) + L"," + std::to_wstring(EPOCH + minute * MINUTE) + L",'" + std::to_wstring(minute * 10) +
+                  std::to_wstring(EVERY_MINUTE) + L"," + std::to_wstring(EPOCH + minute * MINUTE) + L",'" + std::to_wstring(minute * 10) +
                   L"','')")
                      .c_str());
    ExecuteSQL((L"INSERT INTO idata (node_id,item_id,idata_timestamp,idata_value,raw_value) VALUES (" + id + L"," +
-               std::to_wstring(MINUTELY) + L"," + std::to_wstring(EPOCH + 2 * MINUTE + 1) + L",'abc','')")
+               std::to_wstring(EVERY_MINUTE) + L"," + std::to_wstring(EPOCH + 2 * MINUTE + 1) + L",'abc','')")
                   .c_str());
    PooledConnection hdb;
    std::vector<Row> raw = ReadRows(
        hdb, PrepareDataSelect(hdb, node->getId(), DCO_TYPE_ITEM, DCObjectStorageClass::DEFAULT, 3, HistoricalDataType::PROCESSED, RANGE),
-       MINUTELY, EPOCH, EPOCH + 3 * MINUTE);
+       EVERY_MINUTE, EPOCH, EPOCH + 3 * MINUTE);
    std::vector<Row> buckets =
-       ReadRows(hdb, PrepareAggregatedDataSelect(hdb, node->getId(), DCObjectStorageClass::DEFAULT, 2 * MINUTE, RANGE), MINUTELY, EPOCH,
+       ReadRows(hdb, PrepareAggregatedDataSelect(hdb, node->getId(), DCObjectStorageClass::DEFAULT, 2 * MINUTE, RANGE), EVERY_MINUTE, EPOCH,
                 EPOCH + 4 * MINUTE);
    ExecuteSQL(L"DELETE FROM idata");
    ASSERT_EQ(raw.size(), 3u);
@@ -399,14 +351,14 @@ TEST_F(HistoryQueryTest, SingleTableReadsTheTargetsItemsFromTheSharedTable)
 
 TEST_F(HistoryQueryTest, SamplesWithoutValueTakeTheirPlaceAmongTheValues)
 {
-   store(EPOCH, L"1.5");
-   store(EPOCH + 2 * MINUTE, L"4");
+   store(EVERY_MINUTE, EPOCH, L"1.5");
+   store(EVERY_MINUTE, EPOCH + 2 * MINUTE, L"4");
    storeAttributes(EPOCH + MINUTE, SAMPLE_QUALITY_NO_VALUE, 0, 0, 0);
    storeAttributes(EPOCH + 2 * MINUTE, 2, 1, 3.5, 4.5);
    storeAttributes(EPOCH + 3 * MINUTE, 1, 0, 0, 0);
    storeAttributes(EPOCH - MINUTE, SAMPLE_QUALITY_NO_VALUE, 0, 0, 0);
    std::vector<AttributedSample> samples;
-   ASSERT_TRUE(ReadAttributedSamples(item(MINUTELY), EPOCH - MINUTE, EPOCH + 3 * MINUTE, &samples));
+   ASSERT_TRUE(ReadAttributedSamples(item(EVERY_MINUTE), EPOCH - MINUTE, EPOCH + 3 * MINUTE, &samples));
    ASSERT_EQ(samples.size(), 4u) << "an attribute row of no value's own and no value row is left out";
 
    EXPECT_EQ(samples[0].timestamp, EPOCH + 2 * MINUTE);
@@ -427,9 +379,9 @@ TEST_F(HistoryQueryTest, SamplesWithoutValueTakeTheirPlaceAmongTheValues)
 
 TEST_F(HistoryQueryTest, AFailedReadLeavesNoSamples)
 {
-   store(EPOCH, L"1");
+   store(EVERY_MINUTE, EPOCH, L"1");
    std::vector<AttributedSample> samples{{EPOCH, 1, {}}};
    ExecuteSQL((L"DROP TABLE idata_" + id).c_str());
-   EXPECT_FALSE(ReadAttributedSamples(item(MINUTELY), EPOCH, END, &samples));
+   EXPECT_FALSE(ReadAttributedSamples(item(EVERY_MINUTE), EPOCH, END, &samples));
    EXPECT_TRUE(samples.empty());
 }
