@@ -99,7 +99,7 @@ bool ReadAttributedSamples(const DCItem &dci, int64_t from, int64_t to, std::vec
    samples->clear();
    PooledConnection hdb;
    std::vector<StoredAttributes> stored;
-   if (!ReadStoredAttributes(hdb.get(), dci.getId(), from, to, &stored))
+   if (hdb.get() == nullptr || !ReadStoredAttributes(hdb.get(), dci.getId(), from, to, &stored))
       return false;
    db_result_t *values = SelectRange(PrepareDataSelect(hdb.get(), dci.getOwnerId(), DCO_TYPE_ITEM, dci.getStorageClass(), INT32_MAX,
                                                        HistoricalDataType::PROCESSED, HistoryTimeBounds{true, true}),
