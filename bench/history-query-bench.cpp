@@ -146,12 +146,19 @@ struct HistoryDatabase
    bool seeded;
 };
 
+// The seeded file, which takes memory, goes when the program ends.
+struct SeededFile
+{
+   std::string path = SQLiteFile("history.db");
+   ~SeededFile() { RemoveSQLiteFiles(path); }
+};
+
 const HistoryDatabase &SQLiteHistory()
 {
-   static std::string path = SQLiteFile("history.db");
+   static SeededFile file;
    static HistoryDatabase history = []
    {
-      BenchDatabase db = SQLiteDatabase(path);
+      BenchDatabase db = SQLiteDatabase(file.path);
       return HistoryDatabase{db, CreateTables(db) && SeedHistory(db)};
    }();
    return history;
