@@ -1,7 +1,7 @@
 // The subnet's own operations on a small store, with zoning on and off: its
-// address map, point-to-point test, mask correction and the index entry
-// that follows it, the MAC lookup through its nodes and the housekeeper's
-// removal of empty subnets.
+// address map, point-to-point test, naming, message and JSON forms, mask
+// correction and the index entry that follows it, the MAC lookup through
+// its nodes and the housekeeper's removal of empty subnets.
 #include "log-capture.h"
 #include "lookup-tree.h"
 
@@ -11,9 +11,12 @@
 #include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects-lookup-address.h>
 
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>
+#include <jansson.h>
 
 #include <cstdlib>
 #include <map>
@@ -112,6 +115,20 @@ TEST_P(SubnetTest, ConstructorsNameAndFlagTheSubnet)
    EXPECT_STREQ(assumed.getName(), L"10.41.0.0/16");
    EXPECT_FALSE(assumed.isKeptWhenEmpty());
    EXPECT_TRUE(assumed.isSyntheticMask());
+}
+
+TEST_P(SubnetTest, MessageAndJsonCarryTheNetworkAndZone)
+{
+   Subnet subnet(Network(L"10.42.0.0/20"), 7, false);
+   OVCPMessage msg;
+   subnet.fillMessage(&msg, 0, true);
+   EXPECT_EQ(msg.getFieldAsInetAddress(VID_IP_ADDRESS).toString(), String(L"10.42.0.0"));
+   EXPECT_EQ(msg.getFieldAsInetAddress(VID_IP_ADDRESS).getMaskBits(), 20);
+   EXPECT_EQ(msg.getFieldAsInt32(VID_ZONE_UIN), 7);
+   json_t *json = subnet.toJson(0);
+   EXPECT_EQ(json_integer_value(json_object_get(json, "zoneUIN")), 7);
+   EXPECT_EQ(json_integer_value(json_object_get(json_object_get(json, "ipAddress"), "prefixLength")), 20);
+   json_decref(json);
 }
 
 TEST_P(SubnetTest, MaskCorrectionRenamesFormedNamesAndMovesTheIndexEntry)
