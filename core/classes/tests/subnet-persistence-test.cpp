@@ -5,12 +5,14 @@
 // nothing changed writes no row of the class. Runs on SQLite and on the
 // PostgreSQL test server.
 #include "core-db-environment.h"
+#include "log-capture.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 
 #include <ovcore-classes-subnet.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-lookup.h>
+#include <ovcore-objects.h>
 
 #include <ovsrvflags.h>
 
@@ -109,6 +111,13 @@ std::wstring StoredMask(uint32_t subnetId)
    return QueryValue((L"SELECT ip_netmask FROM subnets WHERE id=" + std::to_wstring(subnetId)).c_str());
 }
 
+// One save pass of the object syncer over every changed object.
+void RunSyncerPass()
+{
+   PooledConnection hdb;
+   SaveObjects(hdb, -1, false);
+}
+
 class SubnetPersistence : public testing::Test
 {
  protected:
@@ -183,12 +192,15 @@ TEST_F(SubnetPersistence, FailedStatementLeavesTheRowsOfTheLastSave)
                              .c_str());
    ASSERT_TRUE(NetObj::linkObjects(subnet, refused));
    subnet->setCorrectMask(Address(L"10.74.0.0", 22));
-   EXPECT_FALSE(SaveInTransaction(*subnet));
+   LogCapture log;
+   RunSyncerPass();
+   EXPECT_TRUE(log.contains(L"refused")) << log.dump();
    EXPECT_EQ(NodeIdsOf(subnet->getId()), savedIds);
    EXPECT_EQ(StoredMask(subnet->getId()), L"24");
 
+   // The failed save's changes wait for the next pass.
    ExecuteSQL(postgres ? L"ALTER TABLE nsmap DROP CONSTRAINT nsmap_refused" : L"DROP TRIGGER nsmap_refused");
-   ASSERT_TRUE(SaveInTransaction(*subnet));
+   RunSyncerPass();
    EXPECT_EQ(StoredMask(subnet->getId()), L"22");
    EXPECT_EQ(NodeIdsOf(subnet->getId()), savedIds + refusedId + L" ");
 }
