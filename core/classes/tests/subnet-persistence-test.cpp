@@ -173,6 +173,17 @@ TEST_F(SubnetPersistence, StoredMaskIsReadWithinItsFamilysRange)
    }
 }
 
+TEST_F(SubnetPersistence, LoadFailsWithoutTheClassRow)
+{
+   auto subnet = Insert(std::make_shared<Subnet>(Address(L"10.76.0.0", 24), 0, false));
+   ASSERT_TRUE(SaveInTransaction(*subnet));
+   ExecuteSQL((L"DELETE FROM subnets WHERE id=" + std::to_wstring(subnet->getId())).c_str());
+   Subnet loaded;
+   PooledConnection hdb;
+   StatementCache cache;
+   EXPECT_FALSE(loaded.loadFromDatabase(hdb, subnet->getId(), cache.slots));
+}
+
 TEST_F(SubnetPersistence, FailedStatementLeavesTheRowsOfTheLastSave)
 {
    auto subnet = Insert(std::make_shared<Subnet>(Address(L"10.74.0.0", 24), 0, true));
