@@ -87,6 +87,18 @@ json_t *Subnet::toJson(uint32_t flags)
    return json;
 }
 
+void Subnet::takeLearnedNetwork(const InetAddress &network)
+{
+   LockGuard guard(m_mutex);
+   wchar_t formedName[NAME_SIZE];
+   FormatNetworkName(m_ipAddress, formedName);
+   if (ov_wcsicmp(name, formedName) == 0)
+      FormatNetworkName(network, name);
+   m_ipAddress = network;
+   m_flags &= ~SF_SYNTHETIC_MASK;
+   setModified(CHANGE_CLASS_DATA | CHANGE_PROPERTIES);
+}
+
 void Subnet::setCorrectMask(const InetAddress &address)
 {
    InetAddress network = address.getSubnetAddress();
@@ -98,16 +110,7 @@ void Subnet::setCorrectMask(const InetAddress &address)
    if (zone != nullptr)
       zone->removeFromIndex(*this);
 
-   m_mutex.lock();
-   wchar_t formedName[NAME_SIZE];
-   FormatNetworkName(m_ipAddress, formedName);
-   if (ov_wcsicmp(name, formedName) == 0)
-      FormatNetworkName(network, name);
-   m_ipAddress = network;
-   m_flags &= ~SF_SYNTHETIC_MASK;
-   setModified(CHANGE_CLASS_DATA | CHANGE_PROPERTIES);
-   m_mutex.unlock();
-
+   takeLearnedNetwork(network);
    if (!moved)
       return;
    if (zone != nullptr)

@@ -70,6 +70,9 @@ class Subnet : public NetObj
    void postLoad() override;
 
  private:
+   // Under the mutex: the network, the name that follows it and the cleared
+   // synthetic-mask flag.
+   void takeLearnedNetwork(const InetAddress &network);
    // The owner of one address of the map.
    uint32_t findAddressOwner(const InetAddress &address) const;
 
