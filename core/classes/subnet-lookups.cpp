@@ -26,7 +26,8 @@ MacAddress Subnet::findMacAddress(const InetAddress &ip)
    {
       if (!CanAskArpCache(*child))
          continue;
-      ovlog_debug_tag(ARP_TAG, 6, L"Subnet[%ls]::findMacAddress: checking ARP cache on node %ls [%u]", name, child->getName(), child->getId());
+      ovlog_debug_tag(ARP_TAG, 6, L"Subnet[%ls]::findMacAddress: checking ARP cache on node %ls [%u]", name, child->getName(),
+                      child->getId());
       MacAddress mac = static_cast<Node &>(*child).findMacAddressInArpCache(ip);
       if (mac.isValid())
       {

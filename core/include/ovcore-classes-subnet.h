@@ -18,7 +18,7 @@
 #include <ovmacaddr.h>
 
 // Class bits of the object flags word.
-#define SF_SYNTHETIC_MASK 0x10000 // the mask was assumed, not learned from a device
+#define SF_SYNTHETIC_MASK 0x10000  // the mask was assumed, not learned from a device
 #define SF_KEEP_WHEN_EMPTY 0x20000 // the housekeeper keeps the subnet without children
 
 class Subnet : public NetObj

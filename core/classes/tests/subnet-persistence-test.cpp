@@ -98,7 +98,8 @@ std::wstring NodeIdsOf(uint32_t subnetId)
 {
    std::wstring ids;
    PooledConnection hdb;
-   db_result_t *result = DBSelect(hdb, (L"SELECT node_id FROM nsmap WHERE subnet_id=" + std::to_wstring(subnetId) + L" ORDER BY node_id").c_str());
+   db_result_t *result =
+       DBSelect(hdb, (L"SELECT node_id FROM nsmap WHERE subnet_id=" + std::to_wstring(subnetId) + L" ORDER BY node_id").c_str());
    for (int row = 0; (result != nullptr) && (row < DBGetNumRows(result)); row++)
       ids += std::to_wstring(DBGetFieldUInt32(result, row, 0)) + L" ";
    if (result != nullptr)
@@ -163,7 +164,8 @@ TEST_F(SubnetPersistence, StoredMaskIsReadWithinItsFamilysRange)
    {
       auto subnet = Insert(std::make_shared<Subnet>(Address(c.address, 32), 0, false));
       ASSERT_TRUE(SaveInTransaction(*subnet));
-      ExecuteSQL((L"UPDATE subnets SET ip_netmask=" + std::to_wstring(c.storedMask) + L" WHERE id=" + std::to_wstring(subnet->getId())).c_str());
+      ExecuteSQL(
+          (L"UPDATE subnets SET ip_netmask=" + std::to_wstring(c.storedMask) + L" WHERE id=" + std::to_wstring(subnet->getId())).c_str());
       Subnet loaded;
       PooledConnection hdb;
       StatementCache cache;

@@ -59,8 +59,12 @@ TEST_P(SubnetTest, AddressMapNamesTheOwnerOfEveryAddress)
    auto link = Insert(std::make_shared<Node>(L"link", Address(L"10.21.0.0"), 0));
    auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
    cluster->addVirtualAddress(Address(L"10.20.0.100"));
-   std::map<Owner, uint32_t> ids = {{NOBODY, 0}, {RESERVED, 0xFFFFFFFF}, {FIRST_NODE, first->getId()}, {SECOND_NODE, second->getId()},
-                                    {LINK_NODE, link->getId()},   {CLUSTER, cluster->getId()}};
+   std::map<Owner, uint32_t> ids = {{NOBODY, 0},
+                                    {RESERVED, 0xFFFFFFFF},
+                                    {FIRST_NODE, first->getId()},
+                                    {SECOND_NODE, second->getId()},
+                                    {LINK_NODE, link->getId()},
+                                    {CLUSTER, cluster->getId()}};
 
    struct Case
    {
@@ -98,7 +102,7 @@ TEST_P(SubnetTest, PointToPointNetworksAreTheNarrowUnicastOnes)
       const wchar_t *network;
       bool pointToPoint;
    } cases[] = {
-       {L"10.1.1.0/30", true},  {L"10.1.1.0/31", true},      {L"10.1.1.1/32", true},      {L"10.1.1.0/29", false},
+       {L"10.1.1.0/30", true},   {L"10.1.1.0/31", true},    {L"10.1.1.1/32", true},     {L"10.1.1.0/29", false},
        {L"224.0.0.0/30", false}, {L"2001:db8::/126", true}, {L"2001:db8::/125", false}, {L"ff02::/127", false},
    };
    for (const Case &c : cases)
