@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <ovinetaddr.h>
+#include <ovmacaddr.h>
 #include <ovsrv-agent-catalogue.h>
 #include <ovsnmp-security.h>
 #include <ovstring.h>
@@ -161,6 +162,10 @@ class Node : public DataCollectionTarget
    int getCertificateMappingMethod() const;
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
+
+   // The MAC address of an IP address from the node's ARP cache; the zero
+   // address when it is not there. Nodes keep no ARP cache yet.
+   MacAddress findMacAddressInArpCache(const InetAddress &address);
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
