@@ -90,7 +90,7 @@ class EventLogBatch
    db_statement_t *m_statement;
 
    bool insert(const std::vector<Event *> &events, size_t first, size_t end, wchar_t *errorText);
-   bool execute(const Event &event, wchar_t *errorText);
+   bool execute(const Event &event, bool pipelined, wchar_t *errorText);
    void forgetStatement();
 };
 

@@ -113,7 +113,9 @@ bool EventLogBatch::write(const std::vector<Event *> &events)
 }
 
 // The events from first to before end in one transaction; on any failure
-// the transaction is rolled back and nothing of it stays.
+// the transaction is rolled back and nothing of it stays. The rows of a
+// burst go in one pipeline, so on PostgreSQL they cost one round trip
+// rather than one each.
 bool EventLogBatch::insert(const std::vector<Event *> &events, size_t first, size_t end, wchar_t *errorText)
 {
    errorText[0] = 0;
@@ -126,23 +128,20 @@ bool EventLogBatch::insert(const std::vector<Event *> &events, size_t first, siz
       forgetStatement();
       return false;
    }
-   for (size_t i = first; i < end; i++)
-   {
-      if (!execute(*events[i], errorText))
-      {
-         DBRollback(m_hdb);
-         forgetStatement();
-         return false;
-      }
-   }
-   if (DBCommit(m_hdb))
+   bool pipelined = (end - first > 1);
+   bool written = true;
+   for (size_t i = first; (i < end) && written; i++)
+      written = execute(*events[i], pipelined, errorText);
+   if (pipelined)
+      written = DBEndPipeline(m_hdb, written ? errorText : nullptr) && written;
+   if (written && DBCommit(m_hdb))
       return true;
    DBRollback(m_hdb);
    forgetStatement();
    return false;
 }
 
-bool EventLogBatch::execute(const Event &event, wchar_t *errorText)
+bool EventLogBatch::execute(const Event &event, bool pipelined, wchar_t *errorText)
 {
    std::string json = event.toJsonText();
    DBBind(m_statement, 1, DB_SQLTYPE_BIGINT, event.getId());
@@ -159,7 +158,7 @@ bool EventLogBatch::execute(const Event &event, wchar_t *errorText)
    DBBind(m_statement, 11, DB_SQLTYPE_BIGINT, event.getRootId());
    DBBind(m_statement, 12, DB_SQLTYPE_VARCHAR, event.getTagsAsList().cstr(), DB_BIND_STATIC, MAX_EVENT_LOG_TEXT);
    DBBind(m_statement, 13, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, json.data(), DB_BIND_STATIC);
-   if (!DBExecuteEx(m_statement, errorText))
+   if (!(pipelined ? DBExecutePipelined(m_statement, errorText) : DBExecuteEx(m_statement, errorText)))
       return false;
    ovlog_debug_tag(DEBUG_TAG_EVENT_DB, 8, L"EventLogger: DBExecute: id=%llu,code=%u", static_cast<unsigned long long>(event.getId()),
                    event.getCode());
