@@ -8,11 +8,8 @@
 #include "ovcore-script-env-server.h"
 #include "ovcore-script-vm.h"
 
-#include <ovlog.h>
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>
-
-#include <cstdio>
 
 static constexpr size_t LAST_EVENT_MESSAGE_LENGTH = 2000;
 
