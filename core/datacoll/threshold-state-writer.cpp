@@ -67,8 +67,8 @@ class ThresholdStateStatements
  public:
    explicit ThresholdStateStatements(db_handle_t *hdb)
        : m_state(DBPrepareCached(hdb, L"UPDATE thresholds SET current_state=? WHERE threshold_id=?")),
-         m_lastEvent(
-             DBPrepareCached(hdb, L"UPDATE thresholds SET current_severity=?,last_event_timestamp=?,last_event_message=? WHERE threshold_id=?"))
+         m_lastEvent(DBPrepareCached(
+             hdb, L"UPDATE thresholds SET current_severity=?,last_event_timestamp=?,last_event_message=? WHERE threshold_id=?"))
    {
    }
 
@@ -117,7 +117,8 @@ static bool SaveStates(db_handle_t *hdb, ThresholdStateStatements &statements, c
          continue;
       if (isolate && !careful)
          return false;
-      ovlog_write_tag(OVLOG_WARNING, L"dc.thresholds", L"Cannot save state of threshold [%u] (event will be generated anyway)", thresholdId);
+      ovlog_write_tag(OVLOG_WARNING, L"dc.thresholds", L"Cannot save state of threshold [%u] (event will be generated anyway)",
+                      thresholdId);
    }
    return true;
 }

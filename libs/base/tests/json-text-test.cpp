@@ -35,7 +35,8 @@ TEST(JsonText, AppendedStringsAreWhatTheDumpWrites)
    std::vector<std::wstring> texts{L"", L"plain text", L"a \"quoted\" \\path\\ / slash", L"tab\tline\nfeed\rform\fbell\b"};
    for (wchar_t c = 1; c < 0x800; c++)
       texts.push_back(std::wstring(L"<") + c + L">");
-   for (wchar_t c : {0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0x110000, 0x7FFFFFFF})
+   for (wchar_t c :
+        {0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0x110000, 0x7FFFFFFF})
       texts.push_back(std::wstring(L"<") + c + L">");
    for (const std::wstring &text : texts)
       ASSERT_EQ(Appended(text.c_str()), Dumped(text.c_str())) << "character " << static_cast<unsigned>(text.size() == 3 ? text[1] : 0);
