@@ -1,12 +1,11 @@
-// The threshold state writer "DBWriter/Thresholds". Thresholds change state
-// on the threads that process values, often thousands of times a second on
-// a large server; a statement of its own for each change held those
-// threads on the database (on SQLite behind the event log writer's lock).
-// Changes wait in a map instead, one entry a threshold, and every
-// FLUSH_INTERVAL_MS the writer writes what is pending in one transaction
-// with prepared statements, so a row is at most that much behind the
-// threshold. Its last pass comes after every producer has stopped, so a
-// shut-down server restarts with every state it had.
+// The threshold state writer "DBWriter/Thresholds". Every activation
+// records its event in the threshold's row, often thousands of times a
+// second on a large server, and a queued statement of its own for each
+// cost more than the event. Last events wait in a map instead, one entry a
+// threshold, and every FLUSH_INTERVAL_MS the writer writes what is pending
+// in one transaction with a prepared statement, so a row is at most that
+// much behind the threshold. Its last pass comes after every producer has
+// stopped, so a shut-down server restarts with every last event it had.
 #include "threshold-state-writer.h"
 
 #include "db-writer-internal.h"
@@ -27,8 +26,6 @@ namespace
 {
 struct PendingThresholdState
 {
-   std::optional<bool> reached;
-   bool lastEventMarked = false;
    int severity = 0;
    int64_t lastEventTimestamp = 0;
    std::optional<std::wstring> lastEventMessage;
@@ -43,17 +40,10 @@ static PendingThresholdStates s_pending;
 static Condition s_stop(true);
 static THREAD s_stateWriter = INVALID_THREAD_HANDLE;
 
-void QueueThresholdStateSave(uint32_t thresholdId, bool reached)
-{
-   LockGuard guard(s_pendingLock);
-   s_pending[thresholdId].reached = reached;
-}
-
 void QueueThresholdLastEvent(uint32_t thresholdId, int severity, time_t timestamp, const wchar_t *message)
 {
    LockGuard guard(s_pendingLock);
    PendingThresholdState &state = s_pending[thresholdId];
-   state.lastEventMarked = true;
    state.severity = severity;
    state.lastEventTimestamp = static_cast<int64_t>(timestamp);
    state.lastEventMessage = (message != nullptr) ? std::optional<std::wstring>(message) : std::nullopt;
@@ -66,32 +56,12 @@ class ThresholdStateStatements
 {
  public:
    explicit ThresholdStateStatements(db_handle_t *hdb)
-       : m_state(DBPrepareCached(hdb, L"UPDATE thresholds SET current_state=? WHERE threshold_id=?")),
-         m_lastEvent(DBPrepareCached(
+       : m_lastEvent(DBPrepareCached(
              hdb, L"UPDATE thresholds SET current_severity=?,last_event_timestamp=?,last_event_message=? WHERE threshold_id=?"))
    {
    }
 
    bool save(uint32_t thresholdId, const PendingThresholdState &state, wchar_t *errorText)
-   {
-      return (!state.reached.has_value() || saveReached(thresholdId, *state.reached, errorText)) &&
-             (!state.lastEventMarked || saveLastEvent(thresholdId, state, errorText));
-   }
-
- private:
-   db_statement_t *m_state;
-   db_statement_t *m_lastEvent;
-
-   bool saveReached(uint32_t thresholdId, bool reached, wchar_t *errorText)
-   {
-      if (m_state == nullptr)
-         return false;
-      DBBind(m_state, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(reached ? 1 : 0));
-      DBBind(m_state, 2, DB_SQLTYPE_INTEGER, thresholdId);
-      return ExecuteWithRetry(m_state, errorText);
-   }
-
-   bool saveLastEvent(uint32_t thresholdId, const PendingThresholdState &state, wchar_t *errorText)
    {
       if (m_lastEvent == nullptr)
          return false;
@@ -101,6 +71,9 @@ class ThresholdStateStatements
       DBBind(m_lastEvent, 4, DB_SQLTYPE_INTEGER, thresholdId);
       return ExecuteWithRetry(m_lastEvent, errorText);
    }
+
+ private:
+   db_statement_t *m_lastEvent;
 };
 } // namespace
 

@@ -293,8 +293,9 @@ TEST_F(ItemPersistenceTest, ARestartRestoresThresholdsAndTheirState)
    EXPECT_EQ(RowCount(L"thresholds WHERE item_id=7251"), 0);
 }
 
-// A crossing after the item's last save reaches the row only through the
-// threshold state writer, whose stop at shutdown writes what is pending.
+// A crossing after the item's last save reaches the row at once, its last
+// event through the threshold state writer, whose stop at shutdown writes
+// what is pending.
 TEST_F(ItemPersistenceTest, AThresholdCrossedAfterTheLastSaveIsActiveAfterARestart)
 {
    WriterRun run(true, {});

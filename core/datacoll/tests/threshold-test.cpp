@@ -155,9 +155,9 @@ TEST_F(ThresholdTest, FunctionsActivateAndRearmAfterTheirSampleCounts)
    }
 }
 
-// The state and the last event through the threshold state writer, whose
-// stop writes what is pending: of several changes between two passes the
-// row takes the latest.
+// The state at once, the last event through the threshold state writer,
+// whose stop writes what is pending: of several last events between two
+// passes the row takes the latest.
 TEST_F(ThresholdTest, StateChangesAndTheLastEventReachTheRow)
 {
    auto item = makeItem(DCI_DATA_TYPE_INT32);
@@ -175,19 +175,19 @@ TEST_F(ThresholdTest, StateChangesAndTheLastEventReachTheRow)
 
    StartThresholdStateWriter();
    run.check(threshold, *item, L"11");
+   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"1");
    threshold.markLastEvent(3, L"Load 'high'");
    StopThresholdStateWriter();
-   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"1");
    EXPECT_EQ(QueryValue((L"SELECT current_severity" + where).c_str()), L"3");
    EXPECT_EQ(QueryValue((L"SELECT last_event_message" + where).c_str()), L"Load 'high'");
    EXPECT_EQ(QueryValue((L"SELECT last_event_timestamp" + where).c_str()), std::to_wstring(threshold.getLastEventTimestamp()));
 
    StartThresholdStateWriter();
-   for (const wchar_t *value : {L"1", L"11", L"1"})
-      run.check(threshold, *item, value);
+   run.check(threshold, *item, L"1");
+   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"0");
+   threshold.markLastEvent(5, L"Load 'very high'");
    threshold.markLastEvent(0, nullptr);
    StopThresholdStateWriter();
-   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"0");
    EXPECT_EQ(QueryValue((L"SELECT current_severity" + where).c_str()), L"0");
    EXPECT_EQ(QueryValue((L"SELECT count(*)" + where + L" AND last_event_message IS NULL").c_str()), L"1");
 }
