@@ -5,6 +5,9 @@
 // their own. Debug tag "ndd".
 //
 // A context belongs to one piece of work on one thread.
+//
+// The port layout lookup reads the device table port_layouts on a pooled
+// connection.
 #pragma once
 
 #include "ovcore-nodes-node.h"
@@ -40,3 +43,8 @@ class NodeDeviceContext : public DeviceContext
    SNMP_Transport *getSNMPTransport() override;
    int executeNETCONFRequests(int count, const char *const *requests, char **responses, uint32_t timeout) override;
 };
+
+// Fills the rows and numbering scheme of the layout when the device table
+// knows the device; otherwise, and on a database error, false and the layout
+// untouched.
+bool LookupDevicePortLayout(const SNMP_ObjectId &objectId, NDD_MODULE_LAYOUT *layout);
