@@ -10,9 +10,11 @@
 
 #include <ovcore-comm-device-context.h>
 #include <ovcore-comm-secrets.h>
+#include <ovcore-config-tools-localhost.h>
 
 #include <ovbytestream.h>
 #include <ovcp-codes.h>
+#include <ovcp-crypto.h>
 #include <ovsrv-agent-connection.h>
 #include <ovsrv-agent-errors.h>
 #include <ovsrv-ssh-interactive-channel.h>
@@ -22,6 +24,7 @@
 #include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <csignal>
 #include <string>
@@ -30,6 +33,7 @@ namespace
 {
 const uint32_t SSH_KEY_ID = 1;
 const wchar_t ENABLE_PASSWORD[] = L"s3cret";
+const int ENCRYPTION_PREFERRED = 2; // the agent link's policy code
 
 // A switch's command line: privileged mode behind "enable", paging turned
 // off once the session is ready.
@@ -56,6 +60,14 @@ std::shared_ptr<Node> NodeWith(uint64_t capabilities, uint32_t flags)
    node->setCapabilities(capabilities);
    node->updateFlags(flags, flags);
    return node;
+}
+
+// A local interface's IPv4 address other than loopback, for links that are
+// not loopback; invalid when the machine has none.
+InetAddress NonLoopbackAddress()
+{
+   InetAddress address = InetAddress::parse(GetLocalIpAddress().cstr());
+   return (address.getFamily() == AF_INET) ? address : InetAddress();
 }
 
 std::vector<std::wstring> Lines(StringList *list)
@@ -153,13 +165,6 @@ TEST(NodeDeviceContext, TransportIsTheGivenOneOrMadeOnceFromTheNodeSettings)
    SNMP_Transport *made = context.getSNMPTransport();
    ASSERT_NE(nullptr, made);
    EXPECT_EQ(made, context.getSNMPTransport());
-}
-
-// Passwords go only where the network cannot read them.
-TEST(NodeDeviceContext, OnlyLoopbackOrEncryptedLinksCarrySecrets)
-{
-   EXPECT_TRUE(CanCarrySecrets(std::make_shared<AgentConnection>(InetAddress::parse("127.0.0.1"), 4700, nullptr, false)));
-   EXPECT_FALSE(CanCarrySecrets(std::make_shared<AgentConnection>(InetAddress::parse("192.0.2.9"), 4700, nullptr, false)));
 }
 
 // Privileged mode takes the node's SSH password as the enable password; a
@@ -274,4 +279,59 @@ TEST_F(DeviceContextTest, NetconfBatchThatRunsShortIsLogged)
    EXPECT_TRUE(log.contains(L"NodeDeviceContext::executeNETCONFRequests(switch [" + std::to_wstring(device->getId()) +
                             L"]): 0 of 1 RPCs executed (agent error 501: Not implemented)"))
        << log.dump();
+}
+
+// Passwords go only where the network cannot read them: a proxy agent
+// reached in clear on another interface gets neither the SSH command nor
+// the session, and no log line holds the password.
+TEST_F(DeviceContextTest, PasswordsGoOnlyOverLoopbackOrEncryptedLinks)
+{
+   REQUIRE_SSHD_PEER();
+   InetAddress external = NonLoopbackAddress();
+   if (!external.isValid())
+      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   TestAgent remote;
+   remote.config().listenAddress = external.getAddressV4();
+   remote.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();
+   ASSERT_TRUE(remote.start());
+
+   EVP_PKEY *serverKey = RSAGenerateKey(2048);
+   struct Case
+   {
+      const char *what;
+      InetAddress address;
+      uint16_t port;
+      bool encrypted;
+      bool carries;
+   } cases[] = {
+       {"loopback in clear", Address(L"127.0.0.1"), agent.port(), false, true},
+       {"other interface in clear", external, remote.port(), false, false},
+       {"other interface encrypted", external, remote.port(), true, true},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      auto connection = std::make_shared<AgentConnection>(c.address, c.port, nullptr, false);
+      connection->setEncryptionPolicy(c.encrypted ? ENCRYPTION_PREFERRED : 0);
+      ASSERT_TRUE(connection->connect(c.encrypted ? serverKey : nullptr));
+      EXPECT_EQ(c.carries, CanCarrySecrets(connection));
+      connection->disconnect();
+   }
+   EVP_PKEY_free(serverKey);
+
+   auto remoteProxy = Insert(std::make_shared<Node>(L"remote-proxy", external, 0));
+   remoteProxy->setAgentPort(remote.port());
+   device->setSshProxy(remoteProxy->getId());
+   LogCapture log;
+   NodeDeviceContext context(device, nullptr);
+   ByteStream output;
+   EXPECT_FALSE(context.executeSSHCommand("echo never", &output));
+   EXPECT_EQ(nullptr, context.getInteractiveSSH());
+   EXPECT_EQ(0u, remote.countReceived(CMD_EXECUTE_SSH_COMMAND));
+   EXPECT_EQ(0u, remote.countReceived(CMD_OPEN_SSH_CHANNEL));
+   EXPECT_TRUE(log.contains(L"NodeDeviceContext::executeSSHCommand(switch [" + std::to_wstring(device->getId()) +
+                            L"]): command execution failed (906: Encryption required)"))
+       << log.dump();
+   EXPECT_FALSE(log.contains(ENABLE_PASSWORD)) << log.dump();
+   remote.stop();
 }
