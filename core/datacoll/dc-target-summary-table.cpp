@@ -6,6 +6,7 @@
 #include "ovcore-datacoll-target.h"
 
 #include <ovtable.h>
+#include <ovtext.h>
 
 // Items a summary reports: active, with a value, readable by the user.
 static bool IsReportable(const DCObject &item, int type, uint32_t userId)
