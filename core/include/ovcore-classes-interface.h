@@ -108,6 +108,9 @@ class Interface : public NetObj
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    void postLoad() override;
+   // Announces the change to every parent; unmanaged, the peer is cleared
+   // on both sides while "Objects.Interfaces.ClearPeerOnUnmanage" is on.
+   void onMgmtStatusChange(bool isManaged, int oldStatus) override;
    json_t *toJson(uint32_t flags) override;
 
    std::shared_ptr<Node> getParentNode() const;
@@ -192,6 +195,11 @@ class Interface : public NetObj
    void setIncludeInIcmpPoll(bool included);
    // The caller holds the mutex.
    void setExpectedStateInternal(int state);
+
+   // The object name for a device's interface name: the name pattern of
+   // "Objects.Interfaces.NamePattern" expanded for this interface, or the
+   // name itself without a pattern; buffer holds NAME_SIZE characters.
+   void expandName(const wchar_t *ifName, wchar_t *buffer);
 
    void saveStateBeforeMaintenance(uint32_t targetId);
    void generateEventsAfterMaintenace(uint32_t targetId);

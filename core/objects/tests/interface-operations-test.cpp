@@ -5,6 +5,7 @@
 #include "lookup-tree.h"
 #include "netobj-test-observers.h"
 
+#include <ovcore-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects-lookup.h>
@@ -279,6 +280,47 @@ TEST_P(InterfaceOperations, ListsAndAddressShapes)
    iface->setIpAddress(Address(L"10.30.5.1", 24));
    EXPECT_EQ(iface->getIpAddressList().size(), 2);
    EXPECT_EQ(Found(L"10.30.5.1"), nullptr);
+}
+
+TEST_P(InterfaceOperations, ManagementChangesAreAnnouncedAndUnmanagingMayClearThePeer)
+{
+   struct Case
+   {
+      const wchar_t *clearPeer;
+      bool peerKept;
+   };
+   for (const Case &c : {Case{L"0", true}, Case{L"1", false}})
+   {
+      ASSERT_TRUE(ConfigWriteStr(L"Objects.Interfaces.ClearPeerOnUnmanage", c.clearPeer, true));
+      ASSERT_TRUE(Interface::setPeerInterface(iface, peer));
+      ASSERT_TRUE(iface->setMgmtStatus(false));
+      EXPECT_EQ(iface->getPeerInterfaceId() != 0, c.peerKept);
+      EXPECT_EQ(peer->getPeerInterfaceId() != 0, c.peerKept);
+      ASSERT_TRUE(iface->setMgmtStatus(true));
+   }
+   std::vector<PostedEvent> unmanaged = EventsOf(SYS_IF_UNMANAGED);
+   ASSERT_EQ(unmanaged.size(), 2u);
+   EXPECT_EQ(unmanaged[0].sourceObjectId, node->getId());
+   EXPECT_EQ(Parameter(unmanaged[0], L"interfaceIpAddress"), L"10.30.1.1");
+   EXPECT_EQ(EventsOf(SYS_IF_UNKNOWN).size(), 2u);
+}
+
+TEST_P(InterfaceOperations, NamesFollowThePatternWhenThereIsOne)
+{
+   struct Case
+   {
+      const wchar_t *pattern;
+      const wchar_t *expected;
+   };
+   const Case cases[] = {{L"", L"Gi0/1"}, {L"  %n on %{missing}  ", L"Gi0/1 on"}, {L"   ", L"Gi0/1"}};
+   for (const Case &c : cases)
+   {
+      ASSERT_TRUE(ConfigWriteStr(L"Objects.Interfaces.NamePattern", c.pattern, true));
+      wchar_t name[NetObj::NAME_SIZE];
+      iface->expandName(L"Gi0/1", name);
+      EXPECT_STREQ(name, c.expected) << c.pattern;
+   }
+   ASSERT_TRUE(ConfigWriteStr(L"Objects.Interfaces.NamePattern", L"", true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Zoning, InterfaceOperations, testing::Bool(), ZoningName);
