@@ -1,20 +1,96 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovtext.h>
 
 Interface::Interface() = default;
 
-Interface::Interface(const wchar_t *interfaceName, uint32_t parentNodeId, int32_t zoneUIN) : m_parentNodeId(parentNodeId), m_zoneUIN(zoneUIN)
+Interface::Interface(const wchar_t *interfaceName, uint32_t parentNodeId, int32_t zoneUIN) : m_parentNodeId(parentNodeId)
 {
    wcslcpy(name, interfaceName, NAME_SIZE);
+   initNew(InetAddressList(), zoneUIN);
 }
 
+Interface::Interface(const InetAddressList &addresses, int32_t zoneUIN, bool syntheticMask)
+{
+   wcslcpy(name, L"unknown", NAME_SIZE);
+   m_description = SharedString(L"unknown");
+   m_ifName = SharedString(L"unknown");
+   m_ifIndex = 1;
+   initNew(addresses, zoneUIN);
+   if (syntheticMask)
+      m_flags |= IF_SYNTHETIC_MASK;
+}
+
+Interface::Interface(const wchar_t *interfaceName, const wchar_t *ifName, const wchar_t *description, uint32_t ifIndex,
+                     const InetAddressList &addresses, uint32_t ifType, int32_t zoneUIN)
+    : m_ifIndex(ifIndex), m_ifType(ifType)
+{
+   wcslcpy(name, interfaceName, NAME_SIZE);
+   if (ifName != nullptr)
+      m_ifName = SharedString(ifName);
+   if (description != nullptr)
+      m_description = SharedString(description);
+   initNew(addresses, zoneUIN);
+}
+
+void Interface::initNew(const InetAddressList &addresses, int32_t zoneUIN)
+{
+   m_ipAddressList = addresses;
+   m_zoneUIN = zoneUIN;
+   recomputeLoopbackFlag();
+   m_isHidden = true;
+   m_creationTime = time(nullptr);
+}
+
+Interface::~Interface()
+{
+   delete[] m_ifTableSuffix;
+   delete m_vlans;
+}
+
+// Type 24 always; otherwise only a list of loopback addresses alone.
+void Interface::recomputeLoopbackFlag()
+{
+   if (m_ifType == IFTYPE_SOFTWARE_LOOPBACK || m_ipAddressList.isLoopbackOnly())
+      m_flags |= IF_LOOPBACK;
+   else
+      m_flags &= ~IF_LOOPBACK;
+}
+
+// Before the interface is linked (new, or loaded and not yet post-loaded)
+// its node is the one it was made for or stored with.
 std::shared_ptr<Node> Interface::getParentNode() const
 {
+   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+      if (static_cast<NetObj *>(parent.get())->getObjectClass() == OBJECT_NODE)
+         return std::static_pointer_cast<Node>(std::static_pointer_cast<NetObj>(parent));
    return std::static_pointer_cast<Node>(FindObjectById(m_parentNodeId, OBJECT_NODE));
+}
+
+uint32_t Interface::getParentNodeId() const
+{
+   std::shared_ptr<Node> node = getParentNode();
+   return (node != nullptr) ? node->getId() : 0;
+}
+
+String Interface::getParentNodeName() const
+{
+   std::shared_ptr<Node> node = getParentNode();
+   return (node != nullptr) ? String(node->getName()) : String(L"<none>");
+}
+
+int32_t Interface::getZoneUIN() const
+{
+   LockGuard guard(m_mutex);
+   return m_zoneUIN;
+}
+
+InetAddress Interface::getPrimaryIpAddress() const
+{
+   LockGuard guard(m_mutex);
+   return m_ipAddressList.getFirstUnicastAddress();
 }
 
 InetAddressList Interface::getIpAddressList() const
@@ -23,20 +99,11 @@ InetAddressList Interface::getIpAddressList() const
    return m_ipAddressList;
 }
 
-void Interface::addIpAddress(const InetAddress &address)
+InetAddress Interface::getFirstIpAddress() const
 {
    LockGuard guard(m_mutex);
-   m_ipAddressList.add(address);
-}
-
-void Interface::setIpAddress(const InetAddress &oldAddress, const InetAddress &newAddress)
-{
-   {
-      LockGuard guard(m_mutex);
-      m_ipAddressList.remove(oldAddress);
-      m_ipAddressList.add(newAddress);
-   }
-   UpdateInterfaceIndex(oldAddress, newAddress, std::static_pointer_cast<Interface>(shared_from_this()));
+   const InetAddress &unicast = m_ipAddressList.getFirstUnicastAddress();
+   return unicast.isValid() ? unicast : m_ipAddressList.get(0);
 }
 
 MacAddress Interface::getMacAddress() const
@@ -45,22 +112,29 @@ MacAddress Interface::getMacAddress() const
    return m_macAddress;
 }
 
-void Interface::setMacAddress(const MacAddress &address)
-{
-   LockGuard guard(m_mutex);
-   m_macAddress = address;
-}
-
 String Interface::getDescription() const
 {
    LockGuard guard(m_mutex);
-   return m_description;
+   return String(m_description.cstr());
 }
 
 void Interface::setDescription(const wchar_t *description)
 {
    LockGuard guard(m_mutex);
-   m_description = description;
+   m_description = SharedString(description);
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
+String Interface::getIfName() const
+{
+   LockGuard guard(m_mutex);
+   return String(m_ifName.cstr());
+}
+
+String Interface::getIfAlias() const
+{
+   LockGuard guard(m_mutex);
+   return String(m_ifAlias.cstr());
 }
 
 uint32_t Interface::getFlags() const
@@ -72,12 +146,21 @@ uint32_t Interface::getFlags() const
 void Interface::setFlags(uint32_t flags)
 {
    LockGuard guard(m_mutex);
+   bool wasIndexed = isIndexedByAddress();
    m_flags = flags;
+   reconcileAddressIndex(wasIndexed);
 }
 
 bool Interface::isExcludedFromTopology() const
 {
-   return (getFlags() & (IF_EXCLUDE_FROM_TOPOLOGY | IF_LOOPBACK)) != 0;
+   LockGuard guard(m_mutex);
+   return !isIndexedByAddress();
+}
+
+int Interface::getExpectedState() const
+{
+   LockGuard guard(m_mutex);
+   return static_cast<int>((m_flags & IF_EXPECTED_STATE_MASK) >> IF_EXPECTED_STATE_SHIFT);
 }
 
 uint32_t Interface::getIfIndex() const
@@ -90,6 +173,13 @@ void Interface::setIfIndex(uint32_t ifIndex)
 {
    LockGuard guard(m_mutex);
    m_ifIndex = ifIndex;
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
+uint32_t Interface::getIfType() const
+{
+   LockGuard guard(m_mutex);
+   return m_ifType;
 }
 
 uint64_t Interface::getSpeed() const
@@ -102,27 +192,28 @@ void Interface::setSpeed(uint64_t speed)
 {
    LockGuard guard(m_mutex);
    m_speed = speed;
+   setModified(CHANGE_INTERFACE_DATA);
 }
 
-int16_t Interface::getInboundUtilization() const
+int32_t Interface::getInboundUtilization() const
 {
    LockGuard guard(m_mutex);
    return m_inboundUtilization;
 }
 
-void Interface::setInboundUtilization(int16_t utilization)
+void Interface::setInboundUtilization(int32_t utilization)
 {
    LockGuard guard(m_mutex);
    m_inboundUtilization = utilization;
 }
 
-int16_t Interface::getOutboundUtilization() const
+int32_t Interface::getOutboundUtilization() const
 {
    LockGuard guard(m_mutex);
    return m_outboundUtilization;
 }
 
-void Interface::setOutboundUtilization(int16_t utilization)
+void Interface::setOutboundUtilization(int32_t utilization)
 {
    LockGuard guard(m_mutex);
    m_outboundUtilization = utilization;
@@ -131,7 +222,7 @@ void Interface::setOutboundUtilization(int16_t utilization)
 bool Interface::isPhysicalPort() const
 {
    LockGuard guard(m_mutex);
-   return m_isPhysicalPort;
+   return (m_flags & IF_PHYSICAL_PORT) != 0;
 }
 
 InterfacePhysicalLocation Interface::getPhysicalLocation() const
@@ -143,6 +234,87 @@ InterfacePhysicalLocation Interface::getPhysicalLocation() const
 void Interface::setPhysicalPort(const InterfacePhysicalLocation &location)
 {
    LockGuard guard(m_mutex);
-   m_isPhysicalPort = true;
+   m_flags |= IF_PHYSICAL_PORT;
    m_physicalLocation = location;
+   setModified(CHANGE_INTERFACE_DATA | CHANGE_PROPERTIES);
+}
+
+void Interface::setPhysicalLocation(const InterfacePhysicalLocation &location)
+{
+   LockGuard guard(m_mutex);
+   m_physicalLocation = location;
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
+uint32_t Interface::getPeerNodeId() const
+{
+   LockGuard guard(m_mutex);
+   return m_peerNodeId;
+}
+
+uint32_t Interface::getPeerInterfaceId() const
+{
+   LockGuard guard(m_mutex);
+   return m_peerInterfaceId;
+}
+
+LinkLayerProtocol Interface::getPeerDiscoveryProtocol() const
+{
+   LockGuard guard(m_mutex);
+   return m_peerDiscoveryProtocol;
+}
+
+time_t Interface::getPeerLastUpdated() const
+{
+   LockGuard guard(m_mutex);
+   return m_peerLastUpdated;
+}
+
+IntegerArray<uint32_t> Interface::getVlans() const
+{
+   LockGuard guard(m_mutex);
+   IntegerArray<uint32_t> vlans;
+   if (m_vlans != nullptr)
+      for (int i = 0; i < m_vlans->size(); i++)
+         vlans.add(m_vlans->get(i));
+   return vlans;
+}
+
+bool Interface::hasSavedMaintenanceState(uint32_t targetId) const
+{
+   LockGuard guard(m_mutex);
+   return m_statesBeforeMaintenance.count(targetId) != 0;
+}
+
+void Interface::reconcileAddressIndex(bool wasIndexed)
+{
+   if (wasIndexed == isIndexedByAddress())
+      return;
+   if (wasIndexed)
+      removeFromAddressIndex(m_ipAddressList);
+   else
+      addToAddressIndex(m_ipAddressList);
+}
+
+uint32_t Interface::updateFlags(uint32_t flags, uint32_t mask)
+{
+   LockGuard guard(m_mutex);
+   bool wasIndexed = isIndexedByAddress();
+   uint32_t oldFlags = NetObj::updateFlags(flags, mask & IF_USER_FLAGS_MASK);
+   reconcileAddressIndex(wasIndexed);
+   return oldFlags;
+}
+
+void Interface::setExcludeFromTopology(bool excluded)
+{
+   LockGuard guard(m_mutex);
+   updateFlags(excluded ? IF_EXCLUDE_FROM_TOPOLOGY : 0, IF_EXCLUDE_FROM_TOPOLOGY);
+   setModified(CHANGE_PROPERTIES);
+}
+
+void Interface::setIncludeInIcmpPoll(bool included)
+{
+   LockGuard guard(m_mutex);
+   updateFlags(included ? IF_INCLUDE_IN_ICMP_POLL : 0, IF_INCLUDE_IN_ICMP_POLL);
+   setModified(CHANGE_PROPERTIES);
 }

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cwchar>
 
-static constexpr int16_t FULL_UTILIZATION = 1000;
-static constexpr int16_t UNKNOWN_UTILIZATION = -1;
+static constexpr int32_t FULL_UTILIZATION = 1000;
+static constexpr int32_t UNKNOWN_UTILIZATION = -1;
 
 static bool EndsWith(const String &text, const wchar_t *suffix)
 {
@@ -33,7 +33,7 @@ static bool GetTrafficDirection(const wchar_t *tag, bool *inbound)
    return true;
 }
 
-static void SetUtilization(Interface *iface, bool inbound, int16_t utilization)
+static void SetUtilization(Interface *iface, bool inbound, int32_t utilization)
 {
    if (inbound)
       iface->setInboundUtilization(utilization);
@@ -43,17 +43,20 @@ static void SetUtilization(Interface *iface, bool inbound, int16_t utilization)
 
 static void UpdateUtilization(const std::shared_ptr<Interface> &iface, int64_t value, const String &tag)
 {
-   uint64_t utilization;
-   uint64_t speed = iface->getSpeed();
-   if (EndsWith(tag, L".util"))
-      utilization = static_cast<uint64_t>(value) * 10;
-   else if (speed == 0)
-      utilization = 0;
-   else
-      utilization = (EndsWith(tag, L".bytes") ? static_cast<uint64_t>(value) * 8 : static_cast<uint64_t>(value)) * 1000 / speed;
    bool inbound = false;
    GetTrafficDirection(tag, &inbound);
-   SetUtilization(iface.get(), inbound, static_cast<int16_t>(std::min<uint64_t>(utilization, FULL_UTILIZATION)));
+   // The speed may have dropped to 0 since the value was queued: without a
+   // speed no share of it is known.
+   uint64_t speed = iface->getSpeed();
+   if (speed == 0)
+   {
+      SetUtilization(iface.get(), inbound, UNKNOWN_UTILIZATION);
+      return;
+   }
+   uint64_t utilization = EndsWith(tag, L".util")
+                             ? static_cast<uint64_t>(value) * 10
+                             : (EndsWith(tag, L".bytes") ? static_cast<uint64_t>(value) * 8 : static_cast<uint64_t>(value)) * 1000 / speed;
+   SetUtilization(iface.get(), inbound, static_cast<int32_t>(std::min<uint64_t>(utilization, FULL_UTILIZATION)));
 }
 
 // The interface of the item's traffic, when it is one.
@@ -70,7 +73,7 @@ void DCItem::updateInterfaceUtilization(const ItemValue &value)
    if (value.getInt64() < 0)
       return;
    std::shared_ptr<Interface> iface = FindTrafficInterface(m_relatedObject, m_systemTag, &inbound);
-   if (iface == nullptr || iface->getSpeed() == 0)
+   if (iface == nullptr)
       return;
    ThreadPoolExecute(g_mainThreadPool, UpdateUtilization, iface, value.getInt64(), String(m_systemTag));
 }

@@ -1,94 +1,271 @@
-// A network interface of a node: its addresses, hardware address and the
-// flags that keep it out of topology.
+// A network interface of a node: its addresses, hardware address, VLANs,
+// OSPF data, link-layer peer, the states its node's status poll reads and
+// the states saved while a target above it is in maintenance.
 //
-// So far only what the global indexes, lookups and the MAC address
-// database use, and the speed and utilization that its traffic items keep
-// (in memory only); the parent node is the node given at construction. The
-// node, hardware address, description and addresses are stored
-// ("interfaces", "interface_address_list"); a loaded interface takes its
-// zone from its node and links under it after the tree load.
+// The parent node is the first parent that is a node; until the interface
+// is linked, the node given at construction or stored in the row. A loaded
+// interface takes its zone from that node and links under it after the
+// tree load. Stored in "interfaces", "interface_address_list" and
+// "interface_vlan_list"; the class's own change bit is CHANGE_INTERFACE_DATA.
 //
 // Thread-safety: fields are read and written under the object's mutex;
-// getIpAddressList returns a copy.
+// list getters return copies. Operations that post events or touch the
+// peer release the mutex first, so no two interfaces' mutexes are held at
+// once.
+//
+// Invariants: an interface that is excluded from topology or a loopback has
+// no entry in the address indexes; while it is in the store, every other
+// address of its list has one (in its zone's index with zoning on, else in
+// the global index).
 #pragma once
 
 #include "ovcore-netobj.h"
+#include "ovcore-topology-link-layer.h"
 
+#include <ovarray.h>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
+#include <ovsharedstring.h>
 #include <ovsrvndd.h>
 #include <ovstring.h>
 
+#include <map>
+#include <memory>
+
+class AccessPoint;
 class Node;
 
+// The interface's own row and lists.
+#define CHANGE_INTERFACE_DATA 0x00000080u
+
 // Interface flags (object flags).
+#define IF_SYNTHETIC_MASK 0x00000001
+#define IF_PHYSICAL_PORT 0x00000002
 #define IF_EXCLUDE_FROM_TOPOLOGY 0x00000004
 #define IF_LOOPBACK 0x00000008
+#define IF_CREATED_MANUALLY 0x00000010
+#define IF_PEER_REFLECTION 0x00000020
+#define IF_INCLUDE_IN_ICMP_POLL 0x00000040
+#define IF_DISABLE_SNMP_STATUS_POLL 0x00000080
+#define IF_DISABLE_ICMP_STATUS_POLL 0x00000100
+#define IF_DISABLE_AGENT_STATUS_POLL 0x00000200
+#define IF_OSPF_INFORMATION 0x00000400
+#define IF_USER_FLAGS_MASK 0x000003C4
+#define IF_EXPECTED_STATE_MASK 0x30000000
+#define IF_EXPECTED_STATE_SHIFT 28
+
+#define IF_EXPECTED_STATE_UP 0
+#define IF_EXPECTED_STATE_DOWN 1
+#define IF_EXPECTED_STATE_IGNORE 2
+#define IF_EXPECTED_STATE_AUTO 3
+
+#define IFTYPE_OTHER 1
+#define IFTYPE_SOFTWARE_LOOPBACK 24
+
+#define MAX_IFTABLE_SUFFIX_LENGTH 16
+
+// What a target's maintenance saved of the interface, to announce afterwards
+// what changed meanwhile.
+struct InterfaceState
+{
+   int32_t status;
+   int32_t lastKnownOperState;
+   int32_t lastKnownAdminState;
+   int32_t dot1xPaeState;
+   int32_t dot1xBackendState;
+   int16_t stpPortState;
+};
 
 class Interface : public NetObj
 {
  public:
+   // For loading.
    Interface();
+   // A new interface of the node; hidden until published.
    Interface(const wchar_t *name, uint32_t parentNodeId, int32_t zoneUIN);
+   // Holds the addresses of a node that reports no interface list.
+   Interface(const InetAddressList &addresses, int32_t zoneUIN, bool syntheticMask);
+   // As the configuration poll makes it from a reported interface.
+   Interface(const wchar_t *name, const wchar_t *ifName, const wchar_t *description, uint32_t ifIndex, const InetAddressList &addresses,
+             uint32_t ifType, int32_t zoneUIN);
+   ~Interface() override;
 
+   void prepareForDeletion() override;
+   void onObjectDelete(const NetObj &object) override;
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   // Every member is checked before any is applied.
+   uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
+   uint32_t modifyFromJSONInternalStage2(json_t *data, GenericClientSession *session) override;
+   // Only the user flags change; a change of the exclude-from-topology or
+   // loopback bit moves the addresses into or out of the address indexes.
+   uint32_t updateFlags(uint32_t flags, uint32_t mask) override;
    int getObjectClass() const override { return OBJECT_INTERFACE; }
-   int32_t getZoneUIN() const override { return m_zoneUIN; }
+   int32_t getZoneUIN() const override;
+   InetAddress getPrimaryIpAddress() const override;
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool saveRuntimeData(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   void postLoad() override;
+   // Announces the change to every parent; unmanaged, the peer is cleared
+   // on both sides while "Objects.Interfaces.ClearPeerOnUnmanage" is on.
+   void onMgmtStatusChange(bool isManaged, int oldStatus) override;
+   json_t *toJson(uint32_t flags) override;
 
    std::shared_ptr<Node> getParentNode() const;
-   uint32_t getParentNodeId() const { return m_parentNodeId; }
+   // 0 without a parent node.
+   uint32_t getParentNodeId() const;
+   // "<none>" without a parent node.
+   String getParentNodeName() const;
 
    InetAddressList getIpAddressList() const;
-   void addIpAddress(const InetAddress &address);
-   // Replaces the address (or, when it is not in the list, adds it) and
-   // moves the interface in the address index.
-   void setIpAddress(const InetAddress &oldAddress, const InetAddress &newAddress);
-
+   // The first unicast address, else the first one, else the invalid address.
+   InetAddress getFirstIpAddress() const;
    MacAddress getMacAddress() const;
-   void setMacAddress(const MacAddress &address);
    String getDescription() const;
    void setDescription(const wchar_t *description);
+   String getIfName() const;
+   String getIfAlias() const;
    uint32_t getFlags() const;
+   // The whole flags word; the address index entries follow the exclude
+   // and loopback bits.
    void setFlags(uint32_t flags);
-   // Excluded by flag, or a loopback interface.
+   // Excluded by flag, or a loopback interface: kept out of the address
+   // indexes.
    bool isExcludedFromTopology() const;
+   int getExpectedState() const;
    uint32_t getIfIndex() const;
    void setIfIndex(uint32_t ifIndex);
+   uint32_t getIfType() const;
    bool isPhysicalPort() const;
    InterfacePhysicalLocation getPhysicalLocation() const;
    // A port with its place in the device; other interfaces are not physical.
    void setPhysicalPort(const InterfacePhysicalLocation &location);
+   void setPhysicalLocation(const InterfacePhysicalLocation &location);
    // Bits per second; 0 when not known.
    uint64_t getSpeed() const;
    void setSpeed(uint64_t speed);
    // Traffic as tenths of a percent of the speed (0 to 1000), -1 when not
    // known; written from the interface's traffic items.
-   int16_t getInboundUtilization() const;
-   void setInboundUtilization(int16_t utilization);
-   int16_t getOutboundUtilization() const;
-   void setOutboundUtilization(int16_t utilization);
+   int32_t getInboundUtilization() const;
+   void setInboundUtilization(int32_t utilization);
+   int32_t getOutboundUtilization() const;
+   void setOutboundUtilization(int32_t utilization);
+   uint32_t getPeerNodeId() const;
+   uint32_t getPeerInterfaceId() const;
+   LinkLayerProtocol getPeerDiscoveryProtocol() const;
+   time_t getPeerLastUpdated() const;
+   // A copy; empty when the interface has no VLAN list.
+   IntegerArray<uint32_t> getVlans() const;
+   bool hasSavedMaintenanceState(uint32_t targetId) const;
 
-   // The states kept across the maintenance of a target: until interfaces
-   // keep states of their own, there is nothing to save or announce.
-   void saveStateBeforeMaintenance(uint32_t) {}
-   void generateEventsAfterMaintenace(uint32_t) {}
+   // Link-layer peer. A change of peer raises SYS_IF_PEER_CHANGED for each
+   // parent; the same peer again only renews the time it was last seen.
+   void setPeer(Node *node, Interface *iface, LinkLayerProtocol protocol, bool reflection);
+   void setPeer(AccessPoint *ap, LinkLayerProtocol protocol);
+   // Makes the two interfaces each other's manual peers; false when they
+   // are the same object or either has no parent node.
+   static bool setPeerInterface(const std::shared_ptr<Interface> &iface, const std::shared_ptr<Interface> &other);
+   // The caller holds the mutex.
+   void clearPeerData();
+   void clearPeer();
+   // Clears a peer not seen for maxAge seconds; true when it did.
+   bool clearExpiredPeerData(uint32_t maxAge);
 
-   bool saveToDatabase(db_handle_t *hdb) override;
-   bool deleteFromDatabase(db_handle_t *hdb) override;
-   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
-   void postLoad() override;
+   // Addresses, kept in step with the address indexes.
+   void addIpAddress(const InetAddress &address);
+   void deleteIpAddress(InetAddress address);
+   void clearIpAddresses();
+   // Only for an interface with exactly one address.
+   void setIpAddress(const InetAddress &address);
+   void setNetMask(const InetAddress &address);
+   bool hasAddressInSubnet(const InetAddress &subnet) const;
+   bool hasAddressInSameSubnet(const InetAddress &address) const;
+   bool isPointToPoint() const;
+   void updateZoneUIN();
+
+   void setMacAddress(const MacAddress &address, bool updateMacDatabase);
+   // Takes ownership of the list, which may be null.
+   void updateVlans(IntegerArray<uint32_t> *vlans);
+   void setOSPFInformation(uint32_t area, int16_t type, int16_t state);
+   void clearOSPFInformation();
+
+   void setExcludeFromTopology(bool excluded);
+   void setIncludeInIcmpPoll(bool included);
+   // The caller holds the mutex.
+   void setExpectedStateInternal(int state);
+
+   // The object name for a device's interface name: the name pattern of
+   // "Objects.Interfaces.NamePattern" expanded for this interface, or the
+   // name itself without a pattern; buffer holds NAME_SIZE characters.
+   void expandName(const wchar_t *ifName, wchar_t *buffer);
+
+   void saveStateBeforeMaintenance(uint32_t targetId);
+   void generateEventsAfterMaintenace(uint32_t targetId);
 
  private:
+   void initNew(const InetAddressList &addresses, int32_t zoneUIN);
+   void recomputeLoopbackFlag();
+   bool isIndexedByAddress() const { return (m_flags & (IF_EXCLUDE_FROM_TOPOLOGY | IF_LOOPBACK)) == 0; }
+   // Puts addresses into, or takes them out of, the index that holds this
+   // interface's entries; nothing for an interface outside the store.
+   void addToAddressIndex(const InetAddressList &addresses);
+   void removeFromAddressIndex(const InetAddressList &addresses);
+   // After a change of the flags, with the mutex held.
+   void reconcileAddressIndex(bool wasIndexed);
+   bool isInStore() const;
+   void bindRow(db_statement_t *statement, uint32_t nodeId) const;
+   void readRow(db_result_t *result);
+   bool saveVlans(db_handle_t *hdb);
    bool saveAddresses(db_handle_t *hdb);
+   String maintenanceStatesText() const;
+   void readMaintenanceStates(const wchar_t *text);
+   void readIfTableSuffix(const wchar_t *text);
+   uint32_t checkJSONMembers(json_t *data) const;
+   void addStateToJson(json_t *json) const;
 
    uint32_t m_parentNodeId = 0;
-   int32_t m_zoneUIN = 0;
-   InetAddressList m_ipAddressList;
-   MacAddress m_macAddress;
-   String m_description;
+   uint32_t m_parentInterfaceId = 0;
    uint32_t m_ifIndex = 0;
-   bool m_isPhysicalPort = false;
-   InterfacePhysicalLocation m_physicalLocation;
+   MacAddress m_macAddress;
+   InetAddressList m_ipAddressList;
+   SharedString m_description;
+   SharedString m_ifName;
+   SharedString m_ifAlias;
+   uint32_t m_ifType = IFTYPE_OTHER;
+   uint32_t m_mtu = 0;
    uint64_t m_speed = 0;
-   int16_t m_inboundUtilization = -1;
-   int16_t m_outboundUtilization = -1;
+   uint64_t m_maxSpeed = 0;
+   uint64_t m_lastKnownSpeed = 0;
+   int32_t m_inboundUtilization = -1;
+   int32_t m_outboundUtilization = -1;
+   uint32_t m_bridgePortNumber = 0;
+   InterfacePhysicalLocation m_physicalLocation;
+   uint32_t m_peerNodeId = 0;
+   uint32_t m_peerInterfaceId = 0;
+   LinkLayerProtocol m_peerDiscoveryProtocol = LL_PROTO_UNKNOWN;
+   time_t m_peerLastUpdated = 0;
+   int16_t m_adminState = 0;
+   int16_t m_operState = 0;
+   int16_t m_pendingOperState = 0;
+   int16_t m_confirmedOperState = 0;
+   int16_t m_lastKnownOperState = 0;
+   int16_t m_lastKnownAdminState = 0;
+   int16_t m_dot1xPaeAuthState = 0;
+   int16_t m_dot1xBackendAuthState = 0;
+   int16_t m_stpPortState = 0;
+   int32_t m_pendingStatus = -1;
+   int32_t m_statusPollCount = 0;
+   int32_t m_operStatePollCount = 0;
+   int32_t m_requiredPollCount = 0;
+   int32_t m_zoneUIN = 0;
+   uint32_t m_ospfArea = 0;
+   int16_t m_ospfState = 0;
+   int16_t m_ospfType = 0;
+   uint32_t *m_ifTableSuffix = nullptr;
+   int32_t m_ifTableSuffixLen = 0;
+   IntegerArray<uint32_t> *m_vlans = nullptr;
+   uint64_t m_lastDownEventId = 0;
+   std::map<uint32_t, InterfaceState> m_statesBeforeMaintenance;
 };

@@ -360,8 +360,8 @@ class Node : public DataCollectionTarget
    // a name gives the placeholder "unknown"), inserted and linked; none when
    // the link is refused. So far it takes the record's name, description,
    // index, addresses as given, MAC address, physical place and topology
-   // exclusion; it binds no subnet and posts no event, and neither flag
-   // changes anything yet.
+   // exclusion, marked created manually when it is; it binds no subnet and
+   // posts no event, and fakeInterface changes nothing yet.
    std::shared_ptr<Interface> createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface);
    // Whether a component with that serial number is in the node's physical
    // component tree or hardware inventory, with its name and identifier

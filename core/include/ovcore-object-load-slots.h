@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (31 of them): each
+// Slots of the tree load's cache of prepared statements (32 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -43,5 +43,6 @@ enum ObjectLoadSlot
    LOAD_SLOT_DC_TABLE_COLUMNS = 29,
    // A target's deleted items whose stored values wait for the cleanup.
    LOAD_SLOT_DCI_DELETE_LIST = 30,
-   LOAD_SLOT_COUNT = 31
+   LOAD_SLOT_INTERFACE_VLANS = 31,
+   LOAD_SLOT_COUNT = 32
 };

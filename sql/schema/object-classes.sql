@@ -98,8 +98,39 @@ CREATE TABLE nodes (
 CREATE TABLE interfaces (
    id integer not null,
    node_id integer not null,
+   if_type integer not null,
+   if_index integer not null,
    mac_addr varchar(24) null,
+   required_polls integer not null,
+   bridge_port integer not null,
+   phy_chassis integer not null,
+   phy_module integer not null,
+   phy_pic integer not null,
+   phy_port integer not null,
+   peer_node_id integer not null,
+   peer_if_id integer not null,
    description varchar(255) null,
+   admin_state integer not null,
+   oper_state integer not null,
+   dot1x_pae_state integer not null,
+   dot1x_backend_state integer not null,
+   peer_proto integer not null,
+   mtu integer not null,
+   speed $SQL:INT64 not null,
+   parent_iface integer not null,
+   iftable_suffix varchar(127) null,
+   last_known_oper_state integer not null,
+   last_known_admin_state integer not null,
+   if_alias varchar(255) null,
+   ospf_area varchar(15) null,
+   ospf_if_type integer not null,
+   ospf_if_state integer not null,
+   stp_port_state integer not null,
+   if_name varchar(255) null,
+   peer_last_updated integer not null,
+   max_speed $SQL:INT64 not null,
+   state_before_maintenance varchar(4000) null,
+   last_known_speed $SQL:INT64 not null,
    PRIMARY KEY(id)
 );
 
@@ -108,6 +139,12 @@ CREATE TABLE interface_address_list (
    ip_addr varchar(48) not null,
    ip_netmask integer not null,
    PRIMARY KEY(iface_id,ip_addr)
+);
+
+CREATE TABLE interface_vlan_list (
+   iface_id integer not null,
+   vlan_id integer not null,
+   PRIMARY KEY(iface_id,vlan_id)
 );
 
 CREATE TABLE clusters (

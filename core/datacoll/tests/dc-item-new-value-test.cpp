@@ -267,8 +267,8 @@ TEST_F(NewValueTest, TrafficItemsKeepTheirInterfaceUtilization)
       const wchar_t *tag;
       uint64_t speed;
       const wchar_t *value;
-      int16_t inbound;
-      int16_t outbound;
+      int32_t inbound;
+      int32_t outbound;
    } cases[] = {
        {"inbound percent", L"iface.inbound.util", 1000000, L"57", 570, -1},
        {"outbound bytes", L"iface.outbound.bytes", 1000000, L"62500", -1, 500},
@@ -296,6 +296,21 @@ TEST_F(NewValueTest, TrafficItemsKeepTheirInterfaceUtilization)
       item->processNewError(DCE_COMM_ERROR, At(1));
       EXPECT_EQ(iface->getInboundUtilization(), -1);
       EXPECT_EQ(iface->getOutboundUtilization(), -1);
+   }
+
+   // A known utilisation does not outlive the speed it was a share of.
+   auto iface = Insert(std::make_shared<Interface>(L"eth1", node->getId(), 0));
+   auto item = makeItem(DCI_DATA_TYPE_INT64, nullptr, L"iface.inbound.bits");
+   item->setRelatedObject(iface->getId());
+   int64_t second = 0;
+   for (const auto &[speed, utilization] : {std::pair<uint64_t, int32_t>(10000, 250), std::pair<uint64_t, int32_t>(0, -1)})
+   {
+      iface->setSpeed(speed);
+      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+      Push(item.get(), second++, L"2500");
+      ThreadPoolDestroy(g_mainThreadPool);
+      g_mainThreadPool = nullptr;
+      EXPECT_EQ(iface->getInboundUtilization(), utilization);
    }
 }
 

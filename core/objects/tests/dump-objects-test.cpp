@@ -53,7 +53,7 @@ class DumpObjectsTest : public testing::Test
       node->setZoneProxies(22, 99);
       node->setDecommissionTime(1700000000);
       uint8_t mac[6] = {0x02, 0, 0, 0, 0, 1};
-      iface->setMacAddress(MacAddress(mac, 6));
+      iface->setMacAddress(MacAddress(mac, 6), false);
       InetAddress ifaceAddress = Address(L"10.0.0.1");
       ifaceAddress.setMaskBits(24);
       iface->addIpAddress(ifaceAddress);

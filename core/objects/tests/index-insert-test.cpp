@@ -133,7 +133,7 @@ TEST_F(IndexInsertTest, AddressIndexesLeaveOutGatewaysExcludedInterfacesAndMissi
    loopback->addIpAddress(Address(L"10.0.0.3"));
    loopback->setFlags(IF_LOOPBACK);
    uint8_t mac[6] = {0x02, 1, 2, 3, 4, 5};
-   loopback->setMacAddress(MacAddress(mac, 6));
+   loopback->setMacAddress(MacAddress(mac, 6), false);
    Insert(loopback);
    EXPECT_EQ(FindInterfaceByIP(0, Address(L"10.0.0.3")), nullptr);
    EXPECT_EQ(FindInterfaceByMAC(mac), loopback);

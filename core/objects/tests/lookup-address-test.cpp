@@ -218,7 +218,8 @@ TEST_P(LookupAddressTest, ChangedAddressesMoveInTheIndex)
    node->setPrimaryIPAddress(Address(L"10.1.100.1"));
    EXPECT_EQ(FindNodeByIP(7, Address(L"10.1.100.1")).get(), node.get());
    const std::shared_ptr<Interface> &iface = tree.interfaces[ObjectTree::nodeIndex(1, 0, 0)];
-   iface->setIpAddress(oldAddress, Address(L"10.1.100.2"));
+   iface->deleteIpAddress(oldAddress);
+   iface->addIpAddress(Address(L"10.1.100.2"));
    EXPECT_EQ(FindNodeByIP(7, oldAddress), nullptr);
    EXPECT_EQ(FindInterfaceByIP(7, Address(L"10.1.100.2")).get(), iface.get());
    EXPECT_EQ(FindNodeByIP(7, Address(L"10.1.100.2")).get(), node.get());

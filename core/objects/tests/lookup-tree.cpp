@@ -69,7 +69,7 @@ ObjectTree::ObjectTree(bool zoning)
             iface->addIpAddress(node->getPrimaryIpAddress());
             iface->addIpAddress(Address(interfaceOnlyAddress(z, s, n).c_str()));
             uint8_t mac[6] = {0x02, 0, 0, static_cast<uint8_t>(index >> 16), static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index)};
-            iface->setMacAddress(MacAddress(mac, 6));
+            iface->setMacAddress(MacAddress(mac, 6), false);
             iface->setDescription(Numbered(L"port ", index).c_str());
             interfaces.push_back(Insert(iface));
          }

@@ -191,9 +191,9 @@ TEST_F(PersistClasses, EveryClassRoundTripsWithItsDataAndLinks)
    node->setCertificateMapping(2, L"CN=router");
    node->setExternalGateway(true);
    auto iface = Insert(std::make_shared<Interface>(L"eth0", node->getId(), 7));
-   iface->addIpAddress(InetAddress::parse(L"10.9.0.1/24"));
-   iface->addIpAddress(InetAddress::parse(L"fe80::1/64"));
-   iface->setMacAddress(MacAddress::parse(L"00:1B:44:11:3A:B8"));
+   iface->addIpAddress(Address(L"10.9.0.1", 24));
+   iface->addIpAddress(Address(L"fe80::1", 64));
+   iface->setMacAddress(MacAddress::parse(L"00:1B:44:11:3A:B8"), false);
    iface->setDescription(L"uplink");
    auto cluster = Insert(std::make_shared<Cluster>(L"pair", 7));
    cluster->addVirtualAddress(Address(L"10.9.0.100"));

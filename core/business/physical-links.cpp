@@ -1,0 +1,5 @@
+#include "ovcore-business-physical-links.h"
+
+void DeleteObjectPhysicalLinks(uint32_t)
+{
+}

@@ -1,0 +1,26 @@
+// Names of link-layer neighbour protocols and spanning tree port states,
+// and the vendor of a MAC address.
+#pragma once
+
+#include <ovmacaddr.h>
+#include <ovstring.h>
+
+enum LinkLayerProtocol
+{
+   LL_PROTO_UNKNOWN = 0,
+   LL_PROTO_FDB = 1,
+   LL_PROTO_CDP = 2,
+   LL_PROTO_LLDP = 3,
+   LL_PROTO_NDP = 4,
+   LL_PROTO_EDP = 5,
+   LL_PROTO_STP = 6,
+   LL_PROTO_OTHER = 7,
+   LL_PROTO_MANUAL = 8
+};
+
+// "UNKNOWN" outside the known codes.
+const wchar_t *GetLinkLayerProtocolName(LinkLayerProtocol protocol);
+const wchar_t *STPPortStateToText(int16_t state);
+// Empty when the vendor is not known. There is no OUI database yet, so no
+// vendor is known.
+String FindVendorByMac(const MacAddress &mac);
