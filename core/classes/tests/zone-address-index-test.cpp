@@ -69,7 +69,7 @@ TEST_F(ZoneAddressIndexTest, AnAddressMovedToAnotherInterfaceStaysWhenTheFirstLe
 {
    auto first = interfaceWith(L"eth0", {L"10.3.0.20", L"10.3.0.21"});
    auto second = interfaceWith(L"eth1", {});
-   second->setIpAddress(InetAddress(), Address(L"10.3.0.20"));
+   second->addIpAddress(Address(L"10.3.0.20"));
    NetObjDeleteFromIndexes(*first);
    EXPECT_EQ(zone->getInterfaceByAddr(Address(L"10.3.0.20")), second);
    EXPECT_EQ(zone->getInterfaceByAddr(Address(L"10.3.0.21")), nullptr);

@@ -373,13 +373,14 @@ TEST_F(ZoneProxyTest, AMigrationMovesTheLightestNodesUntilAQuarterOfTheLoadHasGo
    record(1)->assign();
    // Load factors 1, 2, 3 and 4: moving the two lightest leaves 7 of 10.
    zone->migrateProxyLoad(record(0).get(), record(1).get());
-   for (int i = 0; i < 4; i++)
-      EXPECT_EQ(nodes[i]->getAssignedZoneProxyId(false), idOf(i < 2 ? 1 : 0)) << i;
-   EXPECT_EQ(record(0)->assignments.load(), 2u);
-   EXPECT_EQ(record(1)->assignments.load(), 2u);
+   // The new backup is chosen on the pool: wait for it before counting.
    ThreadPoolDestroy(g_mainThreadPool);
    g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+   for (int i = 0; i < 4; i++)
+      EXPECT_EQ(nodes[i]->getAssignedZoneProxyId(false), idOf(i < 2 ? 1 : 0)) << i;
    EXPECT_EQ(nodes[0]->getAssignedZoneProxyId(true), idOf(0)) << "the backup is chosen anew";
+   EXPECT_EQ(record(0)->assignments.load(), 3u) << "two primaries left and the new backup";
+   EXPECT_EQ(record(1)->assignments.load(), 2u) << "two primaries moved, the old backup given up";
 }
 
 TEST_F(ZoneProxyTest, AMigrationWithoutLoadMovesNothingButTellsBothAgents)
