@@ -1,7 +1,9 @@
-// SNMP beyond single requests: a device's IP routing table.
+// SNMP beyond single requests: a device's IP routing table and the SNMP
+// settings (port, version, credentials) a device answers to.
 //
 // Thread-safety: every function may be called from any thread.
-// Ownership: routing tables returned here belong to the caller.
+// Ownership: routing tables, transports and community lists returned here
+// belong to the caller.
 #pragma once
 
 #include <ovsnmp.h>
@@ -16,3 +18,18 @@ class Node;
 // ipForwardTable or ipRouteTable, the first that gives routes; null when
 // none of them can be read.
 std::shared_ptr<RoutingTable> SnmpGetRoutingTable(SNMP_Transport *transport, const Node &node);
+
+// Whether the agent answers a GET of the test OIDs (texts such as
+// ".1.3.6.1.2.1.1.2.0"); separateRequests asks them one at a time.
+bool SnmpTestRequest(SNMP_Transport *transport, const StringList &testOids, bool separateRequests);
+
+// The community strings of the zone, then those valid in every zone (-1).
+StringList *GetSnmpCommunities(int32_t zoneUIN);
+
+// A transport set up with the first port, version and credentials the
+// address answers to, or null; *version receives the working version.
+// proxyNodeId 0 is direct UDP, originalPort 0 none, originalContext may be
+// null; discoveryProbe applies the discovery probe switches.
+SNMP_Transport *SnmpCheckCommSettings(uint32_t proxyNodeId, const InetAddress &address, SNMP_Version *version, uint16_t originalPort,
+                                      const SNMP_SecurityContext *originalContext, const StringList &testOids, int32_t zoneUIN,
+                                      bool discoveryProbe, SNMP_Version minVersion);
