@@ -1,7 +1,10 @@
-// SNMP beyond single requests: a device's IP routing table and the SNMP
-// settings (port, version, credentials) a device answers to.
+// SNMP beyond single requests: a device's IP routing table, the SNMP
+// settings (port, version, credentials) a device answers to, the server's
+// MIB tree with its display hints, and SNMP values as text.
 //
-// Thread-safety: every function may be called from any thread.
+// Thread-safety: every function may be called from any thread. The MIB tree
+// is replaced under a writer lock and read under a shared one; a root from
+// AcquireMIBTreeReadLock stays valid until ReleaseMIBTreeReadLock.
 // Ownership: routing tables, transports and community lists returned here
 // belong to the caller.
 #pragma once
@@ -33,3 +36,18 @@ StringList *GetSnmpCommunities(int32_t zoneUIN);
 SNMP_Transport *SnmpCheckCommSettings(uint32_t proxyNodeId, const InetAddress &address, SNMP_Version *version, uint16_t originalPort,
                                       const SNMP_SecurityContext *originalContext, const StringList &testOids, int32_t zoneUIN,
                                       bool discoveryProbe, SNMP_Version minVersion);
+
+// Replaces the tree with the compiled MIB file of the data folder. A missing
+// file keeps the old tree and counts as success; a damaged one keeps it too
+// and gives false.
+bool LoadMIBTree();
+void ReloadMIBTree();
+
+// The root under the shared lock, or null (lock released) when no tree is
+// loaded; a non-null root is given back with ReleaseMIBTreeReadLock.
+SNMP_MIBObject *AcquireMIBTreeReadLock();
+void ReleaseMIBTreeReadLock();
+
+// The value as text, with the MIB's display hint where one exists; null for
+// a null variable or buffer or a size of 0. size in characters.
+wchar_t *FormatSNMPValue(const SNMP_Variable *variable, wchar_t *buffer, size_t size);
