@@ -1,10 +1,12 @@
 // SNMP beyond single requests: a device's IP routing table, the SNMP
 // settings (port, version, credentials) a device answers to, the server's
-// MIB tree with its display hints, and SNMP values as text.
+// MIB tree with its display hints, the MIB compiler run for a client, and
+// SNMP values as text.
 //
 // Thread-safety: every function may be called from any thread. The MIB tree
 // is replaced under a writer lock and read under a shared one; a root from
-// AcquireMIBTreeReadLock stays valid until ReleaseMIBTreeReadLock.
+// AcquireMIBTreeReadLock stays valid until ReleaseMIBTreeReadLock. One MIB
+// compiler run goes on at a time across threads.
 // Ownership: routing tables, transports and community lists returned here
 // belong to the caller.
 #pragma once
@@ -15,6 +17,7 @@
 
 #include <memory>
 
+class ClientSession;
 class Node;
 
 // The node's routing table from inetCidrRouteTable, ipCidrRouteTable,
@@ -51,3 +54,8 @@ void ReleaseMIBTreeReadLock();
 // The value as text, with the MIB's display hint where one exists; null for
 // a null variable or buffer or a size of 0. size in characters.
 wchar_t *FormatSNMPValue(const SNMP_Variable *variable, wchar_t *buffer, size_t size);
+
+// Starts the MIB compiler for the session's request: RCC_SUCCESS (the
+// compiler's run replies), RCC_RESOURCE_BUSY while another thread's run goes
+// on, RCC_INTERNAL_ERROR when it cannot be started.
+uint32_t CompileMibFiles(ClientSession *session, uint32_t requestId);
