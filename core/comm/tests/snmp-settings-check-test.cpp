@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <ovcore-comm-snmp.h>
+#include <ovsrvflags.h>
 
 #include <string>
 
@@ -45,11 +46,22 @@ class SettingsCheckTest : public testing::Test
       ExecuteSQL(std::wstring(sql.begin(), sql.end()).c_str());
    }
 
-   std::unique_ptr<SNMP_Transport> check(SNMP_Version minVersion, const SNMP_SecurityContext *originalContext = nullptr)
+   std::unique_ptr<SNMP_Transport> check(SNMP_Version minVersion, const SNMP_SecurityContext *originalContext = nullptr,
+                                         bool discoveryProbe = false)
    {
       m_version = SNMP_VERSION_DEFAULT;
       return std::unique_ptr<SNMP_Transport>(SnmpCheckCommSettings(0, InetAddress::LOOPBACK, &m_version, SnmpPeer::get().agentPort(),
-                                                                   originalContext, m_testOids, 0, false, minVersion));
+                                                                   originalContext, m_testOids, 0, discoveryProbe, minVersion));
+   }
+
+   // The ports and community passes of the check, in order.
+   static std::vector<std::wstring> passes(const LogCapture &log)
+   {
+      std::vector<std::wstring> passes;
+      for (const auto &step : steps(log))
+         if (step.starts_with(L"checking port") || step.starts_with(L"trying version"))
+            passes.push_back(step);
+      return passes;
    }
 
    // The check's own lines, without "SnmpCheckCommSettings(127.0.0.1): " and the like.
@@ -135,11 +147,40 @@ TEST_F(SettingsCheckTest, VersionOrderOverPorts)
       SCOPED_TRACE(c.minVersion);
       LogCapture log;
       EXPECT_EQ(nullptr, check(c.minVersion));
+      EXPECT_EQ(c.passes, passes(log));
+   }
+}
+
+// In discovery the probe switches leave versions out; the configuration
+// poll (no discovery) ignores them.
+TEST_F(SettingsCheckTest, DiscoveryProbeSwitches)
+{
+   storeCommunity(0, 1, "nobody");
+   storeUser(1, "u_md5_none", SNMP_AUTH_MD5, SNMP_ENCRYPT_NONE, "wrong-auth-password");
+   std::wstring agent = port(SnmpPeer::get().agentPort());
+   const struct
+   {
+      uint64_t disabled;
+      SNMP_Version minVersion;
+      bool discoveryProbe;
       std::vector<std::wstring> passes;
-      for (const auto &step : steps(log))
-         if (step.starts_with(L"checking port") || step.starts_with(L"trying version"))
-            passes.push_back(step);
-      EXPECT_EQ(c.passes, passes);
+      size_t userTries;
+   } cases[] = {
+       {AF_DISABLE_SNMP_V3_PROBE, SNMP_VERSION_3, true, {agent}, 0},
+       {AF_DISABLE_SNMP_V1_PROBE | AF_DISABLE_SNMP_V2_PROBE, SNMP_VERSION_1, true, {agent}, 1},
+       {AF_DISABLE_SNMP_V2_PROBE, SNMP_VERSION_1, true, {agent, L"trying version 0 community #1", port(161), L"trying version 0 community #1"}, 2},
+       {AF_DISABLE_SNMP_V3_PROBE | AF_DISABLE_SNMP_V1_PROBE | AF_DISABLE_SNMP_V2_PROBE, SNMP_VERSION_2C, false,
+        {agent, L"trying version 1 community #1", port(161), L"trying version 1 community #1"}, 2},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.disabled);
+      SetServerFlag(c.disabled);
+      LogCapture log;
+      EXPECT_EQ(nullptr, check(c.minVersion, nullptr, c.discoveryProbe));
+      ClearServerFlag(c.disabled);
+      EXPECT_EQ(c.passes, passes(log));
+      EXPECT_EQ(c.userTries, log.count(L"trying u_md5_none"));
    }
 }
 
