@@ -198,3 +198,16 @@ TEST_F(SettingsCheckTest, OriginalCommunityIsTriedOnce)
    EXPECT_FALSE(log.contains(L"trying version 1 community #1"));
    EXPECT_TRUE(log.contains(L"trying version 1 community #2"));
 }
+
+// A proxy node that does not exist ends the check at the first port.
+TEST_F(SettingsCheckTest, UnknownProxyNodeEndsTheCheck)
+{
+   storeCommunity(0, 1, "public");
+   SNMP_Version version;
+   LogCapture log;
+   EXPECT_EQ(nullptr, SnmpCheckCommSettings(999999, InetAddress::LOOPBACK, &version, SnmpPeer::get().agentPort(), nullptr, m_testOids, 0,
+                                            false, SNMP_VERSION_1));
+   EXPECT_EQ((std::vector<std::wstring>{L"starting check (proxy=999999, originalPort=" + std::to_wstring(SnmpPeer::get().agentPort()) + L")",
+                                        port(SnmpPeer::get().agentPort()), L"invalid proxy node ID 999999", L"failed"}),
+             steps(log));
+}
