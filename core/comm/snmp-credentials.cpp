@@ -57,9 +57,10 @@ std::vector<std::unique_ptr<SNMP_SecurityContext>> ReadUsmCredentials(int32_t zo
 {
    std::vector<std::unique_ptr<SNMP_SecurityContext>> contexts;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *statement = PrepareZoneSelect(
-       hdb, L"SELECT user_name,auth_method,priv_method,auth_password,priv_password FROM usm_credentials WHERE zone=? OR zone=-1 ORDER BY zone DESC,id ASC",
-       zoneUIN);
+   db_statement_t *statement = PrepareZoneSelect(hdb,
+                                                 L"SELECT user_name,auth_method,priv_method,auth_password,priv_password FROM "
+                                                 L"usm_credentials WHERE zone=? OR zone=-1 ORDER BY zone DESC,id ASC",
+                                                 zoneUIN);
    if (statement == nullptr)
    {
       ovlog_debug_tag(L"snmp.discovery", 3, L"SnmpCheckV3CommSettings(%ls): DBPrepare() failed", addressText);

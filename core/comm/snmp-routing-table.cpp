@@ -96,10 +96,33 @@ bool DecodeInetCidrRoute(const SNMP_ObjectId &name, ROUTE *route)
    return route->destination.isValid() && route->nextHop.isValid();
 }
 
+// Fills the route from a CIDR table row whose protocol column was walked;
+// false skips the row.
+typedef bool (*CidrRowDecoder)(const SNMP_Snapshot &snapshot, const SNMP_ObjectId &row, ROUTE *route);
+
+bool DecodeInetCidrRow(const SNMP_Snapshot &snapshot, const SNMP_ObjectId &row, ROUTE *route)
+{
+   if (row.length() < 12 || !DecodeInetCidrRoute(row, route))
+      return false;
+   route->ifIndex = SnapshotValue(snapshot, row, 7);
+   route->routeType = SnapshotValue(snapshot, row, 8);
+   route->metric = SnapshotMetric(snapshot, row, 12);
+   return true;
+}
+
+bool DecodeIpCidrRow(const SNMP_Snapshot &snapshot, const SNMP_ObjectId &row, ROUTE *route)
+{
+   route->destination = InetAddress(AddressAt(row, 11), PrefixLengthOfMask(AddressAt(row, 15)));
+   route->nextHop = InetAddress(AddressAt(row, 20));
+   route->ifIndex = SnapshotValue(snapshot, row, 5);
+   route->routeType = SnapshotValue(snapshot, row, 6);
+   route->metric = SnapshotMetric(snapshot, row, 11);
+   return true;
+}
+
 // Reads one CIDR table as a snapshot and walks its protocol column; true
 // when the walk completed.
-bool ReadCidrTable(const RouteSource &source, const wchar_t *entry, uint32_t protocolColumn,
-                   const std::function<bool(const SNMP_Snapshot &, const SNMP_Variable &, ROUTE *)> &decodeRow)
+bool ReadCidrTable(const RouteSource &source, const wchar_t *entry, uint32_t protocolColumn, CidrRowDecoder decodeRow)
 {
    size_t limit = static_cast<size_t>(source.limit) * 20;
    std::unique_ptr<SNMP_Snapshot> snapshot(SNMP_Snapshot::create(source.transport, entry, limit, true));
@@ -107,42 +130,17 @@ bool ReadCidrTable(const RouteSource &source, const wchar_t *entry, uint32_t pro
       return false;
    SNMP_ObjectId column = SNMP_ObjectId::parse(entry);
    column.extend(protocolColumn);
-   uint32_t rc = snapshot->walk(column, [&](const SNMP_Variable *protocol) -> uint32_t {
+   auto addRow = [&](const SNMP_Variable *protocol) -> uint32_t
+   {
       ROUTE route = {};
-      if (decodeRow(*snapshot, *protocol, &route))
+      if (decodeRow(*snapshot, protocol->getName(), &route))
       {
          route.protocol = protocol->getValueAsUInt();
          source.table->add(route);
       }
       return SNMP_ERR_SUCCESS;
-   });
-   return rc == SNMP_ERR_SUCCESS;
-}
-
-bool ReadInetCidrRouteTable(const RouteSource &source)
-{
-   return ReadCidrTable(source, L".1.3.6.1.2.1.4.24.7.1", 9, [](const SNMP_Snapshot &snapshot, const SNMP_Variable &protocol, ROUTE *route) {
-      const SNMP_ObjectId &row = protocol.getName();
-      if (row.length() < 12 || !DecodeInetCidrRoute(row, route))
-         return false;
-      route->ifIndex = SnapshotValue(snapshot, row, 7);
-      route->routeType = SnapshotValue(snapshot, row, 8);
-      route->metric = SnapshotMetric(snapshot, row, 12);
-      return true;
-   });
-}
-
-bool ReadIpCidrRouteTable(const RouteSource &source)
-{
-   return ReadCidrTable(source, L".1.3.6.1.2.1.4.24.4.1", 7, [](const SNMP_Snapshot &snapshot, const SNMP_Variable &protocol, ROUTE *route) {
-      const SNMP_ObjectId &row = protocol.getName();
-      route->destination = InetAddress(AddressAt(row, 11), PrefixLengthOfMask(AddressAt(row, 15)));
-      route->nextHop = InetAddress(AddressAt(row, 20));
-      route->ifIndex = SnapshotValue(snapshot, row, 5);
-      route->routeType = SnapshotValue(snapshot, row, 6);
-      route->metric = SnapshotMetric(snapshot, row, 11);
-      return true;
-   });
+   };
+   return snapshot->walk(column, addRow) == SNMP_ERR_SUCCESS;
 }
 
 // One GET of the row's columns, in order; the response is the caller's.
@@ -160,59 +158,58 @@ uint32_t GetRowColumns(SNMP_Transport *transport, const SNMP_ObjectId &row, std:
    return rc;
 }
 
-// Walks one of the older tables, one GET per row; rowHandler fills the
-// route from the walked variable and the row's columns. True when the walk
-// succeeded.
-bool ReadTableByRows(const RouteSource &source, const wchar_t *walkedColumn, const std::function<uint32_t(SNMP_Variable *, ROUTE *)> &rowHandler)
+// Fills the route of an older table's row from its walked variable and one
+// GET of its other columns; a non-zero result ends the walk with it.
+typedef uint32_t (*RowReader)(SNMP_Transport *transport, const SNMP_Variable &walked, ROUTE *route);
+
+uint32_t ReadIpForwardRow(SNMP_Transport *transport, const SNMP_Variable &mask, ROUTE *route)
 {
-   uint32_t rc = SnmpWalk(source.transport, walkedColumn, [&](SNMP_Variable *variable) -> uint32_t {
+   const SNMP_ObjectId &row = mask.getName();
+   SNMP_PDU *response;
+   uint32_t rc = GetRowColumns(transport, row, {5, 6, 11}, &response);
+   if (rc != SNMP_ERR_SUCCESS)
+      return rc;
+   route->destination = InetAddress((row.length() > 14) ? AddressAt(row, 11) : 0, PrefixLengthOfMask(mask.getValueAsUInt()));
+   route->protocol = (row.length() >= 16) ? row.getElement(15) : 0;
+   route->nextHop = InetAddress((row.length() > 20) ? AddressAt(row, 17) : 0);
+   route->ifIndex = response->getVariable(0)->getValueAsUInt();
+   route->routeType = response->getVariable(1)->getValueAsUInt();
+   route->metric = MetricOf(response->getVariable(2));
+   delete response;
+   return SNMP_ERR_SUCCESS;
+}
+
+uint32_t ReadIpRouteRow(SNMP_Transport *transport, const SNMP_Variable &mask, ROUTE *route)
+{
+   SNMP_PDU *response;
+   uint32_t rc = GetRowColumns(transport, mask.getName(), {2, 7, 8, 3, 9, 1}, &response);
+   if (rc != SNMP_ERR_SUCCESS)
+      return rc;
+   route->ifIndex = response->getVariable(0)->getValueAsUInt();
+   route->nextHop = InetAddress(response->getVariable(1)->getValueAsUInt());
+   route->routeType = response->getVariable(2)->getValueAsUInt();
+   route->metric = MetricOf(response->getVariable(3));
+   route->protocol = response->getVariable(4)->getValueAsUInt();
+   route->destination = InetAddress(response->getVariable(5)->getValueAsUInt(), PrefixLengthOfMask(mask.getValueAsUInt()));
+   delete response;
+   return SNMP_ERR_SUCCESS;
+}
+
+// Walks one of the older tables, one GET per row, up to the limit; true
+// when the walk succeeded.
+bool ReadTableByRows(const RouteSource &source, const wchar_t *walkedColumn, RowReader readRow)
+{
+   auto addRow = [&](SNMP_Variable *variable) -> uint32_t
+   {
       if (source.limit != 0 && static_cast<uint32_t>(source.table->size()) >= source.limit)
          return SNMP_ERR_ABORTED;
       ROUTE route = {};
-      uint32_t result = rowHandler(variable, &route);
-      if (result == SNMP_ERR_SUCCESS)
+      uint32_t rc = readRow(source.transport, *variable, &route);
+      if (rc == SNMP_ERR_SUCCESS)
          source.table->add(route);
-      return result;
-   });
-   return rc == SNMP_ERR_SUCCESS;
-}
-
-bool ReadIpForwardTable(const RouteSource &source)
-{
-   return ReadTableByRows(source, L".1.3.6.1.2.1.4.24.2.1.2", [&source](SNMP_Variable *mask, ROUTE *route) -> uint32_t {
-      const SNMP_ObjectId &row = mask->getName();
-      SNMP_PDU *response;
-      uint32_t rc = GetRowColumns(source.transport, row, {5, 6, 11}, &response);
-      if (rc != SNMP_ERR_SUCCESS)
-         return rc;
-      int prefixLength = PrefixLengthOfMask(mask->getValueAsUInt());
-      route->destination = InetAddress((row.length() > 14) ? AddressAt(row, 11) : 0, prefixLength);
-      route->protocol = (row.length() >= 16) ? row.getElement(15) : 0;
-      route->nextHop = InetAddress((row.length() > 20) ? AddressAt(row, 17) : 0);
-      route->ifIndex = response->getVariable(0)->getValueAsUInt();
-      route->routeType = response->getVariable(1)->getValueAsUInt();
-      route->metric = MetricOf(response->getVariable(2));
-      delete response;
-      return SNMP_ERR_SUCCESS;
-   });
-}
-
-bool ReadIpRouteTable(const RouteSource &source)
-{
-   return ReadTableByRows(source, L".1.3.6.1.2.1.4.21.1.11", [&source](SNMP_Variable *mask, ROUTE *route) -> uint32_t {
-      SNMP_PDU *response;
-      uint32_t rc = GetRowColumns(source.transport, mask->getName(), {2, 7, 8, 3, 9, 1}, &response);
-      if (rc != SNMP_ERR_SUCCESS)
-         return rc;
-      route->ifIndex = response->getVariable(0)->getValueAsUInt();
-      route->nextHop = InetAddress(response->getVariable(1)->getValueAsUInt());
-      route->routeType = response->getVariable(2)->getValueAsUInt();
-      route->metric = MetricOf(response->getVariable(3));
-      route->protocol = response->getVariable(4)->getValueAsUInt();
-      route->destination = InetAddress(response->getVariable(5)->getValueAsUInt(), PrefixLengthOfMask(mask->getValueAsUInt()));
-      delete response;
-      return SNMP_ERR_SUCCESS;
-   });
+      return rc;
+   };
+   return SnmpWalk(source.transport, walkedColumn, addRow) == SNMP_ERR_SUCCESS;
 }
 
 // A source that was read and gave routes ends the search.
@@ -229,14 +226,15 @@ std::shared_ptr<RoutingTable> SnmpGetRoutingTable(SNMP_Transport *transport, con
 {
    auto table = std::make_shared<RoutingTable>(0);
    RouteSource source = {transport, node, table.get(), RouteLimit(node)};
-   bool found = FoundRoutes(source, ReadInetCidrRouteTable(source), L"inetCidrRouteTable") ||
-                FoundRoutes(source, ReadIpCidrRouteTable(source), L"ipCidrRouteTable") ||
-                FoundRoutes(source, ReadIpForwardTable(source), L"ipForwardTable");
+   bool found = FoundRoutes(source, ReadCidrTable(source, L".1.3.6.1.2.1.4.24.7.1", 9, DecodeInetCidrRow), L"inetCidrRouteTable") ||
+                FoundRoutes(source, ReadCidrTable(source, L".1.3.6.1.2.1.4.24.4.1", 7, DecodeIpCidrRow), L"ipCidrRouteTable") ||
+                FoundRoutes(source, ReadTableByRows(source, L".1.3.6.1.2.1.4.24.2.1.2", ReadIpForwardRow), L"ipForwardTable");
    if (!found)
    {
-      if (!ReadIpRouteTable(source))
+      if (!ReadTableByRows(source, L".1.3.6.1.2.1.4.21.1.11", ReadIpRouteRow))
       {
-         ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpGetRoutingTable(%ls [%u]): failed to get routing table via SNMP", node.getName(), node.getId());
+         ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpGetRoutingTable(%ls [%u]): failed to get routing table via SNMP", node.getName(),
+                         node.getId());
          return nullptr;
       }
       LogRoutes(source, L"ipRouteTable");

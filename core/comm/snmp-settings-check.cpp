@@ -23,7 +23,7 @@ struct SettingsCheck
 {
    uint32_t proxyNodeId;
    const InetAddress &address;
-   wchar_t addressText[64];
+   wchar_t addressText[64] = {};
    const SNMP_SecurityContext *originalContext;
    const StringList &testOids;
    int32_t zoneUIN;
@@ -98,8 +98,8 @@ bool Answers(const SettingsCheck &check, SNMP_Transport *transport, SNMP_Securit
 
 bool TryUser(const SettingsCheck &check, SNMP_Transport *transport, const SNMP_SecurityContext &user)
 {
-   ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpCheckV3CommSettings(%ls): trying %hs/%d:%d", check.addressText, user.getUserName(), user.getAuthMethod(),
-                   user.getPrivMethod());
+   ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpCheckV3CommSettings(%ls): trying %hs/%d:%d", check.addressText, user.getUserName(),
+                   user.getAuthMethod(), user.getPrivMethod());
    return Answers(check, transport, new SNMP_SecurityContext(user));
 }
 
@@ -121,14 +121,15 @@ bool CheckVersion3(const SettingsCheck &check, SNMP_Transport *transport)
          }
       }
    }
-   ovlog_debug_tag(DEBUG_TAG, 5, found ? L"SnmpCheckV3CommSettings(%ls): success" : L"SnmpCheckV3CommSettings(%ls): failed", check.addressText);
+   ovlog_debug_tag(DEBUG_TAG, 5, found ? L"SnmpCheckV3CommSettings(%ls): success" : L"SnmpCheckV3CommSettings(%ls): failed",
+                   check.addressText);
    return found;
 }
 
 bool TryCommunity(const SettingsCheck &check, SNMP_Transport *transport, const char *community, int position)
 {
-   ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpCheckCommSettings(%ls): trying version %d community #%d", check.addressText, transport->getSnmpVersion(),
-                   position);
+   ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpCheckCommSettings(%ls): trying version %d community #%d", check.addressText,
+                   transport->getSnmpVersion(), position);
    return Answers(check, transport, new SNMP_SecurityContext(community));
 }
 
@@ -247,8 +248,15 @@ SNMP_Transport *SnmpCheckCommSettings(uint32_t proxyNodeId, const InetAddress &a
                                       const SNMP_SecurityContext *originalContext, const StringList &testOids, int32_t zoneUIN,
                                       bool discoveryProbe, SNMP_Version minVersion)
 {
-   SettingsCheck check = {proxyNodeId, address, {}, originalContext, testOids, zoneUIN, discoveryProbe, minVersion,
-                          ConfigReadBoolean(L"SNMP.Discovery.SeparateProbeRequests", false), nullptr};
+   SettingsCheck check{.proxyNodeId = proxyNodeId,
+                       .address = address,
+                       .originalContext = originalContext,
+                       .testOids = testOids,
+                       .zoneUIN = zoneUIN,
+                       .discoveryProbe = discoveryProbe,
+                       .minVersion = minVersion,
+                       .separateRequests = ConfigReadBoolean(L"SNMP.Discovery.SeparateProbeRequests", false),
+                       .communities = nullptr};
    address.toString(check.addressText);
    ovlog_debug_tag(DEBUG_TAG, 5, L"SnmpCheckCommSettings(%ls): starting check (proxy=%d, originalPort=%d)", check.addressText, proxyNodeId,
                    originalPort);

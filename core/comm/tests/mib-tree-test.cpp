@@ -63,6 +63,25 @@ TEST(MibTree, MissingOrDamagedFileKeepsTheOldTree)
    EXPECT_EQ(L"0a:01:02:03", Formatted(value.get()));
 }
 
+// Formats the value and looks its object up until done; counts the reads
+// and the results that are not whole work of one of the two trees.
+void ReadUntilDone(const std::atomic<bool> &done, std::atomic<int> &wrong, std::atomic<int> &reads)
+{
+   auto value = TestAddressValue();
+   while (!done)
+   {
+      std::wstring text = Formatted(value.get());
+      if (text != L"10.1.2.3" && text != L"0a:01:02:03")
+         wrong++;
+      SNMP_MIBObject *root = AcquireMIBTreeReadLock();
+      if (root == nullptr || SnmpFindMIBObjectByOID(root, value->getName()) == nullptr)
+         wrong++;
+      if (root != nullptr)
+         ReleaseMIBTreeReadLock();
+      reads++;
+   }
+}
+
 // Readers format all the time while the tree is replaced by one with
 // another hint: every result is the whole work of one tree or the other.
 TEST(MibTree, ReloadUnderConcurrentReaders)
@@ -76,21 +95,7 @@ TEST(MibTree, ReloadUnderConcurrentReaders)
    std::atomic<int> wrong{0}, reads{0};
    std::vector<std::thread> readers;
    for (int i = 0; i < 4; i++)
-      readers.emplace_back([&] {
-         auto value = TestAddressValue();
-         while (!done)
-         {
-            std::wstring text = Formatted(value.get());
-            if (text != L"10.1.2.3" && text != L"0a:01:02:03")
-               wrong++;
-            SNMP_MIBObject *root = AcquireMIBTreeReadLock();
-            if (root == nullptr || SnmpFindMIBObjectByOID(root, value->getName()) == nullptr)
-               wrong++;
-            if (root != nullptr)
-               ReleaseMIBTreeReadLock();
-            reads++;
-         }
-      });
+      readers.emplace_back(ReadUntilDone, std::cref(done), std::ref(wrong), std::ref(reads));
    for (int i = 1; i <= 200; i++)
    {
       ASSERT_EQ(SNMP_ERR_SUCCESS, SaveTestMibTree(folder.treeFile().c_str(), hints[i % 2]));

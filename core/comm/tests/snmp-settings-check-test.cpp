@@ -33,8 +33,8 @@ class SettingsCheckTest : public testing::Test
 
    static void storeCommunity(int zone, int id, const char *community)
    {
-      ExecuteSQL((L"INSERT INTO snmp_communities (zone,id,community) VALUES (" + std::to_wstring(zone) + L"," + std::to_wstring(id) + L",'" +
-                  std::wstring(community, community + strlen(community)) + L"')")
+      ExecuteSQL((L"INSERT INTO snmp_communities (zone,id,community) VALUES (" + std::to_wstring(zone) + L"," + std::to_wstring(id) +
+                  L",'" + std::wstring(community, community + strlen(community)) + L"')")
                      .c_str());
    }
    static void storeUser(int id, const char *user, int auth, int priv, const std::string &authPassword)
@@ -137,7 +137,8 @@ TEST_F(SettingsCheckTest, VersionOrderOverPorts)
       SNMP_Version minVersion;
       std::vector<std::wstring> passes;
    } cases[] = {
-       {SNMP_VERSION_2C, {port(SnmpPeer::get().agentPort()), L"trying version 1 community #1", port(161), L"trying version 1 community #1"}},
+       {SNMP_VERSION_2C,
+        {port(SnmpPeer::get().agentPort()), L"trying version 1 community #1", port(161), L"trying version 1 community #1"}},
        {SNMP_VERSION_1,
         {port(SnmpPeer::get().agentPort()), L"trying version 1 community #1", L"trying version 0 community #1", port(161),
          L"trying version 1 community #1", L"trying version 0 community #1"}},
@@ -168,9 +169,16 @@ TEST_F(SettingsCheckTest, DiscoveryProbeSwitches)
    } cases[] = {
        {AF_DISABLE_SNMP_V3_PROBE, SNMP_VERSION_3, true, {agent}, 0},
        {AF_DISABLE_SNMP_V1_PROBE | AF_DISABLE_SNMP_V2_PROBE, SNMP_VERSION_1, true, {agent}, 1},
-       {AF_DISABLE_SNMP_V2_PROBE, SNMP_VERSION_1, true, {agent, L"trying version 0 community #1", port(161), L"trying version 0 community #1"}, 2},
-       {AF_DISABLE_SNMP_V3_PROBE | AF_DISABLE_SNMP_V1_PROBE | AF_DISABLE_SNMP_V2_PROBE, SNMP_VERSION_2C, false,
-        {agent, L"trying version 1 community #1", port(161), L"trying version 1 community #1"}, 2},
+       {AF_DISABLE_SNMP_V2_PROBE,
+        SNMP_VERSION_1,
+        true,
+        {agent, L"trying version 0 community #1", port(161), L"trying version 0 community #1"},
+        2},
+       {AF_DISABLE_SNMP_V3_PROBE | AF_DISABLE_SNMP_V1_PROBE | AF_DISABLE_SNMP_V2_PROBE,
+        SNMP_VERSION_2C,
+        false,
+        {agent, L"trying version 1 community #1", port(161), L"trying version 1 community #1"},
+        2},
    };
    for (const auto &c : cases)
    {
@@ -207,7 +215,8 @@ TEST_F(SettingsCheckTest, UnknownProxyNodeEndsTheCheck)
    LogCapture log;
    EXPECT_EQ(nullptr, SnmpCheckCommSettings(999999, InetAddress::LOOPBACK, &version, SnmpPeer::get().agentPort(), nullptr, m_testOids, 0,
                                             false, SNMP_VERSION_1));
-   EXPECT_EQ((std::vector<std::wstring>{L"starting check (proxy=999999, originalPort=" + std::to_wstring(SnmpPeer::get().agentPort()) + L")",
-                                        port(SnmpPeer::get().agentPort()), L"invalid proxy node ID 999999", L"failed"}),
-             steps(log));
+   EXPECT_EQ(
+       (std::vector<std::wstring>{L"starting check (proxy=999999, originalPort=" + std::to_wstring(SnmpPeer::get().agentPort()) + L")",
+                                  port(SnmpPeer::get().agentPort()), L"invalid proxy node ID 999999", L"failed"}),
+       steps(log));
 }
