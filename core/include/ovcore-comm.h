@@ -1,5 +1,4 @@
-// Device communication and receivers (the MIB tree and SNMP helpers are in
-// ovcore-comm-snmp.h): SSH keys, the SNMP trap,
+// Device communication and receivers: SSH keys, the SNMP trap,
 // syslog, Windows event and OpenTelemetry log receivers, the built-in SNMP
 // agent, agent tunnels and package deployment. Until these are built every
 // call loads, starts and stops nothing.
