@@ -220,3 +220,28 @@ TEST_F(SettingsCheckTest, UnknownProxyNodeEndsTheCheck)
                                   port(SnmpPeer::get().agentPort()), L"invalid proxy node ID 999999", L"failed"}),
        steps(log));
 }
+
+// An agent that has not the object still answers (SNMPv1 noSuchName); one
+// that drops the community does not, in either request form.
+TEST_F(SettingsCheckTest, TestRequestForms)
+{
+   const struct
+   {
+      SNMP_Version version;
+      const char *community;
+      bool separateRequests;
+      bool answers;
+   } cases[] = {
+       {SNMP_VERSION_2C, "public", false, true}, {SNMP_VERSION_2C, "public", true, true},   {SNMP_VERSION_1, "public", false, true},
+       {SNMP_VERSION_1, "public", true, true},   {SNMP_VERSION_2C, "nobody", false, false}, {SNMP_VERSION_2C, "nobody", true, false},
+   };
+   StringList oids;
+   oids.add(L".1.3.6.1.9.9.9.0");
+   oids.add(L".1.3.6.1.2.1.1.2.0");
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(std::string(c.community) + " v" + std::to_string(c.version) + (c.separateRequests ? " separate" : " together"));
+      auto transport = SnmpPeer::get().community(c.version, c.community);
+      EXPECT_EQ(c.answers, SnmpTestRequest(transport.get(), oids, c.separateRequests));
+   }
+}
