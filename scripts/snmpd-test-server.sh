@@ -22,7 +22,8 @@
 # MIBs that Debian's snmpd does not implement come from the fixture tables in
 # snmpd-fixtures/ (a 16-port switch: BRIDGE-MIB with Q-BRIDGE-MIB,
 # IEEE8021-PAE-MIB, ENTITY-MIB), each served read-only by pass-persist.pl;
-# the env file names their folder, so tests can read what to expect.
+# the env file names their folder, so tests can read what to expect. The
+# routing tables are described at route_lines.
 set -euo pipefail
 
 . "$(dirname "$0")/test-server-lib.sh" "$@"
@@ -84,6 +85,45 @@ fixture_lines() {
   done < <(fixture_table)
 }
 
+# The routing tables of a router, served in place of snmpd's own (priority 1
+# wins over its modules at the same subtree): inetCidrRouteTable,
+# ipCidrRouteTable and ipForwardTable from routes.pl. Each community
+# "routes-<source>" sees the tables from that source on and an empty
+# ipRouteTable (snmpd's own is hidden), so a reader falls through to it.
+route_rows=4000
+
+route_lines() {
+  local dir=$1 root file
+  perl "$fixtures/routes.pl" "$route_rows" "$dir"
+  while read -r root file; do
+    echo "pass_persist -p 1 $root $(command -v perl) $fixtures/pass-persist.pl $dir/$file"
+  done <<TABLES
+.1.3.6.1.2.1.4.24.7 inet-cidr.tbl
+.1.3.6.1.2.1.4.24.4 cidr.tbl
+.1.3.6.1.2.1.4.24.2 forward.tbl
+TABLES
+}
+
+# Lines "<community> <excluded subtree>..." of the route views.
+route_view_table() {
+  echo "routes-inet"
+  echo "routes-cidr .1.3.6.1.2.1.4.24.7"
+  echo "routes-forward .1.3.6.1.2.1.4.24.7 .1.3.6.1.2.1.4.24.4"
+  echo "routes-none .1.3.6.1.2.1.4.24"
+}
+
+route_view_lines() {
+  local community excluded subtree
+  while read -r community excluded; do
+    echo "view $community included .1"
+    echo "view $community excluded .1.3.6.1.2.1.4.21"
+    for subtree in $excluded; do
+      echo "view $community excluded $subtree"
+    done
+    echo "rocommunity $community 127.0.0.1 -V $community"
+  done < <(route_view_table)
+}
+
 table_rows=5000
 # nsExtendOutLine of the extend entry "rows": .1.3.6.1.4.1.8072.1.3.2.4.1.2 . length . "rows"
 table_column=".1.3.6.1.4.1.8072.1.3.2.4.1.2.4.114.111.119.115"
@@ -102,6 +142,8 @@ rwcommunity private 127.0.0.1 -V all
 sysName ovtest-agent
 extend rows $(command -v cat) $dir/rows.txt
 $(fixture_lines)
+$(route_lines "$dir")
+$(route_view_lines)
 $(access_lines)
 $(create_user_lines "")
 CONF
@@ -204,6 +246,7 @@ ORVANE_TEST_SNMP_TABLE_ROWS=$table_rows
 ORVANE_TEST_SNMP_TRAP_ENGINE_ID=${trap_engine#0x}
 ORVANE_TEST_SNMP_TRAP_LOG=$dir/notifications.log
 ORVANE_TEST_SNMP_FIXTURES=$fixtures
+ORVANE_TEST_SNMP_ROUTE_ROWS=$route_rows
 ENV
   echo "snmpd on 127.0.0.1:$agent_port, snmptrapd on 127.0.0.1:$trap_port ($dir)"
 }

@@ -2,8 +2,6 @@
 
 void InitDeviceBackupInterface() {}
 
-void LoadMIBTree() {}
-
 void LoadSshKeys() {}
 
 void StartPackageDeploymentManager() {}

@@ -1,4 +1,4 @@
-// Device communication and receivers: the MIB tree, SSH keys, the SNMP trap,
+// Device communication and receivers: SSH keys, the SNMP trap,
 // syslog, Windows event and OpenTelemetry log receivers, the built-in SNMP
 // agent, agent tunnels and package deployment. Until these are built every
 // call loads, starts and stops nothing.
@@ -12,7 +12,6 @@
 #include <ovthread.h>
 
 void InitDeviceBackupInterface();
-void LoadMIBTree();
 void LoadSshKeys();
 void LoadTrapMappings();
 

@@ -8,11 +8,18 @@
 #include <ovmutex.h>
 #include <ovthread.h>
 
+#include <vector>
+
 // Finds or creates the server's own node object and sets g_dwMgmtNode (left
 // 0 when it cannot). False when the server has no node of its own; until
 // nodes exist the server runs without one and this reports success.
 bool EnsureLocalManagementNode();
 void LoadWellKnownPorts();
+// The ports configured for a protocol tag ("agent", "snmp", "ssh", "vnc")
+// in the zone (-1: every zone), in their order; the tag's default port when
+// none is configured. Until the port list is built every tag gets its
+// default.
+std::vector<uint16_t> GetWellKnownPorts(const wchar_t *tag, int32_t zoneUIN);
 // The poll manager ("PollManager"); it sets ready once its poller registry
 // can take polls. The handle is joined at shutdown.
 THREAD StartPollManager(Condition *ready);

@@ -2,6 +2,7 @@
 // server's internal data.
 #include "console-commands.h"
 
+#include <ovcore-comm-snmp.h>
 #include <ovcore-datacoll-writer.h>
 #include <ovcore-housekeeper.h>
 #include <ovcore-objects.h>
@@ -12,11 +13,6 @@
 static bool ClearNotificationQueue(const wchar_t *)
 {
    return false;
-}
-
-static void ReloadMibTree(ServerConsole *console)
-{
-   PrintNotAvailable(console, L"MIB tree");
 }
 
 static void ShowClearableComponents(ServerConsole *console)
@@ -86,7 +82,11 @@ int ConsoleReload(const wchar_t *arguments, ServerConsole *console)
    wchar_t what[CONSOLE_WORD_SIZE];
    ExtractWordW(arguments, what);
    if (IsCommand(L"MIB", what, 3))
-      ReloadMibTree(console);
+   {
+      console->write(L"Reloading MIB tree...\n");
+      ReloadMIBTree();
+      console->write(L"MIB tree reloaded\n");
+   }
    else
       console->write(L"Usage: RELOAD MIB\n");
    return CONSOLE_CONTINUE;

@@ -4,6 +4,7 @@
 // it), then the activation or, on a cluster node, the warm standby.
 #include "ovcore-business.h"
 #include "ovcore-classes.h"
+#include "ovcore-comm-snmp.h"
 #include "ovcore-comm.h"
 #include "ovcore-config-tools.h"
 #include "ovcore-config.h"

@@ -47,14 +47,24 @@ sub answer
    }
 }
 
+# Binary search: the routing tables hold tens of thousands of rows.
 sub next_key
 {
    my ($after) = @_;
-   foreach my $key (@keys)
+   my ($low, $high) = (0, scalar @keys);
+   while ($low < $high)
    {
-      return $key if $key gt $after;
+      my $middle = int(($low + $high) / 2);
+      if ($keys[$middle] gt $after)
+      {
+         $high = $middle;
+      }
+      else
+      {
+         $low = $middle + 1;
+      }
    }
-   return undef;
+   return $low < @keys ? $keys[$low] : undef;
 }
 
 while (my $command = <STDIN>)

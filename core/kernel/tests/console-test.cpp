@@ -559,7 +559,7 @@ TEST(ConsoleNotBuilt, ArgumentsAreCheckedAndUnknownObjectsReported)
        {L"scan 10.0.0.1 10.0.0.9 fast", L"Invalid parameter\n"},
        {L"scan 10.0.0.1 10.0.0.9 d", L"ERROR: Address range scan is not available in this build\n\n"},
        {L"scan 10.0.0.1 10.0.0.9 p 7 disc", L"ERROR: Address range scan is not available in this build\n\n"},
-       {L"reload mib", L"ERROR: MIB tree is not available in this build\n\n"},
+       {L"reload mib", L"Reloading MIB tree...\nMIB tree reloaded\n"},
        {L"reload mi", L"Usage: RELOAD MIB\n"},
        {L"at", L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n"},
        {L"at +x job", L"Usage: AT +<seconds>|<schedule> <script> [<params>]\n"},

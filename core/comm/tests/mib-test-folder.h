@@ -1,0 +1,44 @@
+// A data folder of its own for a test: the server's data folder points to
+// it while the object lives, and it is removed with everything in it.
+#pragma once
+
+#include <ovcore-config.h>
+#include <ovdirs.h>
+#include <ovtext.h>
+
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <string>
+
+class MibTestFolder
+{
+ public:
+   MibTestFolder()
+   {
+      char pattern[] = "/tmp/ovmibtest.XXXXXX";
+      m_path = mkdtemp(pattern);
+      std::wstring wide(m_path.begin(), m_path.end());
+      wcslcpy(g_orvanedDataDir, wide.c_str(), MAX_PATH);
+      SetOrvaneDataDirectory(wide.c_str());
+   }
+   ~MibTestFolder()
+   {
+      SetOrvaneDataDirectory(nullptr);
+      std::filesystem::remove_all(m_path);
+   }
+   MibTestFolder(const MibTestFolder &) = delete;
+   MibTestFolder &operator=(const MibTestFolder &) = delete;
+
+   std::string file(const char *name) const { return m_path + "/" + name; }
+   std::string treeFileA() const { return file("orvane.cmib"); }
+   std::wstring treeFile() const
+   {
+      std::string path = treeFileA();
+      return std::wstring(path.begin(), path.end());
+   }
+   void removeTreeFile() const { std::filesystem::remove(treeFileA()); }
+
+ private:
+   std::string m_path;
+};

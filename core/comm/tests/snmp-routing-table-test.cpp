@@ -1,0 +1,132 @@
+#include "log-capture.h"
+#include "snmp-peer.h"
+
+#include <gtest/gtest.h>
+#include <ovcore-comm-snmp.h>
+#include <ovcore-configvars.h>
+#include <ovcore-nodes-node.h>
+
+namespace
+{
+// The test snmpd serves each of its routing tables to the communities
+// "routes-<source>" from that source on; every table holds the same routes
+// and gives its own metric.
+struct RouteSourceCase
+{
+   const char *community;
+   const wchar_t *table;
+   uint32_t metric;
+};
+
+class RoutingTableTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      ASSERT_TRUE(SnmpPeer::get().ready());
+      ConfigWriteInt(L"Topology.RoutingTable.MaxSize", 4000, true);
+      // A table hidden from the community is skipped row by row inside
+      // snmpd, which takes it about a second.
+      SnmpSetDefaultTimeout(5000);
+      SnmpSetDefaultRetryCount(1);
+   }
+   void TearDown() override
+   {
+      SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
+      SnmpSetDefaultRetryCount(SNMP_DEFAULT_RETRY_COUNT);
+   }
+
+   std::shared_ptr<RoutingTable> read(const char *community)
+   {
+      auto transport = SnmpPeer::get().community(SNMP_VERSION_2C, community);
+      return SnmpGetRoutingTable(transport.get(), *m_node);
+   }
+
+   static int routeRows() { return std::stoi(SnmpPeer::get().value("ORVANE_TEST_SNMP_ROUTE_ROWS")); }
+
+   std::shared_ptr<Node> m_node = std::make_shared<Node>(L"router", InetAddress::LOOPBACK, 0);
+};
+
+// Route 1 of the fixture: 10.0.1.0/24 via 172.16.0.2 on ifIndex 2, type 4
+// (remote), protocol 2 (local); route 0 is the default route.
+void ExpectFixtureRoutes(const RoutingTable &table, uint32_t metric)
+{
+   const ROUTE *defaultRoute = table.get(0);
+   EXPECT_STREQ(L"0.0.0.0", defaultRoute->destination.toString().cstr());
+   EXPECT_EQ(0, defaultRoute->destination.getMaskBits());
+   const ROUTE *route = table.get(1);
+   EXPECT_STREQ(L"10.0.1.0", route->destination.toString().cstr());
+   EXPECT_EQ(24, route->destination.getMaskBits());
+   EXPECT_STREQ(L"172.16.0.2", route->nextHop.toString().cstr());
+   EXPECT_EQ(2u, route->ifIndex);
+   EXPECT_EQ(4u, route->routeType);
+   EXPECT_EQ(2u, route->protocol);
+   EXPECT_EQ(metric, route->metric);
+}
+} // namespace
+
+TEST_F(RoutingTableTest, EachSourceInTurn)
+{
+   const RouteSourceCase cases[] = {
+       {"routes-inet", L"inetCidrRouteTable", 1},
+       {"routes-cidr", L"ipCidrRouteTable", 2},
+       {"routes-forward", L"ipForwardTable", 3},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.community);
+      LogCapture log;
+      auto table = read(c.community);
+      ASSERT_NE(nullptr, table);
+      ASSERT_EQ(routeRows(), table->size());
+      ExpectFixtureRoutes(*table, c.metric);
+      EXPECT_TRUE(log.contains(std::wstring(L"SnmpGetRoutingTable(router [0]): 4000 routes retrieved from ") + c.table));
+      EXPECT_FALSE(log.contains(L"routes retrieved from ipRouteTable"));
+   }
+}
+
+// No CIDR or forwarding table: the empty ipRouteTable still gives a table.
+TEST_F(RoutingTableTest, EmptyTablesFallThroughToAnEmptyTable)
+{
+   LogCapture log;
+   auto table = read("routes-none");
+   ASSERT_NE(nullptr, table);
+   EXPECT_EQ(0, table->size());
+   EXPECT_EQ((std::vector<std::wstring>{
+                 L"D [snmp.routes] SnmpGetRoutingTable(router [0]): 0 routes retrieved from inetCidrRouteTable",
+                 L"D [snmp.routes] SnmpGetRoutingTable(router [0]): 0 routes retrieved from ipCidrRouteTable",
+                 L"D [snmp.routes] SnmpGetRoutingTable(router [0]): 0 routes retrieved from ipForwardTable",
+                 L"D [snmp.routes] SnmpGetRoutingTable(router [0]): 0 routes retrieved from ipRouteTable",
+                 L"D [snmp.routes] SnmpGetRoutingTable(router [0]): 0 routes retrieved",
+             }),
+             log.messagesStartingWith(L"D [snmp.routes]"));
+}
+
+// With the node's limit of 100 the snapshots are cut before the protocol
+// column, and the forwarding table walk stops (code 21) at 100 routes, which
+// stay; the node's attribute wins over the variable, and 0 lifts the limit.
+TEST_F(RoutingTableTest, LimitStopsTheWalkAndKeepsItsRoutes)
+{
+   m_node->setCustomAttribute(L"SysConfig:Topology.RoutingTable.MaxSize", SharedString(L"100"), 0, StateChange::IGNORE);
+   LogCapture log;
+   auto table = read("routes-inet");
+   ASSERT_NE(nullptr, table);
+   EXPECT_EQ(100, table->size());
+   EXPECT_EQ(3u, table->get(99)->metric);
+   EXPECT_FALSE(log.contains(L"routes retrieved from ipForwardTable"));
+   EXPECT_TRUE(log.contains(L"SnmpGetRoutingTable(router [0]): 100 routes retrieved from ipRouteTable"));
+
+   m_node->deleteCustomAttribute(L"SysConfig:Topology.RoutingTable.MaxSize");
+   ConfigWriteInt(L"Topology.RoutingTable.MaxSize", 0, true);
+   table = read("routes-forward");
+   ASSERT_NE(nullptr, table);
+   EXPECT_EQ(routeRows(), table->size());
+}
+
+TEST_F(RoutingTableTest, UnreadableDeviceGivesNull)
+{
+   SnmpSetDefaultTimeout(200);
+   LogCapture log;
+   EXPECT_EQ(nullptr, read("no-such-community"));
+   EXPECT_TRUE(log.contains(L"SnmpGetRoutingTable(router [0]): failed to get routing table via SNMP"));
+}
