@@ -67,6 +67,17 @@ void AgentConnection::setProxy(const InetAddress &address, uint16_t port, const 
    debugPrintf(5, L"New proxy settings: address=%ls port=%u", m_proxyAddress.toString().cstr(), m_proxyPort);
 }
 
+bool AgentConnection::canCarryPassword(const wchar_t *password, const wchar_t *requestName)
+{
+   if ((password == nullptr) || (*password == 0) || (acquireEncryptionContext() != nullptr))
+      return true;
+   if (m_address.isLoopback() && (!m_useProxy || m_proxyAddress.isLoopback()))
+      return true;
+   ovlog_write_tag(OVLOG_WARNING, L"agent.conn", L"%ls to agent at %ls refused: the link is not encrypted and the request carries a password",
+                   requestName, m_address.toString().cstr());
+   return false;
+}
+
 void AgentConnection::debugPrintf(int level, const wchar_t *format, ...)
 {
    va_list args;
