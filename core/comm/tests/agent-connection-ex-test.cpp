@@ -2,8 +2,9 @@
 // connection: events with and without id and their batched
 // acknowledgement, relayed syslog messages and Windows events, the agent
 // restart notification on a connection without node, messages only a
-// module understands, traffic accounting, and passwords kept off links
-// that others could read.
+// module understands, TCP proxy data, SSH key requests, traffic
+// accounting; and what the server asks: policies, an ad hoc web service
+// request, with passwords kept off links that others could read.
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "test-agent-events.h"
@@ -31,6 +32,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <iterator>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -345,4 +348,104 @@ TEST_F(AgentConnectionExTest, PasswordsGoOnlyOverLinksOthersCannotRead)
    uint32_t channelId = 0;
    EXPECT_EQ(remote->openSSHChannel(Address(L"10.0.0.1"), 22, L"admin", L"s3cret-pw", 0, "vt100", 80, 24, nullptr, &channelId),
              ERR_ENCRYPTION_REQUIRED);
+}
+
+namespace
+{
+// What a client session with TCP proxy channels would hear.
+class RecordingTcpProxy : public TcpProxyCallback
+{
+ public:
+   void onTcpProxyData(AgentConnectionEx *, uint32_t channelId, const void *data, size_t size, bool errorIndicator) override
+   {
+      std::lock_guard<std::mutex> guard(lock);
+      lines.push_back(std::to_string(channelId) + ":" + std::string(static_cast<const char *>(data), size) +
+                      (errorIndicator ? ":error" : ""));
+   }
+   void onTcpProxyAgentDisconnect(AgentConnectionEx *) override { disconnected = true; }
+   std::vector<std::string> snapshot()
+   {
+      std::lock_guard<std::mutex> guard(lock);
+      return lines;
+   }
+
+   std::mutex lock;
+   std::vector<std::string> lines;
+   std::atomic<bool> disconnected{false};
+};
+} // namespace
+
+TEST_F(AgentConnectionExTest, TcpProxyDataAndTheAgentsDisconnectionReachTheRegisteredSession)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   RecordingTcpProxy proxy;
+   m_connections[0]->setTcpProxyCallback(&proxy);
+
+   SendTcpProxyData(*session, 17, "hello", 5);
+   PushTcpProxyClose(*session, 17, true);
+   EXPECT_TRUE(WaitUntil([&] { return proxy.snapshot().size() == 2; }));
+   EXPECT_EQ(proxy.snapshot(), (std::vector<std::string>{"17:hello", "17::error"}));
+
+   session->close();
+   EXPECT_TRUE(WaitUntil([&] { return proxy.disconnected.load(); }));
+   m_connections[0]->setTcpProxyCallback(nullptr);
+}
+
+TEST_F(AgentConnectionExTest, AnAgentAskingForAnUnknownSshKeyIsToldSo)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   auto reply = session->pushAndWait(
+       CMD_REQUEST_SSH_KEYS, [](OVCPMessage &msg) { msg.setField(VID_SSH_KEY_ID, static_cast<uint32_t>(3)); }, 3000);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(ERR_INVALID_SSH_KEY));
+}
+
+TEST_F(AgentConnectionExTest, PoliciesAreDeployedAndRemovedWithTheirTypeInEitherFormat)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   OVCPMessage policy;
+   policy.setField(VID_NAME, L"agent settings");
+   EXPECT_EQ(m_connections[0]->deployPolicy(&policy), static_cast<uint32_t>(ERR_UNKNOWN_COMMAND)) << "the test agent knows no policies";
+   EXPECT_EQ(policy.getCode(), CMD_DEPLOY_AGENT_POLICY);
+   ASSERT_NE(agent.lastReceived(CMD_DEPLOY_AGENT_POLICY), nullptr);
+   wchar_t name[64];
+   EXPECT_STREQ(agent.lastReceived(CMD_DEPLOY_AGENT_POLICY)->getFieldAsString(VID_NAME, name, 64), L"agent settings");
+
+   uint8_t installed[16] = {1};
+   struct
+   {
+      const wchar_t *type;
+      bool newTypeFormat;
+      int fieldType; // -1: absent
+      const wchar_t *text;
+      int32_t code;
+   } cases[] = {
+       {L"FileDelivery", true, OVCP_DT_STRING, L"FileDelivery", 0},
+       {nullptr, true, -1, nullptr, 0},
+       {L"AgentConfig", false, OVCP_DT_INT32, nullptr, 1},
+       {L"LogParserConfig", false, OVCP_DT_INT32, nullptr, 2},
+       {L"FileDelivery", false, -1, nullptr, 0},
+   };
+   for (size_t i = 0; i < std::size(cases); i++)
+   {
+      const auto &c = cases[i];
+      EXPECT_EQ(m_connections[0]->uninstallPolicy(uuid(installed), c.type, c.newTypeFormat), static_cast<uint32_t>(ERR_SUCCESS));
+      std::shared_ptr<OVCPMessage> sent = agent.lastReceived(CMD_UNINSTALL_AGENT_POLICY);
+      ASSERT_NE(sent, nullptr);
+      EXPECT_EQ(sent->getFieldAsGUID(VID_GUID), uuid(installed));
+      int fieldType = sent->getFieldType(VID_POLICY_TYPE);
+      if (c.fieldType == OVCP_DT_STRING)
+      {
+         EXPECT_TRUE((fieldType == OVCP_DT_STRING) || (fieldType == OVCP_DT_UTF8_STRING)) << "case " << i;
+         wchar_t type[64];
+         EXPECT_STREQ(sent->getFieldAsString(VID_POLICY_TYPE, type, 64), c.text) << "case " << i;
+         continue;
+      }
+      EXPECT_EQ(fieldType, c.fieldType) << "case " << i;
+      if (c.fieldType == OVCP_DT_INT32)
+         EXPECT_EQ(sent->getFieldAsInt32(VID_POLICY_TYPE), c.code) << "case " << i;
+   }
 }

@@ -62,6 +62,23 @@ uint32_t PushAgentNotification(TestAgentSession &session, const wchar_t *code)
    return session.push(CMD_NOTIFY, [code](OVCPMessage &msg) { msg.setField(VID_NOTIFICATION_CODE, code); });
 }
 
+void SendTcpProxyData(TestAgentSession &session, uint32_t channelId, const char *data, size_t size)
+{
+   OVCP_MESSAGE *msg = CreateRawOVCPMessage(CMD_TCP_PROXY_DATA, channelId, 0, data, size);
+   session.sendRaw(msg);
+   MemFree(msg);
+}
+
+uint32_t PushTcpProxyClose(TestAgentSession &session, uint32_t channelId, bool errorIndicator)
+{
+   return session.push(CMD_CLOSE_TCP_PROXY,
+                       [=](OVCPMessage &msg)
+                       {
+                          msg.setField(VID_CHANNEL_ID, channelId);
+                          msg.setField(VID_ERROR_INDICATOR, errorIndicator);
+                       });
+}
+
 // An agent takes the acknowledgement and forgets the events up to its id;
 // it does not answer.
 static void TestAgentTrapAcknowledgement(TestAgentSession &, OVCPMessage *) {}

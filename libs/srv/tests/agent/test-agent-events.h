@@ -1,6 +1,7 @@
 // What the test agent sends on its own as a real agent does: events (with
 // an id the server acknowledges, or without), relayed syslog messages and
-// Windows events, and notifications. Each returns the message's request id.
+// Windows events, notifications and TCP proxy data. Each pushed message
+// returns its request id.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +21,6 @@ uint32_t PushRelayedSyslog(TestAgentSession &session, uint64_t messageId, int32_
 uint32_t PushRelayedWindowsEvent(TestAgentSession &session, uint64_t eventId, int32_t zoneUIN, const wchar_t *logName,
                                  const wchar_t *source, int32_t eventCode, const wchar_t *message);
 uint32_t PushAgentNotification(TestAgentSession &session, const wchar_t *code);
+// Data of a TCP proxy channel, then the agent's notice that it closed.
+void SendTcpProxyData(TestAgentSession &session, uint32_t channelId, const char *data, size_t size);
+uint32_t PushTcpProxyClose(TestAgentSession &session, uint32_t channelId, bool errorIndicator);
