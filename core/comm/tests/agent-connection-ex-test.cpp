@@ -449,3 +449,19 @@ TEST_F(AgentConnectionExTest, PoliciesAreDeployedAndRemovedWithTheirTypeInEither
          EXPECT_EQ(sent->getFieldAsInt32(VID_POLICY_TYPE), c.code) << "case " << i;
    }
 }
+
+TEST_F(AgentConnectionExTest, TheLinksSecretsNeverReachTheLog)
+{
+   agent.config().secret = "link-secret";
+   agent.config().options["proxyTargetPort"] = std::to_string(agent.port());
+   LogCapture log(9);
+   auto direct = std::make_shared<AgentConnectionEx>(node->getId(), Address(L"127.0.0.1"), agent.port(), L"link-secret", false);
+   EXPECT_TRUE(direct->connect());
+   auto proxied = std::make_shared<AgentConnectionEx>(node->getId(), NODE_ADDRESS, 4700, L"link-secret", false);
+   proxied->setProxy(Address(L"127.0.0.1"), agent.port(), L"link-secret");
+   EXPECT_TRUE(proxied->connect());
+   direct->disconnect();
+   proxied->disconnect();
+   EXPECT_GT(log.messages().size(), 0u);
+   EXPECT_EQ(log.count(L"link-secret"), 0u) << log.dump();
+}
