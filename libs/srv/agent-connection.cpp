@@ -3,6 +3,7 @@
 // output) that every aspect of the link uses.
 #include "agent-receiver.h"
 #include "ovsrv-agent-connection.h"
+#include "ovsrv-agent-tunnel.h"
 
 #include <ovlog.h>
 #include <ovsecret.h>
@@ -73,8 +74,12 @@ bool AgentConnection::canCarryPassword(const wchar_t *password, const wchar_t *r
       return true;
    if (m_address.isLoopback() && (!m_useProxy || m_proxyAddress.isLoopback()))
       return true;
-   ovlog_write_tag(OVLOG_WARNING, L"agent.conn", L"%ls to agent at %ls refused: the link is not encrypted and the request carries a password",
-                   requestName, m_address.toString().cstr());
+   // The agent's own tunnel is TLS to the agent; a proxy's tunnel ends at the proxy.
+   if (!m_useProxy && (std::dynamic_pointer_cast<AgentTunnelCommChannel>(acquireChannel()) != nullptr))
+      return true;
+   ovlog_write_tag(OVLOG_WARNING, L"agent.conn",
+                   L"%ls to agent at %ls refused: the link is not encrypted and the request carries a password", requestName,
+                   m_address.toString().cstr());
    return false;
 }
 

@@ -135,8 +135,9 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    bool isConnected() const { return m_connected; }
    bool isProxyInUse() const { return m_useProxy; }
    // Whether a password may go into a request on this link: none is given,
-   // the link is encrypted, or agent and proxy are on this machine.
-   // Otherwise a warning naming the request (never the password) is logged.
+   // the link is encrypted, runs in the agent's own tunnel, or agent and
+   // proxy are on this machine. Otherwise a warning naming the request
+   // (never the password) is logged.
    bool canCarryPassword(const wchar_t *password, const wchar_t *requestName);
    void setProxy(const InetAddress &address, uint16_t port, const wchar_t *secret);
    void setSharedSecret(const wchar_t *secret);
