@@ -4,7 +4,8 @@
 // crosses the item's threshold "last > 50" (100 and 0 in turn, so every
 // value posts one activation or rearm event through the event builder),
 // and the event processor hands every event to the event log writer, which
-// stores it in event_log. No data writer runs, so the values themselves
+// stores it in event_log; the threshold state writer stores the thresholds'
+// state and last events. No data writer runs, so the values themselves
 // are not stored. The feeders hold back while the event queues are long,
 // so the figures are of a steady road, not of a growing backlog. Reported
 // per database: values/s and events/s (feed start to the last row
@@ -22,6 +23,7 @@
 #include "kernel/server-internal.h"
 
 #include <ovcore-configvars.h>
+#include <ovcore-datacoll.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>
 #include <ovcore-events-channel-status.h>
@@ -181,6 +183,7 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
    Road road = BuildRoad(options);
    SetServerStartupCompleted();
    uint64_t processedBefore = GetTotalEventsProcessed();
+   StartThresholdStateWriter();
    THREAD processor = StartEventProcessor();
 
    double wallStart = WallSeconds(), cpuStart = CpuSeconds();
@@ -200,6 +203,7 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
    // Everything queued before the stop marker is processed and written first.
    StopEventProcessor();
    ThreadJoin(processor);
+   StopThresholdStateWriter();
    double wall = WallSeconds() - wallStart, cpu = CpuSeconds() - cpuStart;
 
    if (std::any_of(fed.begin(), fed.end(), [](int64_t n) { return n < 0; }))

@@ -1,21 +1,18 @@
 #include "ovcore-datacoll-threshold.h"
 #include "script-dependencies.h"
+#include "threshold-state-writer.h"
+#include "../kernel/pooled-connection.h"
 
 #include "ovcore-datacoll-item.h"
-#include "ovcore-datacoll-writer.h"
 #include "ovcore-ids.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-env-server.h"
 #include "ovcore-script-vm.h"
-#include "../kernel/pooled-connection.h"
 
 #include <ovlog.h>
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>
 
-#include <cstdio>
-
-static const wchar_t DEBUG_TAG_THRESHOLDS[] = L"dc.thresholds";
 static constexpr size_t LAST_EVENT_MESSAGE_LENGTH = 2000;
 
 namespace
@@ -215,13 +212,22 @@ ThresholdCheckResult Threshold::rearmUnlessHeld()
    return ThresholdCheckResult::DEACTIVATED;
 }
 
+// At once, as a restart must find every move of the state: the statement
+// stays prepared on the pooled connection, so a move costs one execution.
 void Threshold::saveState(bool reached) const
 {
-   wchar_t query[256];
-   swprintf(query, 256, L"UPDATE thresholds SET current_state=%d WHERE threshold_id=%u", reached ? 1 : 0, m_id);
    PooledConnection hdb;
-   if (hdb.get() == nullptr || !DBQuery(hdb.get(), query))
-      ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG_THRESHOLDS, L"Cannot save state of threshold [%u] (event will be generated anyway)", m_id);
+   db_statement_t *statement =
+       (hdb.get() != nullptr) ? DBPrepareCached(hdb.get(), L"UPDATE thresholds SET current_state=? WHERE threshold_id=?") : nullptr;
+   bool saved = false;
+   if (statement != nullptr)
+   {
+      DBBind(statement, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(reached ? 1 : 0));
+      DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_id);
+      saved = DBExecute(statement);
+   }
+   if (!saved)
+      ovlog_write_tag(OVLOG_WARNING, L"dc.thresholds", L"Cannot save state of threshold [%u] (event will be generated anyway)", m_id);
 }
 
 void Threshold::markLastEvent(int severity, const wchar_t *message)
@@ -229,15 +235,8 @@ void Threshold::markLastEvent(int severity, const wchar_t *message)
    m_lastEventTimestamp = time(nullptr);
    m_currentSeverity = static_cast<uint8_t>(severity);
    m_lastEventMessage = (message != nullptr) ? message : L"";
-
    String stored = m_lastEventMessage.left(LAST_EVENT_MESSAGE_LENGTH);
-   String severityText = String::format(L"%d", severity);
-   String timestampText = String::format(L"%lld", static_cast<long long>(m_lastEventTimestamp));
-   String idText = String::format(L"%u", m_id);
-   const int types[] = {DB_SQLTYPE_INTEGER, DB_SQLTYPE_BIGINT, DB_SQLTYPE_TEXT, DB_SQLTYPE_INTEGER};
-   const wchar_t *values[] = {severityText.cstr(), timestampText.cstr(), (message != nullptr) ? stored.cstr() : nullptr, idText.cstr()};
-   QueueSQLRequest(L"UPDATE thresholds SET current_severity=?,last_event_timestamp=?,last_event_message=? WHERE threshold_id=?", 4, types,
-                   values);
+   QueueThresholdLastEvent(m_id, severity, m_lastEventTimestamp, (message != nullptr) ? stored.cstr() : nullptr);
 }
 
 String Threshold::getTextualDefinition() const

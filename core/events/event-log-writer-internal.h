@@ -7,10 +7,7 @@
 
 #include <ovdb.h>
 #include <ovqueue.h>
-#include <ovthread.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -69,37 +66,6 @@ class EventLogRateLimiter
    int m_position = 0;
 };
 
-// The JSON forms of a burst's events for raw_data, made on threads of their
-// own while the writer inserts the rows before them: making an event's JSON
-// costs more than inserting its row, so HELPERS threads share the making,
-// helper k the events k, k + HELPERS, k + 2 x HELPERS and so on.
-class EventJsonTexts
-{
- public:
-   static constexpr size_t HELPERS = 4;
-
-   explicit EventJsonTexts(const std::vector<Event *> &events);
-   ~EventJsonTexts();
-   EventJsonTexts(const EventJsonTexts &) = delete;
-   EventJsonTexts &operator=(const EventJsonTexts &) = delete;
-
-   // The text of the event at index, waiting until it is made; it lives as
-   // long as this object.
-   const char *get(size_t index);
-
- private:
-   const std::vector<Event *> &m_events;
-   std::vector<char *> m_texts;
-   // Texts each helper has made so far.
-   std::atomic<size_t> m_made[HELPERS];
-   std::mutex m_lock;
-   std::condition_variable m_textsMade;
-   std::vector<THREAD> m_helpers;
-
-   void makeTexts(size_t helper);
-   bool isMade(size_t index) const;
-};
-
 // event_log rows on one pooled connection with one prepared statement, both
 // kept from burst to burst while events keep coming.
 class EventLogBatch
@@ -123,8 +89,8 @@ class EventLogBatch
    db_handle_t *m_hdb;
    db_statement_t *m_statement;
 
-   bool insert(const std::vector<Event *> &events, EventJsonTexts &texts, size_t first, size_t end, wchar_t *errorText);
-   bool execute(const Event &event, const char *json, wchar_t *errorText);
+   bool insert(const std::vector<Event *> &events, size_t first, size_t end, wchar_t *errorText);
+   bool execute(const Event &event, bool pipelined, wchar_t *errorText);
    void forgetStatement();
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 static const wchar_t DEBUG_TAG_EVENT_DB[] = L"event.db";
 // Longest message and tag list stored in their columns; raw_data keeps both whole.
@@ -74,7 +75,6 @@ void EventLogBatch::forgetStatement()
 
 bool EventLogBatch::write(const std::vector<Event *> &events)
 {
-   EventJsonTexts texts(events);
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    size_t next = 0;
    bool oneByOne = false;
@@ -85,12 +85,12 @@ bool EventLogBatch::write(const std::vector<Event *> &events)
          return false;
       if (!oneByOne)
       {
-         if (insert(events, texts, next, events.size(), errorText))
+         if (insert(events, next, events.size(), errorText))
             return true;
          oneByOne = true;
          continue;
       }
-      if (insert(events, texts, next, next + 1, errorText))
+      if (insert(events, next, next + 1, errorText))
       {
          next++;
          oneByOne = (failures == 0);
@@ -113,8 +113,10 @@ bool EventLogBatch::write(const std::vector<Event *> &events)
 }
 
 // The events from first to before end in one transaction; on any failure
-// the transaction is rolled back and nothing of it stays.
-bool EventLogBatch::insert(const std::vector<Event *> &events, EventJsonTexts &texts, size_t first, size_t end, wchar_t *errorText)
+// the transaction is rolled back and nothing of it stays. The rows of a
+// burst go in one pipeline, so on PostgreSQL they cost one round trip
+// rather than one each.
+bool EventLogBatch::insert(const std::vector<Event *> &events, size_t first, size_t end, wchar_t *errorText)
 {
    errorText[0] = 0;
    if (m_statement == nullptr)
@@ -126,24 +128,22 @@ bool EventLogBatch::insert(const std::vector<Event *> &events, EventJsonTexts &t
       forgetStatement();
       return false;
    }
-   for (size_t i = first; i < end; i++)
-   {
-      if (!execute(*events[i], texts.get(i), errorText))
-      {
-         DBRollback(m_hdb);
-         forgetStatement();
-         return false;
-      }
-   }
-   if (DBCommit(m_hdb))
+   bool pipelined = (end - first > 1);
+   bool written = true;
+   for (size_t i = first; (i < end) && written; i++)
+      written = execute(*events[i], pipelined, errorText);
+   if (pipelined)
+      written = DBEndPipeline(m_hdb, written ? errorText : nullptr) && written;
+   if (written && DBCommit(m_hdb))
       return true;
    DBRollback(m_hdb);
    forgetStatement();
    return false;
 }
 
-bool EventLogBatch::execute(const Event &event, const char *json, wchar_t *errorText)
+bool EventLogBatch::execute(const Event &event, bool pipelined, wchar_t *errorText)
 {
+   std::string json = event.toJsonText();
    DBBind(m_statement, 1, DB_SQLTYPE_BIGINT, event.getId());
    DBBind(m_statement, 2, DB_SQLTYPE_INTEGER, event.getCode());
    DBBind(m_statement, 3, DB_SQLTYPE_INTEGER, event.getTimestamp());
@@ -157,8 +157,8 @@ bool EventLogBatch::execute(const Event &event, const char *json, wchar_t *error
    DBBind(m_statement, 10, DB_SQLTYPE_VARCHAR, event.getMessage().cstrOrNull(), DB_BIND_STATIC, MAX_EVENT_LOG_TEXT);
    DBBind(m_statement, 11, DB_SQLTYPE_BIGINT, event.getRootId());
    DBBind(m_statement, 12, DB_SQLTYPE_VARCHAR, event.getTagsAsList().cstr(), DB_BIND_STATIC, MAX_EVENT_LOG_TEXT);
-   DBBind(m_statement, 13, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(json), DB_BIND_STATIC);
-   if (!DBExecuteEx(m_statement, errorText))
+   DBBind(m_statement, 13, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, json.data(), DB_BIND_STATIC);
+   if (!(pipelined ? DBExecutePipelined(m_statement, errorText) : DBExecuteEx(m_statement, errorText)))
       return false;
    ovlog_debug_tag(DEBUG_TAG_EVENT_DB, 8, L"EventLogger: DBExecute: id=%llu,code=%u", static_cast<unsigned long long>(event.getId()),
                    event.getCode());

@@ -1,9 +1,13 @@
-// What a device driver may use of a managed node: the node's SNMP transport
-// and the protocols its capabilities allow. So far the context offers the
-// transport it was given; SSH sessions and NETCONF requests are not
-// available through it yet.
+// What a device driver may use of a managed node: the protocols its
+// capabilities allow, an SNMP transport, an interactive SSH session kept
+// for the life of the context, and single SSH commands and NETCONF
+// requests that go through the node's proxy agents on connections of
+// their own. Debug tag "ndd".
 //
-// A context belongs to one poll on one thread.
+// A context belongs to one piece of work on one thread.
+//
+// The port layout lookup reads the device table port_layouts on a pooled
+// connection.
 #pragma once
 
 #include "ovcore-nodes-node.h"
@@ -15,10 +19,20 @@
 class NodeDeviceContext : public DeviceContext
 {
    std::shared_ptr<Node> m_node;
-   SNMP_Transport *m_snmpTransport; // not owned
+   std::shared_ptr<SSHInteractiveChannel> m_sshChannel;
+   SNMP_Transport *m_snmpTransport;
+   bool m_ownsSnmpTransport = false;
+
+   // Null when the device never shows its first prompt.
+   std::shared_ptr<SSHInteractiveChannel> openSessionAtPrompt();
+   void prepareSession(SSHInteractiveChannel *channel);
 
  public:
+   // A transport given here stays the caller's.
    NodeDeviceContext(const std::shared_ptr<Node> &node, SNMP_Transport *snmpTransport);
+   ~NodeDeviceContext() override;
+   NodeDeviceContext(const NodeDeviceContext &) = delete;
+   NodeDeviceContext &operator=(const NodeDeviceContext &) = delete;
 
    bool isSSHCommandChannelAvailable() override;
    bool isSSHInteractiveChannelAvailable() override;
@@ -29,3 +43,8 @@ class NodeDeviceContext : public DeviceContext
    SNMP_Transport *getSNMPTransport() override;
    int executeNETCONFRequests(int count, const char *const *requests, char **responses, uint32_t timeout) override;
 };
+
+// Fills the rows and numbering scheme of the layout when the device table
+// knows the device; otherwise, and on a database error, false and the layout
+// untouched.
+bool LookupDevicePortLayout(const SNMP_ObjectId &objectId, NDD_MODULE_LAYOUT *layout);

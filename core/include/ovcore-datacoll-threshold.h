@@ -188,7 +188,8 @@ class Threshold
    bool compare(const ItemValue &fvalue, const ItemValue &tvalue, int compareType) const;
    void reportScriptError(const wchar_t *errorText, const NetObj *target) const;
    bool valueEquals(const Threshold &other) const;
-   // Written at once, as the state must survive a restart with the event.
+   // Queued for the threshold state writer, as the state must survive a
+   // restart with the event.
    void saveState(bool reached) const;
 
    uint32_t m_id = 0;

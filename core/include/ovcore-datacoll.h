@@ -21,6 +21,13 @@ class DCObjectInfo;
 void StartDBWriter();
 // Waits until the queues are written.
 void StopDBWriter();
+// The threshold state writer: the state changes and last events of
+// thresholds reach their rows in table thresholds in batches, within half a
+// second. Its stop writes what is still pending (unless the node is
+// fenced), so it comes after the data collectors and the event processor
+// have stopped.
+void StartThresholdStateWriter();
+void StopThresholdStateWriter();
 
 // Also lets every single-value item re-arm the repeat events of thresholds
 // that were active before the restart (ScheduleActiveThresholdRepeats).

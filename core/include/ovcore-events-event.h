@@ -116,6 +116,9 @@ class Event
 
    void prepareMessage(OVCPMessage *msg) const;
    json_t *toJson() const;
+   // json_dumps(toJson(), JSON_COMPACT) to the byte, made without the
+   // document: what the event log stores as raw data.
+   std::string toJsonText() const;
 
  private:
    uint64_t m_id;
@@ -145,6 +148,8 @@ class Event
 
    void readTags(json_t *tags);
    void readParameters(json_t *parameters);
+   void appendTagsAsJson(std::string &out) const;
+   void appendParametersAsJson(std::string &out) const;
 };
 
 // The event with that ID as the event log stores it; null when it is not

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <ovinetaddr.h>
+#include <ovmacaddr.h>
 #include <ovsrv-agent-catalogue.h>
 #include <ovsnmp-security.h>
 #include <ovstring.h>
@@ -32,6 +33,7 @@
 
 class Interface;
 class InterfaceInfo;
+class NetworkDeviceDriver;
 class SNMP_ObjectId;
 class SNMP_Transport;
 class StringList;
@@ -78,6 +80,7 @@ constexpr uint32_t CacheModeNotSupported = 0x00080000;
 
 class AgentConnection;
 class Cluster;
+class SSHInteractiveChannel;
 
 // The uses of a node's agent as a proxy, each with a connection of its own.
 enum ProxyType
@@ -165,6 +168,10 @@ class Node : public DataCollectionTarget
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
 
+   // The MAC address of an IP address from the node's ARP cache; the zero
+   // address when it is not there. Nodes keep no ARP cache yet.
+   MacAddress findMacAddressInArpCache(const InetAddress &address);
+
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
@@ -192,6 +199,11 @@ class Node : public DataCollectionTarget
    // (nodes have no agent credentials yet). validate checks a kept
    // connection with a no-op request first and connects anew when it fails.
    std::shared_ptr<AgentConnectionEx> acquireProxyConnection(ProxyType type, bool validate = false);
+   // A new connection of its own to the node's agent, on the primary
+   // address and agent port, for work that must not share the kept ones;
+   // empty when the agent is disabled, its port blocked or it does not
+   // answer.
+   std::shared_ptr<AgentConnectionEx> createAgentConnection();
    // One metric of the node's own agent, asked as a proxy connection is;
    // size in characters.
    DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
@@ -242,6 +254,16 @@ class Node : public DataCollectionTarget
    void setSshCredentials(const wchar_t *login, const wchar_t *password);
    uint32_t getSshKeyId() const;
    void setSshKeyId(uint32_t keyId);
+   // An interactive session on the node's command line through its SSH
+   // proxy's agent, with the node's own login, password and key where null
+   // or 0 are given, and the driver's hints; not yet waiting for the first
+   // prompt. Empty, with a log line, when the node has no SSH, the proxy is
+   // missing, unreachable or its link not safe for the password, or the
+   // session does not open.
+   std::shared_ptr<SSHInteractiveChannel> openInteractiveSSHChannel(const wchar_t *login, const wchar_t *password, uint32_t keyId);
+   // Null until a configuration poll binds one; the driver is not owned.
+   NetworkDeviceDriver *getDriver() const;
+   void setDriver(NetworkDeviceDriver *driver);
    uint16_t getModbusUnitId() const override;
    void setModbusUnitId(uint16_t unitId);
    uint16_t getModbusTcpPort() const override;
@@ -370,6 +392,8 @@ class Node : public DataCollectionTarget
    // The connection in the slot, connected anew when it is gone; the caller
    // holds m_proxyConnectionsLock.
    std::shared_ptr<AgentConnectionEx> connectedAgent(std::shared_ptr<AgentConnectionEx> *slot);
+   // Empty when the agent does not answer.
+   std::shared_ptr<AgentConnectionEx> connectToAgent() const;
    std::shared_ptr<AgentConnectionEx> acquireAgentConnection();
    // Runs one request on the node's agent connection; when the connection
    // turns out lost or the request times out it connects anew and asks once
@@ -406,6 +430,7 @@ class Node : public DataCollectionTarget
    String m_sshLogin;
    String m_sshPassword;
    uint32_t m_sshKeyId = 0;
+   NetworkDeviceDriver *m_driver = nullptr;
    uint16_t m_modbusUnitId = 255;
    uint16_t m_modbusTcpPort = 502;
    Mutex m_proxyConnectionsLock;
@@ -428,3 +453,9 @@ class Node : public DataCollectionTarget
    std::atomic<uint64_t> m_agentBytesSent{0};
    std::atomic<uint64_t> m_agentBytesReceived{0};
 };
+
+// Runs NETCONF RPCs in order through the node's NETCONF proxy agent; each
+// reply slot gets a new UTF-8 text for the caller or null. Returns how many
+// replies came, or -1 with the agent error in *error. Nodes have no NETCONF
+// proxy yet, so no batch reaches an agent.
+int ExecuteNetconfRpcBatch(Node *node, int count, const char *const *requests, char **replies, uint32_t timeout, uint32_t *error);

@@ -54,6 +54,7 @@ static bool Fail(const wchar_t *message)
 static bool LoadUsersAndEvents()
 {
    StartDBWriter();
+   StartThresholdStateWriter();
    InitAIAssistant();
    Load2FAMethods();
    InitUsers();

@@ -100,6 +100,7 @@ static void StopWriters()
 {
    ShutdownAlarmManager();
    ovlog_debug_tag(DEBUG_TAG, 1, L"Alarm manager stopped");
+   StopThresholdStateWriter();
    StopDBWriter();
    ovlog_debug_tag(DEBUG_TAG, 1, L"Database writer stopped");
 }

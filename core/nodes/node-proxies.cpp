@@ -157,12 +157,21 @@ std::shared_ptr<AgentConnectionEx> Node::connectedAgent(std::shared_ptr<AgentCon
    if ((connection != nullptr) && !connection->isConnected())
       connection.reset();
    if (connection == nullptr)
-   {
-      auto created = std::make_shared<AgentConnectionEx>(getId(), getPrimaryIpAddress(), getAgentPort(), nullptr, false);
-      if (created->connect())
-         connection = created;
-   }
+      connection = connectToAgent();
    return connection;
+}
+
+std::shared_ptr<AgentConnectionEx> Node::connectToAgent() const
+{
+   auto created = std::make_shared<AgentConnectionEx>(getId(), getPrimaryIpAddress(), getAgentPort(), nullptr, false);
+   return created->connect() ? created : nullptr;
+}
+
+std::shared_ptr<AgentConnectionEx> Node::createAgentConnection()
+{
+   if ((getStatus() == STATUS_UNMANAGED) || ((getFlags() & NF_DISABLE_AGENT) != 0) || isPortBlocked(getAgentPort(), true))
+      return nullptr;
+   return connectToAgent();
 }
 
 std::shared_ptr<AgentConnectionEx> Node::acquireProxyConnection(ProxyType type, bool validate)

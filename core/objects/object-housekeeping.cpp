@@ -2,8 +2,6 @@
 
 void InitiateTemplatePolicyValidation() {}
 
-void DeleteEmptySubnets() {}
-
 void DeleteExpiredDecommissionedNodes(time_t) {}
 
 void QueueTemplateUpdates() {}

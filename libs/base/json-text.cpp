@@ -1,6 +1,9 @@
 #include "ovjson.h"
 #include "ovunicode.h"
 
+#include <cstdio>
+#include <cwchar>
+
 json_t *json_string_w(const wchar_t *text)
 {
    if (text == nullptr)
@@ -9,4 +12,71 @@ json_t *json_string_w(const wchar_t *text)
    json_t *value = json_string(utf8);
    MemFree(utf8);
    return value;
+}
+
+// Jansson's short escapes; other control characters go as \u with upper-case digits.
+static const char *ShortEscape(wchar_t ch)
+{
+   switch (ch)
+   {
+   case L'"':
+      return "\\\"";
+   case L'\\':
+      return "\\\\";
+   case L'\b':
+      return "\\b";
+   case L'\f':
+      return "\\f";
+   case L'\n':
+      return "\\n";
+   case L'\r':
+      return "\\r";
+   case L'\t':
+      return "\\t";
+   default:
+      return nullptr;
+   }
+}
+
+// No character takes more than the six bytes of "\u001F".
+static const size_t LONGEST_ESCAPE = 6;
+
+static char *PutEscaped(char *out, wchar_t ch)
+{
+   const char *escape = ShortEscape(ch);
+   if (escape != nullptr)
+   {
+      out[0] = escape[0];
+      out[1] = escape[1];
+      return out + 2;
+   }
+   snprintf(out, LONGEST_ESCAPE + 1, "\\u%04X", static_cast<unsigned int>(ch));
+   return out + LONGEST_ESCAPE;
+}
+
+// The text is written into room made for its longest form, then the string
+// is cut to what was written: a character at a time through the string's
+// own appending cost more than the rest of an event's JSON text.
+void json_append_string_w(std::string &out, const wchar_t *text)
+{
+   if (text == nullptr)
+   {
+      out += "null";
+      return;
+   }
+   size_t start = out.size();
+   out.resize(start + wcslen(text) * LONGEST_ESCAPE + 2);
+   char *next = &out[start];
+   *next++ = '"';
+   for (const wchar_t *c = text; *c != 0; c++)
+   {
+      if (static_cast<uint32_t>(*c) >= 0x80)
+         next += wchar_to_utf8(c, 1, next, LONGEST_ESCAPE);
+      else if (*c < 0x20 || *c == L'"' || *c == L'\\')
+         next = PutEscaped(next, *c);
+      else
+         *next++ = static_cast<char>(*c);
+   }
+   *next++ = '"';
+   out.resize(static_cast<size_t>(next - out.data()));
 }

@@ -68,14 +68,19 @@ void AgentConnection::setProxy(const InetAddress &address, uint16_t port, const 
    debugPrintf(5, L"New proxy settings: address=%ls port=%u", m_proxyAddress.toString().cstr(), m_proxyPort);
 }
 
-bool AgentConnection::canCarryPassword(const wchar_t *password, const wchar_t *requestName)
+bool AgentConnection::isLinkConfidential()
 {
-   if ((password == nullptr) || (*password == 0) || (acquireEncryptionContext() != nullptr))
+   if (acquireEncryptionContext() != nullptr)
       return true;
    if (m_address.isLoopback() && (!m_useProxy || m_proxyAddress.isLoopback()))
       return true;
    // The agent's own tunnel is TLS to the agent; a proxy's tunnel ends at the proxy.
-   if (!m_useProxy && (std::dynamic_pointer_cast<AgentTunnelCommChannel>(acquireChannel()) != nullptr))
+   return !m_useProxy && (std::dynamic_pointer_cast<AgentTunnelCommChannel>(acquireChannel()) != nullptr);
+}
+
+bool AgentConnection::canCarryPassword(const wchar_t *password, const wchar_t *requestName)
+{
+   if ((password == nullptr) || (*password == 0) || isLinkConfidential())
       return true;
    ovlog_write_tag(OVLOG_WARNING, L"agent.conn",
                    L"%ls to agent at %ls refused: the link is not encrypted and the request carries a password", requestName,

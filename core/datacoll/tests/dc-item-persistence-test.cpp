@@ -66,6 +66,18 @@ class ItemPersistenceTest : public testing::Test
       return item;
    }
 
+   // "last > 10", active from the first value above 10.
+   static Threshold *addThreshold(StoredItem *item)
+   {
+      auto threshold = new Threshold(item);
+      threshold->createId();
+      threshold->setFunction(F_LAST, OP_GT, L"10");
+      threshold->setSampleCounts(1, 1);
+      threshold->setEvents(4100, 4200);
+      item->addThreshold(threshold);
+      return threshold;
+   }
+
    bool saveItems()
    {
       node->setModified(CHANGE_DATA_COLLECTION, false);
@@ -262,12 +274,7 @@ TEST_F(ItemPersistenceTest, ARestartRestoresThresholdsAndTheirState)
 {
    WriterRun run(true, {});
    StoredItem *item = addItem(7251, L"Disk.Used");
-   auto threshold = new Threshold(item);
-   uint32_t thresholdId = threshold->createId();
-   threshold->setFunction(F_LAST, OP_GT, L"10");
-   threshold->setSampleCounts(1, 1);
-   threshold->setEvents(4100, 4200);
-   item->addThreshold(threshold);
+   uint32_t thresholdId = addThreshold(item)->getId();
    bool updateStatus;
    ASSERT_EQ(item->processNewValue(Timestamp::now(), L"20", &updateStatus, false), DCE_SUCCESS);
    ASSERT_TRUE(saveItems());
@@ -284,6 +291,34 @@ TEST_F(ItemPersistenceTest, ARestartRestoresThresholdsAndTheirState)
    ASSERT_TRUE(DeleteInTransaction(*node));
    run.finish();
    EXPECT_EQ(RowCount(L"thresholds WHERE item_id=7251"), 0);
+}
+
+// A crossing after the item's last save reaches the row at once, its last
+// event through the threshold state writer, whose stop at shutdown writes
+// what is pending.
+TEST_F(ItemPersistenceTest, AThresholdCrossedAfterTheLastSaveIsActiveAfterARestart)
+{
+   WriterRun run(true, {});
+   StoredItem *item = addItem(7261, L"Disk.Used");
+   Threshold *threshold = addThreshold(item);
+   uint32_t thresholdId = threshold->getId();
+   ASSERT_TRUE(saveItems());
+
+   StartThresholdStateWriter();
+   bool updateStatus;
+   ASSERT_EQ(item->processNewValue(Timestamp::now(), L"20", &updateStatus, false), DCE_SUCCESS);
+   threshold->markLastEvent(4, L"Disk 'C:' nearly full");
+   StopThresholdStateWriter();
+
+   std::shared_ptr<DCItem> back = itemOf(*load(), 7261);
+   ASSERT_NE(back, nullptr);
+   const Threshold *restored = back->getThresholdById(thresholdId);
+   ASSERT_NE(restored, nullptr);
+   EXPECT_TRUE(restored->isReached());
+   EXPECT_EQ(restored->getCurrentSeverity(), 4);
+   EXPECT_STREQ(restored->getLastEventMessage().cstr(), L"Disk 'C:' nearly full");
+   EXPECT_EQ(restored->getLastEventTimestamp(), threshold->getLastEventTimestamp());
+   ASSERT_TRUE(DeleteInTransaction(*node));
 }
 
 TEST_F(ItemPersistenceTest, SourceTextsOfANonCustomTypeAreNotLoaded)

@@ -2,11 +2,12 @@
 // function and the counting of matching and clearing samples as a table,
 // then disabling, value changes, scripts, the textual form, comparison of
 // definitions, taking back state from a copy and the client messages. The state changes are
-// written to the thresholds table of the test database.
+// written to the thresholds table of the test database by the threshold state writer.
 #include "writer-fixture.h"
 
 #include "lookup-tree.h"
 
+#include <ovcore-datacoll.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>
 
@@ -154,8 +155,9 @@ TEST_F(ThresholdTest, FunctionsActivateAndRearmAfterTheirSampleCounts)
    }
 }
 
-// The state at once on a connection of its own, the last event through
-// the SQL writer.
+// The state at once, the last event through the threshold state writer,
+// whose stop writes what is pending: of several last events between two
+// passes the row takes the latest.
 TEST_F(ThresholdTest, StateChangesAndTheLastEventReachTheRow)
 {
    auto item = makeItem(DCI_DATA_TYPE_INT32);
@@ -170,17 +172,24 @@ TEST_F(ThresholdTest, StateChangesAndTheLastEventReachTheRow)
                   .c_str());
    std::wstring where = L" FROM thresholds WHERE threshold_id=" + id;
    ValueRun run(1);
+
+   StartThresholdStateWriter();
    run.check(threshold, *item, L"11");
    EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"1");
-   run.check(threshold, *item, L"1");
-   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"0");
-
-   WriterRun writers(true, {});
    threshold.markLastEvent(3, L"Load 'high'");
-   writers.finish();
+   StopThresholdStateWriter();
    EXPECT_EQ(QueryValue((L"SELECT current_severity" + where).c_str()), L"3");
    EXPECT_EQ(QueryValue((L"SELECT last_event_message" + where).c_str()), L"Load 'high'");
    EXPECT_EQ(QueryValue((L"SELECT last_event_timestamp" + where).c_str()), std::to_wstring(threshold.getLastEventTimestamp()));
+
+   StartThresholdStateWriter();
+   run.check(threshold, *item, L"1");
+   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"0");
+   threshold.markLastEvent(5, L"Load 'very high'");
+   threshold.markLastEvent(0, nullptr);
+   StopThresholdStateWriter();
+   EXPECT_EQ(QueryValue((L"SELECT current_severity" + where).c_str()), L"0");
+   EXPECT_EQ(QueryValue((L"SELECT count(*)" + where + L" AND last_event_message IS NULL").c_str()), L"1");
 }
 
 TEST_F(ThresholdTest, ADisabledThresholdRearmsAtOnceAndThenStaysInactive)

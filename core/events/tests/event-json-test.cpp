@@ -1,5 +1,5 @@
 // Events: the JSON forms earlier servers wrote read as one table, the
-// parameter setters, and events stored in event_log read back by ID on a
+// stored text against the dump of the document, the parameter setters, and events stored in event_log read back by ID on a
 // database made by the creation script.
 #include "core-db-environment.h"
 #include "json-dump.h"
@@ -7,10 +7,12 @@
 #include <ovcore-events-event.h>
 
 #include <ovdb.h>
+#include <ovsrvflags.h>
 #include <ovunicode.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -44,6 +46,40 @@ std::unique_ptr<Event> SampleEvent()
 
 const char *const COMMON = R"("id": 9, "rootId": 3, "code": 28, "name": "SYS_NODE_DOWN", "timestamp": 1600000100, )";
 const char *const AFTER_ORIGIN = R"("source": 1013, "zone": 4, "dci": 0, "severity": 4, "message": "Node down", )";
+
+std::string DumpedCompact(const Event &event)
+{
+   json_t *json = event.toJson();
+   char *text = json_dumps(json, JSON_COMPACT);
+   std::string result = text;
+   free(text);
+   json_decref(json);
+   return result;
+}
+
+// The event log stores toJsonText; events stored before it came were
+// dumps of toJson, and both must be the same text.
+TEST(EventJson, TheTextIsTheCompactDumpOfTheDocument)
+{
+   std::unique_ptr<Event> plain = std::make_unique<Event>();
+   std::unique_ptr<Event> sample = SampleEvent();
+   std::unique_ptr<Event> awkward = SampleEvent();
+   awkward->setRootId(UINT64_MAX);
+   awkward->setOriginTimestamp(-1);
+   awkward->setDciId(UINT32_MAX);
+   awkward->addTag(L"quote\"and\\back");
+   awkward->addTag(L"\u00e9t\u00e9 \u20ac \U0001F600");
+   awkward->addParameter(L"", L"");
+   awkward->addParameter(L"ctl", L"\x01\x1f\x7f\t\n/");
+   awkward->addParameter(L"bad", L"\xD800\x110000");
+   awkward->setLastAlarm(L"", L"line\r\nbreak", UINT32_MAX);
+   SetServerFlag(AF_EVENT_PROCESSING_METADATA);
+   std::unique_ptr<Event> metadata = SampleEvent();
+   ClearServerFlag(AF_EVENT_PROCESSING_METADATA);
+   for (const Event *event : {plain.get(), sample.get(), awkward.get(), metadata.get()})
+      EXPECT_EQ(event->toJsonText(), DumpedCompact(*event));
+   EXPECT_NE(metadata->toJsonText().find(",\"processingMetadata\":[]}"), std::string::npos);
+}
 
 TEST(EventJson, EveryWrittenFormReadsBack)
 {

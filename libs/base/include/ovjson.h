@@ -13,6 +13,10 @@
 // A JSON string holding the text as UTF-8 (bad code points replaced, so the
 // result is always valid); JSON null for a null text.
 json_t *json_string_w(const wchar_t *text);
+// Appends json_string_w(text) as jansson's dump writes it: UTF-8 between
+// quotes, with quote, backslash and control characters escaped, or null;
+// for documents written straight to text where building them costs too much.
+void json_append_string_w(std::string &out, const wchar_t *text);
 
 // A number as requests give it: a JSON integer, a string holding one in any
 // base ("0x" hexadecimal, leading "0" octal), true as 1 and false as 0; any

@@ -134,9 +134,11 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    void disconnect();
    bool isConnected() const { return m_connected; }
    bool isProxyInUse() const { return m_useProxy; }
-   // Whether a password may go into a request on this link: none is given,
-   // the link is encrypted, runs in the agent's own tunnel, or agent and
-   // proxy are on this machine. Otherwise a warning naming the request
+   // No one else can read the link: it is encrypted, runs in the agent's
+   // own tunnel, or agent and proxy are on this machine.
+   bool isLinkConfidential();
+   // Whether a password may go into a request on this link: none is given
+   // or the link is confidential. Otherwise a warning naming the request
    // (never the password) is logged.
    bool canCarryPassword(const wchar_t *password, const wchar_t *requestName);
    void setProxy(const InetAddress &address, uint16_t port, const wchar_t *secret);

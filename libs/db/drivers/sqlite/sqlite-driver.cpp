@@ -7,6 +7,7 @@
 #include <ovdbdrv.h>
 #include <sqlite3.h>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -129,14 +130,21 @@ static void BindParameters(sqlite3_stmt *stmt, const DBDRV_PARAM *params, int co
    }
 }
 
-// SQLite renders REAL values with 15 digits, which does not read back as the
-// same double; 17 digits do.
-static const char *DoubleText(sqlite3_stmt *stmt, int column, std::string &storage)
+static constexpr size_t NUMBER_TEXT_SIZE = 32;
+
+// The text of an INTEGER or REAL cell, written here rather than asked of
+// SQLite, which would convert its copy of the cell first. SQLite renders
+// REAL values with 15 digits, which does not read back as the same double;
+// 17 digits do (printf's "%.17g", made by to_chars in a fraction of
+// printf's time).
+static size_t NumberText(sqlite3_stmt *stmt, int column, int type, char *text)
 {
-   char text[32];
-   snprintf(text, sizeof(text), "%.17g", sqlite3_column_double(stmt, column));
-   storage = text;
-   return storage.c_str();
+   std::to_chars_result end =
+       (type == SQLITE_FLOAT)
+           ? std::to_chars(text, text + NUMBER_TEXT_SIZE - 1, sqlite3_column_double(stmt, column), std::chars_format::general, 17)
+           : std::to_chars(text, text + NUMBER_TEXT_SIZE - 1, sqlite3_column_int64(stmt, column));
+   *end.ptr = 0;
+   return static_cast<size_t>(end.ptr - text);
 }
 
 static void AppendCell(Result *r, sqlite3_stmt *stmt, int column)
@@ -148,13 +156,12 @@ static void AppendCell(Result *r, sqlite3_stmt *stmt, int column)
       r->lengths.push_back(0);
       return;
    }
-   std::string doubleText;
-   const void *data;
+   char number[NUMBER_TEXT_SIZE];
+   const void *data = number;
    size_t length;
-   if (type == SQLITE_FLOAT)
+   if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
    {
-      data = DoubleText(stmt, column, doubleText);
-      length = doubleText.size();
+      length = NumberText(stmt, column, type, number);
    }
    else
    {
@@ -356,7 +363,9 @@ static const char *GetFieldUnbuffered(DBDRV_UNBUFFERED_RESULT result, int column
    if (sqlite3_column_type(r->stmt, column) == SQLITE_FLOAT)
    {
       r->doubles.resize(std::max(r->doubles.size(), static_cast<size_t>(column) + 1));
-      return DoubleText(r->stmt, column, r->doubles[column]);
+      char text[NUMBER_TEXT_SIZE];
+      r->doubles[column].assign(text, NumberText(r->stmt, column, SQLITE_FLOAT, text));
+      return r->doubles[column].c_str();
    }
    return reinterpret_cast<const char *>(sqlite3_column_text(r->stmt, column));
 }

@@ -328,7 +328,7 @@ bool TestAgent::start(uint16_t port)
    setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
    sockaddr_in sa = {};
    sa.sin_family = AF_INET;
-   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   sa.sin_addr.s_addr = htonl(m_config.listenAddress);
    sa.sin_port = htons(port);
    socklen_t length = sizeof(sa);
    if (bind(m_listener, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0 || listen(m_listener, SOMAXCONN) != 0 ||

@@ -55,6 +55,9 @@ struct TestAgentConfig
    std::string fileRoot;            // folder of the file handlers
    std::set<uint16_t> unknownCommands; // answered with ERR_UNKNOWN_COMMAND
    std::map<std::string, std::string> options; // for feature handlers
+   // IPv4, host order: another local interface's address gives a link that
+   // is not loopback.
+   uint32_t listenAddress = 0x7F000001;
 
    // The option's value, or fallback when it is not set.
    std::string option(const std::string &name, const std::string &fallback = std::string()) const;
@@ -189,7 +192,8 @@ class TestAgent
    TestAgent(const TestAgent &) = delete;
    TestAgent &operator=(const TestAgent &) = delete;
 
-   // Listens on 127.0.0.1 at port (0: any free one). False when it cannot.
+   // Listens on the configured address (127.0.0.1 unless set) at port (0:
+   // any free one). False when it cannot.
    bool start(uint16_t port = 0);
    // Closes the listener and every session and waits for their threads.
    void stop();

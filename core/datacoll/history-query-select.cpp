@@ -1,0 +1,203 @@
+// The history read statements of every dialect and layout. The time
+// bounds are written here from their fixed forms, so nothing but "?"
+// placeholders reaches the statements from the caller.
+#include "history-query-sql.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+
+// Informix reads no history, nor do dialects this server does not know.
+static bool ReadsHistory(int syntax)
+{
+   return syntax >= DB_SYNTAX_MYSQL && syntax <= DB_SYNTAX_TSDB && syntax != DB_SYNTAX_INFORMIX;
+}
+
+// A timestamptz column takes milliseconds through the schema's conversion.
+static String TimeCondition(const wchar_t *column, HistoryTimeBounds bounds, bool timestamptz)
+{
+   const wchar_t *parameter = timestamptz ? L"ms_to_timestamptz(?)" : L"?";
+   StringBuffer condition;
+   if (bounds.from)
+      condition.appendFormattedString(L" AND %ls>=%ls", column, parameter);
+   if (bounds.to)
+      condition.appendFormattedString(L" AND %ls<=%ls", column, parameter);
+   return String(condition);
+}
+
+// The newest rows of a select without its row limit ("SELECT " columns
+// " FROM " source " WHERE item_id=?" condition " ORDER BY " order " DESC"),
+// limited the dialect's way.
+static String NewestRows(int syntax, const String &columns, const String &source, const String &condition, const wchar_t *order,
+                         uint32_t maxRows)
+{
+   switch (syntax)
+   {
+   case DB_SYNTAX_MSSQL:
+      return String::format(L"SELECT TOP %u %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC", maxRows, columns.cstr(), source.cstr(),
+                            condition.cstr(), order);
+   case DB_SYNTAX_ORACLE:
+      return String::format(L"SELECT * FROM (SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC) WHERE ROWNUM<=%u", columns.cstr(),
+                            source.cstr(), condition.cstr(), order, maxRows);
+   case DB_SYNTAX_DB2:
+      return String::format(L"SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC FETCH FIRST %u ROWS ONLY", columns.cstr(),
+                            source.cstr(), condition.cstr(), order, maxRows);
+   default:
+      return String::format(L"SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC LIMIT %u", columns.cstr(), source.cstr(),
+                            condition.cstr(), order, maxRows);
+   }
+}
+
+static const wchar_t *ValueColumns(HistoricalDataType dataType)
+{
+   switch (dataType)
+   {
+   case HistoricalDataType::RAW:
+      return L"raw_value";
+   case HistoricalDataType::RAW_AND_PROCESSED:
+      return L"_value,raw_value";
+   default:
+      return L"_value";
+   }
+}
+
+static String ValueTable(const wchar_t *family, StorageLayout layout, uint32_t targetId, DCObjectStorageClass storageClass)
+{
+   switch (layout)
+   {
+   case StorageLayout::SingleTable:
+      return String(family);
+   case StorageLayout::StorageClasses:
+      return String::format(L"%ls_sc_%ls", family, DCObject::getStorageClassName(storageClass));
+   default:
+      return String::format(L"%ls_%u", family, targetId);
+   }
+}
+
+String DataSelectQuery(int syntax, StorageLayout layout, uint32_t targetId, int dciType, DCObjectStorageClass storageClass,
+                       uint32_t maxRows, HistoricalDataType dataType, HistoryTimeBounds bounds)
+{
+   if (!ReadsHistory(syntax))
+      return String();
+   const wchar_t *family = (dciType == DCO_TYPE_ITEM) ? L"idata" : L"tdata";
+   const wchar_t *valueColumns = ValueColumns(dataType);
+   const wchar_t *valuePrefix = (dataType == HistoricalDataType::RAW) ? L"" : family;
+   String timestamp = String::format(L"%ls_timestamp", family);
+   bool timestamptz = (layout == StorageLayout::StorageClasses);
+   String columns =
+       String::format(timestamptz ? L"timestamptz_to_ms(%ls),%ls%ls" : L"%ls,%ls%ls", timestamp.cstr(), valuePrefix, valueColumns);
+   return NewestRows(syntax, columns, ValueTable(family, layout, targetId, storageClass),
+                     TimeCondition(timestamp.cstr(), bounds, timestamptz), timestamp.cstr(), maxRows);
+}
+
+static String BucketStart(int syntax, int64_t bucketSize)
+{
+   long long size = static_cast<long long>(bucketSize);
+   switch (syntax)
+   {
+   case DB_SYNTAX_MYSQL:
+      return String::format(L"(idata_timestamp DIV %lld)*%lld", size, size);
+   case DB_SYNTAX_MSSQL:
+      return String::format(L"(idata_timestamp/CAST(%lld AS bigint))*CAST(%lld AS bigint)", size, size);
+   case DB_SYNTAX_ORACLE:
+      return String::format(L"TRUNC(idata_timestamp/%lld)*%lld", size, size);
+   default:
+      return String::format(L"(idata_timestamp/%lld)*%lld", size, size);
+   }
+}
+
+// MS SQL, Oracle and DB2 group by the expression, the others by position.
+static String BucketGrouping(int syntax, const String &bucketStart)
+{
+   bool byExpression = (syntax == DB_SYNTAX_MSSQL) || (syntax == DB_SYNTAX_ORACLE) || (syntax == DB_SYNTAX_DB2);
+   return byExpression ? bucketStart : String(L"1");
+}
+
+static String TimescaleBucketQuery(DCObjectStorageClass storageClass, int64_t bucketSize, HistoryTimeBounds bounds)
+{
+   return String::format(L"SELECT timestamptz_to_ms(time_bucket(%lld*interval '1 millisecond',idata_timestamp)),"
+                         L"AVG(idata_value::double precision),MIN(idata_value::double precision),MAX(idata_value::double precision) "
+                         L"FROM idata_sc_%ls WHERE item_id=?%ls%ls GROUP BY 1 ORDER BY 1 DESC",
+                         static_cast<long long>(bucketSize), DCObject::getStorageClassName(storageClass),
+                         TimeCondition(L"idata_timestamp", bounds, true).cstr(), NumericValueFilter(DB_SYNTAX_TSDB));
+}
+
+String AggregatedDataSelectQuery(int syntax, StorageLayout layout, uint32_t targetId, DCObjectStorageClass storageClass, int64_t bucketSize,
+                                 HistoryTimeBounds bounds)
+{
+   if (!ReadsHistory(syntax))
+      return String();
+   if (layout == StorageLayout::StorageClasses)
+      return TimescaleBucketQuery(storageClass, bucketSize, bounds);
+   String bucketStart = BucketStart(syntax, bucketSize);
+   const wchar_t *number = NumericValueExpression(syntax);
+   String table = (layout == StorageLayout::SingleTable) ? String(L"idata") : String::format(L"idata_%u", targetId);
+   return String::format(L"SELECT %ls,AVG(%ls),MIN(%ls),MAX(%ls) FROM %ls WHERE item_id=?%ls%ls GROUP BY %ls ORDER BY 1 DESC",
+                         bucketStart.cstr(), number, number, number, table.cstr(), TimeCondition(L"idata_timestamp", bounds, false).cstr(),
+                         NumericValueFilter(syntax), BucketGrouping(syntax, bucketStart).cstr());
+}
+
+static const wchar_t *TierColumns(DciAggregationFunction function)
+{
+   switch (function)
+   {
+   case DciAggregationFunction::MINIMUM:
+      return L"min_value,sample_count";
+   case DciAggregationFunction::MAXIMUM:
+      return L"max_value,sample_count";
+   case DciAggregationFunction::MIN_MAX:
+      return L"avg_value,min_value,max_value,sample_count";
+   default:
+      return L"avg_value,sample_count";
+   }
+}
+
+// TimescaleDB reads the view over the continuous aggregates of every
+// storage class, the others the target's own table.
+String TieredDataSelectQuery(int syntax, uint32_t targetId, DciTier tier, DciAggregationFunction function, uint32_t maxRows,
+                             HistoryTimeBounds bounds)
+{
+   if (!ReadsHistory(syntax))
+      return String();
+   const wchar_t *tierName = (tier == DciTier::DAILY) ? L"1d" : L"1h";
+   bool timestamptz = (syntax == DB_SYNTAX_TSDB);
+   String columns = String::format(timestamptz ? L"timestamptz_to_ms(bucket_start),%ls" : L"bucket_start,%ls", TierColumns(function));
+   String source = timestamptz ? String::format(L"idata_%ls", tierName) : String::format(L"idata_%ls_%u", tierName, targetId);
+   return NewestRows(syntax, columns, source, TimeCondition(L"bucket_start", bounds, timestamptz), L"bucket_start", maxRows);
+}
+
+// Null, logged under the builder's name, where the dialect has no form.
+static db_statement_t *PrepareHistoryRead(db_handle_t *hdb, const String &query, const wchar_t *builder)
+{
+   if (query.isEmpty())
+   {
+      ovlog_write_tag(OVLOG_WARNING, L"dc", L"INTERNAL ERROR: unsupported database in %ls", builder);
+      return nullptr;
+   }
+   return DBPrepare(hdb, query.cstr());
+}
+
+db_statement_t *PrepareDataSelect(db_handle_t *hdb, uint32_t targetId, int dciType, DCObjectStorageClass storageClass, uint32_t maxRows,
+                                  HistoricalDataType dataType, HistoryTimeBounds bounds)
+{
+   return PrepareHistoryRead(
+       hdb, DataSelectQuery(g_dbSyntax, CurrentStorageLayout(), targetId, dciType, storageClass, maxRows, dataType, bounds),
+       L"PrepareDataSelect");
+}
+
+db_statement_t *PrepareAggregatedDataSelect(db_handle_t *hdb, uint32_t targetId, DCObjectStorageClass storageClass, int64_t bucketSize,
+                                            HistoryTimeBounds bounds)
+{
+   return PrepareHistoryRead(hdb, AggregatedDataSelectQuery(g_dbSyntax, CurrentStorageLayout(), targetId, storageClass, bucketSize, bounds),
+                             L"PrepareAggregatedDataSelect");
+}
+
+db_statement_t *PrepareTieredDataSelect(db_handle_t *hdb, uint32_t targetId, DciTier tier, DciAggregationFunction function,
+                                        uint32_t maxRows, HistoryTimeBounds bounds)
+{
+   if (tier != DciTier::HOURLY && tier != DciTier::DAILY)
+   {
+      ovlog_write_tag(OVLOG_WARNING, L"dc", L"INTERNAL ERROR: PrepareTieredDataSelect called with non-tier value");
+      return nullptr;
+   }
+   return PrepareHistoryRead(hdb, TieredDataSelectQuery(g_dbSyntax, targetId, tier, function, maxRows, bounds), L"PrepareTieredDataSelect");
+}

@@ -1,0 +1,17 @@
+// The texts of the history reads for a dialect and storage layout, which
+// the Prepare functions of ovcore-datacoll-history.h prepare for the ones in
+// use. Empty where the dialect has no form of the statement.
+#pragma once
+
+#include "ovcore-datacoll-history.h"
+#include "ovcore-datacoll-storage.h"
+
+#include <ovstring.h>
+
+String DataSelectQuery(int syntax, StorageLayout layout, uint32_t targetId, int dciType, DCObjectStorageClass storageClass,
+                       uint32_t maxRows, HistoricalDataType dataType, HistoryTimeBounds bounds);
+String AggregatedDataSelectQuery(int syntax, StorageLayout layout, uint32_t targetId, DCObjectStorageClass storageClass, int64_t bucketSize,
+                                 HistoryTimeBounds bounds);
+// tier is HOURLY or DAILY.
+String TieredDataSelectQuery(int syntax, uint32_t targetId, DciTier tier, DciAggregationFunction function, uint32_t maxRows,
+                             HistoryTimeBounds bounds);

@@ -1,0 +1,104 @@
+// Reads of items' stored history, shared by client requests, scripts, the
+// data export and the modules: which tier answers a time range (raw values,
+// hourly or daily aggregates), the statements that read the newest rows of
+// a tier or raw values grouped into buckets on the fly, and values merged
+// with their sample attributes. The builders only prepare; the caller
+// binds, runs and reads. Every statement takes the item's ID as parameter 1
+// and returns rows newest first, the first column being the timestamp or
+// bucket start in milliseconds.
+//
+// Time bounds are chosen from the fixed forms of HistoryTimeBounds, which
+// the builders write themselves in the form of the layout in use; a caller's
+// values (a client's range among them) reach the statements only as bound
+// parameters, never as SQL text.
+//
+// Thread-safety: any thread once the storage layout is set at start-up.
+#pragma once
+
+#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-sample-attributes.h"
+
+#include <cstdint>
+#include <vector>
+
+struct db_handle_t;
+struct db_statement_t;
+
+enum class DciTier
+{
+   AUTOMATIC = 0,
+   RAW = 1,
+   HOURLY = 2,
+   DAILY = 3
+};
+
+enum class DciAggregationFunction
+{
+   AVERAGE = 0,
+   MINIMUM = 1,
+   MAXIMUM = 2,
+   MIN_MAX = 3
+};
+
+// The value columns a raw read returns after the timestamp.
+enum class HistoricalDataType
+{
+   PROCESSED = 0,
+   RAW = 1,
+   RAW_AND_PROCESSED = 2,
+   FULL_TABLE = 3
+};
+
+// The bounds a statement binds after the item's ID, in this order: from,
+// then to (milliseconds, both inclusive).
+struct HistoryTimeBounds
+{
+   bool from;
+   bool to;
+};
+
+// One stored sample with its quality data; a sample that carries no value
+// has the value NaN.
+struct AttributedSample
+{
+   int64_t timestamp;
+   double value;
+   SampleAttributes attributes;
+};
+
+// The largest number of rows and buckets a history read returns.
+inline constexpr uint32_t HISTORY_MAX_ROWS = 200000;
+
+// The tier to read (raw, hourly or daily) for the range from..to (ms) of
+// an item of the type (DCO_TYPE_ITEM or DCO_TYPE_TABLE) on a target with
+// those runtime flags (ODF_HAS_IDATA_1H_TABLE, ODF_HAS_IDATA_1D_TABLE).
+// Tiers are offered only where they are kept: the aggregate tables of the
+// per-object layout, or TimescaleDB's continuous aggregates in the storage
+// class layout. maxPoints is "DataCollection.Aggregation.MaxAutoSelectPoints".
+DciTier ResolveDciTier(DciTier requested, const DCObject &dci, int dciType, int64_t from, int64_t to, uint32_t aggregateTableFlags,
+                       int32_t maxPoints);
+
+// The newest maxRows raw rows of an item of the type on the target. Null
+// when the database has no form of it or the statement cannot be prepared.
+db_statement_t *PrepareDataSelect(db_handle_t *hdb, uint32_t targetId, int dciType, DCObjectStorageClass storageClass, uint32_t maxRows,
+                                  HistoricalDataType dataType, HistoryTimeBounds bounds);
+
+// Bucket start, mean, minimum and maximum of a single-value item's numeric
+// raw values per bucket of bucketSize ms.
+db_statement_t *PrepareAggregatedDataSelect(db_handle_t *hdb, uint32_t targetId, DCObjectStorageClass storageClass, int64_t bucketSize,
+                                            HistoryTimeBounds bounds);
+
+// The newest maxRows buckets of the hourly or daily tier: the function's
+// columns, then the sample count.
+db_statement_t *PrepareTieredDataSelect(db_handle_t *hdb, uint32_t targetId, DciTier tier, DciAggregationFunction function,
+                                        uint32_t maxRows, HistoryTimeBounds bounds);
+
+// The bucket size (ms) that splits from..to into at most points buckets
+// (at most HISTORY_MAX_ROWS). The range is taken without sign, so one that
+// runs backwards gives a bucket wider than any range, at most INT64_MAX.
+int64_t CalculateAggregationBucketSize(int64_t from, int64_t to, uint32_t points);
+
+// The item's values from..to (ms, inclusive) with their attributes, newest
+// first, samples that carry no value among them. False, with the list
+// empty, when the rows cannot be read.
+bool ReadAttributedSamples(const DCItem &dci, int64_t from, int64_t to, std::vector<AttributedSample> *samples);

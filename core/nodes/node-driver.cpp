@@ -1,0 +1,13 @@
+#include "ovcore-nodes-node.h"
+
+NetworkDeviceDriver *Node::getDriver() const
+{
+   LockGuard guard(m_mutex);
+   return m_driver;
+}
+
+void Node::setDriver(NetworkDeviceDriver *driver)
+{
+   LockGuard guard(m_mutex);
+   m_driver = driver;
+}

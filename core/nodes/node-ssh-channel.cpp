@@ -1,0 +1,60 @@
+#include "ovcore-comm-secrets.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
+
+#include <ovlog.h>
+#include <ovsrv-agent-connection.h>
+#include <ovsrv-ssh-interactive-channel.h>
+
+static const int TERMINAL_WIDTH = 200;
+static const int TERMINAL_HEIGHT = 24;
+
+static SSHDriverHints DriverHints(const NetworkDeviceDriver *driver)
+{
+   SSHDriverHints hints;
+   if (driver != nullptr)
+      driver->getSSHDriverHints(&hints);
+   return hints;
+}
+
+std::shared_ptr<SSHInteractiveChannel> Node::openInteractiveSSHChannel(const wchar_t *login, const wchar_t *password, uint32_t keyId)
+{
+   if ((getCapabilities() & NC_IS_SSH) == 0)
+   {
+      ovlog_debug_tag(L"ssh", 5, L"Node::openInteractiveSSHChannel(%ls [%u]): node has no SSH", getName(), getId());
+      return nullptr;
+   }
+   uint32_t proxyId = getEffectiveSshProxy();
+   auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
+   if (proxy == nullptr)
+   {
+      ovlog_debug_tag(L"ssh", 5, L"Node::openInteractiveSSHChannel(%ls [%u]): SSH proxy node [%u] not found", getName(), getId(), proxyId);
+      return nullptr;
+   }
+   std::shared_ptr<AgentConnection> connection = proxy->createAgentConnection();
+   if (connection == nullptr)
+   {
+      ovlog_debug_tag(L"ssh", 5, L"Node::openInteractiveSSHChannel(%ls [%u]): cannot connect to SSH proxy node %ls [%u]", getName(),
+                      getId(), proxy->getName(), proxyId);
+      return nullptr;
+   }
+   if (!CanCarrySecrets(connection))
+   {
+      ovlog_debug_tag(L"ssh", 5,
+                      L"Node::openInteractiveSSHChannel(%ls [%u]): link to SSH proxy node %ls [%u] is not encrypted, credentials not sent",
+                      getName(), getId(), proxy->getName(), proxyId);
+      return nullptr;
+   }
+
+   auto channel = std::make_shared<SSHInteractiveChannel>(connection, DriverHints(getDriver()));
+   uint32_t rcc = channel->open(getPrimaryIpAddress(), getSshPort(), (login != nullptr) ? login : getSshLogin().cstr(),
+                                (password != nullptr) ? password : getSshPassword().cstr(), (keyId != 0) ? keyId : getSshKeyId(),
+                                TERMINAL_WIDTH, TERMINAL_HEIGHT);
+   if (rcc != ERR_SUCCESS)
+   {
+      ovlog_debug_tag(L"ssh", 5, L"Node::openInteractiveSSHChannel(%ls [%u]): cannot open channel (%u: %ls)", getName(), getId(), rcc,
+                      AgentErrorCodeToText(rcc));
+      return nullptr;
+   }
+   return channel;
+}

@@ -1,0 +1,44 @@
+// Wide text appended as JSON strings, against jansson's own dump of the
+// same text: every character of the first planes that escapes or encodes
+// differently, the ones that are no code points, and null.
+#include <ovjson.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string Dumped(const wchar_t *text)
+{
+   json_t *array = json_array();
+   json_array_append_new(array, json_string_w(text));
+   char *dumped = json_dumps(array, JSON_COMPACT);
+   std::string result(dumped + 1, strlen(dumped) - 2);
+   free(dumped);
+   json_decref(array);
+   return result;
+}
+
+std::string Appended(const wchar_t *text)
+{
+   std::string out = "before";
+   json_append_string_w(out, text);
+   return out.substr(6);
+}
+} // namespace
+
+TEST(JsonText, AppendedStringsAreWhatTheDumpWrites)
+{
+   std::vector<std::wstring> texts{L"", L"plain text", L"a \"quoted\" \\path\\ / slash", L"tab\tline\nfeed\rform\fbell\b"};
+   for (wchar_t c = 1; c < 0x800; c++)
+      texts.push_back(std::wstring(L"<") + c + L">");
+   for (wchar_t c :
+        {0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0x110000, 0x7FFFFFFF})
+      texts.push_back(std::wstring(L"<") + c + L">");
+   for (const std::wstring &text : texts)
+      ASSERT_EQ(Appended(text.c_str()), Dumped(text.c_str())) << "character " << static_cast<unsigned>(text.size() == 3 ? text[1] : 0);
+   EXPECT_EQ(Appended(nullptr), "null");
+}
