@@ -4,5 +4,5 @@
 
 bool CanCarrySecrets(const std::shared_ptr<AgentConnection> &connection)
 {
-   return (connection->acquireEncryptionContext() != nullptr) || connection->getAddress().isLoopback();
+   return connection->isLinkConfidential();
 }

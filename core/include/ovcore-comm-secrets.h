@@ -1,6 +1,6 @@
 // Whether an agent link may carry the passwords the server hands its agents
 // (SSH logins, enable passwords, web-service credentials): only where nobody
-// on the network reads them, on an encrypted session or on loopback.
+// on the network reads them (AgentConnection::isLinkConfidential).
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 // Traffic counters of device communication: bytes exchanged with agents,
 // records received by the trap, syslog and Windows event receivers, and the
-// agent tunnels. Until device communication is built every count is 0.
+// agent tunnels. Until the receivers are built their counts are 0.
 //
 // Thread-safety: any thread.
 #pragma once
@@ -8,6 +8,9 @@
 #include <cstdint>
 
 uint64_t GetAgentBytesReceived();
+// Counted by every agent connection of the server.
+void CountAgentBytesReceived(uint64_t bytes);
+void CountAgentBytesSent(uint64_t bytes);
 uint64_t GetAgentBytesSent();
 uint64_t GetReceivedSnmpTrapCount();
 uint64_t GetReceivedSyslogMessageCount();

@@ -16,8 +16,11 @@
 // getters return copies.
 #pragma once
 
+#include "ovcore-comm-agent-connection.h"
 #include "ovcore-datacoll-target.h"
 
+#include <atomic>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <ovinetaddr.h>
@@ -195,12 +198,12 @@ class Node : public DataCollectionTarget
    // the node's primary address and agent port, without a shared secret
    // (nodes have no agent credentials yet). validate checks a kept
    // connection with a no-op request first and connects anew when it fails.
-   std::shared_ptr<AgentConnection> acquireProxyConnection(ProxyType type, bool validate = false);
+   std::shared_ptr<AgentConnectionEx> acquireProxyConnection(ProxyType type, bool validate = false);
    // A new connection of its own to the node's agent, on the primary
    // address and agent port, for work that must not share the kept ones;
    // empty when the agent is disabled, its port blocked or it does not
    // answer.
-   std::shared_ptr<AgentConnection> createAgentConnection();
+   std::shared_ptr<AgentConnectionEx> createAgentConnection();
    // One metric of the node's own agent, asked as a proxy connection is;
    // size in characters.
    DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
@@ -215,6 +218,23 @@ class Node : public DataCollectionTarget
    // Kept in memory only until nodes store their agent settings.
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
+
+   // What the node's agents send on their own carries ids that only grow:
+   // each check is true when the id is above the highest of its kind
+   // accepted so far, which it then becomes. Under the node's lock, so two
+   // connections of one node cannot both accept the same id.
+   bool checkAgentTrapId(uint64_t id);
+   bool checkSyslogMessageId(uint64_t id);
+   bool checkWindowsEventId(uint64_t id);
+   uint64_t getLastAgentTrapId() const;
+   // When the agent last said it restarts; 0 never.
+   time_t getAgentRestartTime() const;
+   void setAgentRestartTime(time_t restartTime);
+   // Bytes the node's agent connections exchanged with its agent.
+   void addAgentBytesSent(uint64_t bytes) { m_agentBytesSent.fetch_add(bytes, std::memory_order_relaxed); }
+   void addAgentBytesReceived(uint64_t bytes) { m_agentBytesReceived.fetch_add(bytes, std::memory_order_relaxed); }
+   uint64_t getAgentBytesSent() const { return m_agentBytesSent.load(std::memory_order_relaxed); }
+   uint64_t getAgentBytesReceived() const { return m_agentBytesReceived.load(std::memory_order_relaxed); }
 
    // The protocol settings the collection origins read, in memory only
    // until nodes store them. The SNMP credentials start as an empty
@@ -371,15 +391,15 @@ class Node : public DataCollectionTarget
  private:
    // The connection in the slot, connected anew when it is gone; the caller
    // holds m_proxyConnectionsLock.
-   std::shared_ptr<AgentConnection> connectedAgent(std::shared_ptr<AgentConnection> *slot);
+   std::shared_ptr<AgentConnectionEx> connectedAgent(std::shared_ptr<AgentConnectionEx> *slot);
    // Empty when the agent does not answer.
-   std::shared_ptr<AgentConnection> connectToAgent() const;
-   std::shared_ptr<AgentConnection> acquireAgentConnection();
+   std::shared_ptr<AgentConnectionEx> connectToAgent() const;
+   std::shared_ptr<AgentConnectionEx> acquireAgentConnection();
    // Runs one request on the node's agent connection; when the connection
    // turns out lost or the request times out it connects anew and asks once
    // more. Returns the agent's error code.
    uint32_t requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request);
-   void dropAgentConnection(const std::shared_ptr<AgentConnection> &connection);
+   void dropAgentConnection(const std::shared_ptr<AgentConnectionEx> &connection);
    uint32_t zoneProxyUnlessSet(uint32_t ownProxy) const;
    void bindNodeColumns(db_statement_t *statement) const;
    void readNodeRow(db_result_t *result);
@@ -414,8 +434,8 @@ class Node : public DataCollectionTarget
    uint16_t m_modbusUnitId = 255;
    uint16_t m_modbusTcpPort = 502;
    Mutex m_proxyConnectionsLock;
-   std::shared_ptr<AgentConnection> m_proxyConnections[PROXY_TYPE_COUNT];
-   std::shared_ptr<AgentConnection> m_agentConnection;
+   std::shared_ptr<AgentConnectionEx> m_proxyConnections[PROXY_TYPE_COUNT];
+   std::shared_ptr<AgentConnectionEx> m_agentConnection;
    std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_agentParameters;
    std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_driverParameters;
    std::unique_ptr<ObjectArray<AgentTableDefinition>> m_agentTables;
@@ -426,6 +446,12 @@ class Node : public DataCollectionTarget
    time_t m_cfgBackupTime = 0;
    String m_cfgBackupMessage;
    std::atomic<uint32_t> m_agentSyncRequests{0};
+   uint64_t m_lastAgentTrapId = 0;
+   uint64_t m_lastSyslogMessageId = 0;
+   uint64_t m_lastWindowsEventId = 0;
+   time_t m_agentRestartTime = 0;
+   std::atomic<uint64_t> m_agentBytesSent{0};
+   std::atomic<uint64_t> m_agentBytesReceived{0};
 };
 
 // Runs NETCONF RPCs in order through the node's NETCONF proxy agent; each

@@ -37,7 +37,7 @@ uint32_t Node::requestFromAgent(const std::function<uint32_t(AgentConnection &)>
    uint32_t rc = ERR_NOT_CONNECTED;
    for (int attempt = 0; attempt < 2; attempt++)
    {
-      std::shared_ptr<AgentConnection> connection = acquireAgentConnection();
+      std::shared_ptr<AgentConnectionEx> connection = acquireAgentConnection();
       if (connection == nullptr)
          return ERR_NOT_CONNECTED;
       rc = request(*connection);

@@ -130,7 +130,7 @@ void Node::setIcmpProxy(uint32_t proxyId)
 
 Node::~Node()
 {
-   for (const std::shared_ptr<AgentConnection> &connection : m_proxyConnections)
+   for (const std::shared_ptr<AgentConnectionEx> &connection : m_proxyConnections)
    {
       if (connection != nullptr)
          connection->disconnect();
@@ -151,9 +151,9 @@ void Node::setAgentPort(uint16_t port)
    m_agentPort = port;
 }
 
-std::shared_ptr<AgentConnection> Node::connectedAgent(std::shared_ptr<AgentConnection> *slot)
+std::shared_ptr<AgentConnectionEx> Node::connectedAgent(std::shared_ptr<AgentConnectionEx> *slot)
 {
-   std::shared_ptr<AgentConnection> &connection = *slot;
+   std::shared_ptr<AgentConnectionEx> &connection = *slot;
    if ((connection != nullptr) && !connection->isConnected())
       connection.reset();
    if (connection == nullptr)
@@ -161,23 +161,23 @@ std::shared_ptr<AgentConnection> Node::connectedAgent(std::shared_ptr<AgentConne
    return connection;
 }
 
-std::shared_ptr<AgentConnection> Node::connectToAgent() const
+std::shared_ptr<AgentConnectionEx> Node::connectToAgent() const
 {
-   auto created = std::make_shared<AgentConnection>(getPrimaryIpAddress(), getAgentPort(), nullptr, false);
+   auto created = std::make_shared<AgentConnectionEx>(getId(), getPrimaryIpAddress(), getAgentPort(), nullptr, false);
    return created->connect() ? created : nullptr;
 }
 
-std::shared_ptr<AgentConnection> Node::createAgentConnection()
+std::shared_ptr<AgentConnectionEx> Node::createAgentConnection()
 {
    if ((getStatus() == STATUS_UNMANAGED) || ((getFlags() & NF_DISABLE_AGENT) != 0) || isPortBlocked(getAgentPort(), true))
       return nullptr;
    return connectToAgent();
 }
 
-std::shared_ptr<AgentConnection> Node::acquireProxyConnection(ProxyType type, bool validate)
+std::shared_ptr<AgentConnectionEx> Node::acquireProxyConnection(ProxyType type, bool validate)
 {
    LockGuard guard(m_proxyConnectionsLock);
-   std::shared_ptr<AgentConnection> &slot = m_proxyConnections[type];
+   std::shared_ptr<AgentConnectionEx> &slot = m_proxyConnections[type];
    if (validate && (slot != nullptr) && slot->isConnected() && (slot->nop() != ERR_SUCCESS))
    {
       slot->disconnect();
@@ -186,14 +186,14 @@ std::shared_ptr<AgentConnection> Node::acquireProxyConnection(ProxyType type, bo
    return connectedAgent(&slot);
 }
 
-std::shared_ptr<AgentConnection> Node::acquireAgentConnection()
+std::shared_ptr<AgentConnectionEx> Node::acquireAgentConnection()
 {
    LockGuard guard(m_proxyConnectionsLock);
    return connectedAgent(&m_agentConnection);
 }
 
 // Another worker may have connected anew meanwhile: that connection stays.
-void Node::dropAgentConnection(const std::shared_ptr<AgentConnection> &connection)
+void Node::dropAgentConnection(const std::shared_ptr<AgentConnectionEx> &connection)
 {
    LockGuard guard(m_proxyConnectionsLock);
    if (m_agentConnection == connection)

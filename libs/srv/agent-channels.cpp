@@ -59,6 +59,8 @@ uint32_t AgentConnection::openSSHChannel(const InetAddress &address, uint16_t po
                                          uint32_t sshKeyId, const char *terminalType, int width, int height, SSHChannelDataHandler handler,
                                          uint32_t *channelId)
 {
+   if (!canCarryPassword(password, L"SSH channel"))
+      return ERR_ENCRYPTION_REQUIRED;
    OVCPMessage *request = createRequest(CMD_OPEN_SSH_CHANNEL);
    uint32_t requestId = request->getId();
    *channelId = requestId;
@@ -182,6 +184,8 @@ uint32_t AgentConnection::executeSSHCommand(const InetAddress &address, uint16_t
    if (!m_connected)
       return ERR_NOT_CONNECTED;
 
+   if (!canCarryPassword(password, L"SSH command"))
+      return ERR_ENCRYPTION_REQUIRED;
    OVCPMessage *request = createRequest(CMD_EXECUTE_SSH_COMMAND);
    SetSSHTargetFields(request, address, port, login, password, sshKeyId);
    if (command != nullptr)

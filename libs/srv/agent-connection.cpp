@@ -3,6 +3,7 @@
 // output) that every aspect of the link uses.
 #include "agent-receiver.h"
 #include "ovsrv-agent-connection.h"
+#include "ovsrv-agent-tunnel.h"
 
 #include <ovlog.h>
 #include <ovsecret.h>
@@ -65,6 +66,26 @@ void AgentConnection::setProxy(const InetAddress &address, uint16_t port, const 
    setSecret(m_proxySecret, secret);
    m_useProxy = true;
    debugPrintf(5, L"New proxy settings: address=%ls port=%u", m_proxyAddress.toString().cstr(), m_proxyPort);
+}
+
+bool AgentConnection::isLinkConfidential()
+{
+   if (acquireEncryptionContext() != nullptr)
+      return true;
+   if (m_address.isLoopback() && (!m_useProxy || m_proxyAddress.isLoopback()))
+      return true;
+   // The agent's own tunnel is TLS to the agent; a proxy's tunnel ends at the proxy.
+   return !m_useProxy && (std::dynamic_pointer_cast<AgentTunnelCommChannel>(acquireChannel()) != nullptr);
+}
+
+bool AgentConnection::canCarryPassword(const wchar_t *password, const wchar_t *requestName)
+{
+   if ((password == nullptr) || (*password == 0) || isLinkConfidential())
+      return true;
+   ovlog_write_tag(OVLOG_WARNING, L"agent.conn",
+                   L"%ls to agent at %ls refused: the link is not encrypted and the request carries a password", requestName,
+                   m_address.toString().cstr());
+   return false;
 }
 
 void AgentConnection::debugPrintf(int level, const wchar_t *format, ...)

@@ -16,6 +16,8 @@ uint32_t AgentConnection::queryWebService(WebServiceRequestType type, const wcha
                                           bool verifyCertificate, bool verifyHost, bool followLocation, bool forcePlainTextParser,
                                           void *result)
 {
+   if (!canCarryPassword(password, L"Web service request"))
+      return ERR_ENCRYPTION_REQUIRED;
    OVCPMessage *msg = createRequest(CMD_QUERY_WEB_SERVICE);
    msg->setField(VID_URL, url);
    msg->setField(VID_HTTP_REQUEST_METHOD, static_cast<int16_t>(method));

@@ -4,6 +4,7 @@
 // times the tests name.
 #pragma once
 
+#include "kernel/config-internal.h"
 #include "lookup-tree.h"
 #include "netobj-test-observers.h"
 
@@ -80,6 +81,8 @@ class DataCollectionTest : public testing::Test
       setenv("TZ", "UTC", 1);
       tzset();
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      // Read by every agent connection; without a database only the cache answers.
+      ConfigCache().store(L"DBWriter.MaxQueueSize", L"0");
       node = Insert(std::make_shared<Node>(L"host", Address(L"10.7.0.1"), 0));
    }
    void TearDown() override { ResetObjectStore(); }

@@ -3,6 +3,7 @@
 // console of the throw-away sshd (device-console.sh) and single SSH commands
 // on its shell, both through the test agent on 127.0.0.1 as the node's SSH
 // proxy, and NETCONF batches.
+#include "../config-internal.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "sshd-peer.h"
@@ -96,6 +97,8 @@ class DeviceContextTest : public testing::Test
    {
       signal(SIGPIPE, SIG_IGN);
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA); // no per-object tables: no database
+      // Read by every agent connection; without a database only the cache answers.
+      ConfigCache().store(L"DBWriter.MaxQueueSize", L"0");
       g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 16);
       agent.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();
       ASSERT_TRUE(agent.start());

@@ -2,6 +2,7 @@
 // store, each node's agent a test agent of its own on 127.0.0.1: which
 // nodes below an object run the action, as the task's owner may, and the
 // action and arguments each agent receives.
+#include "../config-internal.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "test-agent.h"
@@ -60,6 +61,8 @@ class AgentCommandTest : public testing::Test
    {
       signal(SIGPIPE, SIG_IGN);
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA); // no per-object tables: no database
+      // Read by every agent connection; without a database only the cache answers.
+      ConfigCache().store(L"DBWriter.MaxQueueSize", L"0");
       g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 16);
       for (TestAgent &agent : agents)
          ASSERT_TRUE(agent.start());

@@ -16,6 +16,9 @@
 #define VID_SHARED_SECRET                    17
 #define VID_NAME                             20
 #define VID_VALUE                            21
+#define VID_NOTIFICATION_CODE                23
+#define VID_EVENT_CODE                       24
+#define VID_SEVERITY                         25
 #define VID_MESSAGE                          26
 #define VID_DESCRIPTION                      27
 #define VID_RCC                              28
@@ -174,6 +177,21 @@
 #define VID_PACKAGE_UPLOAD_ID                989
 #define VID_ACTIVE_SERVER_ADDRESS            999
 #define VID_TRAP_ACKNOWLEDGEMENT             1000
+// What agents send on their own: events, relayed syslog and Windows events.
+#define VID_TRAP_ID                          117
+#define VID_EVENT_NAME                       169
+#define VID_LOG_NAME                         171
+#define VID_MESSAGE_LENGTH                   550
+#define VID_EVENT_SOURCE                     715
+#define VID_RAW_DATA                         716
+#define VID_PRIVATE_KEY                      744
+#define VID_EVENT_ARG_BASE                   0x00008000
+// Agent policies and ad hoc web service requests.
+#define VID_POLICY_TYPE                      336
+#define VID_WEBSVC_RESPONSE_CODE             763
+#define VID_WEBSVC_DOCUMENT                  764
+#define VID_REQUEST_DATA                     765
+#define VID_REDIRECT_URL                     1073
 // Agent tunnels: the agent's setup message and the tunnel's reply.
 #define VID_AGENT_VERSION                    124
 #define VID_PLATFORM_NAME                    128
@@ -265,11 +283,8 @@
 #define VID_ACCURACY                         1932
 #define VID_GEOLOCATION_TIMESTAMP            1933
 // Event templates, their change notifications and events; this code base's own.
-#define VID_EVENT_CODE                       1960
-#define VID_SEVERITY                         1961
 #define VID_TAGS                             1962
 #define VID_NUM_EVENTS                       1963
-#define VID_NOTIFICATION_CODE                1964
 #define VID_NUM_RECORDS                      1965
 #define VID_EVENT_ORIGIN                     1966
 // Zone proxies: a zone's proxy list for clients and the proxy count of the

@@ -133,6 +133,14 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    bool connect(EVP_PKEY *serverKey = nullptr, uint32_t *error = nullptr, uint32_t *socketError = nullptr, uint64_t serverId = 0);
    void disconnect();
    bool isConnected() const { return m_connected; }
+   bool isProxyInUse() const { return m_useProxy; }
+   // No one else can read the link: it is encrypted, runs in the agent's
+   // own tunnel, or agent and proxy are on this machine.
+   bool isLinkConfidential();
+   // Whether a password may go into a request on this link: none is given
+   // or the link is confidential. Otherwise a warning naming the request
+   // (never the password) is logged.
+   bool canCarryPassword(const wchar_t *password, const wchar_t *requestName);
    void setProxy(const InetAddress &address, uint16_t port, const wchar_t *secret);
    void setSharedSecret(const wchar_t *secret);
    void setCommandTimeout(uint32_t timeoutMs) { m_commandTimeout = (timeoutMs > 500) ? timeoutMs : 500; }

@@ -1,6 +1,7 @@
 // What the receiver does with each message the agent sends on its own, and
 // how it ends when the agent goes away or sends what cannot be read.
 #include "agent-test-fixture.h"
+#include "test-agent-events.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -277,15 +278,8 @@ TEST_F(AgentReceiverTest, ChannelDataAndCustomMessages)
    auto connection = connectRecording();
    std::shared_ptr<TestAgentSession> session = agent.lastSession();
 
-   OVCP_MESSAGE *data = CreateRawOVCPMessage(CMD_TCP_PROXY_DATA, 41, 0, "hello", 5);
-   session->sendRaw(data);
-   MemFree(data);
-   session->push(CMD_CLOSE_TCP_PROXY,
-                 [](OVCPMessage &msg)
-                 {
-                    msg.setField(VID_CHANNEL_ID, static_cast<uint32_t>(41));
-                    msg.setField(VID_ERROR_INDICATOR, true);
-                 });
+   SendTcpProxyData(*session, 41, "hello", 5);
+   PushTcpProxyClose(*session, 41, true);
    uint32_t handled = session->push(CMD_CUSTOM_TEST_MESSAGE, [](OVCPMessage &msg) { msg.setField(VID_ENABLED, true); });
    uint32_t unclaimed = session->push(CMD_CUSTOM_TEST_MESSAGE);
    ASSERT_TRUE(connection->waitForCalls(4));

@@ -1,5 +1,8 @@
 // The test agent as a proxy agent: it connects to the agent the server names
-// and from then on passes every byte through unchanged, both ways.
+// and from then on passes every byte through unchanged, both ways. With the
+// option "proxyTargetPort" it connects to that port on 127.0.0.1 whatever
+// agent is named, so a test can give the server an agent elsewhere on the
+// network.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -7,6 +10,8 @@
 #include <ovinetaddr.h>
 #include <ovsocket.h>
 #include <ovsrv-agent-errors.h>
+
+#include <string>
 
 static const uint32_t TEST_AGENT_PROXY_CONNECT_TIMEOUT = 5000;
 
@@ -16,6 +21,12 @@ static void TestAgentSetupProxy(TestAgentSession &session, OVCPMessage *request)
    if (!target.isValid())
       target = request->getFieldAsInetAddress(VID_IP_ADDRESS);
    uint16_t port = request->getFieldAsUInt16(VID_AGENT_PORT);
+   std::string targetPort = session.config().option("proxyTargetPort");
+   if (!targetPort.empty())
+   {
+      target = InetAddress::LOOPBACK;
+      port = static_cast<uint16_t>(std::stoi(targetPort));
+   }
    SOCKET s = ConnectToHost(target, port, TEST_AGENT_PROXY_CONNECT_TIMEOUT);
    if (s == INVALID_SOCKET)
    {

@@ -1,7 +1,8 @@
 // The test agent's web-service queries, answered without fetching anything:
 // a list query gets the path and the URL back as its two values, a
 // parameter query maps each path to "value of " and the path. The URL
-// "http://malformed/" is answered without the count field.
+// "http://malformed/" is answered without the count field. Ad hoc requests
+// are answered as below.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -38,3 +39,19 @@ static void TestAgentQueryWebService(TestAgentSession &session, OVCPMessage *req
    });
 }
 static TestAgentHandlerRegistration s_webServiceHandler(CMD_QUERY_WEB_SERVICE, TestAgentQueryWebService);
+
+// An ad hoc request is answered with status 200, the URL as the document,
+// the login as the redirect URL and "done" as the message.
+static void TestAgentWebServiceCustomRequest(TestAgentSession &session, OVCPMessage *request)
+{
+   wchar_t url[256], login[64];
+   request->getFieldAsString(VID_URL, url, 256);
+   request->getFieldAsString(VID_LOGIN_NAME, login, 64);
+   session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) {
+      reply.setField(VID_WEBSVC_RESPONSE_CODE, static_cast<uint32_t>(200));
+      reply.setField(VID_WEBSVC_DOCUMENT, url);
+      reply.setField(VID_REDIRECT_URL, login);
+      reply.setField(VID_REQUEST_DATA, L"done");
+   });
+}
+static TestAgentHandlerRegistration s_webServiceCustomHandler(CMD_WEB_SERVICE_CUSTOM_REQUEST, TestAgentWebServiceCustomRequest);

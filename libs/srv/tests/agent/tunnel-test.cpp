@@ -393,6 +393,18 @@ TEST_F(AgentTunnelTest, SeveralChannelsCarryAgentLinksAtOnce)
       connection->disconnect();
 }
 
+// The tunnel is TLS up to the agent, so a link in it may carry a password
+// even without the link's own encryption.
+TEST_F(AgentTunnelTest, ALinkInTheAgentsTunnelMayCarryPasswords)
+{
+   ASSERT_NO_FATAL_FAILURE(openBoundTunnel());
+   auto connection = std::make_shared<TunnelAgentConnection>(tunnel, InetAddress::INVALID, 0, nullptr);
+   ASSERT_TRUE(connection->connect());
+   EXPECT_EQ(connection->acquireEncryptionContext(), nullptr);
+   EXPECT_TRUE(connection->canCarryPassword(L"pw", L"Test request"));
+   connection->disconnect();
+}
+
 // Channel requests that fail: an unbound tunnel, an agent that refuses, and
 // an agent that answers after the request gave up, whose channel is closed.
 TEST_F(AgentTunnelTest, ChannelRequestsThatFail)

@@ -1,0 +1,125 @@
+// An agent connection of the server: construction, the choice of channel,
+// what runs on the receiver thread (TCP proxy data, disconnection, messages
+// for server modules), SSH key requests and traffic accounting.
+#include "ovcore-comm-agent-connection.h"
+#include "ovcore-comm-agent-relays.h"
+#include "ovcore-comm-traffic.h"
+#include "ovcore-configvars.h"
+#include "ovcore-modules.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovshutdown.h>
+#include <ovsrvflags.h>
+
+static int64_t PushedDataQueueLimit()
+{
+   int64_t maxQueueSize = ConfigReadInt64(L"DBWriter.MaxQueueSize", 0);
+   return (maxQueueSize < 2) ? 250000 : maxQueueSize * 3 / 4;
+}
+
+AgentConnectionEx::AgentConnectionEx(uint32_t nodeId, const InetAddress &address, uint16_t port, const wchar_t *secret,
+                                     bool allowCompression)
+    : AgentConnection(address, port, secret, allowCompression), m_nodeId(nodeId), m_pushedDataQueueLimit(PushedDataQueueLimit())
+{
+}
+
+AgentConnectionEx::AgentConnectionEx(uint32_t nodeId, const std::shared_ptr<AgentTunnel> &tunnel, const wchar_t *secret,
+                                     bool allowCompression)
+    : AgentConnection(InetAddress::INVALID, 0, secret, allowCompression), m_nodeId(nodeId), m_tunnel(tunnel),
+      m_pushedDataQueueLimit(PushedDataQueueLimit())
+{
+}
+
+AgentConnectionEx::~AgentConnectionEx() = default;
+
+void AgentConnectionEx::setProxy(const std::shared_ptr<AgentTunnel> &tunnel, const wchar_t *secret)
+{
+   m_proxyTunnel = tunnel;
+   AgentConnection::setProxy(InetAddress::INVALID, 0, secret);
+}
+
+void AgentConnectionEx::setTcpProxyCallback(TcpProxyCallback *callback)
+{
+   LockGuard guard(m_tcpProxyLock);
+   m_tcpProxyCallback = callback;
+}
+
+std::shared_ptr<AbstractCommChannel> AgentConnectionEx::createChannel()
+{
+   if (m_tunnel != nullptr)
+      return m_tunnel->createChannel();
+   if (isProxyInUse() && (m_proxyTunnel != nullptr))
+      return m_proxyTunnel->createChannel();
+   return AgentConnection::createChannel();
+}
+
+std::shared_ptr<Node> AgentConnectionEx::findNodeById() const
+{
+   if (m_nodeId == 0)
+      return nullptr;
+   return std::static_pointer_cast<Node>(FindObjectById(m_nodeId, OBJECT_NODE));
+}
+
+std::shared_ptr<Node> AgentConnectionEx::findNode(int32_t zoneUIN) const
+{
+   std::shared_ptr<Node> node = findNodeById();
+   return (node != nullptr) ? node : FindNodeByIP(zoneUIN, getAddress());
+}
+
+void AgentConnectionEx::processTcpProxyData(uint32_t channelId, const void *data, size_t size, bool errorIndicator)
+{
+   LockGuard guard(m_tcpProxyLock);
+   if (m_tcpProxyCallback != nullptr)
+      m_tcpProxyCallback->onTcpProxyData(this, channelId, data, size, errorIndicator);
+}
+
+void AgentConnectionEx::onDisconnect()
+{
+   LockGuard guard(m_tcpProxyLock);
+   if (m_tcpProxyCallback != nullptr)
+      m_tcpProxyCallback->onTcpProxyAgentDisconnect(this);
+}
+
+void AgentConnectionEx::getSshKeys(OVCPMessage *request, OVCPMessage *response)
+{
+   FindSshKeyById(request->getFieldAsUInt32(VID_SSH_KEY_ID), response);
+}
+
+bool AgentConnectionEx::processCustomMessage(OVCPMessage *msg)
+{
+   if (IsShutdownInProgress())
+      return false;
+   wchar_t codeName[64];
+   debugPrintf(6, L"AgentConnectionEx::processCustomMessage: processing message %ls ID %u", OVCPMessageCodeName(msg->getCode(), codeName),
+               msg->getId());
+   if (IsServerFlagSet(AF_SHUTDOWN))
+      return false;
+   uint32_t nodeId = m_nodeId;
+   return ForEachModuleEntry(&OVMODULE::pfProcessAgentCustomMessage,
+                             [msg, nodeId](const OVMODULE &, auto process) { return process(msg, nodeId); });
+}
+
+void AgentConnectionEx::countNodeTraffic(uint64_t bytes, void (Node::*count)(uint64_t)) const
+{
+   if (bytes == 0)
+      return;
+   std::shared_ptr<Node> node = findNodeById();
+   if (node != nullptr)
+      ((*node).*count)(bytes);
+}
+
+void AgentConnectionEx::onBytesSent(uint64_t bytes)
+{
+   CountAgentBytesSent(bytes);
+   countNodeTraffic(bytes, &Node::addAgentBytesSent);
+}
+
+void AgentConnectionEx::onBytesReceived(uint64_t bytes)
+{
+   CountAgentBytesReceived(bytes);
+   countNodeTraffic(bytes, &Node::addAgentBytesReceived);
+}

@@ -1,0 +1,467 @@
+// What the test agent sends on its own, through the server's agent
+// connection: events with and without id and their batched
+// acknowledgement, relayed syslog messages and Windows events, the agent
+// restart notification on a connection without node, messages only a
+// module understands, TCP proxy data, SSH key requests, traffic
+// accounting; and what the server asks: policies, an ad hoc web service
+// request, with passwords kept off links that others could read.
+#include "log-capture.h"
+#include "lookup-tree.h"
+#include "test-agent-events.h"
+#include "test-agent.h"
+
+#include <ovcore-comm-agent-connection.h>
+#include <ovcore-comm-agent-relays.h>
+#include <ovcore-comm-traffic.h>
+#include <ovcore-events-builder.h>
+#include <ovcore-events-codes.h>
+#include <ovcore-modules.h>
+#include <ovcore-nodes-node.h>
+#include <ovcore-object-status.h>
+#include <ovcore-objects-insert.h>
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovsrv-agent-errors.h>
+#include <ovsrvagent.h>
+#include <ovstrmap.h>
+#include <ovthreadpool.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+constexpr uint32_t ACKNOWLEDGEMENT_DELAY = 300;
+constexpr uint16_t CODE_FOR_A_MODULE = 0x7F01;
+const InetAddress NODE_ADDRESS = InetAddress::parse(L"10.9.9.9");
+
+class TestNode : public Node
+{
+ public:
+   using Node::Node;
+   void setStatusValue(int status) { m_status = status; }
+};
+
+// Acknowledges after a short delay, so a test sees batching without
+// waiting the real five seconds.
+class TestConnection : public AgentConnectionEx
+{
+ public:
+   TestConnection(uint32_t nodeId, const InetAddress &address, uint16_t port) : AgentConnectionEx(nodeId, address, port, nullptr, false)
+   {
+      m_trapAcknowledgementDelay = ACKNOWLEDGEMENT_DELAY;
+   }
+};
+
+std::vector<std::unique_ptr<Event>> WaitForEvents(size_t count, uint32_t timeoutMs = 3000)
+{
+   std::vector<std::unique_ptr<Event>> events;
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+   while (events.size() < count && std::chrono::steady_clock::now() < deadline)
+   {
+      Event *event = g_eventQueue.getOrBlock(50);
+      if (event != nullptr)
+         events.emplace_back(event);
+   }
+   return events;
+}
+
+template <typename Condition> bool WaitUntil(Condition condition, uint32_t timeoutMs = 3000)
+{
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+   while (!condition())
+   {
+      if (std::chrono::steady_clock::now() >= deadline)
+         return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   }
+   return true;
+}
+
+std::atomic<int> s_moduleMessages{0};
+std::atomic<uint32_t> s_moduleNodeId{0};
+
+bool TakeAgentMessage(OVCPMessage *msg, uint32_t nodeId)
+{
+   if (msg->getCode() != CODE_FOR_A_MODULE)
+      return false;
+   s_moduleMessages++;
+   s_moduleNodeId = nodeId;
+   return true;
+}
+
+class AgentConnectionExTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      signal(SIGPIPE, SIG_IGN);
+      m_pool = ThreadPoolCreate(L"AGENT", 2, 8);
+      g_agentConnectionThreadPool = m_pool;
+      ASSERT_TRUE(agent.start());
+      node = Insert(std::make_shared<TestNode>(L"agent-node", NODE_ADDRESS, 0));
+      node->setStatusValue(STATUS_NORMAL);
+      TakeQueuedSyslogMessages();
+      TakeQueuedWindowsEvents();
+      WaitForEvents(1000, 0);
+   }
+   void TearDown() override
+   {
+      for (auto &c : m_connections)
+         c->disconnect();
+      m_connections.clear();
+      agent.stop();
+      g_agentConnectionThreadPool = nullptr;
+      ThreadPoolDestroy(m_pool);
+      node.reset();
+      ResetObjectStore();
+      WaitForEvents(1000, 0);
+   }
+
+   // A connected link whose agent accepted event acknowledgement.
+   std::shared_ptr<TestAgentSession> connect(uint32_t nodeId)
+   {
+      return connect(std::make_shared<TestConnection>(nodeId, Address(L"127.0.0.1"), agent.port()), 1);
+   }
+   // The agent at the node's address, reached through the test agent as
+   // its proxy, which relays to itself: the second session is the link.
+   std::shared_ptr<TestAgentSession> connectThroughProxy(uint32_t nodeId)
+   {
+      agent.config().options["proxyTargetPort"] = std::to_string(agent.port());
+      auto c = std::make_shared<TestConnection>(nodeId, NODE_ADDRESS, 4700);
+      c->setProxy(Address(L"127.0.0.1"), agent.port(), nullptr);
+      return connect(c, 2);
+   }
+   std::shared_ptr<TestAgentSession> connect(const std::shared_ptr<TestConnection> &c, size_t sessions)
+   {
+      EXPECT_TRUE(c->connect());
+      EXPECT_EQ(c->enableTraps(), ERR_SUCCESS);
+      EXPECT_TRUE(c->isTrapAcknowledgementEnabled());
+      m_connections.push_back(c);
+      return agent.waitForSession(sessions, 2000);
+   }
+
+   TestAgent agent;
+   std::shared_ptr<TestNode> node;
+   std::vector<std::shared_ptr<AgentConnectionEx>> m_connections;
+
+ private:
+   ThreadPool *m_pool = nullptr;
+};
+} // namespace
+
+TEST_F(AgentConnectionExTest, EventsArePostedAndAcceptedIdsAcknowledgedOncePerWindow)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+
+   PushAgentEvent(*session, 0, SYS_NODE_DOWN, nullptr, {L"first", L"second"});
+   auto events = WaitForEvents(1);
+   ASSERT_EQ(events.size(), 1u);
+   EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SYS_NODE_DOWN));
+   EXPECT_EQ(events[0]->getSourceId(), node->getId());
+   EXPECT_EQ(events[0]->getOrigin(), EventOrigin::AGENT);
+   ASSERT_EQ(events[0]->getParameterValues().size(), 2);
+   EXPECT_STREQ(events[0]->getParameterNames().get(1), L"parameter2");
+   EXPECT_STREQ(events[0]->getParameterValues().get(1), L"second");
+   std::this_thread::sleep_for(std::chrono::milliseconds(2 * ACKNOWLEDGEMENT_DELAY));
+   EXPECT_EQ(agent.countReceived(CMD_TRAP_ACK), 0u) << "an event without id is never acknowledged";
+
+   // Three within one window, one of them a duplicate: two posted, one acknowledgement of the highest.
+   PushAgentEvent(*session, 5, SYS_NODE_DOWN, nullptr, {});
+   PushAgentEvent(*session, 7, 0, L"SYS_NODE_DOWN", {});
+   PushAgentEvent(*session, 6, SYS_NODE_DOWN, nullptr, {});
+   EXPECT_EQ(WaitForEvents(3, 2 * ACKNOWLEDGEMENT_DELAY).size(), 2u);
+   ASSERT_TRUE(agent.waitForReceived(CMD_TRAP_ACK, 3000));
+   std::this_thread::sleep_for(std::chrono::milliseconds(ACKNOWLEDGEMENT_DELAY));
+   EXPECT_EQ(agent.countReceived(CMD_TRAP_ACK), 1u);
+   EXPECT_EQ(agent.lastReceived(CMD_TRAP_ACK)->getFieldAsUInt64(VID_TRAP_ID), 7u);
+
+   // A resent event is not posted again but acknowledged; with no new id nothing more goes out.
+   PushAgentEvent(*session, 7, SYS_NODE_DOWN, nullptr, {});
+   std::this_thread::sleep_for(std::chrono::milliseconds(3 * ACKNOWLEDGEMENT_DELAY));
+   EXPECT_TRUE(WaitForEvents(1, 0).empty());
+   EXPECT_EQ(agent.countReceived(CMD_TRAP_ACK), 1u);
+}
+
+TEST_F(AgentConnectionExTest, EventsOfAnUnmanagedNodeAreNeitherPostedNorAcknowledged)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   node->setStatusValue(STATUS_UNMANAGED);
+   LogCapture log(5);
+   PushAgentEvent(*session, 3, SYS_NODE_DOWN, nullptr, {});
+   std::this_thread::sleep_for(std::chrono::milliseconds(3 * ACKNOWLEDGEMENT_DELAY));
+   EXPECT_TRUE(WaitForEvents(1, 0).empty());
+   EXPECT_EQ(agent.countReceived(CMD_TRAP_ACK), 0u);
+   EXPECT_TRUE(log.contains(L"node agent-node [" + std::to_wstring(node->getId()) + L"] in in UNMANAGED state - trap ignored"))
+       << log.dump();
+}
+
+TEST_F(AgentConnectionExTest, RelayedSyslogMessagesAreQueuedWithinTheirLimits)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   struct
+   {
+      uint64_t messageId;
+      const wchar_t *source;
+      size_t length;
+      bool queued;
+      uint32_t sourceNodeId; // 1: the connection's node
+   } cases[] = {
+       {10, L"127.0.0.5", 2047, true, 1}, // loopback: the agent's own machine
+       {11, L"10.1.1.1", 20, true, 0},    {12, L"10.1.1.1", 2048, false, 0}, {0, L"10.1.1.1", 20, false, 0}, // no message id
+       {11, L"10.1.1.1", 20, false, 0},                                                                      // duplicate
+   };
+   for (const auto &c : cases)
+   {
+      std::string bytes(c.length, 'x');
+      PushRelayedSyslog(*session, c.messageId, 0, Address(c.source), bytes, static_cast<int32_t>(c.length));
+      PushAgentNotification(*session, L"Marker"); // handled after the syslog message: a fence
+      std::vector<QueuedSyslogMessage> queued;
+      WaitUntil(
+          [&]
+          {
+             for (auto &m : TakeQueuedSyslogMessages())
+                queued.push_back(m);
+             return !queued.empty();
+          },
+          c.queued ? 3000 : 300);
+      ASSERT_EQ(queued.size(), c.queued ? 1u : 0u) << c.messageId;
+      if (!c.queued)
+         continue;
+      EXPECT_EQ(queued[0].bytes, bytes);
+      EXPECT_EQ(queued[0].nodeId, (c.sourceNodeId == 1) ? node->getId() : 0u) << c.messageId;
+      EXPECT_EQ(queued[0].sourceAddress, Address(c.source));
+   }
+}
+
+TEST_F(AgentConnectionExTest, RelayedWindowsEventsAreQueuedOnceForTheAgentsNode)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   PushRelayedWindowsEvent(*session, 4, 0, L"Application", L"Service Control Manager", 7036, L"The service entered the running state.");
+   PushRelayedWindowsEvent(*session, 4, 0, L"Application", L"duplicate", 1, L"again");
+   std::vector<std::unique_ptr<WindowsEvent>> queued;
+   WaitUntil(
+       [&]
+       {
+          for (auto &e : TakeQueuedWindowsEvents())
+             queued.push_back(std::move(e));
+          return !queued.empty();
+       });
+   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+   for (auto &e : TakeQueuedWindowsEvents())
+      queued.push_back(std::move(e));
+   ASSERT_EQ(queued.size(), 1u);
+   EXPECT_EQ(queued[0]->nodeId(), node->getId());
+   EXPECT_STREQ(queued[0]->logName(), L"Application");
+   EXPECT_STREQ(queued[0]->eventSource(), L"Service Control Manager");
+   EXPECT_EQ(queued[0]->eventCode(), 7036);
+   EXPECT_EQ(queued[0]->severity(), 2);
+   EXPECT_EQ(queued[0]->message(), L"The service entered the running state.");
+   EXPECT_EQ(queued[0]->rawData(), "<Event/>");
+}
+
+TEST_F(AgentConnectionExTest, AgentRestartOnAConnectionWithoutNodeFindsTheNodeByAddress)
+{
+   auto session = connectThroughProxy(0);
+   ASSERT_NE(session, nullptr);
+   time_t before = time(nullptr);
+   PushAgentNotification(*session, L"SomethingElse");
+   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+   EXPECT_EQ(node->getAgentRestartTime(), 0);
+   PushAgentNotification(*session, L"AgentRestart");
+   EXPECT_TRUE(WaitUntil([&] { return node->getAgentRestartTime() >= before; }));
+}
+
+TEST_F(AgentConnectionExTest, AnUnknownCodeGoesToTheFirstModuleThatTakesIt)
+{
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   module->pfProcessAgentCustomMessage = TakeAgentMessage;
+   s_moduleMessages = 0;
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   session->push(CODE_FOR_A_MODULE);
+   EXPECT_TRUE(WaitUntil([] { return s_moduleMessages > 0; }));
+   EXPECT_EQ(s_moduleNodeId, node->getId());
+   g_moduleList.clear();
+}
+
+TEST_F(AgentConnectionExTest, TrafficIsCountedForTheServerAndTheNode)
+{
+   uint64_t sentBefore = GetAgentBytesSent();
+   uint64_t receivedBefore = GetAgentBytesReceived();
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   EXPECT_GT(GetAgentBytesSent(), sentBefore);
+   EXPECT_GT(GetAgentBytesReceived(), receivedBefore);
+   EXPECT_GT(node->getAgentBytesSent(), 0u);
+   EXPECT_TRUE(WaitUntil([&] { return node->getAgentBytesReceived() > 0; }));
+}
+
+TEST_F(AgentConnectionExTest, PasswordsGoOnlyOverLinksOthersCannotRead)
+{
+   StringMap headers;
+   headers.set(L"Accept", L"text/plain");
+   auto local = connect(node->getId());
+   ASSERT_NE(local, nullptr);
+   WebServiceCustomRequestResult result =
+       m_connections[0]->webServiceCustomRequest(HttpRequestMethod::GET, L"http://device/status", 1000, L"operator", L"s3cret-pw",
+                                                 WebServiceAuthType::BASIC, headers, true, true, false, 0, nullptr);
+   EXPECT_TRUE(result.success);
+   EXPECT_EQ(result.httpResponseCode, 200u);
+   EXPECT_STREQ(result.document, L"http://device/status");
+   EXPECT_STREQ(result.redirectUrl, L"operator");
+   EXPECT_STREQ(result.errorMessage, L"done");
+   EXPECT_EQ(agent.lastReceived(CMD_WEB_SERVICE_CUSTOM_REQUEST)->getFieldAsInt16(VID_FORCE_PLAIN_TEXT_PARSER), 1);
+   MemFree(result.document);
+   MemFree(result.redirectUrl);
+
+   // A remote agent on a link without encryption: never connected here,
+   // so a request that passes the check fails on sending instead.
+   auto remote = std::make_shared<TestConnection>(node->getId(), Address(L"192.0.2.7"), 4700);
+   struct
+   {
+      const wchar_t *password;
+      uint32_t expected;
+   } cases[] = {{L"s3cret-pw", ERR_ENCRYPTION_REQUIRED}, {nullptr, ERR_CONNECTION_BROKEN}, {L"", ERR_CONNECTION_BROKEN}};
+   for (const auto &c : cases)
+   {
+      LogCapture log(9);
+      result = remote->webServiceCustomRequest(HttpRequestMethod::GET, L"http://device/status", 1000, L"operator", c.password,
+                                               WebServiceAuthType::BASIC, headers, true, true, false, 0, nullptr);
+      EXPECT_FALSE(result.success);
+      EXPECT_EQ(result.agentErrorCode, c.expected);
+      EXPECT_STREQ(result.errorMessage, AgentErrorCodeToText(c.expected));
+      EXPECT_EQ(log.count(L"s3cret-pw"), 0u);
+      EXPECT_EQ(log.contains(L"refused: the link is not encrypted"), c.expected == ERR_ENCRYPTION_REQUIRED) << log.dump();
+   }
+   uint32_t channelId = 0;
+   EXPECT_EQ(remote->openSSHChannel(Address(L"10.0.0.1"), 22, L"admin", L"s3cret-pw", 0, "vt100", 80, 24, nullptr, &channelId),
+             ERR_ENCRYPTION_REQUIRED);
+}
+
+namespace
+{
+// What a client session with TCP proxy channels would hear.
+class RecordingTcpProxy : public TcpProxyCallback
+{
+ public:
+   void onTcpProxyData(AgentConnectionEx *, uint32_t channelId, const void *data, size_t size, bool errorIndicator) override
+   {
+      std::lock_guard<std::mutex> guard(lock);
+      lines.push_back(std::to_string(channelId) + ":" + std::string(static_cast<const char *>(data), size) +
+                      (errorIndicator ? ":error" : ""));
+   }
+   void onTcpProxyAgentDisconnect(AgentConnectionEx *) override { disconnected = true; }
+   std::vector<std::string> snapshot()
+   {
+      std::lock_guard<std::mutex> guard(lock);
+      return lines;
+   }
+
+   std::mutex lock;
+   std::vector<std::string> lines;
+   std::atomic<bool> disconnected{false};
+};
+} // namespace
+
+TEST_F(AgentConnectionExTest, TcpProxyDataAndTheAgentsDisconnectionReachTheRegisteredSession)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   RecordingTcpProxy proxy;
+   m_connections[0]->setTcpProxyCallback(&proxy);
+
+   SendTcpProxyData(*session, 17, "hello", 5);
+   PushTcpProxyClose(*session, 17, true);
+   EXPECT_TRUE(WaitUntil([&] { return proxy.snapshot().size() == 2; }));
+   EXPECT_EQ(proxy.snapshot(), (std::vector<std::string>{"17:hello", "17::error"}));
+
+   session->close();
+   EXPECT_TRUE(WaitUntil([&] { return proxy.disconnected.load(); }));
+   m_connections[0]->setTcpProxyCallback(nullptr);
+}
+
+TEST_F(AgentConnectionExTest, AnAgentAskingForAnUnknownSshKeyIsToldSo)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   auto reply = session->pushAndWait(
+       CMD_REQUEST_SSH_KEYS, [](OVCPMessage &msg) { msg.setField(VID_SSH_KEY_ID, static_cast<uint32_t>(3)); }, 3000);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(ERR_INVALID_SSH_KEY));
+}
+
+TEST_F(AgentConnectionExTest, PoliciesAreDeployedAndRemovedWithTheirTypeInEitherFormat)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   OVCPMessage policy;
+   policy.setField(VID_NAME, L"agent settings");
+   EXPECT_EQ(m_connections[0]->deployPolicy(&policy), static_cast<uint32_t>(ERR_UNKNOWN_COMMAND)) << "the test agent knows no policies";
+   EXPECT_EQ(policy.getCode(), CMD_DEPLOY_AGENT_POLICY);
+   ASSERT_NE(agent.lastReceived(CMD_DEPLOY_AGENT_POLICY), nullptr);
+   wchar_t name[64];
+   EXPECT_STREQ(agent.lastReceived(CMD_DEPLOY_AGENT_POLICY)->getFieldAsString(VID_NAME, name, 64), L"agent settings");
+
+   uint8_t installed[16] = {1};
+   struct
+   {
+      const wchar_t *type;
+      bool newTypeFormat;
+      int fieldType; // -1: absent
+      const wchar_t *text;
+      int32_t code;
+   } cases[] = {
+       {L"FileDelivery", true, OVCP_DT_STRING, L"FileDelivery", 0},
+       {nullptr, true, -1, nullptr, 0},
+       {L"AgentConfig", false, OVCP_DT_INT32, nullptr, 1},
+       {L"LogParserConfig", false, OVCP_DT_INT32, nullptr, 2},
+       {L"FileDelivery", false, -1, nullptr, 0},
+   };
+   for (size_t i = 0; i < std::size(cases); i++)
+   {
+      const auto &c = cases[i];
+      EXPECT_EQ(m_connections[0]->uninstallPolicy(uuid(installed), c.type, c.newTypeFormat), static_cast<uint32_t>(ERR_SUCCESS));
+      std::shared_ptr<OVCPMessage> sent = agent.lastReceived(CMD_UNINSTALL_AGENT_POLICY);
+      ASSERT_NE(sent, nullptr);
+      EXPECT_EQ(sent->getFieldAsGUID(VID_GUID), uuid(installed));
+      int fieldType = sent->getFieldType(VID_POLICY_TYPE);
+      if (c.fieldType == OVCP_DT_STRING)
+      {
+         EXPECT_TRUE((fieldType == OVCP_DT_STRING) || (fieldType == OVCP_DT_UTF8_STRING)) << "case " << i;
+         wchar_t type[64];
+         EXPECT_STREQ(sent->getFieldAsString(VID_POLICY_TYPE, type, 64), c.text) << "case " << i;
+         continue;
+      }
+      EXPECT_EQ(fieldType, c.fieldType) << "case " << i;
+      if (c.fieldType == OVCP_DT_INT32)
+         EXPECT_EQ(sent->getFieldAsInt32(VID_POLICY_TYPE), c.code) << "case " << i;
+   }
+}
+
+TEST_F(AgentConnectionExTest, TheLinksSecretsNeverReachTheLog)
+{
+   agent.config().secret = "link-secret";
+   agent.config().options["proxyTargetPort"] = std::to_string(agent.port());
+   LogCapture log(9);
+   auto direct = std::make_shared<AgentConnectionEx>(node->getId(), Address(L"127.0.0.1"), agent.port(), L"link-secret", false);
+   EXPECT_TRUE(direct->connect());
+   auto proxied = std::make_shared<AgentConnectionEx>(node->getId(), NODE_ADDRESS, 4700, L"link-secret", false);
+   proxied->setProxy(Address(L"127.0.0.1"), agent.port(), L"link-secret");
+   EXPECT_TRUE(proxied->connect());
+   direct->disconnect();
+   proxied->disconnect();
+   EXPECT_GT(log.messages().size(), 0u);
+   EXPECT_EQ(log.count(L"link-secret"), 0u) << log.dump();
+}

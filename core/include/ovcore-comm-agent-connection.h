@@ -1,0 +1,118 @@
+// The server's own kind of agent connection: the agent link of the support
+// library plus what the server does with everything the agent sends on its
+// own (events with batched acknowledgement, relayed syslog and Windows
+// events, notifications, messages for server modules, TCP proxy data, SSH
+// key requests), the requests only the server sends (policies, an ad hoc
+// web service request), the choice of channel (direct, the agent's own
+// tunnel, a proxy agent's tunnel) and the accounting of agent traffic.
+//
+// Always owned by shared references (std::make_shared): a pending
+// acknowledgement holds one until it has run.
+//
+// Thread-safety: hooks run on the agent thread pool or the receiver thread,
+// concurrently with requests. m_tcpProxyLock is held across every call into
+// the TCP proxy callback, so an owner that clears its registration never
+// hears from the connection again; m_trapAcknowledgementLock guards only
+// the scheduled flag, and the last acknowledged id is touched only by the
+// one pending acknowledgement task.
+#pragma once
+
+#include <ovmutex.h>
+#include <ovsrv-agent-connection.h>
+#include <ovsrv-agent-tunnel.h>
+
+#include <cstdint>
+#include <memory>
+
+class AgentConnectionEx;
+class Node;
+struct RelayedRecordKind;
+class StringMap;
+class uuid;
+
+// A session that opened TCP proxy channels through an agent.
+class TcpProxyCallback
+{
+ public:
+   virtual ~TcpProxyCallback() = default;
+   virtual void onTcpProxyData(AgentConnectionEx *connection, uint32_t channelId, const void *data, size_t size, bool errorIndicator) = 0;
+   virtual void onTcpProxyAgentDisconnect(AgentConnectionEx *connection) = 0;
+};
+
+struct WebServiceCustomRequestResult
+{
+   bool success = false;
+   uint32_t agentErrorCode = 0;
+   uint32_t httpResponseCode = 0;
+   wchar_t errorMessage[256] = {};
+   wchar_t *document = nullptr;    // MemFree by the caller
+   wchar_t *redirectUrl = nullptr; // MemFree by the caller
+};
+
+class AgentConnectionEx : public AgentConnection
+{
+ public:
+   // secret: the link's shared secret, handed on unchanged.
+   AgentConnectionEx(uint32_t nodeId, const InetAddress &address, uint16_t port, const wchar_t *secret, bool allowCompression);
+   AgentConnectionEx(uint32_t nodeId, const std::shared_ptr<AgentTunnel> &tunnel, const wchar_t *secret, bool allowCompression);
+   ~AgentConnectionEx() override;
+
+   uint32_t getNodeId() const { return m_nodeId; }
+   uint32_t getProxyNodeId() const { return m_proxyNodeId; }
+   void setProxyNodeId(uint32_t proxyNodeId) { m_proxyNodeId = proxyNodeId; }
+   // Back-pressure threshold of pushed values.
+   int64_t getPushedDataQueueLimit() const { return m_pushedDataQueueLimit; }
+   // Through a proxy agent's tunnel, or (the base's form) its address.
+   void setProxy(const std::shared_ptr<AgentTunnel> &tunnel, const wchar_t *secret);
+   using AgentConnection::setProxy;
+   // Not owned; null removes it.
+   void setTcpProxyCallback(TcpProxyCallback *callback);
+
+   // The caller keeps msg; results are agent error codes.
+   uint32_t deployPolicy(OVCPMessage *msg);
+   uint32_t uninstallPolicy(const uuid &guid, const wchar_t *type, bool newTypeFormat);
+   // The password goes only over a link no one else can read; on any other
+   // link the request fails with ERR_ENCRYPTION_REQUIRED.
+   WebServiceCustomRequestResult webServiceCustomRequest(HttpRequestMethod method, const wchar_t *url, uint32_t requestTimeout,
+                                                         const wchar_t *login, const wchar_t *password, WebServiceAuthType authType,
+                                                         const StringMap &headers, bool verifyCert, bool verifyHost, bool followLocation,
+                                                         uint32_t cacheRetentionTime, const wchar_t *data);
+
+ protected:
+   std::shared_ptr<AbstractCommChannel> createChannel() override;
+   void onTrap(OVCPMessage *msg) override;
+   void onSyslogMessage(const OVCPMessage &msg) override;
+   void onWindowsEvent(const OVCPMessage &msg) override;
+   void onNotify(OVCPMessage *msg) override;
+   void onDisconnect() override;
+   bool processCustomMessage(OVCPMessage *msg) override;
+   void processTcpProxyData(uint32_t channelId, const void *data, size_t size, bool errorIndicator) override;
+   void getSshKeys(OVCPMessage *request, OVCPMessage *response) override;
+   void onBytesSent(uint64_t bytes) override;
+   void onBytesReceived(uint64_t bytes) override;
+
+   // How long accepted event ids wait to be acknowledged together.
+   uint32_t m_trapAcknowledgementDelay = 5000;
+
+ private:
+   // By id; by the agent's address in that zone when the id is 0 or names
+   // no node.
+   std::shared_ptr<Node> findNode(int32_t zoneUIN) const;
+   std::shared_ptr<Node> findNodeById() const;
+   // The node of a relayed record whose id is new to it; null drops it.
+   std::shared_ptr<Node> acceptRelayedRecord(const OVCPMessage &msg, const RelayedRecordKind &kind);
+   void countNodeTraffic(uint64_t bytes, void (Node::*count)(uint64_t)) const;
+   void scheduleTrapAcknowledgement();
+   void sendTrapAcknowledgement();
+
+   uint32_t m_nodeId;
+   uint32_t m_proxyNodeId = 0;
+   std::shared_ptr<AgentTunnel> m_tunnel;
+   std::shared_ptr<AgentTunnel> m_proxyTunnel;
+   TcpProxyCallback *m_tcpProxyCallback = nullptr;
+   Mutex m_tcpProxyLock;
+   int64_t m_pushedDataQueueLimit;
+   Mutex m_trapAcknowledgementLock;
+   bool m_trapAcknowledgementScheduled = false;
+   uint64_t m_lastAcknowledgedTrapId = 0;
+};

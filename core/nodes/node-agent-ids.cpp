@@ -1,0 +1,48 @@
+// The ids of what a node's agents send on their own, by which duplicates
+// of a resent message are told apart, and the agent's restart time.
+#include "ovcore-nodes-node.h"
+
+// The caller holds the node's lock.
+static bool AcceptGrowingId(uint64_t *highest, uint64_t id)
+{
+   if (id <= *highest)
+      return false;
+   *highest = id;
+   return true;
+}
+
+bool Node::checkAgentTrapId(uint64_t id)
+{
+   LockGuard guard(m_mutex);
+   return AcceptGrowingId(&m_lastAgentTrapId, id);
+}
+
+bool Node::checkSyslogMessageId(uint64_t id)
+{
+   LockGuard guard(m_mutex);
+   return AcceptGrowingId(&m_lastSyslogMessageId, id);
+}
+
+bool Node::checkWindowsEventId(uint64_t id)
+{
+   LockGuard guard(m_mutex);
+   return AcceptGrowingId(&m_lastWindowsEventId, id);
+}
+
+uint64_t Node::getLastAgentTrapId() const
+{
+   LockGuard guard(m_mutex);
+   return m_lastAgentTrapId;
+}
+
+time_t Node::getAgentRestartTime() const
+{
+   LockGuard guard(m_mutex);
+   return m_agentRestartTime;
+}
+
+void Node::setAgentRestartTime(time_t restartTime)
+{
+   LockGuard guard(m_mutex);
+   m_agentRestartTime = restartTime;
+}
