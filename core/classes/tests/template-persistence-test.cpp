@@ -1,5 +1,6 @@
 // Templates across a restart of the object store: their exclusion group,
-// version and targets saved by the syncer and loaded again, stored target
+// version and targets saved by the syncer and loaded again, in the template
+// groups that hold them, stored target
 // rows that name a missing object or one that collects no data, and the
 // deletion of every row of a template. Runs on SQLite and on the PostgreSQL
 // test server.
@@ -10,7 +11,9 @@
 #include "store-restart.h"
 
 #include <ovcore-classes-subnet.h>
+#include <ovcore-classes-roots.h>
 #include <ovcore-classes-template.h>
+#include <ovcore-classes-templategroup.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-lookup.h>
 
@@ -29,8 +32,8 @@ class TemplatePersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table :
-           {L"object_properties", L"acl", L"nodes", L"subnets", L"templates", L"dct_node_map", L"versionable_object"})
+      for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"subnets", L"object_containers", L"container_members",
+                                   L"templates", L"dct_node_map", L"versionable_object"})
          ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
    }
 
@@ -130,4 +133,32 @@ TEST_F(TemplatePersistenceTest, ADeletedTemplateTakesItsRows)
    EXPECT_EQ(CountRows(L"templates", L"id", id), 0);
    EXPECT_EQ(CountRows(L"dct_node_map", L"template_id", id), 0);
    EXPECT_EQ(CountRows(L"versionable_object", L"object_id", id), 0);
+}
+
+TEST_F(TemplatePersistenceTest, GroupsBringTheirTemplatesBackBelowTheTemplatesRoot)
+{
+   ASSERT_TRUE(RestartObjectStore());
+   auto os = Insert(std::make_shared<TemplateGroup>(L"operating systems"));
+   auto unix = Insert(std::make_shared<TemplateGroup>(L"unix"));
+   auto tmpl = Insert(std::make_shared<Template>(L"linux"));
+   NetObj::linkObjects(g_templateRoot, os);
+   NetObj::linkObjects(os, unix);
+   NetObj::linkObjects(unix, tmpl);
+   SaveEverything();
+   uint32_t osId = os->getId(), unixId = unix->getId(), tmplId = tmpl->getId();
+   os.reset();
+   unix.reset();
+   tmpl.reset();
+
+   ASSERT_TRUE(RestartObjectStore());
+   std::shared_ptr<NetObj> loadedOs = FindObjectById(osId, OBJECT_TEMPLATEGROUP);
+   std::shared_ptr<NetObj> loadedUnix = FindObjectById(unixId, OBJECT_TEMPLATEGROUP);
+   ASSERT_NE(loadedOs, nullptr);
+   ASSERT_NE(loadedUnix, nullptr);
+   EXPECT_STREQ(loadedUnix->getName(), L"unix");
+   EXPECT_TRUE(g_templateRoot->isDirectChild(osId));
+   EXPECT_TRUE(loadedOs->isDirectChild(unixId));
+   EXPECT_TRUE(loadedUnix->isDirectChild(tmplId));
+   EXPECT_EQ(loadedUnix->getStatus(), STATUS_NORMAL);
+   EXPECT_FALSE(loadedUnix->showThresholdSummary());
 }
