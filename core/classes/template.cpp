@@ -1,5 +1,6 @@
 #include "ovcore-classes-template.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-nodes-node.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -64,6 +65,20 @@ std::shared_ptr<Template> Template::findExclusionGroupConflict(const NetObj &obj
 }
 
 void Template::removeAllPolicies(Node *) {}
+
+void Template::prepareForDeletion()
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(-1));
+   for (const std::shared_ptr<NetObj> &child : *children)
+   {
+      if (!child->isDataCollectionTarget())
+         continue;
+      queueRemoveFromTarget(child->getId(), true);
+      if (child->getObjectClass() == OBJECT_NODE)
+         removeAllPolicies(static_cast<Node *>(child.get()));
+   }
+   DataCollectionOwner::prepareForDeletion();
+}
 
 void Template::fillMessageLocked(OVCPMessage *msg, uint32_t userId)
 {

@@ -36,11 +36,14 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
    void onDataCollectionChange() override;
    bool applyToTarget(const std::shared_ptr<DataCollectionTarget> &target) override;
    void calculateCompoundStatus(bool forcedRecalc) override;
+   // Every target loses the template and the items copied from it.
+   void prepareForDeletion() override;
 
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
 
+   using NetObj::fillMessage;
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    json_t *toJson(uint32_t flags) override;

@@ -261,3 +261,37 @@ TEST_F(DCOwnerImportTest, ExportedItemSetImportsIntoAnotherTemplate)
    EXPECT_EQ(json_array_size(json_object_get(record, "columns")), 1u);
    json_decref(record);
 }
+
+TEST_F(DCOwnerImportTest, VersionAndExclusionGroupComeFromTheFileOrStayAsTheyWere)
+{
+   struct Case
+   {
+      const char *what;
+      bool json;
+      std::string file;
+      uint32_t version;
+      const wchar_t *group;
+   } cases[] = {
+       {"XML with both", false, "<template><version>12</version><exclusionGroup>os</exclusionGroup></template>", 12, L"os"},
+       {"XML without either", false, "<template></template>", 12, L""},
+       {"JSON with both", true, R"({"version":13,"exclusionGroup":"db"})", 13, L"db"},
+       {"JSON with other types", true, R"({"version":"14","exclusionGroup":7})", 13, L""},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      tmpl->setExclusionGroup(L"before");
+      if (c.json)
+         importJson(c.file);
+      else
+         importXml(c.file);
+      EXPECT_EQ(tmpl->getVersion(), c.version);
+      EXPECT_STREQ(tmpl->getExclusionGroup().cstr(), c.group);
+      EXPECT_EQ(tmpl->getModified() & CHANGE_CLASS_DATA, CHANGE_CLASS_DATA);
+
+      json_t *json = tmpl->toJson(0);
+      EXPECT_EQ(json_integer_value(json_object_get(json, "version")), c.version);
+      EXPECT_EQ(json_object_get_text(json, "exclusionGroup"), String(c.group));
+      json_decref(json);
+   }
+}

@@ -127,6 +127,19 @@ TEST_F(TemplateApplyTest, ApplyingTwiceUpdatesTheCopiesItMadeOnce)
    EXPECT_EQ(second[1].name, L"Memory used");
 }
 
+TEST_F(TemplateApplyTest, ATemplateBeingDeletedTakesItsCopiesFromEveryTarget)
+{
+   addTemplateItem(L"Requests");
+   auto second = Insert(std::make_shared<Node>(L"web2", Address(L"10.8.0.3"), 0));
+   ASSERT_TRUE(tmpl->applyToTarget(web));
+   ASSERT_TRUE(tmpl->applyToTarget(second));
+   ASSERT_EQ(copies(*second).size(), 1u);
+   tmpl->prepareForDeletion();
+   drainQueue();
+   EXPECT_TRUE(copies(*web).empty());
+   EXPECT_TRUE(copies(*second).empty());
+}
+
 TEST_F(TemplateApplyTest, CopiesOfDeletedItemsGoUnlessTheyOverrideTheTemplate)
 {
    DCItem *plain = addTemplateItem(L"plain");
