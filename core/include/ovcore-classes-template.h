@@ -51,6 +51,10 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
    // part of the template is then marked changed.
    void updateFromImport(ConfigEntry *config, ImportContext *context, bool scriptsInV5Syntax);
    void updateFromImport(json_t *data, ImportContext *context);
+   // Appends the template's export record: its identity, exclusion group,
+   // the path of template groups above it, its items and its (so far
+   // always empty) agent policies.
+   void createExportRecord(json_t *array) const;
 
    // Empty: the template is in no group.
    void setExclusionGroup(const wchar_t *group);
