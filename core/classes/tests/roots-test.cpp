@@ -1,7 +1,10 @@
 // The built-in roots' own status rules: the roots of templates, assets,
 // dashboards and business services stay normal whatever their children
 // show, the network maps root follows its children but shows normal where
-// they would make it unknown, and the other roots follow their children.
+// they would make it unknown, and the other roots follow their children; a
+// stored child that no longer exists is logged under the root's class.
+#include "core-db-environment.h"
+#include "log-capture.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 #include "store-restart.h"
@@ -12,15 +15,19 @@
 
 namespace
 {
-class RootStatusTest : public testing::Test
+class RootTest : public testing::Test
 {
  protected:
    void SetUp() override { ASSERT_TRUE(RestartObjectStore()); }
-   void TearDown() override { ResetObjectStore(); }
+   void TearDown() override
+   {
+      ResetObjectStore();
+      ExecuteSQL(L"DELETE FROM container_members");
+   }
 };
 } // namespace
 
-TEST_F(RootStatusTest, EachRootShowsItsOwnStatusRule)
+TEST_F(RootTest, EachRootShowsItsOwnStatusRule)
 {
    struct Case
    {
@@ -49,4 +56,14 @@ TEST_F(RootStatusTest, EachRootShowsItsOwnStatusRule)
       c.object->calculateCompoundStatus(false);
       EXPECT_EQ(c.object->getStatus(), c.withCriticalChild);
    }
+}
+
+TEST_F(RootTest, AStoredChildThatIsGoneIsLoggedAndLeftOut)
+{
+   ExecuteSQL(L"INSERT INTO container_members (container_id,object_id) VALUES (3,4711)");
+   LogCapture log;
+   ASSERT_TRUE(RestartObjectStore());
+   EXPECT_EQ(log.count(L"Inconsistent database: TemplateRoot object Templates [3] has reference to non-existent child object [4711]"), 1u)
+       << log.dump();
+   EXPECT_EQ(g_templateRoot->getChildrenCount(-1), 0);
 }
