@@ -4,16 +4,14 @@
 #include <ovdb.h>
 #include <ovtext.h>
 
-Container::Container() : AutoBindTarget(this) {}
-
-Container::Container(const wchar_t *containerName) : AutoBindTarget(this)
+AbstractContainer::AbstractContainer(const wchar_t *containerName)
 {
    wcslcpy(name, containerName, NAME_SIZE);
 }
 
 static const wchar_t *const s_containerColumns[] = {L"object_class", nullptr};
 
-bool Container::saveToDatabase(db_handle_t *hdb)
+bool AbstractContainer::saveToDatabase(db_handle_t *hdb)
 {
    return NetObj::saveToDatabase(hdb) &&
           (!isModified(CHANGE_CLASS_DATA) ||
@@ -23,21 +21,25 @@ bool Container::saveToDatabase(db_handle_t *hdb)
                                                          L"INSERT INTO container_members (container_id,object_id) VALUES (?,?)"));
 }
 
-bool Container::deleteFromDatabase(db_handle_t *hdb)
+bool AbstractContainer::deleteFromDatabase(db_handle_t *hdb)
 {
    return NetObj::deleteFromDatabase(hdb) && ExecuteQueryOnObject(hdb, id, L"DELETE FROM object_containers WHERE id=?") &&
           ExecuteQueryOnObject(hdb, id, L"DELETE FROM container_members WHERE container_id=?");
 }
 
-bool Container::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
+bool AbstractContainer::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
    return loadCommonPart(hdb, objectId, preparedStatements) &&
           (isDeleted() || loadChildIds(hdb, preparedStatements, LOAD_SLOT_CONTAINER_MEMBERS,
                                        L"SELECT object_id FROM container_members WHERE container_id=?", &m_storedMembers));
 }
 
-void Container::postLoad()
+void AbstractContainer::postLoad()
 {
    NetObj::postLoad();
    linkChildren(&m_storedMembers);
 }
+
+Container::Container() : AutoBindTarget(this) {}
+
+Container::Container(const wchar_t *containerName) : AbstractContainer(containerName), AutoBindTarget(this) {}

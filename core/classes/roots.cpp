@@ -37,8 +37,8 @@ bool UniversalRoot::saveToDatabase(db_handle_t *hdb)
 bool UniversalRoot::loadFromDatabase(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
    return loadCommonProperties(hdb, preparedStatements, true) && loadACLFromDB(hdb, preparedStatements) &&
-          loadChildIds(hdb, preparedStatements, LOAD_SLOT_CONTAINER_MEMBERS, L"SELECT object_id FROM container_members WHERE container_id=?",
-                       &m_storedChildren);
+          loadChildIds(hdb, preparedStatements, LOAD_SLOT_CONTAINER_MEMBERS,
+                       L"SELECT object_id FROM container_members WHERE container_id=?", &m_storedChildren);
 }
 
 void UniversalRoot::postLoad()
@@ -49,12 +49,34 @@ void UniversalRoot::postLoad()
 
 ServiceRoot::ServiceRoot() : UniversalRoot(2, L"Infrastructure Services") {}
 
-TemplateRoot::TemplateRoot() : UniversalRoot(3, L"Templates") {}
+NormalStatusRoot::NormalStatusRoot(uint32_t rootId, const wchar_t *rootName) : UniversalRoot(rootId, rootName)
+{
+   m_status = STATUS_NORMAL;
+}
 
-AssetRoot::AssetRoot() : UniversalRoot(5, L"Assets") {}
+void NormalStatusRoot::calculateCompoundStatus(bool)
+{
+   setCompoundStatus(STATUS_NORMAL);
+}
 
-NetworkMapRoot::NetworkMapRoot() : UniversalRoot(6, L"Network Maps") {}
+TemplateRoot::TemplateRoot() : NormalStatusRoot(3, L"Templates") {}
 
-DashboardRoot::DashboardRoot() : UniversalRoot(7, L"Dashboards") {}
+AssetRoot::AssetRoot() : NormalStatusRoot(5, L"Assets") {}
 
-BusinessServiceRoot::BusinessServiceRoot() : UniversalRoot(9, L"Business Services") {}
+NetworkMapRoot::NetworkMapRoot() : UniversalRoot(6, L"Network Maps")
+{
+   m_status = STATUS_NORMAL;
+}
+
+// A root without maps, or with maps of unknown status only, is shown as
+// normal: unknown would suggest a fault that no map reports.
+void NetworkMapRoot::calculateCompoundStatus(bool forcedRecalc)
+{
+   NetObj::calculateCompoundStatus(forcedRecalc);
+   if (getStatus() == STATUS_UNKNOWN)
+      setCompoundStatus(STATUS_NORMAL);
+}
+
+DashboardRoot::DashboardRoot() : NormalStatusRoot(7, L"Dashboards") {}
+
+BusinessServiceRoot::BusinessServiceRoot() : NormalStatusRoot(9, L"Business Services") {}

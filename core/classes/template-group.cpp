@@ -1,8 +1,12 @@
 #include "ovcore-classes-templategroup.h"
 
-#include <ovtext.h>
-
-TemplateGroup::TemplateGroup(const wchar_t *groupName)
+void TemplateGroup::postLoad()
 {
-   wcslcpy(name, groupName, NAME_SIZE);
+   AbstractContainer::postLoad();
+   setCompoundStatus(STATUS_NORMAL);
+}
+
+void TemplateGroup::calculateCompoundStatus(bool)
+{
+   setCompoundStatus(STATUS_NORMAL);
 }

@@ -1,16 +1,46 @@
 #include "ovcore-classes-template.h"
+#include "ovcore-datacoll-target.h"
+#include "ovcore-nodes-node.h"
 
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovlog.h>
 #include <ovtext.h>
 
-Template::Template(const wchar_t *templateName) : AutoBindTarget(this)
+Template::Template() : AutoBindTarget(this), VersionableObject(this)
+{
+   m_status = STATUS_NORMAL;
+}
+
+Template::Template(const wchar_t *templateName) : Template()
 {
    wcslcpy(name, templateName, NAME_SIZE);
 }
 
+void Template::onDataCollectionChange()
+{
+   incrementVersion();
+   setModified(CHANGE_CLASS_DATA, false);
+   queueUpdate();
+}
+
+bool Template::applyToTarget(const std::shared_ptr<DataCollectionTarget> &target)
+{
+   ovlog_debug_tag(L"dc.templates", 4, L"Apply %d policy items from template \"%ls\" to target \"%ls\"", 0, name, target->getName());
+   return DataCollectionOwner::applyToTarget(target);
+}
+
+void Template::calculateCompoundStatus(bool)
+{
+   setCompoundStatus(STATUS_NORMAL);
+}
+
 void Template::setExclusionGroup(const wchar_t *group)
 {
-   LockGuard guard(m_mutex);
+   m_mutex.lock();
    m_exclusionGroup = group;
+   m_mutex.unlock();
+   setModified(CHANGE_CLASS_DATA);
 }
 
 String Template::getExclusionGroup() const
@@ -35,3 +65,32 @@ std::shared_ptr<Template> Template::findExclusionGroupConflict(const NetObj &obj
 }
 
 void Template::removeAllPolicies(Node *) {}
+
+void Template::prepareForDeletion()
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(-1));
+   for (const std::shared_ptr<NetObj> &child : *children)
+   {
+      if (!child->isDataCollectionTarget())
+         continue;
+      queueRemoveFromTarget(child->getId(), true);
+      if (child->getObjectClass() == OBJECT_NODE)
+         removeAllPolicies(static_cast<Node *>(child.get()));
+   }
+   DataCollectionOwner::prepareForDeletion();
+}
+
+void Template::fillMessageLocked(OVCPMessage *msg, uint32_t userId)
+{
+   DataCollectionOwner::fillMessageLocked(msg, userId);
+   VersionableObject::fillMessage(msg);
+   msg->setField(VID_POLICY_COUNT, static_cast<uint32_t>(0));
+   msg->setField(VID_EXCLUSION_GROUP, m_exclusionGroup.cstr());
+}
+
+uint32_t Template::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)
+{
+   if (msg.isFieldExist(VID_EXCLUSION_GROUP))
+      m_exclusionGroup = ReadSharedString(msg, VID_EXCLUSION_GROUP).cstr();
+   return DataCollectionOwner::modifyFromMessageInternal(msg, session);
+}

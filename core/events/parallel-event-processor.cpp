@@ -16,6 +16,7 @@
 
 #include <ovlog.h>
 #include <ovmutex.h>
+#include <ovthread.h>
 #include <ovtime.h>
 #include <ovunicode.h>
 

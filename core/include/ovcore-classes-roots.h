@@ -3,7 +3,10 @@
 // the tree load links under it) and the universal roots of infrastructure
 // services, templates, assets, network maps, dashboards and business
 // services. A universal root keeps its children's identifiers in
-// "container_members" and links them again after the tree load.
+// "container_members" and links them again after the tree load. The roots
+// of templates, assets, dashboards and business services are always of
+// normal status whatever their children's; the network maps root shows
+// normal where its children would make it unknown.
 //
 // Ownership: InitObjects creates the seven roots once and the globals below
 // hold them for the life of the process.
@@ -22,6 +25,9 @@ class Network : public NetObj
    Network();
 
    int getObjectClass() const override { return OBJECT_NETWORK; }
+   bool isMaintenanceApplicable() const override { return true; }
+   bool showThresholdSummary() const override { return true; }
+   bool isContainerObject() const override { return true; }
    using NetObj::loadFromDatabase;
    // The stored properties; without stored rows the root keeps its initial
    // ones and is written by the next save.
@@ -45,21 +51,34 @@ class UniversalRoot : public NetObj
    IntegerArray<uint32_t> m_storedChildren;
 };
 
+// A root whose status is normal whatever its children show.
+class NormalStatusRoot : public UniversalRoot
+{
+ public:
+   void calculateCompoundStatus(bool forcedRecalc) override;
+
+ protected:
+   NormalStatusRoot(uint32_t rootId, const wchar_t *rootName);
+};
+
 class ServiceRoot : public UniversalRoot
 {
  public:
    ServiceRoot();
    int getObjectClass() const override { return OBJECT_SERVICEROOT; }
+   bool isMaintenanceApplicable() const override { return true; }
+   bool showThresholdSummary() const override { return true; }
+   bool isContainerObject() const override { return true; }
 };
 
-class TemplateRoot : public UniversalRoot
+class TemplateRoot : public NormalStatusRoot
 {
  public:
    TemplateRoot();
    int getObjectClass() const override { return OBJECT_TEMPLATEROOT; }
 };
 
-class AssetRoot : public UniversalRoot
+class AssetRoot : public NormalStatusRoot
 {
  public:
    AssetRoot();
@@ -71,16 +90,17 @@ class NetworkMapRoot : public UniversalRoot
  public:
    NetworkMapRoot();
    int getObjectClass() const override { return OBJECT_NETWORKMAPROOT; }
+   void calculateCompoundStatus(bool forcedRecalc) override;
 };
 
-class DashboardRoot : public UniversalRoot
+class DashboardRoot : public NormalStatusRoot
 {
  public:
    DashboardRoot();
    int getObjectClass() const override { return OBJECT_DASHBOARDROOT; }
 };
 
-class BusinessServiceRoot : public UniversalRoot
+class BusinessServiceRoot : public NormalStatusRoot
 {
  public:
    BusinessServiceRoot();

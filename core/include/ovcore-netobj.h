@@ -434,6 +434,9 @@ class NetObj : public NObject
    // A strong reference from the weak self-reference; throws
    // std::bad_weak_ptr when no shared pointer owns the object.
    std::shared_ptr<NetObj> self();
+   // For classes whose status does not follow their children: sets it,
+   // marking the object changed when it moves; true when it moved.
+   bool setCompoundStatus(int status);
 
    // The statement in a slot of the load's cache, prepared on first use;
    // null when it cannot be prepared.

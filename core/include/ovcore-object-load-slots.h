@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (32 of them): each
+// Slots of the tree load's cache of prepared statements (34 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -44,5 +44,8 @@ enum ObjectLoadSlot
    // A target's deleted items whose stored values wait for the cleanup.
    LOAD_SLOT_DCI_DELETE_LIST = 30,
    LOAD_SLOT_INTERFACE_VLANS = 31,
-   LOAD_SLOT_COUNT = 32
+   // A template's exclusion group, and the targets it is applied to.
+   LOAD_SLOT_TEMPLATE = 32,
+   LOAD_SLOT_TEMPLATE_TARGETS = 33,
+   LOAD_SLOT_COUNT = 34
 };

@@ -1,7 +1,8 @@
 // What the housekeeper asks of the object classes beyond what every object
 // offers: template policy validation, deletion of empty subnets and expired
-// decommissioned nodes, and the periodic update queues. Until their classes
-// are built there are no templates, nodes or clusters to act on.
+// decommissioned nodes, and the periodic update queues. Templates carry no
+// agent policies yet, so their validation has none to check; the node and
+// cluster steps wait for their classes.
 //
 // Thread-safety: housekeeper thread; the object indexes are read lock-free.
 #pragma once
@@ -13,6 +14,7 @@ void InitiateTemplatePolicyValidation();
 void DeleteEmptySubnets();
 // Nodes whose decommission expiry time is set and not later than now.
 void DeleteExpiredDecommissionedNodes(time_t now);
+// An update of its targets for every template.
 void QueueTemplateUpdates();
 void QueueClusterUpdates();
 // Nodes whose last data collection sync with their agent sent any item.

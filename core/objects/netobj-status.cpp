@@ -76,7 +76,8 @@ int NetObj::mergeAlarmAndAdditionalStatus(int status)
    status = MergeStatus(status, getAdditionalMostCriticalStatus(nullptr));
    if (status == STATUS_CRITICAL || IsServerFlagSet(AF_SHUTDOWN))
       return status;
-   ForEachModuleEntry(&OVMODULE::pfCalculateObjectStatus, [this, &status](const OVMODULE &, auto calculate)
+   ForEachModuleEntry(&OVMODULE::pfCalculateObjectStatus,
+                      [this, &status](const OVMODULE &, auto calculate)
                       {
                          status = MergeStatus(status, calculate(this));
                          return status == STATUS_CRITICAL;
@@ -93,20 +94,25 @@ void NetObj::calculateCompoundStatus(bool forcedRecalc)
    if (status != STATUS_CRITICAL)
       status = mergeAlarmAndAdditionalStatus(status);
 
+   if (!setCompoundStatus(status) && !forcedRecalc)
+      return;
+
+   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+      static_cast<NetObj &>(*parent).calculateCompoundStatus(false);
+}
+
+bool NetObj::setCompoundStatus(int status)
+{
    m_mutex.lock();
    bool changed = (status != m_status);
    if (changed)
       StoreRelaxed(m_status, status);
    m_mutex.unlock();
-   if (!changed && !forcedRecalc)
-      return;
    // Announced outside the mutex: the sessions' read checks may climb the
    // parent lists. The status reaches the database with the runtime data.
    if (changed)
       setModified(0, true);
-
-   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
-      static_cast<NetObj &>(*parent).calculateCompoundStatus(false);
+   return changed;
 }
 
 void NetObj::setStatusCalculation(int method, int arg1, int arg2, int arg3, int arg4)

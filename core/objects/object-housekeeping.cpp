@@ -4,8 +4,6 @@ void InitiateTemplatePolicyValidation() {}
 
 void DeleteExpiredDecommissionedNodes(time_t) {}
 
-void QueueTemplateUpdates() {}
-
 void QueueClusterUpdates() {}
 
 void QueueDataCollectionSyncWithAgents() {}

@@ -14,6 +14,8 @@
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-classes-subnet.h"
+#include "ovcore-classes-template.h"
+#include "ovcore-classes-templategroup.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-modules.h"
 #include "ovcore-nodes-node.h"
@@ -94,6 +96,8 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
     {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
     {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},
+    {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},
+    {L"template", L"templates", CreateObject<Template>, nullptr, nullptr, nullptr, false},
 };
 
 void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet)

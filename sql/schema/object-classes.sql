@@ -191,3 +191,21 @@ CREATE TABLE assets (
    component_serial varchar(63) null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE versionable_object (
+   object_id integer not null,
+   version integer not null,
+   PRIMARY KEY(object_id)
+);
+
+CREATE TABLE templates (
+   id integer not null,
+   exclusion_group $SQL:TEXT null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE dct_node_map (
+   template_id integer not null,
+   node_id integer not null,
+   PRIMARY KEY(template_id,node_id)
+);

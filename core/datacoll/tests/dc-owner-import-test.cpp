@@ -9,6 +9,7 @@
 #include "lookup-tree.h"
 
 #include <ovcore-classes-template.h>
+#include <ovcore-classes-templategroup.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-import.h>
@@ -232,23 +233,11 @@ TEST_F(DCOwnerImportTest, ExportedItemSetImportsIntoAnotherTemplate)
       <dci id="1"><guid>@A</guid><name>Load</name><thresholds><threshold id="1"><value>90</value></threshold></thresholds></dci>
       <dctable id="2"><guid>@B</guid><name>Interfaces</name><columns><column id="1"><name>index</name><flags>256</flags></column></columns></dctable>
    </dataCollection></template>)"));
-   // The section as the template export writes it, from each item's own
-   // export record.
-   json_t *file = json_object();
-   json_t *section = json_object();
-   json_t *dcis = json_array();
-   json_t *tables = json_array();
-   std::unique_ptr<SharedObjectArray<DCObject>> items(tmpl->getAllDCObjects(0));
-   for (const std::shared_ptr<DCObject> &item : *items)
-   {
-      json_t *record = item->createExportRecord();
-      ASSERT_NE(record, nullptr) << item->getName().cstr();
-      json_array_append_new((item->getType() == DCO_TYPE_TABLE) ? tables : dcis, record);
-   }
-   json_object_set_new(section, "dcis", dcis);
-   json_object_set_new(section, "dcTables", tables);
-   json_object_set_new(file, "name", json_string("copy"));
-   json_object_set_new(file, "dataCollection", section);
+   json_t *records = json_array();
+   tmpl->createExportRecord(records);
+   ASSERT_EQ(json_array_size(records), 1u);
+   json_t *file = json_incref(json_array_get(records, 0));
+   json_decref(records);
    std::vector<std::string> exported = itemSet();
 
    tmpl = Insert(std::make_shared<Template>(L"target"));
@@ -260,4 +249,67 @@ TEST_F(DCOwnerImportTest, ExportedItemSetImportsIntoAnotherTemplate)
    json_t *record = table->createExportRecord();
    EXPECT_EQ(json_array_size(json_object_get(record, "columns")), 1u);
    json_decref(record);
+}
+
+TEST_F(DCOwnerImportTest, VersionAndExclusionGroupComeFromTheFileOrStayAsTheyWere)
+{
+   struct Case
+   {
+      const char *what;
+      bool json;
+      std::string file;
+      uint32_t version;
+      const wchar_t *group;
+   } cases[] = {
+       {"XML with both", false, "<template><version>12</version><exclusionGroup>os</exclusionGroup></template>", 12, L"os"},
+       {"XML without either", false, "<template></template>", 12, L""},
+       {"JSON with both", true, R"({"version":13,"exclusionGroup":"db"})", 13, L"db"},
+       {"JSON with other types", true, R"({"version":"14","exclusionGroup":7})", 13, L""},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      tmpl->setExclusionGroup(L"before");
+      if (c.json)
+         importJson(c.file);
+      else
+         importXml(c.file);
+      EXPECT_EQ(tmpl->getVersion(), c.version);
+      EXPECT_STREQ(tmpl->getExclusionGroup().cstr(), c.group);
+      EXPECT_EQ(tmpl->getModified() & CHANGE_CLASS_DATA, CHANGE_CLASS_DATA);
+
+      json_t *json = tmpl->toJson(0);
+      EXPECT_EQ(json_integer_value(json_object_get(json, "version")), c.version);
+      EXPECT_EQ(json_object_get_text(json, "exclusionGroup"), String(c.group));
+      json_decref(json);
+   }
+}
+
+TEST_F(DCOwnerImportTest, ExportRecordNamesTheTemplateAndTheGroupsAboveIt)
+{
+   auto os = Insert(std::make_shared<TemplateGroup>(L"operating systems"));
+   auto unix = Insert(std::make_shared<TemplateGroup>(L"unix"));
+   NetObj::linkObjects(os, unix);
+   NetObj::linkObjects(unix, tmpl);
+   tmpl->setExclusionGroup(L"os");
+   addItem(L"Load");
+
+   json_t *records = json_array();
+   tmpl->createExportRecord(records);
+   ASSERT_EQ(json_array_size(records), 1u);
+   json_t *record = json_array_get(records, 0);
+   char guid[64];
+   EXPECT_EQ(json_integer_value(json_object_get(record, "id")), tmpl->getId());
+   EXPECT_STREQ(json_string_value(json_object_get(record, "guid")), tmpl->getGuid().toStringA(guid));
+   EXPECT_STREQ(json_string_value(json_object_get(record, "name")), "template");
+   EXPECT_STREQ(json_string_value(json_object_get(record, "comments")), "");
+   EXPECT_STREQ(json_string_value(json_object_get(record, "exclusionGroup")), "os");
+   char *path = json_dumps(json_object_get(record, "path"), 0);
+   EXPECT_STREQ(path, R"(["operating systems", "unix"])");
+   free(path);
+   json_t *dataCollection = json_object_get(record, "dataCollection");
+   EXPECT_EQ(json_array_size(json_object_get(dataCollection, "dcis")), 1u);
+   EXPECT_EQ(json_array_size(json_object_get(dataCollection, "dcTables")), 0u);
+   EXPECT_EQ(json_array_size(json_object_get(record, "agentPolicies")), 0u);
+   json_decref(records);
 }

@@ -4,8 +4,8 @@
 // cluster's copies queued for its members; and the automatic rules run in
 // a node's configuration poll: a template applied by its filter and
 // removed again, at once or after a grace period through a scheduled task
-// that a later apply decision cancels, exclusion groups, and the events
-// and progress messages of each step.
+// that a later apply decision cancels or the scheduler runs, exclusion
+// groups, and the events and progress messages of each step.
 #include "automatic-rules-fixture.h"
 #include "posted-event-parameters.h"
 #include "scheduler-test-support.h"
@@ -125,6 +125,19 @@ TEST_F(TemplateApplyTest, ApplyingTwiceUpdatesTheCopiesItMadeOnce)
    EXPECT_EQ(second[0].id, first[0].id);
    EXPECT_EQ(second[1].id, first[1].id);
    EXPECT_EQ(second[1].name, L"Memory used");
+}
+
+TEST_F(TemplateApplyTest, ATemplateBeingDeletedTakesItsCopiesFromEveryTarget)
+{
+   addTemplateItem(L"Requests");
+   auto second = Insert(std::make_shared<Node>(L"web2", Address(L"10.8.0.3"), 0));
+   ASSERT_TRUE(tmpl->applyToTarget(web));
+   ASSERT_TRUE(tmpl->applyToTarget(second));
+   ASSERT_EQ(copies(*second).size(), 1u);
+   tmpl->prepareForDeletion();
+   drainQueue();
+   EXPECT_TRUE(copies(*web).empty());
+   EXPECT_TRUE(copies(*second).empty());
 }
 
 TEST_F(TemplateApplyTest, CopiesOfDeletedItemsGoUnlessTheyOverrideTheTemplate)
@@ -252,6 +265,43 @@ TEST_F(TemplateApplyTest, GracePeriodSchedulesOneRemovalThatAnApplyCancels)
    EXPECT_TRUE(reported(L"   Pending removal from template \"web servers\" cancelled\r\n"));
    EXPECT_EQ(CountScheduledTasksByKey(removalKey(*tmpl, *web).c_str()), 0);
    EXPECT_TRUE(tmpl->isDirectChild(web->getId()));
+   ConfigDelete(L"DataCollection.TemplateRemovalGracePeriod");
+}
+
+TEST_F(TemplateApplyTest, BothTargetsLeaveWhenTheSchedulerReachesTheEndOfTheGracePeriod)
+{
+   ConfigWriteStr(L"DataCollection.TemplateRemovalGracePeriod", L"1", true);
+   RegisterSchedulerTaskHandler(L"DataCollection.RemoveTemplate", DataCollectionTarget::removeTemplate, 0);
+   addTemplateItem(L"Requests");
+   tmpl->setAutoBindFilter(0, ROLE_FILTER);
+   tmpl->setAutoBindFlags(BIND_AND_UNBIND);
+   auto second = Insert(std::make_shared<Node>(L"web2", Address(L"10.8.0.3"), 0));
+   second->setCustomAttribute(L"role", SharedString(L"web"), 0, StateChange::SET);
+   for (const std::shared_ptr<Node> &node : {web, second})
+      poll(node);
+   drainQueue();
+   ASSERT_EQ(copies(*second).size(), 1u);
+   for (const std::shared_ptr<Node> &node : {web, second})
+   {
+      node->setCustomAttribute(L"role", SharedString(L"db"), 0, StateChange::SET);
+      poll(node);
+   }
+
+   g_schedulerThreadPool = ThreadPoolCreate(L"SCHEDULER", 1, 2);
+   s_now += 86400 - 1;
+   RunOneTimeSchedulerPass();
+   EXPECT_TRUE(AllTasksIdle() && tmpl->isDirectChild(web->getId()) && tmpl->isDirectChild(second->getId()))
+       << "a second before the end of the grace period both stay";
+   s_now += 1;
+   RunOneTimeSchedulerPass();
+   EXPECT_TRUE(WaitFor([&] { return AllTasksIdle() && (tmpl->getChildrenCount(-1) == 0); }));
+   ThreadPoolDestroy(g_schedulerThreadPool);
+   g_schedulerThreadPool = nullptr;
+   EXPECT_EQ(eventsOf(SYS_TEMPLATE_AUTOREMOVE).size(), 2u);
+   drainQueue();
+   EXPECT_TRUE(copies(*web).empty());
+   EXPECT_TRUE(copies(*second).empty());
+   DeleteScheduledTasksByKey(removalKey(*tmpl, *second).c_str());
    ConfigDelete(L"DataCollection.TemplateRemovalGracePeriod");
 }
 

@@ -212,6 +212,10 @@
 #define VID_EXT_PROVISIONED_CERT             713
 #define VID_MAC_ADDRESS_COUNT                793
 #define VID_MAC_ADDRESS_LIST_BASE            0x30000000
+// Templates: their version, exclusion group and number of agent policies.
+#define VID_VERSION                          178
+#define VID_POLICY_COUNT                     629
+#define VID_EXCLUSION_GROUP                  954
 // Server objects: their common fields in object messages and modify
 // requests.
 #define VID_OBJECT_NAME                      4
