@@ -1,6 +1,5 @@
 #include "ovcore-comm-device-context.h"
 
-#include "ovcore-comm-secrets.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>
@@ -109,7 +108,7 @@ bool NodeDeviceContext::executeSSHCommand(const char *command, ByteStream *outpu
    }
 
    uint32_t rcc;
-   if (CanCarrySecrets(connection))
+   if (connection->isLinkConfidential())
    {
       rcc = connection->executeSSHCommand(m_node->getPrimaryIpAddress(), m_node->getSshPort(), m_node->getSshLogin(),
                                           m_node->getSshPassword(), m_node->getSshKeyId(), command, output);

@@ -1,4 +1,3 @@
-#include "ovcore-comm-secrets.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
@@ -38,7 +37,7 @@ std::shared_ptr<SSHInteractiveChannel> Node::openInteractiveSSHChannel(const wch
                       getId(), proxy->getName(), proxyId);
       return nullptr;
    }
-   if (!CanCarrySecrets(connection))
+   if (!connection->isLinkConfidential())
    {
       ovlog_debug_tag(L"ssh", 5,
                       L"Node::openInteractiveSSHChannel(%ls [%u]): link to SSH proxy node %ls [%u] is not encrypted, credentials not sent",

@@ -10,7 +10,6 @@
 #include "test-agent.h"
 
 #include <ovcore-comm-device-context.h>
-#include <ovcore-comm-secrets.h>
 #include <ovcore-config-tools-localhost.h>
 
 #include <ovbytestream.h>
@@ -317,7 +316,7 @@ TEST_F(DeviceContextTest, PasswordsGoOnlyOverLoopbackOrEncryptedLinks)
       auto connection = std::make_shared<AgentConnection>(c.address, c.port, nullptr, false);
       connection->setEncryptionPolicy(c.encrypted ? ENCRYPTION_PREFERRED : 0);
       ASSERT_TRUE(connection->connect(c.encrypted ? serverKey : nullptr));
-      EXPECT_EQ(c.carries, CanCarrySecrets(connection));
+      EXPECT_EQ(c.carries, connection->isLinkConfidential());
       connection->disconnect();
    }
    EVP_PKEY_free(serverKey);

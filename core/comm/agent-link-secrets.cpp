@@ -1,8 +1,0 @@
-#include "ovcore-comm-secrets.h"
-
-#include <ovsrv-agent-connection.h>
-
-bool CanCarrySecrets(const std::shared_ptr<AgentConnection> &connection)
-{
-   return connection->isLinkConfidential();
-}
