@@ -1,0 +1,123 @@
+// A cluster's own operations on a small store: members only of its zone,
+// each asked for a full configuration poll as it joins or leaves; a
+// client's replacement of type, networks and resources that keeps the
+// owners of the resources it lists again; resource names in messages of
+// both protocol versions; the resource queries.
+#include "cluster-test-objects.h"
+#include "lookup-tree.h"
+
+#include <ovcore-classes-cluster.h>
+#include <ovcore-nodes-node.h>
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+void SetResource(OVCPMessage *msg, int index, uint32_t resourceId, const wchar_t *name, const wchar_t *address)
+{
+   uint32_t base = VID_LIST_BASE_2 + 10 * index;
+   msg->setField(base, resourceId);
+   msg->setField(base + 1, name);
+   msg->setField(base + 2, Address(address));
+}
+
+class ClusterTest : public testing::Test
+{
+ protected:
+   void SetUp() override { cluster = Insert(std::make_shared<Cluster>(L"pair", 0)); }
+   void TearDown() override { ResetObjectStore(); }
+
+   std::shared_ptr<Cluster> cluster;
+};
+} // namespace
+
+TEST_F(ClusterTest, OnlyNodesOfTheClustersZoneJoinAndEachChangeAsksForAFullConfigurationPoll)
+{
+   auto local = Insert(std::make_shared<MemberNode>(L"local", Address(L"10.20.0.1"), 0));
+   auto remote = Insert(std::make_shared<MemberNode>(L"remote", Address(L"10.20.0.2"), 5));
+
+   EXPECT_FALSE(cluster->addNode(remote));
+   EXPECT_FALSE(cluster->isDirectChild(remote->getId()));
+   EXPECT_FALSE(remote->fullConfigurationPollRequested());
+
+   ASSERT_TRUE(cluster->addNode(local));
+   EXPECT_TRUE(cluster->isDirectChild(local->getId()));
+   EXPECT_EQ(local->getCluster(), cluster);
+   EXPECT_TRUE(local->fullConfigurationPollRequested());
+
+   local->clearRuntimeFlags();
+   cluster->removeNode(local);
+   EXPECT_FALSE(cluster->isDirectChild(local->getId()));
+   EXPECT_TRUE(local->fullConfigurationPollRequested());
+}
+
+TEST_F(ClusterTest, AClientsResourceListKeepsTheOwnersOfTheResourcesItListsAgain)
+{
+   cluster->addResource({1, L"web", Address(L"10.21.0.1"), 77});
+   cluster->addResource({2, L"db", Address(L"10.21.0.2"), 78});
+   OVCPMessage msg;
+   msg.setField(VID_CLUSTER_TYPE, static_cast<uint32_t>(4));
+   msg.setField(VID_NUM_SYNC_SUBNETS, static_cast<uint32_t>(1));
+   msg.setField(VID_SYNC_SUBNETS_BASE, Address(L"10.99.0.0", 16));
+   msg.setField(VID_NUM_RESOURCES, static_cast<uint32_t>(2));
+   SetResource(&msg, 0, 2, L"database", L"10.21.0.20");
+   SetResource(&msg, 1, 5, L"mail", L"10.21.0.5");
+   ASSERT_EQ(cluster->modifyFromMessage(msg, nullptr), 0u);
+
+   EXPECT_EQ(ResourcesText(*cluster), L"2 database 10.21.0.20 78; 5 mail 10.21.0.5 0; ");
+   EXPECT_EQ(cluster->getClusterType(), 4u);
+   EXPECT_TRUE(cluster->isSyncAddr(Address(L"10.99.200.1")));
+   EXPECT_FALSE(cluster->isVirtualAddr(Address(L"10.21.0.1")));
+   EXPECT_TRUE(cluster->isVirtualAddr(Address(L"10.21.0.20")));
+
+   OVCPMessage none;
+   none.setField(VID_NUM_RESOURCES, static_cast<uint32_t>(0));
+   ASSERT_EQ(cluster->modifyFromMessage(none, nullptr), 0u);
+   EXPECT_EQ(ResourcesText(*cluster), L"");
+   EXPECT_EQ(cluster->getClusterType(), 4u) << "fields the message leaves out stay";
+}
+
+// Peers below version 5 read UTF-16, so a character outside the basic plane
+// travels as a surrogate pair.
+TEST_F(ClusterTest, ResourceNamesReachPeersOfEitherProtocolVersion)
+{
+   const wchar_t *name = L"vip \U0001F600 \u00e9";
+   cluster->addResource({3, name, Address(L"10.22.0.1"), 0});
+   cluster->addSyncNetwork(Address(L"192.168.22.0", 24));
+   for (int version : {4, 5})
+   {
+      SCOPED_TRACE(version);
+      OVCPMessage msg(version);
+      cluster->fillMessage(&msg, 0, true);
+      EXPECT_EQ(msg.getFieldAsUInt32(VID_NUM_RESOURCES), 1u);
+      wchar_t text[64];
+      EXPECT_STREQ(msg.getFieldAsString(VID_LIST_BASE_2 + 1, text, 64), name);
+      EXPECT_EQ(msg.getFieldAsUInt32(VID_LIST_BASE_2), 3u);
+      EXPECT_TRUE(msg.getFieldAsInetAddress(VID_LIST_BASE_2 + 2).equals(Address(L"10.22.0.1")));
+      EXPECT_EQ(msg.getFieldAsUInt32(VID_NUM_SYNC_SUBNETS), 1u);
+      EXPECT_EQ(msg.getFieldAsInetAddress(VID_SYNC_SUBNETS_BASE).getMaskBits(), 24);
+   }
+}
+
+TEST_F(ClusterTest, ResourceOwnersAreFoundByNameIgnoringCaseOrById)
+{
+   cluster->addResource({1, L"web", Address(L"10.23.0.1"), 10});
+   cluster->addResource({2, L"db", Address(L"10.23.0.2"), 20});
+   struct Case
+   {
+      uint32_t resourceId;
+      const wchar_t *name;
+      uint32_t owner;
+   };
+   // The first resource in list order that matches by either wins.
+   for (const Case &c : {Case{2, L"WEB", 10}, Case{2, L"none", 20}, Case{0, L"Db", 20}, Case{2, nullptr, 20}, Case{9, L"none", 0}})
+      EXPECT_EQ(cluster->getResourceOwnerInternal(c.resourceId, c.name), c.owner) << c.resourceId << " " << (c.name ? "named" : "unnamed");
+   EXPECT_TRUE(cluster->isResourceOnNode(2, 20));
+   EXPECT_FALSE(cluster->isResourceOnNode(2, 10));
+   EXPECT_FALSE(cluster->isResourceOnNode(3, 0)) << "no such resource";
+}
