@@ -147,11 +147,6 @@ void Cluster::leaveMaintenanceMode(uint32_t userId)
    ForEachManagedMember(*this, [userId](Node &member) { member.leaveMaintenanceMode(userId); });
 }
 
-void Cluster::configurationPoll(PollerInfo *, ClientSession *session, uint32_t requestId)
-{
-   runAutomaticRules(session, requestId);
-}
-
 void Cluster::onDataCollectionChange()
 {
    DataCollectionTarget::onDataCollectionChange();

@@ -6,6 +6,11 @@
 // applied to every member; an aggregating item takes its value from the
 // members' copies of it.
 //
+// Its status poll polls the members on the poller's thread and follows which
+// member owns each resource; its configuration poll keeps it below its
+// members' subnets; its automatic-binding poll adds and removes members by
+// filter.
+//
 // Thread-safety: type, zone, networks and resources are read and written
 // under the object's mutex; the member list is the child list. Calls into
 // member nodes are made on a copy of the list or under its read lock only,
@@ -29,6 +34,8 @@ struct PollerInfo;
 
 // Change bit: the resource list and its owners.
 #define CHANGE_CLUSTER_RESOURCES 0x00000100u
+// State bit: no member node can be reached.
+#define CLSF_DOWN 0x00010000u
 
 // Longest resource name, in characters.
 #define MAX_CLUSTER_RESOURCE_NAME 255
@@ -73,10 +80,11 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    // Fails when a stored member node does not exist.
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
 
-   // The configuration poll; so far only its closing part runs: the
-   // templates' and containers' automatic rules, whose progress goes to
-   // the session that asked for the poll (none: the poll manager's).
+   // The three polls; their progress goes to the session that asked for
+   // the poll (none: the poll manager's).
+   void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
    virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
+   virtual void autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
 
    uint32_t getClusterType() const;
    void addSyncNetwork(const InetAddress &network);
@@ -107,6 +115,27 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    DataCollectionError collectAggregatedData(const DCTable &item, std::shared_ptr<Table> *result);
 
  private:
+   // The frame every poll of the cluster runs in: poll mutex, requesting
+   // session, duration recorded in the poll's state. A poll that checks
+   // deletion ends at once for a cluster being deleted.
+   void runPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId, PollState &state, bool checkDeletion,
+                void (Cluster::*body)(PollerInfo *));
+   void pollMembersAndResources(PollerInfo *poller);
+   void pollResources(PollerInfo *poller, const std::vector<std::shared_ptr<Node>> &members);
+   // The addresses of each member that could be read, for resource
+   // ownership.
+   std::vector<std::pair<uint32_t, InetAddressList>> collectMemberAddresses(const std::vector<std::shared_ptr<Node>> &members);
+   // Compares the found owners with the current ones and posts the events;
+   // the caller holds m_mutex. True when an owner changed.
+   bool updateResourceOwners(const std::vector<uint32_t> &foundOwners, const std::vector<bool> &foundOnSeveral);
+   void pollConfiguration(PollerInfo *poller);
+   // The subnets of the members become the cluster's parents, and only they.
+   void bindToMemberSubnets();
+   void bindByFilter(PollerInfo *poller);
+   // Changes that mark the cluster down or up; posts the event.
+   void markDown();
+   void markUp();
+
    bool saveSyncNetworks(db_handle_t *hdb);
    bool saveResources(db_handle_t *hdb);
    bool loadMembers(db_handle_t *hdb, db_statement_t **preparedStatements);

@@ -362,6 +362,10 @@ class Node : public DataCollectionTarget
    // A full configuration poll as soon as possible, as after joining or
    // leaving a cluster.
    void requestFullConfigurationPoll();
+   // The node's interfaces as the device reports them now, new for the
+   // caller; null when they cannot be read. So far only the node's agent is
+   // asked: SNMP and the device driver come with the node's own polls.
+   InterfaceList *getInterfaceList();
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
    // server's default. Nodes are not polled yet, so nothing sets another.
    int16_t getAgentCacheModeSetting() const;

@@ -1,5 +1,6 @@
-// What the cluster tests share: a member node whose runtime flags the test
-// reads and clears, and a cluster's resources as text.
+// What the cluster tests share: a member node whose reachability, status
+// and runtime flags the test sets and whose own status polls it counts, and
+// a cluster's resources as text.
 #pragma once
 
 #include <ovcore-classes-cluster.h>
@@ -11,6 +12,13 @@ class MemberNode : public Node
 {
  public:
    using Node::Node;
+   void statusPoll(PollerInfo *, ClientSession *, uint32_t) override { statusPolls++; }
+   void setUnreachable(bool unreachable)
+   {
+      LockGuard guard(m_mutex);
+      m_state = unreachable ? (m_state | DCSF_UNREACHABLE) : (m_state & ~DCSF_UNREACHABLE);
+   }
+   void setStatus(int status) { m_status = status; }
    bool fullConfigurationPollRequested() const
    {
       const uint32_t flags = NDF_FULL_CONFIGURATION_POLL | ODF_FORCE_CONFIGURATION_POLL;
@@ -22,6 +30,8 @@ class MemberNode : public Node
       LockGuard guard(m_mutex);
       m_runtimeFlags = 0;
    }
+
+   int statusPolls = 0;
 };
 
 // "<id> <name> <address> <owner>; " for each resource in list order.
