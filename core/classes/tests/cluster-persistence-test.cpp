@@ -1,7 +1,9 @@
 // Clusters across a restart of the object store: type, zone, members,
 // synchronisation networks and resources with their owners saved by the
 // syncer and loaded again; a stored member that no longer exists keeps the
-// whole cluster out; a save of the resources alone writes only their rows.
+// whole cluster out, unless the cluster is marked deleted, which loads
+// without its lists; stored masks cut to their family's range; a save of
+// the resources alone writes only their rows.
 // Runs on SQLite and on the PostgreSQL test server.
 #include "cluster-test-objects.h"
 #include "core-db-environment.h"
@@ -128,4 +130,43 @@ TEST_F(ClusterPersistenceTest, ASaveOfTheResourcesAloneWritesOnlyTheirRows)
    EXPECT_EQ(CountRows(L"clusters", L"id", id), 0);
    EXPECT_EQ(CountRows(L"cluster_members", L"cluster_id", id), 0);
    EXPECT_EQ(CountRows(L"cluster_sync_subnets", L"cluster_id", id), 0);
+}
+
+TEST_F(ClusterPersistenceTest, AClusterMarkedDeletedLoadsWithoutMembersNetworksOrResources)
+{
+   std::shared_ptr<Cluster> cluster = makeCluster();
+   for (NetObj *object : {static_cast<NetObj *>(cluster.get()), static_cast<NetObj *>(first.get()), static_cast<NetObj *>(second.get())})
+      ASSERT_TRUE(SaveInTransaction(*object));
+   std::wstring id = std::to_wstring(cluster->getId());
+   ExecuteSQL((L"UPDATE object_properties SET is_deleted=1 WHERE object_id=" + id).c_str());
+   // Not even read: it would fail the load of a live cluster.
+   ExecuteSQL((L"INSERT INTO cluster_members (cluster_id,node_id) VALUES (" + id + L",999999)").c_str());
+   cluster.reset();
+
+   ASSERT_TRUE(RestartObjectStore());
+   // A deleted object is only in the index of all objects.
+   auto loaded = std::dynamic_pointer_cast<Cluster>(FindObjectById(std::stoul(id)));
+   ASSERT_NE(loaded, nullptr);
+   EXPECT_TRUE(loaded->isDeleted());
+   EXPECT_EQ(loaded->getClusterType(), 3u);
+   EXPECT_EQ(loaded->getChildrenCount(-1), 0);
+   EXPECT_EQ(ResourcesText(*loaded), L"");
+   EXPECT_FALSE(loaded->isSyncAddr(Address(L"192.168.30.77")));
+}
+
+TEST_F(ClusterPersistenceTest, AStoredMaskBeyondItsFamilysRangeIsCutToIt)
+{
+   auto cluster = Insert(std::make_shared<Cluster>(L"masks", 0));
+   ASSERT_TRUE(SaveInTransaction(*cluster));
+   std::wstring id = std::to_wstring(cluster->getId());
+   ExecuteSQL((L"INSERT INTO cluster_sync_subnets (cluster_id,subnet_addr,subnet_mask) VALUES (" + id + L",'10.50.0.7',40)").c_str());
+   ExecuteSQL((L"INSERT INTO cluster_sync_subnets (cluster_id,subnet_addr,subnet_mask) VALUES (" + id + L",'fd00:50::7',200)").c_str());
+   cluster.reset();
+
+   ASSERT_TRUE(RestartObjectStore());
+   auto loaded = std::dynamic_pointer_cast<Cluster>(FindObjectById(std::stoul(id), OBJECT_CLUSTER));
+   ASSERT_NE(loaded, nullptr);
+   for (const auto &[address, inside] : {std::make_pair(L"10.50.0.7", true), std::make_pair(L"10.50.0.8", false),
+                                         std::make_pair(L"fd00:50::7", true), std::make_pair(L"fd00:50::8", false)})
+      EXPECT_EQ(loaded->isSyncAddr(Address(address)), inside) << Narrow(address);
 }

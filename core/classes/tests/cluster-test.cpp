@@ -1,20 +1,26 @@
 // A cluster's own operations on a small store: members only of its zone,
-// each asked for a full configuration poll as it joins or leaves; a
-// client's replacement of type, networks and resources that keeps the
-// owners of the resources it lists again; resource names in messages of
-// both protocol versions; the resource queries.
+// each asked for a full configuration poll as it joins or leaves; its
+// deletion taking its items from the members first; maintenance passed on
+// to the managed members; a client's replacement of type, networks and
+// resources that keeps the owners of the resources it lists again;
+// resource names in messages of both protocol versions; the resource
+// queries.
 #include "cluster-test-objects.h"
 #include "lookup-tree.h"
 
 #include <ovcore-classes-cluster.h>
+#include <ovcore-events-templates.h>
 #include <ovcore-nodes-node.h>
+#include <ovcore-objects-template-updates.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -26,11 +32,30 @@ void SetResource(OVCPMessage *msg, int index, uint32_t resourceId, const wchar_t
    msg->setField(base + 2, Address(address));
 }
 
+// The template updater's queued tasks as "<kind> <target>", taken from
+// the queue; kind "apply", "remove" or "remove with items".
+std::vector<std::wstring> TakeUpdateTasks()
+{
+   std::vector<std::wstring> tasks;
+   while (g_templateUpdateQueue.size() > 0)
+   {
+      std::unique_ptr<TemplateUpdateTask> task(g_templateUpdateQueue.get());
+      const wchar_t *kind = (task->updateType == TEMPLATE_UPDATE_APPLY) ? L"apply" : task->removeDCI ? L"remove with items" : L"remove";
+      tasks.push_back(std::wstring(kind) + L" " + std::to_wstring(task->targetId));
+   }
+   return tasks;
+}
+
 class ClusterTest : public testing::Test
 {
  protected:
+   static void SetUpTestSuite() { ASSERT_TRUE(LoadEventTemplates()); }
    void SetUp() override { cluster = Insert(std::make_shared<Cluster>(L"pair", 0)); }
-   void TearDown() override { ResetObjectStore(); }
+   void TearDown() override
+   {
+      TakeUpdateTasks();
+      ResetObjectStore();
+   }
 
    std::shared_ptr<Cluster> cluster;
 };
@@ -120,4 +145,36 @@ TEST_F(ClusterTest, ResourceOwnersAreFoundByNameIgnoringCaseOrById)
    EXPECT_TRUE(cluster->isResourceOnNode(2, 20));
    EXPECT_FALSE(cluster->isResourceOnNode(2, 10));
    EXPECT_FALSE(cluster->isResourceOnNode(3, 0)) << "no such resource";
+}
+
+TEST_F(ClusterTest, ADeletedClusterFirstQueuesTheRemovalOfItsItemsFromEveryMember)
+{
+   auto first = Insert(std::make_shared<MemberNode>(L"first", Address(L"10.24.0.1"), 0));
+   auto second = Insert(std::make_shared<MemberNode>(L"second", Address(L"10.24.0.2"), 0));
+   ASSERT_TRUE(cluster->addNode(first));
+   ASSERT_TRUE(cluster->addNode(second));
+   EXPECT_EQ(TakeUpdateTasks(), std::vector<std::wstring>{}) << "a member takes the cluster's items as it joins";
+
+   cluster->deleteObject();
+   EXPECT_EQ(TakeUpdateTasks(), (std::vector<std::wstring>{L"remove with items " + std::to_wstring(first->getId()),
+                                                           L"remove with items " + std::to_wstring(second->getId())}));
+   EXPECT_EQ(first->getParentsCount(OBJECT_CLUSTER), 0);
+}
+
+TEST_F(ClusterTest, MaintenanceReachesTheManagedMembersOnly)
+{
+   auto managed = Insert(std::make_shared<MemberNode>(L"managed", Address(L"10.25.0.1"), 0));
+   auto unmanaged = Insert(std::make_shared<MemberNode>(L"unmanaged", Address(L"10.25.0.2"), 0));
+   unmanaged->setStatus(STATUS_UNMANAGED);
+   ASSERT_TRUE(cluster->addNode(managed));
+   ASSERT_TRUE(cluster->addNode(unmanaged));
+
+   cluster->enterMaintenanceMode(0, L"upgrade");
+   EXPECT_TRUE(cluster->isInMaintenanceMode());
+   EXPECT_TRUE(managed->isInMaintenanceMode());
+   EXPECT_FALSE(unmanaged->isInMaintenanceMode());
+
+   cluster->leaveMaintenanceMode(0);
+   EXPECT_FALSE(cluster->isInMaintenanceMode());
+   EXPECT_FALSE(managed->isInMaintenanceMode());
 }
