@@ -3,8 +3,8 @@
 // deletion taking its items from the members first; maintenance passed on
 // to the managed members; a client's replacement of type, networks and
 // resources that keeps the owners of the resources it lists again;
-// resource names in messages of both protocol versions; the resource
-// queries.
+// resource names in messages of both protocol versions; the JSON form; the
+// resource queries.
 #include "cluster-test-objects.h"
 #include "lookup-tree.h"
 
@@ -17,7 +17,9 @@
 #include <ovcp.h>
 
 #include <gtest/gtest.h>
+#include <jansson.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +129,23 @@ TEST_F(ClusterTest, ResourceNamesReachPeersOfEitherProtocolVersion)
       EXPECT_EQ(msg.getFieldAsUInt32(VID_NUM_SYNC_SUBNETS), 1u);
       EXPECT_EQ(msg.getFieldAsInetAddress(VID_SYNC_SUBNETS_BASE).getMaskBits(), 24);
    }
+}
+
+TEST_F(ClusterTest, TheJsonFormShowsTypeZoneNetworksAndResources)
+{
+   cluster->addSyncNetwork(Address(L"192.168.26.0", 24));
+   cluster->addResource({4, L"vip", Address(L"10.26.0.1"), 12});
+   json_t *json = cluster->toJson(0);
+   json_t *part = json_pack("{s:O,s:O,s:O,s:O}", "clusterType", json_object_get(json, "clusterType"), "zoneUIN",
+                            json_object_get(json, "zoneUIN"), "syncNetworks", json_object_get(json, "syncNetworks"), "resources",
+                            json_object_get(json, "resources"));
+   char *text = json_dumps(part, JSON_SORT_KEYS | JSON_COMPACT);
+   EXPECT_STREQ(text, "{\"clusterType\":0,\"resources\":[{\"address\":{\"address\":\"10.26.0.1\",\"family\":\"inet\",\"prefixLength\":32},"
+                      "\"currentOwner\":12,\"id\":4,\"name\":\"vip\"}],\"syncNetworks\":[{\"address\":\"192.168.26.0\",\"family\":\"inet\","
+                      "\"prefixLength\":24}],\"zoneUIN\":0}");
+   free(text);
+   json_decref(part);
+   json_decref(json);
 }
 
 TEST_F(ClusterTest, ResourceOwnersAreFoundByNameIgnoringCaseOrById)
