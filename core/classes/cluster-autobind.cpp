@@ -37,21 +37,22 @@ void Cluster::bindByFilter(PollerInfo *poller)
          if (!addNode(node))
          {
             sendPollerMsg(L"   Node %ls not added - zone mismatch or node is being deleted\r\n", node->getName());
-            ovlog_debug_tag(AUTOBIND_POLL_TAG, 4,
-                            L"Cluster::autobindPoll(): node \"%ls\" [%u] not added to cluster \"%ls\" [%u] (zone mismatch or node is being deleted)",
-                            node->getName(), node->getId(), name, id);
+            ovlog_debug_tag(
+                AUTOBIND_POLL_TAG, 4,
+                L"Cluster::autobindPoll(): node \"%ls\" [%u] not added to cluster \"%ls\" [%u] (zone mismatch or node is being deleted)",
+                node->getName(), node->getId(), name, id);
             continue;
          }
-         ovlog_debug_tag(AUTOBIND_POLL_TAG, 4, L"Cluster::autobindPoll(): binding node \"%ls\" [%u] to cluster \"%ls\" [%u]", node->getName(),
-                         node->getId(), name, id);
+         ovlog_debug_tag(AUTOBIND_POLL_TAG, 4, L"Cluster::autobindPoll(): binding node \"%ls\" [%u] to cluster \"%ls\" [%u]",
+                         node->getName(), node->getId(), name, id);
          PostAutoBindEvent(SYS_CLUSTER_AUTOADD, *node, L"cluster", *this);
          calculateCompoundStatus(false);
       }
       else if ((decision == AUTOBIND_UNBIND) && isMember && isAutoUnbindEnabled(0))
       {
          sendPollerMsg(L"   Removing node %ls\r\n", node->getName());
-         ovlog_debug_tag(AUTOBIND_POLL_TAG, 4, L"Cluster::autobindPoll(): removing node \"%ls\" [%u] from cluster \"%ls\" [%u]", node->getName(),
-                         node->getId(), name, id);
+         ovlog_debug_tag(AUTOBIND_POLL_TAG, 4, L"Cluster::autobindPoll(): removing node \"%ls\" [%u] from cluster \"%ls\" [%u]",
+                         node->getName(), node->getId(), name, id);
          removeNode(node);
          PostAutoBindEvent(SYS_CLUSTER_AUTOREMOVE, *node, L"cluster", *this);
          calculateCompoundStatus(false);

@@ -109,7 +109,8 @@ std::vector<std::pair<uint32_t, InetAddressList>> Cluster::collectMemberAddresse
    {
       if (member->getState() & DCSF_UNREACHABLE)
       {
-         ovlog_debug_tag(STATUS_POLL_TAG, 5, L"ClusterStatusPoll(%ls): node %ls is down, using cached interface data", name, member->getName());
+         ovlog_debug_tag(STATUS_POLL_TAG, 5, L"ClusterStatusPoll(%ls): node %ls is down, using cached interface data", name,
+                         member->getName());
          memberAddresses.emplace_back(member->getId(), CachedAddresses(*member));
          continue;
       }
@@ -173,8 +174,8 @@ bool Cluster::updateResourceOwners(const std::vector<uint32_t> &foundOwners, con
       ClusterResource &resource = m_resources[i];
       if (foundOnSeveral[i])
       {
-         ovlog_debug_tag(STATUS_POLL_TAG, 5, L"ClusterStatusPoll(%ls): Resource \"%ls\" found on multiple nodes, keeping current owner", name,
-                         resource.name.cstr());
+         ovlog_debug_tag(STATUS_POLL_TAG, 5, L"ClusterStatusPoll(%ls): Resource \"%ls\" found on multiple nodes, keeping current owner",
+                         name, resource.name.cstr());
          sendPollerMsg(L"Resource %ls found on multiple nodes (possible failover in progress)\r\n", resource.name.cstr());
       }
       else if (foundOwners[i] == resource.currentOwner)

@@ -33,8 +33,8 @@ class ClusterPersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"clusters", L"cluster_members", L"cluster_sync_subnets",
-                                   L"cluster_resources"})
+      for (const wchar_t *table :
+           {L"object_properties", L"acl", L"nodes", L"clusters", L"cluster_members", L"cluster_sync_subnets", L"cluster_resources"})
          ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
    }
 

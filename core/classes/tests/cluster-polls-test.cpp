@@ -123,8 +123,7 @@ TEST_F(ClusterPollTest, TheStatusPollFollowsTheResourceFromMemberToMember)
    };
    const Step steps[] = {
        {"first seen on db-b", true, false, true, {L"40 db -> db-b"}, L"db-b", L"Resource db owner changed\r\n"},
-       {"db-b's list unreadable, db-a holds it", false, true, true, {L"38 db db-b -> db-a"}, L"db-a",
-        L"Cannot get interface list from db-b\r\n"},
+       {"db-b unreadable, on db-a", false, true, true, {L"38 db db-b -> db-a"}, L"db-a", L"Cannot get interface list from db-b\r\n"},
        {"on both", true, true, true, {}, L"db-a", L"Resource db found on multiple nodes (possible failover in progress)\r\n"},
        {"on neither", false, false, true, {L"39 db db-a"}, nullptr, L"Polling resources\r\n"},
        {"no member reachable", true, false, false, {L"41"}, nullptr, L"Polling member nodes\r\n"},
@@ -190,10 +189,12 @@ TEST_F(ClusterPollTest, TheConfigurationPollKeepsTheClusterBelowItsMembersSubnet
    poll(&Cluster::configurationPoll, PollType::CONFIGURATION);
    EXPECT_TRUE(lan->isDirectChild(cluster->getId()));
    EXPECT_FALSE(old->isDirectChild(cluster->getId()));
-   EXPECT_EQ(session.messages, L"Bind cluster to subnets\r\n   Bind to subnet lan\r\n   Unbind from subnet old\r\nConfiguration poll finished\r\n");
+   EXPECT_EQ(session.messages,
+             L"Bind cluster to subnets\r\n   Bind to subnet lan\r\n   Unbind from subnet old\r\nConfiguration poll finished\r\n");
 
    poll(&Cluster::configurationPoll, PollType::CONFIGURATION);
-   EXPECT_EQ(session.messages, L"Bind cluster to subnets\r\nConfiguration poll finished\r\n") << "a subnet already above is not bound again";
+   EXPECT_EQ(session.messages, L"Bind cluster to subnets\r\nConfiguration poll finished\r\n")
+       << "a subnet already above is not bound again";
    EXPECT_EQ(lan->getChildrenCount(OBJECT_CLUSTER), 1);
 }
 

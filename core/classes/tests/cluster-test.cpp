@@ -136,9 +136,9 @@ TEST_F(ClusterTest, TheJsonFormShowsTypeZoneNetworksAndResources)
    cluster->addSyncNetwork(Address(L"192.168.26.0", 24));
    cluster->addResource({4, L"vip", Address(L"10.26.0.1"), 12});
    json_t *json = cluster->toJson(0);
-   json_t *part = json_pack("{s:O,s:O,s:O,s:O}", "clusterType", json_object_get(json, "clusterType"), "zoneUIN",
-                            json_object_get(json, "zoneUIN"), "syncNetworks", json_object_get(json, "syncNetworks"), "resources",
-                            json_object_get(json, "resources"));
+   json_t *part =
+       json_pack("{s:O,s:O,s:O,s:O}", "clusterType", json_object_get(json, "clusterType"), "zoneUIN", json_object_get(json, "zoneUIN"),
+                 "syncNetworks", json_object_get(json, "syncNetworks"), "resources", json_object_get(json, "resources"));
    char *text = json_dumps(part, JSON_SORT_KEYS | JSON_COMPACT);
    EXPECT_STREQ(text, "{\"clusterType\":0,\"resources\":[{\"address\":{\"address\":\"10.26.0.1\",\"family\":\"inet\",\"prefixLength\":32},"
                       "\"currentOwner\":12,\"id\":4,\"name\":\"vip\"}],\"syncNetworks\":[{\"address\":\"192.168.26.0\",\"family\":\"inet\","
