@@ -2,19 +2,35 @@
 
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-objects-housekeeping.h"
 
 #include <ovtext.h>
 
 static constexpr uint32_t CLUSTER_POLL_TYPES = POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION | POLL_TYPE_AUTOBIND;
 
-Cluster::Cluster() : DataCollectionTarget(CLUSTER_POLL_TYPES) {}
+Cluster::Cluster() : DataCollectionTarget(CLUSTER_POLL_TYPES), AutoBindTarget(this) {}
 
-Cluster::Cluster(const wchar_t *clusterName, int32_t zoneUIN) : DataCollectionTarget(clusterName, CLUSTER_POLL_TYPES), m_zoneUIN(zoneUIN) {}
+Cluster::Cluster(const wchar_t *clusterName, int32_t zoneUIN)
+    : DataCollectionTarget(clusterName, CLUSTER_POLL_TYPES), AutoBindTarget(this), m_zoneUIN(zoneUIN)
+{
+}
 
-void Cluster::addVirtualAddress(const InetAddress &address)
+uint32_t Cluster::getDeleteEventCode() const
+{
+   return SYS_CLUSTER_DELETED;
+}
+
+int32_t Cluster::getZoneUIN() const
 {
    LockGuard guard(m_mutex);
-   m_virtualAddresses.add(address);
+   return m_zoneUIN;
+}
+
+uint32_t Cluster::getClusterType() const
+{
+   LockGuard guard(m_mutex);
+   return m_clusterType;
 }
 
 void Cluster::addSyncNetwork(const InetAddress &network)
@@ -23,10 +39,27 @@ void Cluster::addSyncNetwork(const InetAddress &network)
    m_syncNetworks.add(network);
 }
 
+void Cluster::addResource(const ClusterResource &resource)
+{
+   LockGuard guard(m_mutex);
+   m_resources.push_back(resource);
+}
+
+std::vector<ClusterResource> Cluster::getResources() const
+{
+   LockGuard guard(m_mutex);
+   return m_resources;
+}
+
 bool Cluster::isVirtualAddr(const InetAddress &address) const
 {
    LockGuard guard(m_mutex);
-   return m_virtualAddresses.hasAddress(address);
+   for (const ClusterResource &resource : m_resources)
+   {
+      if (resource.ipAddr.equals(address))
+         return true;
+   }
+   return false;
 }
 
 bool Cluster::isSyncAddr(const InetAddress &address) const
@@ -40,29 +73,98 @@ bool Cluster::isSyncAddr(const InetAddress &address) const
    return false;
 }
 
-bool Cluster::isResourceOnNode(uint32_t, uint32_t) const
+bool Cluster::isResourceOnNode(uint32_t resourceId, uint32_t nodeId) const
 {
+   LockGuard guard(m_mutex);
+   for (const ClusterResource &resource : m_resources)
+   {
+      if (resource.id == resourceId)
+         return resource.currentOwner == nodeId;
+   }
    return false;
 }
 
+uint32_t Cluster::getResourceOwnerInternal(uint32_t resourceId, const wchar_t *resourceName) const
+{
+   LockGuard guard(m_mutex);
+   for (const ClusterResource &resource : m_resources)
+   {
+      if (((resourceName != nullptr) && !wcscasecmp(resource.name.cstr(), resourceName)) || (resource.id == resourceId))
+         return resource.currentOwner;
+   }
+   return 0;
+}
+
+bool Cluster::addNode(const std::shared_ptr<Node> &node)
+{
+   if ((node->getZoneUIN() != getZoneUIN()) || !applyToTarget(node))
+      return false;
+   node->requestFullConfigurationPoll();
+   return true;
+}
+
+// The updater only takes the items away, so a member still linked leaves
+// the cluster here.
 void Cluster::removeNode(const std::shared_ptr<Node> &node)
 {
    if (isDirectChild(node->getId()))
       NetObj::unlinkObjects(self(), node);
+   queueRemoveFromTarget(node->getId(), true);
+   node->requestFullConfigurationPoll();
 }
 
-uint32_t Cluster::getDeleteEventCode() const
+void Cluster::prepareForDeletion()
 {
-   return SYS_CLUSTER_DELETED;
+   std::unique_ptr<SharedObjectArray<NetObj>> members(getChildren(-1));
+   for (const std::shared_ptr<NetObj> &member : *members)
+   {
+      if (member->isDataCollectionTarget())
+         queueRemoveFromTarget(member->getId(), true);
+   }
+   DataCollectionTarget::prepareForDeletion();
 }
 
-void Cluster::configurationPoll(PollerInfo *, ClientSession *session, uint32_t requestId)
+// Unmanaged members stay out of maintenance as they stay out of polls.
+static void ForEachManagedMember(const Cluster &cluster, const std::function<void(Node &)> &action)
 {
-   runAutomaticRules(session, requestId);
+   std::unique_ptr<SharedObjectArray<NetObj>> members(cluster.getChildren(OBJECT_NODE));
+   for (const std::shared_ptr<NetObj> &member : *members)
+   {
+      if (member->getStatus() != STATUS_UNMANAGED)
+         action(static_cast<Node &>(*member));
+   }
+}
+
+void Cluster::enterMaintenanceMode(uint32_t userId, const wchar_t *comments)
+{
+   DataCollectionTarget::enterMaintenanceMode(userId, comments);
+   ForEachManagedMember(*this, [userId, comments](Node &member) { member.enterMaintenanceMode(userId, comments); });
+}
+
+void Cluster::leaveMaintenanceMode(uint32_t userId)
+{
+   DataCollectionTarget::leaveMaintenanceMode(userId);
+   ForEachManagedMember(*this, [userId](Node &member) { member.leaveMaintenanceMode(userId); });
+}
+
+void Cluster::onDataCollectionChange()
+{
+   DataCollectionTarget::onDataCollectionChange();
+   queueUpdate();
 }
 
 void Cluster::onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI)
 {
    DataCollectionTarget::onTemplateRemove(source, removeDCI);
    queueUpdate();
+}
+
+void QueueClusterUpdates()
+{
+   g_idxClusterById.forEach(
+       [](NetObj *object)
+       {
+          static_cast<Cluster *>(object)->queueUpdate();
+          return EnumerationCallbackResult::CONTINUE;
+       });
 }

@@ -32,8 +32,6 @@ bool DataCollectionOwner::applyToTarget(const std::shared_ptr<DataCollectionTarg
 
    target->cleanDeletedTemplateItems(id, templateItemIds);
    target->onDataCollectionChange();
-   if (target->getObjectClass() == OBJECT_CLUSTER)
-      target->queueUpdate();
    return true;
 }
 

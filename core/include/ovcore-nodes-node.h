@@ -71,6 +71,9 @@ class DCTableColumn;
 #define NSF_MODBUS_UNREACHABLE 0x00800000u
 #define NSF_NETCONF_UNREACHABLE 0x04000000u
 
+// Runtime flag: the next configuration poll reads everything anew.
+#define NDF_FULL_CONFIGURATION_POLL 0x00010000u
+
 // Node state bits.
 namespace NodeState
 {
@@ -356,6 +359,13 @@ class Node : public DataCollectionTarget
 
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
+   // A full configuration poll as soon as possible, as after joining or
+   // leaving a cluster.
+   void requestFullConfigurationPoll();
+   // The node's interfaces as the device reports them now, new for the
+   // caller; null when they cannot be read. So far only the node's agent is
+   // asked: SNMP and the device driver come with the node's own polls.
+   InterfaceList *getInterfaceList();
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
    // server's default. Nodes are not polled yet, so nothing sets another.
    int16_t getAgentCacheModeSetting() const;

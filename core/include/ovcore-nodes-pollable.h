@@ -117,6 +117,9 @@ class Pollable
 
  protected:
    PollState &instanceDiscoveryPollState() { return m_instanceDiscoveryPoll; }
+   PollState &statusPollState() { return m_statusPoll; }
+   PollState &configurationPollState() { return m_configurationPoll; }
+   PollState &autobindPollState() { return m_autobindPoll; }
 
  private:
    uint32_t m_pollTypes;

@@ -1,8 +1,8 @@
 // What the housekeeper asks of the object classes beyond what every object
 // offers: template policy validation, deletion of empty subnets and expired
 // decommissioned nodes, and the periodic update queues. Templates carry no
-// agent policies yet, so their validation has none to check; the node and
-// cluster steps wait for their classes.
+// agent policies yet, so their validation has none to check; the node
+// steps wait for their class.
 //
 // Thread-safety: housekeeper thread; the object indexes are read lock-free.
 #pragma once
@@ -16,6 +16,7 @@ void DeleteEmptySubnets();
 void DeleteExpiredDecommissionedNodes(time_t now);
 // An update of its targets for every template.
 void QueueTemplateUpdates();
+// An update of its members for every cluster.
 void QueueClusterUpdates();
 // Nodes whose last data collection sync with their agent sent any item.
 void QueueDataCollectionSyncWithAgents();

@@ -12,3 +12,9 @@ int16_t Node::getAgentCacheModeSetting() const
 {
    return AGENT_CACHE_DEFAULT;
 }
+
+void Node::requestFullConfigurationPoll()
+{
+   LockGuard guard(m_mutex);
+   m_runtimeFlags |= NDF_FULL_CONFIGURATION_POLL | ODF_FORCE_CONFIGURATION_POLL;
+}

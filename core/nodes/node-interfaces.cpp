@@ -3,6 +3,8 @@
 #include "ovcore-objects-insert.h"
 
 #include <ovlog.h>
+#include <ovsrv-agent-connection.h>
+#include <ovsrv-agent-errors.h>
 #include <ovsrvndd.h>
 
 static std::shared_ptr<Interface> InterfaceFromRecord(const InterfaceInfo &info, uint32_t nodeId, int32_t zoneUIN, bool manuallyCreated)
@@ -40,4 +42,18 @@ std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool ma
    if (!m_isUnpublished)
       iface->publish();
    return iface;
+}
+
+InterfaceList *Node::getInterfaceList()
+{
+   if (!(getCapabilities() & NC_IS_NATIVE_AGENT))
+      return nullptr;
+   InterfaceList *interfaces = nullptr;
+   requestFromAgent(
+       [&interfaces](AgentConnection &connection)
+       {
+          interfaces = connection.getInterfaceList();
+          return (interfaces != nullptr) ? ERR_SUCCESS : ERR_INTERNAL_ERROR;
+       });
+   return interfaces;
 }

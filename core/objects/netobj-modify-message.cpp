@@ -100,8 +100,7 @@ uint32_t NetObj::checkMessageModification(const OVCPMessage &msg) const
    return msg.isFieldExist(VID_NUM_CUSTOM_ATTRIBUTES) ? checkCustomAttributesFromMessage(msg) : RCC_SUCCESS;
 }
 
-// A count larger than the message could carry is cut to what it carries.
-static int ListCount(const OVCPMessage &msg, uint32_t countFieldId)
+int ReadListCount(const OVCPMessage &msg, uint32_t countFieldId)
 {
    return std::min<int32_t>(msg.getFieldAsInt32(countFieldId), static_cast<int32_t>(msg.getFieldCount()));
 }
@@ -140,7 +139,7 @@ uint32_t NetObj::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession
    if (msg.isFieldExist(VID_NUM_URLS))
    {
       m_urls.clear();
-      int count = ListCount(msg, VID_NUM_URLS);
+      int count = ReadListCount(msg, VID_NUM_URLS);
       for (int i = 0; i < count; i++)
          m_urls.add(new ObjectUrl(msg, VID_URL_LIST_BASE + i * 10));
    }
@@ -187,7 +186,7 @@ uint32_t NetObj::modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientS
 
 void NetObj::setResponsibleUsersFromMessage(const OVCPMessage &msg, ClientSession *session)
 {
-   int count = ListCount(msg, VID_RESPONSIBLE_USERS_COUNT);
+   int count = ReadListCount(msg, VID_RESPONSIBLE_USERS_COUNT);
    StructArray<ResponsibleUser> *list = nullptr;
    if (count >= 1)
    {
@@ -205,7 +204,7 @@ void NetObj::setResponsibleUsersFromMessage(const OVCPMessage &msg, ClientSessio
 
 void NetObj::setPortStopListFromMessage(const OVCPMessage &msg)
 {
-   int count = ListCount(msg, VID_PORT_STOP_COUNT);
+   int count = ReadListCount(msg, VID_PORT_STOP_COUNT);
    StructArray<PortStopEntry> *list = nullptr;
    if (count >= 1)
    {

@@ -4,6 +4,4 @@ void InitiateTemplatePolicyValidation() {}
 
 void DeleteExpiredDecommissionedNodes(time_t) {}
 
-void QueueClusterUpdates() {}
-
 void QueueDataCollectionSyncWithAgents() {}

@@ -149,6 +149,7 @@ CREATE TABLE interface_vlan_list (
 
 CREATE TABLE clusters (
    id integer not null,
+   cluster_type integer not null,
    zone_guid integer not null,
    PRIMARY KEY(id)
 );
@@ -169,7 +170,9 @@ CREATE TABLE cluster_sync_subnets (
 CREATE TABLE cluster_resources (
    cluster_id integer not null,
    resource_id integer not null,
+   resource_name varchar(255) null,
    ip_addr varchar(48) null,
+   current_owner integer not null,
    PRIMARY KEY(cluster_id,resource_id)
 );
 

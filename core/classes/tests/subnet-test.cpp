@@ -58,7 +58,7 @@ TEST_P(SubnetTest, AddressMapNamesTheOwnerOfEveryAddress)
    auto second = Insert(std::make_shared<Node>(L"second", Address(L"10.20.0.254"), 0));
    auto link = Insert(std::make_shared<Node>(L"link", Address(L"10.21.0.0"), 0));
    auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
-   cluster->addVirtualAddress(Address(L"10.20.0.100"));
+   cluster->addResource({1, L"vip", Address(L"10.20.0.100"), 0});
    std::map<Owner, uint32_t> ids = {{NOBODY, 0},
                                     {RESERVED, 0xFFFFFFFF},
                                     {FIRST_NODE, first->getId()},

@@ -1,8 +1,8 @@
 // A cluster's aggregating item collected from the copies of it that its two
 // member nodes hold: each function on their newest values, the copies that
-// do not count (in error, disabled, bound to a resource no member owns),
-// and no value at all when no copy counts; a table item's members' tables
-// merged by instance.
+// do not count (in error, disabled, bound to a resource another member
+// owns), and no value at all when no copy counts; a table item's members'
+// tables merged by instance.
 #include "dc-test-fixture.h"
 
 #include <ovcore-classes-cluster.h>
@@ -151,14 +151,20 @@ TEST_F(ClusterAggregationTest, WithoutACopyThatCountsThereIsNoValue)
    EXPECT_STREQ(buffer, L"untouched");
 }
 
-// Resources have no owner until clusters are polled.
 TEST_F(ClusterAggregationTest, ACopyBoundToAResourceCountsOnlyOnTheMemberOwningIt)
 {
-   addClusterItem(3);
-   addCopy(0, L"10");
+   cluster->addResource({7, L"vip", Address(L"10.8.0.100"), members[1]->getId()});
+   addClusterItem(0);
+   addCopy(0, L"10")->setResourceId(7);
    addCopy(1, L"20")->setResourceId(7);
    EXPECT_EQ(collect(), DCE_SUCCESS);
-   EXPECT_STREQ(buffer, L"10");
+   EXPECT_STREQ(buffer, L"20");
+
+   addClusterItem(0);
+   addCopy(0, L"10");
+   addCopy(1, L"20")->setResourceId(8);
+   EXPECT_EQ(collect(), DCE_SUCCESS);
+   EXPECT_STREQ(buffer, L"10") << "a resource the cluster does not have is on no member";
 }
 
 TEST_F(ClusterAggregationTest, AClusterItemThatDoesNotAggregateIsIgnored)

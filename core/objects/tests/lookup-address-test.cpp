@@ -153,7 +153,7 @@ TEST_P(LookupAddressTest, SubnetMaskGrowsUntilTheNetworkIsFree)
 TEST_P(LookupAddressTest, ClusterAddressesAreKnownPerZone)
 {
    const std::shared_ptr<Cluster> &cluster = tree.clusters[1]; // zone 7
-   cluster->addVirtualAddress(Address(L"10.1.200.1"));
+   cluster->addResource({1, L"vip", Address(L"10.1.200.1"), 0});
    InetAddress syncNetwork = Address(L"192.168.7.0");
    syncNetwork.setMaskBits(24);
    cluster->addSyncNetwork(syncNetwork);

@@ -196,7 +196,7 @@ TEST_F(PersistClasses, EveryClassRoundTripsWithItsDataAndLinks)
    iface->setMacAddress(MacAddress::parse(L"00:1B:44:11:3A:B8"), false);
    iface->setDescription(L"uplink");
    auto cluster = Insert(std::make_shared<Cluster>(L"pair", 7));
-   cluster->addVirtualAddress(Address(L"10.9.0.100"));
+   cluster->addResource({1, L"vip", Address(L"10.9.0.100"), 0});
    cluster->addSyncNetwork(InetAddress::parse(L"192.168.77.0/24"));
    zone->addProxy(*node);
    auto container = Insert(std::make_shared<Container>(L"site"));
@@ -249,7 +249,7 @@ TEST_F(PersistClasses, DeletionRemovesTheRowsOfTheClass)
    auto iface = Insert(std::make_shared<Interface>(L"gone", node->getId(), 9));
    iface->addIpAddress(Address(L"10.8.0.1"));
    auto cluster = Insert(std::make_shared<Cluster>(L"gone", 9));
-   cluster->addVirtualAddress(Address(L"10.8.0.100"));
+   cluster->addResource({1, L"vip", Address(L"10.8.0.100"), 0});
    cluster->addSyncNetwork(InetAddress::parse(L"192.168.8.0/24"));
    auto container = Insert(std::make_shared<Container>(L"gone"));
    zone->addProxy(*node);

@@ -295,6 +295,12 @@
 // zone's part of an agent's configuration; this code base's own.
 #define VID_ZONE_PROXY_LIST                  1985
 #define VID_ZONE_PROXY_COUNT                 1986
+// Clusters: type, synchronisation networks and resources; this code base's
+// own.
+#define VID_CLUSTER_TYPE                     2040
+#define VID_NUM_SYNC_SUBNETS                 2041
+#define VID_NUM_RESOURCES                    2042
+#define VID_SYNC_SUBNETS_BASE                0x7B000000
 #define VID_SESSION_KEY                      1900
 #define VID_SUPPORTED_ENCRYPTION             1901
 #define VID_CIPHER                           1902

@@ -1,0 +1,63 @@
+// The cluster's automatic-binding poll: filter 0 decides for every node
+// whether it is a member.
+#include "ovcore-classes-cluster.h"
+
+#include "../datacoll/autobind-events.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-nodes-poller-info.h"
+#include "ovcore-object-indexes.h"
+
+#include <ovlog.h>
+#include <ovsl-vm.h>
+
+#include <memory>
+
+static const wchar_t AUTOBIND_POLL_TAG[] = L"poll.autobind";
+
+void Cluster::bindByFilter(PollerInfo *poller)
+{
+   ovlog_debug_tag(AUTOBIND_POLL_TAG, 5, L"Starting autobind poll of cluster %ls [%u]", name, id);
+   poller->setStatus(L"checking objects");
+   if (!isAutoBindEnabled(0))
+   {
+      sendPollerMsg(L"Automatic object binding is disabled\r\n");
+      ovlog_debug_tag(AUTOBIND_POLL_TAG, 5, L"Finished autobind poll of cluster %ls [%u])", name, id);
+      return;
+   }
+   std::unique_ptr<SharedObjectArray<NetObj>> nodes = g_idxNodeById.getObjects([](NetObj *object) { return !object->isDeleted(); });
+   OVSL_VM *vm = nullptr;
+   for (const std::shared_ptr<NetObj> &object : *nodes)
+   {
+      auto node = std::static_pointer_cast<Node>(object);
+      int decision = isApplicable(&vm, node, nullptr, 0, this);
+      bool isMember = isDirectChild(node->getId());
+      if ((decision == AUTOBIND_BIND) && !isMember)
+      {
+         sendPollerMsg(L"   Adding node %ls\r\n", node->getName());
+         if (!addNode(node))
+         {
+            sendPollerMsg(L"   Node %ls not added - zone mismatch or node is being deleted\r\n", node->getName());
+            ovlog_debug_tag(
+                AUTOBIND_POLL_TAG, 4,
+                L"Cluster::autobindPoll(): node \"%ls\" [%u] not added to cluster \"%ls\" [%u] (zone mismatch or node is being deleted)",
+                node->getName(), node->getId(), name, id);
+            continue;
+         }
+         ovlog_debug_tag(AUTOBIND_POLL_TAG, 4, L"Cluster::autobindPoll(): binding node \"%ls\" [%u] to cluster \"%ls\" [%u]",
+                         node->getName(), node->getId(), name, id);
+         PostAutoBindEvent(SYS_CLUSTER_AUTOADD, *node, L"cluster", *this);
+         calculateCompoundStatus(false);
+      }
+      else if ((decision == AUTOBIND_UNBIND) && isMember && isAutoUnbindEnabled(0))
+      {
+         sendPollerMsg(L"   Removing node %ls\r\n", node->getName());
+         ovlog_debug_tag(AUTOBIND_POLL_TAG, 4, L"Cluster::autobindPoll(): removing node \"%ls\" [%u] from cluster \"%ls\" [%u]",
+                         node->getName(), node->getId(), name, id);
+         removeNode(node);
+         PostAutoBindEvent(SYS_CLUSTER_AUTOREMOVE, *node, L"cluster", *this);
+         calculateCompoundStatus(false);
+      }
+   }
+   delete vm;
+   ovlog_debug_tag(AUTOBIND_POLL_TAG, 5, L"Finished autobind poll of cluster %ls [%u])", name, id);
+}

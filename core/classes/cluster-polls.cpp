@@ -1,0 +1,49 @@
+// The frame the cluster's three polls share, and their entry points.
+#include "ovcore-classes-cluster.h"
+#include "ovcore-nodes-poller-info.h"
+
+#include <ovshutdown.h>
+#include <ovtime.h>
+
+// Until the poll manager takes the pending mark for a scheduled poll, every
+// run counts as pending from here, so that the state's counter stays even
+// however the poll was started.
+void Cluster::runPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId, PollState &state, bool checkDeletion,
+                      void (Cluster::*body)(PollerInfo *))
+{
+   state.markPending();
+   if (checkDeletion && (m_isDeleteInitiated || IsShutdownInProgress()))
+   {
+      state.complete(0);
+      return;
+   }
+   poller->setStatus(L"wait for lock");
+   pollerLock();
+   int64_t startTime = GetCurrentTimeMs();
+   if (!IsShutdownInProgress())
+   {
+      m_pollRequestor = session;
+      m_pollRequestId = requestId;
+      (this->*body)(poller);
+      m_pollRequestor = nullptr;
+   }
+   state.complete(GetCurrentTimeMs() - startTime);
+   if (state.isPersistent())
+      setModified(CHANGE_POLL_DATA, false);
+   pollerUnlock();
+}
+
+void Cluster::statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
+{
+   runPoll(poller, session, requestId, statusPollState(), true, &Cluster::pollMembersAndResources);
+}
+
+void Cluster::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
+{
+   runPoll(poller, session, requestId, configurationPollState(), true, &Cluster::pollConfiguration);
+}
+
+void Cluster::autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
+{
+   runPoll(poller, session, requestId, autobindPollState(), false, &Cluster::bindByFilter);
+}
