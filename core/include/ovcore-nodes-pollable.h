@@ -6,8 +6,8 @@
 // Until the poll manager exists no poll is scheduled: only forced polls run.
 // Every poll does nothing and no poll is due unless its class gives it a
 // body and a due check: so far the instance discovery poll (a data
-// collection target's) and the status poll of a zone (its proxies' health
-// check).
+// collection target's), the status poll of a zone (its proxies' health
+// check) and the status and configuration polls of a sensor.
 //
 // Poll durations are averaged in fixed point with 11 fraction bits, each
 // new sample weighing 3/2048.
