@@ -1,13 +1,16 @@
 // A sensor made from a client's message and from JSON, shown in messages
 // (texts of old protocol versions as UTF-16) and JSON, changed by a client
-// whose rights on the new gateway node decide, and saved and loaded again
-// on a database made by the creation script.
+// whose rights on the new gateway node decide, saved (in the syncer's
+// transaction) and loaded again on a database made by the creation script,
+// and deleted only once no poll of it is pending.
+#include "log-capture.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 #include "store-restart.h"
 
 #include <ovcore-classes-sensor.h>
 #include <ovcore-nodes-node.h>
+#include <ovcore-nodes-poller-info.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-sessions.h>
@@ -17,13 +20,16 @@
 #include <ovjson.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
+#include <ovthread.h>
 
 #include <gtest/gtest.h>
 
 #include <jansson.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -221,4 +227,44 @@ TEST_F(SensorTest, ASensorWithoutItsRowDoesNotLoad)
    StatementCache cache;
    PooledConnection hdb;
    EXPECT_FALSE(reloaded->loadFromDatabase(hdb, sensor->getId(), cache.slots));
+}
+
+// The sensor's row is written in the syncer's transaction: when it cannot
+// be written, nothing of the save stays, and the next pass writes it all.
+TEST_F(SensorTest, ASaveThatFailsOnTheSensorsRowLeavesNothing)
+{
+   auto sensor = Insert(FromJson("{\"vendor\":\"ACME\"}"));
+   ExecuteSQL(L"ALTER TABLE sensors RENAME TO sensors_away");
+   {
+      LogCapture log(0);
+      SaveEverything();
+      EXPECT_GT(log.errorLines(), 0u);
+   }
+   ExecuteSQL(L"ALTER TABLE sensors_away RENAME TO sensors");
+   EXPECT_EQ(CountRows(L"object_properties", L"object_id", sensor->getId()), 0);
+   EXPECT_EQ(CountRows(L"dc_targets", L"id", sensor->getId()), 0);
+
+   SaveEverything();
+   EXPECT_EQ(CountRows(L"object_properties", L"object_id", sensor->getId()), 1);
+   EXPECT_EQ(QueryValue((L"SELECT vendor FROM sensors WHERE id=" + std::to_wstring(sensor->getId())).c_str()), L"ACME");
+}
+
+TEST_F(SensorTest, DeletionWaitsUntilNoPollIsPending)
+{
+   auto sensor = Insert(FromJson("{}"));
+   sensor->markStatusPollPending();
+   std::atomic<bool> prepared{false};
+   std::thread deleting(
+       [&]
+       {
+          sensor->prepareForDeletion();
+          prepared = true;
+       });
+   ThreadSleepMs(300);
+   EXPECT_FALSE(prepared) << "a status poll is still pending";
+   PollerInfo *poller = RegisterPoller(PollType::STATUS, sensor);
+   sensor->statusPoll(poller, nullptr, 0);
+   delete poller;
+   deleting.join();
+   EXPECT_TRUE(prepared);
 }
