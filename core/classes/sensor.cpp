@@ -3,6 +3,7 @@
 #include "ovcore-datacoll-item.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-script-sensor.h"
 #include "ovcore-topology-map-objects.h"
 
 #include "ovcore-events-builder.h"
@@ -12,6 +13,7 @@
 #include <ovjson.h>
 #include <ovlog.h>
 #include <ovrcc.h>
+#include <ovsl-vm.h>
 #include <ovtext.h>
 #include <ovthread.h>
 
@@ -80,6 +82,11 @@ void Sensor::prepareForDeletion()
       ThreadSleepMs(100);
    ovlog_debug_tag(LIFECYCLE_TAG, 4, L"Sensor::prepareForDeletion(%ls [%u]): no outstanding polls left", name, id);
    DataCollectionTarget::prepareForDeletion();
+}
+
+OVSL_Value *Sensor::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslSensorClass, new std::shared_ptr<NetObj>(self()));
 }
 
 uint32_t Sensor::getGatewayNodeId() const

@@ -72,6 +72,8 @@ class Sensor : public DataCollectionTarget
    // a refused request changes nothing.
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    json_t *toJson(uint32_t flags) override;
+   // An object of the script class "Sensor" holding the sensor.
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;

@@ -13,7 +13,9 @@
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-lookup.h>
+#include <ovcore-script-netobj.h>
 #include <ovcore-sessions.h>
+#include <ovsl-vm.h>
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -137,6 +139,17 @@ TEST_F(SensorTest, AClientsMessageMakesTheSensorItsMessageShows)
    EXPECT_EQ(json_integer_value(json_object_get(json, "gatewayNode")), 77);
    EXPECT_EQ(json_integer_value(json_object_get(json, "capabilityFlags")), 0);
    json_decref(json);
+}
+
+TEST_F(SensorTest, ScriptsSeeASensorAsTheirClassSensor)
+{
+   auto sensor = Insert(FromJson("{}"));
+   OVSL_VM vm;
+   OVSL_Value *value = sensor->createOVSLObject(&vm);
+   OVSL_Object *object = value->getValueAsObject();
+   EXPECT_STREQ(object->getClass()->getName(), L"Sensor");
+   EXPECT_EQ(OVSL_NetObjClass::objectOf(object), sensor);
+   vm.releaseValue(value);
 }
 
 TEST_F(SensorTest, ANewGatewayMustBeOneTheUserMayReadThrough)
