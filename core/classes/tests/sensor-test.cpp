@@ -1,20 +1,23 @@
 // A sensor made from a client's message and from JSON, shown in messages
-// (texts of old protocol versions as UTF-16) and JSON, changed by a client
-// whose rights on the new gateway node decide, saved (in the syncer's
-// transaction) and loaded again on a database made by the creation script,
-// and deleted only once no poll of it is pending.
+// (texts of old protocol versions as UTF-16), JSON and scripts, collected
+// through its gateway, which its communication map shows, changed by a
+// client whose rights on the new gateway node decide, saved (in the
+// syncer's transaction) and loaded again on a database made by the creation
+// script, and deleted only once no poll of it is pending.
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 #include "store-restart.h"
 
 #include <ovcore-classes-sensor.h>
+#include <ovcore-datacoll-item.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-script-netobj.h>
 #include <ovcore-sessions.h>
+#include <ovcore-topology-map-objects.h>
 #include <ovsl-vm.h>
 
 #include <ovcp-fields.h>
@@ -150,6 +153,46 @@ TEST_F(SensorTest, ScriptsSeeASensorAsTheirClassSensor)
    EXPECT_STREQ(object->getClass()->getName(), L"Sensor");
    EXPECT_EQ(OVSL_NetObjClass::objectOf(object), sensor);
    vm.releaseValue(value);
+}
+
+TEST_F(SensorTest, ItsItemsAreCollectedByTheirSourceNodeOrItsGateway)
+{
+   auto sensor = Insert(FromJson("{\"gatewayNode\":40}"));
+   struct Case
+   {
+      const char *description;
+      int origin;
+      uint32_t sourceNode;
+      uint32_t collector;
+   };
+   const Case cases[] = {
+       {"SNMP with a source node of its own", DCI_ORIGIN_SNMP, 41, 41},
+       {"SNMP without one", DCI_ORIGIN_SNMP, 0, 40},
+       {"agent without one", DCI_ORIGIN_AGENT, 0, 40},
+       {"Modbus, read by the sensor through the gateway", DCI_ORIGIN_MODBUS, 0, 0},
+       {"Modbus with a source node", DCI_ORIGIN_MODBUS, 41, 41},
+       {"a script, which needs no device", DCI_ORIGIN_SCRIPT, 0, 0},
+   };
+   for (const Case &c : cases)
+   {
+      DCItem item(1, L"item", c.origin, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, sensor, L"item");
+      item.setSourceNode(c.sourceNode);
+      EXPECT_EQ(sensor->getEffectiveSourceNode(&item), c.collector) << c.description;
+   }
+}
+
+TEST_F(SensorTest, ItsCommunicationMapHoldsItAndItsGateway)
+{
+   auto gateway = Insert(std::make_shared<Node>(L"gateway", Address(L"10.0.0.5"), 0));
+   auto sensor = Insert(FromJson((std::string("{\"gatewayNode\":") + std::to_string(gateway->getId()) + "}").c_str()));
+   std::shared_ptr<NetworkMapObjectList> map = sensor->buildInternalCommunicationTopology();
+   EXPECT_EQ(map->getObjectCount(), 2);
+   EXPECT_TRUE(map->isObjectExist(sensor->getId()));
+   EXPECT_TRUE(map->isObjectExist(gateway->getId()));
+
+   auto orphan = Insert(FromJson("{\"gatewayNode\":99999}"));
+   map = orphan->buildInternalCommunicationTopology();
+   EXPECT_EQ(map->getObjectCount(), 1);
 }
 
 TEST_F(SensorTest, ANewGatewayMustBeOneTheUserMayReadThrough)
