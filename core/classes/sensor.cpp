@@ -78,7 +78,7 @@ uint32_t Sensor::getDeleteEventCode() const
 void Sensor::prepareForDeletion()
 {
    ovlog_debug_tag(LIFECYCLE_TAG, 4, L"Sensor::prepareForDeletion(%ls [%u]): waiting for outstanding polls to finish", name, id);
-   while (getPollState(0).isPending() || getPollState(1).isPending())
+   while (statusPollState().isPending() || configurationPollState().isPending())
       ThreadSleepMs(100);
    ovlog_debug_tag(LIFECYCLE_TAG, 4, L"Sensor::prepareForDeletion(%ls [%u]): no outstanding polls left", name, id);
    DataCollectionTarget::prepareForDeletion();
