@@ -3,12 +3,13 @@
 
     modbus-test-server.py <port> <ready-file>
 
-Writes "ready" into <ready-file> once it listens. Unit 1 is the whole device;
-unit 2 has the same registers but refuses device identification on the
-regular level (answers the basic level only), as some devices do. Requests
-to any other unit are never answered, so a reader runs into its time-out.
+Writes "ready" into <ready-file> once it listens. Unit 1 is the whole device,
+and so is unit 255, the unit id a sensor uses unless told otherwise; unit 2
+has the same registers but refuses device identification on the regular
+level (answers the basic level only), as some devices do. Requests to any
+other unit are never answered, so a reader runs into its time-out.
 
-Unit 1 and 2 data (addresses start at 0):
+Unit 1, 2 and 255 data (addresses start at 0):
   holding registers  0: 1234  1: 0xFFFE (-2 as int16)  2-3: 100000 (uint32)
                      4-5: 3.5 (float)  10-16: "Orvane PLC 01" (then a NUL)
                      20-23: -5000000000 (int64)  24-27: -0.125 (double)
@@ -90,7 +91,7 @@ def refuse_regular_level_where_asked():
 async def serve(port, ready_file):
     basic_only = device()
     basic_only.basic_identification_only = True
-    context = ModbusServerContext(slaves={1: device(), 2: basic_only}, single=False)
+    context = ModbusServerContext(slaves={1: device(), 2: basic_only, 255: device()}, single=False)
     server = await StartAsyncTcpServer(
         context=context,
         identity=ModbusDeviceIdentification(info=IDENTITY),

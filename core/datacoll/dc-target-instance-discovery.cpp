@@ -40,57 +40,38 @@ bool DataCollectionTarget::lockForInstanceDiscoveryPoll()
 void DataCollectionTarget::instanceDiscoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
    PollState &state = instanceDiscoveryPollState();
-   {
-      LockGuard guard(m_mutex);
-      if (m_isDeleteInitiated || IsServerFlagSet(AF_SHUTDOWN))
-      {
-         state.complete(0);
-         return;
-      }
-   }
-
-   poller->setStatus(L"wait for lock");
-   pollerLock();
-   int64_t startTime = GetCurrentTimeMs();
+   int64_t startTime;
+   if (!beginPoll(state, poller, session, requestId, &startTime))
+      return;
    bool ranToTheEnd = false;
-   if (!IsServerFlagSet(AF_SHUTDOWN))
+   const wchar_t *className = getObjectClassNameW();
+   if (getStatus() == STATUS_UNMANAGED)
    {
-      m_pollRequestor = session;
-      m_pollRequestId = requestId;
-      const wchar_t *className = getObjectClassNameW();
-      if (getStatus() == STATUS_UNMANAGED)
+      sendPollerMsg(L"\x7Fw%ls %ls is unmanaged, instance discovery  poll aborted\r\n", className, name);
+      ovlog_debug_tag(INSTANCE_POLL_TAG, 5, L"%ls %ls [%u] is unmanaged, instance discovery poll aborted", className, name, id);
+   }
+   else
+   {
+      ranToTheEnd = true;
+      sendPollerMsg(L"Starting instance discovery poll of %ls %ls\r\n", className, name);
+      ovlog_debug_tag(INSTANCE_POLL_TAG, 4, L"Starting instance discovery poll of %ls \"%ls\" [%u]", className, name, id);
+      if (getState() & DCSF_UNREACHABLE)
       {
-         sendPollerMsg(L"\x7Fw%ls %ls is unmanaged, instance discovery  poll aborted\r\n", className, name);
-         ovlog_debug_tag(INSTANCE_POLL_TAG, 5, L"%ls %ls [%u] is unmanaged, instance discovery poll aborted", className, name, id);
+         sendPollerMsg(L"\x7Fw%ls is marked as unreachable, instance discovery poll aborted\r\n", className);
+         ovlog_debug_tag(INSTANCE_POLL_TAG, 4, L"%ls is marked as unreachable, instance discovery poll aborted", className);
       }
       else
       {
-         ranToTheEnd = true;
-         sendPollerMsg(L"Starting instance discovery poll of %ls %ls\r\n", className, name);
-         ovlog_debug_tag(INSTANCE_POLL_TAG, 4, L"Starting instance discovery poll of %ls \"%ls\" [%u]", className, name, id);
-         if (getState() & DCSF_UNREACHABLE)
-         {
-            sendPollerMsg(L"\x7Fw%ls is marked as unreachable, instance discovery poll aborted\r\n", className);
-            ovlog_debug_tag(INSTANCE_POLL_TAG, 4, L"%ls is marked as unreachable, instance discovery poll aborted", className);
-         }
-         else
-         {
-            poller->setStatus(L"instance discovery");
-            doInstanceDiscovery(requestId);
-            updateDataCollectionTimeIntervals();
-            poller->setStatus(L"hook");
-            executeHookScript(L"InstancePoll");
-         }
+         poller->setStatus(L"instance discovery");
+         doInstanceDiscovery(requestId);
+         updateDataCollectionTimeIntervals();
+         poller->setStatus(L"hook");
+         executeHookScript(L"InstancePoll");
       }
    }
 
    poller->setStatus(L"cleanup");
-   state.complete(GetCurrentTimeMs() - startTime);
-   if (state.isPersistent())
-      setModified(CHANGE_POLL_DATA);
-   m_pollRequestor = nullptr;
-   m_pollRequestId = 0;
-   pollerUnlock();
+   endPoll(state, startTime);
    if (ranToTheEnd)
       ovlog_debug_tag(INSTANCE_POLL_TAG, 4, L"Finished instance discovery poll of %ls %ls (ID: %d)", getObjectClassNameW(), name, id);
 }
@@ -218,7 +199,7 @@ static std::shared_ptr<Node> TrustingSourceNode(const DataCollectionTarget &targ
    }
    // A node lends its agent only to the objects it trusts, as it does for
    // the values of their items.
-   if (!sourceNode->isTrustedObject(target.getId()))
+   if (!target.isTrustedBySourceNode(*sourceNode))
    {
       ovlog_debug_tag(INSTANCE_POLL_TAG, 6,
                       L"DataCollectionTarget::getInstanceListFromSourceNodeOrSelf(%ls [%u]): %ls [%u] is not trusted by source node %ls [%u]",
@@ -226,6 +207,11 @@ static std::shared_ptr<Node> TrustingSourceNode(const DataCollectionTarget &targ
       return nullptr;
    }
    return sourceNode;
+}
+
+bool DataCollectionTarget::isTrustedBySourceNode(const Node &sourceNode) const
+{
+   return sourceNode.isTrustedObject(id);
 }
 
 StringMap *DataCollectionTarget::getInstanceListFromSourceNodeOrSelf(DCObject *prototype)

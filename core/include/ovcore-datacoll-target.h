@@ -144,6 +144,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // The list read through the prototype's source node, or from the target
    // itself for the methods it can answer without one.
    StringMap *getInstanceListFromSourceNodeOrSelf(DCObject *prototype);
+   // Whether the source node lends its protocols to this target's instance
+   // discovery: when it trusts the target.
+   virtual bool isTrustedBySourceNode(const Node &sourceNode) const;
    // "table:column", the separator being the last ':' after the last ')';
    // both buffers hold 256 characters.
    static void parseInstanceDiscoveryTableName(const wchar_t *definition, wchar_t *tableName, wchar_t *columnName);
@@ -232,6 +235,13 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // The close of a configuration poll: applyTemplates, then
    // updateContainerMembership, their progress going to the session.
    void runAutomaticRules(ClientSession *session, uint32_t requestId);
+   // The frame of a poll. beginPoll answers false, with the state completed,
+   // when the target is being deleted or the server shuts down; otherwise
+   // the poller mutex is held, the start time taken and the session (may be
+   // null) receives the poll's messages until endPoll completes the state
+   // with the poll's duration and releases the mutex.
+   bool beginPoll(PollState &state, PollerInfo *poller, ClientSession *session, uint32_t requestId, int64_t *startTime);
+   void endPoll(PollState &state, int64_t startTime);
 
  public:
    // Loads the last values of every item from the database.

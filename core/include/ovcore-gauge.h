@@ -25,6 +25,8 @@ class Gauge64
 
    // interval: seconds between samples; period: seconds the average spans.
    Gauge64(const wchar_t *name, int interval, int period, std::function<int64_t()> source);
+   // factor: the smoothing factor itself, in fixed point.
+   Gauge64(const wchar_t *name, int32_t factor, std::function<int64_t()> source);
    Gauge64(const Gauge64 &) = delete;
    Gauge64 &operator=(const Gauge64 &) = delete;
 
@@ -69,6 +71,7 @@ class ManualGauge64 : public Gauge64
 {
  public:
    ManualGauge64(const wchar_t *name, int interval, int period);
+   ManualGauge64(const wchar_t *name, int32_t factor);
 
    void update(int64_t value) { Gauge64::update(value); }
    // Back to no sample yet.

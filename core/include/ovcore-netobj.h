@@ -158,8 +158,11 @@ class NetObj : public NObject
    // The common part as a new document for the caller; classes add their
    // members after it. Flag 0x02 adds the attributes named with one "$".
    virtual json_t *toJson(uint32_t flags);
+   // The object's place in a rack, added to placement, and its rack
+   // position (0: not in a rack); its place in a chassis, new for the
+   // caller, or null when it has none. The base is placed in neither.
    virtual uint32_t getRackPlacement(json_t *placement) const;
-   virtual uint32_t getChassisPlacement() const;
+   virtual json_t *getChassisPlacement() const;
 
    // Class names by code ("Custom" outside 0 to 45) and codes by name
    // (case-blind; 0 for null or an unknown name).

@@ -33,6 +33,7 @@
 
 class Interface;
 class InterfaceInfo;
+class ModbusTransport;
 class NetworkDeviceDriver;
 class SNMP_ObjectId;
 class SNMP_Transport;
@@ -91,6 +92,7 @@ enum ProxyType
    SNMP_PROXY = 0,
    ZONE_PROXY = 2,
    WEB_SERVICE_PROXY = 4,
+   MODBUS_PROXY = 5,
    PROXY_TYPE_COUNT = 9
 };
 
@@ -312,6 +314,13 @@ class Node : public DataCollectionTarget
    // kind or data the device does not have; COMM_ERROR when the device
    // cannot be reached.
    DataCollectionError getMetricFromModbus(const wchar_t *name, wchar_t *buffer, size_t size, uint16_t unitId);
+   // A transport to unitId behind the node: Modbus TCP to its address and
+   // Modbus port, or through its Modbus proxy's agent (to the loopback
+   // address when the node proxies for itself). Null when the port stop
+   // list blocks the port, or, with proxyFailed set, when the proxy is gone
+   // or its agent cannot be reached. proxyId receives the proxy (0: direct);
+   // either may be null.
+   std::unique_ptr<ModbusTransport> createModbusTransport(uint16_t unitId, uint32_t *proxyId = nullptr, bool *proxyFailed = nullptr);
    // Nodes have no SM-CLP connection, device driver, EtherNet/IP or NETCONF
    // session yet: these answer NOT_SUPPORTED, as a node without the
    // protocol does.

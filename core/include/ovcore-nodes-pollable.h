@@ -3,10 +3,14 @@
 // long polls took. The object's `Pollable*` points here; clients read the
 // states in the object's message and JSON form.
 //
-// Until the poll manager exists no poll is scheduled: only forced polls run,
-// and only the instance discovery poll (a data collection target's) and the
-// status poll of a zone (its proxies' health check) have a body; the other
-// states stay at their start.
+// Until the poll manager exists no poll is scheduled: only forced polls run.
+// Every poll does nothing and no poll is due unless its class gives it a
+// body and a due check: so far the instance discovery poll (a data
+// collection target's), the status poll of a zone (its proxies' health
+// check) and the status and configuration polls of a sensor.
+//
+// Poll durations are averaged in fixed point with 11 fraction bits, each
+// new sample weighing 3/2048.
 //
 // Thread-safety: each state guards its completion time and timer with its
 // own mutex; the pending counter is atomic. The poller mutex keeps polls of
@@ -58,7 +62,7 @@ class PollState
    // A forced poll counts as pending whatever runs already.
    void markPending() { m_pending++; }
    // The poll ended now after elapsedMs: its completion time and duration
-   // are recorded and it is no longer pending.
+   // are recorded and one pending poll less is counted.
    void complete(int64_t elapsedMs);
    // {"name", "pending", "lastCompleted", "timer": {"last", "average", "min", "max"}}
    json_t *toJson() const;
@@ -100,6 +104,26 @@ class Pollable
    // the poll pending here.
    virtual bool lockForStatusPoll() { return false; }
    void doForcedStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
+   virtual void topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) {}
+   virtual void routingTablePoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) {}
+   virtual void discoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) {}
+   virtual void icmpPoll(PollerInfo *poller) {}
+   virtual void autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) {}
+   virtual void mapUpdatePoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) {}
+   virtual bool lockForTopologyPoll() { return false; }
+   virtual bool lockForRoutingTablePoll() { return false; }
+   virtual bool lockForDiscoveryPoll() { return false; }
+   virtual bool lockForIcmpPoll() { return false; }
+   // The first step of a forced poll: one more poll of the type counts as
+   // pending until its completion. The ICMP poll is never forced.
+   void markStatusPollPending() { m_statusPoll.markPending(); }
+   void markConfigurationPollPending() { m_configurationPoll.markPending(); }
+   void markInstanceDiscoveryPollPending() { m_instanceDiscoveryPoll.markPending(); }
+   void markTopologyPollPending() { m_topologyPoll.markPending(); }
+   void markRoutingTablePollPending() { m_routingTablePoll.markPending(); }
+   void markDiscoveryPollPending() { m_discoveryPoll.markPending(); }
+   void markAutobindPollPending() { m_autobindPoll.markPending(); }
+   void markMapUpdatePollPending() { m_mapUpdatePoll.markPending(); }
    void pollerLock() { m_pollerMutex.lock(); }
    void pollerUnlock() { m_pollerMutex.unlock(); }
 

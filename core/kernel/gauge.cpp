@@ -12,7 +12,11 @@ static int32_t SmoothingFactor(int interval, int period)
 }
 
 Gauge64::Gauge64(const wchar_t *name, int interval, int period, std::function<int64_t()> source)
-    : m_factor(SmoothingFactor(interval, period)), m_source(std::move(source))
+    : Gauge64(name, SmoothingFactor(interval, period), std::move(source))
+{
+}
+
+Gauge64::Gauge64(const wchar_t *name, int32_t factor, std::function<int64_t()> source) : m_factor(factor), m_source(std::move(source))
 {
    wcslcpy(m_name, name, NAME_SIZE);
 }
@@ -52,6 +56,10 @@ GaugeThreadPoolRequests::GaugeThreadPoolRequests(const wchar_t *name, ThreadPool
 }
 
 ManualGauge64::ManualGauge64(const wchar_t *name, int interval, int period) : Gauge64(name, interval, period, []() { return INT64_C(0); })
+{
+}
+
+ManualGauge64::ManualGauge64(const wchar_t *name, int32_t factor) : Gauge64(name, factor, []() { return INT64_C(0); })
 {
 }
 

@@ -1,6 +1,7 @@
 // Modbus values read from a node over Modbus TCP.
 #include "ovcore-datacoll-modbus.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>
 #include <ovsrv-modbus-transport.h>
@@ -76,4 +77,35 @@ DataCollectionError Node::getMetricFromModbus(const wchar_t *name, wchar_t *buff
    if (rc == DCE_SUCCESS)
       wcslcpy(buffer, value, size);
    return rc;
+}
+
+std::unique_ptr<ModbusTransport> Node::createModbusTransport(uint16_t unitId, uint32_t *proxyId, bool *proxyFailed)
+{
+   if (proxyId != nullptr)
+      *proxyId = 0;
+   if (proxyFailed != nullptr)
+      *proxyFailed = false;
+   uint16_t port = getModbusTcpPort();
+   if (isPortBlocked(port, true))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Node::createModbusTransport(%ls [%u]): port %u blocked by port stop list", getName(), getId(),
+                      static_cast<uint32_t>(port));
+      return nullptr;
+   }
+   uint32_t proxy = getEffectiveModbusProxy(ProxySelection::AVAILABLE);
+   if (proxyId != nullptr)
+      *proxyId = proxy;
+   if (proxy == 0)
+      return std::make_unique<ModbusDirectTransport>(getPrimaryIpAddress(), port, unitId);
+   std::shared_ptr<Node> proxyNode =
+       (proxy == getId()) ? std::static_pointer_cast<Node>(self()) : std::static_pointer_cast<Node>(FindObjectById(proxy, OBJECT_NODE));
+   std::shared_ptr<AgentConnection> connection = (proxyNode != nullptr) ? proxyNode->acquireProxyConnection(MODBUS_PROXY) : nullptr;
+   if (connection == nullptr)
+   {
+      if (proxyFailed != nullptr)
+         *proxyFailed = true;
+      return nullptr;
+   }
+   InetAddress address = (proxy == getId()) ? InetAddress::LOOPBACK : getPrimaryIpAddress();
+   return std::make_unique<ModbusProxyTransport>(connection, address, port, unitId);
 }

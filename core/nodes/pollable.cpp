@@ -6,15 +6,10 @@
 #include <ovjson.h>
 #include <ovtext.h>
 
-// One sample a poll; 683 polls make the average forget a sample by the
-// factor 2045/2048.
-static constexpr int TIMER_INTERVAL = 1;
-static constexpr int TIMER_PERIOD = 683;
+// Each poll makes the average forget the samples before it by 2045/2048.
+static constexpr int32_t POLL_TIME_WEIGHT = 2045;
 
-PollState::PollState(const wchar_t *name, bool persistent)
-    : m_persistent(persistent), m_timer(name, TIMER_INTERVAL, TIMER_PERIOD)
-{
-}
+PollState::PollState(const wchar_t *name, bool persistent) : m_persistent(persistent), m_timer(name, POLL_TIME_WEIGHT) {}
 
 time_t PollState::getLastCompleted() const
 {
@@ -153,11 +148,9 @@ bool PollState::takePending()
 
 void PollState::complete(int64_t elapsedMs)
 {
-   {
-      LockGuard guard(m_lock);
-      m_lastCompleted = time(nullptr);
-      m_timer.update(elapsedMs);
-   }
+   LockGuard guard(m_lock);
+   m_lastCompleted = time(nullptr);
+   m_timer.update(elapsedMs);
    m_pending--;
 }
 
@@ -170,6 +163,7 @@ void Pollable::doInstanceDiscoveryPoll(PollerInfo *poller)
 
 void Pollable::doForcedStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
+   markStatusPollPending();
    poller->setStatus(L"started");
    statusPoll(poller, session, requestId);
    delete poller;
@@ -177,7 +171,7 @@ void Pollable::doForcedStatusPoll(PollerInfo *poller, ClientSession *session, ui
 
 void Pollable::doForcedInstanceDiscoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
-   m_instanceDiscoveryPoll.markPending();
+   markInstanceDiscoveryPollPending();
    poller->setStatus(L"started");
    instanceDiscoveryPoll(poller, session, requestId);
    delete poller;

@@ -117,7 +117,7 @@ uint32_t NetObj::getRackPlacement(json_t *) const
    return 0;
 }
 
-uint32_t NetObj::getChassisPlacement() const
+json_t *NetObj::getChassisPlacement() const
 {
-   return 0;
+   return nullptr;
 }

@@ -240,6 +240,20 @@ uint32_t CheckAssetProperties(CreationRequest *r)
    return RCC_SUCCESS;
 }
 
+// Through its gateway a sensor reads what the node offers, so the node must
+// be the user's to read.
+uint32_t CheckSensorGateway(const CreationRequest &r)
+{
+   if (r.objectClass != OBJECT_SENSOR)
+      return RCC_SUCCESS;
+   uint32_t gatewayNodeId = static_cast<uint32_t>(ReadIntegerMember(r.json, "gatewayNode"));
+   uint32_t rcc = Sensor::checkGatewayAccess(gatewayNodeId, r.session->getUserId());
+   if (rcc == RCC_ACCESS_DENIED)
+      r.session->writeAuditLog(L"OBJECTS", false, gatewayNodeId, L"Access denied on making this node the gateway of new sensor \"%ls\"",
+                               r.name.cstr());
+   return rcc;
+}
+
 // The checks in the order a client learns of the first that fails; none
 // changes anything but the audit log.
 uint32_t CheckRequest(CreationRequest *r)
@@ -253,6 +267,8 @@ uint32_t CheckRequest(CreationRequest *r)
       rcc = CheckClasses(*r);
    if (rcc == RCC_SUCCESS)
       rcc = CheckAssetLink(*r);
+   if (rcc == RCC_SUCCESS)
+      rcc = CheckSensorGateway(*r);
    if (rcc == RCC_SUCCESS)
       rcc = CheckZone(*r);
    if (rcc == RCC_SUCCESS)

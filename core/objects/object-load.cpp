@@ -13,6 +13,7 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-roots.h"
+#include "ovcore-classes-sensor.h"
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-template.h"
 #include "ovcore-classes-templategroup.h"
@@ -94,6 +95,7 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"access point", L"access_points", CreateObject<AccessPoint>, nullptr, nullptr, &g_idxAccessPointById, false},
     {L"interface", L"interfaces", CreateObject<Interface>, nullptr, nullptr, nullptr, false},
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
+    {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},
     {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
     {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},
     {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},

@@ -182,6 +182,20 @@ CREATE TABLE access_points (
    PRIMARY KEY(id)
 );
 
+CREATE TABLE sensors (
+   id integer not null,
+   mac_address varchar(24) null,
+   device_class integer not null,
+   vendor varchar(128) null,
+   model varchar(127) null,
+   serial_number varchar(63) null,
+   device_address varchar(127) null,
+   modbus_unit_id integer not null,
+   gateway_node integer not null,
+   capabilities integer not null,
+   PRIMARY KEY(id)
+);
+
 CREATE TABLE mobile_devices (
    id integer not null,
    device_id varchar(64) null,

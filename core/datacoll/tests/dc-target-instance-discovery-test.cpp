@@ -10,6 +10,7 @@
 #include "test-agent.h"
 
 #include <ovcore-classes-collector.h>
+#include <ovcore-classes-sensor.h>
 #include <ovcore-configvars.h>
 #include <ovcore-modules.h>
 #include <ovcore-nodes-poller-info.h>
@@ -423,6 +424,25 @@ TEST_F(AgentInstanceTest, AnAgentListIsReadThroughASourceNodeThatTrustsTheTarget
       poll(owner);
       EXPECT_EQ(instances(*owner, *interfaces), (std::vector<std::wstring>{L"eth0=eth0/0", L"eth1=eth1/0"})) << owner->getName();
    }
+}
+
+// A sensor reads through its gateway, which lends itself without naming
+// the sensor trusted; any other source node must trust it.
+TEST_F(AgentInstanceTest, ASensorReadsThroughItsGatewayWithoutBeingTrusted)
+{
+   SetServerFlag(AF_CHECK_TRUSTED_OBJECTS);
+   json_t *request = json_pack("{s:i}", "gatewayNode", static_cast<int>(source->getId()));
+   auto sensor = Insert(std::make_shared<Sensor>(L"meter", request));
+   json_decref(request);
+   auto other = Insert(std::make_shared<Node>(L"other", Address(L"127.0.0.1"), 0));
+   other->setAgentPort(agent.port());
+   auto throughGateway = prototype(sensor, R"({"instanceDiscoveryMethod": "agentList", "instanceDiscoveryData": "Test.Instances"})");
+   std::string otherSource = R"({"instanceDiscoveryMethod": "agentList", "instanceDiscoveryData": "Test.Instances", "sourceNode": )" +
+                             std::to_string(other->getId()) + "}";
+   auto throughOther = prototype(sensor, otherSource.c_str());
+   poll(sensor);
+   EXPECT_EQ(instances(*sensor, *throughGateway), (std::vector<std::wstring>{L"eth0=eth0/0", L"eth1=eth1/0"}));
+   EXPECT_TRUE(instances(*sensor, *throughOther).empty());
 }
 
 TEST_F(AgentInstanceTest, AgentTablesAndPerformanceObjectsListInstances)

@@ -28,3 +28,27 @@ TEST(ServerScriptEnvironment, HasNoFileModule)
    ASSERT_TRUE(vm->run());
    EXPECT_EQ(vm->getResult()->getValueAsInt32(), 2);
 }
+
+// Scripts name sensor device classes and state bits by their constants.
+TEST(ServerScriptEnvironment, KnowsTheSensorConstants)
+{
+   struct Case
+   {
+      const char *constant;
+      int32_t value;
+   };
+   const Case cases[] = {
+       {"SensorDeviceClass::Other", 0},        {"SensorDeviceClass::UPS", 1},         {"SensorDeviceClass::TemperatureAndHumidity", 6},
+       {"SensorDeviceClass::Smoke", 11},       {"SensorState::Unreachable", 1},       {"SensorState::NetworkPathProblem", 2},
+       {"SensorState::MODBUSUnreachable", 0x800000},
+   };
+   for (const Case &c : cases)
+   {
+      OVSL_CompilationDiagnostic diag;
+      std::string source = std::string("return ") + c.constant + ";\n";
+      std::unique_ptr<OVSL_VM> vm(OVSLCompileAndCreateVM(source.c_str(), new OVSL_ServerEnv(), &diag));
+      ASSERT_NE(vm, nullptr) << c.constant << ": " << Narrow(diag.errorText.cstr());
+      ASSERT_TRUE(vm->run()) << c.constant;
+      EXPECT_EQ(vm->getResult()->getValueAsInt32(), c.value) << c.constant;
+   }
+}

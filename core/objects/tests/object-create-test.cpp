@@ -13,6 +13,7 @@
 #include <ovcore-classes-accesspoint.h>
 #include <ovcore-classes-facility.h>
 #include <ovcore-classes-roots.h>
+#include <ovcore-classes-sensor.h>
 #include <ovcore-datacoll-item.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-create.h>
@@ -495,6 +496,28 @@ TEST_F(CreateFromJson, LinkingANewAssetNeedsModifyRightsOnTheObject)
    EXPECT_EQ(session.records, (std::vector<AuditRecord>{{L"OBJECTS", false, device->getId(),
                                                          L"Access denied on linking this object to new asset \"handset\"", ""}}));
    EXPECT_EQ(g_assetRoot->getChildrenCount(-1), 0);
+}
+
+TEST_F(CreateFromJson, ASensorsGatewayMustBeANodeTheUserMayReadThrough)
+{
+   auto site = newContainer(L"site");
+   site->setUserAccess(USER_ID, CREATOR_RIGHTS);
+   auto gateway = Insert(std::make_shared<Node>(L"gateway", Address(L"10.0.0.3"), 0));
+   gateway->setCapabilities(NC_IS_MODBUS_TCP);
+   std::string request = "{\"class\":\"Sensor\",\"name\":\"meter\"" + Member("parentId", site->getId()) + Member("gatewayNode", gateway->getId()) + "}";
+   const uint64_t readAll = ACCESS_READ | ACCESS_READ_AGENT | ACCESS_READ_SNMP;
+   gateway->setUserAccess(USER_ID, readAll);
+   EXPECT_EQ(create(request), RCC_ACCESS_DENIED) << "Modbus through the node needs control";
+   EXPECT_EQ(session.records, (std::vector<AuditRecord>{{L"OBJECTS", false, gateway->getId(),
+                                                         L"Access denied on making this node the gateway of new sensor \"meter\"", ""}}));
+   EXPECT_EQ(site->getChildrenCount(-1), 0);
+   EXPECT_EQ(create("{\"class\":\"Sensor\",\"name\":\"meter\"" + Member("parentId", site->getId()) + ",\"gatewayNode\":99999}"),
+             RCC_INVALID_OBJECT_ID);
+
+   gateway->setUserAccess(USER_ID, readAll | ACCESS_CONTROL);
+   std::shared_ptr<NetObj> sensor;
+   ASSERT_EQ(create(request, &sensor), RCC_SUCCESS);
+   EXPECT_EQ(static_cast<Sensor &>(*sensor).getGatewayNodeId(), gateway->getId());
 }
 
 TEST_F(CreateFromJson, NewObjectIsLinkedWithTheAssetNamedByAssetId)

@@ -374,3 +374,12 @@
 #define VID_PEER_LAST_UPDATED                865
 #define VID_MAX_SPEED                        872
 #define VID_IP_ADDRESS_LIST_BASE             0x7F000000
+// Sensors: their identity, inventory texts, gateway and Modbus unit.
+#define VID_VENDOR                           428
+#define VID_MODEL                            429
+#define VID_SENSOR_FLAGS                     581
+#define VID_DEVICE_CLASS                     582
+#define VID_DEVICE_ADDRESS                   585
+#define VID_GATEWAY_NODE                     592
+#define VID_SENSOR_CAPABILITIES              602
+#define VID_MODBUS_UNIT_ID                   837

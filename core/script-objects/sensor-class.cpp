@@ -1,0 +1,8 @@
+#include "ovcore-script-sensor.h"
+
+OVSL_SensorClass g_ovslSensorClass;
+
+OVSL_SensorClass::OVSL_SensorClass()
+{
+   setName(L"Sensor");
+}
