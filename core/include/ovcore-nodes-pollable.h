@@ -117,6 +117,7 @@ class Pollable
 
  protected:
    PollState &instanceDiscoveryPollState() { return m_instanceDiscoveryPoll; }
+   PollState &autobindPollState() { return m_autobindPoll; }
 
  private:
    uint32_t m_pollTypes;

@@ -368,3 +368,8 @@
 #define VID_PEER_LAST_UPDATED                865
 #define VID_MAX_SPEED                        872
 #define VID_IP_ADDRESS_LIST_BASE             0x7F000000
+
+// Automatic binding filters of the objects that gather others.
+#define VID_AUTOBIND_FILTER                  321
+#define VID_AUTOBIND_FLAGS                   625
+#define VID_AUTOBIND_FILTER_2                626
