@@ -116,16 +116,17 @@ void AutoBindTarget::runContainerAutoBindPoll()
    }
    auto owner = std::static_pointer_cast<NetObj>(m_owner->shared_from_this());
    std::unique_ptr<SharedObjectArray<NetObj>> candidates = getObjectsForAutoBind(L"ContainerAutoBind");
+   bool unbindEnabled = isAutoUnbindEnabled(0);
    OVSL_VM *vm = nullptr;
    for (const std::shared_ptr<NetObj> &candidate : *candidates)
    {
       if ((candidate.get() == m_owner) || candidate->isDeleted() || candidate->isDeleteInitiated())
          continue;
+      // The child list is looked at only for a decision that can change it.
       int decision = isApplicable(&vm, candidate, nullptr, 0, m_owner);
-      bool isChild = m_owner->isDirectChild(candidate->getId());
-      if ((decision == AUTOBIND_BIND) && !isChild)
+      if ((decision == AUTOBIND_BIND) && !m_owner->isDirectChild(candidate->getId()))
          bindCandidate(owner, candidate);
-      else if ((decision == AUTOBIND_UNBIND) && isChild && isAutoUnbindEnabled(0))
+      else if ((decision == AUTOBIND_UNBIND) && unbindEnabled && m_owner->isDirectChild(candidate->getId()))
          unbindCandidate(owner, candidate);
    }
    delete vm;

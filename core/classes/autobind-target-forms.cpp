@@ -35,7 +35,7 @@ void AutoBindTarget::modifyFromMessage(const OVCPMessage &msg)
 void AutoBindTarget::fillMessage(OVCPMessage *msg) const
 {
    LockGuard guard(m_lock);
-   msg->setField(VID_AUTOBIND_FLAGS, m_flags);
+   msg->setField(VID_AUTOBIND_FLAGS, m_flags.load());
    msg->setField(VID_AUTOBIND_FILTER, (m_filters[0].source != nullptr) ? m_filters[0].source->cstr() : L"");
    msg->setField(VID_AUTOBIND_FILTER_2, (m_filters[1].source != nullptr) ? m_filters[1].source->cstr() : L"");
 }

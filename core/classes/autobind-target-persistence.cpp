@@ -42,7 +42,7 @@ bool AutoBindTarget::saveToDatabase(db_handle_t *hdb) const
          const String *source = m_filters[i].source.get();
          DBBind(statement, i + 1, DB_SQLTYPE_TEXT, (source != nullptr) ? source->cstr() : nullptr, DB_BIND_STATIC);
       }
-      DBBind(statement, 3, DB_SQLTYPE_INTEGER, m_flags);
+      DBBind(statement, 3, DB_SQLTYPE_INTEGER, m_flags.load());
       DBBind(statement, 4, DB_SQLTYPE_INTEGER, m_owner->getId());
       success = DBExecute(statement);
    }

@@ -5,10 +5,12 @@
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-netobj.h"
+#include "ovcore-script-netobj.h"
 #include "ovcore-script-security.h"
 #include "ovcore-script-vm.h"
 
 #include <ovsl-program.h>
+#include <ovsl-variable.h>
 #include <ovsl-vm.h>
 #include <ovsrvflags.h>
 
@@ -43,8 +45,7 @@ AutoBindTarget::~AutoBindTarget() = default;
 
 uint32_t AutoBindTarget::getAutoBindFlags() const
 {
-   LockGuard guard(m_lock);
-   return m_flags;
+   return m_flags.load();
 }
 
 void AutoBindTarget::setAutoBindFlags(uint32_t flags)
@@ -94,11 +95,12 @@ void AutoBindTarget::setAutoBindMode(int filterIndex, bool bind, bool unbind)
       return;
    {
       LockGuard guard(m_lock);
-      m_flags &= ~(BindBit(filterIndex) | UnbindBit(filterIndex));
+      uint32_t flags = m_flags.load() & ~(BindBit(filterIndex) | UnbindBit(filterIndex));
       if (bind)
-         m_flags |= BindBit(filterIndex);
+         flags |= BindBit(filterIndex);
       if (unbind)
-         m_flags |= UnbindBit(filterIndex);
+         flags |= UnbindBit(filterIndex);
+      m_flags = flags;
    }
    m_owner->setModified(CHANGE_CLASS_DATA);
 }
@@ -142,17 +144,32 @@ static const OVSL_Identifier *OwnerAlias(int ownerClass)
    }
 }
 
+// Whether "$container" still holds the owner's script object from the run
+// before, which then serves the next candidate's run as it is.
+bool AutoBindTarget::holdsOwner(OVSL_VM *vm) const
+{
+   OVSL_Variable *container = vm->findVariable(s_containerName);
+   if (container == nullptr)
+      return false;
+   OVSL_Object *object = container->getValue()->getValueAsObject();
+   return (object != nullptr) && (dynamic_cast<OVSL_NetObjClass *>(object->getClass()) != nullptr) &&
+          (OVSL_NetObjClass::objectOf(object).get() == m_owner);
+}
+
 void AutoBindTarget::setOwnerGlobals(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObject> &item,
                                      NetObj *context) const
 {
-   OVSL_Value *owner = m_owner->createOVSLObject(vm);
    const OVSL_Identifier *alias = OwnerAlias(m_owner->getObjectClass());
-   if (alias != nullptr)
+   if ((alias != nullptr) || !holdsOwner(vm))
    {
-      owner->incRefCount();
-      vm->setGlobalVariable(*alias, owner);
+      OVSL_Value *owner = m_owner->createOVSLObject(vm);
+      if (alias != nullptr)
+      {
+         owner->incRefCount();
+         vm->setGlobalVariable(*alias, owner);
+      }
+      vm->setGlobalVariable(s_containerName, owner);
    }
-   vm->setGlobalVariable(s_containerName, owner);
    if (item != nullptr)
       SetupServerScriptVM(vm, nullptr, item->createDescriptor());
    else

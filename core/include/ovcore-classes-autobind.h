@@ -11,14 +11,16 @@
 // client message fields, its JSON, export and import forms, and carries the
 // frame that every owner's automatic binding poll runs in.
 //
-// Thread-safety: sources, programs and flags are read and written under a
-// mutex of the part's own; a filter runs without it, in a VM that belongs to
+// Thread-safety: sources, programs and flags are written under a mutex of
+// the part's own, sources and programs also read under it (the flag word is
+// read whole without it); a filter runs without it, in a VM that belongs to
 // the caller.
 #pragma once
 
 #include <ovmutex.h>
 #include <ovstring.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -127,13 +129,15 @@ class AutoBindTarget
 
    void setAutoBindFilterFromImport(int filterIndex, const wchar_t *source, bool bind, bool unbind);
    OVSL_VM *createVM(const std::shared_ptr<NetObj> &object, int filterIndex) const;
+   bool holdsOwner(OVSL_VM *vm) const;
    void setOwnerGlobals(OVSL_VM *vm, const std::shared_ptr<NetObj> &object, const std::shared_ptr<DCObject> &item, NetObj *context) const;
    void bindCandidate(const std::shared_ptr<NetObj> &owner, const std::shared_ptr<NetObj> &candidate);
    void unbindCandidate(const std::shared_ptr<NetObj> &owner, const std::shared_ptr<NetObj> &candidate);
 
    NetObj *m_owner;
    mutable Mutex m_lock;
-   uint32_t m_flags = 0;
+   // Written under m_lock; read without it by every filter evaluation.
+   std::atomic<uint32_t> m_flags{0};
    Filter m_filters[AUTOBIND_FILTER_COUNT];
 };
 
