@@ -19,8 +19,6 @@
 #include <ovsrvflags.h>
 #include <ovtime.h>
 
-#include <algorithm>
-#include <vector>
 
 static const wchar_t DEBUG_TAG_AUTOBIND_POLL[] = L"poll.autobind";
 
@@ -45,14 +43,19 @@ const OptionalCandidateKind s_optionalCandidateKinds[] = {
 
 std::unique_ptr<SharedObjectArray<NetObj>> AutoBindTarget::getObjectsForAutoBind(const wchar_t *optionSuffix)
 {
-   std::vector<int> classes{OBJECT_NODE};
+   // One bit per class code; every code of a candidate kind is below 64.
+   uint64_t classes = UINT64_C(1) << OBJECT_NODE;
    for (const OptionalCandidateKind &kind : s_optionalCandidateKinds)
    {
       if (ConfigReadBoolean((String(kind.prefix) + optionSuffix).cstr(), false))
-         classes.push_back(kind.objectClass);
+         classes |= UINT64_C(1) << kind.objectClass;
    }
    return g_idxObjectById.getObjects(
-       [&classes](NetObj *object) { return std::find(classes.begin(), classes.end(), object->getObjectClass()) != classes.end(); });
+       [classes](NetObj *object)
+       {
+          int objectClass = object->getObjectClass();
+          return (objectClass >= 0) && (objectClass < 64) && ((classes & (UINT64_C(1) << objectClass)) != 0);
+       });
 }
 
 void AutoBindTarget::runAutoBindPoll(Pollable *pollable, PollState *state, PollerInfo *poller, ClientSession *session, uint32_t requestId,
