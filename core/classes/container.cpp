@@ -3,11 +3,14 @@
 #include <ovjson.h>
 #include <ovtext.h>
 
+#include <ctime>
+
 AbstractContainer::AbstractContainer() : ContainerBase(this) {}
 
 AbstractContainer::AbstractContainer(const wchar_t *containerName) : ContainerBase(this)
 {
    wcslcpy(name, containerName, NAME_SIZE);
+   m_creationTime = time(nullptr);
 }
 
 bool AbstractContainer::saveToDatabase(db_handle_t *hdb)

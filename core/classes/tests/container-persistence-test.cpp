@@ -87,6 +87,7 @@ TEST_F(ContainerPersistenceTest, MembersFiltersAndFlagsComeBackAfterARestart)
       EXPECT_STREQ(binding->getAutoBindFilterSource(1)->cstr(), FILTER_1);
    }
    EXPECT_EQ(loadedContainer->getModified(), 0u) << "loading marks nothing modified";
+   EXPECT_TRUE(loadedCollector->lockForInstanceDiscoveryPoll()) << "no configuration poll comes first";
 
    // Emptying a slot stores null, and the row stays one row.
    loadedContainer->setAutoBindFilter(1, nullptr);
