@@ -124,7 +124,9 @@ class AutoBindPollTest : public AutomaticRulesTest
    void poll(const Owner &owner)
    {
       session.messages.clear();
-      owner.poll(RegisterPoller(PollType::AUTOBIND, owner.object), &session, 1);
+      std::unique_ptr<PollerInfo> poller(RegisterPoller(PollType::AUTOBIND, owner.object));
+      owner.poll(poller.get(), &session, 1);
+      EXPECT_NE(owner.object->getPollable()->getPollState(7).getLastCompleted(), 0) << "the poll's time is recorded";
    }
 
    // Deleting an owner would take the children it alone holds along.
