@@ -1,8 +1,11 @@
 // The automatic binding settings as clients, the web API, exports and
 // imports give and take them: JSON modification as a table of requests (a
 // refused one changes nothing), the JSON form, the export record read back
-// by the JSON import, the configuration import and the message fields.
+// by the JSON import, the configuration import, the message fields and the
+// library scripts the filters need.
 #include <ovcore-classes-container.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 
 #include <ovconfig.h>
 #include <ovcp-fields.h>
@@ -10,9 +13,13 @@
 #include <ovjson.h>
 #include <ovrcc.h>
 
+#include <ovsl-library.h>
+#include <ovstrset.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace
@@ -196,4 +203,31 @@ TEST(AutoBindForms, FilterModesKeepTheOtherFiltersBits)
    EXPECT_FALSE(container.isAutoUnbindEnabled(0)) << "unbinding needs the bind bit too";
    container.setAutoBindMode(2, true, true);
    EXPECT_EQ(container.getAutoBindFlags(), 0xEu);
+}
+
+TEST(AutoBindForms, DependenciesNameTheLibraryScriptsOfBothFilters)
+{
+   OVSL_ServerEnv env;
+   const wchar_t *const libraries[][2] = {{L"Bind::Leaf", L"function f() { return 1; }"},
+                                          {L"Bind::Middle", L"import Bind::Leaf; function g() { return Bind::Leaf::f(); }"}};
+   uint32_t id = 2000;
+   for (const auto &library : libraries)
+      GetServerScriptLibrary()->addScript(new OVSL_LibraryScript(id++, uuid::generate(), library[0], MemCopyStringW(library[1]), &env));
+
+   Container container(L"c");
+   container.setAutoBindFilter(0, L"import Bind::Middle; return Bind::Middle::g() == 1;");
+   container.setAutoBindFilter(1, L"import Bind::Leaf; return true;");
+   StringSet scripts;
+   container.getAutoBindScriptDependencies(&scripts);
+   std::set<std::wstring> names;
+   for (const wchar_t *name : scripts)
+      names.insert(name);
+   EXPECT_EQ(names, (std::set<std::wstring>{L"Bind::Middle", L"Bind::Leaf"}));
+
+   Container empty(L"empty");
+   StringSet none;
+   empty.getAutoBindScriptDependencies(&none);
+   EXPECT_EQ(none.size(), 0);
+   for (uint32_t i = 2000; i < id; i++)
+      GetServerScriptLibrary()->deleteScript(i);
 }
