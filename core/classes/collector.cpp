@@ -1,5 +1,5 @@
 #include "ovcore-classes-collector.h"
 
-#include <ovtext.h>
+Collector::Collector() : DataCollectionContainer(POLL_TYPE_AUTOBIND) {}
 
-Collector::Collector(const wchar_t *collectorName) : DataCollectionTarget(collectorName, POLL_TYPE_AUTOBIND), AutoBindTarget(this) {}
+Collector::Collector(const wchar_t *collectorName) : DataCollectionContainer(collectorName, POLL_TYPE_AUTOBIND) {}

@@ -1,45 +1,100 @@
 #include "ovcore-classes-container.h"
-#include "ovcore-object-load-slots.h"
 
-#include <ovdb.h>
+#include <ovjson.h>
 #include <ovtext.h>
 
-AbstractContainer::AbstractContainer(const wchar_t *containerName)
+#include <ctime>
+
+AbstractContainer::AbstractContainer() : ContainerBase(this) {}
+
+AbstractContainer::AbstractContainer(const wchar_t *containerName) : ContainerBase(this)
 {
    wcslcpy(name, containerName, NAME_SIZE);
+   m_creationTime = time(nullptr);
 }
-
-static const wchar_t *const s_containerColumns[] = {L"object_class", nullptr};
 
 bool AbstractContainer::saveToDatabase(db_handle_t *hdb)
 {
-   return NetObj::saveToDatabase(hdb) &&
-          (!isModified(CHANGE_CLASS_DATA) ||
-           mergeClassRow(hdb, L"object_containers", s_containerColumns,
-                         [this](db_statement_t *statement) { DBBind(statement, 1, DB_SQLTYPE_INTEGER, getObjectClass()); })) &&
-          (!isModified(CHANGE_RELATIONS) || saveChildIds(hdb, L"DELETE FROM container_members WHERE container_id=?",
-                                                         L"INSERT INTO container_members (container_id,object_id) VALUES (?,?)"));
+   return NetObj::saveToDatabase(hdb) && ContainerBase::saveToDatabase(hdb);
 }
 
 bool AbstractContainer::deleteFromDatabase(db_handle_t *hdb)
 {
-   return NetObj::deleteFromDatabase(hdb) && ExecuteQueryOnObject(hdb, id, L"DELETE FROM object_containers WHERE id=?") &&
-          ExecuteQueryOnObject(hdb, id, L"DELETE FROM container_members WHERE container_id=?");
+   return NetObj::deleteFromDatabase(hdb) && ContainerBase::deleteFromDatabase(hdb);
 }
 
 bool AbstractContainer::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
-   return loadCommonPart(hdb, objectId, preparedStatements) &&
-          (isDeleted() || loadChildIds(hdb, preparedStatements, LOAD_SLOT_CONTAINER_MEMBERS,
-                                       L"SELECT object_id FROM container_members WHERE container_id=?", &m_storedMembers));
+   return loadCommonPart(hdb, objectId, preparedStatements) && (isDeleted() || ContainerBase::loadFromDatabase(hdb, preparedStatements));
 }
 
 void AbstractContainer::postLoad()
 {
    NetObj::postLoad();
-   linkChildren(&m_storedMembers);
+   ContainerBase::postLoad();
 }
 
-Container::Container() : AutoBindTarget(this) {}
+void AbstractContainer::calculateCompoundStatus(bool forcedRecalc)
+{
+   NetObj::calculateCompoundStatus(forcedRecalc);
+   if ((getStatus() == STATUS_UNKNOWN) && (getChildrenCount(-1) == 0))
+      setCompoundStatus(STATUS_NORMAL);
+}
 
-Container::Container(const wchar_t *containerName) : AbstractContainer(containerName), AutoBindTarget(this) {}
+json_t *AbstractContainer::toJson(uint32_t flags)
+{
+   json_t *json = NetObj::toJson(flags);
+   LockGuard guard(m_mutex);
+   json_object_set_new(json, "flags", json_integer(m_flags));
+   return json;
+}
+
+Container::Container() : AutoBindTarget(this), Pollable(POLL_TYPE_AUTOBIND)
+{
+   m_pollable = this;
+}
+
+Container::Container(const wchar_t *containerName) : AbstractContainer(containerName), AutoBindTarget(this), Pollable(POLL_TYPE_AUTOBIND)
+{
+   m_pollable = this;
+}
+
+void Container::fillMessageUnlocked(OVCPMessage *msg, uint32_t userId)
+{
+   AbstractContainer::fillMessageUnlocked(msg, userId);
+   AutoBindTarget::fillMessage(msg);
+}
+
+uint32_t Container::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)
+{
+   AutoBindTarget::modifyFromMessage(msg);
+   return AbstractContainer::modifyFromMessageInternal(msg, session);
+}
+
+bool Container::saveToDatabase(db_handle_t *hdb)
+{
+   return NetObj::saveToDatabase(hdb) && ContainerBase::saveToDatabase(hdb) && ensureClassRow(hdb) &&
+          (!isModified(CHANGE_CLASS_DATA) || AutoBindTarget::saveToDatabase(hdb));
+}
+
+bool Container::deleteFromDatabase(db_handle_t *hdb)
+{
+   return AbstractContainer::deleteFromDatabase(hdb) && AutoBindTarget::deleteFromDatabase(hdb);
+}
+
+bool Container::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
+{
+   return AbstractContainer::loadFromDatabase(hdb, objectId, preparedStatements) && AutoBindTarget::loadFromDatabase(hdb, objectId);
+}
+
+json_t *Container::toJson(uint32_t flags)
+{
+   json_t *json = AbstractContainer::toJson(flags);
+   AutoBindTarget::toJson(json);
+   return json;
+}
+
+void Container::autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
+{
+   runAutoBindPoll(this, &autobindPollState(), poller, session, requestId, L"container", [this] { runContainerAutoBindPoll(); });
+}

@@ -7,6 +7,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-netobj.h"
 
+#include <ovrcc.h>
 #include <ovstring.h>
 
 inline constexpr wchar_t DEBUG_TAG_BIND[] = L"obj.bind";
@@ -21,4 +22,15 @@ inline void PostAutoBindEvent(uint32_t code, const NetObj &target, const wchar_t
        .param(ownerId, owner.getId(), EventBuilder::OBJECT_ID_FORMAT)
        .param(ownerName, owner.getName())
        .post();
+}
+
+// Why a binding that the filter asked for is refused, by the code of the
+// binding check.
+inline const wchar_t *BindingRefusal(uint32_t rcc)
+{
+   if (rcc == RCC_OBJECT_LOOP)
+      return L"object loop";
+   if (rcc == RCC_HIERARCHY_VIOLATION)
+      return L"object hierarchy violation";
+   return L"incompatible object class";
 }

@@ -34,15 +34,6 @@ static bool IsContainerCandidate(NetObj *object)
    return !object->isDeleted() && (rule != nullptr) && rule->isAutoBindEnabled(0);
 }
 
-static const wchar_t *BindingRefusal(uint32_t rcc)
-{
-   if (rcc == RCC_OBJECT_LOOP)
-      return L"object loop";
-   if (rcc == RCC_HIERARCHY_VIOLATION)
-      return L"object hierarchy violation";
-   return L"incompatible object class";
-}
-
 static void BindByRule(DataCollectionTarget *target, const std::shared_ptr<NetObj> &container)
 {
    const wchar_t *className = container->getObjectClassNameW();

@@ -1,22 +1,18 @@
 // A collector: a container that collects data itself, holding data
-// collection items of its own besides its members.
+// collection items of its own besides its members, which its filter
+// gathers like a container's.
 //
-// So far only its name and the items an owner holds; nothing of its own is
-// stored and the tree load does not bring it back yet.
-//
-// Thread-safety: as DataCollectionTarget.
+// Thread-safety: as DataCollectionContainer.
 #pragma once
 
-#include "ovcore-classes-autobind.h"
-#include "ovcore-datacoll-target.h"
+#include "ovcore-classes-dc-container.h"
 
-class Collector : public DataCollectionTarget, public AutoBindTarget
+class Collector : public DataCollectionContainer
 {
  public:
+   // For the tree load.
+   Collector();
    explicit Collector(const wchar_t *name);
 
    int getObjectClass() const override { return OBJECT_COLLECTOR; }
-   // Through the prototype's source node, or the object itself.
-   StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
-   bool isContainerObject() const override { return true; }
 };

@@ -31,6 +31,11 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
    Template();
    explicit Template(const wchar_t *name);
 
+   // Callers reach the object's own forms by these names; the binding
+   // part's are called by their class name.
+   using NetObj::modifyFromJSON;
+   using NetObj::modifyFromMessage;
+
    int getObjectClass() const override { return OBJECT_TEMPLATE; }
    bool isApplyDCIChangesDeferred() const override { return true; }
    void onDataCollectionChange() override;

@@ -99,6 +99,9 @@ class NetObj : public NObject
 {
    // The store gives a new object its identifier and GUID as it inserts it.
    friend class ObjectIdentity;
+   // The member-list part of containers keeps its rows with the helpers of
+   // the classes' own tables.
+   friend class ContainerBase;
 
  public:
    NetObj();
@@ -175,6 +178,7 @@ class NetObj : public NObject
    const uuid &getGuid() const { return guid; }
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
+   bool isDeleteInitiated() const { return m_isDeleteInitiated; }
    uint32_t getModified() const { return m_modified.load(); }
    // Field reads for the console dumps, each under m_mutex.
    int getStatus() const;
@@ -316,6 +320,13 @@ class NetObj : public NObject
    // Progress text of the poll running for a client or into a buffer;
    // dropped unformatted when there is neither.
    void sendPollerMsg(const wchar_t *format, ...);
+   // The session and request that sendPollerMsg writes to while a poll runs;
+   // null when nobody asked for the poll.
+   void setPollRequestor(ClientSession *session, uint32_t requestId)
+   {
+      m_pollRequestor = session;
+      m_pollRequestId = requestId;
+   }
    // The nodes (each once) or the data collection targets below this object
    // that the user may read, walking only through readable objects; targets
    // below targets are collected too.

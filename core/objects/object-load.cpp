@@ -9,6 +9,7 @@
 #include "ovcore-business-asset.h"
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-cluster.h"
+#include "ovcore-classes-collector.h"
 #include "ovcore-classes-container.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
@@ -96,6 +97,7 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"interface", L"interfaces", CreateObject<Interface>, nullptr, nullptr, nullptr, false},
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
     {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},
+    {L"collector", L"object_containers WHERE object_class=29", CreateObject<Collector>, nullptr, nullptr, &g_idxCollectorById, false},
     {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
     {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},
     {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},

@@ -10,6 +10,14 @@ CREATE TABLE container_members (
    PRIMARY KEY(container_id,object_id)
 );
 
+CREATE TABLE auto_bind_target (
+   object_id integer not null,
+   bind_filter_1 $SQL:TEXT null,
+   bind_filter_2 $SQL:TEXT null,
+   flags integer not null,
+   PRIMARY KEY(object_id)
+);
+
 CREATE TABLE zones (
    id integer not null,
    zone_guid integer not null,

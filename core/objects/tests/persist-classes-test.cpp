@@ -292,7 +292,9 @@ TEST_F(PersistClasses, AStoredMemberThatNoLongerExistsIsLoggedAndLeftOut)
    LogCapture log;
    std::vector<std::shared_ptr<NetObj>> loaded = Reload({container, member});
    EXPECT_EQ(SortedIds(loaded[0]->dbgGetChildList()), std::to_wstring(member->getId()) + L" ");
-   EXPECT_TRUE(log.contains(L"has reference to non-existent child object [999999]")) << log.dump();
+   EXPECT_TRUE(log.contains(L"Inconsistent database: container object folder [" + std::to_wstring(container->getId()) +
+                            L"] has reference to non-existing child object [999999]"))
+       << log.dump();
 }
 
 TEST_F(PersistClasses, TheDefaultZoneLoadsWithoutStoredRowsAndOtherZonesDoNot)

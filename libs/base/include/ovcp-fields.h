@@ -383,3 +383,8 @@
 #define VID_GATEWAY_NODE                     592
 #define VID_SENSOR_CAPABILITIES              602
 #define VID_MODBUS_UNIT_ID                   837
+
+// Automatic binding filters of the objects that gather others.
+#define VID_AUTOBIND_FILTER                  321
+#define VID_AUTOBIND_FLAGS                   625
+#define VID_AUTOBIND_FILTER_2                626

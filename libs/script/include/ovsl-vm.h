@@ -226,6 +226,7 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Storage *m_storage;
    OVSL_LocalStorage *m_localStorage;
    OVSL_SecurityContext *m_securityContext;
+   void *m_userData;
    FILE *m_traceStream;
 
    // --- execution state ---
@@ -587,6 +588,9 @@ class OVSL_VM : public OVSL_ValueManager
    // Takes ownership; the previous context is deleted.
    void setSecurityContext(OVSL_SecurityContext *context);
    OVSL_SecurityContext *getSecurityContext() const { return m_securityContext; }
+   // One pointer for the host's own functions; the host owns what it points at.
+   void setUserData(void *data) { m_userData = data; }
+   void *getUserData() const { return m_userData; }
    bool validateAccess(int32_t subsystem, uint64_t access, const void *object);
    void writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, ...);
    void writeAuditLogWithValues(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *oldValue, const wchar_t *newValue,

@@ -1,6 +1,7 @@
 // What a VM offers native code: access checks and audit records through the
 // security context, and formatted output through the environment.
 #include "vm-test-helpers.h"
+#include <memory>
 #include <vector>
 
 namespace
@@ -83,4 +84,36 @@ TEST(VMServices, PrintfGoesToTheEnvironment)
    vm.printf(L"%ls", longText.c_str());
    EXPECT_EQ(env->output.substr(0, 5), "x=42;");
    EXPECT_EQ(env->output.size(), 5u + 8191u);
+}
+
+namespace
+{
+// hostTag(): the number the host put behind the VM's user data.
+int HostTag(int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)
+{
+   *result = vm->createValue(*static_cast<const int32_t *>(vm->getUserData()));
+   return 0;
+}
+
+class HostEnvironment : public OVSL_Environment
+{
+ public:
+   HostEnvironment()
+   {
+      static const OVSL_ExtFunction functions[] = {{"hostTag", HostTag, 0, false}};
+      registerFunctionSet(1, functions);
+   }
+};
+} // namespace
+
+TEST(VMServices, HostFunctionsReadTheUserDataOfTheRunningVM)
+{
+   std::unique_ptr<OVSL_VM> vm(CompileVM("return hostTag();", new HostEnvironment()));
+   ASSERT_NE(vm, nullptr);
+   EXPECT_EQ(vm->getUserData(), nullptr);
+   int32_t first = 17, second = 42;
+   vm->setUserData(&first);
+   EXPECT_EQ(Outcome(vm.get(), vm->run()), "17");
+   vm->setUserData(&second);
+   EXPECT_EQ(Outcome(vm.get(), vm->run()), "42") << "the pointer is the host's and may change between runs";
 }

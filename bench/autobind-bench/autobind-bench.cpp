@@ -1,0 +1,44 @@
+// Speed of automatic binding, in one run:
+//   - filter runs per second of the containers' binding pass, for a trivial
+//     filter and for one reading three custom attributes, 500 owners over
+//     10,000 node candidates on 8 threads, beside the bare VM running the
+//     same compiled filters over the same candidates in the same run; goal:
+//     at least 0.5 of the bare rate, and at least 200,000 trivial runs per
+//     second per thread.
+// Every case runs several times, the cases interleaved, and the summary
+// prints the medians and the ratios.
+//   autobind-bench [-n repetitions] [-o owners] [-c candidates] [-t threads]
+#include "filter-bench.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+   FilterBenchSettings filters;
+   int option;
+   while ((option = getopt(argc, argv, "n:o:c:t:")) != -1)
+   {
+      switch (option)
+      {
+      case 'n':
+         filters.repetitions = atoi(optarg);
+         break;
+      case 'o':
+         filters.owners = atoi(optarg);
+         break;
+      case 'c':
+         filters.candidates = atoi(optarg);
+         break;
+      case 't':
+         filters.threads = atoi(optarg);
+         break;
+      default:
+         fprintf(stderr, "usage: autobind-bench [-n repetitions] [-o owners] [-c candidates] [-t threads]\n");
+         return 2;
+      }
+   }
+   bool goalsMet = RunFilterBench(filters);
+   return goalsMet ? 0 : 1;
+}
