@@ -51,6 +51,9 @@ struct ClusterResource
 class Cluster : public DataCollectionTarget, public AutoBindTarget
 {
  public:
+   using NetObj::fillMessage;
+   using NetObj::modifyFromJSON;
+   using NetObj::modifyFromMessage;
    Cluster();
    Cluster(const wchar_t *name, int32_t zoneUIN);
 
