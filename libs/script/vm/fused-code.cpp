@@ -382,12 +382,25 @@ bool EndsStep(OVSL_FusedAction action)
    return GoesOnAtNext(action) || DropsTaken(action) || action == FUSED_RETURN_VARIABLE || action == FUSED_PASS_VARIABLE;
 }
 
+// The function at the address starts with one BIND and no second one: a
+// scope that its last activation bound completely bound one parameter.
+bool BindsOneParameter(const StructArray<OVSL_Instruction> &code, uint32_t function)
+{
+   return static_cast<int64_t>(function) + 1 < code.size() && At(code, static_cast<int32_t>(function)).m_opCode == OPCODE_BIND &&
+          At(code, static_cast<int32_t>(function) + 1).m_opCode != OPCODE_BIND;
+}
+
 // 1 where the CALL that the element hands its value to takes an int64 as
-// its one argument without a cell, else 0.
+// its one argument without a cell, else 0. Its callee binds one parameter,
+// so the call need not ask its recycled scope how many it bound.
 uint8_t BindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const OVSL_FusedElement &element)
 {
    int32_t call = element.operand.next.address;
-   return (element.count == 0 && At(code, call).m_stackItems == 1 && ClosesPlainArguments(code, targets, call)) ? 1 : 0;
+   const OVSL_Instruction &instruction = At(code, call);
+   return (element.count == 0 && instruction.m_stackItems == 1 && BindsOneParameter(code, instruction.m_operand.m_addr) &&
+           ClosesPlainArguments(code, targets, call))
+             ? 1
+             : 0;
 }
 
 // A target's entry from the element at the index that holds it; entry 0,
