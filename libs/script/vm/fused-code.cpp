@@ -344,6 +344,7 @@ bool DropsTaken(OVSL_FusedAction action)
    {
    case FUSED_PUSH_RESULT:
    case FUSED_PUSH_ARGUMENT:
+   case FUSED_PUSH_INTEGER_ARGUMENT:
    case FUSED_RETURN:
    case FUSED_ASSIGN:
    case FUSED_BRANCH:
@@ -470,9 +471,8 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
          resolveTarget(&element.operand.next);
          if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_CALL)
          {
-            element.action = FUSED_PUSH_ARGUMENT;
             resolveCallee(code, &element.operand.next);
-            element.kind = BindsIntegerArgument(code, targets, element);
+            element.action = (BindsIntegerArgument(code, targets, element) != 0) ? FUSED_PUSH_INTEGER_ARGUMENT : FUSED_PUSH_ARGUMENT;
          }
          else if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_RET)
             element.action = FUSED_RETURN;
@@ -616,6 +616,7 @@ void OVSL_FusedCode::turnEntriesIntoOffsets()
          break;
       case FUSED_PUSH_RESULT:
       case FUSED_PUSH_ARGUMENT:
+      case FUSED_PUSH_INTEGER_ARGUMENT:
       case FUSED_RETURN:
       case FUSED_PASS_VARIABLE:
          TurnTargetEntryIntoOffset(&element.operand.next, index);

@@ -315,7 +315,7 @@ void OVSL_VM::runLoop()
 #define OVSL_COMPOUND_ELEMENT_ADDRESS(opcode) &&L_##opcode##_INTO,
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
-       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
+       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT, &&L_PUSH_INTEGER_ARGUMENT,
        OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS,
        &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE, &&L_PUSH_VARIABLE, &&L_DISPATCH_STEP};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
@@ -414,7 +414,12 @@ L_PUSH_ARGUMENT:
    cp = element->operand.next.address;
    m_cp = cp;
    instruction = code + cp;
-   if (element->kind == 0 || value.kind != ShortResult::INTEGER)
+   goto L_PUSH_ARGUMENT_CELL;
+L_PUSH_INTEGER_ARGUMENT:
+   cp = element->operand.next.address;
+   m_cp = cp;
+   instruction = code + cp;
+   if (value.kind != ShortResult::INTEGER)
       goto L_PUSH_ARGUMENT_CELL;
 // The CALL at the position, which takes the int64 value as its one
 // argument without a cell: where its callee's recycled scope allows, the
