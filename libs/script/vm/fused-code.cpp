@@ -380,7 +380,8 @@ bool GoesOnAtNext(OVSL_FusedAction action)
 
 bool EndsStep(OVSL_FusedAction action)
 {
-   return GoesOnAtNext(action) || DropsTaken(action) || action == FUSED_RETURN_VARIABLE || action == FUSED_PASS_VARIABLE;
+   return GoesOnAtNext(action) || DropsTaken(action) || action == FUSED_RETURN_VARIABLE || action == FUSED_PASS_VARIABLE ||
+          action == FUSED_PASS_INTEGER_VARIABLE;
 }
 
 // The function at the address starts with one BIND and no second one: a
@@ -480,7 +481,8 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_PASS_VARIABLE:
          element.operand.next.address = element.address + 1;
          resolveCallee(code, &element.operand.next);
-         element.kind = BindsIntegerArgument(code, targets, element);
+         if (BindsIntegerArgument(code, targets, element) != 0)
+            element.action = FUSED_PASS_INTEGER_VARIABLE;
          break;
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
@@ -619,6 +621,7 @@ void OVSL_FusedCode::turnEntriesIntoOffsets()
       case FUSED_PUSH_INTEGER_ARGUMENT:
       case FUSED_RETURN:
       case FUSED_PASS_VARIABLE:
+      case FUSED_PASS_INTEGER_VARIABLE:
          TurnTargetEntryIntoOffset(&element.operand.next, index);
          break;
       default:

@@ -134,10 +134,11 @@ enum OVSL_FusedAction : uint8_t
    // the RET after it, or by the CALL after it whose one argument it is
    // (the next target, with the entry of FUSED_PUSH_ARGUMENT's). An int64
    // that the variable's record holds goes on without being put into the
-   // record's cell; into the call's parameter too where the kind of
-   // FUSED_PASS_VARIABLE is not 0, as for FUSED_PUSH_ARGUMENT.
+   // record's cell; into the call's parameter too for
+   // FUSED_PASS_INTEGER_VARIABLE, as for FUSED_PUSH_INTEGER_ARGUMENT.
    FUSED_RETURN_VARIABLE,
    FUSED_PASS_VARIABLE,
+   FUSED_PASS_INTEGER_VARIABLE,
    // A step of one element: the push of a variable at address followed by
    // an argument counter that its call does not keep ("sum + f(i)"): the
    // variable's cell goes on the data stack, and the loop goes on into the
