@@ -17,9 +17,9 @@ static LibCryptoFunctions Load()
    if (library == nullptr)
       FailToLoad(reason);
    LibCryptoFunctions functions;
-#define OV_LIBCRYPTO_RESOLVE(name)                                                                    \
-   functions.name = reinterpret_cast<decltype(&::name)>(DLGetSymbolAddr(library, #name, reason, countof(reason))); \
-   if (functions.name == nullptr)                                                                     \
+#define OV_LIBCRYPTO_RESOLVE(name)                                                                                                         \
+   functions.name = reinterpret_cast<decltype(&::name)>(DLGetSymbolAddr(library, #name, reason, countof(reason)));                         \
+   if (functions.name == nullptr)                                                                                                          \
       FailToLoad(reason);
    OV_LIBCRYPTO_FUNCTIONS(OV_LIBCRYPTO_RESOLVE)
 #undef OV_LIBCRYPTO_RESOLVE

@@ -2,7 +2,6 @@
 #include "ovlibcrypto.h"
 #include "ovlog.h"
 
-
 void LogOpenSSLErrorStack(int level)
 {
    unsigned long error;

@@ -5,7 +5,6 @@
 #include "ovcp-fields.h"
 #include "ovlibcrypto.h"
 
-
 #include <vector>
 
 namespace
@@ -46,7 +45,8 @@ EVP_PKEY_CTX *CreateOaepContext(EVP_PKEY *key, bool encrypt)
    if (ctx == nullptr)
       return nullptr;
    bool ok = (encrypt ? LibCrypto().EVP_PKEY_encrypt_init(ctx) : LibCrypto().EVP_PKEY_decrypt_init(ctx)) == 1 &&
-             LibCrypto().EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 && LibCrypto().EVP_PKEY_CTX_set_rsa_oaep_md(ctx, LibCrypto().EVP_sha256()) == 1 &&
+             LibCrypto().EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
+             LibCrypto().EVP_PKEY_CTX_set_rsa_oaep_md(ctx, LibCrypto().EVP_sha256()) == 1 &&
              LibCrypto().EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, LibCrypto().EVP_sha256()) == 1;
    if (!ok)
    {

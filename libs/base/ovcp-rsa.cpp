@@ -2,7 +2,6 @@
 #include "ovcp-crypto.h"
 #include "ovlibcrypto.h"
 
-
 EVP_PKEY *RSAGenerateKey(int bits)
 {
    return LibCrypto().EVP_RSA_gen(static_cast<unsigned int>(bits));

@@ -54,11 +54,11 @@ static bool DeriveKeyAndNonce(const char *login, const unsigned char *salt, Secr
    if (ctx == nullptr)
       return false;
    OSSL_PARAM params[] = {
-      LibCrypto().OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
-      LibCrypto().OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, ikm.data(), ikm.size()),
-      LibCrypto().OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<unsigned char *>(salt), SALT_SIZE),
-      LibCrypto().OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char *>(KDF_INFO), sizeof(KDF_INFO) - 1),
-      LibCrypto().OSSL_PARAM_construct_end(),
+       LibCrypto().OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
+       LibCrypto().OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, ikm.data(), ikm.size()),
+       LibCrypto().OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<unsigned char *>(salt), SALT_SIZE),
+       LibCrypto().OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char *>(KDF_INFO), sizeof(KDF_INFO) - 1),
+       LibCrypto().OSSL_PARAM_construct_end(),
    };
    keyAndNonce->resize(KEY_SIZE + NONCE_SIZE);
    bool ok = LibCrypto().EVP_KDF_derive(ctx, keyAndNonce->data(), keyAndNonce->size(), params) == 1;
@@ -79,7 +79,7 @@ static bool RunGcm(bool encrypt, const SecretBytes &keyAndNonce, const unsigned 
    int len = 0;
    bool ok = LibCrypto().EVP_CipherInit_ex(ctx, LibCrypto().EVP_aes_256_gcm(), nullptr, key, nonce, encrypt ? 1 : 0) == 1 &&
              LibCrypto().EVP_CipherUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(ENCRYPTED_PASSWORD_PREFIX),
-                              static_cast<int>(strlen(ENCRYPTED_PASSWORD_PREFIX))) == 1 &&
+                                          static_cast<int>(strlen(ENCRYPTED_PASSWORD_PREFIX))) == 1 &&
              LibCrypto().EVP_CipherUpdate(ctx, out, &len, in, static_cast<int>(inLen)) == 1;
    if (ok && !encrypt)
       ok = LibCrypto().EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TAG_SIZE, tag) == 1;
@@ -101,7 +101,8 @@ static bool EncryptToText(const char *login, const char *password, std::string *
                blob.data() + SALT_SIZE + plainLen))
       return false;
    std::string encoded(4 * ((blob.size() + 2) / 3) + 1, '\0');
-   int encodedLen = LibCrypto().EVP_EncodeBlock(reinterpret_cast<unsigned char *>(encoded.data()), blob.data(), static_cast<int>(blob.size()));
+   int encodedLen =
+       LibCrypto().EVP_EncodeBlock(reinterpret_cast<unsigned char *>(encoded.data()), blob.data(), static_cast<int>(blob.size()));
    encoded.resize(encodedLen);
    *text = ENCRYPTED_PASSWORD_PREFIX + encoded;
    return true;

@@ -290,7 +290,8 @@ bool Base64Decode(const char *text, std::vector<BYTE> *out)
    EVP_ENCODE_CTX *ctx = LibCrypto().EVP_ENCODE_CTX_new();
    LibCrypto().EVP_DecodeInit(ctx);
    int written = 0, tail = 0;
-   bool ok = LibCrypto().EVP_DecodeUpdate(ctx, out->data(), &written, reinterpret_cast<const unsigned char *>(text), static_cast<int>(length)) >= 0 &&
+   bool ok = LibCrypto().EVP_DecodeUpdate(ctx, out->data(), &written, reinterpret_cast<const unsigned char *>(text),
+                                          static_cast<int>(length)) >= 0 &&
              LibCrypto().EVP_DecodeFinal(ctx, out->data() + written, &tail) == 1;
    LibCrypto().EVP_ENCODE_CTX_free(ctx);
    out->resize(ok ? static_cast<size_t>(written + tail) : 0);
