@@ -1,5 +1,5 @@
 #include "ovbase64.h"
-#include <openssl/evp.h>
+#include "ovlibcrypto.h"
 #include <cstring>
 #include <limits>
 
@@ -15,7 +15,7 @@ bool Base64Decode(const char *text, std::vector<uint8_t> *bytes)
    if (strspn(text, s_alphabet) != length - padding)
       return false;
    bytes->resize(length / 4 * 3);
-   if (EVP_DecodeBlock(bytes->data(), reinterpret_cast<const unsigned char *>(text), static_cast<int>(length)) < 0)
+   if (LibCrypto().EVP_DecodeBlock(bytes->data(), reinterpret_cast<const unsigned char *>(text), static_cast<int>(length)) < 0)
    {
       bytes->clear();
       return false;

@@ -3,12 +3,11 @@
 // documented in ovcp-crypto.h.
 #include "ovcp-crypto.h"
 #include "ovcp-codes.h"
+#include "ovlibcrypto.h"
 
 #include <arpa/inet.h>
 #include <climits>
 #include <endian.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 namespace
 {
@@ -50,20 +49,20 @@ size_t Align8(size_t n)
 bool RunCipher(const EVP_CIPHER *cipher, const uint8_t *key, const uint8_t *nonce, const uint8_t *aad, const uint8_t *in, size_t size,
                uint8_t *out, uint8_t *tag, bool encrypt)
 {
-   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+   EVP_CIPHER_CTX *ctx = LibCrypto().EVP_CIPHER_CTX_new();
    if (ctx == nullptr)
       return false;
    int len;
-   bool ok = EVP_CipherInit_ex(ctx, cipher, nullptr, key, nonce, encrypt ? 1 : 0) == 1 &&
-             EVP_CipherUpdate(ctx, nullptr, &len, aad, OVCP_HEADER_SIZE) == 1 &&
-             EVP_CipherUpdate(ctx, out, &len, in, static_cast<int>(size)) == 1;
+   bool ok = LibCrypto().EVP_CipherInit_ex(ctx, cipher, nullptr, key, nonce, encrypt ? 1 : 0) == 1 &&
+             LibCrypto().EVP_CipherUpdate(ctx, nullptr, &len, aad, OVCP_HEADER_SIZE) == 1 &&
+             LibCrypto().EVP_CipherUpdate(ctx, out, &len, in, static_cast<int>(size)) == 1;
    if (ok && !encrypt)
-      ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, OVCP_AUTH_TAG_LENGTH, tag) == 1;
+      ok = LibCrypto().EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, OVCP_AUTH_TAG_LENGTH, tag) == 1;
    if (ok)
-      ok = EVP_CipherFinal_ex(ctx, out + len, &len) == 1;
+      ok = LibCrypto().EVP_CipherFinal_ex(ctx, out + len, &len) == 1;
    if (ok && encrypt)
-      ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, OVCP_AUTH_TAG_LENGTH, tag) == 1;
-   EVP_CIPHER_CTX_free(ctx);
+      ok = LibCrypto().EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, OVCP_AUTH_TAG_LENGTH, tag) == 1;
+   LibCrypto().EVP_CIPHER_CTX_free(ctx);
    return ok;
 }
 }
@@ -78,8 +77,8 @@ OVCPEncryptionContext::OVCPEncryptionContext(int cipher, EVP_CIPHER *evpCipher, 
 
 OVCPEncryptionContext::~OVCPEncryptionContext()
 {
-   OPENSSL_cleanse(m_key, sizeof(m_key));
-   EVP_CIPHER_free(m_evpCipher);
+   LibCrypto().OPENSSL_cleanse(m_key, sizeof(m_key));
+   LibCrypto().EVP_CIPHER_free(m_evpCipher);
 }
 
 std::shared_ptr<OVCPEncryptionContext> OVCPEncryptionContext::create(int cipher, const uint8_t *key, size_t keyLength, bool keyHolder)
@@ -87,7 +86,7 @@ std::shared_ptr<OVCPEncryptionContext> OVCPEncryptionContext::create(int cipher,
    const char *name = CipherName(cipher);
    if (name == nullptr || keyLength != OVCP_SESSION_KEY_LENGTH)
       return nullptr;
-   EVP_CIPHER *evpCipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+   EVP_CIPHER *evpCipher = LibCrypto().EVP_CIPHER_fetch(nullptr, name, nullptr);
    if (evpCipher == nullptr)
       return nullptr;
    return std::shared_ptr<OVCPEncryptionContext>(new OVCPEncryptionContext(cipher, evpCipher, key, keyHolder));

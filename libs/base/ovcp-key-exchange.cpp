@@ -3,12 +3,7 @@
 #include "ovcp-crypto.h"
 #include "ovcp-codes.h"
 #include "ovcp-fields.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/rsa.h>
-#include <openssl/x509.h>
+#include "ovlibcrypto.h"
 
 #include <vector>
 
@@ -29,15 +24,15 @@ int ChooseCipher(uint32_t offered)
 EVP_PKEY *DecodePublicKey(const uint8_t *der, size_t size)
 {
    const uint8_t *p = der;
-   EVP_PKEY *key = d2i_PUBKEY(nullptr, &p, static_cast<long>(size));
+   EVP_PKEY *key = LibCrypto().d2i_PUBKEY(nullptr, &p, static_cast<long>(size));
    if (key == nullptr)
    {
       p = der;
-      key = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(size));
+      key = LibCrypto().d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(size));
    }
-   if (key != nullptr && !EVP_PKEY_is_a(key, "RSA"))
+   if (key != nullptr && !LibCrypto().EVP_PKEY_is_a(key, "RSA"))
    {
-      EVP_PKEY_free(key);
+      LibCrypto().EVP_PKEY_free(key);
       key = nullptr;
    }
    return key;
@@ -46,15 +41,16 @@ EVP_PKEY *DecodePublicKey(const uint8_t *der, size_t size)
 // RSA-OAEP with SHA-256 for both the digest and MGF1.
 EVP_PKEY_CTX *CreateOaepContext(EVP_PKEY *key, bool encrypt)
 {
-   EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
+   EVP_PKEY_CTX *ctx = LibCrypto().EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
    if (ctx == nullptr)
       return nullptr;
-   bool ok = (encrypt ? EVP_PKEY_encrypt_init(ctx) : EVP_PKEY_decrypt_init(ctx)) == 1 &&
-             EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 && EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha256()) == 1 &&
-             EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha256()) == 1;
+   bool ok = (encrypt ? LibCrypto().EVP_PKEY_encrypt_init(ctx) : LibCrypto().EVP_PKEY_decrypt_init(ctx)) == 1 &&
+             LibCrypto().EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1 &&
+             LibCrypto().EVP_PKEY_CTX_set_rsa_oaep_md(ctx, LibCrypto().EVP_sha256()) == 1 &&
+             LibCrypto().EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, LibCrypto().EVP_sha256()) == 1;
    if (!ok)
    {
-      EVP_PKEY_CTX_free(ctx);
+      LibCrypto().EVP_PKEY_CTX_free(ctx);
       return nullptr;
    }
    return ctx;
@@ -66,14 +62,14 @@ bool WrapKey(EVP_PKEY *publicKey, const uint8_t *key, std::vector<uint8_t> *wrap
    if (ctx == nullptr)
       return false;
    size_t size = 0;
-   bool ok = EVP_PKEY_encrypt(ctx, nullptr, &size, key, OVCP_SESSION_KEY_LENGTH) == 1;
+   bool ok = LibCrypto().EVP_PKEY_encrypt(ctx, nullptr, &size, key, OVCP_SESSION_KEY_LENGTH) == 1;
    if (ok)
    {
       wrapped->resize(size);
-      ok = EVP_PKEY_encrypt(ctx, wrapped->data(), &size, key, OVCP_SESSION_KEY_LENGTH) == 1;
+      ok = LibCrypto().EVP_PKEY_encrypt(ctx, wrapped->data(), &size, key, OVCP_SESSION_KEY_LENGTH) == 1;
       wrapped->resize(size);
    }
-   EVP_PKEY_CTX_free(ctx);
+   LibCrypto().EVP_PKEY_CTX_free(ctx);
    return ok;
 }
 
@@ -84,16 +80,16 @@ bool UnwrapKey(EVP_PKEY *privateKey, const uint8_t *wrapped, size_t wrappedSize,
    if (ctx == nullptr)
       return false;
    size_t size = 0;
-   bool ok = EVP_PKEY_decrypt(ctx, nullptr, &size, wrapped, wrappedSize) == 1;
+   bool ok = LibCrypto().EVP_PKEY_decrypt(ctx, nullptr, &size, wrapped, wrappedSize) == 1;
    if (ok)
    {
       std::vector<uint8_t> plain(size);
-      ok = EVP_PKEY_decrypt(ctx, plain.data(), &size, wrapped, wrappedSize) == 1 && size == OVCP_SESSION_KEY_LENGTH;
+      ok = LibCrypto().EVP_PKEY_decrypt(ctx, plain.data(), &size, wrapped, wrappedSize) == 1 && size == OVCP_SESSION_KEY_LENGTH;
       if (ok)
          memcpy(key, plain.data(), OVCP_SESSION_KEY_LENGTH);
-      OPENSSL_cleanse(plain.data(), plain.size());
+      LibCrypto().OPENSSL_cleanse(plain.data(), plain.size());
    }
-   EVP_PKEY_CTX_free(ctx);
+   LibCrypto().EVP_PKEY_CTX_free(ctx);
    return ok;
 }
 
@@ -112,7 +108,7 @@ uint32_t AnswerKeyRequest(const OVCPMessage *request, std::shared_ptr<OVCPEncryp
    uint8_t key[OVCP_SESSION_KEY_LENGTH];
    std::vector<uint8_t> wrapped;
    uint32_t rcc = OVCP_KEY_EXCHANGE_INTERNAL_ERROR;
-   if (RAND_bytes(key, sizeof(key)) == 1)
+   if (LibCrypto().RAND_bytes(key, sizeof(key)) == 1)
    {
       if (!WrapKey(publicKey, key, &wrapped))
       {
@@ -128,8 +124,8 @@ uint32_t AnswerKeyRequest(const OVCPMessage *request, std::shared_ptr<OVCPEncryp
          rcc = OVCP_KEY_EXCHANGE_SUCCESS;
       }
    }
-   OPENSSL_cleanse(key, sizeof(key));
-   EVP_PKEY_free(publicKey);
+   LibCrypto().OPENSSL_cleanse(key, sizeof(key));
+   LibCrypto().EVP_PKEY_free(publicKey);
    return rcc;
 }
 
@@ -144,7 +140,7 @@ uint32_t AcceptSessionKey(const OVCPMessage *answer, std::shared_ptr<OVCPEncrypt
    if (wrapped == nullptr || !UnwrapKey(privateKey, wrapped, wrappedSize, key))
       return OVCP_KEY_EXCHANGE_INVALID_SESSION_KEY;
    auto ctx = OVCPEncryptionContext::create(cipher, key, sizeof(key), true);
-   OPENSSL_cleanse(key, sizeof(key));
+   LibCrypto().OPENSSL_cleanse(key, sizeof(key));
    if (ctx == nullptr)
       return OVCP_KEY_EXCHANGE_INTERNAL_ERROR;
    *context = ctx;
@@ -157,10 +153,10 @@ void PrepareKeyRequestMsg(OVCPMessage *msg, EVP_PKEY *serverKey, bool useX509For
    msg->setCode(CMD_REQUEST_SESSION_KEY);
    msg->setField(VID_SUPPORTED_ENCRYPTION, OVCPGetAllowedCiphers());
    uint8_t *der = nullptr;
-   int size = useX509Format ? i2d_PUBKEY(serverKey, &der) : i2d_PublicKey(serverKey, &der);
+   int size = useX509Format ? LibCrypto().i2d_PUBKEY(serverKey, &der) : LibCrypto().i2d_PublicKey(serverKey, &der);
    if (size > 0)
       msg->setField(VID_PUBLIC_KEY, der, static_cast<size_t>(size));
-   OPENSSL_free(der);
+   LibCrypto().OPENSSL_free(der);
 }
 
 uint32_t SetupEncryptionContext(const OVCPMessage *msg, std::shared_ptr<OVCPEncryptionContext> *context, OVCPMessage **response,

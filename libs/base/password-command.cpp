@@ -1,9 +1,9 @@
+#include "ovlibcrypto.h"
 #include "ovprocexec.h"
 #include "ovsecret.h"
 #include "ovstring.h"
 
 #include <cstring>
-#include <openssl/crypto.h>
 
 // Trailing blanks, tabs and line ends are not part of the password.
 static size_t TrimmedLength(const char *output, size_t length)
@@ -37,6 +37,6 @@ PasswordCommandResult ReadPasswordFromCommand(const wchar_t *command, uint32_t t
    String text(executor.getOutput(), length);
    wcsncpy(password, text.cstr(), size - 1);
    password[size - 1] = 0;
-   OPENSSL_cleanse(const_cast<wchar_t *>(text.cstr()), text.length() * sizeof(wchar_t));
+   LibCrypto().OPENSSL_cleanse(const_cast<wchar_t *>(text.cstr()), text.length() * sizeof(wchar_t));
    return PasswordCommandResult::Success;
 }

@@ -1,5 +1,5 @@
+#include "ovlibcrypto.h"
 #include "ovrandom.h"
-#include <openssl/rand.h>
 #include <sys/random.h>
 #include <utility>
 
@@ -8,7 +8,7 @@ void GenerateRandomBytes(void *buffer, size_t size)
    auto out = static_cast<uint8_t *>(buffer);
    // The library generator can fail when it cannot seed itself; the kernel's
    // own generator then still gives unpredictable bytes.
-   if (size <= static_cast<size_t>(INT32_MAX) && RAND_bytes(out, static_cast<int>(size)) == 1)
+   if (size <= static_cast<size_t>(INT32_MAX) && LibCrypto().RAND_bytes(out, static_cast<int>(size)) == 1)
       return;
    size_t filled = 0;
    while (filled < size)

@@ -1,13 +1,10 @@
+#include "ovlibcrypto.h"
 #include "ovlog.h"
 #include "ovsecret.h"
 #include "ovunicode.h"
 
 #include <algorithm>
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/rand.h>
 #include <string>
 #include <vector>
 
@@ -29,7 +26,7 @@ public:
    ~SecretBytes()
    {
       if (!empty())
-         OPENSSL_cleanse(data(), size());
+         LibCrypto().OPENSSL_cleanse(data(), size());
    }
 };
 
@@ -40,7 +37,7 @@ public:
    ~SecretString()
    {
       if (!empty())
-         OPENSSL_cleanse(data(), size());
+         LibCrypto().OPENSSL_cleanse(data(), size());
    }
 };
 } // namespace
@@ -49,24 +46,24 @@ public:
 static bool DeriveKeyAndNonce(const char *login, const unsigned char *salt, SecretBytes *keyAndNonce)
 {
    std::string ikm = std::string("login:") + login;
-   EVP_KDF *kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
+   EVP_KDF *kdf = LibCrypto().EVP_KDF_fetch(nullptr, "HKDF", nullptr);
    if (kdf == nullptr)
       return false;
-   EVP_KDF_CTX *ctx = EVP_KDF_CTX_new(kdf);
-   EVP_KDF_free(kdf);
+   EVP_KDF_CTX *ctx = LibCrypto().EVP_KDF_CTX_new(kdf);
+   LibCrypto().EVP_KDF_free(kdf);
    if (ctx == nullptr)
       return false;
    OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, ikm.data(), ikm.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<unsigned char *>(salt), SALT_SIZE),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char *>(KDF_INFO), sizeof(KDF_INFO) - 1),
-      OSSL_PARAM_construct_end(),
+       LibCrypto().OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
+       LibCrypto().OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, ikm.data(), ikm.size()),
+       LibCrypto().OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<unsigned char *>(salt), SALT_SIZE),
+       LibCrypto().OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char *>(KDF_INFO), sizeof(KDF_INFO) - 1),
+       LibCrypto().OSSL_PARAM_construct_end(),
    };
    keyAndNonce->resize(KEY_SIZE + NONCE_SIZE);
-   bool ok = EVP_KDF_derive(ctx, keyAndNonce->data(), keyAndNonce->size(), params) == 1;
-   EVP_KDF_CTX_free(ctx);
-   OPENSSL_cleanse(ikm.data(), ikm.size());
+   bool ok = LibCrypto().EVP_KDF_derive(ctx, keyAndNonce->data(), keyAndNonce->size(), params) == 1;
+   LibCrypto().EVP_KDF_CTX_free(ctx);
+   LibCrypto().OPENSSL_cleanse(ikm.data(), ikm.size());
    return ok;
 }
 
@@ -74,22 +71,22 @@ static bool DeriveKeyAndNonce(const char *login, const unsigned char *salt, Secr
 static bool RunGcm(bool encrypt, const SecretBytes &keyAndNonce, const unsigned char *in, size_t inLen, unsigned char *out,
                    unsigned char *tag)
 {
-   EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+   EVP_CIPHER_CTX *ctx = LibCrypto().EVP_CIPHER_CTX_new();
    if (ctx == nullptr)
       return false;
    const unsigned char *key = keyAndNonce.data();
    const unsigned char *nonce = key + KEY_SIZE;
    int len = 0;
-   bool ok = EVP_CipherInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, nonce, encrypt ? 1 : 0) == 1 &&
-             EVP_CipherUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(ENCRYPTED_PASSWORD_PREFIX),
-                              static_cast<int>(strlen(ENCRYPTED_PASSWORD_PREFIX))) == 1 &&
-             EVP_CipherUpdate(ctx, out, &len, in, static_cast<int>(inLen)) == 1;
+   bool ok = LibCrypto().EVP_CipherInit_ex(ctx, LibCrypto().EVP_aes_256_gcm(), nullptr, key, nonce, encrypt ? 1 : 0) == 1 &&
+             LibCrypto().EVP_CipherUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(ENCRYPTED_PASSWORD_PREFIX),
+                                          static_cast<int>(strlen(ENCRYPTED_PASSWORD_PREFIX))) == 1 &&
+             LibCrypto().EVP_CipherUpdate(ctx, out, &len, in, static_cast<int>(inLen)) == 1;
    if (ok && !encrypt)
-      ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TAG_SIZE, tag) == 1;
-   ok = ok && EVP_CipherFinal_ex(ctx, out + len, &len) == 1;
+      ok = LibCrypto().EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TAG_SIZE, tag) == 1;
+   ok = ok && LibCrypto().EVP_CipherFinal_ex(ctx, out + len, &len) == 1;
    if (ok && encrypt)
-      ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, TAG_SIZE, tag) == 1;
-   EVP_CIPHER_CTX_free(ctx);
+      ok = LibCrypto().EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, TAG_SIZE, tag) == 1;
+   LibCrypto().EVP_CIPHER_CTX_free(ctx);
    return ok;
 }
 
@@ -98,13 +95,14 @@ static bool EncryptToText(const char *login, const char *password, std::string *
    size_t plainLen = strlen(password);
    SecretBytes keyAndNonce;
    std::vector<unsigned char> blob(SALT_SIZE + plainLen + TAG_SIZE);
-   if (RAND_bytes(blob.data(), SALT_SIZE) != 1 || !DeriveKeyAndNonce(login, blob.data(), &keyAndNonce))
+   if (LibCrypto().RAND_bytes(blob.data(), SALT_SIZE) != 1 || !DeriveKeyAndNonce(login, blob.data(), &keyAndNonce))
       return false;
    if (!RunGcm(true, keyAndNonce, reinterpret_cast<const unsigned char *>(password), plainLen, blob.data() + SALT_SIZE,
                blob.data() + SALT_SIZE + plainLen))
       return false;
    std::string encoded(4 * ((blob.size() + 2) / 3) + 1, '\0');
-   int encodedLen = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(encoded.data()), blob.data(), static_cast<int>(blob.size()));
+   int encodedLen =
+       LibCrypto().EVP_EncodeBlock(reinterpret_cast<unsigned char *>(encoded.data()), blob.data(), static_cast<int>(blob.size()));
    encoded.resize(encodedLen);
    *text = ENCRYPTED_PASSWORD_PREFIX + encoded;
    return true;
@@ -116,7 +114,7 @@ static bool DecodeBase64(const char *text, std::vector<unsigned char> *bytes)
    if (len == 0 || len % 4 != 0)
       return false;
    bytes->resize(len / 4 * 3);
-   int decoded = EVP_DecodeBlock(bytes->data(), reinterpret_cast<const unsigned char *>(text), static_cast<int>(len));
+   int decoded = LibCrypto().EVP_DecodeBlock(bytes->data(), reinterpret_cast<const unsigned char *>(text), static_cast<int>(len));
    if (decoded < 0)
       return false;
    size_t padding = (text[len - 1] == '=') + (text[len - 2] == '=');
@@ -191,7 +189,7 @@ bool EncryptPasswordW(const wchar_t *login, const wchar_t *password, wchar_t *en
    char *utf8Password = UTF8StringFromWideString(password);
    std::string text;
    bool ok = EncryptToText(utf8Login, utf8Password, &text);
-   OPENSSL_cleanse(utf8Password, strlen(utf8Password));
+   LibCrypto().OPENSSL_cleanse(utf8Password, strlen(utf8Password));
    MemFree(utf8Password);
    MemFree(utf8Login);
    if (!ok || text.size() >= size)

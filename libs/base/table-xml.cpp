@@ -1,3 +1,4 @@
+#include "ovlibcrypto.h"
 #include "ovtable.h"
 #include "ovunicode.h"
 
@@ -6,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <openssl/evp.h>
 #include <pugixml.hpp>
 #include <cwchar>
 #include <type_traits>
@@ -276,7 +276,7 @@ Table *ReadXml(const char *xml, size_t length)
 char *Base64Encode(const BYTE *data, size_t size)
 {
    char *text = static_cast<char *>(MemAlloc(4 * ((size + 2) / 3) + 1));
-   EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), data, static_cast<int>(size));
+   LibCrypto().EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), data, static_cast<int>(size));
    return text;
 }
 
@@ -287,12 +287,13 @@ bool Base64Decode(const char *text, std::vector<BYTE> *out)
    if (length > static_cast<size_t>(std::numeric_limits<int>::max()))
       return false;
    out->resize(length / 4 * 3 + 3);
-   EVP_ENCODE_CTX *ctx = EVP_ENCODE_CTX_new();
-   EVP_DecodeInit(ctx);
+   EVP_ENCODE_CTX *ctx = LibCrypto().EVP_ENCODE_CTX_new();
+   LibCrypto().EVP_DecodeInit(ctx);
    int written = 0, tail = 0;
-   bool ok = EVP_DecodeUpdate(ctx, out->data(), &written, reinterpret_cast<const unsigned char *>(text), static_cast<int>(length)) >= 0 &&
-             EVP_DecodeFinal(ctx, out->data() + written, &tail) == 1;
-   EVP_ENCODE_CTX_free(ctx);
+   bool ok = LibCrypto().EVP_DecodeUpdate(ctx, out->data(), &written, reinterpret_cast<const unsigned char *>(text),
+                                          static_cast<int>(length)) >= 0 &&
+             LibCrypto().EVP_DecodeFinal(ctx, out->data() + written, &tail) == 1;
+   LibCrypto().EVP_ENCODE_CTX_free(ctx);
    out->resize(ok ? static_cast<size_t>(written + tail) : 0);
    return ok;
 }

@@ -2,10 +2,10 @@
 // so a script can exchange text with peers that speak UCS-2 or UCS-4.
 #include "native-codecs.h"
 #include <ovbase64.h>
+#include <ovlibcrypto.h>
 #include <ovsl-value.h>
 #include <ovsl-vm.h>
 #include <ovunicode.h>
-#include <openssl/evp.h>
 #include <algorithm>
 #include <cwchar>
 #include <string>
@@ -120,7 +120,7 @@ static std::string EncodeBase64(const std::vector<uint8_t> &bytes)
    for (size_t offset = 0; offset < bytes.size(); offset += CHUNK_SIZE)
    {
       size_t size = std::min(CHUNK_SIZE, bytes.size() - offset);
-      int written = EVP_EncodeBlock(block, &bytes[offset], static_cast<int>(size));
+      int written = LibCrypto().EVP_EncodeBlock(block, &bytes[offset], static_cast<int>(size));
       encoded.append(reinterpret_cast<const char *>(block), written);
    }
    return encoded;

@@ -344,6 +344,7 @@ bool DropsTaken(OVSL_FusedAction action)
    {
    case FUSED_PUSH_RESULT:
    case FUSED_PUSH_ARGUMENT:
+   case FUSED_PUSH_INTEGER_ARGUMENT:
    case FUSED_RETURN:
    case FUSED_ASSIGN:
    case FUSED_BRANCH:
@@ -379,15 +380,29 @@ bool GoesOnAtNext(OVSL_FusedAction action)
 
 bool EndsStep(OVSL_FusedAction action)
 {
-   return GoesOnAtNext(action) || DropsTaken(action) || action == FUSED_RETURN_VARIABLE || action == FUSED_PASS_VARIABLE;
+   return GoesOnAtNext(action) || DropsTaken(action) || action == FUSED_RETURN_VARIABLE || action == FUSED_PASS_VARIABLE ||
+          action == FUSED_PASS_INTEGER_VARIABLE;
+}
+
+// The function at the address starts with one BIND and no second one: a
+// scope that its last activation bound completely bound one parameter.
+bool BindsOneParameter(const StructArray<OVSL_Instruction> &code, uint32_t function)
+{
+   return static_cast<int64_t>(function) + 1 < code.size() && At(code, static_cast<int32_t>(function)).m_opCode == OPCODE_BIND &&
+          At(code, static_cast<int32_t>(function) + 1).m_opCode != OPCODE_BIND;
 }
 
 // 1 where the CALL that the element hands its value to takes an int64 as
-// its one argument without a cell, else 0.
+// its one argument without a cell, else 0. Its callee binds one parameter,
+// so the call need not ask its recycled scope how many it bound.
 uint8_t BindsIntegerArgument(const StructArray<OVSL_Instruction> &code, const std::vector<bool> &targets, const OVSL_FusedElement &element)
 {
    int32_t call = element.operand.next.address;
-   return (element.count == 0 && At(code, call).m_stackItems == 1 && ClosesPlainArguments(code, targets, call)) ? 1 : 0;
+   const OVSL_Instruction &instruction = At(code, call);
+   return (element.count == 0 && instruction.m_stackItems == 1 && BindsOneParameter(code, instruction.m_operand.m_addr) &&
+           ClosesPlainArguments(code, targets, call))
+             ? 1
+             : 0;
 }
 
 // A target's entry from the element at the index that holds it; entry 0,
@@ -457,9 +472,8 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
          resolveTarget(&element.operand.next);
          if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_CALL)
          {
-            element.action = FUSED_PUSH_ARGUMENT;
             resolveCallee(code, &element.operand.next);
-            element.kind = BindsIntegerArgument(code, targets, element);
+            element.action = (BindsIntegerArgument(code, targets, element) != 0) ? FUSED_PUSH_INTEGER_ARGUMENT : FUSED_PUSH_ARGUMENT;
          }
          else if (element.operand.next.address < size && code.get(element.operand.next.address)->m_opCode == OPCODE_RET)
             element.action = FUSED_RETURN;
@@ -467,7 +481,8 @@ OVSL_FusedCode::OVSL_FusedCode(const StructArray<OVSL_Instruction> &code, const 
       case FUSED_PASS_VARIABLE:
          element.operand.next.address = element.address + 1;
          resolveCallee(code, &element.operand.next);
-         element.kind = BindsIntegerArgument(code, targets, element);
+         if (BindsIntegerArgument(code, targets, element) != 0)
+            element.action = FUSED_PASS_INTEGER_VARIABLE;
          break;
       case FUSED_BRANCH:
       case FUSED_BRANCH_KEEPING:
@@ -603,8 +618,10 @@ void OVSL_FusedCode::turnEntriesIntoOffsets()
          break;
       case FUSED_PUSH_RESULT:
       case FUSED_PUSH_ARGUMENT:
+      case FUSED_PUSH_INTEGER_ARGUMENT:
       case FUSED_RETURN:
       case FUSED_PASS_VARIABLE:
+      case FUSED_PASS_INTEGER_VARIABLE:
          TurnTargetEntryIntoOffset(&element.operand.next, index);
          break;
       default:

@@ -101,10 +101,12 @@ enum OVSL_FusedAction : uint8_t
    // FUSED_PUSH_RESULT where a call of a script function comes next, which
    // then starts without a dispatch. The next target's entry is the
    // callee's step past its first parameter, where a call whose one
-   // argument binds without a cell goes on. Its kind is not 0 where the
-   // call may take an int64 result so: the result is the call's one
-   // argument and the call's counter is not kept.
+   // argument binds without a cell goes on: FUSED_PUSH_INTEGER_ARGUMENT's
+   // call may take an int64 result so (the result is the call's one
+   // argument, the call's counter is not kept and the callee has one
+   // parameter).
    FUSED_PUSH_ARGUMENT,
+   FUSED_PUSH_INTEGER_ARGUMENT,
    // A comparison followed by a FUSED_BRANCH that drops nothing: the
    // comparison goes on where its outcome says, by the targets of that
    // FUSED_BRANCH, the element after it.
@@ -132,10 +134,11 @@ enum OVSL_FusedAction : uint8_t
    // the RET after it, or by the CALL after it whose one argument it is
    // (the next target, with the entry of FUSED_PUSH_ARGUMENT's). An int64
    // that the variable's record holds goes on without being put into the
-   // record's cell; into the call's parameter too where the kind of
-   // FUSED_PASS_VARIABLE is not 0, as for FUSED_PUSH_ARGUMENT.
+   // record's cell; into the call's parameter too for
+   // FUSED_PASS_INTEGER_VARIABLE, as for FUSED_PUSH_INTEGER_ARGUMENT.
    FUSED_RETURN_VARIABLE,
    FUSED_PASS_VARIABLE,
+   FUSED_PASS_INTEGER_VARIABLE,
    // A step of one element: the push of a variable at address followed by
    // an argument counter that its call does not keep ("sum + f(i)"): the
    // variable's cell goes on the data stack, and the loop goes on into the

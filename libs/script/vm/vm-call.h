@@ -65,11 +65,13 @@
 // The same for a call whose one argument is an int64 that a fused step
 // computed, where a recycled scope's last activation was one of the same
 // function with its one parameter bound from it: the argument binds
-// without a cell. -1, with nothing changed, where not.
+// without a cell. -1, with nothing changed, where not. Decoding makes this
+// call only for a callee that starts with one BIND, so a scope whose bound
+// entry is the callee's bound that one parameter.
 [[gnu::always_inline]] inline int32_t OVSL_VM::enterIntegerCall(uint32_t address, int64_t argument, int32_t returnAddress)
 {
    OVSL_VariableSystem *scope = m_freeScopes;
-   if (scope == nullptr || scope->m_boundEntry != address || scope->m_boundCount != 1 || m_callDepth >= OVSL_MAX_CALL_DEPTH ||
+   if (scope == nullptr || scope->m_boundEntry != address || m_callDepth >= OVSL_MAX_CALL_DEPTH ||
        m_expressionVariables != nullptr || (m_locals != nullptr && m_locals->hasRestorePoints())) [[unlikely]]
       return -1;
    m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(returnAddress), m_locals, nullptr});

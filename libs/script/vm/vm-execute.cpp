@@ -315,9 +315,9 @@ void OVSL_VM::runLoop()
 #define OVSL_COMPOUND_ELEMENT_ADDRESS(opcode) &&L_##opcode##_INTO,
    static const void *const s_elementHandlers[FUSED_ACTION_COUNT] = {
        &&L_TAKE_STACK,    &&L_LOAD_NUMBER, &&L_LOAD_VARIABLE, &&L_LOAD_ELEMENT, &&L_READ_ELEMENT, SHORT_OPERATORS(OVSL_OPERATOR_ELEMENT_ADDRESSES) &&L_PUSH_RESULT,
-       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT,
+       &&L_ASSIGN,        &&L_BRANCH,      &&L_BRANCH_KEEPING,       &&L_STEP_VARIABLE, &&L_STORE_ELEMENT, &&L_COPY_TO_VARIABLE, &&L_COPY_TO_ELEMENT, &&L_COPY_TO_KEY, &&L_COPY_KEYED_TO_VARIABLE, &&L_PUSH_ARGUMENT, &&L_PUSH_INTEGER_ARGUMENT,
        OVSL_FUSED_COMPARISONS(OVSL_BRANCHING_ELEMENT_ADDRESSES) OVSL_FUSED_COMPOUNDS(OVSL_COMPOUND_ELEMENT_ADDRESS) && L_COUNT_ARGUMENTS,
-       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE, &&L_PUSH_VARIABLE, &&L_DISPATCH_STEP};
+       &&L_RETURN,        &&L_RETURN_VARIABLE, &&L_PASS_VARIABLE, &&L_PASS_INTEGER_VARIABLE, &&L_PUSH_VARIABLE, &&L_DISPATCH_STEP};
 #undef OVSL_COMPOUND_ELEMENT_ADDRESS
 #undef OVSL_BRANCHING_ELEMENT_ADDRESSES
 #undef OVSL_BRANCHING_ELEMENT_ADDRESS
@@ -336,6 +336,7 @@ void OVSL_VM::runLoop()
    ShortValue value;
    ShortValue right;
    ShortValue spilled[OVSL_FUSED_MAX_SPILLED];
+   const OVSL_Variable *passed; // the variable a call's one argument comes from
    int32_t cp = m_cp;
    DISPATCH_CHECKED();
 
@@ -414,7 +415,12 @@ L_PUSH_ARGUMENT:
    cp = element->operand.next.address;
    m_cp = cp;
    instruction = code + cp;
-   if (element->kind == 0 || value.kind != ShortResult::INTEGER)
+   goto L_PUSH_ARGUMENT_CELL;
+L_PUSH_INTEGER_ARGUMENT:
+   cp = element->operand.next.address;
+   m_cp = cp;
+   instruction = code + cp;
+   if (value.kind != ShortResult::INTEGER)
       goto L_PUSH_ARGUMENT_CELL;
 // The CALL at the position, which takes the int64 value as its one
 // argument without a cell: where its callee's recycled scope allows, the
@@ -975,25 +981,32 @@ L_RETURN_VARIABLE:
    goto L_OPCODE_RET;
 }
 
-// An int64 that the variable's record holds binds to the parameter without
-// a cell, as one that a step computed does.
+// The variable's cell goes to the call as its argument.
 L_PASS_VARIABLE:
-{
-   const OVSL_Variable *variable = pushedVariable(ElementInstruction(code, element), element->frameKey);
-   if (variable == nullptr)
+   passed = pushedVariable(ElementInstruction(code, element), element->frameKey);
+   if (passed == nullptr)
       goto L_PLAIN;
+L_PASS_VARIABLE_CELL:
    cp = element->address + 1;
    m_cp = cp;
    instruction = code + cp;
-   if (element->kind != 0 && variable->cellOrNull() == nullptr)
-   {
-      value.kind = ShortResult::INTEGER;
-      value.number.integer = variable->heldInteger();
-      goto L_INTEGER_ARGUMENT;
-   }
-   m_dataStack.push(PushedCell(this, variable));
+   m_dataStack.push(PushedCell(this, passed));
    goto L_OPCODE_CALL;
-}
+
+// An int64 that the variable's record holds binds to the parameter without
+// a cell, as one that a step computed does.
+L_PASS_INTEGER_VARIABLE:
+   passed = pushedVariable(ElementInstruction(code, element), element->frameKey);
+   if (passed == nullptr)
+      goto L_PLAIN;
+   if (passed->cellOrNull() != nullptr)
+      goto L_PASS_VARIABLE_CELL;
+   cp = element->address + 1;
+   m_cp = cp;
+   instruction = code + cp;
+   value.kind = ShortResult::INTEGER;
+   value.number.integer = passed->heldInteger();
+   goto L_INTEGER_ARGUMENT;
 
 L_PUSH_VARIABLE:
 {
