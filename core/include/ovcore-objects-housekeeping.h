@@ -1,7 +1,6 @@
 // What the housekeeper asks of the object classes beyond what every object
 // offers: template policy validation, deletion of empty subnets and expired
-// decommissioned nodes, and the periodic update queues. Templates carry no
-// agent policies yet, so their validation has none to check; the node and
+// decommissioned nodes, and the periodic update queues. The node and
 // cluster steps wait for their classes.
 //
 // Thread-safety: housekeeper thread; the object indexes are read lock-free.
@@ -9,6 +8,7 @@
 
 #include <ctime>
 
+// Every template's agent policies check themselves on the "MAIN" pool.
 void InitiateTemplatePolicyValidation();
 // Subnets with no children whose keep-when-empty flag is clear.
 void DeleteEmptySubnets();
