@@ -34,19 +34,14 @@ bool Template::loadPolicies(db_handle_t *hdb)
    int count = DBGetNumRows(result);
    for (int i = 0; i < count; i++)
    {
-      uuid guid = DBGetFieldGUID(result, i, 0);
-      wchar_t type[MAX_POLICY_TYPE];
+      wchar_t guidText[64], type[MAX_POLICY_TYPE];
+      DBGetField(result, i, 0, guidText, 64);
       DBGetField(result, i, 1, type, MAX_POLICY_TYPE);
-      std::shared_ptr<GenericAgentPolicy> policy = CreateAgentPolicy(guid, type, id);
+      std::shared_ptr<GenericAgentPolicy> policy = CreateAgentPolicy(uuid::parse(guidText), type, id);
       if (policy->loadFromDatabase(hdb))
-      {
          m_policyList.add(policy);
-      }
       else
-      {
-         wchar_t guidText[64];
-         ovlog_write(OVLOG_ERROR, L"Template %ls [%u]: cannot load agent policy %ls", name, id, guid.toString(guidText));
-      }
+         ovlog_write(OVLOG_ERROR, L"Template %ls [%u]: cannot load agent policy %ls", name, id, guidText);
    }
    DBFreeResult(result);
    return true;
