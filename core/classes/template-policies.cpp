@@ -3,6 +3,7 @@
 #include "ovcore-classes-template.h"
 #include "ovcore-comm-file-delivery-policy.h"
 #include "ovcore-comm-log-parser-policy.h"
+#include "ovcore-events-reference.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-server.h"
 #include "ovcore-sessions.h"
@@ -285,4 +286,22 @@ void Template::initiatePolicyValidation()
    LockGuard guard(m_mutex);
    for (const std::shared_ptr<GenericAgentPolicy> &policy : m_policyList)
       ThreadPoolExecute(g_mainThreadPool, [policy] { policy->validate(); });
+}
+
+HashSet<uint32_t> *Template::getRelatedEventsList() const
+{
+   HashSet<uint32_t> *events = DataCollectionOwner::getRelatedEventsList();
+   LockGuard guard(m_mutex);
+   for (const std::shared_ptr<GenericAgentPolicy> &policy : m_policyList)
+      policy->getEventList(events);
+   return events;
+}
+
+void Template::getEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references) const
+{
+   DataCollectionOwner::getEventReferences(eventCode, references);
+   LockGuard guard(m_mutex);
+   for (const std::shared_ptr<GenericAgentPolicy> &policy : m_policyList)
+      if (policy->isUsingEvent(eventCode))
+         references->add(new EventReference(EVENT_REFERENCE_AGENT_POLICY, 0, policy->getGuid(), policy->getName(), nullptr, id, guid, name));
 }

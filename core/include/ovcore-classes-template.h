@@ -64,6 +64,10 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
    // policies; what a policy could not export goes to problems.
    void createExportRecord(json_t *array, StringList *problems) const;
 
+   // The items' events and those of the policies (log parser rules).
+   HashSet<uint32_t> *getRelatedEventsList() const override;
+   void getEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references) const override;
+
    // Empty: the template is in no group.
    void setExclusionGroup(const wchar_t *group);
    String getExclusionGroup() const;

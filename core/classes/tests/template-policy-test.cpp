@@ -12,6 +12,7 @@
 #include <ovcore-comm-file-delivery-policy.h>
 #include <ovcore-configvars.h>
 #include <ovcore-events-import.h>
+#include <ovcore-events-reference.h>
 #include <ovcore-objects-lookup.h>
 
 #include <ovbase64.h>
@@ -273,4 +274,27 @@ TEST_F(TemplatePolicyTest, FileBodiesTravelThroughExportAndImport)
    EXPECT_NE(wcsstr(context.getLog().cstr(), L"is too large (65 bytes, limit is 64 bytes) while importing policy files"), nullptr)
        << context.getLog().cstr();
    EXPECT_NE(wcsstr(context.getLog().cstr(), L"Missing or invalid hash for file FileDelivery-"), nullptr) << context.getLog().cstr();
+}
+
+TEST_F(TemplatePolicyTest, LogParserRulesAddTheirEventsToTheTemplates)
+{
+   DefineEventTemplates({100001, 100002});
+   uuid parser = addPolicy(L"app log", L"LogParserConfig", R"(<parsers>
+      <parser><rules><rule><match>fail</match><event>TEST_EVENT_100001</event></rule></rules></parser>
+      <parser><rules><rule><match>warn</match><event>100002</event></rule></rules></parser></parsers>)");
+   addPolicy(L"broken", L"LogParserConfig", "<parser>");
+   LogCapture log;
+   std::unique_ptr<HashSet<uint32_t>> events(tmpl->getRelatedEventsList());
+   EXPECT_TRUE(events->contains(100001));
+   EXPECT_TRUE(events->contains(100002));
+   EXPECT_TRUE(log.contains(L"LogParserPolicy::getEventList: Cannot create parser from broken configuration")) << log.dump();
+
+   ObjectArray<EventReference> first(4, 4, Ownership::True), second(4, 4, Ownership::True);
+   tmpl->getEventReferences(100001, &first);
+   ASSERT_EQ(first.size(), 1);
+   EXPECT_EQ(first.get(0)->guid, parser);
+   EXPECT_STREQ(first.get(0)->name.cstr(), L"app log");
+   EXPECT_EQ(first.get(0)->ownerId, tmpl->getId());
+   tmpl->getEventReferences(100002, &second);
+   EXPECT_EQ(second.size(), 0) << "only the first parser answers whether the policy uses an event";
 }

@@ -7,7 +7,11 @@
 #include "test-agent.h"
 
 #include <ovcore-comm-file-delivery-policy.h>
+#include <ovcore-events-builder.h>
+#include <ovcore-events-codes.h>
+#include <ovcore-events-event.h>
 #include <ovcore-nodes-node.h>
+#include <ovcore-objects.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -265,4 +270,28 @@ TEST_F(FileDeliveryPolicyTest, CopiedPolicyOwnsSeparateBodies)
    ASSERT_EQ(files.size(), 1u);
    EXPECT_NE(files[0].guid, file.guid);
    EXPECT_EQ(ReadFile(storePath(files[0].guid)), BODY);
+}
+
+TEST_F(FileDeliveryPolicyTest, ValidationReportsBodiesMissingFromTheStore)
+{
+   PolicyFile present{uuid::generate(), "present.txt", "", "", 0644};
+   PolicyFile missing{uuid::generate(), "missing.txt", "", "", 0644};
+   WriteFile(storePath(present.guid), "here");
+   auto policy = makePolicy(PolicyContent({present, missing}, "", ""));
+   g_dwMgmtNode = node->getId();
+   policy->validate();
+   g_dwMgmtNode = 0;
+
+   std::unique_ptr<Event> event(g_eventQueue.getOrBlock(3000));
+   ASSERT_NE(event, nullptr);
+   EXPECT_EQ(event->getCode(), static_cast<uint32_t>(SYS_POLICY_VALIDATION_ERROR));
+   EXPECT_EQ(event->getSourceId(), node->getId()) << "the local management node, without a server cluster";
+   std::map<std::wstring, std::wstring> parameters;
+   for (int i = 0; i < event->getParameterNames().size(); i++)
+      parameters[event->getParameterNames().get(i)] = event->getParameterValues().get(i);
+   EXPECT_EQ(parameters[L"templateName"], L"UNKNOWN");
+   EXPECT_EQ(parameters[L"policyName"], L"files");
+   EXPECT_EQ(parameters[L"policyType"], L"FileDelivery");
+   EXPECT_EQ(parameters[L"additionalInfo"], L"Missing policy file " + std::wstring(GetPolicyFilePath(missing.guid).cstr()));
+   EXPECT_EQ(g_eventQueue.getOrBlock(200), nullptr) << "one event for the one missing body";
 }
