@@ -215,7 +215,7 @@ void FileDeliveryPolicy::importAdditionalData(json_t *data, ImportContext *conte
       json_t *body = json_object_get(element, "data");
       json_t *size = json_object_get(element, "size");
       ImportFileData(json_object_get_text(element, "name").cstr(), json_is_string(body) ? json_string_value(body) : nullptr,
-                     static_cast<uint64_t>(json_is_true(size) ? 1 : json_integer_or(size, 0)),
+                     static_cast<uint64_t>(json_integer_or(size, 0)),
                      json_boolean_or(json_object_get(element, "compression"), false), hasHash ? hash : nullptr, limit, &references, context,
                      m_name);
    }

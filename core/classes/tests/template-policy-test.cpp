@@ -22,6 +22,7 @@
 #include <ovdb.h>
 #include <ovdirs.h>
 #include <ovjson.h>
+#include <ovrcc.h>
 #include <ovsrvflags.h>
 #include <ovunicode.h>
 
@@ -297,4 +298,34 @@ TEST_F(TemplatePolicyTest, LogParserRulesAddTheirEventsToTheTemplates)
    EXPECT_EQ(first.get(0)->ownerId, tmpl->getId());
    tmpl->getEventReferences(100002, &second);
    EXPECT_EQ(second.size(), 0) << "only the first parser answers whether the policy uses an event";
+}
+
+TEST_F(TemplatePolicyTest, PolicyFilesResolveToTheirStoreNamesOnlyInFileDeliveryPolicies)
+{
+   uuid body = uuid::generate();
+   uuid files = addPolicy(L"files", L"FileDelivery", FileDeliveryContent({body}));
+   uuid parser = addPolicy(L"parser", L"LogParserConfig", "<parser/>");
+   struct Case
+   {
+      const char *name;
+      uuid policy;
+      uuid file;
+      uint32_t rcc;
+   } cases[] = {
+       {"a file of the policy", files, body, RCC_SUCCESS},
+       {"a file the policy does not list", files, uuid::generate(), RCC_INVALID_REQUEST},
+       {"a log parser policy", parser, body, RCC_INVALID_POLICY_ID},
+       {"no such policy", uuid::generate(), body, RCC_INVALID_POLICY_ID},
+   };
+   for (const Case &c : cases)
+   {
+      wchar_t storeName[128] = L"";
+      EXPECT_EQ(tmpl->resolvePolicyFile(c.policy, c.file, storeName, 128), c.rcc) << c.name;
+      if (c.rcc == RCC_SUCCESS)
+         EXPECT_EQ(std::wstring(storeName), L"FileDelivery-" + std::wstring(body.toString().cstr()));
+   }
+   OVCPMessage details;
+   EXPECT_TRUE(tmpl->fillPolicyDetailsMessage(&details, files));
+   EXPECT_EQ(details.getFieldAsGUID(VID_LIST_BASE), files);
+   EXPECT_FALSE(tmpl->fillPolicyDetailsMessage(&details, uuid::generate()));
 }
