@@ -151,6 +151,10 @@ TEST_F(TemplatePolicyTest, PoliciesComeBackAfterARestartPastABrokenRow)
    for (uint32_t base : {VID_LIST_BASE + 1, VID_LIST_BASE + 101})
       parserTypeNormalised = parserTypeNormalised || !wcscmp(list.getFieldAsString(base, type, 32), L"LogParserConfig");
    EXPECT_TRUE(parserTypeNormalised) << "the factory writes the type as it knows it";
+
+   json_t *json = tmpl->toJson(0);
+   EXPECT_EQ(json_array_size(json_object_get(json, "agentPolicy")), 2u);
+   json_decref(json);
 }
 
 TEST_F(TemplatePolicyTest, RemovedPolicyLosesItsRowAndThenItsBodies)

@@ -6,15 +6,19 @@
 #include "lookup-tree.h"
 #include "test-agent.h"
 
+#include <ovcore-classes-cluster.h>
 #include <ovcore-classes-template.h>
+#include <ovcore-events-import.h>
 #include <ovcore-comm-agent-policy.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-server.h>
 
+#include <ovconfig.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovsrv-agent-connection.h>
+#include <ovjson.h>
 #include <ovsrv-agent-errors.h>
 #include <ovthreadpool.h>
 
@@ -219,4 +223,71 @@ TEST_F(AgentPolicyTest, ApplyingDeploysEveryPolicyAndUnbindingUninstallsThem)
 
    node->onTemplateRemove(tmpl, true);
    ASSERT_TRUE(WaitUntil([this] { return agent.countReceived(CMD_UNINSTALL_AGENT_POLICY) == 2; }));
+}
+
+TEST_F(AgentPolicyTest, ClusterMembersGetTheTemplatesPolicies)
+{
+   auto tmpl = Insert(std::make_shared<Template>(L"web"));
+   OVCPMessage create;
+   create.setField(VID_NAME, L"settings");
+   create.setField(VID_POLICY_TYPE, L"AgentConfig");
+   create.setFieldFromUtf8String(VID_CONTENT, "A=1");
+   tmpl->updatePolicyFromMessage(create);
+   auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
+   NetObj::linkObjects(cluster, node);
+   EXPECT_TRUE(tmpl->applyToTarget(cluster));
+   ASSERT_TRUE(WaitUntil([this] { return agent.countReceived(CMD_DEPLOY_AGENT_POLICY) == 1; }));
+   EXPECT_FALSE(tmpl->isDirectChild(node->getId())) << "only the cluster is the template's child";
+
+   tmpl->forceApplyPolicyChanges();
+   ASSERT_TRUE(WaitUntil([this] { return agent.countReceived(CMD_DEPLOY_AGENT_POLICY) == 2; }));
+}
+
+TEST_F(AgentPolicyTest, ImportsFillDefaultsAndReadNumbersLeniently)
+{
+   struct Case
+   {
+      const char *json;
+      const wchar_t *name;
+      uint32_t flags;
+      bool changedNow;
+      const char *content;
+   } cases[] = {
+       {R"({"name":"a","flags":"0x10","lastModified":1000,"content":"x"})", L"a", 16, false, "x"},
+       {R"({"flags":"010","lastModified":0})", L"Unnamed", 8, true, ""},
+       {R"({"flags":true,"lastModified":"2000","content":5})", L"Unnamed", 1, false, ""},
+       {R"({"lastModified":[1]})", L"Unnamed", 0, true, ""},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.json);
+      GenericAgentPolicy policy(uuid::generate(), L"AgentConfig", 0);
+      json_t *data = json_loads(c.json, 0, nullptr);
+      ImportContext context;
+      time_t before = time(nullptr);
+      policy.updateFromImport(data, &context);
+      json_decref(data);
+      EXPECT_STREQ(policy.getName(), c.name);
+      EXPECT_STREQ(policy.getType(), L"Unknown") << "a missing type is unknown";
+      EXPECT_EQ(policy.getFlags(), c.flags);
+      json_t *exported = policy.toJson();
+      int64_t lastModified = json_integer_value(json_object_get(exported, "lastModified"));
+      EXPECT_EQ(lastModified >= before, c.changedNow) << lastModified;
+      EXPECT_STREQ(json_string_value(json_object_get(exported, "content")), c.content);
+      json_decref(exported);
+   }
+
+   std::string longName(100, 'n');
+   std::string xml = "<agentPolicy><name>" + longName + "</name><flags>3</flags><content>A=1</content></agentPolicy>";
+   Config config;
+   ASSERT_TRUE(config.loadXmlConfigFromMemory(xml.c_str(), xml.size(), nullptr, "agentPolicy", true));
+   GenericAgentPolicy policy(uuid::generate(), L"AgentConfig", 0);
+   ImportContext context;
+   policy.updateFromImport(config.getEntry(L"/"), &context);
+   EXPECT_EQ(wcslen(policy.getName()), 63u) << "names keep their first 63 characters";
+   EXPECT_EQ(policy.getFlags(), 3u);
+   OVCPMessage msg;
+   policy.fillMessage(&msg, VID_LIST_BASE);
+   std::unique_ptr<char, decltype(&free)> content(msg.getFieldAsUtf8String(VID_LIST_BASE + 3), free);
+   EXPECT_STREQ(content.get(), "A=1");
 }
