@@ -73,6 +73,16 @@ std::shared_ptr<GenericAgentPolicy> MakePolicy(const wchar_t *type, const char *
    return policy;
 }
 
+// A template's new agent configuration policy, as a client creates it.
+uuid AddConfigPolicy(Template &tmpl, const wchar_t *name, const char *content)
+{
+   OVCPMessage create;
+   create.setField(VID_NAME, name);
+   create.setField(VID_POLICY_TYPE, L"AgentConfig");
+   create.setFieldFromUtf8String(VID_CONTENT, content);
+   return tmpl.updatePolicyFromMessage(create);
+}
+
 class AgentPolicyTest : public testing::Test
 {
  protected:
@@ -183,11 +193,7 @@ TEST_F(AgentPolicyTest, TemplateDeploysWhatTheInventoryLacksAndRemovesWhatItDrop
 {
    auto tmpl = Insert(std::make_shared<Template>(L"web"));
    NetObj::linkObjects(tmpl, node);
-   OVCPMessage create;
-   create.setField(VID_NAME, L"fresh");
-   create.setField(VID_POLICY_TYPE, L"AgentConfig");
-   create.setFieldFromUtf8String(VID_CONTENT, "B=2");
-   uuid fresh = tmpl->updatePolicyFromMessage(create);
+   uuid fresh = AddConfigPolicy(*tmpl, L"fresh", "B=2");
    ASSERT_FALSE(fresh.isNull());
    ASSERT_EQ(tmpl->getPolicyCount(), 1);
 
@@ -211,13 +217,7 @@ TEST_F(AgentPolicyTest, ApplyingDeploysEveryPolicyAndUnbindingUninstallsThem)
 {
    auto tmpl = Insert(std::make_shared<Template>(L"web"));
    for (const wchar_t *name : {L"first", L"second"})
-   {
-      OVCPMessage create;
-      create.setField(VID_NAME, name);
-      create.setField(VID_POLICY_TYPE, L"AgentConfig");
-      create.setFieldFromUtf8String(VID_CONTENT, "A=1");
-      tmpl->updatePolicyFromMessage(create);
-   }
+      AddConfigPolicy(*tmpl, name, "A=1");
    EXPECT_TRUE(tmpl->applyToTarget(node));
    ASSERT_TRUE(WaitUntil([this] { return agent.countReceived(CMD_DEPLOY_AGENT_POLICY) == 2; })) << "forced: the agent's copy does not matter";
 
@@ -228,11 +228,7 @@ TEST_F(AgentPolicyTest, ApplyingDeploysEveryPolicyAndUnbindingUninstallsThem)
 TEST_F(AgentPolicyTest, ClusterMembersGetTheTemplatesPolicies)
 {
    auto tmpl = Insert(std::make_shared<Template>(L"web"));
-   OVCPMessage create;
-   create.setField(VID_NAME, L"settings");
-   create.setField(VID_POLICY_TYPE, L"AgentConfig");
-   create.setFieldFromUtf8String(VID_CONTENT, "A=1");
-   tmpl->updatePolicyFromMessage(create);
+   AddConfigPolicy(*tmpl, L"settings", "A=1");
    auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
    NetObj::linkObjects(cluster, node);
    EXPECT_TRUE(tmpl->applyToTarget(cluster));
