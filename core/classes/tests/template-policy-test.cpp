@@ -333,3 +333,29 @@ TEST_F(TemplatePolicyTest, PolicyFilesResolveToTheirStoreNamesOnlyInFileDelivery
    EXPECT_EQ(details.getFieldAsGUID(VID_LIST_BASE), files);
    EXPECT_FALSE(tmpl->fillPolicyDetailsMessage(&details, uuid::generate()));
 }
+
+// A client copies a policy by creating one with the same content and
+// asking it to renew its file GUIDs.
+TEST_F(TemplatePolicyTest, DeletingACopiedPolicyLeavesTheOthersBodies)
+{
+   uuid body = uuid::generate();
+   WriteBody(body, "payload");
+   uuid original = addPolicy(L"files", L"FileDelivery", FileDeliveryContent({body}));
+   uuid copy = addPolicy(L"files (copy)", L"FileDelivery", FileDeliveryContent({body}));
+   OVCPMessage renew;
+   renew.setField(VID_GUID, copy);
+   renew.setField(VID_NAME, L"files (copy)");
+   renew.setField(VID_RENEW_FILE_GUIDS, static_cast<int16_t>(1));
+   EXPECT_EQ(tmpl->updatePolicyFromMessage(renew), copy);
+   SaveEverything();
+
+   EXPECT_TRUE(tmpl->removePolicy(original));
+   SaveEverything();
+   EXPECT_FALSE(HasBody(body));
+   OVCPMessage details;
+   ASSERT_TRUE(tmpl->fillPolicyDetailsMessage(&details, copy));
+   std::unique_ptr<char, decltype(&free)> content(details.getFieldAsUtf8String(VID_LIST_BASE + 3), free);
+   std::vector<FileInfo> files = BuildFileList(content.get(), false);
+   ASSERT_EQ(files.size(), 1u);
+   EXPECT_EQ(ReadBody(files[0].guid), "payload");
+}
