@@ -118,7 +118,8 @@ std::vector<String> BuildDeletionList(const char *content)
    {
       ConfigEntry &entry = *entries->getChild(i);
       const wchar_t *path = entry.getValue(entry.getValueCount() - 1);
-      if (!wcsncasecmp(entry.getName(), L"path", 4) && (path != nullptr) && (path[0] != 0))
+      bool isPath = !wcscasecmp(entry.getName(), L"path") || !wcsncasecmp(entry.getName(), L"path#", 5);
+      if (isPath && (path != nullptr) && (path[0] != 0))
          paths.push_back(String(path));
    }
    return paths;
