@@ -48,14 +48,23 @@ bool Template::loadPolicies(db_handle_t *hdb)
 }
 
 // Rows of dropped policies go first, so that a policy moved back under the
-// same GUID is written again afterwards.
+// same GUID is written again afterwards. The dropped ones leave the list
+// only once the deletion committed: after a rollback the next save tries
+// again.
 bool Template::savePolicies(db_handle_t *hdb)
 {
    LockGuard guard(m_mutex);
    for (const std::shared_ptr<GenericAgentPolicy> &policy : m_deletedPolicyList)
       if (!policy->deleteFromDatabase(hdb))
          return false;
-   m_deletedPolicyList.clear();
+   SharedObjectArray<GenericAgentPolicy> deleted = m_deletedPolicyList;
+   DBAfterCommit(hdb,
+                 [this, deleted]
+                 {
+                    LockGuard guard(m_mutex);
+                    for (const std::shared_ptr<GenericAgentPolicy> &policy : deleted)
+                       m_deletedPolicyList.remove(policy.get());
+                 });
    for (const std::shared_ptr<GenericAgentPolicy> &policy : m_policyList)
       if (!policy->saveToDatabase(hdb))
          return false;

@@ -178,8 +178,15 @@ TEST_F(TemplatePolicyTest, RemovedPolicyLosesItsRowAndThenItsBodies)
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM ap_common"), L"1");
 
    EXPECT_TRUE(tmpl->removePolicy(files));
+   hdb = DBConnectionPoolAcquireConnection();
+   DBBegin(hdb);
+   EXPECT_TRUE(tmpl->saveToDatabase(hdb));
+   DBRollback(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM ap_common"), L"1");
+   EXPECT_TRUE(HasBody(body)) << "a save rolled back deletes nothing";
    SaveEverything();
-   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM ap_common"), L"0");
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM ap_common"), L"0") << "the next save deletes the row after all";
    EXPECT_FALSE(HasBody(body));
    ASSERT_NE(restart(), nullptr);
    EXPECT_EQ(tmpl->getPolicyCount(), 0);
