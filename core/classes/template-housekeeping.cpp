@@ -1,14 +1,25 @@
-// The housekeeper's periodic update of every template's targets, which
-// brings back in step the copies of items that a target changed or lost
-// since the template was last applied.
+// The housekeeper's periodic work on templates: an update of every
+// template's targets, which brings back in step the copies of items that a
+// target changed or lost since the template was last applied, and a check
+// of every template's agent policies.
 #include "ovcore-classes-template.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects-housekeeping.h"
 
-void QueueTemplateUpdates()
+static void ForEachTemplate(const std::function<void(Template &)> &action)
 {
    std::unique_ptr<SharedObjectArray<NetObj>> templates =
        g_idxObjectById.getObjects([](NetObj *object) { return object->getObjectClass() == OBJECT_TEMPLATE; });
    for (const std::shared_ptr<NetObj> &object : *templates)
-      static_cast<Template &>(*object).queueUpdate();
+      action(static_cast<Template &>(*object));
+}
+
+void QueueTemplateUpdates()
+{
+   ForEachTemplate([](Template &object) { object.queueUpdate(); });
+}
+
+void InitiateTemplatePolicyValidation()
+{
+   ForEachTemplate([](Template &object) { object.initiatePolicyValidation(); });
 }

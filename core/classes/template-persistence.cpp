@@ -1,4 +1,5 @@
 #include "ovcore-classes-template.h"
+#include "ovcore-comm-agent-policy.h"
 #include "ovcore-object-load-slots.h"
 #include "ovcore-objects-lookup.h"
 
@@ -13,8 +14,60 @@ bool Template::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statemen
        !loadCachedRows(hdb, preparedStatements, LOAD_SLOT_TEMPLATE, L"SELECT exclusion_group FROM templates WHERE id=?",
                        [this](db_result_t *result, int row) { m_exclusionGroup = DBGetFieldAsString(result, row, 0); }))
       return false;
+   if (!loadPolicies(hdb))
+      return false;
    if (!isDeleted())
       loadTargets(hdb, preparedStatements);
+   return true;
+}
+
+bool Template::loadPolicies(db_handle_t *hdb)
+{
+   db_statement_t *statement = DBPrepare(hdb, L"SELECT guid,policy_type FROM ap_common WHERE owner_id=?");
+   if (statement == nullptr)
+      return false;
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, id);
+   db_result_t *result = DBSelectPrepared(statement);
+   DBFreeStatement(statement);
+   if (result == nullptr)
+      return false;
+   int count = DBGetNumRows(result);
+   for (int i = 0; i < count; i++)
+   {
+      wchar_t guidText[64], type[MAX_POLICY_TYPE];
+      DBGetField(result, i, 0, guidText, 64);
+      DBGetField(result, i, 1, type, MAX_POLICY_TYPE);
+      std::shared_ptr<GenericAgentPolicy> policy = CreateAgentPolicy(uuid::parse(guidText), type, id);
+      if (policy->loadFromDatabase(hdb))
+         m_policyList.add(policy);
+      else
+         ovlog_write(OVLOG_ERROR, L"Template %ls [%u]: cannot load agent policy %ls", name, id, guidText);
+   }
+   DBFreeResult(result);
+   return true;
+}
+
+// Rows of dropped policies go first, so that a policy moved back under the
+// same GUID is written again afterwards. The dropped ones leave the list
+// only once the deletion committed: after a rollback the next save tries
+// again.
+bool Template::savePolicies(db_handle_t *hdb)
+{
+   LockGuard guard(m_mutex);
+   for (const std::shared_ptr<GenericAgentPolicy> &policy : m_deletedPolicyList)
+      if (!policy->deleteFromDatabase(hdb))
+         return false;
+   SharedObjectArray<GenericAgentPolicy> deleted = m_deletedPolicyList;
+   DBAfterCommit(hdb,
+                 [this, deleted]
+                 {
+                    LockGuard guard(m_mutex);
+                    for (const std::shared_ptr<GenericAgentPolicy> &policy : deleted)
+                       m_deletedPolicyList.remove(policy.get());
+                 });
+   for (const std::shared_ptr<GenericAgentPolicy> &policy : m_policyList)
+      if (!policy->saveToDatabase(hdb))
+         return false;
    return true;
 }
 
@@ -52,11 +105,20 @@ bool Template::saveToDatabase(db_handle_t *hdb)
    if (isModified(CHANGE_RELATIONS) &&
        !saveChildIds(hdb, L"DELETE FROM dct_node_map WHERE template_id=?", L"INSERT INTO dct_node_map (template_id,node_id) VALUES (?,?)"))
       return false;
-   return !isModified(CHANGE_CLASS_DATA) || VersionableObject::saveToDatabase(hdb);
+   if (isModified(CHANGE_CLASS_DATA) && !VersionableObject::saveToDatabase(hdb))
+      return false;
+   return !isModified(CHANGE_AGENT_POLICIES) || savePolicies(hdb);
 }
 
 bool Template::deleteFromDatabase(db_handle_t *hdb)
 {
-   return DataCollectionOwner::deleteFromDatabase(hdb) && ExecuteQueryOnObject(hdb, id, L"DELETE FROM templates WHERE id=?") &&
-          ExecuteQueryOnObject(hdb, id, L"DELETE FROM dct_node_map WHERE template_id=?") && VersionableObject::deleteFromDatabase(hdb);
+   if (!DataCollectionOwner::deleteFromDatabase(hdb) || !ExecuteQueryOnObject(hdb, id, L"DELETE FROM templates WHERE id=?") ||
+       !ExecuteQueryOnObject(hdb, id, L"DELETE FROM dct_node_map WHERE template_id=?") || !VersionableObject::deleteFromDatabase(hdb))
+      return false;
+   LockGuard guard(m_mutex);
+   for (const SharedObjectArray<GenericAgentPolicy> *list : {&m_policyList, &m_deletedPolicyList})
+      for (const std::shared_ptr<GenericAgentPolicy> &policy : *list)
+         if (!policy->deleteFromDatabase(hdb))
+            return false;
+   return true;
 }

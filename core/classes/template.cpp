@@ -26,7 +26,18 @@ void Template::onDataCollectionChange()
 
 bool Template::applyToTarget(const std::shared_ptr<DataCollectionTarget> &target)
 {
-   ovlog_debug_tag(L"dc.templates", 4, L"Apply %d policy items from template \"%ls\" to target \"%ls\"", 0, name, target->getName());
+   ovlog_debug_tag(L"dc.templates", 4, L"Apply %d policy items from template \"%ls\" to target \"%ls\"", getPolicyCount(), name,
+                   target->getName());
+   if (target->getObjectClass() == OBJECT_NODE)
+   {
+      forceDeployPolicies(std::static_pointer_cast<Node>(target));
+   }
+   else if (target->getObjectClass() == OBJECT_CLUSTER)
+   {
+      std::unique_ptr<SharedObjectArray<NetObj>> members(target->getChildren(OBJECT_NODE));
+      for (const std::shared_ptr<NetObj> &member : *members)
+         forceDeployPolicies(std::static_pointer_cast<Node>(member));
+   }
    return DataCollectionOwner::applyToTarget(target);
 }
 
@@ -64,8 +75,6 @@ std::shared_ptr<Template> Template::findExclusionGroupConflict(const NetObj &obj
    return nullptr;
 }
 
-void Template::removeAllPolicies(Node *) {}
-
 void Template::prepareForDeletion()
 {
    std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(-1));
@@ -75,7 +84,7 @@ void Template::prepareForDeletion()
          continue;
       queueRemoveFromTarget(child->getId(), true);
       if (child->getObjectClass() == OBJECT_NODE)
-         removeAllPolicies(static_cast<Node *>(child.get()));
+         removeAllPolicies(std::static_pointer_cast<Node>(child));
    }
    DataCollectionOwner::prepareForDeletion();
 }
@@ -84,7 +93,7 @@ void Template::fillMessageLocked(OVCPMessage *msg, uint32_t userId)
 {
    DataCollectionOwner::fillMessageLocked(msg, userId);
    VersionableObject::fillMessage(msg);
-   msg->setField(VID_POLICY_COUNT, static_cast<uint32_t>(0));
+   msg->setField(VID_POLICY_COUNT, static_cast<uint32_t>(m_policyList.size()));
    msg->setField(VID_EXCLUSION_GROUP, m_exclusionGroup.cstr());
 }
 

@@ -1,6 +1,7 @@
 // Requests only the server sends to agents: policy deployment and removal
 // and an ad hoc web service request.
 #include "ovcore-comm-agent-connection.h"
+#include "ovcore-comm-agent-policy.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
@@ -10,18 +11,6 @@
 #include <cwchar>
 
 #define WEBSVC_HEADERS_BASE VID_LIST_BASE_2
-
-// Types of the old format, sent as numbers.
-static int32_t OldPolicyTypeCode(const wchar_t *type)
-{
-   if (type == nullptr)
-      return 0;
-   if (!wcscmp(type, L"AgentConfig"))
-      return 1;
-   if (!wcscmp(type, L"LogParserConfig"))
-      return 2;
-   return 0;
-}
 
 uint32_t AgentConnectionEx::deployPolicy(OVCPMessage *msg)
 {
@@ -45,7 +34,7 @@ uint32_t AgentConnectionEx::uninstallPolicy(const uuid &guid, const wchar_t *typ
    }
    else
    {
-      int32_t typeCode = OldPolicyTypeCode(type);
+      int32_t typeCode = AgentPolicyTypeCode(type);
       if (typeCode != 0)
          msg.setField(VID_POLICY_TYPE, typeCode);
    }

@@ -103,7 +103,7 @@ void DataCollectionTarget::cleanDeletedTemplateItems(uint32_t templateId, const 
 void DataCollectionTarget::onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI)
 {
    if ((getObjectClass() == OBJECT_NODE) && (source->getObjectClass() == OBJECT_TEMPLATE))
-      static_cast<Template &>(*source).removeAllPolicies(static_cast<Node *>(this));
+      static_cast<Template &>(*source).removeAllPolicies(std::static_pointer_cast<Node>(self()));
 
    uint32_t templateId = source->getId();
    IntegerArray<uint32_t> copies;

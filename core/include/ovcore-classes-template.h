@@ -9,11 +9,14 @@
 // the target. It stores its exclusion group ("templates"), its targets
 // ("dct_node_map") and its version; its status is always normal.
 //
-// Templates carry no agent policies yet: the policy count is 0 and
-// applying or removing a template deploys or uninstalls nothing.
+// Templates carry agent policies ("ap_common", owned by the template): they
+// are deployed to a node when the template is applied and whenever the
+// node's agent lacks them or holds an older copy, and uninstalled when the
+// template leaves the node or drops the policy. All policy work of one node
+// runs in order on the "MAIN" pool under "AgentPolicyDeployment_<node id>".
 //
-// Thread-safety: as NetObj; the exclusion group is read and written under
-// the object's mutex.
+// Thread-safety: as NetObj; the exclusion group and the policy lists are
+// read and written under the object's mutex.
 #pragma once
 
 #include "ovcore-classes-autobind.h"
@@ -22,7 +25,12 @@
 
 #include <ovstring.h>
 
+class AgentPolicyInfo;
+class GenericAgentPolicy;
 class Node;
+
+// Change bit: the template's agent policies.
+#define CHANGE_AGENT_POLICIES 0x00001000u
 
 class Template : public DataCollectionOwner, public AutoBindTarget, public VersionableObject
 {
@@ -57,9 +65,13 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
    void updateFromImport(ConfigEntry *config, ImportContext *context, bool scriptsInV5Syntax);
    void updateFromImport(json_t *data, ImportContext *context);
    // Appends the template's export record: its identity, exclusion group,
-   // the path of template groups above it, its items and its (so far
-   // always empty) agent policies.
-   void createExportRecord(json_t *array) const;
+   // the path of template groups above it, its items and its agent
+   // policies; what a policy could not export goes to problems.
+   void createExportRecord(json_t *array, StringList *problems) const;
+
+   // The items' events and those of the policies (log parser rules).
+   HashSet<uint32_t> *getRelatedEventsList() const override;
+   void getEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references) const override;
 
    // Empty: the template is in no group.
    void setExclusionGroup(const wchar_t *group);
@@ -68,14 +80,58 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
    // Another template of the same exclusion group already applied to the
    // object, or none.
    std::shared_ptr<Template> findExclusionGroupConflict(const NetObj &object) const;
-   // Schedules the uninstall of the template's agent policies from the
-   // node; templates carry no agent policies yet, so there is none to undo.
-   void removeAllPolicies(Node *node);
+   bool hasPolicy(const uuid &guid) const;
+   int getPolicyCount() const;
+   // Policy i at VID_LIST_BASE + 100 * i, then VID_POLICY_COUNT.
+   void fillPolicyListMessage(OVCPMessage *msg) const;
+   bool fillPolicyDetailsMessage(OVCPMessage *msg, const uuid &guid) const;
+   // Creates (no VID_GUID) or changes a policy and tells the clients; the
+   // null GUID when the named policy does not exist. Nothing is deployed.
+   uuid updatePolicyFromMessage(const OVCPMessage &msg);
+   // The policy's rows go at the next save; every node child uninstalls it.
+   bool removePolicy(const uuid &guid);
+   // The store name of a file of a file delivery policy.
+   uint32_t resolvePolicyFile(const uuid &policyGuid, const uuid &fileGuid, wchar_t *buffer, size_t size) const;
+
+   // Asks the agent of every node below (directly or through a cluster)
+   // for its inventory and deploys what it lacks.
+   void applyPolicyChanges();
+   void applyPolicyChanges(const SharedObjectArray<NetObj> &nodes);
+   // Queues a deployment of every policy; each policy decides from the
+   // agent's version and hash whether to send itself.
+   void checkPolicyDeployment(const std::shared_ptr<Node> &node, AgentPolicyInfo *inventory);
+   void forceDeployPolicies(const std::shared_ptr<Node> &node);
+   void forceApplyPolicyChanges();
+   // Queues the uninstall of every policy from the node.
+   void removeAllPolicies(const std::shared_ptr<Node> &node);
+   // Each policy checks itself (file delivery: the store has its files).
+   void initiatePolicyValidation();
 
  private:
+   // The policies of "ap_common" owned by the template; a row that does
+   // not load is logged and skipped, the others still load.
+   bool loadPolicies(db_handle_t *hdb);
+   bool savePolicies(db_handle_t *hdb);
+   void importPolicies(ConfigEntry *config, ImportContext *context);
+   void importPolicies(json_t *data, ImportContext *context);
+   // Replaces a listed policy of the same GUID, else appends; under m_mutex.
+   void addImportedPolicy(const std::shared_ptr<GenericAgentPolicy> &policy);
+   std::shared_ptr<GenericAgentPolicy> findPolicy(const uuid &guid) const;
+   void queueDeployment(const std::shared_ptr<GenericAgentPolicy> &policy, const std::shared_ptr<Node> &node, bool forceInstall,
+                        AgentPolicyInfo *inventory, int inventoryIndex);
+   void queueRemoval(const GenericAgentPolicy &policy, const std::shared_ptr<Node> &node);
+   // Nodes below the template and below its clusters.
+   SharedObjectArray<NetObj> getNodesForPolicies() const;
+
    // The targets stored in "dct_node_map", linked below the template; rows
    // naming a missing object or one that collects no data are logged.
    void loadTargets(db_handle_t *hdb, db_statement_t **preparedStatements);
 
    String m_exclusionGroup;
+   SharedObjectArray<GenericAgentPolicy> m_policyList;
+   SharedObjectArray<GenericAgentPolicy> m_deletedPolicyList; // rows deleted at the next save
 };
+
+// A policy of the class its type names (without regard to case).
+std::shared_ptr<GenericAgentPolicy> CreateAgentPolicy(const uuid &guid, const wchar_t *type, uint32_t ownerId);
+std::shared_ptr<GenericAgentPolicy> CreateAgentPolicy(const wchar_t *name, const wchar_t *type, uint32_t ownerId);

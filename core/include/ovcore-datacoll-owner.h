@@ -181,9 +181,9 @@ class DataCollectionOwner : public NetObj
    virtual uint32_t getDataCollectionSummary(json_t *values, bool objectTooltipOnly, bool overviewOnly, bool includeNoValueObjects,
                                              uint32_t userId, std::function<bool(DCObject *)> filter);
    // Every event code an item can post; the caller owns the set.
-   HashSet<uint32_t> *getRelatedEventsList() const;
+   virtual HashSet<uint32_t> *getRelatedEventsList() const;
    // Appends a reference for every item that posts the event.
-   void getEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references) const;
+   virtual void getEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references) const;
    // Merges an exported item set: items are matched by GUID and kind and
    // updated, the others created, and the owner's items the file does not
    // list are deleted; then the targets are queued for the new set. Name,

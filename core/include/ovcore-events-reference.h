@@ -1,6 +1,6 @@
 // One place that posts an event code, as the event template's list of
-// users shows it: the user (so far only data collection items) and the
-// object that owns it.
+// users shows it: the user (a data collection item or an agent policy) and
+// the object that owns it.
 #pragma once
 
 #include <ovstring.h>
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#define EVENT_REFERENCE_AGENT_POLICY 0
 #define EVENT_REFERENCE_DCI 1
 
 class EventReference

@@ -47,6 +47,8 @@ class DCTableColumn;
 #define NC_IS_NATIVE_AGENT UINT64_C(0x0000000000000002)
 #define NC_IS_SSH UINT64_C(0x0000000000000080)
 #define NC_IS_MODBUS_TCP UINT64_C(0x0000000001000000)
+// The agent takes policy types as text.
+#define NC_IS_NEW_POLICY_TYPES UINT64_C(0x0000000000200000)
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
 #define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
 #define NC_REGISTERED_FOR_BACKUP UINT64_C(0x0000000200000000)
@@ -223,6 +225,14 @@ class Node : public DataCollectionTarget
    // Kept in memory only until nodes store their agent settings.
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
+   // The node's primary agent connection, connected on demand; null for an
+   // unmanaged node or an agent that cannot be reached. Connections are not
+   // yet held busy by one thread, so primaryOnly changes nothing.
+   std::shared_ptr<AgentConnectionEx> getAgentConnection(bool primaryOnly = false);
+   // The agent's platform ("windows-x64", "linux-x64"); empty until known.
+   // In memory only until the configuration poll reads it.
+   String getPlatformName() const;
+   void setPlatformName(const wchar_t *platformName);
 
    // What the node's agents send on their own carries ids that only grow:
    // each check is true when the id is above the highest of its kind
@@ -442,6 +452,7 @@ class Node : public DataCollectionTarget
    uint32_t m_sshProxy = 0;
    uint32_t m_mqttProxy = 0;
    uint16_t m_agentPort = 4700;
+   String m_platformName;
    SNMP_Version m_snmpVersion = SNMP_VERSION_2C;
    uint16_t m_snmpPort = 161;
    SNMP_SecurityContext m_snmpSecurity;

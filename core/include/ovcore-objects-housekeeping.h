@@ -1,14 +1,14 @@
 // What the housekeeper asks of the object classes beyond what every object
 // offers: template policy validation, deletion of empty subnets and expired
-// decommissioned nodes, and the periodic update queues. Templates carry no
-// agent policies yet, so their validation has none to check; the node
-// steps wait for their class.
+// decommissioned nodes, and the periodic update queues. The node steps
+// wait for their class.
 //
 // Thread-safety: housekeeper thread; the object indexes are read lock-free.
 #pragma once
 
 #include <ctime>
 
+// Every template's agent policies check themselves on the "MAIN" pool.
 void InitiateTemplatePolicyValidation();
 // Subnets with no children whose keep-when-empty flag is clear.
 void DeleteEmptySubnets();

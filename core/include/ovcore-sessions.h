@@ -20,6 +20,7 @@ class DCObject;
 class Event;
 class NetObj;
 class OVCPMessage;
+class uuid;
 
 // One client's connection. The registry does not own sessions: whoever
 // registers one unregisters it before destroying it.
@@ -105,6 +106,10 @@ void NotifyClientsOnDCIStatusChange(const NetObj &owner, uint32_t dciId, int sta
 // The same for an item added or changed, and for an item deleted.
 void NotifyClientsOnDCIUpdate(const NetObj &owner, const DCObject &item);
 void NotifyClientsOnDCIDelete(const NetObj &owner, uint32_t dciId);
+// A policy's change (CMD_UPDATE_POLICY) or deletion to every authenticated
+// session whose user may modify the owning template.
+void NotifyClientsOnPolicyUpdate(const OVCPMessage &msg, const NetObj &owner);
+void NotifyClientsOnPolicyDelete(const uuid &guid, const NetObj &owner);
 // changeCode: a threshold check result; 0 (activated) and 4 (value changed)
 // are activations. Nothing is sent when the object does not exist.
 void NotifyClientsOnThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, int changeCode);

@@ -151,6 +151,23 @@ void Node::setAgentPort(uint16_t port)
    m_agentPort = port;
 }
 
+String Node::getPlatformName() const
+{
+   LockGuard guard(m_mutex);
+   return m_platformName;
+}
+
+void Node::setPlatformName(const wchar_t *platformName)
+{
+   LockGuard guard(m_mutex);
+   m_platformName = platformName;
+}
+
+std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool)
+{
+   return (getStatus() == STATUS_UNMANAGED) ? nullptr : acquireAgentConnection();
+}
+
 std::shared_ptr<AgentConnectionEx> Node::connectedAgent(std::shared_ptr<AgentConnectionEx> *slot)
 {
    std::shared_ptr<AgentConnectionEx> &connection = *slot;

@@ -87,12 +87,20 @@ bool DBBegin(db_handle_t *hdb)
 
 bool DBCommit(db_handle_t *hdb)
 {
-   LockGuardT<Mutex> lock(hdb->mutex);
-   if (hdb->transactionLevel == 0)
-      return false;
-   if (--hdb->transactionLevel > 0)
-      return true;
-   return RunTransactionStatement(hdb, hdb->driver->calls->commit, L"COMMIT");
+   std::vector<std::function<void()>> actions;
+   {
+      LockGuardT<Mutex> lock(hdb->mutex);
+      if (hdb->transactionLevel == 0)
+         return false;
+      if (--hdb->transactionLevel > 0)
+         return true;
+      actions.swap(hdb->afterCommit);
+      if (!RunTransactionStatement(hdb, hdb->driver->calls->commit, L"COMMIT"))
+         return false;
+   }
+   for (const std::function<void()> &action : actions)
+      action();
+   return true;
 }
 
 bool DBRollback(db_handle_t *hdb)
@@ -101,5 +109,19 @@ bool DBRollback(db_handle_t *hdb)
    if (hdb->transactionLevel == 0)
       return false;
    hdb->transactionLevel = 0;
+   hdb->afterCommit.clear();
    return RunTransactionStatement(hdb, hdb->driver->calls->rollback, L"ROLLBACK");
+}
+
+void DBAfterCommit(db_handle_t *hdb, std::function<void()> action)
+{
+   {
+      LockGuardT<Mutex> lock(hdb->mutex);
+      if (hdb->transactionLevel > 0)
+      {
+         hdb->afterCommit.push_back(std::move(action));
+         return;
+      }
+   }
+   action();
 }

@@ -34,6 +34,8 @@ struct db_handle_t
    std::vector<std::wstring> pipelined;
    int pipelineStatus = 0;
    std::string pipelineError;
+   // What DBAfterCommit deferred until the outermost commit.
+   std::vector<std::function<void()>> afterCommit;
 };
 
 // Parameters are converted to the driver's form when bound, so executing a

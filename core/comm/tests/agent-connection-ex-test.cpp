@@ -408,7 +408,7 @@ TEST_F(AgentConnectionExTest, PoliciesAreDeployedAndRemovedWithTheirTypeInEither
    ASSERT_NE(session, nullptr);
    OVCPMessage policy;
    policy.setField(VID_NAME, L"agent settings");
-   EXPECT_EQ(m_connections[0]->deployPolicy(&policy), static_cast<uint32_t>(ERR_UNKNOWN_COMMAND)) << "the test agent knows no policies";
+   EXPECT_EQ(m_connections[0]->deployPolicy(&policy), static_cast<uint32_t>(ERR_MALFORMED_COMMAND)) << "a policy without a body is refused";
    EXPECT_EQ(policy.getCode(), CMD_DEPLOY_AGENT_POLICY);
    ASSERT_NE(agent.lastReceived(CMD_DEPLOY_AGENT_POLICY), nullptr);
    wchar_t name[64];

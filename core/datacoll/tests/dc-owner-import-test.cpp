@@ -234,7 +234,7 @@ TEST_F(DCOwnerImportTest, ExportedItemSetImportsIntoAnotherTemplate)
       <dctable id="2"><guid>@B</guid><name>Interfaces</name><columns><column id="1"><name>index</name><flags>256</flags></column></columns></dctable>
    </dataCollection></template>)"));
    json_t *records = json_array();
-   tmpl->createExportRecord(records);
+   tmpl->createExportRecord(records, nullptr);
    ASSERT_EQ(json_array_size(records), 1u);
    json_t *file = json_incref(json_array_get(records, 0));
    json_decref(records);
@@ -295,7 +295,7 @@ TEST_F(DCOwnerImportTest, ExportRecordNamesTheTemplateAndTheGroupsAboveIt)
    addItem(L"Load");
 
    json_t *records = json_array();
-   tmpl->createExportRecord(records);
+   tmpl->createExportRecord(records, nullptr);
    ASSERT_EQ(json_array_size(records), 1u);
    json_t *record = json_array_get(records, 0);
    char guid[64];

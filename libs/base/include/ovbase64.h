@@ -9,3 +9,6 @@
 // length that is not a multiple of four, a character outside the alphabet,
 // misplaced padding). Line breaks are not accepted.
 bool Base64Decode(const char *text, std::vector<uint8_t> *bytes);
+// Padded Base64 of the bytes, without line breaks; the caller frees it
+// with MemFree.
+char *Base64Encode(const BYTE *data, size_t size);

@@ -216,6 +216,11 @@
 #define VID_VERSION                          178
 #define VID_POLICY_COUNT                     629
 #define VID_EXCLUSION_GROUP                  954
+// Agent policies: the document, its last change and, after a client copied
+// a file delivery policy, the request to give its files their own GUIDs.
+#define VID_CONTENT                          81
+#define VID_LAST_CHANGE_TIME                 241
+#define VID_RENEW_FILE_GUIDS                 693
 // Server objects: their common fields in object messages and modify
 // requests.
 #define VID_OBJECT_NAME                      4

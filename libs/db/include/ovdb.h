@@ -27,6 +27,7 @@
 #include <ovstring.h>
 #include <ovtypes.h>
 #include <ovuuid.h>
+#include <functional>
 #include <vector>
 
 struct db_driver_t;
@@ -240,6 +241,10 @@ void DBFreeResult(db_unbuffered_result_t *result);
 bool DBBegin(db_handle_t *hdb);
 bool DBCommit(db_handle_t *hdb);
 bool DBRollback(db_handle_t *hdb);
+// Runs the action once the outermost transaction has committed (at once
+// outside a transaction); a rollback or a failed commit drops it. For work
+// outside the database that must not happen unless the rows are gone.
+void DBAfterCommit(db_handle_t *hdb, std::function<void()> action);
 
 // Schema operations in the dialect of the connection. Table, column and index
 // names must be plain identifiers; anything else fails without touching the

@@ -191,6 +191,32 @@ TEST_P(QueryTest, InnerRollbackMakesOuterCommitFail)
    EXPECT_EQ(count(L"SELECT count(*) FROM query_test"), 0);
 }
 
+// Work outside the database follows only a commit that reached the server.
+TEST_P(QueryTest, AfterCommitActionsRunOnlyOnceTheOutermostCommitSucceeded)
+{
+   std::vector<int> ran;
+   DBAfterCommit(m_db, [&ran] { ran.push_back(0); });
+   EXPECT_EQ(ran, std::vector<int>{0}) << "outside a transaction the action runs at once";
+
+   ran.clear();
+   ASSERT_TRUE(DBBegin(m_db));
+   ASSERT_TRUE(DBBegin(m_db));
+   DBAfterCommit(m_db, [&ran] { ran.push_back(1); });
+   ASSERT_TRUE(DBCommit(m_db));
+   EXPECT_TRUE(ran.empty()) << "an inner commit is not the end of the transaction";
+   DBAfterCommit(m_db, [&ran] { ran.push_back(2); });
+   ASSERT_TRUE(DBCommit(m_db));
+   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+
+   ran.clear();
+   ASSERT_TRUE(DBBegin(m_db));
+   DBAfterCommit(m_db, [&ran] { ran.push_back(3); });
+   ASSERT_TRUE(DBRollback(m_db));
+   ASSERT_TRUE(DBBegin(m_db));
+   ASSERT_TRUE(DBCommit(m_db));
+   EXPECT_TRUE(ran.empty()) << "a rollback drops the action";
+}
+
 TEST_P(QueryTest, PreparedStringsSurviveQuotesAndUnicode)
 {
    static const wchar_t *texts[] = {L"plain", L"it's", L"''", L"back\\slash\\", L"\u00fcml\u00e4ut \u4e2d\u6587", L"--comment", L"a?b"};

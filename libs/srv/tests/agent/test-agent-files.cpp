@@ -15,7 +15,9 @@
 //   uploads; upload-always-offer-append: every announcement gets an append
 //   offer; file-set-miscount: file-set details count one file less;
 //   file-info-head: bytes of the file head in file details (64);
-//   file-request-error: agent error code of the simple file requests.
+//   file-request-error: agent error code of the simple file requests;
+//   file-owner, file-group: the owner and group file details report (as a
+//     Windows agent's "DOMAIN\user"), instead of the file's own.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -321,6 +323,16 @@ void TestAgentFillFileDetails(OVCPMessage &reply, uint32_t base, const std::stri
    reply.setFieldFromUtf8String(base + 6, (group != nullptr) ? group->gr_name : "");
 }
 
+void TestAgentFillReportedOwner(TestAgentSession &session, OVCPMessage &reply, uint32_t base)
+{
+   std::string owner = session.config().option("file-owner");
+   std::string group = session.config().option("file-group");
+   if (!owner.empty())
+      reply.setFieldFromUtf8String(base + 5, owner.c_str());
+   if (!group.empty())
+      reply.setFieldFromUtf8String(base + 6, group.c_str());
+}
+
 void TestAgentFileSetDetails(TestAgentSession &session, OVCPMessage *request)
 {
    uint32_t count = request->getFieldAsUInt32(VID_NUM_ELEMENTS);
@@ -332,6 +344,8 @@ void TestAgentFileSetDetails(TestAgentSession &session, OVCPMessage *request)
          char name[1024];
          request->getFieldAsUtf8String(0x10000000 + i, name, sizeof(name));
          TestAgentFillFileDetails(reply, 0x10000000 + 10 * i, session.config().fileRoot + "/" + name);
+         if (reply.getFieldAsUInt32(0x10000000 + 10 * i) == ERR_SUCCESS)
+            TestAgentFillReportedOwner(session, reply, 0x10000000 + 10 * i);
       }
    });
 }
@@ -355,6 +369,13 @@ void TestAgentChangeFile(TestAgentSession &session, OVCPMessage *request)
 }
 TestAgentHandlerRegistration s_filesOwnerHandler(CMD_CHANGE_FILE_OWNER, TestAgentChangeFile);
 TestAgentHandlerRegistration s_filesPermissionsHandler(CMD_CHANGE_FILE_PERMISSIONS, TestAgentChangeFile);
+
+void TestAgentDeleteFile(TestAgentSession &session, OVCPMessage *request)
+{
+   std::string path = TestAgentFilePath(session, *request);
+   session.reply(*request, (unlink(path.c_str()) == 0) ? ERR_SUCCESS : ERR_IO_FAILURE);
+}
+TestAgentHandlerRegistration s_filesDeleteHandler(CMD_DELETE_AGENT_FILE, TestAgentDeleteFile);
 
 void TestAgentAcceptRequest(TestAgentSession &session, OVCPMessage *request)
 {

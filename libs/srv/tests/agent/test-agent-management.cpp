@@ -1,8 +1,8 @@
 // The test agent's management requests: actions to run, its configuration
 // file (agent.conf in fileRoot), its clock (offset by clockOffsetMs),
 // delivery switches, environment, component tokens (signed with the option
-// "componentTokenKey"), screenshots, installed policies (the option
-// "policyTypeFormat" "old" sends numeric types) and AI tools (the option
+// "componentTokenKey"), screenshots, policies installed and deployed (the option
+// "policyTypeFormat" "old" sends and takes numeric types) and AI tools (the option
 // "aiSchema" "missing" leaves the schema out).
 #include "test-agent-actions.h"
 
@@ -190,6 +190,19 @@ static void TestAgentGetPolicyInventory(TestAgentSession &session, OVCPMessage *
    });
 }
 static TestAgentHandlerRegistration s_policyInventoryHandler(CMD_GET_POLICY_INVENTORY, TestAgentGetPolicyInventory);
+
+// A policy needs a body and a GUID; with "policyTypeFormat" "old" its type
+// must be a number.
+static void TestAgentDeployPolicy(TestAgentSession &session, OVCPMessage *request)
+{
+   bool oldFormat = session.config().option("policyTypeFormat") == "old";
+   int typeField = request->getFieldType(VID_POLICY_TYPE);
+   bool typeAccepted = oldFormat ? (typeField == OVCP_DT_INT16) || (typeField == OVCP_DT_INT32)
+                                 : (typeField == OVCP_DT_STRING) || (typeField == OVCP_DT_UTF8_STRING);
+   bool complete = request->isFieldExist(VID_CONTENT) && request->isFieldExist(VID_GUID) && typeAccepted;
+   session.reply(*request, complete ? ERR_SUCCESS : ERR_MALFORMED_COMMAND);
+}
+static TestAgentHandlerRegistration s_deployPolicyHandler(CMD_DEPLOY_AGENT_POLICY, TestAgentDeployPolicy);
 
 static void TestAgentUninstallPolicy(TestAgentSession &session, OVCPMessage *request)
 {

@@ -1,0 +1,27 @@
+// Clients that may change a template hear of changes to its agent policies.
+#include "ovcore-sessions.h"
+
+#include "ovcore-access-rights.h"
+#include "ovcore-netobj.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+
+void NotifyClientsOnPolicyUpdate(const OVCPMessage &msg, const NetObj &owner)
+{
+   EnumerateClientSessions(
+       [&msg, &owner](ClientSession *session)
+       {
+          if (((session->getFlags() & CSF_AUTHENTICATED) != 0) && owner.checkAccessRights(session->getUserId(), ACCESS_MODIFY))
+             session->sendMessage(msg);
+       });
+}
+
+void NotifyClientsOnPolicyDelete(const uuid &guid, const NetObj &owner)
+{
+   OVCPMessage msg(CMD_DELETE_POLICY, 0);
+   msg.setField(VID_GUID, guid);
+   msg.setField(VID_TEMPLATE_ID, owner.getId());
+   NotifyClientsOnPolicyUpdate(msg, owner);
+}
