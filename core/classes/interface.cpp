@@ -219,6 +219,12 @@ void Interface::setOutboundUtilization(int32_t utilization)
    m_outboundUtilization = utilization;
 }
 
+std::vector<uint32_t> Interface::getIfTableSuffix() const
+{
+   LockGuard guard(m_mutex);
+   return std::vector<uint32_t>(m_ifTableSuffix, m_ifTableSuffix + m_ifTableSuffixLen);
+}
+
 bool Interface::isPhysicalPort() const
 {
    LockGuard guard(m_mutex);
@@ -243,6 +249,13 @@ void Interface::setPhysicalLocation(const InterfacePhysicalLocation &location)
 {
    LockGuard guard(m_mutex);
    m_physicalLocation = location;
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
+void Interface::setBridgePortNumber(uint32_t portNumber)
+{
+   LockGuard guard(m_mutex);
+   m_bridgePortNumber = portNumber;
    setModified(CHANGE_INTERFACE_DATA);
 }
 
