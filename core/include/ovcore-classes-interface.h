@@ -220,6 +220,10 @@ class Interface : public NetObj
    void saveStateBeforeMaintenance(uint32_t targetId);
    void generateEventsAfterMaintenace(uint32_t targetId);
 
+   // Wakes the host by Wake-on-LAN; RCC_NO_MAC_ADDRESS without a MAC
+   // address or an IPv4 address, RCC_COMM_FAILURE when the packet cannot go.
+   uint32_t wakeUp();
+
    // Run by the node's status poll for each of its interfaces, on the
    // node's poller thread: the states from the agent, SNMP or ICMP become
    // a status that is taken only after the required number of polls, and

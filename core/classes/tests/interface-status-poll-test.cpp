@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -119,24 +120,6 @@ void WriteSnmpTable(const World &world)
       out << ".1.0.8802.1.1.1.1.2.1.1.2." << index << " integer " << world.backend << "\n";
    out.close();
    ASSERT_EQ(rename(next.c_str(), table.c_str()), 0);
-}
-
-// The first local IPv4 address that is neither loopback nor link-local,
-// which answers a ping from this host; empty when there is none.
-std::wstring LocalUnicastAddress()
-{
-   FILE *ip = popen("ip -4 -o addr show scope global 2>/dev/null", "r");
-   if (ip == nullptr)
-      return L"";
-   char line[512], address[64] = "";
-   while (address[0] == 0 && fgets(line, sizeof(line), ip) != nullptr)
-   {
-      const char *inet = strstr(line, " inet ");
-      if (inet != nullptr)
-         sscanf(inet, " inet %63[0-9.]", address);
-   }
-   pclose(ip);
-   return std::wstring(address, address + strlen(address));
 }
 
 class TestNode : public Node
@@ -334,9 +317,10 @@ TEST_P(InterfaceStatusPoll, FollowsTheDeviceStates)
    std::wstring address = c.address;
    if (c.source == Source::DIRECT_PING && address.empty())
    {
-      address = LocalUnicastAddress();
-      if (address.empty())
+      InetAddress local = LocalUnicastAddress();
+      if (!local.isValid())
          GTEST_SKIP() << "no local address to ping";
+      address = local.toString().cstr();
    }
    std::shared_ptr<Interface> iface = Port(node, address.c_str(), c.expectedState);
    std::unique_ptr<SNMP_UDPTransport> transport;
