@@ -88,6 +88,12 @@ void Interface::setExpectedStateInternal(int state)
    delete parents;
 }
 
+void Interface::setExpectedState(int state)
+{
+   LockGuard guard(m_mutex);
+   setExpectedStateInternal(state);
+}
+
 void Interface::saveStateBeforeMaintenance(uint32_t targetId)
 {
    LockGuard guard(m_mutex);

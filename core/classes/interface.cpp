@@ -1,6 +1,9 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-script-interface.h"
+
+#include <ovsl-vm.h>
 
 #include <ovtext.h>
 
@@ -79,6 +82,11 @@ String Interface::getParentNodeName() const
 {
    std::shared_ptr<Node> node = getParentNode();
    return (node != nullptr) ? String(node->getName()) : String(L"<none>");
+}
+
+OVSL_Value *Interface::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslInterfaceClass, new std::shared_ptr<NetObj>(self()));
 }
 
 int32_t Interface::getZoneUIN() const

@@ -123,6 +123,8 @@ class Interface : public NetObj
    // on both sides while "Objects.Interfaces.ClearPeerOnUnmanage" is on.
    void onMgmtStatusChange(bool isManaged, int oldStatus) override;
    json_t *toJson(uint32_t flags) override;
+   // An object of the script class "Interface".
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    std::shared_ptr<Node> getParentNode() const;
    // 0 without a parent node.
@@ -211,6 +213,7 @@ class Interface : public NetObj
    void setIncludeInIcmpPoll(bool included);
    // The caller holds the mutex.
    void setExpectedStateInternal(int state);
+   void setExpectedState(int state);
 
    // The object name for a device's interface name: the name pattern of
    // "Objects.Interfaces.NamePattern" expanded for this interface, or the
