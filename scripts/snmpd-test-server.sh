@@ -190,6 +190,8 @@ write_status_agent_config() {
     echo "view all included .1"
     echo "rocommunity public 127.0.0.1 -V all"
     echo "sysName ovtest-status-agent"
+    # Polls ask many small requests; a log line each would weigh on them.
+    echo "dontLogTCPWrappersConnects yes"
     while read -r root; do
       echo "pass_persist -p 1 $root $(command -v perl) $fixtures/pass-persist.pl $dir/interface-status.tbl"
     done < <(status_subtrees)

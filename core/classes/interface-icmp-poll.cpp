@@ -92,9 +92,10 @@ int Interface::pingViaProxy(uint32_t proxyNodeId, Cluster *cluster)
       }
       else if (rcc == ERR_UNKNOWN_METRIC || rcc == ERR_UNSUPPORTED_METRIC)
       {
-         ovlog_debug_tag(STATUS_POLL_TAG, 5,
-                         L"Interface::StatusPoll(%d,%ls): ICMP ping metric is not supported by proxy agent (PING subagent may not be loaded)",
-                         id, name);
+         ovlog_debug_tag(
+             STATUS_POLL_TAG, 5,
+             L"Interface::StatusPoll(%d,%ls): ICMP ping metric is not supported by proxy agent (PING subagent may not be loaded)", id,
+             name);
          sendPollerMsg(L"\x7Fw      ICMP ping metric is not supported by proxy agent (PING subagent may not be loaded)\r\n");
          break;
       }

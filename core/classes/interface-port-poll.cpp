@@ -23,8 +23,8 @@ void Interface::stpStatusPoll(uint32_t, SNMP_Transport *snmpTransport, const Nod
    if (rc != SNMP_ERR_SUCCESS)
    {
       // A device that does not answer has not changed its port's state.
-      ovlog_debug_tag(STATUS_POLL_TAG, 5, L"Interface::stpStatusPoll(%ls [%u]): cannot read port STP state on node %ls (SNMP error %u)", name, id,
-                      node.getName(), rc);
+      ovlog_debug_tag(STATUS_POLL_TAG, 5, L"Interface::stpStatusPoll(%ls [%u]): cannot read port STP state on node %ls (SNMP error %u)",
+                      name, id, node.getName(), rc);
       return;
    }
 
@@ -39,7 +39,8 @@ void Interface::stpStatusPoll(uint32_t, SNMP_Transport *snmpTransport, const Nod
       setModified(CHANGE_INTERFACE_DATA);
    }
    sendPollerMsg(L"      Port Spanning Tree state changed to %ls\r\n", STPPortStateToText(newState));
-   ovlog_debug_tag(STATUS_POLL_TAG, 5, L"Interface::stpStatusPoll(%ls [%u]): Port STP state changed to %ls", name, id, STPPortStateToText(newState));
+   ovlog_debug_tag(STATUS_POLL_TAG, 5, L"Interface::stpStatusPoll(%ls [%u]): Port STP state changed to %ls", name, id,
+                   STPPortStateToText(newState));
    SharedObjectArray<NetObj> *parents = getParents(-1);
    for (int i = 0; i < parents->size(); i++)
       postStpStateEvent(parents->get(i)->getId(), oldState, newState);
@@ -69,8 +70,8 @@ void Interface::paeStatusPoll(uint32_t, SNMP_Transport *snmpTransport, Node *nod
    if (newPae != oldPae)
    {
       sendPollerMsg(L"      Port PAE state changed to %ls\r\n", PaeStateToText(newPae));
-      ovlog_debug_tag(STATUS_POLL_TAG, 5, L"Interface::paeStatusPoll(%ls [%u]): Port PAE state changed to %ls", node->getName(), node->getId(),
-                      PaeStateToText(newPae));
+      ovlog_debug_tag(STATUS_POLL_TAG, 5, L"Interface::paeStatusPoll(%ls [%u]): Port PAE state changed to %ls", node->getName(),
+                      node->getId(), PaeStateToText(newPae));
       for (int i = 0; i < parents->size(); i++)
          postPaeStateEvents(parents->get(i)->getId(), oldPae, newPae);
    }

@@ -22,6 +22,7 @@ void Interface::statusPoll(ClientSession *session, uint32_t rqId, ObjectQueue<Ev
    if (node == nullptr)
    {
       setCompoundStatus(STATUS_UNKNOWN);
+      m_pollRequestor = nullptr;
       return;
    }
 
@@ -38,14 +39,15 @@ void Interface::statusPoll(ClientSession *session, uint32_t rqId, ObjectQueue<Ev
    uint64_t capabilities = node->getCapabilities();
    if ((capabilities & NC_IS_BRIDGE) && snmpTransport != nullptr && isPhysicalPort())
    {
-      ovlog_debug_tag(STATUS_POLL_TAG, 5, L"StatusPoll(%ls [%u]): Checking Spanning Tree state for interface %ls", node->getName(), node->getId(),
-                      name);
+      ovlog_debug_tag(STATUS_POLL_TAG, 5, L"StatusPoll(%ls [%u]): Checking Spanning Tree state for interface %ls", node->getName(),
+                      node->getId(), name);
       stpStatusPoll(rqId, snmpTransport, *node);
    }
    if ((capabilities & NC_IS_8021X) && snmpTransport != nullptr && isPhysicalPort() && IsServerFlagSet(AF_ENABLE_8021X_STATUS_POLL) &&
        !(node->getFlags() & NF_DISABLE_8021X_STATUS_POLL))
    {
-      ovlog_debug_tag(STATUS_POLL_TAG, 5, L"StatusPoll(%ls [%u]): Checking 802.1x state for interface %ls", node->getName(), node->getId(), name);
+      ovlog_debug_tag(STATUS_POLL_TAG, 5, L"StatusPoll(%ls [%u]): Checking 802.1x state for interface %ls", node->getName(), node->getId(),
+                      name);
       paeStatusPoll(rqId, snmpTransport, node.get());
       LockGuard guard(m_mutex);
       if (m_dot1xPaeAuthState == DOT1X_PAE_FORCE_UNAUTH && newStatus < STATUS_CRITICAL)
@@ -53,8 +55,8 @@ void Interface::statusPoll(ClientSession *session, uint32_t rqId, ObjectQueue<Ev
    }
    if (newStatus == STATUS_CRITICAL && (node->getState() & DCSF_NETWORK_PATH_PROBLEM))
    {
-      ovlog_debug_tag(STATUS_POLL_TAG, 6, L"StatusPoll(%ls [%u]): Status for interface %ls reset to UNKNOWN", node->getName(), node->getId(),
-                      name);
+      ovlog_debug_tag(STATUS_POLL_TAG, 6, L"StatusPoll(%ls [%u]): Status for interface %ls reset to UNKNOWN", node->getName(),
+                      node->getId(), name);
       newStatus = STATUS_UNKNOWN;
    }
 
@@ -68,12 +70,12 @@ void Interface::statusPoll(ClientSession *session, uint32_t rqId, ObjectQueue<Ev
       countStatusPolls(newStatus, operState);
       sendPollerMsg(L"      Interface is %ls for %d poll%ls (%d poll%ls required for status change)\r\n", GetStatusAsText(newStatus, true),
                     m_statusPollCount, (m_statusPollCount == 1) ? L"" : L"s", required, (required == 1) ? L"" : L"s");
-      ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): newStatus=%d oldStatus=%d pollCount=%d requiredPolls=%d", id, name,
-                      newStatus, m_status, m_statusPollCount, required);
+      ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): newStatus=%d oldStatus=%d pollCount=%d requiredPolls=%d", id,
+                      name, newStatus, m_status, m_statusPollCount, required);
       if (operState != m_confirmedOperState && m_operStatePollCount >= required)
       {
-         ovlog_debug_tag(STATUS_POLL_TAG, 6, L"Interface::StatusPoll(%ls [%u]): confirmedOperState=%d pollCount=%d requiredPolls=%d", name, id,
-                         operState, m_operStatePollCount, required);
+         ovlog_debug_tag(STATUS_POLL_TAG, 6, L"Interface::StatusPoll(%ls [%u]): confirmedOperState=%d pollCount=%d requiredPolls=%d", name,
+                         id, operState, m_operStatePollCount, required);
          m_confirmedOperState = static_cast<int16_t>(operState);
       }
       eventSpeed = (operState == IF_OPER_STATE_UP) ? newSpeed : m_lastKnownSpeed;
@@ -105,6 +107,8 @@ void Interface::statusPoll(ClientSession *session, uint32_t rqId, ObjectQueue<Ev
 
    sendPollerMsg(L"      Interface status after poll is %ls\r\n", GetStatusAsText(getStatus(), true));
    sendPollerMsg(L"   Finished status poll on interface %ls\r\n", name);
+   // The session may end once its poll has; nothing may reach it later.
+   m_pollRequestor = nullptr;
 }
 
 void Interface::readStates(Node *node, Cluster *cluster, SNMP_Transport *snmpTransport, uint32_t nodeIcmpProxy, bool agentAvailable,
@@ -114,11 +118,12 @@ void Interface::readStates(Node *node, Cluster *cluster, SNMP_Transport *snmpTra
    uint64_t capabilities = node->getCapabilities();
    uint32_t nodeFlags = node->getFlags();
    uint32_t nodeState = node->getState();
-   if (!(flags & IF_DISABLE_AGENT_STATUS_POLL) && (capabilities & NC_IS_NATIVE_AGENT) && !(nodeFlags & NF_DISABLE_AGENT) && agentAvailable &&
-       !(nodeState & NSF_AGENT_UNREACHABLE) && readStatesFromAgent(node, adminState, operState, speed))
+   if (!(flags & IF_DISABLE_AGENT_STATUS_POLL) && (capabilities & NC_IS_NATIVE_AGENT) && !(nodeFlags & NF_DISABLE_AGENT) &&
+       agentAvailable && !(nodeState & NSF_AGENT_UNREACHABLE) && readStatesFromAgent(node, adminState, operState, speed))
       return;
-   if (!(flags & IF_DISABLE_SNMP_STATUS_POLL) && (capabilities & NC_IS_SNMP) && !(nodeFlags & NF_DISABLE_SNMP) && snmpTransport != nullptr &&
-       !(nodeState & NSF_SNMP_UNREACHABLE) && readStatesFromSnmp(node, snmpTransport, adminState, operState, speed))
+   if (!(flags & IF_DISABLE_SNMP_STATUS_POLL) && (capabilities & NC_IS_SNMP) && !(nodeFlags & NF_DISABLE_SNMP) &&
+       snmpTransport != nullptr && !(nodeState & NSF_SNMP_UNREACHABLE) &&
+       readStatesFromSnmp(node, snmpTransport, adminState, operState, speed))
       return;
    if (!(flags & IF_DISABLE_ICMP_STATUS_POLL))
       readStatesByIcmp(node, cluster, nodeIcmpProxy, adminState, operState);
@@ -128,8 +133,8 @@ bool Interface::readStatesFromAgent(Node *node, InterfaceAdminState *adminState,
 {
    sendPollerMsg(L"      Retrieving interface status from Orvane agent\r\n");
    node->getInterfaceStateFromAgent(getIfIndex(), adminState, operState, speed);
-   ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): new state from Orvane agent: adminState=%d operState=%d speed=%llu", id,
-                   name, *adminState, *operState, static_cast<unsigned long long>(*speed));
+   ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): new state from Orvane agent: adminState=%d operState=%d speed=%llu",
+                   id, name, *adminState, *operState, static_cast<unsigned long long>(*speed));
    if (*adminState != IF_ADMIN_STATE_UNKNOWN && *operState != IF_OPER_STATE_UNKNOWN)
    {
       sendPollerMsg(L"\x7Fi      Interface status retrieved from Orvane agent\r\n");
@@ -144,8 +149,8 @@ bool Interface::readStatesFromSnmp(Node *node, SNMP_Transport *snmpTransport, In
 {
    sendPollerMsg(L"      Retrieving interface status from SNMP agent\r\n");
    node->getInterfaceStateFromSNMP(snmpTransport, *this, adminState, operState, speed);
-   ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): new state from SNMP: adminState=%d operState=%d speed=%llu", id, name,
-                   *adminState, *operState, static_cast<unsigned long long>(*speed));
+   ovlog_debug_tag(STATUS_POLL_TAG, 7, L"Interface::StatusPoll(%d,%ls): new state from SNMP: adminState=%d operState=%d speed=%llu", id,
+                   name, *adminState, *operState, static_cast<unsigned long long>(*speed));
    if (*adminState != IF_ADMIN_STATE_UNKNOWN && *operState != IF_OPER_STATE_UNKNOWN)
    {
       sendPollerMsg(L"\x7Fi      Interface status retrieved from SNMP agent\r\n");

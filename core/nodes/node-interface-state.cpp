@@ -71,6 +71,4 @@ void Node::setRequiredPollCount(int32_t count)
    m_requiredPollCount = count;
 }
 
-void Node::invalidateLinkLayerNeighbor(uint32_t)
-{
-}
+void Node::invalidateLinkLayerNeighbor(uint32_t) {}

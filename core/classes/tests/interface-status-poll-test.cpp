@@ -208,8 +208,8 @@ World Pings(std::map<std::wstring, std::wstring> pings)
 // server's.
 bool IsStatusEvent(uint32_t code)
 {
-   static const uint32_t codes[] = {SYS_IF_UP,           SYS_IF_DOWN,          SYS_IF_UNKNOWN,   SYS_IF_DISABLED,
-                                    SYS_IF_TESTING,      SYS_IF_UNEXPECTED_UP, SYS_IF_UNMANAGED, SYS_IF_EXPECTED_DOWN};
+   static const uint32_t codes[] = {SYS_IF_UP,      SYS_IF_DOWN,          SYS_IF_UNKNOWN,   SYS_IF_DISABLED,
+                                    SYS_IF_TESTING, SYS_IF_UNEXPECTED_UP, SYS_IF_UNMANAGED, SYS_IF_EXPECTED_DOWN};
    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
@@ -363,7 +363,8 @@ TEST_P(InterfaceStatusPoll, FollowsTheDeviceStates)
       std::copy_if(poll.events.begin(), poll.events.end(), std::back_inserter(statusEvents), IsStatusEvent);
       EXPECT_EQ(queued, statusEvents);
       if (poll.message != nullptr)
-         EXPECT_NE(session.messages.find(poll.message), std::wstring::npos) << std::string(session.messages.begin(), session.messages.end());
+         EXPECT_NE(session.messages.find(poll.message), std::wstring::npos)
+             << std::string(session.messages.begin(), session.messages.end());
    }
    if (c.source == Source::SNMP)
       WriteSnmpTable(World());
@@ -382,14 +383,25 @@ static const Case CASES[] = {
      Source::AGENT,
      3,
      IF_EXPECTED_STATE_UP,
-     {{.world = Up(), .status = STATUS_UNKNOWN, .events = {SYS_IF_SPEED_CHANGED},
+     {{.world = Up(),
+       .status = STATUS_UNKNOWN,
+       .events = {SYS_IF_SPEED_CHANGED},
        .message = L"Interface is NORMAL for 1 poll (3 polls required for status change)"},
       {.world = Up(), .status = STATUS_UNKNOWN, .events = {}},
-      {.world = Up(), .status = STATUS_NORMAL, .events = {SYS_IF_UP}, .paramsOf = SYS_IF_UP,
+      {.world = Up(),
+       .status = STATUS_NORMAL,
+       .events = {SYS_IF_UP},
+       .paramsOf = SYS_IF_UP,
        .parameters = {{L"interfaceSpeed", L"10000000000"}, {L"interfaceIndex", L"101"}, {L"interfaceIpAddress", L"10.40.0.1"}}},
-      {.world = Down(), .status = STATUS_NORMAL, .events = {}, .message = L"Interface is CRITICAL for 1 poll (3 polls required for status change)"},
+      {.world = Down(),
+       .status = STATUS_NORMAL,
+       .events = {},
+       .message = L"Interface is CRITICAL for 1 poll (3 polls required for status change)"},
       {.world = Down(), .status = STATUS_NORMAL, .events = {}, .message = L"Interface is CRITICAL for 2 polls"},
-      {.world = Down(), .status = STATUS_CRITICAL, .events = {SYS_IF_DOWN}, .paramsOf = SYS_IF_DOWN,
+      {.world = Down(),
+       .status = STATUS_CRITICAL,
+       .events = {SYS_IF_DOWN},
+       .paramsOf = SYS_IF_DOWN,
        .parameters = {{L"interfaceName", L"port-7"}, {L"interfaceSpeed", L"10000000000"}, {L"interfaceObjectId", L"<id>"}}}}},
     {"agent expected DOWN",
      Source::AGENT,
@@ -427,19 +439,24 @@ static const Case CASES[] = {
      Source::SNMP,
      1,
      IF_EXPECTED_STATE_UP,
-     {{.world = Ports(Up(), 5, 5, 6), .status = STATUS_NORMAL,
+     {{.world = Ports(Up(), 5, 5, 6),
+       .status = STATUS_NORMAL,
        .events = {SYS_IF_STP_STATE_CHANGED, SYS_8021X_PAE_STATE_CHANGED, SYS_8021X_BACKEND_STATE_CHANGED, SYS_IF_UP, SYS_IF_SPEED_CHANGED},
        .paramsOf = SYS_8021X_PAE_STATE_CHANGED,
        .parameters = {{L"newPaeStateText", L"AUTHENTICATED"}, {L"oldPaeStateText", L"UNKNOWN"}, {L"interfaceIndex", L"<id>"}}},
-      {.world = Ports(Up(), 2, 5, 5), .status = STATUS_NORMAL,
-       .events = {SYS_IF_STP_STATE_CHANGED, SYS_8021X_BACKEND_STATE_CHANGED, SYS_8021X_AUTH_TIMEOUT}, .paramsOf = SYS_IF_STP_STATE_CHANGED,
+      {.world = Ports(Up(), 2, 5, 5),
+       .status = STATUS_NORMAL,
+       .events = {SYS_IF_STP_STATE_CHANGED, SYS_8021X_BACKEND_STATE_CHANGED, SYS_8021X_AUTH_TIMEOUT},
+       .paramsOf = SYS_IF_STP_STATE_CHANGED,
        .parameters = {{L"oldStateText", L"FORWARDING"}, {L"newStateText", L"BLOCKING"}, {L"ifIndex", L"101"}},
        .message = L"Port Spanning Tree state changed to BLOCKING"},
       // Major, but the port's states are those of the last change that was
       // announced: no status event.
-      {.world = Ports(Up(), 2, 9, 4), .status = STATUS_MAJOR,
+      {.world = Ports(Up(), 2, 9, 4),
+       .status = STATUS_MAJOR,
        .events = {SYS_8021X_PAE_STATE_CHANGED, SYS_8021X_PAE_FORCE_UNAUTH, SYS_8021X_BACKEND_STATE_CHANGED, SYS_8021X_AUTH_FAILED},
-       .paramsOf = SYS_8021X_BACKEND_STATE_CHANGED, .parameters = {{L"newBackendStateText", L"FAIL"}, {L"oldBackendStateText", L"TIMEOUT"}},
+       .paramsOf = SYS_8021X_BACKEND_STATE_CHANGED,
+       .parameters = {{L"newBackendStateText", L"FAIL"}, {L"oldBackendStateText", L"TIMEOUT"}},
        .message = L"Port backend state changed to FAIL"},
       {.world = Ports(Down(), 2, 9, 4), .status = STATUS_CRITICAL, .events = {SYS_IF_DOWN}}}},
     {"snmp time-out during the spanning tree check keeps the state",
@@ -449,14 +466,19 @@ static const Case CASES[] = {
      {{.world = Ports(Up(), 5, -1, -1), .status = STATUS_NORMAL, .events = {SYS_IF_STP_STATE_CHANGED, SYS_IF_UP, SYS_IF_SPEED_CHANGED}},
       {.world = StpSilent(Up()), .status = STATUS_NORMAL, .events = {}},
       {.world = Ports(Up(), 5, -1, -1), .status = STATUS_NORMAL, .events = {}},
-      {.world = Ports(Up(), 3, -1, -1), .status = STATUS_NORMAL, .events = {SYS_IF_STP_STATE_CHANGED}, .paramsOf = SYS_IF_STP_STATE_CHANGED,
+      {.world = Ports(Up(), 3, -1, -1),
+       .status = STATUS_NORMAL,
+       .events = {SYS_IF_STP_STATE_CHANGED},
+       .paramsOf = SYS_IF_STP_STATE_CHANGED,
        .parameters = {{L"oldStateText", L"FORWARDING"}, {L"newStateText", L"LISTENING"}}}}},
     {"snmp without the interface's row falls back to ICMP",
      Source::SNMP,
      1,
      IF_EXPECTED_STATE_UP,
      {{.world = Up(), .status = STATUS_NORMAL, .events = {SYS_IF_UP, SYS_IF_SPEED_CHANGED}},
-      {.world = Unread(), .status = STATUS_CRITICAL, .events = {SYS_IF_DOWN},
+      {.world = Unread(),
+       .status = STATUS_CRITICAL,
+       .events = {SYS_IF_DOWN},
        .message = L"Unable to retrieve interface status from SNMP agent\r\n      Starting ICMP ping"}}},
     {"proxy ping: 9999 answers, 10000 does not, 12ms is no answer",
      Source::PROXY_PING,
@@ -465,7 +487,9 @@ static const Case CASES[] = {
      {{.world = Pings({{L"10.40.0.1", L"9999"}}), .status = STATUS_NORMAL, .events = {SYS_IF_UP}},
       {.world = Pings({{L"10.40.0.1", L"10000"}}), .status = STATUS_CRITICAL, .events = {SYS_IF_DOWN}},
       {.world = Pings({{L"10.40.0.1", L"12ms"}}), .status = STATUS_UNKNOWN, .events = {SYS_IF_UNKNOWN}},
-      {.world = Pings({{L"10.40.0.1", L"!404"}}), .status = STATUS_UNKNOWN, .events = {},
+      {.world = Pings({{L"10.40.0.1", L"!404"}}),
+       .status = STATUS_UNKNOWN,
+       .events = {},
        .message = L"ICMP ping metric is not supported by proxy agent"}}},
     {"direct ping of a local address",
      Source::DIRECT_PING,
@@ -481,11 +505,14 @@ static const Case CASES[] = {
      L"198.51.100.1"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, InterfaceStatusPoll, testing::ValuesIn(CASES), [](const testing::TestParamInfo<Case> &info) {
-   std::string name = info.param.name;
-   std::replace_if(name.begin(), name.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
-   return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, InterfaceStatusPoll, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<Case> &info)
+                         {
+                            std::string name = info.param.name;
+                            std::replace_if(
+                                name.begin(), name.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
+                            return name;
+                         });
 
 // What changed while the node was in maintenance is announced with the
 // node as source when it leaves: status, 802.1x and spanning tree states.
@@ -508,8 +535,12 @@ TEST_F(InterfacePollTest, LeavingMaintenanceAnnouncesWhatChanged)
    iface->generateEventsAfterMaintenace(node->getId());
    std::vector<PostedEvent> events = recorder.events();
    events.erase(events.begin(), events.begin() + before);
-   std::vector<uint32_t> expected = {SYS_IF_DOWN,         SYS_8021X_PAE_STATE_CHANGED, SYS_8021X_PAE_FORCE_UNAUTH, SYS_8021X_BACKEND_STATE_CHANGED,
-                                     SYS_8021X_AUTH_TIMEOUT, SYS_IF_STP_STATE_CHANGED};
+   std::vector<uint32_t> expected = {SYS_IF_DOWN,
+                                     SYS_8021X_PAE_STATE_CHANGED,
+                                     SYS_8021X_PAE_FORCE_UNAUTH,
+                                     SYS_8021X_BACKEND_STATE_CHANGED,
+                                     SYS_8021X_AUTH_TIMEOUT,
+                                     SYS_IF_STP_STATE_CHANGED};
    EXPECT_EQ(Codes(events), expected);
    for (const PostedEvent &event : events)
       EXPECT_EQ(event.sourceObjectId, node->getId());
