@@ -14,6 +14,7 @@
 #include <ovcore-object-status.h>
 #include <ovcore-settings.h>
 
+#include <ovping.h>
 #include <ovrcc.h>
 #include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
@@ -318,8 +319,8 @@ TEST_P(InterfaceStatusPoll, FollowsTheDeviceStates)
    if (c.source == Source::DIRECT_PING && address.empty())
    {
       InetAddress local = LocalUnicastAddress();
-      if (!local.isValid())
-         GTEST_SKIP() << "no local address to ping";
+      if (!local.isValid() || IcmpPing(local, 1, 500, nullptr, 46, false) != ICMP_SUCCESS)
+         GTEST_SKIP() << "no local address this process can ping";
       address = local.toString().cstr();
    }
    std::shared_ptr<Interface> iface = Port(node, address.c_str(), c.expectedState);
