@@ -18,6 +18,9 @@ struct Agent
    std::string table;
    std::string authPassword;
    std::string privPassword;
+   // The second agent, whose interface states come from a table file.
+   uint16_t statusPort = 0;
+   std::string statusTable;
 };
 
 inline std::string s_ownAgentState;
@@ -66,6 +69,9 @@ inline const Agent &TheAgent()
       a.table = values["ORVANE_TEST_SNMP_TABLE"];
       a.authPassword = values["ORVANE_TEST_SNMP_AUTH_PASSWORD"];
       a.privPassword = values["ORVANE_TEST_SNMP_PRIV_PASSWORD"];
+      if (values.count("ORVANE_TEST_SNMP_STATUS_PORT") != 0)
+         a.statusPort = static_cast<uint16_t>(std::stoi(values["ORVANE_TEST_SNMP_STATUS_PORT"]));
+      a.statusTable = values["ORVANE_TEST_SNMP_STATUS_TABLE"];
       return a;
    }();
    return agent;

@@ -3,7 +3,7 @@
 // (ifTable, ifXTable, ipAddrTable, ipAddressTable), one process per table as
 // a user runs it. The repetitions run interleaved; the summary prints the
 // median time of one discovery of each and their ratio against the goal.
-#include "bench-interleave.h"
+#include "bench-median-reporter.h"
 #include "bench-snmp-agent.h"
 
 #include <transport-context.h>
@@ -74,51 +74,20 @@ void SnmpBulkWalk(benchmark::State &state)
    }
 }
 
-// Median milliseconds of one iteration, by case name.
-class SummaryReporter : public benchmark::ConsoleReporter
+void PrintRatio(const MedianTimeReporter &reporter)
 {
- public:
-   void ReportRuns(const std::vector<Run> &runs) override
-   {
-      for (const Run &run : runs)
-         if (run.aggregate_name == "median" && !run.error_occurred)
-            m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-      ConsoleReporter::ReportRuns(runs);
-   }
-
-   void printRatio() const
-   {
-      auto ours = m_medians.find("discovery/generic");
-      auto peer = m_medians.find("discovery/snmpbulkwalk");
-      if (ours == m_medians.end() || peer == m_medians.end() || peer->second <= 0)
-         return;
-      double ratio = ours->second / peer->second;
-      printf("Interface discovery against snmpbulkwalk of the same tables:\n  generic %.2f ms  snmpbulkwalk %.2f ms  %.2fx  (goal <= "
-             "%.1fx: %s)\n",
-             ours->second, peer->second, ratio, GOAL, (ratio <= GOAL) ? "met" : "MISSED");
-   }
-
- private:
-   std::map<std::string, double> m_medians;
-};
+   double ours = reporter.median("discovery/generic"), peer = reporter.median("discovery/snmpbulkwalk");
+   if (ours <= 0 || peer <= 0)
+      return;
+   double ratio = ours / peer;
+   printf("Interface discovery against snmpbulkwalk of the same tables:\n  generic %.2f ms  snmpbulkwalk %.2f ms  %.2fx  (goal <= "
+          "%.1fx: %s)\n",
+          ours, peer, ratio, GOAL, (ratio <= GOAL) ? "met" : "MISSED");
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-   const std::pair<const char *, void (*)(benchmark::State &)> cases[] = {{"discovery/generic", GenericDiscovery},
-                                                                          {"discovery/snmpbulkwalk", SnmpBulkWalk}};
-   for (const auto &[name, function] : cases)
-      benchmark::RegisterBenchmark(name, function)
-          ->Iterations(DISCOVERIES_PER_RUN)
-          ->Repetitions(REPETITIONS)
-          ->ReportAggregatesOnly(true)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-   if (!InitializeInterleavedBenchmarks(argc, argv))
-      return 1;
-   SummaryReporter reporter;
-   benchmark::RunSpecifiedBenchmarks(&reporter);
-   reporter.printRatio();
-   benchmark::Shutdown();
-   return 0;
+   return RunMedianCases(argc, argv, {{"discovery/generic", GenericDiscovery}, {"discovery/snmpbulkwalk", SnmpBulkWalk}},
+                         DISCOVERIES_PER_RUN, REPETITIONS, PrintRatio);
 }

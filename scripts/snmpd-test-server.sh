@@ -23,7 +23,8 @@
 # snmpd-fixtures/ (a 16-port switch: BRIDGE-MIB with Q-BRIDGE-MIB,
 # IEEE8021-PAE-MIB, ENTITY-MIB), each served read-only by pass-persist.pl;
 # the env file names their folder, so tests can read what to expect. The
-# routing tables are described at route_lines.
+# routing tables are described at route_lines, the second agent that serves
+# interface states from a file tests rewrite at status_agent_lines.
 set -euo pipefail
 
 . "$(dirname "$0")/test-server-lib.sh" "$@"
@@ -164,6 +165,39 @@ write_receiver_config() {
   } >"$dir/snmptrapd.conf"
 }
 
+# A second agent, for the interface status poll: ifAdminStatus,
+# ifOperStatus, ifHighSpeed, dot1dStpPortState and the 802.1x PAE and
+# backend states come from interface-status.tbl (fixture rows, first
+# empty), which a test rewrites between polls and in which a "silent" row
+# stalls the agent past the caller's time-out. snmpd's own rows of those
+# columns are hidden (priority 1). An agent of its own, so that the
+# rewriting and stalling never reach the tests that share the main one.
+status_subtrees() {
+  echo .1.3.6.1.2.1.2.2.1.7
+  echo .1.3.6.1.2.1.2.2.1.8
+  echo .1.3.6.1.2.1.31.1.1.1.15
+  echo .1.3.6.1.2.1.17.2.15.1.3
+  echo .1.0.8802.1.1.1.1.2.1.1
+}
+
+write_status_agent_config() {
+  local dir=$1 port=$2 root
+  mkdir -p "$dir/status-agent-store"
+  : >"$dir/interface-status.tbl"
+  {
+    echo "agentaddress udp:127.0.0.1:$port"
+    echo "[snmp] persistentDir $dir/status-agent-store"
+    echo "view all included .1"
+    echo "rocommunity public 127.0.0.1 -V all"
+    echo "sysName ovtest-status-agent"
+    # Polls ask many small requests; a log line each would weigh on them.
+    echo "dontLogTCPWrappersConnects yes"
+    while read -r root; do
+      echo "pass_persist -p 1 $root $(command -v perl) $fixtures/pass-persist.pl $dir/interface-status.tbl"
+    done < <(status_subtrees)
+  } >"$dir/status-snmpd.conf"
+}
+
 # Waits until the daemon logs that it listens, or fails with its log.
 await_daemon() {
   local name=$1 pidfile=$2 log=$3 pattern=$4
@@ -181,19 +215,21 @@ await_daemon() {
   return 1
 }
 
+# start_agent <dir> <name> <config writer> <store>: files <name>.conf,
+# .log and .pid, the persistent store in the folder <store>.
 start_agent() {
-  local dir=$1 port
+  local dir=$1 name=$2 writer=$3 store=$4 port
   for _ in 1 2 3; do
     port=$(free_udp_port)
-    write_agent_config "$dir" "$port"
-    : >"$dir/snmpd.log"
-    SNMPCONFPATH="$dir" SNMP_PERSISTENT_DIR="$dir/agent-store" \
-      setsid snmpd -f -C -c "$dir/snmpd.conf" -M "$dir/no-mibs" -m "" -Lf "$dir/snmpd.log" -p "$dir/snmpd.pid" -I -smux,mteTrigger,mteTriggerConf </dev/null >/dev/null 2>&1 &
-    if await_daemon snmpd "$dir/snmpd.pid" "$dir/snmpd.log" "NET-SNMP version"; then
+    "$writer" "$dir" "$port"
+    : >"$dir/$name.log"
+    SNMPCONFPATH="$dir" SNMP_PERSISTENT_DIR="$dir/$store" \
+      setsid snmpd -f -C -c "$dir/$name.conf" -M "$dir/no-mibs" -m "" -Lf "$dir/$name.log" -p "$dir/$name.pid" -I -smux,mteTrigger,mteTriggerConf </dev/null >/dev/null 2>&1 &
+    if await_daemon "$name" "$dir/$name.pid" "$dir/$name.log" "NET-SNMP version"; then
       echo "$port"
       return 0
     fi
-    kill "$(cat "$dir/snmpd.pid" 2>/dev/null)" 2>/dev/null || true
+    kill "$(cat "$dir/$name.pid" 2>/dev/null)" 2>/dev/null || true
   done
   return 1
 }
@@ -217,7 +253,7 @@ start_receiver() {
 }
 
 start() {
-  local dir agent_port trap_port
+  local dir agent_port trap_port status_port
   command -v snmpd >/dev/null && command -v snmptrapd >/dev/null || {
     echo "snmpd-test-server: snmpd/snmptrapd not installed (install packages snmpd snmptrapd)" >&2
     exit 1
@@ -231,8 +267,9 @@ start() {
   # Numeric OIDs only: the daemons load no MIB files, so their logs stay readable.
   mkdir "$dir/no-mibs"
   echo "ORVANE_TEST_SNMP_DIR=$dir" >"$envfile"
-  agent_port=$(start_agent "$dir") || exit 1
+  agent_port=$(start_agent "$dir" snmpd write_agent_config agent-store) || exit 1
   trap_port=$(start_receiver "$dir") || exit 1
+  status_port=$(start_agent "$dir" status-snmpd write_status_agent_config status-agent-store) || exit 1
   cat >>"$envfile" <<ENV
 ORVANE_TEST_SNMP_HOST=127.0.0.1
 ORVANE_TEST_SNMP_PORT=$agent_port
@@ -247,8 +284,10 @@ ORVANE_TEST_SNMP_TRAP_ENGINE_ID=${trap_engine#0x}
 ORVANE_TEST_SNMP_TRAP_LOG=$dir/notifications.log
 ORVANE_TEST_SNMP_FIXTURES=$fixtures
 ORVANE_TEST_SNMP_ROUTE_ROWS=$route_rows
+ORVANE_TEST_SNMP_STATUS_PORT=$status_port
+ORVANE_TEST_SNMP_STATUS_TABLE=$dir/interface-status.tbl
 ENV
-  echo "snmpd on 127.0.0.1:$agent_port, snmptrapd on 127.0.0.1:$trap_port ($dir)"
+  echo "snmpd on 127.0.0.1:$agent_port, snmptrapd on 127.0.0.1:$trap_port, interface status snmpd on 127.0.0.1:$status_port ($dir)"
 }
 
 stop() {
@@ -258,6 +297,7 @@ stop() {
   if [ -n "$dir" ] && [ -d "$dir" ]; then
     stop_daemon "$dir/snmpd.pid"
     stop_daemon "$dir/snmptrapd.pid"
+    stop_daemon "$dir/status-snmpd.pid"
     rm -rf "$dir"
   fi
   rm -f "$envfile"

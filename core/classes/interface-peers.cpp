@@ -156,17 +156,44 @@ void Interface::clearPeerData()
    setModified(CHANGE_INTERFACE_DATA | CHANGE_PROPERTIES);
 }
 
+// The node of the interface forgets the neighbour it learned on it; nothing
+// when the interface is gone.
+static void ForgetLinkLayerNeighbor(uint32_t interfaceId)
+{
+   auto iface = std::static_pointer_cast<Interface>(FindObjectById(interfaceId, OBJECT_INTERFACE));
+   if (iface == nullptr)
+      return;
+   std::shared_ptr<Node> node = iface->getParentNode();
+   if (node != nullptr)
+      node->invalidateLinkLayerNeighbor(iface->getIfIndex());
+}
+
 void Interface::clearPeer()
 {
-   LockGuard guard(m_mutex);
-   clearPeerData();
+   uint32_t peerInterfaceId;
+   {
+      LockGuard guard(m_mutex);
+      peerInterfaceId = m_peerInterfaceId;
+      clearPeerData();
+   }
+   if (peerInterfaceId != 0)
+      ForgetLinkLayerNeighbor(peerInterfaceId);
 }
 
 bool Interface::clearExpiredPeerData(uint32_t maxAge)
 {
-   LockGuard guard(m_mutex);
-   if (m_peerLastUpdated <= 0 || m_peerLastUpdated >= time(nullptr) - static_cast<time_t>(maxAge))
-      return false;
-   clearPeerData();
+   uint32_t peerInterfaceId;
+   {
+      LockGuard guard(m_mutex);
+      if (m_peerLastUpdated <= 0 || m_peerLastUpdated >= time(nullptr) - static_cast<time_t>(maxAge))
+         return false;
+      peerInterfaceId = m_peerInterfaceId;
+      clearPeerData();
+   }
+   std::shared_ptr<Node> node = getParentNode();
+   if (node != nullptr)
+      node->invalidateLinkLayerNeighbor(getIfIndex());
+   if (peerInterfaceId != 0)
+      ForgetLinkLayerNeighbor(peerInterfaceId);
    return true;
 }

@@ -3,6 +3,7 @@
 // states kept across a target's maintenance.
 #include "ovcore-classes-interface.h"
 #include "ovcore-events-builder.h"
+#include "ovcore-nodes-node.h"
 #include "ovcore-topology-macdb.h"
 
 static const uint32_t EXPECTED_STATE_EVENTS[] = {SYS_IF_EXPECTED_STATE_UP, SYS_IF_EXPECTED_STATE_DOWN, SYS_IF_EXPECTED_STATE_IGNORE};
@@ -87,6 +88,12 @@ void Interface::setExpectedStateInternal(int state)
    delete parents;
 }
 
+void Interface::setExpectedState(int state)
+{
+   LockGuard guard(m_mutex);
+   setExpectedStateInternal(state);
+}
+
 void Interface::saveStateBeforeMaintenance(uint32_t targetId)
 {
    LockGuard guard(m_mutex);
@@ -95,25 +102,34 @@ void Interface::saveStateBeforeMaintenance(uint32_t targetId)
    setModified(CHANGE_INTERFACE_DATA);
 }
 
-// The status and 802.1x events that the status poll raises are not replayed
-// until that poll exists; a changed spanning tree state is.
+// Announces, with the target as source, what the status poll would have
+// announced while the target was in maintenance.
 void Interface::generateEventsAfterMaintenace(uint32_t targetId)
 {
    LockGuard guard(m_mutex);
    auto saved = m_statesBeforeMaintenance.find(targetId);
    if (saved == m_statesBeforeMaintenance.end())
       return;
-   if (m_parentNodeId != 0 && getParentNode() != nullptr && saved->second.stpPortState != m_stpPortState)
-      EventBuilder(SYS_IF_STP_STATE_CHANGED, targetId)
-          .param(L"ifIndex", m_ifIndex)
-          .param(L"ifName", name)
-          .param(L"oldState", static_cast<int32_t>(saved->second.stpPortState))
-          .param(L"oldStateText", STPPortStateToText(saved->second.stpPortState))
-          .param(L"newState", static_cast<int32_t>(m_stpPortState))
-          .param(L"newStateText", STPPortStateToText(m_stpPortState))
-          .post();
+   std::shared_ptr<Node> node = getParentNode();
+   if (node != nullptr)
+      replayMaintenanceChanges(targetId, saved->second, *node);
    m_statesBeforeMaintenance.erase(saved);
    setModified(CHANGE_INTERFACE_DATA);
+}
+
+void Interface::replayMaintenanceChanges(uint32_t targetId, const InterfaceState &saved, const Node &node)
+{
+   int expected = static_cast<int>((m_flags & IF_EXPECTED_STATE_MASK) >> IF_EXPECTED_STATE_SHIFT);
+   bool statesMoved = (m_lastKnownOperState == 0) || (m_lastKnownOperState != saved.lastKnownOperState) || (m_lastKnownAdminState == 0) ||
+                      (m_lastKnownAdminState != saved.lastKnownAdminState);
+   if (saved.status != m_status && m_statusPollCount >= requiredPolls(node) && expected != IF_EXPECTED_STATE_IGNORE && statesMoved)
+      postStatusEvent(targetId, expected, m_status, (m_lastKnownOperState == IF_OPER_STATE_UP) ? m_speed : m_lastKnownSpeed, nullptr);
+   if (saved.dot1xPaeState != m_dot1xPaeAuthState)
+      postPaeStateEvents(targetId, static_cast<int16_t>(saved.dot1xPaeState), m_dot1xPaeAuthState);
+   if (saved.dot1xBackendState != m_dot1xBackendAuthState)
+      postBackendStateEvents(targetId, static_cast<int16_t>(saved.dot1xBackendState), m_dot1xBackendAuthState);
+   if (saved.stpPortState != m_stpPortState)
+      postStpStateEvent(targetId, saved.stpPortState, m_stpPortState);
 }
 
 bool Interface::isPointToPoint() const

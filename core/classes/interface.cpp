@@ -1,6 +1,9 @@
 #include "ovcore-classes-interface.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
+#include "ovcore-script-interface.h"
+
+#include <ovsl-vm.h>
 
 #include <ovtext.h>
 
@@ -79,6 +82,11 @@ String Interface::getParentNodeName() const
 {
    std::shared_ptr<Node> node = getParentNode();
    return (node != nullptr) ? String(node->getName()) : String(L"<none>");
+}
+
+OVSL_Value *Interface::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslInterfaceClass, new std::shared_ptr<NetObj>(self()));
 }
 
 int32_t Interface::getZoneUIN() const
@@ -219,6 +227,12 @@ void Interface::setOutboundUtilization(int32_t utilization)
    m_outboundUtilization = utilization;
 }
 
+std::vector<uint32_t> Interface::getIfTableSuffix() const
+{
+   LockGuard guard(m_mutex);
+   return std::vector<uint32_t>(m_ifTableSuffix, m_ifTableSuffix + m_ifTableSuffixLen);
+}
+
 bool Interface::isPhysicalPort() const
 {
    LockGuard guard(m_mutex);
@@ -243,6 +257,13 @@ void Interface::setPhysicalLocation(const InterfacePhysicalLocation &location)
 {
    LockGuard guard(m_mutex);
    m_physicalLocation = location;
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
+void Interface::setBridgePortNumber(uint32_t portNumber)
+{
+   LockGuard guard(m_mutex);
+   m_bridgePortNumber = portNumber;
    setModified(CHANGE_INTERFACE_DATA);
 }
 

@@ -3,9 +3,11 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-objects-lookup-address.h"
+#include "ovcore-script-subnet.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovsl-vm.h>
 #include <ovsrvflags.h>
 #include <ovtext.h>
 
@@ -122,4 +124,9 @@ void Subnet::setCorrectMask(const InetAddress &address)
       g_idxSubnetByAddr.remove(oldNetwork);
       g_idxSubnetByAddr.put(network, self());
    }
+}
+
+OVSL_Value *Subnet::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslSubnetClass, new std::shared_ptr<NetObj>(self()));
 }

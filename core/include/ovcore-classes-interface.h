@@ -25,15 +25,20 @@
 #include <ovarray.h>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
+#include <ovqueue.h>
 #include <ovsharedstring.h>
 #include <ovsrvndd.h>
 #include <ovstring.h>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class AccessPoint;
+class Cluster;
+class Event;
 class Node;
+class SNMP_Transport;
 
 // The interface's own row and lists.
 #define CHANGE_INTERFACE_DATA 0x00000080u
@@ -63,6 +68,12 @@ class Node;
 #define IFTYPE_SOFTWARE_LOOPBACK 24
 
 #define MAX_IFTABLE_SUFFIX_LENGTH 16
+
+// 802.1x port states with events of their own; a port forced unauthorised
+// is at least major.
+#define DOT1X_PAE_FORCE_UNAUTH 9
+#define DOT1X_BACKEND_FAIL 4
+#define DOT1X_BACKEND_TIMEOUT 5
 
 // What a target's maintenance saved of the interface, to announce afterwards
 // what changed meanwhile.
@@ -112,6 +123,8 @@ class Interface : public NetObj
    // on both sides while "Objects.Interfaces.ClearPeerOnUnmanage" is on.
    void onMgmtStatusChange(bool isManaged, int oldStatus) override;
    json_t *toJson(uint32_t flags) override;
+   // An object of the script class "Interface".
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    std::shared_ptr<Node> getParentNode() const;
    // 0 without a parent node.
@@ -138,11 +151,16 @@ class Interface : public NetObj
    uint32_t getIfIndex() const;
    void setIfIndex(uint32_t ifIndex);
    uint32_t getIfType() const;
+   // Empty when the row is addressed by the ifIndex alone.
+   std::vector<uint32_t> getIfTableSuffix() const;
    bool isPhysicalPort() const;
    InterfacePhysicalLocation getPhysicalLocation() const;
    // A port with its place in the device; other interfaces are not physical.
    void setPhysicalPort(const InterfacePhysicalLocation &location);
    void setPhysicalLocation(const InterfacePhysicalLocation &location);
+   // The port's number in the bridge MIB, whose spanning tree state the
+   // status poll reads; 0 none.
+   void setBridgePortNumber(uint32_t portNumber);
    // Bits per second; 0 when not known.
    uint64_t getSpeed() const;
    void setSpeed(uint64_t speed);
@@ -195,6 +213,7 @@ class Interface : public NetObj
    void setIncludeInIcmpPoll(bool included);
    // The caller holds the mutex.
    void setExpectedStateInternal(int state);
+   void setExpectedState(int state);
 
    // The object name for a device's interface name: the name pattern of
    // "Objects.Interfaces.NamePattern" expanded for this interface, or the
@@ -203,6 +222,25 @@ class Interface : public NetObj
 
    void saveStateBeforeMaintenance(uint32_t targetId);
    void generateEventsAfterMaintenace(uint32_t targetId);
+
+   // Wakes the host by Wake-on-LAN; RCC_NO_MAC_ADDRESS without a MAC
+   // address or an IPv4 address, RCC_COMM_FAILURE when the packet cannot go.
+   uint32_t wakeUp();
+
+   // Run by the node's status poll for each of its interfaces, on the
+   // node's poller thread: the states from the agent, SNMP or ICMP become
+   // a status that is taken only after the required number of polls, and
+   // the spanning tree and 802.1x port states are followed. Up and down
+   // events go to eventQueue, every other event to the server's queue.
+   // cluster and snmpTransport may be null.
+   void statusPoll(ClientSession *session, uint32_t rqId, ObjectQueue<Event> *eventQueue, Cluster *cluster, SNMP_Transport *snmpTransport,
+                   uint32_t nodeIcmpProxy, bool agentAvailable);
+   // Leaves both states as they are when it cannot decide.
+   void icmpStatusPoll(uint32_t rqId, uint32_t proxyNodeId, Cluster *cluster, InterfaceAdminState *adminState,
+                       InterfaceOperState *operState);
+   // A read that fails keeps the stored state.
+   void stpStatusPoll(uint32_t rqId, SNMP_Transport *snmpTransport, const Node &node);
+   void paeStatusPoll(uint32_t rqId, SNMP_Transport *snmpTransport, Node *node);
 
  private:
    void initNew(const InetAddressList &addresses, int32_t zoneUIN);
@@ -224,6 +262,45 @@ class Interface : public NetObj
    void readIfTableSuffix(const wchar_t *text);
    uint32_t checkJSONMembers(json_t *data) const;
    void addStateToJson(json_t *json) const;
+
+   static constexpr const wchar_t *STATUS_POLL_TAG = L"poll.status";
+
+   // Status poll steps; the mutex is not held unless said.
+   void readStates(Node *node, Cluster *cluster, SNMP_Transport *snmpTransport, uint32_t nodeIcmpProxy, bool agentAvailable,
+                   InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);
+   bool readStatesFromAgent(Node *node, InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);
+   bool readStatesFromSnmp(Node *node, SNMP_Transport *snmpTransport, InterfaceAdminState *adminState, InterfaceOperState *operState,
+                           uint64_t *speed);
+   void readStatesByIcmp(Node *node, Cluster *cluster, uint32_t nodeIcmpProxy, InterfaceAdminState *adminState,
+                         InterfaceOperState *operState);
+   int pingViaProxy(uint32_t proxyNodeId, Cluster *cluster);
+   int pingDirectly(Cluster *cluster);
+   // Addresses worth a ping: unicast, not link-local, not the cluster's
+   // synchronisation addresses.
+   InetAddressList pingableAddresses(Cluster *cluster) const;
+   // The status the states give; may turn the expected state AUTO into UP
+   // or DOWN.
+   int statusFromStates(InterfaceAdminState adminState, InterfaceOperState operState);
+   void changeAutoExpectedState(int state);
+   // Polls that must agree before a status change: the interface's own
+   // count, else the node's, else the server's.
+   int requiredPolls(const Node &node) const;
+   // With the mutex held.
+   void countStatusPolls(int newStatus, InterfaceOperState operState);
+   // The status to show; true when events are due for it. With the mutex
+   // held.
+   bool acceptStatus(int newStatus, int required, InterfaceAdminState adminState, InterfaceOperState operState, int *shownStatus);
+   void storeStates(bool statusChanged, InterfaceAdminState adminState, InterfaceOperState operState, uint64_t newSpeed,
+                    uint64_t *oldSpeed);
+
+   // Events the poll and the replay after maintenance share.
+   void postStatusEvent(uint32_t sourceId, int expectedState, int status, uint64_t speed, ObjectQueue<Event> *queue) const;
+   void postSpeedEvents(uint64_t oldSpeed, uint64_t newSpeed) const;
+   void postStpStateEvent(uint32_t sourceId, int16_t oldState, int16_t newState) const;
+   void postPaeStateEvents(uint32_t sourceId, int16_t oldState, int16_t newState) const;
+   void postBackendStateEvents(uint32_t sourceId, int16_t oldState, int16_t newState) const;
+   // With the mutex held.
+   void replayMaintenanceChanges(uint32_t targetId, const InterfaceState &saved, const Node &node);
 
    uint32_t m_parentNodeId = 0;
    uint32_t m_parentInterfaceId = 0;

@@ -41,6 +41,8 @@ class Subnet : public NetObj
    bool showThresholdSummary() const override { return true; }
    bool isContainerObject() const override { return true; }
    json_t *toJson(uint32_t flags) override;
+   // An object of the script class "Subnet".
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    // The network address with its mask.
    InetAddress getIpAddress() const;

@@ -34,6 +34,8 @@
 class Interface;
 class InterfaceInfo;
 class ModbusTransport;
+enum InterfaceAdminState : int32_t;
+enum InterfaceOperState : int32_t;
 class NetworkDeviceDriver;
 class SNMP_ObjectId;
 class SNMP_Transport;
@@ -50,6 +52,7 @@ class DCTableColumn;
 // The agent takes policy types as text.
 #define NC_IS_NEW_POLICY_TYPES UINT64_C(0x0000000000200000)
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
+#define NC_IS_8021X UINT64_C(0x0000000000000008)
 #define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
 #define NC_REGISTERED_FOR_BACKUP UINT64_C(0x0000000200000000)
 #define NC_SSH_INTERACTIVE_CHANNEL UINT64_C(0x0000000800000000)
@@ -62,12 +65,17 @@ class DCTableColumn;
 // Node flags an operator sets to keep the server off a protocol.
 #define NF_DISABLE_NETCONF 0x00002000
 #define NF_DISABLE_AGENT 0x00100000
+#define NF_DISABLE_SNMP 0x00200000
+#define NF_DISABLE_ICMP 0x00400000
+#define NF_DISABLE_8021X_STATUS_POLL 0x00008000
 #define NF_DISABLE_SSH 0x40000000
 
 #define HARDWARE_ID_LENGTH 20
 
 // State bits: the node, or one of its protocols, does not answer.
 #define DCSF_UNREACHABLE 0x00000001u
+// The node's own checks failed because something on the way to it is down.
+#define DCSF_NETWORK_PATH_PROBLEM 0x00000002u
 #define NSF_AGENT_UNREACHABLE 0x00010000u
 #define NSF_SNMP_UNREACHABLE 0x00020000u
 #define NSF_SSH_UNREACHABLE 0x00400000u
@@ -93,6 +101,7 @@ enum ProxyType
 {
    SNMP_PROXY = 0,
    ZONE_PROXY = 2,
+   ICMP_PROXY = 6,
    WEB_SERVICE_PROXY = 4,
    MODBUS_PROXY = 5,
    PROXY_TYPE_COUNT = 9
@@ -376,6 +385,20 @@ class Node : public DataCollectionTarget
    // as source; the node becomes an SNMP target when SNMP items went.
    void collectProxyInfo(ProxyInfo *info) override;
 
+   // The interface's states from the agent's "Net.Interface.*" metrics, or
+   // from SNMP through the node's driver over the given transport; states
+   // that cannot be read stay 0, the speed stays as it was.
+   void getInterfaceStateFromAgent(uint32_t ifIndex, InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);
+   void getInterfaceStateFromSNMP(SNMP_Transport *transport, const Interface &iface, InterfaceAdminState *adminState,
+                                  InterfaceOperState *operState, uint64_t *speed);
+   // Polls an interface's status must agree on before it changes; 0 takes
+   // the server's setting. Kept in memory only until nodes store it.
+   int32_t getRequiredPollCount() const;
+   void setRequiredPollCount(int32_t count);
+   // Forgets the link-layer neighbour learned on the interface index. Nodes
+   // keep no neighbour cache yet, so there is nothing to forget.
+   void invalidateLinkLayerNeighbor(uint32_t ifIndex);
+
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
    // A full configuration poll as soon as possible, as after joining or
@@ -472,6 +495,7 @@ class Node : public DataCollectionTarget
    std::unique_ptr<ObjectArray<AgentListDefinition>> m_agentLists;
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
+   int32_t m_requiredPollCount = 0;
    int32_t m_cfgBackupStatus = 2;
    time_t m_cfgBackupTime = 0;
    String m_cfgBackupMessage;

@@ -1,5 +1,5 @@
-// Names of link-layer neighbour protocols and spanning tree port states,
-// and the vendor of a MAC address.
+// Names of link-layer neighbour protocols, spanning tree and 802.1x port
+// states, and the vendor of a MAC address.
 #pragma once
 
 #include <ovmacaddr.h>
@@ -21,6 +21,9 @@ enum LinkLayerProtocol
 // "UNKNOWN" outside the known codes.
 const wchar_t *GetLinkLayerProtocolName(LinkLayerProtocol protocol);
 const wchar_t *STPPortStateToText(int16_t state);
+// The 802.1x PAE and backend authentication states.
+const wchar_t *PaeStateToText(int16_t state);
+const wchar_t *BackendStateToText(int16_t state);
 // Empty when the vendor is not known. There is no OUI database yet, so no
 // vendor is known.
 String FindVendorByMac(const MacAddress &mac);

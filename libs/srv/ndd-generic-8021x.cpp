@@ -8,6 +8,8 @@ bool NetworkDeviceDriver::is8021xSupported(DeviceContext *context, NObject *node
    return (transport != nullptr) && CheckSNMPIntegerValue(transport, L".1.0.8802.1.1.1.1.1.1.0", 1);
 }
 
+// dot1xAuthPaeState and dot1xAuthBackendAuthState of the port in one
+// request: the status poll asks this of every port of a switch.
 void NetworkDeviceDriver::get8021xPortState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t port, int *paeState,
                                             int *backendState)
 {
@@ -16,8 +18,15 @@ void NetworkDeviceDriver::get8021xPortState(DeviceContext *context, NObject *nod
    SNMP_Transport *transport = context->getSNMPTransport();
    if (transport == nullptr)
       return;
-   uint32_t oid[] = {1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 1, port};
-   SnmpGetEx(transport, nullptr, oid, OidLength(oid), paeState, sizeof(int), 0);
-   oid[10] = 2;
-   SnmpGetEx(transport, nullptr, oid, OidLength(oid), backendState, sizeof(int), 0);
+   SNMP_PDU *response;
+   if (SnmpGetObjects(transport,
+                      {SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 1, port}, SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 2, port}},
+                      &response) != SNMP_ERR_SUCCESS)
+      return;
+   if (response->getNumVariables() >= 2)
+   {
+      *paeState = response->getVariable(0)->getValueAsInt();
+      *backendState = response->getVariable(1)->getValueAsInt();
+   }
+   delete response;
 }

@@ -5,8 +5,14 @@
 # (integer, gauge, counter, timeticks, ipaddress, objectid, string, and
 # octet for bytes written as space-separated hex pairs); "#" starts a
 # comment line. Everything is read-only: a SET is answered not-writable.
+# A table that changes is read again before the next request (a test
+# rewrites it by renaming a new file over it). A row of type "silent" is
+# not answered in time: the script waits the row's value in milliseconds,
+# during which snmpd answers nobody, and then answers that there is no
+# such object.
 use strict;
 use warnings;
+use Time::HiRes qw(sleep stat);
 
 $| = 1;
 
@@ -18,26 +24,43 @@ sub oid_key
 }
 
 my $file = shift @ARGV or die "usage: pass-persist.pl <table file>\n";
-open(my $in, '<', $file) or die "pass-persist.pl: cannot read $file: $!\n";
 my %rows;
-while (my $line = <$in>)
+my @keys;
+my $version = '';
+
+sub load_table
 {
-   chomp $line;
-   next if $line =~ /^\s*(#|$)/;
-   my ($oid, $type, $value) = split(/\s+/, $line, 3);
-   die "pass-persist.pl: $file:$.: expected \"<OID> <type> <value>\"\n" unless defined $value;
-   $oid = ".$oid" unless $oid =~ /^\./;
-   $rows{oid_key($oid)} = [$oid, $type, $value];
+   my @status = stat($file);
+   my $current = @status ? join(':', @status[1, 7, 9]) : '';
+   return if $current eq $version;
+   $version = $current;
+   %rows = ();
+   open(my $in, '<', $file) or die "pass-persist.pl: cannot read $file: $!\n";
+   while (my $line = <$in>)
+   {
+      chomp $line;
+      next if $line =~ /^\s*(#|$)/;
+      my ($oid, $type, $value) = split(/\s+/, $line, 3);
+      die "pass-persist.pl: $file:$.: expected \"<OID> <type> <value>\"\n" unless defined $value;
+      $oid = ".$oid" unless $oid =~ /^\./;
+      $rows{oid_key($oid)} = [$oid, $type, $value];
+   }
+   close($in);
+   # Packed big-endian elements compare as strings in OID order.
+   @keys = sort keys %rows;
 }
-close($in);
-# Packed big-endian elements compare as strings in OID order.
-my @keys = sort keys %rows;
+load_table();
 
 sub answer
 {
    my ($key) = @_;
    my $row = defined $key ? $rows{$key} : undef;
-   if (defined $row)
+   if (defined $row && $row->[1] eq 'silent')
+   {
+      sleep($row->[2] / 1000);
+      print "NONE\n";
+   }
+   elsif (defined $row)
    {
       print "$row->[0]\n$row->[1]\n$row->[2]\n";
    }
@@ -79,6 +102,7 @@ while (my $command = <STDIN>)
       my $oid = <STDIN>;
       last unless defined $oid;
       chomp $oid;
+      load_table();
       my $key = oid_key($oid);
       answer($command eq "get" ? (exists $rows{$key} ? $key : undef) : next_key($key));
    }

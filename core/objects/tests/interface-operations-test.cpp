@@ -14,6 +14,8 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 
+#include <ovsocket.h>
+
 #include <jansson.h>
 
 #include <algorithm>
@@ -324,3 +326,56 @@ TEST_P(InterfaceOperations, NamesFollowThePatternWhenThereIsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zoning, InterfaceOperations, testing::Bool(), ZoningName);
+
+TEST_P(InterfaceOperations, WakeUpNeedsAMacAndAnIPv4Address)
+{
+   struct Case
+   {
+      const char *what;
+      const wchar_t *mac;
+      const wchar_t *address;
+   };
+   const Case cases[] = {
+       {"no MAC address", nullptr, L"10.30.1.1"},
+       {"all-zero MAC address", L"00:00:00:00:00:00", L"10.30.1.1"},
+       {"only an IPv6 address", L"02:00:5E:00:00:01", L"2001:db8::1"},
+       {"only a link-local address", L"02:00:5E:00:00:01", L"169.254.3.4"},
+   };
+   for (const Case &c : cases)
+   {
+      auto host = NewInterface(L"wol", 9, Address(c.address, 24));
+      if (c.mac != nullptr)
+         host->setMacAddress(MacAddress::parse(c.mac), false);
+      EXPECT_EQ(host->wakeUp(), static_cast<uint32_t>(RCC_NO_MAC_ADDRESS)) << c.what;
+   }
+}
+
+// A host route has no broadcast address: the packet goes to the address
+// itself, here one of this host's own.
+TEST_P(InterfaceOperations, WakeUpSendsFiveMagicPackets)
+{
+   InetAddress local = LocalUnicastAddress();
+   SOCKET receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+   ASSERT_NE(receiver, INVALID_SOCKET);
+   SockAddrBuffer sa;
+   local.fillSockAddr(&sa, 53);
+   if (!local.isValid() || bind(receiver, &sa.sa, sizeof(sa.sa4)) != 0)
+   {
+      closesocket(receiver);
+      GTEST_SKIP() << "no own address to listen on at port 53";
+   }
+   timeval timeout = {2, 0};
+   setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+
+   auto host = NewInterface(L"wol", 9, Address(local.toString().cstr(), 32));
+   host->setMacAddress(MacAddress::parse(L"02:00:5E:00:00:01"), false);
+   EXPECT_EQ(host->wakeUp(), static_cast<uint32_t>(RCC_SUCCESS));
+   for (int i = 0; i < 5; i++)
+   {
+      uint8_t packet[256];
+      ASSERT_EQ(recv(receiver, packet, sizeof(packet), 0), 102) << "packet " << i;
+      EXPECT_EQ(packet[5], 0xFF);
+      EXPECT_EQ(packet[6 + 15 * 6 + 5], 0x01);
+   }
+   closesocket(receiver);
+}

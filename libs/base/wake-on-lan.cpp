@@ -1,0 +1,50 @@
+#include "ovwakeonlan.h"
+
+#include "ovlog.h"
+#include "ovsocket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+static const uint16_t MAGIC_PACKET_PORT = 53;
+
+static std::vector<uint8_t> MagicPacket(const MacAddress &mac)
+{
+   std::vector<uint8_t> packet(6, 0xFF);
+   for (int i = 0; i < 16; i++)
+      packet.insert(packet.end(), mac.value(), mac.value() + mac.length());
+   return packet;
+}
+
+bool SendMagicPacket(const InetAddress &broadcast, const MacAddress &mac, int count)
+{
+   SockAddrBuffer sa;
+   if (broadcast.fillSockAddr(&sa, MAGIC_PACKET_PORT) == nullptr)
+   {
+      ovlog_write(OVLOG_ERROR, L"SendMagicPacket: cannot send to address %ls", broadcast.toString().cstr());
+      return false;
+   }
+   SOCKET s = socket(broadcast.getFamily(), SOCK_DGRAM | SOCK_CLOEXEC, 0);
+   if (s == INVALID_SOCKET)
+   {
+      ovlog_write(OVLOG_ERROR, L"SendMagicPacket: cannot create socket (%s)", strerror(errno));
+      return false;
+   }
+   int enable = 1;
+   setsockopt(s, SOL_SOCKET, SO_BROADCAST, &enable, sizeof(enable));
+
+   std::vector<uint8_t> packet = MagicPacket(mac);
+   socklen_t length = (broadcast.getFamily() == AF_INET) ? sizeof(sa.sa4) : sizeof(sa.sa6);
+   bool sent = true;
+   for (int i = 0; (i < count) && sent; i++)
+   {
+      if (sendto(s, packet.data(), packet.size(), 0, &sa.sa, length) != static_cast<ssize_t>(packet.size()))
+      {
+         ovlog_write(OVLOG_ERROR, L"SendMagicPacket: cannot send magic packet to %ls (%s)", broadcast.toString().cstr(), strerror(errno));
+         sent = false;
+      }
+   }
+   closesocket(s);
+   return sent;
+}
