@@ -27,6 +27,6 @@ bool Base64Decode(const char *text, std::vector<uint8_t> *bytes)
 char *Base64Encode(const BYTE *data, size_t size)
 {
    char *text = static_cast<char *>(MemAlloc(4 * ((size + 2) / 3) + 1));
-   EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), data, static_cast<int>(size));
+   LibCrypto().EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), data, static_cast<int>(size));
    return text;
 }
