@@ -23,12 +23,7 @@ bool Template::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statemen
 
 bool Template::loadPolicies(db_handle_t *hdb)
 {
-   db_statement_t *statement = DBPrepare(hdb, L"SELECT guid,policy_type FROM ap_common WHERE owner_id=?");
-   if (statement == nullptr)
-      return false;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, id);
-   db_result_t *result = DBSelectPrepared(statement);
-   DBFreeStatement(statement);
+   db_result_t *result = DBSelectForId(hdb, L"SELECT guid,policy_type FROM ap_common WHERE owner_id=?", id);
    if (result == nullptr)
       return false;
    int count = DBGetNumRows(result);

@@ -48,12 +48,7 @@ bool DCItem::saveThresholdsToDB(db_handle_t *hdb)
       listed.insert(m_thresholds->get(i)->getId());
    }
 
-   db_statement_t *select = DBPrepare(hdb, L"SELECT threshold_id FROM thresholds WHERE item_id=?");
-   if (select == nullptr)
-      return false;
-   DBBind(select, 1, DB_SQLTYPE_INTEGER, m_id);
-   db_result_t *result = DBSelectPrepared(select);
-   DBFreeStatement(select);
+   db_result_t *result = DBSelectForId(hdb, L"SELECT threshold_id FROM thresholds WHERE item_id=?", m_id);
    if (result == nullptr)
       return false;
    std::vector<uint32_t> gone;

@@ -170,6 +170,9 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
 bool DBExecute(db_statement_t *stmt);
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText);
 db_result_t *DBSelectPrepared(db_statement_t *stmt);
+// Prepares the query, binds id as its one parameter and selects; null when
+// any step fails.
+db_result_t *DBSelectForId(db_handle_t *hdb, const wchar_t *query, uint32_t id);
 db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt);
 
 // A pipeline: statements executed one after another without waiting for
