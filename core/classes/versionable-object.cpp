@@ -34,12 +34,7 @@ bool VersionableObject::deleteFromDatabase(db_handle_t *hdb) const
 
 bool VersionableObject::loadFromDatabase(db_handle_t *hdb, uint32_t id)
 {
-   db_statement_t *statement = DBPrepare(hdb, L"SELECT version FROM versionable_object WHERE object_id=?");
-   if (statement == nullptr)
-      return false;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, id);
-   db_result_t *result = DBSelectPrepared(statement);
-   DBFreeStatement(statement);
+   db_result_t *result = SelectOnObject(hdb, id, L"SELECT version FROM versionable_object WHERE object_id=?");
    if (result == nullptr)
       return false;
    m_version = (DBGetNumRows(result) > 0) ? DBGetFieldUInt32(result, 0, 0) : 0;

@@ -79,6 +79,8 @@ template <class T> class StringObjectMap;
 // Runtime flag: the configuration poll has passed, which instance discovery
 // waits for.
 #define ODF_CONFIGURATION_POLL_PASSED 0x0004u
+// Runtime flag: the object's first configuration poll has not run.
+#define ODF_NEW_OBJECT 0x0008u
 
 // Runtime flags: per-object data tables found at load.
 #define ODF_HAS_IDATA_V5_TABLE 0x0010u

@@ -4,9 +4,10 @@
 // states in the object's message and JSON form.
 //
 // Until the poll manager exists no poll is scheduled: only forced polls run,
-// and only the instance discovery poll (a data collection target's) and the
-// status poll of a zone (its proxies' health check) have a body; the other
-// states stay at their start.
+// and only the instance discovery poll (a data collection target's), the
+// status poll of a zone (its proxies' health check), the polls of a
+// wireless domain and the configuration poll of an access point have a
+// body; the other states stay at their start.
 //
 // Thread-safety: each state guards its completion time and timer with its
 // own mutex; the pending counter is atomic. The poller mutex keeps polls of
@@ -116,6 +117,8 @@ class Pollable
    DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) const;
 
  protected:
+   PollState &statusPollState() { return m_statusPoll; }
+   PollState &configurationPollState() { return m_configurationPoll; }
    PollState &instanceDiscoveryPollState() { return m_instanceDiscoveryPoll; }
 
  private:

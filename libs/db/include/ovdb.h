@@ -134,6 +134,8 @@ bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t
 // Runs a statement whose one parameter ("?") is an object's identifier; the
 // statement is the connection's cached one (DBPrepareCached).
 bool ExecuteQueryOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query);
+// The same for a select; null when it fails. The caller frees the result.
+db_result_t *SelectOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query);
 
 // Prepared statements: "?" marks a parameter. Reuse asks the server to keep
 // the plan for many executions. Null on failure.
