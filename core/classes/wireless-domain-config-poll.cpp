@@ -13,7 +13,7 @@
 #include <ovtime.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <vector>
 
 static const wchar_t *const CONF_POLL_TAG = L"poll.conf";
 
@@ -141,15 +141,46 @@ static bool IsReportedName(const AccessPointInfo &info, const wchar_t *name)
 }
 
 // Positions in the poll's list of the domain's access points by MAC
-// address, the first child of each address as the lookups take it.
-static std::unordered_map<MacAddress, size_t> IndexByMacAddress(const std::vector<ReportedAccessPoint> &accessPoints)
+// address, the first child of each address as the lookups take it: an
+// open-addressed table probed in turn and kept at most half full, whose keys
+// are the addresses the list holds, so that a lookup reads no access point.
+class MacAddressIndex
 {
-   std::unordered_map<MacAddress, size_t> index;
-   index.reserve(accessPoints.size());
-   for (size_t i = 0; i < accessPoints.size(); i++)
-      index.emplace(accessPoints[i].object->getMacAddress(), i);
-   return index;
-}
+ public:
+   // room: how many access points the poll may add.
+   MacAddressIndex(const std::vector<ReportedAccessPoint> &accessPoints, size_t room) : m_accessPoints(accessPoints)
+   {
+      size_t slots = 16;
+      while (slots < 2 * (accessPoints.size() + room))
+         slots *= 2;
+      m_slots.assign(slots, -1);
+      for (size_t i = 0; i < accessPoints.size(); i++)
+         add(i);
+   }
+
+   void add(size_t position)
+   {
+      size_t slot = probe(m_accessPoints[position].macAddress);
+      if (m_slots[slot] < 0)
+         m_slots[slot] = static_cast<int32_t>(position);
+   }
+
+   // -1 when no access point of the list has the address.
+   int32_t find(const MacAddress &macAddress) const { return m_slots[probe(macAddress)]; }
+
+ private:
+   size_t probe(const MacAddress &macAddress) const
+   {
+      size_t mask = m_slots.size() - 1;
+      size_t slot = macAddress.hash() & mask;
+      while ((m_slots[slot] >= 0) && !m_accessPoints[m_slots[slot]].macAddress.equals(macAddress))
+         slot = (slot + 1) & mask;
+      return slot;
+   }
+
+   const std::vector<ReportedAccessPoint> &m_accessPoints;
+   std::vector<int32_t> m_slots;
+};
 
 // The entry of the access point that a record without a valid MAC address
 // names, found among the children by name.
@@ -170,7 +201,7 @@ void WirelessDomain::processReportedAccessPoints(const ObjectArray<AccessPointIn
    sendPollerMsg(L"   %d wireless access points found on all controllers\r\n", reported.size());
    AccessPointCounts counts;
    int *countOfState[] = {&counts.up, &counts.unprovisioned, &counts.down, &counts.unknown};
-   std::unordered_map<MacAddress, size_t> byMacAddress = IndexByMacAddress(*accessPoints);
+   MacAddressIndex byMacAddress(*accessPoints, reported.size());
    for (const AccessPointInfo *info : reported)
    {
       if ((info->state >= AP_UP) && (info->state <= AP_UNKNOWN))
@@ -180,9 +211,9 @@ void WirelessDomain::processReportedAccessPoints(const ObjectArray<AccessPointIn
       ReportedAccessPoint *entry = nullptr;
       if (validMac)
       {
-         auto position = byMacAddress.find(info->macAddr);
-         if (position != byMacAddress.end())
-            entry = &(*accessPoints)[position->second];
+         int32_t position = byMacAddress.find(info->macAddr);
+         if (position >= 0)
+            entry = &(*accessPoints)[position];
       }
       else
       {
@@ -205,10 +236,10 @@ void WirelessDomain::processReportedAccessPoints(const ObjectArray<AccessPointIn
          ovlog_debug_tag(CONF_POLL_TAG, 5, L"WirelessDomain::configurationPoll(%ls [%u]): created new access point object %ls [%u]", name, id,
                          created->getName(), created->getId());
          sendPollerMsg(L"\x7Fi      Created new access point %ls\r\n", created->getName());
-         accessPoints->push_back(ReportedAccessPoint{created, false});
+         accessPoints->push_back(ReportedAccessPoint{created, info->macAddr, false});
          entry = &accessPoints->back();
          if (validMac)
-            byMacAddress.emplace(info->macAddr, accessPoints->size() - 1);
+            byMacAddress.add(accessPoints->size() - 1);
       }
       entry->isReported = true;
       AccessPoint &accessPoint = *entry->object;
@@ -291,7 +322,11 @@ void WirelessDomain::configurationPoll(PollerInfo *poller, ClientSession *sessio
    for (std::shared_ptr<NObject> &child : childListSnapshot())
    {
       if (static_cast<NetObj &>(*child).getObjectClass() == OBJECT_ACCESSPOINT)
-         accessPoints.push_back(ReportedAccessPoint{std::static_pointer_cast<AccessPoint>(std::move(child)), false});
+      {
+         auto accessPoint = std::static_pointer_cast<AccessPoint>(std::move(child));
+         MacAddress macAddress = accessPoint->getMacAddress();
+         accessPoints.push_back(ReportedAccessPoint{std::move(accessPoint), macAddress, false});
+      }
    }
    processReportedAccessPoints(reported, &accessPoints);
    retireAccessPoints(accessPoints, failed);

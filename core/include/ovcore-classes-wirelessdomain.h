@@ -47,6 +47,7 @@ struct AccessPointCounts
 struct ReportedAccessPoint
 {
    std::shared_ptr<AccessPoint> object;
+   MacAddress macAddress; // as the poll found it
    bool isReported;
 };
 
