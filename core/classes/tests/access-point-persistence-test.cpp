@@ -111,3 +111,26 @@ TEST_F(AccessPointPersistenceTest, RadiosReplacedByAPollAreFoundAfterARestart)
    swprintf(query, 128, L"SELECT count(*) FROM access_points WHERE id=%u", accessPointId);
    EXPECT_EQ(QueryValue(query), L"0");
 }
+
+// The save runs inside the syncer's transaction: a radio the database
+// refuses (a second one with the same index and BSSID) takes the whole save
+// back, and the access point stays marked for the next one.
+TEST_F(AccessPointPersistenceTest, ARefusedRadioTakesTheWholeSaveBack)
+{
+   ASSERT_TRUE(RestartObjectStore());
+   auto accessPoint = Insert(std::make_shared<AccessPoint>(L"twin", 5, TestMac(5)));
+   StructArray<RadioInterfaceInfo> radios;
+   radios.add(TestRadio(1, L"first", 0x51));
+   radios.add(TestRadio(1, L"again", 0x51));
+   accessPoint->updateRadioInterfaces(radios);
+   SaveEverything();
+
+   wchar_t query[128];
+   for (const wchar_t *format : {L"SELECT count(*) FROM access_points WHERE id=%u", L"SELECT count(*) FROM radios WHERE owner_id=%u",
+                                 L"SELECT count(*) FROM object_properties WHERE object_id=%u"})
+   {
+      swprintf(query, 128, format, accessPoint->getId());
+      EXPECT_EQ(QueryValue(query), L"0") << query;
+   }
+   EXPECT_NE(accessPoint->getModified() & CHANGE_RADIO_LIST, 0u);
+}
