@@ -7,9 +7,12 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
+#include "ovcore-script-wireless.h"
+
 #include "../objects/status-algorithms.h"
 
 #include <ovjson.h>
+#include <ovsl-vm.h>
 #include <ovtext.h>
 
 #include <cstring>
@@ -26,6 +29,11 @@ AccessPoint::AccessPoint(const wchar_t *accessPointName, uint32_t index, const M
     : DataCollectionTarget(accessPointName, POLL_TYPE_CONFIGURATION), m_index(index), m_macAddress(macAddress)
 {
    m_isUnpublished = true;
+}
+
+OVSL_Value *AccessPoint::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslAccessPointClass, new std::shared_ptr<NetObj>(self()));
 }
 
 uint32_t AccessPoint::getDeleteEventCode() const

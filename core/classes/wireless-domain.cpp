@@ -3,6 +3,9 @@
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-modules.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-script-wireless.h"
+
+#include <ovsl-vm.h>
 
 #include <ovsrvflags.h>
 #include <ovtext.h>
@@ -19,6 +22,11 @@ WirelessDomain::WirelessDomain() : Pollable(WIRELESS_DOMAIN_POLL_TYPES)
 WirelessDomain::WirelessDomain(const wchar_t *domainName) : AbstractContainer(domainName), Pollable(WIRELESS_DOMAIN_POLL_TYPES)
 {
    m_pollable = this;
+}
+
+OVSL_Value *WirelessDomain::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslWirelessDomainClass, new std::shared_ptr<NetObj>(self()));
 }
 
 SharedObjectArray<Node> WirelessDomain::getControllers() const

@@ -11,8 +11,8 @@
 // "radios" (CHANGE_RADIO_LIST), both rewritten by a save when their bit is
 // set. Each change of its operational state posts one of the events
 // SYS_AP_UP, SYS_AP_UNPROVISIONED, SYS_AP_DOWN and SYS_AP_UNKNOWN (none
-// while unmanaged). The script class and the script attributes of radios
-// and stations are not there yet.
+// while unmanaged). Scripts see it through the class "AccessPoint", which
+// has no attributes of radios and stations yet.
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies. Calls to other objects, controllers, bridges and
@@ -61,6 +61,7 @@ class AccessPoint : public DataCollectionTarget
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    json_t *toJson(uint32_t flags) override;
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
    // Script, web service and internal table discovery through the item's
    // source node, or the access point itself where that can answer.
    StringMap *getInstanceList(DCObject *prototype) override;

@@ -15,7 +15,8 @@
 //
 // It is stored as an abstract container ("object_containers",
 // "container_members"); the access point counts of the last configuration
-// poll are kept in memory only.
+// poll are kept in memory only, and scripts read them from the class
+// "WirelessDomain".
 //
 // Thread-safety: as NetObj; the counts are read and written under the
 // object's mutex. Polls of one domain are serialised by the poller lock.
@@ -60,6 +61,7 @@ class WirelessDomain : public AbstractContainer, public Pollable
    int getObjectClass() const override { return OBJECT_WIRELESSDOMAIN; }
    bool isContainerObject() const override { return true; }
    bool isMaintenanceApplicable() const override { return true; }
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
    virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);

@@ -14,6 +14,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovsrvflags.h>
+#include <ovsl-vm.h>
 #include <ovsrvndd.h>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,13 @@ TEST_F(WirelessDomainTest, ThePollCreatesTheReportedAccessPointsBelowTheDomain)
    EXPECT_EQ(counts.up, 2) << "a record reported twice counts twice";
    EXPECT_EQ(counts.down, 1);
    EXPECT_EQ(counts.unprovisioned, 1);
+
+   OVSL_VM vm;
+   OVSL_Object *script = domain->createOVSLObject(&vm)->getValueAsObject();
+   EXPECT_STREQ(script->getClass()->getName(), L"WirelessDomain");
+   for (const auto &[attribute, count] : {std::pair{"apCountUp", 2}, {"apCountDown", 1}, {"apCountUnprovisioned", 1}, {"apCountUnknown", 0}})
+      EXPECT_EQ(script->getClass()->getAttr(script, attribute)->getValueAsInt32(), count) << attribute;
+   EXPECT_STREQ(lobby->createOVSLObject(&vm)->getValueAsObject()->getClass()->getName(), L"AccessPoint");
 
    // Matched again by MAC address, and by name without one: nothing new.
    report({TestAccessPointInfo(1, TestMac(1), AP_UP, L"lobby"), TestAccessPointInfo(3, MacAddress(static_cast<size_t>(6)), AP_UP, L"attic")});
