@@ -11,7 +11,7 @@ static const wchar_t *const s_autoBindColumns[] = {L"bind_filter_1", L"bind_filt
 
 bool AutoBindTarget::loadFromDatabase(db_handle_t *hdb, uint32_t id)
 {
-   db_result_t *result = DBSelectForId(hdb, L"SELECT bind_filter_1,bind_filter_2,flags FROM auto_bind_target WHERE object_id=?", id);
+   db_result_t *result = SelectOnObject(hdb, id, L"SELECT bind_filter_1,bind_filter_2,flags FROM auto_bind_target WHERE object_id=?");
    if (result == nullptr)
       return false;
    if (DBGetNumRows(result) > 0)

@@ -23,7 +23,7 @@ bool Template::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statemen
 
 bool Template::loadPolicies(db_handle_t *hdb)
 {
-   db_result_t *result = DBSelectForId(hdb, L"SELECT guid,policy_type FROM ap_common WHERE owner_id=?", id);
+   db_result_t *result = SelectOnObject(hdb, id, L"SELECT guid,policy_type FROM ap_common WHERE owner_id=?");
    if (result == nullptr)
       return false;
    int count = DBGetNumRows(result);

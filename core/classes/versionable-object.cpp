@@ -34,7 +34,7 @@ bool VersionableObject::deleteFromDatabase(db_handle_t *hdb) const
 
 bool VersionableObject::loadFromDatabase(db_handle_t *hdb, uint32_t id)
 {
-   db_result_t *result = DBSelectForId(hdb, L"SELECT version FROM versionable_object WHERE object_id=?", id);
+   db_result_t *result = SelectOnObject(hdb, id, L"SELECT version FROM versionable_object WHERE object_id=?");
    if (result == nullptr)
       return false;
    m_version = (DBGetNumRows(result) > 0) ? DBGetFieldUInt32(result, 0, 0) : 0;

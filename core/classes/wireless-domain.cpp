@@ -1,8 +1,152 @@
 #include "ovcore-classes-wirelessdomain.h"
 
+#include "ovcore-classes-accesspoint.h"
+#include "ovcore-modules.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-script-wireless.h"
+
+#include <ovsl-vm.h>
+
+#include <ovsrvflags.h>
 #include <ovtext.h>
 
-WirelessDomain::WirelessDomain(const wchar_t *domainName)
+#include <cstring>
+
+static constexpr uint32_t WIRELESS_DOMAIN_POLL_TYPES = POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION;
+
+WirelessDomain::WirelessDomain() : Pollable(WIRELESS_DOMAIN_POLL_TYPES)
 {
-   wcslcpy(name, domainName, NAME_SIZE);
+   m_pollable = this;
+}
+
+WirelessDomain::WirelessDomain(const wchar_t *domainName) : AbstractContainer(domainName), Pollable(WIRELESS_DOMAIN_POLL_TYPES)
+{
+   m_pollable = this;
+}
+
+OVSL_Value *WirelessDomain::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslWirelessDomainClass, new std::shared_ptr<NetObj>(self()));
+}
+
+SharedObjectArray<Node> WirelessDomain::getControllers() const
+{
+   SharedObjectArray<Node> controllers;
+   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+   {
+      auto object = std::static_pointer_cast<NetObj>(child);
+      if ((object->getObjectClass() == OBJECT_NODE) && (static_cast<Node &>(*object).getCapabilities() & NC_IS_WIFI_CONTROLLER))
+         controllers.add(std::static_pointer_cast<Node>(object));
+   }
+   return controllers;
+}
+
+SharedObjectArray<AccessPoint> WirelessDomain::getAccessPoints() const
+{
+   SharedObjectArray<AccessPoint> accessPoints;
+   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+   {
+      if (static_cast<NetObj &>(*child).getObjectClass() == OBJECT_ACCESSPOINT)
+         accessPoints.add(std::static_pointer_cast<AccessPoint>(child));
+   }
+   return accessPoints;
+}
+
+std::shared_ptr<AccessPoint> WirelessDomain::findAccessPoint(const std::function<bool(const AccessPoint &)> &test) const
+{
+   for (const std::shared_ptr<AccessPoint> &accessPoint : getAccessPoints())
+   {
+      if (test(*accessPoint))
+         return accessPoint;
+   }
+   return nullptr;
+}
+
+std::shared_ptr<AccessPoint> WirelessDomain::findAccessPointByMAC(const MacAddress &macAddress) const
+{
+   return findAccessPoint([&macAddress](const AccessPoint &accessPoint) { return accessPoint.getMacAddress().equals(macAddress); });
+}
+
+std::shared_ptr<AccessPoint> WirelessDomain::findAccessPointByRadioId(uint32_t rfIndex) const
+{
+   return findAccessPoint([rfIndex](const AccessPoint &accessPoint) { return accessPoint.isMyRadio(rfIndex); });
+}
+
+std::shared_ptr<AccessPoint> WirelessDomain::findAccessPointByBSSID(const uint8_t *bssid) const
+{
+   MacAddress address(bssid, 6);
+   return findAccessPoint([&address, bssid](const AccessPoint &accessPoint)
+                          { return accessPoint.getMacAddress().equals(address) || accessPoint.isMyRadio(bssid); });
+}
+
+std::shared_ptr<AccessPoint> WirelessDomain::findAccessPointBySerial(const wchar_t *serialNumber) const
+{
+   return findAccessPoint(
+       [serialNumber](const AccessPoint &accessPoint)
+       {
+          SharedString serial = accessPoint.getSerialNumber();
+          return wcscmp(serial.cstr(), serialNumber) == 0;
+       });
+}
+
+std::shared_ptr<AccessPoint> WirelessDomain::findAccessPointForStation(const WirelessStationInfo &station) const
+{
+   switch (station.apMatchPolicy)
+   {
+      case AP_MATCH_BY_RFINDEX:
+         return findAccessPointByRadioId(station.rfIndex);
+      case AP_MATCH_BY_BSSID:
+         return findAccessPointByBSSID(station.bssid);
+      case AP_MATCH_BY_SERIAL:
+         return findAccessPointBySerial(station.apSerial);
+      default:
+         return nullptr;
+   }
+}
+
+WirelessControllerBridge *WirelessDomain::getBridgeInterface() const
+{
+   SharedString bridgeName = getCustomAttribute(L"wlanlink");
+   if (bridgeName.isNull() || (*bridgeName.cstr() == 0) || IsServerFlagSet(AF_SHUTDOWN))
+      return nullptr;
+   WirelessControllerBridge *bridge = nullptr;
+   ForEachModuleEntry(&OVMODULE::pfGetWLCBridgeInterface,
+                      [&bridge, &bridgeName](const OVMODULE &, auto lookup)
+                      {
+                         bridge = lookup(bridgeName.cstr());
+                         return bridge != nullptr;
+                      });
+   return bridge;
+}
+
+ObjectArray<WirelessStationInfo> *WirelessDomain::getWirelessStations()
+{
+   WirelessControllerBridge *bridge = getBridgeInterface();
+   ObjectArray<WirelessStationInfo> *stations = (bridge != nullptr) ? bridge->getWirelessStations(this) : nullptr;
+   if (stations == nullptr)
+      stations = new ObjectArray<WirelessStationInfo>(0, 16, Ownership::True);
+   for (WirelessStationInfo *station : *stations)
+   {
+      std::shared_ptr<AccessPoint> accessPoint = findAccessPointForStation(*station);
+      station->apObjectId = (accessPoint != nullptr) ? accessPoint->getId() : 0;
+      station->rfName[0] = 0;
+      if (accessPoint != nullptr)
+         accessPoint->getRadioName(station->rfIndex, station->rfName, sizeof(station->rfName) / sizeof(wchar_t));
+   }
+   for (const std::shared_ptr<Node> &controller : getControllers())
+   {
+      std::unique_ptr<ObjectArray<WirelessStationInfo>> controllerStations(controller->getWirelessStations(0));
+      if (controllerStations == nullptr)
+         continue;
+      controllerStations->setOwner(Ownership::False);
+      for (WirelessStationInfo *station : *controllerStations)
+         stations->add(station);
+   }
+   return stations;
+}
+
+AccessPointCounts WirelessDomain::getAccessPointCounts() const
+{
+   LockGuard guard(m_mutex);
+   return m_accessPointCounts;
 }

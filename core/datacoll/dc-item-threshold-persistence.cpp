@@ -48,7 +48,7 @@ bool DCItem::saveThresholdsToDB(db_handle_t *hdb)
       listed.insert(m_thresholds->get(i)->getId());
    }
 
-   db_result_t *result = DBSelectForId(hdb, L"SELECT threshold_id FROM thresholds WHERE item_id=?", m_id);
+   db_result_t *result = SelectOnObject(hdb, m_id, L"SELECT threshold_id FROM thresholds WHERE item_id=?");
    if (result == nullptr)
       return false;
    std::vector<uint32_t> gone;

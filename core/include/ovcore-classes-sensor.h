@@ -41,9 +41,6 @@ class OVCPMessage;
 // Capability: the device answered Modbus TCP.
 #define SC_MODBUS_TCP 0x00000001u
 
-// Runtime flag: the object waits for its first configuration poll.
-#define ODF_NEW_OBJECT 0x0008u
-
 struct PollerInfo;
 
 class Sensor : public DataCollectionTarget

@@ -26,11 +26,14 @@
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
 #include <ovsrv-agent-catalogue.h>
+#include <ovsrv-wireless.h>
 #include <ovsnmp-security.h>
 #include <ovstring.h>
 #include <ovstrlist.h>
 #include <ovuuid.h>
 
+class AccessPoint;
+class AccessPointInfo;
 class Interface;
 class InterfaceInfo;
 class ModbusTransport;
@@ -58,6 +61,7 @@ class DCTableColumn;
 #define NC_SSH_INTERACTIVE_CHANNEL UINT64_C(0x0000000800000000)
 #define NC_SSH_COMMAND_CHANNEL UINT64_C(0x0000001000000000)
 #define NC_IS_NETCONF UINT64_C(0x0000004000000000)
+#define NC_IS_WIFI_CONTROLLER UINT64_C(0x0000000000080000)
 
 // Node flag (object flags): the node is an external gateway, kept out of
 // the address index.
@@ -398,6 +402,18 @@ class Node : public DataCollectionTarget
    // Forgets the link-layer neighbour learned on the interface index. Nodes
    // keep no neighbour cache yet, so there is nothing to forget.
    void invalidateLinkLayerNeighbor(uint32_t ifIndex);
+   // A wireless controller's access points from its driver over a transport
+   // of its own, each naming the node as its controller; null without a
+   // driver or transport, or when the driver reports none. New for the caller.
+   ObjectArray<AccessPointInfo> *getAccessPoints();
+   // The state the driver reports over the caller's transport; unknown
+   // without a driver.
+   AccessPointState getAccessPointState(AccessPoint *accessPoint, SNMP_Transport *transport, const StructArray<RadioInterfaceInfo> &radios);
+   // The stations of one access point (0: all) that the topology poll last
+   // found; nodes have no topology poll yet, so there are none: the list is
+   // null and the message holds a count of 0.
+   ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId);
+   void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId);
 
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;

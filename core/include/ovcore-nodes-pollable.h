@@ -7,7 +7,9 @@
 // Every poll does nothing and no poll is due unless its class gives it a
 // body and a due check: so far the instance discovery poll (a data
 // collection target's), the status poll of a zone (its proxies' health
-// check) and the status and configuration polls of a sensor.
+// check), the status and configuration polls of a sensor, the polls of a
+// cluster and of a wireless domain, and the configuration poll of an access
+// point.
 //
 // Poll durations are averaged in fixed point with 11 fraction bits, each
 // new sample weighing 3/2048.

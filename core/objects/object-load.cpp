@@ -18,6 +18,7 @@
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-template.h"
 #include "ovcore-classes-templategroup.h"
+#include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-modules.h"
 #include "ovcore-nodes-node.h"
@@ -101,6 +102,7 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
     {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},
     {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},
+    {L"wireless domain", L"object_containers WHERE object_class=34", CreateObject<WirelessDomain>, nullptr, nullptr, nullptr, false},
     {L"template", L"templates", CreateObject<Template>, nullptr, nullptr, nullptr, false},
 };
 

@@ -10,3 +10,14 @@ bool ExecuteQueryOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *qu
    DBFreeStatement(statement);
    return success;
 }
+
+db_result_t *SelectOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query)
+{
+   db_statement_t *statement = DBPrepareCached(hdb, query);
+   if (statement == nullptr)
+      return nullptr;
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, objectId);
+   db_result_t *result = DBSelectPrepared(statement);
+   DBFreeStatement(statement);
+   return result;
+}

@@ -314,17 +314,6 @@ db_result_t *DBSelectPrepared(db_statement_t *stmt)
    return (status == DBDRV_SUCCESS) ? new db_result_t{hdb->driver->calls, result} : nullptr;
 }
 
-db_result_t *DBSelectForId(db_handle_t *hdb, const wchar_t *query, uint32_t id)
-{
-   db_statement_t *statement = DBPrepare(hdb, query);
-   if (statement == nullptr)
-      return nullptr;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, id);
-   db_result_t *result = DBSelectPrepared(statement);
-   DBFreeStatement(statement);
-   return result;
-}
-
 db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt)
 {
    db_handle_t *hdb = stmt->connection;

@@ -3,7 +3,7 @@
 AccessPointInfo::AccessPointInfo(uint32_t index, const MacAddress &macAddr, const InetAddress &ipAddr, AccessPointState state,
                                  const wchar_t *name, const wchar_t *vendor, const wchar_t *model, const wchar_t *serial)
     : index(index), macAddr(macAddr), ipAddr(ipAddr), state(state), name(MemCopyStringW(name)), vendor(MemCopyStringW(vendor)),
-      model(MemCopyStringW(model)), serial(MemCopyStringW(serial)), radioInterfaces(0, 4), reserved(0)
+      model(MemCopyStringW(model)), serial(MemCopyStringW(serial)), radioInterfaces(0, 4), controllerId(0)
 {
 }
 

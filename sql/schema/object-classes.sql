@@ -187,6 +187,18 @@ CREATE TABLE cluster_resources (
 CREATE TABLE access_points (
    id integer not null,
    mac_address varchar(24) null,
+   vendor varchar(64) null,
+   model varchar(128) null,
+   serial_number varchar(64) null,
+   domain_id integer not null,
+   controller_id integer not null,
+   ap_state integer not null,
+   ap_index integer not null,
+   grace_period_start integer not null,
+   peer_node_id integer not null,
+   peer_if_id integer not null,
+   peer_proto integer not null,
+   down_since integer not null,
    PRIMARY KEY(id)
 );
 
@@ -202,6 +214,21 @@ CREATE TABLE sensors (
    gateway_node integer not null,
    capabilities integer not null,
    PRIMARY KEY(id)
+);
+
+CREATE TABLE radios (
+   owner_id integer not null,
+   radio_index integer not null,
+   if_index integer not null,
+   name varchar(63) null,
+   bssid varchar(12) not null,
+   ssid varchar(32) null,
+   frequency integer not null,
+   band integer not null,
+   channel integer not null,
+   power_dbm integer not null,
+   power_mw integer not null,
+   PRIMARY KEY(owner_id,radio_index,bssid)
 );
 
 CREATE TABLE mobile_devices (

@@ -45,7 +45,7 @@ class DumpObjectsTest : public testing::Test
       auto asset = Place(std::make_shared<Asset>(L"rack-pc"), 50);
       asset->setLinkedObject(20, L"SN1");
       uint8_t apMac[6] = {0x06, 0, 0, 0, 1, 2};
-      Place(std::make_shared<AccessPoint>(L"ap-1", MacAddress(apMac, 6)), 60);
+      Place(std::make_shared<AccessPoint>(L"ap-1", 0, MacAddress(apMac, 6)), 60);
 
       NetObj::linkObjects(servers, node);
       NetObj::linkObjects(node, iface);

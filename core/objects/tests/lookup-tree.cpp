@@ -104,7 +104,7 @@ ObjectTree::ObjectTree(bool zoning)
    for (size_t i = 0; i < 20; i++)
    {
       uint8_t mac[6] = {0x06, 0, 0, 0, 1, static_cast<uint8_t>(i)};
-      accessPoints.push_back(Insert(std::make_shared<AccessPoint>(Numbered(L"ap-", i).c_str(), MacAddress(mac, 6))));
+      accessPoints.push_back(Insert(std::make_shared<AccessPoint>(Numbered(L"ap-", i).c_str(), 0, MacAddress(mac, 6))));
    }
    for (size_t i = 0; i < 20; i++)
       mobileDevices.push_back(Insert(std::make_shared<MobileDevice>(Numbered(L"phone-", i).c_str(), Numbered(L"IMEI", i).c_str())));

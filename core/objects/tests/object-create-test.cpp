@@ -460,7 +460,7 @@ TEST_F(CreateFromJson, IdentificationThatFailsIsLoggedAndTheAssetLinkedAnyway)
 {
    RegisterAssetAttribute({.name = L"mac", .dataType = AMDataType::MAC_ADDRESS, .isUnique = true, .systemType = AMSystemType::MAC_ADDRESS});
    static const uint8_t mac[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
-   auto accessPoint = Insert(std::make_shared<AccessPoint>(L"ap", MacAddress(mac, 6)));
+   auto accessPoint = Insert(std::make_shared<AccessPoint>(L"ap", 0, MacAddress(mac, 6)));
    NetObj::linkObjects(g_entireNetwork, accessPoint);
    StringMap taken;
    taken.set(L"mac", L"00:11:22:33:44:55");

@@ -200,7 +200,7 @@ TEST_F(PersistClasses, EveryClassRoundTripsWithItsDataAndLinks)
    cluster->addSyncNetwork(InetAddress::parse(L"192.168.77.0/24"));
    zone->addProxy(*node);
    auto container = Insert(std::make_shared<Container>(L"site"));
-   auto accessPoint = Insert(std::make_shared<AccessPoint>(L"ap", MacAddress::parse(L"00:1B:44:11:3A:C0")));
+   auto accessPoint = Insert(std::make_shared<AccessPoint>(L"ap", 0, MacAddress::parse(L"00:1B:44:11:3A:C0")));
    auto device = Insert(std::make_shared<MobileDevice>(L"phone", L"IMEI-35-209900-176148-1"));
    auto asset = Insert(std::make_shared<Asset>(L"rack unit"));
    asset->setLinkedObject(node->getId(), L"SN-42");

@@ -362,6 +362,15 @@
 #define VID_OPER_STATE                       415
 #define VID_EXPECTED_STATE                   416
 #define VID_PEER_PROTOCOL                    472
+// Access points: their controller, domain, inventory and radios.
+#define VID_STATE                            243
+#define VID_VENDOR                           428
+#define VID_MODEL                            429
+#define VID_RADIO_COUNT                      442
+#define VID_AP_INDEX                         495
+#define VID_CONTROLLER_ID                    543
+#define VID_WIRELESS_DOMAIN_ID               599
+#define VID_RADIO_LIST_BASE                  0x34000000
 #define VID_MTU                              493
 #define VID_SPEED                            512
 #define VID_IFTABLE_SUFFIX                   513

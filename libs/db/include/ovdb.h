@@ -135,6 +135,8 @@ bool IsDatabaseRecordExist(db_handle_t *hdb, const wchar_t *table, const wchar_t
 // Runs a statement whose one parameter ("?") is an object's identifier; the
 // statement is the connection's cached one (DBPrepareCached).
 bool ExecuteQueryOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query);
+// The same for a select; null when it fails. The caller frees the result.
+db_result_t *SelectOnObject(db_handle_t *hdb, uint32_t objectId, const wchar_t *query);
 
 // Prepared statements: "?" marks a parameter. Reuse asks the server to keep
 // the plan for many executions. Null on failure.
@@ -170,9 +172,6 @@ void DBBind(db_statement_t *stmt, int pos, int sqlType, const MacAddress &value)
 bool DBExecute(db_statement_t *stmt);
 bool DBExecuteEx(db_statement_t *stmt, wchar_t *errorText);
 db_result_t *DBSelectPrepared(db_statement_t *stmt);
-// Prepares the query, binds id as its one parameter and selects; null when
-// any step fails.
-db_result_t *DBSelectForId(db_handle_t *hdb, const wchar_t *query, uint32_t id);
 db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt);
 
 // A pipeline: statements executed one after another without waiting for

@@ -1,9 +1,11 @@
+#include <ovcp.h>
 #include <ovjson.h>
 #include <ovsrv-wireless.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -105,5 +107,36 @@ TEST(AccessPointInfo, CopiesItsTextsAndKeepsMissingOnesNull)
    EXPECT_STREQ(L"M-1", ap.model);
    EXPECT_EQ(nullptr, ap.serial);
    EXPECT_EQ(0, ap.radioInterfaces.size());
-   EXPECT_EQ(0u, ap.reserved);
+   EXPECT_EQ(0u, ap.controllerId);
+}
+
+TEST(WirelessStationInfo, MessageHoldsTheNineFieldsFromTheBase)
+{
+   WirelessStationInfo station = {};
+   const uint8_t mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+   memcpy(station.macAddr, mac, sizeof(mac));
+   station.ipAddr = InetAddress::parse("10.1.2.3");
+   wcscpy(station.ssid, L"guests");
+   station.vlan = 40;
+   station.apObjectId = 77;
+   station.rfIndex = 2;
+   wcscpy(station.rfName, L"radio2");
+   station.nodeId = 12;
+   station.rssi = -61;
+
+   OVCPMessage msg;
+   station.fillMessage(&msg, 0x10000010);
+   uint8_t readMac[6] = {};
+   EXPECT_EQ(6u, msg.getFieldAsBinary(0x10000010, readMac, sizeof(readMac)));
+   EXPECT_EQ(0, memcmp(mac, readMac, sizeof(mac)));
+   EXPECT_TRUE(msg.getFieldAsInetAddress(0x10000011).equals(station.ipAddr));
+   wchar_t text[64];
+   EXPECT_STREQ(L"guests", msg.getFieldAsString(0x10000012, text, 64));
+   EXPECT_EQ(40, msg.getFieldAsInt16(0x10000013));
+   EXPECT_EQ(77u, msg.getFieldAsUInt32(0x10000014));
+   EXPECT_EQ(2u, msg.getFieldAsUInt32(0x10000015));
+   EXPECT_STREQ(L"radio2", msg.getFieldAsString(0x10000016, text, 64));
+   EXPECT_EQ(12u, msg.getFieldAsUInt32(0x10000017));
+   EXPECT_EQ(-61, msg.getFieldAsInt32(0x10000018));
+   EXPECT_FALSE(msg.isFieldExist(0x10000019));
 }

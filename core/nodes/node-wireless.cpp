@@ -1,0 +1,45 @@
+#include "ovcore-classes-accesspoint.h"
+#include "ovcore-comm-device-context.h"
+#include "ovcore-nodes-node.h"
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
+#include <ovsnmp-transport.h>
+
+ObjectArray<AccessPointInfo> *Node::getAccessPoints()
+{
+   NetworkDeviceDriver *driver = getDriver();
+   if (driver == nullptr)
+      return nullptr;
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(0, SNMP_VERSION_DEFAULT, nullptr, nullptr);
+   if (transport == nullptr)
+      return nullptr;
+   NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
+   ObjectArray<AccessPointInfo> *accessPoints = driver->getAccessPoints(&context, this, nullptr);
+   if (accessPoints != nullptr)
+   {
+      for (AccessPointInfo *accessPoint : *accessPoints)
+         accessPoint->controllerId = id;
+   }
+   return accessPoints;
+}
+
+AccessPointState Node::getAccessPointState(AccessPoint *accessPoint, SNMP_Transport *transport, const StructArray<RadioInterfaceInfo> &radios)
+{
+   NetworkDeviceDriver *driver = getDriver();
+   if (driver == nullptr)
+      return AP_UNKNOWN;
+   NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport);
+   return driver->getAccessPointState(&context, this, nullptr, accessPoint->getIndex(), accessPoint->getMacAddress(),
+                                      accessPoint->getPrimaryIpAddress(), radios);
+}
+
+ObjectArray<WirelessStationInfo> *Node::getWirelessStations(uint32_t)
+{
+   return nullptr;
+}
+
+void Node::writeWsListToMessage(OVCPMessage *msg, uint32_t)
+{
+   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(0));
+}
