@@ -7,6 +7,7 @@
 #include "ovcore-comm-snmp-traps.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
+#include "trap-context-cache.h"
 
 #include <ovcp-fields.h>
 #include <ovshutdown.h>
@@ -21,6 +22,19 @@ static SNMP_Engine RelayEngine()
 {
    static const BYTE id[] = {0x80, 0x00, 0x00, 0x00, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00};
    return SNMP_Engine(id, sizeof(id), 0, static_cast<int32_t>(time(nullptr)));
+}
+
+struct TrapParseCredentials
+{
+   TrapContextCache *cache;
+   uint32_t nodeId;
+   SNMP_SecurityContext *current;
+};
+
+static SNMP_SecurityContext *FindTrapParseContext(const SNMP_PDU &header, void *arg)
+{
+   auto credentials = static_cast<TrapParseCredentials *>(arg);
+   return credentials->cache->contextFor(credentials->nodeId, credentials->current, header.getAuthoritativeEngine());
 }
 
 static bool IsEngineIdDiscovery(const SNMP_PDU &pdu)
@@ -125,8 +139,12 @@ void AgentConnectionEx::onSnmpTrap(OVCPMessage *msg)
    int32_t zoneUIN = relayedTrapZone(*msg);
    std::shared_ptr<Node> sourceNode = FindNodeByIP(zoneUIN, sourceAddress);
    std::unique_ptr<SNMP_SecurityContext> parseContext((sourceNode != nullptr) ? sourceNode->getSnmpTrapSecurityContext() : nullptr);
+   TrapParseCredentials credentials{m_trapContexts.get(), (sourceNode != nullptr) ? sourceNode->getId() : 0, parseContext.get()};
    auto pdu = std::make_unique<SNMP_PDU>();
-   if ((packet == nullptr) || !pdu->parse(packet, size, parseContext.get(), true))
+   // A packet whose digest or encryption does not check out still parses,
+   // marked, so that an agent could report it; here it is as unreadable.
+   if ((packet == nullptr) || !pdu->parse(packet, size, FindTrapParseContext, &credentials) ||
+       ((pdu->getSecurityErrorCode() != 0) && !IsEngineIdDiscovery(*pdu)))
    {
       debugPrintf(6, L"AgentConnectionEx::onSnmpTrap(): error parsing PDU");
       return;

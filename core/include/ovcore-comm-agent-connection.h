@@ -30,6 +30,7 @@ class DataCollectionTarget;
 class Node;
 class SNMP_PDU;
 class SNMP_ProxyTransport;
+class TrapContextCache;
 struct RelayedRecordKind;
 class StringMap;
 class uuid;
@@ -142,4 +143,6 @@ class AgentConnectionEx : public AgentConnection
    Mutex m_trapAcknowledgementLock;
    bool m_trapAcknowledgementScheduled = false;
    uint64_t m_lastAcknowledgedTrapId = 0;
+   // Touched only by the relayed SNMP packets, one at a time.
+   std::unique_ptr<TrapContextCache> m_trapContexts;
 };

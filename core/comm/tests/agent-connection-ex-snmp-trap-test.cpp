@@ -141,6 +141,26 @@ TEST_F(RelayedTrapsTest, AV3InformFindsTheRelayEngineByDiscoveryAndIsAnswered)
    EXPECT_TRUE(traps[0].pdu->isAuthenticated());
 }
 
+TEST_F(RelayedTrapsTest, AV3TrapPassesOnlyWithTheDevicesPassword)
+{
+   SNMP_SecurityContext user("trapuser", "trap-auth-pw", SNMP_AUTH_SHA1);
+   user.setSecurityModel(SNMP_SECURITY_MODEL_USM);
+   device->setSnmpSecurityContext(user);
+   struct
+   {
+      const char *password;
+      bool queued;
+   } cases[] = {{"trap-auth-pw", true}, {"another-password", false}, {"trap-auth-pw", true}};
+   for (const auto &c : cases)
+   {
+      ASSERT_TRUE(runTool("snmptrap", std::string("-v 3 -u trapuser -l authNoPriv -a SHA -A ") + c.password));
+      std::vector<QueuedSnmpTrap> traps = waitForTraps(1, c.queued ? 3000 : 500);
+      ASSERT_EQ(traps.size(), c.queued ? 1u : 0u) << c.password;
+      if (c.queued)
+         EXPECT_TRUE(traps[0].pdu->isAuthenticated());
+   }
+}
+
 TEST_F(RelayedTrapsTest, ADiscoveryRequestGetsAReportWithTheRelayEngine)
 {
    // A device socket of the test's own, to read the report the agent passes on.
