@@ -18,6 +18,11 @@ struct Agent
    std::string table;
    std::string authPassword;
    std::string privPassword;
+   // The snmptrapd beside it: its port, the engine id its SNMPv3 users are
+   // made for (hexadecimal) and the log with one "NOTIFY|" line a trap.
+   uint16_t trapPort = 0;
+   std::string trapEngineId;
+   std::string trapLog;
 };
 
 inline std::string s_ownAgentState;
@@ -66,6 +71,9 @@ inline const Agent &TheAgent()
       a.table = values["ORVANE_TEST_SNMP_TABLE"];
       a.authPassword = values["ORVANE_TEST_SNMP_AUTH_PASSWORD"];
       a.privPassword = values["ORVANE_TEST_SNMP_PRIV_PASSWORD"];
+      a.trapPort = static_cast<uint16_t>(std::stoi(values["ORVANE_TEST_SNMP_TRAP_PORT"]));
+      a.trapEngineId = values["ORVANE_TEST_SNMP_TRAP_ENGINE_ID"];
+      a.trapLog = values["ORVANE_TEST_SNMP_TRAP_LOG"];
       return a;
    }();
    return agent;

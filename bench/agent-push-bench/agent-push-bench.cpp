@@ -6,8 +6,11 @@
 // where it would be queued for storage. Goal: at least 0.5 of the walk's
 // rate and at least 100,000 values per second of the process's processor
 // time.
-//   agent-push-bench [-n repetitions] [-m messages per link on 1 link]
+// Then relayed v2c and v3 traps beside snmptrapd (relayed-traps.h).
+//   agent-push-bench [-n repetitions] [-m messages per link on 1 link] [-p traps a run]
 #include "config-internal.h"
+#include "median.h"
+#include "relayed-traps.h"
 #include "test-agent-values.h"
 #include "test-agent.h"
 
@@ -46,6 +49,7 @@ struct Settings
 {
    int repetitions = 3;
    int messagesOnOneLink = 24;
+   int traps = 2000;
 };
 
 struct Link
@@ -186,13 +190,6 @@ bool DecodeAndWalk(Link &link)
    return sum != 0;
 }
 
-double Median(std::vector<double> values)
-{
-   std::sort(values.begin(), values.end());
-   size_t n = values.size();
-   return (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void PrintCase(const char *name, const std::vector<Rate> &ours, const std::vector<Rate> &walk)
 {
    std::vector<double> oursRates, walkRates, perCore;
@@ -213,12 +210,14 @@ Settings ParseSettings(int argc, char *argv[])
 {
    Settings settings;
    int ch;
-   while ((ch = getopt(argc, argv, "n:m:")) != -1)
+   while ((ch = getopt(argc, argv, "n:m:p:")) != -1)
    {
       if (ch == 'n')
          settings.repetitions = std::max(1, atoi(optarg));
       else if (ch == 'm')
          settings.messagesOnOneLink = std::max(1, atoi(optarg));
+      else if (ch == 'p')
+         settings.traps = std::max(1, atoi(optarg));
    }
    return settings;
 }
@@ -261,6 +260,8 @@ int main(int argc, char *argv[])
    printf("Cached values in bulk (%d elements a message), medians of %d runs:\n", ELEMENTS, settings.repetitions);
    PrintCase("1 link", oneOurs, oneWalk);
    PrintCase("50 links", fiftyOurs, fiftyWalk);
+   printf("Relayed SNMP traps (%d a run), medians of %d runs:\n", settings.traps, settings.repetitions);
+   RunRelayedTrapCases(agent, settings.repetitions, settings.traps);
 
    for (std::vector<Link> *links : {&one, &fifty})
       for (Link &link : *links)
