@@ -10,7 +10,9 @@
 //   agent-push-bench [-n repetitions] [-m messages per link on 1 link] [-p traps a run]
 #include "config-internal.h"
 #include "median.h"
+#include "bulk-links.h"
 #include "relayed-traps.h"
+#include "writer-case.h"
 #include "test-agent-values.h"
 #include "test-agent.h"
 
@@ -40,7 +42,6 @@
 
 namespace
 {
-constexpr int ELEMENTS = 8192;
 constexpr int ITEMS_PER_NODE = 64;
 constexpr int64_t BASE_MS = INT64_C(1760000000000);
 constexpr uint32_t FIRST_ITEM_ID = 1000;
@@ -52,14 +53,6 @@ struct Settings
    int traps = 2000;
 };
 
-struct Link
-{
-   std::shared_ptr<Node> node;
-   std::shared_ptr<AgentConnectionEx> connection;
-   std::shared_ptr<TestAgentSession> session;
-   std::vector<std::vector<uint8_t>> messages; // encoded, as the agent sends them
-};
-
 double ProcessorSeconds()
 {
    rusage usage;
@@ -68,8 +61,8 @@ double ProcessorSeconds()
           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Every element a value of one of the node's items, each item's times
-// rising from message to message, so that none is taken for a repeat.
+} // namespace
+
 std::vector<uint8_t> EncodedBulk(uint32_t requestId, int messageIndex)
 {
    BulkAgentValues bulk;
@@ -88,6 +81,9 @@ std::vector<uint8_t> EncodedBulk(uint32_t requestId, int messageIndex)
    return encoded;
 }
 
+namespace
+{
+
 std::shared_ptr<Node> NodeWithItems(int index)
 {
    auto node = std::make_shared<Node>((L"bench-node-" + std::to_wstring(index)).c_str(), InetAddress(0x0A640000u + index + 1), 0);
@@ -98,6 +94,8 @@ std::shared_ptr<Node> NodeWithItems(int index)
                         false, false);
    return node;
 }
+
+} // namespace
 
 std::vector<Link> ConnectLinks(TestAgent &agent, int count, int messagesPerLink, int *nodeCounter)
 {
@@ -119,6 +117,9 @@ std::vector<Link> ConnectLinks(TestAgent &agent, int count, int messagesPerLink,
    }
    return links;
 }
+
+namespace
+{
 
 struct Rate
 {
@@ -150,8 +151,8 @@ Rate Measure(std::vector<Link> &links, const std::function<bool(Link &)> &body)
    return {values / seconds, values / processor};
 }
 
-// The agent's side: each message sent and its reply awaited, as an agent
-// with a backlog does.
+} // namespace
+
 bool SendThroughLink(Link &link)
 {
    for (std::vector<uint8_t> &bytes : link.messages)
@@ -165,6 +166,9 @@ bool SendThroughLink(Link &link)
    }
    return true;
 }
+
+namespace
+{
 
 // The baseline: the same messages decoded and every element's fields read.
 bool DecodeAndWalk(Link &link)
@@ -260,6 +264,8 @@ int main(int argc, char *argv[])
    printf("Cached values in bulk (%d elements a message), medians of %d runs:\n", ELEMENTS, settings.repetitions);
    PrintCase("1 link", oneOurs, oneWalk);
    PrintCase("50 links", fiftyOurs, fiftyWalk);
+   printf("Cached values in bulk stored by the database writers on PostgreSQL, medians of %d runs:\n", settings.repetitions);
+   RunWriterCase(agent, settings.repetitions, settings.messagesOnOneLink, &nodeCounter);
    printf("Relayed SNMP traps (%d a run), medians of %d runs:\n", settings.traps, settings.repetitions);
    RunRelayedTrapCases(agent, settings.repetitions, settings.traps);
 
