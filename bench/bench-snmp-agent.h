@@ -21,6 +21,11 @@ struct Agent
    // The second agent, whose interface states come from a table file.
    uint16_t statusPort = 0;
    std::string statusTable;
+   // The snmptrapd beside it: its port, the engine id its SNMPv3 users are
+   // made for (hexadecimal) and the log with one "NOTIFY|" line a trap.
+   uint16_t trapPort = 0;
+   std::string trapEngineId;
+   std::string trapLog;
 };
 
 inline std::string s_ownAgentState;
@@ -72,6 +77,9 @@ inline const Agent &TheAgent()
       if (values.count("ORVANE_TEST_SNMP_STATUS_PORT") != 0)
          a.statusPort = static_cast<uint16_t>(std::stoi(values["ORVANE_TEST_SNMP_STATUS_PORT"]));
       a.statusTable = values["ORVANE_TEST_SNMP_STATUS_TABLE"];
+      a.trapPort = static_cast<uint16_t>(std::stoi(values["ORVANE_TEST_SNMP_TRAP_PORT"]));
+      a.trapEngineId = values["ORVANE_TEST_SNMP_TRAP_ENGINE_ID"];
+      a.trapLog = values["ORVANE_TEST_SNMP_TRAP_LOG"];
       return a;
    }();
    return agent;

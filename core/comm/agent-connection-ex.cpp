@@ -2,6 +2,7 @@
 // what runs on the receiver thread (TCP proxy data, disconnection, messages
 // for server modules), SSH key requests and traffic accounting.
 #include "ovcore-comm-agent-connection.h"
+#include "trap-context-cache.h"
 #include "ovcore-comm-agent-relays.h"
 #include "ovcore-comm-traffic.h"
 #include "ovcore-configvars.h"
@@ -23,14 +24,15 @@ static int64_t PushedDataQueueLimit()
 
 AgentConnectionEx::AgentConnectionEx(uint32_t nodeId, const InetAddress &address, uint16_t port, const wchar_t *secret,
                                      bool allowCompression)
-    : AgentConnection(address, port, secret, allowCompression), m_nodeId(nodeId), m_pushedDataQueueLimit(PushedDataQueueLimit())
+    : AgentConnection(address, port, secret, allowCompression), m_nodeId(nodeId), m_pushedDataQueueLimit(PushedDataQueueLimit()),
+      m_trapContexts(std::make_unique<TrapContextCache>())
 {
 }
 
 AgentConnectionEx::AgentConnectionEx(uint32_t nodeId, const std::shared_ptr<AgentTunnel> &tunnel, const wchar_t *secret,
                                      bool allowCompression)
     : AgentConnection(InetAddress::INVALID, 0, secret, allowCompression), m_nodeId(nodeId), m_tunnel(tunnel),
-      m_pushedDataQueueLimit(PushedDataQueueLimit())
+      m_pushedDataQueueLimit(PushedDataQueueLimit()), m_trapContexts(std::make_unique<TrapContextCache>())
 {
 }
 

@@ -23,6 +23,7 @@ void DataCollectionOwner::destroyItems()
 {
    m_itemsLock.writeLock();
    m_items.clear();
+   m_itemIndex.invalidate();
    m_itemsLock.unlock();
 }
 
@@ -49,6 +50,7 @@ bool DataCollectionOwner::addDCObject(DCObject *object, bool alreadyLocked, bool
       return false;
    }
    m_items.add(std::shared_ptr<DCObject>(object));
+   m_itemIndex.invalidate();
    object->setLastPollTime(0);
    if (object->getStatus() != ITEM_STATUS_DISABLED)
       object->setStatus(ITEM_STATUS_ACTIVE, false, false);
@@ -84,6 +86,7 @@ bool DataCollectionOwner::deleteDCObject(uint32_t itemId, bool needLock, uint32_
    if (result == RCC_SUCCESS)
    {
       m_items.remove(item.get());
+      m_itemIndex.invalidate();
       if (item->getInstanceDiscoveryMethod() != IDM_NONE)
          children = detachChildDCIs(itemId);
    }
@@ -126,6 +129,7 @@ SharedObjectArray<DCObject> DataCollectionOwner::detachChildDCIs(uint32_t itemId
       {
          children.add(m_items.getShared(i));
          m_items.remove(i);
+         m_itemIndex.invalidate();
       }
       else
       {

@@ -213,7 +213,11 @@ void DataCollectionOwner::updateFromImport(ConfigEntry *config, ImportContext *c
    std::shared_ptr<DataCollectionOwner> owner = std::static_pointer_cast<DataCollectionOwner>(self());
    ImportMerge<ConfigEntry *> import{[this](const uuid &itemGuid, int type) { return FindImportedItem(*this, itemGuid, type); },
                                      [&](DCObject *item, ConfigEntry *entry) { item->updateFromImport(entry, scriptsInV5Syntax, context); },
-                                     [this](DCObject *item) { m_items.add(std::shared_ptr<DCObject>(item)); },
+                                     [this](DCObject *item)
+                                     {
+                                        m_items.add(std::shared_ptr<DCObject>(item));
+                                        m_itemIndex.invalidate();
+                                     },
                                      {}};
    auto makeItem = [&](ConfigEntry *entry) -> DCObject * { return new DCItem(entry, owner, scriptsInV5Syntax, context); };
    auto makeTable = [&](ConfigEntry *entry) -> DCObject * { return new DCTable(entry, owner, scriptsInV5Syntax, context); };
@@ -249,7 +253,11 @@ void DataCollectionOwner::updateFromImport(json_t *data, ImportContext *context)
    std::shared_ptr<DataCollectionOwner> owner = std::static_pointer_cast<DataCollectionOwner>(self());
    ImportMerge<json_t *> import{[this](const uuid &itemGuid, int type) { return FindImportedItem(*this, itemGuid, type); },
                                 [&](DCObject *item, json_t *entry) { item->updateFromImport(entry, context); },
-                                [this](DCObject *item) { m_items.add(std::shared_ptr<DCObject>(item)); },
+                                [this](DCObject *item)
+                                     {
+                                        m_items.add(std::shared_ptr<DCObject>(item));
+                                        m_itemIndex.invalidate();
+                                     },
                                 {}};
    m_itemsLock.writeLock();
    json_t *section = json_object_get(data, "dataCollection");

@@ -1,5 +1,6 @@
-// Finding an owner's items. Every lookup scans the list under the shared
-// lock; texts are compared on copies the item hands out under its own mutex.
+// Finding an owner's items. Lookups by identifier and name go through the
+// owner's index, every other one scans the list under the shared lock;
+// texts are compared on copies the item hands out under its own mutex.
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
 
@@ -40,7 +41,7 @@ std::shared_ptr<DCObject> DataCollectionOwner::getDCObjectById(uint32_t itemId, 
 {
    if (lock)
       m_itemsLock.readLock();
-   std::shared_ptr<DCObject> item = findDCObject([itemId](DCObject *candidate) { return candidate->getId() == itemId; });
+   std::shared_ptr<DCObject> item = m_itemIndex.findById(m_items, itemId);
    if (lock)
       m_itemsLock.unlock();
    return CheckItemAccess(item, userId, L"getDCObjectById");
@@ -69,7 +70,10 @@ std::shared_ptr<DCObject> DataCollectionOwner::getDCObjectByTemplateId(uint32_t 
 
 std::shared_ptr<DCObject> DataCollectionOwner::getDCObjectByName(const wchar_t *name, uint32_t userId) const
 {
-   return getDCObjectByFilter([name](DCObject *candidate) { return wcscasecmp(candidate->getName(), name) == 0; }, userId);
+   m_itemsLock.readLock();
+   std::shared_ptr<DCObject> item = m_itemIndex.findByName(m_items, name);
+   m_itemsLock.unlock();
+   return CheckItemAccess(item, userId, L"getDCObjectByFilter");
 }
 
 std::shared_ptr<DCObject> DataCollectionOwner::getDCObjectByDescription(const wchar_t *description, uint32_t userId) const

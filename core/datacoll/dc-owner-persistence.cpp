@@ -52,6 +52,7 @@ void DataCollectionOwner::loadItemsFromDB(db_handle_t *hdb, db_statement_t **pre
       DBFreeResult(result);
    }
    loadTablesFromDB(hdb, preparedStatements, owner, useStartupDelay);
+   m_itemIndex.invalidate();
    onDataCollectionLoad();
 }
 

@@ -2,7 +2,8 @@
 // library plus what the server does with everything the agent sends on its
 // own (events with batched acknowledgement, relayed syslog and Windows
 // events, notifications, messages for server modules, TCP proxy data, SSH
-// key requests), the requests only the server sends (policies, an ad hoc
+// key requests, values pushed or cached for data collection items, SNMP
+// packets the agent received for the server), the requests only the server sends (policies, an ad hoc
 // web service request), the choice of channel (direct, the agent's own
 // tunnel, a proxy agent's tunnel) and the accounting of agent traffic.
 //
@@ -25,7 +26,11 @@
 #include <memory>
 
 class AgentConnectionEx;
+class DataCollectionTarget;
 class Node;
+class SNMP_PDU;
+class SNMP_ProxyTransport;
+class TrapContextCache;
 struct RelayedRecordKind;
 class StringMap;
 class uuid;
@@ -84,6 +89,13 @@ class AgentConnectionEx : public AgentConnection
    void onSyslogMessage(const OVCPMessage &msg) override;
    void onWindowsEvent(const OVCPMessage &msg) override;
    void onNotify(OVCPMessage *msg) override;
+   void onDataPush(OVCPMessage *msg) override;
+   // Cached values are refused with ERR_RESOURCE_BUSY while the data
+   // writers hold at least the pushed-data queue limit, so the agent keeps
+   // them; a bulk reply has one status byte per element.
+   uint32_t processCollectedData(OVCPMessage *msg) override;
+   uint32_t processBulkCollectedData(OVCPMessage *request, OVCPMessage *response) override;
+   void onSnmpTrap(OVCPMessage *msg) override;
    void onDisconnect() override;
    bool processCustomMessage(OVCPMessage *msg) override;
    void processTcpProxyData(uint32_t channelId, const void *data, size_t size, bool errorIndicator) override;
@@ -102,6 +114,22 @@ class AgentConnectionEx : public AgentConnection
    // The node of a relayed record whose id is new to it; null drops it.
    std::shared_ptr<Node> acceptRelayedRecord(const OVCPMessage &msg, const RelayedRecordKind &kind);
    void countNodeTraffic(uint64_t bytes, void (Node::*count)(uint64_t)) const;
+   // The node cached values arrive for; null after the debug line of the
+   // operation named.
+   std::shared_ptr<Node> findCollectingNode(const wchar_t *operation);
+   std::shared_ptr<DataCollectionTarget> findPushTarget(const Node &node, uint32_t objectId);
+   // A cached value's target: the node for a null GUID. Null after the
+   // debug line of the operation named.
+   std::shared_ptr<DataCollectionTarget> findCachedValueTarget(const std::shared_ptr<Node> &node, const uuid &guid, const wchar_t *operation,
+                                                               int element);
+   uint8_t processBulkElement(const OVCPMessage &request, const std::shared_ptr<Node> &node, int element);
+   void postBulkProgress(const OVCPMessage &request, int percentage);
+   // The zone a relayed trap's sender is looked up in: with zoning, the
+   // zone this agent's node is a proxy of, else the one the agent names.
+   int32_t relayedTrapZone(const OVCPMessage &msg) const;
+   std::unique_ptr<SNMP_ProxyTransport> createRelayResponseTransport(const InetAddress &address, uint16_t port, const Node *sourceNode);
+   void answerEngineIdDiscovery(const SNMP_PDU &request, const InetAddress &address, uint16_t port, const Node *sourceNode);
+   bool acceptRelayedTrapCredentials(const SNMP_PDU &pdu, const InetAddress &address, Node *sourceNode);
    void scheduleTrapAcknowledgement();
    void sendTrapAcknowledgement();
 
@@ -115,4 +143,6 @@ class AgentConnectionEx : public AgentConnection
    Mutex m_trapAcknowledgementLock;
    bool m_trapAcknowledgementScheduled = false;
    uint64_t m_lastAcknowledgedTrapId = 0;
+   // Touched only by the relayed SNMP packets, one at a time.
+   std::unique_ptr<TrapContextCache> m_trapContexts;
 };

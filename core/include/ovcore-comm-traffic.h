@@ -1,6 +1,7 @@
 // Traffic counters of device communication: bytes exchanged with agents,
 // records received by the trap, syslog and Windows event receivers, and the
-// agent tunnels. Until the receivers are built their counts are 0.
+// agent tunnels. Until the syslog and Windows event receivers are built
+// their counts are 0; traps are counted where they are queued.
 //
 // Thread-safety: any thread.
 #pragma once

@@ -22,6 +22,7 @@
 // either is held. The change marks are guarded by the object's mutex.
 #pragma once
 
+#include "ovcore-datacoll-item-index.h"
 #include "ovcore-netobj.h"
 
 #include <ovarray.h>
@@ -231,6 +232,8 @@ class DataCollectionOwner : public NetObj
    // Targets merge and unbind template copies under the same lock.
    SharedObjectArray<DCObject> m_items{128, 128};
    mutable WritePreferringRWLock m_itemsLock;
+   // Dropped by every change of m_items.
+   mutable DCObjectIndex m_itemIndex;
 
  private:
    bool m_itemsChanged = false;

@@ -23,6 +23,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
 #include <ovsrv-agent-catalogue.h>
@@ -41,6 +42,7 @@ enum InterfaceAdminState : int32_t;
 enum InterfaceOperState : int32_t;
 class NetworkDeviceDriver;
 class SNMP_ObjectId;
+class SNMP_PDU;
 class SNMP_Transport;
 class StringList;
 class StringMap;
@@ -254,7 +256,17 @@ class Node : public DataCollectionTarget
    bool checkAgentTrapId(uint64_t id);
    bool checkSyslogMessageId(uint64_t id);
    bool checkWindowsEventId(uint64_t id);
+   bool checkAgentPushRequestId(uint64_t id);
+   // Relay ids of SNMP packets that agents received for the server.
+   bool checkSNMPTrapId(uint32_t id);
    uint64_t getLastAgentTrapId() const;
+   // How far the agent has got in sending what it collected offline: the
+   // values still to come and the agent's own time, with a smoothed rate
+   // of values per second. Kept in memory only; the node is marked
+   // modified when reconciliation starts or ends.
+   void updateDataReconciliationStatus(int64_t backlog, int64_t agentValue);
+   // -1 before the agent's first bulk batch.
+   int64_t getDataReconciliationBacklog() const;
    // When the agent last said it restarts; 0 never.
    time_t getAgentRestartTime() const;
    void setAgentRestartTime(time_t restartTime);
@@ -274,6 +286,15 @@ class Node : public DataCollectionTarget
    // A copy, owned by the caller.
    SNMP_SecurityContext *getSnmpSecurityContext() const;
    void setSnmpSecurityContext(const SNMP_SecurityContext &context);
+   // What traps from the node are checked against, a copy for the caller.
+   // Nodes hold no trap-specific credentials yet: the polling ones.
+   SNMP_SecurityContext *getSnmpTrapSecurityContext() const;
+   // Copies of the contexts of the node's additional SNMP agents, in list
+   // order; nodes have none yet.
+   std::vector<std::unique_ptr<SNMP_SecurityContext>> getAdditionalSnmpSecurityContexts() const;
+   // A trap refused for its credentials (reason: a TrapCredentialCheckResult)
+   // posts SYS_SNMP_TRAP_AUTH_FAILURE at most once a day.
+   void reportSnmpTrapAuthFailure(int reason, const SNMP_PDU &pdu, const InetAddress &source);
    uint16_t getSshPort() const;
    void setSshPort(uint16_t port);
    String getSshLogin() const;
@@ -519,6 +540,20 @@ class Node : public DataCollectionTarget
    uint64_t m_lastAgentTrapId = 0;
    uint64_t m_lastSyslogMessageId = 0;
    uint64_t m_lastWindowsEventId = 0;
+   uint64_t m_lastAgentPushRequestId = 0;
+   uint32_t m_lastSNMPTrapId = 0;
+   time_t m_lastSnmpTrapAuthFailureReport = 0;
+   struct DataReconciliationStatus
+   {
+      bool inProgress = false;
+      int64_t backlog = 0;
+      int64_t agentValue = 0;
+      int64_t lastUpdate = 0;
+      double rate = 0;
+      int64_t baselineBacklog = 0;
+      int64_t baselineTime = 0;
+   };
+   std::unique_ptr<DataReconciliationStatus> m_reconciliation;
    time_t m_agentRestartTime = 0;
    std::atomic<uint64_t> m_agentBytesSent{0};
    std::atomic<uint64_t> m_agentBytesReceived{0};

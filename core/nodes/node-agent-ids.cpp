@@ -3,7 +3,7 @@
 #include "ovcore-nodes-node.h"
 
 // The caller holds the node's lock.
-static bool AcceptGrowingId(uint64_t *highest, uint64_t id)
+template <typename Id> static bool AcceptGrowingId(Id *highest, Id id)
 {
    if (id <= *highest)
       return false;
@@ -27,6 +27,18 @@ bool Node::checkWindowsEventId(uint64_t id)
 {
    LockGuard guard(m_mutex);
    return AcceptGrowingId(&m_lastWindowsEventId, id);
+}
+
+bool Node::checkAgentPushRequestId(uint64_t id)
+{
+   LockGuard guard(m_mutex);
+   return AcceptGrowingId(&m_lastAgentPushRequestId, id);
+}
+
+bool Node::checkSNMPTrapId(uint32_t id)
+{
+   LockGuard guard(m_mutex);
+   return AcceptGrowingId(&m_lastSNMPTrapId, id);
 }
 
 uint64_t Node::getLastAgentTrapId() const

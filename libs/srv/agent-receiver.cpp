@@ -60,11 +60,17 @@ void AgentConnectionReceiver::armPoll()
    m_channel->backgroundPoll(m_pollTimeout, onPoll, new std::shared_ptr<AgentConnectionReceiver>(shared_from_this()));
 }
 
+// The poller's one thread serves every connection, so decoding (a bulk
+// message holds some 80,000 fields) goes to the agent pool, one task at a
+// time per connection, and the poller only tells who can read.
 void AgentConnectionReceiver::onPoll(BackgroundSocketPollResult result, AbstractCommChannel *, void *context)
 {
-   auto self = static_cast<std::shared_ptr<AgentConnectionReceiver> *>(context);
-   (*self)->pollLoop(result);
-   delete self;
+   std::shared_ptr<AgentConnectionReceiver> self = *static_cast<std::shared_ptr<AgentConnectionReceiver> *>(context);
+   delete static_cast<std::shared_ptr<AgentConnectionReceiver> *>(context);
+   if (g_agentConnectionThreadPool != nullptr)
+      ThreadPoolExecuteSerialized(g_agentConnectionThreadPool, self->m_key, [self, result] { self->pollLoop(result); });
+   else
+      self->pollLoop(result);
 }
 
 void AgentConnectionReceiver::pollLoop(BackgroundSocketPollResult result)

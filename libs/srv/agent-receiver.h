@@ -1,6 +1,7 @@
 // The reader of one agent connection's channel. It owns no thread: the
-// channel calls it back when data is readable, it decodes every complete
-// message buffered and hands each to its place (the connection's reply
+// channel calls it back when data is readable, and then (on the agent
+// thread pool, one task at a time per connection, when the pool exists) it
+// decodes every complete message buffered and hands each to its place (the connection's reply
 // queue, the download, channel hooks, or the agent thread pool for what the
 // agent sends on its own), then waits again. When the channel fails or
 // closes it marks the connection disconnected and ends.

@@ -29,7 +29,8 @@ int SNMP_ProxyTransport::sendMessage(SNMP_PDU *pdu, uint32_t timeoutMs)
       return -1;
    }
 
-   OVCPMessage request(CMD_SNMP_REQUEST, 0, m_agentConnection->getProtocolVersion());
+   OVCPMessage request(CMD_SNMP_REQUEST, m_waitForResponse ? 0 : m_agentConnection->generateRequestId(),
+                       m_agentConnection->getProtocolVersion());
    request.setField(VID_IP_ADDRESS, m_address);
    request.setField(VID_PORT, m_port);
    request.setField(VID_PDU_SIZE, static_cast<uint32_t>(size));
@@ -39,6 +40,9 @@ int SNMP_ProxyTransport::sendMessage(SNMP_PDU *pdu, uint32_t timeoutMs)
 
    // A reply nobody read belongs to an earlier request.
    delete m_response;
+   m_response = nullptr;
+   if (!m_waitForResponse)
+      return m_agentConnection->sendMessage(&request) ? 1 : -1;
    m_response = m_agentConnection->customRequest(&request);
    if (m_response == nullptr)
    {

@@ -5,8 +5,8 @@
 // module understands, TCP proxy data, SSH key requests, traffic
 // accounting; and what the server asks: policies, an ad hoc web service
 // request, with passwords kept off links that others could read.
+#include "agent-connection-test-fixture.h"
 #include "log-capture.h"
-#include "lookup-tree.h"
 #include "test-agent-events.h"
 #include "test-agent.h"
 
@@ -38,52 +38,7 @@
 
 namespace
 {
-constexpr uint32_t ACKNOWLEDGEMENT_DELAY = 300;
 constexpr uint16_t CODE_FOR_A_MODULE = 0x7F01;
-const InetAddress NODE_ADDRESS = InetAddress::parse(L"10.9.9.9");
-
-class TestNode : public Node
-{
- public:
-   using Node::Node;
-   void setStatusValue(int status) { m_status = status; }
-};
-
-// Acknowledges after a short delay, so a test sees batching without
-// waiting the real five seconds.
-class TestConnection : public AgentConnectionEx
-{
- public:
-   TestConnection(uint32_t nodeId, const InetAddress &address, uint16_t port) : AgentConnectionEx(nodeId, address, port, nullptr, false)
-   {
-      m_trapAcknowledgementDelay = ACKNOWLEDGEMENT_DELAY;
-   }
-};
-
-std::vector<std::unique_ptr<Event>> WaitForEvents(size_t count, uint32_t timeoutMs = 3000)
-{
-   std::vector<std::unique_ptr<Event>> events;
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-   while (events.size() < count && std::chrono::steady_clock::now() < deadline)
-   {
-      Event *event = g_eventQueue.getOrBlock(50);
-      if (event != nullptr)
-         events.emplace_back(event);
-   }
-   return events;
-}
-
-template <typename Condition> bool WaitUntil(Condition condition, uint32_t timeoutMs = 3000)
-{
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-   while (!condition())
-   {
-      if (std::chrono::steady_clock::now() >= deadline)
-         return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   }
-   return true;
-}
 
 std::atomic<int> s_moduleMessages{0};
 std::atomic<uint32_t> s_moduleNodeId{0};
@@ -97,64 +52,6 @@ bool TakeAgentMessage(OVCPMessage *msg, uint32_t nodeId)
    return true;
 }
 
-class AgentConnectionExTest : public testing::Test
-{
- protected:
-   void SetUp() override
-   {
-      signal(SIGPIPE, SIG_IGN);
-      m_pool = ThreadPoolCreate(L"AGENT", 2, 8);
-      g_agentConnectionThreadPool = m_pool;
-      ASSERT_TRUE(agent.start());
-      node = Insert(std::make_shared<TestNode>(L"agent-node", NODE_ADDRESS, 0));
-      node->setStatusValue(STATUS_NORMAL);
-      TakeQueuedSyslogMessages();
-      TakeQueuedWindowsEvents();
-      WaitForEvents(1000, 0);
-   }
-   void TearDown() override
-   {
-      for (auto &c : m_connections)
-         c->disconnect();
-      m_connections.clear();
-      agent.stop();
-      g_agentConnectionThreadPool = nullptr;
-      ThreadPoolDestroy(m_pool);
-      node.reset();
-      ResetObjectStore();
-      WaitForEvents(1000, 0);
-   }
-
-   // A connected link whose agent accepted event acknowledgement.
-   std::shared_ptr<TestAgentSession> connect(uint32_t nodeId)
-   {
-      return connect(std::make_shared<TestConnection>(nodeId, Address(L"127.0.0.1"), agent.port()), 1);
-   }
-   // The agent at the node's address, reached through the test agent as
-   // its proxy, which relays to itself: the second session is the link.
-   std::shared_ptr<TestAgentSession> connectThroughProxy(uint32_t nodeId)
-   {
-      agent.config().options["proxyTargetPort"] = std::to_string(agent.port());
-      auto c = std::make_shared<TestConnection>(nodeId, NODE_ADDRESS, 4700);
-      c->setProxy(Address(L"127.0.0.1"), agent.port(), nullptr);
-      return connect(c, 2);
-   }
-   std::shared_ptr<TestAgentSession> connect(const std::shared_ptr<TestConnection> &c, size_t sessions)
-   {
-      EXPECT_TRUE(c->connect());
-      EXPECT_EQ(c->enableTraps(), ERR_SUCCESS);
-      EXPECT_TRUE(c->isTrapAcknowledgementEnabled());
-      m_connections.push_back(c);
-      return agent.waitForSession(sessions, 2000);
-   }
-
-   TestAgent agent;
-   std::shared_ptr<TestNode> node;
-   std::vector<std::shared_ptr<AgentConnectionEx>> m_connections;
-
- private:
-   ThreadPool *m_pool = nullptr;
-};
 } // namespace
 
 TEST_F(AgentConnectionExTest, EventsArePostedAndAcceptedIdsAcknowledgedOncePerWindow)

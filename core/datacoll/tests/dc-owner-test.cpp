@@ -192,6 +192,28 @@ TEST_F(DCOwnerTest, StatusOfSeveralItemsAnswersOneCodePerIdentifier)
    EXPECT_EQ(statuses.notices[0].dciId, open->getId());
 }
 
+// Lookups by identifier and name go through an index that items may be
+// renamed behind and that adds and deletes drop.
+TEST_F(DCOwnerTest, LookupsByIdentifierAndNameFollowRenamesAddsAndDeletes)
+{
+   CountingItem *first = add(L"Disk.Free");
+   CountingItem *second = add(L"Disk.Used");
+   EXPECT_EQ(node->getDCObjectByName(L"disk.free", 0).get(), first);
+   EXPECT_EQ(node->getDCObjectById(second->getId(), 0).get(), second);
+
+   first->setName(L"Disk.Total");
+   EXPECT_EQ(node->getDCObjectByName(L"Disk.Free", 0), nullptr) << "a stale entry";
+   EXPECT_EQ(node->getDCObjectByName(L"DISK.TOTAL", 0).get(), first) << "a new name";
+
+   uint32_t secondId = second->getId();
+   ASSERT_TRUE(node->deleteDCObject(secondId, true, 0));
+   EXPECT_EQ(node->getDCObjectById(secondId, 0), nullptr);
+   EXPECT_EQ(node->getDCObjectByName(L"Disk.Used", 0), nullptr);
+   CountingItem *third = add(L"Disk.Used");
+   EXPECT_EQ(node->getDCObjectByName(L"Disk.Used", 0).get(), third);
+   EXPECT_EQ(node->getDCObjectById(third->getId(), 0).get(), third);
+}
+
 TEST_F(DCOwnerTest, LookupsMatchTheirFieldAndTheFirstMatchDecidesAccess)
 {
    CountingItem *web = add(L"Net.HTTP.Status");

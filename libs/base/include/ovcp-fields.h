@@ -125,6 +125,7 @@
 #define VID_MODIFICATION_TIME                406
 #define VID_ONE_WAY_DELAY                    438
 #define VID_HEIGHT                           441
+#define VID_NODE_ID                          393
 #define VID_REQUEST_ID                       455
 #define VID_FILE_DATA                        460
 #define VID_URL                              471
@@ -138,11 +139,13 @@
 #define VID_TASK_HANDLER_COUNT               527
 #define VID_OVERWRITE                        534
 #define VID_BULK_RECONCILIATION              536
+#define VID_STATUS                           537
 #define VID_NUM_COMPONENTS                   560
 #define VID_ENABLE_COMPRESSION               570
 #define VID_CHANNEL_ID                       574
 #define VID_DESTINATION_ADDRESS              619
 #define VID_TIMEOUT                          627
+#define VID_PROGRESS                         628
 #define VID_POLICY_TYPE_FORMAT               630
 #define VID_ALLOW_PATH_EXPANSION             674
 #define VID_NUM_HEADERS                      676
@@ -175,6 +178,8 @@
 #define VID_AI_TOOL_SCHEMA                   932
 #define VID_AI_TOOL_ERROR                    933
 #define VID_PACKAGE_UPLOAD_ID                989
+#define VID_RECONCILIATION_COUNT             994
+#define VID_RECONCILIATION_TIME              995
 #define VID_ACTIVE_SERVER_ADDRESS            999
 #define VID_TRAP_ACKNOWLEDGEMENT             1000
 // What agents send on their own: events, relayed syslog and Windows events.

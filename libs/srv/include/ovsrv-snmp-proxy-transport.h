@@ -38,6 +38,10 @@ class SNMP_ProxyTransport : public SNMP_Transport
    InetAddress getPeerIpAddress() override { return m_address; }
    uint16_t getPort() override { return m_port; }
    bool isProxyTransport() override { return true; }
+   // Off: sendMessage hands the PDU to the agent and returns at once, for
+   // answers to a device (an inform's response, a discovery report) that
+   // expect nothing back; readMessage then has nothing to read.
+   void setWaitForResponse(bool wait) { m_waitForResponse = wait; }
 
  private:
    void useContextOf(SNMP_ContextFinder contextFinder, struct sockaddr *sender, socklen_t *addrLength);
@@ -47,4 +51,5 @@ class SNMP_ProxyTransport : public SNMP_Transport
    InetAddress m_address;
    uint16_t m_port;
    wchar_t m_addressText[64];
+   bool m_waitForResponse = true;
 };

@@ -3,7 +3,9 @@
 // time-out is the reply; none gives ERR_REQUEST_TIMEOUT. With the option
 // "snmp.silent" "yes" requests are taken and never answered, as by an agent
 // that hangs; "snmp.reply" "garbage" answers success with bytes that are no
-// PDU, "snmp.reply" "no-pdu" answers success without a PDU.
+// PDU, "snmp.reply" "no-pdu" answers success without a PDU. A device
+// address with the option "snmp.redirect.<address>" goes to the address the
+// option names instead.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -16,13 +18,23 @@
 static const size_t TEST_SNMP_MAX_DATAGRAM = 65507;
 
 // The device's answer to the PDU, or the agent error code that stands for it.
-static uint32_t TestAgentExchangeSnmp(const OVCPMessage &request, std::vector<uint8_t> *answer)
+static InetAddress DeviceAddress(const TestAgentConfig &config, const OVCPMessage &request)
+{
+   InetAddress address = request.getFieldAsInetAddress(VID_IP_ADDRESS);
+   wchar_t text[64];
+   char utf8[64];
+   wcstombs(utf8, address.toString(text), sizeof(utf8));
+   std::string redirect = config.option(std::string("snmp.redirect.") + utf8);
+   return redirect.empty() ? address : InetAddress::parse(redirect.c_str());
+}
+
+static uint32_t TestAgentExchangeSnmp(const TestAgentConfig &config, const OVCPMessage &request, std::vector<uint8_t> *answer)
 {
    size_t size = 0;
    const uint8_t *pdu = request.getBinaryFieldPtr(VID_PDU, &size);
    if (pdu == nullptr)
       return ERR_MALFORMED_COMMAND;
-   SOCKET s = ConnectToHostUDP(request.getFieldAsInetAddress(VID_IP_ADDRESS), request.getFieldAsUInt16(VID_PORT));
+   SOCKET s = ConnectToHostUDP(DeviceAddress(config, request), request.getFieldAsUInt16(VID_PORT));
    if (s == INVALID_SOCKET)
       return ERR_SOCKET_ERROR;
    uint32_t rcc = ERR_SOCKET_ERROR;
@@ -61,7 +73,7 @@ static void TestAgentSnmpRequest(TestAgentSession &session, OVCPMessage *request
       return;
    }
    std::vector<uint8_t> answer;
-   uint32_t rcc = TestAgentExchangeSnmp(*request, &answer);
+   uint32_t rcc = TestAgentExchangeSnmp(session.config(), *request, &answer);
    session.reply(*request, rcc,
                  [&answer, rcc](OVCPMessage &reply)
                  {

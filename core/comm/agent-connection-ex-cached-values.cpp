@@ -1,0 +1,284 @@
+// Values an agent collected itself for items whose agent-side cache is on,
+// sent one at a time or in bulk when it reconnects with a backlog. Both
+// refuse while the data writers are over their limit, so the agent keeps
+// what it has instead of flooding them.
+#include "collected-value-time.h"
+#include "ovcore-comm-agent-connection.h"
+#include "ovcore-datacoll-housekeeping.h"
+#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-table.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-settings.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovshutdown.h>
+#include <ovsrv-agent-errors.h>
+#include <ovtable.h>
+#include <ovuuid.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cwchar>
+#include <vector>
+
+#define MAX_BULK_ELEMENTS 8192
+#define BULK_ELEMENT_FIELDS 10
+#define CACHED_VALUE_SIZE 256
+
+// Per-element status bytes of a bulk reply.
+#define BULK_NOT_PROCESSED 0
+#define BULK_PROCESSED 1
+#define BULK_REJECTED 2
+
+static bool IsCachedOrigin(int origin)
+{
+   return (origin == DCI_ORIGIN_AGENT) || (origin == DCI_ORIGIN_SNMP) || (origin == DCI_ORIGIN_MODBUS);
+}
+
+static bool IsWriterOverloaded(int64_t limit, int64_t *queueSize)
+{
+   *queueSize = static_cast<int64_t>(GetIDataWriterQueueSize());
+   return *queueSize >= limit;
+}
+
+// An item the agent now reports on works again.
+static void ReactivateIfNotSupported(DCObject &item)
+{
+   if (item.getStatus() == ITEM_STATUS_NOT_SUPPORTED)
+      item.setStatus(ITEM_STATUS_ACTIVE, true, false);
+}
+
+// What the agent reported for the item: a value (status 0) or the agent
+// error of its collection. False only for a value the item refused.
+static bool ApplyCachedResult(DataCollectionTarget &target, const std::shared_ptr<DCObject> &item, uint32_t status, Timestamp timestamp,
+                              const wchar_t *value, const std::shared_ptr<Table> &table)
+{
+   switch (status)
+   {
+      case ERR_SUCCESS:
+      {
+         ReactivateIfNotSupported(*item);
+         bool accepted = target.processNewDCValue(item, timestamp, value, table, false);
+         RaiseLastPollTime(item.get(), timestamp);
+         return accepted;
+      }
+      case ERR_UNKNOWN_METRIC:
+      case ERR_UNSUPPORTED_METRIC:
+         ReactivateIfNotSupported(*item);
+         item->processNewError(DCE_NOT_SUPPORTED, timestamp);
+         return true;
+      case ERR_NO_SUCH_INSTANCE:
+         ReactivateIfNotSupported(*item);
+         item->processNewError(DCE_NO_SUCH_INSTANCE, timestamp);
+         return true;
+      case ERR_INTERNAL_ERROR:
+         item->processNewError(DCE_COLLECTION_ERROR, timestamp);
+         return true;
+      default:
+         return true;
+   }
+}
+
+std::shared_ptr<DataCollectionTarget> AgentConnectionEx::findCachedValueTarget(const std::shared_ptr<Node> &node, const uuid &guid,
+                                                                             const wchar_t *operation, int element)
+{
+   if (guid.isNull())
+      return node;
+   std::shared_ptr<NetObj> object = FindObjectByGUID(guid);
+   wchar_t guidText[64];
+   wchar_t elementText[32] = L"";
+   if (element >= 0)
+      swprintf(elementText, 32, L" (element %d)", element);
+   if (object == nullptr)
+   {
+      debugPrintf(5, L"AgentConnectionEx::%ls: cannot find target %ls with GUID %ls%ls", operation, (element >= 0) ? L"object" : L"node",
+                  guid.toString(guidText), elementText);
+      return nullptr;
+   }
+   if (!object->isDataCollectionTarget())
+   {
+      debugPrintf(5, L"AgentConnectionEx::%ls: object with GUID %ls%ls is not a data collection target", operation, guid.toString(guidText),
+                  elementText);
+      return nullptr;
+   }
+   return std::static_pointer_cast<DataCollectionTarget>(object);
+}
+
+std::shared_ptr<Node> AgentConnectionEx::findCollectingNode(const wchar_t *operation)
+{
+   if (m_nodeId == 0)
+   {
+      debugPrintf(5, L"AgentConnectionEx::%ls: node ID is 0 for agent session", operation);
+      return nullptr;
+   }
+   std::shared_ptr<Node> node = findNodeById();
+   if (node == nullptr)
+      debugPrintf(5, L"AgentConnectionEx::%ls: cannot find node object (node ID = %u)", operation, m_nodeId);
+   return node;
+}
+
+uint32_t AgentConnectionEx::processCollectedData(OVCPMessage *msg)
+{
+   if (IsShutdownInProgress())
+      return ERR_RESOURCE_BUSY;
+   std::shared_ptr<Node> node = findCollectingNode(L"processCollectedData");
+   if (node == nullptr)
+      return ERR_INTERNAL_ERROR;
+   int origin = msg->getFieldAsInt16(VID_DCI_SOURCE_TYPE);
+   if (!IsCachedOrigin(origin))
+   {
+      debugPrintf(5, L"AgentConnectionEx::processCollectedData: unsupported data source type %d", origin);
+      return ERR_INTERNAL_ERROR;
+   }
+   int64_t queueSize;
+   if (IsWriterOverloaded(m_pushedDataQueueLimit, &queueSize))
+   {
+      debugPrintf(5, L"AgentConnectionEx::processCollectedData: database writer queue is too large (%lld) - cannot accept new data", queueSize);
+      return ERR_RESOURCE_BUSY;
+   }
+   std::shared_ptr<DataCollectionTarget> target =
+       findCachedValueTarget(node, msg->getFieldAsGUID(VID_NODE_ID), L"processCollectedData", -1);
+   if (target == nullptr)
+      return ERR_INTERNAL_ERROR;
+
+   uint32_t itemId = msg->getFieldAsUInt32(VID_DCI_ID);
+   std::shared_ptr<DCObject> item = target->getDCObjectById(itemId, 0, true);
+   if (item == nullptr)
+   {
+      debugPrintf(5, L"AgentConnectionEx::processCollectedData: cannot find DCI with ID %d on object %ls [%u]", itemId, target->getName(),
+                  target->getId());
+      return ERR_INTERNAL_ERROR;
+   }
+   int type = msg->getFieldAsInt16(VID_DCOBJECT_TYPE);
+   if ((item->getType() != type) || (item->getOrigin() != origin) || (item->getAgentCacheMode() != AGENT_CACHE_ON))
+   {
+      debugPrintf(5, L"AgentConnectionEx::processCollectedData: DCI %ls [%u] on object %ls [%u] configuration mismatch",
+                  item->getName().cstr(), itemId, target->getName(), target->getId());
+      return ERR_INTERNAL_ERROR;
+   }
+
+   Timestamp timestamp = CollectedValueTime(msg->getFieldAsInt64(VID_TIMESTAMP_MS), msg->getFieldAsInt64(VID_TIMESTAMP));
+   uint32_t status = msg->getFieldAsUInt32(VID_STATUS);
+   debugPrintf(7, L"AgentConnectionEx::processCollectedData: processing DCI %ls [%d] (type=%d) (status=%d) on object %ls [%d]",
+               item->getName().cstr(), itemId, type, status, target->getName(), target->getId());
+
+   wchar_t value[CACHED_VALUE_SIZE] = L"";
+   std::shared_ptr<Table> table;
+   if (status == ERR_SUCCESS)
+   {
+      if (type == DCO_TYPE_TABLE)
+      {
+         table = std::make_shared<Table>(*msg);
+         static_cast<DCTable *>(item.get())->updateResultColumns(table);
+      }
+      else if (type == DCO_TYPE_ITEM)
+      {
+         msg->getFieldAsString(VID_VALUE, value, CACHED_VALUE_SIZE);
+      }
+      else
+      {
+         debugPrintf(5, L"AgentConnectionEx::processCollectedData: invalid type %d of DCI %ls [%u] on object %ls [%u]", type,
+                     item->getName().cstr(), itemId, target->getName(), target->getId());
+         return ERR_INTERNAL_ERROR;
+      }
+   }
+   return ApplyCachedResult(*target, item, status, timestamp, value, table) ? ERR_SUCCESS : ERR_INTERNAL_ERROR;
+}
+
+uint8_t AgentConnectionEx::processBulkElement(const OVCPMessage &request, const std::shared_ptr<Node> &node, int element)
+{
+   uint32_t base = VID_LIST_BASE + static_cast<uint32_t>(element) * BULK_ELEMENT_FIELDS;
+   int origin = request.getFieldAsInt16(base + 1);
+   if (!IsCachedOrigin(origin))
+   {
+      debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: unsupported data source type %d (element %d)", origin, element);
+      return BULK_REJECTED;
+   }
+   std::shared_ptr<DataCollectionTarget> target =
+       findCachedValueTarget(node, request.getFieldAsGUID(base + 3), L"processBulkCollectedData", element);
+   if (target == nullptr)
+      return BULK_REJECTED;
+   uint32_t itemId = request.getFieldAsUInt32(base);
+   std::shared_ptr<DCObject> item = target->getDCObjectById(itemId, 0, true);
+   if (item == nullptr)
+   {
+      debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: cannot find DCI with ID %u on object %ls [%u] (element %d)", itemId,
+                  target->getName(), target->getId(), element);
+      return BULK_REJECTED;
+   }
+   int type = request.getFieldAsInt16(base + 2);
+   if ((type != DCO_TYPE_ITEM) || (item->getType() != DCO_TYPE_ITEM) || (item->getOrigin() != origin) ||
+       (item->getAgentCacheMode() != AGENT_CACHE_ON))
+   {
+      debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: DCI %ls [%u] on object %ls [%u] configuration mismatch (element %d)",
+                  item->getName().cstr(), itemId, target->getName(), target->getId(), element);
+      return BULK_REJECTED;
+   }
+
+   uint32_t status = request.getFieldAsUInt32(base + 6);
+   debugPrintf(7, L"AgentConnectionEx::processBulkCollectedData: processing DCI %ls [%u] (type=%d) (status=%d) on object %ls [%u] (element %d)",
+               item->getName().cstr(), itemId, type, status, target->getName(), target->getId(), element);
+   Timestamp timestamp = CollectedValueTime(request.getFieldAsInt64(base + 7), request.getFieldAsInt64(base + 4));
+   wchar_t value[CACHED_VALUE_SIZE] = L"";
+   if (status == ERR_SUCCESS)
+      request.getFieldAsString(base + 5, value, CACHED_VALUE_SIZE);
+   return ApplyCachedResult(*target, item, status, timestamp, value, nullptr) ? BULK_PROCESSED : BULK_REJECTED;
+}
+
+// Keeps an agent that waits for the reply from giving up on a long batch.
+void AgentConnectionEx::postBulkProgress(const OVCPMessage &request, int percentage)
+{
+   OVCPMessage progress(CMD_REQUEST_COMPLETED, request.getId(), getProtocolVersion());
+   progress.setField(VID_RCC, static_cast<uint32_t>(ERR_PROCESSING));
+   progress.setField(VID_PROGRESS, static_cast<int32_t>(percentage));
+   postRawMessage(progress.serialize(isCompressionAllowed() && (getProtocolVersion() >= 4)));
+}
+
+uint32_t AgentConnectionEx::processBulkCollectedData(OVCPMessage *request, OVCPMessage *response)
+{
+   if (IsShutdownInProgress())
+      return ERR_INTERNAL_ERROR;
+   std::shared_ptr<Node> node = findCollectingNode(L"processBulkCollectedData");
+   if (node == nullptr)
+      return ERR_INTERNAL_ERROR;
+   int64_t queueSize;
+   if (IsWriterOverloaded(m_pushedDataQueueLimit, &queueSize))
+   {
+      debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: database writer queue is too large (%lld) - cannot accept new data",
+                  queueSize);
+      return ERR_RESOURCE_BUSY;
+   }
+
+   int count = std::min<int>(request->getFieldAsInt16(VID_NUM_ELEMENTS), MAX_BULK_ELEMENTS);
+   count = std::max(count, 0);
+   debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: %d elements from node %ls [%u]", count, node->getName(), node->getId());
+   std::vector<uint8_t> statuses(static_cast<size_t>(count), BULK_NOT_PROCESSED);
+   int64_t progressInterval = static_cast<int64_t>(request->getFieldAsUInt32(VID_TIMEOUT)) / 2 - 1;
+   auto clockStart = std::chrono::steady_clock::now();
+   for (int i = 0; i < count; i++)
+   {
+      if (progressInterval >= 0)
+      {
+         auto now = std::chrono::steady_clock::now();
+         if (std::chrono::duration_cast<std::chrono::milliseconds>(now - clockStart).count() > progressInterval)
+         {
+            postBulkProgress(*request, i * 100 / count);
+            clockStart = now;
+         }
+      }
+      if (IsShutdownInProgress())
+         continue;
+      statuses[static_cast<size_t>(i)] = processBulkElement(*request, node, i);
+   }
+   response->setField(VID_STATUS, statuses.data(), statuses.size());
+
+   if (request->isFieldExist(VID_RECONCILIATION_COUNT))
+   {
+      int64_t processed = std::count_if(statuses.begin(), statuses.end(), [](uint8_t s) { return s != BULK_NOT_PROCESSED; });
+      node->updateDataReconciliationStatus(std::max<int64_t>(0, request->getFieldAsInt64(VID_RECONCILIATION_COUNT) - processed),
+                                           request->getFieldAsInt64(VID_RECONCILIATION_TIME));
+   }
+   return ERR_SUCCESS;
+}

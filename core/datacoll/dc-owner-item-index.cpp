@@ -1,0 +1,65 @@
+#include "ovcore-datacoll-item-index.h"
+#include "ovcore-datacoll-item.h"
+
+#include <cwctype>
+#include <wchar.h>
+
+static std::wstring NameKey(const wchar_t *name)
+{
+   std::wstring key(name);
+   for (wchar_t &c : key)
+      c = static_cast<wchar_t>(towlower(static_cast<wint_t>(c)));
+   return key;
+}
+
+void DCObjectIndex::invalidate()
+{
+   LockGuard guard(m_lock);
+   m_valid = false;
+   m_byId.clear();
+   m_byName.clear();
+}
+
+void DCObjectIndex::rebuild(const SharedObjectArray<DCObject> &items)
+{
+   m_byId.clear();
+   m_byName.clear();
+   for (int i = 0; i < items.size(); i++)
+   {
+      const std::shared_ptr<DCObject> &item = items.getShared(i);
+      m_byId.emplace(item->getId(), item);
+      m_byName.emplace(NameKey(item->getName()), item);
+   }
+   m_valid = true;
+}
+
+template <typename Key, typename Check>
+std::shared_ptr<DCObject> DCObjectIndex::find(const SharedObjectArray<DCObject> &items,
+                                              const std::unordered_map<Key, std::shared_ptr<DCObject>> &map, const Key &key, Check matches)
+{
+   LockGuard guard(m_lock);
+   bool rebuilt = false;
+   if (!m_valid)
+   {
+      rebuild(items);
+      rebuilt = true;
+   }
+   auto entry = map.find(key);
+   if ((entry != map.end()) && matches(*entry->second))
+      return entry->second;
+   if (rebuilt)
+      return nullptr;
+   rebuild(items);
+   entry = map.find(key);
+   return ((entry != map.end()) && matches(*entry->second)) ? entry->second : nullptr;
+}
+
+std::shared_ptr<DCObject> DCObjectIndex::findById(const SharedObjectArray<DCObject> &items, uint32_t itemId)
+{
+   return find(items, m_byId, itemId, [itemId](const DCObject &item) { return item.getId() == itemId; });
+}
+
+std::shared_ptr<DCObject> DCObjectIndex::findByName(const SharedObjectArray<DCObject> &items, const wchar_t *name)
+{
+   return find(items, m_byName, NameKey(name), [name](const DCObject &item) { return wcscasecmp(item.getName(), name) == 0; });
+}

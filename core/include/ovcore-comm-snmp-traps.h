@@ -1,0 +1,56 @@
+// Where SNMP traps enter the server's trap receiver, and the checks of a
+// trap's credentials against what the sending device is configured with.
+// Agents that receive traps for the server hand them in here, as the
+// receiver's own listener will.
+//
+// Until the receiver is built, EnqueueSnmpTrap answers informs, counts and
+// keeps what it is given for TakeQueuedSnmpTraps to hand out in arrival
+// order (GetReceivedSnmpTrapCount counts them); nothing turns traps into
+// events yet.
+//
+// Thread-safety: any thread.
+#pragma once
+
+#include <ovinetaddr.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Node;
+class SNMP_PDU;
+class SNMP_SecurityContext;
+class SNMP_Transport;
+
+enum TrapCredentialCheckResult : int
+{
+   TRAP_CREDENTIALS_ACCEPTED = 0,
+   TRAP_CREDENTIALS_VERSION_MISMATCH = 1,
+   TRAP_CREDENTIALS_USER_NAME_MISMATCH = 2,
+   TRAP_CREDENTIALS_SECURITY_LEVEL_MISMATCH = 3,
+   TRAP_CREDENTIALS_COMMUNITY_MISMATCH = 4
+};
+
+// A null context accepts everything.
+TrapCredentialCheckResult CheckTrapCredentials(const SNMP_PDU &pdu, const SNMP_SecurityContext *context);
+// Whether one of the node's additional SNMP agents with a community of its
+// own accepts a v1 or v2c trap; false for no node or SNMPv3.
+bool MatchAdditionalAgentCredentials(const SNMP_PDU &pdu, const Node *node);
+// "SNMP.Traps.ValidateCredentials", which the node's custom attribute
+// "SysConfig:SNMP.Traps.ValidateCredentials" overrides.
+bool IsTrapCredentialCheckEnabled(const Node *node);
+
+struct QueuedSnmpTrap
+{
+   std::unique_ptr<SNMP_PDU> pdu;
+   InetAddress sourceAddress;
+   int32_t zoneUIN;
+   uint16_t sourcePort;
+   bool isInformRequest;
+};
+
+// Takes ownership of the PDU. An inform is answered through the transport
+// (which must then be given) before it is queued; the caller keeps the
+// transport.
+void EnqueueSnmpTrap(SNMP_PDU *pdu, const InetAddress &sourceAddress, int32_t zoneUIN, uint16_t sourcePort, SNMP_Transport *transport);
+std::vector<QueuedSnmpTrap> TakeQueuedSnmpTraps();
