@@ -12,6 +12,7 @@
 #include <ovsrv-agent-errors.h>
 #include <ovtime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -208,7 +209,10 @@ static void TestAgentUninstallPolicy(TestAgentSession &session, OVCPMessage *req
 {
    uint8_t guid[16] = {};
    size_t size = request->getFieldAsBinary(VID_GUID, guid, sizeof(guid));
-   bool installed = (size == sizeof(guid)) && ((guid[0] == 1) || (guid[0] == 2));
+   // Installed policies have every GUID byte alike, so a random GUID that
+   // merely starts with 1 or 2 is not one of them.
+   bool uniform = std::all_of(guid, guid + sizeof(guid), [&guid](uint8_t b) { return b == guid[0]; });
+   bool installed = (size == sizeof(guid)) && uniform && ((guid[0] == 1) || (guid[0] == 2));
    session.reply(*request, installed ? ERR_SUCCESS : ERR_BAD_ARGUMENTS);
 }
 static TestAgentHandlerRegistration s_uninstallPolicyHandler(CMD_UNINSTALL_AGENT_POLICY, TestAgentUninstallPolicy);
