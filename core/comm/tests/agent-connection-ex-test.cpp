@@ -311,7 +311,7 @@ TEST_F(AgentConnectionExTest, PoliciesAreDeployedAndRemovedWithTheirTypeInEither
    wchar_t name[64];
    EXPECT_STREQ(agent.lastReceived(CMD_DEPLOY_AGENT_POLICY)->getFieldAsString(VID_NAME, name, 64), L"agent settings");
 
-   uint8_t installed[16] = {1};
+   uint8_t installed[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
    struct
    {
       const wchar_t *type;
