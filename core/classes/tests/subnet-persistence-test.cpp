@@ -8,6 +8,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
+#include "second-process.h"
 
 #include <ovcore-classes-subnet.h>
 #include <ovcore-nodes-node.h>
@@ -19,10 +20,7 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -59,39 +57,6 @@ std::string LoadSubnetJson(db_handle_t *hdb, uint32_t subnetId, const std::vecto
       object->postLoad();
    g_objectsLoading = false;
    return SubnetText(static_cast<Subnet &>(*loaded.back()));
-}
-
-// What a second process loads from the same database: a forked child with
-// a connection of its own hands back the text through a pipe.
-std::string LoadInSecondProcess(uint32_t subnetId, const std::vector<uint32_t> &nodeIds)
-{
-   std::wstring schema = (CurrentBackend() == Backend::PostgreSQL) ? L"ovcore_test_" + std::to_wstring(getpid()) : L"";
-   int channel[2];
-   if (pipe(channel) != 0)
-      return "<no pipe>";
-   pid_t child = fork();
-   if (child == 0)
-   {
-      close(channel[0]);
-      ConnectionFacts facts = TestConnectionFacts(CurrentBackend());
-      db_handle_t *hdb = DBConnect(TestDriver(CurrentBackend()), facts.server.c_str(), facts.database.c_str(), facts.login.c_str(), L"",
-                                   schema.empty() ? nullptr : schema.c_str(), nullptr);
-      std::string text = (hdb != nullptr) ? LoadSubnetJson(hdb, subnetId, nodeIds) : "<no connection>";
-      if (hdb != nullptr)
-         DBDisconnect(hdb);
-      ssize_t written = write(channel[1], text.data(), text.size());
-      _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-   }
-   close(channel[1]);
-   std::string text;
-   char buffer[4096];
-   ssize_t bytes;
-   while ((bytes = read(channel[0], buffer, sizeof(buffer))) > 0)
-      text.append(buffer, static_cast<size_t>(bytes));
-   close(channel[0]);
-   int status = 0;
-   waitpid(child, &status, 0);
-   return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? text : "<child failed>";
 }
 
 std::wstring NodeIdsOf(uint32_t subnetId)
@@ -144,7 +109,9 @@ TEST_F(SubnetPersistence, SecondProcessLoadsTheSubnetWithItsNodes)
    ASSERT_TRUE(SaveInTransaction(*subnet));
    std::string expected = SubnetText(*subnet);
 
-   EXPECT_EQ(LoadInSecondProcess(subnet->getId(), {first->getId(), second->getId()}), expected);
+   uint32_t subnetId = subnet->getId();
+   std::vector<uint32_t> nodeIds = {first->getId(), second->getId()};
+   EXPECT_EQ(LoadInSecondProcess([&](db_handle_t *hdb) { return LoadSubnetJson(hdb, subnetId, nodeIds); }), expected);
    EXPECT_NE(expected.find("\"prefixLength\": 23"), std::string::npos) << expected;
    EXPECT_NE(expected.find("synthetic 1"), std::string::npos) << expected;
    EXPECT_NE(expected.find("\"children\": [" + std::to_string(first->getId()) + ", " + std::to_string(second->getId()) + "]"),

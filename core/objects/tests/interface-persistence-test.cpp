@@ -1,11 +1,13 @@
 // An interface saved with everything it stores and loaded back as the tree
-// load does, compared through its JSON form; stored rows the loader must
+// load does, in a second process and in this one, compared through its JSON
+// form; stored rows the loader must
 // mend; and saves that fail part-way or have nothing to write. Runs on
 // SQLite and on the PostgreSQL test server.
 #include "core-db-environment.h"
 #include "json-text.h"
 #include "lookup-tree.h"
 #include "persist-test-object.h"
+#include "second-process.h"
 
 #include <ovcore-events-codes.h>
 #include <ovcore-objects-lookup.h>
@@ -46,9 +48,16 @@ class InterfacePersistence : public testing::Test
    std::vector<std::shared_ptr<Interface>> Reload(std::initializer_list<uint32_t> ids)
    {
       Save(*node);
+      PooledConnection hdb;
+      return LoadTree(hdb, ids);
+   }
+
+   // Empties the store and loads the node, then the interfaces, as the tree
+   // load does.
+   std::vector<std::shared_ptr<Interface>> LoadTree(db_handle_t *hdb, const std::vector<uint32_t> &ids)
+   {
       uint32_t nodeId = node->getId();
       ResetObjectStore();
-      PooledConnection hdb;
       StatementCache cache;
       auto loadedNode = std::make_shared<Node>();
       EXPECT_TRUE(loadedNode->loadFromDatabase(hdb, nodeId, cache.slots));
@@ -130,7 +139,10 @@ TEST_F(InterfacePersistence, EverythingStoredComesBackAsTheSameJSONForm)
    json_decref(request);
    Save(*iface);
    Save(*peer);
+   Save(*node);
    std::string expected = Form(*iface);
+   std::vector<uint32_t> ids = {iface->getId(), peer->getId()};
+   EXPECT_EQ(LoadInSecondProcess([&](db_handle_t *hdb) { return Form(*LoadTree(hdb, ids)[0]); }), expected);
 
    std::vector<std::shared_ptr<Interface>> loaded = Reload({iface->getId(), peer->getId()});
    EXPECT_EQ(Form(*loaded[0]), expected);
