@@ -2,8 +2,6 @@
 
 void DeployAgentPackageTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
 
-void UploadFileTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
-
 void RenewAgentCertificatesTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
 
 void ProcessUnboundTunnelsTask(const std::shared_ptr<ScheduledTaskParameters> &) {}

@@ -244,6 +244,12 @@ class Node : public DataCollectionTarget
    // unmanaged node or an agent that cannot be reached. Connections are not
    // yet held busy by one thread, so primaryOnly changes nothing.
    std::shared_ptr<AgentConnectionEx> getAgentConnection(bool primaryOnly = false);
+   // The connection the agent sends followed files' changes on, kept while
+   // the node has file monitors. A kept one stays: the agent already sends
+   // on it, and moving would lose data in between.
+   void setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection);
+   void clearFileUpdateConnection();
+   std::shared_ptr<AgentConnectionEx> getFileUpdateConnection() const;
    // The agent's platform ("windows-x64", "linux-x64"); empty until known.
    // In memory only until the configuration poll reads it.
    String getPlatformName() const;
@@ -526,6 +532,7 @@ class Node : public DataCollectionTarget
    Mutex m_proxyConnectionsLock;
    std::shared_ptr<AgentConnectionEx> m_proxyConnections[PROXY_TYPE_COUNT];
    std::shared_ptr<AgentConnectionEx> m_agentConnection;
+   std::shared_ptr<AgentConnectionEx> m_fileUpdateConnection;
    std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_agentParameters;
    std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_driverParameters;
    std::unique_ptr<ObjectArray<AgentTableDefinition>> m_agentTables;

@@ -10,6 +10,7 @@
 
 #include <ovthread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@ class Event;
 class NetObj;
 class OVCPMessage;
 class uuid;
+
+typedef int32_t session_id_t;
 
 // One client's connection. The registry does not own sessions: whoever
 // registers one unregisters it before destroying it.
@@ -60,6 +63,19 @@ class ClientSession
    // Every kind of session names its user: none may fall back to the
    // system user, who holds every right.
    virtual uint32_t getUserId() const = 0;
+   // Given by the session manager, which does not exist yet: 0 until then.
+   virtual session_id_t getId() const;
+   // Whether the client announced protocol-level compression at login;
+   // false until logins exist.
+   virtual bool isCompressionEnabled() const;
+   // A holder of a session pointer raises the count while it keeps the
+   // pointer, so a closing session can wait until it drops to zero.
+   void incRefCount() { m_refCount.fetch_add(1); }
+   void decRefCount() { m_refCount.fetch_sub(1); }
+   int getRefCount() const { return m_refCount.load(); }
+
+ private:
+   std::atomic<int> m_refCount{0};
 };
 
 // The session has logged in.
@@ -72,6 +88,7 @@ void EnumerateClientSessions(const std::function<void(ClientSession *)> &callbac
 
 #define NX_NOTIFY_SHUTDOWN 1
 #define NX_NOTIFY_DBCONN_STATUS 10
+#define NX_NOTIFY_FILE_MONITORING_FAILED 26
 #define NX_NOTIFY_FORCE_DCI_POLL 34
 #define NX_NOTIFY_OBJECT_CATEGORY_DELETED 49
 #define NX_NOTIFY_OBJECT_QUERY_UPDATED 54

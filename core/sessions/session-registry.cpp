@@ -36,6 +36,16 @@ uint32_t ClientSession::getFlags() const
    return 0;
 }
 
+session_id_t ClientSession::getId() const
+{
+   return 0;
+}
+
+bool ClientSession::isCompressionEnabled() const
+{
+   return false;
+}
+
 void RegisterClientSession(ClientSession *session)
 {
    s_registryLock.writeLock();

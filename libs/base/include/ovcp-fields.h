@@ -127,6 +127,7 @@
 #define VID_HEIGHT                           441
 #define VID_NODE_ID                          393
 #define VID_REQUEST_ID                       455
+#define VID_FILE_FOLLOW                      459
 #define VID_FILE_DATA                        460
 #define VID_URL                              471
 #define VID_RECEIVE_OUTPUT                   482
@@ -168,6 +169,7 @@
 #define VID_RESUME_MODE                      792
 #define VID_COMPRESSION_METHOD               801
 #define VID_FOLLOW_LOCATION                  804
+#define VID_MONITOR_ID                       811
 #define VID_WIDTH                            844
 #define VID_TIME_SYNC_ALLOWED                857
 #define VID_TERMINAL_TYPE                    899

@@ -1,7 +1,8 @@
 // The test agent's file requests: uploads into its file root with append
 // offers for partial files, downloads streamed in chunks (compressed when
-// asked) that can be made to abort, stall or drop the connection, file
-// details, owner and permission changes, and the upgrade path.
+// asked, from a negative offset the tail) that can be made to abort, stall
+// or drop the connection, file sizes and details, owner and permission
+// changes, and the upgrade path.
 //
 // Options (TestAgentConfig::options), each naming the file it applies to:
 //   download-abort, download-stall, download-cut: after download-after bytes
@@ -219,6 +220,14 @@ void TestAgentMisbehave(TestAgentSession &session, const std::string &path, std:
    }
 }
 
+// A negative offset asks for the file's tail of that many bytes.
+off_t TestAgentStartOffset(const std::string &path, int32_t requested)
+{
+   if (requested >= 0)
+      return requested;
+   return std::max<off_t>(0, TestAgentFileSize(path) + requested);
+}
+
 void TestAgentSendFile(TestAgentSession &session, OVCPMessage *request)
 {
    std::string path = TestAgentFilePath(session, *request);
@@ -232,6 +241,7 @@ void TestAgentSendFile(TestAgentSession &session, OVCPMessage *request)
    }
 
    uint32_t requestId = request->getId();
+   off_t offset = TestAgentStartOffset(path, request->getFieldAsInt32(VID_FILE_OFFSET));
    auto compression = static_cast<OVCPStreamCompressionMethod>(request->getFieldAsInt16(VID_COMPRESSION_METHOD));
    size_t chunkSize = std::stoul(session.config().option("chunk-size", "0"));
    uint64_t misbehaveAfter = std::stoull(session.config().option("download-after", "1"));
@@ -248,7 +258,7 @@ void TestAgentSendFile(TestAgentSession &session, OVCPMessage *request)
       session.sendRaw(lead);
       MemFree(lead);
    }
-   session.runDetached([&session, path, requestId, compression, chunkSize, misbehaveAfter, cancelled]() {
+   session.runDetached([&session, path, requestId, offset, compression, chunkSize, misbehaveAfter, cancelled]() {
       TestAgentSessionChannel channel(session);
       bool misbehaved = false;
       auto progress = [&](uint64_t position) {
@@ -258,7 +268,7 @@ void TestAgentSendFile(TestAgentSession &session, OVCPMessage *request)
             TestAgentMisbehave(session, path, *cancelled);
          }
       };
-      SendFileOverOVCP(&channel, requestId, TestAgentWidePath(path).c_str(), nullptr, 0, progress, nullptr, compression, cancelled.get(), 0,
+      SendFileOverOVCP(&channel, requestId, TestAgentWidePath(path).c_str(), nullptr, offset, progress, nullptr, compression, cancelled.get(), 0,
                        chunkSize);
       std::lock_guard<std::mutex> lock(s_filesTransferLock);
       s_filesDownloadCancels.erase({&session, requestId});
@@ -301,6 +311,18 @@ void TestAgentFileInfo(TestAgentSession &session, OVCPMessage *request)
    });
 }
 TestAgentHandlerRegistration s_filesFileInfoHandler(CMD_GET_AGENT_FILE_INFO, TestAgentFileInfo);
+
+void TestAgentFileStat(TestAgentSession &session, OVCPMessage *request)
+{
+   off_t size = TestAgentFileSize(TestAgentFilePath(session, *request));
+   if (size < 0)
+   {
+      session.reply(*request, ERR_FILE_STAT_FAILED);
+      return;
+   }
+   session.reply(*request, ERR_SUCCESS, [size](OVCPMessage &reply) { reply.setField(VID_FILE_SIZE, static_cast<uint64_t>(size)); });
+}
+TestAgentHandlerRegistration s_filesFileStatHandler(CMD_GET_FILE_DETAILS, TestAgentFileStat);
 
 void TestAgentFillFileDetails(OVCPMessage &reply, uint32_t base, const std::string &path)
 {

@@ -1,0 +1,33 @@
+#include "ovcore-comm-agent-connection.h"
+#include "ovcore-nodes-node.h"
+
+#include <ovlog.h>
+
+#define DEBUG_TAG L"file.monitor"
+
+void Node::setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection)
+{
+   {
+      LockGuard guard(m_mutex);
+      if (m_fileUpdateConnection != nullptr)
+         return;
+      m_fileUpdateConnection = connection;
+   }
+   connection->enableFileUpdates();
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Set file monitor connection for node %ls [%u]", getName(), getId());
+}
+
+void Node::clearFileUpdateConnection()
+{
+   {
+      LockGuard guard(m_mutex);
+      m_fileUpdateConnection.reset();
+   }
+   ovlog_debug_tag(DEBUG_TAG, 6, L"Cleared file monitor connection for node %ls [%u]", getName(), getId());
+}
+
+std::shared_ptr<AgentConnectionEx> Node::getFileUpdateConnection() const
+{
+   LockGuard guard(m_mutex);
+   return m_fileUpdateConnection;
+}
