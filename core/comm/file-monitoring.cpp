@@ -44,7 +44,7 @@ struct FileRelease
    bool nodeFree;
 };
 
-Mutex s_lock;
+Mutex s_monitorsLock;
 std::vector<std::unique_ptr<FileMonitor>> s_monitors;
 
 bool SessionMatches(const FileMonitor &monitor, session_id_t sessionId)
@@ -69,7 +69,7 @@ void LogUnregistered(const FileMonitor &monitor, const Node *node)
                       monitor.agentFileId.cstr(), clientId);
 }
 
-// Caller holds s_lock.
+// Caller holds s_monitorsLock.
 FileRelease CheckRelease(const std::shared_ptr<Node> &node, const String &agentFileId)
 {
    FileRelease release{node, agentFileId, true, true};
@@ -106,7 +106,7 @@ void ApplyRelease(const FileRelease &release, const wchar_t *cancelFormat)
    }
 }
 
-// Removes the records that match; the caller holds s_lock.
+// Removes the records that match; the caller holds s_monitorsLock.
 template <typename Match> std::vector<std::unique_ptr<FileMonitor>> TakeMonitors(Match match, bool firstOnly)
 {
    std::vector<std::unique_ptr<FileMonitor>> taken;
@@ -127,7 +127,7 @@ template <typename Match> std::vector<std::unique_ptr<FileMonitor>> TakeMonitors
    return taken;
 }
 
-// Logs each removed record and, under s_lock, finds what its node and file
+// Logs each removed record and, under s_monitorsLock, finds what its node and file
 // are left with; one release per node and file.
 std::vector<FileRelease> Releases(const std::vector<std::unique_ptr<FileMonitor>> &removed)
 {
@@ -152,7 +152,7 @@ template <typename Match> bool RemoveMonitors(Match match, bool firstOnly, const
    std::vector<std::unique_ptr<FileMonitor>> removed;
    std::vector<FileRelease> releases;
    {
-      LockGuard guard(s_lock);
+      LockGuard guard(s_monitorsLock);
       removed = TakeMonitors(match, firstOnly);
       releases = Releases(removed);
    }
@@ -183,7 +183,7 @@ void FileMonitoringList::add(const std::shared_ptr<Node> &node, const std::share
 {
    auto monitor = std::make_unique<FileMonitor>(clientId, agentFileId, session, node->getId());
    {
-      LockGuard guard(s_lock);
+      LockGuard guard(s_monitorsLock);
       s_monitors.push_back(std::move(monitor));
       node->setFileUpdateConnection(connection);
    }
@@ -194,7 +194,7 @@ void FileMonitoringList::add(const std::shared_ptr<Node> &node, const std::share
 
 bool FileMonitoringList::isMonitored(uint32_t nodeId, const wchar_t *agentFileId)
 {
-   LockGuard guard(s_lock);
+   LockGuard guard(s_monitorsLock);
    return std::any_of(s_monitors.begin(), s_monitors.end(), [&](const std::unique_ptr<FileMonitor> &monitor) {
       return (monitor->nodeId == nodeId) && monitor->agentFileId.equals(agentFileId);
    });
@@ -203,7 +203,7 @@ bool FileMonitoringList::isMonitored(uint32_t nodeId, const wchar_t *agentFileId
 std::vector<FileMonitorReceiver> FileMonitoringList::findClientsByAgentId(const wchar_t *agentFileId)
 {
    std::vector<FileMonitorReceiver> receivers;
-   LockGuard guard(s_lock);
+   LockGuard guard(s_monitorsLock);
    for (const auto &monitor : s_monitors)
    {
       ovlog_debug_tag(DEBUG_TAG, 9, L"FileMonitoringList::findClientsByAgentId: current=%ls requested=%ls", monitor->agentFileId.cstr(),
@@ -233,7 +233,7 @@ void FileMonitoringList::removeBySession(session_id_t sessionId)
 {
    std::vector<uuid> clientIds;
    {
-      LockGuard guard(s_lock);
+      LockGuard guard(s_monitorsLock);
       for (const auto &monitor : s_monitors)
          if (monitor->session->getId() == sessionId)
             clientIds.push_back(monitor->clientId);
@@ -245,7 +245,7 @@ void FileMonitoringList::removeBySession(session_id_t sessionId)
 void FileMonitoringList::removeByNode(uint32_t nodeId)
 {
    {
-      LockGuard guard(s_lock);
+      LockGuard guard(s_monitorsLock);
       TakeMonitors([nodeId](const FileMonitor &monitor) { return monitor.nodeId == nodeId; }, false);
    }
    NotifyClientSessions(NX_NOTIFY_FILE_MONITORING_FAILED, nodeId);
