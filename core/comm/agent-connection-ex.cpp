@@ -4,6 +4,7 @@
 #include "ovcore-comm-agent-connection.h"
 #include "trap-context-cache.h"
 #include "ovcore-comm-agent-relays.h"
+#include "ovcore-comm-file-monitoring.h"
 #include "ovcore-comm-traffic.h"
 #include "ovcore-configvars.h"
 #include "ovcore-modules.h"
@@ -81,6 +82,8 @@ void AgentConnectionEx::processTcpProxyData(uint32_t channelId, const void *data
 
 void AgentConnectionEx::onDisconnect()
 {
+   if (isFileUpdateConnection())
+      FileMonitoringList::removeByNode(m_nodeId);
    LockGuard guard(m_tcpProxyLock);
    if (m_tcpProxyCallback != nullptr)
       m_tcpProxyCallback->onTcpProxyAgentDisconnect(this);

@@ -96,6 +96,10 @@ class AgentConnectionEx : public AgentConnection
    uint32_t processCollectedData(OVCPMessage *msg) override;
    uint32_t processBulkCollectedData(OVCPMessage *request, OVCPMessage *response) override;
    void onSnmpTrap(OVCPMessage *msg) override;
+   // The agent's data of a followed file goes to every session that follows
+   // it, each under its own client id.
+   void onFileMonitoringData(OVCPMessage *msg) override;
+   // A file-update connection's end ends its node's file monitors.
    void onDisconnect() override;
    bool processCustomMessage(OVCPMessage *msg) override;
    void processTcpProxyData(uint32_t channelId, const void *data, size_t size, bool errorIndicator) override;

@@ -11,6 +11,8 @@
 #include <ovcore-objects.h>
 
 #include <ovcp-codes.h>
+#include <ovsrvagent.h>
+#include <ovthreadpool.h>
 
 #include <csignal>
 
@@ -140,6 +142,43 @@ TEST_F(FileMonitoringTest, AgentStopsFileOnlyWhenItsLastFollowerGoes)
       EXPECT_EQ(first.getRefCount(), 0);
       EXPECT_EQ(second.getRefCount(), 0);
    }
+}
+
+// What the agent sends of the file reaches both followers, each under its
+// own client id; the agent going away ends the node's monitors.
+TEST_F(FileMonitoringTest, AgentDataReachesEveryFollowerAndItsDisconnectEndsTheMonitors)
+{
+   ThreadPool *pool = ThreadPoolCreate(L"AGENT", 1, 2);
+   g_agentConnectionThreadPool = pool;
+   std::shared_ptr<AgentConnectionEx> connection = node->createAgentConnection();
+   ASSERT_NE(connection, nullptr);
+   follow(node, connection);
+   std::shared_ptr<TestAgentSession> session = agent.lastSession();
+   ASSERT_NE(session, nullptr);
+   session->push(CMD_FILE_MONITORING, [](OVCPMessage &msg) {
+      msg.setField(VID_FILE_NAME, FILE_ID);
+      msg.setField(VID_NAME, L"new line");
+   });
+   auto received = [](const RecordingSession &s) {
+      for (const SentMessage &m : s.sent())
+         if (m.code == CMD_FILE_MONITORING)
+            return m;
+      return SentMessage{};
+   };
+   for (int i = 0; (i < 300) && ((received(first).code == 0) || (received(second).code == 0)); i++)
+      ThreadSleepMs(10);
+   EXPECT_EQ(received(first).monitorId, firstClient);
+   EXPECT_EQ(received(second).monitorId, secondClient);
+   EXPECT_EQ(received(second).name, L"new line");
+
+   agent.stop();
+   for (int i = 0; (i < 300) && FileMonitoringList::isMonitored(node->getId(), FILE_ID); i++)
+      ThreadSleepMs(10);
+   EXPECT_FALSE(FileMonitoringList::isMonitored(node->getId(), FILE_ID));
+   EXPECT_EQ(first.getRefCount(), 0);
+   connection.reset();
+   g_agentConnectionThreadPool = nullptr;
+   ThreadPoolDestroy(pool);
 }
 
 TEST_F(FileMonitoringTest, LastFollowerLineNamesTheReason)
