@@ -5,6 +5,8 @@
 // interleaved; the summary prints the median time of one node poll and of
 // one walk and their ratio against the goal, and beside them the poll's
 // own requests sent bare, which show what of the poll's time is the agent's.
+#include "interface-poll-bench.h"
+
 #include "bench-median-reporter.h"
 #include "bench-snmp-agent.h"
 
@@ -184,9 +186,10 @@ void PrintRatios(const MedianTimeReporter &reporter)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int RunInterfacePollBench(char *programName)
 {
-   return RunMedianCases(argc, argv,
+   char *argv[] = {programName, nullptr};
+   return RunMedianCases(1, argv,
                          {{"poll/interfaces", NodeStatusPoll}, {"poll/bare-requests", BareRequests}, {"poll/snmpbulkwalk", SnmpBulkWalk}},
                          POLLS_PER_RUN, REPETITIONS, PrintRatios);
 }
