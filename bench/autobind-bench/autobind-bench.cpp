@@ -4,11 +4,15 @@
 //     10,000 node candidates on 8 threads, beside the bare VM running the
 //     same compiled filters over the same candidates in the same run; goal:
 //     at least 0.5 of the bare rate, and at least 200,000 trivial runs per
-//     second per thread.
+//     second per thread;
+//   - the status poll of one node's 48 interfaces over the loopback snmpd
+//     beside snmpbulkwalk of ifTable on the same agent; goal: at most twice
+//     its time.
 // Every case runs several times, the cases interleaved, and the summary
 // prints the medians and the ratios.
 //   autobind-bench [-n repetitions] [-o owners] [-c candidates] [-t threads]
 #include "filter-bench.h"
+#include "interface-poll-bench.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +43,7 @@ int main(int argc, char *argv[])
          return 2;
       }
    }
-   bool goalsMet = RunFilterBench(filters);
-   return goalsMet ? 0 : 1;
+   bool filterGoalsMet = RunFilterBench(filters);
+   int pollResult = RunInterfacePollBench(argv[0]);
+   return (filterGoalsMet && pollResult == 0) ? 0 : 1;
 }

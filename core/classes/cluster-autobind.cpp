@@ -1,10 +1,9 @@
 // The cluster's automatic-binding poll: filter 0 decides for every node
-// whether it is a member.
+// whether it is a member, in the binding frame every owner's poll runs in.
 #include "ovcore-classes-cluster.h"
 
 #include "../datacoll/autobind-events.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-nodes-poller-info.h"
 #include "ovcore-object-indexes.h"
 
 #include <ovlog.h>
@@ -14,14 +13,19 @@
 
 static const wchar_t AUTOBIND_POLL_TAG[] = L"poll.autobind";
 
-void Cluster::bindByFilter(PollerInfo *poller)
+// Like every run of the cluster's polls, this one counts as pending from
+// here until the poll manager takes the pending mark.
+void Cluster::autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
-   ovlog_debug_tag(AUTOBIND_POLL_TAG, 5, L"Starting autobind poll of cluster %ls [%u]", name, id);
-   poller->setStatus(L"checking objects");
+   autobindPollState().markPending();
+   runAutoBindPoll(this, &autobindPollState(), poller, session, requestId, L"cluster", [this] { bindByFilter(); });
+}
+
+void Cluster::bindByFilter()
+{
    if (!isAutoBindEnabled(0))
    {
       sendPollerMsg(L"Automatic object binding is disabled\r\n");
-      ovlog_debug_tag(AUTOBIND_POLL_TAG, 5, L"Finished autobind poll of cluster %ls [%u])", name, id);
       return;
    }
    std::unique_ptr<SharedObjectArray<NetObj>> nodes = g_idxNodeById.getObjects([](NetObj *object) { return !object->isDeleted(); });
@@ -59,5 +63,4 @@ void Cluster::bindByFilter(PollerInfo *poller)
       }
    }
    delete vm;
-   ovlog_debug_tag(AUTOBIND_POLL_TAG, 5, L"Finished autobind poll of cluster %ls [%u])", name, id);
 }

@@ -1,5 +1,5 @@
 // The cluster in client messages and JSON, and a client's change of its
-// type, networks and resources.
+// type, networks, resources and binding settings.
 #include "ovcore-classes-cluster.h"
 
 #include <ovcp-fields.h>
@@ -28,6 +28,12 @@ void Cluster::fillMessageLocked(OVCPMessage *msg, uint32_t userId)
       msg->setField(fieldId + 3, resource.currentOwner);
       fieldId += RESOURCE_FIELDS;
    }
+}
+
+void Cluster::fillMessageUnlocked(OVCPMessage *msg, uint32_t userId)
+{
+   DataCollectionTarget::fillMessageUnlocked(msg, userId);
+   AutoBindTarget::fillMessage(msg);
 }
 
 // A listed resource keeps the owner its id had, so that a client's edit
@@ -70,12 +76,14 @@ uint32_t Cluster::modifyFromMessageInternal(const OVCPMessage &msg, ClientSessio
    }
    if (msg.isFieldExist(VID_NUM_RESOURCES))
       m_resources = ResourcesFromMessage(msg, m_resources);
+   AutoBindTarget::modifyFromMessage(msg);
    return DataCollectionTarget::modifyFromMessageInternal(msg, session);
 }
 
 json_t *Cluster::toJson(uint32_t flags)
 {
    json_t *json = DataCollectionTarget::toJson(flags);
+   AutoBindTarget::toJson(json);
    LockGuard guard(m_mutex);
    json_object_set_new(json, "clusterType", json_integer(m_clusterType));
    json_object_set_new(json, "syncNetworks", m_syncNetworks.toJson());

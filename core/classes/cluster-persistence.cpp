@@ -26,7 +26,9 @@ bool Cluster::saveToDatabase(db_handle_t *hdb)
       return false;
    if (isModified(CHANGE_CLASS_DATA) && !saveSyncNetworks(hdb))
       return false;
-   return !isModified(CHANGE_CLUSTER_RESOURCES) || saveResources(hdb);
+   if (isModified(CHANGE_CLUSTER_RESOURCES) && !saveResources(hdb))
+      return false;
+   return !isModified(CHANGE_CLASS_DATA) || AutoBindTarget::saveToDatabase(hdb);
 }
 
 bool Cluster::saveSyncNetworks(db_handle_t *hdb)
@@ -66,7 +68,7 @@ bool Cluster::deleteFromDatabase(db_handle_t *hdb)
    return DataCollectionTarget::deleteFromDatabase(hdb) && ExecuteQueryOnObject(hdb, id, L"DELETE FROM clusters WHERE id=?") &&
           ExecuteQueryOnObject(hdb, id, L"DELETE FROM cluster_members WHERE cluster_id=?") &&
           ExecuteQueryOnObject(hdb, id, L"DELETE FROM cluster_sync_subnets WHERE cluster_id=?") &&
-          ExecuteQueryOnObject(hdb, id, L"DELETE FROM cluster_resources WHERE cluster_id=?");
+          ExecuteQueryOnObject(hdb, id, L"DELETE FROM cluster_resources WHERE cluster_id=?") && AutoBindTarget::deleteFromDatabase(hdb);
 }
 
 // A stored mask beyond its family's range is cut to it.
@@ -131,5 +133,6 @@ bool Cluster::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement
                             m_resources.push_back({DBGetFieldUInt32(result, row, 0),
                                                    String(DBGetField(result, row, 1, resourceName, MAX_CLUSTER_RESOURCE_NAME + 1)),
                                                    DBGetFieldInetAddr(result, row, 2), DBGetFieldUInt32(result, row, 3)});
-                         });
+                         }) &&
+          AutoBindTarget::loadFromDatabase(hdb, objectId);
 }

@@ -1,4 +1,5 @@
-// The frame the cluster's three polls share, and their entry points.
+// The frame the cluster's status and configuration polls share, and their
+// entry points.
 #include "ovcore-classes-cluster.h"
 #include "ovcore-nodes-poller-info.h"
 
@@ -8,11 +9,11 @@
 // Until the poll manager takes the pending mark for a scheduled poll, every
 // run counts as pending from here, so that the state's counter stays even
 // however the poll was started.
-void Cluster::runPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId, PollState &state, bool checkDeletion,
+void Cluster::runPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId, PollState &state,
                       void (Cluster::*body)(PollerInfo *))
 {
    state.markPending();
-   if (checkDeletion && (m_isDeleteInitiated || IsShutdownInProgress()))
+   if (m_isDeleteInitiated || IsShutdownInProgress())
    {
       state.complete(0);
       return;
@@ -35,15 +36,10 @@ void Cluster::runPoll(PollerInfo *poller, ClientSession *session, uint32_t reque
 
 void Cluster::statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
-   runPoll(poller, session, requestId, statusPollState(), true, &Cluster::pollMembersAndResources);
+   runPoll(poller, session, requestId, statusPollState(), &Cluster::pollMembersAndResources);
 }
 
 void Cluster::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
-   runPoll(poller, session, requestId, configurationPollState(), true, &Cluster::pollConfiguration);
-}
-
-void Cluster::autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
-{
-   runPoll(poller, session, requestId, autobindPollState(), false, &Cluster::bindByFilter);
+   runPoll(poller, session, requestId, configurationPollState(), &Cluster::pollConfiguration);
 }

@@ -64,8 +64,10 @@ void Interface::paeStatusPoll(uint32_t, SNMP_Transport *snmpTransport, Node *nod
       oldPae = m_dot1xPaeAuthState;
       oldBackend = m_dot1xBackendAuthState;
    }
-   int16_t newPae = static_cast<int16_t>(pae);
-   int16_t newBackend = static_cast<int16_t>(backend);
+   // A state the driver could not read (a failed or timed-out request) stays
+   // 0, which no port reports: the device has not changed it.
+   int16_t newPae = (pae != 0) ? static_cast<int16_t>(pae) : oldPae;
+   int16_t newBackend = (backend != 0) ? static_cast<int16_t>(backend) : oldBackend;
    SharedObjectArray<NetObj> *parents = getParents(-1);
    if (newPae != oldPae)
    {

@@ -73,8 +73,9 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    void onTemplateRemove(const std::shared_ptr<DataCollectionOwner> &source, bool removeDCI) override;
 
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
-   // Cluster type, synchronisation networks and resources; a resource whose
-   // id is listed again keeps its owner, a new one has none.
+   void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
+   // Cluster type, synchronisation networks, resources and binding settings;
+   // a resource whose id is listed again keeps its owner, a new one has none.
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    json_t *toJson(uint32_t flags) override;
 
@@ -118,11 +119,10 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    DataCollectionError collectAggregatedData(const DCTable &item, std::shared_ptr<Table> *result);
 
  private:
-   // The frame every poll of the cluster runs in: poll mutex, requesting
-   // session, duration recorded in the poll's state. A poll that checks
-   // deletion ends at once for a cluster being deleted.
-   void runPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId, PollState &state, bool checkDeletion,
-                void (Cluster::*body)(PollerInfo *));
+   // The frame of the status and configuration polls: poll mutex,
+   // requesting session, duration recorded in the poll's state; it ends at
+   // once for a cluster being deleted.
+   void runPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId, PollState &state, void (Cluster::*body)(PollerInfo *));
    void pollMembersAndResources(PollerInfo *poller);
    void pollResources(PollerInfo *poller, const std::vector<std::shared_ptr<Node>> &members);
    // The addresses of each member that could be read, for resource
@@ -134,7 +134,7 @@ class Cluster : public DataCollectionTarget, public AutoBindTarget
    void pollConfiguration(PollerInfo *poller);
    // The subnets of the members become the cluster's parents, and only they.
    void bindToMemberSubnets();
-   void bindByFilter(PollerInfo *poller);
+   void bindByFilter();
    // Changes that mark the cluster down or up; posts the event.
    void markDown();
    void markUp();

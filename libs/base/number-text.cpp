@@ -1,6 +1,9 @@
 #include "ovnumtext.h"
+#include "ovtext.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cwchar>
 
 namespace
 {
@@ -39,6 +42,19 @@ const wchar_t *PrefixFor(int level, bool binary)
       return binary ? s_binaryUp[level] : s_decimalUp[level];
    return s_decimalDown[-level];
 }
+
+// A negative precision asks for at most that many fraction digits, without
+// the trailing zeros, so that a round value reads as a whole number.
+String NumberText(double value, int precision)
+{
+   if (precision >= 0)
+      return String::format(L"%.*f", precision, value);
+   String text = String::format(L"%.*f", -precision, value);
+   wchar_t *digits = wcsdup(text.cstr());
+   String trimmed(RemoveTrailingZeroesW(digits, 0));
+   free(digits);
+   return trimmed;
+}
 } // namespace
 
 String FormatNumber(double value, bool binary, int unitMultiplier, int precision, const wchar_t *unit)
@@ -48,7 +64,7 @@ String FormatNumber(double value, bool binary, int unitMultiplier, int precision
    const wchar_t *prefix = PrefixFor(level, binary);
    const wchar_t *unitText = (unit != nullptr) ? unit : L"";
    StringBuffer text;
-   text.appendFormattedString(L"%.*f", precision, value);
+   text.append(NumberText(value, precision).cstr());
    if (*prefix != 0 || *unitText != 0)
       text.append(L' ').append(prefix).append(unitText);
    return String(std::move(text));

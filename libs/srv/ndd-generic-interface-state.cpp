@@ -33,6 +33,57 @@ InterfaceOperState OperStateFromIfOperStatus(int32_t status)
       return IF_OPER_STATE_UNKNOWN;
    }
 }
+// From 2000 Mbit/s up ifHighSpeed; below it ifSpeed (ifSpeedInstance),
+// which counts in bit/s, is the more precise of the two and is asked for.
+// False, the speed untouched, when neither could be read.
+bool SpeedAfterHighSpeed(SNMP_Transport *transport, const SNMP_ObjectId &ifSpeedInstance, bool highSpeedRead, uint32_t highSpeed,
+                         uint64_t *speed)
+{
+   uint32_t ifSpeed;
+   if (!(highSpeedRead && highSpeed >= 2000) && ReadNumber(transport, ifSpeedInstance, &ifSpeed))
+      *speed = ifSpeed;
+   else if (highSpeedRead)
+      *speed = static_cast<uint64_t>(highSpeed) * 1000000;
+   else
+      return false;
+   return true;
+}
+
+// A number the response holds at that place; an exception (no such object
+// or instance) or a missing variable is none.
+bool NumberInResponse(const SNMP_PDU &response, size_t index, uint32_t *value)
+{
+   if (index >= response.getNumVariables())
+      return false;
+   const SNMP_Variable *variable = response.getVariable(index);
+   if (variable->isException() || variable->getType() == ASN_NULL)
+      return false;
+   *value = variable->getValueAsUInt();
+   return true;
+}
+
+// The speed matters only for an interface in one of these states.
+bool IsActiveOperState(InterfaceOperState state)
+{
+   return state == IF_OPER_STATE_UP || state == IF_OPER_STATE_TESTING || state == IF_OPER_STATE_DORMANT;
+}
+
+// The states from the first two variables of the response.
+void StatesFromResponse(const SNMP_PDU &response, InterfaceAdminState *ifAdminState, InterfaceOperState *ifOperState)
+{
+   int32_t adminStatus = (response.getNumVariables() > 0) ? response.getVariable(0)->getValueAsInt() : 0;
+   if (adminStatus == 1 || adminStatus == 3)
+   {
+      *ifAdminState = static_cast<InterfaceAdminState>(adminStatus);
+      *ifOperState =
+          (response.getNumVariables() >= 2) ? OperStateFromIfOperStatus(response.getVariable(1)->getValueAsInt()) : IF_OPER_STATE_UNKNOWN;
+   }
+   else if (adminStatus == 2)
+   {
+      *ifAdminState = IF_ADMIN_STATE_DOWN;
+      *ifOperState = IF_OPER_STATE_DOWN;
+   }
+}
 } // namespace
 
 bool NetworkDeviceDriver::getInterfaceSpeed(SNMP_Transport *transport, uint32_t ifIndex, int ifTableSuffixLength,
@@ -40,25 +91,15 @@ bool NetworkDeviceDriver::getInterfaceSpeed(SNMP_Transport *transport, uint32_t 
 {
    uint32_t highSpeed = 0;
    bool highSpeedRead = ReadNumber(transport, InterfaceInstance(IF_HIGH_SPEED, ifIndex, ifTableSuffixLength, ifTableSuffix), &highSpeed);
-   if (highSpeedRead && highSpeed >= 2000)
-   {
-      *speed = static_cast<uint64_t>(highSpeed) * 1000000;
-      return true;
-   }
-
-   // Below 2000 Mbit/s ifSpeed, which counts in bit/s, is the more precise of the two.
-   uint32_t ifSpeed;
-   if (ReadNumber(transport, InterfaceInstance(IF_SPEED, ifIndex, ifTableSuffixLength, ifTableSuffix), &ifSpeed))
-   {
-      *speed = ifSpeed;
-      return true;
-   }
-   if (!highSpeedRead)
-      return false;
-   *speed = static_cast<uint64_t>(highSpeed) * 1000000;
-   return true;
+   return SpeedAfterHighSpeed(transport, InterfaceInstance(IF_SPEED, ifIndex, ifTableSuffixLength, ifTableSuffix), highSpeedRead, highSpeed,
+                              speed);
 }
 
+// The status poll asks this of every interface, so the states and
+// ifHighSpeed go in one request (ifSpeed follows only where ifHighSpeed does
+// not settle the speed). An agent that refuses a variable of it (an SNMPv1
+// agent without ifXTable answers noSuchName for the whole request) is asked
+// for the states alone and the speed after.
 void NetworkDeviceDriver::getInterfaceState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t ifIndex,
                                             const wchar_t *ifName, uint32_t ifType, int ifTableSuffixLength, const uint32_t *ifTableSuffix,
                                             InterfaceAdminState *ifAdminState, InterfaceOperState *ifOperState, uint64_t *speed)
@@ -69,26 +110,30 @@ void NetworkDeviceDriver::getInterfaceState(DeviceContext *context, NObject *nod
    if (transport == nullptr)
       return;
 
+   SNMP_ObjectId adminStatus = InterfaceInstance(IF_ADMIN_STATUS, ifIndex, ifTableSuffixLength, ifTableSuffix);
+   SNMP_ObjectId operStatus = InterfaceInstance(IF_OPER_STATUS, ifIndex, ifTableSuffixLength, ifTableSuffix);
    SNMP_PDU *response;
-   if (SnmpGetObjects(transport,
-                      {InterfaceInstance(IF_ADMIN_STATUS, ifIndex, ifTableSuffixLength, ifTableSuffix),
-                       InterfaceInstance(IF_OPER_STATUS, ifIndex, ifTableSuffixLength, ifTableSuffix)},
+   if (SnmpGetObjects(transport, {adminStatus, operStatus, InterfaceInstance(IF_HIGH_SPEED, ifIndex, ifTableSuffixLength, ifTableSuffix)},
                       &response) != SNMP_ERR_SUCCESS)
       return;
-
-   int32_t adminStatus = (response->getNumVariables() > 0) ? response->getVariable(0)->getValueAsInt() : 0;
-   if (adminStatus == 1 || adminStatus == 3)
+   if (response->getErrorCode() == SNMP_PDU_ERR_SUCCESS)
    {
-      *ifAdminState = static_cast<InterfaceAdminState>(adminStatus);
-      *ifOperState =
-          (response->getNumVariables() >= 2) ? OperStateFromIfOperStatus(response->getVariable(1)->getValueAsInt()) : IF_OPER_STATE_UNKNOWN;
-      if (*ifOperState == IF_OPER_STATE_UP || *ifOperState == IF_OPER_STATE_TESTING || *ifOperState == IF_OPER_STATE_DORMANT)
-         getInterfaceSpeed(transport, ifIndex, ifTableSuffixLength, ifTableSuffix, speed);
-   }
-   else if (adminStatus == 2)
-   {
-      *ifAdminState = IF_ADMIN_STATE_DOWN;
-      *ifOperState = IF_OPER_STATE_DOWN;
+      StatesFromResponse(*response, ifAdminState, ifOperState);
+      uint32_t highSpeed = 0;
+      bool highSpeedRead = NumberInResponse(*response, 2, &highSpeed);
+      delete response;
+      if (!IsActiveOperState(*ifOperState))
+         return;
+      SpeedAfterHighSpeed(transport, InterfaceInstance(IF_SPEED, ifIndex, ifTableSuffixLength, ifTableSuffix), highSpeedRead, highSpeed,
+                          speed);
+      return;
    }
    delete response;
+
+   if (SnmpGetObjects(transport, {adminStatus, operStatus}, &response) != SNMP_ERR_SUCCESS)
+      return;
+   StatesFromResponse(*response, ifAdminState, ifOperState);
+   delete response;
+   if (IsActiveOperState(*ifOperState))
+      getInterfaceSpeed(transport, ifIndex, ifTableSuffixLength, ifTableSuffix, speed);
 }

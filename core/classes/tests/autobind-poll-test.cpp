@@ -3,10 +3,12 @@
 // "db1" of role db): each case gives an owner its filter and flags, maybe
 // "web1" as a child already, runs the owner's poll and checks where "web1"
 // ends up, the events and the lines the requester saw. Every case runs for
-// each kind of owner.
+// each kind of owner; clusters take nodes as members with events and lines
+// of their own.
 #include "automatic-rules-fixture.h"
 #include "posted-event-parameters.h"
 
+#include <ovcore-classes-cluster.h>
 #include <ovcore-classes-collector.h>
 #include <ovcore-classes-container.h>
 #include <ovcore-events-codes.h>
@@ -50,7 +52,7 @@ void AddHostFunctions(OVSL_ServerEnv *env)
    env->registerFunctionSet(2, functions);
 }
 
-// An owner of either kind with its poll, behind one face.
+// An owner of any kind with its poll, behind one face.
 struct Owner
 {
    std::shared_ptr<NetObj> object;
@@ -58,25 +60,40 @@ struct Owner
    std::function<void(PollerInfo *, ClientSession *, uint32_t)> poll;
 };
 
+// What a kind of owner posts and reports when it binds or unbinds "web1".
 struct OwnerKind
 {
    const char *name;
    std::function<Owner(const wchar_t *)> make;
+   uint32_t bindEvent;
+   uint32_t unbindEvent;
+   std::vector<std::wstring> eventParameters;
+   const wchar_t *bindLine;
+   const wchar_t *unbindLine;
 };
 
+template <class T> Owner MakeOwner(std::shared_ptr<T> object)
+{
+   return Owner{object, object.get(), [object](PollerInfo *p, ClientSession *s, uint32_t r) { object->autobindPoll(p, s, r); }};
+}
+
+const std::vector<std::wstring> s_containerParameters = {L"nodeId", L"nodeName", L"containerId", L"containerName"};
+
 const OwnerKind s_ownerKinds[] = {
-    {"container",
-     [](const wchar_t *name)
-     {
-        auto container = Insert(std::make_shared<Container>(name));
-        return Owner{container, container.get(), [container](PollerInfo *p, ClientSession *s, uint32_t r) { container->autobindPoll(p, s, r); }};
-     }},
-    {"collector",
-     [](const wchar_t *name)
-     {
-        auto collector = Insert(std::make_shared<Collector>(name));
-        return Owner{collector, collector.get(), [collector](PollerInfo *p, ClientSession *s, uint32_t r) { collector->autobindPoll(p, s, r); }};
-     }},
+    {"container", [](const wchar_t *name) { return MakeOwner(Insert(std::make_shared<Container>(name))); }, SYS_CONTAINER_AUTOBIND,
+     SYS_CONTAINER_AUTOUNBIND, s_containerParameters, L"   Binding object web1\r\n", L"   Removing object web1\r\n"},
+    {"collector", [](const wchar_t *name) { return MakeOwner(Insert(std::make_shared<Collector>(name))); }, SYS_CONTAINER_AUTOBIND,
+     SYS_CONTAINER_AUTOUNBIND, s_containerParameters, L"   Binding object web1\r\n", L"   Removing object web1\r\n"},
+    {"cluster", [](const wchar_t *name) { return MakeOwner(Insert(std::make_shared<Cluster>(name, 0))); }, SYS_CLUSTER_AUTOADD,
+     SYS_CLUSTER_AUTOREMOVE, {L"nodeId", L"nodeName", L"clusterId", L"clusterName"}, L"   Adding node web1\r\n",
+     L"   Removing node web1\r\n"},
+};
+
+enum class Change
+{
+   NONE,
+   BIND,
+   UNBIND
 };
 
 struct BindingCase
@@ -86,21 +103,21 @@ struct BindingCase
    uint32_t flags;
    bool webIsChild;     // before the poll
    bool webStaysChild;  // after it
-   uint32_t eventCode;  // 0: none about web1
-   const wchar_t *line; // the requester sees it; null for none in particular
+   Change change;       // the event and the line about web1
+   const wchar_t *line; // another line the requester sees; null for none in particular
 };
 
 const BindingCase s_bindingCases[] = {
-    {"binds a matching node", ROLE_FILTER, BIND_ONLY, false, true, SYS_CONTAINER_AUTOBIND, L"   Binding object web1\r\n"},
-    {"leaves a bound node without an event", ROLE_FILTER, BIND_AND_UNBIND, true, true, 0, nullptr},
-    {"keeps a rejected child while unbinding is off", L"return $object.role == \"none\";", BIND_ONLY, true, true, 0, nullptr},
-    {"removes a rejected child while unbinding is on", L"return $object.role == \"none\";", BIND_AND_UNBIND, true, false,
-     SYS_CONTAINER_AUTOUNBIND, L"   Removing object web1\r\n"},
-    {"unbind bit alone does not unbind", L"return false;", 2, true, true, 0, L"Automatic object binding is disabled\r\n"},
-    {"a null result decides nothing", L"return null;", BIND_AND_UNBIND, true, true, 0, nullptr},
-    {"a failing filter keeps the members", L"return no_such_function();", BIND_AND_UNBIND, true, true, 0, nullptr},
+    {"binds a matching node", ROLE_FILTER, BIND_ONLY, false, true, Change::BIND, nullptr},
+    {"leaves a bound node without an event", ROLE_FILTER, BIND_AND_UNBIND, true, true, Change::NONE, nullptr},
+    {"keeps a rejected child while unbinding is off", L"return $object.role == \"none\";", BIND_ONLY, true, true, Change::NONE, nullptr},
+    {"removes a rejected child while unbinding is on", L"return $object.role == \"none\";", BIND_AND_UNBIND, true, false, Change::UNBIND,
+     nullptr},
+    {"unbind bit alone does not unbind", L"return false;", 2, true, true, Change::NONE, L"Automatic object binding is disabled\r\n"},
+    {"a null result decides nothing", L"return null;", BIND_AND_UNBIND, true, true, Change::NONE, nullptr},
+    {"a failing filter keeps the members", L"return no_such_function();", BIND_AND_UNBIND, true, true, Change::NONE, nullptr},
     {"the owner is the filter's context", L"return ($object.role == \"web\") && (contextName() == \"owner\");", BIND_ONLY, false, true,
-     SYS_CONTAINER_AUTOBIND, nullptr},
+     Change::BIND, nullptr},
 };
 
 class AutoBindPollTest : public AutomaticRulesTest
@@ -171,23 +188,29 @@ TEST_F(AutoBindPollTest, BindingTable)
 
          EXPECT_EQ(owner.object->isDirectChild(web->getId()), c.webStaysChild);
          EXPECT_FALSE(owner.object->isDirectChild(db->getId())) << "the filters never accept db1";
-         std::vector<PostedEvent> bound = eventsAboutWeb(SYS_CONTAINER_AUTOBIND, earlierEvents);
-         std::vector<PostedEvent> unbound = eventsAboutWeb(SYS_CONTAINER_AUTOUNBIND, earlierEvents);
-         EXPECT_EQ(bound.size(), (c.eventCode == SYS_CONTAINER_AUTOBIND) ? 1u : 0u);
-         EXPECT_EQ(unbound.size(), (c.eventCode == SYS_CONTAINER_AUTOUNBIND) ? 1u : 0u);
+         std::vector<PostedEvent> bound = eventsAboutWeb(kind.bindEvent, earlierEvents);
+         std::vector<PostedEvent> unbound = eventsAboutWeb(kind.unbindEvent, earlierEvents);
+         EXPECT_EQ(bound.size(), (c.change == Change::BIND) ? 1u : 0u);
+         EXPECT_EQ(unbound.size(), (c.change == Change::UNBIND) ? 1u : 0u);
          for (const std::vector<PostedEvent> *list : {&bound, &unbound})
          {
             for (const PostedEvent &event : *list)
             {
-               EXPECT_EQ(ParameterNames(event), (std::vector<std::wstring>{L"nodeId", L"nodeName", L"containerId", L"containerName"}));
-               EXPECT_EQ(Parameter(event, L"containerName"), L"owner");
+               EXPECT_EQ(ParameterNames(event), kind.eventParameters);
+               EXPECT_EQ(Parameter(event, kind.eventParameters[3].c_str()), L"owner");
                EXPECT_EQ(event.sourceObjectId, g_dwMgmtNode);
             }
          }
+         EXPECT_EQ(reported(kind.bindLine), c.change == Change::BIND);
+         EXPECT_EQ(reported(kind.unbindLine), c.change == Change::UNBIND);
          if (c.line != nullptr)
+         {
             EXPECT_TRUE(reported(c.line));
+         }
          if (wcsstr(c.filter, L"no_such_function") != nullptr)
+         {
             EXPECT_FALSE(eventsOf(SYS_SCRIPT_ERROR).empty()) << "the failure is reported";
+         }
          remove(owner);
       }
    }

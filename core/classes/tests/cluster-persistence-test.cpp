@@ -1,6 +1,7 @@
 // Clusters across a restart of the object store: type, zone, members,
-// synchronisation networks and resources with their owners saved by the
-// syncer and loaded again; a stored member that no longer exists keeps the
+// synchronisation networks, resources with their owners and the binding
+// settings saved by the syncer and loaded again, and deleted with the
+// cluster; a stored member that no longer exists keeps the
 // whole cluster out, unless the cluster is marked deleted, which loads
 // without its lists; stored masks cut to their family's range; a save of
 // the resources alone writes only their rows.
@@ -26,6 +27,8 @@
 
 namespace
 {
+const wchar_t MEMBER_FILTER[] = L"return $node.role == \"db\";";
+
 class ClusterPersistenceTest : public testing::Test
 {
  protected:
@@ -34,14 +37,15 @@ class ClusterPersistenceTest : public testing::Test
    {
       ResetObjectStore();
       for (const wchar_t *table :
-           {L"object_properties", L"acl", L"nodes", L"clusters", L"cluster_members", L"cluster_sync_subnets", L"cluster_resources"})
+           {L"object_properties", L"acl", L"nodes", L"clusters", L"cluster_members", L"cluster_sync_subnets", L"cluster_resources",
+            L"auto_bind_target"})
          ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
    }
 
    // A cluster of type 3 in zone 0 with two members, an IPv4 and an IPv6
    // synchronisation network and two resources, one held by a member; the
    // resources in the order of their identifiers, which both databases
-   // return their rows in.
+   // return their rows in; filter 0 binds and unbinds.
    std::shared_ptr<Cluster> makeCluster()
    {
       auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
@@ -56,6 +60,8 @@ class ClusterPersistenceTest : public testing::Test
       cluster->addSyncNetwork(Address(L"fd00:30::", 64));
       cluster->addResource({2, L"web", Address(L"fd00:31::10"), 0});
       cluster->addResource({7, L"database \u00e9", Address(L"10.30.0.100"), first->getId()});
+      cluster->setAutoBindFilter(0, MEMBER_FILTER);
+      cluster->setAutoBindFlags(3);
       cluster->setModified(CHANGE_ALL, false);
       return cluster;
    }
@@ -86,7 +92,18 @@ TEST_F(ClusterPersistenceTest, AllFourTablesComeBackAfterARestart)
    for (const auto &[address, inside] : {std::make_pair(L"192.168.30.77", true), std::make_pair(L"192.168.31.1", false),
                                          std::make_pair(L"fd00:30::1:2", true), std::make_pair(L"fd00:32::1", false)})
       EXPECT_EQ(loaded->isSyncAddr(Address(address)), inside) << Narrow(address);
+   ASSERT_NE(loaded->getAutoBindFilterSource(0), nullptr);
+   EXPECT_STREQ(loaded->getAutoBindFilterSource(0)->cstr(), MEMBER_FILTER);
+   EXPECT_EQ(loaded->getAutoBindFilterSource(1), nullptr);
+   EXPECT_EQ(loaded->getAutoBindFlags(), 3u);
    EXPECT_EQ(loaded->getModified(), 0u) << "loading marks nothing modified";
+
+   for (const std::shared_ptr<Node> &member : {first, second})
+      NetObj::unlinkObjects(loaded, member);
+   loaded->deleteObject(nullptr);
+   SaveEverything();
+   EXPECT_EQ(CountRows(L"clusters", L"id", id), 0);
+   EXPECT_EQ(CountRows(L"auto_bind_target", L"object_id", id), 0);
 }
 
 TEST_F(ClusterPersistenceTest, AStoredMemberThatDoesNotExistKeepsTheClusterOut)

@@ -3,8 +3,8 @@
 // deletion taking its items from the members first; maintenance passed on
 // to the managed members; a client's replacement of type, networks and
 // resources that keeps the owners of the resources it lists again;
-// resource names in messages of both protocol versions; the JSON form; the
-// resource queries.
+// resource names in messages of both protocol versions; the binding
+// settings in messages and JSON; the JSON form; the resource queries.
 #include "cluster-test-objects.h"
 #include "lookup-tree.h"
 
@@ -129,6 +129,28 @@ TEST_F(ClusterTest, ResourceNamesReachPeersOfEitherProtocolVersion)
       EXPECT_EQ(msg.getFieldAsUInt32(VID_NUM_SYNC_SUBNETS), 1u);
       EXPECT_EQ(msg.getFieldAsInetAddress(VID_SYNC_SUBNETS_BASE).getMaskBits(), 24);
    }
+}
+
+TEST_F(ClusterTest, BindingSettingsTravelInClientMessagesAndJson)
+{
+   OVCPMessage request;
+   request.setField(VID_AUTOBIND_FLAGS, static_cast<uint32_t>(3));
+   request.setField(VID_AUTOBIND_FILTER, L"return $node.role == \"db\";");
+   ASSERT_EQ(cluster->modifyFromMessage(request, nullptr), 0u);
+   EXPECT_EQ(cluster->getAutoBindFlags(), 3u);
+
+   OVCPMessage msg;
+   cluster->fillMessage(&msg, 0, true);
+   EXPECT_EQ(msg.getFieldAsUInt32(VID_AUTOBIND_FLAGS), 3u);
+   wchar_t text[64];
+   EXPECT_STREQ(msg.getFieldAsString(VID_AUTOBIND_FILTER, text, 64), L"return $node.role == \"db\";");
+
+   json_t *json = cluster->toJson(0);
+   char *filters = json_dumps(json_object_get(json, "autoBindFilters"), JSON_SORT_KEYS | JSON_COMPACT);
+   EXPECT_STREQ(filters, "[{\"autoBind\":true,\"autoUnbind\":true,\"source\":\"return $node.role == \\\"db\\\";\"},"
+                         "{\"autoBind\":false,\"autoUnbind\":false,\"source\":null}]");
+   free(filters);
+   json_decref(json);
 }
 
 TEST_F(ClusterTest, TheJsonFormShowsTypeZoneNetworksAndResources)

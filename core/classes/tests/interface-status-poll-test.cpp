@@ -48,6 +48,7 @@ struct World
    int stp = -1;
    bool stpSilent = false;
    int pae = -1;
+   bool paeSilent = false;
    int backend = -1;
    std::map<std::wstring, std::wstring> pings;
 };
@@ -115,7 +116,9 @@ void WriteSnmpTable(const World &world)
       out << ".1.3.6.1.2.1.17.2.15.1.3." << port << " silent 600\n";
    else if (world.stp >= 0)
       out << ".1.3.6.1.2.1.17.2.15.1.3." << port << " integer " << world.stp << "\n";
-   if (world.pae >= 0)
+   if (world.paeSilent)
+      out << ".1.0.8802.1.1.1.1.2.1.1.1." << index << " silent 600\n";
+   else if (world.pae >= 0)
       out << ".1.0.8802.1.1.1.1.2.1.1.1." << index << " integer " << world.pae << "\n";
    if (world.backend >= 0)
       out << ".1.0.8802.1.1.1.1.2.1.1.2." << index << " integer " << world.backend << "\n";
@@ -196,6 +199,11 @@ World Ports(World world, int stp, int pae, int backend)
 World StpSilent(World world)
 {
    world.stpSilent = true;
+   return world;
+}
+World PaeSilent(World world)
+{
+   world.paeSilent = true;
    return world;
 }
 World Pings(std::map<std::wstring, std::wstring> pings)
@@ -334,8 +342,9 @@ TEST_P(InterfaceStatusPoll, FollowsTheDeviceStates)
       SCOPED_TRACE("poll " + std::to_string(i + 1));
       Show(poll.world, c.source == Source::SNMP);
       // A silent agent is given up on quickly, and answered late after.
-      SnmpSetDefaultTimeout(poll.world.stpSilent ? 200 : SNMP_DEFAULT_TIMEOUT);
-      SnmpSetDefaultRetryCount(poll.world.stpSilent ? 0 : SNMP_DEFAULT_RETRY_COUNT);
+      bool silent = poll.world.stpSilent || poll.world.paeSilent;
+      SnmpSetDefaultTimeout(silent ? 200 : SNMP_DEFAULT_TIMEOUT);
+      SnmpSetDefaultRetryCount(silent ? 0 : SNMP_DEFAULT_RETRY_COUNT);
       size_t eventsBefore = recorder.events().size();
       ObjectQueue<Event> nodeQueue(16, Ownership::True);
       PollerSession session;
@@ -393,7 +402,10 @@ static const Case CASES[] = {
        .status = STATUS_NORMAL,
        .events = {SYS_IF_UP},
        .paramsOf = SYS_IF_UP,
-       .parameters = {{L"interfaceSpeed", L"10000000000"}, {L"interfaceIndex", L"101"}, {L"interfaceIpAddress", L"10.40.0.1"}}},
+       .parameters = {{L"interfaceSpeed", L"10000000000"},
+                      {L"interfaceSpeedText", L"10 Gbps"},
+                      {L"interfaceIndex", L"101"},
+                      {L"interfaceIpAddress", L"10.40.0.1"}}},
       {.world = Down(),
        .status = STATUS_NORMAL,
        .events = {},
@@ -472,6 +484,20 @@ static const Case CASES[] = {
        .events = {SYS_IF_STP_STATE_CHANGED},
        .paramsOf = SYS_IF_STP_STATE_CHANGED,
        .parameters = {{L"oldStateText", L"FORWARDING"}, {L"newStateText", L"LISTENING"}}}}},
+    {"snmp time-out during the 802.1x check keeps the states",
+     Source::SNMP,
+     1,
+     IF_EXPECTED_STATE_UP,
+     {{.world = Ports(Up(), -1, 5, 6),
+       .status = STATUS_NORMAL,
+       .events = {SYS_8021X_PAE_STATE_CHANGED, SYS_8021X_BACKEND_STATE_CHANGED, SYS_IF_UP, SYS_IF_SPEED_CHANGED}},
+      {.world = PaeSilent(Up()), .status = STATUS_NORMAL, .events = {}},
+      {.world = Ports(Up(), -1, 5, 6), .status = STATUS_NORMAL, .events = {}},
+      {.world = Ports(Up(), -1, 5, 3),
+       .status = STATUS_NORMAL,
+       .events = {SYS_8021X_BACKEND_STATE_CHANGED},
+       .paramsOf = SYS_8021X_BACKEND_STATE_CHANGED,
+       .parameters = {{L"oldBackendStateText", L"IDLE"}, {L"newBackendStateText", L"SUCCESS"}}}}},
     {"snmp without the interface's row falls back to ICMP",
      Source::SNMP,
      1,

@@ -12,7 +12,9 @@
 // (binary prefixes "Ki", "Mi" ... have no fractional counterparts).
 // unitMultiplier is the power of 1000 (1024) the value already carries, so
 // 1.5 with multiplier 1 reads as 1.5 k. The prefix and the unit follow the
-// number after one space; with neither there is no space.
+// number after one space; with neither there is no space. precision is the
+// number of fraction digits; a negative one gives at most -precision of
+// them, trailing zeros dropped (10 G rather than 10.000 G).
 String FormatNumber(double value, bool binary, int unitMultiplier, int precision, const wchar_t *unit);
 
 // "D days, HH:MM" or, with seconds, "D days, HH:MM:SS"; the hour is padded

@@ -24,6 +24,15 @@ TEST(NumberText, MetricPrefixes)
       {1.5, false, 1, 1, nullptr, L"1.5 k"},
       {0, false, 0, 1, nullptr, L"0.0"},
       {1e30, false, 0, 0, nullptr, L"1000000 Y"},
+      // A negative precision: at most that many fraction digits, no trailing zeros.
+      {10e9, false, 0, -3, L"bps", L"10 Gbps"},
+      {1.5e9, false, 0, -3, L"bps", L"1.5 Gbps"},
+      {2.5e6, false, 0, -3, L"bps", L"2.5 Mbps"},
+      {1234567, false, 0, -3, L"bps", L"1.235 Mbps"},
+      {100, false, 0, -3, L"bps", L"100 bps"},
+      {0, false, 0, -3, L"bps", L"0 bps"},
+      {-1500, false, 0, -2, nullptr, L"-1.5 k"},
+      {1536, true, 0, -1, L"B", L"1.5 KiB"},
    };
    for (const Case &c : cases)
       EXPECT_EQ(std::wstring(FormatNumber(c.value, c.binary, c.multiplier, c.precision, c.unit).cstr()), c.expected) << c.value;

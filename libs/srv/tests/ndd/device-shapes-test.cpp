@@ -1,7 +1,8 @@
 // The generic bodies on devices whose tables the test snmpd cannot show:
 // implausible counts, duplicate and ifXTable-only indexes, addresses whose
 // prefix comes from the prefix or routing table, oversized routing tables,
-// VLANs without current membership and odd neighbour table rows.
+// VLANs without current membership, odd neighbour table rows and interface
+// states of agents with and without ifXTable.
 #include "ndd-test-fixture.h"
 #include "table-device.h"
 
@@ -193,4 +194,52 @@ TEST_F(DeviceShapesTest, NeighbourTableOfOlderAgents)
    ASSERT_EQ(1, cache->size());
    EXPECT_EQ(6u, cache->get(0)->ifIndex);
    EXPECT_EQ(InetAddress::parse(L"192.0.2.20"), cache->get(0)->ipAddr);
+}
+
+// Interface 1 up with ifSpeed 100 Mbit/s; ifHighSpeed where the device has
+// ifXTable. One request holds the states and ifHighSpeed, ifSpeed follows
+// below 2000 Mbit/s; an SNMPv1 agent that lacks ifHighSpeed refuses the
+// first request, and the states and speeds are asked for apart.
+TEST_F(DeviceShapesTest, InterfaceStateWithAndWithoutIfXTable)
+{
+   const char *const ifTableRows[] = {".1.3.6.1.2.1.2.2.1.7.1 i 1", ".1.3.6.1.2.1.2.2.1.8.1 i 1", ".1.3.6.1.2.1.2.2.1.5.1 u 100000000"};
+   struct Case
+   {
+      const char *name;
+      bool version1;
+      bool knowsInterface;
+      const char *highSpeedRow;
+      uint64_t speed; // 7: untouched
+      int requests;
+   } cases[] = {
+       {"v2c from 2000 Mbit/s on ifHighSpeed", false, true, ".1.3.6.1.2.1.31.1.1.1.15.1 u 10000", 10000000000, 1},
+       {"v2c below it ifSpeed", false, true, ".1.3.6.1.2.1.31.1.1.1.15.1 u 100", 100000000, 2},
+       {"v2c without ifXTable", false, true, nullptr, 100000000, 2},
+       {"v1 with ifXTable", true, true, ".1.3.6.1.2.1.31.1.1.1.15.1 u 10000", 10000000000, 1},
+       {"v1 without ifXTable", true, true, nullptr, 100000000, 4},
+       {"v1 without the interface", true, false, nullptr, 7, 2},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      TableDevice agent;
+      if (c.knowsInterface)
+      {
+         for (const char *row : ifTableRows)
+            agent.add(row);
+      }
+      if (c.highSpeedRow != nullptr)
+         agent.add(c.highSpeedRow);
+      if (c.version1)
+         agent.answerAsVersion1();
+      TransportContext agentContext{&agent};
+      InterfaceAdminState adminState;
+      InterfaceOperState operState;
+      uint64_t speed = 7;
+      driver.getInterfaceState(&agentContext, node.get(), nullptr, 1, nullptr, 0, 0, nullptr, &adminState, &operState, &speed);
+      EXPECT_EQ(adminState, c.knowsInterface ? IF_ADMIN_STATE_UP : IF_ADMIN_STATE_UNKNOWN);
+      EXPECT_EQ(operState, c.knowsInterface ? IF_OPER_STATE_UP : IF_OPER_STATE_UNKNOWN);
+      EXPECT_EQ(speed, c.speed);
+      EXPECT_EQ(agent.requests(), c.requests);
+   }
 }

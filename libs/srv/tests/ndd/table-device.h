@@ -2,7 +2,8 @@
 // for index shapes, counts and table sizes that the test snmpd cannot be
 // made to show. Rows are given as "<OID> <type> <value>" like the snmpd
 // fixture tables: i (INTEGER), u (Gauge32), s (text), x (hex bytes),
-// o (OID), a (IpAddress).
+// o (OID), a (IpAddress). As an SNMPv1 agent it answers a GET of an object
+// it lacks with noSuchName for the whole request.
 #pragma once
 
 #include <ovsnmp-request.h>
@@ -15,6 +16,7 @@ class TableDevice : public SNMP_Transport
 {
    std::map<SNMP_ObjectId, SNMP_Variable> m_rows;
    SNMP_PDU *m_answer = nullptr;
+   int m_requests = 0;
 
    static SNMP_Variable Parse(const std::string &line)
    {
@@ -47,6 +49,17 @@ class TableDevice : public SNMP_Transport
       return v;
    }
 
+   // The request's variables back, with the error on the first one missing.
+   void refuseAsVersion1(const SNMP_PDU &request, size_t missing)
+   {
+      delete m_answer;
+      m_answer = new SNMP_PDU(SNMP_RESPONSE, request.getRequestId(), request.getVersion());
+      m_answer->setErrorCode(SNMP_PDU_ERR_NO_SUCH_NAME);
+      m_answer->setErrorIndex(static_cast<uint32_t>(missing + 1));
+      for (size_t i = 0; i < request.getNumVariables(); i++)
+         m_answer->bindVariable(new SNMP_Variable(request.getVariable(i)->getName()));
+   }
+
    SNMP_Variable *answer(const SNMP_ObjectId &name, SNMP_Command command) const
    {
       auto it = (command == SNMP_GET_NEXT_REQUEST) ? m_rows.upper_bound(name) : m_rows.find(name);
@@ -70,12 +83,24 @@ class TableDevice : public SNMP_Transport
          add(line);
    }
 
+   void answerAsVersion1() { m_snmpVersion = SNMP_VERSION_1; }
+   int requests() const { return m_requests; }
+
    int sendMessage(SNMP_PDU *request, uint32_t) override
    {
+      m_requests++;
       delete m_answer;
       m_answer = new SNMP_PDU(SNMP_RESPONSE, request->getRequestId(), request->getVersion());
       for (size_t i = 0; i < request->getNumVariables(); i++)
-         m_answer->bindVariable(answer(request->getVariable(i)->getName(), request->getCommand()));
+      {
+         const SNMP_ObjectId &name = request->getVariable(i)->getName();
+         if (m_snmpVersion == SNMP_VERSION_1 && request->getCommand() == SNMP_GET_REQUEST && m_rows.count(name) == 0)
+         {
+            refuseAsVersion1(*request, i);
+            break;
+         }
+         m_answer->bindVariable(answer(name, request->getCommand()));
+      }
       return 1;
    }
    int readMessage(SNMP_PDU **pdu, uint32_t, struct sockaddr *, socklen_t *, SNMP_ContextFinder) override

@@ -5,6 +5,8 @@
 // interleaved; the summary prints the median time of one node poll and of
 // one walk and their ratio against the goal, and beside them the poll's
 // own requests sent bare, which show what of the poll's time is the agent's.
+#include "interface-poll-bench.h"
+
 #include "bench-median-reporter.h"
 #include "bench-snmp-agent.h"
 
@@ -117,8 +119,8 @@ void NodeStatusPoll(benchmark::State &state)
       state.SkipWithError("the interfaces did not come up");
 }
 
-// The GETs the poll sends for each interface (states, speed, spanning tree,
-// 802.1x), sent bare: what the agent alone takes.
+// The GETs the poll sends for each interface (states with ifHighSpeed,
+// spanning tree, 802.1x), sent bare: what the agent alone takes.
 void BareRequests(benchmark::State &state)
 {
    if (!NeedAgent(state) || !WriteStatusTable())
@@ -131,8 +133,8 @@ void BareRequests(benchmark::State &state)
    for (int i = 0; i < INTERFACES; i++)
    {
       uint32_t ifIndex = FIRST_IF_INDEX + i, port = i + 1;
-      requests.push_back({SNMP_ObjectId{1, 3, 6, 1, 2, 1, 2, 2, 1, 7, ifIndex}, SNMP_ObjectId{1, 3, 6, 1, 2, 1, 2, 2, 1, 8, ifIndex}});
-      requests.push_back({SNMP_ObjectId{1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 15, ifIndex}});
+      requests.push_back({SNMP_ObjectId{1, 3, 6, 1, 2, 1, 2, 2, 1, 7, ifIndex}, SNMP_ObjectId{1, 3, 6, 1, 2, 1, 2, 2, 1, 8, ifIndex},
+                          SNMP_ObjectId{1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 15, ifIndex}});
       requests.push_back({SNMP_ObjectId{1, 3, 6, 1, 2, 1, 17, 2, 15, 1, 3, port}});
       requests.push_back(
           {SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 1, ifIndex}, SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 2, ifIndex}});
@@ -184,9 +186,10 @@ void PrintRatios(const MedianTimeReporter &reporter)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int RunInterfacePollBench(char *programName)
 {
-   return RunMedianCases(argc, argv,
+   char *argv[] = {programName, nullptr};
+   return RunMedianCases(1, argv,
                          {{"poll/interfaces", NodeStatusPoll}, {"poll/bare-requests", BareRequests}, {"poll/snmpbulkwalk", SnmpBulkWalk}},
                          POLLS_PER_RUN, REPETITIONS, PrintRatios);
 }
