@@ -16,45 +16,27 @@
 void AccessPoint::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
    PollState &state = configurationPollState();
+   int64_t startTime;
+   if (!beginPoll(state, poller, session, requestId, &startTime))
+      return;
+   ovlog_debug(5, L"Starting configuration poll of access point %ls (ID: %d), m_flags: %d", name, id, m_flags);
+
+   poller->setStatus(L"hook");
+   executeHookScript(L"ConfigurationPoll");
+
+   poller->setStatus(L"autobind");
+   if (ConfigReadBoolean(L"Objects.AccessPoints.TemplateAutoApply", false))
+      applyTemplates();
+   if (ConfigReadBoolean(L"Objects.AccessPoints.ContainerAutoBind", false))
+      updateContainerMembership();
+
+   sendPollerMsg(L"Finished configuration poll of access point %ls\r\n", name);
    {
-      LockGuard guard(m_mutex);
-      if (m_isDeleteInitiated || IsServerFlagSet(AF_SHUTDOWN))
-      {
-         state.complete(0);
-         return;
-      }
-   }
-
-   poller->setStatus(L"wait for lock");
-   pollerLock();
-   int64_t startTime = GetCurrentTimeMs();
-   if (!IsServerFlagSet(AF_SHUTDOWN))
-   {
-      m_pollRequestor = session;
-      m_pollRequestId = requestId;
-      ovlog_debug(5, L"Starting configuration poll of access point %ls (ID: %d), m_flags: %d", name, id, m_flags);
-
-      poller->setStatus(L"hook");
-      executeHookScript(L"ConfigurationPoll");
-
-      poller->setStatus(L"autobind");
-      if (ConfigReadBoolean(L"Objects.AccessPoints.TemplateAutoApply", false))
-         applyTemplates();
-      if (ConfigReadBoolean(L"Objects.AccessPoints.ContainerAutoBind", false))
-         updateContainerMembership();
-
-      sendPollerMsg(L"Finished configuration poll of access point %ls\r\n", name);
       LockGuard guard(m_mutex);
       m_runtimeFlags &= ~ODF_NEW_OBJECT;
       m_runtimeFlags |= ODF_CONFIGURATION_POLL_PASSED;
    }
-
-   state.complete(GetCurrentTimeMs() - startTime);
-   if (state.isPersistent())
-      setModified(CHANGE_POLL_DATA);
-   m_pollRequestor = nullptr;
-   m_pollRequestId = 0;
-   pollerUnlock();
+   endPoll(state, startTime);
    ovlog_debug(5, L"Finished configuration poll of access point %ls (ID: %d)", name, id);
 }
 
