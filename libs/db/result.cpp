@@ -3,6 +3,8 @@
 #include "dbinternal.h"
 #include <ovunicode.h>
 
+#include <charconv>
+
 static wchar_t *CellToWide(const char *cell, wchar_t *buffer, size_t size)
 {
    if (buffer == nullptr)
@@ -50,9 +52,18 @@ static uint64_t CellToUInt64(const char *cell)
    return (cell != nullptr) ? strtoull(cell, nullptr, 10) : 0;
 }
 
+// from_chars reads a plain number several times faster than strtod, which
+// takes the slow path on the 17 digits a REAL cell is written with; a cell
+// it does not read whole (blanks, trailing text, hexadecimal, out of range)
+// goes to strtod, so every cell gives the value it always gave.
 static double CellToDouble(const char *cell)
 {
-   return (cell != nullptr) ? strtod(cell, nullptr) : 0;
+   if (cell == nullptr)
+      return 0;
+   const char *end = cell + strlen(cell);
+   double value;
+   std::from_chars_result parsed = std::from_chars(cell, end, value);
+   return (parsed.ec == std::errc() && parsed.ptr == end) ? value : strtod(cell, nullptr);
 }
 
 static uuid CellToGUID(const char *cell)
