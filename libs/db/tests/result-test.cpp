@@ -34,6 +34,12 @@ static const ValueReaderCase VALUE_READER_CASES[] = {
     {"double", L"1e999", L"inf"},
     {"double", L"abc", L"0"},
     {"double", nullptr, L"0"},
+    {"int64", L"-9223372036854775808", L"-9223372036854775808"},
+    {"int64", L" +42", L"42"},
+    {"int64", L"12.7", L"12"},
+    {"int64", L"99999999999999999999", L"9223372036854775807"},
+    {"int64", L"abc", L"0"},
+    {"int64", nullptr, L"0"},
 };
 
 static String DoubleText(double value)
@@ -54,6 +60,8 @@ static String ReadBuffered(const char *reader, db_result_t *result, int row)
       return DBGetFieldInetAddr(result, row, 0).toString();
    if (strcmp(reader, "double") == 0)
       return DoubleText(DBGetFieldDouble(result, row, 0));
+   if (strcmp(reader, "int64") == 0)
+      return String::format(L"%lld", static_cast<long long>(DBGetFieldInt64(result, row, 0)));
    return DBGetFieldMacAddr(result, row, 0).toString();
 }
 
@@ -65,6 +73,8 @@ static String ReadUnbuffered(const char *reader, db_unbuffered_result_t *result)
       return DBGetFieldInetAddr(result, 0).toString();
    if (strcmp(reader, "double") == 0)
       return DoubleText(DBGetFieldDouble(result, 0));
+   if (strcmp(reader, "int64") == 0)
+      return String::format(L"%lld", static_cast<long long>(DBGetFieldInt64(result, 0)));
    return DBGetFieldMacAddr(result, 0).toString();
 }
 
