@@ -6,9 +6,9 @@
 // way. The item's 43,200 one-minute values lie among those of four more
 // items in the target's per-object table; the server's own rollups build
 // the hourly and daily tiers. The goal is at most 1.5 times the raw time.
-// The "EachRead" raw loops prepare the text for every read, as the server
-// must (its texts name the target and the row limit), which shows what of
-// the time on small results is the preparing.
+// The server keeps its statement on the connection and binds the row limit
+// on every read; the "EachRead" raw loops prepare the text for every read,
+// which shows what of the time on small results is the preparing.
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
@@ -179,8 +179,8 @@ String ReadText(int syntax, DciTier tier)
 {
    if (tier == DciTier::RAW)
       return DataSelectQuery(syntax, StorageLayout::PerObject, Target()->getId(), DCO_TYPE_ITEM, DCObjectStorageClass::DEFAULT,
-                             HISTORY_MAX_ROWS, HistoricalDataType::PROCESSED, RANGE);
-   return TieredDataSelectQuery(syntax, Target()->getId(), tier, DciAggregationFunction::AVERAGE, HISTORY_MAX_ROWS, RANGE);
+                             HistoricalDataType::PROCESSED, RANGE);
+   return TieredDataSelectQuery(syntax, Target()->getId(), tier, DciAggregationFunction::AVERAGE, RANGE);
 }
 
 std::string Utf8(const String &text)
@@ -272,6 +272,7 @@ void SQLiteRaw(benchmark::State &state, DciTier tier, bool prepareEachRead)
       sqlite3_bind_int64(stmt, 1, READ_ITEM);
       sqlite3_bind_int64(stmt, 2, EPOCH);
       sqlite3_bind_int64(stmt, 3, END);
+      sqlite3_bind_int64(stmt, 4, HISTORY_MAX_ROWS);
       while (sqlite3_step(stmt) == SQLITE_ROW)
          samples.push_back({sqlite3_column_int64(stmt, 0), sqlite3_column_double(stmt, 1)});
       if (prepareEachRead)
@@ -306,14 +307,15 @@ void PostgresRaw(benchmark::State &state, DciTier tier, bool prepareEachRead)
    if (!prepareEachRead)
       PQclear(PQprepare(conn, "history_read", text.c_str(), 0, nullptr));
    std::string item = std::to_string(READ_ITEM), from = std::to_string(EPOCH), to = std::to_string(END);
-   const char *params[] = {item.c_str(), from.c_str(), to.c_str()};
+   std::string limit = std::to_string(HISTORY_MAX_ROWS);
+   const char *params[] = {item.c_str(), from.c_str(), to.c_str(), limit.c_str()};
    std::vector<Sample> samples;
    for (auto _ : state)
    {
       samples.clear();
       // One round trip either way: PQexecParams parses, binds and runs.
-      PGresult *result = prepareEachRead ? PQexecParams(conn, text.c_str(), 3, nullptr, params, nullptr, nullptr, 0)
-                                         : PQexecPrepared(conn, "history_read", 3, params, nullptr, nullptr, 0);
+      PGresult *result = prepareEachRead ? PQexecParams(conn, text.c_str(), 4, nullptr, params, nullptr, nullptr, 0)
+                                         : PQexecPrepared(conn, "history_read", 4, params, nullptr, nullptr, 0);
       int rows = PQntuples(result);
       samples.reserve(rows);
       for (int row = 0; row < rows; row++)

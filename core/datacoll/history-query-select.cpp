@@ -24,26 +24,26 @@ static String TimeCondition(const wchar_t *column, HistoryTimeBounds bounds, boo
    return String(condition);
 }
 
-// The newest rows of a select without its row limit ("SELECT " columns
-// " FROM " source " WHERE item_id=?" condition " ORDER BY " order " DESC"),
-// limited the dialect's way.
-static String NewestRows(int syntax, const String &columns, const String &source, const String &condition, const wchar_t *order,
-                         uint32_t maxRows)
+// The newest rows of a select ("SELECT " columns " FROM " source " WHERE
+// item_id=?" condition " ORDER BY " order " DESC"), limited the dialect's
+// way. The limit is the last parameter, so one statement serves every
+// limit a client asks for.
+static String NewestRows(int syntax, const String &columns, const String &source, const String &condition, const wchar_t *order)
 {
    switch (syntax)
    {
    case DB_SYNTAX_MSSQL:
-      return String::format(L"SELECT TOP %u %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC", maxRows, columns.cstr(), source.cstr(),
-                            condition.cstr(), order);
+      return String::format(L"SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC OFFSET 0 ROWS FETCH NEXT ? ROWS ONLY",
+                            columns.cstr(), source.cstr(), condition.cstr(), order);
    case DB_SYNTAX_ORACLE:
-      return String::format(L"SELECT * FROM (SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC) WHERE ROWNUM<=%u", columns.cstr(),
-                            source.cstr(), condition.cstr(), order, maxRows);
+      return String::format(L"SELECT * FROM (SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC) WHERE ROWNUM<=?", columns.cstr(),
+                            source.cstr(), condition.cstr(), order);
    case DB_SYNTAX_DB2:
-      return String::format(L"SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC FETCH FIRST %u ROWS ONLY", columns.cstr(),
-                            source.cstr(), condition.cstr(), order, maxRows);
+      return String::format(L"SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC FETCH FIRST ? ROWS ONLY", columns.cstr(),
+                            source.cstr(), condition.cstr(), order);
    default:
-      return String::format(L"SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC LIMIT %u", columns.cstr(), source.cstr(),
-                            condition.cstr(), order, maxRows);
+      return String::format(L"SELECT %ls FROM %ls WHERE item_id=?%ls ORDER BY %ls DESC LIMIT ?", columns.cstr(), source.cstr(),
+                            condition.cstr(), order);
    }
 }
 
@@ -74,7 +74,7 @@ static String ValueTable(const wchar_t *family, StorageLayout layout, uint32_t t
 }
 
 String DataSelectQuery(int syntax, StorageLayout layout, uint32_t targetId, int dciType, DCObjectStorageClass storageClass,
-                       uint32_t maxRows, HistoricalDataType dataType, HistoryTimeBounds bounds)
+                       HistoricalDataType dataType, HistoryTimeBounds bounds)
 {
    if (!ReadsHistory(syntax))
       return String();
@@ -86,7 +86,7 @@ String DataSelectQuery(int syntax, StorageLayout layout, uint32_t targetId, int 
    String columns =
        String::format(timestamptz ? L"timestamptz_to_ms(%ls),%ls%ls" : L"%ls,%ls%ls", timestamp.cstr(), valuePrefix, valueColumns);
    return NewestRows(syntax, columns, ValueTable(family, layout, targetId, storageClass),
-                     TimeCondition(timestamp.cstr(), bounds, timestamptz), timestamp.cstr(), maxRows);
+                     TimeCondition(timestamp.cstr(), bounds, timestamptz), timestamp.cstr());
 }
 
 static String BucketStart(int syntax, int64_t bucketSize)
@@ -153,8 +153,7 @@ static const wchar_t *TierColumns(DciAggregationFunction function)
 
 // TimescaleDB reads the view over the continuous aggregates of every
 // storage class, the others the target's own table.
-String TieredDataSelectQuery(int syntax, uint32_t targetId, DciTier tier, DciAggregationFunction function, uint32_t maxRows,
-                             HistoryTimeBounds bounds)
+String TieredDataSelectQuery(int syntax, uint32_t targetId, DciTier tier, DciAggregationFunction function, HistoryTimeBounds bounds)
 {
    if (!ReadsHistory(syntax))
       return String();
@@ -162,33 +161,45 @@ String TieredDataSelectQuery(int syntax, uint32_t targetId, DciTier tier, DciAgg
    bool timestamptz = (syntax == DB_SYNTAX_TSDB);
    String columns = String::format(timestamptz ? L"timestamptz_to_ms(bucket_start),%ls" : L"bucket_start,%ls", TierColumns(function));
    String source = timestamptz ? String::format(L"idata_%ls", tierName) : String::format(L"idata_%ls_%u", tierName, targetId);
-   return NewestRows(syntax, columns, source, TimeCondition(L"bucket_start", bounds, timestamptz), L"bucket_start", maxRows);
+   return NewestRows(syntax, columns, source, TimeCondition(L"bucket_start", bounds, timestamptz), L"bucket_start");
 }
 
 // Null, logged under the builder's name, where the dialect has no form.
-static db_statement_t *PrepareHistoryRead(db_handle_t *hdb, const String &query, const wchar_t *builder)
+static bool HasForm(const String &query, const wchar_t *builder)
 {
-   if (query.isEmpty())
-   {
-      ovlog_write_tag(OVLOG_WARNING, L"dc", L"INTERNAL ERROR: unsupported database in %ls", builder);
+   if (!query.isEmpty())
+      return true;
+   ovlog_write_tag(OVLOG_WARNING, L"dc", L"INTERNAL ERROR: unsupported database in %ls", builder);
+   return false;
+}
+
+// The newest rows' statements differ only by target and shape, so each one
+// is prepared once per connection and bound to the row limit on every use.
+static db_statement_t *PrepareNewestRows(db_handle_t *hdb, const String &query, const wchar_t *builder, uint32_t maxRows,
+                                         HistoryTimeBounds bounds)
+{
+   if (!HasForm(query, builder))
       return nullptr;
-   }
-   return DBPrepare(hdb, query.cstr());
+   db_statement_t *statement = DBPrepareCached(hdb, query.cstr());
+   if (statement != nullptr)
+      DBBind(statement, 2 + (bounds.from ? 1 : 0) + (bounds.to ? 1 : 0), DB_SQLTYPE_INTEGER, maxRows);
+   return statement;
 }
 
 db_statement_t *PrepareDataSelect(db_handle_t *hdb, uint32_t targetId, int dciType, DCObjectStorageClass storageClass, uint32_t maxRows,
                                   HistoricalDataType dataType, HistoryTimeBounds bounds)
 {
-   return PrepareHistoryRead(
-       hdb, DataSelectQuery(g_dbSyntax, CurrentStorageLayout(), targetId, dciType, storageClass, maxRows, dataType, bounds),
-       L"PrepareDataSelect");
+   return PrepareNewestRows(hdb, DataSelectQuery(g_dbSyntax, CurrentStorageLayout(), targetId, dciType, storageClass, dataType, bounds),
+                            L"PrepareDataSelect", maxRows, bounds);
 }
 
+// The bucket width is part of the text and follows the client's range, so
+// these statements are not kept.
 db_statement_t *PrepareAggregatedDataSelect(db_handle_t *hdb, uint32_t targetId, DCObjectStorageClass storageClass, int64_t bucketSize,
                                             HistoryTimeBounds bounds)
 {
-   return PrepareHistoryRead(hdb, AggregatedDataSelectQuery(g_dbSyntax, CurrentStorageLayout(), targetId, storageClass, bucketSize, bounds),
-                             L"PrepareAggregatedDataSelect");
+   String query = AggregatedDataSelectQuery(g_dbSyntax, CurrentStorageLayout(), targetId, storageClass, bucketSize, bounds);
+   return HasForm(query, L"PrepareAggregatedDataSelect") ? DBPrepare(hdb, query.cstr()) : nullptr;
 }
 
 db_statement_t *PrepareTieredDataSelect(db_handle_t *hdb, uint32_t targetId, DciTier tier, DciAggregationFunction function,
@@ -199,5 +210,6 @@ db_statement_t *PrepareTieredDataSelect(db_handle_t *hdb, uint32_t targetId, Dci
       ovlog_write_tag(OVLOG_WARNING, L"dc", L"INTERNAL ERROR: PrepareTieredDataSelect called with non-tier value");
       return nullptr;
    }
-   return PrepareHistoryRead(hdb, TieredDataSelectQuery(g_dbSyntax, targetId, tier, function, maxRows, bounds), L"PrepareTieredDataSelect");
+   return PrepareNewestRows(hdb, TieredDataSelectQuery(g_dbSyntax, targetId, tier, function, bounds), L"PrepareTieredDataSelect", maxRows,
+                            bounds);
 }

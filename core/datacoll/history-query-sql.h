@@ -8,10 +8,10 @@
 
 #include <ovstring.h>
 
+// The newest rows' reads take the row limit as their last parameter.
 String DataSelectQuery(int syntax, StorageLayout layout, uint32_t targetId, int dciType, DCObjectStorageClass storageClass,
-                       uint32_t maxRows, HistoricalDataType dataType, HistoryTimeBounds bounds);
+                       HistoricalDataType dataType, HistoryTimeBounds bounds);
 String AggregatedDataSelectQuery(int syntax, StorageLayout layout, uint32_t targetId, DCObjectStorageClass storageClass, int64_t bucketSize,
                                  HistoryTimeBounds bounds);
 // tier is HOURLY or DAILY.
-String TieredDataSelectQuery(int syntax, uint32_t targetId, DciTier tier, DciAggregationFunction function, uint32_t maxRows,
-                             HistoryTimeBounds bounds);
+String TieredDataSelectQuery(int syntax, uint32_t targetId, DciTier tier, DciAggregationFunction function, HistoryTimeBounds bounds);

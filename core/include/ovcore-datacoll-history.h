@@ -2,10 +2,12 @@
 // data export and the modules: which tier answers a time range (raw values,
 // hourly or daily aggregates), the statements that read the newest rows of
 // a tier or raw values grouped into buckets on the fly, and values merged
-// with their sample attributes. The builders only prepare; the caller
-// binds, runs and reads. Every statement takes the item's ID as parameter 1
-// and returns rows newest first, the first column being the timestamp or
-// bucket start in milliseconds.
+// with their sample attributes. The builders prepare, and bind the row
+// limit of the reads of the newest rows; the caller binds the rest, runs
+// and reads. Every statement takes the item's ID as parameter 1 and returns
+// rows newest first, the first column being the timestamp or bucket start
+// in milliseconds. The reads of the newest rows are the connection's kept
+// statements (DBPrepareCached): one use at a time per connection.
 //
 // Time bounds are chosen from the fixed forms of HistoryTimeBounds, which
 // the builders write themselves in the form of the layout in use; a caller's

@@ -3,6 +3,8 @@
 #include "dbinternal.h"
 #include <ovunicode.h>
 
+#include <charconv>
+
 static wchar_t *CellToWide(const char *cell, wchar_t *buffer, size_t size)
 {
    if (buffer == nullptr)
@@ -40,9 +42,24 @@ static char *CellToUTF8(const char *cell, char *buffer, size_t size)
    return buffer;
 }
 
+// from_chars reads a plain number several times faster than strtoll and
+// strtod (which takes its slow path on the 17 digits a REAL cell is written
+// with); a cell it does not read whole (blanks, a sign of "+", trailing
+// text, hexadecimal, out of range) goes to the C reader, so every cell
+// gives the value it always gave.
+template <typename Number, typename CReader> static Number CellToNumber(const char *cell, CReader readWithC)
+{
+   if (cell == nullptr)
+      return 0;
+   const char *end = cell + strlen(cell);
+   Number value;
+   std::from_chars_result parsed = std::from_chars(cell, end, value);
+   return (parsed.ec == std::errc() && parsed.ptr == end) ? value : readWithC(cell);
+}
+
 static int64_t CellToInt64(const char *cell)
 {
-   return (cell != nullptr) ? strtoll(cell, nullptr, 10) : 0;
+   return CellToNumber<int64_t>(cell, [](const char *text) { return strtoll(text, nullptr, 10); });
 }
 
 static uint64_t CellToUInt64(const char *cell)
@@ -52,7 +69,7 @@ static uint64_t CellToUInt64(const char *cell)
 
 static double CellToDouble(const char *cell)
 {
-   return (cell != nullptr) ? strtod(cell, nullptr) : 0;
+   return CellToNumber<double>(cell, [](const char *text) { return strtod(text, nullptr); });
 }
 
 static uuid CellToGUID(const char *cell)

@@ -6,6 +6,7 @@
 #include "datacoll/history-query-sql.h"
 
 #include <ovcore-datacoll-history.h>
+#include <ovcore-datacoll-tables.h>
 
 #include <cmath>
 #include <functional>
@@ -188,41 +189,37 @@ TEST(HistoryStatements, EveryDatabaseReadsItsOwnWay)
    } cases[] = {
        {"raw, MS SQL per object",
         [=] {
-           return DataSelectQuery(DB_SYNTAX_MSSQL, StorageLayout::PerObject, 7, DCO_TYPE_ITEM, Storage::DEFAULT, 100, DataType::PROCESSED,
+           return DataSelectQuery(DB_SYNTAX_MSSQL, StorageLayout::PerObject, 7, DCO_TYPE_ITEM, Storage::DEFAULT, DataType::PROCESSED,
                                   RANGE);
         },
-        L"SELECT TOP 100 idata_timestamp,idata_value FROM idata_7 WHERE item_id=? AND idata_timestamp>=? AND idata_timestamp<=? ORDER BY "
-        L"idata_timestamp DESC"},
+        L"SELECT idata_timestamp,idata_value FROM idata_7 WHERE item_id=? AND idata_timestamp>=? AND idata_timestamp<=? ORDER BY "
+        L"idata_timestamp DESC OFFSET 0 ROWS FETCH NEXT ? ROWS ONLY"},
        {"raw, Oracle single table, table item",
-        [=]
-        {
-           return DataSelectQuery(DB_SYNTAX_ORACLE, StorageLayout::SingleTable, 7, DCO_TYPE_TABLE, Storage::DEFAULT, 100,
-                                  DataType::FULL_TABLE, from);
+        [=] {
+           return DataSelectQuery(DB_SYNTAX_ORACLE, StorageLayout::SingleTable, 7, DCO_TYPE_TABLE, Storage::DEFAULT, DataType::FULL_TABLE,
+                                  from);
         },
         L"SELECT * FROM (SELECT tdata_timestamp,tdata_value FROM tdata WHERE item_id=? AND tdata_timestamp>=? ORDER BY tdata_timestamp "
         L"DESC) "
-        L"WHERE ROWNUM<=100"},
+        L"WHERE ROWNUM<=?"},
        {"raw, DB2 per object, both values",
-        [=]
-        {
-           return DataSelectQuery(DB_SYNTAX_DB2, StorageLayout::PerObject, 7, DCO_TYPE_ITEM, Storage::DEFAULT, 100,
-                                  DataType::RAW_AND_PROCESSED, none);
+        [=] {
+           return DataSelectQuery(DB_SYNTAX_DB2, StorageLayout::PerObject, 7, DCO_TYPE_ITEM, Storage::DEFAULT, DataType::RAW_AND_PROCESSED,
+                                  none);
         },
-        L"SELECT idata_timestamp,idata_value,raw_value FROM idata_7 WHERE item_id=? ORDER BY idata_timestamp DESC FETCH FIRST 100 ROWS "
+        L"SELECT idata_timestamp,idata_value,raw_value FROM idata_7 WHERE item_id=? ORDER BY idata_timestamp DESC FETCH FIRST ? ROWS "
         L"ONLY"},
        {"raw, TimescaleDB storage class",
         [=] {
-           return DataSelectQuery(DB_SYNTAX_TSDB, StorageLayout::StorageClasses, 7, DCO_TYPE_ITEM, Storage::BELOW_30, 100, DataType::RAW,
-                                  RANGE);
+           return DataSelectQuery(DB_SYNTAX_TSDB, StorageLayout::StorageClasses, 7, DCO_TYPE_ITEM, Storage::BELOW_30, DataType::RAW, RANGE);
         },
         L"SELECT timestamptz_to_ms(idata_timestamp),raw_value FROM idata_sc_30 WHERE item_id=? AND idata_timestamp>=ms_to_timestamptz(?) "
         L"AND "
-        L"idata_timestamp<=ms_to_timestamptz(?) ORDER BY idata_timestamp DESC LIMIT 100"},
+        L"idata_timestamp<=ms_to_timestamptz(?) ORDER BY idata_timestamp DESC LIMIT ?"},
        {"raw, Informix",
-        [=]
-        {
-           return DataSelectQuery(DB_SYNTAX_INFORMIX, StorageLayout::PerObject, 7, DCO_TYPE_ITEM, Storage::DEFAULT, 100,
-                                  DataType::PROCESSED, RANGE);
+        [=] {
+           return DataSelectQuery(DB_SYNTAX_INFORMIX, StorageLayout::PerObject, 7, DCO_TYPE_ITEM, Storage::DEFAULT, DataType::PROCESSED,
+                                  RANGE);
         },
         L""},
        {"buckets, MySQL per object",
@@ -250,30 +247,28 @@ TEST(HistoryStatements, EveryDatabaseReadsItsOwnWay)
         L"idata_timestamp>=ms_to_timestamptz(?) AND idata_timestamp<=ms_to_timestamptz(?) AND idata_value ~ "
         L"'^[-+]?[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$' GROUP BY 1 ORDER BY 1 DESC"},
        {"tier, MS SQL hourly mean",
-        [=] { return TieredDataSelectQuery(DB_SYNTAX_MSSQL, 7, DciTier::HOURLY, DciAggregationFunction::AVERAGE, 100, RANGE); },
-        L"SELECT TOP 100 bucket_start,avg_value,sample_count FROM idata_1h_7 WHERE item_id=? AND bucket_start>=? AND bucket_start<=? ORDER "
-        L"BY "
-        L"bucket_start DESC"},
+        [=] { return TieredDataSelectQuery(DB_SYNTAX_MSSQL, 7, DciTier::HOURLY, DciAggregationFunction::AVERAGE, RANGE); },
+        L"SELECT bucket_start,avg_value,sample_count FROM idata_1h_7 WHERE item_id=? AND bucket_start>=? AND bucket_start<=? ORDER BY "
+        L"bucket_start DESC OFFSET 0 ROWS FETCH NEXT ? ROWS ONLY"},
        {"tier, Oracle daily minimum and maximum",
-        [=] { return TieredDataSelectQuery(DB_SYNTAX_ORACLE, 7, DciTier::DAILY, DciAggregationFunction::MIN_MAX, 100, none); },
+        [=] { return TieredDataSelectQuery(DB_SYNTAX_ORACLE, 7, DciTier::DAILY, DciAggregationFunction::MIN_MAX, none); },
         L"SELECT * FROM (SELECT bucket_start,avg_value,min_value,max_value,sample_count FROM idata_1d_7 WHERE item_id=? ORDER BY "
         L"bucket_start "
-        L"DESC) WHERE ROWNUM<=100"},
+        L"DESC) WHERE ROWNUM<=?"},
        {"tier, DB2 hourly minimum",
-        [=] { return TieredDataSelectQuery(DB_SYNTAX_DB2, 7, DciTier::HOURLY, DciAggregationFunction::MINIMUM, 100, from); },
+        [=] { return TieredDataSelectQuery(DB_SYNTAX_DB2, 7, DciTier::HOURLY, DciAggregationFunction::MINIMUM, from); },
         L"SELECT bucket_start,min_value,sample_count FROM idata_1h_7 WHERE item_id=? AND bucket_start>=? ORDER BY bucket_start DESC FETCH "
         L"FIRST "
-        L"100 ROWS ONLY"},
+        L"? ROWS ONLY"},
        {"tier, TimescaleDB daily maximum",
-        [=] { return TieredDataSelectQuery(DB_SYNTAX_TSDB, 7, DciTier::DAILY, DciAggregationFunction::MAXIMUM, 100, RANGE); },
+        [=] { return TieredDataSelectQuery(DB_SYNTAX_TSDB, 7, DciTier::DAILY, DciAggregationFunction::MAXIMUM, RANGE); },
         L"SELECT timestamptz_to_ms(bucket_start),max_value,sample_count FROM idata_1d WHERE item_id=? AND "
         L"bucket_start>=ms_to_timestamptz(?) AND "
-        L"bucket_start<=ms_to_timestamptz(?) ORDER BY bucket_start DESC LIMIT 100"},
+        L"bucket_start<=ms_to_timestamptz(?) ORDER BY bucket_start DESC LIMIT ?"},
        {"tier, MySQL daily",
-        [=] { return TieredDataSelectQuery(DB_SYNTAX_MYSQL, 7, DciTier::DAILY, DciAggregationFunction::AVERAGE, 100, none); },
-        L"SELECT bucket_start,avg_value,sample_count FROM idata_1d_7 WHERE item_id=? ORDER BY bucket_start DESC LIMIT 100"},
-       {"tier, unknown database", [=] { return TieredDataSelectQuery(8, 7, DciTier::DAILY, DciAggregationFunction::AVERAGE, 100, none); },
-        L""},
+        [=] { return TieredDataSelectQuery(DB_SYNTAX_MYSQL, 7, DciTier::DAILY, DciAggregationFunction::AVERAGE, none); },
+        L"SELECT bucket_start,avg_value,sample_count FROM idata_1d_7 WHERE item_id=? ORDER BY bucket_start DESC LIMIT ?"},
+       {"tier, unknown database", [=] { return TieredDataSelectQuery(8, 7, DciTier::DAILY, DciAggregationFunction::AVERAGE, none); }, L""},
    };
    for (const Case &c : cases)
       EXPECT_STREQ(c.build().cstr(), c.expected) << c.label;
@@ -321,6 +316,47 @@ TEST_F(HistoryQueryTest, ThirtyDaysReadNewestFirstFromRawValuesBucketsAndTiers)
    EXPECT_EQ(days.back().second, 0);
 
    EXPECT_EQ(PrepareTieredDataSelect(hdb, target, DciTier::RAW, DciAggregationFunction::AVERAGE, 100, RANGE), nullptr);
+}
+
+// The reads of the newest rows are kept on the connection: each use binds
+// its own limit and sees the rows as they are now, also once the table was
+// dropped and made again.
+TEST_F(HistoryQueryTest, KeptStatementsReadTheCurrentRowsWithTheLimitOfEachUse)
+{
+   storeThirtyDaysRolledUp();
+   PooledConnection hdb;
+   uint32_t target = node->getId();
+   auto hours = [&](uint32_t maxRows)
+   {
+      return ReadRows(hdb, PrepareTieredDataSelect(hdb, target, DciTier::HOURLY, DciAggregationFunction::MAXIMUM, maxRows, RANGE),
+                      EVERY_MINUTE, EPOCH, END);
+   };
+   auto newest = [&](uint32_t maxRows, int64_t to)
+   {
+      return ReadRows(
+          hdb, PrepareDataSelect(hdb, target, DCO_TYPE_ITEM, DCObjectStorageClass::DEFAULT, maxRows, HistoricalDataType::PROCESSED, RANGE),
+          EVERY_MINUTE, EPOCH, to);
+   };
+   for (auto [maxRows, expected] : {std::pair{5u, 5u}, {1000u, 720u}, {2u, 2u}})
+      EXPECT_EQ(hours(maxRows).size(), expected) << maxRows;
+
+   ExecuteSQL((L"DELETE FROM idata_1h_" + id + L" WHERE bucket_start>" + std::to_wstring(EPOCH + DAY)).c_str());
+   std::vector<Row> left = hours(3);
+   ASSERT_EQ(left.size(), 3u);
+   EXPECT_EQ(left.front().first, EPOCH + DAY);
+
+   ASSERT_EQ(newest(3, END).size(), 3u);
+   store(EVERY_MINUTE, END, L"77");
+   std::vector<Row> latest = newest(1, END);
+   ASSERT_EQ(latest.size(), 1u);
+   EXPECT_EQ(latest.front().second, 77);
+
+   ExecuteSQL((L"DROP TABLE idata_" + id).c_str());
+   CreateObjectDataTables(target);
+   store(EVERY_MINUTE, EPOCH, L"5");
+   std::vector<Row> remade = newest(10, END);
+   ASSERT_EQ(remade.size(), 1u);
+   EXPECT_EQ(remade.front().second, 5);
 }
 
 TEST_F(HistoryQueryTest, SingleTableReadsTheTargetsItemsFromTheSharedTable)

@@ -25,7 +25,27 @@ static const ValueReaderCase VALUE_READER_CASES[] = {
     {"mac", L"001a2b3c4d5e", L"00:1A:2B:3C:4D:5E"},
     {"mac", L"00:1A:2B", L""},
     {"mac", nullptr, L""},
+    {"double", L"0.30000000000000004", L"0.30000000000000004"},
+    {"double", L"-1.5e-3", L"-0.0015"},
+    {"double", L" 2.5", L"2.5"},
+    {"double", L"+3", L"3"},
+    {"double", L"4 kB", L"4"},
+    {"double", L"0x10", L"16"},
+    {"double", L"1e999", L"inf"},
+    {"double", L"abc", L"0"},
+    {"double", nullptr, L"0"},
+    {"int64", L"-9223372036854775808", L"-9223372036854775808"},
+    {"int64", L" +42", L"42"},
+    {"int64", L"12.7", L"12"},
+    {"int64", L"99999999999999999999", L"9223372036854775807"},
+    {"int64", L"abc", L"0"},
+    {"int64", nullptr, L"0"},
 };
+
+static String DoubleText(double value)
+{
+   return String::format(L"%.17g", value);
+}
 
 static String GuidText(const uuid &value)
 {
@@ -38,6 +58,10 @@ static String ReadBuffered(const char *reader, db_result_t *result, int row)
       return GuidText(DBGetFieldGUID(result, row, 0));
    if (strcmp(reader, "inet") == 0)
       return DBGetFieldInetAddr(result, row, 0).toString();
+   if (strcmp(reader, "double") == 0)
+      return DoubleText(DBGetFieldDouble(result, row, 0));
+   if (strcmp(reader, "int64") == 0)
+      return String::format(L"%lld", static_cast<long long>(DBGetFieldInt64(result, row, 0)));
    return DBGetFieldMacAddr(result, row, 0).toString();
 }
 
@@ -47,6 +71,10 @@ static String ReadUnbuffered(const char *reader, db_unbuffered_result_t *result)
       return GuidText(DBGetFieldGUID(result, 0));
    if (strcmp(reader, "inet") == 0)
       return DBGetFieldInetAddr(result, 0).toString();
+   if (strcmp(reader, "double") == 0)
+      return DoubleText(DBGetFieldDouble(result, 0));
+   if (strcmp(reader, "int64") == 0)
+      return String::format(L"%lld", static_cast<long long>(DBGetFieldInt64(result, 0)));
    return DBGetFieldMacAddr(result, 0).toString();
 }
 
