@@ -55,42 +55,42 @@ uint32_t EventParameters::appendText(const wchar_t *s)
    return offset;
 }
 
-void EventParameters::moveInto(void *block, int capacity, size_t textCapacity)
+void *EventParameters::moveInto(int capacity, size_t textCapacity)
 {
    void *oldBlock = m_block;
-   Entry *oldEntries = entries();
+   const Entry *oldEntries = entries();
    const wchar_t *oldText = text();
-   int count = m_count;
-   m_block = block;
+   m_block = allocateBlock(capacity, textCapacity);
    m_capacity = capacity;
    m_textCapacity = textCapacity;
    m_textUsed = 0;
-   for (int i = 0; i < count; i++)
+   for (int i = 0; i < m_count; i++)
    {
       entries()[i].name = appendText(oldText + oldEntries[i].name);
       entries()[i].value = appendText(oldText + oldEntries[i].value);
    }
-   MemFree(oldBlock);
+   return oldBlock;
 }
 
-void EventParameters::makeRoom(size_t characters)
+void *EventParameters::makeRoom(size_t characters)
 {
    if ((m_count < m_capacity) && (m_textUsed + characters <= m_textCapacity))
-      return;
+      return nullptr;
    int capacity = std::max(INITIAL_PARAMETERS, (m_count < m_capacity) ? m_capacity : m_capacity * 2);
    size_t textCapacity = std::max({INITIAL_TEXT, m_textCapacity * 2, m_textUsed + characters});
-   moveInto(allocateBlock(capacity, textCapacity), capacity, textCapacity);
+   return moveInto(capacity, textCapacity);
 }
 
 void EventParameters::add(const wchar_t *name, const wchar_t *value)
 {
    name = EmptyIfNull(name);
    value = EmptyIfNull(value);
-   makeRoom(wcslen(name) + wcslen(value) + 2);
+   void *left = makeRoom(wcslen(name) + wcslen(value) + 2);
    Entry entry;
    entry.name = appendText(name);
    entry.value = appendText(value);
    entries()[m_count++] = entry;
+   MemFree(left);
 }
 
 void EventParameters::replace(int index, const wchar_t *name, const wchar_t *value)
@@ -99,10 +99,9 @@ void EventParameters::replace(int index, const wchar_t *name, const wchar_t *val
       return;
    value = EmptyIfNull(value);
    size_t characters = wcslen(value) + 1 + ((name != nullptr) ? wcslen(name) + 1 : 0);
-   // Growing moves every text, so the new ones are appended only after.
-   if (m_textUsed + characters > m_textCapacity)
-      moveInto(allocateBlock(m_capacity, m_textUsed + characters), m_capacity, m_textUsed + characters);
+   void *left = (m_textUsed + characters > m_textCapacity) ? moveInto(m_capacity, m_textUsed + characters) : nullptr;
    entries()[index].value = appendText(value);
    if (name != nullptr)
       entries()[index].name = appendText(name);
+   MemFree(left);
 }

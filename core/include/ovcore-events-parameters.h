@@ -49,8 +49,10 @@ class EventParameters
    wchar_t *text() const { return reinterpret_cast<wchar_t *>(entries() + m_capacity); }
    static void *allocateBlock(int capacity, size_t textCapacity);
    uint32_t appendText(const wchar_t *s);
-   // Room for one more entry and that many more characters; a new block
-   // holds only the texts still in use, so replaced ones are dropped.
-   void makeRoom(size_t characters);
-   void moveInto(void *block, int capacity, size_t textCapacity);
+   // Room for one more entry and that many more characters. A new block
+   // holds only the texts still in use, so replaced ones are dropped; the
+   // old one is answered for the caller to free once it has copied the
+   // texts it was given, which may lie in it (null when nothing moved).
+   void *makeRoom(size_t characters);
+   void *moveInto(int capacity, size_t textCapacity);
 };

@@ -185,7 +185,12 @@ TEST(EventJson, ParametersGrowAndCopyWhole)
 {
    Event event;
    for (int i = 0; i < 40; i++)
-      event.addParameter(String::format(L"name%d", i).cstr(), std::wstring(100 + i, L'v').c_str());
+   {
+      if (i == 32) // full: the pair given lies in the block that grows
+         event.addParameter(event.getParameters().getName(8), event.getParameters().getValue(8));
+      else
+         event.addParameter(String::format(L"name%d", i).cstr(), std::wstring(100 + i, L'v').c_str());
+   }
    for (int round = 0; round < 50; round++)
       event.setNamedParameter(L"NAME7", std::wstring(200 + round, L'r').c_str());
    event.setParameter(39, L"last", nullptr);
@@ -196,6 +201,8 @@ TEST(EventJson, ParametersGrowAndCopyWhole)
       EXPECT_STREQ(e->getParameters().getName(7), L"name7");
       EXPECT_STREQ(e->getParameters().getValue(7), std::wstring(249, L'r').c_str());
       EXPECT_STREQ(e->getParameters().getValue(8), std::wstring(108, L'v').c_str());
+      EXPECT_STREQ(e->getParameters().getName(32), L"name8");
+      EXPECT_STREQ(e->getParameters().getValue(32), std::wstring(108, L'v').c_str());
       EXPECT_STREQ(e->getParameters().getName(39), L"last");
       EXPECT_STREQ(e->getParameters().getValue(39), L"");
       EXPECT_EQ(e->toJsonText(), DumpedCompact(event));
