@@ -164,10 +164,10 @@ static void TellObserver(const Event &event)
    if (!s_observer)
       return;
    PostedEvent posted{event.getId(), event.getCode(), event.getSourceId(), {}, {}, event.getDciId(), event.getCallback()};
-   for (int i = 0; i < event.getParameterValues().size(); i++)
+   for (int i = 0; i < event.getParameters().size(); i++)
    {
-      posted.parameterNames.emplace_back(event.getParameterNames().get(i));
-      posted.parameterValues.emplace_back(event.getParameterValues().get(i));
+      posted.parameterNames.emplace_back(event.getParameters().getName(i));
+      posted.parameterValues.emplace_back(event.getParameters().getValue(i));
    }
    s_observer(posted);
 }

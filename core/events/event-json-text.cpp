@@ -45,10 +45,10 @@ void Event::appendTagsAsJson(std::string &out) const
 void Event::appendParametersAsJson(std::string &out) const
 {
    out += '[';
-   for (int i = 0; i < m_parameterValues.size(); i++)
+   for (int i = 0; i < m_parameters.size(); i++)
    {
-      AppendText(out, (i == 0) ? "{\"name\":" : ",{\"name\":", m_parameterNames.get(i));
-      AppendText(out, ",\"value\":", m_parameterValues.get(i));
+      AppendText(out, (i == 0) ? "{\"name\":" : ",{\"name\":", m_parameters.getName(i));
+      AppendText(out, ",\"value\":", m_parameters.getValue(i));
       out += '}';
    }
    out += ']';

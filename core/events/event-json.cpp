@@ -39,9 +39,9 @@ json_t *Event::toJson() const
    }
    json_object_set_new(json, "tags", tags);
    json_t *parameters = json_array();
-   for (int i = 0; i < m_parameterValues.size(); i++)
-      json_array_append_new(parameters, json_pack("{s:o,s:o}", "name", json_string_w(m_parameterNames.get(i)), "value",
-                                                  json_string_w(m_parameterValues.get(i))));
+   for (int i = 0; i < m_parameters.size(); i++)
+      json_array_append_new(parameters, json_pack("{s:o,s:o}", "name", json_string_w(m_parameters.getName(i)), "value",
+                                                  json_string_w(m_parameters.getValue(i))));
    json_object_set_new(json, "parameters", parameters);
    if (m_collectProcessingMetadata)
       json_object_set_new(json, "processingMetadata", json_array());

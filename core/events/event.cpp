@@ -22,7 +22,7 @@ Event::Event(const Event &src)
     : m_id(src.m_id), m_rootId(src.m_rootId), m_code(src.m_code), m_severity(src.m_severity), m_flags(src.m_flags), m_origin(src.m_origin),
       m_sourceId(src.m_sourceId), m_zoneUIN(src.m_zoneUIN), m_dciId(src.m_dciId), m_message(src.m_message),
       m_messageTemplate(src.m_messageTemplate), m_timestamp(src.m_timestamp), m_originTimestamp(src.m_originTimestamp), m_tags(src.m_tags),
-      m_parameterValues(src.m_parameterValues), m_parameterNames(src.m_parameterNames), m_lastAlarmKey(src.m_lastAlarmKey),
+      m_parameters(src.m_parameters), m_lastAlarmKey(src.m_lastAlarmKey),
       m_lastAlarmMessage(src.m_lastAlarmMessage), m_lastAlarmId(src.m_lastAlarmId), m_queueTime(src.m_queueTime),
       m_queueBinding(src.m_queueBinding),
       m_collectProcessingMetadata(src.m_collectProcessingMetadata)
@@ -78,17 +78,16 @@ void Event::setLastAlarm(const wchar_t *key, const wchar_t *message, uint32_t al
 
 void Event::addParameter(const wchar_t *name, const wchar_t *value)
 {
-   m_parameterValues.add(value);
-   m_parameterNames.add(name);
+   m_parameters.add(name, value);
 }
 
 void Event::setNamedParameter(const wchar_t *name, const wchar_t *value)
 {
    if ((name == nullptr) || (*name == 0))
       return;
-   int index = m_parameterNames.indexOfIgnoreCase(name);
+   int index = m_parameters.indexOfNameIgnoreCase(name);
    if (index != -1)
-      m_parameterValues.replace(index, value);
+      m_parameters.replace(index, nullptr, value);
    else
       addParameter(name, value);
 }
@@ -97,16 +96,12 @@ void Event::setParameter(int index, const wchar_t *name, const wchar_t *value)
 {
    if (index < 0)
       return;
-   while (m_parameterValues.size() < index)
+   while (m_parameters.size() < index)
       addParameter(L"", L"");
-   if (index == m_parameterValues.size())
-   {
+   if (index == m_parameters.size())
       addParameter(name, value);
-      return;
-   }
-   m_parameterValues.replace(index, value);
-   if (name != nullptr)
-      m_parameterNames.replace(index, name);
+   else
+      m_parameters.replace(index, name, value);
 }
 
 String Event::getTagsAsList() const
@@ -148,12 +143,12 @@ void Event::prepareMessage(OVCPMessage *msg) const
    msg->setField(VID_LIST_BASE + 4, static_cast<int16_t>(m_severity));
    msg->setField(VID_LIST_BASE + 5, m_message.cstr());
    msg->setField(VID_LIST_BASE + 6, getTagsAsList());
-   uint32_t count = static_cast<uint32_t>(m_parameterValues.size());
+   uint32_t count = static_cast<uint32_t>(m_parameters.size());
    msg->setField(VID_LIST_BASE + 7, count);
    uint32_t fieldId = VID_LIST_BASE + 8;
    for (uint32_t i = 0; i < count; i++)
-      msg->setField(fieldId++, m_parameterValues.get(i));
+      msg->setField(fieldId++, m_parameters.getValue(i));
    for (uint32_t i = 0; i < count; i++)
-      msg->setField(fieldId++, m_parameterNames.get(i));
+      msg->setField(fieldId++, m_parameters.getName(i));
    msg->setField(fieldId, m_dciId);
 }

@@ -7,6 +7,7 @@
 // builder, a queue, the processor, the log writer), which frees it.
 #pragma once
 
+#include "ovcore-events-parameters.h"
 #include "ovcore-events-templates.h"
 
 #include <ovstrlist.h>
@@ -62,8 +63,7 @@ class Event
    // Null until the message is expanded.
    const SharedString &getMessage() const { return m_message; }
    const std::set<std::wstring> &getTags() const { return m_tags; }
-   const StringList &getParameterNames() const { return m_parameterNames; }
-   const StringList &getParameterValues() const { return m_parameterValues; }
+   const EventParameters &getParameters() const { return m_parameters; }
    // Null until an alarm is touched.
    const SharedString &getLastAlarmKey() const { return m_lastAlarmKey; }
    const SharedString &getLastAlarmMessage() const { return m_lastAlarmMessage; }
@@ -136,8 +136,7 @@ class Event
    int64_t m_timestamp;
    int64_t m_originTimestamp;
    std::set<std::wstring> m_tags;
-   StringList m_parameterValues;
-   StringList m_parameterNames;
+   EventParameters m_parameters;
    SharedString m_lastAlarmKey;
    SharedString m_lastAlarmMessage;
    uint32_t m_lastAlarmId;

@@ -65,9 +65,9 @@ TEST_F(AgentConnectionExTest, EventsArePostedAndAcceptedIdsAcknowledgedOncePerWi
    EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SYS_NODE_DOWN));
    EXPECT_EQ(events[0]->getSourceId(), node->getId());
    EXPECT_EQ(events[0]->getOrigin(), EventOrigin::AGENT);
-   ASSERT_EQ(events[0]->getParameterValues().size(), 2);
-   EXPECT_STREQ(events[0]->getParameterNames().get(1), L"parameter2");
-   EXPECT_STREQ(events[0]->getParameterValues().get(1), L"second");
+   ASSERT_EQ(events[0]->getParameters().size(), 2);
+   EXPECT_STREQ(events[0]->getParameters().getName(1), L"parameter2");
+   EXPECT_STREQ(events[0]->getParameters().getValue(1), L"second");
    std::this_thread::sleep_for(std::chrono::milliseconds(2 * ACKNOWLEDGEMENT_DELAY));
    EXPECT_EQ(agent.countReceived(CMD_TRAP_ACK), 0u) << "an event without id is never acknowledged";
 

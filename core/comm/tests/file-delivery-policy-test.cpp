@@ -287,8 +287,8 @@ TEST_F(FileDeliveryPolicyTest, ValidationReportsBodiesMissingFromTheStore)
    EXPECT_EQ(event->getCode(), static_cast<uint32_t>(SYS_POLICY_VALIDATION_ERROR));
    EXPECT_EQ(event->getSourceId(), node->getId()) << "the local management node, without a server cluster";
    std::map<std::wstring, std::wstring> parameters;
-   for (int i = 0; i < event->getParameterNames().size(); i++)
-      parameters[event->getParameterNames().get(i)] = event->getParameterValues().get(i);
+   for (int i = 0; i < event->getParameters().size(); i++)
+      parameters[event->getParameters().getName(i)] = event->getParameters().getValue(i);
    EXPECT_EQ(parameters[L"templateName"], L"UNKNOWN");
    EXPECT_EQ(parameters[L"policyName"], L"files");
    EXPECT_EQ(parameters[L"policyType"], L"FileDelivery");

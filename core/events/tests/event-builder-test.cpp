@@ -139,10 +139,10 @@ TEST_F(EventBuilderTest, MessageParametersAreNamedFromTheirFieldOrByPosition)
       std::vector<std::unique_ptr<Event>> queued = TakeQueued();
       ASSERT_EQ(queued.size(), 1u);
       std::vector<std::wstring> names, values;
-      for (int i = 0; i < queued[0]->getParameterNames().size(); i++)
+      for (int i = 0; i < queued[0]->getParameters().size(); i++)
       {
-         names.emplace_back(queued[0]->getParameterNames().get(i));
-         values.emplace_back(queued[0]->getParameterValues().get(i));
+         names.emplace_back(queued[0]->getParameters().getName(i));
+         values.emplace_back(queued[0]->getParameters().getValue(i));
       }
       EXPECT_EQ(names, c.names);
       EXPECT_EQ(values, (std::vector<std::wstring>{L"red", L"green", L"blue"}));
@@ -154,8 +154,8 @@ TEST_F(EventBuilderTest, MessageParametersAreNamedFromTheirFieldOrByPosition)
    ASSERT_TRUE(EventBuilder(SYS_NODE_DOWN, SOURCE_ID).params(inflated, 200, 300, 100).post());
    std::vector<std::unique_ptr<Event>> queued = TakeQueued();
    ASSERT_EQ(queued.size(), 1u);
-   EXPECT_LE(queued[0]->getParameterValues().size(), 2) << "a count the message cannot carry is cut to its fields";
-   EXPECT_STREQ(queued[0]->getParameterValues().get(0), L"only");
+   EXPECT_LE(queued[0]->getParameters().size(), 2) << "a count the message cannot carry is cut to its fields";
+   EXPECT_STREQ(queued[0]->getParameters().getValue(0), L"only");
 }
 
 // The script sees the event it runs for; a failing one is logged and the

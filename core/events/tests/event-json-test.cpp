@@ -156,26 +156,57 @@ TEST(EventJson, ParametersKeepTheirPositions)
        FromText(std::string("{") + COMMON + AFTER_ORIGIN +
                 R"("tags": null, "parameters": [{"name": "a", "value": "1"}, 5, {"name": "c"}, {"name": "d", "value": "4"}]})");
    ASSERT_NE(event, nullptr);
-   ASSERT_EQ(event->getParameterValues().size(), 4);
-   EXPECT_STREQ(event->getParameterValues().get(1), L"");
-   EXPECT_STREQ(event->getParameterNames().get(2), L"");
-   EXPECT_STREQ(event->getParameterValues().get(3), L"4");
+   ASSERT_EQ(event->getParameters().size(), 4);
+   EXPECT_STREQ(event->getParameters().getValue(1), L"");
+   EXPECT_STREQ(event->getParameters().getName(2), L"");
+   EXPECT_STREQ(event->getParameters().getValue(3), L"4");
 
    Event padded;
    padded.addParameter(L"first", L"1");
    padded.setParameter(3, L"fourth", L"4");
-   ASSERT_EQ(padded.getParameterValues().size(), 4);
-   EXPECT_STREQ(padded.getParameterNames().get(2), L"");
-   EXPECT_STREQ(padded.getParameterNames().get(3), L"fourth");
+   ASSERT_EQ(padded.getParameters().size(), 4);
+   EXPECT_STREQ(padded.getParameters().getName(2), L"");
+   EXPECT_STREQ(padded.getParameters().getName(3), L"fourth");
    padded.setParameter(0, nullptr, L"one");
-   EXPECT_STREQ(padded.getParameterNames().get(0), L"first");
-   EXPECT_STREQ(padded.getParameterValues().get(0), L"one");
+   EXPECT_STREQ(padded.getParameters().getName(0), L"first");
+   EXPECT_STREQ(padded.getParameters().getValue(0), L"one");
    padded.setParameter(-1, L"never", L"x");
    padded.setNamedParameter(L"FIRST", L"again");
    padded.setNamedParameter(L"", L"ignored");
-   EXPECT_EQ(padded.getParameterValues().size(), 4);
-   EXPECT_STREQ(padded.getParameterNames().get(0), L"first");
-   EXPECT_STREQ(padded.getParameterValues().get(0), L"again");
+   EXPECT_EQ(padded.getParameters().size(), 4);
+   EXPECT_STREQ(padded.getParameters().getName(0), L"first");
+   EXPECT_STREQ(padded.getParameters().getValue(0), L"again");
+}
+
+// Past the room an event starts with, in count and in text, and with values
+// replaced while it grows: every pair stays where it was put, and a copy
+// holds the same.
+TEST(EventJson, ParametersGrowAndCopyWhole)
+{
+   Event event;
+   for (int i = 0; i < 40; i++)
+   {
+      if (i == 32) // full: the pair given lies in the block that grows
+         event.addParameter(event.getParameters().getName(8), event.getParameters().getValue(8));
+      else
+         event.addParameter(String::format(L"name%d", i).cstr(), std::wstring(100 + i, L'v').c_str());
+   }
+   for (int round = 0; round < 50; round++)
+      event.setNamedParameter(L"NAME7", std::wstring(200 + round, L'r').c_str());
+   event.setParameter(39, L"last", nullptr);
+   Event copy(event);
+   for (const Event *e : {&event, &copy})
+   {
+      ASSERT_EQ(e->getParameters().size(), 40);
+      EXPECT_STREQ(e->getParameters().getName(7), L"name7");
+      EXPECT_STREQ(e->getParameters().getValue(7), std::wstring(249, L'r').c_str());
+      EXPECT_STREQ(e->getParameters().getValue(8), std::wstring(108, L'v').c_str());
+      EXPECT_STREQ(e->getParameters().getName(32), L"name8");
+      EXPECT_STREQ(e->getParameters().getValue(32), std::wstring(108, L'v').c_str());
+      EXPECT_STREQ(e->getParameters().getName(39), L"last");
+      EXPECT_STREQ(e->getParameters().getValue(39), L"");
+      EXPECT_EQ(e->toJsonText(), DumpedCompact(event));
+   }
 }
 
 void StoreRawData(uint64_t id, const std::string &rawData)
