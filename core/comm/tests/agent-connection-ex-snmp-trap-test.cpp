@@ -106,7 +106,7 @@ TEST_F(RelayedTrapsTest, V2cTrapsPassWithTheDevicesCommunityAndAreDroppedWithAno
    EXPECT_EQ(log.count(L"wrong"), 0u) << "communities stay out of the log";
    EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SYS_SNMP_TRAP_AUTH_FAILURE));
    EXPECT_EQ(events[0]->getSourceId(), device->getId());
-   EXPECT_STREQ(events[0]->getParameterValues().get(0), L"community-mismatch");
+   EXPECT_STREQ(events[0]->getParameters().getValue(0), L"community-mismatch");
    EXPECT_TRUE(waitForTraps(1, 300).empty());
 
    // With the check off for the device the same trap passes, and the
