@@ -19,3 +19,15 @@ CREATE TABLE ap_common (
 );
 
 CREATE INDEX idx_ap_common_owner ON ap_common(owner_id);
+
+CREATE TABLE agent_pkg (
+   pkg_id integer not null,
+   pkg_name varchar(63) null,
+   version varchar(31) null,
+   description varchar(255) null,
+   platform varchar(63) null,
+   pkg_file varchar(255) null,
+   pkg_type varchar(15) null,
+   command varchar(4000) null,
+   PRIMARY KEY(pkg_id)
+);
