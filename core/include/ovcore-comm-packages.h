@@ -44,3 +44,8 @@ String GetPackageFolder();
 // The path of a package file in the store; false, with *path untouched,
 // when the name is not a bare file name or would resolve outside the store.
 bool GetPackageFilePath(const wchar_t *fileName, String *path);
+
+// Deletes the package's file and row and cancels its waiting deployment
+// jobs: RCC_SUCCESS, RCC_INVALID_PACKAGE_ID, RCC_DB_FAILURE, or
+// RCC_IO_ERROR when the file exists and cannot be deleted (the row stays).
+uint32_t UninstallPackage(uint32_t id);
