@@ -2,20 +2,14 @@
 // is accepted only as a bare file name that resolves inside the folder.
 #include "ovcore-comm-packages.h"
 
-#include <ovdirs.h>
+#include "ovcore-comm-data-folders.h"
 
 #include <cwchar>
 #include <filesystem>
 
 String GetPackageFolder()
 {
-   wchar_t dataDirectory[MAX_PATH];
-   GetOrvaneDirectory(ovDirData, dataDirectory);
-   std::filesystem::path folder = std::filesystem::path(dataDirectory) / "packages";
-   std::error_code error;
-   if (std::filesystem::create_directories(folder, error))
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-   return String(folder.wstring().c_str());
+   return GetPrivateDataFolder(L"packages");
 }
 
 static bool IsBareFileName(const wchar_t *name)
