@@ -17,7 +17,9 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovdirs.h>
+#include <ovjson.h>
 #include <ovrcc.h>
 #include <ovsrvflags.h>
 #include <ovunicode.h>
@@ -398,4 +400,34 @@ TEST_F(PackageDeploymentTest, ScheduledTaskDeploysToTheTaskNode)
       EXPECT_TRUE(log.contains(c.line)) << log.dump();
       EXPECT_TRUE(WaitUntil([&] { return agent.countReceived(CMD_INSTALL_PACKAGE) - before == c.installs; }));
    }
+}
+
+TEST_F(PackageDeploymentTest, ClientsSeeJobsAsMessageAndJson)
+{
+   auto job = schedule(addPackage(80, L"deb", L"linux-*", L"1.0", "tool.deb"), s_now + 3600);
+   uint32_t nodeId = 0;
+   ASSERT_EQ(CancelPackageDeploymentJob(job->getId(), 0, &nodeId), static_cast<uint32_t>(RCC_SUCCESS));
+
+   OVCPMessage msg;
+   GetPackageDeploymentJobs(&msg, 0);
+   ASSERT_EQ(msg.getFieldAsUInt32(VID_NUM_ELEMENTS), 1u);
+   EXPECT_EQ(msg.getFieldAsUInt32(VID_LIST_BASE), job->getId());
+   EXPECT_EQ(msg.getFieldAsInt16(VID_LIST_BASE + 3), 8);
+   EXPECT_EQ(msg.getFieldAsInt64(VID_LIST_BASE + 6), static_cast<int64_t>(s_now));
+   wchar_t text[64];
+   EXPECT_STREQ(msg.getFieldAsString(VID_LIST_BASE + 12, text, 64), L"tool.deb");
+
+   json_t *jobs = GetPackageDeploymentJobsAsJson(0);
+   ASSERT_EQ(json_array_size(jobs), 1u);
+   json_t *first = json_array_get(jobs, 0);
+   std::vector<std::string> keys;
+   for (void *it = json_object_iter(first); it != nullptr; it = json_object_iter_next(first, it))
+      keys.push_back(json_object_iter_key(it));
+   EXPECT_EQ(keys, (std::vector<std::string>{"id", "packageId", "packageName", "packageType", "version", "platform", "packageFile",
+                                             "nodeId", "nodeName", "userId", "status", "statusText", "retryCount", "creationTime",
+                                             "executionTime", "completionTime"}))
+       << "no error message while there is none";
+   EXPECT_STREQ(json_string_value(json_object_get(first, "statusText")), "cancelled");
+   EXPECT_STREQ(json_string_value(json_object_get(first, "nodeName")), "web-1");
+   json_decref(jobs);
 }
