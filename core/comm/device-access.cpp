@@ -3,7 +3,3 @@
 void InitDeviceBackupInterface() {}
 
 void LoadSshKeys() {}
-
-void StartPackageDeploymentManager() {}
-
-void StopPackageDeploymentManager() {}

@@ -1,6 +1,7 @@
 // A file delivery policy's content and its bodies in the file store: the
 // file list, GUID renewal after a copy, deletion and validation.
 #include "ovcore-comm-file-delivery-policy.h"
+#include "ovcore-comm-data-folders.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-objects.h"
@@ -9,7 +10,6 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
-#include <ovdirs.h>
 #include <ovlog.h>
 #include <ovunicode.h>
 
@@ -20,13 +20,7 @@
 
 String GetPolicyFileStore()
 {
-   wchar_t dataDirectory[MAX_PATH];
-   GetOrvaneDirectory(ovDirData, dataDirectory);
-   std::filesystem::path store = std::filesystem::path(dataDirectory) / "files";
-   std::error_code error;
-   if (std::filesystem::create_directories(store, error))
-      std::filesystem::permissions(store, std::filesystem::perms::owner_all, error);
-   return String(store.wstring().c_str());
+   return GetPrivateDataFolder(L"files");
 }
 
 String GetPolicyFilePath(const uuid &fileGuid)

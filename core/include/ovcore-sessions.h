@@ -113,6 +113,8 @@ void NotifyClientSession(uint32_t sessionId, uint32_t code, uint32_t data);
 // A copy of the message to every authenticated session subscribed to the
 // channel (null: every authenticated session).
 void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel);
+// A copy of the message to every authenticated session the filter accepts.
+void NotifyClientSessions(const OVCPMessage &msg, const std::function<bool(ClientSession *)> &filter);
 // A copy of the message to every authenticated session whose user is the
 // system user or holds any of the system rights, skipping sessions that
 // carry any of the excluded session flags.

@@ -19,3 +19,50 @@ CREATE TABLE ap_common (
 );
 
 CREATE INDEX idx_ap_common_owner ON ap_common(owner_id);
+
+CREATE TABLE agent_pkg (
+   pkg_id integer not null,
+   pkg_name varchar(63) null,
+   version varchar(31) null,
+   description varchar(255) null,
+   platform varchar(63) null,
+   pkg_file varchar(255) null,
+   pkg_type varchar(15) null,
+   command varchar(4000) null,
+   PRIMARY KEY(pkg_id)
+);
+
+CREATE TABLE package_deployment_jobs (
+   id integer not null,
+   pkg_id integer not null,
+   node_id integer not null,
+   user_id integer not null,
+   creation_time $SQL:INT64 not null,
+   execution_time $SQL:INT64 not null,
+   completion_time $SQL:INT64 not null,
+   status integer not null,
+   failure_reason varchar(255) null,
+   retry_count integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE package_deployment_log (
+   job_id integer not null,
+   execution_time $SQL:INT64 not null,
+   completion_time $SQL:INT64 not null,
+   node_id integer not null,
+   user_id integer not null,
+   status integer not null,
+   failure_reason varchar(255) null,
+   pkg_id integer not null,
+   pkg_type varchar(15) null,
+   pkg_name varchar(63) null,
+   version varchar(31) null,
+   platform varchar(63) null,
+   pkg_file varchar(255) null,
+   command varchar(255) null,
+   description varchar(255) null,
+   PRIMARY KEY(job_id)
+);
+
+CREATE INDEX idx_pkg_deploy_log_exec_time ON package_deployment_log(execution_time);

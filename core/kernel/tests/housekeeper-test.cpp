@@ -62,7 +62,6 @@ class HousekeeperRun : public ::testing::Test
                                  L"CREATE TABLE maintenance_journal (creation_time bigint)",
                                  L"CREATE TABLE asset_change_log (operation_timestamp bigint)",
                                  L"CREATE TABLE certificate_action_log (operation_timestamp bigint)",
-                                 L"CREATE TABLE package_deployment_log (execution_time bigint)",
                                  L"CREATE TABLE business_service_tickets (close_timestamp bigint)",
                                  L"CREATE TABLE business_service_downtime (to_timestamp bigint)"})
          ExecuteSQL(sql);

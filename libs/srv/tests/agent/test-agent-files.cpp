@@ -422,6 +422,12 @@ void TestAgentUpgrade(TestAgentSession &session, OVCPMessage *request)
    const uint8_t *expected = request->getBinaryFieldPtr(VID_FILE_SHA256, &size);
    bool matches = (expected == nullptr) || ((size == sizeof(hash)) && (memcmp(expected, hash, sizeof(hash)) == 0));
    session.reply(*request, matches ? ERR_SUCCESS : ERR_FILE_HASH_MISMATCH);
+   std::string version = session.config().option("upgrade-version");
+   if (matches && !version.empty())
+   {
+      session.agent().setUpgradedVersion(std::wstring(version.begin(), version.end()));
+      session.close();
+   }
 }
 TestAgentHandlerRegistration s_filesUpgradeHandler(CMD_UPGRADE_AGENT, TestAgentUpgrade);
 }

@@ -3,7 +3,11 @@
 // sessions. An
 // option named "metric:", "list:" or "table:" and the name holds the agent
 // error code that item is refused with (e.g. options["table:Net.Interfaces"]
-// = "404"); names it does not know are answered ERR_UNKNOWN_METRIC.
+// = "404"); an option "value:" and a metric's name holds its value
+// ("value:System.PlatformName" = "linux-x64"); names it does not know are
+// answered ERR_UNKNOWN_METRIC. After an upgrade with the option
+// "upgrade-version" the agent drops the link, as a restarting agent does,
+// and answers "Agent.Version" with that version.
 // "Test.NoValue" is answered without a value. Names of a registered metric
 // family (TestAgentMetricFamilyRegistration) are answered by the family.
 // With the option "sessionAgents" "inline" the session table has the agent
@@ -172,6 +176,16 @@ uint32_t TestAgentConfiguredRefusal(const TestAgentSession &session, const char 
    return option.empty() ? ERR_SUCCESS : static_cast<uint32_t>(strtoul(option.c_str(), nullptr, 10));
 }
 
+// A value a test gave the metric, the version an upgrade left behind, or
+// empty for the canned answers.
+std::wstring TestAgentConfiguredValue(TestAgentSession &session, const std::wstring &name)
+{
+   std::string option = session.config().option("value:" + std::string(name.begin(), name.end()));
+   if (!option.empty())
+      return std::wstring(option.begin(), option.end());
+   return (name == L"Agent.Version") ? session.agent().upgradedVersion() : std::wstring();
+}
+
 // The requested name, or a refusal already sent.
 bool TestAgentRequestedName(TestAgentSession &session, OVCPMessage *request, const char *kind, std::wstring *name)
 {
@@ -204,6 +218,12 @@ void TestAgentGetMetric(TestAgentSession &session, OVCPMessage *request)
                        if (rcc == ERR_SUCCESS)
                           reply.setField(VID_VALUE, value.c_str());
                     });
+      return;
+   }
+   std::wstring value = TestAgentConfiguredValue(session, name);
+   if (!value.empty())
+   {
+      session.reply(*request, ERR_SUCCESS, [&](OVCPMessage &reply) { reply.setField(VID_VALUE, value.c_str()); });
       return;
    }
    auto metric = s_testAgentMetrics.find(name);

@@ -459,3 +459,15 @@ void TestAgent::clearReceived()
    m_received.clear();
    m_lastByCode.clear();
 }
+
+std::wstring TestAgent::upgradedVersion()
+{
+   std::lock_guard<std::mutex> lock(m_lock);
+   return m_upgradedVersion;
+}
+
+void TestAgent::setUpgradedVersion(const std::wstring &version)
+{
+   std::lock_guard<std::mutex> lock(m_lock);
+   m_upgradedVersion = version;
+}

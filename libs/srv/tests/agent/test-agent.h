@@ -182,6 +182,7 @@ class TestAgent
    std::vector<std::shared_ptr<TestAgentSession>> m_sessions;
    std::vector<TestAgentReceived> m_received;
    std::map<uint16_t, std::shared_ptr<OVCPMessage>> m_lastByCode;
+   std::wstring m_upgradedVersion;
 
    void acceptConnections();
    void record(const OVCPMessage &msg);
@@ -219,4 +220,8 @@ class TestAgent
    // Waits until a message with this code was received; false on time-out.
    bool waitForReceived(uint16_t code, uint32_t timeoutMs);
    void clearReceived();
+
+   // The "Agent.Version" an upgrade left behind (empty: none ran).
+   std::wstring upgradedVersion();
+   void setUpgradedVersion(const std::wstring &version);
 };
