@@ -97,8 +97,15 @@ void Template::fillMessageLocked(OVCPMessage *msg, uint32_t userId)
    msg->setField(VID_EXCLUSION_GROUP, m_exclusionGroup.cstr());
 }
 
+void Template::fillMessageUnlocked(OVCPMessage *msg, uint32_t userId)
+{
+   DataCollectionOwner::fillMessageUnlocked(msg, userId);
+   AutoBindTarget::fillMessage(msg);
+}
+
 uint32_t Template::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)
 {
+   AutoBindTarget::modifyFromMessage(msg);
    if (msg.isFieldExist(VID_EXCLUSION_GROUP))
       m_exclusionGroup = ReadSharedString(msg, VID_EXCLUSION_GROUP).cstr();
    return DataCollectionOwner::modifyFromMessageInternal(msg, session);

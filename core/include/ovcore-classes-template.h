@@ -7,7 +7,8 @@
 // targets. Its filter (the AutoBindTarget part) decides, in each target's
 // configuration poll, whether the template is applied to or removed from
 // the target. It stores its exclusion group ("templates"), its targets
-// ("dct_node_map") and its version; its status is always normal.
+// ("dct_node_map"), its filters ("auto_bind_target") and its version; its
+// status is always normal.
 //
 // Templates carry agent policies ("ap_common", owned by the template): they
 // are deployed to a node when the template is applied and whenever the
@@ -58,15 +59,17 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
 
    using NetObj::fillMessage;
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    json_t *toJson(uint32_t flags) override;
-   // The items, version and exclusion group of an exported template; every
-   // part of the template is then marked changed.
+   // The items, filters, version and exclusion group of an exported
+   // template; every part of the template is then marked changed.
    void updateFromImport(ConfigEntry *config, ImportContext *context, bool scriptsInV5Syntax);
    void updateFromImport(json_t *data, ImportContext *context);
    // Appends the template's export record: its identity, exclusion group,
-   // the path of template groups above it, its items and its agent
-   // policies; what a policy could not export goes to problems.
+   // the path of template groups above it, its items, its agent policies
+   // and its filters when it has any; what a policy could not export goes
+   // to problems.
    void createExportRecord(json_t *array, StringList *problems) const;
 
    // The items' events and those of the policies (log parser rules).
