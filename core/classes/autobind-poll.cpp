@@ -61,6 +61,17 @@ std::unique_ptr<SharedObjectArray<NetObj>> AutoBindTarget::getObjectsForAutoBind
 void AutoBindTarget::runAutoBindPoll(Pollable *pollable, PollState *state, PollerInfo *poller, ClientSession *session, uint32_t requestId,
                                      const wchar_t *ownerKind, const std::function<void()> &pass)
 {
+   runAutoBindPoll(pollable, state, poller, session, requestId, ownerKind, pass,
+                   [this, ownerKind]
+                   {
+                      ovlog_debug_tag(DEBUG_TAG_AUTOBIND_POLL, 5, L"Finished autobind poll of %ls %ls [%u])", ownerKind, m_owner->getName(),
+                                      m_owner->getId());
+                   });
+}
+
+void AutoBindTarget::runAutoBindPoll(Pollable *pollable, PollState *state, PollerInfo *poller, ClientSession *session, uint32_t requestId,
+                                     const wchar_t *ownerKind, const std::function<void()> &pass, const std::function<void()> &finish)
+{
    poller->setStatus(L"wait for lock");
    pollable->pollerLock();
    int64_t startTime = GetCurrentTimeMs();
@@ -77,7 +88,7 @@ void AutoBindTarget::runAutoBindPoll(Pollable *pollable, PollState *state, Polle
    m_owner->setModified(CHANGE_POLL_DATA);
    pollable->pollerUnlock();
    if (passRan)
-      ovlog_debug_tag(DEBUG_TAG_AUTOBIND_POLL, 5, L"Finished autobind poll of %ls %ls [%u])", ownerKind, m_owner->getName(), m_owner->getId());
+      finish();
 }
 
 void AutoBindTarget::bindCandidate(const std::shared_ptr<NetObj> &owner, const std::shared_ptr<NetObj> &candidate)

@@ -8,6 +8,7 @@
 json_t *Template::toJson(uint32_t flags)
 {
    json_t *json = DataCollectionOwner::toJson(flags);
+   AutoBindTarget::toJson(json);
    LockGuard guard(m_mutex);
    VersionableObject::toJson(json);
    json_object_set_new(json, "exclusionGroup", json_string_w(m_exclusionGroup.cstr()));
@@ -87,6 +88,7 @@ void Template::importPolicies(json_t *data, ImportContext *context)
 void Template::updateFromImport(ConfigEntry *config, ImportContext *context, bool scriptsInV5Syntax)
 {
    DataCollectionOwner::updateFromImport(config, context, scriptsInV5Syntax);
+   AutoBindTarget::updateFromImport(*config, (config->getSubEntryValueAsUInt(L"flags") & 1) != 0, scriptsInV5Syntax);
    VersionableObject::updateFromImport(config);
    m_mutex.lock();
    m_exclusionGroup = config->getSubEntryValue(L"exclusionGroup", 0, L"");
@@ -98,6 +100,7 @@ void Template::updateFromImport(ConfigEntry *config, ImportContext *context, boo
 void Template::updateFromImport(json_t *data, ImportContext *context)
 {
    DataCollectionOwner::updateFromImport(data, context);
+   AutoBindTarget::updateFromImport(data);
    VersionableObject::updateFromImport(data);
    m_mutex.lock();
    m_exclusionGroup = json_is_string(json_object_get(data, "exclusionGroup")) ? json_object_get_text(data, "exclusionGroup") : String();
@@ -154,5 +157,10 @@ void Template::createExportRecord(json_t *array, StringList *problems) const
    }
    m_mutex.unlock();
    json_object_set_new(record, "agentPolicies", policies);
+   json_t *autoBind = AutoBindTarget::createExportRecord();
+   if (json_object_size(autoBind) > 0)
+      json_object_set_new(record, "autoBind", autoBind);
+   else
+      json_decref(autoBind);
    json_array_append_new(array, record);
 }

@@ -10,7 +10,8 @@ static const wchar_t *const s_templateColumns[] = {L"exclusion_group", nullptr};
 
 bool Template::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
-   if (!DataCollectionOwner::loadFromDatabase(hdb, objectId, preparedStatements) || !VersionableObject::loadFromDatabase(hdb, objectId) ||
+   if (!DataCollectionOwner::loadFromDatabase(hdb, objectId, preparedStatements) || !AutoBindTarget::loadFromDatabase(hdb, objectId) ||
+       !VersionableObject::loadFromDatabase(hdb, objectId) ||
        !loadCachedRows(hdb, preparedStatements, LOAD_SLOT_TEMPLATE, L"SELECT exclusion_group FROM templates WHERE id=?",
                        [this](db_result_t *result, int row) { m_exclusionGroup = DBGetFieldAsString(result, row, 0); }))
       return false;
@@ -100,7 +101,7 @@ bool Template::saveToDatabase(db_handle_t *hdb)
    if (isModified(CHANGE_RELATIONS) &&
        !saveChildIds(hdb, L"DELETE FROM dct_node_map WHERE template_id=?", L"INSERT INTO dct_node_map (template_id,node_id) VALUES (?,?)"))
       return false;
-   if (isModified(CHANGE_CLASS_DATA) && !VersionableObject::saveToDatabase(hdb))
+   if (isModified(CHANGE_CLASS_DATA) && (!AutoBindTarget::saveToDatabase(hdb) || !VersionableObject::saveToDatabase(hdb)))
       return false;
    return !isModified(CHANGE_AGENT_POLICIES) || savePolicies(hdb);
 }
@@ -108,7 +109,8 @@ bool Template::saveToDatabase(db_handle_t *hdb)
 bool Template::deleteFromDatabase(db_handle_t *hdb)
 {
    if (!DataCollectionOwner::deleteFromDatabase(hdb) || !ExecuteQueryOnObject(hdb, id, L"DELETE FROM templates WHERE id=?") ||
-       !ExecuteQueryOnObject(hdb, id, L"DELETE FROM dct_node_map WHERE template_id=?") || !VersionableObject::deleteFromDatabase(hdb))
+       !ExecuteQueryOnObject(hdb, id, L"DELETE FROM dct_node_map WHERE template_id=?") || !AutoBindTarget::deleteFromDatabase(hdb) ||
+       !VersionableObject::deleteFromDatabase(hdb))
       return false;
    LockGuard guard(m_mutex);
    for (const SharedObjectArray<GenericAgentPolicy> *list : {&m_policyList, &m_deletedPolicyList})

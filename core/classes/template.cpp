@@ -7,9 +7,10 @@
 #include <ovlog.h>
 #include <ovtext.h>
 
-Template::Template() : AutoBindTarget(this), VersionableObject(this)
+Template::Template() : AutoBindTarget(this), Pollable(POLL_TYPE_AUTOBIND), VersionableObject(this)
 {
    m_status = STATUS_NORMAL;
+   m_pollable = this;
 }
 
 Template::Template(const wchar_t *templateName) : Template()
@@ -97,8 +98,15 @@ void Template::fillMessageLocked(OVCPMessage *msg, uint32_t userId)
    msg->setField(VID_EXCLUSION_GROUP, m_exclusionGroup.cstr());
 }
 
+void Template::fillMessageUnlocked(OVCPMessage *msg, uint32_t userId)
+{
+   DataCollectionOwner::fillMessageUnlocked(msg, userId);
+   AutoBindTarget::fillMessage(msg);
+}
+
 uint32_t Template::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)
 {
+   AutoBindTarget::modifyFromMessage(msg);
    if (msg.isFieldExist(VID_EXCLUSION_GROUP))
       m_exclusionGroup = ReadSharedString(msg, VID_EXCLUSION_GROUP).cstr();
    return DataCollectionOwner::modifyFromMessageInternal(msg, session);

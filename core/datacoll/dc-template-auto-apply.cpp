@@ -76,12 +76,17 @@ void DataCollectionTarget::scheduleTemplateRemoval(Template *t, NetObj *pollObje
    pollObject->sendPollerMsg(L"   Scheduled removal of template %ls from %ls\r\n", t->getName(), name);
 }
 
+bool DataCollectionTarget::cancelTemplateRemoval(const Template &t)
+{
+   return DeleteScheduledTasksByKey(RemovalTaskKey(t.getId(), id)) > 0;
+}
+
 // The template applies to the target: a pending removal is cancelled, and a
 // template not yet above the target is applied unless another of its
 // exclusion group already is.
 static void ApplyTemplateByRule(DataCollectionTarget *target, Template *t)
 {
-   if (DeleteScheduledTasksByKey(RemovalTaskKey(t->getId(), target->getId())) > 0)
+   if (target->cancelTemplateRemoval(*t))
    {
       target->sendPollerMsg(L"   Pending removal from template \"%ls\" cancelled\r\n", t->getName());
       ovlog_debug_tag(DEBUG_TAG_BIND, 4,

@@ -119,6 +119,10 @@ class AutoBindTarget
    // poll's time recorded in state. pass is skipped during shutdown.
    void runAutoBindPoll(Pollable *pollable, PollState *state, PollerInfo *poller, ClientSession *session, uint32_t requestId,
                         const wchar_t *ownerKind, const std::function<void()> &pass);
+   // The same frame for an owner whose finish line tells how its pass
+   // went: finish writes it in place of the frame's.
+   void runAutoBindPoll(Pollable *pollable, PollState *state, PollerInfo *poller, ClientSession *session, uint32_t requestId,
+                        const wchar_t *ownerKind, const std::function<void()> &pass, const std::function<void()> &finish);
 
  private:
    struct Filter

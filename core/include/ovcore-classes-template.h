@@ -5,9 +5,11 @@
 // A template commits item changes when the client closes its item list;
 // every commit raises its version and queues it for application to its
 // targets. Its filter (the AutoBindTarget part) decides, in each target's
-// configuration poll, whether the template is applied to or removed from
-// the target. It stores its exclusion group ("templates"), its targets
-// ("dct_node_map") and its version; its status is always normal.
+// configuration poll and in the template's own automatic binding poll (its
+// only poll), whether the template is applied to or removed from the
+// target. It stores its exclusion group ("templates"), its targets
+// ("dct_node_map"), its filters ("auto_bind_target") and its version; its
+// status is always normal.
 //
 // Templates carry agent policies ("ap_common", owned by the template): they
 // are deployed to a node when the template is applied and whenever the
@@ -22,6 +24,7 @@
 #include "ovcore-classes-autobind.h"
 #include "ovcore-classes-versionable.h"
 #include "ovcore-datacoll-owner.h"
+#include "ovcore-nodes-pollable.h"
 
 #include <ovstring.h>
 
@@ -32,7 +35,7 @@ class Node;
 // Change bit: the template's agent policies.
 #define CHANGE_AGENT_POLICIES 0x00001000u
 
-class Template : public DataCollectionOwner, public AutoBindTarget, public VersionableObject
+class Template : public DataCollectionOwner, public AutoBindTarget, public Pollable, public VersionableObject
 {
  public:
    // For the tree load.
@@ -51,6 +54,10 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
    void calculateCompoundStatus(bool forcedRecalc) override;
    // Every target loses the template and the items copied from it.
    void prepareForDeletion() override;
+   // Applies the template to every candidate its filter 0 accepts and
+   // removes it, after the grace period, from every target the filter
+   // rejects while unbinding is on; the poller is the caller's.
+   void autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
 
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    bool saveToDatabase(db_handle_t *hdb) override;
@@ -58,15 +65,17 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
 
    using NetObj::fillMessage;
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    json_t *toJson(uint32_t flags) override;
-   // The items, version and exclusion group of an exported template; every
-   // part of the template is then marked changed.
+   // The items, filters, version and exclusion group of an exported
+   // template; every part of the template is then marked changed.
    void updateFromImport(ConfigEntry *config, ImportContext *context, bool scriptsInV5Syntax);
    void updateFromImport(json_t *data, ImportContext *context);
    // Appends the template's export record: its identity, exclusion group,
-   // the path of template groups above it, its items and its agent
-   // policies; what a policy could not export goes to problems.
+   // the path of template groups above it, its items, its agent policies
+   // and its filters when it has any; what a policy could not export goes
+   // to problems.
    void createExportRecord(json_t *array, StringList *problems) const;
 
    // The items' events and those of the policies (log parser rules).
@@ -122,6 +131,10 @@ class Template : public DataCollectionOwner, public AutoBindTarget, public Versi
    void queueRemoval(const GenericAgentPolicy &policy, const std::shared_ptr<Node> &node);
    // Nodes below the template and below its clusters.
    SharedObjectArray<NetObj> getNodesForPolicies() const;
+
+   // The binding poll's pass; false when filter 0 does not bind.
+   bool applyByFilter();
+   void applyByFilter(const std::shared_ptr<DataCollectionTarget> &target);
 
    // The targets stored in "dct_node_map", linked below the template; rows
    // naming a missing object or one that collects no data are logged.

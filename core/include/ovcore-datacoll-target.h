@@ -224,6 +224,8 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // Removes now, or after "DataCollection.TemplateRemovalGracePeriod" days
    // through a one-time task, once for a template and target.
    void scheduleTemplateRemoval(Template *t, NetObj *pollObject);
+   // False when no removal of the template from this target was scheduled.
+   bool cancelTemplateRemoval(const Template &t);
    // The templates' automatic apply and remove rules for this target, and
    // the containers' automatic binding; both only while
    // "Objects.AutobindOnConfigurationPoll" is on.

@@ -1,8 +1,8 @@
 // Templates across a restart of the object store: their exclusion group,
-// version and targets saved by the syncer and loaded again, in the template
-// groups that hold them, stored target
-// rows that name a missing object or one that collects no data, and the
-// deletion of every row of a template. Runs on SQLite and on the PostgreSQL
+// version, targets and binding filters saved by the syncer and loaded
+// again, in the template groups that hold them, stored target rows that
+// name a missing object or one that collects no data, and the deletion of
+// every row of a template. Runs on SQLite and on the PostgreSQL
 // test server.
 #include "core-db-environment.h"
 #include "log-capture.h"
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -33,13 +34,23 @@ class TemplatePersistenceTest : public testing::Test
    {
       ResetObjectStore();
       for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"subnets", L"object_containers", L"container_members",
-                                   L"templates", L"dct_node_map", L"versionable_object"})
+                                   L"templates", L"dct_node_map", L"versionable_object", L"auto_bind_target"})
          ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
    }
 
    static std::shared_ptr<Template> LoadedTemplate(uint32_t id)
    {
       return std::dynamic_pointer_cast<Template>(FindObjectById(id, OBJECT_TEMPLATE));
+   }
+
+   // The template as the next start finds it, the last reference to the
+   // one saved given up first; null when the store does not load.
+   static std::shared_ptr<Template> SavedAndLoaded(std::shared_ptr<Template> &&tmpl)
+   {
+      uint32_t id = tmpl->getId();
+      SaveEverything();
+      tmpl.reset();
+      return RestartObjectStore() ? LoadedTemplate(id) : nullptr;
    }
 };
 } // namespace
@@ -56,11 +67,7 @@ TEST_F(TemplatePersistenceTest, GroupVersionAndTargetsComeBackAfterARestart)
    tmpl->applyDCIChanges(true);
    tmpl->applyDCIChanges(true);
    uint32_t id = tmpl->getId();
-   SaveEverything();
-   tmpl.reset();
-
-   ASSERT_TRUE(RestartObjectStore());
-   std::shared_ptr<Template> loaded = LoadedTemplate(id);
+   std::shared_ptr<Template> loaded = SavedAndLoaded(std::move(tmpl));
    ASSERT_NE(loaded, nullptr);
    EXPECT_STREQ(loaded->getName(), L"linux servers");
    EXPECT_EQ(loaded->getVersion(), 2u);
@@ -75,6 +82,31 @@ TEST_F(TemplatePersistenceTest, GroupVersionAndTargetsComeBackAfterARestart)
    SaveEverything();
    EXPECT_EQ(QueryValue((L"SELECT version FROM versionable_object WHERE object_id=" + std::to_wstring(id)).c_str()), L"3");
    EXPECT_EQ(CountRows(L"versionable_object", L"object_id", id), 1);
+}
+
+TEST_F(TemplatePersistenceTest, BindingFiltersAndFlagsComeBackAfterARestart)
+{
+   ASSERT_TRUE(RestartObjectStore());
+   auto tmpl = Insert(std::make_shared<Template>(L"web"));
+   tmpl->setAutoBindFilter(0, L"return $node.role == \"w\u00e9b\";");
+   tmpl->setAutoBindFilter(1, L"return true;");
+   tmpl->setAutoBindMode(0, true, true);
+   tmpl->setAutoBindMode(1, true, false);
+   uint32_t id = tmpl->getId();
+   std::shared_ptr<Template> loaded = SavedAndLoaded(std::move(tmpl));
+   ASSERT_NE(loaded, nullptr);
+   EXPECT_EQ(loaded->getAutoBindFlags(), 0x7u);
+   EXPECT_STREQ(loaded->getAutoBindFilterSource(0)->cstr(), L"return $node.role == \"w\u00e9b\";");
+   EXPECT_STREQ(loaded->getAutoBindFilterSource(1)->cstr(), L"return true;");
+
+   // An emptied slot is stored as null and stays empty.
+   loaded->setAutoBindFilter(1, nullptr);
+   loaded->setAutoBindMode(1, false, false);
+   loaded = SavedAndLoaded(std::move(loaded));
+   ASSERT_NE(loaded, nullptr);
+   EXPECT_EQ(loaded->getAutoBindFlags(), 0x3u);
+   EXPECT_EQ(loaded->getAutoBindFilterSource(1), nullptr);
+   EXPECT_EQ(CountRows(L"auto_bind_target", L"object_id", id), 1);
 }
 
 TEST_F(TemplatePersistenceTest, ATemplateWithoutClassRowsLoadsWithVersionZeroAndNoGroup)
@@ -126,11 +158,14 @@ TEST_F(TemplatePersistenceTest, ADeletedTemplateTakesItsRows)
    auto node = Insert(std::make_shared<Node>(L"srv", Address(L"10.9.0.4"), 0));
    ASSERT_TRUE(tmpl->applyToTarget(node));
    tmpl->setExclusionGroup(L"g");
+   tmpl->setAutoBindFilter(0, L"return true;");
    SaveEverything();
    uint32_t id = tmpl->getId();
    ASSERT_EQ(CountRows(L"dct_node_map", L"template_id", id), 1);
+   ASSERT_EQ(CountRows(L"auto_bind_target", L"object_id", id), 1);
    ASSERT_TRUE(DeleteInTransaction(*tmpl));
    EXPECT_EQ(CountRows(L"templates", L"id", id), 0);
+   EXPECT_EQ(CountRows(L"auto_bind_target", L"object_id", id), 0);
    EXPECT_EQ(CountRows(L"dct_node_map", L"template_id", id), 0);
    EXPECT_EQ(CountRows(L"versionable_object", L"object_id", id), 0);
 }

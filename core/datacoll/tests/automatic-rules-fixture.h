@@ -10,6 +10,8 @@
 #include "lookup-tree.h"
 #include "netobj-test-observers.h"
 
+#include <ovcore-classes-template.h>
+#include <ovcore-datacoll-item.h>
 #include <ovcore-events-templates.h>
 #include <ovcore-objects.h>
 
@@ -68,6 +70,21 @@ class AutomaticRulesTest : public testing::Test
       return selected;
    }
 
+   // A new single-value item of the template, as a client adds one.
+   DCItem *addTemplateItem(const std::shared_ptr<Template> &owner, const wchar_t *name)
+   {
+      auto item = new DCItem(++m_lastItemId, name, DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
+                             DCI_RETENTION_DEFAULT, nullptr, owner, L"from the template");
+      EXPECT_TRUE(owner->addDCObject(item, false, false));
+      return item;
+   }
+
+   // The key of the scheduled removal of a template from a target.
+   static std::wstring removalKey(const NetObj &t, const NetObj &target)
+   {
+      return L"Delete.Template." + std::to_wstring(t.getId()) + L".NetObj." + std::to_wstring(target.getId());
+   }
+
    bool reported(const std::wstring &message) const
    {
       for (const std::wstring &m : session.messages)
@@ -82,4 +99,5 @@ class AutomaticRulesTest : public testing::Test
    std::shared_ptr<Node> web;
    PollSession session;
    EventRecorder events;
+   uint32_t m_lastItemId = 7000;
 };

@@ -60,15 +60,6 @@ class TemplateApplyTest : public AutomaticRulesTest
       AutomaticRulesTest::TearDown();
    }
 
-   DCItem *addTemplateItem(const wchar_t *name, const std::shared_ptr<Template> &owner = nullptr)
-   {
-      std::shared_ptr<Template> t = (owner != nullptr) ? owner : tmpl;
-      auto item = new DCItem(++m_lastId, name, DCI_ORIGIN_INTERNAL, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr,
-                             DCI_RETENTION_DEFAULT, nullptr, t, L"from the template");
-      EXPECT_TRUE(t->addDCObject(item, false, false));
-      return item;
-   }
-
    static std::vector<Copy> copies(const DataCollectionTarget &target)
    {
       std::vector<Copy> list;
@@ -76,11 +67,6 @@ class TemplateApplyTest : public AutomaticRulesTest
       for (const std::shared_ptr<DCObject> &item : *items)
          list.push_back({item->getId(), item->getTemplateId(), item->getTemplateItemId(), item->getName().cstr()});
       return list;
-   }
-
-   static std::wstring removalKey(const NetObj &t, const NetObj &target)
-   {
-      return L"Delete.Template." + std::to_wstring(t.getId()) + L".NetObj." + std::to_wstring(target.getId());
    }
 
    // Carries out the queued template updates as the updater thread does.
@@ -100,14 +86,13 @@ class TemplateApplyTest : public AutomaticRulesTest
    }
 
    std::shared_ptr<Template> tmpl;
-   uint32_t m_lastId = 7000;
 };
 } // namespace
 
 TEST_F(TemplateApplyTest, ApplyingTwiceUpdatesTheCopiesItMadeOnce)
 {
-   DCItem *cpu = addTemplateItem(L"CPU of %{node_name}");
-   DCItem *memory = addTemplateItem(L"Memory");
+   DCItem *cpu = addTemplateItem(tmpl, L"CPU of %{node_name}");
+   DCItem *memory = addTemplateItem(tmpl, L"Memory");
    ASSERT_TRUE(tmpl->applyToTarget(web));
    EXPECT_TRUE(tmpl->isDirectChild(web->getId()));
    std::vector<Copy> first = copies(*web);
@@ -129,7 +114,7 @@ TEST_F(TemplateApplyTest, ApplyingTwiceUpdatesTheCopiesItMadeOnce)
 
 TEST_F(TemplateApplyTest, ATemplateBeingDeletedTakesItsCopiesFromEveryTarget)
 {
-   addTemplateItem(L"Requests");
+   addTemplateItem(tmpl, L"Requests");
    auto second = Insert(std::make_shared<Node>(L"web2", Address(L"10.8.0.3"), 0));
    ASSERT_TRUE(tmpl->applyToTarget(web));
    ASSERT_TRUE(tmpl->applyToTarget(second));
@@ -142,9 +127,9 @@ TEST_F(TemplateApplyTest, ATemplateBeingDeletedTakesItsCopiesFromEveryTarget)
 
 TEST_F(TemplateApplyTest, CopiesOfDeletedItemsGoUnlessTheyOverrideTheTemplate)
 {
-   DCItem *plain = addTemplateItem(L"plain");
-   DCItem *overridden = addTemplateItem(L"overridden");
-   DCItem *kept = addTemplateItem(L"kept");
+   DCItem *plain = addTemplateItem(tmpl, L"plain");
+   DCItem *overridden = addTemplateItem(tmpl, L"overridden");
+   DCItem *kept = addTemplateItem(tmpl, L"kept");
    ASSERT_TRUE(tmpl->applyToTarget(web));
    std::vector<Copy> before = copies(*web);
    std::shared_ptr<DCObject> overriding = web->getDCObjectById(before[1].id, 0);
@@ -171,8 +156,8 @@ TEST_F(TemplateApplyTest, CopiesOfDeletedItemsGoUnlessTheyOverrideTheTemplate)
 
 TEST_F(TemplateApplyTest, RemovedTemplateUnbindsOrDeletesItsCopies)
 {
-   addTemplateItem(L"first");
-   addTemplateItem(L"second");
+   addTemplateItem(tmpl, L"first");
+   addTemplateItem(tmpl, L"second");
    auto other = Insert(std::make_shared<Node>(L"web2", Address(L"10.8.0.3"), 0));
    ASSERT_TRUE(tmpl->applyToTarget(web));
    ASSERT_TRUE(tmpl->applyToTarget(other));
@@ -189,7 +174,7 @@ TEST_F(TemplateApplyTest, RemovedTemplateUnbindsOrDeletesItsCopies)
 
 TEST_F(TemplateApplyTest, ClusterCarriesTheCopiesOnToItsMembers)
 {
-   addTemplateItem(L"aggregated");
+   addTemplateItem(tmpl, L"aggregated");
    auto cluster = Insert(std::make_shared<Cluster>(L"pair", 0));
    ASSERT_TRUE(NetObj::linkObjects(cluster, web));
    ASSERT_TRUE(tmpl->applyToTarget(cluster));
@@ -203,7 +188,7 @@ TEST_F(TemplateApplyTest, ClusterCarriesTheCopiesOnToItsMembers)
 
 TEST_F(TemplateApplyTest, FilterAppliesTheTemplateAndRemovesItAgain)
 {
-   addTemplateItem(L"Requests");
+   addTemplateItem(tmpl, L"Requests");
    tmpl->setAutoBindFilter(0, ROLE_FILTER);
    tmpl->setAutoBindFlags(BIND_AND_UNBIND);
    auto db = Insert(std::make_shared<Node>(L"db1", Address(L"10.8.0.4"), 0));
@@ -272,7 +257,7 @@ TEST_F(TemplateApplyTest, BothTargetsLeaveWhenTheSchedulerReachesTheEndOfTheGrac
 {
    ConfigWriteStr(L"DataCollection.TemplateRemovalGracePeriod", L"1", true);
    RegisterSchedulerTaskHandler(L"DataCollection.RemoveTemplate", DataCollectionTarget::removeTemplate, 0);
-   addTemplateItem(L"Requests");
+   addTemplateItem(tmpl, L"Requests");
    tmpl->setAutoBindFilter(0, ROLE_FILTER);
    tmpl->setAutoBindFlags(BIND_AND_UNBIND);
    auto second = Insert(std::make_shared<Node>(L"web2", Address(L"10.8.0.3"), 0));
