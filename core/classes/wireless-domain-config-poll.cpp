@@ -17,37 +17,6 @@
 
 static const wchar_t *const CONF_POLL_TAG = L"poll.conf";
 
-bool WirelessDomain::beginPoll(PollerInfo *poller, PollState &state, int64_t *startTime)
-{
-   {
-      LockGuard guard(m_mutex);
-      if (m_isDeleteInitiated || IsServerFlagSet(AF_SHUTDOWN))
-      {
-         state.complete(0);
-         return false;
-      }
-   }
-   poller->setStatus(L"wait for lock");
-   pollerLock();
-   *startTime = GetCurrentTimeMs();
-   if (IsServerFlagSet(AF_SHUTDOWN))
-   {
-      endPoll(state, *startTime);
-      return false;
-   }
-   return true;
-}
-
-void WirelessDomain::endPoll(PollState &state, int64_t startTime)
-{
-   state.complete(GetCurrentTimeMs() - startTime);
-   if (state.isPersistent())
-      setModified(CHANGE_POLL_DATA);
-   m_pollRequestor = nullptr;
-   m_pollRequestId = 0;
-   pollerUnlock();
-}
-
 // Moves the records of a list that was read into reported; false, having
 // said so, for a list that could not be read.
 bool WirelessDomain::acceptReportedList(ObjectArray<AccessPointInfo> *list, ObjectArray<AccessPointInfo> *reported)
@@ -302,10 +271,8 @@ void WirelessDomain::configurationPoll(PollerInfo *poller, ClientSession *sessio
 {
    PollState &state = configurationPollState();
    int64_t startTime;
-   if (!beginPoll(poller, state, &startTime))
+   if (!BeginObjectPoll(*this, *this, state, poller, session, requestId, &startTime))
       return;
-   m_pollRequestor = session;
-   m_pollRequestId = requestId;
    poller->setStatus(L"access points");
 
    SharedString bridgeName = getCustomAttribute(L"wlanlink");
@@ -314,7 +281,7 @@ void WirelessDomain::configurationPoll(PollerInfo *poller, ClientSession *sessio
    gatherAccessPoints(String(bridgeName.cstr()), &reported, &failed);
    if (IsServerFlagSet(AF_SHUTDOWN))
    {
-      endPoll(state, startTime);
+      EndObjectPoll(*this, *this, state, startTime);
       return;
    }
 
@@ -340,5 +307,5 @@ void WirelessDomain::configurationPoll(PollerInfo *poller, ClientSession *sessio
       m_runtimeFlags &= ~ODF_NEW_OBJECT;
       m_runtimeFlags |= ODF_CONFIGURATION_POLL_PASSED;
    }
-   endPoll(state, startTime);
+   EndObjectPoll(*this, *this, state, startTime);
 }

@@ -82,10 +82,8 @@ void WirelessDomain::statusPoll(PollerInfo *poller, ClientSession *session, uint
 {
    PollState &state = statusPollState();
    int64_t startTime;
-   if (!beginPoll(poller, state, &startTime))
+   if (!BeginObjectPoll(*this, *this, state, poller, session, requestId, &startTime))
       return;
-   m_pollRequestor = session;
-   m_pollRequestId = requestId;
 
    SharedObjectArray<AccessPoint> accessPoints;
    for (const std::shared_ptr<AccessPoint> &accessPoint : getAccessPoints())
@@ -108,5 +106,5 @@ void WirelessDomain::statusPoll(PollerInfo *poller, ClientSession *session, uint
       sendPollerMsg(L"Status poll finished\r\n");
       ovlog_debug_tag(STATUS_POLL_TAG, 5, L"WirelessDomain::statusPoll(%ls [%u]): poll finished", name, id);
    }
-   endPoll(state, startTime);
+   EndObjectPoll(*this, *this, state, startTime);
 }

@@ -100,9 +100,6 @@ class WirelessDomain : public AbstractContainer, public Pollable
    void retireAccessPoints(const std::vector<ReportedAccessPoint> &accessPoints, const std::vector<uint32_t> &failed);
    void pollAccessPointsViaBridge(const String &bridgeName, const SharedObjectArray<AccessPoint> &accessPoints);
    void pollAccessPointsViaControllers(const SharedObjectArray<AccessPoint> &accessPoints);
-   // The start and end shared by both polls; false when the poll is not to run.
-   bool beginPoll(PollerInfo *poller, PollState &state, int64_t *startTime);
-   void endPoll(PollState &state, int64_t startTime);
 
    AccessPointCounts m_accessPointCounts;
 };

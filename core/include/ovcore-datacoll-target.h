@@ -239,13 +239,12 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // The close of a configuration poll: applyTemplates, then
    // updateContainerMembership, their progress going to the session.
    void runAutomaticRules(ClientSession *session, uint32_t requestId);
-   // The frame of a poll. beginPoll answers false, with the state completed,
-   // when the target is being deleted or the server shuts down; otherwise
-   // the poller mutex is held, the start time taken and the session (may be
-   // null) receives the poll's messages until endPoll completes the state
-   // with the poll's duration and releases the mutex.
-   bool beginPoll(PollState &state, PollerInfo *poller, ClientSession *session, uint32_t requestId, int64_t *startTime);
-   void endPoll(PollState &state, int64_t startTime);
+   // The frame of a poll (BeginObjectPoll and EndObjectPoll for the target).
+   bool beginPoll(PollState &state, PollerInfo *poller, ClientSession *session, uint32_t requestId, int64_t *startTime)
+   {
+      return BeginObjectPoll(*this, *this, state, poller, session, requestId, startTime);
+   }
+   void endPoll(PollState &state, int64_t startTime) { EndObjectPoll(*this, *this, state, startTime); }
 
  public:
    // Loads the last values of every item from the database.

@@ -28,6 +28,7 @@
 #include <ctime>
 
 class ClientSession;
+class NetObj;
 class OVCPMessage;
 class PollerInfo;
 typedef struct json_t json_t;
@@ -163,3 +164,13 @@ class Pollable
                                        &m_discoveryPoll, &m_topologyPoll,      &m_routingTablePoll,
                                        &m_icmpPoll,      &m_autobindPoll,      &m_mapUpdatePoll};
 };
+
+// The frame of one object's poll (the object and its poll part). Begin
+// answers false, with the state completed, when the object is being deleted
+// or the server shuts down; otherwise the poller mutex is held, the start
+// time taken and the session (may be null) receives the poll's messages
+// until End completes the state with the poll's duration and releases the
+// mutex.
+bool BeginObjectPoll(NetObj &object, Pollable &pollable, PollState &state, PollerInfo *poller, ClientSession *session, uint32_t requestId,
+                     int64_t *startTime);
+void EndObjectPoll(NetObj &object, Pollable &pollable, PollState &state, int64_t startTime);

@@ -1,0 +1,39 @@
+// The frame of an object's polls: a poll that must not run completes its
+// state at once; one that runs holds the poller mutex, sends its progress to
+// the session that asked for it and completes its state with its duration.
+#include "ovcore-netobj.h"
+#include "ovcore-nodes-pollable.h"
+#include "ovcore-nodes-poller-info.h"
+#include "ovcore-object-changes.h"
+
+#include <ovsrvflags.h>
+#include <ovtime.h>
+
+bool BeginObjectPoll(NetObj &object, Pollable &pollable, PollState &state, PollerInfo *poller, ClientSession *session, uint32_t requestId,
+                     int64_t *startTime)
+{
+   if (object.isDeleteInitiated() || IsServerFlagSet(AF_SHUTDOWN))
+   {
+      state.complete(0);
+      return false;
+   }
+   poller->setStatus(L"wait for lock");
+   pollable.pollerLock();
+   *startTime = GetCurrentTimeMs();
+   if (IsServerFlagSet(AF_SHUTDOWN))
+   {
+      EndObjectPoll(object, pollable, state, *startTime);
+      return false;
+   }
+   object.setPollRequestor(session, requestId);
+   return true;
+}
+
+void EndObjectPoll(NetObj &object, Pollable &pollable, PollState &state, int64_t startTime)
+{
+   state.complete(GetCurrentTimeMs() - startTime);
+   if (state.isPersistent())
+      object.setModified(CHANGE_POLL_DATA);
+   object.setPollRequestor(nullptr, 0);
+   pollable.pollerUnlock();
+}
