@@ -6,6 +6,7 @@
 
 #include "lookup-tree.h"
 #include "test-agent.h"
+#include "wait-until.h"
 
 #include <ovcore-comm-agent-connection.h>
 #include <ovcore-comm-agent-relays.h>
@@ -56,18 +57,6 @@ inline std::vector<std::unique_ptr<Event>> WaitForEvents(size_t count, uint32_t 
          events.emplace_back(event);
    }
    return events;
-}
-
-template <typename Condition> bool WaitUntil(Condition condition, uint32_t timeoutMs = 3000)
-{
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-   while (!condition())
-   {
-      if (std::chrono::steady_clock::now() >= deadline)
-         return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   }
-   return true;
 }
 
 class AgentConnectionExTest : public testing::Test

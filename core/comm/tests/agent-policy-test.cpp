@@ -5,6 +5,7 @@
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "test-agent.h"
+#include "wait-until.h"
 
 #include <ovcore-classes-cluster.h>
 #include <ovcore-classes-template.h>
@@ -37,18 +38,6 @@ class TestNode : public Node
    using Node::Node;
    void setStatusValue(int status) { m_status = status; }
 };
-
-template <typename Condition> bool WaitUntil(Condition condition, uint32_t timeoutMs = 3000)
-{
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-   while (!condition())
-   {
-      if (std::chrono::steady_clock::now() >= deadline)
-         return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   }
-   return true;
-}
 
 void MD5Of(const char *text, uint8_t *hash)
 {

@@ -5,6 +5,7 @@
 #include "file-transfer-test-support.h"
 #include "log-capture.h"
 #include "test-agent.h"
+#include "wait-until.h"
 
 #include <ovcore-comm-agent-connection.h>
 #include <ovcore-comm-file-monitoring.h>
@@ -165,15 +166,13 @@ TEST_F(FileMonitoringTest, AgentDataReachesEveryFollowerAndItsDisconnectEndsTheM
             return m;
       return SentMessage{};
    };
-   for (int i = 0; (i < 300) && ((received(first).code == 0) || (received(second).code == 0)); i++)
-      ThreadSleepMs(10);
+   WaitUntil([&] { return (received(first).code != 0) && (received(second).code != 0); });
    EXPECT_EQ(received(first).monitorId, firstClient);
    EXPECT_EQ(received(second).monitorId, secondClient);
    EXPECT_EQ(received(second).name, L"new line");
 
    agent.stop();
-   for (int i = 0; (i < 300) && FileMonitoringList::isMonitored(node->getId(), FILE_ID); i++)
-      ThreadSleepMs(10);
+   WaitUntil([&] { return !FileMonitoringList::isMonitored(node->getId(), FILE_ID); });
    EXPECT_FALSE(FileMonitoringList::isMonitored(node->getId(), FILE_ID));
    EXPECT_EQ(first.getRefCount(), 0);
    connection.reset();

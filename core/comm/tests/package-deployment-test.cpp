@@ -8,6 +8,7 @@
 #include "lookup-tree.h"
 #include "package-test-store.h"
 #include "test-agent.h"
+#include "wait-until.h"
 
 #include <ovcore-comm-package-jobs.h>
 #include <ovcore-comm.h>
@@ -58,18 +59,6 @@ void TestSleep(uint32_t seconds)
    s_sleeps.push_back(seconds);
    if (s_onSleep)
       s_onSleep(seconds);
-}
-
-template <typename Condition> bool WaitUntil(Condition condition, uint32_t timeoutMs = 5000)
-{
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-   while (!condition())
-   {
-      if (std::chrono::steady_clock::now() >= deadline)
-         return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   }
-   return true;
 }
 
 std::wstring Query(const std::wstring &sql)
