@@ -2,16 +2,17 @@
 
 #include <ovdb.h>
 
-ServerDownloadFileInfo::ServerDownloadFileInfo(const wchar_t *fileName, Completion completion, time_t fileModificationTime)
-    : DownloadFileInfo(fileName, fileModificationTime), m_completion(std::move(completion))
+ServerDownloadFileInfo::ServerDownloadFileInfo(const wchar_t *fileName, Completion completion)
+    : DownloadFileInfo(fileName), m_completion(std::move(completion))
 {
 }
 
-void ServerDownloadFileInfo::close(bool success, bool removeOnFailure, bool applyModificationTime)
+bool ServerDownloadFileInfo::close(bool success, bool removeOnFailure, bool reserved)
 {
-   DownloadFileInfo::close(success, removeOnFailure, applyModificationTime);
+   bool complete = DownloadFileInfo::close(success, removeOnFailure, reserved);
    if (m_completion)
-      m_completion(getFileName(), m_id, success);
+      m_completion(getFileName(), m_id, complete);
+   return complete;
 }
 
 bool ServerDownloadFileInfo::insertPackageRecord(const wchar_t *description, const wchar_t *name, const wchar_t *version,

@@ -1,7 +1,7 @@
 // A file a client sends to the server, received into the server's own store.
 // Its creator sets one identifier (a package id, import flags) and may give
 // a completion action, run after the file is closed with the file name,
-// that identifier and whether the transfer succeeded.
+// that identifier and whether the file arrived complete.
 //
 // Thread-safety: as DownloadFileInfo, one thread at a time.
 #pragma once
@@ -15,9 +15,11 @@ class ServerDownloadFileInfo : public DownloadFileInfo
  public:
    using Completion = std::function<void(const wchar_t *fileName, uint32_t id, bool success)>;
 
-   ServerDownloadFileInfo(const wchar_t *fileName, Completion completion, time_t fileModificationTime = 0);
+   ServerDownloadFileInfo(const wchar_t *fileName, Completion completion);
 
-   void close(bool success, bool removeOnFailure, bool applyModificationTime) override;
+   // The completion learns whether the file is complete, not only whether
+   // the sender finished.
+   bool close(bool success, bool removeOnFailure, bool reserved) override;
 
    uint32_t getId() const { return m_id; }
    void setId(uint32_t id) { m_id = id; }

@@ -15,8 +15,7 @@ std::filesystem::path PathOf(const wchar_t *fileName)
 }
 } // namespace
 
-DownloadFileInfo::DownloadFileInfo(const wchar_t *fileName, time_t fileModificationTime)
-    : m_fileName(fileName), m_fileModificationTime(fileModificationTime), m_lastUpdateTime(time(nullptr))
+DownloadFileInfo::DownloadFileInfo(const wchar_t *fileName) : m_fileName(fileName), m_lastUpdateTime(time(nullptr))
 {
 }
 
@@ -48,20 +47,17 @@ bool DownloadFileInfo::write(const uint8_t *data, size_t size, bool compressedSt
    return fwrite(plain, 1, plainSize, m_file) == plainSize;
 }
 
-void DownloadFileInfo::close(bool success, bool removeOnFailure, bool applyModificationTime)
+bool DownloadFileInfo::close(bool success, bool removeOnFailure, bool)
 {
    if (m_file != nullptr)
    {
       success = (fclose(m_file) == 0) && success;
       m_file = nullptr;
    }
-   std::error_code error;
-   std::filesystem::path path = PathOf(m_fileName);
    if (!success && removeOnFailure)
-      std::filesystem::remove(path, error);
-   else if (success && applyModificationTime && (m_fileModificationTime != 0))
-      std::filesystem::last_write_time(path,
-                                       std::filesystem::file_time_type::clock::now() +
-                                           std::chrono::seconds(m_fileModificationTime - time(nullptr)),
-                                       error);
+   {
+      std::error_code error;
+      std::filesystem::remove(PathOf(m_fileName), error);
+   }
+   return success;
 }

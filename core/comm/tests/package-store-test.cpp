@@ -158,4 +158,12 @@ TEST_F(PackageStoreTest, AnUploadedPackageIsWrittenRecordedAndReportedOnClose)
    EXPECT_EQ(outcome.calls, 2);
    EXPECT_FALSE(outcome.success);
    EXPECT_FALSE(std::filesystem::exists(m_folder + "/packages/tool-2.0.deb"));
+
+   // The sender finished, but the last bytes never reached the disk.
+   ServerDownloadFileInfo full(L"/dev/full", completion);
+   ASSERT_TRUE(full.open());
+   ASSERT_TRUE(full.write(reinterpret_cast<const uint8_t *>(plain.data()), plain.size(), false));
+   EXPECT_FALSE(full.close(true, false, false));
+   EXPECT_EQ(outcome.calls, 3);
+   EXPECT_FALSE(outcome.success);
 }

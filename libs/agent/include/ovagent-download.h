@@ -18,8 +18,7 @@ class StreamCompressor;
 class DownloadFileInfo
 {
  public:
-   // fileModificationTime: what close sets when asked to (0: none).
-   explicit DownloadFileInfo(const wchar_t *fileName, time_t fileModificationTime = 0);
+   explicit DownloadFileInfo(const wchar_t *fileName);
    virtual ~DownloadFileInfo();
    DownloadFileInfo(const DownloadFileInfo &) = delete;
    DownloadFileInfo &operator=(const DownloadFileInfo &) = delete;
@@ -28,16 +27,16 @@ class DownloadFileInfo
    virtual bool open();
    virtual bool write(const uint8_t *data, size_t size, bool compressedStream);
    // success: the whole file arrived. removeOnFailure: a failed transfer
-   // leaves no partial file. applyModificationTime: the file gets the
-   // sender's modification time given at construction.
-   virtual void close(bool success, bool removeOnFailure, bool applyModificationTime);
+   // leaves no partial file. The last flag is reserved: callers pass false.
+   // True when the file is complete: the transfer succeeded and its last
+   // bytes reached the disk.
+   virtual bool close(bool success, bool removeOnFailure, bool reserved);
 
    const wchar_t *getFileName() const { return m_fileName; }
    time_t getLastUpdateTime() const { return m_lastUpdateTime; }
 
  private:
    String m_fileName;
-   time_t m_fileModificationTime;
    time_t m_lastUpdateTime;
    FILE *m_file = nullptr;
    StreamCompressor *m_decompressor = nullptr;
