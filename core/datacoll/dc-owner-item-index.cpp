@@ -49,9 +49,19 @@ std::shared_ptr<DCObject> DCObjectIndex::find(const SharedObjectArray<DCObject> 
       return entry->second;
    if (rebuilt)
       return nullptr;
-   rebuild(items);
-   entry = map.find(key);
-   return ((entry != map.end()) && matches(*entry->second)) ? entry->second : nullptr;
+   // A miss is mostly a name or id no item has; only a rename behind the
+   // index's back makes it stale, so the list is searched and the index
+   // built again only when the search finds the item.
+   for (int i = 0; i < items.size(); i++)
+   {
+      const std::shared_ptr<DCObject> &item = items.getShared(i);
+      if (matches(*item))
+      {
+         rebuild(items);
+         return item;
+      }
+   }
+   return nullptr;
 }
 
 std::shared_ptr<DCObject> DCObjectIndex::findById(const SharedObjectArray<DCObject> &items, uint32_t itemId)

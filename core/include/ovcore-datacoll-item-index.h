@@ -5,8 +5,9 @@
 // The index is a cache of the list: the owner drops it whenever it adds or
 // removes items, and it is built again on the next lookup. Items may be
 // renamed behind its back, so every hit is checked against the item itself
-// and a miss or a stale hit rebuilds once before it is believed; where two
-// items share a name the first in list order at the last build wins.
+// and a miss or a stale hit searches the list before it is believed (the
+// index is built again when the search finds the item); where two items
+// share a name the first in list order wins.
 //
 // Thread-safety: every call holds the owner's item list lock (shared or
 // exclusive); a mutex of its own lets concurrent readers build it.
