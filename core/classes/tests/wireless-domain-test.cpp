@@ -264,7 +264,6 @@ TEST_F(WirelessDomainTest, StationsAndMetricsComeThroughTheBridge)
    for (int16_t policy : std::initializer_list<int16_t>{AP_MATCH_BY_SERIAL, AP_MATCH_BY_RFINDEX, 9})
    {
       auto station = new WirelessStationInfo();
-      memset(station, 0, sizeof(WirelessStationInfo));
       station->macAddr[5] = static_cast<uint8_t>(0x60 + policy);
       station->rfIndex = 1;
       station->apMatchPolicy = policy;
