@@ -409,3 +409,9 @@
 #define VID_AUTOBIND_FILTER                  321
 #define VID_AUTOBIND_FLAGS                   625
 #define VID_AUTOBIND_FILTER_2                626
+
+// Facilities and cooling zones.
+#define VID_SETTLEMENT_LAG                   2460
+#define VID_PROVIDER_ID                      2461
+#define VID_COOLING_ZONE_TYPE                2462
+#define VID_RATED_CAPACITY                   2463
