@@ -7,6 +7,7 @@
 // of objects cannot be read stops the start-up: a server running without a
 // whole class would save and clean up as if those objects were gone.
 #include "ovcore-business-asset.h"
+#include "ovcore-classes-chassis.h"
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-collector.h"
@@ -101,6 +102,7 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
     {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},
     {L"collector", L"object_containers WHERE object_class=29", CreateObject<Collector>, nullptr, nullptr, &g_idxCollectorById, false},
+    {L"chassis", L"chassis", CreateObject<Chassis>, nullptr, nullptr, &g_idxChassisById, false},
     {L"facility", L"facilities", CreateObject<Facility>, nullptr, nullptr, &g_idxFacilityById, false},
     {L"cooling zone", L"cooling_zones", CreateObject<CoolingZone>, nullptr, nullptr, &g_idxCoolingZoneById, false},
     {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},

@@ -275,3 +275,15 @@ CREATE TABLE cooling_zones (
    rated_capacity integer not null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE chassis (
+   id integer not null,
+   controller_id integer not null,
+   rack_id integer not null,
+   rack_image_front varchar(36) null,
+   rack_image_rear varchar(36) null,
+   rack_position integer not null,
+   rack_height integer not null,
+   rack_orientation integer not null,
+   PRIMARY KEY(id)
+);
