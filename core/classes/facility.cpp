@@ -64,10 +64,12 @@ void Facility::fillMessageLocked(OVCPMessage *msg, uint32_t userId)
 
 uint32_t Facility::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)
 {
-   if (msg.isFieldExist(VID_SETTLEMENT_LAG) && (msg.getFieldAsInt32(VID_SETTLEMENT_LAG) < 0))
+   bool hasLag = msg.isFieldExist(VID_SETTLEMENT_LAG);
+   int32_t lag = msg.getFieldAsInt32(VID_SETTLEMENT_LAG);
+   if (hasLag && (lag < 0))
       return RCC_INVALID_ARGUMENT;
-   if (msg.isFieldExist(VID_SETTLEMENT_LAG))
-      m_settlementLag = msg.getFieldAsInt32(VID_SETTLEMENT_LAG);
+   if (hasLag)
+      m_settlementLag = lag;
    if (msg.isFieldExist(VID_PROVIDER_ID))
       m_providerId = ProviderIdFromMessage(msg);
    return DataCollectionContainer::modifyFromMessageInternal(msg, session);

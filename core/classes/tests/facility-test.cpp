@@ -243,21 +243,28 @@ TEST_F(FacilityTest, JsonShowsTheSettingsAndAChangeWithAnInvalidValueChangesNoth
    EXPECT_STREQ(facility->getName(), L"site");
 
    auto zone = Insert(FromJson<CoolingZone>("{\"zoneType\":1,\"ratedCapacity\":10}"));
-   const Case zoneCases[] = {
-       {"{\"coolingZone\":{\"zoneType\":\"plant\",\"ratedCapacity\":20}}", RCC_SUCCESS, "\"PLANT\"", "20", nullptr},
-       {"{\"coolingZone\":{\"zoneType\":2}}", RCC_SUCCESS, "\"OTHER\"", "20", nullptr},
-       {"{\"coolingZone\":{\"zoneType\":\"ZONE\",\"ratedCapacity\":-5}}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20", nullptr},
-       {"{\"coolingZone\":{\"zoneType\":3}}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20", nullptr},
-       {"{\"coolingZone\":{\"zoneType\":\"cold\"}}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20", nullptr},
-       {"{\"coolingZone\":{\"ratedCapacity\":\"30\"}}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20", nullptr},
-       {"{\"coolingZone\":7}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20", nullptr},
+   struct ZoneCase
+   {
+      const char *change;
+      uint32_t rcc;
+      const char *type;
+      const char *capacity;
    };
-   for (const Case &c : zoneCases)
+   const ZoneCase zoneCases[] = {
+       {"{\"coolingZone\":{\"zoneType\":\"plant\",\"ratedCapacity\":20}}", RCC_SUCCESS, "\"PLANT\"", "20"},
+       {"{\"coolingZone\":{\"zoneType\":2}}", RCC_SUCCESS, "\"OTHER\"", "20"},
+       {"{\"coolingZone\":{\"zoneType\":\"ZONE\",\"ratedCapacity\":-5}}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20"},
+       {"{\"coolingZone\":{\"zoneType\":3}}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20"},
+       {"{\"coolingZone\":{\"zoneType\":\"cold\"}}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20"},
+       {"{\"coolingZone\":{\"ratedCapacity\":\"30\"}}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20"},
+       {"{\"coolingZone\":7}", RCC_INVALID_ARGUMENT, "\"OTHER\"", "20"},
+   };
+   for (const ZoneCase &c : zoneCases)
    {
       EXPECT_EQ(ModifyFromJson(*zone, c.change), c.rcc) << c.change;
       json = zone->toJson(0);
-      EXPECT_EQ(Member(json, "coolingZone", "zoneType"), c.lag) << c.change;
-      EXPECT_EQ(Member(json, "coolingZone", "ratedCapacity"), c.provider) << c.change;
+      EXPECT_EQ(Member(json, "coolingZone", "zoneType"), c.type) << c.change;
+      EXPECT_EQ(Member(json, "coolingZone", "ratedCapacity"), c.capacity) << c.change;
       json_decref(json);
    }
 }
