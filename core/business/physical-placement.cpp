@@ -75,8 +75,8 @@ uint32_t ModifyPhysicalPlacementFromJson(json_t *json, const NetObj &object, Phy
       return RCC_INVALID_ARGUMENT;
    int64_t containerId = copy->containerId, position = copy->position, height = copy->height, orientation = copy->orientation;
    PhysicalPlacement changed = *copy;
-   if (!ReadBoundedInteger(json, "containerId", 0, UINT32_MAX, &containerId) || !ReadBoundedInteger(json, "position", 0, INT16_MAX, &position) ||
-       !ReadBoundedInteger(json, "height", 1, INT16_MAX, &height) ||
+   if (!ReadBoundedInteger(json, "containerId", 0, UINT32_MAX, &containerId) ||
+       !ReadBoundedInteger(json, "position", 0, INT16_MAX, &position) || !ReadBoundedInteger(json, "height", 1, INT16_MAX, &height) ||
        !ReadBoundedInteger(json, "orientation", 0, PHYSICAL_PLACEMENT_MAX_ORIENTATION, &orientation) ||
        !ReadImage(json, "imageFront", &changed.imageFront) || !ReadImage(json, "imageRear", &changed.imageRear))
       return RCC_INVALID_ARGUMENT;

@@ -48,8 +48,8 @@ void Chassis::updateRackBinding()
    std::shared_ptr<NetObj> chassis = self();
    for (const std::shared_ptr<NetObj> &rack : otherRacks)
    {
-      ovlog_debug_tag(DEBUG_TAG_RELATIONS, 5, L"Chassis::updateRackBinding(%ls [%u]): delete incorrect rack binding %ls [%d]", getName(), getId(),
-                      rack->getName(), rack->getId());
+      ovlog_debug_tag(DEBUG_TAG_RELATIONS, 5, L"Chassis::updateRackBinding(%ls [%u]): delete incorrect rack binding %ls [%d]", getName(),
+                      getId(), rack->getName(), rack->getId());
       NetObj::unlinkObjects(rack, chassis);
    }
    if ((rackId == 0) || present)
@@ -63,7 +63,8 @@ void Chassis::updateRackBinding()
    }
    else
    {
-      ovlog_debug_tag(DEBUG_TAG_RELATIONS, 5, L"Chassis::updateRackBinding(%ls [%u]): rack object [%d] not found", getName(), getId(), rackId);
+      ovlog_debug_tag(DEBUG_TAG_RELATIONS, 5, L"Chassis::updateRackBinding(%ls [%u]): rack object [%d] not found", getName(), getId(),
+                      rackId);
    }
 }
 
@@ -92,12 +93,12 @@ void Chassis::updateControllerBinding()
    {
       std::shared_ptr<NetObj> controller = FindObjectById(controllerId, OBJECT_NODE);
       if (controller == nullptr)
-         ovlog_debug_tag(DEBUG_TAG_RELATIONS, 4, L"Chassis::updateControllerBinding(%ls [%u]): controller node with ID %u not found", getName(),
-                         getId(), controllerId);
+         ovlog_debug_tag(DEBUG_TAG_RELATIONS, 4, L"Chassis::updateControllerBinding(%ls [%u]): controller node with ID %u not found",
+                         getName(), getId(), controllerId);
       else if (isChild(controllerId))
          ovlog_debug_tag(DEBUG_TAG_RELATIONS, 5,
-                         L"Chassis::updateControllerBinding(%ls [%u]): controller node %ls [%u] is a descendant, binding skipped", getName(),
-                         getId(), controller->getName(), controllerId);
+                         L"Chassis::updateControllerBinding(%ls [%u]): controller node %ls [%u] is a descendant, binding skipped",
+                         getName(), getId(), controller->getName(), controllerId);
       else
          NetObj::linkObjects(controller, chassis);
    }

@@ -34,7 +34,8 @@ static uint32_t CheckRack(uint32_t rackId)
 uint32_t Chassis::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)
 {
    bool newController = msg.isFieldExist(VID_CONTROLLER_ID) && (msg.getFieldAsUInt32(VID_CONTROLLER_ID) != m_controllerId);
-   bool newRack = msg.isFieldExist(VID_PHYSICAL_CONTAINER_ID) && (msg.getFieldAsUInt32(VID_PHYSICAL_CONTAINER_ID) != m_rackPlacement.containerId);
+   bool newRack =
+       msg.isFieldExist(VID_PHYSICAL_CONTAINER_ID) && (msg.getFieldAsUInt32(VID_PHYSICAL_CONTAINER_ID) != m_rackPlacement.containerId);
    uint32_t controllerId = msg.getFieldAsUInt32(VID_CONTROLLER_ID);
    uint32_t rackId = msg.getFieldAsUInt32(VID_PHYSICAL_CONTAINER_ID);
    m_mutex.unlock();

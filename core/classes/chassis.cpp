@@ -73,8 +73,8 @@ void Chassis::collectProxyInfo(ProxyInfo *info)
    auto controller = std::static_pointer_cast<Node>(FindObjectById(m_controllerId, OBJECT_NODE));
    if (controller == nullptr)
    {
-      ovlog_debug_tag(L"dc.agent.cache", 4, L"Chassis::collectProxyInfo(%ls [%u]): cannot find controller node object with id %u", getName(),
-                      getId(), m_controllerId.load());
+      ovlog_debug_tag(L"dc.agent.cache", 4, L"Chassis::collectProxyInfo(%ls [%u]): cannot find controller node object with id %u",
+                      getName(), getId(), m_controllerId.load());
       return;
    }
    ProxyRoles roles;

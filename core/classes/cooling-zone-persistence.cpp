@@ -11,11 +11,12 @@ bool CoolingZone::saveToDatabase(db_handle_t *hdb)
 {
    return DataCollectionContainer::saveToDatabase(hdb) &&
           (!isModified(CHANGE_CLASS_DATA) || NetObj::mergeClassRow(hdb, L"cooling_zones", s_coolingZoneColumns,
-                                                           [this](db_statement_t *statement)
-                                                           {
-                                                              DBBind(statement, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_zoneType));
-                                                              DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_ratedCapacity);
-                                                           }));
+                                                                   [this](db_statement_t *statement)
+                                                                   {
+                                                                      DBBind(statement, 1, DB_SQLTYPE_INTEGER,
+                                                                             static_cast<int32_t>(m_zoneType));
+                                                                      DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_ratedCapacity);
+                                                                   }));
 }
 
 bool CoolingZone::deleteFromDatabase(db_handle_t *hdb)

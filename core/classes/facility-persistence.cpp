@@ -9,13 +9,13 @@ static const wchar_t *const s_facilityColumns[] = {L"settlement_lag", L"provider
 bool Facility::saveToDatabase(db_handle_t *hdb)
 {
    return DataCollectionContainer::saveToDatabase(hdb) &&
-          (!isModified(CHANGE_CLASS_DATA) ||
-           NetObj::mergeClassRow(hdb, L"facilities", s_facilityColumns,
-                         [this](db_statement_t *statement)
-                         {
-                            DBBind(statement, 1, DB_SQLTYPE_INTEGER, m_settlementLag);
-                            DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_providerId.cstr(), DB_BIND_TRANSIENT, FACILITY_PROVIDER_ID_MAX_LENGTH);
-                         }));
+          (!isModified(CHANGE_CLASS_DATA) || NetObj::mergeClassRow(hdb, L"facilities", s_facilityColumns,
+                                                                   [this](db_statement_t *statement)
+                                                                   {
+                                                                      DBBind(statement, 1, DB_SQLTYPE_INTEGER, m_settlementLag);
+                                                                      DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_providerId.cstr(),
+                                                                             DB_BIND_TRANSIENT, FACILITY_PROVIDER_ID_MAX_LENGTH);
+                                                                   }));
 }
 
 bool Facility::deleteFromDatabase(db_handle_t *hdb)

@@ -24,7 +24,7 @@ struct PhysicalPlacement
    int16_t position = 0;     // first unit; 0: not placed
    int16_t height = 1;       // in units
    int32_t orientation = 0;
-   uuid imageFront;          // null: none
+   uuid imageFront; // null: none
    uuid imageRear;
 };
 

@@ -269,7 +269,8 @@ TEST_F(ChassisTest, BindingsFollowTheRackAndTheControllerFlag)
    NetObj::linkObjects(rack, chassis);
    NetObj::linkObjects(otherNode, chassis);
 
-   ASSERT_EQ(ModifyFromJson(*chassis, "{\"physicalPlacement\":{\"containerId\":" + std::to_string(rack->getId()) + "}}", nullptr), RCC_SUCCESS);
+   ASSERT_EQ(ModifyFromJson(*chassis, "{\"physicalPlacement\":{\"containerId\":" + std::to_string(rack->getId()) + "}}", nullptr),
+             RCC_SUCCESS);
    waitForBindingUpdates();
    EXPECT_TRUE(chassis->isDirectParent(rack->getId()));
    EXPECT_FALSE(chassis->isDirectParent(otherRack->getId())) << "only the rack named stays";

@@ -529,8 +529,8 @@ TEST_F(CreateFromJson, AChassisControllerMustBeANodeTheUserMayReadThrough)
    auto site = newContainer(L"site");
    site->setUserAccess(USER_ID, CREATOR_RIGHTS);
    auto controller = Insert(std::make_shared<Node>(L"controller", Address(L"10.0.0.4"), 0));
-   std::string request = "{\"class\":\"Chassis\",\"name\":\"blades\"" + Member("parentId", site->getId()) +
-                         Member("controllerId", controller->getId()) + "}";
+   std::string request =
+       "{\"class\":\"Chassis\",\"name\":\"blades\"" + Member("parentId", site->getId()) + Member("controllerId", controller->getId()) + "}";
    controller->setUserAccess(USER_ID, ACCESS_READ | ACCESS_READ_AGENT);
    EXPECT_EQ(create(request), RCC_ACCESS_DENIED) << "SNMP data through the node";
    EXPECT_EQ(site->getChildrenCount(-1), 0);
