@@ -19,6 +19,8 @@ class Rack : public DataCollectionTarget
    Rack(const wchar_t *name, int height, int width, int depth);
 
    int getObjectClass() const override { return OBJECT_RACK; }
+   // In units.
+   int32_t getHeight() const { return m_height; }
    // Through the prototype's source node, or the object itself.
    StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
 

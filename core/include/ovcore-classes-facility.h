@@ -1,36 +1,59 @@
 // A facility: a site such as a data centre building, holding the nodes,
-// racks, rooms, power domains and cooling zones that are in it.
+// racks, rooms, power domains and cooling zones that are in it. It is a
+// data collection container: members by hand or by filter, items of its
+// own.
 //
-// So far only what creation gives it: the settlement lag and the identifier
-// at an outside provider, which the server keeps and shows but does not act
-// on; nothing of its own is stored and the tree load does not bring it back
-// yet.
+// Its settlement lag and its identifier at an outside provider are kept,
+// shown and stored in `facilities` (written when CHANGE_CLASS_DATA is set),
+// but the server does not act on them. A facility without its row does not
+// load.
 //
-// Thread-safety: as DataCollectionTarget; the fields are set once, at
-// construction.
+// Thread-safety: as DataCollectionContainer; the two fields are guarded by
+// the object's mutex.
 #pragma once
 
-#include "ovcore-classes-autobind.h"
-#include "ovcore-datacoll-target.h"
+#include "ovcore-classes-dc-container.h"
 
 #include <ovstring.h>
 
 #include <jansson.h>
 
+class OVCPMessage;
+
 // Longest provider identifier kept.
 #define FACILITY_PROVIDER_ID_MAX_LENGTH 63
 
-class Facility : public DataCollectionTarget, public AutoBindTarget
+class Facility : public DataCollectionContainer
 {
  public:
-   // Reads "settlementLag" (default 5, never negative) and "providerId" of a
-   // creation request.
+   // For the tree load: lag 5, no provider.
+   Facility();
+   explicit Facility(const wchar_t *name);
+   // A client's creation: a lag below 0 or absent is 5.
+   Facility(const wchar_t *name, const OVCPMessage &request);
+   // Reads "settlementLag" (a number as requests give it; default 5, never
+   // negative) and "providerId" (a string) of a creation request.
    Facility(const wchar_t *name, json_t *request);
 
    int getObjectClass() const override { return OBJECT_FACILITY; }
-   // Through the prototype's source node, or the object itself.
-   StringMap *getInstanceList(DCObject *prototype) override { return getInstanceListFromSourceNodeOrSelf(prototype); }
-   bool isContainerObject() const override { return true; }
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   // A negative lag refuses the whole request.
+   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   // The sub-object "facility": "settlementLag" a non-negative integer,
+   // "providerId" a string or null (none); any other value refuses the
+   // whole request with RCC_INVALID_ARGUMENT.
+   uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
+   bool saveToDatabase(db_handle_t *hdb) override;
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   // Adds "facility": facilityConfigToJson().
+   json_t *toJson(uint32_t flags) override;
+
+   // {"settlementLag", "providerId" (empty text for none), "engineEnabled"
+   // (true while a provider is set)}; the caller's.
+   json_t *facilityConfigToJson() const;
+   int32_t getSettlementLag() const;
+   String getProviderId() const;
 
  private:
    int32_t m_settlementLag;

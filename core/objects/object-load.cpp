@@ -7,10 +7,13 @@
 // of objects cannot be read stops the start-up: a server running without a
 // whole class would save and clean up as if those objects were gone.
 #include "ovcore-business-asset.h"
+#include "ovcore-classes-chassis.h"
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-collector.h"
 #include "ovcore-classes-container.h"
+#include "ovcore-classes-coolingzone.h"
+#include "ovcore-classes-facility.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-roots.h"
@@ -99,6 +102,9 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
     {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},
     {L"collector", L"object_containers WHERE object_class=29", CreateObject<Collector>, nullptr, nullptr, &g_idxCollectorById, false},
+    {L"chassis", L"chassis", CreateObject<Chassis>, nullptr, nullptr, &g_idxChassisById, false},
+    {L"facility", L"facilities", CreateObject<Facility>, nullptr, nullptr, &g_idxFacilityById, false},
+    {L"cooling zone", L"cooling_zones", CreateObject<CoolingZone>, nullptr, nullptr, &g_idxCoolingZoneById, false},
     {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
     {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},
     {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},

@@ -261,3 +261,29 @@ CREATE TABLE dct_node_map (
    node_id integer not null,
    PRIMARY KEY(template_id,node_id)
 );
+
+CREATE TABLE facilities (
+   id integer not null,
+   settlement_lag integer not null,
+   provider_id varchar(63) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE cooling_zones (
+   id integer not null,
+   zone_type integer not null,
+   rated_capacity integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE chassis (
+   id integer not null,
+   controller_id integer not null,
+   rack_id integer not null,
+   rack_image_front varchar(36) null,
+   rack_image_rear varchar(36) null,
+   rack_position integer not null,
+   rack_height integer not null,
+   rack_orientation integer not null,
+   PRIMARY KEY(id)
+);

@@ -11,6 +11,8 @@
 #include <ovcore-classes-cluster.h>
 #include <ovcore-classes-collector.h>
 #include <ovcore-classes-container.h>
+#include <ovcore-classes-coolingzone.h>
+#include <ovcore-classes-facility.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-modules.h>
 #include <ovcore-nodes-poller-info.h>
@@ -83,6 +85,10 @@ const OwnerKind s_ownerKinds[] = {
     {"container", [](const wchar_t *name) { return MakeOwner(Insert(std::make_shared<Container>(name))); }, SYS_CONTAINER_AUTOBIND,
      SYS_CONTAINER_AUTOUNBIND, s_containerParameters, L"   Binding object web1\r\n", L"   Removing object web1\r\n"},
     {"collector", [](const wchar_t *name) { return MakeOwner(Insert(std::make_shared<Collector>(name))); }, SYS_CONTAINER_AUTOBIND,
+     SYS_CONTAINER_AUTOUNBIND, s_containerParameters, L"   Binding object web1\r\n", L"   Removing object web1\r\n"},
+    {"facility", [](const wchar_t *name) { return MakeOwner(Insert(std::make_shared<Facility>(name))); }, SYS_CONTAINER_AUTOBIND,
+     SYS_CONTAINER_AUTOUNBIND, s_containerParameters, L"   Binding object web1\r\n", L"   Removing object web1\r\n"},
+    {"cooling zone", [](const wchar_t *name) { return MakeOwner(Insert(std::make_shared<CoolingZone>(name))); }, SYS_CONTAINER_AUTOBIND,
      SYS_CONTAINER_AUTOUNBIND, s_containerParameters, L"   Binding object web1\r\n", L"   Removing object web1\r\n"},
     {"cluster", [](const wchar_t *name) { return MakeOwner(Insert(std::make_shared<Cluster>(name, 0))); }, SYS_CLUSTER_AUTOADD,
      SYS_CLUSTER_AUTOREMOVE, {L"nodeId", L"nodeName", L"clusterId", L"clusterName"}, L"   Adding node web1\r\n",

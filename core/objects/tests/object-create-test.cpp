@@ -11,6 +11,7 @@
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
 #include <ovcore-classes-accesspoint.h>
+#include <ovcore-classes-chassis.h>
 #include <ovcore-classes-facility.h>
 #include <ovcore-classes-roots.h>
 #include <ovcore-classes-sensor.h>
@@ -195,7 +196,7 @@ TEST_F(CreateFromJson, EachConstructibleClassIsBuiltBelowItsParentNamedAuditedAn
        {"MobileDevice", OBJECT_MOBILEDEVICE, inSite, ",\"deviceId\":\"IMEI-1\"", false},
        {"Rack", OBJECT_RACK, inSite, ",\"height\":42", false},
        {"WirelessDomain", OBJECT_WIRELESSDOMAIN, inSite, "", false},
-       {"Chassis", OBJECT_CHASSIS, inSite, ",\"controllerId\":\"7\"", false},
+       {"Chassis", OBJECT_CHASSIS, inSite, "", false},
        {"DashboardGroup", OBJECT_DASHBOARDGROUP, [] { return g_dashboardRoot; }, "", false},
        {"Sensor", OBJECT_SENSOR, inSite, "", false},
        {"CloudDomain", OBJECT_CLOUDDOMAIN, inSite, "", false},
@@ -518,6 +519,28 @@ TEST_F(CreateFromJson, ASensorsGatewayMustBeANodeTheUserMayReadThrough)
    std::shared_ptr<NetObj> sensor;
    ASSERT_EQ(create(request, &sensor), RCC_SUCCESS);
    EXPECT_EQ(static_cast<Sensor &>(*sensor).getGatewayNodeId(), gateway->getId());
+}
+
+// The creation request's members are applied as a change, whose check of
+// the controller refuses the new chassis.
+TEST_F(CreateFromJson, AChassisControllerMustBeANodeTheUserMayReadThrough)
+{
+   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+   auto site = newContainer(L"site");
+   site->setUserAccess(USER_ID, CREATOR_RIGHTS);
+   auto controller = Insert(std::make_shared<Node>(L"controller", Address(L"10.0.0.4"), 0));
+   std::string request =
+       "{\"class\":\"Chassis\",\"name\":\"blades\"" + Member("parentId", site->getId()) + Member("controllerId", controller->getId()) + "}";
+   controller->setUserAccess(USER_ID, ACCESS_READ | ACCESS_READ_AGENT);
+   EXPECT_EQ(create(request), RCC_ACCESS_DENIED) << "SNMP data through the node";
+   EXPECT_EQ(site->getChildrenCount(-1), 0);
+
+   controller->setUserAccess(USER_ID, ACCESS_READ | ACCESS_READ_AGENT | ACCESS_READ_SNMP);
+   std::shared_ptr<NetObj> chassis;
+   ASSERT_EQ(create(request, &chassis), RCC_SUCCESS);
+   EXPECT_EQ(static_cast<Chassis &>(*chassis).getControllerId(), controller->getId());
+   ThreadPoolDestroy(g_mainThreadPool);
+   g_mainThreadPool = nullptr;
 }
 
 TEST_F(CreateFromJson, NewObjectIsLinkedWithTheAssetNamedByAssetId)

@@ -409,3 +409,15 @@
 #define VID_AUTOBIND_FILTER                  321
 #define VID_AUTOBIND_FLAGS                   625
 #define VID_AUTOBIND_FILTER_2                626
+
+// Facilities, cooling zones and the rack placement of chassis.
+#define VID_SETTLEMENT_LAG                   2460
+#define VID_PROVIDER_ID                      2461
+#define VID_COOLING_ZONE_TYPE                2462
+#define VID_RATED_CAPACITY                   2463
+#define VID_PHYSICAL_CONTAINER_ID            2464
+#define VID_RACK_IMAGE_FRONT                 2465
+#define VID_RACK_IMAGE_REAR                  2466
+#define VID_RACK_POSITION                    2467
+#define VID_RACK_HEIGHT                      2468
+#define VID_RACK_ORIENTATION                 2469
