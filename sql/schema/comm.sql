@@ -81,3 +81,17 @@ CREATE TABLE hardware_inventory (
    description varchar(255) null,
    PRIMARY KEY(node_id,category,component_index)
 );
+
+CREATE TABLE icmp_statistics (
+   object_id integer not null,
+   poll_target varchar(63) not null,
+   min_response_time integer not null,
+   max_response_time integer not null,
+   avg_response_time integer not null,
+   last_response_time integer not null,
+   packet_loss integer not null,
+   jitter integer not null,
+   sample_count integer not null,
+   raw_response_times $SQL:TEXT null,
+   PRIMARY KEY(object_id,poll_target)
+);
