@@ -17,12 +17,15 @@
 #pragma once
 
 #include "ovcore-comm-agent-connection.h"
+#include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
 
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
@@ -462,11 +465,18 @@ class Node : public DataCollectionTarget
    void setIcmpPolling(int icmpPolling);
    // Empty until a configuration poll has read it over SNMP.
    SNMP_ObjectId getSnmpObjectId() const;
-   // The targets the node pings and their statistics; false when the target
-   // has none.
+   // Whether the node keeps ICMP statistics: its own setting, or with 0 the
+   // server's.
+   bool isIcmpStatCollectionEnabled() const;
+   // The targets the node keeps statistics of and their figures; false, with
+   // every output 0, when the target has no collector or no sample yet. The
+   // ICMP poll that feeds them is not built: collectors come from the
+   // node's stored rows.
    StringList getIcmpStatCollectors() const;
    bool getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *min, uint32_t *max, uint32_t *average, uint32_t *loss,
                           uint32_t *jitter) const;
+   // Every collector to the new number of samples, keeping the newest.
+   void updateIcmpStatisticPeriod(uint32_t period);
    // Mirrors the last device configuration backup job the backup provider
    // knows of; clients are told of a change, nothing is saved.
    void updateConfigBackupStatus();
@@ -498,6 +508,9 @@ class Node : public DataCollectionTarget
    uint32_t zoneProxyUnlessSet(uint32_t ownProxy) const;
    void bindNodeColumns(db_statement_t *statement) const;
    void readNodeRow(db_result_t *result);
+   // The collectors of every stored poll target, and an empty one for the
+   // primary address when none was stored.
+   void loadIcmpStatCollectors(db_handle_t *hdb);
 
    int32_t m_zoneUIN = 0;
    InetAddress m_primaryIpAddress;
@@ -539,6 +552,7 @@ class Node : public DataCollectionTarget
    std::unique_ptr<ObjectArray<AgentListDefinition>> m_agentLists;
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
+   std::map<std::wstring, std::unique_ptr<IcmpStatCollector>> m_icmpStatCollectors;
    int32_t m_requiredPollCount = 0;
    int32_t m_cfgBackupStatus = 2;
    time_t m_cfgBackupTime = 0;
