@@ -4,6 +4,7 @@
 
 #include <ovdb.h>
 #include <ovtable.h>
+#include <ovtext.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -33,11 +34,11 @@ HardwareComponent::HardwareComponent(int32_t category, uint32_t index, const wch
 }
 
 HardwareComponent::HardwareComponent(db_result_t *result, int row)
-    : m_category(DBGetFieldInt32(result, row, 0)), m_index(DBGetFieldUInt32(result, row, 1)),
-      m_capacity(DBGetFieldUInt64(result, row, 6)), m_type(DBGetFieldAsSharedString(result, row, 2)),
-      m_vendor(DBGetFieldAsSharedString(result, row, 3)), m_model(DBGetFieldAsSharedString(result, row, 4)),
-      m_partNumber(DBGetFieldAsSharedString(result, row, 7)), m_serialNumber(DBGetFieldAsSharedString(result, row, 8)),
-      m_location(DBGetFieldAsSharedString(result, row, 5)), m_description(DBGetFieldAsSharedString(result, row, 9))
+    : m_category(DBGetFieldInt32(result, row, 0)), m_index(DBGetFieldUInt32(result, row, 1)), m_capacity(DBGetFieldUInt64(result, row, 6)),
+      m_type(DBGetFieldAsSharedString(result, row, 2)), m_vendor(DBGetFieldAsSharedString(result, row, 3)),
+      m_model(DBGetFieldAsSharedString(result, row, 4)), m_partNumber(DBGetFieldAsSharedString(result, row, 7)),
+      m_serialNumber(DBGetFieldAsSharedString(result, row, 8)), m_location(DBGetFieldAsSharedString(result, row, 5)),
+      m_description(DBGetFieldAsSharedString(result, row, 9))
 {
 }
 
@@ -87,7 +88,7 @@ static const TableColumn s_tableColumns[] = {
 static const TableColumn *FindTableColumn(const wchar_t *name)
 {
    for (const TableColumn &c : s_tableColumns)
-      if (wcscasecmp(c.name, name) == 0)
+      if (ov_wcsicmp(c.name, name) == 0)
          return &c;
    return nullptr;
 }
@@ -102,34 +103,34 @@ HardwareComponent::HardwareComponent(int32_t category, const Table &table, int r
       const wchar_t *cell = table.getAsString(row, column);
       switch (c->field)
       {
-         case TableField::Index:
-            m_index = table.getAsUInt(row, column);
-            break;
-         case TableField::Location:
-            m_location = SharedString(cell);
-            break;
-         case TableField::Vendor:
-            m_vendor = SharedString(cell);
-            break;
-         case TableField::Model:
-            m_model = SharedString(cell);
-            break;
-         case TableField::PartNumber:
-            m_partNumber = SharedString(cell);
-            break;
-         case TableField::Capacity:
-            m_capacity = table.getAsUInt64(row, column);
-            break;
-         case TableField::SerialNumber:
-            m_serialNumber = TrimSerialNumber(cell);
-            break;
-         case TableField::TypeUnlessStorage:
-            if (category != HWC_STORAGE)
-               m_type = SharedString(cell);
-            break;
-         case TableField::Type:
+      case TableField::Index:
+         m_index = table.getAsUInt(row, column);
+         break;
+      case TableField::Location:
+         m_location = SharedString(cell);
+         break;
+      case TableField::Vendor:
+         m_vendor = SharedString(cell);
+         break;
+      case TableField::Model:
+         m_model = SharedString(cell);
+         break;
+      case TableField::PartNumber:
+         m_partNumber = SharedString(cell);
+         break;
+      case TableField::Capacity:
+         m_capacity = table.getAsUInt64(row, column);
+         break;
+      case TableField::SerialNumber:
+         m_serialNumber = TrimSerialNumber(cell);
+         break;
+      case TableField::TypeUnlessStorage:
+         if (category != HWC_STORAGE)
             m_type = SharedString(cell);
-            break;
+         break;
+      case TableField::Type:
+         m_type = SharedString(cell);
+         break;
       }
    }
 }

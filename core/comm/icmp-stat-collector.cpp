@@ -10,9 +10,7 @@ static int UsablePeriod(int period)
    return std::max(period, 1);
 }
 
-IcmpStatCollector::IcmpStatCollector(int period) : m_samples(UsablePeriod(period), EMPTY), m_period(UsablePeriod(period))
-{
-}
+IcmpStatCollector::IcmpStatCollector(int period) : m_samples(UsablePeriod(period), EMPTY), m_period(UsablePeriod(period)) {}
 
 void IcmpStatCollector::update(uint32_t responseTime)
 {

@@ -102,5 +102,4 @@ int CompareHardwareComponents(const HardwareComponent *a, const HardwareComponen
 // The components of newList missing from oldList (marked added), then those
 // of oldList missing from newList (marked removed). The returned list does
 // not own them: it must not outlive either input.
-ObjectArray<HardwareComponent> *CalculateHardwareChanges(ObjectArray<HardwareComponent> *oldList,
-                                                         ObjectArray<HardwareComponent> *newList);
+ObjectArray<HardwareComponent> *CalculateHardwareChanges(ObjectArray<HardwareComponent> *oldList, ObjectArray<HardwareComponent> *newList);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "ovcore-comm-agent-connection.h"
+#include "ovcore-comm-hardware.h"
 #include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
 
@@ -90,6 +91,9 @@ class DCTableColumn;
 #define NSF_SSH_UNREACHABLE 0x00400000u
 #define NSF_MODBUS_UNREACHABLE 0x00800000u
 #define NSF_NETCONF_UNREACHABLE 0x04000000u
+
+// Change flag: the hardware inventory is saved anew.
+#define CHANGE_HARDWARE_INVENTORY 0x00004000u
 
 // Runtime flag: the next configuration poll reads everything anew.
 #define NDF_FULL_CONFIGURATION_POLL 0x00010000u
@@ -489,9 +493,20 @@ class Node : public DataCollectionTarget
    // posts no event, and fakeInterface changes nothing yet.
    std::shared_ptr<Interface> createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface);
    // Whether a component with that serial number is in the node's physical
-   // component tree or hardware inventory, with its name and identifier
-   // (outputs may be null). Always false until nodes read either.
-   bool getComponentIdentification(const wchar_t *serialNumber, String *componentName, String *componentIdentifier) const;
+   // component tree or hardware inventory, with its vendor and model
+   // (outputs may be null, and stay untouched when none is found). Nodes
+   // have no component tree yet: only the inventory is searched.
+   bool getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const;
+
+   // The hardware part of the configuration poll, which is not built yet:
+   // the baseboard metrics and the five hardware tables of the node's
+   // agent. A read after the first one posts SYS_HARDWARE_COMPONENT_ADDED or
+   // SYS_HARDWARE_COMPONENT_REMOVED for every difference from the kept list,
+   // which the new one then replaces. False, keeping the list, without an
+   // agent or when the agent answered none of them.
+   bool updateHardwareComponents(PollerInfo *poller, uint32_t requestId);
+   // The inventory as JSON, new for the caller; null when never read.
+   json_t *getHardwareComponentsAsJSON() const;
 
  private:
    // The connection in the slot, connected anew when it is gone; the caller
@@ -511,6 +526,12 @@ class Node : public DataCollectionTarget
    // The collectors of every stored poll target, and an empty one for the
    // primary address when none was stored.
    void loadIcmpStatCollectors(db_handle_t *hdb);
+   // Appends a component of the category for every row of the agent table;
+   // false when the table cannot be read.
+   bool readHardwareComponentTable(ObjectArray<HardwareComponent> *components, int32_t category, const wchar_t *tableName);
+   void reportHardwareChange(const HardwareComponent &component);
+   bool loadHardwareComponents(db_handle_t *hdb);
+   bool saveHardwareComponents(db_handle_t *hdb) const;
 
    int32_t m_zoneUIN = 0;
    InetAddress m_primaryIpAddress;
@@ -553,6 +574,8 @@ class Node : public DataCollectionTarget
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
    std::map<std::wstring, std::unique_ptr<IcmpStatCollector>> m_icmpStatCollectors;
+   // Sorted by CompareHardwareComponents; null until first read.
+   std::unique_ptr<ObjectArray<HardwareComponent>> m_hardwareComponents;
    int32_t m_requiredPollCount = 0;
    int32_t m_cfgBackupStatus = 2;
    time_t m_cfgBackupTime = 0;

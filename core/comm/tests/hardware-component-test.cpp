@@ -53,20 +53,31 @@ TEST(HardwareComponent, ChangesAreAdditionsThenRemovalsMatchedBySerialForStorage
       std::vector<std::string> changes;
    } cases[] = {
        {"identical inventory", {{2, 0, L"Xeon", L"P1"}, {3, 1, L"DIMM", L"M1"}}, {{3, 1, L"DIMM", L"M1"}, {2, 0, L"Xeon", L"P1"}}, {}},
-       {"nothing stored before", {}, {{1, 0, L"Board", L"B1"}, {6, 0, L"NIC", L"00:11"}},
-        {"added 1/0 Board B1", "added 6/0 NIC 00:11"}},
-       {"adapters swapped indexes keep their MAC", {{6, 0, L"NIC", L"00:11"}, {6, 1, L"NIC", L"00:22"}},
-        {{6, 0, L"NIC", L"00:22"}, {6, 1, L"NIC", L"00:11"}}, {}},
+       {"nothing stored before", {}, {{1, 0, L"Board", L"B1"}, {6, 0, L"NIC", L"00:11"}}, {"added 1/0 Board B1", "added 6/0 NIC 00:11"}},
+       {"adapters swapped indexes keep their MAC",
+        {{6, 0, L"NIC", L"00:11"}, {6, 1, L"NIC", L"00:22"}},
+        {{6, 0, L"NIC", L"00:22"}, {6, 1, L"NIC", L"00:11"}},
+        {}},
        {"disks matched by serial on a new index", {{4, 1, L"SSD", L"S1"}}, {{4, 7, L"SSD", L"S1"}}, {}},
-       {"processor with a new serial at its index", {{2, 0, L"Xeon", L"P1"}}, {{2, 0, L"Xeon", L"P2"}},
+       {"processor with a new serial at its index",
+        {{2, 0, L"Xeon", L"P1"}},
+        {{2, 0, L"Xeon", L"P2"}},
         {"added 2/0 Xeon P2", "removed 2/0 Xeon P1"}},
-       {"processors are matched by index, not serial", {{2, 0, L"Xeon", L"P1"}}, {{2, 1, L"Xeon", L"P1"}},
+       {"processors are matched by index, not serial",
+        {{2, 0, L"Xeon", L"P1"}},
+        {{2, 1, L"Xeon", L"P1"}},
         {"added 2/1 Xeon P1", "removed 2/0 Xeon P1"}},
-       {"disk with a serial and one without on one index", {{4, 1, L"SSD", L"S1"}}, {{4, 1, L"SSD", nullptr}},
+       {"disk with a serial and one without on one index",
+        {{4, 1, L"SSD", L"S1"}},
+        {{4, 1, L"SSD", nullptr}},
         {"added 4/1 SSD -", "removed 4/1 SSD S1"}},
-       {"memory added, battery removed", {{3, 0, L"DIMM", L"M1"}, {5, 0, L"Li-ion", nullptr}},
-        {{3, 0, L"DIMM", L"M1"}, {3, 1, L"DIMM", L"M2"}}, {"added 3/1 DIMM M2", "removed 5/0 Li-ion -"}},
-       {"adapter without MAC replaced by one with", {{6, 2, L"NIC", L""}}, {{6, 2, L"NIC", L"00:33"}},
+       {"memory added, battery removed",
+        {{3, 0, L"DIMM", L"M1"}, {5, 0, L"Li-ion", nullptr}},
+        {{3, 0, L"DIMM", L"M1"}, {3, 1, L"DIMM", L"M2"}},
+        {"added 3/1 DIMM M2", "removed 5/0 Li-ion -"}},
+       {"adapter without MAC replaced by one with",
+        {{6, 2, L"NIC", L""}},
+        {{6, 2, L"NIC", L"00:33"}},
         {"added 6/2 NIC 00:33", "removed 6/2 NIC "}},
    };
    for (const Case &c : cases)
@@ -105,18 +116,41 @@ TEST(HardwareComponent, AgentTableColumnsFillTheirFields)
    };
    const std::wstring longSerial(80, L'Z'), cutSerial(63, L'Z');
    const Case cases[] = {
-       {"storage takes its type from TYPE_DESCRIPTION only", HWC_STORAGE,
-        {{L"TYPE", L"3"}, {L"TYPE_DESCRIPTION", L"SSD"}, {L"Number", L"2"}, {L"SIZE", L"512000"}}, 2, L"SSD", nullptr, nullptr, 512000},
+       {"storage takes its type from TYPE_DESCRIPTION only",
+        HWC_STORAGE,
+        {{L"TYPE", L"3"}, {L"TYPE_DESCRIPTION", L"SSD"}, {L"Number", L"2"}, {L"SIZE", L"512000"}},
+        2,
+        L"SSD",
+        nullptr,
+        nullptr,
+        512000},
        {"storage ignores TYPE alone", HWC_STORAGE, {{L"TYPE", L"3"}}, 0, nullptr, nullptr, nullptr, 0},
-       {"battery type from the later of TYPE and CHEMISTRY", HWC_BATTERY, {{L"CHEMISTRY", L"Li-ion"}, {L"TYPE", L"Backup"}}, 0,
-        L"Backup", nullptr, nullptr, 0},
-       {"the last column of one field wins", HWC_MEMORY, {{L"FORM_FACTOR", L"DIMM"}, {L"PART_NUMBER", L"X"}, {L"name", L"Bank 0"}}, 0,
-        nullptr, L"Bank 0", nullptr, 0},
+       {"battery type from the later of TYPE and CHEMISTRY",
+        HWC_BATTERY,
+        {{L"CHEMISTRY", L"Li-ion"}, {L"TYPE", L"Backup"}},
+        0,
+        L"Backup",
+        nullptr,
+        nullptr,
+        0},
+       {"the last column of one field wins",
+        HWC_MEMORY,
+        {{L"FORM_FACTOR", L"DIMM"}, {L"PART_NUMBER", L"X"}, {L"name", L"Bank 0"}},
+        0,
+        nullptr,
+        L"Bank 0",
+        nullptr,
+        0},
        {"serial trimmed of blanks", HWC_PROCESSOR, {{L"HANDLE", L"4"}, {L"SERIAL", L"  ABC   "}}, 4, nullptr, nullptr, L"ABC", 0},
-       {"serial cut to 63 characters", HWC_PROCESSOR, {{L"SERIAL_NUMBER", longSerial.c_str()}}, 0, nullptr, nullptr,
-        cutSerial.c_str(), 0},
-       {"blank serial becomes empty", HWC_NETWORK_ADAPTER, {{L"MAC_ADDRESS", L"   "}, {L"SPEED", L"1000000000"}}, 0, nullptr, nullptr,
-        L"", 1000000000},
+       {"serial cut to 63 characters", HWC_PROCESSOR, {{L"SERIAL_NUMBER", longSerial.c_str()}}, 0, nullptr, nullptr, cutSerial.c_str(), 0},
+       {"blank serial becomes empty",
+        HWC_NETWORK_ADAPTER,
+        {{L"MAC_ADDRESS", L"   "}, {L"SPEED", L"1000000000"}},
+        0,
+        nullptr,
+        nullptr,
+        L"",
+        1000000000},
        {"unknown columns only", HWC_BATTERY, {{L"VOLTAGE", L"12"}}, 0, nullptr, nullptr, nullptr, 0},
    };
    for (const Case &c : cases)
@@ -182,8 +216,8 @@ TEST(HardwareComponent, RowsKeepAbsentTextsAndUnknownCategories)
    ExecuteSQL(L"DELETE FROM hardware_inventory");
    Table table;
    int row = table.addRow();
-   const std::pair<const wchar_t *, const wchar_t *> cells[] = {{L"INDEX", L"40"}, {L"SIZE", L"8000000000000"},
-                                                                {L"LOCATION", L"Slot 1"}, {L"MANUFACTURER", L"ACME"}};
+   const std::pair<const wchar_t *, const wchar_t *> cells[] = {
+       {L"INDEX", L"40"}, {L"SIZE", L"8000000000000"}, {L"LOCATION", L"Slot 1"}, {L"MANUFACTURER", L"ACME"}};
    for (auto &[column, value] : cells)
       table.setAt(row, table.addColumn(column), value);
    ObjectArray<HardwareComponent> saved(0, 16, Ownership::True);
