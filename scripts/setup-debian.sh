@@ -13,6 +13,7 @@ packages=(
   snmpd snmptrapd snmp
   libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll
   openssh-server libssh-dev
+  fping
   gdb flex bison
   tzdata
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,8 +1,9 @@
 // Autofill of an asset's properties from the object it describes. So far
 // only the values of system types fill properties: the schema has no
-// autofill scripts yet, and nodes, access points and mobile devices know no
-// vendor or model, nor node components theirs, so the primary IP address
-// of a linked node is the one value found.
+// autofill scripts yet, nodes, access points and mobile devices know no
+// vendor or model, and a component link takes nothing from the node's
+// hardware inventory, so the primary IP address of a linked node is the one
+// value found.
 #include "ovcore-business-asset.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"

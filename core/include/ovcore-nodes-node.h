@@ -17,12 +17,16 @@
 #pragma once
 
 #include "ovcore-comm-agent-connection.h"
+#include "ovcore-comm-hardware.h"
+#include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
 
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
@@ -87,6 +91,9 @@ class DCTableColumn;
 #define NSF_SSH_UNREACHABLE 0x00400000u
 #define NSF_MODBUS_UNREACHABLE 0x00800000u
 #define NSF_NETCONF_UNREACHABLE 0x04000000u
+
+// Change flag: the hardware inventory is saved anew.
+#define CHANGE_HARDWARE_INVENTORY 0x00004000u
 
 // Runtime flag: the next configuration poll reads everything anew.
 #define NDF_FULL_CONFIGURATION_POLL 0x00010000u
@@ -462,11 +469,18 @@ class Node : public DataCollectionTarget
    void setIcmpPolling(int icmpPolling);
    // Empty until a configuration poll has read it over SNMP.
    SNMP_ObjectId getSnmpObjectId() const;
-   // The targets the node pings and their statistics; false when the target
-   // has none.
+   // Whether the node keeps ICMP statistics: its own setting, or with 0 the
+   // server's.
+   bool isIcmpStatCollectionEnabled() const;
+   // The targets the node keeps statistics of and their figures; false, with
+   // every output 0, when the target has no collector or no sample yet. The
+   // ICMP poll that feeds them is not built: collectors come from the
+   // node's stored rows.
    StringList getIcmpStatCollectors() const;
    bool getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *min, uint32_t *max, uint32_t *average, uint32_t *loss,
                           uint32_t *jitter) const;
+   // Every collector to the new number of samples, keeping the newest.
+   void updateIcmpStatisticPeriod(uint32_t period);
    // Mirrors the last device configuration backup job the backup provider
    // knows of; clients are told of a change, nothing is saved.
    void updateConfigBackupStatus();
@@ -479,9 +493,20 @@ class Node : public DataCollectionTarget
    // posts no event, and fakeInterface changes nothing yet.
    std::shared_ptr<Interface> createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface);
    // Whether a component with that serial number is in the node's physical
-   // component tree or hardware inventory, with its name and identifier
-   // (outputs may be null). Always false until nodes read either.
-   bool getComponentIdentification(const wchar_t *serialNumber, String *componentName, String *componentIdentifier) const;
+   // component tree or hardware inventory, with its vendor and model
+   // (outputs may be null, and stay untouched when none is found). Nodes
+   // have no component tree yet: only the inventory is searched.
+   bool getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const;
+
+   // The hardware part of the configuration poll, which is not built yet:
+   // the baseboard metrics and the five hardware tables of the node's
+   // agent. A read after the first one posts SYS_HARDWARE_COMPONENT_ADDED or
+   // SYS_HARDWARE_COMPONENT_REMOVED for every difference from the kept list,
+   // which the new one then replaces. False, keeping the list, without an
+   // agent or when the agent answered none of them.
+   bool updateHardwareComponents(PollerInfo *poller, uint32_t requestId);
+   // The inventory as JSON, new for the caller; null when never read.
+   json_t *getHardwareComponentsAsJSON() const;
 
  private:
    // The connection in the slot, connected anew when it is gone; the caller
@@ -498,6 +523,15 @@ class Node : public DataCollectionTarget
    uint32_t zoneProxyUnlessSet(uint32_t ownProxy) const;
    void bindNodeColumns(db_statement_t *statement) const;
    void readNodeRow(db_result_t *result);
+   // The collectors of every stored poll target, and an empty one for the
+   // primary address when none was stored.
+   void loadIcmpStatCollectors(db_handle_t *hdb);
+   // Appends a component of the category for every row of the agent table;
+   // false when the table cannot be read.
+   bool readHardwareComponentTable(ObjectArray<HardwareComponent> *components, int32_t category, const wchar_t *tableName);
+   void reportHardwareChange(const HardwareComponent &component);
+   bool loadHardwareComponents(db_handle_t *hdb);
+   bool saveHardwareComponents(db_handle_t *hdb) const;
 
    int32_t m_zoneUIN = 0;
    InetAddress m_primaryIpAddress;
@@ -539,6 +573,9 @@ class Node : public DataCollectionTarget
    std::unique_ptr<ObjectArray<AgentListDefinition>> m_agentLists;
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
+   std::map<std::wstring, std::unique_ptr<IcmpStatCollector>> m_icmpStatCollectors;
+   // Sorted by CompareHardwareComponents; null until first read.
+   std::unique_ptr<ObjectArray<HardwareComponent>> m_hardwareComponents;
    int32_t m_requiredPollCount = 0;
    int32_t m_cfgBackupStatus = 2;
    time_t m_cfgBackupTime = 0;

@@ -3,6 +3,8 @@
 // into the running server.
 #include "config-internal.h"
 #include "ovcore-configvars.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-object-indexes.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -100,6 +102,12 @@ static uint32_t SnmpMinVersionRule(uint32_t value)
 static uint32_t IcmpStatisticPeriodRule(uint32_t value)
 {
    ovlog_debug_tag(L"poll.icmp", 3, L"Updating ICMP statistic period for configured collectors (new period is %u polls)", value);
+   g_idxNodeById.forEach(
+       [value](NetObj *object)
+       {
+          static_cast<Node *>(object)->updateIcmpStatisticPeriod(value);
+          return EnumerationCallbackResult::CONTINUE;
+       });
    return value;
 }
 

@@ -34,14 +34,21 @@ void Node::bindNodeColumns(db_statement_t *statement) const
 
 bool Node::saveToDatabase(db_handle_t *hdb)
 {
-   return DataCollectionTarget::saveToDatabase(hdb) &&
-          (!isModified(CHANGE_CLASS_DATA) ||
-           mergeClassRow(hdb, L"nodes", s_nodeColumns, [this](db_statement_t *statement) { bindNodeColumns(statement); }));
+   if (!DataCollectionTarget::saveToDatabase(hdb) ||
+       (isModified(CHANGE_CLASS_DATA) &&
+        !mergeClassRow(hdb, L"nodes", s_nodeColumns, [this](db_statement_t *statement) { bindNodeColumns(statement); })))
+      return false;
+   if (!isModified(CHANGE_HARDWARE_INVENTORY))
+      return true;
+   LockGuard guard(m_mutex);
+   return saveHardwareComponents(hdb);
 }
 
 bool Node::deleteFromDatabase(db_handle_t *hdb)
 {
-   return DataCollectionTarget::deleteFromDatabase(hdb) && ExecuteQueryOnObject(hdb, id, L"DELETE FROM nodes WHERE id=?");
+   return DataCollectionTarget::deleteFromDatabase(hdb) && ExecuteQueryOnObject(hdb, id, L"DELETE FROM nodes WHERE id=?") &&
+          ExecuteQueryOnObject(hdb, id, L"DELETE FROM icmp_statistics WHERE object_id=?") &&
+          ExecuteQueryOnObject(hdb, id, L"DELETE FROM hardware_inventory WHERE node_id=?");
 }
 
 void Node::readNodeRow(db_result_t *result)
@@ -64,9 +71,14 @@ void Node::readNodeRow(db_result_t *result)
 
 bool Node::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
-   return loadCommonPart(hdb, objectId, preparedStatements) && DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements) &&
-          loadCachedRow(hdb, preparedStatements, LOAD_SLOT_NODE,
-                        L"SELECT primary_name,primary_ip,zone_guid,snmp_sys_name,lldp_id,bridge_base_addr,capabilities,agent_id,"
-                        L"hardware_id,agent_cert_mapping_method,agent_cert_mapping_data FROM nodes WHERE id=?",
-                        [this](db_result_t *result) { readNodeRow(result); });
+   bool loaded = loadCommonPart(hdb, objectId, preparedStatements) &&
+                 DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements) &&
+                 loadCachedRow(hdb, preparedStatements, LOAD_SLOT_NODE,
+                               L"SELECT primary_name,primary_ip,zone_guid,snmp_sys_name,lldp_id,bridge_base_addr,capabilities,agent_id,"
+                               L"hardware_id,agent_cert_mapping_method,agent_cert_mapping_data FROM nodes WHERE id=?",
+                               [this](db_result_t *result) { readNodeRow(result); });
+   if (!loaded || !loadHardwareComponents(hdb))
+      return false;
+   loadIcmpStatCollectors(hdb);
+   return true;
 }

@@ -1,6 +1,5 @@
 // What the node's polls find out and keep. The polls are not built yet: no
-// node has been read over SNMP or pinged, so the object identifier is empty
-// and there are no ICMP statistics.
+// node has been read over SNMP, so the object identifier is empty.
 #include "ovcore-nodes-node.h"
 
 #include <ovsnmp-oid.h>
@@ -32,14 +31,4 @@ void Node::setIcmpPolling(int icmpPolling)
 SNMP_ObjectId Node::getSnmpObjectId() const
 {
    return SNMP_ObjectId();
-}
-
-StringList Node::getIcmpStatCollectors() const
-{
-   return StringList();
-}
-
-bool Node::getIcmpStatistics(const wchar_t *, uint32_t *, uint32_t *, uint32_t *, uint32_t *, uint32_t *, uint32_t *) const
-{
-   return false;
 }

@@ -12,7 +12,6 @@
 
 #include <ovsnmp-oid.h>
 #include <ovsrvconsole.h>
-#include <ovsrvflags.h>
 #include <ovtext.h>
 
 // The six lines of one ICMP target; nothing when the node has no statistics
@@ -42,12 +41,6 @@ static void DumpZoneProxy(ServerConsole *console, const wchar_t *label, uint32_t
    console->printf(L"%ls %ls [%u]\n", label, (proxy != nullptr) ? proxy->getName() : L"<unknown>", proxyId);
 }
 
-static bool IsIcmpPollingOn(const Node &node)
-{
-   int setting = node.getIcmpPolling();
-   return setting == 1 || (setting == 0 && IsServerFlagSet(AF_COLLECT_ICMP_STATISTICS));
-}
-
 static void DumpNode(ServerConsole *console, const Node &node)
 {
    wchar_t timestamp[TIMESTAMP_TEXT_SIZE];
@@ -69,7 +62,7 @@ static void DumpNode(ServerConsole *console, const Node &node)
    DumpZoneProxy(console, L"   Primary zone proxy..:", node.getAssignedZoneProxyId(false));
    DumpZoneProxy(console, L"   Backup zone proxy...:", node.getAssignedZoneProxyId(true));
 
-   bool icmpPolling = IsIcmpPollingOn(node);
+   bool icmpPolling = node.isIcmpStatCollectionEnabled();
    console->printf(L"   ICMP polling........: %ls\n", icmpPolling ? L"ON" : L"OFF");
    if (!icmpPolling)
       return;

@@ -66,3 +66,32 @@ CREATE TABLE package_deployment_log (
 );
 
 CREATE INDEX idx_pkg_deploy_log_exec_time ON package_deployment_log(execution_time);
+
+CREATE TABLE hardware_inventory (
+   node_id integer not null,
+   category integer not null,
+   component_index integer not null,
+   hw_type varchar(47) null,
+   vendor varchar(127) null,
+   model varchar(127) null,
+   location varchar(63) null,
+   capacity $SQL:INT64 null,
+   part_number varchar(63) null,
+   serial_number varchar(63) null,
+   description varchar(255) null,
+   PRIMARY KEY(node_id,category,component_index)
+);
+
+CREATE TABLE icmp_statistics (
+   object_id integer not null,
+   poll_target varchar(63) not null,
+   min_response_time integer not null,
+   max_response_time integer not null,
+   avg_response_time integer not null,
+   last_response_time integer not null,
+   packet_loss integer not null,
+   jitter integer not null,
+   sample_count integer not null,
+   raw_response_times $SQL:TEXT null,
+   PRIMARY KEY(object_id,poll_target)
+);

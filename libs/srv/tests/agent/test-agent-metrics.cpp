@@ -11,7 +11,9 @@
 // "Test.NoValue" is answered without a value. Names of a registered metric
 // family (TestAgentMetricFamilyRegistration) are answered by the family.
 // With the option "sessionAgents" "inline" the session table has the agent
-// columns itself.
+// columns itself. The hardware metrics and tables describe a small server;
+// with the option "hardware" "replaced" its processor, a memory module and a
+// disk were swapped, another disk moved and the network adapters renumbered.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -32,6 +34,10 @@ const std::map<std::wstring, std::wstring> s_testAgentMetrics = {
    { L"Agent.Version", L"3.1.0" },
    { L"System.Hostname", L"test-host" },
    { L"Test.Long", std::wstring(300, L'x') },
+   { L"Hardware.Baseboard.Type", L"Motherboard" },
+   { L"Hardware.Baseboard.Manufacturer", L"ACME" },
+   { L"Hardware.Baseboard.Product", L"X570" },
+   { L"Hardware.Baseboard.SerialNumber", L"  BB-1   " },
 };
 
 const std::map<std::wstring, std::vector<const wchar_t *>> s_testAgentLists = {
@@ -147,11 +153,70 @@ Table TestAgentVolumeTable(const TestAgentSession &)
    return table;
 }
 
+bool TestAgentHardwareReplaced(const TestAgentSession &session)
+{
+   return session.config().option("hardware") == "replaced";
+}
+
+Table TestAgentProcessorTable(const TestAgentSession &session)
+{
+   return TestAgentTable({ L"HANDLE", L"TYPE", L"FAMILY", L"VERSION", L"MANUFACTURER", L"SERIAL_NUMBER", L"CURR_SPEED" },
+                         { { L"4", L"Central Processor", L"Xeon", L"Xeon E-2236", L"Intel",
+                             TestAgentHardwareReplaced(session) ? L"CPU-2" : L"CPU-1", L"3400" } });
+}
+
+Table TestAgentMemoryTable(const TestAgentSession &session)
+{
+   std::vector<std::vector<const wchar_t *>> rows = {
+      { L"16", L"DIMM A1", L"DIMM", L"DDR4", L"17179869184", L"Samsung", L"M391A2K43BB1", L"MEM-1" },
+      { L"17", L"DIMM B1", L"DIMM", L"DDR4", L"17179869184", L"Samsung", L"M391A2K43BB1", L"MEM-2" },
+   };
+   if (TestAgentHardwareReplaced(session))
+      rows.pop_back();
+   return TestAgentTable({ L"HANDLE", L"LOCATION", L"FORM_FACTOR", L"TYPE", L"SIZE", L"MANUFACTURER", L"PART_NUMBER", L"SERIAL_NUMBER" },
+                         rows);
+}
+
+Table TestAgentStorageTable(const TestAgentSession &session)
+{
+   std::initializer_list<const wchar_t *> columns = { L"NUMBER", L"TYPE", L"TYPE_DESCRIPTION", L"SIZE", L"MANUFACTURER", L"PRODUCT",
+                                                      L"SERIAL_NUMBER" };
+   if (TestAgentHardwareReplaced(session))
+      return TestAgentTable(columns, {
+                                        { L"0", L"1", L"HDD", L"2000398934016", L"WDC", L"WD20EZRZ", L"DISK-2" },
+                                        { L"1", L"0", L"SSD", L"1000204886016", L"Samsung", L"SSD 980", L"DISK-3" },
+                                     });
+   return TestAgentTable(columns, {
+                                     { L"0", L"0", L"SSD", L"512110190592", L"Samsung", L"SSD 970", L"DISK-1" },
+                                     { L"1", L"1", L"HDD", L"2000398934016", L"WDC", L"WD20EZRZ", L"DISK-2" },
+                                  });
+}
+
+Table TestAgentBatteryTable(const TestAgentSession &)
+{
+   return TestAgentTable({ L"NAME", L"LOCATION", L"CAPACITY", L"CHEMISTRY", L"MANUFACTURER", L"SERIAL_NUMBER" }, {});
+}
+
+Table TestAgentNetworkAdapterTable(const TestAgentSession &session)
+{
+   bool renumbered = TestAgentHardwareReplaced(session);
+   return TestAgentTable({ L"INDEX", L"PRODUCT", L"MANUFACTURER", L"TYPE", L"MAC_ADDRESS", L"SPEED" },
+                         {
+                            { renumbered ? L"1" : L"0", L"I350", L"Intel", L"Ethernet 802.3", L"00:1B:21:00:00:01", L"1000000000" },
+                            { renumbered ? L"0" : L"1", L"I350", L"Intel", L"Ethernet 802.3", L"00:1B:21:00:00:02", L"1000000000" },
+                         });
+}
+
 const std::map<std::wstring, std::function<Table(const TestAgentSession &)>> s_testAgentTables = {
    { L"FileSystem.Volumes", TestAgentVolumeTable },
    { L"Net.Interfaces", TestAgentInterfaceTable },
    { L"System.ActiveUserSessions", TestAgentSessionTable },
    { L"Agent.SessionAgents", TestAgentSessionAgentsTable },
+   { L"Hardware.Processors", TestAgentProcessorTable },
+   { L"Hardware.MemoryDevices", TestAgentMemoryTable },
+   { L"Hardware.StorageDevices", TestAgentStorageTable },
+   { L"Hardware.Batteries", TestAgentBatteryTable },
+   { L"Hardware.NetworkAdapters", TestAgentNetworkAdapterTable },
 };
 
 std::map<std::wstring, TestAgentMetricFamily> &TestAgentMetricFamilies()

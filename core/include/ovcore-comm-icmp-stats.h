@@ -1,0 +1,65 @@
+// The recent ICMP response times of one poll target of one object, kept in
+// a fixed ring of samples (one per poll), and the minimum, maximum,
+// average, last value, packet loss and jitter derived from them. Stored as
+// one row of icmp_statistics per (object, poll target).
+//
+// Thread-safety: none of its own; the owner (the node) serialises access.
+//
+// Invariants: the ring has `period` slots (at least one); writePos is the
+// slot the next sample goes to; a slot holds EMPTY, LOST or a response
+// time of at most MAX_RESPONSE_TIME milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct db_handle_t;
+
+class IcmpStatCollector
+{
+ public:
+   // A poll whose request timed out reports this response time.
+   static constexpr uint32_t TIMEOUT = 10000;
+
+   explicit IcmpStatCollector(int period);
+
+   void update(uint32_t responseTime);
+   // Keeps the newest samples that fit.
+   void resize(int period);
+   void recalculate();
+
+   bool saveToDatabase(db_handle_t *hdb, uint32_t objectId, const wchar_t *pollTarget) const;
+   // The stored statistics as they were saved and the newest stored samples
+   // that fit the period; null when there is no row.
+   static IcmpStatCollector *loadFromDatabase(db_handle_t *hdb, uint32_t objectId, const wchar_t *pollTarget, int period);
+
+   uint32_t last() const { return m_lastResponseTime; }
+   uint32_t minimum() const { return m_minResponseTime; }
+   uint32_t maximum() const { return m_maxResponseTime; }
+   uint32_t average() const { return m_avgResponseTime; }
+   int32_t packetLoss() const { return m_packetLoss; }
+   uint32_t jitter() const { return m_jitter; }
+   int period() const { return m_period; }
+   // No sample has reached the ring since it was made empty.
+   bool isEmpty() const { return m_writePos == 0 && m_samples[m_period - 1] == EMPTY; }
+   // Slots in array order, for the tests of the ring.
+   const std::vector<uint16_t> &samples() const { return m_samples; }
+
+   static constexpr uint16_t EMPTY = 0xFFFF;
+   static constexpr uint16_t LOST = 0x0FFF;
+   static constexpr uint16_t MAX_RESPONSE_TIME = 4094;
+
+ private:
+   // Slots from the oldest to the newest, empty ones included.
+   std::vector<uint16_t> inTimeOrder() const;
+
+   uint32_t m_lastResponseTime = 0;
+   uint32_t m_minResponseTime = 0;
+   uint32_t m_maxResponseTime = 0;
+   uint32_t m_avgResponseTime = 0;
+   int32_t m_packetLoss = 0;
+   uint32_t m_jitter = 0;
+   std::vector<uint16_t> m_samples;
+   int m_writePos = 0;
+   int m_period;
+};

@@ -1,0 +1,197 @@
+// The node's hardware inventory: read from its agent, compared with the
+// kept list (each difference an event), stored in hardware_inventory and
+// searched by serial number. The list is replaced under m_mutex.
+#include "ovcore-events-builder.h"
+#include "ovcore-events-codes.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-nodes-poller-info.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovtable.h>
+
+static const wchar_t *TextOf(const wchar_t *text)
+{
+   return (text != nullptr) ? text : L"";
+}
+
+bool Node::readHardwareComponentTable(ObjectArray<HardwareComponent> *components, int32_t category, const wchar_t *tableName)
+{
+   std::shared_ptr<Table> table;
+   if (getTableFromAgent(tableName, &table) != DCE_SUCCESS)
+      return false;
+   int first = components->size();
+   bool repeatedIndex = false;
+   for (int row = 0; row < table->getNumRows(); row++)
+   {
+      auto component = new HardwareComponent(category, *table, row);
+      for (int i = first; i < components->size() && !repeatedIndex; i++)
+         repeatedIndex = components->get(i)->getIndex() == component->getIndex();
+      components->add(component);
+   }
+   // An agent that numbers a class twice over would make its components
+   // indistinguishable; their order in the table is the one left.
+   if (repeatedIndex)
+      for (int i = first; i < components->size(); i++)
+         components->get(i)->setIndex(static_cast<uint32_t>(i - first));
+   return true;
+}
+
+// One baseboard made of the four metrics, when any of them answered.
+static HardwareComponent *ReadBaseboard(Node *node)
+{
+   static const wchar_t *const metrics[] = {L"Hardware.Baseboard.Type", L"Hardware.Baseboard.Manufacturer", L"Hardware.Baseboard.Product",
+                                            L"Hardware.Baseboard.SerialNumber"};
+   wchar_t values[4][256];
+   bool answered = false;
+   for (int i = 0; i < 4; i++)
+   {
+      if (node->getMetricFromAgent(metrics[i], values[i], 256) == DCE_SUCCESS)
+         answered = true;
+      else
+         values[i][0] = 0;
+   }
+   return answered ? new HardwareComponent(HWC_BASEBOARD, 0, values[0], values[1], values[2], nullptr, values[3]) : nullptr;
+}
+
+void Node::reportHardwareChange(const HardwareComponent &c)
+{
+   bool added = c.getChangeCode() == HW_CHANGE_ADDED;
+   if (added)
+   {
+      ovlog_debug_tag(L"poll.conf", 5, L"ConfPoll(%ls): new hardware component \"%ls %ls (%ls)\" serial number %ls added", getName(),
+                      c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()), TextOf(c.getSerialNumber()));
+      sendPollerMsg(L"   %ls %ls (%ls) added, serial number %ls\r\n", c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()),
+                    TextOf(c.getSerialNumber()));
+   }
+   else
+   {
+      ovlog_debug_tag(L"poll.conf", 5, L"ConfPoll(%ls): hardware component \"%ls %ls (%ls)\" serial number %ls removed", getName(),
+                      c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()), TextOf(c.getSerialNumber()));
+      sendPollerMsg(L"   %ls %ls (%ls) removed, serial number %ls\r\n", c.getCategoryName(), TextOf(c.getModel()), TextOf(c.getType()),
+                    TextOf(c.getSerialNumber()));
+   }
+   EventBuilder(added ? SYS_HARDWARE_COMPONENT_ADDED : SYS_HARDWARE_COMPONENT_REMOVED, id)
+       .param(L"category", c.getCategoryName())
+       .param(L"type", c.getType())
+       .param(L"vendor", c.getVendor())
+       .param(L"model", c.getModel())
+       .param(L"location", c.getLocation())
+       .param(L"partNumber", c.getPartNumber())
+       .param(L"serialNumber", c.getSerialNumber())
+       .param(L"capacity", c.getCapacity())
+       .param(L"description", c.getDescription())
+       .post();
+}
+
+bool Node::updateHardwareComponents(PollerInfo *poller, uint32_t requestId)
+{
+   if ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0)
+      return false;
+   if (poller != nullptr)
+      poller->setStatus(L"hardware check");
+   sendPollerMsg(L"Reading list of installed hardware components\r\n");
+
+   auto components = std::make_unique<ObjectArray<HardwareComponent>>(0, 16, Ownership::True);
+   HardwareComponent *baseboard = ReadBaseboard(this);
+   bool anyRead = baseboard != nullptr;
+   if (baseboard != nullptr)
+      components->add(baseboard);
+   static const std::pair<int32_t, const wchar_t *> tables[] = {{HWC_PROCESSOR, L"Hardware.Processors"},
+                                                                {HWC_MEMORY, L"Hardware.MemoryDevices"},
+                                                                {HWC_STORAGE, L"Hardware.StorageDevices"},
+                                                                {HWC_BATTERY, L"Hardware.Batteries"},
+                                                                {HWC_NETWORK_ADAPTER, L"Hardware.NetworkAdapters"}};
+   for (const auto &[category, table] : tables)
+      anyRead = readHardwareComponentTable(components.get(), category, table) || anyRead;
+   if (!anyRead)
+   {
+      sendPollerMsg(L"\x7Fw"
+                    L"Cannot read hardware component information\r\n");
+      return false;
+   }
+   sendPollerMsg(L"\x7Fi"
+                 L"Received information on %d hardware components\r\n",
+                 components->size());
+   components->sort(CompareHardwareComponents);
+
+   LockGuard guard(m_mutex);
+   if (m_hardwareComponents != nullptr)
+   {
+      std::unique_ptr<ObjectArray<HardwareComponent>> changes(CalculateHardwareChanges(m_hardwareComponents.get(), components.get()));
+      for (const HardwareComponent *c : *changes)
+         reportHardwareChange(*c);
+   }
+   m_hardwareComponents = std::move(components);
+   setModified(CHANGE_HARDWARE_INVENTORY);
+   return true;
+}
+
+json_t *Node::getHardwareComponentsAsJSON() const
+{
+   LockGuard guard(m_mutex);
+   if (m_hardwareComponents == nullptr)
+      return nullptr;
+   json_t *array = json_array();
+   for (const HardwareComponent *c : *m_hardwareComponents)
+      json_array_append_new(array, c->toJson());
+   return array;
+}
+
+bool Node::getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const
+{
+   LockGuard guard(m_mutex);
+   if (m_hardwareComponents == nullptr)
+      return false;
+   const HardwareComponent *found = m_hardwareComponents->findElement(
+       [serialNumber](const HardwareComponent *c) { return wcscmp(TextOf(c->getSerialNumber()), TextOf(serialNumber)) == 0; });
+   if (found == nullptr)
+      return false;
+   if (vendor != nullptr)
+      *vendor = TextOf(found->getVendor());
+   if (model != nullptr)
+      *model = TextOf(found->getModel());
+   return true;
+}
+
+// The list exists only when the node has rows.
+bool Node::loadHardwareComponents(db_handle_t *hdb)
+{
+   db_result_t *result = SelectOnObject(hdb, id,
+                                        L"SELECT category,component_index,hw_type,vendor,model,location,capacity,part_number,serial_number,"
+                                        L"description FROM hardware_inventory WHERE node_id=?");
+   if (result == nullptr)
+   {
+      ovlog_write_tag(OVLOG_ERROR, L"obj.init", L"Cannot load hardware information for node %ls [%u]", getName(), id);
+      return false;
+   }
+   int count = DBGetNumRows(result);
+   if (count > 0)
+   {
+      m_hardwareComponents = std::make_unique<ObjectArray<HardwareComponent>>(count, 16, Ownership::True);
+      for (int row = 0; row < count; row++)
+         m_hardwareComponents->add(new HardwareComponent(result, row));
+      m_hardwareComponents->sort(CompareHardwareComponents);
+   }
+   DBFreeResult(result);
+   return true;
+}
+
+// Called with m_mutex held, inside the save's transaction.
+bool Node::saveHardwareComponents(db_handle_t *hdb) const
+{
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM hardware_inventory WHERE node_id=?"))
+      return false;
+   if (m_hardwareComponents == nullptr || m_hardwareComponents->isEmpty())
+      return true;
+   db_statement_t *insert = DBPrepare(hdb, L"INSERT INTO hardware_inventory (node_id,category,component_index,hw_type,vendor,model,"
+                                           L"location,capacity,part_number,serial_number,description) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+   if (insert == nullptr)
+      return false;
+   DBBind(insert, 1, DB_SQLTYPE_INTEGER, id);
+   bool saved = true;
+   for (int i = 0; i < m_hardwareComponents->size() && saved; i++)
+      saved = m_hardwareComponents->get(i)->saveToDatabase(insert);
+   DBFreeStatement(insert);
+   return saved;
+}

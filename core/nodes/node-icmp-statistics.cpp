@@ -1,0 +1,75 @@
+// The node's ICMP statistic collectors, one per poll target ("PRI" for the
+// primary address), under the node's mutex.
+#include "ovcore-configvars.h"
+#include "ovcore-nodes-node.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovsrvflags.h>
+
+bool Node::isIcmpStatCollectionEnabled() const
+{
+   int setting = getIcmpPolling();
+   return setting == 1 || (setting == 0 && IsServerFlagSet(AF_COLLECT_ICMP_STATISTICS));
+}
+
+StringList Node::getIcmpStatCollectors() const
+{
+   LockGuard guard(m_mutex);
+   StringList targets;
+   for (const auto &[target, collector] : m_icmpStatCollectors)
+      targets.add(target.c_str());
+   return targets;
+}
+
+static void SetIfWanted(uint32_t *output, uint32_t value)
+{
+   if (output != nullptr)
+      *output = value;
+}
+
+bool Node::getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *min, uint32_t *max, uint32_t *average, uint32_t *loss,
+                             uint32_t *jitter) const
+{
+   LockGuard guard(m_mutex);
+   auto it = m_icmpStatCollectors.find(target);
+   const IcmpStatCollector *c = (it != m_icmpStatCollectors.end() && !it->second->isEmpty()) ? it->second.get() : nullptr;
+   SetIfWanted(last, (c != nullptr) ? c->last() : 0);
+   SetIfWanted(min, (c != nullptr) ? c->minimum() : 0);
+   SetIfWanted(max, (c != nullptr) ? c->maximum() : 0);
+   SetIfWanted(average, (c != nullptr) ? c->average() : 0);
+   SetIfWanted(loss, (c != nullptr) ? static_cast<uint32_t>(c->packetLoss()) : 0);
+   SetIfWanted(jitter, (c != nullptr) ? c->jitter() : 0);
+   return c != nullptr;
+}
+
+void Node::updateIcmpStatisticPeriod(uint32_t period)
+{
+   LockGuard guard(m_mutex);
+   for (auto &[target, collector] : m_icmpStatCollectors)
+      collector->resize(static_cast<int>(period));
+}
+
+// Called while the node loads, before anyone else can reach it.
+void Node::loadIcmpStatCollectors(db_handle_t *hdb)
+{
+   if (!isIcmpStatCollectionEnabled())
+      return;
+   db_result_t *result = SelectOnObject(hdb, id, L"SELECT poll_target FROM icmp_statistics WHERE object_id=?");
+   if (result == nullptr)
+      return;
+   int period = ConfigReadIntEx(hdb, L"ICMP.StatisticPeriod", 60);
+   int count = DBGetNumRows(result);
+   for (int row = 0; row < count; row++)
+   {
+      String target = DBGetFieldAsString(result, row, 0);
+      IcmpStatCollector *collector = IcmpStatCollector::loadFromDatabase(hdb, id, target.cstr(), period);
+      if (collector != nullptr)
+         m_icmpStatCollectors[target.cstr()].reset(collector);
+      else
+         ovlog_debug_tag(L"poll.icmp", 3, L"Cannot load ICMP statistic collector %ls for node %ls [%u]", target.cstr(), getName(), id);
+   }
+   DBFreeResult(result);
+   if (m_icmpStatCollectors.find(L"PRI") == m_icmpStatCollectors.end())
+      m_icmpStatCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(period);
+}
