@@ -1,5 +1,6 @@
 // Device configuration backup, reached through the interface a server
-// module supplies.
+// module supplies, and the restore of a device's configuration through its
+// network device driver.
 //
 // The server keeps no backups itself: at start-up it takes the interface of
 // the first module whose interface initialises, and from then on reaches it
@@ -8,12 +9,17 @@
 //
 // Thread-safety: the wrappers hold no lock; a module's interface is called
 // from poller, client and task threads at once and guards its own state.
+// Restores of one node run one after another as background tasks on the
+// pool "MAIN"; restores of different nodes run in parallel.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class BackgroundTask;
+class GenericClientSession;
 class Node;
 
 enum class DeviceBackupApiStatus : int32_t
@@ -98,3 +104,36 @@ DeviceBackupJobStatus CfgBackupGetLastJobStatus(const Node &node);
 DeviceConfigBackupResult CfgBackupGetLatestBackup(const Node &node);
 DeviceConfigBackupListResult CfgBackupGetBackupList(const Node &node);
 DeviceConfigBackupResult CfgBackupGetBackupById(const Node &node, int64_t backupId);
+
+// Results of the two restore starters; the client request handler and the
+// web API map them to their own.
+enum : uint32_t
+{
+   CONFIG_RESTORE_STARTED = 0,
+   CONFIG_RESTORE_ACCESS_DENIED = 1, // audit record written
+   CONFIG_RESTORE_NOT_SUPPORTED = 2, // by the node's device driver
+   CONFIG_RESTORE_NO_CHANNEL = 3,
+   CONFIG_RESTORE_DRIVER_MISMATCH = 4,
+   CONFIG_RESTORE_QUERY_NOT_IMPLEMENTED = 5,
+   CONFIG_RESTORE_BACKUP_UNAVAILABLE = 6, // no backup interface, or it failed otherwise
+   CONFIG_RESTORE_BINARY_BACKUP = 7,
+   CONFIG_RESTORE_EMPTY_CONFIG = 8
+};
+
+// Restores one of the source node's stored backups to the target: its
+// startup configuration when useStartupConfig, else its running one. The
+// drivers of both nodes must have the same name unless allowDriverMismatch.
+// On CONFIG_RESTORE_STARTED the new task is stored in task.
+uint32_t StartDeviceConfigRestoreFromBackup(GenericClientSession *session, const std::shared_ptr<Node> &target,
+                                            const std::shared_ptr<Node> &source, int64_t backupId, bool useStartupConfig,
+                                            bool allowDriverMismatch, std::shared_ptr<BackgroundTask> *task);
+// Restores a configuration the client sent; the bytes stay the caller's.
+uint32_t StartDeviceConfigRestoreFromText(GenericClientSession *session, const std::shared_ptr<Node> &target, const uint8_t *config,
+                                          size_t size, std::shared_ptr<BackgroundTask> *task);
+
+// The body of a restore task: pushes the configuration through the target's
+// driver, reads the running configuration back, asks for a fresh backup and
+// posts events 175 and then 176 or 177. sourceNodeId 0 and backupId 0 for a
+// client's text. False when the restore failed, with the task marked failed.
+bool RestoreDeviceConfig(const std::shared_ptr<Node> &target, const uint8_t *config, size_t size, uint32_t sourceNodeId,
+                         const wchar_t *sourceNodeName, int64_t backupId, const wchar_t *userName, BackgroundTask *task);
