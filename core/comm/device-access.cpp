@@ -1,5 +1,3 @@
 #include "ovcore-comm.h"
 
-void InitDeviceBackupInterface() {}
-
 void LoadSshKeys() {}

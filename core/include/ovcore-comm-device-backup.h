@@ -1,25 +1,139 @@
 // Device configuration backup, reached through the interface a server
-// module supplies. Until a module supplies one every call answers that no
-// provider is loaded.
+// module supplies, and the restore of a device's configuration through its
+// network device driver.
 //
-// Thread-safety: any thread.
+// The server keeps no backups itself: at start-up it takes the interface of
+// the first module whose interface initialises, and from then on reaches it
+// only through the CfgBackup* wrappers, which answer "Service provider
+// unavailable" when no module supplies one. Debug tag "backup".
+//
+// Thread-safety: the wrappers hold no lock; a module's interface is called
+// from poller, client and task threads at once and guards its own state.
+// Restores of one node run one after another as background tasks on the
+// pool "MAIN"; restores of different nodes run in parallel.
 #pragma once
 
-#include <ovstring.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <ctime>
+#include <memory>
+#include <vector>
 
+class BackgroundTask;
+class GenericClientSession;
 class Node;
 
-// The last backup job of a node: errorCode 1 when no provider is loaded
-// (status 2 then); status codes as the provider reports them.
-struct DeviceBackupJobStatus
+enum class DeviceBackupApiStatus : int32_t
 {
-   uint32_t errorCode;
-   int32_t status;
-   time_t timestamp;
-   String message;
+   SUCCESS = 0,
+   PROVIDER_UNAVAILABLE = 1,
+   NOT_IMPLEMENTED = 2,
+   EXTERNAL_API_ERROR = 3,
+   DEVICE_NOT_REGISTERED = 4,
+   JOB_ALREADY_IN_PROGRESS = 5
 };
 
-DeviceBackupJobStatus CfgBackupGetLastJobStatus(const Node *node);
+const wchar_t *GetDeviceBackupApiErrorMessage(DeviceBackupApiStatus status);
+
+// The last backup job of a node.
+struct DeviceBackupJobStatus
+{
+   DeviceBackupApiStatus status;
+   int32_t jobStatus; // 0 successful, 1 failed, 2 unknown or none
+   int64_t time;      // seconds since 1970; 0 when there was none
+   wchar_t message[256];
+};
+
+// One stored backup. The configurations are blocks from malloc that the
+// record owns and frees: a module hands them over with the record. List
+// entries may leave them null; their consumers read only ids, times, sizes,
+// hashes and isBinary.
+struct DeviceConfigBackup
+{
+   int64_t id = -1;
+   int64_t timestamp = 0;
+   int64_t lastCheckTime = 0; // last time the device was found unchanged
+   uint8_t *runningConfig = nullptr;
+   size_t runningConfigSize = 0;
+   uint8_t runningConfigHash[32] = {}; // SHA-256
+   uint8_t *startupConfig = nullptr;
+   size_t startupConfigSize = 0;
+   uint8_t startupConfigHash[32] = {};
+   bool isBinary = false;
+
+   DeviceConfigBackup() = default;
+   DeviceConfigBackup(DeviceConfigBackup &&other) noexcept;
+   DeviceConfigBackup &operator=(DeviceConfigBackup &&other) noexcept;
+   DeviceConfigBackup(const DeviceConfigBackup &) = delete;
+   DeviceConfigBackup &operator=(const DeviceConfigBackup &) = delete;
+   ~DeviceConfigBackup();
+};
+
+struct DeviceConfigBackupResult
+{
+   DeviceBackupApiStatus status;
+   DeviceConfigBackup backup;
+};
+
+struct DeviceConfigBackupListResult
+{
+   DeviceBackupApiStatus status;
+   std::vector<DeviceConfigBackup> backups;
+};
+
+// What a module supplies in its descriptor; every entry is set.
+struct DeviceBackupInterface
+{
+   DeviceBackupApiStatus (*initialize)();
+   DeviceBackupApiStatus (*registerDevice)(Node *node);
+   DeviceBackupApiStatus (*deleteDevice)(Node *node);
+   bool (*isDeviceRegistered)(const Node &node);
+   DeviceBackupApiStatus (*validateDeviceRegistration)(Node *node);
+   DeviceBackupApiStatus (*startJob)(const Node &node);
+   DeviceBackupJobStatus (*getLastJobStatus)(const Node &node);
+   DeviceConfigBackupResult (*getLatestBackup)(const Node &node);
+   DeviceConfigBackupListResult (*getBackupList)(const Node &node);
+   DeviceConfigBackupResult (*getBackupById)(const Node &node, int64_t backupId);
+};
+
+DeviceBackupApiStatus CfgBackupRegisterDevice(Node *node);
+DeviceBackupApiStatus CfgBackupDeleteDevice(Node *node);
+bool CfgBackupIsDeviceRegistered(const Node &node);
+DeviceBackupApiStatus CfgBackupValidateDeviceRegistration(Node *node);
+DeviceBackupApiStatus CfgBackupStartJob(const Node &node);
+DeviceBackupJobStatus CfgBackupGetLastJobStatus(const Node &node);
+DeviceConfigBackupResult CfgBackupGetLatestBackup(const Node &node);
+DeviceConfigBackupListResult CfgBackupGetBackupList(const Node &node);
+DeviceConfigBackupResult CfgBackupGetBackupById(const Node &node, int64_t backupId);
+
+// Results of the two restore starters; the client request handler and the
+// web API map them to their own.
+enum : uint32_t
+{
+   CONFIG_RESTORE_STARTED = 0,
+   CONFIG_RESTORE_ACCESS_DENIED = 1, // audit record written
+   CONFIG_RESTORE_NOT_SUPPORTED = 2, // by the node's device driver
+   CONFIG_RESTORE_NO_CHANNEL = 3,
+   CONFIG_RESTORE_DRIVER_MISMATCH = 4,
+   CONFIG_RESTORE_QUERY_NOT_IMPLEMENTED = 5,
+   CONFIG_RESTORE_BACKUP_UNAVAILABLE = 6, // no backup interface, or it failed otherwise
+   CONFIG_RESTORE_BINARY_BACKUP = 7,
+   CONFIG_RESTORE_EMPTY_CONFIG = 8
+};
+
+// Restores one of the source node's stored backups to the target: its
+// startup configuration when useStartupConfig, else its running one. The
+// drivers of both nodes must have the same name unless allowDriverMismatch.
+// On CONFIG_RESTORE_STARTED the new task is stored in task.
+uint32_t StartDeviceConfigRestoreFromBackup(GenericClientSession *session, const std::shared_ptr<Node> &target,
+                                            const std::shared_ptr<Node> &source, int64_t backupId, bool useStartupConfig,
+                                            bool allowDriverMismatch, std::shared_ptr<BackgroundTask> *task);
+// Restores a configuration the client sent; the bytes stay the caller's.
+uint32_t StartDeviceConfigRestoreFromText(GenericClientSession *session, const std::shared_ptr<Node> &target, const uint8_t *config,
+                                          size_t size, std::shared_ptr<BackgroundTask> *task);
+
+// The body of a restore task: pushes the configuration through the target's
+// driver, reads the running configuration back, asks for a fresh backup and
+// posts events 175 and then 176 or 177. sourceNodeId 0 and backupId 0 for a
+// client's text. False when the restore failed, with the task marked failed.
+bool RestoreDeviceConfig(const std::shared_ptr<Node> &target, const uint8_t *config, size_t size, uint32_t sourceNodeId,
+                         const wchar_t *sourceNodeName, int64_t backupId, const wchar_t *userName, BackgroundTask *task);

@@ -11,6 +11,9 @@
 
 #include <ovthread.h>
 
+// Takes the device backup interface of the first loaded module whose
+// interface initialises (ovcore-comm-device-backup.h); called during
+// start-up after the modules are loaded.
 void InitDeviceBackupInterface();
 void LoadSshKeys();
 void LoadTrapMappings();

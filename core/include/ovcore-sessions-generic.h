@@ -1,5 +1,6 @@
 // What every kind of client session (the client protocol, the web API)
-// offers the object model: its user and audit records in that user's name.
+// offers the object model: its user, that user's login name and audit
+// records in that user's name.
 //
 // Thread-safety: the session's own; the object model calls it on the
 // thread that serves the session's request.
@@ -16,6 +17,8 @@ class GenericClientSession
    virtual ~GenericClientSession() = default;
 
    virtual uint32_t getUserId() const = 0;
+   // The user's login name; empty for a session that does not know it.
+   virtual const wchar_t *getLoginName() const;
 
    void writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, ...);
    // A record with the object's JSON form before and after the change;

@@ -3,15 +3,15 @@
 
 void Node::updateConfigBackupStatus()
 {
-   DeviceBackupJobStatus job = CfgBackupGetLastJobStatus(this);
-   if (job.errorCode != 0)
+   DeviceBackupJobStatus job = CfgBackupGetLastJobStatus(*this);
+   if (job.status != DeviceBackupApiStatus::SUCCESS)
       return;
    bool changed;
    {
       LockGuard guard(m_mutex);
-      changed = (job.status != m_cfgBackupStatus) || (job.timestamp != m_cfgBackupTime) || (job.message != m_cfgBackupMessage);
-      m_cfgBackupStatus = job.status;
-      m_cfgBackupTime = job.timestamp;
+      changed = (job.jobStatus != m_cfgBackupStatus) || (job.time != m_cfgBackupTime) || (m_cfgBackupMessage != job.message);
+      m_cfgBackupStatus = job.jobStatus;
+      m_cfgBackupTime = job.time;
       m_cfgBackupMessage = job.message;
    }
    if (changed)

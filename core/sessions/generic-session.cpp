@@ -4,6 +4,11 @@
 
 #include <ovstring.h>
 
+const wchar_t *GenericClientSession::getLoginName() const
+{
+   return L"";
+}
+
 void GenericClientSession::writeAuditLog(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, ...)
 {
    va_list args;

@@ -3,11 +3,11 @@
 // the template updater, cluster membership and the audit records.
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "recording-session.h"
 
 #include <ovcore-classes-template.h>
 #include <ovcore-objects-binding.h>
 #include <ovcore-objects-template-updates.h>
-#include <ovcore-sessions-generic.h>
 
 #include <ovrcc.h>
 #include <ovsharedstring.h>
@@ -21,32 +21,6 @@
 
 namespace
 {
-struct AuditRecord
-{
-   std::wstring subsystem;
-   bool success;
-   uint32_t objectId;
-   std::wstring text;
-
-   bool operator==(const AuditRecord &) const = default;
-};
-
-class RecordingSession : public GenericClientSession
-{
- public:
-   uint32_t getUserId() const override { return 12; }
-
-   std::vector<AuditRecord> records;
-
- protected:
-   void writeAuditLogV(const wchar_t *subsystem, bool success, uint32_t objectId, const wchar_t *format, va_list args) override
-   {
-      StringBuffer text;
-      text.appendFormattedStringV(format, args);
-      records.push_back({subsystem, success, objectId, text.cstr()});
-   }
-};
-
 struct QueuedRemoval
 {
    uint32_t templateId;

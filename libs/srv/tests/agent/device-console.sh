@@ -11,6 +11,8 @@
 #   continued by a space ("terminal length 0" turns paging off);
 # - in configuration mode a line that begins with "invalid" is rejected with
 #   "% Invalid input detected at '^' marker.", as are unknown commands;
+#   the other lines are kept and shown by "show running-config" before its
+#   closing "end", so a restore can be read back;
 # - "show history" lists the lines received in this session, so a test can
 #   tell what reached the device; "exit" at the first level ends the session.
 set -u
@@ -21,6 +23,7 @@ readonly invalid="% Invalid input detected at '^' marker."
 mode=user
 paging=1
 history=()
+configured=()
 
 prompt() {
   case "$mode" in
@@ -67,7 +70,9 @@ show_log() {
 show_running_config() {
   printf 'Building configuration...\n\nCurrent configuration : 120 bytes\n!\nhostname %s\n' "$host"
   printf 'enable secret 5 $1$mERr$hx5rVt7rPNoS4wqbXKX7m0\nusername admin password 0 Adm1nPass\n'
-  printf 'snmp-server community TopSecretCommunity RO\nend\n'
+  printf 'snmp-server community TopSecretCommunity RO\n'
+  [ "${#configured[@]}" -eq 0 ] || printf '%s\n' "${configured[@]}"
+  printf 'end\n'
 }
 
 run_common() {
@@ -104,6 +109,7 @@ run_config() {
   case "$1" in
     end | exit) mode=enabled ;;
     invalid*) printf '%s\n' "$invalid" ;;
+    *) configured+=("$1") ;;
   esac
 }
 

@@ -1,0 +1,101 @@
+#include "memory-backup-module.h"
+
+#include <ovcore-modules.h>
+#include <ovcore-nodes-node.h>
+
+#include <openssl/evp.h>
+
+#include <cstring>
+
+namespace
+{
+uint8_t *HeapCopy(const std::string &text, size_t *size, uint8_t *hash)
+{
+   *size = text.size();
+   EVP_Digest(text.data(), text.size(), hash, nullptr, EVP_sha256(), nullptr);
+   if (text.empty())
+      return nullptr;
+   auto copy = static_cast<uint8_t *>(MemAlloc(text.size()));
+   memcpy(copy, text.data(), text.size());
+   return copy;
+}
+} // namespace
+
+MemoryBackupModule &MemoryBackupModule::get()
+{
+   static MemoryBackupModule module;
+   return module;
+}
+
+MemoryBackupModule::MemoryBackupModule()
+{
+   interface.initialize = [] { return get().initializeStatus; };
+   interface.registerDevice = [](Node *) { return get().status; };
+   interface.deleteDevice = [](Node *) { return get().status; };
+   interface.isDeviceRegistered = [](const Node &) { return get().status == DeviceBackupApiStatus::SUCCESS; };
+   interface.validateDeviceRegistration = [](Node *) { return get().status; };
+   interface.startJob = [](const Node &node) { return get().startJob(node); };
+   interface.getLastJobStatus = [](const Node &) { return DeviceBackupJobStatus{get().status, 0, 1700000000, L"done"}; };
+   interface.getLatestBackup = [](const Node &node) { return get().find(node, -1); };
+   interface.getBackupList = [](const Node &) { return DeviceConfigBackupListResult{get().status, {}}; };
+   interface.getBackupById = [](const Node &node, int64_t backupId) { return get().find(node, backupId); };
+}
+
+void MemoryBackupModule::load(const wchar_t *name)
+{
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   wcsncpy(module->name, name, MAX_MODULE_NAME - 1);
+   module->deviceBackupInterface = &interface;
+}
+
+void MemoryBackupModule::store(uint32_t nodeId, int64_t backupId, const std::string &runningConfig, const std::string &startupConfig,
+                               bool isBinary)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_backups[nodeId][backupId] = Stored{runningConfig, startupConfig, isBinary};
+}
+
+std::vector<uint32_t> MemoryBackupModule::startedJobs() const
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   return m_startedJobs;
+}
+
+void MemoryBackupModule::reset()
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_backups.clear();
+   m_startedJobs.clear();
+   initializeStatus = DeviceBackupApiStatus::SUCCESS;
+   status = DeviceBackupApiStatus::SUCCESS;
+}
+
+// backupId -1: the newest.
+DeviceConfigBackupResult MemoryBackupModule::find(const Node &node, int64_t backupId) const
+{
+   DeviceConfigBackupResult result{status, {}};
+   std::lock_guard<std::mutex> guard(m_lock);
+   auto backups = m_backups.find(node.getId());
+   if ((status != DeviceBackupApiStatus::SUCCESS) || (backups == m_backups.end()) || backups->second.empty())
+      return result;
+   auto entry = (backupId == -1) ? std::prev(backups->second.end()) : backups->second.find(backupId);
+   if (entry == backups->second.end())
+   {
+      result.status = DeviceBackupApiStatus::EXTERNAL_API_ERROR;
+      return result;
+   }
+   DeviceConfigBackup &backup = result.backup;
+   backup.id = entry->first;
+   backup.timestamp = 1700000000;
+   backup.runningConfig = HeapCopy(entry->second.runningConfig, &backup.runningConfigSize, backup.runningConfigHash);
+   backup.startupConfig = HeapCopy(entry->second.startupConfig, &backup.startupConfigSize, backup.startupConfigHash);
+   backup.isBinary = entry->second.isBinary;
+   return result;
+}
+
+DeviceBackupApiStatus MemoryBackupModule::startJob(const Node &node)
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_startedJobs.push_back(node.getId());
+   return status;
+}
