@@ -2,8 +2,6 @@
 // not plain numbers need their type known; everything else reads by size.
 #include "eipclient.h"
 
-#include <ovtext.h>
-
 #include <cwchar>
 
 static constexpr uint32_t CIP_IDENTITY_CLASS = 0x01;
