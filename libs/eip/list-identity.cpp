@@ -1,6 +1,7 @@
 // The device identity: the one-block record and the List Identity request,
 // which needs no session.
 #include "eip-encapsulation.h"
+#include "eip-replies.h"
 
 #include <ovbytestream.h>
 
@@ -71,6 +72,15 @@ static CIP_Identity *ParseIdentityItem(ConstByteStream &in)
    return identity;
 }
 
+CIP_Identity *EIP_ParseListIdentityReply(const std::vector<uint8_t> &data)
+{
+   size_t offset, length;
+   if (!EIP_FindItem(data, 0, CPF_IDENTITY_ITEM, &offset, &length))
+      return nullptr;
+   ConstByteStream item(data.data() + offset, length);
+   return ParseIdentityItem(item);
+}
+
 CIP_Identity *EIP_ListIdentity(const InetAddress &address, uint16_t port, uint32_t timeoutMs, EIP_Status *status)
 {
    SOCKET s = ConnectToHost(address, port, timeoutMs);
@@ -84,13 +94,7 @@ CIP_Identity *EIP_ListIdentity(const InetAddress &address, uint16_t port, uint32
    closesocket(s);
    if (!status->isSuccess())
       return nullptr;
-   size_t offset, length;
-   CIP_Identity *identity = nullptr;
-   if (EIP_FindItem(reply.data, 0, CPF_IDENTITY_ITEM, &offset, &length))
-   {
-      ConstByteStream item(reply.data.data() + offset, length);
-      identity = ParseIdentityItem(item);
-   }
+   CIP_Identity *identity = EIP_ParseListIdentityReply(reply.data);
    if (identity == nullptr)
       *status = EIP_Status::callFailure(EIP_CALL_BAD_RESPONSE);
    return identity;

@@ -1,6 +1,7 @@
 // Sessions and the unconnected explicit messages they carry: a CIP request
 // in the unconnected data item of a SendRRData, after a null address item.
 #include "eip-encapsulation.h"
+#include "eip-replies.h"
 
 #include <ovbytestream.h>
 
@@ -76,9 +77,20 @@ static EIP_Status ParseCipReply(const uint8_t *reply, size_t length, uint8_t ser
    size_t dataSize = length - 4 - extendedBytes;
    if (dataSize > *size)
       return EIP_Status::callFailure(EIP_CALL_BAD_RESPONSE);
-   memcpy(buffer, reply + 4 + extendedBytes, dataSize);
+   // An empty value may come for a buffer of no size, which memcpy must not see.
+   if (dataSize > 0)
+      memcpy(buffer, reply + 4 + extendedBytes, dataSize);
    *size = dataSize;
    return EIP_Status::success();
+}
+
+EIP_Status EIP_ParseAttributeReply(const std::vector<uint8_t> &data, void *buffer, size_t *size)
+{
+   size_t offset, length;
+   // The item count follows the interface handle and the time-out.
+   if (!EIP_FindItem(data, 6, CPF_UNCONNECTED_DATA_ITEM, &offset, &length))
+      return EIP_Status::callFailure(EIP_CALL_BAD_RESPONSE);
+   return ParseCipReply(data.data() + offset, length, CIP_GET_ATTRIBUTE_SINGLE, buffer, size);
 }
 
 EIP_Status EIP_Session::getAttribute(const CIP_EPATH &path, void *buffer, size_t *size)
@@ -92,9 +104,7 @@ EIP_Status EIP_Session::getAttribute(const CIP_EPATH &path, void *buffer, size_t
        EIP_Exchange(m_socket, EIP_SEND_RR_DATA, m_handle, SendRRDataRequest(cipRequest, 2 + path.size, m_timeout), m_timeout, &reply);
    if (!status.isSuccess())
       return status;
-   size_t offset, length;
-   // The item count follows the interface handle and the time-out.
-   if ((reply.session != m_handle) || !EIP_FindItem(reply.data, 6, CPF_UNCONNECTED_DATA_ITEM, &offset, &length))
+   if (reply.session != m_handle)
       return EIP_Status::callFailure(EIP_CALL_BAD_RESPONSE);
-   return ParseCipReply(reply.data.data() + offset, length, CIP_GET_ATTRIBUTE_SINGLE, buffer, size);
+   return EIP_ParseAttributeReply(reply.data, buffer, size);
 }

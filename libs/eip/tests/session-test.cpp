@@ -93,6 +93,19 @@ TEST_F(SessionTest, AValueLargerThanTheBufferIsAMalformedResponse)
    EXPECT_EQ(read(*session, 4, 1, 3, &value).callStatus, EIP_CALL_BAD_RESPONSE);
 }
 
+TEST_F(SessionTest, AnEmptyValueFitsABufferOfNoSize)
+{
+   responder.setAttribute(4, 1, 5, {});
+   EIP_Status status;
+   std::unique_ptr<EIP_Session> session = connect(&status);
+   ASSERT_NE(session, nullptr);
+   CIP_EPATH path;
+   CIP_EncodeAttributePath(4, 1, 5, &path);
+   size_t size = 0;
+   EXPECT_TRUE(session->getAttribute(path, nullptr, &size).isSuccess());
+   EXPECT_EQ(size, 0u);
+}
+
 // A refused registration leaves no socket open.
 TEST_F(SessionTest, MalformedRegistrationRepliesAreErrors)
 {
