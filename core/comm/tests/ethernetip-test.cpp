@@ -222,7 +222,7 @@ TEST_F(EtherNetIPTest, DirectReadsGiveTheValueOrTheResultOfTheFailure)
       responder.setSilent(false);
       if (c.device)
          c.device(responder);
-      int requests = responder.requestCount();
+      int connections = responder.connectionCount();
       wchar_t value[64] = L"untouched";
       EXPECT_EQ(GetEtherNetIPAttribute(InetAddress::LOOPBACK, responder.port(), c.path, 300, value, 64), c.result) << c.name;
       EXPECT_STREQ(value, (c.value != nullptr) ? c.value : L"untouched") << c.name;
@@ -233,7 +233,7 @@ TEST_F(EtherNetIPTest, DirectReadsGiveTheValueOrTheResultOfTheFailure)
       }
       if (wcscmp(c.path, L"1.1") == 0)
       {
-         EXPECT_EQ(responder.requestCount(), requests) << c.name;
+         EXPECT_EQ(responder.connectionCount(), connections) << c.name;
       }
    }
 }
@@ -357,7 +357,7 @@ TEST_F(EtherNetIPTest, NodeMetricsGoDirectOrThroughTheProxyAgent)
 
    device->setEtherNetIPProxy(0);
    device->blockTcpPort(responder.port());
-   int requests = responder.requestCount();
+   int connections = responder.connectionCount();
    EXPECT_EQ(device->getMetricFromEtherNetIP(L"1.1.7", value, 64), DCE_COMM_ERROR);
-   EXPECT_EQ(responder.requestCount(), requests);
+   EXPECT_EQ(responder.connectionCount(), connections);
 }

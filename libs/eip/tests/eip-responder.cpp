@@ -141,6 +141,7 @@ void EipResponder::acceptConnections()
       if (s < 0)
          return;
       std::lock_guard<std::mutex> guard(m_lock);
+      m_accepted++;
       m_connections.push_back(s);
       m_workers.emplace_back(&EipResponder::serve, this, s);
    }
@@ -188,7 +189,6 @@ std::vector<uint8_t> EipResponder::answer(uint16_t command, uint32_t session, co
                                           uint32_t *sessionOfConnection)
 {
    std::lock_guard<std::mutex> guard(m_lock);
-   m_requests++;
    switch (command)
    {
    case 0x0063: // List Identity
@@ -330,10 +330,10 @@ void EipResponder::setSilent(bool silent)
    m_silent = silent;
 }
 
-int EipResponder::requestCount()
+int EipResponder::connectionCount()
 {
    std::lock_guard<std::mutex> guard(m_lock);
-   return m_requests;
+   return m_accepted;
 }
 
 int EipResponder::registeredSessions()

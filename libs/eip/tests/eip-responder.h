@@ -58,7 +58,7 @@ class EipResponder
    uint32_t m_nextSession = 0x2A000001;
    int m_registered = 0;
    int m_unregistered = 0;
-   int m_requests = 0;
+   int m_accepted = 0;
    bool m_silent = false;
 
    void acceptConnections();
@@ -88,8 +88,8 @@ class EipResponder
    void clearTampers();
    void setSilent(bool silent);
 
-   // Requests of any kind received since start.
-   int requestCount();
+   // Connections accepted since start.
+   int connectionCount();
    int registeredSessions();
    int unregisteredSessions();
    // Waits until no connection is open; false when one still is.
