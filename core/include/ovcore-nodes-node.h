@@ -58,6 +58,7 @@ class DCTableColumn;
 #define NC_IS_NATIVE_AGENT UINT64_C(0x0000000000000002)
 #define NC_IS_SSH UINT64_C(0x0000000000000080)
 #define NC_IS_MODBUS_TCP UINT64_C(0x0000000001000000)
+#define NC_IS_ETHERNET_IP UINT64_C(0x0000000000800000)
 // The agent takes policy types as text.
 #define NC_IS_NEW_POLICY_TYPES UINT64_C(0x0000000000200000)
 #define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
@@ -114,6 +115,7 @@ enum ProxyType
 {
    SNMP_PROXY = 0,
    ZONE_PROXY = 2,
+   ETHERNET_IP_PROXY = 3,
    ICMP_PROXY = 6,
    WEB_SERVICE_PROXY = 4,
    MODBUS_PROXY = 5,
@@ -212,6 +214,9 @@ class Node : public DataCollectionTarget
    uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
    uint32_t getEffectiveIcmpProxy() const;
    uint32_t getEffectiveModbusProxy(ProxySelection selection) const;
+   // Like SNMP's: its own setting, else (with zoning) the zone's choice.
+   uint32_t getEffectiveEtherNetIPProxy(ProxySelection selection) const;
+   void setEtherNetIPProxy(uint32_t proxyId);
    void setAgentProxy(uint32_t proxyId);
    void setSnmpProxy(uint32_t proxyId);
    void setModbusProxy(uint32_t proxyId);
@@ -330,6 +335,12 @@ class Node : public DataCollectionTarget
    void setModbusUnitId(uint16_t unitId);
    uint16_t getModbusTcpPort() const override;
    void setModbusTcpPort(uint16_t port);
+   uint16_t getEtherNetIPPort() const;
+   void setEtherNetIPPort(uint16_t port);
+   // The address EtherNet/IP answers on when it is a usable unicast
+   // address, else the primary address.
+   InetAddress getEtherNetIPAddress() const;
+   void setEtherNetIPAddress(const InetAddress &address);
 
    // A transport to the node's SNMP agent, through its SNMP proxy when it
    // has one; port 0 and SNMP_VERSION_DEFAULT take the node's own settings.
@@ -378,12 +389,16 @@ class Node : public DataCollectionTarget
    // or its agent cannot be reached. proxyId receives the proxy (0: direct);
    // either may be null.
    std::unique_ptr<ModbusTransport> createModbusTransport(uint16_t unitId, uint32_t *proxyId = nullptr, bool *proxyFailed = nullptr);
-   // Nodes have no SM-CLP connection, device driver, EtherNet/IP or NETCONF
-   // session yet: these answer NOT_SUPPORTED, as a node without the
-   // protocol does.
+   // A CIP attribute named "class.instance.attribute", read from the
+   // node's EtherNet/IP address and port, or through its EtherNet/IP
+   // proxy's agent (to the loopback address when the node proxies for
+   // itself). NOT_SUPPORTED without the EtherNet/IP capability; COMM_ERROR
+   // when the port stop list blocks the port or the proxy is gone.
+   DataCollectionError getMetricFromEtherNetIP(const wchar_t *name, wchar_t *buffer, size_t size);
+   // Nodes have no SM-CLP connection, device driver or NETCONF session
+   // yet: these answer NOT_SUPPORTED, as a node without the protocol does.
    DataCollectionError getMetricFromSmclp(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getMetricFromDeviceDriver(const wchar_t *name, wchar_t *buffer, size_t size);
-   DataCollectionError getMetricFromEtherNetIP(const wchar_t *name, wchar_t *buffer, size_t size);
    DataCollectionError getMetricFromNetconf(const wchar_t *name, wchar_t *buffer, size_t size);
    // The catalogue of what the node's agent (origin 1) or device driver
    // (origin 10) can read. Each open takes the node's mutex and leaves it
@@ -521,6 +536,7 @@ class Node : public DataCollectionTarget
    uint32_t requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request);
    void dropAgentConnection(const std::shared_ptr<AgentConnectionEx> &connection);
    uint32_t zoneProxyUnlessSet(uint32_t ownProxy) const;
+   uint32_t ownOrZoneProxy(uint32_t ownProxy, ProxySelection selection) const;
    void bindNodeColumns(db_statement_t *statement) const;
    void readNodeRow(db_result_t *result);
    // The collectors of every stored poll target, and an empty one for the
@@ -548,6 +564,7 @@ class Node : public DataCollectionTarget
    uint32_t m_agentProxy = 0;
    uint32_t m_snmpProxy = 0;
    uint32_t m_modbusProxy = 0;
+   uint32_t m_eipProxy = 0;
    uint32_t m_icmpProxy = 0;
    uint32_t m_sshProxy = 0;
    uint32_t m_mqttProxy = 0;
@@ -563,6 +580,8 @@ class Node : public DataCollectionTarget
    NetworkDeviceDriver *m_driver = nullptr;
    uint16_t m_modbusUnitId = 255;
    uint16_t m_modbusTcpPort = 502;
+   uint16_t m_eipPort = 44818;
+   InetAddress m_eipAddress;
    Mutex m_proxyConnectionsLock;
    std::shared_ptr<AgentConnectionEx> m_proxyConnections[PROXY_TYPE_COUNT];
    std::shared_ptr<AgentConnectionEx> m_agentConnection;

@@ -103,3 +103,27 @@ void Node::setModbusTcpPort(uint16_t port)
    LockGuard guard(m_mutex);
    m_modbusTcpPort = port;
 }
+
+uint16_t Node::getEtherNetIPPort() const
+{
+   LockGuard guard(m_mutex);
+   return m_eipPort;
+}
+
+void Node::setEtherNetIPPort(uint16_t port)
+{
+   LockGuard guard(m_mutex);
+   m_eipPort = port;
+}
+
+InetAddress Node::getEtherNetIPAddress() const
+{
+   LockGuard guard(m_mutex);
+   return m_eipAddress.isValidUnicast() ? m_eipAddress : m_primaryIpAddress;
+}
+
+void Node::setEtherNetIPAddress(const InetAddress &address)
+{
+   LockGuard guard(m_mutex);
+   m_eipAddress = address;
+}

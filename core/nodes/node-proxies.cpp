@@ -19,6 +19,21 @@ uint32_t Node::getEffectiveSnmpProxy(ProxySelection selection) const
       LockGuard guard(m_mutex);
       ownProxy = m_snmpProxy;
    }
+   return ownOrZoneProxy(ownProxy, selection);
+}
+
+uint32_t Node::getEffectiveEtherNetIPProxy(ProxySelection selection) const
+{
+   uint32_t ownProxy;
+   {
+      LockGuard guard(m_mutex);
+      ownProxy = m_eipProxy;
+   }
+   return ownOrZoneProxy(ownProxy, selection);
+}
+
+uint32_t Node::ownOrZoneProxy(uint32_t ownProxy, ProxySelection selection) const
+{
    if (ownProxy != 0)
       return (selection == ProxySelection::BACKUP) ? 0 : ownProxy;
    if (!IsServerFlagSet(AF_ENABLE_ZONING))
@@ -114,6 +129,12 @@ void Node::setSnmpProxy(uint32_t proxyId)
 {
    LockGuard guard(m_mutex);
    m_snmpProxy = proxyId;
+}
+
+void Node::setEtherNetIPProxy(uint32_t proxyId)
+{
+   LockGuard guard(m_mutex);
+   m_eipProxy = proxyId;
 }
 
 void Node::setModbusProxy(uint32_t proxyId)
