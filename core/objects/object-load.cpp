@@ -11,6 +11,7 @@
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-collector.h"
 #include "ovcore-classes-container.h"
+#include "ovcore-classes-dashboard.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-roots.h"
@@ -104,6 +105,7 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},
     {L"wireless domain", L"object_containers WHERE object_class=34", CreateObject<WirelessDomain>, nullptr, nullptr, nullptr, false},
     {L"template", L"templates", CreateObject<Template>, nullptr, nullptr, nullptr, false},
+    {L"dashboard", L"dashboards", CreateObject<Dashboard>, nullptr, nullptr, nullptr, false},
 };
 
 void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet)

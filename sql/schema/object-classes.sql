@@ -261,3 +261,21 @@ CREATE TABLE dct_node_map (
    node_id integer not null,
    PRIMARY KEY(template_id,node_id)
 );
+
+CREATE TABLE dashboards (
+   id integer not null,
+   num_columns integer not null,
+   display_priority integer not null,
+   forced_context_object_id integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE dashboard_elements (
+   dashboard_id integer not null,
+   element_id integer not null,
+   element_type integer not null,
+   element_data $SQL:TEXT null,
+   layout_data $SQL:TEXT null,
+   element_guid varchar(36) not null,
+   PRIMARY KEY(dashboard_id,element_id)
+);
