@@ -1,8 +1,12 @@
 #include "ovcore-classes-dashboard.h"
 
-#include <ovtext.h>
-
-DashboardGroup::DashboardGroup(const wchar_t *groupName)
+void DashboardGroup::postLoad()
 {
-   wcslcpy(name, groupName, NAME_SIZE);
+   AbstractContainer::postLoad();
+   setCompoundStatus(STATUS_NORMAL);
+}
+
+void DashboardGroup::calculateCompoundStatus(bool)
+{
+   setCompoundStatus(STATUS_NORMAL);
 }

@@ -1,7 +1,7 @@
 // Dashboards: a dashboard is a grid of elements (charts, maps, tables) that
-// clients draw; a dashboard template makes dashboards for the objects it
-// binds; dashboard groups are the folders of the dashboard tree. Templates
-// and groups have only their names so far.
+// clients draw; a dashboard template makes one dashboard, an instance, for
+// each object its filter binds; dashboard groups are the folders of the
+// dashboard tree.
 //
 // An element is a pair of JSON documents, its configuration and its place
 // in the grid, that only the clients interpret. The server reads the
@@ -12,11 +12,13 @@
 // delegated read of it.
 //
 // A dashboard's own automatic binding poll associates it with the objects
-// its filter accepts (they list it among their dashboards).
+// its filter accepts (they list it among their dashboards); a template's
+// poll keeps its instances instead.
 //
 // Thread-safety: the elements, the column count, the delegate lists, a
 // template's instance map and name template are guarded by the object's
-// properties mutex (m_mutex).
+// properties mutex (m_mutex). A template that rewrites its instances holds
+// its own mutex, then each instance's.
 #pragma once
 
 #include "ovcore-classes-autobind.h"
@@ -27,11 +29,15 @@
 #include <ovuuid.h>
 
 #include <functional>
+#include <unordered_map>
 
 typedef struct json_t json_t;
 
 // Object flag: the dashboard scrolls instead of fitting the screen.
 #define DF_SCROLLABLE 0x00020000u
+
+// The room of a template's name template in "dashboard_templates".
+#define MAX_NAME_TEMPLATE_LENGTH 255
 
 class DashboardElement
 {
@@ -174,18 +180,61 @@ class Dashboard : public DashboardBase
    uint32_t m_forcedContextObjectId = 0;
 };
 
-class DashboardTemplate : public NetObj
+class DashboardTemplate : public DashboardBase
 {
  public:
-   explicit DashboardTemplate(const wchar_t *name);
+   // For the tree load.
+   DashboardTemplate() = default;
+   explicit DashboardTemplate(const wchar_t *name) : DashboardBase(name) {}
 
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   // A change of the elements or columns rewrites every instance.
+   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    int getObjectClass() const override { return OBJECT_DASHBOARDTEMPLATE; }
+   bool saveToDatabase(db_handle_t *hdb) override;
+   // The instances stay.
+   bool deleteFromDatabase(db_handle_t *hdb) override;
+   bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   json_t *toJson(uint32_t flags) override;
+
+   // Empty when none; macros expand for each bound object, and an empty
+   // expansion names the instance after its object. Cut to
+   // MAX_NAME_TEMPLATE_LENGTH characters.
+   String getNameTemplate() const;
+   void setNameTemplate(const wchar_t *nameTemplate);
+   // The instance dashboard made for the object; 0 when none.
+   uint32_t getInstanceId(uint32_t objectId) const;
+   int getInstanceCount() const;
+
+   // Keeps one instance per candidate its filter 0 accepts (made, or
+   // renamed as the name template now expands) and, while unbinding is
+   // on, deletes the instances of those it rejects.
+   void autobindPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+
+ private:
+   void keepInstances();
+   // True when the instance map changed.
+   bool bindInstance(const std::shared_ptr<NetObj> &object);
+   // The object's entry goes; its instance is deleted on the "MAIN" pool.
+   void unbindInstance(const std::shared_ptr<NetObj> &object);
+   void createInstance(const std::shared_ptr<NetObj> &object, const String &instanceName);
+   void renameInstance(const std::shared_ptr<NetObj> &instance, const std::shared_ptr<NetObj> &object, const String &instanceName);
+   void rewriteInstances();
+   bool saveInstances(db_handle_t *hdb);
+
+   std::unordered_map<uint32_t, uint32_t> m_instances; // object id -> instance dashboard id
+   SharedString m_nameTemplate;
 };
 
-class DashboardGroup : public NetObj
+class DashboardGroup : public AbstractContainer
 {
  public:
-   explicit DashboardGroup(const wchar_t *name);
+   // For the tree load.
+   DashboardGroup() = default;
+   explicit DashboardGroup(const wchar_t *name) : AbstractContainer(name) {}
 
    int getObjectClass() const override { return OBJECT_DASHBOARDGROUP; }
+   void postLoad() override;
+   void calculateCompoundStatus(bool forcedRecalc) override;
+   bool showThresholdSummary() const override { return false; }
 };

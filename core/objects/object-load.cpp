@@ -106,6 +106,8 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"wireless domain", L"object_containers WHERE object_class=34", CreateObject<WirelessDomain>, nullptr, nullptr, nullptr, false},
     {L"template", L"templates", CreateObject<Template>, nullptr, nullptr, nullptr, false},
     {L"dashboard", L"dashboards", CreateObject<Dashboard>, nullptr, nullptr, nullptr, false},
+    {L"dashboard template", L"dashboard_templates", CreateObject<DashboardTemplate>, nullptr, nullptr, nullptr, false},
+    {L"dashboard group", L"object_containers WHERE object_class=36", CreateObject<DashboardGroup>, nullptr, nullptr, nullptr, false},
 };
 
 void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet)

@@ -279,3 +279,17 @@ CREATE TABLE dashboard_elements (
    element_guid varchar(36) not null,
    PRIMARY KEY(dashboard_id,element_id)
 );
+
+CREATE TABLE dashboard_templates (
+   id integer not null,
+   num_columns integer not null,
+   name_template varchar(255) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE dashboard_template_instances (
+   dashboard_template_id integer not null,
+   instance_object_id integer not null,
+   instance_dashboard_id integer not null,
+   PRIMARY KEY(dashboard_template_id,instance_object_id)
+);

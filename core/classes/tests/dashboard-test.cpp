@@ -2,7 +2,8 @@
 // with the delegate lists they keep, the references a user may store (one
 // table over the four ways in: the module operations, a client message and
 // a JSON request), the client message and JSON forms with the refused JSON
-// requests as one table, and the script support of elements.
+// requests as one table, the script support of elements, and a template's
+// name template in both forms.
 #include "lookup-tree.h"
 
 #include <ovcore-classes-dashboard.h>
@@ -372,4 +373,33 @@ TEST_F(DashboardTest, OnlyScriptBearingElementsGiveTheirScriptAndContextObject)
       EXPECT_EQ(dashboard->getElementScript(index), String(L"")) << index;
       EXPECT_FALSE(dashboard->isElementContextObject(index, 31)) << index;
    }
+}
+
+TEST_F(DashboardTest, ATemplateShowsItsNameTemplateWhichOnlyAClientMessageChanges)
+{
+   auto tmpl = Insert(std::make_shared<DashboardTemplate>(L"per server"));
+   OVCPMessage change;
+   change.setField(VID_NAME_TEMPLATE, L"%n overview");
+   change.setField(VID_NUM_COLUMNS, static_cast<int16_t>(2));
+   ASSERT_EQ(tmpl->modifyFromMessage(change, nullptr), RCC_SUCCESS);
+   OVCPMessage filled(5);
+   tmpl->fillMessage(&filled, 0, true);
+   wchar_t text[64];
+   EXPECT_STREQ(filled.getFieldAsString(VID_NAME_TEMPLATE, text, 64), L"%n overview");
+   EXPECT_EQ(filled.getFieldAsInt16(VID_NUM_COLUMNS), 2);
+   EXPECT_FALSE(filled.isFieldExist(VID_DISPLAY_PRIORITY)) << "a template has no display priority";
+
+   json_t *request = Json(R"({"nameTemplate":"other","numColumns":5})");
+   ASSERT_EQ(tmpl->modifyFromJSON(request, nullptr), RCC_SUCCESS);
+   json_decref(request);
+   json_t *json = tmpl->toJson(0);
+   EXPECT_STREQ(json_string_value(json_object_get(json, "nameTemplate")), "%n overview");
+   EXPECT_EQ(json_integer_value(json_object_get(json, "numColumns")), 5);
+   json_decref(json);
+   EXPECT_EQ(tmpl->getStatus(), STATUS_NORMAL);
+
+   auto group = Insert(std::make_shared<DashboardGroup>(L"folder"));
+   group->calculateCompoundStatus(false);
+   EXPECT_EQ(group->getStatus(), STATUS_NORMAL);
+   EXPECT_FALSE(group->showThresholdSummary());
 }

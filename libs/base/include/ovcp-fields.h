@@ -410,6 +410,7 @@
 #define VID_AUTOBIND_FLAGS                   625
 #define VID_AUTOBIND_FILTER_2                626
 
-// Dashboards beside their element list.
+// Dashboards and dashboard templates beside their element list.
 #define VID_DISPLAY_PRIORITY                 795
 #define VID_FORCED_CONTEXT_OBJECT_ID         867
+#define VID_NAME_TEMPLATE                    868
