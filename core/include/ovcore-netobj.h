@@ -54,6 +54,7 @@ class Alarm;
 class ClientSession;
 class DataCollectionTarget;
 class DCObjectInfo;
+class DelegateObject;
 class Event;
 class GenericClientSession;
 class ModuleData;
@@ -225,6 +226,9 @@ class NetObj : public NObject
    uint32_t getAssetId() const;
    void setAssetId(uint32_t assetId);
    Pollable *getPollable() const { return m_pollable; }
+   // The part of a dashboard (or network map) that lists what it shows, by
+   // which client reads grant delegated read; null for other objects.
+   DelegateObject *getAsDelegate() const { return m_asDelegate; }
    void clearAccessCache() { m_accessList.clearCache(); }
 
    // ORs the bits into m_modified (stamping the time) and, when notify is
@@ -544,6 +548,7 @@ class NetObj : public NObject
    StructArray<PortStopEntry> *m_portStopList = nullptr;
    mutable Mutex m_portStopListLock;
    Pollable *m_pollable = nullptr;
+   DelegateObject *m_asDelegate = nullptr;
 
  private:
    // Empties the list under its writer lock and returns what it held.

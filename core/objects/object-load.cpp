@@ -14,6 +14,7 @@
 #include "ovcore-classes-container.h"
 #include "ovcore-classes-coolingzone.h"
 #include "ovcore-classes-facility.h"
+#include "ovcore-classes-dashboard.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-roots.h"
@@ -110,6 +111,9 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},
     {L"wireless domain", L"object_containers WHERE object_class=34", CreateObject<WirelessDomain>, nullptr, nullptr, nullptr, false},
     {L"template", L"templates", CreateObject<Template>, nullptr, nullptr, nullptr, false},
+    {L"dashboard", L"dashboards", CreateObject<Dashboard>, nullptr, nullptr, nullptr, false},
+    {L"dashboard template", L"dashboard_templates", CreateObject<DashboardTemplate>, nullptr, nullptr, nullptr, false},
+    {L"dashboard group", L"object_containers WHERE object_class=36", CreateObject<DashboardGroup>, nullptr, nullptr, nullptr, false},
 };
 
 void LinkSubnetToZone(const std::shared_ptr<Subnet> &subnet)

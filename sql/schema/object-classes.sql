@@ -287,3 +287,35 @@ CREATE TABLE chassis (
    rack_orientation integer not null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE dashboards (
+   id integer not null,
+   num_columns integer not null,
+   display_priority integer not null,
+   forced_context_object_id integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE dashboard_elements (
+   dashboard_id integer not null,
+   element_id integer not null,
+   element_type integer not null,
+   element_data $SQL:TEXT null,
+   layout_data $SQL:TEXT null,
+   element_guid varchar(36) not null,
+   PRIMARY KEY(dashboard_id,element_id)
+);
+
+CREATE TABLE dashboard_templates (
+   id integer not null,
+   num_columns integer not null,
+   name_template varchar(255) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE dashboard_template_instances (
+   dashboard_template_id integer not null,
+   instance_object_id integer not null,
+   instance_dashboard_id integer not null,
+   PRIMARY KEY(dashboard_template_id,instance_object_id)
+);

@@ -421,3 +421,7 @@
 #define VID_RACK_POSITION                    2467
 #define VID_RACK_HEIGHT                      2468
 #define VID_RACK_ORIENTATION                 2469
+// Dashboards and dashboard templates beside their element list.
+#define VID_DISPLAY_PRIORITY                 795
+#define VID_FORCED_CONTEXT_OBJECT_ID         867
+#define VID_NAME_TEMPLATE                    868

@@ -1,0 +1,12 @@
+#include "ovcore-classes-dashboard.h"
+
+void DashboardGroup::postLoad()
+{
+   AbstractContainer::postLoad();
+   setCompoundStatus(STATUS_NORMAL);
+}
+
+void DashboardGroup::calculateCompoundStatus(bool)
+{
+   setCompoundStatus(STATUS_NORMAL);
+}
