@@ -10,6 +10,7 @@
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-collector.h"
+#include "ovcore-classes-condition.h"
 #include "ovcore-classes-container.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
@@ -91,6 +92,7 @@ static void UpdateZoneProxyStatus(const std::shared_ptr<NetObj> &node)
 // In loading order: a class is loaded after the classes its objects refer to.
 static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"zone", L"zones WHERE id<>4", CreateObject<Zone>, nullptr, LinkZoneToEntireNetwork, &g_idxZoneByUIN, true},
+    {L"condition", L"conditions", CreateObject<ConditionObject>, nullptr, nullptr, &g_idxConditionById, false},
     {L"subnet", L"subnets", CreateObject<Subnet>, LinkSubnet, nullptr, &g_idxSubnetById, false},
     {L"mobile device", L"mobile_devices", CreateObject<MobileDevice>, nullptr, nullptr, &g_idxMobileDeviceById, false},
     {L"node", L"nodes", CreateObject<Node>, nullptr, UpdateZoneProxyStatus, &g_idxNodeById, false},
