@@ -8,6 +8,7 @@
 // whole class would save and clean up as if those objects were gone.
 #include "ovcore-business-asset.h"
 #include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-circuit.h"
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-collector.h"
 #include "ovcore-classes-condition.h"
@@ -101,6 +102,7 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
     {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},
     {L"collector", L"object_containers WHERE object_class=29", CreateObject<Collector>, nullptr, nullptr, &g_idxCollectorById, false},
+    {L"circuit", L"object_containers WHERE object_class=30", CreateObject<Circuit>, nullptr, nullptr, &g_idxCircuitById, false},
     {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
     {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},
     {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},
