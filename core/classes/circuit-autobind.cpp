@@ -35,8 +35,8 @@ void Circuit::postBindingEvent(uint32_t code, const NetObj &iface)
 void Circuit::bindInterface(const std::shared_ptr<NetObj> &iface)
 {
    sendPollerMsg(L"   Binding interface %ls\r\n", iface->getName());
-   ovlog_debug_tag(CIRCUIT_POLL_TAG, 4, L"Circuit::autobindPoll(): binding interface \"%ls\" [%u] to circuit \"%ls\" [%u]", iface->getName(),
-                   iface->getId(), name, id);
+   ovlog_debug_tag(CIRCUIT_POLL_TAG, 4, L"Circuit::autobindPoll(): binding interface \"%ls\" [%u] to circuit \"%ls\" [%u]",
+                   iface->getName(), iface->getId(), name, id);
    if (!linkObjects(self(), iface))
       return;
    postBindingEvent(SYS_CIRCUIT_AUTOBIND, *iface);

@@ -125,7 +125,8 @@ void ConditionObject::check()
    }
    else
    {
-      ovlog_debug_tag(DEBUG_TAG_CONDITION, 6, L"Cannot execute evaluation script for condition %ls [%u] (%ls)", name, id, vm->getErrorText());
+      ovlog_debug_tag(DEBUG_TAG_CONDITION, 6, L"Cannot execute evaluation script for condition %ls [%u] (%ls)", name, id,
+                      vm->getErrorText());
       ReportScriptError(L"Object", this, 0, vm->getErrorText(), L"Condition::%ls", name);
       setCompoundStatus(STATUS_UNKNOWN);
    }

@@ -7,8 +7,8 @@
 #include <ovdb.h>
 #include <ovsl-program.h>
 
-static const wchar_t *const s_conditionColumns[] = {L"activation_event", L"deactivation_event", L"source_object", L"active_status",
-                                                    L"inactive_status",  L"script",             nullptr};
+static const wchar_t *const s_conditionColumns[] = {
+    L"activation_event", L"deactivation_event", L"source_object", L"active_status", L"inactive_status", L"script", nullptr};
 
 bool ConditionObject::saveInputs(db_handle_t *hdb)
 {
@@ -80,7 +80,8 @@ bool ConditionObject::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_s
    if (!loadCommonProperties(hdb, preparedStatements, false))
       return false;
    db_result_t *result = SelectOnObject(
-       hdb, id, L"SELECT activation_event,deactivation_event,source_object,active_status,inactive_status,script FROM conditions WHERE id=?");
+       hdb, id,
+       L"SELECT activation_event,deactivation_event,source_object,active_status,inactive_status,script FROM conditions WHERE id=?");
    if (result == nullptr)
       return false;
    bool found = DBGetNumRows(result) > 0;
