@@ -19,7 +19,8 @@
 
 #include <jansson.h>
 
-// Input records are ten field identifiers apart and end with the list range.
+// Input records are ten field identifiers apart; a record starts only
+// within the list range.
 static const uint32_t INPUT_FIELD_STEP = 10;
 static const uint32_t INPUT_FIELD_LAST = 0x4FFFFFFF;
 
@@ -50,7 +51,7 @@ void ConditionObject::fillMessageUnlocked(OVCPMessage *msg, uint32_t userId)
    uint32_t fieldId = VID_LIST_BASE_4;
    for (const INPUT_DCI &input : inputs)
    {
-      if (fieldId > INPUT_FIELD_LAST - INPUT_FIELD_STEP + 1)
+      if (fieldId > INPUT_FIELD_LAST)
          break;
       msg->setField(fieldId, input.id);
       msg->setField(fieldId + 1, input.nodeId);
@@ -66,7 +67,7 @@ StructArray<INPUT_DCI> ConditionObject::readInputs(const OVCPMessage &msg)
    StructArray<INPUT_DCI> inputs;
    int count = ReadListCount(msg, VID_NUM_ITEMS);
    uint32_t fieldId = VID_LIST_BASE_4;
-   for (int i = 0; (i < count) && (fieldId <= INPUT_FIELD_LAST - INPUT_FIELD_STEP + 1); i++, fieldId += INPUT_FIELD_STEP)
+   for (int i = 0; (i < count) && (fieldId <= INPUT_FIELD_LAST); i++, fieldId += INPUT_FIELD_STEP)
    {
       INPUT_DCI *input = inputs.addPlaceholder();
       input->id = msg.getFieldAsUInt32(fieldId);
