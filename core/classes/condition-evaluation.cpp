@@ -45,9 +45,9 @@ void ConditionObject::moveTo(int status, bool active)
    setCompoundStatus(status);
 }
 
-void ConditionObject::postStateEvent(uint32_t code, int previousStatus, int currentStatus)
+void ConditionObject::postStateEvent(uint32_t code, uint32_t sourceObject, int previousStatus, int currentStatus)
 {
-   EventBuilder(code, (m_sourceObject != 0) ? m_sourceObject : GetSystemEventSourceId())
+   EventBuilder(code, (sourceObject != 0) ? sourceObject : GetSystemEventSourceId())
        .param(L"conditionObjectId", id)
        .param(L"conditionObjectName", name)
        .param(L"previousConditionStatus", static_cast<int32_t>(previousStatus))
@@ -62,6 +62,7 @@ void ConditionObject::applyResult(bool result, int previousStatus)
    bool wasActive = m_isActive;
    int status = result ? m_activeStatus : m_inactiveStatus;
    uint32_t eventCode = result ? m_activationEventCode : m_deactivationEventCode;
+   uint32_t sourceObject = m_sourceObject;
    m_mutex.unlock();
    moveTo(status, result);
    if (result == wasActive)
@@ -70,7 +71,7 @@ void ConditionObject::applyResult(bool result, int previousStatus)
                       name, id);
       return;
    }
-   postStateEvent(eventCode, previousStatus, status);
+   postStateEvent(eventCode, sourceObject, previousStatus, status);
    ovlog_debug_tag(DEBUG_TAG_CONDITION, 6, result ? L"Condition \"%ls\" [%u] activated" : L"Condition \"%ls\" [%u] deactivated", name, id);
 }
 

@@ -82,7 +82,8 @@ class ConditionObject : public NetObj, public Pollable
    static OVSL_Value *readInputValue(OVSL_VM *vm, const INPUT_DCI &input);
    // Under m_mutex: the new status and state; clients are told of a change.
    void moveTo(int status, bool active);
-   void postStateEvent(uint32_t code, int previousStatus, int currentStatus);
+   // The source object, or the server's own event source when it is 0.
+   void postStateEvent(uint32_t code, uint32_t sourceObject, int previousStatus, int currentStatus);
    void applyResult(bool result, int previousStatus);
 
    StructArray<INPUT_DCI> m_inputs;
