@@ -5,12 +5,17 @@
 //     same compiled filters over the same candidates in the same run; goal:
 //     at least 0.5 of the bare rate, and at least 200,000 trivial runs per
 //     second per thread;
+//   - filter runs per second of 16 circuits' binding polls over 250,000
+//     interfaces on 8 threads, beside the bare VM running the same
+//     compiled filter over the same interfaces; goal: at least 0.5 of the
+//     bare rate;
 //   - the status poll of one node's 48 interfaces over the loopback snmpd
 //     beside snmpbulkwalk of ifTable on the same agent; goal: at most twice
 //     its time.
 // Every case runs several times, the cases interleaved, and the summary
 // prints the medians and the ratios.
 //   autobind-bench [-n repetitions] [-o owners] [-c candidates] [-t threads]
+#include "circuit-bench.h"
 #include "filter-bench.h"
 #include "interface-poll-bench.h"
 
@@ -44,6 +49,10 @@ int main(int argc, char *argv[])
       }
    }
    bool filterGoalsMet = RunFilterBench(filters);
+   CircuitBenchSettings circuits;
+   circuits.repetitions = filters.repetitions;
+   circuits.threads = filters.threads;
+   bool circuitGoalMet = RunCircuitBench(circuits);
    int pollResult = RunInterfacePollBench(argv[0]);
-   return (filterGoalsMet && pollResult == 0) ? 0 : 1;
+   return (filterGoalsMet && circuitGoalMet && pollResult == 0) ? 0 : 1;
 }

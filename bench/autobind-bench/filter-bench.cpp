@@ -3,6 +3,7 @@
 // the bare VM only points "$object" at the candidate and runs. Both use the
 // same compiled filter and the same candidate snapshot.
 #include "filter-bench.h"
+#include "pass-rates.h"
 
 #include "config-internal.h"
 
@@ -16,13 +17,9 @@
 #include <ovsl-vm.h>
 #include <ovsrvflags.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -40,37 +37,6 @@ const FilterKind s_filterKinds[] = {
     {"trivial", L"return false;"},
     {"three attributes", L"return ($object.role == \"web\") && ($object.site == \"riga\") && ($object.rack == \"r9\");"},
 };
-
-const OVSL_Identifier s_objectName("$object");
-
-double Median(std::vector<double> values)
-{
-   std::sort(values.begin(), values.end());
-   size_t n = values.size();
-   return (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Runs work(owner index) for every owner, spread over the threads; the
-// runs per second of owners times candidates.
-double RunRate(const FilterBenchSettings &settings, const std::function<void(int)> &work)
-{
-   std::atomic<int> next(0);
-   auto start = std::chrono::steady_clock::now();
-   std::vector<std::thread> threads;
-   for (int t = 0; t < settings.threads; t++)
-   {
-      threads.emplace_back(
-          [&]
-          {
-             for (int owner = next++; owner < settings.owners; owner = next++)
-                work(owner);
-          });
-   }
-   for (std::thread &thread : threads)
-      thread.join();
-   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-   return static_cast<double>(settings.owners) * settings.candidates / seconds;
-}
 
 void InsertCandidates(int count)
 {
@@ -98,27 +64,6 @@ std::vector<std::shared_ptr<Container>> InsertOwners(int count, const wchar_t *f
    return owners;
 }
 
-// The filter's runs in the VM alone, over the candidates.
-void RunBareVM(const OVSL_Program *program, const SharedObjectArray<NetObj> &candidates)
-{
-   ScriptVMHandle handle = CreateServerScriptVM(program, candidates.getShared(0), nullptr);
-   OVSL_VM *vm = handle.vm;
-   for (const std::shared_ptr<NetObj> &candidate : candidates)
-   {
-      vm->setGlobalVariable(s_objectName, candidate->createOVSLObject(vm));
-      if (!vm->run() || vm->getResult()->isTrue())
-         fprintf(stderr, "autobind-bench: the bare filter run failed or answered true\n");
-   }
-   delete vm;
-}
-
-// Each repetition's ratio is taken from its own pair of runs.
-struct KindRates
-{
-   std::vector<double> frame;
-   std::vector<double> bare;
-   std::vector<double> ratios;
-};
 } // namespace
 
 bool RunFilterBench(const FilterBenchSettings &settings)
@@ -147,26 +92,22 @@ bool RunFilterBench(const FilterBenchSettings &settings)
          return false;
    }
 
-   std::vector<KindRates> rates(kindCount);
+   std::vector<PairRates> rates(kindCount);
    for (int r = 0; r < settings.repetitions; r++)
    {
       for (int k = 0; k < kindCount; k++)
       {
-         auto frame = [&] { return RunRate(settings, [&](int owner) { owners[k][owner]->runContainerAutoBindPoll(); }); };
-         auto bare = [&] { return RunRate(settings, [&](int) { RunBareVM(programs[k].get(), *candidates); }); };
-         // Which side goes first alternates, so that a change of the
-         // machine's load weighs on both alike.
-         if (r % 2 == 0)
+         auto frame = [&]
          {
-            rates[k].frame.push_back(frame());
-            rates[k].bare.push_back(bare());
-         }
-         else
+            return RunPassRate(settings.threads, settings.owners, settings.candidates,
+                               [&](int owner) { owners[k][owner]->runContainerAutoBindPoll(); });
+         };
+         auto bare = [&]
          {
-            rates[k].bare.push_back(bare());
-            rates[k].frame.push_back(frame());
-         }
-         rates[k].ratios.push_back(rates[k].frame.back() / rates[k].bare.back());
+            return RunPassRate(settings.threads, settings.owners, settings.candidates,
+                               [&](int) { RunBareVM(programs[k].get(), *candidates); });
+         };
+         rates[k].measure(r, frame, bare);
       }
    }
 

@@ -1,17 +1,19 @@
 // The value cache of single-value items: the newest values in memory,
-// newest first, as many as the longest span a threshold function reads.
-// A cache that must grow takes placeholders, which new values push out,
-// unless its missing span is long or the item cannot refill it soon: then
-// the cache loader reads its history (dc-item-cache-load.cpp). Conditions
-// have no inputs yet, so they ask for no cache.
+// newest first, as many as the longest span a threshold function or a
+// condition reads. A cache that must grow takes placeholders, which new
+// values push out, unless its missing span is long or the item cannot
+// refill it soon: then the cache loader reads its history
+// (dc-item-cache-load.cpp).
 #include "dc-item-cache-internal.h"
 #include "ovcore-datacoll-item.h"
 
+#include "ovcore-classes-condition.h"
 #include "ovcore-datacoll-info.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-datacoll-threshold.h"
 #include "ovcore-datacoll.h"
 #include "ovcore-object-classes.h"
+#include "ovcore-object-indexes.h"
 
 #include <ovarray.h>
 #include <ovlog.h>
@@ -38,6 +40,13 @@ uint32_t DCItem::calculateRequiredCacheSize(const std::shared_ptr<DataCollection
             size = std::max(size, threshold->getSampleCount());
       }
    }
+   // Conditions read the item by its identifier alone, whoever owns it.
+   g_idxConditionById.forEach(
+       [this, &size](NetObj *object)
+       {
+          size = std::max(size, static_cast<const ConditionObject &>(*object).getCacheSizeForDCI(m_id));
+          return EnumerationCallbackResult::CONTINUE;
+       });
    return size;
 }
 

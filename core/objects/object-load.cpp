@@ -9,8 +9,10 @@
 #include "ovcore-business-asset.h"
 #include "ovcore-classes-chassis.h"
 #include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-circuit.h"
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-collector.h"
+#include "ovcore-classes-condition.h"
 #include "ovcore-classes-container.h"
 #include "ovcore-classes-coolingzone.h"
 #include "ovcore-classes-facility.h"
@@ -95,6 +97,7 @@ static void UpdateZoneProxyStatus(const std::shared_ptr<NetObj> &node)
 // In loading order: a class is loaded after the classes its objects refer to.
 static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"zone", L"zones WHERE id<>4", CreateObject<Zone>, nullptr, LinkZoneToEntireNetwork, &g_idxZoneByUIN, true},
+    {L"condition", L"conditions", CreateObject<ConditionObject>, nullptr, nullptr, &g_idxConditionById, false},
     {L"subnet", L"subnets", CreateObject<Subnet>, LinkSubnet, nullptr, &g_idxSubnetById, false},
     {L"mobile device", L"mobile_devices", CreateObject<MobileDevice>, nullptr, nullptr, &g_idxMobileDeviceById, false},
     {L"node", L"nodes", CreateObject<Node>, nullptr, UpdateZoneProxyStatus, &g_idxNodeById, false},
@@ -106,6 +109,7 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"chassis", L"chassis", CreateObject<Chassis>, nullptr, nullptr, &g_idxChassisById, false},
     {L"facility", L"facilities", CreateObject<Facility>, nullptr, nullptr, &g_idxFacilityById, false},
     {L"cooling zone", L"cooling_zones", CreateObject<CoolingZone>, nullptr, nullptr, &g_idxCoolingZoneById, false},
+    {L"circuit", L"object_containers WHERE object_class=30", CreateObject<Circuit>, nullptr, nullptr, &g_idxCircuitById, false},
     {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
     {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},
     {L"template group", L"object_containers WHERE object_class=9", CreateObject<TemplateGroup>, nullptr, nullptr, nullptr, false},

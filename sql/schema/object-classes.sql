@@ -250,6 +250,27 @@ CREATE TABLE versionable_object (
    PRIMARY KEY(object_id)
 );
 
+CREATE TABLE conditions (
+   id integer not null,
+   activation_event integer not null,
+   deactivation_event integer not null,
+   source_object integer not null,
+   active_status integer not null,
+   inactive_status integer not null,
+   script $SQL:TEXT null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE cond_dci_map (
+   condition_id integer not null,
+   sequence_number integer not null,
+   dci_id integer not null,
+   node_id integer not null,
+   dci_func integer not null,
+   num_polls integer not null,
+   PRIMARY KEY(condition_id,sequence_number)
+);
+
 CREATE TABLE templates (
    id integer not null,
    exclusion_group $SQL:TEXT null,

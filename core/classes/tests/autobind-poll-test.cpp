@@ -7,6 +7,7 @@
 // of their own.
 #include "automatic-rules-fixture.h"
 #include "posted-event-parameters.h"
+#include "touch-function.h"
 
 #include <ovcore-classes-cluster.h>
 #include <ovcore-classes-collector.h>
@@ -28,18 +29,6 @@
 namespace
 {
 const uint32_t BIND_ONLY = 1;
-
-// touch(object): sets the object's comments, as the script bindings' write
-// methods do, only when the VM's security context grants modify (0x2).
-int F_touch(int, OVSL_Value **argv, OVSL_Value **result, OVSL_VM *vm)
-{
-   const std::shared_ptr<NetObj> &object = OVSL_NetObjClass::objectOf(argv[0]->getValueAsObject());
-   bool allowed = vm->validateAccess(0, 0x2, object.get());
-   if (allowed)
-      object->setComments(L"touched");
-   *result = vm->createValue(allowed);
-   return 0;
-}
 
 // contextName(): the name of the object the host put behind the VM's user data.
 int F_contextName(int, OVSL_Value **, OVSL_Value **result, OVSL_VM *vm)

@@ -101,6 +101,11 @@
 #define VID_SCRIPT_ID                        207
 #define VID_SCRIPT_CODE                      208
 #define VID_GUID                             222
+#define VID_ACTIVATION_EVENT                 223
+#define VID_DEACTIVATION_EVENT               224
+#define VID_SOURCE_OBJECT                    225
+#define VID_ACTIVE_STATUS                    226
+#define VID_INACTIVE_STATUS                  227
 #define VID_SCRIPT                           228
 #define VID_SEQUENCE_NUMBER                  233
 #define VID_PORT                             268
