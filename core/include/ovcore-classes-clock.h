@@ -1,7 +1,8 @@
 // The clock of the object classes that retire what their platform stopped
 // reporting: when an access point went down and when its disappearance
-// grace period began are stamped from it, and the grace periods are
-// measured on it, so tests can move it instead of waiting days.
+// grace period began, and when a cloud domain's discovery last reported a
+// resource, are stamped from it, and the grace periods are measured on it,
+// so tests can move it instead of waiting days.
 //
 // Thread-safety: any thread may read it; tests set it while no poll runs.
 #pragma once

@@ -8,11 +8,13 @@
 // whole class would save and clean up as if those objects were gone.
 #include "ovcore-business-asset.h"
 #include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-clouddomain.h"
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-collector.h"
 #include "ovcore-classes-container.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
+#include "ovcore-classes-resource.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-classes-sensor.h"
 #include "ovcore-classes-subnet.h"
@@ -98,6 +100,8 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"interface", L"interfaces", CreateObject<Interface>, nullptr, nullptr, nullptr, false},
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
     {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},
+    {L"cloud domain", L"cloud_domains", CreateObject<CloudDomain>, nullptr, nullptr, &g_idxCloudDomainById, false},
+    {L"resource", L"resources", CreateObject<Resource>, nullptr, nullptr, &g_idxResourceById, false},
     {L"collector", L"object_containers WHERE object_class=29", CreateObject<Collector>, nullptr, nullptr, &g_idxCollectorById, false},
     {L"asset", L"assets", CreateObject<Asset>, nullptr, nullptr, &g_idxAssetById, false},
     {L"container", L"object_containers WHERE object_class=5", CreateObject<Container>, nullptr, nullptr, nullptr, false},

@@ -261,3 +261,38 @@ CREATE TABLE dct_node_map (
    node_id integer not null,
    PRIMARY KEY(template_id,node_id)
 );
+
+CREATE TABLE cloud_domains (
+   id integer not null,
+   connector_name varchar(63) null,
+   credentials $SQL:TEXT null,
+   discovery_filter $SQL:TEXT null,
+   removal_policy integer not null,
+   grace_period integer not null,
+   last_discovery_status integer not null,
+   last_discovery_time $SQL:INT64 not null,
+   last_discovery_msg varchar(255) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE resources (
+   id integer not null,
+   parent_id integer not null,
+   cloud_resource_id varchar(1023) null,
+   resource_type varchar(255) null,
+   region varchar(127) null,
+   state integer not null,
+   provider_state varchar(255) null,
+   linked_node_id integer not null,
+   account_id varchar(255) null,
+   last_discovery_time $SQL:INT64 not null,
+   connector_data $SQL:TEXT null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE resource_tags (
+   resource_id integer not null,
+   tag_key varchar(127) not null,
+   tag_value varchar(255) null,
+   PRIMARY KEY(resource_id,tag_key)
+);
