@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (37 of them): each
+// Slots of the tree load's cache of prepared statements (39 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -47,9 +47,12 @@ enum ObjectLoadSlot
    // A template's exclusion group, and the targets it is applied to.
    LOAD_SLOT_TEMPLATE = 32,
    LOAD_SLOT_TEMPLATE_TARGETS = 33,
-   // Cloud domains, and resources with their tags.
+   // Cloud domains, resources with their tags, VPN connectors with their
+   // networks.
    LOAD_SLOT_CLOUD_DOMAIN = 34,
    LOAD_SLOT_RESOURCE = 35,
    LOAD_SLOT_RESOURCE_TAGS = 36,
-   LOAD_SLOT_COUNT = 37
+   LOAD_SLOT_VPN_CONNECTOR = 37,
+   LOAD_SLOT_VPN_NETWORKS = 38,
+   LOAD_SLOT_COUNT = 39
 };

@@ -20,6 +20,7 @@
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-template.h"
 #include "ovcore-classes-templategroup.h"
+#include "ovcore-classes-vpnconnector.h"
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-modules.h"
@@ -98,6 +99,7 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"node", L"nodes", CreateObject<Node>, nullptr, UpdateZoneProxyStatus, &g_idxNodeById, false},
     {L"access point", L"access_points", CreateObject<AccessPoint>, nullptr, nullptr, &g_idxAccessPointById, false},
     {L"interface", L"interfaces", CreateObject<Interface>, nullptr, nullptr, nullptr, false},
+    {L"VPN connector", L"vpn_connectors", CreateObject<VPNConnector>, nullptr, nullptr, nullptr, false},
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
     {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},
     {L"cloud domain", L"cloud_domains", CreateObject<CloudDomain>, nullptr, nullptr, &g_idxCloudDomainById, false},

@@ -296,3 +296,17 @@ CREATE TABLE resource_tags (
    tag_value varchar(255) null,
    PRIMARY KEY(resource_id,tag_key)
 );
+
+CREATE TABLE vpn_connectors (
+   id integer not null,
+   node_id integer not null,
+   peer_gateway integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE vpn_connector_networks (
+   vpn_id integer not null,
+   network_type integer not null,
+   ip_addr varchar(48) not null,
+   ip_netmask integer not null
+);

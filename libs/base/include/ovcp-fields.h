@@ -425,6 +425,12 @@
 #define VID_NUM_TAGS                         966
 #define VID_RESOURCE_TAGS_BASE               0x7D000000
 
+// VPN connectors: the peer gateway and the networks on both sides, the
+// local ones from VID_LIST_BASE on, the remote ones right after them.
+#define VID_PEER_GATEWAY                     22
+#define VID_NUM_LOCAL_NETS                   161
+#define VID_NUM_REMOTE_NETS                  162
+
 // Automatic binding filters of the objects that gather others.
 #define VID_AUTOBIND_FILTER                  321
 #define VID_AUTOBIND_FLAGS                   625
