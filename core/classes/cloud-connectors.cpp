@@ -17,7 +17,7 @@ const wchar_t *GetCloudConnectorErrorMessage(CloudConnectorStatus status)
    static const wchar_t *const texts[] = {L"No errors", L"Connector unavailable", L"Function not implemented", L"External API error",
                                           L"Authentication error"};
    return ((status >= 0) && (status < static_cast<CloudConnectorStatus>(sizeof(texts) / sizeof(texts[0])))) ? texts[status]
-                                                                                                             : L"Unknown error";
+                                                                                                            : L"Unknown error";
 }
 
 void InitCloudConnectors()
@@ -33,8 +33,9 @@ void InitCloudConnectors()
                          CloudConnectorStatus status = connector->initialize();
                          if (status != CLOUD_CONNECTOR_SUCCESS)
                          {
-                            ovlog_write_tag(OVLOG_ERROR, CLOUD_CONNECTOR_TAG, L"Cloud connector provided by module %ls cannot be initialized (%ls)",
-                                            module.name, GetCloudConnectorErrorMessage(status));
+                            ovlog_write_tag(OVLOG_ERROR, CLOUD_CONNECTOR_TAG,
+                                            L"Cloud connector provided by module %ls cannot be initialized (%ls)", module.name,
+                                            GetCloudConnectorErrorMessage(status));
                             return false;
                          }
                          s_cloudConnectors[module.name] = connector;

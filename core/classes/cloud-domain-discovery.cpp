@@ -23,14 +23,6 @@
 static const wchar_t *const CLOUD_CONF_POLL_TAG = L"poll.conf";
 static const wchar_t *const CLOUD_DISCOVERY_TAG = L"cloud.discovery";
 
-static std::wstring CloudIdOf(const ResourceDescriptor &descriptor)
-{
-   wchar_t cloudId[1024];
-   utf8_to_wchar(descriptor.cloudId, -1, cloudId, 1024);
-   cloudId[1023] = 0;
-   return cloudId;
-}
-
 static String NameOf(const ResourceDescriptor &descriptor)
 {
    wchar_t resourceName[64];
@@ -132,35 +124,35 @@ void CloudDomain::retireResource(Resource *resource, int16_t removalPolicy, uint
 {
    switch (removalPolicy)
    {
-      case RESOURCE_REMOVAL_MARK_INACTIVE:
-         resource->updateState(RESOURCE_STATE_INACTIVE, "missing");
-         ovlog_debug_tag(CLOUD_DISCOVERY_TAG, 5, L"Marked resource \"%ls\" [%u] as inactive (not found in discovery)", resource->getName(),
-                         resource->getId());
-         break;
-      case RESOURCE_REMOVAL_AFTER_GRACE_PERIOD:
+   case RESOURCE_REMOVAL_MARK_INACTIVE:
+      resource->updateState(RESOURCE_STATE_INACTIVE, "missing");
+      ovlog_debug_tag(CLOUD_DISCOVERY_TAG, 5, L"Marked resource \"%ls\" [%u] as inactive (not found in discovery)", resource->getName(),
+                      resource->getId());
+      break;
+   case RESOURCE_REMOVAL_AFTER_GRACE_PERIOD:
+   {
+      time_t lastSeen = resource->getLastDiscoveryTime();
+      if ((lastSeen != 0) && (ClassesNow() - lastSeen > static_cast<time_t>(gracePeriod) * 86400))
       {
-         time_t lastSeen = resource->getLastDiscoveryTime();
-         if ((lastSeen != 0) && (ClassesNow() - lastSeen > static_cast<time_t>(gracePeriod) * 86400))
-         {
-            ovlog_debug_tag(CLOUD_DISCOVERY_TAG, 5, L"Deleting resource \"%ls\" [%u] (grace period expired)", resource->getName(),
-                            resource->getId());
-            resource->deleteObject();
-         }
-         else
-         {
-            resource->updateState(RESOURCE_STATE_INACTIVE, "missing");
-            ovlog_debug_tag(CLOUD_DISCOVERY_TAG, 6, L"Marked resource \"%ls\" [%u] as inactive (grace period not expired)", resource->getName(),
-                            resource->getId());
-         }
-         break;
-      }
-      case RESOURCE_REMOVAL_IMMEDIATE:
-         ovlog_debug_tag(CLOUD_DISCOVERY_TAG, 5, L"Deleting resource \"%ls\" [%u] (immediate removal policy)", resource->getName(),
+         ovlog_debug_tag(CLOUD_DISCOVERY_TAG, 5, L"Deleting resource \"%ls\" [%u] (grace period expired)", resource->getName(),
                          resource->getId());
          resource->deleteObject();
-         break;
-      default:
-         break;
+      }
+      else
+      {
+         resource->updateState(RESOURCE_STATE_INACTIVE, "missing");
+         ovlog_debug_tag(CLOUD_DISCOVERY_TAG, 6, L"Marked resource \"%ls\" [%u] as inactive (grace period not expired)",
+                         resource->getName(), resource->getId());
+      }
+      break;
+   }
+   case RESOURCE_REMOVAL_IMMEDIATE:
+      ovlog_debug_tag(CLOUD_DISCOVERY_TAG, 5, L"Deleting resource \"%ls\" [%u] (immediate removal policy)", resource->getName(),
+                      resource->getId());
+      resource->deleteObject();
+      break;
+   default:
+      break;
    }
 }
 
@@ -196,7 +188,8 @@ void CloudDomain::configurationPoll(PollerInfo *poller, ClientSession *session, 
       sendPollerMsg(L"\x7F"
                     L"e   Cloud connector \"%ls\" not found\r\n",
                     connectorName.cstr());
-      ovlog_debug_tag(CLOUD_CONF_POLL_TAG, 5, L"Cloud connector \"%ls\" not found for cloud domain \"%ls\" [%u]", connectorName.cstr(), name, id);
+      ovlog_debug_tag(CLOUD_CONF_POLL_TAG, 5, L"Cloud connector \"%ls\" not found for cloud domain \"%ls\" [%u]", connectorName.cstr(),
+                      name, id);
       setDiscoveryResult(CLOUD_DISCOVERY_FAILURE, "Cloud connector not found");
    }
    else

@@ -10,9 +10,9 @@
 
 #include <vector>
 
-static const wchar_t *const s_cloudDomainColumns[] = {L"connector_name",        L"credentials",         L"discovery_filter",
-                                                      L"removal_policy",        L"grace_period",        L"last_discovery_status",
-                                                      L"last_discovery_time",   L"last_discovery_msg",  nullptr};
+static const wchar_t *const s_cloudDomainColumns[] = {L"connector_name",      L"credentials",        L"discovery_filter",
+                                                      L"removal_policy",      L"grace_period",       L"last_discovery_status",
+                                                      L"last_discovery_time", L"last_discovery_msg", nullptr};
 
 // The stored form of a credential text under the domain's GUID; empty for
 // none, and for a text that cannot be encrypted, which is never stored in

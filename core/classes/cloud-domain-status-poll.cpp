@@ -25,7 +25,8 @@ void CloudDomain::statusPoll(PollerInfo *poller, ClientSession *session, uint32_
    if ((connector == nullptr) && !connectorName.isEmpty())
    {
       sendPollerMsg(L"\x7Fw   Cloud connector \"%ls\" not found\r\n", connectorName.cstr());
-      ovlog_debug_tag(CLOUD_STATUS_POLL_TAG, 5, L"Cloud connector \"%ls\" not found for cloud domain \"%ls\" [%u]", connectorName.cstr(), name, id);
+      ovlog_debug_tag(CLOUD_STATUS_POLL_TAG, 5, L"Cloud connector \"%ls\" not found for cloud domain \"%ls\" [%u]", connectorName.cstr(),
+                      name, id);
    }
    if (connector != nullptr)
    {
@@ -48,7 +49,8 @@ void CloudDomain::statusPoll(PollerInfo *poller, ClientSession *session, uint32_
          if (query == Resource::StateQuery::FAILED)
          {
             sendPollerMsg(L"\x7Fw   Failed to query state for resource \"%ls\"\r\n", resource.getName());
-            ovlog_debug_tag(CLOUD_STATUS_POLL_TAG, 5, L"Failed to query state for resource \"%ls\" [%u]", resource.getName(), resource.getId());
+            ovlog_debug_tag(CLOUD_STATUS_POLL_TAG, 5, L"Failed to query state for resource \"%ls\" [%u]", resource.getName(),
+                            resource.getId());
          }
          else if (query == Resource::StateQuery::CHANGED)
          {

@@ -69,8 +69,8 @@ void CloudDomain::parseCredentials()
 
 void CloudDomain::prepareForDeletion()
 {
-   ovlog_debug_tag(CLOUD_DOMAIN_LIFECYCLE_TAG, 4, L"CloudDomain::prepareForDeletion(%ls [%u]): waiting for outstanding polls to finish", name,
-                   id);
+   ovlog_debug_tag(CLOUD_DOMAIN_LIFECYCLE_TAG, 4, L"CloudDomain::prepareForDeletion(%ls [%u]): waiting for outstanding polls to finish",
+                   name, id);
    while (statusPollState().isPending() || configurationPollState().isPending())
       ThreadSleepMs(100);
    ovlog_debug_tag(CLOUD_DOMAIN_LIFECYCLE_TAG, 4, L"CloudDomain::prepareForDeletion(%ls [%u]): no outstanding polls left", name, id);

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-static const wchar_t *const s_resourceColumns[] = {L"parent_id",   L"cloud_resource_id", L"resource_type",       L"region",
-                                                   L"state",       L"provider_state",    L"linked_node_id",      L"account_id",
-                                                   L"last_discovery_time", L"connector_data", nullptr};
+static const wchar_t *const s_resourceColumns[] = {
+    L"parent_id",      L"cloud_resource_id", L"resource_type",       L"region",         L"state", L"provider_state",
+    L"linked_node_id", L"account_id",        L"last_discovery_time", L"connector_data", nullptr};
 
 bool Resource::saveToDatabase(db_handle_t *hdb)
 {
@@ -56,7 +56,8 @@ bool Resource::saveToDatabase(db_handle_t *hdb)
 
 bool Resource::deleteFromDatabase(db_handle_t *hdb)
 {
-   return DataCollectionTarget::deleteFromDatabase(hdb) && ExecuteQueryOnObject(hdb, id, L"DELETE FROM resource_tags WHERE resource_id=?") &&
+   return DataCollectionTarget::deleteFromDatabase(hdb) &&
+          ExecuteQueryOnObject(hdb, id, L"DELETE FROM resource_tags WHERE resource_id=?") &&
           ExecuteQueryOnObject(hdb, id, L"DELETE FROM resources WHERE id=?");
 }
 

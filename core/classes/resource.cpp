@@ -52,19 +52,26 @@ int Resource::getAdditionalMostCriticalStatus(StringBuffer *explanation)
        {STATUS_WARNING, L"Resource is being deleted"}, {STATUS_MAJOR, L"Resource is unreachable"},
    };
    int16_t state = getState();
-   const StateStatus &entry = ((state > 0) && (state < static_cast<int16_t>(sizeof(byState) / sizeof(byState[0])))) ? byState[state] : byState[0];
+   const StateStatus &entry =
+       ((state > 0) && (state < static_cast<int16_t>(sizeof(byState) / sizeof(byState[0])))) ? byState[state] : byState[0];
    if (explanation != nullptr)
       explanation->append(entry.text);
    return entry.status;
 }
 
-void Resource::updateFromDiscovery(const ResourceDescriptor &descriptor, uint32_t parentId)
+std::wstring CloudIdOf(const ResourceDescriptor &descriptor)
 {
-   LockGuard guard(m_mutex);
    wchar_t cloudId[1024];
    utf8_to_wchar(descriptor.cloudId, -1, cloudId, 1024);
    cloudId[1023] = 0;
-   m_cloudResourceId = SharedString(cloudId);
+   return cloudId;
+}
+
+void Resource::updateFromDiscovery(const ResourceDescriptor &descriptor, uint32_t parentId)
+{
+   std::wstring cloudId = CloudIdOf(descriptor);
+   LockGuard guard(m_mutex);
+   m_cloudResourceId = SharedString(cloudId.c_str());
    m_resourceType = descriptor.type;
    m_region = descriptor.region;
    m_state = descriptor.state;

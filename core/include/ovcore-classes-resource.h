@@ -112,6 +112,10 @@ class Resource : public DataCollectionTarget
    std::weak_ptr<CloudDomain> m_ownerDomain;
 };
 
+// A descriptor's cloud ID as resources keep it: wide, at most 1023
+// characters.
+std::wstring CloudIdOf(const ResourceDescriptor &descriptor);
+
 // The steps both cloud status polls share, inside their poll frame; kind
 // ("cloud domain", "resource") and title ("Cloud domain", "Resource") name
 // the object in the messages. The close recalculates the status and runs

@@ -77,7 +77,8 @@ bool HasLine(const std::vector<std::wstring> &lines, const std::wstring &text)
 TEST_F(CloudDomainTest, ModulesConnectorsAreRegisteredUnlessTheyFailToInitialise)
 {
    const std::vector<std::wstring> &log = CloudRegistrationLog();
-   EXPECT_TRUE(HasLine(log, L"E [cloud.connector] Cloud connector provided by module CLOUDFAIL cannot be initialized (Authentication error)"));
+   EXPECT_TRUE(
+       HasLine(log, L"E [cloud.connector] Cloud connector provided by module CLOUDFAIL cannot be initialized (Authentication error)"));
    EXPECT_TRUE(HasLine(log, L"I [cloud.connector] Cloud connector \"CLOUDTEST\" registered successfully"));
    EXPECT_TRUE(HasLine(log, L"I [cloud.connector] 1 cloud connector(s) registered"));
    std::unique_ptr<StringList> names(GetCloudConnectorNames());
@@ -89,8 +90,9 @@ TEST_F(CloudDomainTest, ModulesConnectorsAreRegisteredUnlessTheyFailToInitialise
    EXPECT_TRUE(IsServerFlagSet(AF_CLOUD_CONNECTORS_PRESENT));
 
    const std::pair<CloudConnectorStatus, const wchar_t *> texts[] = {
-       {0, L"No errors"},           {1, L"Connector unavailable"}, {2, L"Function not implemented"}, {3, L"External API error"},
-       {4, L"Authentication error"}, {5, L"Unknown error"},         {-1, L"Unknown error"}};
+       {0, L"No errors"},          {1, L"Connector unavailable"}, {2, L"Function not implemented"},
+       {3, L"External API error"}, {4, L"Authentication error"},  {5, L"Unknown error"},
+       {-1, L"Unknown error"}};
    for (const auto &[status, text] : texts)
       EXPECT_STREQ(GetCloudConnectorErrorMessage(status), text) << status;
 }
@@ -152,8 +154,14 @@ TEST_F(CloudDomainTest, AFailedDiscoveryLeavesTheResourcesAlone)
       const char *lastMessage;
    };
    const Case cases[] = {
-       {"NOSUCH", true, L"\x7F" L"e   Cloud connector \"NOSUCH\" not found\r\n", "Cloud connector not found"},
-       {"CLOUDTEST", false, L"\x7F" L"e   Discovery returned no results\r\n", "Discovery returned no results"},
+       {"NOSUCH", true,
+        L"\x7F"
+        L"e   Cloud connector \"NOSUCH\" not found\r\n",
+        "Cloud connector not found"},
+       {"CLOUDTEST", false,
+        L"\x7F"
+        L"e   Discovery returned no results\r\n",
+        "Discovery returned no results"},
    };
    for (const Case &c : cases)
    {
@@ -244,8 +252,9 @@ TEST_F(CloudDomainTest, AReportedHostLinksTheResourceToItsNode)
    auto byAddress = Insert(std::make_shared<Node>(L"docker-host", Address(L"10.20.0.5"), 0));
    auto byName = Insert(std::make_shared<Node>(L"loopback-host", Address(L"10.20.0.6"), 0));
    byName->setPrimaryHostName(L"127.0.0.1");
-   report(Siblings({TestDescriptor("c-1", "one", 1, "running", {}, "10.20.0.5"), TestDescriptor("c-2", "two", 1, "running", {}, "127.0.0.1"),
-                    TestDescriptor("c-3", "three", 1, "running", {}, "10.99.0.1")}));
+   report(
+       Siblings({TestDescriptor("c-1", "one", 1, "running", {}, "10.20.0.5"), TestDescriptor("c-2", "two", 1, "running", {}, "127.0.0.1"),
+                 TestDescriptor("c-3", "three", 1, "running", {}, "10.99.0.1")}));
    discover();
    EXPECT_EQ(resource(L"c-1")->getLinkedNodeId(), byAddress->getId());
    EXPECT_EQ(resource(L"c-2")->getLinkedNodeId(), byName->getId()) << "a loopback address links by host name only";

@@ -163,7 +163,8 @@ TEST_F(VPNConnectorTest, AConnectorComesBackBelowItsNodeWithItsNetworks)
    SaveEverything();
    EXPECT_EQ(CountRows(L"vpn_connector_networks", L"vpn_id", connectorId), 3);
    // A prefix stored beyond the family's width loads clamped to it.
-   ExecuteSQL((L"UPDATE vpn_connector_networks SET ip_netmask=40 WHERE ip_addr='10.50.0.0' AND vpn_id=" + std::to_wstring(connectorId)).c_str());
+   ExecuteSQL(
+       (L"UPDATE vpn_connector_networks SET ip_netmask=40 WHERE ip_addr='10.50.0.0' AND vpn_id=" + std::to_wstring(connectorId)).c_str());
    connector.reset();
    node.reset();
    peer.reset();
