@@ -1,7 +1,8 @@
 // Cloud domains on the stub connector CLOUDTEST: the registry the start-up
 // step builds from the modules, discovery creating and refreshing the tree
 // of resources, each removal policy on the test clock, the status polls and
-// metrics, and the credentials kept out of messages, JSON and the log.
+// metrics, the credentials kept out of messages, JSON and the log, and
+// deletion waiting for pending polls.
 #include "cloud-fixture.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
@@ -12,15 +13,18 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovsrvflags.h>
+#include <ovthread.h>
 
 #include <gtest/gtest.h>
 
 #include <jansson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -48,9 +52,11 @@ class CloudDomainTest : public testing::Test
       CloudConnector().setDiscovery(list);
       delete list;
    }
+   // As a forced poll runs: counted pending until it completes.
    void discover()
    {
       session.messages.clear();
+      domain->markConfigurationPollPending();
       PollerInfo poller(PollType::CONFIGURATION, domain);
       domain->configurationPoll(&poller, &session, 1);
    }
@@ -62,6 +68,13 @@ class CloudDomainTest : public testing::Test
       ASSERT_EQ(domain->modifyFromMessage(change, nullptr), 0u);
    }
    std::shared_ptr<Resource> resource(const wchar_t *cloudId) const { return ChildResource(*domain, cloudId); }
+   // One active resource "c-web", discovered.
+   std::shared_ptr<Resource> discoverWeb()
+   {
+      report(TestDescriptor("c-web", "web", RESOURCE_STATE_ACTIVE, "running"));
+      discover();
+      return resource(L"c-web");
+   }
 
    TestClassesClock clock;
    PollerMessages session;
@@ -142,9 +155,7 @@ TEST_F(CloudDomainTest, DiscoveryMirrorsTheReportedTreeBelowTheDomain)
 
 TEST_F(CloudDomainTest, AFailedDiscoveryLeavesTheResourcesAlone)
 {
-   report(TestDescriptor("c-web", "web", RESOURCE_STATE_ACTIVE, "running"));
-   discover();
-   std::shared_ptr<Resource> web = resource(L"c-web");
+   std::shared_ptr<Resource> web = discoverWeb();
 
    struct Case
    {
@@ -301,10 +312,8 @@ TEST_F(CloudDomainTest, StatusPollsFollowTheStatesTheConnectorReports)
 
 TEST_F(CloudDomainTest, MetricsAreReadThroughTheOwnerDomainsConnector)
 {
-   report(TestDescriptor("c-web", "web", RESOURCE_STATE_ACTIVE, "running"));
-   discover();
+   std::shared_ptr<Resource> web = discoverWeb();
    CloudConnector().setMetric(L"c-web/cpu", L"42");
-   std::shared_ptr<Resource> web = resource(L"c-web");
    wchar_t value[256] = L"";
    EXPECT_EQ(web->getMetricFromCloudConnector(L"cpu", value, 256), DCE_SUCCESS);
    EXPECT_STREQ(value, L"42");
@@ -326,8 +335,7 @@ TEST_F(CloudDomainTest, MetricsAreReadThroughTheOwnerDomainsConnector)
 TEST_F(CloudDomainTest, CredentialsNeverLeaveTheServer)
 {
    LogCapture log;
-   report(TestDescriptor("c-web", "web", RESOURCE_STATE_ACTIVE, "running"));
-   discover();
+   discoverWeb();
 
    OVCPMessage shown;
    domain->fillMessage(&shown, 0, true);
@@ -403,4 +411,52 @@ TEST_F(CloudDomainTest, CreationRequestsGiveTheDomainItsSettings)
    EXPECT_STREQ(shown.getFieldAsString(VID_DISCOVERY_FILTER, text, 64), L"label=prod");
    EXPECT_EQ(shown.getFieldAsInt16(VID_REMOVAL_POLICY), 1);
    EXPECT_EQ(shown.getFieldAsInt16(VID_CONNECTOR_CREDENTIALS), 0);
+}
+
+TEST_F(CloudDomainTest, DeletionWaitsUntilNoPollIsPending)
+{
+   std::shared_ptr<Resource> web = discoverWeb();
+   struct Case
+   {
+      const char *description;
+      std::shared_ptr<DataCollectionTarget> object;
+      std::function<void()> markPending;
+      std::function<void()> poll;
+   };
+   const Case cases[] = {
+       {"the domain's status poll", domain, [this] { domain->markStatusPollPending(); },
+        [this]
+        {
+           PollerInfo poller(PollType::STATUS, domain);
+           domain->statusPoll(&poller, nullptr, 0);
+        }},
+       {"the domain's configuration poll", domain, [this] { domain->markConfigurationPollPending(); },
+        [this]
+        {
+           PollerInfo poller(PollType::CONFIGURATION, domain);
+           domain->configurationPoll(&poller, nullptr, 0);
+        }},
+       {"the resource's status poll", web, [web] { web->markStatusPollPending(); },
+        [web]
+        {
+           PollerInfo poller(PollType::STATUS, web);
+           web->statusPoll(&poller, nullptr, 0);
+        }},
+   };
+   for (const Case &c : cases)
+   {
+      c.markPending();
+      std::atomic<bool> prepared{false};
+      std::thread deleting(
+          [&]
+          {
+             c.object->prepareForDeletion();
+             prepared = true;
+          });
+      ThreadSleepMs(200);
+      EXPECT_FALSE(prepared) << c.description << " is still pending";
+      c.poll();
+      deleting.join();
+      EXPECT_TRUE(prepared) << c.description;
+   }
 }
