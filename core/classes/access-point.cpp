@@ -1,7 +1,7 @@
 #include "ovcore-classes-accesspoint.h"
 
 #include "ovcore-classes-interface.h"
-#include "ovcore-classes-wireless-clock.h"
+#include "ovcore-classes-clock.h"
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-nodes-node.h"
@@ -147,7 +147,7 @@ void AccessPoint::updateState(AccessPointState state)
          if (state == AP_DOWN)
             m_prevState = m_apState;
          if ((state != AP_UP) && (m_downSince == 0))
-            m_downSince = WirelessNow();
+            m_downSince = ClassesNow();
          else if (state == AP_UP)
             m_downSince = 0;
          m_apState = state;
@@ -191,7 +191,7 @@ void AccessPoint::markAsDisappeared()
    {
       LockGuard guard(m_mutex);
       if (m_gracePeriodStartTime == 0)
-         m_gracePeriodStartTime = WirelessNow();
+         m_gracePeriodStartTime = ClassesNow();
       setModified(CHANGE_AP_DATA, false);
    }
    updateState(AP_DOWN);

@@ -1,3 +1,66 @@
+#include "ovcore-classes-cloud-connector.h"
 #include "ovcore-classes.h"
+#include "ovcore-modules.h"
 
-void InitCloudConnectors() {}
+#include <ovlog.h>
+#include <ovsrvflags.h>
+
+#include <map>
+#include <string>
+
+static const wchar_t *const CLOUD_CONNECTOR_TAG = L"cloud.connector";
+
+static std::map<std::wstring, CloudConnectorInterface *> s_cloudConnectors;
+
+const wchar_t *GetCloudConnectorErrorMessage(CloudConnectorStatus status)
+{
+   static const wchar_t *const texts[] = {L"No errors", L"Connector unavailable", L"Function not implemented", L"External API error",
+                                          L"Authentication error"};
+   return ((status >= 0) && (status < static_cast<CloudConnectorStatus>(sizeof(texts) / sizeof(texts[0])))) ? texts[status]
+                                                                                                            : L"Unknown error";
+}
+
+void InitCloudConnectors()
+{
+   if (IsServerFlagSet(AF_SHUTDOWN) || g_moduleList.isEmpty())
+   {
+      ovlog_write_tag(OVLOG_INFO, CLOUD_CONNECTOR_TAG, L"No cloud connectors available");
+      return;
+   }
+   ForEachModuleEntry(&OVMODULE::cloudConnectorInterface,
+                      [](const OVMODULE &module, CloudConnectorInterface *connector)
+                      {
+                         CloudConnectorStatus status = connector->initialize();
+                         if (status != CLOUD_CONNECTOR_SUCCESS)
+                         {
+                            ovlog_write_tag(OVLOG_ERROR, CLOUD_CONNECTOR_TAG,
+                                            L"Cloud connector provided by module %ls cannot be initialized (%ls)", module.name,
+                                            GetCloudConnectorErrorMessage(status));
+                            return false;
+                         }
+                         s_cloudConnectors[module.name] = connector;
+                         ovlog_write_tag(OVLOG_INFO, CLOUD_CONNECTOR_TAG, L"Cloud connector \"%ls\" registered successfully", module.name);
+                         return false;
+                      });
+   if (s_cloudConnectors.empty())
+   {
+      ovlog_write_tag(OVLOG_INFO, CLOUD_CONNECTOR_TAG, L"No cloud connectors available");
+      return;
+   }
+   ovlog_write_tag(OVLOG_INFO, CLOUD_CONNECTOR_TAG, L"%d cloud connector(s) registered", static_cast<int>(s_cloudConnectors.size()));
+   SetServerFlag(AF_CLOUD_CONNECTORS_PRESENT);
+}
+
+CloudConnectorInterface *FindCloudConnector(const wchar_t *name)
+{
+   auto entry = s_cloudConnectors.find((name != nullptr) ? name : L"");
+   return (entry != s_cloudConnectors.end()) ? entry->second : nullptr;
+}
+
+StringList *GetCloudConnectorNames()
+{
+   auto names = new StringList();
+   for (const auto &entry : s_cloudConnectors)
+      names->add(entry.first.c_str());
+   return names;
+}

@@ -1,7 +1,7 @@
 #include "ovcore-classes-wirelessdomain.h"
 
 #include "ovcore-classes-accesspoint.h"
-#include "ovcore-classes-wireless-clock.h"
+#include "ovcore-classes-clock.h"
 #include "ovcore-configvars.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
@@ -242,7 +242,7 @@ void WirelessDomain::retireAccessPoints(const std::vector<ReportedAccessPoint> &
    if (bridgeFailed)
       return;
 
-   time_t now = WirelessNow();
+   time_t now = ClassesNow();
    for (const ReportedAccessPoint &entry : accessPoints)
    {
       AccessPoint &accessPoint = *entry.object;

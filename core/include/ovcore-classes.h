@@ -1,12 +1,16 @@
 // The object classes' own services used at start-up: cloud connectors
-// offered by modules and the mobile device listener. Until the classes are
-// built these calls register and start nothing.
+// offered by modules and the mobile device listener. Until mobile devices
+// are built their two calls start nothing.
 //
 // Thread-safety: called on the start-up thread.
 #pragma once
 
 #include <ovthread.h>
 
+// Initialises the cloud connector of every loaded module that offers one
+// and registers those that succeed under their module's name
+// (ovcore-classes-cloud-connector.h); sets AF_CLOUD_CONNECTORS_PRESENT when
+// any did.
 void InitCloudConnectors();
 void InitMobileDeviceSessions();
 // The mobile device listener ("MDevListener"); the handle is joined at shutdown.

@@ -8,8 +8,8 @@
 // body and a due check: so far the instance discovery poll (a data
 // collection target's), the status poll of a zone (its proxies' health
 // check), the status and configuration polls of a sensor, the polls of a
-// cluster and of a wireless domain, and the configuration poll of an access
-// point.
+// cluster, of a wireless domain and of a cloud domain, the configuration
+// poll of an access point and the status poll of a cloud resource.
 //
 // Poll durations are averaged in fixed point with 11 fraction bits, each
 // new sample weighing 3/2048.

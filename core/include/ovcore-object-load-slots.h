@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (37 of them): each
+// Slots of the tree load's cache of prepared statements (42 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -51,5 +51,12 @@ enum ObjectLoadSlot
    LOAD_SLOT_FACILITY = 34,
    LOAD_SLOT_COOLING_ZONE = 35,
    LOAD_SLOT_CHASSIS = 36,
-   LOAD_SLOT_COUNT = 37
+   // Cloud domains, resources with their tags, VPN connectors with their
+   // networks.
+   LOAD_SLOT_CLOUD_DOMAIN = 37,
+   LOAD_SLOT_RESOURCE = 38,
+   LOAD_SLOT_RESOURCE_TAGS = 39,
+   LOAD_SLOT_VPN_CONNECTOR = 40,
+   LOAD_SLOT_VPN_NETWORKS = 41,
+   LOAD_SLOT_COUNT = 42
 };

@@ -53,7 +53,7 @@ static const CachedTable CACHED_TABLES[] = {
     {L"interface_vlan_list", L"iface_id,vlan_id", true},
     {L"network_services", L"id", false},
     {L"vpn_connectors", L"id", false},
-    {L"vpn_connector_networks", L"vpn_id,ip_addr", false},
+    {L"vpn_connector_networks", L"vpn_id,network_type,ip_addr,ip_netmask", false},
     {L"clusters", L"id", false},
     {L"cluster_members", L"cluster_id,node_id", false},
     {L"cluster_sync_subnets", L"cluster_id,subnet_addr", false},

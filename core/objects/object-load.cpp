@@ -10,6 +10,7 @@
 #include "ovcore-classes-chassis.h"
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-circuit.h"
+#include "ovcore-classes-clouddomain.h"
 #include "ovcore-classes-cluster.h"
 #include "ovcore-classes-collector.h"
 #include "ovcore-classes-condition.h"
@@ -19,11 +20,13 @@
 #include "ovcore-classes-dashboard.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-classes-mobiledevice.h"
+#include "ovcore-classes-resource.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-classes-sensor.h"
 #include "ovcore-classes-subnet.h"
 #include "ovcore-classes-template.h"
 #include "ovcore-classes-templategroup.h"
+#include "ovcore-classes-vpnconnector.h"
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-modules.h"
@@ -103,8 +106,11 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"node", L"nodes", CreateObject<Node>, nullptr, UpdateZoneProxyStatus, &g_idxNodeById, false},
     {L"access point", L"access_points", CreateObject<AccessPoint>, nullptr, nullptr, &g_idxAccessPointById, false},
     {L"interface", L"interfaces", CreateObject<Interface>, nullptr, nullptr, nullptr, false},
+    {L"VPN connector", L"vpn_connectors", CreateObject<VPNConnector>, nullptr, nullptr, nullptr, false},
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
     {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},
+    {L"cloud domain", L"cloud_domains", CreateObject<CloudDomain>, nullptr, nullptr, &g_idxCloudDomainById, false},
+    {L"resource", L"resources", CreateObject<Resource>, nullptr, nullptr, &g_idxResourceById, false},
     {L"collector", L"object_containers WHERE object_class=29", CreateObject<Collector>, nullptr, nullptr, &g_idxCollectorById, false},
     {L"chassis", L"chassis", CreateObject<Chassis>, nullptr, nullptr, &g_idxChassisById, false},
     {L"facility", L"facilities", CreateObject<Facility>, nullptr, nullptr, &g_idxFacilityById, false},

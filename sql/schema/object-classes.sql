@@ -340,3 +340,52 @@ CREATE TABLE dashboard_template_instances (
    instance_dashboard_id integer not null,
    PRIMARY KEY(dashboard_template_id,instance_object_id)
 );
+
+CREATE TABLE cloud_domains (
+   id integer not null,
+   connector_name varchar(63) null,
+   credentials $SQL:TEXT null,
+   discovery_filter $SQL:TEXT null,
+   removal_policy integer not null,
+   grace_period integer not null,
+   last_discovery_status integer not null,
+   last_discovery_time $SQL:INT64 not null,
+   last_discovery_msg varchar(255) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE resources (
+   id integer not null,
+   parent_id integer not null,
+   cloud_resource_id varchar(1023) null,
+   resource_type varchar(255) null,
+   region varchar(127) null,
+   state integer not null,
+   provider_state varchar(255) null,
+   linked_node_id integer not null,
+   account_id varchar(255) null,
+   last_discovery_time $SQL:INT64 not null,
+   connector_data $SQL:TEXT null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE resource_tags (
+   resource_id integer not null,
+   tag_key varchar(127) not null,
+   tag_value varchar(255) null,
+   PRIMARY KEY(resource_id,tag_key)
+);
+
+CREATE TABLE vpn_connectors (
+   id integer not null,
+   node_id integer not null,
+   peer_gateway integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE vpn_connector_networks (
+   vpn_id integer not null,
+   network_type integer not null,
+   ip_addr varchar(48) not null,
+   ip_netmask integer not null
+);

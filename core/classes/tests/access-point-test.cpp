@@ -97,7 +97,7 @@ class AccessPointTest : public testing::Test
       eventCodes();
    }
 
-   TestWirelessClock clock;
+   TestClassesClock clock;
    std::shared_ptr<WirelessDomain> domain;
    std::shared_ptr<AccessPoint> accessPoint;
 

@@ -86,7 +86,7 @@ class WirelessDomainTest : public testing::Test
       return names;
    }
 
-   TestWirelessClock clock;
+   TestClassesClock clock;
    PollerMessages session;
    std::shared_ptr<WirelessDomain> domain;
 };

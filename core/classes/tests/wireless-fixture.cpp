@@ -1,91 +1,21 @@
 #include "wireless-fixture.h"
 
-#include <ovcore-classes-wireless-clock.h>
-#include <ovcore-config.h>
-#include <ovcore-modules.h>
 #include <ovtext.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <cwchar>
-#include <dlfcn.h>
-
-namespace
-{
-time_t s_testNow = 0;
-
-time_t TestNow()
-{
-   return s_testNow;
-}
-
-template <typename T> T ModuleFunction(const OVMODULE &module, const char *name)
-{
-   void *entry = dlsym(module.handle, name);
-   EXPECT_NE(entry, nullptr) << name;
-   return reinterpret_cast<T>(entry);
-}
-} // namespace
-
-static bool IsBridgeModuleListed()
-{
-   for (const OVMODULE &module : g_moduleList)
-   {
-      if (wcscmp(module.name, L"WLTEST") == 0)
-         return true;
-   }
-   return false;
-}
 
 WirelessBridgeScript &WirelessBridge()
 {
-   static OVMODULE loaded = []
-   {
-      g_moduleLoadList.clear();
-      g_moduleLoadList.add(L"" WIRELESS_BRIDGE_MODULE);
-      EXPECT_TRUE(LoadServerModules());
-      return *g_moduleList.get(g_moduleList.size() - 1);
-   }();
+   static const OVMODULE *loaded = nullptr;
+   const OVMODULE &module = LoadTestModule(loaded, L"" WIRELESS_BRIDGE_MODULE, L"WLTEST");
    static WirelessBridgeScript script{
-       ModuleFunction<decltype(WirelessBridgeScript::setAccessPoints)>(loaded, "WirelessTestBridgeSetAccessPoints"),
-       ModuleFunction<decltype(WirelessBridgeScript::setStations)>(loaded, "WirelessTestBridgeSetStations"),
-       ModuleFunction<decltype(WirelessBridgeScript::setState)>(loaded, "WirelessTestBridgeSetState")};
-   // The tests' store reset empties the module list.
-   if (!IsBridgeModuleListed())
-      g_moduleList.add(loaded);
+       TestModuleFunction<decltype(WirelessBridgeScript::setAccessPoints)>(module, "WirelessTestBridgeSetAccessPoints"),
+       TestModuleFunction<decltype(WirelessBridgeScript::setStations)>(module, "WirelessTestBridgeSetStations"),
+       TestModuleFunction<decltype(WirelessBridgeScript::setState)>(module, "WirelessTestBridgeSetState")};
    return script;
-}
-
-TestWirelessClock::TestWirelessClock()
-{
-   s_testNow = 1800000000;
-   SetWirelessClock(TestNow);
-}
-
-TestWirelessClock::~TestWirelessClock()
-{
-   SetWirelessClock(nullptr);
-}
-
-void TestWirelessClock::advance(time_t seconds)
-{
-   s_testNow += seconds;
-}
-
-time_t TestWirelessClock::now() const
-{
-   return s_testNow;
-}
-
-bool PollerMessages::contains(const std::wstring &text) const
-{
-   for (const std::wstring &message : messages)
-   {
-      if (message.find(text) != std::wstring::npos)
-         return true;
-   }
-   return false;
 }
 
 RadioInterfaceInfo TestRadio(uint32_t index, const wchar_t *name, uint8_t lastBssidByte)

@@ -410,6 +410,32 @@
 #define VID_SENSOR_CAPABILITIES              602
 #define VID_MODBUS_UNIT_ID                   837
 
+// Cloud domains and their resources.
+#define VID_CONNECTOR_NAME                   946
+#define VID_ACCOUNT_ID                       947
+#define VID_CONNECTOR_CREDENTIALS            948
+#define VID_DISCOVERY_FILTER                 950
+#define VID_REMOVAL_POLICY                   951
+#define VID_GRACE_PERIOD                     952
+#define VID_LAST_DISCOVERY_STATUS            956
+#define VID_LAST_DISCOVERY_TIME              957
+#define VID_LAST_DISCOVERY_MESSAGE           958
+#define VID_EXTERNAL_ID                      959
+#define VID_RESOURCE_TYPE                    960
+#define VID_CLOUD_REGION                     961
+#define VID_RESOURCE_STATE                   962
+#define VID_PROVIDER_STATE                   963
+#define VID_LINKED_NODE_ID                   964
+#define VID_CONNECTOR_DATA                   965
+#define VID_NUM_TAGS                         966
+#define VID_RESOURCE_TAGS_BASE               0x7D000000
+
+// VPN connectors: the peer gateway and the networks on both sides, the
+// local ones from VID_LIST_BASE on, the remote ones right after them.
+#define VID_PEER_GATEWAY                     22
+#define VID_NUM_LOCAL_NETS                   161
+#define VID_NUM_REMOTE_NETS                  162
+
 // Automatic binding filters of the objects that gather others.
 #define VID_AUTOBIND_FILTER                  321
 #define VID_AUTOBIND_FLAGS                   625
