@@ -115,48 +115,46 @@ static void ReleaseRows(std::vector<PendingRow> *rows)
    rows->clear();
 }
 
-static bool ExecuteRows(db_statement_t *stmt, const std::vector<PendingRow> &rows, wchar_t *errorText)
+static void BindRows(db_statement_t *stmt, const PendingRow *rows, size_t count)
 {
-   if (stmt == nullptr)
-      return false;
-   for (size_t i = 0; i < rows.size(); i++)
+   for (size_t i = 0; i < count; i++)
       BindRow(stmt, static_cast<int>(i) * OTEL_LOG_COLUMNS, rows[i]);
-   return DBExecuteEx(stmt, errorText);
 }
 
-// The savepoint keeps a refused row from aborting the whole transaction.
-static void InsertRowsOneByOne(db_handle_t *hdb, const std::vector<PendingRow> &rows)
+// The connection keeps the statement of full size, which nearly every batch uses.
+static db_statement_t *RowsStatement(db_handle_t *hdb, size_t count, int recordsPerStatement)
 {
-   db_statement_t *stmt = DBPrepareCached(hdb, OtelLogInsertStatement(1, g_dbSyntax).cstr());
-   for (const PendingRow &row : rows)
-   {
-      wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-      DBQuery(hdb, L"SAVEPOINT otel_log_row");
-      if (ExecuteRows(stmt, {row}, errorText))
-         continue;
-      DBQuery(hdb, L"ROLLBACK TO SAVEPOINT otel_log_row");
-      ReportRefusedRow(row, errorText);
-   }
-   DBFreeStatement(stmt);
+   String query = OtelLogInsertStatement(static_cast<int>(count), g_dbSyntax);
+   return (static_cast<int>(count) == recordsPerStatement) ? DBPrepareCached(hdb, query.cstr()) : DBPrepare(hdb, query.cstr());
 }
 
-static void FlushRows(db_handle_t *hdb, std::vector<PendingRow> *rows, int recordsPerStatement)
+// One statement in a savepoint, so that its failure leaves the transaction
+// usable; when it fails its rows are tried one by one, and a single row
+// that fails is refused.
+static void InsertRowsCarefully(db_handle_t *hdb, const PendingRow *rows, size_t count, int recordsPerStatement)
 {
-   if (rows->empty())
-      return;
-   String query = OtelLogInsertStatement(static_cast<int>(rows->size()), g_dbSyntax);
-   db_statement_t *stmt = (static_cast<int>(rows->size()) == recordsPerStatement) ? DBPrepareCached(hdb, query.cstr()) : DBPrepare(hdb, query.cstr());
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
    DBQuery(hdb, L"SAVEPOINT otel_log_rows");
-   if (!ExecuteRows(stmt, *rows, errorText))
+   db_statement_t *stmt = RowsStatement(hdb, count, recordsPerStatement);
+   bool written = false;
+   if (stmt != nullptr)
    {
-      ovlog_debug_tag(DEBUG_TAG, 4, L"Insert of %d OpenTelemetry log records failed (%ls), retrying them one by one", static_cast<int>(rows->size()),
-                      errorText);
-      DBQuery(hdb, L"ROLLBACK TO SAVEPOINT otel_log_rows");
-      InsertRowsOneByOne(hdb, *rows);
+      BindRows(stmt, rows, count);
+      written = DBExecuteEx(stmt, errorText);
+      DBFreeStatement(stmt);
    }
-   DBFreeStatement(stmt);
-   ReleaseRows(rows);
+   DBQuery(hdb, written ? L"RELEASE SAVEPOINT otel_log_rows" : L"ROLLBACK TO SAVEPOINT otel_log_rows");
+   if (written)
+      return;
+   if (count == 1)
+   {
+      ReportRefusedRow(rows[0], errorText);
+      return;
+   }
+   ovlog_debug_tag(DEBUG_TAG, 4, L"Insert of %d OpenTelemetry log records failed (%ls), trying them one by one", static_cast<int>(count),
+                   errorText);
+   for (size_t i = 0; i < count; i++)
+      InsertRowsCarefully(hdb, &rows[i], 1, recordsPerStatement);
 }
 
 // What a writer does with the rows of one transaction: the batching form
@@ -170,9 +168,13 @@ class RowSink
    virtual bool begin(db_handle_t *hdb) = 0;
    virtual void add(db_handle_t *hdb, const PendingRow &row) = 0;
    virtual void finish(db_handle_t *hdb) = 0;
-   virtual void discard() = 0;
+   virtual void discard(db_handle_t *hdb) = 0;
 };
 
+// The statements of a transaction go out pipelined, without waiting for
+// each outcome. A failure aborts the transaction on PostgreSQL, so the
+// rows are kept until the end: after a failure the transaction is written
+// again carefully.
 class BatchingSink : public RowSink
 {
  public:
@@ -181,15 +183,70 @@ class BatchingSink : public RowSink
    void add(db_handle_t *hdb, const PendingRow &row) override
    {
       m_rows.push_back(row);
-      if (static_cast<int>(m_rows.size()) == m_recordsPerStatement)
-         FlushRows(hdb, &m_rows, m_recordsPerStatement);
+      if (static_cast<int>(m_rows.size() - m_sent) == m_recordsPerStatement)
+         sendPipelined(hdb);
    }
-   void finish(db_handle_t *hdb) override { FlushRows(hdb, &m_rows, m_recordsPerStatement); }
-   void discard() override { ReleaseRows(&m_rows); }
+   void finish(db_handle_t *hdb) override
+   {
+      sendPipelined(hdb);
+      wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+      bool written = endPipeline(hdb, errorText) && !m_failed;
+      m_failed = false;
+      if (!written)
+      {
+         ovlog_debug_tag(DEBUG_TAG, 4, L"Batch of %d OpenTelemetry log records failed (%ls), writing it again statement by statement",
+                         static_cast<int>(m_rows.size()), errorText);
+         DBRollback(hdb);
+         if (DBBegin(hdb))
+            for (size_t start = 0; start < m_rows.size(); start += m_recordsPerStatement)
+               InsertRowsCarefully(hdb, &m_rows[start], std::min(m_rows.size() - start, static_cast<size_t>(m_recordsPerStatement)),
+                                   m_recordsPerStatement);
+      }
+      ReleaseRows(&m_rows);
+   }
+   void discard(db_handle_t *hdb) override
+   {
+      endPipeline(hdb, nullptr);
+      m_failed = false;
+      ReleaseRows(&m_rows);
+   }
 
  private:
    int m_recordsPerStatement;
    std::vector<PendingRow> m_rows;
+   size_t m_sent = 0;
+   bool m_failed = false;
+   db_statement_t *m_partialStatement = nullptr; // freed once the pipeline has ended
+
+   void sendPipelined(db_handle_t *hdb)
+   {
+      size_t count = m_rows.size() - m_sent;
+      if (count == 0)
+         return;
+      db_statement_t *stmt = RowsStatement(hdb, count, m_recordsPerStatement);
+      if (stmt == nullptr)
+      {
+         m_failed = true;
+      }
+      else
+      {
+         BindRows(stmt, &m_rows[m_sent], count);
+         m_failed = !DBExecutePipelined(stmt, nullptr) || m_failed;
+         if (static_cast<int>(count) != m_recordsPerStatement)
+            m_partialStatement = stmt;
+      }
+      m_sent = m_rows.size();
+   }
+
+   bool endPipeline(db_handle_t *hdb, wchar_t *errorText)
+   {
+      bool ended = (m_sent == 0) || DBEndPipeline(hdb, errorText);
+      if (m_partialStatement != nullptr)
+         DBFreeStatement(m_partialStatement);
+      m_partialStatement = nullptr;
+      m_sent = 0;
+      return ended;
+   }
 };
 
 // A refused row does not abort the transaction outside PostgreSQL, so the
@@ -205,12 +262,13 @@ class PreparedSink : public RowSink
    void add(db_handle_t *hdb, const PendingRow &row) override
    {
       wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-      if (!ExecuteRows(m_stmt, {row}, errorText))
+      BindRows(m_stmt, &row, 1);
+      if (!DBExecuteEx(m_stmt, errorText))
          ReportRefusedRow(row, errorText);
       delete row.record;
    }
-   void finish(db_handle_t *hdb) override { discard(); }
-   void discard() override
+   void finish(db_handle_t *hdb) override { discard(hdb); }
+   void discard(db_handle_t *hdb) override
    {
       if (m_stmt != nullptr)
          DBFreeStatement(m_stmt);
@@ -229,7 +287,7 @@ static bool WriteTransaction(OtelLogQueue *queue, OtelLogRecord *first, RowSink 
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    if (!sink->begin(hdb) || !DBBegin(hdb))
    {
-      sink->discard();
+      sink->discard(hdb);
       delete first;
       DBConnectionPoolReleaseConnection(hdb);
       return true;
@@ -240,7 +298,7 @@ static bool WriteTransaction(OtelLogQueue *queue, OtelLogRecord *first, RowSink 
       if (HACheckFence())
       {
          delete record;
-         sink->discard();
+         sink->discard(hdb);
          DBRollback(hdb);
          DBConnectionPoolReleaseConnection(hdb);
          return false;

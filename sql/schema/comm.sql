@@ -88,7 +88,8 @@ CREATE TABLE otel_log (
 );
 
 CREATE INDEX idx_otel_log_timestamp ON otel_log(log_timestamp);
-CREATE INDEX idx_otel_log_node_id ON otel_log(node_id);
+CREATE INDEX idx_otel_log_node ON otel_log(node_id);
+CREATE INDEX idx_otel_log_trace ON otel_log(trace_id);
 
 CREATE TABLE lp_absence_state (
    parser_type char(1) not null,
