@@ -33,6 +33,7 @@
 
 static const uint32_t ABSENCE_CHECK_INTERVAL = 60000;
 static const int ABSENCE_CHECKS_PER_SAVE = 5;
+static const uint32_t DATABASE_WAIT_AT_STOP_MS = 10000;
 
 static OtelLogQueue s_processingQueue(L"processing");
 static OtelLogQueue s_writerQueue(L"writer");
@@ -111,11 +112,8 @@ static void LoadAbsenceState()
 }
 
 // Caller holds the parser lock.
-static void SaveOtelLogAbsenceState()
+static void SaveOtelLogAbsenceState(db_handle_t *hdb)
 {
-   if (s_parser == nullptr)
-      return;
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    DBBegin(hdb);
    DBQuery(hdb, L"DELETE FROM lp_absence_state WHERE parser_type='O'");
    db_statement_t *stmt =
@@ -134,7 +132,6 @@ static void SaveOtelLogAbsenceState()
       DBFreeStatement(stmt);
    }
    DBCommit(hdb);
-   DBConnectionPoolReleaseConnection(hdb);
 }
 
 void InitOtelLogParser()
@@ -192,7 +189,12 @@ void CheckOtelLogAbsenceRules()
       s_parser->checkAbsenceRules(time(nullptr));
    if (++s_absenceCheckCount >= ABSENCE_CHECKS_PER_SAVE)
    {
-      SaveOtelLogAbsenceState();
+      if (s_parser != nullptr)
+      {
+         db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+         SaveOtelLogAbsenceState(hdb);
+         DBConnectionPoolReleaseConnection(hdb);
+      }
       s_absenceCheckCount = 0;
    }
 }
@@ -277,6 +279,20 @@ void StartOtelLogProcessing()
    ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
 }
 
+// A database that stopped answering must not hold up the shutdown.
+static void SaveAbsenceStateAtStop()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(DATABASE_WAIT_AT_STOP_MS);
+   if (hdb == nullptr)
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"No database connection within %u seconds: OpenTelemetry log absence state was not saved",
+                      DATABASE_WAIT_AT_STOP_MS / 1000);
+      return;
+   }
+   SaveOtelLogAbsenceState(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
 // The writer gets its marker only after the processing thread has ended, so
 // every record processed for storage is written first.
 void StopOtelLogProcessing()
@@ -292,6 +308,7 @@ void StopOtelLogProcessing()
    ThreadJoin(s_writerThread);
    s_processingThread = s_writerThread = INVALID_THREAD_HANDLE;
    LockGuard guard(s_parserLock);
-   SaveOtelLogAbsenceState();
+   if (s_parser != nullptr)
+      SaveAbsenceStateAtStop();
    s_parser.reset();
 }
