@@ -11,6 +11,7 @@
 #include <jansson.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #define DEBUG_TAG L"otel.log"
@@ -157,6 +158,20 @@ static void InsertRowsCarefully(db_handle_t *hdb, const PendingRow *rows, size_t
       InsertRowsCarefully(hdb, &rows[i], 1, recordsPerStatement);
 }
 
+// A transaction PostgreSQL aborted, rolled back and written again one
+// statement at a time.
+static void WriteAgainCarefully(db_handle_t *hdb, std::vector<PendingRow> *rows, int recordsPerStatement, const wchar_t *errorText)
+{
+   ovlog_debug_tag(DEBUG_TAG, 4, L"Batch of %d OpenTelemetry log records failed (%ls), writing it again statement by statement",
+                   static_cast<int>(rows->size()), errorText);
+   DBRollback(hdb);
+   if (!DBBegin(hdb))
+      return;
+   for (size_t start = 0; start < rows->size(); start += recordsPerStatement)
+      InsertRowsCarefully(hdb, &(*rows)[start], std::min(rows->size() - start, static_cast<size_t>(recordsPerStatement)),
+                          recordsPerStatement);
+}
+
 // What a writer does with the rows of one transaction: the batching form
 // collects them into multi-row statements, the prepared form inserts each
 // at once.
@@ -171,10 +186,10 @@ class RowSink
    virtual void discard(db_handle_t *hdb) = 0;
 };
 
-// The statements of a transaction go out pipelined, without waiting for
-// each outcome. A failure aborts the transaction on PostgreSQL, so the
-// rows are kept until the end: after a failure the transaction is written
-// again carefully.
+// On TimescaleDB the multi-row inserts of a transaction go out pipelined,
+// without waiting for each outcome. A failure aborts the transaction, so
+// the rows are kept until the end: after a failure the transaction is
+// written again carefully.
 class BatchingSink : public RowSink
 {
  public:
@@ -193,15 +208,7 @@ class BatchingSink : public RowSink
       bool written = endPipeline(hdb, errorText) && !m_failed;
       m_failed = false;
       if (!written)
-      {
-         ovlog_debug_tag(DEBUG_TAG, 4, L"Batch of %d OpenTelemetry log records failed (%ls), writing it again statement by statement",
-                         static_cast<int>(m_rows.size()), errorText);
-         DBRollback(hdb);
-         if (DBBegin(hdb))
-            for (size_t start = 0; start < m_rows.size(); start += m_recordsPerStatement)
-               InsertRowsCarefully(hdb, &m_rows[start], std::min(m_rows.size() - start, static_cast<size_t>(m_recordsPerStatement)),
-                                   m_recordsPerStatement);
-      }
+         WriteAgainCarefully(hdb, &m_rows, m_recordsPerStatement, errorText);
       ReleaseRows(&m_rows);
    }
    void discard(db_handle_t *hdb) override
@@ -246,6 +253,95 @@ class BatchingSink : public RowSink
       m_partialStatement = nullptr;
       m_sent = 0;
       return ended;
+   }
+};
+
+static void AppendCopyRow(std::string *data, const PendingRow &row)
+{
+   const OtelLogRecord *r = row.record;
+   auto number = [data](auto value) {
+      data->append(std::to_string(value));
+      data->push_back('\t');
+   };
+   auto text = [data](const wchar_t *value, size_t maxLength) {
+      DBAppendCopyValue(data, value, maxLength);
+      data->push_back('\t');
+   };
+   number(row.id);
+   number(r->timestamp);
+   number(r->originTimestamp);
+   number(r->observedTimestamp);
+   number(r->nodeId);
+   number(r->zoneUIN);
+   text(r->serviceName, 127);
+   text(r->scopeName, 127);
+   number(r->severityNumber);
+   text(r->severityText, 31);
+   text(r->traceId, 32);
+   text(r->spanId, 16);
+   number(r->flags);
+   number(r->droppedAttributesCount);
+   text(r->body, 0);
+   char *attributes = AttributesAsJson(r->attributes);
+   DBAppendCopyValueUTF8(data, attributes);
+   free(attributes);
+   data->push_back('\n');
+}
+
+// PostgreSQL takes a transaction's rows fastest as one COPY, sent a
+// statement's worth of rows at a time so that the server stores them while
+// the next are made. A refused row fails the whole copy, so the rows are
+// kept until the end and written again carefully after a failure.
+class CopySink : public RowSink
+{
+ public:
+   explicit CopySink(int recordsPerStatement) : m_recordsPerStatement(recordsPerStatement) {}
+   bool begin(db_handle_t *hdb) override { return true; }
+   void add(db_handle_t *hdb, const PendingRow &row) override
+   {
+      m_rows.push_back(row);
+      AppendCopyRow(&m_data, row);
+      if (m_rows.size() % m_recordsPerStatement == 0)
+         send(hdb);
+   }
+   void finish(db_handle_t *hdb) override
+   {
+      send(hdb);
+      bool written = m_copying && DBCopyEnd(hdb, m_failed ? L"a row could not be sent" : nullptr, m_errorText) && !m_failed;
+      m_copying = false;
+      if (!written)
+         WriteAgainCarefully(hdb, &m_rows, m_recordsPerStatement, m_errorText);
+      discard(hdb);
+   }
+   void discard(db_handle_t *hdb) override
+   {
+      if (m_copying)
+         DBCopyEnd(hdb, L"abandoned", nullptr);
+      m_copying = m_failed = false;
+      m_errorText[0] = 0;
+      ReleaseRows(&m_rows);
+      m_data.clear();
+   }
+
+ private:
+   int m_recordsPerStatement;
+   std::vector<PendingRow> m_rows;
+   std::string m_data; // rows not sent yet
+   bool m_copying = false;
+   bool m_failed = false;
+   wchar_t m_errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+
+   void send(db_handle_t *hdb)
+   {
+      if (m_failed || m_data.empty())
+         return;
+      if (!m_copying)
+         m_copying = DBCopyBegin(hdb,
+                                 L"COPY otel_log (id,log_timestamp,origin_timestamp,observed_timestamp,node_id,zone_uin,service_name,scope_name,"
+                                 L"severity_number,severity_text,trace_id,span_id,flags,dropped_attributes_count,body,attributes) FROM STDIN",
+                                 m_errorText);
+      m_failed = !m_copying || !DBCopyPut(hdb, m_data, m_errorText);
+      m_data.clear();
    }
 };
 
@@ -336,11 +432,21 @@ static void RunWriter(OtelLogQueue *queue, RowSink *sink, int recordsPerTransact
    ovlog_debug_tag(DEBUG_TAG, 2, L"OpenTelemetry log writer stopped");
 }
 
+// TimescaleDB writes the log time through its function, which COPY cannot call.
 void OtelLogBatchingWriter(OtelLogQueue *queue)
 {
    int recordsPerStatement = std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerStatement", 100), 1);
-   BatchingSink sink(recordsPerStatement);
-   RunWriter(queue, &sink, OtelLogRecordsPerTransaction(recordsPerStatement, ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000)));
+   int recordsPerTransaction = OtelLogRecordsPerTransaction(recordsPerStatement, ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000));
+   if (g_dbSyntax == DB_SYNTAX_TSDB)
+   {
+      BatchingSink sink(recordsPerStatement);
+      RunWriter(queue, &sink, recordsPerTransaction);
+   }
+   else
+   {
+      CopySink sink(recordsPerStatement);
+      RunWriter(queue, &sink, recordsPerTransaction);
+   }
 }
 
 void OtelLogPreparedWriter(OtelLogQueue *queue)

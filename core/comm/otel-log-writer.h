@@ -1,10 +1,11 @@
 // The writers of otel_log, run by the thread "OtelLogWriter": on
-// PostgreSQL and TimescaleDB one multi-row insert per batch of records, on
-// other databases one prepared insert per record. Record values are always
-// bound as parameters. A statement the database refuses is retried row by
-// row, each row behind a savepoint on PostgreSQL (where a failed statement
-// aborts the transaction), so only the rows refused on their own are lost;
-// those are counted and logged.
+// PostgreSQL one COPY per transaction, on TimescaleDB pipelined multi-row
+// inserts, on other databases one prepared insert per record. Record values
+// are never SQL text: bound as parameters, or escaped data of the COPY
+// stream. On PostgreSQL a failure aborts the transaction, so a failed
+// transaction is written again statement by statement in savepoints, the
+// rows of a failed statement one by one, and only the rows refused on their
+// own are lost; those are counted and logged.
 #pragma once
 
 #include "otel-log-queue.h"
