@@ -16,6 +16,10 @@
 
 #define DEBUG_TAG L"otel.log"
 
+// In the order of the values of a row.
+#define OTEL_LOG_COLUMN_NAMES                                                                                                   \
+   L"id,log_timestamp,origin_timestamp,observed_timestamp,node_id,zone_uin,service_name,scope_name,severity_number,severity_text," \
+   L"trace_id,span_id,flags,dropped_attributes_count,body,attributes"
 static const int OTEL_LOG_COLUMNS = 16;
 
 std::atomic<uint64_t> g_otelLogNextId{0};
@@ -43,8 +47,7 @@ static bool IsPostgreSQL(int syntax)
 String OtelLogInsertStatement(int rows, int syntax)
 {
    const wchar_t *row = (syntax == DB_SYNTAX_TSDB) ? L"(?,ms_to_timestamptz(?),?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : L"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-   StringBuffer query(L"INSERT INTO otel_log (id,log_timestamp,origin_timestamp,observed_timestamp,node_id,zone_uin,service_name,scope_name,"
-                      L"severity_number,severity_text,trace_id,span_id,flags,dropped_attributes_count,body,attributes) VALUES ");
+   StringBuffer query(L"INSERT INTO otel_log (" OTEL_LOG_COLUMN_NAMES L") VALUES ");
    for (int i = 0; i < rows; i++)
    {
       if (i > 0)
@@ -166,15 +169,18 @@ static void WriteAgainCarefully(db_handle_t *hdb, std::vector<PendingRow> *rows,
                    static_cast<int>(rows->size()), errorText);
    DBRollback(hdb);
    if (!DBBegin(hdb))
+   {
+      for (const PendingRow &row : *rows)
+         ReportRefusedRow(row, L"no transaction could be begun");
       return;
+   }
    for (size_t start = 0; start < rows->size(); start += recordsPerStatement)
       InsertRowsCarefully(hdb, &(*rows)[start], std::min(rows->size() - start, static_cast<size_t>(recordsPerStatement)),
                           recordsPerStatement);
 }
 
-// What a writer does with the rows of one transaction: the batching form
-// collects them into multi-row statements, the prepared form inserts each
-// at once.
+// What a writer does with the rows of one transaction: the copy and the
+// batching forms collect them, the prepared form inserts each at once.
 class RowSink
 {
  public:
@@ -336,10 +342,7 @@ class CopySink : public RowSink
       if (m_failed || m_data.empty())
          return;
       if (!m_copying)
-         m_copying = DBCopyBegin(hdb,
-                                 L"COPY otel_log (id,log_timestamp,origin_timestamp,observed_timestamp,node_id,zone_uin,service_name,scope_name,"
-                                 L"severity_number,severity_text,trace_id,span_id,flags,dropped_attributes_count,body,attributes) FROM STDIN",
-                                 m_errorText);
+         m_copying = DBCopyBegin(hdb, L"COPY otel_log (" OTEL_LOG_COLUMN_NAMES L") FROM STDIN", m_errorText);
       m_failed = !m_copying || !DBCopyPut(hdb, m_data, m_errorText);
       m_data.clear();
    }
