@@ -10,6 +10,7 @@
 #include "wait-for-events.h"
 #include "wait-until.h"
 
+#include <ovcore-comm-log-counters.h>
 #include <ovcore-comm-otel.h>
 #include <ovcore-comm-queues.h>
 #include <ovcore-comm.h>
@@ -141,6 +142,7 @@ TEST_F(OtelLogTest, MatchingRecordsRaiseEventsOfTheirNodeAndFlaggedRecordsStayOu
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM otel_log WHERE body LIKE 'DEBUG%'"), L"0");
    EXPECT_EQ(QueryValue(L"SELECT attributes FROM otel_log WHERE body='disk sda failed'"), L"{\"host.name\":\"n1\"}");
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM otel_log WHERE attributes IS NULL"), L"2") << "no attributes is NULL";
+   EXPECT_EQ(std::to_wstring(GetFirstFreeOtelLogId() - 1), QueryValue(L"SELECT max(id) FROM otel_log")) << "the counter the shutdown saves";
 }
 
 TEST_F(OtelLogTest, WithStorageOffNothingIsWrittenButEventsAreRaised)
