@@ -112,6 +112,18 @@ inline bool CreatePostgresTables()
    return created;
 }
 
+// Rows of a table through the writers' connection pool; -1 when the count fails.
+inline int64_t CountRows(const wchar_t *table)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, (std::wstring(L"SELECT count(*) FROM ") + table).c_str());
+   int64_t count = (result != nullptr) ? DBGetFieldInt64(result, 0, 0) : -1;
+   if (result != nullptr)
+      DBFreeResult(result);
+   DBConnectionPoolReleaseConnection(hdb);
+   return count;
+}
+
 inline void ExpectCommandOK(benchmark::State &state, PGconn *conn, PGresult *result)
 {
    if (PQresultStatus(result) != PGRES_COMMAND_OK)

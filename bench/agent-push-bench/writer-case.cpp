@@ -28,17 +28,6 @@ bool StartWriterPool()
    return true;
 }
 
-int64_t StoredValues()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, L"SELECT count(*) FROM idata");
-   int64_t count = (result != nullptr) ? DBGetFieldInt64(result, 0, 0) : -1;
-   if (result != nullptr)
-      DBFreeResult(result);
-   DBConnectionPoolReleaseConnection(hdb);
-   return count;
-}
-
 void TruncateValues()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
@@ -57,8 +46,8 @@ double ThroughTheWriters(Link &link)
    StopDBWriter();
    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
    int64_t values = static_cast<int64_t>(link.messages.size()) * ELEMENTS;
-   if (!sent || (StoredValues() != values))
-      fprintf(stderr, "agent-push-bench: %lld of %lld values stored\n", static_cast<long long>(StoredValues()), static_cast<long long>(values));
+   if (!sent || (CountRows(L"idata") != values))
+      fprintf(stderr, "agent-push-bench: %lld of %lld values stored\n", static_cast<long long>(CountRows(L"idata")), static_cast<long long>(values));
    return static_cast<double>(values) / seconds;
 }
 

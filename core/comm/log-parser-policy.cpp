@@ -9,15 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static bool ResolveEventName(const wchar_t *name, uint32_t *code)
-{
-   std::shared_ptr<EventTemplate> eventTemplate = FindEventTemplate(name);
-   if (eventTemplate == nullptr)
-      return false;
-   *code = eventTemplate->getCode();
-   return true;
-}
-
 static std::vector<std::unique_ptr<LogParser>> CreateParsers(const char *content)
 {
    if (content == nullptr)

@@ -1,5 +1,8 @@
 #include "ovcore-comm-log-counters.h"
+#include "otel-log-writer.h"
 #include "ovcore-configvars.h"
+
+#include <algorithm>
 
 uint64_t GetLastSnmpTrapId()
 {
@@ -16,7 +19,8 @@ uint64_t GetFirstFreeWinEventId()
    return ConfigReadUInt64(L"FirstFreeWinEventId", 0);
 }
 
+// The writer's live counter once the receiver has started.
 uint64_t GetFirstFreeOtelLogId()
 {
-   return ConfigReadUInt64(L"FirstFreeOtelLogId", 0);
+   return std::max(g_otelLogNextId.load(), ConfigReadUInt64(L"FirstFreeOtelLogId", 0));
 }

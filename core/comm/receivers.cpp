@@ -17,7 +17,3 @@ void StopSyslogServer() {}
 void StartWindowsEventProcessing() {}
 
 void StopWindowsEventProcessing() {}
-
-void StartOtelLogProcessing() {}
-
-void StopOtelLogProcessing() {}

@@ -143,6 +143,15 @@ uint32_t EventCodeFromName(const wchar_t *name, uint32_t defaultCode)
    return (t != nullptr) ? t->getCode() : defaultCode;
 }
 
+bool ResolveEventName(const wchar_t *name, uint32_t *code)
+{
+   std::shared_ptr<EventTemplate> eventTemplate = FindEventTemplate(name);
+   if (eventTemplate == nullptr)
+      return false;
+   *code = eventTemplate->getCode();
+   return true;
+}
+
 bool EventNameFromCode(uint32_t code, wchar_t *buffer)
 {
    std::shared_ptr<EventTemplate> t = FindEventTemplateByCode(code);

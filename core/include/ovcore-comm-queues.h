@@ -1,6 +1,7 @@
-// Backlogs of the receivers: received SNMP traps, syslog messages and
-// Windows events waiting to be processed, and processed records waiting to
-// be written. Until the receivers are built none of these queues exists.
+// Backlogs of the receivers: received SNMP traps, syslog messages, Windows
+// events and OpenTelemetry log records waiting to be processed, and
+// processed records waiting to be written. Until the receivers are built
+// none of these queues but the OpenTelemetry log's exists.
 //
 // Thread-safety: any thread.
 #pragma once
@@ -14,3 +15,5 @@ int64_t GetSyslogProcessorQueueSize();
 int64_t GetSyslogWriterQueueSize();
 int64_t GetWindowsEventProcessorQueueSize();
 int64_t GetWindowsEventWriterQueueSize();
+int64_t GetOtelLogProcessorQueueSize();
+int64_t GetOtelLogWriterQueueSize();

@@ -85,6 +85,9 @@ std::shared_ptr<EventTemplate> FindEventTemplate(const wchar_t *nameOrGuid);
 // A number naming an existing template's code, else the code of the
 // template FindEventTemplate finds, else defaultCode.
 uint32_t EventCodeFromName(const wchar_t *name, uint32_t defaultCode);
+// The event name resolver of log parser rules: the code of the template
+// FindEventTemplate finds; false when there is none.
+bool ResolveEventName(const wchar_t *name, uint32_t *code);
 // The template's name into buffer (room for MAX_EVENT_NAME characters);
 // false, and "UNKNOWN_EVENT" there, when no template has the code.
 bool EventNameFromCode(uint32_t code, wchar_t *buffer);

@@ -14,16 +14,6 @@
 
 static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR), "wide text is UTF-32 on this platform");
 
-LogParserRule::LogParserRule(const wchar_t *name, const wchar_t *pattern, void *compiledPattern, uint32_t eventCode)
-    : m_name(name), m_pattern(pattern), m_compiledPattern(compiledPattern), m_eventCode(eventCode)
-{
-}
-
-LogParserRule::~LogParserRule()
-{
-   pcre2_code_free(static_cast<pcre2_code *>(m_compiledPattern));
-}
-
 LogParser::LogParser(const wchar_t *name, const wchar_t *fileName) : m_name(name), m_fileName(fileName) {}
 
 void LogParser::getEventList(HashSet<uint32_t> *eventList) const
@@ -39,6 +29,14 @@ bool LogParser::isUsingEvent(uint32_t eventCode) const
       if (rule->getEventCode() == eventCode)
          return true;
    return false;
+}
+
+const LogParserRule *LogParser::findRuleByName(const wchar_t *name) const
+{
+   for (const std::unique_ptr<LogParserRule> &rule : m_rules)
+      if (!wcscmp(rule->getName(), name))
+         return rule.get();
+   return nullptr;
 }
 
 namespace
@@ -93,13 +91,18 @@ static bool ParseRule(const pugi::xml_node &element, LogParser *parser, ParseCon
                                     &errorOffset, nullptr);
    if (code == nullptr)
       return context->fail(L"Invalid regular expression \"%ls\"", pattern);
-   uint32_t eventCode;
-   if (!ResolveEvent(Text(element.child_value("event")), context, &eventCode))
+   LogParserRuleOptions options;
+   if (!ResolveEvent(Text(element.child_value("event")), context, &options.eventCode))
    {
       pcre2_code_free(code);
       return false;
    }
-   parser->addRule(std::make_unique<LogParserRule>(name.cstr(), pattern.cstr(), code, eventCode));
+   options.guid = uuid::parseA(element.attribute("guid").value());
+   options.eventTag = Text(element.child("event").attribute("tag").value());
+   options.storeMatches = element.attribute("store").as_bool(true);
+   options.repeatInterval = element.child("repeatInterval").text().as_uint(0);
+   options.absencePeriod = element.child("absence").text().as_uint(0);
+   parser->addRule(std::make_unique<LogParserRule>(name.cstr(), pattern.cstr(), code, options));
    return true;
 }
 

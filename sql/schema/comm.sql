@@ -95,3 +95,36 @@ CREATE TABLE icmp_statistics (
    raw_response_times $SQL:TEXT null,
    PRIMARY KEY(object_id,poll_target)
 );
+
+CREATE TABLE otel_log (
+   id $SQL:INT64 not null,
+   log_timestamp $SQL:INT64 not null,
+   origin_timestamp $SQL:INT64 not null,
+   observed_timestamp $SQL:INT64 not null,
+   node_id integer not null,
+   zone_uin integer not null,
+   service_name varchar(127) null,
+   scope_name varchar(127) null,
+   severity_number integer not null,
+   severity_text varchar(31) null,
+   trace_id varchar(32) null,
+   span_id varchar(16) null,
+   flags integer not null,
+   dropped_attributes_count integer not null,
+   body $SQL:TEXT null,
+   attributes $SQL:TEXT null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_otel_log_timestamp ON otel_log(log_timestamp);
+CREATE INDEX idx_otel_log_node ON otel_log(node_id);
+CREATE INDEX idx_otel_log_trace ON otel_log(trace_id);
+
+CREATE TABLE lp_absence_state (
+   parser_type char(1) not null,
+   rule_guid varchar(36) not null,
+   object_id integer not null,
+   last_match_time integer not null,
+   last_alert_time integer not null,
+   PRIMARY KEY(parser_type,rule_guid,object_id)
+);

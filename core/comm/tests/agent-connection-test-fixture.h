@@ -6,6 +6,7 @@
 
 #include "lookup-tree.h"
 #include "test-agent.h"
+#include "wait-for-events.h"
 #include "wait-until.h"
 
 #include <ovcore-comm-agent-connection.h>
@@ -45,19 +46,6 @@ class TestConnection : public AgentConnectionEx
       m_trapAcknowledgementDelay = ACKNOWLEDGEMENT_DELAY;
    }
 };
-
-inline std::vector<std::unique_ptr<Event>> WaitForEvents(size_t count, uint32_t timeoutMs = 3000)
-{
-   std::vector<std::unique_ptr<Event>> events;
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-   while (events.size() < count && std::chrono::steady_clock::now() < deadline)
-   {
-      Event *event = g_eventQueue.getOrBlock(50);
-      if (event != nullptr)
-         events.emplace_back(event);
-   }
-   return events;
-}
 
 class AgentConnectionExTest : public testing::Test
 {

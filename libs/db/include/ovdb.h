@@ -28,6 +28,7 @@
 #include <ovtypes.h>
 #include <ovuuid.h>
 #include <functional>
+#include <string>
 #include <vector>
 
 struct db_driver_t;
@@ -186,6 +187,22 @@ db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt);
 // these executions and the preparing of statements.
 bool DBExecutePipelined(db_statement_t *stmt, wchar_t *errorText);
 bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText);
+
+// COPY: rows for a "COPY table (columns) FROM STDIN" statement in the text
+// copy format, each row its values separated by tabs and ended by a line
+// feed; the fastest way many rows reach PostgreSQL. DBCopyBegin starts it
+// (false where the driver has no COPY, as on SQLite); DBCopyPut sends rows,
+// which the server takes while the caller makes more; DBCopyEnd ends it and
+// is false when the server refused a row, which on PostgreSQL aborts the
+// transaction, or abandons it with a reason. A copy that began must end
+// before the connection runs anything else. Values go in through the
+// appenders: texts escaped for the format (null writes NULL, maxLength > 0
+// cuts to that many characters); numbers may be appended as digits.
+bool DBCopyBegin(db_handle_t *hdb, const wchar_t *statement, wchar_t *errorText);
+bool DBCopyPut(db_handle_t *hdb, const std::string &rows, wchar_t *errorText);
+bool DBCopyEnd(db_handle_t *hdb, const wchar_t *abortReason, wchar_t *errorText);
+void DBAppendCopyValue(std::string *row, const wchar_t *value, size_t maxLength = 0);
+void DBAppendCopyValueUTF8(std::string *row, const char *value);
 
 // Buffered results; rows and columns count from 0. A null buffer gives a heap
 // copy (caller frees with MemFree), null for a NULL cell. Readers of numbers

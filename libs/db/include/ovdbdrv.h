@@ -17,7 +17,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#define OVDB_DRIVER_API_VERSION 2
+#define OVDB_DRIVER_API_VERSION 3
 #define OVDB_DRIVER_ENTRY_POINT "OVDBDriverGetCallTable"
 #define DBDRV_ERROR_TEXT_SIZE 1024
 
@@ -109,6 +109,14 @@ struct DBDRV_CALL_TABLE
    // when the connection broke); the executions after a failure do not run.
    int (*sendExecute)(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, char *errorText);
    int (*collect)(DBDRV_CONNECTION conn, int *failedExecution, char *errorText);
+
+   // A "COPY ... FROM STDIN" in the engine's text copy format, null where
+   // the engine has none: copyBegin starts it, copyPut sends rows, which the
+   // server takes while more are made, and copyEnd ends it with the
+   // outcome, or abandons it when abortReason is given.
+   int (*copyBegin)(DBDRV_CONNECTION conn, const char *sql, char *errorText);
+   int (*copyPut)(DBDRV_CONNECTION conn, const char *data, size_t length, char *errorText);
+   int (*copyEnd)(DBDRV_CONNECTION conn, const char *abortReason, char *errorText);
 };
 
 typedef const DBDRV_CALL_TABLE *(*DBDRV_ENTRY_POINT)(void);

@@ -606,11 +606,45 @@ static void FreeUnbufferedResult(DBDRV_UNBUFFERED_RESULT result)
    delete r;
 }
 
+static int CopyBegin(DBDRV_CONNECTION conn, const char *sql, char *errorText)
+{
+   PGconn *pg = static_cast<Connection *>(conn)->conn;
+   PGresult *start = PQexec(pg, sql);
+   int rc = (PQresultStatus(start) == PGRES_COPY_IN) ? DBDRV_SUCCESS : CheckResult(pg, start, errorText);
+   if (rc == DBDRV_SUCCESS && PQresultStatus(start) != PGRES_COPY_IN)
+   {
+      SetErrorText(errorText, "not a COPY FROM STDIN statement");
+      rc = DBDRV_FAILURE;
+   }
+   PQclear(start);
+   return rc;
+}
+
+static int CopyPut(DBDRV_CONNECTION conn, const char *data, size_t length, char *errorText)
+{
+   PGconn *pg = static_cast<Connection *>(conn)->conn;
+   return (PQputCopyData(pg, data, static_cast<int>(length)) == 1) ? DBDRV_SUCCESS : StatusOf(pg, errorText);
+}
+
+static int CopyEnd(DBDRV_CONNECTION conn, const char *abortReason, char *errorText)
+{
+   PGconn *pg = static_cast<Connection *>(conn)->conn;
+   int rc = (PQputCopyEnd(pg, abortReason) == 1) ? DBDRV_SUCCESS : StatusOf(pg, errorText);
+   PGresult *r;
+   while ((r = PQgetResult(pg)) != nullptr)
+   {
+      if (rc == DBDRV_SUCCESS)
+         rc = CheckResult(pg, r, errorText);
+      PQclear(r);
+   }
+   return rc;
+}
+
 static const DBDRV_CALL_TABLE s_callTable = {
    OVDB_DRIVER_API_VERSION, "PGSQL", DB_SYNTAX_PGSQL, Initialize, Unload, Connect, Disconnect, Reconnect, Query, Select,
    SelectUnbuffered, Prepare, Execute, SelectPrepared, SelectPreparedUnbuffered, FreeStatement, Begin, Commit, Rollback, GetNumRows,
    GetNumColumns, GetColumnName, GetField, GetBinary, FreeResult, Fetch, GetColumnCountUnbuffered, GetColumnNameUnbuffered,
-   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, SendExecute, Collect};
+   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, SendExecute, Collect, CopyBegin, CopyPut, CopyEnd};
 
 extern "C" __attribute__((visibility("default"))) const DBDRV_CALL_TABLE *OVDBDriverGetCallTable()
 {

@@ -393,7 +393,7 @@ static const DBDRV_CALL_TABLE s_callTable = {
    OVDB_DRIVER_API_VERSION, "SQLITE", DB_SYNTAX_SQLITE, Initialize, Unload, Connect, Disconnect, Reconnect, Query, Select,
    SelectUnbuffered, Prepare, Execute, SelectPrepared, SelectPreparedUnbuffered, FreeStatement, Begin, Commit, Rollback, GetNumRows,
    GetNumColumns, GetColumnName, GetField, GetBinary, FreeResult, Fetch, GetColumnCountUnbuffered, GetColumnNameUnbuffered,
-   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, nullptr, nullptr};
+   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 extern "C" __attribute__((visibility("default"))) const DBDRV_CALL_TABLE *OVDBDriverGetCallTable()
 {

@@ -1,0 +1,314 @@
+// OpenTelemetry log processing: the queue records enter by, the thread
+// that matches them against the OpenTelemetry log parser, the parser with
+// its absence state, and the start and stop of both threads.
+#include "otel-log-writer.h"
+
+#include <ovcore-comm-otel.h>
+#include <ovcore-comm-queues.h>
+#include <ovcore-comm.h>
+#include <ovcore-configvars.h>
+#include <ovcore-events-builder.h>
+#include <ovcore-events-templates.h>
+#include <ovcore-ha.h>
+#include <ovcore-netobj.h>
+#include <ovcore-object-classes.h>
+#include <ovcore-object-status.h>
+#include <ovcore-objects-lookup.h>
+#include <ovcore-server.h>
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovlogparser.h>
+#include <ovmutex.h>
+#include <ovsrvflags.h>
+#include <ovthread.h>
+#include <ovthreadpool.h>
+#include <ovtime.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#define DEBUG_TAG L"otel.log"
+
+static const uint32_t ABSENCE_CHECK_INTERVAL = 60000;
+static const int ABSENCE_CHECKS_PER_SAVE = 5;
+static const uint32_t DATABASE_WAIT_AT_STOP_MS = 10000;
+
+static OtelLogQueue s_processingQueue(L"processing");
+static OtelLogQueue s_writerQueue(L"writer");
+static THREAD s_processingThread = INVALID_THREAD_HANDLE;
+static THREAD s_writerThread = INVALID_THREAD_HANDLE;
+static std::atomic<bool> s_storageEnabled{false};
+static std::atomic<bool> s_running{false};
+
+// Serialises matching, parser replacement, the absence check and its save.
+static Mutex s_parserLock;
+static std::unique_ptr<LogParser> s_parser;
+static int s_absenceCheckCount = 0;
+
+void QueueOtelLog(OtelLogRecord *record)
+{
+   record->timestamp = GetCurrentTimeMs();
+   s_processingQueue.put(record);
+}
+
+int64_t GetOtelLogProcessorQueueSize()
+{
+   return static_cast<int64_t>(s_processingQueue.size());
+}
+
+int64_t GetOtelLogWriterQueueSize()
+{
+   return static_cast<int64_t>(s_writerQueue.size());
+}
+
+OtelLogCounters GetOtelLogCounters()
+{
+   return OtelLogCounters{s_processingQueue.getDropCount() + s_writerQueue.getDropCount(), GetOtelLogRefusedRowCount()};
+}
+
+static void OtelLogParserCallback(const LogParserCallbackData &data)
+{
+   ovlog_debug_tag(DEBUG_TAG, 7, L"OpenTelemetry log record matched, capture group count = %d, repeat count = %d",
+                   static_cast<int>(data.captureGroups.size()), data.repeatCount);
+   std::shared_ptr<NetObj> node = FindObjectById(data.objectId, OBJECT_NODE);
+   if (node == nullptr)
+      return;
+   if (node->getStatus() == STATUS_UNMANAGED && !(g_flags & AF_TRAPS_FROM_UNMANAGED_NODES))
+      return;
+   EventBuilder event(data.eventCode, node->getId());
+   event.origin(EventOrigin::OPENTELEMETRY).originTimestamp(data.timestamp);
+   if (*data.eventTag != 0)
+      event.tag(data.eventTag);
+   for (const auto &[name, value] : data.captureGroups)
+      event.param(name.cstr(), value.cstr());
+   event.param(L"otelService", data.source)
+       .param(L"otelScope", data.logName)
+       .param(L"otelSeverityNumber", data.eventId)
+       .param(L"otelSeverity", data.severity)
+       .param(L"repeatCount", data.repeatCount)
+       .param(L"message", data.text);
+   if (data.metadata != nullptr)
+      event.params(*data.metadata);
+   event.post();
+}
+
+// Caller holds the parser lock.
+static void LoadAbsenceState()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, L"SELECT rule_guid,object_id,last_match_time,last_alert_time FROM lp_absence_state WHERE parser_type='O'");
+   if (result != nullptr)
+   {
+      int count = DBGetNumRows(result);
+      for (int i = 0; i < count; i++)
+         s_parser->loadAbsenceState(DBGetFieldGUID(result, i, 0), DBGetFieldUInt32(result, i, 1), DBGetFieldUInt32(result, i, 2),
+                                    DBGetFieldUInt32(result, i, 3));
+      DBFreeResult(result);
+      ovlog_debug_tag(DEBUG_TAG, 3, L"Loaded %d OpenTelemetry log absence state entries from database", count);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+// Caller holds the parser lock.
+static void SaveOtelLogAbsenceState(db_handle_t *hdb)
+{
+   DBBegin(hdb);
+   DBQuery(hdb, L"DELETE FROM lp_absence_state WHERE parser_type='O'");
+   db_statement_t *stmt =
+       DBPrepare(hdb, L"INSERT INTO lp_absence_state (parser_type,rule_guid,object_id,last_match_time,last_alert_time) VALUES ('O',?,?,?,?)");
+   if (stmt != nullptr)
+   {
+      s_parser->forEachAbsenceState(
+          [stmt](const uuid &ruleGuid, uint32_t objectId, time_t lastMatchTime, time_t lastAlertTime)
+          {
+             DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, ruleGuid);
+             DBBind(stmt, 2, DB_SQLTYPE_INTEGER, objectId);
+             DBBind(stmt, 3, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(lastMatchTime));
+             DBBind(stmt, 4, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(lastAlertTime));
+             DBExecute(stmt);
+          });
+      DBFreeStatement(stmt);
+   }
+   DBCommit(hdb);
+}
+
+void InitOtelLogParser()
+{
+   std::unique_ptr<LogParser> previous;
+   LockGuard guard(s_parserLock);
+   previous = std::move(s_parser);
+   char *xml = ConfigReadCLOBUTF8(L"OpenTelemetryLogParser", "<parser></parser>");
+   wchar_t errorText[256] = L"";
+   std::vector<std::unique_ptr<LogParser>> parsers = LogParser::createFromXml(xml, strlen(xml), errorText, 256, ResolveEventName);
+   free(xml);
+   if (parsers.empty())
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot initialize OpenTelemetry log parser (%ls)", errorText);
+      return;
+   }
+   s_parser = std::move(parsers[0]);
+   s_parser->setCallback(OtelLogParserCallback);
+   if (previous != nullptr)
+      s_parser->restoreCounters(*previous);
+   else
+      LoadAbsenceState();
+   ovlog_debug_tag(DEBUG_TAG, 3, L"OpenTelemetry log parser successfully created from config");
+}
+
+static void ApplyQueueLimit()
+{
+   auto limit = static_cast<size_t>(std::max<int64_t>(ConfigReadInt64(L"OTLP.Logs.MaxQueueSize", 1000000), 1));
+   s_processingQueue.setLimit(limit);
+   s_writerQueue.setLimit(limit);
+}
+
+void OnOtelLogStorageSettingChange(const wchar_t *name, const wchar_t *value)
+{
+   if (!wcscmp(name, L"OTLP.Logs.EnableStorage"))
+   {
+      s_storageEnabled = wcstol(value, nullptr, 0) != 0;
+      ovlog_debug_tag(DEBUG_TAG, 4, L"Local OpenTelemetry log storage is %ls", s_storageEnabled ? L"enabled" : L"disabled");
+   }
+   else if (!wcscmp(name, L"OTLP.Logs.MaxQueueSize"))
+   {
+      ApplyQueueLimit();
+   }
+}
+
+static void OnOtelLogParserChange(const wchar_t *name, const wchar_t *value)
+{
+   InitOtelLogParser();
+}
+
+void CheckOtelLogAbsenceRules()
+{
+   LockGuard guard(s_parserLock);
+   if (s_parser != nullptr)
+      s_parser->checkAbsenceRules(time(nullptr));
+   if (++s_absenceCheckCount >= ABSENCE_CHECKS_PER_SAVE)
+   {
+      if (s_parser != nullptr)
+      {
+         db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+         SaveOtelLogAbsenceState(hdb);
+         DBConnectionPoolReleaseConnection(hdb);
+      }
+      s_absenceCheckCount = 0;
+   }
+}
+
+static void ScheduledAbsenceCheck()
+{
+   if (!s_running)
+      return;
+   CheckOtelLogAbsenceRules();
+   if (s_running)
+      ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
+}
+
+static void ProcessRecord(OtelLogRecord *record)
+{
+   bool store = true;
+   {
+      LockGuard guard(s_parserLock);
+      if (s_parser != nullptr)
+         s_parser->matchEvent(record->serviceName, static_cast<uint32_t>(record->severityNumber),
+                              (record->severity < 32) ? (1u << record->severity) : 0, (record->body != nullptr) ? record->body : L"", 0,
+                              record->nodeId, static_cast<time_t>(record->originTimestamp / 1000), record->scopeName, &store,
+                              &record->attributes);
+   }
+   if (store && s_storageEnabled)
+      s_writerQueue.put(record);
+   else
+      delete record;
+}
+
+static void ProcessingThread()
+{
+   ThreadSetName("OtelLogProc");
+   for (;;)
+   {
+      OtelLogRecord *record = s_processingQueue.getOrBlock();
+      if (OtelLogQueue::isStopMarker(record))
+         break;
+      ProcessRecord(record);
+   }
+}
+
+static uint64_t HighestStoredOtelLogId()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, L"SELECT max(id) FROM otel_log");
+   uint64_t next = 0;
+   if (result != nullptr)
+   {
+      if (DBGetNumRows(result) > 0 && !DBIsNull(result, 0, 0))
+         next = DBGetFieldUInt64(result, 0, 0) + 1;
+      DBFreeResult(result);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return next;
+}
+
+static void RebaseRecordIds()
+{
+   uint64_t next = std::max(g_otelLogNextId.load(), ConfigReadUInt64(L"FirstFreeOtelLogId", 0));
+   next = std::max(next, HighestStoredOtelLogId());
+   g_otelLogNextId = next + HAGetRecordIdGap();
+}
+
+void StartOtelLogProcessing()
+{
+   static std::once_flag hooksRegistered;
+   std::call_once(hooksRegistered,
+                  []
+                  {
+                     RegisterConfigCLOBChangeHandler(L"OpenTelemetryLogParser", OnOtelLogParserChange);
+                     RegisterConfigChangeHandler(L"OTLP.Logs.", OnOtelLogStorageSettingChange);
+                  });
+   s_storageEnabled = ConfigReadInt(L"OTLP.Logs.EnableStorage", 0) != 0;
+   ApplyQueueLimit();
+   RebaseRecordIds();
+   InitOtelLogParser();
+   bool postgres = (g_dbSyntax == DB_SYNTAX_PGSQL || g_dbSyntax == DB_SYNTAX_TSDB);
+   s_writerThread = ThreadCreateEx(postgres ? OtelLogBatchingWriter : OtelLogPreparedWriter, &s_writerQueue);
+   s_processingThread = ThreadCreateEx(ProcessingThread);
+   s_running = true;
+   ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
+}
+
+// A database that stopped answering must not hold up the shutdown.
+static void SaveAbsenceStateAtStop()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(DATABASE_WAIT_AT_STOP_MS);
+   if (hdb == nullptr)
+   {
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"No database connection within %u seconds: OpenTelemetry log absence state was not saved",
+                      DATABASE_WAIT_AT_STOP_MS / 1000);
+      return;
+   }
+   SaveOtelLogAbsenceState(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+// The writer gets its marker only after the processing thread has ended, so
+// every record processed for storage is written first.
+void StopOtelLogProcessing()
+{
+   if (s_processingThread == INVALID_THREAD_HANDLE)
+      return;
+   s_running = false;
+   s_processingQueue.putStopMarker();
+   ovlog_debug_tag(DEBUG_TAG, 3, L"Waiting for OpenTelemetry log processing thread to stop");
+   ThreadJoin(s_processingThread);
+   s_writerQueue.putStopMarker();
+   ovlog_debug_tag(DEBUG_TAG, 3, L"Waiting for OpenTelemetry log writer to stop");
+   ThreadJoin(s_writerThread);
+   s_processingThread = s_writerThread = INVALID_THREAD_HANDLE;
+   LockGuard guard(s_parserLock);
+   if (s_parser != nullptr)
+      SaveAbsenceStateAtStop();
+   s_parser.reset();
+}

@@ -1,0 +1,29 @@
+// Takes events off the system event queue until count have arrived or the
+// time runs out.
+#pragma once
+
+#include <ovcore-events-builder.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+inline std::vector<std::unique_ptr<Event>> WaitForEvents(size_t count, uint32_t timeoutMs = 3000)
+{
+   std::vector<std::unique_ptr<Event>> events;
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+   while (events.size() < count && std::chrono::steady_clock::now() < deadline)
+   {
+      Event *event = g_eventQueue.getOrBlock(50);
+      if (event != nullptr)
+         events.emplace_back(event);
+   }
+   return events;
+}
+
+// Drops the events queued now, so that a test sees only its own.
+inline void DropQueuedEvents()
+{
+   for (Event *event = g_eventQueue.get(); event != nullptr; event = g_eventQueue.get())
+      delete event;
+}
