@@ -5,6 +5,7 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "table-with-check.h"
 
 #include <ovcore-access-rights.h>
 #include <ovcore-comm-snmp.h>
@@ -166,26 +167,12 @@ std::vector<std::wstring> Communities(int32_t zoneUIN)
    return communities;
 }
 
-void RecreateCommunityTable(const wchar_t *check)
-{
-   ExecuteSQL(L"DROP TABLE snmp_communities");
-   ExecuteSQL((std::wstring(L"CREATE TABLE snmp_communities (zone integer not null, id integer not null, community text null, ") + check +
-               L"PRIMARY KEY(id,zone))")
-                  .c_str());
-}
-
-// The community table as created, but refusing a third entry of a zone,
-// while the guard lives.
-struct CommunityTableRefusingThirdEntry
-{
-   CommunityTableRefusingThirdEntry() { RecreateCommunityTable(L"CHECK (id < 3), "); }
-   ~CommunityTableRefusingThirdEntry() { RecreateCommunityTable(L""); }
-};
 } // namespace
 
 TEST_F(ZoneCredentialListsTest, AReplaceWhoseThirdInsertFailsKeepsTheOldList)
 {
-   CommunityTableRefusingThirdEntry refusing;
+   TableWithCheck refusingThirdEntry(L"snmp_communities",
+                                     L"zone integer not null, id integer not null, community text null, PRIMARY KEY(id,zone)", L"id < 3");
    ASSERT_EQ(UpdateCommunityList(CommunityRequest({L"old-1", L"old-2"}), ZONE), RCC_SUCCESS);
 
    EXPECT_EQ(UpdateCommunityList(CommunityRequest({L"new-1", L"new-2", L"new-3"}), ZONE), RCC_DB_FAILURE);
