@@ -14,11 +14,12 @@
 // 0 when it cannot). False when the server has no node of its own; until
 // nodes exist the server runs without one and this reports success.
 bool EnsureLocalManagementNode();
+// Fills the well-known port cache from the stored lists; a failed read
+// keeps the cache as it was.
 void LoadWellKnownPorts();
-// The ports configured for a protocol tag ("agent", "snmp", "ssh", "vnc")
-// in the zone (-1: every zone), in their order; the tag's default port when
-// none is configured. Until the port list is built every tag gets its
-// default.
+// The cached ports of a protocol tag ("agent", "snmp", "ssh", "vnc", case
+// sensitive) in the zone (-1: every zone), in their order; the tag's
+// default port when none is configured, nothing for another tag.
 std::vector<uint16_t> GetWellKnownPorts(const wchar_t *tag, int32_t zoneUIN);
 // The poll manager ("PollManager"); it sets ready once its poller registry
 // can take polls. The handle is joined at shutdown.

@@ -4,5 +4,3 @@ bool EnsureLocalManagementNode()
 {
    return true;
 }
-
-void LoadWellKnownPorts() {}

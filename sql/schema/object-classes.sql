@@ -52,7 +52,7 @@ CREATE TABLE usm_credentials (
 CREATE TABLE shared_secrets (
    zone integer not null,
    id integer not null,
-   secret varchar(88) null,
+   secret $SQL:TEXT null,
    PRIMARY KEY(id,zone)
 );
 
@@ -60,7 +60,7 @@ CREATE TABLE ssh_credentials (
    zone_uin integer not null,
    id integer not null,
    login varchar(63) null,
-   password varchar(63) null,
+   password $SQL:TEXT null,
    key_id integer not null,
    PRIMARY KEY(zone_uin,id)
 );

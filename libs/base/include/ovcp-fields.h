@@ -154,6 +154,8 @@
 #define VID_PROGRESS                         628
 #define VID_POLICY_TYPE_FORMAT               630
 #define VID_ALLOW_PATH_EXPANSION             674
+#define VID_WELL_KNOWN_PORT_COUNT            607
+#define VID_WELL_KNOWN_PORT_TAG              675
 #define VID_NUM_HEADERS                      676
 #define VID_WEBSVC_REQUEST_TYPE              677
 #define VID_VERIFY_CERT                      678
