@@ -305,10 +305,11 @@
 #define VID_LONGITUDE                        1931
 #define VID_ACCURACY                         1932
 #define VID_GEOLOCATION_TIMESTAMP            1933
+// The record count of a list reply.
+#define VID_NUM_RECORDS                      174
 // Event templates, their change notifications and events; this code base's own.
 #define VID_TAGS                             1962
 #define VID_NUM_EVENTS                       1963
-#define VID_NUM_RECORDS                      1965
 #define VID_EVENT_ORIGIN                     1966
 // Zone proxies: a zone's proxy list for clients and the proxy count of the
 // zone's part of an agent's configuration; this code base's own.
