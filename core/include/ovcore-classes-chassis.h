@@ -50,6 +50,7 @@ class Chassis : public DataCollectionTarget
    void postLoad() override;
    bool showThresholdSummary() const override { return true; }
    json_t *toJson(uint32_t flags) override;
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
    uint32_t getRackPlacement(json_t *placement) const override;
    // The controller collects for the chassis, so it learns of the change.
    void onDataCollectionChange() override;

@@ -56,6 +56,7 @@ class CoolingZone : public DataCollectionContainer
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    // Adds "coolingZone": coolingZoneConfigToJson().
    json_t *toJson(uint32_t flags) override;
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    // {"zoneType": its name, "ratedCapacity"}; the caller's.
    json_t *coolingZoneConfigToJson() const;

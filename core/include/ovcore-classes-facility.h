@@ -48,6 +48,7 @@ class Facility : public DataCollectionContainer
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
    // Adds "facility": facilityConfigToJson().
    json_t *toJson(uint32_t flags) override;
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    // {"settlementLag", "providerId" (empty text for none), "engineEnabled"
    // (true while a provider is set)}; the caller's.

@@ -51,6 +51,7 @@ class Resource : public DataCollectionTarget
    // Only the linked node can be changed by a client.
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    json_t *toJson(uint32_t flags) override;
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
 
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;

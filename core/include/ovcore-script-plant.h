@@ -1,0 +1,31 @@
+// The script classes "Facility", "CoolingZone" and "Chassis". So far they
+// answer what the "NetObj" class answers; their own attributes come with
+// the script bindings.
+//
+// Thread-safety: one instance of each shared by every VM, as all script
+// classes.
+#pragma once
+
+#include "ovcore-script-netobj.h"
+
+class OVSL_FacilityClass : public OVSL_NetObjClass
+{
+ public:
+   OVSL_FacilityClass();
+};
+
+class OVSL_CoolingZoneClass : public OVSL_NetObjClass
+{
+ public:
+   OVSL_CoolingZoneClass();
+};
+
+class OVSL_ChassisClass : public OVSL_NetObjClass
+{
+ public:
+   OVSL_ChassisClass();
+};
+
+extern OVSL_FacilityClass g_ovslFacilityClass;
+extern OVSL_CoolingZoneClass g_ovslCoolingZoneClass;
+extern OVSL_ChassisClass g_ovslChassisClass;

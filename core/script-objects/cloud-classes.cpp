@@ -1,0 +1,14 @@
+#include "ovcore-script-cloud.h"
+
+OVSL_CloudDomainClass g_ovslCloudDomainClass;
+OVSL_ResourceClass g_ovslResourceClass;
+
+OVSL_CloudDomainClass::OVSL_CloudDomainClass()
+{
+   setName(L"CloudDomain");
+}
+
+OVSL_ResourceClass::OVSL_ResourceClass()
+{
+   setName(L"Resource");
+}
