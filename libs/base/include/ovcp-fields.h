@@ -421,3 +421,18 @@
 #define VID_RACK_POSITION                    2467
 #define VID_RACK_HEIGHT                      2468
 #define VID_RACK_ORIENTATION                 2469
+
+// Mobile devices: their identity and last reported status.
+#define VID_USER_ID                          35
+#define VID_LAST_CHANGE_TIME                 241
+#define VID_BATTERY_LEVEL                    427
+#define VID_VENDOR                           428
+#define VID_MODEL                            429
+#define VID_OS_NAME                          430
+#define VID_OS_VERSION                       431
+#define VID_SERIAL_NUMBER                    432
+#define VID_DEVICE_ID                        433
+#define VID_SPEED                            512
+#define VID_COMM_PROTOCOL                    583
+#define VID_DIRECTION                        718
+#define VID_ALTITUDE                         719
