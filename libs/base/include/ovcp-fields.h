@@ -436,3 +436,14 @@
 #define VID_COMM_PROTOCOL                    583
 #define VID_DIRECTION                        718
 #define VID_ALTITUDE                         719
+
+// Mobile device sessions: server information and the login.
+#define VID_USER_SYS_RIGHTS                  36
+#define VID_SERVER_VERSION                   121
+#define VID_CLIENT_INFO                      175
+#define VID_OS_INFO                          176
+#define VID_CLIENT_LIBRARY_VERSION           177
+#define VID_LOGIN_USER_STATE                 253
+#define VID_DB_CONNECTION_LOST               254
+#define VID_ZONING_ENABLED                   255
+#define VID_CERTIFICATE                      276
