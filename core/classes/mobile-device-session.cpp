@@ -1,7 +1,9 @@
 // A mobile device session's life: its reader thread, which answers
 // keep-alives and takes session keys itself and hands every other message
 // to the "MOBILE" pool, and the sends of every thread.
+#include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-mobilesession.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-security.h"
 
 #include <ovcp-codes.h>
@@ -46,7 +48,7 @@ void MobileDeviceSession::drawChallenge()
 
 int MobileDeviceSession::getCipher() const
 {
-   LockGuard guard(const_cast<Mutex &>(m_sendLock));
+   LockGuard guard(m_sendLock);
    return (m_encryptionContext != nullptr) ? m_encryptionContext->getCipher() : -1;
 }
 
@@ -164,6 +166,18 @@ void MobileDeviceSession::processRequest(OVCPMessage *msg)
    }
    delete msg;
    m_pendingRequests--;
+}
+
+void MobileDeviceSession::updateDevice(const OVCPMessage &request, void (*report)(MobileDevice *, const OVCPMessage &))
+{
+   auto device = std::static_pointer_cast<MobileDevice>(FindObjectById(m_deviceObjectId, OBJECT_MOBILEDEVICE));
+   if (device == nullptr)
+   {
+      sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
+      return;
+   }
+   report(device.get(), request);
+   sendResult(request.getId(), RCC_SUCCESS);
 }
 
 void MobileDeviceSession::sendResult(uint32_t requestId, uint32_t rcc)

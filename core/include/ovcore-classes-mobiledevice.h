@@ -95,3 +95,10 @@ class MobileDevice : public DataCollectionTarget
    float m_speed = -1;
    int16_t m_direction = -1;
 };
+
+// A session's identity report (vendor, model, serial number, operating
+// system and user name fields) and status report (battery, location,
+// address, speed, altitude and direction fields, each optional) applied to
+// the device.
+void ReportMobileDeviceInfo(MobileDevice *device, const OVCPMessage &msg);
+void ReportMobileDeviceStatus(MobileDevice *device, const OVCPMessage &msg);

@@ -24,6 +24,7 @@
 #include <memory>
 
 class AbstractMessageReceiver;
+class MobileDevice;
 class OVCPMessage;
 class ThreadPool;
 
@@ -64,6 +65,8 @@ class MobileDeviceSession
    void waitForPendingRequests();
    void respondToKeepalive(uint32_t requestId);
    void sendResult(uint32_t requestId, uint32_t rcc);
+   // Applies a report to the session's device.
+   void updateDevice(const OVCPMessage &request, void (*report)(MobileDevice *, const OVCPMessage &));
 
    void sendServerInfo(uint32_t requestId);
    void setupEncryption(const OVCPMessage &request);
@@ -77,7 +80,7 @@ class MobileDeviceSession
    void drawChallenge();
 
    SOCKET m_socket;
-   Mutex m_sendLock;
+   mutable Mutex m_sendLock;
    int32_t m_id = -1;
    std::atomic<uint32_t> m_userId{0xFFFFFFFF};
    uint32_t m_deviceObjectId = 0;
@@ -85,7 +88,7 @@ class MobileDeviceSession
    AbstractMessageReceiver *m_receiver = nullptr;
    uint8_t m_challenge[256];
    std::atomic<uint32_t> m_encryptionRequestId{0};
-   uint32_t m_encryptionResult = 0;
+   std::atomic<uint32_t> m_encryptionResult{0};
    Condition m_keyArrived;
    InetAddress m_address;
    wchar_t m_addressText[256];

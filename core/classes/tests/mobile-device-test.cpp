@@ -213,6 +213,46 @@ TEST_F(MobileDeviceTest, MessageAndJsonCarryTheLastReport)
    json_decref(json);
 }
 
+TEST_F(MobileDeviceTest, SessionReportsTakeTheFieldsTheyCarryAndDefaultTheRest)
+{
+   auto device = Insert(std::make_shared<MobileDevice>(L"phone", L"IMEI-1"));
+   OVCPMessage info;
+   info.setField(VID_VENDOR, L"Acme");
+   info.setField(VID_MODEL, L"Pocket 7");
+   info.setField(VID_OS_NAME, L"Android");
+   info.setField(VID_OS_VERSION, L"14");
+   info.setField(VID_USER_NAME, L"jdoe");
+   ReportMobileDeviceInfo(device.get(), info);
+   ExpectMetrics(*device, {{L"MobileDevice.Vendor", L"Acme"},
+                           {L"MobileDevice.SerialNumber", L""},
+                           {L"MobileDevice.UserId", L"jdoe"},
+                           {L"MobileDevice.CommProtocol", L"OVCP"}});
+
+   OVCPMessage status;
+   status.setField(VID_BATTERY_LEVEL, static_cast<int16_t>(64));
+   GeoLocation(GL_GPS, 48.125, 11.5, 5, time(nullptr)).fillMessage(&status);
+   status.setField(VID_IP_ADDRESS, InetAddress::parse(L"192.168.7.9"));
+   status.setField(VID_SPEED, 12.5);
+   status.setField(VID_ALTITUDE, static_cast<int32_t>(520));
+   status.setField(VID_DIRECTION, static_cast<int16_t>(45));
+   ReportMobileDeviceStatus(device.get(), status);
+   ExpectMetrics(*device, {{L"MobileDevice.BatteryLevel", L"64"},
+                           {L"MobileDevice.Speed", L"12.500000"},
+                           {L"MobileDevice.Altitude", L"520"},
+                           {L"MobileDevice.Direction", L"45"}});
+   EXPECT_TRUE(device->getGeoLocation().sameLocation(48.125, 11.5, 5));
+   EXPECT_EQ(device->getIpAddress(), InetAddress::parse(L"192.168.7.9"));
+
+   OVCPMessage textBattery;
+   textBattery.setField(VID_BATTERY_LEVEL, L"90");
+   ReportMobileDeviceStatus(device.get(), textBattery);
+   ExpectMetrics(*device, {{L"MobileDevice.BatteryLevel", L"-1"},
+                           {L"MobileDevice.Speed", L"-1.000000"},
+                           {L"MobileDevice.Direction", L"-1"},
+                           {L"MobileDevice.Altitude", L"520"}});
+   EXPECT_FALSE(device->getIpAddress().isValid());
+}
+
 TEST_F(MobileDeviceTest, ADeviceWhoseStatusWouldBeUnknownShowsNormal)
 {
    auto device = Insert(std::make_shared<MobileDevice>(L"phone", L"IMEI-1"));
