@@ -9,6 +9,8 @@
 
 // Server console access: a login on the local administration channel needs it.
 #define SYSTEM_ACCESS_SERVER_CONSOLE UINT64_C(0x200000)
+// A mobile device session may log in as the user.
+#define SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN UINT64_C(0x40000)
 
 struct UserAuthentication
 {

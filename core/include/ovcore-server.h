@@ -17,6 +17,7 @@ class ThreadPool;
 class OVCPMessage;
 class String;
 struct json_t;
+typedef struct evp_pkey_st EVP_PKEY;
 
 enum ShutdownReason : int32_t
 {
@@ -33,6 +34,9 @@ extern time_t g_serverStartTime;
 extern ThreadPool *g_mainThreadPool;
 extern ThreadPool *g_pollerThreadPool;
 extern ThreadPool *g_fileTransferThreadPool;
+// The server's RSA key pair for session-key exchanges with agents and
+// mobile devices; loaded at start-up.
+extern EVP_PKEY *g_serverKey;
 
 // True when the server runs (or stands by in a cluster); false after logging
 // why it did not start. Never ends the process.
@@ -63,4 +67,3 @@ bool IsComponentRegistered(const wchar_t *name);
 void FillComponentsMessage(OVCPMessage *msg);
 // A new JSON array of the names in registration order (the caller's).
 json_t *ComponentsToJson();
-

@@ -6,6 +6,7 @@
 // them, read on the shutdown thread after those threads stopped.
 #pragma once
 
+#include <ovcore-server.h>
 #include <ovmutex.h>
 #include <ovthread.h>
 #include <ovthreadpool.h>
@@ -39,9 +40,8 @@ extern ThreadPool *g_syncerThreadPool;
 extern ThreadPool *g_discoveryThreadPool;
 
 extern db_driver_t *g_dbDriver;
-// The server's RSA key for agent key exchanges; owned by the kernel unless
-// it came with the server certificate.
-extern EVP_PKEY *g_serverKey;
+// g_serverKey (ovcore-server.h) is owned by the kernel unless it came with
+// the server certificate.
 void FreeServerKey();
 
 // The activation mark: set on entry to ActivateServer, so the shutdown can

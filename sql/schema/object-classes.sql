@@ -234,6 +234,17 @@ CREATE TABLE radios (
 CREATE TABLE mobile_devices (
    id integer not null,
    device_id varchar(64) null,
+   vendor varchar(64) null,
+   model varchar(128) null,
+   serial_number varchar(64) null,
+   os_name varchar(32) null,
+   os_version varchar(64) null,
+   user_id varchar(64) null,
+   battery_level integer not null,
+   comm_protocol varchar(31) null,
+   speed $SQL:DOUBLE not null,
+   direction integer not null,
+   altitude integer not null,
    PRIMARY KEY(id)
 );
 

@@ -15,6 +15,7 @@
 // below and the name table for log lines both come from it.
 #define OVCP_COMMAND_CODES(X) \
    X(CMD_LOGIN, 0x0001) \
+   X(CMD_LOGIN_RESPONSE, 0x0002) \
    X(CMD_KEEPALIVE, 0x0003) \
    X(CMD_OPEN_HELPDESK_ISSUE, 0x0004) \
    X(CMD_GET_OBJECTS, 0x0005) \

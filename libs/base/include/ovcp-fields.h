@@ -459,3 +459,31 @@
 #define VID_DISPLAY_PRIORITY                 795
 #define VID_FORCED_CONTEXT_OBJECT_ID         867
 #define VID_NAME_TEMPLATE                    868
+
+// Mobile devices: their identity and last reported status.
+#define VID_USER_ID                          35
+#define VID_LAST_CHANGE_TIME                 241
+#define VID_BATTERY_LEVEL                    427
+#define VID_VENDOR                           428
+#define VID_MODEL                            429
+#define VID_OS_NAME                          430
+#define VID_OS_VERSION                       431
+#define VID_SERIAL_NUMBER                    432
+#define VID_DEVICE_ID                        433
+#define VID_SPEED                            512
+#define VID_COMM_PROTOCOL                    583
+#define VID_DIRECTION                        718
+#define VID_ALTITUDE                         719
+
+// Mobile device sessions: server information and the login.
+#define VID_USER_SYS_RIGHTS                  36
+#define VID_SERVER_VERSION                   121
+#define VID_CLIENT_INFO                      175
+#define VID_OS_INFO                          176
+#define VID_CLIENT_LIBRARY_VERSION           177
+#define VID_CERTIFICATE                      276
+
+// The login reply's server state; this code base's own.
+#define VID_LOGIN_USER_STATE                 1990
+#define VID_DB_CONNECTION_LOST               1991
+#define VID_ZONING_ENABLED                   1992

@@ -1,0 +1,336 @@
+// Mobile device sessions against a test client of ours on the base
+// library's message protocol: server information, encryption, the login
+// refusals, requests dropped before login, the pre-login time-out on the
+// session clock, and the session table's limit and slot reuse.
+#include "capturing-console.h"
+#include "core-db-environment.h"
+#include "log-capture.h"
+#include "wait-until.h"
+
+#include <ovcore-classes-console.h>
+#include <ovcore-classes-mobilesession.h>
+#include <ovcore-classes.h>
+#include <ovcore-config.h>
+#include <ovcore-configvars.h>
+#include <ovcore-dblock.h>
+#include <ovcore-server.h>
+
+#include <ovcp-codes.h>
+#include <ovcp-crypto.h>
+#include <ovcp-fields.h>
+#include <ovcp-receiver.h>
+#include <ovcp.h>
+#include <ovrcc.h>
+#include <ovshutdown.h>
+#include <ovsocket.h>
+#include <ovtime.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t REPLY_WAIT_MS = 10000;
+
+std::atomic<int64_t> s_clockOffsetMs{0};
+
+int64_t TestClock()
+{
+   return GetMonotonicClockTime() + s_clockOffsetMs;
+}
+
+// A mobile device as the server sees one: a socket speaking the message
+// protocol, encrypted once it asked for it.
+class TestDevice
+{
+ public:
+   explicit TestDevice(uint16_t port) : m_socket(ConnectToHost(InetAddress::LOOPBACK, port, 5000))
+   {
+      if (m_socket != INVALID_SOCKET)
+         m_receiver = std::make_unique<SocketMessageReceiver>(m_socket, 4096, 65536);
+   }
+   ~TestDevice() { close(); }
+
+   bool connected() const { return m_socket != INVALID_SOCKET; }
+   void close()
+   {
+      m_receiver.reset();
+      if (m_socket != INVALID_SOCKET)
+         closesocket(m_socket);
+      m_socket = INVALID_SOCKET;
+   }
+
+   bool send(const OVCPMessage &msg)
+   {
+      OVCP_MESSAGE *raw = msg.serialize(false);
+      void *frame = raw;
+      if (m_context != nullptr)
+      {
+         frame = m_context->encryptMessage(raw);
+         MemFree(raw);
+      }
+      size_t size = ntohl(static_cast<OVCP_MESSAGE *>(frame)->size);
+      bool sent = SendEx(m_socket, frame, size, 0, nullptr, 5000) == static_cast<ssize_t>(size);
+      MemFree(frame);
+      return sent;
+   }
+
+   // The next message, or null with the reason in lastResult.
+   std::unique_ptr<OVCPMessage> receive(uint32_t timeoutMs = REPLY_WAIT_MS)
+   {
+      return std::unique_ptr<OVCPMessage>(m_receiver->readMessage(timeoutMs, &lastResult));
+   }
+
+   std::unique_ptr<OVCPMessage> request(OVCPMessage &msg)
+   {
+      msg.setId(++m_lastRequestId);
+      if (!send(msg))
+         return nullptr;
+      return receive();
+   }
+
+   uint32_t requestRcc(uint16_t code)
+   {
+      OVCPMessage msg(code, 0);
+      std::unique_ptr<OVCPMessage> reply = request(msg);
+      return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : UINT32_MAX;
+   }
+
+   // The client's half of the key exchange the server leads.
+   uint32_t startEncryption()
+   {
+      OVCPMessage msg(CMD_REQUEST_ENCRYPTION, ++m_lastRequestId);
+      if (!send(msg))
+         return UINT32_MAX;
+      std::unique_ptr<OVCPMessage> keyRequest = receive();
+      if ((keyRequest == nullptr) || (keyRequest->getCode() != CMD_REQUEST_SESSION_KEY))
+         return UINT32_MAX;
+      std::shared_ptr<OVCPEncryptionContext> context;
+      OVCPMessage *answer = nullptr;
+      if (SetupEncryptionContext(keyRequest.get(), &context, &answer, nullptr, 5) != OVCP_KEY_EXCHANGE_SUCCESS)
+         return UINT32_MAX;
+      bool sent = send(*answer);
+      delete answer;
+      m_context = context;
+      m_receiver->setEncryptionContext(context);
+      std::unique_ptr<OVCPMessage> reply = sent ? receive() : nullptr;
+      return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : UINT32_MAX;
+   }
+
+   std::unique_ptr<OVCPMessage> loginWithPassword(const wchar_t *login, const wchar_t *password)
+   {
+      OVCPMessage msg(CMD_LOGIN, 0);
+      msg.setField(VID_LOGIN_NAME, login);
+      msg.setField(VID_PASSWORD, password);
+      msg.setField(VID_AUTH_TYPE, static_cast<uint16_t>(0));
+      msg.setField(VID_DEVICE_ID, L"IMEI-1");
+      msg.setField(VID_CLIENT_INFO, L"TestDevice");
+      msg.setField(VID_OS_INFO, L"TestOS");
+      msg.setField(VID_CLIENT_LIBRARY_VERSION, L"1.0");
+      return request(msg);
+   }
+
+   // True when the server closed the connection.
+   bool closedByServer(uint32_t timeoutMs = REPLY_WAIT_MS)
+   {
+      std::unique_ptr<OVCPMessage> msg = receive(timeoutMs);
+      return (msg == nullptr) && (lastResult == MSGRECV_CLOSED || lastResult == MSGRECV_COMM_FAILURE);
+   }
+
+   MessageReceiverResult lastResult = MSGRECV_SUCCESS;
+
+ private:
+   SOCKET m_socket;
+   std::unique_ptr<SocketMessageReceiver> m_receiver;
+   std::shared_ptr<OVCPEncryptionContext> m_context;
+   uint32_t m_lastRequestId = 0;
+};
+
+std::wstring SessionTable()
+{
+   CapturingConsole console;
+   DumpMobileDeviceSessions(&console);
+   return console.output;
+}
+
+bool HasSessionLine(int id)
+{
+   wchar_t prefix[16];
+   swprintf(prefix, 16, L"\n %-3d | ", id);
+   return SessionTable().find(prefix) != std::wstring::npos;
+}
+
+bool ActiveSessions(int count)
+{
+   wchar_t text[64];
+   swprintf(text, 64, L"\n%d active session%ls\n", count, (count == 1) ? L"" : L"s");
+   return SessionTable().find(text) != std::wstring::npos;
+}
+
+uint16_t FreePort()
+{
+   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+   SockAddrBuffer sa;
+   InetAddress::LOOPBACK.fillSockAddr(&sa, 0);
+   socklen_t length = sizeof(sa.sa4);
+   bind(s, &sa.sa, length);
+   getsockname(s, &sa.sa, &length);
+   closesocket(s);
+   return ntohs(sa.sa4.sin_port);
+}
+
+class MobileSessionTest : public testing::Test
+{
+ protected:
+   static void SetUpTestSuite()
+   {
+      g_serverKey = RSAGenerateKey(2048);
+      s_port = FreePort();
+      ConfigWriteInt(L"MobileDeviceListenerPort", s_port, true);
+      wcscpy(g_szListenAddress, L"127.0.0.1");
+      SetMobileSessionClock(TestClock);
+      InitMobileDeviceSessions();
+      s_listener = StartMobileDeviceListener();
+      ASSERT_TRUE(WaitUntil(
+          []
+          {
+             SOCKET probe = ConnectToHost(InetAddress::LOOPBACK, s_port, 1000);
+             if (probe != INVALID_SOCKET)
+                closesocket(probe);
+             return probe != INVALID_SOCKET;
+          }))
+          << "the listener did not start";
+   }
+   static void TearDownTestSuite()
+   {
+      InitiateProcessShutdown();
+      ThreadJoin(s_listener);
+   }
+   void SetUp() override
+   {
+      ASSERT_TRUE(WaitUntil([] { return ActiveSessions(0); }));
+   }
+   void TearDown() override
+   {
+      s_clockOffsetMs = 0;
+      EXPECT_TRUE(WaitUntil([] { return ActiveSessions(0); })) << "every session ends with its connection";
+   }
+
+   static uint16_t s_port;
+   static THREAD s_listener;
+};
+
+uint16_t MobileSessionTest::s_port = 0;
+THREAD MobileSessionTest::s_listener = INVALID_THREAD_HANDLE;
+} // namespace
+
+TEST_F(MobileSessionTest, ServerInformationAndAnEncryptedSession)
+{
+   TestDevice device(s_port);
+   ASSERT_TRUE(device.connected());
+   OVCPMessage info(CMD_GET_SERVER_INFO, 0);
+   std::unique_ptr<OVCPMessage> reply = device.request(info);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getCode(), CMD_REQUEST_COMPLETED);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(reply->getFieldAsUInt64(VID_SERVER_ID), g_serverId);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_PROTOCOL_VERSION), 1u);
+   uint8_t challenge[300];
+   EXPECT_EQ(reply->getFieldAsBinary(VID_CHALLENGE, challenge, sizeof(challenge)), 256u);
+   EXPECT_TRUE(SessionTable().find(L"| NONE     | <not logged in>      | n/a") != std::wstring::npos) << SessionTable();
+
+   ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(device.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS)) << "answered in encrypted frames";
+   EXPECT_NE(SessionTable().find(L"| AES-256  |"), std::wstring::npos) << SessionTable();
+}
+
+// A password in a plain session would be readable by anyone on the path.
+TEST_F(MobileSessionTest, APasswordLoginIsRefusedWithoutEncryptionAndAudited)
+{
+   struct Case
+   {
+      const char *description;
+      bool encrypted;
+   };
+   for (const Case &c : {Case{"plain session", false}, Case{"encrypted session, no such password", true}})
+   {
+      TestDevice device(s_port);
+      ASSERT_TRUE(device.connected());
+      if (c.encrypted)
+         ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+      LogCapture log(4);
+      std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(L"jdoe", L"secret-password");
+      ASSERT_NE(reply, nullptr) << c.description;
+      EXPECT_EQ(reply->getCode(), CMD_LOGIN_RESPONSE) << c.description;
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << c.description;
+      EXPECT_TRUE(WaitUntil(
+          [&log]
+          {
+             return log.contains(L"[SECURITY] failure user 4294967295: Mobile device login as user \"jdoe\" failed with error code 2 "
+                                 L"(client info: TestDevice "
+                                 L"(TestOS; libovcl 1.0))");
+          }))
+          << c.description << log.dump();
+      EXPECT_FALSE(log.contains(L"secret-password")) << c.description;
+      EXPECT_EQ(device.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS)) << "the session stays open";
+      EXPECT_NE(SessionTable().find(L"<not logged in>      | TestDevice (TestOS; libovcl 1.0)"), std::wstring::npos) << SessionTable();
+   }
+}
+
+TEST_F(MobileSessionTest, RequestsBeforeLoginAreDroppedWithoutReply)
+{
+   TestDevice device(s_port);
+   ASSERT_TRUE(device.connected());
+   for (uint16_t code : {CMD_PUSH_DCI_DATA, CMD_REPORT_DEVICE_STATUS, CMD_REPORT_DEVICE_INFO, CMD_GET_OBJECTS})
+   {
+      OVCPMessage early(code, 7000 + code);
+      ASSERT_TRUE(device.send(early));
+   }
+   OVCPMessage keepalive(CMD_KEEPALIVE, 1);
+   std::unique_ptr<OVCPMessage> reply = device.request(keepalive);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getId(), 1u) << "the first reply is the keep-alive's";
+}
+
+TEST_F(MobileSessionTest, ASocketThatDoesNotLogInIsClosedAfterThirtySeconds)
+{
+   TestDevice device(s_port);
+   ASSERT_TRUE(device.connected());
+   ASSERT_EQ(device.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS));
+   s_clockOffsetMs = 29000;
+   EXPECT_EQ(device.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS)) << "still within its time";
+   s_clockOffsetMs = 30000;
+   EXPECT_TRUE(device.closedByServer());
+}
+
+TEST_F(MobileSessionTest, The257thConnectionIsRefusedAndAFreedSlotIsReused)
+{
+   std::vector<std::unique_ptr<TestDevice>> devices;
+   for (int i = 0; i < MAX_MOBILE_DEVICE_SESSIONS; i++)
+   {
+      devices.push_back(std::make_unique<TestDevice>(s_port));
+      ASSERT_TRUE(devices.back()->connected()) << i;
+   }
+   ASSERT_TRUE(WaitUntil([] { return ActiveSessions(MAX_MOBILE_DEVICE_SESSIONS); }, 20000));
+
+   {
+      LogCapture log(0);
+      TestDevice extra(s_port);
+      ASSERT_TRUE(extra.connected());
+      EXPECT_TRUE(extra.closedByServer());
+      EXPECT_TRUE(log.contains(L"Too many mobile device sessions open - unable to accept new client connection"));
+   }
+
+   devices[5]->close();
+   ASSERT_TRUE(WaitUntil([] { return !HasSessionLine(5); }));
+   TestDevice next(s_port);
+   ASSERT_TRUE(next.connected());
+   EXPECT_EQ(next.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_TRUE(HasSessionLine(5)) << "the lowest free slot";
+   EXPECT_TRUE(ActiveSessions(MAX_MOBILE_DEVICE_SESSIONS));
+   devices.clear();
+}
