@@ -1,8 +1,10 @@
 // A mobile device's reports: identity and status as they arrive, and the
 // status it shows.
 #include "ovcore-classes-mobiledevice.h"
+#include "ovcore-script-mobiledevice.h"
 
 #include <ovlog.h>
+#include <ovsl-vm.h>
 #include <ovtext.h>
 
 static const wchar_t MOBILE_DEBUG_TAG[] = L"mobile";
@@ -80,4 +82,9 @@ void MobileDevice::calculateCompoundStatus(bool forcedRecalc)
    DataCollectionTarget::calculateCompoundStatus(forcedRecalc);
    if (getStatus() == STATUS_UNKNOWN)
       setCompoundStatus(STATUS_NORMAL);
+}
+
+OVSL_Value *MobileDevice::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslMobileDeviceClass, new std::shared_ptr<NetObj>(self()));
 }

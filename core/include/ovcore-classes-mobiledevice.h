@@ -62,6 +62,7 @@ class MobileDevice : public DataCollectionTarget
    // A mobile device is never shown as unknown: it reports when it can.
    void calculateCompoundStatus(bool forcedRecalc) override;
    json_t *toJson(uint32_t flags) override;
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
    DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) override;
 
    bool saveToDatabase(db_handle_t *hdb) override;

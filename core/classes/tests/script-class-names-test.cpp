@@ -1,5 +1,5 @@
-// Scripts see facilities, cooling zones, chassis, cloud domains and
-// resources under their own class names, over the object they were made
+// Scripts see facilities, cooling zones, chassis, cloud domains,
+// resources and mobile devices under their own class names, over the object they were made
 // for.
 #include "lookup-tree.h"
 
@@ -7,6 +7,7 @@
 #include <ovcore-classes-clouddomain.h>
 #include <ovcore-classes-coolingzone.h>
 #include <ovcore-classes-facility.h>
+#include <ovcore-classes-mobiledevice.h>
 #include <ovcore-classes-resource.h>
 #include <ovcore-script-netobj.h>
 
@@ -21,9 +22,9 @@
 TEST(ScriptClassNamesTest, EachClassIsSeenUnderItsOwnName)
 {
    const std::vector<std::pair<std::shared_ptr<NetObj>, const wchar_t *>> cases = {
-       {std::make_shared<Facility>(L"site"), L"Facility"},       {std::make_shared<CoolingZone>(L"cool"), L"CoolingZone"},
-       {std::make_shared<Chassis>(L"blades", 0), L"Chassis"},    {std::make_shared<CloudDomain>(), L"CloudDomain"},
-       {std::make_shared<Resource>(L"vm-1"), L"Resource"},
+       {std::make_shared<Facility>(L"site"), L"Facility"},    {std::make_shared<CoolingZone>(L"cool"), L"CoolingZone"},
+       {std::make_shared<Chassis>(L"blades", 0), L"Chassis"}, {std::make_shared<CloudDomain>(), L"CloudDomain"},
+       {std::make_shared<Resource>(L"vm-1"), L"Resource"},    {std::make_shared<MobileDevice>(L"phone", L"imei-1"), L"MobileDevice"},
    };
    for (const auto &[object, className] : cases)
    {

@@ -1,0 +1,8 @@
+#include "ovcore-script-mobiledevice.h"
+
+OVSL_MobileDeviceClass g_ovslMobileDeviceClass;
+
+OVSL_MobileDeviceClass::OVSL_MobileDeviceClass()
+{
+   setName(L"MobileDevice");
+}
