@@ -160,6 +160,15 @@ void MobileDeviceSession::processRequest(OVCPMessage *msg)
    case CMD_REQUEST_ENCRYPTION:
       setupEncryption(*msg);
       break;
+   case CMD_PUSH_DCI_DATA:
+      pushData(*msg);
+      break;
+   case CMD_REPORT_DEVICE_STATUS:
+      updateDevice(*msg, ReportMobileDeviceStatus);
+      break;
+   case CMD_REPORT_DEVICE_INFO:
+      updateDevice(*msg, ReportMobileDeviceInfo);
+      break;
    default:
       sendResult(msg->getId(), RCC_NOT_IMPLEMENTED);
       break;
@@ -168,9 +177,14 @@ void MobileDeviceSession::processRequest(OVCPMessage *msg)
    m_pendingRequests--;
 }
 
+std::shared_ptr<MobileDevice> MobileDeviceSession::sessionDevice() const
+{
+   return std::static_pointer_cast<MobileDevice>(FindObjectById(m_deviceObjectId, OBJECT_MOBILEDEVICE));
+}
+
 void MobileDeviceSession::updateDevice(const OVCPMessage &request, void (*report)(MobileDevice *, const OVCPMessage &))
 {
-   auto device = std::static_pointer_cast<MobileDevice>(FindObjectById(m_deviceObjectId, OBJECT_MOBILEDEVICE));
+   std::shared_ptr<MobileDevice> device = sessionDevice();
    if (device == nullptr)
    {
       sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
@@ -178,6 +192,14 @@ void MobileDeviceSession::updateDevice(const OVCPMessage &request, void (*report
    }
    report(device.get(), request);
    sendResult(request.getId(), RCC_SUCCESS);
+}
+
+void MobileDeviceSession::pushData(const OVCPMessage &request)
+{
+   std::shared_ptr<MobileDevice> device = sessionDevice();
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   response.setField(VID_RCC, (device != nullptr) ? PushMobileDeviceData(device.get(), request, &response) : RCC_INVALID_OBJECT_ID);
+   sendMessage(response);
 }
 
 void MobileDeviceSession::sendResult(uint32_t requestId, uint32_t rcc)

@@ -65,8 +65,11 @@ class MobileDeviceSession
    void waitForPendingRequests();
    void respondToKeepalive(uint32_t requestId);
    void sendResult(uint32_t requestId, uint32_t rcc);
+   // Null when the session's device is gone.
+   std::shared_ptr<MobileDevice> sessionDevice() const;
    // Applies a report to the session's device.
    void updateDevice(const OVCPMessage &request, void (*report)(MobileDevice *, const OVCPMessage &));
+   void pushData(const OVCPMessage &request);
 
    void sendServerInfo(uint32_t requestId);
    void setupEncryption(const OVCPMessage &request);
