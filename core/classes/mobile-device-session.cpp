@@ -3,6 +3,7 @@
 // to the "MOBILE" pool, and the sends of every thread.
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-mobilesession.h"
+#include "ovcore-modules.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security.h"
 
@@ -149,6 +150,7 @@ void MobileDeviceSession::processRequest(OVCPMessage *msg)
       return;
    }
 
+   bool keptByModule = false;
    switch (code)
    {
    case CMD_LOGIN:
@@ -170,11 +172,20 @@ void MobileDeviceSession::processRequest(OVCPMessage *msg)
       updateDevice(*msg, ReportMobileDeviceInfo);
       break;
    default:
-      sendResult(msg->getId(), RCC_NOT_IMPLEMENTED);
+      keptByModule = passToModules(msg);
       break;
    }
-   delete msg;
+   if (!keptByModule)
+      delete msg;
    m_pendingRequests--;
+}
+
+bool MobileDeviceSession::passToModules(OVCPMessage *msg)
+{
+   int result = CallModulesMobileDeviceCommand(msg->getCode(), msg, this);
+   if (result == -1)
+      sendResult(msg->getId(), RCC_NOT_IMPLEMENTED);
+   return result == 1;
 }
 
 std::shared_ptr<MobileDevice> MobileDeviceSession::sessionDevice() const

@@ -61,6 +61,8 @@ class MobileDeviceSession
    void readThread();
    bool handleOnReaderThread(OVCPMessage *msg);
    void processRequest(OVCPMessage *msg);
+   // Other commands go to the modules; true when one kept the message.
+   bool passToModules(OVCPMessage *msg);
    bool isIdleTooLong(int64_t connectedAt, int64_t lastMessageAt) const;
    void waitForPendingRequests();
    void respondToKeepalive(uint32_t requestId);
