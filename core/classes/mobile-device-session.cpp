@@ -3,6 +3,7 @@
 // to the "MOBILE" pool, and the sends of every thread.
 #include "ovcore-classes-mobiledevice.h"
 #include "ovcore-classes-mobilesession.h"
+#include "ovcore-modules.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-security.h"
 
@@ -149,6 +150,7 @@ void MobileDeviceSession::processRequest(OVCPMessage *msg)
       return;
    }
 
+   bool keptByModule = false;
    switch (code)
    {
    case CMD_LOGIN:
@@ -160,17 +162,40 @@ void MobileDeviceSession::processRequest(OVCPMessage *msg)
    case CMD_REQUEST_ENCRYPTION:
       setupEncryption(*msg);
       break;
+   case CMD_PUSH_DCI_DATA:
+      pushData(*msg);
+      break;
+   case CMD_REPORT_DEVICE_STATUS:
+      updateDevice(*msg, ReportMobileDeviceStatus);
+      break;
+   case CMD_REPORT_DEVICE_INFO:
+      updateDevice(*msg, ReportMobileDeviceInfo);
+      break;
    default:
-      sendResult(msg->getId(), RCC_NOT_IMPLEMENTED);
+      keptByModule = passToModules(msg);
       break;
    }
-   delete msg;
+   if (!keptByModule)
+      delete msg;
    m_pendingRequests--;
+}
+
+bool MobileDeviceSession::passToModules(OVCPMessage *msg)
+{
+   int result = CallModulesMobileDeviceCommand(msg->getCode(), msg, this);
+   if (result == -1)
+      sendResult(msg->getId(), RCC_NOT_IMPLEMENTED);
+   return result == 1;
+}
+
+std::shared_ptr<MobileDevice> MobileDeviceSession::sessionDevice() const
+{
+   return std::static_pointer_cast<MobileDevice>(FindObjectById(m_deviceObjectId, OBJECT_MOBILEDEVICE));
 }
 
 void MobileDeviceSession::updateDevice(const OVCPMessage &request, void (*report)(MobileDevice *, const OVCPMessage &))
 {
-   auto device = std::static_pointer_cast<MobileDevice>(FindObjectById(m_deviceObjectId, OBJECT_MOBILEDEVICE));
+   std::shared_ptr<MobileDevice> device = sessionDevice();
    if (device == nullptr)
    {
       sendResult(request.getId(), RCC_INVALID_OBJECT_ID);
@@ -178,6 +203,14 @@ void MobileDeviceSession::updateDevice(const OVCPMessage &request, void (*report
    }
    report(device.get(), request);
    sendResult(request.getId(), RCC_SUCCESS);
+}
+
+void MobileDeviceSession::pushData(const OVCPMessage &request)
+{
+   std::shared_ptr<MobileDevice> device = sessionDevice();
+   OVCPMessage response(CMD_REQUEST_COMPLETED, request.getId());
+   response.setField(VID_RCC, (device != nullptr) ? PushMobileDeviceData(device.get(), request, &response) : RCC_INVALID_OBJECT_ID);
+   sendMessage(response);
 }
 
 void MobileDeviceSession::sendResult(uint32_t requestId, uint32_t rcc)

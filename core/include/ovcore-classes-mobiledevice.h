@@ -103,3 +103,7 @@ class MobileDevice : public DataCollectionTarget
 // the device.
 void ReportMobileDeviceInfo(MobileDevice *device, const OVCPMessage &msg);
 void ReportMobileDeviceStatus(MobileDevice *device, const OVCPMessage &msg);
+// A session's pushed values (CMD_PUSH_DCI_DATA) stored in the device's push
+// items with the request's time: the reply's result code, and on a bad
+// element VID_FAILED_DCI_INDEX in the response with nothing stored.
+uint32_t PushMobileDeviceData(DataCollectionTarget *device, const OVCPMessage &request, OVCPMessage *response);

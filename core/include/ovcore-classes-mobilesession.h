@@ -61,12 +61,17 @@ class MobileDeviceSession
    void readThread();
    bool handleOnReaderThread(OVCPMessage *msg);
    void processRequest(OVCPMessage *msg);
+   // Other commands go to the modules; true when one kept the message.
+   bool passToModules(OVCPMessage *msg);
    bool isIdleTooLong(int64_t connectedAt, int64_t lastMessageAt) const;
    void waitForPendingRequests();
    void respondToKeepalive(uint32_t requestId);
    void sendResult(uint32_t requestId, uint32_t rcc);
+   // Null when the session's device is gone.
+   std::shared_ptr<MobileDevice> sessionDevice() const;
    // Applies a report to the session's device.
    void updateDevice(const OVCPMessage &request, void (*report)(MobileDevice *, const OVCPMessage &));
+   void pushData(const OVCPMessage &request);
 
    void sendServerInfo(uint32_t requestId);
    void setupEncryption(const OVCPMessage &request);

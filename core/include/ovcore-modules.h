@@ -31,6 +31,10 @@ void CallModulesServerStarted();
 void CallModulesShutdown();
 // True when a module handled the command line.
 bool CallModulesConsoleCommand(const wchar_t *command, ServerConsole *console);
+// A mobile device session's command for the first module that takes it:
+// -1 when none did (or shutdown has begun), else the taker's answer (1: the
+// module keeps the request).
+int CallModulesMobileDeviceCommand(uint32_t command, OVCPMessage *request, MobileDeviceSession *session);
 
 // The file a "Module" entry names (see above).
 String GetServerModulePath(const wchar_t *name);

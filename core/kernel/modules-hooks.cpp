@@ -31,3 +31,17 @@ bool CallModulesConsoleCommand(const wchar_t *command, ServerConsole *console)
    return ForEachModuleEntry(&OVMODULE::pfProcessServerConsoleCommand,
                              [&](const OVMODULE &, auto processCommand) { return processCommand(command, console); });
 }
+
+int CallModulesMobileDeviceCommand(uint32_t command, OVCPMessage *request, MobileDeviceSession *session)
+{
+   if (IsServerFlagSet(AF_SHUTDOWN))
+      return -1;
+   int result = -1;
+   ForEachModuleEntry(&OVMODULE::pfMobileDeviceCommandHandler,
+                      [&](const OVMODULE &, auto handleCommand)
+                      {
+                         result = handleCommand(command, request, session);
+                         return result != -1;
+                      });
+   return result;
+}

@@ -8,6 +8,8 @@
 #include "store-restart.h"
 
 #include <ovcore-classes-mobiledevice.h>
+#include <ovcore-datacoll-item.h>
+#include <ovcore-datacoll-table.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-lookup-node.h>
 #include <ovcore-objects-lookup.h>
@@ -16,13 +18,17 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovjson.h>
+#include <ovrcc.h>
 #include <ovsrvflags.h>
+#include <ovthread.h>
 #include <ovthreadpool.h>
+#include <ovtime.h>
 
 #include <gtest/gtest.h>
 
 #include <jansson.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -106,6 +112,62 @@ class MobileDeviceTest : public testing::Test
          ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
    }
 };
+
+constexpr uint32_t PUSH_ITEM = 601;
+constexpr uint32_t NAMED_PUSH_ITEM = 602;
+constexpr uint32_t POLLED_ITEM = 603;
+constexpr uint32_t PUSH_TABLE = 604;
+
+// A phone with two push items, a polled item and a push table.
+class MobilePushTest : public MobileDeviceTest
+{
+ protected:
+   void SetUp() override
+   {
+      MobileDeviceTest::SetUp();
+      device = Insert(std::make_shared<MobileDevice>(L"phone", L"IMEI-1"));
+      addItem(PUSH_ITEM, L"battery.temp", DCI_ORIGIN_PUSH);
+      addItem(NAMED_PUSH_ITEM, L"app.state", DCI_ORIGIN_PUSH);
+      addItem(POLLED_ITEM, L"MobileDevice.BatteryLevel", DCI_ORIGIN_INTERNAL);
+      EXPECT_TRUE(device->addDCObject(new DCTable(PUSH_TABLE, L"apps", DCI_ORIGIN_PUSH, DCI_SCHEDULE_DEFAULT, nullptr,
+                                                  DCI_RETENTION_DEFAULT, nullptr, device),
+                                      false, false));
+   }
+   void addItem(uint32_t id, const wchar_t *name, int origin)
+   {
+      EXPECT_TRUE(device->addDCObject(new DCItem(id, name, origin, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr,
+                                                 DCI_RETENTION_DEFAULT, nullptr, device),
+                                      false, false));
+   }
+   DCItem &item(uint32_t id) { return *static_cast<DCItem *>(device->getDCObjectById(id, 0).get()); }
+   std::wstring lastValue(uint32_t id) { return item(id).getLastValue().cstr(); }
+
+   std::shared_ptr<MobileDevice> device;
+};
+
+// A request's elements: an id with its value, or the id 0 with a name and
+// then the value.
+struct PushElement
+{
+   uint32_t itemId;
+   const wchar_t *name;
+   std::wstring value;
+};
+
+OVCPMessage PushRequest(std::initializer_list<PushElement> elements)
+{
+   OVCPMessage request;
+   request.setField(VID_NUM_ITEMS, static_cast<uint32_t>(elements.size()));
+   uint32_t fieldId = VID_LIST_BASE;
+   for (const PushElement &element : elements)
+   {
+      request.setField(fieldId++, element.itemId);
+      if (element.itemId == 0)
+         request.setField(fieldId++, element.name);
+      request.setField(fieldId++, element.value.c_str());
+   }
+   return request;
+}
 } // namespace
 
 TEST_F(MobileDeviceTest, AStatusReportNeverMovesTheLastReportTimeBack)
@@ -300,4 +362,91 @@ TEST_F(MobileDeviceTest, TheIdentityAndStoredStatusComeBackAfterARestart)
 
    ASSERT_TRUE(DeleteInTransaction(*loaded));
    EXPECT_EQ(CountRows(L"mobile_devices", L"id", deviceId), 0);
+}
+
+TEST_F(MobilePushTest, PushedValuesReachTheItemsByIdAndByNameWithTheRequestTime)
+{
+   OVCPMessage request = PushRequest({{PUSH_ITEM, nullptr, L"41"}, {0, L"APP.STATE", std::wstring(300, L'x')}});
+   request.setField(VID_TIMESTAMP, static_cast<uint32_t>(1767225600));
+   OVCPMessage response;
+   EXPECT_EQ(PushMobileDeviceData(device.get(), request, &response), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_FALSE(response.isFieldExist(VID_FAILED_DCI_INDEX));
+   EXPECT_EQ(lastValue(PUSH_ITEM), L"41");
+   EXPECT_EQ(lastValue(NAMED_PUSH_ITEM), std::wstring(255, L'x')) << "a value is cut to 255 characters";
+   for (uint32_t id : {PUSH_ITEM, NAMED_PUSH_ITEM})
+   {
+      EXPECT_EQ(item(id).getLastValueTimestamp(), INT64_C(1767225600000)) << id;
+      EXPECT_EQ(item(id).getLastPollTime(), INT64_C(1767225600000)) << id;
+   }
+}
+
+TEST_F(MobilePushTest, TheRequestTimeIsSecondsAUtcTextOrElseNow)
+{
+   struct Case
+   {
+      const char *description;
+      std::function<void(OVCPMessage *)> setTime;
+      int64_t expectedMs; // 0: now
+   };
+   const Case cases[] = {
+       {"UTC text", [](OVCPMessage *m) { m->setField(VID_TIMESTAMP, L"2026/01/02 03:04:05"); }, INT64_C(1767323045000)},
+       {"text that does not parse", [](OVCPMessage *m) { m->setField(VID_TIMESTAMP, L"yesterday"); }, 0},
+       {"zero seconds", [](OVCPMessage *m) { m->setField(VID_TIMESTAMP, static_cast<uint32_t>(0)); }, 0},
+       {"a 64-bit number", [](OVCPMessage *m) { m->setField(VID_TIMESTAMP, static_cast<uint64_t>(1767225600)); }, 0},
+       {"absent", [](OVCPMessage *) {}, 0},
+   };
+   int n = 0;
+   for (const Case &c : cases)
+   {
+      OVCPMessage request = PushRequest({{PUSH_ITEM, nullptr, std::to_wstring(++n)}});
+      c.setTime(&request);
+      int64_t before = Timestamp::now().asMilliseconds();
+      OVCPMessage response;
+      ASSERT_EQ(PushMobileDeviceData(device.get(), request, &response), static_cast<uint32_t>(RCC_SUCCESS)) << c.description;
+      int64_t stored = item(PUSH_ITEM).getLastValueTimestamp();
+      if (c.expectedMs != 0)
+      {
+         EXPECT_EQ(stored, c.expectedMs) << c.description;
+      }
+      else
+      {
+         EXPECT_GE(stored, before) << c.description;
+         EXPECT_LE(stored, Timestamp::now().asMilliseconds()) << c.description;
+      }
+      EXPECT_EQ(lastValue(PUSH_ITEM), std::to_wstring(n)) << c.description;
+      ThreadSleepMs(2); // two values within one millisecond would count as one
+   }
+}
+
+TEST_F(MobilePushTest, ABadElementIsNamedByItsIndexAndNothingIsStored)
+{
+   struct Case
+   {
+      const char *description;
+      OVCPMessage request;
+      uint32_t rcc;
+      int failedIndex; // -1: none
+   };
+   OVCPMessage noCount = PushRequest({{PUSH_ITEM, nullptr, L"1"}});
+   noCount.setField(VID_NUM_ITEMS, static_cast<int32_t>(-1));
+   Case cases[] = {
+       {"no elements", PushRequest({}), RCC_INVALID_ARGUMENT, -1},
+       {"a negative count", std::move(noCount), RCC_INVALID_ARGUMENT, -1},
+       {"a polled item third",
+        PushRequest({{PUSH_ITEM, nullptr, L"1"}, {NAMED_PUSH_ITEM, nullptr, L"2"}, {POLLED_ITEM, nullptr, L"3"}}), RCC_NOT_PUSH_DCI, 2},
+       {"an unknown id", PushRequest({{PUSH_ITEM, nullptr, L"1"}, {999, nullptr, L"2"}}), RCC_INVALID_DCI_ID, 1},
+       {"an unknown name", PushRequest({{0, L"no.such.item", L"1"}}), RCC_INVALID_DCI_ID, 0},
+       {"a table", PushRequest({{PUSH_ITEM, nullptr, L"1"}, {PUSH_TABLE, nullptr, L"2"}}), RCC_INVALID_DCI_ID, 1},
+   };
+   for (Case &c : cases)
+   {
+      OVCPMessage response;
+      EXPECT_EQ(PushMobileDeviceData(device.get(), c.request, &response), c.rcc) << c.description;
+      if (c.failedIndex < 0)
+         EXPECT_FALSE(response.isFieldExist(VID_FAILED_DCI_INDEX)) << c.description;
+      else
+         EXPECT_EQ(response.getFieldAsUInt32(VID_FAILED_DCI_INDEX), static_cast<uint32_t>(c.failedIndex)) << c.description;
+      EXPECT_EQ(item(PUSH_ITEM).getLastValueTimestamp(), 0) << c.description;
+      EXPECT_EQ(item(NAMED_PUSH_ITEM).getLastValueTimestamp(), 0) << c.description;
+   }
 }

@@ -1,18 +1,25 @@
 // Mobile device sessions against a test client of ours on the base
 // library's message protocol: server information, encryption, the login
 // refusals, requests dropped before login, the pre-login time-out on the
-// session clock, and the session table's limit and slot reuse.
+// session clock, the session table's limit and slot reuse, and a logged-in
+// session's reports, pushed values and the modules' command hook.
 #include "capturing-console.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "wait-until.h"
 
 #include <ovcore-classes-console.h>
+#include <ovcore-classes-mobiledevice.h>
 #include <ovcore-classes-mobilesession.h>
 #include <ovcore-classes.h>
+#include <ovcore-access-rights.h>
 #include <ovcore-config.h>
 #include <ovcore-configvars.h>
+#include <ovcore-datacoll-item.h>
 #include <ovcore-dblock.h>
+#include <ovcore-modules.h>
+#include <ovcore-objects-insert.h>
+#include <ovcore-security-auth.h>
 #include <ovcore-server.h>
 
 #include <ovcp-codes.h>
@@ -22,19 +29,45 @@
 #include <ovcp.h>
 #include <ovrcc.h>
 #include <ovshutdown.h>
+#include <ovsrvflags.h>
 #include <ovsocket.h>
+#include <ovthreadpool.h>
 #include <ovtime.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
+
+constexpr uint32_t MOBILE_USER_ID = 7;
+
+// User accounts are not part of the server yet: the test program's own
+// AuthenticateUser, which the linker prefers to the library's refusing
+// stand-in, knows one user with the mobile device login right.
+uint32_t AuthenticateUser(const wchar_t *login, const char *password, UserAuthentication *result)
+{
+   *result = UserAuthentication();
+   if ((wcscmp(login, L"mobile") != 0) || (strcmp(password, "mobile-password") != 0))
+      return RCC_ACCESS_DENIED;
+   result->userId = MOBILE_USER_ID;
+   result->systemRights = SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN;
+   return RCC_SUCCESS;
+}
+
+uint32_t SpendGraceLogin(uint32_t)
+{
+   return RCC_ACCESS_DENIED;
+}
 
 namespace
 {
 constexpr uint32_t REPLY_WAIT_MS = 10000;
+constexpr uint32_t PUSH_ITEM = 701;
+constexpr uint32_t POLLED_ITEM = 702;
 
 std::atomic<int64_t> s_clockOffsetMs{0};
 
@@ -189,6 +222,16 @@ class MobileSessionTest : public testing::Test
    static void SetUpTestSuite()
    {
       g_serverKey = RSAGenerateKey(2048);
+      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      s_device = std::make_shared<MobileDevice>(L"phone", L"IMEI-1");
+      NetObjInsert(s_device, true, false);
+      s_device->setUserAccess(MOBILE_USER_ID, ACCESS_PUSH_DATA);
+      for (auto [id, name, origin] : {std::tuple(PUSH_ITEM, L"app.state", DCI_ORIGIN_PUSH),
+                                      std::tuple(POLLED_ITEM, L"MobileDevice.BatteryLevel", DCI_ORIGIN_INTERNAL)})
+         s_device->addDCObject(new DCItem(id, name, origin, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
+                                          nullptr, s_device),
+                               false, false);
       s_port = FreePort();
       ConfigWriteInt(L"MobileDeviceListenerPort", s_port, true);
       wcscpy(g_szListenAddress, L"127.0.0.1");
@@ -209,6 +252,9 @@ class MobileSessionTest : public testing::Test
    {
       InitiateProcessShutdown();
       ThreadJoin(s_listener);
+      s_device.reset();
+      ThreadPoolDestroy(g_mainThreadPool);
+      g_mainThreadPool = nullptr;
    }
    void SetUp() override
    {
@@ -222,10 +268,49 @@ class MobileSessionTest : public testing::Test
 
    static uint16_t s_port;
    static THREAD s_listener;
+   // Its one push item and one polled item; user MOBILE_USER_ID may push.
+   static std::shared_ptr<MobileDevice> s_device;
 };
 
 uint16_t MobileSessionTest::s_port = 0;
 THREAD MobileSessionTest::s_listener = INVALID_THREAD_HANDLE;
+std::shared_ptr<MobileDevice> MobileSessionTest::s_device;
+
+// A device logged in as the mobile user, or null.
+std::unique_ptr<TestDevice> LoggedInDevice(uint16_t port)
+{
+   auto device = std::make_unique<TestDevice>(port);
+   if (!device->connected() || (device->startEncryption() != RCC_SUCCESS))
+      return nullptr;
+   std::unique_ptr<OVCPMessage> reply = device->loginWithPassword(L"mobile", L"mobile-password");
+   return ((reply != nullptr) && (reply->getFieldAsUInt32(VID_RCC) == RCC_SUCCESS)) ? std::move(device) : nullptr;
+}
+
+OVCPMessage PushOf(uint32_t itemId, const wchar_t *value)
+{
+   OVCPMessage push(CMD_PUSH_DCI_DATA, 0);
+   push.setField(VID_NUM_ITEMS, static_cast<uint32_t>(1));
+   push.setField(VID_LIST_BASE, itemId);
+   push.setField(VID_LIST_BASE + 1, value);
+   return push;
+}
+
+constexpr uint16_t MODULE_COMMAND = 9001;
+std::unique_ptr<OVCPMessage> s_requestKeptByModule;
+
+// Answers MODULE_COMMAND itself with the session's user and keeps the
+// request; leaves every other command to the next module.
+int TestModuleCommandHandler(uint32_t command, OVCPMessage *request, MobileDeviceSession *session)
+{
+   if (command != MODULE_COMMAND)
+      return -1;
+   s_requestKeptByModule.reset(request);
+   OVCPMessage reply(CMD_REQUEST_COMPLETED, request->getId());
+   reply.setField(VID_RCC, static_cast<uint32_t>(RCC_SUCCESS));
+   reply.setField(VID_USER_ID, session->getUserId());
+   session->sendMessage(reply);
+   return 1;
+}
 } // namespace
 
 TEST_F(MobileSessionTest, ServerInformationAndAnEncryptedSession)
@@ -333,4 +418,56 @@ TEST_F(MobileSessionTest, The257thConnectionIsRefusedAndAFreedSlotIsReused)
    EXPECT_TRUE(HasSessionLine(5)) << "the lowest free slot";
    EXPECT_TRUE(ActiveSessions(MAX_MOBILE_DEVICE_SESSIONS));
    devices.clear();
+}
+
+TEST_F(MobileSessionTest, ALoggedInDeviceReportsAndPushesValues)
+{
+   std::unique_ptr<TestDevice> device = LoggedInDevice(s_port);
+   ASSERT_NE(device, nullptr);
+   EXPECT_NE(SessionTable().find(L"| mobile@127.0.0.1"), std::wstring::npos) << SessionTable();
+
+   OVCPMessage status(CMD_REPORT_DEVICE_STATUS, 0);
+   status.setField(VID_IP_ADDRESS, InetAddress::parse(L"10.1.2.3"));
+   std::unique_ptr<OVCPMessage> reply = device->request(status);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(s_device->getIpAddress(), InetAddress::parse(L"10.1.2.3"));
+
+   OVCPMessage push = PushOf(PUSH_ITEM, L"running");
+   push.setField(VID_TIMESTAMP, static_cast<uint32_t>(1767225600));
+   reply = device->request(push);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
+   auto item = std::static_pointer_cast<DCItem>(s_device->getDCObjectById(PUSH_ITEM, 0));
+   EXPECT_STREQ(item->getLastValue().cstr(), L"running");
+   EXPECT_EQ(item->getLastValueTimestamp(), INT64_C(1767225600000));
+
+   OVCPMessage polled = PushOf(POLLED_ITEM, L"50");
+   reply = device->request(polled);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_NOT_PUSH_DCI));
+   EXPECT_TRUE(reply->isFieldExist(VID_FAILED_DCI_INDEX));
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_FAILED_DCI_INDEX), 0u);
+}
+
+TEST_F(MobileSessionTest, CommandsTheSessionDoesNotServeGoToTheModules)
+{
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   module->pfMobileDeviceCommandHandler = TestModuleCommandHandler;
+   std::unique_ptr<TestDevice> device = LoggedInDevice(s_port);
+   ASSERT_NE(device, nullptr);
+
+   OVCPMessage taken(MODULE_COMMAND, 0);
+   std::unique_ptr<OVCPMessage> reply = device->request(taken);
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_USER_ID), MOBILE_USER_ID) << "the module answered on the session";
+   ASSERT_NE(s_requestKeptByModule, nullptr);
+   EXPECT_EQ(s_requestKeptByModule->getCode(), MODULE_COMMAND) << "the request the module kept is whole";
+
+   EXPECT_EQ(device->requestRcc(MODULE_COMMAND + 1), static_cast<uint32_t>(RCC_NOT_IMPLEMENTED)) << "no module takes it";
+   device.reset();
+   ASSERT_TRUE(WaitUntil([] { return ActiveSessions(0); }));
+   g_moduleList.clear();
+   s_requestKeptByModule.reset();
 }

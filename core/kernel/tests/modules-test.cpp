@@ -14,6 +14,9 @@
 
 #include <dlfcn.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 const wchar_t *const TEST_MODULE_DIR = L"" SERVER_MODULE_TEST_DIR;
@@ -202,4 +205,61 @@ TEST_F(ModuleLoaderTest, HooksReachModulesInListOrder)
    EXPECT_EQ(*started, startedBefore + entriesOfTestModule);
    EXPECT_EQ(console.output, L"");
    EXPECT_EQ(*shutdown, shutdownBefore + entriesOfTestModule);
+}
+
+namespace
+{
+std::vector<std::string> s_commandCalls;
+
+// Handlers that note their call and answer as their names say.
+int Declines(uint32_t, OVCPMessage *, MobileDeviceSession *)
+{
+   s_commandCalls.push_back("declines");
+   return -1;
+}
+int KeepsRequest(uint32_t, OVCPMessage *, MobileDeviceSession *)
+{
+   s_commandCalls.push_back("keeps");
+   return 1;
+}
+int Answers(uint32_t command, OVCPMessage *, MobileDeviceSession *)
+{
+   s_commandCalls.push_back("answers " + std::to_string(command));
+   return 0;
+}
+} // namespace
+
+TEST(MobileDeviceCommandHook, TheFirstModuleInLoadOrderThatTakesTheCommandWins)
+{
+   using Handler = int (*)(uint32_t, OVCPMessage *, MobileDeviceSession *);
+   struct Case
+   {
+      const char *description;
+      std::vector<Handler> handlers; // null: a module without the hook
+      int result;
+      std::vector<std::string> calls;
+   };
+   const Case cases[] = {
+       {"no module has the hook", {nullptr}, -1, {}},
+       {"every module declines", {Declines, nullptr, Declines}, -1, {"declines", "declines"}},
+       {"an answer stops the walk", {Declines, Answers, KeepsRequest}, 0, {"declines", "answers 9000"}},
+       {"the taker keeps the request", {KeepsRequest, Answers}, 1, {"keeps"}},
+   };
+   int listSizeBefore = g_moduleList.size();
+   for (const Case &c : cases)
+   {
+      for (Handler handler : c.handlers)
+         g_moduleList.addPlaceholder()->pfMobileDeviceCommandHandler = handler;
+      s_commandCalls.clear();
+      EXPECT_EQ(CallModulesMobileDeviceCommand(9000, nullptr, nullptr), c.result) << c.description;
+      EXPECT_EQ(s_commandCalls, c.calls) << c.description;
+
+      SetServerFlag(AF_SHUTDOWN);
+      s_commandCalls.clear();
+      EXPECT_EQ(CallModulesMobileDeviceCommand(9000, nullptr, nullptr), -1) << c.description << ", shutting down";
+      EXPECT_TRUE(s_commandCalls.empty()) << c.description << ", shutting down";
+      ClearServerFlag(AF_SHUTDOWN);
+      while (g_moduleList.size() > listSizeBefore)
+         g_moduleList.remove(g_moduleList.size() - 1);
+   }
 }

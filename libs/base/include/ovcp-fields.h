@@ -54,6 +54,7 @@
 #define VID_SAMPLE_SAVE_INTERVAL             903
 #define VID_MULTIPLIER                       323
 #define VID_SNMP_RAW_VALUE_TYPE              249
+#define VID_FAILED_DCI_INDEX                 251
 #define VID_MAPPING_TABLE_ID                 434
 #define VID_ALL_THRESHOLDS_REARM_EVENT       224
 #define VID_AGGREGATION_DISABLED             983
