@@ -238,19 +238,8 @@ void MobileDeviceSession::sendMessage(const OVCPMessage &msg)
       MemFree(raw);
       return;
    }
-   void *frame = raw;
-   if (m_encryptionContext != nullptr)
-   {
-      frame = m_encryptionContext->encryptMessage(raw);
-      MemFree(raw);
-   }
-   bool sent = false;
-   if (frame != nullptr)
-   {
-      size_t size = ntohl(static_cast<OVCP_MESSAGE *>(frame)->size);
-      sent = SendEx(m_socket, frame, size, 0, nullptr, SEND_TIMEOUT_MS) == static_cast<ssize_t>(size);
-      MemFree(frame);
-   }
+   bool sent = SendOVCPMessage(m_socket, raw, m_encryptionContext.get(), nullptr, SEND_TIMEOUT_MS);
+   MemFree(raw);
    if (!sent)
    {
       debugPrintf(5, L"Cannot send message, closing the session");

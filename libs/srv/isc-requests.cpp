@@ -7,8 +7,6 @@
 #include <ovcp-fields.h>
 #include <ovcp-file-transfer.h>
 
-#include <arpa/inet.h>
-
 #define ISC_SEND_TIMEOUT 60000
 
 bool ISC::sendMessage(OVCPMessage *msg)
@@ -43,16 +41,7 @@ bool ISC::transmit(OVCPMessage *msg, bool requireConnected)
    OVCP_MESSAGE *raw = msg->serialize(false);
    if (raw == nullptr)
       return false;
-   if (encryptionContext != nullptr)
-   {
-      OVCP_ENCRYPTED_MESSAGE *frame = encryptionContext->encryptMessage(raw);
-      MemFree(raw);
-      if (frame == nullptr)
-         return false;
-      raw = reinterpret_cast<OVCP_MESSAGE *>(frame);
-   }
-   size_t size = ntohl(raw->size);
-   bool sent = SendEx(channel->getSocket(), raw, size, 0, &m_writeLock, ISC_SEND_TIMEOUT) == static_cast<ssize_t>(size);
+   bool sent = SendOVCPMessage(channel->getSocket(), raw, encryptionContext.get(), &m_writeLock, ISC_SEND_TIMEOUT);
    MemFree(raw);
    return sent;
 }

@@ -108,6 +108,11 @@ public:
    OVCP_MESSAGE *decryptMessage(const OVCP_ENCRYPTED_MESSAGE *frame, size_t frameSize);
 };
 
+// Sends a serialized message whole over a socket, as an encrypted frame
+// when context is given: true when every byte left within timeoutMs. lock,
+// when given, keeps concurrent senders' frames apart.
+bool SendOVCPMessage(int socket, const OVCP_MESSAGE *msg, OVCPEncryptionContext *context, Mutex *lock, uint32_t timeoutMs);
+
 // Fills msg as a key request: its code becomes CMD_REQUEST_SESSION_KEY; the
 // public half of serverKey goes in X.509 SubjectPublicKeyInfo form when
 // useX509Format is set, else as a PKCS#1 RSAPublicKey.
