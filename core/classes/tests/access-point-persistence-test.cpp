@@ -25,9 +25,7 @@ class AccessPointPersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"object_containers", L"container_members", L"access_points", L"radios",
-                                   L"dc_targets"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"object_containers", L"container_members", L"access_points", L"radios", L"dc_targets"});
    }
 
    static void poll(const std::shared_ptr<WirelessDomain> &domain)

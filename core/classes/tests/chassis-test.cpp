@@ -83,8 +83,7 @@ class ChassisTest : public testing::Test
       ThreadPoolDestroy(g_mainThreadPool);
       g_mainThreadPool = nullptr;
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"dc_targets", L"chassis"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"nodes", L"dc_targets", L"chassis"});
    }
 
    // Runs the binding updates queued so far.

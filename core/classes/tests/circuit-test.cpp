@@ -230,9 +230,8 @@ class CircuitPersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"interfaces", L"dc_targets", L"object_containers",
-                                   L"container_members", L"auto_bind_target"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"nodes", L"interfaces", L"dc_targets", L"object_containers", L"container_members",
+                   L"auto_bind_target"});
    }
 };
 } // namespace

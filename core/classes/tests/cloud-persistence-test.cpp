@@ -37,8 +37,7 @@ class CloudPersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"cloud_domains", L"resources", L"resource_tags", L"dc_targets", L"nodes"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"cloud_domains", L"resources", L"resource_tags", L"dc_targets", L"nodes"});
    }
 
    static void discover(const std::shared_ptr<CloudDomain> &domain)

@@ -36,10 +36,8 @@ class ClusterPersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table :
-           {L"object_properties", L"acl", L"nodes", L"clusters", L"cluster_members", L"cluster_sync_subnets", L"cluster_resources",
-            L"auto_bind_target"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"nodes", L"clusters", L"cluster_members", L"cluster_sync_subnets", L"cluster_resources",
+                   L"auto_bind_target"});
    }
 
    // A cluster of type 3 in zone 0 with two members, an IPv4 and an IPv6

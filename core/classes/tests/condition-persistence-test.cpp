@@ -37,8 +37,7 @@ class ConditionPersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"dc_targets", L"items", L"conditions", L"cond_dci_map"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"nodes", L"dc_targets", L"items", L"conditions", L"cond_dci_map"});
    }
 
    // A condition with every setting away from its default and two inputs,

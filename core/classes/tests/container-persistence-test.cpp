@@ -29,9 +29,7 @@ class ContainerPersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"dc_targets", L"object_containers", L"container_members",
-                                   L"auto_bind_target"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"nodes", L"dc_targets", L"object_containers", L"container_members", L"auto_bind_target"});
    }
 
    static std::wstring Id(uint32_t id) { return std::to_wstring(id); }

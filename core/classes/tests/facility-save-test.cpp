@@ -28,9 +28,8 @@ class FacilitySaveTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"dc_targets", L"object_containers", L"auto_bind_target", L"facilities",
-                                   L"cooling_zones", L"chassis"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"dc_targets", L"object_containers", L"auto_bind_target", L"facilities", L"cooling_zones",
+                   L"chassis"});
    }
 };
 } // namespace

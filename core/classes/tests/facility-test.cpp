@@ -79,9 +79,8 @@ class FacilityTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"dc_targets", L"object_containers", L"container_members",
-                                   L"auto_bind_target", L"facilities", L"cooling_zones"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"nodes", L"dc_targets", L"object_containers", L"container_members", L"auto_bind_target",
+                   L"facilities", L"cooling_zones"});
    }
 };
 } // namespace

@@ -108,8 +108,7 @@ class MobileDeviceTest : public testing::Test
       ThreadPoolDestroy(g_mainThreadPool);
       g_mainThreadPool = nullptr;
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"dc_targets", L"mobile_devices"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"dc_targets", L"mobile_devices"});
    }
 };
 

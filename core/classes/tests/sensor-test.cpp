@@ -63,8 +63,7 @@ class SensorTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"sensors", L"nodes", L"dc_targets"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"sensors", L"nodes", L"dc_targets"});
    }
 };
 } // namespace

@@ -33,9 +33,8 @@ class TemplatePersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"subnets", L"object_containers", L"container_members",
-                                   L"templates", L"dct_node_map", L"versionable_object", L"auto_bind_target"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"nodes", L"subnets", L"object_containers", L"container_members", L"templates",
+                   L"dct_node_map", L"versionable_object", L"auto_bind_target"});
    }
 
    static std::shared_ptr<Template> LoadedTemplate(uint32_t id)

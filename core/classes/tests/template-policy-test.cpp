@@ -94,8 +94,7 @@ class TemplatePolicyTest : public testing::Test
    {
       tmpl.reset();
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"templates", L"dct_node_map", L"versionable_object", L"ap_common"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"templates", L"dct_node_map", L"versionable_object", L"ap_common"});
       ConfigWriteStr(L"AgentPolicy.MaxFileSize", L"134217728", true);
       SetOrvaneDataDirectory(nullptr);
       std::filesystem::remove_all(m_folder);

@@ -46,8 +46,7 @@ class VPNConnectorTest : public testing::Test
       node.reset();
       peer.reset();
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"nodes", L"vpn_connectors", L"vpn_connector_networks"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"nodes", L"vpn_connectors", L"vpn_connector_networks"});
    }
 
    // Peer gateway and networks as a client sends them; a count of -1 is left out.

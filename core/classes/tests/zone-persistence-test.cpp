@@ -40,9 +40,8 @@ class ZonePersistenceTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"acl", L"zones", L"zone_proxies", L"nodes", L"shared_secrets",
-                                   L"snmp_communities", L"usm_credentials", L"ssh_credentials", L"well_known_ports"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"acl", L"zones", L"zone_proxies", L"nodes", L"shared_secrets", L"snmp_communities",
+                   L"usm_credentials", L"ssh_credentials", L"well_known_ports"});
    }
 };
 } // namespace

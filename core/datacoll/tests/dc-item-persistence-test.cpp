@@ -54,8 +54,7 @@ class ItemPersistenceTest : public testing::Test
    void SetUp() override { node = Insert(std::make_shared<Node>(L"stored", Address(L"10.6.0.1"), 0)); }
    void TearDown() override
    {
-      for (const wchar_t *table : {L"items", L"raw_dci_values", L"dci_schedules", L"dci_access", L"dc_targets"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"items", L"raw_dci_values", L"dci_schedules", L"dci_access", L"dc_targets"});
       ResetObjectStore();
    }
 

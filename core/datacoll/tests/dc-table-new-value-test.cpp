@@ -59,8 +59,7 @@ class TableValueTest : public testing::Test
    void TearDown() override
    {
       item.reset();
-      for (const wchar_t *table : {L"tdata", L"dct_threshold_instances"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"tdata", L"dct_threshold_instances"});
       ResetObjectStore();
    }
 

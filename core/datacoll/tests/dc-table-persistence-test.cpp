@@ -30,9 +30,8 @@ class TablePersistenceTest : public testing::Test
    }
    void TearDown() override
    {
-      for (const wchar_t *table : {L"dc_tables", L"dc_table_columns", L"dct_thresholds", L"dct_threshold_conditions",
-                                   L"dct_threshold_instances", L"tdata", L"dci_schedules", L"dci_access", L"dc_targets"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"dc_tables", L"dc_table_columns", L"dct_thresholds", L"dct_threshold_conditions", L"dct_threshold_instances", L"tdata",
+                   L"dci_schedules", L"dci_access", L"dc_targets"});
       ResetObjectStore();
    }
 

@@ -46,8 +46,7 @@ TEST(StorageTables, MillisecondTimestampsBeyond32BitsSurviveInEveryTable)
    ExecuteSQL(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (7,1,'i')");
    EXPECT_EQ(QueryValue(L"SELECT type FROM dci_delete_list WHERE node_id=7 AND dci_id=1"), L"i");
 
-   for (const wchar_t *table : {L"idata", L"tdata", L"raw_dci_values", L"dci_sample_attributes", L"dci_delete_list"})
-      ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+   ClearTables({L"idata", L"tdata", L"raw_dci_values", L"dci_sample_attributes", L"dci_delete_list"});
    ExecuteSQL(L"DROP TABLE idata_77");
    ExecuteSQL(L"DROP TABLE tdata_77");
 }

@@ -28,6 +28,12 @@ void ExecuteSQL(const wchar_t *sql)
    DBConnectionPoolReleaseConnection(hdb);
 }
 
+void ClearTables(std::initializer_list<const wchar_t *> tables)
+{
+   for (const wchar_t *table : tables)
+      ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+}
+
 std::wstring QueryValue(const wchar_t *sql)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();

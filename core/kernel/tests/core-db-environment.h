@@ -11,6 +11,8 @@
 Backend CurrentBackend();
 // Runs SQL on a pooled connection; fails the test when it does not succeed.
 void ExecuteSQL(const wchar_t *sql);
+// Deletes every row of each table, through ExecuteSQL.
+void ClearTables(std::initializer_list<const wchar_t *> tables);
 // The single text value of a query, or "<none>".
 std::wstring QueryValue(const wchar_t *sql);
 // Templates "TEST_EVENT_<code>" (severity 0, message "Test event") for

@@ -70,9 +70,8 @@ class HousekeeperRun : public ::testing::Test
 
    void TearDown() override
    {
-      for (const wchar_t *table : {L"alarms", L"alarm_notes", L"alarm_events", L"alarm_state_changes", L"event_log", L"syslog", L"otel_log",
-                                   L"connection_history", L"audit_log", L"downtime_log"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"alarms", L"alarm_notes", L"alarm_events", L"alarm_state_changes", L"event_log", L"syslog", L"otel_log",
+                   L"connection_history", L"audit_log", L"downtime_log"});
       system(("rm -rf " + m_scriptFolder).c_str());
    }
 

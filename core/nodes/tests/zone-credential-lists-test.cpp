@@ -91,8 +91,7 @@ const CredentialList LISTS[] = {
 
 void ClearLists()
 {
-   for (const wchar_t *table : {L"snmp_communities", L"usm_credentials", L"shared_secrets", L"ssh_credentials"})
-      ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+   ClearTables({L"snmp_communities", L"usm_credentials", L"shared_secrets", L"ssh_credentials"});
 }
 
 class ZoneCredentialListsTest : public testing::Test

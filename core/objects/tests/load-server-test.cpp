@@ -44,9 +44,8 @@ class ServerLoadTest : public testing::Test
    void TearDown() override
    {
       ResetObjectStore();
-      for (const wchar_t *table : {L"object_properties", L"object_custom_attributes", L"acl", L"object_containers", L"container_members",
-                                   L"subnets", L"nsmap"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables(
+          {L"object_properties", L"object_custom_attributes", L"acl", L"object_containers", L"container_members", L"subnets", L"nsmap"});
    }
 
    static std::string databaseSettings()

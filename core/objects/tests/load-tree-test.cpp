@@ -106,9 +106,8 @@ class TreeLoadTest : public testing::Test
       ResetObjectStore();
       ClearServerFlag(AF_CACHE_DB_ON_STARTUP);
       ClearServerFlag(AF_ENABLE_ZONING);
-      for (const wchar_t *table : {L"object_properties", L"object_custom_attributes", L"acl", L"object_containers", L"container_members",
-                                   L"zones", L"subnets", L"nsmap"})
-         ExecuteSQL((std::wstring(L"DELETE FROM ") + table).c_str());
+      ClearTables({L"object_properties", L"object_custom_attributes", L"acl", L"object_containers", L"container_members", L"zones",
+                   L"subnets", L"nsmap"});
    }
 
    template <typename T> static std::shared_ptr<T> Add(std::shared_ptr<T> object, const std::shared_ptr<NetObj> &parent)
