@@ -17,6 +17,8 @@
 #include <ovsrvflags.h>
 #include <ovversion.h>
 
+#include <openssl/x509.h>
+
 #include <cstdarg>
 #include <cstring>
 
@@ -24,6 +26,7 @@ static const uint32_t SESSION_KEY_WAIT_MS = 30000;
 static const int KEY_EXCHANGE_PROTOCOL_VERSION = 5;
 
 #define AUTH_TYPE_PASSWORD 0
+#define AUTH_TYPE_CERTIFICATE 1
 
 void MobileDeviceSession::sendServerInfo(uint32_t requestId)
 {
@@ -77,24 +80,48 @@ void MobileDeviceSession::auditLogin(bool success, const wchar_t *format, ...)
    WriteAuditLog(L"SECURITY", success, m_userId, m_addressText, static_cast<uint32_t>(m_id), 0, L"%ls", text);
 }
 
+uint32_t MobileDeviceSession::authenticate(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result)
+{
+   switch (request.getFieldAsUInt16(VID_AUTH_TYPE))
+   {
+   case AUTH_TYPE_PASSWORD:
+      return authenticateByPassword(request, loginName, result);
+   case AUTH_TYPE_CERTIFICATE:
+      return authenticateByCertificate(request, loginName, result);
+   default:
+      return RCC_AUTH_METHOD_UNSUPPORTED;
+   }
+}
+
 // A password only travels inside an encrypted session: in plain it would be
 // readable by anyone on the path.
-uint32_t MobileDeviceSession::authenticate(const OVCPMessage &request, const wchar_t *loginName, uint32_t *userId, uint64_t *systemRights,
-                                           bool *changePassword)
+uint32_t MobileDeviceSession::authenticateByPassword(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result)
 {
-   if (request.getFieldAsUInt16(VID_AUTH_TYPE) != AUTH_TYPE_PASSWORD)
-      return RCC_UNSUPPORTED_AUTH_METHOD;
    if (getCipher() < 0)
       return RCC_ACCESS_DENIED;
-
    char password[256];
    request.getFieldAsUtf8String(VID_PASSWORD, password, sizeof(password));
-   UserAuthentication result;
-   uint32_t rcc = AuthenticateUser(loginName, password, &result);
+   uint32_t rcc = AuthenticateUser(loginName, password, result);
    explicit_bzero(password, sizeof(password));
-   *userId = result.userId;
-   *systemRights = result.systemRights;
-   *changePassword = result.passwordExpired;
+   return rcc;
+}
+
+// The signature covers the challenge, which is drawn anew after every
+// attempt, so that a captured signature cannot be played back.
+uint32_t MobileDeviceSession::authenticateByCertificate(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result)
+{
+   X509 *certificate = CertificateFromMessage(request);
+   size_t signatureLength = 0;
+   const uint8_t *signature = request.getBinaryFieldPtr(VID_SIGNATURE, &signatureLength);
+   uint32_t rcc;
+   if (certificate == nullptr)
+      rcc = RCC_CERTIFICATE_INVALID;
+   else if (signature == nullptr)
+      rcc = RCC_INVALID_REQUEST;
+   else
+      rcc = AuthenticateUser(loginName, signature, signatureLength, certificate, m_challenge, result);
+   X509_free(certificate);
+   drawChallenge();
    return rcc;
 }
 
@@ -124,15 +151,14 @@ uint32_t MobileDeviceSession::findDevice(const OVCPMessage &request, const wchar
    return RCC_SUCCESS;
 }
 
-void MobileDeviceSession::completeLogin(const wchar_t *loginName, uint32_t userId, uint64_t systemRights, bool changePassword,
-                                        OVCPMessage *response)
+void MobileDeviceSession::completeLogin(const wchar_t *loginName, const UserAuthentication &user, OVCPMessage *response)
 {
-   m_userId = userId;
+   m_userId = user.userId;
    m_authenticated = true;
    swprintf(m_loginName, 256, L"%ls@%ls", loginName, m_addressText);
-   response->setField(VID_USER_SYS_RIGHTS, systemRights);
-   response->setField(VID_USER_ID, userId);
-   response->setField(VID_LOGIN_USER_STATE, static_cast<int16_t>(changePassword ? 1 : 0));
+   response->setField(VID_USER_SYS_RIGHTS, user.systemRights);
+   response->setField(VID_USER_ID, user.userId);
+   response->setField(VID_LOGIN_USER_STATE, static_cast<int16_t>(user.passwordExpired ? 1 : 0));
    response->setField(VID_DB_CONNECTION_LOST, static_cast<int16_t>(IsServerFlagSet(AF_DB_CONNECTION_LOST) ? 1 : 0));
    response->setField(VID_ZONING_ENABLED, static_cast<int16_t>(IsServerFlagSet(AF_ENABLE_ZONING) ? 1 : 0));
    debugPrintf(3, L"User %ls authenticated as mobile device", loginName);
@@ -160,28 +186,28 @@ void MobileDeviceSession::login(const OVCPMessage &request)
    {
       wchar_t loginName[64];
       request.getFieldAsString(VID_LOGIN_NAME, loginName, 64);
-      uint32_t userId = 0;
-      uint64_t systemRights = 0;
-      bool changePassword = false;
-      rcc = authenticate(request, loginName, &userId, &systemRights, &changePassword);
+      UserAuthentication user;
+      rcc = authenticate(request, loginName, &user);
       if (rcc != RCC_SUCCESS)
       {
          auditLogin(false, L"Mobile device login as user \"%ls\" failed with error code %d (client info: %ls)", loginName, rcc,
                     m_clientInfo);
+         if (user.intruderLockout)
+            auditLogin(false, L"User account \"%ls\" temporary disabled due to excess count of failed authentication attempts", loginName);
       }
-      else if ((systemRights & SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN) == 0)
+      else if ((user.systemRights & SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN) == 0)
       {
          rcc = RCC_ACCESS_DENIED;
          auditLogin(false, L"Mobile device login as user \"%ls\" failed - user does not have mobile device login rights (client info: %ls)",
                     loginName, m_clientInfo);
       }
-      else if ((rcc = findDevice(request, loginName, userId)) == RCC_SUCCESS)
+      else if ((rcc = findDevice(request, loginName, user.userId)) == RCC_SUCCESS)
       {
-         if (changePassword && ((rcc = SpendGraceLogin(userId)) != RCC_SUCCESS))
+         if (user.passwordExpired && ((rcc = SpendGraceLogin(user.userId)) != RCC_SUCCESS))
             auditLogin(false, L"Mobile device login as user \"%ls\" failed with error code %d (client info: %ls)", loginName, rcc,
                        m_clientInfo);
          else
-            completeLogin(loginName, userId, systemRights, changePassword, &response);
+            completeLogin(loginName, user, &response);
       }
    }
    response.setField(VID_RCC, rcc);

@@ -26,6 +26,7 @@
 class AbstractMessageReceiver;
 class MobileDevice;
 class OVCPMessage;
+struct UserAuthentication;
 class ThreadPool;
 
 #define MAX_MOBILE_DEVICE_SESSIONS 256
@@ -77,9 +78,10 @@ class MobileDeviceSession
    void setupEncryption(const OVCPMessage &request);
    void takeSessionKey(const OVCPMessage &msg);
    void login(const OVCPMessage &request);
-   uint32_t authenticate(const OVCPMessage &request, const wchar_t *loginName, uint32_t *userId, uint64_t *systemRights,
-                         bool *changePassword);
-   void completeLogin(const wchar_t *loginName, uint32_t userId, uint64_t systemRights, bool changePassword, OVCPMessage *response);
+   uint32_t authenticate(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result);
+   uint32_t authenticateByPassword(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result);
+   uint32_t authenticateByCertificate(const OVCPMessage &request, const wchar_t *loginName, UserAuthentication *result);
+   void completeLogin(const wchar_t *loginName, const UserAuthentication &user, OVCPMessage *response);
    uint32_t findDevice(const OVCPMessage &request, const wchar_t *loginName, uint32_t userId);
    void auditLogin(bool success, const wchar_t *format, ...);
    void drawChallenge();

@@ -10,6 +10,12 @@ uint32_t AuthenticateUser(const wchar_t *, const char *, UserAuthentication *res
    return RCC_ACCESS_DENIED;
 }
 
+uint32_t AuthenticateUser(const wchar_t *, const uint8_t *, size_t, X509 *, const uint8_t *, UserAuthentication *result)
+{
+   *result = UserAuthentication();
+   return RCC_ACCESS_DENIED;
+}
+
 uint32_t SpendGraceLogin(uint32_t)
 {
    return RCC_ACCESS_DENIED;

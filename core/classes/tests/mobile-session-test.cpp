@@ -35,6 +35,8 @@
 #include <ovtime.h>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <atomic>
 #include <cstring>
@@ -47,11 +49,35 @@ constexpr uint32_t MOBILE_USER_ID = 7;
 
 // User accounts are not part of the server yet: the test program's own
 // AuthenticateUser, which the linker prefers to the library's refusing
-// stand-in, knows one user with the mobile device login right.
+// stand-in, knows one user with the mobile device login right, who logs in
+// by password or with any certificate whose key signed the challenge, and
+// "locked", whose every attempt locks the account.
 uint32_t AuthenticateUser(const wchar_t *login, const char *password, UserAuthentication *result)
 {
    *result = UserAuthentication();
+   result->intruderLockout = (wcscmp(login, L"locked") == 0);
    if ((wcscmp(login, L"mobile") != 0) || (strcmp(password, "mobile-password") != 0))
+      return RCC_ACCESS_DENIED;
+   result->userId = MOBILE_USER_ID;
+   result->systemRights = SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN;
+   return RCC_SUCCESS;
+}
+
+static bool SignatureOverChallenge(const uint8_t *signature, size_t signatureLength, X509 *certificate, const uint8_t *challenge)
+{
+   EVP_PKEY *key = X509_get0_pubkey(certificate);
+   EVP_MD_CTX *context = EVP_MD_CTX_new();
+   bool valid = (key != nullptr) && (EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1) &&
+                (EVP_DigestVerify(context, signature, signatureLength, challenge, 256) == 1);
+   EVP_MD_CTX_free(context);
+   return valid;
+}
+
+uint32_t AuthenticateUser(const wchar_t *login, const uint8_t *signature, size_t signatureLength, X509 *certificate,
+                          const uint8_t *challenge, UserAuthentication *result)
+{
+   *result = UserAuthentication();
+   if ((wcscmp(login, L"mobile") != 0) || !SignatureOverChallenge(signature, signatureLength, certificate, challenge))
       return RCC_ACCESS_DENIED;
    result->userId = MOBILE_USER_ID;
    result->systemRights = SYSTEM_ACCESS_MOBILE_DEVICE_LOGIN;
@@ -167,6 +193,32 @@ class TestDevice
       return request(msg);
    }
 
+   // The challenge of a server information request.
+   std::vector<uint8_t> challenge()
+   {
+      OVCPMessage info(CMD_GET_SERVER_INFO, 0);
+      std::unique_ptr<OVCPMessage> reply = request(info);
+      std::vector<uint8_t> bytes(256);
+      if ((reply == nullptr) || (reply->getFieldAsBinary(VID_CHALLENGE, bytes.data(), bytes.size()) != bytes.size()))
+         bytes.clear();
+      return bytes;
+   }
+
+   // Either part may be empty, and is then left out of the request.
+   uint32_t loginWithCertificate(const std::vector<uint8_t> &certificate, const std::vector<uint8_t> &signature, uint16_t authType = 1)
+   {
+      OVCPMessage msg(CMD_LOGIN, 0);
+      msg.setField(VID_LOGIN_NAME, L"mobile");
+      msg.setField(VID_AUTH_TYPE, authType);
+      msg.setField(VID_DEVICE_ID, L"IMEI-1");
+      if (!certificate.empty())
+         msg.setField(VID_CERTIFICATE, certificate.data(), certificate.size());
+      if (!signature.empty())
+         msg.setField(VID_SIGNATURE, signature.data(), signature.size());
+      std::unique_ptr<OVCPMessage> reply = request(msg);
+      return (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : UINT32_MAX;
+   }
+
    // True when the server closed the connection.
    bool closedByServer(uint32_t timeoutMs = REPLY_WAIT_MS)
    {
@@ -181,6 +233,48 @@ class TestDevice
    std::unique_ptr<SocketMessageReceiver> m_receiver;
    std::shared_ptr<OVCPEncryptionContext> m_context;
    uint32_t m_lastRequestId = 0;
+};
+
+// A self-signed certificate of the device's own key, as DER bytes.
+class DeviceCertificate
+{
+ public:
+   DeviceCertificate() : m_key(RSAGenerateKey(2048))
+   {
+      X509 *certificate = X509_new();
+      ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+      X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+      X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+      X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate), "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("mobile"),
+                                 -1, -1, 0);
+      X509_set_issuer_name(certificate, X509_get_subject_name(certificate));
+      X509_set_pubkey(certificate, m_key);
+      X509_sign(certificate, m_key, EVP_sha256());
+      int length = i2d_X509(certificate, nullptr);
+      der.resize(length);
+      uint8_t *out = der.data();
+      i2d_X509(certificate, &out);
+      X509_free(certificate);
+   }
+   ~DeviceCertificate() { EVP_PKEY_free(m_key); }
+
+   std::vector<uint8_t> sign(const std::vector<uint8_t> &challenge) const
+   {
+      EVP_MD_CTX *context = EVP_MD_CTX_new();
+      size_t length = 0;
+      EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, m_key);
+      EVP_DigestSign(context, nullptr, &length, challenge.data(), challenge.size());
+      std::vector<uint8_t> signature(length);
+      EVP_DigestSign(context, signature.data(), &length, challenge.data(), challenge.size());
+      EVP_MD_CTX_free(context);
+      signature.resize(length);
+      return signature;
+   }
+
+   std::vector<uint8_t> der;
+
+ private:
+   EVP_PKEY *m_key;
 };
 
 std::wstring SessionTable()
@@ -364,6 +458,49 @@ TEST_F(MobileSessionTest, APasswordLoginIsRefusedWithoutEncryptionAndAudited)
       EXPECT_EQ(device.requestRcc(CMD_KEEPALIVE), static_cast<uint32_t>(RCC_SUCCESS)) << "the session stays open";
       EXPECT_NE(SessionTable().find(L"<not logged in>      | TestDevice (TestOS; libovcl 1.0)"), std::wstring::npos) << SessionTable();
    }
+}
+
+TEST_F(MobileSessionTest, AnAttemptThatLocksTheAccountIsAuditedTwice)
+{
+   TestDevice device(s_port);
+   ASSERT_TRUE(device.connected());
+   ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+   LogCapture log(4);
+   std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(L"locked", L"guess");
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_ACCESS_DENIED));
+   EXPECT_TRUE(WaitUntil(
+       [&log]
+       {
+          return log.contains(L"Mobile device login as user \"locked\" failed with error code 2") &&
+                 log.contains(L"[SECURITY] failure user 4294967295: User account \"locked\" temporary disabled due to excess count of "
+                              L"failed authentication attempts");
+       }))
+       << log.dump();
+}
+
+// A signature is good for the challenge it was made over and for one
+// attempt: every attempt draws a new challenge.
+TEST_F(MobileSessionTest, ACertificateLoginNeedsACertificateAndASignatureOverTheLatestChallenge)
+{
+   DeviceCertificate certificate;
+   TestDevice device(s_port);
+   ASSERT_TRUE(device.connected());
+   std::vector<uint8_t> challenge = device.challenge();
+   ASSERT_EQ(challenge.size(), 256u);
+   std::vector<uint8_t> signature = certificate.sign(challenge);
+   std::vector<uint8_t> notACertificate = {0x30, 0x03, 0x02, 0x01, 0x01};
+
+   EXPECT_EQ(device.loginWithCertificate({}, signature), static_cast<uint32_t>(RCC_CERTIFICATE_INVALID));
+   EXPECT_EQ(device.loginWithCertificate(notACertificate, signature), static_cast<uint32_t>(RCC_CERTIFICATE_INVALID));
+   EXPECT_EQ(device.loginWithCertificate(certificate.der, {}), static_cast<uint32_t>(RCC_INVALID_REQUEST));
+   EXPECT_EQ(device.loginWithCertificate(certificate.der, signature, 2), static_cast<uint32_t>(RCC_AUTH_METHOD_UNSUPPORTED));
+   EXPECT_EQ(device.loginWithCertificate(certificate.der, signature), static_cast<uint32_t>(RCC_ACCESS_DENIED))
+       << "the refused attempts drew a new challenge";
+
+   EXPECT_EQ(device.loginWithCertificate(certificate.der, certificate.sign(device.challenge())), static_cast<uint32_t>(RCC_SUCCESS))
+       << "in a plain session: the signature proves the key without revealing a secret";
+   EXPECT_NE(SessionTable().find(L"| mobile@127.0.0.1"), std::wstring::npos) << SessionTable();
 }
 
 TEST_F(MobileSessionTest, RequestsBeforeLoginAreDroppedWithoutReply)

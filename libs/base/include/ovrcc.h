@@ -72,6 +72,7 @@
 #define RCC_CONFIG_VALIDATION_ERROR                  69
 #define RCC_INVALID_GRAPH_ID                         70
 #define RCC_UNSUPPORTED_AUTH_TYPE                    72
+#define RCC_CERTIFICATE_INVALID                      73
 #define RCC_UNKNOWN_PSTORAGE_KEY                     77
 #define RCC_NO_SUCH_INSTANCE                         78
 #define RCC_AGENT_ERROR                              80
@@ -102,6 +103,7 @@
 #define RCC_SCRIPT_EXECUTION_ERROR                   118
 #define RCC_UNKNOWN_VARIABLE                         119
 #define RCC_UNSUPPORTED_AUTH_METHOD                  120
+#define RCC_AUTH_METHOD_UNSUPPORTED                  120
 #define RCC_EVENT_NAME_EXISTS                        121
 #define RCC_CATEGORY_IN_USE                          122
 #define RCC_CATEGORY_NAME_EMPTY                      123
