@@ -51,11 +51,17 @@ constexpr uint32_t MOBILE_USER_ID = 7;
 // AuthenticateUser, which the linker prefers to the library's refusing
 // stand-in, knows one user with the mobile device login right, who logs in
 // by password or with any certificate whose key signed the challenge, and
-// "locked", whose every attempt locks the account.
+// "locked", whose every attempt locks the account, and "desk", who has no
+// mobile device login right.
 uint32_t AuthenticateUser(const wchar_t *login, const char *password, UserAuthentication *result)
 {
    *result = UserAuthentication();
    result->intruderLockout = (wcscmp(login, L"locked") == 0);
+   if ((wcscmp(login, L"desk") == 0) && (strcmp(password, "desk-password") == 0))
+   {
+      result->userId = MOBILE_USER_ID + 1;
+      return RCC_SUCCESS;
+   }
    if ((wcscmp(login, L"mobile") != 0) || (strcmp(password, "mobile-password") != 0))
       return RCC_ACCESS_DENIED;
    result->userId = MOBILE_USER_ID;
@@ -460,23 +466,37 @@ TEST_F(MobileSessionTest, APasswordLoginIsRefusedWithoutEncryptionAndAudited)
    }
 }
 
-TEST_F(MobileSessionTest, AnAttemptThatLocksTheAccountIsAuditedTwice)
+TEST_F(MobileSessionTest, RefusedLoginsOfKnownUsersAreAuditedWithTheReason)
 {
-   TestDevice device(s_port);
-   ASSERT_TRUE(device.connected());
-   ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
-   LogCapture log(4);
-   std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(L"locked", L"guess");
-   ASSERT_NE(reply, nullptr);
-   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_ACCESS_DENIED));
-   EXPECT_TRUE(WaitUntil(
-       [&log]
-       {
-          return log.contains(L"Mobile device login as user \"locked\" failed with error code 2") &&
-                 log.contains(L"[SECURITY] failure user 4294967295: User account \"locked\" temporary disabled due to excess count of "
-                              L"failed authentication attempts");
-       }))
-       << log.dump();
+   struct Case
+   {
+      const wchar_t *login;
+      const wchar_t *password;
+      std::vector<const wchar_t *> audits;
+   };
+   const Case cases[] = {
+       {L"desk",
+        L"desk-password",
+        {L"Mobile device login as user \"desk\" failed - user does not have mobile device login rights (client info: TestDevice"}},
+       {L"locked",
+        L"guess",
+        {L"Mobile device login as user \"locked\" failed with error code 2",
+         L"[SECURITY] failure user 4294967295: User account \"locked\" temporary disabled due to excess count of failed authentication "
+         L"attempts"}},
+   };
+   for (const Case &c : cases)
+   {
+      TestDevice device(s_port);
+      ASSERT_TRUE(device.connected());
+      ASSERT_EQ(device.startEncryption(), static_cast<uint32_t>(RCC_SUCCESS));
+      LogCapture log(4);
+      std::unique_ptr<OVCPMessage> reply = device.loginWithPassword(c.login, c.password);
+      ASSERT_NE(reply, nullptr);
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_ACCESS_DENIED)) << c.login;
+      for (const wchar_t *audit : c.audits)
+         EXPECT_TRUE(WaitUntil([&log, audit] { return log.contains(audit); })) << c.login << log.dump();
+      EXPECT_NE(SessionTable().find(L"<not logged in>"), std::wstring::npos) << SessionTable();
+   }
 }
 
 // A signature is good for the challenge it was made over and for one
