@@ -16,12 +16,12 @@ SNMP_Version AdditionalSnmpAgentVersion(int code)
 {
    switch (code)
    {
-      case SNMP_VERSION_1:
-      case SNMP_VERSION_2C:
-      case SNMP_VERSION_3:
-         return static_cast<SNMP_Version>(code);
-      default:
-         return SNMP_VERSION_DEFAULT;
+   case SNMP_VERSION_1:
+   case SNMP_VERSION_2C:
+   case SNMP_VERSION_3:
+      return static_cast<SNMP_Version>(code);
+   default:
+      return SNMP_VERSION_DEFAULT;
    }
 }
 
@@ -29,12 +29,12 @@ AdditionalSnmpAgent::AdditionalSnmpAgent() = default;
 
 // A non-USM context presents its name as the community, which is as secret
 // as a password.
-static bool IsNameSecret(SNMP_Version version)
+static bool IsAgentNameSecret(SNMP_Version version)
 {
    return version != SNMP_VERSION_3;
 }
 
-static std::string RevealedColumn(db_result_t *result, int row, int column, const String &login)
+static std::string RevealedAgentColumn(db_result_t *result, int row, int column, const String &login)
 {
    return WideToUTF8(DecryptStoredSecret(login, DBGetFieldAsString(result, row, column)));
 }
@@ -46,10 +46,11 @@ AdditionalSnmpAgent::AdditionalSnmpAgent(db_result_t *result, int row, const uui
    m_port = static_cast<uint16_t>(DBGetFieldUInt32(result, row, 2));
    m_version = AdditionalSnmpAgentVersion(DBGetFieldInt32(result, row, 3));
    String login = nodeGuid.toString();
-   std::string authName = IsNameSecret(m_version) ? RevealedColumn(result, row, 4, login)
-                                                  : WideToUTF8(DBGetFieldAsString(result, row, 4));
-   createSecurityContext(authName.c_str(), RevealedColumn(result, row, 5, login).c_str(), RevealedColumn(result, row, 6, login).c_str(),
-                         DBGetFieldInt32(result, row, 7), WideToUTF8(DBGetFieldAsString(result, row, 8)).c_str());
+   std::string authName =
+       IsAgentNameSecret(m_version) ? RevealedAgentColumn(result, row, 4, login) : WideToUTF8(DBGetFieldAsString(result, row, 4));
+   createSecurityContext(authName.c_str(), RevealedAgentColumn(result, row, 5, login).c_str(),
+                         RevealedAgentColumn(result, row, 6, login).c_str(), DBGetFieldInt32(result, row, 7),
+                         WideToUTF8(DBGetFieldAsString(result, row, 8)).c_str());
 }
 
 AdditionalSnmpAgent::AdditionalSnmpAgent(const OVCPMessage &msg, uint32_t baseFieldId)
@@ -117,7 +118,7 @@ void AdditionalSnmpAgent::fillMessage(OVCPMessage *msg, uint32_t baseFieldId) co
 
 // Binds the secret's stored form; false when it cannot be encrypted, as it
 // is never stored in clear.
-static bool BindSecret(db_statement_t *statement, int position, const char *secret, const String &login)
+static bool BindAgentSecret(db_statement_t *statement, int position, const char *secret, const String &login)
 {
    String stored;
    if (!EncryptStoredSecret(login, String(secret), &stored))
@@ -136,24 +137,24 @@ bool AdditionalSnmpAgent::saveToDatabase(db_statement_t *statement, const uuid &
       DBBind(statement, 3, DB_SQLTYPE_VARCHAR, static_cast<const wchar_t *>(nullptr), DB_BIND_STATIC);
    DBBind(statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_port));
    DBBind(statement, 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_version));
-   if (IsNameSecret(m_version))
+   if (IsAgentNameSecret(m_version))
    {
-      if (!BindSecret(statement, 6, m_securityContext.getCommunity(), login))
+      if (!BindAgentSecret(statement, 6, m_securityContext.getCommunity(), login))
          return false;
    }
    else
    {
       DBBind(statement, 6, DB_SQLTYPE_VARCHAR, String(m_securityContext.getUserName()).cstr(), DB_BIND_TRANSIENT);
    }
-   if (!BindSecret(statement, 7, m_securityContext.getAuthPassword(), login) ||
-       !BindSecret(statement, 8, m_securityContext.getPrivPassword(), login))
+   if (!BindAgentSecret(statement, 7, m_securityContext.getAuthPassword(), login) ||
+       !BindAgentSecret(statement, 8, m_securityContext.getPrivPassword(), login))
       return false;
    DBBind(statement, 9, DB_SQLTYPE_INTEGER, static_cast<int32_t>(methods()));
    DBBind(statement, 10, DB_SQLTYPE_VARCHAR, String(m_securityContext.getContextName()).cstr(), DB_BIND_TRANSIENT);
    return DBExecute(statement);
 }
 
-static json_t *TextOrNull(const char *text)
+static json_t *SecretOrNull(const char *text)
 {
    return (*text != 0) ? json_string(text) : json_null();
 }
@@ -171,15 +172,15 @@ json_t *AdditionalSnmpAgent::toJson(bool includeSecrets) const
    json_object_set_new(json, "contextName", json_string(m_securityContext.getContextName()));
    if (includeSecrets)
    {
-      json_object_set_new(json, "authPassword", TextOrNull(m_securityContext.getAuthPassword()));
-      json_object_set_new(json, "privPassword", TextOrNull(m_securityContext.getPrivPassword()));
+      json_object_set_new(json, "authPassword", SecretOrNull(m_securityContext.getAuthPassword()));
+      json_object_set_new(json, "privPassword", SecretOrNull(m_securityContext.getPrivPassword()));
    }
    return json;
 }
 
 // A member that may be absent or null (empty text) or a string; false for
 // any other value.
-static bool ReadOptionalText(json_t *json, const char *member, std::string *text)
+static bool ReadAgentText(json_t *json, const char *member, std::string *text)
 {
    json_t *value = json_object_get(json, member);
    if ((value == nullptr) || json_is_null(value))
@@ -193,7 +194,7 @@ static bool ReadOptionalText(json_t *json, const char *member, std::string *text
 
 // The address member: absent or null keeps the invalid address (the node's
 // primary one); a text must name a valid unicast address.
-static bool ReadAddress(json_t *json, InetAddress *address)
+static bool ReadAgentAddress(json_t *json, InetAddress *address)
 {
    json_t *value = json_object_get(json, "address");
    if ((value == nullptr) || json_is_null(value))
@@ -204,7 +205,7 @@ static bool ReadAddress(json_t *json, InetAddress *address)
    return address->isValidUnicast();
 }
 
-static bool ReadPort(json_t *json, uint16_t *port)
+static bool ReadAgentPort(json_t *json, uint16_t *port)
 {
    json_t *value = json_object_get(json, "port");
    if (value == nullptr)
@@ -215,14 +216,15 @@ static bool ReadPort(json_t *json, uint16_t *port)
    return true;
 }
 
-static bool ReadVersion(json_t *json, SNMP_Version *version)
+static bool ReadAgentVersion(json_t *json, SNMP_Version *version)
 {
    json_t *value = json_object_get(json, "version");
    return json_is_string(value) && SnmpVersionFromName(json_string_value(value), version);
 }
 
 // A method member: absent or null is none, a text must name a method.
-template <typename Method> static bool ReadMethod(json_t *json, const char *member, bool (*fromName)(const char *, Method *), Method *method)
+template <typename Method>
+static bool ReadAgentMethod(json_t *json, const char *member, bool (*fromName)(const char *, Method *), Method *method)
 {
    json_t *value = json_object_get(json, member);
    if ((value == nullptr) || json_is_null(value))
@@ -230,13 +232,13 @@ template <typename Method> static bool ReadMethod(json_t *json, const char *memb
    return json_is_string(value) && fromName(json_string_value(value), method);
 }
 
-static bool ReadCredentials(json_t *json, std::string *authName, std::string *authPassword, std::string *privPassword, int *methods)
+static bool ReadAgentCredentials(json_t *json, std::string *authName, std::string *authPassword, std::string *privPassword, int *methods)
 {
    SNMP_AuthMethod authMethod = SNMP_AUTH_NONE;
    SNMP_EncryptionMethod privMethod = SNMP_ENCRYPT_NONE;
-   if (!ReadOptionalText(json, "authName", authName) || !ReadOptionalText(json, "authPassword", authPassword) ||
-       !ReadOptionalText(json, "privPassword", privPassword) || !ReadMethod(json, "authMethod", SnmpAuthMethodFromName, &authMethod) ||
-       !ReadMethod(json, "privMethod", SnmpPrivMethodFromName, &privMethod))
+   if (!ReadAgentText(json, "authName", authName) || !ReadAgentText(json, "authPassword", authPassword) ||
+       !ReadAgentText(json, "privPassword", privPassword) || !ReadAgentMethod(json, "authMethod", SnmpAuthMethodFromName, &authMethod) ||
+       !ReadAgentMethod(json, "privMethod", SnmpPrivMethodFromName, &privMethod))
       return false;
    *methods = authMethod | (privMethod << 8);
    return true;
@@ -251,9 +253,9 @@ AdditionalSnmpAgent *AdditionalSnmpAgent::createFromJson(json_t *json, uint32_t 
    agent.setName(json_text_or_empty(json_object_get(json, "name")));
    std::string authName, authPassword, privPassword, contextName;
    int methods = 0;
-   if (agent.m_name.isEmpty() || !ReadAddress(json, &agent.m_address) || !ReadPort(json, &agent.m_port) ||
-       !ReadVersion(json, &agent.m_version) || !ReadCredentials(json, &authName, &authPassword, &privPassword, &methods) ||
-       !ReadOptionalText(json, "contextName", &contextName))
+   if (agent.m_name.isEmpty() || !ReadAgentAddress(json, &agent.m_address) || !ReadAgentPort(json, &agent.m_port) ||
+       !ReadAgentVersion(json, &agent.m_version) || !ReadAgentCredentials(json, &authName, &authPassword, &privPassword, &methods) ||
+       !ReadAgentText(json, "contextName", &contextName))
       return nullptr;
    agent.createSecurityContext(authName.c_str(), authPassword.c_str(), privPassword.c_str(), methods, contextName.c_str());
    *rcc = RCC_SUCCESS;

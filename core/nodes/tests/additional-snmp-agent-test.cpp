@@ -127,8 +127,9 @@ TEST(AdditionalSnmpAgent, JsonCarriesPasswordsOnlyWhenAskedFor)
    EXPECT_EQ(JsonText(v3->toJson(true)),
              R"({"address":"10.1.2.3","authMethod":"sha256","authName":"monitor","authPassword":"auth-1","contextName":"vlan-20",)"
              R"("name":"sub","port":1161,"privMethod":"aes-128","privPassword":"priv-1","version":"3"})");
-   EXPECT_EQ(JsonText(v2c->toJson(true)), R"({"address":null,"authMethod":"none","authName":"public","authPassword":null,)"
-                                          R"("contextName":"","name":"ups","port":161,"privMethod":"none","privPassword":null,"version":"2c"})");
+   EXPECT_EQ(JsonText(v2c->toJson(true)),
+             R"({"address":null,"authMethod":"none","authName":"public","authPassword":null,)"
+             R"("contextName":"","name":"ups","port":161,"privMethod":"none","privPassword":null,"version":"2c"})");
 }
 
 TEST(AdditionalSnmpAgent, MessageRoundTripKeepsEveryField)
@@ -145,7 +146,8 @@ TEST(AdditionalSnmpAgent, MessageRoundTripKeepsEveryField)
    ASSERT_EQ(msg.getFieldAsUInt32(VID_NUM_ADDITIONAL_SNMP_AGENTS), 2u);
    for (uint32_t i = 0; i < 2; i++)
       EXPECT_EQ(AgentText(AdditionalSnmpAgent(msg, VID_ADDITIONAL_SNMP_AGENTS_BASE + i * 10)), AgentText(*sent[i]));
-   EXPECT_EQ(AgentText(AdditionalSnmpAgent(msg, VID_ADDITIONAL_SNMP_AGENTS_BASE + 10)), "sub|10.1.2.3|1161|3|3|monitor|auth-1|priv-1|4/2|vlan-20");
+   EXPECT_EQ(AgentText(AdditionalSnmpAgent(msg, VID_ADDITIONAL_SNMP_AGENTS_BASE + 10)),
+             "sub|10.1.2.3|1161|3|3|monitor|auth-1|priv-1|4/2|vlan-20");
 }
 
 TEST_F(AdditionalSnmpAgentRows, AddressThatIsNoValidUnicastStandsForThePrimaryOne)
