@@ -315,7 +315,8 @@ class Node : public DataCollectionTarget
    std::vector<AdditionalSnmpAgent> getAdditionalSnmpAgents() const;
    // The agents' rows in node_snmp_agents: the load replaces the list with
    // the stored one; the save deletes the node's rows and writes one per
-   // agent, inside the caller's transaction. False when a query fails.
+   // agent, inside the caller's transaction. False when a query fails or a
+   // secret cannot be encrypted (it is never stored in clear).
    bool loadAdditionalSnmpAgents(db_handle_t *hdb);
    bool saveAdditionalSnmpAgents(db_handle_t *hdb) const;
    // A trap refused for its credentials (reason: a TrapCredentialCheckResult)
