@@ -20,6 +20,7 @@
 #include "ovcore-comm-hardware.h"
 #include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-nodes-snmp-agent.h"
 
 #include <atomic>
 #include <ctime>
@@ -308,8 +309,16 @@ class Node : public DataCollectionTarget
    // Nodes hold no trap-specific credentials yet: the polling ones.
    SNMP_SecurityContext *getSnmpTrapSecurityContext() const;
    // Copies of the contexts of the node's additional SNMP agents, in list
-   // order; nodes have none yet.
+   // order.
    std::vector<std::unique_ptr<SNMP_SecurityContext>> getAdditionalSnmpSecurityContexts() const;
+   // Copies of the node's additional SNMP agents, in list order.
+   std::vector<AdditionalSnmpAgent> getAdditionalSnmpAgents() const;
+   // The agents' rows in node_snmp_agents: the load replaces the list with
+   // the stored one; the save deletes the node's rows and writes one per
+   // agent, inside the caller's transaction. False when a query fails or a
+   // secret cannot be encrypted (it is never stored in clear).
+   bool loadAdditionalSnmpAgents(db_handle_t *hdb);
+   bool saveAdditionalSnmpAgents(db_handle_t *hdb) const;
    // A trap refused for its credentials (reason: a TrapCredentialCheckResult)
    // posts SYS_SNMP_TRAP_AUTH_FAILURE at most once a day.
    void reportSnmpTrapAuthFailure(int reason, const SNMP_PDU &pdu, const InetAddress &source);
@@ -573,6 +582,7 @@ class Node : public DataCollectionTarget
    SNMP_Version m_snmpVersion = SNMP_VERSION_2C;
    uint16_t m_snmpPort = 161;
    SNMP_SecurityContext m_snmpSecurity;
+   std::vector<AdditionalSnmpAgent> m_additionalSnmpAgents;
    uint16_t m_sshPort = 22;
    String m_sshLogin;
    String m_sshPassword;

@@ -15,11 +15,6 @@ SNMP_SecurityContext *Node::getSnmpTrapSecurityContext() const
    return getSnmpSecurityContext();
 }
 
-std::vector<std::unique_ptr<SNMP_SecurityContext>> Node::getAdditionalSnmpSecurityContexts() const
-{
-   return {};
-}
-
 struct TrapAuthFailureReason
 {
    const wchar_t *code;
