@@ -1,9 +1,9 @@
 // Events, alarms and notifications: event templates and the processing
 // policy, the event processor, alarms, incidents, actions, notification
-// channels and event forwarders. Event templates and the policy are loaded
-// at activation and the event processor runs; until the rest is built every
-// other load succeeds with nothing loaded. Events are posted through
-// EventBuilder (ovcore-events-builder.h).
+// channels and event forwarders. Event templates, the policy and alarm
+// categories are loaded at activation and the event processor runs; until
+// the rest is built every other load succeeds with nothing loaded. Events
+// are posted through EventBuilder (ovcore-events-builder.h).
 //
 // Thread-safety: init and start calls run on the start-up thread, shutdown
 // calls on the shutdown thread.
@@ -24,6 +24,8 @@ struct db_handle_t;
 bool InitEventSubsystem();
 void ShutdownEventSubsystem();
 
+// Fills the alarm category registry (ovcore-events-alarm-categories.h); a
+// table that cannot be read leaves it as it was.
 void LoadAlarmCategories();
 bool InitAlarmManager();
 void StartAlarmManagerThreads();

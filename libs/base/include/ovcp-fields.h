@@ -308,6 +308,8 @@
 #define VID_GEOLOCATION_TIMESTAMP            1933
 // The record count of a list reply.
 #define VID_NUM_RECORDS                      174
+// Alarm categories.
+#define VID_ALARM_CATEGORY_ACL               557
 // Event templates, their change notifications and events; this code base's own.
 #define VID_TAGS                             1962
 #define VID_NUM_EVENTS                       1963
