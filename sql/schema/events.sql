@@ -232,3 +232,18 @@ CREATE TABLE alarm_category_acl (
 );
 
 CREATE INDEX idx_alarm_category_acl_category ON alarm_category_acl(category_id);
+
+CREATE TABLE actions (
+   action_id integer not null,
+   guid varchar(36) not null,
+   action_name varchar(63) not null,
+   action_type integer not null,
+   is_disabled integer not null,
+   rcpt_addr varchar(255) null,
+   email_subject varchar(255) null,
+   action_data $SQL:TEXT null,
+   channel_name varchar(63) null,
+   is_markdown integer not null,
+   send_geolocation integer not null,
+   PRIMARY KEY(action_id)
+);

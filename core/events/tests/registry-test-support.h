@@ -1,20 +1,34 @@
-// What the registry tests share: a logged-in client that keeps what the
-// registries tell it, and databases that refuse some writes.
+// What the category and action tests share: a logged-in client that keeps
+// what the registries tell it, and databases that refuse some writes.
 #pragma once
 
 #include "core-db-environment.h"
 
+#include <ovcore-events-actions.h>
+#include <ovcore-events.h>
+#include <ovcore-ids.h>
 #include <ovcore-sessions.h>
 
 #include <ovcp.h>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+struct ActionNotice
+{
+   uint32_t code;
+   uint32_t actionId;
+   std::wstring name;
+
+   bool operator==(const ActionNotice &other) const { return (code == other.code) && (actionId == other.actionId) && (name == other.name); }
+};
+
 // Keeps every message as the client would receive it (through the wire
-// form).
+// form) and every action change it is told of.
 class RecordingClient : public ClientSession
 {
  public:
@@ -32,21 +46,48 @@ class RecordingClient : public ClientSession
       std::lock_guard<std::mutex> lock(m_mutex);
       m_messages.push_back(received);
    }
+   void onActionDBUpdate(uint32_t code, const Action &action) override
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_actionNotices.push_back({code, action.id, action.name});
+   }
 
    std::vector<std::shared_ptr<OVCPMessage>> messages()
    {
       std::lock_guard<std::mutex> lock(m_mutex);
       return m_messages;
    }
+   std::vector<ActionNotice> actionNotices()
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_actionNotices;
+   }
    void clear()
    {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_messages.clear();
+      m_actionNotices.clear();
    }
 
  private:
    std::mutex m_mutex;
    std::vector<std::shared_ptr<OVCPMessage>> m_messages;
+   std::vector<ActionNotice> m_actionNotices;
+};
+
+// Each test starts with no action in memory or in the table, and a client
+// that hears every change.
+class EmptyActionRegistry : public testing::Test
+{
+ protected:
+   static void SetUpTestSuite() { ASSERT_TRUE(InitIdTable()); }
+   void SetUp() override
+   {
+      ShutdownActions();
+      ClearTables({L"actions"});
+   }
+
+   RecordingClient m_client;
 };
 
 // While it lives, the database refuses to insert or update a row of the
