@@ -1,8 +1,6 @@
 #include "ovcore-events.h"
 #include "ovcore-object-status.h"
 
-void LoadAlarmCategories() {}
-
 bool InitAlarmManager()
 {
    return true;

@@ -1,12 +1,5 @@
 #include "ovcore-events.h"
 
-bool InitActions()
-{
-   return true;
-}
-
-void ShutdownActions() {}
-
 void LoadNotificationChannelDrivers() {}
 
 void LoadNotificationChannels() {}

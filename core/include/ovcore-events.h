@@ -1,9 +1,10 @@
 // Events, alarms and notifications: event templates and the processing
 // policy, the event processor, alarms, incidents, actions, notification
-// channels and event forwarders. Event templates and the policy are loaded
-// at activation and the event processor runs; until the rest is built every
-// other load succeeds with nothing loaded. Events are posted through
-// EventBuilder (ovcore-events-builder.h).
+// channels and event forwarders. Event templates, the policy, alarm
+// categories and server actions are loaded at activation and the event
+// processor runs; until the rest is built every other load succeeds with
+// nothing loaded. Events are posted through EventBuilder
+// (ovcore-events-builder.h).
 //
 // Thread-safety: init and start calls run on the start-up thread, shutdown
 // calls on the shutdown thread.
@@ -24,6 +25,8 @@ struct db_handle_t;
 bool InitEventSubsystem();
 void ShutdownEventSubsystem();
 
+// Fills the alarm category registry (ovcore-events-alarm-categories.h); a
+// table that cannot be read leaves it as it was.
 void LoadAlarmCategories();
 bool InitAlarmManager();
 void StartAlarmManagerThreads();
@@ -38,7 +41,10 @@ void ResolveAlarmByDCObjectId(uint32_t dciId, bool terminate);
 bool InitIncidentManager();
 void ShutdownIncidentManager();
 
+// Fills the server action registry (ovcore-events-actions.h); false, with
+// the reason logged, when table actions cannot be read.
 bool InitActions();
+// Empties the registry.
 void ShutdownActions();
 
 void LoadNotificationChannelDrivers();

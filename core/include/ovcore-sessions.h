@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class Action;
 class BackgroundTask;
 class DataCollectionTarget;
 class DCObject;
@@ -58,6 +59,10 @@ class ClientSession
    // The client gets the event when it has subscribed to new events, holds
    // the right to see them and may read the source object.
    virtual void onNewEvent(Event *event);
+   // An action was created, changed or deleted (ACTION_CREATED and the
+   // others): the session tells a client whose user may see actions; none
+   // is logged in yet, so the base tells nobody.
+   virtual void onActionDBUpdate(uint32_t code, const Action &action);
    // CSF_ flags; none until logins exist.
    virtual uint32_t getFlags() const;
    // Every kind of session names its user: none may fall back to the

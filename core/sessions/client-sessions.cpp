@@ -9,7 +9,13 @@ THREAD StartClientListener()
 
 void NotifyClientSessions(uint32_t, uint32_t, const wchar_t *) {}
 
-void NotifyClientSessions(const OVCPMessage &, const wchar_t *) {}
+// No session subscribes to a channel until logins exist, so only a message
+// for every session reaches anyone.
+void NotifyClientSessions(const OVCPMessage &msg, const wchar_t *channel)
+{
+   if (channel == nullptr)
+      NotifyClientSessions(msg, [](ClientSession *) { return true; });
+}
 
 void NotifyClientSessionsWithRights(const OVCPMessage &, uint64_t, uint32_t) {}
 

@@ -218,3 +218,32 @@ CREATE TABLE event_log (
 
 CREATE INDEX idx_event_log_event_timestamp ON event_log(event_timestamp);
 CREATE INDEX idx_event_log_source ON event_log(event_source);
+
+CREATE TABLE alarm_categories (
+   id integer not null,
+   name varchar(63) null,
+   descr varchar(255) null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE alarm_category_acl (
+   category_id integer not null,
+   user_id integer not null
+);
+
+CREATE INDEX idx_alarm_category_acl_category ON alarm_category_acl(category_id);
+
+CREATE TABLE actions (
+   action_id integer not null,
+   guid varchar(36) not null,
+   action_name varchar(63) not null,
+   action_type integer not null,
+   is_disabled integer not null,
+   rcpt_addr varchar(255) null,
+   email_subject varchar(255) null,
+   action_data $SQL:TEXT null,
+   channel_name varchar(63) null,
+   is_markdown integer not null,
+   send_geolocation integer not null,
+   PRIMARY KEY(action_id)
+);

@@ -311,6 +311,18 @@
 #define VID_GEOLOCATION_TIMESTAMP            1933
 // The record count of a list reply.
 #define VID_NUM_RECORDS                      174
+// Server actions and alarm categories.
+#define VID_ACTION_ID                        97
+#define VID_ACTION_TYPE                      99
+#define VID_EMAIL_SUBJECT                    101
+#define VID_RCPT_ADDR                        102
+#define VID_ALARM_CATEGORY_ACL               557
+#define VID_CHANNEL_NAME                     654
+// The action fields no peer fixed; this code base's own.
+#define VID_IS_DISABLED                      2150
+#define VID_ACTION_DATA                      2151
+#define VID_IS_MARKDOWN                      2152
+#define VID_SEND_GEOLOCATION                 2153
 // Event templates, their change notifications and events; this code base's own.
 #define VID_TAGS                             1962
 #define VID_NUM_EVENTS                       1963

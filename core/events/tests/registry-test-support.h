@@ -1,0 +1,168 @@
+// What the category and action tests share: a logged-in client that keeps
+// what the registries tell it, and databases that refuse some writes.
+#pragma once
+
+#include "core-db-environment.h"
+
+#include <ovcore-events-actions.h>
+#include <ovcore-events.h>
+#include <ovcore-ids.h>
+#include <ovcore-sessions.h>
+
+#include <ovcp.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct ActionNotice
+{
+   uint32_t code;
+   uint32_t actionId;
+   std::wstring name;
+
+   bool operator==(const ActionNotice &other) const { return (code == other.code) && (actionId == other.actionId) && (name == other.name); }
+};
+
+// Keeps every message as the client would receive it (through the wire
+// form) and every action change it is told of.
+class RecordingClient : public ClientSession
+{
+ public:
+   RecordingClient() { RegisterClientSession(this); }
+   ~RecordingClient() override { UnregisterClientSession(this); }
+
+   uint32_t getUserId() const override { return 0; }
+   uint32_t getFlags() const override { return CSF_AUTHENTICATED; }
+
+   void sendMessage(const OVCPMessage &msg) override
+   {
+      OVCP_MESSAGE *raw = msg.serialize();
+      std::shared_ptr<OVCPMessage> received(OVCPMessage::deserialize(raw, ntohl(raw->size), msg.getProtocolVersion()));
+      MemFree(raw);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_messages.push_back(received);
+   }
+   void onActionDBUpdate(uint32_t code, const Action &action) override
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_actionNotices.push_back({code, action.id, action.name});
+   }
+
+   std::vector<std::shared_ptr<OVCPMessage>> messages()
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_messages;
+   }
+   std::vector<ActionNotice> actionNotices()
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_actionNotices;
+   }
+   void clear()
+   {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_messages.clear();
+      m_actionNotices.clear();
+   }
+
+ private:
+   std::mutex m_mutex;
+   std::vector<std::shared_ptr<OVCPMessage>> m_messages;
+   std::vector<ActionNotice> m_actionNotices;
+};
+
+// Each test starts with no action in memory or in the table, and a client
+// that hears every change.
+class EmptyActionRegistry : public testing::Test
+{
+ protected:
+   static void SetUpTestSuite() { ASSERT_TRUE(InitIdTable()); }
+   void SetUp() override
+   {
+      ShutdownActions();
+      ClearTables({L"actions"});
+   }
+
+   RecordingClient m_client;
+};
+
+// While it lives, the database refuses to insert or update a row of the
+// table whose column holds the value: a CHECK constraint on PostgreSQL,
+// triggers on SQLite, which cannot add a constraint to a table.
+class RefusedValue
+{
+ public:
+   RefusedValue(const std::wstring &table, const std::wstring &column, const std::wstring &value) : m_table(table)
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"ALTER TABLE " + table + L" ADD CONSTRAINT refused_value CHECK (" + column + L"<>" + value + L")").c_str());
+         return;
+      }
+      for (const wchar_t *operation : {L"INSERT", L"UPDATE"})
+      {
+         ExecuteSQL((L"CREATE TRIGGER refused_" + std::wstring(operation) + L" BEFORE " + operation + L" ON " + table + L" WHEN NEW." +
+                     column + L"=" + value + L" BEGIN SELECT RAISE(ABORT,'refused'); END")
+                        .c_str());
+      }
+   }
+   ~RefusedValue()
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"ALTER TABLE " + m_table + L" DROP CONSTRAINT refused_value").c_str());
+         return;
+      }
+      ExecuteSQL(L"DROP TRIGGER refused_INSERT");
+      ExecuteSQL(L"DROP TRIGGER refused_UPDATE");
+   }
+
+ private:
+   std::wstring m_table;
+};
+
+// While it lives, the database refuses to delete rows of the table.
+class RefusedDeletion
+{
+ public:
+   explicit RefusedDeletion(const std::wstring &table) : m_table(table)
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL(L"CREATE FUNCTION refuse_deletion() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
+         ExecuteSQL(
+             (L"CREATE TRIGGER refused_DELETE BEFORE DELETE ON " + table + L" FOR EACH ROW EXECUTE FUNCTION refuse_deletion()").c_str());
+         return;
+      }
+      ExecuteSQL((L"CREATE TRIGGER refused_DELETE BEFORE DELETE ON " + table + L" BEGIN SELECT RAISE(ABORT,'refused'); END").c_str());
+   }
+   ~RefusedDeletion()
+   {
+      if (CurrentBackend() == Backend::PostgreSQL)
+      {
+         ExecuteSQL((L"DROP TRIGGER refused_DELETE ON " + m_table).c_str());
+         ExecuteSQL(L"DROP FUNCTION refuse_deletion()");
+         return;
+      }
+      ExecuteSQL(L"DROP TRIGGER refused_DELETE");
+   }
+
+ private:
+   std::wstring m_table;
+};
+
+// Every literal statement on the table fails while it is renamed (statements
+// PostgreSQL has prepared before keep reaching it under its new name).
+class TableAway
+{
+ public:
+   explicit TableAway(const std::wstring &table) : m_table(table) { ExecuteSQL((L"ALTER TABLE " + table + L" RENAME TO away").c_str()); }
+   ~TableAway() { ExecuteSQL((L"ALTER TABLE away RENAME TO " + m_table).c_str()); }
+
+ private:
+   std::wstring m_table;
+};
