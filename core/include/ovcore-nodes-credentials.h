@@ -46,8 +46,12 @@ struct SSHCredentials
    uint32_t keyId;
 };
 
-// The stored form of a zone's secret (false when it cannot be encrypted),
-// and the secret of a stored value (plain text comes back unchanged).
+// The stored form of a secret under the login its readers decrypt it with
+// (false when it cannot be encrypted), and the secret of a stored value
+// (plain text comes back unchanged).
+bool EncryptStoredSecret(const wchar_t *login, const wchar_t *secret, String *stored);
+String DecryptStoredSecret(const wchar_t *login, const wchar_t *stored);
+// The same under the zone's UIN.
 bool EncryptZoneSecret(int32_t zoneUIN, const wchar_t *secret, String *stored);
 String DecryptZoneSecret(int32_t zoneUIN, const wchar_t *stored);
 
