@@ -25,6 +25,7 @@
 #include "ovcore-comm-hardware.h"
 #include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-nodes-snmp-agent.h"
 
 #include <atomic>
 #include <ctime>
@@ -415,8 +416,16 @@ class Node : public DataCollectionTarget
    // its trap credentials, or the polling ones when it has none.
    SNMP_SecurityContext *getSnmpTrapSecurityContext() const;
    // Copies of the contexts of the node's additional SNMP agents, in list
-   // order; nodes have none yet.
+   // order.
    std::vector<std::unique_ptr<SNMP_SecurityContext>> getAdditionalSnmpSecurityContexts() const;
+   // Copies of the node's additional SNMP agents, in list order.
+   std::vector<AdditionalSnmpAgent> getAdditionalSnmpAgents() const;
+   // The agents' rows in node_snmp_agents: the load replaces the list with
+   // the stored one; the save deletes the node's rows and writes one per
+   // agent, inside the caller's transaction. False when a query fails or a
+   // secret cannot be encrypted (it is never stored in clear).
+   bool loadAdditionalSnmpAgents(db_handle_t *hdb);
+   bool saveAdditionalSnmpAgents(db_handle_t *hdb) const;
    // A trap refused for its credentials (reason: a TrapCredentialCheckResult)
    // posts SYS_SNMP_TRAP_AUTH_FAILURE at most once a day.
    void reportSnmpTrapAuthFailure(int reason, const SNMP_PDU &pdu, const InetAddress &source);
@@ -772,6 +781,7 @@ class Node : public DataCollectionTarget
    int64_t m_syslogMessageCount = 0;
    int64_t m_snmpTrapCount = 0;
    int64_t m_snmpTrapLastTotal = 0; // the trap count at the last rate check
+   std::vector<AdditionalSnmpAgent> m_additionalSnmpAgents;
    uint16_t m_sshPort = 22;
    String m_sshLogin;
    String m_sshPassword;

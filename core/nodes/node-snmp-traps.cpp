@@ -16,11 +16,6 @@ SNMP_SecurityContext *Node::getSnmpTrapSecurityContext() const
    return new SNMP_SecurityContext((m_snmpTrapSecurity != nullptr) ? *m_snmpTrapSecurity : m_snmpSecurity);
 }
 
-std::vector<std::unique_ptr<SNMP_SecurityContext>> Node::getAdditionalSnmpSecurityContexts() const
-{
-   return {};
-}
-
 struct TrapAuthFailureReason
 {
    const wchar_t *code;

@@ -76,6 +76,9 @@
 #define VID_TEMPLATE_ITEM_ID                 831
 #define VID_SNMP_CONTEXT                     914
 #define VID_SNMP_AGENT_NAME                  1029
+// A node's additional SNMP agents: the count, then ten fields an agent.
+#define VID_NUM_ADDITIONAL_SNMP_AGENTS       1028
+#define VID_ADDITIONAL_SNMP_AGENTS_BASE      0x79000000
 #define VID_NUM_ACTIONS                      70
 #define VID_COMMENTS                         82
 #define VID_PARAMETER                        85
