@@ -3,23 +3,26 @@
 // the save, which the caller's transaction then rolls back.
 #include "ovcore-nodes-node.h"
 
+#include <functional>
+
 bool Node::saveCompanionTables(db_handle_t *hdb)
 {
    struct Table
    {
       uint32_t changeFlag;
-      bool (Node::*save)(db_handle_t *);
+      std::function<bool(Node *, db_handle_t *)> save;
    };
-   static const Table tables[] = {{CHANGE_COMPONENTS, &Node::saveComponents},
-                                  {CHANGE_SOFTWARE_INVENTORY, &Node::saveSoftwarePackages},
-                                  {CHANGE_HARDWARE_INVENTORY, &Node::saveHardwareInventory},
-                                  {CHANGE_OSPF_AREAS, &Node::saveOspfAreas},
-                                  {CHANGE_OSPF_NEIGHBORS, &Node::saveOspfNeighbors},
-                                  {CHANGE_ICMP_POLL_SETTINGS, &Node::saveIcmpData},
-                                  {CHANGE_RADIO_INTERFACES, &Node::saveRadios}};
+   static const Table tables[] = {{CHANGE_COMPONENTS, std::mem_fn(&Node::saveComponents)},
+                                  {CHANGE_SOFTWARE_INVENTORY, std::mem_fn(&Node::saveSoftwarePackages)},
+                                  {CHANGE_HARDWARE_INVENTORY, std::mem_fn(&Node::saveHardwareInventory)},
+                                  {CHANGE_SNMP_AGENTS, std::mem_fn(&Node::saveAdditionalSnmpAgents)},
+                                  {CHANGE_OSPF_AREAS, std::mem_fn(&Node::saveOspfAreas)},
+                                  {CHANGE_OSPF_NEIGHBORS, std::mem_fn(&Node::saveOspfNeighbors)},
+                                  {CHANGE_ICMP_POLL_SETTINGS, std::mem_fn(&Node::saveIcmpData)},
+                                  {CHANGE_RADIO_INTERFACES, std::mem_fn(&Node::saveRadios)}};
    for (const Table &table : tables)
    {
-      if (isModified(table.changeFlag) && !(this->*table.save)(hdb))
+      if (isModified(table.changeFlag) && !table.save(this, hdb))
          return false;
    }
    return true;
@@ -28,6 +31,6 @@ bool Node::saveCompanionTables(db_handle_t *hdb)
 bool Node::loadCompanionTables(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
    return loadComponents(hdb, preparedStatements) && loadSoftwarePackages(hdb, preparedStatements) &&
-          loadHardwareComponents(hdb, preparedStatements) && loadOspfData(hdb) && loadIcmpStatCollectors(hdb) && loadIcmpTargets(hdb) &&
-          loadRadios(hdb);
+          loadHardwareComponents(hdb, preparedStatements) && loadAdditionalSnmpAgents(hdb) && loadOspfData(hdb) &&
+          loadIcmpStatCollectors(hdb) && loadIcmpTargets(hdb) && loadRadios(hdb);
 }

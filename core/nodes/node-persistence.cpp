@@ -558,6 +558,7 @@ bool Node::deleteFromDatabase(db_handle_t *hdb)
                                             L"DELETE FROM node_components WHERE node_id=?",
                                             L"DELETE FROM ospf_areas WHERE node_id=?",
                                             L"DELETE FROM ospf_neighbors WHERE node_id=?",
+                                            L"DELETE FROM node_snmp_agents WHERE node_id=?",
                                             L"DELETE FROM agent_config_cache WHERE node_id=?"};
    if (!DataCollectionTarget::deleteFromDatabase(hdb))
       return false;

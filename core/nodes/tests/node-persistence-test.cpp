@@ -1,8 +1,9 @@
-// A node's rows: every column and companion row stored, loaded in a second
-// process, saved again and compared; deleted with every companion row; a
-// save that fails in its third companion table; secrets at rest; the
-// default community of new nodes; and stored rows the load must read with
-// care. Runs on SQLite and on the PostgreSQL test server.
+// A node's rows: every column and companion row (two additional SNMP agents
+// among them) stored, loaded in a second process, saved again and compared;
+// deleted with every companion row; a save that fails in its third
+// companion table; secrets at rest; the default community of new nodes; and
+// stored rows the load must read with care. Runs on SQLite and on the
+// PostgreSQL test server.
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
@@ -185,6 +186,12 @@ const std::vector<Companion> &Companions()
          L"(node_id,category,component_index,hw_type,vendor,model,location,capacity,part_number,serial_number,description) "
          L"VALUES (%u,3,1,'DIMM','Acme','M8',NULL,8589934592,NULL,'S-10',NULL)"},
         L"category,component_index,hw_type,vendor,model,location,capacity,part_number,serial_number,description"},
+       {L"node_snmp_agents", L"node_id",
+        {L"(node_id,name,ip_addr,port,snmp_version,auth_name,auth_password,priv_password,usm_methods,context_name) "
+         L"VALUES (%u,'second','10.30.0.3',1161,1,'agent-community','','',0,'')",
+         L"(node_id,name,ip_addr,port,snmp_version,auth_name,auth_password,priv_password,usm_methods,context_name) "
+         L"VALUES (%u,'third',NULL,161,3,'agent-user','agent-auth-secret','agent-priv-secret',514,'ctx')"},
+        L"name,ip_addr,port,snmp_version,usm_methods,context_name"},
        {L"ospf_areas", L"node_id", {L"(node_id,area_id) VALUES (%u,'0.0.0.1')"}, L"area_id"},
        {L"ospf_neighbors",
         L"node_id",
@@ -306,7 +313,7 @@ class NodePersistence : public testing::Test
    void SetUp() override
    {
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-      std::vector<const wchar_t *> tables = {L"nodes", L"node_snmp_agents"};
+      std::vector<const wchar_t *> tables = {L"nodes"};
       for (const Companion &companion : Companions())
          tables.push_back(companion.table);
       for (const wchar_t *table : tables)
@@ -404,6 +411,10 @@ TEST_F(NodePersistence, EveryColumnAndCompanionRowSurvivesALoadInASecondProcessA
    }
    for (size_t i = 0; i < Companions().size(); i++)
       EXPECT_EQ(CompanionRows(Companions()[i], nodeId), companionRows[i]) << Companions()[i].table;
+   std::wstring agentPassword =
+       QueryValue((L"SELECT auth_password FROM node_snmp_agents WHERE name='third' AND node_id=" + std::to_wstring(nodeId)).c_str());
+   EXPECT_EQ(agentPassword.rfind(L"ovenc1:", 0), 0u) << agentPassword;
+   EXPECT_EQ(Decrypted(*node, agentPassword), L"agent-auth-secret");
 
    ASSERT_TRUE(DeleteInTransaction(*node));
    EXPECT_EQ(CountRows(L"nodes", L"id", nodeId), 0);
