@@ -1,6 +1,5 @@
 #include "ovcore-classes-cluster.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-settings.h"
 
 std::shared_ptr<Cluster> Node::getCluster() const
 {

@@ -52,14 +52,18 @@ void Node::updateIcmpStatisticPeriod(uint32_t period)
 }
 
 // Called while the node loads, before anyone else can reach it. A collector
-// that cannot be read is skipped; a failed select ends the load.
+// that cannot be read is skipped; a failed select ends the load, logged with
+// the node's id as every failed load step is.
 bool Node::loadIcmpStatCollectors(db_handle_t *hdb)
 {
    if (!isIcmpStatCollectionEnabled())
       return true;
    db_result_t *result = SelectOnObject(hdb, id, L"SELECT poll_target FROM icmp_statistics WHERE object_id=?");
    if (result == nullptr)
+   {
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load ICMP statistics for node %ls [%u]", getName(), id);
       return false;
+   }
    int period = ConfigReadIntEx(hdb, L"ICMP.StatisticPeriod", 60);
    int count = DBGetNumRows(result);
    for (int row = 0; row < count; row++)
@@ -81,7 +85,10 @@ bool Node::loadIcmpTargets(db_handle_t *hdb)
 {
    db_result_t *result = SelectOnObject(hdb, id, L"SELECT ip_addr FROM icmp_target_address_list WHERE node_id=?");
    if (result == nullptr)
+   {
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load ICMP target addresses for node %ls [%u]", getName(), id);
       return false;
+   }
    int count = DBGetNumRows(result);
    for (int row = 0; row < count; row++)
    {

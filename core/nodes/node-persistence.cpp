@@ -120,6 +120,15 @@ static const wchar_t *const s_nodeColumns[] = {L"primary_ip",
                                                L"agent_cert_fingerprint",
                                                nullptr};
 
+// The column's place in the row that SelectNodeRowQuery reads.
+static int ColumnIndex(const wchar_t *column)
+{
+   int index = 0;
+   while (wcscmp(s_nodeColumns[index], column) != 0)
+      index++;
+   return index;
+}
+
 static const String &SelectNodeRowQuery()
 {
    static const String query = []
@@ -321,17 +330,17 @@ static void SetEngineIdFrom(NodeRowReader *row, std::vector<uint8_t> *engineId)
 // Called while the node loads, before anyone else can reach it.
 void Node::readSnmpCredentials(db_result_t *result)
 {
-   NodeRowReader row(result, 19);
+   NodeRowReader row(result, ColumnIndex(L"usm_auth_password"));
    std::string authPassword = UTF8(decryptSecret(row.text().cstr()));
    std::string privPassword = UTF8(decryptSecret(row.text().cstr()));
    uint32_t methods = row.uint32();
-   std::string community = UTF8(decryptSecret(DBGetFieldAsString(result, 0, 5).cstr()));
+   std::string community = UTF8(decryptSecret(DBGetFieldAsString(result, 0, ColumnIndex(L"community")).cstr()));
    auto authMethod = static_cast<SNMP_AuthMethod>(methods & 0xFF);
    auto privMethod = static_cast<SNMP_EncryptionMethod>((methods >> 8) & 0xFF);
    if (m_snmpVersion == SNMP_VERSION_3)
    {
       m_snmpSecurity = SNMP_SecurityContext(community.c_str(), authPassword.c_str(), privPassword.c_str(), authMethod, privMethod);
-      NodeRowReader engines(result, 74);
+      NodeRowReader engines(result, ColumnIndex(L"snmp_engine_id"));
       std::vector<uint8_t> engineId;
       SetEngineIdFrom(&engines, &engineId);
       if (!engineId.empty())
@@ -349,7 +358,7 @@ void Node::readSnmpCredentials(db_result_t *result)
 
 void Node::readTrapCredentials(db_result_t *result)
 {
-   NodeRowReader row(result, 92);
+   NodeRowReader row(result, ColumnIndex(L"trap_snmp_version"));
    auto version = static_cast<SNMP_Version>(row.int32());
    String stored = row.text();
    m_snmpTrapSecurity.reset();

@@ -186,7 +186,8 @@ const std::vector<Companion> &Companions()
          L"(node_id,category,component_index,hw_type,vendor,model,location,capacity,part_number,serial_number,description) "
          L"VALUES (%u,3,1,'DIMM','Acme','M8',NULL,8589934592,NULL,'S-10',NULL)"},
         L"category,component_index,hw_type,vendor,model,location,capacity,part_number,serial_number,description"},
-       {L"node_snmp_agents", L"node_id",
+       {L"node_snmp_agents",
+        L"node_id",
         {L"(node_id,name,ip_addr,port,snmp_version,auth_name,auth_password,priv_password,usm_methods,context_name) "
          L"VALUES (%u,'second','10.30.0.3',1161,1,'agent-community','','',0,'')",
          L"(node_id,name,ip_addr,port,snmp_version,auth_name,auth_password,priv_password,usm_methods,context_name) "
@@ -615,6 +616,25 @@ TEST_F(NodePersistence, ARowWithoutATrapCommunityHasNoTrapCredentials)
                                                                 {L"trap_usm_methods", L"0"}};
    for (const auto &[column, value] : saved)
       EXPECT_EQ(StoredCell(column, node->getId(), Kind::TEXT), value) << column;
+}
+
+TEST_F(NodePersistence, AFailedLoadStepIsLoggedWithTheNodesId)
+{
+   const std::pair<const wchar_t *, const wchar_t *> cases[] = {{L"node_components", L"Cannot load components for node "},
+                                                                {L"software_inventory", L"Cannot load software package list for node "},
+                                                                {L"node_snmp_agents", L"Cannot load additional SNMP agent list for node "},
+                                                                {L"radios", L"Cannot load radio interfaces for node "}};
+   std::shared_ptr<Node> node = NewNode();
+   for (const auto &[table, message] : cases)
+   {
+      ExecuteSQL((std::wstring(L"ALTER TABLE ") + table + L" RENAME TO hidden_table").c_str());
+      LogCapture log;
+      bool loaded = true;
+      Load(node->getId(), &loaded);
+      ExecuteSQL((std::wstring(L"ALTER TABLE hidden_table RENAME TO ") + table).c_str());
+      EXPECT_FALSE(loaded) << table;
+      EXPECT_TRUE(log.contains(message + std::wstring(node->getName()) + L" [" + std::to_wstring(node->getId()) + L"]")) << table;
+   }
 }
 
 TEST_F(NodePersistence, ADeletedNodeLoadsItsRowOnly)
