@@ -1,8 +1,8 @@
 #include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-radios.h"
 #include "ovcore-object-load-slots.h"
 
 #include <ovdb.h>
-#include <ovtext.h>
 
 static const wchar_t *const s_accessPointColumns[] = {L"mac_address", L"vendor",     L"model",        L"serial_number", L"domain_id",
                                                       L"controller_id", L"ap_state", L"ap_index",     L"grace_period_start",
@@ -36,29 +36,7 @@ bool AccessPoint::saveToDatabase(db_handle_t *hdb)
 
 bool AccessPoint::saveRadios(db_handle_t *hdb)
 {
-   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM radios WHERE owner_id=?"))
-      return false;
-   StructArray<RadioInterfaceInfo> radios = getRadioInterfaces();
-   return insertRows(hdb,
-                     L"INSERT INTO radios (owner_id,radio_index,if_index,name,bssid,ssid,frequency,band,channel,power_dbm,power_mw) "
-                     L"VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-                     radios.size(),
-                     [&radios](db_statement_t *statement, int i)
-                     {
-                        const RadioInterfaceInfo *radio = radios.get(i);
-                        wchar_t bssid[16];
-                        BinToStrW(radio->bssid, sizeof(radio->bssid), bssid);
-                        DBBind(statement, 2, DB_SQLTYPE_INTEGER, radio->index);
-                        DBBind(statement, 3, DB_SQLTYPE_INTEGER, radio->ifIndex);
-                        DBBind(statement, 4, DB_SQLTYPE_VARCHAR, radio->name, DB_BIND_STATIC);
-                        DBBind(statement, 5, DB_SQLTYPE_VARCHAR, bssid, DB_BIND_TRANSIENT);
-                        DBBind(statement, 6, DB_SQLTYPE_VARCHAR, radio->ssid, DB_BIND_STATIC);
-                        DBBind(statement, 7, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(radio->frequency));
-                        DBBind(statement, 8, DB_SQLTYPE_INTEGER, static_cast<int32_t>(radio->band));
-                        DBBind(statement, 9, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(radio->channel));
-                        DBBind(statement, 10, DB_SQLTYPE_INTEGER, radio->powerDBm);
-                        DBBind(statement, 11, DB_SQLTYPE_INTEGER, radio->powerMW);
-                     });
+   return SaveRadioRows(hdb, id, getRadioInterfaces());
 }
 
 bool AccessPoint::deleteFromDatabase(db_handle_t *hdb)
@@ -89,29 +67,7 @@ void AccessPoint::readRow(db_result_t *result)
 
 bool AccessPoint::loadRadios(db_handle_t *hdb)
 {
-   db_result_t *result =
-       SelectOnObject(hdb, id, L"SELECT radio_index,if_index,name,bssid,ssid,frequency,band,channel,power_dbm,power_mw FROM radios WHERE owner_id=?");
-   if (result == nullptr)
-      return false;
-   int count = DBGetNumRows(result);
-   for (int row = 0; row < count; row++)
-   {
-      RadioInterfaceInfo *radio = m_radioInterfaces.addPlaceholder();
-      memset(radio, 0, sizeof(RadioInterfaceInfo));
-      wchar_t bssid[16];
-      radio->index = DBGetFieldUInt32(result, row, 0);
-      radio->ifIndex = DBGetFieldUInt32(result, row, 1);
-      DBGetField(result, row, 2, radio->name, 64);
-      StrToBinW(DBGetField(result, row, 3, bssid, 16), radio->bssid, sizeof(radio->bssid));
-      DBGetField(result, row, 4, radio->ssid, 33);
-      radio->frequency = static_cast<uint16_t>(DBGetFieldUInt32(result, row, 5));
-      radio->band = static_cast<RadioBand>(DBGetFieldInt32(result, row, 6));
-      radio->channel = static_cast<uint16_t>(DBGetFieldUInt32(result, row, 7));
-      radio->powerDBm = DBGetFieldInt32(result, row, 8);
-      radio->powerMW = DBGetFieldInt32(result, row, 9);
-   }
-   DBFreeResult(result);
-   return true;
+   return LoadRadioRows(hdb, id, &m_radioInterfaces);
 }
 
 bool AccessPoint::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)

@@ -236,6 +236,8 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    OVSL_Array *getTemplatesForOVSL(OVSL_VM *vm);
 
  protected:
+   // For subclasses that take it from a creation request.
+   void setWebServiceProxy(uint32_t proxyId) { m_webServiceProxy = proxyId; }
    // The close of a configuration poll: applyTemplates, then
    // updateContainerMembership, their progress going to the session.
    void runAutomaticRules(ClientSession *session, uint32_t requestId);

@@ -3,20 +3,25 @@
 // SNMP system name, LLDP chassis identifier, bridge address, agent and
 // hardware identifiers).
 //
-// So far only the fields that the global indexes and lookups read, with
-// setters; setting the primary address moves the node in the address index.
-// The fields are stored ("nodes"; the bridge address and the hardware
-// identifier as bytes). Beside them the settings its protocols are reached
-// with (agent, SNMP, SSH, Modbus, proxies), kept in memory only, the
+// It holds every setting its access methods are reached with (agent, SNMP
+// with its trap credentials, SSH, VNC, NETCONF, EtherNet/IP, Modbus, the
+// proxies of each), what the configuration poll found (capabilities, system
+// identity, component tree, inventories, OSPF and radio data), the status
+// poll's failure and down times, and its rack and chassis placement. All of
+// it is stored in "nodes" and its companion tables (the bridge address,
+// hardware identifier, STP bridge identifier, certificate fingerprint and
+// SNMP engine identifiers as bytes; the secrets encrypted). Beside them the
 // reads data collection makes of it by agent, SNMP and Modbus, the
 // catalogue its agent reported and the data collection configuration it
-// sends its agent.
+// sends its agent. The polls that fill the fields are not built yet.
 //
 // Thread-safety: fields are read and written under the object's mutex;
-// getters return copies.
+// getters return copies. A save or load takes the mutex only while it binds
+// or reads one table, so that polls may change the node in between.
 #pragma once
 
 #include "ovcore-comm-agent-connection.h"
+#include "ovcore-config-tools-software-package.h"
 #include "ovcore-comm-hardware.h"
 #include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
@@ -32,7 +37,9 @@
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
 #include <ovsrv-agent-catalogue.h>
+#include <ovsrv-component.h>
 #include <ovsrv-wireless.h>
+#include <ovsnmp-oid.h>
 #include <ovsnmp-security.h>
 #include <ovstring.h>
 #include <ovstrlist.h>
@@ -46,7 +53,6 @@ class ModbusTransport;
 enum InterfaceAdminState : int32_t;
 enum InterfaceOperState : int32_t;
 class NetworkDeviceDriver;
-class SNMP_ObjectId;
 class SNMP_PDU;
 class SNMP_Transport;
 class StringList;
@@ -54,57 +60,121 @@ class StringMap;
 class Table;
 class DCTableColumn;
 
-// Capability bits the lookups and the device context read.
+// Capability bits (the node's capabilities word), as the configuration poll
+// finds them.
 #define NC_IS_SNMP UINT64_C(0x0000000000000001)
 #define NC_IS_NATIVE_AGENT UINT64_C(0x0000000000000002)
+#define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
+#define NC_IS_ROUTER UINT64_C(0x0000000000000008)
+#define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
+#define NC_IS_PRINTER UINT64_C(0x0000000000000020)
+#define NC_IS_OSPF UINT64_C(0x0000000000000040)
 #define NC_IS_SSH UINT64_C(0x0000000000000080)
-#define NC_IS_MODBUS_TCP UINT64_C(0x0000000001000000)
-#define NC_IS_ETHERNET_IP UINT64_C(0x0000000000800000)
+#define NC_IS_CDP UINT64_C(0x0000000000000100)
+#define NC_IS_NDP UINT64_C(0x0000000000000200)
+#define NC_IS_LLDP UINT64_C(0x0000000000000400)
+#define NC_IS_VRRP UINT64_C(0x0000000000000800)
+#define NC_HAS_VLANS UINT64_C(0x0000000000001000)
+#define NC_IS_8021X UINT64_C(0x0000000000002000)
+#define NC_IS_STP UINT64_C(0x0000000000004000)
+#define NC_HAS_ENTITY_MIB UINT64_C(0x0000000000008000)
+#define NC_HAS_IFXTABLE UINT64_C(0x0000000000010000)
+#define NC_HAS_AGENT_IFXCOUNTERS UINT64_C(0x0000000000020000)
+#define NC_HAS_WINPDH UINT64_C(0x0000000000040000)
+#define NC_IS_WIFI_CONTROLLER UINT64_C(0x0000000000080000)
+#define NC_IS_SMCLP UINT64_C(0x0000000000100000)
 // The agent takes policy types as text.
 #define NC_IS_NEW_POLICY_TYPES UINT64_C(0x0000000000200000)
-#define NC_IS_BRIDGE UINT64_C(0x0000000000000004)
-#define NC_IS_8021X UINT64_C(0x0000000000000008)
-#define NC_IS_LOCAL_MGMT UINT64_C(0x0000000000000010)
+#define NC_HAS_USER_AGENT UINT64_C(0x0000000000400000)
+#define NC_IS_ETHERNET_IP UINT64_C(0x0000000000800000)
+#define NC_IS_MODBUS_TCP UINT64_C(0x0000000001000000)
+#define NC_IS_PROFINET UINT64_C(0x0000000002000000)
+#define NC_HAS_FILE_MANAGER UINT64_C(0x0000000004000000)
+#define NC_LLDP_V2_MIB UINT64_C(0x0000000008000000)
+#define NC_EMULATED_ENTITY_MIB UINT64_C(0x0000000010000000)
+#define NC_DEVICE_VIEW UINT64_C(0x0000000020000000)
+#define NC_IS_WIFI_AP UINT64_C(0x0000000040000000)
+#define NC_IS_VNC UINT64_C(0x0000000080000000)
+#define NC_IS_LOCAL_VNC UINT64_C(0x0000000100000000)
 #define NC_REGISTERED_FOR_BACKUP UINT64_C(0x0000000200000000)
+#define NC_HAS_SERVICE_MANAGER UINT64_C(0x0000000400000000)
 #define NC_SSH_INTERACTIVE_CHANNEL UINT64_C(0x0000000800000000)
 #define NC_SSH_COMMAND_CHANNEL UINT64_C(0x0000001000000000)
+#define NC_HAS_AGENT_LLDP UINT64_C(0x0000002000000000)
 #define NC_IS_NETCONF UINT64_C(0x0000004000000000)
-#define NC_IS_WIFI_CONTROLLER UINT64_C(0x0000000000080000)
+#define NC_SUPPORTS_TLS_TUNNEL UINT64_C(0x0000008000000000)
 
-// Node flag (object flags): the node is an external gateway, kept out of
-// the address index.
-#define NF_EXTERNAL_GATEWAY 0x00080000
-// Node flags an operator sets to keep the server off a protocol.
-#define NF_DISABLE_NETCONF 0x00002000
-#define NF_DISABLE_AGENT 0x00100000
-#define NF_DISABLE_SNMP 0x00200000
-#define NF_DISABLE_ICMP 0x00400000
-#define NF_DISABLE_8021X_STATUS_POLL 0x00008000
-#define NF_DISABLE_SSH 0x40000000
+// Node flags (the object flags word): what an operator keeps the server
+// off, and how the node is reached.
+#define NF_DISABLE_STATUS_POLL 0x00000001u
+#define NF_DISABLE_CONF_POLL 0x00000002u
+#define NF_DISABLE_DATA_COLLECTION 0x00000004u
+#define NF_DISABLE_NETCONF 0x00002000u
+#define NF_DISABLE_SMCLP_PROPERTIES 0x00004000u
+#define NF_DISABLE_VNC 0x00008000u
+// The node is an external gateway, kept out of the zone's address index.
+#define NF_EXTERNAL_GATEWAY 0x00010000u
+#define NF_DISABLE_DISCOVERY_POLL 0x00020000u
+#define NF_DISABLE_TOPOLOGY_POLL 0x00040000u
+#define NF_DISABLE_SNMP 0x00080000u
+#define NF_DISABLE_AGENT 0x00100000u
+#define NF_DISABLE_ICMP 0x00200000u
+#define NF_FORCE_ENCRYPTION 0x00400000u
+#define NF_DISABLE_ROUTE_POLL 0x00800000u
+#define NF_AGENT_OVER_TUNNEL_ONLY 0x01000000u
+// The configuration poll keeps the stored SNMP version, port and
+// credentials.
+#define NF_SNMP_SETTINGS_LOCKED 0x02000000u
+#define NF_PING_PRIMARY_IP 0x04000000u
+#define NF_DISABLE_ETHERNET_IP 0x08000000u
+#define NF_DISABLE_PERF_COUNT 0x10000000u
+#define NF_DISABLE_8021X_STATUS_POLL 0x20000000u
+#define NF_DISABLE_SSH 0x40000000u
+#define NF_DISABLE_MODBUS 0x80000000u
 
 #define HARDWARE_ID_LENGTH 20
 
-// State bits: the node, or one of its protocols, does not answer.
+// State flags (the object state word): the node, or one of its protocols,
+// does not answer.
 #define DCSF_UNREACHABLE 0x00000001u
 // The node's own checks failed because something on the way to it is down.
 #define DCSF_NETWORK_PATH_PROBLEM 0x00000002u
 #define NSF_AGENT_UNREACHABLE 0x00010000u
 #define NSF_SNMP_UNREACHABLE 0x00020000u
+#define NSF_ETHERNET_IP_UNREACHABLE 0x00040000u
+#define NSF_CACHE_MODE_NOT_SUPPORTED 0x00080000u
+#define NSF_SNMP_TRAP_FLOOD 0x00100000u
+#define NSF_ICMP_UNREACHABLE 0x00200000u
 #define NSF_SSH_UNREACHABLE 0x00400000u
 #define NSF_MODBUS_UNREACHABLE 0x00800000u
+#define NSF_AGENT_RESTART_PENDING 0x02000000u
 #define NSF_NETCONF_UNREACHABLE 0x04000000u
 
-// Change flag: the hardware inventory is saved anew.
+// Change flags of a node's own rows: the nodes row and each companion table.
+#define CHANGE_NODE_PROPERTIES 0x00000040u
+#define CHANGE_SOFTWARE_INVENTORY 0x00002000u
 #define CHANGE_HARDWARE_INVENTORY 0x00004000u
+#define CHANGE_COMPONENTS 0x00008000u
+#define CHANGE_ICMP_POLL_SETTINGS 0x00010000u
+#define CHANGE_OSPF_AREAS 0x00400000u
+#define CHANGE_OSPF_NEIGHBORS 0x00800000u
+#define CHANGE_RADIO_INTERFACES 0x08000000u
+#define CHANGE_SNMP_AGENTS 0x80000000u
 
-// Runtime flag: the next configuration poll reads everything anew.
-#define NDF_FULL_CONFIGURATION_POLL 0x00010000u
+// Runtime flags, never stored. Bits 0x10 to 0x80 are data collection's.
+#define NDF_STATUS_POLL_FORCED 0x00000001u
+#define NDF_CONFIGURATION_POLL_FORCED ODF_FORCE_CONFIGURATION_POLL
+#define NDF_CONFIGURATION_POLL_PASSED ODF_CONFIGURATION_POLL_PASSED
+#define NDF_AWAITING_FIRST_CONF_POLL 0x00000008u
+// The next configuration poll reads every capability anew.
+#define NDF_RECHECK_CAPABILITIES 0x00010000u
+#define NDF_TUNNEL_BIND_PENDING 0x00020000u
 
 // Node state bits.
 namespace NodeState
 {
 // The node's agent cannot cache collected values.
-constexpr uint32_t CacheModeNotSupported = 0x00080000;
+constexpr uint32_t CacheModeNotSupported = NSF_CACHE_MODE_NOT_SUPPORTED;
 } // namespace NodeState
 
 class AgentConnection;
@@ -151,12 +221,43 @@ class NodeHardwareId
    size_t m_length = 0;
 };
 
+struct NewNodeData;
 struct PollerInfo;
+
+// An OSPF area the node takes part in; only the identifier is stored.
+struct OSPFArea
+{
+   uint32_t areaId;
+   uint32_t lsaCount;
+   uint32_t areaBorderRouterCount;
+   uint32_t asBorderRouterCount;
+};
+
+// An OSPF neighbour of the node. The interface object is resolved from the
+// ifIndex after the load (0 until then, and for virtual neighbours).
+struct OSPFNeighbor
+{
+   InetAddress ipAddress;
+   uint32_t routerId;
+   uint32_t nodeId;
+   uint32_t ifIndex;
+   uint32_t ifObject;
+   uint32_t areaId;
+   bool isVirtual;
+   int16_t state;
+};
 
 class Node : public DataCollectionTarget
 {
  public:
+   // The SNMP community of both comes from "SNMP.DefaultCommunity"; the
+   // NewNodeData one takes the context of the data when it has one, makes
+   // flags the node flags and leaves the node unpublished, awaiting its
+   // first configuration poll.
    Node();
+   Node(const NewNodeData *data, uint32_t flags);
+   // For nodes made in place, as tests and benchmarks make them: the
+   // defaults with the name, address and zone, and no SNMP community.
    Node(const wchar_t *name, const InetAddress &primaryAddress, int32_t zoneUIN);
    // Disconnects the agent and proxy connections, whose receivers keep them
    // alive.
@@ -204,9 +305,18 @@ class Node : public DataCollectionTarget
    // address when it is not there. Nodes keep no ARP cache yet.
    MacAddress findMacAddressInArpCache(const InetAddress &address);
 
+   // One transaction (nested in the caller's when one is open): a failed
+   // table rolls back the whole save, the caller's transaction with it.
    bool saveToDatabase(db_handle_t *hdb) override;
+   bool saveRuntimeData(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
+   // A failed step is logged with the node's name and id.
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;
+   // Points the OSPF neighbours at the node's interfaces.
+   void postLoad() override;
+   // Links the node below its rack or chassis and drops the links to every
+   // other rack or chassis.
+   void updatePhysicalContainerBinding();
    // Proxy nodes the node goes through (0: direct). So far they are the
    // node's own settings, and for SNMP, without one and with zoning, the
    // node itself when it is a proxy of its zone, else the zone's choice.
@@ -230,9 +340,9 @@ class Node : public DataCollectionTarget
    void setMqttProxy(uint32_t proxyId);
    // The node's agent connection kept for that use, connected anew when it
    // is gone; empty when the agent cannot be reached. The agent is asked on
-   // the node's primary address and agent port, without a shared secret
-   // (nodes have no agent credentials yet). validate checks a kept
-   // connection with a no-op request first and connects anew when it fails.
+   // the node's primary address and agent port with the node's shared
+   // secret. validate checks a kept connection with a no-op request first
+   // and connects anew when it fails.
    std::shared_ptr<AgentConnectionEx> acquireProxyConnection(ProxyType type, bool validate = false);
    // A new connection of its own to the node's agent, on the primary
    // address and agent port, for work that must not share the kept ones;
@@ -250,7 +360,6 @@ class Node : public DataCollectionTarget
    DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
    // The list is new for the caller.
    DataCollectionError getListFromAgent(const wchar_t *name, StringList **list);
-   // Kept in memory only until nodes store their agent settings.
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
    // The node's primary agent connection, connected on demand; null for an
@@ -295,9 +404,7 @@ class Node : public DataCollectionTarget
    uint64_t getAgentBytesSent() const { return m_agentBytesSent.load(std::memory_order_relaxed); }
    uint64_t getAgentBytesReceived() const { return m_agentBytesReceived.load(std::memory_order_relaxed); }
 
-   // The protocol settings the collection origins read, in memory only
-   // until nodes store them. The SNMP credentials start as an empty
-   // community: the node has none until it is told one.
+   // The protocol settings the collection origins read.
    SNMP_Version getSnmpVersion() const;
    void setSnmpVersion(SNMP_Version version);
    uint16_t getSnmpPort() const;
@@ -305,8 +412,8 @@ class Node : public DataCollectionTarget
    // A copy, owned by the caller.
    SNMP_SecurityContext *getSnmpSecurityContext() const;
    void setSnmpSecurityContext(const SNMP_SecurityContext &context);
-   // What traps from the node are checked against, a copy for the caller.
-   // Nodes hold no trap-specific credentials yet: the polling ones.
+   // What traps from the node are checked against, a copy for the caller:
+   // its trap credentials, or the polling ones when it has none.
    SNMP_SecurityContext *getSnmpTrapSecurityContext() const;
    // Copies of the contexts of the node's additional SNMP agents, in list
    // order.
@@ -454,7 +561,7 @@ class Node : public DataCollectionTarget
    void getInterfaceStateFromSNMP(SNMP_Transport *transport, const Interface &iface, InterfaceAdminState *adminState,
                                   InterfaceOperState *operState, uint64_t *speed);
    // Polls an interface's status must agree on before it changes; 0 takes
-   // the server's setting. Kept in memory only until nodes store it.
+   // the server's setting.
    int32_t getRequiredPollCount() const;
    void setRequiredPollCount(int32_t count);
    // Forgets the link-layer neighbour learned on the interface index. Nodes
@@ -483,7 +590,7 @@ class Node : public DataCollectionTarget
    // asked: SNMP and the device driver come with the node's own polls.
    InterfaceList *getInterfaceList();
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
-   // server's default. Nodes are not polled yet, so nothing sets another.
+   // server's default.
    int16_t getAgentCacheModeSetting() const;
    // 0 while the node is in service.
    time_t getDecommissionTime() const;
@@ -518,8 +625,8 @@ class Node : public DataCollectionTarget
    std::shared_ptr<Interface> createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface);
    // Whether a component with that serial number is in the node's physical
    // component tree or hardware inventory, with its vendor and model
-   // (outputs may be null, and stay untouched when none is found). Nodes
-   // have no component tree yet: only the inventory is searched.
+   // (outputs may be null, and stay untouched when none is found); the
+   // tree is searched first.
    bool getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const;
 
    // The hardware part of the configuration poll, which is not built yet:
@@ -546,17 +653,44 @@ class Node : public DataCollectionTarget
    void dropAgentConnection(const std::shared_ptr<AgentConnectionEx> &connection);
    uint32_t zoneProxyUnlessSet(uint32_t ownProxy) const;
    uint32_t ownOrZoneProxy(uint32_t ownProxy, ProxySelection selection) const;
-   void bindNodeColumns(db_statement_t *statement) const;
+   // The nodes row, bound and read in the column order of s_nodeColumns;
+   // the bind is false when a secret could not be encrypted (the row then
+   // holds empty texts in its place).
+   bool bindNodeColumns(db_statement_t *statement) const;
    void readNodeRow(db_result_t *result);
+   void readSnmpCredentials(db_result_t *result);
+   void readTrapCredentials(db_result_t *result);
+   // Secrets at rest are encrypted with the node's GUID as login: it is
+   // fixed for the node's life and unique, so a row copied to another node
+   // does not decrypt. Plain text (older rows) comes back unchanged.
+   bool encryptSecret(const char *secret, String *stored) const;
+   bool encryptSecret(const wchar_t *secret, String *stored) const;
+   String decryptSecret(const wchar_t *stored) const;
+   // The companion tables, each rewritten whole and read back whole; the
+   // loads run before anyone else can reach the node.
+   bool saveCompanionTables(db_handle_t *hdb);
+   bool loadCompanionTables(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool saveComponents(db_handle_t *hdb);
+   bool loadComponents(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool saveSoftwarePackages(db_handle_t *hdb);
+   bool loadSoftwarePackages(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool saveOspfAreas(db_handle_t *hdb);
+   bool saveOspfNeighbors(db_handle_t *hdb);
+   bool loadOspfData(db_handle_t *hdb);
+   bool saveIcmpData(db_handle_t *hdb);
+   bool saveIcmpStatCollectors(db_handle_t *hdb) const;
+   bool loadIcmpTargets(db_handle_t *hdb);
+   bool saveRadios(db_handle_t *hdb);
+   bool loadRadios(db_handle_t *hdb);
    // The collectors of every stored poll target, and an empty one for the
    // primary address when none was stored.
-   void loadIcmpStatCollectors(db_handle_t *hdb);
+   bool loadIcmpStatCollectors(db_handle_t *hdb);
    // Appends a component of the category for every row of the agent table;
    // false when the table cannot be read.
    bool readHardwareComponentTable(ObjectArray<HardwareComponent> *components, int32_t category, const wchar_t *tableName);
    void reportHardwareChange(const HardwareComponent &component);
-   bool loadHardwareComponents(db_handle_t *hdb);
-   bool saveHardwareComponents(db_handle_t *hdb) const;
+   bool loadHardwareComponents(db_handle_t *hdb, db_statement_t **preparedStatements);
+   bool saveHardwareInventory(db_handle_t *hdb);
 
    int32_t m_zoneUIN = 0;
    InetAddress m_primaryIpAddress;
@@ -568,7 +702,7 @@ class Node : public DataCollectionTarget
    uint64_t m_capabilities = 0;
    uuid m_agentId;
    NodeHardwareId m_hardwareId;
-   int m_certificateMappingMethod = 0;
+   int m_certificateMappingMethod = 2;
    String m_certificateMappingData;
    uint32_t m_agentProxy = 0;
    uint32_t m_snmpProxy = 0;
@@ -577,16 +711,94 @@ class Node : public DataCollectionTarget
    uint32_t m_icmpProxy = 0;
    uint32_t m_sshProxy = 0;
    uint32_t m_mqttProxy = 0;
+   uint32_t m_netconfProxy = 0;
+   uint32_t m_vncProxy = 0;
+   uint32_t m_pollerNode = 0;
    uint16_t m_agentPort = 4700;
+   int16_t m_agentCacheMode = 0;
+   int16_t m_agentCompressionMode = 0;
+   int16_t m_agentTlsMode = 1;
+   String m_secret;
    String m_platformName;
+   String m_agentPlatformName;
+   String m_agentVersion;
+   String m_agentCertSubject;
+   uuid m_tunnelId;
+   uint8_t m_agentCertFingerprint[32] = {};
+   bool m_agentCertFingerprintValid = false;
    SNMP_Version m_snmpVersion = SNMP_VERSION_2C;
    uint16_t m_snmpPort = 161;
    SNMP_SecurityContext m_snmpSecurity;
+   // Kept beside the context, which has no room for it.
+   std::vector<uint8_t> m_snmpContextEngineId;
+   SNMP_ObjectId m_snmpObjectId;
+   // Null when traps are checked against the polling credentials.
+   std::unique_ptr<SNMP_SecurityContext> m_snmpTrapSecurity;
+   SNMP_Version m_trapSnmpVersion = SNMP_VERSION_2C;
+   char m_snmpCodepage[16] = "";
+   char m_syslogCodepage[16] = "";
+   uint16_t m_useIfXTable = 0;
+   uint64_t m_expectedCapabilities = 0;
+   uint32_t m_nodeType = 0;
+   String m_nodeSubType;
+   String m_hypervisorType;
+   SharedString m_hypervisorInfo;
+   SharedString m_vendor;
+   SharedString m_productName;
+   SharedString m_productVersion;
+   SharedString m_productCode;
+   SharedString m_serialNumber;
+   String m_sysDescription;
+   String m_sysContact;
+   String m_sysLocation;
+   uint8_t m_stpBridgeId[6] = {};
+   size_t m_stpBridgeIdLength = 0;
+   uint32_t m_ospfRouterId = 0;
+   std::vector<OSPFArea> m_ospfAreas;
+   std::vector<OSPFNeighbor> m_ospfNeighbors;
+   time_t m_failTimeAgent = 0;
+   time_t m_failTimeSNMP = 0;
+   time_t m_failTimeSSH = 0;
+   time_t m_failTimeNetconf = 0;
+   time_t m_downSince = 0;
+   time_t m_savedDownSince = 0; // the value last written
+   time_t m_bootTime = 0;
+   time_t m_lastAgentCommTime = 0;
+   bool m_pathCheckPresent = false;
+   int32_t m_pathCheckReason = 0;
+   uint32_t m_pathCheckNodeId = 0;
+   uint32_t m_pathCheckInterfaceId = 0;
+   uint32_t m_lastEvents[8] = {};
+   int16_t m_rackHeight = 1;
+   int16_t m_rackPosition = 0;
+   uint32_t m_physicalContainer = 0;
+   uuid m_rackImageFront;
+   uuid m_rackImageRear;
+   int32_t m_rackOrientation = 0;
+   uint32_t m_portNumberingScheme = 0;
+   uint32_t m_portRowCount = 0;
+   std::string m_chassisPlacementConfig; // UTF-8; empty: none
+   int64_t m_syslogMessageCount = 0;
+   int64_t m_snmpTrapCount = 0;
+   int64_t m_snmpTrapLastTotal = 0; // the trap count at the last rate check
    std::vector<AdditionalSnmpAgent> m_additionalSnmpAgents;
    uint16_t m_sshPort = 22;
    String m_sshLogin;
    String m_sshPassword;
    uint32_t m_sshKeyId = 0;
+   uint16_t m_netconfPort = 830;
+   uint16_t m_vncPort = 5900;
+   String m_vncPassword;
+   uint16_t m_cipDeviceType = 0;
+   uint16_t m_cipStatus = 0;
+   uint8_t m_cipState = 0;
+   uint16_t m_cipVendorCode = 0;
+   InetAddressList m_icmpTargets;
+   std::shared_ptr<ComponentTree> m_components;
+   // Sorted by CompareSoftwarePackages; null when the node has none.
+   std::unique_ptr<ObjectArray<SoftwarePackage>> m_softwarePackages;
+   // Null for a node without radios.
+   std::unique_ptr<StructArray<RadioInterfaceInfo>> m_radioInterfaces;
    NetworkDeviceDriver *m_driver = nullptr;
    uint16_t m_modbusUnitId = 255;
    uint16_t m_modbusTcpPort = 502;

@@ -15,10 +15,12 @@ static InetAddress WithoutMask(const InetAddress &address)
    return host;
 }
 
-NewNodeData::NewNodeData(json_t *request, const InetAddress &address)
-    : ipAddr(WithoutMask(address)), zoneUIN(static_cast<int32_t>(json_object_get_integer_or(request, "zoneUIN", 0))),
-      creationFlags(static_cast<uint32_t>(json_object_get_integer_or(request, "creationFlags", 0)))
+NewNodeData::NewNodeData(const InetAddress &address) : ipAddr(WithoutMask(address)) {}
+
+NewNodeData::NewNodeData(json_t *request, const InetAddress &address) : NewNodeData(address)
 {
+   zoneUIN = static_cast<int32_t>(json_object_get_integer_or(request, "zoneUIN", 0));
+   creationFlags = static_cast<uint32_t>(json_object_get_integer_or(request, "creationFlags", 0));
    wcslcpy(name, json_object_get_text(request, "name"), NObject::NAME_SIZE);
 }
 
@@ -56,7 +58,8 @@ std::shared_ptr<Node> PollNewNode(NewNodeData *data, uint32_t *rcc)
       SetResult(rcc, RCC_ADDRESS_IN_USE);
       return nullptr;
    }
-   auto node = std::make_shared<Node>((data->name[0] != 0) ? data->name : addressText.cstr(), data->ipAddr, data->zoneUIN);
+   uint32_t flags = (data->creationFlags & NEW_NODE_SNMP_SETTINGS_LOCKED) ? NF_SNMP_SETTINGS_LOCKED : 0;
+   auto node = std::make_shared<Node>(data, flags);
    NetObjInsert(node, true, false);
    if (data->cluster != nullptr)
       data->cluster->applyToTarget(node);

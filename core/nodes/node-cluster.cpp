@@ -1,6 +1,5 @@
 #include "ovcore-classes-cluster.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-settings.h"
 
 std::shared_ptr<Cluster> Node::getCluster() const
 {
@@ -10,11 +9,12 @@ std::shared_ptr<Cluster> Node::getCluster() const
 
 int16_t Node::getAgentCacheModeSetting() const
 {
-   return AGENT_CACHE_DEFAULT;
+   LockGuard guard(m_mutex);
+   return m_agentCacheMode;
 }
 
 void Node::requestFullConfigurationPoll()
 {
    LockGuard guard(m_mutex);
-   m_runtimeFlags |= NDF_FULL_CONFIGURATION_POLL | ODF_FORCE_CONFIGURATION_POLL;
+   m_runtimeFlags |= NDF_RECHECK_CAPABILITIES | NDF_CONFIGURATION_POLL_FORCED;
 }

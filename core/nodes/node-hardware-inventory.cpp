@@ -4,6 +4,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-object-load-slots.h"
 #include "ovcore-nodes-poller-info.h"
 
 #include <ovdb.h>
@@ -138,54 +139,77 @@ json_t *Node::getHardwareComponentsAsJSON() const
    return array;
 }
 
+static const Component *FindComponentBySerial(const Component *component, const wchar_t *serialNumber)
+{
+   if (wcscmp(TextOf(component->serial), TextOf(serialNumber)) == 0)
+      return component;
+   for (int i = 0; i < component->children.size(); i++)
+   {
+      const Component *found = FindComponentBySerial(component->children.get(i), serialNumber);
+      if (found != nullptr)
+         return found;
+   }
+   return nullptr;
+}
+
+static void SetIdentification(const wchar_t *foundVendor, const wchar_t *foundModel, String *vendor, String *model)
+{
+   if (vendor != nullptr)
+      *vendor = TextOf(foundVendor);
+   if (model != nullptr)
+      *model = TextOf(foundModel);
+}
+
 bool Node::getComponentIdentification(const wchar_t *serialNumber, String *vendor, String *model) const
 {
    LockGuard guard(m_mutex);
+   const Component *component =
+       ((m_components != nullptr) && (m_components->root != nullptr)) ? FindComponentBySerial(m_components->root, serialNumber) : nullptr;
+   if (component != nullptr)
+   {
+      SetIdentification(component->vendor, component->model, vendor, model);
+      return true;
+   }
    if (m_hardwareComponents == nullptr)
       return false;
    const HardwareComponent *found = m_hardwareComponents->findElement(
        [serialNumber](const HardwareComponent *c) { return wcscmp(TextOf(c->getSerialNumber()), TextOf(serialNumber)) == 0; });
    if (found == nullptr)
       return false;
-   if (vendor != nullptr)
-      *vendor = TextOf(found->getVendor());
-   if (model != nullptr)
-      *model = TextOf(found->getModel());
+   SetIdentification(found->getVendor(), found->getModel(), vendor, model);
    return true;
 }
 
 // The list exists only when the node has rows.
-bool Node::loadHardwareComponents(db_handle_t *hdb)
+bool Node::loadHardwareComponents(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   db_result_t *result = SelectOnObject(hdb, id,
-                                        L"SELECT category,component_index,hw_type,vendor,model,location,capacity,part_number,serial_number,"
-                                        L"description FROM hardware_inventory WHERE node_id=?");
-   if (result == nullptr)
+   auto components = std::make_unique<ObjectArray<HardwareComponent>>(16, 16, Ownership::True);
+   if (!loadCachedRows(hdb, preparedStatements, LOAD_SLOT_HARDWARE_INVENTORY,
+                       L"SELECT category,component_index,hw_type,vendor,model,location,capacity,part_number,serial_number,"
+                       L"description FROM hardware_inventory WHERE node_id=?",
+                       [&components](db_result_t *result, int row) { components->add(new HardwareComponent(result, row)); }))
    {
-      ovlog_write_tag(OVLOG_ERROR, L"obj.init", L"Cannot load hardware information for node %ls [%u]", getName(), id);
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load hardware information for node %ls [%u]", getName(), id);
       return false;
    }
-   int count = DBGetNumRows(result);
-   if (count > 0)
+   if (!components->isEmpty())
    {
-      m_hardwareComponents = std::make_unique<ObjectArray<HardwareComponent>>(count, 16, Ownership::True);
-      for (int row = 0; row < count; row++)
-         m_hardwareComponents->add(new HardwareComponent(result, row));
-      m_hardwareComponents->sort(CompareHardwareComponents);
+      components->sort(CompareHardwareComponents);
+      m_hardwareComponents = std::move(components);
    }
-   DBFreeResult(result);
    return true;
 }
 
-// Called with m_mutex held, inside the save's transaction.
-bool Node::saveHardwareComponents(db_handle_t *hdb) const
+bool Node::saveHardwareInventory(db_handle_t *hdb)
 {
    if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM hardware_inventory WHERE node_id=?"))
       return false;
+   LockGuard guard(m_mutex);
    if (m_hardwareComponents == nullptr || m_hardwareComponents->isEmpty())
       return true;
-   db_statement_t *insert = DBPrepare(hdb, L"INSERT INTO hardware_inventory (node_id,category,component_index,hw_type,vendor,model,"
-                                           L"location,capacity,part_number,serial_number,description) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+   db_statement_t *insert =
+       DBPrepareCached(hdb, L"INSERT INTO hardware_inventory (node_id,category,component_index,hw_type,vendor,model,"
+                            L"location,capacity,part_number,serial_number,description) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
    if (insert == nullptr)
       return false;
    DBBind(insert, 1, DB_SQLTYPE_INTEGER, id);

@@ -2,6 +2,7 @@
 // primary address), under the node's mutex.
 #include "ovcore-configvars.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-topology-addresses.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -50,14 +51,19 @@ void Node::updateIcmpStatisticPeriod(uint32_t period)
       collector->resize(static_cast<int>(period));
 }
 
-// Called while the node loads, before anyone else can reach it.
-void Node::loadIcmpStatCollectors(db_handle_t *hdb)
+// Called while the node loads, before anyone else can reach it. A collector
+// that cannot be read is skipped; a failed select ends the load, logged with
+// the node's id as every failed load step is.
+bool Node::loadIcmpStatCollectors(db_handle_t *hdb)
 {
    if (!isIcmpStatCollectionEnabled())
-      return;
+      return true;
    db_result_t *result = SelectOnObject(hdb, id, L"SELECT poll_target FROM icmp_statistics WHERE object_id=?");
    if (result == nullptr)
-      return;
+   {
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load ICMP statistics for node %ls [%u]", getName(), id);
+      return false;
+   }
    int period = ConfigReadIntEx(hdb, L"ICMP.StatisticPeriod", 60);
    int count = DBGetNumRows(result);
    for (int row = 0; row < count; row++)
@@ -72,4 +78,46 @@ void Node::loadIcmpStatCollectors(db_handle_t *hdb)
    DBFreeResult(result);
    if (m_icmpStatCollectors.find(L"PRI") == m_icmpStatCollectors.end())
       m_icmpStatCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(period);
+   return true;
+}
+
+bool Node::loadIcmpTargets(db_handle_t *hdb)
+{
+   db_result_t *result = SelectOnObject(hdb, id, L"SELECT ip_addr FROM icmp_target_address_list WHERE node_id=?");
+   if (result == nullptr)
+   {
+      ovlog_debug_tag(L"obj.init", 3, L"Cannot load ICMP target addresses for node %ls [%u]", getName(), id);
+      return false;
+   }
+   int count = DBGetNumRows(result);
+   for (int row = 0; row < count; row++)
+   {
+      InetAddress address = DBGetFieldInetAddr(result, row, 0);
+      if (IsUsableUnicastAddress(address))
+         m_icmpTargets.add(address);
+   }
+   DBFreeResult(result);
+   return true;
+}
+
+bool Node::saveIcmpStatCollectors(db_handle_t *hdb) const
+{
+   LockGuard guard(m_mutex);
+   for (const auto &[target, collector] : m_icmpStatCollectors)
+   {
+      if (!collector->saveToDatabase(hdb, id, target.c_str()))
+         return false;
+   }
+   return true;
+}
+
+bool Node::saveIcmpData(db_handle_t *hdb)
+{
+   if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM icmp_statistics WHERE object_id=?") ||
+       (isIcmpStatCollectionEnabled() && !saveIcmpStatCollectors(hdb)) ||
+       !ExecuteQueryOnObject(hdb, id, L"DELETE FROM icmp_target_address_list WHERE node_id=?"))
+      return false;
+   LockGuard guard(m_mutex);
+   return InsertRowsOf(hdb, L"INSERT INTO icmp_target_address_list (node_id,ip_addr) VALUES (?,?)", id, m_icmpTargets.size(),
+                       [this](db_statement_t *statement, int i) { DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_icmpTargets.get(i)); });
 }

@@ -1,84 +1,600 @@
+// The node's own rows: the nodes row and the order in which a save, a load
+// and a delete walk the companion tables.
+#include "node-row.h"
+#include "ovcore-ndd.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-object-load-slots.h"
+#include "ovcore-topology-addresses.h"
 
 #include <ovdb.h>
+#include <ovlog.h>
+#include <ovtext.h>
 
-static const wchar_t *const s_nodeColumns[] = {L"primary_name",
-                                               L"primary_ip",
-                                               L"zone_guid",
-                                               L"snmp_sys_name",
-                                               L"lldp_id",
-                                               L"bridge_base_addr",
+#include <algorithm>
+#include <cstring>
+
+static const wchar_t *const s_nodeColumns[] = {L"primary_ip",
+                                               L"primary_name",
+                                               L"snmp_port",
                                                L"capabilities",
+                                               L"snmp_version",
+                                               L"community",
+                                               L"agent_port",
+                                               L"secret",
+                                               L"snmp_oid",
+                                               L"uname",
+                                               L"agent_version",
+                                               L"platform_name",
+                                               L"poller_node_id",
+                                               L"zone_guid",
+                                               L"proxy_node",
+                                               L"snmp_proxy",
+                                               L"icmp_proxy",
+                                               L"required_polls",
+                                               L"use_ifxtable",
+                                               L"usm_auth_password",
+                                               L"usm_priv_password",
+                                               L"usm_methods",
+                                               L"snmp_sys_name",
+                                               L"bridge_base_addr",
+                                               L"down_since",
+                                               L"driver_name",
+                                               L"rack_image_front",
+                                               L"rack_position",
+                                               L"rack_height",
+                                               L"physical_container_id",
+                                               L"boot_time",
+                                               L"agent_cache_mode",
+                                               L"snmp_sys_contact",
+                                               L"snmp_sys_location",
+                                               L"last_agent_comm_time",
+                                               L"syslog_msg_count",
+                                               L"snmp_trap_count",
+                                               L"node_type",
+                                               L"node_subtype",
+                                               L"ssh_login",
+                                               L"ssh_password",
+                                               L"ssh_key_id",
+                                               L"ssh_port",
+                                               L"ssh_proxy",
+                                               L"port_rows",
+                                               L"port_numbering_scheme",
+                                               L"agent_comp_mode",
+                                               L"tunnel_id",
+                                               L"lldp_id",
+                                               L"fail_time_snmp",
+                                               L"fail_time_agent",
+                                               L"fail_time_ssh",
+                                               L"rack_orientation",
+                                               L"rack_image_rear",
                                                L"agent_id",
+                                               L"agent_cert_subject",
+                                               L"hypervisor_type",
+                                               L"hypervisor_info",
+                                               L"icmp_poll_mode",
+                                               L"chassis_placement_config",
+                                               L"vendor",
+                                               L"product_code",
+                                               L"product_name",
+                                               L"product_version",
+                                               L"serial_number",
+                                               L"cip_device_type",
+                                               L"cip_status",
+                                               L"cip_state",
+                                               L"eip_proxy",
+                                               L"eip_port",
                                                L"hardware_id",
+                                               L"cip_vendor_code",
                                                L"agent_cert_mapping_method",
                                                L"agent_cert_mapping_data",
+                                               L"snmp_engine_id",
+                                               L"snmp_context_engine_id",
+                                               L"syslog_codepage",
+                                               L"snmp_codepage",
+                                               L"ospf_router_id",
+                                               L"mqtt_proxy",
+                                               L"modbus_proxy",
+                                               L"modbus_tcp_port",
+                                               L"modbus_unit_id",
+                                               L"vnc_password",
+                                               L"vnc_port",
+                                               L"vnc_proxy",
+                                               L"path_check_reason",
+                                               L"path_check_node_id",
+                                               L"path_check_iface_id",
+                                               L"expected_capabilities",
+                                               L"last_events",
+                                               L"decommission_time",
+                                               L"trap_snmp_version",
+                                               L"trap_community",
+                                               L"trap_usm_auth_password",
+                                               L"trap_usm_priv_password",
+                                               L"trap_usm_methods",
+                                               L"eip_address",
+                                               L"agent_platform_name",
+                                               L"stp_bridge_id",
+                                               L"netconf_proxy",
+                                               L"netconf_port",
+                                               L"fail_time_netconf",
+                                               L"agent_tls_mode",
+                                               L"agent_cert_fingerprint",
                                                nullptr};
 
-// Called with m_mutex held; the bytes are copied as they are bound.
-void Node::bindNodeColumns(db_statement_t *statement) const
+// The column's place in the row that SelectNodeRowQuery reads.
+static int ColumnIndex(const wchar_t *column)
 {
-   DBBind(statement, 1, DB_SQLTYPE_VARCHAR, m_primaryHostName.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_primaryIpAddress);
-   DBBind(statement, 3, DB_SQLTYPE_INTEGER, m_zoneUIN);
-   DBBind(statement, 4, DB_SQLTYPE_VARCHAR, m_sysName.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 5, DB_SQLTYPE_VARCHAR, m_lldpNodeId.cstr(), DB_BIND_STATIC);
-   DBBind(statement, 6, DB_SQLTYPE_TEXT, m_bridgeBaseAddress, m_bridgeBaseAddressLength, DB_BIND_TRANSIENT);
-   DBBind(statement, 7, DB_SQLTYPE_BIGINT, m_capabilities);
-   DBBind(statement, 8, DB_SQLTYPE_VARCHAR, m_agentId);
-   DBBind(statement, 9, DB_SQLTYPE_TEXT, m_hardwareId.value(), m_hardwareId.length(), DB_BIND_TRANSIENT);
-   DBBind(statement, 10, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_certificateMappingMethod));
-   DBBind(statement, 11, DB_SQLTYPE_VARCHAR, m_certificateMappingData.cstr(), DB_BIND_STATIC);
+   int index = 0;
+   while (wcscmp(s_nodeColumns[index], column) != 0)
+      index++;
+   return index;
 }
 
-bool Node::saveToDatabase(db_handle_t *hdb)
+static const String &SelectNodeRowQuery()
 {
-   if (!DataCollectionTarget::saveToDatabase(hdb) ||
-       (isModified(CHANGE_CLASS_DATA) &&
-        !mergeClassRow(hdb, L"nodes", s_nodeColumns, [this](db_statement_t *statement) { bindNodeColumns(statement); })))
-      return false;
-   if (!isModified(CHANGE_HARDWARE_INVENTORY))
-      return true;
-   LockGuard guard(m_mutex);
-   return saveHardwareComponents(hdb);
+   static const String query = []
+   {
+      StringBuffer text(L"SELECT ");
+      for (const wchar_t *const *column = s_nodeColumns; *column != nullptr; column++)
+      {
+         if (column != s_nodeColumns)
+            text.append(L",");
+         text.append(*column);
+      }
+      text.append(L" FROM nodes WHERE id=?");
+      return String(text);
+   }();
+   return query;
 }
 
-bool Node::deleteFromDatabase(db_handle_t *hdb)
+// The context's texts are UTF-8.
+static std::string UTF8(const String &text)
 {
-   return DataCollectionTarget::deleteFromDatabase(hdb) && ExecuteQueryOnObject(hdb, id, L"DELETE FROM nodes WHERE id=?") &&
-          ExecuteQueryOnObject(hdb, id, L"DELETE FROM icmp_statistics WHERE object_id=?") &&
-          ExecuteQueryOnObject(hdb, id, L"DELETE FROM hardware_inventory WHERE node_id=?");
+   char *bytes = text.getUTF8String();
+   std::string result(bytes);
+   MemFree(bytes);
+   return result;
+}
+
+static uint32_t UsmMethods(const SNMP_SecurityContext &context)
+{
+   return static_cast<uint32_t>(context.getAuthMethod()) | (static_cast<uint32_t>(context.getPrivMethod()) << 8);
+}
+
+static String LastEventsText(const uint32_t *codes)
+{
+   StringBuffer text;
+   for (int i = 0; i < 8; i++)
+   {
+      if (i > 0)
+         text.append(L";");
+      text.append(static_cast<uint64_t>(codes[i]));
+   }
+   return String(text);
+}
+
+static void ParseLastEvents(const String &text, uint32_t *codes)
+{
+   const wchar_t *part = text.cstr();
+   for (int i = 0; i < 8 && *part != 0; i++)
+   {
+      codes[i] = static_cast<uint32_t>(wcstoul(part, nullptr, 10));
+      const wchar_t *separator = wcschr(part, L';');
+      if (separator == nullptr)
+         break;
+      part = separator + 1;
+   }
+}
+
+static String OspfIdText(uint32_t value)
+{
+   return (value != 0) ? InetAddress(value).toString() : String();
+}
+
+static int16_t ModeInRange(const String &text, int16_t low, int16_t high, int16_t otherwise)
+{
+   int16_t mode = static_cast<int16_t>(wcstol(text.cstr(), nullptr, 10));
+   return (mode >= low && mode <= high) ? mode : otherwise;
+}
+
+// Under m_mutex (mergeClassRow holds it).
+bool Node::bindNodeColumns(db_statement_t *statement) const
+{
+   String community, secret, authPassword, privPassword, sshPassword, vncPassword, trapCommunity, trapAuth, trapPriv;
+   bool encrypted = encryptSecret(m_snmpSecurity.getCommunity(), &community) && encryptSecret(m_secret.cstr(), &secret) &&
+                    encryptSecret(m_snmpSecurity.getAuthPassword(), &authPassword) &&
+                    encryptSecret(m_snmpSecurity.getPrivPassword(), &privPassword) && encryptSecret(m_sshPassword.cstr(), &sshPassword) &&
+                    encryptSecret(m_vncPassword.cstr(), &vncPassword) &&
+                    ((m_snmpTrapSecurity == nullptr) || (encryptSecret(m_snmpTrapSecurity->getCommunity(), &trapCommunity) &&
+                                                         encryptSecret(m_snmpTrapSecurity->getAuthPassword(), &trapAuth) &&
+                                                         encryptSecret(m_snmpTrapSecurity->getPrivPassword(), &trapPriv)));
+   const SNMP_Engine &engine = m_snmpSecurity.getAuthoritativeEngine();
+   NodeRowBinder row(statement);
+   row.address(m_primaryIpAddress);
+   row.text(m_primaryHostName);
+   row.integer(m_snmpPort);
+   row.integer(m_capabilities);
+   row.integer(static_cast<int32_t>(m_snmpVersion));
+   row.text(community);
+   row.integer(m_agentPort);
+   row.text(secret);
+   row.text(m_snmpObjectId.toString());
+   row.textOrNull(m_sysDescription);
+   row.text(m_agentVersion);
+   row.text(m_platformName);
+   row.integer(m_pollerNode);
+   row.integer(m_zoneUIN);
+   row.integer(m_agentProxy);
+   row.integer(m_snmpProxy);
+   row.integer(m_icmpProxy);
+   row.integer(m_requiredPollCount);
+   row.integer(static_cast<uint32_t>(m_useIfXTable));
+   row.text(authPassword);
+   row.text(privPassword);
+   row.integer(UsmMethods(m_snmpSecurity));
+   row.textOrNull(m_sysName.left(127));
+   row.bytes(m_bridgeBaseAddress, m_bridgeBaseAddressLength);
+   row.time(m_downSince);
+   row.text(String((m_driver != nullptr) ? m_driver->getName() : L""));
+   row.guid(m_rackImageFront);
+   row.integer(static_cast<int32_t>(m_rackPosition));
+   row.integer(static_cast<int32_t>(m_rackHeight));
+   row.integer(m_physicalContainer);
+   row.time(m_bootTime);
+   row.decimal(m_agentCacheMode);
+   row.textOrNull(m_sysContact.left(127));
+   row.textOrNull(m_sysLocation.left(255));
+   row.time(m_lastAgentCommTime);
+   row.integer(m_syslogMessageCount);
+   row.integer(m_snmpTrapCount);
+   row.integer(m_nodeType);
+   row.text(m_nodeSubType);
+   row.text(m_sshLogin.left(63));
+   row.text(sshPassword);
+   row.integer(m_sshKeyId);
+   row.integer(m_sshPort);
+   row.integer(m_sshProxy);
+   row.integer(m_portRowCount);
+   row.integer(m_portNumberingScheme);
+   row.decimal(m_agentCompressionMode);
+   row.guid(m_tunnelId);
+   row.textOrNull(m_lldpNodeId);
+   row.time(m_failTimeSNMP);
+   row.time(m_failTimeAgent);
+   row.time(m_failTimeSSH);
+   row.integer(m_rackOrientation);
+   row.guid(m_rackImageRear);
+   row.guid(m_agentId);
+   row.textOrNull(m_agentCertSubject.left(500));
+   row.text(m_hypervisorType);
+   row.text(String(m_hypervisorInfo.cstr()));
+   row.decimal(static_cast<int16_t>((m_icmpPolling == 1 || m_icmpPolling == 2) ? m_icmpPolling : 0));
+   row.textOrNull(String(m_chassisPlacementConfig.c_str()));
+   row.text(String(m_vendor.cstr()).left(127));
+   row.text(String(m_productCode.cstr()).left(31));
+   row.text(String(m_productName.cstr()).left(127));
+   row.text(String(m_productVersion.cstr()).left(15));
+   row.text(String(m_serialNumber.cstr()).left(127));
+   row.integer(static_cast<uint32_t>(m_cipDeviceType));
+   row.integer(static_cast<uint32_t>(m_cipStatus));
+   row.integer(static_cast<uint32_t>(m_cipState));
+   row.integer(m_eipProxy);
+   row.integer(static_cast<uint32_t>(m_eipPort));
+   row.bytes(m_hardwareId.value(), m_hardwareId.length());
+   row.integer(static_cast<uint32_t>(m_cipVendorCode));
+   row.integer(static_cast<int32_t>((m_certificateMappingMethod >= 1 && m_certificateMappingMethod <= 3) ? m_certificateMappingMethod : 0));
+   row.textOrNull(m_certificateMappingData.left(500));
+   row.bytes(engine.getId(), engine.getIdLength());
+   row.bytes(m_snmpContextEngineId.data(), m_snmpContextEngineId.size());
+   row.text(String(m_syslogCodepage));
+   row.text(String(m_snmpCodepage));
+   row.text(OspfIdText(m_ospfRouterId));
+   row.integer(m_mqttProxy);
+   row.integer(m_modbusProxy);
+   row.integer(static_cast<uint32_t>(m_modbusTcpPort));
+   row.integer(static_cast<uint32_t>(m_modbusUnitId));
+   row.text(vncPassword);
+   row.integer(static_cast<uint32_t>(m_vncPort));
+   row.integer(m_vncProxy);
+   row.integer(m_pathCheckPresent ? m_pathCheckReason : 0);
+   row.integer(m_pathCheckPresent ? m_pathCheckNodeId : 0);
+   row.integer(m_pathCheckPresent ? m_pathCheckInterfaceId : 0);
+   row.integer(m_expectedCapabilities);
+   row.text(LastEventsText(m_lastEvents));
+   row.time(m_decommissionTime);
+   row.integer(static_cast<int32_t>((m_snmpTrapSecurity != nullptr) ? m_trapSnmpVersion : 0));
+   row.text(trapCommunity);
+   row.text(trapAuth);
+   row.text(trapPriv);
+   row.integer((m_snmpTrapSecurity != nullptr) ? UsmMethods(*m_snmpTrapSecurity) : 0);
+   if (IsUsableUnicastAddress(m_eipAddress))
+      row.address(m_eipAddress);
+   else
+      row.textOrNull(String());
+   row.text(m_agentPlatformName);
+   row.bytes(m_stpBridgeId, m_stpBridgeIdLength);
+   row.integer(m_netconfProxy);
+   row.integer(static_cast<uint32_t>(m_netconfPort));
+   row.time(m_failTimeNetconf);
+   row.decimal(m_agentTlsMode);
+   row.bytes(m_agentCertFingerprint, m_agentCertFingerprintValid ? sizeof(m_agentCertFingerprint) : 0);
+   return encrypted;
+}
+
+static void SetEngineIdFrom(NodeRowReader *row, std::vector<uint8_t> *engineId)
+{
+   uint8_t bytes[128];
+   size_t length = std::min(row->bytes(bytes, sizeof(bytes)), sizeof(bytes));
+   engineId->assign(bytes, bytes + length);
+}
+
+// Called while the node loads, before anyone else can reach it.
+void Node::readSnmpCredentials(db_result_t *result)
+{
+   NodeRowReader row(result, ColumnIndex(L"usm_auth_password"));
+   std::string authPassword = UTF8(decryptSecret(row.text().cstr()));
+   std::string privPassword = UTF8(decryptSecret(row.text().cstr()));
+   uint32_t methods = row.uint32();
+   std::string community = UTF8(decryptSecret(DBGetFieldAsString(result, 0, ColumnIndex(L"community")).cstr()));
+   auto authMethod = static_cast<SNMP_AuthMethod>(methods & 0xFF);
+   auto privMethod = static_cast<SNMP_EncryptionMethod>((methods >> 8) & 0xFF);
+   if (m_snmpVersion == SNMP_VERSION_3)
+   {
+      m_snmpSecurity = SNMP_SecurityContext(community.c_str(), authPassword.c_str(), privPassword.c_str(), authMethod, privMethod);
+      NodeRowReader engines(result, ColumnIndex(L"snmp_engine_id"));
+      std::vector<uint8_t> engineId;
+      SetEngineIdFrom(&engines, &engineId);
+      if (!engineId.empty())
+         m_snmpSecurity.setAuthoritativeEngine(SNMP_Engine(engineId.data(), engineId.size(), 0, static_cast<int32_t>(time(nullptr))));
+      m_snmpSecurity.recalculateKeys();
+      SetEngineIdFrom(&engines, &m_snmpContextEngineId);
+      return;
+   }
+   m_snmpSecurity = SNMP_SecurityContext(community.c_str());
+   m_snmpSecurity.setAuthPassword(authPassword.c_str());
+   m_snmpSecurity.setPrivPassword(privPassword.c_str());
+   m_snmpSecurity.setAuthMethod(authMethod);
+   m_snmpSecurity.setPrivMethod(privMethod);
+}
+
+void Node::readTrapCredentials(db_result_t *result)
+{
+   NodeRowReader row(result, ColumnIndex(L"trap_snmp_version"));
+   auto version = static_cast<SNMP_Version>(row.int32());
+   String stored = row.text();
+   m_snmpTrapSecurity.reset();
+   if (stored.isEmpty())
+      return;
+   std::string community = UTF8(decryptSecret(stored.cstr()));
+   std::string authPassword = UTF8(decryptSecret(row.text().cstr()));
+   std::string privPassword = UTF8(decryptSecret(row.text().cstr()));
+   uint32_t methods = row.uint32();
+   auto authMethod = static_cast<SNMP_AuthMethod>(methods & 0xFF);
+   auto privMethod = static_cast<SNMP_EncryptionMethod>((methods >> 8) & 0xFF);
+   m_trapSnmpVersion = version;
+   if (version == SNMP_VERSION_3)
+   {
+      m_snmpTrapSecurity =
+          std::make_unique<SNMP_SecurityContext>(community.c_str(), authPassword.c_str(), privPassword.c_str(), authMethod, privMethod);
+      m_snmpTrapSecurity->recalculateKeys();
+      return;
+   }
+   m_snmpTrapSecurity = std::make_unique<SNMP_SecurityContext>(community.c_str());
+   m_snmpTrapSecurity->setAuthPassword(authPassword.c_str());
+   m_snmpTrapSecurity->setPrivPassword(privPassword.c_str());
+   m_snmpTrapSecurity->setAuthMethod(authMethod);
+   m_snmpTrapSecurity->setPrivMethod(privMethod);
 }
 
 void Node::readNodeRow(db_result_t *result)
 {
-   m_primaryHostName = DBGetFieldAsString(result, 0, 0);
-   m_primaryIpAddress = DBGetFieldInetAddr(result, 0, 1);
-   m_zoneUIN = DBGetFieldInt32(result, 0, 2);
-   m_sysName = DBGetFieldAsString(result, 0, 3);
-   m_lldpNodeId = DBGetFieldAsString(result, 0, 4);
-   ssize_t bridgeLength = DBGetFieldBinary(result, 0, 5, m_bridgeBaseAddress, sizeof(m_bridgeBaseAddress));
-   m_bridgeBaseAddressLength = (bridgeLength == sizeof(m_bridgeBaseAddress)) ? sizeof(m_bridgeBaseAddress) : 0;
-   m_capabilities = DBGetFieldUInt64(result, 0, 6);
-   m_agentId = DBGetFieldGUID(result, 0, 7);
-   uint8_t hardwareId[HARDWARE_ID_LENGTH];
-   ssize_t hardwareIdLength = DBGetFieldBinary(result, 0, 8, hardwareId, sizeof(hardwareId));
-   m_hardwareId = NodeHardwareId(hardwareId, (hardwareIdLength > 0) ? static_cast<size_t>(hardwareIdLength) : 0);
-   m_certificateMappingMethod = DBGetFieldInt32(result, 0, 9);
-   m_certificateMappingData = DBGetFieldAsString(result, 0, 10);
+   NodeRowReader row(result, 0);
+   m_primaryIpAddress = row.address();
+   m_primaryHostName = row.text();
+   m_snmpPort = static_cast<uint16_t>(row.uint32());
+   m_capabilities = row.uint64();
+   m_snmpVersion = static_cast<SNMP_Version>(row.int32());
+   row.skip(); // the community, read with the other SNMP credentials
+   m_agentPort = static_cast<uint16_t>(row.uint32());
+   m_secret = decryptSecret(row.text().cstr()).left(88);
+   m_snmpObjectId = SNMP_ObjectId::parse(row.text().cstr());
+   m_sysDescription = row.text();
+   m_agentVersion = row.text().left(63);
+   m_platformName = row.text().left(63);
+   m_pollerNode = row.uint32();
+   m_zoneUIN = row.int32();
+   m_agentProxy = row.uint32();
+   m_snmpProxy = row.uint32();
+   m_icmpProxy = row.uint32();
+   m_requiredPollCount = row.int32();
+   m_useIfXTable = static_cast<uint16_t>(row.uint32() & 0xFF);
+   readSnmpCredentials(result);
+   row.skip(3);
+   m_sysName = row.text();
+   m_bridgeBaseAddressLength = (row.bytes(m_bridgeBaseAddress, sizeof(m_bridgeBaseAddress)) == sizeof(m_bridgeBaseAddress)) ? 6 : 0;
+   m_downSince = row.time();
+   m_savedDownSince = m_downSince;
+   String driverName = row.text().left(33).trimmed();
+   if (!driverName.isEmpty())
+      m_driver = FindDriverByName(driverName.cstr());
+   m_rackImageFront = row.guid();
+   m_rackPosition = static_cast<int16_t>(row.int32());
+   m_rackHeight = static_cast<int16_t>(row.int32());
+   m_physicalContainer = row.uint32();
+   m_bootTime = row.time();
+   m_agentCacheMode = ModeInRange(row.text(), 1, 2, 0);
+   m_sysContact = row.text();
+   m_sysLocation = row.text();
+   m_lastAgentCommTime = row.time();
+   m_syslogMessageCount = row.int64();
+   m_snmpTrapCount = row.int64();
+   m_snmpTrapLastTotal = m_snmpTrapCount;
+   m_nodeType = row.uint32();
+   m_nodeSubType = row.text().left(127);
+   m_sshLogin = row.text();
+   m_sshPassword = decryptSecret(row.text().cstr());
+   m_sshKeyId = row.uint32();
+   m_sshPort = static_cast<uint16_t>(row.uint32());
+   m_sshProxy = row.uint32();
+   m_portRowCount = row.uint32();
+   m_portNumberingScheme = row.uint32();
+   m_agentCompressionMode = static_cast<int16_t>(wcstol(row.text().cstr(), nullptr, 10));
+   m_tunnelId = row.guid();
+   m_lldpNodeId = row.text();
+   m_failTimeSNMP = row.time();
+   m_failTimeAgent = row.time();
+   m_failTimeSSH = row.time();
+   m_rackOrientation = row.int32();
+   m_rackImageRear = row.guid();
+   m_agentId = row.guid();
+   m_agentCertSubject = row.text();
+   m_hypervisorType = row.text().left(31);
+   m_hypervisorInfo = row.text();
+   m_icmpPolling = ModeInRange(row.text(), 1, 2, 0);
+   m_chassisPlacementConfig = UTF8(row.text());
+   m_vendor = row.text();
+   m_productCode = row.text();
+   m_productName = row.text();
+   m_productVersion = row.text();
+   m_serialNumber = row.text();
+   m_cipDeviceType = static_cast<uint16_t>(row.uint32());
+   m_cipStatus = static_cast<uint16_t>(row.uint32());
+   m_cipState = static_cast<uint8_t>(row.uint32());
+   m_eipProxy = row.uint32();
+   m_eipPort = static_cast<uint16_t>(row.uint32());
+   uint8_t hardwareId[HARDWARE_ID_LENGTH] = {};
+   row.bytes(hardwareId, sizeof(hardwareId));
+   m_hardwareId = NodeHardwareId(hardwareId, sizeof(hardwareId));
+   m_cipVendorCode = static_cast<uint16_t>(row.uint32());
+   m_certificateMappingMethod = row.int32();
+   m_certificateMappingData = row.text();
+   row.skip(2); // the engine identifiers, read with the other SNMP credentials
+   snprintf(m_syslogCodepage, sizeof(m_syslogCodepage), "%s", UTF8(row.text()).c_str());
+   snprintf(m_snmpCodepage, sizeof(m_snmpCodepage), "%s", UTF8(row.text()).c_str());
+   InetAddress routerId = InetAddress::parse(row.text().cstr());
+   m_ospfRouterId = (routerId.getFamily() == AF_INET) ? routerId.getAddressV4() : 0;
+   m_mqttProxy = row.uint32();
+   m_modbusProxy = row.uint32();
+   m_modbusTcpPort = static_cast<uint16_t>(row.uint32());
+   m_modbusUnitId = static_cast<uint16_t>(row.uint32());
+   m_vncPassword = decryptSecret(row.text().cstr());
+   m_vncPort = static_cast<uint16_t>(row.uint32());
+   m_vncProxy = row.uint32();
+   m_pathCheckReason = row.int32();
+   m_pathCheckPresent = (m_pathCheckReason != 0);
+   m_pathCheckNodeId = m_pathCheckPresent ? row.uint32() : 0;
+   m_pathCheckInterfaceId = m_pathCheckPresent ? row.uint32() : 0;
+   if (!m_pathCheckPresent)
+      row.skip(2);
+   m_expectedCapabilities = row.uint64();
+   ParseLastEvents(row.text(), m_lastEvents);
+   m_decommissionTime = row.time();
+   readTrapCredentials(result);
+   row.skip(5);
+   m_eipAddress = row.address();
+   m_agentPlatformName = row.text().left(63);
+   m_stpBridgeIdLength = (row.bytes(m_stpBridgeId, sizeof(m_stpBridgeId)) == sizeof(m_stpBridgeId)) ? 6 : 0;
+   m_netconfProxy = row.uint32();
+   m_netconfPort = static_cast<uint16_t>(row.uint32());
+   m_failTimeNetconf = row.time();
+   m_agentTlsMode = ModeInRange(row.text(), 0, 2, 1);
+   m_agentCertFingerprintValid = (row.bytes(m_agentCertFingerprint, sizeof(m_agentCertFingerprint)) == sizeof(m_agentCertFingerprint));
+}
+
+bool Node::saveToDatabase(db_handle_t *hdb)
+{
+   if (!DBBegin(hdb))
+      return false;
+   bool saved = DataCollectionTarget::saveToDatabase(hdb);
+   if (saved && isModified(CHANGE_NODE_PROPERTIES))
+   {
+      bool encrypted = false;
+      time_t downSince = 0;
+      saved = mergeClassRow(hdb, L"nodes", s_nodeColumns,
+                            [this, &encrypted, &downSince](db_statement_t *statement)
+                            {
+                               encrypted = bindNodeColumns(statement);
+                               downSince = m_downSince;
+                            }) &&
+              encrypted;
+      if (saved)
+      {
+         LockGuard guard(m_mutex);
+         m_savedDownSince = downSince;
+      }
+   }
+   saved = saved && saveCompanionTables(hdb);
+   if (saved)
+      return DBCommit(hdb);
+   DBRollback(hdb);
+   return false;
+}
+
+bool Node::saveRuntimeData(db_handle_t *hdb)
+{
+   if (!DataCollectionTarget::saveRuntimeData(hdb) || (isIcmpStatCollectionEnabled() && !saveIcmpStatCollectors(hdb)))
+      return false;
+   db_statement_t *statement = DBPrepare(
+       hdb, L"UPDATE nodes SET last_agent_comm_time=?,syslog_msg_count=?,snmp_trap_count=?,snmp_engine_id=?,snmp_context_engine_id=?,"
+            L"down_since=? WHERE id=?");
+   if (statement == nullptr)
+      return false;
+   {
+      LockGuard guard(m_mutex);
+      const SNMP_Engine &engine = m_snmpSecurity.getAuthoritativeEngine();
+      NodeRowBinder row(statement);
+      row.time(m_lastAgentCommTime);
+      row.integer(m_syslogMessageCount);
+      row.integer(m_snmpTrapCount);
+      row.bytes(engine.getId(), engine.getIdLength());
+      row.bytes(m_snmpContextEngineId.data(), m_snmpContextEngineId.size());
+      row.time(m_downSince);
+      row.integer(id);
+      m_savedDownSince = m_downSince;
+   }
+   bool saved = DBExecute(statement);
+   DBFreeStatement(statement);
+   return saved;
+}
+
+bool Node::deleteFromDatabase(db_handle_t *hdb)
+{
+   static const wchar_t *const queries[] = {L"DELETE FROM nodes WHERE id=?",
+                                            L"DELETE FROM nsmap WHERE node_id=?",
+                                            L"DELETE FROM icmp_statistics WHERE object_id=?",
+                                            L"DELETE FROM icmp_target_address_list WHERE node_id=?",
+                                            L"DELETE FROM software_inventory WHERE node_id=?",
+                                            L"DELETE FROM hardware_inventory WHERE node_id=?",
+                                            L"DELETE FROM node_components WHERE node_id=?",
+                                            L"DELETE FROM ospf_areas WHERE node_id=?",
+                                            L"DELETE FROM ospf_neighbors WHERE node_id=?",
+                                            L"DELETE FROM node_snmp_agents WHERE node_id=?",
+                                            L"DELETE FROM agent_config_cache WHERE node_id=?"};
+   if (!DataCollectionTarget::deleteFromDatabase(hdb))
+      return false;
+   for (const wchar_t *query : queries)
+   {
+      if (!ExecuteQueryOnObject(hdb, id, query))
+         return false;
+   }
+   // Device configuration backups belong to the backup module, which
+   // creates its table only when it is loaded.
+   return deleteFromSubsystemTable(hdb, L"device_configs", L"DELETE FROM device_configs WHERE node_id=?") &&
+          ExecuteQueryOnObject(hdb, id, L"DELETE FROM radios WHERE owner_id=?");
 }
 
 bool Node::loadFromDatabase(db_handle_t *hdb, uint32_t objectId, db_statement_t **preparedStatements)
 {
-   bool loaded = loadCommonPart(hdb, objectId, preparedStatements) &&
-                 DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements) &&
-                 loadCachedRow(hdb, preparedStatements, LOAD_SLOT_NODE,
-                               L"SELECT primary_name,primary_ip,zone_guid,snmp_sys_name,lldp_id,bridge_base_addr,capabilities,agent_id,"
-                               L"hardware_id,agent_cert_mapping_method,agent_cert_mapping_data FROM nodes WHERE id=?",
-                               [this](db_result_t *result) { readNodeRow(result); });
-   if (!loaded || !loadHardwareComponents(hdb))
+   if (!loadCommonPart(hdb, objectId, preparedStatements) || !DataCollectionTarget::loadFromDatabase(hdb, objectId, preparedStatements))
       return false;
-   loadIcmpStatCollectors(hdb);
-   return true;
+   if (!loadCachedRow(hdb, preparedStatements, LOAD_SLOT_NODE, SelectNodeRowQuery().cstr(),
+                      [this](db_result_t *result) { readNodeRow(result); }))
+   {
+      ovlog_debug_tag(L"obj.init", 2, L"Missing record in \"nodes\" table for node object %d", objectId);
+      return false;
+   }
+   // A deleted node waits only for its rows to go.
+   if (isDeleted())
+      return true;
+   updatePhysicalContainerBinding();
+   return loadCompanionTables(hdb, preparedStatements);
 }

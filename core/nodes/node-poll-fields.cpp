@@ -1,5 +1,5 @@
-// What the node's polls find out and keep. The polls are not built yet: no
-// node has been read over SNMP, so the object identifier is empty.
+// What the node's polls find out and keep. The polls are not built yet: the
+// values come from the node's stored row.
 #include "ovcore-nodes-node.h"
 
 #include <ovsnmp-oid.h>
@@ -30,5 +30,6 @@ void Node::setIcmpPolling(int icmpPolling)
 
 SNMP_ObjectId Node::getSnmpObjectId() const
 {
-   return SNMP_ObjectId();
+   LockGuard guard(m_mutex);
+   return m_snmpObjectId;
 }

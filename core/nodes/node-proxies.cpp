@@ -201,7 +201,12 @@ std::shared_ptr<AgentConnectionEx> Node::connectedAgent(std::shared_ptr<AgentCon
 
 std::shared_ptr<AgentConnectionEx> Node::connectToAgent() const
 {
-   auto created = std::make_shared<AgentConnectionEx>(getId(), getPrimaryIpAddress(), getAgentPort(), nullptr, false);
+   String secret;
+   {
+      LockGuard guard(m_mutex);
+      secret = m_secret;
+   }
+   auto created = std::make_shared<AgentConnectionEx>(getId(), getPrimaryIpAddress(), getAgentPort(), secret.isEmpty() ? nullptr : secret.cstr(), false);
    return created->connect() ? created : nullptr;
 }
 

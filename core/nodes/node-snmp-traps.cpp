@@ -12,7 +12,8 @@
 
 SNMP_SecurityContext *Node::getSnmpTrapSecurityContext() const
 {
-   return getSnmpSecurityContext();
+   LockGuard guard(m_mutex);
+   return new SNMP_SecurityContext((m_snmpTrapSecurity != nullptr) ? *m_snmpTrapSecurity : m_snmpSecurity);
 }
 
 struct TrapAuthFailureReason

@@ -1,3 +1,5 @@
+#include "ovcore-configvars.h"
+#include "ovcore-nodes-newnode.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-insert.h"
 
@@ -26,7 +28,33 @@ bool NodeHardwareId::equals(const NodeHardwareId &other) const
 static constexpr uint32_t NODE_POLL_TYPES =
     POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION | POLL_TYPE_TOPOLOGY | POLL_TYPE_ROUTING_TABLE | POLL_TYPE_DISCOVERY | POLL_TYPE_ICMP;
 
-Node::Node() : DataCollectionTarget(NODE_POLL_TYPES) {}
+// The community a node is polled with until it is told another.
+static SNMP_SecurityContext DefaultSnmpSecurity()
+{
+   char community[SNMP_MAX_SECRET_LEN];
+   ConfigReadStrUTF8(L"SNMP.DefaultCommunity", community, sizeof(community), "derode");
+   return SNMP_SecurityContext(community);
+}
+
+Node::Node() : DataCollectionTarget(NODE_POLL_TYPES), m_snmpSecurity(DefaultSnmpSecurity()) {}
+
+Node::Node(const NewNodeData *data, uint32_t flags)
+    : DataCollectionTarget((data->name[0] != 0) ? data->name : data->ipAddr.toString().cstr(), NODE_POLL_TYPES), m_zoneUIN(data->zoneUIN),
+      m_primaryIpAddress(data->ipAddr), m_primaryHostName(data->ipAddr.toString()), m_agentId(data->agentId),
+      m_agentProxy(data->agentProxyId), m_snmpProxy(data->snmpProxyId), m_modbusProxy(data->modbusProxyId), m_eipProxy(data->eipProxyId),
+      m_icmpProxy(data->icmpProxyId), m_sshProxy(data->sshProxyId), m_mqttProxy(data->mqttProxyId), m_vncProxy(data->vncProxyId),
+      m_agentPort(data->agentPort), m_secret(data->secret.left(88)), m_snmpVersion(data->snmpVersion), m_snmpPort(data->snmpPort),
+      m_snmpSecurity((data->snmpSecurity != nullptr) ? *data->snmpSecurity : DefaultSnmpSecurity()), m_sshPort(data->sshPort),
+      m_sshLogin(data->sshLogin), m_sshPassword(data->sshPassword), m_sshKeyId(data->sshKeyId), m_vncPort(data->vncPort),
+      m_vncPassword(data->vncPassword), m_modbusUnitId(data->modbusUnitId), m_modbusTcpPort(data->modbusTcpPort), m_eipPort(data->eipPort),
+      m_eipAddress(data->eipAddress)
+{
+   m_flags = flags;
+   m_runtimeFlags |= NDF_AWAITING_FIRST_CONF_POLL;
+   setWebServiceProxy(data->webServiceProxyId);
+   m_creationTime = time(nullptr);
+   m_isUnpublished = true;
+}
 
 Node::Node(const wchar_t *nodeName, const InetAddress &primaryAddress, int32_t zoneUIN)
     : DataCollectionTarget(nodeName, NODE_POLL_TYPES), m_zoneUIN(zoneUIN), m_primaryIpAddress(primaryAddress),

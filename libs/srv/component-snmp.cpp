@@ -115,12 +115,6 @@ static uint32_t ReadComponents(SNMP_Transport *transport, ObjectArray<Component>
    });
 }
 
-static void DeleteAll(ObjectArray<Component> *components)
-{
-   for (int i = 0; i < components->size(); i++)
-      delete components->get(i);
-}
-
 std::shared_ptr<ComponentTree> BuildComponentTree(SNMP_Transport *transport, const wchar_t *nodeName)
 {
    ovlog_debug_tag(DEBUG_TAG, 5, L"Building component tree for %ls", nodeName);
@@ -128,32 +122,17 @@ std::shared_ptr<ComponentTree> BuildComponentTree(SNMP_Transport *transport, con
    if (ReadComponents(transport, &components) != SNMP_ERR_SUCCESS)
    {
       ovlog_debug_tag(DEBUG_TAG, 6, L"BuildComponentTree(%ls): SNMP WALK failed", nodeName);
-      DeleteAll(&components);
+      for (int i = 0; i < components.size(); i++)
+         delete components.get(i);
       return {};
    }
    ovlog_debug_tag(DEBUG_TAG, 6, L"BuildComponentTree(%ls): %d elements found", nodeName, components.size());
-
-   Component *root = components.findElement([](Component *c) { return c->parentIndex == 0; });
-   if (root == nullptr)
+   std::shared_ptr<ComponentTree> tree = AssembleComponentTree(&components, nodeName);
+   if (tree == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 6, L"BuildComponentTree(%ls): root element not found", nodeName);
-      DeleteAll(&components);
       return {};
    }
-   root->buildTree(&components);
-   auto tree = std::make_shared<ComponentTree>(root);
    ovlog_debug_tag(DEBUG_TAG, 5, L"BuildComponentTree(%ls): component tree created successfully", nodeName);
-
-   for (int i = 0; i < components.size(); i++)
-   {
-      Component *c = components.get(i);
-      if (c != root && c->parent == nullptr)
-      {
-         ovlog_debug_tag(DEBUG_TAG, 6,
-                         L"BuildComponentTree(%ls): found element without parent but it is not root (index:%u, parentIndex:%u, name:%ls)",
-                         nodeName, c->index, c->parentIndex, c->name);
-         delete c;
-      }
-   }
    return tree;
 }

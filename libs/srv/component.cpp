@@ -1,6 +1,7 @@
 #include "ovsrv-component.h"
 
 #include <ovcp.h>
+#include <ovlog.h>
 #include <ovsrvconsole.h>
 
 #include <cwchar>
@@ -114,4 +115,29 @@ bool ComponentTree::equals(const ComponentTree *other) const
    if (root == nullptr || other->root == nullptr)
       return root == other->root;
    return root->equals(other->root);
+}
+
+std::shared_ptr<ComponentTree> AssembleComponentTree(ObjectArray<Component> *components, const wchar_t *nodeName)
+{
+   Component *root = components->findElement([](Component *c) { return c->parentIndex == 0; });
+   if (root == nullptr)
+   {
+      for (int i = 0; i < components->size(); i++)
+         delete components->get(i);
+      return {};
+   }
+   root->buildTree(components);
+   auto tree = std::make_shared<ComponentTree>(root);
+   for (int i = 0; i < components->size(); i++)
+   {
+      Component *c = components->get(i);
+      if (c != root && c->parent == nullptr)
+      {
+         ovlog_debug_tag(L"snmp.entity", 6,
+                         L"BuildComponentTree(%ls): found element without parent but it is not root (index:%u, parentIndex:%u, name:%ls)",
+                         nodeName, c->index, c->parentIndex, c->name);
+         delete c;
+      }
+   }
+   return tree;
 }

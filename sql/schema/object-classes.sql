@@ -87,22 +87,6 @@ CREATE TABLE nsmap (
    PRIMARY KEY(subnet_id,node_id)
 );
 
-CREATE TABLE nodes (
-   id integer not null,
-   primary_name varchar(255) null,
-   primary_ip varchar(48) not null,
-   zone_guid integer not null,
-   snmp_sys_name varchar(127) null,
-   lldp_id varchar(255) null,
-   bridge_base_addr $SQL:BLOB null,
-   capabilities $SQL:INT64 not null,
-   agent_id varchar(36) null,
-   hardware_id $SQL:BLOB null,
-   agent_cert_mapping_method integer not null,
-   agent_cert_mapping_data varchar(4000) null,
-   PRIMARY KEY(id)
-);
-
 CREATE TABLE interfaces (
    id integer not null,
    node_id integer not null,

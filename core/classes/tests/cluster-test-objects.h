@@ -21,7 +21,7 @@ class MemberNode : public Node
    void setStatus(int status) { m_status = status; }
    bool fullConfigurationPollRequested() const
    {
-      const uint32_t flags = NDF_FULL_CONFIGURATION_POLL | ODF_FORCE_CONFIGURATION_POLL;
+      const uint32_t flags = NDF_RECHECK_CAPABILITIES | NDF_CONFIGURATION_POLL_FORCED;
       LockGuard guard(m_mutex);
       return (m_runtimeFlags & flags) == flags;
    }

@@ -31,11 +31,17 @@ class NodeIcmpStatistics : public testing::Test
       ClearServerFlag(AF_COLLECT_ICMP_STATISTICS);
    }
 
-   // The node saved, dropped from the store and loaded again as the tree
-   // load does.
-   static std::shared_ptr<Node> Reloaded(const std::shared_ptr<Node> &node)
+   // The node saved before its statistics rows are stored: a save writes
+   // the collectors the node holds in place of the stored ones.
+   static std::shared_ptr<Node> Saved(const std::shared_ptr<Node> &node)
    {
       EXPECT_TRUE(SaveInTransaction(*node));
+      return node;
+   }
+
+   // The node dropped from the store and loaded again as the tree load does.
+   static std::shared_ptr<Node> Reloaded(const std::shared_ptr<Node> &node)
+   {
       ResetObjectStore();
       auto loaded = std::make_shared<Node>();
       PooledConnection hdb;
@@ -75,7 +81,7 @@ class NodeIcmpStatistics : public testing::Test
 
 TEST_F(NodeIcmpStatistics, LoadedNodeTakesTheStoredFiguresAndAddsAnEmptyPrimaryTarget)
 {
-   auto node = Insert(std::make_shared<Node>(L"pinged", Address(L"10.4.0.1"), 0));
+   auto node = Saved(Insert(std::make_shared<Node>(L"pinged", Address(L"10.4.0.1"), 0)));
    StoreRow(node->getId(), L"A:10.4.0.9", L"10,40,25,40,0,15,4,'00A014028028'");
    std::shared_ptr<Node> loaded = Reloaded(node);
    EXPECT_EQ(Targets(*loaded), (std::vector<std::wstring>{L"A:10.4.0.9", L"PRI"}));
@@ -89,12 +95,11 @@ TEST_F(NodeIcmpStatistics, LoadedNodeTakesTheStoredFiguresAndAddsAnEmptyPrimaryT
 
 TEST_F(NodeIcmpStatistics, PeriodChangeResizesEveryNodesCollectors)
 {
-   auto first = Insert(std::make_shared<Node>(L"first", Address(L"10.4.0.2"), 0));
-   auto second = Insert(std::make_shared<Node>(L"second", Address(L"10.4.0.3"), 0));
+   auto first = Saved(Insert(std::make_shared<Node>(L"first", Address(L"10.4.0.2"), 0)));
+   auto second = Saved(Insert(std::make_shared<Node>(L"second", Address(L"10.4.0.3"), 0)));
    // Samples 10, 20, 40, 40 and 10, lost, 30: the newest two are 40, 40 and lost, 30.
    StoreRow(first->getId(), L"PRI", L"10,40,27,40,0,15,4,'00A014028028'");
    StoreRow(second->getId(), L"PRI", L"10,30,20,30,33,20,3,'00AFFF01E'");
-   ASSERT_TRUE(SaveInTransaction(*first));
    std::shared_ptr<Node> reloadedSecond = Reloaded(second);
    auto reloadedFirst = std::make_shared<Node>();
    {
@@ -112,7 +117,7 @@ TEST_F(NodeIcmpStatistics, PeriodChangeResizesEveryNodesCollectors)
 TEST_F(NodeIcmpStatistics, NodeWithoutIcmpStatisticsLoadsNoCollector)
 {
    ClearServerFlag(AF_COLLECT_ICMP_STATISTICS);
-   auto node = Insert(std::make_shared<Node>(L"quiet", Address(L"10.4.0.4"), 0));
+   auto node = Saved(Insert(std::make_shared<Node>(L"quiet", Address(L"10.4.0.4"), 0)));
    StoreRow(node->getId(), L"PRI", L"1,1,1,1,0,0,1,'001'");
    EXPECT_TRUE(Targets(*Reloaded(node)).empty());
 }

@@ -41,18 +41,6 @@ std::wstring Addresses(const InetAddressList &list)
    return text;
 }
 
-std::wstring Bytes(const uint8_t *bytes, size_t length)
-{
-   std::wstring text;
-   wchar_t pair[3];
-   for (size_t i = 0; i < length; i++)
-   {
-      swprintf(pair, 3, L"%02X", bytes[i]);
-      text += pair;
-   }
-   return text;
-}
-
 // What the class keeps of its own, through its public readers.
 std::wstring ClassFields(NetObj &object)
 {
@@ -77,9 +65,9 @@ std::wstring ClassFields(NetObj &object)
          auto &node = static_cast<Node &>(object);
          uint8_t bridge[6];
          text << node.getPrimaryIpAddress().toString().cstr() << L" " << node.getPrimaryHostName().cstr() << L" " << node.getSysName().cstr()
-              << L" " << node.getLLDPNodeId().cstr() << L" " << (node.getBridgeId(bridge) ? Bytes(bridge, 6) : L"-") << L" "
+              << L" " << node.getLLDPNodeId().cstr() << L" " << (node.getBridgeId(bridge) ? HexBytes(bridge, 6) : L"-") << L" "
               << node.getCapabilities() << L" " << node.getAgentId().toString().cstr() << L" "
-              << Bytes(node.getHardwareId().value(), node.getHardwareId().length()) << L" " << node.getCertificateMappingMethod() << L" "
+              << HexBytes(node.getHardwareId().value(), node.getHardwareId().length()) << L" " << node.getCertificateMappingMethod() << L" "
               << node.getCertificateMappingData().cstr() << L" " << node.isExternalGateway();
          break;
       }

@@ -283,3 +283,15 @@ int CountRows(const wchar_t *table, const wchar_t *column, uint32_t id)
    std::wstring query = std::wstring(L"SELECT count(*) FROM ") + table + L" WHERE " + column + L"=" + std::to_wstring(id);
    return std::stoi(QueryValue(query.c_str()));
 }
+
+std::wstring HexBytes(const uint8_t *bytes, size_t length)
+{
+   std::wstring text;
+   wchar_t pair[3];
+   for (size_t i = 0; i < length; i++)
+   {
+      swprintf(pair, 3, L"%02X", bytes[i]);
+      text += pair;
+   }
+   return text;
+}

@@ -78,3 +78,5 @@ bool SaveInTransaction(NetObj &object);
 bool DeleteInTransaction(NetObj &object);
 // Rows of the table whose column holds the identifier.
 int CountRows(const wchar_t *table, const wchar_t *column, uint32_t id);
+// Bytes as upper-case hexadecimal digits.
+std::wstring HexBytes(const uint8_t *bytes, size_t length);

@@ -81,6 +81,12 @@ class ComponentTree
    static OVSL_Value *getRootForOVSL(OVSL_VM *vm, const std::shared_ptr<ComponentTree> &tree);
 };
 
+// The tree under the first component of the list at the top level (parent
+// index 0); the list does not own the components, the tree takes those it
+// places and the others are deleted. Empty, with all of them deleted, when
+// none is at the top level.
+std::shared_ptr<ComponentTree> AssembleComponentTree(ObjectArray<Component> *components, const wchar_t *nodeName);
+
 // Empty when the walk fails or no top-level entity exists.
 std::shared_ptr<ComponentTree> BuildComponentTree(SNMP_Transport *transport, const wchar_t *nodeName);
 

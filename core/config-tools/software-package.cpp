@@ -1,0 +1,32 @@
+#include "ovcore-config-tools-software-package.h"
+
+#include <ovdb.h>
+
+SoftwarePackage::SoftwarePackage(db_result_t *result, int row)
+    : m_name(DBGetFieldAsString(result, row, 0)), m_version(DBGetFieldAsString(result, row, 1)),
+      m_userName(DBGetFieldAsString(result, row, 2)), m_vendor(DBGetFieldAsString(result, row, 3)),
+      m_installDate(static_cast<time_t>(DBGetFieldInt64(result, row, 4))), m_url(DBGetFieldAsString(result, row, 5)),
+      m_description(DBGetFieldAsString(result, row, 6)), m_uninstallKey(DBGetFieldAsString(result, row, 7))
+{
+}
+
+void SoftwarePackage::bindTo(db_statement_t *statement, uint32_t packageId) const
+{
+   DBBind(statement, 2, DB_SQLTYPE_INTEGER, packageId);
+   DBBind(statement, 3, DB_SQLTYPE_VARCHAR, m_name.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 4, DB_SQLTYPE_VARCHAR, m_version.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 5, DB_SQLTYPE_VARCHAR, m_userName.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 6, DB_SQLTYPE_VARCHAR, m_vendor.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 7, DB_SQLTYPE_BIGINT, static_cast<int64_t>(m_installDate));
+   DBBind(statement, 8, DB_SQLTYPE_VARCHAR, m_url.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 9, DB_SQLTYPE_VARCHAR, m_description.cstr(), DB_BIND_STATIC);
+   DBBind(statement, 10, DB_SQLTYPE_VARCHAR, m_uninstallKey.cstr(), DB_BIND_STATIC);
+}
+
+int CompareSoftwarePackages(const SoftwarePackage *a, const SoftwarePackage *b)
+{
+   int result = wcscmp(a->getName().cstr(), b->getName().cstr());
+   if (result == 0)
+      result = wcscmp(a->getUserName().cstr(), b->getUserName().cstr());
+   return (result != 0) ? result : wcscmp(a->getVersion().cstr(), b->getVersion().cstr());
+}
