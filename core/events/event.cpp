@@ -25,9 +25,11 @@ Event::Event(const Event &src)
       m_parameters(src.m_parameters), m_lastAlarmKey(src.m_lastAlarmKey),
       m_lastAlarmMessage(src.m_lastAlarmMessage), m_lastAlarmId(src.m_lastAlarmId), m_queueTime(src.m_queueTime),
       m_queueBinding(src.m_queueBinding),
-      m_collectProcessingMetadata(src.m_collectProcessingMetadata)
+      m_collectProcessingMetadata(src.m_collectProcessingMetadata), m_customMessage(src.m_customMessage)
 {
    wcscpy(m_name, src.m_name);
+   for (const std::unique_ptr<EventRuleExecution> &execution : src.m_ruleExecutions)
+      m_ruleExecutions.push_back(std::make_unique<EventRuleExecution>(*execution));
 }
 
 static bool IsZonedClass(int objectClass)
