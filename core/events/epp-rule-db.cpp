@@ -72,11 +72,6 @@ static void ReadStorageAction(db_result_t *result, int row, StringMap *set, Stri
 
 bool EPRule::loadFromDB(db_handle_t *hdb)
 {
-   return loadLists(hdb);
-}
-
-bool EPRule::loadLists(db_handle_t *hdb)
-{
    bool success = true;
    auto read = [&](const wchar_t *query, const std::function<void(db_result_t *, int)> &readRow)
    {

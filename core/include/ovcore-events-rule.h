@@ -270,6 +270,5 @@ class EPRule
    void readJsonTexts(const json_t *json);
    void disableWithoutEvents(bool hadEntries, ImportContext *context);
    void addCommonJson(json_t *json) const;
-   bool loadLists(db_handle_t *hdb);
    bool saveLists(db_handle_t *hdb) const;
 };

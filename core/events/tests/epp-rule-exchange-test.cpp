@@ -8,6 +8,7 @@
 #include "log-capture.h"
 #include "netobj-test-object.h"
 
+#include <ovcore-events-console.h>
 #include <ovcore-events-import.h>
 #include <ovcore-events-policy.h>
 #include <ovcore-events.h>
@@ -18,6 +19,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovsrvbufferconsole.h>
 
 #include <gtest/gtest.h>
 
@@ -335,4 +337,30 @@ TEST_F(RuleExchange, XmlImportReadsEveryFieldOfTheOlderExport)
    EXPECT_TRUE(rule->hasFilterProgram());
    std::wstring log = context.getLog().cstr();
    EXPECT_NE(log.find(L"references action that does not exist (GUID=5e1d2c3b-4a59-4867-8f9e-0d1c2b3a4f01, ID=12)"), std::wstring::npos) << log;
+}
+
+TEST_F(RuleExchange, TheConsoleListsEveryRuleWithItsChainNumberAndComment)
+{
+   EventProcessingPolicy *policy = GetEventProcessingPolicy();
+   auto main = std::make_shared<EventPolicyChain>(0, L"Main", L"");
+   auto side = std::make_shared<EventPolicyChain>(4, L"Side", L"");
+   auto commented = std::make_shared<EPRule>(0);
+   commented->setComments(L"first");
+   main->appendRule(commented);
+   main->appendRule(std::make_shared<EPRule>(0));
+   side->appendRule(std::make_shared<EPRule>(0));
+   policy->writeLock();
+   policy->putChain(main);
+   policy->putChain(side);
+   policy->unlock();
+   StringBufferConsole console;
+   ShowEventProcessingPolicyRules(&console);
+   std::wstring output = console.getOutput().cstr();
+   std::wstring guid = commented->getGuid().toString().cstr();
+   EXPECT_NE(output.find(L"     0 |   1 | " + guid + L" |       1 | first\n"), std::wstring::npos) << output;
+   EXPECT_NE(output.find(L"     4 |   1 | "), std::wstring::npos) << output;
+   EXPECT_NE(output.find(L"\n3 rules total\n\n"), std::wstring::npos) << output;
+   policy->writeLock();
+   policy->putChain(std::make_shared<EventPolicyChain>(0, L"Main", L""));
+   policy->unlock();
 }
