@@ -15,8 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -201,4 +208,64 @@ TEST_F(EventPolicy, ALoadThatCannotReadItsTablesFails)
    bool loaded = m_policy.loadFromDB();
    ExecuteSQL(L"ALTER TABLE policy_event_list_away RENAME TO policy_event_list");
    EXPECT_FALSE(loaded);
+}
+
+namespace
+{
+// Whether the thread sleeps (in this test: waits on the lock), read from
+// its task state, so the test orders the threads without timed waits.
+bool IsSleeping(pid_t tid)
+{
+   std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+   size_t end = text.rfind(')');
+   return (end != std::string::npos) && (end + 2 < text.size()) && (text[end + 2] == 'S');
+}
+
+// A thread that got the lock at once does not sleep: it is done instead.
+void WaitUntilSleepingOrDone(const std::atomic<pid_t> &tid, const std::atomic<bool> &done)
+{
+   while (!done && ((tid == 0) || !IsSleeping(tid)))
+      std::this_thread::yield();
+}
+} // namespace
+
+TEST(EventPolicyLockTest, AWaitingWriterGoesBeforeReadersThatComeAfterIt)
+{
+   EventPolicyLock lock;
+   std::vector<std::string> order;
+   std::mutex orderMutex;
+   auto note = [&](const char *who)
+   {
+      std::lock_guard<std::mutex> guard(orderMutex);
+      order.push_back(who);
+   };
+   std::atomic<pid_t> writerTid{0}, readerTid{0};
+   std::atomic<bool> writerDone{false}, readerDone{false};
+   lock.readLock();
+   std::thread writer(
+       [&]
+       {
+          writerTid = static_cast<pid_t>(syscall(SYS_gettid));
+          lock.writeLock();
+          note("writer");
+          lock.unlock();
+          writerDone = true;
+       });
+   WaitUntilSleepingOrDone(writerTid, writerDone);
+   std::thread reader(
+       [&]
+       {
+          readerTid = static_cast<pid_t>(syscall(SYS_gettid));
+          lock.readLock();
+          note("reader");
+          lock.unlock();
+          readerDone = true;
+       });
+   WaitUntilSleepingOrDone(readerTid, readerDone);
+   note("first reader leaves");
+   lock.unlock();
+   writer.join();
+   reader.join();
+   EXPECT_EQ(order, (std::vector<std::string>{"first reader leaves", "writer", "reader"}));
 }
