@@ -167,7 +167,6 @@ class EPRule
    // What the policy sets before it publishes the rule.
    void setId(uint32_t id) { m_id = id; }
    void setChain(uint32_t chainId, const wchar_t *chainName);
-   void setVersion(uint32_t version) { m_version = version; }
    void setFlags(uint32_t flags) { m_flags = flags; }
    void setComments(const wchar_t *comments) { m_comments = SharedString(comments); }
    void addEvent(uint32_t code);
@@ -181,24 +180,16 @@ class EPRule
    uint32_t getId() const { return m_id; }
    const uuid &getGuid() const { return m_guid; }
    uint32_t getVersion() const { return m_version; }
-   bool isModified() const { return m_modified; }
    uint32_t getFlags() const { return m_flags; }
    uint32_t getChainId() const { return m_chainId; }
    const wchar_t *getChainName() const { return m_chainName.cstr(); }
    const SharedString &getComments() const { return m_comments; }
    const std::vector<uint32_t> &getEvents() const { return m_events; }
    const std::vector<uint32_t> &getSources() const { return m_sources; }
-   const std::vector<uint32_t> &getSourceExclusions() const { return m_sourceExclusions; }
-   const std::vector<TimeFrame> &getTimeFrames() const { return m_timeFrames; }
    const std::vector<ActionExecutionConfiguration> &getActions() const { return m_actions; }
    const std::vector<std::unique_ptr<EPRuleChainCall>> &getChainCalls() const { return m_chainCalls; }
-   const std::vector<uint32_t> &getAlarmCategories() const { return m_alarmCategories; }
-   const SharedString &getFilterScript() const { return m_filterScriptSource; }
    bool hasFilterProgram() const { return m_filterProgram != nullptr; }
-   int32_t getAlarmSeverity() const { return m_alarmSeverity; }
-   const SharedString &getAlarmKey() const { return m_alarmKey; }
    const SharedString &getAlarmMessage() const { return m_alarmMessage; }
-   const uuid &getModifiedByGuid() const { return m_modifiedByGuid; }
    const String &getModifiedByName() const { return m_modifiedByName; }
    int64_t getModificationTime() const { return m_modificationTime; }
 
