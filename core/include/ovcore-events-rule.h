@@ -34,6 +34,7 @@ class ImportContext;
 class NetObj;
 class OVCPMessage;
 class OVSL_Program;
+class StringSet;
 struct db_handle_t;
 struct db_result_t;
 
@@ -158,6 +159,9 @@ class EPRule
 
    void validateConfig() const;
    uint32_t getErrors() const;
+   // Adds the library scripts the rule's scripts import, its root cause
+   // analysis and category scripts and the scripts its macro texts name.
+   void getScriptDependencies(StringSet *scripts) const;
 
    bool isChainCalled(uint32_t chainId) const;
    bool removeChainCall(uint32_t chainId);

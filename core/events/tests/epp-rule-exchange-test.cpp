@@ -20,6 +20,7 @@
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovsrvbufferconsole.h>
+#include <ovstrset.h>
 
 #include <gtest/gtest.h>
 
@@ -363,4 +364,21 @@ TEST_F(RuleExchange, TheConsoleListsEveryRuleWithItsChainNumberAndComment)
    policy->writeLock();
    policy->putChain(std::make_shared<EventPolicyChain>(0, L"Main", L""));
    policy->unlock();
+}
+
+TEST_F(RuleExchange, ScriptDependenciesComeFromScriptNamesAndMacroTextsButNotFromDelaysOrComments)
+{
+   OVCPMessage msg = FullRuleMessage(1);
+   msg.setField(VID_ALARM_MESSAGE, L"%[FromMessage] and %[FromMessageEntry.main(1)]");
+   msg.setField(VID_LIST_BASE_5 + 1, L"%[FromDelay]");
+   msg.setField(VID_LIST_BASE_5 + 2, L"%[FromTimerKey]");
+   msg.setField(VID_COMMENTS, L"%[FromComment]");
+   EPRule rule(msg, L"Main");
+   StringSet scripts;
+   rule.getScriptDependencies(&scripts);
+   for (const wchar_t *name : {L"Rca", L"Categories", L"FromMessage", L"FromMessageEntry", L"FromTimerKey"})
+      EXPECT_TRUE(scripts.contains(name)) << name;
+   EXPECT_FALSE(scripts.contains(L"FromDelay"));
+   EXPECT_FALSE(scripts.contains(L"FromComment"));
+   EXPECT_EQ(scripts.size(), 5);
 }
