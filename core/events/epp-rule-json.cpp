@@ -87,8 +87,8 @@ void EPRule::addCommonJson(json_t *json) const
    json_object_set_new(json, "alarmCategories", IdArray(m_alarmCategories));
    json_object_set_new(json, "alarmCategoryScript", json_string_w(m_alarmCategoryScript.cstrOrNull()));
    json_object_set_new(json, "pstorageSetActions", StringMapJson(m_pstorageSetActions));
-   json_object_set_new(json, "pstorageDeleteActions", m_pstorageDeleteActions.toJson());
    json_object_set_new(json, "customAttributeSetActions", StringMapJson(m_customAttributeSetActions));
+   json_object_set_new(json, "pstorageDeleteActions", m_pstorageDeleteActions.toJson());
    json_object_set_new(json, "customAttributeDeleteActions", m_customAttributeDeleteActions.toJson());
    json_object_set_new(json, "aiAgentInstructions", json_string_w(m_aiAgentInstructions.cstrOrNull()));
    json_object_set_new(json, "errors", ErrorsJson(getErrors()));
