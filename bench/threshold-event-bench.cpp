@@ -3,7 +3,8 @@
 // of test nodes take values through the node's new-value entry, each value
 // crosses the item's threshold "last > 50" (100 and 0 in turn, so every
 // value posts one activation or rearm event through the event builder),
-// and the event processor hands every event to the event log writer, which
+// the event processor runs every event through the policy (50 rules with
+// code and source filters by default, -r) and hands it to the event log writer, which
 // stores it in event_log; the threshold state writer stores the thresholds'
 // state and last events. No data writer runs, so the values themselves
 // are not stored. The feeders hold back while the event queues are long,
@@ -17,8 +18,9 @@
 // Each database runs in a process of its own, as the event subsystem lives
 // as long as its process:
 //   threshold-event-bench [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql]
-//                         [-s peer services] [-p peer seconds]
+//                         [-s peer services] [-p peer seconds] [-r rules]
 // PostgreSQL: ORVANE_BENCH_PG_ENV as in bench-databases.h.
+#include "bench-policy-rules.h"
 #include "bench-process-cases.h"
 #include "kernel/server-internal.h"
 
@@ -27,6 +29,7 @@
 #include <ovcore-datacoll-item.h>
 #include <ovcore-datacoll-threshold.h>
 #include <ovcore-events-channel-status.h>
+#include <ovcore-events-codes.h>
 #include <ovcore-events-statistics.h>
 #include <ovcore-events.h>
 #include <ovcore-nodes-node.h>
@@ -57,6 +60,7 @@ struct Options
    std::vector<std::string> databases{"sqlite", "pgsql"};
    int peerServices = 20000;
    int peerSeconds = 10;
+   int rules = 50;
 };
 
 double CpuSeconds()
@@ -181,6 +185,7 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
       return 1;
    }
    Road road = BuildRoad(options);
+   InstallBenchRules(options.rules, 0, SYS_THRESHOLD_REACHED, road.nodes.front()->getId(), nullptr);
    SetServerStartupCompleted();
    uint64_t processedBefore = GetTotalEventsProcessed();
    StartThresholdStateWriter();
@@ -222,9 +227,9 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
    int64_t rows = QueryInt(L"SELECT count(*) FROM event_log");
    int64_t lost = values - rows;
    double perCpuSecond = values / cpu;
-   printf("%-7s %d x %d items, %d feeders, %.1f s: %lld values, %llu events processed, %lld event_log rows, lost %lld\n", type.c_str(),
-          options.nodes, options.items, options.feeders, wall, static_cast<long long>(values), static_cast<unsigned long long>(processed),
-          static_cast<long long>(rows), static_cast<long long>(lost));
+   printf("%-7s %d x %d items, %d feeders, %d rules, %.1f s: %lld values, %llu events processed, %lld event_log rows, lost %lld\n",
+          type.c_str(), options.nodes, options.items, options.feeders, options.rules, wall, static_cast<long long>(values),
+          static_cast<unsigned long long>(processed), static_cast<long long>(rows), static_cast<long long>(lost));
    printf("  %.0f values/s, %.0f events/s; %.2f CPU s (%.2f cores busy), %.0f values per CPU-second\n", values / wall, rows / wall, cpu,
           cpu / wall, perCpuSecond);
    printf("  CPU s: feeders %.2f (value, thresholds and their state, posting), the rest %.2f (processing, JSON, event_log)\n", feedersCpu,
@@ -245,7 +250,7 @@ Options ParseOptions(int argc, char **argv)
 {
    Options options;
    int opt;
-   while ((opt = getopt(argc, argv, "m:n:f:t:b:s:p:")) != -1)
+   while ((opt = getopt(argc, argv, "m:n:f:t:b:s:p:r:")) != -1)
    {
       switch (opt)
       {
@@ -270,8 +275,13 @@ Options ParseOptions(int argc, char **argv)
          case 'p':
             options.peerSeconds = atoi(optarg);
             break;
+         case 'r':
+            options.rules = atoi(optarg);
+            break;
          default:
-            fprintf(stderr, "usage: %s [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql] [-s peer services] [-p peer seconds]\n",
+            fprintf(stderr,
+                    "usage: %s [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql] [-s peer services] [-p peer seconds] [-r "
+                    "rules]\n",
                     argv[0]);
             exit(2);
       }

@@ -20,19 +20,6 @@ constexpr size_t SCRIPT_NAME_LENGTH = 259;
 constexpr size_t SCANNED_TEXT_LENGTH = 511;
 constexpr size_t ENTRY_POINT_SIZE = 256;
 
-// Adds the script and, once each, everything it imports.
-void AddScriptWithImports(const wchar_t *name, StringSet *scripts)
-{
-   if (*name == 0 || scripts->contains(name))
-      return;
-   scripts->add(name);
-   std::unique_ptr<StringList> imports(GetServerScriptLibrary()->getScriptDependencies(name));
-   if (imports == nullptr)
-      return;
-   for (int i = 0; i < imports->size(); i++)
-      AddScriptWithImports(imports->get(i), scripts);
-}
-
 // The script a script item or a script discovery names: up to its
 // parameter list.
 void AddNamedScript(const wchar_t *reference, StringSet *scripts)
@@ -62,6 +49,18 @@ void AddMacroScripts(const wchar_t *text, StringSet *scripts)
    }
 }
 } // namespace
+
+void AddScriptWithImports(const wchar_t *name, StringSet *scripts)
+{
+   if (*name == 0 || scripts->contains(name))
+      return;
+   scripts->add(name);
+   std::unique_ptr<StringList> imports(GetServerScriptLibrary()->getScriptDependencies(name));
+   if (imports == nullptr)
+      return;
+   for (int i = 0; i < imports->size(); i++)
+      AddScriptWithImports(imports->get(i), scripts);
+}
 
 void AddProgramImports(const OVSL_Program *program, StringSet *scripts)
 {

@@ -79,7 +79,15 @@ std::string Event::toJsonText() const
    out += ",\"parameters\":";
    appendParametersAsJson(out);
    if (m_collectProcessingMetadata)
-      out += ",\"processingMetadata\":[]";
+   {
+      // Rare and small: the document's own dump keeps both forms equal.
+      json_t *executions = ruleExecutionsToJson();
+      char *text = json_dumps(executions, JSON_COMPACT);
+      out += ",\"processingMetadata\":";
+      out += text;
+      free(text);
+      json_decref(executions);
+   }
    out += '}';
    return out;
 }

@@ -44,7 +44,7 @@ json_t *Event::toJson() const
                                                   json_string_w(m_parameters.getValue(i))));
    json_object_set_new(json, "parameters", parameters);
    if (m_collectProcessingMetadata)
-      json_object_set_new(json, "processingMetadata", json_array());
+      json_object_set_new(json, "processingMetadata", ruleExecutionsToJson());
    return json;
 }
 

@@ -1,29 +1,166 @@
+// The policy's load at start-up, the road of one event through the chains
+// and the look-ups of chains that the other parts share.
+#include "ovcore-events-event.h"
 #include "ovcore-events-policy.h"
 
-#include "ovcore-events-event.h"
+#include <ovdb.h>
+#include <ovlog.h>
 
-bool EventProcessingPolicy::loadFromDatabase()
+#define DEBUG_TAG L"event.policy"
+
+static const wchar_t RULE_QUERY[] =
+    L"SELECT chain_id,rule_id,rule_guid,flags,comments,alarm_message,alarm_severity,alarm_key,filter_script,alarm_timeout,"
+    L"alarm_timeout_event,rca_script_name,alarm_impact,action_script,downtime_tag,ai_instructions,incident_delay,incident_title,"
+    L"incident_description,incident_ai_depth,incident_ai_prompt,modified_by_guid,modified_by_name,modification_time,alarm_category_script "
+    L"FROM event_policy ORDER BY chain_id,rule_id";
+
+bool EventProcessingPolicy::loadChains(db_handle_t *hdb)
 {
-   return true;
+   return DBReadRows(DBSelect(hdb, L"SELECT chain_id,chain_guid,name,description FROM event_policy_chain"),
+                     [this](db_result_t *result, int row) { putChain(std::make_shared<EventPolicyChain>(result, row)); });
+}
+
+bool EventProcessingPolicy::loadAccessLists(db_handle_t *hdb)
+{
+   return DBReadRows(DBSelect(hdb, L"SELECT chain_id,user_id,access_rights FROM policy_chain_acl"),
+                     [this](db_result_t *result, int row)
+                     {
+                        EventPolicyChain *chain = m_chains.get(DBGetFieldUInt32(result, row, 0));
+                        if (chain != nullptr)
+                           chain->addAccessElement(DBGetFieldUInt32(result, row, 1), DBGetFieldUInt64(result, row, 2));
+                     });
+}
+
+// Rows come in rule_id order, the position order the save writes, so each
+// rule lands at its own position.
+bool EventProcessingPolicy::loadRules(db_handle_t *hdb)
+{
+   db_result_t *result = DBSelect(hdb, RULE_QUERY);
+   if (result == nullptr)
+      return false;
+   bool success = true;
+   int count = DBGetNumRows(result);
+   for (int i = 0; (i < count) && success; i++)
+   {
+      uint32_t chainId = DBGetFieldUInt32(result, i, 0);
+      EventPolicyChain *chain = m_chains.get(chainId);
+      if (chain == nullptr)
+      {
+         ovlog_debug_tag(DEBUG_TAG, 3, L"EPP rule %u references unknown chain %u", DBGetFieldUInt32(result, i, 1), chainId);
+         continue;
+      }
+      auto rule = std::make_shared<EPRule>(result, i, chain->getName());
+      success = rule->loadFromDB(hdb);
+      if (success)
+         chain->getRules().add(rule);
+   }
+   DBFreeResult(result);
+   return success;
+}
+
+bool EventProcessingPolicy::loadFromDB()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   bool success = loadChains(hdb) && loadAccessLists(hdb) && loadRules(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
+   return success;
 }
 
 void EventProcessingPolicy::processEvent(Event *event)
 {
-   if (!m_recording)
-      return;
-   LockGuard lock(m_recordLock);
-   m_recorded.push_back(std::make_unique<Event>(*event));
+   ovlog_debug_tag(DEBUG_TAG, 7, L"EPP: processing event %llu", static_cast<unsigned long long>(event->getId()));
+   readLock();
+   EventPolicyChain *mainChain = m_chains.get(0);
+   if (mainChain != nullptr)
+   {
+      EventProcessingContext context(this, mainChain->getName());
+      context.chainStack.push_back(0);
+      processRuleList(mainChain->getRules(), event, &context);
+   }
+   unlock();
+   if (m_recording)
+      record(*event);
 }
 
-void EventProcessingPolicy::startRecording()
+bool EventProcessingPolicy::processRuleList(const SharedObjectArray<EPRule> &rules, Event *event, EventProcessingContext *context)
 {
-   m_recording = true;
+   for (const std::shared_ptr<EPRule> &rule : rules)
+   {
+      if (rule->processEvent(event, context))
+      {
+         ovlog_debug_tag(DEBUG_TAG, 7, L"EPP: got \"stop processing\" flag for event %llu at rule %u in chain \"%ls\"",
+                         static_cast<unsigned long long>(event->getId()), rule->getId() + 1, context->chainName);
+         return true;
+      }
+   }
+   return false;
 }
 
-std::vector<std::unique_ptr<Event>> EventProcessingPolicy::takeRecordedEvents()
+bool EventProcessingPolicy::enterChain(const EventPolicyChain &chain, Event *event, EventProcessingContext *context)
 {
-   std::vector<std::unique_ptr<Event>> taken;
-   LockGuard lock(m_recordLock);
-   taken.swap(m_recorded);
-   return taken;
+   ovlog_debug_tag(DEBUG_TAG, 7, L"EPP: event %llu entering chain \"%ls\" (called from chain \"%ls\")",
+                   static_cast<unsigned long long>(event->getId()), chain.getName(), context->chainName);
+   context->chainStack.push_back(chain.getId());
+   const wchar_t *callerName = context->chainName;
+   context->chainName = chain.getName();
+   bool stop = processRuleList(chain.getRules(), event, context);
+   context->chainName = callerName;
+   context->chainStack.pop_back();
+   return stop;
+}
+
+bool EventProcessingPolicy::chainExists(uint32_t chainId)
+{
+   readLock();
+   bool exists = m_chains.contains(chainId);
+   unlock();
+   return exists;
+}
+
+uint32_t EventProcessingPolicy::findChainIdByGuid(const uuid &guid)
+{
+   readLock();
+   EventPolicyChain *chain = findChainByGuid(guid);
+   uint32_t id = (chain != nullptr) ? chain->getId() : 0xFFFFFFFF;
+   unlock();
+   return id;
+}
+
+String EventProcessingPolicy::getChainName(uint32_t chainId)
+{
+   readLock();
+   EventPolicyChain *chain = m_chains.get(chainId);
+   String name = (chain != nullptr) ? chain->getName() : L"";
+   unlock();
+   return name;
+}
+
+EventPolicyChain *EventProcessingPolicy::findChainByGuid(const uuid &guid) const
+{
+   for (auto entry : m_chains)
+      if (entry.value->getGuid().equals(guid))
+         return entry.value;
+   return nullptr;
+}
+
+void EventProcessingPolicy::forEachRule(
+    const std::function<EnumerationCallbackResult(const std::shared_ptr<EPRule> &, EventPolicyChain *)> &callback) const
+{
+   for (auto entry : m_chains)
+      for (const std::shared_ptr<EPRule> &rule : entry.value->getRules())
+         if (callback(rule, entry.value) == EnumerationCallbackResult::STOP)
+            return;
+}
+
+uint32_t EventProcessingPolicy::countChainCallers(uint32_t chainId) const
+{
+   uint32_t count = 0;
+   forEachRule(
+       [chainId, &count](const std::shared_ptr<EPRule> &rule, EventPolicyChain *)
+       {
+          if (rule->isChainCalled(chainId))
+             count++;
+          return EnumerationCallbackResult::CONTINUE;
+       });
+   return count;
 }

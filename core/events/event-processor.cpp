@@ -23,7 +23,7 @@ bool InitEventSubsystem()
    if (!LoadEventTemplates())
       return false;
    s_policy = new EventProcessingPolicy();
-   if (!s_policy->loadFromDatabase())
+   if (!s_policy->loadFromDB())
    {
       ovlog_write_tag(OVLOG_ERROR, L"event.db", L"Error loading event processing policy from database");
       delete s_policy;

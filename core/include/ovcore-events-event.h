@@ -16,12 +16,51 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class Alarm;
+class EPRule;
 class OVCPMessage;
 struct EventQueueBinding;
+
+// One piece of work a matched rule did for the event.
+struct EventRuleEffect
+{
+   const char *type;
+   uint32_t id;
+   bool scheduled;
+   bool failed;
+   String info;
+};
+
+// A rule that matched the event, with what it did.
+class EventRuleExecution
+{
+ public:
+   EventRuleExecution(const EPRule &rule);
+
+   void addEffect(const char *type, const wchar_t *info) { m_effects.push_back(EventRuleEffect{type, 0, false, false, String(info)}); }
+   void addEffect(const char *type, uint32_t id, bool scheduled, bool failed, const wchar_t *info)
+   {
+      m_effects.push_back(EventRuleEffect{type, id, scheduled, failed, String(info)});
+   }
+
+   uint32_t getRuleNumber() const { return m_ruleNumber; }
+   uint32_t getChainId() const { return m_chainId; }
+   const uuid &getRuleGuid() const { return m_ruleGuid; }
+   const std::vector<EventRuleEffect> &getEffects() const { return m_effects; }
+   json_t *toJson() const;
+
+ private:
+   uint32_t m_ruleNumber;
+   uint32_t m_chainId;
+   uuid m_ruleGuid;
+   SharedString m_comments;
+   std::vector<EventRuleEffect> m_effects;
+};
 
 // Where an event came from.
 enum class EventOrigin : int32_t
@@ -68,6 +107,13 @@ class Event
    const SharedString &getLastAlarmKey() const { return m_lastAlarmKey; }
    const SharedString &getLastAlarmMessage() const { return m_lastAlarmMessage; }
    uint32_t getLastAlarmId() const { return m_lastAlarmId; }
+   // Null unless a filter script or a script set it.
+   const SharedString &getCustomMessage() const { return m_customMessage; }
+   void setCustomMessage(const wchar_t *message) { m_customMessage = SharedString(message); }
+   // A new record of the matched rule that the event keeps, or null when the
+   // event collects no processing metadata.
+   EventRuleExecution *recordRuleExecution(const EPRule &rule);
+   const std::vector<std::unique_ptr<EventRuleExecution>> &getRuleExecutions() const { return m_ruleExecutions; }
 
    // The zone is taken from the object when it is a subnet, node,
    // interface or cluster, else 0.
@@ -144,11 +190,14 @@ class Event
    EventQueueBinding *m_queueBinding;
    std::function<void(Event *)> m_callback;
    bool m_collectProcessingMetadata;
+   SharedString m_customMessage;
+   std::vector<std::unique_ptr<EventRuleExecution>> m_ruleExecutions;
 
    void readTags(json_t *tags);
    void readParameters(json_t *parameters);
    void appendTagsAsJson(std::string &out) const;
    void appendParametersAsJson(std::string &out) const;
+   json_t *ruleExecutionsToJson() const;
 };
 
 // The event with that ID as the event log stores it; null when it is not

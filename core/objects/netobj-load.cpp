@@ -28,14 +28,7 @@ db_result_t *NetObj::selectCached(db_handle_t *hdb, db_statement_t **preparedSta
 bool NetObj::loadCachedRows(db_handle_t *hdb, db_statement_t **preparedStatements, int slot, const wchar_t *query,
                             const std::function<void(db_result_t *, int)> &readRow)
 {
-   db_result_t *result = selectCached(hdb, preparedStatements, slot, query);
-   if (result == nullptr)
-      return false;
-   int count = DBGetNumRows(result);
-   for (int i = 0; i < count; i++)
-      readRow(result, i);
-   DBFreeResult(result);
-   return true;
+   return DBReadRows(selectCached(hdb, preparedStatements, slot, query), readRow);
 }
 
 // Pairs of hexadecimal digits; values beyond the text take missingValue.

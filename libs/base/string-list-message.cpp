@@ -38,6 +38,17 @@ void AppendWord(std::vector<uint8_t> *out, uint32_t value)
    auto p = reinterpret_cast<const uint8_t *>(&be);
    out->insert(out->end(), p, p + 4);
 }
+
+bool ReadWord(const uint8_t **p, const uint8_t *end, uint32_t *value)
+{
+   if (end - *p < 4)
+      return false;
+   uint32_t be;
+   memcpy(&be, *p, 4);
+   *value = ntohl(be);
+   *p += 4;
+   return true;
+}
 }
 
 void OVCPMessage::setField(uint32_t fieldId, const StringList &values)
@@ -53,4 +64,27 @@ void OVCPMessage::setField(uint32_t fieldId, const StringList &values)
       MemFree(utf8);
    }
    setField(fieldId, packed.data(), packed.size());
+}
+
+StringList OVCPMessage::getFieldAsStringList(uint32_t fieldId) const
+{
+   StringList values;
+   size_t size = 0;
+   const uint8_t *p = getBinaryFieldPtr(fieldId, &size);
+   if (p == nullptr)
+      return values;
+   const uint8_t *end = p + size;
+   uint32_t count;
+   if (!ReadWord(&p, end, &count))
+      return values;
+   for (uint32_t i = 0; i < count; i++)
+   {
+      uint32_t length;
+      if (!ReadWord(&p, end, &length) || (static_cast<size_t>(end - p) < length))
+         return StringList();
+      std::string utf8(reinterpret_cast<const char *>(p), length);
+      values.addUTF8String(utf8.c_str());
+      p += length;
+   }
+   return values;
 }

@@ -1,5 +1,5 @@
 // Results as tables, for callers that show or pass on a whole result (the
-// database manager prints selects this way).
+// database manager prints selects this way), and row by row.
 #include "dbinternal.h"
 #include <ovtable.h>
 
@@ -20,4 +20,15 @@ void DBResultToTable(db_result_t *result, Table *table)
       for (int c = 0; c < columns; c++)
          table->setPreallocatedAt(row, c, DBGetField(result, r, c, nullptr, 0));
    }
+}
+
+bool DBReadRows(db_result_t *result, const std::function<void(db_result_t *, int)> &readRow)
+{
+   if (result == nullptr)
+      return false;
+   int count = DBGetNumRows(result);
+   for (int i = 0; i < count; i++)
+      readRow(result, i);
+   DBFreeResult(result);
+   return true;
 }

@@ -1,5 +1,6 @@
 #include "ovsrv-nobject.h"
 
+#include <algorithm>
 #include <utility>
 
 // Appends unless an object with the same id is present; true when appended.
@@ -154,6 +155,24 @@ bool NObject::isParent(uint32_t parentId) const
       if (p->isParent(parentId))
          return true;
    return false;
+}
+
+std::vector<uint32_t> NObject::getAncestorIds() const
+{
+   std::vector<uint32_t> ids;
+   std::vector<std::shared_ptr<NObject>> pending = parentListSnapshot();
+   while (!pending.empty())
+   {
+      std::shared_ptr<NObject> parent = std::move(pending.back());
+      pending.pop_back();
+      if (std::find(ids.begin(), ids.end(), parent->id) != ids.end())
+         continue;
+      ids.push_back(parent->id);
+      std::vector<std::shared_ptr<NObject>> above = parent->parentListSnapshot();
+      pending.insert(pending.end(), above.begin(), above.end());
+   }
+   std::sort(ids.begin(), ids.end());
+   return ids;
 }
 
 StringBuffer NObject::dbgGetChildList() const

@@ -247,3 +247,131 @@ CREATE TABLE actions (
    send_geolocation integer not null,
    PRIMARY KEY(action_id)
 );
+
+CREATE TABLE event_policy_chain (
+   chain_id integer not null,
+   chain_guid varchar(36) not null,
+   name varchar(63) null,
+   description varchar(255) null,
+   PRIMARY KEY(chain_id)
+);
+
+INSERT INTO event_policy_chain (chain_id,chain_guid,name,description) VALUES (0,'8fd2bfd9-0470-4d2c-9ea2-5f1d1b7b36b6','Main','Main rule chain');
+
+CREATE TABLE policy_chain_acl (
+   chain_id integer not null,
+   user_id integer not null,
+   access_rights integer not null,
+   PRIMARY KEY(chain_id,user_id)
+);
+
+CREATE TABLE event_policy (
+   chain_id integer not null,
+   rule_id integer not null,
+   rule_guid varchar(36) not null,
+   flags integer not null,
+   comments $SQL:TEXT null,
+   alarm_message varchar(2000) null,
+   alarm_severity integer not null,
+   alarm_key varchar(256) null,
+   filter_script $SQL:TEXT null,
+   alarm_timeout integer not null,
+   alarm_timeout_event integer not null,
+   rca_script_name varchar(256) null,
+   alarm_impact varchar(1000) null,
+   action_script $SQL:TEXT null,
+   downtime_tag varchar(15) null,
+   ai_instructions $SQL:TEXT null,
+   incident_delay integer not null,
+   incident_title varchar(255) null,
+   incident_description varchar(2000) null,
+   incident_ai_depth integer not null,
+   incident_ai_prompt varchar(2000) null,
+   modified_by_guid varchar(36) null,
+   modified_by_name varchar(63) null,
+   modification_time integer not null,
+   alarm_category_script varchar(256) null,
+   PRIMARY KEY(chain_id,rule_id)
+);
+
+CREATE TABLE policy_source_list (
+   chain_id integer not null,
+   rule_id integer not null,
+   object_id integer not null,
+   exclusion char(1) not null,
+   PRIMARY KEY(chain_id,rule_id,object_id,exclusion)
+);
+
+CREATE TABLE policy_event_list (
+   chain_id integer not null,
+   rule_id integer not null,
+   event_code integer not null,
+   PRIMARY KEY(chain_id,rule_id,event_code)
+);
+
+CREATE INDEX idx_policy_event_list_code ON policy_event_list(event_code);
+
+CREATE TABLE policy_time_frame_list (
+   chain_id integer not null,
+   rule_id integer not null,
+   time_frame_id integer not null,
+   time_filter integer not null,
+   date_filter $SQL:INT64 not null,
+   PRIMARY KEY(chain_id,rule_id,time_frame_id)
+);
+
+CREATE TABLE policy_action_list (
+   chain_id integer not null,
+   rule_id integer not null,
+   action_id integer not null,
+   timer_delay varchar(127) null,
+   timer_key varchar(127) null,
+   blocking_timer_key varchar(127) null,
+   snooze_time varchar(127) null,
+   active char(1) not null,
+   record_id integer not null,
+   PRIMARY KEY(chain_id,rule_id,record_id)
+);
+
+CREATE TABLE policy_timer_cancellation_list (
+   chain_id integer not null,
+   rule_id integer not null,
+   timer_key varchar(127) not null
+);
+
+CREATE INDEX idx_policy_timer_cancellation_rule ON policy_timer_cancellation_list(chain_id,rule_id);
+
+CREATE TABLE policy_pstorage_actions (
+   chain_id integer not null,
+   rule_id integer not null,
+   action integer not null,
+   ps_key varchar(127) not null,
+   value $SQL:TEXT null
+);
+
+CREATE INDEX idx_policy_pstorage_actions_rule ON policy_pstorage_actions(chain_id,rule_id);
+
+CREATE TABLE policy_cattr_actions (
+   chain_id integer not null,
+   rule_id integer not null,
+   action integer not null,
+   attribute_name varchar(127) not null,
+   value $SQL:TEXT null
+);
+
+CREATE INDEX idx_policy_cattr_actions_rule ON policy_cattr_actions(chain_id,rule_id);
+
+CREATE TABLE alarm_category_map (
+   chain_id integer not null,
+   rule_id integer not null,
+   category_id integer not null,
+   PRIMARY KEY(chain_id,rule_id,category_id)
+);
+
+CREATE TABLE policy_chain_call_list (
+   chain_id integer not null,
+   rule_id integer not null,
+   target_chain_id integer not null,
+   sequence_number integer not null,
+   PRIMARY KEY(chain_id,rule_id,sequence_number)
+);

@@ -237,6 +237,9 @@ public:
    MacAddress getFieldAsMacAddress(uint32_t fieldId) const;
    // A binary field of another length than 16 reads as the null uuid.
    uuid getFieldAsGUID(uint32_t fieldId) const;
+   // The list setField(StringList) wrote; empty when the field is absent or
+   // its packing is cut short.
+   StringList getFieldAsStringList(uint32_t fieldId) const;
 
    const OVCPField *find(uint32_t fieldId) const;
    bool isFieldExist(uint32_t fieldId) const { return find(fieldId) != nullptr; }

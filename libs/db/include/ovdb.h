@@ -230,6 +230,9 @@ uuid DBGetFieldGUID(db_result_t *result, int row, int column);
 InetAddress DBGetFieldInetAddr(db_result_t *result, int row, int column);
 MacAddress DBGetFieldMacAddr(db_result_t *result, int row, int column);
 void DBFreeResult(db_result_t *result);
+// Hands every row of the result to readRow, then frees it; false (nothing
+// read) for a null result, the mark of a failed select.
+bool DBReadRows(db_result_t *result, const std::function<void(db_result_t *, int)> &readRow);
 
 // Fills an empty table (the caller's) from the result: a text column per
 // result column, named as in the result, and a row per result row; NULL

@@ -102,6 +102,9 @@ class NObject : public std::enable_shared_from_this<NObject>
    // Anywhere below (isChild) or above (isParent) this object.
    bool isChild(uint32_t id) const;
    bool isParent(uint32_t id) const;
+   // Every object anywhere above this one, sorted and each once: for
+   // callers that ask isParent about many objects.
+   std::vector<uint32_t> getAncestorIds() const;
    // Identifiers in list order, separated by single blanks.
    StringBuffer dbgGetChildList() const;
    StringBuffer dbgGetParentList() const;

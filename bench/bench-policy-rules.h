@@ -1,0 +1,37 @@
+// Rules for the benchmarks that run events through the policy: a main chain
+// of plain rules with code and source filters, of which only the last one
+// lists the matching source, and optionally rules with a filter script that
+// pass the same filters as that one.
+#pragma once
+
+#include <ovcore-events-policy.h>
+
+#include <memory>
+
+// Rule i filters on the code (even i) or on a code no event has (odd i),
+// and on a source no event comes from; the matching ones list matchingSource.
+inline std::shared_ptr<EPRule> BenchRule(int i, int count, uint32_t code, uint32_t matchingSource, const wchar_t *script)
+{
+   auto rule = std::make_shared<EPRule>(0);
+   rule->setFlags(RF_ALL_SEVERITIES);
+   bool matching = (i == count - 1) || (script != nullptr);
+   rule->addEvent(((i % 2) == 0 || matching) ? code : code + 100000 + i);
+   rule->addSource(matching ? matchingSource : 0x7F000000 + i);
+   if (script != nullptr)
+      rule->setFilterScript(script);
+   return rule;
+}
+
+// Replaces the main chain of the running policy.
+inline void InstallBenchRules(int plainRules, int scriptRules, uint32_t code, uint32_t matchingSource, const wchar_t *script)
+{
+   auto chain = std::make_shared<EventPolicyChain>(0, L"Main", L"Main rule chain");
+   for (int i = 0; i < plainRules; i++)
+      chain->appendRule(BenchRule(i, plainRules, code, matchingSource, nullptr));
+   for (int i = 0; i < scriptRules; i++)
+      chain->appendRule(BenchRule(i, scriptRules, code, matchingSource, script));
+   EventProcessingPolicy *policy = GetEventProcessingPolicy();
+   policy->writeLock();
+   policy->putChain(chain);
+   policy->unlock();
+}

@@ -1,0 +1,100 @@
+// The filter script of a rule: the last filter an event meets. A script
+// that cannot run lets the event through, so a broken script never
+// silences the rule; each such failure is logged with the rule and chain.
+#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-owner.h"
+#include "ovcore-events-event.h"
+#include "ovcore-events.h"
+#include "ovcore-events-rule.h"
+#include "ovcore-netobj.h"
+#include "ovcore-script-event.h"
+#include "ovcore-script-security.h"
+#include "ovcore-script-vm.h"
+
+#include <ovlog.h>
+#include <ovsl-vm.h>
+#include <ovsrvflags.h>
+
+#include <vector>
+
+#define DEBUG_TAG L"event.policy"
+
+static std::shared_ptr<DCObjectInfo> FindEventDci(const Event &event, const std::shared_ptr<NetObj> &source)
+{
+   if ((event.getDciId() == 0) || (source == nullptr) || !source->isDataCollectionTarget())
+      return nullptr;
+   std::shared_ptr<DCObject> dci = static_cast<DataCollectionOwner *>(source.get())->getDCObjectById(event.getDciId(), 0, true);
+   if (dci == nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"Event references DCI [%u] but it cannot be found in event source object", event.getDciId());
+      return nullptr;
+   }
+   return dci->createDescriptor();
+}
+
+static void SetFilterGlobals(OVSL_VM *vm, Event *event)
+{
+   SetEventScriptGlobal(vm, event);
+   vm->setGlobalVariable("CUSTOM_MESSAGE", vm->createValue());
+   vm->setGlobalVariable("EVENT_CODE", vm->createValue(event->getCode()));
+   vm->setGlobalVariable("SEVERITY", vm->createValue(event->getSeverity()));
+   vm->setGlobalVariable("SEVERITY_TEXT", vm->createValue(GetStatusAsText(event->getSeverity(), true)));
+   vm->setGlobalVariable("OBJECT_ID", vm->createValue(event->getSourceId()));
+   vm->setGlobalVariable("EVENT_TEXT", vm->createValue(event->getMessage().cstr()));
+}
+
+// A string, boolean or number left in "CUSTOM_MESSAGE" becomes the event's message.
+static void TakeCustomMessage(Event *event, OVSL_VariableSystem *globals)
+{
+   if (globals == nullptr)
+      return;
+   OVSL_Variable *variable = globals->find("CUSTOM_MESSAGE");
+   if ((variable != nullptr) && (variable->getValue()->getDataType() >= OVSL_VALUE_STRING))
+      event->setCustomMessage(variable->getValue()->getValueAsCString());
+}
+
+bool EPRule::matchScript(Event *event, const std::shared_ptr<NetObj> &source) const
+{
+   if (m_filterProgram == nullptr)
+      return true;
+   ScriptVMHandle handle = CreateServerScriptVM(m_filterProgram, source, FindEventDci(*event, source));
+   if (!handle.isValid())
+   {
+      if (handle.reason == SCRIPT_IS_EMPTY)
+         return true;
+      ReportScriptError(L"Event processing", source.get(), 0, L"Script load failed", L"EPP::%ls::%u", m_chainName.cstr(), m_id + 1);
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG,
+                      L"Cannot create OVSL VM for evaluation script for event processing policy rule #%u in chain \"%ls\"", m_id + 1,
+                      m_chainName.cstr());
+      return true;
+   }
+   OVSL_VM *vm = handle.vm;
+   if ((g_flags & AF_RESTRICT_SCRIPT_WRITES) != 0)
+      vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
+   SetFilterGlobals(vm, event);
+
+   const EventParameters &parameters = event->getParameters();
+   std::vector<OVSL_Value *> arguments;
+   arguments.reserve(parameters.size());
+   for (int i = 0; i < parameters.size(); i++)
+      arguments.push_back(vm->createValue(parameters.getValue(i)));
+
+   OVSL_VariableSystem *globals = nullptr;
+   bool matched = true;
+   if (vm->run(static_cast<int>(arguments.size()), arguments.data(), &globals))
+   {
+      matched = vm->getResult()->isTrue();
+      if (matched)
+         TakeCustomMessage(event, globals);
+   }
+   else
+   {
+      ReportScriptError(L"Event processing", source.get(), 0, vm->getErrorText(), L"EPP::%ls::%u", m_chainName.cstr(), m_id + 1);
+      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG,
+                      L"Failed to execute filter script for event processing policy rule #%u in chain \"%ls\" (%ls)", m_id + 1,
+                      m_chainName.cstr(), vm->getErrorText());
+   }
+   delete globals;
+   delete vm;
+   return matched;
+}
