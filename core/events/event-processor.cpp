@@ -8,20 +8,10 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-policy.h"
 #include "ovcore-events.h"
-#include "ovcore-ha.h"
 
 #include <ovlog.h>
 
-#include <vector>
-
 #define DEBUG_TAG L"event.proc"
-
-// The single processing thread takes what is queued in batches of up to
-// MAX_BATCH events; before it waits it lets the queue fill for GATHER_MS,
-// unwoken by the posting threads, so a stream of events costs it a
-// wake-up a batch rather than one an event.
-static const size_t MAX_BATCH = 256;
-static const uint32_t GATHER_MS = 1;
 
 static EventProcessingPolicy *s_policy = nullptr;
 static THREAD s_logWriterThread = INVALID_THREAD_HANDLE;
@@ -65,36 +55,16 @@ static void StopAuxiliaryThreads()
    ovlog_debug_tag(DEBUG_TAG, 1, L"Event processing thread stopped");
 }
 
-// Processes the batch in order; false when the node is fenced, the rest of
-// the batch then deleted unprocessed.
-static bool ProcessBatch(const std::vector<Event *> &batch)
-{
-   for (size_t i = 0; i < batch.size(); i++)
-   {
-      if (HACheckFence())
-      {
-         for (size_t j = i; j < batch.size(); j++)
-            delete batch[j];
-         return false;
-      }
-      if (!DropEventInStorm(batch[i]))
-         ProcessEvent(batch[i], 0);
-   }
-   return true;
-}
-
 static void SingleEventProcessor()
 {
    ThreadSetName("EventProcessor");
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Parallel event processing disabled");
-   std::vector<Event *> batch;
-   bool running = true;
-   while (running)
-   {
-      bool stopped = g_eventQueue.getAll(batch, MAX_BATCH, GATHER_MS, UINT32_MAX);
-      running = ProcessBatch(batch) && !stopped;
-      batch.clear();
-   }
+   ConsumeEvents(g_eventQueue, UINT32_MAX,
+                 [](Event *event)
+                 {
+                    if (!DropEventInStorm(event))
+                       ProcessEvent(event, 0);
+                 });
    StopAuxiliaryThreads();
 }
 
