@@ -4,8 +4,11 @@
 // cost more than the event. Last events wait in a map instead, one entry a
 // threshold, and every FLUSH_INTERVAL_MS the writer writes what is pending
 // in one transaction with a prepared statement, so a row is at most that
-// much behind the threshold. Its last pass comes after every producer has
-// stopped, so a shut-down server restarts with every last event it had.
+// much behind the threshold. A row the database refuses stays pending and
+// is tried again after growing pauses, up to MAX_ATTEMPTS times; the state
+// moves refused on the value's thread join it there. Its last pass comes
+// after every producer has stopped and tries whatever is pending, so a
+// shut-down server restarts with every last event it had.
 #include "threshold-state-writer.h"
 
 #include "db-writer-internal.h"
@@ -16,19 +19,38 @@
 #include <ovlog.h>
 #include <ovmutex.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 static const uint32_t FLUSH_INTERVAL_MS = 500;
+static const int MAX_ATTEMPTS = 10;
+static const int64_t FIRST_RETRY_PAUSE_MS = 100;
+static const int64_t LONGEST_RETRY_PAUSE_MS = 5000;
+static const wchar_t DEBUG_TAG[] = L"dc.thresholds";
+static const wchar_t STATE_UPDATE[] = L"UPDATE thresholds SET current_state=? WHERE threshold_id=?";
+static const wchar_t LAST_EVENT_UPDATE[] =
+    L"UPDATE thresholds SET current_severity=?,last_event_timestamp=?,last_event_message=? WHERE threshold_id=?";
 
 namespace
 {
-struct PendingThresholdState
+struct PendingLastEvent
 {
    int severity = 0;
-   int64_t lastEventTimestamp = 0;
-   std::optional<std::wstring> lastEventMessage;
+   int64_t timestamp = 0;
+   std::optional<std::wstring> message;
+};
+
+struct PendingThresholdState
+{
+   std::optional<bool> reached; // a refused state move
+   std::optional<PendingLastEvent> lastEvent;
+   int failures = 0;
+   int64_t retryAtMs = 0;
 };
 
 // By threshold identifier, so a pass updates rows in key order.
@@ -37,16 +59,77 @@ using PendingThresholdStates = std::map<uint32_t, PendingThresholdState>;
 
 static Mutex s_pendingLock;
 static PendingThresholdStates s_pending;
+// Thresholds with a state move pending or being written by the writer.
+static std::set<uint32_t> s_waitingMoves;
+static std::atomic<size_t> s_waitingMoveCount{0};
 static Condition s_stop(true);
 static THREAD s_stateWriter = INVALID_THREAD_HANDLE;
+
+static int64_t NowMs()
+{
+   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Doubles with every failure of the same row, up to a ceiling.
+static int64_t RetryPause(int failures)
+{
+   return std::min(FIRST_RETRY_PAUSE_MS << std::min(failures - 1, 16), LONGEST_RETRY_PAUSE_MS);
+}
+
+static bool WriteStateNow(uint32_t thresholdId, bool reached)
+{
+   PooledConnection hdb;
+   db_statement_t *statement = (hdb.get() != nullptr) ? DBPrepareCached(hdb.get(), STATE_UPDATE) : nullptr;
+   if (statement == nullptr)
+      return false;
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(reached ? 1 : 0));
+   DBBind(statement, 2, DB_SQLTYPE_INTEGER, thresholdId);
+   return DBExecute(statement);
+}
+
+// With the pending lock held.
+static void MarkMoveWaiting(uint32_t thresholdId)
+{
+   if (s_waitingMoves.insert(thresholdId).second)
+      s_waitingMoveCount++;
+}
+
+// Queues the move behind one of the same threshold still waiting; false
+// when none waits. Only the threshold's own thread adds its waiting moves,
+// so a count of none read here is not undone before the move is written.
+static bool QueueBehindWaitingMove(uint32_t thresholdId, bool reached)
+{
+   if (s_waitingMoveCount.load() == 0)
+      return false;
+   LockGuard guard(s_pendingLock);
+   if (s_waitingMoves.count(thresholdId) == 0)
+      return false;
+   s_pending[thresholdId].reached = reached;
+   return true;
+}
+
+void SaveThresholdState(uint32_t thresholdId, bool reached)
+{
+   if (QueueBehindWaitingMove(thresholdId, reached) || WriteStateNow(thresholdId, reached))
+      return;
+   ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Cannot save state of threshold [%u] (event will be generated anyway), trying again later",
+                   thresholdId);
+   LockGuard guard(s_pendingLock);
+   PendingThresholdState &state = s_pending[thresholdId];
+   state.reached = reached;
+   if (state.failures == 0)
+      state.retryAtMs = NowMs() + RetryPause(1);
+   MarkMoveWaiting(thresholdId);
+}
 
 void QueueThresholdLastEvent(uint32_t thresholdId, int severity, time_t timestamp, const wchar_t *message)
 {
    LockGuard guard(s_pendingLock);
-   PendingThresholdState &state = s_pending[thresholdId];
-   state.severity = severity;
-   state.lastEventTimestamp = static_cast<int64_t>(timestamp);
-   state.lastEventMessage = (message != nullptr) ? std::optional<std::wstring>(message) : std::nullopt;
+   PendingLastEvent &lastEvent = s_pending[thresholdId].lastEvent.emplace();
+   lastEvent.severity = severity;
+   lastEvent.timestamp = static_cast<int64_t>(timestamp);
+   if (message != nullptr)
+      lastEvent.message = message;
 }
 
 namespace
@@ -56,58 +139,134 @@ class ThresholdStateStatements
 {
  public:
    explicit ThresholdStateStatements(db_handle_t *hdb)
-       : m_lastEvent(DBPrepareCached(
-             hdb, L"UPDATE thresholds SET current_severity=?,last_event_timestamp=?,last_event_message=? WHERE threshold_id=?"))
+       : m_state(DBPrepareCached(hdb, STATE_UPDATE)), m_lastEvent(DBPrepareCached(hdb, LAST_EVENT_UPDATE))
    {
    }
 
    bool save(uint32_t thresholdId, const PendingThresholdState &state, wchar_t *errorText)
    {
-      if (m_lastEvent == nullptr)
-         return false;
-      DBBind(m_lastEvent, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(state.severity));
-      DBBind(m_lastEvent, 2, DB_SQLTYPE_BIGINT, state.lastEventTimestamp);
-      DBBind(m_lastEvent, 3, DB_SQLTYPE_TEXT, state.lastEventMessage ? state.lastEventMessage->c_str() : nullptr, DB_BIND_STATIC);
-      DBBind(m_lastEvent, 4, DB_SQLTYPE_INTEGER, thresholdId);
-      return ExecuteWithRetry(m_lastEvent, errorText);
+      return (!state.reached || saveReached(thresholdId, *state.reached, errorText)) &&
+             (!state.lastEvent || saveLastEvent(thresholdId, *state.lastEvent, errorText));
    }
 
  private:
+   db_statement_t *m_state;
    db_statement_t *m_lastEvent;
+
+   bool saveReached(uint32_t thresholdId, bool reached, wchar_t *errorText)
+   {
+      if (m_state == nullptr)
+         return false;
+      DBBind(m_state, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(reached ? 1 : 0));
+      DBBind(m_state, 2, DB_SQLTYPE_INTEGER, thresholdId);
+      return ExecuteWithRetry(m_state, errorText);
+   }
+
+   bool saveLastEvent(uint32_t thresholdId, const PendingLastEvent &lastEvent, wchar_t *errorText)
+   {
+      if (m_lastEvent == nullptr)
+         return false;
+      DBBind(m_lastEvent, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(lastEvent.severity));
+      DBBind(m_lastEvent, 2, DB_SQLTYPE_BIGINT, lastEvent.timestamp);
+      DBBind(m_lastEvent, 3, DB_SQLTYPE_TEXT, lastEvent.message ? lastEvent.message->c_str() : nullptr, DB_BIND_STATIC);
+      DBBind(m_lastEvent, 4, DB_SQLTYPE_INTEGER, thresholdId);
+      return ExecuteWithRetry(m_lastEvent, errorText);
+   }
 };
+
+// The rows a pass could not write, with the database's answer.
+using RefusedRows = std::map<uint32_t, std::wstring>;
 } // namespace
 
 // As the value writers write their rows: a failed statement costs only its
 // threshold; where it would abort the transaction (PostgreSQL) the fast
 // pass gives up instead, and the pass is written again carefully.
-static bool SaveStates(db_handle_t *hdb, ThresholdStateStatements &statements, const PendingThresholdStates &states, bool careful)
+static bool SaveStates(db_handle_t *hdb, ThresholdStateStatements &statements, const PendingThresholdStates &states, bool careful,
+                       RefusedRows &refused)
 {
    bool isolate = !TransactionSurvivesErrors();
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
+   refused.clear();
    for (const auto &[thresholdId, state] : states)
    {
       if (WriteInSavepoint(hdb, isolate && careful, errorText, [&] { return statements.save(thresholdId, state, errorText); }))
          continue;
       if (isolate && !careful)
          return false;
-      ovlog_write_tag(OVLOG_WARNING, L"dc.thresholds", L"Cannot save state of threshold [%u] (event will be generated anyway)",
-                      thresholdId);
+      refused.emplace(thresholdId, errorText);
    }
    return true;
 }
 
-static void FlushThresholdStates()
+// The entries due now (every entry when all), taken out of the pending map.
+static PendingThresholdStates TakeDueStates(bool all)
 {
-   PendingThresholdStates states;
+   PendingThresholdStates due;
+   int64_t now = NowMs();
+   LockGuard guard(s_pendingLock);
+   if (all)
    {
-      LockGuard guard(s_pendingLock);
-      states.swap(s_pending);
+      due.swap(s_pending);
+      return due;
    }
+   for (auto it = s_pending.begin(); it != s_pending.end();)
+   {
+      if (it->second.retryAtMs > now)
+      {
+         ++it;
+         continue;
+      }
+      due.insert(s_pending.extract(it++));
+   }
+   return due;
+}
+
+// A refused row goes back to the pending map for its next attempt, under
+// what came for the threshold meanwhile; after MAX_ATTEMPTS it is given up.
+static void RequeueRefused(uint32_t thresholdId, PendingThresholdState &&state, const std::wstring &errorText)
+{
+   if (++state.failures >= MAX_ATTEMPTS)
+   {
+      ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Cannot save state of threshold [%u] after %d attempts: %ls", thresholdId, MAX_ATTEMPTS,
+                      errorText.c_str());
+      return;
+   }
+   ovlog_debug_tag(DEBUG_TAG, 4, L"State of threshold [%u] not written (%ls), trying again", thresholdId, errorText.c_str());
+   PendingThresholdState &pending = s_pending[thresholdId];
+   if (!pending.reached)
+      pending.reached = state.reached;
+   if (!pending.lastEvent)
+      pending.lastEvent = std::move(state.lastEvent);
+   pending.failures = state.failures;
+   pending.retryAtMs = NowMs() + RetryPause(state.failures);
+}
+
+static void SettlePass(PendingThresholdStates &&states, const RefusedRows &refused)
+{
+   LockGuard guard(s_pendingLock);
+   for (auto &[thresholdId, state] : states)
+   {
+      auto failure = refused.find(thresholdId);
+      if (failure != refused.end())
+         RequeueRefused(thresholdId, std::move(state), failure->second);
+      auto pending = s_pending.find(thresholdId);
+      if ((pending == s_pending.end() || !pending->second.reached) && s_waitingMoves.erase(thresholdId) > 0)
+         s_waitingMoveCount--;
+   }
+}
+
+static void FlushThresholdStates(bool all)
+{
+   PendingThresholdStates states = TakeDueStates(all);
    if (states.empty())
       return;
    PooledConnection db;
    ThresholdStateStatements statements(db.get());
-   WriteBatchInTransaction(db.get(), [&](bool careful) { return SaveStates(db.get(), statements, states, careful); });
+   RefusedRows refused;
+   // On a fenced node the pass is dropped, as the node writes no more.
+   if (!WriteBatchInTransaction(db.get(), [&](bool careful) { return SaveStates(db.get(), statements, states, careful, refused); }))
+      refused.clear();
+   SettlePass(std::move(states), refused);
 }
 
 static void ThresholdStateWriterThread()
@@ -117,10 +276,10 @@ static void ThresholdStateWriterThread()
    {
       if (HACheckFence())
          return;
-      FlushThresholdStates();
+      FlushThresholdStates(false);
    }
    if (!HACheckFence())
-      FlushThresholdStates();
+      FlushThresholdStates(true);
 }
 
 void StartThresholdStateWriter()

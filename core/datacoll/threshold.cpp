@@ -1,7 +1,6 @@
 #include "ovcore-datacoll-threshold.h"
 #include "script-dependencies.h"
 #include "threshold-state-writer.h"
-#include "../kernel/pooled-connection.h"
 
 #include "ovcore-datacoll-item.h"
 #include "ovcore-ids.h"
@@ -9,7 +8,6 @@
 #include "ovcore-script-env-server.h"
 #include "ovcore-script-vm.h"
 
-#include <ovlog.h>
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>
 
@@ -212,22 +210,10 @@ ThresholdCheckResult Threshold::rearmUnlessHeld()
    return ThresholdCheckResult::DEACTIVATED;
 }
 
-// At once, as a restart must find every move of the state: the statement
-// stays prepared on the pooled connection, so a move costs one execution.
+// At once, as a restart must find every move of the state.
 void Threshold::saveState(bool reached) const
 {
-   PooledConnection hdb;
-   db_statement_t *statement =
-       (hdb.get() != nullptr) ? DBPrepareCached(hdb.get(), L"UPDATE thresholds SET current_state=? WHERE threshold_id=?") : nullptr;
-   bool saved = false;
-   if (statement != nullptr)
-   {
-      DBBind(statement, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(reached ? 1 : 0));
-      DBBind(statement, 2, DB_SQLTYPE_INTEGER, m_id);
-      saved = DBExecute(statement);
-   }
-   if (!saved)
-      ovlog_write_tag(OVLOG_WARNING, L"dc.thresholds", L"Cannot save state of threshold [%u] (event will be generated anyway)", m_id);
+   SaveThresholdState(m_id, reached);
 }
 
 void Threshold::markLastEvent(int severity, const wchar_t *message)

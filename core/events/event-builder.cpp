@@ -13,6 +13,7 @@
 #include <ovstrmap.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <cwchar>
 
@@ -41,31 +42,59 @@ EventBuilder &EventBuilder::param(const wchar_t *name, const wchar_t *value)
    return *this;
 }
 
-template <typename T> static String FormatNumber(const wchar_t *format, T value)
+// The text of a number as swprintf writes it in the format. A threshold
+// event carries five numbers, so the decimal form of the type's own
+// format and the object identifier form are written without it.
+template <typename T> static const wchar_t *FormatNumber(wchar_t (&text)[64], const wchar_t *format, const wchar_t *decimalFormat, T value)
 {
-   wchar_t text[64];
+   if (wcscmp(format, decimalFormat) == 0)
+   {
+      char digits[24];
+      char *end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+      std::copy(digits, end, text);
+      text[end - digits] = 0;
+      return text;
+   }
+   if constexpr (sizeof(T) == sizeof(uint32_t))
+   {
+      if (wcscmp(format, EventBuilder::OBJECT_ID_FORMAT) == 0)
+      {
+         static const wchar_t HEX_DIGITS[] = L"0123456789ABCDEF";
+         uint32_t id = static_cast<uint32_t>(value);
+         text[0] = L'0';
+         text[1] = L'x';
+         for (int i = 0; i < 8; i++)
+            text[2 + i] = HEX_DIGITS[(id >> (28 - 4 * i)) & 0xF];
+         text[10] = 0;
+         return text;
+      }
+   }
    swprintf(text, 64, format, value);
-   return String(text);
+   return text;
 }
 
 EventBuilder &EventBuilder::param(const wchar_t *name, uint32_t value, const wchar_t *format)
 {
-   return param(name, FormatNumber(format, value).cstr());
+   wchar_t text[64];
+   return param(name, FormatNumber(text, format, L"%u", value));
 }
 
 EventBuilder &EventBuilder::param(const wchar_t *name, int32_t value, const wchar_t *format)
 {
-   return param(name, FormatNumber(format, value).cstr());
+   wchar_t text[64];
+   return param(name, FormatNumber(text, format, L"%d", value));
 }
 
 EventBuilder &EventBuilder::param(const wchar_t *name, uint64_t value, const wchar_t *format)
 {
-   return param(name, FormatNumber(format, value).cstr());
+   wchar_t text[64];
+   return param(name, FormatNumber(text, format, L"%llu", value));
 }
 
 EventBuilder &EventBuilder::param(const wchar_t *name, int64_t value, const wchar_t *format)
 {
-   return param(name, FormatNumber(format, value).cstr());
+   wchar_t text[64];
+   return param(name, FormatNumber(text, format, L"%lld", value));
 }
 
 EventBuilder &EventBuilder::param(const wchar_t *name, const InetAddress &address)

@@ -9,6 +9,7 @@
 #include <ovqueue.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -25,12 +26,12 @@ class EventLogQueue : public ObjectQueue<Event>
    EventLogQueue() : ObjectQueue<Event>(4096, Ownership::True) {}
    ~EventLogQueue() { dropHand(); }
 
-   // Moves the next event into the hand and returns it; null when none came
-   // within timeout milliseconds (UINT32_MAX waits for ever), stopMarker()
-   // for the stop marker, which stays out of the hand.
-   Event *take(uint32_t timeout);
-   // Deletes the event taken last.
-   void dropLast();
+   // Moves what is queued into the hand, in order, up to a hand of maxHand
+   // events, and deletes those of them admit refuses; true when the stop
+   // marker came, which stays out of the hand. Waits as
+   // ObjectQueue::getAll: an empty queue is left to fill for gatherMs, then
+   // waited on up to timeout milliseconds (UINT32_MAX waits for ever).
+   bool take(size_t maxHand, uint32_t gatherMs, uint32_t timeout, const std::function<bool(const Event &)> &admit);
    // Deletes every event in the hand.
    void dropHand();
    const std::vector<Event *> &hand() const { return m_hand; }

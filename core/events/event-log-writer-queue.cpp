@@ -1,32 +1,26 @@
 #include "event-log-writer-internal.h"
 
-#include <chrono>
+#include <algorithm>
 
-Event *EventLogQueue::take(uint32_t timeout)
+bool EventLogQueue::take(size_t maxHand, uint32_t gatherMs, uint32_t timeout, const std::function<bool(const Event &)> &admit)
 {
-   std::unique_lock<std::mutex> guard(m_lock);
-   auto ready = [this] { return !m_elements.empty() || m_shutdown; };
-   if (timeout == UINT32_MAX)
-      m_available.wait(guard, ready);
-   else if (!m_available.wait_for(guard, std::chrono::milliseconds(timeout), ready))
-      return nullptr;
-   if (m_elements.empty())
-      return stopMarker();
-   Event *event = popFront();
-   if (event != stopMarker())
-      m_hand.push_back(event);
-   return event;
-}
-
-void EventLogQueue::dropLast()
-{
-   Event *event;
+   size_t first = m_hand.size();
+   bool stopped = getAll(m_hand, maxHand - std::min(first, maxHand), gatherMs, timeout);
+   std::vector<Event *> refused;
+   for (size_t i = first; i < m_hand.size(); i++)
+   {
+      if (!admit(*m_hand[i]))
+         refused.push_back(m_hand[i]);
+   }
+   if (!refused.empty())
    {
       std::lock_guard<std::mutex> guard(m_lock);
-      event = m_hand.back();
-      m_hand.pop_back();
+      auto isRefused = [&](Event *event) { return std::find(refused.begin(), refused.end(), event) != refused.end(); };
+      m_hand.erase(std::remove_if(m_hand.begin() + first, m_hand.end(), isRefused), m_hand.end());
    }
-   delete event;
+   for (Event *event : refused)
+      delete event;
+   return stopped;
 }
 
 void EventLogQueue::dropHand()

@@ -1,7 +1,9 @@
 // The writer thread: it takes what is queued as one burst (up to
 // MAX_BURST events), writes it in one transaction and, while further events
 // come within FOLLOW_UP_WAIT_MS, goes on with the same connection and
-// prepared statement, so a stream of events costs one prepare.
+// prepared statement, so a stream of events costs one prepare. Before it
+// waits it lets the queue fill for GATHER_MS, unwoken by the processor's
+// puts, so a stream costs a wake-up and a commit a burst, not an event.
 #include "event-log-writer-internal.h"
 #include "event-log-writer.h"
 
@@ -14,6 +16,7 @@
 
 static const size_t MAX_BURST = 1000;
 static const uint32_t FOLLOW_UP_WAIT_MS = 500;
+static const uint32_t GATHER_MS = 5;
 
 static EventLogQueue s_eventLogQueue;
 static EventLogRateLimiter s_eventLogRateLimiter;
@@ -28,65 +31,49 @@ void ResetEventLogRateLimiter()
    s_eventLogRateLimiter.reset();
 }
 
-// The next event the rate limiter lets through, as EventLogQueue::take answers.
-static Event *TakeAdmittedEvent(uint32_t timeout)
+// Moves what is queued into the hand, but for the database-failure events
+// the rate limiter holds back; true when the stop marker came.
+static bool TakeAdmittedEvents(uint32_t timeout)
 {
-   for (;;)
-   {
-      Event *event = s_eventLogQueue.take(timeout);
-      if (event == nullptr || event == EventLogQueue::stopMarker() || event->getCode() != SYS_DB_QUERY_FAILED ||
-          s_eventLogRateLimiter.admit(event->getTimestamp(), time(nullptr)))
-         return event;
-      ovlog_debug_tag(L"event.proc", 5, L"EventLogger: event %ls with ID %llu dropped by rate limiter", event->getName(),
-                      static_cast<unsigned long long>(event->getId()));
-      s_eventLogQueue.dropLast();
-   }
+   return s_eventLogQueue.take(MAX_BURST, GATHER_MS, timeout,
+                               [](const Event &event)
+                               {
+                                  if (event.getCode() != SYS_DB_QUERY_FAILED ||
+                                      s_eventLogRateLimiter.admit(event.getTimestamp(), time(nullptr)))
+                                     return true;
+                                  ovlog_debug_tag(L"event.proc", 5, L"EventLogger: event %ls with ID %llu dropped by rate limiter",
+                                                  event.getName(), static_cast<unsigned long long>(event.getId()));
+                                  return false;
+                               });
 }
 
-// Adds what is queued now to the hand; true when the stop marker came.
-static bool FillBurst()
-{
-   while (s_eventLogQueue.hand().size() < MAX_BURST)
-   {
-      Event *event = TakeAdmittedEvent(0);
-      if (event == nullptr)
-         return false;
-      if (event == EventLogQueue::stopMarker())
-         return true;
-   }
-   return false;
-}
-
-// Bursts on one connection from the event in hand on, until no event comes
+// Bursts on one connection from the events in hand on, until none comes
 // within FOLLOW_UP_WAIT_MS; false once the writer must end (stop marker or
 // fenced node).
-static bool WriteBursts()
+static bool WriteBursts(bool stopped)
 {
    EventLogBatch batch;
    for (;;)
    {
-      bool stopped = FillBurst();
       if (!batch.write(s_eventLogQueue.hand()))
          return false;
       s_eventLogQueue.dropHand();
       if (stopped)
          return false;
-      Event *next = TakeAdmittedEvent(FOLLOW_UP_WAIT_MS);
-      if (next == nullptr)
+      stopped = TakeAdmittedEvents(FOLLOW_UP_WAIT_MS);
+      if (s_eventLogQueue.hand().empty() && !stopped)
          return true;
-      if (next == EventLogQueue::stopMarker())
-         return false;
    }
 }
 
 static void EventLogWriterThread()
 {
    ThreadSetName("EventLogger");
-   for (;;)
+   bool running = true;
+   while (running)
    {
-      Event *first = TakeAdmittedEvent(UINT32_MAX);
-      if (first == EventLogQueue::stopMarker() || !WriteBursts())
-         break;
+      bool stopped = TakeAdmittedEvents(UINT32_MAX);
+      running = s_eventLogQueue.hand().empty() ? !stopped : WriteBursts(stopped);
    }
    s_eventLogQueue.dropHand();
 }

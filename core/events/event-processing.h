@@ -8,8 +8,11 @@
 
 #include "ovcore-events-statistics.h"
 
+#include <ovqueue.h>
+
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Event;
@@ -24,6 +27,13 @@ void ProcessEvent(Event *event, int workerNumber);
 // While an event storm is declared, everything but the storm event is
 // deleted unprocessed and counted; true when the event went so.
 bool DropEventInStorm(Event *event);
+
+// Hands every event of the queue in order to handle until the stop marker
+// or a fenced node, when the events left of the last batch are deleted.
+// idle runs whenever idleTimeout milliseconds pass without an event
+// (UINT32_MAX: never).
+void ConsumeEvents(
+    ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle, const std::function<void()> &idle = [] {});
 
 // The dispatcher's thread body; returns once its workers have stopped.
 void ParallelEventProcessor();

@@ -8,7 +8,6 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-policy.h"
 #include "ovcore-events.h"
-#include "ovcore-ha.h"
 
 #include <ovlog.h>
 
@@ -60,19 +59,12 @@ static void SingleEventProcessor()
 {
    ThreadSetName("EventProcessor");
    ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"Parallel event processing disabled");
-   while (true)
-   {
-      Event *event = g_eventQueue.getOrBlock();
-      if (event == ObjectQueue<Event>::stopMarker())
-         break;
-      if (HACheckFence())
-      {
-         delete event;
-         break;
-      }
-      if (!DropEventInStorm(event))
-         ProcessEvent(event, 0);
-   }
+   ConsumeEvents(g_eventQueue, UINT32_MAX,
+                 [](Event *event)
+                 {
+                    if (!DropEventInStorm(event))
+                       ProcessEvent(event, 0);
+                 });
    StopAuxiliaryThreads();
 }
 

@@ -12,7 +12,6 @@
 
 #include "ovcore-configvars.h"
 #include "ovcore-events-builder.h"
-#include "ovcore-ha.h"
 
 #include <ovlog.h>
 #include <ovmutex.h>
@@ -103,23 +102,16 @@ static void EventWorker(EventProcessingWorker *worker)
    char name[16];
    snprintf(name, sizeof(name), "EP-%d", worker->number);
    ThreadSetName(name);
-   while (true)
-   {
-      Event *event = worker->queue.getOrBlock();
-      if (event == ObjectQueue<Event>::stopMarker())
-         break;
-      if (HACheckFence())
-      {
-         delete event;
-         break;
-      }
-      AccountWaitTime(worker, GetCurrentTimeMs() - event->getQueueTime());
-      // The event may be gone once processed.
-      EventQueueBinding *binding = event->getQueueBinding();
-      ProcessEvent(event, worker->number);
-      binding->pending--;
-      worker->processedEvents++;
-   }
+   ConsumeEvents(worker->queue, UINT32_MAX,
+                 [worker](Event *event)
+                 {
+                    AccountWaitTime(worker, GetCurrentTimeMs() - event->getQueueTime());
+                    // The event may be gone once processed.
+                    EventQueueBinding *binding = event->getQueueBinding();
+                    ProcessEvent(event, worker->number);
+                    binding->pending--;
+                    worker->processedEvents++;
+                 });
 }
 
 static int ConfiguredPoolSize()
@@ -294,28 +286,18 @@ void EventDispatcher::cleanup(time_t eventTime)
 void EventDispatcher::run()
 {
    m_lastCleanup = time(nullptr);
-   while (true)
-   {
-      Event *event = g_eventQueue.getOrBlock(DISPATCHER_WAIT_MS);
-      if (event == ObjectQueue<Event>::stopMarker())
-         break;
-      if (HACheckFence())
-      {
-         delete event;
-         break;
-      }
-      if (event == nullptr)
-      {
-         cleanup(time(nullptr));
-         continue;
-      }
-      if (DropEventInStorm(event))
-         continue;
-      time_t eventTime = event->getTimestamp();
-      dispatch(event);
-      if (eventTime - CLEANUP_INTERVAL > m_lastCleanup)
-         cleanup(eventTime);
-   }
+   ConsumeEvents(
+       g_eventQueue, DISPATCHER_WAIT_MS,
+       [this](Event *event)
+       {
+          if (DropEventInStorm(event))
+             return;
+          time_t eventTime = event->getTimestamp();
+          dispatch(event);
+          if (eventTime - CLEANUP_INTERVAL > m_lastCleanup)
+             cleanup(eventTime);
+       },
+       [this] { cleanup(time(nullptr)); });
 }
 
 void ParallelEventProcessor()

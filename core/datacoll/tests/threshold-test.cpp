@@ -5,6 +5,7 @@
 // written to the thresholds table of the test database by the threshold state writer.
 #include "writer-fixture.h"
 
+#include "log-capture.h"
 #include "lookup-tree.h"
 
 #include <ovcore-datacoll.h>
@@ -72,10 +73,51 @@ class ThresholdTest : public testing::Test
       return item;
    }
 
+   // The threshold's row, inactive; answers the FROM and WHERE clauses
+   // that select it.
+   static std::wstring insertRow(const Threshold &threshold)
+   {
+      std::wstring id = std::to_wstring(threshold.getId());
+      ExecuteSQL((L"INSERT INTO thresholds (threshold_id,item_id,sequence_number,check_function,check_operation,sample_count,event_code,"
+                  L"rearm_event_code,repeat_interval,current_state,current_severity,last_event_timestamp,match_count,clear_match_count,"
+                  L"state_before_maint,is_disabled,deactivation_sample_count,regenerate_on_value_change) VALUES (" +
+                  id + L",1,0,0,4,1,17,18,-1,0,0,0,0,0,'0','0',1,'0')")
+                     .c_str());
+      return L" FROM thresholds WHERE threshold_id=" + id;
+   }
+
+   // Makes the threshold "last > 10" with a new identifier and inserts its row.
+   static std::wstring storeAsLastAboveTen(Threshold &threshold)
+   {
+      threshold.createId();
+      threshold.setFunction(F_LAST, OP_GT, L"10");
+      return insertRow(threshold);
+   }
+
    std::shared_ptr<Node> node;
 
  private:
    uint32_t m_lastItemId = 7000;
+};
+
+// While it lives the database refuses every update of a thresholds row
+// that would make the condition (a column compared with a value) true.
+class RefusedUpdate
+{
+ public:
+   explicit RefusedUpdate(const std::wstring &condition)
+   {
+      ExecuteSQL((CurrentBackend() == Backend::PostgreSQL)
+                     ? (L"ALTER TABLE thresholds ADD CONSTRAINT refused_update CHECK (NOT (" + condition + L")) NOT VALID").c_str()
+                     : (L"CREATE TRIGGER refused_update BEFORE UPDATE ON thresholds WHEN NEW." + condition +
+                        L" BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           .c_str());
+   }
+   ~RefusedUpdate()
+   {
+      ExecuteSQL((CurrentBackend() == Backend::PostgreSQL) ? L"ALTER TABLE thresholds DROP CONSTRAINT refused_update"
+                                                           : L"DROP TRIGGER refused_update");
+   }
 };
 
 std::wstring Text(const OVCPMessage &msg, uint32_t fieldId)
@@ -162,15 +204,7 @@ TEST_F(ThresholdTest, StateChangesAndTheLastEventReachTheRow)
 {
    auto item = makeItem(DCI_DATA_TYPE_INT32);
    Threshold threshold(item.get());
-   threshold.createId();
-   threshold.setFunction(F_LAST, OP_GT, L"10");
-   std::wstring id = std::to_wstring(threshold.getId());
-   ExecuteSQL((L"INSERT INTO thresholds (threshold_id,item_id,sequence_number,check_function,check_operation,sample_count,event_code,"
-               L"rearm_event_code,repeat_interval,current_state,current_severity,last_event_timestamp,match_count,clear_match_count,"
-               L"state_before_maint,is_disabled,deactivation_sample_count,regenerate_on_value_change) VALUES (" +
-               id + L",1,0,0,4,1,17,18,-1,0,0,0,0,0,'0','0',1,'0')")
-                  .c_str());
-   std::wstring where = L" FROM thresholds WHERE threshold_id=" + id;
+   std::wstring where = storeAsLastAboveTen(threshold);
    ValueRun run(1);
 
    StartThresholdStateWriter();
@@ -190,6 +224,67 @@ TEST_F(ThresholdTest, StateChangesAndTheLastEventReachTheRow)
    StopThresholdStateWriter();
    EXPECT_EQ(QueryValue((L"SELECT current_severity" + where).c_str()), L"0");
    EXPECT_EQ(QueryValue((L"SELECT count(*)" + where + L" AND last_event_message IS NULL").c_str()), L"1");
+}
+
+// A move the database refuses is tried again by the threshold state
+// writer, and the moves after it wait behind it: the row ends with the
+// latest state, never an older one written last.
+TEST_F(ThresholdTest, ARefusedStateMoveIsWrittenLaterAndTheMovesAfterItWaitBehindIt)
+{
+   auto item = makeItem(DCI_DATA_TYPE_INT32);
+   Threshold threshold(item.get());
+   std::wstring where = storeAsLastAboveTen(threshold);
+   ValueRun run(1);
+
+   StartThresholdStateWriter();
+   {
+      RefusedUpdate refused(L"current_state=1");
+      EXPECT_EQ(run.check(threshold, *item, L"11"), R::ACTIVATED);
+      EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"0");
+   }
+   StopThresholdStateWriter();
+   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"1");
+
+   StartThresholdStateWriter();
+   {
+      RefusedUpdate refused(L"current_state=1");
+      run.check(threshold, *item, L"1");
+      EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"0");
+      run.check(threshold, *item, L"11");
+      run.check(threshold, *item, L"1");
+   }
+   StopThresholdStateWriter();
+   EXPECT_EQ(QueryValue((L"SELECT current_state" + where).c_str()), L"0");
+}
+
+// Each stop of the writer is one attempt: a row refused for good is given
+// up, logged, after ten, while the other thresholds' rows are written.
+TEST_F(ThresholdTest, ARowRefusedForGoodIsGivenUpAfterTenAttemptsAndTheOthersAreWritten)
+{
+   auto item = makeItem(DCI_DATA_TYPE_INT32);
+   Threshold refusedThreshold(item.get()), writtenThreshold(item.get());
+   refusedThreshold.createId();
+   writtenThreshold.createId();
+   std::wstring refusedRow = insertRow(refusedThreshold), writtenRow = insertRow(writtenThreshold);
+   std::wstring givenUp = L"W [dc.thresholds] Cannot save state of threshold [" + std::to_wstring(refusedThreshold.getId()) +
+                          L"] after 10 attempts: ";
+   LogCapture log;
+   {
+      RefusedUpdate refused(L"current_severity=4");
+      refusedThreshold.markLastEvent(4, L"refused");
+      writtenThreshold.markLastEvent(3, L"written");
+      for (int attempt = 1; attempt <= 10; attempt++)
+      {
+         EXPECT_TRUE(log.messagesStartingWith(givenUp).empty()) << "before attempt " << attempt;
+         StartThresholdStateWriter();
+         StopThresholdStateWriter();
+      }
+      EXPECT_EQ(log.messagesStartingWith(givenUp).size(), 1u) << log.dump();
+   }
+   StartThresholdStateWriter();
+   StopThresholdStateWriter();
+   EXPECT_EQ(QueryValue((L"SELECT current_severity" + refusedRow).c_str()), L"0");
+   EXPECT_EQ(QueryValue((L"SELECT last_event_message" + writtenRow).c_str()), L"written");
 }
 
 TEST_F(ThresholdTest, ADisabledThresholdRearmsAtOnceAndThenStaysInactive)

@@ -114,6 +114,47 @@ TEST_F(EventBuilderTest, PostingFillsTheTemplateIdAndTimestamps)
    }
 }
 
+// The builder writes the common formats itself; every form must read as
+// swprintf writes it.
+TEST_F(EventBuilderTest, NumbersReadAsTheirFormatWritesThem)
+{
+   auto expected = [](const wchar_t *format, auto value)
+   {
+      wchar_t text[64];
+      swprintf(text, 64, format, value);
+      return std::wstring(text);
+   };
+   EventBuilder builder(SYS_NODE_DOWN, SOURCE_ID);
+   std::vector<std::wstring> texts;
+   for (uint32_t value : {0u, 7u, 0xABCDEFu, UINT32_MAX})
+   {
+      builder.param(L"u", value).param(L"id", value, EventBuilder::OBJECT_ID_FORMAT).param(L"x", value, L"%x");
+      texts.insert(texts.end(), {expected(L"%u", value), expected(EventBuilder::OBJECT_ID_FORMAT, value), expected(L"%x", value)});
+   }
+   for (int32_t value : {0, -1, INT32_MIN, INT32_MAX})
+   {
+      builder.param(L"d", value).param(L"id", value, EventBuilder::OBJECT_ID_FORMAT);
+      texts.insert(texts.end(), {expected(L"%d", value), expected(EventBuilder::OBJECT_ID_FORMAT, value)});
+   }
+   for (uint64_t value : {uint64_t{0}, UINT64_MAX})
+   {
+      builder.param(L"llu", value).param(L"llx", value, L"%llX");
+      texts.insert(texts.end(), {expected(L"%llu", value), expected(L"%llX", value)});
+   }
+   for (int64_t value : {int64_t{-42}, INT64_MIN, INT64_MAX})
+   {
+      builder.param(L"lld", value);
+      texts.push_back(expected(L"%lld", value));
+   }
+   ASSERT_TRUE(builder.post());
+   std::vector<std::unique_ptr<Event>> queued = TakeQueued();
+   ASSERT_EQ(queued.size(), 1u);
+   const EventParameters &parameters = queued[0]->getParameters();
+   ASSERT_EQ(parameters.size(), static_cast<int>(texts.size()));
+   for (int i = 0; i < parameters.size(); i++)
+      EXPECT_EQ(parameters.getValue(i), texts[i]) << Narrow(parameters.getName(i)) << " " << i;
+}
+
 TEST_F(EventBuilderTest, MessageParametersAreNamedFromTheirFieldOrByPosition)
 {
    OVCPMessage named, unnamed;

@@ -10,6 +10,11 @@
 // marker (an empty pointer for SharedObjectQueue) instead of waiting.
 // Records queued before a marker are always read before it.
 //
+// A put wakes a reader only when one waits for it. A reader of many records
+// (ObjectQueue::getAll) first lets an empty queue fill for a moment without
+// waiting for it, so a stream of records costs it a wake-up a batch rather
+// than one a record.
+//
 // Thread-safe: any number of producers and consumers. Null records are not
 // queued, since null is what a reader gets when nothing arrived in time.
 #pragma once
@@ -20,6 +25,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #define INVALID_POINTER_VALUE (reinterpret_cast<void *>(~static_cast<uintptr_t>(0)))
 
@@ -32,14 +38,42 @@ protected:
    std::condition_variable m_available;
    std::deque<E> m_elements;
    bool m_shutdown = false;
+   int m_waiters = 0;
 
    void putElement(E &&e)
    {
+      bool wake;
       {
          std::lock_guard<std::mutex> guard(m_lock);
          m_elements.push_back(std::move(e));
+         wake = (m_waiters > 0);
       }
-      m_available.notify_one();
+      if (wake)
+         m_available.notify_one();
+   }
+
+   // With the lock held: true once an element is queued or the queue is in
+   // shutdown mode, false after timeout milliseconds (UINT32_MAX = forever).
+   bool waitReady(std::unique_lock<std::mutex> &guard, uint32_t timeout)
+   {
+      auto ready = [this] { return !m_elements.empty() || m_shutdown; };
+      bool isReady = true;
+      m_waiters++;
+      if (timeout == UINT32_MAX)
+         m_available.wait(guard, ready);
+      else
+         isReady = m_available.wait_for(guard, std::chrono::milliseconds(timeout), ready);
+      m_waiters--;
+      return isReady;
+   }
+
+   // As waitReady, but an empty queue is first left to fill for gatherMs,
+   // when puts do not wake this reader.
+   bool waitGathered(std::unique_lock<std::mutex> &guard, uint32_t gatherMs, uint32_t timeout)
+   {
+      if (m_elements.empty() && !m_shutdown && gatherMs > 0)
+         m_available.wait_for(guard, std::chrono::milliseconds(gatherMs));
+      return waitReady(guard, timeout);
    }
 
    E popFront()
@@ -61,10 +95,7 @@ protected:
    E waitElement(uint32_t timeout, const E &endMarker)
    {
       std::unique_lock<std::mutex> guard(m_lock);
-      auto ready = [this] { return !m_elements.empty() || m_shutdown; };
-      if (timeout == UINT32_MAX)
-         m_available.wait(guard, ready);
-      else if (!m_available.wait_for(guard, std::chrono::milliseconds(timeout), ready))
+      if (!waitReady(guard, timeout))
          return E();
       if (!m_elements.empty())
          return popFront();
@@ -130,6 +161,28 @@ public:
 
    // Waits up to timeout milliseconds (UINT32_MAX = forever); null on time-out.
    T *getOrBlock(uint32_t timeout = UINT32_MAX) { return this->waitElement(timeout, stopMarker()); }
+
+   // Moves up to max queued records to the end of out, in their order, and
+   // answers true when it came to the stop marker, which is taken but not
+   // moved (true as well in shutdown mode with nothing queued). An empty
+   // queue is first left to fill for gatherMs, then waited on up to timeout
+   // milliseconds (UINT32_MAX = forever) for its first record.
+   bool getAll(std::vector<T *> &out, size_t max, uint32_t gatherMs, uint32_t timeout)
+   {
+      std::unique_lock<std::mutex> guard(this->m_lock);
+      if (!this->waitGathered(guard, gatherMs, timeout))
+         return false;
+      if (this->m_elements.empty())
+         return true;
+      for (size_t n = 0; n < max && !this->m_elements.empty(); n++)
+      {
+         T *record = this->popFront();
+         if (record == stopMarker())
+            return true;
+         out.push_back(record);
+      }
+      return false;
+   }
 
    // Drops every queued record (deleting it when owning).
    void clear()

@@ -3,6 +3,7 @@
 #include "ovthread.h"
 
 #include <atomic>
+#include <vector>
 
 struct Record
 {
@@ -98,4 +99,72 @@ TEST(SharedObjectQueue, EndMarkerIsEmptyPointerInShutdownMode)
    ASSERT_NE(first, nullptr);
    EXPECT_EQ(*first, 7); // records before shutdown are still delivered
    EXPECT_EQ(queue.getOrBlock(), nullptr);
+}
+
+TEST(ObjectQueue, GetAllTakesUpToMaxOrToTheMarkerInOrder)
+{
+   ObjectQueue<Record> queue(16, Ownership::True);
+   std::vector<Record *> out;
+   EXPECT_FALSE(queue.getAll(out, 10, 0, 10)); // time-out
+   EXPECT_TRUE(out.empty());
+
+   for (int i = 0; i < 5; i++)
+      queue.put(new Record(i));
+   queue.putStopMarker();
+   queue.put(new Record(5));
+   EXPECT_FALSE(queue.getAll(out, 3, 0, 0));
+   ASSERT_EQ(out.size(), 3u);
+   EXPECT_TRUE(queue.getAll(out, 10, 0, 0)) << "the marker ends the batch";
+   ASSERT_EQ(out.size(), 5u);
+   for (int i = 0; i < 5; i++)
+      EXPECT_EQ(out[i]->value, i);
+   EXPECT_EQ(queue.size(), 1u) << "what follows the marker stays queued";
+   for (Record *r : out)
+      delete r;
+
+   out.clear();
+   queue.clear();
+   queue.setShutdownMode();
+   EXPECT_TRUE(queue.getAll(out, 10, 0, UINT32_MAX));
+   EXPECT_TRUE(out.empty());
+}
+
+// Puts do not wake a reader that lets the queue fill; every record must
+// still reach it, whether it gathers or waits when they come.
+TEST(ObjectQueue, AGatheringReaderGetsEveryRecordFromManyProducers)
+{
+   for (uint32_t gatherMs : {0u, 1u, 20u})
+   {
+      ObjectQueue<Record> queue(16, Ownership::True);
+      std::atomic<long> sum{0};
+      THREAD consumer = ThreadCreateEx([&] {
+         std::vector<Record *> batch;
+         bool stopped = false;
+         while (!stopped)
+         {
+            stopped = queue.getAll(batch, 64, gatherMs, UINT32_MAX);
+            for (Record *r : batch)
+            {
+               sum += r->value;
+               delete r;
+            }
+            batch.clear();
+         }
+      });
+      THREAD producers[4];
+      for (int p = 0; p < 4; p++)
+         producers[p] = ThreadCreateEx([&queue, p] {
+            for (int i = 1; i <= 2500; i++)
+            {
+               queue.put(new Record(p * 2500 + i));
+               if (i % 500 == 0)
+                  ThreadSleepMs(2);
+            }
+         });
+      for (THREAD t : producers)
+         ThreadJoin(t);
+      queue.putStopMarker();
+      ASSERT_TRUE(ThreadJoin(consumer));
+      EXPECT_EQ(sum, 50005000L) << "gathering for " << gatherMs << " ms";
+   }
 }

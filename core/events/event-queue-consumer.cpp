@@ -1,0 +1,48 @@
+// How the processing threads read their queues: what is queued is taken
+// in batches, and an empty queue is left to fill for a moment before the
+// thread waits on it, so the posting threads do not wake it for every
+// event of a stream.
+#include "event-processing.h"
+
+#include "ovcore-ha.h"
+#include "ovcore-events-event.h"
+
+#include <vector>
+
+static const size_t MAX_BATCH = 256;
+static const uint32_t GATHER_MS = 1;
+
+// False when the node is fenced: the rest of the batch is then deleted
+// unhandled.
+static bool HandleBatch(const std::vector<Event *> &batch, const std::function<void(Event *)> &handle)
+{
+   for (size_t i = 0; i < batch.size(); i++)
+   {
+      if (HACheckFence())
+      {
+         for (size_t j = i; j < batch.size(); j++)
+            delete batch[j];
+         return false;
+      }
+      handle(batch[i]);
+   }
+   return true;
+}
+
+void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle,
+                   const std::function<void()> &idle)
+{
+   std::vector<Event *> batch;
+   for (;;)
+   {
+      bool stopped = queue.getAll(batch, MAX_BATCH, GATHER_MS, idleTimeout);
+      if (batch.empty() && !stopped)
+      {
+         idle();
+         continue;
+      }
+      if (!HandleBatch(batch, handle) || stopped)
+         return;
+      batch.clear();
+   }
+}
