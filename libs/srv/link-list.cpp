@@ -2,13 +2,6 @@
 
 #include "ovsrv-nobject.h"
 
-#include <utility>
-
-bool LinkList::indexed() const
-{
-   return m_objects.size() > WALKED_SIZE;
-}
-
 int LinkList::position(uint32_t id) const
 {
    for (int i = 0; i < m_objects.size(); i++)
@@ -19,7 +12,7 @@ int LinkList::position(uint32_t id) const
 
 bool LinkList::contains(uint32_t id) const
 {
-   return indexed() ? (m_ids.count(id) != 0) : (position(id) >= 0);
+   return (m_ids != nullptr) ? (m_ids->count(id) != 0) : (position(id) >= 0);
 }
 
 bool LinkList::add(const std::shared_ptr<NObject> &object)
@@ -28,31 +21,32 @@ bool LinkList::add(const std::shared_ptr<NObject> &object)
    if (contains(id))
       return false;
    m_objects.add(object);
-   if (m_objects.size() == WALKED_SIZE + 1)
+   if (m_ids != nullptr)
    {
-      for (const std::shared_ptr<NObject> &o : m_objects)
-         m_ids.insert(o->getId());
+      m_ids->insert(id);
    }
-   else if (indexed())
+   else if (m_objects.size() > WALKED_SIZE)
    {
-      m_ids.insert(id);
+      m_ids = std::make_unique<std::unordered_set<uint32_t>>();
+      for (const std::shared_ptr<NObject> &o : m_objects)
+         m_ids->insert(o->getId());
    }
    return true;
 }
 
 std::shared_ptr<NObject> LinkList::remove(uint32_t id)
 {
-   if (indexed() && (m_ids.count(id) == 0))
+   if ((m_ids != nullptr) && (m_ids->count(id) == 0))
       return nullptr;
    int i = position(id);
    if (i < 0)
       return nullptr;
    std::shared_ptr<NObject> removed = m_objects.getShared(i);
    m_objects.remove(i);
-   if (indexed())
-      m_ids.erase(id);
-   else if (m_objects.size() == WALKED_SIZE)
-      m_ids = {};
+   if (m_objects.size() <= WALKED_SIZE)
+      m_ids.reset();
+   else if (m_ids != nullptr)
+      m_ids->erase(id);
    return removed;
 }
 
@@ -66,5 +60,5 @@ std::vector<std::shared_ptr<NObject>> LinkList::take()
 void LinkList::clear()
 {
    m_objects.clear();
-   m_ids = {};
+   m_ids.reset();
 }

@@ -4,8 +4,8 @@
 // A long list keeps a set of its ids beside it, so that a link to an object
 // with thousands of children, and the check that refuses a duplicate, cost
 // no walk of the list; a short list is walked, which is as quick as a hash
-// and costs no memory. Removal keeps the order and so still moves the later
-// entries.
+// and costs no memory beside a null pointer. Removal keeps the order and so
+// still moves the later entries.
 //
 // Ownership: the list holds each object by shared reference.
 // Thread-safety: none of its own; the owning object's list lock guards it.
@@ -46,10 +46,10 @@ class LinkList
    // Lists up to this long are walked and keep no set.
    static constexpr int WALKED_SIZE = 16;
 
-   // Whether m_ids holds every listed id (otherwise it is empty).
-   bool indexed() const;
    int position(uint32_t id) const;
 
    SharedObjectArray<NObject> m_objects;
-   std::unordered_set<uint32_t> m_ids;
+   // Every listed id while the list is longer than WALKED_SIZE, else null:
+   // a short list, as most are, costs no more than its array.
+   std::unique_ptr<std::unordered_set<uint32_t>> m_ids;
 };
