@@ -8,11 +8,11 @@
 // The cold refresh of 5,000 may take at most 12 times that of 500: each
 // record is matched by MAC address through an index, not by a walk of the
 // domain's children. So may the creating poll: each new access point is
-// linked without a walk of the domain's children, and the domain counts its
-// children once for the poll, not once for each new access point. Warm, 500 access points fit in a core's own cache and
-// 5,000 do not, which the ratio of the warm polls shows beside it. The
-// configuration lives on a SQLite database made by the creation script;
-// nothing is saved.
+// linked without a walk of the domain's children, and the domain counts
+// its children once for the poll, not once for each new access point.
+// Warm, 500 access points fit in a core's own cache and 5,000 do not, which
+// the ratio of the warm polls shows beside it. The configuration lives on a
+// SQLite database made by the creation script; nothing is saved.
 #include "bench-server-tables.h"
 
 #include <ovcore-classes-accesspoint.h>
