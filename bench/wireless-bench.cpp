@@ -7,10 +7,12 @@
 //   warm      the same poll again at once, its data still in the caches
 // The cold refresh of 5,000 may take at most 12 times that of 500: each
 // record is matched by MAC address through an index, not by a walk of the
-// domain's children. Warm, 500 access points fit in a core's own cache and
-// 5,000 do not, which the ratio of the warm polls shows beside it. The
-// configuration lives on a SQLite database made by the creation script;
-// nothing is saved.
+// domain's children. So may the creating poll: each new access point is
+// linked without a walk of the domain's children, and the domain counts
+// its children once for the poll, not once for each new access point.
+// Warm, 500 access points fit in a core's own cache and 5,000 do not, which
+// the ratio of the warm polls shows beside it. The configuration lives on a
+// SQLite database made by the creation script; nothing is saved.
 #include "bench-server-tables.h"
 
 #include <ovcore-classes-accesspoint.h>
@@ -189,6 +191,8 @@ class SummaryReporter : public benchmark::ConsoleReporter
                 m_warm.at(count) * 1000, m_create.at(count) * 1000);
       printf("  refresh 5,000 / 500: %.2fx (goal <= %.0fx: %s); warm %.2fx\n", ratio, GOAL_RATIO, (ratio <= GOAL_RATIO) ? "met" : "MISSED",
              m_warm.at(5000) / m_warm.at(500));
+      double createRatio = m_create.at(5000) / m_create.at(500);
+      printf("  create 5,000 / 500: %.2fx (goal <= %.0fx: %s)\n", createRatio, GOAL_RATIO, (createRatio <= GOAL_RATIO) ? "met" : "MISSED");
    }
 
  private:

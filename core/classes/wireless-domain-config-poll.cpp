@@ -6,6 +6,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-objects-insert.h"
+#include "ovcore-objects-status-batch.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -295,8 +296,13 @@ void WirelessDomain::configurationPoll(PollerInfo *poller, ClientSession *sessio
          accessPoints.push_back(ReportedAccessPoint{std::move(accessPoint), macAddress, false});
       }
    }
-   processReportedAccessPoints(reported, &accessPoints);
-   retireAccessPoints(accessPoints, failed);
+   {
+      // The domain counts its access points once, not once for each that
+      // changes.
+      StatusRecalculationBatch statusBatch;
+      processReportedAccessPoints(reported, &accessPoints);
+      retireAccessPoints(accessPoints, failed);
+   }
 
    poller->setStatus(L"hook");
    executeHookScript(L"ConfigurationPoll");

@@ -552,7 +552,7 @@ class NetObj : public NObject
 
  private:
    // Empties the list under its writer lock and returns what it held.
-   static std::vector<std::shared_ptr<NObject>> takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock);
+   static std::vector<std::shared_ptr<NObject>> takeList(LinkList *list, WritePreferringRWLock *lock);
    void detachChildren(SharedObjectArray<NetObj> *toDelete);
    void detachParents(NetObj *initiator, SharedObjectArray<NetObj> *toDelete, SharedObjectArray<NetObj> *toRecalculate);
    static void notifyLiveObjectsOfDeletion(const SharedObjectArray<NetObj> &deletedObjects);

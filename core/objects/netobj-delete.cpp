@@ -195,11 +195,10 @@ void NetObj::destroy()
       parent->deleteChildReference(id);
 }
 
-std::vector<std::shared_ptr<NObject>> NetObj::takeList(SharedObjectArray<NObject> *list, WritePreferringRWLock *lock)
+std::vector<std::shared_ptr<NObject>> NetObj::takeList(LinkList *list, WritePreferringRWLock *lock)
 {
    lock->writeLock();
-   std::vector<std::shared_ptr<NObject>> objects(list->begin(), list->end());
-   list->clear();
+   std::vector<std::shared_ptr<NObject>> objects = list->take();
    lock->unlock();
    return objects;
 }

@@ -32,7 +32,7 @@ template <typename T> static json_t *IntegerArrayToJson(const T *values, int cou
    return array;
 }
 
-static json_t *ObjectIdsToJson(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock)
+static json_t *ObjectIdsToJson(const LinkList &list, WritePreferringRWLock &lock)
 {
    json_t *array = json_array();
    lock.readLock();

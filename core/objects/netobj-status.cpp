@@ -1,6 +1,7 @@
 #include "ovcore-events.h"
 #include "ovcore-modules.h"
 #include "ovcore-netobj.h"
+#include "ovcore-objects-status-batch.h"
 #include "status-algorithms.h"
 
 #include <ovsrvflags.h>
@@ -98,7 +99,7 @@ void NetObj::calculateCompoundStatus(bool forcedRecalc)
       return;
 
    for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
-      static_cast<NetObj &>(*parent).calculateCompoundStatus(false);
+      StatusRecalculationBatch::recalculateParent(static_cast<NetObj &>(*parent));
 }
 
 bool NetObj::setCompoundStatus(int status)

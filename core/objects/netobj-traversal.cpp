@@ -14,7 +14,7 @@ static bool PassesClassFilter(const NObject &object, int classFilter)
    return classFilter == -1 || static_cast<const NetObj &>(object).getObjectClass() == classFilter;
 }
 
-static SharedObjectArray<NetObj> *SelectByClass(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock, int classFilter)
+static SharedObjectArray<NetObj> *SelectByClass(const LinkList &list, WritePreferringRWLock &lock, int classFilter)
 {
    auto result = new SharedObjectArray<NetObj>();
    lock.readLock();
@@ -25,7 +25,7 @@ static SharedObjectArray<NetObj> *SelectByClass(const SharedObjectArray<NObject>
    return result;
 }
 
-static int CountByClass(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock, int classFilter)
+static int CountByClass(const LinkList &list, WritePreferringRWLock &lock, int classFilter)
 {
    lock.readLock();
    int count = 0;

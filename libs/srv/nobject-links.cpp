@@ -3,58 +3,33 @@
 #include <algorithm>
 #include <utility>
 
-// Appends unless an object with the same id is present; true when appended.
-static bool AddUnique(SharedObjectArray<NObject> &list, WritePreferringRWLock &lock, const std::shared_ptr<NObject> &object,
-                      uint32_t objectId)
+static bool AddUnique(LinkList &list, WritePreferringRWLock &lock, const std::shared_ptr<NObject> &object)
 {
    lock.writeLock();
-   bool present = false;
-   for (const std::shared_ptr<NObject> &o : list)
-      if (o->getId() == objectId)
-      {
-         present = true;
-         break;
-      }
-   if (!present)
-      list.add(object);
+   bool added = list.add(object);
    lock.unlock();
-   return !present;
+   return added;
 }
 
 // The removed reference is handed back so that it is released after the
 // lock: dropping the last reference may destroy the object.
-static std::shared_ptr<NObject> RemoveFirst(SharedObjectArray<NObject> &list, WritePreferringRWLock &lock, uint32_t objectId)
+static std::shared_ptr<NObject> RemoveFirst(LinkList &list, WritePreferringRWLock &lock, uint32_t objectId)
 {
-   std::shared_ptr<NObject> removed;
    lock.writeLock();
-   for (int i = 0; i < list.size(); i++)
-      if (list.get(i)->getId() == objectId)
-      {
-         removed = list.getShared(i);
-         list.remove(i);
-         break;
-      }
+   std::shared_ptr<NObject> removed = list.remove(objectId);
    lock.unlock();
    return removed;
 }
 
-static bool ListsId(const SharedObjectArray<NObject> &list, uint32_t objectId)
-{
-   for (const std::shared_ptr<NObject> &o : list)
-      if (o->getId() == objectId)
-         return true;
-   return false;
-}
-
-static bool ContainsId(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock, uint32_t objectId)
+static bool ContainsId(const LinkList &list, WritePreferringRWLock &lock, uint32_t objectId)
 {
    lock.readLock();
-   bool found = ListsId(list, objectId);
+   bool found = list.contains(objectId);
    lock.unlock();
    return found;
 }
 
-static StringBuffer ListIds(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock)
+static StringBuffer ListIds(const LinkList &list, WritePreferringRWLock &lock)
 {
    StringBuffer ids;
    lock.readLock();
@@ -70,7 +45,7 @@ static StringBuffer ListIds(const SharedObjectArray<NObject> &list, WritePreferr
 
 void NObject::addChildReference(const std::shared_ptr<NObject> &child)
 {
-   if (child->id == id || !AddUnique(childList, childListLock, child, child->id))
+   if (child->id == id || !AddUnique(childList, childListLock, child))
       return;
 
    // Held while the attributes go down, so that a change made meanwhile
@@ -90,7 +65,7 @@ void NObject::addChildReference(const std::shared_ptr<NObject> &child)
 void NObject::addParentReference(const std::shared_ptr<NObject> &parent)
 {
    if (parent->id != id)
-      AddUnique(parentList, parentListLock, parent, parent->id);
+      AddUnique(parentList, parentListLock, parent);
 }
 
 void NObject::deleteChildReference(uint32_t childId)
@@ -130,7 +105,7 @@ bool NObject::isDirectParent(uint32_t parentId) const
 
 bool NObject::listsParent(uint32_t parentId) const
 {
-   return ListsId(parentList, parentId);
+   return parentList.contains(parentId);
 }
 
 bool NObject::isChild(uint32_t childId) const

@@ -16,7 +16,7 @@ bool NObject::getObjectAttribute(const wchar_t *, wchar_t **, bool *) const
    return false;
 }
 
-static std::vector<std::shared_ptr<NObject>> Snapshot(const SharedObjectArray<NObject> &list, WritePreferringRWLock &lock)
+static std::vector<std::shared_ptr<NObject>> Snapshot(const LinkList &list, WritePreferringRWLock &lock)
 {
    lock.readLock();
    std::vector<std::shared_ptr<NObject>> copy(list.begin(), list.end());

@@ -121,6 +121,7 @@ TEST_F(WirelessDomainTest, ThePollCreatesTheReportedAccessPointsBelowTheDomain)
    EXPECT_EQ(counts.up, 2) << "a record reported twice counts twice";
    EXPECT_EQ(counts.down, 1);
    EXPECT_EQ(counts.unprovisioned, 1);
+   EXPECT_EQ(domain->getStatus(), STATUS_CRITICAL) << "the access point that is down";
 
    OVSL_VM vm;
    OVSL_Object *script = domain->createOVSLObject(&vm)->getValueAsObject();

@@ -3,11 +3,13 @@
 
 #include <objects/status-algorithms.h>
 #include <ovcore-modules.h>
+#include <ovcore-objects-status-batch.h>
 #include <ovsrvflags.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace
@@ -301,6 +303,47 @@ TEST_F(StatusRipple, AnUnmanagedObjectKeepsItsStatusAndStopsTheRipple)
    EXPECT_EQ(middle->status(), STATUS_UNMANAGED);
    EXPECT_EQ(side->status(), STATUS_CRITICAL);
    EXPECT_EQ(top->recalculations, 1);
+   EXPECT_EQ(top->status(), STATUS_CRITICAL);
+}
+
+TEST_F(StatusRipple, ABatchRecalculatesEachAncestorOnceWhenTheOutermostCloses)
+{
+   {
+      StatusRecalculationBatch batch;
+      leaf->reportStatus(STATUS_MINOR);
+      leaf->reportStatus(STATUS_MAJOR);
+      {
+         StatusRecalculationBatch inner;
+         leaf->reportStatus(STATUS_CRITICAL);
+      }
+      EXPECT_EQ(leaf->status(), STATUS_CRITICAL);
+      for (auto &object : {middle, side, top})
+      {
+         EXPECT_EQ(object->status(), STATUS_UNKNOWN) << object->getId();
+         EXPECT_EQ(object->recalculations, 0) << object->getId();
+      }
+   }
+   for (auto &object : {middle, side, top})
+   {
+      EXPECT_EQ(object->status(), STATUS_CRITICAL) << object->getId();
+      EXPECT_EQ(object->recalculations, 1) << object->getId();
+   }
+}
+
+TEST_F(StatusRipple, ABatchLeavesAParentDeletedMeanwhileAndOtherThreadsAlone)
+{
+   {
+      StatusRecalculationBatch batch;
+      leaf->reportStatus(STATUS_MAJOR);
+      side->markDeleted();
+   }
+   EXPECT_EQ(side->recalculations, 0);
+   EXPECT_EQ(side->status(), STATUS_UNKNOWN);
+   EXPECT_EQ(top->status(), STATUS_MAJOR) << "reached through the other parent";
+
+   StatusRecalculationBatch batch;
+   std::thread([this] { leaf->reportStatus(STATUS_CRITICAL); }).join();
+   EXPECT_EQ(middle->status(), STATUS_CRITICAL);
    EXPECT_EQ(top->status(), STATUS_CRITICAL);
 }
 

@@ -39,6 +39,7 @@ class StatusObject : public TestObject
    // Sets the status directly, as a poll or a management change would.
    void setStatus(int status) { m_status = status; }
    int status() const { return m_status; }
+   void markDeleted() { m_isDeleted = true; }
 
    std::atomic<int> additionalStatus{STATUS_UNKNOWN};
    const wchar_t *additionalExplanation = nullptr;

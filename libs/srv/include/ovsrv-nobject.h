@@ -57,6 +57,7 @@
 #include <ovuuid.h>
 
 #include "ovsrv-custom-attribute.h"
+#include "ovsrv-link-list.h"
 
 #include <memory>
 #include <vector>
@@ -206,9 +207,9 @@ class NObject : public std::enable_shared_from_this<NObject>
    mutable Mutex customAttributeLock;
    StringObjectMap<CustomAttribute> customAttributes;
    mutable WritePreferringRWLock parentListLock;
-   SharedObjectArray<NObject> parentList;
+   LinkList parentList;
    mutable WritePreferringRWLock childListLock;
-   SharedObjectArray<NObject> childList;
+   LinkList childList;
 
  private:
    // The id an attribute is passed down with: this object's own for a local

@@ -35,8 +35,7 @@ class TreeObject : public NObject
       parentListLock.writeLock();
       for (const std::shared_ptr<NObject> &parent : parentList)
          parent->deleteChildReference(id);
-      SharedObjectArray<NObject> released = std::move(parentList);
-      parentList.clear();
+      std::vector<std::shared_ptr<NObject>> released = parentList.take();
       parentListLock.unlock();
    }
 };

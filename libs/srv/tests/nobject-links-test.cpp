@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 static std::string Ids(const StringBuffer &ids)
 {
    return std::string(ids.cstr(), ids.cstr() + ids.length());
@@ -83,3 +87,92 @@ TEST_F(ObjectTree, UnlinkedObjectIsReleased)
    leafA.reset();
    EXPECT_TRUE(watched.expired());
 }
+
+// One hub linked to many objects, on either side, through a list that
+// grows long, shrinks to a few and grows again: a duplicate is refused at
+// every length, an unlinked object may be linked again, and the list keeps
+// the link order.
+class LongLinkList : public testing::TestWithParam<bool>
+{
+ protected:
+   std::shared_ptr<TestObject> hub = TestObject::create(1);
+   std::vector<std::shared_ptr<TestObject>> others;
+   std::vector<uint32_t> linked;
+
+   LongLinkList()
+   {
+      for (uint32_t i = 0; i < 40; i++)
+         others.push_back(TestObject::create(100 + i));
+   }
+
+   bool hubIsParent() const { return GetParam(); }
+
+   void link(const std::shared_ptr<TestObject> &other)
+   {
+      if (hubIsParent())
+         Link(hub, other);
+      else
+         Link(other, hub);
+   }
+
+   void unlink(const std::shared_ptr<TestObject> &other)
+   {
+      if (hubIsParent())
+         Unlink(hub, other);
+      else
+         Unlink(other, hub);
+   }
+
+   // Each twice, the second link refused.
+   void linkRange(size_t from, size_t to)
+   {
+      for (size_t i = from; i < to; i++)
+      {
+         link(others[i]);
+         link(others[i]);
+         linked.push_back(others[i]->getId());
+      }
+   }
+
+   void unlinkRange(size_t from, size_t to)
+   {
+      for (size_t i = from; i < to; i++)
+      {
+         unlink(others[i]);
+         linked.erase(std::find(linked.begin(), linked.end(), others[i]->getId()));
+      }
+   }
+
+   void expectLinked(const char *step) const
+   {
+      std::string ids;
+      for (uint32_t id : linked)
+         ids += (ids.empty() ? "" : " ") + std::to_string(id);
+      EXPECT_EQ(Ids(hubIsParent() ? hub->dbgGetChildList() : hub->dbgGetParentList()), ids) << step;
+      for (const std::shared_ptr<TestObject> &other : others)
+      {
+         bool expected = std::find(linked.begin(), linked.end(), other->getId()) != linked.end();
+         bool listed = hubIsParent() ? hub->isDirectChild(other->getId()) : hub->isDirectParent(other->getId());
+         EXPECT_EQ(listed, expected) << step << ": object " << other->getId();
+      }
+   }
+};
+
+TEST_P(LongLinkList, RefusesDuplicatesAndKeepsOrderAtEveryLength)
+{
+   linkRange(0, 40);
+   expectLinked("all linked");
+
+   unlinkRange(0, 5);
+   expectLinked("a few unlinked from a long list");
+   linkRange(0, 5);
+   expectLinked("linked again at the end");
+
+   unlinkRange(5, 40);
+   expectLinked("shrunk to five");
+   linkRange(5, 40);
+   expectLinked("grown again");
+}
+
+INSTANTIATE_TEST_SUITE_P(HubSide, LongLinkList, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Parent" : "Child"; });
