@@ -3,6 +3,7 @@
 #include "ovthread.h"
 
 #include <atomic>
+#include <memory>
 
 struct Record
 {
@@ -30,6 +31,20 @@ TEST(ObjectQueue, KeepsOrderAndReturnsNullWhenEmpty)
       delete r;
    }
    EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST(ObjectQueue, ARecordPutInFrontIsReadFirst)
+{
+   ObjectQueue<Record> queue(16, Ownership::True);
+   queue.put(new Record(1));
+   queue.put(new Record(2));
+   queue.putFront(new Record(0));
+   for (int i = 0; i < 3; i++)
+   {
+      std::unique_ptr<Record> r(queue.get());
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->value, i);
+   }
 }
 
 TEST(ObjectQueue, OwningQueueDeletesWhatIsLeftButNotTheMarker)
