@@ -7,11 +7,7 @@ bool InitActions()
 
 void ShutdownActions() {}
 
-void LoadNotificationChannelDrivers() {}
-
-void LoadNotificationChannels() {}
-
-void ShutdownNotificationChannels() {}
+void UpdateChannelNameInActions(const wchar_t *, const wchar_t *) {}
 
 void InitEventForwarders() {}
 

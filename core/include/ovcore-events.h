@@ -40,6 +40,8 @@ void ShutdownIncidentManager();
 
 bool InitActions();
 void ShutdownActions();
+// Server actions that notify through the channel follow its new name.
+void UpdateChannelNameInActions(const wchar_t *oldName, const wchar_t *newName);
 
 void LoadNotificationChannelDrivers();
 void LoadNotificationChannels();

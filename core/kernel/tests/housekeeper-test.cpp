@@ -59,7 +59,6 @@ class HousekeeperRun : public ::testing::Test
                                  L"CREATE TABLE server_action_execution_log (action_timestamp bigint)",
                                  L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
                                  L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)",
-                                 L"CREATE TABLE notification_log (notification_timestamp bigint)",
                                  L"CREATE TABLE maintenance_journal (creation_time bigint)",
                                  L"CREATE TABLE asset_change_log (operation_timestamp bigint)",
                                  L"CREATE TABLE certificate_action_log (operation_timestamp bigint)",

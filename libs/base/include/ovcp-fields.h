@@ -488,3 +488,7 @@
 #define VID_LOGIN_USER_STATE                 1990
 #define VID_DB_CONNECTION_LOST               1991
 #define VID_ZONING_ENABLED                   1992
+
+// Notification channel and driver lists; this code base's own.
+#define VID_DRIVER_COUNT                     1993
+#define VID_CHANNEL_COUNT                    1994
