@@ -100,8 +100,6 @@ void BuildDigestText(NotificationMessage *digest, const wchar_t *channelName, co
    {
       AppendSubjects(messages, &text);
    }
-   MemFree(digest->subject);
-   digest->subject = MemCopyStringW(L"[Digest] Notification summary");
-   MemFree(digest->body);
-   digest->body = MemCopyStringW(text);
+   digest->setText(&digest->subject, L"[Digest] Notification summary");
+   digest->setText(&digest->body, text);
 }

@@ -48,10 +48,7 @@ struct MessageTemplate
 
 NotificationMessage *CreateMessage(const wchar_t *recipient, const MessageTemplate &t)
 {
-   auto message = new NotificationMessage();
-   message->recipient = MemCopyStringW(recipient);
-   message->subject = MemCopyStringW(t.subject);
-   message->body = MemCopyStringW(t.body);
+   auto message = new NotificationMessage(recipient, t.subject, t.body);
    message->eventCode = t.eventCode;
    message->eventId = t.eventId;
    message->ruleId = *t.ruleId;
@@ -107,11 +104,10 @@ void QueueForRecipients(const wchar_t *channelName, wchar_t *recipients, const M
 
 void NotificationChannel::queue(NotificationMessage *message)
 {
-   String name = getName();
    if (needsRecipient() && (message->recipient == nullptr || message->recipient[0] == 0))
    {
       ovlog_debug_tag(NC_DEBUG_TAG, 4, L"Driver for channel %ls requires recipient, but message has no recipient (message dropped)",
-                      name.cstr());
+                      getName().cstr());
       delete message;
       return;
    }
@@ -123,6 +119,7 @@ void NotificationChannel::queue(NotificationMessage *message)
       delete message;
       if (m_queueOverflow.exchange(true))
          return;
+      String name = getName();
       ovlog_write_tag(OVLOG_WARNING, NC_DEBUG_TAG,
                       L"Notification channel \"%ls\" queue size exceeds threshold (size=%u, max=%u), new messages will be dropped", name.cstr(),
                       queueSize, maxQueueSize);
@@ -134,7 +131,7 @@ void NotificationChannel::queue(NotificationMessage *message)
       return;
    }
    if (m_queueOverflow.exchange(false))
-      ovlog_debug_tag(NC_DEBUG_TAG, 4, L"Notification channel \"%ls\" queue size is below threshold", name.cstr());
+      ovlog_debug_tag(NC_DEBUG_TAG, 4, L"Notification channel \"%ls\" queue size is below threshold", getName().cstr());
 
    if (isDigestActive())
    {

@@ -110,8 +110,7 @@ void NotificationChannel::flushDigests()
          continue;
       ovlog_debug_tag(NC_DEBUG_TAG, 4, L"Enqueuing digest for recipient \"%ls\" on channel \"%ls\" (%d messages)", entry.first.c_str(),
                       name.cstr(), static_cast<int>(entry.second->size()));
-      auto digest = new NotificationMessage();
-      digest->recipient = MemCopyStringW(entry.first.c_str());
+      auto digest = new NotificationMessage(entry.first.c_str(), nullptr, nullptr);
       digest->digest = std::move(entry.second);
       m_queue.put(digest);
    }
@@ -170,8 +169,7 @@ void NotificationChannel::absorbIntoDigest(NotificationMessage *message)
    if (message->markdown)
    {
       String plain = MarkdownToPlainText(message->body);
-      MemFree(message->body);
-      message->body = MemCopyStringW(plain);
+      message->setText(&message->body, plain);
       message->markdown = false;
    }
    LockGuard lock(m_digestLock);

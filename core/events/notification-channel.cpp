@@ -13,6 +13,11 @@
 #include <ovtime.h>
 #include <ovunicode.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 namespace
 {
 constexpr size_t MAX_CHANNEL_NAME = 63;
@@ -70,13 +75,45 @@ class DeliveryTexts
 };
 } // namespace
 
+NotificationMessage::NotificationMessage(const wchar_t *recipient, const wchar_t *subject, const wchar_t *body)
+{
+   const wchar_t *texts[] = {recipient, subject, body};
+   for (const wchar_t *text : texts)
+      m_textsLength += (text != nullptr) ? wcslen(text) + 1 : 0;
+   m_texts = static_cast<wchar_t *>(MemAlloc(std::max<size_t>(m_textsLength, 1) * sizeof(wchar_t)));
+   wchar_t *next = m_texts;
+   wchar_t **fields[] = {&this->recipient, &this->subject, &this->body};
+   for (int i = 0; i < 3; i++)
+   {
+      if (texts[i] == nullptr)
+         continue;
+      size_t length = wcslen(texts[i]) + 1;
+      memcpy(next, texts[i], length * sizeof(wchar_t));
+      *fields[i] = next;
+      next += length;
+   }
+}
+
 NotificationMessage::~NotificationMessage()
 {
-   MemFree(recipient);
-   MemFree(subject);
-   MemFree(body);
+   freeText(recipient);
+   freeText(subject);
+   freeText(body);
    MemFree(ruleDescription);
+   MemFree(m_texts);
    delete event;
+}
+
+void NotificationMessage::freeText(wchar_t *text)
+{
+   if (!isShared(text))
+      MemFree(text);
+}
+
+void NotificationMessage::setText(wchar_t **field, const wchar_t *value)
+{
+   freeText(*field);
+   *field = MemCopyStringW(value);
 }
 
 void SetNotificationRetryWait(std::function<bool(uint32_t seconds)> wait)
@@ -192,7 +229,7 @@ void NotificationChannel::workerThread()
    ovlog_debug_tag(NC_DEBUG_TAG, 2, L"Worker thread for channel \"%ls\" started", name.cstr());
    while (true)
    {
-      NotificationMessage *message = m_queue.getOrBlock(1000);
+      NotificationMessage *message = takeNextMessage();
       if (message == ObjectQueue<NotificationMessage>::stopMarker())
          break;
       if (HACheckFence())
@@ -222,6 +259,22 @@ void NotificationChannel::workerThread()
       deliver(message);
    }
    ovlog_debug_tag(NC_DEBUG_TAG, 2, L"Worker thread for channel \"%ls\" stopped", name.cstr());
+}
+
+// A worker that slept at every empty queue would have every caller pay for
+// waking it; one that looks again for a moment first finds the next message
+// of a busy stream without being woken.
+NotificationMessage *NotificationChannel::takeNextMessage()
+{
+   auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+   do
+   {
+      NotificationMessage *message = m_queue.get();
+      if (message != nullptr)
+         return message;
+      std::this_thread::yield();
+   } while (std::chrono::steady_clock::now() < until);
+   return m_queue.getOrBlock(1000);
 }
 
 bool NotificationChannel::waitBeforeRetry(uint32_t seconds)

@@ -27,7 +27,9 @@
 
 struct NotificationChannelStatus;
 
-// One queued notification. Texts may be null.
+// One queued notification. Texts may be null. The texts a message is queued
+// with share one allocation (texts), so queueing allocates little; a text
+// set later through setText is allocated on its own.
 struct NotificationMessage
 {
    wchar_t *recipient = nullptr;
@@ -45,11 +47,22 @@ struct NotificationMessage
    GeoLocation geoLocation;
 
    NotificationMessage() = default;
+   // Recipient, subject and body copied into one allocation.
+   NotificationMessage(const wchar_t *recipient, const wchar_t *subject, const wchar_t *body);
    NotificationMessage(const NotificationMessage &) = delete;
    NotificationMessage &operator=(const NotificationMessage &) = delete;
    ~NotificationMessage();
 
+   void setText(wchar_t **field, const wchar_t *value);
+
    const wchar_t *recipientKey() const { return (recipient != nullptr) ? recipient : L""; }
+
+ private:
+   wchar_t *m_texts = nullptr;
+   size_t m_textsLength = 0;
+
+   bool isShared(const wchar_t *text) const { return text >= m_texts && text < m_texts + m_textsLength; }
+   void freeText(wchar_t *text);
 };
 
 // The throttling settings of a channel; rates in messages per second.
@@ -116,6 +129,7 @@ class NotificationChannel
    int64_t m_lastSettingsCheck;
 
    void workerThread();
+   NotificationMessage *takeNextMessage();
    bool waitBeforeRetry(uint32_t seconds);
    void deliver(NotificationMessage *message);
    int attempt(const NCMessage &message, const NotificationMessage &queued, int retries);
@@ -218,7 +232,8 @@ void FlushNotificationLog();
 void WriteNotificationLogRecord(const wchar_t *channelName, const NotificationMessage &message, bool success);
 
 // The registry's lock and map, for queueing, lists and the health check.
-using NotificationChannelMap = std::map<std::wstring, std::shared_ptr<NotificationChannel>>;
+// Found by a plain text name, without making a key.
+using NotificationChannelMap = std::map<std::wstring, std::shared_ptr<NotificationChannel>, std::less<>>;
 void WithNotificationChannels(const std::function<void(NotificationChannelMap &)> &callback);
 std::shared_ptr<NotificationChannel> FindNotificationChannel(const wchar_t *name);
 

@@ -12,18 +12,15 @@ namespace
 {
 NotificationMessage *HeldMessage(int i)
 {
-   auto message = new NotificationMessage();
-   message->recipient = MemCopyStringW(L"ops");
    // Message 7 has no subject; it keeps its number in the list.
-   message->subject = (i == 7) ? MemCopyStringW(L"") : MemCopyStringW((L"Node " + std::to_wstring(i) + L" down").c_str());
+   std::wstring subject = (i == 7) ? L"" : L"Node " + std::to_wstring(i) + L" down";
    std::wstring body = (i == 1) ? std::wstring(200, L'x') : (i == 2) ? std::wstring(201, L'y') : L"body " + std::to_wstring(i);
-   message->body = MemCopyStringW(body.c_str());
-   return message;
+   return new NotificationMessage(L"ops", subject.c_str(), body.c_str());
 }
 
 void FillDigest(NotificationMessage *digest, int count)
 {
-   digest->recipient = MemCopyStringW(L"ops");
+   digest->setText(&digest->recipient, L"ops");
    digest->digest = std::make_unique<std::vector<std::unique_ptr<NotificationMessage>>>();
    for (int i = 1; i <= count; i++)
       digest->digest->emplace_back(HeldMessage(i));
