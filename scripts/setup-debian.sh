@@ -3,7 +3,8 @@
 # present are left alone, so a second run only checks and returns.
 # --bench adds what only the benchmarks need (Lua and its library, the
 # yardstick of the script benchmarks; net-snmp's C library, the yardstick of
-# the SNMP ones; icinga2, the yardstick of the threshold event one).
+# the SNMP ones; icinga2, the yardstick of the threshold event one;
+# prometheus-alertmanager, the yardstick of the notification one).
 set -euo pipefail
 
 packages=(
@@ -19,7 +20,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager)
 fi
 
 missing=()

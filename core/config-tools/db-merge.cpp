@@ -18,6 +18,12 @@ static String UpsertStatement(const wchar_t *table, const wchar_t *keyColumn, co
    }
    StringBuffer query;
    query.append(L"INSERT INTO ").append(table).append(L" (").append(names).append(keyColumn);
+   // A key of several columns ("a,b") takes one parameter per column.
+   for (const wchar_t *c = keyColumn; *c != 0; c++)
+   {
+      if (*c == L',')
+         values.append(L"?,");
+   }
    query.append(L") VALUES (").append(values).append(L"?) ON CONFLICT (").append(keyColumn).append(L") DO UPDATE SET ").append(updates);
    return String(query);
 }

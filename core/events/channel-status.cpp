@@ -1,10 +1,15 @@
 #include "ovcore-events-channel-status.h"
 
 #include "event-processing.h"
+#include "notification-channel.h"
 
-bool GetNotificationChannelStatus(const wchar_t *, NotificationChannelStatus *)
+bool GetNotificationChannelStatus(const wchar_t *channelName, NotificationChannelStatus *status)
 {
-   return false;
+   std::shared_ptr<NotificationChannel> channel = FindNotificationChannel(channelName);
+   if (channel == nullptr)
+      return false;
+   channel->getStatus(status);
+   return true;
 }
 
 uint64_t GetTotalEventsProcessed()

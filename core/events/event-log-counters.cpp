@@ -8,14 +8,15 @@
 #include <atomic>
 
 static std::atomic<uint64_t> s_lastEventId{0};
+static std::atomic<int64_t> s_lastNotificationId{0};
 
-// A database without the event log yet keeps the counter as it is, without a
+// A database without the log yet keeps the counter as it is, without a
 // failed query in the log.
-static uint64_t LargestStoredEventId(db_handle_t *hdb)
+static uint64_t LargestStoredId(db_handle_t *hdb, const wchar_t *table, const wchar_t *query)
 {
-   if (DBIsTableExist(hdb, L"event_log") == 0)
+   if (DBIsTableExist(hdb, table) == 0)
       return 0;
-   db_result_t *result = DBSelect(hdb, L"SELECT max(event_id) FROM event_log");
+   db_result_t *result = DBSelect(hdb, query);
    if (result == nullptr)
       return 0;
    uint64_t largest = (DBGetNumRows(result) > 0) ? DBGetFieldUInt64(result, 0, 0) : 0;
@@ -26,7 +27,7 @@ static uint64_t LargestStoredEventId(db_handle_t *hdb)
 void InitLastEventId(db_handle_t *hdb)
 {
    uint64_t value = std::max(s_lastEventId.load(), ConfigReadUInt64(L"LastEventId", 0));
-   value = std::max(value, LargestStoredEventId(hdb));
+   value = std::max(value, LargestStoredId(hdb, L"event_log", L"SELECT max(event_id) FROM event_log"));
    s_lastEventId = value + HAGetRecordIdGap();
 }
 
@@ -45,7 +46,19 @@ int64_t GetLastActionExecutionLogRecordId()
    return ConfigReadInt64(L"LastActionExecutionLogRecordId", 0);
 }
 
+void InitLastNotificationId(db_handle_t *hdb)
+{
+   int64_t value = std::max(s_lastNotificationId.load(), ConfigReadInt64(L"LastNotificationId", 0));
+   value = std::max(value, static_cast<int64_t>(LargestStoredId(hdb, L"notification_log", L"SELECT max(id) FROM notification_log")));
+   s_lastNotificationId = value + HAGetRecordIdGap();
+}
+
 int64_t GetLastNotificationId()
 {
-   return ConfigReadInt64(L"LastNotificationId", 0);
+   return s_lastNotificationId;
+}
+
+int64_t CreateUniqueNotificationId()
+{
+   return ++s_lastNotificationId;
 }

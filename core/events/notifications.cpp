@@ -1,11 +1,5 @@
 #include "ovcore-events.h"
 
-void LoadNotificationChannelDrivers() {}
-
-void LoadNotificationChannels() {}
-
-void ShutdownNotificationChannels() {}
-
 void InitEventForwarders() {}
 
 void ShutdownEventForwarders() {}

@@ -1,10 +1,25 @@
 // The AI assistant: providers, chat bots and the message manager. Until the
-// assistant is built it registers no component and runs nothing.
+// assistant is built it registers no component and runs nothing, answers no
+// query and keeps no chat bot driver.
 //
-// Thread-safety: start-up and shutdown threads only.
+// Thread-safety: start-up and shutdown threads only; queries from any thread.
 #pragma once
+
+#include <ovsrv-nc.h>
+
+#include <cstdint>
+#include <memory>
+
+class NetObj;
 
 void InitAIAssistant();
 void LoadChatBots();
 void ShutdownChatBots();
 void ShutdownAIMessageManager();
+
+// One request through a temporary chat: a new UTF-8 answer the caller frees
+// (MemFree), or null. object and providerSlot may be null.
+char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool background,
+                       uint32_t userId);
+// A chat bot driver factory under its notification driver's name.
+void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);

@@ -11,7 +11,8 @@ struct db_handle_t;
 struct db_statement_t;
 
 // Prepares the statement for table: its parameters are the columns (a null
-// terminated list) in order, then the key. Table and column names come from
+// terminated list) in order, then the key (its columns in order when
+// keyColumn lists several, separated by commas). Table and column names come from
 // the code, never from outside input. The statement is the connection's
 // cached one (DBPrepareCached). Null when it cannot be prepared or the
 // dialect has no form here.

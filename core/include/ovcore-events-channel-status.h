@@ -1,6 +1,5 @@
 // What the server's own metrics read of event processing: the count of
-// processed events and the status of each notification channel. Until
-// notification channels are built there are none.
+// processed events and the status of each notification channel.
 //
 // Thread-safety: any thread.
 #pragma once
@@ -15,6 +14,7 @@ struct NotificationChannelStatus
    uint32_t queueSize;
    uint32_t messageCount;
    uint32_t failedSendCount;
+   uint32_t digestedCount;
    time_t lastMessageTime;
 };
 

@@ -2,8 +2,8 @@
 // notifications), which the kernel saves with its identifier counters so
 // that a restart continues after the last record.
 //
-// Thread-safety: the getters may be called from any thread; InitLastEventId
-// runs once at start-up before any event is posted.
+// Thread-safety: the getters may be called from any thread; the Init calls
+// run at start-up before any record is written.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,10 @@ void InitLastEventId(db_handle_t *hdb);
 uint64_t GetLastEventId();
 // The identifier of a new event.
 uint64_t CreateUniqueEventId();
-// Until actions and notifications are logged, these stand where the last
-// saved values left them.
+// Until actions are logged, this stands where the last saved value left it.
 int64_t GetLastActionExecutionLogRecordId();
+// The notification log counter, raised the same way from
+// "LastNotificationId" and notification_log before any channel loads.
+void InitLastNotificationId(db_handle_t *hdb);
 int64_t GetLastNotificationId();
+int64_t CreateUniqueNotificationId();

@@ -4,16 +4,11 @@
 
 #include <ovcore-comm-snmp.h>
 #include <ovcore-datacoll-writer.h>
+#include <ovcore-events-nc.h>
 #include <ovcore-housekeeper.h>
 #include <ovcore-objects.h>
 #include <ovdb.h>
 #include <ovtext.h>
-
-// Notification channels are not part of this build, so no name names one.
-static bool ClearNotificationQueue(const wchar_t *)
-{
-   return false;
-}
 
 static void ShowClearableComponents(ServerConsole *console)
 {
@@ -52,7 +47,7 @@ int ConsoleClear(const wchar_t *arguments, ServerConsole *console)
    }
    else if (IsCommand(L"NCQUEUE", component, 3))
    {
-      if (argument[0] != 0 && ClearNotificationQueue(argument))
+      if (argument[0] != 0 && ClearNotificationChannelQueue(argument))
          console->write(L"Notification channel queue cleared\n");
       else
          console->write(L"Invalid notification channel name\n");

@@ -7,12 +7,6 @@
 #include <ovlog.h>
 #include <ovstrlist.h>
 
-#include <algorithm>
-#include <cwchar>
-#include <dirent.h>
-#include <strings.h>
-#include <vector>
-
 #define DEBUG_TAG L"ndd"
 
 NetworkDeviceDriver *g_deviceDrivers[MAX_DEVICE_DRIVERS];
@@ -34,31 +28,6 @@ StringList ReadBlacklist()
    wchar_t blacklist[2000];
    ConfigReadStr(L"NetworkDeviceDrivers.BlackList", blacklist, countof(blacklist), L"");
    return String(blacklist).split(L",", true);
-}
-
-bool HasDriverExtension(const char *fileName)
-{
-   size_t length = strlen(fileName);
-   return length >= 4 && strcasecmp(fileName + length - 4, ".ndd") == 0;
-}
-
-// Sorted, so the driver table comes out in the same order on every start.
-std::vector<String> ListDriverLibraries(const String &folder)
-{
-   std::vector<String> paths;
-   char *utf8Folder = folder.getUTF8String();
-   DIR *dir = opendir(utf8Folder);
-   MemFree(utf8Folder);
-   if (dir == nullptr)
-      return paths;
-   for (struct dirent *entry = readdir(dir); entry != nullptr; entry = readdir(dir))
-   {
-      if (HasDriverExtension(entry->d_name))
-         paths.push_back(folder + L"/" + String(entry->d_name));
-   }
-   closedir(dir);
-   std::sort(paths.begin(), paths.end(), [](const String &a, const String &b) { return wcscmp(a.cstr(), b.cstr()) < 0; });
-   return paths;
 }
 
 bool TakeDriver(NetworkDeviceDriver *driver, const StringList &blacklist)
@@ -85,13 +54,9 @@ bool TakeDriver(NetworkDeviceDriver *driver, const StringList &blacklist)
 // A library none of whose drivers was taken leaves the process again.
 void LoadDriverLibrary(const String &path, const StringList &blacklist)
 {
-   wchar_t errorText[512];
-   HMODULE handle = DLOpen(path, errorText, countof(errorText));
+   HMODULE handle = OpenPluginLibrary(path, DEBUG_TAG);
    if (handle == nullptr)
-   {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Unable to load module \"%ls\" (%ls)", path.cstr(), errorText);
       return;
-   }
 
    auto apiVersion = static_cast<const uint32_t *>(DLGetSymbolAddr(handle, "nddAPIVersion"));
    auto createInstances = reinterpret_cast<NetworkDeviceDriverFactory>(DLGetSymbolAddr(handle, "nddCreateInstances"));
@@ -142,7 +107,7 @@ void LoadNetworkDeviceDrivers()
    StringList blacklist = ReadBlacklist();
    ovlog_debug_tag(DEBUG_TAG, 1, L"Loading network device drivers from %ls", folder.cstr());
 
-   for (const String &path : ListDriverLibraries(folder))
+   for (const String &path : ListPluginLibraries(folder, ".ndd"))
    {
       LoadDriverLibrary(path, blacklist);
       if (g_deviceDriverCount == MAX_DEVICE_DRIVERS)

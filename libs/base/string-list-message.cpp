@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
+#include <string>
 #include <vector>
 
 StringList::StringList(const OVCPMessage &msg, uint32_t baseId, uint32_t countId)

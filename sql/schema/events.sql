@@ -375,3 +375,35 @@ CREATE TABLE policy_chain_call_list (
    sequence_number integer not null,
    PRIMARY KEY(chain_id,rule_id,sequence_number)
 );
+
+CREATE TABLE notification_channels (
+   name varchar(63) not null,
+   driver_name varchar(63) not null,
+   description varchar(255) null,
+   configuration $SQL:TEXT null,
+   PRIMARY KEY(name)
+);
+
+CREATE TABLE nc_persistent_storage (
+   channel_name varchar(63) not null,
+   entry_name varchar(127) not null,
+   entry_value $SQL:TEXT null,
+   PRIMARY KEY(channel_name,entry_name)
+);
+
+CREATE TABLE notification_log (
+   id $SQL:INT64 not null,
+   notification_timestamp integer not null,
+   notification_channel varchar(63) not null,
+   recipient varchar(2000) null,
+   subject varchar(2000) null,
+   message varchar(2000) null,
+   event_code integer not null,
+   event_id $SQL:INT64 not null,
+   rule_id varchar(36) null,
+   rule_description varchar(255) null,
+   success integer not null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_notification_log_timestamp ON notification_log(notification_timestamp);

@@ -5,6 +5,7 @@
 #include "log-capture.h"
 
 #include <ovcore-configvars.h>
+#include <ovcore-events-log-counters.h>
 #include <ovcore-ids.h>
 #include <ovconfig.h>
 
@@ -89,6 +90,10 @@ TEST(IdTable, SavingKeepsEveryCounterAndStoredWatermarks)
 {
    ASSERT_TRUE(ConfigWriteStr(L"LastAuditRecordId", L"77", true, false, true));
    ASSERT_TRUE(ConfigWriteStr(L"LastNotificationId", L"123456789012", true, false, true));
+   // The notification counter is live: it starts from the saved value.
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   InitLastNotificationId(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
    SaveIdCounters();
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeObjectId'"), L"6002");
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"2");
@@ -103,7 +108,7 @@ TEST(IdTable, SavingKeepsEveryCounterAndStoredWatermarks)
           << Narrow(name);
 
    CreateUniqueId(IDG_ITEM);
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   hdb = DBConnectionPoolAcquireConnection();
    SaveFirstFreeDCIId(hdb);
    DBConnectionPoolReleaseConnection(hdb);
    EXPECT_EQ(QueryValue(L"SELECT var_value FROM config WHERE var_name='FirstFreeDCIId'"), L"3");

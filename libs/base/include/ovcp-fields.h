@@ -541,3 +541,7 @@
 #define VID_NUM_CHAIN_CALLS 1046
 #define VID_LIST_BASE_5 0x50000000
 #define VID_CHAIN_CALL_LIST_BASE 0x79000000
+
+// Notification channel and driver lists; this code base's own.
+#define VID_DRIVER_COUNT 1993
+#define VID_CHANNEL_COUNT 1994

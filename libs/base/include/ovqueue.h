@@ -76,6 +76,15 @@ protected:
       return waitReady(guard, timeout);
    }
 
+   void putElementFront(E &&e)
+   {
+      {
+         std::lock_guard<std::mutex> guard(m_lock);
+         m_elements.push_front(std::move(e));
+      }
+      m_available.notify_one();
+   }
+
    E popFront()
    {
       E e = std::move(m_elements.front());
@@ -153,6 +162,12 @@ public:
    {
       if (record != nullptr)
          this->putElement(std::move(record));
+   }
+   // Ahead of everything queued, for a record a reader hands back.
+   void putFront(T *record)
+   {
+      if (record != nullptr)
+         this->putElementFront(std::move(record));
    }
    void putStopMarker() { this->putElement(stopMarker()); }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <vector>
+#include <memory>
 
 struct Record
 {
@@ -31,6 +32,20 @@ TEST(ObjectQueue, KeepsOrderAndReturnsNullWhenEmpty)
       delete r;
    }
    EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST(ObjectQueue, ARecordPutInFrontIsReadFirst)
+{
+   ObjectQueue<Record> queue(16, Ownership::True);
+   queue.put(new Record(1));
+   queue.put(new Record(2));
+   queue.putFront(new Record(0));
+   for (int i = 0; i < 3; i++)
+   {
+      std::unique_ptr<Record> r(queue.get());
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->value, i);
+   }
 }
 
 TEST(ObjectQueue, OwningQueueDeletesWhatIsLeftButNotTheMarker)
