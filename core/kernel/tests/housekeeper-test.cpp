@@ -55,7 +55,7 @@ class HousekeeperRun : public ::testing::Test
                                  L"CREATE TABLE syslog (msg_timestamp bigint)",
                                  L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
                                  L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
-                                 L"CREATE TABLE snmp_trap_log (trap_timestamp bigint)", L"CREATE TABLE win_event_log (event_timestamp bigint)",
+                                 L"CREATE TABLE win_event_log (event_timestamp bigint)",
                                  L"CREATE TABLE server_action_execution_log (action_timestamp bigint)",
                                  L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
                                  L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)",
