@@ -1,9 +1,5 @@
 #include "ovcore-comm.h"
 
-void StartSnmpTrapReceiver() {}
-
-void StopSnmpTrapReceiver() {}
-
 void StartSNMPAgent() {}
 
 void StopSNMPAgent() {}
