@@ -7,8 +7,11 @@
 #include "ovcore-config.h"
 #include "ovcore-configvars.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-ha.h"
 #include "ovcore-objects-lookup-address.h"
+#include "snmp-trap-record.h"
 
+#include <ovdb.h>
 #include <ovlistener.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
@@ -35,27 +38,27 @@ static std::atomic<bool> s_stopRequested{false};
 // The node's trap context the finder returned last; the receiver thread alone uses it.
 static std::unique_ptr<SNMP_SecurityContext> s_foundContext;
 
-static std::shared_ptr<Node> FindNodeOfTrapSource(const InetAddress &address)
+static std::shared_ptr<Node> FindNodeOfTrapSource(int32_t zoneUIN, const InetAddress &address)
 {
-   return FindNodeByIP(IsServerFlagSet(AF_TRAP_SOURCES_IN_ALL_ZONES) ? -1 : 0, address);
+   return FindNodeByIP(zoneUIN, IsServerFlagSet(AF_TRAP_SOURCES_IN_ALL_ZONES), address);
 }
 
-static std::function<std::shared_ptr<Node>(const InetAddress &)> s_sourceLookup = FindNodeOfTrapSource;
+static std::function<std::shared_ptr<Node>(int32_t, const InetAddress &)> s_sourceLookup = FindNodeOfTrapSource;
 
-void SetTrapSourceLookup(std::function<std::shared_ptr<Node>(const InetAddress &)> lookup)
+void SetTrapSourceLookup(std::function<std::shared_ptr<Node>(int32_t zoneUIN, const InetAddress &)> lookup)
 {
    s_sourceLookup = lookup ? std::move(lookup) : FindNodeOfTrapSource;
 }
 
-static std::shared_ptr<Node> FindTrapSourceNode(const InetAddress &address)
+std::shared_ptr<Node> FindTrapSourceNode(int32_t zoneUIN, const InetAddress &address)
 {
-   return s_sourceLookup(address);
+   return s_sourceLookup(zoneUIN, address);
 }
 
 static SNMP_SecurityContext *FindTrapSecurityContext(struct sockaddr *sender, socklen_t)
 {
    InetAddress address = InetAddress::createFromSockaddr(sender);
-   std::shared_ptr<Node> node = FindTrapSourceNode(address);
+   std::shared_ptr<Node> node = FindTrapSourceNode(0, address);
    ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: looking for SNMP security context for node %ls %ls", address.toString().cstr(),
                    (node != nullptr) ? node->getName() : L"<unknown>");
    s_foundContext.reset((node != nullptr) ? node->getSnmpTrapSecurityContext() : new SNMP_SecurityContext());
@@ -69,7 +72,7 @@ static bool AcceptTrapCredentials(const SNMP_PDU &pdu, SNMP_Transport *transport
    if (result == TRAP_CREDENTIALS_ACCEPTED)
       return true;
    String senderText = sender.toString();
-   std::shared_ptr<Node> node = FindTrapSourceNode(sender);
+   std::shared_ptr<Node> node = FindTrapSourceNode(0, sender);
    if (MatchAdditionalAgentCredentials(pdu, node.get()))
    {
       ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: trap from %ls matched credentials of additional SNMP agent", senderText.cstr());
@@ -199,16 +202,39 @@ static void TrapReceiverThread()
    ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap receiver stopped");
 }
 
-void StartSnmpTrapReceiver()
+static int64_t HighestLoggedTrapId()
 {
-   s_stopRequested = false;
-   s_receiverThread = ThreadCreateEx(TrapReceiverThread);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, L"SELECT max(trap_id) FROM snmp_trap_log");
+   int64_t id = 0;
+   if (result != nullptr)
+   {
+      if ((DBGetNumRows(result) > 0) && !DBIsNull(result, 0, 0))
+         id = DBGetFieldInt64(result, 0, 0);
+      DBFreeResult(result);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return id;
 }
 
+void StartSnmpTrapReceiver()
+{
+   RaiseSnmpTrapIdCounter(ConfigReadInt64(L"LastSNMPTrapId", 0));
+   RaiseSnmpTrapIdCounter(HighestLoggedTrapId());
+   AddSnmpTrapIdGap(HAGetRecordIdGap());
+   s_stopRequested = false;
+   s_receiverThread = ThreadCreateEx(TrapReceiverThread);
+   StartSnmpTrapProcessor();
+   StartSnmpTrapWriter();
+}
+
+// The processor stops before the writer, so every trap it passed on is written.
 void StopSnmpTrapReceiver()
 {
    s_stopRequested = true;
    if (s_receiverThread != INVALID_THREAD_HANDLE)
       ThreadJoin(s_receiverThread);
    s_receiverThread = INVALID_THREAD_HANDLE;
+   StopSnmpTrapProcessor();
+   StopSnmpTrapWriter();
 }

@@ -26,6 +26,24 @@ struct SnmpTrap
    uint32_t sourceNodeId = 0;
 };
 
+// The processing queue EnqueueSnmpTrap fills: the next record (blocking),
+// null once the stop marker is taken.
+SnmpTrap *WaitForQueuedSnmpTrap();
+void StopSnmpTrapQueue();
+// The trap id counter, the id of the newest trap; it is only ever raised.
+int64_t CurrentSnmpTrapId();
+void RaiseSnmpTrapIdCounter(int64_t id);
+void AddSnmpTrapIdGap(uint32_t gap);
+
+// The processor thread "SNMPTrapProc": node, mapping, event, then the
+// writer; traps are processed one at a time in arrival order.
+void StartSnmpTrapProcessor();
+// Puts the stop marker on the processing queue and waits for the processor.
+void StopSnmpTrapProcessor();
+// Matches the trap to its node and mapping, posts its event and passes it to
+// the writer or frees it.
+void ProcessTrap(SnmpTrap *trap);
+
 // The writer thread "SNMPTrapWrt": records go into snmp_trap_log in
 // transactions of up to "DBWriter.MaxRecordsPerTransaction" rows. A row the
 // database refuses is logged with its id and the rest of its batch is still

@@ -3,10 +3,10 @@
 // The receiver's own listener (StartSnmpTrapReceiver) and agents that
 // receive traps for the server hand them in here.
 //
-// Until the trap processor is built, EnqueueSnmpTrap answers informs, counts
-// and keeps what it is given for TakeQueuedSnmpTraps to hand out in arrival
-// order (GetReceivedSnmpTrapCount counts them); nothing turns traps into
-// events yet.
+// EnqueueSnmpTrap answers informs, counts (GetReceivedSnmpTrapCount) and
+// numbers each trap and queues it for the trap processor; while no
+// processor runs, TakeQueuedSnmpTraps hands the queued traps out in arrival
+// order.
 //
 // Thread-safety: any thread.
 #pragma once
@@ -51,11 +51,15 @@ bool IsEngineIdDiscovery(const SNMP_PDU &pdu);
 // the transport, whose security context becomes one of that engine.
 void SendEngineIdDiscoveryReport(const SNMP_PDU &request, SNMP_Engine engine, SNMP_Transport *transport);
 
-// How the receiver finds the node that sent a datagram: FindNodeByIP in
-// zone 0, or in every zone with "SNMP.Traps.SourcesInAllZones". Tests put a
+// How the receiver and the processor find the node that sent a trap:
+// FindNodeByIP in the zone, then in every zone with
+// "SNMP.Traps.SourcesInAllZones". Tests put a
 // lookup of their own in place, since loopback senders belong to no node;
 // an empty function restores the default.
-void SetTrapSourceLookup(std::function<std::shared_ptr<Node>(const InetAddress &)> lookup);
+void SetTrapSourceLookup(std::function<std::shared_ptr<Node>(int32_t zoneUIN, const InetAddress &)> lookup);
+// The node that sent a trap, by the lookup above.
+std::shared_ptr<Node> FindTrapSourceNode(int32_t zoneUIN, const InetAddress &address);
+
 
 struct QueuedSnmpTrap
 {

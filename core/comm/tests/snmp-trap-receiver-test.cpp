@@ -1,20 +1,25 @@
-// The server's own trap listener against net-snmp's snmptrap and
-// snmpinform on 127.0.0.1: traps checked against the sending node's
-// credentials (community, SNMPv3 user and password, the check switched off
-// for the node), informs answered (for SNMPv3 after engine ID discovery
-// with the server's own engine), refused traps reported by the node.
+// The server's trap receiver against net-snmp's snmptrap and snmpinform on
+// 127.0.0.1: traps checked against the sending node's credentials
+// (community, SNMPv3 user and password, the check switched off for the
+// node), informs answered (for SNMPv3 after engine ID discovery with the
+// server's own engine), refused traps reported by the node, accepted ones
+// turned into events through the trap mappings and written to the trap log.
 #include "free-port.h"
 #include "lookup-tree.h"
-#include "queued-snmp-traps.h"
+#include "core-db-environment.h"
 #include "wait-for-events.h"
+#include "wait-until.h"
 
 #include <ovcore-comm-snmp-traps.h>
+#include <ovcore-comm-trap-mappings.h>
 #include <ovcore-comm.h>
 #include <ovcore-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-object-status.h>
 #include <ovcore-objects-lookup-address.h>
+
+#include <ovsrvflags.h>
 
 #include <ovsnmp.h>
 #include <ovsocket.h>
@@ -37,6 +42,7 @@ class SnmpTrapReceiverTest : public testing::Test
  protected:
    static void SetUpTestSuite()
    {
+      SetServerFlag(AF_ENABLE_UNMATCHED_TRAP_EVENT | AF_ALLOW_TRAP_VARBIND_CONVERSION);
       s_port = FreeLoopbackPort(SOCK_DGRAM);
       ASSERT_TRUE(ConfigWriteInt(L"SNMP.Traps.ListenerPort", s_port, true));
       StartSnmpTrapReceiver();
@@ -48,9 +54,10 @@ class SnmpTrapReceiverTest : public testing::Test
       device = Insert(std::make_shared<Node>(L"device", Address(DEVICE_ADDRESS), 0));
       device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
       // The tools send from loopback, which no node owns: loopback stands for the device.
-      SetTrapSourceLookup([](const InetAddress &address)
-                          { return FindNodeByIP(0, address.isLoopback() ? Address(DEVICE_ADDRESS) : address); });
-      TakeQueuedSnmpTraps();
+      SetTrapSourceLookup([](int32_t zoneUIN, const InetAddress &address)
+                          { return FindNodeByIP(zoneUIN, address.isLoopback() ? Address(DEVICE_ADDRESS) : address); });
+      ClearTables({L"snmp_trap_log", L"snmp_trap_cfg", L"snmp_trap_pmap"});
+      LoadTrapMappings();
       DropQueuedEvents();
       if (access("/usr/bin/snmptrap", X_OK) != 0)
          GTEST_SKIP() << "net-snmp tools are not installed";
@@ -75,6 +82,20 @@ class SnmpTrapReceiverTest : public testing::Test
       SNMP_SecurityContext user("trapuser", "trap-auth-pw", SNMP_AUTH_SHA1);
       user.setSecurityModel(SNMP_SECURITY_MODEL_USM);
       device->setSnmpSecurityContext(user);
+   }
+
+   // The rows the trap log holds once count have arrived or the time ran out.
+   static int waitForLoggedTraps(int count, uint32_t timeoutMs)
+   {
+      int logged = 0;
+      WaitUntil(
+          [&]
+          {
+             logged = std::stoi(QueryValue(L"SELECT count(*) FROM snmp_trap_log"));
+             return logged >= count;
+          },
+          timeoutMs);
+      return logged;
    }
 
    static uint16_t s_port;
@@ -148,17 +169,24 @@ TEST_F(SnmpTrapReceiverTest, TrapsAndInformsPassOnlyWithTheNodesCredentials)
       // A version 1 trap names enterprise, agent, generic and specific trap and uptime; coldStart is the same OID.
       bool v1 = strstr(c.options, "-v 1") != nullptr;
       bool answered = v1 ? runTool(c.tool, c.options, "'' '' 0 0 ''") : runTool(c.tool, c.options);
-      std::vector<QueuedSnmpTrap> traps = WaitForQueuedSnmpTraps(1, c.queued ? 3000 : 500);
-      ASSERT_EQ(traps.size(), c.queued ? 1u : 0u);
       if (std::string(c.tool) == "snmpinform")
          EXPECT_TRUE(answered) << "no response reached snmpinform";
+      std::vector<std::unique_ptr<Event>> events = WaitForEvents(1, c.queued ? 3000 : 500);
       if (!c.queued)
+      {
+         EXPECT_TRUE(events.empty() || (events[0]->getCode() == SYS_SNMP_TRAP_AUTH_FAILURE));
+         EXPECT_EQ(waitForLoggedTraps(1, 300), 0);
          continue;
-      EXPECT_EQ(traps[0].pdu->getTrapId().toString(), String(L".1.3.6.1.6.3.1.1.5.1"));
-      EXPECT_EQ(traps[0].sourceAddress, Address(L"127.0.0.1"));
-      EXPECT_EQ(traps[0].zoneUIN, 0);
-      EXPECT_NE(traps[0].sourcePort, 0);
-      EXPECT_EQ(traps[0].isInformRequest, std::string(c.tool) == "snmpinform");
+      }
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SNMP_UNMATCHED_TRAP));
+      EXPECT_EQ(events[0]->getSourceId(), device->getId());
+      EXPECT_STREQ(events[0]->getParameters().getValue(0), L".1.3.6.1.6.3.1.1.5.1");
+      ASSERT_EQ(waitForLoggedTraps(1, 3000), 1);
+      EXPECT_EQ(QueryValue(L"SELECT ip_addr FROM snmp_trap_log"), L"127.0.0.1");
+      EXPECT_EQ(QueryValue(L"SELECT object_id FROM snmp_trap_log"), std::to_wstring(device->getId()));
+      EXPECT_EQ(QueryValue(L"SELECT trap_oid FROM snmp_trap_log"), L".1.3.6.1.6.3.1.1.5.1");
+      ClearTables({L"snmp_trap_log"});
    }
 }
 
@@ -169,22 +197,25 @@ TEST_F(SnmpTrapReceiverTest, ARefusedTrapIsReportedByTheNodeUnlessItsCheckIsOff)
    ASSERT_EQ(events.size(), 1u);
    EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SYS_SNMP_TRAP_AUTH_FAILURE));
    EXPECT_EQ(events[0]->getSourceId(), device->getId());
-   EXPECT_TRUE(WaitForQueuedSnmpTraps(1, 300).empty());
+   EXPECT_EQ(waitForLoggedTraps(1, 300), 0);
 
    device->setCustomAttribute(L"SysConfig:SNMP.Traps.ValidateCredentials", SharedString(L"false"), 0, StateChange::IGNORE);
    ASSERT_TRUE(runTool("snmptrap", "-v 2c -c wrong"));
-   EXPECT_EQ(WaitForQueuedSnmpTraps(1, 3000).size(), 1u);
+   EXPECT_EQ(waitForLoggedTraps(1, 3000), 1);
 }
 
-TEST_F(SnmpTrapReceiverTest, AnEmptyCommunityOfTheNodeAcceptsAnyAndAnUnknownSenderPassesWithoutNode)
+TEST_F(SnmpTrapReceiverTest, AnEmptyCommunityOfTheNodeAcceptsAnyAndATrapWithoutNodeIsNeitherLoggedNorAnEvent)
 {
    device->setSnmpSecurityContext(SNMP_SecurityContext(""));
    ASSERT_TRUE(runTool("snmptrap", "-v 2c -c anything"));
-   EXPECT_EQ(WaitForQueuedSnmpTraps(1, 3000).size(), 1u);
+   EXPECT_EQ(waitForLoggedTraps(1, 3000), 1);
+   ClearTables({L"snmp_trap_log"});
+   DropQueuedEvents();
 
-   SetTrapSourceLookup([](const InetAddress &) { return std::shared_ptr<Node>(); });
+   SetTrapSourceLookup([](int32_t, const InetAddress &) { return std::shared_ptr<Node>(); });
    ASSERT_TRUE(runTool("snmptrap", "-v 2c -c anything"));
-   EXPECT_EQ(WaitForQueuedSnmpTraps(1, 3000).size(), 1u);
+   EXPECT_TRUE(WaitForEvents(1, 500).empty());
+   EXPECT_EQ(waitForLoggedTraps(1, 300), 0);
 }
 } // namespace
 
@@ -217,5 +248,47 @@ TEST_F(SnmpTrapReceiverTest, DiscoveryIsAnsweredWithTheServersEngineAndQueuesNot
       EXPECT_EQ(report->getVariable(0)->getName().toString(), String(L".1.3.6.1.6.3.15.1.1.4.0"));
       EXPECT_EQ(report->getVariable(0)->getValueAsInt(), 2);
    }
-   EXPECT_TRUE(WaitForQueuedSnmpTraps(1, 300).empty());
+   EXPECT_EQ(waitForLoggedTraps(1, 300), 0);
+}
+
+TEST_F(SnmpTrapReceiverTest, AMappedTrapRaisesItsEventWithTheParametersItSelects)
+{
+   DefineEventTemplates({90001});
+   uint32_t id = 0;
+   json_t *mapping = json_loads(R"({"oid":".1.3.6.1.4.1.99999.0","eventCode":90001,"parameters":[
+      {"position":1},{"oid":".1.3.6.1.2.1.1.5"},{"oid":".1.3.6.1.2.1.1.99"},{"position":9}]})",
+                                0, nullptr);
+   ASSERT_EQ(CreateTrapMappingFromJson(mapping, &id), 0u);
+   json_decref(mapping);
+   const std::string variables = " .1.3.6.1.2.1.1.6.0 s first .1.3.6.1.2.1.1.5.0 s named";
+   const struct
+   {
+      const char *options;
+      std::string tail;
+   } cases[] = {
+       {"-v 2c -c public", "'' .1.3.6.1.4.1.99999.0.1" + variables},
+       {"-v 1 -c public", ".1.3.6.1.4.1.99999 '' 6 1 ''" + variables},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.options);
+      ASSERT_TRUE(runTool("snmptrap", c.options, c.tail));
+      std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0]->getCode(), 90001u);
+      const EventParameters &parameters = events[0]->getParameters();
+      std::vector<std::wstring> names, values;
+      for (int i = 0; i < parameters.size(); i++)
+      {
+         names.push_back(parameters.getName(i));
+         values.push_back(parameters.getValue(i));
+      }
+      // An OID the trap lacks and a position past its variables add nothing; the port comes last.
+      EXPECT_EQ(names, (std::vector<std::wstring>{L"oid", L"1", L".1.3.6.1.2.1.1.5.0", L"sourcePort"}));
+      ASSERT_EQ(values.size(), 4u);
+      EXPECT_EQ(values[0], L".1.3.6.1.4.1.99999.0.1");
+      EXPECT_EQ(values[1], L"first");
+      EXPECT_EQ(values[2], L"named");
+      EXPECT_GT(std::stoi(values[3]), 0);
+   }
 }
