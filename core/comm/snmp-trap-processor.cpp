@@ -4,6 +4,7 @@
 #include "snmp-trap-record.h"
 
 #include "ovcore-comm-snmp-traps.h"
+#include "ovcore-comm-queues.h"
 #include "ovcore-comm-snmp.h"
 #include "ovcore-comm-trap-mappings.h"
 #include "ovcore-events-builder.h"
@@ -11,10 +12,18 @@
 #include "ovcore-modules.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-object-status.h"
+#include "ovcore-script-security.h"
+#include "ovcore-script-snmp-varbind.h"
+#include "ovcore-script-vm.h"
 
 #include <ovlog.h>
+#include <ovsl-array.h>
+#include <ovsl-program.h>
+#include <ovsl-vm.h>
 #include <ovsrvflags.h>
 #include <ovthread.h>
+
+#include <atomic>
 
 #define DEBUG_TAG L"snmp.trap"
 
@@ -22,6 +31,8 @@ static const size_t VARBIND_VALUE_SIZE = 4096;
 static const size_t PARAMETER_VALUE_SIZE = 3072;
 
 static THREAD s_processorThread = INVALID_THREAD_HANDLE;
+// Read by the statistics collector and the console.
+static std::atomic<bool> s_processorRunning{false};
 
 // Version 2c and 3 traps begin with sysUpTime.0 and snmpTrapOID.0, which are
 // not the trap's own variables.
@@ -77,7 +88,36 @@ static const SNMP_Variable *ParameterVariable(const SNMP_PDU &pdu, const SNMPTra
    return nullptr;
 }
 
-static void GenerateTrapEvent(const SnmpTrap &trap, const SNMPTrapMapping &mapping, const String &oid)
+static const OVSL_Identifier s_trapName("$trap");
+static const OVSL_Identifier s_varbindsName("$varbinds");
+
+// The mapping's script ready to run with the trap's globals, or null when
+// there is none or it cannot be loaded.
+static OVSL_VM *CreateTransformationVM(const SnmpTrap &trap, const SNMPTrapMapping &mapping, const std::shared_ptr<Node> &node,
+                                       const String &oid)
+{
+   const OVSL_Program *program = mapping.script();
+   if ((program == nullptr) || program->isEmpty())
+      return nullptr;
+   ScriptVMHandle handle = CreateServerScriptVM(program, node, nullptr);
+   if (!handle.isValid())
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"GenerateTrapEvent: cannot load transformation script for trap mapping [%u]", mapping.id);
+      return nullptr;
+   }
+   OVSL_VM *vm = handle.vm;
+   if (IsServerFlagSet(AF_RESTRICT_SCRIPT_WRITES))
+      vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
+   vm->setGlobalVariable(s_trapName, vm->createValue(oid.cstr()));
+   auto varbinds = new OVSL_Array(vm);
+   const SNMP_PDU &pdu = *trap.pdu;
+   for (size_t i = FirstOwnVariable(pdu); i < pdu.getNumVariables(); i++)
+      varbinds->append(CreateSnmpVarBindScriptObject(vm, new SNMP_Variable(*pdu.getVariable(i))));
+   vm->setGlobalVariable(s_varbindsName, vm->createValue(varbinds));
+   return vm;
+}
+
+static void GenerateTrapEvent(const SnmpTrap &trap, const SNMPTrapMapping &mapping, const std::shared_ptr<Node> &node, const String &oid)
 {
    EventBuilder event(mapping.eventCode, trap.sourceNodeId);
    event.origin(EventOrigin::SNMP);
@@ -95,6 +135,9 @@ static void GenerateTrapEvent(const SnmpTrap &trap, const SNMPTrapMapping &mappi
       event.param(name.cstr(), value.cstr());
    }
    event.param(L"sourcePort", static_cast<uint32_t>(trap.sourcePort));
+   std::unique_ptr<OVSL_VM> vm(CreateTransformationVM(trap, mapping, node, oid));
+   if (vm != nullptr)
+      event.vm(vm.get());
    event.post();
 }
 
@@ -116,7 +159,7 @@ static bool RunModuleTrapHooks(SNMP_PDU *pdu, Node *node)
    return ForEachModuleEntry(&OVMODULE::pfTrapHandler, [pdu, node](const OVMODULE &, auto hook) { return hook(pdu, node); });
 }
 
-static void ProcessNodeTrap(SnmpTrap *trap, Node *node, const String &oid)
+static void ProcessNodeTrap(SnmpTrap *trap, const std::shared_ptr<Node> &node, const String &oid)
 {
    ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap from %ls matched to node %ls [%u]", trap->sourceAddress.toString().cstr(), node->getName(),
                    node->getId());
@@ -125,10 +168,10 @@ static void ProcessNodeTrap(SnmpTrap *trap, Node *node, const String &oid)
       ovlog_debug_tag(DEBUG_TAG, 4, L"Node %ls [%d] is in UNMANAGED state, SNMP trap ignored", node->getName(), node->getId());
       return;
    }
-   bool claimed = RunModuleTrapHooks(trap->pdu.get(), node);
+   bool claimed = RunModuleTrapHooks(trap->pdu.get(), node.get());
    std::shared_ptr<SNMPTrapMapping> mapping = FindTrapMappingByOid(trap->pdu->getTrapId());
    if (mapping != nullptr)
-      GenerateTrapEvent(*trap, *mapping, oid);
+      GenerateTrapEvent(*trap, *mapping, node, oid);
    else if (!claimed && IsServerFlagSet(AF_ENABLE_UNMATCHED_TRAP_EVENT))
       PostUnmatchedTrapEvent(*trap, oid);
 }
@@ -146,7 +189,7 @@ void ProcessTrap(SnmpTrap *trap)
    if (logged)
       BuildTrapVarbindList(trap, trap->isInformRequest ? L"INFORM-REQUEST" : L"TRAP", oid);
    if (node != nullptr)
-      ProcessNodeTrap(trap, node.get(), oid);
+      ProcessNodeTrap(trap, node, oid);
    else
       ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap from %ls not matched to any node", trap->sourceAddress.toString().cstr());
    if (logged)
@@ -164,8 +207,14 @@ static void TrapProcessorThread()
    ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap processor stopped");
 }
 
+int64_t GetSnmpTrapProcessorQueueSize()
+{
+   return s_processorRunning ? static_cast<int64_t>(SnmpTrapQueueSize()) : -1;
+}
+
 void StartSnmpTrapProcessor()
 {
+   s_processorRunning = true;
    s_processorThread = ThreadCreateEx(TrapProcessorThread);
 }
 
@@ -176,4 +225,5 @@ void StopSnmpTrapProcessor()
    StopSnmpTrapQueue();
    ThreadJoin(s_processorThread);
    s_processorThread = INVALID_THREAD_HANDLE;
+   s_processorRunning = false;
 }

@@ -36,6 +36,11 @@ void AddSnmpTrapIdGap(uint32_t gap)
    s_trapId.fetch_add(gap);
 }
 
+size_t SnmpTrapQueueSize()
+{
+   return s_processingQueue.size();
+}
+
 SnmpTrap *WaitForQueuedSnmpTrap()
 {
    SnmpTrap *trap = s_processingQueue.getOrBlock();

@@ -29,6 +29,7 @@ struct SnmpTrap
 // The processing queue EnqueueSnmpTrap fills: the next record (blocking),
 // null once the stop marker is taken.
 SnmpTrap *WaitForQueuedSnmpTrap();
+size_t SnmpTrapQueueSize();
 void StopSnmpTrapQueue();
 // The trap id counter, the id of the newest trap; it is only ever raised.
 int64_t CurrentSnmpTrapId();

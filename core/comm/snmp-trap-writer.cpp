@@ -1,6 +1,7 @@
 // The trap log writer: one thread, one prepared statement and one transaction a batch.
 #include "snmp-trap-record.h"
 
+#include "ovcore-comm-queues.h"
 #include "ovcore-configvars.h"
 #include "ovcore-ha.h"
 
@@ -9,12 +10,16 @@
 #include <ovqueue.h>
 #include <ovthread.h>
 
+#include <atomic>
+
 #include <algorithm>
 
 #define DEBUG_TAG L"snmp.trap"
 
 static ObjectQueue<SnmpTrap> s_writerQueue(1024, Ownership::True);
 static THREAD s_writerThread = INVALID_THREAD_HANDLE;
+// Read by the statistics collector and the console.
+static std::atomic<bool> s_writerRunning{false};
 
 void QueueSnmpTrapForWriting(SnmpTrap *trap)
 {
@@ -133,8 +138,14 @@ static void TrapWriterThread()
    ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap database writer stopped");
 }
 
+int64_t GetSnmpTrapWriterQueueSize()
+{
+   return s_writerRunning ? static_cast<int64_t>(s_writerQueue.size()) : -1;
+}
+
 void StartSnmpTrapWriter()
 {
+   s_writerRunning = true;
    s_writerThread = ThreadCreateEx(TrapWriterThread);
 }
 
@@ -145,4 +156,5 @@ void StopSnmpTrapWriter()
    s_writerQueue.putStopMarker();
    ThreadJoin(s_writerThread);
    s_writerThread = INVALID_THREAD_HANDLE;
+   s_writerRunning = false;
 }

@@ -5,12 +5,14 @@
 // server's own engine), refused traps reported by the node, accepted ones
 // turned into events through the trap mappings and written to the trap log.
 #include "free-port.h"
+#include "log-capture.h"
 #include "lookup-tree.h"
 #include "core-db-environment.h"
 #include "wait-for-events.h"
 #include "wait-until.h"
 
 #include <ovcore-comm-snmp-traps.h>
+#include <ovcore-comm-queues.h>
 #include <ovcore-comm-trap-mappings.h>
 #include <ovcore-comm.h>
 #include <ovcore-configvars.h>
@@ -183,6 +185,8 @@ TEST_F(SnmpTrapReceiverTest, TrapsAndInformsPassOnlyWithTheNodesCredentials)
       EXPECT_EQ(events[0]->getSourceId(), device->getId());
       EXPECT_STREQ(events[0]->getParameters().getValue(0), L".1.3.6.1.6.3.1.1.5.1");
       ASSERT_EQ(waitForLoggedTraps(1, 3000), 1);
+      EXPECT_EQ(GetSnmpTrapProcessorQueueSize(), 0);
+      EXPECT_EQ(GetSnmpTrapWriterQueueSize(), 0);
       EXPECT_EQ(QueryValue(L"SELECT ip_addr FROM snmp_trap_log"), L"127.0.0.1");
       EXPECT_EQ(QueryValue(L"SELECT object_id FROM snmp_trap_log"), std::to_wstring(device->getId()));
       EXPECT_EQ(QueryValue(L"SELECT trap_oid FROM snmp_trap_log"), L".1.3.6.1.6.3.1.1.5.1");
@@ -255,11 +259,14 @@ TEST_F(SnmpTrapReceiverTest, AMappedTrapRaisesItsEventWithTheParametersItSelects
 {
    DefineEventTemplates({90001});
    uint32_t id = 0;
+   // The script fails (an unknown function) unless it sees the trap's OID and variables.
    json_t *mapping = json_loads(R"({"oid":".1.3.6.1.4.1.99999.0","eventCode":90001,"parameters":[
-      {"position":1},{"oid":".1.3.6.1.2.1.1.5"},{"oid":".1.3.6.1.2.1.1.99"},{"position":9}]})",
+      {"position":1},{"oid":".1.3.6.1.2.1.1.5"},{"oid":".1.3.6.1.2.1.1.99"},{"position":9}],
+      "transformationScript":"if ($trap != \".1.3.6.1.4.1.99999.0.1\") return missing(); if ($varbinds[0].value != \"first\") return missing(); if ($varbinds[1].name != \".1.3.6.1.2.1.1.5.0\") return missing();"})",
                                 0, nullptr);
    ASSERT_EQ(CreateTrapMappingFromJson(mapping, &id), 0u);
    json_decref(mapping);
+   LogCapture log(9);
    const std::string variables = " .1.3.6.1.2.1.1.6.0 s first .1.3.6.1.2.1.1.5.0 s named";
    const struct
    {
@@ -291,4 +298,14 @@ TEST_F(SnmpTrapReceiverTest, AMappedTrapRaisesItsEventWithTheParametersItSelects
       EXPECT_EQ(values[2], L"named");
       EXPECT_GT(std::stoi(values[3]), 0);
    }
+   EXPECT_EQ(log.count(L"Script execution error"), 0u) << log.dump();
+
+   json_t *failing = json_loads(R"({"oid":".1.3.6.1.4.1.99998","transformationScript":"return missing();"})", 0, nullptr);
+   ASSERT_EQ(CreateTrapMappingFromJson(failing, &id), 0u);
+   json_decref(failing);
+   ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public", "'' .1.3.6.1.4.1.99998.1"));
+   std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
+   ASSERT_EQ(events.size(), 1u) << "a failing script leaves the event posted";
+   EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SNMP_UNMATCHED_TRAP));
+   EXPECT_EQ(log.count(L"Script execution error"), 1u);
 }

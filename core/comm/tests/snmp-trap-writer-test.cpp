@@ -5,6 +5,7 @@
 #include "registry-test-support.h"
 #include "snmp-trap-record.h"
 
+#include <ovcore-comm-queues.h>
 #include <ovcore-ha.h>
 
 #include <gtest/gtest.h>
@@ -38,8 +39,10 @@ class SnmpTrapWriter : public testing::Test
    {
       for (SnmpTrap *trap : records)
          QueueSnmpTrapForWriting(trap);
+      EXPECT_EQ(GetSnmpTrapWriterQueueSize(), -1) << "no writer runs yet";
       StartSnmpTrapWriter();
       StopSnmpTrapWriter();
+      EXPECT_EQ(GetSnmpTrapWriterQueueSize(), -1);
    }
 };
 
