@@ -186,7 +186,7 @@ void ProcessTrap(SnmpTrap *trap)
    }
    String oid = trap->pdu->getTrapId().toString();
    bool logged = (node != nullptr) || IsServerFlagSet(AF_LOG_ALL_SNMP_TRAPS);
-   if (logged)
+   if (logged || (ovlog_get_debug_level_tag(DEBUG_TAG) >= 5))
       BuildTrapVarbindList(trap, trap->isInformRequest ? L"INFORM-REQUEST" : L"TRAP", oid);
    if (node != nullptr)
       ProcessNodeTrap(trap, node, oid);

@@ -39,6 +39,13 @@ const char *TRAP_OID = ".1.3.6.1.6.3.1.1.5.1";
 // The device as the node knows it.
 const wchar_t *DEVICE_ADDRESS = L"10.9.9.20";
 
+class TestNode : public Node
+{
+ public:
+   using Node::Node;
+   void setStatusValue(int status) { m_status = status; }
+};
+
 class SnmpTrapReceiverTest : public testing::Test
 {
  protected:
@@ -53,7 +60,7 @@ class SnmpTrapReceiverTest : public testing::Test
 
    void SetUp() override
    {
-      device = Insert(std::make_shared<Node>(L"device", Address(DEVICE_ADDRESS), 0));
+      device = Insert(std::make_shared<TestNode>(L"device", Address(DEVICE_ADDRESS), 0));
       device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
       // The tools send from loopback, which no node owns: loopback stands for the device.
       SetTrapSourceLookup([](int32_t zoneUIN, const InetAddress &address)
@@ -101,7 +108,7 @@ class SnmpTrapReceiverTest : public testing::Test
    }
 
    static uint16_t s_port;
-   std::shared_ptr<Node> device;
+   std::shared_ptr<TestNode> device;
 };
 
 uint16_t SnmpTrapReceiverTest::s_port = 0;
@@ -208,18 +215,44 @@ TEST_F(SnmpTrapReceiverTest, ARefusedTrapIsReportedByTheNodeUnlessItsCheckIsOff)
    EXPECT_EQ(waitForLoggedTraps(1, 3000), 1);
 }
 
-TEST_F(SnmpTrapReceiverTest, AnEmptyCommunityOfTheNodeAcceptsAnyAndATrapWithoutNodeIsNeitherLoggedNorAnEvent)
+TEST_F(SnmpTrapReceiverTest, AnEmptyCommunityOfTheNodeAcceptsAny)
 {
    device->setSnmpSecurityContext(SNMP_SecurityContext(""));
    ASSERT_TRUE(runTool("snmptrap", "-v 2c -c anything"));
    EXPECT_EQ(waitForLoggedTraps(1, 3000), 1);
-   ClearTables({L"snmp_trap_log"});
-   DropQueuedEvents();
+}
 
-   SetTrapSourceLookup([](int32_t, const InetAddress &) { return std::shared_ptr<Node>(); });
-   ASSERT_TRUE(runTool("snmptrap", "-v 2c -c anything"));
-   EXPECT_TRUE(WaitForEvents(1, 500).empty());
-   EXPECT_EQ(waitForLoggedTraps(1, 300), 0);
+TEST_F(SnmpTrapReceiverTest, AnUnmanagedNodeOrNoNodeDecidesBetweenEventAndLog)
+{
+   const struct
+   {
+      const char *name;
+      bool hasNode;
+      bool unmanaged;
+      bool logAll;
+      bool event;
+      int logged;
+   } cases[] = {
+       {"unmanaged node", true, true, false, false, 1},
+       {"no node", false, false, false, false, 0},
+       {"no node, log all", false, false, true, false, 1},
+   };
+   for (const auto &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      if (!c.hasNode)
+         SetTrapSourceLookup([](int32_t, const InetAddress &) { return std::shared_ptr<Node>(); });
+      device->setStatusValue(c.unmanaged ? STATUS_UNMANAGED : STATUS_NORMAL);
+      if (c.logAll)
+         SetServerFlag(AF_LOG_ALL_SNMP_TRAPS);
+      ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
+      EXPECT_EQ(WaitForEvents(1, c.event ? 3000 : 500).size(), c.event ? 1u : 0u);
+      EXPECT_EQ(waitForLoggedTraps(c.logged, c.logged ? 3000 : 300), c.logged);
+      if (c.logged)
+         EXPECT_EQ(QueryValue(L"SELECT object_id FROM snmp_trap_log"), c.hasNode ? std::to_wstring(device->getId()) : L"0");
+      ClearServerFlag(AF_LOG_ALL_SNMP_TRAPS);
+      ClearTables({L"snmp_trap_log"});
+   }
 }
 } // namespace
 
