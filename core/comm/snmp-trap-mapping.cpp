@@ -8,11 +8,13 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovconfig.h>
 #include <ovcp.h>
 #include <ovdb.h>
 #include <ovjson.h>
 #include <ovlog.h>
 #include <ovrcc.h>
+#include <ovsl-compiler.h>
 #include <ovsl-program.h>
 
 #include <cwchar>
@@ -93,6 +95,58 @@ SNMPTrapMapping::SNMPTrapMapping(const json_t *json, const uuid &guid, uint32_t 
    {
       if (json_is_object(element))
          parameters.push_back(ParameterFromJson(element, id));
+   }
+   compileScript();
+}
+
+static String EntryText(const ConfigEntry &entry, const wchar_t *name)
+{
+   return String(entry.getSubEntryValue(name, 0, L""));
+}
+
+static String ScriptOfEntry(const ConfigEntry &entry, bool oldScriptSyntax)
+{
+   String source = EntryText(entry, L"transformationScript");
+   if (!oldScriptSyntax || source.isEmpty())
+      return source;
+   char *converted = OVSLConvertToV5(source.cstr());
+   String result(converted);
+   MemFree(converted);
+   return result;
+}
+
+static SNMPTrapParameterMapping ParameterFromEntry(const ConfigEntry &entry, uint32_t mappingId)
+{
+   SNMPTrapParameterMapping parameter;
+   int32_t position = entry.getSubEntryValueAsInt(L"position", 0, -1);
+   parameter.byPosition = position > 0;
+   if (parameter.byPosition)
+   {
+      parameter.position = static_cast<uint32_t>(position);
+   }
+   else
+   {
+      String oid = EntryText(entry, L"oid");
+      parameter.objectId = SNMP_ObjectId::parse(oid.cstr());
+      if (!parameter.objectId.isValid())
+         ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Invalid trap parameter OID %ls for trap %u in trap mapping table", oid.cstr(), mappingId);
+   }
+   parameter.description = EntryText(entry, L"description");
+   parameter.flags = entry.getSubEntryValueAsUInt(L"flags", 0, 0);
+   return parameter;
+}
+
+SNMPTrapMapping::SNMPTrapMapping(const ConfigEntry &entry, const uuid &guid, uint32_t id, uint32_t eventCode, bool oldScriptSyntax)
+    : guid(guid), id(id), objectId(SNMP_ObjectId::parse(EntryText(entry, L"oid").cstr())), eventCode(eventCode),
+      eventTag(entry.getSubEntryValue(L"eventTag", 0, entry.getSubEntryValue(L"userTag", 0, L""))),
+      description(EntryText(entry, L"description")), scriptSource(ScriptOfEntry(entry, oldScriptSyntax))
+{
+   ConfigEntry *list = entry.findEntry(L"parameters");
+   if (list != nullptr)
+   {
+      std::unique_ptr<ObjectArray<ConfigEntry>> elements = list->getOrderedSubEntries(L"parameter#*");
+      for (int i = 0; i < elements->size(); i++)
+         parameters.push_back(ParameterFromEntry(*elements->get(i), id));
    }
    compileScript();
 }

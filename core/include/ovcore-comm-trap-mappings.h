@@ -22,6 +22,7 @@
 #include <vector>
 
 class ClientSession;
+class ConfigEntry;
 class EventReference;
 class OVCPMessage;
 class OVSL_Program;
@@ -59,6 +60,9 @@ class SNMPTrapMapping
    SNMPTrapMapping(db_result_t *result, int row);
    // The JSON record of the web API and the configuration import.
    SNMPTrapMapping(const json_t *json, const uuid &guid, uint32_t id, uint32_t eventCode);
+   // An entry "trap#*" of an older import file; a script of the older
+   // syntax is converted to the current one.
+   SNMPTrapMapping(const ConfigEntry &entry, const uuid &guid, uint32_t id, uint32_t eventCode, bool oldScriptSyntax);
    // The client's full record; the GUID stays empty for the caller to set.
    explicit SNMPTrapMapping(const OVCPMessage &msg);
    ~SNMPTrapMapping();

@@ -11,6 +11,7 @@
 #include <ovcore-events-templates.h>
 
 #include <ovarray.h>
+#include <ovconfig.h>
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovrcc.h>
@@ -324,5 +325,39 @@ TEST_F(TrapMappings, NoMappingsSendsOnlyTheEndMarker)
    ASSERT_EQ(sent.size(), 1u);
    EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_TRAP_ID), 0u);
    EXPECT_EQ(Dump(GetTrapMappingsAsJson()), "[]");
+}
+} // namespace
+
+namespace
+{
+TEST_F(TrapMappings, OlderImportEntriesReadTheirFieldsAndConvertOldScripts)
+{
+   const std::string xml = "<trap>"
+                           "<oid>.1.3.6.1.4.1.9.9.41.2</oid><description>syslog</description><userTag>legacy</userTag>"
+                           "<transformationScript>return \"a\" . \"b\";</transformationScript>"
+                           "<parameters>"
+                           "<parameter id=\"2\"><oid>.1.3.6.1.2.1.1.5</oid><description>by OID</description></parameter>"
+                           "<parameter id=\"1\"><position>4</position><flags>1</flags></parameter>"
+                           "<parameter id=\"3\"><position>0</position><oid>bad</oid></parameter>"
+                           "</parameters></trap>";
+   Config config;
+   ASSERT_TRUE(config.loadXmlConfigFromMemory(xml.c_str(), xml.size(), nullptr, "trap", true));
+   const ConfigEntry &entry = *config.getEntry(L"/");
+   uuid guid = uuid::generate();
+   auto mapping = std::make_shared<SNMPTrapMapping>(entry, guid, 77, SNMP_UNMATCHED_TRAP, true);
+   EXPECT_EQ(Dump(mapping->createExportRecord()),
+             R"({"description":"syslog","event":"SNMP_UNMATCHED_TRAP","eventTag":"legacy","guid":")" + Narrow(guid.toString().cstr()) +
+                 R"(","id":77,"oid":".1.3.6.1.4.1.9.9.41.2","parameters":[{"description":null,"flags":1,"position":4},)"
+                 R"({"description":"by OID","flags":0,"oid":".1.3.6.1.2.1.1.5"},{"description":null,"flags":0,"oid":null}],)"
+                 R"("transformationScript":"return \"a\" .. \"b\";"})");
+   EXPECT_NE(mapping->script(), nullptr);
+
+   const std::string tagged = "<trap><oid>.1.3.6.1.4.1.9</oid><eventTag>new</eventTag><userTag>old</userTag>"
+                              "<transformationScript>return \"a\" . \"b\";</transformationScript></trap>";
+   Config second;
+   ASSERT_TRUE(second.loadXmlConfigFromMemory(tagged.c_str(), tagged.size(), nullptr, "trap", true));
+   SNMPTrapMapping current(*second.getEntry(L"/"), guid, 78, SNMP_UNMATCHED_TRAP, false);
+   EXPECT_STREQ(current.eventTag.cstr(), L"new");
+   EXPECT_STREQ(current.scriptSource.cstr(), L"return \"a\" . \"b\";") << "a script of the current syntax stays as it is";
 }
 } // namespace
