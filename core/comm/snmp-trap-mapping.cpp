@@ -17,14 +17,13 @@
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #define DEBUG_TAG L"snmp.trap"
 #define POSITION_PREFIX L"POS:"
 #define POSITION_PREFIX_LENGTH 4
 
-// Client messages carry longer arrays than an OID can hold; the rest is cut.
-#define MAX_MESSAGE_OID_LENGTH 1024
 
 String SNMPTrapParameterMapping::selectorText() const
 {
@@ -151,12 +150,26 @@ SNMPTrapMapping::SNMPTrapMapping(const ConfigEntry &entry, const uuid &guid, uin
    compileScript();
 }
 
+// Longer arrays are refused before a mapping is built (SNMPTrapMapping::messageOidsFit).
 static SNMP_ObjectId OidFromMessage(const OVCPMessage &msg, uint32_t valueField, uint32_t lengthField)
 {
-   size_t length = std::min(static_cast<size_t>(msg.getFieldAsUInt32(lengthField)), static_cast<size_t>(MAX_MESSAGE_OID_LENGTH));
-   std::vector<uint32_t> elements(length);
-   length = msg.getFieldAsInt32Array(valueField, length, elements.data());
-   return SNMP_ObjectId(elements.data(), std::min(length, static_cast<size_t>(SNMP_MAX_OID_LENGTH)));
+   uint32_t elements[SNMP_MAX_OID_LENGTH];
+   size_t length = std::min(static_cast<size_t>(msg.getFieldAsUInt32(lengthField)), static_cast<size_t>(SNMP_MAX_OID_LENGTH));
+   length = msg.getFieldAsInt32Array(valueField, length, elements);
+   return SNMP_ObjectId(elements, length);
+}
+
+bool SNMPTrapMapping::messageOidsFit(const OVCPMessage &msg)
+{
+   if (msg.getFieldAsUInt32(VID_TRAP_MAPPING_OID_LENGTH) > SNMP_MAX_OID_LENGTH)
+      return false;
+   uint32_t count = msg.getFieldAsUInt32(VID_TRAP_PARAMETER_COUNT);
+   for (uint32_t i = 0, base = VID_TRAP_PARAM_LIST_BASE; i < count; i++, base += 10)
+   {
+      if ((msg.getFieldAsUInt32(base + 2) != 1) && (msg.getFieldAsUInt32(base + 4) > SNMP_MAX_OID_LENGTH))
+         return false;
+   }
+   return true;
 }
 
 static String TextFromMessage(const OVCPMessage &msg, uint32_t field)

@@ -161,6 +161,8 @@ uint32_t UpdateTrapMappingFromMsg(const OVCPMessage &msg)
    std::shared_ptr<SNMPTrapMapping> current = FindMappingLocked(msg.getFieldAsUInt32(VID_TRAP_ID));
    if (current == nullptr)
       return RCC_NO_SUCH_TRAP_MAPPING;
+   if (!SNMPTrapMapping::messageOidsFit(msg))
+      return RCC_INVALID_ARGUMENT;
    auto changed = std::make_shared<SNMPTrapMapping>(msg);
    changed->guid = current->guid;
    uint32_t rcc = changed->saveToDatabase(false);

@@ -65,6 +65,8 @@ class SNMPTrapMapping
    SNMPTrapMapping(const ConfigEntry &entry, const uuid &guid, uint32_t id, uint32_t eventCode, bool oldScriptSyntax);
    // The client's full record; the GUID stays empty for the caller to set.
    explicit SNMPTrapMapping(const OVCPMessage &msg);
+   // Whether every OID of the client's record fits an OID (SNMP_MAX_OID_LENGTH).
+   static bool messageOidsFit(const OVCPMessage &msg);
    ~SNMPTrapMapping();
 
    SNMPTrapMapping(const SNMPTrapMapping &) = delete;

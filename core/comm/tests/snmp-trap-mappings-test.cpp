@@ -213,6 +213,12 @@ TEST_F(TrapMappings, ClientUpdateKeepsGuidAndNotifiesAfterCommit)
    EXPECT_EQ(sent[0]->getFieldAsUInt32(VID_TRAP_MAPPING_OID_LENGTH), 7u);
 
    EXPECT_EQ(UpdateTrapMappingFromMsg(ClientRecord(id + 1000, {1, 3}, L"x")), RCC_NO_SUCH_TRAP_MAPPING);
+   // An OID longer than any OID can be is refused, not cut.
+   EXPECT_EQ(UpdateTrapMappingFromMsg(ClientRecord(id, std::vector<uint32_t>(SNMP_MAX_OID_LENGTH + 1, 1), L"long")), RCC_INVALID_ARGUMENT);
+   OVCPMessage longParameter = ClientRecord(id, {1, 3, 6}, L"long parameter");
+   longParameter.setField(VID_TRAP_PARAM_LIST_BASE + 14, static_cast<uint32_t>(SNMP_MAX_OID_LENGTH + 1));
+   EXPECT_EQ(UpdateTrapMappingFromMsg(longParameter), RCC_INVALID_ARGUMENT);
+   EXPECT_EQ(m_client.messages().size(), 1u);
    ASSERT_EQ(DeleteTrapMapping(id), RCC_SUCCESS);
    EXPECT_EQ(DeleteTrapMapping(id), RCC_NO_SUCH_TRAP_MAPPING);
    sent = m_client.messages();
