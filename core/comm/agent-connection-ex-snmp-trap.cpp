@@ -37,12 +37,6 @@ static SNMP_SecurityContext *FindTrapParseContext(const SNMP_PDU &header, void *
    return credentials->cache->contextFor(credentials->nodeId, credentials->current, header.getAuthoritativeEngine());
 }
 
-static bool IsEngineIdDiscovery(const SNMP_PDU &pdu)
-{
-   return (pdu.getVersion() == SNMP_VERSION_3) && (pdu.getCommand() == SNMP_GET_REQUEST) &&
-          (pdu.getAuthoritativeEngine().getIdLength() == 0);
-}
-
 int32_t AgentConnectionEx::relayedTrapZone(const OVCPMessage &msg) const
 {
    if (!IsServerFlagSet(AF_ENABLE_ZONING))
@@ -66,21 +60,8 @@ std::unique_ptr<SNMP_ProxyTransport> AgentConnectionEx::createRelayResponseTrans
 void AgentConnectionEx::answerEngineIdDiscovery(const SNMP_PDU &request, const InetAddress &address, uint16_t port, const Node *sourceNode)
 {
    debugPrintf(6, L"AgentConnectionEx::onSnmpTrap(): EngineId discovery");
-   SNMP_Engine engine = RelayEngine();
-   SNMP_PDU report(SNMP_REPORT, request.getRequestId(), request.getVersion());
-   report.setMessageId(request.getMessageId());
-   report.setContextEngineId(engine.getId(), engine.getIdLength());
-   auto counter = new SNMP_Variable(L".1.3.6.1.6.3.15.1.1.4.0");
-   counter->setValueFromInt32(ASN_INTEGER, 2);
-   report.bindVariable(counter);
-
-   auto context = new SNMP_SecurityContext();
-   context->setSecurityModel(SNMP_SECURITY_MODEL_USM);
-   engine.setTime(static_cast<int32_t>(time(nullptr)));
-   context->setAuthoritativeEngine(engine);
    std::unique_ptr<SNMP_ProxyTransport> transport = createRelayResponseTransport(address, port, sourceNode);
-   transport->setSecurityContext(context);
-   transport->sendMessage(&report, 0);
+   SendEngineIdDiscoveryReport(request, RelayEngine(), transport.get());
 }
 
 // False when the trap is to be dropped.

@@ -1,12 +1,14 @@
 #include "ovcore-comm-log-counters.h"
 #include "otel-log-writer.h"
+#include "snmp-trap-record.h"
 #include "ovcore-configvars.h"
 
 #include <algorithm>
 
+// The receiver's live counter once it has started.
 uint64_t GetLastSnmpTrapId()
 {
-   return ConfigReadUInt64(L"LastSNMPTrapId", 0);
+   return std::max(static_cast<uint64_t>(CurrentSnmpTrapId()), ConfigReadUInt64(L"LastSNMPTrapId", 0));
 }
 
 uint64_t GetFirstFreeSyslogId()

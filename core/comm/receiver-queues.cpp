@@ -1,15 +1,5 @@
 #include "ovcore-comm-queues.h"
 
-int64_t GetSnmpTrapProcessorQueueSize()
-{
-   return -1;
-}
-
-int64_t GetSnmpTrapWriterQueueSize()
-{
-   return -1;
-}
-
 int64_t GetSyslogProcessorQueueSize()
 {
    return -1;

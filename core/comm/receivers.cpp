@@ -1,11 +1,5 @@
 #include "ovcore-comm.h"
 
-void LoadTrapMappings() {}
-
-void StartSnmpTrapReceiver() {}
-
-void StopSnmpTrapReceiver() {}
-
 void StartSNMPAgent() {}
 
 void StopSNMPAgent() {}

@@ -1,19 +1,56 @@
+// Where every trap enters the processing queue: counted, informs answered,
+// numbered from the trap id counter.
 #include "ovcore-comm-snmp-traps.h"
 #include "ovcore-comm-traffic.h"
+#include "snmp-trap-record.h"
 
 #include <ovlog.h>
 #include <ovsnmp.h>
 
+#include <ovqueue.h>
+
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #define DEBUG_TAG L"snmp.trap"
 #define MAX_CONTEXT_NAME 255
 
 static std::atomic<uint64_t> s_receivedTraps{0};
-static std::mutex s_queueLock;
-static std::vector<QueuedSnmpTrap> s_queue;
+static std::atomic<int64_t> s_trapId{0};
+static ObjectQueue<SnmpTrap> s_processingQueue(1024, Ownership::True);
+
+int64_t CurrentSnmpTrapId()
+{
+   return s_trapId.load();
+}
+
+void RaiseSnmpTrapIdCounter(int64_t id)
+{
+   int64_t current = s_trapId.load();
+   while ((current < id) && !s_trapId.compare_exchange_weak(current, id))
+      ;
+}
+
+void AddSnmpTrapIdGap(uint32_t gap)
+{
+   s_trapId.fetch_add(gap);
+}
+
+size_t SnmpTrapQueueSize()
+{
+   return s_processingQueue.size();
+}
+
+SnmpTrap *WaitForQueuedSnmpTrap()
+{
+   SnmpTrap *trap = s_processingQueue.getOrBlock();
+   return (trap != ObjectQueue<SnmpTrap>::stopMarker()) ? trap : nullptr;
+}
+
+void StopSnmpTrapQueue()
+{
+   s_processingQueue.putStopMarker();
+}
 
 uint64_t GetReceivedSnmpTrapCount()
 {
@@ -50,14 +87,25 @@ void EnqueueSnmpTrap(SNMP_PDU *pdu, const InetAddress &sourceAddress, int32_t zo
                    sourceAddress.toString().cstr());
    if (inform && (transport != nullptr))
       AnswerInform(*pdu, transport);
-   std::lock_guard<std::mutex> guard(s_queueLock);
-   s_queue.push_back({std::unique_ptr<SNMP_PDU>(pdu), sourceAddress, zoneUIN, sourcePort, inform});
+   auto trap = new SnmpTrap();
+   trap->id = s_trapId.fetch_add(1) + 1;
+   trap->pdu.reset(pdu);
+   trap->timestamp = time(nullptr);
+   trap->sourceAddress = sourceAddress;
+   trap->zoneUIN = zoneUIN;
+   trap->sourcePort = sourcePort;
+   trap->isInformRequest = inform;
+   s_processingQueue.put(trap);
 }
 
 std::vector<QueuedSnmpTrap> TakeQueuedSnmpTraps()
 {
-   std::lock_guard<std::mutex> guard(s_queueLock);
    std::vector<QueuedSnmpTrap> taken;
-   taken.swap(s_queue);
+   for (SnmpTrap *trap = s_processingQueue.get(); (trap != nullptr) && (trap != ObjectQueue<SnmpTrap>::stopMarker());
+        trap = s_processingQueue.get())
+   {
+      taken.push_back({std::move(trap->pdu), trap->sourceAddress, trap->zoneUIN, trap->sourcePort, trap->isInformRequest});
+      delete trap;
+   }
    return taken;
 }

@@ -31,7 +31,7 @@ static const uint32_t FLUSH_INTERVAL_MS = 500;
 static const int MAX_ATTEMPTS = 10;
 static const int64_t FIRST_RETRY_PAUSE_MS = 100;
 static const int64_t LONGEST_RETRY_PAUSE_MS = 5000;
-static const wchar_t DEBUG_TAG[] = L"dc.thresholds";
+static const wchar_t THRESHOLD_STATE_DEBUG_TAG[] = L"dc.thresholds";
 static const wchar_t STATE_UPDATE[] = L"UPDATE thresholds SET current_state=? WHERE threshold_id=?";
 static const wchar_t LAST_EVENT_UPDATE[] =
     L"UPDATE thresholds SET current_severity=?,last_event_timestamp=?,last_event_message=? WHERE threshold_id=?";
@@ -112,7 +112,7 @@ void SaveThresholdState(uint32_t thresholdId, bool reached)
 {
    if (QueueBehindWaitingMove(thresholdId, reached) || WriteStateNow(thresholdId, reached))
       return;
-   ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Cannot save state of threshold [%u] (event will be generated anyway), trying again later",
+   ovlog_write_tag(OVLOG_WARNING, THRESHOLD_STATE_DEBUG_TAG, L"Cannot save state of threshold [%u] (event will be generated anyway), trying again later",
                    thresholdId);
    LockGuard guard(s_pendingLock);
    PendingThresholdState &state = s_pending[thresholdId];
@@ -227,11 +227,11 @@ static void RequeueRefused(uint32_t thresholdId, PendingThresholdState &&state, 
 {
    if (++state.failures >= MAX_ATTEMPTS)
    {
-      ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG, L"Cannot save state of threshold [%u] after %d attempts: %ls", thresholdId, MAX_ATTEMPTS,
+      ovlog_write_tag(OVLOG_WARNING, THRESHOLD_STATE_DEBUG_TAG, L"Cannot save state of threshold [%u] after %d attempts: %ls", thresholdId, MAX_ATTEMPTS,
                       errorText.c_str());
       return;
    }
-   ovlog_debug_tag(DEBUG_TAG, 4, L"State of threshold [%u] not written (%ls), trying again", thresholdId, errorText.c_str());
+   ovlog_debug_tag(THRESHOLD_STATE_DEBUG_TAG, 4, L"State of threshold [%u] not written (%ls), trying again", thresholdId, errorText.c_str());
    PendingThresholdState &pending = s_pending[thresholdId];
    if (!pending.reached)
       pending.reached = state.reached;

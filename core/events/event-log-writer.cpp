@@ -2,7 +2,7 @@
 // MAX_BURST events), writes it in one transaction and, while further events
 // come within FOLLOW_UP_WAIT_MS, goes on with the same connection and
 // prepared statement, so a stream of events costs one prepare. Before it
-// waits it lets the queue fill for GATHER_MS, unwoken by the processor's
+// waits it lets the queue fill for WRITER_GATHER_MS, unwoken by the processor's
 // puts, so a stream costs a wake-up and a commit a burst, not an event.
 #include "event-log-writer-internal.h"
 #include "event-log-writer.h"
@@ -16,7 +16,7 @@
 
 static const size_t MAX_BURST = 1000;
 static const uint32_t FOLLOW_UP_WAIT_MS = 500;
-static const uint32_t GATHER_MS = 5;
+static const uint32_t WRITER_GATHER_MS = 5;
 
 static EventLogQueue s_eventLogQueue;
 static EventLogRateLimiter s_eventLogRateLimiter;
@@ -35,7 +35,7 @@ void ResetEventLogRateLimiter()
 // the rate limiter holds back; true when the stop marker came.
 static bool TakeAdmittedEvents(uint32_t timeout)
 {
-   return s_eventLogQueue.take(MAX_BURST, GATHER_MS, timeout,
+   return s_eventLogQueue.take(MAX_BURST, WRITER_GATHER_MS, timeout,
                                [](const Event &event)
                                {
                                   if (event.getCode() != SYS_DB_QUERY_FAILED ||

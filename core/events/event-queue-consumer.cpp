@@ -10,7 +10,7 @@
 #include <vector>
 
 static const size_t MAX_BATCH = 256;
-static const uint32_t GATHER_MS = 1;
+static const uint32_t PROCESSOR_GATHER_MS = 1;
 
 // False when the node is fenced: the rest of the batch is then deleted
 // unhandled.
@@ -35,7 +35,7 @@ void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::f
    std::vector<Event *> batch;
    for (;;)
    {
-      bool stopped = queue.getAll(batch, MAX_BATCH, GATHER_MS, idleTimeout);
+      bool stopped = queue.getAll(batch, MAX_BATCH, PROCESSOR_GATHER_MS, idleTimeout);
       if (batch.empty() && !stopped)
       {
          idle();

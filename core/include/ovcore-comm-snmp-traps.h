@@ -1,12 +1,12 @@
 // Where SNMP traps enter the server's trap receiver, and the checks of a
 // trap's credentials against what the sending device is configured with.
-// Agents that receive traps for the server hand them in here, as the
-// receiver's own listener will.
+// The receiver's own listener (StartSnmpTrapReceiver) and agents that
+// receive traps for the server hand them in here.
 //
-// Until the receiver is built, EnqueueSnmpTrap answers informs, counts and
-// keeps what it is given for TakeQueuedSnmpTraps to hand out in arrival
-// order (GetReceivedSnmpTrapCount counts them); nothing turns traps into
-// events yet.
+// EnqueueSnmpTrap answers informs, counts (GetReceivedSnmpTrapCount) and
+// numbers each trap and queues it for the trap processor; while no
+// processor runs, TakeQueuedSnmpTraps hands the queued traps out in arrival
+// order.
 //
 // Thread-safety: any thread.
 #pragma once
@@ -14,10 +14,12 @@
 #include <ovinetaddr.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class Node;
+class SNMP_Engine;
 class SNMP_PDU;
 class SNMP_SecurityContext;
 class SNMP_Transport;
@@ -39,6 +41,25 @@ bool MatchAdditionalAgentCredentials(const SNMP_PDU &pdu, const Node *node);
 // "SNMP.Traps.ValidateCredentials", which the node's custom attribute
 // "SysConfig:SNMP.Traps.ValidateCredentials" overrides.
 bool IsTrapCredentialCheckEnabled(const Node *node);
+
+// The engine of "SNMP.EngineId" (hexadecimal, colons ignored), or the
+// system's default one when that gives no byte; boots and time 0.
+SNMP_Engine GetLocalSnmpEngine();
+// An SNMPv3 get request naming no authoritative engine.
+bool IsEngineIdDiscovery(const SNMP_PDU &pdu);
+// Tells the requester the engine (usmStatsUnknownEngineIDs.0 = 2) through
+// the transport, whose security context becomes one of that engine.
+void SendEngineIdDiscoveryReport(const SNMP_PDU &request, SNMP_Engine engine, SNMP_Transport *transport);
+
+// How the receiver and the processor find the node that sent a trap:
+// FindNodeByIP in the zone, then in every zone with
+// "SNMP.Traps.SourcesInAllZones". Tests put a
+// lookup of their own in place, since loopback senders belong to no node;
+// an empty function restores the default.
+void SetTrapSourceLookup(std::function<std::shared_ptr<Node>(int32_t zoneUIN, const InetAddress &)> lookup);
+// The node that sent a trap, by the lookup above.
+std::shared_ptr<Node> FindTrapSourceNode(int32_t zoneUIN, const InetAddress &address);
+
 
 struct QueuedSnmpTrap
 {

@@ -1,6 +1,6 @@
 // One place that posts an event code, as the event template's list of
 // users shows it: the user (a data collection item or an agent policy) and
-// the object that owns it.
+// the object that owns it; an SNMP trap mapping has no owner.
 #pragma once
 
 #include <ovstring.h>
@@ -10,6 +10,7 @@
 
 #define EVENT_REFERENCE_AGENT_POLICY 0
 #define EVENT_REFERENCE_DCI 1
+#define EVENT_REFERENCE_SNMP_TRAP 3
 
 class EventReference
 {

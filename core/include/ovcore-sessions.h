@@ -93,6 +93,9 @@ void EnumerateClientSessions(const std::function<void(ClientSession *)> &callbac
 
 #define NX_NOTIFY_SHUTDOWN 1
 #define NX_NOTIFY_DBCONN_STATUS 10
+#define NX_NOTIFY_TRAPCFG_CREATED 16
+#define NX_NOTIFY_TRAPCFG_MODIFIED 17
+#define NX_NOTIFY_TRAPCFG_DELETED 18
 #define NX_NOTIFY_FILE_MONITORING_FAILED 26
 #define NX_NOTIFY_FORCE_DCI_POLL 34
 #define NX_NOTIFY_NC_CHANNEL_CHANGED 42

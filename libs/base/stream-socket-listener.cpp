@@ -1,3 +1,4 @@
+#include "listener-socket.h"
 #include "ovlistener.h"
 #include "ovlog.h"
 #include "ovtext.h"
@@ -10,26 +11,14 @@
 // How long the accept loop waits before it asks the stop test again.
 static const int STOP_TEST_INTERVAL_MS = 1000;
 
-static const int LISTEN_BACKLOG = SOMAXCONN;
-
 StreamSocketListener::StreamSocketListener(uint16_t port, bool allowIPv4, bool allowIPv6)
-    : m_port(port), m_allowIPv4(allowIPv4), m_allowIPv6(allowIPv6)
+    : SocketListenerSettings(port, allowIPv4, allowIPv6)
 {
 }
 
 StreamSocketListener::~StreamSocketListener()
 {
    shutdown();
-}
-
-void StreamSocketListener::setListenAddress(const wchar_t *address)
-{
-   m_listenAddress = ((address == nullptr) || (*address == 0) || !wcscmp(address, L"*")) ? InetAddress() : InetAddress::parse(address);
-}
-
-void StreamSocketListener::setName(const wchar_t *name)
-{
-   wcslcpy(m_name, name, 64);
 }
 
 bool StreamSocketListener::isConnectionAllowed(const InetAddress &)
@@ -39,39 +28,15 @@ bool StreamSocketListener::isConnectionAllowed(const InetAddress &)
 
 SOCKET StreamSocketListener::bindSocket(const InetAddress &address)
 {
-   SOCKET s = socket(address.getFamily(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-   if (s == INVALID_SOCKET)
+   if (!address.isValid())
       return INVALID_SOCKET;
-
-   int on = 1;
-   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-   // Some systems default IPv6 sockets to dual stack, which would make the
-   // IPv4 socket's bind fail on a shared port.
-   if (address.getFamily() == AF_INET6)
-      setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
-
-   SockAddrBuffer sa;
-   address.fillSockAddr(&sa, (m_boundPort != 0) ? m_boundPort : m_port);
-   socklen_t length = (address.getFamily() == AF_INET) ? sizeof(sa.sa4) : sizeof(sa.sa6);
-   if ((bind(s, &sa.sa, length) != 0) || (listen(s, LISTEN_BACKLOG) != 0) || (getsockname(s, &sa.sa, &length) != 0))
-   {
-      wchar_t error[256];
-      ovlog_write(OVLOG_ERROR, L"Listener %ls: cannot listen on %ls port %u (%ls)", m_name, address.toString().cstr(),
-                  static_cast<unsigned>(m_port), GetLastSocketErrorText(error, 256));
-      closesocket(s);
-      return INVALID_SOCKET;
-   }
-   m_boundPort = ntohs((address.getFamily() == AF_INET) ? sa.sa4.sin_port : sa.sa6.sin6_port);
-   return s;
+   return BindListenerSocket(address, (m_boundPort != 0) ? m_boundPort : m_port, SOCK_STREAM, m_name, &m_boundPort);
 }
 
 bool StreamSocketListener::initialize()
 {
-   bool anyAddress = !m_listenAddress.isValid();
-   if (m_allowIPv4 && (anyAddress || (m_listenAddress.getFamily() == AF_INET)))
-      m_socketV4 = bindSocket(anyAddress ? InetAddress::parse(L"0.0.0.0") : m_listenAddress);
-   if (m_allowIPv6 && (anyAddress || (m_listenAddress.getFamily() == AF_INET6)))
-      m_socketV6 = bindSocket(anyAddress ? InetAddress::parse(L"::") : m_listenAddress);
+   m_socketV4 = bindSocket(ListenerBindAddress(m_listenAddress, AF_INET, m_allowIPv4));
+   m_socketV6 = bindSocket(ListenerBindAddress(m_listenAddress, AF_INET6, m_allowIPv6));
    if ((m_socketV4 == INVALID_SOCKET) && (m_socketV6 == INVALID_SOCKET))
    {
       ovlog_write(OVLOG_ERROR, L"Listener %ls: no socket is listening", m_name);

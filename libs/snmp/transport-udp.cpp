@@ -179,14 +179,14 @@ int SNMP_UDPTransport::readMessage(SNMP_PDU **pdu, uint32_t timeoutMs, struct so
    if (received <= 0)
       return static_cast<int>(received);
 
-   SNMP_SecurityContext *context = nullptr;
-   if (contextFinder != nullptr)
-      context = contextFinder(&m_peer.sa, m_peerLength);
-   if (context == nullptr)
-      context = m_securityContext;
+   // The context found becomes the transport's own, so that an answer to
+   // this message (an inform's response) goes out with the same credentials.
+   SNMP_SecurityContext *found = (contextFinder != nullptr) ? contextFinder(&m_peer.sa, m_peerLength) : nullptr;
+   if (found != nullptr)
+      setSecurityContext(new SNMP_SecurityContext(*found));
 
    SNMP_PDU *message = new SNMP_PDU();
-   if (!message->parse(m_buffer, static_cast<size_t>(received), context))
+   if (!message->parse(m_buffer, static_cast<size_t>(received), m_securityContext))
    {
       ovlog_debug_tag(DEBUG_TAG, 7, L"Undecodable SNMP datagram (%d bytes) from %ls", static_cast<int>(received),
                       InetAddress::createFromSockaddr(&m_peer.sa).toString().cstr());

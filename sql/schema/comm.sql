@@ -128,3 +128,37 @@ CREATE TABLE lp_absence_state (
    last_alert_time integer not null,
    PRIMARY KEY(parser_type,rule_guid,object_id)
 );
+
+CREATE TABLE snmp_trap_cfg (
+   trap_id integer not null,
+   guid varchar(36) not null,
+   snmp_oid varchar(255) not null,
+   event_code integer not null,
+   description varchar(255) null,
+   user_tag varchar(63) null,
+   transformation_script $SQL:TEXT null,
+   PRIMARY KEY(trap_id)
+);
+
+CREATE TABLE snmp_trap_pmap (
+   trap_id integer not null,
+   parameter integer not null,
+   snmp_oid varchar(255) null,
+   description varchar(255) null,
+   flags integer not null,
+   PRIMARY KEY(trap_id,parameter)
+);
+
+CREATE TABLE snmp_trap_log (
+   trap_id $SQL:INT64 not null,
+   trap_timestamp $SQL:INT64 not null,
+   ip_addr varchar(48) not null,
+   object_id integer not null,
+   zone_uin integer not null,
+   trap_oid varchar(255) not null,
+   trap_varlist $SQL:TEXT null,
+   PRIMARY KEY(trap_id)
+);
+
+CREATE INDEX idx_snmp_trap_log_tstamp ON snmp_trap_log(trap_timestamp);
+CREATE INDEX idx_snmp_trap_log_oid ON snmp_trap_log(object_id);

@@ -5,6 +5,7 @@
 // session's reports, pushed values and the modules' command hook.
 #include "capturing-console.h"
 #include "core-db-environment.h"
+#include "free-port.h"
 #include "log-capture.h"
 #include "wait-until.h"
 
@@ -304,18 +305,6 @@ bool ActiveSessions(int count)
    return SessionTable().find(text) != std::wstring::npos;
 }
 
-uint16_t FreePort()
-{
-   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-   SockAddrBuffer sa;
-   InetAddress::LOOPBACK.fillSockAddr(&sa, 0);
-   socklen_t length = sizeof(sa.sa4);
-   bind(s, &sa.sa, length);
-   getsockname(s, &sa.sa, &length);
-   closesocket(s);
-   return ntohs(sa.sa4.sin_port);
-}
-
 class MobileSessionTest : public testing::Test
 {
  protected:
@@ -332,7 +321,7 @@ class MobileSessionTest : public testing::Test
          s_device->addDCObject(new DCItem(id, name, origin, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT,
                                           nullptr, s_device),
                                false, false);
-      s_port = FreePort();
+      s_port = FreeLoopbackPort(SOCK_STREAM);
       ConfigWriteInt(L"MobileDeviceListenerPort", s_port, true);
       wcscpy(g_szListenAddress, L"127.0.0.1");
       SetMobileSessionClock(TestClock);

@@ -5,6 +5,7 @@
 // and relay ids that are missing or not new dropped.
 #include "agent-connection-test-fixture.h"
 #include "log-capture.h"
+#include "queued-snmp-traps.h"
 #include "test-agent-trap-relay.h"
 
 #include <ovcore-comm-snmp-traps.h>
@@ -57,19 +58,7 @@ class RelayedTrapsTest : public AgentConnectionExTest
                             TRAP_OID + " >/dev/null 2>&1";
       return std::system(command.c_str()) == 0;
    }
-   std::vector<QueuedSnmpTrap> waitForTraps(size_t count, uint32_t timeoutMs = 3000)
-   {
-      std::vector<QueuedSnmpTrap> traps;
-      WaitUntil(
-          [&]
-          {
-             for (auto &t : TakeQueuedSnmpTraps())
-                traps.push_back(std::move(t));
-             return traps.size() >= count;
-          },
-          timeoutMs);
-      return traps;
-   }
+   std::vector<QueuedSnmpTrap> waitForTraps(size_t count, uint32_t timeoutMs = 3000) { return WaitForQueuedSnmpTraps(count, timeoutMs); }
 
    std::shared_ptr<TestNode> device;
    std::shared_ptr<TestAgentSession> session;

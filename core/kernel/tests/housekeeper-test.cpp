@@ -54,7 +54,7 @@ class HousekeeperRun : public ::testing::Test
             L"CREATE TABLE alarm_notes (alarm_id integer)", L"CREATE TABLE alarm_events (alarm_id integer)",
             L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE syslog (msg_timestamp bigint)",
             L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
-            L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)", L"CREATE TABLE snmp_trap_log (trap_timestamp bigint)",
+            L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
             L"CREATE TABLE win_event_log (event_timestamp bigint)", L"CREATE TABLE server_action_execution_log (action_timestamp bigint)",
             L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
             L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)", L"CREATE TABLE maintenance_journal (creation_time bigint)",

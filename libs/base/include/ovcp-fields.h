@@ -195,6 +195,13 @@
 #define VID_RECONCILIATION_TIME              995
 #define VID_ACTIVE_SERVER_ADDRESS            999
 #define VID_TRAP_ACKNOWLEDGEMENT             1000
+// SNMP trap mappings; a mapping's parameter i takes ten identifiers from
+// VID_TRAP_PARAM_LIST_BASE + 10 i.
+#define VID_TRAP_MAPPING_OID                 118
+#define VID_TRAP_MAPPING_OID_LENGTH          119
+#define VID_TRAP_PARAMETER_COUNT             120
+#define VID_TRAP_MAPPING_COUNT               256
+#define VID_TRAP_PARAM_LIST_BASE             0x9000
 // What agents send on their own: events, relayed syslog and Windows events.
 #define VID_TRAP_ID                          117
 #define VID_EVENT_NAME                       169

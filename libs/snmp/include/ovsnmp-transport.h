@@ -25,8 +25,8 @@
 class SNMP_BerWriter;
 
 // Given the sender of a datagram, the security context to decode it with
-// (owned by whoever returns it; the transport copies what it keeps), or null
-// for the transport's own context.
+// (owned by whoever returns it; the transport takes a copy as its own
+// security context), or null for the transport's own context.
 typedef SNMP_SecurityContext *(*SNMP_ContextFinder)(struct sockaddr *sender, socklen_t addrLength);
 
 class SNMP_Transport

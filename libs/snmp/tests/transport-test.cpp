@@ -316,6 +316,10 @@ TEST(SnmpTransport, ListenerSocketDecodesWithTheSendersContext)
    EXPECT_EQ(SNMP_INFORM_REQUEST, received->getCommand());
    EXPECT_STREQ("public", received->getCommunity());
    EXPECT_EQ("inform-v2c", VariableText(received.get(), 2));
+   // The answer goes out with a copy of the context the finder supplied; the finder's stays its own.
+   ASSERT_NE(nullptr, listener.getSecurityContext());
+   EXPECT_NE(&community, listener.getSecurityContext());
+   EXPECT_STREQ("public", listener.getSecurityContext()->getCommunity());
    SNMP_PDU answer(SNMP_RESPONSE, received->getRequestId(), SNMP_VERSION_2C);
    EXPECT_EQ(1, listener.sendMessage(&answer, 1000));
    inform.join();
@@ -338,6 +342,7 @@ TEST(SnmpTransport, ListenerSocketDecodesWithTheSendersContext)
    EXPECT_EQ(SNMP_TRAP, received->getCommand());
    EXPECT_EQ(0u, received->getSecurityErrorCode());
    EXPECT_STREQ("trapuser", received->getUserName());
+   EXPECT_STREQ("trapuser", listener.getSecurityContext()->getUserName());
    EXPECT_EQ("trap-v3", VariableText(received.get(), 2));
    s_listenerContext = nullptr;
    closesocket(s);

@@ -1,0 +1,240 @@
+// The server's own SNMP trap listener: decodes each datagram with the
+// credentials of the node that sent it, checks them, answers engine ID
+// discovery and hands traps and informs to EnqueueSnmpTrap, which answers
+// informs. Only the receiver thread touches the sockets and transports.
+#include "ovcore-comm-snmp-traps.h"
+#include "ovcore-comm.h"
+#include "ovcore-config.h"
+#include "ovcore-configvars.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-ha.h"
+#include "ovcore-objects-lookup-address.h"
+#include "snmp-trap-record.h"
+
+#include <ovdb.h>
+#include <ovlistener.h>
+#include <ovlog.h>
+#include <ovshutdown.h>
+#include <ovsnmp.h>
+#include <ovsrvflags.h>
+#include <ovthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#define DEBUG_TAG L"snmp.trap"
+
+static const uint32_t READ_TIMEOUT_MS = 2000;
+static const uint32_t READ_ERROR_PAUSE_MS = 100;
+static const size_t RECEIVE_BUFFER_SIZE = 65507;
+
+static THREAD s_receiverThread = INVALID_THREAD_HANDLE;
+// Stops the listener even when StopSnmpTrapReceiver is called outside a
+// process shutdown, so the join cannot wait for ever.
+static std::atomic<bool> s_stopRequested{false};
+// The node's trap context the finder returned last; the receiver thread alone uses it.
+static std::unique_ptr<SNMP_SecurityContext> s_foundContext;
+
+static std::shared_ptr<Node> FindNodeOfTrapSource(int32_t zoneUIN, const InetAddress &address)
+{
+   return FindNodeByIP(zoneUIN, IsServerFlagSet(AF_TRAP_SOURCES_IN_ALL_ZONES), address);
+}
+
+static std::function<std::shared_ptr<Node>(int32_t, const InetAddress &)> s_sourceLookup = FindNodeOfTrapSource;
+
+void SetTrapSourceLookup(std::function<std::shared_ptr<Node>(int32_t zoneUIN, const InetAddress &)> lookup)
+{
+   s_sourceLookup = lookup ? std::move(lookup) : FindNodeOfTrapSource;
+}
+
+std::shared_ptr<Node> FindTrapSourceNode(int32_t zoneUIN, const InetAddress &address)
+{
+   return s_sourceLookup(zoneUIN, address);
+}
+
+static SNMP_SecurityContext *FindTrapSecurityContext(struct sockaddr *sender, socklen_t)
+{
+   InetAddress address = InetAddress::createFromSockaddr(sender);
+   std::shared_ptr<Node> node = FindTrapSourceNode(0, address);
+   ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: looking for SNMP security context for node %ls %ls", address.toString().cstr(),
+                   (node != nullptr) ? node->getName() : L"<unknown>");
+   s_foundContext.reset((node != nullptr) ? node->getSnmpTrapSecurityContext() : new SNMP_SecurityContext());
+   return s_foundContext.get();
+}
+
+// False when the trap is to be dropped.
+static bool AcceptTrapCredentials(const SNMP_PDU &pdu, SNMP_Transport *transport, const InetAddress &sender)
+{
+   TrapCredentialCheckResult result = CheckTrapCredentials(pdu, transport->getSecurityContext());
+   if (result == TRAP_CREDENTIALS_ACCEPTED)
+      return true;
+   String senderText = sender.toString();
+   std::shared_ptr<Node> node = FindTrapSourceNode(0, sender);
+   if (MatchAdditionalAgentCredentials(pdu, node.get()))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: trap from %ls matched credentials of additional SNMP agent", senderText.cstr());
+      return true;
+   }
+   if (IsTrapCredentialCheckEnabled(node.get()))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 4, L"SNMPTrapReceiver: SNMP credential validation failed for trap from %ls, dropping", senderText.cstr());
+      if (node != nullptr)
+         node->reportSnmpTrapAuthFailure(result, pdu, sender);
+      return false;
+   }
+   ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: SNMP credential validation failed for trap from %ls, but credential check is disabled",
+                   senderText.cstr());
+   return true;
+}
+
+static void LogReport(const SNMP_PDU &pdu)
+{
+   wchar_t oid[1024] = L"";
+   if (pdu.getVariable(0) != nullptr)
+      pdu.getVariable(0)->getName().toString(oid, 1024);
+   ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: REPORT PDU with error %ls", oid);
+}
+
+// Takes ownership of the PDU.
+static void HandleReceivedPdu(const SNMP_Engine &localEngine, SNMP_Transport *transport, SNMP_PDU *received, const InetAddress &sender,
+                              uint16_t senderPort)
+{
+   std::unique_ptr<SNMP_PDU> pdu(received);
+   ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: received PDU of type %d from %ls", pdu->getCommand(), sender.toString().cstr());
+   bool discovery = IsEngineIdDiscovery(*pdu);
+   // A wrong digest or undecryptable content still parses, marked; such a
+   // message proves nothing about its sender.
+   if (!discovery && (pdu->getSecurityErrorCode() != 0))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 4, L"SNMPTrapReceiver: PDU from %ls failed authentication or decryption (error %u), dropping",
+                      sender.toString().cstr(), pdu->getSecurityErrorCode());
+      return;
+   }
+   if (!discovery && !AcceptTrapCredentials(*pdu, transport, sender))
+      return;
+
+   if (discovery)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 6, L"SNMPTrapReceiver: EngineId discovery");
+      SendEngineIdDiscoveryReport(*pdu, localEngine, transport);
+   }
+   else if (pdu->getCommand() == SNMP_TRAP)
+   {
+      EnqueueSnmpTrap(pdu.release(), sender, 0, senderPort, transport);
+   }
+   else if (pdu->getCommand() == SNMP_INFORM_REQUEST)
+   {
+      if ((pdu->getVersion() == SNMP_VERSION_3) && (transport->getSecurityContext() != nullptr))
+         transport->getSecurityContext()->setAuthoritativeEngine(localEngine);
+      EnqueueSnmpTrap(pdu.release(), sender, 0, senderPort, transport);
+   }
+   else if (pdu->getCommand() == SNMP_REPORT)
+   {
+      LogReport(*pdu);
+   }
+}
+
+class SNMPTrapListener : public GenericSocketListener
+{
+ public:
+   SNMPTrapListener(uint16_t port, const SNMP_Engine &localEngine) : GenericSocketListener(port, true, true), m_localEngine(localEngine)
+   {
+      setName(L"SNMPTrapReceiver");
+   }
+
+   void createTransports()
+   {
+      for (size_t i = 0; i < getSocketCount(); i++)
+         m_transports.push_back(std::make_unique<SNMP_UDPTransport>(getSocket(i), RECEIVE_BUFFER_SIZE));
+   }
+
+ protected:
+   bool isStopRequested() override { return IsShutdownInProgress() || s_stopRequested; }
+   void onDatagramReady(SOCKET s) override;
+
+ private:
+   std::vector<std::unique_ptr<SNMP_UDPTransport>> m_transports;
+   SNMP_Engine m_localEngine;
+};
+
+void SNMPTrapListener::onDatagramReady(SOCKET s)
+{
+   size_t index = 0;
+   while ((index < m_transports.size()) && (getSocket(index) != s))
+      index++;
+   if (index == m_transports.size())
+      return;
+   SNMP_UDPTransport *transport = m_transports[index].get();
+   SockAddrBuffer sender;
+   socklen_t senderLength = sizeof(sender);
+   SNMP_PDU *pdu = nullptr;
+   int rc = transport->readMessage(&pdu, READ_TIMEOUT_MS, &sender.sa, &senderLength, FindTrapSecurityContext);
+   if ((rc > 0) && (pdu != nullptr))
+   {
+      uint16_t port = ntohs((sender.sa.sa_family == AF_INET) ? sender.sa4.sin_port : sender.sa6.sin6_port);
+      HandleReceivedPdu(m_localEngine, transport, pdu, InetAddress::createFromSockaddr(&sender.sa), port);
+      return;
+   }
+   int error = errno;
+   ovlog_debug_tag(DEBUG_TAG, 8, L"SNMPTrapReceiver: error reading PDU from socket (rc=%d, errno=%d, errtext=\"%hs\")", rc, error,
+                   strerror(error));
+   ThreadSleepMs(READ_ERROR_PAUSE_MS);
+}
+
+static void TrapReceiverThread()
+{
+   ThreadSetName("SNMPTrapRecv");
+   SNMP_Engine localEngine = GetLocalSnmpEngine();
+   auto port = static_cast<uint16_t>(ConfigReadULong(L"SNMP.Traps.ListenerPort", 162));
+   SNMPTrapListener listener(port, localEngine);
+   listener.setListenAddress(g_szListenAddress);
+   if (!listener.initialize())
+   {
+      ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap receiver aborted - cannot bind at least one socket");
+      return;
+   }
+   listener.createTransports();
+   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"SNMP trap receiver started on port %u", static_cast<unsigned>(listener.getBoundPort()));
+   listener.mainLoop();
+   ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap receiver stopped");
+}
+
+static int64_t HighestLoggedTrapId()
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, L"SELECT max(trap_id) FROM snmp_trap_log");
+   int64_t id = 0;
+   if (result != nullptr)
+   {
+      if ((DBGetNumRows(result) > 0) && !DBIsNull(result, 0, 0))
+         id = DBGetFieldInt64(result, 0, 0);
+      DBFreeResult(result);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return id;
+}
+
+void StartSnmpTrapReceiver()
+{
+   RaiseSnmpTrapIdCounter(ConfigReadInt64(L"LastSNMPTrapId", 0));
+   RaiseSnmpTrapIdCounter(HighestLoggedTrapId());
+   AddSnmpTrapIdGap(HAGetRecordIdGap());
+   s_stopRequested = false;
+   s_receiverThread = ThreadCreateEx(TrapReceiverThread);
+   StartSnmpTrapProcessor();
+   StartSnmpTrapWriter();
+}
+
+// The processor stops before the writer, so every trap it passed on is written.
+void StopSnmpTrapReceiver()
+{
+   s_stopRequested = true;
+   if (s_receiverThread != INVALID_THREAD_HANDLE)
+      ThreadJoin(s_receiverThread);
+   s_receiverThread = INVALID_THREAD_HANDLE;
+   StopSnmpTrapProcessor();
+   StopSnmpTrapWriter();
+}

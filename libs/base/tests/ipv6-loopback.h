@@ -1,0 +1,19 @@
+// Whether this host can bind ::1, so that IPv6 cases skip where it cannot.
+#pragma once
+
+#include "ovinetaddr.h"
+#include "ovsocket.h"
+
+#include <sys/socket.h>
+
+inline bool IPv6LoopbackAvailable()
+{
+   SOCKET s = socket(AF_INET6, SOCK_DGRAM, 0);
+   if (s == INVALID_SOCKET)
+      return false;
+   SockAddrBuffer sa;
+   InetAddress::parse(L"::1").fillSockAddr(&sa, 0);
+   bool ok = bind(s, &sa.sa, sizeof(sa.sa6)) == 0;
+   closesocket(s);
+   return ok;
+}
