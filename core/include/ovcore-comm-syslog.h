@@ -35,7 +35,7 @@ class SyslogMessage
    bool parse(bool keepReceiptTime);
    // True when a node was bound; fills node, source object id, zone and,
    // when the header had none, the host name.
-   bool bindToNode();
+   bool bindToNode(int nodeMatchingPolicy);
    void fillMessage(OVCPMessage *msg) const;
 
    uint64_t getId() const { return m_id; }

@@ -532,6 +532,17 @@ class Node : public DataCollectionTarget
    // The inventory as JSON, new for the caller; null when never read.
    json_t *getHardwareComponentsAsJSON() const;
 
+   // Syslog: the count of messages bound to the node, and the code page of
+   // their texts (empty: the server's default). Not persisted yet.
+   void incSyslogMessageCount() { m_syslogMessageCount.fetch_add(1, std::memory_order_relaxed); }
+   uint64_t getSyslogMessageCount() const { return m_syslogMessageCount.load(std::memory_order_relaxed); }
+   std::string getSyslogCodepage() const;
+   void setSyslogCodepage(const char *codepage);
+
+ private:
+   std::atomic<uint64_t> m_syslogMessageCount{0};
+   std::string m_syslogCodepage; // guarded by m_mutex
+
  private:
    // The connection in the slot, connected anew when it is gone; the caller
    // holds m_proxyConnectionsLock.
