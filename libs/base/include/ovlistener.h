@@ -1,12 +1,12 @@
-// A listener for stream sockets on IPv4 and IPv6 that hands every accepted
-// connection to its subclass.
+// Listeners on IPv4 and IPv6 sockets of one port: a stream listener that
+// hands every accepted connection to its subclass, and a datagram listener
+// that tells its subclass when a socket has a datagram to read.
 //
 // The subclass says when to stop (isStopRequested, tested at least once a
-// second) and what to do with a connection (onNewConnection, which owns the
-// socket it is given). mainLoop runs on the caller's thread; the listening
-// sockets belong to the listener and are closed by shutdown or destruction.
-// The IPv6 socket never takes IPv4 connections, so both families can share
-// one port.
+// second) and what to do with a ready socket. mainLoop runs on the caller's
+// thread; the listening sockets belong to the listener and are closed by
+// shutdown or destruction. The IPv6 socket never takes IPv4 traffic, so
+// both families can share one port.
 #pragma once
 
 #include "ovinetaddr.h"
@@ -18,21 +18,23 @@ enum class ConnectionHookResult
    StopListening
 };
 
-class StreamSocketListener
+// What both listeners share: the sockets, their binding and the wait loop.
+class SocketListener
 {
  public:
-   StreamSocketListener(uint16_t port, bool allowIPv4, bool allowIPv6);
-   virtual ~StreamSocketListener();
+   SocketListener(int socketType, uint16_t port, bool allowIPv4, bool allowIPv6);
+   virtual ~SocketListener();
 
-   StreamSocketListener(const StreamSocketListener &) = delete;
-   StreamSocketListener &operator=(const StreamSocketListener &) = delete;
+   SocketListener(const SocketListener &) = delete;
+   SocketListener &operator=(const SocketListener &) = delete;
 
    // Empty, "*" or an address that does not parse listen on every address
    // of both families; an address listens on its own family only.
    void setListenAddress(const wchar_t *address);
    void setName(const wchar_t *name);
 
-   // Binds and listens; false, with a log line, when no socket could.
+   // Binds (and listens, for streams); false, with a log line, when no
+   // socket could.
    bool initialize();
    void mainLoop();
    void shutdown();
@@ -42,13 +44,13 @@ class StreamSocketListener
 
  protected:
    virtual bool isStopRequested() = 0;
-   virtual bool isConnectionAllowed(const InetAddress &peer);
-   virtual ConnectionHookResult onNewConnection(SOCKET s, const InetAddress &peer) = 0;
+   // The socket can be read; false ends the main loop.
+   virtual bool onSocketReady(SOCKET s) = 0;
 
  private:
    SOCKET bindSocket(const InetAddress &address);
-   bool acceptFrom(SOCKET listening);
 
+   int m_socketType;
    uint16_t m_port;
    uint16_t m_boundPort = 0;
    bool m_allowIPv4;
@@ -57,4 +59,36 @@ class StreamSocketListener
    wchar_t m_name[64] = L"Unnamed";
    SOCKET m_socketV4 = INVALID_SOCKET;
    SOCKET m_socketV6 = INVALID_SOCKET;
+};
+
+class StreamSocketListener : public SocketListener
+{
+ public:
+   StreamSocketListener(uint16_t port, bool allowIPv4, bool allowIPv6) : SocketListener(SOCK_STREAM, port, allowIPv4, allowIPv6) {}
+
+ protected:
+   virtual bool isConnectionAllowed(const InetAddress &peer);
+   // Owns the socket it is given.
+   virtual ConnectionHookResult onNewConnection(SOCKET s, const InetAddress &peer) = 0;
+
+ private:
+   bool onSocketReady(SOCKET listening) override;
+};
+
+// The subclass reads the datagram itself (recvfrom on the socket it is
+// given), so it chooses its buffer and learns the sender.
+class GenericSocketListener : public SocketListener
+{
+ public:
+   GenericSocketListener(uint16_t port, bool allowIPv4, bool allowIPv6) : SocketListener(SOCK_DGRAM, port, allowIPv4, allowIPv6) {}
+
+ protected:
+   virtual void onDatagramReady(SOCKET s) = 0;
+
+ private:
+   bool onSocketReady(SOCKET s) override
+   {
+      onDatagramReady(s);
+      return true;
+   }
 };

@@ -12,22 +12,22 @@ static const int STOP_TEST_INTERVAL_MS = 1000;
 
 static const int LISTEN_BACKLOG = SOMAXCONN;
 
-StreamSocketListener::StreamSocketListener(uint16_t port, bool allowIPv4, bool allowIPv6)
-    : m_port(port), m_allowIPv4(allowIPv4), m_allowIPv6(allowIPv6)
+SocketListener::SocketListener(int socketType, uint16_t port, bool allowIPv4, bool allowIPv6)
+    : m_socketType(socketType), m_port(port), m_allowIPv4(allowIPv4), m_allowIPv6(allowIPv6)
 {
 }
 
-StreamSocketListener::~StreamSocketListener()
+SocketListener::~SocketListener()
 {
    shutdown();
 }
 
-void StreamSocketListener::setListenAddress(const wchar_t *address)
+void SocketListener::setListenAddress(const wchar_t *address)
 {
    m_listenAddress = ((address == nullptr) || (*address == 0) || !wcscmp(address, L"*")) ? InetAddress() : InetAddress::parse(address);
 }
 
-void StreamSocketListener::setName(const wchar_t *name)
+void SocketListener::setName(const wchar_t *name)
 {
    wcslcpy(m_name, name, 64);
 }
@@ -37,9 +37,9 @@ bool StreamSocketListener::isConnectionAllowed(const InetAddress &)
    return true;
 }
 
-SOCKET StreamSocketListener::bindSocket(const InetAddress &address)
+SOCKET SocketListener::bindSocket(const InetAddress &address)
 {
-   SOCKET s = socket(address.getFamily(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+   SOCKET s = socket(address.getFamily(), m_socketType | SOCK_CLOEXEC, 0);
    if (s == INVALID_SOCKET)
       return INVALID_SOCKET;
 
@@ -53,7 +53,8 @@ SOCKET StreamSocketListener::bindSocket(const InetAddress &address)
    SockAddrBuffer sa;
    address.fillSockAddr(&sa, (m_boundPort != 0) ? m_boundPort : m_port);
    socklen_t length = (address.getFamily() == AF_INET) ? sizeof(sa.sa4) : sizeof(sa.sa6);
-   if ((bind(s, &sa.sa, length) != 0) || (listen(s, LISTEN_BACKLOG) != 0) || (getsockname(s, &sa.sa, &length) != 0))
+   bool stream = (m_socketType == SOCK_STREAM);
+   if ((bind(s, &sa.sa, length) != 0) || (stream && (listen(s, LISTEN_BACKLOG) != 0)) || (getsockname(s, &sa.sa, &length) != 0))
    {
       wchar_t error[256];
       ovlog_write(OVLOG_ERROR, L"Listener %ls: cannot listen on %ls port %u (%ls)", m_name, address.toString().cstr(),
@@ -65,7 +66,7 @@ SOCKET StreamSocketListener::bindSocket(const InetAddress &address)
    return s;
 }
 
-bool StreamSocketListener::initialize()
+bool SocketListener::initialize()
 {
    bool anyAddress = !m_listenAddress.isValid();
    if (m_allowIPv4 && (anyAddress || (m_listenAddress.getFamily() == AF_INET)))
@@ -81,7 +82,7 @@ bool StreamSocketListener::initialize()
 }
 
 // False when the connection hook asked to stop listening.
-bool StreamSocketListener::acceptFrom(SOCKET listening)
+bool StreamSocketListener::onSocketReady(SOCKET listening)
 {
    SockAddrBuffer sa;
    socklen_t length = sizeof(sa);
@@ -102,7 +103,7 @@ bool StreamSocketListener::acceptFrom(SOCKET listening)
    return onNewConnection(s, peer) == ConnectionHookResult::KeepListening;
 }
 
-void StreamSocketListener::mainLoop()
+void SocketListener::mainLoop()
 {
    pollfd fds[2];
    nfds_t count = 0;
@@ -118,18 +119,18 @@ void StreamSocketListener::mainLoop()
          if (errno == EINTR)
             continue;
          wchar_t error[256];
-         ovlog_write(OVLOG_ERROR, L"Listener %ls: wait for connections failed (%ls)", m_name, GetLastSocketErrorText(error, 256));
+         ovlog_write(OVLOG_ERROR, L"Listener %ls: wait on its sockets failed (%ls)", m_name, GetLastSocketErrorText(error, 256));
          return;
       }
       for (nfds_t i = 0; (i < count) && (ready > 0); i++)
       {
-         if ((fds[i].revents & POLLIN) && !acceptFrom(fds[i].fd))
+         if ((fds[i].revents & POLLIN) && !onSocketReady(fds[i].fd))
             return;
       }
    }
 }
 
-void StreamSocketListener::shutdown()
+void SocketListener::shutdown()
 {
    for (SOCKET *s : {&m_socketV4, &m_socketV6})
    {
