@@ -1,6 +1,7 @@
 // The datagram listener on 127.0.0.1 and ::1: datagrams of both families
 // reach the hook with their senders, and the loop ends when asked to stop.
 #include <gtest/gtest.h>
+#include "ipv6-loopback.h"
 #include "ovlistener.h"
 #include "ovsocket.h"
 #include <atomic>
@@ -58,17 +59,6 @@ bool SendDatagram(const wchar_t *address, uint16_t port, const char *text)
    return sent;
 }
 
-bool IPv6LoopbackAvailable()
-{
-   SOCKET s = socket(AF_INET6, SOCK_DGRAM, 0);
-   if (s == INVALID_SOCKET)
-      return false;
-   SockAddrBuffer sa;
-   InetAddress::parse(L"::1").fillSockAddr(&sa, 0);
-   bool ok = bind(s, &sa.sa, sizeof(sa.sa6)) == 0;
-   closesocket(s);
-   return ok;
-}
 } // namespace
 
 TEST(GenericSocketListener, DatagramsOfBothFamiliesReachTheHookUntilStopped)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ipv6-loopback.h"
 #include "ovlistener.h"
 #include "ovsocket.h"
 #include <atomic>
@@ -75,17 +76,6 @@ struct RunningListener
    }
 };
 
-bool IPv6LoopbackAvailable()
-{
-   SOCKET s = socket(AF_INET6, SOCK_STREAM, 0);
-   if (s == INVALID_SOCKET)
-      return false;
-   SockAddrBuffer sa;
-   InetAddress::parse(L"::1").fillSockAddr(&sa, 0);
-   bool ok = bind(s, &sa.sa, sizeof(sa.sa6)) == 0;
-   closesocket(s);
-   return ok;
-}
 
 } // namespace
 
