@@ -1,5 +1,9 @@
 #include "log-parser-absence-state.h"
 
+#include <ovlog.h>
+
+static const uint32_t DATABASE_WAIT_AT_STOP_MS = 10000;
+
 int LoadLogParserAbsenceState(LogParser *parser, char parserType)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
@@ -71,5 +75,19 @@ int SaveLogParserAbsenceState(db_handle_t *hdb, const LogParser &parser, char pa
       DBRollback(hdb);
       return -1;
    }
+   return count;
+}
+
+int SaveLogParserAbsenceStateAtStop(const LogParser &parser, char parserType, const wchar_t *tag, const wchar_t *what)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(DATABASE_WAIT_AT_STOP_MS);
+   if (hdb == nullptr)
+   {
+      ovlog_write_tag(OVLOG_ERROR, tag, L"No database connection within %u seconds: %ls absence state was not saved",
+                      DATABASE_WAIT_AT_STOP_MS / 1000, what);
+      return -1;
+   }
+   int count = SaveLogParserAbsenceState(hdb, parser, parserType);
+   DBConnectionPoolReleaseConnection(hdb);
    return count;
 }

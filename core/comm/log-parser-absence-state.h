@@ -12,3 +12,7 @@ int LoadLogParserAbsenceState(LogParser *parser, char parserType);
 // the saved state is never lost for a newer one that was not written.
 // The number of rows written, -1 on failure.
 int SaveLogParserAbsenceState(db_handle_t *hdb, const LogParser &parser, char parserType);
+// The same at shutdown, where a database that stopped answering must not
+// hold up the stop: without a connection within ten seconds the state is
+// not saved, and the error log names whose (what) it was.
+int SaveLogParserAbsenceStateAtStop(const LogParser &parser, char parserType, const wchar_t *tag, const wchar_t *what);

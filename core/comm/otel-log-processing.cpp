@@ -34,7 +34,6 @@
 
 static const uint32_t ABSENCE_CHECK_INTERVAL = 60000;
 static const int ABSENCE_CHECKS_PER_SAVE = 5;
-static const uint32_t DATABASE_WAIT_AT_STOP_MS = 10000;
 
 static OtelLogQueue s_processingQueue(L"processing");
 static OtelLogQueue s_writerQueue(L"writer");
@@ -254,20 +253,6 @@ void StartOtelLogProcessing()
    ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
 }
 
-// A database that stopped answering must not hold up the shutdown.
-static void SaveAbsenceStateAtStop()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(DATABASE_WAIT_AT_STOP_MS);
-   if (hdb == nullptr)
-   {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"No database connection within %u seconds: OpenTelemetry log absence state was not saved",
-                      DATABASE_WAIT_AT_STOP_MS / 1000);
-      return;
-   }
-   SaveOtelLogAbsenceState(hdb);
-   DBConnectionPoolReleaseConnection(hdb);
-}
-
 // The writer gets its marker only after the processing thread has ended, so
 // every record processed for storage is written first.
 void StopOtelLogProcessing()
@@ -284,6 +269,6 @@ void StopOtelLogProcessing()
    s_processingThread = s_writerThread = INVALID_THREAD_HANDLE;
    LockGuard guard(s_parserLock);
    if (s_parser != nullptr)
-      SaveAbsenceStateAtStop();
+      SaveLogParserAbsenceStateAtStop(*s_parser, 'O', DEBUG_TAG, L"OpenTelemetry log");
    s_parser.reset();
 }
