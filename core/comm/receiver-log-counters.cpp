@@ -1,5 +1,6 @@
 #include "ovcore-comm-log-counters.h"
 #include "otel-log-writer.h"
+#include "syslog-service.h"
 #include "ovcore-configvars.h"
 
 #include <algorithm>
@@ -9,9 +10,10 @@ uint64_t GetLastSnmpTrapId()
    return ConfigReadUInt64(L"LastSNMPTrapId", 0);
 }
 
+// The processor's live counter once the service has started.
 uint64_t GetFirstFreeSyslogId()
 {
-   return ConfigReadUInt64(L"FirstFreeSyslogId", 0);
+   return std::max(GetNextSyslogRecordId(), ConfigReadUInt64(L"FirstFreeSyslogId", 0));
 }
 
 uint64_t GetFirstFreeWinEventId()

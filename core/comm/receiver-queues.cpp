@@ -10,16 +10,6 @@ int64_t GetSnmpTrapWriterQueueSize()
    return -1;
 }
 
-int64_t GetSyslogProcessorQueueSize()
-{
-   return -1;
-}
-
-int64_t GetSyslogWriterQueueSize()
-{
-   return -1;
-}
-
 int64_t GetWindowsEventProcessorQueueSize()
 {
    return -1;

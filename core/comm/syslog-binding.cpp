@@ -26,7 +26,8 @@ static std::shared_ptr<Node> NodeByAddress(int32_t zoneUIN, const InetAddress &a
 
 bool SyslogMessage::bindToNode(int nodeMatchingPolicy)
 {
-   ovlog_debug_tag(SYSLOG_DEBUG_TAG, 6, L"SyslogRecord::bindToNode(): addr=%ls zoneUIN=%d", m_sourceAddress.toString().cstr(), m_zoneUIN);
+   if (ovlog_get_debug_level_tag(SYSLOG_DEBUG_TAG) >= 6)
+      ovlog_debug_tag(SYSLOG_DEBUG_TAG, 6, L"SyslogRecord::bindToNode(): addr=%ls zoneUIN=%d", m_sourceAddress.toString().cstr(), m_zoneUIN);
    std::shared_ptr<Node> node;
    if (m_sourceObjectId != 0)
    {

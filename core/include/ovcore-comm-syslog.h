@@ -16,8 +16,10 @@
 #include <memory>
 #include <string>
 
+class EventReference;
 class Node;
 class OVCPMessage;
+template <typename T> class ObjectArray;
 
 #define SYSLOG_DEBUG_TAG L"syslog"
 
@@ -93,3 +95,9 @@ class SyslogMessage
    InetAddress m_sourceAddress;
    std::string m_raw;
 };
+
+// The service's hooks: "Syslog." settings changed at run time, the rule set
+// "SyslogParser" changed, and the event template's list of users.
+void OnSyslogConfigurationChange(const wchar_t *name, const wchar_t *value);
+void ReinitializeSyslogParser();
+void GetSyslogParserEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references);

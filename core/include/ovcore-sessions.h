@@ -27,6 +27,8 @@ typedef int32_t session_id_t;
 
 // One client's connection. The registry does not own sessions: whoever
 // registers one unregisters it before destroying it.
+class SyslogMessage;
+
 class ClientSession
 {
  public:
@@ -58,6 +60,10 @@ class ClientSession
    // The client gets the event when it has subscribed to new events, holds
    // the right to see them and may read the source object.
    virtual void onNewEvent(Event *event);
+   // A received syslog record, sent (SyslogMessage::fillMessage) to
+   // sessions subscribed to "Core.Syslog"; no session subscribes until
+   // logins exist, so the base drops it.
+   virtual void onSyslogMessage(const SyslogMessage &record);
    // CSF_ flags; none until logins exist.
    virtual uint32_t getFlags() const;
    // Every kind of session names its user: none may fall back to the

@@ -31,6 +31,8 @@ void ClientSession::onThresholdChange(uint32_t, uint32_t, uint32_t, const wchar_
 
 void ClientSession::onNewEvent(Event *) {}
 
+void ClientSession::onSyslogMessage(const SyslogMessage &) {}
+
 uint32_t ClientSession::getFlags() const
 {
    return 0;
