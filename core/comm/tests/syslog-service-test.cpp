@@ -1,6 +1,7 @@
 // The syslog service on a database made by the creation script (SQLite,
 // and the PostgreSQL test server where a refused row aborts the
-// transaction): messages from `logger` over UDP on 127.0.0.1, relayed
+// transaction): messages from `logger` over UDP on 127.0.0.1, directly
+// and forwarded by `rsyslogd` when it is installed, relayed
 // messages from unknown sources, the parser's rules and a rule set that
 // does not load, and the writer's batches.
 #include "../syslog-service.h"
@@ -23,7 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -34,10 +39,49 @@ const wchar_t *RULES = L"<parser name=\"syslog\"><rules>"
                        L"<rule name=\"chatter\" store=\"false\"><match>^DEBUG</match></rule>"
                        L"</rules></parser>";
 
+// Ours, and the one above it for a peer that forwards to ours.
 uint16_t TestPort()
 {
-   return static_cast<uint16_t>(20000 + getpid() % 20000);
+   return static_cast<uint16_t>(20000 + (getpid() % 10000) * 2);
 }
+
+// rsyslogd in the foreground, forwarding what reaches its UDP input to ours
+// in the RFC 5424 form; stopped when this goes.
+class Rsyslog
+{
+ public:
+   explicit Rsyslog(uint16_t inputPort) : m_folder("/tmp/ovsyslog-rsyslog-" + std::to_string(getpid()))
+   {
+      mkdir(m_folder.c_str(), 0700);
+      std::string config = m_folder + "/rsyslog.conf";
+      FILE *f = fopen(config.c_str(), "w");
+      if (f == nullptr)
+         return;
+      fprintf(f,
+              "global(workDirectory=\"%s\")\nmodule(load=\"imudp\")\ninput(type=\"imudp\" address=\"127.0.0.1\" port=\"%u\")\n"
+              "*.* action(type=\"omfwd\" target=\"127.0.0.1\" port=\"%u\" protocol=\"udp\" template=\"RSYSLOG_SyslogProtocol23Format\")\n",
+              m_folder.c_str(), inputPort, TestPort());
+      fclose(f);
+      std::string pidFile = m_folder + "/rsyslogd.pid";
+      const char *argv[] = {"rsyslogd", "-n", "-f", config.c_str(), "-i", pidFile.c_str(), nullptr};
+      if (posix_spawnp(&m_pid, "rsyslogd", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+         m_pid = 0;
+   }
+   ~Rsyslog()
+   {
+      if (m_pid != 0)
+      {
+         kill(m_pid, SIGTERM);
+         waitpid(m_pid, nullptr, 0);
+      }
+      system(("rm -rf " + m_folder).c_str());
+   }
+   bool running() const { return m_pid != 0; }
+
+ private:
+   std::string m_folder;
+   pid_t m_pid = 0;
+};
 
 int Rows(const std::wstring &condition = L"1=1")
 {
@@ -130,6 +174,32 @@ TEST_F(SyslogServiceTest, LoggerMessagesOverUdpAreStoredForTheManagementNodeAndR
    EXPECT_EQ(Column(L"msg_text", L"msg_tag='app'"), L"login failed for alice");
    EXPECT_EQ(Column(L"msg_msgid", L"msg_tag='app'"), L"ID7");
    EXPECT_EQ(Column(L"msg_sd", L"msg_tag='app'"), L"{\"test@32473\":{\"a\":\"b\\\"c\"}}");
+}
+
+TEST_F(SyslogServiceTest, MessagesRsyslogForwardsOverUdpAreStored)
+{
+   if (system("command -v rsyslogd >/dev/null") != 0)
+      GTEST_SKIP() << "rsyslogd is not installed";
+   uint16_t rsyslogPort = TestPort() + 1;
+   Rsyslog rsyslog(rsyslogPort);
+   ASSERT_TRUE(rsyslog.running());
+   SyslogRecordingSession session;
+   // rsyslogd takes a moment to open its input: send until one arrives.
+   std::string send = "logger -n 127.0.0.1 -P " + std::to_string(rsyslogPort) + " -d --rfc3164 -t sshd 'login failed for erin'";
+   std::vector<SeenSyslogRecord> seen;
+   for (int attempt = 0; (attempt < 50) && seen.empty(); attempt++)
+   {
+      ASSERT_EQ(system(send.c_str()), 0);
+      seen = session.waitFor(1, 200);
+   }
+   ASSERT_FALSE(seen.empty());
+   EXPECT_EQ(seen[0].tag, "sshd");
+   EXPECT_EQ(seen[0].sourceObjectId, management->getId());
+   EXPECT_NE(seen[0].text.find(L"login failed for erin"), std::wstring::npos);
+   std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
+   ASSERT_FALSE(events.empty());
+   EXPECT_EQ(Parameter(*events[0], L"user"), L"erin");
+   ASSERT_TRUE(WaitUntil([] { return Rows(L"msg_tag='sshd'") >= 1; }));
 }
 
 TEST_F(SyslogServiceTest, UnknownSourcesAreCountedThenDroppedOrKeptAsTheSettingsSay)
