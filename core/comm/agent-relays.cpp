@@ -7,23 +7,7 @@
 #include <mutex>
 
 static std::mutex s_relayLock;
-static std::vector<QueuedSyslogMessage> s_syslogMessages;
 static std::vector<std::unique_ptr<WindowsEvent>> s_windowsEvents;
-
-void QueueSyslogMessage(const InetAddress &sourceAddress, int32_t zoneUIN, uint32_t nodeId, time_t timestamp, const char *message,
-                        size_t length)
-{
-   std::lock_guard<std::mutex> guard(s_relayLock);
-   s_syslogMessages.push_back({sourceAddress, zoneUIN, nodeId, timestamp, std::string(message, length)});
-}
-
-std::vector<QueuedSyslogMessage> TakeQueuedSyslogMessages()
-{
-   std::lock_guard<std::mutex> guard(s_relayLock);
-   std::vector<QueuedSyslogMessage> taken;
-   taken.swap(s_syslogMessages);
-   return taken;
-}
 
 static std::wstring TextField(const OVCPMessage &msg, uint32_t fieldId)
 {

@@ -1,6 +1,7 @@
 // OpenTelemetry log processing: the queue records enter by, the thread
 // that matches them against the OpenTelemetry log parser, the parser with
 // its absence state, and the start and stop of both threads.
+#include "log-parser-absence-state.h"
 #include "otel-log-writer.h"
 
 #include <ovcore-comm-otel.h>
@@ -33,7 +34,6 @@
 
 static const uint32_t ABSENCE_CHECK_INTERVAL = 60000;
 static const int ABSENCE_CHECKS_PER_SAVE = 5;
-static const uint32_t DATABASE_WAIT_AT_STOP_MS = 10000;
 
 static OtelLogQueue s_processingQueue(L"processing");
 static OtelLogQueue s_writerQueue(L"writer");
@@ -97,41 +97,15 @@ static void OtelLogParserCallback(const LogParserCallbackData &data)
 // Caller holds the parser lock.
 static void LoadAbsenceState()
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, L"SELECT rule_guid,object_id,last_match_time,last_alert_time FROM lp_absence_state WHERE parser_type='O'");
-   if (result != nullptr)
-   {
-      int count = DBGetNumRows(result);
-      for (int i = 0; i < count; i++)
-         s_parser->loadAbsenceState(DBGetFieldGUID(result, i, 0), DBGetFieldUInt32(result, i, 1), DBGetFieldUInt32(result, i, 2),
-                                    DBGetFieldUInt32(result, i, 3));
-      DBFreeResult(result);
+   int count = LoadLogParserAbsenceState(s_parser.get(), 'O');
+   if (count >= 0)
       ovlog_debug_tag(DEBUG_TAG, 3, L"Loaded %d OpenTelemetry log absence state entries from database", count);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
 }
 
 // Caller holds the parser lock.
 static void SaveOtelLogAbsenceState(db_handle_t *hdb)
 {
-   DBBegin(hdb);
-   DBQuery(hdb, L"DELETE FROM lp_absence_state WHERE parser_type='O'");
-   db_statement_t *stmt =
-       DBPrepare(hdb, L"INSERT INTO lp_absence_state (parser_type,rule_guid,object_id,last_match_time,last_alert_time) VALUES ('O',?,?,?,?)");
-   if (stmt != nullptr)
-   {
-      s_parser->forEachAbsenceState(
-          [stmt](const uuid &ruleGuid, uint32_t objectId, time_t lastMatchTime, time_t lastAlertTime)
-          {
-             DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, ruleGuid);
-             DBBind(stmt, 2, DB_SQLTYPE_INTEGER, objectId);
-             DBBind(stmt, 3, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(lastMatchTime));
-             DBBind(stmt, 4, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(lastAlertTime));
-             DBExecute(stmt);
-          });
-      DBFreeStatement(stmt);
-   }
-   DBCommit(hdb);
+   SaveLogParserAbsenceState(hdb, *s_parser, 'O');
 }
 
 void InitOtelLogParser()
@@ -279,20 +253,6 @@ void StartOtelLogProcessing()
    ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
 }
 
-// A database that stopped answering must not hold up the shutdown.
-static void SaveAbsenceStateAtStop()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnectionWithin(DATABASE_WAIT_AT_STOP_MS);
-   if (hdb == nullptr)
-   {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"No database connection within %u seconds: OpenTelemetry log absence state was not saved",
-                      DATABASE_WAIT_AT_STOP_MS / 1000);
-      return;
-   }
-   SaveOtelLogAbsenceState(hdb);
-   DBConnectionPoolReleaseConnection(hdb);
-}
-
 // The writer gets its marker only after the processing thread has ended, so
 // every record processed for storage is written first.
 void StopOtelLogProcessing()
@@ -309,6 +269,6 @@ void StopOtelLogProcessing()
    s_processingThread = s_writerThread = INVALID_THREAD_HANDLE;
    LockGuard guard(s_parserLock);
    if (s_parser != nullptr)
-      SaveAbsenceStateAtStop();
+      SaveLogParserAbsenceStateAtStop(*s_parser, 'O', DEBUG_TAG, L"OpenTelemetry log");
    s_parser.reset();
 }

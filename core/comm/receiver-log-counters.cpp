@@ -1,6 +1,7 @@
 #include "ovcore-comm-log-counters.h"
 #include "otel-log-writer.h"
 #include "snmp-trap-record.h"
+#include "syslog-service.h"
 #include "ovcore-configvars.h"
 
 #include <algorithm>
@@ -11,9 +12,10 @@ uint64_t GetLastSnmpTrapId()
    return std::max(static_cast<uint64_t>(CurrentSnmpTrapId()), ConfigReadUInt64(L"LastSNMPTrapId", 0));
 }
 
+// The processor's live counter once the service has started.
 uint64_t GetFirstFreeSyslogId()
 {
-   return ConfigReadUInt64(L"FirstFreeSyslogId", 0);
+   return std::max(GetNextSyslogRecordId(), ConfigReadUInt64(L"FirstFreeSyslogId", 0));
 }
 
 uint64_t GetFirstFreeWinEventId()

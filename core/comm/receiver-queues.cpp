@@ -1,15 +1,5 @@
 #include "ovcore-comm-queues.h"
 
-int64_t GetSyslogProcessorQueueSize()
-{
-   return -1;
-}
-
-int64_t GetSyslogWriterQueueSize()
-{
-   return -1;
-}
-
 int64_t GetWindowsEventProcessorQueueSize()
 {
    return -1;

@@ -4,10 +4,6 @@ void StartSNMPAgent() {}
 
 void StopSNMPAgent() {}
 
-void StartSyslogServer() {}
-
-void StopSyslogServer() {}
-
 void StartWindowsEventProcessing() {}
 
 void StopWindowsEventProcessing() {}

@@ -3,6 +3,7 @@
 #include "../kernel/library-folder.h"
 #include "ovcore-ai.h"
 
+#include <ovcp-fields.h>
 #include <ovconfig.h>
 #include <ovcp.h>
 #include <ovdl.h>

@@ -2,9 +2,10 @@
 // events, handed over after the agent connection dropped duplicates, and
 // the SSH keys an agent asks for to reach a device.
 //
-// Until the syslog, Windows event and SSH key services are built the two
-// queues only keep what they are given, for the Take functions to hand out
-// in arrival order, and no SSH key exists.
+// Syslog messages go to the syslog service's processing queue. Until the
+// Windows event and SSH key services are built the Windows event queue only
+// keeps what it is given, for TakeQueuedWindowsEvents to hand out in
+// arrival order, and no SSH key exists.
 //
 // Thread-safety: any thread.
 #pragma once
@@ -19,19 +20,10 @@
 
 class OVCPMessage;
 
-struct QueuedSyslogMessage
-{
-   InetAddress sourceAddress;
-   int32_t zoneUIN;
-   uint32_t nodeId; // 0: the syslog processor binds the message to a node
-   time_t timestamp;
-   std::string bytes;
-};
-
-// Copies length bytes of the message.
+// Copies length bytes of the message; a node id of 0 lets the syslog
+// processor bind the message to a node.
 void QueueSyslogMessage(const InetAddress &sourceAddress, int32_t zoneUIN, uint32_t nodeId, time_t timestamp, const char *message,
                         size_t length);
-std::vector<QueuedSyslogMessage> TakeQueuedSyslogMessages();
 
 // One Windows event record relayed by an agent.
 class WindowsEvent

@@ -1,9 +1,9 @@
 // Device communication and receivers: SSH keys, the SNMP trap,
 // syslog, Windows event and OpenTelemetry log receivers, the built-in SNMP
 // agent, agent tunnels and package deployment. Until these are built every
-// call but the trap mappings' load, the SNMP trap listener's, the
-// OpenTelemetry log processing's and the package deployment manager's loads,
-// starts and stops nothing.
+// call but the trap mappings' load, the SNMP trap listener's, the syslog
+// service's, the OpenTelemetry log processing's and the package deployment
+// manager's loads, starts and stops nothing.
 //
 // Thread-safety: start calls run on the start-up thread, stop calls on the
 // shutdown thread.

@@ -639,6 +639,13 @@ class Node : public DataCollectionTarget
    // The inventory as JSON, new for the caller; null when never read.
    json_t *getHardwareComponentsAsJSON() const;
 
+   // Syslog: the count of messages bound to the node, and the code page of
+   // their texts (empty: the server's default).
+   void incSyslogMessageCount();
+   uint64_t getSyslogMessageCount() const;
+   std::string getSyslogCodepage() const;
+   void setSyslogCodepage(const char *codepage);
+
  private:
    // The connection in the slot, connected anew when it is gone; the caller
    // holds m_proxyConnectionsLock.

@@ -28,6 +28,8 @@ typedef int32_t session_id_t;
 
 // One client's connection. The registry does not own sessions: whoever
 // registers one unregisters it before destroying it.
+class SyslogMessage;
+
 class ClientSession
 {
  public:
@@ -63,6 +65,10 @@ class ClientSession
    // others): the session tells a client whose user may see actions; none
    // is logged in yet, so the base tells nobody.
    virtual void onActionDBUpdate(uint32_t code, const Action &action);
+   // A received syslog record, sent (SyslogMessage::fillMessage) to
+   // sessions subscribed to "Core.Syslog"; no session subscribes until
+   // logins exist, so the base drops it.
+   virtual void onSyslogMessage(const SyslogMessage &record);
    // CSF_ flags; none until logins exist.
    virtual uint32_t getFlags() const;
    // Every kind of session names its user: none may fall back to the

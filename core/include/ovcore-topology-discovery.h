@@ -6,9 +6,19 @@
 // Thread-safety: any thread; the discovery state is read under its mutex.
 #pragma once
 
+#include <ovinetaddr.h>
+
 #include <cstdint>
 
 class ServerConsole;
+
+// Discovery sources of CheckPotentialNode.
+#define DA_SRC_SNMP_TRAP 3
+#define DA_SRC_SYSLOG 4
+
+// Queues an address seen by a receiver as a possible new node; discovery
+// is not built, so nothing is queued yet.
+void CheckPotentialNode(const InetAddress &address, int32_t zoneUIN, int source, uint32_t sourceNodeId);
 
 // Addresses waiting for discovery processing.
 uint32_t GetDiscoveryPollerQueueSize();

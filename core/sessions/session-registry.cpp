@@ -33,6 +33,8 @@ void ClientSession::onNewEvent(Event *) {}
 
 void ClientSession::onActionDBUpdate(uint32_t, const Action &) {}
 
+void ClientSession::onSyslogMessage(const SyslogMessage &) {}
+
 uint32_t ClientSession::getFlags() const
 {
    return 0;

@@ -120,6 +120,25 @@ CREATE INDEX idx_otel_log_timestamp ON otel_log(log_timestamp);
 CREATE INDEX idx_otel_log_node ON otel_log(node_id);
 CREATE INDEX idx_otel_log_trace ON otel_log(trace_id);
 
+CREATE TABLE syslog (
+   msg_id $SQL:INT64 not null,
+   msg_timestamp $SQL:INT64 not null,
+   facility integer not null,
+   severity integer not null,
+   source_object_id integer not null,
+   zone_uin integer not null,
+   hostname varchar(127) null,
+   msg_tag varchar(48) null,
+   msg_text $SQL:TEXT null,
+   msg_procid varchar(128) null,
+   msg_msgid varchar(32) null,
+   msg_sd $SQL:TEXT null,
+   PRIMARY KEY(msg_id)
+);
+
+CREATE INDEX idx_syslog_msg_timestamp ON syslog(msg_timestamp);
+CREATE INDEX idx_syslog_source ON syslog(source_object_id);
+
 CREATE TABLE lp_absence_state (
    parser_type char(1) not null,
    rule_guid varchar(36) not null,

@@ -7,12 +7,16 @@
 // request, with passwords kept off links that others could read.
 #include "agent-connection-test-fixture.h"
 #include "log-capture.h"
+#include "syslog-recording-session.h"
 #include "test-agent-events.h"
 #include "test-agent.h"
 
 #include <ovcore-comm-agent-connection.h>
 #include <ovcore-comm-agent-relays.h>
 #include <ovcore-comm-traffic.h>
+#include <ovcore-comm.h>
+#include <ovcore-configvars.h>
+#include <ovcore-server.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-modules.h>
@@ -102,10 +106,17 @@ TEST_F(AgentConnectionExTest, EventsOfAnUnmanagedNodeAreNeitherPostedNorAcknowle
        << log.dump();
 }
 
+// The syslog service keeps messages of unknown sources and offers each to
+// the recording client session.
 TEST_F(AgentConnectionExTest, RelayedSyslogMessagesAreQueuedWithinTheirLimits)
 {
    auto session = connect(node->getId());
    ASSERT_NE(session, nullptr);
+   if (g_mainThreadPool == nullptr)
+      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+   ASSERT_TRUE(ConfigWriteStr(L"Syslog.AllowUnknownSources", L"1", true));
+   SyslogRecordingSession client;
+   StartSyslogServer();
    struct
    {
       uint64_t messageId;
@@ -123,22 +134,15 @@ TEST_F(AgentConnectionExTest, RelayedSyslogMessagesAreQueuedWithinTheirLimits)
       std::string bytes(c.length, 'x');
       PushRelayedSyslog(*session, c.messageId, 0, Address(c.source), bytes, static_cast<int32_t>(c.length));
       PushAgentNotification(*session, L"Marker"); // handled after the syslog message: a fence
-      std::vector<QueuedSyslogMessage> queued;
-      WaitUntil(
-          [&]
-          {
-             for (auto &m : TakeQueuedSyslogMessages())
-                queued.push_back(m);
-             return !queued.empty();
-          },
-          c.queued ? 3000 : 300);
+      std::vector<SeenSyslogRecord> queued = client.waitFor(1, c.queued ? 3000 : 300);
       ASSERT_EQ(queued.size(), c.queued ? 1u : 0u) << c.messageId;
       if (!c.queued)
          continue;
-      EXPECT_EQ(queued[0].bytes, bytes);
-      EXPECT_EQ(queued[0].nodeId, (c.sourceNodeId == 1) ? node->getId() : 0u) << c.messageId;
+      EXPECT_EQ(queued[0].raw, bytes);
+      EXPECT_EQ(queued[0].sourceObjectId, (c.sourceNodeId == 1) ? node->getId() : 0u) << c.messageId;
       EXPECT_EQ(queued[0].sourceAddress, Address(c.source));
    }
+   StopSyslogServer();
 }
 
 TEST_F(AgentConnectionExTest, RelayedWindowsEventsAreQueuedOnceForTheAgentsNode)

@@ -143,6 +143,8 @@ TEST_F(ConsoleShow, QueuesListExistingQueuesAndEveryPool)
                                    L"Event log writer                 : 0\n"
                                    L"Poller                           : 0\n"
                                    L"Node discovery poller            : 0\n"
+                                   L"Syslog processor                 : 0\n"
+                                   L"Syslog writer                    : 0\n"
                                    L"Scheduler                        : 0\n"
                                    L"\n");
    g_templateUpdateQueue.clear();

@@ -45,6 +45,7 @@ class HousekeeperRun : public ::testing::Test
    int64_t m_now = time(nullptr);
    int64_t m_lastEventId = 0;
    int64_t m_lastOtelLogId = 0;
+   int64_t m_lastSyslogId = 0;
    std::string m_scriptFolder = "/tmp/ovhk-run-" + std::to_string(getpid());
 
    static void SetUpTestSuite()
@@ -52,9 +53,8 @@ class HousekeeperRun : public ::testing::Test
       for (const wchar_t *sql :
            {L"CREATE TABLE alarms (alarm_id integer, alarm_state integer, last_change_time bigint)",
             L"CREATE TABLE alarm_notes (alarm_id integer)", L"CREATE TABLE alarm_events (alarm_id integer)",
-            L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE syslog (msg_timestamp bigint)",
-            L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
-            L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
+            L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE connection_history (event_timestamp bigint)",
+            L"CREATE TABLE audit_log (timestamp bigint)", L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
             L"CREATE TABLE win_event_log (event_timestamp bigint)", L"CREATE TABLE server_action_execution_log (action_timestamp bigint)",
             L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
             L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)", L"CREATE TABLE maintenance_journal (creation_time bigint)",
@@ -87,6 +87,10 @@ class HousekeeperRun : public ::testing::Test
          ExecuteSQL((L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
                      L"event_severity,root_event_id) VALUES (" +
                      Number(++m_lastEventId) + L",0," + Number(timestamp) + L",0,0,0,0,0,0,0)")
+                        .c_str());
+      else if (table == L"syslog")
+         ExecuteSQL((L"INSERT INTO syslog (msg_id,msg_timestamp,facility,severity,source_object_id,zone_uin) VALUES (" +
+                     Number(++m_lastSyslogId) + L"," + Number(timestamp) + L",0,0,0,0)")
                         .c_str());
       else if (table == L"otel_log")
          ExecuteSQL((L"INSERT INTO otel_log (id,log_timestamp,origin_timestamp,observed_timestamp,node_id,zone_uin,severity_number,flags,"

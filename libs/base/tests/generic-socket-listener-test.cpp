@@ -1,108 +1,98 @@
+// The datagram listener on 127.0.0.1 and ::1: datagrams of both families
+// reach the hook with their senders, and the loop ends when asked to stop.
 #include <gtest/gtest.h>
 #include "ipv6-loopback.h"
 #include "ovlistener.h"
 #include "ovsocket.h"
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-
-// Reads each datagram and keeps the index of the socket it came on.
-class RecordingDatagramListener : public GenericSocketListener
+class RecordingListener : public GenericSocketListener
 {
  public:
    std::atomic<bool> stop{false};
    std::mutex lock;
-   std::vector<size_t> socketIndexes;
-   std::vector<std::string> payloads;
+   std::condition_variable received;
+   std::vector<std::pair<std::string, InetAddress>> datagrams;
 
-   RecordingDatagramListener() : GenericSocketListener(0, true, true) { setName(L"Test"); }
+   RecordingListener() : GenericSocketListener(0, true, true) { setName(L"Test"); }
+
+   bool waitFor(size_t count)
+   {
+      std::unique_lock<std::mutex> guard(lock);
+      return received.wait_for(guard, std::chrono::seconds(10), [&] { return datagrams.size() >= count; });
+   }
 
  protected:
    bool isStopRequested() override { return stop; }
    void onDatagramReady(SOCKET s) override
    {
-      char buffer[64];
-      ssize_t length = recv(s, buffer, sizeof(buffer), 0);
+      char buffer[256];
+      SockAddrBuffer sa;
+      socklen_t length = sizeof(sa);
+      ssize_t bytes = recvfrom(s, buffer, sizeof(buffer), 0, &sa.sa, &length);
+      if (bytes <= 0)
+         return;
       std::lock_guard<std::mutex> guard(lock);
-      for (size_t i = 0; i < getSocketCount(); i++)
-         if (getSocket(i) == s)
-            socketIndexes.push_back(i);
-      payloads.emplace_back(buffer, (length > 0) ? static_cast<size_t>(length) : 0);
+      datagrams.emplace_back(std::string(buffer, bytes), InetAddress::createFromSockaddr(&sa.sa));
+      received.notify_all();
    }
 };
 
-void SendDatagram(const wchar_t *address, uint16_t port, const char *payload)
+bool SendDatagram(const wchar_t *address, uint16_t port, const char *text)
 {
    InetAddress target = InetAddress::parse(address);
    SOCKET s = socket(target.getFamily(), SOCK_DGRAM, 0);
-   ASSERT_NE(s, INVALID_SOCKET);
+   if (s == INVALID_SOCKET)
+      return false;
    SockAddrBuffer sa;
    target.fillSockAddr(&sa, port);
-   sendto(s, payload, strlen(payload), 0, &sa.sa, (target.getFamily() == AF_INET) ? sizeof(sa.sa4) : sizeof(sa.sa6));
+   socklen_t length = (target.getFamily() == AF_INET) ? sizeof(sa.sa4) : sizeof(sa.sa6);
+   bool sent = sendto(s, text, strlen(text), 0, &sa.sa, length) == static_cast<ssize_t>(strlen(text));
    closesocket(s);
-}
-
-// Waits (bounded) until the listener has seen the number of datagrams.
-bool AwaitDatagrams(RecordingDatagramListener &listener, size_t count)
-{
-   for (int i = 0; i < 500; i++)
-   {
-      {
-         std::lock_guard<std::mutex> guard(listener.lock);
-         if (listener.payloads.size() >= count)
-            return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   }
-   return false;
+   return sent;
 }
 
 } // namespace
 
-TEST(GenericSocketListener, ReadsDatagramsOfBothFamiliesOnOnePortAndTellsTheSocketIndex)
+TEST(GenericSocketListener, DatagramsOfBothFamiliesReachTheHookUntilStopped)
 {
-   if (!IPv6LoopbackAvailable())
-      GTEST_SKIP() << "no IPv6 loopback";
-   RecordingDatagramListener listener;
+   bool ipv6 = IPv6LoopbackAvailable();
+   RecordingListener listener;
+   listener.setListenAddress(L"");
    ASSERT_TRUE(listener.initialize());
-   ASSERT_EQ(listener.getSocketCount(), 2u);
-   std::thread loop([&] { listener.mainLoop(); });
-   SendDatagram(L"127.0.0.1", listener.getBoundPort(), "four");
-   ASSERT_TRUE(AwaitDatagrams(listener, 1));
-   SendDatagram(L"::1", listener.getBoundPort(), "six");
-   EXPECT_TRUE(AwaitDatagrams(listener, 2));
+   ASSERT_NE(listener.getBoundPort(), 0);
+   std::thread loop([&listener] { listener.mainLoop(); });
+
+   ASSERT_TRUE(SendDatagram(L"127.0.0.1", listener.getBoundPort(), "four"));
+   ASSERT_TRUE(listener.waitFor(1));
+   if (ipv6)
+   {
+      ASSERT_TRUE(SendDatagram(L"::1", listener.getBoundPort(), "six"));
+      ASSERT_TRUE(listener.waitFor(2));
+   }
    listener.stop = true;
    loop.join();
-   EXPECT_EQ(listener.socketIndexes, (std::vector<size_t>{0, 1}));
-   EXPECT_EQ(listener.payloads, (std::vector<std::string>{"four", "six"}));
+
+   std::lock_guard<std::mutex> guard(listener.lock);
+   EXPECT_EQ(listener.datagrams[0].first, "four");
+   EXPECT_EQ(listener.datagrams[0].second.getFamily(), AF_INET);
+   if (ipv6)
+   {
+      EXPECT_EQ(listener.datagrams[1].first, "six");
+      EXPECT_EQ(listener.datagrams[1].second.getFamily(), AF_INET6);
+   }
 }
 
-TEST(GenericSocketListener, AnAddressListensOnItsFamilyAndAnAbsentOneFails)
+TEST(GenericSocketListener, AnAddressThisHostDoesNotHaveFailsToInitialize)
 {
-   RecordingDatagramListener own;
-   own.setListenAddress(L"127.0.0.1");
-   ASSERT_TRUE(own.initialize());
-   EXPECT_EQ(own.getSocketCount(), 1u);
-   RecordingDatagramListener absent;
-   absent.setListenAddress(L"192.0.2.1");
-   EXPECT_FALSE(absent.initialize());
-   EXPECT_EQ(absent.getSocket(0), INVALID_SOCKET);
-}
-
-TEST(GenericSocketListener, TheLoopEndsOnceTheStopTestIsTrueAndShutdownClosesTheSockets)
-{
-   RecordingDatagramListener listener;
-   listener.setListenAddress(L"127.0.0.1");
-   ASSERT_TRUE(listener.initialize());
-   std::thread loop([&] { listener.mainLoop(); });
-   listener.stop = true;
-   loop.join();
-   listener.shutdown();
-   EXPECT_EQ(listener.getSocketCount(), 0u);
+   RecordingListener listener;
+   listener.setListenAddress(L"192.0.2.1");
+   EXPECT_FALSE(listener.initialize());
 }

@@ -1,10 +1,8 @@
-// Whether this host can bind ::1, so that IPv6 cases skip where it cannot.
+// Whether this host can bind ::1, which some containers lack.
 #pragma once
 
 #include "ovinetaddr.h"
 #include "ovsocket.h"
-
-#include <sys/socket.h>
 
 inline bool IPv6LoopbackAvailable()
 {

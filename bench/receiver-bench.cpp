@@ -1,0 +1,239 @@
+// Syslog over UDP on 127.0.0.1 to our receiver and to rsyslogd writing a
+// file, in the same run: a sender of ours offers 100,000 BSD messages at
+// each of several rates, paced in 1 ms slices, and the messages that
+// arrived are counted (ours: parsed, bound and matched by the processor,
+// storage off, so that the writer's backlog on PostgreSQL does not hold up
+// the steps; rsyslogd: lines in its file). The lossless rate of each is the highest
+// offered rate that lost under 0.1 %. The goals: at least 0.5 of
+// rsyslogd's lossless rate and at least 150,000 messages a second.
+//
+// PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
+// without it the bench starts its own server with that script.
+#include "bench-server-tables.h"
+
+#include <ovcore-comm-traffic.h>
+#include <ovcore-comm.h>
+#include <ovcore-configvars.h>
+#include <ovcore-server.h>
+#include <ovthreadpool.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+static constexpr int MESSAGES = 100000;
+static const int OFFERED_RATES[] = {50000, 100000, 150000, 200000, 300000};
+static constexpr double LOSS_LIMIT = 0.001;
+
+namespace
+{
+uint16_t OurPort()
+{
+   return static_cast<uint16_t>(30000 + (getpid() % 10000) * 2);
+}
+
+uint16_t RsyslogPort()
+{
+   return OurPort() + 1;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Offers the messages at the rate; returns the seconds the sending took.
+double Send(uint16_t port, int rate)
+{
+   int s = socket(AF_INET, SOCK_DGRAM, 0);
+   sockaddr_in target = {};
+   target.sin_family = AF_INET;
+   target.sin_port = htons(port);
+   target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   const int perSlice = std::max(rate / 1000, 1);
+   auto start = std::chrono::steady_clock::now();
+   char message[256];
+   for (int i = 0; i < MESSAGES; i++)
+   {
+      if (i % perSlice == 0)
+         std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(i) * 1000000 / rate));
+      int length = snprintf(message, sizeof(message), "<13>Dec 20 10:00:00 bench-host app[%d]: request %d served in %d ms status=200",
+                            i % 100, i, i % 97);
+      sendto(s, message, length, 0, reinterpret_cast<sockaddr *>(&target), sizeof(target));
+   }
+   double seconds = Seconds(start);
+   close(s);
+   return seconds;
+}
+
+// Waits until the count stops growing for a second.
+template <typename Count> int64_t SettledCount(Count count)
+{
+   int64_t last = -1;
+   for (int64_t now = count(); now != last; now = count())
+   {
+      last = now;
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+   }
+   return last;
+}
+
+// One sender may fall short of the rate asked for.
+int AchievedRate(int asked, double seconds)
+{
+   return std::min(asked, static_cast<int>(MESSAGES / seconds));
+}
+
+struct Step
+{
+   int offered;
+   int64_t lost;
+};
+
+int LosslessRate(const std::vector<Step> &steps)
+{
+   int best = 0;
+   for (const Step &s : steps)
+      if (s.lost <= MESSAGES * LOSS_LIMIT)
+         best = std::max(best, s.offered);
+   return best;
+}
+
+bool StartOurReceiver()
+{
+   if (!CreatePostgresTables())
+      return false;
+   BenchDatabase db = PostgresDatabase();
+   if (!DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 2, 8, 60, 3600))
+      return false;
+   g_dbSyntax = db.syntax;
+   LoadConfigCache();
+   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+   std::wstring port = std::to_wstring(OurPort());
+   for (auto [name, value] : {std::pair<const wchar_t *, const wchar_t *>{L"Syslog.EnableListener", L"1"},
+                              {L"Syslog.ListenPort", port.c_str()},
+                              {L"Syslog.EnableStorage", L"0"},
+                              {L"Syslog.AllowUnknownSources", L"1"}})
+      if (!ConfigWriteStr(name, value, true))
+         return false;
+   StartSyslogServer();
+   return true;
+}
+
+std::vector<Step> MeasureOurs()
+{
+   std::vector<Step> steps;
+   for (int rate : OFFERED_RATES)
+   {
+      uint64_t before = GetReceivedSyslogMessageCount();
+      double sent = Send(OurPort(), rate);
+      int64_t received = SettledCount([before] { return static_cast<int64_t>(GetReceivedSyslogMessageCount() - before); });
+      fprintf(stderr, "receiver-bench: ours offered %d/s (sent in %.2f s), received %lld, lost %lld\n", rate, sent,
+              static_cast<long long>(received), static_cast<long long>(MESSAGES - received));
+      steps.push_back(Step{AchievedRate(rate, sent), MESSAGES - received});
+   }
+   return steps;
+}
+
+class Rsyslogd
+{
+ public:
+   Rsyslogd() : m_folder("/tmp/receiver-bench-rsyslog-" + std::to_string(getpid())), m_file(m_folder + "/messages")
+   {
+      mkdir(m_folder.c_str(), 0700);
+      std::string config = m_folder + "/rsyslog.conf";
+      std::ofstream(config) << "global(workDirectory=\"" << m_folder << "\")\nmodule(load=\"imudp\")\n"
+                            << "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" << RsyslogPort() << "\")\n"
+                            << "*.* action(type=\"omfile\" file=\"" << m_file << "\")\n";
+      std::string pidFile = m_folder + "/rsyslogd.pid";
+      const char *argv[] = {"rsyslogd", "-n", "-f", config.c_str(), "-i", pidFile.c_str(), nullptr};
+      if (posix_spawnp(&m_pid, "rsyslogd", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+         m_pid = 0;
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+   }
+   ~Rsyslogd()
+   {
+      if (m_pid != 0)
+      {
+         kill(m_pid, SIGTERM);
+         waitpid(m_pid, nullptr, 0);
+      }
+      system(("rm -rf " + m_folder).c_str());
+   }
+   bool running() const { return m_pid != 0; }
+   int64_t lines() const
+   {
+      std::ifstream in(m_file);
+      int64_t count = 0;
+      for (std::string line; std::getline(in, line);)
+         count++;
+      return count;
+   }
+
+ private:
+   std::string m_folder;
+   std::string m_file;
+   pid_t m_pid = 0;
+};
+
+std::vector<Step> MeasureRsyslog(const Rsyslogd &rsyslogd)
+{
+   std::vector<Step> steps;
+   int64_t before = 0;
+   for (int rate : OFFERED_RATES)
+   {
+      double sent = Send(RsyslogPort(), rate);
+      int64_t total = SettledCount([&rsyslogd] { return rsyslogd.lines(); });
+      int64_t received = total - before;
+      before = total;
+      fprintf(stderr, "receiver-bench: rsyslogd offered %d/s (sent in %.2f s), received %lld, lost %lld\n", rate, sent,
+              static_cast<long long>(received), static_cast<long long>(MESSAGES - received));
+      steps.push_back(Step{AchievedRate(rate, sent), MESSAGES - received});
+   }
+   return steps;
+}
+
+void SyslogOverUdp(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   if (system("command -v rsyslogd >/dev/null") != 0)
+   {
+      state.SkipWithError("rsyslogd is not installed (scripts/setup-debian.sh installs it)");
+      return;
+   }
+   if (!StartOurReceiver())
+   {
+      state.SkipWithError("cannot start the syslog receiver on PostgreSQL");
+      return;
+   }
+   for (auto _ : state)
+   {
+      std::vector<Step> ours = MeasureOurs();
+      Rsyslogd rsyslogd;
+      std::vector<Step> theirs = rsyslogd.running() ? MeasureRsyslog(rsyslogd) : std::vector<Step>();
+      int ourRate = LosslessRate(ours), theirRate = LosslessRate(theirs);
+      double ratio = (theirRate > 0) ? static_cast<double>(ourRate) / theirRate : 0;
+      state.counters["ours_lossless_per_s"] = ourRate;
+      state.counters["rsyslogd_lossless_per_s"] = theirRate;
+      state.counters["ratio"] = ratio;
+      fprintf(stderr, "receiver-bench: lossless rate ours %d/s, rsyslogd %d/s, ratio %.2f\n", ourRate, theirRate, ratio);
+   }
+   StopSyslogServer();
+}
+} // namespace
+
+BENCHMARK(SyslogOverUdp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -1,0 +1,143 @@
+// One syslog record through the processing thread: parsed, counted, bound
+// to its node, its text decoded, matched against the parser, offered to
+// client sessions and to discovery, and handed to the writer.
+#include "syslog-service.h"
+
+#include <ovcore-nodes-node.h>
+#include <ovcore-sessions.h>
+#include <ovcore-topology-discovery.h>
+#include <ovcore-server.h>
+
+#include <ovbytestream.h>
+#include <ovlog.h>
+#include <ovsrvflags.h>
+#include <ovunicode.h>
+
+#include <strings.h>
+
+static std::atomic<uint64_t> s_receivedCount{0};
+static std::atomic<uint64_t> s_nextRecordId{1};
+
+uint64_t GetReceivedSyslogMessageCount()
+{
+   return s_receivedCount.load(std::memory_order_relaxed);
+}
+
+uint64_t GetNextSyslogRecordId()
+{
+   return s_nextRecordId;
+}
+
+void SetNextSyslogRecordId(uint64_t id)
+{
+   s_nextRecordId = id;
+}
+
+static bool IsUtf8(const std::string &codepage)
+{
+   return codepage.empty() || !strcasecmp(codepage.c_str(), "UTF-8") || !strcasecmp(codepage.c_str(), "UTF8");
+}
+
+// UTF-8 takes the fast path; a code page iconv does not know reads as UTF-8.
+static std::wstring DecodeText(const char *bytes, size_t length, const std::string &codepage)
+{
+   std::wstring text;
+   if (!IsUtf8(codepage))
+   {
+      ConstByteStream stream(reinterpret_cast<const uint8_t *>(bytes), length);
+      wchar_t *decoded = stream.readStringWCore(codepage.c_str(), static_cast<ssize_t>(length), false, false);
+      if (decoded != nullptr)
+      {
+         text = decoded;
+         MemFree(decoded);
+         return text;
+      }
+   }
+   text.resize(utf8_wchar_len(bytes, static_cast<ssize_t>(length)) + 1);
+   text.resize(utf8_to_wchar(bytes, static_cast<ssize_t>(length), text.data(), text.size()));
+   return text;
+}
+
+// Clients and the database take no lone UTF-16 halves.
+static void ReplaceSurrogates(std::wstring *text)
+{
+   for (wchar_t &c : *text)
+   {
+      if ((c >= 0xD800) && (c <= 0xDFFF))
+         c = L'?';
+   }
+}
+
+static std::string CodepageOf(const SyslogMessage &record)
+{
+   if (record.getNode() != nullptr)
+   {
+      std::string codepage = record.getNode()->getSyslogCodepage();
+      if (!codepage.empty())
+         return codepage;
+   }
+   return GetSyslogDefaultCodepage();
+}
+
+static void OfferToClients(const SyslogMessage &record)
+{
+   EnumerateClientSessions(
+       [&record](ClientSession *session)
+       {
+          if (session->getFlags() & CSF_AUTHENTICATED)
+             session->onSyslogMessage(record);
+       });
+}
+
+void ProcessSyslogMessage(SyslogMessage *record, SyslogQueue *writerQueue)
+{
+   ovlog_debug_tag(SYSLOG_DEBUG_TAG, 6, L"ProcessSyslogMessage: Raw syslog message to process:\n%hs", record->getRawBytes());
+   if (!record->parse(g_syslogSettings.ignoreMessageTimestamp))
+   {
+      ovlog_debug_tag(SYSLOG_DEBUG_TAG, 6, L"ProcessSyslogMessage: Cannot parse syslog message");
+      delete record;
+      return;
+   }
+   s_receivedCount.fetch_add(1, std::memory_order_relaxed);
+
+   bool bound = record->bindToNode(g_syslogSettings.nodeMatchingPolicy);
+   if (!bound && !g_syslogSettings.allowUnknownSources)
+   {
+      ovlog_debug_tag(SYSLOG_DEBUG_TAG, 6, L"ProcessSyslogMessage: message from unknown source ignored");
+      delete record;
+      return;
+   }
+   record->setId(s_nextRecordId.fetch_add(1, std::memory_order_relaxed));
+
+   std::string codepage = CodepageOf(*record);
+   std::wstring text = DecodeText(record->getMessageText(), record->getMessageTextLength(), codepage);
+   ReplaceSurrogates(&text);
+   record->setWideText(std::move(text));
+   if (ovlog_get_debug_level_tag(SYSLOG_DEBUG_TAG) >= 6)
+      ovlog_debug_tag(SYSLOG_DEBUG_TAG, 6,
+                      L"Syslog message: ipAddr=%ls zone=%d objectId=%u tag=\"%hs\" procId=\"%hs\" msgId=\"%hs\" msg=\"%ls\"",
+                      record->getSourceAddress().toString().cstr(), record->getZoneUIN(), record->getSourceObjectId(), record->getTag(),
+                      record->getProcessId(), record->getMessageId(), record->getWideText());
+
+   bool store = true;
+   if (bound || g_syslogSettings.parseUnknownSourceMessages)
+   {
+      std::wstring tag = DecodeText(record->getTag(), strlen(record->getTag()), codepage);
+      tag.resize(std::min<size_t>(tag.size(), 48));
+      MatchSyslogMessage(*record, tag.c_str(), record->getWideText(), &store);
+   }
+
+   OfferToClients(*record);
+
+   if (!bound && (g_flags & AF_SYSLOG_DISCOVERY))
+   {
+      ovlog_debug_tag(SYSLOG_DEBUG_TAG, 4, L"ProcessSyslogMessage: source not matched to node, adding new IP address %ls for discovery",
+                      record->getSourceAddress().toString().cstr());
+      CheckPotentialNode(record->getSourceAddress(), record->getZoneUIN(), DA_SRC_SYSLOG, 0);
+   }
+
+   if (store && g_syslogSettings.enableStorage)
+      writerQueue->put(record);
+   else
+      delete record;
+}

@@ -1,0 +1,54 @@
+// Host names of syslog senders mapped to nodes, so that a sender whose
+// address belongs to no node is not resolved through DNS for every message.
+// Found and not found alike are kept for the TTL; a TTL of 0 or less keeps
+// nothing. At most SYSLOG_RESOLVER_CACHE_LIMIT entries are kept; a name
+// beyond them is looked up each time.
+//
+// Thread-safety: lookups from one thread (the syslog processor); setTTL
+// from any thread, taking effect at the next lookup.
+#pragma once
+
+#include <ovcore-nodes-node.h>
+
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+static const size_t SYSLOG_RESOLVER_CACHE_LIMIT = 16384;
+
+class SyslogResolverCache
+{
+ public:
+   explicit SyslogResolverCache(std::function<time_t()> clock = [] { return time(nullptr); }) : m_clock(std::move(clock)) {}
+
+   std::shared_ptr<Node> findNode(const char *hostName, int32_t zoneUIN);
+   // Also empties the cache at the next lookup.
+   void setTTL(int seconds);
+   size_t size() const { return m_entries.size(); }
+
+ private:
+   struct Entry
+   {
+      uint32_t nodeId; // 0: no node has that name
+      time_t storedAt;
+   };
+
+   void sweep(time_t now, int ttl);
+   // True on a hit, with the node (empty for a cached miss).
+   bool lookUp(const std::string &key, time_t now, int ttl, int32_t zoneUIN, std::shared_ptr<Node> *node);
+   void store(const std::string &key, const char *hostName, int32_t zoneUIN, const std::shared_ptr<Node> &node, time_t now);
+
+   std::function<time_t()> m_clock;
+   std::unordered_map<std::string, Entry> m_entries;
+   time_t m_lastSweep = 0;
+   std::atomic<int> m_ttl{300};
+   std::atomic<bool> m_invalidated{false};
+};
+
+// The node a host name names, or resolves to, in the zone; through the
+// server's one cache.
+std::shared_ptr<Node> FindNodeByHostName(const char *hostName, int32_t zoneUIN);
+void SetSyslogResolverCacheTTL(int seconds);

@@ -1,0 +1,279 @@
+// The syslog service on a database made by the creation script (SQLite,
+// and the PostgreSQL test server where a refused row aborts the
+// transaction): messages from `logger` over UDP on 127.0.0.1, directly
+// and forwarded by `rsyslogd` when it is installed, relayed
+// messages from unknown sources, the parser's rules and a rule set that
+// does not load, and the writer's batches.
+#include "../syslog-service.h"
+#include "core-db-environment.h"
+#include "log-capture.h"
+#include "lookup-tree.h"
+#include "syslog-recording-session.h"
+#include "wait-for-events.h"
+#include "wait-until.h"
+
+#include <ovcore-comm-agent-relays.h>
+#include <ovcore-comm-log-counters.h>
+#include <ovcore-comm-traffic.h>
+#include <ovcore-comm.h>
+#include <ovcore-configvars.h>
+#include <ovcore-objects.h>
+#include <ovcore-server.h>
+
+#include <ovthreadpool.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+const uint32_t FAILURE_EVENT = 100001;
+const wchar_t *RULES =
+    L"<parser name=\"syslog\"><rules>"
+    L"<rule name=\"failures\"><match>failed for (?&lt;user&gt;\\w+)</match><event tag=\"auth\">TEST_EVENT_100001</event></rule>"
+    L"<rule name=\"chatter\" store=\"false\"><match>^DEBUG</match></rule>"
+    L"</rules></parser>";
+
+// Ours, and the one above it for a peer that forwards to ours.
+uint16_t TestPort()
+{
+   return static_cast<uint16_t>(20000 + (getpid() % 10000) * 2);
+}
+
+// rsyslogd in the foreground, forwarding what reaches its UDP input to ours
+// in the RFC 5424 form; stopped when this goes.
+class Rsyslog
+{
+ public:
+   explicit Rsyslog(uint16_t inputPort) : m_folder("/tmp/ovsyslog-rsyslog-" + std::to_string(getpid()))
+   {
+      mkdir(m_folder.c_str(), 0700);
+      std::string config = m_folder + "/rsyslog.conf";
+      FILE *f = fopen(config.c_str(), "w");
+      if (f == nullptr)
+         return;
+      fprintf(f,
+              "global(workDirectory=\"%s\")\nmodule(load=\"imudp\")\ninput(type=\"imudp\" address=\"127.0.0.1\" port=\"%u\")\n"
+              "*.* action(type=\"omfwd\" target=\"127.0.0.1\" port=\"%u\" protocol=\"udp\" template=\"RSYSLOG_SyslogProtocol23Format\")\n",
+              m_folder.c_str(), inputPort, TestPort());
+      fclose(f);
+      std::string pidFile = m_folder + "/rsyslogd.pid";
+      const char *argv[] = {"rsyslogd", "-n", "-f", config.c_str(), "-i", pidFile.c_str(), nullptr};
+      if (posix_spawnp(&m_pid, "rsyslogd", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+         m_pid = 0;
+   }
+   ~Rsyslog()
+   {
+      if (m_pid != 0)
+      {
+         kill(m_pid, SIGTERM);
+         waitpid(m_pid, nullptr, 0);
+      }
+      system(("rm -rf " + m_folder).c_str());
+   }
+   bool running() const { return m_pid != 0; }
+
+ private:
+   std::string m_folder;
+   pid_t m_pid = 0;
+};
+
+int Rows(const std::wstring &condition = L"1=1")
+{
+   return std::stoi(QueryValue((L"SELECT count(*) FROM syslog WHERE " + condition).c_str()));
+}
+
+std::wstring Column(const wchar_t *column, const std::wstring &condition)
+{
+   return QueryValue((std::wstring(L"SELECT ") + column + L" FROM syslog WHERE " + condition).c_str());
+}
+
+std::wstring Parameter(const Event &event, const wchar_t *name)
+{
+   const EventParameters &p = event.getParameters();
+   for (int i = 0; i < p.size(); i++)
+      if (!wcscmp(p.getName(i), name))
+         return p.getValue(i);
+   return L"<none>";
+}
+
+void Relay(const wchar_t *source, const char *text)
+{
+   QueueSyslogMessage(Address(source), 0, 0, time(nullptr), text, strlen(text));
+}
+
+class SyslogServiceTest : public testing::Test
+{
+ protected:
+   static void SetUpTestSuite()
+   {
+      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+      DefineEventTemplates({FAILURE_EVENT});
+   }
+
+   void SetUp() override
+   {
+      ClearTables({L"syslog", L"lp_absence_state"});
+      for (auto [name, value] : {std::pair<const wchar_t *, std::wstring>{L"Syslog.EnableListener", L"1"},
+                                 {L"Syslog.ListenPort", std::to_wstring(TestPort())},
+                                 {L"Syslog.EnableStorage", L"1"},
+                                 {L"Syslog.AllowUnknownSources", L"0"},
+                                 {L"Syslog.ParseUnknownSourceMessages", L"0"}})
+         ASSERT_TRUE(ConfigWriteStr(name, value.c_str(), true));
+      ASSERT_TRUE(ConfigWriteCLOB(L"SyslogParser", RULES, true));
+      management = Insert(std::make_shared<Node>(L"server", Address(L"10.8.0.9"), 0));
+      host = Insert(std::make_shared<Node>(L"host7", Address(L"10.8.0.1"), 0));
+      g_dwMgmtNode = management->getId();
+      StartSyslogServer();
+      DropQueuedEvents();
+   }
+   void TearDown() override
+   {
+      StopSyslogServer();
+      g_dwMgmtNode = 0;
+      management.reset();
+      host.reset();
+      ResetObjectStore();
+      DropQueuedEvents();
+   }
+
+   std::shared_ptr<Node> management, host;
+};
+} // namespace
+
+TEST_F(SyslogServiceTest, LoggerMessagesOverUdpAreStoredForTheManagementNodeAndRaiseRuleEvents)
+{
+   std::string port = std::to_string(TestPort());
+   SyslogRecordingSession session;
+   ASSERT_EQ(system(("logger -n 127.0.0.1 -P " + port + " -d --rfc3164 -t sshd 'Accepted password for root'").c_str()), 0);
+   ASSERT_EQ(system(("logger -n 127.0.0.1 -P " + port +
+                     " -d --rfc5424=notq --sd-id test@32473 --sd-param 'a=\"b\\\"c\"' --msgid ID7 -t app \"login failed for alice\"")
+                        .c_str()),
+             0);
+   ASSERT_EQ(session.waitFor(2).size(), 2u);
+
+   std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
+   ASSERT_EQ(events.size(), 1u);
+   EXPECT_EQ(events[0]->getCode(), FAILURE_EVENT);
+   EXPECT_EQ(events[0]->getSourceId(), management->getId());
+   EXPECT_EQ(events[0]->getOrigin(), EventOrigin::SYSLOG);
+   EXPECT_EQ(Parameter(*events[0], L"user"), L"alice");
+   EXPECT_EQ(Parameter(*events[0], L"tag"), L"app");
+   EXPECT_EQ(Parameter(*events[0], L"sourceAddress"), L"127.0.0.1");
+   EXPECT_EQ(Parameter(*events[0], L"message"), L"login failed for alice");
+
+   ASSERT_TRUE(WaitUntil([] { return Rows() == 2; }));
+   std::wstring managementId = std::to_wstring(management->getId());
+   EXPECT_EQ(Rows(L"source_object_id=" + managementId), 2);
+   EXPECT_EQ(Column(L"msg_text", L"msg_tag='sshd'"), L"sshd: Accepted password for root");
+   EXPECT_EQ(Column(L"msg_text", L"msg_tag='app'"), L"login failed for alice");
+   EXPECT_EQ(Column(L"msg_msgid", L"msg_tag='app'"), L"ID7");
+   EXPECT_EQ(Column(L"msg_sd", L"msg_tag='app'"), L"{\"test@32473\":{\"a\":\"b\\\"c\"}}");
+}
+
+TEST_F(SyslogServiceTest, MessagesRsyslogForwardsOverUdpAreStored)
+{
+   if (system("command -v rsyslogd >/dev/null") != 0)
+      GTEST_SKIP() << "rsyslogd is not installed";
+   uint16_t rsyslogPort = TestPort() + 1;
+   Rsyslog rsyslog(rsyslogPort);
+   ASSERT_TRUE(rsyslog.running());
+   SyslogRecordingSession session;
+   // rsyslogd takes a moment to open its input: send until one arrives.
+   std::string send = "logger -n 127.0.0.1 -P " + std::to_string(rsyslogPort) + " -d --rfc3164 -t sshd 'login failed for erin'";
+   std::vector<SeenSyslogRecord> seen;
+   for (int attempt = 0; (attempt < 50) && seen.empty(); attempt++)
+   {
+      ASSERT_EQ(system(send.c_str()), 0);
+      seen = session.waitFor(1, 200);
+   }
+   ASSERT_FALSE(seen.empty());
+   EXPECT_EQ(seen[0].tag, "sshd");
+   EXPECT_EQ(seen[0].sourceObjectId, management->getId());
+   EXPECT_NE(seen[0].text.find(L"login failed for erin"), std::wstring::npos);
+   std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
+   ASSERT_FALSE(events.empty());
+   EXPECT_EQ(Parameter(*events[0], L"user"), L"erin");
+   ASSERT_TRUE(WaitUntil([] { return Rows(L"msg_tag='sshd'") >= 1; }));
+}
+
+TEST_F(SyslogServiceTest, UnknownSourcesAreCountedThenDroppedOrKeptAsTheSettingsSay)
+{
+   SyslogRecordingSession session;
+   uint64_t received = GetReceivedSyslogMessageCount();
+   Relay(L"10.99.0.1", "<13>unknown one failed for bob");
+   Relay(L"10.8.0.1", "<13>known one");
+   std::vector<SeenSyslogRecord> seen = session.waitFor(1);
+   ASSERT_EQ(seen.size(), 1u);
+   EXPECT_EQ(seen[0].sourceObjectId, host->getId());
+   EXPECT_EQ(GetReceivedSyslogMessageCount(), received + 2);
+   EXPECT_TRUE(WaitForEvents(1, 200).empty());
+
+   ASSERT_TRUE(ConfigWriteStr(L"Syslog.AllowUnknownSources", L"1", true));
+   Relay(L"10.99.0.1", "<13>unknown two failed for bob");
+   Relay(L"10.8.0.1", "<13>DEBUG not for the table");
+   ASSERT_EQ(session.waitFor(2).size(), 2u);
+   EXPECT_TRUE(WaitForEvents(1, 200).empty()) << "rules skip unknown sources";
+
+   ASSERT_TRUE(ConfigWriteStr(L"Syslog.ParseUnknownSourceMessages", L"1", true));
+   Relay(L"10.99.0.1", "<13>unknown three failed for carol");
+   std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
+   ASSERT_EQ(events.size(), 1u);
+   EXPECT_EQ(events[0]->getSourceId(), management->getId());
+   EXPECT_EQ(Parameter(*events[0], L"user"), L"carol");
+
+   // Queued just before the stop, still stored.
+   Relay(L"10.8.0.1", "<13>last words");
+   StopSyslogServer();
+   EXPECT_EQ(Rows(), 4);
+   EXPECT_EQ(Rows(L"msg_text LIKE 'DEBUG%'"), 0);
+   EXPECT_EQ(Column(L"hostname", L"msg_text='unknown two failed for bob'"), L"10.99.0.1");
+   EXPECT_EQ(Column(L"source_object_id", L"msg_text='unknown two failed for bob'"), L"0");
+   EXPECT_EQ(Column(L"hostname", L"msg_text='last words'"), L"host7");
+   EXPECT_EQ(GetFirstFreeSyslogId(), std::stoull(QueryValue(L"SELECT max(msg_id) FROM syslog")) + 1);
+   StartSyslogServer();
+}
+
+TEST_F(SyslogServiceTest, ARuleSetThatDoesNotLoadLeavesTheOldOneInForce)
+{
+   LogCapture log(2);
+   ASSERT_TRUE(ConfigWriteCLOB(L"SyslogParser", L"<parser><rules><rule", true));
+   EXPECT_TRUE(log.contains(L"Cannot initialize syslog parser")) << log.dump();
+   Relay(L"10.8.0.1", "<13>login failed for dave");
+   std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
+   ASSERT_EQ(events.size(), 1u);
+   EXPECT_EQ(events[0]->getSourceId(), host->getId());
+   EXPECT_EQ(Parameter(*events[0], L"user"), L"dave");
+}
+
+// On PostgreSQL the refused row aborts the transaction the batch shares.
+TEST_F(SyslogServiceTest, ABatchLosesOnlyTheRowTheDatabaseRefuses)
+{
+   ExecuteSQL(
+       L"INSERT INTO syslog (msg_id,msg_timestamp,facility,severity,source_object_id,zone_uin,msg_text) VALUES (900002,0,0,0,0,0,'old')");
+   SyslogQueue queue(256, Ownership::True);
+   const time_t beyond32Bits = 5000000000;
+   for (uint64_t id : {900001, 900002, 900003})
+   {
+      const char *text = "<13>it's a 'quoted' text";
+      auto record = new SyslogMessage(Address(L"10.8.0.1"), beyond32Bits, 0, 0, text, strlen(text));
+      ASSERT_TRUE(record->parse(true));
+      record->setId(id);
+      record->setWideText(L"it's a 'quoted' text");
+      queue.put(record);
+   }
+   queue.putStopMarker();
+   LogCapture log(2);
+   SyslogWriter(&queue);
+   EXPECT_TRUE(log.contains(L"Syslog record 900002 refused by the database")) << log.dump();
+   EXPECT_EQ(Rows(L"msg_id IN (900001,900003)"), 2);
+   EXPECT_EQ(Column(L"msg_text", L"msg_id=900002"), L"old");
+   EXPECT_EQ(Column(L"msg_text", L"msg_id=900003"), L"it's a 'quoted' text");
+   EXPECT_EQ(Column(L"msg_timestamp", L"msg_id=900001"), L"5000000000");
+}

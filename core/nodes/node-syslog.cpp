@@ -1,0 +1,30 @@
+// What the syslog processor keeps on a node: the count of its messages and
+// their code page.
+#include "ovcore-nodes-node.h"
+
+#include <cstdio>
+
+void Node::incSyslogMessageCount()
+{
+   LockGuard guard(m_mutex);
+   m_syslogMessageCount++;
+}
+
+uint64_t Node::getSyslogMessageCount() const
+{
+   LockGuard guard(m_mutex);
+   return static_cast<uint64_t>(m_syslogMessageCount);
+}
+
+std::string Node::getSyslogCodepage() const
+{
+   LockGuard guard(m_mutex);
+   return m_syslogCodepage;
+}
+
+// At most 15 bytes, as the setting of the server's default.
+void Node::setSyslogCodepage(const char *codepage)
+{
+   LockGuard guard(m_mutex);
+   snprintf(m_syslogCodepage, sizeof(m_syslogCodepage), "%s", (codepage != nullptr) ? codepage : "");
+}
