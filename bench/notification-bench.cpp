@@ -263,3 +263,14 @@ BENCHMARK(Alertmanager)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 BENCHMARK(NullDriver)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(ScriptDriver)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(DigestBurst)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The channels' workers and the log writer stop before the process exits:
+// left running, they would wait forever on queues that exit destroys.
+int main(int argc, char **argv)
+{
+   benchmark::Initialize(&argc, argv);
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+   ShutdownNotificationChannels();
+   return 0;
+}
