@@ -8,6 +8,7 @@
 #include "log-capture.h"
 #include "netobj-test-object.h"
 
+#include <ovcore-events-actions.h>
 #include <ovcore-events-console.h>
 #include <ovcore-events-import.h>
 #include <ovcore-events-policy.h>
@@ -19,6 +20,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovrcc.h>
 #include <ovsrvbufferconsole.h>
 #include <ovstrset.h>
 
@@ -232,6 +234,29 @@ TEST_F(RuleExchange, EveryFieldButUnknownActionsSurvivesThePlainJsonAndTheExport
       std::wstring log = context.getLog().cstr();
       EXPECT_NE(log.find(L"references action that does not exist (GUID=N/A, ID=101)"), std::wstring::npos) << log;
    }
+}
+
+TEST_F(RuleExchange, AnImportKeepsTheActionsTheServerHasAndTheExportNamesTheirGuid)
+{
+   ASSERT_TRUE(InitActions());
+   uint32_t actionId = 0;
+   ASSERT_EQ(CreateAction(L"exchange-action", &actionId), static_cast<uint32_t>(RCC_SUCCESS));
+   OVCPMessage msg = FullRuleMessage(2);
+   uint32_t actions[] = {actionId};
+   msg.setFieldFromInt32Array(VID_RULE_ACTIONS, 1, actions);
+   EPRule rule(msg, L"Main");
+
+   json_t *json = rule.createExportRecord();
+   std::string exported = Dump(json_incref(json));
+   ImportContext context;
+   EPRule imported(json, &context);
+   json_decref(json);
+   ASSERT_EQ(imported.getActions().size(), 1u) << context.getLog().cstr();
+   EXPECT_EQ(imported.getActions()[0].actionId, actionId);
+   char guid[64];
+   EXPECT_NE(exported.find(GetActionGUID(actionId).toStringA(guid)), std::string::npos) << exported;
+   EXPECT_EQ(DeleteAction(actionId), static_cast<uint32_t>(RCC_SUCCESS));
+   ShutdownActions();
 }
 
 TEST_F(RuleExchange, TheExportRecordNamesWhatTheRuleRefersTo)
