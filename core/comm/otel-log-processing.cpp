@@ -2,6 +2,7 @@
 // that matches them against the OpenTelemetry log parser, the parser with
 // its absence state, and the start and stop of both threads.
 #include "log-parser-absence-state.h"
+#include "log-parser-match-event.h"
 #include "otel-log-writer.h"
 
 #include <ovcore-comm-otel.h>
@@ -78,11 +79,7 @@ static void OtelLogParserCallback(const LogParserCallbackData &data)
    if (node->getStatus() == STATUS_UNMANAGED && !(g_flags & AF_TRAPS_FROM_UNMANAGED_NODES))
       return;
    EventBuilder event(data.eventCode, node->getId());
-   event.origin(EventOrigin::OPENTELEMETRY).originTimestamp(data.timestamp);
-   if (*data.eventTag != 0)
-      event.tag(data.eventTag);
-   for (const auto &[name, value] : data.captureGroups)
-      event.param(name.cstr(), value.cstr());
+   AddLogParserMatch(&event, data, EventOrigin::OPENTELEMETRY);
    event.param(L"otelService", data.source)
        .param(L"otelScope", data.logName)
        .param(L"otelSeverityNumber", data.eventId)

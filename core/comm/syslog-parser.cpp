@@ -1,6 +1,7 @@
 // The syslog parser: the rule set of "SyslogParser", the events its
 // matches raise, and the state of its absence rules in lp_absence_state.
 #include "log-parser-absence-state.h"
+#include "log-parser-match-event.h"
 #include "syslog-service.h"
 
 #include <ovcore-configvars.h>
@@ -51,11 +52,7 @@ static void OnSyslogParserMatch(const LogParserCallbackData &data)
    if (source == 0)
       return;
    EventBuilder event(data.eventCode, source);
-   event.origin(EventOrigin::SYSLOG).originTimestamp(data.timestamp);
-   if (*data.eventTag != 0)
-      event.tag(data.eventTag);
-   for (const auto &[name, value] : data.captureGroups)
-      event.param(name.cstr(), value.cstr());
+   AddLogParserMatch(&event, data, EventOrigin::SYSLOG);
    event.param(L"repeatCount", data.repeatCount)
        .param(L"sourceAddress", data.logName)
        .param(L"severity", data.severity)

@@ -28,10 +28,10 @@ static Mutex s_codepageLock;
 static std::string s_defaultCodepage;
 
 static SyslogQueue s_processingQueue(256, Ownership::True);
-static SyslogQueue s_writerQueue(256, Ownership::True);
+static SyslogQueue s_syslogWriterQueue(256, Ownership::True);
 static THREAD s_receiverThread = INVALID_THREAD_HANDLE;
 static THREAD s_processingThread = INVALID_THREAD_HANDLE;
-static THREAD s_writerThread = INVALID_THREAD_HANDLE;
+static THREAD s_syslogWriterThread = INVALID_THREAD_HANDLE;
 static std::atomic<bool> s_stop{false};
 
 std::string GetSyslogDefaultCodepage()
@@ -55,7 +55,7 @@ int64_t GetSyslogProcessorQueueSize()
 
 int64_t GetSyslogWriterQueueSize()
 {
-   return static_cast<int64_t>(s_writerQueue.size());
+   return static_cast<int64_t>(s_syslogWriterQueue.size());
 }
 
 void QueueSyslogMessage(const InetAddress &sourceAddress, int32_t zoneUIN, uint32_t nodeId, time_t timestamp, const char *message,
@@ -151,7 +151,7 @@ static void ProcessingThread()
       SyslogMessage *record = s_processingQueue.getOrBlock();
       if (record == SyslogQueue::stopMarker())
          break;
-      ProcessSyslogMessage(record, &s_writerQueue);
+      ProcessSyslogMessage(record, &s_syslogWriterQueue);
    }
 }
 
@@ -169,7 +169,7 @@ void StartSyslogServer()
    RebaseRecordIds();
    InitSyslogParser();
    s_processingThread = ThreadCreateEx(ProcessingThread);
-   s_writerThread = ThreadCreateEx(SyslogWriter, &s_writerQueue);
+   s_syslogWriterThread = ThreadCreateEx(SyslogWriter, &s_syslogWriterQueue);
    ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
    if (ConfigReadBoolean(L"Syslog.EnableListener", false))
       s_receiverThread = ThreadCreateEx(SyslogReceiver, &s_processingQueue, &s_stop);
@@ -186,9 +186,9 @@ void StopSyslogServer()
       ThreadJoin(s_receiverThread);
    s_processingQueue.putStopMarker();
    ThreadJoin(s_processingThread);
-   s_writerQueue.putStopMarker();
-   ThreadJoin(s_writerThread);
-   s_receiverThread = s_processingThread = s_writerThread = INVALID_THREAD_HANDLE;
+   s_syslogWriterQueue.putStopMarker();
+   ThreadJoin(s_syslogWriterThread);
+   s_receiverThread = s_processingThread = s_syslogWriterThread = INVALID_THREAD_HANDLE;
    SaveSyslogAbsenceStateAtStop();
    DeleteSyslogParser();
 }

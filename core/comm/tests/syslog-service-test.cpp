@@ -6,6 +6,7 @@
 // does not load, and the writer's batches.
 #include "../syslog-service.h"
 #include "core-db-environment.h"
+#include "free-port.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
 #include "syslog-recording-session.h"
@@ -40,10 +41,11 @@ const wchar_t *RULES =
     L"<rule name=\"chatter\" store=\"false\"><match>^DEBUG</match></rule>"
     L"</rules></parser>";
 
-// Ours, and the one above it for a peer that forwards to ours.
+// Ours, the same for the whole run.
 uint16_t TestPort()
 {
-   return static_cast<uint16_t>(20000 + (getpid() % 10000) * 2);
+   static const uint16_t port = FreeLoopbackPort(SOCK_DGRAM);
+   return port;
 }
 
 // rsyslogd in the foreground, forwarding what reaches its UDP input to ours
@@ -181,7 +183,7 @@ TEST_F(SyslogServiceTest, MessagesRsyslogForwardsOverUdpAreStored)
 {
    if (system("command -v rsyslogd >/dev/null") != 0)
       GTEST_SKIP() << "rsyslogd is not installed";
-   uint16_t rsyslogPort = TestPort() + 1;
+   uint16_t rsyslogPort = FreeLoopbackPort(SOCK_DGRAM);
    Rsyslog rsyslog(rsyslogPort);
    ASSERT_TRUE(rsyslog.running());
    SyslogRecordingSession session;

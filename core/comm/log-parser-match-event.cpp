@@ -1,0 +1,10 @@
+#include "log-parser-match-event.h"
+
+void AddLogParserMatch(EventBuilder *event, const LogParserCallbackData &data, EventOrigin origin)
+{
+   event->origin(origin).originTimestamp(data.timestamp);
+   if (*data.eventTag != 0)
+      event->tag(data.eventTag);
+   for (const auto &[name, value] : data.captureGroups)
+      event->param(name.cstr(), value.cstr());
+}
