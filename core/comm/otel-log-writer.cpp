@@ -138,16 +138,17 @@ static db_statement_t *RowsStatement(db_handle_t *hdb, size_t count, int records
 static void InsertRowsCarefully(db_handle_t *hdb, const PendingRow *rows, size_t count, int recordsPerStatement)
 {
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-   DBQuery(hdb, L"SAVEPOINT otel_log_rows");
-   db_statement_t *stmt = RowsStatement(hdb, count, recordsPerStatement);
-   bool written = false;
-   if (stmt != nullptr)
-   {
-      BindRows(stmt, rows, count);
-      written = DBExecuteEx(stmt, errorText);
-      DBFreeStatement(stmt);
-   }
-   DBQuery(hdb, written ? L"RELEASE SAVEPOINT otel_log_rows" : L"ROLLBACK TO SAVEPOINT otel_log_rows");
+   bool written = DBWriteInSavepoint(hdb,
+                                     [&]
+                                     {
+                                        db_statement_t *stmt = RowsStatement(hdb, count, recordsPerStatement);
+                                        if (stmt == nullptr)
+                                           return false;
+                                        BindRows(stmt, rows, count);
+                                        bool executed = DBExecuteEx(stmt, errorText);
+                                        DBFreeStatement(stmt);
+                                        return executed;
+                                     });
    if (written)
       return;
    if (count == 1)

@@ -49,16 +49,9 @@ static bool InsertTrapRow(db_statement_t *stmt, const SnmpTrap &trap)
 // around each row keeps the rows before and after a refused one.
 static void WriteTrapRow(db_handle_t *hdb, db_statement_t *stmt, const SnmpTrap &trap, bool savepoints)
 {
-   if (savepoints)
-      DBQuery(hdb, L"SAVEPOINT trap_row");
-   if (InsertTrapRow(stmt, trap))
-   {
-      if (savepoints)
-         DBQuery(hdb, L"RELEASE SAVEPOINT trap_row");
+   auto insert = [stmt, &trap] { return InsertTrapRow(stmt, trap); };
+   if (savepoints ? DBWriteInSavepoint(hdb, insert) : insert())
       return;
-   }
-   if (savepoints)
-      DBQuery(hdb, L"ROLLBACK TO SAVEPOINT trap_row");
    ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SNMP trap %lld could not be written to the trap log", static_cast<long long>(trap.id));
 }
 

@@ -71,16 +71,8 @@ static void WriteRowByRow(db_handle_t *hdb, db_statement_t *stmt, const std::vec
    for (const auto &record : batch)
    {
       wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-      DBQuery(hdb, L"SAVEPOINT syslog_row");
-      if (InsertRecord(stmt, *record, errorText))
-      {
-         DBQuery(hdb, L"RELEASE SAVEPOINT syslog_row");
-      }
-      else
-      {
-         DBQuery(hdb, L"ROLLBACK TO SAVEPOINT syslog_row");
+      if (!DBWriteInSavepoint(hdb, [&] { return InsertRecord(stmt, *record, errorText); }))
          ReportRefusedRecord(*record, errorText);
-      }
    }
 }
 

@@ -125,3 +125,11 @@ void DBAfterCommit(db_handle_t *hdb, std::function<void()> action)
    }
    action();
 }
+
+bool DBWriteInSavepoint(db_handle_t *hdb, const std::function<bool()> &write)
+{
+   DBQuery(hdb, L"SAVEPOINT ov_rows");
+   bool written = write();
+   DBQuery(hdb, written ? L"RELEASE SAVEPOINT ov_rows" : L"ROLLBACK TO SAVEPOINT ov_rows");
+   return written;
+}

@@ -267,6 +267,11 @@ bool DBRollback(db_handle_t *hdb);
 // outside a transaction); a rollback or a failed commit drops it. For work
 // outside the database that must not happen unless the rows are gone.
 void DBAfterCommit(db_handle_t *hdb, std::function<void()> action);
+// Runs the write inside a savepoint of the open transaction, released when
+// it succeeds and rolled back to when it fails, so that on databases where
+// a failed statement aborts the transaction (PostgreSQL) the rows before
+// and after it survive. The write's result.
+bool DBWriteInSavepoint(db_handle_t *hdb, const std::function<bool()> &write);
 
 // Schema operations in the dialect of the connection. Table, column and index
 // names must be plain identifiers; anything else fails without touching the
