@@ -65,7 +65,8 @@ void BindRow(db_statement_t *stmt, const LogRow &row)
    DBBind(stmt, 11, DB_SQLTYPE_INTEGER, static_cast<int32_t>(row.success ? 1 : 0));
 }
 
-// A failed insert loses its rows; the log is not worth stopping delivery for.
+// Each row in a savepoint of its own: on PostgreSQL one refused row would
+// otherwise abort the transaction and lose the rows around it.
 void WriteRows(std::vector<std::unique_ptr<LogRow>> &rows)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
@@ -76,7 +77,9 @@ void WriteRows(std::vector<std::unique_ptr<LogRow>> &rows)
       for (const auto &row : rows)
       {
          BindRow(stmt, *row);
-         DBExecute(stmt);
+         if (!DBWriteInSavepoint(hdb, [stmt] { return DBExecute(stmt); }))
+            ovlog_write_tag(OVLOG_ERROR, NC_DEBUG_TAG, L"Notification log record %lld refused by the database",
+                            static_cast<long long>(row->id));
       }
       DBFreeStatement(stmt);
    }

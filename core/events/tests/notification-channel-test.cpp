@@ -4,6 +4,7 @@
 #include "core-db-environment.h"
 #include "log-capture.h"
 #include "nc-test-support.h"
+#include "registry-test-support.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-events-channel-status.h>
@@ -140,6 +141,17 @@ TEST_F(NotificationChannelTest, RecipientListsGiveOneMessagePerRecipient)
    SendNotification(L"no-recipient", nullptr, L"s", L"**bold** text", 0, 0, uuid::NULL_UUID, nullptr, true, GeoLocation());
    ASSERT_TRUE(WaitForLogRows(L"no-recipient", 1));
    EXPECT_EQ(CallsOfChannel("no-recipient", "test-any.ncd"), (std::vector<std::string>{"(null)|s|bold text|**bold** text"}));
+}
+
+TEST_F(NotificationChannelTest, ALogRowTheDatabaseRefusesIsTheOnlyOneLost)
+{
+   LogCapture log(2);
+   RefusedValue refused(L"notification_log", L"recipient", L"'poison'");
+   channel(L"refusing", "");
+   Send(L"refusing", L"alice;poison;bob");
+   ASSERT_TRUE(WaitForLogRows(L"refusing", 2));
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM notification_log WHERE notification_channel='refusing' AND recipient<>'poison'"), L"2");
+   EXPECT_EQ(log.count(L"refused by the database"), 1u);
 }
 
 TEST_F(NotificationChannelTest, AFullQueueRaisesOverflowOncePerEpisode)
