@@ -4,6 +4,7 @@
 // Modbus and the identification, the status poll follows reachability with
 // one event each way, and the registers read through the gateway are those
 // mbpoll reads.
+#include "free-port.h"
 #include "lookup-tree.h"
 #include "netobj-test-observers.h"
 
@@ -177,7 +178,11 @@ TEST_F(SensorPolls, ReachabilityIsLostAndRegainedWithOneEventEach)
    statusPoll(sensor);
    EXPECT_EQ(sensor->getState() & SSF_MODBUS_UNREACHABLE, 0u);
 
+   // The stopped device's port is free for a device of a test running beside
+   // this one; the gateway is sent to a port no one can listen on instead.
    device.stop();
+   RefusingLoopbackPort stopped;
+   gateway->setModbusTcpPort(stopped.port());
    session.messages.clear();
    statusPoll(sensor);
    statusPoll(sensor);
