@@ -243,8 +243,7 @@ void StartOtelLogProcessing()
    ApplyQueueLimit();
    RebaseRecordIds();
    InitOtelLogParser();
-   bool postgres = (g_dbSyntax == DB_SYNTAX_PGSQL || g_dbSyntax == DB_SYNTAX_TSDB);
-   s_writerThread = ThreadCreateEx(postgres ? OtelLogBatchingWriter : OtelLogPreparedWriter, &s_writerQueue);
+   s_writerThread = ThreadCreateEx(OtelLogWriter, &s_writerQueue);
    s_processingThread = ThreadCreateEx(ProcessingThread);
    s_running = true;
    ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);

@@ -1,0 +1,26 @@
+#include "log-table-writer.h"
+
+int LogRecordsPerTransaction(int recordsPerStatement, int recordsPerTransaction)
+{
+   int s = std::max(recordsPerStatement, 1);
+   int t = std::max(recordsPerTransaction, 1);
+   if (t < s)
+      return s;
+   return (t + s - 1) / s * s;
+}
+
+String LogTableInsertStatement(const wchar_t *table, const wchar_t *columns, const wchar_t *row, const wchar_t *tsdbRow, int rows,
+                               int syntax)
+{
+   StringBuffer query(L"INSERT INTO ");
+   query.append(table).append(L" (").append(columns).append(L") VALUES ");
+   for (int i = 0; i < rows; i++)
+   {
+      if (i > 0)
+         query.append(L',');
+      query.append((syntax == DB_SYNTAX_TSDB) ? tsdbRow : row);
+   }
+   if ((syntax == DB_SYNTAX_PGSQL) || (syntax == DB_SYNTAX_TSDB))
+      query.append(L" ON CONFLICT DO NOTHING");
+   return String(query);
+}
