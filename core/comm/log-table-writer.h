@@ -48,6 +48,9 @@ template <class Record> struct LogTable
    void (*reportRefused)(uint64_t id, const Record &record, const wchar_t *errorText);
 };
 
+// max(idColumn) + 1 of the table, 0 when it is empty or cannot be read.
+uint64_t NextFreeStoredLogId(const wchar_t *table, const wchar_t *idColumn);
+
 // Records per transaction for statements of recordsPerStatement rows: at
 // least one statement and a whole number of them.
 int LogRecordsPerTransaction(int recordsPerStatement, int recordsPerTransaction);
@@ -55,6 +58,14 @@ int LogRecordsPerTransaction(int recordsPerStatement, int recordsPerTransaction)
 // the dialect; duplicate ids are skipped on PostgreSQL.
 String LogTableInsertStatement(const wchar_t *table, const wchar_t *columns, const wchar_t *row, const wchar_t *tsdbRow, int rows,
                                int syntax);
+
+// A value of a COPY row and the tab that ends it.
+template <typename T> void AppendCopyNumber(std::string *row, T value)
+{
+   row->append(std::to_string(value));
+   row->push_back('\t');
+}
+void AppendCopyText(std::string *row, const wchar_t *value, size_t maxLength);
 
 template <class Record> String LogTableInsertStatement(const LogTable<Record> &table, int rows, int syntax)
 {

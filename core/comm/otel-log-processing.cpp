@@ -3,6 +3,7 @@
 // its absence state, and the start and stop of both threads.
 #include "log-parser-absence-state.h"
 #include "log-parser-match-event.h"
+#include "log-table-writer.h"
 #include "otel-log-writer.h"
 
 #include <ovcore-comm-otel.h>
@@ -208,25 +209,10 @@ static void ProcessingThread()
    }
 }
 
-static uint64_t HighestStoredOtelLogId()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, L"SELECT max(id) FROM otel_log");
-   uint64_t next = 0;
-   if (result != nullptr)
-   {
-      if (DBGetNumRows(result) > 0 && !DBIsNull(result, 0, 0))
-         next = DBGetFieldUInt64(result, 0, 0) + 1;
-      DBFreeResult(result);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
-   return next;
-}
-
 static void RebaseRecordIds()
 {
    uint64_t next = std::max(g_otelLogNextId.load(), ConfigReadUInt64(L"FirstFreeOtelLogId", 0));
-   next = std::max(next, HighestStoredOtelLogId());
+   next = std::max(next, NextFreeStoredLogId(L"otel_log", L"id"));
    g_otelLogNextId = next + HAGetRecordIdGap();
 }
 

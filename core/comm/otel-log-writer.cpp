@@ -59,31 +59,21 @@ static void BindOtelLogRow(db_statement_t *stmt, int base, uint64_t id, const Ot
 
 static void AppendOtelLogCopyRow(std::string *data, uint64_t id, const OtelLogRecord &r)
 {
-   auto number = [data](auto value)
-   {
-      data->append(std::to_string(value));
-      data->push_back('\t');
-   };
-   auto text = [data](const wchar_t *value, size_t maxLength)
-   {
-      DBAppendCopyValue(data, value, maxLength);
-      data->push_back('\t');
-   };
-   number(id);
-   number(r.timestamp);
-   number(r.originTimestamp);
-   number(r.observedTimestamp);
-   number(r.nodeId);
-   number(r.zoneUIN);
-   text(r.serviceName, 127);
-   text(r.scopeName, 127);
-   number(r.severityNumber);
-   text(r.severityText, 31);
-   text(r.traceId, 32);
-   text(r.spanId, 16);
-   number(r.flags);
-   number(r.droppedAttributesCount);
-   text(r.body, 0);
+   AppendCopyNumber(data, id);
+   AppendCopyNumber(data, r.timestamp);
+   AppendCopyNumber(data, r.originTimestamp);
+   AppendCopyNumber(data, r.observedTimestamp);
+   AppendCopyNumber(data, r.nodeId);
+   AppendCopyNumber(data, r.zoneUIN);
+   AppendCopyText(data, r.serviceName, 127);
+   AppendCopyText(data, r.scopeName, 127);
+   AppendCopyNumber(data, r.severityNumber);
+   AppendCopyText(data, r.severityText, 31);
+   AppendCopyText(data, r.traceId, 32);
+   AppendCopyText(data, r.spanId, 16);
+   AppendCopyNumber(data, r.flags);
+   AppendCopyNumber(data, r.droppedAttributesCount);
+   AppendCopyText(data, r.body, 0);
    char *attributes = AttributesAsJson(r.attributes);
    DBAppendCopyValueUTF8(data, attributes);
    free(attributes);

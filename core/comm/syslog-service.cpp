@@ -1,6 +1,7 @@
 // The syslog service's life cycle: its settings, the queues and threads it
 // starts at activation and stops at shutdown, the records agents relay,
 // and the periodic check of the parser's absence rules.
+#include "log-table-writer.h"
 #include "syslog-receiver.h"
 #include "syslog-resolver-cache.h"
 
@@ -112,25 +113,10 @@ static void OnSyslogParserChange(const wchar_t *, const wchar_t *)
    ReinitializeSyslogParser();
 }
 
-static uint64_t NextFreeStoredId()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, L"SELECT max(msg_id) FROM syslog");
-   uint64_t next = 0;
-   if (result != nullptr)
-   {
-      if ((DBGetNumRows(result) > 0) && !DBIsNull(result, 0, 0))
-         next = DBGetFieldUInt64(result, 0, 0) + 1;
-      DBFreeResult(result);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
-   return next;
-}
-
 static void RebaseRecordIds()
 {
    uint64_t next = std::max(GetNextSyslogRecordId(), ConfigReadUInt64(L"FirstFreeSyslogId", 1));
-   next = std::max(next, NextFreeStoredId());
+   next = std::max(next, NextFreeStoredLogId(L"syslog", L"msg_id"));
    SetNextSyslogRecordId(next + HAGetRecordIdGap());
 }
 
