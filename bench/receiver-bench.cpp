@@ -9,7 +9,7 @@
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script.
-#include "bench-server-tables.h"
+#include "bench-receiver-database.h"
 
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
@@ -114,14 +114,8 @@ int LosslessRate(const std::vector<Step> &steps)
 
 bool StartOurReceiver()
 {
-   if (!CreatePostgresTables())
+   if (!StartReceiverBenchDatabase())
       return false;
-   BenchDatabase db = PostgresDatabase();
-   if (!DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 2, 8, 60, 3600))
-      return false;
-   g_dbSyntax = db.syntax;
-   LoadConfigCache();
-   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
    std::wstring port = std::to_wstring(OurPort());
    for (auto [name, value] : {std::pair<const wchar_t *, const wchar_t *>{L"Syslog.EnableListener", L"1"},
                               {L"Syslog.ListenPort", port.c_str()},
