@@ -46,6 +46,7 @@ static void AddEventData(const pugi::xml_node &eventData, StringMap *attributes)
 
 bool ExtractEventDataFromXml(const std::string &xml, uint64_t *recordId, StringMap *attributes)
 {
+   *recordId = 0;
    pugi::xml_document document;
    if (!document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto))
    {

@@ -133,8 +133,7 @@ TEST(WindowsEventData, TheRulesSeeTheRecordIdAndTheEventDataOfTheXml)
       uint64_t recordId = 99;
       StringMap attributes;
       EXPECT_EQ(ExtractEventDataFromXml(c.xml, &recordId, &attributes), c.parsed);
-      if (c.parsed)
-         EXPECT_EQ(recordId, c.recordId);
+      EXPECT_EQ(recordId, c.recordId);
       std::map<std::wstring, std::wstring> seen;
       for (const auto &entry : attributes)
          seen[entry.key] = entry.value;
