@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static const int ABSENCE_CHECKS_PER_SAVE = 5;
+static const int LOG_PARSER_ABSENCE_CHECKS_PER_SAVE = 5;
 
 void ConfiguredLogParser::init()
 {
@@ -60,7 +60,7 @@ void ConfiguredLogParser::checkAbsenceRules()
    LockGuard guard(m_lock);
    if (m_parser != nullptr)
       m_parser->checkAbsenceRules(time(nullptr));
-   if (++m_absenceCheckCount < ABSENCE_CHECKS_PER_SAVE)
+   if (++m_absenceCheckCount < LOG_PARSER_ABSENCE_CHECKS_PER_SAVE)
       return;
    m_absenceCheckCount = 0;
    if (m_parser == nullptr)

@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-static const size_t MAX_DATA_NAME = 255;
-static const size_t MAX_DATA_VALUE = 4095;
-static const size_t MAX_BINARY_DATA = 8191;
+static const size_t WINEVT_MAX_DATA_NAME = 255;
+static const size_t WINEVT_MAX_DATA_VALUE = 4095;
+static const size_t WINEVT_MAX_BINARY_DATA = 8191;
 
 // At most maxLength characters of the UTF-8 text.
-static std::wstring WideText(const char *text, size_t maxLength)
+static std::wstring EventDataText(const char *text, size_t maxLength)
 {
    std::vector<wchar_t> buffer(maxLength + 1);
    size_t length = utf8_to_wchar(text, -1, buffer.data(), buffer.size());
    return std::wstring(buffer.data(), length);
 }
 
-static void AddEventData(const pugi::xml_node &eventData, StringMap *attributes)
+static void AddWindowsEventData(const pugi::xml_node &eventData, StringMap *attributes)
 {
    int position = 0;
    for (const pugi::xml_node &child : eventData.children())
@@ -34,12 +34,12 @@ static void AddEventData(const pugi::xml_node &eventData, StringMap *attributes)
       if (!strcmp(child.name(), "Data"))
       {
          pugi::xml_attribute name = child.attribute("Name");
-         std::wstring key = name ? WideText(name.value(), MAX_DATA_NAME) : L"wevt" + std::to_wstring(position);
-         attributes->set(key.c_str(), WideText(child.text().get(), MAX_DATA_VALUE).c_str());
+         std::wstring key = name ? EventDataText(name.value(), WINEVT_MAX_DATA_NAME) : L"wevt" + std::to_wstring(position);
+         attributes->set(key.c_str(), EventDataText(child.text().get(), WINEVT_MAX_DATA_VALUE).c_str());
       }
       else if (!strcmp(child.name(), "Binary"))
       {
-         attributes->set(L"wevtBinaryData", WideText(child.text().get(), MAX_BINARY_DATA).c_str());
+         attributes->set(L"wevtBinaryData", EventDataText(child.text().get(), WINEVT_MAX_BINARY_DATA).c_str());
       }
    }
 }
@@ -57,6 +57,6 @@ bool ExtractEventDataFromXml(const std::string &xml, uint64_t *recordId, StringM
    *recordId = event.child("System").child("EventRecordID").text().as_ullong(0);
    pugi::xml_node eventData = event.child("EventData");
    if (eventData)
-      AddEventData(eventData, attributes);
+      AddWindowsEventData(eventData, attributes);
    return true;
 }

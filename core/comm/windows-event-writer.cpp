@@ -8,9 +8,9 @@
 
 #include <string>
 
-static const size_t MAX_LOG_NAME = 63;
-static const size_t MAX_EVENT_SOURCE = 127;
-static const size_t MAX_MESSAGE = 2000;
+static const size_t WINEVT_MAX_LOG_NAME = 63;
+static const size_t WINEVT_MAX_EVENT_SOURCE = 127;
+static const size_t WINEVT_MAX_MESSAGE = 2000;
 
 std::atomic<uint64_t> g_winEventNextId{1};
 
@@ -21,11 +21,11 @@ static void BindWindowsEventRow(db_statement_t *stmt, int base, uint64_t id, con
    DBBind(stmt, base + 3, DB_SQLTYPE_INTEGER, e.nodeId());
    DBBind(stmt, base + 4, DB_SQLTYPE_INTEGER, e.zoneUIN());
    DBBind(stmt, base + 5, DB_SQLTYPE_BIGINT, static_cast<int64_t>(e.originTimestamp()));
-   DBBind(stmt, base + 6, DB_SQLTYPE_VARCHAR, e.logName(), DB_BIND_STATIC, MAX_LOG_NAME);
-   DBBind(stmt, base + 7, DB_SQLTYPE_VARCHAR, e.eventSource(), DB_BIND_STATIC, MAX_EVENT_SOURCE);
+   DBBind(stmt, base + 6, DB_SQLTYPE_VARCHAR, e.logName(), DB_BIND_STATIC, WINEVT_MAX_LOG_NAME);
+   DBBind(stmt, base + 7, DB_SQLTYPE_VARCHAR, e.eventSource(), DB_BIND_STATIC, WINEVT_MAX_EVENT_SOURCE);
    DBBind(stmt, base + 8, DB_SQLTYPE_INTEGER, e.severity());
    DBBind(stmt, base + 9, DB_SQLTYPE_INTEGER, e.eventCode());
-   DBBind(stmt, base + 10, DB_SQLTYPE_VARCHAR, e.message().c_str(), DB_BIND_STATIC, MAX_MESSAGE);
+   DBBind(stmt, base + 10, DB_SQLTYPE_VARCHAR, e.message().c_str(), DB_BIND_STATIC, WINEVT_MAX_MESSAGE);
    DBBind(stmt, base + 11, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(e.rawData().c_str()), DB_BIND_STATIC);
 }
 
@@ -36,11 +36,11 @@ static void AppendWindowsEventCopyRow(std::string *data, uint64_t id, const Wind
    AppendCopyNumber(data, e.nodeId());
    AppendCopyNumber(data, e.zoneUIN());
    AppendCopyNumber(data, static_cast<int64_t>(e.originTimestamp()));
-   AppendCopyText(data, e.logName(), MAX_LOG_NAME);
-   AppendCopyText(data, e.eventSource(), MAX_EVENT_SOURCE);
+   AppendCopyText(data, e.logName(), WINEVT_MAX_LOG_NAME);
+   AppendCopyText(data, e.eventSource(), WINEVT_MAX_EVENT_SOURCE);
    AppendCopyNumber(data, e.severity());
    AppendCopyNumber(data, e.eventCode());
-   AppendCopyText(data, e.message().c_str(), MAX_MESSAGE);
+   AppendCopyText(data, e.message().c_str(), WINEVT_MAX_MESSAGE);
    DBAppendCopyValueUTF8(data, e.rawData().c_str());
    data->push_back('\n');
 }
