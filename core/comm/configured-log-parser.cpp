@@ -86,9 +86,8 @@ void ConfiguredLogParser::remove()
    m_parser.reset();
 }
 
-void ConfiguredLogParser::addEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references)
+bool ConfiguredLogParser::isUsingEvent(uint32_t eventCode)
 {
    LockGuard guard(m_lock);
-   if ((m_parser != nullptr) && m_parser->isUsingEvent(eventCode))
-      references->add(new EventReference(m_setting.eventReferenceType, 0, uuid(), nullptr, nullptr, 0, uuid(), nullptr));
+   return (m_parser != nullptr) && m_parser->isUsingEvent(eventCode);
 }

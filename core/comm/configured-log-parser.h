@@ -9,9 +9,6 @@
 
 #include "log-parser-absence-state.h"
 
-#include <ovcore-events-reference.h>
-
-#include <ovarray.h>
 #include <ovlogparser.h>
 #include <ovmutex.h>
 #include <ovstring.h>
@@ -23,7 +20,6 @@ struct LogParserSetting
 {
    const wchar_t *configName; // the long value holding the rules
    char parserType;           // of its rows in lp_absence_state
-   int eventReferenceType;
    const wchar_t *debugTag;
    const wchar_t *errorTag;     // of the line of a rule set that does not load; null: none
    const wchar_t *errorFormat;  // that line, with the reason
@@ -46,8 +42,8 @@ class ConfiguredLogParser
    void checkAbsenceRules();
    void saveAbsenceStateAtStop();
    void remove();
-   // One reference without object when a rule raises the event.
-   void addEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references);
+   // Whether a rule raises the event.
+   bool isUsingEvent(uint32_t eventCode);
 
  private:
    const LogParserSetting &m_setting;

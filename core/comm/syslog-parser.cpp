@@ -15,6 +15,7 @@
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
 
+#include <ovarray.h>
 #include <ovlog.h>
 #include <ovlogparser.h>
 #include <ovmutex.h>
@@ -58,7 +59,6 @@ static void OnSyslogParserMatch(const LogParserCallbackData &data)
 
 static const LogParserSetting s_syslogParserSetting = {L"SyslogParser",
                                                        'S',
-                                                       EVENT_REFERENCE_SYSLOG_PARSER,
                                                        SYSLOG_DEBUG_TAG,
                                                        SYSLOG_DEBUG_TAG,
                                                        L"Cannot initialize syslog parser (%ls)",
@@ -101,5 +101,6 @@ void DeleteSyslogParser()
 
 void GetSyslogParserEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references)
 {
-   s_syslogParser.addEventReferences(eventCode, references);
+   if (s_syslogParser.isUsingEvent(eventCode))
+      references->add(new EventReference(EVENT_REFERENCE_SYSLOG_PARSER, 0, uuid(), nullptr, nullptr, 0, uuid(), nullptr));
 }

@@ -7,12 +7,14 @@
 
 #include <ovcore-comm-windows-events.h>
 #include <ovcore-events-builder.h>
+#include <ovcore-events-reference.h>
 #include <ovcore-netobj.h>
 #include <ovcore-object-classes.h>
 #include <ovcore-object-status.h>
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
 
+#include <ovarray.h>
 #include <ovlog.h>
 #include <ovsrvflags.h>
 
@@ -40,7 +42,6 @@ static void OnWindowsEventParserMatch(const LogParserCallbackData &data)
 
 static const LogParserSetting s_windowsEventParserSetting = {L"WindowsEventParser",
                                                              'W',
-                                                             EVENT_REFERENCE_WINDOWS_EVENT_PARSER,
                                                              WINEVT_DEBUG_TAG,
                                                              nullptr,
                                                              L"Cannot initialize Windows event parser (%ls)",
@@ -80,5 +81,6 @@ void DeleteWindowsEventParser()
 
 void GetWindowsEventParserEventReferences(uint32_t eventCode, ObjectArray<EventReference> *references)
 {
-   s_windowsEventParser.addEventReferences(eventCode, references);
+   if (s_windowsEventParser.isUsingEvent(eventCode))
+      references->add(new EventReference(EVENT_REFERENCE_WINDOWS_EVENT_PARSER, 0, uuid(), nullptr, nullptr, 0, uuid(), nullptr));
 }
