@@ -11,7 +11,7 @@
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script and stops it
 // at the end.
-#include "bench-server-tables.h"
+#include "bench-receiver-database.h"
 
 #include <ovcore-comm-otel.h>
 #include <ovcore-comm-queues.h>
@@ -20,7 +20,6 @@
 #include <ovcore-server.h>
 #include <ovthreadpool.h>
 
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <chrono>
@@ -85,12 +84,8 @@ const std::vector<Row> &Rows()
 
 std::wstring Rules()
 {
-   std::wstring xml = L"<parser name=\"otel\"><rules>"
-                      L"<rule name=\"errors\"><match>status=5\\d\\d user=(?&lt;user&gt;\\w+)</match><event>100000</event></rule>";
-   for (int i = 1; i < RULES; i++)
-      xml += L"<rule name=\"rule" + std::to_wstring(i) + L"\"><match>module" + std::to_wstring(i) +
-             L" failed with code (?&lt;code&gt;\\d+)</match><event>" + std::to_wstring(100000 + i) + L"</event></rule>";
-   return xml + L"</rules></parser>";
+   return BenchParserRules(L"otel", L"<rule name=\"errors\"><match>status=5\\d\\d user=(?&lt;user&gt;\\w+)</match><event>100000</event></rule>",
+                           RULES);
 }
 
 const char ATTRIBUTES[] = "{\"http.method\":\"GET\",\"http.route\":\"/api/v1/items\",\"host.name\":\"web-1\"}";
@@ -119,16 +114,8 @@ double s_copyRate = 0;
 
 bool StartReceiverDatabase()
 {
-   if (!CreatePostgresTables())
-      return false;
    static bool started = [] {
-      BenchDatabase db = PostgresDatabase();
-      if (!DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 2, 8, 60, 3600))
-         return false;
-      g_dbSyntax = db.syntax;
-      LoadConfigCache();
-      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
-      return ConfigWriteStr(L"OTLP.Logs.EnableStorage", L"1", true) && ConfigWriteCLOB(L"OpenTelemetryLogParser", Rules().c_str(), true);
+      return StartReceiverBenchDatabase() && ConfigWriteStr(L"OTLP.Logs.EnableStorage", L"1", true) && ConfigWriteCLOB(L"OpenTelemetryLogParser", Rules().c_str(), true);
    }();
    return started;
 }
@@ -155,35 +142,16 @@ void PostgresCopy(benchmark::State &state)
 {
    if (PostgresMissing(state) || !StartReceiverDatabase())
       return;
-   PGconn *conn = ConnectRawPostgres();
-   PQclear(PQexec(conn, ("SET search_path TO " + PostgresSchema()).c_str()));
-   double seconds = 0;
-   for (auto _ : state)
-   {
-      state.PauseTiming();
-      PQclear(PQexec(conn, "TRUNCATE otel_log"));
-      state.ResumeTiming();
-      auto start = std::chrono::steady_clock::now();
-      PQclear(PQexec(conn, "BEGIN"));
-      PQclear(PQexec(conn, "COPY otel_log (id,log_timestamp,origin_timestamp,observed_timestamp,node_id,zone_uin,service_name,scope_name,"
-                           "severity_number,severity_text,trace_id,span_id,flags,dropped_attributes_count,body,attributes) FROM STDIN"));
-      std::string line;
-      int64_t id = 1;
-      for (const Row &r : Rows())
-      {
-         std::string ts = std::to_string(r.timestamp);
-         line = std::to_string(id++) + '\t' + ts + '\t' + ts + '\t' + ts + '\t' + std::to_string(r.nodeId) + "\t0\t" + r.service +
-                "\thttp.server\t9\tINFO\t" + r.traceId + '\t' + r.spanId + "\t0\t0\t" + r.body + '\t' + ATTRIBUTES + '\n';
-         PQputCopyData(conn, line.data(), static_cast<int>(line.size()));
-      }
-      PQputCopyEnd(conn, nullptr);
-      ExpectCommandOK(state, conn, PQgetResult(conn));
-      PQclear(PQexec(conn, "COMMIT"));
-      seconds += Seconds(start);
-   }
-   PQfinish(conn);
-   s_copyRate = RECORDS * state.iterations() / seconds;
-   state.SetItemsProcessed(state.iterations() * RECORDS);
+   s_copyRate = RawCopyRate(state, "otel_log",
+                            "id,log_timestamp,origin_timestamp,observed_timestamp,node_id,zone_uin,service_name,scope_name,"
+                            "severity_number,severity_text,trace_id,span_id,flags,dropped_attributes_count,body,attributes",
+                            RECORDS, [](int i) {
+                               const Row &r = Rows()[i];
+                               std::string ts = std::to_string(r.timestamp);
+                               return std::to_string(i + 1) + '\t' + ts + '\t' + ts + '\t' + ts + '\t' + std::to_string(r.nodeId) +
+                                      "\t0\t" + r.service + "\thttp.server\t9\tINFO\t" + r.traceId + '\t' + r.spanId + "\t0\t0\t" +
+                                      r.body + '\t' + ATTRIBUTES + '\n';
+                            });
 }
 
 // The rate of a load's records from the start of the threads to the last

@@ -9,7 +9,8 @@
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script.
-#include "bench-server-tables.h"
+#include "bench-receiver-database.h"
+#include "bench-receiver-steps.h"
 
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
@@ -36,7 +37,6 @@ extern char **environ;
 
 static constexpr int MESSAGES = 100000;
 static const int OFFERED_RATES[] = {50000, 100000, 150000, 200000, 300000};
-static constexpr double LOSS_LIMIT = 0.001;
 
 namespace
 {
@@ -50,78 +50,25 @@ uint16_t RsyslogPort()
    return OurPort() + 1;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // Offers the messages at the rate; returns the seconds the sending took.
 double Send(uint16_t port, int rate)
 {
-   int s = socket(AF_INET, SOCK_DGRAM, 0);
-   sockaddr_in target = {};
-   target.sin_family = AF_INET;
-   target.sin_port = htons(port);
-   target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-   const int perSlice = std::max(rate / 1000, 1);
-   auto start = std::chrono::steady_clock::now();
    char message[256];
-   for (int i = 0; i < MESSAGES; i++)
-   {
-      if (i % perSlice == 0)
-         std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(i) * 1000000 / rate));
-      int length = snprintf(message, sizeof(message), "<13>Dec 20 10:00:00 bench-host app[%d]: request %d served in %d ms status=200",
-                            i % 100, i, i % 97);
-      sendto(s, message, length, 0, reinterpret_cast<sockaddr *>(&target), sizeof(target));
-   }
-   double seconds = Seconds(start);
-   close(s);
-   return seconds;
-}
-
-// Waits until the count stops growing for a second.
-template <typename Count> int64_t SettledCount(Count count)
-{
-   int64_t last = -1;
-   for (int64_t now = count(); now != last; now = count())
-   {
-      last = now;
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-   }
-   return last;
-}
-
-// One sender may fall short of the rate asked for.
-int AchievedRate(int asked, double seconds)
-{
-   return std::min(asked, static_cast<int>(MESSAGES / seconds));
-}
-
-struct Step
-{
-   int offered;
-   int64_t lost;
-};
-
-int LosslessRate(const std::vector<Step> &steps)
-{
-   int best = 0;
-   for (const Step &s : steps)
-      if (s.lost <= MESSAGES * LOSS_LIMIT)
-         best = std::max(best, s.offered);
-   return best;
+   return SendPaced(port, MESSAGES, rate,
+                    [&message](int i, size_t *length)
+                    {
+                       *length = static_cast<size_t>(snprintf(message, sizeof(message),
+                                                              "<13>Dec 20 10:00:00 bench-host app[%d]: request %d served in %d ms status=200",
+                                                              i % 100, i, i % 97));
+                       return message;
+                    });
 }
 
 bool StartOurReceiver()
 {
-   if (!CreatePostgresTables())
+   if (!StartReceiverBenchDatabase())
       return false;
-   BenchDatabase db = PostgresDatabase();
-   if (!DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 2, 8, 60, 3600))
-      return false;
-   g_dbSyntax = db.syntax;
-   LoadConfigCache();
-   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
    std::wstring port = std::to_wstring(OurPort());
    for (auto [name, value] : {std::pair<const wchar_t *, const wchar_t *>{L"Syslog.EnableListener", L"1"},
                               {L"Syslog.ListenPort", port.c_str()},
@@ -133,9 +80,9 @@ bool StartOurReceiver()
    return true;
 }
 
-std::vector<Step> MeasureOurs()
+std::vector<ReceiverStep> MeasureOurs()
 {
-   std::vector<Step> steps;
+   std::vector<ReceiverStep> steps;
    for (int rate : OFFERED_RATES)
    {
       uint64_t before = GetReceivedSyslogMessageCount();
@@ -143,7 +90,7 @@ std::vector<Step> MeasureOurs()
       int64_t received = SettledCount([before] { return static_cast<int64_t>(GetReceivedSyslogMessageCount() - before); });
       fprintf(stderr, "receiver-bench: ours offered %d/s (sent in %.2f s), received %lld, lost %lld\n", rate, sent,
               static_cast<long long>(received), static_cast<long long>(MESSAGES - received));
-      steps.push_back(Step{AchievedRate(rate, sent), MESSAGES - received});
+      steps.push_back(ReceiverStep{AchievedRate(rate, MESSAGES, sent), MESSAGES - received});
    }
    return steps;
 }
@@ -189,9 +136,9 @@ class Rsyslogd
    pid_t m_pid = 0;
 };
 
-std::vector<Step> MeasureRsyslog(const Rsyslogd &rsyslogd)
+std::vector<ReceiverStep> MeasureRsyslog(const Rsyslogd &rsyslogd)
 {
-   std::vector<Step> steps;
+   std::vector<ReceiverStep> steps;
    int64_t before = 0;
    for (int rate : OFFERED_RATES)
    {
@@ -201,7 +148,7 @@ std::vector<Step> MeasureRsyslog(const Rsyslogd &rsyslogd)
       before = total;
       fprintf(stderr, "receiver-bench: rsyslogd offered %d/s (sent in %.2f s), received %lld, lost %lld\n", rate, sent,
               static_cast<long long>(received), static_cast<long long>(MESSAGES - received));
-      steps.push_back(Step{AchievedRate(rate, sent), MESSAGES - received});
+      steps.push_back(ReceiverStep{AchievedRate(rate, MESSAGES, sent), MESSAGES - received});
    }
    return steps;
 }
@@ -222,15 +169,10 @@ void SyslogOverUdp(benchmark::State &state)
    }
    for (auto _ : state)
    {
-      std::vector<Step> ours = MeasureOurs();
+      std::vector<ReceiverStep> ours = MeasureOurs();
       Rsyslogd rsyslogd;
-      std::vector<Step> theirs = rsyslogd.running() ? MeasureRsyslog(rsyslogd) : std::vector<Step>();
-      int ourRate = LosslessRate(ours), theirRate = LosslessRate(theirs);
-      double ratio = (theirRate > 0) ? static_cast<double>(ourRate) / theirRate : 0;
-      state.counters["ours_lossless_per_s"] = ourRate;
-      state.counters["rsyslogd_lossless_per_s"] = theirRate;
-      state.counters["ratio"] = ratio;
-      fprintf(stderr, "receiver-bench: lossless rate ours %d/s, rsyslogd %d/s, ratio %.2f\n", ourRate, theirRate, ratio);
+      std::vector<ReceiverStep> theirs = rsyslogd.running() ? MeasureRsyslog(rsyslogd) : std::vector<ReceiverStep>();
+      ReportLosslessRates(state, "syslog", "rsyslogd", ours, theirs, MESSAGES);
    }
    StopSyslogServer();
 }

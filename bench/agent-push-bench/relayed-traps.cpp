@@ -1,5 +1,6 @@
 #include "relayed-traps.h"
 #include "bench-snmp-agent.h"
+#include "bench-snmp-traps.h"
 #include "median.h"
 #include "test-agent-trap-relay.h"
 #include "test-agent.h"
@@ -27,58 +28,8 @@
 namespace
 {
 const InetAddress DEVICE_ADDRESS(0x0A6400C8u); // 10.100.0.200
-const char *V3_USER = "u_sha1_none";
 // A run ends when nothing more arrived for this long.
 constexpr int STALL_MS = 1000;
-
-std::vector<uint8_t> EngineIdBytes(const std::string &hex)
-{
-   std::vector<uint8_t> bytes;
-   for (size_t i = 0; i + 1 < hex.size(); i += 2)
-      bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-   return bytes;
-}
-
-SNMP_SecurityContext V3Context(const Agent &peer)
-{
-   SNMP_SecurityContext context(V3_USER, peer.authPassword.c_str(), SNMP_AUTH_SHA1);
-   context.setSecurityModel(SNMP_SECURITY_MODEL_USM);
-   return context;
-}
-
-std::vector<std::vector<uint8_t>> EncodedTraps(SNMP_Version version, const Agent &peer, int count)
-{
-   SNMP_SecurityContext context = (version == SNMP_VERSION_3) ? V3Context(peer) : SNMP_SecurityContext("public");
-   if (version == SNMP_VERSION_3)
-   {
-      std::vector<uint8_t> id = EngineIdBytes(peer.trapEngineId);
-      context.setAuthoritativeEngine(SNMP_Engine(id.data(), id.size(), 1, 1000));
-   }
-   std::vector<std::vector<uint8_t>> traps;
-   for (int i = 0; i < count; i++)
-   {
-      SNMP_PDU trap(SNMP_TRAP, version, SNMP_ObjectId::parse(L".1.3.6.1.6.3.1.1.5.3"), 100 + i, static_cast<uint32_t>(i + 1));
-      auto ifIndex = new SNMP_Variable(L".1.3.6.1.2.1.2.2.1.1.7");
-      ifIndex->setValueFromInt32(ASN_INTEGER, 7);
-      trap.bindVariable(ifIndex);
-      BYTE *bytes = nullptr;
-      size_t size = trap.encode(&bytes, &context);
-      traps.emplace_back(bytes, bytes + size);
-      MemFree(bytes);
-   }
-   return traps;
-}
-
-size_t NotificationLines(const std::string &log)
-{
-   std::ifstream in(log);
-   std::string line;
-   size_t count = 0;
-   while (std::getline(in, line))
-      if (line.compare(0, 7, "NOTIFY|") == 0)
-         count++;
-   return count;
-}
 
 // Traps per second from the first send to the last arrival the counter saw.
 double DeliveryRate(uint16_t port, const std::vector<std::vector<uint8_t>> &traps, const std::function<size_t()> &arrived)
@@ -142,7 +93,7 @@ void RunRelayedTrapCases(TestAgent &agent, int repetitions, int packets)
 
    for (SNMP_Version version : {SNMP_VERSION_2C, SNMP_VERSION_3})
    {
-      device->setSnmpSecurityContext((version == SNMP_VERSION_3) ? V3Context(peer) : SNMP_SecurityContext("public"));
+      device->setSnmpSecurityContext((version == SNMP_VERSION_3) ? V3TrapContext(peer) : SNMP_SecurityContext("public"));
       std::vector<std::vector<uint8_t>> traps = EncodedTraps(version, peer, packets);
       std::vector<double> ours, theirs;
       for (int r = 0; r < repetitions; r++)

@@ -4,10 +4,6 @@
 #include <ovcp.h>
 #include <ovsrv-agent-errors.h>
 
-#include <mutex>
-
-static std::mutex s_relayLock;
-static std::vector<std::unique_ptr<WindowsEvent>> s_windowsEvents;
 
 static std::wstring TextField(const OVCPMessage &msg, uint32_t fieldId)
 {
@@ -32,20 +28,6 @@ WindowsEvent::WindowsEvent(uint32_t nodeId, int32_t zoneUIN, const OVCPMessage &
 {
    msg.getFieldAsString(VID_LOG_NAME, m_logName, 64);
    msg.getFieldAsString(VID_EVENT_SOURCE, m_eventSource, 128);
-}
-
-void QueueWindowsEvent(WindowsEvent *event)
-{
-   std::lock_guard<std::mutex> guard(s_relayLock);
-   s_windowsEvents.emplace_back(event);
-}
-
-std::vector<std::unique_ptr<WindowsEvent>> TakeQueuedWindowsEvents()
-{
-   std::lock_guard<std::mutex> guard(s_relayLock);
-   std::vector<std::unique_ptr<WindowsEvent>> taken;
-   taken.swap(s_windowsEvents);
-   return taken;
 }
 
 void FindSshKeyById(uint32_t, OVCPMessage *msg)

@@ -1,8 +1,9 @@
 // OpenTelemetry log processing: the queue records enter by, the thread
 // that matches them against the OpenTelemetry log parser, the parser with
 // its absence state, and the start and stop of both threads.
-#include "log-parser-absence-state.h"
+#include "configured-log-parser.h"
 #include "log-parser-match-event.h"
+#include "log-table-writer.h"
 #include "otel-log-writer.h"
 
 #include <ovcore-comm-otel.h>
@@ -34,7 +35,6 @@
 #define DEBUG_TAG L"otel.log"
 
 static const uint32_t ABSENCE_CHECK_INTERVAL = 60000;
-static const int ABSENCE_CHECKS_PER_SAVE = 5;
 
 static OtelLogQueue s_processingQueue(L"processing");
 static OtelLogQueue s_writerQueue(L"writer");
@@ -43,10 +43,6 @@ static THREAD s_writerThread = INVALID_THREAD_HANDLE;
 static std::atomic<bool> s_storageEnabled{false};
 static std::atomic<bool> s_running{false};
 
-// Serialises matching, parser replacement, the absence check and its save.
-static Mutex s_parserLock;
-static std::unique_ptr<LogParser> s_parser;
-static int s_absenceCheckCount = 0;
 
 void QueueOtelLog(OtelLogRecord *record)
 {
@@ -91,41 +87,20 @@ static void OtelLogParserCallback(const LogParserCallbackData &data)
    event.post();
 }
 
-// Caller holds the parser lock.
-static void LoadAbsenceState()
-{
-   int count = LoadLogParserAbsenceState(s_parser.get(), 'O');
-   if (count >= 0)
-      ovlog_debug_tag(DEBUG_TAG, 3, L"Loaded %d OpenTelemetry log absence state entries from database", count);
-}
-
-// Caller holds the parser lock.
-static void SaveOtelLogAbsenceState(db_handle_t *hdb)
-{
-   SaveLogParserAbsenceState(hdb, *s_parser, 'O');
-}
+static const LogParserSetting s_otelLogParserSetting = {L"OpenTelemetryLogParser",
+                                                        'O',
+                                                        DEBUG_TAG,
+                                                        DEBUG_TAG,
+                                                        L"Cannot initialize OpenTelemetry log parser (%ls)",
+                                                        L"Loaded %d OpenTelemetry log absence state entries from database",
+                                                        L"OpenTelemetry log parser successfully created from config",
+                                                        nullptr,
+                                                        L"OpenTelemetry log"};
+static ConfiguredLogParser s_otelLogParser(s_otelLogParserSetting, OtelLogParserCallback);
 
 void InitOtelLogParser()
 {
-   std::unique_ptr<LogParser> previous;
-   LockGuard guard(s_parserLock);
-   previous = std::move(s_parser);
-   char *xml = ConfigReadCLOBUTF8(L"OpenTelemetryLogParser", "<parser></parser>");
-   wchar_t errorText[256] = L"";
-   std::vector<std::unique_ptr<LogParser>> parsers = LogParser::createFromXml(xml, strlen(xml), errorText, 256, ResolveEventName);
-   free(xml);
-   if (parsers.empty())
-   {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot initialize OpenTelemetry log parser (%ls)", errorText);
-      return;
-   }
-   s_parser = std::move(parsers[0]);
-   s_parser->setCallback(OtelLogParserCallback);
-   if (previous != nullptr)
-      s_parser->restoreCounters(*previous);
-   else
-      LoadAbsenceState();
-   ovlog_debug_tag(DEBUG_TAG, 3, L"OpenTelemetry log parser successfully created from config");
+   s_otelLogParser.init();
 }
 
 static void ApplyQueueLimit()
@@ -155,19 +130,7 @@ static void OnOtelLogParserChange(const wchar_t *name, const wchar_t *value)
 
 void CheckOtelLogAbsenceRules()
 {
-   LockGuard guard(s_parserLock);
-   if (s_parser != nullptr)
-      s_parser->checkAbsenceRules(time(nullptr));
-   if (++s_absenceCheckCount >= ABSENCE_CHECKS_PER_SAVE)
-   {
-      if (s_parser != nullptr)
-      {
-         db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-         SaveOtelLogAbsenceState(hdb);
-         DBConnectionPoolReleaseConnection(hdb);
-      }
-      s_absenceCheckCount = 0;
-   }
+   s_otelLogParser.checkAbsenceRules();
 }
 
 static void ScheduledAbsenceCheck()
@@ -182,14 +145,10 @@ static void ScheduledAbsenceCheck()
 static void ProcessRecord(OtelLogRecord *record)
 {
    bool store = true;
-   {
-      LockGuard guard(s_parserLock);
-      if (s_parser != nullptr)
-         s_parser->matchEvent(record->serviceName, static_cast<uint32_t>(record->severityNumber),
+   s_otelLogParser.matchEvent(record->serviceName, static_cast<uint32_t>(record->severityNumber),
                               (record->severity < 32) ? (1u << record->severity) : 0, (record->body != nullptr) ? record->body : L"", 0,
                               record->nodeId, static_cast<time_t>(record->originTimestamp / 1000), record->scopeName, &store,
                               &record->attributes);
-   }
    if (store && s_storageEnabled)
       s_writerQueue.put(record);
    else
@@ -208,25 +167,10 @@ static void ProcessingThread()
    }
 }
 
-static uint64_t HighestStoredOtelLogId()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, L"SELECT max(id) FROM otel_log");
-   uint64_t next = 0;
-   if (result != nullptr)
-   {
-      if (DBGetNumRows(result) > 0 && !DBIsNull(result, 0, 0))
-         next = DBGetFieldUInt64(result, 0, 0) + 1;
-      DBFreeResult(result);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
-   return next;
-}
-
 static void RebaseRecordIds()
 {
    uint64_t next = std::max(g_otelLogNextId.load(), ConfigReadUInt64(L"FirstFreeOtelLogId", 0));
-   next = std::max(next, HighestStoredOtelLogId());
+   next = std::max(next, NextFreeStoredLogId(L"otel_log", L"id"));
    g_otelLogNextId = next + HAGetRecordIdGap();
 }
 
@@ -243,8 +187,7 @@ void StartOtelLogProcessing()
    ApplyQueueLimit();
    RebaseRecordIds();
    InitOtelLogParser();
-   bool postgres = (g_dbSyntax == DB_SYNTAX_PGSQL || g_dbSyntax == DB_SYNTAX_TSDB);
-   s_writerThread = ThreadCreateEx(postgres ? OtelLogBatchingWriter : OtelLogPreparedWriter, &s_writerQueue);
+   s_writerThread = ThreadCreateEx(OtelLogWriter, &s_writerQueue);
    s_processingThread = ThreadCreateEx(ProcessingThread);
    s_running = true;
    ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
@@ -264,8 +207,6 @@ void StopOtelLogProcessing()
    ovlog_debug_tag(DEBUG_TAG, 3, L"Waiting for OpenTelemetry log writer to stop");
    ThreadJoin(s_writerThread);
    s_processingThread = s_writerThread = INVALID_THREAD_HANDLE;
-   LockGuard guard(s_parserLock);
-   if (s_parser != nullptr)
-      SaveLogParserAbsenceStateAtStop(*s_parser, 'O', DEBUG_TAG, L"OpenTelemetry log");
-   s_parser.reset();
+   s_otelLogParser.saveAbsenceStateAtStop();
+   s_otelLogParser.remove();
 }

@@ -2,6 +2,7 @@
 #include "otel-log-writer.h"
 #include "snmp-trap-record.h"
 #include "syslog-service.h"
+#include "windows-event-service.h"
 #include "ovcore-configvars.h"
 
 #include <algorithm>
@@ -18,9 +19,10 @@ uint64_t GetFirstFreeSyslogId()
    return std::max(GetNextSyslogRecordId(), ConfigReadUInt64(L"FirstFreeSyslogId", 0));
 }
 
+// The writer's live counter once the processing has started.
 uint64_t GetFirstFreeWinEventId()
 {
-   return ConfigReadUInt64(L"FirstFreeWinEventId", 0);
+   return std::max(g_winEventNextId.load(), ConfigReadUInt64(L"FirstFreeWinEventId", 0));
 }
 
 // The writer's live counter once the receiver has started.

@@ -3,7 +3,3 @@
 void StartSNMPAgent() {}
 
 void StopSNMPAgent() {}
-
-void StartWindowsEventProcessing() {}
-
-void StopWindowsEventProcessing() {}

@@ -163,6 +163,12 @@ static void ProcessNodeTrap(SnmpTrap *trap, const std::shared_ptr<Node> &node, c
 {
    ovlog_debug_tag(DEBUG_TAG, 4, L"SNMP trap from %ls matched to node %ls [%u]", trap->sourceAddress.toString().cstr(), node->getName(),
                    node->getId());
+   node->incSnmpTrapCount();
+   if (!node->checkTrapShouldBeProcessed())
+   {
+      ovlog_debug_tag(DEBUG_TAG, 4, L"Node %ls [%d] is in SNMP trap flood state, trap is dropped", node->getName(), node->getId());
+      return;
+   }
    if ((node->getStatus() == STATUS_UNMANAGED) && !IsServerFlagSet(AF_TRAPS_FROM_UNMANAGED_NODES))
    {
       ovlog_debug_tag(DEBUG_TAG, 4, L"Node %ls [%d] is in UNMANAGED state, SNMP trap ignored", node->getName(), node->getId());

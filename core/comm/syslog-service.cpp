@@ -1,6 +1,7 @@
 // The syslog service's life cycle: its settings, the queues and threads it
 // starts at activation and stops at shutdown, the records agents relay,
 // and the periodic check of the parser's absence rules.
+#include "log-table-writer.h"
 #include "syslog-receiver.h"
 #include "syslog-resolver-cache.h"
 
@@ -27,10 +28,10 @@ SyslogSettings g_syslogSettings;
 static Mutex s_codepageLock;
 static std::string s_defaultCodepage;
 
-static SyslogQueue s_processingQueue(256, Ownership::True);
+static SyslogQueue s_syslogProcessingQueue(256, Ownership::True);
 static SyslogQueue s_syslogWriterQueue(256, Ownership::True);
-static THREAD s_receiverThread = INVALID_THREAD_HANDLE;
-static THREAD s_processingThread = INVALID_THREAD_HANDLE;
+static THREAD s_syslogReceiverThread = INVALID_THREAD_HANDLE;
+static THREAD s_syslogProcessingThread = INVALID_THREAD_HANDLE;
 static THREAD s_syslogWriterThread = INVALID_THREAD_HANDLE;
 static std::atomic<bool> s_stop{false};
 
@@ -50,7 +51,7 @@ static void SetDefaultCodepage(const wchar_t *codepage)
 
 int64_t GetSyslogProcessorQueueSize()
 {
-   return static_cast<int64_t>(s_processingQueue.size());
+   return static_cast<int64_t>(s_syslogProcessingQueue.size());
 }
 
 int64_t GetSyslogWriterQueueSize()
@@ -61,7 +62,7 @@ int64_t GetSyslogWriterQueueSize()
 void QueueSyslogMessage(const InetAddress &sourceAddress, int32_t zoneUIN, uint32_t nodeId, time_t timestamp, const char *message,
                         size_t length)
 {
-   s_processingQueue.put(new SyslogMessage(sourceAddress, timestamp, zoneUIN, nodeId, message, length));
+   s_syslogProcessingQueue.put(new SyslogMessage(sourceAddress, timestamp, zoneUIN, nodeId, message, length));
 }
 
 static void ReadSettings()
@@ -112,25 +113,10 @@ static void OnSyslogParserChange(const wchar_t *, const wchar_t *)
    ReinitializeSyslogParser();
 }
 
-static uint64_t NextFreeStoredId()
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_result_t *result = DBSelect(hdb, L"SELECT max(msg_id) FROM syslog");
-   uint64_t next = 0;
-   if (result != nullptr)
-   {
-      if ((DBGetNumRows(result) > 0) && !DBIsNull(result, 0, 0))
-         next = DBGetFieldUInt64(result, 0, 0) + 1;
-      DBFreeResult(result);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
-   return next;
-}
-
 static void RebaseRecordIds()
 {
    uint64_t next = std::max(GetNextSyslogRecordId(), ConfigReadUInt64(L"FirstFreeSyslogId", 1));
-   next = std::max(next, NextFreeStoredId());
+   next = std::max(next, NextFreeStoredLogId(L"syslog", L"msg_id"));
    SetNextSyslogRecordId(next + HAGetRecordIdGap());
 }
 
@@ -148,7 +134,7 @@ static void ProcessingThread()
    ThreadSetName("SyslogProcessor");
    for (;;)
    {
-      SyslogMessage *record = s_processingQueue.getOrBlock();
+      SyslogMessage *record = s_syslogProcessingQueue.getOrBlock();
       if (record == SyslogQueue::stopMarker())
          break;
       ProcessSyslogMessage(record, &s_syslogWriterQueue);
@@ -168,27 +154,27 @@ void StartSyslogServer()
    ReadSettings();
    RebaseRecordIds();
    InitSyslogParser();
-   s_processingThread = ThreadCreateEx(ProcessingThread);
+   s_syslogProcessingThread = ThreadCreateEx(ProcessingThread);
    s_syslogWriterThread = ThreadCreateEx(SyslogWriter, &s_syslogWriterQueue);
    ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
    if (ConfigReadBoolean(L"Syslog.EnableListener", false))
-      s_receiverThread = ThreadCreateEx(SyslogReceiver, &s_processingQueue, &s_stop);
+      s_syslogReceiverThread = ThreadCreateEx(SyslogReceiver, &s_syslogProcessingQueue, &s_stop);
 }
 
 // Each queue gets its end marker once its producer has ended, so every
 // record received before the stop is processed and, if due, stored.
 void StopSyslogServer()
 {
-   if (s_processingThread == INVALID_THREAD_HANDLE)
+   if (s_syslogProcessingThread == INVALID_THREAD_HANDLE)
       return;
    s_stop = true;
-   if (s_receiverThread != INVALID_THREAD_HANDLE)
-      ThreadJoin(s_receiverThread);
-   s_processingQueue.putStopMarker();
-   ThreadJoin(s_processingThread);
+   if (s_syslogReceiverThread != INVALID_THREAD_HANDLE)
+      ThreadJoin(s_syslogReceiverThread);
+   s_syslogProcessingQueue.putStopMarker();
+   ThreadJoin(s_syslogProcessingThread);
    s_syslogWriterQueue.putStopMarker();
    ThreadJoin(s_syslogWriterThread);
-   s_receiverThread = s_processingThread = s_syslogWriterThread = INVALID_THREAD_HANDLE;
+   s_syslogReceiverThread = s_syslogProcessingThread = s_syslogWriterThread = INVALID_THREAD_HANDLE;
    SaveSyslogAbsenceStateAtStop();
    DeleteSyslogParser();
 }

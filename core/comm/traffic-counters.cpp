@@ -25,11 +25,6 @@ void CountAgentBytesSent(uint64_t bytes)
    s_agentBytesSent.fetch_add(bytes, std::memory_order_relaxed);
 }
 
-uint64_t GetReceivedWindowsEventCount()
-{
-   return 0;
-}
-
 int GetAgentTunnelCount(AgentTunnelKind, bool)
 {
    return 0;

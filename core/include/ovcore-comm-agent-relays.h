@@ -2,10 +2,9 @@
 // events, handed over after the agent connection dropped duplicates, and
 // the SSH keys an agent asks for to reach a device.
 //
-// Syslog messages go to the syslog service's processing queue. Until the
-// Windows event and SSH key services are built the Windows event queue only
-// keeps what it is given, for TakeQueuedWindowsEvents to hand out in
-// arrival order, and no SSH key exists.
+// Syslog messages go to the syslog service's processing queue, Windows
+// events to the Windows event processing's. Until the SSH key store is
+// built no SSH key exists.
 //
 // Thread-safety: any thread.
 #pragma once
@@ -57,7 +56,6 @@ class WindowsEvent
 
 // Takes ownership of the record.
 void QueueWindowsEvent(WindowsEvent *event);
-std::vector<std::unique_ptr<WindowsEvent>> TakeQueuedWindowsEvents();
 
 // Fills the key fields of msg and VID_RCC (ERR_INVALID_SSH_KEY when no key
 // has that id).

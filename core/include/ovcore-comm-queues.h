@@ -1,8 +1,6 @@
 // Backlogs of the receivers: received SNMP traps, syslog messages, Windows
 // events and OpenTelemetry log records waiting to be processed, and
-// processed records waiting to be written. Until the receivers are built
-// none of these queues but the SNMP traps' and the OpenTelemetry log's
-// exists.
+// processed records waiting to be written.
 //
 // Thread-safety: any thread.
 #pragma once

@@ -2,8 +2,8 @@
 // syslog, Windows event and OpenTelemetry log receivers, the built-in SNMP
 // agent, agent tunnels and package deployment. Until these are built every
 // call but the trap mappings' load, the SNMP trap listener's, the syslog
-// service's, the OpenTelemetry log processing's and the package deployment
-// manager's loads, starts and stops nothing.
+// service's, the Windows event and OpenTelemetry log processing's and the
+// package deployment manager's loads, starts and stops nothing.
 //
 // Thread-safety: start calls run on the start-up thread, stop calls on the
 // shutdown thread.

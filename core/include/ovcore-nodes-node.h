@@ -429,6 +429,15 @@ class Node : public DataCollectionTarget
    // A trap refused for its credentials (reason: a TrapCredentialCheckResult)
    // posts SYS_SNMP_TRAP_AUTH_FAILURE at most once a day.
    void reportSnmpTrapAuthFailure(int reason, const SNMP_PDU &pdu, const InetAddress &source);
+   // One more trap received from the node.
+   void incSnmpTrapCount();
+   // False while the node is in trap flood state: more than
+   // "SNMP.Traps.RateLimit.Threshold" traps between checks, for longer than
+   // "SNMP.Traps.RateLimit.Duration" checks. At most one check a second
+   // compares; the others answer the state as it is. The second form checks
+   // at the time given.
+   bool checkTrapShouldBeProcessed();
+   bool checkTrapShouldBeProcessed(time_t now);
    uint16_t getSshPort() const;
    void setSshPort(uint16_t port);
    String getSshLogin() const;
@@ -787,7 +796,10 @@ class Node : public DataCollectionTarget
    std::string m_chassisPlacementConfig; // UTF-8; empty: none
    int64_t m_syslogMessageCount = 0;
    int64_t m_snmpTrapCount = 0;
-   int64_t m_snmpTrapLastTotal = 0; // the trap count at the last rate check
+   // The trap flood check's own, updated without the properties lock.
+   std::atomic<int64_t> m_snmpTrapLastTotal{0}; // the trap count at the last check
+   std::atomic<time_t> m_snmpTrapLastCheck{0};
+   std::atomic<uint32_t> m_snmpTrapBusyChecks{0}; // consecutive checks above the threshold
    std::vector<AdditionalSnmpAgent> m_additionalSnmpAgents;
    uint16_t m_sshPort = 22;
    String m_sshLogin;

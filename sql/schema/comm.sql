@@ -139,6 +139,24 @@ CREATE TABLE syslog (
 CREATE INDEX idx_syslog_msg_timestamp ON syslog(msg_timestamp);
 CREATE INDEX idx_syslog_source ON syslog(source_object_id);
 
+CREATE TABLE win_event_log (
+   id $SQL:INT64 not null,
+   event_timestamp $SQL:INT64 not null,
+   node_id integer not null,
+   zone_uin integer not null,
+   origin_timestamp $SQL:INT64 not null,
+   log_name varchar(63) null,
+   event_source varchar(127) null,
+   event_severity integer not null,
+   event_code integer not null,
+   message varchar(2000) null,
+   raw_data $SQL:TEXT null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_win_event_log_timestamp ON win_event_log(event_timestamp);
+CREATE INDEX idx_win_event_log_node ON win_event_log(node_id);
+
 CREATE TABLE lp_absence_state (
    parser_type char(1) not null,
    rule_guid varchar(36) not null,

@@ -145,31 +145,31 @@ TEST_F(AgentConnectionExTest, RelayedSyslogMessagesAreQueuedWithinTheirLimits)
    StopSyslogServer();
 }
 
-TEST_F(AgentConnectionExTest, RelayedWindowsEventsAreQueuedOnceForTheAgentsNode)
+// A rule that matches every record shows which reached the processing.
+TEST_F(AgentConnectionExTest, RelayedWindowsEventsAreProcessedOnceForTheAgentsNode)
 {
    auto session = connect(node->getId());
    ASSERT_NE(session, nullptr);
-   PushRelayedWindowsEvent(*session, 4, 0, L"Application", L"Service Control Manager", 7036, L"The service entered the running state.");
-   PushRelayedWindowsEvent(*session, 4, 0, L"Application", L"duplicate", 1, L"again");
-   std::vector<std::unique_ptr<WindowsEvent>> queued;
-   WaitUntil(
-       [&]
-       {
-          for (auto &e : TakeQueuedWindowsEvents())
-             queued.push_back(std::move(e));
-          return !queued.empty();
-       });
-   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-   for (auto &e : TakeQueuedWindowsEvents())
-      queued.push_back(std::move(e));
-   ASSERT_EQ(queued.size(), 1u);
-   EXPECT_EQ(queued[0]->nodeId(), node->getId());
-   EXPECT_STREQ(queued[0]->logName(), L"Application");
-   EXPECT_STREQ(queued[0]->eventSource(), L"Service Control Manager");
-   EXPECT_EQ(queued[0]->eventCode(), 7036);
-   EXPECT_EQ(queued[0]->severity(), 2);
-   EXPECT_EQ(queued[0]->message(), L"The service entered the running state.");
-   EXPECT_EQ(queued[0]->rawData(), "<Event/>");
+   if (g_mainThreadPool == nullptr)
+      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+   ASSERT_TRUE(ConfigWriteCLOB(L"WindowsEventParser",
+                               L"<parser><rules><rule><match>.*</match><event>SYS_NODE_DOWN</event></rule></rules></parser>", true));
+   StartWindowsEventProcessing();
+   RelayedWindowsEvent record;
+   record.source = L"Service Control Manager";
+   record.eventCode = 7036;
+   record.message = L"The service entered the running state.";
+   PushRelayedWindowsEvent(*session, 4, 0, record);
+   record.message = L"again";
+   PushRelayedWindowsEvent(*session, 4, 0, record); // duplicate
+   std::vector<std::unique_ptr<Event>> events = WaitForEvents(2, 1000);
+   StopWindowsEventProcessing();
+   ASSERT_EQ(events.size(), 1u);
+   EXPECT_EQ(events[0]->getSourceId(), node->getId());
+   EXPECT_EQ(events[0]->getOrigin(), EventOrigin::WINDOWS_EVENT);
+   EXPECT_EQ(EventParameter(*events[0], L"wevtSource"), L"Service Control Manager");
+   EXPECT_EQ(EventParameter(*events[0], L"wevtId"), L"7036");
+   EXPECT_EQ(EventParameter(*events[0], L"wevtLevel"), L"2");
 }
 
 TEST_F(AgentConnectionExTest, AgentRestartOnAConnectionWithoutNodeFindsTheNodeByAddress)

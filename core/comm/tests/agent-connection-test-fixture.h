@@ -58,7 +58,6 @@ class AgentConnectionExTest : public testing::Test
       ASSERT_TRUE(agent.start());
       node = Insert(std::make_shared<TestNode>(L"agent-node", NODE_ADDRESS, 0));
       node->setStatusValue(STATUS_NORMAL);
-      TakeQueuedWindowsEvents();
       WaitForEvents(1000, 0);
    }
    void TearDown() override

@@ -3,6 +3,7 @@
 // rules to events, absence state across a restart, record texts that would
 // break quoted SQL, a row the database refuses, and bounded queues. The
 // fenced server of the last test stays fenced for the rest of the process.
+#include "../log-table-writer.h"
 #include "../otel-log-writer.h"
 #include "core-db-environment.h"
 #include "log-capture.h"
@@ -235,7 +236,7 @@ TEST(OtelLogStatements, TimescaleDBWritesTheLogTimeThroughItsFunction)
       int perStatement, perTransaction, expected;
    } cases[] = {{300, 1000, 1200}, {100, 50, 100}, {100, 1000, 1000}, {0, 0, 1}};
    for (const Case &c : cases)
-      EXPECT_EQ(OtelLogRecordsPerTransaction(c.perStatement, c.perTransaction), c.expected) << c.perStatement << "/" << c.perTransaction;
+      EXPECT_EQ(LogRecordsPerTransaction(c.perStatement, c.perTransaction), c.expected) << c.perStatement << "/" << c.perTransaction;
 }
 
 // Last: the fence cannot be lifted again in this process.

@@ -256,6 +256,24 @@ TEST_F(SnmpTrapReceiverTest, AnUnmanagedNodeOrNoNodeDecidesBetweenEventAndLog)
 }
 } // namespace
 
+TEST_F(SnmpTrapReceiverTest, ATrapOfAFloodingNodeIsLoggedWithoutEvent)
+{
+   g_snmpTrapRateLimitThreshold = 1;
+   g_snmpTrapRateLimitDuration = 0;
+   for (int i = 0; i < 3; i++)
+      device->incSnmpTrapCount();
+   EXPECT_FALSE(device->checkTrapShouldBeProcessed(time(nullptr) - 5));
+   // Busy still when the trap comes.
+   for (int i = 0; i < 3; i++)
+      device->incSnmpTrapCount();
+   DropQueuedEvents();
+   ASSERT_TRUE(runTool("snmptrap", "-v 2c -c public"));
+   EXPECT_EQ(waitForLoggedTraps(1, 3000), 1);
+   EXPECT_TRUE(WaitForEvents(1, 300).empty());
+   g_snmpTrapRateLimitThreshold = 0;
+   g_snmpTrapRateLimitDuration = 15;
+}
+
 TEST_F(SnmpTrapReceiverTest, DiscoveryIsAnsweredWithTheServersEngineAndQueuesNothing)
 {
    const struct

@@ -96,15 +96,6 @@ std::wstring Column(const wchar_t *column, const std::wstring &condition)
    return QueryValue((std::wstring(L"SELECT ") + column + L" FROM syslog WHERE " + condition).c_str());
 }
 
-std::wstring Parameter(const Event &event, const wchar_t *name)
-{
-   const EventParameters &p = event.getParameters();
-   for (int i = 0; i < p.size(); i++)
-      if (!wcscmp(p.getName(i), name))
-         return p.getValue(i);
-   return L"<none>";
-}
-
 void Relay(const wchar_t *source, const char *text)
 {
    QueueSyslogMessage(Address(source), 0, 0, time(nullptr), text, strlen(text));
@@ -165,10 +156,10 @@ TEST_F(SyslogServiceTest, LoggerMessagesOverUdpAreStoredForTheManagementNodeAndR
    EXPECT_EQ(events[0]->getCode(), FAILURE_EVENT);
    EXPECT_EQ(events[0]->getSourceId(), management->getId());
    EXPECT_EQ(events[0]->getOrigin(), EventOrigin::SYSLOG);
-   EXPECT_EQ(Parameter(*events[0], L"user"), L"alice");
-   EXPECT_EQ(Parameter(*events[0], L"tag"), L"app");
-   EXPECT_EQ(Parameter(*events[0], L"sourceAddress"), L"127.0.0.1");
-   EXPECT_EQ(Parameter(*events[0], L"message"), L"login failed for alice");
+   EXPECT_EQ(EventParameter(*events[0], L"user"), L"alice");
+   EXPECT_EQ(EventParameter(*events[0], L"tag"), L"app");
+   EXPECT_EQ(EventParameter(*events[0], L"sourceAddress"), L"127.0.0.1");
+   EXPECT_EQ(EventParameter(*events[0], L"message"), L"login failed for alice");
 
    ASSERT_TRUE(WaitUntil([] { return Rows() == 2; }));
    std::wstring managementId = std::to_wstring(management->getId());
@@ -201,7 +192,7 @@ TEST_F(SyslogServiceTest, MessagesRsyslogForwardsOverUdpAreStored)
    EXPECT_NE(seen[0].text.find(L"login failed for erin"), std::wstring::npos);
    std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
    ASSERT_FALSE(events.empty());
-   EXPECT_EQ(Parameter(*events[0], L"user"), L"erin");
+   EXPECT_EQ(EventParameter(*events[0], L"user"), L"erin");
    ASSERT_TRUE(WaitUntil([] { return Rows(L"msg_tag='sshd'") >= 1; }));
 }
 
@@ -228,7 +219,7 @@ TEST_F(SyslogServiceTest, UnknownSourcesAreCountedThenDroppedOrKeptAsTheSettings
    std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
    ASSERT_EQ(events.size(), 1u);
    EXPECT_EQ(events[0]->getSourceId(), management->getId());
-   EXPECT_EQ(Parameter(*events[0], L"user"), L"carol");
+   EXPECT_EQ(EventParameter(*events[0], L"user"), L"carol");
 
    // Queued just before the stop, still stored.
    Relay(L"10.8.0.1", "<13>last words");
@@ -251,7 +242,7 @@ TEST_F(SyslogServiceTest, ARuleSetThatDoesNotLoadLeavesTheOldOneInForce)
    std::vector<std::unique_ptr<Event>> events = WaitForEvents(1);
    ASSERT_EQ(events.size(), 1u);
    EXPECT_EQ(events[0]->getSourceId(), host->getId());
-   EXPECT_EQ(Parameter(*events[0], L"user"), L"dave");
+   EXPECT_EQ(EventParameter(*events[0], L"user"), L"dave");
 }
 
 // On PostgreSQL the refused row aborts the transaction the batch shares.

@@ -1,11 +1,13 @@
 // Takes events off the system event queue until count have arrived or the
-// time runs out.
+// time runs out, and reads their parameters.
 #pragma once
 
 #include <ovcore-events-builder.h>
 
 #include <chrono>
+#include <cwchar>
 #include <memory>
+#include <string>
 #include <vector>
 
 inline std::vector<std::unique_ptr<Event>> WaitForEvents(size_t count, uint32_t timeoutMs = 3000)
@@ -26,4 +28,14 @@ inline void DropQueuedEvents()
 {
    for (Event *event = g_eventQueue.get(); event != nullptr; event = g_eventQueue.get())
       delete event;
+}
+
+// The value of the event's parameter of that name, "<none>" without one.
+inline std::wstring EventParameter(const Event &event, const wchar_t *name)
+{
+   const EventParameters &p = event.getParameters();
+   for (int i = 0; i < p.size(); i++)
+      if (!wcscmp(p.getName(i), name))
+         return p.getValue(i);
+   return L"<none>";
 }

@@ -46,6 +46,7 @@ class HousekeeperRun : public ::testing::Test
    int64_t m_lastEventId = 0;
    int64_t m_lastOtelLogId = 0;
    int64_t m_lastSyslogId = 0;
+   int64_t m_lastWinEventId = 0;
    std::string m_scriptFolder = "/tmp/ovhk-run-" + std::to_string(getpid());
 
    static void SetUpTestSuite()
@@ -55,7 +56,7 @@ class HousekeeperRun : public ::testing::Test
             L"CREATE TABLE alarm_notes (alarm_id integer)", L"CREATE TABLE alarm_events (alarm_id integer)",
             L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE connection_history (event_timestamp bigint)",
             L"CREATE TABLE audit_log (timestamp bigint)", L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
-            L"CREATE TABLE win_event_log (event_timestamp bigint)", L"CREATE TABLE server_action_execution_log (action_timestamp bigint)",
+            L"CREATE TABLE server_action_execution_log (action_timestamp bigint)",
             L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
             L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)", L"CREATE TABLE maintenance_journal (creation_time bigint)",
             L"CREATE TABLE asset_change_log (operation_timestamp bigint)",
@@ -67,7 +68,7 @@ class HousekeeperRun : public ::testing::Test
 
    void TearDown() override
    {
-      ClearTables({L"alarms", L"alarm_notes", L"alarm_events", L"alarm_state_changes", L"event_log", L"syslog", L"otel_log",
+      ClearTables({L"alarms", L"alarm_notes", L"alarm_events", L"alarm_state_changes", L"event_log", L"syslog", L"win_event_log", L"otel_log",
                    L"connection_history", L"audit_log", L"downtime_log"});
       system(("rm -rf " + m_scriptFolder).c_str());
    }
@@ -91,6 +92,10 @@ class HousekeeperRun : public ::testing::Test
       else if (table == L"syslog")
          ExecuteSQL((L"INSERT INTO syslog (msg_id,msg_timestamp,facility,severity,source_object_id,zone_uin) VALUES (" +
                      Number(++m_lastSyslogId) + L"," + Number(timestamp) + L",0,0,0,0)")
+                        .c_str());
+      else if (table == L"win_event_log")
+         ExecuteSQL((L"INSERT INTO win_event_log (id,event_timestamp,node_id,zone_uin,origin_timestamp,event_severity,event_code) VALUES (" +
+                     Number(++m_lastWinEventId) + L"," + Number(timestamp) + L",0,0,0,0,0)")
                         .c_str());
       else if (table == L"otel_log")
          ExecuteSQL((L"INSERT INTO otel_log (id,log_timestamp,origin_timestamp,observed_timestamp,node_id,zone_uin,severity_number,flags,"

@@ -39,21 +39,20 @@ uint32_t PushRelayedSyslog(TestAgentSession &session, uint64_t messageId, int32_
                        });
 }
 
-uint32_t PushRelayedWindowsEvent(TestAgentSession &session, uint64_t eventId, int32_t zoneUIN, const wchar_t *logName,
-                                 const wchar_t *source, int32_t eventCode, const wchar_t *message)
+uint32_t PushRelayedWindowsEvent(TestAgentSession &session, uint64_t eventId, int32_t zoneUIN, const RelayedWindowsEvent &event)
 {
    return session.push(CMD_WINDOWS_EVENT,
                        [&](OVCPMessage &msg)
                        {
                           msg.setField(VID_REQUEST_ID, eventId);
                           msg.setField(VID_ZONE_UIN, zoneUIN);
-                          msg.setField(VID_LOG_NAME, logName);
-                          msg.setField(VID_EVENT_SOURCE, source);
-                          msg.setField(VID_EVENT_CODE, eventCode);
-                          msg.setField(VID_SEVERITY, static_cast<int32_t>(2));
-                          msg.setField(VID_MESSAGE, message);
-                          msg.setFieldFromUtf8String(VID_RAW_DATA, "<Event/>");
-                          msg.setField(VID_TIMESTAMP, static_cast<uint32_t>(time(nullptr)));
+                          msg.setField(VID_LOG_NAME, event.logName.c_str());
+                          msg.setField(VID_EVENT_SOURCE, event.source.c_str());
+                          msg.setField(VID_EVENT_CODE, event.eventCode);
+                          msg.setField(VID_SEVERITY, event.severity);
+                          msg.setField(VID_MESSAGE, event.message.c_str());
+                          msg.setFieldFromUtf8String(VID_RAW_DATA, event.xml.c_str());
+                          msg.setFieldFromTime(VID_TIMESTAMP, (event.timestamp != 0) ? event.timestamp : time(nullptr));
                        });
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,18 @@ uint32_t PushAgentEvent(TestAgentSession &session, uint64_t eventId, uint32_t co
 // announcedLength is what the agent claims; the bytes go as given.
 uint32_t PushRelayedSyslog(TestAgentSession &session, uint64_t messageId, int32_t zoneUIN, const InetAddress &sourceAddress,
                            const std::string &bytes, int32_t announcedLength);
-uint32_t PushRelayedWindowsEvent(TestAgentSession &session, uint64_t eventId, int32_t zoneUIN, const wchar_t *logName,
-                                 const wchar_t *source, int32_t eventCode, const wchar_t *message);
+// A Windows event record as an agent reads it from an event log.
+struct RelayedWindowsEvent
+{
+   std::wstring logName = L"Application";
+   std::wstring source;
+   int32_t eventCode = 0;
+   int32_t severity = 2;
+   std::wstring message;
+   std::string xml = "<Event/>"; // UTF-8
+   time_t timestamp = 0;         // 0: now
+};
+uint32_t PushRelayedWindowsEvent(TestAgentSession &session, uint64_t eventId, int32_t zoneUIN, const RelayedWindowsEvent &event);
 uint32_t PushAgentNotification(TestAgentSession &session, const wchar_t *code);
 // Data of a TCP proxy channel, then the agent's notice that it closed.
 void SendTcpProxyData(TestAgentSession &session, uint32_t channelId, const char *data, size_t size);

@@ -1,0 +1,103 @@
+// SNMPv2c traps over UDP on 127.0.0.1, encoded by libs/snmp beforehand and
+// sent at rising rates (paced in 1 ms slices), to our trap receiver on
+// PostgreSQL (checked against the sending node's community, processed and
+// written to snmp_trap_log) and to the snmptrapd of the test agent's script
+// logging to a file, in the same run. What arrived is counted once the
+// count has settled: for ours the stored rows, for snmptrapd the lines of
+// its log. The goal: our lossless rate at least 5 times snmptrapd's.
+#include "bench-receiver-database.h"
+#include "bench-receiver-steps.h"
+#include "bench-snmp-traps.h"
+
+#include <ovcore-comm-snmp-traps.h>
+#include <ovcore-comm.h>
+#include <ovcore-nodes-node.h>
+#include <ovcore-objects-insert.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+constexpr int TRAPS = 30000;
+const int TRAP_RATES[] = {5000, 7500, 10000, 20000, 30000, 40000, 50000, 100000};
+
+uint16_t OurTrapPort()
+{
+   return static_cast<uint16_t>(20000 + (getpid() % 10000));
+}
+
+double SendTraps(uint16_t port, const std::vector<std::vector<uint8_t>> &traps, int rate)
+{
+   return SendPaced(port, static_cast<int>(traps.size()), rate,
+                    [&traps](int i, size_t *length)
+                    {
+                       *length = traps[i].size();
+                       return traps[i].data();
+                    });
+}
+
+template <typename Arrived>
+std::vector<ReceiverStep> MeasureTraps(const char *who, uint16_t port, const std::vector<std::vector<uint8_t>> &traps, Arrived arrived)
+{
+   std::vector<ReceiverStep> steps;
+   for (int rate : TRAP_RATES)
+   {
+      int64_t before = arrived();
+      double sent = SendTraps(port, traps, rate);
+      int64_t received = SettledCount(arrived) - before;
+      fprintf(stderr, "receiver-bench: %s offered %d traps/s (sent in %.2f s), received %lld, lost %lld\n", who, rate, sent,
+              static_cast<long long>(received), static_cast<long long>(TRAPS - received));
+      steps.push_back(ReceiverStep{AchievedRate(rate, TRAPS, sent), TRAPS - received});
+   }
+   return steps;
+}
+
+// The sender's node, which every trap is bound to.
+bool StartOurTrapReceiver()
+{
+   if (!StartReceiverBenchDatabase() || !ConfigWriteInt(L"SNMP.Traps.ListenerPort", OurTrapPort(), true))
+      return false;
+   static std::shared_ptr<Node> device = []
+   {
+      auto node = std::make_shared<Node>(L"bench-trap-sender", InetAddress(0x0A6400C9u), 0);
+      node->setSnmpSecurityContext(SNMP_SecurityContext("public"));
+      NetObjInsert(node, true, false);
+      return node;
+   }();
+   SetTrapSourceLookup([](int32_t, const InetAddress &) { return device; });
+   StartSnmpTrapReceiver();
+   return true;
+}
+
+void SnmpTrapsOverUdp(benchmark::State &state)
+{
+   if (PostgresMissing(state))
+      return;
+   const Agent &peer = TheAgent();
+   if (peer.trapPort == 0)
+   {
+      state.SkipWithError("no snmptrapd (scripts/snmpd-test-server.sh starts one)");
+      return;
+   }
+   if (!StartOurTrapReceiver())
+   {
+      state.SkipWithError("cannot start the trap receiver on PostgreSQL");
+      return;
+   }
+   std::vector<std::vector<uint8_t>> traps = EncodedTraps(SNMP_VERSION_2C, peer, TRAPS);
+   for (auto _ : state)
+   {
+      std::vector<ReceiverStep> ours = MeasureTraps("ours", OurTrapPort(), traps, [] { return CountRows(L"snmp_trap_log"); });
+      std::vector<ReceiverStep> theirs =
+          MeasureTraps("snmptrapd", peer.trapPort, traps, [&peer] { return static_cast<int64_t>(NotificationLines(peer.trapLog)); });
+      ReportLosslessRates(state, "trap", "snmptrapd", ours, theirs, TRAPS);
+   }
+   StopSnmpTrapReceiver();
+}
+} // namespace
+
+BENCHMARK(SnmpTrapsOverUdp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

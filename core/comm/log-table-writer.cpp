@@ -1,0 +1,49 @@
+#include "log-table-writer.h"
+
+uint64_t NextFreeStoredLogId(const wchar_t *table, const wchar_t *idColumn)
+{
+   StringBuffer query(L"SELECT max(");
+   query.append(idColumn).append(L") FROM ").append(table);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_result_t *result = DBSelect(hdb, query.cstr());
+   uint64_t next = 0;
+   if (result != nullptr)
+   {
+      if ((DBGetNumRows(result) > 0) && !DBIsNull(result, 0, 0))
+         next = DBGetFieldUInt64(result, 0, 0) + 1;
+      DBFreeResult(result);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return next;
+}
+
+int LogRecordsPerTransaction(int recordsPerStatement, int recordsPerTransaction)
+{
+   int s = std::max(recordsPerStatement, 1);
+   int t = std::max(recordsPerTransaction, 1);
+   if (t < s)
+      return s;
+   return (t + s - 1) / s * s;
+}
+
+String LogTableInsertStatement(const wchar_t *table, const wchar_t *columns, const wchar_t *row, const wchar_t *tsdbRow, int rows,
+                               int syntax)
+{
+   StringBuffer query(L"INSERT INTO ");
+   query.append(table).append(L" (").append(columns).append(L") VALUES ");
+   for (int i = 0; i < rows; i++)
+   {
+      if (i > 0)
+         query.append(L',');
+      query.append((syntax == DB_SYNTAX_TSDB) ? tsdbRow : row);
+   }
+   if ((syntax == DB_SYNTAX_PGSQL) || (syntax == DB_SYNTAX_TSDB))
+      query.append(L" ON CONFLICT DO NOTHING");
+   return String(query);
+}
+
+void AppendCopyText(std::string *row, const wchar_t *value, size_t maxLength)
+{
+   DBAppendCopyValue(row, value, maxLength);
+   row->push_back('\t');
+}

@@ -1,0 +1,408 @@
+// The writers of the receivers' log tables, each run by a thread of its
+// own: on PostgreSQL one COPY per transaction, on TimescaleDB pipelined
+// multi-row inserts, on other databases one prepared insert per record.
+// Record values are never SQL text: bound as parameters, or escaped data of
+// the COPY stream. On PostgreSQL a failure aborts the transaction, so a
+// failed transaction is written again statement by statement in
+// savepoints, the rows of a failed statement one by one, and only the rows
+// refused on their own are lost; the table reports those.
+//
+// Transactions hold up to "DBWriter.MaxRecordsPerTransaction" records, a
+// whole number of statements of "DBWriter.MaxRecordsPerStatement" rows, and
+// end early when no record arrives within 500 ms. Ids are taken from the
+// table's counter as records are written. A fenced server rolls back and
+// the writer ends.
+#pragma once
+
+#include <ovcore-configvars.h>
+#include <ovcore-ha.h>
+
+#include <ovdb.h>
+#include <ovlog.h>
+#include <ovqueue.h>
+#include <ovstring.h>
+#include <ovthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the writers know of a table and its records.
+template <class Record> struct LogTable
+{
+   const wchar_t *name;
+   const wchar_t *columns; // in the order of a row's values
+   int columnCount;
+   const wchar_t *row;     // a row's placeholders
+   const wchar_t *tsdbRow; // the same on TimescaleDB
+   const char *threadName;
+   const wchar_t *writerName; // for the start and stop lines
+   const wchar_t *debugTag;
+   std::atomic<uint64_t> *nextId;
+   // The row's values from position base + 1.
+   void (*bind)(db_statement_t *stmt, int base, uint64_t id, const Record &record);
+   // The row in the COPY text format, ended by a line feed.
+   void (*appendCopyRow)(std::string *data, uint64_t id, const Record &record);
+   void (*reportRefused)(uint64_t id, const Record &record, const wchar_t *errorText);
+};
+
+// max(idColumn) + 1 of the table, 0 when it is empty or cannot be read.
+uint64_t NextFreeStoredLogId(const wchar_t *table, const wchar_t *idColumn);
+
+// Records per transaction for statements of recordsPerStatement rows: at
+// least one statement and a whole number of them.
+int LogRecordsPerTransaction(int recordsPerStatement, int recordsPerTransaction);
+// The insert of rows records with a placeholder per value, in the form of
+// the dialect; duplicate ids are skipped on PostgreSQL.
+String LogTableInsertStatement(const wchar_t *table, const wchar_t *columns, const wchar_t *row, const wchar_t *tsdbRow, int rows,
+                               int syntax);
+
+// A value of a COPY row and the tab that ends it.
+template <typename T> void AppendCopyNumber(std::string *row, T value)
+{
+   row->append(std::to_string(value));
+   row->push_back('\t');
+}
+void AppendCopyText(std::string *row, const wchar_t *value, size_t maxLength);
+
+template <class Record> String LogTableInsertStatement(const LogTable<Record> &table, int rows, int syntax)
+{
+   return LogTableInsertStatement(table.name, table.columns, table.row, table.tsdbRow, rows, syntax);
+}
+
+template <class Record> class LogTableRows
+{
+ public:
+   struct Pending
+   {
+      uint64_t id;
+      Record *record;
+   };
+
+   explicit LogTableRows(const LogTable<Record> &table) : m_table(table) {}
+   virtual ~LogTableRows() = default;
+   // False when nothing can be written on the connection.
+   virtual bool begin(db_handle_t *hdb) = 0;
+   virtual void add(db_handle_t *hdb, const Pending &row) = 0;
+   virtual void finish(db_handle_t *hdb) = 0;
+   virtual void discard(db_handle_t *hdb) = 0;
+
+ protected:
+   const LogTable<Record> &m_table;
+
+   void bindRows(db_statement_t *stmt, const Pending *rows, size_t count) const
+   {
+      for (size_t i = 0; i < count; i++)
+         m_table.bind(stmt, static_cast<int>(i) * m_table.columnCount, rows[i].id, *rows[i].record);
+   }
+
+   static void release(std::vector<Pending> *rows)
+   {
+      for (const Pending &row : *rows)
+         delete row.record;
+      rows->clear();
+   }
+
+   // The connection keeps the statement of full size, which nearly every batch uses.
+   db_statement_t *rowsStatement(db_handle_t *hdb, size_t count, int recordsPerStatement) const
+   {
+      String query = LogTableInsertStatement(m_table, static_cast<int>(count), g_dbSyntax);
+      return (static_cast<int>(count) == recordsPerStatement) ? DBPrepareCached(hdb, query.cstr()) : DBPrepare(hdb, query.cstr());
+   }
+
+   // One statement in a savepoint, so that its failure leaves the
+   // transaction usable; when it fails its rows are tried one by one, and a
+   // single row that fails is refused.
+   void insertCarefully(db_handle_t *hdb, const Pending *rows, size_t count, int recordsPerStatement) const
+   {
+      wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+      bool written = DBWriteInSavepoint(hdb,
+                                        [&]
+                                        {
+                                           db_statement_t *stmt = rowsStatement(hdb, count, recordsPerStatement);
+                                           if (stmt == nullptr)
+                                              return false;
+                                           bindRows(stmt, rows, count);
+                                           bool executed = DBExecuteEx(stmt, errorText);
+                                           DBFreeStatement(stmt);
+                                           return executed;
+                                        });
+      if (written)
+         return;
+      if (count == 1)
+      {
+         m_table.reportRefused(rows[0].id, *rows[0].record, errorText);
+         return;
+      }
+      ovlog_debug_tag(m_table.debugTag, 4, L"Insert of %d rows into %ls failed (%ls), trying them one by one", static_cast<int>(count),
+                      m_table.name, errorText);
+      for (size_t i = 0; i < count; i++)
+         insertCarefully(hdb, &rows[i], 1, recordsPerStatement);
+   }
+
+   // A transaction PostgreSQL aborted, rolled back and written again one
+   // statement at a time.
+   void writeAgainCarefully(db_handle_t *hdb, std::vector<Pending> *rows, int recordsPerStatement, const wchar_t *errorText) const
+   {
+      ovlog_debug_tag(m_table.debugTag, 4, L"Batch of %d rows for %ls failed (%ls), writing it again statement by statement",
+                      static_cast<int>(rows->size()), m_table.name, errorText);
+      DBRollback(hdb);
+      if (!DBBegin(hdb))
+      {
+         for (const Pending &row : *rows)
+            m_table.reportRefused(row.id, *row.record, L"no transaction could be begun");
+         return;
+      }
+      for (size_t start = 0; start < rows->size(); start += recordsPerStatement)
+         insertCarefully(hdb, &(*rows)[start], std::min(rows->size() - start, static_cast<size_t>(recordsPerStatement)),
+                         recordsPerStatement);
+   }
+};
+
+// On TimescaleDB the multi-row inserts of a transaction go out pipelined,
+// without waiting for each outcome. A failure aborts the transaction, so
+// the rows are kept until the end: after a failure the transaction is
+// written again carefully.
+template <class Record> class PipelinedLogTableRows : public LogTableRows<Record>
+{
+   using Base = LogTableRows<Record>;
+   using typename Base::Pending;
+
+ public:
+   PipelinedLogTableRows(const LogTable<Record> &table, int recordsPerStatement) : Base(table), m_recordsPerStatement(recordsPerStatement)
+   {
+   }
+   bool begin(db_handle_t *hdb) override { return true; }
+   void add(db_handle_t *hdb, const Pending &row) override
+   {
+      m_rows.push_back(row);
+      if (static_cast<int>(m_rows.size() - m_sent) == m_recordsPerStatement)
+         sendPipelined(hdb);
+   }
+   void finish(db_handle_t *hdb) override
+   {
+      sendPipelined(hdb);
+      wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+      bool written = endPipeline(hdb, errorText) && !m_failed;
+      m_failed = false;
+      if (!written)
+         this->writeAgainCarefully(hdb, &m_rows, m_recordsPerStatement, errorText);
+      Base::release(&m_rows);
+   }
+   void discard(db_handle_t *hdb) override
+   {
+      endPipeline(hdb, nullptr);
+      m_failed = false;
+      Base::release(&m_rows);
+   }
+
+ private:
+   int m_recordsPerStatement;
+   std::vector<Pending> m_rows;
+   size_t m_sent = 0;
+   bool m_failed = false;
+   db_statement_t *m_partialStatement = nullptr; // freed once the pipeline has ended
+
+   void sendPipelined(db_handle_t *hdb)
+   {
+      size_t count = m_rows.size() - m_sent;
+      if (count == 0)
+         return;
+      db_statement_t *stmt = this->rowsStatement(hdb, count, m_recordsPerStatement);
+      if (stmt == nullptr)
+      {
+         m_failed = true;
+      }
+      else
+      {
+         this->bindRows(stmt, &m_rows[m_sent], count);
+         m_failed = !DBExecutePipelined(stmt, nullptr) || m_failed;
+         if (static_cast<int>(count) != m_recordsPerStatement)
+            m_partialStatement = stmt;
+      }
+      m_sent = m_rows.size();
+   }
+
+   bool endPipeline(db_handle_t *hdb, wchar_t *errorText)
+   {
+      bool ended = (m_sent == 0) || DBEndPipeline(hdb, errorText);
+      if (m_partialStatement != nullptr)
+         DBFreeStatement(m_partialStatement);
+      m_partialStatement = nullptr;
+      m_sent = 0;
+      return ended;
+   }
+};
+
+// PostgreSQL takes a transaction's rows fastest as one COPY, sent a
+// statement's worth of rows at a time so that the server stores them while
+// the next are made. A refused row fails the whole copy, so the rows are
+// kept until the end and written again carefully after a failure.
+template <class Record> class CopiedLogTableRows : public LogTableRows<Record>
+{
+   using Base = LogTableRows<Record>;
+   using typename Base::Pending;
+
+ public:
+   CopiedLogTableRows(const LogTable<Record> &table, int recordsPerStatement) : Base(table), m_recordsPerStatement(recordsPerStatement) {}
+   bool begin(db_handle_t *hdb) override { return true; }
+   void add(db_handle_t *hdb, const Pending &row) override
+   {
+      m_rows.push_back(row);
+      this->m_table.appendCopyRow(&m_data, row.id, *row.record);
+      if (m_rows.size() % m_recordsPerStatement == 0)
+         send(hdb);
+   }
+   void finish(db_handle_t *hdb) override
+   {
+      send(hdb);
+      bool written = m_copying && DBCopyEnd(hdb, m_failed ? L"a row could not be sent" : nullptr, m_errorText) && !m_failed;
+      m_copying = false;
+      if (!written)
+         this->writeAgainCarefully(hdb, &m_rows, m_recordsPerStatement, m_errorText);
+      discard(hdb);
+   }
+   void discard(db_handle_t *hdb) override
+   {
+      if (m_copying)
+         DBCopyEnd(hdb, L"abandoned", nullptr);
+      m_copying = m_failed = false;
+      m_errorText[0] = 0;
+      Base::release(&m_rows);
+      m_data.clear();
+   }
+
+ private:
+   int m_recordsPerStatement;
+   std::vector<Pending> m_rows;
+   std::string m_data; // rows not sent yet
+   bool m_copying = false;
+   bool m_failed = false;
+   wchar_t m_errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+
+   void send(db_handle_t *hdb)
+   {
+      if (m_failed || m_data.empty())
+         return;
+      if (!m_copying)
+      {
+         StringBuffer statement(L"COPY ");
+         statement.append(this->m_table.name).append(L" (").append(this->m_table.columns).append(L") FROM STDIN");
+         m_copying = DBCopyBegin(hdb, statement.cstr(), m_errorText);
+      }
+      m_failed = !m_copying || !DBCopyPut(hdb, m_data, m_errorText);
+      m_data.clear();
+   }
+};
+
+// A refused row does not abort the transaction outside PostgreSQL, so the
+// rows after it are still written.
+template <class Record> class PreparedLogTableRows : public LogTableRows<Record>
+{
+   using Base = LogTableRows<Record>;
+   using typename Base::Pending;
+
+ public:
+   explicit PreparedLogTableRows(const LogTable<Record> &table) : Base(table) {}
+   bool begin(db_handle_t *hdb) override
+   {
+      m_stmt = DBPrepareCached(hdb, LogTableInsertStatement(this->m_table, 1, g_dbSyntax).cstr());
+      return m_stmt != nullptr;
+   }
+   void add(db_handle_t *hdb, const Pending &row) override
+   {
+      wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+      this->bindRows(m_stmt, &row, 1);
+      if (!DBExecuteEx(m_stmt, errorText))
+         this->m_table.reportRefused(row.id, *row.record, errorText);
+      delete row.record;
+   }
+   void finish(db_handle_t *hdb) override { discard(hdb); }
+   void discard(db_handle_t *hdb) override
+   {
+      if (m_stmt != nullptr)
+         DBFreeStatement(m_stmt);
+      m_stmt = nullptr;
+   }
+
+ private:
+   db_statement_t *m_stmt = nullptr;
+};
+
+// One transaction starting with the record given. False when the server is
+// fenced.
+template <class Record, class Queue>
+bool WriteLogTableTransaction(const LogTable<Record> &table, Queue *queue, Record *first, LogTableRows<Record> *rows,
+                              int recordsPerTransaction, bool *stop)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   if (!rows->begin(hdb) || !DBBegin(hdb))
+   {
+      rows->discard(hdb);
+      delete first;
+      DBConnectionPoolReleaseConnection(hdb);
+      return true;
+   }
+   Record *record = first;
+   for (int count = 0;;)
+   {
+      if (HACheckFence())
+      {
+         delete record;
+         rows->discard(hdb);
+         DBRollback(hdb);
+         DBConnectionPoolReleaseConnection(hdb);
+         return false;
+      }
+      rows->add(hdb, {(*table.nextId)++, record});
+      if (++count >= recordsPerTransaction)
+         break;
+      record = queue->getOrBlock(500);
+      if (record == nullptr)
+         break;
+      if (record == ObjectQueue<Record>::stopMarker())
+      {
+         *stop = true;
+         break;
+      }
+   }
+   rows->finish(hdb);
+   DBCommit(hdb);
+   DBConnectionPoolReleaseConnection(hdb);
+   return true;
+}
+
+// Runs until the queue's stop marker, or until the server is fenced.
+template <class Record, class Queue> void RunLogTableWriter(const LogTable<Record> &table, Queue *queue)
+{
+   ThreadSetName(table.threadName);
+   int recordsPerStatement = std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerStatement", 100), 1);
+   int recordsPerTransaction;
+   std::unique_ptr<LogTableRows<Record>> rows;
+   if ((g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_TSDB))
+   {
+      recordsPerTransaction = LogRecordsPerTransaction(recordsPerStatement, ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000));
+      // TimescaleDB writes times through its functions, which COPY cannot call.
+      if (g_dbSyntax == DB_SYNTAX_TSDB)
+         rows = std::make_unique<PipelinedLogTableRows<Record>>(table, recordsPerStatement);
+      else
+         rows = std::make_unique<CopiedLogTableRows<Record>>(table, recordsPerStatement);
+   }
+   else
+   {
+      recordsPerTransaction = std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000), 1);
+      rows = std::make_unique<PreparedLogTableRows<Record>>(table);
+   }
+   ovlog_debug_tag(table.debugTag, 2, L"%ls started", table.writerName);
+   for (bool stop = false; !stop;)
+   {
+      Record *record = queue->getOrBlock();
+      if (record == ObjectQueue<Record>::stopMarker())
+         break;
+      if (!WriteLogTableTransaction(table, queue, record, rows.get(), recordsPerTransaction, &stop))
+         return;
+   }
+   ovlog_debug_tag(table.debugTag, 2, L"%ls stopped", table.writerName);
+}
