@@ -112,17 +112,20 @@ static void QueueCacheSizeUpdates(const StructArray<INPUT_DCI> &inputs)
    }
 }
 
+// Outside the condition's lock: reading an item's access takes the item's
+// lock, which is held while the item asks conditions for its cache size.
+uint32_t ConditionObject::checkMessageModification(const OVCPMessage &msg, ClientSession *session) const
+{
+   uint32_t rcc = NetObj::checkMessageModification(msg, session);
+   if ((rcc != RCC_SUCCESS) || (session == nullptr) || !msg.isFieldExist(VID_NUM_ITEMS))
+      return rcc;
+   return checkInputAccess(readInputs(msg), session->getUserId());
+}
+
 uint32_t ConditionObject::modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session)
 {
    bool hasInputs = msg.isFieldExist(VID_NUM_ITEMS);
    StructArray<INPUT_DCI> inputs = hasInputs ? readInputs(msg) : StructArray<INPUT_DCI>();
-   if (hasInputs && (session != nullptr))
-   {
-      uint32_t rcc = checkInputAccess(inputs, session->getUserId());
-      if (rcc != RCC_SUCCESS)
-         return rcc;
-   }
-
    if (msg.isFieldExist(VID_SCRIPT))
    {
       wchar_t *source = msg.getFieldAsString(VID_SCRIPT);

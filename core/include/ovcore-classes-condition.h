@@ -45,6 +45,7 @@ class ConditionObject : public NetObj, public Pollable
 
    void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
    void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
+   uint32_t checkMessageModification(const OVCPMessage &msg, ClientSession *session) const override;
    uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
    int getObjectClass() const override { return OBJECT_CONDITION; }
    bool saveToDatabase(db_handle_t *hdb) override;

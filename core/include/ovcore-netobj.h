@@ -122,6 +122,9 @@ class NetObj : public NObject
    virtual void fillMessageLocked(OVCPMessage *msg, uint32_t userId);
    virtual void fillMessageUnlockedEssential(OVCPMessage *msg, uint32_t userId);
    virtual void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId);
+   // Checks of a request made before m_mutex is taken, so a check may lock
+   // other objects; RCC_SUCCESS lets the modification run.
+   virtual uint32_t checkMessageModification(const OVCPMessage &msg, ClientSession *session) const;
    virtual uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session);
    virtual uint32_t modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientSession *session);
    virtual uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session);
@@ -570,7 +573,6 @@ class NetObj : public NObject
    void setNameFromRequest(const wchar_t *text);
    StatusSettings getStatusSettings() const;
    void setStatusSettings(const StatusSettings &settings);
-   uint32_t checkMessageModification(const OVCPMessage &msg) const;
    uint32_t checkJSONModification(json_t *data) const;
    // A checked request (checkResult 0) runs its first step under m_mutex,
    // the second, after a success, without it; the object is then marked.

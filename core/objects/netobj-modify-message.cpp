@@ -84,11 +84,11 @@ static bool ReadTimeZoneRequest(const OVCPMessage &msg, wchar_t *name, wchar_t *
 uint32_t NetObj::modifyFromMessage(const OVCPMessage &msg, ClientSession *session)
 {
    return runModification(
-       checkMessageModification(msg), [&] { return modifyFromMessageInternal(msg, session); },
+       checkMessageModification(msg, session), [&] { return modifyFromMessageInternal(msg, session); },
        [&] { return modifyFromMessageInternalStage2(msg, session); });
 }
 
-uint32_t NetObj::checkMessageModification(const OVCPMessage &msg) const
+uint32_t NetObj::checkMessageModification(const OVCPMessage &msg, ClientSession *) const
 {
    wchar_t timeZone[256], rule[256];
    if (ReadTimeZoneRequest(msg, timeZone, rule, 256) && (timeZone[0] != 0))
