@@ -3,6 +3,7 @@
 // and the periodic check of the parser's absence rules.
 #include "syslog-receiver.h"
 #include "syslog-resolver-cache.h"
+#include "syslog-tls.h"
 
 #include <ovcore-comm-agent-relays.h>
 #include <ovcore-comm-queues.h>
@@ -173,9 +174,11 @@ void StartSyslogServer()
    ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
    if (ConfigReadBoolean(L"Syslog.EnableListener", false))
       s_receiverThread = ThreadCreateEx(SyslogReceiver, &s_processingQueue, &s_stop);
+   if (ConfigReadBoolean(L"Syslog.TLS.EnableListener", false))
+      StartSyslogTlsListener();
 }
 
-// Each queue gets its end marker once its producer has ended, so every
+// Each queue gets its end marker once its producers have ended, so every
 // record received before the stop is processed and, if due, stored.
 void StopSyslogServer()
 {
@@ -184,6 +187,7 @@ void StopSyslogServer()
    s_stop = true;
    if (s_receiverThread != INVALID_THREAD_HANDLE)
       ThreadJoin(s_receiverThread);
+   StopSyslogTlsListener();
    s_processingQueue.putStopMarker();
    ThreadJoin(s_processingThread);
    s_syslogWriterQueue.putStopMarker();
