@@ -22,18 +22,18 @@
 #include <algorithm>
 #include <mutex>
 
-static const uint32_t ABSENCE_CHECK_INTERVAL = 60000;
+static const uint32_t SYSLOG_ABSENCE_CHECK_INTERVAL = 60000;
 
 SyslogSettings g_syslogSettings;
 static Mutex s_codepageLock;
 static std::string s_defaultCodepage;
 
-static SyslogQueue s_processingQueue(256, Ownership::True);
+static SyslogQueue s_syslogProcessingQueue(256, Ownership::True);
 static SyslogQueue s_syslogWriterQueue(256, Ownership::True);
-static THREAD s_receiverThread = INVALID_THREAD_HANDLE;
-static THREAD s_processingThread = INVALID_THREAD_HANDLE;
+static THREAD s_syslogReceiverThread = INVALID_THREAD_HANDLE;
+static THREAD s_syslogProcessingThread = INVALID_THREAD_HANDLE;
 static THREAD s_syslogWriterThread = INVALID_THREAD_HANDLE;
-static std::atomic<bool> s_stop{false};
+static std::atomic<bool> s_syslogStop{false};
 
 std::string GetSyslogDefaultCodepage()
 {
@@ -41,7 +41,7 @@ std::string GetSyslogDefaultCodepage()
    return s_defaultCodepage;
 }
 
-static void SetDefaultCodepage(const wchar_t *codepage)
+static void SetSyslogDefaultCodepage(const wchar_t *codepage)
 {
    char utf8[16];
    wchar_to_utf8(codepage, -1, utf8, sizeof(utf8));
@@ -51,7 +51,7 @@ static void SetDefaultCodepage(const wchar_t *codepage)
 
 int64_t GetSyslogProcessorQueueSize()
 {
-   return static_cast<int64_t>(s_processingQueue.size());
+   return static_cast<int64_t>(s_syslogProcessingQueue.size());
 }
 
 int64_t GetSyslogWriterQueueSize()
@@ -62,14 +62,14 @@ int64_t GetSyslogWriterQueueSize()
 void QueueSyslogMessage(const InetAddress &sourceAddress, int32_t zoneUIN, uint32_t nodeId, time_t timestamp, const char *message,
                         size_t length)
 {
-   s_processingQueue.put(new SyslogMessage(sourceAddress, timestamp, zoneUIN, nodeId, message, length));
+   s_syslogProcessingQueue.put(new SyslogMessage(sourceAddress, timestamp, zoneUIN, nodeId, message, length));
 }
 
-static void ReadSettings()
+static void ReadSyslogSettings()
 {
    wchar_t codepage[16];
    ConfigReadStr(L"Syslog.Codepage", codepage, 16, L"");
-   SetDefaultCodepage(codepage);
+   SetSyslogDefaultCodepage(codepage);
    g_syslogSettings.allowUnknownSources = ConfigReadBoolean(L"Syslog.AllowUnknownSources", false);
    g_syslogSettings.parseUnknownSourceMessages = ConfigReadBoolean(L"Syslog.ParseUnknownSourceMessages", false);
    g_syslogSettings.ignoreMessageTimestamp = ConfigReadBoolean(L"Syslog.IgnoreMessageTimestamp", false);
@@ -78,7 +78,7 @@ static void ReadSettings()
    SetSyslogResolverCacheTTL(ConfigReadInt(L"Syslog.ResolverCacheTTL", 300));
 }
 
-static void SetFlag(std::atomic<bool> *flag, const wchar_t *value, const wchar_t *message, const wchar_t *on, const wchar_t *off)
+static void SetSyslogFlag(std::atomic<bool> *flag, const wchar_t *value, const wchar_t *message, const wchar_t *on, const wchar_t *off)
 {
    *flag = wcstol(value, nullptr, 0) != 0;
    ovlog_debug_tag(SYSLOG_DEBUG_TAG, 4, message, *flag ? on : off);
@@ -87,17 +87,17 @@ static void SetFlag(std::atomic<bool> *flag, const wchar_t *value, const wchar_t
 void OnSyslogConfigurationChange(const wchar_t *name, const wchar_t *value)
 {
    if (!wcscmp(name, L"Syslog.AllowUnknownSources"))
-      SetFlag(&g_syslogSettings.allowUnknownSources, value, L"Unknown syslog sources are %ls", L"allowed", L"not allowed");
+      SetSyslogFlag(&g_syslogSettings.allowUnknownSources, value, L"Unknown syslog sources are %ls", L"allowed", L"not allowed");
    else if (!wcscmp(name, L"Syslog.EnableStorage"))
-      SetFlag(&g_syslogSettings.enableStorage, value, L"Local syslog storage is %ls", L"enabled", L"disabled");
+      SetSyslogFlag(&g_syslogSettings.enableStorage, value, L"Local syslog storage is %ls", L"enabled", L"disabled");
    else if (!wcscmp(name, L"Syslog.IgnoreMessageTimestamp"))
-      SetFlag(&g_syslogSettings.ignoreMessageTimestamp, value, L"Ignore message timestamp option set to %ls", L"ON", L"OFF");
+      SetSyslogFlag(&g_syslogSettings.ignoreMessageTimestamp, value, L"Ignore message timestamp option set to %ls", L"ON", L"OFF");
    else if (!wcscmp(name, L"Syslog.ParseUnknownSourceMessages"))
-      SetFlag(&g_syslogSettings.parseUnknownSourceMessages, value, L"Parsing of messages from unknown syslog sources is %ls", L"allowed",
+      SetSyslogFlag(&g_syslogSettings.parseUnknownSourceMessages, value, L"Parsing of messages from unknown syslog sources is %ls", L"allowed",
               L"not allowed");
    else if (!wcscmp(name, L"Syslog.Codepage"))
    {
-      SetDefaultCodepage(value);
+      SetSyslogDefaultCodepage(value);
       ovlog_debug_tag(SYSLOG_DEBUG_TAG, 4, L"Syslog default codepage set to \"%ls\"", value);
    }
    else if (!wcscmp(name, L"Syslog.ResolverCacheTTL"))
@@ -113,7 +113,7 @@ static void OnSyslogParserChange(const wchar_t *, const wchar_t *)
    ReinitializeSyslogParser();
 }
 
-static uint64_t NextFreeStoredId()
+static uint64_t NextFreeSyslogId()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT max(msg_id) FROM syslog");
@@ -128,28 +128,28 @@ static uint64_t NextFreeStoredId()
    return next;
 }
 
-static void RebaseRecordIds()
+static void RebaseSyslogRecordIds()
 {
    uint64_t next = std::max(GetNextSyslogRecordId(), ConfigReadUInt64(L"FirstFreeSyslogId", 1));
-   next = std::max(next, NextFreeStoredId());
+   next = std::max(next, NextFreeSyslogId());
    SetNextSyslogRecordId(next + HAGetRecordIdGap());
 }
 
-static void ScheduledAbsenceCheck()
+static void ScheduledSyslogAbsenceCheck()
 {
-   if (s_stop)
+   if (s_syslogStop)
       return;
    CheckSyslogAbsenceRules();
-   if (!s_stop)
-      ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
+   if (!s_syslogStop)
+      ThreadPoolScheduleRelative(g_mainThreadPool, SYSLOG_ABSENCE_CHECK_INTERVAL, ScheduledSyslogAbsenceCheck);
 }
 
-static void ProcessingThread()
+static void SyslogProcessingThread()
 {
    ThreadSetName("SyslogProcessor");
    for (;;)
    {
-      SyslogMessage *record = s_processingQueue.getOrBlock();
+      SyslogMessage *record = s_syslogProcessingQueue.getOrBlock();
       if (record == SyslogQueue::stopMarker())
          break;
       ProcessSyslogMessage(record, &s_syslogWriterQueue);
@@ -165,15 +165,15 @@ void StartSyslogServer()
                      RegisterConfigChangeHandler(L"Syslog.", OnSyslogConfigurationChange);
                      RegisterConfigCLOBChangeHandler(L"SyslogParser", OnSyslogParserChange);
                   });
-   s_stop = false;
-   ReadSettings();
-   RebaseRecordIds();
+   s_syslogStop = false;
+   ReadSyslogSettings();
+   RebaseSyslogRecordIds();
    InitSyslogParser();
-   s_processingThread = ThreadCreateEx(ProcessingThread);
+   s_syslogProcessingThread = ThreadCreateEx(SyslogProcessingThread);
    s_syslogWriterThread = ThreadCreateEx(SyslogWriter, &s_syslogWriterQueue);
-   ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
+   ThreadPoolScheduleRelative(g_mainThreadPool, SYSLOG_ABSENCE_CHECK_INTERVAL, ScheduledSyslogAbsenceCheck);
    if (ConfigReadBoolean(L"Syslog.EnableListener", false))
-      s_receiverThread = ThreadCreateEx(SyslogReceiver, &s_processingQueue, &s_stop);
+      s_syslogReceiverThread = ThreadCreateEx(SyslogReceiver, &s_syslogProcessingQueue, &s_syslogStop);
    if (ConfigReadBoolean(L"Syslog.TLS.EnableListener", false))
       StartSyslogTlsListener();
 }
@@ -182,17 +182,17 @@ void StartSyslogServer()
 // record received before the stop is processed and, if due, stored.
 void StopSyslogServer()
 {
-   if (s_processingThread == INVALID_THREAD_HANDLE)
+   if (s_syslogProcessingThread == INVALID_THREAD_HANDLE)
       return;
-   s_stop = true;
-   if (s_receiverThread != INVALID_THREAD_HANDLE)
-      ThreadJoin(s_receiverThread);
+   s_syslogStop = true;
+   if (s_syslogReceiverThread != INVALID_THREAD_HANDLE)
+      ThreadJoin(s_syslogReceiverThread);
    StopSyslogTlsListener();
-   s_processingQueue.putStopMarker();
-   ThreadJoin(s_processingThread);
+   s_syslogProcessingQueue.putStopMarker();
+   ThreadJoin(s_syslogProcessingThread);
    s_syslogWriterQueue.putStopMarker();
    ThreadJoin(s_syslogWriterThread);
-   s_receiverThread = s_processingThread = s_syslogWriterThread = INVALID_THREAD_HANDLE;
+   s_syslogReceiverThread = s_syslogProcessingThread = s_syslogWriterThread = INVALID_THREAD_HANDLE;
    SaveSyslogAbsenceStateAtStop();
    DeleteSyslogParser();
 }
