@@ -19,6 +19,8 @@ static const uint32_t AGENT_READ_ERROR_PAUSE_MS = 100;
 static const size_t AGENT_RECEIVE_BUFFER_SIZE = 65507;
 
 static THREAD s_agentThread = INVALID_THREAD_HANDLE;
+// Read by the configuration-change thread.
+static std::atomic<bool> s_agentRunning{false};
 // Stops the listener also outside a process shutdown, so the join cannot wait for ever.
 static std::atomic<bool> s_agentStopRequested{false};
 
@@ -69,16 +71,18 @@ void StartSNMPAgentThread()
 {
    s_agentStopRequested = false;
    s_agentThread = ThreadCreateEx(SNMPAgentThread);
+   s_agentRunning = s_agentThread != INVALID_THREAD_HANDLE;
 }
 
 bool IsSNMPAgentRunning()
 {
-   return s_agentThread != INVALID_THREAD_HANDLE;
+   return s_agentRunning;
 }
 
 void StopSNMPAgentThread()
 {
    s_agentStopRequested = true;
+   s_agentRunning = false;
    if (s_agentThread != INVALID_THREAD_HANDLE)
       ThreadJoin(s_agentThread);
    s_agentThread = INVALID_THREAD_HANDLE;

@@ -53,13 +53,14 @@ static const std::vector<std::unique_ptr<MIBSubTree>> &SubTrees()
 {
    static std::vector<std::unique_ptr<MIBSubTree>> subTrees;
    static std::once_flag built;
-   std::call_once(built,
-                  []
-                  {
-                     subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 1}), SystemDescription));
-                     subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 2}), SystemObjectId));
-                     subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 3}), SystemUpTime));
-                  });
+   std::call_once(
+       built,
+       []
+       {
+          subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 1}), SystemDescription));
+          subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 2}), SystemObjectId));
+          subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 3}), SystemUpTime));
+       });
    return subTrees;
 }
 

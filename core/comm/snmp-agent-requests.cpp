@@ -145,8 +145,9 @@ static bool CheckUsmSecurity(const SNMP_PDU &request, SNMP_Transport *transport,
    if ((request.isAuthenticated() && (user.getAuthMethod() == SNMP_AUTH_NONE)) ||
        (request.isEncrypted() && (user.getPrivMethod() == SNMP_ENCRYPT_NONE)))
    {
-      ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv3 request from %ls rejected: requested security level is not supported by user \"%hs\"",
-                      sender, request.getUserName());
+      ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5,
+                      L"SNMPv3 request from %ls rejected: requested security level is not supported by user \"%hs\"", sender,
+                      request.getUserName());
       DropAuthentication(context);
       SendAgentReport(request, transport, USM_UNSUPPORTED_SEC_LEVELS);
       return false;
@@ -212,8 +213,8 @@ static void HandleUsmRequest(const SNMP_PDU &request, SNMP_Transport *transport,
    if ((!request.isAuthenticated() && (user->getAuthMethod() != SNMP_AUTH_NONE)) ||
        (!request.isEncrypted() && (user->getPrivMethod() != SNMP_ENCRYPT_NONE)))
    {
-      ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv3 request from %ls rejected: security level below configured for user \"%hs\"", sender,
-                      request.getUserName());
+      ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv3 request from %ls rejected: security level below configured for user \"%hs\"",
+                      sender, request.getUserName());
       SNMP_SecurityContext *context = transport->getSecurityContext();
       context->setPrivMethod(SNMP_ENCRYPT_NONE);
       if (!request.isAuthenticated())
@@ -233,8 +234,8 @@ void HandleSNMPAgentRequest(const SNMP_PDU &request, SNMP_Transport *transport, 
                    senderText.cstr());
    if (!IsSNMPAgentVersionAllowed(request.getVersion()))
    {
-      ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv%hs request from %ls rejected: version not allowed", SnmpVersionToName(request.getVersion()),
-                      senderText.cstr());
+      ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv%hs request from %ls rejected: version not allowed",
+                      SnmpVersionToName(request.getVersion()), senderText.cstr());
       return;
    }
    if (request.getVersion() == SNMP_VERSION_3)

@@ -137,8 +137,9 @@ void SetupSNMPAgentUser()
       context.recalculateKeys();
       s_agentUser = context;
    }
-   ovlog_write_tag(OVLOG_INFO, SNMP_AGENT_DEBUG_TAG, L"SNMPv3 user for built-in SNMP agent set to \"%hs\" (authentication: %hs, encryption: %hs)",
-                   user, SnmpAuthMethodToName(authMethod), SnmpPrivMethodToName(privMethod));
+   ovlog_write_tag(OVLOG_INFO, SNMP_AGENT_DEBUG_TAG,
+                   L"SNMPv3 user for built-in SNMP agent set to \"%hs\" (authentication: %hs, encryption: %hs)", user,
+                   SnmpAuthMethodToName(authMethod), SnmpPrivMethodToName(privMethod));
 }
 
 // Runs on the thread that changed the setting.

@@ -139,7 +139,8 @@ static void HandleReceivedPdu(const SNMP_Engine &localEngine, SNMP_Transport *tr
 class SNMPTrapListener : public SnmpSocketListener
 {
  public:
-   SNMPTrapListener(uint16_t port, const SNMP_Engine &localEngine) : SnmpSocketListener(port, RECEIVE_BUFFER_SIZE), m_localEngine(localEngine)
+   SNMPTrapListener(uint16_t port, const SNMP_Engine &localEngine)
+       : SnmpSocketListener(port, RECEIVE_BUFFER_SIZE), m_localEngine(localEngine)
    {
       setName(L"SNMPTrapReceiver");
    }

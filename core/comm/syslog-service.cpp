@@ -93,8 +93,8 @@ void OnSyslogConfigurationChange(const wchar_t *name, const wchar_t *value)
    else if (!wcscmp(name, L"Syslog.IgnoreMessageTimestamp"))
       SetSyslogFlag(&g_syslogSettings.ignoreMessageTimestamp, value, L"Ignore message timestamp option set to %ls", L"ON", L"OFF");
    else if (!wcscmp(name, L"Syslog.ParseUnknownSourceMessages"))
-      SetSyslogFlag(&g_syslogSettings.parseUnknownSourceMessages, value, L"Parsing of messages from unknown syslog sources is %ls", L"allowed",
-              L"not allowed");
+      SetSyslogFlag(&g_syslogSettings.parseUnknownSourceMessages, value, L"Parsing of messages from unknown syslog sources is %ls",
+                    L"allowed", L"not allowed");
    else if (!wcscmp(name, L"Syslog.Codepage"))
    {
       SetSyslogDefaultCodepage(value);

@@ -92,7 +92,8 @@ class BuiltInSnmpAgentTest : public testing::Test
       {
          size_t found = lines.find(secret);
          EXPECT_EQ(found, std::string::npos) << secret << " reached the log: "
-                                             << lines.substr(lines.rfind('\n', found) + 1, lines.find('\n', found) - lines.rfind('\n', found));
+                                             << lines.substr(lines.rfind('\n', found) + 1,
+                                                             lines.find('\n', found) - lines.rfind('\n', found));
       }
    }
 
@@ -156,6 +157,7 @@ TEST_F(BuiltInSnmpAgentTest, AnswersAndRefusalsOfTheTools)
    const std::string v2c = std::string("-v2c -c ") + COMMUNITY;
    const std::string authPriv = std::string("-v3 -u ") + USER + " -l authPriv -a SHA -A " + AUTH_PASSWORD + " -x AES -X " + PRIV_PASSWORD;
    const std::string timeout = "Timeout: No Response";
+   // clang-format off
    struct Case
    {
       const char *name;
@@ -187,6 +189,7 @@ TEST_F(BuiltInSnmpAgentTest, AnswersAndRefusalsOfTheTools)
        {"v3 without authentication for a user with it", "snmpget", std::string("-v3 -u ") + USER + " -l noAuthNoPriv", ".1.3.6.1.2.1.1.1.0",
         "authorizationError", {}},
    };
+   // clang-format on
    for (const Case &c : cases)
    {
       SCOPED_TRACE(c.name);

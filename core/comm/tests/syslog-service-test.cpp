@@ -50,8 +50,8 @@ std::unique_ptr<RsyslogPeer> ForwardingRsyslog(uint16_t inputPort)
 {
    return std::make_unique<RsyslogPeer>("ovsyslog-rsyslog", "",
                                         "module(load=\"imudp\")\ninput(type=\"imudp\" address=\"127.0.0.1\" port=\"" +
-                                            std::to_string(inputPort) +
-                                            "\")\n*.* action(type=\"omfwd\" target=\"127.0.0.1\" port=\"" + std::to_string(TestPort()) +
+                                            std::to_string(inputPort) + "\")\n*.* action(type=\"omfwd\" target=\"127.0.0.1\" port=\"" +
+                                            std::to_string(TestPort()) +
                                             "\" protocol=\"udp\" template=\"RSYSLOG_SyslogProtocol23Format\")\n");
 }
 

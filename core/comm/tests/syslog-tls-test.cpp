@@ -73,7 +73,10 @@ class TlsClient
          closesocket(m_socket);
    }
    bool connected() const { return m_connected; }
-   bool send(const std::string &bytes) { return SSL_write(m_ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size()); }
+   bool send(const std::string &bytes)
+   {
+      return SSL_write(m_ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+   }
    void closeNotify() { SSL_shutdown(m_ssl); }
    // True when the server ends the connection within the time; what it
    // sends before (its close notification, session tickets) is read and dropped.
@@ -123,19 +126,25 @@ class SyslogTlsTest : public testing::Test
    void start(std::initializer_list<Setting> extra = {})
    {
       port = FreeLoopbackPort(SOCK_STREAM);
-      std::vector<Setting> settings = {{L"Syslog.EnableListener", L"0"},        {L"Syslog.TLS.EnableListener", L"1"},
-                                       {L"Syslog.TLS.ListenPort", std::to_wstring(port)}, {L"Syslog.AllowUnknownSources", L"1"},
-                                       {L"Syslog.EnableStorage", L"0"},         {L"Syslog.TLS.MinVersion", L"2"},
-                                       {L"Syslog.TLS.RequireClientCertificate", L"0"}, {L"Syslog.TLS.MaxSessions", L"256"}};
+      std::vector<Setting> settings = {{L"Syslog.EnableListener", L"0"},
+                                       {L"Syslog.TLS.EnableListener", L"1"},
+                                       {L"Syslog.TLS.ListenPort", std::to_wstring(port)},
+                                       {L"Syslog.AllowUnknownSources", L"1"},
+                                       {L"Syslog.EnableStorage", L"0"},
+                                       {L"Syslog.TLS.MinVersion", L"2"},
+                                       {L"Syslog.TLS.RequireClientCertificate", L"0"},
+                                       {L"Syslog.TLS.MaxSessions", L"256"}};
       settings.insert(settings.end(), extra);
       for (const Setting &setting : settings)
          ASSERT_TRUE(ConfigWriteStr(setting.name, setting.value.c_str(), true));
       StartSyslogServer();
-      ASSERT_TRUE(WaitUntil([this] {
-         SOCKET s = ConnectTcp(port);
-         closesocket(s);
-         return s != INVALID_SOCKET;
-      }));
+      ASSERT_TRUE(WaitUntil(
+          [this]
+          {
+             SOCKET s = ConnectTcp(port);
+             closesocket(s);
+             return s != INVALID_SOCKET;
+          }));
    }
 
    // Sends the marker on a connection of its own and returns the raw
@@ -183,7 +192,8 @@ std::unique_ptr<RsyslogPeer> RsyslogOverTls(uint16_t inputPort, uint16_t tlsPort
 bool RsyslogTlsDriverInstalled()
 {
    return (system("command -v rsyslogd >/dev/null") == 0) &&
-          (system("for f in /usr/lib/*/rsyslog/lmnsd_ossl.so /usr/lib/rsyslog/lmnsd_ossl.so; do [ -e \"$f\" ] && exit 0; done; exit 1") == 0);
+          (system("for f in /usr/lib/*/rsyslog/lmnsd_ossl.so /usr/lib/rsyslog/lmnsd_ossl.so; do [ -e \"$f\" ] && exit 0; done; exit 1") ==
+           0);
 }
 } // namespace
 
@@ -238,8 +248,8 @@ TEST_F(SyslogTlsTest, RecordsCarryThePeerAddressAndAreParsed)
 TEST_F(SyslogTlsTest, OpensslClientLinesWithCrLf)
 {
    start();
-   std::string command = "printf 'alpha\\nbeta\\n' | openssl s_client -brief -crlf -connect 127.0.0.1:" + std::to_string(port) +
-                         " >/dev/null 2>&1";
+   std::string command =
+       "printf 'alpha\\nbeta\\n' | openssl s_client -brief -crlf -connect 127.0.0.1:" + std::to_string(port) + " >/dev/null 2>&1";
    ASSERT_EQ(system(command.c_str()), 0);
    EXPECT_EQ(messagesUpToMarker(), (std::vector<std::string>{"alpha", "beta"}));
 }
