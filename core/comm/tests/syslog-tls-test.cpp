@@ -16,6 +16,7 @@
 #include <ovcore-security.h>
 #include <ovcore-server.h>
 
+#include <ovthread.h>
 #include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,9 @@ SOCKET ConnectTcp(uint16_t port)
       closesocket(s);
       return INVALID_SOCKET;
    }
+   // A server that never answers fails the case instead of holding the test.
+   timeval timeout = {10, 0};
+   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
    return s;
 }
 
@@ -317,6 +321,28 @@ TEST_F(SyslogTlsTest, SessionsAboveTheCapAreRefusedUntilOneEnds)
       ASSERT_TRUE(fourth.closedByServer());
    }
    EXPECT_EQ(messagesUpToMarker(), (std::vector<std::string>{"after a slot was freed"}));
+}
+
+// A stack no system can give makes the session's thread fail to start; the
+// session must then leave the list, or it would hold its slot for ever.
+TEST_F(SyslogTlsTest, SessionWhoseThreadCannotStartGivesItsSlotBack)
+{
+   start({{L"Syslog.TLS.MaxSessions", L"1"}});
+   size_t defaultStackSize = ThreadGetDefaultStackSize();
+   ThreadSetDefaultStackSize(static_cast<size_t>(1) << 44);
+   {
+      TlsClient refused(port);
+      EXPECT_FALSE(refused.connected());
+   }
+   ThreadSetDefaultStackSize(defaultStackSize);
+   {
+      TlsClient client(port);
+      ASSERT_TRUE(client.connected());
+      ASSERT_TRUE(client.send("in the freed slot\n"));
+      client.closeNotify();
+      ASSERT_TRUE(client.closedByServer());
+   }
+   EXPECT_EQ(messagesUpToMarker(), (std::vector<std::string>{"in the freed slot"}));
 }
 
 TEST_F(SyslogTlsTest, VersionAndClientCertificateSettingsRefuseClients)
