@@ -28,28 +28,28 @@ SNMP_Variable *SingleValueMIBSubTree::getNext(const SNMP_ObjectId &oid)
    return (oid < m_valueOid) ? m_value(m_valueOid) : nullptr;
 }
 
-static SNMP_Variable *SystemDescription(const SNMP_ObjectId &oid)
+static SNMP_Variable *AgentSystemDescription(const SNMP_ObjectId &oid)
 {
    auto variable = new SNMP_Variable(oid, ASN_OCTET_STRING);
    variable->setValueFromString(ASN_OCTET_STRING, L"Orvane Server " ORVANE_VERSION_STRING);
    return variable;
 }
 
-static SNMP_Variable *SystemObjectId(const SNMP_ObjectId &oid)
+static SNMP_Variable *AgentSystemObjectId(const SNMP_ObjectId &oid)
 {
    auto variable = new SNMP_Variable(oid, ASN_OBJECT_ID);
    variable->setValueFromObjectId(ASN_OBJECT_ID, SNMP_ObjectId({1, 3, 6, 1, 4, 1, SYSTEM_ENTERPRISE_NUMBER, 1, 2}));
    return variable;
 }
 
-static SNMP_Variable *SystemUpTime(const SNMP_ObjectId &oid)
+static SNMP_Variable *AgentSystemUpTime(const SNMP_ObjectId &oid)
 {
    auto variable = new SNMP_Variable(oid, ASN_TIMETICKS);
    variable->setValueFromUInt32(ASN_TIMETICKS, static_cast<uint32_t>((time(nullptr) - g_serverStartTime) * 100));
    return variable;
 }
 
-static const std::vector<std::unique_ptr<MIBSubTree>> &SubTrees()
+static const std::vector<std::unique_ptr<MIBSubTree>> &AgentSubTrees()
 {
    static std::vector<std::unique_ptr<MIBSubTree>> subTrees;
    static std::once_flag built;
@@ -57,16 +57,16 @@ static const std::vector<std::unique_ptr<MIBSubTree>> &SubTrees()
        built,
        []
        {
-          subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 1}), SystemDescription));
-          subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 2}), SystemObjectId));
-          subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 3}), SystemUpTime));
+          subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 1}), AgentSystemDescription));
+          subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 2}), AgentSystemObjectId));
+          subTrees.push_back(std::make_unique<SingleValueMIBSubTree>(SNMP_ObjectId({1, 3, 6, 1, 2, 1, 1, 3}), AgentSystemUpTime));
        });
    return subTrees;
 }
 
 SNMP_Variable *FindSNMPAgentVariable(const SNMP_ObjectId &oid, bool next)
 {
-   for (const auto &subTree : SubTrees())
+   for (const auto &subTree : AgentSubTrees())
    {
       SNMP_Variable *variable = next ? subTree->getNext(oid) : subTree->get(oid);
       if (variable != nullptr)

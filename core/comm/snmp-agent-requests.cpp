@@ -9,18 +9,18 @@
 #include <cstring>
 #include <memory>
 
-static const uint32_t SEND_TIMEOUT_MS = 1000;
-static const int32_t TIME_WINDOW_SECONDS = 150;
-static const uint32_t AUTHORIZATION_ERROR = 16;
+static const uint32_t AGENT_SEND_TIMEOUT_MS = 1000;
+static const int32_t AGENT_TIME_WINDOW_SECONDS = 150;
+static const uint32_t AGENT_AUTHORIZATION_ERROR = 16;
 
-static const wchar_t *USM_UNSUPPORTED_SEC_LEVELS = L".1.3.6.1.6.3.15.1.1.1.0";
-static const wchar_t *USM_NOT_IN_TIME_WINDOWS = L".1.3.6.1.6.3.15.1.1.2.0";
-static const wchar_t *USM_UNKNOWN_USER_NAMES = L".1.3.6.1.6.3.15.1.1.3.0";
-static const wchar_t *USM_UNKNOWN_ENGINE_IDS = L".1.3.6.1.6.3.15.1.1.4.0";
-static const wchar_t *USM_WRONG_DIGESTS = L".1.3.6.1.6.3.15.1.1.5.0";
-static const wchar_t *USM_DECRYPTION_ERRORS = L".1.3.6.1.6.3.15.1.1.6.0";
+static const wchar_t *AGENT_USM_UNSUPPORTED_SEC_LEVELS = L".1.3.6.1.6.3.15.1.1.1.0";
+static const wchar_t *AGENT_USM_NOT_IN_TIME_WINDOWS = L".1.3.6.1.6.3.15.1.1.2.0";
+static const wchar_t *AGENT_USM_UNKNOWN_USER_NAMES = L".1.3.6.1.6.3.15.1.1.3.0";
+static const wchar_t *AGENT_USM_UNKNOWN_ENGINE_IDS = L".1.3.6.1.6.3.15.1.1.4.0";
+static const wchar_t *AGENT_USM_WRONG_DIGESTS = L".1.3.6.1.6.3.15.1.1.5.0";
+static const wchar_t *AGENT_USM_DECRYPTION_ERRORS = L".1.3.6.1.6.3.15.1.1.6.0";
 
-static bool IsServedCommand(const SNMP_PDU &request)
+static bool IsAgentServedCommand(const SNMP_PDU &request)
 {
    return (request.getCommand() == SNMP_GET_REQUEST) || (request.getCommand() == SNMP_GET_NEXT_REQUEST);
 }
@@ -38,10 +38,10 @@ static void SendAgentReport(const SNMP_PDU &request, SNMP_Transport *transport, 
    auto variable = new SNMP_Variable(counter, ASN_COUNTER32);
    variable->setValueFromUInt32(ASN_COUNTER32, 1);
    report.bindVariable(variable);
-   transport->sendMessage(&report, SEND_TIMEOUT_MS);
+   transport->sendMessage(&report, AGENT_SEND_TIMEOUT_MS);
 }
 
-static SNMP_PDU *NewResponse(const SNMP_PDU &request)
+static SNMP_PDU *NewAgentResponse(const SNMP_PDU &request)
 {
    auto response = new SNMP_PDU(SNMP_RESPONSE, request.getRequestId(), request.getVersion());
    response->setReportable(false);
@@ -53,7 +53,7 @@ static SNMP_PDU *NewResponse(const SNMP_PDU &request)
 
 static void ProcessAgentRequest(const SNMP_PDU &request, SNMP_Transport *transport)
 {
-   std::unique_ptr<SNMP_PDU> response(NewResponse(request));
+   std::unique_ptr<SNMP_PDU> response(NewAgentResponse(request));
    bool next = request.getCommand() == SNMP_GET_NEXT_REQUEST;
    for (size_t i = 0; i < request.getNumVariables(); i++)
    {
@@ -61,19 +61,19 @@ static void ProcessAgentRequest(const SNMP_PDU &request, SNMP_Transport *transpo
       SNMP_Variable *variable = FindSNMPAgentVariable(oid, next);
       response->bindVariable((variable != nullptr) ? variable : new SNMP_Variable(oid, next ? ASN_END_OF_MIBVIEW : ASN_NO_SUCH_OBJECT));
    }
-   transport->sendMessage(response.get(), SEND_TIMEOUT_MS);
+   transport->sendMessage(response.get(), AGENT_SEND_TIMEOUT_MS);
 }
 
-static void SendAuthorizationError(const SNMP_PDU &request, SNMP_Transport *transport)
+static void SendAgentAuthorizationError(const SNMP_PDU &request, SNMP_Transport *transport)
 {
-   std::unique_ptr<SNMP_PDU> response(NewResponse(request));
-   response->setErrorCode(AUTHORIZATION_ERROR);
+   std::unique_ptr<SNMP_PDU> response(NewAgentResponse(request));
+   response->setErrorCode(AGENT_AUTHORIZATION_ERROR);
    for (size_t i = 0; i < request.getNumVariables(); i++)
       response->bindVariable(new SNMP_Variable(*request.getVariable(i)));
-   transport->sendMessage(response.get(), SEND_TIMEOUT_MS);
+   transport->sendMessage(response.get(), AGENT_SEND_TIMEOUT_MS);
 }
 
-static void HandleCommunityRequest(const SNMP_PDU &request, SNMP_Transport *transport, const wchar_t *sender)
+static void HandleAgentCommunityRequest(const SNMP_PDU &request, SNMP_Transport *transport, const wchar_t *sender)
 {
    const char *version = SnmpVersionToName(request.getVersion());
    if (!IsSNMPAgentCommunity(request.getCommunity()))
@@ -81,7 +81,7 @@ static void HandleCommunityRequest(const SNMP_PDU &request, SNMP_Transport *tran
       ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv%hs request from %ls rejected: invalid community string", version, sender);
       return;
    }
-   if (!IsServedCommand(request))
+   if (!IsAgentServedCommand(request))
    {
       ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv%hs request from %ls ignored: unsupported PDU type %d", version, sender,
                       static_cast<int>(request.getCommand()));
@@ -92,13 +92,13 @@ static void HandleCommunityRequest(const SNMP_PDU &request, SNMP_Transport *tran
    ProcessAgentRequest(request, transport);
 }
 
-static void DropAuthentication(SNMP_SecurityContext *context)
+static void DropAgentAuthentication(SNMP_SecurityContext *context)
 {
    context->setAuthMethod(SNMP_AUTH_NONE);
    context->setPrivMethod(SNMP_ENCRYPT_NONE);
 }
 
-static void ReportUnknownEngine(const SNMP_PDU &request, SNMP_Transport *transport, const wchar_t *sender)
+static void ReportAgentUnknownEngine(const SNMP_PDU &request, SNMP_Transport *transport, const wchar_t *sender)
 {
    wchar_t engineId[SNMP_MAX_ENGINEID_LEN * 2 + 1] = L"none";
    if (request.getAuthoritativeEngine().getIdLength() > 0)
@@ -108,15 +108,16 @@ static void ReportUnknownEngine(const SNMP_PDU &request, SNMP_Transport *transpo
    context->setSecurityModel(SNMP_SECURITY_MODEL_USM);
    context->setAuthoritativeEngine(GetSNMPAgentEngine());
    transport->setSecurityContext(context);
-   SendAgentReport(request, transport, USM_UNKNOWN_ENGINE_IDS);
+   SendAgentReport(request, transport, AGENT_USM_UNKNOWN_ENGINE_IDS);
 }
 
-static bool IsInTimeWindow(const SNMP_PDU &request, const wchar_t *sender)
+static bool IsInAgentTimeWindow(const SNMP_PDU &request, const wchar_t *sender)
 {
    SNMP_Engine local = GetSNMPAgentEngine();
    int32_t localTime = local.getAdjustedTime();
    const SNMP_Engine &claimed = request.getAuthoritativeEngine();
-   if ((claimed.getBoots() == local.getBoots()) && (std::abs(static_cast<int64_t>(claimed.getTime()) - localTime) <= TIME_WINDOW_SECONDS))
+   if ((claimed.getBoots() == local.getBoots()) &&
+       (std::abs(static_cast<int64_t>(claimed.getTime()) - localTime) <= AGENT_TIME_WINDOW_SECONDS))
       return true;
    ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5,
                    L"SNMPv3 request from %ls rejected: not in time window (request: boots=%u time=%u, local: boots=%u time=%u)", sender,
@@ -126,20 +127,21 @@ static bool IsInTimeWindow(const SNMP_PDU &request, const wchar_t *sender)
 }
 
 // False when the request was refused (with its REPORT where one is due).
-static bool CheckUsmSecurity(const SNMP_PDU &request, SNMP_Transport *transport, const SNMP_SecurityContext &user, const wchar_t *sender)
+static bool CheckAgentUsmSecurity(const SNMP_PDU &request, SNMP_Transport *transport, const SNMP_SecurityContext &user,
+                                  const wchar_t *sender)
 {
    SNMP_SecurityContext *context = transport->getSecurityContext();
    if (!request.getAuthoritativeEngine().equalsId(GetSNMPAgentEngine()) || (request.getAuthoritativeEngine().getIdLength() == 0))
    {
-      ReportUnknownEngine(request, transport, sender);
+      ReportAgentUnknownEngine(request, transport, sender);
       return false;
    }
    if (strcmp(request.getUserName(), user.getUserName()) != 0)
    {
       ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv3 request from %ls rejected: unknown user \"%hs\"", sender, request.getUserName());
-      DropAuthentication(context);
+      DropAgentAuthentication(context);
       context->setUserName(request.getUserName());
-      SendAgentReport(request, transport, USM_UNKNOWN_USER_NAMES);
+      SendAgentReport(request, transport, AGENT_USM_UNKNOWN_USER_NAMES);
       return false;
    }
    if ((request.isAuthenticated() && (user.getAuthMethod() == SNMP_AUTH_NONE)) ||
@@ -148,8 +150,8 @@ static bool CheckUsmSecurity(const SNMP_PDU &request, SNMP_Transport *transport,
       ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5,
                       L"SNMPv3 request from %ls rejected: requested security level is not supported by user \"%hs\"", sender,
                       request.getUserName());
-      DropAuthentication(context);
-      SendAgentReport(request, transport, USM_UNSUPPORTED_SEC_LEVELS);
+      DropAgentAuthentication(context);
+      SendAgentReport(request, transport, AGENT_USM_UNSUPPORTED_SEC_LEVELS);
       return false;
    }
    if (request.isAuthenticated())
@@ -157,22 +159,22 @@ static bool CheckUsmSecurity(const SNMP_PDU &request, SNMP_Transport *transport,
       if (request.getSecurityErrorCode() == SNMP_ERR_AUTH_FAILURE)
       {
          ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv3 request from %ls rejected: authentication failure", sender);
-         DropAuthentication(context);
-         SendAgentReport(request, transport, USM_WRONG_DIGESTS);
+         DropAgentAuthentication(context);
+         SendAgentReport(request, transport, AGENT_USM_WRONG_DIGESTS);
          return false;
       }
-      if (!IsInTimeWindow(request, sender))
+      if (!IsInAgentTimeWindow(request, sender))
       {
          context->setPrivMethod(SNMP_ENCRYPT_NONE);
-         SendAgentReport(request, transport, USM_NOT_IN_TIME_WINDOWS);
+         SendAgentReport(request, transport, AGENT_USM_NOT_IN_TIME_WINDOWS);
          return false;
       }
    }
    if (request.getSecurityErrorCode() == SNMP_ERR_DECRYPTION)
    {
       ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv3 request from %ls rejected: decryption error", sender);
-      DropAuthentication(context);
-      SendAgentReport(request, transport, USM_DECRYPTION_ERRORS);
+      DropAgentAuthentication(context);
+      SendAgentReport(request, transport, AGENT_USM_DECRYPTION_ERRORS);
       return false;
    }
    if (request.getSecurityErrorCode() != 0)
@@ -183,12 +185,12 @@ static bool CheckUsmSecurity(const SNMP_PDU &request, SNMP_Transport *transport,
    return true;
 }
 
-static const char *SecurityLevelName(const SNMP_PDU &request)
+static const char *AgentSecurityLevelName(const SNMP_PDU &request)
 {
    return request.isEncrypted() ? "authPriv" : request.isAuthenticated() ? "authNoPriv" : "noAuthNoPriv";
 }
 
-static void HandleUsmRequest(const SNMP_PDU &request, SNMP_Transport *transport, const wchar_t *sender)
+static void HandleAgentUsmRequest(const SNMP_PDU &request, SNMP_Transport *transport, const wchar_t *sender)
 {
    if (request.getSecurityModel() != SNMP_SECURITY_MODEL_USM)
    {
@@ -202,9 +204,9 @@ static void HandleUsmRequest(const SNMP_PDU &request, SNMP_Transport *transport,
       return;
    }
    std::unique_ptr<SNMP_SecurityContext> user(CopySNMPAgentUser());
-   if (!CheckUsmSecurity(request, transport, *user, sender))
+   if (!CheckAgentUsmSecurity(request, transport, *user, sender))
       return;
-   if (!IsServedCommand(request))
+   if (!IsAgentServedCommand(request))
    {
       ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"SNMPv3 request from %ls ignored: unsupported PDU type %d", sender,
                       static_cast<int>(request.getCommand()));
@@ -219,11 +221,11 @@ static void HandleUsmRequest(const SNMP_PDU &request, SNMP_Transport *transport,
       context->setPrivMethod(SNMP_ENCRYPT_NONE);
       if (!request.isAuthenticated())
          context->setAuthMethod(SNMP_AUTH_NONE);
-      SendAuthorizationError(request, transport);
+      SendAgentAuthorizationError(request, transport);
       return;
    }
    ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 6, L"SNMPv3 request from %ls passed validation (user \"%hs\", %hs)", sender, request.getUserName(),
-                   SecurityLevelName(request));
+                   AgentSecurityLevelName(request));
    ProcessAgentRequest(request, transport);
 }
 
@@ -239,7 +241,7 @@ void HandleSNMPAgentRequest(const SNMP_PDU &request, SNMP_Transport *transport, 
       return;
    }
    if (request.getVersion() == SNMP_VERSION_3)
-      HandleUsmRequest(request, transport, senderText.cstr());
+      HandleAgentUsmRequest(request, transport, senderText.cstr());
    else
-      HandleCommunityRequest(request, transport, senderText.cstr());
+      HandleAgentCommunityRequest(request, transport, senderText.cstr());
 }

@@ -18,14 +18,14 @@
 #include <cstring>
 #include <ctime>
 
-static const size_t MAX_COMMUNITY_LENGTH = 63;
-static const size_t MAX_USER_NAME_LENGTH = 127;
-static const size_t MAX_PASSWORD_LENGTH = 255;
+static const size_t AGENT_MAX_COMMUNITY_LENGTH = 63;
+static const size_t AGENT_MAX_USER_NAME_LENGTH = 127;
+static const size_t AGENT_MAX_PASSWORD_LENGTH = 255;
 
 static Mutex s_agentLock;
 static SNMP_Engine s_agentEngine;
-static std::atomic<uint32_t> s_allowedVersions{7};
-static char s_community[MAX_COMMUNITY_LENGTH + 1] = "";
+static std::atomic<uint32_t> s_agentAllowedVersions{7};
+static char s_agentCommunity[AGENT_MAX_COMMUNITY_LENGTH + 1] = "";
 static SNMP_SecurityContext s_agentUser;
 
 void InitSNMPAgentEngine()
@@ -48,32 +48,32 @@ SNMP_Engine GetSNMPAgentEngine()
    return s_agentEngine;
 }
 
-static void SetCommunity(const char *community)
+static void SetAgentCommunity(const char *community)
 {
    LockGuard guard(s_agentLock);
-   strncpy(s_community, community, MAX_COMMUNITY_LENGTH);
-   s_community[MAX_COMMUNITY_LENGTH] = 0;
+   strncpy(s_agentCommunity, community, AGENT_MAX_COMMUNITY_LENGTH);
+   s_agentCommunity[AGENT_MAX_COMMUNITY_LENGTH] = 0;
 }
 
 void ReadSNMPAgentSettings()
 {
-   s_allowedVersions = ConfigReadULong(L"SNMP.Agent.AllowedVersions", 7);
-   char community[MAX_COMMUNITY_LENGTH + 1];
+   s_agentAllowedVersions = ConfigReadULong(L"SNMP.Agent.AllowedVersions", 7);
+   char community[AGENT_MAX_COMMUNITY_LENGTH + 1];
    ConfigReadStrUTF8(L"SNMP.Agent.CommunityString", community, sizeof(community), "");
-   SetCommunity(community);
+   SetAgentCommunity(community);
    OPENSSL_cleanse(community, sizeof(community));
 }
 
 bool IsSNMPAgentVersionAllowed(SNMP_Version version)
 {
    uint32_t bit = (version == SNMP_VERSION_1) ? 0x1 : (version == SNMP_VERSION_2C) ? 0x2 : (version == SNMP_VERSION_3) ? 0x4 : 0;
-   return (s_allowedVersions & bit) != 0;
+   return (s_agentAllowedVersions & bit) != 0;
 }
 
 bool IsSNMPAgentCommunity(const char *community)
 {
    LockGuard guard(s_agentLock);
-   return (s_community[0] != 0) && !strcmp(community, s_community);
+   return (s_agentCommunity[0] != 0) && !strcmp(community, s_agentCommunity);
 }
 
 SNMP_SecurityContext *CopySNMPAgentUser()
@@ -82,15 +82,15 @@ SNMP_SecurityContext *CopySNMPAgentUser()
    return new SNMP_SecurityContext(s_agentUser);
 }
 
-static void ReadPassword(const wchar_t *name, const char *user, char *password)
+static void ReadAgentPassword(const wchar_t *name, const char *user, char *password)
 {
-   char stored[MAX_PASSWORD_LENGTH + 1];
+   char stored[AGENT_MAX_PASSWORD_LENGTH + 1];
    ConfigReadStrUTF8(name, stored, sizeof(stored), "");
-   DecryptPasswordA(user, stored, password, MAX_PASSWORD_LENGTH + 1);
+   DecryptPasswordA(user, stored, password, AGENT_MAX_PASSWORD_LENGTH + 1);
    OPENSSL_cleanse(stored, sizeof(stored));
 }
 
-static SNMP_AuthMethod ReadAuthenticationMethod()
+static SNMP_AuthMethod ReadAgentAuthenticationMethod()
 {
    int method = ConfigReadInt(L"SNMP.Agent.V3.AuthenticationMethod", 0);
    if ((method >= SNMP_AUTH_NONE) && (method <= SNMP_AUTH_SHA512))
@@ -100,7 +100,7 @@ static SNMP_AuthMethod ReadAuthenticationMethod()
    return SNMP_AUTH_NONE;
 }
 
-static SNMP_EncryptionMethod ReadEncryptionMethod(SNMP_AuthMethod authMethod)
+static SNMP_EncryptionMethod ReadAgentEncryptionMethod(SNMP_AuthMethod authMethod)
 {
    int method = ConfigReadInt(L"SNMP.Agent.V3.EncryptionMethod", 0);
    if ((method < SNMP_ENCRYPT_NONE) || (method > SNMP_ENCRYPT_AES_256))
@@ -120,13 +120,13 @@ static SNMP_EncryptionMethod ReadEncryptionMethod(SNMP_AuthMethod authMethod)
 
 void SetupSNMPAgentUser()
 {
-   char user[MAX_USER_NAME_LENGTH + 1];
+   char user[AGENT_MAX_USER_NAME_LENGTH + 1];
    ConfigReadStrUTF8(L"SNMP.Agent.V3.UserName", user, sizeof(user), "orvane");
-   char authPassword[MAX_PASSWORD_LENGTH + 1], privPassword[MAX_PASSWORD_LENGTH + 1];
-   ReadPassword(L"SNMP.Agent.V3.AuthenticationPassword", user, authPassword);
-   ReadPassword(L"SNMP.Agent.V3.EncryptionPassword", user, privPassword);
-   SNMP_AuthMethod authMethod = ReadAuthenticationMethod();
-   SNMP_EncryptionMethod privMethod = ReadEncryptionMethod(authMethod);
+   char authPassword[AGENT_MAX_PASSWORD_LENGTH + 1], privPassword[AGENT_MAX_PASSWORD_LENGTH + 1];
+   ReadAgentPassword(L"SNMP.Agent.V3.AuthenticationPassword", user, authPassword);
+   ReadAgentPassword(L"SNMP.Agent.V3.EncryptionPassword", user, privPassword);
+   SNMP_AuthMethod authMethod = ReadAgentAuthenticationMethod();
+   SNMP_EncryptionMethod privMethod = ReadAgentEncryptionMethod(authMethod);
 
    SNMP_SecurityContext context(user, authPassword, privPassword, authMethod, privMethod);
    OPENSSL_cleanse(authPassword, sizeof(authPassword));
@@ -147,16 +147,16 @@ void OnSNMPAgentConfigurationChange(const wchar_t *name, const wchar_t *value)
 {
    if (!wcscmp(name, L"SNMP.Agent.CommunityString"))
    {
-      char community[MAX_COMMUNITY_LENGTH + 1];
+      char community[AGENT_MAX_COMMUNITY_LENGTH + 1];
       wchar_to_utf8(value, -1, community, sizeof(community));
-      SetCommunity(community);
+      SetAgentCommunity(community);
       OPENSSL_cleanse(community, sizeof(community));
    }
    else if (!wcscmp(name, L"SNMP.Agent.AllowedVersions"))
    {
-      s_allowedVersions = static_cast<uint32_t>(wcstoul(value, nullptr, 10));
+      s_agentAllowedVersions = static_cast<uint32_t>(wcstoul(value, nullptr, 10));
       ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 3, L"Allowed SNMP versions for built-in SNMP agent set to 0x%X",
-                      static_cast<unsigned>(s_allowedVersions));
+                      static_cast<unsigned>(s_agentAllowedVersions));
    }
    else if (!wcsncmp(name, L"SNMP.Agent.V3.", 14) && IsSNMPAgentRunning())
    {

@@ -23,11 +23,11 @@
 
 #define TLS_LISTENER_DEBUG_TAG L"syslog.tls"
 
-static const int DEFAULT_TLS_PORT = 6514;
-static const int DEFAULT_MIN_VERSION = 2;
+static const int SYSLOG_TLS_DEFAULT_PORT = 6514;
+static const int SYSLOG_TLS_DEFAULT_MIN_VERSION = 2;
 // Each session holds a thread; the cap keeps a flood of connections from
 // exhausting them.
-static const int DEFAULT_MAX_SESSIONS = 256;
+static const int SYSLOG_TLS_DEFAULT_MAX_SESSIONS = 256;
 
 static std::atomic<bool> s_tlsStop{false};
 static THREAD s_tlsListenerThread = INVALID_THREAD_HANDLE;
@@ -70,7 +70,7 @@ class SyslogTlsListener : public StreamSocketListener
 };
 } // namespace
 
-static void ReapFinishedSessions()
+static void ReapFinishedTlsSessions()
 {
    for (size_t i = s_tlsSessions.size(); i > 0; i--)
    {
@@ -114,7 +114,7 @@ bool SyslogTlsListener::acceptSession(SOCKET s, const InetAddress &peer)
 {
    String peerText = peer.toString();
    LockGuard guard(s_tlsSessionLock);
-   ReapFinishedSessions();
+   ReapFinishedTlsSessions();
    if (s_tlsSessions.size() >= m_settings.maxSessions)
    {
       ovlog_debug_tag(TLS_LISTENER_DEBUG_TAG, 4, L"Dropping syslog TLS connection from %ls: limit of %u sessions reached", peerText.cstr(),
@@ -143,15 +143,15 @@ bool SyslogTlsListener::acceptSession(SOCKET s, const InetAddress &peer)
    return true;
 }
 
-static SyslogTlsSettings ReadTlsSettings()
+static SyslogTlsSettings ReadSyslogTlsSettings()
 {
    SyslogTlsSettings settings;
-   int port = ConfigReadInt(L"Syslog.TLS.ListenPort", DEFAULT_TLS_PORT);
-   settings.port = static_cast<uint16_t>(((port >= 1) && (port <= 65535)) ? port : DEFAULT_TLS_PORT);
-   settings.minVersion = ConfigReadInt(L"Syslog.TLS.MinVersion", DEFAULT_MIN_VERSION);
+   int port = ConfigReadInt(L"Syslog.TLS.ListenPort", SYSLOG_TLS_DEFAULT_PORT);
+   settings.port = static_cast<uint16_t>(((port >= 1) && (port <= 65535)) ? port : SYSLOG_TLS_DEFAULT_PORT);
+   settings.minVersion = ConfigReadInt(L"Syslog.TLS.MinVersion", SYSLOG_TLS_DEFAULT_MIN_VERSION);
    settings.requireClientCertificate = ConfigReadBoolean(L"Syslog.TLS.RequireClientCertificate", false);
-   int maxSessions = ConfigReadInt(L"Syslog.TLS.MaxSessions", DEFAULT_MAX_SESSIONS);
-   settings.maxSessions = static_cast<size_t>((maxSessions > 0) ? maxSessions : DEFAULT_MAX_SESSIONS);
+   int maxSessions = ConfigReadInt(L"Syslog.TLS.MaxSessions", SYSLOG_TLS_DEFAULT_MAX_SESSIONS);
+   settings.maxSessions = static_cast<size_t>((maxSessions > 0) ? maxSessions : SYSLOG_TLS_DEFAULT_MAX_SESSIONS);
    return settings;
 }
 
@@ -164,7 +164,7 @@ static void SyslogTlsListenerThread()
                       L"Syslog TLS listener cannot be started because server certificate is not loaded");
       return;
    }
-   SyslogTlsListener listener(ReadTlsSettings());
+   SyslogTlsListener listener(ReadSyslogTlsSettings());
    if (!listener.initialize())
       return;
    ovlog_debug_tag(TLS_LISTENER_DEBUG_TAG, 1, L"Syslog TLS listener started on port %u", static_cast<unsigned>(listener.getBoundPort()));

@@ -15,9 +15,9 @@
 
 #define TLS_SESSION_DEBUG_TAG L"syslog.tls"
 
-static const uint32_t HANDSHAKE_TIMEOUT_MS = 10000;
-static const uint32_t POLL_PERIOD_MS = 1000;
-static const int READ_SIZE = 4096;
+static const uint32_t TLS_HANDSHAKE_TIMEOUT_MS = 10000;
+static const uint32_t TLS_POLL_PERIOD_MS = 1000;
+static const int TLS_READ_SIZE = 4096;
 
 SyslogTlsSession::SyslogTlsSession(SOCKET s, const InetAddress &peer, SSL_CTX *context, SSL *ssl, bool requireClientCertificate,
                                    const std::atomic<bool> *stop)
@@ -70,7 +70,7 @@ bool SyslogTlsSession::acceptPeer()
 {
    wchar_t description[128];
    swprintf(description, 128, L"Syslog TLS connection from %ls", m_peerText.cstr());
-   if (PerformTLSHandshake(m_ssl, m_socket, HANDSHAKE_TIMEOUT_MS, TLS_SESSION_DEBUG_TAG, 4, description, nullptr, 0) != 0)
+   if (PerformTLSHandshake(m_ssl, m_socket, TLS_HANDSHAKE_TIMEOUT_MS, TLS_SESSION_DEBUG_TAG, 4, description, nullptr, 0) != 0)
       return false;
    if (m_requireClientCertificate)
    {
@@ -94,7 +94,7 @@ void SyslogTlsSession::receive()
       if (SSL_pending(m_ssl) == 0)
       {
          pollfd socket = {m_socket, POLLIN, 0};
-         int ready = poll(&socket, 1, POLL_PERIOD_MS);
+         int ready = poll(&socket, 1, TLS_POLL_PERIOD_MS);
          if ((ready < 0) && (errno != EINTR))
             break;
          if (ready <= 0)
@@ -108,9 +108,9 @@ void SyslogTlsSession::receive()
 // False when the connection is to be closed.
 bool SyslogTlsSession::readOnce()
 {
-   char buffer[READ_SIZE];
+   char buffer[TLS_READ_SIZE];
    ERR_clear_error();
-   int bytes = SSL_read(m_ssl, buffer, READ_SIZE);
+   int bytes = SSL_read(m_ssl, buffer, TLS_READ_SIZE);
    if (bytes <= 0)
    {
       int error = SSL_get_error(m_ssl, bytes);
