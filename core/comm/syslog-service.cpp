@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <mutex>
 
-static const uint32_t SYSLOG_ABSENCE_CHECK_INTERVAL = 60000;
+static const uint32_t ABSENCE_CHECK_INTERVAL = 60000;
 
 SyslogSettings g_syslogSettings;
 static Mutex s_codepageLock;
@@ -33,7 +33,7 @@ static SyslogQueue s_syslogWriterQueue(256, Ownership::True);
 static THREAD s_syslogReceiverThread = INVALID_THREAD_HANDLE;
 static THREAD s_syslogProcessingThread = INVALID_THREAD_HANDLE;
 static THREAD s_syslogWriterThread = INVALID_THREAD_HANDLE;
-static std::atomic<bool> s_syslogStop{false};
+static std::atomic<bool> s_stop{false};
 
 std::string GetSyslogDefaultCodepage()
 {
@@ -41,7 +41,7 @@ std::string GetSyslogDefaultCodepage()
    return s_defaultCodepage;
 }
 
-static void SetSyslogDefaultCodepage(const wchar_t *codepage)
+static void SetDefaultCodepage(const wchar_t *codepage)
 {
    char utf8[16];
    wchar_to_utf8(codepage, -1, utf8, sizeof(utf8));
@@ -65,11 +65,11 @@ void QueueSyslogMessage(const InetAddress &sourceAddress, int32_t zoneUIN, uint3
    s_syslogProcessingQueue.put(new SyslogMessage(sourceAddress, timestamp, zoneUIN, nodeId, message, length));
 }
 
-static void ReadSyslogSettings()
+static void ReadSettings()
 {
    wchar_t codepage[16];
    ConfigReadStr(L"Syslog.Codepage", codepage, 16, L"");
-   SetSyslogDefaultCodepage(codepage);
+   SetDefaultCodepage(codepage);
    g_syslogSettings.allowUnknownSources = ConfigReadBoolean(L"Syslog.AllowUnknownSources", false);
    g_syslogSettings.parseUnknownSourceMessages = ConfigReadBoolean(L"Syslog.ParseUnknownSourceMessages", false);
    g_syslogSettings.ignoreMessageTimestamp = ConfigReadBoolean(L"Syslog.IgnoreMessageTimestamp", false);
@@ -78,7 +78,7 @@ static void ReadSyslogSettings()
    SetSyslogResolverCacheTTL(ConfigReadInt(L"Syslog.ResolverCacheTTL", 300));
 }
 
-static void SetSyslogFlag(std::atomic<bool> *flag, const wchar_t *value, const wchar_t *message, const wchar_t *on, const wchar_t *off)
+static void SetFlag(std::atomic<bool> *flag, const wchar_t *value, const wchar_t *message, const wchar_t *on, const wchar_t *off)
 {
    *flag = wcstol(value, nullptr, 0) != 0;
    ovlog_debug_tag(SYSLOG_DEBUG_TAG, 4, message, *flag ? on : off);
@@ -87,17 +87,17 @@ static void SetSyslogFlag(std::atomic<bool> *flag, const wchar_t *value, const w
 void OnSyslogConfigurationChange(const wchar_t *name, const wchar_t *value)
 {
    if (!wcscmp(name, L"Syslog.AllowUnknownSources"))
-      SetSyslogFlag(&g_syslogSettings.allowUnknownSources, value, L"Unknown syslog sources are %ls", L"allowed", L"not allowed");
+      SetFlag(&g_syslogSettings.allowUnknownSources, value, L"Unknown syslog sources are %ls", L"allowed", L"not allowed");
    else if (!wcscmp(name, L"Syslog.EnableStorage"))
-      SetSyslogFlag(&g_syslogSettings.enableStorage, value, L"Local syslog storage is %ls", L"enabled", L"disabled");
+      SetFlag(&g_syslogSettings.enableStorage, value, L"Local syslog storage is %ls", L"enabled", L"disabled");
    else if (!wcscmp(name, L"Syslog.IgnoreMessageTimestamp"))
-      SetSyslogFlag(&g_syslogSettings.ignoreMessageTimestamp, value, L"Ignore message timestamp option set to %ls", L"ON", L"OFF");
+      SetFlag(&g_syslogSettings.ignoreMessageTimestamp, value, L"Ignore message timestamp option set to %ls", L"ON", L"OFF");
    else if (!wcscmp(name, L"Syslog.ParseUnknownSourceMessages"))
-      SetSyslogFlag(&g_syslogSettings.parseUnknownSourceMessages, value, L"Parsing of messages from unknown syslog sources is %ls",
-                    L"allowed", L"not allowed");
+      SetFlag(&g_syslogSettings.parseUnknownSourceMessages, value, L"Parsing of messages from unknown syslog sources is %ls", L"allowed",
+              L"not allowed");
    else if (!wcscmp(name, L"Syslog.Codepage"))
    {
-      SetSyslogDefaultCodepage(value);
+      SetDefaultCodepage(value);
       ovlog_debug_tag(SYSLOG_DEBUG_TAG, 4, L"Syslog default codepage set to \"%ls\"", value);
    }
    else if (!wcscmp(name, L"Syslog.ResolverCacheTTL"))
@@ -113,7 +113,7 @@ static void OnSyslogParserChange(const wchar_t *, const wchar_t *)
    ReinitializeSyslogParser();
 }
 
-static uint64_t NextFreeSyslogId()
+static uint64_t NextFreeStoredId()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT max(msg_id) FROM syslog");
@@ -128,23 +128,23 @@ static uint64_t NextFreeSyslogId()
    return next;
 }
 
-static void RebaseSyslogRecordIds()
+static void RebaseRecordIds()
 {
    uint64_t next = std::max(GetNextSyslogRecordId(), ConfigReadUInt64(L"FirstFreeSyslogId", 1));
-   next = std::max(next, NextFreeSyslogId());
+   next = std::max(next, NextFreeStoredId());
    SetNextSyslogRecordId(next + HAGetRecordIdGap());
 }
 
-static void ScheduledSyslogAbsenceCheck()
+static void ScheduledAbsenceCheck()
 {
-   if (s_syslogStop)
+   if (s_stop)
       return;
    CheckSyslogAbsenceRules();
-   if (!s_syslogStop)
-      ThreadPoolScheduleRelative(g_mainThreadPool, SYSLOG_ABSENCE_CHECK_INTERVAL, ScheduledSyslogAbsenceCheck);
+   if (!s_stop)
+      ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
 }
 
-static void SyslogProcessingThread()
+static void ProcessingThread()
 {
    ThreadSetName("SyslogProcessor");
    for (;;)
@@ -165,29 +165,29 @@ void StartSyslogServer()
                      RegisterConfigChangeHandler(L"Syslog.", OnSyslogConfigurationChange);
                      RegisterConfigCLOBChangeHandler(L"SyslogParser", OnSyslogParserChange);
                   });
-   s_syslogStop = false;
-   ReadSyslogSettings();
-   RebaseSyslogRecordIds();
+   s_stop = false;
+   ReadSettings();
+   RebaseRecordIds();
    InitSyslogParser();
-   s_syslogProcessingThread = ThreadCreateEx(SyslogProcessingThread);
+   s_syslogProcessingThread = ThreadCreateEx(ProcessingThread);
    s_syslogWriterThread = ThreadCreateEx(SyslogWriter, &s_syslogWriterQueue);
-   ThreadPoolScheduleRelative(g_mainThreadPool, SYSLOG_ABSENCE_CHECK_INTERVAL, ScheduledSyslogAbsenceCheck);
-   if (ConfigReadBoolean(L"Syslog.EnableListener", false))
-      s_syslogReceiverThread = ThreadCreateEx(SyslogReceiver, &s_syslogProcessingQueue, &s_syslogStop);
+   ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
    if (ConfigReadBoolean(L"Syslog.TLS.EnableListener", false))
       StartSyslogTlsListener();
+   if (ConfigReadBoolean(L"Syslog.EnableListener", false))
+      s_syslogReceiverThread = ThreadCreateEx(SyslogReceiver, &s_syslogProcessingQueue, &s_stop);
 }
 
-// Each queue gets its end marker once its producers have ended, so every
+// Each queue gets its end marker once its producer has ended, so every
 // record received before the stop is processed and, if due, stored.
 void StopSyslogServer()
 {
    if (s_syslogProcessingThread == INVALID_THREAD_HANDLE)
       return;
-   s_syslogStop = true;
+   StopSyslogTlsListener();
+   s_stop = true;
    if (s_syslogReceiverThread != INVALID_THREAD_HANDLE)
       ThreadJoin(s_syslogReceiverThread);
-   StopSyslogTlsListener();
    s_syslogProcessingQueue.putStopMarker();
    ThreadJoin(s_syslogProcessingThread);
    s_syslogWriterQueue.putStopMarker();
