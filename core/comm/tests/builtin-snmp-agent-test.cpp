@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -65,6 +67,12 @@ class BuiltInSnmpAgentTest : public testing::Test
    {
       if (access("/usr/bin/snmpget", X_OK) != 0)
          GTEST_SKIP() << "net-snmp tools are not installed";
+      char folder[] = "/tmp/ovsnmp-agent-XXXXXX";
+      ASSERT_NE(mkdtemp(folder), nullptr);
+      toolFolder = folder;
+      // Keeps the tools' engine state away from the machine's, which other tools share.
+      setenv("SNMP_PERSISTENT_DIR", folder, 1);
+      setenv("SNMPCONFPATH", folder, 1);
       log = std::make_unique<LogCapture>(9);
       port = FreeLoopbackPort(SOCK_DGRAM);
       std::wstring portText = std::to_wstring(port);
@@ -85,6 +93,8 @@ class BuiltInSnmpAgentTest : public testing::Test
    void TearDown() override
    {
       StopSNMPAgent();
+      if (!toolFolder.empty())
+         std::filesystem::remove_all(toolFolder);
       if (log == nullptr)
          return;
       std::string lines = log->dump();
@@ -104,6 +114,7 @@ class BuiltInSnmpAgentTest : public testing::Test
    }
 
    uint16_t port = 0;
+   std::string toolFolder;
    std::unique_ptr<LogCapture> log;
 };
 
