@@ -12,7 +12,7 @@ packages=(
   libssl-dev openssl libcurl4-openssl-dev libjansson-dev libpcre2-dev zlib1g-dev uthash-dev
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
   snmpd snmptrapd snmp
-  rsyslog
+  rsyslog rsyslog-openssl
   libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll
   openssh-server libssh-dev
   fping

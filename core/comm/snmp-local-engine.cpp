@@ -6,9 +6,6 @@
 #include <ovsnmp.h>
 #include <ovtext.h>
 
-// The system's private enterprise number, the default engine ID's first part.
-static const uint32_t SYSTEM_ENTERPRISE_NUMBER = 57163;
-
 #define ENGINE_ID_TEXT_SIZE 96
 #define MAX_ENGINE_ID_LENGTH 32
 

@@ -9,10 +9,10 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-ha.h"
 #include "ovcore-objects-lookup-address.h"
+#include "snmp-socket-listener.h"
 #include "snmp-trap-record.h"
 
 #include <ovdb.h>
-#include <ovlistener.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
 #include <ovsnmp.h>
@@ -23,7 +23,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #define DEBUG_TAG L"snmp.trap"
 
@@ -137,18 +136,13 @@ static void HandleReceivedPdu(const SNMP_Engine &localEngine, SNMP_Transport *tr
    }
 }
 
-class SNMPTrapListener : public GenericSocketListener
+class SNMPTrapListener : public SnmpSocketListener
 {
  public:
-   SNMPTrapListener(uint16_t port, const SNMP_Engine &localEngine) : GenericSocketListener(port, true, true), m_localEngine(localEngine)
+   SNMPTrapListener(uint16_t port, const SNMP_Engine &localEngine)
+       : SnmpSocketListener(port, RECEIVE_BUFFER_SIZE), m_localEngine(localEngine)
    {
       setName(L"SNMPTrapReceiver");
-   }
-
-   void createTransports()
-   {
-      for (size_t i = 0; i < getSocketCount(); i++)
-         m_transports.push_back(std::make_unique<SNMP_UDPTransport>(getSocket(i), RECEIVE_BUFFER_SIZE));
    }
 
  protected:
@@ -156,18 +150,14 @@ class SNMPTrapListener : public GenericSocketListener
    void onDatagramReady(SOCKET s) override;
 
  private:
-   std::vector<std::unique_ptr<SNMP_UDPTransport>> m_transports;
    SNMP_Engine m_localEngine;
 };
 
 void SNMPTrapListener::onDatagramReady(SOCKET s)
 {
-   size_t index = 0;
-   while ((index < m_transports.size()) && (getSocket(index) != s))
-      index++;
-   if (index == m_transports.size())
+   SNMP_UDPTransport *transport = findTransport(s);
+   if (transport == nullptr)
       return;
-   SNMP_UDPTransport *transport = m_transports[index].get();
    SockAddrBuffer sender;
    socklen_t senderLength = sizeof(sender);
    SNMP_PDU *pdu = nullptr;
@@ -191,15 +181,8 @@ static void TrapReceiverThread()
    auto port = static_cast<uint16_t>(ConfigReadULong(L"SNMP.Traps.ListenerPort", 162));
    SNMPTrapListener listener(port, localEngine);
    listener.setListenAddress(g_szListenAddress);
-   if (!listener.initialize())
-   {
-      ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap receiver aborted - cannot bind at least one socket");
-      return;
-   }
-   listener.createTransports();
-   ovlog_write_tag(OVLOG_INFO, DEBUG_TAG, L"SNMP trap receiver started on port %u", static_cast<unsigned>(listener.getBoundPort()));
-   listener.mainLoop();
-   ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap receiver stopped");
+   listener.run(DEBUG_TAG, L"SNMP trap receiver aborted - cannot bind at least one socket", L"SNMP trap receiver started on port %u",
+                L"SNMP trap receiver stopped");
 }
 
 static int64_t HighestLoggedTrapId()

@@ -4,6 +4,7 @@
 #include "log-table-writer.h"
 #include "syslog-receiver.h"
 #include "syslog-resolver-cache.h"
+#include "syslog-tls.h"
 
 #include <ovcore-comm-agent-relays.h>
 #include <ovcore-comm-queues.h>
@@ -157,6 +158,8 @@ void StartSyslogServer()
    s_syslogProcessingThread = ThreadCreateEx(ProcessingThread);
    s_syslogWriterThread = ThreadCreateEx(SyslogWriter, &s_syslogWriterQueue);
    ThreadPoolScheduleRelative(g_mainThreadPool, ABSENCE_CHECK_INTERVAL, ScheduledAbsenceCheck);
+   if (ConfigReadBoolean(L"Syslog.TLS.EnableListener", false))
+      StartSyslogTlsListener();
    if (ConfigReadBoolean(L"Syslog.EnableListener", false))
       s_syslogReceiverThread = ThreadCreateEx(SyslogReceiver, &s_syslogProcessingQueue, &s_stop);
 }
@@ -167,6 +170,7 @@ void StopSyslogServer()
 {
    if (s_syslogProcessingThread == INVALID_THREAD_HANDLE)
       return;
+   StopSyslogTlsListener();
    s_stop = true;
    if (s_syslogReceiverThread != INVALID_THREAD_HANDLE)
       ThreadJoin(s_syslogReceiverThread);

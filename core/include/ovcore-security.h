@@ -1,7 +1,7 @@
 // Users and security: users and groups, authentication methods and tokens,
 // the audit log, the server certificates and LDAP synchronisation. Until
-// these are built there are no users and no certificates; every load
-// succeeds with nothing loaded.
+// these are built there are no users, and of the certificates only the
+// server certificate is loaded; every other load succeeds with nothing loaded.
 //
 // Thread-safety: load and init calls run on the start-up thread, save and
 // shutdown calls on the shutdown thread.
@@ -10,6 +10,7 @@
 #include "ovcore-scheduler.h"
 
 typedef struct evp_pkey_st EVP_PKEY;
+typedef struct ssl_ctx_st SSL_CTX;
 struct db_handle_t;
 typedef struct json_t json_t;
 
@@ -35,6 +36,13 @@ void ShutdownUsers();
 bool LoadServerCertificate(EVP_PKEY **key);
 void InitCertificates();
 void CleanupServerCertificates();
+// True when the server certificate and its key are loaded.
+bool IsServerCertificateLoaded();
+// Installs the server certificate and key, and a trust store of the trusted
+// and internal CA certificates; clients may come without a certificate, but
+// one that is presented must verify. False without a loaded certificate or
+// when a trusted certificate cannot be read.
+bool SetupServerTlsContext(SSL_CTX *context);
 
 // The LDAP synchronisation thread ("LDAPSync", detached).
 void StartLDAPSynchronization();

@@ -99,7 +99,7 @@ void ConfigApplyChanges(const ConfigChangeMap &changes)
    for (const auto &change : changes)
    {
       ovlog_debug_tag(CONFIG_DEBUG_TAG, 4, L"Applying changed configuration variable %ls = \"%ls\"", change.first.c_str(),
-                      change.second.c_str());
+                      LoggedConfigValue(change.first.c_str(), change.second.c_str()));
       OnConfigVariableChange(false, change.first.c_str(), change.second.c_str());
    }
 }

@@ -26,3 +26,7 @@ bool ApplyNumberVariable(const wchar_t *name, uint32_t number);
 // "DBWriter.HouseKeeperInterlock": 2 on, 1 off, 0 on only for Microsoft SQL
 // Server; other values leave the flag. Logs the outcome.
 void ApplyHousekeeperInterlockMode(uint32_t mode);
+
+// The value to put in a log line: a mask for the settings that hold a
+// secret (the built-in SNMP agent's community and passwords).
+const wchar_t *LoggedConfigValue(const wchar_t *name, const wchar_t *value);

@@ -24,7 +24,7 @@ bool ConfigReadStrEx(db_handle_t *hdb, const wchar_t *name, wchar_t *buffer, siz
    VariableCache &cache = ConfigCache();
    if (cache.lookup(name, buffer, size))
    {
-      ovlog_debug_tag(CONFIG_DEBUG_TAG, 8, L"ConfigReadStr: (cached) name=%ls value=\"%ls\"", name, buffer);
+      ovlog_debug_tag(CONFIG_DEBUG_TAG, 8, L"ConfigReadStr: (cached) name=%ls value=\"%ls\"", name, LoggedConfigValue(name, buffer));
       return true;
    }
    if (cache.isLoaded() || IsServerFlagSet(AF_SHUTDOWN))
@@ -35,7 +35,7 @@ bool ConfigReadStrEx(db_handle_t *hdb, const wchar_t *name, wchar_t *buffer, siz
    if (!ReadConfigVariableFromDatabase(db.get(), L"config", name, &value))
       return false;
    wcslcpy(buffer, value.c_str(), size);
-   ovlog_debug_tag(CONFIG_DEBUG_TAG, 8, L"ConfigReadStr: name=%ls value=\"%ls\"", name, buffer);
+   ovlog_debug_tag(CONFIG_DEBUG_TAG, 8, L"ConfigReadStr: name=%ls value=\"%ls\"", name, LoggedConfigValue(name, buffer));
    cache.store(name, value.c_str());
    return true;
 }

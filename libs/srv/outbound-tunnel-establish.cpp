@@ -6,12 +6,11 @@
 #include <ovlog.h>
 #include <ovsocket.h>
 #include <ovthreadpool.h>
+#include <ovtls-handshake.h>
 
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <chrono>
 #include <cstring>
 
 #define DEBUG_TAG L"agent.tunnel"
@@ -19,37 +18,6 @@
 #define HANDSHAKE_TIMEOUT 10000
 #define SETUP_TIMEOUT 10000
 #define SHUTDOWN_WAIT 5000
-
-// The handshake on a non-blocking socket, so that a silent peer cannot hold
-// it beyond the time-out; the socket stays non-blocking for the tunnel.
-static bool PerformTLSHandshake(SSL *ssl, SOCKET s, uint32_t timeout, const wchar_t *prefix)
-{
-   SetSocketNonBlocking(s);
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-   while (true)
-   {
-      ERR_clear_error();
-      int rc = SSL_do_handshake(ssl);
-      if (rc == 1)
-         return true;
-      int error = SSL_get_error(ssl, rc);
-      if ((error != SSL_ERROR_WANT_READ) && (error != SSL_ERROR_WANT_WRITE))
-      {
-         char text[256];
-         ERR_error_string_n(ERR_get_error(), text, sizeof(text));
-         ovlog_debug_tag(DEBUG_TAG, 5, L"%ls: TLS handshake failed (%hs)", prefix, text);
-         return false;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-      bool ready = (left > 0) && ((error == SSL_ERROR_WANT_READ) ? SocketCanRead(s, static_cast<uint32_t>(left))
-                                                                 : SocketCanWrite(s, static_cast<uint32_t>(left)));
-      if (!ready)
-      {
-         ovlog_debug_tag(DEBUG_TAG, 5, L"%ls: TLS handshake timeout", prefix);
-         return false;
-      }
-   }
-}
 
 // The TLS session of a fresh TCP connection, handshake done and the agent's
 // certificate checked against the expected fingerprint. Null on failure
@@ -65,7 +33,8 @@ static SSL *OpenTLSSession(SSL_CTX *context, SOCKET s, const uint8_t *expectedFi
    }
    SSL_set_connect_state(ssl);
    SSL_set_fd(ssl, s);
-   if (!PerformTLSHandshake(ssl, s, HANDSHAKE_TIMEOUT, prefix))
+   // The socket stays non-blocking for the tunnel.
+   if (PerformTLSHandshake(ssl, s, HANDSHAKE_TIMEOUT, DEBUG_TAG, 5, prefix, nullptr, 0) != 0)
    {
       SSL_free(ssl);
       return nullptr;

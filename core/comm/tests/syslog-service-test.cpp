@@ -9,6 +9,7 @@
 #include "free-port.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "rsyslog-peer.h"
 #include "syslog-recording-session.h"
 #include "wait-for-events.h"
 #include "wait-until.h"
@@ -25,12 +26,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <memory>
 
 namespace
 {
@@ -48,43 +45,15 @@ uint16_t TestPort()
    return port;
 }
 
-// rsyslogd in the foreground, forwarding what reaches its UDP input to ours
-// in the RFC 5424 form; stopped when this goes.
-class Rsyslog
+// rsyslogd forwarding what reaches its UDP input to ours in the RFC 5424 form.
+std::unique_ptr<RsyslogPeer> ForwardingRsyslog(uint16_t inputPort)
 {
- public:
-   explicit Rsyslog(uint16_t inputPort) : m_folder("/tmp/ovsyslog-rsyslog-" + std::to_string(getpid()))
-   {
-      mkdir(m_folder.c_str(), 0700);
-      std::string config = m_folder + "/rsyslog.conf";
-      FILE *f = fopen(config.c_str(), "w");
-      if (f == nullptr)
-         return;
-      fprintf(f,
-              "global(workDirectory=\"%s\")\nmodule(load=\"imudp\")\ninput(type=\"imudp\" address=\"127.0.0.1\" port=\"%u\")\n"
-              "*.* action(type=\"omfwd\" target=\"127.0.0.1\" port=\"%u\" protocol=\"udp\" template=\"RSYSLOG_SyslogProtocol23Format\")\n",
-              m_folder.c_str(), inputPort, TestPort());
-      fclose(f);
-      std::string pidFile = m_folder + "/rsyslogd.pid";
-      const char *argv[] = {"rsyslogd", "-n", "-f", config.c_str(), "-i", pidFile.c_str(), nullptr};
-      if (posix_spawnp(&m_pid, "rsyslogd", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
-         m_pid = 0;
-   }
-   ~Rsyslog()
-   {
-      if (m_pid != 0)
-      {
-         kill(m_pid, SIGTERM);
-         waitpid(m_pid, nullptr, 0);
-      }
-      system(("rm -rf " + m_folder).c_str());
-   }
-   bool running() const { return m_pid != 0; }
-
- private:
-   std::string m_folder;
-   pid_t m_pid = 0;
-};
+   return std::make_unique<RsyslogPeer>("ovsyslog-rsyslog", "",
+                                        "module(load=\"imudp\")\ninput(type=\"imudp\" address=\"127.0.0.1\" port=\"" +
+                                            std::to_string(inputPort) + "\")\n*.* action(type=\"omfwd\" target=\"127.0.0.1\" port=\"" +
+                                            std::to_string(TestPort()) +
+                                            "\" protocol=\"udp\" template=\"RSYSLOG_SyslogProtocol23Format\")\n");
+}
 
 int Rows(const std::wstring &condition = L"1=1")
 {
@@ -175,8 +144,8 @@ TEST_F(SyslogServiceTest, MessagesRsyslogForwardsOverUdpAreStored)
    if (system("command -v rsyslogd >/dev/null") != 0)
       GTEST_SKIP() << "rsyslogd is not installed";
    uint16_t rsyslogPort = FreeLoopbackPort(SOCK_DGRAM);
-   Rsyslog rsyslog(rsyslogPort);
-   ASSERT_TRUE(rsyslog.running());
+   std::unique_ptr<RsyslogPeer> rsyslog = ForwardingRsyslog(rsyslogPort);
+   ASSERT_TRUE(rsyslog->running());
    SyslogRecordingSession session;
    // rsyslogd takes a moment to open its input: send until one arrives.
    std::string send = "logger -n 127.0.0.1 -P " + std::to_string(rsyslogPort) + " -d --rfc3164 -t sshd 'login failed for erin'";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "loopback-socket.h"
+#include "self-signed-certificate.h"
 #include "ovcp-codes.h"
 #include "ovcp-crypto.h"
 #include "ovcp-fields.h"
@@ -15,21 +16,6 @@
 namespace
 {
 constexpr uint32_t WAIT = 10000;
-
-X509 *SelfSignedCertificate(EVP_PKEY *key)
-{
-   X509 *cert = X509_new();
-   X509_set_version(cert, 2);
-   ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-   X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-   X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-   X509_set_pubkey(cert, key);
-   X509_NAME *name = X509_get_subject_name(cert);
-   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("localhost"), -1, -1, 0);
-   X509_set_issuer_name(cert, name);
-   X509_sign(cert, key, EVP_sha256());
-   return cert;
-}
 
 std::vector<uint8_t> Wire(uint32_t id, const wchar_t *text)
 {
