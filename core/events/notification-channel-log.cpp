@@ -3,6 +3,7 @@
 #include "ovcore-events-log-counters.h"
 
 #include <ovdb.h>
+#include <ovlog.h>
 #include <ovmutex.h>
 
 #include <condition_variable>
