@@ -183,6 +183,8 @@ class NetObj : public NObject
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
    bool isDeleteInitiated() const { return m_isDeleteInitiated; }
+   // Created hidden and not published yet (or unpublished again).
+   bool isUnpublished() const { return m_isUnpublished.load(); }
    uint32_t getModified() const { return m_modified.load(); }
    // Field reads for the console dumps, each under m_mutex.
    int getStatus() const;

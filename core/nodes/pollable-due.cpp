@@ -124,3 +124,19 @@ void Pollable::renewQuietTime(uint32_t wakeCountBeforeCheck)
    if (m_wakeCount.load() != wakeCountBeforeCheck)
       m_quietUntil.store(0);
 }
+
+bool ServerPollIntervalsChanged()
+{
+   static uint32_t s_seen[Pollable::STATE_COUNT] = {};
+   bool changed = false;
+   for (int i = 0; i < Pollable::STATE_COUNT; i++)
+   {
+      uint32_t interval = *g_pollStateTypes[i].serverInterval;
+      if (interval != s_seen[i])
+      {
+         s_seen[i] = interval;
+         changed = true;
+      }
+   }
+   return changed;
+}
