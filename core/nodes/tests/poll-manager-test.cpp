@@ -16,6 +16,7 @@
 #include <ovcore-server.h>
 
 #include <ovsrvbufferconsole.h>
+#include <ovsrvflags.h>
 #include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
@@ -136,4 +137,18 @@ TEST_F(PollManagerTest, ConsolePollForcesOnlyThePollsTheObjectTakes)
       EXPECT_TRUE(WaitForWorkers([&] { return (GetPollerCount() == 0) && (object->polls().size() == c.polls); })) << command;
    }
    EXPECT_FALSE(object->getPollState(0).isPending()) << "the forced poll completed";
+}
+
+TEST_F(PollManagerTest, ANodeAskedForAFullConfigurationPollIsLookedAtByTheNextScan)
+{
+   SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+   auto node = Insert(std::make_shared<Node>(L"member", Address(L"10.9.0.1"), 0));
+   Pollable *pollable = node->getPollable();
+   time_t now = time(nullptr);
+   for (int i = 0; i < Pollable::STATE_COUNT; i++)
+      const_cast<PollState &>(pollable->getPollState(i)).setLastCompleted(now);
+   pollable->renewQuietTime(pollable->getWakeCount());
+   ASSERT_TRUE(pollable->isQuietAt(now)) << "every poll just completed";
+   node->requestFullConfigurationPoll();
+   EXPECT_FALSE(pollable->isQuietAt(now));
 }
