@@ -11,10 +11,9 @@
 #include <ctime>
 
 ConditionObject::ConditionObject()
-    : Pollable(POLL_TYPE_STATUS), m_activationEventCode(SYS_CONDITION_ACTIVATED), m_deactivationEventCode(SYS_CONDITION_DEACTIVATED),
+    : Pollable(this, POLL_TYPE_STATUS), m_activationEventCode(SYS_CONDITION_ACTIVATED), m_deactivationEventCode(SYS_CONDITION_DEACTIVATED),
       m_activeStatus(STATUS_MAJOR), m_inactiveStatus(STATUS_NORMAL)
 {
-   m_pollable = this;
 }
 
 ConditionObject::ConditionObject(bool hidden) : ConditionObject()

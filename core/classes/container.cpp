@@ -49,14 +49,12 @@ json_t *AbstractContainer::toJson(uint32_t flags)
    return json;
 }
 
-Container::Container() : AutoBindTarget(this), Pollable(POLL_TYPE_AUTOBIND)
+Container::Container() : AutoBindTarget(this), Pollable(this, POLL_TYPE_AUTOBIND)
 {
-   m_pollable = this;
 }
 
-Container::Container(const wchar_t *containerName) : AbstractContainer(containerName), AutoBindTarget(this), Pollable(POLL_TYPE_AUTOBIND)
+Container::Container(const wchar_t *containerName) : AbstractContainer(containerName), AutoBindTarget(this), Pollable(this, POLL_TYPE_AUTOBIND)
 {
-   m_pollable = this;
 }
 
 void Container::fillMessageUnlocked(OVCPMessage *msg, uint32_t userId)

@@ -10,18 +10,16 @@
 
 #include <algorithm>
 
-DashboardBase::DashboardBase() : Pollable(POLL_TYPE_AUTOBIND), AutoBindTarget(this), DelegateObject(m_mutex)
+DashboardBase::DashboardBase() : Pollable(this, POLL_TYPE_AUTOBIND), AutoBindTarget(this), DelegateObject(m_mutex)
 {
    m_status = STATUS_NORMAL;
-   m_pollable = this;
    m_asDelegate = this;
 }
 
 DashboardBase::DashboardBase(const wchar_t *dashboardName)
-    : AbstractContainer(dashboardName), Pollable(POLL_TYPE_AUTOBIND), AutoBindTarget(this), DelegateObject(m_mutex)
+    : AbstractContainer(dashboardName), Pollable(this, POLL_TYPE_AUTOBIND), AutoBindTarget(this), DelegateObject(m_mutex)
 {
    m_status = STATUS_NORMAL;
-   m_pollable = this;
    m_asDelegate = this;
 }
 

@@ -7,10 +7,9 @@
 #include <ovlog.h>
 #include <ovtext.h>
 
-Template::Template() : AutoBindTarget(this), Pollable(POLL_TYPE_AUTOBIND), VersionableObject(this)
+Template::Template() : AutoBindTarget(this), Pollable(this, POLL_TYPE_AUTOBIND), VersionableObject(this)
 {
    m_status = STATUS_NORMAL;
-   m_pollable = this;
 }
 
 Template::Template(const wchar_t *templateName) : Template()

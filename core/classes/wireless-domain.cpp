@@ -14,14 +14,12 @@
 
 static constexpr uint32_t WIRELESS_DOMAIN_POLL_TYPES = POLL_TYPE_STATUS | POLL_TYPE_CONFIGURATION;
 
-WirelessDomain::WirelessDomain() : Pollable(WIRELESS_DOMAIN_POLL_TYPES)
+WirelessDomain::WirelessDomain() : Pollable(this, WIRELESS_DOMAIN_POLL_TYPES)
 {
-   m_pollable = this;
 }
 
-WirelessDomain::WirelessDomain(const wchar_t *domainName) : AbstractContainer(domainName), Pollable(WIRELESS_DOMAIN_POLL_TYPES)
+WirelessDomain::WirelessDomain(const wchar_t *domainName) : AbstractContainer(domainName), Pollable(this, WIRELESS_DOMAIN_POLL_TYPES)
 {
-   m_pollable = this;
 }
 
 OVSL_Value *WirelessDomain::createOVSLObject(OVSL_VM *vm)

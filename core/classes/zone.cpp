@@ -10,10 +10,9 @@
 #include <ovtext.h>
 
 Zone::Zone()
-    : Pollable(POLL_TYPE_STATUS), m_uin(0), m_nodeIndex(std::make_unique<InetAddressIndex>()),
+    : Pollable(this, POLL_TYPE_STATUS), m_uin(0), m_nodeIndex(std::make_unique<InetAddressIndex>()),
       m_interfaceIndex(std::make_unique<InetAddressIndex>()), m_subnetIndex(std::make_unique<InetAddressIndex>())
 {
-   m_pollable = this;
    wcslcpy(name, L"Default", NAME_SIZE);
    GenerateRandomBytes(m_zoneKey, ZONE_KEY_SIZE);
 }

@@ -26,6 +26,7 @@ void DataCollectionTarget::onInstanceDiscoveryChange()
    ovlog_debug_tag(L"obj.dc", 5, L"Instance discovery configuration change for %ls [%u]", name, id);
    LockGuard guard(m_mutex);
    m_instanceDiscoveryPending = true;
+   wakeForNextScan();
 }
 
 bool DataCollectionTarget::isInstanceDiscoveryPending() const

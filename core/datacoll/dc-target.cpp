@@ -3,9 +3,8 @@
 
 #include <ovtext.h>
 
-DataCollectionTarget::DataCollectionTarget(uint32_t pollTypes) : Pollable(pollTypes | POLL_TYPE_INSTANCE_DISCOVERY)
+DataCollectionTarget::DataCollectionTarget(uint32_t pollTypes) : Pollable(this, pollTypes | POLL_TYPE_INSTANCE_DISCOVERY)
 {
-   m_pollable = this;
 }
 
 DataCollectionTarget::DataCollectionTarget(const wchar_t *targetName, uint32_t pollTypes) : DataCollectionTarget(pollTypes)

@@ -76,13 +76,10 @@ template <class T> class StringObjectMap;
 
 // Object flag: no configuration or instance discovery polls.
 #define DCF_DISABLE_CONF_POLL 0x00000002u
-// Runtime flags: the next configuration poll is due at once; the
-// configuration poll has passed, which instance discovery waits for; a
-// configuration poll is pending; a new object waits for its first
-// configuration poll.
-#define ODF_FORCE_CONFIGURATION_POLL 0x0002u
+// Runtime flags (beside the poll flags of ovcore-nodes-pollable.h): the
+// configuration poll has passed, which instance discovery waits for; a new
+// object waits for its first configuration poll.
 #define ODF_CONFIGURATION_POLL_PASSED 0x0004u
-#define ODF_CONFIGURATION_POLL_PENDING 0x0008u
 #define ODF_NEW_OBJECT 0x0100u
 
 // Runtime flags: per-object data tables found at load.

@@ -103,6 +103,9 @@ class NetObj : public NObject
    // The member-list part of containers keeps its rows with the helpers of
    // the classes' own tables.
    friend class ContainerBase;
+   // The poll part installs itself, reads the flags its due checks test
+   // under m_mutex and stores its row with the classes' row helper.
+   friend class Pollable;
 
  public:
    NetObj();
@@ -183,6 +186,8 @@ class NetObj : public NObject
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
    bool isDeleteInitiated() const { return m_isDeleteInitiated; }
+   // Created hidden and not published yet (or unpublished again).
+   bool isUnpublished() const { return m_isUnpublished.load(); }
    uint32_t getModified() const { return m_modified.load(); }
    // Field reads for the console dumps, each under m_mutex.
    int getStatus() const;
@@ -580,6 +585,8 @@ class NetObj : public NObject
                             const std::function<uint32_t()> &unlockedStep);
 
    bool saveCustomAttributes(db_handle_t *hdb);
+   // The poll part's row, when its poll times changed.
+   bool savePollTimes(db_handle_t *hdb);
    bool saveResponsibleUsers(db_handle_t *hdb);
    // With m_responsibleUsersLock held: reports the differences, runs the
    // module hooks and installs the list.

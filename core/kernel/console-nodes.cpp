@@ -1,15 +1,69 @@
 // POLL, RECOMMISSION and TRACE: commands on monitored nodes and objects.
-// Objects are not part of this build, so every lookup finds nothing.
+// Recommissioning and path traces find no node yet.
 #include "console-commands.h"
 
+#include <ovcore-netobj.h>
+#include <ovcore-nodes-pollable.h>
 #include <ovcore-nodes-poller-count.h>
+#include <ovcore-nodes-poller-info.h>
+#include <ovcore-objects-lookup.h>
+#include <ovcore-server.h>
+#include <ovsrvconsole.h>
 #include <ovtext.h>
+#include <ovthreadpool.h>
 
 #include <cwchar>
 
-static void StartManualPoll(uint32_t objectId, PollType, ServerConsole *console)
+namespace
 {
-   console->printf(L"ERROR: data collection target with ID %d does not exist\n\n", static_cast<int>(objectId));
+struct ManualPoll
+{
+   PollType type;
+   uint32_t pollType;
+   void (Pollable::*run)(PollerInfo *, ClientSession *, uint32_t);
+   // Printed for an object that does not take the poll; null: skipped silently.
+   const wchar_t *refusal;
+};
+
+const ManualPoll s_manualPolls[] = {
+    {PollType::STATUS, POLL_TYPE_STATUS, &Pollable::doForcedStatusPoll, nullptr},
+    {PollType::CONFIGURATION, POLL_TYPE_CONFIGURATION, &Pollable::doForcedConfigurationPoll, nullptr},
+    {PollType::INSTANCE_DISCOVERY, POLL_TYPE_INSTANCE_DISCOVERY, &Pollable::doForcedInstanceDiscoveryPoll, nullptr},
+    {PollType::ROUTING_TABLE, POLL_TYPE_ROUTING_TABLE, &Pollable::doForcedRoutingTablePoll,
+     L"ERROR: this poll type can only be initiated for node objects\n\n"},
+    {PollType::DISCOVERY, POLL_TYPE_DISCOVERY, &Pollable::doForcedDiscoveryPoll,
+     L"ERROR: this poll type can only be initiated for node objects\n\n"},
+    {PollType::TOPOLOGY, POLL_TYPE_TOPOLOGY, &Pollable::doForcedTopologyPoll,
+     L"ERROR: this poll type can only be initiated for node objects\n\n"},
+    {PollType::MAP_UPDATE, POLL_TYPE_MAP_UPDATE, &Pollable::doForcedMapUpdatePoll,
+     L"ERROR: this poll type can only be initiated for network map objects\n\n"},
+};
+} // namespace
+
+// The forced poll runs on the poller pool; the console does not wait for it.
+static void StartManualPoll(uint32_t objectId, PollType type, ServerConsole *console)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   Pollable *pollable = (object != nullptr) ? object->getPollable() : nullptr;
+   if (pollable == nullptr)
+   {
+      console->printf(L"ERROR: data collection target with ID %d does not exist\n\n", static_cast<int>(objectId));
+      return;
+   }
+   for (const ManualPoll &poll : s_manualPolls)
+   {
+      if (poll.type != type)
+         continue;
+      if (!(pollable->getPollTypes() & poll.pollType))
+      {
+         if (poll.refusal != nullptr)
+            console->write(poll.refusal);
+         return;
+      }
+      PollerInfo *poller = RegisterPoller(type, object);
+      ThreadPoolExecuteTask(g_pollerThreadPool, [pollable, poller, run = poll.run, object] { (pollable->*run)(poller, nullptr, 0); });
+      return;
+   }
 }
 
 // A non-zero objectId is looked up among all objects, else the name among nodes.

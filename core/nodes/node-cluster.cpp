@@ -17,4 +17,5 @@ void Node::requestFullConfigurationPoll()
 {
    LockGuard guard(m_mutex);
    m_runtimeFlags |= NDF_RECHECK_CAPABILITIES | NDF_CONFIGURATION_POLL_FORCED;
+   wakeForNextScan();
 }

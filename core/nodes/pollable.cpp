@@ -7,27 +7,20 @@
 #include <ovtext.h>
 
 // Each poll makes the average forget the samples before it by 2045/2048.
-static constexpr int32_t POLL_TIME_WEIGHT = 2045;
-
-PollState::PollState(const wchar_t *name, bool persistent) : m_persistent(persistent), m_timer(name, POLL_TIME_WEIGHT) {}
-
-time_t PollState::getLastCompleted() const
-{
-   LockGuard guard(m_lock);
-   return m_lastCompleted;
-}
+static constexpr int64_t POLL_TIME_WEIGHT = 2045;
+static constexpr int POLL_TIME_FRACTION_BITS = 11;
 
 bool PollState::getTimerStatistic(const wchar_t *statistic, int64_t *value) const
 {
    LockGuard guard(m_lock);
    if (!wcscasecmp(statistic, L"Average"))
-      *value = static_cast<int64_t>(m_timer.getAverage());
+      *value = m_average >> POLL_TIME_FRACTION_BITS;
    else if (!wcscasecmp(statistic, L"Last"))
-      *value = m_timer.getCurrent();
+      *value = m_last;
    else if (!wcscasecmp(statistic, L"Min"))
-      *value = m_timer.getMin();
+      *value = m_min;
    else if (!wcscasecmp(statistic, L"Max"))
-      *value = m_timer.getMax();
+      *value = m_max;
    else
       return false;
    return true;
@@ -36,7 +29,38 @@ bool PollState::getTimerStatistic(const wchar_t *statistic, int64_t *value) cons
 void PollState::resetTimer()
 {
    LockGuard guard(m_lock);
-   m_timer.reset();
+   m_min = m_last;
+   m_max = m_last;
+}
+
+bool PollState::takePending()
+{
+   if (++m_pending == 1)
+      return true;
+   m_pending--;
+   return false;
+}
+
+void PollState::complete(int64_t elapsedMs)
+{
+   LockGuard guard(m_lock);
+   m_lastCompleted.store(time(nullptr), std::memory_order_release);
+   m_last = elapsedMs;
+   if (m_firstSample)
+   {
+      m_firstSample = false;
+      m_min = elapsedMs;
+      m_max = elapsedMs;
+      m_average = elapsedMs << POLL_TIME_FRACTION_BITS;
+   }
+   else
+   {
+      m_min = std::min(m_min, elapsedMs);
+      m_max = std::max(m_max, elapsedMs);
+      const int64_t newWeight = (INT64_C(1) << POLL_TIME_FRACTION_BITS) - POLL_TIME_WEIGHT;
+      m_average = (POLL_TIME_WEIGHT * m_average + ((elapsedMs * newWeight) << POLL_TIME_FRACTION_BITS)) >> POLL_TIME_FRACTION_BITS;
+   }
+   m_pending--;
 }
 
 static json_t *TimeOrNull(time_t t)
@@ -46,57 +70,73 @@ static json_t *TimeOrNull(time_t t)
 
 json_t *PollState::toJson() const
 {
-   json_t *timer = json_object();
    json_t *state = json_object();
-   json_object_set_new(state, "name", json_string_w(getName()));
+   json_object_set_new(state, "name", json_string_w(m_name));
    json_object_set_new(state, "pending", json_boolean(isPending()));
    LockGuard guard(m_lock);
-   json_object_set_new(state, "lastCompleted", TimeOrNull(m_lastCompleted));
-   json_object_set_new(timer, "last", json_integer(m_timer.getCurrent()));
-   json_object_set_new(timer, "average", json_integer(static_cast<json_int_t>(m_timer.getAverage())));
-   json_object_set_new(timer, "min", json_integer(m_timer.getMin()));
-   json_object_set_new(timer, "max", json_integer(m_timer.getMax()));
+   time_t lastCompleted = getLastCompleted();
+   json_object_set_new(state, "lastCompleted", TimeOrNull(lastCompleted));
+   if (lastCompleted == 0)
+      return state;
+   json_t *timer = json_object();
+   json_object_set_new(timer, "last", json_integer(m_last));
+   json_object_set_new(timer, "average", json_integer(m_average >> POLL_TIME_FRACTION_BITS));
+   json_object_set_new(timer, "min", json_integer(m_min));
+   json_object_set_new(timer, "max", json_integer(m_max));
    json_object_set_new(state, "timer", timer);
    return state;
 }
 
 void PollState::fillMessage(OVCPMessage *msg, uint32_t base) const
 {
-   msg->setField(base, getName());
-   msg->setField(base + 1, isPending());
+   if (m_name != nullptr)
+      msg->setField(base, m_name);
+   msg->setField(base + 1, static_cast<int16_t>(isPending() ? 1 : 0));
    LockGuard guard(m_lock);
-   msg->setFieldFromTime(base + 2, m_lastCompleted);
-   msg->setField(base + 3, m_timer.getCurrent());
-   msg->setField(base + 4, static_cast<int64_t>(m_timer.getAverage()));
-   msg->setField(base + 5, m_timer.getMin());
-   msg->setField(base + 6, m_timer.getMax());
+   msg->setField(base + 2, static_cast<int64_t>(getLastCompleted()));
+   msg->setField(base + 3, m_last);
 }
 
-Pollable::Pollable(uint32_t pollTypes) : m_pollTypes(pollTypes) {}
+Pollable::Pollable(NetObj *owner, uint32_t pollTypes) : m_owner(owner), m_pollTypes(pollTypes)
+{
+   owner->m_pollable = this;
+   dropIntervalOverrides();
+}
 
 void Pollable::pollStateToJson(json_t *json) const
 {
    json_t *states = json_array();
-   for (const PollState *state : m_states)
-      json_array_append_new(states, state->toJson());
+   for (int i = 0; i < STATE_COUNT; i++)
+      if (m_pollTypes & PollTypeOfState(i))
+         json_array_append_new(states, m_states[i]->toJson());
    json_object_set_new(json, "pollStates", states);
 }
 
 void Pollable::pollStateToMessage(OVCPMessage *msg) const
 {
-   msg->setField(VID_NUM_POLL_STATES, static_cast<int32_t>(STATE_COUNT));
    uint32_t base = VID_POLL_STATE_LIST_BASE;
-   for (const PollState *state : m_states)
+   int32_t count = 0;
+   for (int i = 0; i < STATE_COUNT; i++)
    {
-      state->fillMessage(msg, base);
+      if (!(m_pollTypes & PollTypeOfState(i)))
+         continue;
+      m_states[i]->fillMessage(msg, base);
       base += 10;
+      count++;
    }
+   msg->setField(VID_NUM_POLL_STATES, count);
 }
 
 void Pollable::resetPollTimers()
 {
    for (PollState *state : m_states)
       state->resetTimer();
+}
+
+void Pollable::resetAllPendingPolls()
+{
+   for (PollState *state : m_states)
+      state->clearPending();
 }
 
 namespace
@@ -136,43 +176,4 @@ DataCollectionError Pollable::getInternalMetric(const wchar_t *name, wchar_t *bu
       return DCE_SUCCESS;
    }
    return DCE_NOT_SUPPORTED;
-}
-
-bool PollState::takePending()
-{
-   if (++m_pending == 1)
-      return true;
-   m_pending--;
-   return false;
-}
-
-void PollState::complete(int64_t elapsedMs)
-{
-   LockGuard guard(m_lock);
-   m_lastCompleted = time(nullptr);
-   m_timer.update(elapsedMs);
-   m_pending--;
-}
-
-void Pollable::doInstanceDiscoveryPoll(PollerInfo *poller)
-{
-   poller->setStatus(L"started");
-   instanceDiscoveryPoll(poller, nullptr, 0);
-   delete poller;
-}
-
-void Pollable::doForcedStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
-{
-   markStatusPollPending();
-   poller->setStatus(L"started");
-   statusPoll(poller, session, requestId);
-   delete poller;
-}
-
-void Pollable::doForcedInstanceDiscoveryPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
-{
-   markInstanceDiscoveryPollPending();
-   poller->setStatus(L"started");
-   instanceDiscoveryPoll(poller, session, requestId);
-   delete poller;
 }

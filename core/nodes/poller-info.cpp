@@ -6,7 +6,7 @@
 static Mutex s_registryLock;
 static std::set<const PollerInfo *> s_registry;
 
-PollerInfo::PollerInfo(PollType type, const std::shared_ptr<NetObj> &object) : m_type(type), m_object(object)
+PollerInfo::PollerInfo(PollType type, const std::shared_ptr<NetObj> &object) : m_type(type), m_object(object), m_status(L"awaiting execution")
 {
    LockGuard guard(s_registryLock);
    s_registry.insert(this);

@@ -1,6 +1,7 @@
 // Reading the common part of an object. The load hands every object the
 // same cache of prepared statements, so each query is prepared once per load.
 #include "ovcore-netobj.h"
+#include "ovcore-nodes-pollable.h"
 #include "ovcore-object-load-slots.h"
 
 #include <ovdb.h>
@@ -144,7 +145,8 @@ bool NetObj::loadCommonProperties(db_handle_t *hdb, db_statement_t **preparedSta
       }
    }
    success = success && loadDashboards(hdb, preparedStatements) && loadUrls(hdb, preparedStatements) && loadTrustedObjects(hdb) &&
-             loadResponsibleUsers(hdb, preparedStatements) && loadPortStopListFromDB(hdb, preparedStatements);
+             loadResponsibleUsers(hdb, preparedStatements) && loadPortStopListFromDB(hdb, preparedStatements) &&
+             ((m_pollable == nullptr) || m_pollable->loadFromDatabase(hdb, id));
 
    if (!success)
       ovlog_write_tag(OVLOG_ERROR, L"obj.init", L"NetObj::loadCommonProperties() failed for %ls object %ls [%u]", getObjectClassNameW(),

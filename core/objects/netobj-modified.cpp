@@ -1,4 +1,5 @@
 #include "ovcore-netobj.h"
+#include "ovcore-nodes-pollable.h"
 #include "ovcore-sessions.h"
 
 #include <ovlog.h>
@@ -62,4 +63,6 @@ void NetObj::onCustomAttributeChange(const wchar_t *attributeName, const wchar_t
    else
       ovlog_debug_tag(L"obj.data", 7, L"Object \"%ls\" [%u] custom attribute \"%ls\" deleted", name, id, attributeName);
    setModified(CHANGE_CUSTOM_ATTRIBUTES, !IsSilentAttribute(attributeName));
+   if ((m_pollable != nullptr) && !wcsncmp(attributeName, L"SysConfig:", 10))
+      m_pollable->dropIntervalOverrides();
 }

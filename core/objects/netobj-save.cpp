@@ -3,6 +3,7 @@
 // makes the save all or nothing.
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-netobj.h"
+#include "ovcore-nodes-pollable.h"
 
 #include <ovdb.h>
 #include <ovmodule-data.h>
@@ -13,7 +14,12 @@
 bool NetObj::saveToDatabase(db_handle_t *hdb)
 {
    return saveCustomAttributes(hdb) && saveACLToDB(hdb) && saveResponsibleUsers(hdb) && savePortStopList(hdb) && saveProperties(hdb) &&
-          saveDashboards(hdb) && saveUrls(hdb) && saveTrustedObjects(hdb) && saveModuleData(hdb);
+          saveDashboards(hdb) && saveUrls(hdb) && saveTrustedObjects(hdb) && saveModuleData(hdb) && savePollTimes(hdb);
+}
+
+bool NetObj::savePollTimes(db_handle_t *hdb)
+{
+   return (m_pollable == nullptr) || !isModified(CHANGE_POLL_DATA) || m_pollable->saveToDatabase(hdb);
 }
 
 // Inherited values that the object does not redefine belong to their

@@ -184,3 +184,10 @@ CREATE TABLE agent_config_cache (
    content $SQL:TEXT null,
    PRIMARY KEY(node_id,config_type)
 );
+
+CREATE TABLE pollable_objects (
+   id integer not null,
+   config_poll_timestamp $SQL:INT64 not null,
+   instance_poll_timestamp $SQL:INT64 not null,
+   PRIMARY KEY(id)
+);

@@ -130,12 +130,12 @@ TEST(ObjectDefaults, EachMarkIsTakenBackByOneCompletion)
    const std::vector<std::pair<const char *, std::function<void()>>> marks = {
        {"status", [&] { target.markStatusPollPending(); }},
        {"configuration", [&] { target.markConfigurationPollPending(); }},
-       {"instanceDiscovery", [&] { target.markInstanceDiscoveryPollPending(); }},
+       {"instance", [&] { target.markInstanceDiscoveryPollPending(); }},
        {"discovery", [&] { target.markDiscoveryPollPending(); }},
        {"topology", [&] { target.markTopologyPollPending(); }},
-       {"routingTable", [&] { target.markRoutingTablePollPending(); }},
+       {"routing", [&] { target.markRoutingTablePollPending(); }},
        {"autobind", [&] { target.markAutobindPollPending(); }},
-       {"mapUpdate", [&] { target.markMapUpdatePollPending(); }},
+       {"map", [&] { target.markMapUpdatePollPending(); }},
    };
    for (const auto &mark : marks)
    {

@@ -8,6 +8,7 @@
 #include <ovcore-business-asset-schema.h>
 #include <ovcore-business-asset.h>
 #include <ovcore-business-assets.h>
+#include <ovcore-nodes-pollable.h>
 
 #include <ovrcc.h>
 #include <ovsrvflags.h>
@@ -146,5 +147,16 @@ TEST_F(AssetLinkage, AutofillTakesTheLinkedNodesAddressAndSkipsComponentLinks)
    EXPECT_STREQ(whole->getProperty(L"address")->cstr(), L"10.0.0.1") << "the address is always overwritten";
    EXPECT_EQ(disk->getProperty(L"address"), nullptr);
    EXPECT_TRUE(loose->getProperties().isEmpty());
+}
+
+TEST_F(AssetLinkage, ANodesPollPartFillsItsLinkedAsset)
+{
+   auto node = Insert(std::make_shared<Node>(L"server", Address(L"10.0.0.2"), 0));
+   auto asset = Insert(std::make_shared<Asset>(L"whole"));
+   node->getPollable()->autoFillAssetProperties();
+   EXPECT_TRUE(asset->getProperties().isEmpty()) << "not linked yet";
+   LinkAsset(asset.get(), node.get(), nullptr, nullptr);
+   node->getPollable()->autoFillAssetProperties();
+   EXPECT_STREQ(asset->getProperty(L"address")->cstr(), L"10.0.0.2");
 }
 } // namespace

@@ -24,9 +24,8 @@ class InventoryData : public ModuleData
 class FilledObject : public TestObject, public Pollable
 {
  public:
-   FilledObject() : TestObject(31, L"core-sw", OBJECT_CONTAINER, uuid::parse(L"0f3c2a51-7d1e-4b6a-9c8d-1e2f3a4b5c6d")), Pollable(POLL_TYPE_STATUS)
+   FilledObject() : TestObject(31, L"core-sw", OBJECT_CONTAINER, uuid::parse(L"0f3c2a51-7d1e-4b6a-9c8d-1e2f3a4b5c6d")), Pollable(this, POLL_TYPE_STATUS)
    {
-      m_pollable = this;
    }
 
    void fill()
@@ -149,7 +148,7 @@ TEST(NetObjJson, AFilledObjectGivesEveryMemberInOrderThenItsPollStates)
    };
    for (const Expected &e : values)
       EXPECT_EQ(Member(document.json, e.key), e.text) << e.key;
-   EXPECT_EQ(json_array_size(json_object_get(document.json, "pollStates")), static_cast<size_t>(Pollable::STATE_COUNT));
+   EXPECT_EQ(json_array_size(json_object_get(document.json, "pollStates")), 1u) << "only the status poll";
 }
 
 TEST(NetObjJson, AnObjectLeftAloneHasNullTimesNoZoneEmptyListsAndNoModuleData)

@@ -21,7 +21,7 @@ namespace
 class MessageObject : public TestObject
 {
  public:
-   MessageObject(uint32_t objectId, const wchar_t *objectName) : TestObject(objectId, objectName) { m_pollable = &m_polling; }
+   MessageObject(uint32_t objectId, const wchar_t *objectName) : TestObject(objectId, objectName) {}
 
    void setFlags(uint32_t flags) { m_flags = flags; }
    uint32_t flags() const { return m_flags; }
@@ -37,7 +37,7 @@ class MessageObject : public TestObject
    void clearModified() { m_modified = 0; }
 
  private:
-   Pollable m_polling{POLL_TYPE_STATUS};
+   Pollable m_polling{this, POLL_TYPE_STATUS};
 };
 
 class LabelData : public ModuleData

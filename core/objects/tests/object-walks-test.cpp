@@ -21,7 +21,7 @@ class WalkedObject : public Container
    explicit WalkedObject(bool polled) : Container(L"walked")
    {
       if (polled)
-         m_pollable = new Pollable(POLL_TYPE_STATUS);
+         m_pollable = new Pollable(this, POLL_TYPE_STATUS);
    }
    ~WalkedObject() override { delete m_pollable; }
 

@@ -1,0 +1,17 @@
+// The poll manager's scan: every object's due polls queued on "POLLERS",
+// serialised per object under "POLL_<id>", in the order status,
+// configuration, instance discovery, topology, routing table, discovery,
+// ICMP, autobind, map update. The poll manager thread runs one every 5
+// seconds.
+//
+// Thread-safety: one scan at a time (the poll manager's thread).
+#pragma once
+
+#include <cstdint>
+
+// watchdogId: the scanning thread's watchdog slot, notified as the scan
+// goes; UINT32_MAX for none.
+void ScanObjectsForPolling(uint32_t watchdogId);
+// True when a server-wide poll interval changed since the last call: the
+// scan then runs every object's due checks.
+bool ServerPollIntervalsChanged();

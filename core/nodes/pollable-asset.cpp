@@ -1,0 +1,18 @@
+// The asset that describes a polled object takes what the object's
+// configuration poll found.
+#include "ovcore-business-asset.h"
+#include "ovcore-netobj.h"
+#include "ovcore-nodes-pollable.h"
+#include "ovcore-objects-lookup.h"
+
+void Pollable::autoFillAssetProperties()
+{
+   uint32_t assetId = m_owner->getAssetId();
+   if (assetId == 0)
+      return;
+   std::shared_ptr<NetObj> asset = FindObjectById(assetId, OBJECT_ASSET);
+   if (asset == nullptr)
+      return;
+   m_owner->sendPollerMsg(L"Updating asset properties\r\n");
+   static_cast<Asset &>(*asset).autoFillProperties();
+}
