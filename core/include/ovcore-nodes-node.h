@@ -293,6 +293,8 @@ class Node : public DataCollectionTarget
    NodeHardwareId getHardwareId() const;
    void setHardwareId(const NodeHardwareId &hardwareId);
    uint32_t getFlags() const;
+   // The node flags (NF_*) as a whole.
+   void setFlags(uint32_t flags);
    bool isExternalGateway() const;
    void setExternalGateway(bool externalGateway);
 
@@ -458,15 +460,29 @@ class Node : public DataCollectionTarget
    InetAddress getEtherNetIPAddress() const;
    void setEtherNetIPAddress(const InetAddress &address);
 
-   // A transport to the node's SNMP agent, through its SNMP proxy when it
-   // has one; port 0 and SNMP_VERSION_DEFAULT take the node's own settings.
-   // A context name reaches the agent as the v3 context, or after "@" in
-   // the community of v1 and v2c. Null when the agent cannot be reached:
-   // the proxy is gone or its agent does not answer, the address does not
-   // take a socket, or the agent name names another agent of the node
-   // (nodes know only their main one).
-   std::unique_ptr<SNMP_Transport> createSnmpTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
-                                                       const wchar_t *agentName);
+   // A transport to the node's SNMP agent on its primary address, through
+   // its SNMP proxy when it has one; port 0 and SNMP_VERSION_DEFAULT take
+   // the node's own settings. A context name (UTF-8) reaches the agent as
+   // the v3 context, or after "@" in the community of v1 and v2c; a
+   // community replaces the node's own and must be in the zone's or the
+   // global list. Null for an unknown community, a node with SNMP disabled,
+   // unmanaged or being deleted, a port on the stop list, a version below
+   // getSnmpMinVersion, during shutdown, or when the agent cannot be
+   // reached. proxyIdOut gets the proxy asked (0: direct) and
+   // proxyFailedOut whether it failed; either may be null.
+   std::unique_ptr<SNMP_Transport> createSnmpTransport(uint16_t port = 0, SNMP_Version version = SNMP_VERSION_DEFAULT,
+                                                       const char *context = nullptr, const char *community = nullptr,
+                                                       bool reportProxyProblems = false, uint32_t *proxyIdOut = nullptr,
+                                                       bool *proxyFailedOut = nullptr);
+   // The transport alone, direct or through the agent of the node's
+   // effective SNMP proxy; null when the socket or the proxy connection
+   // fails (with reportProxyProblems, the poll is told of the proxy).
+   std::unique_ptr<SNMP_Transport> createSnmpTransportInternal(const InetAddress &address, uint16_t port, bool reportProxyProblems,
+                                                               uint32_t *proxyIdOut, bool *proxyFailedOut);
+   // The oldest version the node may be asked in: "SysConfig:SNMP.MinVersion"
+   // or the server's "SNMP.MinVersion"; SNMP_VERSION_DEFAULT, above every
+   // version, when the setting names none.
+   SNMP_Version getSnmpMinVersion() const;
    // One object by its OID as text; with a raw value type other than 0 an
    // octet string's bytes in hexadecimal. Size in characters.
    DataCollectionError getMetricFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, wchar_t *buffer, size_t size,
@@ -653,6 +669,8 @@ class Node : public DataCollectionTarget
    // Empty when the agent does not answer.
    std::shared_ptr<AgentConnectionEx> connectToAgent() const;
    std::shared_ptr<AgentConnectionEx> acquireAgentConnection();
+   bool isSnmpAccessAllowed() const;
+   SNMP_SecurityContext *transportSecurityContext(SNMP_Version version, const char *context, const char *community) const;
    // Runs one request on the node's agent connection; when the connection
    // turns out lost or the request times out it connects anew and asks once
    // more. Returns the agent's error code.

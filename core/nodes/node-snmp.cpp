@@ -6,7 +6,6 @@
 #include "ovcore-objects-lookup.h"
 
 #include <ovsnmp-request.h>
-#include <ovsrv-snmp-proxy-transport.h>
 #include <ovstrlist.h>
 #include <ovstrmap.h>
 #include <ovtable.h>
@@ -22,48 +21,16 @@ static std::string Utf8(const wchar_t *text)
    return result;
 }
 
-// v3 names its context in the request; v1 and v2c agents take it appended
-// to the community.
-static void ApplyContextName(SNMP_SecurityContext *security, SNMP_Version version, const wchar_t *context)
-{
-   if ((context == nullptr) || (*context == 0))
-      return;
-   if (version == SNMP_VERSION_3)
-      security->setContextName(Utf8(context).c_str());
-   else
-      security->setCommunity((std::string(security->getCommunity()) + "@" + Utf8(context)).c_str());
-}
-
-std::unique_ptr<SNMP_Transport> Node::createSnmpTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
-                                                          const wchar_t *agentName)
+// Nodes know only their main agent so far: a read naming another gets no
+// transport.
+static std::unique_ptr<SNMP_Transport> MainAgentReadTransport(Node *node, uint16_t port, SNMP_Version version, const wchar_t *context,
+                                                     const wchar_t *agentName)
 {
    if ((agentName != nullptr) && (*agentName != 0))
       return nullptr;
-   uint16_t effectivePort = (port != 0) ? port : getSnmpPort();
-   SNMP_Version effectiveVersion = (version != SNMP_VERSION_DEFAULT) ? version : getSnmpVersion();
-
-   std::unique_ptr<SNMP_Transport> transport;
-   uint32_t proxyId = getEffectiveSnmpProxy(ProxySelection::AVAILABLE);
-   if (proxyId != 0)
-   {
-      auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
-      std::shared_ptr<AgentConnection> connection = (proxy != nullptr) ? proxy->acquireProxyConnection(SNMP_PROXY) : nullptr;
-      if (connection == nullptr)
-         return nullptr;
-      transport = std::make_unique<SNMP_ProxyTransport>(connection, getPrimaryIpAddress(), effectivePort);
-   }
-   else
-   {
-      auto udp = std::make_unique<SNMP_UDPTransport>();
-      if (udp->createUDPTransport(getPrimaryIpAddress(), effectivePort) != SNMP_ERR_SUCCESS)
-         return nullptr;
-      transport = std::move(udp);
-   }
-   SNMP_SecurityContext *security = getSnmpSecurityContext();
-   ApplyContextName(security, effectiveVersion, context);
-   transport->setSecurityContext(security);
-   transport->setSnmpVersion(effectiveVersion);
-   return transport;
+   if ((context == nullptr) || (*context == 0))
+      return node->createSnmpTransport(port, version);
+   return node->createSnmpTransport(port, version, Utf8(context).c_str());
 }
 
 // An object the agent does not have, or an OID that names none, will not
@@ -85,7 +52,7 @@ static DataCollectionError CollectionErrorFromSnmp(uint32_t snmpError)
 DataCollectionError Node::getMetricFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, wchar_t *buffer, size_t size,
                                             int rawValueType, const wchar_t *context, const wchar_t *agentName)
 {
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(port, version, context, agentName);
+   std::unique_ptr<SNMP_Transport> transport = MainAgentReadTransport(this, port, version, context, agentName);
    if (transport == nullptr)
       return DCE_COMM_ERROR;
    uint32_t flags = (rawValueType != 0) ? SG_HSTRING_RESULT : SG_STRING_RESULT;
@@ -183,7 +150,7 @@ DataCollectionError Node::getTableFromSNMP(uint16_t port, SNMP_Version version, 
    SNMP_ObjectId base = SNMP_ObjectId::parse(oid);
    if (!base.isValid())
       return DCE_NOT_SUPPORTED;
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(port, version, context, agentName);
+   std::unique_ptr<SNMP_Transport> transport = MainAgentReadTransport(this, port, version, context, agentName);
    if (transport == nullptr)
       return DCE_COMM_ERROR;
 
@@ -221,7 +188,7 @@ DataCollectionError Node::getListFromSNMP(uint16_t port, SNMP_Version version, c
                                           const wchar_t *agentName)
 {
    *list = nullptr;
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(port, version, context, agentName);
+   std::unique_ptr<SNMP_Transport> transport = MainAgentReadTransport(this, port, version, context, agentName);
    if (transport == nullptr)
       return DCE_COMM_ERROR;
    auto values = std::make_unique<StringList>();
@@ -244,7 +211,7 @@ DataCollectionError Node::getOIDSuffixListFromSNMP(uint16_t port, SNMP_Version v
    SNMP_ObjectId root = SNMP_ObjectId::parse(oid);
    if (!root.isValid())
       return DCE_NOT_SUPPORTED;
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(port, version, context, agentName);
+   std::unique_ptr<SNMP_Transport> transport = MainAgentReadTransport(this, port, version, context, agentName);
    if (transport == nullptr)
       return DCE_COMM_ERROR;
    auto suffixes = std::make_unique<StringMap>();
