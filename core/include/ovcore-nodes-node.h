@@ -247,6 +247,8 @@ struct OSPFNeighbor
    int16_t state;
 };
 
+struct PollLockRule;
+
 class Node : public DataCollectionTarget
 {
  public:
@@ -596,6 +598,34 @@ class Node : public DataCollectionTarget
    ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId);
    void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId);
 
+   // The due tests of the poll manager: true when the poll is due and now
+   // taken (pending), false while one is pending or the node is deleted,
+   // being deleted or not due. Intervals are the server's settings unless
+   // a custom attribute "SysConfig:<setting name>" gives the node its own.
+   // A scheduled poll is not due for an unmanaged node, one whose flags
+   // disable it, or one whose agent or one of whose proxies' agents is in
+   // the wait after a restart ("Agent.RestartWaitTime"; the ICMP poll
+   // looks at the proxies only). The status poll skips cluster members and
+   // nodes awaiting their first configuration poll, as the ICMP poll does
+   // the latter; discovery, routing table and topology polls wait for a
+   // passed configuration poll, the discovery poll also for passive
+   // discovery on the server. A forced status or configuration poll is
+   // taken whatever the rest says and its runtime flag cleared.
+   bool lockForStatusPoll() override;
+   bool lockForConfigurationPoll();
+   bool lockForDiscoveryPoll() override;
+   bool lockForRoutingTablePoll() override;
+   bool lockForTopologyPoll() override;
+   bool lockForIcmpPoll() override;
+   bool isProxyAgentRestarting();
+   // Whether the node's agent restarted less than "Agent.RestartWaitTime"
+   // ago (or in this second).
+   bool isAgentRestartWaitActive() const;
+   // The runtime flags (NDF_*): set and clear change only the given bits.
+   uint32_t getRuntimeFlags() const;
+   void setRuntimeFlags(uint32_t flags);
+   void clearRuntimeFlags(uint32_t flags);
+
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
    // A full configuration poll as soon as possible, as after joining or
@@ -670,6 +700,10 @@ class Node : public DataCollectionTarget
    std::shared_ptr<AgentConnectionEx> connectToAgent() const;
    std::shared_ptr<AgentConnectionEx> acquireAgentConnection();
    bool isSnmpAccessAllowed() const;
+   bool isInRestartWait(time_t now) const;
+   bool isPollAdmitted(const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut) const;
+   bool lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)());
+   bool isOutsideCluster();
    SNMP_SecurityContext *transportSecurityContext(SNMP_Version version, const char *context, const char *community) const;
    // Runs one request on the node's agent connection; when the connection
    // turns out lost or the request times out it connects anew and asks once
