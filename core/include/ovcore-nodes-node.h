@@ -37,6 +37,7 @@
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
 #include <ovsrv-agent-catalogue.h>
+#include <ovsrv-arp-cache.h>
 #include <ovsrv-component.h>
 #include <ovsrv-wireless.h>
 #include <ovsnmp-oid.h>
@@ -248,6 +249,28 @@ struct OSPFNeighbor
 };
 
 struct PollLockRule;
+struct InterfaceSubnets;
+class Subnet;
+struct InterfacePhysicalLocation;
+
+// What a creation hook script said of a new object: a missing, empty or
+// unloadable script accepts; a failed one rejects.
+enum class CreationHookVerdict
+{
+   UNAVAILABLE,
+   ACCEPTED,
+   REJECTED,
+   FAILED
+};
+
+struct CreationHookOutcome
+{
+   CreationHookVerdict verdict = CreationHookVerdict::UNAVAILABLE;
+   int reason = 0;   // the VM failure reason when unavailable
+   String errorText; // when failed
+   // "not found", "is empty" or "cannot be loaded".
+   const wchar_t *unavailableText() const;
+};
 
 class Node : public DataCollectionTarget
 {
@@ -305,9 +328,25 @@ class Node : public DataCollectionTarget
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
 
-   // The MAC address of an IP address from the node's ARP cache; the zero
-   // address when it is not there. Nodes keep no ARP cache yet.
+   // The node's ARP cache, kept for an hour unless forceRead; read from the
+   // server host for the management node, else from the agent, else over
+   // SNMP through the device driver (only the first of these that the
+   // node's capabilities offer is asked). None when it cannot be read.
+   std::shared_ptr<ArpCache> getArpCache(bool forceRead);
+   // The MAC address of an IPv4 address: from the kept ARP cache while it
+   // is fresh, else over SNMP from ipNetToMediaPhysAddress of the
+   // interface in the address's subnet, else from the agent's ARP cache.
+   // MacAddress::NONE when not found and for any other family.
    MacAddress findMacAddressInArpCache(const InetAddress &address);
+   // A decommissioned node cannot be managed again.
+   bool isManagementStatusChangeAllowed(bool managed) override;
+   // Posts the node event of the new status (SYS_NODE_NORMAL ...
+   // SYS_NODE_UNMANAGED) when it changed.
+   void calculateCompoundStatus(bool forcedRecalc) override;
+   // After an SNMPv3 time-out: an authenticating context that knows its
+   // agent's engine and time forgets boots and time, so the next request
+   // synchronises anew. False when there was nothing to reset.
+   bool resetSnmpEngineTime();
 
    // One transaction (nested in the caller's when one is open): a failed
    // table rolls back the whole save, the caller's transaction with it.
@@ -632,9 +671,33 @@ class Node : public DataCollectionTarget
    // leaving a cluster.
    void requestFullConfigurationPoll();
    // The node's interfaces as the device reports them now, new for the
-   // caller; null when they cannot be read. So far only the node's agent is
-   // asked: SNMP and the device driver come with the node's own polls.
+   // caller; null when they cannot be read. Asked in turn, each only when
+   // the one before gave nothing: the agent, the server host for the
+   // management node, then the device driver over SNMP (without the
+   // entries whose ifOperStatus is notPresent when
+   // "Objects.Interfaces.IgnoreIfNotPresent" is on, with bridge port
+   // numbers on a bridge). Names are cut to 63 characters; an empty one
+   // becomes the ifIndex.
    InterfaceList *getInterfaceList();
+   void checkInterfaceNames(InterfaceList *interfaces);
+   // The first child interface that matches, or none. Names and aliases
+   // are compared without regard to case; a name matches the ifName, the
+   // description or the object name. An address without family finds
+   // nothing, as do a null or empty name or alias.
+   std::shared_ptr<Interface> findInterfaceByIndex(uint32_t ifIndex) const;
+   std::shared_ptr<Interface> findInterfaceByName(const wchar_t *interfaceName) const;
+   std::shared_ptr<Interface> findInterfaceByAlias(const wchar_t *alias) const;
+   std::shared_ptr<Interface> findInterfaceByLocation(const InterfacePhysicalLocation &location) const;
+   std::shared_ptr<Interface> findInterfaceByMAC(const MacAddress &macAddress) const;
+   std::shared_ptr<Interface> findInterfaceByIP(const InetAddress &address) const;
+   std::shared_ptr<Interface> findInterfaceBySubnet(const InetAddress &subnet) const;
+   std::shared_ptr<Interface> findInterfaceInSameSubnet(const InetAddress &address) const;
+   std::shared_ptr<Interface> findBridgePort(uint32_t bridgePort) const;
+   bool isMyIP(const InetAddress &address) const;
+   // The other end of the node's link: an interface's known peer (type 1),
+   // else the switch port or access point where one of its MAC addresses
+   // is seen; localIfId and localMac (6 bytes) describe the node's end.
+   std::shared_ptr<NetObj> findConnectionPoint(uint32_t *localIfId, uint8_t *localMac, int *type);
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
    // server's default.
    int16_t getAgentCacheModeSetting() const;
@@ -662,13 +725,35 @@ class Node : public DataCollectionTarget
    // knows of; clients are told of a change, nothing is saved.
    void updateConfigBackupStatus();
 
-   // A new interface below the node, made from the record (a record without
-   // a name gives the placeholder "unknown"), inserted and linked; none when
-   // the link is refused. So far it takes the record's name, description,
-   // index, addresses as given, MAC address, physical place and topology
-   // exclusion, marked created manually when it is; it binds no subnet and
-   // posts no event, and fakeInterface changes nothing yet.
+   // A new interface below the node, made from the record, inserted,
+   // linked and announced (SYS_IF_ADDED); none when "Hook::CreateInterface"
+   // rejects it or the link is refused. Unless it is a loopback, each
+   // usable address (not reserved, not a sync address of the node's
+   // cluster) binds the node to the subnet that holds it, taking that
+   // subnet's mask when it has none; an address outside every subnet gets
+   // the default mask ("Objects.Subnets.DefaultSubnetMaskIPv4", "...IPv6",
+   // marked synthetic), narrowed to a network the zone does not have, and
+   // its subnet is created. A fake interface expects "UP" where a real one
+   // would expect "AUTO".
    std::shared_ptr<Interface> createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface);
+   // The same for one address and MAC address (ifIndex 1, type other).
+   std::shared_ptr<Interface> createNewInterface(const InetAddress &address, const MacAddress &macAddress, bool fakeInterface);
+   // The interface object alone, named as "Objects.Interfaces.UseAliases"
+   // asks; none when the hook rejects it or fails (a manually created one
+   // is not offered to the hook).
+   std::shared_ptr<Interface> createInterfaceObject(const InterfaceInfo &info, bool manuallyCreated, bool fakeInterface, bool syntheticMask);
+   // The subnet of the address's network in the node's zone, made unless it
+   // exists (a synthetic mask is first narrowed to a network no subnet has),
+   // with the node linked below it; none for an invalid or reserved
+   // network, one excluded from topology, or one "Hook::CreateSubnet"
+   // rejects.
+   std::shared_ptr<Subnet> createSubnet(InetAddress &address, bool syntheticMask);
+   // Deletes the interface, unlinking the node from each subnet that no
+   // other interface of it has an address in.
+   void deleteInterface(Interface *iface);
+   // The same for an interface the device no longer reports, announced
+   // (SYS_IF_DELETED) and told to the poll.
+   void deleteObsoleteInterface(Interface *iface);
    // Whether a component with that serial number is in the node's physical
    // component tree or hardware inventory, with its vendor and model
    // (outputs may be null, and stay untouched when none is found); the
@@ -700,6 +785,19 @@ class Node : public DataCollectionTarget
    std::shared_ptr<AgentConnectionEx> connectToAgent() const;
    std::shared_ptr<AgentConnectionEx> acquireAgentConnection();
    bool isSnmpAccessAllowed() const;
+   bool isArpCacheFresh() const;
+   std::shared_ptr<ArpCache> readArpCache();
+   std::shared_ptr<ArpCache> readArpCacheFromDriver();
+   MacAddress readMacAddressOverSnmp(const InetAddress &address);
+   MacAddress lookUpArpCache(const ArpCache &cache, const InetAddress &address, const wchar_t *which) const;
+   std::shared_ptr<Interface> findInterface(const std::function<bool(const Interface &)> &match) const;
+   bool isIfXTableUsed() const;
+   InterfaceList *getInterfaceListFromDriver();
+   void removeNotPresentInterfaces(InterfaceList *interfaces, SNMP_Transport *transport);
+   void bindAddressToSubnet(InterfaceInfo *info, InetAddress address, InterfaceSubnets *subnets);
+   // Offers a new object to a creation hook, with the node as the
+   // script's object and the candidate as its parameter.
+   CreationHookOutcome runCreationHook(const wchar_t *scriptName, NetObj &candidate);
    bool isInRestartWait(time_t now) const;
    bool isPollAdmitted(const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut) const;
    bool lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)());
@@ -899,6 +997,7 @@ class Node : public DataCollectionTarget
    };
    std::unique_ptr<DataReconciliationStatus> m_reconciliation;
    time_t m_agentRestartTime = 0;
+   std::shared_ptr<ArpCache> m_arpCache;
    std::atomic<uint64_t> m_agentBytesSent{0};
    std::atomic<uint64_t> m_agentBytesReceived{0};
 };

@@ -63,6 +63,14 @@ TEST_F(NodePollLocks, DueRuleOfEachPollType)
 {
    auto passed = [](Node &n) { n.setRuntimeFlags(NDF_CONFIGURATION_POLL_PASSED); };
    auto flag = [](uint32_t f) { return [f](Node &n) { n.setFlags(n.getFlags() | f); }; };
+   auto passedWithFlag = [](uint32_t f)
+   {
+      return [f](Node &n)
+      {
+         n.setRuntimeFlags(NDF_CONFIGURATION_POLL_PASSED);
+         n.setFlags(f);
+      };
+   };
    auto attribute = [](const wchar_t *name, const wchar_t *value)
    { return [=](Node &n) { n.setCustomAttribute(name, SharedString(value), 0, StateChange::IGNORE); }; };
    auto nothing = [](Node &) {};
@@ -99,21 +107,10 @@ TEST_F(NodePollLocks, DueRuleOfEachPollType)
        {"discovery, before a configuration poll passed", &Node::lockForDiscoveryPoll, -1, nothing, false},
        {"discovery, after it", &Node::lockForDiscoveryPoll, -1, passed, true},
        {"discovery, 900 s ago", &Node::lockForDiscoveryPoll, 900, passed, false},
-       {"discovery, disabled", &Node::lockForDiscoveryPoll, -1,
-        [](Node &n)
-        {
-           n.setRuntimeFlags(NDF_CONFIGURATION_POLL_PASSED);
-           n.setFlags(NF_DISABLE_DISCOVERY_POLL);
-        },
-        false},
+       {"discovery, disabled", &Node::lockForDiscoveryPoll, -1, passedWithFlag(NF_DISABLE_DISCOVERY_POLL), false},
        {"routing table, 301 s ago", &Node::lockForRoutingTablePoll, 301, passed, true},
-       {"routing table, disabled", &Node::lockForRoutingTablePoll, -1,
-        [](Node &n)
-        {
-           n.setRuntimeFlags(NDF_CONFIGURATION_POLL_PASSED);
-           n.setFlags(NF_DISABLE_ROUTE_POLL);
-        },
-        false},
+       {"routing table, disabled", &Node::lockForRoutingTablePoll, -1, passedWithFlag(NF_DISABLE_ROUTE_POLL), false},
+       {"topology, disabled", &Node::lockForTopologyPoll, -1, passedWithFlag(NF_DISABLE_TOPOLOGY_POLL), false},
        {"routing table, own interval 10, 11 s ago", &Node::lockForRoutingTablePoll, 11,
         [](Node &n)
         {
