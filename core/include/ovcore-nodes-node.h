@@ -267,6 +267,8 @@ struct OSPFNeighbor
    int16_t state;
 };
 
+struct PollLockRule;
+
 class Node : public DataCollectionTarget
 {
  public:
@@ -313,6 +315,8 @@ class Node : public DataCollectionTarget
    NodeHardwareId getHardwareId() const;
    void setHardwareId(const NodeHardwareId &hardwareId);
    uint32_t getFlags() const;
+   // The node flags (NF_*) as a whole.
+   void setFlags(uint32_t flags);
    bool isExternalGateway() const;
    void setExternalGateway(bool externalGateway);
 
@@ -503,15 +507,29 @@ class Node : public DataCollectionTarget
    InetAddress getEtherNetIPAddress() const;
    void setEtherNetIPAddress(const InetAddress &address);
 
-   // A transport to the node's SNMP agent, through its SNMP proxy when it
-   // has one; port 0 and SNMP_VERSION_DEFAULT take the node's own settings.
-   // A context name reaches the agent as the v3 context, or after "@" in
-   // the community of v1 and v2c. Null when the agent cannot be reached:
-   // the proxy is gone or its agent does not answer, the address does not
-   // take a socket, or the agent name names another agent of the node
-   // (nodes know only their main one).
-   std::unique_ptr<SNMP_Transport> createSnmpTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
-                                                       const wchar_t *agentName);
+   // A transport to the node's SNMP agent on its primary address, through
+   // its SNMP proxy when it has one; port 0 and SNMP_VERSION_DEFAULT take
+   // the node's own settings. A context name (UTF-8) reaches the agent as
+   // the v3 context, or after "@" in the community of v1 and v2c; a
+   // community replaces the node's own and must be in the zone's or the
+   // global list. Null for an unknown community, a node with SNMP disabled,
+   // unmanaged or being deleted, a port on the stop list, a version below
+   // getSnmpMinVersion, during shutdown, or when the agent cannot be
+   // reached. proxyIdOut gets the proxy asked (0: direct) and
+   // proxyFailedOut whether it failed; either may be null.
+   std::unique_ptr<SNMP_Transport> createSnmpTransport(uint16_t port = 0, SNMP_Version version = SNMP_VERSION_DEFAULT,
+                                                       const char *context = nullptr, const char *community = nullptr,
+                                                       bool reportProxyProblems = false, uint32_t *proxyIdOut = nullptr,
+                                                       bool *proxyFailedOut = nullptr);
+   // The transport alone, direct or through the agent of the node's
+   // effective SNMP proxy; null when the socket or the proxy connection
+   // fails (with reportProxyProblems, the poll is told of the proxy).
+   std::unique_ptr<SNMP_Transport> createSnmpTransportInternal(const InetAddress &address, uint16_t port, bool reportProxyProblems,
+                                                               uint32_t *proxyIdOut, bool *proxyFailedOut);
+   // The oldest version the node may be asked in: "SysConfig:SNMP.MinVersion"
+   // or the server's "SNMP.MinVersion"; SNMP_VERSION_DEFAULT, above every
+   // version, when the setting names none.
+   SNMP_Version getSnmpMinVersion() const;
    // A transport to the additional SNMP agent of that exact name, through
    // the node's SNMP proxy when it has one; null when SNMP is off for the
    // node, the agent's version is below the minimum or its port blocked, or
@@ -635,6 +653,34 @@ class Node : public DataCollectionTarget
    ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId);
    void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId);
 
+   // The due tests of the poll manager: true when the poll is due and now
+   // taken (pending), false while one is pending or the node is deleted,
+   // being deleted or not due. Intervals are the server's settings unless
+   // a custom attribute "SysConfig:<setting name>" gives the node its own.
+   // A scheduled poll is not due for an unmanaged node, one whose flags
+   // disable it, or one whose agent or one of whose proxies' agents is in
+   // the wait after a restart ("Agent.RestartWaitTime"; the ICMP poll
+   // looks at the proxies only). The status poll skips cluster members and
+   // nodes awaiting their first configuration poll, as the ICMP poll does
+   // the latter; discovery, routing table and topology polls wait for a
+   // passed configuration poll, the discovery poll also for passive
+   // discovery on the server. A forced status or configuration poll is
+   // taken whatever the rest says and its runtime flag cleared.
+   bool lockForStatusPoll() override;
+   bool lockForConfigurationPoll();
+   bool lockForDiscoveryPoll() override;
+   bool lockForRoutingTablePoll() override;
+   bool lockForTopologyPoll() override;
+   bool lockForIcmpPoll() override;
+   bool isProxyAgentRestarting();
+   // Whether the node's agent restarted less than "Agent.RestartWaitTime"
+   // ago (or in this second).
+   bool isAgentRestartWaitActive() const;
+   // The runtime flags (NDF_*): set and clear change only the given bits.
+   uint32_t getRuntimeFlags() const;
+   void setRuntimeFlags(uint32_t flags);
+   void clearRuntimeFlags(uint32_t flags);
+
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
    // A full configuration poll as soon as possible, as after joining or
@@ -712,6 +758,12 @@ class Node : public DataCollectionTarget
    // port with the node's secret and compression mode.
    std::shared_ptr<AgentConnectionEx> newDirectAgentConnection(const InetAddress &address) const;
    // Empty when the agent does not answer.
+   bool isSnmpAccessAllowed() const;
+   bool isInRestartWait(time_t now) const;
+   bool isPollAdmitted(const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut) const;
+   bool lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)());
+   bool isOutsideCluster();
+   SNMP_SecurityContext *transportSecurityContext(SNMP_Version version, const char *context, const char *community) const;
    std::shared_ptr<AgentConnectionEx> connectNewAgentConnection() const;
    // The new link's hand-shake of connectToAgent: server id, data
    // collection configuration, traps and the modules' hooks.

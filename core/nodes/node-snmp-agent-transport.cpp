@@ -1,33 +1,14 @@
 // Transports to a node's additional SNMP agents, found by their exact name.
 #include "ovcore-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>
 #include <ovsnmp-transport.h>
-#include <ovsrv-snmp-proxy-transport.h>
 #include <ovsrvflags.h>
 
 #include <string>
 
 #define SNMP_AGENT_DEBUG_TAG L"snmp"
-
-// The lowest version a "SNMP.MinVersion" code lets through; 127 (above
-// every version) for a code that names none.
-static SNMP_Version MinimumSnmpVersion(int32_t code)
-{
-   switch (code)
-   {
-      case 0:
-         return SNMP_VERSION_1;
-      case 1:
-         return SNMP_VERSION_2C;
-      case 3:
-         return SNMP_VERSION_3;
-      default:
-         return SNMP_VERSION_DEFAULT;
-   }
-}
 
 // v1 and v2c agents take the context after "@" in the community.
 static void AppendContextToCommunity(SNMP_SecurityContext *security, SNMP_Version version)
@@ -43,13 +24,14 @@ SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool
 {
    if (agentNotConfigured != nullptr)
       *agentNotConfigured = false;
-   if ((getFlags() & NF_DISABLE_SNMP) || (getStatus() == STATUS_UNMANAGED) || isDeleted() || IsServerFlagSet(AF_SHUTDOWN))
+   if (!isSnmpAccessAllowed())
       return nullptr;
 
    InetAddress address;
    uint16_t port;
    SNMP_Version version;
    std::unique_ptr<SNMP_SecurityContext> security;
+   std::string codepage;
    {
       LockGuard guard(m_mutex);
       for (const AdditionalSnmpAgent &agent : m_additionalSnmpAgents)
@@ -62,6 +44,7 @@ SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool
          security = std::make_unique<SNMP_SecurityContext>(agent.getSecurityContext());
          break;
       }
+      codepage = (m_snmpCodepage[0] != 0) ? m_snmpCodepage : g_snmpCodepage;
    }
    if (security == nullptr)
    {
@@ -72,7 +55,7 @@ SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool
       return nullptr;
    }
 
-   SNMP_Version minimum = MinimumSnmpVersion(getCustomAttributeAsInt32(L"SysConfig:SNMP.MinVersion", static_cast<int32_t>(g_snmpMinVersion)));
+   SNMP_Version minimum = getSnmpMinVersion();
    if (version < minimum)
    {
       ovlog_debug_tag(SNMP_AGENT_DEBUG_TAG, 5, L"Node::createSnmpTransportForAgent(%ls [%u]): SNMP version %d of agent \"%ls\" is below minimum %d",
@@ -86,28 +69,12 @@ SNMP_Transport *Node::createSnmpTransportForAgent(const wchar_t *agentName, bool
       return nullptr;
    }
 
-   SNMP_Transport *transport = nullptr;
-   uint32_t proxyId = getEffectiveSnmpProxy(ProxySelection::AVAILABLE);
-   if (proxyId != 0)
-   {
-      auto proxy = (proxyId == id) ? std::static_pointer_cast<Node>(self()) : std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
-      std::shared_ptr<AgentConnection> connection = (proxy != nullptr) ? proxy->acquireProxyConnection(SNMP_PROXY) : nullptr;
-      if (connection == nullptr)
-         return nullptr;
-      transport = new SNMP_ProxyTransport(connection, (proxyId == id) ? InetAddress::LOOPBACK : address, port);
-   }
-   else
-   {
-      auto udp = new SNMP_UDPTransport();
-      if (udp->createUDPTransport(address, port) != SNMP_ERR_SUCCESS)
-      {
-         delete udp;
-         return nullptr;
-      }
-      transport = udp;
-   }
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransportInternal(address, port, false, nullptr, nullptr);
+   if (transport == nullptr)
+      return nullptr;
    transport->setSnmpVersion(version);
+   transport->setCodepage(codepage.c_str());
    AppendContextToCommunity(security.get(), version);
    transport->setSecurityContext(security.release());
-   return transport;
+   return transport.release();
 }

@@ -47,7 +47,12 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpReadTransport(uint16_t port, SNM
    *agentNotConfigured = false;
    if (IsNamed(agentName))
       return std::unique_ptr<SNMP_Transport>(createSnmpTransportForAgent(agentName, agentNotConfigured));
-   return createSnmpTransport(port, version, IsNamed(context) ? context : nullptr, nullptr);
+   if (!IsNamed(context))
+      return createSnmpTransport(port, version);
+   char *utf8 = UTF8StringFromWideString(context);
+   std::string contextName(utf8);
+   MemFree(utf8);
+   return createSnmpTransport(port, version, contextName.substr(0, 255).c_str());
 }
 
 static uint64_t BigEndian(const uint8_t *bytes, int count)
