@@ -32,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <ovinetaddr.h>
@@ -188,11 +189,30 @@ enum ProxyType
    SNMP_PROXY = 0,
    ZONE_PROXY = 2,
    ETHERNET_IP_PROXY = 3,
-   ICMP_PROXY = 6,
    WEB_SERVICE_PROXY = 4,
    MODBUS_PROXY = 5,
+   ICMP_PROXY = 6,
+   SSH_PROXY = 7,
+   NETCONF_PROXY = 8,
    PROXY_TYPE_COUNT = 9
 };
+
+// One kept proxy connection of a node and the back-off of its reconnects:
+// after failure n the next attempt waits 2^(n-1) seconds, 60 from the
+// seventh on. The lock is held across a whole acquisition, creation
+// included.
+struct ProxyConnectionSlot
+{
+   std::timed_mutex lock;
+   std::shared_ptr<AgentConnectionEx> connection;
+   time_t lastAttemptTime = 0;
+   uint32_t failureCount = 0;
+};
+
+// The seconds of the nodes' agent reconnect back-offs: the system clock
+// unless a test set its own (null brings the system clock back).
+time_t NodesNow();
+void SetNodesClock(time_t (*clock)());
 
 // The unit id that asks a node for its own Modbus unit id.
 constexpr uint16_t MODBUS_NODE_UNIT_ID = 0xFFFF;
@@ -360,49 +380,74 @@ class Node : public DataCollectionTarget
    // Links the node below its rack or chassis and drops the links to every
    // other rack or chassis.
    void updatePhysicalContainerBinding();
-   // Proxy nodes the node goes through (0: direct). So far they are the
-   // node's own settings, and for SNMP, without one and with zoning, the
-   // node itself when it is a proxy of its zone, else the zone's choice.
-   // Own settings have no backup: BACKUP answers 0 for them.
+   // Proxy nodes the node goes through (0: direct). An own setting wins
+   // except for BACKUP, which asks the zone only; without one, with zoning
+   // on, a proxy of its zone answers its own id (it proxies for itself over
+   // loopback), any other node gets the zone's choice. SSH, NETCONF and
+   // VNC fall back to the management node. The agent takes its own
+   // setting, else an available zone proxy unless the node is one itself.
    uint32_t getEffectiveAgentProxy() const;
    uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
    uint32_t getEffectiveIcmpProxy() const;
    uint32_t getEffectiveModbusProxy(ProxySelection selection) const;
-   // Like SNMP's: its own setting, else (with zoning) the zone's choice.
    uint32_t getEffectiveEtherNetIPProxy(ProxySelection selection) const;
+   uint32_t getEffectiveSshProxy() const;
+   uint32_t getEffectiveNetconfProxy() const;
+   uint32_t getEffectiveVncProxy() const;
+   // MQTT topics are read through the node's own setting, else (with
+   // zoning) an available proxy of its zone; 0 none.
+   uint32_t getEffectiveMqttProxy() const;
    void setEtherNetIPProxy(uint32_t proxyId);
    void setAgentProxy(uint32_t proxyId);
    void setSnmpProxy(uint32_t proxyId);
    void setModbusProxy(uint32_t proxyId);
    void setIcmpProxy(uint32_t proxyId);
-   // The agents that run SSH commands and read MQTT topics for the node: its
-   // own setting, else (with zoning) an available proxy of its zone; 0 none.
-   uint32_t getEffectiveSshProxy() const;
-   uint32_t getEffectiveMqttProxy() const;
    void setSshProxy(uint32_t proxyId);
+   void setNetconfProxy(uint32_t proxyId);
+   void setVncProxy(uint32_t proxyId);
    void setMqttProxy(uint32_t proxyId);
-   // The node's agent connection kept for that use, connected anew when it
-   // is gone; empty when the agent cannot be reached. The agent is asked on
-   // the node's primary address and agent port with the node's shared
-   // secret. validate checks a kept connection with a no-op request first
-   // and connects anew when it fails.
+   // Called on the proxy node: its kept connection for that use, made anew
+   // when it is gone and the back-off has passed; empty when the slot stays
+   // locked 4 s, the agent does not answer or grants no master access.
+   // validate checks a kept connection idle for over 5 s with a keep-alive.
    std::shared_ptr<AgentConnectionEx> acquireProxyConnection(ProxyType type, bool validate = false);
+   // The node's primary agent connection (re)established: a live one is
+   // kept; without one, unforced attempts within 30 s of a failed one are
+   // refused with ERR_CONNECT_FAILED. A new link learns the server id,
+   // the data collection configuration and traps, and the modules hear of
+   // it. The caller holds the agent connection lock; every pointer may be
+   // null. Agent tunnels are not built yet: the link is always direct.
+   bool connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConnection, bool forceConnect, uint32_t *proxyId);
+   // Points a new link of the node at its agent proxy (see
+   // getEffectiveAgentProxy); false when that node does not exist.
+   bool setAgentProxy(AgentConnectionEx *connection);
+   // The node's own compression mode (1 on, 2 off), or with 0 the server's
+   // "Agent.DefaultProtocolCompressionMode".
+   bool isAgentCompressionAllowed() const;
+   // When the node's agent last answered; 0 never.
+   time_t getLastAgentCommTime() const;
+   void setLastAgentCommTime(time_t commTime);
    // A new connection of its own to the node's agent, on the primary
    // address and agent port, for work that must not share the kept ones;
    // empty when the agent is disabled, its port blocked or it does not
    // answer.
    std::shared_ptr<AgentConnectionEx> createAgentConnection();
-   // One metric of the node's own agent, asked as a proxy connection is;
-   // size in characters.
+   // One metric, table or list of the node's own agent over its primary
+   // connection (size in characters); COMM_ERROR at once for a node or agent
+   // marked unreachable, a disabled agent or a node without one. At most
+   // three requests: a lost link or time-out reconnects, other failures ask
+   // again. The table and the new list are set only on success.
    DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
-   // The metric as a number; defaultValue when the request fails or the
-   // text is not a number.
+   DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
+   DataCollectionError getListFromAgent(const wchar_t *name, StringList **list);
+   // The metric as a number, the whole text read (integers in base 10,
+   // "0x" hexadecimal or leading "0" octal); defaultValue when the request
+   // fails or the text is not a number of the type.
    double getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue);
    int32_t getMetricFromAgentAsInt32(const wchar_t *name, int32_t defaultValue);
-   // A table or a list of the node's own agent; set only on success.
-   DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
-   // The list is new for the caller.
-   DataCollectionError getListFromAgent(const wchar_t *name, StringList **list);
+   uint32_t getMetricFromAgentAsUInt32(const wchar_t *name, uint32_t defaultValue);
+   int64_t getMetricFromAgentAsInt64(const wchar_t *name, int64_t defaultValue);
+   uint64_t getMetricFromAgentAsUInt64(const wchar_t *name, uint64_t defaultValue);
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
    // The node's primary agent connection, connected on demand; null for an
@@ -524,16 +569,26 @@ class Node : public DataCollectionTarget
    // or the server's "SNMP.MinVersion"; SNMP_VERSION_DEFAULT, above every
    // version, when the setting names none.
    SNMP_Version getSnmpMinVersion() const;
-   // One object by its OID as text; with a raw value type other than 0 an
-   // octet string's bytes in hexadecimal. Size in characters.
+   // A transport to the additional SNMP agent of that exact name, through
+   // the node's SNMP proxy when it has one; null when SNMP is off for the
+   // node, the agent's version is below the minimum or its port blocked, or
+   // (with *agentNotConfigured set, which may be null) no agent has the
+   // name. Owned by the caller.
+   SNMP_Transport *createSnmpTransportForAgent(const wchar_t *agentName, bool *agentNotConfigured);
+   // One object by its OID as text, from the node's agent or the named
+   // additional one; COMM_ERROR for a node marked unreachable or with SNMP
+   // off, or without SNMP when no port or agent is named. A raw value type
+   // (1 int32 ... 8 ip6Addr) reads the value's octets as that type. Size
+   // in characters, at least 64.
    DataCollectionError getMetricFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, wchar_t *buffer, size_t size,
                                          int rawValueType, const wchar_t *context, const wchar_t *agentName);
    // The SNMP table under the base OID, whose objects give the rows' indexes
-   // (the OID past the base): one column per definition, each cell read
-   // from the column's OID and the row's index (empty where the agent has
-   // none or the column has no OID; an octet string in hexadecimal when the
-   // column asks for it). withInstanceColumn puts an "INSTANCE" column
-   // holding the index first. Set only on success.
+   // (the OID past the base): one column per definition that has an OID,
+   // each row read with one GET (one per cell when the agent answers
+   // tooBig; a row answered in part is left out). Cells are empty where the
+   // agent has no object, hexadecimal when the column asks for it.
+   // withInstanceColumn puts an "INSTANCE" column holding the index first.
+   // Set only on success.
    DataCollectionError getTableFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, const std::vector<DCTableColumn> &columns,
                                         std::shared_ptr<Table> *table, const wchar_t *context, bool withInstanceColumn,
                                         const wchar_t *agentName);
@@ -778,12 +833,16 @@ class Node : public DataCollectionTarget
    void setSyslogCodepage(const char *codepage);
 
  private:
-   // The connection in the slot, connected anew when it is gone; the caller
-   // holds m_proxyConnectionsLock.
-   std::shared_ptr<AgentConnectionEx> connectedAgent(std::shared_ptr<AgentConnectionEx> *slot);
+   // The transport of an SNMP read: to the named additional agent, else
+   // the node's own.
+   std::unique_ptr<SNMP_Transport> createSnmpReadTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
+                                                           const wchar_t *agentName, bool *agentNotConfigured);
+   // The shared effective-proxy rule for one access method's own setting.
+   uint32_t selectEffectiveProxy(uint32_t setting, ProxySelection selection, uint32_t fallback) const;
+   // A new, unconnected link to the agent on the primary address and agent
+   // port with the node's secret and compression mode.
+   std::shared_ptr<AgentConnectionEx> newDirectAgentConnection(const InetAddress &address) const;
    // Empty when the agent does not answer.
-   std::shared_ptr<AgentConnectionEx> connectToAgent() const;
-   std::shared_ptr<AgentConnectionEx> acquireAgentConnection();
    bool isSnmpAccessAllowed() const;
    bool isArpCacheFresh() const;
    std::shared_ptr<ArpCache> readArpCache();
@@ -803,13 +862,20 @@ class Node : public DataCollectionTarget
    bool lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)());
    bool isOutsideCluster();
    SNMP_SecurityContext *transportSecurityContext(SNMP_Version version, const char *context, const char *community) const;
-   // Runs one request on the node's agent connection; when the connection
-   // turns out lost or the request times out it connects anew and asks once
-   // more. Returns the agent's error code.
+   std::shared_ptr<AgentConnectionEx> connectNewAgentConnection() const;
+   // The new link's hand-shake of connectToAgent: server id, data
+   // collection configuration, traps and the modules' hooks.
+   void onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection);
+   // Runs one request on the node's primary agent connection, at most
+   // three times: a lost link or time-out reconnects, an answer other than
+   // success, unknown or unsupported metric, internal error or no such
+   // instance asks again. Returns the agent's last error code.
    uint32_t requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request);
-   void dropAgentConnection(const std::shared_ptr<AgentConnectionEx> &connection);
-   uint32_t zoneProxyUnlessSet(uint32_t ownProxy) const;
-   uint32_t ownOrZoneProxy(uint32_t ownProxy, ProxySelection selection) const;
+   // Runs one request as the agent reads do (see getMetricFromAgent) and
+   // answers its data collection error; debugFormat takes the node name,
+   // the read's name, the agent error and the result.
+   DataCollectionError readFromAgent(const wchar_t *debugFormat, const wchar_t *name,
+                                     const std::function<uint32_t(AgentConnection &)> &request);
    // The nodes row, bound and read in the column order of s_nodeColumns;
    // the bind is false when a secret could not be encrypted (the row then
    // holds empty texts in its place).
@@ -961,9 +1027,11 @@ class Node : public DataCollectionTarget
    uint16_t m_modbusTcpPort = 502;
    uint16_t m_eipPort = 44818;
    InetAddress m_eipAddress;
-   Mutex m_proxyConnectionsLock;
-   std::shared_ptr<AgentConnectionEx> m_proxyConnections[PROXY_TYPE_COUNT];
+   ProxyConnectionSlot m_proxyConnections[PROXY_TYPE_COUNT];
+   // Guards m_agentConnection and m_lastAgentConnectFailure.
+   Mutex m_agentConnectionLock;
    std::shared_ptr<AgentConnectionEx> m_agentConnection;
+   time_t m_lastAgentConnectFailure = 0;
    std::shared_ptr<AgentConnectionEx> m_fileUpdateConnection;
    std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_agentParameters;
    std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_driverParameters;
