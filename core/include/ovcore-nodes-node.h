@@ -26,6 +26,7 @@
 #include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-snmp-agent.h"
+#include "ovcore-topology-vrrp.h"
 
 #include <atomic>
 #include <ctime>
@@ -732,9 +733,16 @@ class Node : public DataCollectionTarget
    // entries whose ifOperStatus is notPresent when
    // "Objects.Interfaces.IgnoreIfNotPresent" is on, with bridge port
    // numbers on a bridge). Names are cut to 63 characters; an empty one
-   // becomes the ifIndex.
+   // becomes the ifIndex; the node's VRRP virtual addresses are added.
    InterfaceList *getInterfaceList();
    void checkInterfaceNames(InterfaceList *interfaces);
+   // Appends an entry (ifIndex 0, named "vrrp.<router id>.<ifIndex>.<n>")
+   // for every virtual address of a virtual router the node is master of
+   // that no entry holds yet, masked like the router interface's address
+   // whose subnet holds the router's first virtual address.
+   void addVrrpInterfaces(InterfaceList *interfaces);
+   // The virtual routers the topology poll found; null for none.
+   void setVrrpInfo(const std::shared_ptr<VrrpInfo> &vrrpInfo);
    // The first child interface that matches, or none. Names and aliases
    // are compared without regard to case; a name matches the ifName, the
    // description or the object name. An address without family finds
@@ -1066,6 +1074,7 @@ class Node : public DataCollectionTarget
    std::unique_ptr<DataReconciliationStatus> m_reconciliation;
    time_t m_agentRestartTime = 0;
    std::shared_ptr<ArpCache> m_arpCache;
+   std::shared_ptr<VrrpInfo> m_vrrpInfo;
    std::atomic<uint64_t> m_agentBytesSent{0};
    std::atomic<uint64_t> m_agentBytesReceived{0};
 };

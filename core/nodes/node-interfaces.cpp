@@ -112,7 +112,9 @@ InterfaceList *Node::getInterfaceList()
       interfaces = GetLocalInterfaceList();
    if ((interfaces == nullptr) && (capabilities & NC_IS_SNMP) && !(flags & NF_DISABLE_SNMP))
       interfaces = getInterfaceListFromDriver();
-   if (interfaces != nullptr)
-      checkInterfaceNames(interfaces);
+   if (interfaces == nullptr)
+      return nullptr;
+   checkInterfaceNames(interfaces);
+   addVrrpInterfaces(interfaces);
    return interfaces;
 }

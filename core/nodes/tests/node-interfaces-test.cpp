@@ -86,6 +86,45 @@ TEST(NodeInterfaceNames, AreCutTo63CharactersAndAnEmptyOneIsTheIndex)
    EXPECT_EQ(wcslen(longName->name), 63u);
 }
 
+TEST(NodeVrrpInterfaces, OnlyAMastersNewVirtualAddressesAreAdded)
+{
+   const uint8_t vmac[6] = {0x00, 0x00, 0x5E, 0x00, 0x01, 0x07};
+   struct Case
+   {
+      const char *what;
+      int state;
+      const wchar_t *virtualAddress;
+      const wchar_t *added; // name of the added entry, null for none
+   } cases[] = {
+       {"master, new address", VRRP_STATE_MASTER, L"10.0.0.254", L"vrrp.7.3.0"},
+       {"master, address on a real interface", VRRP_STATE_MASTER, L"10.0.0.1", nullptr},
+       {"backup", 2, L"10.0.0.254", nullptr},
+       {"master, 0.0.0.0", VRRP_STATE_MASTER, L"0.0.0.0", nullptr},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      InterfaceList list;
+      auto eth = new InterfaceInfo(3);
+      wcscpy(eth->name, L"eth3");
+      eth->ipAddrList.add(Address(L"10.0.0.1", 24));
+      list.add(eth);
+      auto info = std::make_shared<VrrpInfo>();
+      info->push_back(VrrpRouter{7, 3, c.state, MacAddress(vmac, 6), {Address(c.virtualAddress)}});
+      Node node(L"router", Address(L"10.0.0.1"), 0);
+      node.setVrrpInfo(info);
+      node.addVrrpInterfaces(&list);
+      ASSERT_EQ(list.size(), (c.added != nullptr) ? 2 : 1);
+      if (c.added == nullptr)
+         continue;
+      const InterfaceInfo &added = *list.get(1);
+      EXPECT_STREQ(added.name, c.added);
+      EXPECT_EQ(added.index, 0u);
+      EXPECT_EQ(memcmp(added.macAddr, vmac, 6), 0);
+      EXPECT_EQ(added.ipAddrList.get(0).getMaskBits(), 24);
+   }
+}
+
 class NodeInterfaceObjects : public testing::Test
 {
  protected:
