@@ -25,6 +25,7 @@
 #include "ovcore-comm-hardware.h"
 #include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-nodes-agent-lock.h"
 #include "ovcore-nodes-snmp-agent.h"
 #include "ovcore-topology-vrrp.h"
 
@@ -315,7 +316,9 @@ class Node : public DataCollectionTarget
    // the session that asked for the poll (none: the poll manager's).
    virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    uint32_t getDeleteEventCode() const override;
-   // A proxy node's zone learns of the change at once.
+   // Posts SYS_NODE_UNKNOWN (managed again) or SYS_NODE_UNMANAGED; a proxy
+   // node's zone learns of the change at once, data collection follows
+   // and the server modules hear of it.
    void onMgmtStatusChange(bool managed, int oldStatus) override;
    int32_t getZoneUIN() const override { return m_zoneUIN; }
    InetAddress getPrimaryIpAddress() const override;
@@ -452,8 +455,9 @@ class Node : public DataCollectionTarget
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
    // The node's primary agent connection, connected on demand; null for an
-   // unmanaged node or an agent that cannot be reached. Connections are not
-   // yet held busy by one thread, so primaryOnly changes nothing.
+   // unmanaged node or an agent that cannot be reached. While another
+   // thread holds the connection lock past the bounded wait, the caller
+   // gets a separate connection of its own, or null with primaryOnly.
    std::shared_ptr<AgentConnectionEx> getAgentConnection(bool primaryOnly = false);
    // The connection the agent sends followed files' changes on, kept while
    // the node has file monitors. A kept one stays: the agent already sends
@@ -1037,7 +1041,7 @@ class Node : public DataCollectionTarget
    InetAddress m_eipAddress;
    ProxyConnectionSlot m_proxyConnections[PROXY_TYPE_COUNT];
    // Guards m_agentConnection and m_lastAgentConnectFailure.
-   Mutex m_agentConnectionLock;
+   AgentConnectionLock m_agentConnectionLock;
    std::shared_ptr<AgentConnectionEx> m_agentConnection;
    time_t m_lastAgentConnectFailure = 0;
    std::shared_ptr<AgentConnectionEx> m_fileUpdateConnection;

@@ -246,12 +246,22 @@ void Node::onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection
    });
 }
 
-std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool)
+std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool primaryOnly)
 {
    if (getStatus() == STATUS_UNMANAGED)
       return nullptr;
-   LockGuard guard(m_agentConnectionLock);
-   return connectToAgent(nullptr, nullptr, nullptr, false, nullptr) ? m_agentConnection : nullptr;
+   if (!m_agentConnectionLock.lockWithBoundedWait())
+   {
+      if (primaryOnly)
+         return nullptr;
+      ovlog_debug_tag(L"node.agent", 6, L"Node::getAgentConnection(%ls [%d]): cannot obtain lock on primary connection", name,
+                      static_cast<int>(id));
+      return createAgentConnection();
+   }
+   std::shared_ptr<AgentConnectionEx> connection =
+       connectToAgent(nullptr, nullptr, nullptr, false, nullptr) ? m_agentConnection : nullptr;
+   m_agentConnectionLock.unlock();
+   return connection;
 }
 
 std::shared_ptr<AgentConnectionEx> Node::connectNewAgentConnection() const

@@ -119,16 +119,6 @@ uint32_t Node::getEffectiveMqttProxy() const
    return (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(this)) : 0;
 }
 
-void Node::onMgmtStatusChange(bool managed, int oldStatus)
-{
-   DataCollectionTarget::onMgmtStatusChange(managed, oldStatus);
-   if (!IsServerFlagSet(AF_ENABLE_ZONING))
-      return;
-   std::shared_ptr<Zone> zone = FindZoneByProxyId(id);
-   if (zone != nullptr)
-      zone->updateProxyStatus(std::static_pointer_cast<Node>(self()), true);
-}
-
 void Node::setSshProxy(uint32_t proxyId)
 {
    LockGuard guard(m_mutex);

@@ -1,8 +1,13 @@
 // What a node does when its management or compound status changes, and the
 // SNMPv3 engine time it forgets after its agent stops answering.
+#include "ovcore-classes-zone.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
+#include "ovcore-modules.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup-address.h"
+
+#include <ovsrvflags.h>
 
 // The node event of each status, from normal to unmanaged.
 static const uint32_t s_statusEvents[] = {SYS_NODE_NORMAL, SYS_NODE_WARNING, SYS_NODE_MINOR,    SYS_NODE_MAJOR,
@@ -11,6 +16,27 @@ static const uint32_t s_statusEvents[] = {SYS_NODE_NORMAL, SYS_NODE_WARNING, SYS
 bool Node::isManagementStatusChangeAllowed(bool managed)
 {
    return !managed || (getDecommissionTime() == 0);
+}
+
+void Node::onMgmtStatusChange(bool managed, int oldStatus)
+{
+   DataCollectionTarget::onMgmtStatusChange(managed, oldStatus);
+   EventBuilder(managed ? SYS_NODE_UNKNOWN : SYS_NODE_UNMANAGED, id).param(L"previousNodeStatus", static_cast<int32_t>(oldStatus)).post();
+   if (IsServerFlagSet(AF_ENABLE_ZONING))
+   {
+      std::shared_ptr<Zone> zone = FindZoneByProxyId(id);
+      if (zone != nullptr)
+         zone->updateProxyStatus(std::static_pointer_cast<Node>(self()), true);
+   }
+   onDataCollectionChange();
+   if (IsServerFlagSet(AF_SHUTDOWN))
+      return;
+   ForEachModuleEntry(&OVMODULE::pfNodeManagementStatusChanged,
+                      [this, managed](const OVMODULE &, auto hook)
+                      {
+                         hook(this, managed);
+                         return false;
+                      });
 }
 
 void Node::calculateCompoundStatus(bool forcedRecalc)
