@@ -53,6 +53,24 @@ TEST_F(NodeArpCache, OnlyIPv4AddressesAreLookedUp)
    EXPECT_EQ(node->findMacAddressInArpCache(Address(L"10.255.255.254")), MacAddress::NONE);
 }
 
+TEST_F(NodeArpCache, WithoutAFreshCacheOneNeighbourIsAskedOverSnmp)
+{
+   std::shared_ptr<ArpCache> local = GetLocalArpCache();
+   if (local->size() == 0)
+      GTEST_SKIP() << "this host has no ARP neighbours";
+   const ArpEntry &neighbour = *local->get(0);
+   node->setCapabilities(NC_IS_SNMP);
+   InterfaceInfo info(neighbour.ifIndex);
+   wcscpy(info.name, L"uplink");
+   InetAddress onLink = neighbour.ipAddr;
+   onLink.setMaskBits(24);
+   info.ipAddrList.add(onLink);
+   ASSERT_NE(node->createNewInterface(&info, true, false), nullptr);
+   EXPECT_EQ(node->findMacAddressInArpCache(neighbour.ipAddr), neighbour.macAddr);
+   onLink = Address(L"10.254.254.254");
+   EXPECT_EQ(node->findMacAddressInArpCache(onLink), MacAddress::NONE) << "no interface in its subnet";
+}
+
 TEST(NodeManagementStatus, ADecommissionedNodeStaysUnmanaged)
 {
    Node node(L"old", Address(L"10.3.0.1"), 0);

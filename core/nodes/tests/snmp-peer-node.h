@@ -4,6 +4,8 @@
 
 #include "lookup-tree.h"
 
+#include <ovcore-objects.h>
+
 #include <ovsrvflags.h>
 #include <ovsrvndd.h>
 #include <snmp-peer.h>
@@ -19,6 +21,8 @@ class SnmpPeerNodeTest : public testing::Test
    {
       REQUIRE_SNMP_PEER();
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      // The roots, for the subnets new interfaces make.
+      InitObjects();
       node = Insert(std::make_shared<Node>(L"agent", InetAddress::LOOPBACK, 0));
       node->setSnmpPort(SnmpPeer::get().agentPort());
       node->setSnmpSecurityContext(SNMP_SecurityContext("public"));
