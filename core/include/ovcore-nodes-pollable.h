@@ -203,6 +203,7 @@ class Pollable
    // States in their storage order: status, configuration, instance
    // discovery, discovery, topology, routing table, ICMP, autobind, map update.
    const PollState &getPollState(int index) const { return *m_states[index]; }
+   PollState &getPollState(int index) { return *m_states[index]; }
    // Adds "pollStates", an array of the supported states, to the document.
    void pollStateToJson(json_t *json) const;
    // The number of supported states in VID_NUM_POLL_STATES, then each
