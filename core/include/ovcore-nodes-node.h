@@ -288,6 +288,9 @@ class Node : public DataCollectionTarget
    void setBridgeId(const uint8_t *bridgeId);
    uint64_t getCapabilities() const;
    void setCapabilities(uint64_t capabilities);
+   // Sets or clears the bits under the node's mutex; true when that changed
+   // the capabilities.
+   bool updateCapabilities(uint64_t bits, bool set);
    uuid getAgentId() const;
    void setAgentId(const uuid &agentId);
    NodeHardwareId getHardwareId() const;

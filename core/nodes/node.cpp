@@ -144,6 +144,14 @@ void Node::setCapabilities(uint64_t capabilities)
    m_capabilities = capabilities;
 }
 
+bool Node::updateCapabilities(uint64_t bits, bool set)
+{
+   LockGuard guard(m_mutex);
+   uint64_t old = m_capabilities;
+   m_capabilities = set ? (m_capabilities | bits) : (m_capabilities & ~bits);
+   return m_capabilities != old;
+}
+
 uuid Node::getAgentId() const
 {
    LockGuard guard(m_mutex);
