@@ -147,6 +147,7 @@ class Pollable
    PollState &statusPollState() { return m_statusPoll; }
    PollState &configurationPollState() { return m_configurationPoll; }
    PollState &autobindPollState() { return m_autobindPoll; }
+   PollState &icmpPollState() { return m_icmpPoll; }
 
  private:
    uint32_t m_pollTypes;
