@@ -11,10 +11,10 @@ static bool RunQuietly(const std::string &command)
 }
 
 SilentSubnet::SilentSubnet()
-    : m_namespace("ovsilent" + std::to_string(getpid())), m_hostEnd("ovs" + std::to_string(getpid())), m_octet(20 + getpid() % 200)
+    : m_namespace("ovsilent" + std::to_string(getpid())), m_hostEnd("ovs" + std::to_string(getpid())), m_octet(2 * (10 + getpid() % 110))
 {
    std::string farEnd = "ovf" + std::to_string(getpid());
-   std::string subnet = "198.18." + std::to_string(m_octet) + ".1/24";
+   std::string subnet = "198.18." + std::to_string(m_octet) + ".1/23";
    if (!RunQuietly("ip netns add " + m_namespace))
    {
       m_unavailable = "no network namespace can be made here (ip netns add failed; root is needed)";
@@ -34,5 +34,6 @@ SilentSubnet::~SilentSubnet()
 
 InetAddress SilentSubnet::silentAddress(int n) const
 {
-   return InetAddress::parse(("198.18." + std::to_string(m_octet) + "." + std::to_string(n)).c_str());
+   int host = n + 2;
+   return InetAddress::parse(("198.18." + std::to_string(m_octet + host / 256) + "." + std::to_string(host % 256)).c_str());
 }

@@ -1,5 +1,5 @@
 // A subnet on which no address answers: a network namespace joined to this
-// host by a veth pair whose host end holds 198.18.N.1/24 and whose far end
+// host by a veth pair whose host end holds 198.18.N.1/23 and whose far end
 // holds nothing, so pings to the other addresses of the subnet go into the
 // namespace and never come back. Named after the process, so concurrent
 // runs do not meet. Needs root (ip netns); unavailable() tells why not.
@@ -19,7 +19,9 @@ class SilentSubnet
 
    // Empty when the subnet is there, else the reason it is not.
    const std::string &unavailable() const { return m_unavailable; }
-   // Host n (2 to 254) of the subnet, which never answers.
+   static constexpr int SILENT_ADDRESSES = 509;
+   // The n-th address (0 to SILENT_ADDRESSES - 1) after the host end's,
+   // which never answers.
    InetAddress silentAddress(int n) const;
 
  private:
