@@ -1,4 +1,5 @@
 #include "ovcore-nodes.h"
+#include "ovcore-classes-interface.h"
 #include "ovcore-classes-roots.h"
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-configvars.h"
@@ -23,13 +24,10 @@
 
 #define MGMT_NODE_DEBUG_TAG L"poll.manager"
 
-// Software loopback interfaces never stand for the server host.
-static constexpr uint32_t IFTYPE_SOFTWARE_LOOPBACK = 24;
-
 static const wchar_t MGMT_NODE_COMMENTS[] = L"Orvane server node (created automatically by server process)";
 
-// The host's interfaces other than loopback, in list order, until the
-// visitor answers true.
+// The host's interfaces other than loopback (which never stands for the
+// server host), in list order, until the visitor answers true.
 static void ForEachHostInterface(const std::function<bool(const InterfaceInfo &)> &visitor)
 {
    std::unique_ptr<InterfaceList> interfaces(GetLocalInterfaceList());

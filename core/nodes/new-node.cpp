@@ -37,7 +37,7 @@ NewNodeData::NewNodeData(const InetAddress &address) : ipAddr(address) {}
 
 NewNodeData::NewNodeData(const InetAddress &address, const MacAddress &mac) : ipAddr(address), macAddr(mac) {}
 
-static String MessageText(const OVCPMessage &request, uint32_t fieldId, size_t limit)
+static String NewNodeMessageText(const OVCPMessage &request, uint32_t fieldId, size_t limit)
 {
    wchar_t buffer[256];
    request.getFieldAsString(fieldId, buffer, limit + 1);
@@ -61,27 +61,27 @@ NewNodeData::NewNodeData(const OVCPMessage &request, const InetAddress &address)
    etherNetIpProxy = request.getFieldAsUInt32(VID_ETHERNET_IP_PROXY);
    icmpProxy = request.getFieldAsUInt32(VID_ICMP_PROXY);
    sshProxy = request.getFieldAsUInt32(VID_SSH_PROXY);
-   sshLogin = MessageText(request, VID_SSH_LOGIN, 63);
-   sshPassword = MessageText(request, VID_SSH_PASSWORD, 255);
+   sshLogin = NewNodeMessageText(request, VID_SSH_LOGIN, 63);
+   sshPassword = NewNodeMessageText(request, VID_SSH_PASSWORD, 255);
    sshPort = request.getFieldAsUInt16(VID_SSH_PORT);
    vncProxy = request.getFieldAsUInt32(VID_VNC_PROXY);
-   vncPassword = MessageText(request, VID_VNC_PASSWORD, 255);
+   vncPassword = NewNodeMessageText(request, VID_VNC_PASSWORD, 255);
    vncPort = request.getFieldAsUInt16(VID_VNC_PORT);
    zoneUIN = request.getFieldAsInt32(VID_ZONE_UIN);
    webServiceProxy = request.getFieldAsUInt32(VID_WEB_SERVICE_PROXY);
 }
 
-static uint16_t JsonPort(json_t *request, const char *key, uint16_t defaultValue)
+static uint16_t NewNodeJsonPort(json_t *request, const char *key, uint16_t defaultValue)
 {
    return static_cast<uint16_t>(json_object_get_integer_or(request, key, defaultValue));
 }
 
-static uint32_t JsonId(json_t *request, const char *key)
+static uint32_t NewNodeJsonId(json_t *request, const char *key)
 {
    return static_cast<uint32_t>(json_object_get_integer_or(request, key, 0));
 }
 
-static InetAddress JsonAddress(json_t *request, const char *key)
+static InetAddress NewNodeJsonAddress(json_t *request, const char *key)
 {
    json_t *value = json_object_get(request, key);
    return json_is_string(value) ? InetAddress::parse(json_string_value(value)) : InetAddress();
@@ -89,29 +89,29 @@ static InetAddress JsonAddress(json_t *request, const char *key)
 
 NewNodeData::NewNodeData(json_t *request, const InetAddress &address) : ipAddr(WithoutMask(address))
 {
-   creationFlags = JsonId(request, "creationFlags");
-   agentPort = JsonPort(request, "agentPort", agentPort);
-   snmpPort = JsonPort(request, "snmpPort", snmpPort);
-   etherNetIpPort = JsonPort(request, "etherNetIpPort", etherNetIpPort);
-   etherNetIpAddress = JsonAddress(request, "etherNetIpAddress");
-   modbusTcpPort = JsonPort(request, "modbusTcpPort", modbusTcpPort);
-   modbusUnitId = JsonPort(request, "modbusUnitId", modbusUnitId);
+   creationFlags = NewNodeJsonId(request, "creationFlags");
+   agentPort = NewNodeJsonPort(request, "agentPort", agentPort);
+   snmpPort = NewNodeJsonPort(request, "snmpPort", snmpPort);
+   etherNetIpPort = NewNodeJsonPort(request, "etherNetIpPort", etherNetIpPort);
+   etherNetIpAddress = NewNodeJsonAddress(request, "etherNetIpAddress");
+   modbusTcpPort = NewNodeJsonPort(request, "modbusTcpPort", modbusTcpPort);
+   modbusUnitId = NewNodeJsonPort(request, "modbusUnitId", modbusUnitId);
    wcslcpy(name, json_object_get_text(request, "name"), NObject::NAME_SIZE);
-   agentProxy = JsonId(request, "agentProxy");
-   snmpProxy = JsonId(request, "snmpProxy");
-   mqttProxy = JsonId(request, "mqttProxy");
-   modbusProxy = JsonId(request, "modbusProxy");
-   etherNetIpProxy = JsonId(request, "etherNetIpProxy");
-   icmpProxy = JsonId(request, "icmpProxy");
-   sshProxy = JsonId(request, "sshProxy");
+   agentProxy = NewNodeJsonId(request, "agentProxy");
+   snmpProxy = NewNodeJsonId(request, "snmpProxy");
+   mqttProxy = NewNodeJsonId(request, "mqttProxy");
+   modbusProxy = NewNodeJsonId(request, "modbusProxy");
+   etherNetIpProxy = NewNodeJsonId(request, "etherNetIpProxy");
+   icmpProxy = NewNodeJsonId(request, "icmpProxy");
+   sshProxy = NewNodeJsonId(request, "sshProxy");
    sshLogin = json_object_get_text(request, "sshLogin");
    sshPassword = json_object_get_text(request, "sshPassword");
-   sshPort = JsonPort(request, "sshPort", sshPort);
-   vncProxy = JsonId(request, "vncProxy");
+   sshPort = NewNodeJsonPort(request, "sshPort", sshPort);
+   vncProxy = NewNodeJsonId(request, "vncProxy");
    vncPassword = json_object_get_text(request, "vncPassword");
-   vncPort = JsonPort(request, "vncPort", vncPort);
+   vncPort = NewNodeJsonPort(request, "vncPort", vncPort);
    zoneUIN = static_cast<int32_t>(json_object_get_integer_or(request, "zoneUIN", 0));
-   webServiceProxy = JsonId(request, "webServiceProxy");
+   webServiceProxy = NewNodeJsonId(request, "webServiceProxy");
 }
 
 static void SetResult(uint32_t *rcc, uint32_t code)
@@ -126,7 +126,7 @@ static bool IsAddressKnown(const NewNodeData &data)
 }
 
 // The node flags each creation flag sets.
-static uint32_t NodeFlagsFor(uint32_t creationFlags)
+static uint32_t NewNodeFlags(uint32_t creationFlags)
 {
    static const struct
    {
@@ -177,14 +177,14 @@ static std::shared_ptr<Node> InsertUnlessKnown(NewNodeData *data, const String &
       SetResult(rcc, RCC_ADDRESS_IN_USE);
       return nullptr;
    }
-   auto node = std::make_shared<Node>(data, NodeFlagsFor(data->creationFlags));
+   auto node = std::make_shared<Node>(data, NewNodeFlags(data->creationFlags));
    NetObjInsert(node, true, false);
    return node;
 }
 
 // With zoning, the name is the zone proxy's to find; no zone or no proxy
 // connection means no name.
-static bool ReverseLookup(const NewNodeData &data, wchar_t *buffer, size_t size)
+static bool NewNodeReverseLookup(const NewNodeData &data, wchar_t *buffer, size_t size)
 {
    if (IsServerFlagSet(AF_ENABLE_ZONING) && (data.zoneUIN != 0))
    {
@@ -199,7 +199,7 @@ static bool ReverseLookup(const NewNodeData &data, wchar_t *buffer, size_t size)
 static void UseDnsName(const std::shared_ptr<Node> &node, const NewNodeData &data)
 {
    wchar_t dnsName[256];
-   if (!ReverseLookup(data, dnsName, 256))
+   if (!NewNodeReverseLookup(data, dnsName, 256))
       return;
    if (!ResolveHostName(data.zoneUIN, dnsName, 0).equals(data.ipAddr))
       return;

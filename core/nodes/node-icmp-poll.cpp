@@ -35,9 +35,11 @@ struct IcmpPollTarget
    wchar_t name[64];
    InetAddress address;
 
+   // Long names are cut to fit.
    IcmpPollTarget(const wchar_t *prefix, const wchar_t *text, const InetAddress &target) : address(target)
    {
-      swprintf(name, 64, L"%ls%ls", prefix, text);
+      wcslcpy(name, prefix, 64);
+      wcslcat(name, text, 64);
    }
 };
 } // namespace

@@ -5,6 +5,7 @@
 #include "core-db-environment.h"
 #include "lookup-tree.h"
 
+#include <ovcore-classes-interface.h>
 #include <ovcore-classes-roots.h>
 #include <ovcore-configvars.h>
 #include <ovcore-events-builder.h>
@@ -54,7 +55,7 @@ InetAddress FirstUsableHostAddress()
    for (int i = 0; (interfaces != nullptr) && (i < interfaces->size()); i++)
    {
       const InterfaceInfo *iface = interfaces->get(i);
-      for (int j = 0; (iface->type != 24) && (j < iface->ipAddrList.size()); j++)
+      for (int j = 0; (iface->type != IFTYPE_SOFTWARE_LOOPBACK) && (j < iface->ipAddrList.size()); j++)
       {
          if (IsUsableUnicastAddress(iface->ipAddrList.get(j)))
             return iface->ipAddrList.get(j);

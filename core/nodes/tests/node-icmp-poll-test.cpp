@@ -18,6 +18,7 @@
 #include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
 #include <ovsrvndd.h>
+#include <ovtext.h>
 
 #include <gtest/gtest.h>
 
@@ -207,18 +208,48 @@ TEST_F(IcmpPollTest, AnUnusableProxyPingsNothingButThePollCompletes)
    EXPECT_NE(node->getPollState(6).getLastCompleted(), 0);
 }
 
-TEST_F(IcmpPollTest, TheServerPingsTargetsAndMarkedChildrenButNoLoopbackPrimary)
+TEST_F(IcmpPollTest, MarkedChildrenOnUsableAddressesArePolledUnderTheirNamesCutTo63Characters)
+{
+   std::shared_ptr<Node> node = proxiedNode(L"10.23.0.1");
+   SetAnswer(L"10.23.0.1", L"3");
+   SetAnswer(L"10.23.0.2", L"4");
+   SetAnswer(L"10.23.0.3", L"5");
+   std::wstring longName(70, L'x');
+   struct Child
+   {
+      std::wstring name;
+      const wchar_t *address;
+      uint32_t flags;
+   } children[] = {
+       {longName, L"10.23.0.2", IF_INCLUDE_IN_ICMP_POLL},
+       {L"unmarked", L"10.23.0.3", 0},
+       {L"link-local", L"169.254.1.1", IF_INCLUDE_IN_ICMP_POLL},
+   };
+   for (const Child &c : children)
+   {
+      InterfaceInfo info(1);
+      wcslcpy(info.name, c.name.c_str(), 256);
+      info.ipAddrList.add(Address(c.address, 16));
+      std::shared_ptr<Interface> iface = node->createNewInterface(&info, false, false);
+      ASSERT_NE(iface, nullptr);
+      iface->setFlags(c.flags);
+   }
+   node->icmpPoll(nullptr);
+   StringList collectors = node->getIcmpStatCollectors();
+   std::wstring cut = (L"N:" + longName).substr(0, 63);
+   ASSERT_EQ(collectors.size(), 2);
+   EXPECT_STREQ(collectors.get(0), cut.c_str());
+   EXPECT_STREQ(collectors.get(1), L"PRI");
+   EXPECT_EQ(StatisticsOf(*node, cut.c_str()).last, 4u);
+}
+
+TEST_F(IcmpPollTest, TheServerPingsItsTargetsButNoLoopbackPrimary)
 {
    auto node = Insert(std::make_shared<Node>(L"local", Address(L"127.0.0.1"), 0));
    InetAddressList targets;
    targets.add(Address(L"127.0.0.2"));
    targets.add(Address(L"127.0.0.3"));
    node->setIcmpTargets(targets);
-   InterfaceInfo info(1);
-   info.ipAddrList.add(Address(L"169.254.7.7", 16));
-   std::shared_ptr<Interface> linkLocal = node->createNewInterface(&info, false, false);
-   ASSERT_NE(linkLocal, nullptr);
-   linkLocal->setFlags(IF_INCLUDE_IN_ICMP_POLL);
    node->icmpPoll(nullptr);
    StringList collectors = node->getIcmpStatCollectors();
    ASSERT_EQ(collectors.size(), 2);
