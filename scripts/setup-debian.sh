@@ -13,7 +13,7 @@ packages=(
   libsqlite3-dev libpq-dev postgresql libpugixml-dev
   snmpd snmptrapd snmp
   rsyslog
-  libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll
+  libmodbus-dev python3-pymodbus python3-serial-asyncio mbpoll python3-pysnmp4
   openssh-server libssh-dev
   fping iputils-ping iproute2
   gdb flex bison

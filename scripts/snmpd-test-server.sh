@@ -21,7 +21,8 @@
 #
 # MIBs that Debian's snmpd does not implement come from the fixture tables in
 # snmpd-fixtures/ (a 16-port switch: BRIDGE-MIB with Q-BRIDGE-MIB,
-# IEEE8021-PAE-MIB, ENTITY-MIB), each served read-only by pass-persist.pl;
+# IEEE8021-PAE-MIB, ENTITY-MIB; octet values for the node's raw reads),
+# each served read-only by pass-persist.pl;
 # the env file names their folder, so tests can read what to expect. The
 # routing tables are described at route_lines, the second agent that serves
 # interface states from a file tests rewrite at status_agent_lines.
@@ -77,6 +78,7 @@ fixture_table() {
   echo ".1.3.6.1.2.1.17 bridge.tbl"
   echo ".1.0.8802.1.1.1 ieee8021-pae.tbl"
   echo ".1.3.6.1.2.1.47 entity.tbl"
+  echo ".1.3.6.1.4.1.57043.2 node-reads.tbl"
 }
 
 fixture_lines() {

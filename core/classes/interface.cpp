@@ -7,6 +7,9 @@
 
 #include <ovtext.h>
 
+#include <algorithm>
+#include <cstring>
+
 Interface::Interface() = default;
 
 Interface::Interface(const wchar_t *interfaceName, uint32_t parentNodeId, int32_t zoneUIN) : m_parentNodeId(parentNodeId)
@@ -145,6 +148,26 @@ String Interface::getIfAlias() const
    return String(m_ifAlias.cstr());
 }
 
+void Interface::setIfAlias(const wchar_t *alias)
+{
+   LockGuard guard(m_mutex);
+   m_ifAlias = SharedString(alias);
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
+uint32_t Interface::getMtu() const
+{
+   LockGuard guard(m_mutex);
+   return m_mtu;
+}
+
+void Interface::setMtu(uint32_t mtu)
+{
+   LockGuard guard(m_mutex);
+   m_mtu = mtu;
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
 uint32_t Interface::getFlags() const
 {
    LockGuard guard(m_mutex);
@@ -233,6 +256,20 @@ std::vector<uint32_t> Interface::getIfTableSuffix() const
    return std::vector<uint32_t>(m_ifTableSuffix, m_ifTableSuffix + m_ifTableSuffixLen);
 }
 
+void Interface::setIfTableSuffix(int length, const uint32_t *suffix)
+{
+   LockGuard guard(m_mutex);
+   delete[] m_ifTableSuffix;
+   m_ifTableSuffix = nullptr;
+   m_ifTableSuffixLen = std::min(std::max(length, 0), MAX_IFTABLE_SUFFIX_LENGTH);
+   if (m_ifTableSuffixLen > 0)
+   {
+      m_ifTableSuffix = new uint32_t[m_ifTableSuffixLen];
+      memcpy(m_ifTableSuffix, suffix, m_ifTableSuffixLen * sizeof(uint32_t));
+   }
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
 bool Interface::isPhysicalPort() const
 {
    LockGuard guard(m_mutex);
@@ -265,6 +302,12 @@ void Interface::setBridgePortNumber(uint32_t portNumber)
    LockGuard guard(m_mutex);
    m_bridgePortNumber = portNumber;
    setModified(CHANGE_INTERFACE_DATA);
+}
+
+uint32_t Interface::getBridgePortNumber() const
+{
+   LockGuard guard(m_mutex);
+   return m_bridgePortNumber;
 }
 
 uint32_t Interface::getPeerNodeId() const

@@ -42,6 +42,12 @@ Subnet::Subnet(const InetAddress &address, int32_t zoneUIN, bool syntheticMask)
    m_creationTime = time(nullptr);
 }
 
+void Subnet::addNode(const std::shared_ptr<NetObj> &node)
+{
+   if (linkObjects(self(), node))
+      calculateCompoundStatus(true);
+}
+
 InetAddress Subnet::getIpAddress() const
 {
    LockGuard guard(m_mutex);

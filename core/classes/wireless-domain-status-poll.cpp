@@ -59,7 +59,7 @@ void WirelessDomain::pollAccessPointsViaControllers(const SharedObjectArray<Acce
                          id, accessPoint->getName(), accessPoint->getId(), controller->getName(), controller->getId());
          std::unique_ptr<SNMP_Transport> &transport = transports[controller->getId()];
          if (transport == nullptr)
-            transport = controller->createSnmpTransport(0, SNMP_VERSION_DEFAULT, nullptr, nullptr);
+            transport = controller->createSnmpTransport();
          if (transport == nullptr)
          {
             ovlog_debug_tag(STATUS_POLL_TAG, 5, L"WirelessDomain::statusPoll(%ls [%u]): cannot create SNMP transport for controller node \"%ls\" [%u]",

@@ -131,7 +131,7 @@ SNMP_Transport *NodeDeviceContext::getSNMPTransport()
 {
    if (m_snmpTransport == nullptr)
    {
-      m_snmpTransport = m_node->createSnmpTransport(0, SNMP_VERSION_DEFAULT, nullptr, nullptr).release();
+      m_snmpTransport = m_node->createSnmpTransport().release();
       m_ownsSnmpTransport = (m_snmpTransport != nullptr);
    }
    return m_snmpTransport;

@@ -140,6 +140,9 @@ class Interface : public NetObj
    void setDescription(const wchar_t *description);
    String getIfName() const;
    String getIfAlias() const;
+   void setIfAlias(const wchar_t *alias);
+   uint32_t getMtu() const;
+   void setMtu(uint32_t mtu);
    uint32_t getFlags() const;
    // The whole flags word; the address index entries follow the exclude
    // and loopback bits.
@@ -153,6 +156,7 @@ class Interface : public NetObj
    uint32_t getIfType() const;
    // Empty when the row is addressed by the ifIndex alone.
    std::vector<uint32_t> getIfTableSuffix() const;
+   void setIfTableSuffix(int length, const uint32_t *suffix);
    bool isPhysicalPort() const;
    InterfacePhysicalLocation getPhysicalLocation() const;
    // A port with its place in the device; other interfaces are not physical.
@@ -161,6 +165,7 @@ class Interface : public NetObj
    // The port's number in the bridge MIB, whose spanning tree state the
    // status poll reads; 0 none.
    void setBridgePortNumber(uint32_t portNumber);
+   uint32_t getBridgePortNumber() const;
    // Bits per second; 0 when not known.
    uint64_t getSpeed() const;
    void setSpeed(uint64_t speed);

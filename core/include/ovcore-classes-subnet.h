@@ -46,6 +46,8 @@ class Subnet : public NetObj
 
    // The network address with its mask.
    InetAddress getIpAddress() const;
+   // Links the subnet above the node and recalculates the subnet's status.
+   void addNode(const std::shared_ptr<NetObj> &node);
    bool isSyntheticMask() const;
    bool isKeptWhenEmpty() const;
    // /30 and /31 (IPv4) or /126 to /128 (IPv6) networks that are not multicast.

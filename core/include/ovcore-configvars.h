@@ -76,6 +76,8 @@ void RegisterConfigCLOBChangeHandler(const wchar_t *name, ConfigChangeHandler ha
 extern uint32_t g_agentCommandTimeout;
 extern uint32_t g_agentConnectionRetries;
 extern uint32_t g_agentConnectionTimeout;
+// 1: agent links may be compressed unless a node says otherwise.
+extern uint32_t g_agentDefaultCompressionMode;
 extern uint32_t g_agentRestartWaitTime;
 extern uint32_t g_agentUploadBandwidthLimit;
 extern uint32_t g_clientFirstPacketTimeout;

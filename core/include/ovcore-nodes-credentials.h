@@ -58,6 +58,9 @@ String DecryptZoneSecret(int32_t zoneUIN, const wchar_t *stored);
 void GetCommunityList(int32_t zoneUIN, OVCPMessage *reply);
 void GetFullCommunityList(uint32_t userId, OVCPMessage *reply);
 uint32_t UpdateCommunityList(const OVCPMessage &request, int32_t zoneUIN);
+// Whether the community (UTF-8) is in the zone's list or the global one;
+// false when the database cannot be read.
+bool IsKnownCommunity(int32_t zoneUIN, const char *community);
 
 void GetUsmCredentialList(int32_t zoneUIN, OVCPMessage *reply);
 void GetFullUsmCredentialList(uint32_t userId, OVCPMessage *reply);

@@ -25,18 +25,22 @@
 #include "ovcore-comm-hardware.h"
 #include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
+#include "ovcore-nodes-agent-lock.h"
 #include "ovcore-nodes-snmp-agent.h"
+#include "ovcore-topology-vrrp.h"
 
 #include <atomic>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <ovinetaddr.h>
 #include <ovmacaddr.h>
 #include <ovsrv-agent-catalogue.h>
+#include <ovsrv-arp-cache.h>
 #include <ovsrv-component.h>
 #include <ovsrv-wireless.h>
 #include <ovsnmp-oid.h>
@@ -187,11 +191,30 @@ enum ProxyType
    SNMP_PROXY = 0,
    ZONE_PROXY = 2,
    ETHERNET_IP_PROXY = 3,
-   ICMP_PROXY = 6,
    WEB_SERVICE_PROXY = 4,
    MODBUS_PROXY = 5,
+   ICMP_PROXY = 6,
+   SSH_PROXY = 7,
+   NETCONF_PROXY = 8,
    PROXY_TYPE_COUNT = 9
 };
+
+// One kept proxy connection of a node and the back-off of its reconnects:
+// after failure n the next attempt waits 2^(n-1) seconds, 60 from the
+// seventh on. The lock is held across a whole acquisition, creation
+// included.
+struct ProxyConnectionSlot
+{
+   std::timed_mutex lock;
+   std::shared_ptr<AgentConnectionEx> connection;
+   time_t lastAttemptTime = 0;
+   uint32_t failureCount = 0;
+};
+
+// The seconds of the nodes' agent reconnect back-offs: the system clock
+// unless a test set its own (null brings the system clock back).
+time_t NodesNow();
+void SetNodesClock(time_t (*clock)());
 
 // The unit id that asks a node for its own Modbus unit id.
 constexpr uint16_t MODBUS_NODE_UNIT_ID = 0xFFFF;
@@ -247,6 +270,30 @@ struct OSPFNeighbor
    int16_t state;
 };
 
+struct PollLockRule;
+struct InterfaceSubnets;
+class Subnet;
+struct InterfacePhysicalLocation;
+
+// What a creation hook script said of a new object: a missing, empty or
+// unloadable script accepts; a failed one rejects.
+enum class CreationHookVerdict
+{
+   UNAVAILABLE,
+   ACCEPTED,
+   REJECTED,
+   FAILED
+};
+
+struct CreationHookOutcome
+{
+   CreationHookVerdict verdict = CreationHookVerdict::UNAVAILABLE;
+   int reason = 0;   // the VM failure reason when unavailable
+   String errorText; // when failed
+   // "not found", "is empty" or "cannot be loaded".
+   const wchar_t *unavailableText() const;
+};
+
 class Node : public DataCollectionTarget
 {
  public:
@@ -269,7 +316,9 @@ class Node : public DataCollectionTarget
    // the session that asked for the poll (none: the poll manager's).
    virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    uint32_t getDeleteEventCode() const override;
-   // A proxy node's zone learns of the change at once.
+   // Posts SYS_NODE_UNKNOWN (managed again) or SYS_NODE_UNMANAGED; a proxy
+   // node's zone learns of the change at once, data collection follows
+   // and the server modules hear of it.
    void onMgmtStatusChange(bool managed, int oldStatus) override;
    int32_t getZoneUIN() const override { return m_zoneUIN; }
    InetAddress getPrimaryIpAddress() const override;
@@ -296,6 +345,8 @@ class Node : public DataCollectionTarget
    NodeHardwareId getHardwareId() const;
    void setHardwareId(const NodeHardwareId &hardwareId);
    uint32_t getFlags() const;
+   // The node flags (NF_*) as a whole.
+   void setFlags(uint32_t flags);
    bool isExternalGateway() const;
    void setExternalGateway(bool externalGateway);
 
@@ -304,9 +355,25 @@ class Node : public DataCollectionTarget
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
 
-   // The MAC address of an IP address from the node's ARP cache; the zero
-   // address when it is not there. Nodes keep no ARP cache yet.
+   // The node's ARP cache, kept for an hour unless forceRead; read from the
+   // server host for the management node, else from the agent, else over
+   // SNMP through the device driver (only the first of these that the
+   // node's capabilities offer is asked). None when it cannot be read.
+   std::shared_ptr<ArpCache> getArpCache(bool forceRead);
+   // The MAC address of an IPv4 address: from the kept ARP cache while it
+   // is fresh, else over SNMP from ipNetToMediaPhysAddress of the
+   // interface in the address's subnet, else from the agent's ARP cache.
+   // MacAddress::NONE when not found and for any other family.
    MacAddress findMacAddressInArpCache(const InetAddress &address);
+   // A decommissioned node cannot be managed again.
+   bool isManagementStatusChangeAllowed(bool managed) override;
+   // Posts the node event of the new status (SYS_NODE_NORMAL ...
+   // SYS_NODE_UNMANAGED) when it changed.
+   void calculateCompoundStatus(bool forcedRecalc) override;
+   // After an SNMPv3 time-out: an authenticating context that knows its
+   // agent's engine and time forgets boots and time, so the next request
+   // synchronises anew. False when there was nothing to reset.
+   bool resetSnmpEngineTime();
 
    // One transaction (nested in the caller's when one is open): a failed
    // table rolls back the whole save, the caller's transaction with it.
@@ -320,54 +387,80 @@ class Node : public DataCollectionTarget
    // Links the node below its rack or chassis and drops the links to every
    // other rack or chassis.
    void updatePhysicalContainerBinding();
-   // Proxy nodes the node goes through (0: direct). So far they are the
-   // node's own settings, and for SNMP, without one and with zoning, the
-   // node itself when it is a proxy of its zone, else the zone's choice.
-   // Own settings have no backup: BACKUP answers 0 for them.
+   // Proxy nodes the node goes through (0: direct). An own setting wins
+   // except for BACKUP, which asks the zone only; without one, with zoning
+   // on, a proxy of its zone answers its own id (it proxies for itself over
+   // loopback), any other node gets the zone's choice. SSH, NETCONF and
+   // VNC fall back to the management node. The agent takes its own
+   // setting, else an available zone proxy unless the node is one itself.
    uint32_t getEffectiveAgentProxy() const;
    uint32_t getEffectiveSnmpProxy(ProxySelection selection) const;
    uint32_t getEffectiveIcmpProxy() const;
    uint32_t getEffectiveModbusProxy(ProxySelection selection) const;
-   // Like SNMP's: its own setting, else (with zoning) the zone's choice.
    uint32_t getEffectiveEtherNetIPProxy(ProxySelection selection) const;
+   uint32_t getEffectiveSshProxy() const;
+   uint32_t getEffectiveNetconfProxy() const;
+   uint32_t getEffectiveVncProxy() const;
+   // MQTT topics are read through the node's own setting, else (with
+   // zoning) an available proxy of its zone; 0 none.
+   uint32_t getEffectiveMqttProxy() const;
    void setEtherNetIPProxy(uint32_t proxyId);
    void setAgentProxy(uint32_t proxyId);
    void setSnmpProxy(uint32_t proxyId);
    void setModbusProxy(uint32_t proxyId);
    void setIcmpProxy(uint32_t proxyId);
-   // The agents that run SSH commands and read MQTT topics for the node: its
-   // own setting, else (with zoning) an available proxy of its zone; 0 none.
-   uint32_t getEffectiveSshProxy() const;
-   uint32_t getEffectiveMqttProxy() const;
    void setSshProxy(uint32_t proxyId);
+   void setNetconfProxy(uint32_t proxyId);
+   void setVncProxy(uint32_t proxyId);
    void setMqttProxy(uint32_t proxyId);
-   // The node's agent connection kept for that use, connected anew when it
-   // is gone; empty when the agent cannot be reached. The agent is asked on
-   // the node's primary address and agent port with the node's shared
-   // secret. validate checks a kept connection with a no-op request first
-   // and connects anew when it fails.
+   // Called on the proxy node: its kept connection for that use, made anew
+   // when it is gone and the back-off has passed; empty when the slot stays
+   // locked 4 s, the agent does not answer or grants no master access.
+   // validate checks a kept connection idle for over 5 s with a keep-alive.
    std::shared_ptr<AgentConnectionEx> acquireProxyConnection(ProxyType type, bool validate = false);
+   // The node's primary agent connection (re)established: a live one is
+   // kept; without one, unforced attempts within 30 s of a failed one are
+   // refused with ERR_CONNECT_FAILED. A new link learns the server id,
+   // the data collection configuration and traps, and the modules hear of
+   // it. The caller holds the agent connection lock; every pointer may be
+   // null. Agent tunnels are not built yet: the link is always direct.
+   bool connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConnection, bool forceConnect, uint32_t *proxyId);
+   // Points a new link of the node at its agent proxy (see
+   // getEffectiveAgentProxy); false when that node does not exist.
+   bool setAgentProxy(AgentConnectionEx *connection);
+   // The node's own compression mode (1 on, 2 off), or with 0 the server's
+   // "Agent.DefaultProtocolCompressionMode".
+   bool isAgentCompressionAllowed() const;
+   // When the node's agent last answered; 0 never.
+   time_t getLastAgentCommTime() const;
+   void setLastAgentCommTime(time_t commTime);
    // A new connection of its own to the node's agent, on the primary
    // address and agent port, for work that must not share the kept ones;
    // empty when the agent is disabled, its port blocked or it does not
    // answer.
    std::shared_ptr<AgentConnectionEx> createAgentConnection();
-   // One metric of the node's own agent, asked as a proxy connection is;
-   // size in characters.
+   // One metric, table or list of the node's own agent over its primary
+   // connection (size in characters); COMM_ERROR at once for a node or agent
+   // marked unreachable, a disabled agent or a node without one. At most
+   // three requests: a lost link or time-out reconnects, other failures ask
+   // again. The table and the new list are set only on success.
    DataCollectionError getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size);
-   // The metric as a number; defaultValue when the request fails or the
-   // text is not a number.
+   DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
+   DataCollectionError getListFromAgent(const wchar_t *name, StringList **list);
+   // The metric as a number, the whole text read (integers in base 10,
+   // "0x" hexadecimal or leading "0" octal); defaultValue when the request
+   // fails or the text is not a number of the type.
    double getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue);
    int32_t getMetricFromAgentAsInt32(const wchar_t *name, int32_t defaultValue);
-   // A table or a list of the node's own agent; set only on success.
-   DataCollectionError getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table);
-   // The list is new for the caller.
-   DataCollectionError getListFromAgent(const wchar_t *name, StringList **list);
+   uint32_t getMetricFromAgentAsUInt32(const wchar_t *name, uint32_t defaultValue);
+   int64_t getMetricFromAgentAsInt64(const wchar_t *name, int64_t defaultValue);
+   uint64_t getMetricFromAgentAsUInt64(const wchar_t *name, uint64_t defaultValue);
    uint16_t getAgentPort() const;
    void setAgentPort(uint16_t port);
    // The node's primary agent connection, connected on demand; null for an
-   // unmanaged node or an agent that cannot be reached. Connections are not
-   // yet held busy by one thread, so primaryOnly changes nothing.
+   // unmanaged node or an agent that cannot be reached. While another
+   // thread holds the connection lock past the bounded wait, the caller
+   // gets a separate connection of its own, or null with primaryOnly.
    std::shared_ptr<AgentConnectionEx> getAgentConnection(bool primaryOnly = false);
    // The connection the agent sends followed files' changes on, kept while
    // the node has file monitors. A kept one stays: the agent already sends
@@ -461,25 +554,49 @@ class Node : public DataCollectionTarget
    InetAddress getEtherNetIPAddress() const;
    void setEtherNetIPAddress(const InetAddress &address);
 
-   // A transport to the node's SNMP agent, through its SNMP proxy when it
-   // has one; port 0 and SNMP_VERSION_DEFAULT take the node's own settings.
-   // A context name reaches the agent as the v3 context, or after "@" in
-   // the community of v1 and v2c. Null when the agent cannot be reached:
-   // the proxy is gone or its agent does not answer, the address does not
-   // take a socket, or the agent name names another agent of the node
-   // (nodes know only their main one).
-   std::unique_ptr<SNMP_Transport> createSnmpTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
-                                                       const wchar_t *agentName);
-   // One object by its OID as text; with a raw value type other than 0 an
-   // octet string's bytes in hexadecimal. Size in characters.
+   // A transport to the node's SNMP agent on its primary address, through
+   // its SNMP proxy when it has one; port 0 and SNMP_VERSION_DEFAULT take
+   // the node's own settings. A context name (UTF-8) reaches the agent as
+   // the v3 context, or after "@" in the community of v1 and v2c; a
+   // community replaces the node's own and must be in the zone's or the
+   // global list. Null for an unknown community, a node with SNMP disabled,
+   // unmanaged or being deleted, a port on the stop list, a version below
+   // getSnmpMinVersion, during shutdown, or when the agent cannot be
+   // reached. proxyIdOut gets the proxy asked (0: direct) and
+   // proxyFailedOut whether it failed; either may be null.
+   std::unique_ptr<SNMP_Transport> createSnmpTransport(uint16_t port = 0, SNMP_Version version = SNMP_VERSION_DEFAULT,
+                                                       const char *context = nullptr, const char *community = nullptr,
+                                                       bool reportProxyProblems = false, uint32_t *proxyIdOut = nullptr,
+                                                       bool *proxyFailedOut = nullptr);
+   // The transport alone, direct or through the agent of the node's
+   // effective SNMP proxy; null when the socket or the proxy connection
+   // fails (with reportProxyProblems, the poll is told of the proxy).
+   std::unique_ptr<SNMP_Transport> createSnmpTransportInternal(const InetAddress &address, uint16_t port, bool reportProxyProblems,
+                                                               uint32_t *proxyIdOut, bool *proxyFailedOut);
+   // The oldest version the node may be asked in: "SysConfig:SNMP.MinVersion"
+   // or the server's "SNMP.MinVersion"; SNMP_VERSION_DEFAULT, above every
+   // version, when the setting names none.
+   SNMP_Version getSnmpMinVersion() const;
+   // A transport to the additional SNMP agent of that exact name, through
+   // the node's SNMP proxy when it has one; null when SNMP is off for the
+   // node, the agent's version is below the minimum or its port blocked, or
+   // (with *agentNotConfigured set, which may be null) no agent has the
+   // name. Owned by the caller.
+   SNMP_Transport *createSnmpTransportForAgent(const wchar_t *agentName, bool *agentNotConfigured);
+   // One object by its OID as text, from the node's agent or the named
+   // additional one; COMM_ERROR for a node marked unreachable or with SNMP
+   // off, or without SNMP when no port or agent is named. A raw value type
+   // (1 int32 ... 8 ip6Addr) reads the value's octets as that type. Size
+   // in characters, at least 64.
    DataCollectionError getMetricFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, wchar_t *buffer, size_t size,
                                          int rawValueType, const wchar_t *context, const wchar_t *agentName);
    // The SNMP table under the base OID, whose objects give the rows' indexes
-   // (the OID past the base): one column per definition, each cell read
-   // from the column's OID and the row's index (empty where the agent has
-   // none or the column has no OID; an octet string in hexadecimal when the
-   // column asks for it). withInstanceColumn puts an "INSTANCE" column
-   // holding the index first. Set only on success.
+   // (the OID past the base): one column per definition that has an OID,
+   // each row read with one GET (one per cell when the agent answers
+   // tooBig; a row answered in part is left out). Cells are empty where the
+   // agent has no object, hexadecimal when the column asks for it.
+   // withInstanceColumn puts an "INSTANCE" column holding the index first.
+   // Set only on success.
    DataCollectionError getTableFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, const std::vector<DCTableColumn> &columns,
                                         std::shared_ptr<Table> *table, const wchar_t *context, bool withInstanceColumn,
                                         const wchar_t *agentName);
@@ -583,15 +700,74 @@ class Node : public DataCollectionTarget
    ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId);
    void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId);
 
+   // The due tests of the poll manager: true when the poll is due and now
+   // taken (pending), false while one is pending or the node is deleted,
+   // being deleted or not due. Intervals are the server's settings unless
+   // a custom attribute "SysConfig:<setting name>" gives the node its own.
+   // A scheduled poll is not due for an unmanaged node, one whose flags
+   // disable it, or one whose agent or one of whose proxies' agents is in
+   // the wait after a restart ("Agent.RestartWaitTime"; the ICMP poll
+   // looks at the proxies only). The status poll skips cluster members and
+   // nodes awaiting their first configuration poll, as the ICMP poll does
+   // the latter; discovery, routing table and topology polls wait for a
+   // passed configuration poll, the discovery poll also for passive
+   // discovery on the server. A forced status or configuration poll is
+   // taken whatever the rest says and its runtime flag cleared.
+   bool lockForStatusPoll() override;
+   bool lockForConfigurationPoll();
+   bool lockForDiscoveryPoll() override;
+   bool lockForRoutingTablePoll() override;
+   bool lockForTopologyPoll() override;
+   bool lockForIcmpPoll() override;
+   bool isProxyAgentRestarting();
+   // Whether the node's agent restarted less than "Agent.RestartWaitTime"
+   // ago (or in this second).
+   bool isAgentRestartWaitActive() const;
+   // The runtime flags (NDF_*): set and clear change only the given bits.
+   uint32_t getRuntimeFlags() const;
+   void setRuntimeFlags(uint32_t flags);
+   void clearRuntimeFlags(uint32_t flags);
+
    // The cluster the node is a member of; empty when none.
    std::shared_ptr<Cluster> getCluster() const;
    // A full configuration poll as soon as possible, as after joining or
    // leaving a cluster.
    void requestFullConfigurationPoll();
    // The node's interfaces as the device reports them now, new for the
-   // caller; null when they cannot be read. So far only the node's agent is
-   // asked: SNMP and the device driver come with the node's own polls.
+   // caller; null when they cannot be read. Asked in turn, each only when
+   // the one before gave nothing: the agent, the server host for the
+   // management node, then the device driver over SNMP (without the
+   // entries whose ifOperStatus is notPresent when
+   // "Objects.Interfaces.IgnoreIfNotPresent" is on, with bridge port
+   // numbers on a bridge). Names are cut to 63 characters; an empty one
+   // becomes the ifIndex; the node's VRRP virtual addresses are added.
    InterfaceList *getInterfaceList();
+   void checkInterfaceNames(InterfaceList *interfaces);
+   // Appends an entry (ifIndex 0, named "vrrp.<router id>.<ifIndex>.<n>")
+   // for every virtual address of a virtual router the node is master of
+   // that no entry holds yet, masked like the router interface's address
+   // whose subnet holds the router's first virtual address.
+   void addVrrpInterfaces(InterfaceList *interfaces);
+   // The virtual routers the topology poll found; null for none.
+   void setVrrpInfo(const std::shared_ptr<VrrpInfo> &vrrpInfo);
+   // The first child interface that matches, or none. Names and aliases
+   // are compared without regard to case; a name matches the ifName, the
+   // description or the object name. An address without family finds
+   // nothing, as do a null or empty name or alias.
+   std::shared_ptr<Interface> findInterfaceByIndex(uint32_t ifIndex) const;
+   std::shared_ptr<Interface> findInterfaceByName(const wchar_t *interfaceName) const;
+   std::shared_ptr<Interface> findInterfaceByAlias(const wchar_t *alias) const;
+   std::shared_ptr<Interface> findInterfaceByLocation(const InterfacePhysicalLocation &location) const;
+   std::shared_ptr<Interface> findInterfaceByMAC(const MacAddress &macAddress) const;
+   std::shared_ptr<Interface> findInterfaceByIP(const InetAddress &address) const;
+   std::shared_ptr<Interface> findInterfaceBySubnet(const InetAddress &subnet) const;
+   std::shared_ptr<Interface> findInterfaceInSameSubnet(const InetAddress &address) const;
+   std::shared_ptr<Interface> findBridgePort(uint32_t bridgePort) const;
+   bool isMyIP(const InetAddress &address) const;
+   // The other end of the node's link: an interface's known peer (type 1),
+   // else the switch port or access point where one of its MAC addresses
+   // is seen; localIfId and localMac (6 bytes) describe the node's end.
+   std::shared_ptr<NetObj> findConnectionPoint(uint32_t *localIfId, uint8_t *localMac, int *type);
    // The node's own agent cache mode: AGENT_CACHE_DEFAULT (0) takes the
    // server's default.
    int16_t getAgentCacheModeSetting() const;
@@ -630,13 +806,35 @@ class Node : public DataCollectionTarget
    // knows of; clients are told of a change, nothing is saved.
    void updateConfigBackupStatus();
 
-   // A new interface below the node, made from the record (a record without
-   // a name gives the placeholder "unknown"), inserted and linked; none when
-   // the link is refused. So far it takes the record's name, description,
-   // index, addresses as given, MAC address, physical place and topology
-   // exclusion, marked created manually when it is; it binds no subnet and
-   // posts no event, and fakeInterface changes nothing yet.
+   // A new interface below the node, made from the record, inserted,
+   // linked and announced (SYS_IF_ADDED); none when "Hook::CreateInterface"
+   // rejects it or the link is refused. Unless it is a loopback, each
+   // usable address (not reserved, not a sync address of the node's
+   // cluster) binds the node to the subnet that holds it, taking that
+   // subnet's mask when it has none; an address outside every subnet gets
+   // the default mask ("Objects.Subnets.DefaultSubnetMaskIPv4", "...IPv6",
+   // marked synthetic), narrowed to a network the zone does not have, and
+   // its subnet is created. A fake interface expects "UP" where a real one
+   // would expect "AUTO".
    std::shared_ptr<Interface> createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool fakeInterface);
+   // The same for one address and MAC address (ifIndex 1, type other).
+   std::shared_ptr<Interface> createNewInterface(const InetAddress &address, const MacAddress &macAddress, bool fakeInterface);
+   // The interface object alone, named as "Objects.Interfaces.UseAliases"
+   // asks; none when the hook rejects it or fails (a manually created one
+   // is not offered to the hook).
+   std::shared_ptr<Interface> createInterfaceObject(const InterfaceInfo &info, bool manuallyCreated, bool fakeInterface, bool syntheticMask);
+   // The subnet of the address's network in the node's zone, made unless it
+   // exists (a synthetic mask is first narrowed to a network no subnet has),
+   // with the node linked below it; none for an invalid or reserved
+   // network, one excluded from topology, or one "Hook::CreateSubnet"
+   // rejects.
+   std::shared_ptr<Subnet> createSubnet(InetAddress &address, bool syntheticMask);
+   // Deletes the interface, unlinking the node from each subnet that no
+   // other interface of it has an address in.
+   void deleteInterface(Interface *iface);
+   // The same for an interface the device no longer reports, announced
+   // (SYS_IF_DELETED) and told to the poll.
+   void deleteObsoleteInterface(Interface *iface);
    // Whether a component with that serial number is in the node's physical
    // component tree or hardware inventory, with its vendor and model
    // (outputs may be null, and stay untouched when none is found); the
@@ -661,19 +859,49 @@ class Node : public DataCollectionTarget
    void setSyslogCodepage(const char *codepage);
 
  private:
-   // The connection in the slot, connected anew when it is gone; the caller
-   // holds m_proxyConnectionsLock.
-   std::shared_ptr<AgentConnectionEx> connectedAgent(std::shared_ptr<AgentConnectionEx> *slot);
+   // The transport of an SNMP read: to the named additional agent, else
+   // the node's own.
+   std::unique_ptr<SNMP_Transport> createSnmpReadTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
+                                                           const wchar_t *agentName, bool *agentNotConfigured);
+   // The shared effective-proxy rule for one access method's own setting.
+   uint32_t selectEffectiveProxy(uint32_t setting, ProxySelection selection, uint32_t fallback) const;
+   // A new, unconnected link to the agent on the primary address and agent
+   // port with the node's secret and compression mode.
+   std::shared_ptr<AgentConnectionEx> newDirectAgentConnection(const InetAddress &address) const;
    // Empty when the agent does not answer.
-   std::shared_ptr<AgentConnectionEx> connectToAgent() const;
-   std::shared_ptr<AgentConnectionEx> acquireAgentConnection();
-   // Runs one request on the node's agent connection; when the connection
-   // turns out lost or the request times out it connects anew and asks once
-   // more. Returns the agent's error code.
+   bool isSnmpAccessAllowed() const;
+   bool isArpCacheFresh() const;
+   std::shared_ptr<ArpCache> readArpCache();
+   std::shared_ptr<ArpCache> readArpCacheFromDriver();
+   MacAddress readMacAddressOverSnmp(const InetAddress &address);
+   MacAddress lookUpArpCache(const ArpCache &cache, const InetAddress &address, const wchar_t *which) const;
+   std::shared_ptr<Interface> findInterface(const std::function<bool(const Interface &)> &match) const;
+   bool isIfXTableUsed() const;
+   InterfaceList *getInterfaceListFromDriver();
+   void removeNotPresentInterfaces(InterfaceList *interfaces, SNMP_Transport *transport);
+   void bindAddressToSubnet(InterfaceInfo *info, InetAddress address, InterfaceSubnets *subnets);
+   // Offers a new object to a creation hook, with the node as the
+   // script's object and the candidate as its parameter.
+   CreationHookOutcome runCreationHook(const wchar_t *scriptName, NetObj &candidate);
+   bool isInRestartWait(time_t now) const;
+   bool isPollAdmitted(const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut) const;
+   bool lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)());
+   bool isOutsideCluster();
+   SNMP_SecurityContext *transportSecurityContext(SNMP_Version version, const char *context, const char *community) const;
+   std::shared_ptr<AgentConnectionEx> connectNewAgentConnection() const;
+   // The new link's hand-shake of connectToAgent: server id, data
+   // collection configuration, traps and the modules' hooks.
+   void onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection);
+   // Runs one request on the node's primary agent connection, at most
+   // three times: a lost link or time-out reconnects, an answer other than
+   // success, unknown or unsupported metric, internal error or no such
+   // instance asks again. Returns the agent's last error code.
    uint32_t requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request);
-   void dropAgentConnection(const std::shared_ptr<AgentConnectionEx> &connection);
-   uint32_t zoneProxyUnlessSet(uint32_t ownProxy) const;
-   uint32_t ownOrZoneProxy(uint32_t ownProxy, ProxySelection selection) const;
+   // Runs one request as the agent reads do (see getMetricFromAgent) and
+   // answers its data collection error; debugFormat takes the node name,
+   // the read's name, the agent error and the result.
+   DataCollectionError readFromAgent(const wchar_t *debugFormat, const wchar_t *name,
+                                     const std::function<uint32_t(AgentConnection &)> &request);
    // The nodes row, bound and read in the column order of s_nodeColumns;
    // the bind is false when a secret could not be encrypted (the row then
    // holds empty texts in its place).
@@ -829,9 +1057,11 @@ class Node : public DataCollectionTarget
    uint16_t m_modbusTcpPort = 502;
    uint16_t m_eipPort = 44818;
    InetAddress m_eipAddress;
-   Mutex m_proxyConnectionsLock;
-   std::shared_ptr<AgentConnectionEx> m_proxyConnections[PROXY_TYPE_COUNT];
+   ProxyConnectionSlot m_proxyConnections[PROXY_TYPE_COUNT];
+   // Guards m_agentConnection and m_lastAgentConnectFailure.
+   AgentConnectionLock m_agentConnectionLock;
    std::shared_ptr<AgentConnectionEx> m_agentConnection;
+   time_t m_lastAgentConnectFailure = 0;
    std::shared_ptr<AgentConnectionEx> m_fileUpdateConnection;
    std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_agentParameters;
    std::unique_ptr<ObjectArray<AgentParameterDefinition>> m_driverParameters;
@@ -867,6 +1097,8 @@ class Node : public DataCollectionTarget
    };
    std::unique_ptr<DataReconciliationStatus> m_reconciliation;
    time_t m_agentRestartTime = 0;
+   std::shared_ptr<ArpCache> m_arpCache;
+   std::shared_ptr<VrrpInfo> m_vrrpInfo;
    std::atomic<uint64_t> m_agentBytesSent{0};
    std::atomic<uint64_t> m_agentBytesReceived{0};
 };

@@ -55,6 +55,8 @@ class PollState
    bool isPersistent() const { return m_persistent; }
    bool isPending() const { return m_pending.load() > 0; }
    time_t getLastCompleted() const;
+   // As the stored poll times bring it back.
+   void setLastCompleted(time_t completed);
    // "Average", "Last", "Min" or "Max" of the poll durations (letter case
    // ignored); false for another name.
    bool getTimerStatistic(const wchar_t *statistic, int64_t *value) const;
@@ -132,6 +134,7 @@ class Pollable
 
    uint32_t getPollTypes() const { return m_pollTypes; }
    const PollState &getPollState(int index) const { return *m_states[index]; }
+   PollState &getPollState(int index) { return *m_states[index]; }
    // Adds "pollStates", an array of every state, to the document.
    void pollStateToJson(json_t *json) const;
    // The number of states in VID_NUM_POLL_STATES, then each state's fields
@@ -147,6 +150,9 @@ class Pollable
    PollState &statusPollState() { return m_statusPoll; }
    PollState &configurationPollState() { return m_configurationPoll; }
    PollState &autobindPollState() { return m_autobindPoll; }
+   PollState &discoveryPollState() { return m_discoveryPoll; }
+   PollState &topologyPollState() { return m_topologyPoll; }
+   PollState &routingTablePollState() { return m_routingTablePoll; }
    PollState &icmpPollState() { return m_icmpPoll; }
 
  private:

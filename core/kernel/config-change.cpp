@@ -18,6 +18,7 @@
 uint32_t g_agentCommandTimeout = 0;
 uint32_t g_agentConnectionRetries = 0;
 uint32_t g_agentConnectionTimeout = 0;
+uint32_t g_agentDefaultCompressionMode = 1;
 uint32_t g_agentRestartWaitTime = 0;
 uint32_t g_agentUploadBandwidthLimit = 0;
 uint32_t g_clientFirstPacketTimeout = 2000;
@@ -124,6 +125,7 @@ static const NumberVariable s_numberVariables[] = {
    {L"Agent.CommandTimeout", &g_agentCommandTimeout, 0, nullptr},
    {L"Agent.ConnectionRetries", &g_agentConnectionRetries, 0, nullptr},
    {L"Agent.ConnectionTimeout", &g_agentConnectionTimeout, 0, nullptr},
+   {L"Agent.DefaultProtocolCompressionMode", &g_agentDefaultCompressionMode, 1, nullptr},
    {L"Agent.RestartWaitTime", &g_agentRestartWaitTime, 0, nullptr},
    {L"Agent.UploadBandwidthLimit", &g_agentUploadBandwidthLimit, 0, nullptr},
    {L"Client.FirstPacketTimeout", &g_clientFirstPacketTimeout, 2000, ClientFirstPacketTimeoutRule},

@@ -86,6 +86,7 @@ static const NumberSetting s_agentAndPingSettings[] = {
    {L"Agent.CommandTimeout", 4000},
    {L"Agent.ConnectionTimeout", 5000},
    {L"Agent.ConnectionRetries", 0},
+   {L"Agent.DefaultProtocolCompressionMode", 1},
    {L"Agent.RestartWaitTime", 0},
    {L"Agent.UploadBandwidthLimit", 0}};
 

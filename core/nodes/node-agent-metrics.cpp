@@ -2,28 +2,40 @@
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-nodes-node.h"
 
+#include <ovlog.h>
 #include <ovsrv-agent-connection.h>
 #include <ovsrv-agent-errors.h>
 #include <ovstrlist.h>
 #include <ovtable.h>
 
-static DataCollectionError CollectionErrorFromAgent(uint32_t agentError)
+#include <cerrno>
+#include <cwchar>
+
+#define AGENT_READ_DEBUG_TAG L"dc.agent"
+
+// Requests one read may make: a lost link is renewed at most twice.
+static constexpr int AGENT_READ_ATTEMPTS = 3;
+
+// The agent's final answers; any other code is asked again.
+static bool IsFinalAgentAnswer(uint32_t agentError, DataCollectionError *result)
 {
    switch (agentError)
    {
       case ERR_SUCCESS:
-         return DCE_SUCCESS;
+         *result = DCE_SUCCESS;
+         return true;
       case ERR_UNKNOWN_METRIC:
       case ERR_UNSUPPORTED_METRIC:
-         return DCE_NOT_SUPPORTED;
-      case ERR_NO_SUCH_INSTANCE:
-         return DCE_NO_SUCH_INSTANCE;
+         *result = DCE_NOT_SUPPORTED;
+         return true;
       case ERR_INTERNAL_ERROR:
-         return DCE_COLLECTION_ERROR;
-      case ERR_ACCESS_DENIED:
-         return DCE_ACCESS_DENIED;
+         *result = DCE_COLLECTION_ERROR;
+         return true;
+      case ERR_NO_SUCH_INSTANCE:
+         *result = DCE_NO_SUCH_INSTANCE;
+         return true;
       default:
-         return DCE_COMM_ERROR;
+         return false;
    }
 }
 
@@ -34,62 +46,147 @@ static bool IsConnectionLost(uint32_t agentError)
 
 uint32_t Node::requestFromAgent(const std::function<uint32_t(AgentConnection &)> &request)
 {
-   uint32_t rc = ERR_NOT_CONNECTED;
-   for (int attempt = 0; attempt < 2; attempt++)
+   uint32_t agentError = ERR_NOT_CONNECTED;
+   DataCollectionError ignored;
+   std::shared_ptr<AgentConnectionEx> connection = getAgentConnection(false);
+   for (int attempt = 0; (attempt < AGENT_READ_ATTEMPTS) && (connection != nullptr); attempt++)
    {
-      std::shared_ptr<AgentConnectionEx> connection = acquireAgentConnection();
-      if (connection == nullptr)
-         return ERR_NOT_CONNECTED;
-      rc = request(*connection);
-      if (!IsConnectionLost(rc))
+      agentError = request(*connection);
+      if (IsFinalAgentAnswer(agentError, &ignored))
+      {
+         setLastAgentCommTime(time(nullptr));
          break;
-      dropAgentConnection(connection);
+      }
+      if (IsConnectionLost(agentError))
+         connection = getAgentConnection(false);
    }
-   return rc;
+   return agentError;
+}
+
+// A metric's arguments can carry credentials (an SSH command's password):
+// the debug log shows only what comes before them.
+static String MetricNameForLog(const wchar_t *name)
+{
+   const wchar_t *arguments = wcschr(name, L'(');
+   if (arguments == nullptr)
+      return String(name);
+   StringBuffer shown;
+   shown.append(name, arguments - name);
+   shown.append(L"(...)");
+   return shown;
+}
+
+DataCollectionError Node::readFromAgent(const wchar_t *debugFormat, const wchar_t *name,
+                                        const std::function<uint32_t(AgentConnection &)> &request)
+{
+   if ((getState() & (DCSF_UNREACHABLE | NSF_AGENT_UNREACHABLE)) || (getFlags() & NF_DISABLE_AGENT) || !(getCapabilities() & NC_IS_NATIVE_AGENT))
+      return DCE_COMM_ERROR;
+   uint32_t agentError = requestFromAgent(request);
+   DataCollectionError result;
+   if (!IsFinalAgentAnswer(agentError, &result))
+      result = DCE_COMM_ERROR;
+   ovlog_debug_tag(AGENT_READ_DEBUG_TAG, 7, debugFormat, getName(), MetricNameForLog(name).cstr(), agentError, static_cast<int>(result));
+   return result;
 }
 
 DataCollectionError Node::getMetricFromAgent(const wchar_t *name, wchar_t *buffer, size_t size)
 {
-   return CollectionErrorFromAgent(
-       requestFromAgent([name, buffer, size](AgentConnection &connection) { return connection.getParameter(name, buffer, size); }));
-}
-
-double Node::getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue)
-{
-   wchar_t text[DCI_VALUE_BUFFER_SIZE];
-   if (getMetricFromAgent(name, text, DCI_VALUE_BUFFER_SIZE) != DCE_SUCCESS)
-      return defaultValue;
-   wchar_t *end;
-   double value = wcstod(text, &end);
-   return ((end != text) && (*end == 0)) ? value : defaultValue;
-}
-
-int32_t Node::getMetricFromAgentAsInt32(const wchar_t *name, int32_t defaultValue)
-{
-   wchar_t text[DCI_VALUE_BUFFER_SIZE];
-   if (getMetricFromAgent(name, text, DCI_VALUE_BUFFER_SIZE) != DCE_SUCCESS)
-      return defaultValue;
-   wchar_t *end;
-   long value = wcstol(text, &end, 0);
-   return ((end != text) && (*end == 0) && (value >= INT32_MIN) && (value <= INT32_MAX)) ? static_cast<int32_t>(value) : defaultValue;
+   return readFromAgent(L"Node(%ls)->getMetricFromAgent(%ls): agentError=%u rc=%d", name,
+                        [name, buffer, size](AgentConnection &connection) { return connection.getParameter(name, buffer, size); });
 }
 
 DataCollectionError Node::getTableFromAgent(const wchar_t *name, std::shared_ptr<Table> *table)
 {
    Table *result = nullptr;
-   DataCollectionError rc =
-       CollectionErrorFromAgent(requestFromAgent([name, &result](AgentConnection &connection) { return connection.getTable(name, &result); }));
+   DataCollectionError rc = readFromAgent(L"Node(%ls)->getTableFromAgent(%ls): error=%u result=%d", name, [name, &result](AgentConnection &connection) {
+      delete result;
+      result = nullptr;
+      return connection.getTable(name, &result);
+   });
    if (rc == DCE_SUCCESS)
       table->reset(result);
+   else
+      delete result;
    return rc;
 }
 
 DataCollectionError Node::getListFromAgent(const wchar_t *name, StringList **list)
 {
+   *list = nullptr;
    StringList *result = nullptr;
-   DataCollectionError rc =
-       CollectionErrorFromAgent(requestFromAgent([name, &result](AgentConnection &connection) { return connection.getList(name, &result); }));
+   DataCollectionError rc = readFromAgent(L"Node(%ls)->getListFromAgent(%ls): agentError=%u rc=%d", name, [name, &result](AgentConnection &connection) {
+      delete result;
+      result = nullptr;
+      return connection.getList(name, &result);
+   });
    if (rc == DCE_SUCCESS)
       *list = result;
+   else
+      delete result;
    return rc;
+}
+
+// The metric's text read whole by the converter (which sets the end and
+// errno); false when the read failed or characters are left over.
+template <typename T, typename Convert> static T ConvertAgentMetric(Node *node, const wchar_t *name, T defaultValue, Convert convert)
+{
+   wchar_t text[DCI_VALUE_BUFFER_SIZE];
+   if (node->getMetricFromAgent(name, text, DCI_VALUE_BUFFER_SIZE) != DCE_SUCCESS)
+      return defaultValue;
+   wchar_t *end;
+   errno = 0;
+   T value;
+   if (!convert(text, &end, &value) || (end == text) || (*end != 0) || (errno == ERANGE))
+      return defaultValue;
+   return value;
+}
+
+double Node::getMetricFromAgentAsDouble(const wchar_t *name, double defaultValue)
+{
+   return ConvertAgentMetric<double>(this, name, defaultValue, [](const wchar_t *text, wchar_t **end, double *value) {
+      *value = wcstod(text, end);
+      return true;
+   });
+}
+
+int32_t Node::getMetricFromAgentAsInt32(const wchar_t *name, int32_t defaultValue)
+{
+   return ConvertAgentMetric<int32_t>(this, name, defaultValue, [](const wchar_t *text, wchar_t **end, int32_t *value) {
+      long long n = wcstoll(text, end, 0);
+      *value = static_cast<int32_t>(n);
+      return (n >= INT32_MIN) && (n <= INT32_MAX);
+   });
+}
+
+// An unsigned conversion also takes "-1"; a sign is no unsigned number.
+static bool IsSigned(const wchar_t *text)
+{
+   while (iswspace(*text))
+      text++;
+   return *text == L'-';
+}
+
+uint32_t Node::getMetricFromAgentAsUInt32(const wchar_t *name, uint32_t defaultValue)
+{
+   return ConvertAgentMetric<uint32_t>(this, name, defaultValue, [](const wchar_t *text, wchar_t **end, uint32_t *value) {
+      unsigned long long n = wcstoull(text, end, 0);
+      *value = static_cast<uint32_t>(n);
+      return !IsSigned(text) && (n <= UINT32_MAX);
+   });
+}
+
+int64_t Node::getMetricFromAgentAsInt64(const wchar_t *name, int64_t defaultValue)
+{
+   return ConvertAgentMetric<int64_t>(this, name, defaultValue, [](const wchar_t *text, wchar_t **end, int64_t *value) {
+      *value = wcstoll(text, end, 0);
+      return true;
+   });
+}
+
+uint64_t Node::getMetricFromAgentAsUInt64(const wchar_t *name, uint64_t defaultValue)
+{
+   return ConvertAgentMetric<uint64_t>(this, name, defaultValue, [](const wchar_t *text, wchar_t **end, uint64_t *value) {
+      *value = wcstoull(text, end, 0);
+      return !IsSigned(text);
+   });
 }

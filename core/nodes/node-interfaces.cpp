@@ -1,59 +1,120 @@
+// A node's interfaces: the list the device reports (agent, the server host
+// itself, or SNMP through the device driver) and the interface objects
+// below the node.
 #include "ovcore-classes-interface.h"
+#include "ovcore-comm-device-context.h"
+#include "ovcore-configvars.h"
 #include "ovcore-nodes-node.h"
-#include "ovcore-objects-insert.h"
+#include "ovcore-topology-local.h"
 
 #include <ovlog.h>
+#include <ovsnmp-request.h>
 #include <ovsrv-agent-connection.h>
-#include <ovsrv-agent-errors.h>
 #include <ovsrvndd.h>
 
-static std::shared_ptr<Interface> InterfaceFromRecord(const InterfaceInfo &info, uint32_t nodeId, int32_t zoneUIN, bool manuallyCreated)
+#include <cwchar>
+#include <string>
+
+#define DEBUG_TAG_NODE_IFACE L"node.iface"
+
+// The longest interface name the server keeps.
+static const size_t MAX_INTERFACE_NAME = 63;
+
+// ifOperStatus notPresent.
+static const uint32_t IF_OPER_STATUS_NOT_PRESENT = 6;
+
+void Node::checkInterfaceNames(InterfaceList *interfaces)
 {
-   const wchar_t *name = (info.name[0] != 0) ? info.name : L"unknown";
-   auto iface = std::make_shared<Interface>(name, nodeId, zoneUIN);
-   iface->setDescription((info.description[0] != 0) ? info.description : name);
-   iface->setIfIndex(info.index);
-   for (int i = 0; i < info.ipAddrList.size(); i++)
-      iface->addIpAddress(info.ipAddrList.get(i));
-   iface->setMacAddress(MacAddress(info.macAddr, sizeof(info.macAddr)), false);
-   if (info.isPhysicalPort)
-      iface->setPhysicalPort(info.location);
-   if (info.excludeFromTopology)
-      iface->setFlags(iface->getFlags() | IF_EXCLUDE_FROM_TOPOLOGY);
-   if (manuallyCreated)
-      iface->setFlags(iface->getFlags() | IF_CREATED_MANUALLY);
-   return iface;
+   for (int i = 0; i < interfaces->size(); i++)
+   {
+      InterfaceInfo *info = interfaces->get(i);
+      info->name[MAX_INTERFACE_NAME] = 0;
+      if (info->name[0] == 0)
+         swprintf(info->name, MAX_INTERFACE_NAME + 1, L"%u", info->index);
+   }
 }
 
-std::shared_ptr<Interface> Node::createNewInterface(InterfaceInfo *info, bool manuallyCreated, bool)
+bool Node::isIfXTableUsed() const
 {
-   ovlog_debug_tag(
-       L"node.iface", 5,
-       L"Node::createNewInterface(\"%ls\", ifIndex=%u, ifType=%u, bp=%d, chassis=%u, module=%u, pic=%u, port=%u) called for node %ls [%u]",
-       info->name, info->index, info->type, info->bridgePort, info->location.chassis, info->location.module, info->location.pic,
-       info->location.port, name, id);
-   std::shared_ptr<Interface> iface = InterfaceFromRecord(*info, id, getZoneUIN(), manuallyCreated);
-   NetObjInsert(iface, true, false);
-   if (!NetObj::linkObjects(self(), iface))
+   uint16_t setting;
    {
-      iface->deleteObject();
+      LockGuard guard(m_mutex);
+      setting = m_useIfXTable;
+   }
+   if (setting == 0)
+      return ConfigReadBoolean(L"Objects.Interfaces.UseIfXTable", true);
+   return setting == 1;
+}
+
+void Node::removeNotPresentInterfaces(InterfaceList *interfaces, SNMP_Transport *transport)
+{
+   for (int i = 0; i < interfaces->size(); i++)
+   {
+      InterfaceInfo *info = interfaces->get(i);
+      uint32_t oid[] = {1, 3, 6, 1, 2, 1, 2, 2, 1, 8, info->index};
+      uint32_t operStatus;
+      if ((SnmpGetEx(transport, nullptr, oid, sizeof(oid) / sizeof(oid[0]), &operStatus, sizeof(operStatus), 0) != SNMP_ERR_SUCCESS) ||
+          (operStatus != IF_OPER_STATUS_NOT_PRESENT))
+         continue;
+      sendPollerMsg(L"   Interface \"%ls\" (ifIndex = %u) ignored because it is in NOT PRESENT state\r\n", info->name, info->index);
+      ovlog_debug_tag(DEBUG_TAG_NODE_IFACE, 6,
+                      L"Node::getInterfaceList(node=%ls [%u]): interface \"%ls\" ifIndex=%u ignored because it is in NOT PRESENT state", name,
+                      id, info->name, info->index);
+      interfaces->remove(i--);
+   }
+}
+
+InterfaceList *Node::getInterfaceListFromDriver()
+{
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
+   if (transport == nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG_NODE_IFACE, 6, L"Node::getInterfaceList(node=%ls [%u]): cannot create SNMP transport", name, id);
       return nullptr;
    }
-   if (!m_isUnpublished)
-      iface->publish();
-   return iface;
+   bool useIfXTable = isIfXTableUsed();
+   ovlog_debug_tag(DEBUG_TAG_NODE_IFACE, 6, L"Node::getInterfaceList(node=%ls [%u]): calling driver (useIfXTable=%ls)", name, id,
+                   useIfXTable ? L"true" : L"false");
+   NetworkDeviceDriver *driver = getDriver();
+   if (driver == nullptr)
+      return nullptr;
+   NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
+   InterfaceList *interfaces = driver->getInterfaces(&context, this, nullptr, useIfXTable);
+   if (interfaces == nullptr)
+      return nullptr;
+   if (ConfigReadBoolean(L"Objects.Interfaces.IgnoreIfNotPresent", false))
+      removeNotPresentInterfaces(interfaces, transport.get());
+   if (getCapabilities() & NC_IS_BRIDGE)
+   {
+      std::unique_ptr<StructArray<BridgePort>> ports(driver->getBridgePorts(&context, this, nullptr));
+      for (int i = 0; (ports != nullptr) && (i < ports->size()); i++)
+      {
+         InterfaceInfo *info = interfaces->findByIfIndex(ports->get(i)->ifIndex);
+         if (info != nullptr)
+            info->bridgePort = ports->get(i)->portNumber;
+      }
+   }
+   return interfaces;
 }
 
 InterfaceList *Node::getInterfaceList()
 {
-   if (!(getCapabilities() & NC_IS_NATIVE_AGENT))
-      return nullptr;
+   uint64_t capabilities = getCapabilities();
+   uint32_t flags = getFlags();
    InterfaceList *interfaces = nullptr;
-   requestFromAgent(
-       [&interfaces](AgentConnection &connection)
-       {
-          interfaces = connection.getInterfaceList();
-          return (interfaces != nullptr) ? ERR_SUCCESS : ERR_INTERNAL_ERROR;
-       });
+   if ((capabilities & NC_IS_NATIVE_AGENT) && !(flags & NF_DISABLE_AGENT))
+   {
+      std::shared_ptr<AgentConnectionEx> connection = getAgentConnection();
+      if (connection != nullptr)
+         interfaces = connection->getInterfaceList();
+   }
+   if ((interfaces == nullptr) && (capabilities & NC_IS_LOCAL_MGMT))
+      interfaces = GetLocalInterfaceList();
+   if ((interfaces == nullptr) && (capabilities & NC_IS_SNMP) && !(flags & NF_DISABLE_SNMP))
+      interfaces = getInterfaceListFromDriver();
+   if (interfaces == nullptr)
+      return nullptr;
+   checkInterfaceNames(interfaces);
+   addVrrpInterfaces(interfaces);
    return interfaces;
 }

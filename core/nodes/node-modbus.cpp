@@ -59,23 +59,28 @@ DataCollectionError Node::getMetricFromModbus(const wchar_t *name, wchar_t *buff
    uint32_t registerAddress;
    if (!ParseModbusMetric(name, &unit, &kind, &registerAddress, &conversion))
    {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::getMetricFromModbus(%ls [%u]): cannot parse metric %ls", getName(), getId(), name);
+      ovlog_debug_tag(DEBUG_TAG, 7, L"Node(%ls)->getMetricFromModbus(%ls): cannot parse metric", getName(), name);
       return DCE_NOT_SUPPORTED;
    }
-   auto read = ModbusRead(kind, registerAddress, conversion);
-   if (read == nullptr)
+   std::unique_ptr<ModbusTransport> transport = createModbusTransport(unit);
+   if (transport == nullptr)
    {
-      ovlog_debug_tag(DEBUG_TAG, 6, L"Node::getMetricFromModbus(%ls [%u]): invalid source in metric %ls", getName(), getId(), name);
-      return DCE_NOT_SUPPORTED;
-   }
-   InetAddress address = getPrimaryIpAddress();
-   if (!address.isValid())
+      ovlog_debug_tag(DEBUG_TAG, 7, L"Node(%ls)->getMetricFromModbus(%ls): cannot create Modbus transport", getName(), name);
       return DCE_COMM_ERROR;
-   ModbusDirectTransport transport(address, getModbusTcpPort(), unit);
+   }
+   ModbusOperationStatus status = MODBUS_STATUS_PROTOCOL_ERROR;
    wchar_t value[MODBUS_VALUE_SIZE];
-   DataCollectionError rc = CollectionErrorFromModbus(read(&transport, value));
+   auto read = ModbusRead(kind, registerAddress, conversion);
+   if (read != nullptr)
+      status = read(transport.get(), value);
+   else
+      ovlog_debug_tag(DEBUG_TAG, 7, L"Node(%ls)->getMetricFromModbus(%ls): invalid source", getName(), name);
+   transport.reset();
+   DataCollectionError rc = CollectionErrorFromModbus(status);
    if (rc == DCE_SUCCESS)
       wcslcpy(buffer, value, size);
+   ovlog_debug_tag(DEBUG_TAG, 7, L"Node(%ls)->getMetricFromModbus(%ls): modbusStatus=%d result=%d", getName(), name, static_cast<int>(status),
+                   static_cast<int>(rc));
    return rc;
 }
 

@@ -1,116 +1,140 @@
+// The proxies a node is reached through, per access method, and the agent
+// connections a node keeps while it serves as a proxy for others.
 #include "ovcore-classes-zone.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-objects.h"
 #include "ovcore-objects-lookup-address.h"
 
+#include <ovlog.h>
 #include <ovsrv-agent-connection.h>
 #include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
 
+#include <atomic>
+#include <chrono>
+
+#define PROXY_DEBUG_TAG L"node.agent"
+
+static std::atomic<time_t (*)()> s_nodesClock{nullptr};
+
+time_t NodesNow()
+{
+   time_t (*clock)() = s_nodesClock.load();
+   return (clock != nullptr) ? clock() : time(nullptr);
+}
+
+void SetNodesClock(time_t (*clock)())
+{
+   s_nodesClock.store(clock);
+}
+
+uint32_t Node::selectEffectiveProxy(uint32_t setting, ProxySelection selection, uint32_t fallback) const
+{
+   if ((selection != ProxySelection::BACKUP) && (setting != 0))
+      return setting;
+   uint32_t proxy = 0;
+   std::shared_ptr<Zone> zone = (IsServerFlagSet(AF_ENABLE_ZONING) && (m_zoneUIN != 0)) ? FindZoneByUIN(m_zoneUIN) : nullptr;
+   if (zone != nullptr)
+   {
+      // The zone records its choice in the node's proxy slots, which are
+      // written whole without the node's locks.
+      auto self = const_cast<Node *>(this);
+      if (zone->isProxyNode(id))
+         proxy = id;
+      else if (selection == ProxySelection::AVAILABLE)
+         proxy = zone->getAvailableProxyNodeId(self);
+      else
+         proxy = zone->getProxyNodeId(self, selection == ProxySelection::BACKUP);
+   }
+   return (proxy != 0) ? proxy : fallback;
+}
+
 uint32_t Node::getEffectiveAgentProxy() const
 {
-   LockGuard guard(m_mutex);
-   return m_agentProxy;
+   uint32_t setting;
+   {
+      LockGuard guard(m_mutex);
+      setting = m_agentProxy;
+   }
+   if ((setting != 0) || !IsServerFlagSet(AF_ENABLE_ZONING) || (m_zoneUIN == 0))
+      return setting;
+   std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
+   if ((zone == nullptr) || zone->isProxyNode(id))
+      return 0;
+   return zone->getAvailableProxyNodeId(const_cast<Node *>(this));
 }
 
 uint32_t Node::getEffectiveSnmpProxy(ProxySelection selection) const
 {
-   uint32_t ownProxy;
-   {
-      LockGuard guard(m_mutex);
-      ownProxy = m_snmpProxy;
-   }
-   return ownOrZoneProxy(ownProxy, selection);
+   LockGuard guard(m_mutex);
+   return selectEffectiveProxy(m_snmpProxy, selection, 0);
 }
 
 uint32_t Node::getEffectiveEtherNetIPProxy(ProxySelection selection) const
 {
-   uint32_t ownProxy;
-   {
-      LockGuard guard(m_mutex);
-      ownProxy = m_eipProxy;
-   }
-   return ownOrZoneProxy(ownProxy, selection);
-}
-
-uint32_t Node::ownOrZoneProxy(uint32_t ownProxy, ProxySelection selection) const
-{
-   if (ownProxy != 0)
-      return (selection == ProxySelection::BACKUP) ? 0 : ownProxy;
-   if (!IsServerFlagSet(AF_ENABLE_ZONING))
-      return 0;
-   std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
-   if (zone == nullptr)
-      return 0;
-   if (zone->isProxyNode(id))
-      return id;
-   // The zone records its choice in the node's proxy slots, which are
-   // written whole without the node's locks.
-   auto self = const_cast<Node *>(this);
-   switch (selection)
-   {
-      case ProxySelection::PRIMARY:
-         return zone->getProxyNodeId(self, false);
-      case ProxySelection::BACKUP:
-         return zone->getProxyNodeId(self, true);
-      default:
-         return zone->getAvailableProxyNodeId(self);
-   }
-}
-
-void Node::onMgmtStatusChange(bool managed, int oldStatus)
-{
-   DataCollectionTarget::onMgmtStatusChange(managed, oldStatus);
-   if (!IsServerFlagSet(AF_ENABLE_ZONING))
-      return;
-   std::shared_ptr<Zone> zone = FindZoneByProxyId(id);
-   if (zone != nullptr)
-      zone->updateProxyStatus(std::static_pointer_cast<Node>(self()), true);
-}
-
-uint32_t Node::getEffectiveIcmpProxy() const
-{
    LockGuard guard(m_mutex);
-   return m_icmpProxy;
+   return selectEffectiveProxy(m_eipProxy, selection, 0);
 }
 
 uint32_t Node::getEffectiveModbusProxy(ProxySelection selection) const
 {
    LockGuard guard(m_mutex);
-   return (selection == ProxySelection::BACKUP) ? 0 : m_modbusProxy;
+   return selectEffectiveProxy(m_modbusProxy, selection, 0);
 }
 
-uint32_t Node::zoneProxyUnlessSet(uint32_t ownProxy) const
+uint32_t Node::getEffectiveIcmpProxy() const
 {
-   if ((ownProxy != 0) || !IsServerFlagSet(AF_ENABLE_ZONING))
-      return ownProxy;
-   std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
-   return (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(this)) : 0;
+   LockGuard guard(m_mutex);
+   return selectEffectiveProxy(m_icmpProxy, ProxySelection::AVAILABLE, 0);
 }
 
 uint32_t Node::getEffectiveSshProxy() const
 {
-   uint32_t ownProxy;
-   {
-      LockGuard guard(m_mutex);
-      ownProxy = m_sshProxy;
-   }
-   return zoneProxyUnlessSet(ownProxy);
+   LockGuard guard(m_mutex);
+   return selectEffectiveProxy(m_sshProxy, ProxySelection::AVAILABLE, g_dwMgmtNode);
+}
+
+uint32_t Node::getEffectiveNetconfProxy() const
+{
+   LockGuard guard(m_mutex);
+   return selectEffectiveProxy(m_netconfProxy, ProxySelection::AVAILABLE, g_dwMgmtNode);
+}
+
+uint32_t Node::getEffectiveVncProxy() const
+{
+   LockGuard guard(m_mutex);
+   return selectEffectiveProxy(m_vncProxy, ProxySelection::AVAILABLE, g_dwMgmtNode);
 }
 
 uint32_t Node::getEffectiveMqttProxy() const
 {
-   uint32_t ownProxy;
+   uint32_t setting;
    {
       LockGuard guard(m_mutex);
-      ownProxy = m_mqttProxy;
+      setting = m_mqttProxy;
    }
-   return zoneProxyUnlessSet(ownProxy);
+   if ((setting != 0) || !IsServerFlagSet(AF_ENABLE_ZONING))
+      return setting;
+   std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
+   return (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(this)) : 0;
 }
 
 void Node::setSshProxy(uint32_t proxyId)
 {
    LockGuard guard(m_mutex);
    m_sshProxy = proxyId;
+}
+
+void Node::setNetconfProxy(uint32_t proxyId)
+{
+   LockGuard guard(m_mutex);
+   m_netconfProxy = proxyId;
+}
+
+void Node::setVncProxy(uint32_t proxyId)
+{
+   LockGuard guard(m_mutex);
+   m_vncProxy = proxyId;
 }
 
 void Node::setMqttProxy(uint32_t proxyId)
@@ -151,94 +175,98 @@ void Node::setIcmpProxy(uint32_t proxyId)
 
 Node::~Node()
 {
-   for (const std::shared_ptr<AgentConnectionEx> &connection : m_proxyConnections)
+   for (ProxyConnectionSlot &slot : m_proxyConnections)
    {
-      if (connection != nullptr)
-         connection->disconnect();
+      if (slot.connection != nullptr)
+         slot.connection->disconnect();
    }
    if (m_agentConnection != nullptr)
       m_agentConnection->disconnect();
 }
 
-uint16_t Node::getAgentPort() const
+// Seconds to wait after the given number of consecutive failures.
+static uint32_t ProxyReconnectDelay(uint32_t failureCount)
 {
-   LockGuard guard(m_mutex);
-   return m_agentPort;
+   if (failureCount == 0)
+      return 0;
+   return (failureCount > 6) ? 60 : (1u << (failureCount - 1));
 }
 
-void Node::setAgentPort(uint16_t port)
+// A kept connection that still answers, or none (dropped from the slot).
+static void CheckKeptProxyConnection(ProxyConnectionSlot *slot, bool validate, const wchar_t *name, uint32_t nodeId, int type)
 {
-   LockGuard guard(m_mutex);
-   m_agentPort = port;
-}
-
-String Node::getPlatformName() const
-{
-   LockGuard guard(m_mutex);
-   return m_platformName;
-}
-
-void Node::setPlatformName(const wchar_t *platformName)
-{
-   LockGuard guard(m_mutex);
-   m_platformName = platformName;
-}
-
-std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool)
-{
-   return (getStatus() == STATUS_UNMANAGED) ? nullptr : acquireAgentConnection();
-}
-
-std::shared_ptr<AgentConnectionEx> Node::connectedAgent(std::shared_ptr<AgentConnectionEx> *slot)
-{
-   std::shared_ptr<AgentConnectionEx> &connection = *slot;
-   if ((connection != nullptr) && !connection->isConnected())
-      connection.reset();
-   if (connection == nullptr)
-      connection = connectToAgent();
-   return connection;
-}
-
-std::shared_ptr<AgentConnectionEx> Node::connectToAgent() const
-{
-   String secret;
+   if (!slot->connection->isConnected())
    {
-      LockGuard guard(m_mutex);
-      secret = m_secret;
+      ovlog_debug_tag(PROXY_DEBUG_TAG, 4, L"Node::acquireProxyConnection(%ls [%u] type=%d): existing agent connection dropped", name,
+                      nodeId, type);
+      slot->connection.reset();
+      return;
    }
-   auto created = std::make_shared<AgentConnectionEx>(getId(), getPrimaryIpAddress(), getAgentPort(), secret.isEmpty() ? nullptr : secret.cstr(), false);
-   return created->connect() ? created : nullptr;
-}
-
-std::shared_ptr<AgentConnectionEx> Node::createAgentConnection()
-{
-   if ((getStatus() == STATUS_UNMANAGED) || ((getFlags() & NF_DISABLE_AGENT) != 0) || isPortBlocked(getAgentPort(), true))
-      return nullptr;
-   return connectToAgent();
+   if (!validate)
+      return;
+   time_t idle = time(nullptr) - slot->connection->getLastMessageTime();
+   if (idle <= 5)
+   {
+      ovlog_debug_tag(PROXY_DEBUG_TAG, 7, L"Node::acquireProxyConnection(%ls [%u] type=%d): skipping validation, last activity %d seconds ago",
+                      name, nodeId, type, static_cast<int>(idle));
+      return;
+   }
+   uint32_t rcc = slot->connection->nop();
+   if (rcc == ERR_SUCCESS)
+   {
+      ovlog_debug_tag(PROXY_DEBUG_TAG, 6, L"Node::acquireProxyConnection(%ls [%u] type=%d): existing agent connection passed validation", name,
+                      nodeId, type);
+      return;
+   }
+   ovlog_debug_tag(PROXY_DEBUG_TAG, 4,
+                   L"Node::acquireProxyConnection(%ls [%u] type=%d): existing agent connection failed validation (RCC=%u) and dropped", name,
+                   nodeId, type, rcc);
+   slot->connection->disconnect();
+   slot->connection.reset();
 }
 
 std::shared_ptr<AgentConnectionEx> Node::acquireProxyConnection(ProxyType type, bool validate)
 {
-   LockGuard guard(m_proxyConnectionsLock);
-   std::shared_ptr<AgentConnectionEx> &slot = m_proxyConnections[type];
-   if (validate && (slot != nullptr) && slot->isConnected() && (slot->nop() != ERR_SUCCESS))
+   ProxyConnectionSlot &slot = m_proxyConnections[type];
+   std::unique_lock<std::timed_mutex> lock(slot.lock, std::chrono::milliseconds(4000));
+   if (!lock.owns_lock())
    {
-      slot->disconnect();
-      slot.reset();
+      ovlog_debug_tag(PROXY_DEBUG_TAG, 5, L"Node::acquireProxyConnection(%ls [%u] type=%d): cannot acquire lock on proxy connection",
+                      getName(), id, static_cast<int>(type));
+      return nullptr;
    }
-   return connectedAgent(&slot);
-}
+   if (slot.connection != nullptr)
+      CheckKeptProxyConnection(&slot, validate, getName(), id, static_cast<int>(type));
+   if (slot.connection != nullptr)
+      return slot.connection;
 
-std::shared_ptr<AgentConnectionEx> Node::acquireAgentConnection()
-{
-   LockGuard guard(m_proxyConnectionsLock);
-   return connectedAgent(&m_agentConnection);
-}
-
-// Another worker may have connected anew meanwhile: that connection stays.
-void Node::dropAgentConnection(const std::shared_ptr<AgentConnectionEx> &connection)
-{
-   LockGuard guard(m_proxyConnectionsLock);
-   if (m_agentConnection == connection)
-      m_agentConnection.reset();
+   time_t now = NodesNow();
+   if (now - slot.lastAttemptTime <= static_cast<time_t>(ProxyReconnectDelay(slot.failureCount)))
+      return nullptr;
+   std::shared_ptr<AgentConnectionEx> created = createAgentConnection();
+   if ((created != nullptr) && created->isMasterAccess())
+   {
+      slot.connection = created;
+      slot.lastAttemptTime = 0;
+      slot.failureCount = 0;
+      ovlog_debug_tag(PROXY_DEBUG_TAG, 4, L"Node::acquireProxyConnection(%ls [%u] type=%d): new agent connection created", getName(), id,
+                      static_cast<int>(type));
+      return created;
+   }
+   if (created != nullptr)
+   {
+      ovlog_debug_tag(PROXY_DEBUG_TAG, 5, L"Node::acquireProxyConnection(%ls [%u] type=%d): server does not have master access to agent",
+                      getName(), id, static_cast<int>(type));
+      created->disconnect();
+   }
+   else
+   {
+      ovlog_debug_tag(PROXY_DEBUG_TAG, 5, L"Node::acquireProxyConnection(%ls [%u] type=%d): cannot create new agent connection", getName(),
+                      id, static_cast<int>(type));
+   }
+   slot.failureCount++;
+   slot.lastAttemptTime = now;
+   ovlog_debug_tag(PROXY_DEBUG_TAG, 5, L"Node::acquireProxyConnection(%ls [%u] type=%d): reconnect failure count %u, next attempt in %u seconds",
+                   getName(), id, static_cast<int>(type), slot.failureCount, ProxyReconnectDelay(slot.failureCount));
+   return nullptr;
 }

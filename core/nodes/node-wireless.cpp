@@ -11,7 +11,7 @@ ObjectArray<AccessPointInfo> *Node::getAccessPoints()
    NetworkDeviceDriver *driver = getDriver();
    if (driver == nullptr)
       return nullptr;
-   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(0, SNMP_VERSION_DEFAULT, nullptr, nullptr);
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
    if (transport == nullptr)
       return nullptr;
    NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());

@@ -182,6 +182,12 @@ uint32_t Node::getFlags() const
    return m_flags;
 }
 
+void Node::setFlags(uint32_t flags)
+{
+   LockGuard guard(m_mutex);
+   m_flags = flags;
+}
+
 bool Node::isExternalGateway() const
 {
    LockGuard guard(m_mutex);

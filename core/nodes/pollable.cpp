@@ -17,6 +17,12 @@ time_t PollState::getLastCompleted() const
    return m_lastCompleted;
 }
 
+void PollState::setLastCompleted(time_t completed)
+{
+   LockGuard guard(m_lock);
+   m_lastCompleted = completed;
+}
+
 bool PollState::getTimerStatistic(const wchar_t *statistic, int64_t *value) const
 {
    LockGuard guard(m_lock);

@@ -29,6 +29,22 @@ uint32_t UpdateCommunityList(const OVCPMessage &request, int32_t zoneUIN)
    return UpdateSecretList(s_communities, request, zoneUIN);
 }
 
+// The stored communities are encrypted with a salt of their own, so the
+// query cannot compare them: each is decrypted under its zone here.
+bool IsKnownCommunity(int32_t zoneUIN, const char *community)
+{
+   String wanted(community);
+   bool found = false;
+   bool readable = ReadZoneListRows(L"SELECT zone,community FROM snmp_communities WHERE zone=? OR zone=-1", BindZone(zoneUIN),
+                                    [&](db_result_t *result, int row)
+                                    {
+                                       if (!found && !DBIsNull(result, row, 1))
+                                          found = DecryptZoneSecret(DBGetFieldInt32(result, row, 0), DBGetFieldAsString(result, row, 1))
+                                                      .equals(wanted);
+                                    });
+   return readable && found;
+}
+
 // One USM record from columns user_name, auth_method, priv_method,
 // auth_password, priv_password and comments at those positions.
 static void SetUsmRecord(OVCPMessage *reply, uint32_t index, db_result_t *result, int row, int commentsColumn, int32_t zoneUIN)

@@ -6,6 +6,11 @@ void LoadOUIDatabase() {}
 
 void LoadTopologyExcludedSubnets() {}
 
+bool IsAddressInTopologyExcludedSubnet(int32_t, const InetAddress &)
+{
+   return false;
+}
+
 void StartDiscoveryPoller() {}
 
 void StartBeaconPoller() {}

@@ -6,6 +6,7 @@
 #include "ovsnmp-request.h"
 #include <ovlog.h>
 #include <ovtime.h>
+#include <cstdio>
 
 #define DEBUG_TAG L"snmp.transport"
 
@@ -69,6 +70,11 @@ void SNMP_Transport::setSecurityContext(SNMP_SecurityContext *context)
 {
    delete m_securityContext;
    m_securityContext = (context != nullptr) ? context : new SNMP_SecurityContext();
+}
+
+void SNMP_Transport::setCodepage(const char *codepage)
+{
+   snprintf(m_codepage, sizeof(m_codepage), "%s", (codepage != nullptr) ? codepage : "");
 }
 
 const SNMP_Engine &SNMP_Transport::getAuthoritativeEngine() const

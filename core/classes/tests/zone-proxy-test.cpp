@@ -233,7 +233,8 @@ TEST_F(ZoneProxyTest, ANodesSnmpProxyIsItselfAsAProxyElseTheZonesChoice)
    EXPECT_EQ(device->getEffectiveSnmpProxy(ProxySelection::BACKUP), idOf(1));
    device->setSnmpProxy(idOf(4));
    EXPECT_EQ(device->getEffectiveSnmpProxy(ProxySelection::AVAILABLE), idOf(4));
-   EXPECT_EQ(device->getEffectiveSnmpProxy(ProxySelection::BACKUP), NO_PROXY);
+   // The backup is always the zone's.
+   EXPECT_EQ(device->getEffectiveSnmpProxy(ProxySelection::BACKUP), idOf(1));
 }
 
 TEST_F(ZoneProxyTest, AProxyIsAvailableWhenItsAgentAnswersAndMayBeUsed)
@@ -300,6 +301,7 @@ TEST_F(ZoneProxyTest, TheLoadComesFromTheProxyAgentsMetrics)
    agent.config().options["load:Agent.DataCollectorQueueSize"] = "4";
    ASSERT_TRUE(agent.start());
    auto local = Insert(std::make_shared<TestNode>(L"local-proxy", Address(L"127.0.0.1"), ZONE_UIN));
+   local->setCapabilities(NC_IS_NATIVE_AGENT);
    local->setAgentPort(agent.port());
    zone->addProxy(*local);
    std::shared_ptr<ZoneProxy> proxy = zone->proxy(local->getId());
@@ -449,6 +451,7 @@ TEST_F(ZoneProxyTest, AConnectionToTheBestProxyReachesItsAgent)
    TestAgent agent;
    ASSERT_TRUE(agent.start());
    auto local = Insert(std::make_shared<TestNode>(L"local-proxy", Address(L"127.0.0.1"), ZONE_UIN));
+   local->setCapabilities(NC_IS_NATIVE_AGENT);
    local->setAgentPort(agent.port());
    zone->addProxy(*local);
    std::shared_ptr<AgentConnection> connection = zone->acquireConnectionToProxy(true);

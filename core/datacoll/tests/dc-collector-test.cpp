@@ -122,6 +122,7 @@ TEST_F(CollectorTest, AnAgentAnswersThroughTheNodeAndAClosedPortCountsACommunica
    TestAgent agent;
    ASSERT_TRUE(agent.start());
    auto reachable = Insert(std::make_shared<Node>(L"agent-host", Address(L"127.0.0.1"), 0));
+   reachable->setCapabilities(NC_IS_NATIVE_AGENT);
    reachable->setAgentPort(agent.port());
    std::shared_ptr<DCItem> version = addItem(reachable, L"Agent.Version", DCI_ORIGIN_AGENT);
 
@@ -130,6 +131,7 @@ TEST_F(CollectorTest, AnAgentAnswersThroughTheNodeAndAClosedPortCountsACommunica
    uint16_t closedPort = gone.port();
    gone.stop();
    auto silent = Insert(std::make_shared<Node>(L"silent-host", Address(L"127.0.0.1"), 0));
+   silent->setCapabilities(NC_IS_NATIVE_AGENT);
    silent->setAgentPort(closedPort);
    std::shared_ptr<DCItem> ping = addItem(silent, L"Agent.Version", DCI_ORIGIN_AGENT);
 
@@ -147,6 +149,7 @@ TEST_F(CollectorTest, ATableItemIsPolledFromTheNodesAgent)
    TestAgent agent;
    ASSERT_TRUE(agent.start());
    auto host = Insert(std::make_shared<Node>(L"table-host", Address(L"127.0.0.1"), 0));
+   host->setCapabilities(NC_IS_NATIVE_AGENT);
    host->setAgentPort(agent.port());
    auto created = new DCTable(++m_lastTableId, L"Net.Interfaces", DCI_ORIGIN_AGENT, DCI_SCHEDULE_CUSTOM, L"1", DCI_RETENTION_NONE, nullptr,
                               host, L"Interfaces");
@@ -233,6 +236,7 @@ TEST_F(CollectorTest, AnSnmpItemIsPolledFromTheNodesAgent)
 {
    REQUIRE_SNMP_PEER();
    auto device = Insert(std::make_shared<Node>(L"snmp-host", Address(L"127.0.0.1"), 0));
+   device->setCapabilities(NC_IS_SNMP);
    device->setSnmpPort(SnmpPeer::get().agentPort());
    device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
    std::shared_ptr<DCItem> sysName = addItem(device, L".1.3.6.1.2.1.1.5.0", DCI_ORIGIN_SNMP);

@@ -384,6 +384,7 @@ class AgentInstanceTest : public InstanceDiscoveryTest
       InstanceDiscoveryTest::SetUp();
       ASSERT_TRUE(agent.start());
       source = Insert(std::make_shared<Node>(L"source", Address(L"127.0.0.1"), 0));
+      source->setCapabilities(NC_IS_NATIVE_AGENT);
       source->setAgentPort(agent.port());
       std::lock_guard<std::mutex> guard(s_agentInstancesLock);
       s_agentInstances = {L"eth0", L"eth1"};
@@ -435,6 +436,7 @@ TEST_F(AgentInstanceTest, ASensorReadsThroughItsGatewayWithoutBeingTrusted)
    auto sensor = Insert(std::make_shared<Sensor>(L"meter", request));
    json_decref(request);
    auto other = Insert(std::make_shared<Node>(L"other", Address(L"127.0.0.1"), 0));
+   other->setCapabilities(NC_IS_NATIVE_AGENT);
    other->setAgentPort(agent.port());
    auto throughGateway = prototype(sensor, R"({"instanceDiscoveryMethod": "agentList", "instanceDiscoveryData": "Test.Instances"})");
    std::string otherSource = R"({"instanceDiscoveryMethod": "agentList", "instanceDiscoveryData": "Test.Instances", "sourceNode": )" +

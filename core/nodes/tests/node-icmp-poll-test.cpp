@@ -13,6 +13,7 @@
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-node.h>
+#include <ovcore-objects.h>
 #include <ovcore-settings.h>
 
 #include <ovsrv-agent-errors.h>
@@ -88,6 +89,7 @@ class IcmpPollTest : public testing::Test
    {
       signal(SIGPIPE, SIG_IGN);
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      InitObjects();
       savedPollCount = g_pollCountForStatusChange;
       savedTimeout = g_icmpPingTimeout;
       g_pollCountForStatusChange = 3;

@@ -4,6 +4,7 @@
 #include "lookup-tree.h"
 
 #include <ovcore-objects-lookup-address.h>
+#include <ovcore-objects.h>
 
 #include <ovsrvndd.h>
 #include <ovtext.h>
@@ -18,6 +19,8 @@ class NodeInterfacesTest : public ZonedStoreTest
    void SetUp() override
    {
       ZonedStoreTest::SetUp();
+      // New addresses make subnets, below the zone or the entire network.
+      InitObjects();
       Insert(std::make_shared<Zone>(3, L"lab"));
       node = Insert(std::make_shared<Node>(L"router", Address(L"10.9.0.1"), 3));
    }

@@ -69,6 +69,10 @@ class SNMP_Transport
 
    SNMP_Version getSnmpVersion() const { return m_snmpVersion; }
    void setSnmpVersion(SNMP_Version version) { m_snmpVersion = version; }
+   // The code page the agent's texts are read in; empty: the reader's
+   // default. At most 15 bytes are kept.
+   const char *getCodepage() const { return m_codepage; }
+   void setCodepage(const char *codepage);
 
    // Engines learned from the agent by discovery or reports, so that callers
    // can keep them and skip discovery next time (or reset them).
@@ -83,6 +87,7 @@ class SNMP_Transport
    SNMP_SecurityContext *m_securityContext;
    SNMP_Engine m_contextEngine;
    SNMP_Version m_snmpVersion;
+   char m_codepage[16] = "";
 
  private:
    uint32_t discoverEngine(uint32_t timeoutMs, int numRetries);

@@ -143,6 +143,8 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    bool canCarryPassword(const wchar_t *password, const wchar_t *requestName);
    void setProxy(const InetAddress &address, uint16_t port, const wchar_t *secret);
    void setSharedSecret(const wchar_t *secret);
+   // Takes effect at the next connect.
+   void setPort(uint16_t port) { m_port = port; }
    void setCommandTimeout(uint32_t timeoutMs) { m_commandTimeout = (timeoutMs > 500) ? timeoutMs : 500; }
    void setConnectionTimeout(uint32_t timeoutMs) { m_connectionTimeout = (timeoutMs > 100) ? timeoutMs : 100; }
    void setConnectionRetries(uint32_t retries) { m_connectionRetries = (retries < 100) ? retries : 100; }

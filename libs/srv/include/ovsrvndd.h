@@ -176,6 +176,8 @@ class InterfaceList
    void add(InterfaceInfo *iface) { m_interfaces.add(iface); }
    int size() const { return m_interfaces.size(); }
    InterfaceInfo *get(int index) const { return m_interfaces.get(index); }
+   // Deletes the record.
+   void remove(int index) { m_interfaces.remove(index); }
 
    InterfaceInfo *findByIfIndex(uint32_t ifIndex) const;
    // Only physical ports match.

@@ -1,0 +1,280 @@
+// The node's primary link to its own agent: set up, kept, and announced to
+// the agent (server id, data collection configuration, traps) and to the
+// server modules; beside it the separate links of work that must not share
+// it.
+#include "ovcore-classes-zone.h"
+#include "ovcore-config.h"
+#include "ovcore-configvars.h"
+#include "ovcore-dblock.h"
+#include "ovcore-modules.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-server.h"
+#include "ovcore-topology-addresses.h"
+
+#include <ovlog.h>
+#include <ovsrv-agent-connection.h>
+#include <ovsrv-agent-errors.h>
+#include <ovsrvflags.h>
+
+#include <algorithm>
+
+#define CONNECT_DEBUG_TAG L"node.agent"
+
+// Unforced attempts after a failed one wait this long.
+static constexpr time_t AGENT_RETRY_BLOCK_TIME = 30;
+
+uint16_t Node::getAgentPort() const
+{
+   LockGuard guard(m_mutex);
+   return m_agentPort;
+}
+
+void Node::setAgentPort(uint16_t port)
+{
+   LockGuard guard(m_mutex);
+   m_agentPort = port;
+}
+
+String Node::getPlatformName() const
+{
+   LockGuard guard(m_mutex);
+   return m_platformName;
+}
+
+void Node::setPlatformName(const wchar_t *platformName)
+{
+   LockGuard guard(m_mutex);
+   m_platformName = platformName;
+}
+
+time_t Node::getLastAgentCommTime() const
+{
+   LockGuard guard(m_mutex);
+   return m_lastAgentCommTime;
+}
+
+void Node::setLastAgentCommTime(time_t commTime)
+{
+   LockGuard guard(m_mutex);
+   m_lastAgentCommTime = commTime;
+}
+
+bool Node::isAgentCompressionAllowed() const
+{
+   int16_t mode;
+   {
+      LockGuard guard(m_mutex);
+      mode = m_agentCompressionMode;
+   }
+   if (mode != 0)
+      return mode == 1;
+   return g_agentDefaultCompressionMode == 1;
+}
+
+bool Node::setAgentProxy(AgentConnectionEx *connection)
+{
+   uint32_t proxyId = getEffectiveAgentProxy();
+   if (proxyId == 0)
+   {
+      connection->setProxyNodeId(0);
+      return true;
+   }
+   auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
+   if (proxy == nullptr)
+   {
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 4, L"Node::setAgentProxy(%ls [%d]): cannot find proxy node [%d]", getName(), static_cast<int>(id),
+                      static_cast<int>(proxyId));
+      connection->setProxyNodeId(0);
+      return false;
+   }
+   String secret;
+   {
+      LockGuard guard(proxy->m_mutex);
+      secret = proxy->m_secret;
+   }
+   connection->setProxy(proxy->getPrimaryIpAddress(), proxy->getAgentPort(), secret.isEmpty() ? nullptr : secret.cstr());
+   connection->setProxyNodeId(proxyId);
+   return true;
+}
+
+std::shared_ptr<AgentConnectionEx> Node::newDirectAgentConnection(const InetAddress &address) const
+{
+   String secret;
+   uint16_t port;
+   {
+      LockGuard guard(m_mutex);
+      secret = m_secret;
+      port = m_agentPort;
+   }
+   return std::make_shared<AgentConnectionEx>(id, address, port, secret.isEmpty() ? nullptr : secret.cstr(), isAgentCompressionAllowed());
+}
+
+// The address the agent is asked on: the primary one, but for the
+// management node the configured external name when there is one.
+static bool AgentAddress(const Node &node, InetAddress *address)
+{
+   *address = node.getPrimaryIpAddress();
+   if (!(node.getCapabilities() & NC_IS_LOCAL_MGMT) || (g_mgmtAgentAddress[0] == 0))
+      return true;
+   InetAddress resolved = InetAddress::resolveHostName(g_mgmtAgentAddress);
+   if (!resolved.isValid())
+   {
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): cannot resolve external agent address %ls", node.getName(),
+                      node.getId(), g_mgmtAgentAddress);
+      return false;
+   }
+   ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): using external agent address %ls", node.getName(), node.getId(),
+                   g_mgmtAgentAddress);
+   *address = resolved;
+   return true;
+}
+
+// A usable unicast primary address, or loopback, where the management
+// node and agents beside the server are reached.
+static bool CanConnectDirectly(const Node &node)
+{
+   InetAddress address = node.getPrimaryIpAddress();
+   return address.isLoopback() || IsUsableUnicastAddress(address);
+}
+
+static void SetOutput(uint32_t *output, uint32_t value)
+{
+   if (output != nullptr)
+      *output = value;
+}
+
+bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConnection, bool forceConnect, uint32_t *proxyId)
+{
+   SetOutput(proxyId, 0);
+   if (IsServerFlagSet(AF_SHUTDOWN) || isDeleteInitiated())
+      return false;
+   if ((m_agentConnection == nullptr) && !forceConnect && (NodesNow() - m_lastAgentConnectFailure < AGENT_RETRY_BLOCK_TIME))
+   {
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): agent is unreachable, will not retry connection", getName(), id);
+      SetOutput(error, ERR_CONNECT_FAILED);
+      SetOutput(socketError, 0);
+      return false;
+   }
+   if ((m_agentConnection != nullptr) && (m_agentConnection->nop() == ERR_SUCCESS))
+   {
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): already connected", getName(), id);
+      if (newConnection != nullptr)
+         *newConnection = false;
+      setLastAgentCommTime(time(nullptr));
+      return true;
+   }
+
+   if (!CanConnectDirectly(*this) || (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY))
+   {
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): %ls and there are no active tunnels", getName(), id,
+                      (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY) ? L"direct agent connections are disabled" : L"node primary IP is invalid");
+      return false;
+   }
+   if (m_agentConnection != nullptr)
+   {
+      m_agentConnection->disconnect();
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): existing connection reset", getName(), id);
+   }
+   else
+   {
+      InetAddress address;
+      if (!AgentAddress(*this, &address))
+         return false;
+      m_agentConnection = newDirectAgentConnection(address);
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%d]): new agent connection created", getName(), static_cast<int>(id));
+   }
+   if (newConnection != nullptr)
+      *newConnection = true;
+
+   std::shared_ptr<AgentConnectionEx> connection = m_agentConnection;
+   String secret;
+   uint16_t port;
+   {
+      LockGuard guard(m_mutex);
+      secret = m_secret;
+      port = m_agentPort;
+   }
+   connection->setPort(port);
+   connection->setSharedSecret(secret.isEmpty() ? nullptr : secret.cstr());
+   setAgentProxy(connection.get());
+   SetOutput(proxyId, connection->getProxyNodeId());
+   connection->setCommandTimeout(std::max(g_agentCommandTimeout, 500u));
+   connection->setConnectionTimeout(std::max(g_agentConnectionTimeout, 100u));
+   connection->setConnectionRetries(std::min(g_agentConnectionRetries, 100u));
+   ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): calling connect on port %d", getName(), id, static_cast<int>(port));
+   uint32_t agentError = ERR_SUCCESS;
+   uint32_t socketErrorCode = 0;
+   bool connected = connection->connect(g_serverKey, &agentError, &socketErrorCode, g_serverId);
+   SetOutput(error, agentError);
+   SetOutput(socketError, socketErrorCode);
+   if (connected)
+   {
+      onAgentConnected(connection);
+      return true;
+   }
+   m_agentConnection.reset();
+   m_lastAgentConnectFailure = NodesNow();
+   return false;
+}
+
+void Node::onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection)
+{
+   uint32_t rcc = connection->setServerId(g_serverId);
+   if (rcc == ERR_SUCCESS)
+   {
+      syncDataCollectionWithAgent(connection.get());
+   }
+   else
+   {
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 5, L"Node::connectToAgent(%ls [%u]): cannot set server ID on agent (%ls)", getName(), id,
+                      AgentErrorCodeToText(rcc));
+      if (rcc == ERR_UNKNOWN_COMMAND)
+      {
+         LockGuard guard(m_mutex);
+         m_state |= NodeState::CacheModeNotSupported;
+      }
+   }
+   connection->enableTraps();
+   clearFileUpdateConnection();
+   setLastAgentCommTime(time(nullptr));
+   if (IsServerFlagSet(AF_SHUTDOWN))
+      return;
+   ForEachModuleEntry(&OVMODULE::pfOnConnectToAgent, [this, &connection](const OVMODULE &, auto hook) {
+      hook(this, connection.get());
+      return false;
+   });
+}
+
+std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool primaryOnly)
+{
+   if (getStatus() == STATUS_UNMANAGED)
+      return nullptr;
+   if (!m_agentConnectionLock.lockWithBoundedWait())
+   {
+      if (primaryOnly)
+         return nullptr;
+      ovlog_debug_tag(L"node.agent", 6, L"Node::getAgentConnection(%ls [%d]): cannot obtain lock on primary connection", name,
+                      static_cast<int>(id));
+      return createAgentConnection();
+   }
+   std::shared_ptr<AgentConnectionEx> connection =
+       connectToAgent(nullptr, nullptr, nullptr, false, nullptr) ? m_agentConnection : nullptr;
+   m_agentConnectionLock.unlock();
+   return connection;
+}
+
+std::shared_ptr<AgentConnectionEx> Node::connectNewAgentConnection() const
+{
+   std::shared_ptr<AgentConnectionEx> created = newDirectAgentConnection(getPrimaryIpAddress());
+   if (!const_cast<Node *>(this)->setAgentProxy(created.get()))
+      return nullptr;
+   return created->connect(g_serverKey, nullptr, nullptr, g_serverId) ? created : nullptr;
+}
+
+std::shared_ptr<AgentConnectionEx> Node::createAgentConnection()
+{
+   if ((getStatus() == STATUS_UNMANAGED) || ((getFlags() & NF_DISABLE_AGENT) != 0) || isPortBlocked(getAgentPort(), true))
+      return nullptr;
+   return connectNewAgentConnection();
+}

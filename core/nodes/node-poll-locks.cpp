@@ -1,0 +1,155 @@
+// Whether a scheduled poll of a node is due, and the taking of it: at most
+// one poll of each type is pending per node. The checks that reach other
+// objects (cluster membership, the proxies' agents) run only when the
+// node's own conditions hold and never under the node's mutex, so that two
+// nodes serving as each other's proxy cannot block each other.
+#include "ovcore-configvars.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
+
+#include <ovsrvflags.h>
+
+// What a scheduled poll of one type requires of the node besides its
+// interval; forcedFlag 0: the type has no forced path.
+struct PollLockRule
+{
+   uint32_t disableFlag;
+   uint32_t requiredRuntimeFlags;
+   uint32_t forbiddenRuntimeFlags;
+   bool checksRestartWait;
+   uint32_t forcedFlag;
+};
+
+namespace
+{
+const PollLockRule STATUS_POLL_RULE = {NF_DISABLE_STATUS_POLL, 0, NDF_AWAITING_FIRST_CONF_POLL, true, NDF_STATUS_POLL_FORCED};
+const PollLockRule CONFIGURATION_POLL_RULE = {NF_DISABLE_CONF_POLL, 0, 0, true, NDF_CONFIGURATION_POLL_FORCED};
+const PollLockRule DISCOVERY_POLL_RULE = {NF_DISABLE_DISCOVERY_POLL, NDF_CONFIGURATION_POLL_PASSED, 0, true, 0};
+const PollLockRule ROUTING_TABLE_POLL_RULE = {NF_DISABLE_ROUTE_POLL, NDF_CONFIGURATION_POLL_PASSED, 0, true, 0};
+const PollLockRule TOPOLOGY_POLL_RULE = {NF_DISABLE_TOPOLOGY_POLL, NDF_CONFIGURATION_POLL_PASSED, 0, true, 0};
+const PollLockRule ICMP_POLL_RULE = {0, 0, NDF_AWAITING_FIRST_CONF_POLL, false, 0};
+} // namespace
+
+// Called under the node's mutex.
+bool Node::isInRestartWait(time_t now) const
+{
+   return m_agentRestartTime + static_cast<time_t>(g_agentRestartWaitTime) >= now;
+}
+
+bool Node::isAgentRestartWaitActive() const
+{
+   LockGuard guard(m_mutex);
+   return isInRestartWait(time(nullptr));
+}
+
+static bool IsProxyInRestartWait(uint32_t proxyId)
+{
+   if (proxyId == 0)
+      return false;
+   std::shared_ptr<NetObj> proxy = FindObjectById(proxyId, OBJECT_NODE);
+   return (proxy != nullptr) && static_cast<Node &>(*proxy).isAgentRestartWaitActive();
+}
+
+bool Node::isProxyAgentRestarting()
+{
+   return IsProxyInRestartWait(getEffectiveAgentProxy()) || IsProxyInRestartWait(getEffectiveSnmpProxy(ProxySelection::PRIMARY)) ||
+          IsProxyInRestartWait(getEffectiveEtherNetIPProxy(ProxySelection::PRIMARY)) || IsProxyInRestartWait(getEffectiveIcmpProxy());
+}
+
+// The forced path, or the node's own conditions; the caller holds the
+// node's mutex. forcedOut tells a forced poll.
+bool Node::isPollAdmitted(const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut) const
+{
+   *forcedOut = (rule.forcedFlag != 0) && (m_runtimeFlags & rule.forcedFlag);
+   if (*forcedOut)
+      return true;
+   time_t now = time(nullptr);
+   return (m_status != STATUS_UNMANAGED) && !(m_flags & rule.disableFlag) &&
+          ((m_runtimeFlags & rule.requiredRuntimeFlags) == rule.requiredRuntimeFlags) && !(m_runtimeFlags & rule.forbiddenRuntimeFlags) &&
+          (now - state.getLastCompleted() > static_cast<time_t>(interval)) && !(rule.checksRestartWait && isInRestartWait(now));
+}
+
+// extraCondition runs outside the node's mutex, for scheduled polls only.
+bool Node::lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)())
+{
+   bool forced;
+   {
+      LockGuard guard(m_mutex);
+      if (m_isDeleted.load() || m_isDeleteInitiated.load() || !isPollAdmitted(state, rule, interval, &forced))
+         return false;
+   }
+   if (forced)
+   {
+      if (!state.takePending())
+         return false;
+      LockGuard guard(m_mutex);
+      m_runtimeFlags &= ~rule.forcedFlag;
+      return true;
+   }
+   if (((extraCondition != nullptr) && !(this->*extraCondition)()) || isProxyAgentRestarting())
+      return false;
+   return state.takePending();
+}
+
+bool Node::isOutsideCluster()
+{
+   return getCluster() == nullptr;
+}
+
+bool Node::lockForStatusPoll()
+{
+   uint32_t interval = getCustomAttributeAsUInt32(L"SysConfig:Objects.StatusPollingInterval", g_statusPollingInterval);
+   return lockForPoll(statusPollState(), STATUS_POLL_RULE, interval, &Node::isOutsideCluster);
+}
+
+bool Node::lockForConfigurationPoll()
+{
+   uint32_t interval = getCustomAttributeAsUInt32(L"SysConfig:Objects.ConfigurationPollingInterval", g_configurationPollingInterval);
+   return lockForPoll(configurationPollState(), CONFIGURATION_POLL_RULE, interval, nullptr);
+}
+
+bool Node::lockForDiscoveryPoll()
+{
+   if (!IsServerFlagSet(AF_PASSIVE_NETWORK_DISCOVERY))
+      return false;
+   uint32_t interval = getCustomAttributeAsUInt32(L"SysConfig:NetworkDiscovery.PassiveDiscovery.Interval", g_passiveDiscoveryInterval);
+   return lockForPoll(discoveryPollState(), DISCOVERY_POLL_RULE, interval, nullptr);
+}
+
+bool Node::lockForRoutingTablePoll()
+{
+   uint32_t interval = getCustomAttributeAsUInt32(L"SysConfig:Topology.RoutingTable.UpdateInterval", g_routingTableUpdateInterval);
+   return lockForPoll(routingTablePollState(), ROUTING_TABLE_POLL_RULE, interval, nullptr);
+}
+
+bool Node::lockForTopologyPoll()
+{
+   uint32_t interval = getCustomAttributeAsUInt32(L"SysConfig:Topology.PollingInterval", g_topologyPollingInterval);
+   return lockForPoll(topologyPollState(), TOPOLOGY_POLL_RULE, interval, nullptr);
+}
+
+bool Node::lockForIcmpPoll()
+{
+   if (!isIcmpStatCollectionEnabled())
+      return false;
+   uint32_t interval = getCustomAttributeAsUInt32(L"SysConfig:ICMP.PollingInterval", g_icmpPollingInterval);
+   return lockForPoll(icmpPollState(), ICMP_POLL_RULE, interval, nullptr);
+}
+
+uint32_t Node::getRuntimeFlags() const
+{
+   LockGuard guard(m_mutex);
+   return m_runtimeFlags;
+}
+
+void Node::setRuntimeFlags(uint32_t flags)
+{
+   LockGuard guard(m_mutex);
+   m_runtimeFlags |= flags;
+}
+
+void Node::clearRuntimeFlags(uint32_t flags)
+{
+   LockGuard guard(m_mutex);
+   m_runtimeFlags &= ~flags;
+}

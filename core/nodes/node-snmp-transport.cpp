@@ -1,0 +1,124 @@
+// The SNMP transport to a node's agent: the checks that keep the server
+// off an agent it must not ask (unknown community, disabled or unmanaged
+// node, blocked port, a version below the allowed minimum), the path to it
+// (direct or through the SNMP proxy's agent) and the credentials it is
+// asked with.
+#include "ovcore-configvars.h"
+#include "ovcore-nodes-credentials.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup.h"
+
+#include <ovlog.h>
+#include <ovsrv-snmp-proxy-transport.h>
+#include <ovsrvflags.h>
+
+#include <string>
+
+#define DEBUG_TAG_SNMP_TRANSPORT L"snmp"
+
+// The longest community an agent is sent, context suffix included.
+static const size_t MAX_COMMUNITY_WITH_CONTEXT = 127;
+
+SNMP_Version Node::getSnmpMinVersion() const
+{
+   int32_t setting = getCustomAttributeAsInt32(L"SysConfig:SNMP.MinVersion", static_cast<int32_t>(g_snmpMinVersion));
+   switch (setting)
+   {
+      case SNMP_VERSION_1:
+      case SNMP_VERSION_2C:
+      case SNMP_VERSION_3:
+         return static_cast<SNMP_Version>(setting);
+      default:
+         return SNMP_VERSION_DEFAULT;
+   }
+}
+
+std::unique_ptr<SNMP_Transport> Node::createSnmpTransportInternal(const InetAddress &address, uint16_t port, bool reportProxyProblems,
+                                                                  uint32_t *proxyIdOut, bool *proxyFailedOut)
+{
+   uint32_t proxyId = getEffectiveSnmpProxy(ProxySelection::AVAILABLE);
+   if (proxyId == 0)
+   {
+      auto udp = std::make_unique<SNMP_UDPTransport>();
+      if (udp->createUDPTransport(address, port) != SNMP_ERR_SUCCESS)
+         return nullptr;
+      return udp;
+   }
+   if (proxyIdOut != nullptr)
+      *proxyIdOut = proxyId;
+   auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
+   std::shared_ptr<AgentConnection> connection = (proxy != nullptr) ? proxy->acquireProxyConnection(SNMP_PROXY) : nullptr;
+   if (connection == nullptr)
+   {
+      const wchar_t *proxyName = (proxy != nullptr) ? proxy->getName() : L"(null)";
+      ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 6, L"Node::createSnmpTransport(%ls [%u]): cannot acquire connection to SNMP proxy %ls [%u]",
+                      name, id, proxyName, proxyId);
+      if (reportProxyProblems)
+         sendPollerMsg(L"\x7Fw   Cannot acquire connection to SNMP proxy %ls [%u]\r\n", proxyName, proxyId);
+      if (proxyFailedOut != nullptr)
+         *proxyFailedOut = true;
+      return nullptr;
+   }
+   return std::make_unique<SNMP_ProxyTransport>(connection, address, port);
+}
+
+bool Node::isSnmpAccessAllowed() const
+{
+   return !(getFlags() & NF_DISABLE_SNMP) && (getStatus() != STATUS_UNMANAGED) && !IsServerFlagSet(AF_SHUTDOWN) && !isDeleteInitiated() &&
+          !isDeleted();
+}
+
+// Called under the node's mutex.
+SNMP_SecurityContext *Node::transportSecurityContext(SNMP_Version version, const char *context, const char *community) const
+{
+   if ((context == nullptr) || (*context == 0))
+      return (community != nullptr) ? new SNMP_SecurityContext(community) : new SNMP_SecurityContext(m_snmpSecurity);
+   if (version == SNMP_VERSION_3)
+   {
+      auto security = new SNMP_SecurityContext(m_snmpSecurity);
+      security->setContextName(context);
+      return security;
+   }
+   std::string withContext = std::string((community != nullptr) ? community : m_snmpSecurity.getCommunity()) + "@" + context;
+   return new SNMP_SecurityContext(withContext.substr(0, MAX_COMMUNITY_WITH_CONTEXT).c_str());
+}
+
+std::unique_ptr<SNMP_Transport> Node::createSnmpTransport(uint16_t port, SNMP_Version version, const char *context, const char *community,
+                                                          bool reportProxyProblems, uint32_t *proxyIdOut, bool *proxyFailedOut)
+{
+   if (proxyIdOut != nullptr)
+      *proxyIdOut = 0;
+   if (proxyFailedOut != nullptr)
+      *proxyFailedOut = false;
+   if ((community != nullptr) && !IsKnownCommunity(getZoneUIN(), community))
+      return nullptr;
+   if (!isSnmpAccessAllowed())
+      return nullptr;
+
+   uint16_t effectivePort = (port != 0) ? port : getSnmpPort();
+   if (isPortBlocked(effectivePort, false))
+   {
+      ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 5, L"Node::createSnmpTransport(%ls [%u]): port %u blocked by port stop list", name, id,
+                      effectivePort);
+      return nullptr;
+   }
+   std::unique_ptr<SNMP_Transport> transport =
+       createSnmpTransportInternal(getPrimaryIpAddress(), effectivePort, reportProxyProblems, proxyIdOut, proxyFailedOut);
+   if (transport == nullptr)
+      return nullptr;
+
+   // Custom attributes are read before the node's mutex is taken.
+   SNMP_Version minVersion = getSnmpMinVersion();
+   LockGuard guard(m_mutex);
+   SNMP_Version effectiveVersion = (version != SNMP_VERSION_DEFAULT) ? version : m_snmpVersion;
+   if (effectiveVersion < minVersion)
+   {
+      ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 5, L"Node::createSnmpTransport(%ls [%u]): effective SNMP version %d is below minimum %d", name,
+                      id, effectiveVersion, minVersion);
+      return nullptr;
+   }
+   transport->setSnmpVersion(effectiveVersion);
+   transport->setCodepage((m_snmpCodepage[0] != 0) ? m_snmpCodepage : g_snmpCodepage);
+   transport->setSecurityContext(transportSecurityContext(effectiveVersion, context, community));
+   return transport;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+# An SNMP v2c agent on 127.0.0.1 that cannot fit some table rows in one
+# answer, for the node's table reads:
+#   too-big-agent.py <request log>
+# prints "PORT <n>" once it listens. It serves a table at
+# .1.3.6.1.4.1.57043.1.1 with columns 2 (text "row <n>") and 3 (integer
+# 10 * n) and rows 1 to 3; a GET of more than one cell of row 2 is answered
+# tooBig. Each request is one line of the log: its type and its OIDs.
+import sys
+
+from pyasn1.codec.ber import decoder, encoder
+from pysnmp.carrier.asyncore.dgram import udp
+from pysnmp.carrier.asyncore.dispatch import AsyncoreDispatcher
+from pysnmp.proto import api
+
+TABLE = (1, 3, 6, 1, 4, 1, 57043, 1, 1)
+TOO_BIG_ROW = 2
+log = open(sys.argv[1], 'a', buffering=1)
+p = api.protoModules[api.protoVersion2c]
+
+
+def table():
+    rows = {}
+    for row in (1, 2, 3):
+        rows[TABLE + (2, row)] = p.OctetString('row %d' % row)
+        rows[TABLE + (3, row)] = p.Integer(10 * row)
+    return rows
+
+
+ROWS = table()
+ORDER = sorted(ROWS)
+# The first object after the table, outside its subtree.
+AFTER = (1, 3, 6, 1, 4, 1, 57043, 2, 0)
+
+
+def next_after(oid):
+    for candidate in ORDER:
+        if candidate > oid:
+            return candidate, ROWS[candidate]
+    return AFTER, p.Integer(0)
+
+
+def answer(dispatcher, domain, address, message):
+    while message:
+        version = int(api.decodeMessageVersion(message))
+        module = api.protoModules[version]
+        request, message = decoder.decode(message, asn1Spec=module.Message())
+        response = module.apiMessage.getResponse(request)
+        pdu = module.apiMessage.getPDU(request)
+        reply = module.apiMessage.getPDU(response)
+        oids = [tuple(oid) for oid, _ in module.apiPDU.getVarBinds(pdu)]
+        get_next = pdu.isSameTypeWith(module.GetNextRequestPDU())
+        log.write('%s %s\n' % ('GETNEXT' if get_next else 'GET', ' '.join('.'.join(map(str, o)) for o in oids)))
+        if get_next:
+            bindings = [next_after(oid) for oid in oids]
+        elif len(oids) > 1 and any(oid[-1] == TOO_BIG_ROW for oid in oids):
+            bindings = [(oid, module.Null('')) for oid in oids]
+            module.apiPDU.setErrorStatus(reply, 1)
+        else:
+            bindings = [(oid, ROWS.get(oid, p.NoSuchInstance(''))) for oid in oids]
+        module.apiPDU.setVarBinds(reply, bindings)
+        dispatcher.sendMessage(encoder.encode(response), domain, address)
+    return message
+
+
+dispatcher = AsyncoreDispatcher()
+dispatcher.registerRecvCbFun(answer)
+transport = udp.UdpSocketTransport().openServerMode(('127.0.0.1', 0))
+dispatcher.registerTransport(udp.domainName, transport)
+print('PORT %d' % transport.socket.getsockname()[1], flush=True)
+dispatcher.jobStarted(1)
+dispatcher.runDispatcher()

@@ -1,0 +1,7 @@
+#include "ovcore-topology-connection-point.h"
+
+std::shared_ptr<NetObj> FindInterfaceConnectionPoint(const MacAddress &, int *type)
+{
+   *type = CP_TYPE_UNKNOWN;
+   return nullptr;
+}
