@@ -13,7 +13,7 @@
 // Warm, 500 access points fit in a core's own cache and 5,000 do not, which
 // the ratio of the warm polls shows beside it. The configuration lives on a
 // SQLite database made by the creation script; nothing is saved.
-#include "bench-server-tables.h"
+#include "bench-core-database.h"
 
 #include <ovcore-classes-accesspoint.h>
 #include <ovcore-classes-wirelessdomain.h>
@@ -45,13 +45,8 @@ bool Prepare()
 {
    static bool ready = []
    {
-      std::string path = SQLiteFile("wireless.db");
-      BenchDatabase db = SQLiteDatabase(path);
-      if (!CreateTables(db) || !DBConnectionPoolStartup(db.driver, db.server, db.database, db.login, nullptr, db.schema, 1, 4, 60, 3600))
+      if (!StartCoreDatabase("wireless.db"))
          return false;
-      g_dbSyntax = db.syntax;
-      LoadConfigCache();
-      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       g_moduleLoadList.add(L"" WIRELESS_BRIDGE_MODULE);
       return LoadServerModules() && (g_moduleList.size() > 0);
    }();

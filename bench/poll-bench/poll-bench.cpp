@@ -3,11 +3,18 @@
 //         beside a bare walk over the same objects reading one field each;
 //         goal: at most 3 times its time, and no allocation per scan;
 //   PM-2: 20 000 status polls due at once, with polls that do nothing;
-//         goal: all started within 5 s.
+//         goal: all started within 5 s;
+//   IC-1: 5 000 ICMP targets (loopback, and one in ten an unassigned address
+//         of a namespace subnet that never answers), each the target of one
+//         node's ICMP poll on a "POLLERS" pool, beside fping -C1 over the
+//         same list with the same time-out; goals: at least 0.5 of fping's
+//         pings per second, and an unanswered target holds its pool thread
+//         for less than the time-out.
 // The scan and the walk run interleaved, several times, beside the scan
 // that runs every due check (after a change of an interval setting); the
 // summary prints the medians and the ratio.
 //   poll-bench [benchmark options]
+#include "icmp-bench.h"
 #include "manager-bench.h"
 
 #include <cstdio>
@@ -66,5 +73,6 @@ int main(int argc, char **argv)
    printf("PM-2: %d status polls due at once, all started in %.3f s (goal at most %.1f s)\n", DUE_STATUS_POLLS, seconds,
           START_SECONDS_GOAL);
    s_goalsMet = s_goalsMet && (seconds <= START_SECONDS_GOAL);
+   s_goalsMet = RunIcmpBench(IcmpBenchSettings()) && s_goalsMet;
    return (result == 0 && s_goalsMet) ? 0 : 1;
 }

@@ -53,6 +53,12 @@ InetAddress AccessPoint::getPrimaryIpAddress() const
    return m_ipAddress;
 }
 
+uint32_t AccessPoint::getFlags() const
+{
+   LockGuard guard(m_mutex);
+   return m_flags;
+}
+
 int AccessPoint::getAdditionalMostCriticalStatus(StringBuffer *explanation)
 {
    static const int statusOfState[] = {STATUS_NORMAL, STATUS_MAJOR, STATUS_CRITICAL, STATUS_UNKNOWN};

@@ -41,6 +41,9 @@ struct PollerInfo;
 // "UP", "UNPROVISIONED", "DOWN" or "UNKNOWN" (the last for any other value).
 const wchar_t *GetAPStateAsText(AccessPointState state);
 
+// Object flag: the access point's node pings it in its ICMP poll.
+#define APF_INCLUDE_IN_ICMP_POLL 0x00000001
+
 class AccessPoint : public DataCollectionTarget
 {
  public:
@@ -57,6 +60,8 @@ class AccessPoint : public DataCollectionTarget
    // The controller node's zone; 0 without one.
    int32_t getZoneUIN() const override;
    InetAddress getPrimaryIpAddress() const override;
+   // The object flags; APF_INCLUDE_IN_ICMP_POLL has its node ping it.
+   uint32_t getFlags() const;
    bool saveToDatabase(db_handle_t *hdb) override;
    bool deleteFromDatabase(db_handle_t *hdb) override;
    bool loadFromDatabase(db_handle_t *hdb, uint32_t id, db_statement_t **preparedStatements) override;

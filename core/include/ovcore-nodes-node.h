@@ -337,6 +337,9 @@ class Node : public DataCollectionTarget
    void setBridgeId(const uint8_t *bridgeId);
    uint64_t getCapabilities() const;
    void setCapabilities(uint64_t capabilities);
+   // Sets or clears the bits under the node's mutex; true when that changed
+   // the capabilities.
+   bool updateCapabilities(uint64_t bits, bool set);
    uuid getAgentId() const;
    void setAgentId(const uuid &agentId);
    NodeHardwareId getHardwareId() const;
@@ -789,14 +792,25 @@ class Node : public DataCollectionTarget
    // server's.
    bool isIcmpStatCollectionEnabled() const;
    // The targets the node keeps statistics of and their figures; false, with
-   // every output 0, when the target has no collector or no sample yet. The
-   // ICMP poll that feeds them is not built: collectors come from the
-   // node's stored rows.
+   // every output 0, when the target has no collector or no sample yet.
    StringList getIcmpStatCollectors() const;
    bool getIcmpStatistics(const wchar_t *target, uint32_t *last, uint32_t *min, uint32_t *max, uint32_t *average, uint32_t *loss,
                           uint32_t *jitter) const;
    // Every collector to the new number of samples, keeping the newest.
    void updateIcmpStatisticPeriod(uint32_t period);
+   // Pings the primary address (when usable), the ICMP target list and the
+   // children marked for ICMP polling, from the server or through the
+   // node's ICMP proxy agent; a proxy that cannot be used pings nothing.
+   // The ICMP poll state completes in every case.
+   void icmpPoll(PollerInfo *poller) override;
+   // One target through the proxy's agent when given, else from the
+   // server: the target's collector gets the response time (a lost sample
+   // for no answer), and "PRI" moves the node's unreachable-by-ICMP state
+   // after the required number of opposite results. A local error or a
+   // proxy answer that means nothing changes neither.
+   void icmpPollAddress(AgentConnection *proxy, const wchar_t *target, const InetAddress &address);
+   // The additional addresses the ICMP poll pings, as "A:" targets.
+   void setIcmpTargets(const InetAddressList &targets);
    // Mirrors the last device configuration backup job the backup provider
    // knows of; clients are told of a change, nothing is saved.
    void updateConfigBackupStatus();
@@ -929,6 +943,10 @@ class Node : public DataCollectionTarget
    // The collectors of every stored poll target, and an empty one for the
    // primary address when none was stored.
    bool loadIcmpStatCollectors(db_handle_t *hdb);
+   // One result on the primary address against the unreachable-by-ICMP
+   // state: the event to post once enough opposite results came in a row
+   // (the state is then flipped), else 0. Caller holds m_mutex.
+   uint32_t countIcmpResultLocked(bool answered);
    // Appends a component of the category for every row of the agent table;
    // false when the table cannot be read.
    bool readHardwareComponentTable(ObjectArray<HardwareComponent> *components, int32_t category, const wchar_t *tableName);
@@ -1064,6 +1082,8 @@ class Node : public DataCollectionTarget
    time_t m_decommissionTime = 0;
    int m_icmpPolling = 0;
    std::map<std::wstring, std::unique_ptr<IcmpStatCollector>> m_icmpStatCollectors;
+   // Consecutive ICMP results on the primary address against its state.
+   int32_t m_pollCountICMP = 0;
    // Sorted by CompareHardwareComponents; null until first read.
    std::unique_ptr<ObjectArray<HardwareComponent>> m_hardwareComponents;
    int32_t m_requiredPollCount = 0;

@@ -1,8 +1,8 @@
 // Nodes and polling: the server's own node, well-known ports and the poll
-// manager. Until these are built there is no node (system events carry
-// source 0) and the poll manager is ready at once.
+// manager. Until the poll manager is built it is ready at once.
 //
-// Thread-safety: called on the start-up thread.
+// Thread-safety: called on the start-up thread, the management node later
+// on the poll manager's only, so two runs never overlap.
 #pragma once
 
 #include <ovmutex.h>
@@ -10,10 +10,19 @@
 
 #include <vector>
 
-// Finds or creates the server's own node object and sets g_dwMgmtNode (left
-// 0 when it cannot). False when the server has no node of its own; until
-// nodes exist the server runs without one and this reports success.
+class InetAddress;
+
+// Finds or creates the server's own node (the one node with
+// NC_IS_LOCAL_MGMT) and sets g_dwMgmtNode: in cluster mode by the cluster
+// node's name or advertised address, in roaming mode ("Server.RoamingMode")
+// by the capability, else by the addresses of the host's interfaces. Every
+// other node loses the capability. False when the server has no node of
+// its own.
 bool EnsureLocalManagementNode();
+// The server's own node, named after the host when name is null, with the
+// host name when one is given, below the infrastructure services; its
+// first configuration poll runs on the calling thread.
+void CreateManagementNode(const InetAddress &address, const wchar_t *name, const wchar_t *hostName);
 // Fills the well-known port cache from the stored lists; a failed read
 // keeps the cache as it was.
 void LoadWellKnownPorts();

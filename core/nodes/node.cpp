@@ -41,17 +41,17 @@ Node::Node() : DataCollectionTarget(NODE_POLL_TYPES), m_snmpSecurity(DefaultSnmp
 Node::Node(const NewNodeData *data, uint32_t flags)
     : DataCollectionTarget((data->name[0] != 0) ? data->name : data->ipAddr.toString().cstr(), NODE_POLL_TYPES), m_zoneUIN(data->zoneUIN),
       m_primaryIpAddress(data->ipAddr), m_primaryHostName(data->ipAddr.toString()), m_agentId(data->agentId),
-      m_agentProxy(data->agentProxyId), m_snmpProxy(data->snmpProxyId), m_modbusProxy(data->modbusProxyId), m_eipProxy(data->eipProxyId),
-      m_icmpProxy(data->icmpProxyId), m_sshProxy(data->sshProxyId), m_mqttProxy(data->mqttProxyId), m_vncProxy(data->vncProxyId),
-      m_agentPort(data->agentPort), m_secret(data->secret.left(88)), m_snmpVersion(data->snmpVersion), m_snmpPort(data->snmpPort),
+      m_agentProxy(data->agentProxy), m_snmpProxy(data->snmpProxy), m_modbusProxy(data->modbusProxy), m_eipProxy(data->etherNetIpProxy),
+      m_icmpProxy(data->icmpProxy), m_sshProxy(data->sshProxy), m_mqttProxy(data->mqttProxy), m_vncProxy(data->vncProxy),
+      m_agentPort(data->agentPort), m_secret(data->agentSecret.left(88)), m_snmpVersion(data->snmpVersion), m_snmpPort(data->snmpPort),
       m_snmpSecurity((data->snmpSecurity != nullptr) ? *data->snmpSecurity : DefaultSnmpSecurity()), m_sshPort(data->sshPort),
       m_sshLogin(data->sshLogin), m_sshPassword(data->sshPassword), m_sshKeyId(data->sshKeyId), m_vncPort(data->vncPort),
-      m_vncPassword(data->vncPassword), m_modbusUnitId(data->modbusUnitId), m_modbusTcpPort(data->modbusTcpPort), m_eipPort(data->eipPort),
-      m_eipAddress(data->eipAddress)
+      m_vncPassword(data->vncPassword), m_modbusUnitId(data->modbusUnitId), m_modbusTcpPort(data->modbusTcpPort),
+      m_eipPort(data->etherNetIpPort), m_eipAddress(data->etherNetIpAddress)
 {
    m_flags = flags;
    m_runtimeFlags |= NDF_AWAITING_FIRST_CONF_POLL;
-   setWebServiceProxy(data->webServiceProxyId);
+   setWebServiceProxy(data->webServiceProxy);
    m_creationTime = time(nullptr);
    m_isUnpublished = true;
 }
@@ -142,6 +142,14 @@ void Node::setCapabilities(uint64_t capabilities)
 {
    LockGuard guard(m_mutex);
    m_capabilities = capabilities;
+}
+
+bool Node::updateCapabilities(uint64_t bits, bool set)
+{
+   LockGuard guard(m_mutex);
+   uint64_t old = m_capabilities;
+   m_capabilities = set ? (m_capabilities | bits) : (m_capabilities & ~bits);
+   return m_capabilities != old;
 }
 
 uuid Node::getAgentId() const

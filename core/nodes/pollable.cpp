@@ -1,5 +1,7 @@
+#include "ovcore-netobj.h"
 #include "ovcore-nodes-pollable.h"
 #include "ovcore-nodes-poller-info.h"
+#include "poll-state-types.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>

@@ -464,7 +464,7 @@ TEST_F(NodePersistence, ASaveWhoseThirdCompanionInsertFailsLeavesThePreviousRows
 TEST_F(NodePersistence, SecretsAreStoredEncryptedUnderTheNodesGuidAndPlainRowsStillLoad)
 {
    NewNodeData data(Address(L"10.30.0.1"));
-   data.secret = L"agent-secret";
+   data.agentSecret = L"agent-secret";
    data.snmpSecurity =
        std::make_unique<SNMP_SecurityContext>("v3-user", "auth-secret", "priv-secret", SNMP_AUTH_SHA1, SNMP_ENCRYPT_AES_128);
    data.snmpVersion = SNMP_VERSION_3;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -129,7 +131,16 @@ TEST_F(ServerLoadTest, ATreeSavedByOneProcessIsWhatTheServerShowsAfterItsStartUp
       std::string dump = objects.substr(start, objects.find("Object ID", start + header.size()) - start);
       EXPECT_NE(dump.find(std::string("Class=") + Narrow(object->getObjectClassNameW()) + " "), std::string::npos) << dump;
       EXPECT_EQ(SortedIds(Between(dump, "Parents: <", ">")), SortedIds(Narrow(object->dbgGetParentList().cstr()))) << dump;
-      EXPECT_NE(dump.find("Children: <" + Narrow(object->dbgGetChildList().cstr()) + ">"), std::string::npos) << dump;
+      std::multiset<std::string> children = SortedIds(Between(dump, "Children: <", ">"));
+      std::multiset<std::string> savedChildren = SortedIds(Narrow(object->dbgGetChildList().cstr()));
+      if (object == g_infrastructureServiceRoot)
+      {
+         // The start-up adds the server's own node below it.
+         EXPECT_EQ(children.size(), savedChildren.size() + 1) << dump;
+         EXPECT_TRUE(std::includes(children.begin(), children.end(), savedChildren.begin(), savedChildren.end())) << dump;
+         continue;
+      }
+      EXPECT_EQ(children, savedChildren) << dump;
       EXPECT_NE(dump.find("IsModified=0"), std::string::npos) << dump;
    }
    EXPECT_NE(objects.find("IP address..........: 10.1.0.0/16"), std::string::npos) << objects;

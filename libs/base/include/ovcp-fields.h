@@ -552,3 +552,20 @@
 // Notification channel and driver lists; this code base's own.
 #define VID_DRIVER_COUNT 1993
 #define VID_CHANNEL_COUNT 1994
+
+// A node creation request's settings beside the ones above.
+#define VID_CREATION_FLAGS 14
+#define VID_ICMP_PROXY 149
+#define VID_VNC_PASSWORD 332
+#define VID_VNC_PORT 333
+#define VID_VNC_PROXY 334
+#define VID_SSH_LOGIN 546
+#define VID_SSH_PASSWORD 547
+#define VID_SSH_PROXY 548
+#define VID_ETHERNET_IP_PROXY 687
+#define VID_ETHERNET_IP_PORT 688
+#define VID_SSH_PORT 727
+#define VID_MQTT_PROXY 802
+#define VID_MODBUS_PROXY 835
+#define VID_MODBUS_TCP_PORT 836
+#define VID_ETHERNET_IP_ADDRESS 975
