@@ -775,6 +775,8 @@ class Node : public DataCollectionTarget
    // the node's own.
    std::unique_ptr<SNMP_Transport> createSnmpReadTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
                                                            const wchar_t *agentName, bool *agentNotConfigured);
+   // One of the node's proxy settings, read under its lock.
+   uint32_t proxySetting(const uint32_t &setting) const;
    // The shared effective-proxy rule for one access method's own setting.
    uint32_t selectEffectiveProxy(uint32_t setting, ProxySelection selection, uint32_t fallback) const;
    // A new, unconnected link to the agent on the primary address and agent
