@@ -10,7 +10,10 @@
 // - getTableFromSNMP of the 1,000-row table beside `snmpbulkwalk -Cr50` of
 //   the same table; goal: at most 2 times its time;
 // - getMetricFromAgent through the test agent program with 1 and 50
-//   collector threads sharing the node's agent connection.
+//   collector threads sharing the node's agent connection;
+// - one tick of every due test (status, configuration, discovery, routing
+//   table, topology, ICMP) over 100,000 nodes, none of them due, as the
+//   poll manager asks between polls.
 // Each case runs REPETITIONS times, interleaved in rotating order; the
 // figures are medians.
 //
@@ -47,6 +50,7 @@ const int REPETITIONS = 5;
 const int SNMP_ITEMS = 10000;
 const int SNMPGET_PROCESSES = 500;
 const int AGENT_READS = 20000;
+const int TICK_NODES = 100000;
 
 double Seconds(const std::function<bool()> &run, bool *failed)
 {
@@ -113,7 +117,7 @@ std::shared_ptr<Node> SnmpNode()
 
 struct Figures
 {
-   std::vector<double> node, reused, fresh, snmpget, table, bulkwalk, agent1, agent50;
+   std::vector<double> node, reused, fresh, snmpget, table, bulkwalk, agent1, agent50, tick;
 };
 
 bool NodeMetrics(Node &node, const std::vector<std::wstring> &oids)
@@ -192,6 +196,22 @@ bool AgentReads(Node &node, int collectors)
    return failures == 0;
 }
 
+// Every node's due tests once; the first tick takes the polls that are due
+// at once, the ones after it find none.
+bool DueTestTick(const std::vector<std::shared_ptr<Node>> &nodes)
+{
+   for (const std::shared_ptr<Node> &node : nodes)
+   {
+      node->lockForStatusPoll();
+      node->lockForConfigurationPoll();
+      node->lockForDiscoveryPoll();
+      node->lockForRoutingTablePoll();
+      node->lockForTopologyPoll();
+      node->lockForIcmpPoll();
+   }
+   return true;
+}
+
 void PrintRow(const char *what, double seconds, int operations, const char *unit)
 {
    printf("  %-58s %9.3f s  %9.0f %s/s\n", what, seconds, operations / seconds, unit);
@@ -223,8 +243,13 @@ int main()
    agentNode->setCapabilities(NC_IS_NATIVE_AGENT);
    agentNode->setAgentPort(agentProgram.port());
 
-   Figures f;
+   std::vector<std::shared_ptr<Node>> tickNodes;
+   for (int i = 0; i < TICK_NODES; i++)
+      tickNodes.push_back(std::make_shared<Node>(L"tick", InetAddress(0x0A000000 + static_cast<uint32_t>(i)), 0));
    bool failed = false;
+   DueTestTick(tickNodes);
+
+   Figures f;
    // Each repetition starts at the next case, so that no case always
    // follows the same one.
    std::vector<std::pair<std::vector<double> *, std::function<double()>>> cases = {
@@ -240,6 +265,7 @@ int main()
         }},
        {&f.agent1, [&] { return Seconds([&] { return AgentReads(*agentNode, 1); }, &failed); }},
        {&f.agent50, [&] { return Seconds([&] { return AgentReads(*agentNode, 50); }, &failed); }},
+       {&f.tick, [&] { return Seconds([&] { return DueTestTick(tickNodes); }, &failed); }},
    };
    for (int r = 0; r < REPETITIONS; r++)
    {
@@ -270,6 +296,8 @@ int main()
 
    double metricRatio = Median(f.reused) / Median(f.node);
    double tableRatio = Median(f.table) / Median(f.bulkwalk);
+   printf("Due tests, one tick over %d nodes\n", TICK_NODES);
+   PrintRow("six lockFor*Poll calls a node, none due", Median(f.tick), TICK_NODES, "node");
    printf("Ratios\n");
    printf("  getMetricFromSNMP rate / reused-transport rate  %.2f  (goal >= 0.8: %s)\n", metricRatio, (metricRatio >= 0.8) ? "met" : "not met");
    printf("  getMetricFromSNMP rate / new-transport loop rate %.2f\n", Median(f.fresh) / Median(f.node));
