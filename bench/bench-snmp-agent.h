@@ -16,6 +16,8 @@ struct Agent
 {
    uint16_t port = 0;
    std::string table;
+   // Three columns of 1,000 rows (integer, text, counter).
+   std::string benchTable;
    std::string authPassword;
    std::string privPassword;
    // The second agent, whose interface states come from a table file.
@@ -72,6 +74,7 @@ inline const Agent &TheAgent()
          return a;
       a.port = static_cast<uint16_t>(std::stoi(values["ORVANE_TEST_SNMP_PORT"]));
       a.table = values["ORVANE_TEST_SNMP_TABLE"];
+      a.benchTable = values["ORVANE_TEST_SNMP_BENCH_TABLE"];
       a.authPassword = values["ORVANE_TEST_SNMP_AUTH_PASSWORD"];
       a.privPassword = values["ORVANE_TEST_SNMP_PRIV_PASSWORD"];
       if (values.count("ORVANE_TEST_SNMP_STATUS_PORT") != 0)

@@ -127,6 +127,21 @@ route_view_lines() {
   done < <(route_view_table)
 }
 
+# A table of three columns (an integer, a text and a counter) for the node
+# read benchmark, served by pass-persist.pl at bench_table.
+bench_table=".1.3.6.1.4.1.57043.4.1"
+bench_table_rows=1000
+
+bench_table_line() {
+  local dir=$1
+  awk -v root="$bench_table" -v rows="$bench_table_rows" 'BEGIN {
+    for (r = 1; r <= rows; r++) printf "%s.1.%d integer %d\n", root, r, r
+    for (r = 1; r <= rows; r++) printf "%s.2.%d string row %05d\n", root, r, r
+    for (r = 1; r <= rows; r++) printf "%s.3.%d counter %d\n", root, r, r * 10
+  }' >"$dir/bench-table.tbl"
+  echo "pass_persist ${bench_table%.1} $(command -v perl) $fixtures/pass-persist.pl $dir/bench-table.tbl"
+}
+
 table_rows=5000
 # nsExtendOutLine of the extend entry "rows": .1.3.6.1.4.1.8072.1.3.2.4.1.2 . length . "rows"
 table_column=".1.3.6.1.4.1.8072.1.3.2.4.1.2.4.114.111.119.115"
@@ -145,6 +160,7 @@ rwcommunity private 127.0.0.1 -V all
 sysName ovtest-agent
 extend rows $(command -v cat) $dir/rows.txt
 $(fixture_lines)
+$(bench_table_line "$dir")
 $(route_lines "$dir")
 $(route_view_lines)
 $(access_lines)
@@ -282,6 +298,8 @@ ORVANE_TEST_SNMP_PRIV_PASSWORD=$priv_pass
 ORVANE_TEST_SNMP_TRAP_PORT=$trap_port
 ORVANE_TEST_SNMP_TABLE=$table_column
 ORVANE_TEST_SNMP_TABLE_ROWS=$table_rows
+ORVANE_TEST_SNMP_BENCH_TABLE=$bench_table
+ORVANE_TEST_SNMP_BENCH_TABLE_ROWS=$bench_table_rows
 ORVANE_TEST_SNMP_TRAP_ENGINE_ID=${trap_engine#0x}
 ORVANE_TEST_SNMP_TRAP_LOG=$dir/notifications.log
 ORVANE_TEST_SNMP_FIXTURES=$fixtures

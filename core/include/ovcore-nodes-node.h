@@ -59,6 +59,7 @@ enum InterfaceOperState : int32_t;
 class NetworkDeviceDriver;
 class SNMP_PDU;
 class SNMP_Transport;
+class StringBuffer;
 class StringList;
 class StringMap;
 class Table;
@@ -640,10 +641,26 @@ class Node : public DataCollectionTarget
    // itself). NOT_SUPPORTED without the EtherNet/IP capability; COMM_ERROR
    // when the port stop list blocks the port or the proxy is gone.
    DataCollectionError getMetricFromEtherNetIP(const wchar_t *name, wchar_t *buffer, size_t size);
-   // Nodes have no SM-CLP connection, device driver or NETCONF session
-   // yet: these answer NOT_SUPPORTED, as a node without the protocol does.
+   // Runs one SM-CLP command on the node through its SSH proxy's agent
+   // ("SSH.Command" with the node's SSH settings), appending the output;
+   // false when there is no proxy or link, the link may not carry the
+   // password, or the agent reports a failure.
+   bool getDataFromSmclp(const wchar_t *command, StringBuffer *output);
+   // SM-CLP reads: a metric named "target/property" (the text after
+   // "property=" up to the end of its line), the targets or the property
+   // names of a target. NOT_SUPPORTED without SM-CLP or for a name with
+   // other characters than letters, digits, "/", "-" and "_"; COMM_ERROR
+   // for a node or SSH marked unreachable; COLLECTION_ERROR when the
+   // command fails or its output lacks the value.
    DataCollectionError getMetricFromSmclp(const wchar_t *name, wchar_t *buffer, size_t size);
+   DataCollectionError getTargetListFromSmclp(const wchar_t *target, StringList **list);
+   DataCollectionError getPropertyListFromSmclp(const wchar_t *target, StringList **list);
+   // A metric of the node's device driver over a transport of its own;
+   // NOT_SUPPORTED without a driver that has metrics. Nodes keep no driver
+   // data yet, so the driver gets none.
    DataCollectionError getMetricFromDeviceDriver(const wchar_t *name, wchar_t *buffer, size_t size);
+   // Nodes have no NETCONF session yet: NOT_SUPPORTED, as a node without the
+   // protocol answers.
    DataCollectionError getMetricFromNetconf(const wchar_t *name, wchar_t *buffer, size_t size);
    // The catalogue of what the node's agent (origin 1) or device driver
    // (origin 10) can read. Each open takes the node's mutex and leaves it
@@ -868,10 +885,18 @@ class Node : public DataCollectionTarget
    void setSyslogCodepage(const char *codepage);
 
  private:
+   // What an SM-CLP read checks before it asks: SUCCESS or its error.
+   DataCollectionError checkSmclpAccess(const wchar_t *path) const;
+   // "show <target>" and the lines between the opening and the closing
+   // word (with namesOnly the text before each line's "=").
+   DataCollectionError readSmclpList(const wchar_t *read, const wchar_t *target, const wchar_t *opening, const wchar_t *closing,
+                                     bool namesOnly, StringList **list);
    // The transport of an SNMP read: to the named additional agent, else
    // the node's own.
    std::unique_ptr<SNMP_Transport> createSnmpReadTransport(uint16_t port, SNMP_Version version, const wchar_t *context,
                                                            const wchar_t *agentName, bool *agentNotConfigured);
+   // One of the node's proxy settings, read under its lock.
+   uint32_t proxySetting(const uint32_t &setting) const;
    // The shared effective-proxy rule for one access method's own setting.
    uint32_t selectEffectiveProxy(uint32_t setting, ProxySelection selection, uint32_t fallback) const;
    // A new, unconnected link to the agent on the primary address and agent

@@ -1,9 +1,18 @@
-// Metrics a node's network device driver reads. Nodes are bound to no
-// driver until configuration polls run, so every name is answered as by a
-// driver without metrics.
+// Metrics a node's network device driver reads from the device.
+#include "ovcore-comm-device-context.h"
 #include "ovcore-nodes-node.h"
 
-DataCollectionError Node::getMetricFromDeviceDriver(const wchar_t *, wchar_t *, size_t)
+#include <ovsrvndd.h>
+#include <ovsnmp-transport.h>
+
+DataCollectionError Node::getMetricFromDeviceDriver(const wchar_t *name, wchar_t *buffer, size_t size)
 {
-   return DCE_NOT_SUPPORTED;
+   NetworkDeviceDriver *driver = getDriver();
+   if ((driver == nullptr) || !driver->hasMetrics())
+      return DCE_NOT_SUPPORTED;
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
+   if (transport == nullptr)
+      return DCE_COMM_ERROR;
+   NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
+   return static_cast<DataCollectionError>(driver->getMetric(&context, this, nullptr, name, buffer, size));
 }

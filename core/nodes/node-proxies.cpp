@@ -28,6 +28,14 @@ void SetNodesClock(time_t (*clock)())
    s_nodesClock.store(clock);
 }
 
+uint32_t Node::proxySetting(const uint32_t &setting) const
+{
+   LockGuard guard(m_mutex);
+   return setting;
+}
+
+// Called without the node's lock: the zone takes its own and the object
+// index's, which come before a node's.
 uint32_t Node::selectEffectiveProxy(uint32_t setting, ProxySelection selection, uint32_t fallback) const
 {
    if ((selection != ProxySelection::BACKUP) && (setting != 0))
@@ -51,11 +59,7 @@ uint32_t Node::selectEffectiveProxy(uint32_t setting, ProxySelection selection, 
 
 uint32_t Node::getEffectiveAgentProxy() const
 {
-   uint32_t setting;
-   {
-      LockGuard guard(m_mutex);
-      setting = m_agentProxy;
-   }
+   uint32_t setting = proxySetting(m_agentProxy);
    if ((setting != 0) || !IsServerFlagSet(AF_ENABLE_ZONING) || (m_zoneUIN == 0))
       return setting;
    std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
@@ -66,53 +70,42 @@ uint32_t Node::getEffectiveAgentProxy() const
 
 uint32_t Node::getEffectiveSnmpProxy(ProxySelection selection) const
 {
-   LockGuard guard(m_mutex);
-   return selectEffectiveProxy(m_snmpProxy, selection, 0);
+   return selectEffectiveProxy(proxySetting(m_snmpProxy), selection, 0);
 }
 
 uint32_t Node::getEffectiveEtherNetIPProxy(ProxySelection selection) const
 {
-   LockGuard guard(m_mutex);
-   return selectEffectiveProxy(m_eipProxy, selection, 0);
+   return selectEffectiveProxy(proxySetting(m_eipProxy), selection, 0);
 }
 
 uint32_t Node::getEffectiveModbusProxy(ProxySelection selection) const
 {
-   LockGuard guard(m_mutex);
-   return selectEffectiveProxy(m_modbusProxy, selection, 0);
+   return selectEffectiveProxy(proxySetting(m_modbusProxy), selection, 0);
 }
 
 uint32_t Node::getEffectiveIcmpProxy() const
 {
-   LockGuard guard(m_mutex);
-   return selectEffectiveProxy(m_icmpProxy, ProxySelection::AVAILABLE, 0);
+   return selectEffectiveProxy(proxySetting(m_icmpProxy), ProxySelection::AVAILABLE, 0);
 }
 
 uint32_t Node::getEffectiveSshProxy() const
 {
-   LockGuard guard(m_mutex);
-   return selectEffectiveProxy(m_sshProxy, ProxySelection::AVAILABLE, g_dwMgmtNode);
+   return selectEffectiveProxy(proxySetting(m_sshProxy), ProxySelection::AVAILABLE, g_dwMgmtNode);
 }
 
 uint32_t Node::getEffectiveNetconfProxy() const
 {
-   LockGuard guard(m_mutex);
-   return selectEffectiveProxy(m_netconfProxy, ProxySelection::AVAILABLE, g_dwMgmtNode);
+   return selectEffectiveProxy(proxySetting(m_netconfProxy), ProxySelection::AVAILABLE, g_dwMgmtNode);
 }
 
 uint32_t Node::getEffectiveVncProxy() const
 {
-   LockGuard guard(m_mutex);
-   return selectEffectiveProxy(m_vncProxy, ProxySelection::AVAILABLE, g_dwMgmtNode);
+   return selectEffectiveProxy(proxySetting(m_vncProxy), ProxySelection::AVAILABLE, g_dwMgmtNode);
 }
 
 uint32_t Node::getEffectiveMqttProxy() const
 {
-   uint32_t setting;
-   {
-      LockGuard guard(m_mutex);
-      setting = m_mqttProxy;
-   }
+   uint32_t setting = proxySetting(m_mqttProxy);
    if ((setting != 0) || !IsServerFlagSet(AF_ENABLE_ZONING))
       return setting;
    std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);

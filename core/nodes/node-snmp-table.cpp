@@ -1,5 +1,5 @@
-// SNMP tables of a node for data collection: the rows found by a walk of
-// the table's base OID, each read with one GET of its columns.
+// SNMP tables of a node for data collection: the rows found under the
+// table's base OID, each read with one GET of its columns.
 #include "node-snmp-reads.h"
 
 #include "ovcore-comm-snmp.h"
@@ -114,12 +114,11 @@ DataCollectionError Node::getTableFromSNMP(uint16_t port, SNMP_Version version, 
    if (transport == nullptr)
       return agentNotConfigured ? DCE_NOT_SUPPORTED : DCE_COMM_ERROR;
 
-   std::vector<SNMP_ObjectId> rowOids;
-   uint32_t rc = SnmpWalk(transport.get(), oid, [&rowOids](SNMP_Variable *v) {
-      rowOids.push_back(v->getName());
-      return SNMP_ERR_SUCCESS;
-   });
-   if (rc != SNMP_ERR_SUCCESS)
+   // The row OIDs come from a bulk read where the version has one: a
+   // table's rows are found in a few requests instead of one a row.
+   uint32_t rc = SNMP_ERR_SUCCESS;
+   std::unique_ptr<SNMP_Snapshot> rows(SNMP_Snapshot::create(transport.get(), oid, 0, false, &rc));
+   if (rows == nullptr)
       return DataCollectionErrorFromSnmp(rc);
    size_t rootLength = SNMP_ObjectId::parse(oid).length();
 
@@ -135,8 +134,9 @@ DataCollectionError Node::getTableFromSNMP(uint16_t port, SNMP_Version version, 
       readColumns.push_back(&column);
    }
    int firstColumn = withInstanceColumn ? 1 : 0;
-   for (const SNMP_ObjectId &rowOid : rowOids)
+   for (size_t i = 0; i < rows->size(); i++)
    {
+      const SNMP_ObjectId &rowOid = rows->getVariable(i)->getName();
       SNMP_ObjectId suffix(rowOid.value() + rootLength, rowOid.length() - rootLength);
       rc = ReadRow(SnmpTableRowRead{transport.get(), suffix, readColumns, firstColumn, result.get()});
       if (rc != SNMP_ERR_SUCCESS)

@@ -50,8 +50,16 @@ def answer(dispatcher, domain, address, message):
         reply = module.apiMessage.getPDU(response)
         oids = [tuple(oid) for oid, _ in module.apiPDU.getVarBinds(pdu)]
         get_next = pdu.isSameTypeWith(module.GetNextRequestPDU())
-        log.write('%s %s\n' % ('GETNEXT' if get_next else 'GET', ' '.join('.'.join(map(str, o)) for o in oids)))
-        if get_next:
+        get_bulk = pdu.isSameTypeWith(module.GetBulkRequestPDU())
+        kind = 'GETBULK' if get_bulk else 'GETNEXT' if get_next else 'GET'
+        log.write('%s %s\n' % (kind, ' '.join('.'.join(map(str, o)) for o in oids)))
+        if get_bulk:
+            bindings = []
+            for oid in oids:
+                for _ in range(int(module.apiBulkPDU.getMaxRepetitions(pdu))):
+                    oid, value = next_after(oid)
+                    bindings.append((oid, value))
+        elif get_next:
             bindings = [next_after(oid) for oid in oids]
         elif len(oids) > 1 and any(oid[-1] == TOO_BIG_ROW for oid in oids):
             bindings = [(oid, module.Null('')) for oid in oids]

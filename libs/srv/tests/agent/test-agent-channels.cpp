@@ -336,7 +336,9 @@ static void TestAgentExecuteSshCommand(TestAgentSession &session, OVCPMessage *r
 }
 static TestAgentHandlerRegistration s_executeSshCommandHandler(CMD_EXECUTE_SSH_COMMAND, TestAgentExecuteSshCommand);
 
-// Arguments: address, port, login, password, command, key id.
+// Arguments: address, port, login, password, command, key id. A command
+// named by an option "ssh-output:<command>" is answered with the option's
+// text, as a device's own command line would answer it.
 static uint32_t TestAgentSshCommandAction(TestAgentSession &session, const StringList &args, TestAgentActionOutput &output)
 {
    if (args.size() != 6)
@@ -347,6 +349,12 @@ static uint32_t TestAgentSshCommandAction(TestAgentSession &session, const Strin
       MemFree(text);
       return result;
    };
+   std::string canned = session.config().option("ssh-output:" + utf8(4));
+   if (!canned.empty())
+   {
+      output.write(canned);
+      return ERR_SUCCESS;
+   }
    TestSshTarget target;
    target.host = utf8(0);
    target.port = static_cast<uint16_t>(wcstoul(args.get(1), nullptr, 10));
