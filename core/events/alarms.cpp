@@ -1,5 +1,8 @@
+#include "alarm-list.h"
 #include "ovcore-events.h"
 #include "ovcore-object-status.h"
+
+#include <atomic>
 
 bool InitAlarmManager()
 {
@@ -9,6 +12,19 @@ bool InitAlarmManager()
 void StartAlarmManagerThreads() {}
 
 void ShutdownAlarmManager() {}
+
+// Until the alarm writer exists, changes stay in memory only.
+void QueueAlarmDbWriteRequest(AlarmDbWriteRequest *request)
+{
+   delete request;
+}
+
+static std::atomic<int64_t> s_lastStateChangeRecordId(0);
+
+int64_t NextAlarmStateChangeRecordId()
+{
+   return s_lastStateChangeRecordId.fetch_add(1) + 1;
+}
 
 bool DeleteObjectAlarms(uint32_t, db_handle_t *)
 {
