@@ -1,4 +1,5 @@
 #include "alarm-list.h"
+#include "alarm-writer.h"
 #include "ovcore-events.h"
 #include "ovcore-object-status.h"
 
@@ -9,14 +10,14 @@ bool InitAlarmManager()
    return true;
 }
 
-void StartAlarmManagerThreads() {}
-
-void ShutdownAlarmManager() {}
-
-// Until the alarm writer exists, changes stay in memory only.
-void QueueAlarmDbWriteRequest(AlarmDbWriteRequest *request)
+void StartAlarmManagerThreads()
 {
-   delete request;
+   StartAlarmWriter();
+}
+
+void ShutdownAlarmManager()
+{
+   StopAlarmWriter();
 }
 
 static std::atomic<int64_t> s_lastStateChangeRecordId(0);

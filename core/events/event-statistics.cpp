@@ -1,5 +1,6 @@
 #include "ovcore-events-statistics.h"
 
+#include "alarm-writer.h"
 #include "event-processing.h"
 #include "ovcore-events-builder.h"
 
@@ -15,7 +16,7 @@ uint64_t GetAlarmMemoryUsage()
 
 uint32_t GetAlarmDBWriterQueueSize()
 {
-   return 0;
+   return static_cast<uint32_t>(GetAlarmWriterBacklog());
 }
 
 uint32_t GetEventProcessorQueueSize()

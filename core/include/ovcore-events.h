@@ -31,6 +31,12 @@ void LoadAlarmCategories();
 bool InitAlarmManager();
 void StartAlarmManagerThreads();
 void ShutdownAlarmManager();
+// Reads "Alarms.ResolveExpirationTime" again (its change handler).
+void UpdateAlarmExpirationTime();
+// A standby server reloads the alarm from table alarms, or drops it when it
+// is no longer active there; the second form does so for the object's.
+void SyncAlarmFromDatabase(uint32_t alarmId);
+void SyncObjectAlarmsFromDatabase(uint32_t objectId);
 // Terminates an object's alarms and deletes their rows; false on a database
 // failure. Until alarms are built there are none, so nothing is deleted.
 bool DeleteObjectAlarms(uint32_t objectId, db_handle_t *hdb);
