@@ -21,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 static const wchar_t ALARM_WRITER_TAG[] = L"alarm";
@@ -136,6 +137,31 @@ static std::vector<AlarmDbWriteRequest *> BuildBatch(const std::vector<AlarmDbWr
    return batch;
 }
 
+// Every snapshot holds the whole row, so of an alarm's snapshots in one
+// batch only the last need be written, in the place of the first and as an
+// insert when the first was one; the row ends as it would have.
+static std::vector<AlarmDbWriteRequest *> Coalesce(const std::vector<AlarmDbWriteRequest *> &batch)
+{
+   std::vector<AlarmDbWriteRequest *> rows;
+   std::unordered_map<uint32_t, size_t> rowOfAlarm;
+   for (AlarmDbWriteRequest *request : batch)
+   {
+      auto row = rowOfAlarm.find(request->alarmId);
+      if (row == rowOfAlarm.end())
+      {
+         rowOfAlarm.emplace(request->alarmId, rows.size());
+         rows.push_back(request);
+         continue;
+      }
+      AlarmDbWriteRequest *&kept = rows[row->second];
+      if (kept->kind == ALARM_WRITE_INSERT)
+         request->kind = ALARM_WRITE_INSERT;
+      delete kept;
+      kept = request;
+   }
+   return rows;
+}
+
 // Holds back the refused alarms with a longer pause each time, and parks
 // those refused again after the longest pause.
 static void HoldRefused(const std::vector<RefusedAlarmWrite> &refused)
@@ -236,7 +262,7 @@ static void AlarmWriterThread()
    {
       std::vector<AlarmDbWriteRequest *> taken;
       stopped = s_alarmWriterQueue.getAll(taken, maxBatch, 0, TimeToNextRetry());
-      std::vector<AlarmDbWriteRequest *> batch = BuildBatch(taken);
+      std::vector<AlarmDbWriteRequest *> batch = Coalesce(BuildBatch(taken));
       // A fenced node leaves the alarms to the node that took over.
       if (HACheckFence())
       {

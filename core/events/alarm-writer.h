@@ -1,6 +1,7 @@
 // The alarm writer: one thread that stores the snapshots of alarm changes
-// in table alarms, many to a transaction, each alarm's in the order they
-// were queued. A row the database refuses holds back only its own alarm:
+// in table alarms, many alarms to a transaction, each alarm's in the order
+// they were queued (of several snapshots of one alarm waiting together only
+// the last is written, as it holds the whole row). A row the database refuses holds back only its own alarm:
 // that alarm is tried again after pauses that double up to a ceiling, and
 // when it is still refused after the longest pause, its snapshots, then and
 // later, are parked in the dead-letter log of the data folder, so the other

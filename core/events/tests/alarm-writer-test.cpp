@@ -99,7 +99,6 @@ class AlarmWriter : public testing::Test
       m_folder = folder;
       swprintf(g_orvanedDataDir, MAX_PATH, L"%hs", folder);
       SetAlarmWriterPauses({20, 80});
-      StartAlarmWriter();
    }
 
    void TearDown() override
@@ -110,16 +109,10 @@ class AlarmWriter : public testing::Test
    }
 
    // Polls until the dead-letter log holds count lines or ten seconds pass.
-   static std::vector<std::string> WaitForDeadLetters(size_t count)
+   static void WaitForDeadLetters(size_t count)
    {
-      for (int i = 0; i < 1000; i++)
-      {
-         std::vector<std::string> lines = ReadLines(GetAlarmDeadLetterFileName());
-         if (lines.size() >= count)
-            return lines;
+      for (int i = 0; (i < 1000) && (ReadLines(GetAlarmDeadLetterFileName()).size() < count); i++)
          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      return ReadLines(GetAlarmDeadLetterFileName());
    }
 
    static void WaitUntilWritten()
@@ -140,6 +133,7 @@ TEST_F(AlarmWriter, WritesInsertsAndUpdatesOfManyAlarmsInOrder)
    for (uint32_t repeat = 2; repeat <= 5; repeat++)
       for (uint32_t id = 1; id <= 300; id++)
          QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_UPDATE, id, L"disk", repeat));
+   StartAlarmWriter();
    StopAlarmWriter();
 
    EXPECT_EQ(QueryValue(L"SELECT count(*) FROM alarms"), L"300");
@@ -159,8 +153,9 @@ TEST_F(AlarmWriter, RefusedRowIsRetriedThenParkedWithItsLaterChangesWhileOthersA
    QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_UPDATE, 2, L"poison", 2));
    QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 3, L"cpu", 1));
    QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_UPDATE, 1, L"disk", 2));
+   StartAlarmWriter();
 
-   std::vector<std::string> lines = WaitForDeadLetters(2);
+   WaitForDeadLetters(1);
    QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_UPDATE, 2, L"poison", 3));
    QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 4, L"fan", 1));
    WaitUntilWritten();
@@ -172,13 +167,14 @@ TEST_F(AlarmWriter, RefusedRowIsRetriedThenParkedWithItsLaterChangesWhileOthersA
    EXPECT_EQ(AlarmValue(L"alarm_key", 4), L"fan");
    EXPECT_EQ(AlarmValue(L"alarm_id", 2), L"<none>");
 
-   lines = ReadLines(GetAlarmDeadLetterFileName());
-   ASSERT_EQ(lines.size(), 3u);
+   // The insert and update of alarm 2, queued together, went as one row.
+   std::vector<std::string> lines = ReadLines(GetAlarmDeadLetterFileName());
+   ASSERT_EQ(lines.size(), 2u);
    EXPECT_NE(lines[0].find("\"kind\":\"insert\",\"alarmId\":2,"), std::string::npos) << lines[0];
+   EXPECT_NE(lines[0].find("\"repeatCount\":2,"), std::string::npos) << lines[0];
    EXPECT_NE(lines[1].find("\"kind\":\"update\",\"alarmId\":2,"), std::string::npos) << lines[1];
-   EXPECT_NE(lines[1].find("\"repeatCount\":2,"), std::string::npos) << lines[1];
-   EXPECT_NE(lines[2].find("\"repeatCount\":3,"), std::string::npos) << lines[2];
-   EXPECT_NE(lines[2].find("\"reason\":\"alarm parked after an earlier refused write\""), std::string::npos) << lines[2];
+   EXPECT_NE(lines[1].find("\"repeatCount\":3,"), std::string::npos) << lines[1];
+   EXPECT_NE(lines[1].find("\"reason\":\"alarm parked after an earlier refused write\""), std::string::npos) << lines[1];
 
    // Pauses of 20, 40 and 80 ms, each announced; the attempt after the
    // longest pause parks.
