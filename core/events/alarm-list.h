@@ -15,6 +15,7 @@
 #include <ovmutex.h>
 #include <ovstrmap.h>
 
+#include <atomic>
 #include <functional>
 
 class AlarmList
@@ -30,6 +31,8 @@ class AlarmList
    // Null when not active.
    Alarm *find(uint32_t alarmId) { return m_index.get(alarmId); }
    Alarm *findByKey(const wchar_t *key) const { return m_keyIndex.get(key); }
+   // The first, by ID, whose help-desk reference is exactly this.
+   Alarm *findByHelpDeskRef(const wchar_t *reference);
    // Takes the alarm over; a keyed one also enters the key map, where the
    // last alarm under a key wins.
    void add(Alarm *alarm);
@@ -70,6 +73,16 @@ void UpdateObjectSeverityIndex(uint32_t objectId, const Alarm *alarm, bool recal
 void RemoveFromObjectSeverityIndex(uint32_t objectId, uint32_t alarmId, bool recalculateStatus);
 // calculateCompoundStatus of the object when it exists.
 void RecalculateObjectStatus(uint32_t objectId);
+
+// The text cut to the limit; empty for null.
+SharedString CutAlarmText(const wchar_t *text, size_t limit);
+// Line breaks and tabs as blanks, double blanks halved once, then cut.
+SharedString SanitizedAlarmRuleDescription(const wchar_t *text);
+
+// Set by alarm creation for the root-cause analyser: an alarm with an
+// analysis script and no parent is waiting, and a new alarm came since.
+extern std::atomic<bool> g_alarmRcaPending;
+extern std::atomic<bool> g_alarmRcaNewAlarm;
 
 // The next record ID of table alarm_state_changes.
 int64_t NextAlarmStateChangeRecordId();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 
 static time_t (*s_alarmClock)() = nullptr;
 
@@ -30,32 +31,27 @@ void SetAlarmClock(time_t (*clock)())
    s_alarmClock = clock;
 }
 
-// A null text stays null; the others are cut to the limit.
-static SharedString AlarmText(const wchar_t *text, size_t limit)
+SharedString CutAlarmText(const wchar_t *text, size_t limit)
 {
    if (text == nullptr)
-      return SharedString();
+      return SharedString(L"");
    return SharedString(String(text, std::min(wcslen(text), limit)));
 }
 
 // Line breaks and tabs become blanks, then each double blank one blank in a
 // single pass, so three blanks in a row leave two.
-static SharedString SanitizedRuleDescription(const wchar_t *text)
+SharedString SanitizedAlarmRuleDescription(const wchar_t *text)
 {
-   if (text == nullptr)
-      return SharedString(L"");
-   StringBuffer blanks;
-   for (const wchar_t *p = text; *p != 0; p++)
-      blanks.append((*p == L'\n' || *p == L'\r' || *p == L'\t') ? L" " : String(p, 1).cstr());
-   StringBuffer single;
-   const wchar_t *s = blanks.cstr();
-   for (size_t i = 0; s[i] != 0; i++)
+   std::wstring blanks((text != nullptr) ? text : L"");
+   std::replace_if(blanks.begin(), blanks.end(), [](wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\t'; }, L' ');
+   std::wstring single;
+   for (size_t i = 0; i < blanks.size(); i++)
    {
-      single.append(String(s + i, 1));
-      if (s[i] == L' ' && s[i + 1] == L' ')
+      single.push_back(blanks[i]);
+      if (blanks[i] == L' ' && i + 1 < blanks.size() && blanks[i + 1] == L' ')
          i++;
    }
-   return AlarmText(single.cstr(), MAX_ALARM_RULE_DESCRIPTION);
+   return CutAlarmText(single.c_str(), MAX_ALARM_RULE_DESCRIPTION);
 }
 
 Alarm::Alarm(const Event *event, uint32_t parentAlarmId, const wchar_t *rcaScriptName, const uuid &ruleGuid,
@@ -63,20 +59,16 @@ Alarm::Alarm(const Event *event, uint32_t parentAlarmId, const wchar_t *rcaScrip
              uint32_t timeout, uint32_t timeoutEvent, uint32_t, const std::vector<uint32_t> &categories)
     : m_sourceEventId(event->getId()), m_alarmId(CreateUniqueId(IDG_ALARM)), m_parentAlarmId(parentAlarmId),
       m_rcaScriptName(rcaScriptName), m_creationTime(GetAlarmClockTime()), m_lastChangeTime(m_creationTime),
-      m_lastStateChangeTime(m_creationTime), m_ruleGuid(ruleGuid), m_ruleDescription(SanitizedRuleDescription(ruleDescription)),
+      m_lastStateChangeTime(m_creationTime), m_ruleGuid(ruleGuid), m_ruleDescription(SanitizedAlarmRuleDescription(ruleDescription)),
       m_sourceObject(event->getSourceId()), m_zoneUIN(static_cast<uint32_t>(event->getZoneUIN())),
       m_sourceEventCode(event->getCode()), m_eventTags(event->getTagsAsList()), m_dciId(event->getDciId()),
       m_currentSeverity(static_cast<uint8_t>(severity)), m_originalSeverity(static_cast<uint8_t>(severity)),
       m_state(ALARM_STATE_OUTSTANDING), m_helpDeskState(ALARM_HELPDESK_IGNORED), m_ackByUser(ALARM_NO_USER),
       m_resolvedByUser(ALARM_NO_USER), m_termByUser(ALARM_NO_USER), m_ackTimeout(0), m_repeatCount(1), m_timeout(timeout),
-      m_timeoutEvent(timeoutEvent), m_message(AlarmText(message, MAX_ALARM_MESSAGE)), m_key(AlarmText(key, MAX_ALARM_KEY)),
+      m_timeoutEvent(timeoutEvent), m_message(CutAlarmText(message, MAX_ALARM_MESSAGE)), m_key(CutAlarmText(key, MAX_ALARM_KEY)),
       m_helpDeskRef(L""), m_impact(impact), m_commentCount(0), m_relatedEvents{event->getId()}, m_categories(categories),
       m_notificationCode(0)
 {
-   if (m_key.isNull())
-      m_key = SharedString(L"");
-   if (m_message.isNull())
-      m_message = SharedString(L"");
 }
 
 static SharedString NullableField(db_result_t *result, int row, int column)
@@ -408,5 +400,5 @@ void Alarm::updateStateChangeLog(int previousState, uint32_t userId)
 void Alarm::setHelpDeskLink(int state, const wchar_t *reference)
 {
    m_helpDeskState = static_cast<uint8_t>(state);
-   m_helpDeskRef = AlarmText((reference != nullptr) ? reference : L"", MAX_ALARM_HELPDESK_REF);
+   m_helpDeskRef = CutAlarmText(reference, MAX_ALARM_HELPDESK_REF);
 }

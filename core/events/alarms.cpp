@@ -1,7 +1,6 @@
 #include "alarm-list.h"
 #include "alarm-writer.h"
 #include "ovcore-events.h"
-#include "ovcore-object-status.h"
 
 #include <atomic>
 
@@ -27,21 +26,9 @@ int64_t NextAlarmStateChangeRecordId()
    return s_lastStateChangeRecordId.fetch_add(1) + 1;
 }
 
-bool DeleteObjectAlarms(uint32_t, db_handle_t *)
-{
-   return true;
-}
-
-void ResolveAlarmByDCObjectId(uint32_t, bool) {}
-
 bool InitIncidentManager()
 {
    return true;
 }
 
 void ShutdownIncidentManager() {}
-
-int GetMostCriticalAlarmSeverity(uint32_t)
-{
-   return STATUS_UNKNOWN;
-}

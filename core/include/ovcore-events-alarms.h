@@ -207,6 +207,12 @@ class Alarm
    // The caller takes the alarm out of the object severity index and, on
    // terminate, out of the list.
    void resolve(uint32_t userId, Event *event, bool terminate, bool notify, bool includeSubordinates);
+   // Opens a help-desk issue for the alarm; its reference also goes to
+   // referenceOut when not null. Client result code.
+   uint32_t openHelpdeskIssue(wchar_t *referenceOut);
+   // A new comment (*noteId 0, which gets the new ID) or a changed one.
+   // Client result code.
+   uint32_t updateAlarmComment(uint32_t *noteId, const wchar_t *text, uint32_t userId, bool syncWithHelpdesk);
    void setHelpDeskState(int state) { m_helpDeskState = static_cast<uint8_t>(state); }
    void setHelpDeskLink(int state, const wchar_t *reference);
    // The sticky acknowledgement whose time-out passed: outstanding again.
@@ -279,6 +285,10 @@ uint32_t CreateNewAlarm(const uuid &ruleGuid, const wchar_t *ruleDescription, co
                         const wchar_t *impact, int severity, uint32_t timeout, uint32_t timeoutEvent, uint32_t parentAlarmId,
                         const wchar_t *rcaScriptName, Event *event, uint32_t ackTimeout, const std::vector<uint32_t> &categories,
                         bool openHelpdeskIssue, bool requestAIComment);
+
+// Asks the AI assistant for a comment on the active alarm and adds it; run
+// on the main thread pool.
+void AddAIAssistantComment(uint32_t alarmId);
 
 // State operations; those with a session audit in its user's name and check
 // its rights. Client result codes.
