@@ -6,10 +6,13 @@
 #include "recording-session.h"
 
 #include <ovcore-access-rights.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovrcc.h>
+#include <ovsl-library.h>
 
 #include <functional>
 
@@ -178,5 +181,24 @@ TEST_F(AlarmState, TerminationByKeyPatternTakesEveryMatchingAlarm)
    EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_B), 1);
    // A new event with a terminated alarm's key raises a new alarm.
    EXPECT_NE(raise(NODE_A, L"net/eth0", 3), matching[0]);
+}
+TEST_F(AlarmState, TheStateHookRunsAfterEachStateChangeButNotAtCreation)
+{
+   OVSL_ServerEnv env;
+   GetServerScriptLibrary()->addScript(new OVSL_LibraryScript(
+       1, uuid::generate(), L"Hook::AlarmStateChange",
+       MemCopyStringW(L"trace(1, \"alarm hook \" .. $alarm->id .. \" state \" .. $alarm->state);"), &env));
+   LogCapture log;
+   uint32_t alarmId = raise(NODE_A, L"hooked", 3);
+   AckAlarmById(alarmId, nullptr, false, 0, false);
+   ResolveAlarmById(alarmId, nullptr, false, false);
+   // The runs wait on the main pool, which finishes them as it goes.
+   ThreadPoolDestroy(g_mainThreadPool);
+   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+   GetServerScriptLibrary()->deleteScript(L"Hook::AlarmStateChange");
+   std::wstring id = std::to_wstring(alarmId);
+   EXPECT_EQ(log.count(L"alarm hook "), 2u) << log.dump();
+   EXPECT_TRUE(log.contains(L"alarm hook " + id + L" state 1"));
+   EXPECT_TRUE(log.contains(L"alarm hook " + id + L" state 2"));
 }
 } // namespace
