@@ -365,8 +365,10 @@ void DeleteAlarm(uint32_t alarmId, bool objectCleanup)
 }
 
 // Every alarm row of the object goes with its notes, events and state
-// changes, each deletion journalled so that a standby drops them too.
-static bool DeleteObjectAlarmRows(uint32_t objectId, db_handle_t *hdb)
+// changes, and so do those of the alarms just taken from memory, whose row
+// the writer may not have stored yet. Each deletion is journalled so that
+// a standby drops the alarms too.
+static bool DeleteObjectAlarmRows(uint32_t objectId, std::vector<uint32_t> alarmIds, db_handle_t *hdb)
 {
    db_statement_t *stmt = DBPrepare(hdb, L"SELECT alarm_id FROM alarms WHERE source_object_id=?");
    if (stmt == nullptr)
@@ -376,10 +378,9 @@ static bool DeleteObjectAlarmRows(uint32_t objectId, db_handle_t *hdb)
    DBFreeStatement(stmt);
    if (result == nullptr)
       return false;
-   std::vector<uint32_t> alarmIds;
    int count = DBGetNumRows(result);
    for (int i = 0; i < count; i++)
-      alarmIds.push_back(DBGetFieldUInt32(result, i, 0));
+      AddOnce(&alarmIds, DBGetFieldUInt32(result, i, 0));
    DBFreeResult(result);
 
    bool journalled = true;
@@ -395,9 +396,9 @@ static bool DeleteObjectAlarmRows(uint32_t objectId, db_handle_t *hdb)
 
 bool DeleteObjectAlarms(uint32_t objectId, db_handle_t *hdb)
 {
+   std::vector<uint32_t> alarmIds;
    {
       AlarmListLock lock;
-      std::vector<uint32_t> alarmIds;
       g_alarmList.forEach(
           [&alarmIds, objectId](Alarm *alarm)
           {
@@ -407,5 +408,5 @@ bool DeleteObjectAlarms(uint32_t objectId, db_handle_t *hdb)
       for (uint32_t alarmId : alarmIds)
          DeleteAlarm(alarmId, true);
    }
-   return DeleteObjectAlarmRows(objectId, hdb);
+   return DeleteObjectAlarmRows(objectId, std::move(alarmIds), hdb);
 }

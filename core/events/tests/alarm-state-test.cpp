@@ -201,4 +201,36 @@ TEST_F(AlarmState, TheStateHookRunsAfterEachStateChangeButNotAtCreation)
    EXPECT_TRUE(log.contains(L"alarm hook " + id + L" state 1"));
    EXPECT_TRUE(log.contains(L"alarm hook " + id + L" state 2"));
 }
+TEST_F(AlarmState, DeletingAnObjectsAlarmsTakesTheirRowsAndLeavesOtherObjects)
+{
+   AlarmWatchingSession client(0);
+   std::vector<uint32_t> onA = {raise(NODE_A, L"del/1", 2), raise(NODE_A, L"del/2", 3)};
+   uint32_t onB = raise(NODE_B, L"del/3", 2);
+   FlushQueuedSQL();
+   for (uint32_t source : {NODE_A, NODE_B})
+   {
+      std::wstring id = std::to_wstring(source + 800000);
+      ExecuteSQL((L"INSERT INTO alarms (alarm_id,parent_alarm_id,creation_time,last_change_time,last_state_change_time,source_object_id,"
+                  L"zone_uin,source_event_code,source_event_id,original_severity,current_severity,alarm_state,ack_by,resolved_by,"
+                  L"term_by,hd_state,repeat_count,timeout,timeout_event,ack_timeout,dci_id) VALUES (" +
+                  id + L",0,0,0,0," + std::to_wstring(source) + L",0,0,0,0,0,3,0,0,0,0,1,0,0,0,0)")
+                     .c_str());
+      ExecuteSQL((L"INSERT INTO alarm_notes (note_id,alarm_id,change_time,user_id) VALUES (" + id + L"," + id + L",0,0)").c_str());
+   }
+   client.changes.clear();
+
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   EXPECT_TRUE(DeleteObjectAlarms(NODE_A, hdb));
+   DBConnectionPoolReleaseConnection(hdb);
+
+   for (uint32_t id : onA)
+      EXPECT_EQ(StateOf(id), GONE);
+   EXPECT_EQ(StateOf(onB), ALARM_STATE_OUTSTANDING);
+   EXPECT_EQ(client.changes, (std::vector<std::pair<uint32_t, uint32_t>>{{NOTIFY_ALARM_DELETED, onA[0]}, {NOTIFY_ALARM_DELETED, onA[1]}}));
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM alarms WHERE source_object_id=7101"), L"0");
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM alarm_notes WHERE alarm_id=807101"), L"0");
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM alarm_notes WHERE alarm_id=807102"), L"1");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM alarm_events WHERE alarm_id=" + std::to_wstring(onA[0])).c_str()), L"0");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM alarm_events WHERE alarm_id=" + std::to_wstring(onB)).c_str()), L"1");
+}
 } // namespace

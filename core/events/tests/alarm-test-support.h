@@ -96,7 +96,7 @@ class AlarmTest : public testing::Test
       NetObj::unlinkObjects(m_container, m_nodeA);
       for (const std::shared_ptr<TestObject> &object : {m_container, m_nodeA, m_nodeB})
          g_idxObjectById.remove(object->getId());
-      ClearTables({L"alarms", L"alarm_events", L"alarm_state_changes"});
+      ClearTables({L"alarms", L"alarm_events", L"alarm_notes", L"alarm_state_changes"});
    }
 
    std::unique_ptr<Event> makeEvent(uint32_t source, uint64_t eventId = 0)
