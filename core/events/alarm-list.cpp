@@ -58,10 +58,10 @@ void AlarmList::forEach(const std::function<void(Alarm *)> &callback)
        });
 }
 
-void AlarmList::forEachKeyed(const std::function<void(Alarm *)> &callback) const
+void AlarmList::forEachKeyed(const std::function<void(const wchar_t *key, Alarm *)> &callback) const
 {
    for (KeyValuePair<Alarm> entry : m_keyIndex)
-      callback(entry.value);
+      callback(entry.key, entry.value);
 }
 
 void NotifyAlarmChange(uint32_t code, const Alarm *alarm)

@@ -42,8 +42,9 @@ class AlarmList
    uint64_t memoryUsage();
    // In ID order; the callback must not add or remove alarms.
    void forEach(const std::function<void(Alarm *)> &callback);
-   // In key-map order, keyed alarms only; the same rule.
-   void forEachKeyed(const std::function<void(Alarm *)> &callback) const;
+   // In key-map order, keyed alarms only, with the map's copy of the key,
+   // which a key match reads without touching the alarm; the same rule.
+   void forEachKeyed(const std::function<void(const wchar_t *key, Alarm *)> &callback) const;
 
  private:
    Mutex m_lock;

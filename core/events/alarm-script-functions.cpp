@@ -40,9 +40,9 @@ static int F_FindAlarmByKeyRegex(int, OVSL_Value **argv, OVSL_Value **result, OV
    AlarmListLock lock;
    if (pattern.isValid())
       g_alarmList.forEachKeyed(
-          [&found, &pattern](Alarm *alarm)
+          [&found, &pattern](const wchar_t *key, Alarm *alarm)
           {
-             if (found == nullptr && pattern.matches(alarm->getKey().cstr()))
+             if (found == nullptr && pattern.matches(key))
                 found = alarm;
           });
    return AlarmOrNull(result, vm, found);

@@ -230,15 +230,18 @@ static void ResolveAlarmByExactKey(const wchar_t *key, bool terminate, Event *ev
 
 // Resolves every alarm the selector picks from the walk, except those an
 // open help-desk issue holds and, when resolving, those already resolved.
-static void ResolveSelectedAlarms(bool keyedOnly, const std::function<bool(const Alarm *)> &selector, bool terminate, Event *event)
+// The selector sees the key first, so that a key walk passes over the
+// alarms it does not pick without reading them.
+static void ResolveSelectedAlarms(bool keyedOnly, const std::function<bool(const wchar_t *key, const Alarm *)> &selector, bool terminate,
+                                  Event *event)
 {
    std::vector<uint32_t> objects;
    {
       AlarmListLock lock;
       std::vector<Alarm *> selected;
-      auto collect = [&](Alarm *alarm)
+      auto collect = [&](const wchar_t *key, Alarm *alarm)
       {
-         if (HeldByHelpdesk(alarm) || (!terminate && alarm->getStateCode() == ALARM_STATE_RESOLVED) || !selector(alarm))
+         if (!selector(key, alarm) || HeldByHelpdesk(alarm) || (!terminate && alarm->getStateCode() == ALARM_STATE_RESOLVED))
             return;
          selected.push_back(alarm);
          AddOnce(&objects, alarm->getSourceObject());
@@ -246,7 +249,7 @@ static void ResolveSelectedAlarms(bool keyedOnly, const std::function<bool(const
       if (keyedOnly)
          g_alarmList.forEachKeyed(collect);
       else
-         g_alarmList.forEach(collect);
+         g_alarmList.forEach([&collect](Alarm *alarm) { collect(alarm->getKey().cstr(), alarm); });
       for (Alarm *alarm : selected)
       {
          alarm->resolve(0, event, terminate, true, false);
@@ -273,12 +276,12 @@ void ResolveAlarmByKey(const wchar_t *key, bool regexp, bool terminate, Event *e
                       pattern.compileError().c_str());
       return;
    }
-   ResolveSelectedAlarms(true, [&pattern](const Alarm *alarm) { return pattern.matches(alarm->getKey().cstr()); }, terminate, event);
+   ResolveSelectedAlarms(true, [&pattern](const wchar_t *key, const Alarm *) { return pattern.matches(key); }, terminate, event);
 }
 
 void ResolveAlarmByDCObjectId(uint32_t dciId, bool terminate)
 {
-   ResolveSelectedAlarms(false, [dciId](const Alarm *alarm) { return alarm->getDciId() == dciId; }, terminate, nullptr);
+   ResolveSelectedAlarms(false, [dciId](const wchar_t *, const Alarm *alarm) { return alarm->getDciId() == dciId; }, terminate, nullptr);
 }
 
 uint32_t ResolveAlarmByHDRef(const wchar_t *hdRef, GenericClientSession *session, bool terminate)
