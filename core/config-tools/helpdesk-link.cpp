@@ -1,4 +1,6 @@
 #include "ovcore-config-tools-helpdesk.h"
+#include "ovcore-events-alarm-comments.h"
+#include "ovcore-events-alarms.h"
 
 #include <ovrcc.h>
 
@@ -35,4 +37,19 @@ uint32_t GetHelpdeskIssueUrlFromLink(const wchar_t *reference, wchar_t *url, siz
    if (link == nullptr)
       return RCC_NO_HELPDESK_LINK;
    return link->getIssueUrl(reference, url, size) ? RCC_SUCCESS : RCC_HELPDESK_LINK_FAILURE;
+}
+
+void HelpDeskLink::onResolveIssue(const wchar_t *reference)
+{
+   ResolveAlarmByHDRef(reference);
+}
+
+void HelpDeskLink::onCloseIssue(const wchar_t *reference)
+{
+   TerminateAlarmByHDRef(reference);
+}
+
+void HelpDeskLink::onNewComment(const wchar_t *reference, const wchar_t *text)
+{
+   AddAlarmSystemComment(reference, text);
 }

@@ -3,9 +3,11 @@
 #include "alarm-list.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-events-event.h"
+#include "ovcore-server.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
+#include <ovthreadpool.h>
 
 #include <algorithm>
 
@@ -168,7 +170,7 @@ static uint32_t AddNewAlarm(Alarm *alarm, uint32_t parentAlarmId)
 uint32_t CreateNewAlarm(const uuid &ruleGuid, const wchar_t *ruleDescription, const wchar_t *message, const wchar_t *key,
                         const wchar_t *impact, int severity, uint32_t timeout, uint32_t timeoutEvent, uint32_t parentAlarmId,
                         const wchar_t *rcaScriptName, Event *event, uint32_t ackTimeout, const std::vector<uint32_t> &categories,
-                        bool, bool)
+                        bool openHelpdeskIssue, bool requestAIComment)
 {
    uint32_t alarmId = 0;
    bool updated = false;
@@ -181,13 +183,20 @@ uint32_t CreateNewAlarm(const uuid &ruleGuid, const wchar_t *ruleDescription, co
       updated = (alarm != nullptr);
       if (updated && eventAdded)
          alarmId = alarm->getAlarmId();
+      // An issue already opened for the alarm is kept (refused out of state).
+      if (updated && openHelpdeskIssue)
+         alarm->openHelpdeskIssue(nullptr);
    }
    if (!updated)
    {
       auto alarm = new Alarm(event, parentAlarmId, rcaScriptName, ruleGuid, ruleDescription, message, key, impact, severity, timeout,
                              timeoutEvent, ackTimeout, categories);
+      if (openHelpdeskIssue)
+         alarm->openHelpdeskIssue(nullptr);
       alarmId = AddNewAlarm(alarm, parentAlarmId);
       QueueAlarmEventRow(alarmId, event);
+      if (requestAIComment)
+         ThreadPoolExecute(g_mainThreadPool, AddAIAssistantComment, alarmId);
    }
 
    if (g_alarmRcaPending.load())

@@ -85,5 +85,9 @@ SharedString SanitizedAlarmRuleDescription(const wchar_t *text);
 extern std::atomic<bool> g_alarmRcaPending;
 extern std::atomic<bool> g_alarmRcaNewAlarm;
 
+// The alarm that the ALARM_LOAD_QUERY form with one parameter, the alarm
+// ID, selects; null when there is no row or it cannot be read.
+Alarm *LoadAlarmWhere(const wchar_t *query, uint32_t alarmId);
+
 // The next record ID of table alarm_state_changes.
 int64_t NextAlarmStateChangeRecordId();

@@ -60,13 +60,11 @@ Alarm *FindAlarmById(uint32_t alarmId)
    return (alarm != nullptr) ? new Alarm(alarm, true) : nullptr;
 }
 
-Alarm *LoadAlarmFromDatabase(uint32_t alarmId)
+Alarm *LoadAlarmWhere(const wchar_t *query, uint32_t alarmId)
 {
-   if (alarmId == 0)
-      return nullptr;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    Alarm *alarm = nullptr;
-   db_statement_t *stmt = DBPrepare(hdb, ALARM_LOAD_QUERY L" WHERE alarm_id=?");
+   db_statement_t *stmt = DBPrepare(hdb, query);
    if (stmt != nullptr)
    {
       DBBind(stmt, 1, DB_SQLTYPE_INTEGER, alarmId);
@@ -81,6 +79,11 @@ Alarm *LoadAlarmFromDatabase(uint32_t alarmId)
    }
    DBConnectionPoolReleaseConnection(hdb);
    return alarm;
+}
+
+Alarm *LoadAlarmFromDatabase(uint32_t alarmId)
+{
+   return (alarmId != 0) ? LoadAlarmWhere(ALARM_LOAD_QUERY L" WHERE alarm_id=?", alarmId) : nullptr;
 }
 
 uint32_t GetAlarm(uint32_t alarmId, OVCPMessage *msg, GenericClientSession *session)

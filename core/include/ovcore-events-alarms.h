@@ -213,6 +213,13 @@ class Alarm
    // A new comment (*noteId 0, which gets the new ID) or a changed one.
    // Client result code.
    uint32_t updateAlarmComment(uint32_t *noteId, const wchar_t *text, uint32_t userId, bool syncWithHelpdesk);
+   // Deletes the alarm's comment; not passed on to the helpdesk.
+   uint32_t deleteComment(uint32_t noteId);
+   // Sets the reference of an issue opened elsewhere (scripts).
+   uint32_t setHelpdeskReference(const wchar_t *reference);
+   // The AI assistant's comment on the alarm, trimmed; empty when the
+   // source object is gone or the assistant does not answer.
+   String requestAIAssistantComment(uint32_t userId) const;
    void setHelpDeskState(int state) { m_helpDeskState = static_cast<uint8_t>(state); }
    void setHelpDeskLink(int state, const wchar_t *reference);
    // The sticky acknowledgement whose time-out passed: outstanding again.

@@ -1,0 +1,201 @@
+// The alarm manager on a database made by the creation script: alarms
+// written by the writer and loaded again at start, the watchdog's expiry
+// under a test clock, comments with the stand-in helpdesk link and AI
+// assistant as peers.
+#include "alarm-manager.h"
+#include "alarm-test-support.h"
+
+#include <ovcore-ai.h>
+#include <ovcore-config-tools-helpdesk-stub.h>
+#include <ovcore-configvars.h>
+#include <ovcore-events-alarm-comments.h>
+#include <ovcore-events-alarm-helpdesk.h>
+#include <ovcore-events.h>
+
+#include <ovrcc.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Past 2038, so that a time cut to 32 bits would show.
+constexpr time_t LATE_TIME = 4102444800;
+
+bool IsActive(uint32_t alarmId)
+{
+   AlarmListLock lock;
+   return g_alarmList.find(alarmId) != nullptr;
+}
+
+// Runs under the list lock, on the alarm that must be there.
+template <typename F> void WithAlarm(uint32_t alarmId, F action)
+{
+   AlarmListLock lock;
+   Alarm *alarm = g_alarmList.find(alarmId);
+   ASSERT_NE(alarm, nullptr) << alarmId;
+   action(alarm);
+}
+
+// Drops the alarms from memory only, as a restart would.
+void ForgetAlarms()
+{
+   AlarmListLock lock;
+   std::vector<Alarm *> alarms;
+   g_alarmList.forEach([&](Alarm *alarm) { alarms.push_back(alarm); });
+   for (Alarm *alarm : alarms)
+   {
+      RemoveFromObjectSeverityIndex(alarm->getSourceObject(), alarm->getAlarmId(), false);
+      g_alarmList.remove(alarm);
+   }
+}
+
+class AlarmManager : public AlarmTest
+{
+ protected:
+   void SetUp() override
+   {
+      AlarmTest::SetUp();
+      s_now = LATE_TIME;
+      RegisterHelpDeskLink(&m_helpdesk);
+      ASSERT_TRUE(InitAlarmManager());
+      StartAlarmManagerThreads();
+   }
+
+   void TearDown() override
+   {
+      ShutdownAlarmManager();
+      AlarmTest::TearDown();
+      RegisterHelpDeskLink(nullptr);
+      SetAIAssistantCannedAnswer(nullptr);
+   }
+
+   // Stops the manager, which drains the writer, and starts it again on
+   // what the database holds.
+   static void Restart()
+   {
+      ShutdownAlarmManager();
+      FlushQueuedSQL();
+      ForgetAlarms();
+      ASSERT_TRUE(InitAlarmManager());
+      StartAlarmManagerThreads();
+   }
+
+   StubHelpDeskLink m_helpdesk;
+};
+} // namespace
+
+TEST_F(AlarmManager, ReloadKeepsEveryCategoryAndTheStoredFields)
+{
+   std::vector<uint32_t> categories;
+   for (uint32_t id = 10000; id < 10060; id++)
+      categories.push_back(id);
+   uint32_t alarmId = raise(NODE_A, L"disk", 3, categories);
+   ASSERT_NE(alarmId, 0u);
+   s_now += 10;
+   raise(NODE_A, L"disk", 3, categories);
+
+   Restart();
+
+   std::unique_ptr<Alarm> loaded(FindAlarmById(alarmId));
+   ASSERT_NE(loaded, nullptr);
+   EXPECT_EQ(loaded->getCategories(), categories);
+   EXPECT_EQ(loaded->getRepeatCount(), 2u);
+   EXPECT_EQ(loaded->getCreationTime(), LATE_TIME);
+   EXPECT_EQ(loaded->getLastChangeTime(), LATE_TIME + 10);
+   EXPECT_EQ(loaded->getAckByUser(), ALARM_NO_USER);
+   EXPECT_EQ(loaded->getRelatedEvents().size(), 2u);
+   EXPECT_EQ(loaded->getKey().cstr(), std::wstring(L"disk"));
+}
+
+TEST_F(AlarmManager, ResolvedAlarmExpiresUnlessItsHelpdeskIssueIsOpen)
+{
+   ASSERT_TRUE(ConfigWriteInt(L"Alarms.ResolveExpirationTime", 3600, true));
+   UpdateAlarmExpirationTime();
+   uint32_t plain = raise(NODE_A, L"plain", 3);
+   uint32_t linked = raise(NODE_A, L"linked", 3);
+   for (uint32_t alarmId : {plain, linked})
+      WithAlarm(alarmId, [](Alarm *alarm) { alarm->resolve(0, nullptr, false, true, false); });
+   WithAlarm(linked, [](Alarm *alarm) { EXPECT_EQ(alarm->openHelpdeskIssue(nullptr), RCC_SUCCESS); });
+
+   s_now += 3599;
+   RunAlarmWatchdogPass();
+   EXPECT_TRUE(IsActive(plain));
+
+   s_now += 1;
+   RunAlarmWatchdogPass();
+   EXPECT_FALSE(IsActive(plain));
+   EXPECT_TRUE(IsActive(linked));
+
+   EXPECT_EQ(CloseHelpdeskIssue(linked), RCC_SUCCESS);
+   RunAlarmWatchdogPass();
+   EXPECT_FALSE(IsActive(linked));
+
+   ShutdownAlarmManager();
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM alarms WHERE alarm_state=3"), L"2");
+   StartAlarmManagerThreads();
+   ASSERT_TRUE(ConfigWriteInt(L"Alarms.ResolveExpirationTime", 0, true));
+   UpdateAlarmExpirationTime();
+}
+
+TEST_F(AlarmManager, CommentsAreAddedChangedAndDeletedOnlyThroughTheirAlarm)
+{
+   uint32_t alarmId = raise(NODE_A, L"disk", 3);
+   uint32_t otherId = raise(NODE_A, L"cpu", 3);
+   uint32_t noteId = 0;
+   ASSERT_EQ(UpdateAlarmComment(alarmId, &noteId, L"first look", 5, false), RCC_SUCCESS);
+   ASSERT_NE(noteId, 0u);
+
+   struct Case
+   {
+      uint32_t alarmId;
+      uint32_t noteId;
+      uint32_t expected;
+   };
+   for (const Case &c : {Case{otherId, noteId, RCC_INVALID_ALARM_NOTE_ID}, Case{99999, noteId, RCC_INVALID_ALARM_ID},
+                         Case{alarmId, noteId, RCC_SUCCESS}})
+   {
+      uint32_t id = c.noteId;
+      EXPECT_EQ(UpdateAlarmComment(c.alarmId, &id, L"disk replaced", 6, false), c.expected) << c.alarmId;
+   }
+   std::unique_ptr<ObjectArray<AlarmComment>> comments(GetAlarmComments(alarmId));
+   ASSERT_NE(comments, nullptr);
+   ASSERT_EQ(comments->size(), 1);
+   EXPECT_EQ(comments->get(0)->getText().cstr(), std::wstring(L"disk replaced"));
+   EXPECT_EQ(comments->get(0)->getUserId(), 6u);
+   EXPECT_EQ(comments->get(0)->getChangeTime(), LATE_TIME);
+
+   EXPECT_EQ(DeleteAlarmCommentByID(otherId, noteId), RCC_INVALID_ALARM_NOTE_ID);
+   EXPECT_EQ(DeleteAlarmCommentByID(alarmId, noteId), RCC_SUCCESS);
+   comments.reset(GetAlarmComments(alarmId));
+   EXPECT_EQ(comments->size(), 0);
+   WithAlarm(alarmId, [](Alarm *alarm) { EXPECT_EQ(alarm->getCommentCount(), 0); });
+}
+
+TEST_F(AlarmManager, CommentsReachAnOpenIssueOnlyWhenAskedAndNeverComeBack)
+{
+   uint32_t alarmId = raise(NODE_A, L"disk", 3);
+   wchar_t reference[64];
+   WithAlarm(alarmId, [&](Alarm *alarm) { ASSERT_EQ(alarm->openHelpdeskIssue(reference), RCC_SUCCESS); });
+   uint32_t noteId = 0;
+   ASSERT_EQ(UpdateAlarmComment(alarmId, &noteId, L"kept here", 5, false), RCC_SUCCESS);
+   noteId = 0;
+   ASSERT_EQ(UpdateAlarmComment(alarmId, &noteId, L"sent on", 5, true), RCC_SUCCESS);
+   m_helpdesk.commentFromHelpdesk(reference, L"technician on site");
+   SetAIAssistantCannedAnswer("  Check the disk quota.\n");
+   AddAIAssistantComment(alarmId);
+
+   EXPECT_EQ(m_helpdesk.comments(reference), (std::vector<std::wstring>{L"sent on", L"technician on site", L"Check the disk quota."}));
+   std::unique_ptr<ObjectArray<AlarmComment>> comments(GetAlarmComments(alarmId));
+   ASSERT_NE(comments, nullptr);
+   std::vector<std::wstring> texts;
+   for (int i = 0; i < comments->size(); i++)
+      texts.push_back(comments->get(i)->getText().cstr());
+   std::sort(texts.begin(), texts.end());
+   EXPECT_EQ(texts, (std::vector<std::wstring>{L"Check the disk quota.", L"kept here", L"sent on", L"technician on site"}));
+   WithAlarm(alarmId, [](Alarm *alarm) { EXPECT_EQ(alarm->getCommentCount(), 4); });
+}
