@@ -1,8 +1,11 @@
 // Events turn into alarms here: a new alarm, or an update of the active one
 // under the same key, and the links between parent and subordinate alarms.
 #include "alarm-list.h"
+#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-target.h"
 #include "ovcore-datacoll-writer.h"
 #include "ovcore-events-event.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-server.h"
 
 #include <ovdb.h>
@@ -145,7 +148,25 @@ static Alarm *UpdateAlarmByKey(const uuid &ruleGuid, const wchar_t *ruleDescript
    return alarm;
 }
 
-static uint32_t AddNewAlarm(Alarm *alarm, uint32_t parentAlarmId)
+// The item's comments, when it has any, become the alarm's first comment.
+static void AddItemCommentsToAlarm(Alarm *alarm, const Event *event)
+{
+   if (event->getDciId() == 0)
+      return;
+   std::shared_ptr<NetObj> object = FindObjectById(event->getSourceId());
+   if (object == nullptr || !object->isDataCollectionTarget())
+      return;
+   std::shared_ptr<DCObject> item = static_cast<DataCollectionTarget *>(object.get())->getDCObjectById(event->getDciId(), 0);
+   if (item == nullptr)
+      return;
+   SharedString comments = item->getComments();
+   if (comments.isEmpty())
+      return;
+   uint32_t noteId = 0;
+   alarm->updateAlarmComment(&noteId, comments.cstr(), 0, true);
+}
+
+static uint32_t AddNewAlarm(Alarm *alarm, uint32_t parentAlarmId, const Event *event)
 {
    uint32_t alarmId = alarm->getAlarmId();
    uint32_t sourceObject = alarm->getSourceObject();
@@ -161,6 +182,7 @@ static uint32_t AddNewAlarm(Alarm *alarm, uint32_t parentAlarmId)
          parent->addSubordinateAlarm(alarmId);
          NotifyAlarmChange(NOTIFY_ALARM_CHANGED, parent);
       }
+      AddItemCommentsToAlarm(alarm, event);
       NotifyAlarmChange(NOTIFY_NEW_ALARM, alarm);
    }
    RecalculateObjectStatus(sourceObject);
@@ -193,7 +215,7 @@ uint32_t CreateNewAlarm(const uuid &ruleGuid, const wchar_t *ruleDescription, co
                              timeoutEvent, ackTimeout, categories);
       if (openHelpdeskIssue)
          alarm->openHelpdeskIssue(nullptr);
-      alarmId = AddNewAlarm(alarm, parentAlarmId);
+      alarmId = AddNewAlarm(alarm, parentAlarmId, event);
       QueueAlarmEventRow(alarmId, event);
       if (requestAIComment)
          ThreadPoolExecute(g_mainThreadPool, AddAIAssistantComment, alarmId);

@@ -3,6 +3,9 @@
 // severity each object keeps.
 #include "alarm-test-support.h"
 
+#include <ovcore-classes-mobiledevice.h>
+#include <ovcore-datacoll-item.h>
+#include <ovcore-events-import.h>
 #include <ovcore-events.h>
 
 namespace
@@ -94,5 +97,27 @@ TEST_F(AlarmCreation, EachObjectKeepsItsMostCriticalSeverity)
    raise(NODE_B, L"memory", 1);
    EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_A), STATUS_UNKNOWN);
    EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_B), 1);
+}
+TEST_F(AlarmCreation, TheCommentsOfTheEventsItemBecomeTheFirstComment)
+{
+   auto device = std::make_shared<MobileDevice>(L"phone", L"IMEI-ALARM");
+   g_idxObjectById.put(device->getId(), device);
+   ImportContext context;
+   json_t *definition = json_pack("{s:s,s:s}", "name", "battery.temp", "comments", "Check the charger first");
+   auto item = new DCItem(definition, device, &context);
+   json_decref(definition);
+   ASSERT_TRUE(device->addDCObject(item, false, false));
+   std::unique_ptr<Event> event = makeEvent(device->getId());
+   event->setDciId(item->getId());
+
+   uint32_t alarmId = raise(event.get(), L"battery", 3);
+   EXPECT_EQ(Active(alarmId)->getCommentCount(), 1);
+   EXPECT_EQ(QueryValue((L"SELECT note_text FROM alarm_notes WHERE alarm_id=" + std::to_wstring(alarmId)).c_str()),
+             L"Check the charger first");
+   // A keyless alarm of an item without comments gets none.
+   std::unique_ptr<Event> plain = makeEvent(NODE_A);
+   EXPECT_EQ(Active(raise(plain.get(), L"", 3))->getCommentCount(), 0);
+   DeleteAlarm(alarmId, false);
+   g_idxObjectById.remove(device->getId());
 }
 } // namespace
