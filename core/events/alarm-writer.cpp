@@ -28,6 +28,10 @@ static const wchar_t ALARM_WRITER_TAG[] = L"alarm";
 
 using AlarmWriterClock = std::chrono::steady_clock;
 
+// Snapshots taken at once for each row a transaction may hold: the many
+// snapshots of a busy alarm make one row.
+static const size_t SNAPSHOTS_TAKEN_PER_ROW = 16;
+
 namespace
 {
 // An alarm whose last write was refused, with its snapshots in order.
@@ -251,43 +255,55 @@ static void DeleteEverything(const std::vector<AlarmDbWriteRequest *> &batch)
    s_alarmWriterQueue.clear();
 }
 
+// Writes the rows in transactions of at most maxRows; false when the server
+// stopped or was fenced first, the rows not written then parked or dropped.
+static bool WriteRows(AlarmRowWriter &writer, const std::vector<AlarmDbWriteRequest *> &rows, size_t maxRows)
+{
+   for (size_t first = 0; first < rows.size(); first += maxRows)
+   {
+      std::vector<AlarmDbWriteRequest *> chunk(rows.begin() + first, rows.begin() + std::min(first + maxRows, rows.size()));
+      std::vector<RefusedAlarmWrite> refused;
+      if (!WriteBatch(writer, chunk, &refused))
+      {
+         std::vector<AlarmDbWriteRequest *> rest(rows.begin() + first, rows.end());
+         if (HACheckFence())
+            DeleteEverything(rest);
+         else
+            ParkEverything(rest, L"server stopped while the database was unavailable");
+         return false;
+      }
+      std::unordered_set<const AlarmDbWriteRequest *> notWritten;
+      for (const RefusedAlarmWrite &entry : refused)
+         notWritten.insert(entry.request);
+      for (AlarmDbWriteRequest *request : chunk)
+         if (notWritten.count(request) == 0)
+            delete request;
+      HoldRefused(refused);
+   }
+   ReleaseWritten();
+   return true;
+}
+
 static void AlarmWriterThread()
 {
    ThreadSetName("DBWriter/Alarm");
    ovlog_debug_tag(ALARM_WRITER_TAG, 1, L"Alarm database writer thread started");
-   size_t maxBatch = static_cast<size_t>(std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000), 1));
+   size_t maxRows = static_cast<size_t>(std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000), 1));
    AlarmRowWriter writer;
    bool stopped = false;
    while (!stopped)
    {
       std::vector<AlarmDbWriteRequest *> taken;
-      stopped = s_alarmWriterQueue.getAll(taken, maxBatch, 0, TimeToNextRetry());
-      std::vector<AlarmDbWriteRequest *> batch = Coalesce(BuildBatch(taken));
+      stopped = s_alarmWriterQueue.getAll(taken, maxRows * SNAPSHOTS_TAKEN_PER_ROW, 0, TimeToNextRetry());
+      std::vector<AlarmDbWriteRequest *> rows = Coalesce(BuildBatch(taken));
       // A fenced node leaves the alarms to the node that took over.
       if (HACheckFence())
       {
-         DeleteEverything(batch);
+         DeleteEverything(rows);
          break;
       }
-      if (batch.empty())
-         continue;
-      std::vector<RefusedAlarmWrite> refused;
-      if (!WriteBatch(writer, batch, &refused))
-      {
-         if (HACheckFence())
-            DeleteEverything(batch);
-         else
-            ParkEverything(batch, L"server stopped while the database was unavailable");
+      if (!WriteRows(writer, rows, maxRows))
          break;
-      }
-      std::unordered_set<const AlarmDbWriteRequest *> notWritten;
-      for (const RefusedAlarmWrite &entry : refused)
-         notWritten.insert(entry.request);
-      for (AlarmDbWriteRequest *request : batch)
-         if (notWritten.count(request) == 0)
-            delete request;
-      HoldRefused(refused);
-      ReleaseWritten();
    }
    ParkEverything({}, L"server stopped before the alarm could be written");
    ovlog_debug_tag(ALARM_WRITER_TAG, 1, L"Alarm database writer thread stopped");
