@@ -71,6 +71,7 @@ int main(int argc, char **argv)
       return 1;
    }
    RunAlarmUpdateBench(options);
+   RunAlarmPatternBench();
    StopAlarmBenchServer();
    return 0;
 }

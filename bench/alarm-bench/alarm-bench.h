@@ -26,3 +26,7 @@ double PeerFigure(const std::string &line, const std::string &name);
 // AL-1: events of the keys raise and update alarms at offered rates, beside
 // the alertmanager fed the same stream.
 void RunAlarmUpdateBench(const AlarmBenchOptions &options);
+
+// AL-2: a key pattern resolution over 100 000 active alarms beside a plain
+// scan of their keys, and its effect on alarm updates running meanwhile.
+void RunAlarmPatternBench();
