@@ -252,3 +252,20 @@ TEST_F(AlarmManager, TimeoutsPostTheirEventOnceAndEndAStickyAcknowledgement)
              });
    WithAlarm(outstanding, [](Alarm *alarm) { EXPECT_EQ(alarm->getTimeout(), 0u); });
 }
+
+TEST_F(AlarmManager, StandbySyncReloadsChangedRowsAndDropsTerminatedOnes)
+{
+   uint32_t changed = raise(NODE_A, L"changed", 3);
+   uint32_t terminated = raise(NODE_A, L"terminated", 3);
+   ShutdownAlarmManager();
+   StartAlarmManagerThreads();
+   ExecuteSQL((L"UPDATE alarms SET message='changed elsewhere' WHERE alarm_id=" + std::to_wstring(changed)).c_str());
+   ExecuteSQL((L"UPDATE alarms SET alarm_state=3 WHERE alarm_id=" + std::to_wstring(terminated)).c_str());
+
+   SyncObjectAlarmsFromDatabase(NODE_A);
+
+   EXPECT_FALSE(IsActive(terminated));
+   WithAlarm(changed, [](Alarm *alarm) { EXPECT_EQ(alarm->getMessage().cstr(), std::wstring(L"changed elsewhere")); });
+   AlarmListLock lock;
+   EXPECT_EQ(g_alarmList.findByKey(L"terminated"), nullptr);
+}
