@@ -6,8 +6,9 @@
 // alarm in memory and queues its snapshot for the writer on PostgreSQL.
 // Reported: updates/s, the p99 from an event's posting to its alarm's
 // update, the writer's queue (sampled every 100 ms: its peak and its value
-// at the end, which must stay flat, not grow with the run), and the rows
-// the writer stored once drained. Beside it, in the same command, Debian's
+// at the end, which must stay flat, not grow with the run), the alarm_events
+// rows waiting in the background SQL writer the same way, and the rows the
+// writer stored once both drained. Beside it, in the same command, Debian's
 // prometheus-alertmanager takes the same stream with the key as a label
 // (alertmanager-alarm-stream.py); the goals: at least its rate, and at
 // least 20,000 updates a second.
@@ -15,6 +16,7 @@
 
 #include "bench-server-tables.h"
 
+#include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-events-alarms.h>
 #include <ovcore-events-event.h>
 #include <ovcore-events-statistics.h>
@@ -55,6 +57,8 @@ struct RunResult
    double p99Ms;
    size_t queuePeak;
    size_t queueAtEnd;
+   uint64_t eventRowsPeak;
+   uint64_t eventRowsAtEnd;
    double drainSeconds;
 };
 
@@ -122,7 +126,7 @@ RunResult RunOnce(int keys, int rate, int seconds)
    ObjectQueue<PostedEvent> queue(4096, Ownership::True);
    // The ids follow the keys, so the processor can find an event's key.
    s_nextEventId = 1;
-   RunResult result{rate, 0, 0, 0, 0, 0};
+   RunResult result{rate, 0, 0, 0, 0, 0, 0, 0};
    std::atomic<bool> sampling{true};
    std::thread sampler(
        [&]
@@ -130,6 +134,7 @@ RunResult RunOnce(int keys, int rate, int seconds)
           while (sampling)
           {
              result.queuePeak = std::max<size_t>(result.queuePeak, GetAlarmDBWriterQueueSize());
+             result.eventRowsPeak = std::max(result.eventRowsPeak, GetDBWriterSQLQueueSize());
              std::this_thread::sleep_for(std::chrono::milliseconds(100));
           }
        });
@@ -143,6 +148,7 @@ RunResult RunOnce(int keys, int rate, int seconds)
    sampling = false;
    sampler.join();
    result.queueAtEnd = GetAlarmDBWriterQueueSize();
+   result.eventRowsAtEnd = GetDBWriterSQLQueueSize();
    result.perSecond = latencies.size() / elapsed;
    if (!latencies.empty())
    {
@@ -151,7 +157,7 @@ RunResult RunOnce(int keys, int rate, int seconds)
       result.p99Ms = latencies[at];
    }
    BenchClock::time_point drainStart = BenchClock::now();
-   while (GetAlarmDBWriterQueueSize() > 0)
+   while (GetAlarmDBWriterQueueSize() > 0 || GetDBWriterSQLQueueSize() > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
    result.drainSeconds = Seconds(BenchClock::now() - drainStart);
    return result;
@@ -166,10 +172,11 @@ std::string AlertmanagerLine(int keys, int rate, int seconds)
 void Report(const RunResult &ours, const std::string &peer, bool unpaced)
 {
    double peerRate = PeerFigure(peer, "per_second");
-   printf("AL-1 %s: updates/s %.0f, p99 event-to-alarm %.3f ms, writer queue peak %zu end %zu (drained in %.2f s); "
-          "alertmanager %.0f/s, ratio %.2f\n",
+   printf("AL-1 %s: updates/s %.0f, p99 event-to-alarm %.3f ms, writer queue peak %zu end %zu, alarm_events rows queued peak %llu "
+          "end %llu (both drained in %.2f s); alertmanager %.0f/s, ratio %.2f\n",
           unpaced ? "unpaced" : (std::to_string(ours.offered) + " events/s").c_str(), ours.perSecond, ours.p99Ms, ours.queuePeak,
-          ours.queueAtEnd, ours.drainSeconds, peerRate, (peerRate > 0) ? ours.perSecond / peerRate : 0.0);
+          ours.queueAtEnd, static_cast<unsigned long long>(ours.eventRowsPeak), static_cast<unsigned long long>(ours.eventRowsAtEnd),
+          ours.drainSeconds, peerRate, (peerRate > 0) ? ours.perSecond / peerRate : 0.0);
    fflush(stdout);
 }
 } // namespace
@@ -191,4 +198,5 @@ void RunAlarmUpdateBench(const AlarmBenchOptions &options)
    printf("AL-1 goals: at least the alertmanager's rate (%.0f/s: %s), at least %.0f updates/s (%.0f: %s); rows stored %lld\n", peerFastest,
           (fastest >= peerFastest) ? "met" : "not met", GOAL_UPDATES, fastest, (fastest >= GOAL_UPDATES) ? "met" : "not met",
           static_cast<long long>(CountRows(L"alarms")));
+   fflush(stdout);
 }

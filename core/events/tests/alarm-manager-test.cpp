@@ -10,6 +10,7 @@
 #include <ovcore-configvars.h>
 #include <ovcore-events-alarm-comments.h>
 #include <ovcore-events-alarm-helpdesk.h>
+#include <ovcore-events-builder.h>
 #include <ovcore-events.h>
 
 #include <ovrcc.h>
@@ -39,6 +40,22 @@ template <typename F> void WithAlarm(uint32_t alarmId, F action)
    Alarm *alarm = g_alarmList.find(alarmId);
    ASSERT_NE(alarm, nullptr) << alarmId;
    action(alarm);
+}
+
+// The events posted since the last call, as "code:name=value,..." lines.
+std::vector<std::wstring> TakePostedEvents()
+{
+   std::vector<std::wstring> lines;
+   for (Event *event = g_eventQueue.get(); event != nullptr; event = g_eventQueue.get())
+   {
+      std::wstring line = std::to_wstring(event->getCode()) + L":";
+      const EventParameters &parameters = event->getParameters();
+      for (int i = 0; i < parameters.size(); i++)
+         line += std::wstring(i > 0 ? L"," : L"") + parameters.getName(i) + L"=" + parameters.getValue(i);
+      lines.push_back(line);
+      delete event;
+   }
+   return lines;
 }
 
 // Drops the alarms from memory only, as a restart would.
@@ -198,4 +215,57 @@ TEST_F(AlarmManager, CommentsReachAnOpenIssueOnlyWhenAskedAndNeverComeBack)
    std::sort(texts.begin(), texts.end());
    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Check the disk quota.", L"kept here", L"sent on", L"technician on site"}));
    WithAlarm(alarmId, [](Alarm *alarm) { EXPECT_EQ(alarm->getCommentCount(), 4); });
+}
+
+TEST_F(AlarmManager, TimeoutsPostTheirEventOnceAndEndAStickyAcknowledgement)
+{
+   constexpr uint32_t TIMEOUT_EVENT = 100421;
+   DefineEventTemplates({EVENT_CODE, TIMEOUT_EVENT});
+   std::unique_ptr<Event> event = makeEvent(NODE_A);
+   uint32_t outstanding = CreateNewAlarm(uuid::generate(), L"rule", L"link down", L"link", nullptr, 3, 300, TIMEOUT_EVENT, 0, nullptr,
+                                         event.get(), 0, {}, false, false);
+   event = makeEvent(NODE_A);
+   uint32_t sticky = CreateNewAlarm(uuid::generate(), L"rule", L"fan", L"fan", nullptr, 3, 0, TIMEOUT_EVENT, 0, nullptr, event.get(), 0,
+                                    {}, false, false);
+   WithAlarm(sticky, [](Alarm *alarm) { EXPECT_EQ(alarm->acknowledge(nullptr, true, 600, false), RCC_SUCCESS); });
+   TakePostedEvents();
+
+   struct Step
+   {
+      time_t after;
+      std::vector<std::wstring> events;
+   };
+   const std::wstring outstandingEvent = L"100421:alarmId=" + std::to_wstring(outstanding) +
+                                         L",alarmMessage=link down,alarmKey=link,originalEventCode=100420,originalEventName=TEST_EVENT_100420";
+   const std::wstring stickyEvent = L"100421:alarmId=" + std::to_wstring(sticky) + L",alarmMessage=fan,alarmKey=fan,originalEventCode=100420";
+   for (const Step &step : {Step{300, {}}, Step{301, {outstandingEvent}}, Step{599, {}}, Step{600, {stickyEvent}}, Step{900, {}}})
+   {
+      s_now = LATE_TIME + step.after;
+      RunAlarmWatchdogPass();
+      EXPECT_EQ(TakePostedEvents(), step.events) << step.after;
+   }
+   WithAlarm(sticky,
+             [](Alarm *alarm)
+             {
+                EXPECT_EQ(alarm->getState(), ALARM_STATE_OUTSTANDING);
+                EXPECT_EQ(alarm->getAckTimeout(), 0);
+             });
+   WithAlarm(outstanding, [](Alarm *alarm) { EXPECT_EQ(alarm->getTimeout(), 0u); });
+}
+
+TEST_F(AlarmManager, StandbySyncReloadsChangedRowsAndDropsTerminatedOnes)
+{
+   uint32_t changed = raise(NODE_A, L"changed", 3);
+   uint32_t terminated = raise(NODE_A, L"terminated", 3);
+   ShutdownAlarmManager();
+   StartAlarmManagerThreads();
+   ExecuteSQL((L"UPDATE alarms SET message='changed elsewhere' WHERE alarm_id=" + std::to_wstring(changed)).c_str());
+   ExecuteSQL((L"UPDATE alarms SET alarm_state=3 WHERE alarm_id=" + std::to_wstring(terminated)).c_str());
+
+   SyncObjectAlarmsFromDatabase(NODE_A);
+
+   EXPECT_FALSE(IsActive(terminated));
+   WithAlarm(changed, [](Alarm *alarm) { EXPECT_EQ(alarm->getMessage().cstr(), std::wstring(L"changed elsewhere")); });
+   AlarmListLock lock;
+   EXPECT_EQ(g_alarmList.findByKey(L"terminated"), nullptr);
 }
