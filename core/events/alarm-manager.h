@@ -1,16 +1,11 @@
-// Inside of the alarm manager: the state-change record counter, the
-// expiration time, and single passes of the two timer threads, which tests
-// drive with the alarm clock.
+// Inside of the alarm manager: the expiration time, and single passes of
+// the two timer threads, which tests drive with the alarm clock.
 //
-// Thread-safety: the counter and the time from any thread; a pass takes
-// the alarm list lock itself.
+// Thread-safety: the time from any thread; a pass takes the alarm list lock
+// itself.
 #pragma once
 
 #include <cstdint>
-
-// The counter's value is the last record ID handed out.
-void SetAlarmStateChangeRecordId(int64_t recordId);
-int64_t GetAlarmStateChangeRecordId();
 
 // "Alarms.ResolveExpirationTime" as last read; 0 keeps resolved alarms.
 uint32_t GetAlarmResolveExpirationTime();

@@ -33,16 +33,6 @@ int64_t NextAlarmStateChangeRecordId()
    return s_lastStateChangeRecordId.fetch_add(1) + 1;
 }
 
-void SetAlarmStateChangeRecordId(int64_t recordId)
-{
-   s_lastStateChangeRecordId = recordId;
-}
-
-int64_t GetAlarmStateChangeRecordId()
-{
-   return s_lastStateChangeRecordId;
-}
-
 uint32_t GetAlarmResolveExpirationTime()
 {
    return s_resolveExpirationTime;

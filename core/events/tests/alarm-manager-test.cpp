@@ -269,3 +269,11 @@ TEST_F(AlarmManager, StandbySyncReloadsChangedRowsAndDropsTerminatedOnes)
    AlarmListLock lock;
    EXPECT_EQ(g_alarmList.findByKey(L"terminated"), nullptr);
 }
+
+TEST_F(AlarmManager, StateChangeRecordsContinueAfterTheLargestStoredOne)
+{
+   ExecuteSQL(L"INSERT INTO alarm_state_changes (record_id,alarm_id,prev_state,new_state,change_time,prev_state_duration,change_by) "
+              L"VALUES (5000000041,1,0,2,0,0,0)");
+   Restart();
+   EXPECT_EQ(NextAlarmStateChangeRecordId(), INT64_C(5000000042));
+}
