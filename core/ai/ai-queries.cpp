@@ -1,8 +1,26 @@
 #include "ovcore-ai.h"
 
+#include <ovtypes.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+static std::mutex s_cannedAnswerLock;
+static std::string s_cannedAnswer;
+static bool s_hasCannedAnswer = false;
+
+void SetAIAssistantCannedAnswer(const char *answer)
+{
+   std::lock_guard<std::mutex> lock(s_cannedAnswerLock);
+   s_hasCannedAnswer = (answer != nullptr);
+   s_cannedAnswer = (answer != nullptr) ? answer : "";
+}
+
 char *QueryAIAssistant(const char *, const std::shared_ptr<NetObj> &, const char *, bool, uint32_t)
 {
-   return nullptr;
+   std::lock_guard<std::mutex> lock(s_cannedAnswerLock);
+   return s_hasCannedAnswer ? strdup(s_cannedAnswer.c_str()) : nullptr;
 }
 
 void RegisterChatBotDriver(const wchar_t *, ChatBotDriverFactory) {}

@@ -1,21 +1,25 @@
 #include "ovcore-events-statistics.h"
 
+#include "alarm-list.h"
+#include "alarm-writer.h"
 #include "event-processing.h"
 #include "ovcore-events-builder.h"
 
 uint32_t GetAlarmCount()
 {
-   return 0;
+   AlarmListLock lock;
+   return static_cast<uint32_t>(g_alarmList.size());
 }
 
 uint64_t GetAlarmMemoryUsage()
 {
-   return 0;
+   AlarmListLock lock;
+   return g_alarmList.memoryUsage();
 }
 
 uint32_t GetAlarmDBWriterQueueSize()
 {
-   return 0;
+   return static_cast<uint32_t>(GetAlarmWriterBacklog());
 }
 
 uint32_t GetEventProcessorQueueSize()

@@ -1,6 +1,6 @@
 // The AI assistant: providers, chat bots and the message manager. Until the
-// assistant is built it registers no component and runs nothing, answers no
-// query and keeps no chat bot driver.
+// assistant is built it registers no component and runs nothing, answers a
+// query only with the canned text given to it, and keeps no chat bot driver.
 //
 // Thread-safety: start-up and shutdown threads only; queries from any thread.
 #pragma once
@@ -21,5 +21,8 @@ void ShutdownAIMessageManager();
 // (MemFree), or null. object and providerSlot may be null.
 char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool background,
                        uint32_t userId);
+// The answer of every later query until the assistant is built; null (the
+// start) answers nothing.
+void SetAIAssistantCannedAnswer(const char *answer);
 // A chat bot driver factory under its notification driver's name.
 void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);

@@ -1,7 +1,8 @@
 // Load and size figures of the event subsystem that the server's statistics,
 // queue gauges and console read: active alarms, the alarm and event log
 // writers' backlogs, the event processor's queues and the parallel event
-// processing workers. Until alarms are built their figures are 0.
+// processing workers. The alarm writer's backlog reads 0 until the writer
+// is built.
 //
 // Thread-safety: any thread; each figure is read under its owner's lock.
 #pragma once

@@ -31,11 +31,17 @@ void LoadAlarmCategories();
 bool InitAlarmManager();
 void StartAlarmManagerThreads();
 void ShutdownAlarmManager();
-// Terminates an object's alarms and deletes their rows; false on a database
-// failure. Until alarms are built there are none, so nothing is deleted.
+// Reads "Alarms.ResolveExpirationTime" again (its change handler).
+void UpdateAlarmExpirationTime();
+// A standby server reloads the alarm from table alarms, or drops it when it
+// is no longer active there; the second form does so for the object's.
+void SyncAlarmFromDatabase(uint32_t alarmId);
+void SyncObjectAlarmsFromDatabase(uint32_t objectId);
+// Deletes an object's alarms from memory and their rows; false on a
+// database failure.
 bool DeleteObjectAlarms(uint32_t objectId, db_handle_t *hdb);
 // Resolves, or with terminate terminates, every alarm raised for the data
-// collection item. Until alarms are built there are none to find.
+// collection item.
 void ResolveAlarmByDCObjectId(uint32_t dciId, bool terminate);
 
 bool InitIncidentManager();

@@ -16,6 +16,7 @@
 #include <memory>
 
 class Action;
+class Alarm;
 class BackgroundTask;
 class DataCollectionTarget;
 class DCObject;
@@ -69,6 +70,10 @@ class ClientSession
    // sessions subscribed to "Core.Syslog"; no session subscribes until
    // logins exist, so the base drops it.
    virtual void onSyslogMessage(const SyslogMessage &record);
+   // An alarm changed (NOTIFY_NEW_ALARM and the others): the session tells
+   // a client whose user may see it; none is logged in yet, so the base
+   // tells nobody.
+   virtual void onAlarmUpdate(uint32_t code, const Alarm &alarm);
    // CSF_ flags; none until logins exist.
    virtual uint32_t getFlags() const;
    // Every kind of session names its user: none may fall back to the

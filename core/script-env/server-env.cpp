@@ -2,6 +2,7 @@
 #include "ovcore-classes-sensor.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-modules.h"
+#include "ovcore-script-alarm.h"
 #include "ovcore-script-objects.h"
 
 #include <ovlog.h>
@@ -15,6 +16,7 @@
 OVSL_ServerEnv::OVSL_ServerEnv(bool enableSqlQuery) : m_enableSqlQuery(enableSqlQuery)
 {
    setLibrary(GetServerScriptLibrary());
+   registerFunctionSet(g_alarmScriptFunctionCount, g_alarmScriptFunctions);
    ForEachModuleEntry(&OVMODULE::pfOVSLServerEnvConfig,
                       [this](const OVMODULE &, void (*configure)(OVSL_ServerEnv *))
                       {

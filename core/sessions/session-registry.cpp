@@ -35,6 +35,8 @@ void ClientSession::onActionDBUpdate(uint32_t, const Action &) {}
 
 void ClientSession::onSyslogMessage(const SyslogMessage &) {}
 
+void ClientSession::onAlarmUpdate(uint32_t, const Alarm &) {}
+
 uint32_t ClientSession::getFlags() const
 {
    return 0;

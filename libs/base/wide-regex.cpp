@@ -9,21 +9,21 @@
 
 static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 on this platform");
 
-static pcre2_code *Compile(const wchar_t *expression, bool caseless)
+static pcre2_code *Compile(const wchar_t *expression, bool caseless, int *errorCode)
 {
    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
    pcre2_set_newline(context, PCRE2_NEWLINE_ANY);
    pcre2_set_bsr(context, PCRE2_BSR_UNICODE);
-   int errorCode;
    PCRE2_SIZE errorOffset;
    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOTALL | (caseless ? PCRE2_CASELESS : 0);
-   pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression), PCRE2_ZERO_TERMINATED, options, &errorCode, &errorOffset, context);
+   pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression), PCRE2_ZERO_TERMINATED, options, errorCode, &errorOffset, context);
    pcre2_compile_context_free(context);
    return code;
 }
 
-WideRegex::WideRegex(const wchar_t *expression, bool caseless) : m_code(Compile(expression, caseless)), m_matchData(nullptr)
+WideRegex::WideRegex(const wchar_t *expression, bool caseless) : m_matchData(nullptr), m_errorCode(0)
 {
+   m_code = Compile(expression, caseless, &m_errorCode);
    if (m_code != nullptr)
       m_matchData = pcre2_match_data_create_from_pattern(static_cast<pcre2_code *>(m_code), nullptr);
 }
@@ -32,6 +32,18 @@ WideRegex::~WideRegex()
 {
    pcre2_match_data_free(static_cast<pcre2_match_data *>(m_matchData));
    pcre2_code_free(static_cast<pcre2_code *>(m_code));
+}
+
+std::string WideRegex::compileError() const
+{
+   if (m_code != nullptr)
+      return std::string();
+   PCRE2_UCHAR32 message[256];
+   int length = pcre2_get_error_message(m_errorCode, message, 256);
+   std::string text;
+   for (int i = 0; i < length; i++)
+      text.push_back(static_cast<char>(message[i]));
+   return text;
 }
 
 bool WideRegex::matches(const wchar_t *text) const

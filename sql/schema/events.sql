@@ -407,3 +407,78 @@ CREATE TABLE notification_log (
 );
 
 CREATE INDEX idx_notification_log_timestamp ON notification_log(notification_timestamp);
+
+CREATE TABLE alarms (
+   alarm_id integer not null,
+   parent_alarm_id integer not null,
+   creation_time $SQL:INT64 not null,
+   last_change_time $SQL:INT64 not null,
+   last_state_change_time $SQL:INT64 not null,
+   source_object_id integer not null,
+   zone_uin integer not null,
+   source_event_code integer not null,
+   source_event_id $SQL:INT64 not null,
+   message varchar(2000) null,
+   original_severity integer not null,
+   current_severity integer not null,
+   alarm_key varchar(256) null,
+   alarm_state integer not null,
+   ack_by integer not null,
+   resolved_by integer not null,
+   term_by integer not null,
+   hd_state integer not null,
+   hd_ref varchar(64) null,
+   repeat_count integer not null,
+   timeout integer not null,
+   timeout_event integer not null,
+   ack_timeout $SQL:INT64 not null,
+   dci_id integer not null,
+   alarm_category_ids $SQL:TEXT null,
+   rule_guid varchar(36) null,
+   rule_description varchar(255) null,
+   event_tags varchar(2000) null,
+   rca_script_name varchar(256) null,
+   impact varchar(1000) null,
+   PRIMARY KEY(alarm_id)
+);
+
+CREATE INDEX idx_alarms_state ON alarms(alarm_state);
+CREATE INDEX idx_alarms_source_object ON alarms(source_object_id);
+
+CREATE TABLE alarm_events (
+   alarm_id integer not null,
+   event_id $SQL:INT64 not null,
+   event_code integer not null,
+   event_name varchar(63) null,
+   severity integer not null,
+   source_object_id integer not null,
+   event_timestamp $SQL:INT64 not null,
+   message varchar(2000) null,
+   PRIMARY KEY(alarm_id,event_id)
+);
+
+CREATE INDEX idx_alarm_events_timestamp ON alarm_events(alarm_id,event_timestamp);
+
+CREATE TABLE alarm_notes (
+   note_id integer not null,
+   alarm_id integer not null,
+   change_time $SQL:INT64 not null,
+   user_id integer not null,
+   note_text $SQL:TEXT null,
+   PRIMARY KEY(note_id)
+);
+
+CREATE INDEX idx_alarm_notes_alarm_id ON alarm_notes(alarm_id);
+
+CREATE TABLE alarm_state_changes (
+   record_id $SQL:INT64 not null,
+   alarm_id integer not null,
+   prev_state integer not null,
+   new_state integer not null,
+   change_time $SQL:INT64 not null,
+   prev_state_duration integer not null,
+   change_by integer not null,
+   PRIMARY KEY(record_id)
+);
+
+CREATE INDEX idx_alarm_state_changes_alarm_id ON alarm_state_changes(alarm_id);

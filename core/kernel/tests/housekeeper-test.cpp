@@ -52,9 +52,7 @@ class HousekeeperRun : public ::testing::Test
    static void SetUpTestSuite()
    {
       for (const wchar_t *sql :
-           {L"CREATE TABLE alarms (alarm_id integer, alarm_state integer, last_change_time bigint)",
-            L"CREATE TABLE alarm_notes (alarm_id integer)", L"CREATE TABLE alarm_events (alarm_id integer)",
-            L"CREATE TABLE alarm_state_changes (alarm_id integer)", L"CREATE TABLE connection_history (event_timestamp bigint)",
+           {L"CREATE TABLE connection_history (event_timestamp bigint)",
             L"CREATE TABLE audit_log (timestamp bigint)", L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
             L"CREATE TABLE server_action_execution_log (action_timestamp bigint)",
             L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
@@ -73,11 +71,24 @@ class HousekeeperRun : public ::testing::Test
       system(("rm -rf " + m_scriptFolder).c_str());
    }
 
+   // The alarm tables are the creation script's, whose other columns must
+   // be filled too.
    void insertAlarm(int id, int state, int64_t lastChange)
    {
-      ExecuteSQL((L"INSERT INTO alarms VALUES (" + Number(id) + L"," + Number(state) + L"," + Number(lastChange) + L")").c_str());
-      for (const wchar_t *table : {L"alarm_notes", L"alarm_events", L"alarm_state_changes"})
-         ExecuteSQL((std::wstring(L"INSERT INTO ") + table + L" VALUES (" + Number(id) + L")").c_str());
+      std::wstring n = Number(id);
+      ExecuteSQL((L"INSERT INTO alarms (alarm_id,parent_alarm_id,creation_time,last_change_time,last_state_change_time,source_object_id,"
+                  L"zone_uin,source_event_code,source_event_id,original_severity,current_severity,alarm_state,ack_by,resolved_by,term_by,"
+                  L"hd_state,repeat_count,timeout,timeout_event,ack_timeout,dci_id) VALUES (" +
+                  n + L",0,0," + Number(lastChange) + L",0,0,0,0,0,0,0," + Number(state) + L",0,0,0,0,1,0,0,0,0)")
+                     .c_str());
+      ExecuteSQL((L"INSERT INTO alarm_notes (note_id,alarm_id,change_time,user_id) VALUES (" + n + L"," + n + L",0,0)").c_str());
+      ExecuteSQL((L"INSERT INTO alarm_events (alarm_id,event_id,event_code,severity,source_object_id,event_timestamp) VALUES (" + n +
+                  L"," + n + L",0,0,0,0)")
+                     .c_str());
+      ExecuteSQL((L"INSERT INTO alarm_state_changes (record_id,alarm_id,prev_state,new_state,change_time,prev_state_duration,change_by) "
+                  L"VALUES (" +
+                  n + L"," + n + L",0,0,0,0,0)")
+                     .c_str());
    }
 
    // The event log is the creation script's table, whose other columns

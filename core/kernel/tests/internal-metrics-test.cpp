@@ -114,7 +114,7 @@ const MetricCase METRIC_CASES[] = {
     {L"Server.HA.LeaseTerm", DCE_NOT_SUPPORTED, L""},
     {L"server.ha.PeerChannelConnected", DCE_NOT_SUPPORTED, L""},
     {L"Server.HA.Unknown", DCE_NOT_SUPPORTED, L""},
-    {L"Server.MemoryUsage.Alarms", DCE_SUCCESS, L"0"},
+    {L"Server.MemoryUsage.Alarms", DCE_SUCCESS, ANY_NUMBER},
     {L"Server.MemoryUsage.DataCollectionCache", DCE_SUCCESS, L"0"},
     {L"Server.MemoryUsage.RawDataWriter", DCE_SUCCESS, L"0"},
     {L"Server.NotificationChannel.HealthCheckStatus(mail)", DCE_NO_SUCH_INSTANCE, L""},

@@ -331,7 +331,6 @@
 #define VID_IS_MARKDOWN                      2152
 #define VID_SEND_GEOLOCATION                 2153
 // Event templates, their change notifications and events; this code base's own.
-#define VID_TAGS                             1962
 #define VID_NUM_EVENTS                       1963
 #define VID_EVENT_ORIGIN                     1966
 // Zone proxies: a zone's proxy list for clients and the proxy count of the
@@ -569,3 +568,26 @@
 #define VID_MODBUS_PROXY 835
 #define VID_MODBUS_TCP_PORT 836
 #define VID_ETHERNET_IP_ADDRESS 975
+
+// Alarms.
+#define VID_TAGS                             645
+#define VID_ALARM_ID                         93
+#define VID_ACK_BY_USER                      95
+#define VID_EVENT_ID                         123
+#define VID_NUM_ALARMS                       201
+#define VID_ALARMS_BY_SEVERITY               202
+#define VID_TERMINATED_BY_USER               242
+#define VID_CURRENT_SEVERITY                 244
+#define VID_ORIGINAL_SEVERITY                245
+#define VID_HELPDESK_STATE                   246
+#define VID_HELPDESK_REF                     247
+#define VID_REPEAT_COUNT                     248
+#define VID_NUM_COMMENTS                     409
+#define VID_RESOLVED_BY_USER                 419
+#define VID_IS_STICKY                        420
+#define VID_CATEGORY_LIST                    641
+#define VID_PARENT_ALARM_ID                  669
+#define VID_SUBORDINATE_ALARMS               671
+#define VID_RULE_DESCRIPTION                 749
+// The alarm list of a bulk state change; this code base's own.
+#define VID_ALARM_ID_LIST                    2600

@@ -96,6 +96,8 @@
 #define RCC_INVALID_SUMMARY_TABLE_ID                 101
 #define RCC_USER_LOGGED_IN                           102
 #define RCC_OBJECT_ALREADY_EXISTS                    107
+#define RCC_NO_HELPDESK_LINK                         108
+#define RCC_HELPDESK_LINK_FAILURE                    111
 #define RCC_NO_LDAP_CONNECTION                       112
 #define RCC_NO_ROUTING_TABLE                         113
 #define RCC_NO_FDB                                   114

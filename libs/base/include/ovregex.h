@@ -12,6 +12,7 @@
 #include "ovstring.h"
 
 #include <cstddef>
+#include <string>
 
 class WideRegex
 {
@@ -23,6 +24,8 @@ class WideRegex
 
    // False when the expression does not compile; such a one matches nothing.
    bool isValid() const { return m_code != nullptr; }
+   // Why the expression did not compile (empty when it did), in UTF-8.
+   std::string compileError() const;
    // True when the expression matches somewhere in text.
    bool matches(const wchar_t *text) const;
    // The text of the capture group (1 for the first) in the first match,
@@ -33,4 +36,5 @@ class WideRegex
  private:
    void *m_code;
    void *m_matchData;
+   int m_errorCode;
 };

@@ -1,0 +1,93 @@
+// The active alarms and what every alarm operation shares: the list with its
+// key map, the object severity index, the change notification and the
+// record ID counter of the state-change log.
+//
+// Thread-safety: the list lock (recursive) guards the list and every alarm
+// in it for as long as an operation touches the alarm. Lock order: the
+// policy's lock, then the list lock, then an object's severity entry.
+// Object status recalculation reads the severity index without the list
+// lock, so the index has locks of its own.
+#pragma once
+
+#include "ovcore-events-alarms.h"
+#include "ovcore-index.h"
+
+#include <ovmutex.h>
+#include <ovstrmap.h>
+
+#include <atomic>
+#include <functional>
+
+class AlarmList
+{
+ public:
+   AlarmList();
+
+   void lock() { m_lock.lock(); }
+   void unlock() { m_lock.unlock(); }
+
+   // The calls below need the lock.
+
+   // Null when not active.
+   Alarm *find(uint32_t alarmId) { return m_index.get(alarmId); }
+   Alarm *findByKey(const wchar_t *key) const { return m_keyIndex.get(key); }
+   // The first, by ID, whose help-desk reference is exactly this.
+   Alarm *findByHelpDeskRef(const wchar_t *reference);
+   // Takes the alarm over; a keyed one also enters the key map, where the
+   // last alarm under a key wins.
+   void add(Alarm *alarm);
+   // Unlinks it from its parent, drops its key and deletes it.
+   void remove(Alarm *alarm);
+   int size() { return static_cast<int>(m_index.size()); }
+   uint64_t memoryUsage();
+   // In ID order; the callback must not add or remove alarms.
+   void forEach(const std::function<void(Alarm *)> &callback);
+   // In key-map order, keyed alarms only, with the map's copy of the key,
+   // which a key match reads without touching the alarm; the same rule.
+   void forEachKeyed(const std::function<void(const wchar_t *key, Alarm *)> &callback) const;
+
+ private:
+   Mutex m_lock;
+   AbstractIndex<Alarm> m_index;
+   StringObjectMap<Alarm> m_keyIndex;
+};
+
+extern AlarmList g_alarmList;
+
+// Holds the list lock for its scope.
+class AlarmListLock
+{
+ public:
+   AlarmListLock() { g_alarmList.lock(); }
+   ~AlarmListLock() { g_alarmList.unlock(); }
+   AlarmListLock(const AlarmListLock &) = delete;
+   AlarmListLock &operator=(const AlarmListLock &) = delete;
+};
+
+// Module hooks (not while the server shuts down), then every client session.
+void NotifyAlarmChange(uint32_t code, const Alarm *alarm);
+// The same later on the main thread pool, with a copy of the alarm.
+void NotifyAlarmChangeAsync(const Alarm *alarm);
+
+// Severity index: only outstanding and acknowledged alarms are in it.
+void UpdateObjectSeverityIndex(uint32_t objectId, const Alarm *alarm, bool recalculateStatus);
+void RemoveFromObjectSeverityIndex(uint32_t objectId, uint32_t alarmId, bool recalculateStatus);
+// calculateCompoundStatus of the object when it exists.
+void RecalculateObjectStatus(uint32_t objectId);
+
+// The text cut to the limit; empty for null.
+SharedString CutAlarmText(const wchar_t *text, size_t limit);
+// Line breaks and tabs as blanks, double blanks halved once, then cut.
+SharedString SanitizedAlarmRuleDescription(const wchar_t *text);
+
+// Set by alarm creation for the root-cause analyser: an alarm with an
+// analysis script and no parent is waiting, and a new alarm came since.
+extern std::atomic<bool> g_alarmRcaPending;
+extern std::atomic<bool> g_alarmRcaNewAlarm;
+
+// The alarm that the ALARM_LOAD_QUERY form with one parameter, the alarm
+// ID, selects; null when there is no row or it cannot be read.
+Alarm *LoadAlarmWhere(const wchar_t *query, uint32_t alarmId);
+
+// The next record ID of table alarm_state_changes.
+int64_t NextAlarmStateChangeRecordId();

@@ -1,0 +1,123 @@
+// Events raising and updating alarms by key: repeats and their event rows,
+// re-opening unless the acknowledgement is sticky, and the most critical
+// severity each object keeps.
+#include "alarm-test-support.h"
+
+#include <ovcore-classes-mobiledevice.h>
+#include <ovcore-datacoll-item.h>
+#include <ovcore-events-import.h>
+#include <ovcore-events.h>
+
+namespace
+{
+class AlarmCreation : public AlarmTest
+{
+ protected:
+   static std::wstring EventRowCount(uint32_t alarmId)
+   {
+      return QueryValue((L"SELECT count(*) FROM alarm_events WHERE alarm_id=" + std::to_wstring(alarmId)).c_str());
+   }
+};
+
+TEST_F(AlarmCreation, TheSameKeyTwiceRepeatsOneAlarmWithTwoEventRows)
+{
+   uint32_t first = raise(NODE_A, L"link/down", 3);
+   uint32_t second = raise(NODE_A, L"link/down", 4);
+   ASSERT_NE(first, 0u);
+   EXPECT_EQ(second, first);
+   std::unique_ptr<Alarm> alarm = Active(first);
+   EXPECT_EQ(alarm->getRepeatCount(), 2u);
+   EXPECT_EQ(alarm->getCurrentSeverity(), 4);
+   EXPECT_EQ(alarm->getOriginalSeverity(), 3);
+   EXPECT_EQ(alarm->getRelatedEvents().size(), 2u);
+   FlushQueuedSQL();
+   EXPECT_EQ(EventRowCount(first), L"2");
+}
+
+TEST_F(AlarmCreation, TheSameEventTwiceChangesNothing)
+{
+   AlarmWatchingSession session(0);
+   std::unique_ptr<Event> event = makeEvent(NODE_A);
+   uint32_t alarmId = raise(event.get(), L"disk/full", 2, L"first text");
+   session.changes.clear();
+   EXPECT_EQ(raise(event.get(), L"disk/full", 4, L"second text"), 0u);
+   std::unique_ptr<Alarm> alarm = Active(alarmId);
+   EXPECT_EQ(alarm->getRepeatCount(), 1u);
+   EXPECT_EQ(alarm->getCurrentSeverity(), 2);
+   EXPECT_STREQ(alarm->getMessage().cstr(), L"first text");
+   EXPECT_TRUE(session.changes.empty());
+   FlushQueuedSQL();
+   EXPECT_EQ(EventRowCount(alarmId), L"1");
+}
+
+TEST_F(AlarmCreation, AnEventWithoutKeyAlwaysRaisesANewAlarm)
+{
+   uint32_t first = raise(NODE_A, L"", 1);
+   uint32_t second = raise(NODE_A, L"", 1);
+   EXPECT_NE(first, second);
+   EXPECT_EQ(GetAlarms(NODE_A, false).size(), 2u);
+}
+
+TEST_F(AlarmCreation, AnUpdateReopensAnAcknowledgedAlarmUnlessTheAcknowledgementIsSticky)
+{
+   struct Case
+   {
+      bool sticky;
+      int expectedState;
+      const wchar_t *expectedStateChanges;
+   } cases[] = {{false, ALARM_STATE_OUTSTANDING, L"2"}, {true, ALARM_STATE_ACKNOWLEDGED | ALARM_STATE_STICKY, L"1"}};
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.sticky ? "sticky" : "not sticky");
+      const wchar_t *key = c.sticky ? L"sticky" : L"plain";
+      uint32_t alarmId = raise(NODE_A, key, 2);
+      ASSERT_EQ(AckAlarmById(alarmId, nullptr, c.sticky, 0, false), static_cast<uint32_t>(RCC_SUCCESS));
+      raise(NODE_A, key, 3);
+      std::unique_ptr<Alarm> alarm = Active(alarmId);
+      EXPECT_EQ(alarm->getState(), c.expectedState);
+      EXPECT_EQ(alarm->getCurrentSeverity(), 3);
+      FlushQueuedSQL();
+      EXPECT_EQ(QueryValue((L"SELECT count(*) FROM alarm_state_changes WHERE alarm_id=" + std::to_wstring(alarmId)).c_str()),
+                c.expectedStateChanges);
+   }
+}
+
+TEST_F(AlarmCreation, EachObjectKeepsItsMostCriticalSeverity)
+{
+   uint32_t critical = raise(NODE_A, L"cpu", 4);
+   raise(NODE_A, L"memory", 2);
+   EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_A), 4);
+   EXPECT_EQ(ResolveAlarmById(critical, nullptr, false, false), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_A), 2);
+   uint32_t counts[5];
+   GetObjectAlarmStats(counts, NODE_A);
+   EXPECT_EQ(std::vector<uint32_t>(counts, counts + 5), (std::vector<uint32_t>{0, 0, 1, 0, 0}));
+
+   // The alarm follows its event to another object.
+   raise(NODE_B, L"memory", 1);
+   EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_A), STATUS_UNKNOWN);
+   EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_B), 1);
+}
+TEST_F(AlarmCreation, TheCommentsOfTheEventsItemBecomeTheFirstComment)
+{
+   auto device = std::make_shared<MobileDevice>(L"phone", L"IMEI-ALARM");
+   g_idxObjectById.put(device->getId(), device);
+   ImportContext context;
+   json_t *definition = json_pack("{s:s,s:s}", "name", "battery.temp", "comments", "Check the charger first");
+   auto item = new DCItem(definition, device, &context);
+   json_decref(definition);
+   ASSERT_TRUE(device->addDCObject(item, false, false));
+   std::unique_ptr<Event> event = makeEvent(device->getId());
+   event->setDciId(item->getId());
+
+   uint32_t alarmId = raise(event.get(), L"battery", 3);
+   EXPECT_EQ(Active(alarmId)->getCommentCount(), 1);
+   EXPECT_EQ(QueryValue((L"SELECT note_text FROM alarm_notes WHERE alarm_id=" + std::to_wstring(alarmId)).c_str()),
+             L"Check the charger first");
+   // A keyless alarm of an item without comments gets none.
+   std::unique_ptr<Event> plain = makeEvent(NODE_A);
+   EXPECT_EQ(Active(raise(plain.get(), L"", 3))->getCommentCount(), 0);
+   DeleteAlarm(alarmId, false);
+   g_idxObjectById.remove(device->getId());
+}
+} // namespace

@@ -1,0 +1,51 @@
+#include "ovcore-script-alarm.h"
+
+#include "ovcore-events-alarms.h"
+
+#include <ovsl-vm.h>
+
+OVSL_AlarmClass g_ovslAlarmClass;
+
+static const OVSL_AttributeReader<Alarm> s_alarmAttributes[] = {
+    {"ackBy", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getAckByUser()); }},
+    {"categories", [](const Alarm &a, OVSL_VM *vm) { return a.categoryListToOVSLArray(vm); }},
+    {"creationTime", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getCreationTime()); }},
+    {"dciId", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getDciId()); }},
+    {"eventCode", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getSourceEventCode()); }},
+    {"eventId", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getSourceEventId()); }},
+    {"helpdeskReference", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getHelpDeskRef().cstr()); }},
+    {"helpdeskState", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getHelpDeskState()); }},
+    {"id", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getAlarmId()); }},
+    {"isSticky", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.isSticky()); }},
+    {"key", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getKey().cstr()); }},
+    {"lastChangeTime", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getLastChangeTime()); }},
+    {"message", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getMessage().cstr()); }},
+    {"originalSeverity", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getOriginalSeverity()); }},
+    {"parentId", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getParentAlarmId()); }},
+    {"relatedEvents", [](const Alarm &a, OVSL_VM *vm) { return a.relatedEventsToOVSLArray(vm); }},
+    {"repeatCount", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getRepeatCount()); }},
+    {"resolvedBy", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getResolvedByUser()); }},
+    {"severity", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getCurrentSeverity()); }},
+    {"sourceObject", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getSourceObject()); }},
+    {"state", [](const Alarm &a, OVSL_VM *vm) { return vm->createValue(a.getStateCode()); }},
+};
+
+OVSL_AlarmClass::OVSL_AlarmClass()
+{
+   setName(L"Alarm");
+}
+
+OVSL_Value *OVSL_AlarmClass::getAttr(OVSL_Object *object, const OVSL_Identifier &name)
+{
+   return getTableAttribute(object, name, s_alarmAttributes);
+}
+
+void OVSL_AlarmClass::onObjectDelete(OVSL_Object *object)
+{
+   delete static_cast<Alarm *>(object->getData());
+}
+
+OVSL_Value *CreateAlarmScriptObject(OVSL_VM *vm, Alarm *copy)
+{
+   return vm->createObjectValue(&g_ovslAlarmClass, copy);
+}
