@@ -1,6 +1,8 @@
 // The SQL request queue and its writer "DBWriter": statements queued by any
-// thread run one at a time in queue order, each in its own implicit
-// transaction; their errors are left to the database library's log.
+// thread run in queue order, those waiting together in one transaction so
+// that a stream of small statements is not bound by one commit each; a
+// statement that fails is isolated in a savepoint and costs only itself.
+// Their errors are left to the database library's log.
 #include "db-writer-internal.h"
 
 #include "../kernel/pooled-connection.h"
@@ -52,36 +54,99 @@ uint64_t GetDBWriterSQLQueueSize()
    return s_sqlQueue.size();
 }
 
-static void Execute(db_handle_t *hdb, const SQLRequest &request)
+// Requests taken from the queue at once, at the most, into one transaction.
+static constexpr size_t SQL_REQUESTS_PER_TRANSACTION = 1000;
+
+namespace
 {
-   wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
-   if (request.sqlTypes.empty())
+// The statement of the last parameterised request, kept while the next one
+// has the same text: a stream of one statement is prepared once.
+class SQLStatementCache
+{
+ public:
+   explicit SQLStatementCache(db_handle_t *hdb) : m_hdb(hdb) {}
+   ~SQLStatementCache() { release(); }
+   SQLStatementCache(const SQLStatementCache &) = delete;
+   SQLStatementCache &operator=(const SQLStatementCache &) = delete;
+
+   db_statement_t *get(const std::wstring &query)
    {
-      QueryWithRetry(hdb, request.query.c_str(), errorText);
-      return;
+      if ((m_statement != nullptr) && (m_query == query))
+         return m_statement;
+      release();
+      m_statement = DBPrepare(m_hdb, query.c_str());
+      m_query = query;
+      return m_statement;
    }
-   db_statement_t *stmt = DBPrepare(hdb, request.query.c_str());
+
+ private:
+   void release()
+   {
+      if (m_statement != nullptr)
+         DBFreeStatement(m_statement);
+      m_statement = nullptr;
+   }
+
+   db_handle_t *m_hdb;
+   db_statement_t *m_statement = nullptr;
+   std::wstring m_query;
+};
+} // namespace
+
+static bool Execute(db_handle_t *hdb, SQLStatementCache *statements, const SQLRequest &request, wchar_t *errorText)
+{
+   if (request.sqlTypes.empty())
+      return QueryWithRetry(hdb, request.query.c_str(), errorText);
+   db_statement_t *stmt = statements->get(request.query);
    if (stmt == nullptr)
-      return;
+      return false;
    for (size_t i = 0; i < request.sqlTypes.size(); i++)
       DBBind(stmt, static_cast<int>(i + 1), request.sqlTypes[i], request.values[i] ? request.values[i]->c_str() : nullptr, DB_BIND_STATIC);
-   ExecuteWithRetry(stmt, errorText);
-   DBFreeStatement(stmt);
+   return ExecuteWithRetry(stmt, errorText);
+}
+
+// The careful pass runs each request in a savepoint, so that one that fails
+// leaves the others (on PostgreSQL a failed statement aborts the
+// transaction); the first pass goes without and gives up at a failure.
+static bool ExecuteBatch(db_handle_t *hdb, const std::vector<std::unique_ptr<SQLRequest>> &batch, bool careful)
+{
+   SQLStatementCache statements(hdb);
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
+   for (const auto &request : batch)
+   {
+      if (!WriteInSavepoint(hdb, careful, errorText, [&] { return Execute(hdb, &statements, *request, errorText); }) && !careful)
+         return false;
+   }
+   return true;
+}
+
+// The first request waits; the ones queued behind it are taken as they
+// are. False when the stop marker came (the requests before it are taken).
+static bool TakeBatch(std::vector<std::unique_ptr<SQLRequest>> *batch)
+{
+   for (SQLRequest *request = s_sqlQueue.getOrBlock(); request != nullptr;
+        request = (batch->size() < SQL_REQUESTS_PER_TRANSACTION) ? s_sqlQueue.get() : nullptr)
+   {
+      if (request == ObjectQueue<SQLRequest>::stopMarker())
+         return false;
+      batch->emplace_back(request);
+   }
+   return true;
 }
 
 static void SQLWriterThread()
 {
    ThreadSetName("DBWriter");
-   for (;;)
+   for (bool running = true; running;)
    {
-      SQLRequest *request = s_sqlQueue.getOrBlock();
-      if (request == ObjectQueue<SQLRequest>::stopMarker())
-         break;
-      std::unique_ptr<SQLRequest> owned(request);
+      std::vector<std::unique_ptr<SQLRequest>> batch;
+      running = TakeBatch(&batch);
+      if (batch.empty())
+         continue;
       if (HACheckFence())
          break;
       PooledConnection db;
-      Execute(db.get(), *request);
+      WriteBatchInTransaction(db.get(), [&](bool careful) { return ExecuteBatch(db.get(), batch, careful); });
    }
 }
 

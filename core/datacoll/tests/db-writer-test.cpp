@@ -274,6 +274,26 @@ TEST(DBWriter, SQLRequestsRunInQueueOrderWithTheirParameters)
    ExecuteSQL(L"DELETE FROM dci_delete_list");
 }
 
+// Requests waiting together share a transaction; one the database refuses
+// must cost only itself, also on PostgreSQL, where it aborts the transaction.
+TEST(DBWriter, ARefusedSQLRequestCostsOnlyItself)
+{
+   WriterRun run(false, {});
+   const int types[] = {DB_SQLTYPE_INTEGER};
+   for (int i = 1; i <= 500; i++)
+   {
+      std::wstring id = std::to_wstring(i);
+      const wchar_t *values[] = {id.c_str()};
+      QueueSQLRequest(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (3,?,'i')", 1, types, values);
+      if (i == 250)
+         QueueSQLRequest(L"INSERT INTO no_such_table (id) VALUES (1)");
+   }
+   run.finish();
+   EXPECT_EQ(RowCount(L"dci_delete_list WHERE node_id=3"), 500);
+   EXPECT_EQ(GetDBWriterSQLQueueSize(), 0u);
+   ExecuteSQL(L"DELETE FROM dci_delete_list");
+}
+
 // The writer is held at the housekeeper interlock with at most two values in
 // hand, so the rest wait in the queue.
 TEST(DBWriter, ClearAtTheConsoleEmptiesTheDataQueueAndTheCounters)
