@@ -57,47 +57,14 @@ uint64_t GetDBWriterSQLQueueSize()
 // Requests taken from the queue at once, at the most, into one transaction.
 static constexpr size_t SQL_REQUESTS_PER_TRANSACTION = 1000;
 
-namespace
-{
-// The statement of the last parameterised request, kept while the next one
-// has the same text: a stream of one statement is prepared once.
-class SQLStatementCache
-{
- public:
-   explicit SQLStatementCache(db_handle_t *hdb) : m_hdb(hdb) {}
-   ~SQLStatementCache() { release(); }
-   SQLStatementCache(const SQLStatementCache &) = delete;
-   SQLStatementCache &operator=(const SQLStatementCache &) = delete;
-
-   db_statement_t *get(const std::wstring &query)
-   {
-      if ((m_statement != nullptr) && (m_query == query))
-         return m_statement;
-      release();
-      m_statement = DBPrepare(m_hdb, query.c_str());
-      m_query = query;
-      return m_statement;
-   }
-
- private:
-   void release()
-   {
-      if (m_statement != nullptr)
-         DBFreeStatement(m_statement);
-      m_statement = nullptr;
-   }
-
-   db_handle_t *m_hdb;
-   db_statement_t *m_statement = nullptr;
-   std::wstring m_query;
-};
-} // namespace
-
-static bool Execute(db_handle_t *hdb, SQLStatementCache *statements, const SQLRequest &request, wchar_t *errorText)
+// Parameterised requests come from the code's own texts, so the
+// connection's statement cache holds one statement for each and a stream of
+// rows is prepared once.
+static bool Execute(db_handle_t *hdb, const SQLRequest &request, wchar_t *errorText)
 {
    if (request.sqlTypes.empty())
       return QueryWithRetry(hdb, request.query.c_str(), errorText);
-   db_statement_t *stmt = statements->get(request.query);
+   db_statement_t *stmt = DBPrepareCached(hdb, request.query.c_str());
    if (stmt == nullptr)
       return false;
    for (size_t i = 0; i < request.sqlTypes.size(); i++)
@@ -110,11 +77,10 @@ static bool Execute(db_handle_t *hdb, SQLStatementCache *statements, const SQLRe
 // transaction); the first pass goes without and gives up at a failure.
 static bool ExecuteBatch(db_handle_t *hdb, const std::vector<std::unique_ptr<SQLRequest>> &batch, bool careful)
 {
-   SQLStatementCache statements(hdb);
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    for (const auto &request : batch)
    {
-      if (!WriteInSavepoint(hdb, careful, errorText, [&] { return Execute(hdb, &statements, *request, errorText); }) && !careful)
+      if (!WriteInSavepoint(hdb, careful, errorText, [&] { return Execute(hdb, *request, errorText); }) && !careful)
          return false;
    }
    return true;
