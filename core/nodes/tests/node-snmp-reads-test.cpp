@@ -109,7 +109,9 @@ TEST_F(SnmpReadTest, EachFailureGivesItsDataCollectionError)
       std::wstring value;
       EXPECT_EQ(read(c.oid, 0, &value, c.size, c.explicitPort ? SnmpPeer::get().agentPort() : 0), c.rc) << c.what;
       if (c.rc == DCE_SUCCESS)
+      {
          EXPECT_EQ(value, L"ovtest-agent") << c.what;
+      }
    }
 }
 
