@@ -36,7 +36,6 @@
 
 class AgentLinkTest : public ::testing::Test
 {
-   ThreadPool *m_pool = nullptr;
    const wchar_t *m_subjectTag; // debug tag of what a fixture tests, or null
    std::vector<std::shared_ptr<AgentConnection>> m_connections;
 
@@ -73,8 +72,7 @@ class AgentLinkTest : public ::testing::Test
       if (m_subjectTag != nullptr)
          ovlog_set_debug_level_tag(m_subjectTag, 7);
       ovlog_set_debug_writer(captureLine);
-      m_pool = ThreadPoolCreate(L"AGENT", 2, 16);
-      g_agentConnectionThreadPool = m_pool;
+      g_agentConnectionThreadPool = processAgentPool();
    }
 
    void TearDown() override
@@ -83,12 +81,19 @@ class AgentLinkTest : public ::testing::Test
          connection->disconnect();
       m_connections.clear();
       agent.stop();
-      g_agentConnectionThreadPool = nullptr;
-      ThreadPoolDestroy(m_pool);
       ovlog_set_debug_writer(nullptr);
       ovlog_set_debug_level_tag(L"agent.conn", -1);
       if (m_subjectTag != nullptr)
          ovlog_set_debug_level_tag(m_subjectTag, -1);
+   }
+
+   // One pool for the whole program, as in the server: a connection the
+   // code under test made and no test holds may still be handing work to it
+   // from the socket poller after its test has ended.
+   static ThreadPool *processAgentPool()
+   {
+      static ThreadPool *pool = ThreadPoolCreate(L"AGENT", 2, 16);
+      return pool;
    }
 
    static std::vector<std::wstring> debugLines()
