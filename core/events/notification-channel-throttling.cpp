@@ -214,6 +214,15 @@ bool NotificationChannel::passesRateLimits(NotificationMessage *message)
       absorbIntoDigest(message);
       return false;
    }
+   // A channel being stopped would wait out its rate limit (an hour, say)
+   // before its worker could end.
+   if (m_queue.isShutdownMode())
+   {
+      ovlog_debug_tag(NC_DEBUG_TAG, 5, L"Throttled message to \"%ls\" via channel \"%ls\" dropped as the channel stops",
+                      message->recipientKey(), getName().cstr());
+      delete message;
+      return false;
+   }
    m_queue.putFront(message);
    if (wait > 0)
       SleepAndCheckForShutdownEx(static_cast<uint32_t>(std::min<int64_t>(wait, 1000)));

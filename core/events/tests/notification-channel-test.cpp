@@ -271,12 +271,16 @@ TEST_F(NotificationChannelTest, ListsShowTheChannelsState)
 
 TEST_F(NotificationChannelTest, MessagesHeldBackByTheRateLimitArriveAsOneDigest)
 {
-   // One message an hour, digests from one queued message on, flushed every second.
+   // One message an hour for this channel only, digests from one queued
+   // message on, flushed every three seconds. The flush clock runs from the channel's creation, and a
+   // worker that finds the second message alone in the queue holds it back
+   // for up to a second before the rest arrive: a shorter interval lets a
+   // slow disk split the digest in two.
    ConfigWriteInt(L"NotificationChannels.RateLimit.ChannelBurst", 1, true);
    ConfigWriteInt(L"NotificationChannels.RateLimit.ChannelRate", 1, true);
    ConfigWriteStr(L"NotificationChannels.RateLimit.ChannelRateUnit", L"hour", true);
    ConfigWriteInt(L"NotificationChannels.RateLimit.DigestThreshold", 1, true);
-   ConfigWriteInt(L"NotificationChannels.RateLimit.DigestInterval", 1, true);
+   ConfigWriteInt(L"NotificationChannels.RateLimit.DigestInterval", 3, true);
    channel(L"limited", "");
    ConfigWriteInt(L"NotificationChannels.RateLimit.ChannelBurst", 0, true);
 
@@ -288,10 +292,28 @@ TEST_F(NotificationChannelTest, MessagesHeldBackByTheRateLimitArriveAsOneDigest)
    EXPECT_EQ(calls[0], "ops|Node 1 down|body|(null)");
    EXPECT_EQ(calls[1].find("ops|[Digest] Notification summary|Digest of 60 suppressed notifications on channel \"limited\":\n\n"
                            "  1. Node 2 down\n  2. Node 3 down\n"),
-             0u);
+             0u)
+       << calls[1];
    EXPECT_NE(calls[1].find("  60. Node 61 down\n|(null)"), std::string::npos);
    NotificationChannelStatus status;
    ASSERT_TRUE(GetNotificationChannelStatus(L"limited", &status));
    EXPECT_EQ(status.digestedCount, 60u);
    EXPECT_EQ(status.messageCount, 2u);
+}
+
+TEST_F(NotificationChannelTest, AChannelHoldingBackAMessageStopsWithoutWaitingOutItsRateLimit)
+{
+   ConfigWriteInt(L"NotificationChannels.RateLimit.ChannelBurst", 1, true);
+   ConfigWriteInt(L"NotificationChannels.RateLimit.ChannelRate", 1, true);
+   ConfigWriteStr(L"NotificationChannels.RateLimit.ChannelRateUnit", L"hour", true);
+   ConfigWriteInt(L"NotificationChannels.RateLimit.DigestThreshold", 0, true);
+   CreateTestChannel(L"held", "");
+   ConfigWriteInt(L"NotificationChannels.RateLimit.ChannelBurst", 0, true);
+
+   Send(L"held", L"ops", L"first");
+   Send(L"held", L"ops", L"second");
+   ASSERT_TRUE(WaitForLogRows(L"held", 1));
+   // A hang here ends the test program by its time-out.
+   EXPECT_EQ(DeleteNotificationChannel(L"held"), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(CallsOfChannel("held").size(), 1u);
 }
