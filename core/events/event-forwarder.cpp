@@ -1,5 +1,7 @@
 #include "event-forwarder.h"
 
+#include "retry-wait.h"
+
 #include "ovcore-configvars.h"
 #include "ovcore-sessions.h"
 
@@ -17,14 +19,12 @@ constexpr uint32_t RETRY_INTERVAL = 10;
 const wchar_t DELIVERY_FAILURE[] = L"Delivery failure";
 const wchar_t NO_DRIVER[] = L"Driver not initialized";
 
-Mutex s_retryWaitLock;
-std::function<bool(uint32_t)> s_retryWait;
+RetryWait s_forwarderRetryWait;
 } // namespace
 
 void SetEventForwarderRetryWait(std::function<bool(uint32_t seconds)> wait)
 {
-   LockGuard lock(s_retryWaitLock);
-   s_retryWait = std::move(wait);
+   s_forwarderRetryWait.replace(std::move(wait));
 }
 
 EventForwarder::EventForwarder(const wchar_t *name, const wchar_t *description, const wchar_t *driverName, json_t *configuration)
@@ -223,17 +223,7 @@ void EventForwarder::workerThread()
 
 bool EventForwarder::waitBeforeRetry(uint32_t seconds)
 {
-   {
-      LockGuard lock(s_retryWaitLock);
-      if (s_retryWait)
-         return s_retryWait(seconds);
-   }
-   for (uint32_t i = 0; i < seconds; i++)
-   {
-      if (m_stopped.wait(1000) || IsShutdownInProgress())
-         return true;
-   }
-   return false;
+   return s_forwarderRetryWait.wait(m_stopped, seconds);
 }
 
 void EventForwarder::deliver(ForwardedEvent *item)

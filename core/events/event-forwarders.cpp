@@ -104,11 +104,11 @@ std::vector<std::shared_ptr<EventForwarder>> AllForwarders()
 
 void HealthCheckThread()
 {
-   while (!s_healthCheckStop.wait(60000) && !IsShutdownInProgress())
+   do
    {
       for (const auto &forwarder : AllForwarders())
          forwarder->checkHealth();
-   }
+   } while (!s_healthCheckStop.wait(60000) && !IsShutdownInProgress());
 }
 
 void LoadForwarders()

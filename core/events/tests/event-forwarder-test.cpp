@@ -33,8 +33,8 @@ bool s_holdDeliveries = false;
 int s_entered = 0;
 
 // Answers in turn the "results" of its configuration (true: accepted),
-// the last one for ever after; reports "ownFailures" and "ownDropped" as its
-// own counts.
+// the last one for ever after; reports "healthy" as its health and
+// "ownFailures" and "ownDropped" as its own counts.
 class ScriptedDriver : public EventForwarderDriver
 {
    std::string m_tag;
@@ -42,12 +42,14 @@ class ScriptedDriver : public EventForwarderDriver
    size_t m_next = 0;
    uint32_t m_ownFailures;
    uint32_t m_ownDropped;
+   bool m_healthy;
 
  public:
    explicit ScriptedDriver(json_t *configuration)
        : m_tag(json_string_value(json_object_get(configuration, "tag")) ? json_string_value(json_object_get(configuration, "tag")) : ""),
          m_ownFailures(static_cast<uint32_t>(json_integer_value(json_object_get(configuration, "ownFailures")))),
-         m_ownDropped(static_cast<uint32_t>(json_integer_value(json_object_get(configuration, "ownDropped"))))
+         m_ownDropped(static_cast<uint32_t>(json_integer_value(json_object_get(configuration, "ownDropped")))),
+         m_healthy(!json_is_false(json_object_get(configuration, "healthy")))
    {
       json_t *results = json_object_get(configuration, "results");
       for (size_t i = 0; i < json_array_size(results); i++)
@@ -68,6 +70,7 @@ class ScriptedDriver : public EventForwarderDriver
       m_next++;
       return result;
    }
+   bool checkHealth() override { return m_healthy; }
    uint32_t getFailureCount() override { return m_ownFailures; }
    uint32_t getDroppedCount() override { return m_ownDropped; }
 };
@@ -199,6 +202,7 @@ TEST_F(EventForwarderTest, DriverAnswersDecideAttemptsWaitsCountsAndStatus)
        {L"answers-ok", R"({"tag":"ok","results":[true]})", 1, {}, 0, 1, ""},
        {L"answers-second", R"({"tag":"second","results":[false,true]})", 2, {10}, 0, 1, ""},
        {L"answers-never", R"({"tag":"never","results":[false]})", 4, {10, 10, 10}, 1, 2, "Delivery failure"},
+       {L"answers-unhealthy", R"({"tag":"unhealthy","results":[true],"healthy":false})", 1, {}, 0, 2, "Delivery failure"},
    };
    for (const auto &c : cases)
    {
