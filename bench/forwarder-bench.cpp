@@ -109,7 +109,7 @@ void SnmptrapCommand(benchmark::State &state)
                             "); do snmptrap -v 2c -c public 127.0.0.1:" + std::to_string(peer.trapPort) +
                             " '' .1.3.6.1.4.1.57163.1.0.2 .1.3.6.1.4.1.57163.1.1.3.0 s \"Node is down\" || exit 1; done";
       Clock::time_point start = Clock::now();
-      int rc = system(("bash -c '" + command + "' >/dev/null 2>&1").c_str());
+      int rc = system(("(" + command + ") >/dev/null 2>&1").c_str());
       double seconds = Seconds(start);
       size_t received = SettledLines(peer.trapLog) - before;
       if (rc != 0)

@@ -34,7 +34,7 @@ struct ForwardedEvent
    std::shared_ptr<NetObj> source;
 
    ForwardedEvent(const Event &event, const wchar_t *recipient, const std::shared_ptr<NetObj> &source)
-       : event(event), recipient(recipient), source(source)
+       : event(event), recipient((recipient != nullptr) ? recipient : L""), source(source)
    {
    }
 };

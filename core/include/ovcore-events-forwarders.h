@@ -70,7 +70,8 @@ json_t *GetEventForwarderDriversAsJson();
 void GetEventForwarderDrivers(OVCPMessage *msg);
 
 // Queues a copy of the event on the named forwarder; delivery happens later
-// on the forwarder's worker. An unknown name is logged and ignored.
+// on the forwarder's worker. Recipient and source may be null. An unknown
+// name is logged and ignored.
 void ForwardEventToForwarder(const wchar_t *name, const Event *event, const wchar_t *recipient, const std::shared_ptr<NetObj> &source);
 
 // Replaces the 10 second wait between attempts (tests); the function gets

@@ -249,7 +249,8 @@ TEST_F(EventForwarderTest, ForwarderWithoutDriverDropsEveryEventAtOnce)
       json_decref(json);
 
       forward(c.name);
-      forward(c.name);
+      Event event;
+      ForwardEventToForwarder(c.name, &event, nullptr, nullptr);
       json = waitForState(c.name, [](json_t *j) { return Number(j, "droppedCount") == 2; });
       EXPECT_EQ(Number(json, "failureCount"), 2);
       EXPECT_EQ(Number(json, "sendStatus"), 2);
