@@ -89,5 +89,3 @@ void StopEventProcessor()
 {
    g_eventQueue.putStopMarker();
 }
-
-void StartISCListener() {}

@@ -1,5 +1,7 @@
 #include "notification-channel.h"
 
+#include "retry-wait.h"
+
 #include "ovcore-ai.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-channel-status.h"
@@ -23,8 +25,7 @@ namespace
 constexpr size_t MAX_ERROR_MESSAGE = 1023;
 constexpr int NO_DRIVER = -99;
 
-Mutex s_retryWaitLock;
-std::function<bool(uint32_t)> s_retryWait;
+RetryWait s_retryWait;
 
 // The texts of one delivery attempt, alive while the driver is called.
 class DeliveryTexts
@@ -116,8 +117,7 @@ void NotificationMessage::setText(wchar_t **field, const wchar_t *value)
 
 void SetNotificationRetryWait(std::function<bool(uint32_t seconds)> wait)
 {
-   LockGuard lock(s_retryWaitLock);
-   s_retryWait = std::move(wait);
+   s_retryWait.replace(std::move(wait));
 }
 
 NotificationChannel::NotificationChannel(NCDriver *driver, NCDriverStorageManager *storageManager, const wchar_t *name,
@@ -277,17 +277,7 @@ NotificationMessage *NotificationChannel::takeNextMessage()
 
 bool NotificationChannel::waitBeforeRetry(uint32_t seconds)
 {
-   {
-      LockGuard lock(s_retryWaitLock);
-      if (s_retryWait)
-         return s_retryWait(seconds);
-   }
-   for (uint32_t i = 0; i < seconds; i++)
-   {
-      if (m_stopped.wait(1000) || IsShutdownInProgress())
-         return true;
-   }
-   return false;
+   return s_retryWait.wait(m_stopped, seconds);
 }
 
 // The last result: 0 delivered, else the failure; INT32_MIN when a

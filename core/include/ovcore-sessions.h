@@ -113,6 +113,7 @@ void EnumerateClientSessions(const std::function<void(ClientSession *)> &callbac
 #define NX_NOTIFY_OBJECT_CATEGORY_DELETED 49
 #define NX_NOTIFY_OBJECT_QUERY_UPDATED 54
 #define NX_NOTIFY_OBJECT_QUERY_DELETED 55
+#define NX_NOTIFY_EVENT_FORWARDER_CHANGED 66
 
 void InitClientSessionManager();
 // The client listener ("ClientListener"); the handle is joined at shutdown.

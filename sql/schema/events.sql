@@ -482,3 +482,11 @@ CREATE TABLE alarm_state_changes (
 );
 
 CREATE INDEX idx_alarm_state_changes_alarm_id ON alarm_state_changes(alarm_id);
+
+CREATE TABLE event_forwarders (
+   name varchar(63) not null,
+   driver_name varchar(63) not null,
+   description varchar(255) null,
+   configuration $SQL:TEXT null,
+   PRIMARY KEY(name)
+);

@@ -1,5 +1,0 @@
-#include "ovcore-events.h"
-
-void InitEventForwarders() {}
-
-void ShutdownEventForwarders() {}
