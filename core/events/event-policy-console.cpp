@@ -3,12 +3,22 @@
 
 #include <ovsrvconsole.h>
 
-void EventProcessingPolicy::showRules(ServerConsole *console)
+static void PrintRuleTableHeader(ServerConsole *console)
 {
    console->printf(
        L" \x1b[1mChain\x1b[0m | \x1b[1mID\x1b[0m  | \x1b[1mGUID\x1b[0m                                 | \x1b[1mVersion\x1b[0m | "
        L"\x1b[1mComment\x1b[0m\n");
    console->printf(L"-------+-----+--------------------------------------+---------+------------------------------------------\n");
+}
+
+static void PrintRuleTableTotal(ServerConsole *console, int count)
+{
+   console->printf(L"\n%d rules total\n\n", count);
+}
+
+void EventProcessingPolicy::showRules(ServerConsole *console)
+{
+   PrintRuleTableHeader(console);
    int count = 0;
    readLock();
    forEachRule(
@@ -20,12 +30,18 @@ void EventProcessingPolicy::showRules(ServerConsole *console)
           return EnumerationCallbackResult::CONTINUE;
        });
    unlock();
-   console->printf(L"\n%d rules total\n\n", count);
+   PrintRuleTableTotal(console, count);
 }
 
+// Before the event subsystem starts the table is empty.
 void ShowEventProcessingPolicyRules(ServerConsole *console)
 {
    EventProcessingPolicy *policy = GetEventProcessingPolicy();
    if (policy != nullptr)
+   {
       policy->showRules(console);
+      return;
+   }
+   PrintRuleTableHeader(console);
+   PrintRuleTableTotal(console, 0);
 }
