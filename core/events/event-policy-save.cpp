@@ -57,9 +57,9 @@ static bool WriteRules(db_handle_t *hdb, uint32_t chainId, const SharedObjectArr
    return true;
 }
 
-static bool WriteChainRules(uint32_t chainId, const SharedObjectArray<EPRule> &rules, const uuid &userGuid, const wchar_t *userName)
+static bool WriteChainRules(uint32_t chainId, const SharedObjectArray<EPRule> &rules, const uuid &userGuid, const wchar_t *userName,
+                            time_t now)
 {
-   time_t now = time(nullptr);
    return RunInTransaction([&](db_handle_t *hdb)
                            { return DeleteChainRuleRows(hdb, chainId) && WriteRules(hdb, chainId, rules, userGuid, userName, now); });
 }
@@ -72,15 +72,16 @@ bool EventProcessingPolicy::saveChainToDB(uint32_t chainId, const uuid &userGuid
    if (chain != nullptr)
       rules = chain->getRules();
    unlock();
-   return WriteChainRules(chainId, rules, userGuid, userName);
+   return WriteChainRules(chainId, rules, userGuid, userName, time(nullptr));
 }
 
 uint32_t EventProcessingPolicy::commitRules(uint32_t chainId, const SharedObjectArray<EPRule> &rules, bool markModified,
                                             const uuid &userGuid, const wchar_t *userName, uint32_t *version)
 {
-   if (!WriteChainRules(chainId, rules, userGuid, userName))
-      return RCC_DB_FAILURE;
+   // The rows and the rules in memory carry the same modification time.
    time_t now = time(nullptr);
+   if (!WriteChainRules(chainId, rules, userGuid, userName, now))
+      return RCC_DB_FAILURE;
    writeLock();
    EventPolicyChain *chain = findChain(chainId);
    for (int i = 0; markModified && (i < rules.size()); i++)

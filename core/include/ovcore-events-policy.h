@@ -9,6 +9,9 @@
 // back new ones. The lock is not re-entrant: code that runs under it
 // (rules, their scripts, forEachRule callbacks) uses only the chain map and
 // the helpers marked "no lock", never the operations that take it.
+// Changes that write the database (rule saves, chain changes, imports of
+// rules) run one at a time under a save mutex taken before the lock, write
+// their rows first and change memory only once the rows are committed.
 #pragma once
 
 #include "ovcore-access-list.h"

@@ -2,7 +2,7 @@
 // deletion of a chain that other chains call, a deleted user taken off the
 // access lists, rules imported between their exported neighbours, the
 // export of the chains rules need, and the JSON replacement of a chain's
-// rules with its version check.
+// rules with its version check, and an imported policy written whole.
 #include "event-policy-edit-support.h"
 
 #include "json-dump.h"
@@ -223,4 +223,32 @@ TEST_F(Chains, AJsonUpdateChecksTheVersionWhenItGivesOne)
       json_decref(request);
    }
    EXPECT_EQ(chainRules(chain), (std::vector<std::wstring>{L"c"}));
+}
+
+TEST_F(Chains, AnImportedPolicyIsRewrittenWholeAndLoadsBack)
+{
+   const uuid chainGuid = uuid::parse(L"6c2d4e8f-1a3b-4c5d-9e7f-0a1b2c3d4e01");
+   uint32_t chain = m_policy->importChain(chainGuid, L"Imported", nullptr, false);
+   EXPECT_EQ(chain, 1u);
+   EXPECT_EQ(m_policy->importChain(chainGuid, L"Ignored", nullptr, false), chain);
+   EXPECT_STREQ(m_policy->getChainName(chain).cstr(), L"Imported");
+   ASSERT_TRUE(m_policy->importRule(new EPRule(ClientRule(1, 1, false)->toJson(false), nullptr), false, nullptr));
+   EXPECT_EQ(m_policy->importChain(chainGuid, L"Renamed", L"text", true), chain);
+   m_policy->writeLock();
+   m_policy->findChain(chain)->addAccessElement(GROUP_EVERYONE, 0x100000003ull);
+   EXPECT_STREQ(m_policy->findChain(0)->getRules().get(0)->getChainName(), L"Main") << "the JSON form names no chain";
+   m_policy->unlock();
+   ASSERT_TRUE(m_policy->saveToDB(uuid(), L"System"));
+
+   EventProcessingPolicy reloaded;
+   ASSERT_TRUE(reloaded.loadFromDB());
+   reloaded.readLock();
+   EventPolicyChain *loaded = reloaded.findChainByGuid(chainGuid);
+   ASSERT_NE(loaded, nullptr);
+   EXPECT_STREQ(loaded->getName(), L"Renamed");
+   ASSERT_EQ(loaded->getAccessList().size(), 1);
+   EXPECT_EQ(loaded->getAccessList().get(0)->rights, 0x100000003ull);
+   ASSERT_EQ(reloaded.findChain(0)->getRules().size(), 1);
+   EXPECT_STREQ(reloaded.findChain(0)->getRules().get(0)->getModifiedByName().cstr(), L"System");
+   reloaded.unlock();
 }
