@@ -42,7 +42,7 @@ uint32_t EventProcessingPolicy::createChain(const wchar_t *name, const wchar_t *
    unlock();
    auto chain = std::make_shared<EventPolicyChain>(id, name, description);
    chain->replaceACL(acl);
-   if (!RunInTransaction([&chain](db_handle_t *hdb) { return InsertChainRow(hdb, *chain); }))
+   if (!DBRunInTransaction([&chain](db_handle_t *hdb) { return InsertChainRow(hdb, *chain); }))
       return RCC_DB_FAILURE;
    writeLock();
    putChain(chain);
@@ -76,7 +76,7 @@ uint32_t EventProcessingPolicy::modifyChain(uint32_t chainId, const wchar_t *nam
    if ((chainId == 0) || IsEmptyText(name) || !chainExists(chainId))
       return RCC_INVALID_ARGUMENT;
    LockGuard saveGuard(m_saveMutex);
-   if (!RunInTransaction([&](db_handle_t *hdb) { return UpdateChainRow(hdb, chainId, name, description, acl); }))
+   if (!DBRunInTransaction([&](db_handle_t *hdb) { return UpdateChainRow(hdb, chainId, name, description, acl); }))
       return RCC_DB_FAILURE;
    writeLock();
    EventPolicyChain *chain = findChain(chainId);
@@ -104,7 +104,7 @@ uint32_t EventProcessingPolicy::deleteChain(uint32_t chainId, StructArray<EPPCha
    if ((chainId == 0) || !chainExists(chainId))
       return RCC_INVALID_ARGUMENT;
    LockGuard saveGuard(m_saveMutex);
-   if (!RunInTransaction([chainId](db_handle_t *hdb) { return DeleteChainRows(hdb, chainId); }))
+   if (!DBRunInTransaction([chainId](db_handle_t *hdb) { return DeleteChainRows(hdb, chainId); }))
       return RCC_DB_FAILURE;
    writeLock();
    m_chains.remove(chainId);
@@ -127,8 +127,8 @@ uint32_t EventProcessingPolicy::deleteChain(uint32_t chainId, StructArray<EPPCha
 uint32_t EventProcessingPolicy::dropUserAccess(uint32_t userId)
 {
    LockGuard saveGuard(m_saveMutex);
-   if (!RunInTransaction([userId](db_handle_t *hdb)
-                         { return ExecuteQueryOnObject(hdb, userId, L"DELETE FROM policy_chain_acl WHERE user_id=?"); }))
+   if (!DBRunInTransaction([userId](db_handle_t *hdb)
+                           { return ExecuteQueryOnObject(hdb, userId, L"DELETE FROM policy_chain_acl WHERE user_id=?"); }))
       return RCC_DB_FAILURE;
    std::vector<uint32_t> changed;
    writeLock();

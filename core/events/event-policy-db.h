@@ -3,13 +3,8 @@
 
 #include "ovcore-events-policy.h"
 
-#include <functional>
-
 struct db_handle_t;
 
-// Commits what write did in a transaction of its own; false (rolled back)
-// when write or the commit fails.
-bool RunInTransaction(const std::function<bool(db_handle_t *)> &write);
 // The rows of the chain's rules in every rule table.
 bool DeleteChainRuleRows(db_handle_t *hdb, uint32_t chainId);
 // The chain's row and its access list.

@@ -32,22 +32,6 @@ bool DeleteChainRuleRows(db_handle_t *hdb, uint32_t chainId)
    return true;
 }
 
-bool RunInTransaction(const std::function<bool(db_handle_t *)> &write)
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   bool success = DBBegin(hdb);
-   if (success)
-   {
-      success = write(hdb);
-      if (success)
-         success = DBCommit(hdb);
-      else
-         DBRollback(hdb);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
-   return success;
-}
-
 static bool WriteRules(db_handle_t *hdb, uint32_t chainId, const SharedObjectArray<EPRule> &rules, const uuid &userGuid,
                        const wchar_t *userName, time_t now)
 {
@@ -60,8 +44,8 @@ static bool WriteRules(db_handle_t *hdb, uint32_t chainId, const SharedObjectArr
 static bool WriteChainRules(uint32_t chainId, const SharedObjectArray<EPRule> &rules, const uuid &userGuid, const wchar_t *userName,
                             time_t now)
 {
-   return RunInTransaction([&](db_handle_t *hdb)
-                           { return DeleteChainRuleRows(hdb, chainId) && WriteRules(hdb, chainId, rules, userGuid, userName, now); });
+   return DBRunInTransaction([&](db_handle_t *hdb)
+                             { return DeleteChainRuleRows(hdb, chainId) && WriteRules(hdb, chainId, rules, userGuid, userName, now); });
 }
 
 bool EventProcessingPolicy::saveChainToDB(uint32_t chainId, const uuid &userGuid, const wchar_t *userName)
@@ -162,7 +146,7 @@ bool EventProcessingPolicy::saveToDB(const uuid &userGuid, const wchar_t *userNa
 {
    LockGuard saveGuard(m_saveMutex);
    time_t now = time(nullptr);
-   return RunInTransaction(
+   return DBRunInTransaction(
        [&](db_handle_t *hdb)
        {
           if (!DeleteWholePolicy(hdb))
