@@ -121,6 +121,12 @@ bool EPRule::loadFromDB(db_handle_t *hdb)
 
 bool EPRule::saveToDB(db_handle_t *hdb, const uuid &userGuid, const wchar_t *userName, time_t saveTime) const
 {
+   return saveToDB(hdb, m_chainId, m_id, userGuid, userName, saveTime);
+}
+
+bool EPRule::saveToDB(db_handle_t *hdb, uint32_t chainId, uint32_t position, const uuid &userGuid, const wchar_t *userName,
+                      time_t saveTime) const
+{
    db_statement_t *statement = DBPrepare(
        hdb, L"INSERT INTO event_policy (rule_id,rule_guid,flags,comments,alarm_message,alarm_impact,alarm_severity,alarm_key,filter_script,"
             L"alarm_timeout,alarm_timeout_event,rca_script_name,action_script,downtime_tag,ai_instructions,incident_delay,incident_title,"
@@ -128,7 +134,7 @@ bool EPRule::saveToDB(db_handle_t *hdb, const uuid &userGuid, const wchar_t *use
             L"alarm_category_script,chain_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
    if (statement == nullptr)
       return false;
-   DBBind(statement, 1, DB_SQLTYPE_INTEGER, m_id);
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, position);
    DBBind(statement, 2, DB_SQLTYPE_VARCHAR, m_guid);
    // Signed columns keep the high bits; readers take them back unsigned.
    DBBind(statement, 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(m_flags));
@@ -153,10 +159,10 @@ bool EPRule::saveToDB(db_handle_t *hdb, const uuid &userGuid, const wchar_t *use
    DBBind(statement, 22, DB_SQLTYPE_VARCHAR, userName, DB_BIND_STATIC, 63);
    DBBind(statement, 23, DB_SQLTYPE_INTEGER, static_cast<int32_t>(static_cast<uint32_t>(saveTime)));
    DBBind(statement, 24, DB_SQLTYPE_VARCHAR, m_alarmCategoryScript.cstrOrNull(), DB_BIND_STATIC, 256);
-   DBBind(statement, 25, DB_SQLTYPE_INTEGER, m_chainId);
+   DBBind(statement, 25, DB_SQLTYPE_INTEGER, chainId);
    bool success = DBExecute(statement);
    DBFreeStatement(statement);
-   return success && saveLists(hdb);
+   return success && saveLists(hdb, chainId, position);
 }
 
 // One prepared insert for count rows whose first two parameters are the
@@ -207,13 +213,13 @@ static bool InsertStorageActions(db_handle_t *hdb, const wchar_t *query, uint32_
                      });
 }
 
-bool EPRule::saveLists(db_handle_t *hdb) const
+bool EPRule::saveLists(db_handle_t *hdb, uint32_t chainId, uint32_t ruleId) const
 {
    bool success =
        InsertRows(hdb,
                   L"INSERT INTO policy_action_list (chain_id,rule_id,action_id,timer_delay,timer_key,blocking_timer_key,snooze_time,"
                   L"active,record_id) VALUES (?,?,?,?,?,?,?,?,?)",
-                  m_chainId, m_id, m_actions.size(),
+                  chainId, ruleId, m_actions.size(),
                   [this](db_statement_t *s, size_t i)
                   {
                      const ActionExecutionConfiguration &a = m_actions[i];
@@ -225,38 +231,38 @@ bool EPRule::saveLists(db_handle_t *hdb) const
                      DBBind(s, 8, DB_SQLTYPE_VARCHAR, a.active ? L"1" : L"0", DB_BIND_STATIC);
                      DBBind(s, 9, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(i));
                   });
-   success = success && InsertRows(hdb, L"INSERT INTO policy_timer_cancellation_list (chain_id,rule_id,timer_key) VALUES (?,?,?)",
-                                   m_chainId, m_id, m_timerCancellations.size(),
+   success = success && InsertRows(hdb, L"INSERT INTO policy_timer_cancellation_list (chain_id,rule_id,timer_key) VALUES (?,?,?)", chainId,
+                                   ruleId, m_timerCancellations.size(),
                                    [this](db_statement_t *s, size_t i) {
                                       DBBind(s, 3, DB_SQLTYPE_VARCHAR, m_timerCancellations.get(static_cast<int>(i)), DB_BIND_STATIC, 127);
                                    });
    success =
-       success && InsertIds(hdb, L"INSERT INTO policy_event_list (chain_id,rule_id,event_code) VALUES (?,?,?)", m_chainId, m_id, m_events);
+       success && InsertIds(hdb, L"INSERT INTO policy_event_list (chain_id,rule_id,event_code) VALUES (?,?,?)", chainId, ruleId, m_events);
    success =
        success &&
        InsertRows(hdb, L"INSERT INTO policy_time_frame_list (chain_id,rule_id,time_frame_id,time_filter,date_filter) VALUES (?,?,?,?,?)",
-                  m_chainId, m_id, m_timeFrames.size(),
+                  chainId, ruleId, m_timeFrames.size(),
                   [this](db_statement_t *s, size_t i)
                   {
                      DBBind(s, 3, DB_SQLTYPE_INTEGER, static_cast<uint32_t>(i));
                      DBBind(s, 4, DB_SQLTYPE_INTEGER, m_timeFrames[i].timeFilter);
                      DBBind(s, 5, DB_SQLTYPE_BIGINT, m_timeFrames[i].dateFilter);
                   });
-   success = success && InsertIds(hdb, L"INSERT INTO policy_source_list (chain_id,rule_id,object_id,exclusion) VALUES (?,?,?,'0')",
-                                  m_chainId, m_id, m_sources);
-   success = success && InsertIds(hdb, L"INSERT INTO policy_source_list (chain_id,rule_id,object_id,exclusion) VALUES (?,?,?,'1')",
-                                  m_chainId, m_id, m_sourceExclusions);
+   success = success && InsertIds(hdb, L"INSERT INTO policy_source_list (chain_id,rule_id,object_id,exclusion) VALUES (?,?,?,'0')", chainId,
+                                  ruleId, m_sources);
+   success = success && InsertIds(hdb, L"INSERT INTO policy_source_list (chain_id,rule_id,object_id,exclusion) VALUES (?,?,?,'1')", chainId,
+                                  ruleId, m_sourceExclusions);
    success = success &&
              InsertStorageActions(hdb, L"INSERT INTO policy_pstorage_actions (chain_id,rule_id,action,ps_key,value) VALUES (?,?,?,?,?)",
-                                  m_chainId, m_id, m_pstorageSetActions, m_pstorageDeleteActions);
+                                  chainId, ruleId, m_pstorageSetActions, m_pstorageDeleteActions);
    success = success && InsertStorageActions(
                             hdb, L"INSERT INTO policy_cattr_actions (chain_id,rule_id,action,attribute_name,value) VALUES (?,?,?,?,?)",
-                            m_chainId, m_id, m_customAttributeSetActions, m_customAttributeDeleteActions);
-   success = success && InsertIds(hdb, L"INSERT INTO alarm_category_map (chain_id,rule_id,category_id) VALUES (?,?,?)", m_chainId, m_id,
+                            chainId, ruleId, m_customAttributeSetActions, m_customAttributeDeleteActions);
+   success = success && InsertIds(hdb, L"INSERT INTO alarm_category_map (chain_id,rule_id,category_id) VALUES (?,?,?)", chainId, ruleId,
                                   m_alarmCategories);
    return success &&
           InsertRows(hdb, L"INSERT INTO policy_chain_call_list (chain_id,rule_id,target_chain_id,sequence_number) VALUES (?,?,?,?)",
-                     m_chainId, m_id, m_chainCalls.size(),
+                     chainId, ruleId, m_chainCalls.size(),
                      [this](db_statement_t *s, size_t i)
                      {
                         DBBind(s, 3, DB_SQLTYPE_INTEGER, m_chainCalls[i]->targetChainId);

@@ -143,3 +143,10 @@ void EPRule::setModificationInfo(const uuid &userGuid, const wchar_t *userName, 
    m_modifiedByName = (userName != nullptr) ? userName : L"";
    m_modificationTime = modificationTime;
 }
+
+void EPRule::markSaved(const uuid &userGuid, const wchar_t *userName, time_t saveTime)
+{
+   m_version++;
+   setModificationInfo(userGuid, userName, saveTime);
+   m_modified = false;
+}

@@ -3,6 +3,7 @@
 #include "ovcore-security-users.h"
 
 #include <ovdb.h>
+#include <ovjson.h>
 
 EventPolicyChain::EventPolicyChain(db_result_t *result, int row)
     : m_id(DBGetFieldUInt32(result, row, 0)), m_guid(DBGetFieldGUID(result, row, 1)), m_name(DBGetFieldAsSharedString(result, row, 2)),
@@ -25,6 +26,37 @@ void EventPolicyChain::appendRule(const std::shared_ptr<EPRule> &rule)
    rule->setId(static_cast<uint32_t>(m_rules.size()));
    rule->setChain(m_id, getName());
    m_rules.add(rule);
+}
+
+uint32_t EventPolicyChain::replaceRules(const SharedObjectArray<EPRule> &rules)
+{
+   m_rules.clear();
+   for (const std::shared_ptr<EPRule> &rule : rules)
+      appendRule(rule);
+   return ++m_version;
+}
+
+void EventPolicyChain::insertRule(int position, const std::shared_ptr<EPRule> &rule)
+{
+   rule->setChain(m_id, getName());
+   m_rules.insert(position, rule);
+   for (int i = position; i < m_rules.size(); i++)
+      m_rules.get(i)->setId(static_cast<uint32_t>(i));
+}
+
+void EventPolicyChain::setRule(int position, const std::shared_ptr<EPRule> &rule)
+{
+   rule->setId(static_cast<uint32_t>(position));
+   rule->setChain(m_id, getName());
+   m_rules.set(position, rule);
+}
+
+void EventPolicyChain::setHeader(const wchar_t *name, const wchar_t *description)
+{
+   m_name = SharedString(name);
+   m_description = SharedString(description);
+   for (const std::shared_ptr<EPRule> &rule : m_rules)
+      rule->setChain(m_id, getName());
 }
 
 void EventPolicyChain::addAccessElement(uint32_t userId, uint64_t rights)
@@ -73,4 +105,34 @@ bool EventPolicyChain::isRuleCallingChain(uint32_t chainId) const
       if (rule->isChainCalled(chainId))
          return true;
    return false;
+}
+
+json_t *EventPolicyChain::toJson(bool withRules, uint32_t callerCount) const
+{
+   json_t *acl = json_array();
+   for (const AccessListElement &element : m_accessList)
+      json_array_append_new(acl, json_pack("{s:I,s:I}", "userId", static_cast<json_int_t>(element.userId), "accessRights",
+                                           static_cast<json_int_t>(element.rights)));
+   json_t *json = json_object();
+   json_object_set_new(json, "id", json_integer(m_id));
+   json_object_set_new(json, "guid", json_string_w(m_guid.toString().cstr()));
+   json_object_set_new(json, "name", m_name.isNull() ? json_null() : json_string_w(m_name.cstr()));
+   json_object_set_new(json, "description", json_string_w(m_description.isNull() ? L"" : m_description.cstr()));
+   json_object_set_new(json, "version", json_integer(m_version));
+   json_object_set_new(json, "accessList", acl);
+   json_object_set_new(json, "ruleCount", json_integer(m_rules.size()));
+   json_object_set_new(json, "callerCount", json_integer(callerCount));
+   if (withRules)
+   {
+      json_t *rules = json_array();
+      int number = 1;
+      for (const std::shared_ptr<EPRule> &rule : m_rules)
+      {
+         json_t *ruleJson = rule->toJson(false);
+         json_object_set_new(ruleJson, "ruleNumber", json_integer(number++));
+         json_array_append_new(rules, ruleJson);
+      }
+      json_object_set_new(json, "rules", rules);
+   }
+   return json;
 }

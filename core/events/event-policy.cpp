@@ -164,3 +164,17 @@ uint32_t EventProcessingPolicy::countChainCallers(uint32_t chainId) const
        });
    return count;
 }
+
+std::shared_ptr<EPRule> EventProcessingPolicy::findRuleByGuid(const uuid &ruleGuid) const
+{
+   std::shared_ptr<EPRule> found;
+   forEachRule(
+       [&](const std::shared_ptr<EPRule> &rule, EventPolicyChain *)
+       {
+          if (!rule->getGuid().equals(ruleGuid))
+             return EnumerationCallbackResult::CONTINUE;
+          found = rule;
+          return EnumerationCallbackResult::STOP;
+       });
+   return found;
+}

@@ -93,16 +93,14 @@ bool ExecuteWithNames(db_handle_t *hdb, const wchar_t *query, const wchar_t *fir
 // Statements on the channel's name, in one transaction: all or none.
 bool ExecuteInTransaction(const std::vector<const wchar_t *> &queries, const wchar_t *first, const wchar_t *second)
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   bool success = DBBegin(hdb);
-   for (size_t i = 0; success && i < queries.size(); i++)
-      success = ExecuteWithNames(hdb, queries[i], first, second);
-   if (success)
-      success = DBCommit(hdb);
-   else
-      DBRollback(hdb);
-   DBConnectionPoolReleaseConnection(hdb);
-   return success;
+   return DBRunInTransaction(
+       [&](db_handle_t *hdb)
+       {
+          for (const wchar_t *query : queries)
+             if (!ExecuteWithNames(hdb, query, first, second))
+                return false;
+          return true;
+       });
 }
 
 void HealthCheckThread()

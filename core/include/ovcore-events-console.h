@@ -1,5 +1,5 @@
-// The event processing policy as the server console shows it. Until the
-// policy is built it has no rules.
+// The event processing policy as the server console shows it; before the
+// event subsystem starts it has no rules.
 //
 // Thread-safety: any console thread; the policy is read under its lock.
 #pragma once

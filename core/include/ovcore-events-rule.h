@@ -152,6 +152,10 @@ class EPRule
    // The three modification columns get the saving user and time, not the
    // rule's own; the caller owns the transaction and has deleted old rows.
    bool saveToDB(db_handle_t *hdb, const uuid &userGuid, const wchar_t *userName, time_t saveTime) const;
+   // The same as the rule at that position of that chain, which it may not
+   // hold yet.
+   bool saveToDB(db_handle_t *hdb, uint32_t chainId, uint32_t position, const uuid &userGuid, const wchar_t *userName,
+                 time_t saveTime) const;
    void fillMessage(OVCPMessage *msg) const;
    // Both are the caller's.
    json_t *toJson(bool readable) const;
@@ -167,6 +171,8 @@ class EPRule
    bool removeChainCall(uint32_t chainId);
    bool isActionInUse(uint32_t actionId) const;
    void setModificationInfo(const uuid &userGuid, const wchar_t *userName, time_t modificationTime);
+   // A modified rule that a save stores: the next version, by that user.
+   void markSaved(const uuid &userGuid, const wchar_t *userName, time_t saveTime);
 
    // What the policy sets before it publishes the rule.
    void setId(uint32_t id) { m_id = id; }
@@ -184,6 +190,9 @@ class EPRule
    uint32_t getId() const { return m_id; }
    const uuid &getGuid() const { return m_guid; }
    uint32_t getVersion() const { return m_version; }
+   bool isModified() const { return m_modified; }
+   const uuid &getModifiedByGuid() const { return m_modifiedByGuid; }
+   const std::vector<uint32_t> &getAlarmCategories() const { return m_alarmCategories; }
    uint32_t getFlags() const { return m_flags; }
    uint32_t getChainId() const { return m_chainId; }
    const wchar_t *getChainName() const { return m_chainName.cstr(); }
@@ -265,5 +274,5 @@ class EPRule
    void readJsonTexts(const json_t *json);
    void disableWithoutEvents(bool hadEntries, ImportContext *context);
    void addCommonJson(json_t *json) const;
-   bool saveLists(db_handle_t *hdb) const;
+   bool saveLists(db_handle_t *hdb, uint32_t chainId, uint32_t ruleId) const;
 };

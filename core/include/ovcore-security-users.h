@@ -7,6 +7,8 @@
 // groups, and no other lock is taken under it.
 #pragma once
 
+#include <ovuuid.h>
+
 #include <cstdint>
 
 // clang-format off
@@ -36,3 +38,7 @@ uint64_t GetEffectiveSystemRights(uint32_t userId);
 // which holds at least 64; an unknown identifier gives "{id}" with noFail,
 // else an empty text. Returns buffer.
 const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail);
+
+// The GUID of the user or group; the null GUID when it is unknown, which
+// every user is until the user database keeps GUIDs.
+uuid GetUserGuidById(uint32_t id);

@@ -136,3 +136,8 @@ const wchar_t *ResolveUserId(uint32_t id, wchar_t *buffer, bool noFail)
       buffer[0] = 0;
    return buffer;
 }
+
+uuid GetUserGuidById(uint32_t)
+{
+   return uuid::NULL_UUID;
+}

@@ -1,5 +1,9 @@
 #include "ovcore-sessions.h"
 
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
+
 void InitClientSessionManager() {}
 
 THREAD StartClientListener()
@@ -7,7 +11,13 @@ THREAD StartClientListener()
    return INVALID_THREAD_HANDLE;
 }
 
-void NotifyClientSessions(uint32_t, uint32_t, const wchar_t *) {}
+void NotifyClientSessions(uint32_t code, uint32_t data, const wchar_t *channel)
+{
+   OVCPMessage msg(CMD_NOTIFY, 0);
+   msg.setField(VID_NOTIFICATION_CODE, code);
+   msg.setField(VID_NOTIFICATION_DATA, data);
+   NotifyClientSessions(msg, channel);
+}
 
 // No session subscribes to a channel until logins exist, so only a message
 // for every session reaches anyone.

@@ -297,3 +297,19 @@ void DBConnectionPoolGetStats(DBConnectionPoolStats *stats)
    stats->opened = s_opened;
    stats->closed = s_closed;
 }
+
+bool DBRunInTransaction(const std::function<bool(db_handle_t *)> &write)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   bool success = DBBegin(hdb);
+   if (success)
+   {
+      success = write(hdb);
+      if (success)
+         success = DBCommit(hdb);
+      else
+         DBRollback(hdb);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return success;
+}

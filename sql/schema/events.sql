@@ -261,7 +261,7 @@ INSERT INTO event_policy_chain (chain_id,chain_guid,name,description) VALUES (0,
 CREATE TABLE policy_chain_acl (
    chain_id integer not null,
    user_id integer not null,
-   access_rights integer not null,
+   access_rights $SQL:INT64 not null,
    PRIMARY KEY(chain_id,user_id)
 );
 

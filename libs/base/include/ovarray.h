@@ -171,6 +171,12 @@ public:
       m_data.push_back(std::move(object));
       return static_cast<int>(m_data.size()) - 1;
    }
+   // An index past the end appends; a negative one does nothing.
+   void insert(int index, const std::shared_ptr<T> &object)
+   {
+      if (index >= 0)
+         m_data.insert(m_data.begin() + std::min(static_cast<size_t>(index), m_data.size()), object);
+   }
    T *get(int index) const { return valid(index) ? m_data[index].get() : nullptr; }
    std::shared_ptr<T> getShared(int index) const { return valid(index) ? m_data[index] : std::shared_ptr<T>(); }
    int size() const { return static_cast<int>(m_data.size()); }

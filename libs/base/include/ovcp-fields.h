@@ -547,10 +547,29 @@
 #define VID_NUM_CHAIN_CALLS 1046
 #define VID_LIST_BASE_5 0x50000000
 #define VID_CHAIN_CALL_LIST_BASE 0x79000000
+// Policy chains, their saves and callers.
+#define VID_NUM_RULES 74
+#define VID_CHAIN_COUNT 919
+#define VID_EPP_BASE_VERSION 921
+#define VID_NUM_CONFLICTS 924
+#define VID_NUM_DELETED_RULES 927
+#define VID_NUM_RULE_VERSIONS 928
+#define VID_NUM_CHAIN_CALLERS 1046
+#define VID_EPP_CHAIN_COUNT 1047
+#define VID_EPP_CHAIN_GUID 1048
+#define VID_EPP_ACL_COUNT 1049
+#define VID_EPP_ACL_LIST_BASE 0x47000000
+#define VID_EPP_CHAIN_LIST_BASE 0x48000000
+#define VID_CHAIN_CALLER_LIST_BASE 0x79000000
+#define VID_EPP_DELETED_RULES_BASE 0x7A000000
+#define VID_EPP_CONFLICT_LIST_BASE 0x7B000000
+#define VID_EPP_RULE_VERSIONS_BASE 0x7C000000
 
 // Notification channel and driver lists; this code base's own.
 #define VID_DRIVER_COUNT 1993
 #define VID_CHANNEL_COUNT 1994
+// The data word of CMD_NOTIFY; this code base's own.
+#define VID_NOTIFICATION_DATA 1995
 
 // A node creation request's settings beside the ones above.
 #define VID_CREATION_FLAGS 14

@@ -324,6 +324,9 @@ db_handle_t *__DBConnectionPoolAcquireConnection(const char *sourceFile, int sou
 db_handle_t *__DBConnectionPoolAcquireConnectionWithin(uint32_t timeoutMs, const char *sourceFile, int sourceLine);
 #define DBConnectionPoolAcquireConnectionWithin(timeoutMs) __DBConnectionPoolAcquireConnectionWithin(timeoutMs, __FILE__, __LINE__)
 void DBConnectionPoolReleaseConnection(db_handle_t *hdb);
+// Runs the write in a transaction of its own on a pooled connection and
+// commits it; false (rolled back) when the write or the commit fails.
+bool DBRunInTransaction(const std::function<bool(db_handle_t *)> &write);
 // Connections in use, oldest first.
 std::vector<DBConnectionPoolInfo> DBConnectionPoolGetConnectionList();
 void DBConnectionPoolGetStats(DBConnectionPoolStats *stats);
