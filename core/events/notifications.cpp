@@ -3,3 +3,5 @@
 void InitEventForwarders() {}
 
 void ShutdownEventForwarders() {}
+
+void ForwardEventToForwarder(const wchar_t *, const Event *, const wchar_t *, const std::shared_ptr<NetObj> &) {}

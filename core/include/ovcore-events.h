@@ -18,6 +18,8 @@
 
 #include <memory>
 
+class Event;
+class NetObj;
 struct db_handle_t;
 
 // Loads the event templates and the processing policy; false, with the
@@ -59,6 +61,10 @@ void ShutdownNotificationChannels();
 
 void InitEventForwarders();
 void ShutdownEventForwarders();
+// Queues the event for the forwarder of that name; recipient and object may
+// be null. Until forwarders are built the event goes nowhere.
+void ForwardEventToForwarder(const wchar_t *forwarderName, const Event *event, const wchar_t *recipient,
+                             const std::shared_ptr<NetObj> &object);
 
 // Starts the event log writer, the storm detector and the processing thread
 // (one thread, or the dispatcher of "Events.Processor.PoolSize" workers),
