@@ -67,6 +67,23 @@ inline std::multimap<uint32_t, LoggedExecution> ExecutionLog()
    return rows;
 }
 
+// Where a delayed action finds its event after a restart.
+inline void StoreInEventLog(const Event &event)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *stmt = DBPrepare(hdb, L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,"
+                                         L"zone_uin,dci_id,event_severity,event_message,root_event_id,event_tags,raw_data) "
+                                         L"VALUES (?,?,0,0,0,?,0,0,2,'',0,'',?)");
+   ASSERT_NE(stmt, nullptr);
+   DBBind(stmt, 1, DB_SQLTYPE_BIGINT, event.getId());
+   DBBind(stmt, 2, DB_SQLTYPE_INTEGER, event.getCode());
+   DBBind(stmt, 3, DB_SQLTYPE_INTEGER, event.getSourceId());
+   DBBind(stmt, 4, DB_SQLTYPE_TEXT, String(event.toJsonText().c_str()), DB_BIND_TRANSIENT);
+   EXPECT_TRUE(DBExecute(stmt));
+   DBFreeStatement(stmt);
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
 inline bool WaitForExecutions(size_t count)
 {
    return WaitFor([count] { return ExecutionLog().size() >= count; });

@@ -112,6 +112,27 @@ TEST_F(RuleProcessing, ADelayedActionRunsWhenItsTimeComesWithTheEventItKept)
    EXPECT_EQ(ExecutionLog().find(1)->second.eventId, eventId);
 }
 
+// After a restart the task has only its text: the event comes back from
+// the event log, and a task whose event is gone does nothing.
+TEST_F(RuleProcessing, ADelayedActionSurvivesARestart)
+{
+   setMainChain({MakeRule(R"({"comments":"restart rule","actions":[{"id":1,"timerDelay":"60"}]})")});
+   std::unique_ptr<Event> kept = process();
+   StoreInEventLog(*kept);
+   process();
+   UnloadScheduledTasks();
+   ASSERT_TRUE(LoadScheduledTasks());
+   LogCapture log;
+   s_now += 60;
+   RunOneTimeSchedulerPass();
+   ASSERT_TRUE(WaitForExecutions(1));
+   ASSERT_TRUE(WaitFor(AllTasksIdle));
+   std::multimap<uint32_t, LoggedExecution> rows = ExecutionLog();
+   ASSERT_EQ(rows.size(), 1u);
+   EXPECT_EQ(rows.find(1)->second.eventId, kept->getId());
+   EXPECT_TRUE(log.contains(L"original event is unavailable")) << log.dump();
+}
+
 TEST_F(RuleProcessing, ASnoozeBlocksRepeatsUntilACancellingRuleLiftsIt)
 {
    auto snoozing = MakeRule(R"({"actions":[{"id":1,"blockingTimerKey":"snooze-%i","snoozeTime":"10m"}]})");

@@ -5,6 +5,7 @@
 #include "log-capture.h"
 
 #include <ovcore-events-action-execution.h>
+#include <ovcore-configvars.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
@@ -97,46 +98,35 @@ TEST_F(ServerActionExecution, EveryTypeLeavesOneRowWithItsOutcome)
 }
 
 // Event text from outside may fill an argument, never make one or reach a
-// shell.
+// shell; with escaping on, its control characters are written out.
 TEST_F(ServerActionExecution, ALocalCommandGetsExpandedTextAsOneArgumentWithoutAShell)
 {
    char directory[] = "/tmp/ov-action-XXXXXX";
    ASSERT_NE(mkdtemp(directory), nullptr);
    std::string output = std::string(directory) + "/args";
    std::string marker = std::string(directory) + "/marker";
-   m_source->setCustomAttribute(L"hostile", SharedString(String(("x; touch " + marker + " $(id)").c_str())), 0, StateChange::IGNORE);
+   std::string hostile = "x; touch " + marker + " $(id)\nnext";
+   m_source->setCustomAttribute(L"hostile", SharedString(String(hostile.c_str())), 0, StateChange::IGNORE);
    addAction(1, ACTION_EXEC, L"", String((std::string(ACTION_RECORDER) + " " + output + " %{hostile}").c_str()));
-   run(1);
-
-   ASSERT_TRUE(WaitFor([&] { return !ReadFile(output).empty(); }));
-   EXPECT_EQ(ReadFile(output), "x; touch " + marker + " $(id)" + std::string(1, '\0'));
+   struct Case
+   {
+      const wchar_t *escape;
+      std::string argument;
+   } cases[] = {{L"0", hostile}, {L"1", "x; touch " + marker + " $(id)\\nnext"}};
+   for (const Case &c : cases)
+   {
+      ConfigWriteStr(L"Server.EscapeLocalCommands", c.escape, true);
+      unlink(output.c_str());
+      run(1);
+      ASSERT_TRUE(WaitFor([&] { return !ReadFile(output).empty(); })) << c.escape;
+      ThreadPoolWaitForIdle();
+      EXPECT_EQ(ReadFile(output), c.argument + std::string(1, '\0')) << c.escape;
+   }
    EXPECT_NE(access(marker.c_str(), F_OK), 0);
-   ASSERT_TRUE(WaitForExecutions(1));
-   EXPECT_EQ(ExecutionLog().find(1)->second.success, L"1");
+   ASSERT_TRUE(WaitForExecutions(2));
+   for (const auto &[actionId, row] : ExecutionLog())
+      EXPECT_EQ(row.success, L"1");
+   ConfigWriteStr(L"Server.EscapeLocalCommands", L"0", true);
    unlink(output.c_str());
    rmdir(directory);
-}
-
-TEST_F(ServerActionExecution, ADelayedActionAfterARestartReadsItsEventBack)
-{
-   addAction(1, ACTION_FORWARD_EVENT, L"", L"", L"forwarder");
-   std::unique_ptr<Event> event = MakeActionEvent(777);
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepare(hdb, L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,"
-                                         L"zone_uin,dci_id,event_severity,event_message,root_event_id,event_tags,raw_data) "
-                                         L"VALUES (777,?,0,0,0,?,0,0,2,'',0,'',?)");
-   ASSERT_NE(stmt, nullptr);
-   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, ACTION_EVENT_CODE);
-   DBBind(stmt, 2, DB_SQLTYPE_INTEGER, ACTION_SOURCE_ID);
-   DBBind(stmt, 3, DB_SQLTYPE_TEXT, String(event->toJsonText().c_str()), DB_BIND_TRANSIENT);
-   ASSERT_TRUE(DBExecute(stmt));
-   DBFreeStatement(stmt);
-   DBConnectionPoolReleaseConnection(hdb);
-
-   LogCapture log;
-   for (const wchar_t *parameters : {L"action=1;event=777;alarm=0;rule=", L"action=1;event=778;alarm=0;rule="})
-      ExecuteActionTask(std::make_shared<ScheduledTaskParameters>(nullptr, 0, ACTION_SOURCE_ID, parameters, nullptr, nullptr));
-   ASSERT_TRUE(WaitForExecutions(1));
-   EXPECT_EQ(ExecutionLog().find(1)->second.eventId, 777u);
-   EXPECT_TRUE(log.contains(L"Cannot execute scheduled action [1] on node [7101]: original event is unavailable")) << log.dump();
 }
