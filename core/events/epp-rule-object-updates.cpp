@@ -98,13 +98,13 @@ void EPRule::updateCustomAttributes(Event *event, const std::shared_ptr<NetObj> 
 
 // Serialised under one key, so a start and a later end for one object are
 // applied in that order.
-void EPRule::requestDowntime(const std::shared_ptr<NetObj> &source, EventRuleExecution *execution) const
+void EPRule::requestDowntime(const Event &event, const std::shared_ptr<NetObj> &source, EventRuleExecution *execution) const
 {
    bool start = (m_flags & RF_START_DOWNTIME) != 0;
    if (!start && ((m_flags & RF_END_DOWNTIME) == 0))
       return;
    String tag((m_downtimeTag[0] != 0) ? m_downtimeTag : L"default");
-   uint32_t objectId = (source != nullptr) ? source->getId() : 0;
+   uint32_t objectId = event.getSourceId();
    ovlog_debug_tag(DEBUG_TAG, 5,
                    start ? L"Requesting downtime \"%ls\" start for object %ls [%u]"
                          : L"Requesting downtime \"%ls\" end for object %ls [%u]",

@@ -52,7 +52,7 @@ bool EPRule::processEvent(Event *event, EventProcessingContext *context) const
    }
    updatePersistentStorage(event, execution);
    updateCustomAttributes(event, source, execution);
-   requestDowntime(source, execution);
+   requestDowntime(*event, source, execution);
    if (!m_aiAgentInstructions.isEmpty())
    {
       ProcessEventWithAIAssistant(event, source, m_aiAgentInstructions);

@@ -20,6 +20,7 @@
 #include <ovthreadpool.h>
 
 #include <ctime>
+#include <vector>
 
 ActionExecutionTransientData::ActionExecutionTransientData(const Event *event, const Alarm *alarm, const uuid &ruleGuid,
                                                            const wchar_t *ruleDescription)
@@ -138,9 +139,10 @@ static void SendActionNotification(const ActionExecutionContext &context, const 
       ovlog_debug_tag(ACTION_DEBUG_TAG, 3, L"Sending notification using channel %ls to %ls: \"%ls\"", action.channelName,
                       context.recipient.cstr(), context.data.cstr());
    std::shared_ptr<NetObj> object = FindObjectById(event->getSourceId());
-   StringBuffer recipients(context.recipient);
-   SendNotification(action.channelName, recipients.getBuffer(), context.subject, context.data, event, object, context.ruleGuid,
-                    context.ruleDescription, action.isMarkdown, NotificationLocation(action, object));
+   // The channel trims the list in place.
+   std::vector<wchar_t> recipients(context.recipient.cstr(), context.recipient.cstr() + context.recipient.length() + 1);
+   SendNotification(action.channelName, context.recipient.isEmpty() ? nullptr : recipients.data(), context.subject, context.data, event,
+                    object, context.ruleGuid, context.ruleDescription, action.isMarkdown, NotificationLocation(action, object));
 }
 
 static void Dispatch(std::unique_ptr<ActionExecutionContext> context, const Event *event, const Alarm *alarm)

@@ -270,7 +270,7 @@ class EPRule
    bool executeActionScript(Event *event, const std::shared_ptr<NetObj> &source, StringBuffer *errors) const;
    void updatePersistentStorage(Event *event, EventRuleExecution *execution) const;
    void updateCustomAttributes(Event *event, const std::shared_ptr<NetObj> &source, EventRuleExecution *execution) const;
-   void requestDowntime(const std::shared_ptr<NetObj> &source, EventRuleExecution *execution) const;
+   void requestDowntime(const Event &event, const std::shared_ptr<NetObj> &source, EventRuleExecution *execution) const;
    void applyLogFlag(Event *event, EventRuleExecution *execution) const;
    void readMessageActions(const OVCPMessage &msg);
    void readXmlEvents(const ConfigEntry &config, ImportContext *context);
