@@ -5,6 +5,8 @@
 #include "action-test-support.h"
 #include "log-capture.h"
 
+#include <ovcore-datacoll.h>
+#include <ovcore-events-alarms.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-policy.h>
 #include <ovcore-events-rule.h>
@@ -47,12 +49,18 @@ class RuleProcessing : public ActionTestBase
    void SetUp() override
    {
       ActionTestBase::SetUp();
+      StartDBWriter();
+      RegisterSchedulerTaskHandler(L"Incident.CreateFromAlarm", IgnoreTask, 0);
       g_flags |= AF_EVENT_PROCESSING_METADATA;
       addAction(1, ACTION_FORWARD_EVENT, L"", L"", L"forwarder");
    }
    void TearDown() override
    {
       g_flags &= ~AF_EVENT_PROCESSING_METADATA;
+      for (const std::unique_ptr<Alarm> &alarm : GetAlarms(0, false))
+         DeleteAlarm(alarm->getAlarmId(), false);
+      StopDBWriter();
+      ClearTables({L"alarms", L"alarm_events", L"alarm_notes", L"alarm_state_changes"});
       ActionTestBase::TearDown();
    }
 
@@ -152,6 +160,46 @@ TEST_F(RuleProcessing, ASnoozeBlocksRepeatsUntilACancellingRuleLiftsIt)
    process();
    process();
    EXPECT_EQ(ExecutionLog().size(), 4u);
+}
+
+TEST_F(RuleProcessing, AnAlarmIsRaisedByItsKeyAndEndedByTheSameKey)
+{
+   setMainChain({MakeRule(R"({"flags":8,"alarmSeverity":5,"alarmKey":"key-%i","alarmMessage":"raised on %n"})")});
+   std::unique_ptr<Event> event = process();
+   ASSERT_EQ(EffectTypes(*event), (std::vector<std::string>{"alarm"}));
+   uint32_t alarmId = event->getRuleExecutions()[0]->getEffects()[0].id;
+   std::unique_ptr<Alarm> alarm(FindAlarmById(alarmId));
+   ASSERT_NE(alarm, nullptr);
+   EXPECT_EQ(alarm->getCurrentSeverity(), event->getSeverity()) << "severity 5 takes the event's";
+   EXPECT_STREQ(alarm->getMessage().cstr(), L"raised on source");
+   EXPECT_STREQ(event->getLastAlarmKey().cstr(), expanded(L"key-%i").cstr());
+   EXPECT_EQ(event->getLastAlarmId(), alarmId);
+
+   setMainChain({MakeRule(R"({"flags":8,"alarmSeverity":6,"alarmKey":"key-%i"})")});
+   event = process();
+   EXPECT_EQ(EffectTypes(*event), (std::vector<std::string>{"alarm-terminate"}));
+   EXPECT_EQ(std::unique_ptr<Alarm>(FindAlarmById(alarmId)), nullptr);
+}
+
+TEST_F(RuleProcessing, ADelayedIncidentKeepsItsTaskTextWithinTheLimit)
+{
+   std::string description(5000, 'd');
+   setMainChain({MakeRule((R"({"flags":)" + std::to_string(RF_GENERATE_ALARM | RF_CREATE_INCIDENT | RF_AI_ANALYZE_INCIDENT) +
+                           R"(,"alarmSeverity":3,"alarmKey":"incident","alarmMessage":"down","incidentDelay":60,"incidentDescription":")" +
+                           description + R"(","incidentAIPrompt":"look closer"})")
+                              .c_str())});
+   std::unique_ptr<Event> event = process();
+   EXPECT_EQ(EffectTypes(*event), (std::vector<std::string>{"incident-scheduled", "alarm"}));
+   ScheduledTask *task = FindScheduledTaskByHandlerId(L"Incident.CreateFromAlarm", false);
+   ASSERT_NE(task, nullptr);
+   String data(task->getParameters()->m_persistentData);
+   EXPECT_LT(data.length(), 2048u);
+   json_t *json = json_loads(std::string(data.getUTF8String()).c_str(), 0, nullptr);
+   ASSERT_NE(json, nullptr) << data.cstr();
+   EXPECT_STREQ(json_string_value(json_object_get(json, "title")), "down");
+   EXPECT_STREQ(json_string_value(json_object_get(json, "aiPrompt")), "look closer");
+   EXPECT_GT(strlen(json_string_value(json_object_get(json, "description"))), 1900u);
+   json_decref(json);
 }
 
 TEST_F(RuleProcessing, AnAlarmRuleThatResolvesWithoutAKeyStillRunsItsActions)
