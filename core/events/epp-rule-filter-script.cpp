@@ -1,6 +1,8 @@
 // The filter script of a rule: the last filter an event meets. A script
 // that cannot run lets the event through, so a broken script never
 // silences the rule; each such failure is logged with the rule and chain.
+#include "epp-rule-scripts.h"
+
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-owner.h"
 #include "ovcore-events-event.h"
@@ -19,7 +21,7 @@
 
 #define DEBUG_TAG L"event.policy"
 
-static std::shared_ptr<DCObjectInfo> FindEventDci(const Event &event, const std::shared_ptr<NetObj> &source)
+std::shared_ptr<DCObjectInfo> FindEventDci(const Event &event, const std::shared_ptr<NetObj> &source)
 {
    if ((event.getDciId() == 0) || (source == nullptr) || !source->isDataCollectionTarget())
       return nullptr;
@@ -30,6 +32,28 @@ static std::shared_ptr<DCObjectInfo> FindEventDci(const Event &event, const std:
       return nullptr;
    }
    return dci->createDescriptor();
+}
+
+ScriptVMHandle CreateRuleScriptVM(const EPRule &rule, const OVSL_Program *program, const Event &event,
+                                  const std::shared_ptr<NetObj> &source, const wchar_t *scriptKind)
+{
+   ScriptVMHandle handle = CreateServerScriptVM(program, source, FindEventDci(event, source));
+   if (handle.isValid() || (handle.reason == SCRIPT_IS_EMPTY))
+      return handle;
+   ReportScriptError(L"Event processing", source.get(), 0, L"Script load failed", L"EPP::%ls::%u", rule.getChainName(), rule.getId() + 1);
+   ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot create OVSL VM for %ls for event processing policy rule #%u in chain \"%ls\"",
+                   scriptKind, rule.getId() + 1, rule.getChainName());
+   return handle;
+}
+
+std::vector<OVSL_Value *> EventParameterArguments(OVSL_VM *vm, const Event &event)
+{
+   const EventParameters &parameters = event.getParameters();
+   std::vector<OVSL_Value *> arguments;
+   arguments.reserve(parameters.size());
+   for (int i = 0; i < parameters.size(); i++)
+      arguments.push_back(vm->createValue(parameters.getValue(i)));
+   return arguments;
 }
 
 static void SetFilterGlobals(OVSL_VM *vm, Event *event)
@@ -57,28 +81,15 @@ bool EPRule::matchScript(Event *event, const std::shared_ptr<NetObj> &source) co
 {
    if (m_filterProgram == nullptr)
       return true;
-   ScriptVMHandle handle = CreateServerScriptVM(m_filterProgram, source, FindEventDci(*event, source));
+   ScriptVMHandle handle = CreateRuleScriptVM(*this, m_filterProgram, *event, source, L"evaluation script");
    if (!handle.isValid())
-   {
-      if (handle.reason == SCRIPT_IS_EMPTY)
-         return true;
-      ReportScriptError(L"Event processing", source.get(), 0, L"Script load failed", L"EPP::%ls::%u", m_chainName.cstr(), m_id + 1);
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG,
-                      L"Cannot create OVSL VM for evaluation script for event processing policy rule #%u in chain \"%ls\"", m_id + 1,
-                      m_chainName.cstr());
       return true;
-   }
    OVSL_VM *vm = handle.vm;
    if ((g_flags & AF_RESTRICT_SCRIPT_WRITES) != 0)
       vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
    SetFilterGlobals(vm, event);
 
-   const EventParameters &parameters = event->getParameters();
-   std::vector<OVSL_Value *> arguments;
-   arguments.reserve(parameters.size());
-   for (int i = 0; i < parameters.size(); i++)
-      arguments.push_back(vm->createValue(parameters.getValue(i)));
-
+   std::vector<OVSL_Value *> arguments = EventParameterArguments(vm, *event);
    OVSL_VariableSystem *globals = nullptr;
    bool matched = true;
    if (vm->run(static_cast<int>(arguments.size()), arguments.data(), &globals))

@@ -9,6 +9,7 @@
 
 static std::atomic<uint64_t> s_lastEventId{0};
 static std::atomic<int64_t> s_lastNotificationId{0};
+static std::atomic<int64_t> s_lastActionExecutionLogRecordId{0};
 
 // A database without the log yet keeps the counter as it is, without a
 // failed query in the log.
@@ -41,9 +42,22 @@ uint64_t CreateUniqueEventId()
    return ++s_lastEventId;
 }
 
+void InitLastActionExecutionLogRecordId(db_handle_t *hdb)
+{
+   int64_t value = std::max(s_lastActionExecutionLogRecordId.load(), ConfigReadInt64(L"LastActionExecutionLogRecordId", 0));
+   value = std::max(value, static_cast<int64_t>(
+                               LargestStoredId(hdb, L"server_action_execution_log", L"SELECT max(id) FROM server_action_execution_log")));
+   s_lastActionExecutionLogRecordId = value + HAGetRecordIdGap();
+}
+
 int64_t GetLastActionExecutionLogRecordId()
 {
-   return ConfigReadInt64(L"LastActionExecutionLogRecordId", 0);
+   return s_lastActionExecutionLogRecordId;
+}
+
+int64_t CreateUniqueActionExecutionLogRecordId()
+{
+   return ++s_lastActionExecutionLogRecordId;
 }
 
 void InitLastNotificationId(db_handle_t *hdb)

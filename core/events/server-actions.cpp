@@ -3,6 +3,7 @@
 // written.
 #include "server-actions.h"
 
+#include "ovcore-events-log-counters.h"
 #include "ovcore-events.h"
 #include "ovcore-ids.h"
 #include "ovcore-sessions.h"
@@ -29,6 +30,7 @@ ActionChangeLock::ActionChangeLock() : m_guard(s_actionChangeLock) {}
 bool InitActions()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   InitLastActionExecutionLogRecordId(hdb);
    db_result_t *result =
        DBSelect(hdb, L"SELECT action_id,guid,action_name,action_type,is_disabled,rcpt_addr,email_subject,action_data,channel_name,"
                      L"is_markdown,send_geolocation FROM actions ORDER BY action_id");

@@ -1,6 +1,7 @@
 // The AI assistant: providers, chat bots and the message manager. Until the
 // assistant is built it registers no component and runs nothing, answers a
-// query only with the canned text given to it, and keeps no chat bot driver.
+// query only with the canned text given to it, keeps no chat bot driver and
+// analyses no event or incident.
 //
 // Thread-safety: start-up and shutdown threads only; queries from any thread.
 #pragma once
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+class Event;
 class NetObj;
 
 void InitAIAssistant();
@@ -26,3 +28,8 @@ char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object
 void SetAIAssistantCannedAnswer(const char *answer);
 // A chat bot driver factory under its notification driver's name.
 void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);
+// Expands the instructions with the event and runs the request in the
+// background; object may be null.
+void ProcessEventWithAIAssistant(const Event *event, const std::shared_ptr<NetObj> &object, const wchar_t *instructions);
+// A background analysis of the incident; instructions may be null.
+void SpawnIncidentAIAnalysis(uint32_t incidentId, int depth, bool assign, const wchar_t *instructions);

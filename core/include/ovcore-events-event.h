@@ -124,6 +124,8 @@ class Event
    void setOrigin(EventOrigin origin) { m_origin = origin; }
    void setOriginTimestamp(int64_t timestamp) { m_originTimestamp = timestamp; }
    void setDciId(uint32_t dciId) { m_dciId = dciId; }
+   void setFlag(uint32_t flag) { m_flags |= flag; }
+   void clearFlag(uint32_t flag) { m_flags &= ~flag; }
    void setRootId(uint64_t rootId) { m_rootId = rootId; }
    void addTag(const wchar_t *tag);
    // Each tag of the comma-separated list.

@@ -16,8 +16,12 @@ void InitLastEventId(db_handle_t *hdb);
 uint64_t GetLastEventId();
 // The identifier of a new event.
 uint64_t CreateUniqueEventId();
-// Until actions are logged, this stands where the last saved value left it.
+// The action execution log counter, raised the same way from
+// "LastActionExecutionLogRecordId" and server_action_execution_log; InitActions
+// calls it.
+void InitLastActionExecutionLogRecordId(db_handle_t *hdb);
 int64_t GetLastActionExecutionLogRecordId();
+int64_t CreateUniqueActionExecutionLogRecordId();
 // The notification log counter, raised the same way from
 // "LastNotificationId" and notification_log before any channel loads.
 void InitLastNotificationId(db_handle_t *hdb);

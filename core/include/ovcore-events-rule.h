@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class Alarm;
 class ConfigEntry;
 class Event;
 class EventProcessingContext;
@@ -34,6 +35,7 @@ class ImportContext;
 class NetObj;
 class OVCPMessage;
 class OVSL_Program;
+class StringBuffer;
 class StringSet;
 struct db_handle_t;
 struct db_result_t;
@@ -262,6 +264,23 @@ class EPRule
    bool isFilterEmpty() const;
    bool matches(Event *event, EventProcessingContext *context) const;
    bool callChains(Event *event, EventProcessingContext *context, EventRuleExecution *execution) const;
+   void reportChainLoop(EPRuleChainCall *call, const wchar_t *callingChainName, const wchar_t *targetChainName) const;
+   // The alarm raised or updated; 0 when none.
+   uint32_t generateAlarm(Event *event, const std::shared_ptr<NetObj> &source, EventRuleExecution *execution) const;
+   uint32_t findParentAlarm(Event *event, const std::shared_ptr<NetObj> &source, EventRuleExecution *execution) const;
+   // True when the category script ran and filled the list.
+   bool resolveAlarmCategories(Event *event, const std::shared_ptr<NetObj> &source, std::vector<uint32_t> *categories) const;
+   void createIncidentFromAlarm(Event *event, uint32_t alarmId, EventRuleExecution *execution) const;
+   void scheduleIncidentCreation(const Event &event, uint32_t alarmId, const String &title, const String &description) const;
+   void executeActions(Event *event, uint32_t alarmId, EventRuleExecution *execution) const;
+   void executeAction(const ActionExecutionConfiguration &entry, Event *event, const Alarm *alarm, EventRuleExecution *execution) const;
+   void cancelTimers(Event *event, uint32_t alarmId, EventRuleExecution *execution) const;
+   // False on failure, with the reason appended to errors (may be null).
+   bool executeActionScript(Event *event, const std::shared_ptr<NetObj> &source, StringBuffer *errors) const;
+   void updatePersistentStorage(Event *event, EventRuleExecution *execution) const;
+   void updateCustomAttributes(Event *event, const std::shared_ptr<NetObj> &source, EventRuleExecution *execution) const;
+   void requestDowntime(const Event &event, const std::shared_ptr<NetObj> &source, EventRuleExecution *execution) const;
+   void applyLogFlag(Event *event, EventRuleExecution *execution) const;
    void readMessageActions(const OVCPMessage &msg);
    void readXmlEvents(const ConfigEntry &config, ImportContext *context);
    void readXmlActions(const ConfigEntry &config, ImportContext *context);

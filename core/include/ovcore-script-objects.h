@@ -21,6 +21,10 @@ void ExecuteStartupScripts();
 void InitPersistentStorage();
 void SavePersistentStorage(db_handle_t *hdb, int watchdogIndex);
 void ShutdownPersistentStorage();
+// The key is cut to 127 characters.
+void SetPersistentStorageValue(const wchar_t *key, const wchar_t *value);
+// Whether the entry existed.
+bool DeletePersistentStorageValue(const wchar_t *key);
 
 // Scheduled task handler "Execute.Script".
 void ExecuteScriptTask(const std::shared_ptr<ScheduledTaskParameters> &parameters);

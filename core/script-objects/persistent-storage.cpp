@@ -5,3 +5,10 @@ void InitPersistentStorage() {}
 void SavePersistentStorage(db_handle_t *, int) {}
 
 void ShutdownPersistentStorage() {}
+
+void SetPersistentStorageValue(const wchar_t *, const wchar_t *) {}
+
+bool DeletePersistentStorageValue(const wchar_t *)
+{
+   return false;
+}

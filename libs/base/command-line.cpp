@@ -1,4 +1,3 @@
-#include "command-line.h"
 #include "ovcmdline.h"
 
 #include <cwctype>

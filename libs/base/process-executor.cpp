@@ -1,4 +1,4 @@
-#include "command-line.h"
+#include "ovcmdline.h"
 #include "ovlog.h"
 #include "ovprocexec.h"
 #include "ovunicode.h"

@@ -408,6 +408,25 @@ CREATE TABLE notification_log (
 
 CREATE INDEX idx_notification_log_timestamp ON notification_log(notification_timestamp);
 
+CREATE TABLE server_action_execution_log (
+   id $SQL:INT64 not null,
+   action_timestamp integer not null,
+   action_id integer not null,
+   action_name varchar(63) null,
+   channel_name varchar(63) null,
+   recipient varchar(2000) null,
+   subject varchar(2000) null,
+   action_data varchar(2000) null,
+   event_id $SQL:INT64 not null,
+   event_code integer not null,
+   rule_guid varchar(36) null,
+   rule_description varchar(255) null,
+   success char(1) not null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_srv_action_log_timestamp ON server_action_execution_log(action_timestamp);
+
 CREATE TABLE alarms (
    alarm_id integer not null,
    parent_alarm_id integer not null,

@@ -7,6 +7,9 @@
 #include "registry-test-support.h"
 
 #include <ovcore-configvars.h>
+#include <ovcore-events-action-execution.h>
+#include <ovcore-events-actions.h>
+#include <ovcore-events-event.h>
 #include <ovcore-events-channel-status.h>
 #include <ovcore-events-log-counters.h>
 
@@ -316,4 +319,30 @@ TEST_F(NotificationChannelTest, AChannelHoldingBackAMessageStopsWithoutWaitingOu
    // A hang here ends the test program by its time-out.
    EXPECT_EQ(DeleteNotificationChannel(L"held"), static_cast<uint32_t>(RCC_SUCCESS));
    EXPECT_EQ(CallsOfChannel("held").size(), 1u);
+}
+
+// A notification action hands its expanded texts to the channel, which
+// delivers them; the execution log shows the action queued.
+TEST_F(NotificationChannelTest, ANotificationActionQueuesItsExpandedTextsOnTheChannel)
+{
+   channel(L"action-channel", "Result=0");
+   ExecuteSQL(L"INSERT INTO actions (action_id,guid,action_name,action_type,is_disabled,rcpt_addr,email_subject,action_data,channel_name,"
+              L"is_markdown,send_geolocation) VALUES (7,'8f5d7b52-0d5c-4f7c-9a57-3a1e0c4b6d01','notify',3,0,' ops ','Object %i',"
+              L"' event %i ','action-channel',0,0)");
+   ASSERT_TRUE(InitActions());
+   json_t *definition = json_pack("{s:s,s:i}", "name", "ACTION_NOTIFY", "severity", 2);
+   EventTemplate t(100500, definition);
+   json_decref(definition);
+   Event event;
+   event.initFromTemplate(t, 4242);
+   event.setSource(SERVER_NODE_ID);
+   std::string id = WideToUTF8(event.expandText(L"%i", nullptr).cstr());
+
+   ExecuteAction(7, &event, nullptr, uuid::generate(), L"rule");
+   ASSERT_TRUE(WaitForLogRows(L"action-channel", 1));
+   EXPECT_EQ(CallsOfChannel("action-channel"), (std::vector<std::string>{"ops|Object " + id + "|event " + id + "|(null)"}));
+   EXPECT_EQ(QueryValue(L"SELECT success FROM server_action_execution_log WHERE action_id=7"), L"1");
+   ExecuteSQL(L"DELETE FROM actions");
+   ExecuteSQL(L"DELETE FROM server_action_execution_log");
+   ShutdownActions();
 }

@@ -1,0 +1,96 @@
+// The script action: a library script named by the action's recipient,
+// "name", "name(arguments)" or "name.entry(arguments)", run with the event
+// as "$event" and the event's parameter values after the given arguments.
+#include "action-execution.h"
+
+#include "ovcore-macros.h"
+#include "ovcore-netobj.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-script-event.h"
+#include "ovcore-script-vm.h"
+
+#include <ovlog.h>
+#include <ovsl-vm.h>
+
+#include <cwchar>
+#include <vector>
+
+namespace
+{
+constexpr size_t SCRIPT_REFERENCE_SIZE = 256;
+
+struct ScriptCall
+{
+   wchar_t name[SCRIPT_REFERENCE_SIZE];
+   // With its parentheses; empty without an argument list.
+   wchar_t argumentList[SCRIPT_REFERENCE_SIZE];
+   char entryPoint[SCRIPT_REFERENCE_SIZE];
+};
+
+bool ParseScriptCall(const wchar_t *reference, ScriptCall *call)
+{
+   wcslcpy(call->name, String(reference).left(SCRIPT_REFERENCE_SIZE - 1).trimmed(), SCRIPT_REFERENCE_SIZE);
+   call->argumentList[0] = 0;
+   wchar_t *open = wcschr(call->name, L'(');
+   if (open != nullptr)
+   {
+      if (call->name[wcslen(call->name) - 1] != L')')
+         return false;
+      wcslcpy(call->argumentList, open, SCRIPT_REFERENCE_SIZE);
+      *open = 0;
+   }
+   ExtractScriptEntryPoint(call->name, call->entryPoint, SCRIPT_REFERENCE_SIZE);
+   return true;
+}
+
+bool BuildArguments(OVSL_VM *vm, const ScriptCall &call, const Event &event, std::vector<OVSL_Value *> *arguments)
+{
+   if ((call.argumentList[0] != 0) && !ParseValueList(vm, call.argumentList, arguments))
+   {
+      ovlog_debug_tag(ACTION_DEBUG_TAG, 6, L"ExecuteActionScript: Argument parsing error for script %ls", call.name);
+      return false;
+   }
+   const EventParameters &parameters = event.getParameters();
+   for (int i = 0; i < parameters.size(); i++)
+      arguments->push_back(vm->createValue(parameters.getValue(i)));
+   return true;
+}
+
+bool RunActionScript(OVSL_VM *vm, const ScriptCall &call, Event *event, const std::shared_ptr<NetObj> &source)
+{
+   SetEventScriptGlobal(vm, event);
+   std::vector<OVSL_Value *> arguments;
+   if (!BuildArguments(vm, call, *event, &arguments))
+      return false;
+   if (vm->run(static_cast<int>(arguments.size()), arguments.data(), nullptr, nullptr, nullptr,
+               (call.entryPoint[0] != 0) ? call.entryPoint : nullptr))
+   {
+      ovlog_debug_tag(ACTION_DEBUG_TAG, 4, L"ExecuteActionScript: script %ls successfully executed", call.name);
+      return true;
+   }
+   ovlog_debug_tag(ACTION_DEBUG_TAG, 4, L"ExecuteActionScript: Script %ls execution error: %ls", call.name, vm->getErrorText());
+   ReportScriptError(L"Action", source.get(), 0, vm->getErrorText(), L"%ls", call.name);
+   return false;
+}
+} // namespace
+
+void ExecuteActionScript(ActionExecutionContext *context)
+{
+   std::unique_ptr<ActionExecutionContext> owner(context);
+   ScriptCall call;
+   if (!ParseScriptCall(context->recipient, &call))
+   {
+      context->success = false;
+      return;
+   }
+   std::shared_ptr<NetObj> source = FindObjectById(context->eventCopy->getSourceId());
+   ScriptVMHandle handle = CreateServerScriptVM(call.name, source, nullptr);
+   if (!handle.isValid())
+   {
+      ReportScriptError(L"ExecuteActionScript", nullptr, 0, handle.failureReasonText(), L"%ls", call.name);
+      context->success = false;
+      return;
+   }
+   context->success = RunActionScript(handle.vm, call, context->eventCopy.get(), source);
+   delete handle.vm;
+}

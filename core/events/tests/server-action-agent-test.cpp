@@ -1,0 +1,155 @@
+// Agent and SSH actions against the test agent: a node found by ID, by name
+// and by address runs the agent action with its arguments; an SSH command
+// reaches the test run's sshd through the node's SSH proxy, and never goes
+// to a proxy whose link is readable by others.
+#include "action-test-support.h"
+#include "log-capture.h"
+#include "lookup-tree.h"
+#include "sshd-peer.h"
+#include "test-agent-actions.h"
+#include "test-agent.h"
+
+#include <ovcore-events-action-execution.h>
+#include <ovcore-nodes-node.h>
+
+#include <ovcp-codes.h>
+#include <ovsrvagent.h>
+
+#include <csignal>
+#include <mutex>
+#include <unistd.h>
+
+namespace
+{
+std::mutex s_recordedLock;
+std::vector<std::vector<std::wstring>> s_recorded;
+
+uint32_t RecordAction(TestAgentSession &, const StringList &args, TestAgentActionOutput &)
+{
+   std::vector<std::wstring> call;
+   for (const wchar_t *arg : args)
+      call.push_back(arg);
+   std::lock_guard<std::mutex> guard(s_recordedLock);
+   s_recorded.push_back(call);
+   return 0;
+}
+TestAgentActionRegistration s_recordAction(L"Action.Record", RecordAction);
+
+constexpr uint32_t SSH_KEY_ID = 5;
+
+class AgentActionExecution : public ActionTestBase
+{
+ protected:
+   void SetUp() override
+   {
+      signal(SIGPIPE, SIG_IGN);
+      ActionTestBase::SetUp();
+      g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 8);
+      std::lock_guard<std::mutex> guard(s_recordedLock);
+      s_recorded.clear();
+   }
+   void TearDown() override
+   {
+      ActionTestBase::TearDown();
+      ResetObjectStore();
+      ThreadPoolDestroy(g_agentConnectionThreadPool);
+      g_agentConnectionThreadPool = nullptr;
+   }
+
+   std::shared_ptr<Node> agentNode(const wchar_t *name, const InetAddress &address, uint16_t port)
+   {
+      auto node = Insert(std::make_shared<Node>(name, address, 0));
+      node->setCapabilities(NC_IS_NATIVE_AGENT);
+      node->setAgentPort(port);
+      return node;
+   }
+   std::shared_ptr<Node> sshTarget(const std::shared_ptr<Node> &proxy)
+   {
+      auto node = Insert(std::make_shared<Node>(L"ssh-target", InetAddress::LOOPBACK, 0));
+      node->setSshPort(SshdPeer::get().port());
+      node->setSshCredentials(SshdPeer::get().user().c_str(), L"");
+      node->setSshKeyId(SSH_KEY_ID);
+      node->setSshProxy(proxy->getId());
+      return node;
+   }
+   void run(uint32_t actionId, uint64_t eventId)
+   {
+      std::unique_ptr<Event> event = MakeActionEvent(eventId);
+      ExecuteAction(actionId, event.get(), nullptr, uuid::generate(), nullptr);
+   }
+};
+} // namespace
+
+// The server does not index loopback addresses, so the node found by its
+// address listens on another local address.
+TEST_F(AgentActionExecution, AnAgentActionReachesTheNodeByIdNameOrAddress)
+{
+   InetAddress external = LocalUnicastAddress();
+   if (!external.isValid())
+      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   TestAgent agent, remote;
+   remote.config().listenAddress = external.getAddressV4();
+   ASSERT_TRUE(agent.start());
+   ASSERT_TRUE(remote.start());
+   std::shared_ptr<Node> node = agentNode(L"agent-node", InetAddress::LOOPBACK, agent.port());
+   agentNode(L"remote-node", external, remote.port());
+   const std::wstring targets[] = {L"#" + std::to_wstring(node->getId()), L"@agent-node", external.toString().cstr()};
+   uint32_t id = 1;
+   for (const std::wstring &target : targets)
+      addAction(id++, ACTION_REMOTE, target.c_str(), L"Action.Record \"one two\" three");
+   for (uint32_t i = 1; i < id; i++)
+      run(i, i);
+
+   ASSERT_TRUE(WaitForExecutions(std::size(targets)));
+   ThreadPoolWaitForIdle();
+   for (const auto &[actionId, row] : ExecutionLog())
+      EXPECT_EQ(row.success, L"1") << targets[actionId - 1];
+   EXPECT_EQ(agent.countReceived(CMD_ACTION), 2u);
+   EXPECT_EQ(remote.countReceived(CMD_ACTION), 1u);
+   std::lock_guard<std::mutex> guard(s_recordedLock);
+   ASSERT_EQ(s_recorded.size(), std::size(targets));
+   for (const std::vector<std::wstring> &call : s_recorded)
+      EXPECT_EQ(call, (std::vector<std::wstring>{L"one two", L"three"}));
+}
+
+TEST_F(AgentActionExecution, AnSshCommandRunsOnTheNodeThroughItsProxy)
+{
+   REQUIRE_SSHD_PEER();
+   TestAgent agent;
+   agent.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();
+   ASSERT_TRUE(agent.start());
+   std::shared_ptr<Node> target = sshTarget(agentNode(L"proxy", InetAddress::LOOPBACK, agent.port()));
+   char directory[] = "/tmp/ov-ssh-action-XXXXXX";
+   ASSERT_NE(mkdtemp(directory), nullptr);
+   std::string marker = std::string(directory) + "/ran";
+   addAction(1, ACTION_SSH_COMMAND, (L"#" + std::to_wstring(target->getId())).c_str(), String(("touch " + marker).c_str()));
+   run(1, 1);
+
+   ASSERT_TRUE(WaitForExecutions(1));
+   EXPECT_EQ(ExecutionLog().find(1)->second.success, L"1");
+   EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "the command ran on the SSH host";
+   unlink(marker.c_str());
+   rmdir(directory);
+}
+
+// The node's login and password travel as request arguments.
+TEST_F(AgentActionExecution, AnSshCommandIsRefusedOnALinkOthersCanRead)
+{
+   InetAddress external = LocalUnicastAddress();
+   if (!external.isValid())
+      GTEST_SKIP() << "no local IPv4 address other than loopback";
+   TestAgent remote;
+   remote.config().listenAddress = external.getAddressV4();
+   ASSERT_TRUE(remote.start());
+   std::shared_ptr<Node> target = sshTarget(agentNode(L"remote-proxy", external, remote.port()));
+   target->setSshCredentials(L"admin", L"s3cret-pass");
+   addAction(1, ACTION_SSH_COMMAND, (L"#" + std::to_wstring(target->getId())).c_str(), L"uptime");
+   LogCapture log;
+   run(1, 1);
+
+   ASSERT_TRUE(WaitForExecutions(1));
+   EXPECT_EQ(ExecutionLog().find(1)->second.success, L"0");
+   EXPECT_EQ(remote.countReceived(CMD_ACTION), 0u);
+   EXPECT_TRUE(log.contains(L"is not encrypted")) << log.dump();
+   EXPECT_FALSE(log.contains(L"s3cret-pass")) << log.dump();
+}
