@@ -1,7 +1,7 @@
 // What a matching rule writes outside the event: persistent storage
 // entries, custom attributes of the source object and downtime requests.
 // Failures of these services are theirs; the rule does not see them.
-#include "ovcore-events-downtime.h"
+#include "ovcore-downtime.h"
 #include "ovcore-events-event.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-netobj.h"
