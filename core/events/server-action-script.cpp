@@ -11,6 +11,7 @@
 
 #include <ovlog.h>
 #include <ovsl-vm.h>
+#include <ovtext.h>
 
 #include <cwchar>
 #include <vector>
