@@ -1,6 +1,7 @@
 // The interface update against the lists a device driver reports, one
 // scenario per row: the node's children and the events afterwards.
 #include "lookup-tree.h"
+#include "snmp-peer.h"
 #include "wait-for-events.h"
 
 #include <ovcore-classes-interface.h>
@@ -9,6 +10,8 @@
 #include <ovcore-events-event.h>
 #include <ovcore-objects.h>
 #include <ovsrvflags.h>
+#include <ovsnmp.h>
+#include <ovsrv-component.h>
 #include <ovsrvndd.h>
 
 #include <gtest/gtest.h>
@@ -258,5 +261,24 @@ TEST_F(InterfaceUpdate, SubInterfacesPointAtTheirParentAndLoseIt)
    driver.reported = std::make_unique<std::vector<Reported>>(std::vector<Reported>{{1, L"eth1", nullptr}, {2, L"eth1.7", nullptr}});
    node->updateInterfaceConfiguration(0);
    EXPECT_EQ(sub->getParentInterfaceId(), 0u);
+}
+TEST_F(InterfaceUpdate, TheEntityMibMarksPortsAndPlacesThoseWithoutALocation)
+{
+   REQUIRE_SNMP_PEER();
+   std::shared_ptr<ComponentTree> tree = BuildComponentTree(SnmpPeer::get().community(SNMP_VERSION_2C).get(), L"fixture-switch");
+   ASSERT_NE(tree, nullptr);
+   std::shared_ptr<Interface> port1 = child(1001, L"ge-1");
+   std::shared_ptr<Interface> port2 = child(1002, L"ge-2");
+   InterfacePhysicalLocation kept;
+   kept.port = 42;
+   port2->setPhysicalLocation(kept);
+
+   node->updateInterfacesFromEntityMib(tree->root);
+   EXPECT_TRUE(port1->isPhysicalPort());
+   EXPECT_TRUE(port2->isPhysicalPort());
+   InterfacePhysicalLocation placed = port1->getPhysicalLocation();
+   EXPECT_EQ(placed.port, InterfacePhysicalLocationFromEntityMib(tree->root->children.get(0)->children.get(0)).port);
+   EXPECT_NE(placed.port, 0u);
+   EXPECT_EQ(port2->getPhysicalLocation().port, 42u) << "a location the interface has stays";
 }
 } // namespace
