@@ -184,30 +184,20 @@ int Node::reportPackageChange(const ObjectArray<SoftwarePackage> &changes, int i
 {
    const SoftwarePackage &p = *changes.get(index);
    String user = UserText(p);
-   switch (p.getChangeCode())
+   if (p.getChangeCode() != PACKAGE_CHANGE_UPDATED)
    {
-   case PACKAGE_CHANGE_ADDED:
-      ovlog_debug_tag(DEBUG_TAG_INVENTORY, 5, L"ConfPoll(%ls): new package %ls version %ls%ls", name, p.getName().cstr(),
-                      p.getVersion().cstr(), user.cstr());
-      sendPollerMsg(L"   New package %ls version %ls%ls\r\n", p.getName().cstr(), p.getVersion().cstr(), user.cstr());
-      EventBuilder(SYS_PACKAGE_INSTALLED, id)
+      bool added = (p.getChangeCode() == PACKAGE_CHANGE_ADDED);
+      ovlog_debug_tag(DEBUG_TAG_INVENTORY, 5,
+                      added ? L"ConfPoll(%ls): new package %ls version %ls%ls" : L"ConfPoll(%ls): package %ls version %ls%ls removed", name,
+                      p.getName().cstr(), p.getVersion().cstr(), user.cstr());
+      sendPollerMsg(added ? L"   New package %ls version %ls%ls\r\n" : L"   Package %ls version %ls%ls removed\r\n", p.getName().cstr(),
+                    p.getVersion().cstr(), user.cstr());
+      EventBuilder(added ? SYS_PACKAGE_INSTALLED : SYS_PACKAGE_REMOVED, id)
           .param(L"name", p.getName().cstr())
           .param(L"version", p.getVersion().cstr())
           .param(L"user", p.getUserName().cstr())
           .post();
       return 1;
-   case PACKAGE_CHANGE_REMOVED:
-      ovlog_debug_tag(DEBUG_TAG_INVENTORY, 5, L"ConfPoll(%ls): package %ls version %ls%ls removed", name, p.getName().cstr(),
-                      p.getVersion().cstr(), user.cstr());
-      sendPollerMsg(L"   Package %ls version %ls%ls removed\r\n", p.getName().cstr(), p.getVersion().cstr(), user.cstr());
-      EventBuilder(SYS_PACKAGE_REMOVED, id)
-          .param(L"name", p.getName().cstr())
-          .param(L"version", p.getVersion().cstr())
-          .param(L"user", p.getUserName().cstr())
-          .post();
-      return 1;
-   default:
-      break;
    }
    const SoftwarePackage *previous = (index + 1 < changes.size()) ? changes.get(index + 1) : nullptr;
    const wchar_t *previousVersion = (previous != nullptr) ? previous->getVersion().cstr() : L"";

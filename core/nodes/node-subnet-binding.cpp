@@ -132,15 +132,13 @@ void Node::checkAddressBinding(InetAddress &address, const std::shared_ptr<Clust
    }
    bool syncAddress = (cluster != nullptr) && cluster->isSyncAddr(address);
    std::shared_ptr<Subnet> subnet = FindSubnetForNode(getZoneUIN(), address);
-   if (subnet != nullptr)
-   {
-      if (!syncAddress && !checkFoundSubnet(subnet, *iface, address))
-         return;
-   }
-   else if (!syncAddress)
-   {
+   // The cluster's synchronisation network is none of the node's own.
+   if (syncAddress)
+      return;
+   if (subnet == nullptr)
       subnet = createMissingSubnet(*iface, address);
-   }
+   else if (!checkFoundSubnet(subnet, *iface, address))
+      return;
    if ((subnet != nullptr) && (subnet->getIpAddress().getMaskBits() != address.getMaskBits()) &&
        (address.getMaskBits() < address.getMaxMaskBits()))
    {

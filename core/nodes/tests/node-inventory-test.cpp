@@ -5,6 +5,7 @@
 #include "test-agent.h"
 
 #include <ovcore-events-codes.h>
+#include <ovtable.h>
 
 #include <set>
 
@@ -76,5 +77,63 @@ TEST_F(Inventory, AnAgentThatAnswersOnlyTheVersionClearsTheOtherIdentityTexts)
    EXPECT_EQ(log.count(L"System hardware product version set to 2.0"), 1);
    EXPECT_EQ(log.count(L"System hardware vendor"), 0) << "a cleared text is not announced";
    EXPECT_FALSE(node->updateSystemHardwareInformation(nullptr, 0)) << "the cleared texts stay cleared";
+}
+// Packages "name version [user]" as the agent's table rows give them,
+// sorted as the node keeps them.
+std::unique_ptr<ObjectArray<SoftwarePackage>> Packages(std::initializer_list<std::vector<const wchar_t *>> rows)
+{
+   Table table;
+   table.addColumn(L"NAME");
+   table.addColumn(L"version");
+   table.addColumn(L"USER");
+   for (const auto &row : rows)
+   {
+      table.addRow();
+      for (size_t c = 0; c < row.size(); c++)
+         table.set(static_cast<int>(c), row[c]);
+   }
+   auto packages = std::make_unique<ObjectArray<SoftwarePackage>>(8, 8, Ownership::True);
+   for (int row = 0; row < table.getNumRows(); row++)
+      packages->add(SoftwarePackage::createFromTableRow(table, row));
+   packages->sort(CompareSoftwarePackages);
+   return packages;
+}
+
+TEST(PackageChanges, RemovalsAndUpdatePairsInOldOrderThenTheNewOnes)
+{
+   struct Case
+   {
+      const char *what;
+      std::unique_ptr<ObjectArray<SoftwarePackage>> before, after;
+      std::vector<std::wstring> changes; // "<code> name version user"
+   };
+   Case cases[] = {
+       {"one version for another", Packages({{L"A", L"1.0"}}), Packages({{L"A", L"2.0"}}), {L"2 A 2.0 ", L"2 A 1.0 "}},
+       {"side by side versions",
+        Packages({{L"A", L"1.0"}, {L"A", L"2.0"}}),
+        Packages({{L"A", L"2.0"}, {L"A", L"3.0"}}),
+        {L"3 A 1.0 ", L"1 A 3.0 "}},
+       {"one user of two", Packages({{L"A", L"1", L"u1"}, {L"A", L"1", L"u2"}}), Packages({{L"A", L"1", L"u1"}}), {L"3 A 1 u2"}},
+       {"all gone", Packages({{L"B", L"1.0"}}), Packages({}), {L"3 B 1.0 "}},
+       {"first package", Packages({}), Packages({{L"D", L""}}), {L"1 D unset "}},
+   };
+   for (Case &c : cases)
+   {
+      std::unique_ptr<ObjectArray<SoftwarePackage>> changes(CalculatePackageChanges(c.before.get(), c.after.get()));
+      std::vector<std::wstring> described;
+      for (const SoftwarePackage *p : *changes)
+         described.push_back(std::to_wstring(p->getChangeCode()) + L" " + p->getName().cstr() + L" " + p->getVersion().cstr() + L" " +
+                             p->getUserName().cstr());
+      EXPECT_EQ(described, c.changes) << c.what;
+   }
+}
+
+TEST(PackageChanges, ARowWithoutNameIsNoPackage)
+{
+   Table table;
+   table.addColumn(L"VERSION");
+   table.addRow();
+   table.set(0, L"1.0");
+   EXPECT_EQ(SoftwarePackage::createFromTableRow(table, 0), nullptr);
 }
 } // namespace
