@@ -9,6 +9,9 @@
 #include <ovcore-events-codes.h>
 #include <ovcore-events-event.h>
 #include <ovcore-objects.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
+#include <ovsl-library.h>
 #include <ovsrvflags.h>
 #include <ovsnmp.h>
 #include <ovsrv-component.h>
@@ -51,6 +54,7 @@ class ScriptedDriver : public NetworkDeviceDriver
       {
          auto info = new InterfaceInfo(r.index);
          wcscpy(info->name, r.name);
+         wcscpy(info->description, r.name);
          info->type = 6;
          if (r.address != nullptr)
             info->ipAddrList.add(ParseWithMask(r.address));
@@ -262,6 +266,26 @@ TEST_F(InterfaceUpdate, SubInterfacesPointAtTheirParentAndLoseIt)
    node->updateInterfaceConfiguration(0);
    EXPECT_EQ(sub->getParentInterfaceId(), 0u);
 }
+TEST_F(InterfaceUpdate, TheUpdateHookRunsForAChangedInterfaceOnly)
+{
+   OVSL_ServerEnv env;
+   // A hook that fails shows that it ran: the failure is a script error event.
+   GetServerScriptLibrary()->addScript(
+       new OVSL_LibraryScript(1, uuid::generate(), L"Hook::UpdateInterface", MemCopyStringW(L"return NoSuchFunction($interface);"), &env));
+   g_dwMgmtNode = node->getId();
+   child(1, L"eth1");
+   queuedEventCodes();
+   driver.reported = std::make_unique<std::vector<Reported>>(std::vector<Reported>{{1, L"eth1", nullptr}});
+   node->updateInterfaceConfiguration(0);
+   EXPECT_EQ(queuedEventCodes().count(SYS_SCRIPT_ERROR), 0u) << "nothing changed";
+   driver.reported = std::make_unique<std::vector<Reported>>(std::vector<Reported>{{1, L"uplink", nullptr}});
+   node->updateInterfaceConfiguration(0);
+   EXPECT_EQ(queuedEventCodes().count(SYS_SCRIPT_ERROR), 1u);
+   EXPECT_STREQ(node->findInterfaceByIndex(1)->getName(), L"uplink");
+   GetServerScriptLibrary()->deleteScript(L"Hook::UpdateInterface");
+   g_dwMgmtNode = 0;
+}
+
 TEST_F(InterfaceUpdate, TheEntityMibMarksPortsAndPlacesThoseWithoutALocation)
 {
    REQUIRE_SNMP_PEER();
