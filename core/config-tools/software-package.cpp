@@ -1,6 +1,10 @@
 #include "ovcore-config-tools-software-package.h"
 
 #include <ovdb.h>
+#include <ovtable.h>
+
+#include <cwchar>
+#include <memory>
 
 SoftwarePackage::SoftwarePackage(db_result_t *result, int row)
     : m_name(DBGetFieldAsString(result, row, 0)), m_version(DBGetFieldAsString(result, row, 1)),
@@ -29,4 +33,39 @@ int CompareSoftwarePackages(const SoftwarePackage *a, const SoftwarePackage *b)
    if (result == 0)
       result = wcscmp(a->getUserName().cstr(), b->getUserName().cstr());
    return (result != 0) ? result : wcscmp(a->getVersion().cstr(), b->getVersion().cstr());
+}
+
+SoftwarePackage *SoftwarePackage::createFromTableRow(const Table &table, int row)
+{
+   auto package = std::unique_ptr<SoftwarePackage>(new SoftwarePackage());
+   bool named = false;
+   for (int column = 0; column < table.getNumColumns(); column++)
+   {
+      const wchar_t *columnName = table.getColumnName(column);
+      const wchar_t *value = table.getAsString(row, column);
+      if (!wcscasecmp(columnName, L"NAME"))
+      {
+         named = (value != nullptr);
+         package->m_name = value;
+      }
+      else if (!wcscasecmp(columnName, L"VERSION"))
+         package->m_version = value;
+      else if (!wcscasecmp(columnName, L"VENDOR"))
+         package->m_vendor = value;
+      else if (!wcscasecmp(columnName, L"URL"))
+         package->m_url = value;
+      else if (!wcscasecmp(columnName, L"DESCRIPTION"))
+         package->m_description = value;
+      else if (!wcscasecmp(columnName, L"UNINSTALL_KEY"))
+         package->m_uninstallKey = value;
+      else if (!wcscasecmp(columnName, L"USER"))
+         package->m_userName = value;
+      else if (!wcscasecmp(columnName, L"DATE"))
+         package->m_installDate = static_cast<time_t>(table.getAsUInt(row, column));
+   }
+   if (!named)
+      return nullptr;
+   if (package->m_version.isEmpty())
+      package->m_version = L"unset";
+   return package.release();
 }

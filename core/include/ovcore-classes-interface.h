@@ -163,6 +163,15 @@ class Interface : public NetObj
    std::vector<uint32_t> getIfTableSuffix() const;
    void setIfTableSuffix(int length, const uint32_t *suffix);
    bool isPhysicalPort() const;
+   // What the device reports of the interface, as the configuration poll
+   // copies it in.
+   void setIfName(const wchar_t *ifName);
+   void setIfType(uint32_t ifType);
+   uint64_t getMaxSpeed() const;
+   void setMaxSpeed(uint64_t speed);
+   // The interface this one is a sub-interface of; 0 none.
+   uint32_t getParentInterfaceId() const;
+   void setParentInterfaceId(uint32_t interfaceId);
    InterfacePhysicalLocation getPhysicalLocation() const;
    // A port with its place in the device; other interfaces are not physical.
    void setPhysicalPort(const InterfacePhysicalLocation &location);

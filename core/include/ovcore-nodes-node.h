@@ -304,6 +304,20 @@ struct CreationHookOutcome
    const wchar_t *unavailableText() const;
 };
 
+struct DeviceHardwareInfo;
+class InterfaceList;
+
+// What a node is (node_type).
+enum NodeType : int32_t
+{
+   NODE_TYPE_UNKNOWN = 0,
+   NODE_TYPE_PHYSICAL = 1,
+   NODE_TYPE_VIRTUAL = 2,
+   NODE_TYPE_CONTROLLER = 3,
+   NODE_TYPE_CONTAINER = 4,
+   NODE_TYPE_COUNT
+};
+
 class Node : public DataCollectionTarget
 {
  public:
@@ -903,7 +917,108 @@ class Node : public DataCollectionTarget
    std::string getSyslogCodepage() const;
    void setSyslogCodepage(const char *codepage);
 
+   // Reconciliation after the configuration poll, node identity and the
+   // status poll's follow-up; each runs on the node's poller thread and
+   // reports to the session of the poll (sendPollerMsg).
+   //
+   // Brings the interface objects in line with getInterfaceList: duplicate,
+   // obsolete and (with an empty list) all reported interfaces go, new ones
+   // come, changes of existing ones are copied in with their events and
+   // "Hook::UpdateInterface"; a node that reports none keeps a fake
+   // interface on its primary address; the subnet bindings are checked
+   // last. True when an interface was deleted or created.
+   bool updateInterfaceConfiguration(uint32_t requestId);
+   // Of the interfaces sharing an ifIndex the first in child order stays;
+   // manually created ones never go. True when any was deleted.
+   bool deleteDuplicateInterfaces(uint32_t requestId);
+   void executeInterfaceUpdateHook(Interface *iface);
+   // Port flags and locations from the ENTITY-MIB tree below the component.
+   void updateInterfacesFromEntityMib(const Component *component);
+   // The child interfaces, and the last of them in *last.
+   int getInterfaceCount(Interface **last);
+   // Binds the node to the subnet of each usable interface address
+   // (making the subnet, or correcting a synthetic mask), or of its primary
+   // address without one, posts SYS_IF_INVALID_NETMASK for an interface
+   // mask that disagrees with its subnet and unlinks the node from subnets
+   // that hold none of its addresses.
+   void checkSubnetBinding();
+   // Whether this node's primary address is on one of the candidate's
+   // interfaces and the candidate's SNMP identity does not contradict it;
+   // then reason explains the match.
+   bool isDuplicateOf(Node *candidate, wchar_t *reason, size_t reasonSize);
+   // 0 no duplicate in the zone, 1 this node is to go, 2 the other one
+   // (which *duplicate receives).
+   int checkForDuplicates(std::shared_ptr<Node> *duplicate, wchar_t *reason, size_t reasonSize);
+   // Called on the node that stays: takes over the duplicate's own items it
+   // lacks and its templates applied by hand.
+   void reconcileWithDuplicateNode(Node *duplicate);
+   // A host name for the node (name holds 64 characters) by reverse lookup
+   // of its addresses, then (unless useOnlyDNS) from its agent and over
+   // SNMP; method names the source that gave it.
+   bool resolveName(bool useOnlyDNS, wchar_t *name, const wchar_t **method);
+   // hypervisorType holds 32 characters, hypervisorInfo 256.
+   NodeType detectNodeType(wchar_t *hypervisorType, wchar_t *hypervisorInfo);
+   static const wchar_t *typeName(NodeType type);
+   // Joins and leaves clusters as their automatic binding rules decide.
+   void updateClusterMembership();
+   // Vendor, product and serial number from the agent, else the device
+   // driver and the ENTITY-MIB chassis; true when one changed.
+   bool updateSystemHardwareInformation(PollerInfo *poller, uint32_t requestId);
+   // Caller holds the node's mutex.
+   bool updateSystemHardwareProperty(SharedString &field, const wchar_t *value, const wchar_t *label, uint32_t requestId);
+   // The agent's package table against the kept list, each difference an
+   // event; false, keeping the list, when the table cannot be read.
+   bool updateSoftwarePackages(PollerInfo *poller, uint32_t requestId);
+   // Resolves the primary host name again and moves the node to the
+   // address it now has.
+   void updatePrimaryIpAddr();
+   // Uptime and restarts, location, agent health and clock offset.
+   void statusPollFollowUp(uint32_t requestId);
+   time_t getBootTime() const;
+
  private:
+   void fillMaskFromSubnet(InetAddress *address, const Interface &iface);
+   bool updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info);
+   bool updateInterfaceFromInfo(Interface *iface, const InterfaceInfo &info, const String &displayName);
+   void linkSubInterfaces(const InterfaceList &interfaces);
+   bool applyInterfaceList(InterfaceList *interfaces);
+   void createFakeInterface();
+   void refreshFakeInterface(Interface *iface);
+   bool deleteReportedInterfaces();
+   bool handleMissingInterfaceList(bool emptyList);
+   void moveFakeInterfaces(const InetAddress &address);
+   void linkToSubnet(const std::shared_ptr<Subnet> &subnet);
+   bool checkFoundSubnet(const std::shared_ptr<Subnet> &subnet, const Interface &iface, const InetAddress &address);
+   std::shared_ptr<Subnet> createMissingSubnet(const Interface &iface, InetAddress &address);
+   void checkAddressBinding(InetAddress &address, const std::shared_ptr<Cluster> &cluster);
+   void bindPrimaryAddressToSubnet(const std::vector<InetAddress> &addresses);
+   void unlinkIncorrectSubnets(const std::vector<InetAddress> &addresses, const std::shared_ptr<Cluster> &cluster);
+   bool snmpIdentityMatches(Node *candidate, SNMP_Transport *transport);
+   bool acceptResolvedName(wchar_t *candidate, const wchar_t *method);
+   bool resolveAddress(const InetAddress &address, AgentConnection *proxy, wchar_t *result, const wchar_t **method);
+   bool resolveByAddresses(wchar_t *result, const wchar_t **method);
+   bool acceptReportedName(const wchar_t *reported, wchar_t *result, const wchar_t *method);
+   NodeType detectTypeOverSnmp();
+   bool fillHardwareInfoFromEntityMib(DeviceHardwareInfo *info) const;
+   bool readHardwareInfoFromAgent(DeviceHardwareInfo *info);
+   bool readHardwareInfoOverSnmp(DeviceHardwareInfo *info);
+   int reportPackageChange(const ObjectArray<SoftwarePackage> &changes, int index);
+   void dropPrimaryAgentConnection();
+   bool isAcceptedPrimaryAddress(const InetAddress &address, const String &hostName) const;
+   void clearPrimaryAddressAfterDnsFailure(const String &hostName, const InetAddress &current);
+   bool isPrimaryAddressConflict(const String &hostName, const InetAddress &address);
+   bool readSystemUptime(int64_t *uptime, const wchar_t **source);
+   void checkSystemUptime(uint32_t requestId);
+   void checkAgentUptime();
+   void updateLocationFromDevice();
+   bool readAgentNumber(const wchar_t *metric, uint32_t *value);
+   void checkAgentHealth();
+   void checkRemoteClock();
+
+   // Seconds, as the last status poll read them; 0 before the first.
+   int64_t m_lastSystemUptime = 0;
+   int64_t m_lastAgentUptime = 0;
+
    // What an SM-CLP read checks before it asks: SUCCESS or its error.
    DataCollectionError checkSmclpAccess(const wchar_t *path) const;
    // "show <target>" and the lines between the opening and the closing
@@ -1162,6 +1277,17 @@ class Node : public DataCollectionTarget
    std::atomic<uint64_t> m_agentBytesSent{0};
    std::atomic<uint64_t> m_agentBytesReceived{0};
 };
+
+// The deletion of a duplicate node, run on the poller thread pool: posts
+// SYS_DUPLICATE_NODE_DELETED, deletes the duplicate and refreshes the kept
+// node's index entries. Takes the task and frees it.
+struct DuplicateNodeDeletionTask
+{
+   std::shared_ptr<Node> originalNode;
+   std::shared_ptr<Node> duplicateNode;
+   String reason;
+};
+void DeleteDuplicateNode(DuplicateNodeDeletionTask *task);
 
 // Runs NETCONF RPCs in order through the node's NETCONF proxy agent; each
 // reply slot gets a new UTF-8 text for the caller or null. Returns how many

@@ -12,6 +12,7 @@
 #include "ovcore-script-vm.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-topology.h"
+#include "interface-display-name.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>
@@ -62,12 +63,8 @@ CreationHookOutcome Node::runCreationHook(const wchar_t *scriptName, NetObj &can
    return outcome;
 }
 
-// The object name "Objects.Interfaces.UseAliases" asks for: 0 the name, 1
-// the alias, 2 "alias (name)", 3 "name (alias)"; the name alone without an
-// alias.
-static String InterfaceObjectName(const InterfaceInfo &info)
+String InterfaceDisplayName(const InterfaceInfo &info, int useAliases)
 {
-   int useAliases = ConfigReadInt(L"Objects.Interfaces.UseAliases", 0);
    const wchar_t *ifName = (info.name[0] != 0) ? info.name : info.description;
    if (info.alias[0] == 0)
       return String(ifName).left(63);
@@ -107,7 +104,7 @@ static std::shared_ptr<Interface> NewInterface(const InterfaceInfo &info, int32_
 {
    if (info.name[0] == 0)
       return std::make_shared<Interface>(info.ipAddrList, zoneUIN, syntheticMask);
-   String objectName = InterfaceObjectName(info);
+   String objectName = InterfaceDisplayName(info, ConfigReadInt(L"Objects.Interfaces.UseAliases", 0));
    const wchar_t *description = (info.description[0] != 0) ? info.description : info.name;
    auto iface = std::make_shared<Interface>(objectName.cstr(), info.name, description, info.index, info.ipAddrList, info.type, zoneUIN);
    if (syntheticMask)

@@ -73,11 +73,20 @@ void Node::setPrimaryIPAddress(const InetAddress &address)
    InetAddress oldAddress;
    {
       LockGuard guard(m_mutex);
+      if (m_primaryIpAddress.equals(address))
+         return;
       oldAddress = m_primaryIpAddress;
       m_primaryIpAddress = address;
    }
    if (!isExternalGateway())
+   {
       UpdateNodeIndex(oldAddress, address, std::static_pointer_cast<Node>(shared_from_this()));
+      // Without a protocol that reports interfaces the fake interface is
+      // the only holder of the address.
+      if ((getCapabilities() & (NC_IS_SNMP | NC_IS_NATIVE_AGENT | NC_IS_ETHERNET_IP)) == 0)
+         moveFakeInterfaces(address);
+   }
+   setModified(CHANGE_NODE_PROPERTIES);
 }
 
 String Node::getPrimaryHostName() const

@@ -50,6 +50,12 @@ class GeoLocation
    // From the fields fillMessage writes; absent ones read as 0.
    explicit GeoLocation(const OVCPMessage &msg);
 
+   // The agent's "GPS.LocationData" text: quality, fix mode, latitude,
+   // longitude, accuracy, elevation, speed, direction, dilution and the time
+   // stamp, separated by commas. A GPS location; invalid when the text does
+   // not hold at least the first five fields.
+   static GeoLocation parseAgentData(const wchar_t *data);
+
    // Type, latitude, longitude, accuracy and timestamp, each in its field.
    void fillMessage(OVCPMessage *msg) const;
 

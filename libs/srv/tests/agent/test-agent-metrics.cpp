@@ -14,6 +14,9 @@
 // columns itself. The hardware metrics and tables describe a small server;
 // with the option "hardware" "replaced" its processor, a memory module and a
 // disk were swapped, another disk moved and the network adapters renumbered.
+// "System.InstalledProducts" lists three packages (one row repeated); with
+// the option "packages" "upgraded" one of them is upgraded, one removed and
+// another installed.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -207,16 +210,29 @@ Table TestAgentNetworkAdapterTable(const TestAgentSession &session)
                          });
 }
 
+Table TestAgentPackageTable(const TestAgentSession &session)
+{
+   std::initializer_list<const wchar_t *> columns = {L"NAME", L"VERSION", L"VENDOR", L"DATE", L"URL", L"DESCRIPTION"};
+   if (session.config().option("packages") == "upgraded")
+      return TestAgentTable(columns, {
+                                         {L"curl", L"7.88.1", L"Debian", L"1700000000", L"", L""},
+                                         {L"libssl3", L"3.0.13", L"Debian", L"1700000000", L"", L""},
+                                         {L"zsh", L"5.9", L"Debian", L"1700000000", L"", L""},
+                                     });
+   return TestAgentTable(columns, {
+                                      {L"curl", L"7.88.1", L"Debian", L"1700000000", L"", L""},
+                                      {L"libssl3", L"3.0.11", L"Debian", L"1700000000", L"", L""},
+                                      {L"vim", L"9.0", L"Debian", L"1700000000", L"", L""},
+                                      {L"curl", L"7.88.1", L"Debian", L"1700000000", L"", L""},
+                                  });
+}
+
 const std::map<std::wstring, std::function<Table(const TestAgentSession &)>> s_testAgentTables = {
-   { L"FileSystem.Volumes", TestAgentVolumeTable },
-   { L"Net.Interfaces", TestAgentInterfaceTable },
-   { L"System.ActiveUserSessions", TestAgentSessionTable },
-   { L"Agent.SessionAgents", TestAgentSessionAgentsTable },
-   { L"Hardware.Processors", TestAgentProcessorTable },
-   { L"Hardware.MemoryDevices", TestAgentMemoryTable },
-   { L"Hardware.StorageDevices", TestAgentStorageTable },
-   { L"Hardware.Batteries", TestAgentBatteryTable },
-   { L"Hardware.NetworkAdapters", TestAgentNetworkAdapterTable },
+    {L"System.InstalledProducts", TestAgentPackageTable},  {L"FileSystem.Volumes", TestAgentVolumeTable},
+    {L"Net.Interfaces", TestAgentInterfaceTable},          {L"System.ActiveUserSessions", TestAgentSessionTable},
+    {L"Agent.SessionAgents", TestAgentSessionAgentsTable}, {L"Hardware.Processors", TestAgentProcessorTable},
+    {L"Hardware.MemoryDevices", TestAgentMemoryTable},     {L"Hardware.StorageDevices", TestAgentStorageTable},
+    {L"Hardware.Batteries", TestAgentBatteryTable},        {L"Hardware.NetworkAdapters", TestAgentNetworkAdapterTable},
 };
 
 std::map<std::wstring, TestAgentMetricFamily> &TestAgentMetricFamilies()

@@ -1,0 +1,214 @@
+// Two node objects for one device: the test that tells them apart, the
+// choice of the node that stays, the items and template bindings it takes
+// over, and the background task that deletes the other one.
+#include "ovcore-classes-interface.h"
+#include "ovcore-classes-template.h"
+#include "ovcore-datacoll-item.h"
+#include "ovcore-events-builder.h"
+#include "ovcore-events-codes.h"
+#include "ovcore-ids.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-object-status.h"
+#include "ovcore-objects-template-updates.h"
+#include "ovcore-objects.h"
+#include "ovcore-topology-addresses.h"
+
+#include <ovlog.h>
+#include <ovsnmp-request.h>
+#include <ovsnmp-transport.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+#define DEBUG_TAG_DUPLICATES L"poll.conf"
+
+static bool IsUsableNodeAddress(const Node &node, const InetAddress &address)
+{
+   return !node.isExternalGateway() && IsUsableUnicastAddress(address);
+}
+
+// What the candidate's agent answers about itself against what this node
+// stored; a read that fails proves nothing. False when they disagree.
+bool Node::snmpIdentityMatches(Node *candidate, SNMP_Transport *transport)
+{
+   String sysName;
+   SNMP_ObjectId objectId;
+   uint8_t bridgeId[6];
+   size_t bridgeIdLength;
+   {
+      LockGuard guard(m_mutex);
+      sysName = m_sysName.left(255);
+      objectId = m_snmpObjectId;
+      memcpy(bridgeId, m_bridgeBaseAddress, sizeof(bridgeId));
+      bridgeIdLength = m_bridgeBaseAddressLength;
+   }
+
+   wchar_t candidateName[256];
+   if ((SnmpGet(candidate->getSnmpVersion(), transport, L".1.3.6.1.2.1.1.5.0", nullptr, 0, candidateName, sizeof(candidateName),
+                SG_STRING_RESULT) == SNMP_ERR_SUCCESS) &&
+       !sysName.isEmpty() && (candidateName[0] != 0) && wcscmp(sysName.cstr(), candidateName))
+   {
+      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4,
+                      L"DuplicateCheck(%ls [%u] vs %ls [%u]): sysName mismatch (this=\"%ls\", candidate=\"%ls\"), not a duplicate", name,
+                      id, candidate->getName(), candidate->getId(), sysName.cstr(), candidateName);
+      return false;
+   }
+
+   SNMP_ObjectId candidateOid;
+   if ((SnmpGetEx(transport, L".1.3.6.1.2.1.1.2.0", nullptr, 0, &candidateOid, sizeof(candidateOid), SG_OBJECT_ID_RESULT) ==
+        SNMP_ERR_SUCCESS) &&
+       objectId.isValid() && !objectId.isZeroDotZero() && candidateOid.isValid() && !candidateOid.isZeroDotZero() &&
+       (objectId.compare(candidateOid) != SNMP_OID_EQUAL))
+   {
+      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4,
+                      L"DuplicateCheck(%ls [%u] vs %ls [%u]): sysObjectID mismatch (this=\"%ls\", candidate=\"%ls\"), not a duplicate",
+                      name, id, candidate->getName(), candidate->getId(), objectId.toString().cstr(), candidateOid.toString().cstr());
+      return false;
+   }
+
+   uint8_t candidateBridge[64];
+   uint32_t length = 0;
+   bool ownKnown = std::any_of(bridgeId, bridgeId + bridgeIdLength, [](uint8_t b) { return b != 0; });
+   if ((SnmpGetEx(transport, L".1.3.6.1.2.1.17.1.1.0", nullptr, 0, candidateBridge, sizeof(candidateBridge), SG_RAW_RESULT, &length) ==
+        SNMP_ERR_SUCCESS) &&
+       ownKnown && (length >= 6) && std::any_of(candidateBridge, candidateBridge + 6, [](uint8_t b) { return b != 0; }) &&
+       ((bridgeIdLength != 6) || memcmp(bridgeId, candidateBridge, 6)))
+   {
+      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4, L"DuplicateCheck(%ls [%u] vs %ls [%u]): bridge base MAC mismatch, not a duplicate", name, id,
+                      candidate->getName(), candidate->getId());
+      return false;
+   }
+   ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 4, L"DuplicateCheck(%ls [%u] vs %ls [%u]): SNMP identity checks confirmed duplicate match", name,
+                   id, candidate->getName(), candidate->getId());
+   return true;
+}
+
+bool Node::isDuplicateOf(Node *candidate, wchar_t *reason, size_t reasonSize)
+{
+   InetAddress primary = getPrimaryIpAddress();
+   if (!IsUsableNodeAddress(*this, primary) || !IsUsableNodeAddress(*candidate, candidate->getPrimaryIpAddress()))
+      return false;
+   std::shared_ptr<Interface> iface = candidate->findInterfaceByIP(primary);
+   if (iface == nullptr)
+      return false;
+
+   if (((getCapabilities() & NC_IS_SNMP) == 0) || ((candidate->getCapabilities() & NC_IS_SNMP) == 0))
+   {
+      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 5,
+                      L"DuplicateCheck(%ls [%u] vs %ls [%u]): SNMP not supported on one or both nodes, using IP-only match", name, id,
+                      candidate->getName(), candidate->getId());
+   }
+   else
+   {
+      std::unique_ptr<SNMP_Transport> transport = candidate->createSnmpTransport(0, SNMP_VERSION_DEFAULT);
+      if (transport == nullptr)
+         ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 5,
+                         L"DuplicateCheck(%ls [%u] vs %ls [%u]): cannot create SNMP transport to candidate, using IP-only match", name, id,
+                         candidate->getName(), candidate->getId());
+      else if (!snmpIdentityMatches(candidate, transport.get()))
+         return false;
+   }
+
+   swprintf(reason, reasonSize, L"Primary IP address %ls of node %ls [%u] found on interface %ls of node %ls [%u]",
+            primary.toString().cstr(), name, id, iface->getName(), candidate->getName(), candidate->getId());
+   ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 3, L"%ls", reason);
+   return true;
+}
+
+// Which of two nodes of one device goes: 1 this node, 2 the other.
+static int ChooseNodeToRemove(const Node &self, const Node &other)
+{
+   if ((other.getStatus() == STATUS_UNMANAGED) || ((other.getState() & DCSF_UNREACHABLE) != 0))
+      return 2;
+   for (uint64_t capability : {NC_IS_NATIVE_AGENT, NC_IS_SNMP})
+   {
+      bool own = (self.getCapabilities() & capability) != 0;
+      bool others = (other.getCapabilities() & capability) != 0;
+      if (own != others)
+         return own ? 2 : 1;
+   }
+   return (self.getId() < other.getId()) ? 2 : 1;
+}
+
+int Node::checkForDuplicates(std::shared_ptr<Node> *duplicate, wchar_t *reason, size_t reasonSize)
+{
+   int32_t zoneUIN = getZoneUIN();
+   std::unique_ptr<SharedObjectArray<NetObj>> nodes = g_idxNodeById.getObjects(
+       [this, zoneUIN](NetObj *object) { return (object != this) && (static_cast<Node *>(object)->getZoneUIN() == zoneUIN); });
+   for (int i = 0; i < nodes->size(); i++)
+   {
+      auto other = std::static_pointer_cast<Node>(nodes->getShared(i));
+      if (!isDuplicateOf(other.get(), reason, reasonSize))
+         continue;
+      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 3, L"Node %ls [%u] is a duplicate of node %ls [%u]", name, id, other->getName(),
+                      other->getId());
+      *duplicate = other;
+      return ChooseNodeToRemove(*this, *other);
+   }
+   return 0;
+}
+
+// Whether the list has an item of the same origin, source node and name
+// (in any letter case); the caller holds the list's lock.
+static bool HasMatchingItem(const SharedObjectArray<DCObject> &items, const DCObject &item)
+{
+   SharedString itemName = item.getName();
+   for (int i = 0; i < items.size(); i++)
+   {
+      const DCObject *candidate = items.get(i);
+      if ((candidate->getOrigin() == item.getOrigin()) && (candidate->getSourceNode() == item.getSourceNode()) &&
+          !wcscasecmp(candidate->getName().cstr(), itemName.cstr()))
+         return true;
+   }
+   return false;
+}
+
+void Node::reconcileWithDuplicateNode(Node *duplicate)
+{
+   auto kept = std::static_pointer_cast<DataCollectionOwner>(self());
+   duplicate->m_itemsLock.readLock();
+   m_itemsLock.writeLock();
+   for (int i = 0; i < duplicate->m_items.size(); i++)
+   {
+      const DCObject *item = duplicate->m_items.get(i);
+      if ((item->getTemplateId() != 0) || HasMatchingItem(m_items, *item))
+         continue;
+      ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 5, L"Creating copy of DCI \"%ls\" [%u] from node %ls [%u] on node %ls [%u]",
+                      item->getName().cstr(), item->getId(), duplicate->getName(), duplicate->getId(), name, id);
+      DCObject *copy = item->clone();
+      copy->changeBinding(CreateUniqueId(IDG_ITEM), kept, false);
+      if (!addDCObject(copy, true, true))
+         delete copy;
+   }
+   m_itemsLock.unlock();
+   duplicate->m_itemsLock.unlock();
+
+   std::unique_ptr<SharedObjectArray<NetObj>> templates(duplicate->getParents(OBJECT_TEMPLATE));
+   for (int i = 0; i < templates->size(); i++)
+   {
+      auto source = std::static_pointer_cast<Template>(templates->getShared(i));
+      if (source->isAutoBindEnabled(0) || source->isDirectChild(id))
+         continue;
+      g_templateUpdateQueue.put(new TemplateUpdateTask{source, id, TEMPLATE_UPDATE_APPLY, false});
+   }
+}
+
+void DeleteDuplicateNode(DuplicateNodeDeletionTask *task)
+{
+   const std::shared_ptr<Node> &kept = task->originalNode;
+   const std::shared_ptr<Node> &duplicate = task->duplicateNode;
+   EventBuilder(SYS_DUPLICATE_NODE_DELETED, (g_serverClusterObjectId != 0) ? g_serverClusterObjectId : g_dwMgmtNode)
+       .param(L"originalNodeObjectId", kept->getId())
+       .param(L"originalNodeName", kept->getName())
+       .param(L"originalNodePrimaryHostName", kept->getPrimaryHostName().cstr())
+       .param(L"duplicateNodeObjectId", duplicate->getId())
+       .param(L"duplicateNodeName", duplicate->getName())
+       .param(L"duplicateNodePrimaryHostName", duplicate->getPrimaryHostName().cstr())
+       .param(L"reason", task->reason.cstr())
+       .post();
+   duplicate->deleteObject();
+   kept->updateObjectIndexes();
+   delete task;
+}

@@ -1,0 +1,87 @@
+// The primary address following the node's host name: resolved again, and
+// moved (or, when configured, cleared or refused) as DNS answers.
+#include "ovcore-config-tools-resolver.h"
+#include "ovcore-configvars.h"
+#include "ovcore-events-builder.h"
+#include "ovcore-events-codes.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-topology-addresses.h"
+
+#include <ovlog.h>
+#include <ovsrvflags.h>
+
+#define DEBUG_TAG_PRIMARY_ADDRESS L"poll.conf"
+
+// The next agent contact connects to the new address.
+void Node::dropPrimaryAgentConnection()
+{
+   m_agentConnectionLock.lock();
+   m_agentConnection.reset();
+   m_agentConnectionLock.unlock();
+}
+
+bool Node::isAcceptedPrimaryAddress(const InetAddress &address, const String &hostName) const
+{
+   if (IsUsableUnicastAddress(address) || hostName.equals(L"0.0.0.0"))
+      return true;
+   return ((getCapabilities() & NC_IS_LOCAL_MGMT) != 0) && address.isLoopback();
+}
+
+void Node::clearPrimaryAddressAfterDnsFailure(const String &hostName, const InetAddress &current)
+{
+   ovlog_debug_tag(DEBUG_TAG_PRIMARY_ADDRESS, 4, L"DNS resolution failed for node %ls [%u] hostname %ls, clearing IP address %ls", name, id,
+                   hostName.cstr(), current.toString().cstr());
+   EventBuilder(SYS_DNS_RESOLUTION_FAILED, id).param(L"primaryHostName", hostName.cstr()).param(L"oldIpAddress", current).post();
+   setPrimaryIPAddress(InetAddress());
+   dropPrimaryAgentConnection();
+}
+
+// True when another node of the zone holds the address.
+bool Node::isPrimaryAddressConflict(const String &hostName, const InetAddress &address)
+{
+   std::shared_ptr<Node> holder = FindNodeByIP(getZoneUIN(), address);
+   if ((holder == nullptr) || (holder->getId() == id))
+      return false;
+   ovlog_debug_tag(DEBUG_TAG_PRIMARY_ADDRESS, 4,
+                   L"DNS resolved %ls to %ls for node %ls [%u], but this IP is already assigned to node %ls [%u]", hostName.cstr(),
+                   address.toString().cstr(), name, id, holder->getName(), holder->getId());
+   EventBuilder(SYS_DNS_RESOLVE_CONFLICT, id)
+       .param(L"primaryHostName", hostName.cstr())
+       .param(L"newIpAddress", address)
+       .param(L"conflictingNodeName", holder->getName())
+       .param(L"conflictingNodeId", holder->getId())
+       .post();
+   return true;
+}
+
+void Node::updatePrimaryIpAddr()
+{
+   String hostName = getPrimaryHostName();
+   if (hostName.isEmpty() || IsServerFlagSet(AF_SHUTDOWN))
+      return;
+   InetAddress resolved = ResolveHostName(getZoneUIN(), hostName.cstr(), 0);
+   InetAddress current = getPrimaryIpAddress();
+   if (resolved.equals(current))
+      return;
+
+   if (!isAcceptedPrimaryAddress(resolved, hostName))
+   {
+      if (ConfigReadBoolean(L"Objects.Nodes.ClearIPAddressOnDNSFailure", false) && IsUsableUnicastAddress(current) && !resolved.isValid())
+         clearPrimaryAddressAfterDnsFailure(hostName, current);
+      return;
+   }
+   if (ConfigReadBoolean(L"Objects.Nodes.CheckIPConflictOnDNSResolve", false) && IsUsableUnicastAddress(resolved) &&
+       isPrimaryAddressConflict(hostName, resolved))
+      return;
+
+   String oldText = current.toString();
+   String newText = resolved.toString();
+   ovlog_debug_tag(DEBUG_TAG_PRIMARY_ADDRESS, 4, L"IP address for node %ls [%u] changed from %ls to %ls", name, id, oldText.cstr(),
+                   newText.cstr());
+   EventBuilder(SYS_IP_ADDRESS_CHANGED, id).param(L"newIpAddress", resolved).param(L"oldIpAddress", current).post();
+   if (oldText.equals(getName()))
+      setName(newText.cstr());
+   setPrimaryIPAddress(resolved);
+   dropPrimaryAgentConnection();
+}

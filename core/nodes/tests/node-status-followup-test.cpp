@@ -1,0 +1,142 @@
+// The status poll's follow-up against the test agent and the test snmpd:
+// restarts seen from the uptime, the clock offset warning, the agent's
+// health events and bits, and an unreachable node left alone.
+#include "reconcile-fixture.h"
+#include "snmp-peer.h"
+#include "test-agent.h"
+
+#include <ovcore-classes-interface.h>
+#include <ovcore-events-codes.h>
+
+#include <ctime>
+
+namespace
+{
+class StatusFollowUp : public ReconcileTest
+{
+ protected:
+   // The node's state bits as the status poll sets them.
+   class StateNode : public Node
+   {
+    public:
+      using Node::Node;
+      void setStateBits(uint32_t state) { m_state = state; }
+      uint32_t stateBits() const { return getState(); }
+   };
+
+   std::shared_ptr<StateNode> stateNode(uint16_t agentPort)
+   {
+      auto node = Insert(std::make_shared<StateNode>(L"host", InetAddress::LOOPBACK, 0));
+      node->setCapabilities(NC_IS_NATIVE_AGENT);
+      node->setAgentPort(agentPort);
+      node->setPollRequestor(&log, 1);
+      return node;
+   }
+};
+
+TEST_F(StatusFollowUp, ASmallerUptimeIsOneRestartThatResyncsTheInterfaces)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   auto node = stateNode(agent.port());
+   for (const char *uptime : {"1000", "2000", "0x10"})
+   {
+      agent.config().options["value:System.Uptime"] = uptime;
+      node->statusPollFollowUp(1);
+   }
+   EXPECT_EQ(log.count(L"System was restarted since last status poll"), 1);
+   EXPECT_GT(node->getChildrenCount(OBJECT_INTERFACE), 0) << "the restart read the agent's interfaces";
+   time_t now = time(nullptr);
+   EXPECT_GE(node->getBootTime(), now - 17);
+   EXPECT_LE(node->getBootTime(), now - 16 + 1);
+}
+
+TEST_F(StatusFollowUp, WithConfigurationPollsOffTheRestartIsToldButNotResynced)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   auto node = stateNode(agent.port());
+   node->setFlags(NF_DISABLE_CONF_POLL);
+   for (const char *uptime : {"500", "10"})
+   {
+      agent.config().options["value:System.Uptime"] = uptime;
+      node->statusPollFollowUp(1);
+   }
+   EXPECT_EQ(log.count(L"Interface resync skipped (configuration poll disabled)"), 1);
+   EXPECT_EQ(node->getChildrenCount(OBJECT_INTERFACE), 0);
+}
+
+TEST_F(StatusFollowUp, AClockOffsetAbove5SecondsWarns)
+{
+   for (int64_t offset : {int64_t(-5001), int64_t(5000)})
+   {
+      TestAgentConfig config;
+      config.clockOffsetMs = offset;
+      TestAgent agent(config);
+      ASSERT_TRUE(agent.start());
+      auto node = stateNode(agent.port());
+      log.messages.clear();
+      node->statusPollFollowUp(1);
+      EXPECT_EQ(log.count(L"Remote system time is"), 1) << offset;
+      EXPECT_EQ(log.count(L"Time difference exceeds 5 seconds"), (offset == -5001) ? 1 : 0) << offset;
+      ResetObjectStore();
+      InitObjects();
+   }
+}
+
+TEST_F(StatusFollowUp, AgentHealthPostsItsProblemsAndSetsItsBits)
+{
+   TestAgent agent;
+   agent.config().options["value:Agent.LogFile.Status"] = "3";
+   agent.config().options["value:Agent.LocalDatabase.Status"] = "7";
+   agent.config().options["value:Agent.IsUserAgentInstalled"] = "1";
+   agent.config().options["value:Agent.IsRestartPending"] = "1";
+   ASSERT_TRUE(agent.start());
+   auto node = stateNode(agent.port());
+   takeEvents();
+   node->statusPollFollowUp(1);
+   std::vector<SeenEvent> events = takeEvents();
+   std::map<uint32_t, std::map<std::wstring, std::wstring>> byCode;
+   for (const SeenEvent &e : events)
+      byCode[e.code] = e.parameters;
+   EXPECT_EQ(byCode[SYS_AGENT_LOG_PROBLEM][L"status"], L"3");
+   EXPECT_EQ(byCode[SYS_AGENT_LOG_PROBLEM][L"description"], L"could not open");
+   EXPECT_EQ(byCode[SYS_AGENT_LOCAL_DB_PROBLEM][L"description"], L"unknown problem");
+   EXPECT_TRUE(node->getCapabilities() & NC_HAS_USER_AGENT);
+   EXPECT_TRUE(node->stateBits() & NSF_AGENT_RESTART_PENDING);
+
+   agent.config().options["value:Agent.IsRestartPending"] = "no";
+   node->statusPollFollowUp(1);
+   EXPECT_FALSE(node->stateBits() & NSF_AGENT_RESTART_PENDING) << "a text that is no number clears the bit";
+}
+
+TEST_F(StatusFollowUp, AnUnreachableNodeLosesItsBootTimeAndIsNotAsked)
+{
+   TestAgent agent;
+   agent.config().options["value:System.Uptime"] = "1000";
+   ASSERT_TRUE(agent.start());
+   auto node = stateNode(agent.port());
+   node->statusPollFollowUp(1);
+   ASSERT_NE(node->getBootTime(), 0);
+   node->setStateBits(DCSF_UNREACHABLE);
+   agent.clearReceived();
+   log.messages.clear();
+   node->statusPollFollowUp(1);
+   EXPECT_EQ(node->getBootTime(), 0);
+   EXPECT_TRUE(agent.received().empty());
+   EXPECT_EQ(log.count(L"Remote system time"), 0);
+}
+
+TEST_F(StatusFollowUp, AnSnmpOnlyNodeTakesItsBootTimeFromSysUpTime)
+{
+   REQUIRE_SNMP_PEER();
+   auto node = Insert(std::make_shared<Node>(L"snmp", InetAddress::LOOPBACK, 0));
+   node->setCapabilities(NC_IS_SNMP);
+   node->setSnmpPort(SnmpPeer::get().agentPort());
+   node->setSnmpSecurityContext(SNMP_SecurityContext("public"));
+   node->statusPollFollowUp(1);
+   time_t now = time(nullptr);
+   EXPECT_GT(node->getBootTime(), 0);
+   EXPECT_LE(node->getBootTime(), now);
+}
+} // namespace
