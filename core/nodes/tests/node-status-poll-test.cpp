@@ -5,6 +5,7 @@
 #include "status-poll-fixture.h"
 
 #include "modbus-peer.h"
+#include "sshd-peer.h"
 #include "test-agent.h"
 
 #include <ovcore-configvars.h>
@@ -154,6 +155,33 @@ TEST_F(StatusPollTest, AnSnmpAgentThatStopsTakesTheNodeDownAndBackUpWithASecondR
    EXPECT_EQ(Occurrences(session.messages, L"Checking SNMP agent connectivity"), 2u) << session.messages;
    EXPECT_NE(session.messages.find(L"Node recovered from unreachable state"), std::wstring::npos);
    SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
+}
+
+TEST_F(StatusPollTest, AnSshLoginThroughTheProxyAgentKeepsSshReachable)
+{
+   REQUIRE_SSHD_PEER();
+   std::shared_ptr<TestNode> proxy = agentNode();
+   ASSERT_NE(proxy, nullptr);
+   agent.config().options["ssh.redirect.192.0.2.50"] = "127.0.0.1";
+   agent.config().options["ssh.key.1"] = SshdPeer::get().keyFile();
+
+   auto node = Insert(std::make_shared<TestNode>(L"ssh-device", Address(L"192.0.2.50"), 0));
+   node->setCapabilities(NC_IS_SSH);
+   node->setSshProxy(proxy->getId());
+   node->setSshPort(SshdPeer::get().port());
+   node->setSshCredentials(SshdPeer::get().user().c_str(), L"");
+   node->setSshKeyId(1);
+   PollerSession session;
+   ForcedStatusPoll(*node, &session);
+   EXPECT_NE(session.messages.find(L"SSH connection avaliable"), std::wstring::npos) << session.messages;
+   EXPECT_EQ(node->getState() & (NSF_SSH_UNREACHABLE | DCSF_UNREACHABLE), 0u);
+
+   // A key the agent does not have: the login fails, SSH is lost.
+   node->setSshKeyId(2);
+   ForcedStatusPoll(*node, &session);
+   std::vector<uint32_t> codes = PollEventCodes(TakeSystemEvents());
+   EXPECT_NE(std::find(codes.begin(), codes.end(), SYS_SSH_UNREACHABLE), codes.end());
+   EXPECT_NE(node->getState() & NSF_SSH_UNREACHABLE, 0u);
 }
 
 TEST_F(StatusPollTest, AModbusDeviceThatStopsAnsweringLosesItsCapabilityAfterTheExpiration)

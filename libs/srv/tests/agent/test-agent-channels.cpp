@@ -378,7 +378,8 @@ static uint32_t TestAgentSshCommandAction(TestAgentSession &session, const Strin
 static TestAgentActionRegistration s_sshCommandAction(L"SSH.Command", TestAgentSshCommandAction);
 
 // "SSH.CheckConnection(host:port,login,password,keyId)": "1" when the login
-// to the target succeeds, else "0".
+// to the target succeeds, else "0". A host with the option
+// "ssh.redirect.<host>" is reached at the address the option names.
 static uint32_t TestAgentSshCheckConnection(TestAgentSession &session, const std::wstring &name, std::wstring *value)
 {
    auto argument = [&name](int index)
@@ -397,6 +398,9 @@ static uint32_t TestAgentSshCheckConnection(TestAgentSession &session, const std
       return ERR_BAD_ARGUMENTS;
    TestSshTarget target;
    target.host = endpoint.substr(0, colon);
+   std::string redirect = session.config().option("ssh.redirect." + target.host);
+   if (!redirect.empty())
+      target.host = redirect;
    target.port = static_cast<uint16_t>(std::stoul(endpoint.substr(colon + 1)));
    target.user = argument(2);
    target.password = argument(3);
