@@ -5,6 +5,7 @@
 #include "status-poll-fixture.h"
 
 #include "modbus-peer.h"
+#include "silent-subnet.h"
 #include "sshd-peer.h"
 #include "test-agent.h"
 
@@ -246,6 +247,22 @@ TEST_F(StatusPollTest, ANodeGoesDownWithoutTheDownEventWhenAllItsPollersAreDisab
       EXPECT_NE(node->getState() & DCSF_UNREACHABLE, 0u);
       EXPECT_EQ(session.messages.find(L"All poller methods") != std::wstring::npos, !c.nodeDownPosted) << session.messages;
    }
+}
+
+TEST_F(StatusPollTest, APrimaryAddressThatDoesNotAnswerThePingLeavesTheNodeDown)
+{
+   SilentSubnet subnet;
+   if (!subnet.unavailable().empty())
+      GTEST_SKIP() << subnet.unavailable();
+   uint32_t savedTimeout = g_icmpPingTimeout;
+   g_icmpPingTimeout = 200;
+   auto node = Insert(std::make_shared<TestNode>(L"pinged", subnet.silentAddress(0), 0));
+   node->setFlags(NF_PING_PRIMARY_IP);
+   PollerSession session;
+   ForcedStatusPoll(*node, &session);
+   g_icmpPingTimeout = savedTimeout;
+   EXPECT_NE(session.messages.find(L"Primary IP address is not responding to ICMP ping"), std::wstring::npos) << session.messages;
+   EXPECT_NE(node->getState() & DCSF_UNREACHABLE, 0u);
 }
 
 TEST_F(StatusPollTest, AnAgentNodeWithoutAUsableAddressIsUnreachableForItsLostTunnel)
