@@ -322,6 +322,28 @@ uint32_t Interface::getPeerInterfaceId() const
    return m_peerInterfaceId;
 }
 
+InterfaceAdminState Interface::getAdminState() const
+{
+   LockGuard guard(m_mutex);
+   return static_cast<InterfaceAdminState>(m_adminState);
+}
+
+InterfaceOperState Interface::getOperState() const
+{
+   LockGuard guard(m_mutex);
+   return static_cast<InterfaceOperState>(m_operState);
+}
+
+void Interface::setStates(InterfaceAdminState adminState, InterfaceOperState operState)
+{
+   {
+      LockGuard guard(m_mutex);
+      m_adminState = static_cast<int16_t>(adminState);
+      m_operState = static_cast<int16_t>(operState);
+   }
+   setModified(CHANGE_INTERFACE_DATA);
+}
+
 LinkLayerProtocol Interface::getPeerDiscoveryProtocol() const
 {
    LockGuard guard(m_mutex);

@@ -191,6 +191,11 @@ class Interface : public NetObj
    void setOutboundUtilization(int32_t utilization);
    uint32_t getPeerNodeId() const;
    uint32_t getPeerInterfaceId() const;
+   InterfaceAdminState getAdminState() const;
+   InterfaceOperState getOperState() const;
+   // The states as a configuration poll reads them from the device; the
+   // status follows at the interface's next status poll.
+   void setStates(InterfaceAdminState adminState, InterfaceOperState operState);
    LinkLayerProtocol getPeerDiscoveryProtocol() const;
    time_t getPeerLastUpdated() const;
    // A copy; empty when the interface has no VLAN list.

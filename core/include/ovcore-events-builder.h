@@ -34,6 +34,9 @@ class EventBuilder
  public:
    // Object identifiers in event parameters.
    static constexpr const wchar_t *OBJECT_ID_FORMAT = L"0x%08X";
+   // 64-bit values as 16 zero-filled hexadecimal digits, so that every bit
+   // reaches the text.
+   static constexpr const wchar_t *HEX_64BIT_FORMAT = L"0x%016llX";
 
    EventBuilder(uint32_t code, uint32_t sourceId);
    ~EventBuilder();

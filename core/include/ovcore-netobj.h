@@ -186,6 +186,9 @@ class NetObj : public NObject
    const wchar_t *getName() const { return name; }
    bool isDeleted() const { return m_isDeleted; }
    bool isDeleteInitiated() const { return m_isDeleteInitiated; }
+   // Nothing is known of the object any more (its host is hidden behind a
+   // failure): the status becomes unknown, and clients are told.
+   void setStatusUnknown();
    // Created hidden and not published yet (or unpublished again).
    bool isUnpublished() const { return m_isUnpublished.load(); }
    uint32_t getModified() const { return m_modified.load(); }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class Node;
+template <typename T> class ObjectQueue;
 
 class NetworkService : public NetObj
 {
@@ -32,6 +33,9 @@ class NetworkService : public NetObj
    // checked their status never changes, so there is nothing to announce.
    void saveStateBeforeMaintenance() {}
    void generateEventsAfterMaintenace() {}
+   // The service's part of its host's status poll. Services are not
+   // checked yet, so nothing changes and no event is queued.
+   void statusPoll(ClientSession *session, uint32_t requestId, const std::shared_ptr<Node> &pollerNode, ObjectQueue<Event> *eventQueue) {}
 
  private:
    const int32_t m_serviceType;

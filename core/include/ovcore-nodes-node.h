@@ -26,6 +26,7 @@
 #include "ovcore-comm-icmp-stats.h"
 #include "ovcore-datacoll-target.h"
 #include "ovcore-nodes-agent-lock.h"
+#include "ovcore-nodes-path-check.h"
 #include "ovcore-nodes-snmp-agent.h"
 #include "ovcore-topology-vrrp.h"
 
@@ -64,6 +65,8 @@ class StringList;
 class StringMap;
 class Table;
 class DCTableColumn;
+class ForwardingDatabase;
+struct NetworkPath;
 
 // Capability bits (the node's capabilities word), as the configuration poll
 // finds them.
@@ -976,6 +979,38 @@ class Node : public DataCollectionTarget
    void statusPollFollowUp(uint32_t requestId);
    time_t getBootTime() const;
 
+   // The status poll: each access method checked with its hysteresis, the
+   // interfaces and services polled, and the node judged up or down, with
+   // the network path check naming the failed element in front of a node
+   // that merely cannot be reached. Runs under the poller lock.
+   void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // The network path check: the zone proxies and layer 2 (interface peer,
+   // connection point, trace through the switches' forwarding databases)
+   // first, then layer 3 (the route from the management node). The second
+   // pass polls the upstream elements first, unless one's poll is running:
+   // that one is judged by its last known state, so that two nodes that
+   // are each other's upstream never wait for each other.
+   NetworkPathCheckResult checkNetworkPath(uint32_t requestId, const StatusPollProxyEvidence &evidence);
+   NetworkPathCheckResult checkNetworkPathLayer2(uint32_t requestId, bool secondPass, const StatusPollProxyEvidence &evidence);
+   NetworkPathCheckResult checkNetworkPathLayer3(uint32_t requestId, bool secondPass);
+   NetworkPathCheckResult checkNetworkPathLayer2Trace(const std::shared_ptr<Node> &router, uint32_t ifIndex, uint32_t requestId,
+                                                      bool secondPass);
+   NetworkPathCheckResult checkNetworkPathElement(uint32_t nodeId, const wchar_t *elementType, bool isProxy, bool isSwitch,
+                                                  uint32_t requestId, bool secondPass);
+   // The root cause the last status poll stored; empty when none.
+   NetworkPathCheckResult getNetworkPathCheckResult() const;
+   // An SSH login (NETCONF session) through the node's SSH (NETCONF) proxy.
+   bool checkSshConnection();
+   bool checkNetconfConnection();
+   // The MAC address of the interface holding the primary address; all
+   // zero when there is none.
+   MacAddress getPrimaryMacAddress() const;
+   // The switch's forwarding database as the topology last learned it.
+   std::shared_ptr<ForwardingDatabase> getSwitchForwardingDatabase() const;
+   void setSwitchForwardingDatabase(std::shared_ptr<ForwardingDatabase> database);
+   // Since when the node is unreachable; 0 while it is reachable.
+   time_t getDownSince() const;
+
  private:
    void fillMaskFromSubnet(InetAddress *address, const Interface &iface);
    bool updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info);
@@ -1276,6 +1311,20 @@ class Node : public DataCollectionTarget
    std::shared_ptr<VrrpInfo> m_vrrpInfo;
    std::atomic<uint64_t> m_agentBytesSent{0};
    std::atomic<uint64_t> m_agentBytesReceived{0};
+
+   // The status poll's own (node-status-poll*.cpp), in memory only.
+   friend class NodeStatusPoll;
+   // Consecutive results against each access method's state, in the order
+   // agent, SNMP, SSH, NETCONF, EtherNet/IP, Modbus.
+   int32_t m_accessPollCounts[6] = {};
+   time_t m_failTimeEtherNetIP = 0;
+   time_t m_failTimeModbus = 0;
+   // When the node last came back from the unreachable state.
+   time_t m_recoveryTime = 0;
+   uint32_t m_pollsSinceResolve = 0;
+   // The last complete path from the management node.
+   std::shared_ptr<NetworkPath> m_lastKnownNetworkPath;
+   std::shared_ptr<ForwardingDatabase> m_switchForwardingDatabase;
 };
 
 // The deletion of a duplicate node, run on the poller thread pool: posts

@@ -197,6 +197,8 @@ class Pollable
 
    void pollerLock() { m_pollerMutex.lock(); }
    void pollerUnlock() { m_pollerMutex.unlock(); }
+   // False, without waiting, while another thread runs a poll of the object.
+   bool tryPollerLock() { return m_pollerMutex.tryLock(); }
 
    NetObj *getOwner() const { return m_owner; }
    uint32_t getPollTypes() const { return m_pollTypes; }

@@ -102,6 +102,11 @@ void NetObj::calculateCompoundStatus(bool forcedRecalc)
       StatusRecalculationBatch::recalculateParent(static_cast<NetObj &>(*parent));
 }
 
+void NetObj::setStatusUnknown()
+{
+   setCompoundStatus(STATUS_UNKNOWN);
+}
+
 bool NetObj::setCompoundStatus(int status)
 {
    m_mutex.lock();

@@ -2,7 +2,9 @@
 // and from then on passes every byte through unchanged, both ways. With the
 // option "proxyTargetPort" it connects to that port on 127.0.0.1 whatever
 // agent is named, so a test can give the server an agent elsewhere on the
-// network.
+// network. With the option "proxyDropsSetup" set it drops the link
+// instead of answering, which the server reports as error 941 (cannot
+// connect to proxy agent).
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -17,6 +19,11 @@ static const uint32_t TEST_AGENT_PROXY_CONNECT_TIMEOUT = 5000;
 
 static void TestAgentSetupProxy(TestAgentSession &session, OVCPMessage *request)
 {
+   if (!session.config().option("proxyDropsSetup").empty())
+   {
+      session.close();
+      return;
+   }
    InetAddress target = request->getFieldAsInetAddress(VID_DESTINATION_ADDRESS);
    if (!target.isValid())
       target = request->getFieldAsInetAddress(VID_IP_ADDRESS);

@@ -1,0 +1,48 @@
+// The node's single checks of SSH and NETCONF through its proxies.
+#include "node-status-poll.h"
+
+#include "ovcore-comm-ssh-check.h"
+
+#include <ovlog.h>
+
+bool Node::checkSshConnection()
+{
+   String login;
+   String password;
+   InetAddress address;
+   uint16_t port;
+   uint32_t keyId;
+   {
+      LockGuard guard(m_mutex);
+      if (m_sshLogin.isEmpty())
+         return false;
+      login = m_sshLogin;
+      password = m_sshPassword;
+      address = m_primaryIpAddress;
+      port = m_sshPort;
+      keyId = m_sshKeyId;
+   }
+   return SSHCheckConnection(getEffectiveSshProxy(), address, port, login.cstr(), password.cstr(), keyId);
+}
+
+// NETCONF sessions through an agent are not built yet, so no server answers.
+bool Node::checkNetconfConnection()
+{
+   uint16_t port;
+   bool hasLogin;
+   {
+      LockGuard guard(m_mutex);
+      port = m_netconfPort;
+      hasLogin = !m_sshLogin.isEmpty();
+   }
+   if (isPortBlocked(port, true))
+   {
+      ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetconfConnection(%ls [%u]): NETCONF port %u blocked by port stop list", name,
+                      id, static_cast<uint32_t>(port));
+      return false;
+   }
+   if (!hasLogin)
+      return false;
+   ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetconfConnection(%ls [%u]): NETCONF sessions are not available", name, id);
+   return false;
+}
