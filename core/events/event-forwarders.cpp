@@ -6,6 +6,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovjson.h>
 #include <ovlog.h>
 #include <ovrcc.h>
 #include <ovshutdown.h>
