@@ -28,6 +28,9 @@ struct PoolRequest
 {
    std::function<void()> task;
    int64_t queuedAt; // monotonic milliseconds
+   // Whether the request is one of the pool's active requests; the request
+   // draining a serialised key is not (each of the key's requests is).
+   bool counted = true;
 };
 
 // Simple moving average and standard deviation over the latest samples.

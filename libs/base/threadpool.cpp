@@ -70,6 +70,7 @@ void ThreadPool::workerLoop()
       m_idleThreads--;
       m_busyThreads++;
       m_stats.addWaitTime(GetMonotonicClockTime() - request.queuedAt);
+      bool counted = request.counted;
       guard.unlock();
 
       runRequest(request);
@@ -77,7 +78,8 @@ void ThreadPool::workerLoop()
       guard.lock();
       m_busyThreads--;
       m_idleThreads++;
-      m_activeRequests--;
+      if (counted)
+         m_activeRequests--;
    }
    m_idleThreads--;
    m_threads--;
@@ -112,6 +114,7 @@ void ThreadPool::dispatchQueued()
 void ThreadPool::enqueue(PoolRequest &&request, bool countAsRequest)
 {
    std::lock_guard<std::mutex> guard(m_lock);
+   request.counted = countAsRequest;
    m_queue.push_back(std::move(request));
    if (countAsRequest)
    {

@@ -240,6 +240,25 @@ TEST_F(RuleProcessing, TheLogFlagIsForcedEitherWay)
    }
 }
 
+TEST_F(RuleProcessing, StorageWritesAndDowntimeRequestsAreRecordedInWorkOrder)
+{
+   struct Case
+   {
+      std::string json;
+      std::vector<std::string> effects;
+   } cases[] = {
+       {R"({"pstorageSetActions":{"k-%i":"v"},"pstorageDeleteActions":["old","%{missing}"]})", {"pstorage-set", "pstorage-delete"}},
+       {R"({"flags":)" + std::to_string(RF_START_DOWNTIME | RF_END_DOWNTIME) + "}", {"downtime-start"}},
+       {R"({"flags":)" + std::to_string(RF_END_DOWNTIME) + R"(,"downtimeTag":"backup"})", {"downtime-end"}},
+       {R"({"aiAgentInstructions":"explain","flags":)" + std::to_string(RF_FORCE_LOG) + "}", {"ai-analysis", "log-flag"}},
+   };
+   for (const Case &c : cases)
+   {
+      setMainChain({MakeRule(c.json.c_str())});
+      EXPECT_EQ(EffectTypes(*process()), c.effects) << c.json;
+   }
+}
+
 TEST_F(RuleProcessing, AChainLoopIsSkippedAndReportedOnceADay)
 {
    auto callB = MakeRule("{}");

@@ -209,6 +209,27 @@ TEST(ThreadPool, SerializedRequestCountIncludesTheRunningOne)
    ThreadPoolDestroy(pool);
 }
 
+// One worker takes the requests in order, so the second runs only after the
+// first key's queue has been drained and accounted for.
+TEST(ThreadPool, ADrainedSerializedKeyLeavesNoActiveRequestBehind)
+{
+   ThreadPool *pool = ThreadPoolCreate(L"TEST-SACTIVE", 1, 1);
+   Completion done;
+   std::atomic<int> seen{-100};
+   ThreadPoolExecuteSerialized(pool, L"K", [] {});
+   ThreadPoolExecute(pool,
+                     [&]
+                     {
+                        ThreadPoolInfo info;
+                        ThreadPoolGetInfo(pool, &info);
+                        seen = info.activeRequests;
+                        done.done();
+                     });
+   ASSERT_TRUE(done.waitFor(1));
+   EXPECT_EQ(seen, 1) << "only the running request itself";
+   ThreadPoolDestroy(pool);
+}
+
 TEST(ThreadPool, DelayedRequestsRunInDueOrderAndNotBeforeTheirTime)
 {
    // One worker: requests run strictly in the order they become due.
