@@ -111,8 +111,11 @@ void EnumerateClientSessions(const std::function<void(ClientSession *)> &callbac
 #define NX_NOTIFY_FORCE_DCI_POLL 34
 #define NX_NOTIFY_NC_CHANNEL_CHANGED 42
 #define NX_NOTIFY_OBJECT_CATEGORY_DELETED 49
+#define NX_NOTIFY_SSHKEYS_MODIFIED 53
 #define NX_NOTIFY_OBJECT_QUERY_UPDATED 54
 #define NX_NOTIFY_OBJECT_QUERY_DELETED 55
+#define NX_NOTIFY_AGENT_TUNNEL_OPEN 61
+#define NX_NOTIFY_AGENT_TUNNEL_CLOSED 62
 
 void InitClientSessionManager();
 // The client listener ("ClientListener"); the handle is joined at shutdown.
