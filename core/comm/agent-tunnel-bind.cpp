@@ -220,16 +220,15 @@ static bool IsLegacyAgentVersion(const wchar_t *version)
 
 static X509_REQ *DecodeCertificateRequest(const OVCPMessage &request, uint32_t *error, const AgentTunnel &tunnel)
 {
-   size_t size = request.getFieldAsBinary(VID_CERTIFICATE, nullptr, 0);
-   if (size == 0)
+   size_t size = 0;
+   const uint8_t *der = request.getBinaryFieldPtr(VID_CERTIFICATE, &size);
+   if ((der == nullptr) || (size == 0))
    {
       tunnel.debugPrintf(4, L"Missing certificate request data");
       *error = ERR_BAD_ARGUMENTS;
       return nullptr;
    }
-   std::vector<uint8_t> der(size);
-   request.getFieldAsBinary(VID_CERTIFICATE, der.data(), size);
-   const unsigned char *p = der.data();
+   const unsigned char *p = der;
    X509_REQ *certificateRequest = d2i_X509_REQ(nullptr, &p, static_cast<long>(size));
    if (certificateRequest == nullptr)
    {
