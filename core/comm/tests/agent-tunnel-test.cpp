@@ -43,7 +43,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 
 void SetServerStartupCompleted();
@@ -146,7 +148,7 @@ class AgentTunnelTest : public testing::Test
       ASSERT_TRUE(InitIdTable());
       ASSERT_TRUE(LoadEventTemplates());
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 2, 8);
-      g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 16);
+      g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 96);
       s_certificates = new CertificateFactory();
       std::string serverFolder = ServerCertificateFolder();
       utf8_to_wchar((serverFolder + "/server.crt").c_str(), -1, g_serverCertificate.certificate, MAX_PATH);
@@ -475,6 +477,53 @@ TEST_F(AgentTunnelTest, IdleUnboundTunnelsAreHandledByTheConfiguredAction)
       agent->tunnel.drop();
       EXPECT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, false) == 0; }));
    }
+}
+
+// openssl s_client offering one TLS version; true when the handshake completed.
+bool OpensslHandshake(uint16_t port, const char *version)
+{
+   std::string command = "openssl s_client -connect 127.0.0.1:" + std::to_string(port) + " " + version + " </dev/null >/dev/null 2>&1";
+   return std::system(command.c_str()) == 0;
+}
+
+TEST_F(AgentTunnelTest, LowestTlsVersionFollowsTheSetting)
+{
+   struct
+   {
+      const wchar_t *minVersion;
+      bool tls12;
+      bool tls13;
+   } cases[] = {{L"2", true, true}, {L"3", false, true}, {L"4", true, true}};
+   for (const auto &c : cases)
+   {
+      ConfigWriteStr(L"AgentTunnels.TLS.MinVersion", c.minVersion, true);
+      EXPECT_EQ(OpensslHandshake(s_port, "-tls1_2"), c.tls12) << "minimal version " << static_cast<char>(c.minVersion[0]);
+      EXPECT_EQ(OpensslHandshake(s_port, "-tls1_3"), c.tls13) << "minimal version " << static_cast<char>(c.minVersion[0]);
+   }
+   ConfigWriteStr(L"AgentTunnels.TLS.MinVersion", L"2", true);
+   EXPECT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, false) == 0; }));
+}
+
+TEST_F(AgentTunnelTest, SixtyFifthConcurrentSetupIsRefused)
+{
+   // Connections that never start their handshake hold a set-up each.
+   std::vector<SOCKET> silent;
+   for (int i = 0; i < 64; i++)
+   {
+      SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+      SockAddrBuffer sa;
+      InetAddress::LOOPBACK.fillSockAddr(&sa, s_port);
+      ASSERT_EQ(::connect(s, &sa.sa, sizeof(sa.sa4)), 0);
+      silent.push_back(s);
+   }
+   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+   EXPECT_FALSE(OpensslHandshake(s_port, "-tls1_3")) << "the 65th connection is refused";
+   closesocket(silent.back());
+   silent.pop_back();
+   EXPECT_TRUE(WaitUntil([this] { return OpensslHandshake(s_port, "-tls1_3"); })) << "a finished set-up makes room";
+   for (SOCKET s : silent)
+      closesocket(s);
+   EXPECT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, false) == 0; }, 20000));
 }
 
 TEST(AgentTunnelRenewal, CertificatesAreRenewedWithinThirtyDaysOfExpiryOrAfterTheReissueInterval)
