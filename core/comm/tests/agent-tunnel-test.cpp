@@ -13,6 +13,7 @@
 #include "wait-for-events.h"
 #include "wait-until.h"
 
+#include <ovcore-comm-console.h>
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
 #include <ovcore-config.h>
@@ -32,6 +33,7 @@
 #include <ovcp-fields.h>
 #include <ovrcc.h>
 #include <ovsrv-agent-errors.h>
+#include <ovsrvbufferconsole.h>
 #include <ovsrvagent.h>
 #include <ovthreadpool.h>
 #include <ovtls-certificate.h>
@@ -304,6 +306,13 @@ TEST_F(AgentTunnelTest, CertificateOfTheNodesTunnelAttachesTheAgentToTheNode)
    ASSERT_NE(tunnel, nullptr);
    EXPECT_STREQ(tunnel->getHostname(), L"agent-host.example");
    EXPECT_EQ(GetAgentTunnelCount(AgentTunnelKind::ALL, true), 1);
+   EXPECT_EQ(GetAgentTunnelCount(AgentTunnelKind::AGENT_PROXY, true), 0);
+   StringBufferConsole console;
+   ShowAgentTunnels(&console);
+   wchar_t row[128];
+   swprintf(row, 128, L"%4d | %7u | IN  | NO  |     0 | 127.0.0.1                | agent-host", static_cast<int>(tunnel->getId()),
+            node->getId());
+   EXPECT_NE(wcsstr(console.getOutput(), row), nullptr) << "the console lists the tunnel under its node";
    auto events = WaitForEvents(1);
    ASSERT_EQ(events.size(), 1u);
    EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SYS_TUNNEL_OPEN));
