@@ -43,6 +43,7 @@
 #include <openssl/x509.h>
 
 #include <csignal>
+#include <cwchar>
 #include <cstdlib>
 #include <ctime>
 #include <chrono>
@@ -317,6 +318,29 @@ TEST_F(AgentTunnelTest, CertificateOfTheNodesTunnelAttachesTheAgentToTheNode)
    ASSERT_EQ(events.size(), 1u);
    EXPECT_EQ(events[0]->getCode(), static_cast<uint32_t>(SYS_TUNNEL_OPEN));
    EXPECT_EQ(events[0]->getSourceId(), node->getId());
+}
+
+TEST_F(AgentTunnelTest, ReconnectionWithOtherHostDataIsReported)
+{
+   uuid tunnelId = uuid::generate();
+   node->setTunnelId(tunnelId, L"");
+   std::string certificate = issueFor(*node, tunnelId, "reconnecting");
+   struct
+   {
+      const wchar_t *hostname;
+      bool mismatch;
+   } cases[] = {{L"agent-host.example", false}, {L"agent-host.example", false}, {L"moved.example", true}};
+   for (const auto &c : cases)
+   {
+      DropQueuedEvents();
+      Agent *agent = connect(certificate, [&c](OVCPMessage &msg) { msg.setField(VID_HOSTNAME, c.hostname); });
+      ASSERT_NE(agent, nullptr);
+      ASSERT_TRUE(isBound(agent));
+      bool reported = false;
+      for (const auto &event : WaitForEvents(10, 500))
+         reported |= (event->getCode() == SYS_TUNNEL_HOST_DATA_MISMATCH) && (EventParameter(*event, L"newHostName") == c.hostname);
+      EXPECT_EQ(reported, c.mismatch) << std::string(c.hostname, c.hostname + wcslen(c.hostname));
+   }
 }
 
 TEST_F(AgentTunnelTest, AgentsThatCannotBeAttachedWaitUnboundOrAreRefused)
