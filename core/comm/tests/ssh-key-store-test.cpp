@@ -3,19 +3,25 @@
 // type and the ways a key text goes wrong, generated keys read back by
 // ssh-keygen, names, and the private keys' stored form.
 #include "core-db-environment.h"
+#include "lookup-tree.h"
 #include "wait-until.h"
 
 #include <ovcore-comm-ssh-keys.h>
 #include <ovcore-comm.h>
 #include <ovcore-ids.h>
+#include <ovcore-nodes-node.h>
+#include <ovcore-objects-insert.h>
 #include <ovcore-server.h>
 
 #include <ovbase64.h>
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovrcc.h>
 #include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -247,5 +253,51 @@ TEST_F(SshKeyStore, DeletedKeyIsGoneFromMapAndTable)
    std::wstring query = L"SELECT count(*) FROM ssh_keys WHERE id=" + std::to_wstring(id);
    EXPECT_TRUE(WaitUntil([&] { return QueryValue(query.c_str()) == L"0"; }));
    EXPECT_EQ(DeleteSshKey(id, false, nullptr), static_cast<uint32_t>(RCC_INVALID_SSH_KEY_ID));
+}
+TEST_F(SshKeyStore, KeyInUseIsDeletedOnlyWithForceAndLeavesItsNodesWithout)
+{
+   uint32_t id = 0;
+   ASSERT_EQ(GenerateSshKey(L"shared", &id), static_cast<uint32_t>(RCC_SUCCESS));
+   auto first = Insert(std::make_shared<Node>(L"first", Address(L"10.1.1.1"), 0));
+   auto second = Insert(std::make_shared<Node>(L"second", Address(L"10.1.1.2"), 0));
+   first->setSshKeyId(id);
+   second->setSshKeyId(id);
+   std::vector<uint32_t> users;
+   EXPECT_EQ(DeleteSshKey(id, false, &users), static_cast<uint32_t>(RCC_SSH_KEY_IN_USE));
+   std::sort(users.begin(), users.end());
+   EXPECT_EQ(users, (std::vector<uint32_t>{first->getId(), second->getId()}));
+   EXPECT_NE(FindSshKey(id), nullptr);
+   EXPECT_EQ(DeleteSshKey(id, true, nullptr), static_cast<uint32_t>(RCC_SUCCESS));
+   EXPECT_EQ(first->getSshKeyId(), 0u);
+   EXPECT_EQ(second->getSshKeyId(), 0u);
+   ResetObjectStore();
+}
+
+TEST_F(SshKeyStore, ClientListHoldsEveryKeyInFiveFieldSteps)
+{
+   uint32_t first = 0, second = 0;
+   std::string publicLine;
+   std::string text = MakeKey(folder, "-t ed25519 -N ''", &publicLine);
+   ASSERT_EQ(CreateOrEditSshKey(0, L"one", text.c_str(), &first), static_cast<uint32_t>(RCC_SUCCESS));
+   ASSERT_EQ(CreateOrEditSshKey(0, L"two", text.c_str(), &second), static_cast<uint32_t>(RCC_SUCCESS));
+   for (uint32_t id : {first, second})
+      storedPrivateKey(id);
+   ClearTables({L"ssh_keys"});
+   for (bool withPublicKeys : {true, false})
+   {
+      OVCPMessage msg;
+      GetSshKeys(&msg, withPublicKeys);
+      ASSERT_GE(msg.getFieldAsUInt32(VID_SSH_KEY_COUNT), 2u);
+      std::vector<uint32_t> ids;
+      for (uint32_t i = 0; i < msg.getFieldAsUInt32(VID_SSH_KEY_COUNT); i++)
+      {
+         uint32_t base = VID_LIST_BASE + 5 * i;
+         ids.push_back(msg.getFieldAsUInt32(base));
+         EXPECT_TRUE(msg.isFieldExist(base + 1));
+         EXPECT_EQ(msg.isFieldExist(base + 2), withPublicKeys);
+      }
+      EXPECT_NE(std::find(ids.begin(), ids.end(), first), ids.end());
+      EXPECT_NE(std::find(ids.begin(), ids.end(), second), ids.end());
+   }
 }
 } // namespace
