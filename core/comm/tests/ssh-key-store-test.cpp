@@ -282,7 +282,6 @@ TEST_F(SshKeyStore, ClientListHoldsEveryKeyInFiveFieldSteps)
    ASSERT_EQ(CreateOrEditSshKey(0, L"two", text.c_str(), &second), static_cast<uint32_t>(RCC_SUCCESS));
    for (uint32_t id : {first, second})
       storedPrivateKey(id);
-   ClearTables({L"ssh_keys"});
    for (bool withPublicKeys : {true, false})
    {
       OVCPMessage msg;
