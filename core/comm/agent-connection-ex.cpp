@@ -89,11 +89,6 @@ void AgentConnectionEx::onDisconnect()
       m_tcpProxyCallback->onTcpProxyAgentDisconnect(this);
 }
 
-void AgentConnectionEx::getSshKeys(OVCPMessage *request, OVCPMessage *response)
-{
-   FindSshKeyById(request->getFieldAsUInt32(VID_SSH_KEY_ID), response);
-}
-
 bool AgentConnectionEx::processCustomMessage(OVCPMessage *msg)
 {
    if (IsShutdownInProgress())

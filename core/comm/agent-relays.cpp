@@ -29,8 +29,3 @@ WindowsEvent::WindowsEvent(uint32_t nodeId, int32_t zoneUIN, const OVCPMessage &
    msg.getFieldAsString(VID_LOG_NAME, m_logName, 64);
    msg.getFieldAsString(VID_EVENT_SOURCE, m_eventSource, 128);
 }
-
-void FindSshKeyById(uint32_t, OVCPMessage *msg)
-{
-   msg->setField(VID_RCC, static_cast<uint32_t>(ERR_INVALID_SSH_KEY));
-}

@@ -1,5 +1,12 @@
+#include "ovcore-comm-tunnels.h"
 #include "ovcore-comm.h"
 
-void RenewAgentCertificatesTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+void RenewAgentCertificatesTask(const std::shared_ptr<ScheduledTaskParameters> &)
+{
+   RenewAgentCertificates();
+}
 
-void ProcessUnboundTunnelsTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
+void ProcessUnboundTunnelsTask(const std::shared_ptr<ScheduledTaskParameters> &)
+{
+   ProcessUnboundTunnels();
+}

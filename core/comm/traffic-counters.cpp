@@ -24,8 +24,3 @@ void CountAgentBytesSent(uint64_t bytes)
 {
    s_agentBytesSent.fetch_add(bytes, std::memory_order_relaxed);
 }
-
-int GetAgentTunnelCount(AgentTunnelKind, bool)
-{
-   return 0;
-}

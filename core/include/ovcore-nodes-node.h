@@ -381,6 +381,11 @@ class Node : public DataCollectionTarget
    int getCertificateMappingMethod() const;
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
+   // The tunnel whose certificate (CN) the node accepts, null for none, and
+   // that certificate's subject; a change is saved with the node.
+   uuid getTunnelId() const;
+   String getAgentCertificateSubject() const;
+   void setTunnelId(const uuid &tunnelId, const wchar_t *certificateSubject);
 
    // The node's ARP cache, kept for an hour unless forceRead; read from the
    // server host for the management node, else from the agent, else over

@@ -1,19 +1,21 @@
 // TUNNEL: binding agent tunnels to nodes by hand.
 #include "console-commands.h"
 
+#include <ovcore-comm-tunnels.h>
+
 #include <ovrcc.h>
 #include <ovtext.h>
 
-// Agent tunnels are not part of this build, so no tunnel ID names one.
-static uint32_t BindTunnel(uint32_t, uint32_t)
+// The console acts as the system user; an issued certificate carries the
+// node's GUID, so the subject method only applies to agents of their own.
+static uint32_t BindTunnel(uint32_t tunnelId, uint32_t nodeId)
 {
-   return RCC_INVALID_TUNNEL_ID;
+   return BindAgentTunnel(tunnelId, nodeId, 0, MAP_CERTIFICATE_BY_SUBJECT);
 }
 
-// Nodes are not part of this build, so no node ID names one.
-static uint32_t UnbindTunnel(uint32_t)
+static uint32_t UnbindTunnel(uint32_t nodeId)
 {
-   return RCC_INVALID_OBJECT_ID;
+   return UnbindAgentTunnel(nodeId, 0);
 }
 
 int ConsoleTunnel(const wchar_t *arguments, ServerConsole *console)

@@ -1,10 +1,14 @@
 // The server certificate and its private key, read once at start-up from
 // the files the configuration names, and the TLS server contexts built on
 // them. The key is read from the certificate file when no key file is given.
+#include "certificate-files.h"
 #include "ovcore-config.h"
+#include "ovcore-security-ca.h"
 #include "ovcore-security.h"
 
 #include <ovlog.h>
+#include <ovtext.h>
+#include <ovtls-certificate.h>
 #include <ovunicode.h>
 
 #include <openssl/pem.h>
@@ -23,7 +27,7 @@ static BIO *OpenFile(const wchar_t *path)
    return BIO_new_file(utf8, "r");
 }
 
-static X509 *ReadCertificate(const wchar_t *path)
+X509 *ReadCertificate(const wchar_t *path)
 {
    BIO *file = OpenFile(path);
    if (file == nullptr)
@@ -33,7 +37,7 @@ static X509 *ReadCertificate(const wchar_t *path)
    return certificate;
 }
 
-static EVP_PKEY *ReadPrivateKey(const wchar_t *path, const char *password)
+EVP_PKEY *ReadPrivateKey(const wchar_t *path, const char *password)
 {
    BIO *file = OpenFile(path);
    if (file == nullptr)
@@ -112,7 +116,31 @@ bool SetupServerTlsContext(SSL_CTX *context)
    return true;
 }
 
-void InitCertificates() {}
+void InitCertificates()
+{
+   InitCertificateActionLog();
+}
+
+static bool GetServerCertificateField(int nid, wchar_t *buffer, size_t size)
+{
+   if (s_serverCertificate == nullptr)
+      return false;
+   String value = GetCertificateSubjectField(s_serverCertificate, nid);
+   if (value.isEmpty())
+      return false;
+   wcslcpy(buffer, value, size);
+   return true;
+}
+
+bool GetServerCertificateCountry(wchar_t *buffer, size_t size)
+{
+   return GetServerCertificateField(NID_countryName, buffer, size);
+}
+
+bool GetServerCertificateOrganization(wchar_t *buffer, size_t size)
+{
+   return GetServerCertificateField(NID_organizationName, buffer, size);
+}
 
 void CleanupServerCertificates()
 {
@@ -120,4 +148,5 @@ void CleanupServerCertificates()
    EVP_PKEY_free(s_serverCertificateKey);
    s_serverCertificate = nullptr;
    s_serverCertificateKey = nullptr;
+   CleanupInternalCACertificate();
 }

@@ -199,3 +199,26 @@ CREATE TABLE snmp_trap_log (
 
 CREATE INDEX idx_snmp_trap_log_tstamp ON snmp_trap_log(trap_timestamp);
 CREATE INDEX idx_snmp_trap_log_oid ON snmp_trap_log(object_id);
+
+CREATE TABLE ssh_keys (
+   id integer not null,
+   name varchar(255) not null,
+   public_key $SQL:TEXT null,
+   private_key $SQL:TEXT null,
+   PRIMARY KEY(id)
+);
+
+CREATE TABLE certificate_action_log (
+   record_id integer not null,
+   operation_timestamp integer not null,
+   operation integer not null,
+   user_id integer not null,
+   node_id integer not null,
+   node_guid varchar(36) null,
+   cert_type integer not null,
+   subject varchar(255) null,
+   serial integer not null,
+   PRIMARY KEY(record_id)
+);
+
+CREATE INDEX idx_cert_action_log_timestamp ON certificate_action_log(operation_timestamp);

@@ -13,9 +13,11 @@
 
 #include <ovcore-comm-agent-connection.h>
 #include <ovcore-comm-agent-relays.h>
+#include <ovcore-comm-ssh-keys.h>
 #include <ovcore-comm-traffic.h>
 #include <ovcore-comm.h>
 #include <ovcore-configvars.h>
+#include <ovcore-ids.h>
 #include <ovcore-server.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
@@ -26,6 +28,7 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovrcc.h>
 #include <ovsrv-agent-errors.h>
 #include <ovsrvagent.h>
 #include <ovstrmap.h>
@@ -34,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <iterator>
@@ -301,6 +306,55 @@ TEST_F(AgentConnectionExTest, AnAgentAskingForAnUnknownSshKeyIsToldSo)
        CMD_REQUEST_SSH_KEYS, [](OVCPMessage &msg) { msg.setField(VID_SSH_KEY_ID, static_cast<uint32_t>(3)); }, 3000);
    ASSERT_NE(reply, nullptr);
    EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(ERR_INVALID_SSH_KEY));
+}
+
+// An Ed25519 key made by ssh-keygen, stored under the name.
+uint32_t ImportTestSshKey(const wchar_t *name)
+{
+   std::string path = "/tmp/ovsshkey-" + std::to_string(getpid());
+   EXPECT_EQ(std::system(("rm -f " + path + "* && ssh-keygen -q -t ed25519 -N '' -f " + path + " >/dev/null").c_str()), 0);
+   std::ifstream file(path);
+   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+   std::system(("rm -f " + path + "*").c_str());
+   uint32_t id = 0;
+   EXPECT_EQ(CreateOrEditSshKey(0, name, text.c_str(), &id), static_cast<uint32_t>(RCC_SUCCESS));
+   return id;
+}
+
+TEST_F(AgentConnectionExTest, SshKeysGoOnlyToTheAgentOfANodeUsingThemOverAConfidentialLink)
+{
+   if (g_mainThreadPool == nullptr)
+      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+   ASSERT_TRUE(InitIdTable());
+   uint32_t ownKey = ImportTestSshKey(L"own");
+   uint32_t otherKey = ImportTestSshKey(L"other");
+   node->setSshKeyId(ownKey);
+   auto otherNode = Insert(std::make_shared<TestNode>(L"other-node", InetAddress::parse(L"10.9.9.10"), 0));
+   otherNode->setSshKeyId(otherKey);
+
+   auto direct = connect(node->getId());
+   ASSERT_NE(direct, nullptr);
+   auto proxied = connectThroughProxy(node->getId());
+   ASSERT_NE(proxied, nullptr);
+   struct
+   {
+      const char *name;
+      std::shared_ptr<TestAgentSession> session;
+      uint32_t keyId;
+      uint32_t rcc;
+   } cases[] = {
+       {"own key over loopback", direct, ownKey, ERR_SUCCESS},
+       {"another node's key", direct, otherKey, ERR_ACCESS_DENIED},
+       {"own key through a proxy that can read the link", proxied, ownKey, ERR_ACCESS_DENIED},
+   };
+   for (const auto &c : cases)
+   {
+      auto reply = c.session->pushAndWait(
+          CMD_REQUEST_SSH_KEYS, [&c](OVCPMessage &msg) { msg.setField(VID_SSH_KEY_ID, c.keyId); }, 3000);
+      ASSERT_NE(reply, nullptr) << c.name;
+      EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), c.rcc) << c.name;
+      EXPECT_EQ(reply->isFieldExist(VID_PRIVATE_KEY), c.rcc == ERR_SUCCESS) << c.name;
+   }
 }
 
 TEST_F(AgentConnectionExTest, PoliciesAreDeployedAndRemovedWithTheirTypeInEitherFormat)

@@ -53,11 +53,9 @@ class HousekeeperRun : public ::testing::Test
    {
       for (const wchar_t *sql :
            {L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
-            L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
             L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
             L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)", L"CREATE TABLE maintenance_journal (creation_time bigint)",
             L"CREATE TABLE asset_change_log (operation_timestamp bigint)",
-            L"CREATE TABLE certificate_action_log (operation_timestamp bigint)",
             L"CREATE TABLE business_service_tickets (close_timestamp bigint)",
             L"CREATE TABLE business_service_downtime (to_timestamp bigint)"})
          ExecuteSQL(sql);

@@ -167,6 +167,9 @@
 #define VID_OBJECT_TOOL_GUID                 721
 #define VID_FORCE_PLAIN_TEXT_PARSER          709
 #define VID_SSH_KEY_ID                       747
+#define VID_INCLUDE_PUBLIC_KEY 745
+#define VID_SSH_KEY_COUNT 746
+#define VID_OBJECT_LIST 139
 #define VID_QUERY_ID                         755
 #define VID_FILE_PERMISSIONS                 756
 #define VID_GROUP_NAME                       757
@@ -228,6 +231,10 @@
 #define VID_SERIAL_NUMBER                    432
 #define VID_HOSTNAME                         569
 #define VID_TUNNEL_IS_BOUND                  573
+// The bind exchange on a tunnel and the client's tunnel commands.
+#define VID_TUNNEL_GUID 577
+#define VID_ORGANIZATION 578
+#define VID_CERT_MAPPING_METHOD 279
 #define VID_AGENT_ID                         616
 #define VID_USER_AGENT_INSTALLED             640
 #define VID_SNMP_TRAP_PROXY                  643

@@ -33,7 +33,8 @@ TestAgentTlsConnection::~TestAgentTlsConnection()
       close(m_socket);
 }
 
-bool TestAgentTlsConnection::connect(uint16_t port, const std::string &caFile)
+bool TestAgentTlsConnection::connect(uint16_t port, const std::string &caFile, const std::string &certificateFile,
+                                     const std::string &keyFile)
 {
    m_socket = socket(AF_INET, SOCK_STREAM, 0);
    sockaddr_in sa = {};
@@ -49,6 +50,9 @@ bool TestAgentTlsConnection::connect(uint16_t port, const std::string &caFile)
    if (m_context == nullptr || SSL_CTX_load_verify_locations(m_context, caFile.c_str(), nullptr) != 1)
       return false;
    SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
+   if (!certificateFile.empty() && ((SSL_CTX_use_certificate_chain_file(m_context, certificateFile.c_str()) != 1) ||
+                                    (SSL_CTX_use_PrivateKey_file(m_context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)))
+      return false;
    m_ssl = SSL_new(m_context);
    if (m_ssl == nullptr || SSL_set_fd(m_ssl, m_socket) != 1 || X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), "127.0.0.1") != 1 ||
        SSL_connect(m_ssl) != 1)
@@ -133,9 +137,9 @@ TestAgentTunnel::~TestAgentTunnel()
    }
 }
 
-bool TestAgentTunnel::connect(uint16_t port, const std::string &caFile)
+bool TestAgentTunnel::connect(uint16_t port, const std::string &caFile, const std::string &certificateFile, const std::string &keyFile)
 {
-   if (!m_connection.connect(port, caFile))
+   if (!m_connection.connect(port, caFile, certificateFile, keyFile))
       return false;
    m_receiver = m_connection.createReceiver();
    m_reader = std::thread(&TestAgentTunnel::read, this);

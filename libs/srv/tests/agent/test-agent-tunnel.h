@@ -51,8 +51,10 @@ class TestAgentTlsConnection
    TestAgentTlsConnection &operator=(const TestAgentTlsConnection &) = delete;
 
    // Connects to 127.0.0.1:port and verifies the server's certificate
-   // against caFile (also for the address 127.0.0.1).
-   bool connect(uint16_t port, const std::string &caFile);
+   // against caFile (also for the address 127.0.0.1); presents the client
+   // certificate and key (PEM files) when given.
+   bool connect(uint16_t port, const std::string &caFile, const std::string &certificateFile = std::string(),
+                const std::string &keyFile = std::string());
    // The server's end of a connection the server side opened: the TLS
    // handshake on the accepted socket (owned from here on) with this
    // certificate and key (PEM files).
@@ -109,7 +111,8 @@ class TestAgentTunnel
    TestAgentTunnel(const TestAgentTunnel &) = delete;
    TestAgentTunnel &operator=(const TestAgentTunnel &) = delete;
 
-   bool connect(uint16_t port, const std::string &caFile);
+   bool connect(uint16_t port, const std::string &caFile, const std::string &certificateFile = std::string(),
+                const std::string &keyFile = std::string());
    // The same tunnel on a connection the server side opened to the agent.
    bool accept(int socket, const std::string &certificateFile, const std::string &keyFile);
    TestAgent &agent() { return m_agent; }

@@ -1,3 +1,0 @@
-#include "ovcore-comm.h"
-
-void LoadSshKeys() {}
