@@ -1,10 +1,21 @@
-// Root-cause correlation of events. Until it is built no event gets a root
-// event.
+// Root-cause correlation: an event that follows from a condition already
+// reported (the source in maintenance, the node down, the proxy's agent
+// unreachable, the server without network) gets the ID of the event that
+// reported it as its root event. Correlation also remembers on nodes and
+// interfaces the events later ones are tied to.
 //
-// Thread-safety: any event processing thread.
+// Thread-safety: any event processing thread; the remembered IDs are
+// atomic. Events of one node are seen in order only when the queue
+// selector keeps them on one worker.
 #pragma once
 
-class Event;
+#include <cstdint>
 
-// May set the event's root event ID.
+class Event;
+class Node;
+
+// May set the event's root event ID and the remembered event IDs.
 void CorrelateEvent(Event *event);
+// True when it set the event's root to the agent-down event of the proxy,
+// which must be a node with an agent marked unreachable.
+bool CheckAgentDown(Node *node, Event *event, uint32_t proxyId, const wchar_t *proxyKind);

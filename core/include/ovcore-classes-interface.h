@@ -30,6 +30,7 @@
 #include <ovsrvndd.h>
 #include <ovstring.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -152,6 +153,10 @@ class Interface : public NetObj
    bool isExcludedFromTopology() const;
    int getExpectedState() const;
    uint32_t getIfIndex() const;
+   // The event that reported the interface down or disabled; written by
+   // the event processing threads.
+   uint64_t getLastDownEventId() const { return m_lastDownEventId.load(std::memory_order_relaxed); }
+   void setLastDownEventId(uint64_t eventId) { m_lastDownEventId.store(eventId, std::memory_order_relaxed); }
    void setIfIndex(uint32_t ifIndex);
    uint32_t getIfType() const;
    // Empty when the row is addressed by the ifIndex alone.
@@ -348,6 +353,6 @@ class Interface : public NetObj
    uint32_t *m_ifTableSuffix = nullptr;
    int32_t m_ifTableSuffixLen = 0;
    IntegerArray<uint32_t> *m_vlans = nullptr;
-   uint64_t m_lastDownEventId = 0;
+   std::atomic<uint64_t> m_lastDownEventId{0};
    std::map<uint32_t, InterfaceState> m_statesBeforeMaintenance;
 };

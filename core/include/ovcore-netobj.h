@@ -355,6 +355,8 @@ class NetObj : public NObject
    // Changing the scheduled flag notifies clients only when it changes.
    uint64_t getMaintenanceEventId() const;
    uint32_t getMaintenanceInitiator() const;
+   // When the current period began; 0 outside maintenance.
+   time_t getMaintenanceStartTime() const;
    bool isInMaintenanceMode() const { return getMaintenanceEventId() != 0; }
    bool isMaintenanceScheduled() const;
    void setMaintenanceScheduled(bool scheduled);

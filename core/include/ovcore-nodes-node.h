@@ -182,6 +182,15 @@ namespace NodeState
 constexpr uint32_t CacheModeNotSupported = NSF_CACHE_MODE_NOT_SUPPORTED;
 } // namespace NodeState
 
+// A routing loop found on the way to a destination, and the event that
+// reported it.
+struct RoutingLoopEvent
+{
+   InetAddress destination;
+   uint32_t destinationNodeId;
+   uint64_t eventId;
+};
+
 class AgentConnection;
 class Cluster;
 class SSHInteractiveChannel;
@@ -388,6 +397,16 @@ class Node : public DataCollectionTarget
    // Links the node below its rack or chassis and drops the links to every
    // other rack or chassis.
    void updatePhysicalContainerBinding();
+   // The events that reported the node down and its agent unreachable (0
+   // while it is up), remembered for the events they cause. Written by the
+   // event processing threads, so atomic.
+   uint64_t getDownEventId() const { return m_downEventId.load(std::memory_order_relaxed); }
+   void setDownEventId(uint64_t eventId) { m_downEventId.store(eventId, std::memory_order_relaxed); }
+   uint64_t getAgentDownEventId() const { return m_agentDownEventId.load(std::memory_order_relaxed); }
+   void setAgentDownEventId(uint64_t eventId) { m_agentDownEventId.store(eventId, std::memory_order_relaxed); }
+   // The latest routing loop event per destination: an entry with the same
+   // destination node or address gives way to the new one at the end.
+   void setRoutingLoopEvent(const InetAddress &destination, uint32_t destinationNodeId, uint64_t eventId);
    // Proxy nodes the node goes through (0: direct). An own setting wins
    // except for BACKUP, which asks the zone only; without one, with zoning
    // on, a proxy of its zone answers its own id (it proxies for itself over
@@ -987,6 +1006,10 @@ class Node : public DataCollectionTarget
    uint8_t m_bridgeBaseAddress[6] = {};
    size_t m_bridgeBaseAddressLength = 0;
    uint64_t m_capabilities = 0;
+   std::atomic<uint64_t> m_downEventId{0};
+   std::atomic<uint64_t> m_agentDownEventId{0};
+   std::vector<RoutingLoopEvent> m_routingLoopEvents;
+   mutable std::mutex m_routingLoopMutex;
    uuid m_agentId;
    NodeHardwareId m_hardwareId;
    int m_certificateMappingMethod = 2;

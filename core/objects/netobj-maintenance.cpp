@@ -43,6 +43,12 @@ uint64_t NetObj::getMaintenanceEventId() const
    return m_maintenanceEventId;
 }
 
+time_t NetObj::getMaintenanceStartTime() const
+{
+   LockGuard guard(m_mutex);
+   return m_maintenanceStartTime;
+}
+
 uint32_t NetObj::getMaintenanceInitiator() const
 {
    LockGuard guard(m_mutex);

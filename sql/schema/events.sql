@@ -482,3 +482,74 @@ CREATE TABLE alarm_state_changes (
 );
 
 CREATE INDEX idx_alarm_state_changes_alarm_id ON alarm_state_changes(alarm_id);
+
+CREATE TABLE incidents (
+   id integer not null,
+   creation_time $SQL:INT64 not null,
+   last_change_time $SQL:INT64 not null,
+   state integer not null,
+   assigned_user_id integer not null,
+   title varchar(255) null,
+   source_alarm_id integer not null,
+   source_object_id integer not null,
+   created_by_user integer not null,
+   resolved_by_user integer not null,
+   closed_by_user integer not null,
+   resolve_time $SQL:INT64 not null,
+   close_time $SQL:INT64 not null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_incidents_state ON incidents(state);
+CREATE INDEX idx_incidents_source_object ON incidents(source_object_id);
+
+CREATE TABLE incident_alarms (
+   incident_id integer not null,
+   alarm_id integer not null,
+   linked_time $SQL:INT64 not null,
+   linked_by_user integer not null,
+   PRIMARY KEY(incident_id,alarm_id)
+);
+
+CREATE TABLE incident_comments (
+   id integer not null,
+   incident_id integer not null,
+   creation_time $SQL:INT64 not null,
+   user_id integer not null,
+   comment_text $SQL:TEXT null,
+   ai_generated char(1) not null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_incident_comments_incident ON incident_comments(incident_id);
+
+CREATE TABLE incident_activity_log (
+   id integer not null,
+   incident_id integer not null,
+   timestamp $SQL:INT64 not null,
+   user_id integer not null,
+   activity_type integer not null,
+   old_value varchar(255) null,
+   new_value varchar(255) null,
+   details varchar(1000) null,
+   PRIMARY KEY(id)
+);
+
+CREATE INDEX idx_incident_activity_incident ON incident_activity_log(incident_id);
+
+CREATE TABLE active_downtimes (
+   object_id integer not null,
+   downtime_tag varchar(15) not null,
+   start_time $SQL:INT64 not null,
+   PRIMARY KEY(object_id,downtime_tag)
+);
+
+CREATE TABLE downtime_log (
+   object_id integer not null,
+   start_time $SQL:INT64 not null,
+   end_time $SQL:INT64 not null,
+   downtime_tag varchar(15) not null
+);
+
+CREATE INDEX idx_downtime_log_object ON downtime_log(object_id,downtime_tag);
+CREATE INDEX idx_downtime_log_start_time ON downtime_log(start_time);

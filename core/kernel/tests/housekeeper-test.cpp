@@ -52,8 +52,7 @@ class HousekeeperRun : public ::testing::Test
    static void SetUpTestSuite()
    {
       for (const wchar_t *sql :
-           {L"CREATE TABLE connection_history (event_timestamp bigint)",
-            L"CREATE TABLE audit_log (timestamp bigint)", L"CREATE TABLE downtime_log (start_time bigint, end_time bigint)",
+           {L"CREATE TABLE connection_history (event_timestamp bigint)", L"CREATE TABLE audit_log (timestamp bigint)",
             L"CREATE TABLE server_action_execution_log (action_timestamp bigint)",
             L"CREATE TABLE ai_operator_execution_log (execution_timestamp bigint)",
             L"CREATE TABLE ai_task_execution_log (execution_timestamp bigint)", L"CREATE TABLE maintenance_journal (creation_time bigint)",
@@ -181,8 +180,10 @@ TEST_F(HousekeeperRun, AuditAndDowntimeLogsFollowTheirRetention)
    insertRow(L"audit_log", m_now - 100 * DAY);
    insertRow(L"audit_log", m_now - 10 * DAY);
    // Open downtime (end 0) stays however old it is.
-   ExecuteSQL((L"INSERT INTO downtime_log VALUES (" + Number(m_now - 100 * DAY) + L"," + Number(m_now - 99 * DAY) + L")").c_str());
-   ExecuteSQL((L"INSERT INTO downtime_log VALUES (" + Number(m_now - 100 * DAY) + L",0)").c_str());
+   for (int64_t end : {m_now - 99 * DAY, int64_t(0)})
+      ExecuteSQL((L"INSERT INTO downtime_log (object_id,start_time,end_time,downtime_tag) VALUES (1," + Number(m_now - 100 * DAY) + L"," +
+                  Number(end) + L",'default')")
+                     .c_str());
    ASSERT_TRUE(run());
    EXPECT_EQ(1, Count(L"audit_log"));
    EXPECT_EQ(1, Count(L"downtime_log", L"end_time=0"));

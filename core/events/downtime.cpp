@@ -1,0 +1,155 @@
+// Downtime start and end in one transaction each, and the downtime of an
+// object (or a container's members) within a time range.
+#include "ovcore-downtime.h"
+
+#include "ovcore-netobj.h"
+#include "ovcore-objects-lookup.h"
+
+#include <ovdb.h>
+#include <ovlog.h>
+
+#include <ctime>
+
+static const wchar_t DOWNTIME_TAG[] = L"downtime";
+
+// Start time of the downtime now running; false when none runs or the
+// query fails (failed tells which).
+static bool FindActiveDowntime(db_handle_t *hdb, uint32_t objectId, const String &tag, int64_t *startTime, bool *failed)
+{
+   *failed = true;
+   db_statement_t *statement = DBPrepare(hdb, L"SELECT start_time FROM active_downtimes WHERE object_id=? AND downtime_tag=?");
+   if (statement == nullptr)
+      return false;
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, objectId);
+   DBBind(statement, 2, DB_SQLTYPE_VARCHAR, tag.cstr(), DB_BIND_STATIC);
+   db_result_t *result = DBSelectPrepared(statement);
+   DBFreeStatement(statement);
+   if (result == nullptr)
+      return false;
+   *failed = false;
+   bool found = DBGetNumRows(result) > 0;
+   if (found)
+      *startTime = DBGetFieldInt64(result, 0, 0);
+   DBFreeResult(result);
+   return found;
+}
+
+// Binds the values in order (integers as int64, texts as they are) and runs
+// the statement.
+static bool ExecuteWithObjectAndTag(db_handle_t *hdb, const wchar_t *query, uint32_t objectId, const String &tag, const int64_t *time,
+                                    bool timeFirst)
+{
+   db_statement_t *statement = DBPrepare(hdb, query);
+   if (statement == nullptr)
+      return false;
+   int position = 1;
+   if ((time != nullptr) && timeFirst)
+      DBBind(statement, position++, DB_SQLTYPE_BIGINT, *time);
+   DBBind(statement, position++, DB_SQLTYPE_INTEGER, objectId);
+   if ((time != nullptr) && !timeFirst)
+      DBBind(statement, position++, DB_SQLTYPE_BIGINT, *time);
+   DBBind(statement, position, DB_SQLTYPE_VARCHAR, tag.cstr(), DB_BIND_STATIC);
+   bool success = DBExecute(statement);
+   DBFreeStatement(statement);
+   return success;
+}
+
+static bool RegisterDowntime(db_handle_t *hdb, uint32_t objectId, const String &tag)
+{
+   int64_t now = static_cast<int64_t>(time(nullptr));
+   return ExecuteWithObjectAndTag(hdb, L"INSERT INTO active_downtimes (object_id,start_time,downtime_tag) VALUES (?,?,?)", objectId, tag,
+                                  &now, false) &&
+          ExecuteWithObjectAndTag(hdb, L"INSERT INTO downtime_log (object_id,start_time,end_time,downtime_tag) VALUES (?,?,0,?)", objectId,
+                                  tag, &now, false);
+}
+
+static bool CloseDowntime(db_handle_t *hdb, uint32_t objectId, const String &tag)
+{
+   int64_t now = static_cast<int64_t>(time(nullptr));
+   return ExecuteWithObjectAndTag(hdb, L"DELETE FROM active_downtimes WHERE object_id=? AND downtime_tag=?", objectId, tag, nullptr,
+                                  false) &&
+          ExecuteWithObjectAndTag(hdb, L"UPDATE downtime_log SET end_time=? WHERE object_id=? AND downtime_tag=? AND end_time=0", objectId,
+                                  tag, &now, true);
+}
+
+// One transaction: the running downtime is looked up, then change runs when
+// it is (or is not) there as wanted, else the refusal is logged. Commits
+// only when change succeeds; success logs the outcome.
+static void ChangeDowntime(uint32_t objectId, const String &tag, bool wantRunning, bool (*change)(db_handle_t *, uint32_t, const String &),
+                           const wchar_t *outcome)
+{
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   if (DBBegin(hdb))
+   {
+      int64_t startTime;
+      bool failed;
+      bool running = FindActiveDowntime(hdb, objectId, tag, &startTime, &failed);
+      bool committed = false;
+      if (!failed && (running == wantRunning))
+         committed = change(hdb, objectId, tag) && DBCommit(hdb);
+      else if (!failed && running)
+         ovlog_debug_tag(DOWNTIME_TAG, 4, L"Downtime \"%ls\" for object [%u] already registered at %u", tag.cstr(), objectId,
+                         static_cast<uint32_t>(startTime));
+      else if (!failed)
+         ovlog_debug_tag(DOWNTIME_TAG, 4, L"Cannot end downtime \"%ls\" for object [%u] because it is not registered", tag.cstr(),
+                         objectId);
+      if (committed)
+         ovlog_debug_tag(DOWNTIME_TAG, 4, outcome, tag.cstr(), objectId);
+      else
+         DBRollback(hdb);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+}
+
+void StartDowntime(uint32_t objectId, String tag)
+{
+   ChangeDowntime(objectId, tag, false, RegisterDowntime, L"Downtime \"%ls\" for object [%u] is now registered");
+}
+
+void EndDowntime(uint32_t objectId, String tag)
+{
+   ChangeDowntime(objectId, tag, true, CloseDowntime, L"Downtime \"%ls\" for object [%u] closed");
+}
+
+static double UptimePercentage(int64_t seconds, uint32_t from, uint32_t to)
+{
+   if (seconds == static_cast<int64_t>(to) - static_cast<int64_t>(from))
+      return 0;
+   return 100.0 - static_cast<double>(seconds) * 100.0 / (static_cast<double>(to) - static_cast<double>(from));
+}
+
+StructArray<DowntimeInfo> *CalculateDowntime(uint32_t objectId, uint32_t from, uint32_t to, const wchar_t *tag)
+{
+   auto *downtimes = new StructArray<DowntimeInfo>();
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if (object == nullptr)
+      return downtimes;
+   StringBuffer query(
+       L"SELECT object_id, sum((CASE WHEN (end_time=0 OR end_time > ?) THEN ? ELSE end_time END) - (CASE WHEN start_time < ? "
+       L"THEN ? ELSE start_time END)) AS seconds FROM downtime_log WHERE object_id ");
+   query.append(object->isEventSource() ? L"= ? " : L"IN (SELECT object_id FROM container_members WHERE container_id = ?) ");
+   query.append(L"AND downtime_tag = ? AND start_time <= ? AND (end_time = 0 OR end_time >= ?) GROUP BY object_id");
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   db_statement_t *statement = DBPrepare(hdb, query.cstr());
+   if (statement != nullptr)
+   {
+      const int64_t bounds[] = {to, to, from, from};
+      for (int i = 0; i < 4; i++)
+         DBBind(statement, i + 1, DB_SQLTYPE_BIGINT, bounds[i]);
+      DBBind(statement, 5, DB_SQLTYPE_INTEGER, objectId);
+      DBBind(statement, 6, DB_SQLTYPE_VARCHAR, tag, DB_BIND_STATIC);
+      DBBind(statement, 7, DB_SQLTYPE_BIGINT, static_cast<int64_t>(to));
+      DBBind(statement, 8, DB_SQLTYPE_BIGINT, static_cast<int64_t>(from));
+      db_result_t *result = DBSelectPrepared(statement);
+      DBFreeStatement(statement);
+      int count = (result != nullptr) ? DBGetNumRows(result) : 0;
+      for (int i = 0; i < count; i++)
+      {
+         int64_t seconds = DBGetFieldInt64(result, i, 1);
+         downtimes->add(DowntimeInfo{DBGetFieldUInt32(result, i, 0), static_cast<uint32_t>(seconds), UptimePercentage(seconds, from, to)});
+      }
+      DBFreeResult(result);
+   }
+   DBConnectionPoolReleaseConnection(hdb);
+   return downtimes;
+}
