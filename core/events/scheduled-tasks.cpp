@@ -1,5 +1,3 @@
 #include "ovcore-events.h"
 
 void ExecuteActionTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
-
-void CreateIncidentFromAlarmTask(const std::shared_ptr<ScheduledTaskParameters> &) {}
