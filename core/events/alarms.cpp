@@ -230,10 +230,3 @@ void SyncObjectAlarmsFromDatabase(uint32_t objectId)
    for (uint32_t alarmId : alarmIds)
       SyncAlarmFromDatabase(alarmId);
 }
-
-bool InitIncidentManager()
-{
-   return true;
-}
-
-void ShutdownIncidentManager() {}

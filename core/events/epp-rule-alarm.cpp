@@ -5,7 +5,7 @@
 #include "ovcore-events-alarm-categories.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-event.h"
-#include "ovcore-events-incidents.h"
+#include "ovcore-incidents.h"
 #include "ovcore-events-rule.h"
 #include "ovcore-ai.h"
 #include "ovcore-netobj.h"

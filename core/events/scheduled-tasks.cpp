@@ -104,5 +104,3 @@ void ExecuteActionTask(const std::shared_ptr<ScheduledTaskParameters> &parameter
    else
       ExecuteAction(actionId, event, restored.alarm.get(), restored.ruleGuid, restored.ruleDescription);
 }
-
-void CreateIncidentFromAlarmTask(const std::shared_ptr<ScheduledTaskParameters> &) {}

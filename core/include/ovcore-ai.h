@@ -23,6 +23,10 @@ void ShutdownAIMessageManager();
 // (MemFree), or null. object and providerSlot may be null.
 char *QueryAIAssistant(const char *prompt, const std::shared_ptr<NetObj> &object, const char *providerSlot, bool background,
                        uint32_t userId);
+// Starts the assistant's background analysis of the incident at that depth;
+// assign lets it assign the incident, instructions (may be null) guide it.
+// Until the assistant is built nothing is analysed.
+void SpawnIncidentAIAnalysis(uint32_t incidentId, int depth, bool assign, const wchar_t *instructions);
 // The answer of every later query until the assistant is built; null (the
 // start) answers nothing.
 void SetAIAssistantCannedAnswer(const char *answer);
@@ -31,5 +35,3 @@ void RegisterChatBotDriver(const wchar_t *name, ChatBotDriverFactory factory);
 // Expands the instructions with the event and runs the request in the
 // background; object may be null.
 void ProcessEventWithAIAssistant(const Event *event, const std::shared_ptr<NetObj> &object, const wchar_t *instructions);
-// A background analysis of the incident; instructions may be null.
-void SpawnIncidentAIAnalysis(uint32_t incidentId, int depth, bool assign, const wchar_t *instructions);

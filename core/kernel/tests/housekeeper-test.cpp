@@ -178,8 +178,10 @@ TEST_F(HousekeeperRun, AuditAndDowntimeLogsFollowTheirRetention)
    insertRow(L"audit_log", m_now - 100 * DAY);
    insertRow(L"audit_log", m_now - 10 * DAY);
    // Open downtime (end 0) stays however old it is.
-   ExecuteSQL((L"INSERT INTO downtime_log VALUES (" + Number(m_now - 100 * DAY) + L"," + Number(m_now - 99 * DAY) + L")").c_str());
-   ExecuteSQL((L"INSERT INTO downtime_log VALUES (" + Number(m_now - 100 * DAY) + L",0)").c_str());
+   for (int64_t end : {m_now - 99 * DAY, int64_t(0)})
+      ExecuteSQL((L"INSERT INTO downtime_log (object_id,start_time,end_time,downtime_tag) VALUES (1," + Number(m_now - 100 * DAY) + L"," +
+                  Number(end) + L",'default')")
+                     .c_str());
    ASSERT_TRUE(run());
    EXPECT_EQ(1, Count(L"audit_log"));
    EXPECT_EQ(1, Count(L"downtime_log", L"end_time=0"));

@@ -209,9 +209,7 @@ TEST(PersistNetObj, DeletionRemovesEveryRowOfTheObjectAndItsLocationHistory)
 
 TEST(PersistNetObj, OnTimescaleDBAnEventSourceKeepsItsEventLogAndJournalButLosesItsDowntimes)
 {
-   for (const wchar_t *sql : {L"CREATE TABLE maintenance_journal (record_id integer, object_id integer)",
-                              L"CREATE TABLE active_downtimes (object_id integer)", L"CREATE TABLE downtime_log (object_id integer)"})
-      ExecuteSQL(sql);
+   ExecuteSQL(L"CREATE TABLE maintenance_journal (record_id integer, object_id integer)");
    struct Case
    {
       uint32_t id;
@@ -230,8 +228,8 @@ TEST(PersistNetObj, OnTimescaleDBAnEventSourceKeepsItsEventLogAndJournalButLoses
                   id + L",0,0,0,0," + id + L",0,0,0,0)")
                      .c_str());
       ExecuteSQL((L"INSERT INTO maintenance_journal (record_id,object_id) VALUES (1," + id + L")").c_str());
-      ExecuteSQL((L"INSERT INTO active_downtimes (object_id) VALUES (" + id + L")").c_str());
-      ExecuteSQL((L"INSERT INTO downtime_log (object_id) VALUES (" + id + L")").c_str());
+      ExecuteSQL((L"INSERT INTO active_downtimes (object_id,downtime_tag,start_time) VALUES (" + id + L",'default',0)").c_str());
+      ExecuteSQL((L"INSERT INTO downtime_log (object_id,start_time,end_time,downtime_tag) VALUES (" + id + L",0,0,'default')").c_str());
 
       g_dbSyntax = c.syntax;
       bool deleted = DeleteInTransaction(*node);
@@ -244,8 +242,7 @@ TEST(PersistNetObj, OnTimescaleDBAnEventSourceKeepsItsEventLogAndJournalButLoses
       EXPECT_EQ(CountRows(L"downtime_log", L"object_id", c.id), 0) << c.id;
    }
    ExecuteSQL(L"DELETE FROM event_log");
-   for (const wchar_t *table : {L"maintenance_journal", L"active_downtimes", L"downtime_log"})
-      ExecuteSQL((std::wstring(L"DROP TABLE ") + table).c_str());
+   ExecuteSQL(L"DROP TABLE maintenance_journal");
 }
 
 TEST(PersistNetObj, TheStandbyDetachesAnObjectWithoutMarkingIt)

@@ -617,3 +617,11 @@
 #define VID_RULE_DESCRIPTION                 749
 // The alarm list of a bulk state change; this code base's own.
 #define VID_ALARM_ID_LIST                    2600
+
+// Incidents; this code base's own.
+#define VID_INCIDENT_ID 2610
+#define VID_INCIDENT_STATE 2611
+#define VID_ASSIGNED_USER_ID 2612
+#define VID_CLOSED_BY_USER 2613
+#define VID_RESOLVE_TIME 2614
+#define VID_CLOSE_TIME 2615
