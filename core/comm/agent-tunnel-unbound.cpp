@@ -13,7 +13,10 @@
 #include <ovcore-objects-lookup.h>
 #include <ovcore-server.h>
 
+#include <ovlog.h>
+#include <ovrcc.h>
 #include <ovsrvflags.h>
+#include <ovthread.h>
 #include <ovthreadpool.h>
 
 #include <cstring>
