@@ -72,26 +72,24 @@ bool SaveForwarder(const wchar_t *name, const wchar_t *description, const wchar_
 // Each statement with the names bound in order (second may be null).
 bool ExecuteOnNames(std::initializer_list<const wchar_t *> queries, const wchar_t *first, const wchar_t *second)
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   bool success = DBBegin(hdb);
-   for (auto it = queries.begin(); success && it != queries.end(); ++it)
-   {
-      db_statement_t *stmt = DBPrepare(hdb, *it);
-      success = (stmt != nullptr);
-      if (!success)
-         break;
-      DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, first, DB_BIND_STATIC);
-      if (second != nullptr)
-         DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, second, DB_BIND_STATIC);
-      success = DBExecute(stmt);
-      DBFreeStatement(stmt);
-   }
-   if (success)
-      success = DBCommit(hdb);
-   else
-      DBRollback(hdb);
-   DBConnectionPoolReleaseConnection(hdb);
-   return success;
+   return DBRunInTransaction(
+       [&](db_handle_t *hdb)
+       {
+          for (const wchar_t *query : queries)
+          {
+             db_statement_t *stmt = DBPrepare(hdb, query);
+             if (stmt == nullptr)
+                return false;
+             DBBind(stmt, 1, DB_SQLTYPE_VARCHAR, first, DB_BIND_STATIC);
+             if (second != nullptr)
+                DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, second, DB_BIND_STATIC);
+             bool success = DBExecute(stmt);
+             DBFreeStatement(stmt);
+             if (!success)
+                return false;
+          }
+          return true;
+       });
 }
 
 std::vector<std::shared_ptr<EventForwarder>> AllForwarders()
