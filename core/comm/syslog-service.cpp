@@ -19,6 +19,7 @@
 #include <ovmutex.h>
 #include <ovthread.h>
 #include <ovthreadpool.h>
+#include <ovunicode.h>
 
 #include <algorithm>
 #include <mutex>

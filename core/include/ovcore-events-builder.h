@@ -34,6 +34,8 @@ class EventBuilder
  public:
    // Object identifiers in event parameters.
    static constexpr const wchar_t *OBJECT_ID_FORMAT = L"0x%08X";
+   // 64-bit masks such as capability words.
+   static constexpr const wchar_t *HEX_64BIT_FORMAT = L"0x%16llX";
 
    EventBuilder(uint32_t code, uint32_t sourceId);
    ~EventBuilder();

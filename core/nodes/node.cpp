@@ -223,8 +223,3 @@ uint32_t Node::getDeleteEventCode() const
 {
    return SYS_NODE_DELETED;
 }
-
-void Node::configurationPoll(PollerInfo *, ClientSession *session, uint32_t requestId)
-{
-   runAutomaticRules(session, requestId);
-}

@@ -1,0 +1,3 @@
+#include "ovcore-nodes-node.h"
+
+void Node::updatePrimaryIpAddr() {}
