@@ -1246,3 +1246,7 @@ struct ModbusDeviceIdentification;
 // object with its debug lines and poller messages; false, reported, when
 // the device gives none.
 bool ReadModbusIdentificationForPoll(NetObj *object, ModbusTransport *transport, ModbusDeviceIdentification *identification);
+
+// The server's agent time-outs and retries, as every link a node opens to
+// an agent takes them.
+void ApplyNodeAgentTimeouts(AgentConnection *connection);

@@ -48,13 +48,6 @@ static bool ProbeAddress(const Node &node, InetAddress *address)
    return address->isLoopback() || IsUsableUnicastAddress(*address);
 }
 
-static void ApplyNodeConnectionTimeouts(AgentConnection *connection)
-{
-   connection->setCommandTimeout(static_cast<uint32_t>(ConfigReadInt(L"Agent.CommandTimeout", 4000)));
-   connection->setConnectionTimeout(static_cast<uint32_t>(ConfigReadInt(L"Agent.ConnectionTimeout", 5000)));
-   connection->setConnectionRetries(static_cast<uint32_t>(ConfigReadInt(L"Agent.ConnectionRetries", 1)));
-}
-
 static bool IsPortAnswer(uint32_t error)
 {
    return (error == ERR_SUCCESS) || (error == ERR_AUTH_REQUIRED) || (error == ERR_AUTH_FAILED);
@@ -128,7 +121,7 @@ bool Node::confPollAgent()
    }
    std::shared_ptr<AgentConnectionEx> connection = newDirectAgentConnection(address);
    setAgentProxy(connection.get());
-   ApplyNodeConnectionTimeouts(connection.get());
+   ApplyNodeAgentTimeouts(connection.get());
 
    ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent - connecting", name);
    uint32_t error = ERR_SUCCESS;
