@@ -79,6 +79,9 @@ fixture_table() {
   echo ".1.0.8802.1.1.1 ieee8021-pae.tbl"
   echo ".1.3.6.1.2.1.47 entity.tbl"
   echo ".1.3.6.1.4.1.57043.2 node-reads.tbl"
+  echo ".1.3.6.1.2.1.14 ospf.tbl"
+  echo ".1.0.8802.1.1.2 lldp.tbl"
+  echo ".1.3.111.2.802.1.1.13 lldp-v2.tbl"
 }
 
 fixture_lines() {

@@ -36,23 +36,8 @@ static std::unique_ptr<ModbusTransport> TransportThroughGateway(uint32_t gateway
 void Sensor::readDeviceIdentification(ModbusTransport *transport, bool *changed)
 {
    ModbusDeviceIdentification identification;
-   ModbusOperationStatus status = transport->readDeviceIdentification(&identification);
-   if (status != MODBUS_STATUS_SUCCESS)
-   {
-      ovlog_debug_tag(CONF_POLL_TAG, 5, L"ConfPoll(%ls): cannot get device identification data via Modbus (%ls)", name,
-                      GetModbusStatusText(status));
-      sendPollerMsg(L"   Cannot get device identification data via Modbus (%ls)\r\n", GetModbusStatusText(status));
+   if (!ReadModbusIdentificationForPoll(this, transport, &identification))
       return;
-   }
-   ovlog_debug_tag(CONF_POLL_TAG, 5,
-                   L"ConfPoll(%ls): Modbus device identification successfully completed (vendor=\"%ls\", product-code=\"%ls\", "
-                   L"product-name=\"%ls\"",
-                   name, identification.vendorName, identification.productCode, identification.productName);
-   sendPollerMsg(L"   Modbus device identification successfully completed\r\n");
-   sendPollerMsg(L"      Vendor: %ls\r\n", identification.vendorName);
-   sendPollerMsg(L"      Product code: %ls\r\n", identification.productCode);
-   sendPollerMsg(L"      Product name: %ls\r\n", identification.productName);
-   sendPollerMsg(L"      Revision: %ls\r\n", identification.revision);
    LockGuard guard(m_mutex);
    if (wcscmp(m_vendor, identification.vendorName) != 0)
    {

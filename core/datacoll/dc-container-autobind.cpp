@@ -86,12 +86,3 @@ void DataCollectionTarget::updateContainerMembership()
          UnbindByRule(this, container);
    }
 }
-
-void DataCollectionTarget::runAutomaticRules(ClientSession *session, uint32_t requestId)
-{
-   m_pollRequestor = session;
-   m_pollRequestId = requestId;
-   applyTemplates();
-   updateContainerMembership();
-   m_pollRequestor = nullptr;
-}

@@ -33,3 +33,11 @@ void UnlinkComponentAssets(NetObj *object);
 // attributes of those system types, in the user's name; the result of that
 // property change.
 AssetResult UpdateAssetIdentification(Asset *asset, NetObj *object, const wchar_t *componentSerial, uint32_t userId);
+
+class Node;
+
+// Links the object to the asset whose identification attributes match it,
+// and the node's hardware components to the assets of their serial
+// numbers (the configuration poll's end). Not built yet: nothing is linked.
+void UpdateAssetLinkage(NetObj *object, bool matchByIdentity);
+void UpdateComponentAssetLinkage(Node *node);

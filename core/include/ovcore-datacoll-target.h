@@ -235,9 +235,6 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
  protected:
    // For subclasses that take it from a creation request.
    void setWebServiceProxy(uint32_t proxyId) { m_webServiceProxy = proxyId; }
-   // The close of a configuration poll: applyTemplates, then
-   // updateContainerMembership, their progress going to the session.
-   void runAutomaticRules(ClientSession *session, uint32_t requestId);
    // The frame of a poll (BeginObjectPoll and EndObjectPoll for the target).
    bool beginPoll(PollState &state, PollerInfo *poller, ClientSession *session, uint32_t requestId, int64_t *startTime)
    {

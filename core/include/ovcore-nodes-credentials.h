@@ -76,6 +76,9 @@ uint32_t UpdateSshCredentialList(const OVCPMessage &request, int32_t zoneUIN);
 // The zone's own credentials, then the global ones, each in list order;
 // empty when the database cannot be read.
 std::vector<SSHCredentials> GetSSHCredentials(int32_t zoneUIN);
+// The agent shared secrets of the zone, then the global ones, each in list
+// order; empty when the database cannot be read.
+std::vector<String> GetSharedSecrets(int32_t zoneUIN);
 
 void GetWellKnownPortList(const wchar_t *tag, int32_t zoneUIN, OVCPMessage *reply);
 void GetFullWellKnownPortList(const wchar_t *tag, uint32_t userId, OVCPMessage *reply);

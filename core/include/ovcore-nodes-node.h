@@ -13,7 +13,7 @@
 // SNMP engine identifiers as bytes; the secrets encrypted). Beside them the
 // reads data collection makes of it by agent, SNMP and Modbus, the
 // catalogue its agent reported and the data collection configuration it
-// sends its agent. The polls that fill the fields are not built yet.
+// sends its agent. The configuration poll fills most fields.
 //
 // Thread-safety: fields are read and written under the object's mutex;
 // getters return copies. A save or load takes the mutex only while it binds
@@ -51,6 +51,9 @@
 #include <ovuuid.h>
 
 class AccessPoint;
+class WinPerfObject;
+class DriverData;
+struct CIP_Identity;
 class AccessPointInfo;
 class Interface;
 class InterfaceInfo;
@@ -338,9 +341,10 @@ class Node : public DataCollectionTarget
    ~Node() override;
 
    int getObjectClass() const override { return OBJECT_NODE; }
-   // The configuration poll; so far only its closing part runs: the
-   // templates' and containers' automatic rules, whose progress goes to
-   // the session that asked for the poll (none: the poll manager's).
+   // The configuration poll: the access probes, then what the node is and
+   // is called, hooks and automatic binding; progress goes to the session
+   // that asked for the poll (none: the poll manager's). Runs under the
+   // poller lock; a shutdown ends it at the next step without saving.
    virtual void configurationPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    uint32_t getDeleteEventCode() const override;
    // Posts SYS_NODE_UNKNOWN (managed again) or SYS_NODE_UNMANAGED; a proxy
@@ -1016,6 +1020,79 @@ class Node : public DataCollectionTarget
    // Since when the node is unreachable; 0 while it is reachable.
    time_t getDownSince() const;
 
+   // The configuration poll's probes, each called by the poll without the
+   // node's mutex held; each is true when it changed a property to save.
+   // The agent probe finds the agent's port and secret on its own link; the
+   // SNMP probe the version, port and credentials, the device driver and
+   // the SNMP capabilities; the others SSH (with SM-CLP), NETCONF, VNC,
+   // EtherNet/IP and Modbus TCP access.
+   bool confPollAgent();
+   bool confPollSnmp();
+   bool confPollSsh();
+   bool confPollSmclp();
+   bool confPollNetconf();
+   bool confPollVnc();
+   bool confPollEthernetIP();
+   bool confPollModbus();
+   // The agent's shared secret (confidential: for the agent link only).
+   String getSharedSecret() const;
+   void setSharedSecret(const wchar_t *secret);
+   // The SM-CLP targets' property names ("target/property"), new for the
+   // caller; null when SM-CLP cannot be read.
+   StringList *getAvailableMetricFromSmclp();
+   // The SM-CLP names and NETCONF capabilities the last poll found (empty:
+   // none).
+   StringList getSmclpMetrics() const;
+   StringList getNetconfCapabilities() const;
+   // One line of text (the agent's "System.Uname" or sysDescr); empty when
+   // unknown.
+   String getSysDescription() const;
+   // What the device driver keeps of the device; none until its analysis.
+   std::shared_ptr<DriverData> getDriverData() const;
+   // The usable addresses of the node's interfaces other than the primary one.
+   std::vector<InetAddress> getOtherInterfaceAddresses() const;
+ private:
+   // The configuration poll's own steps.
+   void resetCapabilitiesForRecheck();
+   void reconnectPrimaryAgent();
+   void runRestoredChecks(uint32_t stepMask);
+   bool updateSystemDescription();
+   bool updateNodeName();
+   bool renameFromPoll(const wchar_t *newName);
+   bool detectDeviceReplacement(const String &oldSerial, const NodeHardwareId &oldHardwareId, const SNMP_ObjectId &oldOid);
+   bool updateNodeType();
+   bool updateBackupRegistration();
+   bool callModuleConfPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller);
+   // A probe reached the node while a capability recheck runs: the node is
+   // reachable again.
+   void onProbeReachedNode();
+   bool updateAgentIdentity(AgentConnection *connection);
+   bool readAgentServices(AgentConnection *connection);
+   bool readWinPerfObjects(AgentConnection *connection);
+   bool querySnmpSysProperty(SNMP_Transport *transport, const wchar_t *oid, const wchar_t *name, String *field);
+   void checkIfXTable(SNMP_Transport *transport);
+   void checkBridgeMib(SNMP_Transport *transport);
+   void checkOSPFSupport(SNMP_Transport *transport);
+   void checkSnmpMibCapabilities(SNMP_Transport *transport);
+   void checkEntityMib(SNMP_Transport *transport);
+   void checkSnmpRoutingAndWireless(SNMP_Transport *transport);
+   void analyzeDeviceWithDriver(SNMP_Transport *transport);
+   bool checkLldp(SNMP_Transport *transport);
+   bool findSnmpSettings(std::unique_ptr<SNMP_Transport> *transport);
+   bool updateSnmpObjectId(SNMP_Transport *transport);
+   void selectDeviceDriver(SNMP_Transport *transport);
+   bool readModbusIdentification(ModbusTransport *transport);
+   bool storeEtherNetIPIdentity(const CIP_Identity &identity);
+   bool confPollVncThrough(uint32_t proxyId, const InetAddress &address, bool viaLocalAgent);
+
+   std::shared_ptr<DriverData> m_driverData;
+   // Null when never read or the agent gave none.
+   std::shared_ptr<ObjectArray<WinPerfObject>> m_winPerfObjects;
+   time_t m_winPerfObjectsTime = 0;
+   StringList m_smclpMetrics;
+   StringList m_netconfCapabilities;
+
+ public:
  private:
    void fillMaskFromSubnet(InetAddress *address, const Interface &iface);
    bool updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info);
@@ -1089,8 +1166,8 @@ class Node : public DataCollectionTarget
    void removeNotPresentInterfaces(InterfaceList *interfaces, SNMP_Transport *transport);
    void bindAddressToSubnet(InterfaceInfo *info, InetAddress address, InterfaceSubnets *subnets);
    // Offers a new object to a creation hook, with the node as the
-   // script's object and the candidate as its parameter.
-   CreationHookOutcome runCreationHook(const wchar_t *scriptName, NetObj &candidate);
+   // script's object and the candidate (when not null) as its parameter.
+   CreationHookOutcome runCreationHook(const wchar_t *scriptName, NetObj *candidate);
    bool isInRestartWait(time_t now) const;
    bool isPollAdmitted(const PollState &state, const PollLockRule &rule, uint32_t interval, bool *forcedOut) const;
    bool lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)());
@@ -1348,3 +1425,14 @@ void DeleteDuplicateNode(DuplicateNodeDeletionTask *task);
 // replies came, or -1 with the agent error in *error. Nodes have no NETCONF
 // proxy yet, so no batch reaches an agent.
 int ExecuteNetconfRpcBatch(Node *node, int count, const char *const *requests, char **replies, uint32_t timeout, uint32_t *error);
+
+struct ModbusDeviceIdentification;
+
+// The device's Modbus identification, read for a configuration poll of the
+// object with its debug lines and poller messages; false, reported, when
+// the device gives none.
+bool ReadModbusIdentificationForPoll(NetObj *object, ModbusTransport *transport, ModbusDeviceIdentification *identification);
+
+// The server's agent time-outs and retries, as every link a node opens to
+// an agent takes them.
+void ApplyNodeAgentTimeouts(AgentConnection *connection);

@@ -138,6 +138,13 @@ static bool CanConnectDirectly(const Node &node)
    return address.isLoopback() || IsUsableUnicastAddress(address);
 }
 
+void ApplyNodeAgentTimeouts(AgentConnection *connection)
+{
+   connection->setCommandTimeout(std::max(g_agentCommandTimeout, 500u));
+   connection->setConnectionTimeout(std::max(g_agentConnectionTimeout, 100u));
+   connection->setConnectionRetries(std::min(g_agentConnectionRetries, 100u));
+}
+
 static void SetOutput(uint32_t *output, uint32_t value)
 {
    if (output != nullptr)
@@ -199,9 +206,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    connection->setSharedSecret(secret.isEmpty() ? nullptr : secret.cstr());
    setAgentProxy(connection.get());
    SetOutput(proxyId, connection->getProxyNodeId());
-   connection->setCommandTimeout(std::max(g_agentCommandTimeout, 500u));
-   connection->setConnectionTimeout(std::max(g_agentConnectionTimeout, 100u));
-   connection->setConnectionRetries(std::min(g_agentConnectionRetries, 100u));
+   ApplyNodeAgentTimeouts(connection.get());
    ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): calling connect on port %d", getName(), id, static_cast<int>(port));
    uint32_t agentError = ERR_SUCCESS;
    uint32_t socketErrorCode = 0;

@@ -37,7 +37,7 @@ const wchar_t *CreationHookOutcome::unavailableText() const
    }
 }
 
-CreationHookOutcome Node::runCreationHook(const wchar_t *scriptName, NetObj &candidate)
+CreationHookOutcome Node::runCreationHook(const wchar_t *scriptName, NetObj *candidate)
 {
    CreationHookOutcome outcome;
    ScriptVMHandle handle = CreateServerScriptVM(scriptName, self(), nullptr);
@@ -48,8 +48,8 @@ CreationHookOutcome Node::runCreationHook(const wchar_t *scriptName, NetObj &can
       return outcome;
    }
    OVSL_VM *vm = handle.vm;
-   OVSL_Value *argument = candidate.createOVSLObject(vm);
-   if (vm->run(1, &argument))
+   OVSL_Value *argument = (candidate != nullptr) ? candidate->createOVSLObject(vm) : nullptr;
+   if (vm->run((candidate != nullptr) ? 1 : 0, &argument))
    {
       outcome.verdict = vm->getResult()->isTrue() ? CreationHookVerdict::ACCEPTED : CreationHookVerdict::REJECTED;
    }
@@ -144,7 +144,7 @@ std::shared_ptr<Interface> Node::createInterfaceObject(const InterfaceInfo &info
       return iface;
 
    static const wchar_t HOOK_NAME[] = L"Hook::CreateInterface";
-   CreationHookOutcome outcome = runCreationHook(HOOK_NAME, *iface);
+   CreationHookOutcome outcome = runCreationHook(HOOK_NAME, iface.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)
    {
       ovlog_debug_tag(DEBUG_TAG_INTERFACE_OBJECTS, 7, L"Node::createInterfaceObject(%ls [%u]): hook script \"%ls\" %ls", name, id, HOOK_NAME,

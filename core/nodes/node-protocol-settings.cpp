@@ -127,3 +127,15 @@ void Node::setEtherNetIPAddress(const InetAddress &address)
    LockGuard guard(m_mutex);
    m_eipAddress = address;
 }
+
+String Node::getSharedSecret() const
+{
+   LockGuard guard(m_mutex);
+   return m_secret;
+}
+
+void Node::setSharedSecret(const wchar_t *secret)
+{
+   LockGuard guard(m_mutex);
+   m_secret = secret;
+}

@@ -2,6 +2,7 @@
 // credentials they are held against and the report of a refused one.
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
+#include "node-snmp-reads.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovsnmp.h>
@@ -39,7 +40,7 @@ static TrapAuthFailureReason TrapAuthFailureReasonOf(int reason)
    }
 }
 
-static const wchar_t *SnmpVersionText(SNMP_Version version)
+const wchar_t *SnmpVersionText(SNMP_Version version)
 {
    switch (version)
    {

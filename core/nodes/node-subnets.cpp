@@ -49,7 +49,7 @@ std::shared_ptr<Subnet> Node::createSubnet(InetAddress &address, bool syntheticM
 
    auto subnet = std::make_shared<Subnet>(base, zoneUIN, syntheticMask);
    static const wchar_t HOOK_NAME[] = L"Hook::CreateSubnet";
-   CreationHookOutcome outcome = runCreationHook(HOOK_NAME, *subnet);
+   CreationHookOutcome outcome = runCreationHook(HOOK_NAME, subnet.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)
    {
       ovlog_debug(7, L"Node::createSubnet(%ls [%u]): hook script \"%ls\" %ls", name, id, HOOK_NAME, outcome.unavailableText());

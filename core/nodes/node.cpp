@@ -232,8 +232,3 @@ uint32_t Node::getDeleteEventCode() const
 {
    return SYS_NODE_DELETED;
 }
-
-void Node::configurationPoll(PollerInfo *, ClientSession *session, uint32_t requestId)
-{
-   runAutomaticRules(session, requestId);
-}

@@ -29,3 +29,13 @@ uint32_t UpdateSharedSecretList(const OVCPMessage &request, int32_t zoneUIN)
 {
    return UpdateSecretList(s_sharedSecrets, request, zoneUIN);
 }
+
+std::vector<String> GetSharedSecrets(int32_t zoneUIN)
+{
+   std::vector<String> secrets;
+   ReadZoneListRows(L"SELECT secret,zone FROM shared_secrets WHERE zone=? OR zone=-1 ORDER BY zone DESC, id ASC", BindZone(zoneUIN),
+                    [&](db_result_t *result, int row) {
+                       secrets.push_back(DecryptZoneSecret(DBGetFieldInt32(result, row, 1), DBGetFieldAsString(result, row, 0)).left(127));
+                    });
+   return secrets;
+}

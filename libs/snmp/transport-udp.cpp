@@ -141,8 +141,9 @@ bool SNMP_UDPTransport::awaitDatagram(uint32_t timeoutMs, int *flags)
    return ready >= 0;
 }
 
-// One datagram into the buffer: its length, 0 on time-out, -1 on a socket
-// error (a connected socket reports an unreachable peer that way).
+// One datagram into the buffer: its length, 0 on time-out, -2 when the
+// connected peer refused the last datagram (no agent on its port), -1 on
+// another socket error.
 ssize_t SNMP_UDPTransport::receiveDatagram(uint32_t timeoutMs, struct sockaddr *sender, socklen_t *addrLength)
 {
    int flags;
@@ -156,6 +157,8 @@ ssize_t SNMP_UDPTransport::receiveDatagram(uint32_t timeoutMs, struct sockaddr *
       fromLength = sizeof(from);
       received = recvfrom(m_socket, m_buffer, m_bufferSize, flags, &from.sa, &fromLength);
    } while (received < 0 && errno == EINTR);
+   if (received < 0 && errno == ECONNREFUSED)
+      return -2;
    if (received <= 0)
       return (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ? 0 : -1;
    if (sender != nullptr && addrLength != nullptr)

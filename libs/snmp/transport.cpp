@@ -127,6 +127,10 @@ uint32_t SNMP_Transport::awaitResponse(SNMP_PDU *request, SNMP_PDU **response, u
       int rc = readMessage(&pdu, static_cast<uint32_t>(remaining));
       if (rc == 0)
          return SNMP_ERR_TIMEOUT;
+      // Nothing listens on the port: waiting out the time only delays the
+      // failure (a probe of a host without an agent would take seconds).
+      if (rc == -2)
+         return SNMP_ERR_COMM;
       // A relaying transport has one reply per request: once that failed,
       // nothing more comes, and waiting out the time would only spin.
       if (pdu == nullptr && isProxyTransport())

@@ -53,10 +53,15 @@ class AutomaticRulesTest : public testing::Test
       ResetObjectStore();
    }
 
+   // The automatic rules as the configuration poll runs them, its
+   // progress going to the session.
    void poll(const std::shared_ptr<Node> &node)
    {
       session.messages.clear();
-      node->configurationPoll(nullptr, &session, 1);
+      node->setPollRequestor(&session, 1);
+      node->applyTemplates();
+      node->updateContainerMembership();
+      node->setPollRequestor(nullptr, 0);
    }
 
    std::vector<PostedEvent> eventsOf(uint32_t code)

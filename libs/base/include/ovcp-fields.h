@@ -139,6 +139,7 @@
 #define VID_FILE_FOLLOW                      459
 #define VID_FILE_DATA                        460
 #define VID_URL                              471
+#define VID_ROOT 480
 #define VID_RECEIVE_OUTPUT                   482
 #define VID_RESPONSE_TIME                    491
 #define VID_SCHEDULED_TASK_COUNT             521

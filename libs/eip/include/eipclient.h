@@ -72,6 +72,11 @@ struct CIP_Identity
    uint8_t state;
 };
 
+// The names of a CIP vendor code and device type (device profile) code;
+// null for a code the library does not know.
+const wchar_t *CIP_VendorNameFromCode(uint16_t code);
+const wchar_t *CIP_DeviceTypeNameFromCode(uint16_t code);
+
 // A new identity block with every number 0, an invalid address and a copy
 // of the first nameLength characters of productName.
 CIP_Identity *CIP_CreateIdentity(const wchar_t *productName, size_t nameLength);

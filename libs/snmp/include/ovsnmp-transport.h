@@ -40,8 +40,9 @@ class SNMP_Transport
    // Waits up to timeoutMs for one message and decodes it with the context
    // the finder names for its sender (the transport's own without a finder).
    // Returns the datagram length with *pdu set (the caller owns it), 0 on
-   // time-out, -1 on failure; a datagram that does not decode gives -1 and
-   // a null *pdu. The sender's address is stored when sender is not null.
+   // time-out, -1 on failure, -2 when the peer refused the datagram (a
+   // connected socket learns that at once); a datagram that does not decode
+   // gives -1 and a null *pdu. The sender's address is stored when sender is not null.
    virtual int readMessage(SNMP_PDU **pdu, uint32_t timeoutMs, struct sockaddr *sender = nullptr, socklen_t *addrLength = nullptr,
                            SNMP_ContextFinder contextFinder = nullptr) = 0;
    // Encodes the PDU with the transport's security context and sends it.

@@ -1,0 +1,5 @@
+#include "ovcore-business-assets.h"
+
+void UpdateAssetLinkage(NetObj *, bool) {}
+
+void UpdateComponentAssetLinkage(Node *) {}

@@ -1,0 +1,360 @@
+// The configuration poll's agent probe, on a link of its own: the agent's
+// port and shared secret when the stored ones do not work, then what the
+// agent reports about itself and its host and which of its services exist.
+#include "ovcore-configvars.h"
+#include "ovcore-dblock.h"
+#include "ovcore-dc-services-winperf.h"
+#include "ovcore-events-builder.h"
+#include "ovcore-events-codes.h"
+#include "ovcore-config.h"
+#include "ovcore-nodes-credentials.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-nodes.h"
+#include "ovcore-server.h"
+#include "ovcore-topology-addresses.h"
+
+#include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovlog.h>
+#include <ovsrv-agent-errors.h>
+#include <ovsrvflags.h>
+#include <ovstrlist.h>
+
+#include <cwctype>
+
+#define AGENT_PROBE_TAG L"poll.conf"
+
+// Where the probe asks the agent: the primary address, or the configured
+// external name of the server's own agent. Loopback serves agents beside
+// the server, as for the node's own connection.
+static bool ProbeAddress(const Node &node, InetAddress *address)
+{
+   *address = node.getPrimaryIpAddress();
+   if ((node.getCapabilities() & NC_IS_LOCAL_MGMT) && (g_mgmtAgentAddress[0] != 0))
+   {
+      InetAddress resolved = InetAddress::resolveHostName(g_mgmtAgentAddress);
+      if (resolved.isValid())
+      {
+         ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls [%u]): using external agent address %ls", node.getName(), node.getId(),
+                         g_mgmtAgentAddress);
+         *address = resolved;
+      }
+      else
+      {
+         ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls [%u]): cannot resolve external agent address %ls", node.getName(), node.getId(),
+                         g_mgmtAgentAddress);
+      }
+   }
+   return address->isLoopback() || IsUsableUnicastAddress(*address);
+}
+
+static bool IsPortAnswer(uint32_t error)
+{
+   return (error == ERR_SUCCESS) || (error == ERR_AUTH_REQUIRED) || (error == ERR_AUTH_FAILED);
+}
+
+// Tries the zone's well-known agent ports after the stored one refused the
+// connection; the first port an agent answers on becomes the node's.
+static bool DiscoverAgentPort(Node *node, AgentConnection *connection, uint32_t *error)
+{
+   ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPollAgent(%ls): Orvane agent not connected on port %i", node->getName(), node->getAgentPort());
+   for (uint16_t port : GetWellKnownPorts(L"agent", node->getZoneUIN()))
+   {
+      ovlog_debug_tag(AGENT_PROBE_TAG, 6, L"ConfPollAgent(%ls): re-checking connection on port %d", node->getName(), port);
+      connection->setPort(port);
+      connection->connect(g_serverKey, error, nullptr, 0);
+      if (IsPortAnswer(*error))
+      {
+         node->setAgentPort(port);
+         node->sendPollerMsg(L"   Orvane agent detected on port %d\r\n", port);
+         ovlog_debug_tag(AGENT_PROBE_TAG, 6, L"ConfPollAgent(%ls): Orvane agent connected on port %d", node->getName(), port);
+         return true;
+      }
+      ovlog_debug_tag(AGENT_PROBE_TAG, 6, L"ConfPollAgent(%ls): Orvane agent couldn't connect on port %d", node->getName(), port);
+   }
+   return false;
+}
+
+// Only the first of the zone's secrets is tried: a wrong secret counts
+// against the server at the agent.
+static void DiscoverSharedSecret(Node *node, AgentConnection *connection, uint32_t *error)
+{
+   std::vector<String> secrets = GetSharedSecrets(node->getZoneUIN());
+   if (secrets.empty() || IsServerFlagSet(AF_SHUTDOWN))
+      return;
+   connection->setSharedSecret(secrets[0]);
+   if (connection->connect(g_serverKey, error, nullptr, 0))
+   {
+      node->setSharedSecret(secrets[0].left(88));
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent - shared secret changed to system default",
+                      node->getName());
+   }
+}
+
+bool Node::confPollAgent()
+{
+   ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent Flags={%08X} StateFlags={%08X} RuntimeFlags={%08X}", name,
+                   getFlags(), getState(), getRuntimeFlags());
+   uint32_t flags = getFlags();
+   if (((getCapabilities() & NC_IS_NATIVE_AGENT) && (getState() & NSF_AGENT_UNREACHABLE)) || (flags & NF_DISABLE_AGENT))
+   {
+      const wchar_t *how = (flags & NF_DISABLE_AGENT) ? L"disabled" : L"not possible";
+      sendPollerMsg(L"   Orvane agent polling is %ls\r\n", how);
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): agent polling is %ls", name, how);
+      return false;
+   }
+   sendPollerMsg(L"   Checking Orvane agent...\r\n");
+   if (flags & NF_AGENT_OVER_TUNNEL_ONLY)
+   {
+      sendPollerMsg(L"\x7F"
+                    L"e   Direct agent connection is disabled and there are no active tunnels\r\n");
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): direct agent connection is disabled and there are no active tunnels", name);
+      return false;
+   }
+   InetAddress address;
+   if (!ProbeAddress(*this, &address))
+   {
+      sendPollerMsg(L"\x7F"
+                    L"e   Node primary IP is invalid and there are no active tunnels\r\n");
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): node primary IP is invalid and there are no active tunnels", name);
+      return false;
+   }
+   std::shared_ptr<AgentConnectionEx> connection = newDirectAgentConnection(address);
+   setAgentProxy(connection.get());
+   ApplyNodeAgentTimeouts(connection.get());
+
+   ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent - connecting", name);
+   uint32_t error = ERR_SUCCESS;
+   connection->connect(g_serverKey, &error, nullptr, 0);
+   bool changed = false;
+   if ((error == ERR_CONNECT_FAILED) || (error == ERR_REMOTE_CONNECT_FAILED))
+      changed = DiscoverAgentPort(this, connection.get(), &error);
+   if ((error == ERR_AUTH_REQUIRED) || (error == ERR_AUTH_FAILED))
+      DiscoverSharedSecret(this, connection.get(), &error);
+   if (error != ERR_SUCCESS)
+   {
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent - failed to connect (%ls)", name,
+                      AgentErrorCodeToText(error));
+      sendPollerMsg(L"   Cannot connect to Orvane agent (%ls)\r\n", AgentErrorCodeToText(error));
+   }
+   else
+   {
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent - connected", name);
+      bool restored;
+      {
+         LockGuard guard(m_mutex);
+         m_capabilities |= NC_IS_NATIVE_AGENT;
+         restored = (m_state & NSF_AGENT_UNREACHABLE) != 0;
+         m_state &= ~NSF_AGENT_UNREACHABLE;
+      }
+      if (restored)
+      {
+         EventBuilder(SYS_AGENT_OK, id).post();
+         sendPollerMsg(L"\x7Fi"
+                       L"   Connectivity with Orvane agent restored\r\n");
+      }
+      else
+      {
+         sendPollerMsg(L"\x7Fi"
+                       L"   Orvane agent is active\r\n");
+      }
+      changed |= updateAgentIdentity(connection.get());
+      changed |= readAgentServices(connection.get());
+      uint32_t rcc = connection->setServerId(g_serverId);
+      if (rcc != ERR_SUCCESS)
+         ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): cannot set server ID (%ls)", name, AgentErrorCodeToText(rcc));
+   }
+   ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent - finished", name);
+   connection->disconnect();
+   return changed;
+}
+
+// The field takes the value when it is another; true then.
+static bool StoreText(String *field, const wchar_t *value)
+{
+   if (field->equals(value))
+      return false;
+   *field = value;
+   return true;
+}
+
+static bool ReadMetric(AgentConnection *connection, const wchar_t *name, wchar_t *buffer, size_t size)
+{
+   return connection->getParameter(name, buffer, size) == ERR_SUCCESS;
+}
+
+static int HexDigitValue(wchar_t ch)
+{
+   return iswdigit(ch) ? (ch - L'0') : (towupper(ch) - L'A' + 10);
+}
+
+// Up to 20 bytes of the text's hexadecimal digit pairs; the rest zero.
+static NodeHardwareId ParseHardwareId(const wchar_t *text)
+{
+   uint8_t bytes[HARDWARE_ID_LENGTH] = {};
+   for (size_t i = 0; (i < HARDWARE_ID_LENGTH) && iswxdigit(text[2 * i]) && iswxdigit(text[2 * i + 1]); i++)
+      bytes[i] = static_cast<uint8_t>(HexDigitValue(text[2 * i]) * 16 + HexDigitValue(text[2 * i + 1]));
+   return NodeHardwareId(bytes, HARDWARE_ID_LENGTH);
+}
+
+bool Node::updateAgentIdentity(AgentConnection *connection)
+{
+   bool changed = false;
+   wchar_t buffer[256];
+   if (ReadMetric(connection, L"Agent.Version", buffer, 64))
+   {
+      LockGuard guard(m_mutex);
+      if (StoreText(&m_agentVersion, buffer))
+      {
+         sendPollerMsg(L"   Orvane agent version changed to %ls\r\n", buffer);
+         changed = true;
+      }
+   }
+   // A reply that is not a UUID says nothing of the agent: the stored id
+   // stays.
+   if (ReadMetric(connection, L"Agent.ID", buffer, 256))
+   {
+      uuid agentId = uuid::parse(buffer);
+      uuid oldAgentId = getAgentId();
+      if (!agentId.isNull() && !agentId.equals(oldAgentId))
+      {
+         EventBuilder(SYS_AGENT_ID_CHANGED, id)
+             .param(L"oldAgentId", oldAgentId.toString().cstr())
+             .param(L"newAgentId", agentId.toString().cstr())
+             .post();
+         setAgentId(agentId);
+         sendPollerMsg(L"   Orvane agent ID changed to %ls\r\n", agentId.toString().cstr());
+         changed = true;
+      }
+   }
+   wchar_t platform[64] = L"";
+   bool platformRead = ReadMetric(connection, L"System.PlatformName", platform, 64);
+   if (platformRead)
+   {
+      LockGuard guard(m_mutex);
+      changed |= StoreText(&m_agentPlatformName, platform);
+   }
+   wchar_t osPlatform[64] = L"";
+   const wchar_t *platformName =
+       ReadMetric(connection, L"System.OSPlatformName", osPlatform, 64) ? osPlatform : (platformRead ? platform : nullptr);
+   if (platformName != nullptr)
+   {
+      LockGuard guard(m_mutex);
+      if (StoreText(&m_platformName, platformName))
+      {
+         sendPollerMsg(L"   Platform name changed to %ls\r\n", platformName);
+         changed = true;
+      }
+   }
+   if (ReadMetric(connection, L"System.HardwareId", buffer, 256))
+   {
+      NodeHardwareId hardwareId = ParseHardwareId(buffer);
+      LockGuard guard(m_mutex);
+      if (!m_hardwareId.equals(hardwareId))
+      {
+         m_hardwareId = hardwareId;
+         sendPollerMsg(L"   Hardware ID changed to %ls\r\n", buffer);
+         changed = true;
+      }
+   }
+   return changed;
+}
+
+// Whether a catalogue names the 64-bit interface byte counter.
+static bool HasBytesIn64(const ObjectArray<AgentParameterDefinition> *metrics)
+{
+   for (int i = 0; (metrics != nullptr) && (i < metrics->size()); i++)
+      if (wcscasecmp(metrics->get(i)->getName(), L"Net.Interface.BytesIn64(*)") == 0)
+         return true;
+   return false;
+}
+
+bool Node::readAgentServices(AgentConnection *connection)
+{
+   bool changed = false;
+   wchar_t buffer[256];
+   if (ReadMetric(connection, L"Net.IP.Forwarding", buffer, 16))
+      updateCapabilities(NC_IS_ROUTER, wcstol(buffer, nullptr, 10) != 0);
+   bool use64BitCounters = !ReadMetric(connection, L"Net.Interface.64BitCounters", buffer, 256) || (wcstol(buffer, nullptr, 10) != 0);
+
+   ObjectArray<AgentParameterDefinition> *metrics = nullptr;
+   ObjectArray<AgentListDefinition> *lists = nullptr;
+   ObjectArray<AgentTableDefinition> *tables = nullptr;
+   uint32_t rcc = connection->getSupportedParameters(&metrics, &lists, &tables);
+   if (rcc == ERR_SUCCESS)
+   {
+      bool ifxCounters = use64BitCounters && HasBytesIn64(metrics);
+      setAgentCatalogue(metrics, lists, tables);
+      updateCapabilities(NC_HAS_AGENT_IFXCOUNTERS, ifxCounters);
+   }
+   else
+   {
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): AgentConnection::getSupportedParameters() failed: rcc=%u", name, rcc);
+   }
+
+   StringList *services = nullptr;
+   rcc = connection->getList(L"System.Services", &services);
+   if (rcc == ERR_UNKNOWN_METRIC)
+   {
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): service manager interface is not supported by agent", name);
+      changed |= updateCapabilities(NC_HAS_SERVICE_MANAGER, false);
+   }
+   else if (rcc == ERR_SUCCESS)
+   {
+      delete services;
+      changed |= updateCapabilities(NC_HAS_SERVICE_MANAGER, true);
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): service manager interface is supported by agent", name);
+   }
+   else
+   {
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): AgentConnection::getList(\"System.Services\") failed: rcc=%u", name, rcc);
+   }
+
+   if (getPlatformName().startsWith(L"windows-") && !(getFlags() & NF_DISABLE_PERF_COUNT) &&
+       !ConfigReadBoolean(L"Objects.Nodes.ReadWinPerfCountersOnDemand", true))
+      changed |= readWinPerfObjects(connection);
+
+   OVCPMessage request(CMD_GET_AGENT_FOLDER_CONTENT, connection->generateRequestId());
+   request.setField(VID_ROOT, static_cast<uint16_t>(1));
+   request.setField(VID_FILE_NAME, L"/");
+   std::unique_ptr<OVCPMessage> reply(connection->customRequest(&request));
+   bool fileManager = (reply != nullptr) && (reply->getFieldAsUInt32(VID_RCC) == ERR_SUCCESS);
+   updateCapabilities(NC_HAS_FILE_MANAGER, fileManager);
+   sendPollerMsg(fileManager ? L"   File manager is available\r\n" : L"   File manager is not available\r\n");
+   ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): file manager is %ls", name, fileManager ? L"available" : L"not available");
+
+   std::shared_ptr<Table> lldp;
+   bool agentLldp = getTableFromAgent(L"LLDP.Neighbors", &lldp) == DCE_SUCCESS;
+   changed |= updateCapabilities(NC_HAS_AGENT_LLDP, agentLldp);
+   if (agentLldp)
+   {
+      sendPollerMsg(L"   LLDP information is available from agent\r\n");
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): LLDP information is available from agent", name);
+   }
+   else
+   {
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): LLDP information is not available from agent", name);
+   }
+   return changed;
+}
+
+bool Node::readWinPerfObjects(AgentConnection *connection)
+{
+   sendPollerMsg(L"   Reading list of available Windows Performance Counters...\r\n");
+   std::shared_ptr<ObjectArray<WinPerfObject>> objects(WinPerfObject::getWinPerfObjectsFromNode(this, connection));
+   {
+      LockGuard guard(m_mutex);
+      m_winPerfObjects = objects;
+      m_winPerfObjectsTime = time(nullptr);
+   }
+   if (objects == nullptr)
+   {
+      sendPollerMsg(L"\x7F"
+                    L"e   Unable to get Windows Performance Counters list\r\n");
+      return updateCapabilities(NC_HAS_WINPDH, false);
+   }
+   sendPollerMsg(L"\x7Fi"
+                 L"   %d counters read\r\n",
+                 objects->size());
+   return updateCapabilities(NC_HAS_WINPDH, true);
+}

@@ -1,0 +1,357 @@
+// The configuration poll started directly on nodes whose agent is the test
+// agent on the host's own non-loopback address: the agent probe's port and
+// secret search over the zone's stored lists, what the agent reports, and
+// the poll's own steps (capability reset, system description, names,
+// module hooks), on a database made by the creation script (a SQLite file,
+// then the PostgreSQL test server).
+#include "core-db-environment.h"
+#include "lookup-tree.h"
+#include "snmp-peer.h"
+#include "test-agent.h"
+#include "wait-for-events.h"
+
+#include <ovcore-config-tools-localhost.h>
+#include <ovcore-configvars.h>
+#include <ovcore-events-codes.h>
+#include <ovcore-events-event.h>
+#include <ovcore-modules.h>
+#include <ovcore-nodes-node.h>
+#include <ovcore-nodes-poller-info.h>
+#include <ovcore-nodes.h>
+#include <ovcore-objects.h>
+
+#include <ovcp-codes.h>
+#include <ovmodule.h>
+#include <ovsnmp-request.h>
+#include <ovsocket.h>
+#include <ovsrvflags.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+namespace
+{
+// A node whose change flags the test reads back after the poll.
+class PolledNode : public Node
+{
+ public:
+   using Node::Node;
+   void setStateBits(uint32_t state) { m_state = state; }
+   uint32_t changeFlags() const { return getModified(); }
+};
+
+InetAddress HostAddress()
+{
+   InetAddress address = InetAddress::parse(GetLocalIpAddress().cstr());
+   return (address.getFamily() == AF_INET) ? address : InetAddress();
+}
+
+// A port nothing listens on: one the system gave and took back.
+uint16_t ClosedPort(const InetAddress &address)
+{
+   TestAgent probe;
+   probe.config().listenAddress = address.getAddressV4();
+   probe.start();
+   uint16_t port = probe.port();
+   probe.stop();
+   return port;
+}
+
+bool s_hookChanges = false;
+bool TestConfPollHook(Node *, ClientSession *, uint32_t, PollerInfo *)
+{
+   return s_hookChanges;
+}
+
+class ConfigurationPollTest : public testing::Test
+{
+ protected:
+   void SetUp() override
+   {
+      signal(SIGPIPE, SIG_IGN);
+      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      address = HostAddress();
+      if (!address.isValid())
+         GTEST_SKIP() << "no local IPv4 address other than loopback";
+      InitObjects();
+      ExecuteSQL(L"DELETE FROM well_known_ports");
+      ExecuteSQL(L"DELETE FROM shared_secrets");
+      ExecuteSQL(L"DELETE FROM ssh_credentials");
+      ExecuteSQL(L"DELETE FROM snmp_communities");
+      LoadWellKnownPorts();
+      DropQueuedEvents();
+      agent.config().listenAddress = address.getAddressV4();
+   }
+   void TearDown() override
+   {
+      ExecuteSQL(L"DELETE FROM well_known_ports");
+      ExecuteSQL(L"DELETE FROM shared_secrets");
+      LoadWellKnownPorts();
+      g_moduleList.clear();
+      s_hookChanges = false;
+      for (const wchar_t *name : {L"Objects.Nodes.SyncNamesWithSNMPSysName", L"NetworkDiscovery.UseFQDNForNodeNames"})
+         ConfigDelete(name);
+      ResetObjectStore();
+   }
+
+   std::shared_ptr<PolledNode> agentNode(uint16_t agentPort)
+   {
+      auto node = Insert(std::make_shared<PolledNode>(L"host", address, 0));
+      node->setAgentPort(agentPort);
+      // Only the agent is probed here.
+      node->updateFlags(NF_DISABLE_SNMP | NF_DISABLE_SSH | NF_DISABLE_VNC | NF_DISABLE_ETHERNET_IP | NF_DISABLE_MODBUS,
+                        NF_DISABLE_SNMP | NF_DISABLE_SSH | NF_DISABLE_VNC | NF_DISABLE_ETHERNET_IP | NF_DISABLE_MODBUS);
+      return node;
+   }
+
+   void poll(const std::shared_ptr<PolledNode> &node)
+   {
+      PollerInfo poller(PollType::CONFIGURATION, node);
+      node->configurationPoll(&poller, nullptr, 0);
+   }
+
+   // The codes of the node's events posted so far.
+   std::vector<uint32_t> eventCodes(const Node &node)
+   {
+      std::vector<uint32_t> codes;
+      for (Event *event = g_eventQueue.get(); event != nullptr; event = g_eventQueue.get())
+      {
+         if (event->getSourceId() == node.getId())
+            codes.push_back(event->getCode());
+         delete event;
+      }
+      return codes;
+   }
+
+   static bool contains(const std::vector<uint32_t> &codes, uint32_t code)
+   {
+      return std::find(codes.begin(), codes.end(), code) != codes.end();
+   }
+
+   InetAddress address;
+   TestAgent agent;
+};
+
+void StorePort(const wchar_t *tag, int id, uint16_t port)
+{
+   ExecuteSQL((L"INSERT INTO well_known_ports (tag,zone,id,port) VALUES ('" + std::wstring(tag) + L"',0," + std::to_wstring(id) + L"," +
+               std::to_wstring(port) + L")")
+                  .c_str());
+}
+
+void StoreCommunity(int id, const wchar_t *community)
+{
+   ExecuteSQL((L"INSERT INTO snmp_communities (zone,id,community) VALUES (0," + std::to_wstring(id) + L",'" + community + L"')").c_str());
+}
+
+void StoreSecret(int zone, int id, const wchar_t *secret)
+{
+   ExecuteSQL((L"INSERT INTO shared_secrets (zone,id,secret) VALUES (" + std::to_wstring(zone) + L"," + std::to_wstring(id) + L",'" +
+               secret + L"')")
+                  .c_str());
+}
+} // namespace
+
+// The stored port refuses: the zone's second well-known port answers with
+// an authentication failure and becomes the agent port; then only the
+// zone's secret of the lowest id is tried.
+TEST_F(ConfigurationPollTest, TheAgentProbeFindsThePortAndTriesOnlyTheZonesFirstSecret)
+{
+   struct Case
+   {
+      const char *what;
+      const char *agentSecret;
+      bool connects;
+   };
+   const Case cases[] = {
+       {"the zone's first secret", "zone-first", true},
+       {"the zone's second secret", "zone-second", false},
+       {"the global secret", "global", false},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      ExecuteSQL(L"DELETE FROM well_known_ports");
+      ExecuteSQL(L"DELETE FROM shared_secrets");
+      TestAgent secured;
+      secured.config().listenAddress = address.getAddressV4();
+      secured.config().secret = c.agentSecret;
+      ASSERT_TRUE(secured.start());
+      StorePort(L"agent", 1, ClosedPort(address));
+      StorePort(L"agent", 2, secured.port());
+      LoadWellKnownPorts();
+      StoreSecret(0, 2, L"zone-second");
+      StoreSecret(0, 1, L"zone-first");
+      StoreSecret(-1, 0, L"global");
+
+      auto node = agentNode(ClosedPort(address));
+      node->setSharedSecret(L"wrong");
+      poll(node);
+      EXPECT_EQ(node->getAgentPort(), secured.port()) << "an agent that refuses the login was found";
+      EXPECT_EQ((node->getCapabilities() & NC_IS_NATIVE_AGENT) != 0, c.connects);
+      EXPECT_STREQ(node->getSharedSecret().cstr(), c.connects ? L"zone-first" : L"wrong");
+      EXPECT_LE(secured.countReceived(CMD_AUTHENTICATE), 3u);
+      ResetObjectStore();
+      InitObjects();
+   }
+}
+
+TEST_F(ConfigurationPollTest, TheAgentProbeStoresWhatTheAgentReports)
+{
+   const uuid agentId = uuid::parse(L"5b2f4c1e-8a3d-4e6f-9b1a-2c3d4e5f6a7b");
+   struct Case
+   {
+      const char *what;
+      std::map<std::string, std::string> options;
+      const wchar_t *platform;
+      const wchar_t *agentPlatform;
+      uuid expectedId;
+   };
+   const Case cases[] = {
+       {"both platform names",
+        {{"value:System.PlatformName", "linux-x64"},
+         {"value:System.OSPlatformName", "Linux"},
+         {"value:Agent.ID", "5b2f4c1e-8a3d-4e6f-9b1a-2c3d4e5f6a7b"}},
+        L"Linux",
+        L"linux-x64",
+        agentId},
+       {"no OS platform name",
+        {{"value:System.PlatformName", "linux-x64"}, {"value:Agent.ID", "not-a-uuid"}},
+        L"linux-x64",
+        L"linux-x64",
+        uuid()},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      TestAgent reporting;
+      reporting.config().listenAddress = address.getAddressV4();
+      reporting.config().options = c.options;
+      ASSERT_TRUE(reporting.start());
+      auto node = agentNode(reporting.port());
+      poll(node);
+      EXPECT_TRUE(node->getCapabilities() & NC_IS_NATIVE_AGENT);
+      EXPECT_STREQ(node->getPlatformName().cstr(), c.platform);
+      // A reply that is not a UUID leaves the stored id and posts nothing.
+      EXPECT_EQ(node->getAgentId(), c.expectedId);
+      std::vector<uint32_t> codes = eventCodes(*node);
+      EXPECT_EQ(contains(codes, SYS_AGENT_ID_CHANGED), !c.expectedId.isNull());
+      EXPECT_TRUE(contains(codes, SYS_NODE_CAPABILITIES_CHANGED));
+      ResetObjectStore();
+      InitObjects();
+   }
+}
+
+TEST_F(ConfigurationPollTest, ThePollsOwnStepsFollowTheirSettings)
+{
+   struct Case
+   {
+      const char *what;
+      std::function<void(PolledNode &)> prepare;
+      std::function<void(PolledNode &, const std::vector<uint32_t> &)> check;
+   };
+   const Case cases[] = {
+       {"a capability reset keeps only the expected capabilities and posts the change",
+        [](PolledNode &node)
+        {
+           node.setCapabilities(NC_IS_SSH | NC_IS_VNC | NC_IS_LOCAL_MGMT);
+           node.setRuntimeFlags(NDF_RECHECK_CAPABILITIES);
+        },
+        [](PolledNode &node, const std::vector<uint32_t> &codes)
+        {
+           EXPECT_EQ(node.getCapabilities() & (NC_IS_SSH | NC_IS_VNC | NC_IS_LOCAL_MGMT), NC_IS_LOCAL_MGMT);
+           EXPECT_FALSE(node.getRuntimeFlags() & NDF_RECHECK_CAPABILITIES);
+           EXPECT_TRUE(node.getRuntimeFlags() & NDF_CONFIGURATION_POLL_PASSED);
+           EXPECT_TRUE(contains(codes, SYS_NODE_CAPABILITIES_CHANGED));
+        }},
+       {"line breaks in the system description become spaces", [](PolledNode &) {},
+        [](PolledNode &node, const std::vector<uint32_t> &) { EXPECT_EQ(node.getSysDescription(), String(L"Linux host 6.1 x86_64")); }},
+       {"a sysName with dots gives its first part as name",
+        [](PolledNode &node)
+        {
+           ConfigWriteStr(L"Objects.Nodes.SyncNamesWithSNMPSysName", L"1", true);
+           ConfigWriteStr(L"NetworkDiscovery.UseFQDNForNodeNames", L"0", true);
+           node.setSysName(L"router.example.com");
+        },
+        [](PolledNode &node, const std::vector<uint32_t> &)
+        {
+           EXPECT_STREQ(node.getName(), L"router");
+           EXPECT_TRUE(node.changeFlags() & 0x10);
+        }},
+       {"a module hook that reports a change marks everything changed",
+        [](PolledNode &)
+        {
+           OVMODULE module = {};
+           wcscpy(module.name, L"TEST");
+           module.pfConfPollHook = TestConfPollHook;
+           g_moduleList.add(module);
+           s_hookChanges = true;
+        },
+        [](PolledNode &node, const std::vector<uint32_t> &) { EXPECT_EQ(node.changeFlags(), 0xFFFFFFFFu); }},
+   };
+   agent.config().options["value:System.Uname"] = "Linux\r\nhost\n6.1\rx86_64";
+   ASSERT_TRUE(agent.start());
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      auto node = agentNode(agent.port());
+      c.prepare(*node);
+      poll(node);
+      c.check(*node, eventCodes(*node));
+      ResetObjectStore();
+      InitObjects();
+   }
+}
+
+// The stored community does not answer: the zone's community on the zone's
+// port does, through the SNMP proxy's agent, and the capability series is
+// read from the snmpd fixtures (BRIDGE-MIB with decLb100, OSPF disabled,
+// both LLDP MIBs, ENTITY-MIB).
+TEST_F(ConfigurationPollTest, TheSnmpProbeFindsTheZonesCommunityAndReadsTheCapabilitySeries)
+{
+   REQUIRE_SNMP_PEER();
+   uint32_t timeout = SnmpGetDefaultTimeout();
+   int retries = SnmpGetDefaultRetryCount();
+   SnmpSetDefaultTimeout(1000);
+   SnmpSetDefaultRetryCount(1);
+   uint16_t snmpPort = SnmpPeer::get().agentPort();
+   StoreCommunity(1, L"public");
+   StorePort(L"snmp", 1, snmpPort);
+   LoadWellKnownPorts();
+
+   TestAgent proxyAgent;
+   char addressText[64];
+   proxyAgent.config().options["snmp.redirect." + std::string(address.toStringA(addressText))] = "127.0.0.1";
+   ASSERT_TRUE(proxyAgent.start());
+   auto proxy = Insert(std::make_shared<Node>(L"proxy", InetAddress::LOOPBACK, 0));
+   proxy->setCapabilities(NC_IS_NATIVE_AGENT);
+   proxy->setAgentPort(proxyAgent.port());
+
+   auto device = agentNode(ClosedPort(address));
+   device->updateFlags(NF_DISABLE_AGENT, NF_DISABLE_AGENT | NF_DISABLE_SNMP);
+   device->setSnmpProxy(proxy->getId());
+   device->setSnmpPort(snmpPort);
+   device->setSnmpSecurityContext(SNMP_SecurityContext("wrong"));
+   device->setCapabilities(NC_IS_STP | NC_IS_OSPF);
+   poll(device);
+
+   SnmpSetDefaultTimeout(timeout);
+   SnmpSetDefaultRetryCount(retries);
+   uint64_t capabilities = device->getCapabilities();
+   EXPECT_TRUE(capabilities & NC_IS_SNMP);
+   std::unique_ptr<SNMP_SecurityContext> context(device->getSnmpSecurityContext());
+   EXPECT_STREQ(context->getCommunity(), "public");
+   EXPECT_EQ(device->getSnmpPort(), snmpPort);
+   EXPECT_STREQ(device->getSysName().cstr(), L"ovtest-agent");
+   EXPECT_TRUE(capabilities & NC_IS_BRIDGE);
+   EXPECT_FALSE(capabilities & NC_IS_STP) << "decLb100";
+   EXPECT_FALSE(capabilities & NC_IS_OSPF) << "ospfAdminStat 2";
+   EXPECT_TRUE(capabilities & NC_HAS_ENTITY_MIB);
+   EXPECT_TRUE(capabilities & NC_IS_LLDP);
+   EXPECT_TRUE(capabilities & NC_LLDP_V2_MIB);
+   EXPECT_STREQ(device->getLLDPNodeId().cstr(), L"7@sw-v2") << "read through the V2 prefix";
+   EXPECT_NE(device->getDriver(), nullptr);
+}
