@@ -35,6 +35,3 @@ std::vector<uint16_t> GetWellKnownPorts(const wchar_t *tag, int32_t zoneUIN);
 // The poll manager ("PollManager"); it sets ready once its poller registry
 // can take polls. The handle is joined at shutdown.
 THREAD StartPollManager(Condition *ready);
-// The pooled end of a duplicate found by a configuration poll: announces
-// the duplicate's removal, deletes it and lets the survivor take its place.
-void DeleteDuplicateNode(const std::shared_ptr<Node> &survivor, const std::shared_ptr<Node> &duplicate, const wchar_t *reason);

@@ -1,29 +1,7 @@
-// The node's single checks of SSH and NETCONF through its proxies.
+// The node's single check of NETCONF through its proxy.
 #include "node-status-poll.h"
 
-#include "ovcore-comm-ssh-check.h"
-
 #include <ovlog.h>
-
-bool Node::checkSshConnection()
-{
-   String login;
-   String password;
-   InetAddress address;
-   uint16_t port;
-   uint32_t keyId;
-   {
-      LockGuard guard(m_mutex);
-      if (m_sshLogin.isEmpty())
-         return false;
-      login = m_sshLogin;
-      password = m_sshPassword;
-      address = m_primaryIpAddress;
-      port = m_sshPort;
-      keyId = m_sshKeyId;
-   }
-   return SSHCheckConnection(getEffectiveSshProxy(), address, port, login.cstr(), password.cstr(), keyId);
-}
 
 // NETCONF sessions through an agent are not built yet, so no server answers.
 bool Node::checkNetconfConnection()

@@ -52,6 +52,7 @@ void Node::onProbeReachedNode()
          return;
       pathProblem = (m_state & DCSF_NETWORK_PATH_PROBLEM) != 0;
       m_state &= ~(DCSF_UNREACHABLE | DCSF_NETWORK_PATH_PROBLEM);
+      m_recoveryTime = NodesNow();
    }
    EventBuilder(SYS_NODE_UP, id).param(L"reason", static_cast<uint32_t>(pathProblem ? 1 : 0)).post();
    sendPollerMsg(L"\x7Fi"
@@ -81,6 +82,7 @@ void Node::reconnectPrimaryAgent()
       if ((m_state & NSF_AGENT_UNREACHABLE) && (m_runtimeFlags & NDF_RECHECK_CAPABILITIES))
       {
          m_state &= ~NSF_AGENT_UNREACHABLE;
+         m_accessPollCounts[0] = 0;
          agentRestored = true;
       }
    }
@@ -109,18 +111,19 @@ struct RestoredCheckRow
    uint32_t eventCode;
    const wchar_t *trace;
    const wchar_t *debug; // null: none
+   int pollCountIndex;   // in the status poll's order of access methods
 };
 
 // In the order the poll runs them when one call covers two.
 const RestoredCheckRow s_restoredChecks[] = {
     {0x01, NC_IS_SNMP, NSF_SNMP_UNREACHABLE, SYS_SNMP_OK, L"   Connectivity with SNMP agent restored\r\n",
-     L"ConfPoll(%ls): Connectivity with SNMP agent restored"},
+     L"ConfPoll(%ls): Connectivity with SNMP agent restored", 1},
     {0x02, NC_IS_NETCONF, NSF_NETCONF_UNREACHABLE, SYS_NETCONF_OK, L"   NETCONF connectivity restored\r\n",
-     L"ConfPoll(%ls): NETCONF connectivity restored"},
-    {0x04, NC_IS_SSH, NSF_SSH_UNREACHABLE, SYS_SSH_OK, L"   SSH connectivity restored\r\n", L"ConfPoll(%ls): SSH connectivity restored"},
-    {0x08, NC_IS_ETHERNET_IP, NSF_ETHERNET_IP_UNREACHABLE, SYS_ETHERNET_IP_OK, L"   EtherNet/IP connectivity restored\r\n", nullptr},
+     L"ConfPoll(%ls): NETCONF connectivity restored", 3},
+    {0x04, NC_IS_SSH, NSF_SSH_UNREACHABLE, SYS_SSH_OK, L"   SSH connectivity restored\r\n", L"ConfPoll(%ls): SSH connectivity restored", 2},
+    {0x08, NC_IS_ETHERNET_IP, NSF_ETHERNET_IP_UNREACHABLE, SYS_ETHERNET_IP_OK, L"   EtherNet/IP connectivity restored\r\n", nullptr, 4},
     {0x10, NC_IS_MODBUS_TCP, NSF_MODBUS_UNREACHABLE, SYS_MODBUS_OK, L"   Modbus connectivity restored\r\n",
-     L"ConfPoll(%ls): Modbus connectivity restored"},
+     L"ConfPoll(%ls): Modbus connectivity restored", 5},
 };
 } // namespace
 
@@ -138,6 +141,7 @@ void Node::runRestoredChecks(uint32_t stepMask)
              !(m_runtimeFlags & NDF_RECHECK_CAPABILITIES))
             continue;
          m_state &= ~row.stateFlag;
+         m_accessPollCounts[row.pollCountIndex] = 0;
       }
       EventBuilder(row.eventCode, id).post();
       sendPollerMsg(L"\x7Fi%ls", row.trace);

@@ -151,10 +151,8 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
       {
          ovlog_debug_tag(CONF_POLL_DEBUG_TAG, 3, L"Removing node %ls [%u] as duplicate", other->getName(), other->getId());
          reconcileWithDuplicateNode(other.get());
-         auto survivor = std::static_pointer_cast<Node>(self());
-         std::wstring reasonText(reason);
-         ThreadPoolExecuteTask(g_pollerThreadPool,
-                               [survivor, other, reasonText] { DeleteDuplicateNode(survivor, other, reasonText.c_str()); });
+         auto task = new DuplicateNodeDeletionTask{std::static_pointer_cast<Node>(self()), other, String(reason)};
+         ThreadPoolExecuteTask(g_pollerThreadPool, [task] { DeleteDuplicateNode(task); });
       }
       else if (duplicate == 1)
       {
@@ -164,10 +162,8 @@ void Node::configurationPoll(PollerInfo *poller, ClientSession *session, uint32_
          endEarly();
          other->reconcileWithDuplicateNode(this);
          ovlog_debug_tag(CONF_POLL_DEBUG_TAG, 4, L"Aborted configuration poll of node %ls (ID: %d)", name, id);
-         auto duplicateNode = std::static_pointer_cast<Node>(self());
-         std::wstring reasonText(reason);
-         ThreadPoolExecuteTask(g_pollerThreadPool,
-                               [other, duplicateNode, reasonText] { DeleteDuplicateNode(other, duplicateNode, reasonText.c_str()); });
+         auto task = new DuplicateNodeDeletionTask{other, std::static_pointer_cast<Node>(self()), String(reason)};
+         ThreadPoolExecuteTask(g_pollerThreadPool, [task] { DeleteDuplicateNode(task); });
          return;
       }
    }

@@ -377,37 +377,3 @@ static uint32_t TestAgentSshCommandAction(TestAgentSession &session, const Strin
 }
 static TestAgentActionRegistration s_sshCommandAction(L"SSH.Command", TestAgentSshCommandAction);
 
-// "SSH.CheckConnection(host:port,login,password,keyId)": "1" when the login
-// to the target succeeds, else "0". A host with the option
-// "ssh.redirect.<host>" is reached at the address the option names.
-static uint32_t TestAgentSshCheckConnection(TestAgentSession &session, const std::wstring &name, std::wstring *value)
-{
-   auto argument = [&name](int index)
-   {
-      wchar_t buffer[256];
-      if (!AgentGetMetricArgW(name.c_str(), index, buffer, 256))
-         buffer[0] = 0;
-      char *text = UTF8StringFromWideString(buffer);
-      std::string result(text);
-      MemFree(text);
-      return result;
-   };
-   std::string endpoint = argument(1);
-   size_t colon = endpoint.rfind(':');
-   if (colon == std::string::npos)
-      return ERR_BAD_ARGUMENTS;
-   TestSshTarget target;
-   target.host = endpoint.substr(0, colon);
-   std::string redirect = session.config().option("ssh.redirect." + target.host);
-   if (!redirect.empty())
-      target.host = redirect;
-   target.port = static_cast<uint16_t>(std::stoul(endpoint.substr(colon + 1)));
-   target.user = argument(2);
-   target.password = argument(3);
-   target.keyId = static_cast<uint32_t>(std::stoul("0" + argument(4)));
-   TestSshSession ssh;
-   *value = (ConnectSsh(session, target, &ssh) == ERR_SUCCESS) ? L"1" : L"0";
-   return ERR_SUCCESS;
-}
-static TestAgentMetricFamilyRegistration s_sshCheckFamily(L"SSH.CheckConnection(",
-                                                          TestAgentMetricFamily{TestAgentSshCheckConnection, nullptr});

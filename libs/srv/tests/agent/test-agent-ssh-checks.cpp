@@ -3,8 +3,9 @@
 // answer "1" or "0": "SSH.CheckConnection" logs in, "SSH.CheckCommandMode"
 // also runs the command and looks for the expected text in its output,
 // "SSH.CheckShellChannel" opens a shell and waits for the prompt pattern.
-// "VNC.ServerState(address,port)" answers the option "vnc:<address>:<port>",
-// else "0".
+// A host with the option "ssh.redirect.<host>" is reached at the address
+// the option names. "VNC.ServerState(address,port)" answers the option
+// "vnc:<address>:<port>", else "0".
 #include "test-agent-ssh-checks.h"
 #include "test-agent-ssh.h"
 #include "test-agent.h"
@@ -69,6 +70,9 @@ uint32_t TestAgentSshCheckMetric(TestAgentSession &session, const std::wstring &
    }
    size_t colon = check.target.rfind(L':');
    std::string host = CheckNarrow(check.target.substr(0, colon));
+   std::string redirect = session.config().option("ssh.redirect." + host);
+   if (!redirect.empty())
+      host = redirect;
    uint16_t port = static_cast<uint16_t>(std::stoul(check.target.substr(colon + 1)));
    std::string keyId = CheckNarrow(CheckArgument(name, 4));
    std::string keyFile = (keyId != "0") ? session.config().option("ssh.key." + keyId) : std::string();
