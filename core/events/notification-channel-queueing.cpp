@@ -135,6 +135,7 @@ void NotificationChannel::queue(NotificationMessage *message)
    if (m_queueOverflow.exchange(false))
       ovlog_debug_tag(NC_DEBUG_TAG, 4, L"Notification channel \"%ls\" queue size is below threshold", getName().cstr());
 
+   message->sequence = ++m_nextSequence;
    if (isDigestActive())
    {
       absorbIntoDigest(message);

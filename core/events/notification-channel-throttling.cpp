@@ -176,7 +176,12 @@ void NotificationChannel::absorbIntoDigest(NotificationMessage *message)
    auto &list = m_digests[message->recipientKey()];
    if (list == nullptr)
       list = std::make_unique<std::vector<std::unique_ptr<NotificationMessage>>>();
-   list->emplace_back(message);
+   // A message the rate limit held back at the head of the queue is older
+   // than those absorbed on arrival meanwhile.
+   auto position =
+       std::upper_bound(list->begin(), list->end(), message->sequence,
+                        [](uint64_t sequence, const std::unique_ptr<NotificationMessage> &entry) { return sequence < entry->sequence; });
+   list->emplace(position, message);
    m_digestedCount++;
 }
 

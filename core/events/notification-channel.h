@@ -49,6 +49,8 @@ struct NotificationMessage
    std::unique_ptr<std::vector<std::unique_ptr<NotificationMessage>>> digest;
    bool markdown = false;
    GeoLocation geoLocation;
+   // Order of arrival at its channel.
+   uint64_t sequence = 0;
 
    NotificationMessage() = default;
    // Recipient, subject and body copied into one allocation.
@@ -119,6 +121,7 @@ class NotificationChannel
    std::atomic<uint32_t> m_messageCount{0};
    std::atomic<uint32_t> m_failureCount{0};
    std::atomic<uint32_t> m_digestedCount{0};
+   std::atomic<uint64_t> m_nextSequence{0};
 
    // Throttling
    Mutex m_throttlingLock; // the settings copy and the channel bucket
