@@ -2,8 +2,8 @@
 // EF-1: 50,000 events through an "snmptrap" forwarder (SNMPv2c traps) to the
 // snmptrapd of scripts/snmpd-test-server.sh, sent against received, beside
 // the same number of traps sent by net-snmp's snmptrap command in a loop to
-// the same snmptrapd in the same run. Goal: at least twice the command's
-// lossless rate.
+// the same snmptrapd in the same run. Goal: the forwarder's lossless rate
+// (paced until snmptrapd takes in every trap) at least twice the command's.
 // EF-2: 10,000 events through an "isc" forwarder to the inter-server
 // listener of this process on port 4702, over this host's own non-loopback
 // address: events a second, and what one connection (set-up, version and
@@ -123,6 +123,43 @@ void SnmptrapCommand(benchmark::State &state)
    }
 }
 
+struct TrapRun
+{
+   double seconds;
+   size_t received;
+   int64_t failed;
+};
+
+// TRAPS events through a new forwarder, at most perSecond of them a second
+// (0: as fast as they can be queued).
+TrapRun SendTraps(const std::string &configuration, const std::string &trapLog, double perSecond)
+{
+   CreateEventForwarder(L"bench-traps", L"bench", L"snmptrap", json_loads(configuration.c_str(), 0, nullptr));
+   size_t before = SettledLines(trapLog);
+   Event event;
+   event.initFromTemplate(*FindEventTemplateByCode(SYS_NODE_DOWN), 1);
+   event.expandMessageText();
+   Clock::time_point start = Clock::now();
+   for (int i = 0; i < TRAPS; i++)
+   {
+      if (perSecond > 0)
+         std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(i / perSecond)));
+      ForwardEventToForwarder(L"bench-traps", &event, L"", nullptr);
+   }
+   WaitForWorker(L"bench-traps", TRAPS);
+   TrapRun run;
+   run.seconds = Seconds(start);
+   run.received = SettledLines(trapLog) - before;
+   json_t *json = Forwarder(L"bench-traps");
+   run.failed = json_integer_value(json_object_get(json, "failureCount"));
+   json_decref(json);
+   DeleteEventForwarder(L"bench-traps");
+   return run;
+}
+
+// Unpaced first, sent against received; then paced, halving the rate from
+// 40,000 a second until snmptrapd takes in every trap, which gives the
+// sender's lossless rate to set beside the command's.
 void SnmpTrapForwarder(benchmark::State &state)
 {
    const Agent &peer = TheAgent();
@@ -134,27 +171,22 @@ void SnmpTrapForwarder(benchmark::State &state)
    std::string configuration = R"({"hostname":"127.0.0.1","community":"public","port":)" + std::to_string(peer.trapPort) + "}";
    for (auto _ : state)
    {
-      CreateEventForwarder(L"bench-traps", L"bench", L"snmptrap", json_loads(configuration.c_str(), 0, nullptr));
-      size_t before = SettledLines(peer.trapLog);
-      Event event;
-      event.initFromTemplate(*FindEventTemplateByCode(SYS_NODE_DOWN), 1);
-      event.expandMessageText();
-      Clock::time_point start = Clock::now();
-      for (int i = 0; i < TRAPS; i++)
-         ForwardEventToForwarder(L"bench-traps", &event, L"", nullptr);
-      WaitForWorker(L"bench-traps", TRAPS);
-      double seconds = Seconds(start);
-      size_t received = SettledLines(peer.trapLog) - before;
-      json_t *json = Forwarder(L"bench-traps");
-      state.counters["failed"] = static_cast<double>(json_integer_value(json_object_get(json, "failureCount")));
-      json_decref(json);
-      DeleteEventForwarder(L"bench-traps");
+      TrapRun unpaced = SendTraps(configuration, peer.trapLog, 0);
+      state.counters["failed"] = static_cast<double>(unpaced.failed);
+      state.counters["sent_per_s"] = TRAPS / unpaced.seconds;
+      state.counters["received"] = static_cast<double>(unpaced.received);
+      state.counters["lost"] = static_cast<double>(TRAPS) - static_cast<double>(unpaced.received);
 
-      state.counters["sent_per_s"] = TRAPS / seconds;
-      state.counters["received"] = static_cast<double>(received);
-      state.counters["lost"] = static_cast<double>(TRAPS) - static_cast<double>(received);
+      double lossless = 0;
+      for (double rate = 40000; rate >= 250 && lossless == 0; rate /= 2)
+      {
+         TrapRun paced = SendTraps(configuration, peer.trapLog, rate);
+         if (paced.received == TRAPS)
+            lossless = TRAPS / paced.seconds;
+      }
+      state.counters["lossless_per_s"] = lossless;
       if (s_commandRate > 0)
-         state.counters["vs_snmptrap"] = (TRAPS / seconds) / s_commandRate;
+         state.counters["vs_snmptrap"] = lossless / s_commandRate;
    }
 }
 

@@ -140,6 +140,13 @@ TEST_F(ServerLoadTest, ATreeSavedByOneProcessIsWhatTheServerShowsAfterItsStartUp
          EXPECT_TRUE(std::includes(children.begin(), children.end(), savedChildren.begin(), savedChildren.end())) << dump;
          continue;
       }
+      if (object == g_entireNetwork)
+      {
+         // The server's own node's first configuration poll adds the
+         // subnets of its addresses.
+         EXPECT_TRUE(std::includes(children.begin(), children.end(), savedChildren.begin(), savedChildren.end())) << dump;
+         continue;
+      }
       EXPECT_EQ(children, savedChildren) << dump;
       EXPECT_NE(dump.find("IsModified=0"), std::string::npos) << dump;
    }
