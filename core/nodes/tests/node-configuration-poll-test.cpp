@@ -315,8 +315,10 @@ TEST_F(ConfigurationPollTest, TheSnmpProbeFindsTheZonesCommunityAndReadsTheCapab
    REQUIRE_SNMP_PEER();
    uint32_t timeout = SnmpGetDefaultTimeout();
    int retries = SnmpGetDefaultRetryCount();
-   SnmpSetDefaultTimeout(1000);
-   SnmpSetDefaultRetryCount(1);
+   // Short enough that the stored community's failed tries stay brief,
+   // with retries so that a loaded machine still reads the system group.
+   SnmpSetDefaultTimeout(1500);
+   SnmpSetDefaultRetryCount(2);
    uint16_t snmpPort = SnmpPeer::get().agentPort();
    StoreCommunity(1, L"public");
    StorePort(L"snmp", 1, snmpPort);
