@@ -1,5 +1,5 @@
-// Names of CIP vendor and device profile codes as the CIP specification
-// assigns them; only the common ones are known.
+// Names of the CIP vendor and device profile codes that devices report;
+// only the common ones are known.
 #include "eipclient.h"
 
 namespace
