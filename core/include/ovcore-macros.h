@@ -1,10 +1,8 @@
 // Text macro expansion: the %-macros of event messages, alarm texts, action
 // and notification texts and object comments, expanded for a context of an
-// object, an alarm, an event, a DCI descriptor and a few strings.
-//
-// Alarms, events and data collection items are not built yet: those
-// arguments are taken as absent, so their macros give what they give
-// without them.
+// object, an alarm, an event, a DCI descriptor and a few strings. With an
+// alarm but no event, the alarm's source event is read from the event log
+// once per expansion, and only when a macro needs it.
 //
 // Thread-safety: any thread; the context is only read.
 #pragma once
@@ -25,7 +23,7 @@ class StringMap;
 
 // A null template gives an empty text. objectName overrides the object's
 // name for %n, instance selects the %{...} attribute instance, inputFields
-// answers %(in:name) and args the positional %1..%99.
+// answers %(in:name) and args the positional %1..%99 when there is no event.
 StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetObj> &object, const Alarm *alarm,
                         const Event *event, const std::shared_ptr<DCObjectInfo> &dci, const wchar_t *userName,
                         const wchar_t *objectName, const wchar_t *instance, const StringMap *inputFields,

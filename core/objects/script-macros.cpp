@@ -1,6 +1,13 @@
 #include "ovcore-macros.h"
 
+#include "ovcore-datacoll-info.h"
+#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-owner.h"
+#include "ovcore-events-alarms.h"
+#include "ovcore-events-event.h"
 #include "ovcore-netobj.h"
+#include "ovcore-script-alarm.h"
+#include "ovcore-script-event.h"
 #include "ovcore-script-security.h"
 #include "ovcore-script-vm.h"
 
@@ -130,13 +137,47 @@ void ExtractScriptEntryPoint(wchar_t *name, char *entryPoint, size_t size)
    free(utf8);
 }
 
-void RunScriptMacro(const wchar_t *macro, const Alarm *, const Event *, const std::shared_ptr<NetObj> &object,
+namespace
+{
+const OVSL_Identifier s_macroAlarmName("$alarm");
+const OVSL_Identifier s_macroAlarmMessageName("$alarmMessage");
+const OVSL_Identifier s_macroAlarmKeyName("$alarmKey");
+
+// The item the script sees: the given descriptor, else the object's item
+// that the event names.
+std::shared_ptr<DCObjectInfo> ScriptMacroDescriptor(const ScriptMacroCall &call, const Event *event, const std::shared_ptr<NetObj> &object,
+                                                    const std::shared_ptr<DCObjectInfo> &dci)
+{
+   if (dci != nullptr || event == nullptr || event->getDciId() == 0 || object == nullptr || !object->isDataCollectionTarget())
+      return dci;
+   std::shared_ptr<DCObject> item = static_cast<const DataCollectionOwner *>(object.get())->getDCObjectById(event->getDciId(), 0, true);
+   if (item != nullptr)
+      return item->createDescriptor();
+   ovlog_debug_tag(SCRIPT_MACRO_TAG, 5, L"DCI ID is set to %u for event %ls [%llu] but no such DCI exists", event->getDciId(),
+                   call.eventName, static_cast<unsigned long long>(event->getId()));
+   return nullptr;
+}
+
+void SetScriptMacroGlobals(OVSL_VM *vm, const Alarm *alarm, const Event *event)
+{
+   // The event and alarm classes only read what they wrap.
+   if (event != nullptr)
+      SetEventScriptGlobal(vm, const_cast<Event *>(event));
+   if (alarm == nullptr)
+      return;
+   vm->setGlobalVariable(s_macroAlarmName, CreateAlarmScriptObject(vm, new Alarm(alarm, true)));
+   vm->setGlobalVariable(s_macroAlarmMessageName, vm->createValue(alarm->getMessage().cstr()));
+   vm->setGlobalVariable(s_macroAlarmKeyName, vm->createValue(alarm->getKey().cstr()));
+}
+} // namespace
+
+void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event, const std::shared_ptr<NetObj> &object,
                     const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output)
 {
    wchar_t name[MACRO_TEXT_SIZE];
    wcslcpy(name, macro, MACRO_TEXT_SIZE);
    ScriptMacroCall call{(object != nullptr) ? object->getName() : L"<no object>", (object != nullptr) ? object->getId() : 0,
-                        L"<no event>"};
+                        (event != nullptr) ? event->getName() : L"<no event>"};
 
    wchar_t *arguments = wcschr(name, L'(');
    wchar_t argumentList[MACRO_TEXT_SIZE] = L"";
@@ -156,7 +197,7 @@ void RunScriptMacro(const wchar_t *macro, const Alarm *, const Event *, const st
    char entryPoint[MACRO_TEXT_SIZE];
    ExtractScriptEntryPoint(name, entryPoint, MACRO_TEXT_SIZE);
 
-   ScriptVMHandle handle = CreateServerScriptVM(name, object, dci);
+   ScriptVMHandle handle = CreateServerScriptVM(name, object, ScriptMacroDescriptor(call, event, object, dci));
    if (!handle.isValid())
    {
       ovlog_debug_tag(SCRIPT_MACRO_TAG, 6, L"ExpandText(%ls [%u], %ls): Cannot find script \"%ls\"", call.objectName, call.objectId,
@@ -166,6 +207,7 @@ void RunScriptMacro(const wchar_t *macro, const Alarm *, const Event *, const st
    OVSL_VM *vm = handle.vm;
    if (g_flags & AF_RESTRICT_SCRIPT_WRITES)
       vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
+   SetScriptMacroGlobals(vm, alarm, event);
 
    std::vector<OVSL_Value *> values;
    if (argumentList[0] != 0 && !ParseValueList(vm, argumentList, &values))

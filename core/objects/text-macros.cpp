@@ -1,6 +1,12 @@
 #include "ovcore-macros.h"
 
 #include "ovcore-classes-zone.h"
+#include "ovcore-datacoll-info.h"
+#include "ovcore-datacoll-item.h"
+#include "ovcore-datacoll-owner.h"
+#include "ovcore-events-alarms.h"
+#include "ovcore-events-event.h"
+#include "ovcore-events.h"
 #include "ovcore-netobj.h"
 #include "ovcore-objects-lookup-address.h"
 
@@ -43,7 +49,63 @@ struct MacroContext
    const StringMap *inputFields;
    const StringList *args;
    mutable AddressText address;
+
+   // The event the event macros read: the given one, else the alarm's
+   // source event, loaded from the event log at most once per expansion.
+   const Event *ensureEvent() const
+   {
+      if (event != nullptr || alarm == nullptr || eventLoadTried)
+         return eventAtHand();
+      eventLoadTried = true;
+      loadedEvent.reset(LoadEventFromDatabase(alarm->getSourceEventId()));
+      return loadedEvent.get();
+   }
+
+   // The given event or the one already loaded, without loading.
+   const Event *eventAtHand() const { return (event != nullptr) ? event : loadedEvent.get(); }
+
+   const DCObjectInfo *ensureDci() const;
+
+   mutable bool eventLoadTried = false;
+   mutable std::unique_ptr<Event> loadedEvent;
+   mutable bool dciLookedUp = false;
+   mutable std::shared_ptr<DCObjectInfo> foundDci;
 };
+
+// The descriptor of the object's item with that ID, or null when the
+// object is no data collection target or has no such item.
+std::shared_ptr<DCObjectInfo> FindDciDescriptor(const NetObj *object, uint32_t dciId)
+{
+   if (object == nullptr || !object->isDataCollectionTarget())
+      return nullptr;
+   std::shared_ptr<DCObject> item = static_cast<const DataCollectionOwner *>(object)->getDCObjectById(dciId, 0, true);
+   return (item != nullptr) ? item->createDescriptor() : nullptr;
+}
+
+const DCObjectInfo *MacroContext::ensureDci() const
+{
+   if (dci != nullptr)
+      return dci.get();
+   if (!dciLookedUp)
+   {
+      dciLookedUp = true;
+      uint32_t dciId = 0;
+      uint32_t objectId = 0;
+      if (alarm != nullptr)
+      {
+         dciId = alarm->getDciId();
+         objectId = alarm->getSourceObject();
+      }
+      else if (event != nullptr)
+      {
+         dciId = event->getDciId();
+         objectId = event->getSourceId();
+      }
+      if (dciId != 0)
+         foundDci = FindDciDescriptor(FindObjectById(objectId).get(), dciId);
+   }
+   return foundDci.get();
+}
 
 // The text from start up to the closing bracket, at most 255 characters of
 // it; null when the text ends first. Leaves next after the closing bracket.
@@ -141,25 +203,103 @@ void AppendObjectMacro(wchar_t macro, const NetObj &object, AddressText *address
 
 void AppendPositionalParameter(int number, const MacroContext &context, StringBuffer *output)
 {
-   if (number == 0 || context.args == nullptr)
+   if (number == 0)
+      return;
+   if (const Event *event = context.ensureEvent(); event != nullptr)
+   {
+      const EventParameters &parameters = event->getParameters();
+      if (number <= parameters.size())
+         output->append(parameters.getValue(number - 1));
+      return;
+   }
+   if (context.args == nullptr)
       return;
    const wchar_t *value = context.args->get(number - 1);
    if (value != nullptr)
       output->append(value);
 }
 
-void AppendCurrentTime(bool asText, StringBuffer *output)
+void AppendTime(time_t t, bool asText, StringBuffer *output)
 {
-   time_t now = time(nullptr);
    if (asText)
    {
       wchar_t buffer[TIMESTAMP_TEXT_SIZE];
-      output->append(FormatTimestamp(now, buffer));
+      output->append(FormatTimestamp(t, buffer));
    }
    else
    {
-      output->append(static_cast<int64_t>(now));
+      output->append(static_cast<int64_t>(t));
    }
+}
+
+void AppendEventTime(bool asText, const MacroContext &context, StringBuffer *output)
+{
+   const Event *event = context.ensureEvent();
+   AppendTime((event != nullptr) ? static_cast<time_t>(event->getTimestamp()) : time(nullptr), asText, output);
+}
+
+// The ID of the object, else the source of the event at hand.
+uint32_t ContextObjectId(const MacroContext &context)
+{
+   if (context.object != nullptr)
+      return context.object->getId();
+   const Event *event = context.eventAtHand();
+   return (event != nullptr) ? event->getSourceId() : 0;
+}
+
+void AppendAlarmText(bool key, const MacroContext &context, StringBuffer *output)
+{
+   if (context.alarm != nullptr)
+      output->append(key ? context.alarm->getKey().cstr() : context.alarm->getMessage().cstr());
+   else if (context.event != nullptr)
+      output->append(key ? context.event->getLastAlarmKey().cstr() : context.event->getLastAlarmMessage().cstr());
+}
+
+// Macros that read the event; nothing without one (but %c gives "0").
+void AppendEventMacro(wchar_t macro, const MacroContext &context, StringBuffer *output)
+{
+   const Event *event = context.ensureEvent();
+   if (event == nullptr)
+   {
+      if (macro == L'c')
+         output->append(L'0');
+      return;
+   }
+   switch (macro)
+   {
+   case L'c':
+      AppendDecimal(event->getCode(), output);
+      break;
+   case L'E':
+      output->append(event->getTagsAsList());
+      break;
+   case L'm':
+      output->append(event->getMessage().cstr());
+      break;
+   case L'M':
+      output->append(event->getCustomMessage().cstr());
+      break;
+   case L'N':
+      output->append(event->getName());
+      break;
+   case L's':
+      AppendDecimal(event->getSeverity(), output);
+      break;
+   case L'S':
+      output->append(GetStatusAsText(event->getSeverity(), false));
+      break;
+   }
+}
+
+void AppendDciMacro(wchar_t macro, const MacroContext &context, StringBuffer *output)
+{
+   const DCObjectInfo *dci = context.ensureDci();
+   if (dci == nullptr)
+      return;
+   if (macro == L'd')
+      output->append(dci->getDescription());
+   else
+      output->append(dci->getComments());
 }
 
 // Single-character macros; a character that names none gives nothing.
@@ -180,14 +320,28 @@ void AppendSimpleMacro(wchar_t macro, const MacroContext &context, StringBuffer 
          if (object != nullptr)
             AppendObjectMacro(macro, *object, &context.address, output);
          break;
+      case L'A':
+      case L'K':
+         AppendAlarmText(macro == L'K', context, output);
+         break;
       case L'c':
-         output->append(L'0');
+      case L'E':
+      case L'm':
+      case L'M':
+      case L'N':
+      case L's':
+      case L'S':
+         AppendEventMacro(macro, context, output);
+         break;
+      case L'd':
+      case L'D':
+         AppendDciMacro(macro, context, output);
          break;
       case L'i':
-         AppendHexId((object != nullptr) ? object->getId() : 0, output);
+         AppendHexId(ContextObjectId(context), output);
          break;
       case L'I':
-         AppendDecimal((object != nullptr) ? object->getId() : 0, output);
+         AppendDecimal(ContextObjectId(context), output);
          break;
       case L'n':
          if (context.objectName != nullptr)
@@ -197,7 +351,7 @@ void AppendSimpleMacro(wchar_t macro, const MacroContext &context, StringBuffer 
          break;
       case L't':
       case L'T':
-         AppendCurrentTime(macro == L't', output);
+         AppendEventTime(macro == L't', context, output);
          break;
       case L'U':
          if (context.userName != nullptr)
@@ -205,6 +359,14 @@ void AppendSimpleMacro(wchar_t macro, const MacroContext &context, StringBuffer 
          break;
       case L'v':
          output->append(ORVANE_VERSION_STRING);
+         break;
+      case L'y':
+         if (context.alarm != nullptr)
+            AppendDecimal(context.alarm->getState(), output);
+         break;
+      case L'Y':
+         if (context.alarm != nullptr)
+            AppendDecimal(context.alarm->getAlarmId(), output);
          break;
       case L'z':
          AppendDecimal((object != nullptr) ? object->getZoneUIN() : 0, output);
@@ -242,16 +404,32 @@ const wchar_t *SplitDefault(wchar_t *content)
    return (colon != nullptr) ? colon + 1 : nullptr;
 }
 
+// The value of the event's parameter of that name, letter case ignored;
+// null without an event or such a parameter.
+const wchar_t *NamedEventParameter(const Event *event, const wchar_t *name)
+{
+   if (event == nullptr)
+      return nullptr;
+   int index = event->getParameters().indexOfNameIgnoreCase(name);
+   return (index >= 0) ? event->getParameters().getValue(index) : nullptr;
+}
+
+// The instance argument, else the event's "instance" parameter.
+const wchar_t *MacroInstance(const MacroContext &context)
+{
+   return (context.instance != nullptr) ? context.instance : NamedEventParameter(context.ensureEvent(), L"instance");
+}
+
 void AppendCustomAttribute(wchar_t *content, const MacroContext &context, StringBuffer *output)
 {
    const wchar_t *defaultValue = SplitDefault(content);
    wchar_t *value = nullptr;
    if ((context.object != nullptr) && wcsncmp(content, L"$$", 2))
    {
-      if (context.instance != nullptr)
+      if (const wchar_t *instance = MacroInstance(context); instance != nullptr)
       {
          wchar_t instanceName[MACRO_CONTENT_SIZE];
-         swprintf(instanceName, MACRO_CONTENT_SIZE, L"%ls::%ls", content, context.instance);
+         swprintf(instanceName, MACRO_CONTENT_SIZE, L"%ls::%ls", content, instance);
          value = context.object->getCustomAttributeCopy(instanceName);
       }
       if (value == nullptr)
@@ -263,10 +441,57 @@ void AppendCustomAttribute(wchar_t *content, const MacroContext &context, String
       output->append(defaultValue);
 }
 
+// The descriptor for formatting options: the given one, else the object's
+// item that the event names.
+std::shared_ptr<DCObjectInfo> DescriptorForEvent(const MacroContext &context, const Event &event)
+{
+   if (context.dci != nullptr || event.getDciId() == 0)
+      return context.dci;
+   std::shared_ptr<DCObjectInfo> found = FindDciDescriptor(context.object.get(), event.getDciId());
+   if (found == nullptr && context.object != nullptr && context.object->isDataCollectionTarget())
+      ovlog_debug_tag(TEXT_MACRO_TAG, 5, L"DCI ID is set to %u for event %ls [%llu] but no such DCI exists", event.getDciId(),
+                      event.getName(), static_cast<unsigned long long>(event.getId()));
+   return found;
+}
+
+// %<name:default> or %<{options}name:default>: an event parameter by name,
+// formatted for the event's item when options are given.
+void AppendNamedParameter(wchar_t *content, const MacroContext &context, StringBuffer *output)
+{
+   const Event *event = context.ensureEvent();
+   if (event == nullptr)
+      return;
+   wchar_t *specification = content;
+   StringList options;
+   bool hasOptions = false;
+   if (content[0] == L'{')
+   {
+      if (wchar_t *closing = wcschr(content, L'}'); closing != nullptr)
+      {
+         *closing = 0;
+         options.splitAndAdd(content + 1, L",");
+         for (int i = 0; i < options.size(); i++)
+            options.replace(i, String(options.get(i)).trimmed());
+         hasOptions = true;
+         specification = closing + 1;
+      }
+   }
+   const wchar_t *defaultValue = SplitDefault(specification);
+   const wchar_t *value = NamedEventParameter(event, specification);
+   if (value == nullptr)
+      value = (defaultValue != nullptr) ? defaultValue : L"";
+   std::shared_ptr<DCObjectInfo> descriptor = hasOptions ? DescriptorForEvent(context, *event) : nullptr;
+   if (descriptor != nullptr)
+      output->append(FormatDCIValueWithOptions(*descriptor, value, &options));
+   else
+      output->append(value);
+}
+
 void AppendScriptMacro(const wchar_t *content, const MacroContext &context, StringBuffer *output)
 {
+   const Event *event = context.ensureEvent();
    if (context.object != nullptr)
-      context.object->expandScriptMacro(content, context.alarm, context.event, context.dci, output);
+      context.object->expandScriptMacro(content, context.alarm, event, context.dci, output);
    else
       ovlog_debug_tag(TEXT_MACRO_TAG, 6, L"ExpandText: skipping script macro \"%ls\" - no object context", content);
 }
@@ -311,7 +536,9 @@ void AppendBracketedMacro(wchar_t macro, wchar_t *content, const MacroContext &c
       case L'{':
          AppendCustomAttribute(content, context, output);
          break;
-      // %<...> names an event parameter, and there is no event
+      case L'<':
+         AppendNamedParameter(content, context, output);
+         break;
    }
 }
 
@@ -369,7 +596,7 @@ StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetOb
                    (object != nullptr) ? object->getId() : 0, textTemplate, 0u, 0ULL,
                    (instance != nullptr) ? instance : L"(null)");
 
-   MacroContext context{object, alarm, event, dci, userName, objectName, instance, inputFields, args, {}};
+   MacroContext context{object, alarm, event, dci, userName, objectName, instance, inputFields, args, {}, false, {}, false, {}};
    const wchar_t *text = textTemplate;
    while (text != nullptr && *text != 0)
    {

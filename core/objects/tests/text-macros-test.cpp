@@ -5,6 +5,8 @@
 #include "log-capture.h"
 #include "macro-test-object.h"
 
+#include <ovcore-events-event.h>
+#include <ovcore-events-templates.h>
 #include <ovcore-macros.h>
 #include <ovcore-script-env-server.h>
 #include <ovcore-script-objects.h>
@@ -169,6 +171,20 @@ TEST_F(TextMacroTest, ScriptMacros)
    EXPECT_EQ(log.messagesStartingWith(L"D [obj.macro] ExpandText(core router [42], <no event>): Script \"Fails\" execution error").size(),
              1u)
        << log.dump();
+}
+
+TEST_F(TextMacroTest, ScriptMacrosSeeTheEventAndNameItInTheirLog)
+{
+   addLibraryScript(1, L"Macro", L"return $event.name .. \":\" .. $event.code .. \":\" .. $object.site;");
+   json_t *definition = json_pack("{s:s,s:i}", "name", "APP_SCRIPTED", "severity", 1);
+   EventTemplate eventTemplate(100078, definition);
+   json_decref(definition);
+   Event event;
+   event.initFromTemplate(eventTemplate, 9001);
+   LogCapture log(6);
+   EXPECT_EQ(std::wstring(ExpandText(L"<%[Macro]>", object, nullptr, &event, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr).cstr()),
+             L"<APP_SCRIPTED:100078:north>");
+   EXPECT_TRUE(log.contains(L"ExpandText(core router [42], APP_SCRIPTED): Script \"Macro\" executed successfully")) << log.dump();
 }
 
 TEST_F(TextMacroTest, ScriptMacroReadsObjectsUnderRestrictedWrites)
