@@ -29,6 +29,7 @@ struct MessageWaiter
 {
    std::condition_variable wakeup;
    OVCPMessage *msg = nullptr;
+   bool released = false;
 };
 }
 
@@ -123,9 +124,19 @@ OVCPMessage *MsgWaitQueue::waitForMessage(uint16_t code, uint32_t id, uint32_t t
 
    MessageWaiter waiter;
    m_impl->waiters.emplace(key, &waiter);
-   waiter.wakeup.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&waiter] { return waiter.msg != nullptr; });
+   waiter.wakeup.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&waiter] { return (waiter.msg != nullptr) || waiter.released; });
    m_impl->removeWaiter(key, &waiter);
    return waiter.msg;
+}
+
+void MsgWaitQueue::releaseWaiters()
+{
+   std::lock_guard<std::mutex> lock(m_impl->mutex);
+   for (auto &[key, waiter] : m_impl->waiters)
+   {
+      waiter->released = true;
+      waiter->wakeup.notify_one();
+   }
 }
 
 void MsgWaitQueue::clear()

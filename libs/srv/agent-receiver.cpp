@@ -173,7 +173,11 @@ void AgentConnectionReceiver::finish()
       }
       connection->m_mutex.unlock();
       if (attached)
+      {
+         // No reply can come over this link any more.
+         connection->m_messageQueue.releaseWaiters();
          connection->onDisconnect();
+      }
    }
    debugPrintf(6, L"Receiver cleanup completed");
 }

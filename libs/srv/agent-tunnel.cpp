@@ -71,6 +71,7 @@ void AgentTunnel::shutdown()
 void AgentTunnel::finalize()
 {
    m_state = AGENT_TUNNEL_STATE_SHUTDOWN;
+   m_queue.releaseWaiters();
    onTunnelClose();
 
    m_channelLock.lock();

@@ -240,6 +240,7 @@ void ISC::receiverThread()
    m_msgReceiver = nullptr;
    m_flags &= ~ISCF_IS_CONNECTED;
    m_socketLock.unlock();
+   m_msgWaitQueue.releaseWaiters();
    // Only now, so that whoever reads the line finds the connection gone.
    printMessage(L"ISC::ReceiverThread(): message read error (%ls)", AbstractMessageReceiver::resultToText(result));
 }

@@ -24,5 +24,9 @@ class MsgWaitQueue
    // The first message with this code and id, owned by the caller, or null
    // when none arrived within timeoutMs.
    OVCPMessage *waitForMessage(uint16_t code, uint32_t id, uint32_t timeoutMs);
+   // Every thread waiting now returns at once with what it has (null when
+   // nothing came), as when nothing more can arrive because the link it
+   // waits on broke; later waits are not affected.
+   void releaseWaiters();
    void clear();
 };

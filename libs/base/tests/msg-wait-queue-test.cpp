@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "ovmsgwq.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -48,4 +49,30 @@ TEST(MsgWaitQueue, UnclaimedMessagesAreDiscardedAfterTheHoldingTime)
    EXPECT_EQ(queue.waitForMessage(29, 1, 0), nullptr);
    std::unique_ptr<OVCPMessage> fresh(queue.waitForMessage(29, 2, 0));
    EXPECT_NE(fresh, nullptr);
+}
+
+TEST(MsgWaitQueue, ReleasedWaitersReturnAtOnceAndLaterWaitsStillGetTheirReply)
+{
+   MsgWaitQueue queue;
+   std::atomic<bool> returned{false};
+   auto waiter = std::async(std::launch::async,
+                            [&queue, &returned]
+                            {
+                               OVCPMessage *msg = queue.waitForMessage(29, 1, 3600000);
+                               returned = true;
+                               return msg;
+                            });
+   // The waiter may not have registered yet; an hour's wait means it was
+   // released, however long the machine took.
+   while (!returned)
+   {
+      queue.releaseWaiters();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+   }
+   EXPECT_EQ(waiter.get(), nullptr);
+
+   auto later = std::async(std::launch::async, [&queue] { return queue.waitForMessage(29, 2, 5000); });
+   queue.put(new OVCPMessage(29, 2));
+   std::unique_ptr<OVCPMessage> reply(later.get());
+   EXPECT_NE(reply, nullptr) << "a release affects only the waits under way";
 }

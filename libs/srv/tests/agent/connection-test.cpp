@@ -395,6 +395,19 @@ TEST_F(AgentConnectionTest, LateReplyOfATimedOutRequestIsNotTakenForAnother)
    connection->disconnect();
 }
 
+TEST_F(AgentConnectionTest, ARequestEndsWhenTheLinkBreaksUnderIt)
+{
+   startAgent();
+   auto connection = std::make_shared<RequestingConnection>(loopback(), agent.port(), nullptr, true);
+   connection->setEncryptionPolicy(0);
+   // Waiting out this time-out would hang the test.
+   connection->setCommandTimeout(3600000);
+   ASSERT_TRUE(connection->connect(serverKey()));
+   wchar_t value[256];
+   EXPECT_EQ(connection->getParameter(L"Test.DropsFirstLink", value, 256), ERR_REQUEST_TIMEOUT);
+   EXPECT_FALSE(connection->isConnected());
+}
+
 TEST_F(AgentConnectionTest, CapabilityFlags)
 {
    struct Case
