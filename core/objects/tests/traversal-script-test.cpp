@@ -94,7 +94,7 @@ TEST_F(ScriptAccessTest, ScriptObjectShowsCustomAttributesButHiddenOnes)
 {
    OVSL_Value *value = node->createOVSLObject(&vm);
    OVSL_Object *object = value->getValueAsObject();
-   EXPECT_STREQ(object->getClass()->getName(), L"NetObj");
+   EXPECT_STREQ(object->getClass()->getName(), L"Node");
    EXPECT_EQ(OVSL_NetObjClass::objectOf(object), node);
    OVSL_Value *site = g_ovslNetObjClass.getAttr(object, "site");
    ASSERT_NE(site, nullptr);
