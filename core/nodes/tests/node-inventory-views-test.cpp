@@ -129,6 +129,9 @@ TEST_F(InventoryViews, HardwareReachesMessagesScriptsAndTheSerialNumberSet)
    uint32_t count = msg.getFieldAsUInt32(VID_NUM_ELEMENTS);
    EXPECT_GT(count, 2u);
    EXPECT_EQ(msg.getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(RCC_SUCCESS));
+   json_t *json = node->getHardwareComponentsAsJSON();
+   EXPECT_EQ(json_array_size(json), count);
+   json_decref(json);
    EXPECT_EQ(Run(L"return $node.hardwareComponents.size;"), std::to_wstring(count));
    EXPECT_EQ(Run(L"for (c : $node.hardwareComponents) if (c.serialNumber == \"CPU-1\") return c.categoryName; return \"none\";"),
              L"Processor");
