@@ -1,5 +1,6 @@
 // The node's named attributes (never its SSH password) and its data
 // reconciliation rate, on the test clock.
+#include "kernel/tests/log-capture.h"
 #include "reconcile-fixture.h"
 
 #include <ovcp-fields.h>
@@ -91,6 +92,15 @@ TEST_F(NodeAttributes, TheReconciliationRateIsSmoothedOverFiveSecondWindows)
    OVCPMessage done(0, 0);
    ASSERT_TRUE(node->fillReconciliationStatusMessage(&done));
    EXPECT_EQ(done.getFieldAsUInt16(VID_RECONCILIATION_STATE), 0) << "nothing left to send";
+}
+
+TEST_F(NodeAttributes, ReconciliationStartAndEndEachAnnounceTheNode)
+{
+   LogCapture capture;
+   for (int64_t backlog : {0, 5, 5, 0})
+      node->updateDataReconciliationStatus(backlog, 0);
+   std::wstring announcement = L"notification for shell-host [" + std::to_wstring(node->getId()) + L"] (flags=0x00000000)";
+   EXPECT_EQ(capture.count(announcement), 2u);
 }
 
 TEST_F(NodeAttributes, ANodeWithoutAPinnedCertificateHasNoFingerprint)
