@@ -1,5 +1,6 @@
 // The node's named attributes (never its SSH password) and its data
-// reconciliation rate, on the test clock.
+// reconciliation: the rate on the test clock, and the announcements of its
+// start and end.
 #include "kernel/tests/log-capture.h"
 #include "reconcile-fixture.h"
 
