@@ -109,14 +109,19 @@ void UnlinkAsset(Asset *asset, ClientSession *session)
       AuditUnlink(*asset, *object, serial, session);
 }
 
-void UnlinkComponentAssets(NetObj *object)
+std::unique_ptr<SharedObjectArray<NetObj>> GetComponentAssets(uint32_t objectId)
 {
-   std::unique_ptr<SharedObjectArray<NetObj>> assets = g_idxAssetById.getObjects(
-       [object](NetObj *candidate)
+   return g_idxAssetById.getObjects(
+       [objectId](NetObj *candidate)
        {
           auto asset = static_cast<Asset *>(candidate);
-          return asset->getLinkedObjectId() == object->getId() && !asset->getLinkedComponentId().isEmpty();
+          return asset->getLinkedObjectId() == objectId && !asset->getLinkedComponentId().isEmpty();
        });
+}
+
+void UnlinkComponentAssets(NetObj *object)
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> assets = GetComponentAssets(object->getId());
    for (int i = 0; i < assets->size(); i++)
       UnlinkAsset(static_cast<Asset *>(assets->get(i)), nullptr);
 }

@@ -11,7 +11,10 @@
 
 #include "ovcore-business-asset-schema.h"
 
+#include <ovarray.h>
+
 #include <cstdint>
+#include <memory>
 
 class Asset;
 class ClientSession;
@@ -26,6 +29,8 @@ void LinkAsset(Asset *asset, NetObj *object, const wchar_t *componentSerial, Cli
 // names who asked. A link to an object that no longer exists is cleared
 // without record.
 void UnlinkAsset(Asset *asset, ClientSession *session);
+// The assets linked to one of the object's components, in index order.
+std::unique_ptr<SharedObjectArray<NetObj>> GetComponentAssets(uint32_t objectId);
 // Unlinks every asset linked to one of the object's components.
 void UnlinkComponentAssets(NetObj *object);
 // Copies the identification of the component (its serial number) or of the

@@ -15,7 +15,9 @@
 
 struct db_result_t;
 struct db_statement_t;
+class OVCPMessage;
 class Table;
+typedef struct json_t json_t;
 
 // What the last comparison found of a package.
 #define PACKAGE_CHANGE_NONE 0
@@ -38,6 +40,11 @@ class SoftwarePackage
    const String &getVersion() const { return m_version; }
    // Empty for a package installed for all users.
    const String &getUserName() const { return m_userName; }
+   const String &getVendor() const { return m_vendor; }
+   time_t getInstallDate() const { return m_installDate; }
+   const String &getUrl() const { return m_url; }
+   const String &getDescription() const { return m_description; }
+   const String &getUninstallKey() const { return m_uninstallKey; }
    int32_t getChangeCode() const { return m_changeCode; }
    void setChangeCode(int32_t changeCode) { m_changeCode = changeCode; }
 
@@ -45,6 +52,11 @@ class SoftwarePackage
    // package_id,name,version,user_name,vendor,install_date,url,description,
    // uninstall_key) VALUES (?,...)"; the caller binds node_id and runs it.
    void bindTo(db_statement_t *statement, uint32_t packageId) const;
+   // Eight fields from baseId on: name, version, vendor, date, URL,
+   // description, uninstall key, user.
+   void fillMessage(OVCPMessage *msg, uint32_t baseId) const;
+   // New for the caller; an empty text is null.
+   json_t *toJson() const;
 
  private:
    String m_name;

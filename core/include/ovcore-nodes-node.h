@@ -66,6 +66,11 @@ class SNMP_Transport;
 class StringBuffer;
 class StringList;
 class StringMap;
+class StringSet;
+class WirelessDomain;
+class OVSL_Value;
+class OVSL_VM;
+class OVCPMessage;
 class Table;
 class DCTableColumn;
 class ForwardingDatabase;
@@ -231,6 +236,9 @@ struct ProxyConnectionSlot
 // unless a test set its own (null brings the system clock back).
 time_t NodesNow();
 void SetNodesClock(time_t (*clock)());
+// The milliseconds of the data reconciliation rate, likewise.
+int64_t NodesNowMs();
+void SetNodesClockMs(int64_t (*clock)());
 
 // The unit id that asks a node for its own Modbus unit id.
 constexpr uint16_t MODBUS_NODE_UNIT_ID = 0xFFFF;
@@ -765,11 +773,11 @@ class Node : public DataCollectionTarget
    // The state the driver reports over the caller's transport; unknown
    // without a driver.
    AccessPointState getAccessPointState(AccessPoint *accessPoint, SNMP_Transport *transport, const StructArray<RadioInterfaceInfo> &radios);
-   // The stations of one access point (0: all) that the topology poll last
-   // found; nodes have no topology poll yet, so there are none: the list is
-   // null and the message holds a count of 0.
-   ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId);
-   void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId);
+   // Copies of the stations of one access point (0: all) that the topology
+   // poll last found: null when the node has none at all, an empty list
+   // when none is the access point's. The message gets each and the count.
+   ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId) const;
+   void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId) const;
 
    // The due tests of the poll manager: true when the poll is due and now
    // taken (pending), false while one is pending or the node is deleted,
@@ -1051,6 +1059,80 @@ class Node : public DataCollectionTarget
    std::shared_ptr<DriverData> getDriverData() const;
    // The usable addresses of the node's interfaces other than the primary one.
    std::vector<InetAddress> getOtherInterfaceAddresses() const;
+
+   // What the node's inventory, wireless and OSPF data look like to clients,
+   // scripts and other subsystems (node-inventory-views*.cpp), its JSON
+   // views (node-json*.cpp), its named attributes, data reconciliation and
+   // decommissioning. Every view copies under the node's lock and builds
+   // from the copy; new values are the caller's.
+   //
+   // Inventories as JSON: null when never collected; packages whose name or
+   // description holds the filter, case-blind (null: all).
+   json_t *getSoftwarePackagesAsJSON(const wchar_t *filter) const;
+   json_t *getRadioInterfacesAsJson() const;
+   // The inventory, or only RCC_NO_SOFTWARE_PACKAGE_DATA / RCC_NO_HARDWARE_DATA.
+   void writePackageListToMessage(OVCPMessage *msg) const;
+   void writeHardwareListToMessage(OVCPMessage *msg) const;
+   // Serial numbers of the component tree and the hardware inventory but
+   // the node's own; null when the node has neither.
+   StringSet *getComponentSerialNumbers() const;
+   // The first parent that is a wireless domain.
+   std::shared_ptr<WirelessDomain> getWirelessDomain() const;
+   // The stations the topology poll found; the node takes the list (null:
+   // none).
+   void setWirelessStations(ObjectArray<WirelessStationInfo> *stations);
+   // Script views: arrays of copies, or of the objects' own script objects
+   // that the VM's security context lets the script read.
+   OVSL_Value *createOVSLObject(OVSL_VM *vm) override;
+   // Templates and parents that do not trust the node are left out.
+   OVSL_Value *getParentsForOVSL(OVSL_VM *vm) override;
+   OVSL_Value *getInterfacesForOVSL(OVSL_VM *vm);
+   OVSL_Value *getHardwareComponentsForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getComponentAssetsForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getSoftwarePackagesForOVSL(OVSL_VM *vm) const;
+   // An empty filter gives all; isRegex a case-blind regular expression (an
+   // invalid one gives an empty array); else a filter with "*" or "?" is a
+   // wildcard pattern and any other a case-blind substring, each tried on
+   // the name, then the description.
+   OVSL_Value *getInstalledPackagesForOVSL(OVSL_VM *vm, const wchar_t *filter, bool isRegex) const;
+   OVSL_Value *getOSPFAreasForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getOSPFNeighborsForOVSL(OVSL_VM *vm) const;
+   OVSL_Value *getWirelessStationsForOVSL(OVSL_VM *vm, uint32_t accessPointId) const;
+
+   // Flag NODE_JSON_SECRETS adds the logins, passwords and shared secret;
+   // ask NodeJsonCarriesSecrets before setting it.
+   json_t *toJson(uint32_t flags) override;
+   json_t *pollingConfigToJson() const;
+   json_t *agentConfigToJson(bool includeSecrets) const;
+   json_t *snmpConfigToJson(bool includePasswords) const;
+   uint32_t getRackPlacement(json_t *placement) const override;
+   json_t *getChassisPlacement() const override;
+   // The stored chassis placement; null when there is none or it does not
+   // parse. Caller holds m_mutex.
+   json_t *chassisPlacementToJsonLocked() const;
+
+   // "ssh.login" and "ssh.port"; the SSH password is never an attribute.
+   bool getObjectAttribute(const wchar_t *name, wchar_t **value, bool *isAllocated) const override;
+   // False, writing nothing, before the agent's first bulk batch.
+   bool fillReconciliationStatusMessage(OVCPMessage *msg) const;
+   // Unmanaged until recommissioned or, once the expiration time has
+   // passed, deleted by the housekeeper; clearIpAddresses also takes the
+   // node's and its interfaces' addresses away.
+   void decommission(time_t expirationTime, bool clearIpAddresses);
+   // The node stays unmanaged.
+   void recommission();
+   // 64 hexadecimal digits; empty without a pinned certificate.
+   String getAgentCertificateFingerprint() const;
+
+ private:
+   // The parts of toJson read under m_mutex.
+   void addIdentityToJsonLocked(json_t *json) const;
+   void addPlacementToJsonLocked(json_t *json, json_t *chassisPlacement) const;
+   void addAccessToJsonLocked(json_t *json, bool includeSecrets) const;
+
+   // Null when the topology poll found none.
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> m_wirelessStations;
+
  private:
    // The configuration poll's own steps.
    void resetCapabilitiesForRecheck();

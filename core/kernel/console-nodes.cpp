@@ -1,8 +1,9 @@
 // POLL, RECOMMISSION and TRACE: commands on monitored nodes and objects.
-// Recommissioning and path traces find no node yet.
+// Path traces find no node yet.
 #include "console-commands.h"
 
 #include <ovcore-netobj.h>
+#include <ovcore-nodes-node.h>
 #include <ovcore-nodes-pollable.h>
 #include <ovcore-nodes-poller-count.h>
 #include <ovcore-nodes-poller-info.h>
@@ -67,9 +68,27 @@ static void StartManualPoll(uint32_t objectId, PollType type, ServerConsole *con
 }
 
 // A non-zero objectId is looked up among all objects, else the name among nodes.
-static void RecommissionNode(uint32_t, const wchar_t *argument, ServerConsole *console)
+static void RecommissionNode(uint32_t objectId, const wchar_t *argument, ServerConsole *console)
 {
-   console->printf(L"ERROR: Object \"%ls\" does not exist\n\n", argument);
+   std::shared_ptr<NetObj> object = (objectId != 0) ? FindObjectById(objectId) : FindObjectByName(argument, OBJECT_NODE);
+   if ((object == nullptr) || object->isDeleted())
+   {
+      console->printf(L"ERROR: Object \"%ls\" does not exist\n\n", argument);
+      return;
+   }
+   if (object->getObjectClass() != OBJECT_NODE)
+   {
+      console->write(L"ERROR: Object is not a node\n\n");
+      return;
+   }
+   auto &node = static_cast<Node &>(*object);
+   if (node.getDecommissionTime() == 0)
+   {
+      console->printf(L"ERROR: Node %ls [%u] is not decommissioned\n\n", node.getName(), node.getId());
+      return;
+   }
+   node.recommission();
+   console->printf(L"Node %ls [%u] recommissioned; node remains unmanaged\n\n", node.getName(), node.getId());
 }
 
 static void TraceNetworkPath(uint32_t sourceId, uint32_t, ServerConsole *console)

@@ -2,14 +2,31 @@
 // the server could not be reached, as each of its bulk batches reports.
 #include "ovcore-nodes-node.h"
 
+#include <ovcp-fields.h>
+#include <ovcp.h>
 #include <ovtime.h>
+
+#include <atomic>
 
 // Shorter windows would make the rate jump with every batch.
 #define RATE_WINDOW_MS 4999
 
+static std::atomic<int64_t (*)()> s_clockMs{nullptr};
+
+int64_t NodesNowMs()
+{
+   int64_t (*clock)() = s_clockMs.load();
+   return (clock != nullptr) ? clock() : GetCurrentTimeMs();
+}
+
+void SetNodesClockMs(int64_t (*clock)())
+{
+   s_clockMs.store(clock);
+}
+
 void Node::updateDataReconciliationStatus(int64_t backlog, int64_t agentValue)
 {
-   int64_t now = GetCurrentTimeMs();
+   int64_t now = NodesNowMs();
    bool changed;
    {
       LockGuard guard(m_mutex);
@@ -44,4 +61,17 @@ int64_t Node::getDataReconciliationBacklog() const
 {
    LockGuard guard(m_mutex);
    return (m_reconciliation != nullptr) ? m_reconciliation->backlog : -1;
+}
+
+bool Node::fillReconciliationStatusMessage(OVCPMessage *msg) const
+{
+   LockGuard guard(m_mutex);
+   if (m_reconciliation == nullptr)
+      return false;
+   msg->setField(VID_RECONCILIATION_STATE, static_cast<uint16_t>(m_reconciliation->inProgress ? 1 : 0));
+   msg->setField(VID_RECONCILIATION_COUNT, static_cast<uint32_t>(m_reconciliation->backlog));
+   msg->setField(VID_RECONCILIATION_TIME, m_reconciliation->agentValue);
+   msg->setField(VID_RECONCILIATION_RATE, m_reconciliation->rate);
+   msg->setField(VID_RECONCILIATION_LAST_UPDATE, m_reconciliation->lastUpdate);
+   return true;
 }

@@ -34,12 +34,36 @@ AccessPointState Node::getAccessPointState(AccessPoint *accessPoint, SNMP_Transp
                                       accessPoint->getPrimaryIpAddress(), radios);
 }
 
-ObjectArray<WirelessStationInfo> *Node::getWirelessStations(uint32_t)
+// A station list without any station counts as none.
+ObjectArray<WirelessStationInfo> *Node::getWirelessStations(uint32_t accessPointId) const
 {
-   return nullptr;
+   LockGuard guard(m_mutex);
+   if ((m_wirelessStations == nullptr) || m_wirelessStations->isEmpty())
+      return nullptr;
+   auto stations = new ObjectArray<WirelessStationInfo>(m_wirelessStations->size(), 16, Ownership::True);
+   for (const WirelessStationInfo *station : *m_wirelessStations)
+   {
+      if ((accessPointId == 0) || (station->apObjectId == accessPointId))
+         stations->add(new WirelessStationInfo(*station));
+   }
+   return stations;
 }
 
-void Node::writeWsListToMessage(OVCPMessage *msg, uint32_t)
+void Node::writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId) const
 {
-   msg->setField(VID_NUM_ELEMENTS, static_cast<uint32_t>(0));
+   LockGuard guard(m_mutex);
+   uint32_t count = 0;
+   for (int i = 0; (m_wirelessStations != nullptr) && (i < m_wirelessStations->size()); i++)
+   {
+      const WirelessStationInfo *station = m_wirelessStations->get(i);
+      if ((accessPointId == 0) || (station->apObjectId == accessPointId))
+         station->fillMessage(msg, VID_LIST_BASE + 10 * count++);
+   }
+   msg->setField(VID_NUM_ELEMENTS, count);
+}
+
+void Node::setWirelessStations(ObjectArray<WirelessStationInfo> *stations)
+{
+   LockGuard guard(m_mutex);
+   m_wirelessStations.reset(stations);
 }

@@ -30,6 +30,7 @@
 #include "ovcore-config-tools-resolver.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-ids.h"
+#include "ovcore-nodes-json.h"
 #include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-newnode.h"
 #include "ovcore-nodes-node.h"
@@ -537,7 +538,7 @@ void RecordOnOtherObjects(const CreationRequest &r, const std::shared_ptr<NetObj
 
 void AuditCreation(const CreationRequest &r, const NetObj &object)
 {
-   json_t *json = const_cast<NetObj &>(object).toJson(2);
+   json_t *json = ObjectJsonWithoutSecrets(const_cast<NetObj &>(object), 2);
    r.session->writeAuditLogWithValues(L"OBJECTS", true, object.getId(), nullptr, json, L"Object %ls created (class %ls)", object.getName(),
                                       object.getObjectClassNameW());
    json_decref(json);

@@ -161,7 +161,7 @@ TEST_F(DescriptorTest, ScriptsSeeTheItemThroughItsSnapshot)
    ASSERT_TRUE(handle.isValid());
    std::unique_ptr<OVSL_VM> vm(handle.vm);
    ASSERT_TRUE(vm->run()) << vm->getErrorText();
-   EXPECT_EQ(String(vm->getResult()->getValueAsCString()), String::format(L"Agent.Uptime|90|%u|NetObj", node->getId()));
+   EXPECT_EQ(String(vm->getResult()->getValueAsCString()), String::format(L"Agent.Uptime|90|%u|Node", node->getId()));
 
    OVSL_Value *object = item->createOVSLObject(vm.get());
    EXPECT_TRUE(object->isObject(L"DCI"));

@@ -1,7 +1,7 @@
-// What scripts see of the tree: parents and children as script objects of
-// the NetObj class, filtered by the VM's security context; module-computed
-// attributes; and the server's preparation of library scripts, their read-only
-// security context and their error reports.
+// What scripts see of the tree: parents and children as script objects,
+// filtered by the VM's security context (and, for a node's parents, by
+// trust); module-computed attributes; and the server's preparation of
+// library scripts, their read-only security context and their error reports.
 #include "dump-tree.h"
 #include "log-capture.h"
 #include "netobj-test-observers.h"
@@ -90,11 +90,24 @@ TEST_F(ScriptAccessTest, ParentsLeaveOutTemplatesAndRefusedObjectsWithoutHoles)
    EXPECT_EQ(ids(node->getChildrenForOVSL(&vm)), (std::vector<uint32_t>{30, 32}));
 }
 
+TEST_F(ScriptAccessTest, ANodeListsOnlyParentsThatTrustItAndInterfacesTheScriptMayRead)
+{
+   SetServerFlag(AF_CHECK_TRUSTED_OBJECTS);
+   EXPECT_TRUE(ids(node->getParentsForOVSL(&vm)).empty()) << "the container trusts no one";
+   IntegerArray<uint32_t> trusted;
+   trusted.add(node->getId());
+   servers->setTrustedObjects(trusted);
+   EXPECT_EQ(ids(node->getParentsForOVSL(&vm)), std::vector<uint32_t>{10});
+   ClearServerFlag(AF_CHECK_TRUSTED_OBJECTS);
+   vm.setSecurityContext(new RefusingContext(30));
+   EXPECT_EQ(ids(node->getInterfacesForOVSL(&vm)), (std::vector<uint32_t>{31, 32}));
+}
+
 TEST_F(ScriptAccessTest, ScriptObjectShowsCustomAttributesButHiddenOnes)
 {
    OVSL_Value *value = node->createOVSLObject(&vm);
    OVSL_Object *object = value->getValueAsObject();
-   EXPECT_STREQ(object->getClass()->getName(), L"NetObj");
+   EXPECT_STREQ(object->getClass()->getName(), L"Node");
    EXPECT_EQ(OVSL_NetObjClass::objectOf(object), node);
    OVSL_Value *site = g_ovslNetObjClass.getAttr(object, "site");
    ASSERT_NE(site, nullptr);

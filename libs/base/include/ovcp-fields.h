@@ -197,6 +197,9 @@
 #define VID_PACKAGE_UPLOAD_ID                989
 #define VID_RECONCILIATION_COUNT             994
 #define VID_RECONCILIATION_TIME              995
+#define VID_RECONCILIATION_RATE 996
+#define VID_RECONCILIATION_STATE 997
+#define VID_RECONCILIATION_LAST_UPDATE 998
 #define VID_ACTIVE_SERVER_ADDRESS            999
 #define VID_TRAP_ACKNOWLEDGEMENT             1000
 // SNMP trap mappings; a mapping's parameter i takes ten identifiers from

@@ -15,6 +15,7 @@
 // with the option "hardware" "replaced" its processor, a memory module and a
 // disk were swapped, another disk moved and the network adapters renumbered.
 // "System.InstalledProducts" lists three packages (one row repeated); with
+// the option "packages" "described" each has a description; with
 // the option "packages" "upgraded" one of them is upgraded, one removed and
 // another installed.
 #include "test-agent.h"
@@ -218,6 +219,12 @@ Table TestAgentPackageTable(const TestAgentSession &session)
                                          {L"curl", L"7.88.1", L"Debian", L"1700000000", L"", L""},
                                          {L"libssl3", L"3.0.13", L"Debian", L"1700000000", L"", L""},
                                          {L"zsh", L"5.9", L"Debian", L"1700000000", L"", L""},
+                                     });
+   if (session.config().option("packages") == "described")
+      return TestAgentTable(columns, {
+                                         {L"curl", L"7.88.1", L"Debian", L"1700000000", L"", L"Command line tool for transferring data"},
+                                         {L"libssl3", L"3.0.11", L"Debian", L"1700000000", L"", L"Secure Sockets Layer toolkit"},
+                                         {L"vim", L"9.0", L"Debian", L"1700000000", L"", L"Vi IMproved, an enhanced vi editor"},
                                      });
    return TestAgentTable(columns, {
                                       {L"curl", L"7.88.1", L"Debian", L"1700000000", L"", L""},

@@ -1,0 +1,22 @@
+// The script class "Node" of node objects. Besides what "NetObj" answers,
+// so far the node's inventories, interfaces, OSPF and wireless data and its
+// decommissioning and certificate state ("hardwareComponents",
+// "softwarePackages", "componentAssets", "interfaces", "ospfAreas",
+// "ospfNeighbors", "wirelessStations", "wirelessDomain", "wirelessDomainId",
+// "isDecommissioned", "agentCertificateFingerprint"), and the method
+// getInstalledPackages([filter[, isRegex]]).
+//
+// Thread-safety: one instance shared by every VM, as all script classes.
+#pragma once
+
+#include "ovcore-script-netobj.h"
+
+class OVSL_NodeClass : public OVSL_NetObjClass
+{
+ public:
+   OVSL_NodeClass();
+
+   OVSL_Value *getAttr(OVSL_Object *object, const OVSL_Identifier &name) override;
+};
+
+extern OVSL_NodeClass g_ovslNodeClass;

@@ -1,0 +1,150 @@
+// The node's parents, interfaces, assets and inventory records as script
+// values. Records are copied under the node's lock and become script
+// objects of their own; objects the VM's security context may not read are
+// left out without a gap.
+#include "ovcore-business-assets.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-script-inventory.h"
+#include "ovcore-script-node.h"
+#include "package-filter.h"
+
+#include <ovlog.h>
+#include <ovsl-array.h>
+#include <ovsl-vm.h>
+
+#include <vector>
+
+#define DEBUG_TAG_PACKAGES L"ovsl.packages"
+
+OVSL_Value *Node::createOVSLObject(OVSL_VM *vm)
+{
+   return vm->createObjectValue(&g_ovslNodeClass, new std::shared_ptr<NetObj>(self()));
+}
+
+template <typename Objects> static OVSL_Value *ReadableObjectsForOVSL(OVSL_VM *vm, const Objects &objects)
+{
+   auto array = new OVSL_Array(vm);
+   for (const std::shared_ptr<NetObj> &object : objects)
+   {
+      // The VM logs a refusal.
+      if (vm->validateAccess(0, 1, object.get()))
+         array->append(object->createOVSLObject(vm));
+   }
+   return vm->createValue(array);
+}
+
+OVSL_Value *Node::getParentsForOVSL(OVSL_VM *vm)
+{
+   std::vector<std::shared_ptr<NetObj>> parents;
+   for (const std::shared_ptr<NObject> &parent : parentListSnapshot())
+   {
+      auto object = std::static_pointer_cast<NetObj>(parent);
+      if ((object->getObjectClass() != OBJECT_TEMPLATE) && object->isTrustedObject(id))
+         parents.push_back(object);
+   }
+   return ReadableObjectsForOVSL(vm, parents);
+}
+
+OVSL_Value *Node::getInterfacesForOVSL(OVSL_VM *vm)
+{
+   std::vector<std::shared_ptr<NetObj>> interfaces;
+   for (const std::shared_ptr<NObject> &child : childListSnapshot())
+   {
+      auto object = std::static_pointer_cast<NetObj>(child);
+      if (object->getObjectClass() == OBJECT_INTERFACE)
+         interfaces.push_back(object);
+   }
+   return ReadableObjectsForOVSL(vm, interfaces);
+}
+
+OVSL_Value *Node::getComponentAssetsForOVSL(OVSL_VM *vm) const
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> assets = GetComponentAssets(id);
+   std::vector<std::shared_ptr<NetObj>> objects;
+   for (int i = 0; i < assets->size(); i++)
+      objects.push_back(assets->getShared(i));
+   return ReadableObjectsForOVSL(vm, objects);
+}
+
+// Records are copied before the script objects are made: their making
+// takes VM memory, which must not happen under the node's lock.
+template <typename Record, typename Create>
+static OVSL_Value *RecordsForOVSL(OVSL_VM *vm, const std::vector<Record> &records, Create create)
+{
+   auto array = new OVSL_Array(vm);
+   for (const Record &record : records)
+      array->append(create(vm, record));
+   return vm->createValue(array);
+}
+
+OVSL_Value *Node::getHardwareComponentsForOVSL(OVSL_VM *vm) const
+{
+   std::vector<HardwareComponent> components;
+   {
+      LockGuard guard(m_mutex);
+      for (int i = 0; (m_hardwareComponents != nullptr) && (i < m_hardwareComponents->size()); i++)
+         components.push_back(*m_hardwareComponents->get(i));
+   }
+   return RecordsForOVSL(vm, components, CreateHardwareComponentScriptObject);
+}
+
+OVSL_Value *Node::getSoftwarePackagesForOVSL(OVSL_VM *vm) const
+{
+   return getInstalledPackagesForOVSL(vm, nullptr, false);
+}
+
+OVSL_Value *Node::getInstalledPackagesForOVSL(OVSL_VM *vm, const wchar_t *filter, bool isRegex) const
+{
+   PackageFilter packageFilter(filter, isRegex ? PackageFilter::Kind::REGEX : PackageFilter::Kind::PATTERN_OR_SUBSTRING);
+   std::vector<SoftwarePackage> packages;
+   if (!packageFilter.isValid())
+   {
+      ovlog_debug_tag(DEBUG_TAG_PACKAGES, 6, L"Node::getInstalledPackagesForOVSL: invalid regular expression \"%ls\"", filter);
+   }
+   else
+   {
+      LockGuard guard(m_mutex);
+      for (int i = 0; (m_softwarePackages != nullptr) && (i < m_softwarePackages->size()); i++)
+      {
+         const SoftwarePackage &package = *m_softwarePackages->get(i);
+         if (packageFilter.matches(package))
+            packages.push_back(package);
+      }
+   }
+   return RecordsForOVSL(vm, packages, CreateSoftwarePackageScriptObject);
+}
+
+OVSL_Value *Node::getOSPFAreasForOVSL(OVSL_VM *vm) const
+{
+   std::vector<OSPFArea> areas;
+   {
+      LockGuard guard(m_mutex);
+      areas = m_ospfAreas;
+   }
+   return RecordsForOVSL(vm, areas, CreateOSPFAreaScriptObject);
+}
+
+OVSL_Value *Node::getOSPFNeighborsForOVSL(OVSL_VM *vm) const
+{
+   std::vector<OSPFNeighbor> neighbors;
+   {
+      LockGuard guard(m_mutex);
+      neighbors = m_ospfNeighbors;
+   }
+   return RecordsForOVSL(vm, neighbors, CreateOSPFNeighborScriptObject);
+}
+
+OVSL_Value *Node::getWirelessStationsForOVSL(OVSL_VM *vm, uint32_t accessPointId) const
+{
+   std::vector<WirelessStationInfo> stations;
+   {
+      LockGuard guard(m_mutex);
+      for (int i = 0; (m_wirelessStations != nullptr) && (i < m_wirelessStations->size()); i++)
+      {
+         const WirelessStationInfo *station = m_wirelessStations->get(i);
+         if ((accessPointId == 0) || (station->apObjectId == accessPointId))
+            stations.push_back(*station);
+      }
+   }
+   return RecordsForOVSL(vm, stations, CreateWirelessStationScriptObject);
+}

@@ -1,0 +1,18 @@
+#include "ovcore-access-rights.h"
+#include "ovcore-netobj.h"
+#include "ovcore-nodes-json.h"
+
+bool NodeJsonCarriesSecrets(const NetObj &object, uint32_t userId, uint32_t flags)
+{
+   return ((flags & NODE_JSON_SECRETS) != 0) && object.checkAccessRights(userId, ACCESS_MODIFY);
+}
+
+json_t *ObjectJsonForUser(NetObj &object, uint32_t userId, uint32_t flags)
+{
+   return NodeJsonCarriesSecrets(object, userId, flags) ? object.toJson(flags) : ObjectJsonWithoutSecrets(object, flags);
+}
+
+json_t *ObjectJsonWithoutSecrets(NetObj &object, uint32_t flags)
+{
+   return object.toJson(flags & ~NODE_JSON_SECRETS);
+}

@@ -1,0 +1,328 @@
+// The node's JSON form for the web interface and exports, its property
+// groups "polling" and "agent", and its rack and chassis placement. The
+// names and their order are what the web interface reads.
+#include "ovcore-business-physical-placement.h"
+#include "ovcore-nodes-json.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-topology-addresses.h"
+
+#include <ovjson.h>
+#include <ovsrvndd.h>
+#include <ovtext.h>
+
+namespace
+{
+template <typename Word> struct NamedBit
+{
+   const char *name;
+   Word bit;
+};
+
+const NamedBit<uint64_t> s_capabilityNames[] = {
+    {"isSnmp", NC_IS_SNMP},
+    {"isNativeAgent", NC_IS_NATIVE_AGENT},
+    {"isBridge", NC_IS_BRIDGE},
+    {"isRouter", NC_IS_ROUTER},
+    {"isLocalMgmt", NC_IS_LOCAL_MGMT},
+    {"isPrinter", NC_IS_PRINTER},
+    {"isOspf", NC_IS_OSPF},
+    {"isSsh", NC_IS_SSH},
+    {"isNetconf", NC_IS_NETCONF},
+    {"isCdp", NC_IS_CDP},
+    {"isNdp", NC_IS_NDP},
+    {"isLldp", NC_IS_LLDP},
+    {"isVrrp", NC_IS_VRRP},
+    {"hasVlans", NC_HAS_VLANS},
+    {"is8021x", NC_IS_8021X},
+    {"isStp", NC_IS_STP},
+    {"hasEntityMib", NC_HAS_ENTITY_MIB},
+    {"hasIfxTable", NC_HAS_IFXTABLE},
+    {"hasAgentIfxCounters", NC_HAS_AGENT_IFXCOUNTERS},
+    {"hasWinPdh", NC_HAS_WINPDH},
+    {"isWifiController", NC_IS_WIFI_CONTROLLER},
+    {"isSmclp", NC_IS_SMCLP},
+    {"isNewPolicyTypes", NC_IS_NEW_POLICY_TYPES},
+    {"hasUserAgent", NC_HAS_USER_AGENT},
+    {"isEthernetIp", NC_IS_ETHERNET_IP},
+    {"isModbusTcp", NC_IS_MODBUS_TCP},
+    {"isProfinet", NC_IS_PROFINET},
+    {"hasFileManager", NC_HAS_FILE_MANAGER},
+    {"lldpV2Mib", NC_LLDP_V2_MIB},
+    {"emulatedEntityMib", NC_EMULATED_ENTITY_MIB},
+    {"deviceView", NC_DEVICE_VIEW},
+    {"isWifiAp", NC_IS_WIFI_AP},
+    {"isVnc", NC_IS_VNC},
+    {"isLocalVnc", NC_IS_LOCAL_VNC},
+    {"registeredForBackup", NC_REGISTERED_FOR_BACKUP},
+    {"hasServiceManager", NC_HAS_SERVICE_MANAGER},
+    {"sshInteractiveChannel", NC_SSH_INTERACTIVE_CHANNEL},
+    {"sshCommandChannel", NC_SSH_COMMAND_CHANNEL},
+    {"hasAgentLldp", NC_HAS_AGENT_LLDP},
+};
+
+const NamedBit<uint32_t> s_stateNames[] = {
+    {"unreachable", DCSF_UNREACHABLE},
+    {"networkPathProblem", DCSF_NETWORK_PATH_PROBLEM},
+    {"agentUnreachable", NSF_AGENT_UNREACHABLE},
+    {"snmpUnreachable", NSF_SNMP_UNREACHABLE},
+    {"ethernetIpUnreachable", NSF_ETHERNET_IP_UNREACHABLE},
+    {"cacheModeNotSupported", NSF_CACHE_MODE_NOT_SUPPORTED},
+    {"snmpTrapFlood", NSF_SNMP_TRAP_FLOOD},
+    {"icmpUnreachable", NSF_ICMP_UNREACHABLE},
+    {"sshUnreachable", NSF_SSH_UNREACHABLE},
+    {"netconfUnreachable", NSF_NETCONF_UNREACHABLE},
+    {"modbusUnreachable", NSF_MODBUS_UNREACHABLE},
+    {"agentRestartPending", NSF_AGENT_RESTART_PENDING},
+};
+
+const NamedBit<uint32_t> s_pollingFlagNames[] = {
+    {"disableAgent", NF_DISABLE_AGENT},
+    {"disableSNMP", NF_DISABLE_SNMP},
+    {"disableICMP", NF_DISABLE_ICMP},
+    {"disableSSH", NF_DISABLE_SSH},
+    {"disableNETCONF", NF_DISABLE_NETCONF},
+    {"disableVNC", NF_DISABLE_VNC},
+    {"disableSMCLPProperties", NF_DISABLE_SMCLP_PROPERTIES},
+    {"disableEtherNetIP", NF_DISABLE_ETHERNET_IP},
+    {"disableModbus", NF_DISABLE_MODBUS},
+    {"disable8021xStatusPoll", NF_DISABLE_8021X_STATUS_POLL},
+    {"disableRoutePoll", NF_DISABLE_ROUTE_POLL},
+    {"disableTopologyPoll", NF_DISABLE_TOPOLOGY_POLL},
+    {"disableDiscoveryPoll", NF_DISABLE_DISCOVERY_POLL},
+    {"disablePerfCount", NF_DISABLE_PERF_COUNT},
+    {"disableStatusPoll", NF_DISABLE_STATUS_POLL},
+    {"disableConfigurationPoll", NF_DISABLE_CONF_POLL},
+    {"disableDataCollection", NF_DISABLE_DATA_COLLECTION},
+};
+
+const char *const s_nodeTypeNames[] = {"Unknown", "Physical", "Virtual", "Controller", "Container"};
+
+template <typename Word, size_t N> json_t *NamedBitsToJson(Word word, const NamedBit<Word> (&names)[N])
+{
+   json_t *json = json_object();
+   for (const NamedBit<Word> &entry : names)
+      json_object_set_new(json, entry.name, json_boolean((word & entry.bit) != 0));
+   return json;
+}
+
+json_t *TextOrNull(const String &text)
+{
+   return text.isEmpty() ? json_null() : json_string_w(text.cstr());
+}
+
+json_t *UuidText(const uuid &value)
+{
+   return json_string_w(value.toString().cstr());
+}
+
+json_t *TimestampOrNull(time_t timestamp)
+{
+   return (timestamp != 0) ? json_string(FormatISO8601Timestamp(timestamp).c_str()) : json_null();
+}
+
+const char *CacheModeName(int16_t mode)
+{
+   return (mode == 1) ? "on" : (mode == 2) ? "off" : "default";
+}
+
+const char *CompressionModeName(int16_t mode)
+{
+   return (mode == 1) ? "enabled" : (mode == 2) ? "disabled" : "default";
+}
+
+// Unknown methods read as the mapping by common name, the default.
+const char *CertificateMappingName(int method)
+{
+   static const char *const names[] = {"subject", "publicKey", "commonName", "templateId"};
+   return ((method >= 0) && (method <= 3)) ? names[method] : "commonName";
+}
+
+const char *TlsModeName(int16_t mode)
+{
+   return (mode == 0) ? "disabled" : (mode == 2) ? "required" : "allowed";
+}
+
+json_t *EtherNetIPAddressToJson(const InetAddress &address)
+{
+   if (!address.isValid() || !IsUsableUnicastAddress(address) || address.isLinkLocal())
+      return json_null();
+   return address.toJson();
+}
+} // namespace
+
+void Node::addIdentityToJsonLocked(json_t *json) const
+{
+   json_object_set_new(json, "ipAddress", m_primaryIpAddress.toJson());
+   json_object_set_new(json, "primaryName", json_string_w(m_primaryHostName.cstr()));
+   json_object_set_new(json, "tunnelId", UuidText(m_tunnelId));
+   json_object_set_new(json, "capabilities", NamedBitsToJson(m_capabilities, s_capabilityNames));
+   json_t *state = NamedBitsToJson(m_state, s_stateNames);
+   json_object_set_new(state, "decommissioned", json_boolean(m_decommissionTime != 0));
+   json_object_set_new(json, "state", state);
+   json_object_set_new(json, "capabilityFlags", json_integer(static_cast<json_int_t>(m_capabilities)));
+   json_object_set_new(json, "stateFlags", json_integer(m_state));
+   json_object_set_new(json, "type", json_string((m_nodeType < NODE_TYPE_COUNT) ? s_nodeTypeNames[m_nodeType] : s_nodeTypeNames[0]));
+   json_object_set_new(json, "subType", json_string_w(m_nodeSubType.cstr()));
+   // Reported for clients that read it; the node never leaves the initial state.
+   json_object_set_new(json, "pendingState", json_integer(-1));
+   json_object_set_new(json, "pollCountSNMP", json_integer(m_accessPollCounts[1]));
+   json_object_set_new(json, "pollCountAgent", json_integer(m_accessPollCounts[0]));
+   json_object_set_new(json, "zoneUIN", json_integer(m_zoneUIN));
+   json_object_set_new(json, "agentVersion", json_string_w(m_agentVersion.cstr()));
+   json_object_set_new(json, "platformName", json_string_w(m_platformName.cstr()));
+   json_object_set_new(json, "agentPlatformName", json_string_w(m_agentPlatformName.cstr()));
+   json_object_set_new(json, "snmpObjectId", m_snmpObjectId.isValid() ? json_string_w(m_snmpObjectId.toString().cstr()) : json_null());
+   json_object_set_new(json, "sysDescription", TextOrNull(m_sysDescription));
+   json_object_set_new(json, "sysName", TextOrNull(m_sysName));
+   json_object_set_new(json, "sysLocation", TextOrNull(m_sysLocation));
+   json_object_set_new(json, "sysContact", TextOrNull(m_sysContact));
+   json_object_set_new(json, "lldpNodeId", TextOrNull(m_lldpNodeId));
+   json_object_set_new(json, "driverName", json_string_w((m_driver != nullptr) ? m_driver->getName() : L""));
+   json_object_set_new(json, "downSince", TimestampOrNull(m_downSince));
+   json_object_set_new(json, "bootTime", TimestampOrNull(m_bootTime));
+   json_object_set_new(json, "icmpProxyNodeId", json_integer(m_icmpProxy));
+   json_t *lastEvents = json_array();
+   for (uint32_t eventId : m_lastEvents)
+      json_array_append_new(lastEvents, json_integer(eventId));
+   json_object_set_new(json, "lastEvents", lastEvents);
+   MacAddress bridgeAddress(m_bridgeBaseAddress, m_bridgeBaseAddressLength);
+   json_object_set_new(json, "baseBridgeAddress", json_string_w(bridgeAddress.toString().cstr()));
+}
+
+void Node::addPlacementToJsonLocked(json_t *json, json_t *chassisPlacement) const
+{
+   json_object_set_new(json, "rackHeight", json_integer(m_rackHeight));
+   json_object_set_new(json, "rackPosition", json_integer(m_rackPosition));
+   json_object_set_new(json, "rackOrientation", json_integer(m_rackOrientation));
+   json_object_set_new(json, "physicalContainerId", json_integer(m_physicalContainer));
+   json_object_set_new(json, "rackImageFront", UuidText(m_rackImageFront));
+   json_object_set_new(json, "rackImageRear", UuidText(m_rackImageRear));
+   PhysicalPlacement placement;
+   placement.containerId = m_physicalContainer;
+   placement.position = m_rackPosition;
+   placement.height = m_rackHeight;
+   placement.orientation = m_rackOrientation;
+   placement.imageFront = m_rackImageFront;
+   placement.imageRear = m_rackImageRear;
+   json_t *physicalPlacement = PhysicalPlacementToJson(placement);
+   json_object_set(physicalPlacement, "chassisPlacement", (chassisPlacement != nullptr) ? chassisPlacement : json_null());
+   json_object_set_new(json, "physicalPlacement", physicalPlacement);
+}
+
+// No stored text gives "", a stored text without content null.
+static json_t *SecretText(const String &text)
+{
+   return json_string_w(text.cstr());
+}
+
+void Node::addAccessToJsonLocked(json_t *json, bool includeSecrets) const
+{
+   json_object_set_new(json, "syslogMessageCount", json_integer(m_syslogMessageCount));
+   json_object_set_new(json, "snmpTrapCount", json_integer(m_snmpTrapCount));
+   if (includeSecrets)
+   {
+      json_object_set_new(json, "sshLogin", SecretText(m_sshLogin));
+      json_object_set_new(json, "sshPassword", SecretText(m_sshPassword));
+      json_object_set_new(json, "sshKeyId", json_integer(m_sshKeyId));
+   }
+   json_object_set_new(json, "sshPort", json_integer(m_sshPort));
+   json_object_set_new(json, "sshProxy", json_integer(m_sshProxy));
+   json_object_set_new(json, "netconfPort", json_integer(m_netconfPort));
+   json_object_set_new(json, "netconfProxy", json_integer(m_netconfProxy));
+   json_object_set_new(json, "portNumberingScheme", json_integer(m_portNumberingScheme));
+   json_object_set_new(json, "portRowCount", json_integer(m_portRowCount));
+   json_object_set_new(json, "icmpStatCollectionMode", json_integer(m_icmpPolling));
+   json_object_set_new(json, "icmpTargets", m_icmpTargets.toJson());
+   json_object_set_new(json, "eipPort", json_integer(m_eipPort));
+   json_object_set_new(json, "eipAddress", EtherNetIPAddressToJson(m_eipAddress));
+   json_object_set_new(json, "eipProxy", json_integer(m_eipProxy));
+   json_object_set_new(json, "cipDeviceType", json_integer(m_cipDeviceType));
+   json_object_set_new(json, "cipVendorCode", json_integer(m_cipVendorCode));
+   json_object_set_new(json, "cipStatus", json_integer(m_cipStatus));
+   json_object_set_new(json, "cipState", json_integer(m_cipState));
+   json_object_set_new(json, "syslogCodepage", json_string(m_syslogCodepage));
+   json_object_set_new(json, "modbusUnitId", json_integer(m_modbusUnitId));
+   json_object_set_new(json, "modbusTCPPort", json_integer(m_modbusTcpPort));
+   json_object_set_new(json, "modbusProxyNodeId", json_integer(m_modbusProxy));
+   if (includeSecrets)
+      json_object_set_new(json, "vncPassword", SecretText(m_vncPassword));
+   json_object_set_new(json, "vncPort", json_integer(m_vncPort));
+   json_object_set_new(json, "vncProxy", json_integer(m_vncProxy));
+   json_t *radios = json_array();
+   for (int i = 0; (m_radioInterfaces != nullptr) && (i < m_radioInterfaces->size()); i++)
+      json_array_append_new(radios, m_radioInterfaces->get(i)->toJson());
+   json_object_set_new(json, "radioInterfaces", radios);
+}
+
+json_t *Node::toJson(uint32_t flags)
+{
+   bool includeSecrets = (flags & NODE_JSON_SECRETS) != 0;
+   json_t *json = DataCollectionTarget::toJson(flags);
+   json_t *chassisPlacement;
+   {
+      LockGuard guard(m_mutex);
+      chassisPlacement = chassisPlacementToJsonLocked();
+      addIdentityToJsonLocked(json);
+      addPlacementToJsonLocked(json, chassisPlacement);
+      addAccessToJsonLocked(json, includeSecrets);
+   }
+   json_object_set_new(json, "polling", pollingConfigToJson());
+   json_object_set_new(json, "snmp", snmpConfigToJson(includeSecrets));
+   json_object_set_new(json, "agent", agentConfigToJson(includeSecrets));
+   if (chassisPlacement != nullptr)
+      json_object_set_new(json, "chassisPlacementConfig", chassisPlacement);
+   // Nodes keep no VLAN list until the topology poll reads one.
+   json_object_set_new(json, "vlans", json_null());
+   return json;
+}
+
+json_t *Node::pollingConfigToJson() const
+{
+   LockGuard guard(m_mutex);
+   json_t *json = json_object();
+   json_object_set_new(json, "pollerNode", json_integer(m_pollerNode));
+   json_object_set_new(json, "requiredPollCount", json_integer(m_requiredPollCount));
+   json_object_set_new(json, "expectedCapabilities", json_integer(static_cast<json_int_t>(m_expectedCapabilities)));
+   json_object_set_new(json, "useIfXTable", json_integer(m_useIfXTable));
+   json_object_set_new(json, "flags", NamedBitsToJson(m_flags, s_pollingFlagNames));
+   return json;
+}
+
+json_t *Node::agentConfigToJson(bool includeSecrets) const
+{
+   LockGuard guard(m_mutex);
+   json_t *json = json_object();
+   json_object_set_new(json, "port", json_integer(m_agentPort));
+   json_object_set_new(json, "proxy", json_integer(m_agentProxy));
+   json_object_set_new(json, "cacheMode", json_string(CacheModeName(m_agentCacheMode)));
+   json_object_set_new(json, "compressionMode", json_string(CompressionModeName(m_agentCompressionMode)));
+   json_object_set_new(json, "forceEncryption", json_boolean((m_flags & NF_FORCE_ENCRYPTION) != 0));
+   json_object_set_new(json, "tunnelOnly", json_boolean((m_flags & NF_AGENT_OVER_TUNNEL_ONLY) != 0));
+   json_object_set_new(json, "certificateMappingMethod", json_string(CertificateMappingName(m_certificateMappingMethod)));
+   json_object_set_new(json, "certificateMappingData", TextOrNull(m_certificateMappingData));
+   json_object_set_new(json, "tlsMode", json_string(TlsModeName(m_agentTlsMode)));
+   char fingerprint[sizeof(m_agentCertFingerprint) * 2 + 1] = "";
+   if (m_agentCertFingerprintValid)
+      BinToStrA(m_agentCertFingerprint, sizeof(m_agentCertFingerprint), fingerprint);
+   json_object_set_new(json, "certificateFingerprint", json_string(fingerprint));
+   if (includeSecrets)
+      json_object_set_new(json, "sharedSecret", json_string_w(m_secret.cstr()));
+   return json;
+}
+
+uint32_t Node::getRackPlacement(json_t *placement) const
+{
+   LockGuard guard(m_mutex);
+   json_object_set_new(placement, "rackPosition", json_integer(m_rackPosition));
+   json_object_set_new(placement, "rackHeight", json_integer(m_rackHeight));
+   json_object_set_new(placement, "rackOrientation", json_integer(m_rackOrientation));
+   json_object_set_new(placement, "rackImageFront", UuidText(m_rackImageFront));
+   json_object_set_new(placement, "rackImageRear", UuidText(m_rackImageRear));
+   return (m_rackPosition > 0) ? static_cast<uint32_t>(m_rackPosition) : 0;
+}
+
+json_t *Node::getChassisPlacement() const
+{
+   LockGuard guard(m_mutex);
+   return chassisPlacementToJsonLocked();
+}
