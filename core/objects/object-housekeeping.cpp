@@ -1,5 +1,3 @@
 #include "ovcore-objects-housekeeping.h"
 
 void DeleteExpiredDecommissionedNodes(time_t) {}
-
-void QueueDataCollectionSyncWithAgents() {}
