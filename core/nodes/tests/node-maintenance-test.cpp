@@ -12,12 +12,16 @@
 #include <ovcore-classes-interface.h>
 #include <ovcore-classes-subnet.h>
 #include <ovcore-classes-zone.h>
+#include <ovcore-datacoll-item.h>
+#include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects.h>
 #include <ovcore-server.h>
 #include <ovcore-settings.h>
 
 #include <ovcp-codes.h>
+#include <ovcp-fields.h>
+#include <ovsrvndd.h>
 #include <ovtypes.h>
 #include <ovrcc.h>
 #include <ovsrv-agent-errors.h>
@@ -82,6 +86,12 @@ class NodeMaintenanceTest : public testing::Test
       ThreadPoolDestroy(g_pollerThreadPool);
       g_pollerThreadPool = ThreadPoolCreate(L"POLLERS", 1, 2);
    }
+   static void runUpload(Node &node)
+   {
+      node.scheduleDataCollectionSyncWithAgent();
+      dropScheduledUploads();
+      node.dataCollectionSyncCallback();
+   }
 
    TestAgent agent;
 };
@@ -132,10 +142,8 @@ TEST_F(NodeMaintenanceTest, OneUploadIsPendingPerNodeAndAFailedOneHoldsTheNextBa
    for (const Case &c : cases)
    {
       s_now = failure + c.sinceFailure;
-      node->scheduleDataCollectionSyncWithAgent();
+      runUpload(*node);
       EXPECT_EQ(log.count(ScheduledIn(*node, c.delay)), 1u) << c.sinceFailure << " s after the failure";
-      dropScheduledUploads();
-      node->dataCollectionSyncCallback();
       failure = s_now;
    }
 }
@@ -144,11 +152,80 @@ TEST_F(NodeMaintenanceTest, AnUploadConnectsTheAgentOrSendsOnTheKeptLink)
 {
    ASSERT_TRUE(agent.start());
    auto node = agentNode(L"agent", agent.port());
-   node->dataCollectionSyncCallback();
+   runUpload(*node);
    ASSERT_TRUE(agent.waitForReceived(CMD_DATA_COLLECTION_CONFIG, 5000));
    EXPECT_EQ(agent.countReceived(CMD_DATA_COLLECTION_CONFIG), 1u) << "a new link sends it as it connects";
-   node->dataCollectionSyncCallback();
+   runUpload(*node);
    EXPECT_EQ(agent.countReceived(CMD_DATA_COLLECTION_CONFIG), 2u) << "the kept link sends it again";
+}
+
+TEST_F(NodeMaintenanceTest, TheHousekeeperResendsOnlyToAgentsThatCacheItems)
+{
+   ASSERT_TRUE(agent.start());
+   auto caching = agentNode(L"caching", agent.port());
+   auto item = new DCItem(9001, L"Agent.Version", DCI_ORIGIN_AGENT, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_CUSTOM, L"30", DCI_RETENTION_DEFAULT,
+                          nullptr, caching);
+   item->setFlags(AGENT_CACHE_ON << 12);
+   ASSERT_TRUE(caching->addDCObject(item, false, false));
+   auto plain = agentNode(L"plain", agent.port());
+   runUpload(*caching);
+   runUpload(*plain);
+   ASSERT_TRUE(caching->hasItemsCachedOnAgent());
+
+   LogCapture log;
+   QueueDataCollectionSyncWithAgents();
+   EXPECT_EQ(log.count(ScheduledIn(*caching, 2000)), 1u);
+   EXPECT_EQ(log.count(ScheduledIn(*plain, 2000)), 0u);
+}
+
+TEST_F(NodeMaintenanceTest, InterfaceStatesFromTheAgentReadTheLinkOnlyForAnInterfaceThatIsUp)
+{
+   ASSERT_TRUE(agent.start());
+   auto node = agentNode(L"agent", agent.port());
+   struct Case
+   {
+      const char *admin; // null: the agent does not know the metric
+      const char *link;
+      const char *speed;
+      InterfaceAdminState adminState;
+      InterfaceOperState operState;
+      uint64_t speedAfter; // 7 when left as it was
+      const wchar_t *lastAsked;
+   };
+   const Case cases[] = {
+       {nullptr, "1", "100", IF_ADMIN_STATE_UNKNOWN, IF_OPER_STATE_UNKNOWN, 7, L"Net.Interface.AdminStatus(3)"},
+       {"4", "1", "100", IF_ADMIN_STATE_UNKNOWN, IF_OPER_STATE_UNKNOWN, 7, L"Net.Interface.AdminStatus(3)"},
+       {"0", "1", "100", IF_ADMIN_STATE_UNKNOWN, IF_OPER_STATE_DOWN, 7, L"Net.Interface.AdminStatus(3)"},
+       {"2", "1", "100", IF_ADMIN_STATE_DOWN, IF_OPER_STATE_DOWN, 7, L"Net.Interface.AdminStatus(3)"},
+       {"3", "1", "100", IF_ADMIN_STATE_TESTING, IF_OPER_STATE_UNKNOWN, 7, L"Net.Interface.AdminStatus(3)"},
+       {"1", nullptr, "100", IF_ADMIN_STATE_UP, IF_OPER_STATE_UNKNOWN, 7, L"Net.Interface.Link(3)"},
+       {"1", "0", "100", IF_ADMIN_STATE_UP, IF_OPER_STATE_DOWN, 7, L"Net.Interface.Link(3)"},
+       {"1", "1", nullptr, IF_ADMIN_STATE_UP, IF_OPER_STATE_UP, 7, L"Net.Interface.Speed(3)"},
+       {"1", "1", "1000000000", IF_ADMIN_STATE_UP, IF_OPER_STATE_UP, 1000000000, L"Net.Interface.Speed(3)"},
+   };
+   for (const Case &c : cases)
+   {
+      auto &options = agent.config().options;
+      options.erase("value:Net.Interface.AdminStatus(3)");
+      options.erase("value:Net.Interface.Link(3)");
+      options.erase("value:Net.Interface.Speed(3)");
+      if (c.admin != nullptr)
+         options["value:Net.Interface.AdminStatus(3)"] = c.admin;
+      if (c.link != nullptr)
+         options["value:Net.Interface.Link(3)"] = c.link;
+      if (c.speed != nullptr)
+         options["value:Net.Interface.Speed(3)"] = c.speed;
+      InterfaceAdminState adminState;
+      InterfaceOperState operState;
+      uint64_t speed = 7;
+      node->getInterfaceStateFromAgent(3, &adminState, &operState, &speed);
+      std::string what = std::string("admin ") + (c.admin ? c.admin : "-") + ", link " + (c.link ? c.link : "-");
+      EXPECT_EQ(adminState, c.adminState) << what;
+      EXPECT_EQ(operState, c.operState) << what;
+      EXPECT_EQ(speed, c.speedAfter) << what;
+      wchar_t asked[64];
+      EXPECT_STREQ(agent.lastReceived(CMD_GET_PARAMETER)->getFieldAsString(VID_PARAMETER, asked, 64), c.lastAsked) << what;
+   }
 }
 
 TEST_F(NodeMaintenanceTest, WakeUpTriesManagedInterfacesFirstAndReportsWhyNoneWoke)
