@@ -143,13 +143,13 @@ void NetworkService::statusPoll(ClientSession *session, uint32_t requestId, cons
       LockGuard guard(m_mutex);
       changed = countPoll(newStatus);
       if (changed)
-      {
-         sendPollerMsg(L"      Service status changed to %ls\r\n", GetStatusAsText(m_status, false));
          postStatusEvent(eventQueue);
-      }
    }
    if (changed)
+   {
+      sendPollerMsg(L"      Service status changed to %ls\r\n", GetStatusAsText(newStatus, false));
       setModified(0, true);
+   }
    sendPollerMsg(L"   Finished status poll on network service %ls\r\n", name);
    m_pollRequestor = nullptr;
 }

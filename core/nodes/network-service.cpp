@@ -48,30 +48,37 @@ uint32_t NetworkService::getResponseTime() const
 
 void NetworkService::setIpAddress(const InetAddress &address)
 {
-   LockGuard guard(m_mutex);
-   m_ipAddress = address;
+   {
+      LockGuard guard(m_mutex);
+      m_ipAddress = address;
+   }
    setModified(CHANGE_CLASS_DATA);
 }
 
 void NetworkService::setRequiredPolls(uint32_t requiredPolls)
 {
-   LockGuard guard(m_mutex);
-   m_requiredPolls = requiredPolls;
+   {
+      LockGuard guard(m_mutex);
+      m_requiredPolls = requiredPolls;
+   }
    setModified(CHANGE_CLASS_DATA);
 }
 
 void NetworkService::onObjectDelete(const NetObj &object)
 {
+   bool cleared = false;
    {
       LockGuard guard(m_mutex);
       if ((m_pollerNode != 0) && (m_pollerNode == object.getId()))
       {
          m_pollerNode = 0;
-         setModified(CHANGE_CLASS_DATA);
+         cleared = true;
          ovlog_debug_tag(L"netsvc", 3, L"NetworkService::onObjectDelete(%ls [%u]): poller node %ls [%u] deleted", name, id,
                          object.getName(), object.getId());
       }
    }
+   if (cleared)
+      setModified(CHANGE_CLASS_DATA);
    NetObj::onObjectDelete(object);
 }
 

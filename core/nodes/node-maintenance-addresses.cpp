@@ -9,6 +9,8 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup-address.h"
 
+#include <ovtext.h>
+
 #include <vector>
 
 static bool IsPlaceholderInterface(const Interface &iface)
@@ -41,6 +43,7 @@ void Node::changeIPAddress(const InetAddress &address)
    bool follow = resolved.isValid() && resolved.equals(current);
    if (follow)
    {
+      bool renamed = false;
       {
          LockGuard guard(m_mutex);
          String currentText = current.toString();
@@ -49,12 +52,16 @@ void Node::changeIPAddress(const InetAddress &address)
             m_primaryHostName = newText;
          if (wcscmp(name, currentText.cstr()) == 0)
          {
-            setName(newText.cstr());
-            setModified(CHANGE_PROPERTIES);
+            wcslcpy(name, newText.cstr(), NAME_SIZE);
+            renamed = true;
          }
-         setPrimaryIPAddress(address);
          m_runtimeFlags |= NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES;
       }
+      // Changes are announced outside the mutex: the sessions' access
+      // checks climb the parent lists.
+      if (renamed)
+         setModified(CHANGE_PROPERTIES);
+      setPrimaryIPAddress(address);
       if (getStatus() != STATUS_UNMANAGED)
          setStatusUnknown();
       ResetChildrenAfterMove(childListSnapshot(), address);

@@ -64,13 +64,12 @@ uint32_t Node::checkNetworkService(uint32_t *status, const InetAddress &address,
    return rcc;
 }
 
-// Caller holds m_mutex.
+// Caller holds m_mutex and marks the node modified when it is true.
 bool Node::clearDeletedReference(uint32_t &reference, const NetObj &object, const wchar_t *what)
 {
    if (reference != object.getId())
       return false;
    reference = 0;
-   setModified(CHANGE_NODE_PROPERTIES);
    ovlog_debug_tag(RELATIONS_DEBUG_TAG, 3, L"Node::onObjectDelete(%ls [%u]): %ls %ls [%u] deleted", name, id, what, object.getName(),
                    object.getId());
    return true;
@@ -78,29 +77,33 @@ bool Node::clearDeletedReference(uint32_t &reference, const NetObj &object, cons
 
 void Node::onObjectDelete(const NetObj &object)
 {
-   uint32_t objectId = object.getId();
+   bool snmpProxyDeleted, containerDeleted, cleared;
    {
       LockGuard guard(m_mutex);
-      clearDeletedReference(m_pollerNode, object, L"poller node");
-      if (clearDeletedReference(m_snmpProxy, object, L"SNMP proxy node"))
-      {
-         std::shared_ptr<Node> node = std::static_pointer_cast<Node>(self());
-         ThreadPoolExecute(g_mainThreadPool, [node, objectId]() { node->onSnmpProxyChange(objectId); });
-      }
-      clearDeletedReference(m_agentProxy, object, L"agent proxy node");
-      clearDeletedReference(m_icmpProxy, object, L"ICMP proxy node");
-      clearDeletedReference(m_eipProxy, object, L"EtherNet/IP proxy node");
-      clearDeletedReference(m_mqttProxy, object, L"MQTT proxy node");
-      clearDeletedReference(m_modbusProxy, object, L"MODBUS proxy node");
-      clearDeletedReference(m_sshProxy, object, L"SSH proxy node");
-      clearDeletedReference(m_netconfProxy, object, L"NETCONF proxy node");
+      cleared = clearDeletedReference(m_pollerNode, object, L"poller node");
+      snmpProxyDeleted = clearDeletedReference(m_snmpProxy, object, L"SNMP proxy node");
+      cleared |= clearDeletedReference(m_agentProxy, object, L"agent proxy node");
+      cleared |= clearDeletedReference(m_icmpProxy, object, L"ICMP proxy node");
+      cleared |= clearDeletedReference(m_eipProxy, object, L"EtherNet/IP proxy node");
+      cleared |= clearDeletedReference(m_mqttProxy, object, L"MQTT proxy node");
+      cleared |= clearDeletedReference(m_modbusProxy, object, L"MODBUS proxy node");
+      cleared |= clearDeletedReference(m_sshProxy, object, L"SSH proxy node");
+      cleared |= clearDeletedReference(m_netconfProxy, object, L"NETCONF proxy node");
       // A deleted VNC proxy would otherwise stay named, as no other proxy is.
-      clearDeletedReference(m_vncProxy, object, L"VNC proxy node");
-      if (clearDeletedReference(m_physicalContainer, object, L"physical container"))
-      {
-         std::shared_ptr<Node> node = std::static_pointer_cast<Node>(self());
-         ThreadPoolExecuteSerialized(g_mainThreadPool, L"PhysicalBindingUpdate", [node]() { node->updatePhysicalContainerBinding(); });
-      }
+      cleared |= clearDeletedReference(m_vncProxy, object, L"VNC proxy node");
+      containerDeleted = clearDeletedReference(m_physicalContainer, object, L"physical container");
    }
+   // Announced outside the mutex: the sessions' access checks climb the
+   // parent lists.
+   if (cleared || snmpProxyDeleted || containerDeleted)
+      setModified(CHANGE_NODE_PROPERTIES);
+   std::shared_ptr<Node> node = std::static_pointer_cast<Node>(self());
+   if (snmpProxyDeleted)
+   {
+      uint32_t objectId = object.getId();
+      ThreadPoolExecute(g_mainThreadPool, [node, objectId]() { node->onSnmpProxyChange(objectId); });
+   }
+   if (containerDeleted)
+      ThreadPoolExecuteSerialized(g_mainThreadPool, L"PhysicalBindingUpdate", [node]() { node->updatePhysicalContainerBinding(); });
    DataCollectionTarget::onObjectDelete(object);
 }
