@@ -322,13 +322,23 @@ TEST_F(NodeMaintenanceTest, ADeletedObjectIsForgottenWhereverTheNodeNamesIt)
    node->setSnmpProxy(gone->getId());
    node->setVncProxy(gone->getId());
    node->setSshProxy(kept->getId());
+   node->endSave(node->beginSave());
+   kept->endSave(kept->beginSave());
    LogCapture log;
+   kept->onObjectDelete(*gone);
+   EXPECT_EQ(kept->getModified(), 0u) << "nothing named it";
    node->onObjectDelete(*gone);
    EXPECT_EQ(node->getEffectiveSnmpProxy(ProxySelection::PRIMARY), 0u);
    EXPECT_EQ(node->getEffectiveVncProxy(), 0u) << "the VNC proxy goes with the others";
    EXPECT_EQ(node->getEffectiveSshProxy(), kept->getId());
    EXPECT_EQ(log.count(L"SNMP proxy node gone [" + std::to_wstring(gone->getId()) + L"] deleted"), 1u);
    EXPECT_NE(node->getModified() & CHANGE_NODE_PROPERTIES, 0u);
+
+   // The old proxy's agent learns it proxies no more, on the main pool.
+   std::wstring told = L"data collection sync needed for gone [" + std::to_wstring(gone->getId()) + L"]";
+   for (int i = 0; (i < 100) && !log.contains(told); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+   EXPECT_EQ(log.count(told), 1u);
 }
 
 TEST_F(NodeMaintenanceTest, AnAddressChangeWaitsForTheRunningPollAndFollowsOnlyANameOfTheOldAddress)
