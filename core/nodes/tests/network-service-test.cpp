@@ -10,12 +10,14 @@
 #include "lookup-tree.h"
 #include "persist-test-object.h"
 #include "sshd-peer.h"
+#include "store-restart.h"
 #include "status-poll-fixture.h"
 #include "test-agent.h"
 
 #include <ovcore-classes-subnet.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-nodes-networkservice.h>
+#include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-settings.h>
 
@@ -271,31 +273,37 @@ TEST_F(NetworkServiceTest, APollerNodeMustBeANodeOrTheChangeIsRefusedWhole)
    }
 }
 
-TEST_F(NetworkServiceTest, TheRowIsSavedAndLoadedAgainAndALoadWithoutItsNodesFails)
+TEST_F(NetworkServiceTest, AServiceIsLoadedBackBelowItsHostAndALoadWithoutItsNodesFails)
 {
-   ClearTables({L"network_services"});
    auto service = Insert(std::make_shared<NetworkService>(6, 17, 8443, L"GET /", nullptr, host, checker->getId()));
    service->setName(L"web");
+   NetObj::linkObjects(host, service);
    service->setIpAddress(Address(L"10.4.0.9"));
    service->setRequiredPolls(4);
-   ASSERT_TRUE(SaveInTransaction(*service));
+   uint32_t serviceId = service->getId();
+   uint32_t hostId = host->getId();
+   uint32_t checkerId = checker->getId();
+   SaveEverything();
+   service.reset();
+   host.reset();
+   checker.reset();
+   ASSERT_TRUE(RestartObjectStore());
 
-   auto loaded = std::make_shared<NetworkService>();
-   StatementCache cache;
-   {
-      PooledConnection hdb;
-      ASSERT_TRUE(loaded->loadFromDatabase(hdb, service->getId(), cache.slots));
-   }
+   auto loaded = std::static_pointer_cast<NetworkService>(FindObjectById(serviceId, OBJECT_NETWORKSERVICE));
+   ASSERT_NE(loaded, nullptr);
+   ASSERT_NE(loaded->getHostNode(), nullptr);
+   EXPECT_EQ(loaded->getHostNode()->getId(), hostId);
+   EXPECT_EQ(loaded->getHostNode()->getChildrenCount(OBJECT_NETWORKSERVICE), 1);
    json_t *json = loaded->toJson(0);
+   EXPECT_STREQ(json_string_value(json_object_get(json, "name")), "web");
    EXPECT_EQ(json_integer_value(json_object_get(json, "serviceType")), 6);
    EXPECT_EQ(json_integer_value(json_object_get(json, "protocol")), 17);
    EXPECT_EQ(json_integer_value(json_object_get(json, "port")), 8443);
-   EXPECT_EQ(json_integer_value(json_object_get(json, "pollerNode")), checker->getId());
+   EXPECT_EQ(json_integer_value(json_object_get(json, "pollerNode")), checkerId);
    EXPECT_EQ(json_integer_value(json_object_get(json, "requiredPollCount")), 4);
    EXPECT_STREQ(json_string_value(json_object_get(json, "request")), "GET /");
    EXPECT_TRUE(json_is_null(json_object_get(json, "response")));
    json_decref(json);
-   EXPECT_EQ(loaded->getHostNode(), host);
 
    struct Case
    {
@@ -311,9 +319,9 @@ TEST_F(NetworkServiceTest, TheRowIsSavedAndLoadedAgainAndALoadWithoutItsNodesFai
       auto broken = std::make_shared<NetworkService>();
       StatementCache slots;
       PooledConnection hdb;
-      EXPECT_FALSE(broken->loadFromDatabase(hdb, service->getId(), slots.slots)) << c.update;
+      EXPECT_FALSE(broken->loadFromDatabase(hdb, serviceId, slots.slots)) << c.update;
       EXPECT_EQ(log.count(c.logged), 1u) << log.dump();
    }
-   ASSERT_TRUE(DeleteInTransaction(*service));
-   EXPECT_EQ(CountRows(L"network_services", L"id", service->getId()), 0);
+   ASSERT_TRUE(DeleteInTransaction(*loaded));
+   EXPECT_EQ(CountRows(L"network_services", L"id", serviceId), 0);
 }
