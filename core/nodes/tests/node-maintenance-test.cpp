@@ -294,6 +294,11 @@ TEST_F(NodeMaintenanceTest, TheAgentConfigurationComesFromTheAgentElseFromTheCac
    EXPECT_EQ(updateTime, 0) << "the agent's own copy has no cache time";
    MemFree(content);
 
+   agent.config().options["configAccess"] = "denied";
+   EXPECT_EQ(node->readAgentConfiguration(AGENT_CONFIG_MAIN, &content, &updateTime), ERR_ACCESS_DENIED)
+       << "a refusal is the agent's answer, not a reason for the cached copy";
+   EXPECT_EQ(content, nullptr);
+
    agent.stop();
    ASSERT_EQ(node->readAgentConfiguration(AGENT_CONFIG_MAIN, &content, &updateTime), ERR_SUCCESS);
    EXPECT_STREQ(content, "MasterServers = 10.0.0.1\n") << "the cached copy";
