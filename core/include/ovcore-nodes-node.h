@@ -332,6 +332,13 @@ enum NodeType : int32_t
    NODE_TYPE_COUNT
 };
 
+// Which configuration of an agent: its main file or the effective one.
+enum AgentConfigType : int32_t
+{
+   AGENT_CONFIG_MAIN = 0,
+   AGENT_CONFIG_EFFECTIVE = 1
+};
+
 class Node : public DataCollectionTarget
 {
  public:
@@ -743,11 +750,55 @@ class Node : public DataCollectionTarget
    // NodeState::CacheModeNotSupported; an accepted one clears the mark.
    // With zoning, a proxy of its zone adds the zone's part.
    void syncDataCollectionWithAgent(AgentConnection *connection);
-   // Asks for the upload of the configuration to the agent. Nodes do not
-   // reach their agents from polls yet, so the request is only counted; the
-   // upload runs when syncDataCollectionWithAgent is called.
-   void scheduleDataCollectionSyncWithAgent() { m_agentSyncRequests.fetch_add(1); }
-   uint32_t getAgentSyncRequestCount() const { return m_agentSyncRequests.load(); }
+
+   // Maintenance operations, for clients and for changes around the node.
+   //
+   // One upload of the configuration to a native agent, on the "POLLERS"
+   // pool 2 s from now, or 30 s after the last failed attempt when that is
+   // later; a request while one is pending is dropped. Any thread.
+   void scheduleDataCollectionSyncWithAgent();
+   // The scheduled upload: connects to the agent (a new link sends the
+   // configuration as it connects) or sends it on the kept one.
+   void dataCollectionSyncCallback();
+   // Uploads scheduled and not yet started: 0 or 1.
+   uint32_t getPendingAgentSyncCount() const { return m_agentSyncRequests.load(); }
+   // Whether the last upload sent the agent at least one item.
+   bool hasItemsCachedOnAgent() const { return m_agentSyncItemCount.load() > 0; }
+   // Wake-on-LAN through the managed interfaces first, then the unmanaged
+   // ones: RCC_SUCCESS at the first that sends, else the last failure, or
+   // RCC_NO_WOL_INTERFACES without interfaces with an IPv4 address.
+   uint32_t wakeUp();
+   // A service check by the node's agent on a link of its own; the agent
+   // error code, ERR_NOT_CONNECTED without a reachable agent.
+   uint32_t checkNetworkService(uint32_t *status, const InetAddress &address, int serviceType, uint16_t port, uint16_t protocol,
+                                const wchar_t *request, const wchar_t *response, uint32_t *responseTime);
+   // Forgets the deleted object wherever the node names it as poller,
+   // proxy or physical container.
+   void onObjectDelete(const NetObj &object) override;
+   // The agent's configuration (UTF-8, new for the caller) from the agent,
+   // else the cached copy with the time it was cached; access denied by the
+   // agent is answered as it is.
+   uint32_t readAgentConfiguration(AgentConfigType type, char **content, int64_t *updateTime);
+   // A known node found at another address: follows it when the primary
+   // name does not say otherwise, and asks for a full configuration poll.
+   // Both hold the poller lock throughout.
+   void changeIPAddress(const InetAddress &address);
+   void changeZone(int32_t zoneUIN);
+   // Both SNMP proxies, the current and the previous one, resend their
+   // agents' configurations.
+   void onSnmpProxyChange(uint32_t previousProxy);
+   // Keeps the agent's configuration text (UTF-8; null: nothing) in
+   // agent_config_cache.
+   void updateAgentConfigCache(AgentConfigType type, const char *content);
+
+ private:
+   uint32_t dataCollectionSyncDelay() const;
+   bool clearDeletedReference(uint32_t &reference, const NetObj &object, const wchar_t *what);
+   // When the node's last upload attempt failed (NodesNow seconds); 0 never.
+   std::atomic<time_t> m_lastAgentSyncFailure{0};
+   std::atomic<uint32_t> m_agentSyncItemCount{0};
+
+ public:
    // Adds the node's SNMP and Modbus items when the receiving agent is its
    // SNMP or Modbus proxy, and its agent items that name the agent's node
    // as source; the node becomes an SNMP target when SNMP items went.

@@ -1,4 +1,4 @@
-// Slots of the tree load's cache of prepared statements (45 of them): each
+// Slots of the tree load's cache of prepared statements (46 of them): each
 // query that runs once per object of a class has a slot of its own, so that
 // it is prepared once per load. Two classes share a slot only with the same
 // query text.
@@ -62,5 +62,6 @@ enum ObjectLoadSlot
    LOAD_SLOT_NODE_COMPONENTS = 42,
    LOAD_SLOT_SOFTWARE_INVENTORY = 43,
    LOAD_SLOT_HARDWARE_INVENTORY = 44,
-   LOAD_SLOT_COUNT = 45
+   LOAD_SLOT_NETWORK_SERVICE = 45,
+   LOAD_SLOT_COUNT = 46
 };

@@ -74,6 +74,7 @@ void Node::syncDataCollectionWithAgent(AgentConnection *connection)
                       info.count - localCount);
    }
    msg.setField(VID_NUM_ELEMENTS, info.count);
+   m_agentSyncItemCount.store(info.count);
    msg.setField(VID_NUM_NODES, info.nodeInfoCount);
    if (IsServerFlagSet(AF_ENABLE_ZONING))
    {

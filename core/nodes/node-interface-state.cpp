@@ -9,39 +9,51 @@
 
 #include <cwchar>
 
-static int32_t AdminStateFromAgent(int32_t value)
+// One "Net.Interface.*" metric of the interface as a decimal number; false
+// when the read fails or the text is no such number.
+static bool ReadInterfaceMetric(Node *node, const wchar_t *metric, uint32_t ifIndex, uint64_t *value)
 {
-   return (value >= IF_ADMIN_STATE_UNKNOWN && value <= IF_ADMIN_STATE_TESTING) ? value : IF_ADMIN_STATE_UNKNOWN;
+   wchar_t name[64];
+   swprintf(name, 64, metric, ifIndex);
+   wchar_t text[32];
+   if (node->getMetricFromAgent(name, text, 32) != DCE_SUCCESS)
+      return false;
+   wchar_t *end;
+   *value = wcstoull(text, &end, 10);
+   return (end != text) && (*end == 0);
 }
 
 void Node::getInterfaceStateFromAgent(uint32_t ifIndex, InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed)
 {
-   wchar_t metric[64];
-   swprintf(metric, 64, L"Net.Interface.AdminStatus(%u)", ifIndex);
-   *adminState = static_cast<InterfaceAdminState>(AdminStateFromAgent(getMetricFromAgentAsInt32(metric, IF_ADMIN_STATE_UNKNOWN)));
-
-   swprintf(metric, 64, L"Net.Interface.Link(%u)", ifIndex);
-   int32_t link = getMetricFromAgentAsInt32(metric, -1);
-   if (link == 1)
+   uint64_t value;
+   if (!ReadInterfaceMetric(this, L"Net.Interface.AdminStatus(%u)", ifIndex, &value) || (value > IF_ADMIN_STATE_TESTING))
    {
-      *operState = IF_OPER_STATE_UP;
-      swprintf(metric, 64, L"Net.Interface.Speed(%u)", ifIndex);
-      wchar_t text[DCI_VALUE_BUFFER_SIZE];
-      if (getMetricFromAgent(metric, text, DCI_VALUE_BUFFER_SIZE) == DCE_SUCCESS)
-      {
-         wchar_t *end;
-         uint64_t value = wcstoull(text, &end, 10);
-         if (end != text && *end == 0)
-            *speed = value;
-      }
+      *adminState = IF_ADMIN_STATE_UNKNOWN;
+      *operState = IF_OPER_STATE_UNKNOWN;
+      return;
    }
-   else if (*adminState == IF_ADMIN_STATE_DOWN || link == 0)
+   *adminState = static_cast<InterfaceAdminState>(value);
+   if (*adminState == IF_ADMIN_STATE_TESTING)
+   {
+      *operState = IF_OPER_STATE_UNKNOWN;
+   }
+   else if (*adminState != IF_ADMIN_STATE_UP)
+   {
+      *operState = IF_OPER_STATE_DOWN;
+   }
+   else if (!ReadInterfaceMetric(this, L"Net.Interface.Link(%u)", ifIndex, &value))
+   {
+      *operState = IF_OPER_STATE_UNKNOWN;
+   }
+   else if (value == 0)
    {
       *operState = IF_OPER_STATE_DOWN;
    }
    else
    {
-      *operState = IF_OPER_STATE_UNKNOWN;
+      *operState = IF_OPER_STATE_UP;
+      if (ReadInterfaceMetric(this, L"Net.Interface.Speed(%u)", ifIndex, &value))
+         *speed = value;
    }
 }
 

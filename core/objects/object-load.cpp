@@ -30,6 +30,7 @@
 #include "ovcore-classes-wirelessdomain.h"
 #include "ovcore-classes-zone.h"
 #include "ovcore-modules.h"
+#include "ovcore-nodes-networkservice.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-object-load-slots.h"
 #include "ovcore-object-indexes.h"
@@ -106,6 +107,7 @@ static const std::vector<ClassLoadStep> LOAD_STEPS = {
     {L"node", L"nodes", CreateObject<Node>, nullptr, UpdateZoneProxyStatus, &g_idxNodeById, false},
     {L"access point", L"access_points", CreateObject<AccessPoint>, nullptr, nullptr, &g_idxAccessPointById, false},
     {L"interface", L"interfaces", CreateObject<Interface>, nullptr, nullptr, nullptr, false},
+    {L"network service", L"network_services", CreateObject<NetworkService>, nullptr, nullptr, nullptr, false},
     {L"VPN connector", L"vpn_connectors", CreateObject<VPNConnector>, nullptr, nullptr, nullptr, false},
     {L"cluster", L"clusters", CreateObject<Cluster>, nullptr, nullptr, &g_idxClusterById, false},
     {L"sensor", L"sensors", CreateObject<Sensor>, nullptr, nullptr, &g_idxSensorById, false},

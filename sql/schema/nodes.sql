@@ -191,3 +191,17 @@ CREATE TABLE pollable_objects (
    instance_poll_timestamp $SQL:INT64 not null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE network_services (
+   id integer not null,
+   node_id integer not null,
+   service_type integer not null,
+   ip_bind_addr varchar(48) not null,
+   ip_proto integer not null,
+   ip_port integer not null,
+   check_request $SQL:TEXT null,
+   check_response $SQL:TEXT null,
+   poller_node_id integer not null,
+   required_polls integer not null,
+   PRIMARY KEY(id)
+);

@@ -88,6 +88,7 @@ class ZoneProxyTest : public testing::Test
       signal(SIGPIPE, SIG_IGN);
       SetServerFlag(AF_ENABLE_ZONING);
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
+      g_pollerThreadPool = ThreadPoolCreate(L"POLLERS", 1, 2);
       zone = Insert(std::make_shared<TestZone>(ZONE_UIN, L"plant"));
       for (int i = 0; i < 5; i++)
       {
@@ -99,6 +100,8 @@ class ZoneProxyTest : public testing::Test
    }
    void TearDown() override
    {
+      ThreadPoolDestroy(g_pollerThreadPool);
+      g_pollerThreadPool = nullptr;
       ThreadPoolDestroy(g_mainThreadPool);
       g_mainThreadPool = nullptr;
       proxies.clear();
@@ -118,6 +121,19 @@ class ZoneProxyTest : public testing::Test
    }
    std::shared_ptr<ZoneProxy> record(int index) const { return zone->proxy(proxies[index]->getId()); }
    uint32_t idOf(int index) const { return (index < 0) ? NO_PROXY : proxies[index]->getId(); }
+   // Requests for an upload to the proxy's agent, whether scheduled or
+   // dropped as already pending; only proxies with an agent take them.
+   void giveProxiesAgents()
+   {
+      for (const std::shared_ptr<TestNode> &proxy : proxies)
+         proxy->setCapabilities(NC_IS_NATIVE_AGENT);
+   }
+   size_t syncRequests(const LogCapture &log, int index) const
+   {
+      std::wstring prefix = L"Node::scheduleDataCollectionSyncWithAgent(" + std::wstring(proxies[index]->getName()) + L" [" +
+                            std::to_wstring(idOf(index)) + L"])";
+      return log.count(prefix);
+   }
 
    std::shared_ptr<TestZone> zone;
    std::vector<std::shared_ptr<TestNode>> proxies;
@@ -182,6 +198,8 @@ TEST_F(ZoneProxyTest, ASelectionPicksTheLeastLoadedAvailableProxy)
 TEST_F(ZoneProxyTest, AnUnavailableAssignedProxyIsReplacedAndBothAgentsAreTold)
 {
    useProxies(3);
+   giveProxiesAgents();
+   LogCapture log;
    device->setAssignedZoneProxyId(false, idOf(0));
    device->setAssignedZoneProxyId(true, idOf(2));
    record(0)->assign();
@@ -190,13 +208,13 @@ TEST_F(ZoneProxyTest, AnUnavailableAssignedProxyIsReplacedAndBothAgentsAreTold)
    EXPECT_EQ(record(0)->assignments.load(), 0u);
    EXPECT_EQ(record(1)->assignments.load(), 1u);
    for (int i : {0, 1, 2})
-      EXPECT_GE(proxies[i]->getAgentSyncRequestCount(), 1u) << i;
+      EXPECT_GE(syncRequests(log, i), 1u) << i;
 
    // Kept from now on, without counting it again or telling anyone.
-   uint32_t syncs = proxies[1]->getAgentSyncRequestCount();
+   size_t syncs = syncRequests(log, 1);
    EXPECT_EQ(zone->getProxyNodeId(device.get(), false), idOf(1));
    EXPECT_EQ(record(1)->assignments.load(), 1u);
-   EXPECT_EQ(proxies[1]->getAgentSyncRequestCount(), syncs);
+   EXPECT_EQ(syncRequests(log, 1), syncs);
 }
 
 // Objects keep their slots across a restart while the counts start at 0.
@@ -388,11 +406,13 @@ TEST_F(ZoneProxyTest, AMigrationMovesTheLightestNodesUntilAQuarterOfTheLoadHasGo
 TEST_F(ZoneProxyTest, AMigrationWithoutLoadMovesNothingButTellsBothAgents)
 {
    useProxies(2);
+   giveProxiesAgents();
+   LogCapture log;
    device->setAssignedZoneProxyId(false, idOf(0));
    zone->migrateProxyLoad(record(0).get(), record(1).get());
    EXPECT_EQ(device->getAssignedZoneProxyId(false), idOf(0));
-   EXPECT_EQ(proxies[0]->getAgentSyncRequestCount(), 1u);
-   EXPECT_EQ(proxies[1]->getAgentSyncRequestCount(), 1u);
+   EXPECT_EQ(syncRequests(log, 0), 1u);
+   EXPECT_EQ(syncRequests(log, 1), 1u);
 }
 
 // The zone key is a secret: only an encrypted link carries it.

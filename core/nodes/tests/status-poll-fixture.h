@@ -45,11 +45,12 @@ struct SystemEvent
    std::map<std::wstring, std::wstring> parameters;
 };
 
-// Every event on the global queue, in order, taken off it.
-inline std::vector<SystemEvent> TakeSystemEvents()
+// Every event on the queue (the global one unless given), in order, taken
+// off it.
+inline std::vector<SystemEvent> TakeSystemEvents(ObjectQueue<Event> *queue = &g_eventQueue)
 {
    std::vector<SystemEvent> events;
-   while (Event *event = g_eventQueue.get())
+   while (Event *event = queue->get())
    {
       SystemEvent taken{event->getCode(), event->getSourceId(), {}};
       const EventParameters &parameters = event->getParameters();

@@ -93,6 +93,7 @@
 #define VID_IP_PORT                          132
 #define VID_SERVICE_REQUEST                  133
 #define VID_SERVICE_RESPONSE                 134
+#define VID_POLLER_NODE_ID                   135
 #define VID_SERVICE_STATUS                   136
 #define VID_NUM_PARAMETERS                   137
 #define VID_SERVER_ID                        142

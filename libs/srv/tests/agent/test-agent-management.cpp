@@ -1,5 +1,6 @@
 // The test agent's management requests: actions to run, its configuration
-// file (agent.conf in fileRoot), its clock (offset by clockOffsetMs),
+// file (agent.conf in fileRoot; the option "configAccess" "denied" refuses
+// both reads with ERR_ACCESS_DENIED), its clock (offset by clockOffsetMs),
 // delivery switches, environment, component tokens (signed with the option
 // "componentTokenKey"), screenshots, policies installed and deployed (the option
 // "policyTypeFormat" "old" sends and takes numeric types) and AI tools (the option
@@ -58,12 +59,21 @@ static bool TestAgentReadConfig(const TestAgentSession &session, std::string *co
    return true;
 }
 
+// ERR_SUCCESS with the file's bytes, or the error a read is refused with.
+static uint32_t TestAgentConfigForReading(const TestAgentSession &session, std::string *content)
+{
+   if (session.config().option("configAccess") == "denied")
+      return ERR_ACCESS_DENIED;
+   return TestAgentReadConfig(session, content) ? ERR_SUCCESS : ERR_FILE_OPEN_ERROR;
+}
+
 static void TestAgentReadConfigFile(TestAgentSession &session, OVCPMessage *request)
 {
    std::string content;
-   if (!TestAgentReadConfig(session, &content))
+   uint32_t rcc = TestAgentConfigForReading(session, &content);
+   if (rcc != ERR_SUCCESS)
    {
-      session.reply(*request, ERR_FILE_OPEN_ERROR);
+      session.reply(*request, rcc);
       return;
    }
    session.reply(*request, ERR_SUCCESS, [&content](OVCPMessage &reply) {
@@ -75,9 +85,10 @@ static TestAgentHandlerRegistration s_readConfigHandler(CMD_READ_AGENT_CONFIG_FI
 static void TestAgentReadEffectiveConfig(TestAgentSession &session, OVCPMessage *request)
 {
    std::string content;
-   if (!TestAgentReadConfig(session, &content))
+   uint32_t rcc = TestAgentConfigForReading(session, &content);
+   if (rcc != ERR_SUCCESS)
    {
-      session.reply(*request, ERR_FILE_OPEN_ERROR);
+      session.reply(*request, rcc);
       return;
    }
    session.reply(*request, ERR_SUCCESS, [&content](OVCPMessage &reply) { reply.setFieldFromUtf8String(VID_CONFIG_FILE, content.c_str()); });

@@ -1,0 +1,69 @@
+// When a node's agent gets its data collection configuration again: one
+// deferred upload per node at a time, held back while the agent was found
+// unreachable less than half a minute ago.
+#include "ovcore-nodes-node.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-objects-housekeeping.h"
+#include "ovcore-server.h"
+
+#include <ovlog.h>
+#include <ovthreadpool.h>
+
+#define DEBUG_TAG L"dc.agent.cache"
+
+static constexpr uint32_t SYNC_DELAY_MS = 2000;
+static constexpr time_t SYNC_RETRY_INTERVAL = 30;
+
+uint32_t Node::dataCollectionSyncDelay() const
+{
+   time_t elapsed = NodesNow() - m_lastAgentSyncFailure.load();
+   if ((elapsed >= 0) && (elapsed < SYNC_RETRY_INTERVAL))
+      return static_cast<uint32_t>(SYNC_RETRY_INTERVAL - elapsed) * 1000;
+   return SYNC_DELAY_MS;
+}
+
+void Node::scheduleDataCollectionSyncWithAgent()
+{
+   if ((getCapabilities() & NC_IS_NATIVE_AGENT) == 0)
+      return;
+   if (m_agentSyncRequests.fetch_add(1) != 0)
+   {
+      m_agentSyncRequests.fetch_sub(1);
+      ovlog_debug_tag(DEBUG_TAG, 7, L"Node::scheduleDataCollectionSyncWithAgent(%ls [%u]): configuration upload already scheduled",
+                      getName(), id);
+      return;
+   }
+   // Before start-up and after shutdown there is no pool to run it on; a
+   // pending mark left behind would block every later upload.
+   ThreadPool *pool = g_pollerThreadPool;
+   if (pool == nullptr)
+   {
+      m_agentSyncRequests.fetch_sub(1);
+      return;
+   }
+   uint32_t delay = dataCollectionSyncDelay();
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Node::scheduleDataCollectionSyncWithAgent(%ls [%u]): data collection sync scheduled in %u milliseconds",
+                   getName(), id, delay);
+   std::shared_ptr<Node> node = std::static_pointer_cast<Node>(self());
+   ThreadPoolScheduleRelative(pool, delay, [node]() { node->dataCollectionSyncCallback(); });
+}
+
+void Node::dataCollectionSyncCallback()
+{
+   m_agentSyncRequests.fetch_sub(1);
+   m_agentConnectionLock.lock();
+   bool newConnection = false;
+   if (!connectToAgent(nullptr, nullptr, &newConnection, false, nullptr))
+      m_lastAgentSyncFailure.store(NodesNow());
+   else if (!newConnection)
+      syncDataCollectionWithAgent(m_agentConnection.get());
+   m_agentConnectionLock.unlock();
+}
+
+void QueueDataCollectionSyncWithAgents()
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> nodes =
+       g_idxNodeById.getObjects([](NetObj *object) { return static_cast<Node *>(object)->hasItemsCachedOnAgent(); });
+   for (const std::shared_ptr<NetObj> &node : *nodes)
+      static_cast<Node &>(*node).scheduleDataCollectionSyncWithAgent();
+}

@@ -1,3 +1,0 @@
-#include "ovcore-objects-housekeeping.h"
-
-void QueueDataCollectionSyncWithAgents() {}
