@@ -776,8 +776,8 @@ class Node : public DataCollectionTarget
    // without a driver.
    AccessPointState getAccessPointState(AccessPoint *accessPoint, SNMP_Transport *transport, const StructArray<RadioInterfaceInfo> &radios);
    // The stations of one access point (0: all) that the topology poll last
-   // found; nodes have no topology poll yet, so there are none: the list is
-   // null and the message holds a count of 0.
+   // found; they are not handed out yet: the list is null and the message
+   // holds a count of 0.
    ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId);
    void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId);
 

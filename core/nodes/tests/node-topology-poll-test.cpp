@@ -236,3 +236,23 @@ TEST_F(TopologyPollTest, TheAdHocLayer2MapWaitsForThePollAndIsCachedPerRadius)
    ASSERT_EQ(1, links.size());
    EXPECT_EQ(ports[2]->getId(), links.get(0)->iface1);
 }
+
+TEST_F(TopologyTest, LldpLocalPortsAreFoundByIdentifierOrPortNumber)
+{
+   auto node = snmpNode(L"lldp", NC_IS_SNMP | NC_IS_LLDP, nullptr);
+   node->setLLDPNodeId(L"4@02:00:00:00:00:01");
+   LLDP_LOCAL_PORT_INFO ports[2] = {{1001, 1, 7, {'G', 'i', '1'}, 3, L"uplink"}, {1002, 2, 7, {'G', 'i', '1', '0'}, 4, L"access"}};
+   node->setLldpLocalPorts({ports[0], ports[1]});
+
+   LLDP_LOCAL_PORT_INFO found;
+   ASSERT_TRUE(node->getLldpLocalPortInfo(7, reinterpret_cast<const uint8_t *>("Gi10"), 4, &found));
+   EXPECT_EQ(1002u, found.ifIndex) << "the whole identifier, not its first three bytes";
+   EXPECT_FALSE(node->getLldpLocalPortInfo(5, reinterpret_cast<const uint8_t *>("Gi1"), 3, &found)) << "another subtype";
+   ASSERT_TRUE(node->getLldpLocalPortInfo(1, &found));
+   EXPECT_EQ(1001u, found.ifIndex);
+   EXPECT_FALSE(node->getLldpLocalPortInfo(3, &found));
+
+   std::wstring shown = Show(L"show lldp " + std::to_wstring(node->getId()));
+   EXPECT_EQ(0u, shown.find(L"\x1b[1m*\x1b[0m Node LLDP ID: 4@02:00:00:00:00:01\n\n\x1b[1m*\x1b[0m Local LLDP ports\n")) << shown;
+   EXPECT_NE(std::wstring::npos, shown.find(L"      2 |    1002 |  7 |   4 | 47693130                 | access\n")) << shown;
+}
