@@ -775,9 +775,10 @@ class Node : public DataCollectionTarget
    // The state the driver reports over the caller's transport; unknown
    // without a driver.
    AccessPointState getAccessPointState(AccessPoint *accessPoint, SNMP_Transport *transport, const StructArray<RadioInterfaceInfo> &radios);
-   // The stations of one access point (0: all) that the topology poll last
-   // found; they are not handed out yet: the list is null and the message
-   // holds a count of 0.
+   // Copies of the stations of one access point (0: all) that the topology
+   // poll last found, in an array that owns them, new for the caller; null
+   // when the poll found no list. The message holds a count of 0: the
+   // stations are not sent to clients yet.
    ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId);
    void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId);
 

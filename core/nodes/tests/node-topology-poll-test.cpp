@@ -256,3 +256,27 @@ TEST_F(TopologyTest, LldpLocalPortsAreFoundByIdentifierOrPortNumber)
    EXPECT_EQ(0u, shown.find(L"\x1b[1m*\x1b[0m Node LLDP ID: 4@02:00:00:00:00:01\n\n\x1b[1m*\x1b[0m Local LLDP ports\n")) << shown;
    EXPECT_NE(std::wstring::npos, shown.find(L"      2 |    1002 |  7 |   4 | 47693130                 | access\n")) << shown;
 }
+
+// The station whose MAC a host's interface has is bound to that host and
+// takes the interface's address; the other stays unbound.
+TEST_F(TopologyTest, WirelessStationsOfAnAccessPointAreBoundToTheirHosts)
+{
+   auto host = Insert(std::make_shared<TopologyNode>(L"laptop", InetAddress::parse("192.0.2.40"), 0));
+   auto hostIf = addInterface(host, 1, 1, L"192.0.2.41");
+   StationsDriver stationsDriver(hostIf->getMacAddress());
+   auto ap = snmpNode(L"ap", NC_IS_SNMP | NC_IS_WIFI_AP, &stationsDriver);
+   EXPECT_EQ(nullptr, ap->getWirelessStations(0)) << "before the poll";
+   topologyPoll(ap);
+
+   EXPECT_EQ(1, log.count(L"   2 wireless stations found\r\n"));
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> stations(ap->getWirelessStations(ap->getId()));
+   ASSERT_NE(nullptr, stations);
+   ASSERT_EQ(2, stations->size());
+   EXPECT_EQ(ap->getId(), stations->get(0)->apObjectId);
+   EXPECT_EQ(host->getId(), stations->get(0)->nodeId);
+   EXPECT_TRUE(stations->get(0)->ipAddr.equals(InetAddress::parse("192.0.2.41")));
+   EXPECT_EQ(0u, stations->get(1)->nodeId);
+   EXPECT_EQ(0, stations->get(1)->ipAddr.getFamily());
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> ofOtherAccessPoint(ap->getWirelessStations(host->getId()));
+   EXPECT_EQ(0, ofOtherAccessPoint->size());
+}

@@ -95,3 +95,28 @@ class TopologyTest : public ReconcileTest
       return console.output;
    }
 };
+
+// An access point's driver that reports two stations: the first with the
+// MAC address given, the second with one nobody has; neither with an IP
+// address.
+class StationsDriver : public NetworkDeviceDriver
+{
+ public:
+   explicit StationsDriver(const MacAddress &knownMac) : m_knownMac(knownMac) {}
+   ObjectArray<WirelessStationInfo> *getWirelessStations(DeviceContext *, NObject *, DriverData *) override
+   {
+      auto stations = new ObjectArray<WirelessStationInfo>(2, 2, Ownership::True);
+      for (int i = 0; i < 2; i++)
+      {
+         auto station = new WirelessStationInfo();
+         memcpy(station->macAddr, (i == 0) ? m_knownMac.value() : UNKNOWN_MAC, 6);
+         station->rfIndex = 1;
+         stations->add(station);
+      }
+      return stations;
+   }
+
+ private:
+   static constexpr uint8_t UNKNOWN_MAC[6] = {0x02, 0, 0, 0x7e, 0, 1};
+   MacAddress m_knownMac;
+};
