@@ -28,11 +28,6 @@
 
 #define DEBUG_TAG L"poll.topology"
 
-static bool IsTopologyPollStopped()
-{
-   return IsServerFlagSet(AF_SHUTDOWN);
-}
-
 void Node::topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
 {
    int64_t startTime;
@@ -56,27 +51,26 @@ void Node::topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t req
                                                 &Node::readWirelessStations,
                                                 &Node::updateOspfInformation,
                                                 &Node::updateNetworkPath};
+   // A server shutdown ends the poll at the next step.
+   auto stopped = [&]()
+   {
+      if (!IsServerFlagSet(AF_SHUTDOWN))
+         return false;
+      EndObjectPoll(*this, *this, topologyPollState(), startTime);
+      return true;
+   };
    for (auto step : steps)
    {
-      if (IsTopologyPollStopped())
-      {
-         EndObjectPoll(*this, *this, topologyPollState(), startTime);
+      if (stopped())
          return;
-      }
       (this->*step)(poller);
    }
-   if (IsTopologyPollStopped())
-   {
-      EndObjectPoll(*this, *this, topologyPollState(), startTime);
+   if (stopped())
       return;
-   }
    poller->setStatus(L"calling modules");
    callTopologyPollHooks(session, requestId, poller);
-   if (IsTopologyPollStopped())
-   {
-      EndObjectPoll(*this, *this, topologyPollState(), startTime);
+   if (stopped())
       return;
-   }
    poller->setStatus(L"hook");
    executeHookScript(L"TopologyPoll");
    sendPollerMsg(L"Finished topology poll of node %ls\r\n", name);
