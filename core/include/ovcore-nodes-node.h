@@ -28,6 +28,8 @@
 #include "ovcore-nodes-agent-lock.h"
 #include "ovcore-nodes-path-check.h"
 #include "ovcore-nodes-snmp-agent.h"
+#include "ovcore-topology-link-layer.h"
+#include "ovcore-topology-lldp.h"
 #include "ovcore-topology-vrrp.h"
 
 #include <atomic>
@@ -75,6 +77,14 @@ class Table;
 class DCTableColumn;
 class ForwardingDatabase;
 struct NetworkPath;
+class LinkLayerNeighbors;
+class NetworkMap;
+class NetworkMapObjectList;
+struct ObjLink;
+class RoutingTable;
+class ServerConsole;
+class VlanList;
+class WirelessDomain;
 
 // Capability bits (the node's capabilities word), as the configuration poll
 // finds them.
@@ -814,8 +824,8 @@ class Node : public DataCollectionTarget
    // the server's setting.
    int32_t getRequiredPollCount() const;
    void setRequiredPollCount(int32_t count);
-   // Forgets the link-layer neighbour learned on the interface index. Nodes
-   // keep no neighbour cache yet, so there is nothing to forget.
+   // Forgets the link-layer neighbours learned on the interface index: the
+   // node's list is replaced by one without them.
    void invalidateLinkLayerNeighbor(uint32_t ifIndex);
    // A wireless controller's access points from its driver over a transport
    // of its own, each naming the node as its controller; null without a
@@ -1539,7 +1549,89 @@ class Node : public DataCollectionTarget
    uint32_t m_pollsSinceResolve = 0;
    // The last complete path from the management node.
    std::shared_ptr<NetworkPath> m_lastKnownNetworkPath;
+
+   // Layer-2 and layer-3 surroundings, as the topology and routing table
+   // polls keep them (node-topology-*.cpp, node-routing-poll.cpp). Each
+   // shared list is replaced whole, so a holder keeps a consistent copy.
+   // Locks nest: poller mutex, topology mutex, child list, interface.
+ public:
+   // The polls: each completes its poll state, also when it does not run.
+   void topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   void routingTablePoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // Names, descriptions and aliases of the interface objects brought in
+   // line with the device, for the client that asked.
+   void updateInterfaceNames(ClientSession *requester, uint32_t requestId);
+   // A fresh read from the agent, else over SNMP, sorted longest prefix
+   // first; the cache is not touched. None when neither gives a table.
+   std::shared_ptr<RoutingTable> readRoutingTable();
+   // The cached table while it is at most 120 s old (NodesNow), else a
+   // fresh read that replaces it; a failed read gives none and keeps the
+   // old cache.
+   std::shared_ptr<RoutingTable> getRoutingTable();
+   // The cached table as it stands, never read here.
+   std::shared_ptr<RoutingTable> getCachedRoutingTable() const;
+   // The interface and source address the cached table sends destination
+   // through; false without a cached table or a route.
+   bool getOutwardInterface(const InetAddress &destination, InetAddress *sourceAddress, uint32_t *ifIndex);
+   std::shared_ptr<VlanList> getVlans() const;
+   std::shared_ptr<LinkLayerNeighbors> getLinkLayerNeighbors() const;
+   std::shared_ptr<ComponentTree> getComponents() const;
+   // Copies under the node's lock; areas sorted by id, neighbours by
+   // router id, then ifIndex.
+   std::vector<OSPFArea> getOspfAreas() const;
+   std::vector<OSPFNeighbor> getOspfNeighbors() const;
+   uint32_t getOspfRouterId() const;
+   // VLAN member ports resolved to interfaces, each interface given its
+   // VLAN ids.
+   void resolveVlanPorts(VlanList *vlans);
+   // Called while a neighbour list is built: ports where the forwarding
+   // database sees one foreign MAC, and the peers stored on interfaces.
+   void addHostConnections(LinkLayerNeighbors *neighbors);
+   void addExistingConnections(LinkLayerNeighbors *neighbors);
+   // The LLDP local port table, as the configuration poll reads it.
+   void setLldpLocalPorts(std::vector<LLDP_LOCAL_PORT_INFO> ports);
+   bool getLldpLocalPortInfo(uint32_t idSubtype, const uint8_t *id, size_t idLength, LLDP_LOCAL_PORT_INFO *port) const;
+   bool getLldpLocalPortInfo(uint32_t portNumber, LLDP_LOCAL_PORT_INFO *port) const;
+   void showLLDPInfo(ServerConsole *console) const;
+   // Empty when no radio has the index; size in characters.
+   void getRadioName(uint32_t rfIndex, wchar_t *buffer, size_t size) const;
+   // The layer-2 map around the node out to radius hops (outside 1..255:
+   // "Topology.DefaultDiscoveryRadius"). The ad-hoc one is cached for
+   // "Topology.AdHocRequest.ExpirationTime" seconds per radius and layer-1
+   // switch. Both refuse an SNMP switch that has had no topology poll
+   // yet (the ad-hoc one with RCC_NO_L2_TOPOLOGY_SUPPORT).
+   std::shared_ptr<NetworkMapObjectList> getAndUpdateL2Topology(uint32_t *rcc, int radius, bool useL1Topology);
+   std::shared_ptr<NetworkMapObjectList> buildL2Topology(int radius, bool includeEndNodes, bool useL1Topology, bool includeWirelessClients,
+                                                         NetworkMap *map);
+   // Appends a link for every interface peered with the node nodeId.
+   void getL2Connections(uint32_t nodeId, ObjectArray<ObjLink> *links) const;
+
+ private:
+   void readVlans(PollerInfo *poller);
+   void readForwardingDatabase(PollerInfo *poller);
+   void updateLinkLayerNeighbors(PollerInfo *poller);
+   void linkPeers(const LinkLayerNeighbors &neighbors);
+   void linkPeerNode(Node &peer, uint32_t localIfIndex, uint32_t remoteIfIndex, LinkLayerProtocol protocol);
+   void linkPeerAccessPoint(AccessPoint &accessPoint, uint32_t localIfIndex, LinkLayerProtocol protocol);
+   void cleanUpPeers(const LinkLayerNeighbors &neighbors);
+   void readWirelessStations(PollerInfo *poller);
+   void fillWirelessStation(WirelessStationInfo *station, WirelessDomain *domain);
+   void updateOspfInformation(PollerInfo *poller);
+   void updateNetworkPath(PollerInfo *poller);
+   void callTopologyPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller);
+   void checkInterfaceNamesAgainst(const InterfaceList &interfaces);
+
+   mutable Mutex m_topologyMutex;
    std::shared_ptr<ForwardingDatabase> m_switchForwardingDatabase;
+   std::shared_ptr<VlanList> m_vlans;
+   std::shared_ptr<LinkLayerNeighbors> m_linkLayerNeighbors;
+   std::shared_ptr<NetworkMapObjectList> m_l2Topology;
+   time_t m_l2TopologyBuildTime = 0;
+   int m_l2TopologyRadius = 0;
+   bool m_l2TopologyUsesL1 = false;
+   std::vector<LLDP_LOCAL_PORT_INFO> m_lldpLocalPorts;
+   mutable std::mutex m_routingTableMutex;
+   std::shared_ptr<RoutingTable> m_routingTable;
 };
 
 // The deletion of a duplicate node, run on the poller thread pool: posts
