@@ -1424,7 +1424,8 @@ class Node : public DataCollectionTarget
    uint32_t modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientSession *session) override;
    uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
    // A change of the external-gateway flag moves the primary address into
-   // or out of the node address index. Called with m_mutex held.
+   // or out of the node address index (later, on the main pool). Called
+   // with m_mutex held.
    uint32_t updateFlags(uint32_t flags, uint32_t mask) override;
    // Both the current and the previous SNMP proxy's agents get their new
    // list of proxied items.
@@ -1478,6 +1479,7 @@ class Node : public DataCollectionTarget
    void applyTrapCredentialsLocked(const TrapCredentialsChange &change);
    void applyPlacementChangeLocked(const NodeChange &change);
    void applyIcmpStatisticsModeLocked(int mode);
+   void syncAddressIndexWithGatewayFlag();
 
    // The actual fingerprint last reported as a mismatch; all zero: none.
    uint8_t m_agentCertMismatchFingerprint[32] = {};

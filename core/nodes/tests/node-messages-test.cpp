@@ -1,6 +1,7 @@
 // A node for clients: its description for a reader and for a user who may
 // modify it, and its modification by message and by JSON, where a refused
 // request leaves the node exactly as it was and unmarked.
+#include "kernel/config-internal.h"
 #include "lookup-tree.h"
 
 #include <ovcore-access-rights.h>
@@ -59,6 +60,8 @@ class NodeMessageTest : public testing::Test
    void SetUp() override
    {
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+      // No database: every server setting takes its default.
+      ConfigCache().replaceAll({});
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
       node = Insert(std::make_shared<Node>(L"node", Address(L"10.0.0.5"), 0));
       auto iface = Insert(std::make_shared<Interface>(L"eth0", node->getId(), 0));
@@ -74,6 +77,13 @@ class NodeMessageTest : public testing::Test
       ThreadPoolDestroy(g_mainThreadPool);
       g_mainThreadPool = nullptr;
       ResetObjectStore();
+   }
+
+   // Runs the jobs queued on the main pool so far.
+   static void runMainPoolJobs()
+   {
+      ThreadPoolDestroy(g_mainThreadPool);
+      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 2);
    }
 
    // The result of the request, checking that a refused one changed
@@ -215,6 +225,7 @@ TEST_F(NodeMessageTest, AnExternalGatewayTakesAnyAddressAndLeavesTheAddressIndex
    flags.setField(VID_FLAGS, NF_EXTERNAL_GATEWAY);
    flags.setField(VID_FLAGS_MASK, NF_EXTERNAL_GATEWAY);
    ASSERT_EQ(gateway->modifyFromMessage(flags, nullptr), RCC_SUCCESS);
+   runMainPoolJobs();
    EXPECT_EQ(g_idxNodeByAddr.get(Address(L"10.0.0.20")), nullptr);
 
    OVCPMessage move;
@@ -225,7 +236,40 @@ TEST_F(NodeMessageTest, AnExternalGatewayTakesAnyAddressAndLeavesTheAddressIndex
 
    flags.setField(VID_FLAGS, static_cast<uint32_t>(0));
    ASSERT_EQ(gateway->modifyFromMessage(flags, nullptr), RCC_SUCCESS);
+   runMainPoolJobs();
    EXPECT_EQ(g_idxNodeByAddr.get(Address(L"192.0.2.1")), gateway);
+}
+
+TEST_F(NodeMessageTest, AChangedSnmpProxyResyncsBothProxiesUnlessTheRequestIsRefused)
+{
+   auto oldProxy = Insert(std::make_shared<Node>(L"old-proxy", Address(L"10.0.1.1"), 0));
+   auto newProxy = Insert(std::make_shared<Node>(L"new-proxy", Address(L"10.0.1.2"), 0));
+   OVCPMessage first;
+   first.setField(VID_SNMP_PROXY, oldProxy->getId());
+   ASSERT_EQ(node->modifyFromMessage(first, nullptr), RCC_SUCCESS);
+   runMainPoolJobs();
+   uint32_t oldCount = oldProxy->getAgentSyncRequestCount();
+
+   OVCPMessage refused;
+   refused.setField(VID_SNMP_PROXY, newProxy->getId());
+   refused.setField(VID_ICMP_COLLECTION_MODE, static_cast<int16_t>(1));
+   refused.setField(VID_AGENT_TLS_MODE, static_cast<int16_t>(7));
+   EXPECT_EQ(modifyExpectingNoChangeOnRefusal([&] { return node->modifyFromMessage(refused, nullptr); }), RCC_INVALID_ARGUMENT);
+   runMainPoolJobs();
+   EXPECT_EQ(newProxy->getAgentSyncRequestCount(), 0u);
+   EXPECT_TRUE(node->getIcmpStatCollectors().isEmpty());
+
+   refused.setField(VID_AGENT_TLS_MODE, static_cast<int16_t>(2));
+   ASSERT_EQ(node->modifyFromMessage(refused, nullptr), RCC_SUCCESS);
+   runMainPoolJobs();
+   EXPECT_EQ(newProxy->getAgentSyncRequestCount(), 1u);
+   EXPECT_EQ(oldProxy->getAgentSyncRequestCount(), oldCount + 1);
+   EXPECT_EQ(node->getIcmpStatCollectors().size(), 1) << "ICMP statistics on gives the primary address its collector";
+
+   OVCPMessage off;
+   off.setField(VID_ICMP_COLLECTION_MODE, static_cast<int16_t>(2));
+   ASSERT_EQ(node->modifyFromMessage(off, nullptr), RCC_SUCCESS);
+   EXPECT_TRUE(node->getIcmpStatCollectors().isEmpty());
 }
 
 TEST_F(NodeMessageTest, JsonMembersOfTheWrongTypeOrValueRefuseTheWholeDocument)
