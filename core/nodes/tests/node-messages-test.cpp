@@ -6,6 +6,8 @@
 
 #include <ovcore-access-rights.h>
 #include <ovcore-classes-interface.h>
+#include <ovcore-comm-cert-mapping.h>
+#include <ovcore-comm-tunnels.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-server.h>
@@ -41,6 +43,14 @@ std::string Snapshot(Node &node)
    std::string bytes(reinterpret_cast<const char *>(raw), ntohl(raw->size));
    MemFree(raw);
    return bytes;
+}
+
+std::string Utf8Field(const OVCPMessage &msg, uint32_t fieldId)
+{
+   char *text = msg.getFieldAsUtf8String(fieldId);
+   std::string result = (text != nullptr) ? text : "(absent)";
+   MemFree(text);
+   return result;
 }
 
 void AddAgent(OVCPMessage *msg, int index, const wchar_t *name, const char *community)
@@ -146,7 +156,7 @@ TEST_F(NodeMessageTest, CredentialsGoOnlyToAUserWhoMayModifyTheNode)
    }
    OVCPMessage shown;
    node->fillMessage(&shown, EDITOR_ID, true);
-   EXPECT_STREQ(shown.getFieldAsUtf8String(VID_ADDITIONAL_SNMP_AGENTS_BASE + 4, nullptr, 0), "extra-community");
+   EXPECT_EQ(Utf8Field(shown, VID_ADDITIONAL_SNMP_AGENTS_BASE + 4), "extra-community");
 }
 
 TEST_F(NodeMessageTest, AModificationMessageIsCheckedWholeBeforeAnyFieldApplies)
@@ -204,7 +214,7 @@ TEST_F(NodeMessageTest, AModificationMessageIsCheckedWholeBeforeAnyFieldApplies)
    OVCPMessage shown;
    node->fillMessage(&shown, 0, true);
    EXPECT_TRUE(node->getPrimaryIpAddress().equals(Address(L"10.0.0.9")));
-   EXPECT_STREQ(shown.getFieldAsUtf8String(VID_AGENT_CERT_FINGERPRINT, nullptr, 0), FINGERPRINT);
+   EXPECT_EQ(Utf8Field(shown, VID_AGENT_CERT_FINGERPRINT), FINGERPRINT);
 
    OVCPMessage unpin;
    unpin.setField(VID_AGENT_CERT_FINGERPRINT, L"");
@@ -212,7 +222,7 @@ TEST_F(NodeMessageTest, AModificationMessageIsCheckedWholeBeforeAnyFieldApplies)
    ASSERT_EQ(node->modifyFromMessage(unpin, nullptr), RCC_SUCCESS);
    OVCPMessage after;
    node->fillMessage(&after, 0, true);
-   EXPECT_STREQ(after.getFieldAsUtf8String(VID_AGENT_CERT_FINGERPRINT, nullptr, 0), "");
+   EXPECT_EQ(Utf8Field(after, VID_AGENT_CERT_FINGERPRINT), "");
    EXPECT_EQ(node->getSnmpVersion(), SNMP_VERSION_3) << "the node's minimum version wins";
    std::unique_ptr<SNMP_SecurityContext> context(node->getSnmpSecurityContext());
    EXPECT_EQ(context->getSecurityModel(), SNMP_SECURITY_MODEL_USM);
@@ -303,8 +313,10 @@ TEST_F(NodeMessageTest, JsonSettingsLandInTheNodesFields)
 {
    uint32_t flagsBefore = node->getFlags() | NF_DISABLE_AGENT | NF_DISABLE_ICMP;
    node->setFlags(flagsBefore);
-   ASSERT_EQ(modifyFromJson(R"({"snmp": {"port": null, "version": "3", "authName": "user"},
-                                "agent": {"cacheMode": "ON", "tlsMode": "Required", "forceEncryption": true},
+   ASSERT_EQ(modifyFromJson(R"({"snmp": {"port": null, "version": "3", "authName": "user",
+                                         "trap": {"version": "3", "authName": "trap-user"}},
+                                "agent": {"cacheMode": "ON", "tlsMode": "Required", "forceEncryption": true,
+                                          "certificateMappingMethod": "commonName", "certificateMappingData": " agent-7 "},
                                 "polling": {"flags": {"disableSNMP": true, "disableAgent": false}}})"),
              RCC_SUCCESS);
    EXPECT_EQ(node->getSnmpPort(), 0);
@@ -315,6 +327,9 @@ TEST_F(NodeMessageTest, JsonSettingsLandInTheNodesFields)
    OVCPMessage shown;
    node->fillMessage(&shown, 0, true);
    EXPECT_EQ(shown.getFieldAsInt16(VID_AGENT_TLS_MODE), 2);
+   EXPECT_EQ(shown.getFieldAsInt16(VID_TRAP_SNMP_VERSION), SNMP_VERSION_3);
+   EXPECT_EQ(Utf8Field(shown, VID_ALT_SNMP_AUTH_OBJECT), "trap-user");
+   EXPECT_EQ(FindNodeByCertificateMapping(MAP_CERTIFICATE_BY_CN, L"agent-7"), node) << "mapping data is trimmed and indexed";
 }
 
 TEST_F(NodeMessageTest, TheChassisPlacementIsStoredAsXmlAndUpdatedMemberByMember)
