@@ -66,6 +66,7 @@ class SNMP_Transport;
 class StringBuffer;
 class StringList;
 class StringMap;
+class StringSet;
 class Table;
 class DCTableColumn;
 class ForwardingDatabase;
@@ -1442,6 +1443,8 @@ class Node : public DataCollectionTarget
    // "Objects.Nodes.ReadWinPerfCountersOnDemand" is off).
    void writeWinPerfObjectsToMessage(OVCPMessage *msg);
    void writeOSPFDataToMessage(OVCPMessage *msg);
+   // Adds the SM-CLP metric names the configuration poll found.
+   void getSmclpMetrics(StringSet *metrics) const;
 
  private:
    void refreshWinPerfObjectsLocked();

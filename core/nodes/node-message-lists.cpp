@@ -1,5 +1,6 @@
 // Lists a client asks of a node: its Windows performance objects, read
-// from the agent again when the kept list is old, and its OSPF data.
+// from the agent again when the kept list is old, its OSPF data and its
+// SM-CLP metric names.
 #include "ovcore-configvars.h"
 #include "ovcore-dc-services-winperf.h"
 #include "ovcore-nodes-node.h"
@@ -7,6 +8,7 @@
 #include <ovcp-fields.h>
 #include <ovcp.h>
 #include <ovlog.h>
+#include <ovstrset.h>
 
 // Four hours between reads from the agent, also after a read that failed.
 static constexpr time_t WINPERF_OBJECTS_MAX_AGE = 14400;
@@ -73,4 +75,12 @@ void Node::writeOSPFDataToMessage(OVCPMessage *msg)
       fieldId += 10;
    }
    msg->setField(VID_OSPF_NEIGHBOR_COUNT, static_cast<int32_t>(m_ospfNeighbors.size()));
+}
+
+void Node::getSmclpMetrics(StringSet *metrics) const
+{
+   LockGuard guard(m_mutex);
+   for (int i = 0; i < m_smclpMetrics.size(); i++)
+      metrics->add(m_smclpMetrics.get(i));
+   ovlog_debug_tag(L"dc.smclp", 6, L"Node::getSmclpProperties(%ls): added %d metrics", name, m_smclpMetrics.size());
 }
