@@ -77,8 +77,10 @@ class NodeMessageTest : public testing::Test
       auto iface = Insert(std::make_shared<Interface>(L"eth0", node->getId(), 0));
       iface->addIpAddress(Address(L"10.0.0.5", 24));
       iface->addIpAddress(Address(L"10.0.0.9", 24));
+      iface->addIpAddress(Address(L"10.0.0.64", 26));
       NetObj::linkObjects(node, iface);
       other = Insert(std::make_shared<Node>(L"other", Address(L"10.0.0.6"), 0));
+      Insert(std::make_shared<Subnet>(L"10.0.0.64/26", Address(L"10.0.0.64", 26), 0));
       node->setUserAccess(READER_ID, ACCESS_READ);
       node->setUserAccess(EDITOR_ID, ACCESS_READ | ACCESS_MODIFY);
    }
@@ -170,6 +172,7 @@ TEST_F(NodeMessageTest, AModificationMessageIsCheckedWholeBeforeAnyFieldApplies)
    } cases[] = {
        {"address on none of the node's interfaces", [](OVCPMessage *m) { m->setField(VID_IP_ADDRESS, Address(L"10.0.0.77")); },
         RCC_INVALID_IP_ADDRESS},
+       {"address that is a subnet's base", [](OVCPMessage *m) { m->setField(VID_IP_ADDRESS, Address(L"10.0.0.64")); }, RCC_ADDRESS_IN_USE},
        {"address of another of the node's interfaces", [](OVCPMessage *m) { m->setField(VID_IP_ADDRESS, Address(L"10.0.0.9")); },
         RCC_SUCCESS},
        {"primary name resolving to another node", [](OVCPMessage *m) { m->setField(VID_PRIMARY_NAME, L"10.0.0.6"); }, RCC_ADDRESS_IN_USE},
