@@ -11,3 +11,5 @@ DataCollectionError GetObservationPointHostTable(Node *, const wchar_t *, std::s
 {
    return DCE_NOT_SUPPORTED;
 }
+
+void GetObservationPointIdsForNode(uint32_t, IntegerArray<uint32_t> *) {}

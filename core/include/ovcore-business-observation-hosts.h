@@ -7,6 +7,8 @@
 
 #include "ovcore-datacoll-error.h"
 
+#include <ovarray.h>
+
 #include <ctime>
 #include <memory>
 
@@ -21,3 +23,7 @@ void AgeOutObservationPointHosts(db_handle_t *hdb, time_t now);
 // the node must be that host. NOT_SUPPORTED when anything is missing.
 DataCollectionError GetObservationPointHostMetric(Node *node, const wchar_t *name, wchar_t *buffer, size_t size);
 DataCollectionError GetObservationPointHostTable(Node *node, const wchar_t *name, std::shared_ptr<Table> *table);
+
+// Appends, once each, the ids of the observation points that have a host
+// record matched to the node.
+void GetObservationPointIdsForNode(uint32_t nodeId, IntegerArray<uint32_t> *ids);

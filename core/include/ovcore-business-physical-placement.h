@@ -12,6 +12,7 @@
 #include <ovuuid.h>
 
 #include <cstdint>
+#include <string>
 
 typedef struct json_t json_t;
 
@@ -42,3 +43,19 @@ uint32_t ModifyPhysicalPlacementFromJson(json_t *json, const NetObj &object, Phy
 
 // Copies into fields the accepted values of the members json holds.
 void CommitPhysicalPlacement(json_t *json, const PhysicalPlacement &accepted, PhysicalPlacement *fields);
+
+// A place in a chassis as JSON: "image" (GUID text), "height",
+// "heightUnits", "width", "widthUnits", "positionHeight",
+// "positionHeightUnits", "positionWidth", "positionWidthUnits" and
+// "orientation" (integers). Objects keep it as UTF-8 XML below a root
+// "placement", the orientation in an element spelled "oritentaiton" as
+// stored data has it.
+//
+// RCC_INVALID_ARGUMENT unless json is an object whose present members
+// have those types (the image may be null).
+uint32_t ValidateChassisPlacementJson(json_t *json);
+// The XML text of a valid placement.
+std::string ChassisPlacementToXml(json_t *json);
+// The placement as new JSON for the caller, missing numbers 0; null for
+// an empty text, one that does not parse or has another root.
+json_t *ChassisPlacementFromXml(const char *xml);

@@ -280,6 +280,9 @@ class NodeHardwareId
 
 struct NewNodeData;
 struct PollerInfo;
+struct NodeChange;
+struct TrapCredentialsChange;
+class GenericClientSession;
 
 // An OSPF area the node takes part in; only the identifier is stored.
 struct OSPFArea
@@ -794,9 +797,6 @@ class Node : public DataCollectionTarget
    // Both hold the poller lock throughout.
    void changeIPAddress(const InetAddress &address);
    void changeZone(int32_t zoneUIN);
-   // Both SNMP proxies, the current and the previous one, resend their
-   // agents' configurations.
-   void onSnmpProxyChange(uint32_t previousProxy);
    // Keeps the agent's configuration text (UTF-8; null: nothing) in
    // agent_config_cache.
    void updateAgentConfigCache(AgentConfigType type, const char *content);
@@ -1167,10 +1167,6 @@ class Node : public DataCollectionTarget
    json_t *agentConfigToJson(bool includeSecrets) const;
    json_t *snmpConfigToJson(bool includePasswords) const;
    uint32_t getRackPlacement(json_t *placement) const override;
-   json_t *getChassisPlacement() const override;
-   // The stored chassis placement; null when there is none or it does not
-   // parse. Caller holds m_mutex.
-   json_t *chassisPlacementToJsonLocked() const;
 
    // "ssh.login" and "ssh.port"; the SSH password is never an attribute.
    bool getObjectAttribute(const wchar_t *name, wchar_t **value, bool *isAllocated) const override;
@@ -1632,6 +1628,82 @@ class Node : public DataCollectionTarget
    std::vector<LLDP_LOCAL_PORT_INFO> m_lldpLocalPorts;
    mutable std::mutex m_routingTableMutex;
    std::shared_ptr<RoutingTable> m_routingTable;
+
+
+   // The node for clients (node-message-*.cpp, node-json-modify*.cpp). A
+   // modification, by message or by JSON, is read into a NodeChange and
+   // checked whole (the look-ups of other objects without m_mutex) before
+   // any of it is applied; the address change and the agent link it drops
+   // follow in the second step, outside m_mutex.
+ public:
+   void fillMessageLockedEssential(OVCPMessage *msg, uint32_t userId) override;
+   void fillMessageLocked(OVCPMessage *msg, uint32_t userId) override;
+   void fillMessageUnlocked(OVCPMessage *msg, uint32_t userId) override;
+   uint32_t modifyFromMessageInternal(const OVCPMessage &msg, ClientSession *session) override;
+   uint32_t modifyFromMessageInternalStage2(const OVCPMessage &msg, ClientSession *session) override;
+   uint32_t modifyFromJSONInternal(json_t *data, GenericClientSession *session) override;
+   // A change of the external-gateway flag moves the primary address into
+   // or out of the node address index (later, on the main pool). Called
+   // with m_mutex held.
+   uint32_t updateFlags(uint32_t flags, uint32_t mask) override;
+   // Both the current and the previous SNMP proxy's agents get their new
+   // list of proxied items.
+   void onSnmpProxyChange(uint32_t previousProxyId);
+   // The chassis placement text as JSON, new for the caller; null without
+   // a valid text. The first form expects m_mutex held.
+   json_t *chassisPlacementToJsonLocked() const;
+   json_t *getChassisPlacement() const override;
+   // With m_mutex held: the mapping data trimmed (empty: none), the node
+   // moved in the mapping index. RCC_INVALID_ARGUMENT for an unknown method.
+   uint32_t updateAgentCertificateMapping(int method, const wchar_t *data);
+   // The Windows performance objects, read from the agent first when the
+   // node has none or its list is over four hours old (unless
+   // "Objects.Nodes.ReadWinPerfCountersOnDemand" is off).
+   void writeWinPerfObjectsToMessage(OVCPMessage *msg);
+   void writeOSPFDataToMessage(OVCPMessage *msg);
+   // Adds the SM-CLP metric names the configuration poll found.
+   void getSmclpMetrics(StringSet *metrics) const;
+
+ private:
+   void refreshWinPerfObjectsLocked();
+   void fillRadioInterfacesLocked(OVCPMessage *msg) const;
+   void fillIdentityLocked(OVCPMessage *msg) const;
+   void fillAgentSettingsLocked(OVCPMessage *msg, bool withCredentials) const;
+   void fillSnmpSettingsLocked(OVCPMessage *msg, bool withCredentials) const;
+   void fillProxiesLocked(OVCPMessage *msg) const;
+   void fillSystemInformationLocked(OVCPMessage *msg) const;
+   void fillPlacementLocked(OVCPMessage *msg) const;
+   void fillRemoteAccessLocked(OVCPMessage *msg, bool withCredentials) const;
+   void fillIcmpSettingsLocked(OVCPMessage *msg) const;
+   void fillIndustrialSettingsLocked(OVCPMessage *msg) const;
+   void fillStatusDetailsLocked(OVCPMessage *msg) const;
+   void fillTrapCredentialsLocked(OVCPMessage *msg, bool withCredentials) const;
+   uint32_t readMessageChange(const OVCPMessage &msg, NodeChange *change) const;
+   void readMessageAccessSettings(const OVCPMessage &msg, NodeChange *change) const;
+   uint32_t readJsonChange(json_t *data, NodeChange *change) const;
+   uint32_t readJsonPolling(json_t *polling, NodeChange *change) const;
+   uint32_t modifyJsonSnmpConfig(json_t *snmp, NodeChange *change) const;
+   uint32_t modifyJsonAgentConfig(json_t *agent, NodeChange *change) const;
+   uint32_t readJsonChassisPlacement(json_t *placement, NodeChange *change) const;
+   SNMP_Version withMinimumSnmpVersion(SNMP_Version requested) const;
+   // Called with m_mutex held, which is released around the look-ups (the
+   // SNMP minimum version among them).
+   uint32_t checkChangeLookups(NodeChange *change);
+   uint32_t checkPrimaryAddress(const InetAddress &address, bool externalGateway, int32_t zoneUIN) const;
+   uint32_t checkPrimaryName(const String &hostName, bool externalGateway, int32_t zoneUIN) const;
+   bool isAddressTakenByOther(const InetAddress &address, int32_t zoneUIN) const;
+   void applyChangeLocked(const NodeChange &change);
+   // The change applied when it was read (readResult 0) and its look-ups
+   // pass; else the first refusal.
+   uint32_t applyCheckedChangeLocked(uint32_t readResult, NodeChange *change);
+   void applySnmpChangeLocked(const NodeChange &change);
+   void applyTrapCredentialsLocked(const TrapCredentialsChange &change);
+   void applyPlacementChangeLocked(const NodeChange &change);
+   void applyIcmpStatisticsModeLocked(int mode);
+   void syncAddressIndexWithGatewayFlag();
+
+   // The actual fingerprint last reported as a mismatch; all zero: none.
+   uint8_t m_agentCertMismatchFingerprint[32] = {};
 };
 
 // The deletion of a duplicate node, run on the poller thread pool: posts

@@ -12,7 +12,8 @@
 // Secrets at rest: passwords, and the community (the name of a non-USM
 // context), are stored encrypted under the owning node's GUID; rows written
 // in clear still load. Messages and toJson(true) carry them in clear for
-// clients; toJson(false) leaves the passwords out.
+// clients; fillMessage without secrets and toJson(false) leave the
+// passwords out.
 //
 // A plain value: the node owns its agents and guards them with its lock.
 #pragma once
@@ -58,7 +59,9 @@ class AdditionalSnmpAgent
    void createSecurityContext(const char *authName, const char *authPassword, const char *privPassword, int methods,
                               const char *contextName);
 
-   void fillMessage(OVCPMessage *msg, uint32_t baseFieldId) const;
+   // Without secrets the passwords are left out, and the community with
+   // them (a USM user name is no secret).
+   void fillMessage(OVCPMessage *msg, uint32_t baseFieldId, bool includeSecrets = true) const;
    // The statement is "INSERT INTO node_snmp_agents (node_id,name,ip_addr,
    // port,snmp_version,auth_name,auth_password,priv_password,usm_methods,
    // context_name) VALUES (?,...)" with node_id bound by the caller; binds

@@ -102,16 +102,20 @@ uint16_t AdditionalSnmpAgent::methods() const
    return static_cast<uint16_t>((m_securityContext.getAuthMethod() & 0xFF) | ((m_securityContext.getPrivMethod() & 0xFF) << 8));
 }
 
-void AdditionalSnmpAgent::fillMessage(OVCPMessage *msg, uint32_t baseFieldId) const
+void AdditionalSnmpAgent::fillMessage(OVCPMessage *msg, uint32_t baseFieldId, bool includeSecrets) const
 {
    msg->setField(baseFieldId, m_name);
    if (m_address.isValidUnicast())
       msg->setField(baseFieldId + 1, m_address);
    msg->setField(baseFieldId + 2, m_port);
    msg->setField(baseFieldId + 3, static_cast<uint16_t>(m_version));
-   msg->setFieldFromMBString(baseFieldId + 4, m_securityContext.getCommunity());
-   msg->setFieldFromMBString(baseFieldId + 5, m_securityContext.getAuthPassword());
-   msg->setFieldFromMBString(baseFieldId + 6, m_securityContext.getPrivPassword());
+   if (includeSecrets || !IsAgentNameSecret(m_version))
+      msg->setFieldFromMBString(baseFieldId + 4, m_securityContext.getCommunity());
+   if (includeSecrets)
+   {
+      msg->setFieldFromMBString(baseFieldId + 5, m_securityContext.getAuthPassword());
+      msg->setFieldFromMBString(baseFieldId + 6, m_securityContext.getPrivPassword());
+   }
    msg->setField(baseFieldId + 7, methods());
    msg->setFieldFromMBString(baseFieldId + 8, m_securityContext.getContextName());
 }

@@ -320,9 +320,3 @@ uint32_t Node::getRackPlacement(json_t *placement) const
    json_object_set_new(placement, "rackImageRear", UuidText(m_rackImageRear));
    return (m_rackPosition > 0) ? static_cast<uint32_t>(m_rackPosition) : 0;
 }
-
-json_t *Node::getChassisPlacement() const
-{
-   LockGuard guard(m_mutex);
-   return chassisPlacementToJsonLocked();
-}

@@ -77,6 +77,13 @@ struct CIP_Identity
 const wchar_t *CIP_VendorNameFromCode(uint16_t code);
 const wchar_t *CIP_DeviceTypeNameFromCode(uint16_t code);
 
+// The identity object's status word as its set flags (empty for none),
+// its extended device status (bits 4 to 7) and its state attribute as
+// text; null for a code without a text.
+String CIP_DecodeDeviceStatus(uint16_t status);
+const wchar_t *CIP_DecodeExtendedDeviceStatus(uint16_t status);
+const wchar_t *CIP_DeviceStateTextFromCode(uint8_t state);
+
 // A new identity block with every number 0, an invalid address and a copy
 // of the first nameLength characters of productName.
 CIP_Identity *CIP_CreateIdentity(const wchar_t *productName, size_t nameLength);

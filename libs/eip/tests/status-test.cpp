@@ -27,3 +27,13 @@ TEST(EipStatus, FailureReasonNamesTheCallStatusOrTheCipStatus)
    }
    EXPECT_STREQ(CIP_GeneralStatusTextFromCode(0x2C), L"Attribute not gettable");
 }
+
+TEST(EipStatus, IdentityStatusAndStateReadAsText)
+{
+   EXPECT_EQ(std::wstring(CIP_DecodeDeviceStatus(0x0000).cstr()), L"");
+   EXPECT_EQ(std::wstring(CIP_DecodeDeviceStatus(0x0565).cstr()), L"Owned, Configured, Minor recoverable fault, Major recoverable fault");
+   EXPECT_STREQ(CIP_DecodeExtendedDeviceStatus(0x0060), L"At least one I/O connection in run mode");
+   EXPECT_EQ(CIP_DecodeExtendedDeviceStatus(0x00A0), nullptr);
+   EXPECT_STREQ(CIP_DeviceStateTextFromCode(3), L"Operational");
+   EXPECT_EQ(CIP_DeviceStateTextFromCode(7), nullptr);
+}

@@ -1,0 +1,320 @@
+// A client's change of a node, shared by the message and the JSON form: the
+// checks that look at other objects, and the change applied once the whole
+// request passed.
+#include "node-change.h"
+
+#include "ovcore-classes-interface.h"
+#include "ovcore-comm-cert-mapping.h"
+#include "ovcore-comm-tunnels.h"
+#include "ovcore-config-tools-resolver.h"
+#include "ovcore-configvars.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-server.h"
+
+#include <ovlog.h>
+#include <ovrcc.h>
+#include <ovsrvflags.h>
+#include <ovtext.h>
+#include <ovthreadpool.h>
+
+#include <cctype>
+#include <cstring>
+
+bool ParseCertificateFingerprint(const char *text, std::array<uint8_t, 32> *fingerprint)
+{
+   if (strlen(text) != fingerprint->size() * 2)
+      return false;
+   for (const char *c = text; *c != 0; c++)
+   {
+      if (!isxdigit(static_cast<unsigned char>(*c)))
+         return false;
+   }
+   return StrToBinA(text, fingerprint->data(), fingerprint->size()) == fingerprint->size();
+}
+
+uint32_t CheckAdditionalSnmpAgentNames(const std::vector<AdditionalSnmpAgent> &agents)
+{
+   for (size_t i = 0; i < agents.size(); i++)
+   {
+      for (size_t j = 0; j < i; j++)
+      {
+         if (ov_wcsicmp(agents[i].getName(), agents[j].getName()) == 0)
+            return RCC_INVALID_ARGUMENT;
+      }
+   }
+   return RCC_SUCCESS;
+}
+
+SNMP_Version Node::withMinimumSnmpVersion(SNMP_Version requested) const
+{
+   SNMP_Version minimum = getSnmpMinVersion();
+   return ((minimum != SNMP_VERSION_DEFAULT) && (minimum > requested)) ? minimum : requested;
+}
+
+bool Node::isAddressTakenByOther(const InetAddress &address, int32_t zoneUIN) const
+{
+   std::shared_ptr<Node> holder = FindNodeByIP(zoneUIN, address);
+   return ((holder != nullptr) && (holder->getId() != id)) || (FindSubnetByIP(zoneUIN, address) != nullptr);
+}
+
+uint32_t Node::checkPrimaryAddress(const InetAddress &address, bool externalGateway, int32_t zoneUIN) const
+{
+   if (externalGateway)
+      return RCC_SUCCESS;
+   if (findInterfaceByIP(address) == nullptr)
+      return RCC_INVALID_IP_ADDRESS;
+   return isAddressTakenByOther(address, zoneUIN) ? RCC_ADDRESS_IN_USE : RCC_SUCCESS;
+}
+
+// A name that does not resolve is taken: the configuration poll reads the
+// node again under it.
+uint32_t Node::checkPrimaryName(const String &hostName, bool externalGateway, int32_t zoneUIN) const
+{
+   InetAddress resolved = ResolveHostName(zoneUIN, hostName.cstr(), 0);
+   if (!resolved.isValid() || externalGateway || (findInterfaceByIP(resolved) != nullptr))
+      return RCC_SUCCESS;
+   return isAddressTakenByOther(resolved, zoneUIN) ? RCC_ADDRESS_IN_USE : RCC_SUCCESS;
+}
+
+uint32_t Node::checkChangeLookups(NodeChange *change)
+{
+   bool externalGateway = (m_flags & NF_EXTERNAL_GATEWAY) != 0;
+   int32_t zoneUIN = m_zoneUIN;
+   m_mutex.unlock();
+   // The custom attribute lock comes before m_mutex.
+   if (change->snmpVersion)
+      change->snmpVersion = withMinimumSnmpVersion(*change->snmpVersion);
+   uint32_t rcc = RCC_SUCCESS;
+   if (change->primaryAddress)
+      rcc = checkPrimaryAddress(*change->primaryAddress, externalGateway, zoneUIN);
+   if ((rcc == RCC_SUCCESS) && change->primaryName)
+      rcc = checkPrimaryName(*change->primaryName, externalGateway, zoneUIN);
+   if ((rcc == RCC_SUCCESS) && change->pollerNode && (*change->pollerNode != 0) &&
+       (FindObjectById(*change->pollerNode, OBJECT_NODE) == nullptr))
+      rcc = RCC_INVALID_OBJECT_ID;
+   if ((rcc == RCC_SUCCESS) && (change->placementRequest != nullptr))
+      rcc = ModifyPhysicalPlacementFromJson(change->placementRequest, *this, &change->acceptedPlacement, true);
+   m_mutex.lock();
+   return rcc;
+}
+
+uint32_t Node::applyCheckedChangeLocked(uint32_t readResult, NodeChange *change)
+{
+   uint32_t rcc = (readResult == RCC_SUCCESS) ? checkChangeLookups(change) : readResult;
+   if (rcc == RCC_SUCCESS)
+      applyChangeLocked(*change);
+   return rcc;
+}
+
+uint32_t Node::updateAgentCertificateMapping(int method, const wchar_t *data)
+{
+   if ((method < MAP_CERTIFICATE_BY_SUBJECT) || (method > MAP_CERTIFICATE_BY_TEMPLATE_ID))
+      return RCC_INVALID_ARGUMENT;
+   String normalized = String((data != nullptr) ? data : L"").trimmed();
+   String oldData = m_certificateMappingData;
+   int oldMethod = m_certificateMappingMethod;
+   m_certificateMappingMethod = method;
+   m_certificateMappingData = normalized;
+   UpdateCertificateMappingIndex(std::static_pointer_cast<Node>(self()), oldMethod, oldData.isEmpty() ? nullptr : oldData.cstr(), method,
+                                 normalized.isEmpty() ? nullptr : normalized.cstr());
+   return RCC_SUCCESS;
+}
+
+template <typename T> static void ApplyIfPresent(const std::optional<T> &value, T *field)
+{
+   if (value)
+      *field = *value;
+}
+
+static void ApplyCredentials(const SnmpCredentialsChange &change, SNMP_SecurityContext *context)
+{
+   if (change.authName)
+      context->setCommunity(change.authName->c_str());
+   if (change.authPassword)
+      context->setAuthPassword(change.authPassword->c_str());
+   if (change.privPassword)
+      context->setPrivPassword(change.privPassword->c_str());
+   if (change.authMethod)
+      context->setAuthMethod(*change.authMethod);
+   if (change.privMethod)
+      context->setPrivMethod(*change.privMethod);
+}
+
+static SNMP_SecurityModel SecurityModelFor(SNMP_Version version)
+{
+   return (version == SNMP_VERSION_3) ? SNMP_SECURITY_MODEL_USM : SNMP_SECURITY_MODEL_COMMUNITY;
+}
+
+static void CopyCodepage(const std::optional<std::string> &value, char *field, size_t size)
+{
+   if (value)
+   {
+      strncpy(field, value->c_str(), size - 1);
+      field[size - 1] = 0;
+   }
+}
+
+void Node::applyTrapCredentialsLocked(const TrapCredentialsChange &change)
+{
+   if (change.remove)
+   {
+      m_snmpTrapSecurity.reset();
+      return;
+   }
+   if (change.replace || (m_snmpTrapSecurity == nullptr))
+   {
+      m_snmpTrapSecurity = std::make_unique<SNMP_SecurityContext>();
+      if (!change.version)
+         m_trapSnmpVersion = change.replace ? m_trapSnmpVersion : SNMP_VERSION_2C;
+   }
+   ApplyIfPresent(change.version, &m_trapSnmpVersion);
+   m_snmpTrapSecurity->setSecurityModel(SecurityModelFor(m_trapSnmpVersion));
+   ApplyCredentials(change.credentials, m_snmpTrapSecurity.get());
+   if (m_trapSnmpVersion == SNMP_VERSION_3)
+      m_snmpTrapSecurity->recalculateKeys();
+}
+
+void Node::applySnmpChangeLocked(const NodeChange &change)
+{
+   if (change.snmpVersion)
+   {
+      m_snmpVersion = *change.snmpVersion;
+      m_snmpSecurity.setSecurityModel(SecurityModelFor(m_snmpVersion));
+   }
+   ApplyIfPresent(change.snmpPort, &m_snmpPort);
+   ApplyCredentials(change.snmpCredentials, &m_snmpSecurity);
+   if (change.snmpContextName)
+      m_snmpSecurity.setContextName(change.snmpContextName->c_str());
+   if ((change.snmpVersion || !change.snmpCredentials.isEmpty()) && (m_snmpVersion == SNMP_VERSION_3))
+      m_snmpSecurity.recalculateKeys();
+   if (change.trapCredentials)
+      applyTrapCredentialsLocked(*change.trapCredentials);
+   ApplyIfPresent(change.additionalSnmpAgents, &m_additionalSnmpAgents);
+   if (change.touchesSnmpCredentials())
+      m_lastSnmpTrapAuthFailureReport = 0;
+   CopyCodepage(change.snmpCodepage, m_snmpCodepage, sizeof(m_snmpCodepage));
+   if (change.snmpProxy && (*change.snmpProxy != m_snmpProxy))
+   {
+      uint32_t previous = m_snmpProxy;
+      m_snmpProxy = *change.snmpProxy;
+      auto node = std::static_pointer_cast<Node>(self());
+      ThreadPoolExecute(g_mainThreadPool, [node, previous] { node->onSnmpProxyChange(previous); });
+   }
+}
+
+void Node::applyPlacementChangeLocked(const NodeChange &change)
+{
+   if (change.placementRequest != nullptr)
+   {
+      PhysicalPlacement fields{m_physicalContainer, m_rackPosition, m_rackHeight, m_rackOrientation, m_rackImageFront, m_rackImageRear};
+      CommitPhysicalPlacement(change.placementRequest, change.acceptedPlacement, &fields);
+      m_physicalContainer = fields.containerId;
+      m_rackPosition = fields.position;
+      m_rackHeight = fields.height;
+      m_rackOrientation = fields.orientation;
+      m_rackImageFront = fields.imageFront;
+      m_rackImageRear = fields.imageRear;
+   }
+   ApplyIfPresent(change.physicalContainer, &m_physicalContainer);
+   ApplyIfPresent(change.rackImageFront, &m_rackImageFront);
+   ApplyIfPresent(change.rackImageRear, &m_rackImageRear);
+   ApplyIfPresent(change.rackPosition, &m_rackPosition);
+   ApplyIfPresent(change.rackHeight, &m_rackHeight);
+   ApplyIfPresent(change.rackOrientation, &m_rackOrientation);
+   if (change.chassisPlacement)
+      m_chassisPlacementConfig = change.chassisPlacement->value_or(std::string());
+   if (change.queueContainerBinding)
+   {
+      auto node = std::static_pointer_cast<Node>(self());
+      ThreadPoolExecuteSerialized(g_mainThreadPool, L"PhysicalBindingUpdate", [node] { node->updatePhysicalContainerBinding(); });
+   }
+}
+
+void Node::applyIcmpStatisticsModeLocked(int mode)
+{
+   m_icmpPolling = mode;
+   bool collected = (mode == 1) || ((mode == 0) && IsServerFlagSet(AF_COLLECT_ICMP_STATISTICS));
+   if (!collected)
+   {
+      m_icmpStatCollectors.clear();
+      return;
+   }
+   if (m_icmpStatCollectors.find(L"PRI") == m_icmpStatCollectors.end())
+      m_icmpStatCollectors[L"PRI"] = std::make_unique<IcmpStatCollector>(ConfigReadInt(L"ICMP.StatisticPeriod", 60));
+}
+
+void Node::applyChangeLocked(const NodeChange &change)
+{
+   if (change.primaryName)
+   {
+      m_primaryHostName = *change.primaryName;
+      m_runtimeFlags |= NDF_CONFIGURATION_POLL_FORCED | NDF_RECHECK_CAPABILITIES;
+   }
+   else if (change.primaryAddress)
+   {
+      m_primaryHostName = change.primaryAddress->toString();
+   }
+   ApplyIfPresent(change.pollerNode, &m_pollerNode);
+   ApplyIfPresent(change.expectedCapabilities, &m_expectedCapabilities);
+   ApplyIfPresent(change.agentPort, &m_agentPort);
+   ApplyIfPresent(change.agentCacheMode, &m_agentCacheMode);
+   ApplyIfPresent(change.sharedSecret, &m_secret);
+   ApplyIfPresent(change.agentTlsMode, &m_agentTlsMode);
+   if (change.agentCertFingerprint)
+   {
+      m_agentCertFingerprintValid = change.agentCertFingerprint->has_value();
+      if (m_agentCertFingerprintValid)
+         memcpy(m_agentCertFingerprint, (*change.agentCertFingerprint)->data(), sizeof(m_agentCertFingerprint));
+      else
+         memset(m_agentCertFingerprint, 0, sizeof(m_agentCertFingerprint));
+      memset(m_agentCertMismatchFingerprint, 0, sizeof(m_agentCertMismatchFingerprint));
+   }
+   applySnmpChangeLocked(change);
+   ApplyIfPresent(change.eipPort, &m_eipPort);
+   ApplyIfPresent(change.eipAddress, &m_eipAddress);
+   ApplyIfPresent(change.agentProxy, &m_agentProxy);
+   ApplyIfPresent(change.icmpProxy, &m_icmpProxy);
+   ApplyIfPresent(change.eipProxy, &m_eipProxy);
+   ApplyIfPresent(change.mqttProxy, &m_mqttProxy);
+   ApplyIfPresent(change.modbusProxy, &m_modbusProxy);
+   ApplyIfPresent(change.modbusTcpPort, &m_modbusTcpPort);
+   ApplyIfPresent(change.modbusUnitId, &m_modbusUnitId);
+   ApplyIfPresent(change.requiredPollCount, &m_requiredPollCount);
+   ApplyIfPresent(change.useIfXTable, &m_useIfXTable);
+   applyPlacementChangeLocked(change);
+   ApplyIfPresent(change.sshProxy, &m_sshProxy);
+   ApplyIfPresent(change.sshLogin, &m_sshLogin);
+   ApplyIfPresent(change.sshPassword, &m_sshPassword);
+   ApplyIfPresent(change.sshKeyId, &m_sshKeyId);
+   ApplyIfPresent(change.sshPort, &m_sshPort);
+   ApplyIfPresent(change.netconfProxy, &m_netconfProxy);
+   ApplyIfPresent(change.netconfPort, &m_netconfPort);
+   ApplyIfPresent(change.vncProxy, &m_vncProxy);
+   ApplyIfPresent(change.vncPassword, &m_vncPassword);
+   ApplyIfPresent(change.vncPort, &m_vncPort);
+   ApplyIfPresent(change.agentCompressionMode, &m_agentCompressionMode);
+   if (change.icmpStatisticsMode)
+      applyIcmpStatisticsModeLocked(*change.icmpStatisticsMode);
+   ApplyIfPresent(change.icmpTargets, &m_icmpTargets);
+   if (change.certificateMappingMethod)
+      updateAgentCertificateMapping(*change.certificateMappingMethod,
+                                    change.certificateMappingData ? change.certificateMappingData->cstr() : nullptr);
+   CopyCodepage(change.syslogCodepage, m_syslogCodepage, sizeof(m_syslogCodepage));
+   if (change.flagMask != 0)
+      updateFlags(change.flagValues, change.flagMask);
+}
+
+void Node::onSnmpProxyChange(uint32_t previousProxyId)
+{
+   for (uint32_t proxyId : {proxySetting(m_snmpProxy), previousProxyId})
+   {
+      std::shared_ptr<NetObj> proxy = FindObjectById(proxyId, OBJECT_NODE);
+      if (proxy == nullptr)
+         continue;
+      ovlog_debug_tag(L"dc.snmp", 4, L"Node::onSnmpProxyChange(%ls [%d]): data collection sync needed for %ls [%u]", name, id,
+                      proxy->getName(), proxy->getId());
+      static_cast<Node &>(*proxy).scheduleDataCollectionSyncWithAgent();
+   }
+}

@@ -1,0 +1,56 @@
+// An external gateway's primary address belongs to the network behind it,
+// so the node address index leaves it out while the flag is set.
+#include "ovcore-classes-zone.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-object-indexes.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-server.h"
+#include "ovcore-topology-addresses.h"
+
+#include <ovlog.h>
+#include <ovsrvflags.h>
+#include <ovthreadpool.h>
+
+// The index moves on the main pool: its lock may be held by a scan that
+// reads nodes, so it is never taken under m_mutex.
+uint32_t Node::updateFlags(uint32_t flags, uint32_t mask)
+{
+   uint32_t oldFlags = DataCollectionTarget::updateFlags(flags, mask);
+   if (((oldFlags ^ m_flags) & NF_EXTERNAL_GATEWAY) != 0)
+   {
+      auto node = std::static_pointer_cast<Node>(self());
+      ThreadPoolExecute(g_mainThreadPool, [node] { node->syncAddressIndexWithGatewayFlag(); });
+   }
+   return oldFlags;
+}
+
+void Node::syncAddressIndexWithGatewayFlag()
+{
+   InetAddress address;
+   bool indexed;
+   int32_t zoneUIN;
+   {
+      LockGuard guard(m_mutex);
+      address = m_primaryIpAddress;
+      indexed = (m_flags & NF_EXTERNAL_GATEWAY) == 0;
+      zoneUIN = m_zoneUIN;
+   }
+   if (!IsUsableUnicastAddress(address))
+      return;
+   auto node = std::static_pointer_cast<Node>(self());
+   if (!IsServerFlagSet(AF_ENABLE_ZONING))
+   {
+      if (indexed)
+         g_idxNodeByAddr.put(address, node);
+      else
+         g_idxNodeByAddr.remove(address);
+      return;
+   }
+   std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
+   if (zone == nullptr)
+      ovlog_write(OVLOG_WARNING, L"Cannot find zone object with UIN %u for node object %ls [%u]", static_cast<uint32_t>(zoneUIN), name, id);
+   else if (indexed)
+      zone->addToIndex(node);
+   else
+      zone->removeFromIndex(*node);
+}

@@ -1,0 +1,174 @@
+// The web API's change of a node: the document read and checked whole
+// before any of it is applied, so that a refused one changes nothing.
+#include "node-change.h"
+#include "node-json-modify-reads.h"
+
+#include "ovcore-nodes-node.h"
+
+#include <ovjson.h>
+#include <ovrcc.h>
+
+bool ReadJsonTextOrNull(json_t *object, const char *member, std::optional<std::string> *value)
+{
+   json_t *field = json_object_get(object, member);
+   if (field == nullptr)
+      return true;
+   if (!json_is_string(field) && !json_is_null(field))
+      return false;
+   *value = json_is_string(field) ? json_string_value(field) : "";
+   return true;
+}
+
+bool ReadJsonWideTextOrNull(json_t *object, const char *member, size_t maxLength, std::optional<String> *value)
+{
+   std::optional<std::string> text;
+   if (!ReadJsonTextOrNull(object, member, &text))
+      return false;
+   if (text)
+   {
+      String wide(text->c_str());
+      *value = (maxLength > 0) ? wide.left(maxLength) : wide;
+   }
+   return true;
+}
+
+bool ReadJsonFlag(json_t *object, const char *member, uint32_t bit, uint32_t *values, uint32_t *mask)
+{
+   json_t *field = json_object_get(object, member);
+   if (field == nullptr)
+      return true;
+   if (!json_is_boolean(field))
+      return false;
+   *mask |= bit;
+   if (json_is_true(field))
+      *values |= bit;
+   return true;
+}
+
+namespace
+{
+struct FlagMember
+{
+   const char *member;
+   uint32_t flag;
+};
+} // namespace
+
+static const FlagMember POLLING_FLAGS[] = {
+    {"disableAgent", NF_DISABLE_AGENT},
+    {"disableSNMP", NF_DISABLE_SNMP},
+    {"disableICMP", NF_DISABLE_ICMP},
+    {"disableSSH", NF_DISABLE_SSH},
+    {"disableNETCONF", NF_DISABLE_NETCONF},
+    {"disableVNC", NF_DISABLE_VNC},
+    {"disableSMCLPProperties", NF_DISABLE_SMCLP_PROPERTIES},
+    {"disableEtherNetIP", NF_DISABLE_ETHERNET_IP},
+    {"disableModbus", NF_DISABLE_MODBUS},
+    {"disable8021xStatusPoll", NF_DISABLE_8021X_STATUS_POLL},
+    {"disableRoutePoll", NF_DISABLE_ROUTE_POLL},
+    {"disableTopologyPoll", NF_DISABLE_TOPOLOGY_POLL},
+    {"disableDiscoveryPoll", NF_DISABLE_DISCOVERY_POLL},
+    {"disablePerfCount", NF_DISABLE_PERF_COUNT},
+    {"disableStatusPoll", NF_DISABLE_STATUS_POLL},
+    {"disableConfigurationPoll", NF_DISABLE_CONF_POLL},
+    {"disableDataCollection", NF_DISABLE_DATA_COLLECTION},
+};
+
+uint32_t Node::readJsonPolling(json_t *polling, NodeChange *change) const
+{
+   if (!ReadJsonIntegerOrNull(polling, "pollerNode", &change->pollerNode) ||
+       !ReadJsonIntegerOrNull(polling, "requiredPollCount", &change->requiredPollCount) ||
+       !ReadJsonIntegerOrNull(polling, "expectedCapabilities", &change->expectedCapabilities) ||
+       !ReadJsonIntegerOrNull(polling, "useIfXTable", &change->useIfXTable))
+      return RCC_INVALID_ARGUMENT;
+   json_t *flags = json_object_get(polling, "flags");
+   if (flags == nullptr)
+      return RCC_SUCCESS;
+   if (!json_is_object(flags))
+      return RCC_INVALID_ARGUMENT;
+   for (const FlagMember &f : POLLING_FLAGS)
+   {
+      if (!ReadJsonFlag(flags, f.member, f.flag, &change->flagValues, &change->flagMask))
+         return RCC_INVALID_ARGUMENT;
+   }
+   return RCC_SUCCESS;
+}
+
+// The stored text's placement (or {"orientation": 1} without one) updated
+// member by member from the request's.
+uint32_t Node::readJsonChassisPlacement(json_t *placement, NodeChange *change) const
+{
+   json_t *chassis = json_object_get(placement, "chassisPlacement");
+   if (json_is_null(chassis))
+   {
+      change->chassisPlacement.emplace();
+   }
+   else if (chassis != nullptr)
+   {
+      uint32_t rcc = ValidateChassisPlacementJson(chassis);
+      if (rcc != RCC_SUCCESS)
+         return rcc;
+      json_t *updated = chassisPlacementToJsonLocked();
+      if (updated == nullptr)
+         updated = json_pack("{s:i}", "orientation", 1);
+      json_object_update(updated, chassis);
+      change->chassisPlacement = ChassisPlacementToXml(updated);
+      json_decref(updated);
+   }
+   change->placementRequest = placement;
+   change->acceptedPlacement = {m_physicalContainer, m_rackPosition, m_rackHeight, m_rackOrientation, m_rackImageFront, m_rackImageRear};
+   change->queueContainerBinding = (json_object_get(placement, "containerId") != nullptr);
+   return RCC_SUCCESS;
+}
+
+// A member that must be an object when present.
+static bool ObjectMember(json_t *data, const char *member, json_t **object)
+{
+   *object = json_object_get(data, member);
+   return (*object == nullptr) || json_is_object(*object);
+}
+
+uint32_t Node::readJsonChange(json_t *data, NodeChange *change) const
+{
+   std::optional<String> hostName;
+   json_t *name = json_object_get(data, "primaryName");
+   if ((name != nullptr) && !json_is_string(name))
+      return RCC_INVALID_ARGUMENT;
+   if (!ReadJsonWideTextOrNull(data, "primaryName", 255, &hostName))
+      return RCC_INVALID_ARGUMENT;
+   if (hostName && !hostName->equals(m_primaryHostName))
+      change->primaryName = hostName;
+
+   json_t *polling, *snmp, *agent, *placement;
+   if (!ObjectMember(data, "polling", &polling) || !ObjectMember(data, "snmp", &snmp) || !ObjectMember(data, "agent", &agent) ||
+       !ObjectMember(data, "physicalPlacement", &placement))
+      return RCC_INVALID_ARGUMENT;
+   uint32_t rcc = RCC_SUCCESS;
+   if (polling != nullptr)
+      rcc = readJsonPolling(polling, change);
+   if ((rcc == RCC_SUCCESS) && (snmp != nullptr))
+      rcc = modifyJsonSnmpConfig(snmp, change);
+   if ((rcc == RCC_SUCCESS) && (agent != nullptr))
+      rcc = modifyJsonAgentConfig(agent, change);
+   if ((rcc == RCC_SUCCESS) && (placement != nullptr))
+      rcc = readJsonChassisPlacement(placement, change);
+   return rcc;
+}
+
+uint32_t Node::modifyFromJSONInternal(json_t *data, GenericClientSession *session)
+{
+   NodeChange change;
+   uint32_t rcc = applyCheckedChangeLocked(readJsonChange(data, &change), &change);
+   return (rcc == RCC_SUCCESS) ? DataCollectionTarget::modifyFromJSONInternal(data, session) : rcc;
+}
+
+json_t *Node::chassisPlacementToJsonLocked() const
+{
+   return ChassisPlacementFromXml(m_chassisPlacementConfig.c_str());
+}
+
+json_t *Node::getChassisPlacement() const
+{
+   LockGuard guard(m_mutex);
+   return chassisPlacementToJsonLocked();
+}
