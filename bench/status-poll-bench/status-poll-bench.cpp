@@ -32,13 +32,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -154,31 +153,41 @@ void DrainEvents()
 }
 
 // Every node's status poll queued at once, as the poll manager queues the
-// polls that fall due together.
+// polls that fall due together: taken pending first, then started on the
+// pool. A poll is over when its node's status poll state is no longer
+// pending (a poll may wait for a ping without a worker), which a scan of
+// all nodes every millisecond notes.
 double RunPass(std::vector<BenchNode> &nodes)
 {
-   std::mutex lock;
-   std::condition_variable done;
-   size_t finished = 0;
    Clock::time_point start = Clock::now();
    std::vector<std::function<void()>> tasks;
    for (BenchNode &entry : nodes)
    {
+      entry.endSeconds = 0;
+      entry.node->markStatusPollPending();
       tasks.push_back(
-          [&, start]
+          [&entry, start]
           {
              entry.startSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-             entry.node->markStatusPollPending();
              entry.node->doStatusPoll(RegisterPoller(PollType::STATUS, std::static_pointer_cast<NetObj>(entry.node)));
-             entry.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-             std::lock_guard<std::mutex> guard(lock);
-             if (++finished == nodes.size())
-                done.notify_one();
           });
    }
    ThreadPoolExecuteTasks(g_pollerThreadPool, std::move(tasks));
-   std::unique_lock<std::mutex> guard(lock);
-   done.wait(guard, [&] { return finished == nodes.size(); });
+   for (size_t running = nodes.size(); running > 0;)
+   {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      double now = std::chrono::duration<double>(Clock::now() - start).count();
+      running = 0;
+      for (BenchNode &entry : nodes)
+      {
+         if (entry.endSeconds > 0)
+            continue;
+         if (entry.node->getPollState(0).isPending())
+            running++;
+         else
+            entry.endSeconds = now;
+      }
+   }
    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -240,7 +249,7 @@ bool PrintSummary(const std::vector<PassFigures> &passes)
       bool outcomesRight = (f.deadDown == DEAD_NODES) && (f.liveUp == SNMP_NODES + AGENT_NODES);
       met = met && ratioMet && passMet && outcomesRight;
       printf("SP-1 pass %zu%s: pass %.1f s (goal at most %.0f s: %s); dead half %.1f s, fping %.1f s, ratio %.2f (goal at most %.1f: %s); "
-             "median poll: dead %.0f ms, live %.0f ms; %d of %d dead nodes down, %d of %d live nodes up\n",
+             "median poll, queued to done: dead %.0f ms, live %.0f ms; %d of %d dead nodes down, %d of %d live nodes up\n",
              p + 1, (p == 0) ? " (the dead half goes down)" : "", f.passSeconds, PASS_SECONDS_GOAL, passMet ? "met" : "MISSED",
              f.deadSeconds, f.fpingSeconds, ratio, FPING_RATIO_GOAL, ratioMet ? "met" : "MISSED", f.deadPollMs, f.livePollMs, f.deadDown,
              DEAD_NODES, f.liveUp, SNMP_NODES + AGENT_NODES);

@@ -1,10 +1,8 @@
 // A subnet on which no address answers: a network namespace joined to this
-// host by a veth pair whose host end holds the subnet's first host address
-// and whose far end holds nothing, so pings to the other addresses of the
-// subnet go into the namespace and never come back. The default /23 lies in
-// 198.18.0.0/16, larger ones in 198.19.0.0/16. Named after the process, so
-// concurrent runs do not meet. Needs root (ip netns); unavailable() tells
-// why not.
+// host by a veth pair; packets to the subnet go into the namespace, which
+// drops them without a word. The default /23 lies in 198.18.0.0/16, larger
+// ones in 198.19.0.0/16. Named after the process, so concurrent runs do not
+// meet. Needs root (ip netns); unavailable() tells why not.
 #pragma once
 
 #include <ovinetaddr.h>
@@ -23,11 +21,11 @@ class SilentSubnet
    // Empty when the subnet is there, else the reason it is not.
    const std::string &unavailable() const { return m_unavailable; }
    // Of the default /23.
-   static constexpr int SILENT_ADDRESSES = 509;
-   // The addresses that never answer: all but the network, the host end's
-   // and the broadcast address.
-   int silentAddresses() const { return (1 << (32 - m_prefixLength)) - 3; }
-   // The n-th address (0 to silentAddresses() - 1) after the host end's.
+   static constexpr int SILENT_ADDRESSES = 508;
+   // The addresses that never answer: all but the four of the veth pair's
+   // /30 at the start.
+   int silentAddresses() const { return (1 << (32 - m_prefixLength)) - 4; }
+   // The n-th address (0 to silentAddresses() - 1) after the veth pair's.
    InetAddress silentAddress(int n) const;
 
  private:
