@@ -56,6 +56,9 @@ void Interface::addIpAddress(const InetAddress &address)
    LockGuard guard(m_mutex);
    m_ipAddressList.add(address);
    setModified(CHANGE_INTERFACE_DATA);
+   if (!isInStore())
+      return;
+   g_idxInterfacesByAddr.add(address, id);
    if (isIndexedByAddress())
       addToAddressIndex(m_ipAddressList);
 }
@@ -68,6 +71,8 @@ void Interface::deleteIpAddress(InetAddress address)
       removeFromAddressIndex(m_ipAddressList);
    m_ipAddressList.remove(address);
    setModified(CHANGE_INTERFACE_DATA);
+   if (isInStore())
+      g_idxInterfacesByAddr.remove(address, id);
    if (indexed)
       addToAddressIndex(m_ipAddressList);
 }
@@ -75,6 +80,8 @@ void Interface::deleteIpAddress(InetAddress address)
 void Interface::clearIpAddresses()
 {
    LockGuard guard(m_mutex);
+   if (isInStore())
+      g_idxInterfacesByAddr.remove(m_ipAddressList, id);
    if (isIndexedByAddress())
       removeFromAddressIndex(m_ipAddressList);
    m_ipAddressList.clear();
@@ -92,7 +99,11 @@ void Interface::setIpAddress(const InetAddress &address)
       m_ipAddressList.clear();
       m_ipAddressList.add(address);
       setModified(CHANGE_INTERFACE_DATA);
-      if (!isIndexedByAddress() || !isInStore())
+      if (!isInStore())
+         return;
+      g_idxInterfacesByAddr.remove(oldAddress, id);
+      g_idxInterfacesByAddr.add(address, id);
+      if (!isIndexedByAddress())
          return;
    }
    UpdateInterfaceIndex(oldAddress, address, std::static_pointer_cast<Interface>(self()));

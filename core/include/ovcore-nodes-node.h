@@ -1062,6 +1062,11 @@ class Node : public DataCollectionTarget
    // the network path check naming the failed element in front of a node
    // that merely cannot be reached. Runs under the poller lock.
    void statusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // A scheduled poll of a node that only the ping of its primary address
+   // can find up waits for that ping without a poller worker, then runs
+   // with its answer.
+   using Pollable::doStatusPoll;
+   void doStatusPoll(PollerInfo *poller) override;
    // The network path check: the zone proxies and layer 2 (interface peer,
    // connection point, trace through the switches' forwarding databases)
    // first, then layer 3 (the route from the management node). The second
@@ -1543,6 +1548,8 @@ class Node : public DataCollectionTarget
    // When the node last came back from the unreachable state.
    time_t m_recoveryTime = 0;
    uint32_t m_pollsSinceResolve = 0;
+   // The answer of the ping a scheduled poll waited for; -1 when none.
+   int32_t m_primaryIpPingResult = -1;
    // The last complete path from the management node.
    std::shared_ptr<NetworkPath> m_lastKnownNetworkPath;
 

@@ -155,8 +155,9 @@ class Pollable
 
    // Scheduled polls, admitted by their due check, run on a poller worker;
    // forced polls run now on the calling thread, due or not. Both delete the
-   // poller when the poll returns.
-   void doStatusPoll(PollerInfo *poller);
+   // poller when the poll returns. A class may let a scheduled status poll
+   // wait for something off the worker first.
+   virtual void doStatusPoll(PollerInfo *poller);
    void doStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    void doConfigurationPoll(PollerInfo *poller);
    void doInstanceDiscoveryPoll(PollerInfo *poller);

@@ -9,6 +9,7 @@
 
 #include "ovcore-hash-index.h"
 #include "ovcore-inetaddr-index.h"
+#include "ovcore-inetaddr-multi-index.h"
 #include "ovcore-object-index.h"
 
 extern ObjectIndex g_idxObjectById;
@@ -40,6 +41,9 @@ extern ObjectIndex g_idxAssetById;
 extern InetAddressIndex g_idxInterfaceByAddr;
 extern InetAddressIndex g_idxNodeByAddr;
 extern InetAddressIndex g_idxSubnetByAddr;
+// Every interface of the store by each of its addresses, in every zone and
+// also when excluded from topology: the nodes sharing an address.
+extern InetAddressMultiIndex g_idxInterfacesByAddr;
 
 // Keyed by the 16 bytes of the object's GUID.
 extern HashIndexBase g_idxObjectByGUID;

@@ -10,6 +10,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-object-indexes.h"
 #include "ovcore-object-status.h"
+#include "ovcore-objects-lookup.h"
 #include "ovcore-objects-template-updates.h"
 #include "ovcore-objects.h"
 #include "ovcore-topology-addresses.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #define DEBUG_TAG_DUPLICATES L"poll.conf"
 
@@ -132,14 +134,34 @@ static int ChooseNodeToRemove(const Node &self, const Node &other)
    return (self.getId() < other.getId()) ? 2 : 1;
 }
 
+// The nodes of the zone other than this one that have an interface holding
+// the address, in ascending order of identifier: the only ones the duplicate
+// test can match, in the order a walk of the node index meets them.
+static std::vector<std::shared_ptr<Node>> NodesHoldingAddress(const Node &self, const InetAddress &address)
+{
+   std::vector<std::shared_ptr<Node>> holders;
+   for (uint32_t interfaceId : g_idxInterfacesByAddr.get(address))
+   {
+      std::shared_ptr<NetObj> iface = FindObjectById(interfaceId, OBJECT_INTERFACE);
+      if (iface == nullptr)
+         continue;
+      std::unique_ptr<SharedObjectArray<NetObj>> parents(iface->getParents(OBJECT_NODE));
+      for (int i = 0; i < parents->size(); i++)
+      {
+         auto node = std::static_pointer_cast<Node>(parents->getShared(i));
+         if ((node.get() != &self) && (node->getZoneUIN() == self.getZoneUIN()) && (g_idxNodeById.get(node->getId()) != nullptr))
+            holders.push_back(node);
+      }
+   }
+   std::sort(holders.begin(), holders.end(), [](const auto &a, const auto &b) { return a->getId() < b->getId(); });
+   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+   return holders;
+}
+
 int Node::checkForDuplicates(std::shared_ptr<Node> *duplicate, wchar_t *reason, size_t reasonSize)
 {
-   int32_t zoneUIN = getZoneUIN();
-   std::unique_ptr<SharedObjectArray<NetObj>> nodes = g_idxNodeById.getObjects(
-       [this, zoneUIN](NetObj *object) { return (object != this) && (static_cast<Node *>(object)->getZoneUIN() == zoneUIN); });
-   for (int i = 0; i < nodes->size(); i++)
+   for (const std::shared_ptr<Node> &other : NodesHoldingAddress(*this, getPrimaryIpAddress()))
    {
-      auto other = std::static_pointer_cast<Node>(nodes->getShared(i));
       if (!isDuplicateOf(other.get(), reason, reasonSize))
          continue;
       ovlog_debug_tag(DEBUG_TAG_DUPLICATES, 3, L"Node %ls [%u] is a duplicate of node %ls [%u]", name, id, other->getName(),

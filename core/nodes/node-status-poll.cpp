@@ -70,7 +70,10 @@ void NodeStatusPoll::run()
    m_node.checkTrapShouldBeProcessed();
    int64_t startTime;
    if (!BeginObjectPoll(m_node, m_node, m_node.statusPollState(), m_poller, m_session, m_requestId, &startTime))
+   {
+      forgetPrimaryIpPing();
       return;
+   }
    m_eventQueue = std::make_unique<ObjectQueue<Event>>(64, Ownership::True);
 
    bool finished = false;
@@ -96,6 +99,7 @@ void NodeStatusPoll::run()
    }
    // Whatever is still held belongs to a poll that did not finish.
    m_eventQueue.reset();
+   forgetPrimaryIpPing();
    EndObjectPoll(m_node, m_node, m_node.statusPollState(), startTime);
    ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Finished status poll of node %ls (ID: %d)", m_node.getName(),
                    static_cast<int>(m_node.getId()));
@@ -349,7 +353,7 @@ bool NodeStatusPoll::isUp(bool usablePrimaryIp)
    {
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"StatusPoll(%ls): using ICMP ping on primary IP address", m_node.getName());
       m_node.sendPollerMsg(L"Checking primary IP address with ICMP ping\r\n");
-      if (IcmpPing(primaryIp, 3, g_icmpPingTimeout, nullptr, g_icmpPingSize, false) == ICMP_SUCCESS)
+      if (pingPrimaryIp(primaryIp) == ICMP_SUCCESS)
       {
          ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6,
                          L"StatusPoll(%ls): primary IP address responds to ICMP ping, considering node as reachable", m_node.getName());

@@ -86,6 +86,10 @@ class NodeStatusPoll
    PassEnd decideReachability();
    bool isUp(bool usablePrimaryIp);
    bool answersTcpPing(const InetAddress &address, uint16_t port, const wchar_t *method, const wchar_t *target);
+   // The answer of the ping the poll waited for, else of a ping now; an
+   // answer the poll did not need is forgotten, no answer for the next one.
+   uint32_t pingPrimaryIp(const InetAddress &primaryIp);
+   void forgetPrimaryIpPing();
    void checkAgentTunnel();
    void onDown();
    void onUp(bool *restart);

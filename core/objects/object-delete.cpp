@@ -60,6 +60,7 @@ static void DeleteNode(const Node &node)
 
 static void DeleteInterface(const Interface &iface)
 {
+   g_idxInterfacesByAddr.remove(iface.getIpAddressList(), iface.getId());
    if (IsServerFlagSet(AF_ENABLE_ZONING))
    {
       std::shared_ptr<Zone> zone = ZoneOfMember(iface, L"interface");

@@ -27,4 +27,5 @@ ObjectIndex g_idxAssetById;
 InetAddressIndex g_idxInterfaceByAddr;
 InetAddressIndex g_idxNodeByAddr;
 InetAddressIndex g_idxSubnetByAddr;
+InetAddressMultiIndex g_idxInterfacesByAddr;
 HashIndexBase g_idxObjectByGUID(sizeof(uuid_t));

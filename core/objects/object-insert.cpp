@@ -78,6 +78,7 @@ static void InsertNode(const std::shared_ptr<Node> &node)
 
 static void InsertInterface(const std::shared_ptr<Interface> &iface)
 {
+   g_idxInterfacesByAddr.add(iface->getIpAddressList(), iface->getId());
    if (!iface->isExcludedFromTopology())
    {
       if (IsServerFlagSet(AF_ENABLE_ZONING))

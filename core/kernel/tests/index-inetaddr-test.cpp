@@ -1,4 +1,5 @@
 #include <ovcore-inetaddr-index.h>
+#include <ovcore-inetaddr-multi-index.h>
 
 #include "netobj-test-object.h"
 
@@ -124,4 +125,30 @@ TEST(InetAddressIndexTest, RemovalsKeepEveryOtherAddressAndTheOrder)
    ASSERT_EQ(enumerated.size(), present.size());
    for (size_t i = 0; i < present.size(); i++)
       EXPECT_TRUE(enumerated[i].equals(present[i])) << i;
+}
+
+TEST(InetAddressMultiIndexTest, AnAddressListsEveryHolderOnceInAscendingOrder)
+{
+   InetAddressMultiIndex index;
+   InetAddressList shared;
+   shared.add(Address("10.1.0.1"));
+   shared.add(Address("2001:db8::1"));
+   for (uint32_t id : {30u, 10u, 20u, 10u})
+      index.add(shared, id);
+   index.add(Address("127.0.0.1"), 40);
+   index.add(Address("fe80::1"), 40);
+
+   EXPECT_EQ(index.get(Address("10.1.0.1")), (std::vector<uint32_t>{10, 20, 30}));
+   EXPECT_EQ(index.get(Address("2001:db8::1")), (std::vector<uint32_t>{10, 20, 30}));
+   EXPECT_TRUE(index.get(Address("127.0.0.1")).empty());
+   EXPECT_TRUE(index.get(Address("fe80::1")).empty());
+   EXPECT_TRUE(index.get(Address("10.1.0.2")).empty());
+
+   index.remove(Address("10.1.0.1"), 20);
+   index.remove(Address("10.1.0.1"), 99);
+   EXPECT_EQ(index.get(Address("10.1.0.1")), (std::vector<uint32_t>{10, 30}));
+   index.remove(shared, 10);
+   index.remove(shared, 30);
+   EXPECT_TRUE(index.get(Address("10.1.0.1")).empty());
+   EXPECT_EQ(index.get(Address("2001:db8::1")), (std::vector<uint32_t>{20}));
 }

@@ -170,6 +170,51 @@ TEST_F(Duplicates, TheChoiceKeepsTheReachableTheAgentTheSnmpThenTheOlderNode)
    }
 }
 
+// The candidates are the nodes of the zone whose interfaces hold the
+// address as they hold it now: added or taken away after the insert, on an
+// interface excluded from topology, shared by several nodes (the lowest
+// identifier is met first); a node of another zone is never met.
+TEST_F(Duplicates, EveryNodeOfTheZoneWhoseInterfaceHoldsTheAddressNowIsACandidate)
+{
+   a = nodeAt(L"a", L"10.99.0.1", {L"10.99.0.1"});
+   b = nodeAt(L"b", L"10.99.0.2", {L"10.99.0.2"});
+   std::shared_ptr<Node> c = nodeAt(L"c", L"10.99.0.3", {L"10.99.0.3", L"10.99.0.1"});
+   std::shared_ptr<Interface> bInterface = b->findInterfaceByIndex(1);
+   std::shared_ptr<Interface> cInterface = c->findInterfaceByIndex(1);
+   auto otherZone = Insert(std::make_shared<Node>(L"d", Address(L"10.99.0.4"), 7));
+   InetAddressList held;
+   held.add(Address(L"10.99.0.1", 24));
+   NetObj::linkObjects(otherZone, Insert(std::make_shared<Interface>(L"eth0", L"eth0", L"eth0", 1, held, 6, 7)));
+
+   struct Step
+   {
+      const char *what;
+      std::function<void()> change;
+      std::shared_ptr<Node> found;
+   } steps[] = {
+       {"on c's interface", [] {}, c},
+       {"added to b's interface", [&] { bInterface->addIpAddress(Address(L"10.99.0.1", 24)); }, b},
+       {"taken from b's interface", [&] { bInterface->deleteIpAddress(Address(L"10.99.0.1", 24)); }, c},
+       {"c's interface excluded from topology", [&] { cInterface->setFlags(cInterface->getFlags() | IF_EXCLUDE_FROM_TOPOLOGY); }, c},
+       {"b's only address replaced by it", [&] { bInterface->setIpAddress(Address(L"10.99.0.1", 24)); }, b},
+       {"b's and c's addresses cleared",
+        [&]
+        {
+           bInterface->clearIpAddresses();
+           cInterface->clearIpAddresses();
+        },
+        nullptr},
+   };
+   for (const Step &step : steps)
+   {
+      SCOPED_TRACE(step.what);
+      step.change();
+      std::shared_ptr<Node> duplicate;
+      EXPECT_EQ(a->checkForDuplicates(&duplicate, reason, 1024), (step.found != nullptr) ? 2 : 0);
+      EXPECT_EQ(duplicate, step.found);
+   }
+}
+
 TEST_F(Duplicates, TheSurvivorTakesOwnItemsAndManualTemplatesAndTheDuplicateGoes)
 {
    makePair();

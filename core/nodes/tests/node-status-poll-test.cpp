@@ -23,10 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -263,6 +265,63 @@ TEST_F(StatusPollTest, APrimaryAddressThatDoesNotAnswerThePingLeavesTheNodeDown)
    g_icmpPingTimeout = savedTimeout;
    EXPECT_NE(session.messages.find(L"Primary IP address is not responding to ICMP ping"), std::wstring::npos) << session.messages;
    EXPECT_NE(node->getState() & DCSF_UNREACHABLE, 0u);
+}
+
+// Scheduled polls of nodes that only the ping of their primary address can
+// find up wait for their pings off the pool, all at once on a pool of one
+// worker, and each takes its own answer; a node with an access method runs
+// its poll as before.
+TEST_F(StatusPollTest, ScheduledPollsOfPingedNodesEachTakeTheAnswerOfTheirOwnPing)
+{
+   SilentSubnet subnet;
+   if (!subnet.unavailable().empty())
+      GTEST_SKIP() << subnet.unavailable();
+   InetAddress local = LocalUnicastAddress();
+   if (!local.isValid())
+      GTEST_SKIP() << "this host has no address but loopback to answer a ping";
+   uint32_t savedTimeout = g_icmpPingTimeout;
+   g_icmpPingTimeout = 200;
+   g_pollerThreadPool = ThreadPoolCreate(L"POLLERS", 1, 1, 0);
+
+   struct Pinged
+   {
+      std::shared_ptr<TestNode> node;
+      bool answers;
+   };
+   std::vector<Pinged> nodes;
+   for (int i = 0; i < 20; i++)
+      nodes.push_back({Insert(std::make_shared<TestNode>((L"silent-" + std::to_wstring(i)).c_str(), subnet.silentAddress(i), 0)), false});
+   nodes.push_back({Insert(std::make_shared<TestNode>(L"local", local, 0)), true});
+   auto withSnmp = Insert(std::make_shared<TestNode>(L"snmp-too", subnet.silentAddress(20), 0));
+   withSnmp->setCapabilities(NC_IS_SNMP);
+   withSnmp->setFlags(NF_PING_PRIMARY_IP | NF_DISABLE_SNMP);
+   nodes.push_back({withSnmp, false});
+   auto stillSnmp = Insert(std::make_shared<TestNode>(L"snmp", local, 0));
+   stillSnmp->setCapabilities(NC_IS_SNMP);
+   stillSnmp->setFlags(NF_PING_PRIMARY_IP);
+   stillSnmp->setSnmpPort(1);
+   SnmpSetDefaultTimeout(100);
+   for (Pinged &pinged : nodes)
+   {
+      if (pinged.node != withSnmp)
+         pinged.node->setFlags(NF_PING_PRIMARY_IP);
+      ScheduledStatusPoll(*pinged.node);
+   }
+   // Without a worker of its own to wait on, the SNMP node's poll ran here.
+   ScheduledStatusPoll(*stillSnmp);
+   EXPECT_FALSE(stillSnmp->statusPollPending());
+   for (Pinged &pinged : nodes)
+      while (pinged.node->statusPollPending())
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   ThreadPoolDestroy(g_pollerThreadPool);
+   g_pollerThreadPool = nullptr;
+   g_icmpPingTimeout = savedTimeout;
+   SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
+
+   for (const Pinged &pinged : nodes)
+      EXPECT_EQ((pinged.node->getState() & DCSF_UNREACHABLE) == 0, pinged.answers) << pinged.node->getName();
+   std::vector<uint32_t> codes = PollEventCodes(TakeSystemEvents());
+   EXPECT_EQ(std::count(codes.begin(), codes.end(), SYS_NODE_DOWN), 21);
 }
 
 TEST_F(StatusPollTest, AnAgentNodeWithoutAUsableAddressIsUnreachableForItsLostTunnel)

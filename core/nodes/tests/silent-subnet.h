@@ -1,8 +1,8 @@
 // A subnet on which no address answers: a network namespace joined to this
-// host by a veth pair whose host end holds 198.18.N.1/23 and whose far end
-// holds nothing, so pings to the other addresses of the subnet go into the
-// namespace and never come back. Named after the process, so concurrent
-// runs do not meet. Needs root (ip netns); unavailable() tells why not.
+// host by a veth pair; packets to the subnet go into the namespace, which
+// drops them without a word. The default /23 lies in 198.18.0.0/16, larger
+// ones in 198.19.0.0/16. Named after the process, so concurrent runs do not
+// meet. Needs root (ip netns); unavailable() tells why not.
 #pragma once
 
 #include <ovinetaddr.h>
@@ -12,21 +12,27 @@
 class SilentSubnet
 {
  public:
-   SilentSubnet();
+   // prefixLength 16 to 23.
+   explicit SilentSubnet(int prefixLength = 23);
    ~SilentSubnet();
    SilentSubnet(const SilentSubnet &) = delete;
    SilentSubnet &operator=(const SilentSubnet &) = delete;
 
    // Empty when the subnet is there, else the reason it is not.
    const std::string &unavailable() const { return m_unavailable; }
-   static constexpr int SILENT_ADDRESSES = 509;
-   // The n-th address (0 to SILENT_ADDRESSES - 1) after the host end's,
-   // which never answers.
+   // Of the default /23.
+   static constexpr int SILENT_ADDRESSES = 508;
+   // The addresses that never answer: all but the four of the veth pair's
+   // /30 at the start.
+   int silentAddresses() const { return (1 << (32 - m_prefixLength)) - 4; }
+   // The n-th address (0 to silentAddresses() - 1) after the veth pair's.
    InetAddress silentAddress(int n) const;
 
  private:
    std::string m_namespace;
    std::string m_hostEnd;
-   int m_octet;
+   int m_prefixLength;
+   // The network address, host byte order.
+   uint32_t m_network;
    std::string m_unavailable;
 };

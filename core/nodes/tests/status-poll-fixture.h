@@ -28,6 +28,7 @@ class TestNode : public Node
  public:
    using Node::Node;
    void setStateBits(uint32_t bits) { m_state = bits; }
+   bool statusPollPending() { return statusPollState().isPending(); }
 };
 
 class PollerSession : public ClientSession

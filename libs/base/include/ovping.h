@@ -11,6 +11,8 @@
 
 #include "ovinetaddr.h"
 
+#include <functional>
+
 #define ICMP_SUCCESS 0
 #define ICMP_UNREACHABLE 1
 #define ICMP_TIMEOUT 2
@@ -29,6 +31,18 @@
 // missing), ICMP_TIMEOUT, ICMP_RAW_SOCK_FAILED or ICMP_API_ERROR (bad
 // address or a failing system call).
 uint32_t IcmpPing(const InetAddress &address, int attempts, uint32_t timeoutMs, uint32_t *rtt, uint32_t packetSize, bool dontFragment);
+
+// What IcmpPing would return for the echo, and its round-trip time in
+// milliseconds (0 unless ICMP_SUCCESS).
+typedef std::function<void(uint32_t result, uint32_t rtt)> IcmpPingCallback;
+
+// IcmpPing without a waiting thread: the requests go out on one ICMP socket
+// per address family that all such pings of the process share, whose own
+// thread matches the answers to the requests and tells the time-outs. The
+// callback runs once, on that thread (at once, on the caller's, with
+// ICMP_RAW_SOCK_FAILED or ICMP_API_ERROR when nothing can be sent); it must
+// hand longer work elsewhere. Fragmentation is allowed.
+void IcmpPingAsync(const InetAddress &address, int attempts, uint32_t timeoutMs, uint32_t packetSize, IcmpPingCallback callback);
 
 #define TCP_PING_SUCCESS 0
 #define TCP_PING_SOCKET_ERROR 1

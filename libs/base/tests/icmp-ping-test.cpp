@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include "ovping.h"
+#include <condition_variable>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -146,4 +149,38 @@ TEST(IcmpPing, NoRouteIsUnreachable)
    if (rc == CHILD_NO_NAMESPACE)
       GTEST_SKIP() << "cannot create a network namespace here";
    EXPECT_EQ(rc, ICMP_UNREACHABLE) << ResultName(static_cast<uint32_t>(rc));
+}
+
+// Every echo of the batch shares the service's sockets; each callback comes
+// once, with its own target's answer.
+TEST(IcmpPingAsync, PingsStartedTogetherAreEachAnsweredOnce)
+{
+   std::vector<InetAddress> targets;
+   for (int host = 1; host <= 250; host++)
+      targets.push_back(InetAddress(0x7F000000 | (3u << 16) | static_cast<uint32_t>(host)));
+   targets.push_back(InetAddress::parse(L"::1"));
+   std::mutex lock;
+   std::condition_variable done;
+   std::map<size_t, std::vector<uint32_t>> results;
+   size_t answered = 0;
+   for (size_t i = 0; i < targets.size(); i++)
+      IcmpPingAsync(targets[i], 2, 2000, 46,
+                    [&, i](uint32_t result, uint32_t)
+                    {
+                       std::lock_guard<std::mutex> guard(lock);
+                       results[i].push_back(result);
+                       answered++;
+                       done.notify_one();
+                    });
+   std::unique_lock<std::mutex> guard(lock);
+   done.wait(guard, [&] { return answered >= targets.size(); });
+   for (size_t i = 0; i < targets.size(); i++)
+      EXPECT_EQ(results[i], std::vector<uint32_t>{ICMP_SUCCESS}) << targets[i].toString().cstr() << ": " << ResultName(results[i].at(0));
+}
+
+TEST(IcmpPingAsync, AnInvalidAddressIsAnApiErrorAtOnce)
+{
+   uint32_t result = ICMP_SUCCESS;
+   IcmpPingAsync(InetAddress(), 1, 100, 46, [&result](uint32_t rc, uint32_t) { result = rc; });
+   EXPECT_EQ(result, static_cast<uint32_t>(ICMP_API_ERROR));
 }
