@@ -516,8 +516,8 @@ class Node : public DataCollectionTarget
    std::shared_ptr<AgentConnectionEx> getAgentConnection(bool primaryOnly = false);
    // The connection the agent sends followed files' changes on, kept while
    // the node has file monitors. A kept one stays: the agent already sends
-   // on it, and moving would lose data in between.
-   void setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection);
+   // on it, and moving would lose data in between: false then.
+   bool setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection);
    void clearFileUpdateConnection();
    std::shared_ptr<AgentConnectionEx> getFileUpdateConnection() const;
    // The agent's platform ("windows-x64", "linux-x64"); empty until known.

@@ -1,8 +1,10 @@
 // A node's agent link over tunnels the server opens: when one is tried, the
 // certificate pinned at the first one and another one reported once, no
 // plain fall-back after a mismatch, the retry through a tunnel of an agent
-// that refuses plain links, `openssl s_server` as an agent with the wrong
-// certificate, and the "AgentEnv:" attributes pushed to the agent.
+// that refuses plain links (the tunnelled link gets the collection
+// configuration), `openssl s_server` as an agent with the wrong
+// certificate, a proxy reached through its tunnel, the "AgentEnv:"
+// attributes pushed to the agent and the file update connection kept.
 #include "agent-link-fixture.h"
 #include "free-port.h"
 
@@ -204,9 +206,15 @@ TEST_F(AgentLinkTest, AnAgentThatRefusesPlainLinksIsRetriedThroughATunnel)
          bool connected;
          if (primary)
          {
+            size_t configurationsBefore = peer.agent.countReceived(CMD_DATA_COLLECTION_CONFIG);
             uint32_t error = 0;
             connected = node->connectToAgent(&error, nullptr, nullptr, true, nullptr);
-            if (!connected)
+            if (connected)
+            {
+               EXPECT_EQ(peer.agent.countReceived(CMD_DATA_COLLECTION_CONFIG), configurationsBefore + 1)
+                   << "the tunnelled link gets the collection configuration";
+            }
+            else
             {
                EXPECT_EQ(error, static_cast<uint32_t>(ERR_TLS_REQUIRED));
             }
@@ -271,4 +279,20 @@ TEST_F(AgentLinkTest, AProxyBoundThroughATunnelIsUsedThroughItWhateverItsAddress
    EXPECT_EQ(connection->getProxyNodeId(), proxy->getId());
    EXPECT_EQ(proxyAgent.agent.countReceived(CMD_SETUP_PROXY_CONNECTION), 1u);
    EXPECT_EQ(target.sessions().size(), 1u) << "relayed by the proxy's agent";
+}
+
+TEST_F(AgentLinkTest, TheFirstFileUpdateConnectionStays)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   auto node = agentNode(agent.port(), 0);
+   std::shared_ptr<AgentConnectionEx> first = node->createAgentConnection();
+   std::shared_ptr<AgentConnectionEx> second = node->createAgentConnection();
+   ASSERT_NE(first, nullptr);
+   ASSERT_NE(second, nullptr);
+   EXPECT_TRUE(node->setFileUpdateConnection(first));
+   EXPECT_FALSE(node->setFileUpdateConnection(second));
+   EXPECT_EQ(node->getFileUpdateConnection(), first);
+   EXPECT_TRUE(agent.waitForReceived(CMD_ENABLE_FILE_UPDATES, 5000));
+   EXPECT_EQ(agent.countReceived(CMD_ENABLE_FILE_UPDATES), 1u);
 }
