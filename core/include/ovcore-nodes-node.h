@@ -1150,7 +1150,7 @@ class Node : public DataCollectionTarget
    void cacheAgentConfiguration(AgentConnection *connection);
 
    Mutex m_reverseTunnelMutex;
-   uint8_t m_lastReportedCertMismatch[32] = {};
+   uint8_t m_agentCertMismatchFingerprint[32] = {};
    bool m_agentRequiresTls = false;
 
  public:

@@ -91,7 +91,7 @@ std::shared_ptr<AgentTunnel> Node::openReverseAgentTunnel(const InetAddress &add
       bool pinnedNow = false;
       {
          LockGuard guard(m_mutex);
-         memset(m_lastReportedCertMismatch, 0, sizeof(m_lastReportedCertMismatch));
+         memset(m_agentCertMismatchFingerprint, 0, sizeof(m_agentCertMismatchFingerprint));
          if (!m_agentCertFingerprintValid)
          {
             memcpy(m_agentCertFingerprint, actual, sizeof(m_agentCertFingerprint));
@@ -130,9 +130,9 @@ void Node::reportAgentCertificateMismatch(const uint8_t *actual, const InetAddre
    {
       LockGuard guard(m_mutex);
       memcpy(expected, m_agentCertFingerprint, sizeof(expected));
-      isNew = memcmp(m_lastReportedCertMismatch, actual, sizeof(m_lastReportedCertMismatch)) != 0;
+      isNew = memcmp(m_agentCertMismatchFingerprint, actual, sizeof(m_agentCertMismatchFingerprint)) != 0;
       if (isNew)
-         memcpy(m_lastReportedCertMismatch, actual, sizeof(m_lastReportedCertMismatch));
+         memcpy(m_agentCertMismatchFingerprint, actual, sizeof(m_agentCertMismatchFingerprint));
    }
    String expectedText = FingerprintText(expected);
    String actualText = FingerprintText(actual);
