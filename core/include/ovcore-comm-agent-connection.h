@@ -63,6 +63,7 @@ class AgentConnectionEx : public AgentConnection
    ~AgentConnectionEx() override;
 
    uint32_t getNodeId() const { return m_nodeId; }
+   bool isOverTunnel() const { return m_tunnel != nullptr; }
    uint32_t getProxyNodeId() const { return m_proxyNodeId; }
    void setProxyNodeId(uint32_t proxyNodeId) { m_proxyNodeId = proxyNodeId; }
    // Back-pressure threshold of pushed values.

@@ -213,6 +213,8 @@ struct RoutingLoopEvent
 };
 
 class AgentConnection;
+class AgentTunnel;
+enum AgentConfigType : int;
 class Cluster;
 class SSHInteractiveChannel;
 
@@ -343,13 +345,6 @@ enum NodeType : int32_t
    NODE_TYPE_CONTROLLER = 3,
    NODE_TYPE_CONTAINER = 4,
    NODE_TYPE_COUNT
-};
-
-// Which configuration of an agent: its main file or the effective one.
-enum AgentConfigType : int32_t
-{
-   AGENT_CONFIG_MAIN = 0,
-   AGENT_CONFIG_EFFECTIVE = 1
 };
 
 class Node : public DataCollectionTarget
@@ -497,7 +492,10 @@ class Node : public DataCollectionTarget
    // refused with ERR_CONNECT_FAILED. A new link learns the server id,
    // the data collection configuration and traps, and the modules hear of
    // it. The caller holds the agent connection lock; every pointer may be
-   // null. Agent tunnels are not built yet: the link is always direct.
+   // null. The link goes through the node's bound tunnel, else a tunnel the
+   // server opens when the TLS modes ask for one, else direct; a direct
+   // link the agent refuses for want of TLS is retried once through a
+   // server-opened tunnel. A new link also gets the "AgentEnv:" variables.
    bool connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConnection, bool forceConnect, uint32_t *proxyId);
    // Points a new link of the node at its agent proxy (see
    // getEffectiveAgentProxy); false when that node does not exist.
@@ -508,11 +506,12 @@ class Node : public DataCollectionTarget
    // When the node's agent last answered; 0 never.
    time_t getLastAgentCommTime() const;
    void setLastAgentCommTime(time_t commTime);
-   // A new connection of its own to the node's agent, on the primary
-   // address and agent port, for work that must not share the kept ones;
-   // empty when the agent is disabled, its port blocked or it does not
-   // answer.
-   std::shared_ptr<AgentConnectionEx> createAgentConnection();
+   // A new connection of its own to the node's agent, for work that must
+   // not share the kept ones: through the node's bound tunnel, else a
+   // server-opened one as the TLS modes ask, else direct (the agent port
+   // must not be blocked then); empty when the agent is disabled, cannot
+   // be reached or does not answer. sendServerId announces the server.
+   std::shared_ptr<AgentConnectionEx> createAgentConnection(bool sendServerId = true);
    // One metric, table or list of the node's own agent over its primary
    // connection (size in characters); COMM_ERROR at once for a node or agent
    // marked unreachable, a disabled agent or a node without one. At most
@@ -538,8 +537,8 @@ class Node : public DataCollectionTarget
    std::shared_ptr<AgentConnectionEx> getAgentConnection(bool primaryOnly = false);
    // The connection the agent sends followed files' changes on, kept while
    // the node has file monitors. A kept one stays: the agent already sends
-   // on it, and moving would lose data in between.
-   void setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection);
+   // on it, and moving would lose data in between: false then.
+   bool setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection);
    void clearFileUpdateConnection();
    std::shared_ptr<AgentConnectionEx> getFileUpdateConnection() const;
    // The agent's platform ("windows-x64", "linux-x64"); empty until known.
@@ -797,9 +796,6 @@ class Node : public DataCollectionTarget
    // Both hold the poller lock throughout.
    void changeIPAddress(const InetAddress &address);
    void changeZone(int32_t zoneUIN);
-   // Keeps the agent's configuration text (UTF-8; null: nothing) in
-   // agent_config_cache.
-   void updateAgentConfigCache(AgentConfigType type, const char *content);
 
  private:
    uint32_t dataCollectionSyncDelay() const;
@@ -1237,6 +1233,61 @@ class Node : public DataCollectionTarget
    StringList m_netconfCapabilities;
 
  public:
+   // The agent link's tunnels, its TLS record and what a new link is told
+   // (node-agent-link*.cpp, node-agent-policy.cpp, node-agent-config-cache.cpp).
+   // A TLS tunnel the server opens to the agent's port, now bound to the
+   // node (or the one bound meanwhile); empty when none is tried or it
+   // fails. *plainAllowed tells whether a plain connection may still be
+   // tried: never with TLS mode 2, and not after a certificate mismatch.
+   std::shared_ptr<AgentTunnel> establishReverseAgentTunnel(bool *plainAllowed);
+   // What the agent reported of TLS tunnel support; saved with the node.
+   void updateTlsTunnelCapability(bool supported);
+   // The "AgentEnv:<name>" custom attributes as the agent's environment.
+   void syncEnvironmentWithAgent(AgentConnection *connection);
+   // Queues the removal of the agent's policies that no template of the
+   // node (or of its clusters) has, and lets each template deploy its own.
+   void checkAgentPolicyBinding(const std::shared_ptr<AgentConnectionEx> &connection);
+   // Keeps the agent's configuration text (UTF-8; null does nothing) in
+   // agent_config_cache, encrypted (see ovcore-nodes-agent-config-cache.h).
+   void updateAgentConfigCache(AgentConfigType type, const char *content);
+   // 0 disabled, 1 allowed, 2 required.
+   int16_t getAgentTlsMode() const;
+   void setAgentTlsMode(int16_t mode);
+   // False when no fingerprint is pinned.
+   bool getAgentCertificateFingerprint(uint8_t *fingerprint) const;
+   // The agent refused a plain connection; never saved.
+   bool isAgentTlsRequired() const;
+   // An agent refused a plain link: it takes TLS tunnels and wants them.
+   void markAgentTlsRequired();
+
+ protected:
+   // "AgentEnv:" changes reach the connected agent at once.
+   void onCustomAttributeChange(const wchar_t *name, const wchar_t *value) override;
+
+ private:
+   std::shared_ptr<AgentConnectionEx> newTunnelAgentConnection(const std::shared_ptr<AgentTunnel> &tunnel) const;
+   // Whether a server-opened tunnel is to be tried now, by the node's TLS
+   // mode and the server's reverse tunnel mode.
+   bool isReverseTunnelWanted();
+   std::shared_ptr<AgentTunnel> openReverseAgentTunnel(const InetAddress &address, bool *plainAllowed);
+   void reportAgentCertificateMismatch(const uint8_t *actual, const InetAddress &address);
+   // The link of createAgentConnection once its channel is chosen: settings,
+   // connect, and the TLS retry of a refused direct link.
+   std::shared_ptr<AgentConnectionEx> connectAgentLink(std::shared_ptr<AgentConnectionEx> connection, bool direct, bool announce);
+   // After a direct link was refused for want of TLS: a link through a
+   // tunnel the server opens, ready to connect; empty when none opens.
+   std::shared_ptr<AgentConnectionEx> tunnelLinkAfterTlsRefusal(const wchar_t *caller);
+   // The configuration poll's own link: through the bound tunnel, else
+   // direct (null after the poller message why not).
+   std::shared_ptr<AgentConnectionEx> probeAgentConnection();
+   // The agent's master and effective configuration into the cache.
+   void cacheAgentConfiguration(AgentConnection *connection);
+
+   Mutex m_reverseTunnelMutex;
+   uint8_t m_agentCertMismatchFingerprint[32] = {};
+   bool m_agentRequiresTls = false;
+
+ public:
  private:
    void fillMaskFromSubnet(InetAddress *address, const Interface &iface);
    bool updateInterfaceAddresses(Interface *iface, const InterfaceInfo &info);
@@ -1317,7 +1368,6 @@ class Node : public DataCollectionTarget
    bool lockForPoll(PollState &state, const PollLockRule &rule, uint32_t interval, bool (Node::*extraCondition)());
    bool isOutsideCluster();
    SNMP_SecurityContext *transportSecurityContext(SNMP_Version version, const char *context, const char *community) const;
-   std::shared_ptr<AgentConnectionEx> connectNewAgentConnection() const;
    // The new link's hand-shake of connectToAgent: server id, data
    // collection configuration, traps and the modules' hooks.
    void onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection);
@@ -1709,8 +1759,6 @@ class Node : public DataCollectionTarget
    void applyIcmpStatisticsModeLocked(int mode);
    void syncAddressIndexWithGatewayFlag();
 
-   // The actual fingerprint last reported as a mismatch; all zero: none.
-   uint8_t m_agentCertMismatchFingerprint[32] = {};
 };
 
 // The deletion of a duplicate node, run on the poller thread pool: posts

@@ -43,6 +43,10 @@ bool IsServerCertificateLoaded();
 // one that is presented must verify. False without a loaded certificate or
 // when a trusted certificate cannot be read.
 bool SetupServerTlsContext(SSL_CTX *context);
+// The client side of a tunnel the server opens to an agent: the server
+// certificate and key as client certificate when they are loaded, else
+// none. False only when a loaded pair cannot be installed.
+bool SetupAgentTunnelTlsContext(SSL_CTX *context);
 
 // The LDAP synchronisation thread ("LDAPSync", detached).
 void StartLDAPSynchronization();

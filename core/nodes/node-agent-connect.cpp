@@ -1,8 +1,10 @@
-// The node's primary link to its own agent: set up, kept, and announced to
-// the agent (server id, data collection configuration, traps) and to the
-// server modules; beside it the separate links of work that must not share
-// it.
+// The node's primary link to its own agent: set up (through the node's
+// tunnel, a server-opened one or direct), kept, and announced to the agent
+// (server id, data collection configuration, environment, traps) and to
+// the server modules; and the agent proxy of every new link.
+#include "agent-link-address.h"
 #include "ovcore-classes-zone.h"
+#include "ovcore-comm-tunnels.h"
 #include "ovcore-config.h"
 #include "ovcore-configvars.h"
 #include "ovcore-dblock.h"
@@ -93,7 +95,14 @@ bool Node::setAgentProxy(AgentConnectionEx *connection)
       LockGuard guard(proxy->m_mutex);
       secret = proxy->m_secret;
    }
-   connection->setProxy(proxy->getPrimaryIpAddress(), proxy->getAgentPort(), secret.isEmpty() ? nullptr : secret.cstr());
+   const wchar_t *proxySecret = secret.isEmpty() ? nullptr : secret.cstr();
+   // A proxy behind NAT is reached only through its tunnel, whatever
+   // address it has.
+   std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(proxyId);
+   if (tunnel != nullptr)
+      connection->setProxy(tunnel, proxySecret);
+   else
+      connection->setProxy(proxy->getPrimaryIpAddress(), proxy->getAgentPort(), proxySecret);
    connection->setProxyNodeId(proxyId);
    return true;
 }
@@ -110,9 +119,7 @@ std::shared_ptr<AgentConnectionEx> Node::newDirectAgentConnection(const InetAddr
    return std::make_shared<AgentConnectionEx>(id, address, port, secret.isEmpty() ? nullptr : secret.cstr(), isAgentCompressionAllowed());
 }
 
-// The address the agent is asked on: the primary one, but for the
-// management node the configured external name when there is one.
-static bool AgentAddress(const Node &node, InetAddress *address)
+bool ResolveAgentAddress(const Node &node, const wchar_t *caller, InetAddress *address)
 {
    *address = node.getPrimaryIpAddress();
    if (!(node.getCapabilities() & NC_IS_LOCAL_MGMT) || (g_mgmtAgentAddress[0] == 0))
@@ -120,21 +127,18 @@ static bool AgentAddress(const Node &node, InetAddress *address)
    InetAddress resolved = InetAddress::resolveHostName(g_mgmtAgentAddress);
    if (!resolved.isValid())
    {
-      ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): cannot resolve external agent address %ls", node.getName(),
+      ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::%ls(%ls [%u]): cannot resolve external agent address %ls", caller, node.getName(),
                       node.getId(), g_mgmtAgentAddress);
       return false;
    }
-   ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): using external agent address %ls", node.getName(), node.getId(),
+   ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::%ls(%ls [%u]): using external agent address %ls", caller, node.getName(), node.getId(),
                    g_mgmtAgentAddress);
    *address = resolved;
    return true;
 }
 
-// A usable unicast primary address, or loopback, where the management
-// node and agents beside the server are reached.
-static bool CanConnectDirectly(const Node &node)
+bool IsAgentAddressUsable(const InetAddress &address)
 {
-   InetAddress address = node.getPrimaryIpAddress();
    return address.isLoopback() || IsUsableUnicastAddress(address);
 }
 
@@ -172,7 +176,22 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
       return true;
    }
 
-   if (!CanConnectDirectly(*this) || (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY))
+   std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(id);
+   if (tunnel == nullptr)
+   {
+      bool plainAllowed = true;
+      tunnel = establishReverseAgentTunnel(&plainAllowed);
+      if ((tunnel == nullptr) && !plainAllowed)
+      {
+         ovlog_debug_tag(CONNECT_DEBUG_TAG, 5, L"Node::connectToAgent(%ls [%u]): TLS connection required but tunnel cannot be established",
+                         getName(), id);
+         SetOutput(error, ERR_CONNECT_FAILED);
+         SetOutput(socketError, 0);
+         m_lastAgentConnectFailure = NodesNow();
+         return false;
+      }
+   }
+   if ((tunnel == nullptr) && (!IsAgentAddressUsable(getPrimaryIpAddress()) || (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY)))
    {
       ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): %ls and there are no active tunnels", getName(), id,
                       (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY) ? L"direct agent connections are disabled" : L"node primary IP is invalid");
@@ -183,12 +202,13 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
       m_agentConnection->disconnect();
       ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): existing connection reset", getName(), id);
    }
-   else
+   // A kept direct link is reused; a tunnel needs a link object of its own.
+   if ((m_agentConnection == nullptr) || (tunnel != nullptr) || m_agentConnection->isOverTunnel())
    {
       InetAddress address;
-      if (!AgentAddress(*this, &address))
+      if ((tunnel == nullptr) && !ResolveAgentAddress(*this, L"connectToAgent", &address))
          return false;
-      m_agentConnection = newDirectAgentConnection(address);
+      m_agentConnection = (tunnel != nullptr) ? newTunnelAgentConnection(tunnel) : newDirectAgentConnection(address);
       ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%d]): new agent connection created", getName(), static_cast<int>(id));
    }
    if (newConnection != nullptr)
@@ -204,13 +224,25 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
    }
    connection->setPort(port);
    connection->setSharedSecret(secret.isEmpty() ? nullptr : secret.cstr());
-   setAgentProxy(connection.get());
+   if (tunnel == nullptr)
+      setAgentProxy(connection.get());
    SetOutput(proxyId, connection->getProxyNodeId());
    ApplyNodeAgentTimeouts(connection.get());
    ovlog_debug_tag(CONNECT_DEBUG_TAG, 7, L"Node::connectToAgent(%ls [%u]): calling connect on port %d", getName(), id, static_cast<int>(port));
    uint32_t agentError = ERR_SUCCESS;
    uint32_t socketErrorCode = 0;
    bool connected = connection->connect(g_serverKey, &agentError, &socketErrorCode, g_serverId);
+   if (!connected && (agentError == ERR_TLS_REQUIRED) && (tunnel == nullptr) && (getAgentTlsMode() != 0))
+   {
+      std::shared_ptr<AgentConnectionEx> retry = tunnelLinkAfterTlsRefusal(L"connectToAgent");
+      if (retry != nullptr)
+      {
+         connection = retry;
+         m_agentConnection = connection;
+         SetOutput(proxyId, 0);
+         connected = connection->connect(g_serverKey, &agentError, &socketErrorCode, g_serverId);
+      }
+   }
    SetOutput(error, agentError);
    SetOutput(socketError, socketErrorCode);
    if (connected)
@@ -225,6 +257,7 @@ bool Node::connectToAgent(uint32_t *error, uint32_t *socketError, bool *newConne
 
 void Node::onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection)
 {
+   updateTlsTunnelCapability((connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
    uint32_t rcc = connection->setServerId(g_serverId);
    if (rcc == ERR_SUCCESS)
    {
@@ -240,6 +273,7 @@ void Node::onAgentConnected(const std::shared_ptr<AgentConnectionEx> &connection
          m_state |= NodeState::CacheModeNotSupported;
       }
    }
+   syncEnvironmentWithAgent(connection.get());
    connection->enableTraps();
    clearFileUpdateConnection();
    setLastAgentCommTime(time(nullptr));
@@ -267,19 +301,4 @@ std::shared_ptr<AgentConnectionEx> Node::getAgentConnection(bool primaryOnly)
        connectToAgent(nullptr, nullptr, nullptr, false, nullptr) ? m_agentConnection : nullptr;
    m_agentConnectionLock.unlock();
    return connection;
-}
-
-std::shared_ptr<AgentConnectionEx> Node::connectNewAgentConnection() const
-{
-   std::shared_ptr<AgentConnectionEx> created = newDirectAgentConnection(getPrimaryIpAddress());
-   if (!const_cast<Node *>(this)->setAgentProxy(created.get()))
-      return nullptr;
-   return created->connect(g_serverKey, nullptr, nullptr, g_serverId) ? created : nullptr;
-}
-
-std::shared_ptr<AgentConnectionEx> Node::createAgentConnection()
-{
-   if ((getStatus() == STATUS_UNMANAGED) || ((getFlags() & NF_DISABLE_AGENT) != 0) || isPortBlocked(getAgentPort(), true))
-      return nullptr;
-   return connectNewAgentConnection();
 }

@@ -1,12 +1,14 @@
 // The configuration poll's agent probe, on a link of its own: the agent's
 // port and shared secret when the stored ones do not work, then what the
 // agent reports about itself and its host and which of its services exist.
+#include "ovcore-comm-tunnels.h"
 #include "ovcore-configvars.h"
 #include "ovcore-dblock.h"
 #include "ovcore-dc-services-winperf.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-config.h"
+#include "ovcore-nodes-agent-config-cache.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-nodes.h"
@@ -15,6 +17,7 @@
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovheap.h>
 #include <ovlog.h>
 #include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
@@ -104,23 +107,9 @@ bool Node::confPollAgent()
       return false;
    }
    sendPollerMsg(L"   Checking Orvane agent...\r\n");
-   if (flags & NF_AGENT_OVER_TUNNEL_ONLY)
-   {
-      sendPollerMsg(L"\x7F"
-                    L"e   Direct agent connection is disabled and there are no active tunnels\r\n");
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): direct agent connection is disabled and there are no active tunnels", name);
+   std::shared_ptr<AgentConnectionEx> connection = probeAgentConnection();
+   if (connection == nullptr)
       return false;
-   }
-   InetAddress address;
-   if (!ProbeAddress(*this, &address))
-   {
-      sendPollerMsg(L"\x7F"
-                    L"e   Node primary IP is invalid and there are no active tunnels\r\n");
-      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): node primary IP is invalid and there are no active tunnels", name);
-      return false;
-   }
-   std::shared_ptr<AgentConnectionEx> connection = newDirectAgentConnection(address);
-   setAgentProxy(connection.get());
    ApplyNodeAgentTimeouts(connection.get());
 
    ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent - connecting", name);
@@ -159,14 +148,54 @@ bool Node::confPollAgent()
                        L"   Orvane agent is active\r\n");
       }
       changed |= updateAgentIdentity(connection.get());
+      cacheAgentConfiguration(connection.get());
       changed |= readAgentServices(connection.get());
       uint32_t rcc = connection->setServerId(g_serverId);
-      if (rcc != ERR_SUCCESS)
+      if (rcc == ERR_SUCCESS)
+         checkAgentPolicyBinding(connection);
+      else
          ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): cannot set server ID (%ls)", name, AgentErrorCodeToText(rcc));
    }
    ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): checking for Orvane agent - finished", name);
    connection->disconnect();
    return changed;
+}
+
+std::shared_ptr<AgentConnectionEx> Node::probeAgentConnection()
+{
+   std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(id);
+   if (tunnel != nullptr)
+      return newTunnelAgentConnection(tunnel);
+   if (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY)
+   {
+      sendPollerMsg(L"\x7F"
+                    L"e   Direct agent connection is disabled and there are no active tunnels\r\n");
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): direct agent connection is disabled and there are no active tunnels", name);
+      return nullptr;
+   }
+   InetAddress address;
+   if (!ProbeAddress(*this, &address))
+   {
+      sendPollerMsg(L"\x7F"
+                    L"e   Node primary IP is invalid and there are no active tunnels\r\n");
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): node primary IP is invalid and there are no active tunnels", name);
+      return nullptr;
+   }
+   std::shared_ptr<AgentConnectionEx> connection = newDirectAgentConnection(address);
+   setAgentProxy(connection.get());
+   return connection;
+}
+
+void Node::cacheAgentConfiguration(AgentConnection *connection)
+{
+   char *content = nullptr;
+   if (connection->readConfigFile(&content) == ERR_SUCCESS)
+      updateAgentConfigCache(AGENT_CONFIG_MAIN, content);
+   MemFree(content);
+   content = nullptr;
+   if (connection->readEffectiveConfig(&content) == ERR_SUCCESS)
+      updateAgentConfigCache(AGENT_CONFIG_EFFECTIVE, content);
+   MemFree(content);
 }
 
 // The field takes the value when it is another; true then.

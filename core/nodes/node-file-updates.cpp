@@ -5,16 +5,17 @@
 
 #define DEBUG_TAG L"file.monitor"
 
-void Node::setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection)
+bool Node::setFileUpdateConnection(const std::shared_ptr<AgentConnectionEx> &connection)
 {
    {
       LockGuard guard(m_mutex);
       if (m_fileUpdateConnection != nullptr)
-         return;
+         return false;
       m_fileUpdateConnection = connection;
    }
    connection->enableFileUpdates();
    ovlog_debug_tag(DEBUG_TAG, 6, L"Set file monitor connection for node %ls [%u]", getName(), getId());
+   return true;
 }
 
 void Node::clearFileUpdateConnection()

@@ -1,34 +1,13 @@
 // An agent's configuration read for a client: from the agent when it
 // answers, else the copy the configuration cache kept of it.
+#include "ovcore-nodes-agent-config-cache.h"
 #include "ovcore-nodes-node.h"
-#include "zone-list-store.h"
 
-#include <ovdb.h>
 #include <ovlog.h>
 #include <ovsrv-agent-connection.h>
 #include <ovsrv-agent-errors.h>
 
 #define DEBUG_TAG L"node.agent"
-
-// The cached copy and when it was cached; false without a row.
-static bool ReadCachedAgentConfig(uint32_t nodeId, AgentConfigType type, String *content, int64_t *updateTime)
-{
-   bool found = false;
-   ReadZoneListRows(
-       L"SELECT update_time,content FROM agent_config_cache WHERE node_id=? AND config_type=?",
-       [nodeId, type](db_statement_t *statement)
-       {
-          DBBind(statement, 1, DB_SQLTYPE_INTEGER, nodeId);
-          DBBind(statement, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(type));
-       },
-       [&found, content, updateTime](db_result_t *result, int row)
-       {
-          found = true;
-          *updateTime = DBGetFieldInt64(result, row, 0);
-          *content = DBGetFieldAsString(result, row, 1);
-       });
-   return found;
-}
 
 uint32_t Node::readAgentConfiguration(AgentConfigType type, char **content, int64_t *updateTime)
 {
@@ -56,9 +35,11 @@ uint32_t Node::readAgentConfiguration(AgentConfigType type, char **content, int6
                       L"Node::readAgentConfiguration(%ls [%u]): cannot read configuration from agent (%ls), trying cached copy", name, id,
                       AgentErrorCodeToText(rcc));
    }
-   String cached;
-   if (!ReadCachedAgentConfig(id, type, &cached, updateTime))
+   std::string cached;
+   time_t cachedTime;
+   if (!ReadAgentConfigCache(id, type, &cached, &cachedTime))
       return rcc;
-   *content = decryptSecret(cached.cstr()).getUTF8String();
+   *content = MemCopyStringA(cached.c_str());
+   *updateTime = static_cast<int64_t>(cachedTime);
    return ERR_SUCCESS;
 }

@@ -116,6 +116,13 @@ bool SetupServerTlsContext(SSL_CTX *context)
    return true;
 }
 
+bool SetupAgentTunnelTlsContext(SSL_CTX *context)
+{
+   if (!IsServerCertificateLoaded())
+      return true;
+   return (SSL_CTX_use_certificate(context, s_serverCertificate) == 1) && (SSL_CTX_use_PrivateKey(context, s_serverCertificateKey) == 1);
+}
+
 void InitCertificates()
 {
    InitCertificateActionLog();

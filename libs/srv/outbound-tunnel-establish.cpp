@@ -121,7 +121,7 @@ std::shared_ptr<OutboundAgentTunnel> OutboundAgentTunnel::establish(const InetAd
    ovlog_debug_tag(DEBUG_TAG, 6, L"%ls: TLS handshake completed", prefix.cstr());
    auto tunnel = std::make_shared<OutboundAgentTunnel>(context, ssl, s, address, nodeId, zoneUIN, AcquireOutboundTunnelPoller());
    tunnel->m_closeCallback = std::move(onClose);
-   RegisterOutboundTunnel(tunnel);
+   KeepOutboundTunnel(tunnel);
    tunnel->start();
 
    if (!tunnel->m_setupCompleted.wait(SETUP_TIMEOUT))

@@ -4,4 +4,6 @@
 
 #include "ovsrv-outbound-tunnel.h"
 
-void RegisterOutboundTunnel(const std::shared_ptr<OutboundAgentTunnel> &tunnel);
+// Named apart from the server's registry call of the same argument, which
+// would otherwise take its place across the shared libraries.
+void KeepOutboundTunnel(const std::shared_ptr<OutboundAgentTunnel> &tunnel);

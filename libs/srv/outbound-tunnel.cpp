@@ -21,7 +21,7 @@ BackgroundSocketPollerHandle *AcquireOutboundTunnelPoller()
    return TakeSocketPoller(&s_outboundPollers);
 }
 
-void RegisterOutboundTunnel(const std::shared_ptr<OutboundAgentTunnel> &tunnel)
+void KeepOutboundTunnel(const std::shared_ptr<OutboundAgentTunnel> &tunnel)
 {
    LockGuard lock(s_outboundTunnelLock);
    s_outboundTunnels[tunnel->getId()] = tunnel;

@@ -162,6 +162,7 @@ class ConfigRestoreTest : public testing::Test
       agent.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();
       ASSERT_TRUE(agent.start());
       proxy = Insert(std::make_shared<Node>(L"proxy", Address(L"127.0.0.1"), 0));
+      proxy->setCapabilities(NC_IS_NATIVE_AGENT);
       proxy->setAgentPort(agent.port());
       device = newDevice(L"switch", &driver);
       device->setSshProxy(proxy->getId());

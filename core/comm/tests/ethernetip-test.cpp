@@ -323,6 +323,7 @@ TEST_F(EtherNetIPTest, NodeMetricsGoDirectOrThroughTheProxyAgent)
 {
    auto proxy = Insert(std::make_shared<EipNode>(L"proxy", InetAddress::LOOPBACK, 0));
    proxy->setAgentPort(agent.port());
+   proxy->updateCapabilities(NC_IS_NATIVE_AGENT, true);
    auto device = Insert(std::make_shared<EipNode>(L"plc", InetAddress::LOOPBACK, 0));
    device->setEtherNetIPPort(responder.port());
    wchar_t value[64] = L"";
@@ -348,6 +349,7 @@ TEST_F(EtherNetIPTest, NodeMetricsGoDirectOrThroughTheProxyAgent)
    // A node that is its own proxy has its agent read the device on loopback.
    device->setPrimaryIPAddress(InetAddress::LOOPBACK);
    device->setAgentPort(agent.port());
+   device->updateCapabilities(NC_IS_NATIVE_AGENT, true);
    device->setEtherNetIPProxy(device->getId());
    EXPECT_EQ(device->getMetricFromEtherNetIP(L"1.1.1", value, 64), DCE_SUCCESS);
    EXPECT_EQ(askedOfProxy().back(), L"EtherNetIP.Attribute(127.0.0.1," + port() + L",1.1.1)");

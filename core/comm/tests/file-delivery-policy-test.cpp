@@ -105,6 +105,7 @@ class FileDeliveryPolicyTest : public testing::Test
       node = Insert(std::make_shared<DeliveryNode>(L"web-1", Address(L"127.0.0.1"), 0));
       node->setStatusValue(STATUS_NORMAL);
       node->setAgentPort(agent.port());
+      node->updateCapabilities(NC_IS_NATIVE_AGENT, true);
    }
    void TearDown() override
    {

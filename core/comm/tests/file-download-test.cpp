@@ -34,6 +34,7 @@ class FileDownloadTest : public testing::Test
       node = Insert(std::make_shared<TransferNode>(L"web-1", Address(L"127.0.0.1"), 0));
       node->setStatusValue(STATUS_NORMAL);
       node->setAgentPort(agent.port());
+      node->updateCapabilities(NC_IS_NATIVE_AGENT, true);
       for (int i = 0; i < 5000; i++)
          content += static_cast<char>('a' + i % 23);
       std::ofstream(m_folder + "/app.log", std::ios::binary) << content;

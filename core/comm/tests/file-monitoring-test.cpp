@@ -49,6 +49,7 @@ class FileMonitoringTest : public testing::Test
       node = Insert(std::make_shared<TransferNode>(L"web-1", Address(L"127.0.0.1"), 0));
       node->setStatusValue(STATUS_NORMAL);
       node->setAgentPort(agent.port());
+      node->updateCapabilities(NC_IS_NATIVE_AGENT, true);
    }
    void TearDown() override
    {

@@ -66,6 +66,7 @@ class FileUploadTest : public testing::Test
       node = Insert(std::make_shared<TransferNode>(L"web-1", Address(L"127.0.0.1"), 0));
       node->setStatusValue(STATUS_NORMAL);
       node->setAgentPort(agent.port());
+      node->updateCapabilities(NC_IS_NATIVE_AGENT, true);
       node->setUserAccess(OWNER, ACCESS_READ | ACCESS_CONTROL);
       node->setUserAccess(READER, ACCESS_READ);
    }

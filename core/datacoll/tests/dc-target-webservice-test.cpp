@@ -32,6 +32,7 @@ class WebServiceTest : public DataCollectionTest
       ASSERT_TRUE(agent.start());
       proxy = Insert(std::make_shared<Node>(L"proxy", Address(L"127.0.0.1"), 0));
       proxy->setAgentPort(agent.port());
+      proxy->updateCapabilities(NC_IS_NATIVE_AGENT, true);
       setProxy(proxy->getId());
 
       auto definition = std::make_shared<WebServiceDefinition>();
@@ -152,6 +153,7 @@ TEST_F(WebServiceTest, EveryFailureHasItsCode)
    gone.stop();
    auto deadProxy = Insert(std::make_shared<Node>(L"dead-proxy", Address(L"127.0.0.1"), 0));
    deadProxy->setAgentPort(closedPort);
+   deadProxy->updateCapabilities(NC_IS_NATIVE_AGENT, true);
    setProxy(deadProxy->getId());
    EXPECT_EQ(read(L"Weather:$.v"), L"rc=1");
    EXPECT_TRUE(log.contains(L"DataCollectionTarget(host)->queryWebService(Weather:$.v): cannot acquire proxy connection"));

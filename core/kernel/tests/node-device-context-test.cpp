@@ -102,6 +102,7 @@ class DeviceContextTest : public testing::Test
       agent.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();
       ASSERT_TRUE(agent.start());
       proxy = Insert(std::make_shared<Node>(L"proxy", Address(L"127.0.0.1"), 0));
+      proxy->setCapabilities(NC_IS_NATIVE_AGENT);
       proxy->setAgentPort(agent.port());
       device = Insert(std::make_shared<Node>(L"switch", Address(L"127.0.0.1"), 0));
       device->setCapabilities(NC_IS_SSH | NC_SSH_INTERACTIVE_CHANNEL | NC_SSH_COMMAND_CHANNEL);
@@ -323,6 +324,7 @@ TEST_F(DeviceContextTest, PasswordsGoOnlyOverLoopbackOrEncryptedLinks)
 
    auto remoteProxy = Insert(std::make_shared<Node>(L"remote-proxy", external, 0));
    remoteProxy->setAgentPort(remote.port());
+   remoteProxy->updateCapabilities(NC_IS_NATIVE_AGENT, true);
    device->setSshProxy(remoteProxy->getId());
    LogCapture log;
    NodeDeviceContext context(device, nullptr);

@@ -81,6 +81,7 @@ class AgentCommandTest : public testing::Test
    {
       auto node = Insert(std::make_shared<Node>(name, Address(L"127.0.0.1"), 0));
       node->setAgentPort(agentPort);
+      node->updateCapabilities(NC_IS_NATIVE_AGENT, true);
       return node;
    }
 

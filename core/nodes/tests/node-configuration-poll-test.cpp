@@ -19,12 +19,15 @@
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-nodes.h>
 #include <ovcore-objects.h>
+#include <ovcore-server.h>
 
 #include <ovcp-codes.h>
 #include <ovmodule.h>
 #include <ovsnmp-request.h>
 #include <ovsocket.h>
 #include <ovsrvflags.h>
+
+#include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
 
@@ -84,9 +87,16 @@ class ConfigurationPollTest : public testing::Test
       LoadWellKnownPorts();
       DropQueuedEvents();
       agent.config().listenAddress = address.getAddressV4();
+      // The agent probe queues policy removals on it.
+      g_mainThreadPool = ThreadPoolCreate(L"MAIN", 1, 4);
+      // The server's default: proxied SNMP requests wait longer than the
+      // least command time-out.
+      g_agentCommandTimeout = 4000;
    }
    void TearDown() override
    {
+      ThreadPoolDestroy(g_mainThreadPool);
+      g_mainThreadPool = nullptr;
       ExecuteSQL(L"DELETE FROM well_known_ports");
       ExecuteSQL(L"DELETE FROM shared_secrets");
       LoadWellKnownPorts();

@@ -13,6 +13,7 @@
 #include <ovcore-classes-subnet.h>
 #include <ovcore-classes-zone.h>
 #include <ovcore-datacoll-item.h>
+#include <ovcore-nodes-agent-config-cache.h>
 #include <ovcore-objects-housekeeping.h>
 #include <ovcore-objects-lookup-address.h>
 #include <ovcore-objects.h>

@@ -119,6 +119,10 @@ enum ActionCallbackEvent
    ACE_DISCONNECTED = 2 // output ended
 };
 
+// Bit of the capabilities an agent answers the version request with: it
+// accepts TLS tunnels that the server opens to its port.
+#define AGENT_PEER_CAP_TLS_TUNNEL 0x00000001u
+
 class AgentConnection : public std::enable_shared_from_this<AgentConnection>
 {
    friend class AgentConnectionReceiver;

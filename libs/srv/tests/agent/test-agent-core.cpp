@@ -12,7 +12,8 @@
 
 static void TestAgentAnswerVersion(TestAgentSession &session, OVCPMessage *request)
 {
-   std::unique_ptr<OVCPMessage> answer(CreateOVCPCapsAnswer(*request, session.config().protocolVersion, 0));
+   std::unique_ptr<OVCPMessage> answer(
+       CreateOVCPCapsAnswer(*request, session.config().protocolVersion, session.config().versionCapabilities));
    session.sendMessage(answer.get());
 }
 static TestAgentHandlerRegistration s_versionHandler(CMD_GET_OVCP_CAPS, TestAgentAnswerVersion);

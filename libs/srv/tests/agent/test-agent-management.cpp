@@ -12,6 +12,7 @@
 #include <ovsignature.h>
 #include <ovsrv-agent-errors.h>
 #include <ovtime.h>
+#include <ovuuid.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // First argument the code to end with, every further one a piece of output.
 static uint32_t TestAgentOutputAction(TestAgentSession &, const StringList &args, TestAgentActionOutput &output)
@@ -175,31 +177,59 @@ static void TestAgentTakeScreenshot(TestAgentSession &session, OVCPMessage *requ
 }
 static TestAgentHandlerRegistration s_screenshotHandler(CMD_GET_SCREENSHOT, TestAgentTakeScreenshot);
 
-// Two installed policies; policy i has GUID bytes all i + 1 and hash bytes all 0xA0 + i.
+// The GUIDs of the installed policies: those of the option "policyGuids"
+// (text forms, comma-separated), else two whose bytes are all 1 and all 2.
+static std::vector<uuid> TestAgentInstalledPolicies(const TestAgentSession &session)
+{
+   std::vector<uuid> guids;
+   std::string listed = session.config().option("policyGuids");
+   if (listed.empty())
+   {
+      for (uint8_t b = 1; b <= 2; b++)
+      {
+         uint8_t bytes[16];
+         memset(bytes, b, sizeof(bytes));
+         guids.emplace_back(bytes);
+      }
+      return guids;
+   }
+   size_t start = 0;
+   while (start <= listed.size())
+   {
+      size_t end = std::min(listed.find(',', start), listed.size());
+      guids.push_back(uuid::parseA(listed.substr(start, end - start).c_str()));
+      start = end + 1;
+   }
+   return guids;
+}
+
+// Policy i has hash bytes all 0xA0 + i; the types alternate.
 static void TestAgentGetPolicyInventory(TestAgentSession &session, OVCPMessage *request)
 {
    static const wchar_t *const typeNames[] = {L"AgentConfig", L"LogParserConfig"};
    bool oldFormat = session.config().option("policyTypeFormat") == "old";
-   session.reply(*request, ERR_SUCCESS, [oldFormat](OVCPMessage &reply) {
-      reply.setField(VID_POLICY_TYPE_FORMAT, static_cast<int16_t>(oldFormat ? 0 : 1));
-      reply.setField(VID_NUM_ELEMENTS, static_cast<int32_t>(2));
-      for (uint32_t i = 0; i < 2; i++)
-      {
-         uint32_t base = VID_LIST_BASE + i * 10;
-         uint8_t guid[16], hash[16];
-         memset(guid, static_cast<int>(i + 1), sizeof(guid));
-         memset(hash, static_cast<int>(0xA0 + i), sizeof(hash));
-         reply.setField(base, guid, sizeof(guid));
-         if (oldFormat)
-            reply.setField(base + 1, static_cast<int32_t>(i + 1));
-         else
-            reply.setField(base + 1, typeNames[i]);
-         reply.setField(base + 2, L"test server");
-         reply.setField(base + 3, static_cast<uint64_t>(1000 + i));
-         reply.setField(base + 4, static_cast<uint32_t>(i + 3));
-         reply.setField(base + 5, hash, sizeof(hash));
-      }
-   });
+   std::vector<uuid> guids = TestAgentInstalledPolicies(session);
+   session.reply(*request, ERR_SUCCESS,
+                 [oldFormat, &guids](OVCPMessage &reply)
+                 {
+                    reply.setField(VID_POLICY_TYPE_FORMAT, static_cast<int16_t>(oldFormat ? 0 : 1));
+                    reply.setField(VID_NUM_ELEMENTS, static_cast<int32_t>(guids.size()));
+                    for (uint32_t i = 0; i < guids.size(); i++)
+                    {
+                       uint32_t base = VID_LIST_BASE + i * 10;
+                       uint8_t hash[16];
+                       memset(hash, static_cast<int>(0xA0 + i), sizeof(hash));
+                       reply.setField(base, guids[i].getValue(), 16);
+                       if (oldFormat)
+                          reply.setField(base + 1, static_cast<int32_t>(i % 2 + 1));
+                       else
+                          reply.setField(base + 1, typeNames[i % 2]);
+                       reply.setField(base + 2, L"test server");
+                       reply.setField(base + 3, static_cast<uint64_t>(1000 + i));
+                       reply.setField(base + 4, static_cast<uint32_t>(i + 3));
+                       reply.setField(base + 5, hash, sizeof(hash));
+                    }
+                 });
 }
 static TestAgentHandlerRegistration s_policyInventoryHandler(CMD_GET_POLICY_INVENTORY, TestAgentGetPolicyInventory);
 
@@ -219,11 +249,10 @@ static TestAgentHandlerRegistration s_deployPolicyHandler(CMD_DEPLOY_AGENT_POLIC
 static void TestAgentUninstallPolicy(TestAgentSession &session, OVCPMessage *request)
 {
    uint8_t guid[16] = {};
-   size_t size = request->getFieldAsBinary(VID_GUID, guid, sizeof(guid));
-   // Installed policies have every GUID byte alike, so a random GUID that
-   // merely starts with 1 or 2 is not one of them.
-   bool uniform = std::all_of(guid, guid + sizeof(guid), [&guid](uint8_t b) { return b == guid[0]; });
-   bool installed = (size == sizeof(guid)) && uniform && ((guid[0] == 1) || (guid[0] == 2));
+   bool installed = false;
+   if (request->getFieldAsBinary(VID_GUID, guid, sizeof(guid)) == sizeof(guid))
+      for (const uuid &policy : TestAgentInstalledPolicies(session))
+         installed |= (memcmp(policy.getValue(), guid, sizeof(guid)) == 0);
    session.reply(*request, installed ? ERR_SUCCESS : ERR_BAD_ARGUMENTS);
 }
 static TestAgentHandlerRegistration s_uninstallPolicyHandler(CMD_UNINSTALL_AGENT_POLICY, TestAgentUninstallPolicy);

@@ -116,8 +116,25 @@ void TestAgentTunnelListener::acceptConnections()
    }
 }
 
+// A TLS connection begins with a handshake record (content type 22).
+static bool OpensTlsHandshake(int socket)
+{
+   uint8_t first = 0;
+   return (recv(socket, &first, 1, MSG_PEEK) == 1) && (first == 22);
+}
+
 void TestAgentTunnelListener::serve(int socket)
 {
+   if (m_config.plainLinks && !OpensTlsHandshake(socket))
+   {
+      // The session closes its own copy; stop() shuts both down and closes this one.
+      {
+         std::lock_guard<std::mutex> lock(m_lock);
+         m_silentSockets.push_back(socket);
+      }
+      m_agent.adoptSession(dup(socket));
+      return;
+   }
    if (m_config.silent)
    {
       holdSilently(socket);

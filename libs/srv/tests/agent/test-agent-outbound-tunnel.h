@@ -2,7 +2,8 @@
 // server on 127.0.0.1 with a certificate of the test's, which, once a
 // handshake is done, serves the agent's side of the tunnel on the session
 // (TestAgentTunnel) and sends its setup, or, when told to stay silent,
-// holds the session without ever sending the setup.
+// holds the session without ever sending the setup. With plainLinks it
+// serves plain agent links on the same port too, as an agent does.
 //
 // Thread-safe; each accepted connection has a thread of its own, joined by
 // stop().
@@ -27,6 +28,7 @@ struct TestAgentTunnelListenerConfig
    std::string certificateFile; // PEM
    std::string keyFile;         // PEM
    bool silent = false;         // never send the tunnel setup
+   bool plainLinks = false;     // a connection that opens no TLS handshake is a plain agent link
 };
 
 class TestAgentTunnelListener

@@ -36,8 +36,16 @@ std::string TestAgentConfig::option(const std::string &name, const std::string &
    return (it != options.end()) ? it->second : fallback;
 }
 
+static bool IsTcpSocket(int socket)
+{
+   sockaddr_storage address{};
+   socklen_t length = sizeof(address);
+   return (getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0) &&
+          ((address.ss_family == AF_INET) || (address.ss_family == AF_INET6));
+}
+
 TestAgentSession::TestAgentSession(TestAgent &agent, int socket)
-    : m_agent(agent), m_socket(socket),
+    : m_agent(agent), m_socket(socket), m_overTcp(IsTcpSocket(socket)),
       m_receiver(std::make_unique<SocketMessageReceiver>(socket, 4096, TEST_AGENT_MAX_MESSAGE_SIZE))
 {
 }
@@ -118,7 +126,11 @@ uint32_t TestAgentSession::refusalOf(const OVCPMessage &msg)
       return ERR_SUCCESS;
    if (cfg.unknownCommands.count(code) != 0)
       return ERR_UNKNOWN_COMMAND;
-   if (msg.isControl() || code == CMD_REQUEST_SESSION_KEY)
+   if (msg.isControl())
+      return ERR_SUCCESS;
+   if (cfg.requireTls && m_overTcp)
+      return ERR_TLS_REQUIRED;
+   if (code == CMD_REQUEST_SESSION_KEY)
       return ERR_SUCCESS;
    if (cfg.requireEncryption && !isEncrypted())
       return ERR_ENCRYPTION_REQUIRED;
@@ -343,14 +355,16 @@ bool TestAgent::start(uint16_t port)
    return true;
 }
 
+// Sessions adopted without a listener of its own end here too.
 void TestAgent::stop()
 {
-   if (m_listener == -1)
-      return;
-   shutdown(m_listener, SHUT_RDWR);
-   m_acceptor.join();
-   closesocket(m_listener);
-   m_listener = -1;
+   if (m_listener != -1)
+   {
+      shutdown(m_listener, SHUT_RDWR);
+      m_acceptor.join();
+      closesocket(m_listener);
+      m_listener = -1;
+   }
 
    std::vector<std::shared_ptr<TestAgentSession>> sessions;
    {

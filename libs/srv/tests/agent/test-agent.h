@@ -51,6 +51,8 @@ struct TestAgentConfig
    int protocolVersion = 5;         // answered in CMD_OVCP_CAPS
    bool answerCapabilities = true;  // false: an old agent without CMD_SET_SERVER_CAPABILITIES
    std::optional<uint32_t> capabilityFlags; // VID_FLAGS of the capabilities reply
+   uint32_t versionCapabilities = 0;        // capability bits of the version answer (bit 0: TLS tunnels)
+   bool requireTls = false;                 // links straight over TCP are refused with ERR_TLS_REQUIRED
    int64_t clockOffsetMs = 0;
    std::string fileRoot;            // folder of the file handlers
    std::set<uint16_t> unknownCommands; // answered with ERR_UNKNOWN_COMMAND
@@ -75,6 +77,7 @@ class TestAgentSession : public std::enable_shared_from_this<TestAgentSession>
 
    TestAgent &m_agent;
    int m_socket;
+   bool m_overTcp; // not a tunnel's channel
    std::unique_ptr<SocketMessageReceiver> m_receiver;
    std::shared_ptr<OVCPEncryptionContext> m_encryptionContext;
    Mutex m_sendMutex;

@@ -1,0 +1,197 @@
+// Separate links of a node to its agent, for work that must not share the
+// kept one: the node's bound tunnel, a tunnel the server opens as the TLS
+// modes ask, or a direct TCP link; and the node's record of its agent's TLS
+// needs.
+#include "agent-link-address.h"
+#include "node-status-poll.h"
+#include "ovcore-comm-tunnels.h"
+#include "ovcore-config.h"
+#include "ovcore-dblock.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-server.h"
+
+#include <ovlog.h>
+#include <ovsrv-agent-errors.h>
+
+#include <cstring>
+
+#define LINK_DEBUG_TAG L"node.agent"
+
+std::shared_ptr<AgentConnectionEx> Node::newTunnelAgentConnection(const std::shared_ptr<AgentTunnel> &tunnel) const
+{
+   String secret;
+   {
+      LockGuard guard(m_mutex);
+      secret = m_secret;
+   }
+   return std::make_shared<AgentConnectionEx>(id, tunnel, secret.isEmpty() ? nullptr : secret.cstr(), isAgentCompressionAllowed());
+}
+
+// An unreachable agent is still tried while the status poll counts
+// answers that differ from that state.
+static bool IsAgentLinkPossible(const Node &node, int32_t agentPollCount)
+{
+   if (!(node.getCapabilities() & NC_IS_NATIVE_AGENT) || (node.getFlags() & NF_DISABLE_AGENT))
+      return false;
+   if ((node.getState() & NSF_AGENT_UNREACHABLE) && (agentPollCount == 0))
+      return false;
+   return (node.getStatus() != STATUS_UNMANAGED) && !node.isDeleteInitiated();
+}
+
+std::shared_ptr<AgentConnectionEx> Node::createAgentConnection(bool sendServerId)
+{
+   int32_t agentPollCount;
+   {
+      LockGuard guard(m_mutex);
+      agentPollCount = m_accessPollCounts[ACCESS_METHOD_AGENT];
+   }
+   if (!IsAgentLinkPossible(*this, agentPollCount))
+   {
+      ovlog_debug_tag(LINK_DEBUG_TAG, 6,
+                      L"Node::createAgentConnection(%ls [%u]): connection to agent is not possible (status=%d flags=0x%08x)", getName(), id,
+                      getStatus(), getFlags());
+      return nullptr;
+   }
+   std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(id);
+   if (tunnel == nullptr)
+   {
+      if (isPortBlocked(getAgentPort(), true))
+      {
+         ovlog_debug_tag(LINK_DEBUG_TAG, 5, L"Node::createAgentConnection(%ls [%u]): port %u blocked by port stop list", getName(), id,
+                         static_cast<unsigned int>(getAgentPort()));
+         return nullptr;
+      }
+      bool plainAllowed = true;
+      tunnel = establishReverseAgentTunnel(&plainAllowed);
+      if ((tunnel == nullptr) && !plainAllowed)
+      {
+         ovlog_debug_tag(LINK_DEBUG_TAG, 5,
+                         L"Node::createAgentConnection(%ls [%u]): TLS connection required but tunnel cannot be established", getName(), id);
+         return nullptr;
+      }
+   }
+   if (tunnel != nullptr)
+   {
+      ovlog_debug_tag(LINK_DEBUG_TAG, 6, L"Node::createAgentConnection(%ls [%u]): using agent tunnel", getName(), id);
+      return connectAgentLink(newTunnelAgentConnection(tunnel), false, sendServerId);
+   }
+
+   InetAddress address;
+   if (!ResolveAgentAddress(*this, L"createAgentConnection", &address))
+      return nullptr;
+   if (!IsAgentAddressUsable(address) || (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY))
+   {
+      ovlog_debug_tag(LINK_DEBUG_TAG, 7, L"Node::createAgentConnection(%ls [%u]): %ls and there are no active tunnels", getName(), id,
+                      (getFlags() & NF_AGENT_OVER_TUNNEL_ONLY) ? L"direct agent connections are disabled" : L"node primary IP is invalid");
+      return nullptr;
+   }
+   std::shared_ptr<AgentConnectionEx> connection = newDirectAgentConnection(address);
+   if (!setAgentProxy(connection.get()))
+      return nullptr;
+   return connectAgentLink(connection, true, sendServerId);
+}
+
+std::shared_ptr<AgentConnectionEx> Node::connectAgentLink(std::shared_ptr<AgentConnectionEx> connection, bool direct, bool announce)
+{
+   ApplyNodeAgentTimeouts(connection.get());
+   uint64_t serverId = announce ? g_serverId : 0;
+   uint32_t error = ERR_SUCCESS;
+   uint32_t socketError = 0;
+   bool connected = connection->connect(g_serverKey, &error, &socketError, serverId);
+   if (!connected && (error == ERR_TLS_REQUIRED) && direct && (getAgentTlsMode() != 0))
+   {
+      std::shared_ptr<AgentConnectionEx> retry = tunnelLinkAfterTlsRefusal(L"createAgentConnection");
+      if (retry != nullptr)
+      {
+         connection = retry;
+         connected = connection->connect(g_serverKey, &error, &socketError, serverId);
+      }
+   }
+   if (connected)
+   {
+      setLastAgentCommTime(time(nullptr));
+      updateTlsTunnelCapability((connection->getPeerCapabilities() & AGENT_PEER_CAP_TLS_TUNNEL) != 0);
+   }
+   else
+   {
+      ovlog_debug_tag(LINK_DEBUG_TAG, 6,
+                      L"Node::createAgentConnection(%ls [%u]): connect failed, error = \"%d %ls\", socket error = \"%hs\"", getName(), id,
+                      static_cast<int>(error), AgentErrorCodeToText(error), strerror(static_cast<int>(socketError)));
+      connection.reset();
+   }
+   ovlog_debug_tag(LINK_DEBUG_TAG, 6, L"Node::createAgentConnection(%ls [%u]): conn=%p", getName(), id, connection.get());
+   return connection;
+}
+
+std::shared_ptr<AgentConnectionEx> Node::tunnelLinkAfterTlsRefusal(const wchar_t *caller)
+{
+   ovlog_debug_tag(LINK_DEBUG_TAG, 4, L"Node::%ls(%ls [%u]): agent requires TLS connection, retrying through TLS tunnel", caller, getName(),
+                   id);
+   markAgentTlsRequired();
+   bool plainAllowed = true;
+   std::shared_ptr<AgentTunnel> tunnel = establishReverseAgentTunnel(&plainAllowed);
+   if (tunnel == nullptr)
+      return nullptr;
+   std::shared_ptr<AgentConnectionEx> connection = newTunnelAgentConnection(tunnel);
+   ApplyNodeAgentTimeouts(connection.get());
+   return connection;
+}
+
+int16_t Node::getAgentTlsMode() const
+{
+   LockGuard guard(m_mutex);
+   return m_agentTlsMode;
+}
+
+void Node::setAgentTlsMode(int16_t mode)
+{
+   {
+      LockGuard guard(m_mutex);
+      m_agentTlsMode = mode;
+   }
+   setModified(CHANGE_NODE_PROPERTIES);
+}
+
+bool Node::getAgentCertificateFingerprint(uint8_t *fingerprint) const
+{
+   LockGuard guard(m_mutex);
+   if (m_agentCertFingerprintValid)
+      memcpy(fingerprint, m_agentCertFingerprint, sizeof(m_agentCertFingerprint));
+   return m_agentCertFingerprintValid;
+}
+
+bool Node::isAgentTlsRequired() const
+{
+   LockGuard guard(m_mutex);
+   return m_agentRequiresTls;
+}
+
+void Node::markAgentTlsRequired()
+{
+   updateTlsTunnelCapability(true);
+   LockGuard guard(m_mutex);
+   m_agentRequiresTls = true;
+}
+
+void Node::updateTlsTunnelCapability(bool supported)
+{
+   bool changed;
+   {
+      LockGuard guard(m_mutex);
+      if (!supported)
+         m_agentRequiresTls = false;
+      changed = ((m_capabilities & NC_SUPPORTS_TLS_TUNNEL) != 0) != supported;
+      if (changed)
+      {
+         if (supported)
+            m_capabilities |= NC_SUPPORTS_TLS_TUNNEL;
+         else
+            m_capabilities &= ~NC_SUPPORTS_TLS_TUNNEL;
+      }
+   }
+   if (!changed)
+      return;
+   ovlog_debug_tag(LINK_DEBUG_TAG, 4, L"Node::updateTlsTunnelCapability(%ls [%u]): agent %ls TLS tunnel connections", getName(), id,
+                   supported ? L"supports" : L"no longer supports");
+   setModified(CHANGE_NODE_PROPERTIES);
+}
