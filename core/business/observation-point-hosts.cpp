@@ -11,3 +11,8 @@ DataCollectionError GetObservationPointHostTable(Node *, const wchar_t *, std::s
 {
    return DCE_NOT_SUPPORTED;
 }
+
+DataCollectionError GetNodeObservationPointsTable(Node *, std::shared_ptr<Table> *)
+{
+   return DCE_NOT_SUPPORTED;
+}

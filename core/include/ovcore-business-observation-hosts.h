@@ -21,3 +21,6 @@ void AgeOutObservationPointHosts(db_handle_t *hdb, time_t now);
 // the node must be that host. NOT_SUPPORTED when anything is missing.
 DataCollectionError GetObservationPointHostMetric(Node *node, const wchar_t *name, wchar_t *buffer, size_t size);
 DataCollectionError GetObservationPointHostTable(Node *node, const wchar_t *name, std::shared_ptr<Table> *table);
+// The observation points that see the node; NOT_SUPPORTED until traffic
+// observation is built.
+DataCollectionError GetNodeObservationPointsTable(Node *node, std::shared_ptr<Table> *table);

@@ -36,6 +36,9 @@ class NetworkService : public NetObj
    // The service's part of its host's status poll. Services are not
    // checked yet, so nothing changes and no event is queued.
    void statusPoll(ClientSession *session, uint32_t requestId, const std::shared_ptr<Node> &pollerNode, ObjectQueue<Event> *eventQueue) {}
+   // Milliseconds the agent took to answer the last check; services are
+   // not checked yet, so always 0.
+   uint32_t getResponseTime() const { return 0; }
 
  private:
    const int32_t m_serviceType;

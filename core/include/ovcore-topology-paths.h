@@ -18,6 +18,7 @@
 #include <vector>
 
 class Node;
+class Table;
 
 class ForwardingDatabase
 {
@@ -37,6 +38,10 @@ class ForwardingDatabase
    // True when the address learned on the port is its only one; it is then
    // written to macAddress (which may be null).
    bool isSingleMacOnPort(uint32_t ifIndex, MacAddress *macAddress) const;
+   // One row per entry, the MAC address as instance, with the node that owns
+   // the address. Entries keep no bridge port, VLAN or switch yet: PORT and
+   // VLAN are 0 and IF_NAME is "[ifIndex]".
+   std::shared_ptr<Table> getAsTable() const;
 
  private:
    std::vector<Entry> m_entries;
