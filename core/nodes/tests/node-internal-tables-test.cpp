@@ -1,11 +1,14 @@
 // A node's internal tables by name and capability, the rows of its
-// interfaces, routing table and forwarding database, and its next hops with
-// and without a cached routing table.
+// interfaces, routing table, forwarding database and hardware inventory
+// (read from the test agent), and its next hops with and without a cached
+// routing table.
 #include "node-read-fixture.h"
+#include "test-agent.h"
 
 #include <ovcore-topology-paths.h>
 
 #include <ovsrv-routing-table.h>
+#include <ovjson.h>
 #include <ovtable.h>
 
 #include <string>
@@ -123,6 +126,30 @@ TEST_F(NodeReadTest, TableRowsCopyTheInterfacesRoutesAndForwardingEntries)
    EXPECT_EQ(Cell(*table, 0, L"TYPE"), L"Static");
 }
 
+TEST_F(NodeReadTest, TheHardwareTableListsTheInventoryInItsOrder)
+{
+   TestAgent agent;
+   ASSERT_TRUE(agent.start());
+   auto node = agentNode(L"server", agent.port());
+   std::shared_ptr<Table> table;
+   EXPECT_EQ(node->getInternalTable(L"Hardware.Components", &table), DCE_COLLECTION_ERROR);
+   ASSERT_TRUE(node->updateHardwareComponents(nullptr, 0));
+   ASSERT_EQ(node->getInternalTable(L"Hardware.Components", &table), DCE_SUCCESS);
+
+   json_t *inventory = node->getHardwareComponentsAsJSON();
+   ASSERT_EQ(table->getNumRows(), static_cast<int>(json_array_size(inventory)));
+   ASSERT_GT(table->getNumRows(), 0);
+   for (int row = 0; row < table->getNumRows(); row++)
+   {
+      json_t *component = json_array_get(inventory, row);
+      int32_t category = static_cast<int32_t>(json_integer_value(json_object_get(component, "category")));
+      EXPECT_EQ(Cell(*table, row, L"CATEGORY"), HardwareComponent::getCategoryName(category)) << row;
+      EXPECT_EQ(Cell(*table, row, L"INDEX"), std::to_wstring(json_integer_value(json_object_get(component, "index")))) << row;
+      EXPECT_EQ(Cell(*table, row, L"CAPACITY"), std::to_wstring(json_integer_value(json_object_get(component, "capacity")))) << row;
+   }
+   json_decref(inventory);
+}
+
 TEST_F(NodeReadTest, NextHopsPreferAnInterfaceThatIsUpUnlessAHostRouteSaysOtherwise)
 {
    auto node = nodeWith(L"router", NC_IS_SNMP | NC_IS_ROUTER);
@@ -169,11 +196,12 @@ TEST_F(NodeReadTest, NextHopsPreferAnInterfaceThatIsUpUnlessAHostRouteSaysOtherw
    ASSERT_EQ(node->getInternalMetric(L"Net.IP.NextHop(10.0.0.9)", buffer, 64), DCE_SUCCESS);
    EXPECT_STREQ(buffer, L"10.0.0.9");
 
+   // Longest prefix first, as the routing table poll keeps them.
    auto routes = std::make_shared<RoutingTable>(4);
-   routes->add(Route(L"0.0.0.0", 0, L"10.0.0.254", 2));
    routes->add(Route(L"10.0.0.7", 32, L"10.0.0.99", 1));
    routes->add(Route(L"203.0.113.0", 24, L"0.0.0.0", 4));
    routes->add(Route(L"198.51.100.0", 24, L"10.0.0.253", 9));
+   routes->add(Route(L"0.0.0.0", 0, L"10.0.0.254", 2));
    node->setCachedRoutingTable(routes);
    const Case withRoutes[] = {
        {L"8.8.8.8", true, L"10.0.0.254", L"0.0.0.0/0", 2, L"eth2"},
