@@ -1,11 +1,15 @@
 // A node's internal tables by name and capability, the rows of its
 // interfaces, routing table, forwarding database and hardware inventory
 // (read from the test agent), and its next hops with and without a cached
-// routing table.
+// routing table or a VPN connector.
 #include "node-read-fixture.h"
 #include "test-agent.h"
 
+#include <ovcore-classes-vpnconnector.h>
 #include <ovcore-topology-paths.h>
+
+#include <ovcp-fields.h>
+#include <ovcp.h>
 
 #include <ovsrv-routing-table.h>
 #include <ovjson.h>
@@ -195,6 +199,33 @@ TEST_F(NodeReadTest, NextHopsPreferAnInterfaceThatIsUpUnlessAHostRouteSaysOtherw
    wchar_t buffer[64];
    ASSERT_EQ(node->getInternalMetric(L"Net.IP.NextHop(10.0.0.9)", buffer, 64), DCE_SUCCESS);
    EXPECT_STREQ(buffer, L"10.0.0.9");
+
+   // A tunnel from the node's own network reaches the remote one.
+   auto peer = nodeWith(L"hq-gw", 0);
+   peer->setPrimaryIPAddress(Address(L"192.0.2.1"));
+   auto connector = Insert(std::make_shared<VPNConnector>(false));
+   connector->setName(L"to-hq");
+   NetObj::linkObjects(node, connector);
+   OVCPMessage networks;
+   networks.setField(VID_PEER_GATEWAY, peer->getId());
+   networks.setField(VID_NUM_LOCAL_NETS, static_cast<int32_t>(1));
+   networks.setField(VID_NUM_REMOTE_NETS, static_cast<int32_t>(1));
+   networks.setField(VID_LIST_BASE, Address(L"127.0.0.0", 8));
+   networks.setField(VID_LIST_BASE + 1, Address(L"10.50.0.0", 24));
+   ASSERT_EQ(connector->modifyFromMessage(networks, nullptr), 0u);
+   InetAddress nextHop, route;
+   uint32_t ifIndex = 0;
+   bool isVpn = false;
+   wchar_t name[64] = L"";
+   ASSERT_TRUE(node->getNextHop(node->getPrimaryIpAddress(), Address(L"10.50.0.9"), &nextHop, &route, &ifIndex, &isVpn, name));
+   EXPECT_EQ(nextHop.toString(), String(L"192.0.2.1"));
+   EXPECT_FALSE(route.isValid());
+   EXPECT_EQ(ifIndex, connector->getId());
+   EXPECT_TRUE(isVpn);
+   EXPECT_STREQ(name, L"to-hq");
+   EXPECT_FALSE(node->getNextHop(Address(L"10.9.0.1"), Address(L"10.50.0.9"), &nextHop, &route, &ifIndex, &isVpn, name))
+       << "a source outside the local network does not take the tunnel";
+   NetObj::unlinkObjects(node, connector);
 
    // Longest prefix first, as the routing table poll keeps them.
    auto routes = std::make_shared<RoutingTable>(4);
