@@ -61,6 +61,17 @@ void Interface::setOSPFInformation(uint32_t area, int16_t type, int16_t state)
       setModified(CHANGE_INTERFACE_DATA | CHANGE_PROPERTIES);
 }
 
+bool Interface::getOSPFInformation(uint32_t *area, int16_t *type, int16_t *state) const
+{
+   LockGuard guard(m_mutex);
+   if ((m_flags & IF_OSPF_INFORMATION) == 0)
+      return false;
+   *area = m_ospfArea;
+   *type = m_ospfType;
+   *state = m_ospfState;
+   return true;
+}
+
 void Interface::clearOSPFInformation()
 {
    LockGuard guard(m_mutex);

@@ -334,6 +334,12 @@ InterfaceOperState Interface::getOperState() const
    return static_cast<InterfaceOperState>(m_operState);
 }
 
+int16_t Interface::getConfirmedOperState() const
+{
+   LockGuard guard(m_mutex);
+   return m_confirmedOperState;
+}
+
 void Interface::setStates(InterfaceAdminState adminState, InterfaceOperState operState)
 {
    {

@@ -193,6 +193,8 @@ class Interface : public NetObj
    uint32_t getPeerInterfaceId() const;
    InterfaceAdminState getAdminState() const;
    InterfaceOperState getOperState() const;
+   // The operational state the status poll last took after enough polls.
+   int16_t getConfirmedOperState() const;
    // The states as a configuration poll reads them from the device; the
    // status follows at the interface's next status poll.
    void setStates(InterfaceAdminState adminState, InterfaceOperState operState);
@@ -232,6 +234,8 @@ class Interface : public NetObj
    void updateVlans(IntegerArray<uint32_t> *vlans);
    void setOSPFInformation(uint32_t area, int16_t type, int16_t state);
    void clearOSPFInformation();
+   // False, outputs untouched, when the interface is no OSPF interface.
+   bool getOSPFInformation(uint32_t *area, int16_t *type, int16_t *state) const;
 
    void setExcludeFromTopology(bool excluded);
    void setIncludeInIcmpPoll(bool included);

@@ -28,6 +28,8 @@
 #include "ovcore-nodes-agent-lock.h"
 #include "ovcore-nodes-path-check.h"
 #include "ovcore-nodes-snmp-agent.h"
+#include "ovcore-topology-link-layer.h"
+#include "ovcore-topology-lldp.h"
 #include "ovcore-topology-vrrp.h"
 
 #include <atomic>
@@ -69,8 +71,15 @@ class StringMap;
 class Table;
 class DCTableColumn;
 class ForwardingDatabase;
-class RoutingTable;
 struct NetworkPath;
+class LinkLayerNeighbors;
+class NetworkMap;
+class NetworkMapObjectList;
+struct ObjLink;
+class RoutingTable;
+class ServerConsole;
+class VlanList;
+class WirelessDomain;
 
 // Capability bits (the node's capabilities word), as the configuration poll
 // finds them.
@@ -756,8 +765,8 @@ class Node : public DataCollectionTarget
    // the server's setting.
    int32_t getRequiredPollCount() const;
    void setRequiredPollCount(int32_t count);
-   // Forgets the link-layer neighbour learned on the interface index. Nodes
-   // keep no neighbour cache yet, so there is nothing to forget.
+   // Forgets the link-layer neighbours learned on the interface index: the
+   // node's list is replaced by one without them.
    void invalidateLinkLayerNeighbor(uint32_t ifIndex);
    // A wireless controller's access points from its driver over a transport
    // of its own, each naming the node as its controller; null without a
@@ -766,9 +775,10 @@ class Node : public DataCollectionTarget
    // The state the driver reports over the caller's transport; unknown
    // without a driver.
    AccessPointState getAccessPointState(AccessPoint *accessPoint, SNMP_Transport *transport, const StructArray<RadioInterfaceInfo> &radios);
-   // The stations of one access point (0: all) that the topology poll last
-   // found; nodes have no topology poll yet, so there are none: the list is
-   // null and the message holds a count of 0.
+   // Copies of the stations of one access point (0: all) that the topology
+   // poll last found, in an array that owns them, new for the caller; null
+   // when the poll found no list. The message holds a count of 0: the
+   // stations are not sent to clients yet.
    ObjectArray<WirelessStationInfo> *getWirelessStations(uint32_t accessPointId);
    void writeWsListToMessage(OVCPMessage *msg, uint32_t accessPointId);
 
@@ -1407,7 +1417,90 @@ class Node : public DataCollectionTarget
    uint32_t m_pollsSinceResolve = 0;
    // The last complete path from the management node.
    std::shared_ptr<NetworkPath> m_lastKnownNetworkPath;
+
+   // Layer-2 and layer-3 surroundings, as the topology and routing table
+   // polls keep them (node-topology-*.cpp, node-routing-poll.cpp). Each
+   // shared list is replaced whole, so a holder keeps a consistent copy.
+   // Locks nest: poller mutex, topology mutex, child list, interface.
+ public:
+   // The polls: each completes its poll state, also when it does not run.
+   void topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   void routingTablePoll(PollerInfo *poller, ClientSession *session, uint32_t requestId) override;
+   // Names, descriptions and aliases of the interface objects brought in
+   // line with the device, for the client that asked.
+   void updateInterfaceNames(ClientSession *requester, uint32_t requestId);
+   // A fresh read from the agent, else over SNMP, sorted longest prefix
+   // first; the cache is not touched. None when neither gives a table.
+   std::shared_ptr<RoutingTable> readRoutingTable();
+   // The cached table while it is at most 120 s old (NodesNow), else a
+   // fresh read that replaces it; a failed read gives none and keeps the
+   // old cache.
+   std::shared_ptr<RoutingTable> getRoutingTable();
+   // The cached table as it stands, never read here.
+   std::shared_ptr<RoutingTable> getCachedRoutingTable() const;
+   // The interface and source address the cached table sends destination
+   // through; false without a cached table or a route.
+   bool getOutwardInterface(const InetAddress &destination, InetAddress *sourceAddress, uint32_t *ifIndex);
+   std::shared_ptr<VlanList> getVlans() const;
+   std::shared_ptr<LinkLayerNeighbors> getLinkLayerNeighbors() const;
+   std::shared_ptr<ComponentTree> getComponents() const;
+   // Copies under the node's lock; areas sorted by id, neighbours by
+   // router id, then ifIndex.
+   std::vector<OSPFArea> getOspfAreas() const;
+   std::vector<OSPFNeighbor> getOspfNeighbors() const;
+   uint32_t getOspfRouterId() const;
+   // VLAN member ports resolved to interfaces, each interface given its
+   // VLAN ids.
+   void resolveVlanPorts(VlanList *vlans);
+   // Called while a neighbour list is built: ports where the forwarding
+   // database sees one foreign MAC, and the peers stored on interfaces.
+   void addHostConnections(LinkLayerNeighbors *neighbors);
+   void addExistingConnections(LinkLayerNeighbors *neighbors);
+   // The LLDP local port table, as the configuration poll reads it.
+   void setLldpLocalPorts(std::vector<LLDP_LOCAL_PORT_INFO> ports);
+   bool getLldpLocalPortInfo(uint32_t idSubtype, const uint8_t *id, size_t idLength, LLDP_LOCAL_PORT_INFO *port) const;
+   bool getLldpLocalPortInfo(uint32_t portNumber, LLDP_LOCAL_PORT_INFO *port) const;
+   void showLLDPInfo(ServerConsole *console) const;
+   // Empty when no radio has the index; size in characters.
+   void getRadioName(uint32_t rfIndex, wchar_t *buffer, size_t size) const;
+   // The layer-2 map around the node out to radius hops (outside 1..255:
+   // "Topology.DefaultDiscoveryRadius"). The ad-hoc one is cached for
+   // "Topology.AdHocRequest.ExpirationTime" seconds per radius and layer-1
+   // switch. Both refuse an SNMP switch that has had no topology poll
+   // yet (the ad-hoc one with RCC_NO_L2_TOPOLOGY_SUPPORT).
+   std::shared_ptr<NetworkMapObjectList> getAndUpdateL2Topology(uint32_t *rcc, int radius, bool useL1Topology);
+   std::shared_ptr<NetworkMapObjectList> buildL2Topology(int radius, bool includeEndNodes, bool useL1Topology, bool includeWirelessClients,
+                                                         NetworkMap *map);
+   // Appends a link for every interface peered with the node nodeId.
+   void getL2Connections(uint32_t nodeId, ObjectArray<ObjLink> *links) const;
+
+ private:
+   void readVlans(PollerInfo *poller);
+   void readForwardingDatabase(PollerInfo *poller);
+   void updateLinkLayerNeighbors(PollerInfo *poller);
+   void linkPeers(const LinkLayerNeighbors &neighbors);
+   void linkPeerNode(Node &peer, uint32_t localIfIndex, uint32_t remoteIfIndex, LinkLayerProtocol protocol);
+   void linkPeerAccessPoint(AccessPoint &accessPoint, uint32_t localIfIndex, LinkLayerProtocol protocol);
+   void cleanUpPeers(const LinkLayerNeighbors &neighbors);
+   void readWirelessStations(PollerInfo *poller);
+   void fillWirelessStation(WirelessStationInfo *station, WirelessDomain *domain);
+   void updateOspfInformation(PollerInfo *poller);
+   void updateNetworkPath(PollerInfo *poller);
+   void callTopologyPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller);
+   void checkInterfaceNamesAgainst(const InterfaceList &interfaces);
+
+   mutable Mutex m_topologyMutex;
    std::shared_ptr<ForwardingDatabase> m_switchForwardingDatabase;
+   std::shared_ptr<VlanList> m_vlans;
+   std::shared_ptr<LinkLayerNeighbors> m_linkLayerNeighbors;
+   std::shared_ptr<NetworkMapObjectList> m_l2Topology;
+   time_t m_l2TopologyBuildTime = 0;
+   int m_l2TopologyRadius = 0;
+   bool m_l2TopologyUsesL1 = false;
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> m_wirelessStations;
+   std::vector<LLDP_LOCAL_PORT_INFO> m_lldpLocalPorts;
+   mutable std::mutex m_routingTableMutex;
+   std::shared_ptr<RoutingTable> m_routingTable;
 
    // What the node answers of itself: internal metrics and tables, ICMP
    // statistics, next hops, access point counts, and the reads clients make
@@ -1443,19 +1536,13 @@ class Node : public DataCollectionTarget
    uint32_t getListForClient(int origin, uint32_t userId, const wchar_t *name, StringList **list) override;
    uint32_t getTableForClient(int origin, uint32_t userId, const wchar_t *name, std::shared_ptr<Table> *table) override;
    int64_t getSnmpTrapCount() const;
-   // The routing table the routing table poll last kept; none before.
-   std::shared_ptr<RoutingTable> getCachedRoutingTable() const;
+   // Replaces the cached routing table, as a routing table poll does.
    void setCachedRoutingTable(std::shared_ptr<RoutingTable> routingTable);
 
  private:
    uint32_t countControlledAccessPoints(const std::function<bool(AccessPointState)> &accepts) const;
-   // The tables of the node's own records, read under its lock.
+   // The inventory's table, read under the node's lock.
    DataCollectionError readHardwareComponentsTable(std::shared_ptr<Table> *result) const;
-   DataCollectionError readOspfAreasTable(std::shared_ptr<Table> *result) const;
-   DataCollectionError readOspfNeighborsTable(std::shared_ptr<Table> *result) const;
-
-   mutable std::mutex m_routingTableMutex;
-   std::shared_ptr<RoutingTable> m_routingTable;
 };
 
 // The deletion of a duplicate node, run on the poller thread pool: posts

@@ -2,9 +2,9 @@
 // database, and the path traced from one node to another through routers
 // and VPN connectors.
 //
-// No topology poll reads forwarding databases or traces routes yet: a
-// switch's database is the one last given to its node, and a traced path
-// is the one last recorded for that pair of nodes.
+// A switch's database is the one its last topology poll read. No route is
+// traced yet: a traced path is the one last recorded for that pair of
+// nodes.
 //
 // Thread-safety: a ForwardingDatabase and a NetworkPath do not change once
 // made; the path registry is guarded by its own mutex.
@@ -18,7 +18,11 @@
 #include <vector>
 
 class Node;
+class ServerConsole;
 class Table;
+struct BridgePort;
+struct ForwardingDatabaseEntry;
+template <class T> class StructArray;
 
 class ForwardingDatabase
 {
@@ -28,9 +32,20 @@ class ForwardingDatabase
       MacAddress macAddress;
       uint32_t ifIndex;
       bool isStatic;
+      uint32_t bridgePort = 0;
+      uint16_t vlanId = 0;
    };
 
    explicit ForwardingDatabase(std::vector<Entry> entries) : m_entries(std::move(entries)) {}
+   // The driver's entries of the node's switch; entries named by bridge
+   // port take the ifIndex of that port from bridgePorts (null: the
+   // entries carry their ifIndex already).
+   ForwardingDatabase(uint32_t nodeId, const StructArray<ForwardingDatabaseEntry> &entries, const StructArray<BridgePort> *bridgePorts);
+
+   uint32_t getNodeId() const { return m_nodeId; }
+   const std::vector<Entry> &entries() const { return m_entries; }
+   // One line per entry, with the name of the node's interface.
+   void print(ServerConsole *console, const Node &node) const;
 
    // The interface index of the port where the address was learned; 0 when
    // it was not. isStatic may be null.
@@ -38,14 +53,22 @@ class ForwardingDatabase
    // True when the address learned on the port is its only one; it is then
    // written to macAddress (which may be null).
    bool isSingleMacOnPort(uint32_t ifIndex, MacAddress *macAddress) const;
-   // One row per entry, the MAC address as instance, with the node that owns
-   // the address. Entries keep no bridge port, VLAN or switch yet: PORT and
-   // VLAN are 0 and IF_NAME is "[ifIndex]".
+   // One row per entry, the MAC address as instance, with the switch's
+   // interface name ("[ifIndex]" when it has none) and the node that owns
+   // the address.
    std::shared_ptr<Table> getAsTable() const;
 
  private:
+   uint32_t m_nodeId = 0;
    std::vector<Entry> m_entries;
 };
+
+// What changed between a switch's previous and new database: MAC
+// addresses that appeared, disappeared or moved port. Nothing keeps a
+// history yet, so the changes are only logged ("topology.fdb", level 6);
+// skipped when either database is none.
+void UpdateConnectionHistory(uint32_t nodeId, const std::shared_ptr<ForwardingDatabase> &newDatabase,
+                             const std::shared_ptr<ForwardingDatabase> &previousDatabase);
 
 // Hop types of a traced path.
 #define NETWORK_PATH_HOP_ROUTE 0

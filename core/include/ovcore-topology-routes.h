@@ -1,10 +1,12 @@
-// Route selection in a routing table.
+// Route selection in a routing table sorted longest prefix first.
 #pragma once
 
 #include <ovinetaddr.h>
 #include <ovsrv-routing-table.h>
 
-// The most specific route whose destination network holds the address,
-// the one with the lower metric among equally specific ones (the earlier
-// on a tie); null when none does. The route belongs to the table.
+// The most specific route whose destination network holds the address;
+// null when none does. The route belongs to the table.
 const ROUTE *SelectBestRoute(const RoutingTable &table, const InetAddress &destination);
+
+// Sorts the table longest prefix first, keeping the order of equal ones.
+void SortRoutingTable(RoutingTable *table);

@@ -80,3 +80,9 @@ bool Node::loadComponents(db_handle_t *hdb, db_statement_t **preparedStatements)
       ovlog_debug_tag(L"obj.init", 6, L"Node::loadFromDatabase(%ls [%u]): root element for component tree not found", getName(), id);
    return true;
 }
+
+std::shared_ptr<ComponentTree> Node::getComponents() const
+{
+   LockGuard guard(m_mutex);
+   return m_components;
+}

@@ -70,5 +70,3 @@ void Node::setRequiredPollCount(int32_t count)
    LockGuard guard(m_mutex);
    m_requiredPollCount = count;
 }
-
-void Node::invalidateLinkLayerNeighbor(uint32_t) {}

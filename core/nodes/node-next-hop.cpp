@@ -130,12 +130,6 @@ bool Node::getNextHop(const InetAddress &source, const InetAddress &destination,
    return true;
 }
 
-std::shared_ptr<RoutingTable> Node::getCachedRoutingTable() const
-{
-   std::lock_guard<std::mutex> guard(m_routingTableMutex);
-   return m_routingTable;
-}
-
 void Node::setCachedRoutingTable(std::shared_ptr<RoutingTable> routingTable)
 {
    std::lock_guard<std::mutex> guard(m_routingTableMutex);

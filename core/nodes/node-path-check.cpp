@@ -265,15 +265,3 @@ MacAddress Node::getPrimaryMacAddress() const
    std::shared_ptr<Interface> iface = findInterfaceByIP(getPrimaryIpAddress());
    return (iface != nullptr) ? iface->getMacAddress() : MacAddress(6);
 }
-
-std::shared_ptr<ForwardingDatabase> Node::getSwitchForwardingDatabase() const
-{
-   LockGuard guard(m_mutex);
-   return m_switchForwardingDatabase;
-}
-
-void Node::setSwitchForwardingDatabase(std::shared_ptr<ForwardingDatabase> database)
-{
-   LockGuard guard(m_mutex);
-   m_switchForwardingDatabase = std::move(database);
-}

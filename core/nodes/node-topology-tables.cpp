@@ -6,7 +6,7 @@
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-table-cells.h"
-#include "ovcore-topology-ospf-texts.h"
+#include "ovcore-topology-ospf.h"
 #include "ovcore-topology-paths.h"
 
 #include <ovsrv-routing-table.h>
@@ -97,17 +97,16 @@ static String DottedId(uint32_t id)
    return InetAddress(id).toString();
 }
 
-DataCollectionError Node::readOspfAreasTable(std::shared_ptr<Table> *result) const
+DataCollectionError ReadOspfAreasTable(Node &node, std::shared_ptr<Table> *result)
 {
-   if ((getCapabilities() & NC_IS_OSPF) == 0)
+   if ((node.getCapabilities() & NC_IS_OSPF) == 0)
       return DCE_NOT_SUPPORTED;
    auto table = std::make_shared<Table>();
    table->addColumn(L"ID", DCI_DATA_TYPE_STRING, nullptr, true);
    table->addColumn(L"LSA", DCI_DATA_TYPE_UINT32, L"LSA count");
    table->addColumn(L"ABR", DCI_DATA_TYPE_UINT32, L"Area border router count");
    table->addColumn(L"ASBR", DCI_DATA_TYPE_UINT32, L"AS border router count");
-   LockGuard guard(m_mutex);
-   for (const OSPFArea &area : m_ospfAreas)
+   for (const OSPFArea &area : node.getOspfAreas())
    {
       table->addRow();
       table->set(0, DottedId(area.areaId));
@@ -119,9 +118,9 @@ DataCollectionError Node::readOspfAreasTable(std::shared_ptr<Table> *result) con
    return DCE_SUCCESS;
 }
 
-DataCollectionError Node::readOspfNeighborsTable(std::shared_ptr<Table> *result) const
+DataCollectionError ReadOspfNeighborsTable(Node &node, std::shared_ptr<Table> *result)
 {
-   if ((getCapabilities() & NC_IS_OSPF) == 0)
+   if ((node.getCapabilities() & NC_IS_OSPF) == 0)
       return DCE_NOT_SUPPORTED;
    auto table = std::make_shared<Table>();
    table->addColumn(L"ROUTER_ID", DCI_DATA_TYPE_STRING, L"Router ID", true);
@@ -133,8 +132,7 @@ DataCollectionError Node::readOspfNeighborsTable(std::shared_ptr<Table> *result)
    table->addColumn(L"AREA_ID", DCI_DATA_TYPE_STRING, L"Area ID");
    table->addColumn(L"IS_VIRTUAL", DCI_DATA_TYPE_INT32, L"Is virtual");
    table->addColumn(L"STATE", DCI_DATA_TYPE_STRING, L"State");
-   LockGuard guard(m_mutex);
-   for (const OSPFNeighbor &neighbor : m_ospfNeighbors)
+   for (const OSPFNeighbor &neighbor : node.getOspfNeighbors())
    {
       table->addRow();
       table->set(0, DottedId(neighbor.routerId));

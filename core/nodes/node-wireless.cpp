@@ -34,9 +34,18 @@ AccessPointState Node::getAccessPointState(AccessPoint *accessPoint, SNMP_Transp
                                       accessPoint->getPrimaryIpAddress(), radios);
 }
 
-ObjectArray<WirelessStationInfo> *Node::getWirelessStations(uint32_t)
+ObjectArray<WirelessStationInfo> *Node::getWirelessStations(uint32_t accessPointId)
 {
-   return nullptr;
+   LockGuard guard(m_mutex);
+   if (m_wirelessStations == nullptr)
+      return nullptr;
+   auto stations = new ObjectArray<WirelessStationInfo>(m_wirelessStations->size(), 16, Ownership::True);
+   for (const WirelessStationInfo *station : *m_wirelessStations)
+   {
+      if ((accessPointId == 0) || (station->apObjectId == accessPointId))
+         stations->add(new WirelessStationInfo(*station));
+   }
+   return stations;
 }
 
 void Node::writeWsListToMessage(OVCPMessage *msg, uint32_t)

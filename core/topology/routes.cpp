@@ -1,19 +1,27 @@
 #include "ovcore-topology-routes.h"
 
+#include <algorithm>
+#include <vector>
+
 const ROUTE *SelectBestRoute(const RoutingTable &table, const InetAddress &destination)
 {
-   const ROUTE *best = nullptr;
    for (int i = 0; i < table.size(); i++)
    {
       const ROUTE *route = table.get(i);
-      if ((route->destination.getFamily() != destination.getFamily()) || !route->destination.contains(destination))
-         continue;
-      // Nothing is more specific than a host route.
-      if (route->destination.getMaskBits() == route->destination.getMaxMaskBits())
+      if (route->destination.contains(destination))
          return route;
-      if ((best == nullptr) || (route->destination.getMaskBits() > best->destination.getMaskBits()) ||
-          ((route->destination.getMaskBits() == best->destination.getMaskBits()) && (route->metric < best->metric)))
-         best = route;
    }
-   return best;
+   return nullptr;
+}
+
+void SortRoutingTable(RoutingTable *table)
+{
+   std::vector<ROUTE> routes;
+   routes.reserve(table->size());
+   for (int i = 0; i < table->size(); i++)
+      routes.push_back(*table->get(i));
+   std::stable_sort(routes.begin(), routes.end(),
+                    [](const ROUTE &a, const ROUTE &b) { return a.destination.getMaskBits() > b.destination.getMaskBits(); });
+   for (size_t i = 0; i < routes.size(); i++)
+      *table->get(static_cast<int>(i)) = routes[i];
 }

@@ -4,6 +4,7 @@
 #include "netobj-test-object.h"
 #include <ovcore-console.h>
 #include <ovcore-netobj.h>
+#include <ovcore-nodes-node.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-objects-template-updates.h>
 #include <ovsrvconsole.h>
@@ -24,6 +25,13 @@ std::wstring Show(const wchar_t *line)
    return console.output;
 }
 
+// A node of the identifier the views are asked for, never polled.
+class ConsoleNode : public Node
+{
+ public:
+   ConsoleNode(uint32_t nodeId, const wchar_t *nodeName) : Node(nodeName, InetAddress::LOOPBACK, 0) { id = nodeId; }
+};
+
 struct LineCase
 {
    const wchar_t *line;
@@ -36,7 +44,7 @@ class ConsoleShow : public ::testing::Test
    static void SetUpTestSuite()
    {
       g_idxObjectById.put(5, std::make_shared<TestObject>(5, L"plain object"));
-      auto node = std::make_shared<TestObject>(7, L"core-router", OBJECT_NODE);
+      auto node = std::make_shared<ConsoleNode>(7, L"core-router");
       g_idxObjectById.put(7, node);
       g_idxNodeById.put(7, node);
    }

@@ -6,6 +6,7 @@
 #include "kernel/config-internal.h"
 #include "lookup-tree.h"
 
+#include <ovcore-events-builder.h>
 #include <ovcore-events-event.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects.h>

@@ -73,6 +73,7 @@
 #define RCC_INVALID_GRAPH_ID                         70
 #define RCC_UNSUPPORTED_AUTH_TYPE                    72
 #define RCC_CERTIFICATE_INVALID                      73
+#define RCC_NO_L2_TOPOLOGY_SUPPORT                   76
 #define RCC_UNKNOWN_PSTORAGE_KEY                     77
 #define RCC_NO_SUCH_INSTANCE                         78
 #define RCC_AGENT_ERROR                              80

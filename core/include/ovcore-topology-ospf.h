@@ -1,0 +1,30 @@
+// A router's OSPF areas, interfaces and neighbours as its OSPF-MIB reports
+// them (ospfAreaTable, ospfIfTable, ospfNbrTable). Virtual links are not
+// read yet.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class Node;
+struct OSPFArea;
+struct OSPFNeighbor;
+
+struct OSPFInterface
+{
+   uint32_t ifIndex;
+   uint32_t areaId;
+   int16_t type;
+   int16_t state;
+};
+
+// In the device's table order. False, with the lists in any state, when
+// the node cannot be reached over SNMP or a table cannot be walked.
+bool CollectOSPFInformation(Node *node, std::vector<OSPFArea> *areas, std::vector<OSPFInterface> *interfaces,
+                            std::vector<OSPFNeighbor> *neighbors);
+
+// Names of the OSPF-MIB's ospfIfType, ospfIfState and ospfNbrState codes;
+// "UNKNOWN" outside them.
+const wchar_t *OSPFInterfaceTypeToText(int type);
+const wchar_t *OSPFInterfaceStateToText(int state);
+const wchar_t *OSPFNeighborStateToText(int state);

@@ -1,0 +1,74 @@
+// The layer-2 topology map around a node, for network maps and for the
+// ad-hoc request of clients, which is cached for a while per radius.
+#include "ovcore-classes-interface.h"
+#include "ovcore-configvars.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-topology-l2.h"
+#include "ovcore-topology-map-objects.h"
+
+#include <ovrcc.h>
+
+static int EffectiveRadius(int radius)
+{
+   return ((radius >= 1) && (radius <= 255)) ? radius : ConfigReadInt(L"Topology.DefaultDiscoveryRadius", 5);
+}
+
+// An SNMP node with a layer-2 capability that has no neighbour list yet:
+// its map would show it alone although it has neighbours.
+static bool IsLayer2DataMissing(const std::shared_ptr<LinkLayerNeighbors> &neighbors, uint64_t capabilities)
+{
+   return (neighbors == nullptr) && (capabilities & NC_IS_SNMP) && (capabilities & (NC_IS_BRIDGE | NC_IS_CDP | NC_IS_NDP | NC_IS_LLDP));
+}
+
+std::shared_ptr<NetworkMapObjectList> Node::getAndUpdateL2Topology(uint32_t *rcc, int radius, bool useL1Topology)
+{
+   time_t expiration = ConfigReadInt(L"Topology.AdHocRequest.ExpirationTime", 900);
+   radius = EffectiveRadius(radius);
+   uint64_t capabilities = getCapabilities();
+   {
+      LockGuard guard(m_topologyMutex);
+      time_t now = time(nullptr);
+      if ((m_l2Topology != nullptr) && (m_l2TopologyBuildTime + expiration >= now) && (m_l2TopologyUsesL1 == useL1Topology) &&
+          (m_l2TopologyRadius == radius))
+         return m_l2Topology;
+      if (IsLayer2DataMissing(m_linkLayerNeighbors, capabilities))
+      {
+         m_l2Topology.reset();
+         *rcc = RCC_NO_L2_TOPOLOGY_SUPPORT;
+         return nullptr;
+      }
+   }
+   auto topology = std::make_shared<NetworkMapObjectList>();
+   BuildL2Topology(topology.get(), this, nullptr, radius, true, useL1Topology, false);
+   LockGuard guard(m_topologyMutex);
+   m_l2Topology = topology;
+   m_l2TopologyBuildTime = time(nullptr);
+   m_l2TopologyRadius = radius;
+   m_l2TopologyUsesL1 = useL1Topology;
+   return topology;
+}
+
+std::shared_ptr<NetworkMapObjectList> Node::buildL2Topology(int radius, bool includeEndNodes, bool useL1Topology,
+                                                            bool includeWirelessClients, NetworkMap *map)
+{
+   uint64_t capabilities = getCapabilities();
+   {
+      LockGuard guard(m_topologyMutex);
+      if (IsLayer2DataMissing(m_linkLayerNeighbors, capabilities))
+         return nullptr;
+   }
+   auto topology = std::make_shared<NetworkMapObjectList>();
+   BuildL2Topology(topology.get(), this, map, EffectiveRadius(radius), includeEndNodes, useL1Topology, includeWirelessClients);
+   return topology;
+}
+
+void Node::getL2Connections(uint32_t nodeId, ObjectArray<ObjLink> *links) const
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
+   for (int i = 0; i < children->size(); i++)
+   {
+      auto iface = static_cast<Interface *>(children->get(i));
+      if (iface->getPeerNodeId() == nodeId)
+         links->add(new ObjLink{id, nodeId, iface->getId(), iface->getPeerInterfaceId(), LINK_TYPE_NORMAL, String(), String(), String()});
+   }
+}

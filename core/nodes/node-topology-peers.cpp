@@ -1,0 +1,170 @@
+// The topology poll's link-layer step: the neighbour list built anew, each
+// neighbour recorded as the peer of the local interface (and the local one
+// as the peer's), and stale peer data removed: an interface linked to
+// itself, a peer object that is gone, a forwarding-database peer on a port
+// that no longer sees one MAC, a peer not confirmed within the retention
+// time.
+#include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-interface.h"
+#include "ovcore-configvars.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-topology-neighbors.h"
+
+#include <ovlog.h>
+
+#define DEBUG_TAG L"poll.topology"
+
+// Clears the peer data of an interface or an access point.
+static void ClearPeerOfObject(uint32_t objectId)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if (object == nullptr)
+      return;
+   if (object->getObjectClass() == OBJECT_INTERFACE)
+      static_cast<Interface &>(*object).clearPeer();
+   else if (object->getObjectClass() == OBJECT_ACCESSPOINT)
+      static_cast<AccessPoint &>(*object).clearPeer();
+}
+
+static const wchar_t *NameOrNull(const std::shared_ptr<Interface> &iface)
+{
+   return (iface != nullptr) ? iface->getName() : L"(null)";
+}
+
+void Node::updateLinkLayerNeighbors(PollerInfo *poller)
+{
+   poller->setStatus(L"building neighbor list");
+   std::shared_ptr<LinkLayerNeighbors> neighbors = BuildLinkLayerNeighborList(this);
+   if (neighbors == nullptr)
+   {
+      sendPollerMsg(L"\x7F"
+                    L"eCannot get link layer topology\r\n");
+      return;
+   }
+   sendPollerMsg(L"\x7Fi"
+                 L"Link layer topology retrieved (%d connections found)\r\n",
+                 neighbors->size());
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Link layer topology retrieved for node %ls [%d] (%d connections found)", name, id, neighbors->size());
+   {
+      LockGuard guard(m_topologyMutex);
+      m_linkLayerNeighbors = neighbors;
+   }
+   sendPollerMsg(L"Updating peer information on interfaces\r\n");
+   linkPeers(*neighbors);
+   cleanUpPeers(*neighbors);
+   sendPollerMsg(L"Link layer topology processed\r\n");
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Link layer topology processed for node %ls [%d]", name, id);
+}
+
+void Node::linkPeers(const LinkLayerNeighbors &neighbors)
+{
+   for (const LL_NEIGHBOR_INFO &neighbor : neighbors.connections())
+   {
+      if (neighbor.isCached)
+         continue;
+      std::shared_ptr<NetObj> object = FindObjectById(neighbor.objectId);
+      if (object == nullptr)
+         continue;
+      if (object->getObjectClass() == OBJECT_NODE)
+      {
+         ovlog_debug_tag(DEBUG_TAG, 5, L"Node::topologyPoll(%ls [%u]): found peer node %ls [%u], localIfIndex=%u remoteIfIndex=%u", name,
+                         id, object->getName(), object->getId(), neighbor.ifLocal, neighbor.ifRemote);
+         linkPeerNode(static_cast<Node &>(*object), neighbor.ifLocal, neighbor.ifRemote, neighbor.protocol);
+      }
+      else if (object->getObjectClass() == OBJECT_ACCESSPOINT)
+      {
+         ovlog_debug_tag(DEBUG_TAG, 5, L"Node::topologyPoll(%ls [%u]): found peer access point %ls [%u], localIfIndex=%u", name, id,
+                         object->getName(), object->getId(), neighbor.ifLocal);
+         linkPeerAccessPoint(static_cast<AccessPoint &>(*object), neighbor.ifLocal, neighbor.protocol);
+      }
+   }
+}
+
+void Node::linkPeerNode(Node &peer, uint32_t localIfIndex, uint32_t remoteIfIndex, LinkLayerProtocol protocol)
+{
+   std::shared_ptr<Interface> local = findInterfaceByIndex(localIfIndex);
+   std::shared_ptr<Interface> remote = peer.findInterfaceByIndex(remoteIfIndex);
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Node::topologyPoll(%ls [%u]): localIfObject=%ls remoteIfObject=%ls", name, id, NameOrNull(local),
+                   NameOrNull(remote));
+   if ((local == nullptr) || (remote == nullptr))
+      return;
+   uint32_t remotesOldPeer = remote->getPeerInterfaceId();
+   if ((remotesOldPeer != 0) && (remotesOldPeer != local->getId()))
+      ClearPeerOfObject(remotesOldPeer);
+   uint32_t localsOldPeer = local->getPeerInterfaceId();
+   if ((localsOldPeer != 0) && (localsOldPeer != remote->getId()))
+      ClearPeerOfObject(localsOldPeer);
+   local->setPeer(&peer, remote.get(), protocol, false);
+   remote->setPeer(this, local.get(), protocol, true);
+   sendPollerMsg(L"   Local interface %ls linked to remote interface %ls:%ls\r\n", local->getName(), peer.getName(), remote->getName());
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Local interface %ls:%ls linked to remote interface %ls:%ls", name, local->getName(), peer.getName(),
+                   remote->getName());
+}
+
+void Node::linkPeerAccessPoint(AccessPoint &accessPoint, uint32_t localIfIndex, LinkLayerProtocol protocol)
+{
+   std::shared_ptr<Interface> local = findInterfaceByIndex(localIfIndex);
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Node::topologyPoll(%ls [%u]): localIfObject=%ls", name, id, NameOrNull(local));
+   if (local == nullptr)
+      return;
+   uint32_t accessPointsOldPeer = accessPoint.getPeerInterfaceId();
+   if ((accessPointsOldPeer != 0) && (accessPointsOldPeer != local->getId()))
+      ClearPeerOfObject(accessPointsOldPeer);
+   uint32_t localsOldPeer = local->getPeerInterfaceId();
+   if ((localsOldPeer != 0) && (localsOldPeer != accessPoint.getId()))
+      ClearPeerOfObject(localsOldPeer);
+   local->setPeer(&accessPoint, protocol);
+   accessPoint.setPeer(this, local.get(), protocol);
+   sendPollerMsg(L"   Local interface %ls linked to access point %ls\r\n", local->getName(), accessPoint.getName());
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Local interface %ls:%ls linked to access point %ls", name, local->getName(), accessPoint.getName());
+}
+
+void Node::cleanUpPeers(const LinkLayerNeighbors &neighbors)
+{
+   int retentionDays = ConfigReadInt(L"Objects.Interfaces.PeerRetentionTime", 30);
+   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
+   for (int i = 0; i < children->size(); i++)
+   {
+      auto iface = static_cast<Interface *>(children->get(i));
+      uint32_t peerNodeId = iface->getPeerNodeId();
+      if ((peerNodeId == id) && (iface->getPeerInterfaceId() == iface->getId()))
+      {
+         iface->clearPeer();
+         ovlog_debug_tag(DEBUG_TAG, 6, L"Node::topologyPoll(%ls [%u]): Self-linked interface %ls [%u] fixed", name, id, iface->getName(),
+                         iface->getId());
+         continue;
+      }
+      if (peerNodeId == 0)
+         continue;
+      std::shared_ptr<NetObj> peer = FindObjectById(peerNodeId);
+      if ((peer == nullptr) || ((peer->getObjectClass() != OBJECT_NODE) && (peer->getObjectClass() != OBJECT_ACCESSPOINT)))
+      {
+         sendPollerMsg(L"   Removed outdated peer information from interface %ls\r\n", iface->getName());
+         ovlog_debug_tag(DEBUG_TAG, 6,
+                         L"Node::topologyPoll(%ls [%u]): peer node set on interface \"%ls\" but node or access point object does not exist",
+                         name, id, iface->getName());
+         iface->clearPeer();
+      }
+      else if ((iface->getConfirmedOperState() == IF_OPER_STATE_UP) && (iface->getPeerDiscoveryProtocol() == LL_PROTO_FDB) &&
+               neighbors.isPortWithoutSingleMac(iface->getIfIndex()))
+      {
+         ClearPeerOfObject(iface->getPeerInterfaceId());
+         iface->clearPeer();
+         ovlog_debug_tag(DEBUG_TAG, 6,
+                         L"Node::topologyPoll(%ls [%u]): Removed outdated peer information from interface %ls [%u] (multiple MAC addresses "
+                         L"detected)",
+                         name, id, iface->getName(), iface->getId());
+      }
+      else if (iface->clearExpiredPeerData(static_cast<uint32_t>(retentionDays) * 86400))
+      {
+         sendPollerMsg(L"   Removed outdated peer information from interface %ls\r\n", iface->getName());
+         ovlog_debug_tag(
+             DEBUG_TAG, 6,
+             L"Node::topologyPoll(%ls [%u]): removed outdated peer information from interface \"%ls\" [%u] (no confirmation for "
+             L"more than %d days)",
+             name, id, iface->getName(), iface->getId(), retentionDays);
+      }
+   }
+}

@@ -1,0 +1,328 @@
+// The topology poll of a node: VLANs, the switch forwarding database, the
+// link-layer neighbours and the peers on the interfaces, wireless
+// stations, OSPF, the layer-3 path from the server, then the modules'
+// hooks and the hook script. Each step replaces what it read as a whole;
+// a server shutdown ends the poll at the next step.
+#include "ovcore-classes-accesspoint.h"
+#include "ovcore-classes-interface.h"
+#include "ovcore-classes-wirelessdomain.h"
+#include "ovcore-comm-device-context.h"
+#include "ovcore-modules.h"
+#include "ovcore-nodes-node.h"
+#include "ovcore-nodes-poller-info.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup.h"
+#include "ovcore-objects.h"
+#include "ovcore-topology-addresses.h"
+#include "ovcore-topology-neighbors.h"
+#include "ovcore-topology-ospf.h"
+#include "ovcore-topology-paths.h"
+
+#include <ovlog.h>
+#include <ovmodule.h>
+#include <ovsnmp-transport.h>
+#include <ovsrv-vlan.h>
+#include <ovsrvflags.h>
+
+#include <algorithm>
+
+#define DEBUG_TAG L"poll.topology"
+
+void Node::topologyPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId)
+{
+   int64_t startTime;
+   if (!BeginObjectPoll(*this, *this, topologyPollState(), poller, session, requestId, &startTime))
+      return;
+   if (getStatus() == STATUS_UNMANAGED)
+   {
+      sendPollerMsg(L"\x7Fw"
+                    L"Node %ls is unmanaged, topology poll aborted\r\n",
+                    name);
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Node %ls [%u] is unmanaged, topology poll aborted", name, id);
+      EndObjectPoll(*this, *this, topologyPollState(), startTime);
+      return;
+   }
+   sendPollerMsg(L"Starting topology poll of node %ls\r\n", name);
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Started topology poll of node %ls [%d]", name, id);
+
+   void (Node::*const steps[])(PollerInfo *) = {&Node::readVlans,
+                                                &Node::readForwardingDatabase,
+                                                &Node::updateLinkLayerNeighbors,
+                                                &Node::readWirelessStations,
+                                                &Node::updateOspfInformation,
+                                                &Node::updateNetworkPath};
+   // A server shutdown ends the poll at the next step.
+   auto stopped = [&]()
+   {
+      if (!IsServerFlagSet(AF_SHUTDOWN))
+         return false;
+      EndObjectPoll(*this, *this, topologyPollState(), startTime);
+      return true;
+   };
+   for (auto step : steps)
+   {
+      if (stopped())
+         return;
+      (this->*step)(poller);
+   }
+   if (stopped())
+      return;
+   poller->setStatus(L"calling modules");
+   callTopologyPollHooks(session, requestId, poller);
+   if (stopped())
+      return;
+   poller->setStatus(L"hook");
+   executeHookScript(L"TopologyPoll");
+   sendPollerMsg(L"Finished topology poll of node %ls\r\n", name);
+   EndObjectPoll(*this, *this, topologyPollState(), startTime);
+   ovlog_debug_tag(DEBUG_TAG, 5, L"Finished topology poll of node %ls [%d]", name, id);
+}
+
+void Node::readVlans(PollerInfo *poller)
+{
+   if (!(getCapabilities() & NC_IS_SNMP))
+      return;
+   poller->setStatus(L"reading VLANs");
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(0, SNMP_VERSION_DEFAULT, nullptr, nullptr, true);
+   if (transport == nullptr)
+      return;
+   NetworkDeviceDriver *driver = getDriver();
+   std::shared_ptr<VlanList> vlans;
+   if (driver != nullptr)
+   {
+      NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
+      vlans.reset(driver->getVlans(&context, this, getDriverData().get()));
+   }
+   transport.reset();
+   {
+      LockGuard guard(m_topologyMutex);
+      if (vlans != nullptr)
+      {
+         resolveVlanPorts(vlans.get());
+         sendPollerMsg(L"\x7Fi"
+                       L"VLAN list successfully retrieved from node\r\n");
+         ovlog_debug_tag(DEBUG_TAG, 5, L"VLAN list retrieved from node %ls [%d]", name, id);
+      }
+      else
+      {
+         sendPollerMsg(L"\x7Fw"
+                       L"Cannot get VLAN list\r\n");
+         ovlog_debug_tag(DEBUG_TAG, 5, L"Cannot retrieve VLAN list from node %ls [%d]", name, id);
+      }
+      m_vlans = vlans;
+   }
+   if (updateCapabilities(NC_HAS_VLANS, vlans != nullptr))
+      setModified(CHANGE_NODE_PROPERTIES);
+}
+
+void Node::readForwardingDatabase(PollerInfo *poller)
+{
+   if (!(getCapabilities() & NC_IS_BRIDGE))
+   {
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Node %ls [%u] is not a bridge - skipping FDB retrieval", name, id);
+      return;
+   }
+   poller->setStatus(L"reading FDB");
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
+   if (transport == nullptr)
+      return;
+   NetworkDeviceDriver *driver = getDriver();
+   std::shared_ptr<ForwardingDatabase> database;
+   if (driver != nullptr)
+   {
+      std::shared_ptr<DriverData> driverData = getDriverData();
+      NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
+      std::unique_ptr<StructArray<ForwardingDatabaseEntry>> entries(driver->getForwardingDatabase(&context, this, driverData.get()));
+      if (entries != nullptr)
+      {
+         std::unique_ptr<StructArray<BridgePort>> ports;
+         if (!driver->isFdbUsingIfIndex(this, driverData.get()))
+            ports.reset(driver->getBridgePorts(&context, this, driverData.get()));
+         database = std::make_shared<ForwardingDatabase>(id, *entries, ports.get());
+      }
+   }
+   std::shared_ptr<ForwardingDatabase> previous;
+   {
+      LockGuard guard(m_topologyMutex);
+      previous = m_switchForwardingDatabase;
+      m_switchForwardingDatabase = database;
+   }
+   UpdateConnectionHistory(id, database, previous);
+   if (database != nullptr)
+   {
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Switch forwarding database retrieved for node %ls [%u]", name, id);
+      sendPollerMsg(L"\x7Fi"
+                    L"Switch forwarding database retrieved\r\n");
+   }
+   else
+   {
+      ovlog_debug_tag(DEBUG_TAG, 5, L"Failed to get switch forwarding database from node %ls [%u]", name, id);
+      sendPollerMsg(L"\x7Fw"
+                    L"Failed to get switch forwarding database\r\n");
+   }
+}
+
+static std::shared_ptr<WirelessDomain> WirelessDomainOf(const Node &node)
+{
+   std::unique_ptr<SharedObjectArray<NetObj>> domains(node.getParents(OBJECT_WIRELESSDOMAIN));
+   return (domains->size() > 0) ? std::static_pointer_cast<WirelessDomain>(domains->getShared(0)) : nullptr;
+}
+
+// The IP address of the node that has the station's MAC: its interface
+// with that MAC when it has an address, else the node's primary address.
+static InetAddress StationAddressFromNode(const Node &node, const MacAddress &mac)
+{
+   std::shared_ptr<Interface> iface = node.findInterfaceByMAC(mac);
+   if (iface != nullptr)
+   {
+      InetAddress address = iface->getFirstIpAddress();
+      if (address.isValid())
+         return address;
+   }
+   return node.getPrimaryIpAddress();
+}
+
+void Node::fillWirelessStation(WirelessStationInfo *station, WirelessDomain *domain)
+{
+   if (getCapabilities() & NC_IS_WIFI_CONTROLLER)
+   {
+      std::shared_ptr<AccessPoint> accessPoint = (domain != nullptr) ? domain->findAccessPointForStation(*station) : nullptr;
+      station->apObjectId = (accessPoint != nullptr) ? accessPoint->getId() : 0;
+      station->rfName[0] = 0;
+      if (accessPoint != nullptr)
+         accessPoint->getRadioName(station->rfIndex, station->rfName, 64);
+   }
+   else
+   {
+      station->apObjectId = id;
+      getRadioName(station->rfIndex, station->rfName, 64);
+   }
+   MacAddress mac(station->macAddr, 6);
+   std::shared_ptr<Node> owner = FindNodeByMAC(mac);
+   station->nodeId = (owner != nullptr) ? owner->getId() : 0;
+   if ((owner != nullptr) && (station->ipAddr.getFamily() == 0))
+      station->ipAddr = StationAddressFromNode(*owner, mac);
+}
+
+void Node::readWirelessStations(PollerInfo *poller)
+{
+   if (!(getCapabilities() & (NC_IS_WIFI_CONTROLLER | NC_IS_WIFI_AP)))
+      return;
+   poller->setStatus(L"reading wireless stations");
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport();
+   if (transport == nullptr)
+      return;
+   NetworkDeviceDriver *driver = getDriver();
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> stations;
+   if (driver != nullptr)
+   {
+      NodeDeviceContext context(std::static_pointer_cast<Node>(self()), transport.get());
+      stations.reset(driver->getWirelessStations(&context, this, getDriverData().get()));
+   }
+   transport.reset();
+   if (stations != nullptr)
+   {
+      sendPollerMsg(L"   %d wireless stations found\r\n", stations->size());
+      ovlog_debug_tag(DEBUG_TAG, 6, L"%d wireless stations found on controller node %ls [%u]", stations->size(), name, id);
+      std::shared_ptr<WirelessDomain> domain = WirelessDomainOf(*this);
+      for (WirelessStationInfo *station : *stations)
+         fillWirelessStation(station, domain.get());
+   }
+   LockGuard guard(m_mutex);
+   m_wirelessStations = std::move(stations);
+}
+
+static bool AreasDiffer(const std::vector<OSPFArea> &a, const std::vector<OSPFArea> &b)
+{
+   return !std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const OSPFArea &x, const OSPFArea &y) { return x.areaId == y.areaId; });
+}
+
+static bool NeighborsDiffer(const std::vector<OSPFNeighbor> &a, const std::vector<OSPFNeighbor> &b)
+{
+   return !std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const OSPFNeighbor &x, const OSPFNeighbor &y)
+                      {
+                         return (x.routerId == y.routerId) && (x.ifIndex == y.ifIndex) && (x.nodeId == y.nodeId) &&
+                                (x.areaId == y.areaId) && (x.state == y.state) && x.ipAddress.equals(y.ipAddress);
+                      });
+}
+
+void Node::updateOspfInformation(PollerInfo *)
+{
+   if (!(getCapabilities() & NC_IS_OSPF))
+      return;
+   std::vector<OSPFArea> areas;
+   std::vector<OSPFInterface> interfaces;
+   std::vector<OSPFNeighbor> neighbors;
+   bool collected = CollectOSPFInformation(this, &areas, &interfaces, &neighbors);
+   if (collected)
+   {
+      std::sort(neighbors.begin(), neighbors.end(),
+                [](const OSPFNeighbor &a, const OSPFNeighbor &b)
+                { return (a.routerId != b.routerId) ? (a.routerId < b.routerId) : (a.ifIndex < b.ifIndex); });
+      std::sort(areas.begin(), areas.end(), [](const OSPFArea &a, const OSPFArea &b) { return a.areaId < b.areaId; });
+      bool areasChanged, neighborsChanged;
+      {
+         LockGuard guard(m_mutex);
+         areasChanged = AreasDiffer(m_ospfAreas, areas);
+         neighborsChanged = NeighborsDiffer(m_ospfNeighbors, neighbors);
+         m_ospfAreas = areas;
+         m_ospfNeighbors = neighbors;
+      }
+      if (areasChanged)
+      {
+         ovlog_debug_tag(DEBUG_TAG, 6, L"OSPF area configuration changed for node %ls [%u]", name, id);
+         setModified(CHANGE_OSPF_AREAS);
+      }
+      if (neighborsChanged)
+      {
+         ovlog_debug_tag(DEBUG_TAG, 6, L"OSPF neighbor configuration changed for node %ls [%u]", name, id);
+         setModified(CHANGE_OSPF_NEIGHBORS);
+      }
+   }
+   else
+   {
+      LockGuard guard(m_mutex);
+      m_ospfAreas.clear();
+      m_ospfNeighbors.clear();
+   }
+   std::unique_ptr<SharedObjectArray<NetObj>> children(getChildren(OBJECT_INTERFACE));
+   for (int i = 0; i < children->size(); i++)
+   {
+      auto iface = static_cast<Interface *>(children->get(i));
+      uint32_t ifIndex = iface->getIfIndex();
+      auto match = std::find_if(interfaces.begin(), interfaces.end(), [ifIndex](const OSPFInterface &o) { return o.ifIndex == ifIndex; });
+      if (match != interfaces.end())
+         iface->setOSPFInformation(match->areaId, match->type, match->state);
+      else
+         iface->clearOSPFInformation();
+   }
+}
+
+void Node::updateNetworkPath(PollerInfo *)
+{
+   if (!IsUsableUnicastAddress(getPrimaryIpAddress()))
+      return;
+   std::shared_ptr<NetObj> managementNode = FindObjectById(g_dwMgmtNode, OBJECT_NODE);
+   if (managementNode == nullptr)
+      return;
+   std::shared_ptr<NetworkPath> path = TraceRoute(std::static_pointer_cast<Node>(managementNode), std::static_pointer_cast<Node>(self()));
+   if ((path == nullptr) || !path->complete)
+      return;
+   {
+      LockGuard guard(m_mutex);
+      m_lastKnownNetworkPath = path;
+   }
+   ovlog_debug_tag(DEBUG_TAG, 6, L"TopologyPoll(%ls [%d]): network path updated", name, id);
+}
+
+void Node::callTopologyPollHooks(ClientSession *session, uint32_t requestId, PollerInfo *poller)
+{
+   ForEachModuleEntry(&OVMODULE::pfTopologyPollHook,
+                      [&](const OVMODULE &module, auto hook)
+                      {
+                         ovlog_debug_tag(DEBUG_TAG, 5, L"TopologyPoll(%ls [%d]): calling hook in module %ls", name, id, module.name);
+                         hook(this, session, requestId, poller);
+                         return false;
+                      });
+}

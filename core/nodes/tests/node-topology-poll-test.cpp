@@ -1,0 +1,282 @@
+// The topology poll of a switch and a router on the test snmpd: VLANs and
+// the forwarding database kept (and lost when the device stops answering),
+// peers linked through ports that see one MAC, stale peers removed, OSPF
+// lists kept sorted, and the console views of what was polled.
+#include "topology-fixture.h"
+
+#include <ovcore-events-event.h>
+#include <ovcore-object-status.h>
+#include <ovcore-topology-map-objects.h>
+#include <ovcore-topology-neighbors.h>
+#include <ovcore-topology-paths.h>
+#include <ovqueue.h>
+#include <ovrcc.h>
+#include <ovsrv-vlan.h>
+
+#include <vector>
+
+namespace
+{
+std::vector<uint32_t> VlansOf(const Interface &iface)
+{
+   IntegerArray<uint32_t> vlans = iface.getVlans();
+   std::vector<uint32_t> ids;
+   for (int i = 0; i < vlans.size(); i++)
+      ids.push_back(vlans.get(i));
+   return ids;
+}
+
+MacAddress Mac(uint8_t table, uint8_t entry)
+{
+   uint8_t bytes[6] = {0x02, 0, 0, 0, table, entry};
+   return MacAddress(bytes, 6);
+}
+
+class TopologyPollTest : public TopologyTest
+{
+ protected:
+   void SetUp() override
+   {
+      TopologyTest::SetUp();
+      if (HasFatalFailure())
+         return;
+      sw = snmpNode(L"switch", NC_IS_SNMP | NC_IS_BRIDGE, &driver);
+      for (uint32_t port : {1u, 2u, 3u, 16u})
+      {
+         ports[port] = addInterface(sw, port, static_cast<uint8_t>(port));
+         ports[port]->setBridgePortNumber(port);
+      }
+   }
+
+   // The status poll confirms the operational state of snmpd's interface 1
+   // (up) after the required number of polls.
+   void confirmPortOneUp()
+   {
+      std::unique_ptr<SNMP_Transport> transport = sw->createSnmpTransport();
+      ObjectQueue<Event> events;
+      for (int i = 0; (i < 5) && (ports[1]->getConfirmedOperState() != IF_OPER_STATE_UP); i++)
+         ports[1]->statusPoll(nullptr, 0, &events, nullptr, transport.get(), 0, false);
+      ASSERT_EQ(IF_OPER_STATE_UP, ports[1]->getConfirmedOperState());
+      for (Event *event = events.get(); event != nullptr; event = events.get())
+         delete event;
+   }
+
+   IfIndexFdbDriver driver;
+   std::shared_ptr<TopologyNode> sw;
+   std::map<uint32_t, std::shared_ptr<Interface>> ports;
+};
+} // namespace
+
+TEST_F(TopologyPollTest, VlansAndForwardingDatabaseAreKeptUntilTheDeviceStopsAnswering)
+{
+   topologyPoll(sw);
+   std::shared_ptr<VlanList> vlans = sw->getVlans();
+   ASSERT_NE(nullptr, vlans);
+   EXPECT_EQ(3, vlans->size());
+   EXPECT_TRUE(sw->getCapabilities() & NC_HAS_VLANS);
+   EXPECT_EQ(std::vector<uint32_t>{1}, VlansOf(*ports[1]));
+   EXPECT_EQ(std::vector<uint32_t>{10}, VlansOf(*ports[2]));
+   EXPECT_EQ((std::vector<uint32_t>{10, 20}), VlansOf(*ports[3]));
+   EXPECT_EQ((std::vector<uint32_t>{1, 20}), VlansOf(*ports[16]));
+   EXPECT_EQ(ports[3]->getId(), vlans->findById(10)->getPort(1)->objectId) << "bridge port 3 resolved to its interface";
+
+   std::shared_ptr<ForwardingDatabase> fdb = sw->getSwitchForwardingDatabase();
+   ASSERT_NE(nullptr, fdb);
+   EXPECT_EQ(sw->getId(), fdb->getNodeId());
+   EXPECT_EQ(6u, fdb->entries().size());
+   EXPECT_EQ(2u, fdb->findMacAddress(Mac(1, 2), nullptr));
+   EXPECT_EQ(1, log.count(L"\x7FiVLAN list successfully retrieved from node\r\n"));
+   EXPECT_EQ(1, log.count(L"\x7FiSwitch forwarding database retrieved\r\n"));
+   EXPECT_GT(sw->getPollState(4).getLastCompleted(), 0);
+
+   std::wstring id = std::to_wstring(sw->getId());
+   std::wstring shownVlans = Show(L"show vlans " + id);
+   EXPECT_NE(std::wstring::npos, shownVlans.find(L"  10 | users            |")) << shownVlans;
+   std::wstring shownFdb = Show(L"show fdb " + id);
+   EXPECT_NE(std::wstring::npos, shownFdb.find(L"02:00:00:00:01:02 |       2 | switch-if2")) << shownFdb;
+   EXPECT_NE(std::wstring::npos, shownFdb.find(L"\n6 entries\n\n")) << shownFdb;
+
+   MuteLayer2Driver mute;
+   sw->setDriver(&mute);
+   topologyPoll(sw);
+   EXPECT_EQ(nullptr, sw->getVlans());
+   EXPECT_FALSE(sw->getCapabilities() & NC_HAS_VLANS);
+   EXPECT_EQ(nullptr, sw->getSwitchForwardingDatabase());
+   EXPECT_EQ(1, log.count(L"\x7FwCannot get VLAN list\r\n"));
+   EXPECT_EQ(1, log.count(L"\x7FwFailed to get switch forwarding database\r\n"));
+   EXPECT_EQ(L"ERROR: Node does not have forwarding database information\n\n", Show(L"show fdb " + id));
+}
+
+TEST_F(TopologyPollTest, ANodeThatIsNoBridgeKeepsItsForwardingDatabase)
+{
+   sw->setCapabilities(NC_IS_SNMP);
+   auto kept = std::make_shared<ForwardingDatabase>(std::vector<ForwardingDatabase::Entry>{});
+   sw->setSwitchForwardingDatabase(kept);
+   topologyPoll(sw);
+   EXPECT_EQ(kept, sw->getSwitchForwardingDatabase());
+   EXPECT_EQ(0, log.count(L"forwarding database"));
+}
+
+// Port 2 sees the single MAC 02:00:00:00:01:02, which a host's interface has.
+TEST_F(TopologyPollTest, APortThatSeesOneHostIsLinkedToItOnBothEnds)
+{
+   auto host = Insert(std::make_shared<TopologyNode>(L"host", InetAddress::parse("192.0.2.10"), 0));
+   auto hostIf = addInterface(host, 7, 0);
+   hostIf->setMacAddress(Mac(1, 2), true);
+
+   topologyPoll(sw);
+   EXPECT_EQ(hostIf->getId(), ports[2]->getPeerInterfaceId());
+   EXPECT_EQ(LL_PROTO_FDB, ports[2]->getPeerDiscoveryProtocol());
+   EXPECT_EQ(ports[2]->getId(), hostIf->getPeerInterfaceId());
+   EXPECT_EQ(sw->getId(), hostIf->getPeerNodeId());
+   EXPECT_EQ(1, log.count(L"   Local interface switch-if2 linked to remote interface host:host-if7\r\n"));
+
+   std::shared_ptr<LinkLayerNeighbors> neighbors = sw->getLinkLayerNeighbors();
+   ASSERT_NE(nullptr, neighbors);
+   EXPECT_TRUE(neighbors->isPortWithoutSingleMac(1)) << "two MACs";
+   EXPECT_TRUE(neighbors->isPortWithoutSingleMac(16)) << "two MACs";
+   EXPECT_FALSE(neighbors->isPortWithoutSingleMac(3)) << "one MAC that no interface has";
+   std::wstring shown = Show(L"show topology " + std::to_wstring(sw->getId()));
+   EXPECT_NE(std::wstring::npos, shown.find(L"FDB     | Y   |       2 |       7 | host [" + std::to_wstring(host->getId()) + L"]\n"))
+       << shown;
+
+   sw->invalidateLinkLayerNeighbor(2);
+   EXPECT_EQ(1, neighbors->size()) << "a holder keeps its copy";
+   EXPECT_EQ(0, sw->getLinkLayerNeighbors()->size());
+   EXPECT_TRUE(sw->getLinkLayerNeighbors()->isPortWithoutSingleMac(16));
+}
+
+TEST_F(TopologyPollTest, StalePeersAreRemoved)
+{
+   ASSERT_NO_FATAL_FAILURE(confirmPortOneUp());
+   auto peer = Insert(std::make_shared<TopologyNode>(L"peer", InetAddress::parse("192.0.2.20"), 0));
+   auto peerOnUpPort = addInterface(peer, 1, 1);
+   auto peerOnUnconfirmedPort = addInterface(peer, 2, 2);
+   // Forwarding-database peers on the two ports that now see two MACs: only
+   // the up one is dropped, on both ends.
+   ports[1]->setPeer(peer.get(), peerOnUpPort.get(), LL_PROTO_FDB, false);
+   peerOnUpPort->setPeer(sw.get(), ports[1].get(), LL_PROTO_FDB, true);
+   ports[16]->setPeer(peer.get(), peerOnUnconfirmedPort.get(), LL_PROTO_FDB, false);
+   // Port 3 linked to itself.
+   ports[3]->setPeer(sw.get(), ports[3].get(), LL_PROTO_LLDP, false);
+
+   topologyPoll(sw);
+   EXPECT_EQ(0u, ports[1]->getPeerInterfaceId());
+   EXPECT_EQ(0u, peerOnUpPort->getPeerInterfaceId());
+   EXPECT_EQ(peerOnUnconfirmedPort->getId(), ports[16]->getPeerInterfaceId());
+   EXPECT_EQ(0u, ports[3]->getPeerNodeId());
+}
+
+TEST_F(TopologyTest, OspfListsAreKeptSortedAndAnUnchangedReadMarksNothing)
+{
+   auto router = snmpNode(L"router", NC_IS_SNMP | NC_IS_OSPF, nullptr);
+   auto uplink = addInterface(router, 1, 1, L"10.0.0.1");
+   router->clearChangeFlags();
+   topologyPoll(router);
+
+   std::vector<OSPFArea> areas = router->getOspfAreas();
+   ASSERT_EQ(2u, areas.size());
+   EXPECT_EQ(1u, areas[1].areaId);
+   EXPECT_EQ(4u, areas[1].lsaCount);
+   std::vector<OSPFNeighbor> neighbors = router->getOspfNeighbors();
+   ASSERT_EQ(2u, neighbors.size());
+   EXPECT_EQ(InetAddress::parse("10.9.9.2").getAddressV4(), neighbors[0].routerId) << "the agent lists it second";
+   EXPECT_EQ(L"10.0.0.3", std::wstring(neighbors[0].ipAddress.toString().cstr()));
+   EXPECT_EQ(1u, neighbors[0].ifIndex) << "on the interface of its subnet";
+   EXPECT_EQ(CHANGE_OSPF_AREAS | CHANGE_OSPF_NEIGHBORS, router->changeFlags() & (CHANGE_OSPF_AREAS | CHANGE_OSPF_NEIGHBORS));
+   uint32_t area;
+   int16_t type, state;
+   ASSERT_TRUE(uplink->getOSPFInformation(&area, &type, &state));
+   EXPECT_EQ(1u, area);
+   EXPECT_EQ(5, state);
+
+   router->clearChangeFlags();
+   topologyPoll(router);
+   EXPECT_EQ(0u, router->changeFlags() & (CHANGE_OSPF_AREAS | CHANGE_OSPF_NEIGHBORS));
+   std::wstring shown = Show(L"show ospf " + std::to_wstring(router->getId()));
+   size_t first = shown.find(L" 10.9.9.2        | 10.0.0.3        | FULL      |       1 | router-if1");
+   EXPECT_NE(std::wstring::npos, first) << shown;
+   EXPECT_LT(first, shown.find(L" 10.9.9.3 ")) << shown;
+}
+
+TEST_F(TopologyTest, AnUnmanagedNodeOnlyRecordsThePoll)
+{
+   auto node = snmpNode(L"quiet", NC_IS_SNMP | NC_IS_BRIDGE, nullptr);
+   node->setMgmtStatus(false);
+   topologyPoll(node);
+   EXPECT_EQ(std::vector<std::wstring>{L"\x7FwNode quiet is unmanaged, topology poll aborted\r\n"}, log.messages);
+   EXPECT_GT(node->getPollState(4).getLastCompleted(), 0);
+   EXPECT_EQ(nullptr, node->getLinkLayerNeighbors());
+}
+
+TEST_F(TopologyPollTest, TheAdHocLayer2MapWaitsForThePollAndIsCachedPerRadius)
+{
+   uint32_t rcc = 0;
+   EXPECT_EQ(nullptr, sw->getAndUpdateL2Topology(&rcc, 0, false));
+   EXPECT_EQ(static_cast<uint32_t>(RCC_NO_L2_TOPOLOGY_SUPPORT), rcc) << "an SNMP bridge not polled yet";
+   EXPECT_EQ(nullptr, sw->buildL2Topology(1, true, false, false, nullptr));
+
+   auto host = Insert(std::make_shared<TopologyNode>(L"host", InetAddress::parse("192.0.2.10"), 0));
+   addInterface(host, 7, 0)->setMacAddress(Mac(1, 2), true);
+   EXPECT_EQ(1, host->getAndUpdateL2Topology(&rcc, 1, false)->getObjectCount()) << "no SNMP: the node alone";
+   topologyPoll(sw);
+
+   std::shared_ptr<NetworkMapObjectList> map = sw->getAndUpdateL2Topology(&rcc, 0, false);
+   ASSERT_NE(nullptr, map);
+   EXPECT_EQ(2, map->getObjectCount());
+   const ObjLink *link = map->getLink(sw->getId(), host->getId());
+   ASSERT_NE(nullptr, link);
+   EXPECT_EQ(ports[2]->getId(), link->iface1);
+   EXPECT_EQ(map, sw->getAndUpdateL2Topology(&rcc, 5, false)) << "radius 0 is the default radius 5";
+   EXPECT_EQ(map, sw->getAndUpdateL2Topology(&rcc, 256, false));
+   EXPECT_NE(map, sw->getAndUpdateL2Topology(&rcc, 2, false));
+
+   ObjectArray<ObjLink> links(4, 4, Ownership::True);
+   sw->getL2Connections(host->getId(), &links);
+   ASSERT_EQ(1, links.size());
+   EXPECT_EQ(ports[2]->getId(), links.get(0)->iface1);
+}
+
+TEST_F(TopologyTest, LldpLocalPortsAreFoundByIdentifierOrPortNumber)
+{
+   auto node = snmpNode(L"lldp", NC_IS_SNMP | NC_IS_LLDP, nullptr);
+   node->setLLDPNodeId(L"4@02:00:00:00:00:01");
+   LLDP_LOCAL_PORT_INFO ports[2] = {{1001, 1, 7, {'G', 'i', '1'}, 3, L"uplink"}, {1002, 2, 7, {'G', 'i', '1', '0'}, 4, L"access"}};
+   node->setLldpLocalPorts({ports[0], ports[1]});
+
+   LLDP_LOCAL_PORT_INFO found;
+   ASSERT_TRUE(node->getLldpLocalPortInfo(7, reinterpret_cast<const uint8_t *>("Gi10"), 4, &found));
+   EXPECT_EQ(1002u, found.ifIndex) << "the whole identifier, not its first three bytes";
+   EXPECT_FALSE(node->getLldpLocalPortInfo(5, reinterpret_cast<const uint8_t *>("Gi1"), 3, &found)) << "another subtype";
+   ASSERT_TRUE(node->getLldpLocalPortInfo(1, &found));
+   EXPECT_EQ(1001u, found.ifIndex);
+   EXPECT_FALSE(node->getLldpLocalPortInfo(3, &found));
+
+   std::wstring shown = Show(L"show lldp " + std::to_wstring(node->getId()));
+   EXPECT_EQ(0u, shown.find(L"\x1b[1m*\x1b[0m Node LLDP ID: 4@02:00:00:00:00:01\n\n\x1b[1m*\x1b[0m Local LLDP ports\n")) << shown;
+   EXPECT_NE(std::wstring::npos, shown.find(L"      2 |    1002 |  7 |   4 | 47693130                 | access\n")) << shown;
+}
+
+// The station whose MAC a host's interface has is bound to that host and
+// takes the interface's address; the other stays unbound.
+TEST_F(TopologyTest, WirelessStationsOfAnAccessPointAreBoundToTheirHosts)
+{
+   auto host = Insert(std::make_shared<TopologyNode>(L"laptop", InetAddress::parse("192.0.2.40"), 0));
+   auto hostIf = addInterface(host, 1, 1, L"192.0.2.41");
+   StationsDriver stationsDriver(hostIf->getMacAddress());
+   auto ap = snmpNode(L"ap", NC_IS_SNMP | NC_IS_WIFI_AP, &stationsDriver);
+   EXPECT_EQ(nullptr, ap->getWirelessStations(0)) << "before the poll";
+   topologyPoll(ap);
+
+   EXPECT_EQ(1, log.count(L"   2 wireless stations found\r\n"));
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> stations(ap->getWirelessStations(ap->getId()));
+   ASSERT_NE(nullptr, stations);
+   ASSERT_EQ(2, stations->size());
+   EXPECT_EQ(ap->getId(), stations->get(0)->apObjectId);
+   EXPECT_EQ(host->getId(), stations->get(0)->nodeId);
+   EXPECT_TRUE(stations->get(0)->ipAddr.equals(InetAddress::parse("192.0.2.41")));
+   EXPECT_EQ(0u, stations->get(1)->nodeId);
+   EXPECT_EQ(0, stations->get(1)->ipAddr.getFamily());
+   std::unique_ptr<ObjectArray<WirelessStationInfo>> ofOtherAccessPoint(ap->getWirelessStations(host->getId()));
+   EXPECT_EQ(0, ofOtherAccessPoint->size());
+}

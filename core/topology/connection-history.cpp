@@ -1,0 +1,31 @@
+#include "ovcore-topology-paths.h"
+
+#include <ovlog.h>
+
+#define DEBUG_TAG L"topology.fdb"
+
+static void LogMissing(uint32_t nodeId, const ForwardingDatabase &from, const ForwardingDatabase &in, const wchar_t *change)
+{
+   for (const ForwardingDatabase::Entry &entry : from.entries())
+   {
+      if (in.findMacAddress(entry.macAddress, nullptr) == 0)
+         ovlog_debug_tag(DEBUG_TAG, 6, L"UpdateConnectionHistory([%u]): MAC %ls %ls on port %u", nodeId, entry.macAddress.toString().cstr(),
+                         change, entry.ifIndex);
+   }
+}
+
+void UpdateConnectionHistory(uint32_t nodeId, const std::shared_ptr<ForwardingDatabase> &newDatabase,
+                             const std::shared_ptr<ForwardingDatabase> &previousDatabase)
+{
+   if ((newDatabase == nullptr) || (previousDatabase == nullptr))
+      return;
+   LogMissing(nodeId, *newDatabase, *previousDatabase, L"appeared");
+   LogMissing(nodeId, *previousDatabase, *newDatabase, L"disappeared");
+   for (const ForwardingDatabase::Entry &entry : newDatabase->entries())
+   {
+      uint32_t previousPort = previousDatabase->findMacAddress(entry.macAddress, nullptr);
+      if ((previousPort != 0) && (previousPort != entry.ifIndex))
+         ovlog_debug_tag(DEBUG_TAG, 6, L"UpdateConnectionHistory([%u]): MAC %ls moved from port %u to port %u", nodeId,
+                         entry.macAddress.toString().cstr(), previousPort, entry.ifIndex);
+   }
+}
