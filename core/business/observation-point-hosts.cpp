@@ -13,3 +13,8 @@ DataCollectionError GetObservationPointHostTable(Node *, const wchar_t *, std::s
 }
 
 void GetObservationPointIdsForNode(uint32_t, IntegerArray<uint32_t> *) {}
+
+DataCollectionError GetNodeObservationPointsTable(Node *, std::shared_ptr<Table> *)
+{
+   return DCE_NOT_SUPPORTED;
+}

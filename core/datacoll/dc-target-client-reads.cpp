@@ -11,7 +11,7 @@
 #include <ovstrlist.h>
 
 // The one translation of collection results into client result codes.
-static uint32_t ClientResultCode(DataCollectionError rc)
+uint32_t ClientResultCodeOf(DataCollectionError rc)
 {
    switch (rc)
    {
@@ -49,16 +49,16 @@ uint32_t DataCollectionTarget::getMetricForClient(int origin, uint32_t userId, c
    switch (origin)
    {
       case DCI_ORIGIN_INTERNAL:
-         return ClientResultCode(getInternalMetric(name, buffer, size));
+         return ClientResultCodeOf(getInternalMetric(name, buffer, size));
       case DCI_ORIGIN_WEB_SERVICE:
-         return ClientResultCode(getMetricFromWebService(name, buffer, size));
+         return ClientResultCodeOf(getMetricFromWebService(name, buffer, size));
       case DCI_ORIGIN_SCRIPT:
-         return ClientResultCode(getMetricFromScript(name, buffer, size, this, nullptr));
+         return ClientResultCodeOf(getMetricFromScript(name, buffer, size, this, nullptr));
       default:
          if (getObjectClass() == OBJECT_NODE)
-            return ClientResultCode(GetObservationPointHostMetric(static_cast<Node *>(this), name, buffer, size));
+            return ClientResultCodeOf(GetObservationPointHostMetric(static_cast<Node *>(this), name, buffer, size));
          if (getObjectClass() == OBJECT_TRAFFICOBSERVER)
-            return ClientResultCode(static_cast<TrafficObserver *>(this)->getMetricFromConnector(name, buffer, size));
+            return ClientResultCodeOf(static_cast<TrafficObserver *>(this)->getMetricFromConnector(name, buffer, size));
          return RCC_NOT_SUPPORTED;
    }
 }
@@ -70,7 +70,7 @@ uint32_t DataCollectionTarget::getListForClient(int origin, uint32_t userId, con
       return RCC_INCOMPATIBLE_OPERATION;
    if (!checkAccessRights(userId, ACCESS_READ))
       return RCC_ACCESS_DENIED;
-   return ClientResultCode(getListFromWebService(name, list));
+   return ClientResultCodeOf(getListFromWebService(name, list));
 }
 
 uint32_t DataCollectionTarget::getTableForClient(int origin, uint32_t userId, const wchar_t *name, std::shared_ptr<Table> *table)
@@ -82,12 +82,12 @@ uint32_t DataCollectionTarget::getTableForClient(int origin, uint32_t userId, co
    switch (origin)
    {
       case DCI_ORIGIN_INTERNAL:
-         return ClientResultCode(getInternalTable(name, table));
+         return ClientResultCodeOf(getInternalTable(name, table));
       case DCI_ORIGIN_SCRIPT:
-         return ClientResultCode(getTableFromScript(name, table, this, nullptr));
+         return ClientResultCodeOf(getTableFromScript(name, table, this, nullptr));
       default:
          if (getObjectClass() == OBJECT_NODE)
-            return ClientResultCode(GetObservationPointHostTable(static_cast<Node *>(this), name, table));
+            return ClientResultCodeOf(GetObservationPointHostTable(static_cast<Node *>(this), name, table));
          return RCC_NOT_SUPPORTED;
    }
 }

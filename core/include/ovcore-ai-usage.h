@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class Table;
+
 struct AIUsageCounters
 {
    uint64_t totalRequests = 0;
@@ -18,3 +20,6 @@ struct AIUsageCounters
 AIUsageCounters GetAIUsage();
 // False when no provider has that name.
 bool GetLLMProviderUsage(const wchar_t *providerName, AIUsageCounters *usage);
+// One row per provider: "NAME" (instance), "TYPE", "MODEL", "TOTAL_REQUESTS",
+// "TOKENS_IN", "TOKENS_OUT", "FAILED_REQUESTS".
+void GetLLMProvidersTable(Table *table);

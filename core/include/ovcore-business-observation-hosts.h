@@ -27,3 +27,7 @@ DataCollectionError GetObservationPointHostTable(Node *node, const wchar_t *name
 // Appends, once each, the ids of the observation points that have a host
 // record matched to the node.
 void GetObservationPointIdsForNode(uint32_t nodeId, IntegerArray<uint32_t> *ids);
+
+// The observation points that see the node; NOT_SUPPORTED until traffic
+// observation is built.
+DataCollectionError GetNodeObservationPointsTable(Node *node, std::shared_ptr<Table> *table);

@@ -15,6 +15,17 @@
 
 struct db_handle_t;
 
+// The statistic asked of a collector.
+enum IcmpStatFunction : int
+{
+   ICMP_STAT_LAST = 0,
+   ICMP_STAT_MIN = 1,
+   ICMP_STAT_MAX = 2,
+   ICMP_STAT_AVERAGE = 3,
+   ICMP_STAT_LOSS = 4,
+   ICMP_STAT_JITTER = 5
+};
+
 class IcmpStatCollector
 {
  public:

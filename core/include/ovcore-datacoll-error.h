@@ -2,6 +2,8 @@
 // shared by the metric sources, the collector and the items.
 #pragma once
 
+#include <cstdint>
+
 enum DataCollectionError : int
 {
    DCE_SUCCESS = 0,
@@ -13,6 +15,10 @@ enum DataCollectionError : int
    DCE_ACCESS_DENIED = 6,
    DCE_INVALID_DATA = 7
 };
+
+// The client result code (ovrcc.h) a read on a client's behalf answers
+// for the collection result.
+uint32_t ClientResultCodeOf(DataCollectionError rc);
 
 // The name clients are shown for a code; "UNKNOWN" for codes above the last.
 const wchar_t *GetDataCollectionErrorName(int code);

@@ -690,8 +690,8 @@ class Node : public DataCollectionTarget
    DataCollectionError getOIDSuffixListFromSNMP(uint16_t port, SNMP_Version version, const wchar_t *oid, StringMap **values,
                                                 const wchar_t *context, const wchar_t *agentName);
    // The instances of a prototype, read from its source node when it names
-   // one that trusts this node, else from this node. Nodes have no SM-CLP
-   // yet, so its methods give no list.
+   // one that trusts this node, else from this node; null when the read
+   // fails.
    StringMap *getInstanceList(DCObject *prototype) override;
    // A Modbus value named as "[unit:]kind:address[|conversion]", read over
    // Modbus TCP from the node's address and Modbus port; unitId
@@ -1686,7 +1686,6 @@ class Node : public DataCollectionTarget
    mutable std::mutex m_routingTableMutex;
    std::shared_ptr<RoutingTable> m_routingTable;
 
-
    // The node for clients (node-message-*.cpp, node-json-modify*.cpp). A
    // modification, by message or by JSON, is read into a NodeChange and
    // checked whole (the look-ups of other objects without m_mutex) before
@@ -1759,6 +1758,47 @@ class Node : public DataCollectionTarget
    void applyIcmpStatisticsModeLocked(int mode);
    void syncAddressIndexWithGatewayFlag();
 
+   // What the node answers of itself: internal metrics and tables, ICMP
+   // statistics, next hops, access point counts, and the reads clients make
+   // of it under the rights of each origin (node-internal-metrics.cpp,
+   // node-internal-tables.cpp, node-topology-tables.cpp, node-next-hop.cpp,
+   // node-client-reads.cpp). Network reads run without a node lock held.
+ public:
+   // The target's names first, then the node's own; any other name goes to
+   // GetLocalManagementServerMetric on the management node. A known name
+   // whose condition fails is NOT_SUPPORTED.
+   DataCollectionError getInternalMetric(const wchar_t *name, wchar_t *buffer, size_t size) override;
+   DataCollectionError getInternalTable(const wchar_t *name, std::shared_ptr<Table> *result) override;
+   // The stations the node reports, one row each; none without a list.
+   std::shared_ptr<Table> wsListAsTable();
+   // The statistic of the collector the metric's first argument names
+   // ("PRI" for a null metric): a collector name ("X:..."), an address, or
+   // a child interface or access point. NO_SUCH_INSTANCE without such a
+   // collector, COLLECTION_ERROR while it holds no sample.
+   DataCollectionError getIcmpStatistic(const wchar_t *metric, IcmpStatFunction function, wchar_t *buffer, size_t size) const;
+   // The next hop towards destination: a VPN connector covering both ends,
+   // an interface in the destination's subnet (one that is up wins), then
+   // the cached routing table (a host route beats an interface). The
+   // outputs, name holding 64 characters, are set only when it is found.
+   bool getNextHop(const InetAddress &source, const InetAddress &destination, InetAddress *nextHop, InetAddress *route, uint32_t *ifIndex,
+                   bool *isVpn, wchar_t *name);
+   // Access points of the node's wireless domain that it controls (in the
+   // state); 0 outside any domain.
+   uint32_t getAccessPointCount(AccessPointState state) const;
+   uint32_t getAccessPointCount() const;
+   // Client result codes; a missing right is RCC_ACCESS_DENIED before any
+   // read.
+   uint32_t getMetricForClient(int origin, uint32_t userId, const wchar_t *name, wchar_t *buffer, size_t size) override;
+   uint32_t getListForClient(int origin, uint32_t userId, const wchar_t *name, StringList **list) override;
+   uint32_t getTableForClient(int origin, uint32_t userId, const wchar_t *name, std::shared_ptr<Table> *table) override;
+   int64_t getSnmpTrapCount() const;
+   // Replaces the cached routing table, as a routing table poll does.
+   void setCachedRoutingTable(std::shared_ptr<RoutingTable> routingTable);
+
+ private:
+   uint32_t countControlledAccessPoints(const std::function<bool(AccessPointState)> &accepts) const;
+   // The inventory's table, read under the node's lock.
+   DataCollectionError readHardwareComponentsTable(std::shared_ptr<Table> *result) const;
 };
 
 // The deletion of a duplicate node, run on the poller thread pool: posts

@@ -19,6 +19,7 @@
 
 class Node;
 class ServerConsole;
+class Table;
 struct BridgePort;
 struct ForwardingDatabaseEntry;
 template <class T> class StructArray;
@@ -52,6 +53,10 @@ class ForwardingDatabase
    // True when the address learned on the port is its only one; it is then
    // written to macAddress (which may be null).
    bool isSingleMacOnPort(uint32_t ifIndex, MacAddress *macAddress) const;
+   // One row per entry, the MAC address as instance, with the switch's
+   // interface name ("[ifIndex]" when it has none) and the node that owns
+   // the address.
+   std::shared_ptr<Table> getAsTable() const;
 
  private:
    uint32_t m_nodeId = 0;

@@ -96,6 +96,18 @@ StringMap *Node::getInstanceList(DCObject *prototype)
          list = std::move(values);
          break;
       }
+      case IDM_SMCLP_TARGETS:
+      case IDM_SMCLP_PROPERTIES:
+      {
+         StringList *values = nullptr;
+         DataCollectionError rc = (prototype->getInstanceDiscoveryMethod() == IDM_SMCLP_TARGETS)
+                                      ? node->getTargetListFromSmclp(definition.cstr(), &values)
+                                      : node->getPropertyListFromSmclp(definition.cstr(), &values);
+         if (rc != DCE_SUCCESS)
+            return nullptr;
+         list.reset(values);
+         break;
+      }
       case IDM_INTERNAL_TABLE:
          parseInstanceDiscoveryTableName(definition.cstr(), tableName, columnName);
          if (node->getInternalTable(tableName, &table) != DCE_SUCCESS)

@@ -175,8 +175,8 @@ TEST_F(TargetMetricTest, ClientReadsNeedTheOriginsRightAndGetClientCodes)
        {DCI_ORIGIN_SCRIPT, 0, L"no_such_script", RCC_NOT_SUPPORTED},
        {DCI_ORIGIN_WEB_SERVICE, reader, L"no definition", RCC_COMM_FAILURE},
        {DCI_ORIGIN_TRAFFIC_OBSERVER, reader, L"Host.Bytes(1:10.0.0.1)", RCC_NOT_SUPPORTED},
-       {DCI_ORIGIN_AGENT, 0, L"Agent.Uptime", RCC_INCOMPATIBLE_OPERATION},
-       {DCI_ORIGIN_SNMP, 0, L".1.3.6.1.2.1.1.3.0", RCC_INCOMPATIBLE_OPERATION},
+       {DCI_ORIGIN_MODBUS, 0, L"hr:1", RCC_INCOMPATIBLE_OPERATION},
+       {DCI_ORIGIN_SSH, 0, L"uptime", RCC_INCOMPATIBLE_OPERATION},
    };
    for (const Case &c : cases)
       EXPECT_EQ(node->getMetricForClient(c.origin, c.userId, c.name, buffer, 256), c.rcc) << c.origin << " " << c.name;

@@ -43,6 +43,14 @@ class NodeReadTest : public testing::Test
       ResetObjectStore();
    }
 
+   // A node on 127.0.0.1 with the capabilities.
+   static std::shared_ptr<ReadNode> nodeWith(const wchar_t *name, uint64_t capabilities)
+   {
+      auto node = Insert(std::make_shared<ReadNode>(name, InetAddress::LOOPBACK, 0));
+      node->setCapabilities(capabilities);
+      return node;
+   }
+
    // A node on 127.0.0.1 whose agent answers on the port.
    static std::shared_ptr<ReadNode> agentNode(const wchar_t *name, uint16_t agentPort, int32_t zoneUIN = 0)
    {

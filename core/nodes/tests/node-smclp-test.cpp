@@ -1,15 +1,20 @@
 // SM-CLP reads of a node through its SSH proxy, the test agent, whose
 // "SSH.Command" answers the commands a test names with a management
-// processor's output; the metrics of a device driver.
+// processor's output, also as instance lists; the metrics of a device
+// driver.
 #include "node-read-fixture.h"
 #include "test-agent.h"
+
+#include <ovcore-datacoll-item.h>
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovsrvndd.h>
 #include <ovstrlist.h>
+#include <ovstrmap.h>
 #include <ovtext.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -104,6 +109,37 @@ TEST_F(SmclpTest, TargetsAndPropertyNamesComeFromTheirSections)
    delete list;
    EXPECT_EQ(device->getTargetListFromSmclp(L"system9", &list), DCE_COLLECTION_ERROR);
    EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(SmclpTest, InstanceDiscoveryListsTheTargetsOrPropertiesOfATarget)
+{
+   struct Case
+   {
+      int method;
+      const wchar_t *target;
+      std::vector<std::wstring> instances; // empty: no list
+   };
+   const Case cases[] = {
+       {IDM_SMCLP_TARGETS, L"system1", {L"sensor1", L"sensor2"}},
+       {IDM_SMCLP_PROPERTIES, L"system1/sensor1", {L"CurrentReading", L"ElementName"}},
+       {IDM_SMCLP_TARGETS, L"system9", {}},
+   };
+   for (const Case &c : cases)
+   {
+      auto prototype = std::make_shared<DCItem>(1, L"{instance}", DCI_ORIGIN_SMCLP, DCI_DATA_TYPE_STRING, DCI_SCHEDULE_DEFAULT, nullptr,
+                                                DCI_RETENTION_DEFAULT, nullptr, device);
+      prototype->setInstanceDiscoveryMethod(c.method);
+      prototype->setInstanceDiscoveryData(c.target);
+      std::unique_ptr<StringMap> instances(device->getInstanceList(prototype.get()));
+      ASSERT_EQ(instances != nullptr, !c.instances.empty()) << c.target;
+      if (instances == nullptr)
+         continue;
+      std::vector<std::wstring> keys = Lines(instances->keys());
+      std::sort(keys.begin(), keys.end());
+      EXPECT_EQ(keys, c.instances) << c.target;
+      for (const std::wstring &key : keys)
+         EXPECT_STREQ(instances->get(key.c_str()), key.c_str()) << c.target;
+   }
 }
 
 TEST_F(NodeReadTest, ADriverMetricIsAskedOfTheNodesDriver)

@@ -1,0 +1,19 @@
+#include "ovcore-classes-zone.h"
+#include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-table-cells.h"
+
+#include <ovtable.h>
+
+void SetNodeAndZoneCells(Table *table, int column, const std::shared_ptr<NetObj> &node)
+{
+   if (node == nullptr)
+   {
+      for (int i = 0; i < 3; i++)
+         table->set(column + i, L"");
+      return;
+   }
+   table->set(column, node->getName());
+   table->set(column + 1, node->getZoneUIN());
+   std::shared_ptr<Zone> zone = FindZoneByUIN(node->getZoneUIN());
+   table->set(column + 2, (zone != nullptr) ? zone->getName() : L"");
+}
