@@ -3,6 +3,7 @@
 #include "node-change.h"
 #include "node-json-modify-reads.h"
 
+#include "node-polling-flag-names.h"
 #include "ovcore-nodes-node.h"
 
 #include <ovjson.h>
@@ -45,35 +46,6 @@ bool ReadJsonFlag(json_t *object, const char *member, uint32_t bit, uint32_t *va
    return true;
 }
 
-namespace
-{
-struct FlagMember
-{
-   const char *member;
-   uint32_t flag;
-};
-} // namespace
-
-static const FlagMember POLLING_FLAGS[] = {
-    {"disableAgent", NF_DISABLE_AGENT},
-    {"disableSNMP", NF_DISABLE_SNMP},
-    {"disableICMP", NF_DISABLE_ICMP},
-    {"disableSSH", NF_DISABLE_SSH},
-    {"disableNETCONF", NF_DISABLE_NETCONF},
-    {"disableVNC", NF_DISABLE_VNC},
-    {"disableSMCLPProperties", NF_DISABLE_SMCLP_PROPERTIES},
-    {"disableEtherNetIP", NF_DISABLE_ETHERNET_IP},
-    {"disableModbus", NF_DISABLE_MODBUS},
-    {"disable8021xStatusPoll", NF_DISABLE_8021X_STATUS_POLL},
-    {"disableRoutePoll", NF_DISABLE_ROUTE_POLL},
-    {"disableTopologyPoll", NF_DISABLE_TOPOLOGY_POLL},
-    {"disableDiscoveryPoll", NF_DISABLE_DISCOVERY_POLL},
-    {"disablePerfCount", NF_DISABLE_PERF_COUNT},
-    {"disableStatusPoll", NF_DISABLE_STATUS_POLL},
-    {"disableConfigurationPoll", NF_DISABLE_CONF_POLL},
-    {"disableDataCollection", NF_DISABLE_DATA_COLLECTION},
-};
-
 uint32_t Node::readJsonPolling(json_t *polling, NodeChange *change) const
 {
    if (!ReadJsonIntegerOrNull(polling, "pollerNode", &change->pollerNode) ||
@@ -86,9 +58,9 @@ uint32_t Node::readJsonPolling(json_t *polling, NodeChange *change) const
       return RCC_SUCCESS;
    if (!json_is_object(flags))
       return RCC_INVALID_ARGUMENT;
-   for (const FlagMember &f : POLLING_FLAGS)
+   for (const NodePollingFlagName &f : g_nodePollingFlagNames)
    {
-      if (!ReadJsonFlag(flags, f.member, f.flag, &change->flagValues, &change->flagMask))
+      if (!ReadJsonFlag(flags, f.name, f.bit, &change->flagValues, &change->flagMask))
          return RCC_INVALID_ARGUMENT;
    }
    return RCC_SUCCESS;

@@ -3,6 +3,7 @@
 // names and their order are what the web interface reads.
 #include "ovcore-business-physical-placement.h"
 #include "ovcore-nodes-json.h"
+#include "node-polling-flag-names.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-topology-addresses.h"
 
@@ -75,32 +76,12 @@ const NamedBit<uint32_t> s_stateNames[] = {
     {"agentRestartPending", NSF_AGENT_RESTART_PENDING},
 };
 
-const NamedBit<uint32_t> s_pollingFlagNames[] = {
-    {"disableAgent", NF_DISABLE_AGENT},
-    {"disableSNMP", NF_DISABLE_SNMP},
-    {"disableICMP", NF_DISABLE_ICMP},
-    {"disableSSH", NF_DISABLE_SSH},
-    {"disableNETCONF", NF_DISABLE_NETCONF},
-    {"disableVNC", NF_DISABLE_VNC},
-    {"disableSMCLPProperties", NF_DISABLE_SMCLP_PROPERTIES},
-    {"disableEtherNetIP", NF_DISABLE_ETHERNET_IP},
-    {"disableModbus", NF_DISABLE_MODBUS},
-    {"disable8021xStatusPoll", NF_DISABLE_8021X_STATUS_POLL},
-    {"disableRoutePoll", NF_DISABLE_ROUTE_POLL},
-    {"disableTopologyPoll", NF_DISABLE_TOPOLOGY_POLL},
-    {"disableDiscoveryPoll", NF_DISABLE_DISCOVERY_POLL},
-    {"disablePerfCount", NF_DISABLE_PERF_COUNT},
-    {"disableStatusPoll", NF_DISABLE_STATUS_POLL},
-    {"disableConfigurationPoll", NF_DISABLE_CONF_POLL},
-    {"disableDataCollection", NF_DISABLE_DATA_COLLECTION},
-};
-
 const char *const s_nodeTypeNames[] = {"Unknown", "Physical", "Virtual", "Controller", "Container"};
 
-template <typename Word, size_t N> json_t *NamedBitsToJson(Word word, const NamedBit<Word> (&names)[N])
+template <typename Word, typename Name, size_t N> json_t *NamedBitsToJson(Word word, const Name (&names)[N])
 {
    json_t *json = json_object();
-   for (const NamedBit<Word> &entry : names)
+   for (const Name &entry : names)
       json_object_set_new(json, entry.name, json_boolean((word & entry.bit) != 0));
    return json;
 }
@@ -284,7 +265,7 @@ json_t *Node::pollingConfigToJson() const
    json_object_set_new(json, "requiredPollCount", json_integer(m_requiredPollCount));
    json_object_set_new(json, "expectedCapabilities", json_integer(static_cast<json_int_t>(m_expectedCapabilities)));
    json_object_set_new(json, "useIfXTable", json_integer(m_useIfXTable));
-   json_object_set_new(json, "flags", NamedBitsToJson(m_flags, s_pollingFlagNames));
+   json_object_set_new(json, "flags", NamedBitsToJson(m_flags, g_nodePollingFlagNames));
    return json;
 }
 

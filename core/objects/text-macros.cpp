@@ -9,6 +9,7 @@
 #include "ovcore-events.h"
 #include "ovcore-netobj.h"
 #include "ovcore-objects-lookup-address.h"
+#include "ovcore-objects-lookup.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
