@@ -4,7 +4,8 @@
 # --bench adds what only the benchmarks need (Lua and its library, the
 # yardstick of the script benchmarks; net-snmp's C library, the yardstick of
 # the SNMP ones; icinga2, the yardstick of the threshold event one;
-# prometheus-alertmanager, the yardstick of the notification one).
+# prometheus-alertmanager, the yardstick of the notification one; hyperfine,
+# which times the program that command actions are set beside).
 set -euo pipefail
 
 packages=(
@@ -21,7 +22,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager)
+  packages+=(lua5.4 liblua5.4-dev libsnmp-dev icinga2-bin icinga2-common prometheus-alertmanager hyperfine)
 fi
 
 missing=()

@@ -50,7 +50,7 @@ static const wchar_t *ExecutionLogInsert()
 static void WriteExecutionLogRow(const ActionExecutionContext &context)
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepare(hdb, ExecutionLogInsert());
+   db_statement_t *stmt = DBPrepareCached(hdb, ExecutionLogInsert());
    if (stmt != nullptr)
    {
       const Action &action = *context.action;
