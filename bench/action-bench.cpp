@@ -5,9 +5,8 @@
 //   type 4  an event handed to a forwarder whose driver accepts it at once
 //   type 5  a library script "return 0;" with the event's parameters
 //   type 0  the program `true`, started without a shell
-// Types 3 and 4 run on the caller's thread and are timed from the first
-// call to the last; types 5 and 0 go to the main pool and are timed until
-// the last row's identifier has been taken. Type 0 is also run one
+// Types 3 and 4 run on the caller's thread, types 5 and 0 on the main
+// pool; each case is timed until the last execution's row is written. Type 0 is also run one
 // execution at a time, beside `hyperfine -N true` timing the same program
 // in the same run: per_run_ms against hyperfine_ms.
 // Goals: types 3 and 4 at least 50,000 executions a second, type 5 at least
@@ -130,12 +129,13 @@ std::unique_ptr<Event> BenchEvent()
    return event;
 }
 
-// Waits until count more execution rows than before have taken their
-// identifier, which happens as each execution ends.
+// Waits until count more executions than before have ended (each takes
+// its row's identifier as it ends) and their rows are written.
 void WaitForRows(int64_t before, int count)
 {
    while (GetLastActionExecutionLogRecordId() - before < count)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
+   FlushActionExecutionLog();
 }
 
 double Execute(uint32_t actionId, int count)

@@ -3,6 +3,8 @@
 // leaves one row in server_action_execution_log.
 #include "action-execution.h"
 
+#include "batched-log-writer.h"
+
 #include "ovcore-events-action-execution.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-builder.h"
@@ -47,30 +49,80 @@ static const wchar_t *ExecutionLogInsert()
                 L"action_data,event_id,event_code,rule_guid,rule_description,success) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
 }
 
+namespace
+{
+// The texts cut to their columns when the run ends.
+struct ExecutionLogRow : public LogTableRow
+{
+   int64_t id;
+   int64_t timestamp;
+   uint32_t actionId;
+   String actionName;
+   String channelName;
+   String recipient;
+   String subject;
+   String data;
+   uint64_t eventId;
+   uint32_t eventCode;
+   uuid ruleGuid;
+   String ruleDescription;
+   bool success;
+
+   int64_t getId() const override { return id; }
+   void bind(db_statement_t *stmt) const override
+   {
+      DBBind(stmt, 1, DB_SQLTYPE_BIGINT, id);
+      DBBind(stmt, 2, DB_SQLTYPE_BIGINT, timestamp);
+      DBBind(stmt, 3, DB_SQLTYPE_INTEGER, actionId);
+      DBBind(stmt, 4, DB_SQLTYPE_VARCHAR, actionName, DB_BIND_STATIC);
+      DBBind(stmt, 5, DB_SQLTYPE_VARCHAR, channelName, DB_BIND_STATIC);
+      DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, recipient, DB_BIND_STATIC);
+      DBBind(stmt, 7, DB_SQLTYPE_VARCHAR, subject, DB_BIND_STATIC);
+      DBBind(stmt, 8, DB_SQLTYPE_VARCHAR, data, DB_BIND_STATIC);
+      DBBind(stmt, 9, DB_SQLTYPE_BIGINT, eventId);
+      DBBind(stmt, 10, DB_SQLTYPE_INTEGER, eventCode);
+      DBBind(stmt, 11, DB_SQLTYPE_VARCHAR, ruleGuid);
+      DBBind(stmt, 12, DB_SQLTYPE_VARCHAR, ruleDescription, DB_BIND_STATIC);
+      DBBind(stmt, 13, DB_SQLTYPE_VARCHAR, success ? L"1" : L"0", DB_BIND_STATIC);
+   }
+};
+
+BatchedLogWriter s_executionLog(ACTION_DEBUG_TAG, L"Action execution log", ExecutionLogInsert);
+} // namespace
+
+void StartActionExecutionLogWriter()
+{
+   s_executionLog.start();
+}
+
+void StopActionExecutionLogWriter()
+{
+   s_executionLog.stop();
+}
+
+void FlushActionExecutionLog()
+{
+   s_executionLog.flush();
+}
+
 static void WriteExecutionLogRow(const ActionExecutionContext &context)
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepareCached(hdb, ExecutionLogInsert());
-   if (stmt != nullptr)
-   {
-      const Action &action = *context.action;
-      DBBind(stmt, 1, DB_SQLTYPE_BIGINT, CreateUniqueActionExecutionLogRecordId());
-      DBBind(stmt, 2, DB_SQLTYPE_BIGINT, static_cast<int64_t>(time(nullptr)));
-      DBBind(stmt, 3, DB_SQLTYPE_INTEGER, action.id);
-      DBBind(stmt, 4, DB_SQLTYPE_VARCHAR, action.name, DB_BIND_STATIC, 63);
-      DBBind(stmt, 5, DB_SQLTYPE_VARCHAR, action.channelName, DB_BIND_STATIC, 63);
-      DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, context.recipient, DB_BIND_STATIC, 2000);
-      DBBind(stmt, 7, DB_SQLTYPE_VARCHAR, context.subject, DB_BIND_STATIC, 2000);
-      DBBind(stmt, 8, DB_SQLTYPE_VARCHAR, context.data, DB_BIND_STATIC, 2000);
-      DBBind(stmt, 9, DB_SQLTYPE_BIGINT, context.eventId);
-      DBBind(stmt, 10, DB_SQLTYPE_INTEGER, context.eventCode);
-      DBBind(stmt, 11, DB_SQLTYPE_VARCHAR, context.ruleGuid);
-      DBBind(stmt, 12, DB_SQLTYPE_VARCHAR, context.ruleDescription, DB_BIND_STATIC, 255);
-      DBBind(stmt, 13, DB_SQLTYPE_VARCHAR, context.success ? L"1" : L"0", DB_BIND_STATIC);
-      DBExecute(stmt);
-      DBFreeStatement(stmt);
-   }
-   DBConnectionPoolReleaseConnection(hdb);
+   const Action &action = *context.action;
+   auto row = new ExecutionLogRow();
+   row->id = CreateUniqueActionExecutionLogRecordId();
+   row->timestamp = static_cast<int64_t>(time(nullptr));
+   row->actionId = action.id;
+   row->actionName = String(action.name).left(63);
+   row->channelName = String(action.channelName).left(63);
+   row->recipient = context.recipient.left(2000);
+   row->subject = context.subject.left(2000);
+   row->data = context.data.left(2000);
+   row->eventId = context.eventId;
+   row->eventCode = context.eventCode;
+   row->ruleGuid = context.ruleGuid;
+   row->ruleDescription = context.ruleDescription.left(255);
+   row->success = context.success;
+   s_executionLog.queue(row);
 }
 
 static void PostExecutionFailure(const ActionExecutionContext &context)

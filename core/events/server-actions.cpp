@@ -49,11 +49,13 @@ bool InitActions()
    }
    DBFreeResult(result);
    ovlog_debug_tag(DEBUG_TAG, 2, L"%d actions loaded", count);
+   StartActionExecutionLogWriter();
    return true;
 }
 
 void ShutdownActions()
 {
+   StopActionExecutionLogWriter();
    s_actions.clear();
 }
 

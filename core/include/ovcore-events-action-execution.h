@@ -2,7 +2,8 @@
 // through the one-time scheduled task "Execute.Action", which receives the
 // event and alarm kept with it in memory or, after a restart, reads them
 // back from the database. Every run ends in one row of
-// server_action_execution_log; a failed run of a command, agent action, SSH
+// server_action_execution_log (written soon after, see
+// FlushActionExecutionLog); a failed run of a command, agent action, SSH
 // command or script also posts SYS_ACTION_EXECUTION_FAILURE.
 //
 // Thread-safety: any thread. Commands, agent actions, SSH commands and
@@ -41,6 +42,13 @@ class ActionExecutionTransientData : public ScheduledTaskTransientData
    uuid m_ruleGuid;
    String m_ruleDescription;
 };
+
+// The execution log's rows are written in batches by a thread of their own
+// while it runs (from InitActions to ShutdownActions), else at once.
+void StartActionExecutionLogWriter();
+void StopActionExecutionLogWriter();
+// Returns once every row queued so far is written.
+void FlushActionExecutionLog();
 
 // Nothing for an unknown or disabled action. alarm and ruleDescription may
 // be null.

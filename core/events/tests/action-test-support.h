@@ -8,6 +8,7 @@
 #include "netobj-test-object.h"
 #include "scheduler-test-support.h"
 
+#include <ovcore-events-action-execution.h>
 #include <ovcore-events-actions.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-event.h>
@@ -54,6 +55,7 @@ struct LoggedExecution
 
 inline std::multimap<uint32_t, LoggedExecution> ExecutionLog()
 {
+   FlushActionExecutionLog();
    std::multimap<uint32_t, LoggedExecution> rows;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    db_result_t *result = DBSelect(hdb, L"SELECT action_id,success,action_data,event_id FROM server_action_execution_log");

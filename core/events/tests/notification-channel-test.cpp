@@ -341,6 +341,7 @@ TEST_F(NotificationChannelTest, ANotificationActionQueuesItsExpandedTextsOnTheCh
    ExecuteAction(7, &event, nullptr, uuid::generate(), L"rule");
    ASSERT_TRUE(WaitForLogRows(L"action-channel", 1));
    EXPECT_EQ(CallsOfChannel("action-channel"), (std::vector<std::string>{"ops|Object " + id + "|event " + id + "|(null)"}));
+   FlushActionExecutionLog();
    EXPECT_EQ(QueryValue(L"SELECT success FROM server_action_execution_log WHERE action_id=7"), L"1");
    ExecuteSQL(L"DELETE FROM actions");
    ExecuteSQL(L"DELETE FROM server_action_execution_log");
