@@ -7,6 +7,7 @@
 
 #include "ovcore-datacoll-error.h"
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 
@@ -16,6 +17,8 @@ struct db_handle_t;
 
 // Deletes host records not seen for "TrafficObserver.HostRetentionTime" days.
 void AgeOutObservationPointHosts(db_handle_t *hdb, time_t now);
+// Unlinks the host records of a node being deleted.
+void DropNodeObservationRecords(uint32_t nodeId);
 
 // The metric's first argument names "<observation point id>:<host address>";
 // the node must be that host. NOT_SUPPORTED when anything is missing.

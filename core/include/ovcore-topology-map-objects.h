@@ -1,15 +1,38 @@
 // The objects and links a network map shows, as built for one map view.
 //
-// So far only the objects: nothing adds links yet, so the setting that keeps
-// links of different types between the same two objects apart is only
-// recorded.
+// Links join two objects (with the interfaces and port names at each end,
+// when known) and carry a type and a name. Unless duplicate links are
+// allowed, two objects are joined once whatever the type.
 //
 // Thread-safety: one builder at a time.
 #pragma once
 
 #include <ovarray.h>
+#include <ovstring.h>
 
 #include <cstdint>
+#include <vector>
+
+// Types of the links of a node's communication map.
+#define LINK_TYPE_NORMAL 0
+#define LINK_TYPE_AGENT_TUNNEL 3
+#define LINK_TYPE_AGENT_PROXY 4
+#define LINK_TYPE_SSH_PROXY 5
+#define LINK_TYPE_SNMP_PROXY 6
+#define LINK_TYPE_ICMP_PROXY 7
+#define LINK_TYPE_ZONE_PROXY 9
+
+struct ObjLink
+{
+   uint32_t object1;
+   uint32_t object2;
+   uint32_t iface1;
+   uint32_t iface2;
+   String port1;
+   String port2;
+   String name;
+   int type;
+};
 
 class NetworkMapObjectList
 {
@@ -20,10 +43,18 @@ class NetworkMapObjectList
    int getObjectCount() const { return m_objects.size(); }
    const IntegerArray<uint32_t> &getObjects() const { return m_objects; }
 
+   void linkObjects(uint32_t object1, uint32_t iface1, const wchar_t *port1, uint32_t object2, uint32_t iface2, const wchar_t *port2,
+                    const wchar_t *name, int type);
+   // The link of that type between the two objects, in either direction;
+   // null when there is none.
+   const ObjLink *getLink(uint32_t object1, uint32_t object2, int type) const;
+   const std::vector<ObjLink> &getLinks() const { return m_links; }
+
    void setAllowDuplicateLinks(bool allow) { m_allowDuplicateLinks = allow; }
    bool isAllowDuplicateLinks() const { return m_allowDuplicateLinks; }
 
  private:
    IntegerArray<uint32_t> m_objects{0, 16};
+   std::vector<ObjLink> m_links;
    bool m_allowDuplicateLinks = false;
 };
