@@ -802,9 +802,9 @@ class Node : public DataCollectionTarget
    // NodeState::CacheModeNotSupported; an accepted one clears the mark.
    // With zoning, a proxy of its zone adds the zone's part.
    void syncDataCollectionWithAgent(AgentConnection *connection);
-   // Asks for the upload of the configuration to the agent. Nodes do not
-   // reach their agents from polls yet, so the request is only counted; the
-   // upload runs when syncDataCollectionWithAgent is called.
+   // Asks for the upload of the configuration to the agent. The deferred
+   // run on the poller pool is not built yet, so the request is only
+   // counted; dataCollectionSyncCallback, its body, takes one off.
    void scheduleDataCollectionSyncWithAgent() { m_agentSyncRequests.fetch_add(1); }
    uint32_t getAgentSyncRequestCount() const { return m_agentSyncRequests.load(); }
    // Adds the node's SNMP and Modbus items when the receiving agent is its

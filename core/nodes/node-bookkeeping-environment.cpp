@@ -21,7 +21,8 @@ static bool IsAgentEnvironmentAttribute(const wchar_t *name)
 void Node::onCustomAttributeChange(const wchar_t *name, const wchar_t *value)
 {
    DataCollectionTarget::onCustomAttributeChange(name, value);
-   if (!IsAgentEnvironmentAttribute(name))
+   // A node still being loaded has no agent link to tell.
+   if (!IsAgentEnvironmentAttribute(name) || g_objectsLoading)
       return;
    // Runs with the attribute lock held: the agent is told from a pool
    // thread, which keeps the node alive until it is done.
