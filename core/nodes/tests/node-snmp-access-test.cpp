@@ -10,6 +10,7 @@
 #include <ovcore-config-tools-localhost.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-event.h>
+#include <ovcore-sessions.h>
 #include <ovcp-codes.h>
 #include <ovjson.h>
 #include <ovsnmp-pdu.h>
@@ -43,6 +44,15 @@ uint32_t CollectText(SNMP_Variable *variable, SNMP_Transport *, void *context)
    static_cast<std::vector<std::wstring> *>(context)->push_back(variable->getValueAsString(text, 256));
    return SNMP_ERR_SUCCESS;
 }
+
+// Keeps the messages a poll sends its requester.
+class PollerSession : public ClientSession
+{
+ public:
+   uint32_t getUserId() const override { return 0; }
+   void sendPollerMsg(uint32_t, const wchar_t *text) override { messages += text; }
+   std::wstring messages;
+};
 
 bool Answers(Node &node)
 {
@@ -106,6 +116,47 @@ TEST_F(NodeSnmpAccess, TheIfTableIsWalkedDirectlyAndThroughTheNodesOwnAgent)
    EXPECT_EQ(proxied, direct);
    EXPECT_GT(agent.countReceived(CMD_SNMP_REQUEST), 0u);
    agent.stop();
+}
+
+// The poll hears why the proxy failed, judged by the proxy's own state.
+TEST_F(NodeSnmpAccess, AnUnusableProxyIsReportedToThePollByItsState)
+{
+   auto proxy = Insert(std::make_shared<StateNode>(L"proxy", InetAddress::LOOPBACK, 0));
+   proxy->setCapabilities(NC_IS_NATIVE_AGENT);
+   proxy->setAgentPort(1); // nothing listens there
+   struct Case
+   {
+      uint32_t proxyId;
+      uint32_t proxyState;
+      const wchar_t *message;
+   } cases[] = {
+       {99999, 0,
+        L"\x7F"
+        L"e   Cannot reach SNMP agent - SNMP proxy node [99999] does not exist\r\n"},
+       {proxy->getId(), DCSF_UNREACHABLE,
+        L"\x7F"
+        L"e   Cannot reach SNMP agent - SNMP proxy proxy is down\r\n"},
+       {proxy->getId(), NSF_AGENT_UNREACHABLE,
+        L"\x7F"
+        L"e   Cannot reach SNMP agent - agent on SNMP proxy proxy is unreachable\r\n"},
+       {proxy->getId(), 0,
+        L"\x7F"
+        L"e   Cannot reach SNMP agent - cannot establish connection to SNMP proxy proxy\r\n"},
+   };
+   for (const Case &c : cases)
+   {
+      node->setSnmpProxy(c.proxyId);
+      proxy->setStateBits(c.proxyState);
+      PollerSession session;
+      node->setPollRequestor(&session, 1);
+      uint32_t proxyId = 0;
+      bool proxyFailed = false;
+      EXPECT_EQ(node->createSnmpTransport(0, SNMP_VERSION_DEFAULT, nullptr, nullptr, true, &proxyId, &proxyFailed), nullptr);
+      node->setPollRequestor(nullptr, 0);
+      EXPECT_EQ(proxyId, c.proxyId);
+      EXPECT_TRUE(proxyFailed);
+      EXPECT_EQ(session.messages, c.message);
+   }
 }
 
 TEST_F(NodeSnmpAccess, AWalkIsRefusedWithoutSnmpOrWhileTheNodeIsUnreachable)
