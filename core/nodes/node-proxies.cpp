@@ -57,15 +57,11 @@ uint32_t Node::resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, 
    return (proxy != 0) ? proxy : defaultProxyId;
 }
 
+// A zone proxy reaches its own agent directly, not through itself.
 uint32_t Node::getEffectiveAgentProxy() const
 {
-   uint32_t setting = proxySetting(m_agentProxy);
-   if ((setting != 0) || !IsServerFlagSet(AF_ENABLE_ZONING) || (m_zoneUIN == 0))
-      return setting;
-   std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
-   if ((zone == nullptr) || zone->isProxyNode(id))
-      return 0;
-   return zone->getAvailableProxyNodeId(const_cast<Node *>(this));
+   uint32_t proxy = resolveEffectiveProxy(proxySetting(m_agentProxy), m_zoneUIN, ProxySelection::AVAILABLE, 0);
+   return (proxy != id) ? proxy : 0;
 }
 
 uint32_t Node::getEffectiveSnmpProxy(ProxySelection selection) const
