@@ -626,8 +626,7 @@ class Node : public DataCollectionTarget
    void clearSnmpTrapCredentials();
    // New for the caller; passwords only with includePasswords.
    json_t *snmpConfigToJson(bool includePasswords) const;
-   // Confidential: for the VNC proxy only, never logged.
-   String getVncPassword() const;
+   // Confidential: never logged.
    void setVncPassword(const wchar_t *password);
    // A client result code; the node is saved only on success.
    uint32_t setAgentCertificateMapping(CertificateMappingMethod method, const wchar_t *data);

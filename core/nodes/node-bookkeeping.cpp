@@ -6,12 +6,6 @@
 
 #include <ovrcc.h>
 
-String Node::getVncPassword() const
-{
-   LockGuard guard(m_mutex);
-   return m_vncPassword;
-}
-
 void Node::setVncPassword(const wchar_t *password)
 {
    {
