@@ -2,6 +2,8 @@
 
 void AgeOutObservationPointHosts(db_handle_t *, time_t) {}
 
+void DropNodeObservationRecords(uint32_t) {}
+
 DataCollectionError GetObservationPointHostMetric(Node *, const wchar_t *, wchar_t *, size_t)
 {
    return DCE_NOT_SUPPORTED;

@@ -9,6 +9,7 @@
 
 #include <ovarray.h>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 
@@ -18,6 +19,8 @@ struct db_handle_t;
 
 // Deletes host records not seen for "TrafficObserver.HostRetentionTime" days.
 void AgeOutObservationPointHosts(db_handle_t *hdb, time_t now);
+// Unlinks the host records of a node being deleted.
+void DropNodeObservationRecords(uint32_t nodeId);
 
 // The metric's first argument names "<observation point id>:<host address>";
 // the node must be that host. NOT_SUPPORTED when anything is missing.

@@ -65,6 +65,9 @@ enum InterfaceOperState : int32_t;
 class NetworkDeviceDriver;
 class SNMP_PDU;
 class SNMP_Transport;
+class SNMP_Variable;
+class NetworkMapObjectList;
+enum CertificateMappingMethod : int;
 class StringBuffer;
 class StringList;
 class StringMap;
@@ -409,7 +412,8 @@ class Node : public DataCollectionTarget
    String getCertificateMappingData() const;
    void setCertificateMapping(int method, const wchar_t *data);
    // The tunnel whose certificate (CN) the node accepts, null for none, and
-   // that certificate's subject; a change is saved with the node.
+   // that certificate's subject (null as empty); a change is saved with
+   // the node, the pair it already has changes nothing.
    uuid getTunnelId() const;
    String getAgentCertificateSubject() const;
    void setTunnelId(const uuid &tunnelId, const wchar_t *certificateSubject);
@@ -471,7 +475,7 @@ class Node : public DataCollectionTarget
    uint32_t getEffectiveNetconfProxy() const;
    uint32_t getEffectiveVncProxy() const;
    // MQTT topics are read through the node's own setting, else (with
-   // zoning) an available proxy of its zone; 0 none.
+   // zoning) an available proxy of its zone, else the management node.
    uint32_t getEffectiveMqttProxy() const;
    void setEtherNetIPProxy(uint32_t proxyId);
    void setAgentProxy(uint32_t proxyId);
@@ -615,6 +619,60 @@ class Node : public DataCollectionTarget
    void setSshCredentials(const wchar_t *login, const wchar_t *password);
    uint32_t getSshKeyId() const;
    void setSshKeyId(uint32_t keyId);
+   // --- SNMP access, bookkeeping, proxy data collection ---
+   // The effective-proxy rule of every access method: the explicit proxy
+   // (ignored for BACKUP), else with zoning on and a zone the node itself
+   // when it is one of the zone's proxies, else the zone's choice; none of
+   // them gives defaultProxyId, an unknown zone 0. Called without the
+   // node's lock.
+   uint32_t resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, ProxySelection selection, uint32_t defaultProxyId) const;
+   // Plain TCP goes through an available proxy of the zone, else the
+   // management node.
+   uint32_t getEffectiveTcpProxy() const;
+   // A copy of the additional agent of exactly that name, new for the
+   // caller; null when none has it.
+   AdditionalSnmpAgent *getAdditionalSnmpAgent(const wchar_t *name) const;
+   void getAdditionalSnmpAgentNames(StringList *names) const;
+   // Walks the subtree on the node's own agent (or the named additional
+   // one); SNMP_ERR_COMM (4) without walking for a node without SNMP or
+   // marked unreachable, or when no transport can be made.
+   typedef uint32_t (*SnmpEnumerationHandler)(SNMP_Variable *variable, SNMP_Transport *transport, void *context);
+   uint32_t callSnmpEnumerate(const wchar_t *rootOid, SnmpEnumerationHandler handler, void *context, const char *snmpContext = nullptr,
+                              bool failOnShutdown = false);
+   uint32_t callSnmpEnumerate(const wchar_t *agentName, const wchar_t *rootOid, SnmpEnumerationHandler handler, void *context,
+                              const char *snmpContext = nullptr, bool failOnShutdown = false);
+   // Credential setters of scripts and clients: each saves the node and
+   // re-arms the report of a trap refused for its credentials. The version
+   // is raised to the node's minimum; a community moves a v3 node to v2c.
+   void setSnmpCommunity(const char *community);
+   void setSnmpUSMCredentials(const char *user, const char *authPassword, const char *privPassword, SNMP_AuthMethod authMethod,
+                              SNMP_EncryptionMethod privMethod);
+   void setSnmpTrapCommunity(const char *community);
+   void setSnmpTrapUSMCredentials(const char *user, const char *authPassword, const char *privPassword, SNMP_AuthMethod authMethod,
+                                  SNMP_EncryptionMethod privMethod);
+   void clearSnmpTrapCredentials();
+   // New for the caller; passwords only with includePasswords.
+   json_t *snmpConfigToJson(bool includePasswords) const;
+   // Confidential: never logged.
+   void setVncPassword(const wchar_t *password);
+   // A client result code; the node is saved only on success.
+   uint32_t setAgentCertificateMapping(CertificateMappingMethod method, const wchar_t *data);
+   bool isDataCollectionDisabled() const override;
+   // Waits, without a time limit, for the node's running polls, then lets
+   // go of its tunnel, observation records, path and circuits.
+   void prepareForDeletion() override;
+   void cleanup() override;
+   // Tells the node's own agent, its SNMP and Modbus proxies (primary and
+   // backup) and every node that is or was a source of its agent items.
+   void onDataCollectionChange() override;
+   void updateProxyDataCollectionConfiguration(uint32_t proxyId, const wchar_t *role);
+   void clearDataCollectionConfigFromAgent(AgentConnectionEx *connection);
+   // The paths by which the server reaches the node, as map links named
+   // after the channels that take them.
+   void populateInternalCommunicationTopologyMap(NetworkMapObjectList *map, uint32_t rootId, bool proxyHop,
+                                                 bool expandProxiesFully) override;
+   bool checkProxyAndLink(NetworkMapObjectList *map, uint32_t rootId, uint32_t proxyId, uint32_t linkType, const wchar_t *linkName,
+                          bool expandProxiesFully);
    // An interactive session on the node's command line through its SSH
    // proxy's agent, with the node's own login, password and key where null
    // or 0 are given, and the driver's hints; not yet waiting for the first
@@ -1166,7 +1224,6 @@ class Node : public DataCollectionTarget
    json_t *toJson(uint32_t flags) override;
    json_t *pollingConfigToJson() const;
    json_t *agentConfigToJson(bool includeSecrets) const;
-   json_t *snmpConfigToJson(bool includePasswords) const;
    uint32_t getRackPlacement(json_t *placement) const override;
 
    // "ssh.login" and "ssh.port"; the SSH password is never an attribute.
@@ -1343,8 +1400,7 @@ class Node : public DataCollectionTarget
                                                            const wchar_t *agentName, bool *agentNotConfigured);
    // One of the node's proxy settings, read under its lock.
    uint32_t proxySetting(const uint32_t &setting) const;
-   // The shared effective-proxy rule for one access method's own setting.
-   uint32_t selectEffectiveProxy(uint32_t setting, ProxySelection selection, uint32_t fallback) const;
+   uint32_t availableZoneProxyOrServer() const;
    // A new, unconnected link to the agent on the primary address and agent
    // port with the node's secret and compression mode.
    std::shared_ptr<AgentConnectionEx> newDirectAgentConnection(const InetAddress &address) const;
@@ -1799,6 +1855,10 @@ class Node : public DataCollectionTarget
    uint32_t countControlledAccessPoints(const std::function<bool(AccessPointState)> &accepts) const;
    // The inventory's table, read under the node's lock.
    DataCollectionError readHardwareComponentsTable(std::shared_ptr<Table> *result) const;
+
+   // The distinct source nodes of the agent items at the last data
+   // collection change.
+   std::vector<uint32_t> m_sourceNodes;
 };
 
 // The deletion of a duplicate node, run on the poller thread pool: posts

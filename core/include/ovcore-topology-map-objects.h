@@ -1,8 +1,9 @@
 // The objects and links a network map shows, as built for one map view.
 //
-// Links join two objects through their interfaces (0: none). Unless
-// duplicate links are allowed, a second link between the same two objects
-// of the same type is not added.
+// Links join two objects (with the interfaces and port names at each end,
+// when known) and carry a type and a name. An ordinary link found again
+// between the same ends is updated rather than added; unless duplicate
+// links are kept, an interface carries at most one ordinary link.
 //
 // Thread-safety: one builder at a time.
 #pragma once
@@ -13,19 +14,25 @@
 #include <cstdint>
 #include <vector>
 
-// Link types.
+// Types of the links of a node's communication map.
 #define LINK_TYPE_NORMAL 0
+#define LINK_TYPE_AGENT_TUNNEL 3
+#define LINK_TYPE_AGENT_PROXY 4
+#define LINK_TYPE_SSH_PROXY 5
+#define LINK_TYPE_SNMP_PROXY 6
+#define LINK_TYPE_ICMP_PROXY 7
+#define LINK_TYPE_ZONE_PROXY 9
 
 struct ObjLink
 {
-   uint32_t id1;
-   uint32_t id2;
+   uint32_t object1;
+   uint32_t object2;
    uint32_t iface1;
    uint32_t iface2;
-   int type;
    String port1;
    String port2;
    String name;
+   int type;
 };
 
 class NetworkMapObjectList
@@ -37,11 +44,14 @@ class NetworkMapObjectList
    int getObjectCount() const { return m_objects.size(); }
    const IntegerArray<uint32_t> &getObjects() const { return m_objects; }
 
-   // The objects are added when they are missing.
+   // Adds the link or updates the one with the same ends (either way
+   // round); nothing when either object is not in the list. Null texts
+   // leave the stored ones as they are.
    void linkObjects(uint32_t object1, uint32_t iface1, const wchar_t *port1, uint32_t object2, uint32_t iface2, const wchar_t *port2,
                     const wchar_t *name, int type);
-   // The first link between the two objects (either way round), or null.
-   const ObjLink *getLink(uint32_t object1, uint32_t object2) const;
+   // The first link of that type between the two objects, in either
+   // direction and whatever its interfaces; null when there is none.
+   const ObjLink *getLink(uint32_t object1, uint32_t object2, int type) const;
    const std::vector<ObjLink> &getLinks() const { return m_links; }
 
    void setAllowDuplicateLinks(bool allow) { m_allowDuplicateLinks = allow; }

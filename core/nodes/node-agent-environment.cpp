@@ -56,7 +56,7 @@ void Node::onCustomAttributeChange(const wchar_t *name, const wchar_t *value)
 {
    NetObj::onCustomAttributeChange(name, value);
    // A node still being loaded has no agent link to tell.
-   if (wcsncmp(name, AGENT_ENV_PREFIX, AGENT_ENV_PREFIX_LENGTH) || g_objectsLoading || (g_mainThreadPool == nullptr))
+   if (!IsAgentEnvironmentAttribute(name) || g_objectsLoading || (g_mainThreadPool == nullptr))
       return;
    std::shared_ptr<NetObj> object = self();
    if (object != nullptr)

@@ -50,7 +50,11 @@ void Node::scheduleDataCollectionSyncWithAgent()
 
 void Node::dataCollectionSyncCallback()
 {
-   m_agentSyncRequests.fetch_sub(1);
+   // Run by hand without a pending request, it must not leave the counter
+   // wrapped, which would refuse every later request.
+   uint32_t pending = m_agentSyncRequests.load();
+   while ((pending > 0) && !m_agentSyncRequests.compare_exchange_weak(pending, pending - 1))
+      ;
    m_agentConnectionLock.lock();
    bool newConnection = false;
    if (!connectToAgent(nullptr, nullptr, &newConnection, false, nullptr))

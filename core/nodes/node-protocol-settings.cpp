@@ -7,12 +7,6 @@ SNMP_Version Node::getSnmpVersion() const
    return m_snmpVersion;
 }
 
-void Node::setSnmpVersion(SNMP_Version version)
-{
-   LockGuard guard(m_mutex);
-   m_snmpVersion = version;
-}
-
 uint16_t Node::getSnmpPort() const
 {
    LockGuard guard(m_mutex);
@@ -63,9 +57,12 @@ String Node::getSshPassword() const
 
 void Node::setSshCredentials(const wchar_t *login, const wchar_t *password)
 {
-   LockGuard guard(m_mutex);
-   m_sshLogin = login;
-   m_sshPassword = password;
+   {
+      LockGuard guard(m_mutex);
+      m_sshLogin = login;
+      m_sshPassword = password;
+   }
+   setModified(CHANGE_NODE_PROPERTIES);
 }
 
 uint32_t Node::getSshKeyId() const

@@ -36,14 +36,14 @@ uint32_t Node::proxySetting(const uint32_t &setting) const
 
 // Called without the node's lock: the zone takes its own and the object
 // index's, which come before a node's.
-uint32_t Node::selectEffectiveProxy(uint32_t setting, ProxySelection selection, uint32_t fallback) const
+uint32_t Node::resolveEffectiveProxy(uint32_t explicitProxyId, int32_t zoneUIN, ProxySelection selection, uint32_t defaultProxyId) const
 {
-   if ((selection != ProxySelection::BACKUP) && (setting != 0))
-      return setting;
-   uint32_t proxy = 0;
-   std::shared_ptr<Zone> zone = (IsServerFlagSet(AF_ENABLE_ZONING) && (m_zoneUIN != 0)) ? FindZoneByUIN(m_zoneUIN) : nullptr;
-   if (zone != nullptr)
+   uint32_t proxy = (selection == ProxySelection::BACKUP) ? 0 : explicitProxyId;
+   if ((proxy == 0) && (zoneUIN != 0) && IsServerFlagSet(AF_ENABLE_ZONING))
    {
+      std::shared_ptr<Zone> zone = FindZoneByUIN(zoneUIN);
+      if (zone == nullptr)
+         return 0;
       // The zone records its choice in the node's proxy slots, which are
       // written whole without the node's locks.
       auto self = const_cast<Node *>(this);
@@ -54,62 +54,69 @@ uint32_t Node::selectEffectiveProxy(uint32_t setting, ProxySelection selection, 
       else
          proxy = zone->getProxyNodeId(self, selection == ProxySelection::BACKUP);
    }
-   return (proxy != 0) ? proxy : fallback;
+   return (proxy != 0) ? proxy : defaultProxyId;
 }
 
+// A zone proxy reaches its own agent directly, not through itself.
 uint32_t Node::getEffectiveAgentProxy() const
 {
-   uint32_t setting = proxySetting(m_agentProxy);
-   if ((setting != 0) || !IsServerFlagSet(AF_ENABLE_ZONING) || (m_zoneUIN == 0))
-      return setting;
-   std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
-   if ((zone == nullptr) || zone->isProxyNode(id))
-      return 0;
-   return zone->getAvailableProxyNodeId(const_cast<Node *>(this));
+   uint32_t proxy = resolveEffectiveProxy(proxySetting(m_agentProxy), m_zoneUIN, ProxySelection::AVAILABLE, 0);
+   return (proxy != id) ? proxy : 0;
 }
 
 uint32_t Node::getEffectiveSnmpProxy(ProxySelection selection) const
 {
-   return selectEffectiveProxy(proxySetting(m_snmpProxy), selection, 0);
+   return resolveEffectiveProxy(proxySetting(m_snmpProxy), m_zoneUIN, selection, 0);
 }
 
 uint32_t Node::getEffectiveEtherNetIPProxy(ProxySelection selection) const
 {
-   return selectEffectiveProxy(proxySetting(m_eipProxy), selection, 0);
+   return resolveEffectiveProxy(proxySetting(m_eipProxy), m_zoneUIN, selection, 0);
 }
 
 uint32_t Node::getEffectiveModbusProxy(ProxySelection selection) const
 {
-   return selectEffectiveProxy(proxySetting(m_modbusProxy), selection, 0);
+   return resolveEffectiveProxy(proxySetting(m_modbusProxy), m_zoneUIN, selection, 0);
 }
 
 uint32_t Node::getEffectiveIcmpProxy() const
 {
-   return selectEffectiveProxy(proxySetting(m_icmpProxy), ProxySelection::AVAILABLE, 0);
+   return resolveEffectiveProxy(proxySetting(m_icmpProxy), m_zoneUIN, ProxySelection::AVAILABLE, 0);
 }
 
 uint32_t Node::getEffectiveSshProxy() const
 {
-   return selectEffectiveProxy(proxySetting(m_sshProxy), ProxySelection::AVAILABLE, g_dwMgmtNode);
+   return resolveEffectiveProxy(proxySetting(m_sshProxy), m_zoneUIN, ProxySelection::AVAILABLE, g_dwMgmtNode);
 }
 
 uint32_t Node::getEffectiveNetconfProxy() const
 {
-   return selectEffectiveProxy(proxySetting(m_netconfProxy), ProxySelection::AVAILABLE, g_dwMgmtNode);
+   return resolveEffectiveProxy(proxySetting(m_netconfProxy), m_zoneUIN, ProxySelection::AVAILABLE, g_dwMgmtNode);
 }
 
 uint32_t Node::getEffectiveVncProxy() const
 {
-   return selectEffectiveProxy(proxySetting(m_vncProxy), ProxySelection::AVAILABLE, g_dwMgmtNode);
+   return resolveEffectiveProxy(proxySetting(m_vncProxy), m_zoneUIN, ProxySelection::AVAILABLE, g_dwMgmtNode);
+}
+
+// Without an explicit setting in zoning mode any zone, the default one
+// included, serves: these channels have no direct form.
+uint32_t Node::availableZoneProxyOrServer() const
+{
+   std::shared_ptr<Zone> zone = IsServerFlagSet(AF_ENABLE_ZONING) ? FindZoneByUIN(m_zoneUIN) : nullptr;
+   uint32_t proxy = (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(this)) : 0;
+   return (proxy != 0) ? proxy : g_dwMgmtNode;
 }
 
 uint32_t Node::getEffectiveMqttProxy() const
 {
    uint32_t setting = proxySetting(m_mqttProxy);
-   if ((setting != 0) || !IsServerFlagSet(AF_ENABLE_ZONING))
-      return setting;
-   std::shared_ptr<Zone> zone = FindZoneByUIN(m_zoneUIN);
-   return (zone != nullptr) ? zone->getAvailableProxyNodeId(const_cast<Node *>(this)) : 0;
+   return (setting != 0) ? setting : availableZoneProxyOrServer();
+}
+
+uint32_t Node::getEffectiveTcpProxy() const
+{
+   return availableZoneProxyOrServer();
 }
 
 void Node::setSshProxy(uint32_t proxyId)

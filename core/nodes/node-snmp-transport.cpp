@@ -33,10 +33,31 @@ SNMP_Version Node::getSnmpMinVersion() const
    }
 }
 
+// The poller hears why the proxy could not carry the request, judged by
+// what its own polls last found.
+static void ReportUnusableSnmpProxy(Node *node, const Node &proxy)
+{
+   uint32_t state = proxy.getState();
+   if (state & DCSF_UNREACHABLE)
+      node->sendPollerMsg(L"\x7F"
+                          L"e   Cannot reach SNMP agent - SNMP proxy %ls is down\r\n",
+                          proxy.getName());
+   else if ((state & NSF_AGENT_UNREACHABLE) && (proxy.getCapabilities() & NC_IS_NATIVE_AGENT))
+      node->sendPollerMsg(L"\x7F"
+                          L"e   Cannot reach SNMP agent - agent on SNMP proxy %ls is unreachable\r\n",
+                          proxy.getName());
+   else
+      node->sendPollerMsg(L"\x7F"
+                          L"e   Cannot reach SNMP agent - cannot establish connection to SNMP proxy %ls\r\n",
+                          proxy.getName());
+}
+
 std::unique_ptr<SNMP_Transport> Node::createSnmpTransportInternal(const InetAddress &address, uint16_t port, bool reportProxyProblems,
                                                                   uint32_t *proxyIdOut, bool *proxyFailedOut)
 {
    uint32_t proxyId = getEffectiveSnmpProxy(ProxySelection::AVAILABLE);
+   if (proxyIdOut != nullptr)
+      *proxyIdOut = proxyId;
    if (proxyId == 0)
    {
       auto udp = std::make_unique<SNMP_UDPTransport>();
@@ -44,22 +65,36 @@ std::unique_ptr<SNMP_Transport> Node::createSnmpTransportInternal(const InetAddr
          return nullptr;
       return udp;
    }
-   if (proxyIdOut != nullptr)
-      *proxyIdOut = proxyId;
-   auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
-   std::shared_ptr<AgentConnection> connection = (proxy != nullptr) ? proxy->acquireProxyConnection(SNMP_PROXY) : nullptr;
-   if (connection == nullptr)
+
+   bool isOwnProxy = (proxyId == id);
+   std::shared_ptr<Node> proxy =
+       isOwnProxy ? std::static_pointer_cast<Node>(self()) : std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
+   if (proxy == nullptr)
    {
-      const wchar_t *proxyName = (proxy != nullptr) ? proxy->getName() : L"(null)";
-      ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 6, L"Node::createSnmpTransport(%ls [%u]): cannot acquire connection to SNMP proxy %ls [%u]",
-                      name, id, proxyName, proxyId);
-      if (reportProxyProblems)
-         sendPollerMsg(L"\x7Fw   Cannot acquire connection to SNMP proxy %ls [%u]\r\n", proxyName, proxyId);
       if (proxyFailedOut != nullptr)
          *proxyFailedOut = true;
+      if (reportProxyProblems)
+         sendPollerMsg(L"\x7F"
+                       L"e   Cannot reach SNMP agent - SNMP proxy node [%u] does not exist\r\n",
+                       proxyId);
+      ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 5, L"Node::createSnmpTransport(%ls [%u]): SNMP proxy node [%u] does not exist", name, id,
+                      proxyId);
       return nullptr;
    }
-   return std::make_unique<SNMP_ProxyTransport>(connection, address, port);
+   std::shared_ptr<AgentConnection> connection = proxy->acquireProxyConnection(SNMP_PROXY, false);
+   if (connection == nullptr)
+   {
+      if (proxyFailedOut != nullptr)
+         *proxyFailedOut = true;
+      if (reportProxyProblems)
+         ReportUnusableSnmpProxy(this, *proxy);
+      ovlog_debug_tag(DEBUG_TAG_SNMP_TRANSPORT, 5, L"Node::createSnmpTransport(%ls [%u]): cannot acquire connection to SNMP proxy %ls [%u]",
+                      name, id, proxy->getName(), proxyId);
+      return nullptr;
+   }
+   // Its own agent reaches the node's SNMP agent on the same host.
+   bool toLoopback = isOwnProxy && address.equals(getPrimaryIpAddress());
+   return std::make_unique<SNMP_ProxyTransport>(connection, toLoopback ? InetAddress::LOOPBACK : address, port);
 }
 
 bool Node::isSnmpAccessAllowed() const

@@ -1,3 +1,6 @@
+// The interactive session on a node's command line, opened by the agent of
+// its SSH proxy. The login and password go to that agent, so the link must
+// be one the network cannot read; neither is ever logged.
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 
@@ -20,27 +23,27 @@ std::shared_ptr<SSHInteractiveChannel> Node::openInteractiveSSHChannel(const wch
 {
    if ((getCapabilities() & NC_IS_SSH) == 0)
    {
-      ovlog_debug_tag(L"ssh", 5, L"Node::openInteractiveSSHChannel(%ls [%u]): node has no SSH", getName(), getId());
+      ovlog_debug_tag(L"ssh", 5, L"Node::openSSHInteractiveChannel(%ls [%u]): node does not support SSH", getName(), getId());
       return nullptr;
    }
    uint32_t proxyId = getEffectiveSshProxy();
    auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
    if (proxy == nullptr)
    {
-      ovlog_debug_tag(L"ssh", 5, L"Node::openInteractiveSSHChannel(%ls [%u]): SSH proxy node [%u] not found", getName(), getId(), proxyId);
+      ovlog_debug_tag(L"ssh", 5, L"Node::openSSHInteractiveChannel(%ls [%u]): SSH proxy node [%u] not found", getName(), getId(), proxyId);
       return nullptr;
    }
    std::shared_ptr<AgentConnection> connection = proxy->createAgentConnection();
    if (connection == nullptr)
    {
-      ovlog_debug_tag(L"ssh", 5, L"Node::openInteractiveSSHChannel(%ls [%u]): cannot connect to SSH proxy node %ls [%u]", getName(),
+      ovlog_debug_tag(L"ssh", 5, L"Node::openSSHInteractiveChannel(%ls [%u]): cannot connect to SSH proxy node %ls [%u]", getName(),
                       getId(), proxy->getName(), proxyId);
       return nullptr;
    }
    if (!connection->isLinkConfidential())
    {
       ovlog_debug_tag(L"ssh", 5,
-                      L"Node::openInteractiveSSHChannel(%ls [%u]): link to SSH proxy node %ls [%u] is not encrypted, credentials not sent",
+                      L"Node::openSSHInteractiveChannel(%ls [%u]): link to SSH proxy node %ls [%u] is not encrypted, credentials not sent",
                       getName(), getId(), proxy->getName(), proxyId);
       return nullptr;
    }
@@ -51,8 +54,9 @@ std::shared_ptr<SSHInteractiveChannel> Node::openInteractiveSSHChannel(const wch
                                 TERMINAL_WIDTH, TERMINAL_HEIGHT);
    if (rcc != ERR_SUCCESS)
    {
-      ovlog_debug_tag(L"ssh", 5, L"Node::openInteractiveSSHChannel(%ls [%u]): cannot open channel (%u: %ls)", getName(), getId(), rcc,
-                      AgentErrorCodeToText(rcc));
+      ovlog_debug_tag(L"ssh", 5,
+                      L"Node::openSSHInteractiveChannel(%ls [%u]): cannot open interactive SSH channel via proxy node %ls [%u] (%u: %ls)",
+                      getName(), getId(), proxy->getName(), proxyId, rcc, AgentErrorCodeToText(rcc));
       return nullptr;
    }
    return channel;

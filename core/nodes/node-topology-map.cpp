@@ -69,6 +69,6 @@ void Node::getL2Connections(uint32_t nodeId, ObjectArray<ObjLink> *links) const
    {
       auto iface = static_cast<Interface *>(children->get(i));
       if (iface->getPeerNodeId() == nodeId)
-         links->add(new ObjLink{id, nodeId, iface->getId(), iface->getPeerInterfaceId(), LINK_TYPE_NORMAL, String(), String(), String()});
+         links->add(new ObjLink{id, nodeId, iface->getId(), iface->getPeerInterfaceId(), String(), String(), String(), LINK_TYPE_NORMAL});
    }
 }

@@ -1,4 +1,8 @@
+// The agent tunnel a node accepts and the subject of its agent's
+// certificate, as the tunnel code binds and unbinds them.
 #include "ovcore-nodes-node.h"
+
+#include <ovlog.h>
 
 uuid Node::getTunnelId() const
 {
@@ -14,10 +18,19 @@ String Node::getAgentCertificateSubject() const
 
 void Node::setTunnelId(const uuid &tunnelId, const wchar_t *certificateSubject)
 {
+   const wchar_t *subject = (certificateSubject != nullptr) ? certificateSubject : L"";
    {
       LockGuard guard(m_mutex);
+      if (m_tunnelId.equals(tunnelId) && (wcscmp(m_agentCertSubject.cstr(), subject) == 0))
+         return;
       m_tunnelId = tunnelId;
       m_agentCertSubject = certificateSubject;
+      // Saved with the node; clients learn of it with the node's next change.
+      setModified(CHANGE_NODE_PROPERTIES, false);
    }
-   setModified(CHANGE_NODE_PROPERTIES);
+   if (!tunnelId.isNull())
+      ovlog_debug_tag(L"node.agent", 4, L"Tunnel ID for node %ls [%d] set to %ls", name, static_cast<int>(id), tunnelId.toString().cstr());
+   if (certificateSubject != nullptr)
+      ovlog_debug_tag(L"node.agent", 4, L"Agent certificate subject for node %ls [%d] set to %ls", name, static_cast<int>(id),
+                      certificateSubject);
 }

@@ -23,6 +23,8 @@ static void AddPeersOf(NetworkMapObjectList *topology, Node *node, int depth, st
       if (peer == nullptr)
          continue;
       std::shared_ptr<NetObj> peerInterface = FindObjectById(iface->getPeerInterfaceId(), OBJECT_INTERFACE);
+      topology->addObject(node->getId());
+      topology->addObject(peer->getId());
       topology->linkObjects(node->getId(), iface->getId(), iface->getName(), peer->getId(), iface->getPeerInterfaceId(),
                             (peerInterface != nullptr) ? peerInterface->getName() : L"", nullptr, LINK_TYPE_NORMAL);
       peers.push_back(peer);

@@ -6,29 +6,77 @@ void NetworkMapObjectList::addObject(uint32_t id)
       m_objects.add(id);
 }
 
-const ObjLink *NetworkMapObjectList::getLink(uint32_t object1, uint32_t object2) const
+namespace
 {
-   for (const ObjLink &link : m_links)
-   {
-      if (((link.id1 == object1) && (link.id2 == object2)) || ((link.id1 == object2) && (link.id2 == object1)))
-         return &link;
-   }
-   return nullptr;
+enum class LinkMatch
+{
+   NONE,
+   SAME,
+   REVERSE
+};
+
+LinkMatch MatchLinkEnds(const ObjLink &link, uint32_t object1, uint32_t iface1, uint32_t object2, uint32_t iface2)
+{
+   if ((link.object1 == object1) && (link.object2 == object2) && (link.iface1 == iface1) && (link.iface2 == iface2))
+      return LinkMatch::SAME;
+   if ((link.object1 == object2) && (link.object2 == object1) && (link.iface1 == iface2) && (link.iface2 == iface1))
+      return LinkMatch::REVERSE;
+   return LinkMatch::NONE;
 }
+
+bool UsesInterface(const ObjLink &link, uint32_t iface)
+{
+   return (iface != 0) && ((link.iface1 == iface) || (link.iface2 == iface));
+}
+
+void UpdateLink(ObjLink *link, LinkMatch match, const wchar_t *port1, const wchar_t *port2, const wchar_t *name)
+{
+   if (name != nullptr)
+      link->name = String(name);
+   String *near = (match == LinkMatch::REVERSE) ? &link->port2 : &link->port1;
+   String *far = (match == LinkMatch::REVERSE) ? &link->port1 : &link->port2;
+   if (port1 != nullptr)
+      *near = String(port1).left(127);
+   if (port2 != nullptr)
+      *far = String(port2).left(127);
+}
+} // namespace
 
 void NetworkMapObjectList::linkObjects(uint32_t object1, uint32_t iface1, const wchar_t *port1, uint32_t object2, uint32_t iface2,
                                        const wchar_t *port2, const wchar_t *name, int type)
 {
-   addObject(object1);
-   addObject(object2);
-   if (!m_allowDuplicateLinks)
+   if (!isObjectExist(object1) || !isObjectExist(object2))
+      return;
+   bool interfaceLinked = false;
+   for (ObjLink &link : m_links)
    {
-      for (const ObjLink &link : m_links)
+      LinkMatch match = MatchLinkEnds(link, object1, iface1, object2, iface2);
+      if (match != LinkMatch::NONE)
       {
-         bool sameObjects = ((link.id1 == object1) && (link.id2 == object2)) || ((link.id1 == object2) && (link.id2 == object1));
-         if (sameObjects && (link.type == type))
+         if (!m_allowDuplicateLinks || (link.type == type))
+         {
+            UpdateLink(&link, match, port1, port2, name);
             return;
+         }
+         continue;
       }
+      if ((type == LINK_TYPE_NORMAL) && !m_allowDuplicateLinks && (link.type == LINK_TYPE_NORMAL) &&
+          (UsesInterface(link, iface1) || UsesInterface(link, iface2)))
+         interfaceLinked = true;
    }
-   m_links.push_back(ObjLink{object1, object2, iface1, iface2, type, String(port1), String(port2), String(name)});
+   if (interfaceLinked)
+      return;
+   m_links.push_back(ObjLink{object1, object2, iface1, iface2, String(), String(), String(), type});
+   UpdateLink(&m_links.back(), LinkMatch::SAME, port1, port2, name);
+}
+
+const ObjLink *NetworkMapObjectList::getLink(uint32_t object1, uint32_t object2, int type) const
+{
+   for (const ObjLink &link : m_links)
+   {
+      bool joins = ((link.object1 == object1) && (link.object2 == object2)) || ((link.object1 == object2) && (link.object2 == object1));
+      if (joins && (link.type == type))
+         return &link;
+   }
+   return nullptr;
 }

@@ -375,7 +375,8 @@ TEST_F(ZoneProxyTest, AHealthCheckWithOneAvailableProxyBalancesNothing)
 
 TEST_F(ZoneProxyTest, AMigrationMovesTheLightestNodesUntilAQuarterOfTheLoadHasGone)
 {
-   useProxies(2);
+   // The items come before the proxies: a data collection change asks the
+   // zone for the node's proxies, which would assign them.
    std::vector<std::shared_ptr<TestNode>> nodes;
    for (int i = 0; i < 4; i++)
    {
@@ -385,9 +386,13 @@ TEST_F(ZoneProxyTest, AMigrationMovesTheLightestNodesUntilAQuarterOfTheLoadHasGo
          node->addDCObject(new DCItem(7000 + i * 10 + item, L".1.3.6.1.2.1.1.3.0", DCI_ORIGIN_SNMP, DCI_DATA_TYPE_STRING,
                                       DCI_SCHEDULE_CUSTOM, L"3600", DCI_RETENTION_DEFAULT, nullptr, node),
                            false, false);
+      nodes.push_back(node);
+   }
+   useProxies(2);
+   for (const std::shared_ptr<TestNode> &node : nodes)
+   {
       node->setAssignedZoneProxyId(false, idOf(0));
       record(0)->assign();
-      nodes.push_back(node);
    }
    nodes[0]->setAssignedZoneProxyId(true, idOf(1));
    record(1)->assign();

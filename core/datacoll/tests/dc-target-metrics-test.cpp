@@ -27,6 +27,13 @@ class StatusObject : public NetObj
    }
 };
 
+// A target that talks only for itself: a node draws its proxies.
+class PlainTarget : public DataCollectionTarget
+{
+ public:
+   PlainTarget() : DataCollectionTarget(L"plain", POLL_TYPE_STATUS) {}
+};
+
 class TestCondition : public ConditionObject
 {
  public:
@@ -193,12 +200,13 @@ TEST_F(TargetMetricTest, ClientReadsNeedTheOriginsRightAndGetClientCodes)
 
 TEST_F(TargetMetricTest, APlainTargetsTopologyHoldsOnlyItself)
 {
-   std::shared_ptr<NetworkMapObjectList> topology = node->buildInternalCommunicationTopology();
+   auto target = Insert(std::make_shared<PlainTarget>());
+   std::shared_ptr<NetworkMapObjectList> topology = target->buildInternalCommunicationTopology();
    EXPECT_TRUE(topology->isAllowDuplicateLinks());
    ASSERT_EQ(topology->getObjectCount(), 1);
-   EXPECT_TRUE(topology->isObjectExist(node->getId()));
+   EXPECT_TRUE(topology->isObjectExist(target->getId()));
 
    NetworkMapObjectList other;
-   node->populateInternalCommunicationTopologyMap(&other, node->getId() + 1, false, false);
+   target->populateInternalCommunicationTopologyMap(&other, target->getId() + 1, false, false);
    EXPECT_EQ(other.getObjectCount(), 0);
 }

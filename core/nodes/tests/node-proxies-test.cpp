@@ -16,19 +16,6 @@ namespace
 {
 constexpr int32_t ZONE_UIN = 5;
 
-// A zone whose proxies the test declares available, as their status polls
-// would.
-class AvailableProxiesZone : public Zone
-{
- public:
-   using Zone::Zone;
-   void markAllAvailable()
-   {
-      for (const std::shared_ptr<ZoneProxy> &record : proxySnapshot())
-         record->isAvailable = true;
-   }
-};
-
 class ProxyTest : public NodeReadTest
 {
  protected:
@@ -67,23 +54,28 @@ TEST_F(ProxyTest, EachAccessMethodTakesItsOwnSettingElseTheZonesProxyElseItsFall
       uint32_t expected; // ZONE, 0, OWN, or the management node when 1
    };
    const Case cases[] = {
-      {"SNMP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::AVAILABLE); }, ZONE},
-      {"SNMP, own set", true, [=](Node &n) { n.setSnmpProxy(OWN); }, [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::PRIMARY); }, OWN},
-      {"SNMP backup ignores the own setting", true, [=](Node &n) { n.setSnmpProxy(OWN); },
-       [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::BACKUP); }, ZONE},
-      {"EtherNet/IP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveEtherNetIPProxy(ProxySelection::PRIMARY); }, ZONE},
-      {"Modbus, own set", true, [=](Node &n) { n.setModbusProxy(OWN); },
-       [](const Node &n) { return n.getEffectiveModbusProxy(ProxySelection::AVAILABLE); }, OWN},
-      {"ICMP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveIcmpProxy(); }, ZONE},
-      {"agent, none set", true, nullptr, [](const Node &n) { return n.getEffectiveAgentProxy(); }, ZONE},
-      {"agent, own set", true, [=](Node &n) { n.setAgentProxy(OWN); }, [](const Node &n) { return n.getEffectiveAgentProxy(); }, OWN},
-      {"SSH without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveSshProxy(); }, 1},
-      {"NETCONF without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveNetconfProxy(); }, 1},
-      {"VNC without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveVncProxy(); }, 1},
-      {"VNC, own set", false, [=](Node &n) { n.setVncProxy(OWN); }, [](const Node &n) { return n.getEffectiveVncProxy(); }, OWN},
-      {"SSH with zoning", true, nullptr, [](const Node &n) { return n.getEffectiveSshProxy(); }, ZONE},
-      {"ICMP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveIcmpProxy(); }, 0},
-      {"SNMP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::AVAILABLE); }, 0},
+       {"SNMP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::AVAILABLE); }, ZONE},
+       {"SNMP, own set", true, [=](Node &n) { n.setSnmpProxy(OWN); },
+        [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::PRIMARY); }, OWN},
+       {"SNMP backup ignores the own setting", true, [=](Node &n) { n.setSnmpProxy(OWN); },
+        [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::BACKUP); }, ZONE},
+       {"EtherNet/IP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveEtherNetIPProxy(ProxySelection::PRIMARY); }, ZONE},
+       {"Modbus, own set", true, [=](Node &n) { n.setModbusProxy(OWN); },
+        [](const Node &n) { return n.getEffectiveModbusProxy(ProxySelection::AVAILABLE); }, OWN},
+       {"ICMP, none set", true, nullptr, [](const Node &n) { return n.getEffectiveIcmpProxy(); }, ZONE},
+       {"agent, none set", true, nullptr, [](const Node &n) { return n.getEffectiveAgentProxy(); }, ZONE},
+       {"agent, own set", true, [=](Node &n) { n.setAgentProxy(OWN); }, [](const Node &n) { return n.getEffectiveAgentProxy(); }, OWN},
+       {"SSH without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveSshProxy(); }, 1},
+       {"NETCONF without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveNetconfProxy(); }, 1},
+       {"VNC without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveVncProxy(); }, 1},
+       {"VNC, own set", false, [=](Node &n) { n.setVncProxy(OWN); }, [](const Node &n) { return n.getEffectiveVncProxy(); }, OWN},
+       {"SSH with zoning", true, nullptr, [](const Node &n) { return n.getEffectiveSshProxy(); }, ZONE},
+       {"ICMP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveIcmpProxy(); }, 0},
+       {"SNMP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveSnmpProxy(ProxySelection::AVAILABLE); }, 0},
+       {"TCP with zoning", true, nullptr, [](const Node &n) { return n.getEffectiveTcpProxy(); }, ZONE},
+       {"TCP without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveTcpProxy(); }, 1},
+       {"MQTT with zoning", true, nullptr, [](const Node &n) { return n.getEffectiveMqttProxy(); }, ZONE},
+       {"MQTT without zoning", false, nullptr, [](const Node &n) { return n.getEffectiveMqttProxy(); }, 1},
    };
    for (const Case &c : cases)
    {

@@ -7,6 +7,7 @@
 #include "kernel/config-internal.h"
 #include "lookup-tree.h"
 
+#include <ovcore-classes-zone.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects.h>
 #include <ovsrvflags.h>
@@ -21,6 +22,19 @@ class ReadNode : public Node
  public:
    using Node::Node;
    void setStateBits(uint32_t state) { m_state = state; }
+};
+
+// A zone whose proxies the test declares available, as their status polls
+// would.
+class AvailableProxiesZone : public Zone
+{
+ public:
+   using Zone::Zone;
+   void markAllAvailable()
+   {
+      for (const std::shared_ptr<ZoneProxy> &record : proxySnapshot())
+         record->isAvailable = true;
+   }
 };
 
 class NodeReadTest : public testing::Test

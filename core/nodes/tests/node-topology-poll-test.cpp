@@ -224,7 +224,7 @@ TEST_F(TopologyPollTest, TheAdHocLayer2MapWaitsForThePollAndIsCachedPerRadius)
    std::shared_ptr<NetworkMapObjectList> map = sw->getAndUpdateL2Topology(&rcc, 0, false);
    ASSERT_NE(nullptr, map);
    EXPECT_EQ(2, map->getObjectCount());
-   const ObjLink *link = map->getLink(sw->getId(), host->getId());
+   const ObjLink *link = map->getLink(sw->getId(), host->getId(), LINK_TYPE_NORMAL);
    ASSERT_NE(nullptr, link);
    EXPECT_EQ(ports[2]->getId(), link->iface1);
    EXPECT_EQ(map, sw->getAndUpdateL2Topology(&rcc, 5, false)) << "radius 0 is the default radius 5";

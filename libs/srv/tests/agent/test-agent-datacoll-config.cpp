@@ -1,5 +1,6 @@
 // The test agent takes the data collection configuration a server sends
-// it; tests read what came with TestAgent::lastReceived.
+// it, and drops it on CMD_CLEAN_AGENT_DCI_CONFIGURATION; tests read what
+// came with TestAgent::lastReceived.
 #include "test-agent.h"
 
 #include <ovcp-codes.h>
@@ -7,6 +8,11 @@
 
 namespace
 {
-TestAgentHandlerRegistration s_configHandler(CMD_DATA_COLLECTION_CONFIG,
-                                             [](TestAgentSession &session, OVCPMessage *request) { session.reply(*request, ERR_SUCCESS); });
+void AcceptConfiguration(TestAgentSession &session, OVCPMessage *request)
+{
+   session.reply(*request, ERR_SUCCESS);
+}
+
+TestAgentHandlerRegistration s_configHandler(CMD_DATA_COLLECTION_CONFIG, AcceptConfiguration);
+TestAgentHandlerRegistration s_cleanHandler(CMD_CLEAN_AGENT_DCI_CONFIGURATION, AcceptConfiguration);
 } // namespace

@@ -1,0 +1,198 @@
+// How scripts, clients and the topology code reach a node over SNMP: its
+// additional agents by name, walks of its agents, the credential setters
+// and the JSON view of its SNMP settings.
+#include "ovcore-nodes-node.h"
+
+#include <ovjson.h>
+#include <ovsnmp-codes.h>
+#include <ovsnmp-request.h>
+#include <ovstrlist.h>
+
+#include <memory>
+
+// A rejected trap after any credential change is reported at once: the
+// operator who just fixed the credentials wants to know whether it worked.
+#define CREDENTIALS_CHANGED_REPORT_TIME 0
+
+AdditionalSnmpAgent *Node::getAdditionalSnmpAgent(const wchar_t *name) const
+{
+   LockGuard guard(m_mutex);
+   for (const AdditionalSnmpAgent &agent : m_additionalSnmpAgents)
+   {
+      if (wcscmp(agent.getName(), name) == 0)
+         return new AdditionalSnmpAgent(agent);
+   }
+   return nullptr;
+}
+
+void Node::getAdditionalSnmpAgentNames(StringList *names) const
+{
+   LockGuard guard(m_mutex);
+   for (const AdditionalSnmpAgent &agent : m_additionalSnmpAgents)
+      names->add(agent.getName());
+}
+
+static uint32_t WalkAndRelease(SNMP_Transport *transport, const wchar_t *rootOid, Node::SnmpEnumerationHandler handler, void *context,
+                               bool failOnShutdown)
+{
+   if (transport == nullptr)
+      return SNMP_ERR_COMM;
+   uint32_t rcc = SnmpWalk(transport, rootOid, handler, context, false, failOnShutdown);
+   delete transport;
+   return rcc;
+}
+
+uint32_t Node::callSnmpEnumerate(const wchar_t *rootOid, SnmpEnumerationHandler handler, void *context, const char *snmpContext,
+                                 bool failOnShutdown)
+{
+   if (!(getCapabilities() & NC_IS_SNMP) || (getState() & (DCSF_UNREACHABLE | NSF_SNMP_UNREACHABLE)))
+      return SNMP_ERR_COMM;
+   std::unique_ptr<SNMP_Transport> transport = createSnmpTransport(0, SNMP_VERSION_DEFAULT, snmpContext);
+   return WalkAndRelease(transport.release(), rootOid, handler, context, failOnShutdown);
+}
+
+uint32_t Node::callSnmpEnumerate(const wchar_t *agentName, const wchar_t *rootOid, SnmpEnumerationHandler handler, void *context,
+                                 const char *, bool failOnShutdown)
+{
+   if (getState() & DCSF_UNREACHABLE)
+      return SNMP_ERR_COMM;
+   return WalkAndRelease(createSnmpTransportForAgent(agentName, nullptr), rootOid, handler, context, failOnShutdown);
+}
+
+static const char *TextOrEmpty(const char *text)
+{
+   return (text != nullptr) ? text : "";
+}
+
+void Node::setSnmpVersion(SNMP_Version version)
+{
+   // Custom attributes are read before the node's mutex is taken.
+   SNMP_Version minimum = getSnmpMinVersion();
+   {
+      LockGuard guard(m_mutex);
+      m_snmpVersion = std::max(version, minimum);
+      m_snmpSecurity.setSecurityModel((m_snmpVersion == SNMP_VERSION_3) ? SNMP_SECURITY_MODEL_USM : SNMP_SECURITY_MODEL_COMMUNITY);
+      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+   }
+   setModified(CHANGE_NODE_PROPERTIES);
+}
+
+void Node::setSnmpCommunity(const char *community)
+{
+   {
+      LockGuard guard(m_mutex);
+      if (m_snmpVersion == SNMP_VERSION_3)
+      {
+         m_snmpVersion = SNMP_VERSION_2C;
+         m_snmpSecurity.setSecurityModel(SNMP_SECURITY_MODEL_COMMUNITY);
+      }
+      m_snmpSecurity.setCommunity(TextOrEmpty(community));
+      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+   }
+   setModified(CHANGE_NODE_PROPERTIES);
+}
+
+void Node::setSnmpUSMCredentials(const char *user, const char *authPassword, const char *privPassword, SNMP_AuthMethod authMethod,
+                                 SNMP_EncryptionMethod privMethod)
+{
+   {
+      LockGuard guard(m_mutex);
+      m_snmpVersion = SNMP_VERSION_3;
+      m_snmpSecurity.setSecurityModel(SNMP_SECURITY_MODEL_USM);
+      m_snmpSecurity.setUserName(TextOrEmpty(user));
+      m_snmpSecurity.setAuthPassword(TextOrEmpty(authPassword));
+      m_snmpSecurity.setPrivPassword(TextOrEmpty(privPassword));
+      m_snmpSecurity.setAuthMethod(authMethod);
+      m_snmpSecurity.setPrivMethod(privMethod);
+      m_snmpSecurity.recalculateKeys();
+      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+   }
+   setModified(CHANGE_NODE_PROPERTIES);
+}
+
+void Node::setSnmpTrapCommunity(const char *community)
+{
+   {
+      LockGuard guard(m_mutex);
+      m_snmpTrapSecurity = std::make_unique<SNMP_SecurityContext>(TextOrEmpty(community));
+      m_trapSnmpVersion = SNMP_VERSION_2C;
+      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+   }
+   setModified(CHANGE_NODE_PROPERTIES);
+}
+
+void Node::setSnmpTrapUSMCredentials(const char *user, const char *authPassword, const char *privPassword, SNMP_AuthMethod authMethod,
+                                     SNMP_EncryptionMethod privMethod)
+{
+   {
+      LockGuard guard(m_mutex);
+      m_snmpTrapSecurity = std::make_unique<SNMP_SecurityContext>(TextOrEmpty(user), TextOrEmpty(authPassword), TextOrEmpty(privPassword),
+                                                                  authMethod, privMethod);
+      m_snmpTrapSecurity->recalculateKeys();
+      m_trapSnmpVersion = SNMP_VERSION_3;
+      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+   }
+   setModified(CHANGE_NODE_PROPERTIES);
+}
+
+void Node::clearSnmpTrapCredentials()
+{
+   {
+      LockGuard guard(m_mutex);
+      if (m_snmpTrapSecurity == nullptr)
+         return;
+      m_snmpTrapSecurity.reset();
+      m_lastSnmpTrapAuthFailureReport = CREDENTIALS_CHANGED_REPORT_TIME;
+   }
+   setModified(CHANGE_NODE_PROPERTIES);
+}
+
+static json_t *TextOrNull(const char *text)
+{
+   return ((text != nullptr) && (*text != 0)) ? json_string(text) : json_null();
+}
+
+// Caller holds the node's mutex.
+static json_t *TrapConfigToJson(const SNMP_SecurityContext &trap, SNMP_Version version, bool includePasswords)
+{
+   json_t *json = json_object();
+   json_object_set_new(json, "version", json_string(SnmpVersionToName(version)));
+   json_object_set_new(json, "authName", TextOrNull(trap.getUserName()));
+   json_object_set_new(json, "authMethod", json_string(SnmpAuthMethodToName(trap.getAuthMethod())));
+   json_object_set_new(json, "privMethod", json_string(SnmpPrivMethodToName(trap.getPrivMethod())));
+   if (includePasswords)
+   {
+      json_object_set_new(json, "authPassword", TextOrNull(trap.getAuthPassword()));
+      json_object_set_new(json, "privPassword", TextOrNull(trap.getPrivPassword()));
+   }
+   return json;
+}
+
+json_t *Node::snmpConfigToJson(bool includePasswords) const
+{
+   LockGuard guard(m_mutex);
+   json_t *json = json_object();
+   json_object_set_new(json, "version", json_string(SnmpVersionToName(m_snmpVersion)));
+   json_object_set_new(json, "port", json_integer(m_snmpPort));
+   json_object_set_new(json, "proxy", json_integer(m_snmpProxy));
+   json_object_set_new(json, "codepage", json_string(m_snmpCodepage));
+   json_object_set_new(json, "settingsLocked", json_boolean(m_flags & NF_SNMP_SETTINGS_LOCKED));
+   // A community and a USM user name share the context's one name field.
+   json_object_set_new(json, "authName", json_string(m_snmpSecurity.getCommunity()));
+   json_object_set_new(json, "authMethod", json_string(SnmpAuthMethodToName(m_snmpSecurity.getAuthMethod())));
+   json_object_set_new(json, "privMethod", json_string(SnmpPrivMethodToName(m_snmpSecurity.getPrivMethod())));
+   json_object_set_new(json, "contextName", json_string(m_snmpSecurity.getContextName()));
+   if (includePasswords)
+   {
+      json_object_set_new(json, "authPassword", json_string(m_snmpSecurity.getAuthPassword()));
+      json_object_set_new(json, "privPassword", json_string(m_snmpSecurity.getPrivPassword()));
+   }
+   json_object_set_new(json, "trap",
+                       (m_snmpTrapSecurity != nullptr) ? TrapConfigToJson(*m_snmpTrapSecurity, m_trapSnmpVersion, includePasswords)
+                                                       : json_null());
+   json_t *agents = json_array();
+   for (const AdditionalSnmpAgent &agent : m_additionalSnmpAgents)
+      json_array_append_new(agents, agent.toJson(includePasswords));
+   json_object_set_new(json, "agents", agents);
+   return json;
+}
