@@ -95,6 +95,15 @@ bool StartServer()
       if (!StartCoreDatabase("actions.db"))
          return false;
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 8, 32);
+      // Channel and forwarder workers and the log writers end before the
+      // process's own objects go.
+      atexit(
+          []
+          {
+             ShutdownActions();
+             ShutdownNotificationChannels();
+             ShutdownEventForwarders();
+          });
       ConfigWriteInt(L"NotificationChannels.MaxQueueSize", 0, true);
       ConfigWriteInt(L"EventForwarders.MaxQueueSize", 0, true);
       wcslcpy(g_orvanedLibDir, String(NCD_TEST_ROOT).cstr(), MAX_PATH);

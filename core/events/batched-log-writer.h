@@ -36,6 +36,9 @@ class BatchedLogWriter
    // The statement is asked for at each batch, so it follows g_dbSyntax;
    // the log name starts the line of a refused row.
    BatchedLogWriter(const wchar_t *debugTag, const wchar_t *logName, const wchar_t *(*insertStatement)());
+   // A writer still running when the process ends is stopped first, so its
+   // thread never waits on a queue being destroyed.
+   ~BatchedLogWriter() { stop(); }
    BatchedLogWriter(const BatchedLogWriter &) = delete;
    BatchedLogWriter &operator=(const BatchedLogWriter &) = delete;
 

@@ -9,6 +9,7 @@
 
 #include <ovjson.h>
 #include <ovsrvndd.h>
+#include <ovsrv-vlan.h>
 #include <ovtext.h>
 
 namespace
@@ -84,6 +85,17 @@ template <typename Word, typename Name, size_t N> json_t *NamedBitsToJson(Word w
    for (const Name &entry : names)
       json_object_set_new(json, entry.name, json_boolean((word & entry.bit) != 0));
    return json;
+}
+
+// Null without a list, an array (maybe empty) with one.
+json_t *VlansToJson(const VlanList *vlans)
+{
+   if (vlans == nullptr)
+      return json_null();
+   json_t *array = json_array();
+   for (int i = 0; i < vlans->size(); i++)
+      json_array_append_new(array, vlans->get(i)->toJson());
+   return array;
 }
 
 json_t *TextOrNull(const String &text)
@@ -252,8 +264,7 @@ json_t *Node::toJson(uint32_t flags)
    json_object_set_new(json, "agent", agentConfigToJson(includeSecrets));
    if (chassisPlacement != nullptr)
       json_object_set_new(json, "chassisPlacementConfig", chassisPlacement);
-   // Nodes keep no VLAN list until the topology poll reads one.
-   json_object_set_new(json, "vlans", json_null());
+   json_object_set_new(json, "vlans", VlansToJson(getVlans().get()));
    return json;
 }
 

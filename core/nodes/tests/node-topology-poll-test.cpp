@@ -79,6 +79,12 @@ TEST_F(TopologyPollTest, VlansAndForwardingDatabaseAreKeptUntilTheDeviceStopsAns
    EXPECT_EQ((std::vector<uint32_t>{10, 20}), VlansOf(*ports[3]));
    EXPECT_EQ((std::vector<uint32_t>{1, 20}), VlansOf(*ports[16]));
    EXPECT_EQ(ports[3]->getId(), vlans->findById(10)->getPort(1)->objectId) << "bridge port 3 resolved to its interface";
+   json_t *json = sw->toJson(0);
+   json_t *shown = json_object_get(json, "vlans");
+   ASSERT_TRUE(json_is_array(shown));
+   EXPECT_EQ(3u, json_array_size(shown));
+   EXPECT_EQ(10, json_integer_value(json_object_get(json_array_get(shown, 1), "id"))) << "the node's JSON lists its VLANs";
+   json_decref(json);
 
    std::shared_ptr<ForwardingDatabase> fdb = sw->getSwitchForwardingDatabase();
    ASSERT_NE(nullptr, fdb);
@@ -101,6 +107,9 @@ TEST_F(TopologyPollTest, VlansAndForwardingDatabaseAreKeptUntilTheDeviceStopsAns
    topologyPoll(sw);
    EXPECT_EQ(nullptr, sw->getVlans());
    EXPECT_FALSE(sw->getCapabilities() & NC_HAS_VLANS);
+   json = sw->toJson(0);
+   EXPECT_TRUE(json_is_null(json_object_get(json, "vlans")));
+   json_decref(json);
    EXPECT_EQ(nullptr, sw->getSwitchForwardingDatabase());
    EXPECT_EQ(1, log.count(L"\x7FwCannot get VLAN list\r\n"));
    EXPECT_EQ(1, log.count(L"\x7FwFailed to get switch forwarding database\r\n"));
