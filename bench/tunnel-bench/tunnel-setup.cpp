@@ -9,6 +9,7 @@
 #include "free-port.h"
 
 #include <ovcore-comm-traffic.h>
+#include <ovcore-comm-tunnels.h>
 #include <ovcore-comm.h>
 #include <ovcore-config.h>
 #include <ovcore-events-templates.h>
@@ -125,6 +126,24 @@ bool StartTunnelServer(const std::string &folder, uint16_t port)
    return WaitUntilAccepting(port);
 }
 
+bool WaitForNoTunnels()
+{
+   for (int i = 0; (i < 300) && (GetAgentTunnelCount(AgentTunnelKind::ALL, false) > 0); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   return GetAgentTunnelCount(AgentTunnelKind::ALL, false) == 0;
+}
+
+// Seconds of one pass of the scheduled handling of unbound tunnels, all of
+// them past their idle time, with that time-out action.
+double UnboundTunnelPass(int action)
+{
+   ConfigWriteInt(L"AgentTunnels.UnboundTunnelTimeout", 0, true);
+   ConfigWriteInt(L"AgentTunnels.UnboundTunnelTimeoutAction", action, true);
+   auto start = std::chrono::steady_clock::now();
+   ProcessUnboundTunnels();
+   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void PrintRun(const char *name, const SwarmResult &result, int agents)
 {
    printf("  %-34s %6d of %d in %6.2f s  %8.1f /s  (%d attempts again)\n", name, result.completed, agents, result.seconds,
@@ -174,8 +193,20 @@ bool RunTunnelSetupBench(const std::string &folder, const TunnelSetupOptions &op
    fflush(stdout);
 
    swarm.drop();
+   if (!WaitForNoTunnels())
+   {
+      fprintf(stderr, "tunnel-bench: the server kept tunnels of agents gone\n");
+      return false;
+   }
+   SwarmResult unbound = swarm.run(tunnelPort, options.unboundTunnels, options.unboundTunnels, true);
+   int waiting = GetAgentTunnelCount(AgentTunnelKind::ALL, false);
+   double eventPass = UnboundTunnelPass(1);
+   double resetPass = UnboundTunnelPass(0);
+   printf("  %-34s %6d tunnels: events %.1f ms, resets %.1f ms\n", "unbound-tunnel pass", waiting, eventPass * 1000, resetPass * 1000);
+   fflush(stdout);
+   swarm.drop();
    // The listener only stops once the process shuts down.
    InitiateProcessShutdown();
    CloseAgentTunnels();
-   return tunnels.completed == options.agents;
+   return (tunnels.completed == options.agents) && (unbound.completed == options.unboundTunnels);
 }
