@@ -20,6 +20,7 @@
 //   threshold-event-bench [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql]
 //                         [-s peer services] [-p peer seconds] [-r rules]
 // PostgreSQL: ORVANE_BENCH_PG_ENV as in bench-databases.h.
+#include "bench-cpu-time.h"
 #include "bench-policy-rules.h"
 #include "bench-process-cases.h"
 #include "kernel/server-internal.h"
@@ -41,7 +42,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -62,13 +62,6 @@ struct Options
    int peerSeconds = 10;
    int rules = 50;
 };
-
-double CpuSeconds()
-{
-   rusage usage;
-   getrusage(RUSAGE_SELF, &usage);
-   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double ThreadCpuSeconds()
 {
@@ -191,7 +184,7 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
    StartThresholdStateWriter();
    THREAD processor = StartEventProcessor();
 
-   double wallStart = WallSeconds(), cpuStart = CpuSeconds();
+   double wallStart = WallSeconds(), cpuStart = ProcessCpuSeconds();
    int64_t startMs = Timestamp::now().asMilliseconds();
    std::vector<int64_t> fed(options.feeders, 0);
    std::vector<double> feederCpu(options.feeders, 0);
@@ -209,7 +202,7 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
    StopEventProcessor();
    ThreadJoin(processor);
    StopThresholdStateWriter();
-   double wall = WallSeconds() - wallStart, cpu = CpuSeconds() - cpuStart;
+   double wall = WallSeconds() - wallStart, cpu = ProcessCpuSeconds() - cpuStart;
 
    if (std::any_of(fed.begin(), fed.end(), [](int64_t n) { return n < 0; }))
    {

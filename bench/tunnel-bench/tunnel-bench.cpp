@@ -4,9 +4,12 @@
 // byte count with as many bytes, which this process reads (through the
 // channel, or straight from the TLS session). Goal: the channel carries at
 // least 0.7 of the plain connection's rate. The cases alternate, and the
-// summary prints the medians and the ratio.
+// summary prints the medians and the ratio. Then many agents connect at
+// once to the server's tunnel listener (see tunnel-setup.h).
 //   tunnel-bench [-n repetitions] [-s megabytes per transfer]
+//                [-a agents] [-i idle seconds]
 #include "agent-process.h"
+#include "tunnel-setup.h"
 
 #include <ovsrv-agent-tunnel.h>
 #include <ovthreadpool.h>
@@ -95,16 +98,21 @@ int main(int argc, char *argv[])
 {
    int repetitions = 5;
    uint64_t megabytes = 256;
+   TunnelSetupOptions setup;
    int ch;
-   while ((ch = getopt(argc, argv, "n:s:")) != -1)
+   while ((ch = getopt(argc, argv, "n:s:a:i:")) != -1)
    {
       if (ch == 'n')
          repetitions = std::max(1, atoi(optarg));
       else if (ch == 's')
          megabytes = static_cast<uint64_t>(std::max(1, atoi(optarg)));
+      else if (ch == 'a')
+         setup.agents = std::max(1, atoi(optarg));
+      else if (ch == 'i')
+         setup.idleSeconds = std::max(1, atoi(optarg));
       else
       {
-         fprintf(stderr, "Usage: tunnel-bench [-n repetitions] [-s megabytes per transfer]\n");
+         fprintf(stderr, "Usage: tunnel-bench [-n repetitions] [-s megabytes per transfer] [-a agents] [-i idle seconds]\n");
          return 1;
       }
    }
@@ -181,6 +189,7 @@ int main(int argc, char *argv[])
    listener.poller().poller.shutdown();
    g_agentConnectionThreadPool = nullptr;
    ThreadPoolDestroy(pool);
+   bool setupRan = RunTunnelSetupBench(certificates, setup);
    std::string cleanup = "rm -rf " + certificates;
-   return system(cleanup.c_str()) == 0 ? 0 : 1;
+   return (system(cleanup.c_str()) == 0) && setupRan ? 0 : 1;
 }

@@ -1,0 +1,18 @@
+// Agents connecting at once to the server's tunnel listener, beside raw TLS
+// handshakes to `openssl s_server` with the same key, and the CPU the
+// tunnels cost while idle; then one pass of the scheduled handling of
+// unbound tunnels over a smaller set.
+#pragma once
+
+#include <string>
+
+struct TunnelSetupOptions
+{
+   int agents = 5000;
+   int unboundTunnels = 1000;
+   int idleSeconds = 10;
+   int clientThreads = 4;
+};
+
+// Prints the figures; false when a part could not run.
+bool RunTunnelSetupBench(const std::string &certificateFolder, const TunnelSetupOptions &options);
