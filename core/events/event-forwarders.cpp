@@ -1,5 +1,6 @@
 #include "event-forwarder.h"
 
+#include "periodic-check.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events.h"
 
@@ -30,8 +31,7 @@ using ForwarderMap = std::map<std::wstring, std::shared_ptr<EventForwarder>>;
 Mutex s_changeLock;
 Mutex s_mapLock;
 ForwarderMap s_forwarders;
-THREAD s_healthCheckThread = INVALID_THREAD_HANDLE;
-Condition s_healthCheckStop(true);
+PeriodicCheck s_healthCheck;
 
 std::shared_ptr<EventForwarder> FindForwarder(const wchar_t *name)
 {
@@ -101,15 +101,6 @@ std::vector<std::shared_ptr<EventForwarder>> AllForwarders()
    return forwarders;
 }
 
-void HealthCheckThread()
-{
-   do
-   {
-      for (const auto &forwarder : AllForwarders())
-         forwarder->checkHealth();
-   } while (!s_healthCheckStop.wait(60000) && !IsShutdownInProgress());
-}
-
 void LoadForwarders()
 {
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
@@ -141,18 +132,18 @@ void InitEventForwarders()
                                 [](json_t *configuration) { return CreateIscEventForwarderDriver(configuration, ISC_DEFAULT_PORT); });
    RegisterEventForwarderDriver(L"snmptrap", CreateSnmpTrapEventForwarderDriver);
    LoadForwarders();
-   s_healthCheckStop.reset();
-   s_healthCheckThread = ThreadCreateEx(HealthCheckThread);
+   s_healthCheck.start(
+       []
+       {
+          for (const auto &forwarder : AllForwarders())
+             forwarder->checkHealth();
+       },
+       60000);
 }
 
 void ShutdownEventForwarders()
 {
-   s_healthCheckStop.set();
-   if (s_healthCheckThread != INVALID_THREAD_HANDLE)
-   {
-      ThreadJoin(s_healthCheckThread);
-      s_healthCheckThread = INVALID_THREAD_HANDLE;
-   }
+   s_healthCheck.stop();
    ForwarderMap forwarders;
    {
       LockGuard lock(s_mapLock);

@@ -1,5 +1,6 @@
 #include "notification-channel.h"
 
+#include "periodic-check.h"
 #include "ovcore-config-tools-merge.h"
 #include "ovcore-events-actions.h"
 #include "ovcore-events.h"
@@ -17,8 +18,7 @@ namespace
 {
 Mutex s_registryLock;
 NotificationChannelMap s_channels;
-THREAD s_healthCheckThread = INVALID_THREAD_HANDLE;
-Condition s_healthCheckStop(true);
+PeriodicCheck s_healthCheck;
 
 const NCConfigurationTemplate s_chatBotTemplate = {false, true};
 
@@ -101,14 +101,6 @@ bool ExecuteInTransaction(const std::vector<const wchar_t *> &queries, const wch
                 return false;
           return true;
        });
-}
-
-void HealthCheckThread()
-{
-   do
-   {
-      CheckNotificationChannelsHealth();
-   } while (!s_healthCheckStop.wait(60000) && !IsShutdownInProgress());
 }
 
 uint32_t RenameChannel(const wchar_t *name, const wchar_t *newName, bool byChatBot)
@@ -221,8 +213,7 @@ void LoadNotificationChannels()
    ovlog_debug_tag(NC_DEBUG_TAG, 1, L"%d notification channels added", count);
 
    StartNotificationLogWriter();
-   s_healthCheckStop.reset();
-   s_healthCheckThread = ThreadCreateEx(HealthCheckThread);
+   s_healthCheck.start(CheckNotificationChannelsHealth, 60000);
 }
 
 uint32_t CreateNotificationChannel(const wchar_t *name, const wchar_t *description, const wchar_t *driverName, char *configuration)
@@ -367,12 +358,7 @@ void UnregisterChatBotNotificationChannel(const wchar_t *name)
 
 void ShutdownNotificationChannels()
 {
-   s_healthCheckStop.set();
-   if (s_healthCheckThread != INVALID_THREAD_HANDLE)
-   {
-      ThreadJoin(s_healthCheckThread);
-      s_healthCheckThread = INVALID_THREAD_HANDLE;
-   }
+   s_healthCheck.stop();
    NotificationChannelMap channels;
    {
       LockGuard lock(s_registryLock);

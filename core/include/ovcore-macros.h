@@ -36,6 +36,11 @@ StringBuffer ExpandText(const wchar_t *textTemplate, const std::shared_ptr<NetOb
 void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event, const std::shared_ptr<NetObj> &object,
                     const std::shared_ptr<DCObjectInfo> &dci, StringBuffer *output);
 
+// The item an event's macros and scripts see: the given descriptor, else
+// the descriptor of the object's item that the event names (logged when the
+// object has no such item); null when neither exists.
+std::shared_ptr<DCObjectInfo> DescriptorOfEventItem(const std::shared_ptr<DCObjectInfo> &given, const Event *event, const NetObj *object);
+
 // Splits a script reference "script.entry" or "script/entry" in place into
 // the script name and the entry point (UTF-8, cut to size); the entry
 // point is empty without one.

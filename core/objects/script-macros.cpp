@@ -1,8 +1,5 @@
 #include "ovcore-macros.h"
 
-#include "ovcore-datacoll-info.h"
-#include "ovcore-datacoll-item.h"
-#include "ovcore-datacoll-owner.h"
 #include "ovcore-events-alarms.h"
 #include "ovcore-events-event.h"
 #include "ovcore-netobj.h"
@@ -143,21 +140,6 @@ const OVSL_Identifier s_macroAlarmName("$alarm");
 const OVSL_Identifier s_macroAlarmMessageName("$alarmMessage");
 const OVSL_Identifier s_macroAlarmKeyName("$alarmKey");
 
-// The item the script sees: the given descriptor, else the object's item
-// that the event names.
-std::shared_ptr<DCObjectInfo> ScriptMacroDescriptor(const ScriptMacroCall &call, const Event *event, const std::shared_ptr<NetObj> &object,
-                                                    const std::shared_ptr<DCObjectInfo> &dci)
-{
-   if (dci != nullptr || event == nullptr || event->getDciId() == 0 || object == nullptr || !object->isDataCollectionTarget())
-      return dci;
-   std::shared_ptr<DCObject> item = static_cast<const DataCollectionOwner *>(object.get())->getDCObjectById(event->getDciId(), 0, true);
-   if (item != nullptr)
-      return item->createDescriptor();
-   ovlog_debug_tag(SCRIPT_MACRO_TAG, 5, L"DCI ID is set to %u for event %ls [%llu] but no such DCI exists", event->getDciId(),
-                   call.eventName, static_cast<unsigned long long>(event->getId()));
-   return nullptr;
-}
-
 void SetScriptMacroGlobals(OVSL_VM *vm, const Alarm *alarm, const Event *event)
 {
    // The event and alarm classes only read what they wrap.
@@ -197,7 +179,7 @@ void RunScriptMacro(const wchar_t *macro, const Alarm *alarm, const Event *event
    char entryPoint[MACRO_TEXT_SIZE];
    ExtractScriptEntryPoint(name, entryPoint, MACRO_TEXT_SIZE);
 
-   ScriptVMHandle handle = CreateServerScriptVM(name, object, ScriptMacroDescriptor(call, event, object, dci));
+   ScriptVMHandle handle = CreateServerScriptVM(name, object, DescriptorOfEventItem(dci, event, object.get()));
    if (!handle.isValid())
    {
       ovlog_debug_tag(SCRIPT_MACRO_TAG, 6, L"ExpandText(%ls [%u], %ls): Cannot find script \"%ls\"", call.objectName, call.objectId,

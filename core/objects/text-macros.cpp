@@ -442,19 +442,6 @@ void AppendCustomAttribute(wchar_t *content, const MacroContext &context, String
       output->append(defaultValue);
 }
 
-// The descriptor for formatting options: the given one, else the object's
-// item that the event names.
-std::shared_ptr<DCObjectInfo> DescriptorForEvent(const MacroContext &context, const Event &event)
-{
-   if (context.dci != nullptr || event.getDciId() == 0)
-      return context.dci;
-   std::shared_ptr<DCObjectInfo> found = FindDciDescriptor(context.object.get(), event.getDciId());
-   if (found == nullptr && context.object != nullptr && context.object->isDataCollectionTarget())
-      ovlog_debug_tag(TEXT_MACRO_TAG, 5, L"DCI ID is set to %u for event %ls [%llu] but no such DCI exists", event.getDciId(),
-                      event.getName(), static_cast<unsigned long long>(event.getId()));
-   return found;
-}
-
 // %<name:default> or %<{options}name:default>: an event parameter by name,
 // formatted for the event's item when options are given.
 void AppendNamedParameter(wchar_t *content, const MacroContext &context, StringBuffer *output)
@@ -462,7 +449,7 @@ void AppendNamedParameter(wchar_t *content, const MacroContext &context, StringB
    const Event *event = context.ensureEvent();
    if (event == nullptr)
       return;
-   wchar_t *specification = content;
+   wchar_t *nameAndDefault = content;
    StringList options;
    bool hasOptions = false;
    if (content[0] == L'{')
@@ -474,14 +461,14 @@ void AppendNamedParameter(wchar_t *content, const MacroContext &context, StringB
          for (int i = 0; i < options.size(); i++)
             options.replace(i, String(options.get(i)).trimmed());
          hasOptions = true;
-         specification = closing + 1;
+         nameAndDefault = closing + 1;
       }
    }
-   const wchar_t *defaultValue = SplitDefault(specification);
-   const wchar_t *value = NamedEventParameter(event, specification);
+   const wchar_t *defaultValue = SplitDefault(nameAndDefault);
+   const wchar_t *value = NamedEventParameter(event, nameAndDefault);
    if (value == nullptr)
       value = (defaultValue != nullptr) ? defaultValue : L"";
-   std::shared_ptr<DCObjectInfo> descriptor = hasOptions ? DescriptorForEvent(context, *event) : nullptr;
+   std::shared_ptr<DCObjectInfo> descriptor = hasOptions ? DescriptorOfEventItem(context.dci, event, context.object.get()) : nullptr;
    if (descriptor != nullptr)
       output->append(FormatDCIValueWithOptions(*descriptor, value, &options));
    else
@@ -572,6 +559,17 @@ const wchar_t *ExpandMacro(const wchar_t *text, const MacroContext &context, Str
    return next;
 }
 } // namespace
+
+std::shared_ptr<DCObjectInfo> DescriptorOfEventItem(const std::shared_ptr<DCObjectInfo> &given, const Event *event, const NetObj *object)
+{
+   if ((given != nullptr) || (event == nullptr) || (event->getDciId() == 0) || (object == nullptr) || !object->isDataCollectionTarget())
+      return given;
+   std::shared_ptr<DCObjectInfo> found = FindDciDescriptor(object, event->getDciId());
+   if (found == nullptr)
+      ovlog_debug_tag(TEXT_MACRO_TAG, 5, L"DCI ID is set to %u for event %ls [%llu] but no such DCI exists", event->getDciId(),
+                      event->getName(), static_cast<unsigned long long>(event->getId()));
+   return found;
+}
 
 String PercentEncoded(const wchar_t *text)
 {
