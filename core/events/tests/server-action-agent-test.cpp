@@ -112,6 +112,29 @@ TEST_F(AgentActionExecution, AnAgentActionReachesTheNodeByIdNameOrAddress)
       EXPECT_EQ(call, (std::vector<std::wstring>{L"one two", L"three"}));
 }
 
+// An address no node has is reached on the agent's standard port. Each
+// test process takes its own loopback address, so runs of this test side
+// by side do not contend for the port.
+TEST_F(AgentActionExecution, AnAddressOfNoNodeGetsTheActionOnTheStandardAgentPort)
+{
+   TestAgent stranger;
+   stranger.config().listenAddress = 0x7F2F0001 | ((static_cast<uint32_t>(getpid()) % 250 + 1) << 8);
+   if (!stranger.start(4700))
+      GTEST_SKIP() << "port 4700 is taken on the test's loopback address";
+   InetAddress address(stranger.config().listenAddress);
+   addAction(1, ACTION_REMOTE, address.toString().cstr(), L"Action.Record alone");
+   run(1, 1);
+
+   ASSERT_TRUE(WaitForExecutions(1));
+   ThreadPoolWaitForIdle();
+   std::multimap<uint32_t, LoggedExecution> log = ExecutionLog();
+   ASSERT_EQ(log.count(1), 1u);
+   EXPECT_EQ(log.find(1)->second.success, L"1");
+   EXPECT_EQ(stranger.countReceived(CMD_ACTION), 1u);
+   std::lock_guard<std::mutex> guard(s_recordedLock);
+   EXPECT_EQ(s_recorded, (std::vector<std::vector<std::wstring>>{{L"alone"}}));
+}
+
 TEST_F(AgentActionExecution, AnSshCommandRunsOnTheNodeThroughItsProxy)
 {
    REQUIRE_SSHD_PEER();
