@@ -5,6 +5,7 @@
 // module hooks), on a database made by the creation script (a SQLite file,
 // then the PostgreSQL test server).
 #include "core-db-environment.h"
+#include "eip-responder.h"
 #include "lookup-tree.h"
 #include "modbus-peer.h"
 #include "ndd-table.h"
@@ -244,6 +245,18 @@ void StorePort(const wchar_t *tag, int id, uint16_t port)
 void StoreCommunity(int id, const wchar_t *community)
 {
    ExecuteSQL((L"INSERT INTO snmp_communities (zone,id,community) VALUES (0," + std::to_wstring(id) + L",'" + community + L"')").c_str());
+}
+
+// The texts of the node's description for clients, by field id.
+void ExpectDescribedAs(Node &node, std::initializer_list<std::pair<uint32_t, const wchar_t *>> fields)
+{
+   OVCPMessage description;
+   node.fillMessage(&description, 0, true);
+   for (const auto &[field, expected] : fields)
+   {
+      wchar_t text[256];
+      EXPECT_STREQ(description.getFieldAsString(field, text, 256), expected) << "field " << field;
+   }
 }
 
 void StoreSecret(int zone, int id, const wchar_t *secret)
@@ -550,15 +563,27 @@ TEST_F(ConfigurationPollTest, TheSshAndModbusProbesReachTheirDevicesThroughThePr
    EXPECT_TRUE(capabilities & NC_IS_SSH);
    EXPECT_TRUE(capabilities & NC_SSH_COMMAND_CHANNEL);
    EXPECT_TRUE(capabilities & NC_IS_MODBUS_TCP);
-   OVCPMessage description;
-   device->fillMessage(&description, 0, true);
-   const std::pair<uint32_t, const wchar_t *> identification[] = {{VID_VENDOR, L"Orvane Test Devices"},
-                                                                  {VID_PRODUCT_NAME, L"Test PLC"},
-                                                                  {VID_PRODUCT_CODE, L"OTD-PLC-1"},
-                                                                  {VID_PRODUCT_VERSION, L"1.4.2"}};
-   for (const auto &[field, expected] : identification)
-   {
-      wchar_t text[256];
-      EXPECT_STREQ(description.getFieldAsString(field, text, 256), expected) << "field " << field;
-   }
+   ExpectDescribedAs(*device, {{VID_VENDOR, L"Orvane Test Devices"},
+                               {VID_PRODUCT_NAME, L"Test PLC"},
+                               {VID_PRODUCT_CODE, L"OTD-PLC-1"},
+                               {VID_PRODUCT_VERSION, L"1.4.2"}});
+}
+
+// The EtherNet/IP probe inside a full poll, straight to the responder on
+// the node's address.
+TEST_F(ConfigurationPollTest, TheEtherNetIPProbeReadsTheIdentityOfTheDeviceOnTheNodesAddress)
+{
+   EipResponder responder;
+   ASSERT_TRUE(responder.start(address.getAddressV4()));
+   auto device = agentNode(ClosedPort(address));
+   device->updateFlags(NF_DISABLE_AGENT, NF_DISABLE_AGENT | NF_DISABLE_ETHERNET_IP);
+   device->setEtherNetIPPort(responder.port());
+   poll(device);
+
+   EXPECT_TRUE(device->getCapabilities() & NC_IS_ETHERNET_IP);
+   ExpectDescribedAs(*device, {{VID_VENDOR, L"Rockwell Automation/Allen-Bradley"},
+                               {VID_PRODUCT_NAME, L"1756-L61/B LOGIX5561"},
+                               {VID_PRODUCT_CODE, L"0065"},
+                               {VID_PRODUCT_VERSION, L"20.011"},
+                               {VID_SERIAL_NUMBER, L"C0FFEE42"}});
 }
