@@ -2,8 +2,11 @@
 // agent on the host's own non-loopback address: the agent probe's port and
 // secret search over the zone's stored lists, what the agent reports, and
 // the poll's own steps (capability reset, system description, names,
-// module hooks), on a database made by the creation script (a SQLite file,
-// then the PostgreSQL test server).
+// module hooks); the SNMP, SSH and Modbus probes through the test agent on
+// loopback as proxy (to the test snmpd, sshd and pymodbus device), with
+// device drivers of the test's own; the EtherNet/IP probe against the
+// responder on the host's address; on a database made by the creation
+// script (a SQLite file, then the PostgreSQL test server).
 #include "core-db-environment.h"
 #include "eip-responder.h"
 #include "lookup-tree.h"
