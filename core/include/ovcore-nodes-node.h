@@ -54,6 +54,7 @@
 
 class AccessPoint;
 class WinPerfObject;
+class DeviceView;
 class DriverData;
 struct CIP_Identity;
 class AccessPointInfo;
@@ -1281,6 +1282,9 @@ class Node : public DataCollectionTarget
    bool readModbusIdentification(ModbusTransport *transport);
    bool storeEtherNetIPIdentity(const CIP_Identity &identity);
    bool confPollVncThrough(uint32_t proxyId, const InetAddress &address, bool viaLocalAgent);
+   void updateDeviceView(std::shared_ptr<DeviceView> view);
+   void updateAIToolsSchema(AgentConnection *connection);
+   void syncUserAgentNotifications(AgentConnection *connection);
 
    std::shared_ptr<DriverData> m_driverData;
    // Null when never read or the agent gave none.
@@ -1288,6 +1292,16 @@ class Node : public DataCollectionTarget
    time_t m_winPerfObjectsTime = 0;
    StringList m_smclpMetrics;
    StringList m_netconfCapabilities;
+   // In memory only, rebuilt by each configuration poll.
+   std::shared_ptr<DeviceView> m_deviceView;
+   time_t m_deviceViewTime = 0;
+   String m_aiToolsSchema;
+
+ public:
+   // Null when the driver gave none within the expiration time.
+   std::shared_ptr<DeviceView> getDeviceView() const;
+   // The JSON schema of the agent's AI tools; empty when it has none.
+   String getAIToolsSchema() const;
 
  public:
    // The agent link's tunnels, its TLS record and what a new link is told

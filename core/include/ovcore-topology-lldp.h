@@ -1,24 +1,33 @@
-// The text identity of an LLDP chassis, the same for a device whether its
-// own MIB or a neighbour's remote table reports it: "<subtype>@" followed
-// by the identifier, as text for the textual subtypes (chassis component,
-// interface alias, interface name, locally assigned) and as hexadecimal
-// bytes for the others; and the local port table a device reports.
+// The text identity of an LLDP chassis or port, the same for a device
+// whether its own MIB or a neighbour's remote table reports it:
+// "<subtype>@" followed by the identifier's bytes in hexadecimal (a MAC
+// address given as text or padded with zero bytes counts as its six
+// bytes); and the local port table a device reports.
 #pragma once
 
+#include <ovarray.h>
 #include <ovstring.h>
 
 #include <cstddef>
 #include <cstdint>
+
+class Node;
+class SNMP_Transport;
 
 String BuildLLDPId(int subtype, const uint8_t *id, size_t length);
 
 // One port of a device's LLDP local port table.
 struct LLDP_LOCAL_PORT_INFO
 {
-   uint32_t ifIndex;
-   uint32_t portNumber; // lldpLocPortNum
+   uint32_t ifIndex;    // 0 when no interface of the node matches
+   uint32_t portNumber; // lldpLocPortNum, or the ifIndex instance of LLDP-V2-MIB
    uint32_t localIdSubtype;
    uint8_t localId[256];
-   size_t localIdLen;
-   wchar_t portDescription[192];
+   size_t localIdLength;
+   wchar_t ifDescr[192]; // "###error###" when it could not be read
 };
+
+// The node's local port table from LLDP-MIB and, for a node with
+// lldpV2Mib, LLDP-V2-MIB, one record per port number; null when no walk
+// succeeded. The caller owns the array.
+ObjectArray<LLDP_LOCAL_PORT_INFO> *GetLLDPLocalPortInfo(const Node &node, SNMP_Transport *transport);

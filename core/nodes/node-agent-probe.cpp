@@ -8,6 +8,7 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-config.h"
+#include "ovcore-config-tools-user-agent.h"
 #include "ovcore-nodes-agent-config-cache.h"
 #include "ovcore-nodes-credentials.h"
 #include "ovcore-nodes-node.h"
@@ -152,7 +153,11 @@ bool Node::confPollAgent()
       changed |= readAgentServices(connection.get());
       uint32_t rcc = connection->setServerId(g_serverId);
       if (rcc == ERR_SUCCESS)
+      {
          checkAgentPolicyBinding(connection);
+         if (getCapabilities() & NC_HAS_USER_AGENT)
+            syncUserAgentNotifications(connection.get());
+      }
       else
          ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): cannot set server ID (%ls)", name, AgentErrorCodeToText(rcc));
    }
@@ -321,6 +326,8 @@ bool Node::readAgentServices(AgentConnection *connection)
       ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): AgentConnection::getSupportedParameters() failed: rcc=%u", name, rcc);
    }
 
+   updateAIToolsSchema(connection);
+
    StringList *services = nullptr;
    rcc = connection->getList(L"System.Services", &services);
    if (rcc == ERR_UNKNOWN_METRIC)
@@ -365,6 +372,47 @@ bool Node::readAgentServices(AgentConnection *connection)
       ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): LLDP information is not available from agent", name);
    }
    return changed;
+}
+
+// An agent that does not know the request has no AI tools; other failures
+// say nothing of them.
+void Node::updateAIToolsSchema(AgentConnection *connection)
+{
+   char *schema = nullptr;
+   uint32_t rcc = connection->getAIKit(&schema);
+   if (rcc == ERR_SUCCESS)
+   {
+      {
+         LockGuard guard(m_mutex);
+         m_aiToolsSchema = String(schema);
+      }
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): retrieved AI tools schema", name);
+   }
+   else if (rcc == ERR_UNKNOWN_COMMAND)
+   {
+      LockGuard guard(m_mutex);
+      m_aiToolsSchema = String();
+   }
+   MemFree(schema);
+}
+
+String Node::getAIToolsSchema() const
+{
+   LockGuard guard(m_mutex);
+   return m_aiToolsSchema;
+}
+
+void Node::syncUserAgentNotifications(AgentConnection *connection)
+{
+   OVCPMessage request(CMD_UPDATE_UA_NOTIFICATIONS, connection->generateRequestId());
+   FillUserAgentNotificationsMessage(&request, *this);
+   std::unique_ptr<OVCPMessage> reply(connection->customRequest(&request));
+   uint32_t rcc = (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : ERR_REQUEST_TIMEOUT;
+   if (rcc == ERR_SUCCESS)
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): user support application notifications synchronized", name);
+   else
+      ovlog_debug_tag(AGENT_PROBE_TAG, 5, L"ConfPoll(%ls): cannot synchronize user support application notifications (%ls)", name,
+                      AgentErrorCodeToText(rcc));
 }
 
 bool Node::readWinPerfObjects(AgentConnection *connection)

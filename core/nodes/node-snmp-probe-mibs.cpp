@@ -115,7 +115,7 @@ void Node::checkBridgeMib(SNMP_Transport *transport)
 // time from its creation.
 static bool HasExpired(time_t created)
 {
-   return time(nullptr) - created > ConfigReadInt(L"Objects.Nodes.CapabilityExpirationTime", 604800);
+   return NodesNow() - created > ConfigReadInt(L"Objects.Nodes.CapabilityExpirationTime", 604800);
 }
 
 void Node::checkEntityMib(SNMP_Transport *transport)
@@ -135,6 +135,8 @@ void Node::checkEntityMib(SNMP_Transport *transport)
       tree = BuildComponentTree(transport, String::format(L"%ls [%u]", name, id));
    else if (emulated)
       tree = driver->buildComponentTree(&context, this, driverData.get());
+   std::shared_ptr<DeviceView> view = driver->buildDeviceView(&context, this, driverData.get(), (tree != nullptr) ? tree->root : nullptr);
+   updateDeviceView(std::move(view));
 
    bool treeChanged = false;
    {
@@ -153,6 +155,28 @@ void Node::checkEntityMib(SNMP_Transport *transport)
    }
    if (treeChanged)
       setModified(CHANGE_COMPONENTS, false);
+}
+
+void Node::updateDeviceView(std::shared_ptr<DeviceView> view)
+{
+   LockGuard guard(m_mutex);
+   if (view != nullptr)
+   {
+      m_deviceView = std::move(view);
+      m_deviceViewTime = NodesNow();
+      m_capabilities |= NC_DEVICE_VIEW;
+   }
+   else if ((m_deviceView != nullptr) && HasExpired(m_deviceViewTime))
+   {
+      m_deviceView.reset();
+      m_capabilities &= ~NC_DEVICE_VIEW;
+   }
+}
+
+std::shared_ptr<DeviceView> Node::getDeviceView() const
+{
+   LockGuard guard(m_mutex);
+   return m_deviceView;
 }
 
 void Node::checkOSPFSupport(SNMP_Transport *transport)
@@ -194,6 +218,19 @@ void Node::checkSnmpMibCapabilities(SNMP_Transport *transport)
    updateCapabilities(NC_IS_NDP, CheckSNMPIntegerValue(transport, L".1.3.6.1.4.1.45.1.6.13.1.2.0", 1));
 }
 
+// The chassis id under the prefix of the LLDP MIB the device has.
+static bool ReadLldpChassisId(SNMP_Version version, SNMP_Transport *transport, const String &prefix, String *lldpId)
+{
+   uint32_t subtype;
+   uint8_t chassisId[120];
+   uint32_t length = 0;
+   if (!ReadInteger(version, transport, prefix + L"1.3.1.0", &subtype) ||
+       (SnmpGetEx(transport, prefix + L"1.3.2.0", nullptr, 0, chassisId, sizeof(chassisId), SG_RAW_RESULT, &length) != SNMP_ERR_SUCCESS))
+      return false;
+   *lldpId = BuildLLDPId(static_cast<int>(subtype), chassisId, length);
+   return true;
+}
+
 // The LLDP identity is read through LLDP-V2-MIB when the device has it.
 bool Node::checkLldp(SNMP_Transport *transport)
 {
@@ -203,25 +240,25 @@ bool Node::checkLldp(SNMP_Transport *transport)
    bool v2 = AnswersGet(version, transport, L".1.3.111.2.802.1.1.13.1.3.2.0", 256, 0);
    updateCapabilities(NC_IS_LLDP, v1 || v2);
    updateCapabilities(NC_LLDP_V2_MIB, v2);
-   if (!v1 && !v2)
-      return false;
 
-   String prefix = v2 ? L".1.3.111.2.802.1.1.13." : L".1.0.8802.1.1.2.";
-   uint32_t subtype;
-   uint8_t chassisId[120];
-   uint32_t length = 0;
-   if (!ReadInteger(version, transport, prefix + L"1.3.1.0", &subtype) ||
-       (SnmpGetEx(transport, prefix + L"1.3.2.0", nullptr, 0, chassisId, sizeof(chassisId), SG_RAW_RESULT, &length) != SNMP_ERR_SUCCESS))
-      return false;
-   String lldpId = BuildLLDPId(static_cast<int>(subtype), chassisId, length);
+   String lldpId;
+   bool changed = false;
+   if ((v1 || v2) && ReadLldpChassisId(version, transport, v2 ? L".1.3.111.2.802.1.1.13." : L".1.0.8802.1.1.2.", &lldpId))
    {
       LockGuard guard(m_mutex);
-      if (m_lldpNodeId.equals(lldpId))
-         return false;
-      m_lldpNodeId = lldpId;
+      changed = !m_lldpNodeId.equals(lldpId);
+      if (changed)
+         m_lldpNodeId = lldpId;
    }
-   sendPollerMsg(L"   LLDP node ID changed to %ls\r\n", lldpId.cstr());
-   return true;
+   if (changed)
+      sendPollerMsg(L"   LLDP node ID changed to %ls\r\n", lldpId.cstr());
+
+   std::unique_ptr<ObjectArray<LLDP_LOCAL_PORT_INFO>> ports(GetLLDPLocalPortInfo(*this, transport));
+   std::vector<LLDP_LOCAL_PORT_INFO> localPorts;
+   for (int i = 0; (ports != nullptr) && (i < ports->size()); i++)
+      localPorts.push_back(*ports->get(i));
+   setLldpLocalPorts(std::move(localPorts));
+   return changed;
 }
 
 void Node::checkSnmpRoutingAndWireless(SNMP_Transport *transport)

@@ -197,7 +197,7 @@ bool Node::getLldpLocalPortInfo(uint32_t idSubtype, const uint8_t *localId, size
    LockGuard guard(m_mutex);
    for (const LLDP_LOCAL_PORT_INFO &candidate : m_lldpLocalPorts)
    {
-      if ((candidate.localIdSubtype == idSubtype) && (candidate.localIdLen == idLength) &&
+      if ((candidate.localIdSubtype == idSubtype) && (candidate.localIdLength == idLength) &&
           (memcmp(candidate.localId, localId, idLength) == 0))
       {
          *port = candidate;
@@ -236,9 +236,9 @@ void Node::showLLDPInfo(ServerConsole *console) const
    for (const LLDP_LOCAL_PORT_INFO &port : m_lldpLocalPorts)
    {
       wchar_t localId[512];
-      BinToStrW(port.localId, std::min<size_t>(port.localIdLen, 255), localId);
+      BinToStrW(port.localId, std::min<size_t>(port.localIdLength, 255), localId);
       console->printf(L"   %4u | %7u | %2u | %3d | %-24ls | %ls\n", port.portNumber, port.ifIndex, port.localIdSubtype,
-                      static_cast<int>(port.localIdLen), localId, port.portDescription);
+                      static_cast<int>(port.localIdLength), localId, port.ifDescr);
    }
 }
 

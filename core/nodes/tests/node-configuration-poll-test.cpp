@@ -2,11 +2,18 @@
 // agent on the host's own non-loopback address: the agent probe's port and
 // secret search over the zone's stored lists, what the agent reports, and
 // the poll's own steps (capability reset, system description, names,
-// module hooks), on a database made by the creation script (a SQLite file,
-// then the PostgreSQL test server).
+// module hooks); the SNMP, SSH and Modbus probes through the test agent on
+// loopback as proxy (to the test snmpd, sshd and pymodbus device), with
+// device drivers of the test's own; the EtherNet/IP probe against the
+// responder on the host's address; on a database made by the creation
+// script (a SQLite file, then the PostgreSQL test server).
 #include "core-db-environment.h"
+#include "eip-responder.h"
 #include "lookup-tree.h"
+#include "modbus-peer.h"
+#include "ndd-table.h"
 #include "snmp-peer.h"
+#include "sshd-peer.h"
 #include "test-agent.h"
 #include "wait-for-events.h"
 
@@ -19,13 +26,17 @@
 #include <ovcore-nodes-poller-info.h>
 #include <ovcore-nodes.h>
 #include <ovcore-objects.h>
+#include <ovcore-topology-lldp.h>
 #include <ovcore-server.h>
 
 #include <ovcp-codes.h>
+#include <ovcp-fields.h>
 #include <ovmodule.h>
 #include <ovsnmp-request.h>
 #include <ovsocket.h>
+#include <ovsrv-device-view.h>
 #include <ovsrvflags.h>
+#include <ovsrvndd.h>
 
 #include <ovthreadpool.h>
 
@@ -62,6 +73,55 @@ uint16_t ClosedPort(const InetAddress &address)
    probe.stop();
    return port;
 }
+
+time_t s_testNow = 0;
+time_t TestClock()
+{
+   return s_testNow;
+}
+
+// A driver chosen by name ("snmp.driver") that creates driver data of its
+// own and, with a panel, gives a device view; it records whether
+// analyzeDevice found driver data on the node.
+class PanelDriver : public NetworkDeviceDriver
+{
+ public:
+   PanelDriver(const wchar_t *name, bool hasPanel) : m_name(name), m_hasPanel(hasPanel) {}
+   const wchar_t *getName() const override { return m_name; }
+   int isPotentialDevice(const SNMP_ObjectId &) override { return 0; }
+   void analyzeDevice(DeviceContext *, const SNMP_ObjectId &, NObject *, DriverData **driverData) override
+   {
+      foundDriverData = (*driverData != nullptr);
+      if (*driverData == nullptr)
+         *driverData = new DriverData();
+   }
+   std::shared_ptr<DeviceView> buildDeviceView(DeviceContext *, NObject *, DriverData *, const Component *) override
+   {
+      return m_hasPanel ? std::make_shared<DeviceView>() : nullptr;
+   }
+
+   bool foundDriverData = false;
+
+ private:
+   const wchar_t *m_name;
+   bool m_hasPanel;
+};
+
+// Drivers in the server's driver table while the object lives; the table
+// does not own them.
+class LoadedDrivers
+{
+ public:
+   LoadedDrivers(std::initializer_list<NetworkDeviceDriver *> drivers) : m_count(static_cast<int>(drivers.size()))
+   {
+      for (NetworkDeviceDriver *driver : drivers)
+         g_deviceDrivers[g_deviceDriverCount++] = driver;
+   }
+   ~LoadedDrivers() { g_deviceDriverCount -= m_count; }
+
+ private:
+   int m_count;
+};
 
 bool s_hookChanges = false;
 bool TestConfPollHook(Node *, ClientSession *, uint32_t, PollerInfo *)
@@ -102,6 +162,7 @@ class ConfigurationPollTest : public testing::Test
       LoadWellKnownPorts();
       g_moduleList.clear();
       s_hookChanges = false;
+      SetNodesClock(nullptr);
       for (const wchar_t *name : {L"Objects.Nodes.SyncNamesWithSNMPSysName", L"NetworkDiscovery.UseFQDNForNodeNames"})
          ConfigDelete(name);
       ResetObjectStore();
@@ -115,6 +176,38 @@ class ConfigurationPollTest : public testing::Test
       node->updateFlags(NF_DISABLE_SNMP | NF_DISABLE_SSH | NF_DISABLE_VNC | NF_DISABLE_ETHERNET_IP | NF_DISABLE_MODBUS,
                         NF_DISABLE_SNMP | NF_DISABLE_SSH | NF_DISABLE_VNC | NF_DISABLE_ETHERNET_IP | NF_DISABLE_MODBUS);
       return node;
+   }
+
+   // The test agent, on loopback, as a proxy node.
+   std::shared_ptr<Node> proxyNode(TestAgent *proxyAgent)
+   {
+      if (!proxyAgent->start())
+         return nullptr;
+      auto proxy = Insert(std::make_shared<Node>(L"proxy", InetAddress::LOOPBACK, 0));
+      proxy->setCapabilities(NC_IS_NATIVE_AGENT);
+      proxy->setAgentPort(proxyAgent->port());
+      return proxy;
+   }
+
+   // A device whose SNMP requests go through the proxy agent, which sends
+   // them on to the test snmpd; its agent is not probed.
+   std::shared_ptr<PolledNode> snmpDevice(TestAgent *proxyAgent)
+   {
+      proxyAgent->config().options["snmp.redirect." + addressText()] = "127.0.0.1";
+      std::shared_ptr<Node> proxy = proxyNode(proxyAgent);
+      if (proxy == nullptr)
+         return nullptr;
+      auto device = agentNode(ClosedPort(address));
+      device->updateFlags(NF_DISABLE_AGENT, NF_DISABLE_AGENT | NF_DISABLE_SNMP);
+      device->setSnmpProxy(proxy->getId());
+      device->setSnmpPort(SnmpPeer::get().agentPort());
+      return device;
+   }
+
+   std::string addressText() const
+   {
+      char text[64];
+      return address.toStringA(text);
    }
 
    void poll(const std::shared_ptr<PolledNode> &node)
@@ -155,6 +248,18 @@ void StorePort(const wchar_t *tag, int id, uint16_t port)
 void StoreCommunity(int id, const wchar_t *community)
 {
    ExecuteSQL((L"INSERT INTO snmp_communities (zone,id,community) VALUES (0," + std::to_wstring(id) + L",'" + community + L"')").c_str());
+}
+
+// The texts of the node's description for clients, by field id.
+void ExpectDescribedAs(Node &node, std::initializer_list<std::pair<uint32_t, const wchar_t *>> fields)
+{
+   OVCPMessage description;
+   node.fillMessage(&description, 0, true);
+   for (const auto &[field, expected] : fields)
+   {
+      wchar_t text[256];
+      EXPECT_STREQ(description.getFieldAsString(field, text, 256), expected) << "field " << field;
+   }
 }
 
 void StoreSecret(int zone, int id, const wchar_t *secret)
@@ -335,17 +440,8 @@ TEST_F(ConfigurationPollTest, TheSnmpProbeFindsTheZonesCommunityAndReadsTheCapab
    LoadWellKnownPorts();
 
    TestAgent proxyAgent;
-   char addressText[64];
-   proxyAgent.config().options["snmp.redirect." + std::string(address.toStringA(addressText))] = "127.0.0.1";
-   ASSERT_TRUE(proxyAgent.start());
-   auto proxy = Insert(std::make_shared<Node>(L"proxy", InetAddress::LOOPBACK, 0));
-   proxy->setCapabilities(NC_IS_NATIVE_AGENT);
-   proxy->setAgentPort(proxyAgent.port());
-
-   auto device = agentNode(ClosedPort(address));
-   device->updateFlags(NF_DISABLE_AGENT, NF_DISABLE_AGENT | NF_DISABLE_SNMP);
-   device->setSnmpProxy(proxy->getId());
-   device->setSnmpPort(snmpPort);
+   auto device = snmpDevice(&proxyAgent);
+   ASSERT_NE(device, nullptr);
    device->setSnmpSecurityContext(SNMP_SecurityContext("wrong"));
    device->setCapabilities(NC_IS_STP | NC_IS_OSPF);
    poll(device);
@@ -364,6 +460,133 @@ TEST_F(ConfigurationPollTest, TheSnmpProbeFindsTheZonesCommunityAndReadsTheCapab
    EXPECT_TRUE(capabilities & NC_HAS_ENTITY_MIB);
    EXPECT_TRUE(capabilities & NC_IS_LLDP);
    EXPECT_TRUE(capabilities & NC_LLDP_V2_MIB);
-   EXPECT_STREQ(device->getLLDPNodeId().cstr(), L"7@sw-v2") << "read through the V2 prefix";
+   EXPECT_STREQ(device->getLLDPNodeId().cstr(), L"7@73772D7632") << "read through the V2 prefix";
+   LLDP_LOCAL_PORT_INFO port;
+   ASSERT_TRUE(device->getLldpLocalPortInfo(4, &port)) << "a port of the LLDP-V2-MIB local port table";
+   EXPECT_STREQ(port.ifDescr, L"v2 only");
    EXPECT_NE(device->getDriver(), nullptr);
+}
+
+// The driver gives a device view and creates data of its own, which it
+// finds again in the next poll; a driver change drops that data before the
+// new driver analyses the device, and the view the new driver does not
+// give stays until the expiration time from its creation has passed.
+TEST_F(ConfigurationPollTest, TheSnmpProbeKeepsTheDriversViewAndDropsTheOldDriversData)
+{
+   REQUIRE_SNMP_PEER();
+   PanelDriver panel(L"TEST-PANEL", true);
+   PanelDriver plain(L"TEST-PLAIN", false);
+   LoadedDrivers drivers({&panel, &plain});
+   s_testNow = 1800000000;
+   SetNodesClock(TestClock);
+   TestAgent proxyAgent;
+   auto device = snmpDevice(&proxyAgent);
+   ASSERT_NE(device, nullptr);
+   device->setSnmpSecurityContext(SNMP_SecurityContext("public"));
+   device->setCustomAttribute(L"snmp.driver", SharedString(L"TEST-PANEL"), 0, StateChange::IGNORE);
+
+   poll(device);
+   EXPECT_EQ(device->getDriver(), &panel);
+   EXPECT_FALSE(panel.foundDriverData);
+   std::shared_ptr<DeviceView> firstView = device->getDeviceView();
+   EXPECT_NE(firstView, nullptr);
+   EXPECT_TRUE(device->getCapabilities() & NC_DEVICE_VIEW);
+   poll(device);
+   EXPECT_TRUE(panel.foundDriverData) << "the same driver keeps its data";
+   EXPECT_NE(device->getDeviceView(), firstView) << "a new view replaces the stored one";
+
+   device->setCustomAttribute(L"snmp.driver", SharedString(L"TEST-PLAIN"), 0, StateChange::IGNORE);
+   s_testNow += 604800;
+   poll(device);
+   EXPECT_EQ(device->getDriver(), &plain);
+   EXPECT_FALSE(plain.foundDriverData) << "the old driver's data were dropped";
+   EXPECT_NE(device->getDeviceView(), nullptr) << "within the expiration time";
+   EXPECT_TRUE(device->getCapabilities() & NC_DEVICE_VIEW);
+
+   s_testNow += 1;
+   poll(device);
+   EXPECT_EQ(device->getDeviceView(), nullptr);
+   EXPECT_FALSE(device->getCapabilities() & NC_DEVICE_VIEW);
+}
+
+// The AI tools schema stays through an answer without one and goes when
+// the agent does not know the request; the notifications of the user
+// support application (none yet) go only to a node that has it.
+TEST_F(ConfigurationPollTest, TheAgentProbeKeepsTheAIToolsSchemaAndSendsUserAgentNotifications)
+{
+   const wchar_t *schema = L"{\"tools\":[{\"name\":\"echo\"}]}";
+   ASSERT_TRUE(agent.start());
+   auto node = agentNode(agent.port());
+   node->setCapabilities(NC_HAS_USER_AGENT);
+   poll(node);
+   EXPECT_STREQ(node->getAIToolsSchema().cstr(), schema);
+   std::shared_ptr<OVCPMessage> notifications = agent.lastReceived(CMD_UPDATE_UA_NOTIFICATIONS);
+   ASSERT_NE(notifications, nullptr);
+   EXPECT_TRUE(notifications->isFieldExist(VID_UA_NOTIFICATION_COUNT));
+   EXPECT_EQ(notifications->getFieldAsInt32(VID_UA_NOTIFICATION_COUNT), 0);
+
+   agent.config().options["aiSchema"] = "missing";
+   poll(node);
+   EXPECT_STREQ(node->getAIToolsSchema().cstr(), schema) << "an answer without a schema";
+
+   agent.config().unknownCommands.insert(CMD_GET_AI_TOOLS);
+   node->setCapabilities(0);
+   agent.clearReceived();
+   poll(node);
+   EXPECT_TRUE(node->getAIToolsSchema().isEmpty());
+   EXPECT_EQ(agent.countReceived(CMD_UPDATE_UA_NOTIFICATIONS), 0u) << "no user support application";
+}
+
+// The SSH and Modbus probes inside a full poll: the device on the host's
+// address is reached through the test agent on loopback as its SSH and
+// Modbus proxy, which goes on to the test sshd (with the key of key id 1)
+// and to the pymodbus device.
+TEST_F(ConfigurationPollTest, TheSshAndModbusProbesReachTheirDevicesThroughTheProxy)
+{
+   REQUIRE_SSHD_PEER();
+   ASSERT_TRUE(ModbusPeer::get().ready());
+   TestAgent proxyAgent;
+   proxyAgent.config().options["ssh.redirect." + addressText()] = "127.0.0.1";
+   proxyAgent.config().options["ssh.key.1"] = SshdPeer::get().keyFile();
+   proxyAgent.config().options["modbus.redirect." + addressText()] = "127.0.0.1";
+   std::shared_ptr<Node> proxy = proxyNode(&proxyAgent);
+   ASSERT_NE(proxy, nullptr);
+   auto device = agentNode(ClosedPort(address));
+   device->updateFlags(NF_DISABLE_AGENT | NF_DISABLE_NETCONF, NF_DISABLE_AGENT | NF_DISABLE_NETCONF | NF_DISABLE_SSH | NF_DISABLE_MODBUS);
+   device->setSshProxy(proxy->getId());
+   device->setSshPort(SshdPeer::get().port());
+   device->setSshCredentials(SshdPeer::get().user().c_str(), L"");
+   device->setSshKeyId(1);
+   device->setModbusProxy(proxy->getId());
+   device->setModbusTcpPort(ModbusPeer::get().port());
+   device->setModbusUnitId(1);
+   poll(device);
+
+   uint64_t capabilities = device->getCapabilities();
+   EXPECT_TRUE(capabilities & NC_IS_SSH);
+   EXPECT_TRUE(capabilities & NC_SSH_COMMAND_CHANNEL);
+   EXPECT_TRUE(capabilities & NC_IS_MODBUS_TCP);
+   ExpectDescribedAs(*device, {{VID_VENDOR, L"Orvane Test Devices"},
+                               {VID_PRODUCT_NAME, L"Test PLC"},
+                               {VID_PRODUCT_CODE, L"OTD-PLC-1"},
+                               {VID_PRODUCT_VERSION, L"1.4.2"}});
+}
+
+// The EtherNet/IP probe inside a full poll, straight to the responder on
+// the node's address.
+TEST_F(ConfigurationPollTest, TheEtherNetIPProbeReadsTheIdentityOfTheDeviceOnTheNodesAddress)
+{
+   EipResponder responder;
+   ASSERT_TRUE(responder.start(address.getAddressV4()));
+   auto device = agentNode(ClosedPort(address));
+   device->updateFlags(NF_DISABLE_AGENT, NF_DISABLE_AGENT | NF_DISABLE_ETHERNET_IP);
+   device->setEtherNetIPPort(responder.port());
+   poll(device);
+
+   EXPECT_TRUE(device->getCapabilities() & NC_IS_ETHERNET_IP);
+   ExpectDescribedAs(*device, {{VID_VENDOR, L"Rockwell Automation/Allen-Bradley"},
+                               {VID_PRODUCT_NAME, L"1756-L61/B LOGIX5561"},
+                               {VID_PRODUCT_CODE, L"0065"},
+                               {VID_PRODUCT_VERSION, L"20.011"},
+                               {VID_SERIAL_NUMBER, L"C0FFEE42"}});
 }

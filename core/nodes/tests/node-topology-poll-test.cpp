@@ -8,11 +8,14 @@
 #include <ovcore-object-status.h>
 #include <ovcore-topology-map-objects.h>
 #include <ovcore-topology-neighbors.h>
+#include <ovcore-topology-lldp.h>
 #include <ovcore-topology-paths.h>
 #include <ovqueue.h>
 #include <ovrcc.h>
 #include <ovsrv-vlan.h>
 
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -264,6 +267,47 @@ TEST_F(TopologyTest, LldpLocalPortsAreFoundByIdentifierOrPortNumber)
    std::wstring shown = Show(L"show lldp " + std::to_wstring(node->getId()));
    EXPECT_EQ(0u, shown.find(L"\x1b[1m*\x1b[0m Node LLDP ID: 4@02:00:00:00:00:01\n\n\x1b[1m*\x1b[0m Local LLDP ports\n")) << shown;
    EXPECT_NE(std::wstring::npos, shown.find(L"      2 |    1002 |  7 |   4 | 47693130                 | access\n")) << shown;
+}
+
+// The fixture's local port table: port 1 by interface name (and, in
+// LLDP-V2-MIB, again by alias), port 2 by MAC address, port 3 by a local
+// ID no interface has, port 4 only in LLDP-V2-MIB.
+TEST_F(TopologyTest, LldpLocalPortsAreReadFromBothMibsAndResolvedToInterfaces)
+{
+   struct Case
+   {
+      const char *what;
+      uint64_t capabilities;
+      std::vector<std::tuple<uint32_t, uint32_t, uint32_t, std::wstring>> ports; // number, ifIndex, subtype, description
+   };
+   const Case cases[] = {
+       {"LLDP-MIB only", NC_IS_SNMP | NC_IS_LLDP, {{1, 10, 5, L"uplink"}, {2, 20, 3, L"access"}, {3, 0, 7, L"spare"}}},
+       {"both MIBs: port 1 keeps its description and takes the alias's interface",
+        NC_IS_SNMP | NC_IS_LLDP | NC_LLDP_V2_MIB,
+        {{1, 30, 5, L"uplink"}, {2, 20, 3, L"access"}, {3, 0, 7, L"spare"}, {4, 0, 5, L"v2 only"}}},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      auto node = snmpNode(L"lldp", c.capabilities, nullptr);
+      addInterface(node, 10, 10)->setIfName(L"Gi0/1");
+      uint8_t mac[6] = {0x02, 0, 0, 0, 0, 0x2a};
+      addInterface(node, 20, 20)->setMacAddress(MacAddress(mac, 6), true);
+      addInterface(node, 30, 30)->setIfAlias(L"core-link");
+      std::unique_ptr<SNMP_Transport> transport = node->createSnmpTransport();
+      std::unique_ptr<ObjectArray<LLDP_LOCAL_PORT_INFO>> ports(GetLLDPLocalPortInfo(*node, transport.get()));
+      ASSERT_NE(ports, nullptr);
+      std::vector<std::tuple<uint32_t, uint32_t, uint32_t, std::wstring>> read;
+      for (int i = 0; i < ports->size(); i++)
+      {
+         const LLDP_LOCAL_PORT_INFO *port = ports->get(i);
+         read.emplace_back(port->portNumber, port->ifIndex, port->localIdSubtype, port->ifDescr);
+      }
+      EXPECT_EQ(read, c.ports);
+      EXPECT_EQ(std::string(reinterpret_cast<const char *>(ports->get(0)->localId), ports->get(0)->localIdLength), "Gi0/1");
+      ResetObjectStore();
+      InitObjects();
+   }
 }
 
 // The station whose MAC a host's interface has is bound to that host and

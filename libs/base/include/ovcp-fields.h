@@ -320,6 +320,7 @@
 #define VID_CERT_MAPPING_METHOD 279
 #define VID_AGENT_ID                         616
 #define VID_USER_AGENT_INSTALLED             640
+#define VID_UA_NOTIFICATION_COUNT 642
 #define VID_SNMP_TRAP_PROXY                  643
 #define VID_AGENT_BUILD_TAG                  661
 #define VID_HARDWARE_ID                      700

@@ -91,7 +91,7 @@ EipResponder::~EipResponder()
    stop();
 }
 
-bool EipResponder::start()
+bool EipResponder::start(uint32_t address)
 {
    m_listener = socket(AF_INET, SOCK_STREAM, 0);
    if (m_listener < 0)
@@ -100,7 +100,7 @@ bool EipResponder::start()
    setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
    sockaddr_in sa = {};
    sa.sin_family = AF_INET;
-   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   sa.sin_addr.s_addr = htonl(address);
    socklen_t length = sizeof(sa);
    if ((bind(m_listener, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0) || (listen(m_listener, 16) != 0) ||
        (getsockname(m_listener, reinterpret_cast<sockaddr *>(&sa), &length) != 0))

@@ -1,8 +1,8 @@
-// An EtherNet/IP device of the tests' own on 127.0.0.1: it answers List
-// Identity with its identity, registers and unregisters sessions, and
-// answers Get_Attribute_Single from canned values or canned general
-// statuses (any other path: 0x16, object does not exist). Every other
-// command is refused with encapsulation status 0x0001.
+// An EtherNet/IP device of the tests' own on 127.0.0.1 (or another local
+// address): it answers List Identity with its identity, registers and
+// unregisters sessions, and answers Get_Attribute_Single from canned
+// values or canned general statuses (any other path: 0x16, object does not
+// exist). Every other command is refused with encapsulation status 0x0001.
 //
 // A tamper function per command rewrites the whole reply frame before it
 // is sent, and the connection is closed after it: short, overlong and
@@ -76,8 +76,9 @@ class EipResponder
    EipResponder(const EipResponder &) = delete;
    EipResponder &operator=(const EipResponder &) = delete;
 
-   // Listens on 127.0.0.1 at a free port; false when it cannot.
-   bool start();
+   // Listens on 127.0.0.1 (or, IPv4 in host order, another local
+   // interface's address) at a free port; false when it cannot.
+   bool start(uint32_t address = 0x7F000001);
    void stop();
    uint16_t port() const { return m_port; }
 

@@ -281,3 +281,10 @@ static void TestAgentExecuteAITool(TestAgentSession &session, OVCPMessage *reque
    });
 }
 static TestAgentHandlerRegistration s_executeAIToolHandler(CMD_EXECUTE_AI_TOOL, TestAgentExecuteAITool);
+
+// The notifications themselves stay in the received messages for the tests.
+static void TestAgentUpdateUserAgentNotifications(TestAgentSession &session, OVCPMessage *request)
+{
+   session.reply(*request, ERR_SUCCESS);
+}
+static TestAgentHandlerRegistration s_userAgentNotificationsHandler(CMD_UPDATE_UA_NOTIFICATIONS, TestAgentUpdateUserAgentNotifications);

@@ -1,6 +1,7 @@
 // The test agent as a Modbus proxy: it answers the Modbus metrics and the
 // identification list by reading the device the name gives over Modbus TCP
-// itself. Device errors meaning that the data does not exist are answered
+// itself; a device address with the option "modbus.redirect.<address>" is
+// read at the address the option gives. Device errors meaning that the data does not exist are answered
 // ERR_UNSUPPORTED_METRIC, time-outs ERR_REQUEST_TIMEOUT, other failures
 // ERR_INTERNAL_ERROR; the connection status is "1" or "0".
 #include "test-agent.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 namespace
 {
@@ -23,9 +25,13 @@ std::wstring Argument(const std::wstring &name, int index)
 }
 
 // The device that arguments 1 to 3 name: address, port, unit id.
-ModbusDirectTransport DeviceOf(const std::wstring &name)
+ModbusDirectTransport DeviceOf(TestAgentSession &session, const std::wstring &name)
 {
-   return ModbusDirectTransport(InetAddress::parse(Argument(name, 1).c_str()), static_cast<uint16_t>(wcstoul(Argument(name, 2).c_str(), nullptr, 10)),
+   char address[64];
+   wcstombs(address, Argument(name, 1).c_str(), sizeof(address));
+   std::string redirect = session.config().option(std::string("modbus.redirect.") + address);
+   return ModbusDirectTransport(InetAddress::parse(redirect.empty() ? address : redirect.c_str()),
+                                static_cast<uint16_t>(wcstoul(Argument(name, 2).c_str(), nullptr, 10)),
                                 static_cast<uint16_t>(wcstoul(Argument(name, 3).c_str(), nullptr, 10)));
 }
 
@@ -50,9 +56,9 @@ bool IsMetric(const std::wstring &name, const wchar_t *function)
    return name.compare(0, prefix.size(), prefix) == 0;
 }
 
-uint32_t TestAgentModbusMetric(TestAgentSession &, const std::wstring &name, std::wstring *value)
+uint32_t TestAgentModbusMetric(TestAgentSession &session, const std::wstring &name, std::wstring *value)
 {
-   ModbusDirectTransport device = DeviceOf(name);
+   ModbusDirectTransport device = DeviceOf(session, name);
    wchar_t text[256] = L"";
    int address = static_cast<int>(wcstol(Argument(name, 4).c_str(), nullptr, 10));
    ModbusOperationStatus status;
@@ -75,12 +81,12 @@ uint32_t TestAgentModbusMetric(TestAgentSession &, const std::wstring &name, std
    return AgentErrorOf(status);
 }
 
-uint32_t TestAgentModbusList(TestAgentSession &, const std::wstring &name, StringList *lines)
+uint32_t TestAgentModbusList(TestAgentSession &session, const std::wstring &name, StringList *lines)
 {
    if (!IsMetric(name, L"DeviceIdentification"))
       return ERR_UNKNOWN_METRIC;
    ModbusDeviceIdentification identification;
-   ModbusOperationStatus status = DeviceOf(name).readDeviceIdentification(&identification);
+   ModbusOperationStatus status = DeviceOf(session, name).readDeviceIdentification(&identification);
    for (int id = 0; status == MODBUS_STATUS_SUCCESS && identification.objectText(id) != nullptr; id++)
    {
       const wchar_t *text = identification.objectText(id);
