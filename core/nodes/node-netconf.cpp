@@ -71,7 +71,7 @@ int ExecuteNetconfRpcBatch(Node *node, int count, const char *const *requests, c
       return -1;
    }
    *error = reply->getFieldAsUInt32(VID_RCC);
-   int received = std::clamp(reply->getFieldAsInt32(VID_NUM_ELEMENTS), 0, count);
+   int received = std::max(0, std::min(reply->getFieldAsInt32(VID_NUM_ELEMENTS), count));
    for (int i = 0; i < received; i++)
       replies[i] = reply->getFieldAsUtf8String(VID_LIST_BASE + static_cast<uint32_t>(i));
    if (*error != ERR_SUCCESS)
