@@ -286,6 +286,15 @@ class NodeHardwareId
 
 struct NewNodeData;
 struct PollerInfo;
+
+struct NetconfTarget
+{
+   InetAddress address;
+   uint16_t port;
+   String login;
+   String password;
+   uint32_t keyId;
+};
 struct NodeChange;
 struct TrapCredentialsChange;
 class GenericClientSession;
@@ -790,8 +799,10 @@ class Node : public DataCollectionTarget
    // NOT_SUPPORTED without a driver that has metrics. Nodes keep no driver
    // data yet, so the driver gets none.
    DataCollectionError getMetricFromDeviceDriver(const wchar_t *name, wchar_t *buffer, size_t size);
-   // Nodes have no NETCONF session yet: NOT_SUPPORTED, as a node without the
-   // protocol answers.
+   // "query:xpath": the first value the XPath matches in the document of the
+   // query definition, read by the NETCONF proxy agent. NOT_SUPPORTED for a
+   // malformed name or an unknown query, COMM_ERROR when the agent cannot be
+   // asked or fails, NO_SUCH_INSTANCE when nothing matches.
    DataCollectionError getMetricFromNetconf(const wchar_t *name, wchar_t *buffer, size_t size);
    // The catalogue of what the node's agent (origin 1) or device driver
    // (origin 10) can read. Each open takes the node's mutex and leaves it
@@ -1173,6 +1184,9 @@ class Node : public DataCollectionTarget
    // none).
    StringList getSmclpMetrics() const;
    StringList getNetconfCapabilities() const;
+   // Where and as whom the NETCONF proxy agent reaches the device, read at
+   // once. Confidential: the password goes to the agent only.
+   NetconfTarget getNetconfTarget() const;
    // One line of text (the agent's "System.Uname" or sysDescr); empty when
    // unknown.
    String getSysDescription() const;
@@ -1886,11 +1900,14 @@ struct DuplicateNodeDeletionTask
 };
 void DeleteDuplicateNode(DuplicateNodeDeletionTask *task);
 
-// Runs NETCONF RPCs in order through the node's NETCONF proxy agent; each
-// reply slot gets a new UTF-8 text for the caller or null. Returns how many
-// replies came, or -1 with the agent error in *error. Nodes have no NETCONF
-// proxy yet, so no batch reaches an agent.
+// Runs NETCONF RPCs in order through the node's NETCONF proxy agent, which
+// stops at the first RPC that fails; each reply slot gets a new UTF-8 text
+// for the caller (MemFree) or null. Returns how many replies came (an error
+// reply counts), or -1; *error is the agent's error code.
 int ExecuteNetconfRpcBatch(Node *node, int count, const char *const *requests, char **replies, uint32_t timeout, uint32_t *error);
+// A batch of one: the reply document (the caller frees it with MemFree) or
+// null.
+char *ExecuteNetconfRpc(Node *node, const char *request, uint32_t timeout, uint32_t *error);
 
 struct ModbusDeviceIdentification;
 

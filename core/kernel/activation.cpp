@@ -7,6 +7,7 @@
 #include "ovcore-classes.h"
 #include "ovcore-comm.h"
 #include "ovcore-config-tools.h"
+#include "ovcore-config-tools-netconf-queries.h"
 #include "ovcore-configvars.h"
 #include "ovcore-datacoll.h"
 #include "ovcore-dc-services.h"

@@ -1,26 +1,21 @@
 // The node's single check of NETCONF through its proxy.
 #include "node-status-poll.h"
 
+#include "ovcore-config-tools-netconf.h"
+
 #include <ovlog.h>
 
-// NETCONF sessions through an agent are not built yet, so no server answers.
 bool Node::checkNetconfConnection()
 {
-   uint16_t port;
-   bool hasLogin;
-   {
-      LockGuard guard(m_mutex);
-      port = m_netconfPort;
-      hasLogin = !m_sshLogin.isEmpty();
-   }
-   if (isPortBlocked(port, true))
+   NetconfTarget target = getNetconfTarget();
+   if (isPortBlocked(target.port, true))
    {
       ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 5, L"Node::checkNetconfConnection(%ls [%u]): NETCONF port %u blocked by port stop list", name,
-                      id, static_cast<uint32_t>(port));
+                      id, static_cast<uint32_t>(target.port));
       return false;
    }
-   if (!hasLogin)
+   if (target.login.isEmpty())
       return false;
-   ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 6, L"Node::checkNetconfConnection(%ls [%u]): NETCONF sessions are not available", name, id);
-   return false;
+   return NetconfCheckConnection(getEffectiveNetconfProxy(), target.address, target.port, target.login, target.password, target.keyId,
+                                 nullptr);
 }

@@ -19,9 +19,8 @@ static uint32_t TakeChannelId(uint32_t rcc, OVCPMessage *reply, uint32_t *channe
    return rcc;
 }
 
-// Target and credentials of an SSH session the agent opens.
-static void SetSSHTargetFields(OVCPMessage *msg, const InetAddress &address, uint16_t port, const wchar_t *login, const wchar_t *password,
-                               uint32_t sshKeyId)
+void SetSSHTargetFields(OVCPMessage *msg, const InetAddress &address, uint16_t port, const wchar_t *login, const wchar_t *password,
+                        uint32_t sshKeyId)
 {
    msg->setField(VID_IP_ADDRESS, address);
    msg->setField(VID_PORT, port);

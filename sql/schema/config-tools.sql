@@ -5,3 +5,17 @@ CREATE TABLE geo_areas (
    configuration $SQL:TEXT null,
    PRIMARY KEY(id)
 );
+
+CREATE TABLE netconf_queries (
+   id integer not null,
+   guid varchar(36) not null,
+   name varchar(63) not null,
+   description varchar(255) null,
+   datastore integer not null,
+   filter_type integer not null,
+   filter $SQL:TEXT null,
+   cache_retention_time integer not null,
+   request_timeout integer not null,
+   flags integer not null,
+   PRIMARY KEY(id)
+);

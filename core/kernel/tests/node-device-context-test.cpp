@@ -2,7 +2,7 @@
 // a node offers, its SNMP transport, the interactive session on the device
 // console of the throw-away sshd (device-console.sh) and single SSH commands
 // on its shell, both through the test agent on 127.0.0.1 as the node's SSH
-// proxy, and NETCONF batches.
+// proxy, and NETCONF batches through it as the node's NETCONF proxy.
 #include "../config-internal.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
@@ -27,6 +27,7 @@
 #include <openssl/evp.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 namespace
@@ -269,19 +270,41 @@ TEST_F(DeviceContextTest, SSHCommandFailuresAreLoggedAndFalse)
    }
 }
 
-// Nodes reach no NETCONF proxy yet: a batch, even of a malformed RPC, runs
-// nothing and says why.
+// NETCONF batches through the test agent as the node's NETCONF proxy: a
+// malformed RPC gets the device's error reply and ends the batch, which is
+// logged as running short; without its proxy node nothing runs.
 TEST_F(DeviceContextTest, NetconfBatchThatRunsShortIsLogged)
 {
+   agent.config().options["netconf.127.0.0.1.capabilities"] = "urn:ietf:params:netconf:base:1.0";
    device->setCapabilities(NC_IS_NETCONF);
+   device->setNetconfProxy(proxy->getId());
+   const std::wstring prefix = L"NodeDeviceContext::executeNETCONFRequests(switch [" + std::to_wstring(device->getId()) + L"]): ";
+   const char *requests[] = {"<rpc><get-config><source>", "<rpc><get/></rpc>"};
+   char *responses[2];
+   {
+      LogCapture log;
+      EXPECT_EQ(1, NodeDeviceContext(device, nullptr).executeNETCONFRequests(1, &requests[1], responses, 1000));
+      ASSERT_NE(nullptr, responses[0]);
+      EXPECT_STREQ("<rpc-reply><rpc><get/></rpc></rpc-reply>", responses[0]);
+      MemFree(responses[0]);
+      EXPECT_FALSE(log.contains(prefix)) << log.dump();
+   }
+   {
+      LogCapture log;
+      EXPECT_EQ(1, NodeDeviceContext(device, nullptr).executeNETCONFRequests(2, requests, responses, 1000));
+      ASSERT_NE(nullptr, responses[0]);
+      EXPECT_NE(nullptr, strstr(responses[0], "malformed-message")) << responses[0];
+      EXPECT_EQ(nullptr, responses[1]);
+      MemFree(responses[0]);
+      EXPECT_TRUE(log.contains(prefix + L"1 of 2 RPCs executed (agent error 0: Success)")) << log.dump();
+      EXPECT_FALSE(log.contains(ENABLE_PASSWORD)) << log.dump();
+   }
+   device->setNetconfProxy(proxy->getId() + 1000);
    LogCapture log;
-   const char *requests[] = {"<rpc><get-config><source>"};
-   char *responses[1] = {reinterpret_cast<char *>(0x1)};
+   responses[0] = reinterpret_cast<char *>(0x1);
    EXPECT_EQ(-1, NodeDeviceContext(device, nullptr).executeNETCONFRequests(1, requests, responses, 1000));
    EXPECT_EQ(nullptr, responses[0]);
-   EXPECT_TRUE(log.contains(L"NodeDeviceContext::executeNETCONFRequests(switch [" + std::to_wstring(device->getId()) +
-                            L"]): 0 of 1 RPCs executed (agent error 501: Not implemented)"))
-       << log.dump();
+   EXPECT_TRUE(log.contains(prefix + L"0 of 1 RPCs executed (agent error 910: Connect failed)")) << log.dump();
 }
 
 // Passwords go only where the network cannot read them: a proxy agent

@@ -15,6 +15,7 @@
 #include <ovcore-server.h>
 #include <ovcore-settings.h>
 
+#include <ovcp-codes.h>
 #include <ovsnmp-request.h>
 #include <ovsnmp-security.h>
 #include <ovsrvflags.h>
@@ -185,6 +186,30 @@ TEST_F(StatusPollTest, AnSshLoginThroughTheProxyAgentKeepsSshReachable)
    std::vector<uint32_t> codes = PollEventCodes(TakeSystemEvents());
    EXPECT_NE(std::find(codes.begin(), codes.end(), SYS_SSH_UNREACHABLE), codes.end());
    EXPECT_NE(node->getState() & NSF_SSH_UNREACHABLE, 0u);
+}
+
+TEST_F(StatusPollTest, ANetconfDeviceThatStopsAnsweringThroughTheProxyAgentBecomesUnreachable)
+{
+   std::shared_ptr<TestNode> proxy = agentNode();
+   ASSERT_NE(proxy, nullptr);
+   agent.config().options["netconf.192.0.2.51.capabilities"] = "urn:ietf:params:netconf:base:1.1";
+
+   auto node = Insert(std::make_shared<TestNode>(L"netconf-device", Address(L"192.0.2.51"), 0));
+   node->setCapabilities(NC_IS_NETCONF);
+   node->setNetconfProxy(proxy->getId());
+   node->setSshCredentials(L"admin", L"");
+   PollerSession session;
+   ForcedStatusPoll(*node, &session);
+   EXPECT_NE(session.messages.find(L"NETCONF connection available"), std::wstring::npos) << session.messages;
+   EXPECT_EQ(node->getState() & NSF_NETCONF_UNREACHABLE, 0u);
+   EXPECT_EQ(agent.countReceived(CMD_NETCONF_GET), 1u);
+
+   agent.config().options["netconf.192.0.2.51.error"] = "440";
+   ForcedStatusPoll(*node, &session);
+   std::vector<uint32_t> codes = PollEventCodes(TakeSystemEvents());
+   EXPECT_NE(std::find(codes.begin(), codes.end(), SYS_NETCONF_UNREACHABLE), codes.end());
+   EXPECT_NE(node->getState() & NSF_NETCONF_UNREACHABLE, 0u);
+   EXPECT_NE(session.messages.find(L"Cannot connect to NETCONF"), std::wstring::npos) << session.messages;
 }
 
 TEST_F(StatusPollTest, AModbusDeviceThatStopsAnsweringLosesItsCapabilityAfterTheExpiration)

@@ -243,6 +243,7 @@
 #define VID_WELL_KNOWN_PORT_TAG              675
 #define VID_NUM_HEADERS                      676
 #define VID_WEBSVC_REQUEST_TYPE              677
+#define VID_AGENT_QUERY_TYPE 677
 #define VID_VERIFY_CERT                      678
 #define VID_VERIFY_HOST                      701
 #define VID_OBJECT_TOOL_GUID                 721
@@ -702,3 +703,7 @@
 #define VID_CLOSED_BY_USER 2613
 #define VID_RESOLVE_TIME 2614
 #define VID_CLOSE_TIME 2615
+
+// NETCONF queries run by proxy agents.
+#define VID_NETCONF_DATASTORE 1019
+#define VID_NETCONF_FILTER_TYPE 1020

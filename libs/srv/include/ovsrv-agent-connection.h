@@ -402,3 +402,8 @@ class AgentConnection : public std::enable_shared_from_this<AgentConnection>
    SSHChannelCallbackIndex m_sshChannelHandlers;
    WritePreferringRWLock m_sshChannelHandlersLock;
 };
+
+// Target and credentials of an SSH session the agent opens (SSH channels and
+// commands, NETCONF sessions); a null login or password is left out.
+void SetSSHTargetFields(OVCPMessage *msg, const InetAddress &address, uint16_t port, const wchar_t *login, const wchar_t *password,
+                        uint32_t sshKeyId);

@@ -1,0 +1,65 @@
+// NETCONF query definitions: named retrievals (which datastore, which
+// filter, how long the agent may reuse the document) that NETCONF metrics
+// name as "query:xpath". Loaded from table netconf_queries at activation;
+// a definition never changes once published, so holders read it unlocked.
+//
+// Thread-safety: any thread.
+#pragma once
+
+#include <ovstring.h>
+
+#include <cstdint>
+#include <memory>
+
+struct db_result_t;
+
+// Values travel unchanged to the agent, which refuses what it does not know.
+enum NetconfDatastore : int16_t
+{
+   NETCONF_DATASTORE_OPERATIONAL_STATE = 0,
+   NETCONF_DATASTORE_RUNNING_CONFIG = 1,
+   NETCONF_DATASTORE_CANDIDATE_CONFIG = 2,
+   NETCONF_DATASTORE_STARTUP_CONFIG = 3
+};
+
+enum NetconfFilterType : int16_t
+{
+   NETCONF_FILTER_TYPE_NONE = 0,
+   NETCONF_FILTER_TYPE_SUBTREE = 1,
+   NETCONF_FILTER_TYPE_XPATH = 2
+};
+
+class NetconfQueryDefinition
+{
+ public:
+   // From a row of the columns id, guid, name, description, datastore,
+   // filter_type, filter, cache_retention_time, request_timeout, flags.
+   NetconfQueryDefinition(db_result_t *result, int row);
+
+   uint32_t getId() const { return m_id; }
+   const String &getName() const { return m_name; }
+   int16_t getDatastore() const { return m_datastore; }
+   int16_t getFilterType() const { return m_filterType; }
+   // Subtree XML or an XPath expression; empty when the query has none.
+   const String &getFilter() const { return m_filter; }
+   // Seconds the agent may answer from the document it retrieved last.
+   uint32_t getCacheRetentionTime() const { return m_cacheRetentionTime; }
+   // Milliseconds; 0 leaves it to the agent.
+   uint32_t getRequestTimeout() const { return m_requestTimeout; }
+
+ private:
+   uint32_t m_id;
+   String m_name;
+   int16_t m_datastore;
+   int16_t m_filterType;
+   String m_filter;
+   uint32_t m_cacheRetentionTime;
+   uint32_t m_requestTimeout;
+};
+
+// Replaces the registry with the rows of the table; a failed select leaves
+// it empty.
+void LoadNetconfQueryDefinitions();
+
+// The definition of that name (ignoring case), or empty.
+std::shared_ptr<NetconfQueryDefinition> FindNetconfQueryDefinition(const wchar_t *name);
