@@ -103,9 +103,11 @@ void SampleBusyThreads(ThreadPool *pool, int silentCount, RoundFigures *figures)
       int running = GetPollerCount();
       ThreadPoolInfo info;
       ThreadPoolGetInfo(pool, &info);
-      figures->peakBusyThreads = std::max(figures->peakBusyThreads, info.usage);
+      // The pool tells its busy threads as a share in per cent.
+      int busy = (info.usage * info.curThreads + 50) / 100;
+      figures->peakBusyThreads = std::max(figures->peakBusyThreads, busy);
       if (running == silentCount)
-         figures->busyThreadsWhileUnanswered = std::max(figures->busyThreadsWhileUnanswered, info.usage);
+         figures->busyThreadsWhileUnanswered = std::max(figures->busyThreadsWhileUnanswered, busy);
       if (running == 0)
          return;
       ThreadSleepMs(1);
