@@ -1,6 +1,8 @@
-// Each round polls every node once on a pool of its own, then runs fping
-// over the same addresses, so that both meet the same host state; the
-// summary takes the medians of the rounds.
+// Each round polls every node once on a pool of its own, as the poll
+// manager queues the scheduled ICMP polls, then runs fping over the same
+// addresses, so that both meet the same host state; the summary takes the
+// medians of the rounds. While the polls run the pool's busy threads are
+// sampled, above all while only the unanswered pings are outstanding.
 #include "icmp-bench.h"
 
 #include "bench-core-database.h"
@@ -8,15 +10,17 @@
 
 #include <ovcore-configvars.h>
 #include <ovcore-nodes-node.h>
+#include <ovcore-nodes-poller-count.h>
+#include <ovcore-nodes-poller-info.h>
+#include <ovcore-server.h>
 #include <ovcore-settings.h>
 
 #include <ovsrvflags.h>
+#include <ovthread.h>
 #include <ovthreadpool.h>
 #include <ovtime.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -44,6 +48,10 @@ struct RoundFigures
    double fpingRate;
    // Median time one unanswered target's poll held its thread.
    double silentHoldMs;
+   int peakBusyThreads;
+   // While every answered poll had ended and no unanswered one yet: -1
+   // when no sample fell into that time.
+   int busyThreadsWhileUnanswered;
    int answered;
    int lost;
 };
@@ -60,6 +68,7 @@ std::vector<IcmpTarget> MakeTargets(const IcmpBenchSettings &settings, const Sil
       InetAddress address = silent ? subnet.silentAddress(silentCount++)
                                    : InetAddress::parse(("127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1)).c_str());
       auto node = std::make_shared<Node>((L"icmp-" + std::to_wstring(i)).c_str(), address, 0);
+      node->setIcmpPolling(1);
       if (!silent)
       {
          InetAddressList list;
@@ -79,39 +88,66 @@ double Median(std::vector<double> values)
    return values[values.size() / 2];
 }
 
-// Polls every node once; returns the pings per second and fills the hold
-// times of the unanswered targets.
-double PollAll(const IcmpBenchSettings &settings, const std::vector<IcmpTarget> &targets, std::vector<double> *silentHolds)
+int CountSilent(const std::vector<IcmpTarget> &targets)
+{
+   return static_cast<int>(std::count_if(targets.begin(), targets.end(), [](const IcmpTarget &t) { return t.silent; }));
+}
+
+// Until every poll ended (each poll's poller is gone then).
+void SampleBusyThreads(ThreadPool *pool, int silentCount, RoundFigures *figures)
+{
+   figures->peakBusyThreads = 0;
+   figures->busyThreadsWhileUnanswered = -1;
+   while (true)
+   {
+      int running = GetPollerCount();
+      ThreadPoolInfo info;
+      ThreadPoolGetInfo(pool, &info);
+      // The pool tells its busy threads as a share in per cent.
+      int busy = (info.usage * info.curThreads + 50) / 100;
+      figures->peakBusyThreads = std::max(figures->peakBusyThreads, busy);
+      if (running == silentCount)
+         figures->busyThreadsWhileUnanswered = std::max(figures->busyThreadsWhileUnanswered, busy);
+      if (running == 0)
+         return;
+      ThreadSleepMs(1);
+   }
+}
+
+// Polls every node once as scheduled polls; fills the pings per second,
+// the hold times and the busy threads.
+void PollAll(const IcmpBenchSettings &settings, const std::vector<IcmpTarget> &targets, RoundFigures *figures)
 {
    ThreadPool *pool = ThreadPoolCreate(L"POLLERS", settings.threads, settings.threads);
+   g_pollerThreadPool = pool;
    std::mutex lock;
-   std::condition_variable done;
-   size_t finished = 0;
+   std::vector<double> silentHolds;
    std::vector<std::function<void()>> tasks;
    int64_t start = GetCurrentTimeMs();
    for (const IcmpTarget &target : targets)
    {
+      if (!target.node->lockForIcmpPoll())
+         continue;
+      PollerInfo *poller = RegisterPoller(PollType::ICMP, target.node);
       tasks.push_back(
-          [&, target]
+          [&, target, poller]
           {
              int64_t pollStart = GetCurrentTimeMs();
-             target.node->icmpPoll(nullptr);
+             target.node->doIcmpPoll(poller);
              double held = static_cast<double>(GetCurrentTimeMs() - pollStart);
+             if (!target.silent)
+                return;
              std::lock_guard<std::mutex> guard(lock);
-             if (target.silent)
-                silentHolds->push_back(held);
-             if (++finished == targets.size())
-                done.notify_one();
+             silentHolds.push_back(held);
           });
    }
    ThreadPoolExecuteTasks(pool, std::move(tasks));
-   {
-      std::unique_lock<std::mutex> guard(lock);
-      done.wait(guard, [&] { return finished == targets.size(); });
-   }
+   SampleBusyThreads(pool, CountSilent(targets), figures);
    double seconds = static_cast<double>(GetCurrentTimeMs() - start) / 1000.0;
    ThreadPoolDestroy(pool);
-   return static_cast<double>(targets.size()) / seconds;
+   g_pollerThreadPool = nullptr;
+   figures->pollRate = static_cast<double>(targets.size()) / seconds;
+   figures->silentHoldMs = Median(silentHolds);
 }
 
 double FpingAll(const IcmpBenchSettings &settings, const std::vector<IcmpTarget> &targets)
@@ -171,25 +207,26 @@ bool RunIcmpBench(const IcmpBenchSettings &settings)
    for (int r = 0; r < settings.repetitions; r++)
    {
       std::vector<IcmpTarget> targets = MakeTargets(settings, subnet);
-      std::vector<double> silentHolds;
       RoundFigures figures;
-      figures.pollRate = PollAll(settings, targets, &silentHolds);
-      figures.silentHoldMs = Median(silentHolds);
+      PollAll(settings, targets, &figures);
       CountResults(targets, &figures);
       figures.fpingRate = FpingAll(settings, targets);
       printf("IC-1 round %d: polls %.0f pings/s, fping -C1 %.0f pings/s, unanswered target held its thread %.0f ms (time-out %d ms), "
-             "%d answered, %d lost\n",
-             r + 1, figures.pollRate, figures.fpingRate, figures.silentHoldMs, settings.timeoutMs, figures.answered, figures.lost);
+             "pool threads busy: peak %d of %d, %d while only unanswered pings were out, %d answered, %d lost\n",
+             r + 1, figures.pollRate, figures.fpingRate, figures.silentHoldMs, settings.timeoutMs, figures.peakBusyThreads,
+             settings.threads, figures.busyThreadsWhileUnanswered, figures.answered, figures.lost);
       fflush(stdout);
       rounds.push_back(figures);
    }
 
    std::vector<double> pollRates, fpingRates, holds;
+   int busyWhileUnanswered = -1;
    for (const RoundFigures &f : rounds)
    {
       pollRates.push_back(f.pollRate);
       fpingRates.push_back(f.fpingRate);
       holds.push_back(f.silentHoldMs);
+      busyWhileUnanswered = std::max(busyWhileUnanswered, f.busyThreadsWhileUnanswered);
    }
    double pollRate = Median(pollRates), fpingRate = Median(fpingRates), hold = Median(holds);
    double rateRatio = (fpingRate > 0) ? pollRate / fpingRate : 0;
@@ -197,9 +234,10 @@ bool RunIcmpBench(const IcmpBenchSettings &settings)
    bool rateMet = rateRatio >= GOAL_RATE_RATIO;
    bool holdMet = holdRatio < GOAL_HOLD_SHARE;
    printf("IC-1 summary (%d targets, %d unanswered, %d threads, medians of %d rounds): polls %.0f pings/s, fping -C1 %.0f pings/s, "
-          "ratio %.2f (goal >= %.1f: %s); unanswered hold %.0f ms = %.2f of the time-out (goal < %.1f: %s)\n",
+          "ratio %.2f (goal >= %.1f: %s); unanswered hold %.0f ms = %.2f of the time-out (goal < %.1f: %s); "
+          "pool threads busy while only unanswered pings were out: at most %d of %d\n",
           settings.targets, subnet.unavailable().empty() ? settings.targets / settings.silentEvery : 0, settings.threads,
           settings.repetitions, pollRate, fpingRate, rateRatio, GOAL_RATE_RATIO, rateMet ? "met" : "MISSED", hold, holdRatio,
-          GOAL_HOLD_SHARE, holdMet ? "met" : "MISSED");
+          GOAL_HOLD_SHARE, holdMet ? "met" : "MISSED", busyWhileUnanswered, settings.threads);
    return rateMet && holdMet;
 }

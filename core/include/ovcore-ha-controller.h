@@ -17,3 +17,8 @@ void HAStopController();
 // Returns once no activation of this node is running.
 void HAWaitForActivation();
 void HAUpdateClusterObject();
+// The peer channel asks for the cluster object to be updated; the poll
+// manager takes the request (reading it clears it) at its next pass.
+// Any thread.
+void HAChannelRequestClusterObjectUpdate();
+bool HAIsClusterObjectUpdateRequested();

@@ -998,8 +998,14 @@ class Node : public DataCollectionTarget
    // Pings the primary address (when usable), the ICMP target list and the
    // children marked for ICMP polling, from the server or through the
    // node's ICMP proxy agent; a proxy that cannot be used pings nothing.
-   // The ICMP poll state completes in every case.
+   // The ICMP poll state completes in every case. Returns once the poll
+   // ended.
    void icmpPoll(PollerInfo *poller) override;
+   // The scheduled ICMP poll: local pings go out on the shared echo sockets
+   // and their answers are taken on a poller worker once all are in (the
+   // poller is deleted then), so no worker waits for a missing answer.
+   // Through a proxy it runs on the worker.
+   void doIcmpPoll(PollerInfo *poller) override;
    // One target through the proxy's agent when given, else from the
    // server: the target's collector gets the response time (a lost sample
    // for no answer), and "PRI" moves the node's unreachable-by-ICMP state
@@ -1008,6 +1014,23 @@ class Node : public DataCollectionTarget
    void icmpPollAddress(AgentConnection *proxy, const wchar_t *target, const InetAddress &address);
    // The additional addresses the ICMP poll pings, as "A:" targets.
    void setIcmpTargets(const InetAddressList &targets);
+
+ private:
+   // One ICMP poll's targets and their local results.
+   struct IcmpPollRound;
+   // onEnd runs once the ICMP poll state completed. The local answers are
+   // taken on a poller worker when onPollerWorker, else on the thread of
+   // the last answer.
+   void startIcmpPoll(bool onPollerWorker, std::function<void()> onEnd);
+   void fillIcmpPollTargets(IcmpPollRound *round);
+   void pingThroughIcmpProxy(uint32_t proxyId, const IcmpPollRound &round);
+   void pingIcmpTargetsLocally(const std::shared_ptr<IcmpPollRound> &round, bool onPollerWorker);
+   void finishIcmpPoll(const IcmpPollRound &round);
+   // What icmpPollAddress does with a ping's status and response time;
+   // prefix: the debug lines' prefix.
+   void recordIcmpResult(const wchar_t *prefix, const wchar_t *target, uint32_t status, uint32_t rtt);
+
+ public:
    // Mirrors the last device configuration backup job the backup provider
    // knows of; clients are told of a change, nothing is saved.
    void updateConfigBackupStatus();

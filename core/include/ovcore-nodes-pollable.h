@@ -156,7 +156,8 @@ class Pollable
    // Scheduled polls, admitted by their due check, run on a poller worker;
    // forced polls run now on the calling thread, due or not. Both delete the
    // poller when the poll returns. A class may let a scheduled status poll
-   // wait for something off the worker first.
+   // wait for something off the worker first, and a scheduled ICMP poll
+   // end off the worker (deleting the poller then).
    virtual void doStatusPoll(PollerInfo *poller);
    void doStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);
    void doConfigurationPoll(PollerInfo *poller);
@@ -164,7 +165,7 @@ class Pollable
    void doTopologyPoll(PollerInfo *poller);
    void doRoutingTablePoll(PollerInfo *poller);
    void doDiscoveryPoll(PollerInfo *poller);
-   void doIcmpPoll(PollerInfo *poller);
+   virtual void doIcmpPoll(PollerInfo *poller);
    void doAutobindPoll(PollerInfo *poller);
    void doMapUpdatePoll(PollerInfo *poller);
    void doForcedStatusPoll(PollerInfo *poller, ClientSession *session, uint32_t requestId);

@@ -2,6 +2,10 @@
 
 #include <ovlog.h>
 
+#include <atomic>
+
+static std::atomic<bool> s_clusterObjectUpdateRequested{false};
+
 int64_t HAJournalComputeHead()
 {
    return 0;
@@ -20,3 +24,13 @@ void HAStopController() {}
 void HAWaitForActivation() {}
 
 void HAUpdateClusterObject() {}
+
+void HAChannelRequestClusterObjectUpdate()
+{
+   s_clusterObjectUpdateRequested = true;
+}
+
+bool HAIsClusterObjectUpdateRequested()
+{
+   return s_clusterObjectUpdateRequested.exchange(false);
+}

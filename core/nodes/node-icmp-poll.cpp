@@ -1,23 +1,32 @@
 // The node's ICMP poll: reachability and response times of its addresses,
-// pinged by the server or through the agent of its ICMP proxy.
+// pinged by the server or through the agent of its ICMP proxy. The server's
+// own pings go out together on the shared echo sockets, so an address that
+// never answers holds no thread for its time-out.
+#include "poller-handoff.h"
+
 #include "ovcore-classes-accesspoint.h"
 #include "ovcore-classes-interface.h"
 #include "ovcore-configvars.h"
 #include "ovcore-events-builder.h"
 #include "ovcore-events-codes.h"
 #include "ovcore-nodes-node.h"
+#include "ovcore-nodes-poller-info.h"
 #include "ovcore-object-status.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-settings.h"
 #include "ovcore-topology-addresses.h"
 
 #include <ovlog.h>
+#include <ovmutex.h>
 #include <ovping.h>
 #include <ovsrv-agent-errors.h>
 #include <ovtext.h>
 #include <ovtime.h>
 
+#include <atomic>
 #include <cwchar>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #define ICMP_POLL_DEBUG_TAG L"poll.icmp"
@@ -34,6 +43,9 @@ struct IcmpPollTarget
 {
    wchar_t name[64];
    InetAddress address;
+   // The local ping's result.
+   uint32_t status = ICMP_API_ERROR;
+   uint32_t rtt = 0;
 
    // Long names are cut to fit.
    IcmpPollTarget(const wchar_t *prefix, const wchar_t *text, const InetAddress &target) : address(target)
@@ -43,6 +55,16 @@ struct IcmpPollTarget
    }
 };
 } // namespace
+
+struct Node::IcmpPollRound
+{
+   int64_t startTime = GetCurrentTimeMs();
+   std::vector<IcmpPollTarget> targets;
+   // Local pings not answered yet; the one that brings it to 0 hands the
+   // results on, which makes all the others' results visible to it.
+   std::atomic<size_t> unanswered{0};
+   std::function<void()> onEnd;
+};
 
 // The children that ask for ICMP polling: managed interfaces and access
 // points with their flag, on a usable address.
@@ -64,48 +86,119 @@ static void AddIcmpChildTargets(const std::vector<std::shared_ptr<NObject>> &chi
    }
 }
 
+static void FormatIcmpPollPrefix(const NetObj &node, const wchar_t *target, const InetAddress &address, wchar_t *prefix, size_t size)
+{
+   swprintf(prefix, size, L"Node::icmpPollAddress(%ls [%u], %ls, %ls):", node.getName(), node.getId(), target, address.toString().cstr());
+}
+
 void Node::icmpPoll(PollerInfo *)
 {
-   int64_t startTime = GetCurrentTimeMs();
-   std::vector<IcmpPollTarget> targets;
+   auto ended = std::make_shared<Condition>(true);
+   startIcmpPoll(false, [ended] { ended->set(); });
+   ended->wait(INFINITE);
+}
+
+void Node::doIcmpPoll(PollerInfo *poller)
+{
+   poller->setStatus(L"started");
+   startIcmpPoll(true, [poller] { delete poller; });
+}
+
+void Node::startIcmpPoll(bool onPollerWorker, std::function<void()> onEnd)
+{
+   auto round = std::make_shared<IcmpPollRound>();
+   round->onEnd = std::move(onEnd);
+   fillIcmpPollTargets(round.get());
+   uint32_t proxyId = getEffectiveIcmpProxy();
+   if (proxyId != 0)
+   {
+      pingThroughIcmpProxy(proxyId, *round);
+      finishIcmpPoll(*round);
+   }
+   else
+   {
+      pingIcmpTargetsLocally(round, onPollerWorker);
+   }
+}
+
+void Node::fillIcmpPollTargets(IcmpPollRound *round)
+{
    {
       LockGuard guard(m_mutex);
       if (IsUsableUnicastAddress(m_primaryIpAddress))
-         targets.emplace_back(L"", L"PRI", m_primaryIpAddress);
+         round->targets.emplace_back(L"", L"PRI", m_primaryIpAddress);
       for (int i = 0; i < m_icmpTargets.size(); i++)
-         targets.emplace_back(L"A:", m_icmpTargets.get(i).toString().cstr(), m_icmpTargets.get(i));
+         round->targets.emplace_back(L"A:", m_icmpTargets.get(i).toString().cstr(), m_icmpTargets.get(i));
    }
-   AddIcmpChildTargets(childListSnapshot(), &targets);
+   AddIcmpChildTargets(childListSnapshot(), &round->targets);
+}
 
-   uint32_t proxyId = getEffectiveIcmpProxy();
-   std::shared_ptr<AgentConnectionEx> connection;
-   bool usable = true;
-   if (proxyId != 0)
+// A proxy that cannot be used pings nothing.
+void Node::pingThroughIcmpProxy(uint32_t proxyId, const IcmpPollRound &round)
+{
+   ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): ping via proxy [%u]", name, id, proxyId);
+   auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
+   if ((proxy == nullptr) || !(proxy->getCapabilities() & NC_IS_NATIVE_AGENT) || (proxy->getState() & DCSF_UNREACHABLE))
    {
-      ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): ping via proxy [%u]", name, id, proxyId);
-      auto proxy = std::static_pointer_cast<Node>(FindObjectById(proxyId, OBJECT_NODE));
-      if ((proxy == nullptr) || !(proxy->getCapabilities() & NC_IS_NATIVE_AGENT) || (proxy->getState() & DCSF_UNREACHABLE))
-      {
-         ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): proxy node not available", name, id);
-         usable = false;
-      }
-      else
-      {
-         ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): proxy node found: \"%ls\" [%u]", name, id, proxy->getName(),
-                         proxy->getId());
-         connection = proxy->acquireProxyConnection(ICMP_PROXY, false);
-         if (connection == nullptr)
-         {
-            ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7,
-                            L"Node::icmpPoll(%ls [%u]): cannot acquire connection to agent on proxy node \"%ls\" [%u]", name, id,
-                            proxy->getName(), proxy->getId());
-            usable = false;
-         }
-      }
+      ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): proxy node not available", name, id);
+      return;
    }
-   for (size_t i = 0; usable && (i < targets.size()); i++)
-      icmpPollAddress(connection.get(), targets[i].name, targets[i].address);
-   icmpPollState().complete(GetCurrentTimeMs() - startTime);
+   ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): proxy node found: \"%ls\" [%u]", name, id, proxy->getName(),
+                   proxy->getId());
+   std::shared_ptr<AgentConnectionEx> connection = proxy->acquireProxyConnection(ICMP_PROXY, false);
+   if (connection == nullptr)
+   {
+      ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"Node::icmpPoll(%ls [%u]): cannot acquire connection to agent on proxy node \"%ls\" [%u]",
+                      name, id, proxy->getName(), proxy->getId());
+      return;
+   }
+   for (const IcmpPollTarget &target : round.targets)
+      icmpPollAddress(connection.get(), target.name, target.address);
+}
+
+// All pings go out at once; the answers come in any order, and the results
+// are taken in target order once the last is in.
+void Node::pingIcmpTargetsLocally(const std::shared_ptr<IcmpPollRound> &round, bool onPollerWorker)
+{
+   if (round->targets.empty())
+   {
+      finishIcmpPoll(*round);
+      return;
+   }
+   auto node = std::static_pointer_cast<Node>(self());
+   auto takeResults = [node, round]
+   {
+      wchar_t prefix[256];
+      for (const IcmpPollTarget &target : round->targets)
+      {
+         FormatIcmpPollPrefix(*node, target.name, target.address, prefix, 256);
+         ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"%ls: ping status=%u RTT=%u", prefix, target.status, target.rtt);
+         node->recordIcmpResult(prefix, target.name, target.status, target.rtt);
+      }
+      node->finishIcmpPoll(*round);
+   };
+   round->unanswered = round->targets.size();
+   for (IcmpPollTarget &target : round->targets)
+   {
+      IcmpPingAsync(target.address, 1, g_icmpPingTimeout, g_icmpPingSize,
+                    [&target, round, onPollerWorker, takeResults](uint32_t status, uint32_t rtt)
+                    {
+                       target.status = status;
+                       target.rtt = rtt;
+                       if (--round->unanswered != 0)
+                          return;
+                       if (onPollerWorker)
+                          ContinueOnPollerWorker(takeResults);
+                       else
+                          takeResults();
+                    });
+   }
+}
+
+void Node::finishIcmpPoll(const IcmpPollRound &round)
+{
+   icmpPollState().complete(GetCurrentTimeMs() - round.startTime);
+   round.onEnd();
 }
 
 void Node::setIcmpTargets(const InetAddressList &targets)
@@ -145,7 +238,7 @@ static uint32_t PingThroughProxy(AgentConnection *proxy, const wchar_t *prefix, 
 void Node::icmpPollAddress(AgentConnection *proxy, const wchar_t *target, const InetAddress &address)
 {
    wchar_t prefix[256];
-   swprintf(prefix, 256, L"Node::icmpPollAddress(%ls [%u], %ls, %ls):", name, id, target, address.toString().cstr());
+   FormatIcmpPollPrefix(*this, target, address, prefix, 256);
    uint32_t rtt = 0;
    uint32_t status;
    if (proxy != nullptr)
@@ -157,6 +250,12 @@ void Node::icmpPollAddress(AgentConnection *proxy, const wchar_t *target, const 
       status = IcmpPing(address, 1, g_icmpPingTimeout, &rtt, g_icmpPingSize, false);
       ovlog_debug_tag(ICMP_POLL_DEBUG_TAG, 7, L"%ls: ping status=%u RTT=%u", prefix, status, rtt);
    }
+   recordIcmpResult(prefix, target, status, rtt);
+}
+
+// An error that is neither an answer nor a missing answer tells nothing.
+void Node::recordIcmpResult(const wchar_t *prefix, const wchar_t *target, uint32_t status, uint32_t rtt)
+{
    if (status > ICMP_TIMEOUT)
       return;
 

@@ -5,6 +5,7 @@
 // takes a worker only once the answer is in. An unanswered address would
 // otherwise hold a worker for all its attempts.
 #include "node-status-poll.h"
+#include "poller-handoff.h"
 
 #include "ovcore-configvars.h"
 #include "ovcore-nodes-pollable.h"
@@ -13,8 +14,6 @@
 #include "ovcore-topology-addresses.h"
 
 #include <ovping.h>
-#include <ovsrvflags.h>
-#include <ovthreadpool.h>
 
 #include <utility>
 
@@ -56,12 +55,9 @@ void Node::doStatusPoll(PollerInfo *poller)
                        LockGuard guard(node->m_mutex);
                        node->m_primaryIpPingResult = static_cast<int32_t>(result);
                     }
-                    // A pool being stopped takes no more work: the poll then
-                    // runs here and ends at its first check.
-                    if (IsServerFlagSet(AF_SHUTDOWN))
-                       node->Pollable::doStatusPoll(poller);
-                    else
-                       ThreadPoolExecuteTask(g_pollerThreadPool, [node, poller] { node->Pollable::doStatusPoll(poller); });
+                    // Run here while the server shuts down, the poll ends at
+                    // its first check.
+                    ContinueOnPollerWorker([node, poller] { node->Pollable::doStatusPoll(poller); });
                  });
 }
 

@@ -1,6 +1,6 @@
 // The poll manager: a scan of every object every 5 seconds that queues the
 // polls that are due, and the server's own node checked about every 10
-// minutes.
+// minutes and whenever a cluster object update is asked for.
 #include "ovcore-ha-controller.h"
 #include "ovcore-ha.h"
 #include "ovcore-netobj.h"
@@ -95,6 +95,16 @@ void ScanObjectsForPolling(uint32_t watchdogId)
    g_idxObjectById.forEach(QueueForPolling, &scan);
 }
 
+bool IsManagementNodeRecheckDue(int *passes)
+{
+   // Taken at every pass, so that a request is not left for the next one.
+   bool requested = HAIsClusterObjectUpdateRequested();
+   if ((++*passes < MANAGEMENT_NODE_CHECK_SCANS) && !requested)
+      return false;
+   *passes = 0;
+   return true;
+}
+
 static void RecheckManagementNode()
 {
    EnsureLocalManagementNode();
@@ -126,11 +136,8 @@ static void PollManager(Condition *ready)
       WatchdogNotify(watchdogId);
       if (HAIsFenced())
          break;
-      if (++passes >= MANAGEMENT_NODE_CHECK_SCANS)
-      {
+      if (IsManagementNodeRecheckDue(&passes))
          RecheckManagementNode();
-         passes = 0;
-      }
       ScanObjectsForPolling(watchdogId);
       WatchdogStartSleep(watchdogId);
    }

@@ -3,26 +3,32 @@
 // server itself to 127.0.0.x ("A:" targets, since the primary address may
 // not be loopback) and to the unassigned addresses of a namespace subnet,
 // which never answer. Seen through the statistics, the unreachable state
-// and the events posted.
+// and the events posted; scheduled polls also through the pool's workers.
 #include "lookup-tree.h"
 #include "silent-subnet.h"
 #include "test-agent.h"
+#include "wait-until.h"
 
 #include <ovcore-classes-interface.h>
 #include <ovcore-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-nodes-node.h>
+#include <ovcore-nodes-poller-count.h>
+#include <ovcore-nodes-poller-info.h>
 #include <ovcore-objects.h>
+#include <ovcore-server.h>
 #include <ovcore-settings.h>
 
 #include <ovsrv-agent-errors.h>
 #include <ovsrvflags.h>
 #include <ovsrvndd.h>
 #include <ovtext.h>
+#include <ovthreadpool.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <mutex>
@@ -275,4 +281,48 @@ TEST_F(IcmpPollTest, AnAddressThatNeverAnswersMakesThePrimaryUnreachable)
    Statistics lost = StatisticsOf(*node, L"PRI");
    EXPECT_TRUE(lost.present);
    EXPECT_EQ(lost.loss, 100u);
+}
+
+TEST_F(IcmpPollTest, ScheduledPollsLeaveTheWorkerFreeWhileTheirPingsAreUnanswered)
+{
+   SilentSubnet subnet;
+   if (!subnet.unavailable().empty())
+      GTEST_SKIP() << subnet.unavailable();
+   // Long enough that no unanswered ping can end before the pool's only
+   // worker has run everything queued ahead of the probe below.
+   g_icmpPingTimeout = 3000;
+   g_pollerThreadPool = ThreadPoolCreate(L"POLLERS", 1, 1);
+   std::vector<std::shared_ptr<Node>> nodes = {Insert(std::make_shared<Node>(L"silent-1", subnet.silentAddress(20), 0)),
+                                               Insert(std::make_shared<Node>(L"silent-2", subnet.silentAddress(21), 0)),
+                                               Insert(std::make_shared<Node>(L"answering", Address(L"127.0.0.1"), 0))};
+   InetAddressList targets;
+   targets.add(Address(L"127.0.0.4"));
+   nodes[2]->setIcmpTargets(targets);
+   for (const std::shared_ptr<Node> &node : nodes)
+   {
+      node->setIcmpPolling(1);
+      ASSERT_TRUE(node->lockForIcmpPoll());
+      PollerInfo *poller = RegisterPoller(PollType::ICMP, node);
+      ThreadPoolExecuteTask(g_pollerThreadPool, [node, poller] { node->doIcmpPoll(poller); });
+   }
+   std::atomic<int> runningWhenWorkerFree{-1};
+   ThreadPoolExecuteTask(g_pollerThreadPool, [&] { runningWhenWorkerFree = GetPollerCount(PollType::ICMP); });
+
+   EXPECT_TRUE(WaitUntil([] { return GetPollerCount(PollType::ICMP) == 0; }, 30000));
+   ThreadPoolDestroy(g_pollerThreadPool);
+   g_pollerThreadPool = nullptr;
+   EXPECT_GE(runningWhenWorkerFree.load(), 2) << "both unanswered polls were still waiting for their pings";
+   const struct
+   {
+      const wchar_t *target;
+      uint32_t loss;
+   } expected[] = {{L"PRI", 100}, {L"PRI", 100}, {L"A:127.0.0.4", 0}};
+   for (size_t i = 0; i < nodes.size(); i++)
+   {
+      Statistics s = StatisticsOf(*nodes[i], expected[i].target);
+      EXPECT_TRUE(s.present) << i;
+      EXPECT_EQ(s.loss, expected[i].loss) << i;
+      EXPECT_FALSE(nodes[i]->getPollState(6).isPending()) << i;
+      EXPECT_NE(nodes[i]->getPollState(6).getLastCompleted(), 0) << i;
+   }
 }

@@ -8,6 +8,7 @@
 #include "wait-until.h"
 
 #include <ovcore-console.h>
+#include <ovcore-ha-controller.h>
 #include <ovcore-internal-metrics.h>
 #include <ovcore-nodes-poll-manager.h>
 #include <ovcore-nodes-poller-count.h>
@@ -151,4 +152,24 @@ TEST_F(PollManagerTest, ANodeAskedForAFullConfigurationPollIsLookedAtByTheNextSc
    ASSERT_TRUE(pollable->isQuietAt(now)) << "every poll just completed";
    node->requestFullConfigurationPoll();
    EXPECT_FALSE(pollable->isQuietAt(now));
+}
+
+TEST_F(PollManagerTest, TheServerNodeIsRecheckedEvery120PassesAndAtOnceWhenTheClusterObjectUpdateIsAsked)
+{
+   int passes = 0;
+   for (int i = 1; i < 120; i++)
+      ASSERT_FALSE(IsManagementNodeRecheckDue(&passes)) << i;
+   EXPECT_TRUE(IsManagementNodeRecheckDue(&passes)) << "pass 120";
+   EXPECT_EQ(passes, 0);
+
+   HAChannelRequestClusterObjectUpdate();
+   EXPECT_TRUE(IsManagementNodeRecheckDue(&passes)) << "asked for";
+   EXPECT_EQ(passes, 0);
+   EXPECT_FALSE(IsManagementNodeRecheckDue(&passes)) << "the request was taken";
+
+   for (passes = 0; passes < 119;)
+      IsManagementNodeRecheckDue(&passes);
+   HAChannelRequestClusterObjectUpdate();
+   EXPECT_TRUE(IsManagementNodeRecheckDue(&passes)) << "pass 120, asked for too";
+   EXPECT_FALSE(IsManagementNodeRecheckDue(&passes)) << "the request went with that recheck";
 }

@@ -1,0 +1,17 @@
+#include "poller-handoff.h"
+
+#include "ovcore-server.h"
+
+#include <ovsrvflags.h>
+#include <ovthreadpool.h>
+
+#include <utility>
+
+void ContinueOnPollerWorker(std::function<void()> task)
+{
+   ThreadPool *pool = g_pollerThreadPool;
+   if ((pool == nullptr) || IsServerFlagSet(AF_SHUTDOWN))
+      task();
+   else
+      ThreadPoolExecuteTask(pool, std::move(task));
+}
