@@ -3,7 +3,9 @@
 // run, and test agents presenting certificates made by openssl (OU the node
 // GUID, CN the tunnel GUID; revoked; none): attachment and refusals, the
 // bind exchange and the reconnection with the issued certificate, binding
-// by mapping data, the unbound-tunnel handling and the renewal test.
+// by mapping data or by the agent's address, the unbound-tunnel handling
+// (a node created for an agent no node matches included) and the renewal
+// test.
 #include "../inbound-agent-tunnel.h"
 #include "core-db-environment.h"
 #include "free-port.h"
@@ -23,6 +25,7 @@
 #include <ovcore-ids.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
+#include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-security-ca.h>
 #include <ovcore-security.h>
@@ -48,6 +51,7 @@
 #include <ctime>
 #include <chrono>
 #include <future>
+#include <netinet/in.h>
 #include <thread>
 #include <string>
 
@@ -172,7 +176,8 @@ class AgentTunnelTest : public testing::Test
    void SetUp() override
    {
       ClearTables({L"certificate_action_log"});
-      for (const wchar_t *name : {L"AgentTunnels.UnboundTunnelTimeout", L"AgentTunnels.UnboundTunnelTimeoutAction"})
+      for (const wchar_t *name :
+           {L"AgentTunnels.UnboundTunnelTimeout", L"AgentTunnels.UnboundTunnelTimeoutAction", L"AgentTunnels.BindByIPAddress"})
          ConfigWriteStr(name, L"", true);
       managementNode = Insert(std::make_shared<Node>(L"server", Address(L"10.0.0.1"), 0));
       g_dwMgmtNode = managementNode->getId();
@@ -200,11 +205,14 @@ class AgentTunnelTest : public testing::Test
       std::unique_ptr<OVCPMessage> setupReply;
    };
 
-   // A connected agent that has sent its setup message, or null.
-   Agent *connect(const std::string &certificateName = std::string(), const std::function<void(OVCPMessage &)> &fill = nullptr)
+   // A connected agent that has sent its setup message, or null; it
+   // connects from sourceAddress (IPv4, host order).
+   Agent *connect(const std::string &certificateName = std::string(), const std::function<void(OVCPMessage &)> &fill = nullptr,
+                  uint32_t sourceAddress = INADDR_LOOPBACK)
    {
       m_agents.push_back(std::make_unique<Agent>());
       Agent *agent = m_agents.back().get();
+      agent->tunnel.setSourceAddress(sourceAddress);
       std::string certificate = certificateName.empty() ? std::string() : s_certificates->certificate(certificateName);
       std::string key = certificateName.empty() ? std::string() : s_certificates->key(certificateName);
       if (!agent->tunnel.connect(s_port, ServerCertificateFolder() + "/server.crt", certificate, key))
@@ -510,6 +518,92 @@ TEST_F(AgentTunnelTest, IdleUnboundTunnelsAreHandledByTheConfiguredAction)
       agent->tunnel.drop();
       EXPECT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, false) == 0; }));
    }
+}
+
+TEST_F(AgentTunnelTest, AnAgentWithoutCertificateIsAttachedByItsAddressOnlyWhenTheSettingSaysSo)
+{
+   InetAddress local = LocalUnicastAddress();
+   if (!local.isValid())
+      GTEST_SKIP() << "this host has no IPv4 address but loopback";
+   auto owner = Insert(std::make_shared<Node>(L"address-owner", local, 0));
+   struct
+   {
+      const char *name;
+      const wchar_t *setting;
+      uint32_t source;
+      bool bound;
+   } cases[] = {
+       {"setting off", L"0", local.getAddressV4(), false},
+       {"setting on", L"1", local.getAddressV4(), true},
+       {"setting on, no node has the loopback address", L"1", INADDR_LOOPBACK, false},
+   };
+   for (const auto &c : cases)
+   {
+      ConfigWriteStr(L"AgentTunnels.BindByIPAddress", c.setting, true);
+      owner->setTunnelId(uuid::generate(), L"OU=earlier,CN=earlier");
+      DropQueuedEvents();
+      Agent *agent = connect("", nullptr, c.source);
+      ASSERT_NE(agent, nullptr) << c.name;
+      EXPECT_EQ(isBound(agent), c.bound) << c.name;
+      EXPECT_EQ(GetTunnelForNode(owner->getId()) != nullptr, c.bound) << c.name;
+      std::vector<std::wstring> errors = setupErrors();
+      EXPECT_EQ(errors.empty(), c.bound) << c.name << ": the missing certificate is reported when nothing attaches the agent";
+      if (c.bound)
+      {
+         EXPECT_TRUE(owner->getTunnelId().isNull()) << c.name;
+         EXPECT_TRUE(owner->getAgentCertificateSubject().isEmpty()) << c.name;
+      }
+      agent->tunnel.drop();
+      EXPECT_TRUE(WaitUntil([&c] { return GetAgentTunnelCount(AgentTunnelKind::ALL, c.bound) == 0; })) << c.name;
+   }
+}
+
+TEST_F(AgentTunnelTest, AnIdleTunnelThatMatchesNoNodeGetsANewNodeOrLosesItWhenTheBindFails)
+{
+   ConfigWriteStr(L"AgentTunnels.UnboundTunnelTimeout", L"0", true);
+   ConfigWriteStr(L"AgentTunnels.UnboundTunnelTimeoutAction", L"3", true);
+   auto container = Insert(std::make_shared<Container>(L"New Tunnel Nodes"));
+   uuid agentId = uuid::generate();
+   Agent *agent = connect("",
+                          [&agentId](OVCPMessage &msg)
+                          {
+                             msg.setField(VID_SYS_NAME, L"branch-agent");
+                             msg.setField(VID_AGENT_ID, agentId);
+                          });
+   ASSERT_NE(agent, nullptr);
+   auto pass = std::async(std::launch::async, [] { ProcessUnboundTunnels(); });
+   EXPECT_EQ(answerBind(agent, "created"), static_cast<uint32_t>(ERR_SUCCESS));
+   pass.get();
+
+   auto created = std::static_pointer_cast<Node>(FindObjectByName(L"branch-agent", OBJECT_NODE));
+   ASSERT_NE(created, nullptr);
+   EXPECT_EQ(created->getStatus(), STATUS_UNMANAGED) << "managed only once the agent is back";
+   EXPECT_EQ(created->getAgentId(), agentId);
+   std::unique_ptr<SharedObjectArray<NetObj>> parents(created->getParents(OBJECT_CONTAINER));
+   ASSERT_EQ(parents->size(), 1);
+   EXPECT_EQ(parents->get(0)->getId(), container->getId());
+   EXPECT_FALSE(created->getTunnelId().isNull());
+   EXPECT_NE(agent->tunnel.waitForMessage(CMD_RESET_TUNNEL, 0, 5000), nullptr);
+   agent->tunnel.drop();
+   ASSERT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, false) == 0; }));
+   Agent *reconnected = connect("created");
+   ASSERT_NE(reconnected, nullptr);
+   EXPECT_TRUE(isBound(reconnected));
+   EXPECT_NE(GetTunnelForNode(created->getId()), nullptr);
+
+   // An agent that refuses the certificate exchange leaves no node behind.
+   Agent *refusing = connect("", [](OVCPMessage &msg) { msg.setField(VID_SYS_NAME, L"refusing-agent"); });
+   ASSERT_NE(refusing, nullptr);
+   pass = std::async(std::launch::async, [] { ProcessUnboundTunnels(); });
+   std::unique_ptr<OVCPMessage> bind = refusing->tunnel.waitForMessage(CMD_BIND_AGENT_TUNNEL, 0, 5000);
+   ASSERT_NE(bind, nullptr);
+   OVCPMessage refusal(CMD_REQUEST_COMPLETED, bind->getId());
+   refusal.setField(VID_RCC, static_cast<uint32_t>(ERR_ENCRYPTION_ERROR));
+   refusing->tunnel.sendMessage(refusal);
+   pass.get();
+   EXPECT_TRUE(refusing->tunnel.waitForEnd(5000));
+   EXPECT_TRUE(FindObjectByName(L"refusing-agent", OBJECT_NODE) == nullptr) << "the node made for it is deleted";
+   EXPECT_TRUE(FindObjectByName(L"branch-agent", OBJECT_NODE) != nullptr);
 }
 
 // openssl s_client offering one TLS version; true when the handshake completed.
