@@ -176,8 +176,8 @@ class AgentTunnelTest : public testing::Test
    void SetUp() override
    {
       ClearTables({L"certificate_action_log"});
-      for (const wchar_t *name :
-           {L"AgentTunnels.UnboundTunnelTimeout", L"AgentTunnels.UnboundTunnelTimeoutAction", L"AgentTunnels.BindByIPAddress"})
+      for (const wchar_t *name : {L"AgentTunnels.UnboundTunnelTimeout", L"AgentTunnels.UnboundTunnelTimeoutAction",
+                                  L"AgentTunnels.BindByIPAddress", L"Agent.CommandTimeout"})
          ConfigWriteStr(name, L"", true);
       managementNode = Insert(std::make_shared<Node>(L"server", Address(L"10.0.0.1"), 0));
       g_dwMgmtNode = managementNode->getId();
@@ -604,6 +604,37 @@ TEST_F(AgentTunnelTest, AnIdleTunnelThatMatchesNoNodeGetsANewNodeOrLosesItWhenTh
    EXPECT_TRUE(refusing->tunnel.waitForEnd(5000));
    EXPECT_TRUE(FindObjectByName(L"refusing-agent", OBJECT_NODE) == nullptr) << "the node made for it is deleted";
    EXPECT_TRUE(FindObjectByName(L"branch-agent", OBJECT_NODE) != nullptr);
+}
+
+TEST_F(AgentTunnelTest, ChannelRequestsWaitAtLeastHalfASecondWhateverTheCommandTimeout)
+{
+   struct
+   {
+      const wchar_t *commandTimeout;
+      const char *agentDelay;
+      bool created;
+   } cases[] = {{L"0", "100", true}, {L"100", "300", true}, {L"700", "1200", false}};
+   uuid tunnelId = uuid::generate();
+   node->setTunnelId(tunnelId, L"");
+   std::string certificate = issueFor(*node, tunnelId, "channels");
+   for (const auto &c : cases)
+   {
+      std::string label =
+          std::string(c.commandTimeout, c.commandTimeout + wcslen(c.commandTimeout)) + " ms, agent answers in " + c.agentDelay;
+      ConfigWriteStr(L"Agent.CommandTimeout", c.commandTimeout, true);
+      Agent *agent = connect(certificate);
+      ASSERT_NE(agent, nullptr) << label;
+      agent->agent.config().options["tunnel.channelDelay"] = c.agentDelay;
+      std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(node->getId());
+      ASSERT_NE(tunnel, nullptr) << label;
+      std::shared_ptr<AbstractCommChannel> channel = tunnel->createChannel();
+      EXPECT_EQ(channel != nullptr, c.created) << label;
+      if (channel != nullptr)
+         channel->close();
+      tunnel.reset();
+      agent->tunnel.drop();
+      EXPECT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, true) == 0; })) << label;
+   }
 }
 
 // openssl s_client offering one TLS version; true when the handshake completed.
