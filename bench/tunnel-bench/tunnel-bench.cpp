@@ -5,10 +5,16 @@
 // channel, or straight from the TLS session). Goal: the channel carries at
 // least 0.7 of the plain connection's rate. The cases alternate, and the
 // summary prints the medians and the ratio. Then many agents connect at
-// once to the server's tunnel listener (see tunnel-setup.h).
+// once to the server's tunnel listener (see tunnel-setup.h), and proxies
+// reconnect at once and get their data collection configuration (see
+// proxy-sync.h).
 //   tunnel-bench [-n repetitions] [-s megabytes per transfer]
 //                [-a agents] [-i idle seconds]
+//                [-p proxies] [-d proxied nodes] [-r reconnections]
 #include "agent-process.h"
+#include "free-port.h"
+#include "median.h"
+#include "proxy-sync.h"
 #include "tunnel-setup.h"
 
 #include <ovsrv-agent-tunnel.h>
@@ -37,13 +43,6 @@ class BenchTunnel : public AgentTunnel
    using AgentTunnel::AgentTunnel;
    bool isInbound() const override { return true; }
 };
-
-double Median(std::vector<double> values)
-{
-   std::sort(values.begin(), values.end());
-   size_t n = values.size();
-   return (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 uint64_t CountMessage(uint64_t count)
 {
@@ -99,8 +98,9 @@ int main(int argc, char *argv[])
    int repetitions = 5;
    uint64_t megabytes = 256;
    TunnelSetupOptions setup;
+   ProxySyncOptions proxySync;
    int ch;
-   while ((ch = getopt(argc, argv, "n:s:a:i:")) != -1)
+   while ((ch = getopt(argc, argv, "n:s:a:i:p:d:r:")) != -1)
    {
       if (ch == 'n')
          repetitions = std::max(1, atoi(optarg));
@@ -110,9 +110,16 @@ int main(int argc, char *argv[])
          setup.agents = std::max(1, atoi(optarg));
       else if (ch == 'i')
          setup.idleSeconds = std::max(1, atoi(optarg));
+      else if (ch == 'p')
+         proxySync.proxies = std::max(1, atoi(optarg));
+      else if (ch == 'd')
+         proxySync.nodes = std::max(1, atoi(optarg));
+      else if (ch == 'r')
+         proxySync.reconnections = std::max(1, atoi(optarg));
       else
       {
-         fprintf(stderr, "Usage: tunnel-bench [-n repetitions] [-s megabytes per transfer] [-a agents] [-i idle seconds]\n");
+         fprintf(stderr, "Usage: tunnel-bench [-n repetitions] [-s megabytes per transfer] [-a agents] [-i idle seconds] [-p proxies] "
+                         "[-d proxied nodes] [-r reconnections]\n");
          return 1;
       }
    }
@@ -189,7 +196,10 @@ int main(int argc, char *argv[])
    listener.poller().poller.shutdown();
    g_agentConnectionThreadPool = nullptr;
    ThreadPoolDestroy(pool);
-   bool setupRan = RunTunnelSetupBench(certificates, setup);
+   uint16_t tunnelPort = FreeLoopbackPort(SOCK_STREAM);
+   bool setupRan = RunTunnelSetupBench(certificates, setup, tunnelPort);
+   bool proxiesRan = setupRan && RunProxySyncBench(certificates, tunnelPort, proxySync);
+   StopTunnelServer();
    std::string cleanup = "rm -rf " + certificates;
-   return (system(cleanup.c_str()) == 0) && setupRan ? 0 : 1;
+   return (system(cleanup.c_str()) == 0) && setupRan && proxiesRan ? 0 : 1;
 }

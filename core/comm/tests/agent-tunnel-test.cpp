@@ -7,6 +7,7 @@
 // (a node created for an agent no node matches included) and the renewal
 // test.
 #include "../inbound-agent-tunnel.h"
+#include "agent-certificate-request.h"
 #include "core-db-environment.h"
 #include "free-port.h"
 #include "lookup-tree.h"
@@ -132,12 +133,7 @@ class CertificateFactory
 // A PKCS#10 request as an agent makes one, DER.
 std::vector<uint8_t> MakeCertificateRequest(EVP_PKEY *key)
 {
-   X509_REQ *request = X509_REQ_new();
-   X509_REQ_set_version(request, 0);
-   X509_NAME *name = X509_REQ_get_subject_name(request);
-   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("agent"), -1, -1, 0);
-   X509_REQ_set_pubkey(request, key);
-   X509_REQ_sign(request, key, EVP_sha256());
+   X509_REQ *request = NewAgentCertificateRequest(key, "agent");
    unsigned char *der = nullptr;
    int size = i2d_X509_REQ(request, &der);
    std::vector<uint8_t> bytes(der, der + size);
