@@ -5,10 +5,17 @@
 // channel, or straight from the TLS session). Goal: the channel carries at
 // least 0.7 of the plain connection's rate. The cases alternate, and the
 // summary prints the medians and the ratio. Then many agents connect at
-// once to the server's tunnel listener (see tunnel-setup.h).
+// once to the server's tunnel listener (see tunnel-setup.h), and proxies
+// reconnect at once and get their data collection configuration (see
+// proxy-sync.h).
 //   tunnel-bench [-n repetitions] [-s megabytes per transfer]
 //                [-a agents] [-i idle seconds]
+//                [-p proxies] [-d proxied nodes] [-r reconnections]
 #include "agent-process.h"
+#include "bench-cpu-time.h"
+#include "free-port.h"
+#include "median.h"
+#include "proxy-sync.h"
 #include "tunnel-setup.h"
 
 #include <ovsrv-agent-tunnel.h>
@@ -38,48 +45,51 @@ class BenchTunnel : public AgentTunnel
    bool isInbound() const override { return true; }
 };
 
-double Median(std::vector<double> values)
-{
-   std::sort(values.begin(), values.end());
-   size_t n = values.size();
-   return (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 uint64_t CountMessage(uint64_t count)
 {
    return htobe64(count);
 }
 
-// MB/s of reading count bytes through read, which returns the bytes it got (0 or less: failure).
-template <typename Read> double TransferRate(uint64_t count, Read read)
+// One transfer's rate, and the CPU this process (the reading end) spent on
+// it: the agent's sending costs the same for both cases.
+struct Transfer
+{
+   double rate = 0;     // MB/s
+   double cpuPerMB = 0; // ms
+};
+
+// Reading count bytes through read, which returns the bytes it got (0 or less: failure).
+template <typename Read> Transfer TransferRate(uint64_t count, Read read)
 {
    static std::vector<uint8_t> buffer(65536);
+   double cpuBefore = ProcessCpuSeconds();
    auto start = std::chrono::steady_clock::now();
    uint64_t received = 0;
    while (received < count)
    {
       ssize_t bytes = read(buffer.data(), buffer.size());
       if (bytes <= 0)
-         return 0;
+         return Transfer();
       received += static_cast<uint64_t>(bytes);
    }
    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-   return static_cast<double>(count) / 1048576.0 / seconds;
+   double megabytes = static_cast<double>(count) / 1048576.0;
+   return Transfer{megabytes / seconds, (ProcessCpuSeconds() - cpuBefore) * 1000 / megabytes};
 }
 
-double ChannelRate(AbstractCommChannel &channel, uint64_t count)
+Transfer ChannelRate(AbstractCommChannel &channel, uint64_t count)
 {
    uint64_t request = CountMessage(count);
    if (channel.send(&request, sizeof(request)) != sizeof(request))
-      return 0;
+      return Transfer();
    return TransferRate(count, [&](uint8_t *buffer, size_t size) { return channel.recv(buffer, size, 10000); });
 }
 
-double PlainRate(SSL *ssl, uint64_t count)
+Transfer PlainRate(SSL *ssl, uint64_t count)
 {
    uint64_t request = CountMessage(count);
    if (SSL_write(ssl, &request, sizeof(request)) != sizeof(request))
-      return 0;
+      return Transfer();
    return TransferRate(count,
                        [&](uint8_t *buffer, size_t size) { return static_cast<ssize_t>(SSL_read(ssl, buffer, static_cast<int>(size))); });
 }
@@ -99,8 +109,9 @@ int main(int argc, char *argv[])
    int repetitions = 5;
    uint64_t megabytes = 256;
    TunnelSetupOptions setup;
+   ProxySyncOptions proxySync;
    int ch;
-   while ((ch = getopt(argc, argv, "n:s:a:i:")) != -1)
+   while ((ch = getopt(argc, argv, "n:s:a:i:p:d:r:")) != -1)
    {
       if (ch == 'n')
          repetitions = std::max(1, atoi(optarg));
@@ -110,9 +121,16 @@ int main(int argc, char *argv[])
          setup.agents = std::max(1, atoi(optarg));
       else if (ch == 'i')
          setup.idleSeconds = std::max(1, atoi(optarg));
+      else if (ch == 'p')
+         proxySync.proxies = std::max(1, atoi(optarg));
+      else if (ch == 'd')
+         proxySync.nodes = std::max(1, atoi(optarg));
+      else if (ch == 'r')
+         proxySync.reconnections = std::max(1, atoi(optarg));
       else
       {
-         fprintf(stderr, "Usage: tunnel-bench [-n repetitions] [-s megabytes per transfer] [-a agents] [-i idle seconds]\n");
+         fprintf(stderr, "Usage: tunnel-bench [-n repetitions] [-s megabytes per transfer] [-a agents] [-i idle seconds] [-p proxies] "
+                         "[-d proxied nodes] [-r reconnections]\n");
          return 1;
       }
    }
@@ -152,22 +170,28 @@ int main(int argc, char *argv[])
    }
 
    uint64_t count = megabytes * 1048576;
-   std::vector<double> channelRates;
-   std::vector<double> plainRates;
+   std::vector<double> channelRates, channelCpu;
+   std::vector<double> plainRates, plainCpu;
    for (int i = 0; i < repetitions; i++)
    {
       // Alternate the order so neither case always runs on a warmer machine.
+      Transfer ours, theirs;
       if (i % 2 == 0)
       {
-         channelRates.push_back(ChannelRate(*channel, count));
-         plainRates.push_back(PlainRate(plain.ssl, count));
+         ours = ChannelRate(*channel, count);
+         theirs = PlainRate(plain.ssl, count);
       }
       else
       {
-         plainRates.push_back(PlainRate(plain.ssl, count));
-         channelRates.push_back(ChannelRate(*channel, count));
+         theirs = PlainRate(plain.ssl, count);
+         ours = ChannelRate(*channel, count);
       }
-      printf("run %d: tunnel channel %.1f MB/s, plain TLS %.1f MB/s\n", i + 1, channelRates.back(), plainRates.back());
+      channelRates.push_back(ours.rate);
+      channelCpu.push_back(ours.cpuPerMB);
+      plainRates.push_back(theirs.rate);
+      plainCpu.push_back(theirs.cpuPerMB);
+      printf("run %d: tunnel channel %.1f MB/s (%.3f CPU ms/MB), plain TLS %.1f MB/s (%.3f CPU ms/MB)\n", i + 1, ours.rate, ours.cpuPerMB,
+             theirs.rate, theirs.cpuPerMB);
       fflush(stdout);
    }
 
@@ -177,6 +201,8 @@ int main(int argc, char *argv[])
    printf("\nSummary (median of %d runs, %llu MB each)\n", repetitions, static_cast<unsigned long long>(megabytes));
    printf("  %-30s %10.1f MB/s  plain TLS %10.1f MB/s  %5.2fx  (goal >= 0.7x: %s)\n", "tunnel data channel", ours, theirs, ratio,
           (ratio >= 0.7) ? "met" : "NOT met");
+   printf("  %-30s %10.3f ms    plain TLS %10.3f ms    %5.2fx\n", "reading CPU per MB", Median(channelCpu), Median(plainCpu),
+          (Median(plainCpu) > 0) ? Median(channelCpu) / Median(plainCpu) : 0);
 
    channel->close();
    tunnel->shutdown();
@@ -189,7 +215,10 @@ int main(int argc, char *argv[])
    listener.poller().poller.shutdown();
    g_agentConnectionThreadPool = nullptr;
    ThreadPoolDestroy(pool);
-   bool setupRan = RunTunnelSetupBench(certificates, setup);
+   uint16_t tunnelPort = FreeLoopbackPort(SOCK_STREAM);
+   bool setupRan = RunTunnelSetupBench(certificates, setup, tunnelPort);
+   bool proxiesRan = setupRan && RunProxySyncBench(certificates, tunnelPort, proxySync);
+   StopTunnelServer();
    std::string cleanup = "rm -rf " + certificates;
-   return (system(cleanup.c_str()) == 0) && setupRan ? 0 : 1;
+   return (system(cleanup.c_str()) == 0) && setupRan && proxiesRan ? 0 : 1;
 }

@@ -152,7 +152,7 @@ void PrintRun(const char *name, const SwarmResult &result, int agents)
 }
 } // namespace
 
-bool RunTunnelSetupBench(const std::string &folder, const TunnelSetupOptions &options)
+bool RunTunnelSetupBench(const std::string &folder, const TunnelSetupOptions &options, uint16_t tunnelPort)
 {
    RaiseOpenFileLimit();
    printf("\nTunnel set-up: %d agents at once, %d client threads\n", options.agents, options.clientThreads);
@@ -171,7 +171,6 @@ bool RunTunnelSetupBench(const std::string &folder, const TunnelSetupOptions &op
    }
    PrintRun("raw TLS handshakes, s_server", baseline, options.agents);
 
-   uint16_t tunnelPort = FreeLoopbackPort(SOCK_STREAM);
    if (!StartTunnelServer(folder, tunnelPort))
    {
       fprintf(stderr, "tunnel-bench: the tunnel listener did not start\n");
@@ -205,8 +204,11 @@ bool RunTunnelSetupBench(const std::string &folder, const TunnelSetupOptions &op
    printf("  %-34s %6d tunnels: events %.1f ms, resets %.1f ms\n", "unbound-tunnel pass", waiting, eventPass * 1000, resetPass * 1000);
    fflush(stdout);
    swarm.drop();
-   // The listener only stops once the process shuts down.
+   return (tunnels.completed == options.agents) && (unbound.completed == options.unboundTunnels) && WaitForNoTunnels();
+}
+
+void StopTunnelServer()
+{
    InitiateProcessShutdown();
    CloseAgentTunnels();
-   return (tunnels.completed == options.agents) && (unbound.completed == options.unboundTunnels);
 }

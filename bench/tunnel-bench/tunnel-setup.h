@@ -4,6 +4,7 @@
 // unbound tunnels over a smaller set.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct TunnelSetupOptions
@@ -14,5 +15,10 @@ struct TunnelSetupOptions
    int clientThreads = 4;
 };
 
-// Prints the figures; false when a part could not run.
-bool RunTunnelSetupBench(const std::string &certificateFolder, const TunnelSetupOptions &options);
+// Starts the server's tunnel listener on tunnelPort, which stays up for
+// the cases after this one, and prints the figures; false when a part
+// could not run.
+bool RunTunnelSetupBench(const std::string &certificateFolder, const TunnelSetupOptions &options, uint16_t tunnelPort);
+// Closes the server's tunnels; the listener only stops once the process
+// shuts down.
+void StopTunnelServer();

@@ -13,11 +13,15 @@
 #include <ovsl-vm.h>
 #include <ovthreadpool.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
 // Certificates that expire within this many seconds are renewed.
 static const int64_t RENEWAL_MARGIN = 2592000;
+// The floor agent links put on their command timeout: new databases store
+// "Agent.CommandTimeout" as 0, which would fail every channel request at once.
+static const uint32_t MIN_REQUEST_TIMEOUT = 500;
 
 static wchar_t *DuplicateOrNull(const String &text)
 {
@@ -35,7 +39,7 @@ InboundAgentTunnel::InboundAgentTunnel(SSL_CTX *context, SSL *ssl, SOCKET socket
    m_certificateKeyFingerprint = DuplicateOrNull(certificate.publicKeyFingerprint);
    m_certificateExpirationTime = certificate.expirationTime;
    m_certificateIssueTime = certificate.issueTime;
-   m_requestTimeout = ConfigReadULong(L"Agent.CommandTimeout", 4000);
+   m_requestTimeout = std::max(ConfigReadULong(L"Agent.CommandTimeout", 4000), MIN_REQUEST_TIMEOUT);
 }
 
 const wchar_t *InboundAgentTunnel::displayName() const

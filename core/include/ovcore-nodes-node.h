@@ -832,6 +832,9 @@ class Node : public DataCollectionTarget
    // NodeState::CacheModeNotSupported; an accepted one clears the mark.
    // With zoning, a proxy of its zone adds the zone's part.
    void syncDataCollectionWithAgent(AgentConnection *connection);
+   // The same configuration written into msg without sending it (secrets
+   // of the zone's part only for an encrypted link); the item count.
+   uint32_t fillDataCollectionConfig(OVCPMessage *msg, bool encryptedLink);
 
    // Maintenance operations, for clients and for changes around the node.
    //

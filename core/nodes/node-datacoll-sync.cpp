@@ -43,11 +43,10 @@ void Node::collectProxyInfo(ProxyInfo *info)
    addProxyItems(info, roles, this);
 }
 
-void Node::syncDataCollectionWithAgent(AgentConnection *connection)
+uint32_t Node::fillDataCollectionConfig(OVCPMessage *msg, bool encryptedLink)
 {
-   OVCPMessage msg(CMD_DATA_COLLECTION_CONFIG, 0, connection->getProtocolVersion());
-   msg.setField(VID_EXTENDED_DCI_DATA, static_cast<int16_t>(1));
-   ProxyInfo info(getId(), &msg, 0);
+   msg->setField(VID_EXTENDED_DCI_DATA, static_cast<int16_t>(1));
+   ProxyInfo info(getId(), msg, 0);
    if (getStatus() != STATUS_UNMANAGED)
    {
       struct Walk
@@ -73,16 +72,21 @@ void Node::syncDataCollectionWithAgent(AgentConnection *connection)
       ovlog_debug_tag(DEBUG_TAG, 6, L"Node::syncDataCollectionWithAgent(%ls [%u]): %d proxied metrics", getName(), getId(),
                       info.count - localCount);
    }
-   msg.setField(VID_NUM_ELEMENTS, info.count);
-   m_agentSyncItemCount.store(info.count);
-   msg.setField(VID_NUM_NODES, info.nodeInfoCount);
+   msg->setField(VID_NUM_ELEMENTS, info.count);
+   msg->setField(VID_NUM_NODES, info.nodeInfoCount);
    if (IsServerFlagSet(AF_ENABLE_ZONING))
    {
       std::shared_ptr<Zone> zone = FindZoneByProxyId(getId());
       if (zone != nullptr)
-         zone->fillAgentConfigurationMessage(&msg, connection->acquireEncryptionContext() != nullptr);
+         zone->fillAgentConfigurationMessage(msg, encryptedLink);
    }
+   return info.count;
+}
 
+void Node::syncDataCollectionWithAgent(AgentConnection *connection)
+{
+   OVCPMessage msg(CMD_DATA_COLLECTION_CONFIG, 0, connection->getProtocolVersion());
+   m_agentSyncItemCount.store(fillDataCollectionConfig(&msg, connection->acquireEncryptionContext() != nullptr));
    std::unique_ptr<OVCPMessage> reply(connection->customRequest(&msg));
    uint32_t rcc = (reply != nullptr) ? reply->getFieldAsUInt32(VID_RCC) : ERR_REQUEST_TIMEOUT;
    if (rcc == ERR_SUCCESS)

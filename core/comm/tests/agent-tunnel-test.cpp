@@ -3,8 +3,11 @@
 // run, and test agents presenting certificates made by openssl (OU the node
 // GUID, CN the tunnel GUID; revoked; none): attachment and refusals, the
 // bind exchange and the reconnection with the issued certificate, binding
-// by mapping data, the unbound-tunnel handling and the renewal test.
+// by mapping data or by the agent's address, the unbound-tunnel handling
+// (a node created for an agent no node matches included) and the renewal
+// test.
 #include "../inbound-agent-tunnel.h"
+#include "agent-certificate-request.h"
 #include "core-db-environment.h"
 #include "free-port.h"
 #include "lookup-tree.h"
@@ -23,6 +26,7 @@
 #include <ovcore-ids.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
+#include <ovcore-objects-lookup.h>
 #include <ovcore-objects.h>
 #include <ovcore-security-ca.h>
 #include <ovcore-security.h>
@@ -48,6 +52,7 @@
 #include <ctime>
 #include <chrono>
 #include <future>
+#include <netinet/in.h>
 #include <thread>
 #include <string>
 
@@ -128,12 +133,7 @@ class CertificateFactory
 // A PKCS#10 request as an agent makes one, DER.
 std::vector<uint8_t> MakeCertificateRequest(EVP_PKEY *key)
 {
-   X509_REQ *request = X509_REQ_new();
-   X509_REQ_set_version(request, 0);
-   X509_NAME *name = X509_REQ_get_subject_name(request);
-   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("agent"), -1, -1, 0);
-   X509_REQ_set_pubkey(request, key);
-   X509_REQ_sign(request, key, EVP_sha256());
+   X509_REQ *request = NewAgentCertificateRequest(key, "agent");
    unsigned char *der = nullptr;
    int size = i2d_X509_REQ(request, &der);
    std::vector<uint8_t> bytes(der, der + size);
@@ -172,7 +172,8 @@ class AgentTunnelTest : public testing::Test
    void SetUp() override
    {
       ClearTables({L"certificate_action_log"});
-      for (const wchar_t *name : {L"AgentTunnels.UnboundTunnelTimeout", L"AgentTunnels.UnboundTunnelTimeoutAction"})
+      for (const wchar_t *name : {L"AgentTunnels.UnboundTunnelTimeout", L"AgentTunnels.UnboundTunnelTimeoutAction",
+                                  L"AgentTunnels.BindByIPAddress", L"Agent.CommandTimeout"})
          ConfigWriteStr(name, L"", true);
       managementNode = Insert(std::make_shared<Node>(L"server", Address(L"10.0.0.1"), 0));
       g_dwMgmtNode = managementNode->getId();
@@ -200,11 +201,14 @@ class AgentTunnelTest : public testing::Test
       std::unique_ptr<OVCPMessage> setupReply;
    };
 
-   // A connected agent that has sent its setup message, or null.
-   Agent *connect(const std::string &certificateName = std::string(), const std::function<void(OVCPMessage &)> &fill = nullptr)
+   // A connected agent that has sent its setup message, or null; it
+   // connects from sourceAddress (IPv4, host order).
+   Agent *connect(const std::string &certificateName = std::string(), const std::function<void(OVCPMessage &)> &fill = nullptr,
+                  uint32_t sourceAddress = INADDR_LOOPBACK)
    {
       m_agents.push_back(std::make_unique<Agent>());
       Agent *agent = m_agents.back().get();
+      agent->tunnel.setSourceAddress(sourceAddress);
       std::string certificate = certificateName.empty() ? std::string() : s_certificates->certificate(certificateName);
       std::string key = certificateName.empty() ? std::string() : s_certificates->key(certificateName);
       if (!agent->tunnel.connect(s_port, ServerCertificateFolder() + "/server.crt", certificate, key))
@@ -509,6 +513,123 @@ TEST_F(AgentTunnelTest, IdleUnboundTunnelsAreHandledByTheConfiguredAction)
       EXPECT_EQ(posted, c.eventPosted) << std::string(label.begin(), label.end());
       agent->tunnel.drop();
       EXPECT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, false) == 0; }));
+   }
+}
+
+TEST_F(AgentTunnelTest, AnAgentWithoutCertificateIsAttachedByItsAddressOnlyWhenTheSettingSaysSo)
+{
+   InetAddress local = LocalUnicastAddress();
+   if (!local.isValid())
+      GTEST_SKIP() << "this host has no IPv4 address but loopback";
+   auto owner = Insert(std::make_shared<Node>(L"address-owner", local, 0));
+   struct
+   {
+      const char *name;
+      const wchar_t *setting;
+      uint32_t source;
+      bool bound;
+   } cases[] = {
+       {"setting off", L"0", local.getAddressV4(), false},
+       {"setting on", L"1", local.getAddressV4(), true},
+       {"setting on, no node has the loopback address", L"1", INADDR_LOOPBACK, false},
+   };
+   for (const auto &c : cases)
+   {
+      ConfigWriteStr(L"AgentTunnels.BindByIPAddress", c.setting, true);
+      owner->setTunnelId(uuid::generate(), L"OU=earlier,CN=earlier");
+      DropQueuedEvents();
+      Agent *agent = connect("", nullptr, c.source);
+      ASSERT_NE(agent, nullptr) << c.name;
+      EXPECT_EQ(isBound(agent), c.bound) << c.name;
+      EXPECT_EQ(GetTunnelForNode(owner->getId()) != nullptr, c.bound) << c.name;
+      std::vector<std::wstring> errors = setupErrors();
+      EXPECT_EQ(errors.empty(), c.bound) << c.name << ": the missing certificate is reported when nothing attaches the agent";
+      if (c.bound)
+      {
+         EXPECT_TRUE(owner->getTunnelId().isNull()) << c.name;
+         EXPECT_TRUE(owner->getAgentCertificateSubject().isEmpty()) << c.name;
+      }
+      agent->tunnel.drop();
+      EXPECT_TRUE(WaitUntil([&c] { return GetAgentTunnelCount(AgentTunnelKind::ALL, c.bound) == 0; })) << c.name;
+   }
+}
+
+TEST_F(AgentTunnelTest, AnIdleTunnelThatMatchesNoNodeGetsANewNodeOrLosesItWhenTheBindFails)
+{
+   ConfigWriteStr(L"AgentTunnels.UnboundTunnelTimeout", L"0", true);
+   ConfigWriteStr(L"AgentTunnels.UnboundTunnelTimeoutAction", L"3", true);
+   auto container = Insert(std::make_shared<Container>(L"New Tunnel Nodes"));
+   uuid agentId = uuid::generate();
+   Agent *agent = connect("",
+                          [&agentId](OVCPMessage &msg)
+                          {
+                             msg.setField(VID_SYS_NAME, L"branch-agent");
+                             msg.setField(VID_AGENT_ID, agentId);
+                          });
+   ASSERT_NE(agent, nullptr);
+   auto pass = std::async(std::launch::async, [] { ProcessUnboundTunnels(); });
+   EXPECT_EQ(answerBind(agent, "created"), static_cast<uint32_t>(ERR_SUCCESS));
+   pass.get();
+
+   auto created = std::static_pointer_cast<Node>(FindObjectByName(L"branch-agent", OBJECT_NODE));
+   ASSERT_NE(created, nullptr);
+   EXPECT_EQ(created->getStatus(), STATUS_UNMANAGED) << "managed only once the agent is back";
+   EXPECT_EQ(created->getAgentId(), agentId);
+   std::unique_ptr<SharedObjectArray<NetObj>> parents(created->getParents(OBJECT_CONTAINER));
+   ASSERT_EQ(parents->size(), 1);
+   EXPECT_EQ(parents->get(0)->getId(), container->getId());
+   EXPECT_FALSE(created->getTunnelId().isNull());
+   EXPECT_NE(agent->tunnel.waitForMessage(CMD_RESET_TUNNEL, 0, 5000), nullptr);
+   agent->tunnel.drop();
+   ASSERT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, false) == 0; }));
+   Agent *reconnected = connect("created");
+   ASSERT_NE(reconnected, nullptr);
+   EXPECT_TRUE(isBound(reconnected));
+   EXPECT_NE(GetTunnelForNode(created->getId()), nullptr);
+
+   // An agent that refuses the certificate exchange leaves no node behind.
+   Agent *refusing = connect("", [](OVCPMessage &msg) { msg.setField(VID_SYS_NAME, L"refusing-agent"); });
+   ASSERT_NE(refusing, nullptr);
+   pass = std::async(std::launch::async, [] { ProcessUnboundTunnels(); });
+   std::unique_ptr<OVCPMessage> bind = refusing->tunnel.waitForMessage(CMD_BIND_AGENT_TUNNEL, 0, 5000);
+   ASSERT_NE(bind, nullptr);
+   OVCPMessage refusal(CMD_REQUEST_COMPLETED, bind->getId());
+   refusal.setField(VID_RCC, static_cast<uint32_t>(ERR_ENCRYPTION_ERROR));
+   refusing->tunnel.sendMessage(refusal);
+   pass.get();
+   EXPECT_TRUE(refusing->tunnel.waitForEnd(5000));
+   EXPECT_TRUE(FindObjectByName(L"refusing-agent", OBJECT_NODE) == nullptr) << "the node made for it is deleted";
+   EXPECT_TRUE(FindObjectByName(L"branch-agent", OBJECT_NODE) != nullptr);
+}
+
+TEST_F(AgentTunnelTest, ChannelRequestsWaitAtLeastHalfASecondWhateverTheCommandTimeout)
+{
+   struct
+   {
+      const wchar_t *commandTimeout;
+      const char *agentDelay;
+      bool created;
+   } cases[] = {{L"0", "100", true}, {L"100", "300", true}, {L"700", "1200", false}};
+   uuid tunnelId = uuid::generate();
+   node->setTunnelId(tunnelId, L"");
+   std::string certificate = issueFor(*node, tunnelId, "channels");
+   for (const auto &c : cases)
+   {
+      std::string label =
+          std::string(c.commandTimeout, c.commandTimeout + wcslen(c.commandTimeout)) + " ms, agent answers in " + c.agentDelay;
+      ConfigWriteStr(L"Agent.CommandTimeout", c.commandTimeout, true);
+      Agent *agent = connect(certificate);
+      ASSERT_NE(agent, nullptr) << label;
+      agent->agent.config().options["tunnel.channelDelay"] = c.agentDelay;
+      std::shared_ptr<AgentTunnel> tunnel = GetTunnelForNode(node->getId());
+      ASSERT_NE(tunnel, nullptr) << label;
+      std::shared_ptr<AbstractCommChannel> channel = tunnel->createChannel();
+      EXPECT_EQ(channel != nullptr, c.created) << label;
+      if (channel != nullptr)
+         channel->close();
+      tunnel.reset();
+      agent->tunnel.drop();
+      EXPECT_TRUE(WaitUntil([] { return GetAgentTunnelCount(AgentTunnelKind::ALL, true) == 0; })) << label;
    }
 }
 

@@ -41,7 +41,11 @@ bool TestAgentTlsConnection::connect(uint16_t port, const std::string &caFile, c
    sa.sin_family = AF_INET;
    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
    sa.sin_port = htons(port);
-   if (m_socket == -1 || ::connect(m_socket, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0)
+   sockaddr_in source = {};
+   source.sin_family = AF_INET;
+   source.sin_addr.s_addr = htonl(m_sourceAddress);
+   if (m_socket == -1 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&source), sizeof(source)) != 0 ||
+       ::connect(m_socket, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0)
       return false;
    int on = 1;
    setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));

@@ -43,6 +43,7 @@ class TestAgentTlsConnection
    SSL *m_ssl = nullptr;
    Mutex m_sslLock;
    Mutex m_writeLock;
+   uint32_t m_sourceAddress = 0x7F000001;
 
  public:
    TestAgentTlsConnection() = default;
@@ -55,6 +56,9 @@ class TestAgentTlsConnection
    // certificate and key (PEM files) when given.
    bool connect(uint16_t port, const std::string &caFile, const std::string &certificateFile = std::string(),
                 const std::string &keyFile = std::string());
+   // IPv4, host order: the local address connect binds to, so that the
+   // server sees a peer that is not loopback.
+   void setSourceAddress(uint32_t address) { m_sourceAddress = address; }
    // The server's end of a connection the server side opened: the TLS
    // handshake on the accepted socket (owned from here on) with this
    // certificate and key (PEM files).
@@ -113,6 +117,7 @@ class TestAgentTunnel
 
    bool connect(uint16_t port, const std::string &caFile, const std::string &certificateFile = std::string(),
                 const std::string &keyFile = std::string());
+   void setSourceAddress(uint32_t address) { m_connection.setSourceAddress(address); }
    // The same tunnel on a connection the server side opened to the agent.
    bool accept(int socket, const std::string &certificateFile, const std::string &keyFile);
    TestAgent &agent() { return m_agent; }
