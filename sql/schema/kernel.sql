@@ -40,9 +40,9 @@ INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('
 INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockInfo','',0,0);
 INSERT INTO config (var_name,var_value,is_visible,need_server_restart) VALUES ('DBLockPID','0',0,0);
 
-INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.CommandTimeout','0','0',1,0,'N','I','Time to wait for an agent''s reply to a command');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.CommandTimeout','4000','4000',1,0,'N','I','Time to wait for an agent''s reply to a command');
 INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.ConnectionRetries','0','0',1,0,'N','I','Attempts to connect to an agent');
-INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.ConnectionTimeout','0','0',1,0,'N','I','Time to wait for an agent connection');
+INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.ConnectionTimeout','5000','5000',1,0,'N','I','Time to wait for an agent connection');
 INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.RestartWaitTime','0','0',1,0,'N','I','Time to wait after an agent restart before polling the node again');
 INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Agent.UploadBandwidthLimit','0','0',1,0,'N','I','Bandwidth limit for file and package uploads to agents');
 INSERT INTO config (var_name,var_value,default_value,is_visible,need_server_restart,is_public,data_type,description) VALUES ('Client.FirstPacketTimeout','2000','2000',1,0,'N','I','Time to wait for the first packet of a new client connection');
