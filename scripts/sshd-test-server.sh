@@ -35,6 +35,8 @@ sshd_binary() {
 
 # StrictModes is off because the folder lies under /tmp, which is
 # world-writable; the folder itself is private to the user (mode 700).
+# MaxStartups is raised because the tests running side by side open many
+# logins at once, and sshd by default drops some beyond ten unfinished ones.
 # Without PAM sshd refuses accounts without a usable password ("!" in the
 # shadow file), as users made for CI often are, so a user's own sshd uses
 # PAM; root's does not, as PAM's session modules fail in many containers.
@@ -55,6 +57,7 @@ KbdInteractiveAuthentication no
 UsePAM $use_pam
 StrictModes no
 UseDNS no
+MaxStartups 200
 PrintMotd no
 PrintLastLog no
 X11Forwarding no

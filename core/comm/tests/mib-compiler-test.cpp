@@ -130,6 +130,12 @@ TEST_F(MibCompiler, SecondRunFromAnotherThreadIsBusy)
 TEST_F(MibCompiler, MissingCompilerIsAnInternalErrorAndFreesTheLock)
 {
    setenv("ORVANE_BINDIR", "/nonexistent-orvane-bin", 1);
-   EXPECT_EQ(RCC_INTERNAL_ERROR, CompileMibFiles(&m_client, 5));
+   // The lock of an earlier test's last run is given back only when that
+   // run's executor ends, a moment after its completion was sent.
+   auto released = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+   uint32_t rc;
+   while ((rc = CompileMibFiles(&m_client, 5)) == RCC_RESOURCE_BUSY && std::chrono::steady_clock::now() < released)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   EXPECT_EQ(RCC_INTERNAL_ERROR, rc);
    EXPECT_EQ(RCC_INTERNAL_ERROR, compileOnOtherThread(6));
 }
