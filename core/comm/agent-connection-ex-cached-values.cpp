@@ -8,6 +8,7 @@
 #include "ovcore-datacoll-housekeeping.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-table.h"
+#include "ovcore-datacoll-writer.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-settings.h"
@@ -279,6 +280,7 @@ uint32_t AgentConnectionEx::processBulkCollectedData(OVCPMessage *request, OVCPM
    int64_t progressInterval = static_cast<int64_t>(request->getFieldAsUInt32(VID_TIMEOUT)) / 2 - 1;
    auto clockStart = std::chrono::steady_clock::now();
    BulkItemCache items;
+   QueuedValueBatch batch;
    for (int i = 0; i < count; i++)
    {
       if (progressInterval >= 0)

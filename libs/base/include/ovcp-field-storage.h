@@ -86,8 +86,16 @@ class OVCPFieldIndex
    // Never more than half full, so every probe ends at a free slot.
    std::vector<Slot> m_slots;
    size_t m_count = 0;
-   int m_shift = 31; // 32 less the bits of a slot number
+   int m_shift = 26; // 32 less the bits of a slot number
 
-   size_t slotOf(uint32_t id) const { return static_cast<size_t>(static_cast<uint32_t>(id * UINT32_C(0x9E3779B1)) >> m_shift); }
+   // Ids that follow each other (a record's fields) share a cache line of
+   // slots: groups of eight ids are spread by a multiplicative hash, and an
+   // id's place in its group is kept.
+   static constexpr int GROUP_BITS = 3;
+   size_t slotOf(uint32_t id) const
+   {
+      uint32_t group = static_cast<uint32_t>((id >> GROUP_BITS) * UINT32_C(0x9E3779B1)) >> (m_shift + GROUP_BITS);
+      return (static_cast<size_t>(group) << GROUP_BITS) | (id & ((1u << GROUP_BITS) - 1));
+   }
    void rebuild(size_t slots);
 };
