@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace
 {
@@ -62,14 +63,23 @@ void OVCPFieldBytes::release()
    m_size = 0;
 }
 
-void OVCPFieldBytes::resize(size_t size)
+// Beyond what a field's 32-bit length can carry.
+static uint32_t CheckedFieldSize(size_t size)
 {
+   if (size > UINT32_MAX)
+      throw std::length_error("OVCP field value longer than 4 GB");
+   return static_cast<uint32_t>(size);
+}
+
+void OVCPFieldBytes::resize(size_t newSize)
+{
+   uint32_t size = CheckedFieldSize(newSize);
    if (size > m_capacity)
    {
-      size_t capacity = std::max(size, m_capacity * 2);
+      uint32_t capacity = std::max(size, static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(m_capacity) * 2, UINT32_MAX)));
       auto bytes = new uint8_t[capacity];
       memcpy(bytes, data(), m_size);
-      size_t kept = m_size;
+      uint32_t kept = m_size;
       release();
       m_heap = bytes;
       m_capacity = capacity;
@@ -82,7 +92,7 @@ void OVCPFieldBytes::resize(size_t size)
 
 void OVCPFieldBytes::assign(const uint8_t *first, const uint8_t *last)
 {
-   size_t size = static_cast<size_t>(last - first);
+   uint32_t size = CheckedFieldSize(static_cast<size_t>(last - first));
    if (size > m_capacity)
    {
       auto bytes = new uint8_t[size];

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <vector>
 
-// The bytes of one field: up to INLINE_CAPACITY in place, longer ones on the heap.
+// The bytes of one field: up to INLINE_CAPACITY in place, longer ones on
+// the heap. A field's length travels in 32 bits, and so is it kept.
 class OVCPFieldBytes
 {
-   static constexpr size_t INLINE_CAPACITY = 24;
+   static constexpr uint32_t INLINE_CAPACITY = 16;
 
-   size_t m_size = 0;
-   size_t m_capacity = INLINE_CAPACITY;
+   uint32_t m_size = 0;
+   uint32_t m_capacity = INLINE_CAPACITY;
    union
    {
       uint8_t m_inline[INLINE_CAPACITY];

@@ -259,7 +259,7 @@ TEST(OVCPMessage, ElementListsRoundTrip)
 // every byte.
 TEST(OVCPMessage, FieldValuesKeepTheirBytesAcrossLengths)
 {
-   const size_t lengths[] = {0, 1, 23, 24, 25, 300, 17};
+   const size_t lengths[] = {0, 1, 15, 16, 17, 300, 24};
    auto bytesOf = [](size_t length, uint8_t seed)
    {
       std::vector<uint8_t> bytes(length);
