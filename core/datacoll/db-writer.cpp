@@ -148,12 +148,18 @@ static IDataWriter *WriterFor(uint32_t targetId, int storageClass)
 }
 
 static thread_local std::vector<IDataRecord *> s_heldRecords;
+// Held records go on in steps of this many: the lock is still taken once
+// per step, and a batch of thousands of values does not grow the heap
+// (whose growth and shrinking serialise the threads of the process).
+static const size_t HELD_RECORDS_STEP = 256;
 
 static void QueueRecord(IDataRecord *record)
 {
    if (IsHoldingQueuedValues())
    {
       s_heldRecords.push_back(record);
+      if (s_heldRecords.size() >= HELD_RECORDS_STEP)
+         HandOverHeldIData();
       return;
    }
    g_dbWriterCounters.idata++;
@@ -174,6 +180,7 @@ void HandOverHeldIData()
       return;
    std::vector<IDataRecord *> records;
    records.swap(s_heldRecords);
+   s_heldRecords.reserve(HELD_RECORDS_STEP);
    g_dbWriterCounters.idata += records.size();
    std::shared_lock<std::shared_mutex> guard(s_writersLock);
    std::vector<std::vector<IDataRecord *>> byWriter(static_cast<size_t>(s_writerCount));

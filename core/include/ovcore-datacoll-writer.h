@@ -54,9 +54,10 @@ void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *raw
 void QueueRawDciDataDelete(uint32_t dciId);
 
 // While one lives on a thread, the values and raw values that thread queues
-// are held and handed to the writers together when the outermost one ends:
-// one lock of each queue per batch instead of one per value, for a thread
-// that queues thousands of values in a row (a bulk message of cached values).
+// are held and handed to the writers together, values a few hundred at a
+// time and the rest when the outermost batch ends: one lock of each queue
+// per step instead of one per value, for a thread that queues thousands of
+// values in a row (a bulk message of cached values).
 class QueuedValueBatch
 {
  public:

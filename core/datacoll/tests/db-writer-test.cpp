@@ -259,8 +259,9 @@ TEST(DBWriter, RawValuesKeepTheLatestUpdateOrDeletePerItem)
 }
 
 // What a thread queues inside a batch waits with it, the nested batch's
-// too, and reaches the writers whole when the outer batch ends: the latest
-// raw update or delete of an item replaces what was pending before.
+// too, and reaches the writers whole when the outer batch ends (values
+// after a few hundred, the first step of 256): the latest raw update or
+// delete of an item replaces what was pending before.
 TEST(DBWriter, ValuesHeldByABatchReachTheWritersWhenItEnds)
 {
    WriterRun run(true, {});
@@ -273,7 +274,7 @@ TEST(DBWriter, ValuesHeldByABatchReachTheWritersWhenItEnds)
    uint64_t idataBefore = GetDBWriterRequestCounters().idata, rawBefore = GetDBWriterRequestCounters().rawData;
    {
       QueuedValueBatch outer;
-      for (int i = 0; i < 300; i++)
+      for (int i = 0; i < 200; i++)
          QueueIDataInsert(BASE_MS + i, 1, static_cast<uint32_t>(i % 3) + 1, L"r", Number(i).c_str(), 0, nullptr);
       {
          QueuedValueBatch inner;
@@ -285,6 +286,8 @@ TEST(DBWriter, ValuesHeldByABatchReachTheWritersWhenItEnds)
       QueueRawDciDataUpdate(BASE_MS + 2, 3, L"held", L"held", 0, false);
       EXPECT_EQ(GetIDataWriterQueueSize(), 0u);
       EXPECT_EQ(GetRawDataWriterQueueSize(), 1u);
+      for (int i = 200; i < 300; i++)
+         QueueIDataInsert(BASE_MS + i, 1, static_cast<uint32_t>(i % 3) + 1, L"r", Number(i).c_str(), 0, nullptr);
    }
    EXPECT_EQ(GetDBWriterRequestCounters().idata - idataBefore, 300u);
    EXPECT_EQ(GetDBWriterRequestCounters().rawData - rawBefore, 5u);
