@@ -19,8 +19,10 @@
 #include <ovunicode-string.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 
 static const int MAX_DATA_WRITERS = 64;
 
@@ -200,8 +202,12 @@ void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, cons
                       int storageClass, const SampleAttributes *attributes)
 {
    bool hasAttributes = (attributes != nullptr) && !attributes->isDefault();
+   std::string transformed = WideToUTF8(transformedValue);
+   // Without a transformation both texts are the same: converted once.
+   bool same = (rawValue != nullptr) && (transformedValue != nullptr) && (wcscmp(rawValue, transformedValue) == 0);
+   std::string raw = same ? transformed : WideToUTF8(rawValue);
    QueueRecord(new IDataRecord{timestamp, targetId, dciId, storageClass, true, hasAttributes,
-                               hasAttributes ? *attributes : SampleAttributes(), WideToUTF8(transformedValue), WideToUTF8(rawValue)});
+                               hasAttributes ? *attributes : SampleAttributes(), std::move(transformed), std::move(raw)});
 }
 
 void QueueSampleAttributes(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes &attributes)
