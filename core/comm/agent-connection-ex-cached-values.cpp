@@ -2,17 +2,20 @@
 // sent one at a time or in bulk when it reconnects with a backlog. Both
 // refuse while the data writers are over their limit, so the agent keeps
 // what it has instead of flooding them.
+#include "bulk-item-cache.h"
 #include "collected-value-time.h"
 #include "ovcore-comm-agent-connection.h"
 #include "ovcore-datacoll-housekeeping.h"
 #include "ovcore-datacoll-item.h"
 #include "ovcore-datacoll-table.h"
+#include "ovcore-datacoll-writer.h"
 #include "ovcore-nodes-node.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-settings.h"
 
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
+#include <ovlog.h>
 #include <ovshutdown.h>
 #include <ovsrv-agent-errors.h>
 #include <ovtable.h>
@@ -187,7 +190,30 @@ uint32_t AgentConnectionEx::processCollectedData(OVCPMessage *msg)
    return ApplyCachedResult(*target, item, status, timestamp, value, table) ? ERR_SUCCESS : ERR_INTERNAL_ERROR;
 }
 
-uint8_t AgentConnectionEx::processBulkElement(const OVCPMessage &request, const std::shared_ptr<Node> &node, int element)
+const BulkItem *AgentConnectionEx::findBulkItem(BulkItemCache *items, const std::shared_ptr<Node> &node, uint32_t itemId, const uuid &guid,
+                                                int element)
+{
+   const BulkItem *known = items->find(itemId, guid);
+   if (known != nullptr)
+      return known;
+   std::shared_ptr<DataCollectionTarget> target = findCachedValueTarget(node, guid, L"processBulkCollectedData", element);
+   if (target == nullptr)
+      return nullptr;
+   std::shared_ptr<DCObject> item = target->getDCObjectById(itemId, 0, true);
+   if (item == nullptr)
+   {
+      debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: cannot find DCI with ID %u on object %ls [%u] (element %d)", itemId,
+                  target->getName(), target->getId(), element);
+      return nullptr;
+   }
+   int type = item->getType();
+   int origin = item->getOrigin();
+   int16_t cacheMode = item->getAgentCacheMode();
+   return items->add(itemId, BulkItem{guid, std::move(target), std::move(item), type, origin, cacheMode});
+}
+
+uint8_t AgentConnectionEx::processBulkElement(const OVCPMessage &request, const std::shared_ptr<Node> &node, int element,
+                                              BulkItemCache *items)
 {
    uint32_t base = VID_LIST_BASE + static_cast<uint32_t>(element) * BULK_ELEMENT_FIELDS;
    int origin = request.getFieldAsInt16(base + 1);
@@ -196,35 +222,31 @@ uint8_t AgentConnectionEx::processBulkElement(const OVCPMessage &request, const 
       debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: unsupported data source type %d (element %d)", origin, element);
       return BULK_REJECTED;
    }
-   std::shared_ptr<DataCollectionTarget> target =
-       findCachedValueTarget(node, request.getFieldAsGUID(base + 3), L"processBulkCollectedData", element);
-   if (target == nullptr)
-      return BULK_REJECTED;
    uint32_t itemId = request.getFieldAsUInt32(base);
-   std::shared_ptr<DCObject> item = target->getDCObjectById(itemId, 0, true);
-   if (item == nullptr)
-   {
-      debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: cannot find DCI with ID %u on object %ls [%u] (element %d)", itemId,
-                  target->getName(), target->getId(), element);
+   const BulkItem *known = findBulkItem(items, node, itemId, request.getFieldAsGUID(base + 3), element);
+   if (known == nullptr)
       return BULK_REJECTED;
-   }
+   DataCollectionTarget &target = *known->target;
+   const std::shared_ptr<DCObject> &item = known->item;
    int type = request.getFieldAsInt16(base + 2);
-   if ((type != DCO_TYPE_ITEM) || (item->getType() != DCO_TYPE_ITEM) || (item->getOrigin() != origin) ||
-       (item->getAgentCacheMode() != AGENT_CACHE_ON))
+   if ((type != DCO_TYPE_ITEM) || (known->type != DCO_TYPE_ITEM) || (known->origin != origin) || (known->agentCacheMode != AGENT_CACHE_ON))
    {
       debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: DCI %ls [%u] on object %ls [%u] configuration mismatch (element %d)",
-                  item->getName().cstr(), itemId, target->getName(), target->getId(), element);
+                  item->getName().cstr(), itemId, target.getName(), target.getId(), element);
       return BULK_REJECTED;
    }
 
    uint32_t status = request.getFieldAsUInt32(base + 6);
-   debugPrintf(7, L"AgentConnectionEx::processBulkCollectedData: processing DCI %ls [%u] (type=%d) (status=%d) on object %ls [%u] (element %d)",
-               item->getName().cstr(), itemId, type, status, target->getName(), target->getId(), element);
+   // The item's name is copied under its lock: only for a line that is written.
+   if (ovlog_is_object_debug_enabled(L"agent.conn", getDebugId(), 7))
+      debugPrintf(
+          7, L"AgentConnectionEx::processBulkCollectedData: processing DCI %ls [%u] (type=%d) (status=%d) on object %ls [%u] (element %d)",
+          item->getName().cstr(), itemId, type, status, target.getName(), target.getId(), element);
    Timestamp timestamp = CollectedValueTime(request.getFieldAsInt64(base + 7), request.getFieldAsInt64(base + 4));
    wchar_t value[CACHED_VALUE_SIZE] = L"";
    if (status == ERR_SUCCESS)
       request.getFieldAsString(base + 5, value, CACHED_VALUE_SIZE);
-   return ApplyCachedResult(*target, item, status, timestamp, value, nullptr) ? BULK_PROCESSED : BULK_REJECTED;
+   return ApplyCachedResult(target, item, status, timestamp, value, nullptr) ? BULK_PROCESSED : BULK_REJECTED;
 }
 
 // Keeps an agent that waits for the reply from giving up on a long batch.
@@ -257,6 +279,8 @@ uint32_t AgentConnectionEx::processBulkCollectedData(OVCPMessage *request, OVCPM
    std::vector<uint8_t> statuses(static_cast<size_t>(count), BULK_NOT_PROCESSED);
    int64_t progressInterval = static_cast<int64_t>(request->getFieldAsUInt32(VID_TIMEOUT)) / 2 - 1;
    auto clockStart = std::chrono::steady_clock::now();
+   BulkItemCache items;
+   QueuedValueBatch batch;
    for (int i = 0; i < count; i++)
    {
       if (progressInterval >= 0)
@@ -270,7 +294,7 @@ uint32_t AgentConnectionEx::processBulkCollectedData(OVCPMessage *request, OVCPM
       }
       if (IsShutdownInProgress())
          continue;
-      statuses[static_cast<size_t>(i)] = processBulkElement(*request, node, i);
+      statuses[static_cast<size_t>(i)] = processBulkElement(*request, node, i, &items);
    }
    response->setField(VID_STATUS, statuses.data(), statuses.size());
 

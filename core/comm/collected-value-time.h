@@ -21,6 +21,5 @@ inline Timestamp CollectedValueTime(int64_t milliseconds, int64_t seconds)
 // A value that arrived for an item counts as its latest poll.
 inline void RaiseLastPollTime(DCObject *item, Timestamp timestamp)
 {
-   if (timestamp.asMilliseconds() > item->getLastPollTime())
-      item->setLastPollTime(timestamp.asMilliseconds());
+   item->raiseLastPollTime(timestamp.asMilliseconds());
 }

@@ -210,6 +210,12 @@ struct DBWriterCounters
 };
 extern DBWriterCounters g_dbWriterCounters;
 
+// Whether the calling thread holds what it queues (QueuedValueBatch), and
+// the hand-overs of what it held.
+bool IsHoldingQueuedValues();
+void HandOverHeldIData();
+void HandOverHeldRawData();
+
 // Set by the queue monitor while the data queues are over their bound.
 extern std::atomic<bool> g_dbWriterBackPressure;
 

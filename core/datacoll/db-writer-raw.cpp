@@ -57,12 +57,14 @@ static std::atomic<int64_t> s_inFlight{0};
 static Condition s_stop(true);
 static THREAD s_rawWriter = INVALID_THREAD_HANDLE;
 
-void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
-                           int64_t cacheTimestamp, bool anomalyDetected)
+// What a thread holding its queued values (QueuedValueBatch) has queued;
+// its entries replace the pending ones whole when handed over.
+static thread_local RawDataBatch s_held;
+static thread_local uint64_t s_heldRequests = 0;
+
+static void UpdateEntry(RawDataEntry &entry, int64_t timestamp, const wchar_t *rawValue, const wchar_t *transformedValue,
+                        int64_t cacheTimestamp, bool anomalyDetected)
 {
-   g_dbWriterCounters.rawData++;
-   LockGuard guard(s_pendingLock);
-   RawDataEntry &entry = s_pending.entryOf(dciId);
    entry.lastPollTime = timestamp;
    entry.cacheTimestamp = cacheTimestamp;
    entry.anomalyDetected = anomalyDetected;
@@ -71,11 +73,46 @@ void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *raw
    entry.transformedValue = (transformedValue != nullptr) ? transformedValue : L"";
 }
 
+void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
+                           int64_t cacheTimestamp, bool anomalyDetected)
+{
+   if (IsHoldingQueuedValues())
+   {
+      s_heldRequests++;
+      UpdateEntry(s_held.entryOf(dciId), timestamp, rawValue, transformedValue, cacheTimestamp, anomalyDetected);
+      return;
+   }
+   g_dbWriterCounters.rawData++;
+   LockGuard guard(s_pendingLock);
+   UpdateEntry(s_pending.entryOf(dciId), timestamp, rawValue, transformedValue, cacheTimestamp, anomalyDetected);
+}
+
 void QueueRawDciDataDelete(uint32_t dciId)
 {
+   if (IsHoldingQueuedValues())
+   {
+      s_heldRequests++;
+      s_held.entryOf(dciId).deleted = true;
+      return;
+   }
    g_dbWriterCounters.rawData++;
    LockGuard guard(s_pendingLock);
    s_pending.entryOf(dciId).deleted = true;
+}
+
+void HandOverHeldRawData()
+{
+   if (s_held.entries.empty())
+      return;
+   g_dbWriterCounters.rawData += s_heldRequests;
+   s_heldRequests = 0;
+   {
+      LockGuard guard(s_pendingLock);
+      for (RawDataEntry &entry : s_held.entries)
+         s_pending.entryOf(entry.dciId) = std::move(entry);
+   }
+   s_held.entries.clear();
+   s_held.index.clear();
 }
 
 uint64_t GetRawDataWriterQueueSize()

@@ -19,8 +19,10 @@
 #include <ovunicode-string.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 
 static const int MAX_DATA_WRITERS = 64;
 
@@ -131,18 +133,37 @@ void StopDBWriter()
 
 // With several queues a target's values always take the same one. The
 // caller holds the reader lock of the writer list.
-static IDataWriter *WriterFor(uint32_t targetId, int storageClass)
+static int WriterIndexFor(uint32_t targetId, int storageClass)
 {
    int count = s_writerCount;
    if (count == 0)
-      return nullptr;
+      return -1;
    if (s_layout == StorageLayout::StorageClasses)
-      return s_writers[std::clamp(storageClass, 0, count - 1)];
-   return s_writers[(count == 1) ? 0 : targetId % static_cast<uint32_t>(count)];
+      return std::clamp(storageClass, 0, count - 1);
+   return (count == 1) ? 0 : static_cast<int>(targetId % static_cast<uint32_t>(count));
 }
+
+static IDataWriter *WriterFor(uint32_t targetId, int storageClass)
+{
+   int index = WriterIndexFor(targetId, storageClass);
+   return (index >= 0) ? s_writers[index] : nullptr;
+}
+
+static thread_local std::vector<IDataRecord *> s_heldRecords;
+// Held records go on in steps of this many: the lock is still taken once
+// per step, and a batch of thousands of values does not grow the heap
+// (whose growth and shrinking serialise the threads of the process).
+static const size_t HELD_RECORDS_STEP = 256;
 
 static void QueueRecord(IDataRecord *record)
 {
+   if (IsHoldingQueuedValues())
+   {
+      s_heldRecords.push_back(record);
+      if (s_heldRecords.size() >= HELD_RECORDS_STEP)
+         HandOverHeldIData();
+      return;
+   }
    g_dbWriterCounters.idata++;
    std::shared_lock<std::shared_mutex> guard(s_writersLock);
    IDataWriter *writer = WriterFor(record->targetId, record->storageClass);
@@ -154,12 +175,39 @@ static void QueueRecord(IDataRecord *record)
    writer->queue.put(record);
 }
 
+// Each writer's records go onto its queue in one step, in their order.
+void HandOverHeldIData()
+{
+   if (s_heldRecords.empty())
+      return;
+   std::vector<IDataRecord *> records;
+   records.swap(s_heldRecords);
+   s_heldRecords.reserve(HELD_RECORDS_STEP);
+   g_dbWriterCounters.idata += records.size();
+   std::shared_lock<std::shared_mutex> guard(s_writersLock);
+   std::vector<std::vector<IDataRecord *>> byWriter(static_cast<size_t>(s_writerCount));
+   for (IDataRecord *record : records)
+   {
+      int index = WriterIndexFor(record->targetId, record->storageClass);
+      if (g_dbWriterBackPressure || index < 0)
+         delete record;
+      else
+         byWriter[static_cast<size_t>(index)].push_back(record);
+   }
+   for (int i = 0; i < s_writerCount; i++)
+      s_writers[i]->queue.putAll(byWriter[static_cast<size_t>(i)]);
+}
+
 void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
                       int storageClass, const SampleAttributes *attributes)
 {
    bool hasAttributes = (attributes != nullptr) && !attributes->isDefault();
+   std::string transformed = WideToUTF8(transformedValue);
+   // Without a transformation both texts are the same: converted once.
+   bool same = (rawValue != nullptr) && (transformedValue != nullptr) && (wcscmp(rawValue, transformedValue) == 0);
+   std::string raw = same ? transformed : WideToUTF8(rawValue);
    QueueRecord(new IDataRecord{timestamp, targetId, dciId, storageClass, true, hasAttributes,
-                               hasAttributes ? *attributes : SampleAttributes(), WideToUTF8(transformedValue), WideToUTF8(rawValue)});
+                               hasAttributes ? *attributes : SampleAttributes(), std::move(transformed), std::move(raw)});
 }
 
 void QueueSampleAttributes(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes &attributes)

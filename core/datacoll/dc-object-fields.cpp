@@ -4,6 +4,8 @@
 
 #include <ovstrlist.h>
 
+#include <algorithm>
+
 uuid DCObject::getGuid() const
 {
    LockGuardT<Mutex> lock(m_mutex);
@@ -296,6 +298,12 @@ void DCObject::setLastPollTime(int64_t ms)
 {
    LockGuardT<Mutex> lock(m_mutex);
    m_lastPollTime = ms;
+}
+
+void DCObject::raiseLastPollTime(int64_t ms)
+{
+   LockGuardT<Mutex> lock(m_mutex);
+   m_lastPollTime = std::max(m_lastPollTime, ms);
 }
 
 void DCObject::setPollingDeferredUntil(time_t t)

@@ -26,6 +26,8 @@
 #include <memory>
 
 class AgentConnectionEx;
+class BulkItemCache;
+struct BulkItem;
 class DataCollectionTarget;
 class Node;
 class SNMP_PDU;
@@ -127,7 +129,9 @@ class AgentConnectionEx : public AgentConnection
    // debug line of the operation named.
    std::shared_ptr<DataCollectionTarget> findCachedValueTarget(const std::shared_ptr<Node> &node, const uuid &guid, const wchar_t *operation,
                                                                int element);
-   uint8_t processBulkElement(const OVCPMessage &request, const std::shared_ptr<Node> &node, int element);
+   // Null after the debug line of an unknown target or item.
+   const BulkItem *findBulkItem(BulkItemCache *items, const std::shared_ptr<Node> &node, uint32_t itemId, const uuid &guid, int element);
+   uint8_t processBulkElement(const OVCPMessage &request, const std::shared_ptr<Node> &node, int element, BulkItemCache *items);
    void postBulkProgress(const OVCPMessage &request, int percentage);
    // The zone a relayed trap's sender is looked up in: with zoning, the
    // zone this agent's node is a proxy of, else the one the agent names.

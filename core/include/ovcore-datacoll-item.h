@@ -327,6 +327,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // Plain setters for the collector and the item kinds.
    void setBusyFlag();
    void setLastPollTime(int64_t ms);
+   // Sets it only when ms is later.
+   void raiseLastPollTime(int64_t ms);
    void setPollingDeferredUntil(time_t t);
    void setLastCheck(time_t t);
    void setStartTime(time_t t);

@@ -53,6 +53,20 @@ void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *raw
                            int64_t cacheTimestamp, bool anomalyDetected);
 void QueueRawDciDataDelete(uint32_t dciId);
 
+// While one lives on a thread, the values and raw values that thread queues
+// are held and handed to the writers together, values a few hundred at a
+// time and the rest when the outermost batch ends: one lock of each queue
+// per step instead of one per value, for a thread that queues thousands of
+// values in a row (a bulk message of cached values).
+class QueuedValueBatch
+{
+ public:
+   QueuedValueBatch();
+   ~QueuedValueBatch();
+   QueuedValueBatch(const QueuedValueBatch &) = delete;
+   QueuedValueBatch &operator=(const QueuedValueBatch &) = delete;
+};
+
 // SQL requests that remove a deleted target's collected data (its tables
 // dropped, its rows in the shared tables deleted), queued once the target's
 // data writer has written what was queued for it before this call; later

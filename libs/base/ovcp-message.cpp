@@ -52,7 +52,7 @@ bool NumericValue(const OVCPField &f, int64_t *out)
 }
 
 // UTF-16 code units of a UCS-2 field, whose wire bytes are big-endian.
-std::vector<uint16_t> Utf16FromWire(const std::vector<uint8_t> &data)
+std::vector<uint16_t> Utf16FromWire(const OVCPFieldBytes &data)
 {
    std::vector<uint16_t> units(data.size() / 2);
    for (size_t i = 0; i < units.size(); i++)
@@ -116,10 +116,10 @@ OVCPField *OVCPMessage::findField(uint32_t fieldId)
 
 const OVCPField *OVCPMessage::find(uint32_t fieldId) const
 {
-   if (!m_index.empty())
+   if (m_index.isActive())
    {
-      auto it = m_index.find(fieldId);
-      return (it != m_index.end()) ? &m_fields[it->second] : nullptr;
+      uint32_t position = m_index.find(fieldId);
+      return (position != OVCPFieldIndex::NONE) ? &m_fields[position] : nullptr;
    }
    for (const OVCPField &f : m_fields)
       if (f.id == fieldId)
@@ -127,23 +127,37 @@ const OVCPField *OVCPMessage::find(uint32_t fieldId) const
    return nullptr;
 }
 
+void OVCPMessage::reserveFields(size_t count)
+{
+   m_fields.reserve(count);
+   if (count > INDEX_THRESHOLD)
+      m_index.reserve(count);
+}
+
 // A field set twice keeps its place and takes the new type and value.
 OVCPField &OVCPMessage::fieldForWrite(uint32_t fieldId, uint8_t type)
 {
-   OVCPField *f = findField(fieldId);
-   if (f == nullptr)
+   OVCPField *f;
+   if (m_index.isActive())
    {
-      m_fields.emplace_back();
-      f = &m_fields.back();
-      f->id = fieldId;
-      if (!m_index.empty())
+      auto end = static_cast<uint32_t>(m_fields.size());
+      uint32_t position = m_index.findOrAdd(fieldId, end);
+      if (position == end)
+         m_fields.emplace_back().id = fieldId;
+      f = &m_fields[position];
+   }
+   else
+   {
+      f = findField(fieldId);
+      if (f == nullptr)
       {
-         m_index.emplace(fieldId, static_cast<uint32_t>(m_fields.size() - 1));
-      }
-      else if (m_fields.size() > INDEX_THRESHOLD)
-      {
-         for (size_t i = 0; i < m_fields.size(); i++)
-            m_index.emplace(m_fields[i].id, static_cast<uint32_t>(i));
+         f = &m_fields.emplace_back();
+         f->id = fieldId;
+         if (m_fields.size() > INDEX_THRESHOLD)
+         {
+            for (size_t i = 0; i < m_fields.size(); i++)
+               m_index.findOrAdd(m_fields[i].id, static_cast<uint32_t>(i));
+         }
       }
    }
    f->type = type;
@@ -384,6 +398,13 @@ wchar_t *OVCPMessage::getFieldAsString(uint32_t fieldId, wchar_t *buffer, size_t
    {
       if (buffer != nullptr && bufferSize > 0)
          buffer[0] = 0;
+      return buffer;
+   }
+   if (buffer != nullptr && f->type == OVCP_DT_UTF8_STRING)
+   {
+      // Straight into the buffer: the common case needs no copy on the heap.
+      if (bufferSize > 0)
+         utf8_to_wchar(reinterpret_cast<const char *>(f->data.data()), static_cast<ssize_t>(f->data.size()), buffer, bufferSize);
       return buffer;
    }
    std::wstring text = WideFromField(*f);

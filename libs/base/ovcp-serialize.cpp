@@ -259,7 +259,7 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
    // Every field takes at least a header, which bounds a hostile count.
    if (count > size / FIELD_HEADER_SIZE)
       return false;
-   m_fields.reserve(count);
+   reserveFields(count);
    size_t pos = 0;
    for (uint32_t i = 0; i < count; i++)
    {

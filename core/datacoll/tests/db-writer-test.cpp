@@ -258,6 +258,48 @@ TEST(DBWriter, RawValuesKeepTheLatestUpdateOrDeletePerItem)
    EXPECT_EQ(GetRawDataWriterQueueSize(), 0u);
 }
 
+// What a thread queues inside a batch waits with it, the nested batch's
+// too, and reaches the writers whole when the outer batch ends (values
+// after a few hundred, the first step of 256): the latest raw update or
+// delete of an item replaces what was pending before.
+TEST(DBWriter, ValuesHeldByABatchReachTheWritersWhenItEnds)
+{
+   WriterRun run(true, {});
+   for (int item : {1, 2, 3})
+      ExecuteSQL(
+          (L"INSERT INTO raw_dci_values (item_id,raw_value,transformed_value,last_poll_time,cache_timestamp,anomaly_detected) VALUES (" +
+           Number(item) + L",'','',0,0,'0')")
+              .c_str());
+   QueueRawDciDataUpdate(BASE_MS, 3, L"before", L"before", 0, false);
+   uint64_t idataBefore = GetDBWriterRequestCounters().idata, rawBefore = GetDBWriterRequestCounters().rawData;
+   {
+      QueuedValueBatch outer;
+      for (int i = 0; i < 200; i++)
+         QueueIDataInsert(BASE_MS + i, 1, static_cast<uint32_t>(i % 3) + 1, L"r", Number(i).c_str(), 0, nullptr);
+      {
+         QueuedValueBatch inner;
+         QueueRawDciDataUpdate(BASE_MS, 1, L"first", L"first", 0, false);
+         QueueRawDciDataUpdate(BASE_MS + 1, 1, L"second", L"2", 0, true);
+      }
+      QueueRawDciDataUpdate(BASE_MS, 2, L"gone", L"gone", 0, false);
+      QueueRawDciDataDelete(2);
+      QueueRawDciDataUpdate(BASE_MS + 2, 3, L"held", L"held", 0, false);
+      EXPECT_EQ(GetIDataWriterQueueSize(), 0u);
+      EXPECT_EQ(GetRawDataWriterQueueSize(), 1u);
+      for (int i = 200; i < 300; i++)
+         QueueIDataInsert(BASE_MS + i, 1, static_cast<uint32_t>(i % 3) + 1, L"r", Number(i).c_str(), 0, nullptr);
+   }
+   EXPECT_EQ(GetDBWriterRequestCounters().idata - idataBefore, 300u);
+   EXPECT_EQ(GetDBWriterRequestCounters().rawData - rawBefore, 5u);
+   EXPECT_EQ(GetRawDataWriterQueueSize(), 3u);
+   run.finish();
+   EXPECT_EQ(RowCount(L"idata"), 300);
+   EXPECT_EQ(QueryValue((L"SELECT idata_value FROM idata WHERE item_id=3 AND idata_timestamp=" + Number(BASE_MS + 299)).c_str()), L"299");
+   EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=1 AND anomaly_detected='1'"), L"second");
+   EXPECT_EQ(RowCount(L"raw_dci_values WHERE item_id=2"), 0);
+   EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=3"), L"held");
+}
+
 TEST(DBWriter, SQLRequestsRunInQueueOrderWithTheirParameters)
 {
    WriterRun run(false, {});

@@ -38,9 +38,9 @@
 // reads it at a time. Free functions are thread-safe.
 #pragma once
 
+#include "ovcp-field-storage.h"
 #include "ovstring.h"
 #include "ovtypes.h"
-#include <unordered_map>
 #include <vector>
 
 // Only declared: most users of messages never touch these types, so the
@@ -109,7 +109,7 @@ struct OVCPField
    } value;
    // BINARY, STRING (UTF-16BE) and UTF8_STRING bytes; for INETADDR the
    // 20-byte value in its wire form.
-   std::vector<uint8_t> data;
+   OVCPFieldBytes data;
 };
 
 class OVCPMessage
@@ -123,10 +123,11 @@ class OVCPMessage
    std::vector<OVCPField> m_fields;
    // Lists of records make messages of thousands of fields; past a few
    // dozen fields lookups go through this index instead of a scan.
-   std::unordered_map<uint32_t, uint32_t> m_index;
+   OVCPFieldIndex m_index;
 
    OVCPField *findField(uint32_t fieldId);
    OVCPField &fieldForWrite(uint32_t fieldId, uint8_t type);
+   void reserveFields(size_t count);
    void setString(uint32_t fieldId, const wchar_t *value, ssize_t length);
    void setUtf8String(uint32_t fieldId, const char *value, ssize_t length);
    bool decodeFields(const uint8_t *data, size_t size, uint32_t count);

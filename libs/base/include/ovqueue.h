@@ -170,6 +170,20 @@ public:
          this->putElementFront(std::move(record));
    }
    void putStopMarker() { this->putElement(stopMarker()); }
+   // In their order, under one lock; takes them over like put.
+   void putAll(const std::vector<T *> &records)
+   {
+      bool wake;
+      {
+         std::lock_guard<std::mutex> guard(this->m_lock);
+         for (T *record : records)
+            if (record != nullptr)
+               this->m_elements.push_back(record);
+         wake = (this->m_waiters > 0);
+      }
+      if (wake)
+         this->m_available.notify_one();
+   }
 
    // Next record or null when the queue is empty (the stop marker in shutdown mode).
    T *get() { return this->takeElement(stopMarker()); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <sys/socket.h>
+#include <vector>
 
 namespace
 {
@@ -250,5 +251,77 @@ TEST(OVCPMessage, ElementListsRoundTrip)
          }
       }
       EXPECT_EQ(back->getFieldAsUInt32(c.base + 3), 0xABCDu);
+   }
+}
+
+// Short values are kept inside the field and long ones on the heap; a value
+// that moves between the two on a rewrite, a copy or a round trip must keep
+// every byte.
+TEST(OVCPMessage, FieldValuesKeepTheirBytesAcrossLengths)
+{
+   const size_t lengths[] = {0, 1, 15, 16, 17, 300, 24};
+   auto bytesOf = [](size_t length, uint8_t seed)
+   {
+      std::vector<uint8_t> bytes(length);
+      for (size_t i = 0; i < length; i++)
+         bytes[i] = static_cast<uint8_t>(seed + i * 7);
+      return bytes;
+   };
+   for (bool indexed : {false, true})
+   {
+      OVCPMessage msg(10, 1);
+      for (uint32_t id = 100; indexed && id < 150; id++)
+         msg.setField(id, id);
+      for (size_t i = 0; i < countof(lengths); i++)
+      {
+         std::vector<uint8_t> bytes = bytesOf(lengths[i], static_cast<uint8_t>(i));
+         msg.setField(1, bytes.data(), bytes.size()); // rewritten with every length in turn
+         std::wstring text(lengths[i], static_cast<wchar_t>(L'a' + i));
+         msg.setField(static_cast<uint32_t>(2 + i), text.c_str());
+
+         OVCPMessage copy(msg);
+         std::unique_ptr<OVCPMessage> back = RoundTrip(msg);
+         for (const OVCPMessage *m : {&copy, back.get()})
+         {
+            size_t size;
+            const uint8_t *data = m->getBinaryFieldPtr(1, &size);
+            ASSERT_EQ(std::vector<uint8_t>(data, data + size), bytes) << "length " << lengths[i] << (indexed ? " indexed" : "");
+            for (size_t j = 0; j <= i; j++)
+               ASSERT_EQ(TextOf(*m, static_cast<uint32_t>(2 + j)), std::wstring(lengths[j], static_cast<wchar_t>(L'a' + j)));
+            wchar_t buffer[24];
+            EXPECT_EQ(std::wstring(m->getFieldAsString(static_cast<uint32_t>(2 + i), buffer, countof(buffer))),
+                      text.substr(0, countof(buffer) - 1));
+         }
+      }
+   }
+}
+
+// A peer may send an id twice; as with setting it twice, the field keeps
+// its first place and takes the last value, also in a message long enough
+// to be indexed while it is parsed.
+TEST(OVCPMessage, RepeatedIdOnTheWireKeepsTheLastValue)
+{
+   for (uint32_t count : {8u, 200u})
+   {
+      OVCPMessage msg(10, 1);
+      for (uint32_t i = 0; i < count; i++)
+         msg.setField(1000 + i, i);
+      OVCP_MESSAGE *raw = msg.serialize(false);
+      // Every INT32 field takes 16 bytes; the last one now repeats the id of the fifth.
+      uint32_t repeated = htonl(1004);
+      memcpy(raw->payload() + (count - 1) * 16, &repeated, 4);
+      std::unique_ptr<OVCPMessage> back(OVCPMessage::deserialize(raw, ntohl(raw->size)));
+      MemFree(raw);
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->getFieldCount(), count - 1);
+      EXPECT_EQ(back->getFieldAsUInt32(1004), count - 1);
+      EXPECT_FALSE(back->isFieldExist(1000 + count - 1));
+      for (uint32_t i = 0; i < count - 1; i++)
+      {
+         if (i != 4)
+         {
+            ASSERT_EQ(back->getFieldAsUInt32(1000 + i), i);
+         }
+      }
    }
 }

@@ -1,0 +1,22 @@
+// Batches of queued values held by the thread that queues them.
+#include "db-writer-internal.h"
+
+static thread_local int s_batchDepth = 0;
+
+QueuedValueBatch::QueuedValueBatch()
+{
+   s_batchDepth++;
+}
+
+QueuedValueBatch::~QueuedValueBatch()
+{
+   if (--s_batchDepth > 0)
+      return;
+   HandOverHeldIData();
+   HandOverHeldRawData();
+}
+
+bool IsHoldingQueuedValues()
+{
+   return s_batchDepth > 0;
+}
