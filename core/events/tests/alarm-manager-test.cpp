@@ -4,6 +4,7 @@
 // assistant as peers.
 #include "alarm-manager.h"
 #include "alarm-test-support.h"
+#include "alarm-writer.h"
 
 #include <ovcore-ai.h>
 #include <ovcore-config-tools-helpdesk-stub.h>
@@ -127,6 +128,27 @@ TEST_F(AlarmManager, ReloadKeepsEveryCategoryAndTheStoredFields)
    EXPECT_EQ(loaded->getAckByUser(), ALARM_NO_USER);
    EXPECT_EQ(loaded->getRelatedEvents().size(), 2u);
    EXPECT_EQ(loaded->getKey().cstr(), std::wstring(L"disk"));
+}
+
+// The object goes while both writers still hold its new alarm's row and
+// event row: neither may come back after the deletion.
+TEST_F(AlarmManager, AnObjectsDeletionOutlivesTheWritesQueuedForItsAlarms)
+{
+   StopAlarmWriter();
+   StopDBWriter();
+   uint32_t alarmId = raise(NODE_B, L"fan", 3);
+   ASSERT_NE(alarmId, 0u);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   EXPECT_TRUE(DeleteObjectAlarms(NODE_B, hdb));
+   DBConnectionPoolReleaseConnection(hdb);
+   StartDBWriter();
+   StartAlarmWriter();
+
+   Restart();
+
+   EXPECT_EQ(std::unique_ptr<Alarm>(FindAlarmById(alarmId)), nullptr);
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM alarms WHERE source_object_id=" + std::to_wstring(NODE_B)).c_str()), L"0");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM alarm_events WHERE alarm_id=" + std::to_wstring(alarmId)).c_str()), L"0");
 }
 
 TEST_F(AlarmManager, ResolvedAlarmExpiresUnlessItsHelpdeskIssueIsOpen)
