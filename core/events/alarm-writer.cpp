@@ -172,7 +172,7 @@ static std::vector<AlarmDbWriteRequest *> BuildBatch(const std::vector<AlarmDbWr
 // Every snapshot holds the whole row, so of an alarm's snapshots in one
 // batch only the last need be written, in the place of the first and as an
 // insert when the first was one; the row ends as it would have. A deletion
-// is the last word on its alarm.
+// replaces the snapshots before it, and those after it follow it.
 static std::vector<AlarmDbWriteRequest *> Coalesce(const std::vector<AlarmDbWriteRequest *> &batch)
 {
    std::vector<AlarmDbWriteRequest *> rows;
@@ -189,7 +189,8 @@ static std::vector<AlarmDbWriteRequest *> Coalesce(const std::vector<AlarmDbWrit
       AlarmDbWriteRequest *&kept = rows[row->second];
       if (kept->kind == ALARM_WRITE_DELETE)
       {
-         delete request;
+         row->second = rows.size();
+         rows.push_back(request);
          continue;
       }
       if ((kept->kind == ALARM_WRITE_INSERT) && (request->kind != ALARM_WRITE_DELETE))
