@@ -64,9 +64,12 @@ struct RunResult
    size_t queueAtEnd;
    uint64_t eventRowsPeak;
    uint64_t eventRowsAtEnd;
+   uint64_t events;
    double drainSeconds;
 };
 
+// Never restarted, so no run meets an event an alarm already holds, which
+// would change nothing.
 std::atomic<uint64_t> s_nextEventId{1};
 
 std::unique_ptr<Event> MakeEvent(int key)
@@ -138,8 +141,7 @@ std::vector<float> Process(ObjectQueue<PostedEvent> &queue)
 RunResult RunOnce(int keys, int rate, int seconds)
 {
    ObjectQueue<PostedEvent> queue(4096, Ownership::True);
-   s_nextEventId = 1;
-   RunResult result{rate, 0, 0, 0, 0, 0, 0, 0};
+   RunResult result{rate, 0, 0, 0, 0, 0, 0, 0, 0};
    std::atomic<bool> sampling{true};
    std::thread sampler(
        [&]
@@ -162,6 +164,7 @@ RunResult RunOnce(int keys, int rate, int seconds)
    sampler.join();
    result.queueAtEnd = GetAlarmDBWriterQueueSize();
    result.eventRowsAtEnd = GetDBWriterSQLQueueSize();
+   result.events = latencies.size();
    result.perSecond = latencies.size() / elapsed;
    if (!latencies.empty())
    {
@@ -196,21 +199,23 @@ void Report(const RunResult &ours, const std::string &peer, bool unpaced)
 
 void RunAlarmUpdateBench(const AlarmBenchOptions &options)
 {
-   double fastest = 0;
-   double peerFastest = 0;
+   uint64_t events = 0;
    for (int rate : OFFERED_RATES)
    {
       RunResult ours = RunOnce(options.keys, rate, options.seconds);
+      events += ours.events;
       Report(ours, AlertmanagerLine(options.keys, rate, options.seconds), false);
    }
    RunResult ours = RunOnce(options.keys, 0, options.seconds);
+   events += ours.events;
    std::string peer = AlertmanagerLine(options.keys, 0, options.seconds);
    Report(ours, peer, true);
-   fastest = ours.perSecond;
-   peerFastest = PeerFigure(peer, "per_second");
+   double fastest = ours.perSecond;
+   double peerFastest = PeerFigure(peer, "per_second");
    printf("AL-1 goals: at least the alertmanager's rate (%.0f/s: %s), at least %.0f updates/s (%.0f: %s); rows stored %lld, "
-          "alarm_events rows stored %lld\n",
+          "alarm_events rows stored %lld of %llu events\n",
           peerFastest, (fastest >= peerFastest) ? "met" : "not met", GOAL_UPDATES, fastest, (fastest >= GOAL_UPDATES) ? "met" : "not met",
-          static_cast<long long>(CountRows(L"alarms")), static_cast<long long>(CountRows(L"alarm_events")));
+          static_cast<long long>(CountRows(L"alarms")), static_cast<long long>(CountRows(L"alarm_events")),
+          static_cast<unsigned long long>(events));
    fflush(stdout);
 }
