@@ -1,9 +1,11 @@
 // AL-1: events of a fixed set of alarm keys raise and then update alarms,
 // offered at fixed rates (and once as fast as they are taken) for the given
 // seconds. A feeder stamps each event as it posts it onto a queue; one
-// thread, standing where the event processor runs a matching rule, takes
-// them in order and hands each to the alarm manager, which updates the
-// alarm in memory and queues its snapshot for the writer on PostgreSQL.
+// thread, standing for the event processor, takes them in order and runs
+// them through an event processing policy whose one rule matches them and
+// raises the alarm keyed by the event's message, so the alarm manager
+// updates the alarm in memory and queues its snapshot for the writer on
+// PostgreSQL and its alarm_events row for the background SQL writer.
 // Reported: updates/s, the p99 from an event's posting to its alarm's
 // update, the writer's queue (sampled every 100 ms: its peak and its value
 // at the end, which must stay flat, not grow with the run), the alarm_events
@@ -19,6 +21,8 @@
 #include <ovcore-datacoll-housekeeping.h>
 #include <ovcore-events-alarms.h>
 #include <ovcore-events-event.h>
+#include <ovcore-events-policy.h>
+#include <ovcore-events-rule.h>
 #include <ovcore-events-statistics.h>
 
 #include <jansson.h>
@@ -43,6 +47,7 @@ constexpr int OFFERED_RATES[] = {5000, 20000};
 // measures the alarm manager rather than the feeder's memory.
 constexpr size_t MAX_WAITING = 20000;
 constexpr double GOAL_UPDATES = 20000;
+constexpr int BENCH_EVENT_CODE = 100000;
 
 struct PostedEvent
 {
@@ -59,19 +64,21 @@ struct RunResult
    size_t queueAtEnd;
    uint64_t eventRowsPeak;
    uint64_t eventRowsAtEnd;
+   uint64_t events;
    double drainSeconds;
 };
 
+// Never restarted, so no run meets an event an alarm already holds, which
+// would change nothing.
 std::atomic<uint64_t> s_nextEventId{1};
 
 std::unique_ptr<Event> MakeEvent(int key)
 {
    auto now = static_cast<json_int_t>(time(nullptr));
    std::string message = "Interface " + std::to_string(key) + " down";
-   json_t *json = json_pack("{s:I,s:I,s:i,s:s,s:I,s:I,s:i,s:i,s:i,s:i,s:i,s:s,s:[s]}", "id",
-                            static_cast<json_int_t>(s_nextEventId++), "rootId", json_int_t(0), "code", 100000, "name", "BENCH_ALARM",
-                            "timestamp", now, "originTimestamp", now, "origin", 0, "source", 1, "zone", 0, "dci", 0, "severity", 3,
-                            "message", message.c_str(), "tags", "bench");
+   json_t *json = json_pack("{s:I,s:I,s:i,s:s,s:I,s:I,s:i,s:i,s:i,s:i,s:i,s:s,s:[s]}", "id", static_cast<json_int_t>(s_nextEventId++),
+                            "rootId", json_int_t(0), "code", BENCH_EVENT_CODE, "name", "BENCH_ALARM", "timestamp", now, "originTimestamp",
+                            now, "origin", 0, "source", 1, "zone", 0, "dci", 0, "severity", 3, "message", message.c_str(), "tags", "bench");
    std::unique_ptr<Event> event(Event::createFromJson(json));
    json_decref(json);
    return event;
@@ -100,21 +107,31 @@ void Feed(ObjectQueue<PostedEvent> &queue, int keys, int rate, BenchClock::time_
    queue.putStopMarker();
 }
 
-// The processor's side: one alarm update per event, in order.
-std::vector<float> Process(ObjectQueue<PostedEvent> &queue, int keys)
+// The rule a server would hold for the stream: the bench's events of any
+// severity raise the alarm keyed and worded by their message.
+std::shared_ptr<EPRule> MakeAlarmRule()
 {
-   static const uuid ruleGuid = uuid::generate();
+   char guid[64];
+   json_t *definition = json_pack("{s:s,s:i,s:[i],s:s,s:s,s:i,s:s}", "guid", uuid::generate().toStringA(guid), "flags",
+                                  RF_GENERATE_ALARM | RF_ALL_SEVERITIES, "events", BENCH_EVENT_CODE, "alarmKey", "%m", "alarmMessage", "%m",
+                                  "alarmSeverity", SEVERITY_FROM_EVENT, "comments", "Bench rule");
+   auto rule = std::make_shared<EPRule>(definition, nullptr);
+   json_decref(definition);
+   return rule;
+}
+
+// The processor's side: each event through the policy, in order.
+std::vector<float> Process(ObjectQueue<PostedEvent> &queue)
+{
+   EventProcessingPolicy policy;
+   auto chain = std::make_shared<EventPolicyChain>(0, L"Main", L"");
+   chain->appendRule(MakeAlarmRule());
+   policy.putChain(chain);
    std::vector<float> latencies;
    latencies.reserve(1 << 20);
-   std::vector<std::wstring> keyNames;
-   for (int k = 0; k < keys; k++)
-      keyNames.push_back(L"bench-key-" + std::to_wstring(k));
-   const std::vector<uint32_t> categories;
    for (PostedEvent *posted = queue.getOrBlock(); posted != ObjectQueue<PostedEvent>::stopMarker(); posted = queue.getOrBlock())
    {
-      int key = static_cast<int>((posted->event->getId() - 1) % static_cast<uint64_t>(keys));
-      CreateNewAlarm(ruleGuid, L"Bench rule", posted->event->getMessage().cstr(), keyNames[key].c_str(), nullptr, 3, 0, 0, 0, nullptr,
-                     posted->event.get(), 0, categories, false, false);
+      policy.processEvent(posted->event.get());
       latencies.push_back(static_cast<float>(Seconds(BenchClock::now() - posted->postedAt) * 1000));
       delete posted;
    }
@@ -124,9 +141,7 @@ std::vector<float> Process(ObjectQueue<PostedEvent> &queue, int keys)
 RunResult RunOnce(int keys, int rate, int seconds)
 {
    ObjectQueue<PostedEvent> queue(4096, Ownership::True);
-   // The ids follow the keys, so the processor can find an event's key.
-   s_nextEventId = 1;
-   RunResult result{rate, 0, 0, 0, 0, 0, 0, 0};
+   RunResult result{rate, 0, 0, 0, 0, 0, 0, 0, 0};
    std::atomic<bool> sampling{true};
    std::thread sampler(
        [&]
@@ -141,7 +156,7 @@ RunResult RunOnce(int keys, int rate, int seconds)
    BenchClock::time_point start = BenchClock::now();
    BenchClock::time_point end = start + std::chrono::seconds(seconds);
    std::vector<float> latencies;
-   std::thread processor([&] { latencies = Process(queue, keys); });
+   std::thread processor([&] { latencies = Process(queue); });
    Feed(queue, keys, rate, start, end);
    processor.join();
    double elapsed = Seconds(BenchClock::now() - start);
@@ -149,6 +164,7 @@ RunResult RunOnce(int keys, int rate, int seconds)
    sampler.join();
    result.queueAtEnd = GetAlarmDBWriterQueueSize();
    result.eventRowsAtEnd = GetDBWriterSQLQueueSize();
+   result.events = latencies.size();
    result.perSecond = latencies.size() / elapsed;
    if (!latencies.empty())
    {
@@ -183,20 +199,23 @@ void Report(const RunResult &ours, const std::string &peer, bool unpaced)
 
 void RunAlarmUpdateBench(const AlarmBenchOptions &options)
 {
-   double fastest = 0;
-   double peerFastest = 0;
+   uint64_t events = 0;
    for (int rate : OFFERED_RATES)
    {
       RunResult ours = RunOnce(options.keys, rate, options.seconds);
+      events += ours.events;
       Report(ours, AlertmanagerLine(options.keys, rate, options.seconds), false);
    }
    RunResult ours = RunOnce(options.keys, 0, options.seconds);
+   events += ours.events;
    std::string peer = AlertmanagerLine(options.keys, 0, options.seconds);
    Report(ours, peer, true);
-   fastest = ours.perSecond;
-   peerFastest = PeerFigure(peer, "per_second");
-   printf("AL-1 goals: at least the alertmanager's rate (%.0f/s: %s), at least %.0f updates/s (%.0f: %s); rows stored %lld\n", peerFastest,
-          (fastest >= peerFastest) ? "met" : "not met", GOAL_UPDATES, fastest, (fastest >= GOAL_UPDATES) ? "met" : "not met",
-          static_cast<long long>(CountRows(L"alarms")));
+   double fastest = ours.perSecond;
+   double peerFastest = PeerFigure(peer, "per_second");
+   printf("AL-1 goals: at least the alertmanager's rate (%.0f/s: %s), at least %.0f updates/s (%.0f: %s); rows stored %lld, "
+          "alarm_events rows stored %lld of %llu events\n",
+          peerFastest, (fastest >= peerFastest) ? "met" : "not met", GOAL_UPDATES, fastest, (fastest >= GOAL_UPDATES) ? "met" : "not met",
+          static_cast<long long>(CountRows(L"alarms")), static_cast<long long>(CountRows(L"alarm_events")),
+          static_cast<unsigned long long>(events));
    fflush(stdout);
 }

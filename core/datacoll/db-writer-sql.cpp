@@ -1,6 +1,7 @@
 // The SQL request queue and its writer "DBWriter": statements queued by any
 // thread run in queue order, those waiting together in one transaction so
-// that a stream of small statements is not bound by one commit each; a
+// that a stream of small statements is not bound by one commit each (on
+// PostgreSQL nor by one round trip each: they go in one pipeline); a
 // statement that fails is isolated in a savepoint and costs only itself.
 // Their errors are left to the database library's log.
 #include "db-writer-internal.h"
@@ -59,31 +60,36 @@ static constexpr size_t SQL_REQUESTS_PER_TRANSACTION = 1000;
 
 // Parameterised requests come from the code's own texts, so the
 // connection's statement cache holds one statement for each and a stream of
-// rows is prepared once.
-static bool Execute(db_handle_t *hdb, const SQLRequest &request, wchar_t *errorText)
+// rows is prepared once. In a pipeline a plain query first collects what
+// was sent, as the connection runs nothing else meanwhile.
+static bool Execute(db_handle_t *hdb, const SQLRequest &request, bool pipelined, wchar_t *errorText)
 {
    if (request.sqlTypes.empty())
-      return QueryWithRetry(hdb, request.query.c_str(), errorText);
+      return (!pipelined || DBEndPipeline(hdb, errorText)) && QueryWithRetry(hdb, request.query.c_str(), errorText);
    db_statement_t *stmt = DBPrepareCached(hdb, request.query.c_str());
    if (stmt == nullptr)
       return false;
    for (size_t i = 0; i < request.sqlTypes.size(); i++)
       DBBind(stmt, static_cast<int>(i + 1), request.sqlTypes[i], request.values[i] ? request.values[i]->c_str() : nullptr, DB_BIND_STATIC);
-   return ExecuteWithRetry(stmt, errorText);
+   return pipelined ? DBExecutePipelined(stmt, errorText) : ExecuteWithRetry(stmt, errorText);
 }
 
 // The careful pass runs each request in a savepoint, so that one that fails
 // leaves the others (on PostgreSQL a failed statement aborts the
 // transaction); the first pass goes without and gives up at a failure.
+// Where a failure aborts the transaction the first pass sends its requests
+// in one pipeline, so a stream of small rows costs a round trip a batch
+// rather than one a row; it is given up at a failure all the same.
 static bool ExecuteBatch(db_handle_t *hdb, const std::vector<std::unique_ptr<SQLRequest>> &batch, bool careful)
 {
+   bool pipelined = !careful && !TransactionSurvivesErrors();
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
-   for (const auto &request : batch)
-   {
-      if (!WriteInSavepoint(hdb, careful, errorText, [&] { return Execute(hdb, *request, errorText); }) && !careful)
-         return false;
-   }
-   return true;
+   bool written = true;
+   for (size_t i = 0; (i < batch.size()) && (written || careful); i++)
+      written = WriteInSavepoint(hdb, careful, errorText, [&] { return Execute(hdb, *batch[i], pipelined, errorText); });
+   if (pipelined)
+      written = DBEndPipeline(hdb, errorText) && written;
+   return written || careful;
 }
 
 // The first request waits; the ones queued behind it are taken as they

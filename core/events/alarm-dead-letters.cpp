@@ -16,13 +16,26 @@ std::wstring GetAlarmDeadLetterFileName()
    return std::wstring(g_orvanedDataDir) + L"/alarm-dead-letters.log";
 }
 
+static const char *WriteKindName(int kind)
+{
+   switch (kind)
+   {
+   case ALARM_WRITE_INSERT:
+      return "insert";
+   case ALARM_WRITE_DELETE:
+      return "delete";
+   default:
+      return "update";
+   }
+}
+
 static json_t *DeadLetterToJson(const AlarmDbWriteRequest &r, const wchar_t *reason)
 {
    char guid[64];
    json_t *json = json_object();
    json_object_set_new(json, "parkedAt", json_integer(static_cast<json_int_t>(time(nullptr))));
    json_object_set_new(json, "reason", json_string_w(reason));
-   json_object_set_new(json, "kind", json_string((r.kind == ALARM_WRITE_INSERT) ? "insert" : "update"));
+   json_object_set_new(json, "kind", json_string(WriteKindName(r.kind)));
    json_object_set_new(json, "alarmId", json_integer(r.alarmId));
    json_object_set_new(json, "parentAlarmId", json_integer(r.parentAlarmId));
    json_object_set_new(json, "sourceEventId", json_integer(static_cast<json_int_t>(r.sourceEventId)));

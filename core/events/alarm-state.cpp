@@ -358,6 +358,7 @@ void DeleteAlarm(uint32_t alarmId, bool objectCleanup)
       source = alarm->getSourceObject();
       NotifyAlarmChange(NOTIFY_ALARM_DELETED, alarm);
       g_alarmList.remove(alarm);
+      QueueAlarmDbDelete(alarmId);
    }
    if (objectCleanup)
       return;
@@ -368,9 +369,9 @@ void DeleteAlarm(uint32_t alarmId, bool objectCleanup)
 }
 
 // Every alarm row of the object goes with its notes, events and state
-// changes, and so do those of the alarms just taken from memory, whose row
-// the writer may not have stored yet. Each deletion is journalled so that
-// a standby drops the alarms too.
+// changes, and so do those of the alarms just taken from memory; what the
+// writers still hold of these is deleted again behind it. Each deletion is
+// journalled so that a standby drops the alarms too.
 static bool DeleteObjectAlarmRows(uint32_t objectId, std::vector<uint32_t> alarmIds, db_handle_t *hdb)
 {
    db_statement_t *stmt = DBPrepare(hdb, L"SELECT alarm_id FROM alarms WHERE source_object_id=?");

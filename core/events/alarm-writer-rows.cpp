@@ -24,6 +24,8 @@ static const wchar_t ALARM_UPDATE_STATEMENT[] =
    L"timeout=?,timeout_event=?,message=?,resolved_by=?,ack_timeout=?,source_object_id=?,dci_id=?,alarm_category_ids=?,rule_guid=?,"
    L"rule_description=?,event_tags=?,parent_alarm_id=?,rca_script_name=?,impact=?,last_state_change_time=? WHERE alarm_id=?";
 
+static const wchar_t ALARM_DELETE_STATEMENT[] = L"DELETE FROM alarms WHERE alarm_id=?";
+
 // Column lengths of table alarms.
 static const int ALARM_MESSAGE_COLUMN = 2000;
 static const int ALARM_KEY_COLUMN = 256;
@@ -119,22 +121,33 @@ static bool IsTermination(const AlarmDbWriteRequest &request)
    return (request.kind == ALARM_WRITE_UPDATE) && ((request.state & ALARM_STATE_MASK) == ALARM_STATE_TERMINATED);
 }
 
-// A terminated alarm keeps its row but loses its event list.
-static void DropEventsOfTerminated(const AlarmDbWriteRequest &request)
+// Through the background SQL writer, behind the rows of the alarm it was
+// given before, so none of them is left behind.
+static void QueueAlarmRowsDeletion(uint32_t alarmId, const wchar_t *query)
 {
-   if (!IsTermination(request))
-      return;
-   wchar_t query[64];
-   swprintf(query, 64, L"DELETE FROM alarm_events WHERE alarm_id=%u", request.alarmId);
-   QueueSQLRequest(query);
+   static const int sqlTypes[] = {DB_SQLTYPE_INTEGER};
+   String id = String::format(L"%u", alarmId);
+   const wchar_t *values[] = {id.cstr()};
+   QueueSQLRequest(query, 1, sqlTypes, values);
+}
+
+// A terminated alarm keeps its row but loses its event list; a deleted one
+// loses its state changes too.
+static void DropRowsOfWritten(const AlarmDbWriteRequest &request)
+{
+   if (IsTermination(request) || (request.kind == ALARM_WRITE_DELETE))
+      QueueAlarmRowsDeletion(request.alarmId, L"DELETE FROM alarm_events WHERE alarm_id=?");
+   if (request.kind == ALARM_WRITE_DELETE)
+      QueueAlarmRowsDeletion(request.alarmId, L"DELETE FROM alarm_state_changes WHERE alarm_id=?");
 }
 
 static bool AppendJournal(db_handle_t *hdb, const AlarmDbWriteRequest &request)
 {
-   return HAJournalAppend(hdb, HA_JOURNAL_ENTITY_ALARM, HA_JOURNAL_ALARM_WRITTEN, request.alarmId, 0);
+   HAJournalChangeType change = (request.kind == ALARM_WRITE_DELETE) ? HA_JOURNAL_ALARM_DELETED : HA_JOURNAL_ALARM_WRITTEN;
+   return HAJournalAppend(hdb, HA_JOURNAL_ENTITY_ALARM, change, request.alarmId, 0);
 }
 
-AlarmRowWriter::AlarmRowWriter() : m_hdb(DBConnectionPoolAcquireConnection()), m_insert(nullptr), m_update(nullptr) {}
+AlarmRowWriter::AlarmRowWriter() : m_hdb(DBConnectionPoolAcquireConnection()), m_insert(nullptr), m_update(nullptr), m_delete(nullptr) {}
 
 AlarmRowWriter::~AlarmRowWriter()
 {
@@ -148,8 +161,10 @@ void AlarmRowWriter::forgetStatements()
 {
    DBFreeStatement(m_insert);
    DBFreeStatement(m_update);
+   DBFreeStatement(m_delete);
    m_insert = nullptr;
    m_update = nullptr;
+   m_delete = nullptr;
 }
 
 bool AlarmRowWriter::prepare()
@@ -158,16 +173,29 @@ bool AlarmRowWriter::prepare()
       m_insert = DBPrepare(m_hdb, ALARM_INSERT_STATEMENT, true);
    if (m_update == nullptr)
       m_update = DBPrepare(m_hdb, ALARM_UPDATE_STATEMENT, true);
-   return (m_insert != nullptr) && (m_update != nullptr);
+   if (m_delete == nullptr)
+      m_delete = DBPrepare(m_hdb, ALARM_DELETE_STATEMENT, true);
+   return (m_insert != nullptr) && (m_update != nullptr) && (m_delete != nullptr);
 }
 
 bool AlarmRowWriter::execute(const AlarmDbWriteRequest &request, bool pipelined, wchar_t *errorText)
 {
-   db_statement_t *stmt = (request.kind == ALARM_WRITE_INSERT) ? m_insert : m_update;
-   if (request.kind == ALARM_WRITE_INSERT)
+   db_statement_t *stmt;
+   switch (request.kind)
+   {
+   case ALARM_WRITE_INSERT:
+      stmt = m_insert;
       BindInsert(stmt, request);
-   else
+      break;
+   case ALARM_WRITE_DELETE:
+      stmt = m_delete;
+      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, request.alarmId);
+      break;
+   default:
+      stmt = m_update;
       BindUpdate(stmt, request);
+      break;
+   }
    return pipelined ? DBExecutePipelined(stmt, errorText) : DBExecuteEx(stmt, errorText);
 }
 
@@ -185,7 +213,7 @@ bool AlarmRowWriter::write(const std::vector<AlarmDbWriteRequest *> &requests, s
          notWritten.insert(entry.request);
       for (const AlarmDbWriteRequest *request : requests)
          if (notWritten.count(request) == 0)
-            DropEventsOfTerminated(*request);
+            DropRowsOfWritten(*request);
       return true;
    }
    refused->clear();

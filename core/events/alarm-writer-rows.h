@@ -36,6 +36,7 @@ class AlarmRowWriter
    db_handle_t *m_hdb;
    db_statement_t *m_insert;
    db_statement_t *m_update;
+   db_statement_t *m_delete;
 
    bool prepare();
    void forgetStatements();

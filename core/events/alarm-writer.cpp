@@ -63,6 +63,14 @@ void QueueAlarmDbWriteRequest(AlarmDbWriteRequest *request)
    s_alarmWriterQueue.put(request);
 }
 
+void QueueAlarmDbDelete(uint32_t alarmId)
+{
+   auto request = new AlarmDbWriteRequest();
+   request->kind = ALARM_WRITE_DELETE;
+   request->alarmId = alarmId;
+   s_alarmWriterQueue.put(request);
+}
+
 size_t GetAlarmWriterBacklog()
 {
    return s_alarmWriterQueue.size() + s_heldRequests.load(std::memory_order_relaxed);
@@ -105,8 +113,22 @@ static uint32_t TimeToNextRetry()
    return wait;
 }
 
+// A deleted alarm's snapshots held back or parked are of no use any more:
+// its row goes.
+static void ForgetHeldBack(uint32_t alarmId)
+{
+   s_parkedAlarms.erase(alarmId);
+   auto held = s_heldAlarms.find(alarmId);
+   if ((held == s_heldAlarms.end()) || held->second.inBatch)
+      return;
+   for (AlarmDbWriteRequest *request : held->second.requests)
+      delete request;
+   s_heldRequests -= held->second.requests.size();
+   s_heldAlarms.erase(held);
+}
+
 // The snapshots of held alarms whose pause is over, then the newly taken
-// ones of alarms neither held nor parked.
+// ones of alarms neither held nor parked, and deletions.
 static std::vector<AlarmDbWriteRequest *> BuildBatch(const std::vector<AlarmDbWriteRequest *> &taken)
 {
    std::vector<AlarmDbWriteRequest *> batch;
@@ -123,6 +145,12 @@ static std::vector<AlarmDbWriteRequest *> BuildBatch(const std::vector<AlarmDbWr
    }
    for (AlarmDbWriteRequest *request : taken)
    {
+      if (request->kind == ALARM_WRITE_DELETE)
+      {
+         ForgetHeldBack(request->alarmId);
+         batch.push_back(request);
+         continue;
+      }
       if (s_parkedAlarms.count(request->alarmId) != 0)
       {
          ovlog_debug_tag(ALARM_WRITER_TAG, 4, L"Change of parked alarm %u goes to the dead-letter log", request->alarmId);
@@ -143,7 +171,8 @@ static std::vector<AlarmDbWriteRequest *> BuildBatch(const std::vector<AlarmDbWr
 
 // Every snapshot holds the whole row, so of an alarm's snapshots in one
 // batch only the last need be written, in the place of the first and as an
-// insert when the first was one; the row ends as it would have.
+// insert when the first was one; the row ends as it would have. A deletion
+// replaces the snapshots before it, and those after it follow it.
 static std::vector<AlarmDbWriteRequest *> Coalesce(const std::vector<AlarmDbWriteRequest *> &batch)
 {
    std::vector<AlarmDbWriteRequest *> rows;
@@ -158,7 +187,13 @@ static std::vector<AlarmDbWriteRequest *> Coalesce(const std::vector<AlarmDbWrit
          continue;
       }
       AlarmDbWriteRequest *&kept = rows[row->second];
-      if (kept->kind == ALARM_WRITE_INSERT)
+      if (kept->kind == ALARM_WRITE_DELETE)
+      {
+         row->second = rows.size();
+         rows.push_back(request);
+         continue;
+      }
+      if ((kept->kind == ALARM_WRITE_INSERT) && (request->kind != ALARM_WRITE_DELETE))
          request->kind = ALARM_WRITE_INSERT;
       delete kept;
       kept = request;

@@ -6,7 +6,9 @@
 // when it is still refused after the longest pause, its snapshots, then and
 // later, are parked in the dead-letter log of the data folder, so the other
 // alarms keep being written. While the database cannot be reached at all
-// the whole batch waits with the same pauses and nothing is parked.
+// the whole batch waits with the same pauses and nothing is parked. A
+// deletion of an alarm drops what is held back of it and deletes its row
+// after the snapshots queued before it.
 //
 // Thread-safety: any thread queues; start and stop run on the thread that
 // starts and stops the alarm manager.

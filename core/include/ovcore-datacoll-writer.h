@@ -4,7 +4,9 @@
 // batches by writer threads (see ovcore-datacoll-storage.h for where
 // values go):
 //
-//   "DBWriter"        queued SQL requests, one at a time in queue order
+//   "DBWriter"        queued SQL requests in queue order, those waiting
+//                     together in one transaction (on PostgreSQL sent as
+//                     one pipeline)
 //   "DBWriter/IData"  collected values and sample attributes, one thread
 //                     per data queue; on PostgreSQL fed multi-row blocks by
 //                     "DBWriter/QPrep" threads

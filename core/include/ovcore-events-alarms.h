@@ -68,6 +68,8 @@ struct db_result_t;
 
 #define ALARM_WRITE_INSERT          0
 #define ALARM_WRITE_UPDATE          1
+// The alarm is gone: its row goes, after every snapshot queued before.
+#define ALARM_WRITE_DELETE          2
 // clang-format on
 
 // What the alarm writer stores of one alarm at one moment: it owns its
@@ -284,6 +286,10 @@ void SetAlarmClock(time_t (*clock)());
 // Hands the snapshot (which it takes over) to the alarm writer, which stores
 // requests one by one in queue order.
 void QueueAlarmDbWriteRequest(AlarmDbWriteRequest *request);
+// Has the writer delete the alarm's row, and its events and state changes,
+// once the snapshots queued before are written, so none of them brings the
+// row back.
+void QueueAlarmDbDelete(uint32_t alarmId);
 
 // Raises an alarm from the event, or updates the active one with the same
 // non-empty key. The alarm ID; 0 when the matched alarm already held this

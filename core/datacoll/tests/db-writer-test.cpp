@@ -13,6 +13,7 @@
 #include <ovsrvbufferconsole.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -316,24 +317,36 @@ TEST(DBWriter, SQLRequestsRunInQueueOrderWithTheirParameters)
    ExecuteSQL(L"DELETE FROM dci_delete_list");
 }
 
-// Requests waiting together share a transaction; one the database refuses
-// must cost only itself, also on PostgreSQL, where it aborts the transaction.
+// Requests waiting together share a transaction (on PostgreSQL one
+// pipeline); one the database refuses must cost only itself, also on
+// PostgreSQL, where it aborts the transaction: a plain statement as well as
+// a row refused among rows of the same prepared statement.
 TEST(DBWriter, ARefusedSQLRequestCostsOnlyItself)
 {
-   WriterRun run(false, {});
    const int types[] = {DB_SQLTYPE_INTEGER};
-   for (int i = 1; i <= 500; i++)
+   const std::function<void()> refusals[] = {[] { QueueSQLRequest(L"INSERT INTO no_such_table (id) VALUES (1)"); },
+                                             [&types]
+                                             {
+                                                const wchar_t *values[] = {L"250"};
+                                                QueueSQLRequest(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (3,?,'i')", 1,
+                                                                types, values);
+                                             }};
+   for (const std::function<void()> &refuse : refusals)
    {
-      std::wstring id = std::to_wstring(i);
-      const wchar_t *values[] = {id.c_str()};
-      QueueSQLRequest(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (3,?,'i')", 1, types, values);
-      if (i == 250)
-         QueueSQLRequest(L"INSERT INTO no_such_table (id) VALUES (1)");
+      WriterRun run(false, {});
+      for (int i = 1; i <= 500; i++)
+      {
+         std::wstring id = std::to_wstring(i);
+         const wchar_t *values[] = {id.c_str()};
+         QueueSQLRequest(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (3,?,'i')", 1, types, values);
+         if (i == 250)
+            refuse();
+      }
+      run.finish();
+      EXPECT_EQ(RowCount(L"dci_delete_list WHERE node_id=3"), 500);
+      EXPECT_EQ(GetDBWriterSQLQueueSize(), 0u);
+      ExecuteSQL(L"DELETE FROM dci_delete_list");
    }
-   run.finish();
-   EXPECT_EQ(RowCount(L"dci_delete_list WHERE node_id=3"), 500);
-   EXPECT_EQ(GetDBWriterSQLQueueSize(), 0u);
-   ExecuteSQL(L"DELETE FROM dci_delete_list");
 }
 
 // The writer is held at the housekeeper interlock with at most two values in

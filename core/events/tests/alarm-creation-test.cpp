@@ -50,6 +50,32 @@ TEST_F(AlarmCreation, TheSameEventTwiceChangesNothing)
    EXPECT_EQ(EventRowCount(alarmId), L"1");
 }
 
+// The event rows of a stream of updates wait together and go as one batch;
+// one the database refuses (a constraint added after the rows were made, a
+// trigger on SQLite) costs only itself.
+TEST_F(AlarmCreation, ARefusedEventRowCostsOnlyItself)
+{
+   if (CurrentBackend() == Backend::PostgreSQL)
+      ExecuteSQL(L"ALTER TABLE alarm_events ADD CONSTRAINT alarm_events_no_poison CHECK (event_id <> 1250)");
+   else
+      ExecuteSQL(L"CREATE TRIGGER alarm_events_no_poison BEFORE INSERT ON alarm_events WHEN NEW.event_id=1250 "
+                 L"BEGIN SELECT RAISE(ABORT,'poison refused'); END");
+   StopDBWriter();
+   uint32_t alarmId = 0;
+   for (uint64_t eventId = 1001; eventId <= 1500; eventId++)
+   {
+      std::unique_ptr<Event> event = makeEvent(NODE_A, eventId);
+      alarmId = raise(event.get(), L"link/flap", 3);
+   }
+   StartDBWriter();
+   FlushQueuedSQL();
+   ExecuteSQL((CurrentBackend() == Backend::PostgreSQL) ? L"ALTER TABLE alarm_events DROP CONSTRAINT alarm_events_no_poison"
+                                                        : L"DROP TRIGGER alarm_events_no_poison");
+   EXPECT_EQ(EventRowCount(alarmId), L"499");
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM alarm_events WHERE event_id IN (1249,1250,1251)"), L"2");
+   EXPECT_EQ(QueryValue(L"SELECT max(event_id) FROM alarm_events"), L"1500");
+}
+
 TEST_F(AlarmCreation, AnEventWithoutKeyAlwaysRaisesANewAlarm)
 {
    uint32_t first = raise(NODE_A, L"", 1);

@@ -4,6 +4,7 @@
 // assistant as peers.
 #include "alarm-manager.h"
 #include "alarm-test-support.h"
+#include "alarm-writer.h"
 
 #include <ovcore-ai.h>
 #include <ovcore-config-tools-helpdesk-stub.h>
@@ -12,8 +13,11 @@
 #include <ovcore-events-alarm-helpdesk.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events.h>
+#include <ovcore-script-env-server.h>
+#include <ovcore-script-objects.h>
 
 #include <ovrcc.h>
+#include <ovsl-library.h>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +131,71 @@ TEST_F(AlarmManager, ReloadKeepsEveryCategoryAndTheStoredFields)
    EXPECT_EQ(loaded->getAckByUser(), ALARM_NO_USER);
    EXPECT_EQ(loaded->getRelatedEvents().size(), 2u);
    EXPECT_EQ(loaded->getKey().cstr(), std::wstring(L"disk"));
+}
+
+// The object goes while both writers still hold its new alarm's row and
+// event row: neither may come back after the deletion.
+TEST_F(AlarmManager, AnObjectsDeletionOutlivesTheWritesQueuedForItsAlarms)
+{
+   StopAlarmWriter();
+   StopDBWriter();
+   uint32_t alarmId = raise(NODE_B, L"fan", 3);
+   ASSERT_NE(alarmId, 0u);
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   EXPECT_TRUE(DeleteObjectAlarms(NODE_B, hdb));
+   DBConnectionPoolReleaseConnection(hdb);
+   StartDBWriter();
+   StartAlarmWriter();
+
+   Restart();
+
+   EXPECT_EQ(std::unique_ptr<Alarm>(FindAlarmById(alarmId)), nullptr);
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM alarms WHERE source_object_id=" + std::to_wstring(NODE_B)).c_str()), L"0");
+   EXPECT_EQ(QueryValue((L"SELECT count(*) FROM alarm_events WHERE alarm_id=" + std::to_wstring(alarmId)).c_str()), L"0");
+}
+
+// The background root-cause pass: an alarm whose root-cause script found no
+// parent when it was raised gets the alarm the script finds later, once a
+// newer alarm wakes the pass, and keeps it across a restart; one whose
+// script finds nothing stays on its own.
+TEST_F(AlarmManager, TheRootCausePassGivesAnAlarmTheParentItsScriptFindsLater)
+{
+   OVSL_ServerEnv env;
+   const uint32_t scriptIds[] = {7300, 7301};
+   GetServerScriptLibrary()->addScript(
+       new OVSL_LibraryScript(scriptIds[0], uuid::generate(), L"find-root", MemCopyStringW(L"return FindAlarmByKey(\"root\");"), &env));
+   GetServerScriptLibrary()->addScript(
+       new OVSL_LibraryScript(scriptIds[1], uuid::generate(), L"find-none", MemCopyStringW(L"return FindAlarmByKey(\"none\");"), &env));
+   const std::vector<uint32_t> noCategories;
+   auto raiseWithScript = [&](uint32_t source, const wchar_t *key, const wchar_t *script)
+   {
+      std::unique_ptr<Event> event = makeEvent(source);
+      return CreateNewAlarm(uuid::generate(), L"rule", L"alarm message", key, nullptr, 3, 0, 0, 0, script, event.get(), 0, noCategories,
+                            false, false);
+   };
+   g_alarmRcaPending = false;
+   g_alarmRcaNewAlarm = false;
+   uint32_t child = raiseWithScript(NODE_A, L"child", L"find-root");
+   EXPECT_TRUE(g_alarmRcaPending.load());
+   EXPECT_FALSE(g_alarmRcaNewAlarm.load());
+   uint32_t lonely = raiseWithScript(NODE_A, L"lonely", L"find-none");
+   uint32_t root = raiseWithScript(NODE_B, L"root", nullptr);
+   EXPECT_TRUE(g_alarmRcaNewAlarm.load());
+
+   RunRootCauseUpdate();
+   Restart();
+
+   std::unique_ptr<Alarm> found(FindAlarmById(child));
+   ASSERT_NE(found, nullptr);
+   EXPECT_EQ(found->getParentAlarmId(), root);
+   std::unique_ptr<Alarm> parent(FindAlarmById(root));
+   ASSERT_NE(parent, nullptr);
+   EXPECT_EQ(parent->getSubordinateAlarms(), std::vector<uint32_t>{child});
+   std::unique_ptr<Alarm> alone(FindAlarmById(lonely));
+   ASSERT_NE(alone, nullptr);
+   EXPECT_EQ(alone->getParentAlarmId(), 0u);
+   for (uint32_t id : scriptIds)
+      GetServerScriptLibrary()->deleteScript(id);
 }
 
 TEST_F(AlarmManager, ResolvedAlarmExpiresUnlessItsHelpdeskIssueIsOpen)

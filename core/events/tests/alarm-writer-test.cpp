@@ -182,3 +182,30 @@ TEST_F(AlarmWriter, RefusedRowIsRetriedThenParkedWithItsLaterChangesWhileOthersA
    EXPECT_EQ(log.count(L"next attempt in 80 ms"), 1u) << log.dump();
    EXPECT_EQ(log.count(L"Alarm 2 could not be written to the database after 4 attempts"), 1u) << log.dump();
 }
+
+// A deletion removes the alarm's stored row, and for an alarm the database
+// keeps refusing it ends the attempts: what was held back of it goes,
+// nothing is parked.
+TEST_F(AlarmWriter, DeletionRemovesTheRowAndEndsTheAttemptsOfARefusedAlarm)
+{
+   SetAlarmWriterPauses({1000, 60000});
+   InjectPoison();
+   LogCapture log(6);
+   QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 1, L"disk", 1));
+   QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_INSERT, 2, L"poison", 1));
+   StartAlarmWriter();
+   for (int i = 0; (i < 1000) && (log.count(L"next attempt in 1000 ms") == 0); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   ASSERT_EQ(AlarmValue(L"alarm_key", 1), L"disk");
+
+   QueueAlarmDbWriteRequest(MakeRequest(ALARM_WRITE_UPDATE, 2, L"poison", 2));
+   QueueAlarmDbDelete(1);
+   QueueAlarmDbDelete(2);
+   WaitUntilWritten();
+   StopAlarmWriter();
+   RemovePoison();
+
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM alarms"), L"0");
+   EXPECT_TRUE(ReadLines(GetAlarmDeadLetterFileName()).empty());
+   EXPECT_EQ(log.count(L"next attempt in"), 1u) << log.dump();
+}
