@@ -44,6 +44,7 @@ bool Alarm::addRelatedEvent(const Event *event)
    if (isEventRelated(event->getId()))
       return false;
    m_relatedEvents.push_back(event->getId());
+   m_newestRelatedEventId = std::max(m_newestRelatedEventId, event->getId());
    QueueAlarmEventRow(m_alarmId, event);
    return true;
 }

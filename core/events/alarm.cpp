@@ -54,20 +54,19 @@ SharedString SanitizedAlarmRuleDescription(const wchar_t *text)
    return CutAlarmText(single.c_str(), MAX_ALARM_RULE_DESCRIPTION);
 }
 
-Alarm::Alarm(const Event *event, uint32_t parentAlarmId, const wchar_t *rcaScriptName, const uuid &ruleGuid,
-             const wchar_t *ruleDescription, const wchar_t *message, const wchar_t *key, const wchar_t *impact, int severity,
-             uint32_t timeout, uint32_t timeoutEvent, uint32_t, const std::vector<uint32_t> &categories)
-    : m_sourceEventId(event->getId()), m_alarmId(CreateUniqueId(IDG_ALARM)), m_parentAlarmId(parentAlarmId),
-      m_rcaScriptName(rcaScriptName), m_creationTime(GetAlarmClockTime()), m_lastChangeTime(m_creationTime),
-      m_lastStateChangeTime(m_creationTime), m_ruleGuid(ruleGuid), m_ruleDescription(SanitizedAlarmRuleDescription(ruleDescription)),
-      m_sourceObject(event->getSourceId()), m_zoneUIN(static_cast<uint32_t>(event->getZoneUIN())),
-      m_sourceEventCode(event->getCode()), m_eventTags(event->getTagsAsList()), m_dciId(event->getDciId()),
-      m_currentSeverity(static_cast<uint8_t>(severity)), m_originalSeverity(static_cast<uint8_t>(severity)),
+Alarm::Alarm(const Event *event, uint32_t parentAlarmId, const wchar_t *rcaScriptName, const uuid &ruleGuid, const wchar_t *ruleDescription,
+             const wchar_t *message, const wchar_t *key, const wchar_t *impact, int severity, uint32_t timeout, uint32_t timeoutEvent,
+             uint32_t, const std::vector<uint32_t> &categories)
+    : m_sourceEventId(event->getId()), m_alarmId(CreateUniqueId(IDG_ALARM)), m_parentAlarmId(parentAlarmId), m_rcaScriptName(rcaScriptName),
+      m_creationTime(GetAlarmClockTime()), m_lastChangeTime(m_creationTime), m_lastStateChangeTime(m_creationTime), m_ruleGuid(ruleGuid),
+      m_ruleDescription(SanitizedAlarmRuleDescription(ruleDescription)), m_sourceObject(event->getSourceId()),
+      m_zoneUIN(static_cast<uint32_t>(event->getZoneUIN())), m_sourceEventCode(event->getCode()), m_eventTags(event->getTagsAsList()),
+      m_dciId(event->getDciId()), m_currentSeverity(static_cast<uint8_t>(severity)), m_originalSeverity(static_cast<uint8_t>(severity)),
       m_state(ALARM_STATE_OUTSTANDING), m_helpDeskState(ALARM_HELPDESK_IGNORED), m_ackByUser(ALARM_NO_USER),
       m_resolvedByUser(ALARM_NO_USER), m_termByUser(ALARM_NO_USER), m_ackTimeout(0), m_repeatCount(1), m_timeout(timeout),
       m_timeoutEvent(timeoutEvent), m_message(CutAlarmText(message, MAX_ALARM_MESSAGE)), m_key(CutAlarmText(key, MAX_ALARM_KEY)),
       m_helpDeskRef(L""), m_impact(impact), m_commentCount(0), m_relatedEvents{event->getId()}, m_categories(categories),
-      m_notificationCode(0)
+      m_newestRelatedEventId(event->getId()), m_notificationCode(0)
 {
 }
 
@@ -146,8 +145,9 @@ Alarm::Alarm(db_handle_t *hdb, db_result_t *result, int row)
       m_timeoutEvent(DBGetFieldUInt32(result, row, 17)), m_message(DBGetFieldAsSharedString(result, row, 5)),
       m_key(DBGetFieldAsSharedString(result, row, 8)), m_helpDeskRef(DBGetFieldAsSharedString(result, row, 12)),
       m_impact(NullableField(result, row, 27)), m_commentCount(ReadCommentCount(hdb, m_alarmId)),
-      m_relatedEvents(ReadRelatedEvents(hdb, m_alarmId)), m_categories(ParseCategoryList(DBGetFieldAsString(result, row, 21))),
-      m_notificationCode(0)
+      m_relatedEvents(ReadRelatedEvents(hdb, m_alarmId)),
+      m_newestRelatedEventId(m_relatedEvents.empty() ? 0 : *std::max_element(m_relatedEvents.begin(), m_relatedEvents.end())),
+      m_categories(ParseCategoryList(DBGetFieldAsString(result, row, 21))), m_notificationCode(0)
 {
    for (SharedString *text : {&m_ruleDescription, &m_eventTags, &m_message, &m_key, &m_helpDeskRef})
       if (text->isNull())
@@ -163,6 +163,8 @@ Alarm::Alarm(const Alarm *src, bool copyEvents, uint32_t notificationCode) : Ala
 
 bool Alarm::isEventRelated(uint64_t eventId) const
 {
+   if (eventId > m_newestRelatedEventId)
+      return false;
    return std::find(m_relatedEvents.begin(), m_relatedEvents.end(), eventId) != m_relatedEvents.end();
 }
 

@@ -265,6 +265,9 @@ class Alarm
    SharedString m_impact;
    int32_t m_commentCount;
    std::vector<uint64_t> m_relatedEvents;
+   // No event above it is related, which spares the search of the list for
+   // the newly posted events that make nearly every update.
+   uint64_t m_newestRelatedEventId = 0;
    std::vector<uint32_t> m_categories;
    uint32_t m_notificationCode;
    std::vector<uint32_t> m_subordinateAlarms;

@@ -7,6 +7,7 @@
 
 #include <ovlog.h>
 #include <ovsrv-routing-table.h>
+#include <ovtext.h>
 
 #include <cwchar>
 

@@ -39,6 +39,7 @@ struct MsgWaitQueue::Impl
    std::list<HeldMessage> held;
    std::unordered_multimap<uint64_t, MessageWaiter *> waiters;
    std::chrono::milliseconds holdTime;
+   bool closed = false;
 
    explicit Impl(uint32_t holdTimeMs) : holdTime(holdTimeMs) {}
 
@@ -119,7 +120,7 @@ OVCPMessage *MsgWaitQueue::waitForMessage(uint16_t code, uint32_t id, uint32_t t
    uint64_t key = WaitQueueKey(code, id);
    std::unique_lock<std::mutex> lock(m_impl->mutex);
    OVCPMessage *msg = m_impl->takeHeld(key);
-   if ((msg != nullptr) || (timeoutMs == 0))
+   if ((msg != nullptr) || (timeoutMs == 0) || m_impl->closed)
       return msg;
 
    MessageWaiter waiter;
@@ -132,11 +133,18 @@ OVCPMessage *MsgWaitQueue::waitForMessage(uint16_t code, uint32_t id, uint32_t t
 void MsgWaitQueue::releaseWaiters()
 {
    std::lock_guard<std::mutex> lock(m_impl->mutex);
+   m_impl->closed = true;
    for (auto &[key, waiter] : m_impl->waiters)
    {
       waiter->released = true;
       waiter->wakeup.notify_one();
    }
+}
+
+void MsgWaitQueue::reopen()
+{
+   std::lock_guard<std::mutex> lock(m_impl->mutex);
+   m_impl->closed = false;
 }
 
 void MsgWaitQueue::clear()

@@ -110,6 +110,7 @@ uint32_t AgentConnection::openLink()
    debugPrintf(6, L"Using OVCP version %d", m_protocolVersion);
 
    LockGuard lock(m_mutex);
+   m_messageQueue.reopen();
    m_receiver = std::make_shared<AgentConnectionReceiver>(shared_from_this(), channel);
    m_receiver->start();
    return ERR_SUCCESS;

@@ -170,14 +170,13 @@ void AgentConnectionReceiver::finish()
          debugPrintf(6, L"Closing communication channel");
          connection->m_connected = false;
          connection->endDownload(false);
+         // No reply can come over this link any more. Under the mutex, so
+         // that a successor's link, reopened under it, is never closed here.
+         connection->m_messageQueue.releaseWaiters();
       }
       connection->m_mutex.unlock();
       if (attached)
-      {
-         // No reply can come over this link any more.
-         connection->m_messageQueue.releaseWaiters();
          connection->onDisconnect();
-      }
    }
    debugPrintf(6, L"Receiver cleanup completed");
 }

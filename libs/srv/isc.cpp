@@ -73,6 +73,7 @@ uint32_t ISC::connect(uint32_t service, EVP_PKEY *serverKey, bool requireEncrypt
    uint32_t rcc = openConnection();
    if (rcc == ISC_ERR_SUCCESS)
    {
+      m_msgWaitQueue.reopen();
       m_receiverThread = ThreadCreateEx(&ISC::receiverThread, this);
       rcc = negotiate(service, serverKey);
    }

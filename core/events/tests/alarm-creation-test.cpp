@@ -50,6 +50,19 @@ TEST_F(AlarmCreation, TheSameEventTwiceChangesNothing)
    EXPECT_EQ(EventRowCount(alarmId), L"1");
 }
 
+// Events may reach the alarm out of the order of their IDs: an older event
+// is still added once, and an event already related is still found.
+TEST_F(AlarmCreation, EventsOutOfOrderAreAddedOnceEach)
+{
+   std::unique_ptr<Event> oldest = makeEvent(NODE_A), middle = makeEvent(NODE_A), newest = makeEvent(NODE_A);
+   uint32_t alarmId = raise(oldest.get(), L"fan/stopped", 3, L"fan");
+   EXPECT_EQ(raise(newest.get(), L"fan/stopped", 3, L"fan"), alarmId);
+   EXPECT_EQ(raise(middle.get(), L"fan/stopped", 3, L"fan"), alarmId);
+   EXPECT_EQ(raise(oldest.get(), L"fan/stopped", 3, L"fan"), 0u);
+   EXPECT_EQ(raise(middle.get(), L"fan/stopped", 3, L"fan"), 0u);
+   EXPECT_EQ(Active(alarmId)->getRepeatCount(), 3u);
+}
+
 // The event rows of a stream of updates wait together and go as one batch;
 // one the database refuses (a constraint added after the rows were made, a
 // trigger on SQLite) costs only itself.

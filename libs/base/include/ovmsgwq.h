@@ -26,7 +26,10 @@ class MsgWaitQueue
    OVCPMessage *waitForMessage(uint16_t code, uint32_t id, uint32_t timeoutMs);
    // Every thread waiting now returns at once with what it has (null when
    // nothing came), as when nothing more can arrive because the link it
-   // waits on broke; later waits are not affected.
+   // waits on broke; so does every later wait, which would otherwise start
+   // after the link broke and wait out its whole time-out, until reopen().
    void releaseWaiters();
+   // Waits wait again: a new link is up.
+   void reopen();
    void clear();
 };

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include "ovmsgwq.h"
 
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -51,28 +50,22 @@ TEST(MsgWaitQueue, UnclaimedMessagesAreDiscardedAfterTheHoldingTime)
    EXPECT_NE(fresh, nullptr);
 }
 
-TEST(MsgWaitQueue, ReleasedWaitersReturnAtOnceAndLaterWaitsStillGetTheirReply)
+TEST(MsgWaitQueue, ReleasedWaitsReturnAtOnceUntilTheQueueIsReopened)
 {
    MsgWaitQueue queue;
-   std::atomic<bool> returned{false};
-   auto waiter = std::async(std::launch::async,
-                            [&queue, &returned]
-                            {
-                               OVCPMessage *msg = queue.waitForMessage(29, 1, 3600000);
-                               returned = true;
-                               return msg;
-                            });
-   // The waiter may not have registered yet; an hour's wait means it was
-   // released, however long the machine took.
-   while (!returned)
-   {
-      queue.releaseWaiters();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-   }
+   auto waiter = std::async(std::launch::async, [&queue] { return queue.waitForMessage(29, 1, 3600000); });
+   // The waiter may register before or after the release: an hour's wait
+   // ends either way.
+   queue.releaseWaiters();
    EXPECT_EQ(waiter.get(), nullptr);
+   EXPECT_EQ(queue.waitForMessage(29, 2, 3600000), nullptr) << "a wait that starts after the link broke";
+   queue.put(new OVCPMessage(29, 3));
+   std::unique_ptr<OVCPMessage> held(queue.waitForMessage(29, 3, 3600000));
+   EXPECT_NE(held, nullptr) << "a reply that came before the break is still handed out";
 
-   auto later = std::async(std::launch::async, [&queue] { return queue.waitForMessage(29, 2, 5000); });
-   queue.put(new OVCPMessage(29, 2));
+   queue.reopen();
+   auto later = std::async(std::launch::async, [&queue] { return queue.waitForMessage(29, 4, 5000); });
+   queue.put(new OVCPMessage(29, 4));
    std::unique_ptr<OVCPMessage> reply(later.get());
-   EXPECT_NE(reply, nullptr) << "a release affects only the waits under way";
+   EXPECT_NE(reply, nullptr);
 }
