@@ -76,14 +76,14 @@ inline int LosslessRate(const std::vector<ReceiverStep> &steps, int messages)
 }
 
 // Our lossless rate and the peer's, and their ratio, as the benchmark's
-// counters and on standard error.
+// counters (their names led by the prefix) and on standard error.
 inline void ReportLosslessRates(benchmark::State &state, const char *what, const char *peer, const std::vector<ReceiverStep> &ours,
-                                const std::vector<ReceiverStep> &theirs, int messages)
+                                const std::vector<ReceiverStep> &theirs, int messages, const std::string &counterPrefix = "")
 {
    int ourRate = LosslessRate(ours, messages), theirRate = LosslessRate(theirs, messages);
    double ratio = (theirRate > 0) ? static_cast<double>(ourRate) / theirRate : 0;
-   state.counters["ours_lossless_per_s"] = ourRate;
-   state.counters[std::string(peer) + "_lossless_per_s"] = theirRate;
-   state.counters["ratio"] = ratio;
+   state.counters[counterPrefix + "ours_lossless_per_s"] = ourRate;
+   state.counters[counterPrefix + peer + "_lossless_per_s"] = theirRate;
+   state.counters[counterPrefix + "ratio"] = ratio;
    fprintf(stderr, "receiver-bench: %s lossless rate ours %d/s, %s %d/s, ratio %.2f\n", what, ourRate, peer, theirRate, ratio);
 }

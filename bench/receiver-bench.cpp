@@ -1,11 +1,14 @@
 // Syslog over UDP on 127.0.0.1 to our receiver and to rsyslogd writing a
 // file, in the same run: a sender of ours offers 100,000 BSD messages at
 // each of several rates, paced in 1 ms slices, and the messages that
-// arrived are counted (ours: parsed, bound and matched by the processor,
-// storage off, so that the writer's backlog on PostgreSQL does not hold up
-// the steps; rsyslogd: lines in its file). The lossless rate of each is the highest
-// offered rate that lost under 0.1 %. The goals: at least 0.5 of
-// rsyslogd's lossless rate and at least 150,000 messages a second.
+// arrived are counted (rsyslogd: lines in its file). Ours runs the steps
+// twice: with storage off, counting the messages the processor parsed,
+// bound and matched, and with storage on, counting the rows the writer
+// stored in table syslog on PostgreSQL, with the rows a second it stored
+// from the step's first message to its last row. The lossless rate of
+// each is the highest offered rate that lost under 0.1 %. The goals: at
+// least 0.5 of rsyslogd's lossless rate and at least 150,000 messages a
+// second.
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script.
@@ -65,6 +68,27 @@ double Send(uint16_t port, int rate)
                     });
 }
 
+// The receiver thread binds its sockets after the start returns: messages
+// sent before would be lost to the first step.
+bool WaitUntilReceiving()
+{
+   static const char probe[] = "<13>Dec 20 10:00:00 bench-host probe: ready";
+   for (int attempt = 0; attempt < 100; attempt++)
+   {
+      uint64_t before = GetReceivedSyslogMessageCount();
+      SendPaced(OurPort(), 1, 1,
+                [](int, size_t *length)
+                {
+                   *length = sizeof(probe) - 1;
+                   return probe;
+                });
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (GetReceivedSyslogMessageCount() > before)
+         return true;
+   }
+   return false;
+}
+
 bool StartOurReceiver()
 {
    if (!StartReceiverBenchDatabase())
@@ -77,21 +101,57 @@ bool StartOurReceiver()
       if (!ConfigWriteStr(name, value, true))
          return false;
    StartSyslogServer();
-   return true;
+   return WaitUntilReceiving();
 }
 
-std::vector<ReceiverStep> MeasureOurs()
+// The rows stored since before, polled until they have not grown for a
+// second; *lastGrowth is the seconds from start to the last growth seen.
+int64_t SettledRows(int64_t before, std::chrono::steady_clock::time_point start, double *lastGrowth)
 {
+   int64_t rows = 0;
+   auto grown = std::chrono::steady_clock::now();
+   while (std::chrono::steady_clock::now() - grown < std::chrono::seconds(1))
+   {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      int64_t now = CountRows(L"syslog") - before;
+      if (now != rows)
+      {
+         rows = now;
+         grown = std::chrono::steady_clock::now();
+      }
+   }
+   *lastGrowth = std::chrono::duration<double>(grown - start).count();
+   return rows;
+}
+
+// One step: the messages the processor counted with storage off, the rows
+// stored with it on.
+ReceiverStep MeasureOurStep(bool storage, int rate)
+{
+   uint64_t receivedBefore = GetReceivedSyslogMessageCount();
+   int64_t rowsBefore = storage ? CountRows(L"syslog") : 0;
+   auto start = std::chrono::steady_clock::now();
+   double sent = Send(OurPort(), rate);
+   int64_t received = SettledCount([receivedBefore] { return static_cast<int64_t>(GetReceivedSyslogMessageCount() - receivedBefore); });
+   int64_t arrived = received;
+   if (storage)
+   {
+      double seconds = 0;
+      arrived = SettledRows(rowsBefore, start, &seconds);
+      fprintf(stderr, "receiver-bench: ours stored %lld rows %.2f s after the first was sent: %.0f rows/s\n",
+              static_cast<long long>(arrived), seconds, arrived / seconds);
+   }
+   fprintf(stderr, "receiver-bench: ours (storage %s) offered %d/s (sent in %.2f s), received %lld, lost %lld\n", storage ? "on" : "off",
+           rate, sent, static_cast<long long>(received), static_cast<long long>(MESSAGES - arrived));
+   return ReceiverStep{AchievedRate(rate, MESSAGES, sent), MESSAGES - arrived};
+}
+
+std::vector<ReceiverStep> MeasureOurs(bool storage)
+{
+   ConfigWriteStr(L"Syslog.EnableStorage", storage ? L"1" : L"0", true);
    std::vector<ReceiverStep> steps;
    for (int rate : OFFERED_RATES)
-   {
-      uint64_t before = GetReceivedSyslogMessageCount();
-      double sent = Send(OurPort(), rate);
-      int64_t received = SettledCount([before] { return static_cast<int64_t>(GetReceivedSyslogMessageCount() - before); });
-      fprintf(stderr, "receiver-bench: ours offered %d/s (sent in %.2f s), received %lld, lost %lld\n", rate, sent,
-              static_cast<long long>(received), static_cast<long long>(MESSAGES - received));
-      steps.push_back(ReceiverStep{AchievedRate(rate, MESSAGES, sent), MESSAGES - received});
-   }
+      steps.push_back(MeasureOurStep(storage, rate));
    return steps;
 }
 
@@ -169,10 +229,12 @@ void SyslogOverUdp(benchmark::State &state)
    }
    for (auto _ : state)
    {
-      std::vector<ReceiverStep> ours = MeasureOurs();
+      std::vector<ReceiverStep> ours = MeasureOurs(false);
+      std::vector<ReceiverStep> stored = MeasureOurs(true);
       Rsyslogd rsyslogd;
       std::vector<ReceiverStep> theirs = rsyslogd.running() ? MeasureRsyslog(rsyslogd) : std::vector<ReceiverStep>();
-      ReportLosslessRates(state, "syslog", "rsyslogd", ours, theirs, MESSAGES);
+      ReportLosslessRates(state, "syslog (storage off)", "rsyslogd", ours, theirs, MESSAGES);
+      ReportLosslessRates(state, "syslog (storage on)", "rsyslogd", stored, theirs, MESSAGES, "stored_");
    }
    StopSyslogServer();
 }

@@ -26,8 +26,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -163,6 +169,37 @@ TEST_F(SyslogServiceTest, MessagesRsyslogForwardsOverUdpAreStored)
    ASSERT_FALSE(events.empty());
    EXPECT_EQ(EventParameter(*events[0], L"user"), L"erin");
    ASSERT_TRUE(WaitUntil([] { return Rows(L"msg_tag='sshd'") >= 1; }));
+}
+
+// More datagrams than one read takes, waiting before the receiver reads
+// them, an empty one among them; texts with what COPY must escape.
+TEST_F(SyslogServiceTest, ABurstOfDatagramsIsStoredInFullEachWithItsOwnText)
+{
+   const int count = 300;
+   int s = socket(AF_INET, SOCK_DGRAM, 0);
+   ASSERT_GE(s, 0);
+   sockaddr_in target = {};
+   target.sin_family = AF_INET;
+   target.sin_port = htons(TestPort());
+   target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   auto send = [s, &target](const std::string &text)
+   {
+      return sendto(s, text.data(), text.size(), 0, reinterpret_cast<sockaddr *>(&target), sizeof(target)) ==
+             static_cast<ssize_t>(text.size());
+   };
+   // The receiver binds its socket on its own thread, after the start returned.
+   for (int attempt = 0; (attempt < 50) && (Rows(L"hostname='probe'") == 0); attempt++)
+   {
+      ASSERT_TRUE(send("<13>Dec 20 10:00:00 probe app: ready"));
+      WaitUntil([] { return Rows(L"hostname='probe'") > 0; }, 200);
+   }
+   ASSERT_TRUE(send(""));
+   for (int i = 0; i < count; i++)
+      ASSERT_TRUE(send("<13>Dec 20 10:00:00 burst app: message " + std::to_string(i) + "\tend \\ done"));
+   close(s);
+   ASSERT_TRUE(WaitUntil([] { return Rows(L"hostname='burst'") == count; })) << Rows(L"hostname='burst'");
+   EXPECT_EQ(std::stoi(QueryValue(L"SELECT count(DISTINCT msg_text) FROM syslog WHERE hostname='burst'")), count);
+   EXPECT_EQ(Column(L"msg_text", L"msg_text LIKE 'app: message 299%'"), L"app: message 299\tend \\ done");
 }
 
 TEST_F(SyslogServiceTest, UnknownSourcesAreCountedThenDroppedOrKeptAsTheSettingsSay)
