@@ -60,6 +60,26 @@ template <typename Count> int64_t SettledCount(Count count)
    return last;
 }
 
+// As SettledCount, polled every 100 ms; *lastChange is the seconds from
+// start to the last change seen.
+template <typename Count> int64_t SettledCountSince(Count count, std::chrono::steady_clock::time_point start, double *lastChange)
+{
+   int64_t last = count();
+   auto changed = std::chrono::steady_clock::now();
+   while (std::chrono::steady_clock::now() - changed < std::chrono::seconds(1))
+   {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      int64_t now = count();
+      if (now != last)
+      {
+         last = now;
+         changed = std::chrono::steady_clock::now();
+      }
+   }
+   *lastChange = std::chrono::duration<double>(changed - start).count();
+   return last;
+}
+
 // One sender may fall short of the rate asked for.
 inline int AchievedRate(int asked, int messages, double seconds)
 {

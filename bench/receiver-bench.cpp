@@ -104,45 +104,24 @@ bool StartOurReceiver()
    return WaitUntilReceiving();
 }
 
-// The rows stored since before, polled until they have not grown for a
-// second; *lastGrowth is the seconds from start to the last growth seen.
-int64_t SettledRows(int64_t before, std::chrono::steady_clock::time_point start, double *lastGrowth)
+// What has arrived at ours so far: the messages the processor counted
+// with storage off, the rows stored with it on.
+int64_t ArrivedAtOurs(bool storage)
 {
-   int64_t rows = 0;
-   auto grown = std::chrono::steady_clock::now();
-   while (std::chrono::steady_clock::now() - grown < std::chrono::seconds(1))
-   {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      int64_t now = CountRows(L"syslog") - before;
-      if (now != rows)
-      {
-         rows = now;
-         grown = std::chrono::steady_clock::now();
-      }
-   }
-   *lastGrowth = std::chrono::duration<double>(grown - start).count();
-   return rows;
+   return storage ? CountRows(L"syslog") : static_cast<int64_t>(GetReceivedSyslogMessageCount());
 }
 
-// One step: the messages the processor counted with storage off, the rows
-// stored with it on.
 ReceiverStep MeasureOurStep(bool storage, int rate)
 {
-   uint64_t receivedBefore = GetReceivedSyslogMessageCount();
-   int64_t rowsBefore = storage ? CountRows(L"syslog") : 0;
+   int64_t before = ArrivedAtOurs(storage);
    auto start = std::chrono::steady_clock::now();
    double sent = Send(OurPort(), rate);
-   int64_t received = SettledCount([receivedBefore] { return static_cast<int64_t>(GetReceivedSyslogMessageCount() - receivedBefore); });
-   int64_t arrived = received;
-   if (storage)
-   {
-      double seconds = 0;
-      arrived = SettledRows(rowsBefore, start, &seconds);
-      fprintf(stderr, "receiver-bench: ours stored %lld rows %.2f s after the first was sent: %.0f rows/s\n",
-              static_cast<long long>(arrived), seconds, arrived / seconds);
-   }
-   fprintf(stderr, "receiver-bench: ours (storage %s) offered %d/s (sent in %.2f s), received %lld, lost %lld\n", storage ? "on" : "off",
-           rate, sent, static_cast<long long>(received), static_cast<long long>(MESSAGES - arrived));
+   double seconds = 0;
+   int64_t arrived = SettledCountSince([storage] { return ArrivedAtOurs(storage); }, start, &seconds) - before;
+   fprintf(stderr,
+           "receiver-bench: ours (storage %s) offered %d/s (sent in %.2f s), %s %lld, lost %lld; the last %.2f s after the first: %.0f/s\n",
+           storage ? "on" : "off", rate, sent, storage ? "stored" : "processed", static_cast<long long>(arrived),
+           static_cast<long long>(MESSAGES - arrived), seconds, arrived / seconds);
    return ReceiverStep{AchievedRate(rate, MESSAGES, sent), MESSAGES - arrived};
 }
 

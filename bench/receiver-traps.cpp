@@ -24,12 +24,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <thread>
 
 namespace
 {
 constexpr int TRAPS = 30000;
-const int TRAP_RATES[] = {5000, 7500, 10000, 20000, 30000, 40000, 50000, 100000};
+const int TRAP_RATES[] = {5000, 7500, 10000, 20000, 30000, 40000, 50000, 100000, 150000, 200000};
 
 constexpr uint32_t TRAP_EVENT_CODE = 100950;
 
@@ -55,10 +56,13 @@ std::vector<ReceiverStep> MeasureTraps(const char *who, uint16_t port, const std
    for (int rate : TRAP_RATES)
    {
       int64_t before = arrived();
+      auto start = std::chrono::steady_clock::now();
       double sent = SendTraps(port, traps, rate);
-      int64_t received = SettledCount(arrived) - before;
-      fprintf(stderr, "receiver-bench: %s offered %d traps/s (sent in %.2f s), received %lld, lost %lld\n", who, rate, sent,
-              static_cast<long long>(received), static_cast<long long>(TRAPS - received));
+      double seconds = 0;
+      int64_t received = SettledCountSince(arrived, start, &seconds) - before;
+      fprintf(stderr,
+              "receiver-bench: %s offered %d traps/s (sent in %.2f s), received %lld, lost %lld; the last %.2f s after the first: %.0f/s\n",
+              who, rate, sent, static_cast<long long>(received), static_cast<long long>(TRAPS - received), seconds, received / seconds);
       steps.push_back(ReceiverStep{AchievedRate(rate, TRAPS, sent), TRAPS - received});
    }
    return steps;
@@ -132,6 +136,9 @@ void SnmpTrapsOverUdp(benchmark::State &state)
    for (auto _ : state)
    {
       std::vector<ReceiverStep> ours = MeasureTraps("ours", OurTrapPort(), traps, [] { return CountRows(L"event_log"); });
+      fprintf(stderr, "receiver-bench: ours logged %lld of %lld traps sent in snmp_trap_log\n",
+              static_cast<long long>(SettledCount([] { return CountRows(L"snmp_trap_log"); })),
+              static_cast<long long>(TRAPS * std::size(TRAP_RATES)));
       std::vector<ReceiverStep> theirs =
           MeasureTraps("snmptrapd", peer.trapPort, traps, [&peer] { return static_cast<int64_t>(NotificationLines(peer.trapLog)); });
       ReportLosslessRates(state, "trap", "snmptrapd", ours, theirs, TRAPS);

@@ -29,6 +29,8 @@
 static const uint32_t READ_TIMEOUT_MS = 2000;
 static const uint32_t READ_ERROR_PAUSE_MS = 100;
 static const size_t RECEIVE_BUFFER_SIZE = 65507;
+// A burst of traps waits in the kernel while the receiver catches up.
+static const int SOCKET_RECEIVE_BUFFER_SIZE = 4 * 1024 * 1024;
 
 static THREAD s_receiverThread = INVALID_THREAD_HANDLE;
 // Stops the listener even when StopSnmpTrapReceiver is called outside a
@@ -143,6 +145,7 @@ class SNMPTrapListener : public SnmpSocketListener
        : SnmpSocketListener(port, RECEIVE_BUFFER_SIZE), m_localEngine(localEngine)
    {
       setName(L"SNMPTrapReceiver");
+      setReceiveBufferSize(SOCKET_RECEIVE_BUFFER_SIZE);
    }
 
  protected:
