@@ -31,9 +31,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -275,4 +278,32 @@ TEST_F(SyslogServiceTest, ABatchLosesOnlyTheRowTheDatabaseRefuses)
    EXPECT_EQ(Column(L"msg_text", L"msg_id=900002"), L"old");
    EXPECT_EQ(Column(L"msg_text", L"msg_id=900003"), L"it's a 'quoted' text");
    EXPECT_EQ(Column(L"msg_timestamp", L"msg_id=900001"), L"5000000000");
+}
+
+// One record every 100 ms never leaves the writer 500 ms without one: its
+// transaction must still end, or no row shows until a thousand have come.
+TEST_F(SyslogServiceTest, ATrickleOfRecordsIsStoredWhileItGoesOn)
+{
+   SyslogQueue queue(256, Ownership::True);
+   std::thread writer([&queue] { SyslogWriter(&queue); });
+   std::atomic<bool> stop{false};
+   std::thread trickle(
+       [&]
+       {
+          for (uint64_t id = 910001; !stop && (id < 910100); id++)
+          {
+             const char *text = "<13>a trickle";
+             auto record = new SyslogMessage(Address(L"10.8.0.1"), time(nullptr), 0, 0, text, strlen(text));
+             record->parse(true);
+             record->setId(id);
+             record->setWideText(L"a trickle");
+             queue.put(record);
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+       });
+   EXPECT_TRUE(WaitUntil([] { return Rows(L"msg_id >= 910001") > 0; }));
+   stop = true;
+   trickle.join();
+   queue.putStopMarker();
+   writer.join();
 }
