@@ -39,7 +39,7 @@
 extern char **environ;
 
 static constexpr int MESSAGES = 100000;
-static const int OFFERED_RATES[] = {50000, 100000, 150000, 200000, 300000};
+static const int OFFERED_RATES[] = {20000, 50000, 100000, 150000, 200000, 300000};
 
 namespace
 {
