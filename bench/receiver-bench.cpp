@@ -111,16 +111,22 @@ int64_t ArrivedAtOurs(bool storage)
    return storage ? CountRows(L"syslog") : static_cast<int64_t>(GetReceivedSyslogMessageCount());
 }
 
+// With storage on, the processed count beside the stored rows tells a
+// message lost before the processor from a row the writer did not store.
 ReceiverStep MeasureOurStep(bool storage, int rate)
 {
+   uint64_t processedBefore = GetReceivedSyslogMessageCount();
    int64_t before = ArrivedAtOurs(storage);
    auto start = std::chrono::steady_clock::now();
    double sent = Send(OurPort(), rate);
    double seconds = 0;
    int64_t arrived = SettledCountSince([storage] { return ArrivedAtOurs(storage); }, start, &seconds) - before;
+   uint64_t processed = GetReceivedSyslogMessageCount() - processedBefore;
+   std::string stored = storage ? ", stored " + std::to_string(arrived) : "";
    fprintf(stderr,
-           "receiver-bench: ours (storage %s) offered %d/s (sent in %.2f s), %s %lld, lost %lld; the last %.2f s after the first: %.0f/s\n",
-           storage ? "on" : "off", rate, sent, storage ? "stored" : "processed", static_cast<long long>(arrived),
+           "receiver-bench: ours (storage %s) offered %d/s (sent in %.2f s), processed %llu%s, lost %lld; the last %.2f s after the first: "
+           "%.0f/s\n",
+           storage ? "on" : "off", rate, sent, static_cast<unsigned long long>(processed), stored.c_str(),
            static_cast<long long>(MESSAGES - arrived), seconds, arrived / seconds);
    return ReceiverStep{AchievedRate(rate, MESSAGES, sent), MESSAGES - arrived};
 }
