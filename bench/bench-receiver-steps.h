@@ -60,6 +60,26 @@ template <typename Count> int64_t SettledCount(Count count)
    return last;
 }
 
+// As SettledCount, polled every 100 ms; *lastChange is the seconds from
+// start to the last change seen.
+template <typename Count> int64_t SettledCountSince(Count count, std::chrono::steady_clock::time_point start, double *lastChange)
+{
+   int64_t last = count();
+   auto changed = std::chrono::steady_clock::now();
+   while (std::chrono::steady_clock::now() - changed < std::chrono::seconds(1))
+   {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      int64_t now = count();
+      if (now != last)
+      {
+         last = now;
+         changed = std::chrono::steady_clock::now();
+      }
+   }
+   *lastChange = std::chrono::duration<double>(changed - start).count();
+   return last;
+}
+
 // One sender may fall short of the rate asked for.
 inline int AchievedRate(int asked, int messages, double seconds)
 {
@@ -76,14 +96,14 @@ inline int LosslessRate(const std::vector<ReceiverStep> &steps, int messages)
 }
 
 // Our lossless rate and the peer's, and their ratio, as the benchmark's
-// counters and on standard error.
+// counters (their names led by the prefix) and on standard error.
 inline void ReportLosslessRates(benchmark::State &state, const char *what, const char *peer, const std::vector<ReceiverStep> &ours,
-                                const std::vector<ReceiverStep> &theirs, int messages)
+                                const std::vector<ReceiverStep> &theirs, int messages, const std::string &counterPrefix = "")
 {
    int ourRate = LosslessRate(ours, messages), theirRate = LosslessRate(theirs, messages);
    double ratio = (theirRate > 0) ? static_cast<double>(ourRate) / theirRate : 0;
-   state.counters["ours_lossless_per_s"] = ourRate;
-   state.counters[std::string(peer) + "_lossless_per_s"] = theirRate;
-   state.counters["ratio"] = ratio;
+   state.counters[counterPrefix + "ours_lossless_per_s"] = ourRate;
+   state.counters[counterPrefix + peer + "_lossless_per_s"] = theirRate;
+   state.counters[counterPrefix + "ratio"] = ratio;
    fprintf(stderr, "receiver-bench: %s lossless rate ours %d/s, %s %d/s, ratio %.2f\n", what, ourRate, peer, theirRate, ratio);
 }

@@ -1,11 +1,14 @@
 // Syslog over UDP on 127.0.0.1 to our receiver and to rsyslogd writing a
 // file, in the same run: a sender of ours offers 100,000 BSD messages at
 // each of several rates, paced in 1 ms slices, and the messages that
-// arrived are counted (ours: parsed, bound and matched by the processor,
-// storage off, so that the writer's backlog on PostgreSQL does not hold up
-// the steps; rsyslogd: lines in its file). The lossless rate of each is the highest
-// offered rate that lost under 0.1 %. The goals: at least 0.5 of
-// rsyslogd's lossless rate and at least 150,000 messages a second.
+// arrived are counted (rsyslogd: lines in its file). Ours runs the steps
+// twice: with storage off, counting the messages the processor parsed,
+// bound and matched, and with storage on, counting the rows the writer
+// stored in table syslog on PostgreSQL, with the rows a second it stored
+// from the step's first message to its last row. The lossless rate of
+// each is the highest offered rate that lost under 0.1 %. The goals: at
+// least 0.5 of rsyslogd's lossless rate and at least 150,000 messages a
+// second.
 //
 // PostgreSQL: ORVANE_BENCH_PG_ENV names an env file of scripts/pg-test-server.sh;
 // without it the bench starts its own server with that script.
@@ -36,7 +39,7 @@
 extern char **environ;
 
 static constexpr int MESSAGES = 100000;
-static const int OFFERED_RATES[] = {50000, 100000, 150000, 200000, 300000};
+static const int OFFERED_RATES[] = {20000, 50000, 100000, 150000, 200000, 300000};
 
 namespace
 {
@@ -65,6 +68,27 @@ double Send(uint16_t port, int rate)
                     });
 }
 
+// The receiver thread binds its sockets after the start returns: messages
+// sent before would be lost to the first step.
+bool WaitUntilReceiving()
+{
+   static const char probe[] = "<13>Dec 20 10:00:00 bench-host probe: ready";
+   for (int attempt = 0; attempt < 100; attempt++)
+   {
+      uint64_t before = GetReceivedSyslogMessageCount();
+      SendPaced(OurPort(), 1, 1,
+                [](int, size_t *length)
+                {
+                   *length = sizeof(probe) - 1;
+                   return probe;
+                });
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (GetReceivedSyslogMessageCount() > before)
+         return true;
+   }
+   return false;
+}
+
 bool StartOurReceiver()
 {
    if (!StartReceiverBenchDatabase())
@@ -77,21 +101,42 @@ bool StartOurReceiver()
       if (!ConfigWriteStr(name, value, true))
          return false;
    StartSyslogServer();
-   return true;
+   return WaitUntilReceiving();
 }
 
-std::vector<ReceiverStep> MeasureOurs()
+// What has arrived at ours so far: the messages the processor counted
+// with storage off, the rows stored with it on.
+int64_t ArrivedAtOurs(bool storage)
 {
+   return storage ? CountRows(L"syslog") : static_cast<int64_t>(GetReceivedSyslogMessageCount());
+}
+
+// With storage on, the processed count beside the stored rows tells a
+// message lost before the processor from a row the writer did not store.
+ReceiverStep MeasureOurStep(bool storage, int rate)
+{
+   uint64_t processedBefore = GetReceivedSyslogMessageCount();
+   int64_t before = ArrivedAtOurs(storage);
+   auto start = std::chrono::steady_clock::now();
+   double sent = Send(OurPort(), rate);
+   double seconds = 0;
+   int64_t arrived = SettledCountSince([storage] { return ArrivedAtOurs(storage); }, start, &seconds) - before;
+   uint64_t processed = GetReceivedSyslogMessageCount() - processedBefore;
+   std::string stored = storage ? ", stored " + std::to_string(arrived) : "";
+   fprintf(stderr,
+           "receiver-bench: ours (storage %s) offered %d/s (sent in %.2f s), processed %llu%s, lost %lld; the last %.2f s after the first: "
+           "%.0f/s\n",
+           storage ? "on" : "off", rate, sent, static_cast<unsigned long long>(processed), stored.c_str(),
+           static_cast<long long>(MESSAGES - arrived), seconds, arrived / seconds);
+   return ReceiverStep{AchievedRate(rate, MESSAGES, sent), MESSAGES - arrived};
+}
+
+std::vector<ReceiverStep> MeasureOurs(bool storage)
+{
+   ConfigWriteStr(L"Syslog.EnableStorage", storage ? L"1" : L"0", true);
    std::vector<ReceiverStep> steps;
    for (int rate : OFFERED_RATES)
-   {
-      uint64_t before = GetReceivedSyslogMessageCount();
-      double sent = Send(OurPort(), rate);
-      int64_t received = SettledCount([before] { return static_cast<int64_t>(GetReceivedSyslogMessageCount() - before); });
-      fprintf(stderr, "receiver-bench: ours offered %d/s (sent in %.2f s), received %lld, lost %lld\n", rate, sent,
-              static_cast<long long>(received), static_cast<long long>(MESSAGES - received));
-      steps.push_back(ReceiverStep{AchievedRate(rate, MESSAGES, sent), MESSAGES - received});
-   }
+      steps.push_back(MeasureOurStep(storage, rate));
    return steps;
 }
 
@@ -169,10 +214,12 @@ void SyslogOverUdp(benchmark::State &state)
    }
    for (auto _ : state)
    {
-      std::vector<ReceiverStep> ours = MeasureOurs();
+      std::vector<ReceiverStep> ours = MeasureOurs(false);
+      std::vector<ReceiverStep> stored = MeasureOurs(true);
       Rsyslogd rsyslogd;
       std::vector<ReceiverStep> theirs = rsyslogd.running() ? MeasureRsyslog(rsyslogd) : std::vector<ReceiverStep>();
-      ReportLosslessRates(state, "syslog", "rsyslogd", ours, theirs, MESSAGES);
+      ReportLosslessRates(state, "syslog (storage off)", "rsyslogd", ours, theirs, MESSAGES);
+      ReportLosslessRates(state, "syslog (storage on)", "rsyslogd", stored, theirs, MESSAGES, "stored_");
    }
    StopSyslogServer();
 }

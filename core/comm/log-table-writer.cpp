@@ -27,7 +27,7 @@ int LogRecordsPerTransaction(int recordsPerStatement, int recordsPerTransaction)
 }
 
 String LogTableInsertStatement(const wchar_t *table, const wchar_t *columns, const wchar_t *row, const wchar_t *tsdbRow, int rows,
-                               int syntax)
+                               int syntax, bool skipDuplicates)
 {
    StringBuffer query(L"INSERT INTO ");
    query.append(table).append(L" (").append(columns).append(L") VALUES ");
@@ -37,7 +37,7 @@ String LogTableInsertStatement(const wchar_t *table, const wchar_t *columns, con
          query.append(L',');
       query.append((syntax == DB_SYNTAX_TSDB) ? tsdbRow : row);
    }
-   if ((syntax == DB_SYNTAX_PGSQL) || (syntax == DB_SYNTAX_TSDB))
+   if (skipDuplicates && ((syntax == DB_SYNTAX_PGSQL) || (syntax == DB_SYNTAX_TSDB)))
       query.append(L" ON CONFLICT DO NOTHING");
    return String(query);
 }

@@ -9,9 +9,12 @@
 //
 // Transactions hold up to "DBWriter.MaxRecordsPerTransaction" records, a
 // whole number of statements of "DBWriter.MaxRecordsPerStatement" rows, and
-// end early when no record arrives within 500 ms. Ids are taken from the
-// table's counter as records are written. A fenced server rolls back and
-// the writer ends.
+// end early when no record is waiting: within their first 500 ms they wait
+// for one, after it they take only what is queued, since a trickle of
+// records would otherwise keep a transaction open, its rows unseen, until
+// it is full. Ids are taken from the
+// table's counter as records are written, unless the records carry their
+// own. A fenced server rolls back and the writer ends.
 #pragma once
 
 #include <ovcore-configvars.h>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +50,10 @@ template <class Record> struct LogTable
    // The row in the COPY text format, ended by a line feed.
    void (*appendCopyRow)(std::string *data, uint64_t id, const Record &record);
    void (*reportRefused)(uint64_t id, const Record &record, const wchar_t *errorText);
+   // Null when rows are numbered from nextId, which makes a duplicate id a
+   // row already written, skipped; else the id the record was given before
+   // it was queued, and a duplicate is refused like any other bad row.
+   uint64_t (*recordId)(const Record &record);
 };
 
 // max(idColumn) + 1 of the table, 0 when it is empty or cannot be read.
@@ -55,9 +63,9 @@ uint64_t NextFreeStoredLogId(const wchar_t *table, const wchar_t *idColumn);
 // least one statement and a whole number of them.
 int LogRecordsPerTransaction(int recordsPerStatement, int recordsPerTransaction);
 // The insert of rows records with a placeholder per value, in the form of
-// the dialect; duplicate ids are skipped on PostgreSQL.
+// the dialect; with skipDuplicates, duplicate ids are skipped on PostgreSQL.
 String LogTableInsertStatement(const wchar_t *table, const wchar_t *columns, const wchar_t *row, const wchar_t *tsdbRow, int rows,
-                               int syntax);
+                               int syntax, bool skipDuplicates);
 
 // A value of a COPY row and the tab that ends it.
 template <typename T> void AppendCopyNumber(std::string *row, T value)
@@ -69,7 +77,7 @@ void AppendCopyText(std::string *row, const wchar_t *value, size_t maxLength);
 
 template <class Record> String LogTableInsertStatement(const LogTable<Record> &table, int rows, int syntax)
 {
-   return LogTableInsertStatement(table.name, table.columns, table.row, table.tsdbRow, rows, syntax);
+   return LogTableInsertStatement(table.name, table.columns, table.row, table.tsdbRow, rows, syntax, table.recordId == nullptr);
 }
 
 template <class Record> class LogTableRows
@@ -346,6 +354,7 @@ bool WriteLogTableTransaction(const LogTable<Record> &table, Queue *queue, Recor
       return true;
    }
    Record *record = first;
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
    for (int count = 0;;)
    {
       if (HACheckFence())
@@ -356,10 +365,11 @@ bool WriteLogTableTransaction(const LogTable<Record> &table, Queue *queue, Recor
          DBConnectionPoolReleaseConnection(hdb);
          return false;
       }
-      rows->add(hdb, {(*table.nextId)++, record});
+      rows->add(hdb, {(table.recordId != nullptr) ? table.recordId(*record) : (*table.nextId)++, record});
       if (++count >= recordsPerTransaction)
          break;
-      record = queue->getOrBlock(500);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      record = queue->getOrBlock(static_cast<uint32_t>(std::max<int64_t>(left, 0)));
       if (record == nullptr)
          break;
       if (record == ObjectQueue<Record>::stopMarker())

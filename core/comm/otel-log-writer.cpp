@@ -100,7 +100,8 @@ static const LogTable<OtelLogRecord> s_otelLogTable = {
     &g_otelLogNextId,
     BindOtelLogRow,
     AppendOtelLogCopyRow,
-    ReportRefusedOtelLogRow};
+    ReportRefusedOtelLogRow,
+    nullptr};
 
 String OtelLogInsertStatement(int rows, int syntax)
 {

@@ -24,6 +24,7 @@
 #include <ovthread.h>
 
 #include <atomic>
+#include <vector>
 
 #define DEBUG_TAG L"snmp.trap"
 
@@ -208,8 +209,14 @@ static void TrapProcessorThread()
 {
    ThreadSetName("SNMPTrapProc");
    ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap processor started");
-   for (SnmpTrap *trap = WaitForQueuedSnmpTrap(); trap != nullptr; trap = WaitForQueuedSnmpTrap())
-      ProcessTrap(trap);
+   std::vector<SnmpTrap *> traps;
+   for (bool more = true; more;)
+   {
+      more = TakeQueuedSnmpTrapBatch(&traps);
+      for (SnmpTrap *trap : traps)
+         ProcessTrap(trap);
+      traps.clear();
+   }
    ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap processor stopped");
 }
 

@@ -11,9 +11,15 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #define DEBUG_TAG L"snmp.trap"
 #define MAX_CONTEXT_NAME 255
+
+static const size_t TRAPS_PER_TAKE = 256;
+// The processor lets an empty queue fill this long unwoken, so that a flood
+// costs the receiver a wake-up of the processor a batch, not one a trap.
+static const uint32_t GATHER_MS = 1;
 
 static std::atomic<uint64_t> s_receivedTraps{0};
 static std::atomic<int64_t> s_trapId{0};
@@ -41,10 +47,9 @@ size_t SnmpTrapQueueSize()
    return s_processingQueue.size();
 }
 
-SnmpTrap *WaitForQueuedSnmpTrap()
+bool TakeQueuedSnmpTrapBatch(std::vector<SnmpTrap *> *traps)
 {
-   SnmpTrap *trap = s_processingQueue.getOrBlock();
-   return (trap != ObjectQueue<SnmpTrap>::stopMarker()) ? trap : nullptr;
+   return !s_processingQueue.getAll(*traps, TRAPS_PER_TAKE, GATHER_MS, UINT32_MAX);
 }
 
 void StopSnmpTrapQueue()
@@ -80,11 +85,14 @@ void EnqueueSnmpTrap(SNMP_PDU *pdu, const InetAddress &sourceAddress, int32_t zo
 {
    s_receivedTraps.fetch_add(1, std::memory_order_relaxed);
    bool inform = pdu->getCommand() == SNMP_INFORM_REQUEST;
-   wchar_t trapOid[1024] = L"";
-   if (pdu->getTrapId().isValid())
-      pdu->getTrapId().toString(trapOid, 1024);
-   ovlog_debug_tag(DEBUG_TAG, 4, L"Received SNMP %ls %ls from %ls", inform ? L"INFORM-REQUEST" : L"TRAP", trapOid,
-                   sourceAddress.toString().cstr());
+   if (ovlog_get_debug_level_tag(DEBUG_TAG) >= 4)
+   {
+      wchar_t trapOid[1024] = L"";
+      if (pdu->getTrapId().isValid())
+         pdu->getTrapId().toString(trapOid, 1024);
+      ovlog_debug_tag(DEBUG_TAG, 4, L"Received SNMP %ls %ls from %ls", inform ? L"INFORM-REQUEST" : L"TRAP", trapOid,
+                      sourceAddress.toString().cstr());
+   }
    if (inform && (transport != nullptr))
       AnswerInform(*pdu, transport);
    auto trap = new SnmpTrap();

@@ -28,7 +28,10 @@
 
 static const uint32_t READ_TIMEOUT_MS = 2000;
 static const uint32_t READ_ERROR_PAUSE_MS = 100;
+static const int DATAGRAMS_PER_WAKE_UP = 64;
 static const size_t RECEIVE_BUFFER_SIZE = 65507;
+// A burst of traps waits in the kernel while the receiver catches up.
+static const int SOCKET_RECEIVE_BUFFER_SIZE = 4 * 1024 * 1024;
 
 static THREAD s_receiverThread = INVALID_THREAD_HANDLE;
 // Stops the listener even when StopSnmpTrapReceiver is called outside a
@@ -143,6 +146,7 @@ class SNMPTrapListener : public SnmpSocketListener
        : SnmpSocketListener(port, RECEIVE_BUFFER_SIZE), m_localEngine(localEngine)
    {
       setName(L"SNMPTrapReceiver");
+      setReceiveBufferSize(SOCKET_RECEIVE_BUFFER_SIZE);
    }
 
  protected:
@@ -150,28 +154,46 @@ class SNMPTrapListener : public SnmpSocketListener
    void onDatagramReady(SOCKET s) override;
 
  private:
+   bool readDatagram(SNMP_UDPTransport *transport, uint32_t timeoutMs);
+
    SNMP_Engine m_localEngine;
 };
 
+// False when nothing more is to be read now: none is waiting, or the read
+// failed (after its pause).
+bool SNMPTrapListener::readDatagram(SNMP_UDPTransport *transport, uint32_t timeoutMs)
+{
+   SockAddrBuffer sender;
+   socklen_t senderLength = sizeof(sender);
+   SNMP_PDU *pdu = nullptr;
+   int rc = transport->readMessage(&pdu, timeoutMs, &sender.sa, &senderLength, FindTrapSecurityContext);
+   if ((rc > 0) && (pdu != nullptr))
+   {
+      uint16_t port = ntohs((sender.sa.sa_family == AF_INET) ? sender.sa4.sin_port : sender.sa6.sin6_port);
+      HandleReceivedPdu(m_localEngine, transport, pdu, InetAddress::createFromSockaddr(&sender.sa), port);
+      return true;
+   }
+   if ((rc == 0) && (timeoutMs == 0))
+      return false;
+   int error = errno;
+   ovlog_debug_tag(DEBUG_TAG, 8, L"SNMPTrapReceiver: error reading PDU from socket (rc=%d, errno=%d, errtext=\"%hs\")", rc, error,
+                   strerror(error));
+   ThreadSleepMs(READ_ERROR_PAUSE_MS);
+   return false;
+}
+
+// A flood is read on while datagrams wait, up to a batch a wake-up, so that
+// the wait loop is not asked again for every trap.
 void SNMPTrapListener::onDatagramReady(SOCKET s)
 {
    SNMP_UDPTransport *transport = findTransport(s);
    if (transport == nullptr)
       return;
-   SockAddrBuffer sender;
-   socklen_t senderLength = sizeof(sender);
-   SNMP_PDU *pdu = nullptr;
-   int rc = transport->readMessage(&pdu, READ_TIMEOUT_MS, &sender.sa, &senderLength, FindTrapSecurityContext);
-   if ((rc > 0) && (pdu != nullptr))
+   for (int i = 0; i < DATAGRAMS_PER_WAKE_UP; i++)
    {
-      uint16_t port = ntohs((sender.sa.sa_family == AF_INET) ? sender.sa4.sin_port : sender.sa6.sin6_port);
-      HandleReceivedPdu(m_localEngine, transport, pdu, InetAddress::createFromSockaddr(&sender.sa), port);
-      return;
+      if (!readDatagram(transport, (i == 0) ? READ_TIMEOUT_MS : 0))
+         return;
    }
-   int error = errno;
-   ovlog_debug_tag(DEBUG_TAG, 8, L"SNMPTrapReceiver: error reading PDU from socket (rc=%d, errno=%d, errtext=\"%hs\")", rc, error,
-                   strerror(error));
-   ThreadSleepMs(READ_ERROR_PAUSE_MS);
 }
 
 static void TrapReceiverThread()

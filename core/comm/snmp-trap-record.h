@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 struct SnmpTrap
 {
@@ -26,9 +27,10 @@ struct SnmpTrap
    uint32_t sourceNodeId = 0;
 };
 
-// The processing queue EnqueueSnmpTrap fills: the next record (blocking),
-// null once the stop marker is taken.
-SnmpTrap *WaitForQueuedSnmpTrap();
+// The processing queue EnqueueSnmpTrap fills: moves the next records to the
+// end of traps, waiting for the first; false once the stop marker is taken
+// (the records before it are still moved).
+bool TakeQueuedSnmpTrapBatch(std::vector<SnmpTrap *> *traps);
 size_t SnmpTrapQueueSize();
 void StopSnmpTrapQueue();
 // The trap id counter, the id of the newest trap; it is only ever raised.

@@ -1,20 +1,23 @@
-// The trap log writer: one thread, one prepared statement and one transaction a batch.
+// The trap log writer, run by the thread "SNMPTrapWrt" as every log table
+// writer runs (log-table-writer.h): one COPY a transaction on PostgreSQL,
+// which keeps up with the receiver where one insert and savepoint a row did
+// not. Traps keep the ids the receiver gave them.
+#include "log-table-writer.h"
 #include "snmp-trap-record.h"
 
 #include "ovcore-comm-queues.h"
-#include "ovcore-configvars.h"
-#include "ovcore-ha.h"
 
-#include <ovdb.h>
 #include <ovlog.h>
 #include <ovqueue.h>
 #include <ovthread.h>
 
 #include <atomic>
-
-#include <algorithm>
+#include <string>
 
 #define DEBUG_TAG L"snmp.trap"
+
+static const size_t MAX_ADDRESS = 48;
+static const size_t MAX_TRAP_OID = 255;
 
 static ObjectQueue<SnmpTrap> s_writerQueue(1024, Ownership::True);
 static THREAD s_writerThread = INVALID_THREAD_HANDLE;
@@ -26,109 +29,57 @@ void QueueSnmpTrapForWriting(SnmpTrap *trap)
    s_writerQueue.put(trap);
 }
 
-static bool IsPostgreSQLFamily()
+static void BindTrapRow(db_statement_t *stmt, int base, uint64_t id, const SnmpTrap &trap)
 {
-   return (g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_TSDB);
+   DBBind(stmt, base + 1, DB_SQLTYPE_BIGINT, static_cast<int64_t>(id));
+   DBBind(stmt, base + 2, DB_SQLTYPE_BIGINT, static_cast<int64_t>(trap.timestamp));
+   DBBind(stmt, base + 3, DB_SQLTYPE_VARCHAR, trap.sourceAddress.toString().cstr(), DB_BIND_TRANSIENT, static_cast<int>(MAX_ADDRESS));
+   DBBind(stmt, base + 4, DB_SQLTYPE_INTEGER, trap.sourceNodeId);
+   DBBind(stmt, base + 5, DB_SQLTYPE_INTEGER, trap.zoneUIN);
+   DBBind(stmt, base + 6, DB_SQLTYPE_VARCHAR, trap.pdu->getTrapId().toString().cstr(), DB_BIND_TRANSIENT, static_cast<int>(MAX_TRAP_OID));
+   DBBind(stmt, base + 7, DB_SQLTYPE_TEXT, trap.varbinds.cstr(), DB_BIND_STATIC);
 }
 
-static bool InsertTrapRow(db_statement_t *stmt, const SnmpTrap &trap)
+static void AppendTrapCopyRow(std::string *data, uint64_t id, const SnmpTrap &trap)
 {
-   String address = trap.sourceAddress.toString();
-   String oid = trap.pdu->getTrapId().toString();
-   DBBind(stmt, 1, DB_SQLTYPE_BIGINT, trap.id);
-   DBBind(stmt, 2, DB_SQLTYPE_BIGINT, static_cast<int64_t>(trap.timestamp));
-   DBBind(stmt, 3, DB_SQLTYPE_VARCHAR, address.cstr(), DB_BIND_STATIC);
-   DBBind(stmt, 4, DB_SQLTYPE_INTEGER, trap.sourceNodeId);
-   DBBind(stmt, 5, DB_SQLTYPE_INTEGER, trap.zoneUIN);
-   DBBind(stmt, 6, DB_SQLTYPE_VARCHAR, oid.cstr(), DB_BIND_STATIC);
-   DBBind(stmt, 7, DB_SQLTYPE_TEXT, trap.varbinds.cstr(), DB_BIND_STATIC);
-   return DBExecute(stmt);
+   AppendCopyNumber(data, static_cast<int64_t>(id));
+   AppendCopyNumber(data, static_cast<int64_t>(trap.timestamp));
+   AppendCopyText(data, trap.sourceAddress.toString().cstr(), MAX_ADDRESS);
+   AppendCopyNumber(data, trap.sourceNodeId);
+   AppendCopyNumber(data, trap.zoneUIN);
+   AppendCopyText(data, trap.pdu->getTrapId().toString().cstr(), MAX_TRAP_OID);
+   DBAppendCopyValue(data, trap.varbinds.cstr());
+   data->push_back('\n');
 }
 
-// On PostgreSQL a failed statement aborts the whole transaction; a savepoint
-// around each row keeps the rows before and after a refused one.
-static void WriteTrapRow(db_handle_t *hdb, db_statement_t *stmt, const SnmpTrap &trap, bool savepoints)
+static void ReportRefusedTrapRow(uint64_t id, const SnmpTrap &, const wchar_t *errorText)
 {
-   auto insert = [stmt, &trap] { return InsertTrapRow(stmt, trap); };
-   if (savepoints ? DBWriteInSavepoint(hdb, insert) : insert())
-      return;
-   ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SNMP trap %lld could not be written to the trap log", static_cast<long long>(trap.id));
+   ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SNMP trap %lld could not be written to the trap log (%ls)", static_cast<long long>(id),
+                   errorText);
 }
 
-enum class BatchEnd
+static uint64_t TrapId(const SnmpTrap &trap)
 {
-   Continue,
-   Stop,
-   Fenced
-};
-
-// Writes the first record and whatever follows it without waiting, up to the batch size.
-static BatchEnd WriteBatch(db_handle_t *hdb, db_statement_t *stmt, SnmpTrap *first, int maxRecords)
-{
-   bool savepoints = IsPostgreSQLFamily();
-   SnmpTrap *trap = first;
-   for (int count = 0;;)
-   {
-      if (HACheckFence())
-      {
-         delete trap;
-         return BatchEnd::Fenced;
-      }
-      WriteTrapRow(hdb, stmt, *trap, savepoints);
-      delete trap;
-      if (++count >= maxRecords)
-         return BatchEnd::Continue;
-      trap = s_writerQueue.get();
-      if (trap == nullptr)
-         return BatchEnd::Continue;
-      if (trap == ObjectQueue<SnmpTrap>::stopMarker())
-         return BatchEnd::Stop;
-   }
+   return static_cast<uint64_t>(trap.id);
 }
 
-static const wchar_t *TrapInsertStatement()
-{
-   return (g_dbSyntax == DB_SYNTAX_TSDB)
-              ? L"INSERT INTO snmp_trap_log (trap_id,trap_timestamp,ip_addr,object_id,zone_uin,trap_oid,trap_varlist) "
-                L"VALUES (?,to_timestamp(?),?,?,?,?,?)"
-              : L"INSERT INTO snmp_trap_log (trap_id,trap_timestamp,ip_addr,object_id,zone_uin,trap_oid,trap_varlist) VALUES (?,?,?,?,?,?,?)";
-}
-
-// False when the writer is to end.
-static bool WriteFrom(SnmpTrap *first, int maxRecords)
-{
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepare(hdb, TrapInsertStatement(), true);
-   if (stmt == nullptr)
-   {
-      ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"SNMP trap %lld could not be written to the trap log", static_cast<long long>(first->id));
-      delete first;
-      DBConnectionPoolReleaseConnection(hdb);
-      return true;
-   }
-   DBBegin(hdb);
-   BatchEnd end = WriteBatch(hdb, stmt, first, maxRecords);
-   if (end == BatchEnd::Fenced)
-      DBRollback(hdb);
-   else
-      DBCommit(hdb);
-   DBFreeStatement(stmt);
-   DBConnectionPoolReleaseConnection(hdb);
-   return end == BatchEnd::Continue;
-}
+static const LogTable<SnmpTrap> s_trapLogTable = {L"snmp_trap_log",
+                                                  L"trap_id,trap_timestamp,ip_addr,object_id,zone_uin,trap_oid,trap_varlist",
+                                                  7,
+                                                  L"(?,?,?,?,?,?,?)",
+                                                  L"(?,to_timestamp(?),?,?,?,?,?)",
+                                                  "SNMPTrapWrt",
+                                                  L"SNMP trap database writer",
+                                                  DEBUG_TAG,
+                                                  nullptr,
+                                                  BindTrapRow,
+                                                  AppendTrapCopyRow,
+                                                  ReportRefusedTrapRow,
+                                                  TrapId};
 
 static void TrapWriterThread()
 {
-   ThreadSetName("SNMPTrapWrt");
-   ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap database writer started");
-   int maxRecords = std::max(1, ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000));
-   for (;;)
-   {
-      SnmpTrap *trap = s_writerQueue.getOrBlock();
-      if ((trap == ObjectQueue<SnmpTrap>::stopMarker()) || !WriteFrom(trap, maxRecords))
-         break;
-   }
-   ovlog_debug_tag(DEBUG_TAG, 1, L"SNMP trap database writer stopped");
+   RunLogTableWriter(s_trapLogTable, &s_writerQueue);
 }
 
 int64_t GetSnmpTrapWriterQueueSize()

@@ -1,145 +1,106 @@
-// The writer of table syslog, run by the thread "SyslogWriter": up to
-// "DBWriter.MaxRecordsPerTransaction" records per transaction through one
-// prepared insert, every value bound. On PostgreSQL a refused row aborts
-// the transaction, so a batch with one is rolled back and written again
-// row by row in savepoints: only the refused rows are lost, each logged
-// with its id.
+// The writer of table syslog, run by the thread "SyslogWriter" as every
+// log table writer runs (log-table-writer.h): one COPY a transaction on
+// PostgreSQL, which keeps up with the UDP receiver where one insert a row
+// did not. Records keep the ids the processor gave them; times are 64-bit
+// and a refused row is logged with its id.
+#include "log-table-writer.h"
 #include "syslog-service.h"
 
-#include <ovcore-configvars.h>
-#include <ovcore-ha.h>
-
-#include <ovdb.h>
 #include <ovlog.h>
-#include <ovthread.h>
+#include <ovtypes.h>
 #include <ovunicode.h>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
+#include <string>
 
-#define SYSLOG_COLUMNS                                                                                                                     \
-   L"msg_id,msg_timestamp,facility,severity,source_object_id,zone_uin,hostname,msg_tag,msg_text,msg_procid,msg_msgid,msg_sd"
+static const size_t MAX_HOST_NAME = 127;
+static const size_t MAX_TAG = 48;
+static const size_t MAX_PROCESS_ID = 128;
+static const size_t MAX_MESSAGE_ID = 32;
 
-static const wchar_t *InsertStatement()
+static const wchar_t *TextOf(const SyslogMessage &r)
 {
-   return (g_dbSyntax == DB_SYNTAX_TSDB) ? L"INSERT INTO syslog (" SYSLOG_COLUMNS L") VALUES (?,to_timestamp(?),?,?,?,?,?,?,?,?,?,?)"
-                                         : L"INSERT INTO syslog (" SYSLOG_COLUMNS L") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
+   return (r.getWideText() != nullptr) ? r.getWideText() : L"";
 }
 
-static bool AbortsTransactionOnError()
+static const char *StructuredDataOf(const SyslogMessage &r)
 {
-   return (g_dbSyntax == DB_SYNTAX_PGSQL) || (g_dbSyntax == DB_SYNTAX_TSDB);
+   return (r.getStructuredData() != nullptr) ? r.getStructuredData() : "";
 }
 
 // Header texts may hold any bytes; decoding replaces what is not UTF-8, which
 // PostgreSQL would refuse.
-static void BindHeaderText(db_statement_t *stmt, int pos, const char *text, int maxLength)
+static void BindHeaderText(db_statement_t *stmt, int pos, const char *text, size_t maxLength)
 {
-   DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, WideStringFromUTF8String(text), DB_BIND_DYNAMIC, maxLength);
+   DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, WideStringFromUTF8String(text), DB_BIND_DYNAMIC, static_cast<int>(maxLength));
 }
 
-static bool InsertRecord(db_statement_t *stmt, const SyslogMessage &r, wchar_t *errorText)
+static void AppendHeaderText(std::string *data, const char *text, size_t maxLength)
 {
-   DBBind(stmt, 1, DB_SQLTYPE_BIGINT, r.getId());
-   DBBind(stmt, 2, DB_SQLTYPE_BIGINT, static_cast<int64_t>(r.getTimestamp()));
-   DBBind(stmt, 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(r.getFacility()));
-   DBBind(stmt, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(r.getSeverity()));
-   DBBind(stmt, 5, DB_SQLTYPE_INTEGER, r.getSourceObjectId());
-   DBBind(stmt, 6, DB_SQLTYPE_INTEGER, r.getZoneUIN());
-   BindHeaderText(stmt, 7, r.getHostName(), 127);
-   BindHeaderText(stmt, 8, r.getTag(), 48);
-   DBBind(stmt, 9, DB_SQLTYPE_TEXT, (r.getWideText() != nullptr) ? r.getWideText() : L"", DB_BIND_STATIC);
-   BindHeaderText(stmt, 10, r.getProcessId(), 128);
-   BindHeaderText(stmt, 11, r.getMessageId(), 32);
-   const char *sd = (r.getStructuredData() != nullptr) ? r.getStructuredData() : "";
-   DBBind(stmt, 12, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(sd), DB_BIND_STATIC);
-   return DBExecuteEx(stmt, errorText);
+   wchar_t *decoded = WideStringFromUTF8String(text);
+   AppendCopyText(data, decoded, maxLength);
+   MemFree(decoded);
 }
 
-static void ReportRefusedRecord(const SyslogMessage &r, const wchar_t *errorText)
+static void BindSyslogRow(db_statement_t *stmt, int base, uint64_t id, const SyslogMessage &r)
 {
-   ovlog_write_tag(OVLOG_ERROR, SYSLOG_DEBUG_TAG, L"Syslog record %llu refused by the database (%ls)",
-                   static_cast<unsigned long long>(r.getId()), errorText);
+   DBBind(stmt, base + 1, DB_SQLTYPE_BIGINT, id);
+   DBBind(stmt, base + 2, DB_SQLTYPE_BIGINT, static_cast<int64_t>(r.getTimestamp()));
+   DBBind(stmt, base + 3, DB_SQLTYPE_INTEGER, static_cast<int32_t>(r.getFacility()));
+   DBBind(stmt, base + 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(r.getSeverity()));
+   DBBind(stmt, base + 5, DB_SQLTYPE_INTEGER, r.getSourceObjectId());
+   DBBind(stmt, base + 6, DB_SQLTYPE_INTEGER, r.getZoneUIN());
+   BindHeaderText(stmt, base + 7, r.getHostName(), MAX_HOST_NAME);
+   BindHeaderText(stmt, base + 8, r.getTag(), MAX_TAG);
+   DBBind(stmt, base + 9, DB_SQLTYPE_TEXT, TextOf(r), DB_BIND_STATIC);
+   BindHeaderText(stmt, base + 10, r.getProcessId(), MAX_PROCESS_ID);
+   BindHeaderText(stmt, base + 11, r.getMessageId(), MAX_MESSAGE_ID);
+   DBBind(stmt, base + 12, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, const_cast<char *>(StructuredDataOf(r)), DB_BIND_STATIC);
 }
 
-// The batch again in a new transaction, each row in a savepoint of its own.
-static void WriteRowByRow(db_handle_t *hdb, db_statement_t *stmt, const std::vector<std::unique_ptr<SyslogMessage>> &batch)
+static void AppendSyslogCopyRow(std::string *data, uint64_t id, const SyslogMessage &r)
 {
-   DBRollback(hdb);
-   DBBegin(hdb);
-   for (const auto &record : batch)
-   {
-      wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-      if (!DBWriteInSavepoint(hdb, [&] { return InsertRecord(stmt, *record, errorText); }))
-         ReportRefusedRecord(*record, errorText);
-   }
+   AppendCopyNumber(data, id);
+   AppendCopyNumber(data, static_cast<int64_t>(r.getTimestamp()));
+   AppendCopyNumber(data, static_cast<int32_t>(r.getFacility()));
+   AppendCopyNumber(data, static_cast<int32_t>(r.getSeverity()));
+   AppendCopyNumber(data, r.getSourceObjectId());
+   AppendCopyNumber(data, r.getZoneUIN());
+   AppendHeaderText(data, r.getHostName(), MAX_HOST_NAME);
+   AppendHeaderText(data, r.getTag(), MAX_TAG);
+   AppendCopyText(data, TextOf(r), 0);
+   AppendHeaderText(data, r.getProcessId(), MAX_PROCESS_ID);
+   AppendHeaderText(data, r.getMessageId(), MAX_MESSAGE_ID);
+   DBAppendCopyValueUTF8(data, StructuredDataOf(r));
+   data->push_back('\n');
 }
 
-// One transaction, starting with the record given; ends early when no
-// record is waiting. False when the server is fenced: the transaction is
-// rolled back and the writer ends.
-static bool WriteBatch(SyslogQueue *queue, SyslogMessage *first, int maxRecords, bool *stop)
+static void ReportRefusedSyslogRow(uint64_t id, const SyslogMessage &, const wchar_t *errorText)
 {
-   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
-   db_statement_t *stmt = DBPrepare(hdb, InsertStatement());
-   if (stmt == nullptr)
-   {
-      delete first;
-      DBConnectionPoolReleaseConnection(hdb);
-      return true;
-   }
-   DBBegin(hdb);
-   std::vector<std::unique_ptr<SyslogMessage>> batch;
-   bool aborted = false;
-   for (SyslogMessage *record = first; record != nullptr;)
-   {
-      if (HACheckFence())
-      {
-         delete record;
-         DBRollback(hdb);
-         DBFreeStatement(stmt);
-         DBConnectionPoolReleaseConnection(hdb);
-         return false;
-      }
-      batch.emplace_back(record);
-      wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
-      if (!aborted && !InsertRecord(stmt, *record, errorText))
-      {
-         if (AbortsTransactionOnError())
-            aborted = true;
-         else
-            ReportRefusedRecord(*record, errorText);
-      }
-      if (static_cast<int>(batch.size()) >= maxRecords)
-         break;
-      record = queue->get();
-      if (record == SyslogQueue::stopMarker())
-      {
-         *stop = true;
-         break;
-      }
-   }
-   if (aborted)
-      WriteRowByRow(hdb, stmt, batch);
-   DBCommit(hdb);
-   DBFreeStatement(stmt);
-   DBConnectionPoolReleaseConnection(hdb);
-   return true;
+   ovlog_write_tag(OVLOG_ERROR, SYSLOG_DEBUG_TAG, L"Syslog record %llu refused by the database (%ls)", static_cast<unsigned long long>(id),
+                   errorText);
 }
+
+static uint64_t SyslogRecordId(const SyslogMessage &r)
+{
+   return r.getId();
+}
+
+static const LogTable<SyslogMessage> s_syslogTable = {
+    L"syslog",
+    L"msg_id,msg_timestamp,facility,severity,source_object_id,zone_uin,hostname,msg_tag,msg_text,msg_procid,msg_msgid,msg_sd",
+    12,
+    L"(?,?,?,?,?,?,?,?,?,?,?,?)",
+    L"(?,to_timestamp(?),?,?,?,?,?,?,?,?,?,?)",
+    "SyslogWriter",
+    L"Syslog writer thread",
+    SYSLOG_DEBUG_TAG,
+    nullptr,
+    BindSyslogRow,
+    AppendSyslogCopyRow,
+    ReportRefusedSyslogRow,
+    SyslogRecordId};
 
 void SyslogWriter(SyslogQueue *queue)
 {
-   ThreadSetName("SyslogWriter");
-   ovlog_debug_tag(SYSLOG_DEBUG_TAG, 1, L"Syslog writer thread started");
-   int maxRecords = std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerTransaction", 1000), 1);
-   for (bool stop = false; !stop;)
-   {
-      SyslogMessage *record = queue->getOrBlock();
-      if (record == SyslogQueue::stopMarker())
-         break;
-      if (!WriteBatch(queue, record, maxRecords, &stop))
-         return;
-   }
-   ovlog_debug_tag(SYSLOG_DEBUG_TAG, 1, L"Syslog writer thread stopped");
+   RunLogTableWriter(s_syslogTable, queue);
 }

@@ -63,7 +63,8 @@ static const LogTable<WindowsEvent> s_winEventLogTable = {
     &g_winEventNextId,
     BindWindowsEventRow,
     AppendWindowsEventCopyRow,
-    ReportRefusedWindowsEventRow};
+    ReportRefusedWindowsEventRow,
+    nullptr};
 
 void WindowsEventWriter(WindowsEventQueue *queue)
 {

@@ -49,6 +49,8 @@ SOCKET SocketListener::bindSocket(const InetAddress &address)
    // IPv4 socket's bind fail on a shared port.
    if (address.getFamily() == AF_INET6)
       setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
+   if (m_receiveBufferSize > 0)
+      setsockopt(s, SOL_SOCKET, SO_RCVBUF, &m_receiveBufferSize, sizeof(m_receiveBufferSize));
 
    SockAddrBuffer sa;
    address.fillSockAddr(&sa, (m_boundPort != 0) ? m_boundPort : m_port);

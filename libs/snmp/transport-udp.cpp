@@ -132,6 +132,9 @@ bool SNMP_UDPTransport::awaitDatagram(uint32_t timeoutMs, int *flags)
       return true;
    }
    *flags = MSG_DONTWAIT;
+   // Without a wait the non-blocking read itself tells whether one is there.
+   if (timeoutMs == 0)
+      return true;
    struct pollfd pfd = {m_socket, POLLIN, 0};
    int ready;
    do

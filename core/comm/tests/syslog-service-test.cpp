@@ -26,8 +26,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -165,6 +174,37 @@ TEST_F(SyslogServiceTest, MessagesRsyslogForwardsOverUdpAreStored)
    ASSERT_TRUE(WaitUntil([] { return Rows(L"msg_tag='sshd'") >= 1; }));
 }
 
+// More datagrams than one read takes, waiting before the receiver reads
+// them, an empty one among them; texts with what COPY must escape.
+TEST_F(SyslogServiceTest, ABurstOfDatagramsIsStoredInFullEachWithItsOwnText)
+{
+   const int count = 300;
+   int s = socket(AF_INET, SOCK_DGRAM, 0);
+   ASSERT_GE(s, 0);
+   sockaddr_in target = {};
+   target.sin_family = AF_INET;
+   target.sin_port = htons(TestPort());
+   target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   auto send = [s, &target](const std::string &text)
+   {
+      return sendto(s, text.data(), text.size(), 0, reinterpret_cast<sockaddr *>(&target), sizeof(target)) ==
+             static_cast<ssize_t>(text.size());
+   };
+   // The receiver binds its socket on its own thread, after the start returned.
+   for (int attempt = 0; (attempt < 50) && (Rows(L"hostname='probe'") == 0); attempt++)
+   {
+      ASSERT_TRUE(send("<13>Dec 20 10:00:00 probe app: ready"));
+      WaitUntil([] { return Rows(L"hostname='probe'") > 0; }, 200);
+   }
+   ASSERT_TRUE(send(""));
+   for (int i = 0; i < count; i++)
+      ASSERT_TRUE(send("<13>Dec 20 10:00:00 burst app: message " + std::to_string(i) + "\tend \\ done"));
+   close(s);
+   ASSERT_TRUE(WaitUntil([] { return Rows(L"hostname='burst'") == count; })) << Rows(L"hostname='burst'");
+   EXPECT_EQ(std::stoi(QueryValue(L"SELECT count(DISTINCT msg_text) FROM syslog WHERE hostname='burst'")), count);
+   EXPECT_EQ(Column(L"msg_text", L"msg_text LIKE 'app: message 299%'"), L"app: message 299\tend \\ done");
+}
+
 TEST_F(SyslogServiceTest, UnknownSourcesAreCountedThenDroppedOrKeptAsTheSettingsSay)
 {
    SyslogRecordingSession session;
@@ -238,4 +278,32 @@ TEST_F(SyslogServiceTest, ABatchLosesOnlyTheRowTheDatabaseRefuses)
    EXPECT_EQ(Column(L"msg_text", L"msg_id=900002"), L"old");
    EXPECT_EQ(Column(L"msg_text", L"msg_id=900003"), L"it's a 'quoted' text");
    EXPECT_EQ(Column(L"msg_timestamp", L"msg_id=900001"), L"5000000000");
+}
+
+// One record every 100 ms never leaves the writer 500 ms without one: its
+// transaction must still end, or no row shows until a thousand have come.
+TEST_F(SyslogServiceTest, ATrickleOfRecordsIsStoredWhileItGoesOn)
+{
+   SyslogQueue queue(256, Ownership::True);
+   std::thread writer([&queue] { SyslogWriter(&queue); });
+   std::atomic<bool> stop{false};
+   std::thread trickle(
+       [&]
+       {
+          for (uint64_t id = 910001; !stop && (id < 910100); id++)
+          {
+             const char *text = "<13>a trickle";
+             auto record = new SyslogMessage(Address(L"10.8.0.1"), time(nullptr), 0, 0, text, strlen(text));
+             record->parse(true);
+             record->setId(id);
+             record->setWideText(L"a trickle");
+             queue.put(record);
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+       });
+   EXPECT_TRUE(WaitUntil([] { return Rows(L"msg_id >= 910001") > 0; }));
+   stop = true;
+   trickle.join();
+   queue.putStopMarker();
+   writer.join();
 }

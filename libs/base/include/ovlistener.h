@@ -32,6 +32,10 @@ class SocketListener
    // of both families; an address listens on its own family only.
    void setListenAddress(const wchar_t *address);
    void setName(const wchar_t *name);
+   // The receive buffer asked of the system for every socket, in bytes (the
+   // system caps it at its own maximum); 0 keeps the system's default.
+   // Takes effect at initialize.
+   void setReceiveBufferSize(int bytes) { m_receiveBufferSize = bytes; }
 
    // Binds (and listens, for streams); false, with a log line, when no
    // socket could.
@@ -60,6 +64,7 @@ class SocketListener
    uint16_t m_boundPort = 0;
    bool m_allowIPv4;
    bool m_allowIPv6;
+   int m_receiveBufferSize = 0;
    InetAddress m_listenAddress;
    wchar_t m_name[64] = L"Unnamed";
    SOCKET m_socketV4 = INVALID_SOCKET;

@@ -23,6 +23,15 @@ class RecordingListener : public GenericSocketListener
 
    RecordingListener() : GenericSocketListener(0, true, true) { setName(L"Test"); }
 
+   int receiveBufferSize(size_t index) const
+   {
+      int size = 0;
+      socklen_t length = sizeof(size);
+      getsockopt(getSocket(index), SOL_SOCKET, SO_RCVBUF, &size, &length);
+      return size;
+   }
+   using GenericSocketListener::getSocketCount;
+
    bool waitFor(size_t count)
    {
       std::unique_lock<std::mutex> guard(lock);
@@ -95,4 +104,18 @@ TEST(GenericSocketListener, AnAddressThisHostDoesNotHaveFailsToInitialize)
    RecordingListener listener;
    listener.setListenAddress(L"192.0.2.1");
    EXPECT_FALSE(listener.initialize());
+}
+
+// The system caps what is asked at its own maximum, so the test asks for
+// more than its default only.
+TEST(GenericSocketListener, EverySocketGetsTheReceiveBufferAskedFor)
+{
+   RecordingListener plain;
+   ASSERT_TRUE(plain.initialize());
+   RecordingListener large;
+   large.setReceiveBufferSize(4 * 1024 * 1024);
+   ASSERT_TRUE(large.initialize());
+   ASSERT_EQ(large.getSocketCount(), plain.getSocketCount());
+   for (size_t i = 0; i < large.getSocketCount(); i++)
+      EXPECT_GT(large.receiveBufferSize(i), plain.receiveBufferSize(i)) << "socket " << i;
 }

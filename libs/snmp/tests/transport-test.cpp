@@ -347,3 +347,44 @@ TEST(SnmpTransport, ListenerSocketDecodesWithTheSendersContext)
    s_listenerContext = nullptr;
    closesocket(s);
 }
+
+// A listener drains its socket with reads that do not wait: nothing waiting
+// must answer 0 (not an error, which costs the listener a pause), and a
+// waiting trap must be read.
+TEST(SnmpTransport, ListenerSocketReadWithoutWaitingTellsNothingWaitingFromAnError)
+{
+   uint16_t port;
+   SOCKET s = ListenerSocket(&port);
+   ASSERT_NE(INVALID_SOCKET, s);
+   SNMP_UDPTransport listener(s);
+   SNMP_SecurityContext community("public");
+   s_listenerContext = &community;
+   SNMP_PDU *pdu = nullptr;
+   SockAddrBuffer sender;
+   socklen_t senderLength = sizeof(sender);
+   EXPECT_EQ(0, listener.readMessage(&pdu, 0, &sender.sa, &senderLength, FindListenerContext));
+   EXPECT_EQ(nullptr, pdu);
+
+   SNMP_PDU trap(SNMP_TRAP, SNMP_VERSION_2C, SNMP_ObjectId::parse(L".1.3.6.1.6.3.1.1.5.3"), 100, 1);
+   BYTE *bytes = nullptr;
+   size_t size = trap.encode(&bytes, &community);
+   SOCKET out = socket(AF_INET, SOCK_DGRAM, 0);
+   SockAddrBuffer target;
+   InetAddress::LOOPBACK.fillSockAddr(&target, port);
+   ASSERT_EQ(static_cast<ssize_t>(size), sendto(out, bytes, size, 0, &target.sa, sizeof(target.sa4)));
+   MemFree(bytes);
+   closesocket(out);
+   int rc = 0;
+   for (int attempt = 0; (attempt < 100) && (rc == 0); attempt++)
+   {
+      senderLength = sizeof(sender);
+      rc = listener.readMessage(&pdu, 0, &sender.sa, &senderLength, FindListenerContext);
+      if (rc == 0)
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   }
+   ASSERT_GT(rc, 0);
+   std::unique_ptr<SNMP_PDU> received(pdu);
+   ASSERT_NE(nullptr, received);
+   EXPECT_EQ(SNMP_TRAP, received->getCommand());
+   EXPECT_STREQ("public", received->getCommunity());
+}
