@@ -201,7 +201,7 @@ class OVSL_VariableSystem
    int m_restorePointCount;
    int m_restorePointCapacity;
    bool m_suspended; // the restore points keep what a call took back
-   OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes
+   OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes, read only there
    // A recycled local scope keeps the records of its last activation at
    // [m_count, m_parkedCount): the next activation of the same function
    // creates the same names in the same order and takes them back.
