@@ -47,6 +47,8 @@ template <typename T> class OVSL_Stack
          grow();
       *m_top++ = entry;
    }
+   // The caller made sure of the room: size() below capacity().
+   void pushWithinRoom(const T &entry) { *m_top++ = entry; }
    // The caller checks size() first.
    T pop() { return *--m_top; }
    T &peek() { return m_top[-1]; }
@@ -57,6 +59,7 @@ template <typename T> class OVSL_Stack
    void drop(int count) { m_top -= count; }
 
    int size() const { return static_cast<int>(m_top - m_data); }
+   int capacity() const { return static_cast<int>(m_limit - m_data); }
    bool isEmpty() const { return m_top == m_data; }
    T &at(int index) { return m_data[index]; }
    void clear() { m_top = m_data; }

@@ -201,7 +201,7 @@ class OVSL_VariableSystem
    int m_restorePointCount;
    int m_restorePointCapacity;
    bool m_suspended; // the restore points keep what a call took back
-   OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes
+   OVSL_VariableSystem *m_nextFree; // the VM's list of recycled local scopes, read only there
    // A recycled local scope keeps the records of its last activation at
    // [m_count, m_parkedCount): the next activation of the same function
    // creates the same names in the same order and takes them back.
@@ -241,12 +241,13 @@ class OVSL_VariableSystem
    // parks the callee's scope; restore points and an index go out of line.
    void park()
    {
-      if (m_restorePointCount > 0 || m_index != nullptr)
+      // Each pair of tests is one branch: both sides are plain loads.
+      if ((m_restorePointCount > 0) | (m_index != nullptr))
          dropReferencesAndIndex();
       forgetFrameSlotsBut(m_keptFrameSlots);
       // One parameter bound from one argument, the commonest activation,
       // without the loops.
-      if (m_heldCount == 1 && m_count == 1)
+      if ((m_heldCount == 1) & (m_count == 1))
       {
          OVSL_Value *argument = m_heldArguments[0];
          if (argument != nullptr && argument->decRefCount() == 0)

@@ -233,7 +233,11 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_Stack<OVSL_Value *> m_dataStack;
    OVSL_Stack<OVSL_CallFrame> m_controlStack;
    OVSL_Stack<OVSL_TryFrame> m_tryFrames;
-   int32_t m_callDepth;
+   int32_t m_callDepth; // the frames on the control stack, which holds nothing else
+   // The depth below which a call's frame fits the control stack as it
+   // stands, at most OVSL_MAX_CALL_DEPTH: the calls inline in the
+   // instruction loop test it alone and push without growing the stack.
+   int32_t m_callRoom;
    int32_t m_argvCounters[OVSL_MAX_ARGV_COUNTERS];
    int32_t m_argvDepth;
    int32_t m_bindCounter;
@@ -300,6 +304,7 @@ class OVSL_VM : public OVSL_ValueManager
 
    // The instruction step (inside runLoop) and what it calls.
    bool unwind();
+   void pushCallFrame(const OVSL_CallFrame &frame);
    void callFunction(uint32_t address, int argc);
    [[gnu::noinline]] void giveCallerReferencesBack();
    uint32_t bindHeldArguments(uint32_t address);
@@ -646,7 +651,6 @@ class OVSL_VM : public OVSL_ValueManager
       if (scope == nullptr)
          return newLocalScope();
       m_freeScopes = scope->m_nextFree;
-      scope->m_nextFree = nullptr;
       scope->forgetBoundEntry();
       return scope;
    }

@@ -44,20 +44,20 @@
 // The callee's first position, or -1 with nothing changed where the call
 // needs more than this: a caller with rewritten references or expression
 // variables, a traced run, no recycled scope, arguments that cannot be held,
-// or an error to raise.
+// a control stack without room for the frame, or an error to raise. A run
+// always has a local scope.
 [[gnu::always_inline]] inline int32_t OVSL_VM::enterHeldCall(uint32_t address, int argc, int32_t returnAddress)
 {
    OVSL_VariableSystem *scope = m_freeScopes;
-   if (scope == nullptr || m_callDepth >= OVSL_MAX_CALL_DEPTH || m_dataStack.size() < argc || m_expressionVariables != nullptr ||
-       m_traceStream != nullptr || (m_locals != nullptr && m_locals->hasRestorePoints())) [[unlikely]]
+   if (scope == nullptr || m_callDepth >= m_callRoom || m_dataStack.size() < argc || m_expressionVariables != nullptr ||
+       m_traceStream != nullptr || m_locals->hasRestorePoints()) [[unlikely]]
       return -1;
    if (!scope->holdArguments(m_dataStack.top(argc), argc)) [[unlikely]]
       return -1;
    m_dataStack.drop(argc);
-   m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(returnAddress), m_locals, nullptr});
+   m_controlStack.pushWithinRoom(OVSL_CallFrame{static_cast<uint32_t>(returnAddress), m_locals, nullptr});
    m_callDepth++;
    m_freeScopes = scope->m_nextFree;
-   scope->m_nextFree = nullptr;
    m_locals = scope;
    return static_cast<int32_t>(bindHeldArguments(address));
 }
@@ -71,13 +71,12 @@
 [[gnu::always_inline]] inline int32_t OVSL_VM::enterIntegerCall(uint32_t address, int64_t argument, int32_t returnAddress)
 {
    OVSL_VariableSystem *scope = m_freeScopes;
-   if (scope == nullptr || scope->m_boundEntry != address || m_callDepth >= OVSL_MAX_CALL_DEPTH ||
-       m_expressionVariables != nullptr || (m_locals != nullptr && m_locals->hasRestorePoints())) [[unlikely]]
+   if (scope == nullptr || scope->m_boundEntry != address || m_callDepth >= m_callRoom || m_expressionVariables != nullptr ||
+       m_locals->hasRestorePoints()) [[unlikely]]
       return -1;
-   m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(returnAddress), m_locals, nullptr});
+   m_controlStack.pushWithinRoom(OVSL_CallFrame{static_cast<uint32_t>(returnAddress), m_locals, nullptr});
    m_callDepth++;
    m_freeScopes = scope->m_nextFree;
-   scope->m_nextFree = nullptr;
    m_locals = scope;
    scope->bindIntegerArgument(argument);
    if (scope->m_keptFrameSlots != scope->m_parameterSlots || m_constants != nullptr)

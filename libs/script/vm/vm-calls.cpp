@@ -62,6 +62,15 @@ void OVSL_VM::giveCallerReferencesBack()
       m_expressionVariables->restoreVariableReferences(code);
 }
 
+// The calls that run out of line grow the control stack where it is full,
+// and tell the inline ones how deep it now has room for.
+void OVSL_VM::pushCallFrame(const OVSL_CallFrame &frame)
+{
+   m_controlStack.push(frame);
+   m_callDepth++;
+   m_callRoom = std::min(OVSL_MAX_CALL_DEPTH, m_controlStack.capacity());
+}
+
 void OVSL_VM::callFunction(uint32_t address, int argc)
 {
    if (m_callDepth >= OVSL_MAX_CALL_DEPTH)
@@ -76,8 +85,7 @@ void OVSL_VM::callFunction(uint32_t address, int argc)
    }
    if ((m_locals != nullptr && m_locals->hasRestorePoints()) || (m_expressionVariables != nullptr && m_expressionVariables->hasRestorePoints()))
       giveCallerReferencesBack();
-   m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(m_cp + 1), m_locals, m_expressionVariables});
-   m_callDepth++;
+   pushCallFrame(OVSL_CallFrame{static_cast<uint32_t>(m_cp + 1), m_locals, m_expressionVariables});
    m_locals = acquireLocalScope();
    m_expressionVariables = nullptr;
    m_bindCounter = 1;
@@ -138,8 +146,7 @@ bool OVSL_VM::enterBlock(uint32_t address)
       error(OVSL_ERR_CONTROL_STACK_OVERFLOW);
       return false;
    }
-   m_controlStack.push(OVSL_CallFrame{static_cast<uint32_t>(m_cp + 1), nullptr, m_expressionVariables});
-   m_callDepth++;
+   pushCallFrame(OVSL_CallFrame{static_cast<uint32_t>(m_cp + 1), nullptr, m_expressionVariables});
    m_expressionVariables = nullptr;
    m_cp = static_cast<int32_t>(address);
    return true;

@@ -27,12 +27,9 @@
       endProgram();
       return;
    }
-   if (m_controlStack.isEmpty())
-   {
-      error(OVSL_ERR_CONTROL_STACK_UNDERFLOW);
-      return;
-   }
-   // Read where it lies: nothing a return runs pushes a frame.
+   // Every call pushes its frame with the depth it counts, so a depth above
+   // 0 has one to return to. Read where it lies: nothing a return runs
+   // pushes a frame.
    const OVSL_CallFrame &frame = m_controlStack.peek();
    m_cp = static_cast<int32_t>(frame.returnAddress);
    leaveCall(frame);
