@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lookup-tree.h"
+#include "process-agent-pool.h"
 #include "test-agent.h"
 #include "wait-for-events.h"
 #include "wait-until.h"
@@ -53,8 +54,7 @@ class AgentConnectionExTest : public testing::Test
    void SetUp() override
    {
       signal(SIGPIPE, SIG_IGN);
-      m_pool = ThreadPoolCreate(L"AGENT", 2, 8);
-      g_agentConnectionThreadPool = m_pool;
+      g_agentConnectionThreadPool = ProcessAgentPool();
       ASSERT_TRUE(agent.start());
       node = Insert(std::make_shared<TestNode>(L"agent-node", NODE_ADDRESS, 0));
       node->setStatusValue(STATUS_NORMAL);
@@ -66,8 +66,7 @@ class AgentConnectionExTest : public testing::Test
          c->disconnect();
       m_connections.clear();
       agent.stop();
-      g_agentConnectionThreadPool = nullptr;
-      ThreadPoolDestroy(m_pool);
+      waitForAgentPoolIdle();
       node.reset();
       ResetObjectStore();
       WaitForEvents(1000, 0);
@@ -101,5 +100,15 @@ class AgentConnectionExTest : public testing::Test
    std::vector<std::shared_ptr<AgentConnectionEx>> m_connections;
 
  private:
-   ThreadPool *m_pool = nullptr;
+   // What the test's links left on the pool runs before their objects go.
+   static void waitForAgentPoolIdle()
+   {
+      WaitUntil(
+          []
+          {
+             ThreadPoolInfo info;
+             ThreadPoolGetInfo(ProcessAgentPool(), &info);
+             return info.activeRequests == 0;
+          });
+   }
 };

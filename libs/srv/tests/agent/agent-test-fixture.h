@@ -13,6 +13,7 @@
 //   }
 #pragma once
 
+#include "process-agent-pool.h"
 #include "test-agent.h"
 
 #include <ovcp-crypto.h>
@@ -72,7 +73,7 @@ class AgentLinkTest : public ::testing::Test
       if (m_subjectTag != nullptr)
          ovlog_set_debug_level_tag(m_subjectTag, 7);
       ovlog_set_debug_writer(captureLine);
-      g_agentConnectionThreadPool = processAgentPool();
+      g_agentConnectionThreadPool = ProcessAgentPool();
    }
 
    void TearDown() override
@@ -85,15 +86,6 @@ class AgentLinkTest : public ::testing::Test
       ovlog_set_debug_level_tag(L"agent.conn", -1);
       if (m_subjectTag != nullptr)
          ovlog_set_debug_level_tag(m_subjectTag, -1);
-   }
-
-   // One pool for the whole program, as in the server: a connection the
-   // code under test made and no test holds may still be handing work to it
-   // from the socket poller after its test has ended.
-   static ThreadPool *processAgentPool()
-   {
-      static ThreadPool *pool = ThreadPoolCreate(L"AGENT", 2, 16);
-      return pool;
    }
 
    static std::vector<std::wstring> debugLines()

@@ -15,8 +15,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 // One accepted connection after its TLS handshake; the owner frees it.
 struct AcceptedTlsConnection
@@ -36,8 +38,14 @@ class TunnelListener
 
  public:
    explicit TunnelListener(std::string certificateFolder) : m_certificateFolder(std::move(certificateFolder)) {}
+   // A tunnel gives its poller slot back when its last holder lets it go,
+   // and that may be a pool task ending after the tunnel's owner let go: the
+   // listener, which owns the poller, waits for every tunnel it handed out.
    ~TunnelListener()
    {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while ((m_poller.usageCount > 0) && (std::chrono::steady_clock::now() < deadline))
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (m_listener != -1)
          close(m_listener);
    }
