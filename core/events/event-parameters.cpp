@@ -1,6 +1,6 @@
 #include "ovcore-events-parameters.h"
 
-#include <ovtypes.h>
+#include "event-memory.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -16,7 +16,7 @@ static const wchar_t *EmptyIfNull(const wchar_t *s)
 
 void *EventParameters::allocateBlock(int capacity, size_t textCapacity)
 {
-   return MemAlloc(capacity * sizeof(Entry) + textCapacity * sizeof(wchar_t));
+   return AllocateEventMemory(capacity * sizeof(Entry) + textCapacity * sizeof(wchar_t));
 }
 
 EventParameters::EventParameters(const EventParameters &src)
@@ -35,7 +35,7 @@ EventParameters::EventParameters(const EventParameters &src)
 
 EventParameters::~EventParameters()
 {
-   MemFree(m_block);
+   FreeEventMemory(m_block);
 }
 
 int EventParameters::indexOfNameIgnoreCase(const wchar_t *name) const
@@ -90,7 +90,7 @@ void EventParameters::add(const wchar_t *name, const wchar_t *value)
    entry.name = appendText(name);
    entry.value = appendText(value);
    entries()[m_count++] = entry;
-   MemFree(left);
+   FreeEventMemory(left);
 }
 
 void EventParameters::replace(int index, const wchar_t *name, const wchar_t *value)
@@ -103,5 +103,5 @@ void EventParameters::replace(int index, const wchar_t *name, const wchar_t *val
    entries()[index].value = appendText(value);
    if (name != nullptr)
       entries()[index].name = appendText(name);
-   MemFree(left);
+   FreeEventMemory(left);
 }

@@ -1,6 +1,15 @@
 // The policy's reader/writer lock with writers first: std::shared_mutex and
 // the C library's reader/writer lock promise no preference, and an edit of
 // the policy must not starve behind a steady stream of events.
+//
+// Every event takes it as a reader, on every processing thread, so a reader
+// passes on two atomic operations while no writer wants it; the mutex and
+// the condition variables are for writers and the readers that meet one.
+// Writers announce themselves in m_writersWanting before they wait for the
+// readers to leave, and a reader that finds one announced steps back and
+// waits until no writer wants the lock (all counter operations are
+// sequentially consistent: of a reader's entry and a writer's announcement,
+// the later one sees the earlier).
 #include "ovcore-events-policy.h"
 
 #include <cassert>
@@ -23,18 +32,41 @@ EventPolicyLock::~EventPolicyLock()
    pthread_mutex_destroy(&m_mutex);
 }
 
+bool EventPolicyLock::tryEnterAsReader()
+{
+   if (m_writersWanting.load() != 0)
+      return false;
+   m_readers.fetch_add(1);
+   if (m_writersWanting.load() == 0)
+      return true;
+   leaveAsReader();
+   return false;
+}
+
+// The last reader to leave wakes a writer that waits for the readers.
+void EventPolicyLock::leaveAsReader()
+{
+   if ((m_readers.fetch_sub(1) == 1) && (m_writersWanting.load() != 0))
+   {
+      pthread_mutex_lock(&m_mutex);
+      pthread_cond_signal(&m_writerCanGo);
+      pthread_mutex_unlock(&m_mutex);
+   }
+}
+
 void EventPolicyLock::readLock()
 {
    assert(t_heldLock != this);
-   pthread_mutex_lock(&m_mutex);
-   while ((m_holders < 0) || (m_waitingWriters > 0))
+   if (!tryEnterAsReader())
    {
-      m_waitingReaders++;
-      pthread_cond_wait(&m_readersCanGo, &m_mutex);
-      m_waitingReaders--;
+      pthread_mutex_lock(&m_mutex);
+      // Writers announce themselves under the mutex, so none can between
+      // this check and the entry.
+      while (m_writersWanting.load() != 0)
+         pthread_cond_wait(&m_readersCanGo, &m_mutex);
+      m_readers.fetch_add(1);
+      pthread_mutex_unlock(&m_mutex);
    }
-   m_holders++;
-   pthread_mutex_unlock(&m_mutex);
    t_heldLock = this;
 }
 
@@ -42,14 +74,10 @@ void EventPolicyLock::writeLock()
 {
    assert(t_heldLock != this);
    pthread_mutex_lock(&m_mutex);
-   while (m_holders != 0)
-   {
-      m_waitingWriters++;
+   m_writersWanting.fetch_add(1);
+   while (m_writerInside.load() || (m_readers.load() != 0))
       pthread_cond_wait(&m_writerCanGo, &m_mutex);
-      m_waitingWriters--;
-   }
-   m_holders = -1;
-   m_writer = pthread_self();
+   m_writerInside = true;
    pthread_mutex_unlock(&m_mutex);
    t_heldLock = this;
 }
@@ -58,24 +86,17 @@ void EventPolicyLock::unlock()
 {
    assert(t_heldLock == this);
    t_heldLock = nullptr;
+   // While a writer is inside no reader is: the caller is that writer.
+   if (!m_writerInside.load())
+   {
+      leaveAsReader();
+      return;
+   }
    pthread_mutex_lock(&m_mutex);
-   if (m_holders > 0)
-   {
-      m_holders--;
-   }
+   m_writerInside = false;
+   if (m_writersWanting.fetch_sub(1) > 1)
+      pthread_cond_signal(&m_writerCanGo);
    else
-   {
-      m_holders = 0;
-      m_writer = pthread_t();
-   }
-   if (m_waitingWriters > 0)
-   {
-      if (m_holders == 0)
-         pthread_cond_signal(&m_writerCanGo);
-   }
-   else if (m_waitingReaders > 0)
-   {
       pthread_cond_broadcast(&m_readersCanGo);
-   }
    pthread_mutex_unlock(&m_mutex);
 }

@@ -1,4 +1,5 @@
 #include "ovcore-events-event.h"
+#include "event-memory.h"
 #include "ovcore-macros.h"
 #include "ovcore-netobj.h"
 #include "ovcore-objects-lookup.h"
@@ -10,6 +11,16 @@
 
 #include <cwchar>
 #include <ctime>
+
+void *Event::operator new(size_t size)
+{
+   return AllocateEventMemory(size);
+}
+
+void Event::operator delete(void *memory)
+{
+   FreeEventMemory(memory);
+}
 
 Event::Event()
     : m_id(0), m_rootId(0), m_code(0), m_severity(0), m_flags(0), m_origin(EventOrigin::SYSTEM), m_sourceId(0), m_zoneUIN(0), m_dciId(0),

@@ -14,6 +14,7 @@
 
 #include <jansson.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,10 @@ class Event
    // Copies everything but the callback.
    Event(const Event &src);
    Event &operator=(const Event &) = delete;
+   // Events are freed on other threads than the ones that made them; they
+   // come from a pool that spares those threads the allocator's locks.
+   static void *operator new(size_t size);
+   static void operator delete(void *memory);
 
    // Null when the object matches none of the forms.
    static Event *createFromJson(json_t *json);

@@ -57,11 +57,13 @@ class EventPolicyLock
    pthread_mutex_t m_mutex;
    pthread_cond_t m_readersCanGo;
    pthread_cond_t m_writerCanGo;
-   // Readers holding it, -1 while a writer does, 0 when free.
-   int m_holders = 0;
-   int m_waitingReaders = 0;
-   int m_waitingWriters = 0;
-   pthread_t m_writer{};
+   std::atomic<int32_t> m_readers{0};
+   // Writers waiting or inside.
+   std::atomic<int32_t> m_writersWanting{0};
+   std::atomic<bool> m_writerInside{false};
+
+   bool tryEnterAsReader();
+   void leaveAsReader();
 };
 
 class EventPolicyChain

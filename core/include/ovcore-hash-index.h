@@ -18,6 +18,7 @@
 // valid after the call.
 #pragma once
 
+#include "ovcore-index-readers.h"
 #include "ovcore-netobj.h"
 
 #include <ovmutex.h>
@@ -31,7 +32,7 @@ struct HashIndexEntry;
 struct HashIndexHead
 {
    HashIndexEntry *table = nullptr;
-   std::atomic<int32_t> readers{0};
+   IndexReaderCount readers;
    std::atomic<int32_t> writerLock{0};
 };
 
@@ -61,7 +62,7 @@ class HashIndexBase
    size_t m_keySize;
 
    HashIndexHead *acquireIndex() const;
-   static void releaseIndex(HashIndexHead *index) { index->readers.fetch_sub(1, std::memory_order_release); }
+   static void releaseIndex(HashIndexHead *index) { index->readers.leave(); }
    void swapAndWait();
    // Returns whether the key was present.
    bool putInto(HashIndexHead *index, const void *key, const std::shared_ptr<NetObj> &object);

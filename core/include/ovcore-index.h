@@ -23,6 +23,7 @@
 // (through the value destructor) and, at destruction, the values it holds.
 #pragma once
 
+#include "ovcore-index-readers.h"
 #include "ovcore-index-slot-pool.h"
 
 #include <ovarray.h>
@@ -47,7 +48,7 @@ struct INDEX_HEAD
    uint64_t size;
    uint64_t allocated;
    uint64_t maxKey; // key of the last entry; 0 when empty
-   std::atomic<int32_t> readers;
+   IndexReaderCount readers;
    std::atomic<int32_t> writerLock; // non-zero while the writer catches this copy up
 };
 
@@ -92,7 +93,7 @@ class AbstractIndexBase
 
    // The copy a reader may use; pair with releaseIndex.
    INDEX_HEAD *acquireIndex() const;
-   static void releaseIndex(INDEX_HEAD *index) { index->readers.fetch_sub(1, std::memory_order_release); }
+   static void releaseIndex(INDEX_HEAD *index) { index->readers.leave(); }
    static int64_t findElement(const INDEX_HEAD *index, uint64_t key);
 
    // Calls reader(value) inside one reader count; value is null when the key is absent.

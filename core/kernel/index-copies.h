@@ -1,6 +1,7 @@
 // The reader and writer steps shared by the two-copy indexes (the ordered
-// index and the hash index). A copy (Head) has atomic readers and writerLock
-// counters; the active copy is reached through one atomic pointer.
+// index and the hash index). A copy (Head) has a reader count (striped, see
+// ovcore-index-readers.h) and an atomic writerLock counter; the active copy
+// is reached through one atomic pointer.
 //
 // All counter operations are sequentially consistent: a writer that saw no
 // reader in the old copy after flagging it is certain to be seen by any
@@ -12,16 +13,16 @@
 #include <atomic>
 #include <thread>
 
-// Enters the active copy; leave with head->readers.fetch_sub(1).
+// Enters the active copy; leave with head->readers.leave().
 template <typename Head> Head *EnterActiveCopy(const std::atomic<Head *> &active)
 {
    while (true)
    {
       Head *head = active.load();
-      head->readers.fetch_add(1);
+      head->readers.enter();
       if (head->writerLock.load() == 0 && active.load() == head)
          return head;
-      head->readers.fetch_sub(1);
+      head->readers.leave();
    }
 }
 
@@ -35,7 +36,7 @@ template <typename Head> void SwapCopiesAndWait(std::atomic<Head *> &active, Hea
    constexpr int spinsBeforeSleep = 64;
    standby = active.exchange(standby);
    standby->writerLock.fetch_add(1);
-   for (int spins = 0; standby->readers.load() > 0; spins++)
+   for (int spins = 0; !standby->readers.isEmpty(); spins++)
    {
       if (spins < spinsBeforeSleep)
          std::this_thread::yield();

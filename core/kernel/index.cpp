@@ -14,7 +14,6 @@ static INDEX_HEAD *CreateIndexHead()
    head->size = 0;
    head->allocated = 0;
    head->maxKey = 0;
-   head->readers.store(0);
    head->writerLock.store(0);
    return head;
 }

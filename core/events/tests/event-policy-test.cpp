@@ -271,3 +271,41 @@ TEST(EventPolicyLockTest, AWaitingWriterGoesBeforeReadersThatComeAfterIt)
    reader.join();
    EXPECT_EQ(order, (std::vector<std::string>{"first reader leaves", "writer", "reader"}));
 }
+
+TEST(EventPolicyLockTest, ReadersAndWritersNeverOverlapUnderContention)
+{
+   EventPolicyLock lock;
+   std::atomic<int> readersInside{0}, writersInside{0}, overlaps{0};
+   constexpr int ROUNDS = 20000;
+   auto reader = [&]
+   {
+      for (int i = 0; i < ROUNDS; i++)
+      {
+         lock.readLock();
+         readersInside++;
+         if (writersInside != 0)
+            overlaps++;
+         readersInside--;
+         lock.unlock();
+      }
+   };
+   auto writer = [&]
+   {
+      for (int i = 0; i < ROUNDS / 20; i++)
+      {
+         lock.writeLock();
+         if ((writersInside++ != 0) || (readersInside != 0))
+            overlaps++;
+         writersInside--;
+         lock.unlock();
+      }
+   };
+   std::vector<std::thread> threads;
+   for (int i = 0; i < 4; i++)
+      threads.emplace_back(reader);
+   for (int i = 0; i < 2; i++)
+      threads.emplace_back(writer);
+   for (std::thread &thread : threads)
+      thread.join();
+   EXPECT_EQ(overlaps, 0);
+}

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "ovarray.h"
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -37,6 +38,9 @@ protected:
    mutable std::mutex m_lock;
    std::condition_variable m_available;
    std::deque<E> m_elements;
+   // A copy of m_elements.size() kept under the lock, so that size() does
+   // not take the lock the producers and consumers contend for.
+   std::atomic<size_t> m_size{0};
    bool m_shutdown = false;
    int m_waiters = 0;
 
@@ -46,6 +50,7 @@ protected:
       {
          std::lock_guard<std::mutex> guard(m_lock);
          m_elements.push_back(std::move(e));
+         m_size.store(m_elements.size(), std::memory_order_release);
          wake = (m_waiters > 0);
       }
       if (wake)
@@ -81,6 +86,7 @@ protected:
       {
          std::lock_guard<std::mutex> guard(m_lock);
          m_elements.push_front(std::move(e));
+         m_size.store(m_elements.size(), std::memory_order_release);
       }
       m_available.notify_one();
    }
@@ -89,6 +95,7 @@ protected:
    {
       E e = std::move(m_elements.front());
       m_elements.pop_front();
+      m_size.store(m_elements.size(), std::memory_order_release);
       return e;
    }
 
@@ -116,11 +123,8 @@ public:
    BlockingQueue(const BlockingQueue &) = delete;
    BlockingQueue &operator=(const BlockingQueue &) = delete;
 
-   size_t size() const
-   {
-      std::lock_guard<std::mutex> guard(m_lock);
-      return m_elements.size();
-   }
+   // May lag a put or get under way on another thread.
+   size_t size() const { return m_size.load(std::memory_order_acquire); }
    bool isEmpty() const { return size() == 0; }
 
    // From now on readers of an empty queue get the stop marker at once.
@@ -220,6 +224,7 @@ public:
       {
          std::lock_guard<std::mutex> guard(this->m_lock);
          dropped.swap(this->m_elements);
+         this->m_size.store(0, std::memory_order_release);
       }
       for (T *record : dropped)
          destroy(record);
@@ -245,5 +250,6 @@ public:
    {
       std::lock_guard<std::mutex> guard(this->m_lock);
       this->m_elements.clear();
+      this->m_size.store(0, std::memory_order_release);
    }
 };

@@ -1,0 +1,166 @@
+#include "event-memory.h"
+
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+// Blocks come in sizes of whole granules up to the largest pooled size;
+// a bigger request goes to the C library's allocator.
+static const size_t GRANULE = 256;
+static const size_t SIZE_CLASSES = 16;
+static const size_t UNPOOLED = SIZE_CLASSES;
+// Each block starts with its size class, so a free needs no size.
+static const size_t HEADER = alignof(std::max_align_t);
+// Small enough that the many threads which post an event now and then hold
+// little memory idle.
+static const size_t BATCH = 32;
+static const size_t LOCAL_LIMIT = 2 * BATCH;
+// What the shared stock keeps of one size class beyond this goes back to
+// the C library, so a burst does not hold its memory for ever.
+static const size_t SHARED_LIMIT_BYTES = 16 * 1024 * 1024;
+
+static size_t ClassBytes(size_t sizeClass)
+{
+   return (sizeClass + 1) * GRANULE;
+}
+
+struct SharedStock
+{
+   std::mutex lock;
+   std::vector<void *> blocks[SIZE_CLASSES];
+};
+
+// Never destroyed: threads may still return blocks while the process ends.
+static SharedStock &Shared()
+{
+   static SharedStock *stock = new SharedStock();
+   return *stock;
+}
+
+static void ReleaseBlock(void *block, size_t sizeClass)
+{
+   ASAN_UNPOISON_MEMORY_REGION(block, ClassBytes(sizeClass));
+   free(block);
+}
+
+// Moves count blocks from the end of local to the shared stock.
+static void GiveToShared(std::vector<void *> &local, size_t sizeClass, size_t count)
+{
+   SharedStock &shared = Shared();
+   std::vector<void *> surplus;
+   {
+      std::lock_guard<std::mutex> guard(shared.lock);
+      std::vector<void *> &stock = shared.blocks[sizeClass];
+      size_t limit = SHARED_LIMIT_BYTES / ClassBytes(sizeClass);
+      size_t room = (stock.size() < limit) ? limit - stock.size() : 0;
+      size_t kept = std::min(count, room);
+      stock.insert(stock.end(), local.end() - count, local.end() - (count - kept));
+      surplus.assign(local.end() - (count - kept), local.end());
+   }
+   local.resize(local.size() - count);
+   for (void *block : surplus)
+      ReleaseBlock(block, sizeClass);
+}
+
+static void TakeFromShared(std::vector<void *> &local, size_t sizeClass)
+{
+   SharedStock &shared = Shared();
+   std::lock_guard<std::mutex> guard(shared.lock);
+   std::vector<void *> &stock = shared.blocks[sizeClass];
+   size_t count = std::min(BATCH, stock.size());
+   local.insert(local.end(), stock.end() - count, stock.end());
+   stock.resize(stock.size() - count);
+}
+
+struct LocalStock
+{
+   std::vector<void *> blocks[SIZE_CLASSES];
+   ~LocalStock();
+};
+
+enum class LocalState : uint8_t
+{
+   UNUSED,
+   ALIVE,
+   GONE
+};
+
+// A thread's frees after its stock is gone (from other thread-local
+// destructors) go straight to the shared stock.
+static thread_local LocalState t_localState = LocalState::UNUSED;
+static thread_local LocalStock t_local;
+
+LocalStock::~LocalStock()
+{
+   t_localState = LocalState::GONE;
+   for (size_t sizeClass = 0; sizeClass < SIZE_CLASSES; sizeClass++)
+      GiveToShared(blocks[sizeClass], sizeClass, blocks[sizeClass].size());
+}
+
+// Null once the thread's stock is gone.
+static std::vector<void *> *LocalBlocks(size_t sizeClass)
+{
+   if (t_localState == LocalState::GONE)
+      return nullptr;
+   // The first use constructs t_local.
+   t_localState = LocalState::ALIVE;
+   return &t_local.blocks[sizeClass];
+}
+
+static void *TakeBlock(size_t sizeClass)
+{
+   std::vector<void *> *local = LocalBlocks(sizeClass);
+   if (local == nullptr)
+      return malloc(ClassBytes(sizeClass));
+   if (local->empty())
+      TakeFromShared(*local, sizeClass);
+   if (local->empty())
+      return malloc(ClassBytes(sizeClass));
+   void *block = local->back();
+   local->pop_back();
+   ASAN_UNPOISON_MEMORY_REGION(block, ClassBytes(sizeClass));
+   return block;
+}
+
+static void ReturnBlock(void *block, size_t sizeClass)
+{
+   ASAN_POISON_MEMORY_REGION(block, ClassBytes(sizeClass));
+   std::vector<void *> *local = LocalBlocks(sizeClass);
+   if (local == nullptr)
+   {
+      std::vector<void *> single{block};
+      GiveToShared(single, sizeClass, 1);
+      return;
+   }
+   local->push_back(block);
+   if (local->size() > LOCAL_LIMIT)
+      GiveToShared(*local, sizeClass, BATCH);
+}
+
+void *AllocateEventMemory(size_t size)
+{
+   size_t gross = size + HEADER;
+   size_t sizeClass = (gross <= SIZE_CLASSES * GRANULE) ? (gross - 1) / GRANULE : UNPOOLED;
+   void *block = (sizeClass != UNPOOLED) ? TakeBlock(sizeClass) : malloc(gross);
+   if (block == nullptr)
+      throw std::bad_alloc();
+   *static_cast<size_t *>(block) = sizeClass;
+   return static_cast<char *>(block) + HEADER;
+}
+
+void FreeEventMemory(void *memory)
+{
+   if (memory == nullptr)
+      return;
+   void *block = static_cast<char *>(memory) - HEADER;
+   size_t sizeClass = *static_cast<size_t *>(block);
+   if (sizeClass == UNPOOLED)
+      free(block);
+   else
+      ReturnBlock(block, sizeClass);
+}
