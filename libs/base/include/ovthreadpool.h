@@ -40,7 +40,7 @@ struct ThreadPoolInfo
    uint64_t totalRequests;
    uint64_t threadStarts;
    uint64_t threadStops;
-   int usage; // threads busy with a request
+   int usage; // per cent of the current threads busy with a request
    int load;  // active requests
    double loadAvg[3];
    uint32_t waitTimeEMA;
