@@ -30,21 +30,16 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <vector>
 
 namespace
 {
-class NetworkServiceTest : public testing::Test
+class NetworkServiceTest : public StatusPollTestBase
 {
  protected:
    void SetUp() override
    {
-      signal(SIGPIPE, SIG_IGN);
-      SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
-      InitObjects();
-      m_savedPollCount = g_pollCountForStatusChange;
-      g_pollCountForStatusChange = 1;
+      StatusPollTestBase::SetUp();
       agent.config().options["service.connect"] = "1";
       ASSERT_TRUE(agent.start());
       checker = Insert(std::make_shared<TestNode>(L"checker", InetAddress::LOOPBACK, 0));
@@ -54,10 +49,8 @@ class NetworkServiceTest : public testing::Test
    }
    void TearDown() override
    {
-      TakeSystemEvents(&g_eventQueue);
       agent.stop();
-      g_pollCountForStatusChange = m_savedPollCount;
-      ResetObjectStore();
+      StatusPollTestBase::TearDown();
    }
 
    std::shared_ptr<NetworkService> newService(uint16_t port, uint32_t pollerNode = 0)
@@ -92,9 +85,6 @@ class NetworkServiceTest : public testing::Test
    std::shared_ptr<TestNode> checker;
    std::shared_ptr<Node> host;
    ObjectQueue<Event> events;
-
- private:
-   int32_t m_savedPollCount = 1;
 };
 } // namespace
 
