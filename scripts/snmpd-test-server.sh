@@ -186,16 +186,16 @@ write_receiver_config() {
   } >"$dir/snmptrapd.conf"
 }
 
-# A second agent, for the interface status poll: ifAdminStatus,
-# ifOperStatus, ifHighSpeed, dot1dStpPortState and the 802.1x PAE and
-# backend states come from interface-status.tbl (fixture rows, first
-# empty), which a test rewrites between polls and in which a "silent" row
-# stalls the agent past the caller's time-out. snmpd's own rows of those
-# columns are hidden (priority 1). An agent of its own, so that the
-# rewriting and stalling never reach the tests that share the main one.
+# A second agent, for the interface status poll: the whole ifTable,
+# ifHighSpeed, dot1dStpPortState and the 802.1x PAE and backend states come
+# from interface-status.tbl (fixture rows, first empty), which a test
+# rewrites between polls and in which a "silent" row stalls the agent past
+# the caller's time-out. snmpd's own rows there are hidden (priority 1), so
+# that a walk of ifTable reads the table's interfaces the way the poll
+# reads their states. An agent of its own, so that the rewriting and
+# stalling never reach the tests that share the main one.
 status_subtrees() {
-  echo .1.3.6.1.2.1.2.2.1.7
-  echo .1.3.6.1.2.1.2.2.1.8
+  echo .1.3.6.1.2.1.2.2
   echo .1.3.6.1.2.1.31.1.1.1.15
   echo .1.3.6.1.2.1.17.2.15.1.3
   echo .1.0.8802.1.1.1.1.2.1.1

@@ -1,10 +1,12 @@
 // The status poll of one node's 48 interfaces (each a bridge port with
-// 802.1x) over the loopback snmpd that serves interface states from a
-// table, beside net-snmp's `snmpbulkwalk -Cr50` of ifTable on the same
-// agent as a user runs it (one process per walk). The repetitions run
-// interleaved; the summary prints the median time of one node poll and of
-// one walk and their ratio against the goal, and beside them the poll's
-// own requests sent bare, which show what of the poll's time is the agent's.
+// 802.1x; the node's read-ahead, then each interface's poll) over the
+// loopback snmpd that serves interface states and the whole ifTable from
+// a table, beside net-snmp's `snmpbulkwalk -Cr50` of that ifTable on the
+// same agent as a user runs it (one process per walk). The repetitions
+// run interleaved; the summary prints the median time of one node poll
+// and of one walk and their ratio against the goal, and beside them the
+// poll's own requests sent bare, which show what of the poll's time is the
+// agent's, and the same objects in three GETs an interface.
 #include "interface-poll-bench.h"
 
 #include "bench-median-reporter.h"
@@ -44,7 +46,30 @@ bool NeedAgent(benchmark::State &state)
    return false;
 }
 
-// Every port up at 10 Gbit/s, forwarding and authenticated.
+// The ifTable row of a port (ifAdminStatus and ifOperStatus up) in the
+// table's "<OID> <type> <value>" lines: all 22 columns, as a switch has them.
+void WriteIfTableRow(std::ofstream &out, int port)
+{
+   std::string index = std::to_string(FIRST_IF_INDEX + port);
+   char mac[32];
+   snprintf(mac, sizeof(mac), "00 16 3e 00 00 %02x", port + 1);
+   const std::pair<int, std::string> columns[] = {{1, "integer " + index}, {2, "string port-" + std::to_string(port + 1)},
+                                                  {3, "integer 6"},        {4, "integer 1500"},
+                                                  {5, "gauge 4294967295"}, {6, std::string("octet ") + mac},
+                                                  {7, "integer 1"},        {8, "integer 1"},
+                                                  {9, "timeticks 0"},      {10, "counter 123456789"},
+                                                  {11, "counter 654321"},  {12, "counter 4321"},
+                                                  {13, "counter 0"},       {14, "counter 0"},
+                                                  {15, "counter 0"},       {16, "counter 987654321"},
+                                                  {17, "counter 765432"},  {18, "counter 5432"},
+                                                  {19, "counter 0"},       {20, "counter 0"},
+                                                  {21, "gauge 0"},         {22, "objectid .0.0"}};
+   for (const auto &[column, value] : columns)
+      out << ".1.3.6.1.2.1.2.2.1." << column << "." << index << " " << value << "\n";
+}
+
+// Every port up at 10 Gbit/s, forwarding and authenticated; the whole
+// ifTable of the 48 ports, which the walk reads.
 bool WriteStatusTable()
 {
    std::string next = TheAgent().statusTable + ".next";
@@ -52,9 +77,8 @@ bool WriteStatusTable()
    for (int i = 0; i < INTERFACES; i++)
    {
       std::string index = std::to_string(FIRST_IF_INDEX + i), port = std::to_string(i + 1);
-      out << ".1.3.6.1.2.1.2.2.1.7." << index << " integer 1\n"
-          << ".1.3.6.1.2.1.2.2.1.8." << index << " integer 1\n"
-          << ".1.3.6.1.2.1.31.1.1.1.15." << index << " gauge 10000\n"
+      WriteIfTableRow(out, i);
+      out << ".1.3.6.1.2.1.31.1.1.1.15." << index << " gauge 10000\n"
           << ".1.3.6.1.2.1.17.2.15.1.3." << port << " integer 5\n"
           << ".1.0.8802.1.1.1.1.2.1.1.1." << index << " integer 5\n"
           << ".1.0.8802.1.1.1.1.2.1.1.2." << index << " integer 6\n";
@@ -109,8 +133,10 @@ void NodeStatusPoll(benchmark::State &state)
    transport.setSnmpVersion(SNMP_VERSION_2C);
    transport.setSecurityContext(new SNMP_SecurityContext("public"));
    ObjectQueue<Event> events(64, Ownership::True);
+   std::vector<std::shared_ptr<NetObj>> children(polled.interfaces.begin(), polled.interfaces.end());
    for (auto _ : state)
    {
+      polled.node->readInterfaceStatesAhead(&transport, children, false);
       for (const std::shared_ptr<Interface> &iface : polled.interfaces)
          iface->statusPoll(nullptr, 0, &events, nullptr, &transport, 0, false);
       events.clear();
@@ -119,16 +145,11 @@ void NodeStatusPoll(benchmark::State &state)
       state.SkipWithError("the interfaces did not come up");
 }
 
-// The GETs the poll sends for each interface (states with ifHighSpeed,
-// spanning tree, 802.1x), sent bare: what the agent alone takes.
-void BareRequests(benchmark::State &state)
+// The objects of each interface's status poll (states with ifHighSpeed,
+// spanning tree, 802.1x), in the GETs one interface's poll sends when
+// nothing was read ahead.
+std::vector<std::vector<SNMP_ObjectId>> PerInterfaceRequests()
 {
-   if (!NeedAgent(state) || !WriteStatusTable())
-      return;
-   SNMP_UDPTransport transport;
-   transport.createUDPTransport(InetAddress::LOOPBACK, TheAgent().statusPort);
-   transport.setSnmpVersion(SNMP_VERSION_2C);
-   transport.setSecurityContext(new SNMP_SecurityContext("public"));
    std::vector<std::vector<SNMP_ObjectId>> requests;
    for (int i = 0; i < INTERFACES; i++)
    {
@@ -139,6 +160,32 @@ void BareRequests(benchmark::State &state)
       requests.push_back(
           {SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 1, ifIndex}, SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 2, ifIndex}});
    }
+   return requests;
+}
+
+// The same objects in the node poll's read-ahead GETs of 32.
+std::vector<std::vector<SNMP_ObjectId>> ReadAheadRequests()
+{
+   std::vector<std::vector<SNMP_ObjectId>> requests(1);
+   for (const std::vector<SNMP_ObjectId> &objects : PerInterfaceRequests())
+      for (const SNMP_ObjectId &object : objects)
+      {
+         if (requests.back().size() == 32)
+            requests.emplace_back();
+         requests.back().push_back(object);
+      }
+   return requests;
+}
+
+// The poll's GETs sent bare: what the agent alone takes.
+void SendBare(benchmark::State &state, const std::vector<std::vector<SNMP_ObjectId>> &requests)
+{
+   if (!NeedAgent(state) || !WriteStatusTable())
+      return;
+   SNMP_UDPTransport transport;
+   transport.createUDPTransport(InetAddress::LOOPBACK, TheAgent().statusPort);
+   transport.setSnmpVersion(SNMP_VERSION_2C);
+   transport.setSecurityContext(new SNMP_SecurityContext("public"));
    for (auto _ : state)
    {
       for (const std::vector<SNMP_ObjectId> &oids : requests)
@@ -155,6 +202,16 @@ void BareRequests(benchmark::State &state)
          delete response;
       }
    }
+}
+
+void BareRequests(benchmark::State &state)
+{
+   SendBare(state, ReadAheadRequests());
+}
+
+void BarePerInterfaceRequests(benchmark::State &state)
+{
+   SendBare(state, PerInterfaceRequests());
 }
 
 void SnmpBulkWalk(benchmark::State &state)
@@ -176,13 +233,15 @@ void SnmpBulkWalk(benchmark::State &state)
 void PrintRatios(const MedianTimeReporter &reporter)
 {
    double ours = reporter.median("poll/interfaces"), bare = reporter.median("poll/bare-requests");
+   double perInterface = reporter.median("poll/bare-per-interface-requests");
    double peer = reporter.median("poll/snmpbulkwalk");
-   if (ours <= 0 || bare <= 0 || peer <= 0)
+   if (ours <= 0 || bare <= 0 || perInterface <= 0 || peer <= 0)
       return;
    double ratio = ours / peer;
    printf("Status poll of %d interfaces against snmpbulkwalk of ifTable:\n  poll %.2f ms  snmpbulkwalk %.2f ms  %.2fx  (goal <= "
-          "%.1fx: %s)\n  the poll's own requests sent bare %.2f ms: the poll takes %.2fx their time\n",
-          INTERFACES, ours, peer, ratio, GOAL, (ratio <= GOAL) ? "met" : "MISSED", bare, ours / bare);
+          "%.1fx: %s)\n  the poll's own requests sent bare %.2f ms: the poll takes %.2fx their time\n"
+          "  the same objects in %d GETs, three an interface, sent bare %.2f ms\n",
+          INTERFACES, ours, peer, ratio, GOAL, (ratio <= GOAL) ? "met" : "MISSED", bare, ours / bare, 3 * INTERFACES, perInterface);
 }
 } // namespace
 
@@ -190,6 +249,9 @@ int RunInterfacePollBench(char *programName)
 {
    char *argv[] = {programName, nullptr};
    return RunMedianCases(1, argv,
-                         {{"poll/interfaces", NodeStatusPoll}, {"poll/bare-requests", BareRequests}, {"poll/snmpbulkwalk", SnmpBulkWalk}},
+                         {{"poll/interfaces", NodeStatusPoll},
+                          {"poll/bare-requests", BareRequests},
+                          {"poll/bare-per-interface-requests", BarePerInterfaceRequests},
+                          {"poll/snmpbulkwalk", SnmpBulkWalk}},
                          POLLS_PER_RUN, REPETITIONS, PrintRatios);
 }

@@ -8,18 +8,19 @@
 #include <ovlog.h>
 #include <ovsnmp-request.h>
 
+// dot1dStpPortState of the bridge MIB
+SNMP_ObjectId Interface::stpPortStateObject() const
+{
+   LockGuard guard(m_mutex);
+   return SNMP_ObjectId{1, 3, 6, 1, 2, 1, 17, 2, 15, 1, 3, m_bridgePortNumber};
+}
+
 void Interface::stpStatusPoll(uint32_t, SNMP_Transport *snmpTransport, const Node &node)
 {
    sendPollerMsg(L"      Checking port STP state...\r\n");
-   uint32_t bridgePort;
-   {
-      LockGuard guard(m_mutex);
-      bridgePort = m_bridgePortNumber;
-   }
-   // dot1dStpPortState of the bridge MIB
-   uint32_t oid[] = {1, 3, 6, 1, 2, 1, 17, 2, 15, 1, 3, bridgePort};
+   SNMP_ObjectId oid = stpPortStateObject();
    int32_t value = 0;
-   uint32_t rc = SnmpGetEx(snmpTransport, nullptr, oid, sizeof(oid) / sizeof(oid[0]), &value, sizeof(value), 0);
+   uint32_t rc = SnmpGetEx(snmpTransport, nullptr, oid.value(), oid.length(), &value, sizeof(value), 0);
    if (rc != SNMP_ERR_SUCCESS)
    {
       // A device that does not answer has not changed its port's state.

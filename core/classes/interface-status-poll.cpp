@@ -36,15 +36,13 @@ void Interface::statusPoll(ClientSession *session, uint32_t rqId, ObjectQueue<Ev
    readStates(node.get(), cluster, snmpTransport, nodeIcmpProxy, agentAvailable, &adminState, &operState, &newSpeed);
 
    int newStatus = statusFromStates(adminState, operState);
-   uint64_t capabilities = node->getCapabilities();
-   if ((capabilities & NC_IS_BRIDGE) && snmpTransport != nullptr && isPhysicalPort())
+   if (stpCheckDue(*node, snmpTransport))
    {
       ovlog_debug_tag(STATUS_POLL_TAG, 5, L"StatusPoll(%ls [%u]): Checking Spanning Tree state for interface %ls", node->getName(),
                       node->getId(), name);
       stpStatusPoll(rqId, snmpTransport, *node);
    }
-   if ((capabilities & NC_IS_8021X) && snmpTransport != nullptr && isPhysicalPort() && IsServerFlagSet(AF_ENABLE_8021X_STATUS_POLL) &&
-       !(node->getFlags() & NF_DISABLE_8021X_STATUS_POLL))
+   if (paeCheckDue(*node, snmpTransport))
    {
       ovlog_debug_tag(STATUS_POLL_TAG, 5, L"StatusPoll(%ls [%u]): Checking 802.1x state for interface %ls", node->getName(), node->getId(),
                       name);
@@ -111,21 +109,37 @@ void Interface::statusPoll(ClientSession *session, uint32_t rqId, ObjectQueue<Ev
    m_pollRequestor = nullptr;
 }
 
+bool Interface::agentStatesDue(const Node &node, bool agentAvailable) const
+{
+   return !(getFlags() & IF_DISABLE_AGENT_STATUS_POLL) && (node.getCapabilities() & NC_IS_NATIVE_AGENT) &&
+          !(node.getFlags() & NF_DISABLE_AGENT) && agentAvailable && !(node.getState() & NSF_AGENT_UNREACHABLE);
+}
+
+bool Interface::snmpStatesDue(const Node &node, SNMP_Transport *snmpTransport) const
+{
+   return !(getFlags() & IF_DISABLE_SNMP_STATUS_POLL) && (node.getCapabilities() & NC_IS_SNMP) && !(node.getFlags() & NF_DISABLE_SNMP) &&
+          snmpTransport != nullptr && !(node.getState() & NSF_SNMP_UNREACHABLE);
+}
+
+bool Interface::stpCheckDue(const Node &node, SNMP_Transport *snmpTransport) const
+{
+   return (node.getCapabilities() & NC_IS_BRIDGE) && snmpTransport != nullptr && isPhysicalPort();
+}
+
+bool Interface::paeCheckDue(const Node &node, SNMP_Transport *snmpTransport) const
+{
+   return (node.getCapabilities() & NC_IS_8021X) && snmpTransport != nullptr && isPhysicalPort() &&
+          IsServerFlagSet(AF_ENABLE_8021X_STATUS_POLL) && !(node.getFlags() & NF_DISABLE_8021X_STATUS_POLL);
+}
+
 void Interface::readStates(Node *node, Cluster *cluster, SNMP_Transport *snmpTransport, uint32_t nodeIcmpProxy, bool agentAvailable,
                            InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed)
 {
-   uint32_t flags = getFlags();
-   uint64_t capabilities = node->getCapabilities();
-   uint32_t nodeFlags = node->getFlags();
-   uint32_t nodeState = node->getState();
-   if (!(flags & IF_DISABLE_AGENT_STATUS_POLL) && (capabilities & NC_IS_NATIVE_AGENT) && !(nodeFlags & NF_DISABLE_AGENT) &&
-       agentAvailable && !(nodeState & NSF_AGENT_UNREACHABLE) && readStatesFromAgent(node, adminState, operState, speed))
+   if (agentStatesDue(*node, agentAvailable) && readStatesFromAgent(node, adminState, operState, speed))
       return;
-   if (!(flags & IF_DISABLE_SNMP_STATUS_POLL) && (capabilities & NC_IS_SNMP) && !(nodeFlags & NF_DISABLE_SNMP) &&
-       snmpTransport != nullptr && !(nodeState & NSF_SNMP_UNREACHABLE) &&
-       readStatesFromSnmp(node, snmpTransport, adminState, operState, speed))
+   if (snmpStatesDue(*node, snmpTransport) && readStatesFromSnmp(node, snmpTransport, adminState, operState, speed))
       return;
-   if (!(flags & IF_DISABLE_ICMP_STATUS_POLL))
+   if (!(getFlags() & IF_DISABLE_ICMP_STATUS_POLL))
       readStatesByIcmp(node, cluster, nodeIcmpProxy, adminState, operState);
 }
 

@@ -17,6 +17,7 @@
 #include <ovcp-codes.h>
 #include <ovcp-fields.h>
 #include <ovcp.h>
+#include <ovlog.h>
 #include <ovrcc.h>
 #include <ovsrv-agent-errors.h>
 #include <ovtls-certificate.h>

@@ -269,6 +269,10 @@ class Interface : public NetObj
    // A read that fails keeps the stored state.
    void stpStatusPoll(uint32_t rqId, SNMP_Transport *snmpTransport, const Node &node);
    void paeStatusPoll(uint32_t rqId, SNMP_Transport *snmpTransport, Node *node);
+   // The objects the status poll will read over the transport, for the
+   // node's poll to read ahead for all its interfaces (driver may be null).
+   void addReadAheadObjects(Node *node, NetworkDeviceDriver *driver, SNMP_Transport *snmpTransport, bool agentAvailable,
+                            std::vector<SNMP_ObjectId> *objects) const;
 
  private:
    void initNew(const InetAddressList &addresses, int32_t zoneUIN);
@@ -294,6 +298,11 @@ class Interface : public NetObj
    static constexpr const wchar_t *STATUS_POLL_TAG = L"poll.status";
 
    // Status poll steps; the mutex is not held unless said.
+   bool agentStatesDue(const Node &node, bool agentAvailable) const;
+   bool snmpStatesDue(const Node &node, SNMP_Transport *snmpTransport) const;
+   bool stpCheckDue(const Node &node, SNMP_Transport *snmpTransport) const;
+   bool paeCheckDue(const Node &node, SNMP_Transport *snmpTransport) const;
+   SNMP_ObjectId stpPortStateObject() const;
    void readStates(Node *node, Cluster *cluster, SNMP_Transport *snmpTransport, uint32_t nodeIcmpProxy, bool agentAvailable,
                    InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);
    bool readStatesFromAgent(Node *node, InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);

@@ -889,6 +889,10 @@ class Node : public DataCollectionTarget
    void getInterfaceStateFromAgent(uint32_t ifIndex, InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);
    void getInterfaceStateFromSNMP(SNMP_Transport *transport, const Interface &iface, InterfaceAdminState *adminState,
                                   InterfaceOperState *operState, uint64_t *speed);
+   // Reads ahead over the transport what the status polls of the children
+   // that are interfaces will ask the agent (SNMP_Transport::readAhead), so
+   // that they cost a few requests instead of several an interface.
+   void readInterfaceStatesAhead(SNMP_Transport *transport, const std::vector<std::shared_ptr<NetObj>> &children, bool agentAvailable);
    // Polls an interface's status must agree on before it changes; 0 takes
    // the server's setting.
    int32_t getRequiredPollCount() const;

@@ -5,6 +5,7 @@
 #include "ovcore-datacoll-collector.h"
 #include "ovcore-nodes-node.h"
 
+#include <ovsnmp-transport.h>
 #include <ovsrvndd.h>
 
 #include <cwchar>
@@ -69,6 +70,21 @@ void Node::getInterfaceStateFromSNMP(SNMP_Transport *transport, const Interface 
    std::vector<uint32_t> suffix = iface.getIfTableSuffix();
    driver->getInterfaceState(&context, this, nullptr, iface.getIfIndex(), iface.getIfName().cstr(), iface.getIfType(),
                              static_cast<int>(suffix.size()), suffix.data(), adminState, operState, speed);
+}
+
+// Objects a read-ahead request carries: answers of this many fit one
+// datagram of the usual 1500-byte path.
+static const size_t INTERFACE_READ_AHEAD_OBJECTS = 32;
+
+void Node::readInterfaceStatesAhead(SNMP_Transport *transport, const std::vector<std::shared_ptr<NetObj>> &children, bool agentAvailable)
+{
+   NetworkDeviceDriver *driver = getDriver();
+   std::vector<SNMP_ObjectId> objects;
+   for (const std::shared_ptr<NetObj> &child : children)
+      if (child->getObjectClass() == OBJECT_INTERFACE)
+         static_cast<const Interface &>(*child).addReadAheadObjects(this, driver, transport, agentAvailable, &objects);
+   if (!objects.empty())
+      transport->readAhead(objects, INTERFACE_READ_AHEAD_OBJECTS);
 }
 
 int32_t Node::getRequiredPollCount() const

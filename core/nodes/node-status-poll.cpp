@@ -225,6 +225,8 @@ NodeStatusPoll::PassEnd NodeStatusPoll::pollChildren()
    ovlog_debug_tag(STATUS_POLL_DEBUG_TAG, 7, L"StatusPoll(%ls): starting child object poll", m_node.getName());
    std::shared_ptr<Cluster> cluster = m_node.getCluster();
    std::unique_ptr<SNMP_Transport> transport = m_snmpReachable ? m_node.createSnmpTransport() : nullptr;
+   if (transport != nullptr)
+      m_node.readInterfaceStatesAhead(transport.get(), children, m_agentConnected);
    for (const std::shared_ptr<NetObj> &child : children)
    {
       switch (child->getObjectClass())

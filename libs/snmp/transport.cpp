@@ -3,6 +3,7 @@
 // readMessage and sendMessage touch the wire, so a relaying transport gets
 // all of this unchanged.
 #include "ovsnmp-transport.h"
+#include "ovsnmp-read-ahead.h"
 #include "ovsnmp-request.h"
 #include <ovlog.h>
 #include <ovtime.h>
@@ -248,6 +249,12 @@ uint32_t SNMP_Transport::doRequest(SNMP_PDU *request, SNMP_PDU **response, uint3
    if (request == nullptr || response == nullptr)
       return SNMP_ERR_PARAM;
    *response = nullptr;
+   if (m_readAhead != nullptr)
+   {
+      *response = m_readAhead->answer(*request);
+      if (*response != nullptr)
+         return SNMP_ERR_SUCCESS;
+   }
    timeoutMs = EffectiveTimeout(timeoutMs);
    numRetries = EffectiveRetries(numRetries);
 
@@ -286,6 +293,19 @@ uint32_t SNMP_Transport::doRequest(SNMP_PDU *request, SNMP_PDU **response, uint3
       resynchronised = true;
       request->setMessageId(SnmpNewRequestId());
    }
+}
+
+void SNMP_Transport::readAhead(const std::vector<SNMP_ObjectId> &objects, size_t perRequest)
+{
+   clearReadAhead();
+   auto answers = std::make_unique<SNMP_ReadAhead>();
+   answers->read(this, objects, perRequest);
+   m_readAhead = std::move(answers);
+}
+
+void SNMP_Transport::clearReadAhead()
+{
+   m_readAhead.reset();
 }
 
 uint32_t SNMP_Transport::sendTrap(SNMP_PDU *trap, uint32_t timeoutMs, int numRetries)

@@ -8,6 +8,19 @@ bool NetworkDeviceDriver::is8021xSupported(DeviceContext *context, NObject *node
    return (transport != nullptr) && CheckSNMPIntegerValue(transport, L".1.0.8802.1.1.1.1.1.1.0", 1);
 }
 
+namespace
+{
+SNMP_ObjectId PaeStateInstance(uint32_t port)
+{
+   return SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 1, port};
+}
+
+SNMP_ObjectId BackendStateInstance(uint32_t port)
+{
+   return SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 2, port};
+}
+} // namespace
+
 // dot1xAuthPaeState and dot1xAuthBackendAuthState of the port in one
 // request: the status poll asks this of every port of a switch.
 void NetworkDeviceDriver::get8021xPortState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t port, int *paeState,
@@ -19,9 +32,7 @@ void NetworkDeviceDriver::get8021xPortState(DeviceContext *context, NObject *nod
    if (transport == nullptr)
       return;
    SNMP_PDU *response;
-   if (SnmpGetObjects(transport,
-                      {SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 1, port}, SNMP_ObjectId{1, 0, 8802, 1, 1, 1, 1, 2, 1, 1, 2, port}},
-                      &response) != SNMP_ERR_SUCCESS)
+   if (SnmpGetObjects(transport, {PaeStateInstance(port), BackendStateInstance(port)}, &response) != SNMP_ERR_SUCCESS)
       return;
    if (response->getNumVariables() >= 2)
    {
@@ -29,4 +40,10 @@ void NetworkDeviceDriver::get8021xPortState(DeviceContext *context, NObject *nod
       *backendState = response->getVariable(1)->getValueAsInt();
    }
    delete response;
+}
+
+void NetworkDeviceDriver::get8021xPortStateObjects(NObject *, DriverData *, uint32_t port, std::vector<SNMP_ObjectId> *objects)
+{
+   objects->push_back(PaeStateInstance(port));
+   objects->push_back(BackendStateInstance(port));
 }

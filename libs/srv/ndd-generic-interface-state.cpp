@@ -33,14 +33,18 @@ InterfaceOperState OperStateFromIfOperStatus(int32_t status)
       return IF_OPER_STATE_UNKNOWN;
    }
 }
-// From 2000 Mbit/s up ifHighSpeed; below it ifSpeed (ifSpeedInstance),
-// which counts in bit/s, is the more precise of the two and is asked for.
+// ifHighSpeed counts in Mbit/s; below this ifSpeed, in bit/s, is the more
+// precise of the two.
+const uint32_t HIGH_SPEED_PRECISE_MBPS = 2000;
+
+// From 2000 Mbit/s up ifHighSpeed; below it ifSpeed (ifSpeedInstance) is
+// asked for.
 // False, the speed untouched, when neither could be read.
 bool SpeedAfterHighSpeed(SNMP_Transport *transport, const SNMP_ObjectId &ifSpeedInstance, bool highSpeedRead, uint32_t highSpeed,
                          uint64_t *speed)
 {
    uint32_t ifSpeed;
-   if (!(highSpeedRead && highSpeed >= 2000) && ReadNumber(transport, ifSpeedInstance, &ifSpeed))
+   if (!(highSpeedRead && highSpeed >= HIGH_SPEED_PRECISE_MBPS) && ReadNumber(transport, ifSpeedInstance, &ifSpeed))
       *speed = ifSpeed;
    else if (highSpeedRead)
       *speed = static_cast<uint64_t>(highSpeed) * 1000000;
@@ -136,4 +140,16 @@ void NetworkDeviceDriver::getInterfaceState(DeviceContext *context, NObject *nod
    delete response;
    if (IsActiveOperState(*ifOperState))
       getInterfaceSpeed(transport, ifIndex, ifTableSuffixLength, ifTableSuffix, speed);
+}
+
+// The states with ifHighSpeed, and ifSpeed where the interface's last speed
+// says that getInterfaceState will ask for it too.
+void NetworkDeviceDriver::getInterfaceStateObjects(NObject *, DriverData *, uint32_t ifIndex, int ifTableSuffixLength,
+                                                   const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects)
+{
+   objects->push_back(InterfaceInstance(IF_ADMIN_STATUS, ifIndex, ifTableSuffixLength, ifTableSuffix));
+   objects->push_back(InterfaceInstance(IF_OPER_STATUS, ifIndex, ifTableSuffixLength, ifTableSuffix));
+   objects->push_back(InterfaceInstance(IF_HIGH_SPEED, ifIndex, ifTableSuffixLength, ifTableSuffix));
+   if (lastSpeed < static_cast<uint64_t>(HIGH_SPEED_PRECISE_MBPS) * 1000000)
+      objects->push_back(InterfaceInstance(IF_SPEED, ifIndex, ifTableSuffixLength, ifTableSuffix));
 }

@@ -29,6 +29,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -170,6 +171,8 @@ struct Case
    std::vector<Poll> polls;
    const wchar_t *address = L"10.40.0.1";
    uint32_t nodeState = 0;
+   // The node's poll reads the interface's objects ahead before each poll.
+   bool readAhead = false;
 };
 
 World Up()
@@ -276,6 +279,16 @@ class InterfacePollTest : public testing::Test
                                        static_cast<uint16_t>(std::stoi(SnmpPeer::get().value("ORVANE_TEST_SNMP_STATUS_PORT"))));
    }
 
+   // A bridge port with 802.1x of a switch polled over the status agent, a
+   // status change taking one poll.
+   std::tuple<std::shared_ptr<TestNode>, std::shared_ptr<Interface>, std::unique_ptr<SNMP_UDPTransport>> SwitchPort()
+   {
+      g_pollCountForStatusChange = 1;
+      std::shared_ptr<TestNode> node = AgentNode(L"switch", NC_IS_SNMP | NC_IS_BRIDGE | NC_IS_8021X);
+      std::shared_ptr<Interface> iface = Port(node, L"10.40.0.1", IF_EXPECTED_STATE_UP);
+      return {node, iface, StatusAgent()};
+   }
+
    // The world the devices show from now on.
    static void Show(const World &world, bool snmp)
    {
@@ -349,6 +362,8 @@ TEST_P(InterfaceStatusPoll, FollowsTheDeviceStates)
       ObjectQueue<Event> nodeQueue(16, Ownership::True);
       PollerSession session;
 
+      if (c.readAhead)
+         node->readInterfaceStatesAhead(transport.get(), {iface}, false);
       iface->statusPoll(&session, 1, &nodeQueue, nullptr, transport.get(), proxyId, c.source == Source::AGENT);
 
       EXPECT_EQ(iface->getStatus(), poll.status) << std::string(session.messages.begin(), session.messages.end());
@@ -532,23 +547,76 @@ static const Case CASES[] = {
      L"198.51.100.1"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, InterfaceStatusPoll, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<Case> &info)
-                         {
-                            std::string name = info.param.name;
-                            std::replace_if(
-                                name.begin(), name.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
-                            return name;
-                         });
+std::string CaseName(const testing::TestParamInfo<Case> &info)
+{
+   std::string name = info.param.name;
+   std::replace_if(
+       name.begin(), name.end(), [](char ch) { return !isalnum(static_cast<unsigned char>(ch)); }, '_');
+   return name;
+}
+
+// The SNMP cases again with the node's read-ahead, which must not change a
+// result. Not those with a silent agent: a stall inside the read-ahead
+// holds up the requests behind it, so which of them time out is the
+// agent's timing.
+std::vector<Case> ReadAheadCases()
+{
+   std::vector<Case> cases;
+   for (const Case &c : CASES)
+   {
+      bool silent = std::any_of(c.polls.begin(), c.polls.end(), [](const Poll &p) { return p.world.stpSilent || p.world.paeSilent; });
+      if (c.source == Source::SNMP && !silent)
+      {
+         cases.push_back(c);
+         cases.back().readAhead = true;
+      }
+   }
+   return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InterfaceStatusPoll, testing::ValuesIn(CASES), CaseName);
+INSTANTIATE_TEST_SUITE_P(ReadAhead, InterfaceStatusPoll, testing::ValuesIn(ReadAheadCases()), CaseName);
+
+// Once the node's poll has read ahead, the interface's poll asks the agent
+// nothing: what the device showed at the read-ahead is what it sees.
+TEST_F(InterfacePollTest, AfterTheReadAheadThePollAsksTheAgentNothing)
+{
+   auto [node, iface, transport] = SwitchPort();
+   ObjectQueue<Event> nodeQueue(16, Ownership::True);
+
+   auto pollAndDescribe = [&]
+   {
+      size_t before = recorder.events().size();
+      iface->statusPoll(nullptr, 0, &nodeQueue, nullptr, transport.get(), 0, false);
+      std::vector<PostedEvent> events = recorder.events();
+      std::wstring described;
+      for (size_t i = before; i < events.size(); i++)
+         if (events[i].code == SYS_IF_STP_STATE_CHANGED)
+            described += Parameter(events[i], L"newStateText") + L" ";
+         else if (events[i].code == SYS_8021X_PAE_STATE_CHANGED)
+            described += Parameter(events[i], L"newPaeStateText") + L" ";
+         else if (events[i].code == SYS_8021X_BACKEND_STATE_CHANGED)
+            described += Parameter(events[i], L"newBackendStateText") + L" ";
+      return described;
+   };
+
+   Show(Ports(Up(), 5, 5, 6), true);
+   node->readInterfaceStatesAhead(transport.get(), {iface}, false);
+   Show(Ports(Down(), 2, 9, 4), true);
+   EXPECT_EQ(pollAndDescribe(), L"FORWARDING AUTHENTICATED IDLE ");
+   EXPECT_EQ(iface->getStatus(), STATUS_NORMAL);
+
+   transport->clearReadAhead();
+   EXPECT_EQ(pollAndDescribe(), L"BLOCKING FORCE UNAUTH FAIL ");
+   EXPECT_EQ(iface->getStatus(), STATUS_CRITICAL);
+   Show(World(), true);
+}
 
 // What changed while the node was in maintenance is announced with the
 // node as source when it leaves: status, 802.1x and spanning tree states.
 TEST_F(InterfacePollTest, LeavingMaintenanceAnnouncesWhatChanged)
 {
-   g_pollCountForStatusChange = 1;
-   std::shared_ptr<TestNode> node = AgentNode(L"switch", NC_IS_SNMP | NC_IS_BRIDGE | NC_IS_8021X);
-   std::shared_ptr<Interface> iface = Port(node, L"10.40.0.1", IF_EXPECTED_STATE_UP);
-   std::unique_ptr<SNMP_UDPTransport> transport = StatusAgent();
+   auto [node, iface, transport] = SwitchPort();
    ObjectQueue<Event> nodeQueue(16, Ownership::True);
 
    Show(Ports(Up(), 5, 5, 6), true);

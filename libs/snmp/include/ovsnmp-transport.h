@@ -21,8 +21,11 @@
 #include "ovsnmp-codes.h"
 #include "ovsnmp-pdu.h"
 #include "ovsnmp-security.h"
+#include <memory>
+#include <vector>
 
 class SNMP_BerWriter;
+class SNMP_ReadAhead;
 
 // Given the sender of a datagram, the security context to decode it with
 // (owned by whoever returns it; the transport takes a copy as its own
@@ -64,6 +67,12 @@ class SNMP_Transport
    // trap is sent once. Returns a result code.
    uint32_t sendTrap(SNMP_PDU *trap, uint32_t timeoutMs = 0, int numRetries = -1);
 
+   // Reads the objects ahead, at most perRequest a GET (ovsnmp-read-ahead.h):
+   // until the next read-ahead or clearReadAhead, doRequest answers a GET
+   // whose every object was read from those answers, without a round trip.
+   void readAhead(const std::vector<SNMP_ObjectId> &objects, size_t perRequest);
+   void clearReadAhead();
+
    // Takes ownership of the context; null installs an empty community context.
    void setSecurityContext(SNMP_SecurityContext *context);
    SNMP_SecurityContext *getSecurityContext() { return m_securityContext; }
@@ -89,6 +98,7 @@ class SNMP_Transport
    SNMP_Engine m_contextEngine;
    SNMP_Version m_snmpVersion;
    char m_codepage[16] = "";
+   std::unique_ptr<SNMP_ReadAhead> m_readAhead;
 
  private:
    uint32_t discoverEngine(uint32_t timeoutMs, int numRetries);

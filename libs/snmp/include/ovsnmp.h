@@ -8,5 +8,6 @@
 #include <ovsnmp-security.h>
 #include <ovsnmp-pdu.h>
 #include <ovsnmp-transport.h>
+#include <ovsnmp-read-ahead.h>
 #include <ovsnmp-request.h>
 #include <ovsnmp-mib.h>

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AgentParameterDefinition;
 class ArpCache;
@@ -277,9 +278,17 @@ class NetworkDeviceDriver
    virtual void getInterfaceState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t ifIndex, const wchar_t *ifName,
                                   uint32_t ifType, int ifTableSuffixLength, const uint32_t *ifTableSuffix,
                                   InterfaceAdminState *adminState, InterfaceOperState *operState, uint64_t *speed);
+   // The objects getInterfaceState reads for the interface whose speed was
+   // last seen as lastSpeed, so that a poll of many interfaces reads them
+   // ahead in a few requests (SNMP_Transport::readAhead); a driver that
+   // reads others lists those, or none.
+   virtual void getInterfaceStateObjects(NObject *node, DriverData *driverData, uint32_t ifIndex, int ifTableSuffixLength,
+                                         const uint32_t *ifTableSuffix, uint64_t lastSpeed, std::vector<SNMP_ObjectId> *objects);
    virtual bool is8021xSupported(DeviceContext *context, NObject *node, DriverData *driverData);
    virtual void get8021xPortState(DeviceContext *context, NObject *node, DriverData *driverData, uint32_t port, int32_t *paeState,
                                   int32_t *backendState);
+   // The objects get8021xPortState reads for the port, as above.
+   virtual void get8021xPortStateObjects(NObject *node, DriverData *driverData, uint32_t port, std::vector<SNMP_ObjectId> *objects);
    virtual bool lldpNameToInterfaceId(DeviceContext *context, NObject *node, DriverData *driverData, const wchar_t *lldpName,
                                       InterfaceId *id);
    virtual bool isLldpRemTableUsingIfIndex(const NObject *node, DriverData *driverData);
