@@ -22,12 +22,14 @@ inline std::shared_ptr<EPRule> BenchRule(int i, int count, uint32_t code, uint32
    return rule;
 }
 
-// Replaces the main chain of the running policy.
-inline void InstallBenchRules(int plainRules, int scriptRules, uint32_t code, uint32_t matchingSource, const wchar_t *script)
+// Replaces the main chain of the running policy. A matching rule given
+// stands in for the last plain one.
+inline void InstallBenchRules(int plainRules, int scriptRules, uint32_t code, uint32_t matchingSource, const wchar_t *script,
+                              const std::shared_ptr<EPRule> &matchingRule = nullptr)
 {
    auto chain = std::make_shared<EventPolicyChain>(0, L"Main", L"Main rule chain");
    for (int i = 0; i < plainRules; i++)
-      chain->appendRule(BenchRule(i, plainRules, code, matchingSource, nullptr));
+      chain->appendRule(((i == plainRules - 1) && matchingRule) ? matchingRule : BenchRule(i, plainRules, code, matchingSource, nullptr));
    for (int i = 0; i < scriptRules; i++)
       chain->appendRule(BenchRule(i, scriptRules, code, matchingSource, script));
    EventProcessingPolicy *policy = GetEventProcessingPolicy();

@@ -15,10 +15,17 @@
 // CPU-second and their ratio (goal: at least 10), and events lost
 // (posted minus event_log rows; must be 0).
 //
+// The road to the alarm (-a): the last rule, filtering on the activation
+// code and on every test node, raises the alarm keyed by the node and the
+// item, so every activation updates its item's alarm, which the alarm
+// writer stores; -w runs the event processor's workers (the source object
+// as selector). Lost then counts the activations the alarms' repeat counts
+// miss as well (the goal adds at least 100,000 events/s).
+//
 // Each database runs in a process of its own, as the event subsystem lives
 // as long as its process:
 //   threshold-event-bench [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql]
-//                         [-s peer services] [-p peer seconds] [-r rules]
+//                         [-s peer services] [-p peer seconds] [-r rules] [-w workers] [-a]
 // PostgreSQL: ORVANE_BENCH_PG_ENV as in bench-databases.h.
 #include "bench-cpu-time.h"
 #include "bench-policy-rules.h"
@@ -32,11 +39,17 @@
 #include <ovcore-events-channel-status.h>
 #include <ovcore-events-codes.h>
 #include <ovcore-events-statistics.h>
+#include <ovcore-events-rule.h>
 #include <ovcore-events.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-objects-insert.h>
+#include <ovcore-server.h>
+#include <ovthreadpool.h>
 
 #include <ovinetaddr.h>
+#include <ovuuid.h>
+
+#include <jansson.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +63,7 @@ namespace
 {
 constexpr uint32_t MAX_BACKLOG = 20000;
 constexpr double GOAL_RATIO = 10;
+constexpr double GOAL_ALARM_ROAD_EVENTS = 100000;
 
 struct Options
 {
@@ -61,6 +75,8 @@ struct Options
    int peerServices = 20000;
    int peerSeconds = 10;
    int rules = 50;
+   int workers = 1;
+   bool alarms = false;
 };
 
 double ThreadCpuSeconds()
@@ -132,6 +148,38 @@ Road BuildRoad(const Options &options)
    return road;
 }
 
+// Every activation of the road's nodes raises or updates the alarm of its
+// node and item.
+std::shared_ptr<EPRule> AlarmRule(const Road &road)
+{
+   char guid[64];
+   json_t *definition =
+       json_pack("{s:s,s:i,s:[i],s:s,s:s,s:i,s:s}", "guid", uuid::generate().toStringA(guid), "flags",
+                 RF_GENERATE_ALARM | RF_ALL_SEVERITIES, "events", SYS_THRESHOLD_REACHED, "alarmKey", "THRESHOLD_%i_%<dciId>",
+                 "alarmMessage", "%m", "alarmSeverity", SEVERITY_FROM_EVENT, "comments", "Bench alarm rule");
+   auto rule = std::make_shared<EPRule>(definition, nullptr);
+   json_decref(definition);
+   for (const auto &node : road.nodes)
+      rule->addSource(node->getId());
+   return rule;
+}
+
+void StartAlarms()
+{
+   g_mainThreadPool = ThreadPoolCreate(L"MAIN", 2, 4);
+   StartDBWriter();
+   InitAlarmManager();
+   StartAlarmManagerThreads();
+}
+
+// Activations the alarms' repeat counts miss, once the writers have stored them.
+int64_t StopAlarms()
+{
+   ShutdownAlarmManager();
+   StopDBWriter();
+   return QueryInt(L"SELECT count(*) FROM event_log WHERE event_code=17") - QueryInt(L"SELECT sum(repeat_count) FROM alarms");
+}
+
 void WaitForRoom()
 {
    while (GetEventProcessorQueueSize() + GetEventLogWriterQueueSize() > MAX_BACKLOG)
@@ -165,7 +213,8 @@ int64_t Feed(const Road &road, int feeder, int feeders, int64_t startMs, double 
 
 int RunCase(const Options &options, const std::string &type, double peerPerCpuSecond)
 {
-   CaseDatabase db{type, "threshold_event", 2, 8};
+   // Each feeder holds a connection while it stores a threshold's state.
+   CaseDatabase db{type, "threshold_event", 2, options.feeders + 8};
    if (!db.open())
    {
       printf("%-7s skipped: no database\n", type.c_str());
@@ -178,7 +227,12 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
       return 1;
    }
    Road road = BuildRoad(options);
-   InstallBenchRules(options.rules, 0, SYS_THRESHOLD_REACHED, road.nodes.front()->getId(), nullptr);
+   InstallBenchRules(options.rules, 0, SYS_THRESHOLD_REACHED, road.nodes.front()->getId(), nullptr,
+                     options.alarms ? AlarmRule(road) : nullptr);
+   ConfigWriteInt(L"Events.Processor.PoolSize", options.workers, true);
+   ConfigWriteStr(L"Events.Processor.QueueSelector", L"%i", true);
+   if (options.alarms)
+      StartAlarms();
    SetServerStartupCompleted();
    uint64_t processedBefore = GetTotalEventsProcessed();
    StartThresholdStateWriter();
@@ -203,6 +257,7 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
    ThreadJoin(processor);
    StopThresholdStateWriter();
    double wall = WallSeconds() - wallStart, cpu = ProcessCpuSeconds() - cpuStart;
+   int64_t alarmsLost = options.alarms ? StopAlarms() : 0;
 
    if (std::any_of(fed.begin(), fed.end(), [](int64_t n) { return n < 0; }))
    {
@@ -217,12 +272,19 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
       feedersCpu += feederCpu[f];
    }
    uint64_t processed = GetTotalEventsProcessed() - processedBefore;
-   int64_t rows = QueryInt(L"SELECT count(*) FROM event_log");
-   int64_t lost = values - rows;
+   // The threshold events only: the server posts events of its own.
+   int64_t rows = QueryInt(L"SELECT count(*) FROM event_log WHERE event_code IN (17,18)");
+   int64_t lost = values - rows + alarmsLost;
    double perCpuSecond = values / cpu;
-   printf("%-7s %d x %d items, %d feeders, %d rules, %.1f s: %lld values, %llu events processed, %lld event_log rows, lost %lld\n",
-          type.c_str(), options.nodes, options.items, options.feeders, options.rules, wall, static_cast<long long>(values),
-          static_cast<unsigned long long>(processed), static_cast<long long>(rows), static_cast<long long>(lost));
+   printf("%-7s %d x %d items, %d feeders, %d rules%s, %d workers, %.1f s: %lld values, %llu events processed, %lld event_log rows, "
+          "lost %lld\n",
+          type.c_str(), options.nodes, options.items, options.feeders, options.rules, options.alarms ? " (one raising alarms)" : "",
+          options.workers, wall, static_cast<long long>(values), static_cast<unsigned long long>(processed), static_cast<long long>(rows),
+          static_cast<long long>(lost));
+   if (options.alarms)
+      printf("  %u alarms, activations their repeat counts miss: %lld; %.0f events/s (goal >= %.0f: %s)\n", GetAlarmCount(),
+             static_cast<long long>(alarmsLost), rows / wall, GOAL_ALARM_ROAD_EVENTS,
+             (rows / wall >= GOAL_ALARM_ROAD_EVENTS) ? "met" : "MISSED");
    printf("  %.0f values/s, %.0f events/s; %.2f CPU s (%.2f cores busy), %.0f values per CPU-second\n", values / wall, rows / wall, cpu,
           cpu / wall, perCpuSecond);
    printf("  CPU s: feeders %.2f (value, thresholds and their state, posting), the rest %.2f (processing, JSON, event_log)\n", feedersCpu,
@@ -243,7 +305,7 @@ Options ParseOptions(int argc, char **argv)
 {
    Options options;
    int opt;
-   while ((opt = getopt(argc, argv, "m:n:f:t:b:s:p:r:")) != -1)
+   while ((opt = getopt(argc, argv, "m:n:f:t:b:s:p:r:w:a")) != -1)
    {
       switch (opt)
       {
@@ -271,14 +333,22 @@ Options ParseOptions(int argc, char **argv)
          case 'r':
             options.rules = atoi(optarg);
             break;
+         case 'w':
+            options.workers = std::max(atoi(optarg), 1);
+            break;
+         case 'a':
+            options.alarms = true;
+            break;
          default:
             fprintf(stderr,
                     "usage: %s [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql] [-s peer services] [-p peer seconds] [-r "
-                    "rules]\n",
+                    "rules] [-w workers] [-a]\n",
                     argv[0]);
             exit(2);
       }
    }
+   if (options.alarms)
+      options.rules = std::max(options.rules, 1);
    return options;
 }
 } // namespace

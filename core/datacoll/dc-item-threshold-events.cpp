@@ -32,11 +32,12 @@ std::unique_ptr<Threshold> DCItem::getThresholdCopy(uint32_t thresholdId) const
    return (threshold != nullptr) ? std::make_unique<Threshold>(*threshold, true) : nullptr;
 }
 
-// The event keeps the item alive until event processing reports back.
-static std::function<void(int, const wchar_t *)> MarkingCallback(const std::shared_ptr<DCItem> &item, uint32_t thresholdId, bool rearm)
+// The event keeps the item alive until event processing reports back. Made
+// for the event itself, so each event costs one callback allocation.
+static std::function<void(Event *)> MarkingCallback(const std::shared_ptr<DCItem> &item, uint32_t thresholdId, bool rearm)
 {
-   return [item, thresholdId, rearm](int severity, const wchar_t *message)
-   { item->markThresholdLastEvent(thresholdId, rearm ? 0 : severity, rearm ? nullptr : message); };
+   return [item, thresholdId, rearm](Event *event)
+   { item->markThresholdLastEvent(thresholdId, rearm ? 0 : event->getSeverity(), rearm ? nullptr : event->getMessage().cstr()); };
 }
 
 static const wchar_t *TextOrEmpty(const wchar_t *text)
@@ -66,7 +67,7 @@ void DCItem::postThresholdActivation(Threshold *threshold, const ThresholdEventT
    if (texts.withThresholdId)
       event.param(L"thresholdId", threshold->getId());
    std::shared_ptr<DCItem> marked = (self != nullptr) ? self : std::static_pointer_cast<DCItem>(shared_from_this());
-   event.callback(MarkingCallback(marked, threshold->getId(), false)).post();
+   event.post(nullptr, MarkingCallback(marked, threshold->getId(), false));
 }
 
 void DCItem::postThresholdRearm(const Threshold &threshold, const ThresholdEventTexts &texts, const std::shared_ptr<DCItem> &self)
@@ -89,7 +90,7 @@ void DCItem::postThresholdRearm(const Threshold &threshold, const ThresholdEvent
    if (texts.withThresholdId)
       event.param(L"thresholdId", threshold.getId());
    std::shared_ptr<DCItem> marked = (self != nullptr) ? self : std::static_pointer_cast<DCItem>(shared_from_this());
-   event.callback(MarkingCallback(marked, threshold.getId(), true)).post();
+   event.post(nullptr, MarkingCallback(marked, threshold.getId(), true));
 }
 
 void DCItem::postAllThresholdsRearmed(const wchar_t *dciValue)

@@ -233,7 +233,7 @@ String Threshold::getTextualDefinition() const
       if (f.function == m_function)
          text.append(f.prefix);
    }
-   text.append(String::format(L"%u) ", m_sampleCount));
+   text.append(m_sampleCount).append(L") ");
    if (m_function != F_ERROR && m_function != F_SCRIPT && m_function != F_ANOMALY && m_operation <= OP_INOTLIKE)
    {
       text.append(OPERATION_SYMBOLS[m_operation]);
@@ -241,7 +241,7 @@ String Threshold::getTextualDefinition() const
       text.append(m_value.getString());
    }
    if (m_deactivationSampleCount > 1)
-      text.append(String::format(L" [rearm: %d]", m_deactivationSampleCount));
+      text.append(L" [rearm: ").append(m_deactivationSampleCount).append(L"]");
    return String(text);
 }
 

@@ -26,9 +26,11 @@ static std::function<void(const PostedEvent &)> s_observer;
 // Read without the lock, so that posting without an observer takes no lock.
 static std::atomic<bool> s_observed{false};
 
-EventBuilder::EventBuilder(uint32_t code, uint32_t sourceId) : m_event(new Event()), m_code(code), m_vm(nullptr), m_eventIdOutput(nullptr)
+EventBuilder::EventBuilder(uint32_t code, uint32_t sourceId)
+    : m_event(new Event()), m_source((sourceId != 0) ? FindObjectById(sourceId) : nullptr), m_code(code), m_vm(nullptr),
+      m_eventIdOutput(nullptr)
 {
-   m_event->setSource(sourceId);
+   m_event->setSource(sourceId, m_source.get());
 }
 
 EventBuilder::~EventBuilder()
@@ -204,7 +206,13 @@ static void TellObserver(const Event &event)
 bool EventBuilder::post(ObjectQueue<Event> *queue, std::function<void(Event *)> callback)
 {
    uint32_t sourceId = m_event->getSourceId();
-   if ((sourceId == 0) || (FindObjectById(sourceId) == nullptr))
+   if ((sourceId != 0) && (m_source == nullptr))
+   {
+      // Made since the builder was.
+      m_source = FindObjectById(sourceId);
+      m_event->setSource(sourceId, m_source.get());
+   }
+   if (m_source == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 3, L"EventBuilder::post: invalid event source object ID %u for event with code %u and origin %d", sourceId,
                       m_code, static_cast<int>(m_event->getOrigin()));

@@ -48,7 +48,12 @@ int EventParameters::indexOfNameIgnoreCase(const wchar_t *name) const
 
 uint32_t EventParameters::appendText(const wchar_t *s)
 {
-   size_t length = wcslen(s) + 1;
+   return appendText(s, wcslen(s));
+}
+
+uint32_t EventParameters::appendText(const wchar_t *s, size_t length)
+{
+   length++;
    uint32_t offset = static_cast<uint32_t>(m_textUsed);
    wmemcpy(text() + offset, s, length);
    m_textUsed += length;
@@ -85,10 +90,11 @@ void EventParameters::add(const wchar_t *name, const wchar_t *value)
 {
    name = EmptyIfNull(name);
    value = EmptyIfNull(value);
-   void *left = makeRoom(wcslen(name) + wcslen(value) + 2);
+   size_t nameLength = wcslen(name), valueLength = wcslen(value);
+   void *left = makeRoom(nameLength + valueLength + 2);
    Entry entry;
-   entry.name = appendText(name);
-   entry.value = appendText(value);
+   entry.name = appendText(name, nameLength);
+   entry.value = appendText(value, valueLength);
    entries()[m_count++] = entry;
    FreeEventMemory(left);
 }

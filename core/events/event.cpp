@@ -50,8 +50,12 @@ static bool IsZonedClass(int objectClass)
 
 void Event::setSource(uint32_t objectId)
 {
+   setSource(objectId, FindObjectById(objectId).get());
+}
+
+void Event::setSource(uint32_t objectId, const NetObj *object)
+{
    m_sourceId = objectId;
-   std::shared_ptr<NetObj> object = FindObjectById(objectId);
    m_zoneUIN = ((object != nullptr) && IsZonedClass(object->getObjectClass())) ? object->getZoneUIN() : 0;
 }
 

@@ -24,6 +24,7 @@
 
 class Alarm;
 class EPRule;
+class NetObj;
 class OVCPMessage;
 struct EventQueueBinding;
 
@@ -123,6 +124,8 @@ class Event
    // The zone is taken from the object when it is a subnet, node,
    // interface or cluster, else 0.
    void setSource(uint32_t objectId);
+   // The same with the object already found (null when there is none).
+   void setSource(uint32_t objectId, const NetObj *object);
    // Name, code, severity, flags, message template and tags from the
    // template; the given ID and the current time.
    void initFromTemplate(const EventTemplate &t, uint64_t id);

@@ -49,6 +49,7 @@ class EventParameters
    wchar_t *text() const { return reinterpret_cast<wchar_t *>(entries() + m_capacity); }
    static void *allocateBlock(int capacity, size_t textCapacity);
    uint32_t appendText(const wchar_t *s);
+   uint32_t appendText(const wchar_t *s, size_t length);
    // Room for one more entry and that many more characters. A new block
    // holds only the texts still in use, so replaced ones are dropped; the
    // old one is answered for the caller to free once it has copied the

@@ -1,7 +1,9 @@
 #include "ovstring.h"
 #include "ovunicode.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cwctype>
 
 void StringBuffer::grow(size_t additional)
@@ -49,10 +51,33 @@ StringBuffer &StringBuffer::append(const wchar_t *text, size_t len)
    return *this;
 }
 
-StringBuffer &StringBuffer::append(int32_t n) { return appendFormattedString(L"%d", n); }
-StringBuffer &StringBuffer::append(uint32_t n) { return appendFormattedString(L"%u", n); }
-StringBuffer &StringBuffer::append(int64_t n) { return appendFormattedString(L"%lld", static_cast<long long>(n)); }
-StringBuffer &StringBuffer::append(uint64_t n) { return appendFormattedString(L"%llu", static_cast<unsigned long long>(n)); }
+// The decimal text swprintf's "%d" family writes, without its cost: an
+// event's parameters and a threshold's definition append numbers often.
+template <typename T> static StringBuffer &AppendDecimal(StringBuffer &buffer, T n)
+{
+   char digits[24];
+   char *end = std::to_chars(digits, digits + sizeof(digits), n).ptr;
+   wchar_t text[24];
+   std::copy(digits, end, text);
+   return buffer.append(text, static_cast<size_t>(end - digits));
+}
+
+StringBuffer &StringBuffer::append(int32_t n)
+{
+   return AppendDecimal(*this, n);
+}
+StringBuffer &StringBuffer::append(uint32_t n)
+{
+   return AppendDecimal(*this, n);
+}
+StringBuffer &StringBuffer::append(int64_t n)
+{
+   return AppendDecimal(*this, n);
+}
+StringBuffer &StringBuffer::append(uint64_t n)
+{
+   return AppendDecimal(*this, n);
+}
 StringBuffer &StringBuffer::append(double d, const wchar_t *format) { return appendFormattedString(format, d); }
 
 StringBuffer &StringBuffer::appendUtf8String(const char *text, ssize_t len)

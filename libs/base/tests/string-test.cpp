@@ -2,6 +2,8 @@
 #include "ovinit.h"
 #include "ovstring.h"
 
+#include <cstdint>
+
 TEST(String, ShortAndLongValuesCopyAndMove)
 {
    String shortText(L"short");
@@ -60,6 +62,14 @@ TEST(StringBuffer, BuildsAndEdits)
    EXPECT_STREQ(r.cstr(), L"[ab--c]");
    r.shrink(2);
    EXPECT_STREQ(r.cstr(), L"[ab--");
+}
+
+TEST(StringBuffer, IntegersAppendAsTheirDecimalFormat)
+{
+   StringBuffer sb;
+   sb.append(INT32_MIN).append(L' ').append(UINT32_MAX).append(L' ').append(INT64_MIN).append(L' ').append(UINT64_MAX);
+   sb.append(L' ').append(static_cast<int32_t>(0)).append(L' ').append(static_cast<int64_t>(-7));
+   EXPECT_STREQ(sb.cstr(), L"-2147483648 4294967295 -9223372036854775808 18446744073709551615 0 -7");
 }
 
 TEST(StringBuffer, FormattedOutputGrowsBeyondFirstGuess)
