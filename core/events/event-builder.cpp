@@ -212,7 +212,9 @@ bool EventBuilder::post(ObjectQueue<Event> *queue, std::function<void(Event *)> 
       m_source = FindObjectById(sourceId);
       m_event->setSource(sourceId, m_source.get());
    }
-   if (m_source == nullptr)
+   // An object whose deletion has begun takes no new events, as when it has
+   // already left the index.
+   if ((m_source == nullptr) || m_source->isDeleteInitiated())
    {
       ovlog_debug_tag(DEBUG_TAG, 3, L"EventBuilder::post: invalid event source object ID %u for event with code %u and origin %d", sourceId,
                       m_code, static_cast<int>(m_event->getOrigin()));

@@ -80,6 +80,20 @@ TEST_F(EventBuilderTest, AMissingSourceOrTemplateIsRefusedWithoutUsingAnId)
    }
 }
 
+// A builder made before its source's deletion began posts nothing after it.
+TEST_F(EventBuilderTest, ASourceDeletedAfterTheBuilderWasMadeIsRefused)
+{
+   constexpr uint32_t DOOMED_ID = 4101;
+   auto doomed = std::make_shared<TestObject>(DOOMED_ID, L"doomed");
+   g_idxObjectById.put(DOOMED_ID, doomed);
+   EventBuilder builder(SYS_NODE_DOWN, DOOMED_ID);
+   doomed->deleteObject();
+   uint64_t lastId = GetLastEventId();
+   EXPECT_FALSE(builder.post());
+   EXPECT_EQ(GetLastEventId(), lastId);
+   EXPECT_EQ(g_eventQueue.size(), 0u);
+}
+
 TEST_F(EventBuilderTest, PostingFillsTheTemplateIdAndTimestamps)
 {
    struct
