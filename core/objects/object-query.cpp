@@ -207,12 +207,26 @@ void AddResultEntries(OVSL_VariableSystem *globals, OVSL_Value *result, OVSL_VM 
        &target);
 }
 
-// The index gives them in ID order already.
+struct VisitScope
+{
+   uint32_t rootObjectId;
+   uint32_t userId;
+};
+
+bool IsInVisitScope(NetObj *object, void *context)
+{
+   auto scope = static_cast<const VisitScope *>(context);
+   return (scope->rootObjectId == 0 || object->isParent(scope->rootObjectId)) && object->checkAccessRights(scope->userId, ACCESS_READ);
+}
+
+// The index gives them in ID order already. The system user may read every
+// object, so a query of the whole tree on its behalf takes them all.
 std::unique_ptr<SharedObjectArray<NetObj>> ObjectsToVisit(uint32_t rootObjectId, uint32_t userId)
 {
-   return g_idxObjectById.getObjects(
-       [rootObjectId, userId](NetObj *object)
-       { return (rootObjectId == 0 || object->isParent(rootObjectId)) && object->checkAccessRights(userId, ACCESS_READ); });
+   if (rootObjectId == 0 && userId == 0)
+      return g_idxObjectById.getObjects();
+   VisitScope scope{rootObjectId, userId};
+   return g_idxObjectById.getObjects(IsInVisitScope, &scope);
 }
 
 // What a visit reads first of an object that is rarely still in the cache:

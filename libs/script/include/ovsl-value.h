@@ -132,6 +132,8 @@ class OVSL_Value
       return (static_cast<uintptr_t>(m_stringValid) | reinterpret_cast<uintptr_t>(m_heapText) | reinterpret_cast<uintptr_t>(m_utf8Text)) != 0;
    }
    void setText(const wchar_t *text, size_t length);
+   // The text of a value just made empty, which has nothing to free.
+   void initText(const wchar_t *text, size_t length);
    void reserveText(size_t length);
    void invalidateText();
    void freeText();

@@ -40,6 +40,22 @@ void OVSL_Value::setText(const wchar_t *text, size_t length)
    forgetKeyHash();
 }
 
+void OVSL_Value::initText(const wchar_t *text, size_t length)
+{
+   if (length >= OVSL_INLINE_TEXT_SIZE)
+   {
+      m_heapText = MemAllocArray<wchar_t>(length + 1);
+      if (m_heapText == nullptr)
+         throw std::bad_alloc();
+      m_heapSize = static_cast<uint32_t>(length + 1);
+   }
+   wchar_t *buffer = textBuffer();
+   wmemcpy(buffer, text, length);
+   buffer[length] = 0;
+   m_length = static_cast<uint32_t>(length);
+   m_stringValid = true;
+}
+
 void OVSL_Value::freeText()
 {
    MemFreeAndNull(m_heapText);

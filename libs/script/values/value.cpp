@@ -30,7 +30,7 @@ OVSL_Value::OVSL_Value(const uuid &value)
 OVSL_Value::OVSL_Value(const wchar_t *text)
 {
    initEmpty(OVSL_VALUE_STRING);
-   setText((text != nullptr) ? text : L"", (text != nullptr) ? wcslen(text) : 0);
+   initText((text != nullptr) ? text : L"", (text != nullptr) ? wcslen(text) : 0);
    updateNumber();
 }
 
@@ -39,7 +39,7 @@ OVSL_Value::OVSL_Value(const wchar_t *text, size_t length)
    initEmpty(OVSL_VALUE_STRING);
    if (text != nullptr)
    {
-      setText(text, length);
+      initText(text, length);
    }
    else
    {

@@ -13,6 +13,9 @@
 // rewrites as ever.
 void OVSL_VM::rewriteToReference(OVSL_Instruction *instruction, OVSL_VariableSystem *scope, OVSL_Variable *variable, int16_t opcode)
 {
+   // The context object's attributes are read afresh every time.
+   if (scope == m_contextVariables && scope != nullptr)
+      return;
    uint32_t key = m_frameKeys[m_cp];
    if (scope == m_locals && scope != nullptr && m_traceStream == nullptr && key != 0)
    {

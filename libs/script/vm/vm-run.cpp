@@ -9,7 +9,9 @@
 #include <new>
 
 // Runs in progress on this thread: a native function may start another VM.
-static thread_local int s_nestingDepth = 0;
+// The library is loaded with its programs, so its few bytes of thread data
+// sit beside theirs and every run reaches them without a call.
+[[gnu::tls_model("initial-exec")]] static thread_local int s_nestingDepth = 0;
 
 static const OVSL_Identifier s_mainName("main");
 static const OVSL_Identifier s_implicitMainName("$main");
@@ -199,7 +201,8 @@ void OVSL_VM::prepareRun()
    m_errorLine = 0;
    m_errorModule = -1;
    MemFreeAndNull(m_errorText);
-   setAssertMessage(nullptr);
+   if (m_assertMessage != nullptr)
+      setAssertMessage(nullptr);
    m_callDepth = 0;
    m_argvDepth = -1;
    if (m_frameKeyCount != m_instructions.size())
@@ -308,8 +311,11 @@ void OVSL_VM::releaseRunScopes(int constantCount)
    }
    else
    {
-      m_constants->restoreVariableReferences(code);
-      m_constants->dropFrom(constantCount);
+      // Most runs neither rewrite a constant's instructions nor add one.
+      if (m_constants->hasRestorePoints() || m_constants->hasSuspendedReferences())
+         m_constants->restoreVariableReferences(code);
+      if (constantCount < m_constants->size())
+         m_constants->dropFrom(constantCount);
    }
 
    while (!m_dataStack.isEmpty())
@@ -369,7 +375,8 @@ bool OVSL_VM::runRepeated(OVSL_VariableSystem **globalsOut, OVSL_VariableSystem 
    executeRun(nullptr);
 
    bool success = (m_cp != -1);
-   m_globals->restoreVariableReferences(m_instructions.getBuffer());
+   if (m_globals->hasRestorePoints() || m_globals->hasSuspendedReferences())
+      m_globals->restoreVariableReferences(m_instructions.getBuffer());
    if (globalsOut != nullptr || !globalsAsHeld())
    {
       cleanupGlobals(globalsOut);
