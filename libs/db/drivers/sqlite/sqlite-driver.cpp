@@ -150,17 +150,17 @@ static void BindParameters(sqlite3_stmt *stmt, const DBDRV_PARAM *params, int co
    }
 }
 
-// The text of an INTEGER or REAL value, written here rather than asked of
-// SQLite, which would convert its copy of the cell first. SQLite renders
-// REAL values with 15 digits, which does not read back as the same double;
-// 17 digits do (printf's "%.17g", made by to_chars in a fraction of
-// printf's time).
 static size_t TerminateText(char *text, std::to_chars_result end)
 {
    *end.ptr = 0;
    return static_cast<size_t>(end.ptr - text);
 }
 
+// The text of an INTEGER or REAL value, written here rather than asked of
+// SQLite, which would convert its copy of the cell first. SQLite renders
+// REAL values with 15 digits, which does not read back as the same double;
+// 17 digits do (printf's "%.17g", made by to_chars in a fraction of
+// printf's time).
 static size_t NumberText(double value, char *text)
 {
    return TerminateText(text, std::to_chars(text, text + NUMBER_TEXT_SIZE - 1, value, std::chars_format::general, 17));
