@@ -6,6 +6,8 @@
 #include <ovdb.h>
 #include <ovlog.h>
 
+#include <initializer_list>
+
 // Informix reads no history, nor do dialects this server does not know.
 static bool ReadsHistory(int syntax)
 {
@@ -173,24 +175,65 @@ static bool HasForm(const String &query, const wchar_t *builder)
    return false;
 }
 
-// The newest rows' statements differ only by target and shape, so each one
-// is prepared once per connection and bound to the row limit on every use.
-static db_statement_t *PrepareNewestRows(db_handle_t *hdb, const String &query, const wchar_t *builder, uint32_t maxRows,
-                                         HistoryTimeBounds bounds)
+// The kept statement of a newest-rows read under the shape of its text:
+// everything the text is made from but the target, each a small code of four
+// bits, above the target's ID. A code out of that range (a caller's fault)
+// keeps the statement by its text instead.
+static uint64_t ShapeOf(uint32_t targetId, std::initializer_list<int> codes, bool *valid)
 {
-   if (!HasForm(query, builder))
-      return nullptr;
-   db_statement_t *statement = DBPrepareCached(hdb, query.cstr());
+   uint64_t shape = targetId;
+   int shift = 32;
+   *valid = true;
+   for (int code : codes)
+   {
+      if (code < 0 || code > 15)
+         *valid = false;
+      shape |= static_cast<uint64_t>(code & 0xF) << shift;
+      shift += 4;
+   }
+   return shape;
+}
+
+static int BoundsCode(HistoryTimeBounds bounds)
+{
+   return (bounds.from ? 1 : 0) | (bounds.to ? 2 : 0);
+}
+
+// The newest rows' statements differ only by target and shape, so each one
+// is prepared once per connection, found again by its key without making
+// its text, and bound to the row limit on every use.
+template <typename MakeQuery>
+static db_statement_t *PrepareNewestRows(db_handle_t *hdb, const void *family, uint32_t targetId, std::initializer_list<int> codes,
+                                         MakeQuery makeQuery, const wchar_t *builder, uint32_t maxRows, HistoryTimeBounds bounds)
+{
+   bool valid;
+   DBStatementKey key{family, ShapeOf(targetId, codes, &valid)};
+   db_statement_t *statement = valid ? DBFindCachedStatement(hdb, key) : nullptr;
+   if (statement == nullptr)
+   {
+      String query = makeQuery();
+      if (!HasForm(query, builder))
+         return nullptr;
+      statement = valid ? DBPrepareCached(hdb, key, query.cstr()) : DBPrepareCached(hdb, query.cstr());
+   }
    if (statement != nullptr)
       DBBind(statement, 2 + (bounds.from ? 1 : 0) + (bounds.to ? 1 : 0), DB_SQLTYPE_INTEGER, maxRows);
    return statement;
 }
 
+static const char s_dataSelects = 0;
+static const char s_tieredDataSelects = 0;
+
 db_statement_t *PrepareDataSelect(db_handle_t *hdb, uint32_t targetId, int dciType, DCObjectStorageClass storageClass, uint32_t maxRows,
                                   HistoricalDataType dataType, HistoryTimeBounds bounds)
 {
-   return PrepareNewestRows(hdb, DataSelectQuery(g_dbSyntax, CurrentStorageLayout(), targetId, dciType, storageClass, dataType, bounds),
-                            L"PrepareDataSelect", maxRows, bounds);
+   StorageLayout layout = CurrentStorageLayout();
+   return PrepareNewestRows(
+       hdb, &s_dataSelects, targetId,
+       {g_dbSyntax + 1, static_cast<int>(layout), (dciType == DCO_TYPE_ITEM) ? 1 : 0, static_cast<int>(storageClass),
+        static_cast<int>(dataType), BoundsCode(bounds)},
+       [&] { return DataSelectQuery(g_dbSyntax, layout, targetId, dciType, storageClass, dataType, bounds); }, L"PrepareDataSelect",
+       maxRows, bounds);
 }
 
 // The bucket width is part of the text and follows the client's range, so
@@ -210,6 +253,7 @@ db_statement_t *PrepareTieredDataSelect(db_handle_t *hdb, uint32_t targetId, Dci
       ovlog_write_tag(OVLOG_WARNING, L"dc", L"INTERNAL ERROR: PrepareTieredDataSelect called with non-tier value");
       return nullptr;
    }
-   return PrepareNewestRows(hdb, TieredDataSelectQuery(g_dbSyntax, targetId, tier, function, bounds), L"PrepareTieredDataSelect", maxRows,
-                            bounds);
+   return PrepareNewestRows(
+       hdb, &s_tieredDataSelects, targetId, {g_dbSyntax + 1, static_cast<int>(tier), static_cast<int>(function), BoundsCode(bounds)},
+       [&] { return TieredDataSelectQuery(g_dbSyntax, targetId, tier, function, bounds); }, L"PrepareTieredDataSelect", maxRows, bounds);
 }

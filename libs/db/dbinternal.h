@@ -7,6 +7,7 @@
 #include <ovmutex.h>
 #include <ovunicode-string.h>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,26 @@ struct db_driver_t
    void *eventContext;
 };
 
+// Looks a text up without copying it into a string of its own.
+struct StatementTextHash
+{
+   using is_transparent = void;
+   size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
+};
+
+struct StatementKeyHash
+{
+   size_t operator()(const DBStatementKey &key) const
+   {
+      return std::hash<const void *>{}(key.family) ^ std::hash<uint64_t>{}(key.shape * 0x9E3779B97F4A7C15ull);
+   }
+};
+
+struct StatementKeyEqual
+{
+   bool operator()(const DBStatementKey &a, const DBStatementKey &b) const { return a.family == b.family && a.shape == b.shape; }
+};
+
 // The mutex is recursive: helpers that run several statements hold it across
 // them, and each statement takes it again.
 struct db_handle_t
@@ -27,8 +48,10 @@ struct db_handle_t
    Mutex mutex;
    int transactionLevel = 0;
    bool reconnectEnabled = true;
-   // Statements of DBPrepareCached by their text, freed with the connection.
-   std::unordered_map<std::wstring, db_statement_t *> cachedStatements;
+   // Statements of DBPrepareCached by their text or their key, freed with
+   // the connection.
+   std::unordered_map<std::wstring, db_statement_t *, StatementTextHash, std::equal_to<>> cachedStatements;
+   std::unordered_map<DBStatementKey, db_statement_t *, StatementKeyHash, StatementKeyEqual> keyedStatements;
    // The open pipeline: the sources of the executions sent, and its first
    // failure (status and text) once one is known.
    std::vector<std::wstring> pipelined;

@@ -1,5 +1,7 @@
-// Reading results. Every reader starts from the driver's UTF-8 cell text, so
-// buffered and unbuffered results convert alike.
+// Reading results. The readers convert the driver's UTF-8 cell text, so
+// buffered and unbuffered results convert alike; the number readers take a
+// number cell as the driver keeps it where it has it typed, which gives
+// what its text would.
 #include "dbinternal.h"
 #include <ovunicode.h>
 
@@ -62,8 +64,12 @@ static int64_t CellToInt64(const char *cell)
    return CellToNumber<int64_t>(cell, [](const char *text) { return strtoll(text, nullptr, 10); });
 }
 
-static uint64_t CellToUInt64(const char *cell)
+// Signed storage of unsigned values (PostgreSQL has no unsigned types)
+// reads back as the same bits.
+static uint64_t CellToUInt64Signed(const char *cell)
 {
+   if (cell != nullptr && *cell == '-')
+      return static_cast<uint64_t>(CellToInt64(cell));
    return (cell != nullptr) ? strtoull(cell, nullptr, 10) : 0;
 }
 
@@ -95,12 +101,65 @@ static bool ColumnNameToWide(const char *name, wchar_t *buffer, size_t size)
    return true;
 }
 
-static const char *Cell(db_result_t *result, int row, int column)
+static bool InRange(db_result_t *result, int row, int column)
 {
    const DBDRV_CALL_TABLE *calls = result->calls;
-   if (row < 0 || column < 0 || row >= calls->getNumRows(result->result) || column >= calls->getNumColumns(result->result))
-      return nullptr;
-   return calls->getField(result->result, row, column);
+   return row >= 0 && column >= 0 && row < calls->getNumRows(result->result) && column < calls->getNumColumns(result->result);
+}
+
+static const char *Cell(db_result_t *result, int row, int column)
+{
+   return InRange(result, row, column) ? result->calls->getField(result->result, row, column) : nullptr;
+}
+
+// A number cell of the driver's own type; a cell out of range is NULL.
+struct NumberCell
+{
+   int kind = DBDRV_CELL_TEXT;
+   int64_t integer = 0;
+   double real = 0;
+};
+
+static NumberCell TypedCell(db_result_t *result, int row, int column)
+{
+   NumberCell cell;
+   if (!InRange(result, row, column))
+      cell.kind = DBDRV_CELL_NULL;
+   else if (result->calls->getFieldNumber != nullptr)
+      cell.kind = result->calls->getFieldNumber(result->result, row, column, &cell.integer, &cell.real);
+   return cell;
+}
+
+// A REAL cell read as an integer goes through its text, as strtoll reads
+// the forms with an exponent differently from a cast.
+template <typename Integer, typename ReadText>
+static Integer IntegerOf(const NumberCell &cell, ReadText readText, Integer (*fromText)(const char *))
+{
+   switch (cell.kind)
+   {
+   case DBDRV_CELL_NULL:
+      return 0;
+   case DBDRV_CELL_INTEGER:
+      return static_cast<Integer>(cell.integer);
+   default:
+      return fromText(readText());
+   }
+}
+
+// An integer converts to the double nearest to it, as its text does.
+template <typename ReadText> static double DoubleOf(const NumberCell &cell, ReadText readText)
+{
+   switch (cell.kind)
+   {
+   case DBDRV_CELL_NULL:
+      return 0;
+   case DBDRV_CELL_INTEGER:
+      return static_cast<double>(cell.integer);
+   case DBDRV_CELL_REAL:
+      return cell.real;
+   default:
+      return CellToDouble(readText());
+   }
 }
 
 int DBGetNumRows(db_result_t *result)
@@ -152,31 +211,37 @@ SharedString DBGetFieldAsSharedString(db_result_t *result, int row, int column)
    return (cell != nullptr) ? SharedString(String(cell)) : SharedString();
 }
 
+static int64_t IntegerCell(db_result_t *result, int row, int column)
+{
+   return IntegerOf(
+       TypedCell(result, row, column), [&] { return Cell(result, row, column); }, CellToInt64);
+}
+
 int32_t DBGetFieldInt32(db_result_t *result, int row, int column)
 {
-   return static_cast<int32_t>(CellToInt64(Cell(result, row, column)));
+   return static_cast<int32_t>(IntegerCell(result, row, column));
 }
 
 uint32_t DBGetFieldUInt32(db_result_t *result, int row, int column)
 {
    // Signed storage of unsigned values (PostgreSQL has no unsigned types) reads back as the same bits.
-   return static_cast<uint32_t>(CellToInt64(Cell(result, row, column)));
+   return static_cast<uint32_t>(IntegerCell(result, row, column));
 }
 
 int64_t DBGetFieldInt64(db_result_t *result, int row, int column)
 {
-   return CellToInt64(Cell(result, row, column));
+   return IntegerCell(result, row, column);
 }
 
 uint64_t DBGetFieldUInt64(db_result_t *result, int row, int column)
 {
-   const char *cell = Cell(result, row, column);
-   return (cell != nullptr && *cell == '-') ? static_cast<uint64_t>(CellToInt64(cell)) : CellToUInt64(cell);
+   return IntegerOf(
+       TypedCell(result, row, column), [&] { return Cell(result, row, column); }, CellToUInt64Signed);
 }
 
 double DBGetFieldDouble(db_result_t *result, int row, int column)
 {
-   return CellToDouble(Cell(result, row, column));
+   return DoubleOf(TypedCell(result, row, column), [&] { return Cell(result, row, column); });
 }
 
 ssize_t DBGetFieldBinary(db_result_t *result, int row, int column, void *buffer, size_t size)
@@ -221,6 +286,23 @@ static const char *Cell(db_unbuffered_result_t *result, int column)
    return Calls(result)->getFieldUnbuffered(result->result, column);
 }
 
+static NumberCell TypedCell(db_unbuffered_result_t *result, int column)
+{
+   NumberCell cell;
+   const DBDRV_CALL_TABLE *calls = Calls(result);
+   if (column < 0 || column >= DBGetColumnCount(result))
+      cell.kind = DBDRV_CELL_NULL;
+   else if (calls->getFieldNumberUnbuffered != nullptr)
+      cell.kind = calls->getFieldNumberUnbuffered(result->result, column, &cell.integer, &cell.real);
+   return cell;
+}
+
+static int64_t IntegerCell(db_unbuffered_result_t *result, int column)
+{
+   return IntegerOf(
+       TypedCell(result, column), [&] { return Cell(result, column); }, CellToInt64);
+}
+
 bool DBFetch(db_unbuffered_result_t *result)
 {
    return result != nullptr && Calls(result)->fetch(result->result);
@@ -260,28 +342,28 @@ char *DBGetFieldUTF8(db_unbuffered_result_t *result, int column, char *buffer, s
 
 int32_t DBGetFieldInt32(db_unbuffered_result_t *result, int column)
 {
-   return static_cast<int32_t>(CellToInt64(Cell(result, column)));
+   return static_cast<int32_t>(IntegerCell(result, column));
 }
 
 uint32_t DBGetFieldUInt32(db_unbuffered_result_t *result, int column)
 {
-   return static_cast<uint32_t>(CellToInt64(Cell(result, column)));
+   return static_cast<uint32_t>(IntegerCell(result, column));
 }
 
 int64_t DBGetFieldInt64(db_unbuffered_result_t *result, int column)
 {
-   return CellToInt64(Cell(result, column));
+   return IntegerCell(result, column);
 }
 
 uint64_t DBGetFieldUInt64(db_unbuffered_result_t *result, int column)
 {
-   const char *cell = Cell(result, column);
-   return (cell != nullptr && *cell == '-') ? static_cast<uint64_t>(CellToInt64(cell)) : CellToUInt64(cell);
+   return IntegerOf(
+       TypedCell(result, column), [&] { return Cell(result, column); }, CellToUInt64Signed);
 }
 
 double DBGetFieldDouble(db_unbuffered_result_t *result, int column)
 {
-   return CellToDouble(Cell(result, column));
+   return DoubleOf(TypedCell(result, column), [&] { return Cell(result, column); });
 }
 
 ssize_t DBGetFieldBinary(db_unbuffered_result_t *result, int column, void *buffer, size_t size)

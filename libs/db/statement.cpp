@@ -44,34 +44,62 @@ static void ReleaseValue(db_statement_t *stmt, size_t index)
    stmt->params[index] = DBDRV_PARAM{DBDRV_PARAM_NULL, 0, 0, nullptr, 0};
 }
 
-db_statement_t *DBPrepareCached(db_handle_t *hdb, const wchar_t *query)
+// A kept statement handed out again starts unbound, as a new one does.
+static db_statement_t *Unbound(db_statement_t *stmt)
+{
+   for (size_t i = 0; i < stmt->params.size(); i++)
+      ReleaseValue(stmt, i);
+   return stmt;
+}
+
+// Found under its key in the cache, or prepared and kept there.
+template <typename Cache, typename Key>
+static db_statement_t *KeptStatement(db_handle_t *hdb, Cache &cache, const Key &key, const wchar_t *query)
 {
    LockGuardT<Mutex> lock(hdb->mutex);
-   auto cached = hdb->cachedStatements.find(query);
-   if (cached != hdb->cachedStatements.end())
-   {
-      db_statement_t *stmt = cached->second;
-      for (size_t i = 0; i < stmt->params.size(); i++)
-         ReleaseValue(stmt, i);
-      return stmt;
-   }
+   auto cached = cache.find(key);
+   if (cached != cache.end())
+      return Unbound(cached->second);
    db_statement_t *stmt = DBPrepareEx(hdb, query, true, nullptr);
    if (stmt != nullptr)
    {
       stmt->cached = true;
-      hdb->cachedStatements.emplace(query, stmt);
+      cache.emplace(key, stmt);
    }
    return stmt;
 }
 
-void FreeCachedStatements(db_handle_t *hdb)
+db_statement_t *DBPrepareCached(db_handle_t *hdb, const wchar_t *query)
 {
-   for (auto &entry : hdb->cachedStatements)
+   return KeptStatement(hdb, hdb->cachedStatements, std::wstring_view(query), query);
+}
+
+db_statement_t *DBFindCachedStatement(db_handle_t *hdb, const DBStatementKey &key)
+{
+   LockGuardT<Mutex> lock(hdb->mutex);
+   auto cached = hdb->keyedStatements.find(key);
+   return (cached != hdb->keyedStatements.end()) ? Unbound(cached->second) : nullptr;
+}
+
+db_statement_t *DBPrepareCached(db_handle_t *hdb, const DBStatementKey &key, const wchar_t *query)
+{
+   return KeptStatement(hdb, hdb->keyedStatements, key, query);
+}
+
+template <typename Cache> static void FreeKeptStatements(Cache &cache)
+{
+   for (auto &entry : cache)
    {
       entry.second->cached = false;
       DBFreeStatement(entry.second);
    }
-   hdb->cachedStatements.clear();
+   cache.clear();
+}
+
+void FreeCachedStatements(db_handle_t *hdb)
+{
+   FreeKeptStatements(hdb->cachedStatements);
+   FreeKeptStatements(hdb->keyedStatements);
 }
 
 void DBFreeStatement(db_statement_t *stmt)

@@ -359,6 +359,59 @@ TEST_F(HistoryQueryTest, KeptStatementsReadTheCurrentRowsWithTheLimitOfEachUse)
    EXPECT_EQ(remade.front().second, 5);
 }
 
+// A connection keeps one statement for each shape of read and finds each
+// again, in any order, without mistaking one for another.
+TEST_F(HistoryQueryTest, KeptStatementsOfOneConnectionStayApartByShape)
+{
+   storeThirtyDaysRolledUp();
+   PooledConnection hdb;
+   uint32_t target = node->getId();
+   auto tier = [&](DciTier tier, DciAggregationFunction function)
+   { return [=, &hdb] { return PrepareTieredDataSelect(hdb, target, tier, function, 1, RANGE); }; };
+   auto raw = [&](HistoricalDataType dataType, bool singleTable)
+   {
+      return [=, &hdb]
+      {
+         if (singleTable)
+            SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+         else
+            ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+         return PrepareDataSelect(hdb, target, DCO_TYPE_ITEM, DCObjectStorageClass::DEFAULT, 1, dataType, RANGE);
+      };
+   };
+   struct Read
+   {
+      const char *label;
+      std::function<db_statement_t *()> prepare;
+      size_t rows;
+      int64_t first;
+      double second;
+   } reads[] = {
+       {"hourly maximum", tier(DciTier::HOURLY, DciAggregationFunction::MAXIMUM), 1, END - HOUR, 59},
+       {"hourly minimum", tier(DciTier::HOURLY, DciAggregationFunction::MINIMUM), 1, END - HOUR, 0},
+       {"daily minimum", tier(DciTier::DAILY, DciAggregationFunction::MINIMUM), 1, END - DAY, 0},
+       {"processed values", raw(HistoricalDataType::PROCESSED, false), 1, END - MINUTE, 59},
+       {"raw values", raw(HistoricalDataType::RAW, false), 1, END - MINUTE, 0},
+       {"the shared table", raw(HistoricalDataType::PROCESSED, true), 0, 0, 0},
+   };
+   for (int pass = 0; pass < 2; pass++)
+   {
+      for (size_t i = 0; i < countof(reads); i++)
+      {
+         const Read &read = reads[(pass == 0) ? i : countof(reads) - 1 - i];
+         SCOPED_TRACE(std::string(read.label) + ((pass == 0) ? "" : ", kept"));
+         std::vector<Row> rows = ReadRows(hdb, read.prepare(), EVERY_MINUTE, EPOCH, END);
+         ASSERT_EQ(rows.size(), read.rows);
+         if (read.rows > 0)
+         {
+            EXPECT_EQ(rows.front().first, read.first);
+            EXPECT_EQ(rows.front().second, read.second);
+         }
+      }
+   }
+   ClearServerFlag(AF_SINGLE_TABLE_PERF_DATA);
+}
+
 TEST_F(HistoryQueryTest, SingleTableReadsTheTargetsItemsFromTheSharedTable)
 {
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);

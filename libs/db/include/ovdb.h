@@ -150,6 +150,19 @@ void DBFreeStatement(db_statement_t *stmt);
 // DBFreeStatement leaves it to the connection. Whoever holds the connection
 // holds its cached statements: one use of a text at a time.
 db_statement_t *DBPrepareCached(db_handle_t *hdb, const wchar_t *query);
+// The same found by a key instead of by the text, for statements run so
+// often that making their text each time shows: the caller looks its key up
+// and makes and prepares the text only when the connection keeps none under
+// it. The family is the address of an object of the caller's own, so that
+// callers' keys never meet; the shape tells the family's statements apart
+// and must follow from everything their text is made from.
+struct DBStatementKey
+{
+   const void *family;
+   uint64_t shape;
+};
+db_statement_t *DBFindCachedStatement(db_handle_t *hdb, const DBStatementKey &key); // null when none is kept
+db_statement_t *DBPrepareCached(db_handle_t *hdb, const DBStatementKey &key, const wchar_t *query);
 const wchar_t *DBGetStatementSource(db_statement_t *stmt);
 
 // Positions count from 1. A value not bound before execution is NULL; a null text binds NULL.

@@ -17,7 +17,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#define OVDB_DRIVER_API_VERSION 3
+#define OVDB_DRIVER_API_VERSION 4
 #define OVDB_DRIVER_ENTRY_POINT "OVDBDriverGetCallTable"
 #define DBDRV_ERROR_TEXT_SIZE 1024
 
@@ -35,6 +35,16 @@ enum DBDRV_PARAM_TYPE
    DBDRV_PARAM_DOUBLE = 2,
    DBDRV_PARAM_TEXT = 3,  // data/length: UTF-8 without terminator
    DBDRV_PARAM_BINARY = 4 // data/length: raw bytes
+};
+
+// What a typed cell reader found: a number kept as one, NULL, or a cell
+// whose value is its text (text, blob, or an engine that keeps text only).
+enum DBDRV_CELL_KIND
+{
+   DBDRV_CELL_NULL = 0,
+   DBDRV_CELL_INTEGER = 1,
+   DBDRV_CELL_REAL = 2,
+   DBDRV_CELL_TEXT = 3
 };
 
 struct DBDRV_PARAM
@@ -117,6 +127,13 @@ struct DBDRV_CALL_TABLE
    int (*copyBegin)(DBDRV_CONNECTION conn, const char *sql, char *errorText);
    int (*copyPut)(DBDRV_CONNECTION conn, const char *data, size_t length, char *errorText);
    int (*copyEnd)(DBDRV_CONNECTION conn, const char *abortReason, char *errorText);
+
+   // A number cell of a buffered result or of the current unbuffered row
+   // without making its text, null where the engine keeps text only: gives
+   // a DBDRV_CELL_KIND and writes integer for an INTEGER cell, real for a
+   // REAL one.
+   int (*getFieldNumber)(DBDRV_RESULT result, int row, int column, int64_t *integer, double *real);
+   int (*getFieldNumberUnbuffered)(DBDRV_UNBUFFERED_RESULT result, int column, int64_t *integer, double *real);
 };
 
 typedef const DBDRV_CALL_TABLE *(*DBDRV_ENTRY_POINT)(void);

@@ -178,4 +178,114 @@ TEST_P(ResultTest, SharedStringReaderKeepsNullApartFromEmpty)
    EXPECT_TRUE(null.isNull());
 }
 
+// Each case is one selected cell read with every number reader and as text;
+// a number cell reads as its text would, whether the engine keeps the cell
+// typed or as text. The SQLite-only cases print differently elsewhere.
+struct NumberCellCase
+{
+   const wchar_t *expression;
+   bool sqliteOnly;
+   const char *int32, *uint32, *int64, *uint64, *real, *text; // text "NULL" for a NULL cell
+};
+
+static const NumberCellCase NUMBER_CELL_CASES[] = {
+    {L"9223372036854775807", false, "-1", "4294967295", "9223372036854775807", "9223372036854775807", "9.2233720368547758e+18",
+     "9223372036854775807"},
+    {L"-5", false, "-5", "4294967291", "-5", "18446744073709551611", "-5", "-5"},
+    {L"4294967297", false, "1", "1", "4294967297", "4294967297", "4294967297", "4294967297"},
+    {L"CAST(2.5 AS double precision)", false, "2", "2", "2", "2", "2.5", "2.5"},
+    {L"CAST(-1.5 AS double precision)", false, "-1", "4294967295", "-1", "18446744073709551615", "-1.5", "-1.5"},
+    {L"CAST(1e20 AS double precision)", false, "1", "1", "1", "1", "1e+20", "1e+20"},
+    {L"'12.7'", false, "12", "12", "12", "12", "12.699999999999999", "12.7"},
+    {L"'99999999999999999999'", false, "-1", "4294967295", "9223372036854775807", "18446744073709551615", "1e+20", "99999999999999999999"},
+    {L"NULL", false, "0", "0", "0", "0", "0", "NULL"},
+    {L"CAST(0.1 AS double precision)", true, "0", "0", "0", "0", "0.10000000000000001", "0.10000000000000001"},
+    {L"X'3432'", true, "42", "42", "42", "42", "42", "42"},
+};
+
+static std::string CellText(const char *text)
+{
+   std::string value = (text != nullptr) ? text : "NULL";
+   MemFree(const_cast<char *>(text));
+   return value;
+}
+
+template <typename Read> static void ExpectNumberCell(const NumberCellCase &c, Read read)
+{
+   SCOPED_TRACE(Narrow(c.expression));
+   EXPECT_EQ(std::to_string(read.int32()), c.int32);
+   EXPECT_EQ(std::to_string(read.uint32()), c.uint32);
+   EXPECT_EQ(std::to_string(read.int64()), c.int64);
+   EXPECT_EQ(std::to_string(read.uint64()), c.uint64);
+   EXPECT_EQ(Narrow(DoubleText(read.real())), c.real);
+   EXPECT_EQ(read.text(), c.text);
+   EXPECT_EQ(read.text(), c.text) << "a second reading gives the same text";
+}
+
+struct BufferedCell
+{
+   db_result_t *result;
+   int column;
+   int32_t int32() const { return DBGetFieldInt32(result, 0, column); }
+   uint32_t uint32() const { return DBGetFieldUInt32(result, 0, column); }
+   int64_t int64() const { return DBGetFieldInt64(result, 0, column); }
+   uint64_t uint64() const { return DBGetFieldUInt64(result, 0, column); }
+   double real() const { return DBGetFieldDouble(result, 0, column); }
+   std::string text() const { return CellText(DBGetFieldA(result, 0, column, nullptr, 0)); }
+};
+
+struct UnbufferedCell
+{
+   db_unbuffered_result_t *result;
+   int column;
+   int32_t int32() const { return DBGetFieldInt32(result, column); }
+   uint32_t uint32() const { return DBGetFieldUInt32(result, column); }
+   int64_t int64() const { return DBGetFieldInt64(result, column); }
+   uint64_t uint64() const { return DBGetFieldUInt64(result, column); }
+   double real() const { return DBGetFieldDouble(result, column); }
+   std::string text() const { return CellText(DBGetFieldA(result, column, nullptr, 0)); }
+};
+
+TEST_P(ResultTest, NumberReadersGiveWhatTheCellTextGivesInBothResultKinds)
+{
+   std::vector<const NumberCellCase *> cases;
+   StringBuffer select(L"SELECT ");
+   for (const NumberCellCase &c : NUMBER_CELL_CASES)
+   {
+      if (c.sqliteOnly && isPostgres())
+         continue;
+      select.append(cases.empty() ? L"" : L",");
+      select.append(c.expression);
+      cases.push_back(&c);
+   }
+
+   db_result_t *buffered = DBSelect(m_db, select);
+   ASSERT_NE(buffered, nullptr);
+   for (size_t i = 0; i < cases.size(); i++)
+      ExpectNumberCell(*cases[i], BufferedCell{buffered, static_cast<int>(i)});
+   EXPECT_EQ(DBGetFieldInt64(buffered, 0, static_cast<int>(cases.size())), 0) << "a column out of range reads as NULL";
+   EXPECT_EQ(DBGetFieldDouble(buffered, 1, 0), 0) << "a row out of range reads as NULL";
+   DBFreeResult(buffered);
+
+   db_unbuffered_result_t *unbuffered = DBSelectUnbuffered(m_db, select);
+   ASSERT_NE(unbuffered, nullptr);
+   ASSERT_TRUE(DBFetch(unbuffered));
+   for (size_t i = 0; i < cases.size(); i++)
+      ExpectNumberCell(*cases[i], UnbufferedCell{unbuffered, static_cast<int>(i)});
+   DBFreeResult(unbuffered);
+}
+
+// The bytes of a number cell are those of its text.
+TEST_P(ResultTest, BinaryReaderGivesTheTextOfANumberCell)
+{
+   db_result_t *result = DBSelect(m_db, L"SELECT -12345, CAST(0.5 AS double precision)");
+   ASSERT_NE(result, nullptr);
+   char bytes[16];
+   ASSERT_EQ(DBGetFieldBinary(result, 0, 0, bytes, sizeof(bytes)), 6);
+   EXPECT_EQ(std::string(bytes, 6), "-12345");
+   ASSERT_EQ(DBGetFieldBinary(result, 0, 1, bytes, sizeof(bytes)), 3);
+   EXPECT_EQ(std::string(bytes, 3), "0.5");
+   DBFreeResult(result);
+}
+
 INSTANTIATE_FOR_ALL_BACKENDS(ResultTest);

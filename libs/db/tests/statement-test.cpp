@@ -221,4 +221,36 @@ TEST_P(StatementTest, ACachedStatementIsTheConnectionsAndStartsUnboundEachTime)
    EXPECT_EQ(DBPrepareCached(m_db, L"INSERT INTO nowhere (id) VALUES (?)"), nullptr);
 }
 
+// Keys of two families never meet, even with the same shape; a statement
+// kept under a key is found again unbound and is not the one kept by text.
+TEST_P(StatementTest, AKeptStatementIsFoundByItsKeyWithinItsFamily)
+{
+   static const char inserts = 0, deletes = 0;
+   const wchar_t *insert = L"INSERT INTO bind_test (id,short_text) VALUES (?,?)";
+   DBStatementKey insertKey{&inserts, 7}, deleteKey{&deletes, 7};
+   EXPECT_EQ(DBFindCachedStatement(m_db, insertKey), nullptr);
+   db_statement_t *stmt = DBPrepareCached(m_db, insertKey, insert);
+   ASSERT_NE(stmt, nullptr);
+   EXPECT_NE(stmt, DBPrepareCached(m_db, insert));
+   DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(1));
+   DBBind(stmt, 2, DB_SQLTYPE_VARCHAR, L"first", DB_BIND_STATIC);
+   ASSERT_TRUE(DBExecute(stmt));
+   DBFreeStatement(stmt);
+
+   EXPECT_EQ(DBFindCachedStatement(m_db, deleteKey), nullptr);
+   EXPECT_EQ(DBFindCachedStatement(m_db, DBStatementKey{&inserts, 8}), nullptr);
+   db_statement_t *again = DBFindCachedStatement(m_db, insertKey);
+   EXPECT_EQ(again, stmt);
+   DBBind(again, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(2));
+   ASSERT_TRUE(DBExecute(again));
+   EXPECT_EQ(count(L"SELECT count(*) FROM bind_test WHERE id=2 AND short_text IS NULL"), 1);
+
+   db_statement_t *remove = DBPrepareCached(m_db, deleteKey, L"DELETE FROM bind_test WHERE id=?");
+   ASSERT_NE(remove, nullptr);
+   EXPECT_NE(remove, stmt);
+   EXPECT_EQ(DBFindCachedStatement(m_db, deleteKey), remove);
+   EXPECT_EQ(DBPrepareCached(m_db, DBStatementKey{&deletes, 8}, L"DELETE FROM nowhere WHERE id=?"), nullptr);
+   EXPECT_EQ(DBFindCachedStatement(m_db, DBStatementKey{&deletes, 8}), nullptr) << "a failed preparation is not kept";
+}
+
 INSTANTIATE_FOR_ALL_BACKENDS(StatementTest);

@@ -640,11 +640,13 @@ static int CopyEnd(DBDRV_CONNECTION conn, const char *abortReason, char *errorTe
    return rc;
 }
 
+// clang-format off
 static const DBDRV_CALL_TABLE s_callTable = {
    OVDB_DRIVER_API_VERSION, "PGSQL", DB_SYNTAX_PGSQL, Initialize, Unload, Connect, Disconnect, Reconnect, Query, Select,
    SelectUnbuffered, Prepare, Execute, SelectPrepared, SelectPreparedUnbuffered, FreeStatement, Begin, Commit, Rollback, GetNumRows,
    GetNumColumns, GetColumnName, GetField, GetBinary, FreeResult, Fetch, GetColumnCountUnbuffered, GetColumnNameUnbuffered,
-   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, SendExecute, Collect, CopyBegin, CopyPut, CopyEnd};
+   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, SendExecute, Collect, CopyBegin, CopyPut, CopyEnd, nullptr, nullptr};
+// clang-format on
 
 extern "C" __attribute__((visibility("default"))) const DBDRV_CALL_TABLE *OVDBDriverGetCallTable()
 {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,32 @@ struct Statement
    sqlite3_stmt *stmt;
 };
 
-// A whole result copied out of the statement: cells live in one arena.
+constexpr size_t NUMBER_TEXT_SIZE = 32;
+
+// A number keeps its value, so a number reader takes it as it is; its text
+// is made only when asked for, once.
+struct Cell
+{
+   int type; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
+   int text; // a number's text in numberTexts, -1 until made
+   union
+   {
+      int64_t integer;
+      double real;
+      size_t offset; // of a text or blob in the arena
+   };
+   size_t length;
+};
+
+// A whole result copied out of the statement: texts and blobs live in one
+// arena; the texts made for numbers each in a block of their own, which
+// stays where it is while more are made.
 struct Result
 {
    std::vector<std::string> columnNames;
-   std::vector<ssize_t> offsets; // -1 for NULL
-   std::vector<size_t> lengths;
+   std::vector<Cell> cells;
    std::string arena;
+   std::vector<std::unique_ptr<char[]>> numberTexts;
    int rows = 0;
 };
 
@@ -130,55 +150,65 @@ static void BindParameters(sqlite3_stmt *stmt, const DBDRV_PARAM *params, int co
    }
 }
 
-static constexpr size_t NUMBER_TEXT_SIZE = 32;
-
-// The text of an INTEGER or REAL cell, written here rather than asked of
-// SQLite, which would convert its copy of the cell first. SQLite renders
-// REAL values with 15 digits, which does not read back as the same double;
-// 17 digits do (printf's "%.17g", made by to_chars in a fraction of
-// printf's time).
-static size_t NumberText(sqlite3_stmt *stmt, int column, int type, char *text)
+static size_t TerminateText(char *text, std::to_chars_result end)
 {
-   std::to_chars_result end =
-       (type == SQLITE_FLOAT)
-           ? std::to_chars(text, text + NUMBER_TEXT_SIZE - 1, sqlite3_column_double(stmt, column), std::chars_format::general, 17)
-           : std::to_chars(text, text + NUMBER_TEXT_SIZE - 1, sqlite3_column_int64(stmt, column));
    *end.ptr = 0;
    return static_cast<size_t>(end.ptr - text);
 }
 
+// The text of an INTEGER or REAL value, written here rather than asked of
+// SQLite, which would convert its copy of the cell first. SQLite renders
+// REAL values with 15 digits, which does not read back as the same double;
+// 17 digits do (printf's "%.17g", made by to_chars in a fraction of
+// printf's time).
+static size_t NumberText(double value, char *text)
+{
+   return TerminateText(text, std::to_chars(text, text + NUMBER_TEXT_SIZE - 1, value, std::chars_format::general, 17));
+}
+
+static size_t NumberText(int64_t value, char *text)
+{
+   return TerminateText(text, std::to_chars(text, text + NUMBER_TEXT_SIZE - 1, value));
+}
+
+// The cell's type and, for a number, its value, asked for in the cell's own
+// type so that SQLite converts nothing.
+static Cell CellValue(sqlite3_stmt *stmt, int column)
+{
+   Cell cell;
+   cell.type = sqlite3_column_type(stmt, column);
+   cell.text = -1;
+   cell.length = 0;
+   if (cell.type == SQLITE_INTEGER)
+      cell.integer = sqlite3_column_int64(stmt, column);
+   else if (cell.type == SQLITE_FLOAT)
+      cell.real = sqlite3_column_double(stmt, column);
+   return cell;
+}
+
 static void AppendCell(Result *r, sqlite3_stmt *stmt, int column)
 {
-   int type = sqlite3_column_type(stmt, column);
-   if (type == SQLITE_NULL)
-   {
-      r->offsets.push_back(-1);
-      r->lengths.push_back(0);
+   Cell &cell = r->cells.emplace_back(CellValue(stmt, column));
+   if (cell.type != SQLITE_TEXT && cell.type != SQLITE_BLOB)
       return;
-   }
-   char number[NUMBER_TEXT_SIZE];
-   const void *data = number;
-   size_t length;
-   if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
-   {
-      length = NumberText(stmt, column, type, number);
-   }
-   else
-   {
-      data = (type == SQLITE_BLOB) ? sqlite3_column_blob(stmt, column) : sqlite3_column_text(stmt, column);
-      length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
-   }
-   r->offsets.push_back(static_cast<ssize_t>(r->arena.size()));
-   r->lengths.push_back(length);
-   r->arena.append(static_cast<const char *>(data), length);
+   const void *data = (cell.type == SQLITE_BLOB) ? sqlite3_column_blob(stmt, column) : sqlite3_column_text(stmt, column);
+   cell.offset = r->arena.size();
+   cell.length = static_cast<size_t>(sqlite3_column_bytes(stmt, column));
+   r->arena.append(static_cast<const char *>(data), cell.length);
    r->arena.push_back(0);
 }
+
+// Room for the cells of this many rows from the start saves the many small
+// growths of a short result.
+constexpr size_t FIRST_ROWS = 32;
 
 // Steps the statement to its end, keeping the rows; the statement is reset.
 static int CollectRows(sqlite3 *db, sqlite3_stmt *stmt, DBDRV_RESULT *result, char *errorText)
 {
    auto r = new Result();
    int columns = sqlite3_column_count(stmt);
+   r->columnNames.reserve(columns);
+   r->cells.reserve(static_cast<size_t>(columns) * FIRST_ROWS);
    for (int i = 0; i < columns; i++)
    {
       const char *name = sqlite3_column_name(stmt, i);
@@ -309,16 +339,58 @@ static const char *GetColumnName(DBDRV_RESULT result, int column)
    return static_cast<Result *>(result)->columnNames[column].c_str();
 }
 
-static size_t CellIndex(Result *r, int row, int column)
+static Cell &CellAt(Result *r, int row, int column)
 {
-   return static_cast<size_t>(row) * r->columnNames.size() + column;
+   return r->cells[static_cast<size_t>(row) * r->columnNames.size() + column];
+}
+
+static const char *NumberCellText(Result *r, Cell &cell)
+{
+   if (cell.text < 0)
+   {
+      cell.text = static_cast<int>(r->numberTexts.size());
+      char *text = r->numberTexts.emplace_back(new char[NUMBER_TEXT_SIZE]).get();
+      cell.length = (cell.type == SQLITE_FLOAT) ? NumberText(cell.real, text) : NumberText(cell.integer, text);
+   }
+   return r->numberTexts[cell.text].get();
 }
 
 static const char *GetField(DBDRV_RESULT result, int row, int column)
 {
    auto r = static_cast<Result *>(result);
-   ssize_t offset = r->offsets[CellIndex(r, row, column)];
-   return (offset < 0) ? nullptr : r->arena.data() + offset;
+   Cell &cell = CellAt(r, row, column);
+   switch (cell.type)
+   {
+   case SQLITE_NULL:
+      return nullptr;
+   case SQLITE_INTEGER:
+   case SQLITE_FLOAT:
+      return NumberCellText(r, cell);
+   default:
+      return r->arena.data() + cell.offset;
+   }
+}
+
+static int CellKind(const Cell &cell, int64_t *integer, double *real)
+{
+   switch (cell.type)
+   {
+   case SQLITE_NULL:
+      return DBDRV_CELL_NULL;
+   case SQLITE_INTEGER:
+      *integer = cell.integer;
+      return DBDRV_CELL_INTEGER;
+   case SQLITE_FLOAT:
+      *real = cell.real;
+      return DBDRV_CELL_REAL;
+   default:
+      return DBDRV_CELL_TEXT;
+   }
+}
+
+static int GetFieldNumber(DBDRV_RESULT result, int row, int column, int64_t *integer, double *real)
+{
+   return CellKind(CellAt(static_cast<Result *>(result), row, column), integer, real);
 }
 
 static ssize_t CopyBytes(const void *data, size_t length, void *buffer, size_t size)
@@ -331,10 +403,10 @@ static ssize_t CopyBytes(const void *data, size_t length, void *buffer, size_t s
 static ssize_t GetBinary(DBDRV_RESULT result, int row, int column, void *buffer, size_t size)
 {
    auto r = static_cast<Result *>(result);
-   size_t index = CellIndex(r, row, column);
-   if (r->offsets[index] < 0)
+   const char *data = GetField(result, row, column);
+   if (data == nullptr)
       return -1;
-   return CopyBytes(r->arena.data() + r->offsets[index], r->lengths[index], buffer, size);
+   return CopyBytes(data, CellAt(r, row, column).length, buffer, size);
 }
 
 static void FreeResult(DBDRV_RESULT result)
@@ -364,7 +436,7 @@ static const char *GetFieldUnbuffered(DBDRV_UNBUFFERED_RESULT result, int column
    {
       r->doubles.resize(std::max(r->doubles.size(), static_cast<size_t>(column) + 1));
       char text[NUMBER_TEXT_SIZE];
-      r->doubles[column].assign(text, NumberText(r->stmt, column, SQLITE_FLOAT, text));
+      r->doubles[column].assign(text, NumberText(sqlite3_column_double(r->stmt, column), text));
       return r->doubles[column].c_str();
    }
    return reinterpret_cast<const char *>(sqlite3_column_text(r->stmt, column));
@@ -379,6 +451,11 @@ static ssize_t GetBinaryUnbuffered(DBDRV_UNBUFFERED_RESULT result, int column, v
    return CopyBytes(data, static_cast<size_t>(sqlite3_column_bytes(stmt, column)), buffer, size);
 }
 
+static int GetFieldNumberUnbuffered(DBDRV_UNBUFFERED_RESULT result, int column, int64_t *integer, double *real)
+{
+   return CellKind(CellValue(static_cast<UnbufferedResult *>(result)->stmt, column), integer, real);
+}
+
 static void FreeUnbufferedResult(DBDRV_UNBUFFERED_RESULT result)
 {
    auto r = static_cast<UnbufferedResult *>(result);
@@ -389,11 +466,14 @@ static void FreeUnbufferedResult(DBDRV_UNBUFFERED_RESULT result)
    delete r;
 }
 
+// clang-format off
 static const DBDRV_CALL_TABLE s_callTable = {
    OVDB_DRIVER_API_VERSION, "SQLITE", DB_SYNTAX_SQLITE, Initialize, Unload, Connect, Disconnect, Reconnect, Query, Select,
    SelectUnbuffered, Prepare, Execute, SelectPrepared, SelectPreparedUnbuffered, FreeStatement, Begin, Commit, Rollback, GetNumRows,
    GetNumColumns, GetColumnName, GetField, GetBinary, FreeResult, Fetch, GetColumnCountUnbuffered, GetColumnNameUnbuffered,
-   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, nullptr, nullptr, nullptr, nullptr, nullptr};
+   GetFieldUnbuffered, GetBinaryUnbuffered, FreeUnbufferedResult, nullptr, nullptr, nullptr, nullptr, nullptr, GetFieldNumber,
+   GetFieldNumberUnbuffered};
+// clang-format on
 
 extern "C" __attribute__((visibility("default"))) const DBDRV_CALL_TABLE *OVDBDriverGetCallTable()
 {
