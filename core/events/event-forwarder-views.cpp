@@ -6,6 +6,10 @@
 
 void EventForwarder::fillMessage(OVCPMessage *msg, uint32_t base) const
 {
+   // The status before the counts: a drop counts first and then sets the
+   // status, so a status that tells of a drop comes with its counts.
+   int32_t sendStatus = m_sendStatus.load();
+   String errorMessage = getErrorMessage();
    uint32_t failures, dropped;
    reportedCounts(&failures, &dropped);
    json_t *configuration = getConfiguration();
@@ -17,8 +21,8 @@ void EventForwarder::fillMessage(OVCPMessage *msg, uint32_t base) const
    msg->setField(base + 2, getDriverName());
    msg->setFieldFromUtf8String(base + 3, configurationText);
    msg->setField(base + 4, static_cast<int16_t>(hasDriver() ? 1 : 0));
-   msg->setField(base + 5, getErrorMessage());
-   msg->setField(base + 6, static_cast<int16_t>(m_sendStatus.load()));
+   msg->setField(base + 5, errorMessage);
+   msg->setField(base + 6, static_cast<int16_t>(sendStatus));
    msg->setField(base + 7, static_cast<int16_t>(m_healthCheckStatus ? 1 : 0));
    msg->setField(base + 8, m_lastMessageTime.load());
    msg->setField(base + 9, m_messageCount.load());
@@ -30,6 +34,8 @@ void EventForwarder::fillMessage(OVCPMessage *msg, uint32_t base) const
 
 json_t *EventForwarder::toJson(bool withConfiguration) const
 {
+   int32_t sendStatus = m_sendStatus.load();
+   String errorMessage = getErrorMessage();
    uint32_t failures, dropped;
    reportedCounts(&failures, &dropped);
 
@@ -40,8 +46,8 @@ json_t *EventForwarder::toJson(bool withConfiguration) const
    if (withConfiguration)
       json_object_set_new(json, "configuration", getConfiguration());
    json_object_set_new(json, "driverInitialized", json_boolean(hasDriver()));
-   json_object_set_new(json, "errorMessage", json_string_w(getErrorMessage()));
-   json_object_set_new(json, "sendStatus", json_integer(m_sendStatus));
+   json_object_set_new(json, "errorMessage", json_string_w(errorMessage));
+   json_object_set_new(json, "sendStatus", json_integer(sendStatus));
    json_object_set_new(json, "healthCheckStatus", json_boolean(m_healthCheckStatus));
    int64_t lastMessageTime = m_lastMessageTime;
    json_object_set_new(json, "lastMessageTime",
