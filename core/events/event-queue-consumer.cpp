@@ -30,7 +30,7 @@ static bool HandleBatch(const std::vector<Event *> &batch, const std::function<v
 }
 
 void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle,
-                   const std::function<void()> &idle)
+                   const std::function<void()> &idle, const std::function<void(size_t)> &batchDone)
 {
    std::vector<Event *> batch;
    for (;;)
@@ -41,7 +41,9 @@ void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::f
          idle();
          continue;
       }
-      if (!HandleBatch(batch, handle) || stopped)
+      bool handled = HandleBatch(batch, handle);
+      batchDone(batch.size());
+      if (!handled || stopped)
          return;
       batch.clear();
    }

@@ -183,6 +183,7 @@ public:
          for (T *record : records)
             if (record != nullptr)
                this->m_elements.push_back(record);
+         this->m_size.store(this->m_elements.size(), std::memory_order_release);
          wake = (this->m_waiters > 0);
       }
       if (wake)
