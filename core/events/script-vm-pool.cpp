@@ -13,6 +13,7 @@ OVSL_LocalStorage &RunScriptStorage::values()
 
 std::unique_ptr<PooledScriptVM> ScriptVMPool::take(const OVSL_Program *program, ScriptVMFailureReason *reason)
 {
+   uint64_t generation;
    {
       std::lock_guard<std::mutex> guard(m_lock);
       if (!m_idle.empty())
@@ -22,12 +23,14 @@ std::unique_ptr<PooledScriptVM> ScriptVMPool::take(const OVSL_Program *program, 
          *reason = SUCCESS;
          return pooled;
       }
+      generation = m_generation;
    }
    ScriptVMHandle handle = CreateServerScriptVM(program, nullptr, nullptr);
    *reason = handle.reason;
    if (!handle.isValid())
       return nullptr;
    auto pooled = std::make_unique<PooledScriptVM>();
+   pooled->generation = generation;
    pooled->vm.reset(handle.vm);
    pooled->storage = std::make_unique<RunScriptStorage>(handle.vm);
    handle.vm->setStorage(pooled->storage.get());
@@ -38,11 +41,13 @@ void ScriptVMPool::release(std::unique_ptr<PooledScriptVM> vm)
 {
    vm->storage->drop();
    std::lock_guard<std::mutex> guard(m_lock);
-   m_idle.push_back(std::move(vm));
+   if (vm->generation == m_generation)
+      m_idle.push_back(std::move(vm));
 }
 
 void ScriptVMPool::clear()
 {
    std::lock_guard<std::mutex> guard(m_lock);
    m_idle.clear();
+   m_generation++;
 }

@@ -13,6 +13,7 @@
 #include <ovsl-library.h>
 #include <ovsl-storage.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -43,6 +44,9 @@ struct PooledScriptVM
 {
    std::unique_ptr<OVSL_VM> vm;
    std::unique_ptr<RunScriptStorage> storage;
+   // The pool's clear count when it was made: one made before a clear is
+   // not taken back.
+   uint64_t generation;
 };
 
 class ScriptVMPool
@@ -57,10 +61,12 @@ class ScriptVMPool
    // CreateServerScriptVM gives when none can be made.
    std::unique_ptr<PooledScriptVM> take(const OVSL_Program *program, ScriptVMFailureReason *reason);
    void release(std::unique_ptr<PooledScriptVM> vm);
-   // Frees the idle VMs, before the program goes.
+   // Frees the idle VMs, and those taken when they come back, before the
+   // program goes.
    void clear();
 
  private:
    std::mutex m_lock;
    std::vector<std::unique_ptr<PooledScriptVM>> m_idle;
+   uint64_t m_generation = 0;
 };
