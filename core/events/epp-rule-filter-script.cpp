@@ -12,6 +12,7 @@
 #include "ovcore-script-event.h"
 #include "ovcore-script-security.h"
 #include "ovcore-script-vm.h"
+#include "script-vm-pool.h"
 
 #include <ovlog.h>
 #include <ovsl-vm.h>
@@ -34,15 +35,21 @@ std::shared_ptr<DCObjectInfo> FindEventDci(const Event &event, const std::shared
    return dci->createDescriptor();
 }
 
+static void ReportVMFailure(const EPRule &rule, ScriptVMFailureReason reason, const std::shared_ptr<NetObj> &source,
+                            const wchar_t *scriptKind)
+{
+   if ((reason == SUCCESS) || (reason == SCRIPT_IS_EMPTY))
+      return;
+   ReportScriptError(L"Event processing", source.get(), 0, L"Script load failed", L"EPP::%ls::%u", rule.getChainName(), rule.getId() + 1);
+   ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot create OVSL VM for %ls for event processing policy rule #%u in chain \"%ls\"",
+                   scriptKind, rule.getId() + 1, rule.getChainName());
+}
+
 ScriptVMHandle CreateRuleScriptVM(const EPRule &rule, const OVSL_Program *program, const Event &event,
                                   const std::shared_ptr<NetObj> &source, const wchar_t *scriptKind)
 {
    ScriptVMHandle handle = CreateServerScriptVM(program, source, FindEventDci(event, source));
-   if (handle.isValid() || (handle.reason == SCRIPT_IS_EMPTY))
-      return handle;
-   ReportScriptError(L"Event processing", source.get(), 0, L"Script load failed", L"EPP::%ls::%u", rule.getChainName(), rule.getId() + 1);
-   ovlog_write_tag(OVLOG_ERROR, DEBUG_TAG, L"Cannot create OVSL VM for %ls for event processing policy rule #%u in chain \"%ls\"",
-                   scriptKind, rule.getId() + 1, rule.getChainName());
+   ReportVMFailure(rule, handle.reason, source, scriptKind);
    return handle;
 }
 
@@ -54,6 +61,26 @@ std::vector<OVSL_Value *> EventParameterArguments(OVSL_VM *vm, const Event &even
    for (int i = 0; i < parameters.size(); i++)
       arguments.push_back(vm->createValue(parameters.getValue(i)));
    return arguments;
+}
+
+static const OVSL_Identifier s_eventGlobal("$event");
+static const OVSL_Identifier s_objectGlobals[] = {OVSL_Identifier("$object"), OVSL_Identifier("$node"), OVSL_Identifier("$map"),
+                                                  OVSL_Identifier("$isCluster"), OVSL_Identifier("$dci")};
+
+// A pooled VM keeps no event, object or item alive between runs.
+static void UnbindEvent(OVSL_VM *vm)
+{
+   vm->removeGlobalVariable(s_eventGlobal);
+   for (const OVSL_Identifier &name : s_objectGlobals)
+      vm->removeGlobalVariable(name);
+}
+
+static void SetSecurityContext(OVSL_VM *vm)
+{
+   bool restricted = ((g_flags & AF_RESTRICT_SCRIPT_WRITES) != 0);
+   if (restricted == (vm->getSecurityContext() != nullptr))
+      return;
+   vm->setSecurityContext(restricted ? new OVSL_ReadOnlySecurityContext() : nullptr);
 }
 
 static void SetFilterGlobals(OVSL_VM *vm, Event *event)
@@ -81,12 +108,17 @@ bool EPRule::matchScript(Event *event, const std::shared_ptr<NetObj> &source) co
 {
    if (m_filterProgram == nullptr)
       return true;
-   ScriptVMHandle handle = CreateRuleScriptVM(*this, m_filterProgram, *event, source, L"evaluation script");
-   if (!handle.isValid())
+   std::shared_ptr<DCObjectInfo> dci = FindEventDci(*event, source);
+   ScriptVMFailureReason reason;
+   std::unique_ptr<PooledScriptVM> pooled = m_filterVMs->take(m_filterProgram, &reason);
+   if (pooled == nullptr)
+   {
+      ReportVMFailure(*this, reason, source, L"evaluation script");
       return true;
-   OVSL_VM *vm = handle.vm;
-   if ((g_flags & AF_RESTRICT_SCRIPT_WRITES) != 0)
-      vm->setSecurityContext(new OVSL_ReadOnlySecurityContext());
+   }
+   OVSL_VM *vm = pooled->vm.get();
+   SetupServerScriptVM(vm, source, dci);
+   SetSecurityContext(vm);
    SetFilterGlobals(vm, event);
 
    std::vector<OVSL_Value *> arguments = EventParameterArguments(vm, *event);
@@ -106,6 +138,7 @@ bool EPRule::matchScript(Event *event, const std::shared_ptr<NetObj> &source) co
                       m_chainName.cstr(), vm->getErrorText());
    }
    delete globals;
-   delete vm;
+   UnbindEvent(vm);
+   m_filterVMs->release(std::move(pooled));
    return matched;
 }

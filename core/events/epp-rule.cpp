@@ -3,6 +3,7 @@
 #include "ovcore-events-rule.h"
 
 #include "ovcore-script-vm.h"
+#include "script-vm-pool.h"
 
 #include <ovlog.h>
 #include <ovsl-program.h>
@@ -18,8 +19,15 @@ EPRule::EPRule(uint32_t id)
    initDefaults(id);
 }
 
+void ScriptVMPoolDeleter::operator()(ScriptVMPool *pool) const
+{
+   delete pool;
+}
+
+// The pool's VMs go before the program they were loaded with.
 EPRule::~EPRule()
 {
+   m_filterVMs.reset();
    delete m_filterProgram;
    delete m_actionProgram;
 }
@@ -35,6 +43,7 @@ void EPRule::initDefaults(uint32_t id)
    m_chainId = 0;
    m_chainName = L"Main";
    m_filterProgram = nullptr;
+   m_filterVMs.reset(new ScriptVMPool());
    m_actionProgram = nullptr;
    m_alarmSeverity = 0;
    m_alarmTimeout = 0;
@@ -87,6 +96,7 @@ static OVSL_Program *Compile(const SharedString &source, const char *kind, const
 
 void EPRule::compileScripts(bool logFailures)
 {
+   m_filterVMs->clear();
    delete m_filterProgram;
    delete m_actionProgram;
    m_filterProgram = Compile(m_filterScriptSource, "Filter", m_chainName, m_id);

@@ -11,11 +11,13 @@
 #include "ovcore-netobj.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-script-event.h"
+#include "ovcore-script-objects.h"
 #include "ovcore-script-vm.h"
 #include "ovcore-sessions.h"
 
 #include <ovlog.h>
 #include <ovshutdown.h>
+#include <ovsl-library.h>
 #include <ovsl-vm.h>
 #include <ovsrvflags.h>
 
@@ -37,10 +39,25 @@ static void CallModuleEventHooks(Event *event)
                       });
 }
 
+// The library's change count when this thread last found no hook script
+// to run, so that the threads do not queue on the library's lock for every
+// event while there is none.
+static thread_local uint64_t t_noHookScriptAt = UINT64_MAX;
+
+static ScriptVMHandle CreateHookScriptVM(const std::shared_ptr<NetObj> &source)
+{
+   uint64_t changes = GetServerScriptLibrary()->changeCount();
+   if (changes == t_noHookScriptAt)
+      return ScriptVMHandle(SCRIPT_IS_MISSING);
+   ScriptVMHandle handle = CreateServerScriptVM(HOOK_SCRIPT_NAME, source, nullptr);
+   t_noHookScriptAt = handle.isValid() ? UINT64_MAX : changes;
+   return handle;
+}
+
 // Changes the script makes to the event stay with it.
 static void RunHookScript(Event *event, const std::shared_ptr<NetObj> &source)
 {
-   ScriptVMHandle handle = CreateServerScriptVM(HOOK_SCRIPT_NAME, source, nullptr);
+   ScriptVMHandle handle = CreateHookScriptVM(source);
    if (!handle.isValid())
       return;
    ovlog_debug_tag(DEBUG_TAG, 7, L"Running event processor hook script");

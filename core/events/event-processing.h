@@ -31,9 +31,11 @@ bool DropEventInStorm(Event *event);
 // Hands every event of the queue in order to handle until the stop marker
 // or a fenced node, when the events left of the last batch are deleted.
 // idle runs whenever idleTimeout milliseconds pass without an event
-// (UINT32_MAX: never).
+// (UINT32_MAX: never); batchDone after each batch taken from the queue,
+// with its size, the last one included.
 void ConsumeEvents(
-    ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle, const std::function<void()> &idle = [] {});
+    ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle, const std::function<void()> &idle = [] {},
+    const std::function<void(size_t)> &batchDone = [](size_t) {});
 
 // The dispatcher's thread body; returns once its workers have stopped.
 void ParallelEventProcessor();

@@ -11,6 +11,9 @@
 
 static const size_t MAX_BATCH = 256;
 static const uint32_t PROCESSOR_GATHER_MS = 1;
+// Events come from other threads' caches; fetching a few ahead hides the
+// wait for them behind the work on the current one.
+static const size_t PREFETCH_AHEAD = 4;
 
 // False when the node is fenced: the rest of the batch is then deleted
 // unhandled.
@@ -24,13 +27,15 @@ static bool HandleBatch(const std::vector<Event *> &batch, const std::function<v
             delete batch[j];
          return false;
       }
+      if (i + PREFETCH_AHEAD < batch.size())
+         __builtin_prefetch(batch[i + PREFETCH_AHEAD]);
       handle(batch[i]);
    }
    return true;
 }
 
 void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle,
-                   const std::function<void()> &idle)
+                   const std::function<void()> &idle, const std::function<void(size_t)> &batchDone)
 {
    std::vector<Event *> batch;
    for (;;)
@@ -41,7 +46,9 @@ void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::f
          idle();
          continue;
       }
-      if (!HandleBatch(batch, handle) || stopped)
+      bool handled = HandleBatch(batch, handle);
+      batchDone(batch.size());
+      if (!handled || stopped)
          return;
       batch.clear();
    }

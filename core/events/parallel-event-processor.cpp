@@ -8,6 +8,11 @@
 // The dispatcher alone changes bindings and the bindings counts; each
 // worker alone writes its counts and wait times. Readers of the statistics
 // accept slightly stale figures; pending is shared and atomic.
+//
+// The dispatcher stages the events of one batch from the global queue per
+// worker and hands each worker its share under one lock and with at most
+// one wake-up; a staged event counts as waiting for its worker, so a
+// binding stays while one of its events is staged.
 #include "event-processing.h"
 
 #include "ovcore-configvars.h"
@@ -39,15 +44,21 @@ static const uint32_t DISPATCHER_WAIT_MS = 10000;
 static const int64_t WAIT_TIME_ONE = 2048;
 static const int64_t WAIT_TIME_KEPT = 2037;
 
+// What the dispatcher writes and what the worker writes lie on cache lines
+// of their own, so neither side's counting stalls the other.
 struct EventProcessingWorker
 {
    ObjectQueue<Event> queue{4096, Ownership::True};
    THREAD thread = INVALID_THREAD_HANDLE;
    int number = 0;
-   std::atomic<uint64_t> processedEvents{0};
+   alignas(64) std::vector<Event *> staged;
+   std::atomic<int32_t> bindings{0};
+   alignas(64) std::atomic<uint64_t> processedEvents{0};
    std::atomic<int64_t> averageWaitTime{0};
    std::atomic<uint32_t> maxWaitTime{0};
-   std::atomic<int32_t> bindings{0};
+
+   // The dispatcher's view: queued for the worker or staged for it.
+   size_t waiting() const { return queue.size() + staged.size(); }
 };
 
 struct EventQueueBinding
@@ -87,6 +98,10 @@ class BindingPool
 // Guards the worker array's life against the statistics readers.
 static Mutex s_workersLock;
 static std::vector<std::unique_ptr<EventProcessingWorker>> s_workers;
+// The events in all worker queues, added at each hand-over and taken off
+// as the workers take their batches, for readers that cannot take the lock
+// for every event they post.
+alignas(64) static std::atomic<int64_t> s_eventsInWorkerQueues{0};
 
 static void AccountWaitTime(EventProcessingWorker *worker, int64_t wait)
 {
@@ -102,16 +117,18 @@ static void EventWorker(EventProcessingWorker *worker)
    char name[16];
    snprintf(name, sizeof(name), "EP-%d", worker->number);
    ThreadSetName(name);
-   ConsumeEvents(worker->queue, UINT32_MAX,
-                 [worker](Event *event)
-                 {
-                    AccountWaitTime(worker, GetCurrentTimeMs() - event->getQueueTime());
-                    // The event may be gone once processed.
-                    EventQueueBinding *binding = event->getQueueBinding();
-                    ProcessEvent(event, worker->number);
-                    binding->pending--;
-                    worker->processedEvents++;
-                 });
+   ConsumeEvents(
+       worker->queue, UINT32_MAX,
+       [worker](Event *event)
+       {
+          AccountWaitTime(worker, GetCurrentTimeMs() - event->getQueueTime());
+          // The event may be gone once processed.
+          EventQueueBinding *binding = event->getQueueBinding();
+          ProcessEvent(event, worker->number);
+          binding->pending--;
+          worker->processedEvents++;
+       },
+       [] {}, [](size_t taken) { s_eventsInWorkerQueues -= static_cast<int64_t>(taken); });
 }
 
 static int ConfiguredPoolSize()
@@ -163,6 +180,7 @@ class EventDispatcher
    void startWorkers(int poolSize);
    void stopWorkers();
    void dispatch(Event *event);
+   void handOver();
    EventProcessingWorker *chooseWorker() const;
    void bind(EventQueueBinding *binding, EventProcessingWorker *worker);
    void unbind(EventProcessingWorker *worker);
@@ -191,6 +209,7 @@ void EventDispatcher::stopWorkers()
       ThreadJoin(worker->thread);
    LockGuard lock(s_workersLock);
    s_workers.clear();
+   s_eventsInWorkerQueues = 0;
 }
 
 static int WorkerScore(const EventProcessingWorker &worker)
@@ -198,7 +217,7 @@ static int WorkerScore(const EventProcessingWorker &worker)
    int bindings = worker.bindings;
    int averageWaitMs = static_cast<int>(worker.averageWaitTime / WAIT_TIME_ONE);
    int waitPenalty = (averageWaitMs != 0) ? averageWaitMs / 100 : -2;
-   int queueSize = static_cast<int>(worker.queue.size());
+   int queueSize = static_cast<int>(worker.waiting());
    int queuePenalty = (queueSize != 0) ? queueSize / 10 : -3;
    return ((bindings == 0) ? 100 : 0) - waitPenalty - queuePenalty - bindings / 10 - 2;
 }
@@ -251,7 +270,7 @@ void EventDispatcher::dispatch(Event *event)
    else
    {
       binding = it->second;
-      if ((binding->pending > 0) || binding->worker->queue.isEmpty())
+      if ((binding->pending > 0) || (binding->worker->waiting() == 0))
       {
          binding->pending++;
       }
@@ -262,7 +281,20 @@ void EventDispatcher::dispatch(Event *event)
       }
    }
    event->setQueueing(GetCurrentTimeMs(), binding);
-   binding->worker->queue.put(event);
+   binding->worker->staged.push_back(event);
+}
+
+// Counted before they are queued, so the count never drops below zero.
+void EventDispatcher::handOver()
+{
+   for (EventProcessingWorker *worker : m_workers)
+   {
+      if (worker->staged.empty())
+         continue;
+      s_eventsInWorkerQueues += static_cast<int64_t>(worker->staged.size());
+      worker->queue.putAll(worker->staged);
+      worker->staged.clear();
+   }
 }
 
 void EventDispatcher::cleanup(time_t eventTime)
@@ -297,7 +329,7 @@ void EventDispatcher::run()
           if (eventTime - CLEANUP_INTERVAL > m_lastCleanup)
              cleanup(eventTime);
        },
-       [this] { cleanup(time(nullptr)); });
+       [this] { cleanup(time(nullptr)); }, [this](size_t) { handOver(); });
 }
 
 void ParallelEventProcessor()
@@ -311,11 +343,7 @@ void ParallelEventProcessor()
 
 uint32_t GetParallelQueuesSize()
 {
-   LockGuard lock(s_workersLock);
-   size_t size = 0;
-   for (const auto &worker : s_workers)
-      size += worker->queue.size();
-   return static_cast<uint32_t>(size);
+   return static_cast<uint32_t>(std::max<int64_t>(s_eventsInWorkerQueues.load(std::memory_order_relaxed), 0));
 }
 
 std::vector<EventProcessingThreadStats> GetParallelWorkerStats()

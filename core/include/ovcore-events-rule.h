@@ -35,7 +35,14 @@ class ImportContext;
 class NetObj;
 class OVCPMessage;
 class OVSL_Program;
+class ScriptVMPool;
 class StringBuffer;
+
+// Lets a rule keep its pool while the pool's type stays out of this header.
+struct ScriptVMPoolDeleter
+{
+   void operator()(ScriptVMPool *pool) const;
+};
 class StringSet;
 struct db_handle_t;
 struct db_result_t;
@@ -231,6 +238,8 @@ class EPRule
    SharedString m_comments;
    SharedString m_filterScriptSource;
    OVSL_Program *m_filterProgram;
+   // VMs of the filter program, kept between the events it runs for.
+   std::unique_ptr<ScriptVMPool, ScriptVMPoolDeleter> m_filterVMs;
    SharedString m_actionScriptSource;
    OVSL_Program *m_actionProgram;
    SharedString m_alarmMessage;

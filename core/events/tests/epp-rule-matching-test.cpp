@@ -374,6 +374,37 @@ TEST_F(RuleMatching, TheFilterScriptDecidesLastAndAFailingOneLetsTheEventThrough
    }
 }
 
+// One rule runs its filter for event after event; each run must find what
+// a new VM would, whatever the runs before it left.
+TEST_F(RuleMatching, EachRunOfAFilterScriptStartsAfreshWhateverTheLastOneDid)
+{
+   struct Case
+   {
+      const wchar_t *script;
+      uint32_t source;
+      bool matches;
+   };
+   const Case cases[] = {
+       {L"if (seen != null) return false; seen = 1; return true;", SOURCE_ID, true},
+       {L"if (seen != null) return false; seen = 1; return true;", SOURCE_ID, true},
+       {L"if (ReadPersistentStorage(\"k\") != null) return false; WritePersistentStorage(\"k\", 1); return true;", SOURCE_ID, true},
+       {L"if (ReadPersistentStorage(\"k\") != null) return false; WritePersistentStorage(\"k\", 1); return true;", SOURCE_ID, true},
+       {L"return $object == null;", SOURCE_ID, false},
+       {L"return $object == null;", GONE_ID, true},
+       {L"return $object == null;", SOURCE_ID, false},
+   };
+   EPRule rule(0);
+   rule.setFlags(RF_ALL_SEVERITIES);
+   const wchar_t *compiled = nullptr;
+   for (const Case &c : cases)
+   {
+      if (compiled != c.script)
+         rule.setFilterScript(compiled = c.script);
+      std::unique_ptr<Event> event = MakeEvent(CODE, 0, c.source);
+      EXPECT_EQ(Matches(rule, event.get()), c.matches) << c.script << " from " << c.source;
+   }
+}
+
 TEST_F(RuleMatching, AScriptThatDoesNotCompileLeavesTheRuleWithoutFilterAndReportsIt)
 {
    EPRule rule(0);

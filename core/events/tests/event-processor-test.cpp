@@ -343,6 +343,34 @@ TEST_F(EventProcessorTest, ModuleHooksSeeEveryEventAndAFailingHookScriptIsReport
    EXPECT_EQ(processed().size(), 2u);
 }
 
+// The processing thread, having found no hook script, must notice one
+// added or deleted while it runs.
+TEST_F(EventProcessorTest, AHookScriptAddedOrDeletedWhileEventsRunCountsFromTheNextEvent)
+{
+   uint64_t processedBefore = GetTotalEventsProcessed();
+   auto postAndWait = [&](uint64_t processed)
+   {
+      ASSERT_TRUE(EventBuilder(LOGGED_EVENT, FIRST_SOURCE_ID).post());
+      ASSERT_TRUE(WaitFor([&] { return GetTotalEventsProcessed() - processedBefore == processed; }));
+   };
+   LogCapture log(7);
+   OVSL_ServerEnv env;
+   start(1);
+   postAndWait(1);
+   OVSL_Library *library = GetServerScriptLibrary();
+   library->lock();
+   library->addScript(new OVSL_LibraryScript(1, uuid::generate(), L"Hook::EventProcessor", wcsdup(L"return 1;"), &env));
+   library->unlock();
+   postAndWait(2);
+   library->lock();
+   library->deleteScript(L"Hook::EventProcessor");
+   library->unlock();
+   postAndWait(3);
+   stop();
+   EXPECT_EQ(log.count(L"Running event processor hook script"), 1u) << log.dump();
+   EXPECT_EQ(processed().size(), 3u);
+}
+
 TEST_F(EventProcessorTest, TheCallbackSeesTheExpandedMessage)
 {
    std::vector<std::wstring> messages;

@@ -183,6 +183,7 @@ public:
          for (T *record : records)
             if (record != nullptr)
                this->m_elements.push_back(record);
+         this->m_size.store(this->m_elements.size(), std::memory_order_release);
          wake = (this->m_waiters > 0);
       }
       if (wake)
@@ -207,14 +208,21 @@ public:
          return false;
       if (this->m_elements.empty())
          return true;
+      bool stopped = false;
       for (size_t n = 0; n < max && !this->m_elements.empty(); n++)
       {
-         T *record = this->popFront();
+         T *record = this->m_elements.front();
+         this->m_elements.pop_front();
          if (record == stopMarker())
-            return true;
+         {
+            stopped = true;
+            break;
+         }
          out.push_back(record);
       }
-      return false;
+      // Once for the batch: the size is read by producers on other cores.
+      this->m_size.store(this->m_elements.size(), std::memory_order_release);
+      return stopped;
    }
 
    // Drops every queued record (deleting it when owning).

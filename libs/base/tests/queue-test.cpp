@@ -144,6 +144,23 @@ TEST(ObjectQueue, GetAllTakesUpToMaxOrToTheMarkerInOrder)
    EXPECT_TRUE(out.empty());
 }
 
+// The size is what readers of a busy queue see without its lock.
+TEST(ObjectQueue, PutAllQueuesBehindWhatIsThereAndCountsIt)
+{
+   ObjectQueue<Record> queue(16, Ownership::True);
+   queue.put(new Record(0));
+   queue.putAll({new Record(1), nullptr, new Record(2)});
+   EXPECT_EQ(queue.size(), 3u);
+   std::vector<Record *> out;
+   EXPECT_FALSE(queue.getAll(out, 10, 0, 0));
+   ASSERT_EQ(out.size(), 3u);
+   for (int i = 0; i < 3; i++)
+      EXPECT_EQ(out[i]->value, i);
+   EXPECT_TRUE(queue.isEmpty());
+   for (Record *r : out)
+      delete r;
+}
+
 // Puts do not wake a reader that lets the queue fill; every record must
 // still reach it, whether it gathers or waits when they come.
 TEST(ObjectQueue, AGatheringReaderGetsEveryRecordFromManyProducers)

@@ -17,6 +17,7 @@
 #include <ovmutex.h>
 #include <ovstring.h>
 #include <ovuuid.h>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -91,6 +92,7 @@ class OVSL_Library
 {
    Mutex m_mutex;
    std::vector<OVSL_LibraryScript *> m_scripts;
+   std::atomic<uint64_t> m_changes{0};
 
    OVSL_LibraryScript *findFirst(const std::function<bool(const OVSL_LibraryScript *)> &matches) const;
    void deleteFirst(const std::function<bool(const OVSL_LibraryScript *)> &matches);
@@ -103,6 +105,10 @@ public:
 
    void lock() { m_mutex.lock(); }
    void unlock() { m_mutex.unlock(); }
+
+   // Counts every script added or deleted, read without the lock: a caller
+   // that found no script under a name need not look again until it moves.
+   uint64_t changeCount() const { return m_changes.load(std::memory_order_acquire); }
 
    // Takes ownership.
    void addScript(OVSL_LibraryScript *script);

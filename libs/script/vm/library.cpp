@@ -46,6 +46,7 @@ void OVSL_Library::deleteFirst(const std::function<bool(const OVSL_LibraryScript
       return;
    delete *it;
    m_scripts.erase(it);
+   m_changes.fetch_add(1, std::memory_order_release);
 }
 
 static std::function<bool(const OVSL_LibraryScript *)> NamedLike(const wchar_t *name)
@@ -61,6 +62,7 @@ static std::function<bool(const OVSL_LibraryScript *)> WithId(uint32_t id)
 void OVSL_Library::addScript(OVSL_LibraryScript *script)
 {
    m_scripts.push_back(script);
+   m_changes.fetch_add(1, std::memory_order_release);
 }
 
 void OVSL_Library::deleteScript(const wchar_t *name)

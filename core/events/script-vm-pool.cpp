@@ -1,0 +1,53 @@
+#include "script-vm-pool.h"
+
+#include "ovcore-script-vm.h"
+
+#include <ovsl-vm.h>
+
+OVSL_LocalStorage &RunScriptStorage::values()
+{
+   if (m_values == nullptr)
+      m_values = std::make_unique<OVSL_LocalStorage>(m_vm);
+   return *m_values;
+}
+
+std::unique_ptr<PooledScriptVM> ScriptVMPool::take(const OVSL_Program *program, ScriptVMFailureReason *reason)
+{
+   uint64_t generation;
+   {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (!m_idle.empty())
+      {
+         std::unique_ptr<PooledScriptVM> pooled = std::move(m_idle.back());
+         m_idle.pop_back();
+         *reason = SUCCESS;
+         return pooled;
+      }
+      generation = m_generation;
+   }
+   ScriptVMHandle handle = CreateServerScriptVM(program, nullptr, nullptr);
+   *reason = handle.reason;
+   if (!handle.isValid())
+      return nullptr;
+   auto pooled = std::make_unique<PooledScriptVM>();
+   pooled->generation = generation;
+   pooled->vm.reset(handle.vm);
+   pooled->storage = std::make_unique<RunScriptStorage>(handle.vm);
+   handle.vm->setStorage(pooled->storage.get());
+   return pooled;
+}
+
+void ScriptVMPool::release(std::unique_ptr<PooledScriptVM> vm)
+{
+   vm->storage->drop();
+   std::lock_guard<std::mutex> guard(m_lock);
+   if (vm->generation == m_generation)
+      m_idle.push_back(std::move(vm));
+}
+
+void ScriptVMPool::clear()
+{
+   std::lock_guard<std::mutex> guard(m_lock);
+   m_idle.clear();
+   m_generation++;
+}
