@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 
 static const wchar_t DEBUG_TAG_NEW_VALUE[] = L"dc.poller";
 
@@ -54,18 +55,21 @@ DataCollectionError DCItem::processNewValueLocked(Timestamp timestamp, const wch
    if (!allowPastDataPoints && ms < m_lastValueTimestamp)
       return DCE_COLLECTION_ERROR;
 
-   ItemValue value(text, timestamp, false);
+   ItemValue rawValue(text, timestamp, false);
    int64_t prevValueTimestamp = m_prevValueTimestamp;
    if (prevValueTimestamp == 0)
-      m_prevRawValue = value;
-   ItemValue rawValue = value;
+      m_prevRawValue = rawValue;
 
-   if (owner->getObjectClass() != OBJECT_CLUSTER || (m_flags & TRANSFORM_AGGREGATED))
+   // Most items keep a value as it came: then one record is both.
+   std::optional<ItemValue> transformed;
+   if ((owner->getObjectClass() != OBJECT_CLUSTER || (m_flags & TRANSFORM_AGGREGATED)) && transformsValues())
    {
-      DataCollectionError rc = transform(&value, (ms > prevValueTimestamp) ? ms - prevValueTimestamp : 0);
+      transformed.emplace(rawValue);
+      DataCollectionError rc = transform(&*transformed, (ms > prevValueTimestamp) ? ms - prevValueTimestamp : 0);
       if (rc != DCE_SUCCESS)
          return rc;
    }
+   ItemValue &value = transformed ? *transformed : rawValue;
    m_errorCount = 0;
    m_lastCollectionError = DCE_SUCCESS;
 

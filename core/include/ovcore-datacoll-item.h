@@ -775,6 +775,9 @@ class DCItem : public DCObject
    // unknown. Anything but DCE_SUCCESS refuses the value. The caller holds
    // m_mutex; it is released while the script runs.
    DataCollectionError transform(ItemValue *value, int64_t elapsedMs);
+   // False when transform leaves every value as it is and refuses none;
+   // the caller holds m_mutex.
+   bool transformsValues() const;
    // Runs a script on a value for a client, as a transformation would but
    // without delta, conversion or error markers: true when it ran, with the
    // result text (or the error text) in buffer, cut to size characters.

@@ -231,6 +231,43 @@ TEST_F(NewValueTest, PastValuesNeedPermissionAndAGoneOwnerRefusesValues)
    EXPECT_EQ(RawRow(*item), L"10=10");
 }
 
+// Only an item without delta, script or conversion keeps the value as it
+// came; each of them still transforms, and a script that does not compile
+// refuses the value.
+TEST_F(NewValueTest, EachKindOfTransformationStillApplies)
+{
+   WriterRun run(true, {});
+   struct
+   {
+      int dataType;
+      int transformedType;
+      int delta;
+      const wchar_t *script;
+      DataCollectionError result;
+      std::vector<std::wstring> stored;
+   } cases[] = {
+       {DCI_DATA_TYPE_STRING, DCI_DATA_TYPE_NULL, DCM_ORIGINAL_VALUE, L"", DCE_SUCCESS, {L"2.50=2.50"}},
+       {DCI_DATA_TYPE_STRING, DCI_DATA_TYPE_STRING, DCM_ORIGINAL_VALUE, L"", DCE_SUCCESS, {L"2.50=2.50"}},
+       {DCI_DATA_TYPE_STRING, DCI_DATA_TYPE_FLOAT, DCM_ORIGINAL_VALUE, L"", DCE_SUCCESS, {L"2.50=2.5"}},
+       {DCI_DATA_TYPE_FLOAT, DCI_DATA_TYPE_NULL, DCM_SIMPLE, L"", DCE_SUCCESS, {L"2.50=0.0"}},
+       {DCI_DATA_TYPE_FLOAT, DCI_DATA_TYPE_NULL, DCM_ORIGINAL_VALUE, L"return $1 * 2;", DCE_SUCCESS, {L"2.50=5.0"}},
+       {DCI_DATA_TYPE_FLOAT, DCI_DATA_TYPE_NULL, DCM_ORIGINAL_VALUE, L"return (;", DCE_COLLECTION_ERROR, {}},
+   };
+   std::vector<std::shared_ptr<LoadedItem>> items;
+   for (const auto &c : cases)
+   {
+      auto item = makeItem(c.dataType);
+      item->setTransformedDataType(c.transformedType);
+      item->setDeltaCalculation(c.delta);
+      item->setTransformationScript(c.script);
+      Push(item.get(), 1, L"2.50", c.result);
+      items.push_back(item);
+   }
+   run.finish();
+   for (size_t i = 0; i < items.size(); i++)
+      EXPECT_EQ(StoredValues(*items[i]), cases[i].stored) << "case " << i;
+}
+
 // What an agent collected and sent later enters as processNewDCValue lets
 // a value in, and its time counts as the item's latest poll whatever came
 // of the value. Its UTF-8 text is stored as given only where the
