@@ -275,7 +275,9 @@ uint8_t AgentConnectionEx::processBulkElement(const OVCPMessage &request, const 
           7, L"AgentConnectionEx::processBulkCollectedData: processing DCI %ls [%u] (type=%d) (status=%d) on object %ls [%u] (element %d)",
           item->getName().cstr(), itemId, type, status, target.getName(), target.getId(), element);
    Timestamp timestamp = CollectedValueTime(request.getFieldAsInt64(base + 7), request.getFieldAsInt64(base + 4));
-   wchar_t value[CACHED_VALUE_SIZE] = L"";
+   // Not cleared as a whole: a value is written before it is read.
+   wchar_t value[CACHED_VALUE_SIZE];
+   value[0] = 0;
    char utf8Value[CACHED_VALUE_SIZE];
    const char *utf8 = (status == ERR_SUCCESS) ? ReadCachedValue(request, base + 5, value, utf8Value) : nullptr;
    return ApplyCachedResult(target, item, status, timestamp, value, utf8, nullptr) ? BULK_PROCESSED : BULK_REJECTED;
