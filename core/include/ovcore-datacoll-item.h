@@ -418,9 +418,9 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // From an exported definition: a new identifier, the definition's fields
    // and every run-time field at its default.
    DCObject(ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax, ImportContext *context);
+   DCObject(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);
    // getStorageClass for a caller that holds m_mutex.
    DCObjectStorageClass storageClassLocked() const;
-   DCObject(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);
 
    // A select whose one parameter is the item's identifier, prepared in
    // the slot of the load's statement cache on first use; null on failure.
