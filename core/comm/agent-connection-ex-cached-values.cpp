@@ -14,6 +14,7 @@
 #include "ovcore-settings.h"
 
 #include <ovcp-codes.h>
+#include <ovcp.h>
 #include <ovcp-fields.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
@@ -55,13 +56,16 @@ static void ReactivateIfNotSupported(DCObject &item)
 
 // What the agent reported for the item: a value (status 0) or the agent
 // error of its collection. False only for a value the item refused.
+// utf8Value, when not null, is a single value's text in UTF-8.
 static bool ApplyCachedResult(DataCollectionTarget &target, const std::shared_ptr<DCObject> &item, uint32_t status, Timestamp timestamp,
-                              const wchar_t *value, const std::shared_ptr<Table> &table)
+                              const wchar_t *value, const char *utf8Value, const std::shared_ptr<Table> &table)
 {
    switch (status)
    {
       case ERR_SUCCESS:
       {
+         if (item->getType() == DCO_TYPE_ITEM)
+            return target.processCollectedItemValue(static_cast<DCItem &>(*item), timestamp, value, utf8Value);
          ReactivateIfNotSupported(*item);
          bool accepted = target.processNewDCValue(item, timestamp, value, table, false);
          RaiseLastPollTime(item.get(), timestamp);
@@ -82,6 +86,34 @@ static bool ApplyCachedResult(DataCollectionTarget &target, const std::shared_pt
       default:
          return true;
    }
+}
+
+// The value's text (cut to CACHED_VALUE_SIZE characters); when it came as
+// ASCII and whole, also its UTF-8 form, which is the same bytes, in utf8 (of
+// CACHED_VALUE_SIZE bytes) for the writers to store without converting it
+// back. Null when the text has no such form.
+static const char *ReadCachedValue(const OVCPMessage &msg, uint32_t fieldId, wchar_t *text, char *utf8)
+{
+   const OVCPField *field = msg.find(fieldId);
+   if ((field != nullptr) && (field->type == OVCP_DT_UTF8_STRING) && (field->data.size() < CACHED_VALUE_SIZE))
+   {
+      const uint8_t *bytes = field->data.data();
+      size_t length = field->data.size();
+      size_t i = 0;
+      for (; (i < length) && (bytes[i] != 0) && (bytes[i] < 0x80); i++)
+      {
+         text[i] = static_cast<wchar_t>(bytes[i]);
+         utf8[i] = static_cast<char>(bytes[i]);
+      }
+      if (i == length)
+      {
+         text[length] = 0;
+         utf8[length] = 0;
+         return utf8;
+      }
+   }
+   msg.getFieldAsString(fieldId, text, CACHED_VALUE_SIZE);
+   return nullptr;
 }
 
 std::shared_ptr<DataCollectionTarget> AgentConnectionEx::findCachedValueTarget(const std::shared_ptr<Node> &node, const uuid &guid,
@@ -187,7 +219,7 @@ uint32_t AgentConnectionEx::processCollectedData(OVCPMessage *msg)
          return ERR_INTERNAL_ERROR;
       }
    }
-   return ApplyCachedResult(*target, item, status, timestamp, value, table) ? ERR_SUCCESS : ERR_INTERNAL_ERROR;
+   return ApplyCachedResult(*target, item, status, timestamp, value, nullptr, table) ? ERR_SUCCESS : ERR_INTERNAL_ERROR;
 }
 
 const BulkItem *AgentConnectionEx::findBulkItem(BulkItemCache *items, const std::shared_ptr<Node> &node, uint32_t itemId, const uuid &guid,
@@ -243,10 +275,12 @@ uint8_t AgentConnectionEx::processBulkElement(const OVCPMessage &request, const 
           7, L"AgentConnectionEx::processBulkCollectedData: processing DCI %ls [%u] (type=%d) (status=%d) on object %ls [%u] (element %d)",
           item->getName().cstr(), itemId, type, status, target.getName(), target.getId(), element);
    Timestamp timestamp = CollectedValueTime(request.getFieldAsInt64(base + 7), request.getFieldAsInt64(base + 4));
-   wchar_t value[CACHED_VALUE_SIZE] = L"";
-   if (status == ERR_SUCCESS)
-      request.getFieldAsString(base + 5, value, CACHED_VALUE_SIZE);
-   return ApplyCachedResult(target, item, status, timestamp, value, nullptr) ? BULK_PROCESSED : BULK_REJECTED;
+   // Not cleared as a whole: a value is written before it is read.
+   wchar_t value[CACHED_VALUE_SIZE];
+   value[0] = 0;
+   char utf8Value[CACHED_VALUE_SIZE];
+   const char *utf8 = (status == ERR_SUCCESS) ? ReadCachedValue(request, base + 5, value, utf8Value) : nullptr;
+   return ApplyCachedResult(target, item, status, timestamp, value, utf8, nullptr) ? BULK_PROCESSED : BULK_REJECTED;
 }
 
 // Keeps an agent that waits for the reply from giving up on a long batch.

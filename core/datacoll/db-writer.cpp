@@ -198,16 +198,29 @@ void HandOverHeldIData()
       s_writers[i]->queue.putAll(byWriter[static_cast<size_t>(i)]);
 }
 
+static void QueueValueRecord(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes *attributes,
+                             std::string &&transformed, std::string &&raw)
+{
+   bool hasAttributes = (attributes != nullptr) && !attributes->isDefault();
+   QueueRecord(new IDataRecord{timestamp, targetId, dciId, storageClass, true, hasAttributes,
+                               hasAttributes ? *attributes : SampleAttributes(), std::move(transformed), std::move(raw)});
+}
+
 void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
                       int storageClass, const SampleAttributes *attributes)
 {
-   bool hasAttributes = (attributes != nullptr) && !attributes->isDefault();
    std::string transformed = WideToUTF8(transformedValue);
    // Without a transformation both texts are the same: converted once.
    bool same = (rawValue != nullptr) && (transformedValue != nullptr) && (wcscmp(rawValue, transformedValue) == 0);
    std::string raw = same ? transformed : WideToUTF8(rawValue);
-   QueueRecord(new IDataRecord{timestamp, targetId, dciId, storageClass, true, hasAttributes,
-                               hasAttributes ? *attributes : SampleAttributes(), std::move(transformed), std::move(raw)});
+   QueueValueRecord(timestamp, targetId, dciId, storageClass, attributes, std::move(transformed), std::move(raw));
+}
+
+void QueueIDataInsertUtf8(int64_t timestamp, uint32_t targetId, uint32_t dciId, const char *value, int storageClass,
+                          const SampleAttributes *attributes)
+{
+   std::string text(value);
+   QueueValueRecord(timestamp, targetId, dciId, storageClass, attributes, std::string(text), std::move(text));
 }
 
 void QueueSampleAttributes(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes &attributes)

@@ -17,8 +17,20 @@ bool DataCollectionTarget::processNewDCValue(const std::shared_ptr<DCObject> &it
       result = static_cast<DCTable *>(item.get())->processNewValue(timestamp, tableValue, &updateStatus, allowPastDataPoints);
    else
       return false;
+   return completeNewValue(*item, result, updateStatus);
+}
+
+bool DataCollectionTarget::processCollectedItemValue(DCItem &item, Timestamp timestamp, const wchar_t *value, const char *utf8Value)
+{
+   bool updateStatus = false;
+   DataCollectionError result = item.processCollectedValue(timestamp, value, utf8Value, &updateStatus);
+   return completeNewValue(item, result, updateStatus);
+}
+
+bool DataCollectionTarget::completeNewValue(DCObject &item, DataCollectionError result, bool updateStatus)
+{
    if (result != DCE_SUCCESS)
-      item->processNewError(result, Timestamp::now());
+      item.processNewError(result, Timestamp::now());
    if (updateStatus)
       calculateCompoundStatus(false);
    return result == DCE_SUCCESS;

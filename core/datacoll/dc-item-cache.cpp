@@ -135,24 +135,32 @@ std::vector<ItemValue> DCItem::getCachedValues() const
 // single-value cache that is still empty. While the history load is
 // pending the cache grows up to its size, so that the load finds every
 // value that came meanwhile.
-void DCItem::updateCache(std::unique_ptr<ItemValue> value)
+void DCItem::updateCache(ItemValue &&value)
 {
-   Timestamp timestamp = value->getTimestamp();
+   Timestamp timestamp = value.getTimestamp();
    bool awaitingLoad = !m_cacheLoaded && m_cache.size() < m_requiredCacheSize && m_requiredCacheSize > 1;
    if ((!m_cache.empty() || awaitingLoad) && timestamp.asMilliseconds() >= m_prevValueTimestamp)
    {
+      // The oldest entry's record takes the new value: no allocation a value.
+      std::unique_ptr<ItemValue> entry;
       if (!awaitingLoad)
       {
          m_cacheDroppedValues = m_cacheDroppedValues || !m_cache.back()->isPlaceholder();
+         entry = std::move(m_cache.back());
          m_cache.pop_back();
+         *entry = std::move(value);
       }
-      m_cache.insert(m_cache.begin(), std::move(value));
+      else
+      {
+         entry = std::make_unique<ItemValue>(std::move(value));
+      }
+      m_cache.insert(m_cache.begin(), std::move(entry));
       m_lastValueTimestamp = timestamp.asMilliseconds();
    }
    else if (!m_cacheLoaded && m_requiredCacheSize == 1)
    {
       m_cache.clear();
-      m_cache.push_back(std::move(value));
+      m_cache.push_back(std::make_unique<ItemValue>(std::move(value)));
       m_cacheLoaded = true;
       m_lastValueTimestamp = timestamp.asMilliseconds();
    }

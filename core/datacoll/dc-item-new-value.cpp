@@ -17,7 +17,9 @@
 #include <ovlog.h>
 #include <ovsrvflags.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <optional>
 
 static const wchar_t DEBUG_TAG_NEW_VALUE[] = L"dc.poller";
 
@@ -26,6 +28,26 @@ DataCollectionError DCItem::processNewValue(Timestamp timestamp, const wchar_t *
 {
    *updateStatus = false;
    LockGuardT<Mutex> lock(m_mutex);
+   return processNewValueLocked(timestamp, text, nullptr, updateStatus, allowPastDataPoints, attributes);
+}
+
+DataCollectionError DCItem::processCollectedValue(Timestamp timestamp, const wchar_t *text, const char *utf8Text, bool *updateStatus)
+{
+   *updateStatus = false;
+   LockGuardT<Mutex> lock(m_mutex);
+   if (m_status == ITEM_STATUS_NOT_SUPPORTED)
+      setStatus(ITEM_STATUS_ACTIVE, true, false);
+   int64_t ms = timestamp.asMilliseconds();
+   DataCollectionError rc = DCE_SUCCESS;
+   if ((m_status != ITEM_STATUS_DISABLED) && (ms != m_lastValueTimestamp))
+      rc = processNewValueLocked(timestamp, text, utf8Text, updateStatus, false, nullptr);
+   m_lastPollTime = std::max(m_lastPollTime, ms);
+   return rc;
+}
+
+DataCollectionError DCItem::processNewValueLocked(Timestamp timestamp, const wchar_t *text, const char *utf8Text, bool *updateStatus,
+                                                  bool allowPastDataPoints, const SampleAttributes *attributes)
+{
    std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
    if (owner == nullptr)
       return DCE_COLLECTION_ERROR;
@@ -33,53 +55,56 @@ DataCollectionError DCItem::processNewValue(Timestamp timestamp, const wchar_t *
    if (!allowPastDataPoints && ms < m_lastValueTimestamp)
       return DCE_COLLECTION_ERROR;
 
-   auto value = std::make_unique<ItemValue>(text, timestamp, false);
+   ItemValue rawValue(text, timestamp, false);
    int64_t prevValueTimestamp = m_prevValueTimestamp;
    if (prevValueTimestamp == 0)
-      m_prevRawValue = *value;
-   ItemValue rawValue = *value;
+      m_prevRawValue = rawValue;
 
-   if (owner->getObjectClass() != OBJECT_CLUSTER || (m_flags & TRANSFORM_AGGREGATED))
+   // Most items keep a value as it came: then one record is both.
+   std::optional<ItemValue> transformed;
+   if ((owner->getObjectClass() != OBJECT_CLUSTER || (m_flags & TRANSFORM_AGGREGATED)) && transformsValues())
    {
-      DataCollectionError rc = transform(value.get(), (ms > prevValueTimestamp) ? ms - prevValueTimestamp : 0);
+      transformed.emplace(rawValue);
+      DataCollectionError rc = transform(&*transformed, (ms > prevValueTimestamp) ? ms - prevValueTimestamp : 0);
       if (rc != DCE_SUCCESS)
          return rc;
    }
+   ItemValue &value = transformed ? *transformed : rawValue;
    m_errorCount = 0;
    m_lastCollectionError = DCE_SUCCESS;
 
    bool isNewest = ms > prevValueTimestamp;
    if (isNewest)
    {
-      *updateStatus = isStatusChange(*value);
-      detectAnomalies(owner, *value);
+      *updateStatus = isStatusChange(value);
+      detectAnomalies(owner, value);
       m_prevRawValue = rawValue;
       m_prevValueTimestamp = ms;
       int64_t cacheTimestamp = (m_cacheLoaded && !m_cache.empty()) ? m_cache.back()->getTimestamp().asMilliseconds() : 0;
-      QueueRawDciDataUpdate(ms, m_id, rawValue.getString(), value->getString(), cacheTimestamp, m_anomalyDetected);
+      QueueRawDciDataUpdate(ms, m_id, rawValue.getString(), value.getString(), cacheTimestamp, m_anomalyDetected);
    }
 
    bool stored = false;
-   if (isToBeStored(*value))
+   if (isToBeStored(value))
    {
       stored = (m_retentionType != DCI_RETENTION_NONE);
       if (stored)
-         storeValue(owner, timestamp, rawValue.getString(), *value, attributes);
+         storeValue(owner, timestamp, rawValue.getString(), utf8Text, value, attributes);
       if (g_flags & AF_PERFDATA_STORAGE_DRIVER_LOADED)
-         forwardToStorageDrivers(timestamp, prevValueTimestamp, value->getString());
+         forwardToStorageDrivers(timestamp, prevValueTimestamp, value.getString());
    }
-   HAChannelQueueDataCollectionValue(owner->getId(), m_id, ms, rawValue.getString(), value->getString(), stored, m_anomalyDetected);
+   HAChannelQueueDataCollectionValue(owner->getId(), m_id, ms, rawValue.getString(), value.getString(), stored, m_anomalyDetected);
 
    if (m_cacheLoaded && ms >= m_prevValueTimestamp && isThresholdCheckDue(ms))
    {
       if (hasScriptThresholds())
-         checkThresholdsOnCopy(*value);
+         checkThresholdsOnCopy(value);
       else
-         checkThresholds(*value, nullptr);
+         checkThresholds(value, nullptr);
       endThresholdSuspension(owner);
    }
 
-   updateInterfaceUtilization(*value);
+   updateInterfaceUtilization(value);
    updateCache(std::move(value));
    return DCE_SUCCESS;
 }
@@ -128,11 +153,16 @@ bool DCItem::isToBeStored(const ItemValue &value)
    return m_cacheLoaded && !m_cache.empty() && wcscmp(value.getString(), m_cache.front()->getString()) != 0;
 }
 
+// A raw text the caller has in UTF-8 already goes to the writers as it is
+// when the transformation left it unchanged.
 void DCItem::storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *rawValue,
-                        const ItemValue &value, const SampleAttributes *attributes)
+                        const char *utf8RawValue, const ItemValue &value, const SampleAttributes *attributes)
 {
-   QueueIDataInsert(timestamp.asMilliseconds(), owner->getId(), m_id, rawValue, value.getString(), static_cast<int>(getStorageClass()),
-                    attributes);
+   int storageClass = static_cast<int>(storageClassLocked());
+   if ((utf8RawValue != nullptr) && (wcscmp(rawValue, value.getString()) == 0))
+      QueueIDataInsertUtf8(timestamp.asMilliseconds(), owner->getId(), m_id, utf8RawValue, storageClass, attributes);
+   else
+      QueueIDataInsert(timestamp.asMilliseconds(), owner->getId(), m_id, rawValue, value.getString(), storageClass, attributes);
    if (g_dbSyntax != DB_SYNTAX_TSDB && !(g_flags & AF_SINGLE_TABLE_PERF_DATA) &&
        isAggregationActive(ConfigReadBoolean(L"DataCollection.Aggregation.Enabled", false)))
       pushBackAggregationWatermark(timestamp.asMilliseconds());

@@ -155,6 +155,15 @@ DataCollectionError DCItem::calculateDelta(ItemValue *value, int64_t elapsedMs, 
    return DCE_SUCCESS;
 }
 
+bool DCItem::transformsValues() const
+{
+   if (m_origin == DCI_ORIGIN_COMPUTED)
+      return false;
+   int targetType = (m_transformedDataType != DCI_DATA_TYPE_NULL) ? m_transformedDataType : m_dataType;
+   return (m_compiledTransformationScript != nullptr) || (m_deltaCalculation != DCM_ORIGINAL_VALUE) || (targetType != m_dataType) ||
+          !IsBlankScript(m_transformationScriptSource.cstr());
+}
+
 DataCollectionError DCItem::transform(ItemValue *value, int64_t elapsedMs)
 {
    if (m_origin == DCI_ORIGIN_COMPUTED)

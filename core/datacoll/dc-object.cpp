@@ -169,6 +169,11 @@ const wchar_t *DCObject::getStorageClassName(DCObjectStorageClass storageClass)
 DCObjectStorageClass DCObject::getStorageClass() const
 {
    LockGuardT<Mutex> lock(m_mutex);
+   return storageClassLocked();
+}
+
+DCObjectStorageClass DCObject::storageClassLocked() const
+{
    return (m_retentionType == DCI_RETENTION_CUSTOM) ? storageClassFromRetentionTime(m_retentionTime) : DCObjectStorageClass::DEFAULT;
 }
 

@@ -419,6 +419,8 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    // and every run-time field at its default.
    DCObject(ConfigEntry *config, const std::shared_ptr<DataCollectionOwner> &owner, bool scriptsInV5Syntax, ImportContext *context);
    DCObject(json_t *json, const std::shared_ptr<DataCollectionOwner> &owner, ImportContext *context);
+   // getStorageClass for a caller that holds m_mutex.
+   DCObjectStorageClass storageClassLocked() const;
 
    // A select whose one parameter is the item's identifier, prepared in
    // the slot of the load's statement cache on first use; null on failure.
@@ -677,6 +679,13 @@ class DCItem : public DCObject
    // as an error. updateStatus: the owner's status may have changed.
    DataCollectionError processNewValue(Timestamp timestamp, const wchar_t *value, bool *updateStatus, bool allowPastDataPoints,
                                        const SampleAttributes *attributes = nullptr);
+   // A value an agent collected and sent later, all under one lock of the
+   // item: an item the agent did not support works again, a disabled item
+   // or a repeated timestamp passes the value over (DCE_SUCCESS), as
+   // DataCollectionTarget::processNewDCValue does, and the value's time
+   // counts as the latest poll whatever came of it. utf8Value, when not
+   // null, is the same text in UTF-8, stored as it is.
+   DataCollectionError processCollectedValue(Timestamp timestamp, const wchar_t *value, const char *utf8Value, bool *updateStatus);
    // A value of a computed item, with optional quality data; false when the
    // item is not computed or the value or attributes are not finite. A
    // missing sample (quality 4) stores its attributes alone.
@@ -766,6 +775,9 @@ class DCItem : public DCObject
    // unknown. Anything but DCE_SUCCESS refuses the value. The caller holds
    // m_mutex; it is released while the script runs.
    DataCollectionError transform(ItemValue *value, int64_t elapsedMs);
+   // False when transform leaves every value as it is and refuses none;
+   // the caller holds m_mutex.
+   bool transformsValues() const;
    // Runs a script on a value for a client, as a transformation would but
    // without delta, conversion or error markers: true when it ran, with the
    // result text (or the error text) in buffer, cut to size characters.
@@ -877,14 +889,16 @@ class DCItem : public DCObject
    bool insertMissingRawValue(db_handle_t *hdb) const;
 
    // Steps of new-value processing; the caller holds m_mutex.
+   DataCollectionError processNewValueLocked(Timestamp timestamp, const wchar_t *text, const char *utf8Text, bool *updateStatus,
+                                             bool allowPastDataPoints, const SampleAttributes *attributes);
    void detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, const ItemValue &value);
    bool isStatusChange(const ItemValue &value) const;
    bool isToBeStored(const ItemValue &value);
-   void storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *rawValue, const ItemValue &value,
-                   const SampleAttributes *attributes);
+   void storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *rawValue,
+                   const char *utf8RawValue, const ItemValue &value, const SampleAttributes *attributes);
    void forwardToStorageDrivers(Timestamp timestamp, int64_t prevValueTimestamp, const wchar_t *value);
    void updateInterfaceUtilization(const ItemValue &value);
-   void updateCache(std::unique_ptr<ItemValue> value);
+   void updateCache(ItemValue &&value);
    // Whether a cache missing this many values waits for its history.
    bool needsHistoryLoad(uint32_t missing) const;
    // The deletions of all stored values of the layout in use, in order.

@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+class DCItem;
 class DCObjectInfo;
 class InstanceDiscoveryData;
 class Interface;
@@ -108,6 +109,10 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // was accepted or passed over (disabled item, repeated timestamp).
    bool processNewDCValue(const std::shared_ptr<DCObject> &item, Timestamp timestamp, const wchar_t *value,
                           const std::shared_ptr<Table> &tableValue, bool allowPastDataPoints);
+   // A value an agent collected for one of the target's single-value
+   // items and sent later: DCItem::processCollectedValue, with a refused
+   // value and a status change handled as processNewDCValue handles them.
+   bool processCollectedItemValue(DCItem &item, Timestamp timestamp, const wchar_t *value, const char *utf8Value);
    // The node that collects the item's values; 0 is the target itself.
    virtual uint32_t getEffectiveSourceNode(DCObject *item);
 
@@ -362,6 +367,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    static StringMap *instancesFromList(const StringList &list);
 
  private:
+   // The tail of both value entries: a refused value counts as the item's
+   // error, and a status change reaches the target's status.
+   bool completeNewValue(DCObject &item, DataCollectionError result, bool updateStatus);
    void getTableDciValuesSummary(SummaryTable *table, Table *result, uint32_t userId);
    void getItemDciValuesSummary(SummaryTable *table, Table *result, uint32_t userId);
 

@@ -46,6 +46,10 @@ void QueueSQLRequest(const wchar_t *query, int count, const int *sqlTypes, const
 // the queues are over their bound.
 void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
                       int storageClass, const SampleAttributes *attributes);
+// The same for a value whose raw and transformed texts are one text, given
+// in UTF-8 already.
+void QueueIDataInsertUtf8(int64_t timestamp, uint32_t targetId, uint32_t dciId, const char *value, int storageClass,
+                          const SampleAttributes *attributes);
 // Attributes of a sample without a value (quality SAMPLE_QUALITY_NO_VALUE).
 void QueueSampleAttributes(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes &attributes);
 

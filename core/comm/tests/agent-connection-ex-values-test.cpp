@@ -41,9 +41,9 @@ class AgentValuesTest : public AgentConnectionExTest
       AgentConnectionExTest::TearDown();
    }
 
-   DCItem *addItem(uint32_t id, const wchar_t *name, int origin)
+   DCItem *addItem(uint32_t id, const wchar_t *name, int origin, int dataType = DCI_DATA_TYPE_INT32)
    {
-      auto item = new DCItem(id, name, origin, DCI_DATA_TYPE_INT32, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, node);
+      auto item = new DCItem(id, name, origin, dataType, DCI_SCHEDULE_DEFAULT, nullptr, DCI_RETENTION_DEFAULT, nullptr, node);
       EXPECT_TRUE(node->addDCObject(item, false, false));
       return item;
    }
@@ -185,6 +185,40 @@ TEST_F(AgentValuesTest, ABulkOf9000GivesAStatusByteForEachOfTheFirst8192WithInte
    EXPECT_GT(interimReplies, 0);
    EXPECT_EQ(lastValueTime(AGENT_ITEM), BASE_MS + 8190);
    EXPECT_EQ(node->getDataReconciliationBacklog(), 10000 - 8192);
+}
+
+// ASCII texts take a shorter road than the others; both give the same text.
+TEST_F(AgentValuesTest, BulkValueTextsArriveWholeOrCutAsBeforeWhateverTheirCharacters)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   struct
+   {
+      std::wstring sent;
+      std::wstring kept;
+   } cases[] = {
+       {L"42", L"42"},
+       {L"", L""},
+       {L"gr\u00FC\u00DFe \u20AC", L"gr\u00FC\u00DFe \u20AC"},
+       {std::wstring(255, L'x'), std::wstring(255, L'x')},
+       {std::wstring(300, L'y'), std::wstring(255, L'y')},
+       {std::wstring(300, L'\u00E9'), std::wstring(255, L'\u00E9')},
+   };
+   BulkAgentValues bulk;
+   for (size_t i = 0; i < std::size(cases); i++)
+   {
+      uint32_t id = 600 + static_cast<uint32_t>(i);
+      addItem(id, (L"agent.text." + std::to_wstring(i)).c_str(), DCI_ORIGIN_AGENT, DCI_DATA_TYPE_STRING);
+      bulk.elements.push_back({id, DCI_ORIGIN_AGENT, DCO_TYPE_ITEM, uuid(), BASE_MS + 1, cases[i].sent});
+   }
+   std::unique_ptr<OVCPMessage> reply = finalReply(*session, PushBulkValues(*session, bulk));
+   ASSERT_NE(reply, nullptr);
+   EXPECT_EQ(reply->getFieldAsUInt32(VID_RCC), static_cast<uint32_t>(ERR_SUCCESS));
+   for (size_t i = 0; i < std::size(cases); i++)
+   {
+      auto item = std::static_pointer_cast<DCItem>(node->getDCObjectById(600 + static_cast<uint32_t>(i), 0));
+      EXPECT_EQ(std::wstring(item->getLastValue().cstr()), cases[i].kept) << "case " << i;
+   }
 }
 
 TEST_F(AgentValuesTest, CachedValuesAreRefusedAsBusyAtThreeQuartersOfTheWriterQueue)

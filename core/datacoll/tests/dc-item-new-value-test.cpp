@@ -231,6 +231,87 @@ TEST_F(NewValueTest, PastValuesNeedPermissionAndAGoneOwnerRefusesValues)
    EXPECT_EQ(RawRow(*item), L"10=10");
 }
 
+// Only an item without delta, script or conversion keeps the value as it
+// came; each of them still transforms, and a script that does not compile
+// refuses the value.
+TEST_F(NewValueTest, EachKindOfTransformationStillApplies)
+{
+   WriterRun run(true, {});
+   struct
+   {
+      int dataType;
+      int transformedType;
+      int delta;
+      const wchar_t *script;
+      DataCollectionError result;
+      std::vector<std::wstring> stored;
+   } cases[] = {
+       {DCI_DATA_TYPE_STRING, DCI_DATA_TYPE_NULL, DCM_ORIGINAL_VALUE, L"", DCE_SUCCESS, {L"2.50=2.50"}},
+       {DCI_DATA_TYPE_STRING, DCI_DATA_TYPE_STRING, DCM_ORIGINAL_VALUE, L"", DCE_SUCCESS, {L"2.50=2.50"}},
+       {DCI_DATA_TYPE_STRING, DCI_DATA_TYPE_FLOAT, DCM_ORIGINAL_VALUE, L"", DCE_SUCCESS, {L"2.50=2.5"}},
+       {DCI_DATA_TYPE_FLOAT, DCI_DATA_TYPE_NULL, DCM_SIMPLE, L"", DCE_SUCCESS, {L"2.50=0.0"}},
+       {DCI_DATA_TYPE_FLOAT, DCI_DATA_TYPE_NULL, DCM_ORIGINAL_VALUE, L"return $1 * 2;", DCE_SUCCESS, {L"2.50=5.0"}},
+       {DCI_DATA_TYPE_FLOAT, DCI_DATA_TYPE_NULL, DCM_ORIGINAL_VALUE, L"return (;", DCE_COLLECTION_ERROR, {}},
+   };
+   std::vector<std::shared_ptr<LoadedItem>> items;
+   for (const auto &c : cases)
+   {
+      auto item = makeItem(c.dataType);
+      item->setTransformedDataType(c.transformedType);
+      item->setDeltaCalculation(c.delta);
+      item->setTransformationScript(c.script);
+      Push(item.get(), 1, L"2.50", c.result);
+      items.push_back(item);
+   }
+   run.finish();
+   for (size_t i = 0; i < items.size(); i++)
+      EXPECT_EQ(StoredValues(*items[i]), cases[i].stored) << "case " << i;
+}
+
+// What an agent collected and sent later enters as processNewDCValue lets
+// a value in, and its time counts as the item's latest poll whatever came
+// of the value. Its UTF-8 text is stored as given only where the
+// transformation left the value as it came.
+TEST_F(NewValueTest, AgentCollectedValuesPassOverDisabledItemsAndRepeatsAndRaiseThePollTime)
+{
+   WriterRun run(true, {});
+   auto item = makeItem(DCI_DATA_TYPE_INT32);
+   item->setStatus(ITEM_STATUS_NOT_SUPPORTED, false, false);
+   struct
+   {
+      int64_t second;
+      const wchar_t *text;
+      bool disabled;
+      DataCollectionError result;
+      int64_t lastValueSecond;
+      int64_t lastPollSecond;
+   } cases[] = {
+       {1, L"1", false, DCE_SUCCESS, 1, 1},          // the not supported item works again
+       {1, L"2", false, DCE_SUCCESS, 1, 1},          // a repeated timestamp: passed over
+       {0, L"3", false, DCE_COLLECTION_ERROR, 1, 1}, // older than the last value: refused
+       {4, L"4", true, DCE_SUCCESS, 1, 4},           // a disabled item: passed over
+       {5, L"5", false, DCE_SUCCESS, 5, 5},
+   };
+   for (const auto &c : cases)
+   {
+      item->setStatus(c.disabled ? ITEM_STATUS_DISABLED : ITEM_STATUS_ACTIVE, false, false);
+      std::string utf8 = Narrow(c.text);
+      bool updateStatus;
+      EXPECT_EQ(item->processCollectedValue(At(c.second), c.text, utf8.c_str(), &updateStatus), c.result) << Narrow(c.text);
+      EXPECT_EQ(item->getLastValueTimestamp(), At(c.lastValueSecond).asMilliseconds()) << Narrow(c.text);
+      EXPECT_EQ(item->getLastPollTime(), At(c.lastPollSecond).asMilliseconds()) << Narrow(c.text);
+   }
+   EXPECT_EQ(item->getStatus(), ITEM_STATUS_ACTIVE);
+
+   auto scaled = makeItem(DCI_DATA_TYPE_FLOAT);
+   scaled->setTransformationScript(L"return $1 * 8;");
+   bool updateStatus;
+   EXPECT_EQ(scaled->processCollectedValue(At(1), L"2", "2", &updateStatus), DCE_SUCCESS);
+   run.finish();
+   EXPECT_EQ(StoredValues(*item), (std::vector<std::wstring>{L"1=1", L"5=5"}));
+   EXPECT_EQ(StoredValues(*scaled), std::vector<std::wstring>{L"2=16.0"});
+}
+
 TEST_F(NewValueTest, ComputedItemsRefuseWhatIsNotFiniteAndKeepMissingSamples)
 {
    WriterRun run(true, {});
