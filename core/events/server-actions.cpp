@@ -3,6 +3,7 @@
 // written.
 #include "server-actions.h"
 
+#include "ovcore-events-action-execution.h"
 #include "ovcore-events-log-counters.h"
 #include "ovcore-events.h"
 #include "ovcore-ids.h"
