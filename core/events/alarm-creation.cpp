@@ -122,6 +122,20 @@ void Alarm::updateFromEvent(const Event *event, uint32_t parentAlarmId, const wc
    updateInDatabase();
 }
 
+// An event may still be in flight when its source object is being deleted:
+// once the deletion has begun the object's alarms are about to go (or have
+// gone), so such an event raises and updates none. Checked under the list
+// lock, which the deletion of the object's alarms takes after the flag is
+// set, so no alarm of the object outlives that deletion.
+static bool IsLiveSource(uint32_t objectId)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if ((object != nullptr) && !object->isDeleteInitiated())
+      return true;
+   ovlog_debug_tag(ALARM_CREATION_DEBUG_TAG, 5, L"No alarm from an event of object %u: the object is gone", objectId);
+   return false;
+}
+
 // The active alarm under the key, updated from the event, or null when
 // there is none. eventAdded: the alarm did not hold the event yet.
 static Alarm *UpdateAlarmByKey(const uuid &ruleGuid, const wchar_t *ruleDescription, const wchar_t *message, const wchar_t *key,
@@ -167,12 +181,18 @@ static void AddItemCommentsToAlarm(Alarm *alarm, const Event *event)
    alarm->updateAlarmComment(&noteId, comments.cstr(), 0, true);
 }
 
+// Zero, the alarm deleted, when its source object went meanwhile.
 static uint32_t AddNewAlarm(Alarm *alarm, uint32_t parentAlarmId, const Event *event)
 {
    uint32_t alarmId = alarm->getAlarmId();
    uint32_t sourceObject = alarm->getSourceObject();
    {
       AlarmListLock lock;
+      if (!IsLiveSource(sourceObject))
+      {
+         delete alarm;
+         return 0;
+      }
       ovlog_debug_tag(ALARM_CREATION_DEBUG_TAG, 7, L"AlarmManager: adding new active alarm, current alarm count %d", g_alarmList.size());
       g_alarmList.add(alarm);
       UpdateObjectSeverityIndex(sourceObject, alarm, false);
@@ -200,6 +220,8 @@ uint32_t CreateNewAlarm(const uuid &ruleGuid, const wchar_t *ruleDescription, co
    if (key != nullptr && *key != 0)
    {
       AlarmListLock lock;
+      if (!IsLiveSource(event->getSourceId()))
+         return 0;
       bool eventAdded = false;
       Alarm *alarm = UpdateAlarmByKey(ruleGuid, ruleDescription, message, key, impact, severity, timeout, timeoutEvent, parentAlarmId,
                                       rcaScriptName, event, ackTimeout, categories, &eventAdded);
@@ -212,11 +234,16 @@ uint32_t CreateNewAlarm(const uuid &ruleGuid, const wchar_t *ruleDescription, co
    }
    if (!updated)
    {
+      // Before an issue is opened for an alarm that could not stay.
+      if (!IsLiveSource(event->getSourceId()))
+         return 0;
       auto alarm = new Alarm(event, parentAlarmId, rcaScriptName, ruleGuid, ruleDescription, message, key, impact, severity, timeout,
                              timeoutEvent, ackTimeout, categories);
       if (openHelpdeskIssue)
          alarm->openHelpdeskIssue(nullptr);
       alarmId = AddNewAlarm(alarm, parentAlarmId, event);
+      if (alarmId == 0)
+         return 0;
       QueueAlarmEventRow(alarmId, event);
       if (requestAIComment)
          ThreadPoolExecute(g_mainThreadPool, AddAIAssistantComment, alarmId);
