@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 class AlarmList
 {
@@ -79,6 +80,8 @@ void RecalculateObjectStatus(uint32_t objectId);
 SharedString CutAlarmText(const wchar_t *text, size_t limit);
 // Line breaks and tabs as blanks, double blanks halved once, then cut.
 SharedString SanitizedAlarmRuleDescription(const wchar_t *text);
+// The same into a buffer of the caller, not cut.
+void SanitizeAlarmRuleDescription(const wchar_t *text, std::wstring *out);
 
 // Set by alarm creation for the root-cause analyser: an alarm with an
 // analysis script and no parent is waiting, and a new alarm came since.
@@ -88,6 +91,9 @@ extern std::atomic<bool> g_alarmRcaNewAlarm;
 // The alarm that the ALARM_LOAD_QUERY form with one parameter, the alarm
 // ID, selects; null when there is no row or it cannot be read.
 Alarm *LoadAlarmWhere(const wchar_t *query, uint32_t alarmId);
+
+// Queues the alarm_events row of the event for the alarm; needs no lock.
+void QueueAlarmEventRow(uint32_t alarmId, const Event *event);
 
 // The next record ID of table alarm_state_changes.
 int64_t NextAlarmStateChangeRecordId();
