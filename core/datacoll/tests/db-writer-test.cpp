@@ -318,18 +318,18 @@ TEST(DBWriter, SQLRequestsRunInQueueOrderWithTheirParameters)
 }
 
 // A run of one single-row insert goes as multi-row inserts of a few sizes
-// (150 rows: 64, 64, 16, 4 and 2); every row keeps its own values and the
+// (150 rows: 128, 16, 4 and 2); every row keeps its own values and the
 // statement queued between two runs sees the first run whole and nothing
 // of the second.
 TEST(DBWriter, RunsOfOneInsertKeepTheirRowsAndTheirPlaceInTheQueue)
 {
    WriterRun run(false, {});
-   const int types[] = {DB_SQLTYPE_INTEGER, DB_SQLTYPE_VARCHAR};
+   const int types[] = {DB_SQLTYPE_INTEGER, DB_SQLTYPE_INTEGER, DB_SQLTYPE_VARCHAR};
    auto insert = [&types](int dciId)
    {
       std::wstring id = std::to_wstring(dciId);
-      const wchar_t *values[] = {id.c_str(), (dciId % 2 != 0) ? L"a" : L"b"};
-      QueueSQLRequest(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (1,?,?)", 2, types, values);
+      const wchar_t *values[] = {L"1", id.c_str(), (dciId % 2 != 0) ? L"a" : L"b"};
+      QueueSQLRequest(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (?,?,?)", 3, types, values);
    };
    for (int dciId = 1; dciId <= 150; dciId++)
       insert(dciId);
