@@ -18,6 +18,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class AlarmList
 {
@@ -43,14 +45,30 @@ class AlarmList
    uint64_t memoryUsage();
    // In ID order; the callback must not add or remove alarms.
    void forEach(const std::function<void(Alarm *)> &callback);
-   // In key-map order, keyed alarms only, with the map's copy of the key,
-   // which a key match reads without touching the alarm; the same rule.
+   // In key-map order (a key keeps its place when another alarm takes it
+   // over), keyed alarms only, with the key, which a key match reads
+   // without touching the alarm; the same rule.
    void forEachKeyed(const std::function<void(const wchar_t *key, Alarm *)> &callback) const;
 
  private:
+   // The key map's alarms again, side by side in its order, so that a walk
+   // over all keys (a pattern match) reads one array instead of chasing the
+   // map's entries. A removed alarm leaves a gap until gaps are many.
+   struct KeyedAlarm
+   {
+      const wchar_t *key;
+      Alarm *alarm;
+   };
+
    Mutex m_lock;
    AbstractIndex<Alarm> m_index;
    StringObjectMap<Alarm> m_keyIndex;
+   std::vector<KeyedAlarm> m_keyed;
+   std::unordered_map<uint32_t, size_t> m_keyedSlots;
+   size_t m_keyedGaps = 0;
+
+   void addKeyed(Alarm *alarm, const Alarm *previous);
+   void removeKeyed(const Alarm *alarm);
 };
 
 extern AlarmList g_alarmList;
