@@ -1,6 +1,7 @@
 #include "db-test-backend.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -91,7 +92,8 @@ TEST(SQLiteWriteTurnTest, EveryEndOfATransactionGivesTheTurnOn)
    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
 
-// A writer that finds the turn taken waits for it and then writes.
+// A writer that finds the turn taken waits for it, asleep after a while,
+// and then writes.
 TEST(SQLiteWriteTurnTest, AWriterWaitsForTheTurnAndThenWrites)
 {
    std::string file = CreateSQLiteFile("/tmp/ovdb-sqlite-wait.XXXXXX");
@@ -111,6 +113,8 @@ TEST(SQLiteWriteTurnTest, AWriterWaitsForTheTurnAndThenWrites)
           EXPECT_TRUE(DBCommit(second));
        });
    EXPECT_TRUE(DBQuery(first, L"INSERT INTO t VALUES (1)"));
+   // Long enough for the waiter to stop watching the turn and sleep.
+   std::this_thread::sleep_for(std::chrono::milliseconds(20));
    EXPECT_FALSE(began.load());
    EXPECT_TRUE(DBCommit(first));
    waiter.join();

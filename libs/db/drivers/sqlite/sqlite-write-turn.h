@@ -5,6 +5,7 @@
 // Writers of other processes still meet the busy handler.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,11 @@ class SQLiteWriteTurn
    void give();
 
  private:
+   std::atomic<bool> m_taken{false};
    std::mutex m_mutex;
    std::condition_variable m_given;
-   bool m_taken = false;
+   int m_sleepers = 0;
+
+   bool tryTake();
+   bool spinFor();
 };
