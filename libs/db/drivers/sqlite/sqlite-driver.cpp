@@ -3,7 +3,8 @@
 // mistyped or deleted path fails instead of turning into an empty database.
 // The journal files SQLite creates take the mode of the database file. Every
 // connection runs in WAL mode with a busy time-out, so readers and one writer
-// from several connections do not fail on locks.
+// from several connections do not fail on locks; the write transactions of
+// this process take turns before they meet that time-out (sqlite-write-turn.h).
 #include "sqlite-write-turn.h"
 
 #include <ovdbdrv.h>
