@@ -93,12 +93,12 @@ const std::string &PackedText()
    return text;
 }
 
-// Value i's text for a raw loop: packed now into scratch, or made before.
-const std::string &TextToInsert(int i, bool pack, std::string *scratch)
+// Value i of thread t's text for a raw loop: packed now into scratch, or made before.
+const std::string &TextToInsert(int t, int i, bool pack, std::string *scratch)
 {
    if (!pack)
       return PackedText();
-   *scratch = Pack(*Tables()[i]);
+   *scratch = Pack(*Tables(t)[i]);
    return *scratch;
 }
 
@@ -186,7 +186,7 @@ void SQLiteRaw(benchmark::State &state, bool pack, int threads)
          int64_t at = ms;
          for (int i = 0; i < VALUES; i++)
          {
-            const std::string &text = TextToInsert(i, pack, &scratch);
+            const std::string &text = TextToInsert(t, i, pack, &scratch);
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_bind_int64(stmt, 1, NODE_ID);
             sqlite3_bind_int64(stmt, 2, ITEM_ID + t);
@@ -241,7 +241,7 @@ void PostgresRaw(benchmark::State &state, bool pack, int threads)
          int64_t at = ms;
          for (int i = 0; i < VALUES; i++)
          {
-            const std::string &text = TextToInsert(i, pack, &scratch);
+            const std::string &text = TextToInsert(t, i, pack, &scratch);
             PQclear(PQexec(conn, "BEGIN"));
             std::string timestamp = std::to_string(at += 1000);
             const char *params[] = {node.c_str(), item.c_str(), timestamp.c_str(), text.c_str()};
@@ -271,9 +271,11 @@ BENCHMARK_CAPTURE(SQLiteRaw, Raw, false, 1)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK_CAPTURE(SQLiteRaw, RawPacking, true, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(SQLiteItem, Item, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(SQLiteRaw, RawThreads, false, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(SQLiteRaw, RawPackingThreads, true, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(SQLiteItem, ItemThreads, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(PostgresRaw, Raw, false, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(PostgresRaw, RawPacking, true, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(PostgresItem, Item, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(PostgresRaw, RawThreads, false, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(PostgresRaw, RawPackingThreads, true, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(PostgresItem, ItemThreads, THREADS)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

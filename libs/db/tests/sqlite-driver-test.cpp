@@ -1,7 +1,11 @@
 #include "db-test-backend.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -42,6 +46,85 @@ TEST(SQLiteFileTest, JournalFilesTakeTheModeOfTheDatabaseFile)
    EXPECT_EQ(Mode(file + "-wal"), 0600u);
    EXPECT_EQ(Mode(file + "-shm"), 0600u);
    DBDisconnect(db);
+   std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+}
+// Writers of one file in this process take turns: every way a transaction
+// ends gives the turn on, so the next writer begins at once instead of
+// waiting out the busy time-out.
+TEST(SQLiteWriteTurnTest, EveryEndOfATransactionGivesTheTurnOn)
+{
+   struct Ending
+   {
+      const char *name;
+      std::function<void(db_handle_t *&)> end;
+   };
+   const Ending endings[] = {
+       {"commit", [](db_handle_t *&db) { EXPECT_TRUE(DBCommit(db)); }},
+       {"rollback", [](db_handle_t *&db) { EXPECT_TRUE(DBRollback(db)); }},
+       {"COMMIT as a query", [](db_handle_t *&db) { EXPECT_TRUE(DBQuery(db, L"COMMIT")); }},
+       {"disconnect",
+        [](db_handle_t *&db)
+        {
+           DBDisconnect(db);
+           db = nullptr;
+        }},
+   };
+   std::string file = CreateSQLiteFile("/tmp/ovdb-sqlite-turn.XXXXXX");
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *next = Connect(file, error);
+   ASSERT_NE(next, nullptr) << Narrow(error);
+   ASSERT_TRUE(DBQuery(next, L"CREATE TABLE t (id integer)"));
+   for (const Ending &ending : endings)
+   {
+      SCOPED_TRACE(ending.name);
+      db_handle_t *first = Connect(file, error);
+      ASSERT_NE(first, nullptr) << Narrow(error);
+      ASSERT_TRUE(DBBegin(first));
+      EXPECT_TRUE(DBQuery(first, L"INSERT INTO t VALUES (1)"));
+      ending.end(first);
+      ASSERT_TRUE(DBBegin(next));
+      EXPECT_TRUE(DBQuery(next, L"INSERT INTO t VALUES (2)"));
+      EXPECT_TRUE(DBCommit(next));
+      if (first != nullptr)
+         DBDisconnect(first);
+   }
+   DBDisconnect(next);
+   std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+}
+
+// A writer that finds the turn taken waits for it, asleep after a while,
+// and then writes.
+TEST(SQLiteWriteTurnTest, AWriterWaitsForTheTurnAndThenWrites)
+{
+   std::string file = CreateSQLiteFile("/tmp/ovdb-sqlite-wait.XXXXXX");
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *first = Connect(file, error);
+   db_handle_t *second = Connect(file, error);
+   ASSERT_NE(first, nullptr) << Narrow(error);
+   ASSERT_NE(second, nullptr) << Narrow(error);
+   ASSERT_TRUE(DBQuery(first, L"CREATE TABLE t (id integer)"));
+   ASSERT_TRUE(DBBegin(first));
+   std::atomic<bool> began{false};
+   std::thread waiter(
+       [&]
+       {
+          began = DBBegin(second);
+          EXPECT_TRUE(DBQuery(second, L"INSERT INTO t VALUES (2)"));
+          EXPECT_TRUE(DBCommit(second));
+       });
+   EXPECT_TRUE(DBQuery(first, L"INSERT INTO t VALUES (1)"));
+   // Long enough for the waiter to stop watching the turn and sleep.
+   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   EXPECT_FALSE(began.load());
+   EXPECT_TRUE(DBCommit(first));
+   waiter.join();
+   EXPECT_TRUE(began.load());
+   db_result_t *result = DBSelect(first, L"SELECT count(*) FROM t");
+   ASSERT_NE(result, nullptr);
+   EXPECT_EQ(DBGetFieldInt64(result, 0, 0), 2);
+   DBFreeResult(result);
+   DBDisconnect(first);
+   DBDisconnect(second);
    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
 } // namespace

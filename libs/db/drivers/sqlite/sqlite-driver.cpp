@@ -3,7 +3,10 @@
 // mistyped or deleted path fails instead of turning into an empty database.
 // The journal files SQLite creates take the mode of the database file. Every
 // connection runs in WAL mode with a busy time-out, so readers and one writer
-// from several connections do not fail on locks.
+// from several connections do not fail on locks; the write transactions of
+// this process take turns before they meet that time-out (sqlite-write-turn.h).
+#include "sqlite-write-turn.h"
+
 #include <ovdbdrv.h>
 #include <sqlite3.h>
 #include <algorithm>
@@ -23,6 +26,8 @@ constexpr int BUSY_TIMEOUT_MS = 30000;
 struct Connection
 {
    sqlite3 *db;
+   std::shared_ptr<SQLiteWriteTurn> writeTurn;
+   bool holdsWriteTurn = false;
 };
 
 struct Statement
@@ -99,13 +104,26 @@ static DBDRV_CONNECTION Connect(const char *server, const char *login, const cha
       sqlite3_close(db);
       return nullptr;
    }
-   return new Connection{db};
+   return new Connection{db, SQLiteWriteTurn::ofFile(sqlite3_db_filename(db, "main"))};
+}
+
+// A transaction ends with COMMIT or ROLLBACK in any form, or with a failure
+// that makes SQLite roll it back itself.
+static void EndWriteTurnIfDone(Connection *c)
+{
+   if (c->holdsWriteTurn && sqlite3_get_autocommit(c->db))
+   {
+      c->holdsWriteTurn = false;
+      c->writeTurn->give();
+   }
 }
 
 static void Disconnect(DBDRV_CONNECTION conn)
 {
    auto c = static_cast<Connection *>(conn);
    sqlite3_close_v2(c->db);
+   if (c->holdsWriteTurn)
+      c->writeTurn->give();
    delete c;
 }
 
@@ -118,7 +136,9 @@ static int Reconnect(DBDRV_CONNECTION conn)
 static int Query(DBDRV_CONNECTION conn, const char *sql, char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
-   return (sqlite3_exec(c->db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) ? DBDRV_SUCCESS : Fail(c->db, errorText);
+   int status = (sqlite3_exec(c->db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) ? DBDRV_SUCCESS : Fail(c->db, errorText);
+   EndWriteTurnIfDone(c);
+   return status;
 }
 
 static void BindParameters(sqlite3_stmt *stmt, const DBDRV_PARAM *params, int count)
@@ -279,6 +299,7 @@ static int Execute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARA
       ;
    int status = (rc == SQLITE_DONE) ? DBDRV_SUCCESS : Fail(c->db, errorText);
    sqlite3_reset(s);
+   EndWriteTurnIfDone(c);
    return status;
 }
 
@@ -308,9 +329,20 @@ static void FreeStatement(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt)
 }
 
 // IMMEDIATE takes the write lock at once: a deferred transaction that later
-// needs to write can fail with "database is locked" without waiting.
+// needs to write can fail with "database is locked" without waiting. The
+// process's turn is waited for as long as SQLite's busy handler would.
 static int Begin(DBDRV_CONNECTION conn, char *errorText)
 {
+   auto c = static_cast<Connection *>(conn);
+   if (!c->holdsWriteTurn)
+   {
+      if (!c->writeTurn->take(BUSY_TIMEOUT_MS))
+      {
+         snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "database is locked");
+         return DBDRV_FAILURE;
+      }
+      c->holdsWriteTurn = true;
+   }
    return Query(conn, "BEGIN IMMEDIATE", errorText);
 }
 
