@@ -122,12 +122,22 @@ void Alarm::updateFromEvent(const Event *event, uint32_t parentAlarmId, const wc
    updateInDatabase();
 }
 
+// The objects whose status an update by key changed; 0 where none.
+struct ObjectsToRecalculate
+{
+   uint32_t previousSource = 0;
+   uint32_t source = 0;
+};
+
 // The active alarm under the key, updated from the event, or null when
-// there is none. eventAdded: the alarm did not hold the event yet.
+// there is none. eventAdded: the alarm did not hold the event yet. The
+// severity index changes here, under the list lock, so it follows the
+// alarm's own order of updates; the status recalculation it calls for is
+// left to the caller, after the lock.
 static Alarm *UpdateAlarmByKey(const uuid &ruleGuid, const wchar_t *ruleDescription, const wchar_t *message, const wchar_t *key,
                                const wchar_t *impact, int severity, uint32_t timeout, uint32_t timeoutEvent, uint32_t parentAlarmId,
                                const wchar_t *rcaScriptName, Event *event, uint32_t ackTimeout, const std::vector<uint32_t> &categories,
-                               bool *eventAdded)
+                               bool *eventAdded, ObjectsToRecalculate *recalculate)
 {
    Alarm *alarm = g_alarmList.findByKey(key);
    if (alarm == nullptr)
@@ -144,8 +154,12 @@ static Alarm *UpdateAlarmByKey(const uuid &ruleGuid, const wchar_t *ruleDescript
                           timeoutEvent, ackTimeout, message, impact, categories);
    *eventAdded = alarm->addRelatedEvent(event);
    if (previousSource != event->getSourceId())
-      RemoveFromObjectSeverityIndex(previousSource, alarm->getAlarmId(), true);
-   UpdateObjectSeverityIndex(event->getSourceId(), alarm, true);
+   {
+      RemoveFromObjectSeverityIndex(previousSource, alarm->getAlarmId(), false);
+      recalculate->previousSource = previousSource;
+   }
+   UpdateObjectSeverityIndex(event->getSourceId(), alarm, false);
+   recalculate->source = event->getSourceId();
    return alarm;
 }
 
@@ -199,16 +213,26 @@ uint32_t CreateNewAlarm(const uuid &ruleGuid, const wchar_t *ruleDescription, co
    bool updated = false;
    if (key != nullptr && *key != 0)
    {
-      AlarmListLock lock;
-      bool eventAdded = false;
-      Alarm *alarm = UpdateAlarmByKey(ruleGuid, ruleDescription, message, key, impact, severity, timeout, timeoutEvent, parentAlarmId,
-                                      rcaScriptName, event, ackTimeout, categories, &eventAdded);
-      updated = (alarm != nullptr);
-      if (updated && eventAdded)
-         alarmId = alarm->getAlarmId();
-      // An issue already opened for the alarm is kept (refused out of state).
-      if (updated && openHelpdeskIssue)
-         alarm->openHelpdeskIssue(nullptr);
+      ObjectsToRecalculate recalculate;
+      {
+         AlarmListLock lock;
+         bool eventAdded = false;
+         Alarm *alarm = UpdateAlarmByKey(ruleGuid, ruleDescription, message, key, impact, severity, timeout, timeoutEvent, parentAlarmId,
+                                         rcaScriptName, event, ackTimeout, categories, &eventAdded, &recalculate);
+         updated = (alarm != nullptr);
+         if (updated && eventAdded)
+            alarmId = alarm->getAlarmId();
+         // An issue already opened for the alarm is kept (refused out of state).
+         if (updated && openHelpdeskIssue)
+            alarm->openHelpdeskIssue(nullptr);
+      }
+      // Status calculation reads only the severity index, which has its own
+      // locks, and walks all the object's items: the other event workers
+      // need not wait for it.
+      if (recalculate.previousSource != 0)
+         RecalculateObjectStatus(recalculate.previousSource);
+      if (recalculate.source != 0)
+         RecalculateObjectStatus(recalculate.source);
    }
    if (!updated)
    {
