@@ -1,5 +1,5 @@
 // The alarm benchmarks' server and peers, and their main:
-//   alarm-bench [-k keys] [-t seconds]
+//   alarm-bench [-k keys] [-t seconds] [-w workers] [-n nodes]
 #include "alarm-bench.h"
 
 #include "bench-server-tables.h"
@@ -7,9 +7,12 @@
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll.h>
 #include <ovcore-events.h>
+#include <ovcore-nodes-node.h>
+#include <ovcore-objects-insert.h>
 #include <ovcore-server.h>
 #include <ovthreadpool.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -37,6 +40,18 @@ void StopAlarmBenchServer()
    StopDBWriter();
 }
 
+std::vector<uint32_t> CreateAlarmBenchNodes(int count)
+{
+   std::vector<uint32_t> ids;
+   for (int n = 0; n < count; n++)
+   {
+      auto node = std::make_shared<Node>((L"alarm-bench-" + std::to_wstring(n)).c_str(), InetAddress(0x0A000000u + n + 1), 0);
+      NetObjInsert(node, true, false);
+      ids.push_back(node->getId());
+   }
+   return ids;
+}
+
 std::string RunPeerCommand(const std::string &command)
 {
    FILE *output = popen(command.c_str(), "r");
@@ -58,12 +73,16 @@ double PeerFigure(const std::string &line, const std::string &name)
 int main(int argc, char **argv)
 {
    AlarmBenchOptions options;
-   for (int c; (c = getopt(argc, argv, "k:t:")) != -1;)
+   for (int c; (c = getopt(argc, argv, "k:t:w:n:")) != -1;)
    {
       if (c == 'k')
          options.keys = atoi(optarg);
       else if (c == 't')
          options.seconds = atoi(optarg);
+      else if (c == 'w')
+         options.workers = std::max(atoi(optarg), 1);
+      else if (c == 'n')
+         options.nodes = std::max(atoi(optarg), 1);
    }
    if (!StartAlarmBenchServer())
    {

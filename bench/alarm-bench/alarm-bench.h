@@ -6,17 +6,26 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AlarmBenchOptions
 {
    int keys = 1000;
    int seconds = 60;
+   // Event processing workers, each taking its own share of the keys.
+   int workers = 4;
+   // The nodes the alarms are raised on, keys spread over them in turn.
+   int nodes = 100;
 };
 
 // Connection pool, configuration, thread pool, the background SQL writer
 // and the alarm manager with its threads; false when PostgreSQL cannot be had.
 bool StartAlarmBenchServer();
 void StopAlarmBenchServer();
+
+// Nodes put into the object indexes, as alarms are only raised on objects
+// that exist; their IDs.
+std::vector<uint32_t> CreateAlarmBenchNodes(int count);
 
 // The first line a peer command prints, or empty.
 std::string RunPeerCommand(const std::string &command);

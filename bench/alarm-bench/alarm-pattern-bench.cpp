@@ -26,6 +26,7 @@ namespace
 {
 constexpr int PATTERN_BENCH_ALARMS = 100000;
 constexpr int PATTERN_BENCH_ROUNDS = 9;
+constexpr int PATTERN_BENCH_NODES = 500;
 constexpr uint32_t PATTERN_BENCH_EVENT_CODE = 100460;
 // Keys dev/12000/cpu to dev/12999/cpu.
 const wchar_t *const PATTERN_BENCH_PATTERN = L"^dev/12[0-9]{3}/";
@@ -38,7 +39,7 @@ std::wstring PatternBenchKey(int i)
 class PatternBenchEvents
 {
  public:
-   PatternBenchEvents()
+   explicit PatternBenchEvents(const std::vector<uint32_t> &nodes) : m_nodes(nodes)
    {
       json_t *definition = json_pack("{s:s,s:i}", "name", "AL2_BENCH", "severity", 3);
       m_template = std::make_unique<EventTemplate>(PATTERN_BENCH_EVENT_CODE, definition);
@@ -50,12 +51,13 @@ class PatternBenchEvents
    {
       Event event;
       event.initFromTemplate(*m_template, m_nextEventId++);
-      event.setSource(static_cast<uint32_t>(1000 + i % 500));
+      event.setSource(m_nodes[i % m_nodes.size()]);
       std::wstring key = PatternBenchKey(i);
       CreateNewAlarm(uuid(), L"AL-2", L"bench alarm", key.c_str(), nullptr, 3, 0, 0, 0, nullptr, &event, 0, {}, false, false);
    }
 
  private:
+   std::vector<uint32_t> m_nodes;
    std::unique_ptr<EventTemplate> m_template;
    std::atomic<uint64_t> m_nextEventId{1};
 };
@@ -123,7 +125,7 @@ double Median(std::vector<double> values)
 
 void RunAlarmPatternBench()
 {
-   PatternBenchEvents events;
+   PatternBenchEvents events(CreateAlarmBenchNodes(PATTERN_BENCH_NODES));
    std::vector<std::wstring> keys;
    std::vector<int> matching;
    WideRegex pattern(PATTERN_BENCH_PATTERN, false);

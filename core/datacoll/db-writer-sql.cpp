@@ -1,9 +1,12 @@
 // The SQL request queue and its writer "DBWriter": statements queued by any
 // thread run in queue order, those waiting together in one transaction so
 // that a stream of small statements is not bound by one commit each (on
-// PostgreSQL nor by one round trip each: they go in one pipeline); a
-// statement that fails is isolated in a savepoint and costs only itself.
-// Their errors are left to the database library's log.
+// PostgreSQL nor by one round trip each: they go in one pipeline), and a
+// run of one single-row insert queued again and again goes as multi-row
+// inserts, so the database does a statement's work once for many rows; a
+// statement that fails is isolated in a savepoint and costs only itself
+// (then each request runs alone). Their errors are left to the database
+// library's log.
 #include "db-writer-internal.h"
 
 #include "../kernel/pooled-connection.h"
@@ -12,15 +15,24 @@
 #include <ovcore-ha.h>
 #include <ovlog.h>
 
-#include <optional>
+#include <algorithm>
+#include <cstdint>
+#include <cwchar>
 
 namespace
 {
+// The values lie in one text, each ended by a null character, so that
+// queuing a request costs a few allocations however many values it has.
 struct SQLRequest
 {
+   static constexpr size_t NULL_VALUE = SIZE_MAX;
+
    std::wstring query;
    std::vector<int> sqlTypes;
-   std::vector<std::optional<std::wstring>> values;
+   std::vector<size_t> valueStarts;
+   std::wstring valueTexts;
+
+   const wchar_t *value(size_t i) const { return (valueStarts[i] != NULL_VALUE) ? valueTexts.c_str() + valueStarts[i] : nullptr; }
 };
 } // namespace
 
@@ -36,16 +48,28 @@ static void Queue(SQLRequest *request)
 
 void QueueSQLRequest(const wchar_t *query)
 {
-   Queue(new SQLRequest{query, {}, {}});
+   Queue(new SQLRequest{query, {}, {}, {}});
 }
 
 void QueueSQLRequest(const wchar_t *query, int count, const int *sqlTypes, const wchar_t *const *values)
 {
-   auto request = new SQLRequest{query, {}, {}};
+   auto request = new SQLRequest{query, {}, {}, {}};
+   size_t textLength = 0;
+   for (int i = 0; i < count; i++)
+      textLength += (values[i] != nullptr) ? wcslen(values[i]) + 1 : 0;
+   request->sqlTypes.reserve(count);
+   request->valueStarts.reserve(count);
+   request->valueTexts.reserve(textLength);
    for (int i = 0; i < count; i++)
    {
       request->sqlTypes.push_back(sqlTypes[i] & 0xFF);
-      request->values.push_back((values[i] != nullptr) ? std::optional<std::wstring>(values[i]) : std::nullopt);
+      if (values[i] == nullptr)
+      {
+         request->valueStarts.push_back(SQLRequest::NULL_VALUE);
+         continue;
+      }
+      request->valueStarts.push_back(request->valueTexts.size());
+      request->valueTexts.append(values[i]).push_back(0);
    }
    Queue(request);
 }
@@ -70,7 +94,72 @@ static bool Execute(db_handle_t *hdb, const SQLRequest &request, bool pipelined,
    if (stmt == nullptr)
       return false;
    for (size_t i = 0; i < request.sqlTypes.size(); i++)
-      DBBind(stmt, static_cast<int>(i + 1), request.sqlTypes[i], request.values[i] ? request.values[i]->c_str() : nullptr, DB_BIND_STATIC);
+      DBBind(stmt, static_cast<int>(i + 1), request.sqlTypes[i], request.value(i), DB_BIND_STATIC);
+   return pipelined ? DBExecutePipelined(stmt, errorText) : ExecuteWithRetry(stmt, errorText);
+}
+
+// Rows of a multi-row insert at the most, and its parameters (within the
+// oldest SQLite limit).
+static constexpr size_t MAX_ROWS_PER_INSERT = 128;
+static constexpr size_t MAX_PARAMETERS_PER_INSERT = 999;
+
+// Where the one row of "INSERT INTO ... VALUES (?,...,?)" starts: a tuple
+// of placeholders only, ending the text; npos for any other request.
+static size_t SingleRowTuple(const SQLRequest &request)
+{
+   const std::wstring &query = request.query;
+   if (request.sqlTypes.empty() || query.compare(0, 12, L"INSERT INTO ") != 0 || query.back() != L')')
+      return std::wstring::npos;
+   size_t values = query.rfind(L" VALUES (");
+   if (values == std::wstring::npos)
+      return std::wstring::npos;
+   size_t tuple = values + 8;
+   size_t placeholders = 0;
+   for (size_t i = tuple + 1; i < query.size() - 1; i++)
+   {
+      if (query[i] == L'?')
+         placeholders++;
+      else if (query[i] != L',' && query[i] != L' ')
+         return std::wstring::npos;
+   }
+   return (placeholders == request.sqlTypes.size()) ? tuple : std::wstring::npos;
+}
+
+// How many requests from first on can go as rows of one multi-row insert:
+// the same single-row insert, up to the limits, a power of two so that few
+// statement texts are prepared.
+static size_t RowsForOneInsert(const std::vector<std::unique_ptr<SQLRequest>> &batch, size_t first, size_t tuple)
+{
+   if (tuple == std::wstring::npos)
+      return 1;
+   const SQLRequest &head = *batch[first];
+   size_t limit = std::min(MAX_ROWS_PER_INSERT, MAX_PARAMETERS_PER_INSERT / head.sqlTypes.size());
+   size_t run = 1;
+   while (run < limit && first + run < batch.size() && batch[first + run]->query == head.query)
+      run++;
+   size_t rows = 1;
+   while (rows * 2 <= run)
+      rows *= 2;
+   return rows;
+}
+
+static bool ExecuteRows(db_handle_t *hdb, const std::vector<std::unique_ptr<SQLRequest>> &batch, size_t first, size_t rows, size_t tuple,
+                        bool pipelined, wchar_t *errorText)
+{
+   const std::wstring &query = batch[first]->query;
+   std::wstring text = query;
+   for (size_t row = 1; row < rows; row++)
+      text.append(L",").append(query, tuple, std::wstring::npos);
+   db_statement_t *stmt = DBPrepareCached(hdb, text.c_str());
+   if (stmt == nullptr)
+      return false;
+   int pos = 1;
+   for (size_t row = 0; row < rows; row++)
+   {
+      const SQLRequest &request = *batch[first + row];
+      for (size_t i = 0; i < request.sqlTypes.size(); i++)
+         DBBind(stmt, pos++, request.sqlTypes[i], request.value(i), DB_BIND_STATIC);
+   }
    return pipelined ? DBExecutePipelined(stmt, errorText) : ExecuteWithRetry(stmt, errorText);
 }
 
@@ -85,8 +174,16 @@ static bool ExecuteBatch(db_handle_t *hdb, const std::vector<std::unique_ptr<SQL
    bool pipelined = !careful && !TransactionSurvivesErrors();
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    bool written = true;
-   for (size_t i = 0; (i < batch.size()) && (written || careful); i++)
-      written = WriteInSavepoint(hdb, careful, errorText, [&] { return Execute(hdb, *batch[i], pipelined, errorText); });
+   for (size_t i = 0; (i < batch.size()) && (written || careful);)
+   {
+      size_t tuple = careful ? std::wstring::npos : SingleRowTuple(*batch[i]);
+      size_t rows = RowsForOneInsert(batch, i, tuple);
+      if (rows > 1)
+         written = ExecuteRows(hdb, batch, i, rows, tuple, pipelined, errorText);
+      else
+         written = WriteInSavepoint(hdb, careful, errorText, [&] { return Execute(hdb, *batch[i], pipelined, errorText); });
+      i += rows;
+   }
    if (pipelined)
       written = DBEndPipeline(hdb, errorText) && written;
    return written || careful;

@@ -10,41 +10,60 @@
 
 #include <ovdb.h>
 #include <ovlog.h>
+#include <ovtext.h>
 #include <ovthreadpool.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <string>
 
 #define ALARM_CREATION_DEBUG_TAG L"alarm"
+
+// The message of an alarm_events row is cut to its column.
+static const size_t ALARM_EVENT_MESSAGE_LIMIT = 2000;
 
 std::atomic<bool> g_alarmRcaPending(false);
 std::atomic<bool> g_alarmRcaNewAlarm(false);
 
-static void QueueAlarmEventRow(uint32_t alarmId, const Event *event)
+void QueueAlarmEventRow(uint32_t alarmId, const Event *event)
 {
    static const int sqlTypes[] = {DB_SQLTYPE_INTEGER, DB_SQLTYPE_BIGINT,  DB_SQLTYPE_INTEGER, DB_SQLTYPE_VARCHAR,
                                   DB_SQLTYPE_INTEGER, DB_SQLTYPE_INTEGER, DB_SQLTYPE_BIGINT,  DB_SQLTYPE_VARCHAR};
-   String values[] = {String::format(L"%u", alarmId),
-                      String::format(L"%llu", static_cast<unsigned long long>(event->getId())),
-                      String::format(L"%u", event->getCode()),
-                      String(event->getName()),
-                      String::format(L"%d", event->getSeverity()),
-                      String::format(L"%u", event->getSourceId()),
-                      String::format(L"%lld", static_cast<long long>(event->getTimestamp())),
-                      String(CutAlarmText(event->getMessage().cstr(), 2000).cstr())};
-   const wchar_t *texts[8];
-   for (int i = 0; i < 8; i++)
-      texts[i] = values[i].cstr();
+   wchar_t numbers[6][24];
+   const wchar_t *message = event->getMessage().cstr();
+   // Cut only when it is longer: the text is copied by the queue anyway.
+   std::wstring cutMessage;
+   if (wcslen(message) > ALARM_EVENT_MESSAGE_LIMIT)
+   {
+      cutMessage.assign(message, ALARM_EVENT_MESSAGE_LIMIT);
+      message = cutMessage.c_str();
+   }
+   const wchar_t *texts[] = {IntegerToString(alarmId, numbers[0]),
+                             IntegerToString(event->getId(), numbers[1]),
+                             IntegerToString(event->getCode(), numbers[2]),
+                             event->getName(),
+                             IntegerToString(event->getSeverity(), numbers[3]),
+                             IntegerToString(event->getSourceId(), numbers[4]),
+                             IntegerToString(static_cast<int64_t>(event->getTimestamp()), numbers[5]),
+                             message};
    QueueSQLRequest(L"INSERT INTO alarm_events (alarm_id,event_id,event_code,event_name,severity,source_object_id,event_timestamp,message) "
                    L"VALUES (?,?,?,?,?,?,?,?)",
                    8, sqlTypes, texts);
 }
 
-bool Alarm::addRelatedEvent(const Event *event)
+bool Alarm::relateEvent(const Event *event)
 {
    if (isEventRelated(event->getId()))
       return false;
    m_relatedEvents.push_back(event->getId());
    m_newestRelatedEventId = std::max(m_newestRelatedEventId, event->getId());
+   return true;
+}
+
+bool Alarm::addRelatedEvent(const Event *event)
+{
+   if (!relateEvent(event))
+      return false;
    QueueAlarmEventRow(m_alarmId, event);
    return true;
 }
@@ -84,15 +103,36 @@ void Alarm::updateParentAlarm(uint32_t parentAlarmId)
    updateInDatabase();
 }
 
+// A text is replaced only when it changed: an alarm updated again and again
+// by one rule keeps its texts, and its database snapshots share them rather
+// than copy them. A null text gives a null shared string.
+static void ReplaceNullableText(SharedString *current, const wchar_t *text)
+{
+   bool same = (text == nullptr) ? current->isNull() : (!current->isNull() && wcscmp(current->cstr(), text) == 0);
+   if (!same)
+      *current = SharedString(text);
+}
+
+// The same for a text that is never null, cut to the limit.
+static void ReplaceText(SharedString *current, const wchar_t *text, size_t limit)
+{
+   const wchar_t *value = (text != nullptr) ? text : L"";
+   size_t length = wcsnlen(value, limit);
+   if (current->isNull() || current->length() != length || wmemcmp(current->cstr(), value, length) != 0)
+      *current = SharedString(String(value, length));
+}
+
 void Alarm::updateFromEvent(const Event *event, uint32_t parentAlarmId, const wchar_t *rcaScriptName, const uuid &ruleGuid,
                             const wchar_t *ruleDescription, int state, int severity, uint32_t timeout, uint32_t timeoutEvent,
                             uint32_t ackTimeout, const wchar_t *message, const wchar_t *impact, const std::vector<uint32_t> &categories)
 {
    m_repeatCount++;
    m_parentAlarmId = parentAlarmId;
-   m_rcaScriptName = SharedString(rcaScriptName);
+   ReplaceNullableText(&m_rcaScriptName, rcaScriptName);
    m_ruleGuid = ruleGuid;
-   m_ruleDescription = SanitizedAlarmRuleDescription(ruleDescription);
+   thread_local std::wstring sanitized;
+   SanitizeAlarmRuleDescription(ruleDescription, &sanitized);
+   ReplaceText(&m_ruleDescription, sanitized.c_str(), MAX_ALARM_RULE_DESCRIPTION);
    m_lastChangeTime = GetAlarmClockTime();
    m_sourceObject = event->getSourceId();
    m_dciId = event->getDciId();
@@ -109,8 +149,8 @@ void Alarm::updateFromEvent(const Event *event, uint32_t parentAlarmId, const wc
    m_timeoutEvent = timeoutEvent;
    if (!isSticky())
       m_ackTimeout = ackTimeout;
-   m_message = CutAlarmText(message, MAX_ALARM_MESSAGE);
-   m_impact = SharedString(impact);
+   ReplaceText(&m_message, message, MAX_ALARM_MESSAGE);
+   ReplaceNullableText(&m_impact, impact);
    m_categories = categories;
 
    NotifyAlarmChange(NOTIFY_ALARM_CHANGED, this);
@@ -122,45 +162,70 @@ void Alarm::updateFromEvent(const Event *event, uint32_t parentAlarmId, const wc
    updateInDatabase();
 }
 
-// The objects whose status an update by key changed; 0 where none.
-struct ObjectsToRecalculate
+// An event may still be in flight when its source object is being deleted:
+// once the deletion has begun the object's alarms are about to go (or have
+// gone), so such an event raises and updates none. Checked under the list
+// lock, which the deletion of the object's alarms takes after the flag is
+// set, so no alarm of the object outlives that deletion.
+static bool IsLiveSource(uint32_t objectId)
 {
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if ((object != nullptr) && !object->isDeleteInitiated())
+      return true;
+   ovlog_debug_tag(ALARM_CREATION_DEBUG_TAG, 5, L"No alarm from an event of object %u: the object is gone", objectId);
+   return false;
+}
+
+// What an update by key leaves to be done once the list lock is released.
+struct KeyUpdateFollowUp
+{
+   uint32_t alarmId = 0;
+   // The alarm did not hold the event yet: its alarm_events row is due.
+   bool eventAdded = false;
+   // Objects whose status is to be recalculated; 0 for none.
    uint32_t previousSource = 0;
    uint32_t source = 0;
 };
 
 // The active alarm under the key, updated from the event, or null when
-// there is none. eventAdded: the alarm did not hold the event yet. The
-// severity index changes here, under the list lock, so it follows the
-// alarm's own order of updates; the status recalculation it calls for is
-// left to the caller, after the lock.
+// there is none.
 static Alarm *UpdateAlarmByKey(const uuid &ruleGuid, const wchar_t *ruleDescription, const wchar_t *message, const wchar_t *key,
                                const wchar_t *impact, int severity, uint32_t timeout, uint32_t timeoutEvent, uint32_t parentAlarmId,
                                const wchar_t *rcaScriptName, Event *event, uint32_t ackTimeout, const std::vector<uint32_t> &categories,
-                               bool *eventAdded, ObjectsToRecalculate *recalculate)
+                               KeyUpdateFollowUp *followUp)
 {
    Alarm *alarm = g_alarmList.findByKey(key);
    if (alarm == nullptr)
       return nullptr;
    // An event processed again (a second matching rule, a replay) is no repeat.
    if (alarm->isEventRelated(event->getId()))
-   {
-      *eventAdded = false;
       return alarm;
-   }
    RelinkParent(alarm, parentAlarmId);
    uint32_t previousSource = alarm->getSourceObject();
    alarm->updateFromEvent(event, parentAlarmId, rcaScriptName, ruleGuid, ruleDescription, ALARM_STATE_OUTSTANDING, severity, timeout,
                           timeoutEvent, ackTimeout, message, impact, categories);
-   *eventAdded = alarm->addRelatedEvent(event);
+   followUp->alarmId = alarm->getAlarmId();
+   followUp->eventAdded = alarm->relateEvent(event);
    if (previousSource != event->getSourceId())
    {
       RemoveFromObjectSeverityIndex(previousSource, alarm->getAlarmId(), false);
-      recalculate->previousSource = previousSource;
+      followUp->previousSource = previousSource;
    }
    UpdateObjectSeverityIndex(event->getSourceId(), alarm, false);
-   recalculate->source = event->getSourceId();
+   followUp->source = event->getSourceId();
    return alarm;
+}
+
+// The row and the status recalculations read nothing of the alarm list, so
+// they run after its lock is released.
+static void FinishKeyUpdate(const KeyUpdateFollowUp &followUp, const Event *event)
+{
+   if (followUp.eventAdded)
+      QueueAlarmEventRow(followUp.alarmId, event);
+   if (followUp.previousSource != 0)
+      RecalculateObjectStatus(followUp.previousSource);
+   if (followUp.source != 0)
+      RecalculateObjectStatus(followUp.source);
 }
 
 // The item's comments, when it has any, become the alarm's first comment.
@@ -181,12 +246,18 @@ static void AddItemCommentsToAlarm(Alarm *alarm, const Event *event)
    alarm->updateAlarmComment(&noteId, comments.cstr(), 0, true);
 }
 
+// Zero, the alarm deleted, when its source object went meanwhile.
 static uint32_t AddNewAlarm(Alarm *alarm, uint32_t parentAlarmId, const Event *event)
 {
    uint32_t alarmId = alarm->getAlarmId();
    uint32_t sourceObject = alarm->getSourceObject();
    {
       AlarmListLock lock;
+      if (!IsLiveSource(sourceObject))
+      {
+         delete alarm;
+         return 0;
+      }
       ovlog_debug_tag(ALARM_CREATION_DEBUG_TAG, 7, L"AlarmManager: adding new active alarm, current alarm count %d", g_alarmList.size());
       g_alarmList.add(alarm);
       UpdateObjectSeverityIndex(sourceObject, alarm, false);
@@ -213,34 +284,34 @@ uint32_t CreateNewAlarm(const uuid &ruleGuid, const wchar_t *ruleDescription, co
    bool updated = false;
    if (key != nullptr && *key != 0)
    {
-      ObjectsToRecalculate recalculate;
+      KeyUpdateFollowUp followUp;
       {
          AlarmListLock lock;
-         bool eventAdded = false;
+         if (!IsLiveSource(event->getSourceId()))
+            return 0;
          Alarm *alarm = UpdateAlarmByKey(ruleGuid, ruleDescription, message, key, impact, severity, timeout, timeoutEvent, parentAlarmId,
-                                         rcaScriptName, event, ackTimeout, categories, &eventAdded, &recalculate);
+                                         rcaScriptName, event, ackTimeout, categories, &followUp);
          updated = (alarm != nullptr);
-         if (updated && eventAdded)
+         if (updated && followUp.eventAdded)
             alarmId = alarm->getAlarmId();
          // An issue already opened for the alarm is kept (refused out of state).
          if (updated && openHelpdeskIssue)
             alarm->openHelpdeskIssue(nullptr);
       }
-      // Status calculation reads only the severity index, which has its own
-      // locks, and walks all the object's items: the other event workers
-      // need not wait for it.
-      if (recalculate.previousSource != 0)
-         RecalculateObjectStatus(recalculate.previousSource);
-      if (recalculate.source != 0)
-         RecalculateObjectStatus(recalculate.source);
+      FinishKeyUpdate(followUp, event);
    }
    if (!updated)
    {
+      // Before an issue is opened for an alarm that could not stay.
+      if (!IsLiveSource(event->getSourceId()))
+         return 0;
       auto alarm = new Alarm(event, parentAlarmId, rcaScriptName, ruleGuid, ruleDescription, message, key, impact, severity, timeout,
                              timeoutEvent, ackTimeout, categories);
       if (openHelpdeskIssue)
          alarm->openHelpdeskIssue(nullptr);
       alarmId = AddNewAlarm(alarm, parentAlarmId, event);
+      if (alarmId == 0)
+         return 0;
       QueueAlarmEventRow(alarmId, event);
       if (requestAIComment)
          ThreadPoolExecute(g_mainThreadPool, AddAIAssistantComment, alarmId);

@@ -18,11 +18,17 @@ AlarmList g_alarmList;
 
 AlarmList::AlarmList() : m_index(Ownership::True), m_keyIndex(Ownership::False) {}
 
+// Gaps are closed once they are this many and half the array.
+static const size_t KEYED_GAPS_TO_CLOSE = 64;
+
 void AlarmList::add(Alarm *alarm)
 {
    m_index.put(alarm->getAlarmId(), alarm);
-   if (!alarm->getKey().isEmpty())
-      m_keyIndex.set(alarm->getKey().cstr(), alarm);
+   if (alarm->getKey().isEmpty())
+      return;
+   const Alarm *previous = m_keyIndex.get(alarm->getKey().cstr());
+   m_keyIndex.set(alarm->getKey().cstr(), alarm);
+   addKeyed(alarm, previous);
 }
 
 void AlarmList::remove(Alarm *alarm)
@@ -32,8 +38,42 @@ void AlarmList::remove(Alarm *alarm)
       parent->removeSubordinateAlarm(alarm->getAlarmId());
    // Another alarm may have taken the key over since.
    if (!alarm->getKey().isEmpty() && m_keyIndex.get(alarm->getKey().cstr()) == alarm)
+   {
       m_keyIndex.remove(alarm->getKey().cstr());
+      removeKeyed(alarm);
+   }
    m_index.remove(alarm->getAlarmId());
+}
+
+void AlarmList::addKeyed(Alarm *alarm, const Alarm *previous)
+{
+   auto slot = (previous != nullptr) ? m_keyedSlots.find(previous->getAlarmId()) : m_keyedSlots.end();
+   if (slot == m_keyedSlots.end())
+   {
+      m_keyedSlots[alarm->getAlarmId()] = m_keyed.size();
+      m_keyed.push_back({alarm->getKey().cstr(), alarm});
+      return;
+   }
+   size_t at = slot->second;
+   m_keyedSlots.erase(slot);
+   m_keyedSlots[alarm->getAlarmId()] = at;
+   m_keyed[at] = {alarm->getKey().cstr(), alarm};
+}
+
+void AlarmList::removeKeyed(const Alarm *alarm)
+{
+   auto slot = m_keyedSlots.find(alarm->getAlarmId());
+   if (slot == m_keyedSlots.end())
+      return;
+   m_keyed[slot->second].alarm = nullptr;
+   m_keyedSlots.erase(slot);
+   if (++m_keyedGaps < KEYED_GAPS_TO_CLOSE || m_keyedGaps * 2 < m_keyed.size())
+      return;
+   m_keyed.erase(std::remove_if(m_keyed.begin(), m_keyed.end(), [](const KeyedAlarm &entry) { return entry.alarm == nullptr; }),
+                 m_keyed.end());
+   for (size_t i = 0; i < m_keyed.size(); i++)
+      m_keyedSlots[m_keyed[i].alarm->getAlarmId()] = i;
+   m_keyedGaps = 0;
 }
 
 Alarm *AlarmList::findByHelpDeskRef(const wchar_t *reference)
@@ -60,8 +100,9 @@ void AlarmList::forEach(const std::function<void(Alarm *)> &callback)
 
 void AlarmList::forEachKeyed(const std::function<void(const wchar_t *key, Alarm *)> &callback) const
 {
-   for (KeyValuePair<Alarm> entry : m_keyIndex)
-      callback(entry.key, entry.value);
+   for (const KeyedAlarm &entry : m_keyed)
+      if (entry.alarm != nullptr)
+         callback(entry.key, entry.alarm);
 }
 
 void NotifyAlarmChange(uint32_t code, const Alarm *alarm)

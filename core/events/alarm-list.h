@@ -18,6 +18,9 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class AlarmList
 {
@@ -43,14 +46,30 @@ class AlarmList
    uint64_t memoryUsage();
    // In ID order; the callback must not add or remove alarms.
    void forEach(const std::function<void(Alarm *)> &callback);
-   // In key-map order, keyed alarms only, with the map's copy of the key,
-   // which a key match reads without touching the alarm; the same rule.
+   // In key-map order (a key keeps its place when another alarm takes it
+   // over), keyed alarms only, with the key, which a key match reads
+   // without touching the alarm; the same rule.
    void forEachKeyed(const std::function<void(const wchar_t *key, Alarm *)> &callback) const;
 
  private:
+   // The key map's alarms again, side by side in its order, so that a walk
+   // over all keys (a pattern match) reads one array instead of chasing the
+   // map's entries. A removed alarm leaves a gap until gaps are many.
+   struct KeyedAlarm
+   {
+      const wchar_t *key;
+      Alarm *alarm;
+   };
+
    Mutex m_lock;
    AbstractIndex<Alarm> m_index;
    StringObjectMap<Alarm> m_keyIndex;
+   std::vector<KeyedAlarm> m_keyed;
+   std::unordered_map<uint32_t, size_t> m_keyedSlots;
+   size_t m_keyedGaps = 0;
+
+   void addKeyed(Alarm *alarm, const Alarm *previous);
+   void removeKeyed(const Alarm *alarm);
 };
 
 extern AlarmList g_alarmList;
@@ -81,6 +100,8 @@ void RecalculateObjectStatus(uint32_t objectId);
 SharedString CutAlarmText(const wchar_t *text, size_t limit);
 // Line breaks and tabs as blanks, double blanks halved once, then cut.
 SharedString SanitizedAlarmRuleDescription(const wchar_t *text);
+// The same into a buffer of the caller, not cut.
+void SanitizeAlarmRuleDescription(const wchar_t *text, std::wstring *out);
 
 // Set by alarm creation for the root-cause analyser: an alarm with an
 // analysis script and no parent is waiting, and a new alarm came since.
@@ -90,6 +111,9 @@ extern std::atomic<bool> g_alarmRcaNewAlarm;
 // The alarm that the ALARM_LOAD_QUERY form with one parameter, the alarm
 // ID, selects; null when there is no row or it cannot be read.
 Alarm *LoadAlarmWhere(const wchar_t *query, uint32_t alarmId);
+
+// Queues the alarm_events row of the event for the alarm; needs no lock.
+void QueueAlarmEventRow(uint32_t alarmId, const Event *event);
 
 // The next record ID of table alarm_state_changes.
 int64_t NextAlarmStateChangeRecordId();

@@ -41,7 +41,7 @@ static void BindSigned(db_statement_t *stmt, int pos, uint32_t value)
    DBBind(stmt, pos, DB_SQLTYPE_INTEGER, static_cast<int32_t>(value));
 }
 
-static void BindText(db_statement_t *stmt, int pos, const String &text, int columnLength)
+static void BindText(db_statement_t *stmt, int pos, const SharedString &text, int columnLength)
 {
    DBBind(stmt, pos, DB_SQLTYPE_VARCHAR, text.cstr(), DB_BIND_STATIC, columnLength);
 }

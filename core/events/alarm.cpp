@@ -40,17 +40,23 @@ SharedString CutAlarmText(const wchar_t *text, size_t limit)
 
 // Line breaks and tabs become blanks, then each double blank one blank in a
 // single pass, so three blanks in a row leave two.
+void SanitizeAlarmRuleDescription(const wchar_t *text, std::wstring *out)
+{
+   out->clear();
+   for (const wchar_t *p = (text != nullptr) ? text : L""; *p != 0; p++)
+   {
+      wchar_t c = (*p == L'\n' || *p == L'\r' || *p == L'\t') ? L' ' : *p;
+      out->push_back(c);
+      wchar_t next = p[1];
+      if (c == L' ' && (next == L' ' || next == L'\n' || next == L'\r' || next == L'\t'))
+         p++;
+   }
+}
+
 SharedString SanitizedAlarmRuleDescription(const wchar_t *text)
 {
-   std::wstring blanks((text != nullptr) ? text : L"");
-   std::replace_if(blanks.begin(), blanks.end(), [](wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\t'; }, L' ');
    std::wstring single;
-   for (size_t i = 0; i < blanks.size(); i++)
-   {
-      single.push_back(blanks[i]);
-      if (blanks[i] == L' ' && i + 1 < blanks.size() && blanks[i + 1] == L' ')
-         i++;
-   }
+   SanitizeAlarmRuleDescription(text, &single);
    return CutAlarmText(single.c_str(), MAX_ALARM_RULE_DESCRIPTION);
 }
 
@@ -357,14 +363,15 @@ AlarmDbWriteRequest *Alarm::createDbWriteSnapshot(int kind) const
    request->lastStateChangeTime = m_lastStateChangeTime;
    request->ackTimeout = m_ackTimeout;
    request->ruleGuid = m_ruleGuid;
-   request->message = m_message.cstr();
-   request->key = m_key.cstr();
-   request->helpDeskRef = m_helpDeskRef.cstr();
-   request->ruleDescription = m_ruleDescription.cstr();
-   request->eventTags = m_eventTags.cstr();
-   request->rcaScriptName = m_rcaScriptName.cstr();
-   request->impact = m_impact.cstr();
-   request->categories = categoryListToString();
+   request->message = m_message;
+   request->key = m_key;
+   request->helpDeskRef = m_helpDeskRef;
+   request->ruleDescription = m_ruleDescription;
+   request->eventTags = m_eventTags;
+   request->rcaScriptName = m_rcaScriptName;
+   request->impact = m_impact;
+   if (!m_categories.empty())
+      request->categories = SharedString(categoryListToString());
    return request;
 }
 

@@ -100,14 +100,15 @@ struct AlarmDbWriteRequest
    int64_t lastStateChangeTime;
    int64_t ackTimeout;
    uuid ruleGuid;
-   String message;
-   String key;
-   String helpDeskRef;
-   String ruleDescription;
-   String eventTags;
-   String rcaScriptName;
-   String impact;
-   String categories;
+   // Shared with the alarm, so that a snapshot copies no text.
+   SharedString message;
+   SharedString key;
+   SharedString helpDeskRef;
+   SharedString ruleDescription;
+   SharedString eventTags;
+   SharedString rcaScriptName;
+   SharedString impact;
+   SharedString categories;
 };
 
 class Alarm
@@ -198,8 +199,10 @@ class Alarm
    void updateFromEvent(const Event *event, uint32_t parentAlarmId, const wchar_t *rcaScriptName, const uuid &ruleGuid,
                         const wchar_t *ruleDescription, int state, int severity, uint32_t timeout, uint32_t timeoutEvent,
                         uint32_t ackTimeout, const wchar_t *message, const wchar_t *impact, const std::vector<uint32_t> &categories);
-   // Appends the event and queues its alarm_events row; false when the
-   // alarm already holds it.
+   // Appends the event; false when the alarm already holds it. Its
+   // alarm_events row is left to the caller (QueueAlarmEventRow).
+   bool relateEvent(const Event *event);
+   // The same with the row queued at once.
    bool addRelatedEvent(const Event *event);
    void updateParentAlarm(uint32_t parentAlarmId);
    void addSubordinateAlarm(uint32_t alarmId);

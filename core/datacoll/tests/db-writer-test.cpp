@@ -317,6 +317,33 @@ TEST(DBWriter, SQLRequestsRunInQueueOrderWithTheirParameters)
    ExecuteSQL(L"DELETE FROM dci_delete_list");
 }
 
+// A run of one single-row insert goes as multi-row inserts of a few sizes
+// (150 rows: 128, 16, 4 and 2); every row keeps its own values and the
+// statement queued between two runs sees the first run whole and nothing
+// of the second.
+TEST(DBWriter, RunsOfOneInsertKeepTheirRowsAndTheirPlaceInTheQueue)
+{
+   WriterRun run(false, {});
+   const int types[] = {DB_SQLTYPE_INTEGER, DB_SQLTYPE_INTEGER, DB_SQLTYPE_VARCHAR};
+   auto insert = [&types](int dciId)
+   {
+      std::wstring id = std::to_wstring(dciId);
+      const wchar_t *values[] = {L"1", id.c_str(), (dciId % 2 != 0) ? L"a" : L"b"};
+      QueueSQLRequest(L"INSERT INTO dci_delete_list (node_id,dci_id,type) VALUES (?,?,?)", 3, types, values);
+   };
+   for (int dciId = 1; dciId <= 150; dciId++)
+      insert(dciId);
+   QueueSQLRequest(L"UPDATE dci_delete_list SET type='u'");
+   for (int dciId = 151; dciId <= 300; dciId++)
+      insert(dciId);
+   run.finish();
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM dci_delete_list WHERE type='u' AND dci_id<=150"), L"150");
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM dci_delete_list WHERE type='a' AND dci_id>150"), L"75");
+   EXPECT_EQ(QueryValue(L"SELECT count(*) FROM dci_delete_list WHERE type='b' AND dci_id>150"), L"75");
+   EXPECT_EQ(QueryValue(L"SELECT type FROM dci_delete_list WHERE dci_id=299"), L"a");
+   ExecuteSQL(L"DELETE FROM dci_delete_list");
+}
+
 // Requests waiting together share a transaction (on PostgreSQL one
 // pipeline); one the database refuses must cost only itself, also on
 // PostgreSQL, where it aborts the transaction: a plain statement as well as

@@ -203,4 +203,33 @@ TEST_F(AlarmCreation, TheCommentsOfTheEventsItemBecomeTheFirstComment)
    DeleteAlarm(alarmId, false);
    g_idxObjectById.remove(device->getId());
 }
+
+// An event still in flight when its source object is deleted comes after
+// the object's alarms went: it raises no alarm and moves none onto the
+// object, like an event of an object that never existed.
+TEST_F(AlarmCreation, AnEventOfADeletedObjectRaisesAndUpdatesNoAlarm)
+{
+   constexpr uint32_t DOOMED = 7103, UNKNOWN = 7199;
+   auto doomed = std::make_shared<TestObject>(DOOMED, L"doomed");
+   g_idxObjectById.put(DOOMED, doomed);
+   std::unique_ptr<Event> late = makeEvent(DOOMED);
+   ASSERT_NE(raise(DOOMED, L"doomed/cpu", 3), 0u);
+   uint32_t onB = raise(NODE_B, L"shared/key", 2);
+
+   doomed->deleteObject();
+   db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+   EXPECT_TRUE(DeleteObjectAlarms(DOOMED, hdb));
+   DBConnectionPoolReleaseConnection(hdb);
+
+   EXPECT_EQ(raise(late.get(), L"doomed/cpu", 3), 0u);
+   EXPECT_EQ(raise(late.get(), L"", 3), 0u);
+   EXPECT_EQ(raise(late.get(), L"shared/key", 4), 0u);
+   EXPECT_EQ(raise(UNKNOWN, L"unknown/cpu", 3), 0u);
+   EXPECT_TRUE(GetAlarms(DOOMED, false).empty());
+   EXPECT_TRUE(GetAlarms(UNKNOWN, false).empty());
+   std::unique_ptr<Alarm> shared = Active(onB);
+   EXPECT_EQ(shared->getSourceObject(), NODE_B);
+   EXPECT_EQ(shared->getRepeatCount(), 1u);
+   g_idxObjectById.remove(DOOMED);
+}
 } // namespace

@@ -182,6 +182,42 @@ TEST_F(AlarmState, TerminationByKeyPatternTakesEveryMatchingAlarm)
    // A new event with a terminated alarm's key raises a new alarm.
    EXPECT_NE(raise(NODE_A, L"net/eth0", 3), matching[0]);
 }
+// Key patterns walk the keys in the order they were raised; terminations
+// leave gaps there that are closed once they are many. Keys raised again
+// after their alarm went join the walk at the end, and nothing terminated
+// is met again.
+TEST_F(AlarmState, KeyPatternsFindTheRightAlarmsAfterManyTerminations)
+{
+   std::vector<uint32_t> ids;
+   for (int n = 0; n < 300; n++)
+      ids.push_back(raise((n % 2 == 0) ? NODE_A : NODE_B, (L"port/" + std::to_wstring(n)).c_str(), 2));
+   ResolveAlarmByKey(L"^port/(1|2)[0-9]$", true, true, nullptr);
+   ResolveAlarmByKey(L"^port/[0-9]*[02468]$", true, true, nullptr);
+   uint32_t again = raise(NODE_A, L"port/20", 3);
+   ResolveAlarmByKey(L"^port/(2|3)[0-9]?$", true, false, nullptr);
+
+   auto stateOf = [&](int n) { return StateOf(ids[n]); };
+   EXPECT_EQ(stateOf(10), GONE);
+   EXPECT_EQ(stateOf(21), GONE);
+   EXPECT_EQ(stateOf(100), GONE);
+   EXPECT_EQ(stateOf(3), ALARM_STATE_RESOLVED);
+   EXPECT_EQ(stateOf(33), ALARM_STATE_RESOLVED);
+   EXPECT_EQ(stateOf(31), ALARM_STATE_RESOLVED);
+   EXPECT_EQ(stateOf(41), ALARM_STATE_OUTSTANDING);
+   EXPECT_EQ(stateOf(299), ALARM_STATE_OUTSTANDING);
+   EXPECT_EQ(StateOf(again), ALARM_STATE_RESOLVED);
+   // 300 raised, 20 of 10-29 and 140 more even ones terminated.
+   EXPECT_EQ(GetAlarms(0, false).size(), 141u);
+   {
+      AlarmListLock lock;
+      ASSERT_NE(g_alarmList.findByKey(L"port/41"), nullptr);
+      EXPECT_EQ(g_alarmList.findByKey(L"port/41")->getAlarmId(), ids[41]);
+   }
+   // Every alarm left is still met by a walk.
+   ResolveAlarmByKey(L"^port/", true, true, nullptr);
+   EXPECT_TRUE(GetAlarms(0, false).empty());
+}
+
 TEST_F(AlarmState, TheStateHookRunsAfterEachStateChangeButNotAtCreation)
 {
    OVSL_ServerEnv env;
