@@ -123,13 +123,6 @@ void NotifyAlarmChangeAsync(const Alarm *alarm)
    ThreadPoolExecute(g_mainThreadPool, [copy]() { NotifyAlarmChange(copy->getNotificationCode(), copy.get()); });
 }
 
-void RecalculateObjectStatus(uint32_t objectId)
-{
-   std::shared_ptr<NetObj> object = FindObjectById(objectId);
-   if (object != nullptr)
-      object->calculateCompoundStatus(false);
-}
-
 namespace
 {
 // The alarms of one object that count for its status. The maximum is read
@@ -137,6 +130,10 @@ namespace
 struct ObjectAlarmSeverity
 {
    FastMutex mutex;
+   // Taken around the object's status recalculation from alarm changes,
+   // which runs outside the list lock: a recalculation that read an older
+   // maximum cannot then overwrite the status a later one set.
+   FastMutex statusRecalculation;
    std::vector<std::pair<uint32_t, int>> alarms;
    std::atomic<int> maximum{-1};
 
@@ -170,6 +167,16 @@ static std::shared_ptr<ObjectAlarmSeverity> SeverityEntry(uint32_t objectId)
       s_severityIndex.put(objectId, entry);
    }
    return entry;
+}
+
+void RecalculateObjectStatus(uint32_t objectId)
+{
+   std::shared_ptr<NetObj> object = FindObjectById(objectId);
+   if (object == nullptr)
+      return;
+   std::shared_ptr<ObjectAlarmSeverity> entry = SeverityEntry(objectId);
+   FastLockGuard guard(entry->statusRecalculation);
+   object->calculateCompoundStatus(false);
 }
 
 void UpdateObjectSeverityIndex(uint32_t objectId, const Alarm *alarm, bool recalculateStatus)

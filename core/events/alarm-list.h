@@ -6,7 +6,8 @@
 // in it for as long as an operation touches the alarm. Lock order: the
 // policy's lock, then the list lock, then an object's severity entry.
 // Object status recalculation reads the severity index without the list
-// lock, so the index has locks of its own.
+// lock, so the index has locks of its own; an update by key recalculates
+// after it lets the list go.
 #pragma once
 
 #include "ovcore-events-alarms.h"
@@ -91,7 +92,8 @@ void NotifyAlarmChangeAsync(const Alarm *alarm);
 // Severity index: only outstanding and acknowledged alarms are in it.
 void UpdateObjectSeverityIndex(uint32_t objectId, const Alarm *alarm, bool recalculateStatus);
 void RemoveFromObjectSeverityIndex(uint32_t objectId, uint32_t alarmId, bool recalculateStatus);
-// calculateCompoundStatus of the object when it exists.
+// calculateCompoundStatus of the object when it exists, one at a time for
+// each object.
 void RecalculateObjectStatus(uint32_t objectId);
 
 // The text cut to the limit; empty for null.

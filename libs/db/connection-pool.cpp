@@ -1,14 +1,17 @@
 // The connection pool. It opens the base set at start-up, grows on demand up
-// to the maximum, and on every acquire and release closes free connections
-// above the base set that stayed idle for the cool-down time and replaces
-// free connections older than the maximum lifetime. Acquire waits for a free
-// connection rather than failing, unless the caller sets a time limit.
+// to the maximum, and once a second, on a thread of its own, closes free
+// connections above the base set that stayed idle for the cool-down time and
+// replaces free connections older than the maximum lifetime; acquire and
+// release only take and give back, since many threads queue on them. Acquire
+// waits for a free connection rather than failing, unless the caller sets a
+// time limit.
 #include "dbinternal.h"
 #include <ovlog.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -37,6 +40,8 @@ struct PoolSettings
 
 static std::mutex s_lock;
 static std::condition_variable s_connectionFreed;
+static std::condition_variable s_maintenanceWakeup;
+static std::thread s_maintenanceThread;
 static std::vector<PooledConnection> s_pool;
 static PoolSettings s_settings;
 static bool s_started = false;
@@ -114,6 +119,13 @@ static void Maintain()
    }
 }
 
+static void MaintenanceLoop()
+{
+   std::unique_lock<std::mutex> lock(s_lock);
+   while (!s_maintenanceWakeup.wait_for(lock, std::chrono::seconds(1), [] { return !s_started; }))
+      Maintain();
+}
+
 bool DBConnectionPoolStartup(db_driver_t *driver, const wchar_t *server, const wchar_t *database, const wchar_t *login,
                              const wchar_t *password, const wchar_t *schema, int baseSize, int maxSize, int cooldownTime,
                              int maxLifetime)
@@ -143,15 +155,23 @@ bool DBConnectionPoolStartup(db_driver_t *driver, const wchar_t *server, const w
       }
    }
    s_started = true;
+   s_maintenanceThread = std::thread(MaintenanceLoop);
    ovlog_debug_tag(L"db", 1, L"Database connection pool started (base %d, maximum %d)", s_settings.baseSize, s_settings.maxSize);
    return true;
 }
 
 void DBConnectionPoolShutdown()
 {
+   {
+      std::lock_guard<std::mutex> lock(s_lock);
+      if (!s_started)
+         return;
+      s_started = false;
+   }
+   s_maintenanceWakeup.notify_all();
+   s_maintenanceThread.join();
+
    std::lock_guard<std::mutex> lock(s_lock);
-   if (!s_started)
-      return;
    for (PooledConnection &c : s_pool)
    {
       if (c.inUse)
@@ -160,7 +180,6 @@ void DBConnectionPoolShutdown()
       CloseConnection(c.handle);
    }
    s_pool.clear();
-   s_started = false;
    s_connectionFreed.notify_all();
    ovlog_debug_tag(L"db", 1, L"Database connection pool terminated");
 }
@@ -211,7 +230,6 @@ static db_handle_t *AcquireConnection(const char *sourceFile, int sourceLine, co
    {
       if (s_started)
       {
-         Maintain();
          PooledConnection *c = TakeFreeConnection();
          if (c != nullptr)
          {
@@ -263,9 +281,8 @@ void DBConnectionPoolReleaseConnection(db_handle_t *hdb)
    }
    it->inUse = false;
    it->lastUsed = time(nullptr);
-   if (it->recycle)
-      Reopen(*it);
-   Maintain();
+   if (it->recycle && !Reopen(*it))
+      s_pool.erase(it);
    s_connectionFreed.notify_one();
 }
 

@@ -8,6 +8,9 @@
 #include <ovcore-events-import.h>
 #include <ovcore-events.h>
 
+#include <map>
+#include <thread>
+
 namespace
 {
 class AlarmCreation : public AlarmTest
@@ -137,6 +140,47 @@ TEST_F(AlarmCreation, EachObjectKeepsItsMostCriticalSeverity)
    EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_A), STATUS_UNKNOWN);
    EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_B), 1);
 }
+// Event workers update one alarm at once; the object's status is worked out
+// after each lets the list go, yet the alarm, the severity index and the
+// status all end with the last update.
+TEST_F(AlarmCreation, UpdatesFromSeveralWorkersKeepEveryRepeatAndEndWithTheLast)
+{
+   constexpr int WORKERS = 4, UPDATES = 150;
+   std::vector<std::vector<std::unique_ptr<Event>>> events(WORKERS);
+   std::map<uint64_t, std::pair<int, std::wstring>> expected; // event ID: severity, message
+   for (int w = 0; w < WORKERS; w++)
+      for (int u = 0; u < UPDATES; u++)
+      {
+         events[w].push_back(makeEvent(NODE_A));
+         expected[events[w].back()->getId()] = {w + 1, std::to_wstring(w) + L":" + std::to_wstring(u)};
+      }
+   uint32_t alarmId = raise(NODE_A, L"shared/key", 0);
+
+   std::vector<std::thread> workers;
+   for (int w = 0; w < WORKERS; w++)
+      workers.emplace_back(
+          [&, w]
+          {
+             for (const std::unique_ptr<Event> &event : events[w])
+             {
+                const auto &[severity, message] = expected.at(event->getId());
+                EXPECT_EQ(raise(event.get(), L"shared/key", severity, message.c_str()), alarmId);
+             }
+          });
+   for (std::thread &worker : workers)
+      worker.join();
+
+   std::unique_ptr<Alarm> alarm = Active(alarmId);
+   EXPECT_EQ(alarm->getRepeatCount(), 1u + WORKERS * UPDATES);
+   EXPECT_EQ(alarm->getRelatedEvents().size(), 1u + WORKERS * UPDATES);
+   ASSERT_EQ(expected.count(alarm->getSourceEventId()), 1u);
+   const auto &[lastSeverity, lastMessage] = expected.at(alarm->getSourceEventId());
+   EXPECT_EQ(alarm->getCurrentSeverity(), lastSeverity);
+   EXPECT_EQ(alarm->getMessage().cstr(), lastMessage);
+   EXPECT_EQ(GetMostCriticalAlarmSeverity(NODE_A), lastSeverity);
+   EXPECT_EQ(m_nodeA->getStatus(), lastSeverity);
+}
+
 TEST_F(AlarmCreation, TheCommentsOfTheEventsItemBecomeTheFirstComment)
 {
    auto device = std::make_shared<MobileDevice>(L"phone", L"IMEI-ALARM");

@@ -3,6 +3,19 @@
 #include <chrono>
 #include <thread>
 
+// Maintenance runs on the pool's own timer, so its work shows a little later.
+template <typename Predicate> bool Eventually(Predicate condition)
+{
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+   while (!condition())
+   {
+      if (std::chrono::steady_clock::now() > deadline)
+         return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   }
+   return true;
+}
+
 class ConnectionPoolTest : public testing::TestWithParam<Backend>
 {
 protected:
@@ -82,8 +95,8 @@ TEST_P(ConnectionPoolTest, IdleConnectionsAboveBaseCloseAfterCooldown)
    DBConnectionPoolReleaseConnection(a);
    DBConnectionPoolReleaseConnection(b);
    DBConnectionPoolReleaseConnection(c);
-   EXPECT_EQ(stats().size, 1);
    EXPECT_EQ(stats().inUse, 0);
+   EXPECT_TRUE(Eventually([] { return stats().size == 1; }));
 }
 
 TEST_P(ConnectionPoolTest, ConnectionsAreRecycledAfterLifetimeAndReset)
@@ -92,8 +105,9 @@ TEST_P(ConnectionPoolTest, ConnectionsAreRecycledAfterLifetimeAndReset)
    uint64_t opened = stats().opened;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    DBConnectionPoolReleaseConnection(hdb);
+   EXPECT_TRUE(Eventually([opened] { return stats().opened > opened; })) << "an expired connection is replaced";
    hdb = DBConnectionPoolAcquireConnection();
-   EXPECT_GT(stats().opened, opened) << "an expired connection is replaced";
+   ASSERT_NE(hdb, nullptr);
    DBConnectionPoolReleaseConnection(hdb);
 
    DBConnectionPoolShutdown();

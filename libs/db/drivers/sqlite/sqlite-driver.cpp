@@ -80,6 +80,10 @@ static int Fail(sqlite3 *db, char *errorText)
 
 static bool Initialize(const char *options)
 {
+   // Nothing reads SQLite's memory statistics, and keeping them costs a
+   // global mutex on every allocation. Refused once SQLite is already
+   // initialised, which leaves them as they are.
+   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
    return sqlite3_initialize() == SQLITE_OK;
 }
 
