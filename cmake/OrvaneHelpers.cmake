@@ -23,6 +23,8 @@ function(ov_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM ov-test-pch)
+  # The base library's test helpers (waiting for a condition, loopback sockets) serve every test.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libs/base/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   if(T_LABELS)

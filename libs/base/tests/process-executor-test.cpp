@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ovprocexec.h"
+#include "wait-until.h"
 
 #include <chrono>
 #include <fstream>
@@ -9,19 +10,6 @@
 
 namespace
 {
-// Awaits a condition with a generous guard, for effects outside our control.
-template <typename Predicate> bool Eventually(Predicate condition)
-{
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-   while (!condition())
-   {
-      if (std::chrono::steady_clock::now() > deadline)
-         return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   }
-   return true;
-}
-
 bool ProcessGone(pid_t pid)
 {
    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -159,7 +147,7 @@ TEST(ProcessExecutor, TimeOutAndStopEndTheWholeGroup)
 {
    OutputCapturingProcessExecutor executor(L"sleep 60 & echo $!; wait", true);
    ASSERT_TRUE(executor.execute());
-   ASSERT_TRUE(Eventually([&] { return executor.getOutputSoFar().find('\n') != std::string::npos; }));
+   ASSERT_TRUE(WaitUntil([&] { return executor.getOutputSoFar().find('\n') != std::string::npos; }, 10000));
    pid_t background = atoi(executor.getOutputSoFar().c_str());
    ASSERT_GT(background, 0);
 
@@ -168,7 +156,7 @@ TEST(ProcessExecutor, TimeOutAndStopEndTheWholeGroup)
    executor.stop();
    EXPECT_FALSE(executor.isRunning());
    EXPECT_EQ(executor.getExitCode(), 128 + SIGTERM);
-   EXPECT_TRUE(Eventually([&] { return ProcessGone(background); })) << "a process the command started is stopped too";
+   EXPECT_TRUE(WaitUntil([&] { return ProcessGone(background); }, 10000)) << "a process the command started is stopped too";
 
    // A finished executor runs again.
    ASSERT_TRUE(executor.execute());
@@ -180,7 +168,7 @@ TEST(ProcessExecutor, StopEscalatesWhenTermIsIgnored)
 {
    OutputCapturingProcessExecutor executor(L"trap '' TERM; echo ready; while :; do sleep 1; done", true);
    ASSERT_TRUE(executor.execute());
-   ASSERT_TRUE(Eventually([&] { return executor.getOutputSoFar().find("ready") != std::string::npos; }));
+   ASSERT_TRUE(WaitUntil([&] { return executor.getOutputSoFar().find("ready") != std::string::npos; }, 10000));
    executor.stop();
    EXPECT_EQ(executor.getExitCode(), 128 + SIGKILL);
 }
@@ -192,7 +180,7 @@ TEST(ProcessExecutor, DetachedRunCleansUpAfterItself)
    std::string marker = std::string(dir) + "/done";
    std::wstring command = L"['/bin/sh', '-c', 'echo ok > " + std::wstring(marker.begin(), marker.end()) + L"']";
    ASSERT_TRUE(ProcessExecutor::execute(command.c_str(), false));
-   EXPECT_TRUE(Eventually([&] { return access(marker.c_str(), F_OK) == 0; }));
+   EXPECT_TRUE(WaitUntil([&] { return access(marker.c_str(), F_OK) == 0; }, 10000));
    EXPECT_FALSE(ProcessExecutor::execute(L"/nonexistent/program", false));
    unlink(marker.c_str());
    rmdir(dir);

@@ -1,20 +1,8 @@
 #include "db-test-backend.h"
+#include "wait-until.h"
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-// Maintenance runs on the pool's own timer, so its work shows a little later.
-template <typename Predicate> bool Eventually(Predicate condition)
-{
-   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-   while (!condition())
-   {
-      if (std::chrono::steady_clock::now() > deadline)
-         return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   }
-   return true;
-}
 
 class ConnectionPoolTest : public testing::TestWithParam<Backend>
 {
@@ -96,7 +84,7 @@ TEST_P(ConnectionPoolTest, IdleConnectionsAboveBaseCloseAfterCooldown)
    DBConnectionPoolReleaseConnection(b);
    DBConnectionPoolReleaseConnection(c);
    EXPECT_EQ(stats().inUse, 0);
-   EXPECT_TRUE(Eventually([] { return stats().size == 1; }));
+   EXPECT_TRUE(WaitUntil([] { return stats().size == 1; }, 10000));
 }
 
 TEST_P(ConnectionPoolTest, ConnectionsAreRecycledAfterLifetimeAndReset)
@@ -105,7 +93,7 @@ TEST_P(ConnectionPoolTest, ConnectionsAreRecycledAfterLifetimeAndReset)
    uint64_t opened = stats().opened;
    db_handle_t *hdb = DBConnectionPoolAcquireConnection();
    DBConnectionPoolReleaseConnection(hdb);
-   EXPECT_TRUE(Eventually([opened] { return stats().opened > opened; })) << "an expired connection is replaced";
+   EXPECT_TRUE(WaitUntil([opened] { return stats().opened > opened; }, 10000)) << "an expired connection is replaced";
    hdb = DBConnectionPoolAcquireConnection();
    ASSERT_NE(hdb, nullptr);
    DBConnectionPoolReleaseConnection(hdb);
