@@ -42,7 +42,8 @@ struct PendingLastEvent
 {
    int severity = 0;
    int64_t timestamp = 0;
-   std::optional<std::wstring> message;
+   bool hasMessage = false;
+   std::wstring message; // kept with its room while there is none
 };
 
 struct PendingThresholdState
@@ -122,14 +123,18 @@ void SaveThresholdState(uint32_t thresholdId, bool reached)
    MarkMoveWaiting(thresholdId);
 }
 
-void QueueThresholdLastEvent(uint32_t thresholdId, int severity, time_t timestamp, const wchar_t *message)
+// Thousands of times a second: a last event still waiting is overwritten in
+// place, so its text reuses the room it has.
+void QueueThresholdLastEvent(uint32_t thresholdId, int severity, time_t timestamp, const wchar_t *message, size_t length)
 {
    LockGuard guard(s_pendingLock);
-   PendingLastEvent &lastEvent = s_pending[thresholdId].lastEvent.emplace();
+   std::optional<PendingLastEvent> &pending = s_pending[thresholdId].lastEvent;
+   PendingLastEvent &lastEvent = pending ? *pending : pending.emplace();
    lastEvent.severity = severity;
    lastEvent.timestamp = static_cast<int64_t>(timestamp);
+   lastEvent.hasMessage = (message != nullptr);
    if (message != nullptr)
-      lastEvent.message = message;
+      lastEvent.message.assign(message, length);
 }
 
 namespace
@@ -168,7 +173,7 @@ class ThresholdStateStatements
          return false;
       DBBind(m_lastEvent, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(lastEvent.severity));
       DBBind(m_lastEvent, 2, DB_SQLTYPE_BIGINT, lastEvent.timestamp);
-      DBBind(m_lastEvent, 3, DB_SQLTYPE_TEXT, lastEvent.message ? lastEvent.message->c_str() : nullptr, DB_BIND_STATIC);
+      DBBind(m_lastEvent, 3, DB_SQLTYPE_TEXT, lastEvent.hasMessage ? lastEvent.message.c_str() : nullptr, DB_BIND_STATIC);
       DBBind(m_lastEvent, 4, DB_SQLTYPE_INTEGER, thresholdId);
       return ExecuteWithRetry(m_lastEvent, errorText);
    }

@@ -6,6 +6,7 @@
 // thread at a time (its item's check), in their order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -16,7 +17,7 @@
 void SaveThresholdState(uint32_t thresholdId, bool reached);
 
 // current_severity, last_event_timestamp and last_event_message (NULL for a
-// null message, which must already be cut to its column). A later one of
-// the same threshold replaces it while it waits; never waits for the
-// database.
-void QueueThresholdLastEvent(uint32_t thresholdId, int severity, time_t timestamp, const wchar_t *message);
+// null message; its first length characters, which must fit the column). A
+// later one of the same threshold replaces it while it waits; never waits
+// for the database.
+void QueueThresholdLastEvent(uint32_t thresholdId, int severity, time_t timestamp, const wchar_t *message, size_t length);

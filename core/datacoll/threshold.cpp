@@ -11,6 +11,8 @@
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>
 
+#include <algorithm>
+
 static constexpr size_t LAST_EVENT_MESSAGE_LENGTH = 2000;
 
 namespace
@@ -221,8 +223,8 @@ void Threshold::markLastEvent(int severity, const wchar_t *message)
    m_lastEventTimestamp = time(nullptr);
    m_currentSeverity = static_cast<uint8_t>(severity);
    m_lastEventMessage = (message != nullptr) ? message : L"";
-   String stored = m_lastEventMessage.left(LAST_EVENT_MESSAGE_LENGTH);
-   QueueThresholdLastEvent(m_id, severity, m_lastEventTimestamp, (message != nullptr) ? stored.cstr() : nullptr);
+   QueueThresholdLastEvent(m_id, severity, m_lastEventTimestamp, (message != nullptr) ? m_lastEventMessage.cstr() : nullptr,
+                           std::min(m_lastEventMessage.length(), LAST_EVENT_MESSAGE_LENGTH));
 }
 
 String Threshold::getTextualDefinition() const

@@ -101,6 +101,9 @@ void RegisterClientSession(ClientSession *session);
 void UnregisterClientSession(ClientSession *session);
 // Calls the callback for every session under the registry's read lock.
 void EnumerateClientSessions(const std::function<void(ClientSession *)> &callback);
+// Without a lock, for a notice to skip its own work when nobody listens: a
+// session registered after a false answer hears the next notice.
+bool AnyClientSessionRegistered();
 
 #define NX_NOTIFY_SHUTDOWN 1
 #define NX_NOTIFY_DBCONN_STATUS 10

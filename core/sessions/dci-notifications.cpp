@@ -30,8 +30,12 @@ void NotifyClientsOnDCIDelete(const NetObj &owner, uint32_t dciId)
    NotifyReaders(owner, [&owner, dciId](ClientSession *session) { session->onDCIDelete(owner.getId(), dciId); });
 }
 
+// Every threshold crossing comes here; the owner's lookup waits until a
+// client may hear it.
 void NotifyClientsOnThresholdChange(uint32_t objectId, uint32_t dciId, uint32_t thresholdId, const wchar_t *instance, int changeCode)
 {
+   if (!AnyClientSessionRegistered())
+      return;
    std::shared_ptr<NetObj> owner = FindObjectById(objectId);
    if (owner == nullptr)
       return;

@@ -68,9 +68,14 @@ void UnregisterClientSession(ClientSession *session)
    s_registryLock.unlock();
 }
 
+bool AnyClientSessionRegistered()
+{
+   return s_sessionCount.load() != 0;
+}
+
 void EnumerateClientSessions(const std::function<void(ClientSession *)> &callback)
 {
-   if (s_sessionCount.load() == 0)
+   if (!AnyClientSessionRegistered())
       return;
    s_registryLock.readLock();
    for (ClientSession *session : s_sessions)

@@ -184,6 +184,20 @@ TEST_F(ErrorThresholdTest, RearmingTheLastActiveThresholdPostsTheAllRearmedEvent
    EXPECT_EQ(session.notices, (std::vector<ThresholdNotice>{{1, true}, {1, false}}));
 }
 
+// A change nobody listens to is told to no one; a session registered after
+// it hears the next change.
+TEST_F(ErrorThresholdTest, ASessionRegisteredAfterAnUnheardChangeHearsTheNext)
+{
+   WriterRun run(true, {});
+   Threshold *threshold = addErrorThreshold(1, 1);
+   UnregisterClientSession(&session);
+   errors(1);
+   RegisterClientSession(&session);
+   threshold->setDisabled(true);
+   errors(1);
+   EXPECT_EQ(session.notices, (std::vector<ThresholdNotice>{{1, false}}));
+}
+
 TEST_F(ErrorThresholdTest, TheDefaultRepeatIntervalAppliesToThresholdsWithoutTheirOwn)
 {
    WriterRun run(true, {});

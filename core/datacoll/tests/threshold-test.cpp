@@ -226,6 +226,29 @@ TEST_F(ThresholdTest, StateChangesAndTheLastEventReachTheRow)
    EXPECT_EQ(QueryValue((L"SELECT count(*)" + where + L" AND last_event_message IS NULL").c_str()), L"1");
 }
 
+// The row keeps the message cut to its column, the threshold the whole one;
+// a shorter message replacing a longer one while it waits is stored whole.
+TEST_F(ThresholdTest, TheLastEventMessageIsCutToItsColumnAndReplacedWhole)
+{
+   auto item = makeItem(DCI_DATA_TYPE_INT32);
+   Threshold threshold(item.get());
+   std::wstring where = storeAsLastAboveTen(threshold);
+   std::wstring longMessage(2100, L'x');
+
+   StartThresholdStateWriter();
+   threshold.markLastEvent(3, longMessage.c_str());
+   StopThresholdStateWriter();
+   EXPECT_EQ(QueryValue((L"SELECT last_event_message" + where).c_str()), longMessage.substr(0, 2000));
+   EXPECT_EQ(threshold.getLastEventMessage().length(), longMessage.length());
+
+   StartThresholdStateWriter();
+   threshold.markLastEvent(3, longMessage.c_str());
+   threshold.markLastEvent(0, nullptr);
+   threshold.markLastEvent(4, L"short");
+   StopThresholdStateWriter();
+   EXPECT_EQ(QueryValue((L"SELECT last_event_message" + where).c_str()), L"short");
+}
+
 // A move the database refuses is tried again by the threshold state
 // writer, and the moves after it wait behind it: the row ends with the
 // latest state, never an older one written last.
