@@ -82,22 +82,6 @@ uint64_t GetDBWriterSQLQueueSize()
 // Requests taken from the queue at once, at the most, into one transaction.
 static constexpr size_t SQL_REQUESTS_PER_TRANSACTION = 1000;
 
-// Parameterised requests come from the code's own texts, so the
-// connection's statement cache holds one statement for each and a stream of
-// rows is prepared once. In a pipeline a plain query first collects what
-// was sent, as the connection runs nothing else meanwhile.
-static bool Execute(db_handle_t *hdb, const SQLRequest &request, bool pipelined, wchar_t *errorText)
-{
-   if (request.sqlTypes.empty())
-      return (!pipelined || DBEndPipeline(hdb, errorText)) && QueryWithRetry(hdb, request.query.c_str(), errorText);
-   db_statement_t *stmt = DBPrepareCached(hdb, request.query.c_str());
-   if (stmt == nullptr)
-      return false;
-   for (size_t i = 0; i < request.sqlTypes.size(); i++)
-      DBBind(stmt, static_cast<int>(i + 1), request.sqlTypes[i], request.value(i), DB_BIND_STATIC);
-   return pipelined ? DBExecutePipelined(stmt, errorText) : ExecuteWithRetry(stmt, errorText);
-}
-
 // Rows of a multi-row insert at the most, and its parameters (within the
 // oldest SQLite limit).
 static constexpr size_t MAX_ROWS_PER_INSERT = 128;
@@ -143,14 +127,20 @@ static size_t RowsForOneInsert(const std::vector<std::unique_ptr<SQLRequest>> &b
    return rows;
 }
 
+// The requests from first on as the rows of one insert (one row: the
+// request's own statement).
 static bool ExecuteRows(db_handle_t *hdb, const std::vector<std::unique_ptr<SQLRequest>> &batch, size_t first, size_t rows, size_t tuple,
                         bool pipelined, wchar_t *errorText)
 {
    const std::wstring &query = batch[first]->query;
-   std::wstring text = query;
-   for (size_t row = 1; row < rows; row++)
-      text.append(L",").append(query, tuple, std::wstring::npos);
-   db_statement_t *stmt = DBPrepareCached(hdb, text.c_str());
+   std::wstring rowsText;
+   if (rows > 1)
+   {
+      rowsText = query;
+      for (size_t row = 1; row < rows; row++)
+         rowsText.append(L",").append(query, tuple, std::wstring::npos);
+   }
+   db_statement_t *stmt = DBPrepareCached(hdb, (rows > 1) ? rowsText.c_str() : query.c_str());
    if (stmt == nullptr)
       return false;
    int pos = 1;
@@ -161,6 +151,18 @@ static bool ExecuteRows(db_handle_t *hdb, const std::vector<std::unique_ptr<SQLR
          DBBind(stmt, pos++, request.sqlTypes[i], request.value(i), DB_BIND_STATIC);
    }
    return pipelined ? DBExecutePipelined(stmt, errorText) : ExecuteWithRetry(stmt, errorText);
+}
+
+// Parameterised requests come from the code's own texts, so the
+// connection's statement cache holds one statement for each and a stream of
+// rows is prepared once. In a pipeline a plain query first collects what
+// was sent, as the connection runs nothing else meanwhile.
+static bool Execute(db_handle_t *hdb, const std::vector<std::unique_ptr<SQLRequest>> &batch, size_t i, bool pipelined, wchar_t *errorText)
+{
+   const SQLRequest &request = *batch[i];
+   if (request.sqlTypes.empty())
+      return (!pipelined || DBEndPipeline(hdb, errorText)) && QueryWithRetry(hdb, request.query.c_str(), errorText);
+   return ExecuteRows(hdb, batch, i, 1, std::wstring::npos, pipelined, errorText);
 }
 
 // The careful pass runs each request in a savepoint, so that one that fails
@@ -181,7 +183,7 @@ static bool ExecuteBatch(db_handle_t *hdb, const std::vector<std::unique_ptr<SQL
       if (rows > 1)
          written = ExecuteRows(hdb, batch, i, rows, tuple, pipelined, errorText);
       else
-         written = WriteInSavepoint(hdb, careful, errorText, [&] { return Execute(hdb, *batch[i], pipelined, errorText); });
+         written = WriteInSavepoint(hdb, careful, errorText, [&] { return Execute(hdb, batch, i, pipelined, errorText); });
       i += rows;
    }
    if (pipelined)
