@@ -13,6 +13,7 @@
 #include <libpq-fe.h>
 #include <ovdb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -86,7 +87,14 @@ inline PostgresServer &Postgres()
          envFile = own.state + "/pg.env";
       }
       auto values = ReadEnvFile(envFile);
-      s.host = values[PostgresOverSocket() ? "ORVANE_TEST_PG_SOCKET_DIR" : "ORVANE_TEST_PG_HOST"];
+      const char *hostKey = PostgresOverSocket() ? "ORVANE_TEST_PG_SOCKET_DIR" : "ORVANE_TEST_PG_HOST";
+      s.host = values[hostKey];
+      if (s.host.empty())
+      {
+         // libpq would take an empty host for its own socket folder, another server.
+         fprintf(stderr, "%s gives no %s: no PostgreSQL server\n", envFile.c_str(), hostKey);
+         return s;
+      }
       s.port = values["ORVANE_TEST_PG_PORT"];
       s.user = values["ORVANE_TEST_PG_USER"];
       s.database = values["ORVANE_TEST_PG_DATABASE"];
