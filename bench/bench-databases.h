@@ -3,6 +3,8 @@
 // env file of scripts/pg-test-server.sh) or one the benchmark starts with
 // that script on first use and stops when the program ends. Cases that need
 // PostgreSQL are skipped, with a message, only when no server can be had.
+// The server is reached over TCP on 127.0.0.1, or with ORVANE_BENCH_PG_SOCKET=1
+// through its Unix socket, as an installation on the same host reaches it.
 #pragma once
 
 #include "bench-scripts.h"
@@ -11,7 +13,9 @@
 #include <libpq-fe.h>
 #include <ovdb.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -20,9 +24,15 @@
 
 struct PostgresServer
 {
-   std::string host, port, user, database;
+   std::string host, port, user, database; // host: an address or the socket's folder
    bool available() const { return !port.empty(); }
 };
+
+inline bool PostgresOverSocket()
+{
+   const char *socket = getenv("ORVANE_BENCH_PG_SOCKET");
+   return socket != nullptr && strcmp(socket, "1") == 0;
+}
 
 inline std::map<std::string, std::string> ReadEnvFile(const std::string &path)
 {
@@ -77,7 +87,14 @@ inline PostgresServer &Postgres()
          envFile = own.state + "/pg.env";
       }
       auto values = ReadEnvFile(envFile);
-      s.host = values["ORVANE_TEST_PG_HOST"];
+      const char *hostKey = PostgresOverSocket() ? "ORVANE_TEST_PG_SOCKET_DIR" : "ORVANE_TEST_PG_HOST";
+      s.host = values[hostKey];
+      if (s.host.empty())
+      {
+         // libpq would take an empty host for its own socket folder, another server.
+         fprintf(stderr, "%s gives no %s: no PostgreSQL server\n", envFile.c_str(), hostKey);
+         return s;
+      }
       s.port = values["ORVANE_TEST_PG_PORT"];
       s.user = values["ORVANE_TEST_PG_USER"];
       s.database = values["ORVANE_TEST_PG_DATABASE"];

@@ -26,7 +26,7 @@
 // as long as its process:
 //   threshold-event-bench [-m nodes] [-n items] [-f feeders] [-t seconds] [-b sqlite,pgsql]
 //                         [-s peer services] [-p peer seconds] [-r rules] [-w workers] [-a]
-// PostgreSQL: ORVANE_BENCH_PG_ENV as in bench-databases.h.
+// PostgreSQL: ORVANE_BENCH_PG_ENV and ORVANE_BENCH_PG_SOCKET as in bench-databases.h.
 #include "bench-cpu-time.h"
 #include "bench-policy-rules.h"
 #include "bench-process-cases.h"
@@ -358,7 +358,7 @@ int main(int argc, char **argv)
    Options options = ParseOptions(argc, argv);
    double peerPerCpuSecond = RunPeer(options);
    if (std::find(options.databases.begin(), options.databases.end(), "pgsql") != options.databases.end())
-      Postgres();
+      printf("PostgreSQL server %s:%s\n", Postgres().host.c_str(), Postgres().port.c_str());
    int failures = 0;
    for (const std::string &type : options.databases)
    {

@@ -3,10 +3,12 @@
 #   pg-test-server.sh start <state-dir>   writes <state-dir>/pg.env
 #   pg-test-server.sh stop <state-dir>
 # The cluster lives in a fresh folder under /tmp, listens only on 127.0.0.1
-# on a free port (plus a socket in its own folder) and trusts the role
-# "ovtest"; only the role "ovpassword" (password in pg.env) must give its
-# password, for tests where a wrong one has to fail. As root the server runs
-# as the "postgres" system user, since PostgreSQL refuses to run as root.
+# on a free port and on a Unix socket in that folder (named in pg.env, for
+# benchmarks that reach the server as same-host installations do), and
+# trusts the role "ovtest"; only the role "ovpassword" (password in pg.env)
+# must give its password, for tests where a wrong one has to fail. As root
+# the server runs as the "postgres" system user, since PostgreSQL refuses to
+# run as root.
 set -euo pipefail
 
 . "$(dirname "$0")/test-server-lib.sh" "$@"
@@ -71,6 +73,7 @@ ORVANE_TEST_PG_DATABASE=ovtest
 ORVANE_TEST_PG_PASSWORD_USER=ovpassword
 ORVANE_TEST_PG_PASSWORD=ovpassword-secret
 ORVANE_TEST_PG_CLUSTER=$cluster
+ORVANE_TEST_PG_SOCKET_DIR=$cluster
 ENV
   echo "PostgreSQL test server on 127.0.0.1:$port ($cluster)"
 }

@@ -1,5 +1,8 @@
 // PostgreSQL driver ("pgsql.ddr"). The server argument is "host" or
-// "host:port". Statements marked for reuse are prepared on the server;
+// "host:port", handed to libpq: a host that is a folder (such as
+// "/var/run/postgresql:5432") names the server's Unix socket
+// (".s.PGSQL.<port>" in that folder), the cheaper road to a server on the
+// same host. Statements marked for reuse are prepared on the server;
 // others run in one round trip with their parameters. Binary values travel
 // in binary format (bytea), everything else as text. A lost session is
 // brought back with PQreset; statements prepared on the old session are
