@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Packed form: base64 of a 4-byte big-endian length of the XML text followed
 // by the zlib stream of that text. XML layout:
@@ -75,6 +78,32 @@ struct PlainAscii
 
 constexpr PlainAscii PLAIN_ASCII;
 
+// Copies the text from p on, four characters at a time, as long as all four
+// go into element content as they are, one byte each; returns where it
+// stopped. Cell texts are mostly plain ASCII, and this is where packing
+// spends most of its time outside the compression.
+const wchar_t *CopyPlainContent(const wchar_t *p, const wchar_t *end, char **out)
+{
+#if defined(__SSE2__)
+   static_assert(sizeof(wchar_t) == 4, "four characters fill a vector");
+   const __m128i zero = _mm_setzero_si128(), nonAscii = _mm_set1_epi32(0x80);
+   for (; end - p >= 4; p += 4, *out += 4)
+   {
+      __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      __m128i ascii = _mm_and_si128(_mm_cmpgt_epi32(chars, zero), _mm_cmplt_epi32(chars, nonAscii));
+      __m128i escaped =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(chars, _mm_set1_epi32(L'&')), _mm_cmpeq_epi32(chars, _mm_set1_epi32(L'<'))),
+                       _mm_or_si128(_mm_cmpeq_epi32(chars, _mm_set1_epi32(L'>')), _mm_cmpeq_epi32(chars, _mm_set1_epi32(L'\r'))));
+      if (_mm_movemask_epi8(_mm_andnot_si128(escaped, ascii)) != 0xFFFF)
+         break;
+      __m128i words = _mm_packs_epi32(chars, chars);
+      int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+      memcpy(*out, &bytes, sizeof(bytes));
+   }
+#endif
+   return p;
+}
+
 // Writes through a cursor into room made ahead, so that the loops over a
 // text's characters check no capacity. The room is a string kept from the
 // last table; only its first length() bytes are the XML.
@@ -112,8 +141,10 @@ class XmlWriter
       if (text == nullptr)
          return;
       const bool *plain = attribute ? PLAIN_ASCII.attribute : PLAIN_ASCII.content;
-      char *out = reserve(wcslen(text) * MAX_BYTES_PER_CHAR);
-      for (const wchar_t *p = text; *p != 0; p++)
+      const wchar_t *end = text + wcslen(text);
+      char *out = reserve((end - text) * MAX_BYTES_PER_CHAR);
+      const wchar_t *p = attribute ? text : CopyPlainContent(text, end, &out);
+      for (; p < end; p++)
       {
          uint32_t ch = static_cast<uint32_t>(*p);
          if (ch < 0x80 && plain[ch])

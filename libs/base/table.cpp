@@ -67,11 +67,6 @@ Table::Cell *Table::cell(int row, int column)
    return (validRow(row) && validColumn(column)) ? &m_rows[row].cells[column] : nullptr;
 }
 
-const Table::Cell *Table::cell(int row, int column) const
-{
-   return (validRow(row) && validColumn(column)) ? &m_rows[row].cells[column] : nullptr;
-}
-
 int Table::addColumn(const wchar_t *name, int32_t dataType, const wchar_t *displayName, bool instanceColumn)
 {
    return addColumn(TableColumnDefinition(name, dataType, displayName, instanceColumn));
@@ -167,12 +162,6 @@ void Table::setPreallocatedAt(int row, int column, wchar_t *value)
       c->setPreallocatedValue(value);
    else
       MemFree(value);
-}
-
-const wchar_t *Table::getAsString(int row, int column, const wchar_t *defaultValue) const
-{
-   const Cell *c = cell(row, column);
-   return (c != nullptr && c->value() != nullptr) ? c->value() : defaultValue;
 }
 
 int32_t Table::getAsInt(int row, int column) const

@@ -94,7 +94,7 @@ private:
    bool validRow(int row) const { return row >= 0 && static_cast<size_t>(row) < m_rows.size(); }
    bool validColumn(int column) const { return column >= 0 && static_cast<size_t>(column) < m_columns.size(); }
    Cell *cell(int row, int column);
-   const Cell *cell(int row, int column) const;
+   const Cell *cell(int row, int column) const { return (validRow(row) && validColumn(column)) ? &m_rows[row].cells[column] : nullptr; }
    int lastRow() const { return static_cast<int>(m_rows.size()) - 1; }
    String instanceString(int row) const;
    template <typename Writer> void writeLines(bool withHeader, wchar_t delimiter, Writer write) const;
@@ -156,7 +156,12 @@ public:
    void setPreallocated(int column, wchar_t *value) { setPreallocatedAt(lastRow(), column, value); }
 
    // The cell's text, or the default when the cell is missing or out of range.
-   const wchar_t *getAsString(int row, int column, const wchar_t *defaultValue = nullptr) const;
+   // Inline: packing reads every cell of tables of thousands of cells.
+   const wchar_t *getAsString(int row, int column, const wchar_t *defaultValue = nullptr) const
+   {
+      const Cell *c = cell(row, column);
+      return (c != nullptr && c->value() != nullptr) ? c->value() : defaultValue;
+   }
    // Leading decimal number of the text; 0 when missing or not a number.
    int32_t getAsInt(int row, int column) const;
    uint32_t getAsUInt(int row, int column) const;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include "ovbase64.h"
 #include "ovtable.h"
 
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+#include <zlib.h>
 
 namespace
 {
@@ -90,6 +93,47 @@ TEST(TableXml, PackedFormKeepsEverything)
    back = RoundTrip(empty);
    ASSERT_NE(back, nullptr);
    ExpectSameTable(empty, *back);
+}
+
+namespace
+{
+// The XML inside a packed text: after the length, the zlib stream.
+std::string PackedXml(const Table &t)
+{
+   char *packed = t.toPackedXML();
+   std::vector<uint8_t> bytes;
+   EXPECT_TRUE(Base64Decode(packed, &bytes));
+   MemFree(packed);
+   if (bytes.size() < 4)
+      return std::string();
+   uLongf length = (static_cast<uLongf>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+   std::string xml(length, 0);
+   EXPECT_EQ(uncompress(reinterpret_cast<Bytef *>(xml.data()), &length, bytes.data() + 4, bytes.size() - 4), Z_OK);
+   return xml;
+}
+} // namespace
+
+// Plain ASCII goes over several characters at a time: a character that must
+// be escaped or encoded comes out right wherever it stands in the text.
+TEST(TableXml, ACharacterIsEscapedWhereverItStands)
+{
+   const std::pair<wchar_t, std::string> escapes[] = {{L'&', "&amp;"},  {L'<', "&lt;"},          {L'>', "&gt;"},
+                                                      {L'\r', "&#13;"}, {L'\u00e9', "\xc3\xa9"}, {L'\u65e5', "\xe6\x97\xa5"},
+                                                      {L'\"', "\""}};
+   for (const auto &[ch, escaped] : escapes)
+   {
+      for (size_t position = 0; position <= 8; position++)
+      {
+         std::wstring text = L"abcdefgh";
+         text.insert(position, 1, ch);
+         Table t;
+         t.addColumn(L"A");
+         t.addRow();
+         t.set(0, text.c_str());
+         std::string expected = "<td>" + std::string("abcdefgh").insert(position, escaped) + "</td>";
+         EXPECT_NE(PackedXml(t).find(expected), std::string::npos) << escaped << " at " << position;
+      }
+   }
 }
 
 TEST(TableXml, DamagedTextIsRefused)
