@@ -56,7 +56,7 @@ void DCItem::fillLastValueMessage(OVCPMessage *msg)
    msg->setField(VID_VALUE, (newest != nullptr) ? newest->getString() : L"");
    msg->setField(VID_RAW_VALUE, (newest != nullptr) ? m_prevRawValue.getString() : L"");
    msg->setField(VID_TIMESTAMP_MS, (newest != nullptr) ? newest->getTimestamp().asMilliseconds() : int64_t(0));
-   msg->setField(VID_DCI_STATUS, static_cast<int16_t>(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED));
+   msg->setField(VID_DCI_STATUS, static_cast<int16_t>(matchClusterResource() ? m_status.load() : ITEM_STATUS_DISABLED));
    msg->setField(VID_ERROR_COUNT, m_errorCount);
    msg->setField(VID_DCI_LAST_COLLECTION_ERROR, static_cast<int16_t>(m_lastCollectionError));
    msg->setField(VID_DCI_NO_VALUE, static_cast<int16_t>(hasValue() ? 0 : 1));

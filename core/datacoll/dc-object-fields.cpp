@@ -102,12 +102,6 @@ int DCObject::getOrigin() const
    return m_origin;
 }
 
-int DCObject::getStatus() const
-{
-   LockGuardT<Mutex> lock(m_mutex);
-   return m_status;
-}
-
 int DCObject::getPollingScheduleType() const
 {
    LockGuardT<Mutex> lock(m_mutex);
@@ -118,12 +112,6 @@ int DCObject::getRetentionType() const
 {
    LockGuardT<Mutex> lock(m_mutex);
    return m_retentionType;
-}
-
-uint32_t DCObject::getFlags() const
-{
-   LockGuardT<Mutex> lock(m_mutex);
-   return m_flags;
 }
 
 uint32_t DCObject::getStateFlags() const

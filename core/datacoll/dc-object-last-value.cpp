@@ -40,7 +40,7 @@ void DCObject::fillSummaryIdentity(OVCPMessage *msg, uint32_t baseId) const
 
 void DCObject::fillSummaryState(OVCPMessage *msg, uint32_t baseId, const LastValueDisplay &display) const
 {
-   msg->setField(baseId + 9, static_cast<int16_t>(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED));
+   msg->setField(baseId + 9, static_cast<int16_t>(matchClusterResource() ? m_status.load() : ITEM_STATUS_DISABLED));
    msg->setField(baseId + 10, static_cast<int16_t>(getType()));
    msg->setField(baseId + 11, m_errorCount);
    msg->setField(baseId + 12, m_templateItemId);
@@ -68,7 +68,7 @@ json_t *DCObject::lastValueJson(int dataType, const wchar_t *value, int64_t time
    json_object_set_new(root, "dataType", json_string_w(CodeToText(dataType, g_dciDataTypeNames, L"int32")));
    json_object_set_new(root, "value", json_string_w(value));
    json_object_set_new(root, "timestamp", (timestamp != 0) ? json_string(FormatISO8601TimestampMs(timestamp).c_str()) : json_null());
-   json_object_set_new(root, "status", json_string_w(getStatusName(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED)));
+   json_object_set_new(root, "status", json_string_w(getStatusName(matchClusterResource() ? m_status.load() : ITEM_STATUS_DISABLED)));
    json_object_set_new(root, "type", json_string((getType() == DCO_TYPE_TABLE) ? "table" : "item"));
    json_object_set_new(root, "errorCount", json_integer(m_errorCount));
    json_object_set_new(root, "lastCollectionError", json_string_w(GetDataCollectionErrorName(m_lastCollectionError)));

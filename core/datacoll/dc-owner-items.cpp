@@ -159,9 +159,10 @@ bool DataCollectionOwner::enumDCObjects(bool (*callback)(const std::shared_ptr<D
                                         void *context) const
 {
    bool completed = true;
+   uint32_t index = 0;
    m_itemsLock.readLock();
-   for (int i = 0; completed && (i < m_items.size()); i++)
-      completed = callback(m_items.getShared(i), static_cast<uint32_t>(i), context);
+   for (auto item = m_items.begin(); completed && (item != m_items.end()); ++item)
+      completed = callback(*item, index++, context);
    m_itemsLock.unlock();
    return completed;
 }

@@ -21,7 +21,7 @@ void DCTable::fillLastValueMessage(OVCPMessage *msg)
    msg->setField(VID_TIMESTAMP_MS, (m_lastValue != nullptr) ? m_lastValueTimestamp : int64_t(0));
    if (m_lastValue != nullptr)
       m_lastValue->fillMessage(msg, 0, -1);
-   msg->setField(VID_DCI_STATUS, static_cast<int16_t>(matchClusterResource() ? m_status : ITEM_STATUS_DISABLED));
+   msg->setField(VID_DCI_STATUS, static_cast<int16_t>(matchClusterResource() ? m_status.load() : ITEM_STATUS_DISABLED));
    msg->setField(VID_ERROR_COUNT, m_errorCount);
    msg->setField(VID_DCI_LAST_COLLECTION_ERROR, static_cast<int16_t>(m_lastCollectionError));
    msg->setField(VID_DCI_NO_VALUE, static_cast<int16_t>(hasValue() ? 0 : 1));

@@ -27,11 +27,13 @@ struct MessageLists
    uint32_t tooltipCount;
 };
 
+// The flags and the status come without the item's mutex, so most items
+// are passed over without waiting for a value's threshold check.
 bool IsStatusRelevant(const DCObject &item, bool onCluster)
 {
    uint32_t flags = item.getFlags();
-   return (flags & DCObject::CALCULATE_NODE_STATUS) && item.getType() == DCO_TYPE_ITEM && item.hasValue() &&
-          item.getStatus() == ITEM_STATUS_ACTIVE && (!onCluster || (flags & DCObject::AGGREGATE_ON_CLUSTER));
+   return (flags & DCObject::CALCULATE_NODE_STATUS) && item.getType() == DCO_TYPE_ITEM && item.getStatus() == ITEM_STATUS_ACTIVE &&
+          (!onCluster || (flags & DCObject::AGGREGATE_ON_CLUSTER)) && item.hasValue();
 }
 
 bool AddItemStatus(const std::shared_ptr<DCObject> &object, uint32_t, void *context)

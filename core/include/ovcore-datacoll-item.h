@@ -17,8 +17,11 @@
 // after the owner is gone.
 //
 // Thread-safety: every field is guarded by the item's own recursive mutex;
-// operations take it for their whole body, except the instance filter,
-// which runs its script with the mutex released, and new-value processing,
+// only the status and the flags are read without it, as a value's
+// threshold check holds it across the threshold state's database write and
+// a status walk over a target's items must not wait for that. Operations
+// take the mutex for their whole body, except the instance filter, which
+// runs its script with the mutex released, and new-value processing,
 // which releases it while the transformation script runs and while storage
 // drivers get a copy of the item. Lock order: the owner's
 // item list lock before an item's mutex, never the other way round, and a
@@ -31,6 +34,7 @@
 
 #include <ovarray.h>
 #include <ovmutex.h>
+#include <ovrelaxed.h>
 #include <ovsharedstring.h>
 #include <ovstring.h>
 #include <ovtime.h>
@@ -288,10 +292,10 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    String getPollingIntervalSrc() const;
    String getRetentionTimeSrc() const;
    int getOrigin() const;
-   int getStatus() const;
+   int getStatus() const { return m_status; }
    int getPollingScheduleType() const;
    int getRetentionType() const;
-   uint32_t getFlags() const;
+   uint32_t getFlags() const { return m_flags; }
    uint32_t getStateFlags() const;
    uint32_t getTemplateId() const;
    uint32_t getTemplateItemId() const;
@@ -505,10 +509,11 @@ class DCObject : public SearchAttributeProvider, public std::enable_shared_from_
    uint8_t m_pollingScheduleType = DCI_SCHEDULE_DEFAULT;
    uint8_t m_retentionType = DCI_RETENTION_DEFAULT;
    uint8_t m_origin = DCI_ORIGIN_INTERNAL;
-   uint8_t m_status = ITEM_STATUS_NOT_SUPPORTED;
+   // Read without m_mutex by getStatus and getFlags.
+   Relaxed<uint8_t> m_status = ITEM_STATUS_NOT_SUPPORTED;
    bool m_busy = false;
    bool m_scheduledForDeletion = false;
-   uint32_t m_flags = 0;
+   Relaxed<uint32_t> m_flags = 0;
    uint32_t m_stateFlags = 0;
    uint32_t m_templateId = 0;
    uint32_t m_templateItemId = 0;

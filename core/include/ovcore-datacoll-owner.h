@@ -159,7 +159,9 @@ class DataCollectionOwner : public NetObj
    // the user may see.
    void getAllDCObjectsForOVSL(OVSL_Array *list, OVSL_VM *vm, const wchar_t *name, const wchar_t *description, const wchar_t *tag,
                                uint32_t relatedObject, uint32_t userId) const;
-   // Stops at the first false from the callback and answers it.
+   // Stops at the first false from the callback and answers it. The item is
+   // the list's own pointer, valid for the call; a callback that keeps it
+   // copies it.
    bool enumDCObjects(bool (*callback)(const std::shared_ptr<DCObject> &item, uint32_t index, void *context), void *context) const;
 
    // The owner's whole item set as clients, the event subsystem and imports

@@ -6,6 +6,8 @@
 #include <ovcore-classes-cluster.h>
 #include <ovcp.h>
 
+#include <thread>
+
 namespace
 {
 // An item made with its flags, as loading or a client's definition makes
@@ -19,6 +21,10 @@ class FlaggedItem : public CountingItem
       m_flags = flags;
       updateCacheSizeInternal();
    }
+
+   // What a value's threshold check holds across the threshold state's
+   // database write.
+   Mutex &itemMutex() const { return m_mutex; }
 };
 
 class TargetStatusTest : public DataCollectionTest
@@ -60,6 +66,31 @@ TEST_F(TargetStatusTest, TheWorstStatusOfTheStatusItemsCounts)
    EXPECT_EQ(node->getAdditionalMostCriticalStatus(&listed), STATUS_MAJOR);
    EXPECT_STREQ(listed.cstr(), L"DCI 301 \"minor\" = 2, DCI 302 \"major\" = 3");
    EXPECT_EQ(node->getAdditionalMostCriticalStatus(nullptr), STATUS_MAJOR);
+}
+
+// The walk reads the flags and the status of an item whose check is under
+// way without waiting for it. Were it to wait, the check would end only at
+// its safety pause, and releasedByWalk would be false.
+TEST_F(TargetStatusTest, TheWalkPassesAnItemInTheMiddleOfItsCheck)
+{
+   addItem(node, L"major", DCObject::CALCULATE_NODE_STATUS, L"3");
+   auto checking = static_cast<FlaggedItem *>(addItem(node, L"checking", 0, L"90"));
+   addItem(node, L"minor", DCObject::CALCULATE_NODE_STATUS, L"2");
+   Condition checkStarted(true), walked(true);
+   bool releasedByWalk = false;
+   std::thread check(
+       [&]
+       {
+          checking->itemMutex().lock();
+          checkStarted.set();
+          releasedByWalk = walked.wait(60000);
+          checking->itemMutex().unlock();
+       });
+   checkStarted.wait();
+   EXPECT_EQ(node->getAdditionalMostCriticalStatus(nullptr), STATUS_MAJOR);
+   walked.set();
+   check.join();
+   EXPECT_TRUE(releasedByWalk);
 }
 
 TEST_F(TargetStatusTest, OnClustersOnlyAggregatedItemsCount)
