@@ -1,9 +1,11 @@
 // An object query whose script keeps the objects with one value of a custom
-// attribute, over 100,000 containers, beside the same filter written in
+// attribute, over 100,000 containers made as the server makes its objects
+// (in the objects' own memory), beside the same filter written in
 // Lua 5.4 as a function called for each of 100,000 records holding the same
 // attribute (goal: within 4x Lua's time). Both run in the same command; the
 // Lua side times its own passes, so its start-up is not counted.
 #include <ovcore-classes-container.h>
+#include <ovcore-object-memory.h>
 #include <ovcore-object-query.h>
 #include <ovcore-objects-insert.h>
 
@@ -28,7 +30,7 @@ void BuildObjects()
    SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
    for (int i = 0; i < OBJECT_COUNT; i++)
    {
-      auto object = std::make_shared<Container>(L"box");
+      auto object = MakeObject<Container>(L"box");
       NetObjInsert(object, true, false);
       object->setCustomAttribute(L"rank", SharedString(std::to_wstring(i % 7).c_str()), 0, StateChange::SET);
    }

@@ -10,6 +10,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-topology-addresses.h"
+#include "ovcore-object-memory.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -54,7 +55,7 @@ void CloudDomain::setDiscoveryResult(int16_t status, const char *message)
 
 std::shared_ptr<Resource> CloudDomain::createResource(const ResourceDescriptor &descriptor, const std::shared_ptr<NetObj> &parent)
 {
-   auto resource = std::make_shared<Resource>(NameOf(descriptor).cstr());
+   auto resource = MakeObject<Resource>(NameOf(descriptor).cstr());
    NetObjInsert(resource, true, false);
    resource->updateFromDiscovery(descriptor, parent->getId());
    resource->setOwnerDomain(std::static_pointer_cast<CloudDomain>(self()));

@@ -9,6 +9,7 @@
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-server.h"
+#include "ovcore-object-memory.h"
 
 #include <ovlog.h>
 #include <ovthreadpool.h>
@@ -56,7 +57,7 @@ bool DashboardTemplate::bindInstance(const std::shared_ptr<NetObj> &object)
 
 void DashboardTemplate::createInstance(const std::shared_ptr<NetObj> &object, const String &instanceName)
 {
-   auto instance = std::make_shared<Dashboard>(instanceName, object->getId(), this);
+   auto instance = MakeObject<Dashboard>(instanceName, object->getId(), this);
    instance->setComments(getCommentsSource().cstrOrNull());
    NetObjInsert(instance, true, false);
    std::unique_ptr<SharedObjectArray<NetObj>> parents(getParents(-1));

@@ -7,6 +7,7 @@
 #include "ovcore-nodes-poller-info.h"
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-status-batch.h"
+#include "ovcore-object-memory.h"
 
 #include <ovlog.h>
 #include <ovsrvflags.h>
@@ -201,7 +202,7 @@ void WirelessDomain::processReportedAccessPoints(const ObjectArray<AccessPointIn
       }
       else
       {
-         auto created = std::make_shared<AccessPoint>(ReportedName(*info).cstr(), info->index, info->macAddr);
+         auto created = MakeObject<AccessPoint>(ReportedName(*info).cstr(), info->index, info->macAddr);
          NetObjInsert(created, true, false);
          ovlog_debug_tag(CONF_POLL_TAG, 5, L"WirelessDomain::configurationPoll(%ls [%u]): created new access point object %ls [%u]", name, id,
                          created->getName(), created->getId());

@@ -16,6 +16,7 @@
 #include "ovcore-objects.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-topology-local.h"
+#include "ovcore-object-memory.h"
 
 #include <ovlog.h>
 #include <ovsrvndd.h>
@@ -102,7 +103,7 @@ static bool MarkAsManagementNode(Node *node)
 void CreateManagementNode(const InetAddress &address, const wchar_t *name, const wchar_t *hostName)
 {
    NewNodeData data(address);
-   auto node = std::make_shared<Node>(&data, 0);
+   auto node = MakeObject<Node>(&data, 0);
    MarkAsManagementNode(node.get());
    NetObjInsert(node, true, false);
    wchar_t localHostName[256];

@@ -10,6 +10,7 @@
 #include "ovcore-objects-insert.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-topology-addresses.h"
+#include "ovcore-object-memory.h"
 
 #include <ovcp-fields.h>
 #include <ovcp.h>
@@ -177,7 +178,7 @@ static std::shared_ptr<Node> InsertUnlessKnown(NewNodeData *data, const String &
       SetResult(rcc, RCC_ADDRESS_IN_USE);
       return nullptr;
    }
-   auto node = std::make_shared<Node>(data, NewNodeFlags(data->creationFlags));
+   auto node = MakeObject<Node>(data, NewNodeFlags(data->creationFlags));
    NetObjInsert(node, true, false);
    return node;
 }

@@ -12,6 +12,7 @@
 #include "ovcore-script-vm.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-topology.h"
+#include "ovcore-object-memory.h"
 #include "interface-display-name.h"
 
 #include <ovlog.h>
@@ -103,10 +104,10 @@ static int DefaultExpectedState(bool fakeInterface)
 static std::shared_ptr<Interface> NewInterface(const InterfaceInfo &info, int32_t zoneUIN, bool syntheticMask)
 {
    if (info.name[0] == 0)
-      return std::make_shared<Interface>(info.ipAddrList, zoneUIN, syntheticMask);
+      return MakeObject<Interface>(info.ipAddrList, zoneUIN, syntheticMask);
    String objectName = InterfaceDisplayName(info, ConfigReadInt(L"Objects.Interfaces.UseAliases", 0));
    const wchar_t *description = (info.description[0] != 0) ? info.description : info.name;
-   auto iface = std::make_shared<Interface>(objectName.cstr(), info.name, description, info.index, info.ipAddrList, info.type, zoneUIN);
+   auto iface = MakeObject<Interface>(objectName.cstr(), info.name, description, info.index, info.ipAddrList, info.type, zoneUIN);
    if (syntheticMask)
       iface->setFlags(iface->getFlags() | IF_SYNTHETIC_MASK);
    return iface;

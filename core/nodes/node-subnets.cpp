@@ -8,6 +8,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-topology.h"
+#include "ovcore-object-memory.h"
 
 #include <ovlog.h>
 #include <ovmutex.h>
@@ -47,7 +48,7 @@ std::shared_ptr<Subnet> Node::createSubnet(InetAddress &address, bool syntheticM
    if (IsAddressInTopologyExcludedSubnet(zoneUIN, base))
       return nullptr;
 
-   auto subnet = std::make_shared<Subnet>(base, zoneUIN, syntheticMask);
+   auto subnet = MakeObject<Subnet>(base, zoneUIN, syntheticMask);
    static const wchar_t HOOK_NAME[] = L"Hook::CreateSubnet";
    CreationHookOutcome outcome = runCreationHook(HOOK_NAME, subnet.get());
    if (outcome.verdict == CreationHookVerdict::UNAVAILABLE)

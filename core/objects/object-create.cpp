@@ -44,6 +44,7 @@
 #include "ovcore-sessions-generic.h"
 #include "ovcore-topology-addresses.h"
 #include "ovcore-topology-networkmap.h"
+#include "ovcore-object-memory.h"
 #include "object-create-readings.h"
 
 #include <ovjson.h>
@@ -300,7 +301,7 @@ std::shared_ptr<NetObj> BuildSubnet(const CreationRequest &r, json_t **conflicts
    InetAddress network = ReadAddressMember(r.json, "ipAddress");
    std::unique_ptr<IntegerArray<uint32_t>> overlapping(GetOverlappingSubnets(network, r.zoneUIN));
    if ((overlapping == nullptr) || overlapping->isEmpty())
-      return InsertNew(std::make_shared<Subnet>(r.name, network, r.zoneUIN), false);
+      return InsertNew(MakeObject<Subnet>(r.name, network, r.zoneUIN), false);
    if (conflicts != nullptr)
    {
       *conflicts = json_array();
@@ -315,7 +316,7 @@ std::shared_ptr<NetObj> BuildZone(const CreationRequest &r)
    int32_t uin = (r.zoneUIN != 0) ? r.zoneUIN : CreateUniqueZoneUIN();
    if ((uin <= 0) || (FindZoneByUIN(uin) != nullptr))
       return nullptr;
-   return InsertNew(std::make_shared<Zone>(uin, r.name), false);
+   return InsertNew(MakeObject<Zone>(uin, r.name), false);
 }
 
 // The node procedure inserts and links the node itself.
@@ -360,7 +361,7 @@ std::shared_ptr<NetObj> BuildInterface(const CreationRequest &r)
 
 std::shared_ptr<NetObj> BuildNetworkService(const CreationRequest &r)
 {
-   return InsertNewNamed(std::make_shared<NetworkService>(
+   return InsertNewNamed(MakeObject<NetworkService>(
                              ReadIntegerMember(r.json, "serviceType"), static_cast<uint16_t>(ReadIntegerMember(r.json, "ipProtocol", 6)),
                              static_cast<uint16_t>(ReadIntegerMember(r.json, "ipPort", 80)), ReadTextMember(r.json, "request"),
                              ReadTextMember(r.json, "response"), std::dynamic_pointer_cast<Node>(r.parent), 0),
@@ -375,7 +376,7 @@ std::shared_ptr<NetObj> BuildNetworkMap(const CreationRequest &r)
    size_t index;
    json_t *element;
    json_array_foreach(array, index, element) seeds.add(static_cast<uint32_t>(json_integer_or(element, 0)));
-   auto map = std::make_shared<NetworkMap>(ReadIntegerMember(r.json, "mapType"), seeds);
+   auto map = MakeObject<NetworkMap>(ReadIntegerMember(r.json, "mapType"), seeds);
    if (json_object_get(r.json, "mapCanvasType") != nullptr)
       map->setCanvasType(ReadIntegerMember(r.json, "mapCanvasType"));
    return InsertNewNamed(map, r.name);
@@ -398,68 +399,68 @@ std::shared_ptr<NetObj> BuildObject(const CreationRequest &r, json_t **conflicts
    case OBJECT_INTERFACE:
       return BuildInterface(r);
    case OBJECT_CONTAINER:
-      return InsertNew(std::make_shared<Container>(name), true);
+      return InsertNew(MakeObject<Container>(name), true);
    case OBJECT_ZONE:
       *rcc = RCC_ZONE_ID_ALREADY_IN_USE;
       return BuildZone(r);
    case OBJECT_TEMPLATE:
-      return InsertNew(std::make_shared<Template>(name), true);
+      return InsertNew(MakeObject<Template>(name), true);
    case OBJECT_TEMPLATEGROUP:
-      return InsertNew(std::make_shared<TemplateGroup>(name), true);
+      return InsertNew(MakeObject<TemplateGroup>(name), true);
    case OBJECT_NETWORKSERVICE:
       return BuildNetworkService(r);
    case OBJECT_VPNCONNECTOR:
-      return InsertNewNamed(std::make_shared<VPNConnector>(false), r.name);
+      return InsertNewNamed(MakeObject<VPNConnector>(false), r.name);
    case OBJECT_CONDITION:
-      return InsertNewNamed(std::make_shared<ConditionObject>(false), r.name);
+      return InsertNewNamed(MakeObject<ConditionObject>(false), r.name);
    case OBJECT_CLUSTER:
-      return InsertNew(std::make_shared<Cluster>(name, r.zoneUIN), false);
+      return InsertNew(MakeObject<Cluster>(name, r.zoneUIN), false);
    case OBJECT_BUSINESSSERVICEPROTOTYPE:
-      return InsertNew(std::make_shared<BusinessServicePrototype>(name, ReadIntegerMember(request, "instanceDiscoveryMethod")), false);
+      return InsertNew(MakeObject<BusinessServicePrototype>(name, ReadIntegerMember(request, "instanceDiscoveryMethod")), false);
    case OBJECT_ASSET:
-      return InsertNew(std::make_shared<Asset>(name, r.assetProperties), true);
+      return InsertNew(MakeObject<Asset>(name, r.assetProperties), true);
    case OBJECT_ASSETGROUP:
-      return InsertNew(std::make_shared<AssetGroup>(name), true);
+      return InsertNew(MakeObject<AssetGroup>(name), true);
    case OBJECT_NETWORKMAPGROUP:
-      return InsertNew(std::make_shared<NetworkMapGroup>(name), true);
+      return InsertNew(MakeObject<NetworkMapGroup>(name), true);
    case OBJECT_NETWORKMAP:
       return BuildNetworkMap(r);
    case OBJECT_DASHBOARD:
-      return InsertNew(std::make_shared<Dashboard>(name), false);
+      return InsertNew(MakeObject<Dashboard>(name), false);
    case OBJECT_DASHBOARDTEMPLATE:
-      return InsertNew(std::make_shared<DashboardTemplate>(name), false);
+      return InsertNew(MakeObject<DashboardTemplate>(name), false);
    case OBJECT_BUSINESSSERVICE:
-      return InsertNew(std::make_shared<BusinessService>(name), false);
+      return InsertNew(MakeObject<BusinessService>(name), false);
    case OBJECT_COLLECTOR:
-      return InsertNew(std::make_shared<Collector>(name), true);
+      return InsertNew(MakeObject<Collector>(name), true);
    case OBJECT_CIRCUIT:
-      return InsertNew(std::make_shared<Circuit>(name), false);
+      return InsertNew(MakeObject<Circuit>(name), false);
    case OBJECT_MOBILEDEVICE:
-      return InsertNew(std::make_shared<MobileDevice>(name, ReadTextMember(request, "deviceId")), false);
+      return InsertNew(MakeObject<MobileDevice>(name, ReadTextMember(request, "deviceId")), false);
    case OBJECT_RACK:
-      return InsertNew(std::make_shared<Rack>(name, ReadIntegerMember(request, "height"), ReadIntegerMember(request, "width"),
-                                              ReadIntegerMember(request, "depth")),
+      return InsertNew(MakeObject<Rack>(name, ReadIntegerMember(request, "height"), ReadIntegerMember(request, "width"),
+                                        ReadIntegerMember(request, "depth")),
                        false);
    case OBJECT_WIRELESSDOMAIN:
-      return InsertNew(std::make_shared<WirelessDomain>(name), false);
+      return InsertNew(MakeObject<WirelessDomain>(name), false);
    case OBJECT_CHASSIS:
-      return InsertNew(std::make_shared<Chassis>(name, static_cast<uint32_t>(ReadIntegerMember(request, "controllerId"))), false);
+      return InsertNew(MakeObject<Chassis>(name, static_cast<uint32_t>(ReadIntegerMember(request, "controllerId"))), false);
    case OBJECT_DASHBOARDGROUP:
-      return InsertNew(std::make_shared<DashboardGroup>(name), true);
+      return InsertNew(MakeObject<DashboardGroup>(name), true);
    case OBJECT_SENSOR:
-      return InsertNew(std::make_shared<Sensor>(name, request), false);
+      return InsertNew(MakeObject<Sensor>(name, request), false);
    case OBJECT_CLOUDDOMAIN:
-      return InsertNew(std::make_shared<CloudDomain>(name, request), false);
+      return InsertNew(MakeObject<CloudDomain>(name, request), false);
    case OBJECT_TRAFFICOBSERVER:
-      return InsertNew(std::make_shared<TrafficObserver>(name, request), false);
+      return InsertNew(MakeObject<TrafficObserver>(name, request), false);
    case OBJECT_FACILITY:
-      return InsertNew(std::make_shared<Facility>(name, request), true);
+      return InsertNew(MakeObject<Facility>(name, request), true);
    case OBJECT_POWERDOMAIN:
-      return InsertNew(std::make_shared<PowerDomain>(name, request), true);
+      return InsertNew(MakeObject<PowerDomain>(name, request), true);
    case OBJECT_COOLINGZONE:
-      return InsertNew(std::make_shared<CoolingZone>(name, request), true);
+      return InsertNew(MakeObject<CoolingZone>(name, request), true);
    case OBJECT_ROOM:
-      return InsertNew(std::make_shared<Room>(name, request), true);
+      return InsertNew(MakeObject<Room>(name, request), true);
    default:
       *rcc = RCC_INVALID_ARGUMENT;
       return nullptr;

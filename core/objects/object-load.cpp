@@ -39,6 +39,7 @@
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-zone-uin.h"
 #include "ovcore-objects.h"
+#include "ovcore-object-memory.h"
 #include "object-identity.h"
 #include "object-load-cache.h"
 #include "object-load.h"
@@ -70,7 +71,7 @@ struct ClassLoadStep
 
 template <typename T> static std::shared_ptr<NetObj> CreateObject()
 {
-   return std::make_shared<T>();
+   return MakeObject<T>();
 }
 
 static void LinkZoneToEntireNetwork(const std::shared_ptr<NetObj> &zone)
@@ -181,7 +182,7 @@ static void SetStartupMode(bool on)
 
 static void LoadDefaultZone(db_handle_t *hdb, db_statement_t **preparedStatements)
 {
-   auto zone = std::make_shared<Zone>();
+   auto zone = MakeObject<Zone>();
    ObjectIdentity::setGuid(*zone, uuid::generate());
    zone->loadFromDatabase(hdb, 4, preparedStatements);
    NetObjInsert(zone, false, false);
