@@ -286,28 +286,29 @@ void WaitForQueuedValues(uint32_t targetId, int storageClass)
    barrier->wait();
 }
 
+// A take locks the queue once for whatever it finds there, not once a
+// record: the writer shares the lock with every producing thread.
 RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter)
 {
    RecordTake take{{}, false, nullptr};
+   std::vector<IDataRecord *> found;
    uint32_t timeout = UINT32_MAX;
-   while (take.records.size() < limit)
+   while (take.records.size() < limit && take.removal == nullptr && !take.stopped)
    {
-      IDataRecord *record = writer->queue.getOrBlock(timeout);
-      if (record == nullptr)
+      found.clear();
+      take.stopped =
+          writer->queue.getAllUntil(found, limit - take.records.size(), timeout, [](const IDataRecord *r) { return r->endsTake(); });
+      if (found.empty() && !take.stopped)
          break;
-      if (record == ObjectQueue<IDataRecord>::stopMarker())
+      for (IDataRecord *record : found)
       {
-         take.stopped = true;
-         break;
+         if (record->endsTake())
+            take.removal.reset(record);
+         else
+            take.records.emplace_back(record);
       }
-      if (record->endsTake())
-      {
-         take.removal.reset(record);
-         break;
-      }
-      take.records.emplace_back(record);
       if (counter != nullptr)
-         (*counter)++;
+         *counter += static_cast<int64_t>(found.size()) - ((take.removal != nullptr) ? 1 : 0);
       timeout = FOLLOW_UP_WAIT_MS;
    }
    return take;
