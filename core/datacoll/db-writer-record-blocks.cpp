@@ -18,30 +18,31 @@
 
 namespace
 {
-// A block is aligned on its size, so a record finds its block from its
-// own address.
 constexpr size_t RECORD_BLOCK_SIZE = 16384;
 constexpr size_t CACHE_LINE = 64;
-// Records on lines of their own: the writer reads the records queued just
-// before the ones their producer is writing.
-constexpr size_t RECORD_SLOT_SIZE = (sizeof(IDataRecord) + CACHE_LINE - 1) / CACHE_LINE * CACHE_LINE;
-// Free blocks kept for reuse; more go back to the heap, so that a backlog
-// written away gives its memory back.
-constexpr size_t MAX_FREE_RECORD_BLOCKS = 1024;
 
 // The number of living records counts every slot from the start, and one
 // more for the thread carving the block; that thread gives back the slots
 // it did not carve when it leaves the block, so the count reaches zero only
-// once the block is left and its last record is gone.
+// once the block is left and its last record is gone. The count has a
+// cache line of its own, away from the records their producer writes.
 struct alignas(CACHE_LINE) RecordBlock
 {
    std::atomic<uint32_t> living;
 };
 
-constexpr size_t FIRST_RECORD_SLOT = (sizeof(RecordBlock) + CACHE_LINE - 1) / CACHE_LINE * CACHE_LINE;
+// A slot is its block's address, then the record: a record finds its block
+// without the block being aligned on its size, which the heap pays for
+// with as much memory again.
+constexpr size_t RECORD_SLOT_SIZE =
+    (sizeof(RecordBlock *) + sizeof(IDataRecord) + alignof(IDataRecord) - 1) / alignof(IDataRecord) * alignof(IDataRecord);
+constexpr size_t FIRST_RECORD_SLOT = sizeof(RecordBlock);
 constexpr uint32_t RECORD_SLOTS = static_cast<uint32_t>((RECORD_BLOCK_SIZE - FIRST_RECORD_SLOT) / RECORD_SLOT_SIZE);
 static_assert(RECORD_SLOTS >= 32, "a record block holds too few records");
-static_assert(alignof(IDataRecord) <= CACHE_LINE, "records are aligned on cache lines at most");
+static_assert(alignof(IDataRecord) <= alignof(RecordBlock *), "a record follows its block's address");
+// Free blocks kept for reuse; more go back to the heap, so that a backlog
+// written away gives its memory back.
+constexpr size_t MAX_FREE_RECORD_BLOCKS = 1024;
 
 // Trivially destructible, so that records freed while the process ends
 // still find it.
@@ -64,7 +65,7 @@ RecordBlock *TakeRecordBlock()
    }
    if (block == nullptr)
    {
-      void *memory = std::aligned_alloc(RECORD_BLOCK_SIZE, RECORD_BLOCK_SIZE);
+      void *memory = std::aligned_alloc(CACHE_LINE, RECORD_BLOCK_SIZE);
       if (memory == nullptr)
          throw std::bad_alloc();
       block = new (memory) RecordBlock();
@@ -113,7 +114,9 @@ class RecordCarver
          leaveBlock();
          m_block = TakeRecordBlock();
       }
-      return reinterpret_cast<char *>(m_block) + FIRST_RECORD_SLOT + RECORD_SLOT_SIZE * m_carved++;
+      char *slot = reinterpret_cast<char *>(m_block) + FIRST_RECORD_SLOT + RECORD_SLOT_SIZE * m_carved++;
+      *reinterpret_cast<RecordBlock **>(slot) = m_block;
+      return slot + sizeof(RecordBlock *);
    }
 
  private:
@@ -142,8 +145,7 @@ void IDataRecord::operator delete(void *record)
 {
    if (record == nullptr)
       return;
-   auto block = reinterpret_cast<RecordBlock *>(reinterpret_cast<uintptr_t>(record) & ~(uintptr_t{RECORD_BLOCK_SIZE} - 1));
-   ReleaseRecordSlots(block, 1);
+   ReleaseRecordSlots(*(reinterpret_cast<RecordBlock **>(record) - 1), 1);
 }
 
 uint64_t RecordBlocksAllocated()
