@@ -57,11 +57,13 @@ struct BarrierCopy
 };
 
 // One collected value (valueRow) and/or its sample attributes. Texts are
-// converted to UTF-8 by the producer, so the writers bind them as they are.
+// converted to UTF-8 by the producer, so the writers bind them as they are;
+// a raw value that is the transformed one is kept once (rawIsTransformed).
 // A record with removal set carries no value: it is the data removal of its
 // deleted target, queued behind the target's values. A record with a
 // barrier copy carries nothing else; like a removal it ends a take.
-struct IDataRecord
+// Records are carved from blocks of their own (db-writer-record-blocks.cpp).
+struct IDataRecord final
 {
    int64_t timestamp;
    uint32_t targetId;
@@ -74,9 +76,18 @@ struct IDataRecord
    std::string rawValue;
    std::unique_ptr<std::vector<String>> removal = nullptr;
    BarrierCopy barrierCopy = BarrierCopy();
+   bool rawIsTransformed = false;
+
+   const std::string &raw() const { return rawIsTransformed ? transformedValue : rawValue; }
 
    bool endsTake() const { return removal != nullptr || barrierCopy.barrier != nullptr; }
+
+   static void *operator new(size_t size);
+   static void operator delete(void *record);
 };
+
+// Blocks of records taken from the heap and not given back to it.
+uint64_t RecordBlocksAllocated();
 
 using IDataRecordList = std::vector<std::unique_ptr<IDataRecord>>;
 

@@ -5,6 +5,7 @@
 // only updates and deletes rows; the row of an item is made when the item
 // is saved. An entry the database refuses costs only itself.
 #include "db-writer-internal.h"
+#include "db-writer-thread-object.h"
 
 #include "../kernel/pooled-connection.h"
 
@@ -59,8 +60,8 @@ static THREAD s_rawWriter = INVALID_THREAD_HANDLE;
 
 // What a thread holding its queued values (QueuedValueBatch) has queued;
 // its entries replace the pending ones whole when handed over.
-static thread_local RawDataBatch s_held;
-static thread_local uint64_t s_heldRequests = 0;
+[[gnu::tls_model("initial-exec")]] static thread_local RawDataBatch *s_held = nullptr;
+[[gnu::tls_model("initial-exec")]] static thread_local uint64_t s_heldRequests = 0;
 
 static void UpdateEntry(RawDataEntry &entry, int64_t timestamp, const wchar_t *rawValue, const wchar_t *transformedValue,
                         int64_t cacheTimestamp, bool anomalyDetected)
@@ -79,7 +80,7 @@ void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *raw
    if (IsHoldingQueuedValues())
    {
       s_heldRequests++;
-      UpdateEntry(s_held.entryOf(dciId), timestamp, rawValue, transformedValue, cacheTimestamp, anomalyDetected);
+      UpdateEntry(ThreadObject(s_held).entryOf(dciId), timestamp, rawValue, transformedValue, cacheTimestamp, anomalyDetected);
       return;
    }
    g_dbWriterCounters.rawData++;
@@ -92,7 +93,7 @@ void QueueRawDciDataDelete(uint32_t dciId)
    if (IsHoldingQueuedValues())
    {
       s_heldRequests++;
-      s_held.entryOf(dciId).deleted = true;
+      ThreadObject(s_held).entryOf(dciId).deleted = true;
       return;
    }
    g_dbWriterCounters.rawData++;
@@ -102,17 +103,17 @@ void QueueRawDciDataDelete(uint32_t dciId)
 
 void HandOverHeldRawData()
 {
-   if (s_held.entries.empty())
+   if (s_held == nullptr || s_held->entries.empty())
       return;
    g_dbWriterCounters.rawData += s_heldRequests;
    s_heldRequests = 0;
    {
       LockGuard guard(s_pendingLock);
-      for (RawDataEntry &entry : s_held.entries)
+      for (RawDataEntry &entry : s_held->entries)
          s_pending.entryOf(entry.dciId) = std::move(entry);
    }
-   s_held.entries.clear();
-   s_held.index.clear();
+   s_held->entries.clear();
+   s_held->index.clear();
 }
 
 uint64_t GetRawDataWriterQueueSize()

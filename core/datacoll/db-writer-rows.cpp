@@ -106,7 +106,7 @@ int BindValueRow(db_statement_t *stmt, int pos, const IDataRecord &r, StorageLay
    DBBind(stmt, pos++, DB_SQLTYPE_INTEGER, r.dciId);
    DBBind(stmt, pos++, DB_SQLTYPE_BIGINT, r.timestamp);
    BindText(stmt, pos++, r.transformedValue);
-   BindText(stmt, pos++, r.rawValue);
+   BindText(stmt, pos++, r.raw());
    return pos;
 }
 

@@ -4,6 +4,7 @@
 // queue, so they are written in order), one for the single table, one per
 // storage class on TimescaleDB.
 #include "db-writer-internal.h"
+#include "db-writer-thread-object.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-console.h>
@@ -149,7 +150,7 @@ static IDataWriter *WriterFor(uint32_t targetId, int storageClass)
    return (index >= 0) ? s_writers[index] : nullptr;
 }
 
-static thread_local std::vector<IDataRecord *> s_heldRecords;
+[[gnu::tls_model("initial-exec")]] static thread_local std::vector<IDataRecord *> *s_heldRecords = nullptr;
 // Held records go on in steps of this many: the lock is still taken once
 // per step, and a batch of thousands of values does not grow the heap
 // (whose growth and shrinking serialise the threads of the process).
@@ -159,8 +160,9 @@ static void QueueRecord(IDataRecord *record)
 {
    if (IsHoldingQueuedValues())
    {
-      s_heldRecords.push_back(record);
-      if (s_heldRecords.size() >= HELD_RECORDS_STEP)
+      std::vector<IDataRecord *> &held = ThreadObject(s_heldRecords);
+      held.push_back(record);
+      if (held.size() >= HELD_RECORDS_STEP)
          HandOverHeldIData();
       return;
    }
@@ -178,11 +180,11 @@ static void QueueRecord(IDataRecord *record)
 // Each writer's records go onto its queue in one step, in their order.
 void HandOverHeldIData()
 {
-   if (s_heldRecords.empty())
+   if (s_heldRecords == nullptr || s_heldRecords->empty())
       return;
    std::vector<IDataRecord *> records;
-   records.swap(s_heldRecords);
-   s_heldRecords.reserve(HELD_RECORDS_STEP);
+   records.swap(*s_heldRecords);
+   s_heldRecords->reserve(HELD_RECORDS_STEP);
    g_dbWriterCounters.idata += records.size();
    std::shared_lock<std::shared_mutex> guard(s_writersLock);
    std::vector<std::vector<IDataRecord *>> byWriter(static_cast<size_t>(s_writerCount));
@@ -198,29 +200,35 @@ void HandOverHeldIData()
       s_writers[i]->queue.putAll(byWriter[static_cast<size_t>(i)]);
 }
 
-static void QueueValueRecord(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes *attributes,
-                             std::string &&transformed, std::string &&raw)
+// Texts go into the record in place, so a value copies each of them once.
+static IDataRecord *NewValueRecord(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass,
+                                   const SampleAttributes *attributes)
 {
    bool hasAttributes = (attributes != nullptr) && !attributes->isDefault();
-   QueueRecord(new IDataRecord{timestamp, targetId, dciId, storageClass, true, hasAttributes,
-                               hasAttributes ? *attributes : SampleAttributes(), std::move(transformed), std::move(raw)});
+   return new IDataRecord{
+       timestamp,     targetId,     dciId, storageClass, true, hasAttributes, hasAttributes ? *attributes : SampleAttributes(),
+       std::string(), std::string()};
 }
 
 void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
                       int storageClass, const SampleAttributes *attributes)
 {
-   std::string transformed = WideToUTF8(transformedValue);
+   IDataRecord *record = NewValueRecord(timestamp, targetId, dciId, storageClass, attributes);
+   record->transformedValue = WideToUTF8(transformedValue);
    // Without a transformation both texts are the same: converted once.
-   bool same = (rawValue != nullptr) && (transformedValue != nullptr) && (wcscmp(rawValue, transformedValue) == 0);
-   std::string raw = same ? transformed : WideToUTF8(rawValue);
-   QueueValueRecord(timestamp, targetId, dciId, storageClass, attributes, std::move(transformed), std::move(raw));
+   record->rawIsTransformed = (rawValue != nullptr) && (transformedValue != nullptr) && (wcscmp(rawValue, transformedValue) == 0);
+   if (!record->rawIsTransformed)
+      record->rawValue = WideToUTF8(rawValue);
+   QueueRecord(record);
 }
 
 void QueueIDataInsertUtf8(int64_t timestamp, uint32_t targetId, uint32_t dciId, const char *value, int storageClass,
                           const SampleAttributes *attributes)
 {
-   std::string text(value);
-   QueueValueRecord(timestamp, targetId, dciId, storageClass, attributes, std::string(text), std::move(text));
+   IDataRecord *record = NewValueRecord(timestamp, targetId, dciId, storageClass, attributes);
+   record->transformedValue.assign(value);
+   record->rawIsTransformed = true;
+   QueueRecord(record);
 }
 
 void QueueSampleAttributes(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass, const SampleAttributes &attributes)
@@ -278,28 +286,29 @@ void WaitForQueuedValues(uint32_t targetId, int storageClass)
    barrier->wait();
 }
 
+// A take locks the queue once for whatever it finds there, not once a
+// record: the writer shares the lock with every producing thread.
 RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter)
 {
    RecordTake take{{}, false, nullptr};
+   std::vector<IDataRecord *> found;
    uint32_t timeout = UINT32_MAX;
-   while (take.records.size() < limit)
+   while (take.records.size() < limit && take.removal == nullptr && !take.stopped)
    {
-      IDataRecord *record = writer->queue.getOrBlock(timeout);
-      if (record == nullptr)
+      found.clear();
+      take.stopped =
+          writer->queue.getAllUntil(found, limit - take.records.size(), timeout, [](const IDataRecord *r) { return r->endsTake(); });
+      if (found.empty() && !take.stopped)
          break;
-      if (record == ObjectQueue<IDataRecord>::stopMarker())
+      for (IDataRecord *record : found)
       {
-         take.stopped = true;
-         break;
+         if (record->endsTake())
+            take.removal.reset(record);
+         else
+            take.records.emplace_back(record);
       }
-      if (record->endsTake())
-      {
-         take.removal.reset(record);
-         break;
-      }
-      take.records.emplace_back(record);
       if (counter != nullptr)
-         (*counter)++;
+         *counter += static_cast<int64_t>(found.size()) - ((take.removal != nullptr) ? 1 : 0);
       timeout = FOLLOW_UP_WAIT_MS;
    }
    return take;

@@ -6,6 +6,7 @@
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects-lookup-address.h"
 #include "ovcore-objects-lookup-node.h"
+#include "ovcore-objects.h"
 #include "ovcore-topology-map-objects.h"
 
 #include <ovsrvflags.h>

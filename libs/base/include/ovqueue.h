@@ -153,6 +153,31 @@ template <typename T> class ObjectQueue : public BlockingQueue<T *>
          delete record;
    }
 
+   // With the lock held: true when it came to the stop marker (or the queue
+   // is in shutdown mode with nothing queued).
+   template <typename Ends> bool moveOut(std::vector<T *> &out, size_t max, Ends ends)
+   {
+      if (this->m_elements.empty())
+         return true;
+      bool stopped = false;
+      for (size_t n = 0; n < max && !this->m_elements.empty(); n++)
+      {
+         T *record = this->m_elements.front();
+         this->m_elements.pop_front();
+         if (record == stopMarker())
+         {
+            stopped = true;
+            break;
+         }
+         out.push_back(record);
+         if (ends(record))
+            break;
+      }
+      // Once for the batch: the size is read by producers on other cores.
+      this->m_size.store(this->m_elements.size(), std::memory_order_release);
+      return stopped;
+   }
+
 public:
    static T *stopMarker() { return static_cast<T *>(INVALID_POINTER_VALUE); }
 
@@ -206,23 +231,18 @@ public:
       std::unique_lock<std::mutex> guard(this->m_lock);
       if (!this->waitGathered(guard, gatherMs, timeout))
          return false;
-      if (this->m_elements.empty())
-         return true;
-      bool stopped = false;
-      for (size_t n = 0; n < max && !this->m_elements.empty(); n++)
-      {
-         T *record = this->m_elements.front();
-         this->m_elements.pop_front();
-         if (record == stopMarker())
-         {
-            stopped = true;
-            break;
-         }
-         out.push_back(record);
-      }
-      // Once for the batch: the size is read by producers on other cores.
-      this->m_size.store(this->m_elements.size(), std::memory_order_release);
-      return stopped;
+      return moveOut(out, max, [](const T *) { return false; });
+   }
+
+   // As getAll without the gathering, but the records after one that ends
+   // the take (ends(record) true; it is moved) stay queued, so that a
+   // consumer sharing the queue with others can stop at it.
+   template <typename Ends> bool getAllUntil(std::vector<T *> &out, size_t max, uint32_t timeout, Ends ends)
+   {
+      std::unique_lock<std::mutex> guard(this->m_lock);
+      if (!this->waitReady(guard, timeout))
+         return false;
+      return moveOut(out, max, ends);
    }
 
    // Drops every queued record (deleting it when owning).
