@@ -53,7 +53,7 @@ static bool IsAttributeShown(const wchar_t *name, uint32_t flags)
 json_t *NetObj::customAttributesToJson(uint32_t flags) const
 {
    json_t *array = json_array();
-   LockGuard lock(customAttributeLock);
+   LightLockGuard lock(customAttributeLock);
    for (KeyValuePair<CustomAttribute> attribute : customAttributes)
       if (IsAttributeShown(attribute.key, flags))
          json_array_append_new(array, attribute.value->toJson(attribute.key));

@@ -36,7 +36,7 @@ bool NetObj::saveCustomAttributes(db_handle_t *hdb)
    if (!ExecuteQueryOnObject(hdb, id, L"DELETE FROM object_custom_attributes WHERE object_id=?"))
       return false;
 
-   LockGuard lock(customAttributeLock);
+   LightLockGuard lock(customAttributeLock);
    std::vector<KeyValuePair<CustomAttribute>> stored;
    for (KeyValuePair<CustomAttribute> attribute : customAttributes)
       if (IsStoredWithObject(*attribute.value))

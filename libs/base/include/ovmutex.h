@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ovtypes.h"
+#include <atomic>
 #include <pthread.h>
 
 class Mutex
@@ -38,6 +39,51 @@ public:
    pthread_mutex_t *handle() { return &m_mutex; }
 };
 
+// A recursive mutex for locks taken on every read of a hot structure (an
+// object's custom attributes): taking and releasing it without contention
+// costs a compare-and-swap and an exchange, where the system's recursive
+// mutex costs several times that. Waiters sleep on a futex word: 0 free,
+// 1 held, 2 held with waiters.
+class LightRecursiveMutex
+{
+   std::atomic<uint32_t> m_state{0};
+   std::atomic<pthread_t> m_owner{0};
+   uint32_t m_depth = 0; // read and written only by the owner
+
+   void waitForRelease(uint32_t state);
+   void wakeWaiter();
+
+ public:
+   LightRecursiveMutex() = default;
+   LightRecursiveMutex(const LightRecursiveMutex &) = delete;
+   LightRecursiveMutex &operator=(const LightRecursiveMutex &) = delete;
+
+   void lock()
+   {
+      pthread_t self = pthread_self();
+      // Only this thread ever stores its own id, so the answer is exact.
+      if (m_owner.load(std::memory_order_relaxed) == self)
+      {
+         m_depth++;
+         return;
+      }
+      uint32_t state = 0;
+      if (!m_state.compare_exchange_strong(state, 1, std::memory_order_acquire, std::memory_order_relaxed))
+         waitForRelease(state);
+      m_owner.store(self, std::memory_order_relaxed);
+      m_depth = 1;
+   }
+
+   void unlock()
+   {
+      if (--m_depth != 0)
+         return;
+      m_owner.store(0, std::memory_order_relaxed);
+      if (m_state.exchange(0, std::memory_order_release) == 2)
+         wakeWaiter();
+   }
+};
+
 // Scoped lock for any of the mutex classes.
 template <typename M> class LockGuardT
 {
@@ -51,6 +97,7 @@ public:
 };
 using LockGuard = LockGuardT<Mutex>;
 using FastLockGuard = LockGuardT<FastMutex>;
+using LightLockGuard = LockGuardT<LightRecursiveMutex>;
 
 class RWLock
 {

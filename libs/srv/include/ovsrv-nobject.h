@@ -204,7 +204,7 @@ class NObject : public std::enable_shared_from_this<NObject>
    // What a change passing down the tree touches in every object, side by
    // side and last, next to what a derived class marks on a change.
    mutable Mutex propagationLock;
-   mutable Mutex customAttributeLock;
+   mutable LightRecursiveMutex customAttributeLock;
    StringObjectMap<CustomAttribute> customAttributes;
    mutable WritePreferringRWLock parentListLock;
    LinkList parentList;
