@@ -25,7 +25,7 @@
 
 static const wchar_t HOOK_SCRIPT_NAME[] = L"Hook::EventProcessor";
 
-std::atomic<uint64_t> g_processedEventCount{0};
+StripedCount g_processedEventCount;
 
 static void CallModuleEventHooks(Event *event)
 {
@@ -114,7 +114,7 @@ void ProcessEvent(Event *event, int workerNumber)
    ovlog_debug_tag(DEBUG_TAG, 7, L"Event %llu with code %u passed event processing policy", static_cast<unsigned long long>(event->getId()),
                    event->getCode());
    LogOrDelete(event);
-   g_processedEventCount++;
+   g_processedEventCount.add(1);
 }
 
 bool DropEventInStorm(Event *event)
@@ -122,6 +122,6 @@ bool DropEventInStorm(Event *event)
    if (((g_flags & AF_EVENT_STORM_DETECTED) == 0) || (event->getCode() == SYS_EVENT_STORM_DETECTED))
       return false;
    delete event;
-   g_processedEventCount++;
+   g_processedEventCount.add(1);
    return true;
 }

@@ -16,6 +16,7 @@
 
 #include "ovcore-access-list.h"
 #include "ovcore-events-rule.h"
+#include "ovcore-striped-count.h"
 
 #include <ovhash.h>
 #include <ovmutex.h>
@@ -57,9 +58,11 @@ class EventPolicyLock
    pthread_mutex_t m_mutex;
    pthread_cond_t m_readersCanGo;
    pthread_cond_t m_writerCanGo;
-   std::atomic<int32_t> m_readers{0};
+   // Every event enters as a reader on every processing thread: the count
+   // is striped, and what the readers only read has a cache line of its own.
+   StripedCount m_readers;
    // Writers waiting or inside.
-   std::atomic<int32_t> m_writersWanting{0};
+   alignas(64) std::atomic<int32_t> m_writersWanting{0};
    std::atomic<bool> m_writerInside{false};
 
    bool tryEnterAsReader();

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "ovarray.h"
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -208,18 +209,14 @@ public:
          return false;
       if (this->m_elements.empty())
          return true;
-      bool stopped = false;
-      for (size_t n = 0; n < max && !this->m_elements.empty(); n++)
-      {
-         T *record = this->m_elements.front();
-         this->m_elements.pop_front();
-         if (record == stopMarker())
-         {
-            stopped = true;
-            break;
-         }
-         out.push_back(record);
-      }
+      // Moved as one range, so that the producers wait for the lock as
+      // briefly as can be.
+      auto first = this->m_elements.begin();
+      auto last = first + static_cast<std::ptrdiff_t>(std::min(max, this->m_elements.size()));
+      auto marker = std::find(first, last, stopMarker());
+      bool stopped = (marker != last);
+      out.insert(out.end(), first, marker);
+      this->m_elements.erase(first, stopped ? marker + 1 : marker);
       // Once for the batch: the size is read by producers on other cores.
       this->m_size.store(this->m_elements.size(), std::memory_order_release);
       return stopped;
