@@ -100,17 +100,20 @@ static void LogOrDelete(Event *event)
    ovlog_debug_tag(DEBUG_TAG, 7, L"Event object destroyed");
 }
 
+// The source object is looked up once for all the steps: every look-up
+// changes the object's reference count, a cache line the posting threads
+// and the dispatcher change for the same object.
 void ProcessEvent(Event *event, int workerNumber)
 {
-   event->expandMessageText();
+   std::shared_ptr<NetObj> source = FindObjectById(event->getSourceId());
+   event->expandMessageText(source);
    event->runCallback();
    CorrelateEvent(event);
    CallModuleEventHooks(event);
-   std::shared_ptr<NetObj> source = FindObjectById(event->getSourceId());
    RunHookScript(event, source);
    AnnounceToClients(event);
    WriteDebugLine(*event, workerNumber, source.get());
-   GetEventProcessingPolicy()->processEvent(event);
+   GetEventProcessingPolicy()->processEvent(event, source);
    ovlog_debug_tag(DEBUG_TAG, 7, L"Event %llu with code %u passed event processing policy", static_cast<unsigned long long>(event->getId()),
                    event->getCode());
    LogOrDelete(event);
