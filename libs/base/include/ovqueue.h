@@ -27,6 +27,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <vector>
 
 #define INVALID_POINTER_VALUE (reinterpret_cast<void *>(~static_cast<uintptr_t>(0)))
@@ -120,7 +121,18 @@ protected:
    }
 
 public:
-   explicit BlockingQueue() = default;
+  // Puts and takes hold the lock for a few pointer moves, so a thread that
+  // finds it held spins a moment before it sleeps: the sleep and the
+  // wake-up cost both sides a system call, far more than the wait, and
+  // many posting threads meet on the event queue's lock.
+  explicit BlockingQueue()
+  {
+     pthread_mutexattr_t attributes;
+     pthread_mutexattr_init(&attributes);
+     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+     pthread_mutex_init(m_lock.native_handle(), &attributes);
+     pthread_mutexattr_destroy(&attributes);
+  }
    BlockingQueue(const BlockingQueue &) = delete;
    BlockingQueue &operator=(const BlockingQueue &) = delete;
 
