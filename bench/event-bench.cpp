@@ -14,7 +14,7 @@
 // not logged (so nothing but the policy follows processing) from 100
 // sources, against 0, 50 and 500 rules with code and source filters of
 // which one matches 1 % of the events (EP-2: ten more rules whose filter
-// scripts run for those events), on 1, 4 and 8 workers. The posters hold
+// scripts run for those events), on 1, 2, 4 and 8 workers. The posters hold
 // back while more than 20,000 events wait, so the queue stays flat.
 // Reported per case:
 //   events/s       posting start to the last event processed
