@@ -14,7 +14,7 @@
 // not logged (so nothing but the policy follows processing) from 100
 // sources, against 0, 50 and 500 rules with code and source filters of
 // which one matches 1 % of the events (EP-2: ten more rules whose filter
-// scripts run for those events), on 1, 4 and 8 workers. The posters hold
+// scripts run for those events), on 1, 2, 4 and 8 workers. The posters hold
 // back while more than 20,000 events wait, so the queue stays flat.
 // Reported per case:
 //   events/s       posting start to the last event processed
@@ -23,6 +23,14 @@
 //   half_p99_ms    the same with the posters paced to half that rate
 //   vs_spine       events/s against the same workers with no rule
 //   per_worker     events/s for each processing thread
+//   max_share      the busiest worker's share of the events times the
+//                  workers (1: evenly spread)
+//   master_cpu     the dispatcher's CPU time over the run's time
+//   worker_cpu     the workers' CPU time over the run's time, per worker
+//   worker_runq    the time the workers were ready but waited for a CPU
+//   poster_cpu, poster_runq  the same for the posting threads
+//   worker_us, poster_us     CPU microseconds per event on the processing
+//                  threads (the dispatcher not included) and the posters
 // VmSetup: the filter script's VM made and freed, per VM.
 #include "bench-policy-rules.h"
 #include "bench-server-tables.h"
@@ -46,9 +54,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <dirent.h>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -162,6 +175,29 @@ struct EndStamp
    ~EndStamp() { *slot = NowUs() - posted; }
 };
 
+// Seconds on a CPU and seconds runnable but waiting for one, from a
+// thread's schedstat.
+struct SchedTimes
+{
+   double running = 0;
+   double waiting = 0;
+
+   void add(const std::string &schedstatPath)
+   {
+      std::ifstream stat(schedstatPath);
+      uint64_t runNs = 0, waitNs = 0;
+      if (stat >> runNs >> waitNs)
+      {
+         running += runNs / 1e9;
+         waiting += waitNs / 1e9;
+      }
+   }
+};
+
+// The posters', added as each one ends.
+std::mutex s_posterTimesLock;
+SchedTimes s_posterTimes;
+
 // ratePerPoster 0: as fast as the flat queue lets.
 void PostUnlogged(int poster, std::vector<int64_t> *latencies, double ratePerPoster)
 {
@@ -186,6 +222,8 @@ void PostUnlogged(int poster, std::vector<int64_t> *latencies, double ratePerPos
           .param(L"currentValue", static_cast<uint32_t>(i))
           .post(nullptr, [stamp](Event *) {});
    }
+   std::lock_guard<std::mutex> guard(s_posterTimesLock);
+   s_posterTimes.add("/proc/thread-self/schedstat");
 }
 
 struct RunFigures
@@ -193,7 +231,48 @@ struct RunFigures
    double rate;
    double p99Ms;
    uint64_t lost;
+   double maxShare;
+   // Shares of the run's time, per thread.
+   double masterCpu;
+   double workerCpu;
+   double workerRunQueue;
+   double posterCpu;
+   double posterRunQueue;
+   double workerUs;
+   double posterUs;
 };
+
+// So far, of this process's threads whose name starts with prefix (the
+// processing threads are started anew for each run).
+SchedTimes ThreadTimes(const std::string &prefix)
+{
+   SchedTimes times;
+   DIR *tasks = opendir("/proc/self/task");
+   if (tasks == nullptr)
+      return times;
+   while (struct dirent *task = readdir(tasks))
+   {
+      std::string dir = std::string("/proc/self/task/") + task->d_name;
+      std::ifstream comm(dir + "/comm");
+      std::string name;
+      if (std::getline(comm, name) && (name.compare(0, prefix.size(), prefix) == 0))
+         times.add(dir + "/schedstat");
+   }
+   closedir(tasks);
+   return times;
+}
+
+double MaxWorkerShare()
+{
+   std::vector<EventProcessingThreadStats> stats = GetEventProcessingThreadStats();
+   uint64_t total = 0, busiest = 0;
+   for (const EventProcessingThreadStats &worker : stats)
+   {
+      total += worker.processedEvents;
+      busiest = std::max(busiest, worker.processedEvents);
+   }
+   return (total != 0) ? static_cast<double>(busiest) * stats.size() / total : 1;
+}
 
 RunFigures RunUnlogged(int workers, double totalRate)
 {
@@ -201,6 +280,7 @@ RunFigures RunUnlogged(int workers, double totalRate)
    ConfigWriteStr(L"Events.Processor.QueueSelector", L"%i", true);
    std::vector<int64_t> latencies(EVENTS, -1);
    uint64_t processedBefore = GetTotalEventsProcessed();
+   s_posterTimes = SchedTimes();
    int64_t started = NowUs();
    THREAD processor = StartEventProcessor();
    std::vector<std::thread> posters;
@@ -208,12 +288,26 @@ RunFigures RunUnlogged(int workers, double totalRate)
       posters.emplace_back(PostUnlogged, p, &latencies, totalRate / POSTERS);
    for (std::thread &poster : posters)
       poster.join();
+   // Taken while the processing threads still run, with a few events left.
+   double seconds = (NowUs() - started) / 1e6;
+   double maxShare = MaxWorkerShare();
+   SchedTimes master = ThreadTimes((workers < 2) ? "EventProcessor" : "EPMaster");
+   SchedTimes worker = (workers < 2) ? master : ThreadTimes("EP-");
    StopEventProcessor();
    ThreadJoin(processor);
    int64_t elapsed = NowUs() - started;
    std::sort(latencies.begin(), latencies.end());
-   return RunFigures{EVENTS * 1e6 / static_cast<double>(elapsed), latencies[EVENTS * 99 / 100] / 1000.0,
-                     EVENTS - (GetTotalEventsProcessed() - processedBefore)};
+   return RunFigures{EVENTS * 1e6 / static_cast<double>(elapsed),
+                     latencies[EVENTS * 99 / 100] / 1000.0,
+                     EVENTS - (GetTotalEventsProcessed() - processedBefore),
+                     maxShare,
+                     master.running / seconds,
+                     worker.running / seconds / workers,
+                     worker.waiting / seconds / workers,
+                     s_posterTimes.running / seconds / POSTERS,
+                     s_posterTimes.waiting / seconds / POSTERS,
+                     worker.running * 1e6 / EVENTS,
+                     s_posterTimes.running * 1e6 / EVENTS};
 }
 
 // The rate with no rule, per worker count, for the ratio.
@@ -242,6 +336,14 @@ void Policy(benchmark::State &state)
    state.counters["p99_ms"] = full.p99Ms;
    state.counters["half_p99_ms"] = half.p99Ms;
    state.counters["per_worker"] = full.rate / workers;
+   state.counters["max_share"] = full.maxShare;
+   state.counters["master_cpu"] = full.masterCpu;
+   state.counters["worker_cpu"] = full.workerCpu;
+   state.counters["worker_runq"] = full.workerRunQueue;
+   state.counters["poster_cpu"] = full.posterCpu;
+   state.counters["poster_runq"] = full.posterRunQueue;
+   state.counters["worker_us"] = full.workerUs;
+   state.counters["poster_us"] = full.posterUs;
    if (s_spineRates.count(workers) != 0)
       state.counters["vs_spine"] = full.rate / s_spineRates[workers];
    state.counters["lost"] = static_cast<double>(full.lost + half.lost);
@@ -270,12 +372,15 @@ void VmSetup(benchmark::State &state)
 BENCHMARK(Policy)
     ->ArgNames({"rules", "workers", "scripts"})
     ->Args({0, 1, 0})
+    ->Args({0, 2, 0})
     ->Args({0, 4, 0})
     ->Args({0, 8, 0})
     ->Args({50, 1, 0})
+    ->Args({50, 2, 0})
     ->Args({50, 4, 0})
     ->Args({50, 8, 0})
     ->Args({500, 1, 0})
+    ->Args({500, 2, 0})
     ->Args({500, 4, 0})
     ->Args({500, 8, 0})
     ->Args({50, 1, 10})

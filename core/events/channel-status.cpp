@@ -14,5 +14,5 @@ bool GetNotificationChannelStatus(const wchar_t *channelName, NotificationChanne
 
 uint64_t GetTotalEventsProcessed()
 {
-   return g_processedEventCount;
+   return static_cast<uint64_t>(g_processedEventCount.sum());
 }

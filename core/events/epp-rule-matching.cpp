@@ -110,9 +110,9 @@ bool EPRule::matches(Event *event, EventProcessingContext *context) const
    if (!matchSeverity(event->getSeverity()) || !matchEvent(event->getCode()))
       return false;
    static const std::vector<uint32_t> NO_ANCESTORS;
-   const std::shared_ptr<NetObj> &source = context->source(*event);
+   const std::shared_ptr<NetObj> &source = context->source();
    bool sourceListed = !m_sources.empty() || !m_sourceExclusions.empty();
-   if (!matchSource(source.get(), sourceListed ? context->ancestors(*event) : NO_ANCESTORS))
+   if (!matchSource(source.get(), sourceListed ? context->ancestors() : NO_ANCESTORS))
       return false;
    bool timeMatches = m_timeFrames.empty() ? ((m_flags & RF_NEGATED_TIME_FRAMES) == 0) : matchTime(context->localTime());
    return timeMatches && matchScript(event, source);

@@ -28,7 +28,7 @@ bool EPRule::processEvent(Event *event, EventProcessingContext *context) const
 {
    if (!matches(event, context))
       return false;
-   const std::shared_ptr<NetObj> &source = context->source(*event);
+   const std::shared_ptr<NetObj> &source = context->source();
    ovlog_debug_tag(DEBUG_TAG, 6, L"Event %llu match EPP rule %u in chain \"%ls\"", EventId(*event), m_id + 1, m_chainName.cstr());
    EventRuleExecution *execution = event->recordRuleExecution(*this);
 

@@ -6,27 +6,18 @@
 #include "ovcore-netobj.h"
 #include "ovcore-objects-lookup.h"
 
-EventProcessingContext::EventProcessingContext(EventProcessingPolicy *policy, const wchar_t *chainName)
-    : policy(policy), chainName(chainName)
+EventProcessingContext::EventProcessingContext(EventProcessingPolicy *policy, const wchar_t *chainName,
+                                               const std::shared_ptr<NetObj> &source)
+    : policy(policy), chainName(chainName), m_source(source)
 {
    chainStack.reserve(8);
 }
 
-const std::shared_ptr<NetObj> &EventProcessingContext::source(const Event &event)
-{
-   if (!m_sourceFound)
-   {
-      m_source = FindObjectById(event.getSourceId());
-      m_sourceFound = true;
-   }
-   return m_source;
-}
-
-const std::vector<uint32_t> &EventProcessingContext::ancestors(const Event &event)
+const std::vector<uint32_t> &EventProcessingContext::ancestors()
 {
    if (!m_ancestorsFound)
    {
-      const std::shared_ptr<NetObj> &object = source(event);
+      const std::shared_ptr<NetObj> &object = source();
       if (object != nullptr)
          m_ancestors = object->getAncestorIds();
       m_ancestorsFound = true;

@@ -3,13 +3,14 @@
 // the policy must not starve behind a steady stream of events.
 //
 // Every event takes it as a reader, on every processing thread, so a reader
-// passes on two atomic operations while no writer wants it; the mutex and
-// the condition variables are for writers and the readers that meet one.
-// Writers announce themselves in m_writersWanting before they wait for the
-// readers to leave, and a reader that finds one announced steps back and
-// waits until no writer wants the lock (all counter operations are
-// sequentially consistent: of a reader's entry and a writer's announcement,
-// the later one sees the earlier).
+// passes on two atomic operations on its own stripe of the reader count
+// while no writer wants it; the mutex and the condition variables are for
+// writers and the readers that meet one. Writers announce themselves in
+// m_writersWanting before they wait for the readers to leave, and a reader
+// that finds one announced steps back and waits until no writer wants the
+// lock (all counter operations are sequentially consistent, a reader's
+// leaving by a fence: of a reader's entry or exit and a writer's
+// announcement, the later one sees the earlier).
 #include "ovcore-events-policy.h"
 
 #include <cassert>
@@ -36,17 +37,20 @@ bool EventPolicyLock::tryEnterAsReader()
 {
    if (m_writersWanting.load() != 0)
       return false;
-   m_readers.fetch_add(1);
+   m_readers.add(1);
    if (m_writersWanting.load() == 0)
       return true;
    leaveAsReader();
    return false;
 }
 
-// The last reader to leave wakes a writer that waits for the readers.
+// A reader that leaves none behind wakes a writer that waits for the
+// readers; of several leaving at once, at least the last one sees none.
 void EventPolicyLock::leaveAsReader()
 {
-   if ((m_readers.fetch_sub(1) == 1) && (m_writersWanting.load() != 0))
+   m_readers.add(-1, std::memory_order_release);
+   std::atomic_thread_fence(std::memory_order_seq_cst);
+   if ((m_writersWanting.load() != 0) && m_readers.allZero())
    {
       pthread_mutex_lock(&m_mutex);
       pthread_cond_signal(&m_writerCanGo);
@@ -64,7 +68,7 @@ void EventPolicyLock::readLock()
       // this check and the entry.
       while (m_writersWanting.load() != 0)
          pthread_cond_wait(&m_readersCanGo, &m_mutex);
-      m_readers.fetch_add(1);
+      m_readers.add(1);
       pthread_mutex_unlock(&m_mutex);
    }
    t_heldLock = this;
@@ -75,7 +79,7 @@ void EventPolicyLock::writeLock()
    assert(t_heldLock != this);
    pthread_mutex_lock(&m_mutex);
    m_writersWanting.fetch_add(1);
-   while (m_writerInside.load() || (m_readers.load() != 0))
+   while (m_writerInside.load() || !m_readers.allZero())
       pthread_cond_wait(&m_writerCanGo, &m_mutex);
    m_writerInside = true;
    pthread_mutex_unlock(&m_mutex);

@@ -2,6 +2,7 @@
 // and the look-ups of chains that the other parts share.
 #include "ovcore-events-event.h"
 #include "ovcore-events-policy.h"
+#include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
@@ -68,12 +69,17 @@ bool EventProcessingPolicy::loadFromDB()
 
 void EventProcessingPolicy::processEvent(Event *event)
 {
+   processEvent(event, FindObjectById(event->getSourceId()));
+}
+
+void EventProcessingPolicy::processEvent(Event *event, const std::shared_ptr<NetObj> &source)
+{
    ovlog_debug_tag(DEBUG_TAG, 7, L"EPP: processing event %llu", static_cast<unsigned long long>(event->getId()));
    readLock();
    EventPolicyChain *mainChain = m_chains.get(0);
    if (mainChain != nullptr)
    {
-      EventProcessingContext context(this, mainChain->getName());
+      EventProcessingContext context(this, mainChain->getName(), source);
       context.chainStack.push_back(0);
       processRuleList(mainChain->getRules(), event, &context);
    }

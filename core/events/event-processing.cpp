@@ -25,7 +25,7 @@
 
 static const wchar_t HOOK_SCRIPT_NAME[] = L"Hook::EventProcessor";
 
-std::atomic<uint64_t> g_processedEventCount{0};
+StripedCount g_processedEventCount;
 
 static void CallModuleEventHooks(Event *event)
 {
@@ -100,21 +100,24 @@ static void LogOrDelete(Event *event)
    ovlog_debug_tag(DEBUG_TAG, 7, L"Event object destroyed");
 }
 
+// The source object is looked up once for all the steps: every look-up
+// changes the object's reference count, a cache line the posting threads
+// and the dispatcher change for the same object.
 void ProcessEvent(Event *event, int workerNumber)
 {
-   event->expandMessageText();
+   std::shared_ptr<NetObj> source = FindObjectById(event->getSourceId());
+   event->expandMessageText(source);
    event->runCallback();
    CorrelateEvent(event);
    CallModuleEventHooks(event);
-   std::shared_ptr<NetObj> source = FindObjectById(event->getSourceId());
    RunHookScript(event, source);
    AnnounceToClients(event);
    WriteDebugLine(*event, workerNumber, source.get());
-   GetEventProcessingPolicy()->processEvent(event);
+   GetEventProcessingPolicy()->processEvent(event, source);
    ovlog_debug_tag(DEBUG_TAG, 7, L"Event %llu with code %u passed event processing policy", static_cast<unsigned long long>(event->getId()),
                    event->getCode());
    LogOrDelete(event);
-   g_processedEventCount++;
+   g_processedEventCount.add(1);
 }
 
 bool DropEventInStorm(Event *event)
@@ -122,6 +125,6 @@ bool DropEventInStorm(Event *event)
    if (((g_flags & AF_EVENT_STORM_DETECTED) == 0) || (event->getCode() == SYS_EVENT_STORM_DETECTED))
       return false;
    delete event;
-   g_processedEventCount++;
+   g_processedEventCount.add(1);
    return true;
 }

@@ -3,10 +3,11 @@
 // side of the queue size and statistics.
 //
 // Thread-safety: ProcessEvent runs on any processing thread at once for
-// different events; the counter is atomic.
+// different events; the counter is atomic (striped).
 #pragma once
 
 #include "ovcore-events-statistics.h"
+#include "ovcore-striped-count.h"
 
 #include <ovqueue.h>
 
@@ -18,7 +19,8 @@
 class Event;
 
 // Processed or dropped; read by the storm detector and the server's metrics.
-extern std::atomic<uint64_t> g_processedEventCount;
+// Striped: every processing thread counts each of its events.
+extern StripedCount g_processedEventCount;
 
 // Takes over the event. workerNumber is 0 on the single processing thread,
 // 1 to N on the parallel workers.

@@ -136,16 +136,26 @@ String Event::expandText(const wchar_t *text, const Alarm *alarm) const
 {
    if (text == nullptr)
       return String();
-   std::shared_ptr<NetObj> object = FindObjectById(m_sourceId);
-   if (object == nullptr)
+   return expandText(text, FindObjectById(m_sourceId), alarm);
+}
+
+String Event::expandText(const wchar_t *text, const std::shared_ptr<NetObj> &source, const Alarm *alarm) const
+{
+   if (source == nullptr)
       ovlog_debug_tag(L"event.macro", 4, L"Event::expandText: source object [%u] not found, expanding without object context", m_sourceId);
-   return ExpandText(text, object, alarm, this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+   return ExpandText(text, source, alarm, this, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void Event::expandMessageText()
 {
    if (!m_messageTemplate.isNull())
       m_message = SharedString(expandText(m_messageTemplate.cstr(), nullptr));
+}
+
+void Event::expandMessageText(const std::shared_ptr<NetObj> &source)
+{
+   if (!m_messageTemplate.isNull())
+      m_message = SharedString(expandText(m_messageTemplate.cstr(), source, nullptr));
 }
 
 void Event::prepareMessage(OVCPMessage *msg) const

@@ -12,7 +12,10 @@
 // The dispatcher stages the events of one batch from the global queue per
 // worker and hands each worker its share under one lock and with at most
 // one wake-up; a staged event counts as waiting for its worker, so a
-// binding stays while one of its events is staged.
+// binding stays while one of its events is staged. A binding counts its
+// staged events apart and adds them to pending at the hand-over, so the
+// dispatcher changes the line it shares with the worker once a batch, not
+// once an event.
 #include "event-processing.h"
 
 #include "ovcore-configvars.h"
@@ -66,7 +69,9 @@ struct EventQueueBinding
    char selector[MAX_SELECTOR_BYTES];
    size_t length;
    EventProcessingWorker *worker;
-   std::atomic<int32_t> pending;
+   // The dispatcher's alone: events of the batch being gathered.
+   int32_t staged;
+   alignas(64) std::atomic<int32_t> pending;
 
    std::string_view key() const { return std::string_view(selector, length); }
 };
@@ -175,6 +180,8 @@ class EventDispatcher
    std::vector<EventProcessingWorker *> m_workers;
    std::unordered_map<std::string_view, EventQueueBinding *, SelectorHash> m_bindings;
    BindingPool m_pool;
+   // The bindings with staged events.
+   std::vector<EventQueueBinding *> m_staging;
    time_t m_lastCleanup = 0;
 
    void startWorkers(int poolSize);
@@ -238,10 +245,10 @@ EventProcessingWorker *EventDispatcher::chooseWorker() const
    return best;
 }
 
+// Only a binding with no event pending or staged moves.
 void EventDispatcher::bind(EventQueueBinding *binding, EventProcessingWorker *worker)
 {
    binding->worker = worker;
-   binding->pending = 1;
    worker->bindings++;
 }
 
@@ -264,29 +271,35 @@ void EventDispatcher::dispatch(Event *event)
       binding = m_pool.acquire();
       memcpy(binding->selector, key, length);
       binding->length = length;
+      binding->staged = 0;
+      binding->pending = 0;
       bind(binding, chooseWorker());
       m_bindings.emplace(binding->key(), binding);
    }
    else
    {
       binding = it->second;
-      if ((binding->pending > 0) || (binding->worker->waiting() == 0))
-      {
-         binding->pending++;
-      }
-      else
+      if ((binding->staged == 0) && (binding->pending == 0) && (binding->worker->waiting() != 0))
       {
          unbind(binding->worker);
          bind(binding, chooseWorker());
       }
    }
+   if (binding->staged++ == 0)
+      m_staging.push_back(binding);
    event->setQueueing(GetCurrentTimeMs(), binding);
    binding->worker->staged.push_back(event);
 }
 
-// Counted before they are queued, so the count never drops below zero.
+// Counted before they are queued, so neither count drops below zero.
 void EventDispatcher::handOver()
 {
+   for (EventQueueBinding *binding : m_staging)
+   {
+      binding->pending += binding->staged;
+      binding->staged = 0;
+   }
+   m_staging.clear();
    for (EventProcessingWorker *worker : m_workers)
    {
       if (worker->staged.empty())
@@ -303,7 +316,7 @@ void EventDispatcher::cleanup(time_t eventTime)
    for (auto it = m_bindings.begin(); it != m_bindings.end();)
    {
       EventQueueBinding *binding = it->second;
-      if (binding->pending > 0)
+      if ((binding->pending > 0) || (binding->staged > 0))
       {
          ++it;
          continue;

@@ -167,8 +167,12 @@ class Event
    // The tags joined by commas.
    String getTagsAsList() const;
    String expandText(const wchar_t *text, const Alarm *alarm) const;
+   // With the source object (null when it is gone) the caller has found.
+   String expandText(const wchar_t *text, const std::shared_ptr<NetObj> &source, const Alarm *alarm) const;
    // The message from the template's message; nothing without one.
    void expandMessageText();
+   // The same with the source object the caller has already found.
+   void expandMessageText(const std::shared_ptr<NetObj> &source);
 
    void prepareMessage(OVCPMessage *msg) const;
    json_t *toJson() const;

@@ -16,6 +16,7 @@
 
 #include "ovcore-access-list.h"
 #include "ovcore-events-rule.h"
+#include "ovcore-striped-count.h"
 
 #include <ovhash.h>
 #include <ovmutex.h>
@@ -57,9 +58,11 @@ class EventPolicyLock
    pthread_mutex_t m_mutex;
    pthread_cond_t m_readersCanGo;
    pthread_cond_t m_writerCanGo;
-   std::atomic<int32_t> m_readers{0};
+   // Every event enters as a reader on every processing thread: the count
+   // is striped, and what the readers only read has a cache line of its own.
+   StripedCount m_readers;
    // Writers waiting or inside.
-   std::atomic<int32_t> m_writersWanting{0};
+   alignas(64) std::atomic<int32_t> m_writersWanting{0};
    std::atomic<bool> m_writerInside{false};
 
    bool tryEnterAsReader();
@@ -116,25 +119,23 @@ class EventPolicyChain
 };
 
 // What one event carries through the chains: the current chain's name, the
-// stack of active chains (outermost first) and what every rule of the event
-// would otherwise work out again: the source object, its ancestors (sorted)
-// and the local time of processing.
+// stack of active chains (outermost first), the source object (null when it
+// is gone) and what every rule of the event would otherwise work out again:
+// the source's ancestors (sorted) and the local time of processing.
 class EventProcessingContext
 {
  public:
-   EventProcessingContext(EventProcessingPolicy *policy, const wchar_t *chainName);
+   EventProcessingContext(EventProcessingPolicy *policy, const wchar_t *chainName, const std::shared_ptr<NetObj> &source);
 
    EventProcessingPolicy *policy;
    const wchar_t *chainName;
    std::vector<uint32_t> chainStack;
 
-   // Found on the first rule that reaches the source filter.
-   const std::shared_ptr<NetObj> &source(const Event &event);
-   const std::vector<uint32_t> &ancestors(const Event &event);
+   const std::shared_ptr<NetObj> &source() const { return m_source; }
+   const std::vector<uint32_t> &ancestors();
    const struct tm &localTime();
 
  private:
-   bool m_sourceFound = false;
    bool m_ancestorsFound = false;
    bool m_timeFound = false;
    std::shared_ptr<NetObj> m_source;
@@ -199,6 +200,9 @@ class EventProcessingPolicy
    // Fills the empty policy; takes no lock (start-up, before any event).
    bool loadFromDB();
    void processEvent(Event *event);
+   // The same with the event's source object (null when it is gone) that
+   // the caller has already found, so the rules need not look it up again.
+   void processEvent(Event *event, const std::shared_ptr<NetObj> &source);
    // Runs a chain's rules under the read lock the caller holds; true when a
    // rule stopped processing.
    bool processRuleList(const SharedObjectArray<EPRule> &rules, Event *event, EventProcessingContext *context);

@@ -11,6 +11,11 @@ static RWLock s_tagsLock;
 static std::unordered_map<std::wstring, int> s_tagLevels;
 // Highest level in effect anywhere: lines above it are dropped without a lookup.
 static std::atomic<int> s_highestLevel{0};
+// Whether any tag has a level of its own. Without one every tag has the
+// default level, which is then read without the lock: the processing
+// threads ask for a tag's level for every event, and the lock's shared
+// reader count was a cache line they all contended for.
+static std::atomic<bool> s_anyTagLevel{false};
 
 // Caller holds the write lock.
 static void UpdateHighestLevel()
@@ -19,6 +24,7 @@ static void UpdateHighestLevel()
    for (const auto &entry : s_tagLevels)
       highest = std::max(highest, entry.second);
    s_highestLevel = highest;
+   s_anyTagLevel = !s_tagLevels.empty();
 }
 
 static int ClampLevel(int level)
@@ -90,6 +96,8 @@ static int LookupLevel(const wchar_t *tag)
 
 int ovlog_get_debug_level_tag(const wchar_t *tag)
 {
+   if (!s_anyTagLevel.load())
+      return s_defaultLevel;
    s_tagsLock.readLock();
    int level = LookupLevel(tag);
    s_tagsLock.unlock();

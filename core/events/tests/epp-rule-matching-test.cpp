@@ -9,6 +9,7 @@
 #include <ovcore-events-policy.h>
 #include <ovcore-events-rule.h>
 #include <ovcore-object-indexes.h>
+#include <ovcore-objects-lookup.h>
 
 #include <ovsrvflags.h>
 
@@ -44,7 +45,7 @@ std::unique_ptr<Event> MakeEvent(uint32_t code, int severity, uint32_t source, u
 bool Matches(const EPRule &rule, Event *event)
 {
    EventProcessingPolicy policy;
-   EventProcessingContext context(&policy, rule.getChainName());
+   EventProcessingContext context(&policy, rule.getChainName(), FindObjectById(event->getSourceId()));
    context.chainStack.push_back(0);
    rule.processEvent(event, &context);
    return !event->getRuleExecutions().empty();

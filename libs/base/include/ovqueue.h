@@ -20,12 +20,14 @@
 #pragma once
 
 #include "ovarray.h"
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <vector>
 
 #define INVALID_POINTER_VALUE (reinterpret_cast<void *>(~static_cast<uintptr_t>(0)))
@@ -119,7 +121,18 @@ protected:
    }
 
 public:
-   explicit BlockingQueue() = default;
+   // Puts and takes hold the lock for a few pointer moves, so a thread that
+   // finds it held spins a moment before it sleeps: the sleep and the
+   // wake-up cost both sides a system call, far more than the wait, and
+   // many posting threads meet on the event queue's lock.
+   explicit BlockingQueue()
+   {
+      pthread_mutexattr_t attributes;
+      pthread_mutexattr_init(&attributes);
+      pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+      pthread_mutex_init(m_lock.native_handle(), &attributes);
+      pthread_mutexattr_destroy(&attributes);
+   }
    BlockingQueue(const BlockingQueue &) = delete;
    BlockingQueue &operator=(const BlockingQueue &) = delete;
 
@@ -154,25 +167,20 @@ template <typename T> class ObjectQueue : public BlockingQueue<T *>
    }
 
    // With the lock held: true when it came to the stop marker (or the queue
-   // is in shutdown mode with nothing queued).
+   // is in shutdown mode with nothing queued). The records go as one range,
+   // so that the producers wait for the lock as briefly as can be.
    template <typename Ends> bool moveOut(std::vector<T *> &out, size_t max, Ends ends)
    {
       if (this->m_elements.empty())
          return true;
-      bool stopped = false;
-      for (size_t n = 0; n < max && !this->m_elements.empty(); n++)
-      {
-         T *record = this->m_elements.front();
-         this->m_elements.pop_front();
-         if (record == stopMarker())
-         {
-            stopped = true;
-            break;
-         }
-         out.push_back(record);
-         if (ends(record))
-            break;
-      }
+      auto first = this->m_elements.begin();
+      auto last = first + static_cast<std::ptrdiff_t>(std::min(max, this->m_elements.size()));
+      auto end = std::find_if(first, last, [&ends](T *record) { return record == stopMarker() || ends(record); });
+      bool stopped = (end != last) && (*end == stopMarker());
+      if (end != last && !stopped)
+         ++end;
+      out.insert(out.end(), first, end);
+      this->m_elements.erase(first, stopped ? end + 1 : end);
       // Once for the batch: the size is read by producers on other cores.
       this->m_size.store(this->m_elements.size(), std::memory_order_release);
       return stopped;

@@ -169,6 +169,32 @@ TEST(ObjectQueue, GetAllUntilLeavesWhatFollowsTheEndingRecord)
       delete r;
 }
 
+// A batch is taken as one range: a marker that is the last record the
+// batch may take ends it, one right behind it stays for the next batch.
+TEST(ObjectQueue, GetAllTakesTheMarkerOnlyWithinMax)
+{
+   struct Case
+   {
+      size_t recordsBeforeMarker;
+      size_t max;
+      bool stopped;
+      size_t taken;
+   };
+   for (const Case &c : {Case{2, 3, true, 2}, Case{3, 3, false, 3}, Case{0, 1, true, 0}})
+   {
+      ObjectQueue<Record> queue(16, Ownership::True);
+      for (size_t i = 0; i < c.recordsBeforeMarker; i++)
+         queue.put(new Record(static_cast<int>(i)));
+      queue.putStopMarker();
+      std::vector<Record *> out;
+      EXPECT_EQ(queue.getAll(out, c.max, 0, 0), c.stopped) << c.recordsBeforeMarker << " before the marker, max " << c.max;
+      EXPECT_EQ(out.size(), c.taken);
+      EXPECT_EQ(queue.size(), c.stopped ? 0u : 1u);
+      for (Record *r : out)
+         delete r;
+   }
+}
+
 // The size is what readers of a busy queue see without its lock.
 TEST(ObjectQueue, PutAllQueuesBehindWhatIsThereAndCountsIt)
 {

@@ -1,0 +1,52 @@
+// A count that many threads change often and few threads read: a single
+// counter is one cache line that every changing thread contends for (once
+// or more for each event on each processing thread), so the count is spread
+// over stripes on cache lines of their own, each thread changing one; a
+// reader adds them up.
+//
+// Thread-safety: any thread. add is sequentially consistent unless asked
+// otherwise; the readers' loads are sequentially consistent.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class StripedCount
+{
+ public:
+   void add(int64_t n, std::memory_order order = std::memory_order_seq_cst) { stripe().fetch_add(n, order); }
+
+   int64_t sum() const
+   {
+      int64_t total = 0;
+      for (const Stripe &s : m_stripes)
+         total += s.count.load();
+      return total;
+   }
+
+   // True when no stripe counts anything; for counts that never go below
+   // zero on any stripe, as when each thread takes off what it added.
+   bool allZero() const
+   {
+      for (const Stripe &s : m_stripes)
+         if (s.count.load() != 0)
+            return false;
+      return true;
+   }
+
+ private:
+   static constexpr size_t STRIPES = 16;
+   struct alignas(64) Stripe
+   {
+      std::atomic<int64_t> count{0};
+   };
+   Stripe m_stripes[STRIPES];
+
+   std::atomic<int64_t> &stripe()
+   {
+      static std::atomic<size_t> nextStripe{0};
+      static thread_local size_t threadStripe = nextStripe.fetch_add(1, std::memory_order_relaxed) % STRIPES;
+      return m_stripes[threadStripe].count;
+   }
+};
