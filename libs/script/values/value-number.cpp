@@ -66,6 +66,12 @@ static inline bool CannotEndNumber(wchar_t c)
           !(c >= L'A' && c <= L'F');
 }
 
+// A first character ParseShortDecimal would stop at anyway.
+static inline bool CanStartShortDecimal(wchar_t c)
+{
+   return (c >= L'0' && c <= L'9') || c == L'-';
+}
+
 // Most number texts are short decimal integers, which need no parser:
 // nine digits at most always fit in an int32.
 static inline bool ParseShortDecimal(const wchar_t *text, uint32_t length, int32_t *value)
@@ -85,46 +91,57 @@ static inline bool ParseShortDecimal(const wchar_t *text, uint32_t length, int32
    return true;
 }
 
-// A text that is a number in whole becomes that number; its text stays, so
-// the value prints as written. Built texts (keys, lists) are rarely numbers,
-// so a first or last character that rules one out spares the parse.
-void OVSL_Value::updateNumber()
+// The parse of a text the quick tests leave open, apart so that those need
+// no stack frame: the type and the number change only where the whole text
+// is a number.
+[[gnu::noinline]] static void ParseNumberText(const wchar_t *text, uint32_t length, uint8_t *type, int32_t *int32, int64_t *int64,
+                                              double *real)
 {
-   if (m_length == 0)
-      return;
-   const wchar_t *text = textBuffer();
-   if (CannotStartNumber(text[0]) || CannotEndNumber(text[m_length - 1]))
-      return;
-   int32_t shortInteger;
-   if (ParseShortDecimal(text, m_length, &shortInteger))
-   {
-      m_type = OVSL_VALUE_INT32;
-      m_value.int32 = shortInteger;
-      return;
-   }
-   const wchar_t *textEnd = text + m_length;
+   const wchar_t *textEnd = text + length;
    wchar_t *end;
    int64_t integer = wcstoll(text, &end, IsHexPrefix(text) ? 16 : 10);
    if (*end == L'.')
    {
-      double real = wcstod(text, &end);
+      double number = wcstod(text, &end);
       if (end == textEnd)
       {
-         m_type = OVSL_VALUE_REAL;
-         m_value.real = real;
+         *type = OVSL_VALUE_REAL;
+         *real = number;
       }
    }
    else if (end == textEnd)
    {
       if (integer >= INT32_MIN && integer <= INT32_MAX)
       {
-         m_type = OVSL_VALUE_INT32;
-         m_value.int32 = static_cast<int32_t>(integer);
+         *type = OVSL_VALUE_INT32;
+         *int32 = static_cast<int32_t>(integer);
       }
       else
       {
-         m_type = OVSL_VALUE_INT64;
-         m_value.int64 = integer;
+         *type = OVSL_VALUE_INT64;
+         *int64 = integer;
       }
    }
+}
+
+// A text that is a number in whole becomes that number; its text stays, so
+// the value prints as written. A short decimal integer (an attribute's or a
+// column's value, as often as not) is read before anything else; built texts
+// (keys, lists) are rarely numbers, so a first or last character that rules
+// one out spares the parse.
+void OVSL_Value::updateNumber()
+{
+   if (m_length == 0)
+      return;
+   const wchar_t *text = textBuffer();
+   int32_t shortInteger;
+   if (CanStartShortDecimal(text[0]) && ParseShortDecimal(text, m_length, &shortInteger))
+   {
+      m_type = OVSL_VALUE_INT32;
+      m_value.int32 = shortInteger;
+      return;
+   }
+   if (CannotStartNumber(text[0]) || CannotEndNumber(text[m_length - 1]))
+      return;
+   ParseNumberText(text, m_length, &m_type, &m_value.int32, &m_value.int64, &m_value.real);
 }
