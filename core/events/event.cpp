@@ -149,7 +149,7 @@ String Event::expandText(const wchar_t *text, const std::shared_ptr<NetObj> &sou
 void Event::expandMessageText()
 {
    if (!m_messageTemplate.isNull())
-      m_message = SharedString(expandText(m_messageTemplate.cstr(), nullptr));
+      expandMessageText(FindObjectById(m_sourceId));
 }
 
 void Event::expandMessageText(const std::shared_ptr<NetObj> &source)
