@@ -24,8 +24,9 @@
 # IEEE8021-PAE-MIB, ENTITY-MIB; octet values for the node's raw reads),
 # each served read-only by pass-persist.pl;
 # the env file names their folder, so tests can read what to expect. The
-# routing tables are described at route_lines, the second agent that serves
-# interface states from a file tests rewrite at status_agent_lines.
+# agents of the routing tables are described at route_rows, the agent that
+# serves interface states from a file tests rewrite at status_subtrees; the
+# env file gives each agent's port.
 set -euo pipefail
 
 . "$(dirname "$0")/test-server-lib.sh" "$@"
@@ -91,43 +92,56 @@ fixture_lines() {
   done < <(fixture_table)
 }
 
-# The routing tables of a router, served in place of snmpd's own (priority 1
-# wins over its modules at the same subtree): inetCidrRouteTable,
-# ipCidrRouteTable and ipForwardTable from routes.pl. Each community
-# "routes-<source>" sees the tables from that source on and an empty
-# ipRouteTable (snmpd's own is hidden), so a reader falls through to it.
+# The routing tables of a router, each route source on an agent of its own
+# that answers community "routes-<source>": inetCidrRouteTable,
+# ipCidrRouteTable and ipForwardTable from routes.pl, from that source on,
+# the tables before it empty (served from an empty file in place of snmpd's
+# own, priority 1 winning over its modules at the same subtree), so a reader
+# falls through to the source. snmpd's own ipRouteTable, registered column by
+# column, is hidden by the view instead; it holds the machine's few routes.
+# Agents of their own rather than views of one agent: snmpd skips a row
+# hidden by a view one by one, which for these tables stalls the agent for
+# seconds, for everyone.
 route_rows=4000
+route_sources="inet cidr forward none"
 
-route_lines() {
-  local dir=$1 root file
-  perl "$fixtures/routes.pl" "$route_rows" "$dir"
-  while read -r root file; do
-    echo "pass_persist -p 1 $root $(command -v perl) $fixtures/pass-persist.pl $dir/$file"
-  done <<TABLES
-.1.3.6.1.2.1.4.24.7 inet-cidr.tbl
-.1.3.6.1.2.1.4.24.4 cidr.tbl
-.1.3.6.1.2.1.4.24.2 forward.tbl
-TABLES
+# Lines "<subtree> <table file> <source>".
+route_table() {
+  echo ".1.3.6.1.2.1.4.24.7 inet-cidr.tbl inet"
+  echo ".1.3.6.1.2.1.4.24.4 cidr.tbl cidr"
+  echo ".1.3.6.1.2.1.4.24.2 forward.tbl forward"
 }
 
-# Lines "<community> <excluded subtree>..." of the route views.
-route_view_table() {
-  echo "routes-inet"
-  echo "routes-cidr .1.3.6.1.2.1.4.24.7"
-  echo "routes-forward .1.3.6.1.2.1.4.24.7 .1.3.6.1.2.1.4.24.4"
-  echo "routes-none .1.3.6.1.2.1.4.24"
+# Whether the agent of source $1 serves the table of source $2: it does from
+# its own source on, in the order of route_sources.
+source_reaches() {
+  local reader=$1 table=$2 s
+  for s in $route_sources; do
+    [ "$s" = "$reader" ] && return 0
+    [ "$s" = "$table" ] && return 1
+  done
+  return 1
 }
 
-route_view_lines() {
-  local community excluded subtree
-  while read -r community excluded; do
-    echo "view $community included .1"
-    echo "view $community excluded .1.3.6.1.2.1.4.21"
-    for subtree in $excluded; do
-      echo "view $community excluded $subtree"
-    done
-    echo "rocommunity $community 127.0.0.1 -V $community"
-  done < <(route_view_table)
+write_route_agent_config() {
+  local dir=$1 port=$2 source=$3 root file table_source
+  mkdir -p "$dir/route-$source-agent-store"
+  [ -f "$dir/inet-cidr.tbl" ] || perl "$fixtures/routes.pl" "$route_rows" "$dir"
+  : >"$dir/no-routes.tbl"
+  {
+    echo "agentaddress udp:127.0.0.1:$port"
+    echo "[snmp] persistentDir $dir/route-$source-agent-store"
+    echo "view routes included .1"
+    echo "view routes excluded .1.3.6.1.2.1.4.21"
+    echo "rocommunity routes-$source 127.0.0.1 -V routes"
+    echo "sysName ovtest-route-agent"
+    while read -r root file table_source; do
+      if ! source_reaches "$source" "$table_source"; then
+        file=no-routes.tbl
+      fi
+      echo "pass_persist -p 1 $root $(command -v perl) $fixtures/pass-persist.pl $dir/$file"
+    done < <(route_table)
+  } >"$dir/route-$source-snmpd.conf"
 }
 
 # A table of three columns (an integer, a text and a counter) for the node
@@ -164,8 +178,6 @@ sysName ovtest-agent
 extend rows $(command -v cat) $dir/rows.txt
 $(fixture_lines)
 $(bench_table_line "$dir")
-$(route_lines "$dir")
-$(route_view_lines)
 $(access_lines)
 $(create_user_lines "")
 CONF
@@ -236,13 +248,14 @@ await_daemon() {
   return 1
 }
 
-# start_agent <dir> <name> <config writer> <store>: files <name>.conf,
-# .log and .pid, the persistent store in the folder <store>.
+# start_agent <dir> <name> <config writer> <store> [<writer argument>...]:
+# files <name>.conf, .log and .pid, the persistent store in the folder <store>.
 start_agent() {
   local dir=$1 name=$2 writer=$3 store=$4 port
+  shift 4
   for _ in 1 2 3; do
     port=$(free_udp_port)
-    "$writer" "$dir" "$port"
+    "$writer" "$dir" "$port" "$@"
     : >"$dir/$name.log"
     SNMPCONFPATH="$dir" SNMP_PERSISTENT_DIR="$dir/$store" \
       setsid snmpd -f -C -c "$dir/$name.conf" -M "$dir/no-mibs" -m "" -Lf "$dir/$name.log" -p "$dir/$name.pid" -I -smux,mteTrigger,mteTriggerConf </dev/null >/dev/null 2>&1 &
@@ -274,7 +287,7 @@ start_receiver() {
 }
 
 start() {
-  local dir agent_port trap_port status_port
+  local dir agent_port trap_port status_port source port route_ports=""
   command -v snmpd >/dev/null && command -v snmptrapd >/dev/null || {
     echo "snmpd-test-server: snmpd/snmptrapd not installed (install packages snmpd snmptrapd)" >&2
     exit 1
@@ -291,6 +304,10 @@ start() {
   agent_port=$(start_agent "$dir" snmpd write_agent_config agent-store) || exit 1
   trap_port=$(start_receiver "$dir") || exit 1
   status_port=$(start_agent "$dir" status-snmpd write_status_agent_config status-agent-store) || exit 1
+  for source in $route_sources; do
+    port=$(start_agent "$dir" "route-$source-snmpd" write_route_agent_config "route-$source-agent-store" "$source") || exit 1
+    route_ports+="ORVANE_TEST_SNMP_PORT_ROUTES_${source^^}=$port"$'\n'
+  done
   cat >>"$envfile" <<ENV
 ORVANE_TEST_SNMP_HOST=127.0.0.1
 ORVANE_TEST_SNMP_PORT=$agent_port
@@ -310,17 +327,20 @@ ORVANE_TEST_SNMP_ROUTE_ROWS=$route_rows
 ORVANE_TEST_SNMP_STATUS_PORT=$status_port
 ORVANE_TEST_SNMP_STATUS_TABLE=$dir/interface-status.tbl
 ENV
-  echo "snmpd on 127.0.0.1:$agent_port, snmptrapd on 127.0.0.1:$trap_port, interface status snmpd on 127.0.0.1:$status_port ($dir)"
+  printf '%s' "$route_ports" >>"$envfile"
+  echo "snmpd on 127.0.0.1:$agent_port, snmptrapd on 127.0.0.1:$trap_port, interface status snmpd on 127.0.0.1:$status_port, routing table snmpds on $(echo $route_ports | sed 's/ORVANE_TEST_SNMP_PORT_//g') ($dir)"
 }
 
 stop() {
-  local dir
+  local dir pidfile
   [ -f "$envfile" ] || return 0
   dir=$(sed -n 's/^ORVANE_TEST_SNMP_DIR=//p' "$envfile")
   if [ -n "$dir" ] && [ -d "$dir" ]; then
-    stop_daemon "$dir/snmpd.pid"
-    stop_daemon "$dir/snmptrapd.pid"
-    stop_daemon "$dir/status-snmpd.pid"
+    # Side by side: each daemon takes about two seconds to end.
+    for pidfile in "$dir"/*.pid; do
+      stop_daemon "$pidfile" &
+    done
+    wait
     rm -rf "$dir"
   fi
   rm -f "$envfile"

@@ -8,9 +8,9 @@
 
 namespace
 {
-// The test snmpd serves each of its routing tables to the communities
-// "routes-<source>" from that source on; every table holds the same routes
-// and gives its own metric.
+// The test snmpd of community "routes-<source>" serves the routing tables
+// from that source on; every table holds the same routes and gives its own
+// metric.
 struct RouteSourceCase
 {
    const char *community;
@@ -25,20 +25,12 @@ class RoutingTableTest : public testing::Test
    {
       ASSERT_TRUE(SnmpPeer::get().ready());
       ConfigWriteInt(L"Topology.RoutingTable.MaxSize", 4000, true);
-      // A table hidden from the community is skipped row by row inside
-      // snmpd, which takes it about a second.
-      SnmpSetDefaultTimeout(5000);
-      SnmpSetDefaultRetryCount(1);
    }
-   void TearDown() override
-   {
-      SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT);
-      SnmpSetDefaultRetryCount(SNMP_DEFAULT_RETRY_COUNT);
-   }
+   void TearDown() override { SnmpSetDefaultTimeout(SNMP_DEFAULT_TIMEOUT); }
 
    std::shared_ptr<RoutingTable> read(const char *community)
    {
-      auto transport = SnmpPeer::get().community(SNMP_VERSION_2C, community);
+      auto transport = SnmpPeer::get().community(SNMP_VERSION_2C, community, SnmpPeer::get().routeAgentPort(community));
       return SnmpGetRoutingTable(transport.get(), *m_node);
    }
 
@@ -127,6 +119,7 @@ TEST_F(RoutingTableTest, UnreadableDeviceGivesNull)
 {
    SnmpSetDefaultTimeout(200);
    LogCapture log;
-   EXPECT_EQ(nullptr, read("no-such-community"));
+   auto transport = SnmpPeer::get().community(SNMP_VERSION_2C, "no-such-community", SnmpPeer::get().routeAgentPort("routes-inet"));
+   EXPECT_EQ(nullptr, SnmpGetRoutingTable(transport.get(), *m_node));
    EXPECT_TRUE(log.contains(L"SnmpGetRoutingTable(router [0]): failed to get routing table via SNMP"));
 }

@@ -160,6 +160,15 @@ class EventForwarderTest : public testing::Test
       return GetEventForwarderByName(name, true);
    }
 
+   // The driver's calls once there are at least count of them (20 s at most):
+   // the message count rises before the driver is called.
+   static std::vector<std::string> waitForCalls(size_t count)
+   {
+      std::unique_lock<std::mutex> guard(s_lock);
+      s_changed.wait_for(guard, std::chrono::seconds(20), [count] { return s_calls.size() >= count; });
+      return s_calls;
+   }
+
    static std::vector<std::string> calls()
    {
       std::lock_guard<std::mutex> guard(s_lock);
@@ -309,10 +318,9 @@ TEST_F(EventForwarderTest, UpdateKeepsAnEqualDriverAndCarriesTheCountsOfAReplace
    EXPECT_EQ(QueryValue(L"SELECT configuration FROM event_forwarders WHERE name='update'"), L"{\"tag\":\"second\",\"ownFailures\":1}");
 
    forward(L"update");
-   json = waitForState(L"update", [](json_t *j) { return Number(j, "messageCount") == 1; });
-   json_decref(json);
-   ASSERT_FALSE(calls().empty());
-   EXPECT_EQ(calls().back(), "second|");
+   std::vector<std::string> delivered = waitForCalls(1);
+   ASSERT_FALSE(delivered.empty());
+   EXPECT_EQ(delivered.back(), "second|");
 }
 
 TEST_F(EventForwarderTest, StoredForwardersAreLoadedWithTheirDriver)

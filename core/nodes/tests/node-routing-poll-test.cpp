@@ -1,5 +1,5 @@
 // The routing table of a node whose agent is off, read over SNMP from the
-// test snmpd's route fixtures (community "routes-inet", without snmpd's own
+// test snmpd of the route fixtures (community "routes-inet", without snmpd's own
 // ipRouteTable); the node's limit of 20 routes cuts the two snapshot tables,
 // so the routes come from ipForwardTable (metric 3). Cached for 120 s of a
 // test clock, polled and shown.
@@ -29,6 +29,7 @@ class RoutingPollTest : public TopologyTest
       s_now = 0;
       SetNodesClock(TestClock);
       router = snmpNode(L"router", NC_IS_SNMP | NC_IS_NATIVE_AGENT, nullptr);
+      router->setSnmpPort(SnmpPeer::get().routeAgentPort("routes-inet"));
       router->setSnmpSecurityContext(SNMP_SecurityContext("routes-inet"));
       router->setFlags(NF_DISABLE_AGENT);
       router->setCustomAttribute(L"SysConfig:Topology.RoutingTable.MaxSize", SharedString(L"20"), 0, StateChange::IGNORE);

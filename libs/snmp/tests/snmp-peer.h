@@ -26,6 +26,14 @@ class SnmpPeer
    }
    uint16_t agentPort() const { return static_cast<uint16_t>(std::stoi(value("ORVANE_TEST_SNMP_PORT"))); }
    uint16_t trapPort() const { return static_cast<uint16_t>(std::stoi(value("ORVANE_TEST_SNMP_TRAP_PORT"))); }
+   // The agent of the routing tables that community "routes-<source>" reads.
+   uint16_t routeAgentPort(const char *community) const
+   {
+      std::string key = "ORVANE_TEST_SNMP_PORT_";
+      for (const char *p = community; *p != 0; p++)
+         key += (*p == '-') ? '_' : static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+      return static_cast<uint16_t>(std::stoi(value(key.c_str())));
+   }
 
    std::unique_ptr<SNMP_UDPTransport> transport(SNMP_Version version, SNMP_SecurityContext *context, uint16_t port = 0) const
    {
