@@ -10,6 +10,7 @@
 
 #include <ovcore-comm-ssh-vnc.h>
 #include <ovcore-config-tools-localhost.h>
+#include <ovcore-configvars.h>
 #include <ovcore-nodes-node.h>
 #include <ovcore-nodes.h>
 #include <ovcore-objects.h>
@@ -35,6 +36,9 @@ class SshVncCheckTest : public testing::Test
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       ExecuteSQL(L"DELETE FROM ssh_credentials");
       ExecuteSQL(L"DELETE FROM well_known_ports");
+      // The server's default: a login to sshd through the agent may take
+      // longer than the least command time-out on a busy machine.
+      g_agentCommandTimeout = 4000;
       agent.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();
       agent.config().options["vnc:127.0.0.1:5900"] = "10";
       agent.config().options["vnc:127.0.0.1:5901"] = "0";

@@ -10,6 +10,7 @@
 #include "test-agent.h"
 
 #include <ovcore-comm-device-context.h>
+#include <ovcore-configvars.h>
 #include <ovcore-config-tools-localhost.h>
 
 #include <ovbytestream.h>
@@ -100,6 +101,9 @@ class DeviceContextTest : public testing::Test
       // Read by every agent connection; without a database only the cache answers.
       ConfigCache().store(L"DBWriter.MaxQueueSize", L"0");
       g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 16);
+      // The server's default: a login to sshd through the agent may take
+      // longer than the least command time-out on a busy machine.
+      g_agentCommandTimeout = 4000;
       agent.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();
       ASSERT_TRUE(agent.start());
       proxy = Insert(std::make_shared<Node>(L"proxy", Address(L"127.0.0.1"), 0));
