@@ -6,6 +6,7 @@
 #include "agent-connection-test-fixture.h"
 #include "log-capture.h"
 #include "queued-snmp-traps.h"
+#include "snmp-tool-state.h"
 #include "test-agent-trap-relay.h"
 
 #include <ovcore-comm-snmp-traps.h>
@@ -34,6 +35,7 @@ class RelayedTrapsTest : public AgentConnectionExTest
    void SetUp() override
    {
       AgentConnectionExTest::SetUp();
+      UsePrivateSnmpToolState();
       device = Insert(std::make_shared<TestNode>(L"device", Address(DEVICE_ADDRESS), 0));
       agent.config().options["snmp.redirect.10.9.9.20"] = "127.0.0.1";
       device->setSnmpSecurityContext(SNMP_SecurityContext("public"));

@@ -6,6 +6,7 @@
 #include "../snmp-agent.h"
 #include "core-db-environment.h"
 #include "free-port.h"
+#include "snmp-tool-state.h"
 #include "log-capture.h"
 #include "wait-until.h"
 
@@ -19,7 +20,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <unistd.h>
 
@@ -67,12 +67,7 @@ class BuiltInSnmpAgentTest : public testing::Test
    {
       if (access("/usr/bin/snmpget", X_OK) != 0)
          GTEST_SKIP() << "net-snmp tools are not installed";
-      char folder[] = "/tmp/ovsnmp-agent-XXXXXX";
-      ASSERT_NE(mkdtemp(folder), nullptr);
-      toolFolder = folder;
-      // Keeps the tools' engine state away from the machine's, which other tools share.
-      setenv("SNMP_PERSISTENT_DIR", folder, 1);
-      setenv("SNMPCONFPATH", folder, 1);
+      UsePrivateSnmpToolState();
       log = std::make_unique<LogCapture>(9);
       port = FreeLoopbackPort(SOCK_DGRAM);
       std::wstring portText = std::to_wstring(port);
@@ -93,8 +88,6 @@ class BuiltInSnmpAgentTest : public testing::Test
    void TearDown() override
    {
       StopSNMPAgent();
-      if (!toolFolder.empty())
-         std::filesystem::remove_all(toolFolder);
       if (log == nullptr)
          return;
       std::string lines = log->dump();
@@ -114,7 +107,6 @@ class BuiltInSnmpAgentTest : public testing::Test
    }
 
    uint16_t port = 0;
-   std::string toolFolder;
    std::unique_ptr<LogCapture> log;
 };
 

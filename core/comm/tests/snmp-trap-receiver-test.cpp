@@ -7,6 +7,7 @@
 #include "free-port.h"
 #include "log-capture.h"
 #include "lookup-tree.h"
+#include "snmp-tool-state.h"
 #include "core-db-environment.h"
 #include "wait-for-events.h"
 #include "wait-until.h"
@@ -70,6 +71,7 @@ class SnmpTrapReceiverTest : public testing::Test
       DropQueuedEvents();
       if (access("/usr/bin/snmptrap", X_OK) != 0)
          GTEST_SKIP() << "net-snmp tools are not installed";
+      UsePrivateSnmpToolState();
    }
    void TearDown() override
    {

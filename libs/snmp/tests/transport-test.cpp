@@ -1,4 +1,5 @@
 #include "snmp-peer.h"
+#include "snmp-tool-state.h"
 #include "test-responder.h"
 #include <ovtime.h>
 #include <thread>
@@ -269,6 +270,7 @@ SOCKET ListenerSocket(uint16_t *port)
 // Runs a net-snmp command line in the background (it may wait for our answer).
 std::thread RunTool(const std::string &command)
 {
+   UsePrivateSnmpToolState();
    return std::thread([command] { EXPECT_EQ(0, system((command + " >/dev/null 2>&1").c_str())) << command; });
 }
 

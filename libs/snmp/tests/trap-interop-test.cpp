@@ -1,5 +1,6 @@
 // Traps and informs from the net-snmp command line tools, decoded by our
 // parser: a peer implementation checks our decoder and our USM keys.
+#include "snmp-tool-state.h"
 #include <gtest/gtest.h>
 #include <ovsnmp.h>
 #include <arpa/inet.h>
@@ -10,7 +11,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,12 +26,7 @@ protected:
    {
       if (access("/usr/bin/snmptrap", X_OK) != 0)
          GTEST_SKIP() << "net-snmp tools are not installed";
-      char dir[] = "/tmp/ovsnmp-trap-XXXXXX";
-      ASSERT_NE(nullptr, mkdtemp(dir));
-      m_dir = dir;
-      // Keeps the tools away from the machine's configuration and state.
-      setenv("SNMP_PERSISTENT_DIR", m_dir.c_str(), 1);
-      setenv("SNMPCONFPATH", m_dir.c_str(), 1);
+      UsePrivateSnmpToolState();
       setenv("MIBS", "", 1);
 
       m_socket = socket(AF_INET, SOCK_DGRAM, 0);
@@ -49,8 +44,6 @@ protected:
    {
       if (m_socket >= 0)
          close(m_socket);
-      if (!m_dir.empty())
-         std::filesystem::remove_all(m_dir);
    }
 
    pid_t start(std::vector<std::string> args)
@@ -96,7 +89,6 @@ protected:
       return packet;
    }
 
-   std::string m_dir;
    std::string m_target;
    int m_socket = -1;
 };
