@@ -43,9 +43,12 @@ static String TableValueInsert(uint32_t ownerId, DCObjectStorageClass storageCla
 
 // The value is packed before the connection is taken: packing a large table
 // takes longer than its insert, and SQLite's write lock, taken at the
-// begin, would otherwise keep every other writer waiting meanwhile.
+// begin, would otherwise keep every other writer waiting meanwhile. The
+// commit goes out with the insert and runs only when the insert succeeded:
+// on PostgreSQL the two cost one round trip.
 DCTable::StoreResult DCTable::storeValue(uint32_t ownerId, int64_t timestamp, const Table &value, DCObjectStorageClass storageClass) const
 {
+   String insert = TableValueInsert(ownerId, storageClass);
    char *packed = value.toPackedXML();
    PooledConnection hdb;
    if (!DBBegin(hdb.get()))
@@ -57,19 +60,20 @@ DCTable::StoreResult DCTable::storeValue(uint32_t ownerId, int64_t timestamp, co
       return StoreResult::NO_TRANSACTION;
    }
    bool success = false;
-   db_statement_t *statement = DBPrepareCached(hdb.get(), TableValueInsert(ownerId, storageClass).cstr());
+   db_statement_t *statement = DBPrepareCached(hdb.get(), insert.cstr());
    if (statement != nullptr)
    {
       DBBind(statement, 1, DB_SQLTYPE_INTEGER, m_id);
       DBBind(statement, 2, DB_SQLTYPE_BIGINT, timestamp);
       DBBind(statement, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, packed, DB_BIND_DYNAMIC);
-      success = DBExecute(statement);
+      success = DBExecutePipelined(statement, nullptr) && DBCommitPipelined(hdb.get(), nullptr);
+      success = DBEndPipeline(hdb.get(), nullptr) && success;
    }
    else
    {
       MemFree(packed);
    }
-   if (success && DBCommit(hdb.get()))
+   if (success)
       return StoreResult::STORED;
    DBRollback(hdb.get());
    s_failedInserts++;

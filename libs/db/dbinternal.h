@@ -57,6 +57,7 @@ struct db_handle_t
    std::vector<std::wstring> pipelined;
    int pipelineStatus = 0;
    std::string pipelineError;
+   bool commitPipelined = false; // the pipeline ends the transaction when it succeeds
    // What DBAfterCommit deferred until the outermost commit.
    std::vector<std::function<void()>> afterCommit;
 };

@@ -51,10 +51,11 @@ bool DBExecutePipelined(db_statement_t *stmt, wchar_t *errorText)
    return false;
 }
 
-bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText)
+// A failure the driver found only at the end of the pipeline becomes the
+// pipeline's first; returns whether the pipeline succeeded.
+static bool CollectPipeline(db_handle_t *hdb, wchar_t *errorText)
 {
    const DBDRV_CALL_TABLE *calls = hdb->driver->calls;
-   LockGuardT<Mutex> lock(hdb->mutex);
    if (calls->collect != nullptr)
    {
       char error[DBDRV_ERROR_TEXT_SIZE];
@@ -81,4 +82,48 @@ bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText)
    hdb->pipelineStatus = DBDRV_SUCCESS;
    hdb->pipelineError.clear();
    return success;
+}
+
+bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText)
+{
+   std::vector<std::function<void()>> actions;
+   bool success;
+   {
+      LockGuardT<Mutex> lock(hdb->mutex);
+      success = CollectPipeline(hdb, errorText);
+      if (success && hdb->commitPipelined)
+      {
+         hdb->transactionLevel = 0;
+         actions.swap(hdb->afterCommit);
+      }
+      hdb->commitPipelined = false;
+   }
+   for (const std::function<void()> &action : actions)
+      action();
+   return success;
+}
+
+bool DBCommitPipelined(db_handle_t *hdb, wchar_t *errorText)
+{
+   LockGuardT<Mutex> lock(hdb->mutex);
+   if (hdb->transactionLevel == 0)
+   {
+      SetErrorText(errorText, "no transaction");
+      return false;
+   }
+   if (hdb->transactionLevel > 1)
+   {
+      hdb->transactionLevel--;
+      return true;
+   }
+   db_statement_t *commit = DBPrepareCached(hdb, L"COMMIT");
+   if (commit == nullptr)
+   {
+      SetErrorText(errorText, "cannot prepare COMMIT");
+      return false;
+   }
+   if (!DBExecutePipelined(commit, errorText))
+      return false;
+   hdb->commitPipelined = true;
+   return true;
 }

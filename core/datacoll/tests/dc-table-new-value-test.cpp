@@ -178,6 +178,21 @@ TEST_F(TableValueTest, ARefusedInsertIsCountedAndTheValueStillChecked)
    EXPECT_EQ(posted(), (InstanceEvents{{SYS_TABLE_THRESHOLD_ACTIVATED, L"0", L"/", L"<none>"}}));
 }
 
+// A value the database refuses at its insert (a second one at the same
+// time) rolls its transaction back, and the commit sent with the insert
+// does not run: the connection goes on storing the next values.
+TEST_F(TableValueTest, AnInsertRefusedAtItsExecutionLeavesTheConnectionUsable)
+{
+   uint64_t failedBefore = DCTable::getFailedInsertCount();
+   ASSERT_EQ(push(1, Disks({{L"/", 10, 100}})), DCE_SUCCESS);
+   ASSERT_EQ(push(1, Disks({{L"/", 20, 100}})), DCE_SUCCESS);
+   EXPECT_EQ(DCTable::getFailedInsertCount(), failedBefore + 1);
+   for (int second = 2; second <= 4; second++)
+      ASSERT_EQ(push(second, Disks({{L"/", 30, 100}})), DCE_SUCCESS);
+   EXPECT_EQ(DCTable::getFailedInsertCount(), failedBefore + 1);
+   EXPECT_EQ(RowCount(L"tdata"), 4);
+}
+
 TEST_F(TableValueTest, RefusedAndUncheckedValues)
 {
    ASSERT_EQ(push(10, Disks({{L"/", 10, 100}})), DCE_SUCCESS);

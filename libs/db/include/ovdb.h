@@ -200,6 +200,11 @@ db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt);
 // these executions and the preparing of statements.
 bool DBExecutePipelined(db_statement_t *stmt, wchar_t *errorText);
 bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText);
+// The transaction's commit as the pipeline's last execution, counted in
+// nesting levels as DBCommit: it runs only when every execution before it
+// in the pipeline succeeded. The transaction has ended when DBEndPipeline
+// is true; when it is false the transaction is still open for DBRollback.
+bool DBCommitPipelined(db_handle_t *hdb, wchar_t *errorText);
 
 // COPY: rows for a "COPY table (columns) FROM STDIN" statement in the text
 // copy format, each row its values separated by tabs and ended by a line

@@ -80,4 +80,58 @@ TEST_P(PipelineTest, AFailureEndsThePipeline)
    EXPECT_TRUE(DBEndPipeline(m_db, nullptr)) << "an empty pipeline";
 }
 
+// A commit in the pipeline ends the transaction only when the pipeline
+// succeeded; otherwise the transaction is still there to roll back.
+TEST_P(PipelineTest, ACommitInThePipelineEndsTheTransactionOnlyOnSuccess)
+{
+   exec(L"INSERT INTO pipeline_test (id,name) VALUES (1,'before')");
+   db_statement_t *stmt = DBPrepareCached(m_db, L"INSERT INTO pipeline_test (id,name) VALUES (?,?)");
+   ASSERT_NE(stmt, nullptr);
+   int afterCommit = 0;
+
+   ASSERT_TRUE(DBBegin(m_db));
+   DBAfterCommit(m_db, [&] { afterCommit++; });
+   EXPECT_TRUE(insert(stmt, 2, L"committed"));
+   EXPECT_TRUE(DBCommitPipelined(m_db, nullptr));
+   EXPECT_TRUE(DBEndPipeline(m_db, nullptr));
+   EXPECT_EQ(afterCommit, 1);
+   EXPECT_FALSE(DBRollback(m_db)) << "no transaction left";
+
+   ASSERT_TRUE(DBBegin(m_db));
+   DBAfterCommit(m_db, [&] { afterCommit++; });
+   EXPECT_TRUE(insert(stmt, 3, L"rolled back"));
+   insert(stmt, 1, L"same key");
+   DBCommitPipelined(m_db, nullptr);
+   wchar_t errorText[DBDRV_MAX_ERROR_TEXT] = L"";
+   EXPECT_FALSE(DBEndPipeline(m_db, errorText));
+   EXPECT_NE(errorText[0], 0);
+   EXPECT_TRUE(DBRollback(m_db));
+   EXPECT_EQ(afterCommit, 1);
+
+   // Inside an outer transaction it only leaves the inner level.
+   ASSERT_TRUE(DBBegin(m_db));
+   ASSERT_TRUE(DBBegin(m_db));
+   EXPECT_TRUE(insert(stmt, 4, L"nested"));
+   EXPECT_TRUE(DBCommitPipelined(m_db, nullptr));
+   EXPECT_TRUE(DBEndPipeline(m_db, nullptr));
+   EXPECT_TRUE(DBCommit(m_db));
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 3);
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test WHERE id=3"), 0);
+}
+
+// On PostgreSQL an error aborts the whole transaction and its COMMIT ends
+// as a rollback, so a pipeline holding that commit has failed; SQLite
+// keeps the transaction's other writes and commits them.
+TEST_P(PipelineTest, ACommitAfterAnErrorInTheTransaction)
+{
+   bool aborts = (GetParam() == Backend::PostgreSQL);
+   ASSERT_TRUE(DBBegin(m_db));
+   exec(L"INSERT INTO pipeline_test (id,name) VALUES (1,'kept or lost')");
+   EXPECT_FALSE(DBQuery(m_db, L"INSERT INTO pipeline_test (id,name) VALUES (1,'same key')"));
+   EXPECT_TRUE(DBCommitPipelined(m_db, nullptr));
+   EXPECT_EQ(DBEndPipeline(m_db, nullptr), !aborts);
+   EXPECT_EQ(DBRollback(m_db), aborts);
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), aborts ? 0 : 1);
+}
+
 INSTANTIATE_FOR_ALL_BACKENDS(PipelineTest);

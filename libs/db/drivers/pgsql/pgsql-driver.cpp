@@ -33,6 +33,7 @@ struct PipelineRequest
 {
    int execution;
    Statement *prepare;
+   bool commit = false;
 };
 
 struct Connection
@@ -96,6 +97,16 @@ static int CheckResult(PGconn *conn, PGresult *result, char *errorText)
       return StatusOf(conn, errorText);
    SetErrorText(errorText, PQresultErrorMessage(result));
    return DBDRV_FAILURE;
+}
+
+// COMMIT of a transaction that an earlier error aborted completes "successfully"
+// as a ROLLBACK; that must be reported as the failure it is.
+static bool CommitRolledBack(PGresult *result, char *errorText)
+{
+   if (PQresultStatus(result) != PGRES_COMMAND_OK || strcmp(PQcmdStatus(result), "ROLLBACK") != 0)
+      return false;
+   snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "transaction was aborted by an earlier error and has been rolled back");
+   return true;
 }
 
 static bool InPipeline(const Connection *c)
@@ -385,9 +396,10 @@ static int SendExecute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_
    auto c = static_cast<Connection *>(conn);
    if (!InPipeline(c) && PQenterPipelineMode(c->conn) != 1)
       return StatusOf(c->conn, errorText);
-   int rc = SendStatement(c, static_cast<Statement *>(stmt), params, count, errorText);
+   auto s = static_cast<Statement *>(stmt);
+   int rc = SendStatement(c, s, params, count, errorText);
    if (rc == DBDRV_SUCCESS)
-      c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions++, nullptr});
+      c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions++, nullptr, s->sql == "COMMIT"});
    return rc;
 }
 
@@ -404,9 +416,9 @@ static int ReadPipelineResults(Connection *c, int *failedExecution, char *errorT
       {
          ExecStatusType status = PQresultStatus(r);
          done = done || (status == PGRES_COMMAND_OK);
-         if (status == PGRES_FATAL_ERROR && rc == DBDRV_SUCCESS)
+         if (rc == DBDRV_SUCCESS && (status == PGRES_FATAL_ERROR || (request.commit && CommitRolledBack(r, errorText))))
          {
-            rc = CheckResult(c->conn, r, errorText);
+            rc = (status == PGRES_FATAL_ERROR) ? CheckResult(c->conn, r, errorText) : DBDRV_FAILURE;
             *failedExecution = request.execution;
          }
          PQclear(r);
@@ -478,18 +490,13 @@ static int Begin(DBDRV_CONNECTION conn, char *errorText)
    return Query(conn, "BEGIN", errorText);
 }
 
-// COMMIT of a transaction that an earlier error aborted completes "successfully"
-// as a ROLLBACK; that must be reported as the failure it is.
 static int Commit(DBDRV_CONNECTION conn, char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
    PGresult *r = PQexec(c->conn, "COMMIT");
    int rc = CheckResult(c->conn, r, errorText);
-   if (rc == DBDRV_SUCCESS && strcmp(PQcmdStatus(r), "ROLLBACK") == 0)
-   {
-      snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "transaction was aborted by an earlier error and has been rolled back");
+   if (rc == DBDRV_SUCCESS && CommitRolledBack(r, errorText))
       rc = DBDRV_FAILURE;
-   }
    PQclear(r);
    return rc;
 }
