@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // The writer's queue and its hand, the events it has taken and not yet
@@ -67,12 +68,15 @@ class EventLogRateLimiter
    int m_position = 0;
 };
 
-// event_log rows on one pooled connection with one prepared statement, both
-// kept from burst to burst while events keep coming.
+// event_log rows on one pooled connection with prepared statements, kept
+// from burst to burst while events keep coming. On PostgreSQL a burst goes
+// in multi-row INSERTs of rowsPerStatement rows, since the server's cost of
+// a row falls with every row a statement holds; the rows short of a whole
+// statement go one a statement.
 class EventLogBatch
 {
  public:
-   EventLogBatch();
+   explicit EventLogBatch(int rowsPerStatement = 1);
    ~EventLogBatch();
    EventLogBatch(const EventLogBatch &) = delete;
    EventLogBatch &operator=(const EventLogBatch &) = delete;
@@ -88,12 +92,21 @@ class EventLogBatch
 
  private:
    db_handle_t *m_hdb;
-   db_statement_t *m_statement;
+   db_statement_t *m_rowStatement;
+   db_statement_t *m_rowsStatement;
+   size_t m_rowsPerStatement;
+   // The JSON texts of a statement's rows, bound without a copy.
+   std::vector<std::string> m_jsonTexts;
 
    bool insert(const std::vector<Event *> &events, size_t first, size_t end, wchar_t *errorText);
-   bool execute(const Event &event, bool pipelined, wchar_t *errorText);
-   void forgetStatement();
+   bool execute(const Event *const *events, size_t count, bool pipelined, wchar_t *errorText);
+   db_statement_t *statementFor(size_t rows, wchar_t *errorText);
+   void bindEvent(db_statement_t *statement, int base, const Event &event, std::string *json);
+   void forgetStatements();
 };
+
+// Rows a multi-row INSERT of the event log writer holds on this database.
+int EventLogRowsPerStatement();
 
 // Test seam: the pause before a failed row is tried again (by default a
 // sleep that ends early when the server shuts down).

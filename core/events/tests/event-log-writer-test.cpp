@@ -198,6 +198,60 @@ TEST_F(EventLogWriter, ARowRefusedForGoodIsCountedAndLoggedAndTheOthersAreWritte
    EXPECT_EQ(RowValue(L"event_message", 9012), L"after");
 }
 
+// Bursts written by statements of several rows each, with the rows short
+// of a whole statement one a statement; a refused row (an ID already
+// stored) takes no other row with it, wherever it stands.
+TEST_F(EventLogWriter, ABurstInMultiRowStatementsWritesEveryRowButARefusedOne)
+{
+   struct Case
+   {
+      const char *name;
+      int refusedAt; // -1: none
+   };
+   const Case cases[] = {
+       {"whole statements and rows short of one", -1},
+       {"a refused row inside a whole statement", 5},
+       {"a refused row among the rows short of a statement", 9},
+   };
+   const int ROWS_PER_STATEMENT = 4, EVENTS = 10;
+   const uint64_t FIRST_ID = 9200;
+   g_eventLogRetryPause = NoPause;
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      ExecuteSQL(L"DELETE FROM event_log");
+      std::vector<std::unique_ptr<Event>> stored;
+      if (c.refusedAt >= 0)
+         stored.push_back(MakeEvent(FIRST_ID + c.refusedAt, 100043, "stored before"));
+      std::vector<std::unique_ptr<Event>> events;
+      for (int i = 0; i < EVENTS; i++)
+         events.push_back(MakeEvent(FIRST_ID + i, 100042, "row " + std::to_string(i), "tag" + std::to_string(i)));
+      std::vector<Event *> burst;
+      for (auto &event : events)
+         burst.push_back(event.get());
+      {
+         EventLogBatch batch(ROWS_PER_STATEMENT);
+         std::vector<Event *> before;
+         for (auto &event : stored)
+            before.push_back(event.get());
+         ASSERT_TRUE(batch.write(before));
+         ASSERT_TRUE(batch.write(burst));
+      }
+
+      EXPECT_EQ(RowCount(), EVENTS);
+      for (int i = 0; i < EVENTS; i++)
+      {
+         uint64_t id = FIRST_ID + i;
+         bool refused = (i == c.refusedAt);
+         EXPECT_EQ(RowValue(L"event_message", id), refused ? L"stored before" : Wide("row " + std::to_string(i))) << id;
+         if (!refused)
+         {
+            EXPECT_EQ(RowValue(L"event_tags", id), Wide("app,tag" + std::to_string(i))) << id;
+         }
+      }
+   }
+}
+
 // The test server's own user is a superuser, whom no revoked privilege
 // stops; so every pooled connection acts as a role of the test's own, and
 // the owner's connection grants and revokes.
