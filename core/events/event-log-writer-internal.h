@@ -10,9 +10,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// A processed event handed to the writer, with its JSON form made by the
+// thread that hands it over: the one writer thread is the road's narrowest
+// part, and the event does not change once handed over.
+struct LoggedEvent
+{
+   explicit LoggedEvent(Event *handedOver) : event(handedOver), json(handedOver->toJsonText()) {}
+
+   std::unique_ptr<Event> event;
+   std::string json;
+};
 
 // The writer's queue and its hand, the events it has taken and not yet
 // written. A burst is committed as a whole, so its events stay findable in
@@ -21,10 +33,10 @@
 //
 // Thread-safety: any thread puts and searches; only the writer thread takes
 // and drops, and only it reads the hand without the lock.
-class EventLogQueue : public ObjectQueue<Event>
+class EventLogQueue : public ObjectQueue<LoggedEvent>
 {
  public:
-   EventLogQueue() : ObjectQueue<Event>(4096, Ownership::True) {}
+   EventLogQueue() : ObjectQueue<LoggedEvent>(4096, Ownership::True) {}
    ~EventLogQueue() { dropHand(); }
 
    // Moves what is queued into the hand, in order, up to a hand of maxHand
@@ -35,7 +47,7 @@ class EventLogQueue : public ObjectQueue<Event>
    bool take(size_t maxHand, uint32_t gatherMs, uint32_t timeout, const std::function<bool(const Event &)> &admit);
    // Deletes every event in the hand.
    void dropHand();
-   const std::vector<Event *> &hand() const { return m_hand; }
+   const std::vector<LoggedEvent *> &hand() const { return m_hand; }
 
    // A copy of the event with that ID from queue or hand, else null.
    Event *findCopy(uint64_t eventId) const;
@@ -43,7 +55,7 @@ class EventLogQueue : public ObjectQueue<Event>
    size_t unwritten() const;
 
  private:
-   std::vector<Event *> m_hand;
+   std::vector<LoggedEvent *> m_hand;
 };
 
 // Lets at most RING_SIZE database-failure events through in any WINDOW
@@ -86,7 +98,7 @@ class EventLogBatch
    // failing row is tried again with growing pauses until it is written or
    // has failed MAX_ATTEMPTS times, when it is counted and logged as
    // refused. False when the node is fenced: the rest stays unwritten.
-   bool write(const std::vector<Event *> &events);
+   bool write(const std::vector<LoggedEvent *> &events);
 
    static constexpr int MAX_ATTEMPTS = 10;
 
@@ -95,13 +107,10 @@ class EventLogBatch
    db_statement_t *m_rowStatement;
    db_statement_t *m_rowsStatement;
    size_t m_rowsPerStatement;
-   // The JSON texts of a statement's rows, bound without a copy.
-   std::vector<std::string> m_jsonTexts;
 
-   bool insert(const std::vector<Event *> &events, size_t first, size_t end, wchar_t *errorText);
-   bool execute(const Event *const *events, size_t count, bool pipelined, wchar_t *errorText);
+   bool insert(const std::vector<LoggedEvent *> &events, size_t first, size_t end, wchar_t *errorText);
+   bool execute(LoggedEvent *const *events, size_t count, bool pipelined, wchar_t *errorText);
    db_statement_t *statementFor(size_t rows, wchar_t *errorText);
-   void bindEvent(db_statement_t *statement, int base, const Event &event, std::string *json);
    void forgetStatements();
 };
 

@@ -66,7 +66,7 @@ static void CountRefusedEvent(const Event &event, const wchar_t *errorText)
 
 EventLogBatch::EventLogBatch(int rowsPerStatement)
     : m_hdb(DBConnectionPoolAcquireConnection()), m_rowStatement(nullptr), m_rowsStatement(nullptr),
-      m_rowsPerStatement(static_cast<size_t>(std::max(rowsPerStatement, 1))), m_jsonTexts(m_rowsPerStatement)
+      m_rowsPerStatement(static_cast<size_t>(std::max(rowsPerStatement, 1)))
 {
 }
 
@@ -99,7 +99,7 @@ db_statement_t *EventLogBatch::statementFor(size_t rows, wchar_t *errorText)
    return statement;
 }
 
-bool EventLogBatch::write(const std::vector<Event *> &events)
+bool EventLogBatch::write(const std::vector<LoggedEvent *> &events)
 {
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    size_t next = 0;
@@ -126,11 +126,11 @@ bool EventLogBatch::write(const std::vector<Event *> &events)
       if (++failures < MAX_ATTEMPTS)
       {
          ovlog_debug_tag(DEBUG_TAG_EVENT_DB, 4, L"EventLogger: event with ID %llu not written (%ls), trying again",
-                         static_cast<unsigned long long>(events[next]->getId()), errorText);
+                         static_cast<unsigned long long>(events[next]->event->getId()), errorText);
          g_eventLogRetryPause(RetryPause(failures));
          continue;
       }
-      CountRefusedEvent(*events[next], errorText);
+      CountRefusedEvent(*events[next]->event, errorText);
       next++;
       oneByOne = false;
       failures = 0;
@@ -142,7 +142,7 @@ bool EventLogBatch::write(const std::vector<Event *> &events)
 // the transaction is rolled back and nothing of it stays. The statements of
 // a burst go in one pipeline, so on PostgreSQL they cost one round trip
 // rather than one each.
-bool EventLogBatch::insert(const std::vector<Event *> &events, size_t first, size_t end, wchar_t *errorText)
+bool EventLogBatch::insert(const std::vector<LoggedEvent *> &events, size_t first, size_t end, wchar_t *errorText)
 {
    errorText[0] = 0;
    size_t count = end - first;
@@ -174,24 +174,10 @@ bool EventLogBatch::insert(const std::vector<Event *> &events, size_t first, siz
    return false;
 }
 
-bool EventLogBatch::execute(const Event *const *events, size_t count, bool pipelined, wchar_t *errorText)
+// The row's values from position base + 1.
+static void BindEventRow(db_statement_t *statement, int base, LoggedEvent &logged)
 {
-   db_statement_t *statement = (count == 1) ? m_rowStatement : m_rowsStatement;
-   for (size_t i = 0; i < count; i++)
-      bindEvent(statement, static_cast<int>(i) * EVENT_LOG_COLUMN_COUNT, *events[i], &m_jsonTexts[i]);
-   if (!(pipelined ? DBExecutePipelined(statement, errorText) : DBExecuteEx(statement, errorText)))
-      return false;
-   for (size_t i = 0; i < count; i++)
-      ovlog_debug_tag(DEBUG_TAG_EVENT_DB, 8, L"EventLogger: DBExecute: id=%llu,code=%u",
-                      static_cast<unsigned long long>(events[i]->getId()), events[i]->getCode());
-   return true;
-}
-
-// The row's values from position base + 1; json keeps the JSON text until
-// the statement has run.
-void EventLogBatch::bindEvent(db_statement_t *statement, int base, const Event &event, std::string *json)
-{
-   *json = event.toJsonText();
+   const Event &event = *logged.event;
    DBBind(statement, base + 1, DB_SQLTYPE_BIGINT, event.getId());
    DBBind(statement, base + 2, DB_SQLTYPE_INTEGER, event.getCode());
    DBBind(statement, base + 3, DB_SQLTYPE_INTEGER, event.getTimestamp());
@@ -205,5 +191,19 @@ void EventLogBatch::bindEvent(db_statement_t *statement, int base, const Event &
    DBBind(statement, base + 10, DB_SQLTYPE_VARCHAR, event.getMessage().cstrOrNull(), DB_BIND_STATIC, MAX_EVENT_LOG_TEXT);
    DBBind(statement, base + 11, DB_SQLTYPE_BIGINT, event.getRootId());
    DBBind(statement, base + 12, DB_SQLTYPE_VARCHAR, event.getTagsAsList().cstr(), DB_BIND_STATIC, MAX_EVENT_LOG_TEXT);
-   DBBind(statement, base + 13, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, json->data(), DB_BIND_STATIC);
+   // The JSON text lives as long as the event in hand.
+   DBBind(statement, base + 13, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, logged.json.data(), DB_BIND_STATIC);
+}
+
+bool EventLogBatch::execute(LoggedEvent *const *events, size_t count, bool pipelined, wchar_t *errorText)
+{
+   db_statement_t *statement = (count == 1) ? m_rowStatement : m_rowsStatement;
+   for (size_t i = 0; i < count; i++)
+      BindEventRow(statement, static_cast<int>(i) * EVENT_LOG_COLUMN_COUNT, *events[i]);
+   if (!(pipelined ? DBExecutePipelined(statement, errorText) : DBExecuteEx(statement, errorText)))
+      return false;
+   for (size_t i = 0; i < count; i++)
+      ovlog_debug_tag(DEBUG_TAG_EVENT_DB, 8, L"EventLogger: DBExecute: id=%llu,code=%u",
+                      static_cast<unsigned long long>(events[i]->event->getId()), events[i]->event->getCode());
+   return true;
 }

@@ -25,7 +25,7 @@ static int s_eventLogRowsPerStatement = 1;
 
 void QueueEventForLogWriter(Event *event)
 {
-   s_eventLogQueue.put(event);
+   s_eventLogQueue.put(new LoggedEvent(event));
 }
 
 void ResetEventLogRateLimiter()

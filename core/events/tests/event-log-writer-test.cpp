@@ -52,6 +52,14 @@ int RowCount()
 
 void NoPause(uint32_t) {}
 
+std::vector<LoggedEvent *> Pointers(const std::vector<std::unique_ptr<LoggedEvent>> &events)
+{
+   std::vector<LoggedEvent *> pointers;
+   for (const auto &event : events)
+      pointers.push_back(event.get());
+   return pointers;
+}
+
 class EventLogWriter : public testing::Test
 {
  protected:
@@ -220,22 +228,17 @@ TEST_F(EventLogWriter, ABurstInMultiRowStatementsWritesEveryRowButARefusedOne)
    {
       SCOPED_TRACE(c.name);
       ExecuteSQL(L"DELETE FROM event_log");
-      std::vector<std::unique_ptr<Event>> stored;
+      std::vector<std::unique_ptr<LoggedEvent>> stored;
       if (c.refusedAt >= 0)
-         stored.push_back(MakeEvent(FIRST_ID + c.refusedAt, 100043, "stored before"));
-      std::vector<std::unique_ptr<Event>> events;
+         stored.push_back(std::make_unique<LoggedEvent>(MakeEvent(FIRST_ID + c.refusedAt, 100043, "stored before").release()));
+      std::vector<std::unique_ptr<LoggedEvent>> events;
       for (int i = 0; i < EVENTS; i++)
-         events.push_back(MakeEvent(FIRST_ID + i, 100042, "row " + std::to_string(i), "tag" + std::to_string(i)));
-      std::vector<Event *> burst;
-      for (auto &event : events)
-         burst.push_back(event.get());
+         events.push_back(std::make_unique<LoggedEvent>(
+             MakeEvent(FIRST_ID + i, 100042, "row " + std::to_string(i), "tag" + std::to_string(i)).release()));
       {
          EventLogBatch batch(ROWS_PER_STATEMENT);
-         std::vector<Event *> before;
-         for (auto &event : stored)
-            before.push_back(event.get());
-         ASSERT_TRUE(batch.write(before));
-         ASSERT_TRUE(batch.write(burst));
+         ASSERT_TRUE(batch.write(Pointers(stored)));
+         ASSERT_TRUE(batch.write(Pointers(events)));
       }
 
       EXPECT_EQ(RowCount(), EVENTS);
