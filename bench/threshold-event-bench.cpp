@@ -186,27 +186,46 @@ void WaitForRoom()
       std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-// Rounds over the feeder's nodes until the time is up; each round gives
+// The feeder's share of the items: a slice of all items, node by node, so
+// feeders beyond the count of nodes still have items of their own, as the
+// collector workers of a server share the items of one node.
+struct FeederItem
+{
+   Node *node;
+   std::shared_ptr<DCObject> item;
+};
+
+std::vector<FeederItem> FeederShare(const Road &road, int feeder, int feeders)
+{
+   std::vector<FeederItem> all;
+   for (size_t n = 0; n < road.nodes.size(); n++)
+      for (const auto &item : road.items[n])
+         all.push_back({road.nodes[n].get(), item});
+   size_t first = all.size() * feeder / feeders, end = all.size() * (feeder + 1) / feeders;
+   return std::vector<FeederItem>(all.begin() + first, all.begin() + end);
+}
+
+// Rounds over the feeder's items until the time is up; each round gives
 // every item its next value, a millisecond after the last (values older
 // than "DataCollection.OfflineDataRelevanceTime" would not be checked).
 // Answers the count of values given, or -1 when one was refused.
-int64_t Feed(const Road &road, int feeder, int feeders, int64_t startMs, double until)
+int64_t Feed(const std::vector<FeederItem> &share, int64_t startMs, double until)
 {
+   constexpr size_t VALUES_BETWEEN_ROOM_CHECKS = 1000;
    int64_t values = 0;
-   for (int64_t round = 0; WallSeconds() < until; round++)
+   for (int64_t round = 0; !share.empty() && (WallSeconds() < until); round++)
    {
       const wchar_t *value = (round % 2 == 0) ? L"100" : L"0";
       Timestamp timestamp = Timestamp::fromMilliseconds(startMs + round);
-      for (size_t n = feeder; n < road.nodes.size(); n += feeders)
+      for (size_t i = 0; i < share.size(); i++)
       {
-         for (const auto &item : road.items[n])
-         {
-            if (!road.nodes[n]->processNewDCValue(item, timestamp, value, nullptr, false))
-               return -1;
-            values++;
-         }
-         WaitForRoom();
+         if (!share[i].node->processNewDCValue(share[i].item, timestamp, value, nullptr, false))
+            return -1;
+         values++;
+         if ((i + 1) % VALUES_BETWEEN_ROOM_CHECKS == 0)
+            WaitForRoom();
       }
+      WaitForRoom();
    }
    return values;
 }
@@ -237,6 +256,9 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
    uint64_t processedBefore = GetTotalEventsProcessed();
    StartThresholdStateWriter();
    THREAD processor = StartEventProcessor();
+   std::vector<std::vector<FeederItem>> shares;
+   for (int f = 0; f < options.feeders; f++)
+      shares.push_back(FeederShare(road, f, options.feeders));
 
    double wallStart = WallSeconds(), cpuStart = ProcessCpuSeconds();
    int64_t startMs = Timestamp::now().asMilliseconds();
@@ -247,7 +269,7 @@ int RunCase(const Options &options, const std::string &type, double peerPerCpuSe
       feeders.emplace_back(
           [&, f]
           {
-             fed[f] = Feed(road, f, options.feeders, startMs, wallStart + options.seconds);
+             fed[f] = Feed(shares[f], startMs, wallStart + options.seconds);
              feederCpu[f] = ThreadCpuSeconds();
           });
    for (std::thread &feeder : feeders)

@@ -10,8 +10,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+// A processed event handed to the writer, with its JSON form made by the
+// thread that hands it over: the one writer thread is the road's narrowest
+// part, and the event does not change once handed over.
+struct LoggedEvent
+{
+   explicit LoggedEvent(Event *handedOver) : event(handedOver), json(handedOver->toJsonText()) {}
+
+   std::unique_ptr<Event> event;
+   std::string json;
+};
 
 // The writer's queue and its hand, the events it has taken and not yet
 // written. A burst is committed as a whole, so its events stay findable in
@@ -20,10 +33,10 @@
 //
 // Thread-safety: any thread puts and searches; only the writer thread takes
 // and drops, and only it reads the hand without the lock.
-class EventLogQueue : public ObjectQueue<Event>
+class EventLogQueue : public ObjectQueue<LoggedEvent>
 {
  public:
-   EventLogQueue() : ObjectQueue<Event>(4096, Ownership::True) {}
+   EventLogQueue() : ObjectQueue<LoggedEvent>(4096, Ownership::True) {}
    ~EventLogQueue() { dropHand(); }
 
    // Moves what is queued into the hand, in order, up to a hand of maxHand
@@ -34,7 +47,7 @@ class EventLogQueue : public ObjectQueue<Event>
    bool take(size_t maxHand, uint32_t gatherMs, uint32_t timeout, const std::function<bool(const Event &)> &admit);
    // Deletes every event in the hand.
    void dropHand();
-   const std::vector<Event *> &hand() const { return m_hand; }
+   const std::vector<LoggedEvent *> &hand() const { return m_hand; }
 
    // A copy of the event with that ID from queue or hand, else null.
    Event *findCopy(uint64_t eventId) const;
@@ -42,7 +55,7 @@ class EventLogQueue : public ObjectQueue<Event>
    size_t unwritten() const;
 
  private:
-   std::vector<Event *> m_hand;
+   std::vector<LoggedEvent *> m_hand;
 };
 
 // Lets at most RING_SIZE database-failure events through in any WINDOW
@@ -67,12 +80,15 @@ class EventLogRateLimiter
    int m_position = 0;
 };
 
-// event_log rows on one pooled connection with one prepared statement, both
-// kept from burst to burst while events keep coming.
+// event_log rows on one pooled connection with prepared statements, kept
+// from burst to burst while events keep coming. On PostgreSQL a burst goes
+// in multi-row INSERTs of rowsPerStatement rows, since the server's cost of
+// a row falls with every row a statement holds; the rows short of a whole
+// statement go one a statement.
 class EventLogBatch
 {
  public:
-   EventLogBatch();
+   explicit EventLogBatch(int rowsPerStatement = 1);
    ~EventLogBatch();
    EventLogBatch(const EventLogBatch &) = delete;
    EventLogBatch &operator=(const EventLogBatch &) = delete;
@@ -82,18 +98,24 @@ class EventLogBatch
    // failing row is tried again with growing pauses until it is written or
    // has failed MAX_ATTEMPTS times, when it is counted and logged as
    // refused. False when the node is fenced: the rest stays unwritten.
-   bool write(const std::vector<Event *> &events);
+   bool write(const std::vector<LoggedEvent *> &events);
 
    static constexpr int MAX_ATTEMPTS = 10;
 
  private:
    db_handle_t *m_hdb;
-   db_statement_t *m_statement;
+   db_statement_t *m_rowStatement;
+   db_statement_t *m_rowsStatement;
+   size_t m_rowsPerStatement;
 
-   bool insert(const std::vector<Event *> &events, size_t first, size_t end, wchar_t *errorText);
-   bool execute(const Event &event, bool pipelined, wchar_t *errorText);
-   void forgetStatement();
+   bool insert(const std::vector<LoggedEvent *> &events, size_t first, size_t end, wchar_t *errorText);
+   bool execute(LoggedEvent *const *events, size_t count, bool pipelined, wchar_t *errorText);
+   db_statement_t *statementFor(size_t rows, wchar_t *errorText);
+   void forgetStatements();
 };
+
+// Rows a multi-row INSERT of the event log writer holds on this database.
+int EventLogRowsPerStatement();
 
 // Test seam: the pause before a failed row is tried again (by default a
 // sleep that ends early when the server shuts down).

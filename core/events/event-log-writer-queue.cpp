@@ -6,43 +6,43 @@ bool EventLogQueue::take(size_t maxHand, uint32_t gatherMs, uint32_t timeout, co
 {
    size_t first = m_hand.size();
    bool stopped = getAll(m_hand, maxHand - std::min(first, maxHand), gatherMs, timeout);
-   std::vector<Event *> refused;
+   std::vector<LoggedEvent *> refused;
    for (size_t i = first; i < m_hand.size(); i++)
    {
-      if (!admit(*m_hand[i]))
+      if (!admit(*m_hand[i]->event))
          refused.push_back(m_hand[i]);
    }
    if (!refused.empty())
    {
       std::lock_guard<std::mutex> guard(m_lock);
-      auto isRefused = [&](Event *event) { return std::find(refused.begin(), refused.end(), event) != refused.end(); };
+      auto isRefused = [&](LoggedEvent *event) { return std::find(refused.begin(), refused.end(), event) != refused.end(); };
       m_hand.erase(std::remove_if(m_hand.begin() + first, m_hand.end(), isRefused), m_hand.end());
    }
-   for (Event *event : refused)
+   for (LoggedEvent *event : refused)
       delete event;
    return stopped;
 }
 
 void EventLogQueue::dropHand()
 {
-   std::vector<Event *> dropped;
+   std::vector<LoggedEvent *> dropped;
    {
       std::lock_guard<std::mutex> guard(m_lock);
       dropped.swap(m_hand);
    }
-   for (Event *event : dropped)
+   for (LoggedEvent *event : dropped)
       delete event;
 }
 
 Event *EventLogQueue::findCopy(uint64_t eventId) const
 {
    std::lock_guard<std::mutex> guard(m_lock);
-   for (Event *event : m_hand)
-      if (event->getId() == eventId)
-         return new Event(*event);
-   for (Event *event : m_elements)
-      if (event != stopMarker() && event->getId() == eventId)
-         return new Event(*event);
+   for (LoggedEvent *logged : m_hand)
+      if (logged->event->getId() == eventId)
+         return new Event(*logged->event);
+   for (LoggedEvent *logged : m_elements)
+      if (logged != stopMarker() && logged->event->getId() == eventId)
+         return new Event(*logged->event);
    return nullptr;
 }
 

@@ -1,11 +1,14 @@
-// event_log rows through one prepared INSERT with bound values on every
-// database. The writer loses no event to a passing database failure: a
-// failed burst is written again row by row, in order, and a failing row is
-// tried again after growing pauses; only a row that keeps failing is given
-// up, and that is counted and logged.
+// event_log rows through prepared INSERTs with bound values on every
+// database, of many rows each on PostgreSQL. The writer loses no event to a
+// passing database failure: a failed burst is written again row by row, in
+// order, and a failing row is tried again after growing pauses; only a row
+// that keeps failing is given up, and that is counted and logged.
 #include "event-log-writer-internal.h"
 #include "event-log-writer.h"
 
+#include "../comm/log-table-writer.h"
+
+#include <ovcore-configvars.h>
 #include <ovcore-ha.h>
 #include <ovlog.h>
 #include <ovshutdown.h>
@@ -34,13 +37,17 @@ uint64_t GetEventLogWriterRefusedCount()
    return s_refusedEvents.load(std::memory_order_relaxed);
 }
 
-static const wchar_t *InsertStatement()
+static const wchar_t EVENT_LOG_COLUMNS[] = L"event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
+                                           L"event_severity,event_message,root_event_id,event_tags,raw_data";
+static const wchar_t EVENT_LOG_ROW[] = L"(?,?,?,?,?,?,?,?,?,?,?,?,?)";
+static const wchar_t EVENT_LOG_TSDB_ROW[] = L"(?,?,to_timestamp(?),?,?,?,?,?,?,?,?,?,?)";
+static const int EVENT_LOG_COLUMN_COUNT = 13;
+
+int EventLogRowsPerStatement()
 {
-   if (g_dbSyntax == DB_SYNTAX_TSDB)
-      return L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
-             L"event_severity,event_message,root_event_id,event_tags,raw_data) VALUES (?,?,to_timestamp(?),?,?,?,?,?,?,?,?,?,?)";
-   return L"INSERT INTO event_log (event_id,event_code,event_timestamp,origin,origin_timestamp,event_source,zone_uin,dci_id,"
-          L"event_severity,event_message,root_event_id,event_tags,raw_data) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
+   if ((g_dbSyntax != DB_SYNTAX_PGSQL) && (g_dbSyntax != DB_SYNTAX_TSDB))
+      return 1;
+   return std::max(ConfigReadInt(L"DBWriter.MaxRecordsPerStatement", 100), 1);
 }
 
 // Doubles with every failure of the same row, up to a ceiling.
@@ -57,23 +64,42 @@ static void CountRefusedEvent(const Event &event, const wchar_t *errorText)
                    event.getName(), static_cast<unsigned long long>(event.getId()), EventLogBatch::MAX_ATTEMPTS, errorText);
 }
 
-EventLogBatch::EventLogBatch() : m_hdb(DBConnectionPoolAcquireConnection()), m_statement(nullptr) {}
+EventLogBatch::EventLogBatch(int rowsPerStatement)
+    : m_hdb(DBConnectionPoolAcquireConnection()), m_rowStatement(nullptr), m_rowsStatement(nullptr),
+      m_rowsPerStatement(static_cast<size_t>(std::max(rowsPerStatement, 1)))
+{
+}
 
 EventLogBatch::~EventLogBatch()
 {
-   forgetStatement();
+   forgetStatements();
    DBConnectionPoolReleaseConnection(m_hdb);
 }
 
 // A lost connection is brought back with new driver statements, so a
-// failure costs the statement and the next attempt prepares it again.
-void EventLogBatch::forgetStatement()
+// failure costs the statements and the next attempt prepares them again.
+void EventLogBatch::forgetStatements()
 {
-   DBFreeStatement(m_statement);
-   m_statement = nullptr;
+   DBFreeStatement(m_rowStatement);
+   m_rowStatement = nullptr;
+   DBFreeStatement(m_rowsStatement);
+   m_rowsStatement = nullptr;
 }
 
-bool EventLogBatch::write(const std::vector<Event *> &events)
+// The statement of one row or of a whole multi-row statement, prepared on first use.
+db_statement_t *EventLogBatch::statementFor(size_t rows, wchar_t *errorText)
+{
+   db_statement_t *&statement = (rows == 1) ? m_rowStatement : m_rowsStatement;
+   if (statement == nullptr)
+   {
+      String query = LogTableInsertStatement(L"event_log", EVENT_LOG_COLUMNS, EVENT_LOG_ROW, EVENT_LOG_TSDB_ROW, static_cast<int>(rows),
+                                             g_dbSyntax, false);
+      statement = DBPrepareEx(m_hdb, query.cstr(), true, errorText);
+   }
+   return statement;
+}
+
+bool EventLogBatch::write(const std::vector<LoggedEvent *> &events)
 {
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    size_t next = 0;
@@ -100,11 +126,11 @@ bool EventLogBatch::write(const std::vector<Event *> &events)
       if (++failures < MAX_ATTEMPTS)
       {
          ovlog_debug_tag(DEBUG_TAG_EVENT_DB, 4, L"EventLogger: event with ID %llu not written (%ls), trying again",
-                         static_cast<unsigned long long>(events[next]->getId()), errorText);
+                         static_cast<unsigned long long>(events[next]->event->getId()), errorText);
          g_eventLogRetryPause(RetryPause(failures));
          continue;
       }
-      CountRefusedEvent(*events[next], errorText);
+      CountRefusedEvent(*events[next]->event, errorText);
       next++;
       oneByOne = false;
       failures = 0;
@@ -113,54 +139,71 @@ bool EventLogBatch::write(const std::vector<Event *> &events)
 }
 
 // The events from first to before end in one transaction; on any failure
-// the transaction is rolled back and nothing of it stays. The rows of a
-// burst go in one pipeline, so on PostgreSQL they cost one round trip
+// the transaction is rolled back and nothing of it stays. The statements of
+// a burst go in one pipeline, so on PostgreSQL they cost one round trip
 // rather than one each.
-bool EventLogBatch::insert(const std::vector<Event *> &events, size_t first, size_t end, wchar_t *errorText)
+bool EventLogBatch::insert(const std::vector<LoggedEvent *> &events, size_t first, size_t end, wchar_t *errorText)
 {
    errorText[0] = 0;
-   if (m_statement == nullptr)
-      m_statement = DBPrepareEx(m_hdb, InsertStatement(), true, errorText);
-   if (m_statement == nullptr)
+   size_t count = end - first;
+   size_t inWholeStatements = (m_rowsPerStatement > 1) ? count / m_rowsPerStatement * m_rowsPerStatement : 0;
+   if ((inWholeStatements > 0) && (statementFor(m_rowsPerStatement, errorText) == nullptr))
+      return false;
+   if ((inWholeStatements < count) && (statementFor(1, errorText) == nullptr))
       return false;
    if (!DBBegin(m_hdb))
    {
-      forgetStatement();
+      forgetStatements();
       return false;
    }
-   bool pipelined = (end - first > 1);
+   size_t statements = inWholeStatements / m_rowsPerStatement + (count - inWholeStatements);
+   bool pipelined = (statements > 1);
    bool written = true;
-   for (size_t i = first; (i < end) && written; i++)
-      written = execute(*events[i], pipelined, errorText);
+   for (size_t i = first; (i < end) && written;)
+   {
+      size_t rows = (i < first + inWholeStatements) ? m_rowsPerStatement : 1;
+      written = execute(&events[i], rows, pipelined, errorText);
+      i += rows;
+   }
    if (pipelined)
       written = DBEndPipeline(m_hdb, written ? errorText : nullptr) && written;
    if (written && DBCommit(m_hdb))
       return true;
    DBRollback(m_hdb);
-   forgetStatement();
+   forgetStatements();
    return false;
 }
 
-bool EventLogBatch::execute(const Event &event, bool pipelined, wchar_t *errorText)
+// The row's values from position base + 1.
+static void BindEventRow(db_statement_t *statement, int base, LoggedEvent &logged)
 {
-   std::string json = event.toJsonText();
-   DBBind(m_statement, 1, DB_SQLTYPE_BIGINT, event.getId());
-   DBBind(m_statement, 2, DB_SQLTYPE_INTEGER, event.getCode());
-   DBBind(m_statement, 3, DB_SQLTYPE_INTEGER, event.getTimestamp());
-   DBBind(m_statement, 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(event.getOrigin()));
-   DBBind(m_statement, 5, DB_SQLTYPE_INTEGER, event.getOriginTimestamp());
-   DBBind(m_statement, 6, DB_SQLTYPE_INTEGER, event.getSourceId());
-   DBBind(m_statement, 7, DB_SQLTYPE_INTEGER, event.getZoneUIN());
-   DBBind(m_statement, 8, DB_SQLTYPE_INTEGER, event.getDciId());
-   DBBind(m_statement, 9, DB_SQLTYPE_INTEGER, event.getSeverity());
+   const Event &event = *logged.event;
+   DBBind(statement, base + 1, DB_SQLTYPE_BIGINT, event.getId());
+   DBBind(statement, base + 2, DB_SQLTYPE_INTEGER, event.getCode());
+   DBBind(statement, base + 3, DB_SQLTYPE_INTEGER, event.getTimestamp());
+   DBBind(statement, base + 4, DB_SQLTYPE_INTEGER, static_cast<int32_t>(event.getOrigin()));
+   DBBind(statement, base + 5, DB_SQLTYPE_INTEGER, event.getOriginTimestamp());
+   DBBind(statement, base + 6, DB_SQLTYPE_INTEGER, event.getSourceId());
+   DBBind(statement, base + 7, DB_SQLTYPE_INTEGER, event.getZoneUIN());
+   DBBind(statement, base + 8, DB_SQLTYPE_INTEGER, event.getDciId());
+   DBBind(statement, base + 9, DB_SQLTYPE_INTEGER, event.getSeverity());
    // Texts are converted as they are bound, so they need not outlive the call.
-   DBBind(m_statement, 10, DB_SQLTYPE_VARCHAR, event.getMessage().cstrOrNull(), DB_BIND_STATIC, MAX_EVENT_LOG_TEXT);
-   DBBind(m_statement, 11, DB_SQLTYPE_BIGINT, event.getRootId());
-   DBBind(m_statement, 12, DB_SQLTYPE_VARCHAR, event.getTagsAsList().cstr(), DB_BIND_STATIC, MAX_EVENT_LOG_TEXT);
-   DBBind(m_statement, 13, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, json.data(), DB_BIND_STATIC);
-   if (!(pipelined ? DBExecutePipelined(m_statement, errorText) : DBExecuteEx(m_statement, errorText)))
+   DBBind(statement, base + 10, DB_SQLTYPE_VARCHAR, event.getMessage().cstrOrNull(), DB_BIND_STATIC, MAX_EVENT_LOG_TEXT);
+   DBBind(statement, base + 11, DB_SQLTYPE_BIGINT, event.getRootId());
+   DBBind(statement, base + 12, DB_SQLTYPE_VARCHAR, event.getTagsAsList().cstr(), DB_BIND_STATIC, MAX_EVENT_LOG_TEXT);
+   // The JSON text lives as long as the event in hand.
+   DBBind(statement, base + 13, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, logged.json.data(), DB_BIND_STATIC);
+}
+
+bool EventLogBatch::execute(LoggedEvent *const *events, size_t count, bool pipelined, wchar_t *errorText)
+{
+   db_statement_t *statement = (count == 1) ? m_rowStatement : m_rowsStatement;
+   for (size_t i = 0; i < count; i++)
+      BindEventRow(statement, static_cast<int>(i) * EVENT_LOG_COLUMN_COUNT, *events[i]);
+   if (!(pipelined ? DBExecutePipelined(statement, errorText) : DBExecuteEx(statement, errorText)))
       return false;
-   ovlog_debug_tag(DEBUG_TAG_EVENT_DB, 8, L"EventLogger: DBExecute: id=%llu,code=%u", static_cast<unsigned long long>(event.getId()),
-                   event.getCode());
+   for (size_t i = 0; i < count; i++)
+      ovlog_debug_tag(DEBUG_TAG_EVENT_DB, 8, L"EventLogger: DBExecute: id=%llu,code=%u",
+                      static_cast<unsigned long long>(events[i]->event->getId()), events[i]->event->getCode());
    return true;
 }

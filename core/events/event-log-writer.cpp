@@ -20,10 +20,12 @@ static const uint32_t WRITER_GATHER_MS = 5;
 
 static EventLogQueue s_eventLogQueue;
 static EventLogRateLimiter s_eventLogRateLimiter;
+// Read as the writer starts.
+static int s_eventLogRowsPerStatement = 1;
 
 void QueueEventForLogWriter(Event *event)
 {
-   s_eventLogQueue.put(event);
+   s_eventLogQueue.put(new LoggedEvent(event));
 }
 
 void ResetEventLogRateLimiter()
@@ -52,7 +54,7 @@ static bool TakeAdmittedEvents(uint32_t timeout)
 // fenced node).
 static bool WriteBursts(bool stopped)
 {
-   EventLogBatch batch;
+   EventLogBatch batch(s_eventLogRowsPerStatement);
    for (;;)
    {
       if (!batch.write(s_eventLogQueue.hand()))
@@ -69,6 +71,7 @@ static bool WriteBursts(bool stopped)
 static void EventLogWriterThread()
 {
    ThreadSetName("EventLogger");
+   s_eventLogRowsPerStatement = EventLogRowsPerStatement();
    bool running = true;
    while (running)
    {

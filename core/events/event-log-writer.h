@@ -14,7 +14,7 @@
 class Event;
 
 // Hands a processed event to the writer, which deletes it once written or
-// refused.
+// refused; its JSON form is made here, on the caller's thread.
 void QueueEventForLogWriter(Event *event);
 
 // Forgets the times of earlier database-failure events, so the rate limiter

@@ -52,6 +52,14 @@ int RowCount()
 
 void NoPause(uint32_t) {}
 
+std::vector<LoggedEvent *> Pointers(const std::vector<std::unique_ptr<LoggedEvent>> &events)
+{
+   std::vector<LoggedEvent *> pointers;
+   for (const auto &event : events)
+      pointers.push_back(event.get());
+   return pointers;
+}
+
 class EventLogWriter : public testing::Test
 {
  protected:
@@ -196,6 +204,55 @@ TEST_F(EventLogWriter, ARowRefusedForGoodIsCountedAndLoggedAndTheOthersAreWritte
    EXPECT_EQ(RowCount(), 3);
    EXPECT_EQ(RowValue(L"event_code", 9011), L"100042") << "the stored row stays as it was";
    EXPECT_EQ(RowValue(L"event_message", 9012), L"after");
+}
+
+// Bursts written by statements of several rows each, with the rows short
+// of a whole statement one a statement; a refused row (an ID already
+// stored) takes no other row with it, wherever it stands.
+TEST_F(EventLogWriter, ABurstInMultiRowStatementsWritesEveryRowButARefusedOne)
+{
+   struct Case
+   {
+      const char *name;
+      int refusedAt; // -1: none
+   };
+   const Case cases[] = {
+       {"whole statements and rows short of one", -1},
+       {"a refused row inside a whole statement", 5},
+       {"a refused row among the rows short of a statement", 9},
+   };
+   const int ROWS_PER_STATEMENT = 4, EVENTS = 10;
+   const uint64_t FIRST_ID = 9200;
+   g_eventLogRetryPause = NoPause;
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      ExecuteSQL(L"DELETE FROM event_log");
+      std::vector<std::unique_ptr<LoggedEvent>> stored;
+      if (c.refusedAt >= 0)
+         stored.push_back(std::make_unique<LoggedEvent>(MakeEvent(FIRST_ID + c.refusedAt, 100043, "stored before").release()));
+      std::vector<std::unique_ptr<LoggedEvent>> events;
+      for (int i = 0; i < EVENTS; i++)
+         events.push_back(std::make_unique<LoggedEvent>(
+             MakeEvent(FIRST_ID + i, 100042, "row " + std::to_string(i), "tag" + std::to_string(i)).release()));
+      {
+         EventLogBatch batch(ROWS_PER_STATEMENT);
+         ASSERT_TRUE(batch.write(Pointers(stored)));
+         ASSERT_TRUE(batch.write(Pointers(events)));
+      }
+
+      EXPECT_EQ(RowCount(), EVENTS);
+      for (int i = 0; i < EVENTS; i++)
+      {
+         uint64_t id = FIRST_ID + i;
+         bool refused = (i == c.refusedAt);
+         EXPECT_EQ(RowValue(L"event_message", id), refused ? L"stored before" : Wide("row " + std::to_string(i))) << id;
+         if (!refused)
+         {
+            EXPECT_EQ(RowValue(L"event_tags", id), Wide("app,tag" + std::to_string(i))) << id;
+         }
+      }
+   }
 }
 
 // The test server's own user is a superuser, whom no revoked privilege

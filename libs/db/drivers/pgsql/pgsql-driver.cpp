@@ -13,6 +13,7 @@
 #include <ovtext.h>
 #include <libpq-fe.h>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -328,8 +329,8 @@ static void SetParameters(Statement *s, const DBDRV_PARAM *params, int count)
       switch (p.type)
       {
          case DBDRV_PARAM_INT64:
-            snprintf(number, sizeof(number), "%lld", static_cast<long long>(p.intValue));
-            s->numbers[i] = number;
+            // The same digits as "%lld", for a fraction of the formatting's cost.
+            s->numbers[i].assign(number, std::to_chars(number, number + sizeof(number), static_cast<long long>(p.intValue)).ptr);
             s->values[i] = s->numbers[i].c_str();
             break;
          case DBDRV_PARAM_DOUBLE:
