@@ -61,13 +61,18 @@ void Event::setSource(uint32_t objectId, const NetObj *object)
 
 void Event::initFromTemplate(const EventTemplate &t, uint64_t id)
 {
+   initFromTemplate(t, t.getMessage(), id);
+}
+
+void Event::initFromTemplate(const EventTemplate &t, const SharedString &message, uint64_t id)
+{
    wcscpy(m_name, t.getName());
    m_timestamp = time(nullptr);
    m_id = id;
    m_code = t.getCode();
    m_severity = t.getSeverity();
    m_flags = t.getFlags();
-   m_messageTemplate = t.getMessage();
+   m_messageTemplate = message;
    addTags(t.getTags().cstr());
 }
 

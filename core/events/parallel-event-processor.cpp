@@ -17,6 +17,7 @@
 // dispatcher changes the line it shares with the worker once a batch, not
 // once an event.
 #include "event-processing.h"
+#include "queue-selector.h"
 
 #include "ovcore-configvars.h"
 #include "ovcore-events-builder.h"
@@ -25,7 +26,6 @@
 #include <ovmutex.h>
 #include <ovthread.h>
 #include <ovtime.h>
-#include <ovunicode.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -176,7 +176,7 @@ class EventDispatcher
    void run();
 
  private:
-   String m_selector;
+   QueueSelector m_selector;
    std::vector<EventProcessingWorker *> m_workers;
    std::unordered_map<std::string_view, EventQueueBinding *, SelectorHash> m_bindings;
    BindingPool m_pool;
@@ -260,9 +260,8 @@ void EventDispatcher::unbind(EventProcessingWorker *worker)
 
 void EventDispatcher::dispatch(Event *event)
 {
-   String selector = event->expandText(m_selector.cstr(), nullptr);
    char key[MAX_SELECTOR_BYTES];
-   size_t length = wchar_to_utf8(selector.cstr(), static_cast<ssize_t>(selector.length()), key, MAX_SELECTOR_BYTES);
+   size_t length = m_selector.expand(*event, key, MAX_SELECTOR_BYTES);
 
    EventQueueBinding *binding;
    auto it = m_bindings.find(std::string_view(key, length));

@@ -129,6 +129,8 @@ class Event
    // Name, code, severity, flags, message template and tags from the
    // template; the given ID and the current time.
    void initFromTemplate(const EventTemplate &t, uint64_t id);
+   // The same with the template's message as a text of the caller's.
+   void initFromTemplate(const EventTemplate &t, const SharedString &message, uint64_t id);
    void setOrigin(EventOrigin origin) { m_origin = origin; }
    void setOriginTimestamp(int64_t timestamp) { m_originTimestamp = timestamp; }
    void setDciId(uint32_t dciId) { m_dciId = dciId; }
