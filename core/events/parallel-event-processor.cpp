@@ -183,6 +183,9 @@ class EventDispatcher
    // The bindings with staged events.
    std::vector<EventQueueBinding *> m_staging;
    time_t m_lastCleanup = 0;
+   // The queue time of the batch being gathered (0: none yet), read once
+   // for all its events, which left the global queue together.
+   int64_t m_batchQueueTime = 0;
 
    void startWorkers(int poolSize);
    void stopWorkers();
@@ -286,13 +289,16 @@ void EventDispatcher::dispatch(Event *event)
    }
    if (binding->staged++ == 0)
       m_staging.push_back(binding);
-   event->setQueueing(GetCurrentTimeMs(), binding);
+   if (m_batchQueueTime == 0)
+      m_batchQueueTime = GetCurrentTimeMs();
+   event->setQueueing(m_batchQueueTime, binding);
    binding->worker->staged.push_back(event);
 }
 
 // Counted before they are queued, so neither count drops below zero.
 void EventDispatcher::handOver()
 {
+   m_batchQueueTime = 0;
    for (EventQueueBinding *binding : m_staging)
    {
       binding->pending += binding->staged;
