@@ -17,14 +17,14 @@ static const uint32_t PROCESSOR_GATHER_MS = 1;
 // thread reads and changes first lies in the event's first bytes; fetching
 // more lines than that stalls the thread on the fetches themselves.
 static const size_t PREFETCH_AHEAD = 4;
-static const size_t CACHE_LINE = 64;
-static const size_t HOT_EVENT_BYTES = 2 * CACHE_LINE;
+static const size_t EVENT_CACHE_LINE = 64;
+static const size_t HOT_EVENT_BYTES = 2 * EVENT_CACHE_LINE;
 
 static void PrefetchEvent(const Event *event)
 {
    const char *start = reinterpret_cast<const char *>(event);
    const char *end = start + HOT_EVENT_BYTES;
-   for (const char *line = start - reinterpret_cast<uintptr_t>(start) % CACHE_LINE; line < end; line += CACHE_LINE)
+   for (const char *line = start - reinterpret_cast<uintptr_t>(start) % EVENT_CACHE_LINE; line < end; line += EVENT_CACHE_LINE)
       __builtin_prefetch(line, 1);
 }
 

@@ -39,14 +39,14 @@ static std::unordered_map<std::wstring, std::shared_ptr<EventTemplate>> s_byName
 static std::map<uuid, std::shared_ptr<EventTemplate>> s_byGuid;
 
 // Changed after the indexes, under the writer's lock.
-static std::atomic<uint64_t> s_changes{0};
+static std::atomic<uint64_t> s_templateChanges{0};
 
 static void Enter(const std::shared_ptr<EventTemplate> &t)
 {
    s_byCode[t->getCode()] = t;
    s_byName[t->getName()] = t;
    s_byGuid[t->getGuid()] = t;
-   s_changes.fetch_add(1, std::memory_order_release);
+   s_templateChanges.fetch_add(1, std::memory_order_release);
 }
 
 static void Leave(const EventTemplate &t)
@@ -54,7 +54,7 @@ static void Leave(const EventTemplate &t)
    s_byCode.erase(t.getCode());
    s_byName.erase(t.getName());
    s_byGuid.erase(t.getGuid());
-   s_changes.fetch_add(1, std::memory_order_release);
+   s_templateChanges.fetch_add(1, std::memory_order_release);
 }
 
 static void Replace(const std::shared_ptr<EventTemplate> &old, const std::shared_ptr<EventTemplate> &changed)
@@ -105,14 +105,14 @@ void ReloadEvents()
    s_byCode.clear();
    s_byName.clear();
    s_byGuid.clear();
-   s_changes.fetch_add(1, std::memory_order_release);
+   s_templateChanges.fetch_add(1, std::memory_order_release);
    LoadEventTemplates();
    s_lock.unlock();
 }
 
 uint64_t GetEventTemplateChangeCount()
 {
-   return s_changes.load(std::memory_order_acquire);
+   return s_templateChanges.load(std::memory_order_acquire);
 }
 
 std::shared_ptr<EventTemplate> FindEventTemplateByCode(uint32_t code)

@@ -49,23 +49,23 @@ bool QueueSelector::split()
 }
 
 // Appends what fits of the characters to the selector text.
-static void AppendCharacters(wchar_t *selector, size_t *length, const wchar_t *characters, size_t count)
+static void AppendSelectorText(wchar_t *selector, size_t *length, const wchar_t *characters, size_t count)
 {
    size_t taken = std::min(count, SELECTOR_CHARACTERS - *length);
    wmemcpy(selector + *length, characters, taken);
    *length += taken;
 }
 
-static void AppendHex(wchar_t *selector, size_t *length, uint32_t value)
+static void AppendSelectorHex(wchar_t *selector, size_t *length, uint32_t value)
 {
    static const wchar_t HEX_DIGITS[] = L"0123456789ABCDEF";
    wchar_t text[10] = {L'0', L'x'};
    for (int i = 0; i < 8; i++)
       text[2 + i] = HEX_DIGITS[(value >> (28 - 4 * i)) & 0xF];
-   AppendCharacters(selector, length, text, 10);
+   AppendSelectorText(selector, length, text, 10);
 }
 
-static void AppendUnsigned(wchar_t *selector, size_t *length, uint32_t value)
+static void AppendSelectorDecimal(wchar_t *selector, size_t *length, uint32_t value)
 {
    wchar_t text[10];
    wchar_t *start = text + 10;
@@ -74,7 +74,7 @@ static void AppendUnsigned(wchar_t *selector, size_t *length, uint32_t value)
       *--start = static_cast<wchar_t>(L'0' + value % 10);
       value /= 10;
    } while (value != 0);
-   AppendCharacters(selector, length, start, text + 10 - start);
+   AppendSelectorText(selector, length, start, text + 10 - start);
 }
 
 size_t QueueSelector::expandDirect(const Event &event, char *key, size_t capacity) const
@@ -86,19 +86,19 @@ size_t QueueSelector::expandDirect(const Event &event, char *key, size_t capacit
       switch (piece.macro)
       {
       case 0:
-         AppendCharacters(selector, &length, piece.literal.cstr(), piece.literal.length());
+         AppendSelectorText(selector, &length, piece.literal.cstr(), piece.literal.length());
          break;
       case L'i':
-         AppendHex(selector, &length, event.getSourceId());
+         AppendSelectorHex(selector, &length, event.getSourceId());
          break;
       case L'I':
-         AppendUnsigned(selector, &length, event.getSourceId());
+         AppendSelectorDecimal(selector, &length, event.getSourceId());
          break;
       case L'c':
-         AppendUnsigned(selector, &length, event.getCode());
+         AppendSelectorDecimal(selector, &length, event.getCode());
          break;
       default:
-         AppendCharacters(selector, &length, L"%", 1);
+         AppendSelectorText(selector, &length, L"%", 1);
          break;
       }
    }
