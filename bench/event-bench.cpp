@@ -11,11 +11,12 @@
 // goes on writing are not waited for.
 //
 // EP-1 and EP-2, the rule policy: one million events of a template that is
-// not logged (so nothing but the policy follows processing) from 100
-// sources, against 0, 50 and 500 rules with code and source filters of
-// which one matches 1 % of the events (EP-2: ten more rules whose filter
-// scripts run for those events), on 1, 2, 4 and 8 workers. The posters hold
-// back while more than 20,000 events wait, so the queue stays flat.
+// not logged (so nothing but the policy follows processing) from 1,000
+// sources (EVENT_BENCH_SOURCES sets another number), against 0, 50 and 500
+// rules with code and source filters of which one matches 1 % of the events
+// (EP-2: ten more rules whose filter scripts run for those events), on 1, 2,
+// 4 and 8 workers. The posters hold back while more than 20,000 events
+// wait, so the queue stays flat.
 // Reported per case:
 //   events/s       posting start to the last event processed
 //   p99_ms         post to the end of the event's run through the policy
@@ -54,6 +55,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -70,9 +72,24 @@ constexpr int POSTERS = 8;
 constexpr int EVENTS = 1000000;
 constexpr int EVENTS_PER_POSTER = EVENTS / POSTERS;
 constexpr uint32_t FIRST_SOURCE_ID = 1000;
-constexpr uint32_t POLICY_SOURCES = 100;
+constexpr uint32_t DEFAULT_POLICY_SOURCES = 1000;
+// One in a hundred sources is listed by the matching rule.
+constexpr uint32_t SOURCES_PER_MATCHING = 100;
 constexpr uint32_t UNLOGGED_CODE = 100900;
 constexpr uint32_t MAX_BACKLOG = 20000;
+
+// A server has many sources; with few the binding of selector values to
+// workers is coarse, and the spread, not the workers, sets the rate.
+uint32_t PolicySources()
+{
+   static const uint32_t sources = []
+   {
+      const char *given = getenv("EVENT_BENCH_SOURCES");
+      long count = (given != nullptr) ? strtol(given, nullptr, 10) : 0;
+      return (count >= static_cast<long>(SOURCES_PER_MATCHING)) ? static_cast<uint32_t>(count) : DEFAULT_POLICY_SOURCES;
+   }();
+   return sources;
+}
 
 bool Prepare()
 {
@@ -84,7 +101,7 @@ bool Prepare()
          return false;
       g_dbSyntax = db.syntax;
       LoadConfigCache();
-      for (uint32_t id = FIRST_SOURCE_ID; id < FIRST_SOURCE_ID + POLICY_SOURCES; id++)
+      for (uint32_t id = FIRST_SOURCE_ID; id < FIRST_SOURCE_ID + PolicySources(); id++)
          g_idxObjectById.put(id, std::make_shared<TestObject>(id, L"source"));
       db_handle_t *hdb = DBConnectionPoolAcquireConnection();
       bool defined = DBQuery(hdb, String::format(L"INSERT INTO event_cfg (event_code,event_name,severity,flags,message,guid) "
@@ -166,13 +183,66 @@ namespace
 {
 constexpr const wchar_t *BENCH_FILTER = L"return $event.code == 100900 and EVENT_TEXT != \"x\";";
 
-// Its last copy goes with the event, which is deleted as soon as the
-// policy is done with it.
+// Post-to-end latencies, each processing thread filling a list of its own,
+// so that the threads of a run share no line of them. A thread finding the
+// lists cleared since it last recorded starts a new one.
+class LatencyLists
+{
+ public:
+   void record(int64_t latency) { local().push_back(latency); }
+
+   // With no processing thread running.
+   std::vector<int64_t> takeAll()
+   {
+      std::lock_guard<std::mutex> guard(m_lock);
+      std::vector<int64_t> all;
+      for (const std::unique_ptr<std::vector<int64_t>> &list : m_lists)
+         all.insert(all.end(), list->begin(), list->end());
+      m_lists.clear();
+      m_generation++;
+      return all;
+   }
+
+ private:
+   std::mutex m_lock;
+   std::vector<std::unique_ptr<std::vector<int64_t>>> m_lists;
+   std::atomic<uint64_t> m_generation{1};
+
+   std::vector<int64_t> &local()
+   {
+      thread_local uint64_t generation = 0;
+      thread_local std::vector<int64_t> *list = nullptr;
+      if (generation != m_generation.load(std::memory_order_relaxed))
+      {
+         std::lock_guard<std::mutex> guard(m_lock);
+         m_lists.push_back(std::make_unique<std::vector<int64_t>>());
+         list = m_lists.back().get();
+         list->reserve(EVENTS);
+         generation = m_generation.load(std::memory_order_relaxed);
+      }
+      return *list;
+   }
+};
+
+LatencyLists s_latencies;
+
+// The event's callback: it goes with the event, which is deleted as soon
+// as the policy is done with it. The callback is moved, never copied, on
+// its way into the event; a copy would not stamp.
 struct EndStamp
 {
    int64_t posted;
-   int64_t *slot;
-   ~EndStamp() { *slot = NowUs() - posted; }
+   bool armed = true;
+
+   explicit EndStamp(int64_t posted) : posted(posted) {}
+   EndStamp(const EndStamp &other) : posted(other.posted), armed(false) {}
+   EndStamp(EndStamp &&other) noexcept : posted(other.posted), armed(other.armed) { other.armed = false; }
+   ~EndStamp()
+   {
+      if (armed)
+         s_latencies.record(NowUs() - posted);
+   }
+   void operator()(Event *) const {}
 };
 
 // Seconds on a CPU and seconds runnable but waiting for one, from a
@@ -199,8 +269,9 @@ std::mutex s_posterTimesLock;
 SchedTimes s_posterTimes;
 
 // ratePerPoster 0: as fast as the flat queue lets.
-void PostUnlogged(int poster, std::vector<int64_t> *latencies, double ratePerPoster)
+void PostUnlogged(int poster, double ratePerPoster)
 {
+   uint32_t sources = PolicySources();
    int64_t start = NowUs();
    for (int i = 0; i < EVENTS_PER_POSTER; i++)
    {
@@ -216,11 +287,10 @@ void PostUnlogged(int poster, std::vector<int64_t> *latencies, double ratePerPos
             std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
       int n = poster * EVENTS_PER_POSTER + i;
-      auto stamp = std::make_shared<EndStamp>(EndStamp{NowUs(), &(*latencies)[n]});
-      EventBuilder(UNLOGGED_CODE, FIRST_SOURCE_ID + static_cast<uint32_t>(n % POLICY_SOURCES))
+      EventBuilder(UNLOGGED_CODE, FIRST_SOURCE_ID + static_cast<uint32_t>(n) % sources)
           .param(L"dciName", L"CPU.Usage")
           .param(L"currentValue", static_cast<uint32_t>(i))
-          .post(nullptr, [stamp](Event *) {});
+          .post(nullptr, EndStamp(NowUs()));
    }
    std::lock_guard<std::mutex> guard(s_posterTimesLock);
    s_posterTimes.add("/proc/thread-self/schedstat");
@@ -278,14 +348,13 @@ RunFigures RunUnlogged(int workers, double totalRate)
 {
    ConfigWriteInt(L"Events.Processor.PoolSize", workers, true);
    ConfigWriteStr(L"Events.Processor.QueueSelector", L"%i", true);
-   std::vector<int64_t> latencies(EVENTS, -1);
    uint64_t processedBefore = GetTotalEventsProcessed();
    s_posterTimes = SchedTimes();
    int64_t started = NowUs();
    THREAD processor = StartEventProcessor();
    std::vector<std::thread> posters;
    for (int p = 0; p < POSTERS; p++)
-      posters.emplace_back(PostUnlogged, p, &latencies, totalRate / POSTERS);
+      posters.emplace_back(PostUnlogged, p, totalRate / POSTERS);
    for (std::thread &poster : posters)
       poster.join();
    // Taken while the processing threads still run, with a few events left.
@@ -296,9 +365,10 @@ RunFigures RunUnlogged(int workers, double totalRate)
    StopEventProcessor();
    ThreadJoin(processor);
    int64_t elapsed = NowUs() - started;
+   std::vector<int64_t> latencies = s_latencies.takeAll();
    std::sort(latencies.begin(), latencies.end());
    return RunFigures{EVENTS * 1e6 / static_cast<double>(elapsed),
-                     latencies[EVENTS * 99 / 100] / 1000.0,
+                     latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100] / 1000.0,
                      EVENTS - (GetTotalEventsProcessed() - processedBefore),
                      maxShare,
                      master.running / seconds,
@@ -323,7 +393,7 @@ void Policy(benchmark::State &state)
    int rules = static_cast<int>(state.range(0));
    int workers = static_cast<int>(state.range(1));
    int scriptRules = static_cast<int>(state.range(2));
-   InstallBenchRules(rules, scriptRules, UNLOGGED_CODE, FIRST_SOURCE_ID, BENCH_FILTER);
+   InstallBenchRules(rules, scriptRules, UNLOGGED_CODE, FIRST_SOURCE_ID, BENCH_FILTER, nullptr, PolicySources() / SOURCES_PER_MATCHING);
    RunFigures full{}, half{};
    for (auto _ : state)
    {

@@ -1,5 +1,6 @@
 #include "ovcore-events-builder.h"
 #include "ovcore-events-log-counters.h"
+#include "ovcore-events-templates.h"
 #include "ovcore-objects-lookup.h"
 #include "ovcore-objects.h"
 #include "ovcore-script-event.h"
@@ -220,14 +221,14 @@ bool EventBuilder::post(ObjectQueue<Event> *queue, std::function<void(Event *)> 
                       m_code, static_cast<int>(m_event->getOrigin()));
       return false;
    }
-   std::shared_ptr<EventTemplate> eventTemplate = FindEventTemplateByCode(m_code);
+   const PostingTemplate *eventTemplate = FindEventTemplateForPosting(m_code);
    if (eventTemplate == nullptr)
    {
       ovlog_debug_tag(DEBUG_TAG, 3, L"EventBuilder::post: event with code %u not defined", m_code);
       return false;
    }
 
-   m_event->initFromTemplate(*eventTemplate, CreateUniqueEventId());
+   m_event->initFromTemplate(*eventTemplate->eventTemplate, eventTemplate->message, CreateUniqueEventId());
    if (m_eventIdOutput != nullptr)
       *m_eventIdOutput = m_event->getId();
    if (m_event->getOriginTimestamp() == 0)

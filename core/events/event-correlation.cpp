@@ -236,7 +236,11 @@ static bool CorrelateMaintenance(const NetObj &object, Event *event)
 
 void CorrelateEvent(Event *event)
 {
-   std::shared_ptr<NetObj> object = FindObjectById(event->getSourceId());
+   CorrelateEvent(event, FindObjectById(event->getSourceId()));
+}
+
+void CorrelateEvent(Event *event, const std::shared_ptr<NetObj> &object)
+{
    if (object == nullptr)
       return;
    ovlog_debug_tag(CORRELATION_TAG, 6, L"CorrelateEvent: event %ls id %llu source %ls [%u]", event->getName(),

@@ -108,7 +108,7 @@ void ProcessEvent(Event *event, int workerNumber)
    std::shared_ptr<NetObj> source = FindObjectById(event->getSourceId());
    event->expandMessageText(source);
    event->runCallback();
-   CorrelateEvent(event);
+   CorrelateEvent(event, source);
    CallModuleEventHooks(event);
    RunHookScript(event, source);
    AnnounceToClients(event);

@@ -7,13 +7,26 @@
 #include "ovcore-ha.h"
 #include "ovcore-events-event.h"
 
+#include <cstdint>
 #include <vector>
 
 static const size_t MAX_BATCH = 256;
 static const uint32_t PROCESSOR_GATHER_MS = 1;
 // Events come from other threads' caches; fetching a few ahead hides the
-// wait for them behind the work on the current one.
+// wait for them behind the work on the current one. What every processing
+// thread reads and changes first lies in the event's first bytes; fetching
+// more lines than that stalls the thread on the fetches themselves.
 static const size_t PREFETCH_AHEAD = 4;
+static const size_t EVENT_CACHE_LINE = 64;
+static const size_t HOT_EVENT_BYTES = 2 * EVENT_CACHE_LINE;
+
+static void PrefetchEvent(const Event *event)
+{
+   const char *start = reinterpret_cast<const char *>(event);
+   const char *end = start + HOT_EVENT_BYTES;
+   for (const char *line = start - reinterpret_cast<uintptr_t>(start) % EVENT_CACHE_LINE; line < end; line += EVENT_CACHE_LINE)
+      __builtin_prefetch(line, 1);
+}
 
 // False when the node is fenced: the rest of the batch is then deleted
 // unhandled.
@@ -28,7 +41,7 @@ static bool HandleBatch(const std::vector<Event *> &batch, const std::function<v
          return false;
       }
       if (i + PREFETCH_AHEAD < batch.size())
-         __builtin_prefetch(batch[i + PREFETCH_AHEAD]);
+         PrefetchEvent(batch[i + PREFETCH_AHEAD]);
       handle(batch[i]);
    }
    return true;

@@ -15,6 +15,7 @@
 #include <ovrcc.h>
 #include <ovtext.h>
 
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
 #include <map>
@@ -37,11 +38,15 @@ static std::unordered_map<uint32_t, std::shared_ptr<EventTemplate>> s_byCode;
 static std::unordered_map<std::wstring, std::shared_ptr<EventTemplate>> s_byName;
 static std::map<uuid, std::shared_ptr<EventTemplate>> s_byGuid;
 
+// Changed after the indexes, under the writer's lock.
+static std::atomic<uint64_t> s_templateChanges{0};
+
 static void Enter(const std::shared_ptr<EventTemplate> &t)
 {
    s_byCode[t->getCode()] = t;
    s_byName[t->getName()] = t;
    s_byGuid[t->getGuid()] = t;
+   s_templateChanges.fetch_add(1, std::memory_order_release);
 }
 
 static void Leave(const EventTemplate &t)
@@ -49,6 +54,7 @@ static void Leave(const EventTemplate &t)
    s_byCode.erase(t.getCode());
    s_byName.erase(t.getName());
    s_byGuid.erase(t.getGuid());
+   s_templateChanges.fetch_add(1, std::memory_order_release);
 }
 
 static void Replace(const std::shared_ptr<EventTemplate> &old, const std::shared_ptr<EventTemplate> &changed)
@@ -99,8 +105,14 @@ void ReloadEvents()
    s_byCode.clear();
    s_byName.clear();
    s_byGuid.clear();
+   s_templateChanges.fetch_add(1, std::memory_order_release);
    LoadEventTemplates();
    s_lock.unlock();
+}
+
+uint64_t GetEventTemplateChangeCount()
+{
+   return s_templateChanges.load(std::memory_order_acquire);
 }
 
 std::shared_ptr<EventTemplate> FindEventTemplateByCode(uint32_t code)

@@ -17,6 +17,7 @@
 // dispatcher changes the line it shares with the worker once a batch, not
 // once an event.
 #include "event-processing.h"
+#include "queue-selector.h"
 
 #include "ovcore-configvars.h"
 #include "ovcore-events-builder.h"
@@ -25,7 +26,6 @@
 #include <ovmutex.h>
 #include <ovthread.h>
 #include <ovtime.h>
-#include <ovunicode.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -176,13 +176,16 @@ class EventDispatcher
    void run();
 
  private:
-   String m_selector;
+   QueueSelector m_selector;
    std::vector<EventProcessingWorker *> m_workers;
    std::unordered_map<std::string_view, EventQueueBinding *, SelectorHash> m_bindings;
    BindingPool m_pool;
    // The bindings with staged events.
    std::vector<EventQueueBinding *> m_staging;
    time_t m_lastCleanup = 0;
+   // The queue time of the batch being gathered (0: none yet), read once
+   // for all its events, which left the global queue together.
+   int64_t m_batchQueueTime = 0;
 
    void startWorkers(int poolSize);
    void stopWorkers();
@@ -260,9 +263,8 @@ void EventDispatcher::unbind(EventProcessingWorker *worker)
 
 void EventDispatcher::dispatch(Event *event)
 {
-   String selector = event->expandText(m_selector.cstr(), nullptr);
    char key[MAX_SELECTOR_BYTES];
-   size_t length = wchar_to_utf8(selector.cstr(), static_cast<ssize_t>(selector.length()), key, MAX_SELECTOR_BYTES);
+   size_t length = m_selector.expand(*event, key, MAX_SELECTOR_BYTES);
 
    EventQueueBinding *binding;
    auto it = m_bindings.find(std::string_view(key, length));
@@ -287,13 +289,16 @@ void EventDispatcher::dispatch(Event *event)
    }
    if (binding->staged++ == 0)
       m_staging.push_back(binding);
-   event->setQueueing(GetCurrentTimeMs(), binding);
+   if (m_batchQueueTime == 0)
+      m_batchQueueTime = GetCurrentTimeMs();
+   event->setQueueing(m_batchQueueTime, binding);
    binding->worker->staged.push_back(event);
 }
 
 // Counted before they are queued, so neither count drops below zero.
 void EventDispatcher::handOver()
 {
+   m_batchQueueTime = 0;
    for (EventQueueBinding *binding : m_staging)
    {
       binding->pending += binding->staged;

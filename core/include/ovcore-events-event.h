@@ -129,6 +129,8 @@ class Event
    // Name, code, severity, flags, message template and tags from the
    // template; the given ID and the current time.
    void initFromTemplate(const EventTemplate &t, uint64_t id);
+   // The same with the template's message as a text of the caller's.
+   void initFromTemplate(const EventTemplate &t, const SharedString &message, uint64_t id);
    void setOrigin(EventOrigin origin) { m_origin = origin; }
    void setOriginTimestamp(int64_t timestamp) { m_originTimestamp = timestamp; }
    void setDciId(uint32_t dciId) { m_dciId = dciId; }
@@ -190,22 +192,24 @@ class Event
    uint32_t m_sourceId;
    int32_t m_zoneUIN;
    uint32_t m_dciId;
-   wchar_t m_name[MAX_EVENT_NAME];
-   SharedString m_message;
-   SharedString m_messageTemplate;
+   // What the dispatcher reads and writes lies on the event's first two
+   // cache lines, which the processing threads fetch ahead.
    int64_t m_timestamp;
    int64_t m_originTimestamp;
+   int64_t m_queueTime;
+   EventQueueBinding *m_queueBinding;
+   SharedString m_message;
+   SharedString m_messageTemplate;
    std::set<std::wstring> m_tags;
    EventParameters m_parameters;
    SharedString m_lastAlarmKey;
    SharedString m_lastAlarmMessage;
    uint32_t m_lastAlarmId;
-   int64_t m_queueTime;
-   EventQueueBinding *m_queueBinding;
    std::function<void(Event *)> m_callback;
    bool m_collectProcessingMetadata;
    SharedString m_customMessage;
    std::vector<std::unique_ptr<EventRuleExecution>> m_ruleExecutions;
+   wchar_t m_name[MAX_EVENT_NAME];
 
    void readTags(json_t *tags);
    void readParameters(json_t *parameters);

@@ -79,6 +79,22 @@ void ReloadEvents();
 
 // Null when no template has the code.
 std::shared_ptr<EventTemplate> FindEventTemplateByCode(uint32_t code);
+// Counts every change of the indexes, so that a thread's copies of what it
+// found can tell when to look again.
+uint64_t GetEventTemplateChangeCount();
+
+// A template as the threads that post events keep it: the template, and
+// its message in a text of the thread's own, whose reference count the
+// events of other threads do not change.
+struct PostingTemplate
+{
+   std::shared_ptr<EventTemplate> eventTemplate;
+   SharedString message;
+};
+// The calling thread's copy for the code, found again after any change of
+// the templates; null when no template has the code. Valid until the
+// thread's next call.
+const PostingTemplate *FindEventTemplateForPosting(uint32_t code);
 // By GUID when the text is a GUID some template carries, else by name; null
 // when neither finds one.
 std::shared_ptr<EventTemplate> FindEventTemplate(const wchar_t *nameOrGuid);

@@ -9,12 +9,14 @@
 
 #include <ovcore-events-builder.h>
 #include <ovcore-events-log-counters.h>
+#include <ovcore-events-templates.h>
 #include <ovcore-object-indexes.h>
 #include <ovcore-configvars.h>
 #include <ovcore-script-env-server.h>
 
 #include <ovcp.h>
 #include <ovdb.h>
+#include <ovrcc.h>
 #include <ovsl-compiler.h>
 #include <ovsl-program.h>
 #include <ovsl-vm.h>
@@ -264,6 +266,45 @@ TEST_F(EventBuilderTest, TheCallbackGoesWithTheEvent)
    ASSERT_EQ(queued.size(), 1u);
    queued[0]->runCallback();
    EXPECT_EQ(severities, std::vector<int>{3});
+}
+
+// Each posting thread keeps the templates it found; a change, a deletion
+// and a new template under a deleted one's code are seen by its next post.
+TEST_F(EventBuilderTest, APostAfterATemplateChangeTakesTheChangedTemplate)
+{
+   auto postedMessage = [](uint32_t code)
+   {
+      if (!EventBuilder(code, SOURCE_ID).post())
+         return std::wstring(L"(refused)");
+      std::vector<std::unique_ptr<Event>> queued = TakeQueued();
+      queued.at(0)->expandMessageText();
+      return std::wstring(queued[0]->getMessage().cstr()) + L"/" + std::to_wstring(queued[0]->getSeverity());
+   };
+   auto create = [](const char *message)
+   {
+      json_t *definition = json_pack("{s:s,s:i,s:s}", "name", "APP_POSTING", "severity", 1, "message", message);
+      json_t *created = nullptr;
+      EXPECT_EQ(CreateEventTemplateFromJson(definition, &created), RCC_SUCCESS);
+      json_decref(definition);
+      uint32_t code = static_cast<uint32_t>(json_integer_value(json_object_get(created, "code")));
+      json_decref(created);
+      return code;
+   };
+
+   uint32_t code = create("first");
+   EXPECT_EQ(postedMessage(code), L"first/1");
+   json_t *change = json_pack("{s:s,s:i}", "message", "second", "severity", 2);
+   json_t *oldValue = nullptr, *newValue = nullptr;
+   ASSERT_EQ(ModifyEventTemplateFromJson(code, change, &oldValue, &newValue), RCC_SUCCESS);
+   json_decref(change);
+   json_decref(oldValue);
+   json_decref(newValue);
+   EXPECT_EQ(postedMessage(code), L"second/2");
+   ASSERT_EQ(DeleteEventTemplate(code), RCC_SUCCESS);
+   EXPECT_EQ(postedMessage(code), L"(refused)");
+   uint32_t again = create("third");
+   EXPECT_EQ(postedMessage(again), L"third/1");
+   ASSERT_EQ(DeleteEventTemplate(again), RCC_SUCCESS);
 }
 
 // The stored log runs ahead of the saved counter after a crash.
