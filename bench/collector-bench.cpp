@@ -7,11 +7,12 @@
 // and on the same database, the same number of values queued straight to
 // the writers (the value and the raw value, as processing queues them).
 // Goal: the road at least 0.5 of the writers' rate, and on PostgreSQL at
-// least 100k values/s end to end. Items polled every second give at most
-// their number of values a second, so the goal is judged where they give
-// more than the road can take: by default 300,000 items for 20 s, long
-// enough for the steady state to outweigh the first pass and the last
-// backlog.
+// least 100k values/s end to end. N items polled every second give at most
+// N values per second plus the pass's time (the poller sleeps a second
+// before each pass), so the goal is judged where that is well above what
+// the road can take: by default 1,000,000 items (300,000 left the road
+// waiting on the schedule) for 20 s, long enough for the steady state to
+// outweigh the first pass and the last backlog.
 //
 // Each case (database and delay) runs in a process of its own, as the
 // collector lives as long as its process:
@@ -20,6 +21,7 @@
 // -p sets "ThreadPool.DataCollector.MaxSize" (the server's default 250), -s
 // any other server setting, e.g. -s DBWriter.BackgroundWorkers=2.
 // PostgreSQL: ORVANE_BENCH_PG_ENV as in bench-databases.h.
+#include "bench-cpu-time.h"
 #include "bench-process-cases.h"
 #include "kernel/config-internal.h"
 #include "kernel/server-internal.h"
@@ -41,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -56,7 +59,7 @@ constexpr const wchar_t *NEVER_REACHED = L"1000000000";
 
 struct Options
 {
-   int nodes = 300;
+   int nodes = 1000;
    int items = 1000;
    int seconds = 20;
    std::vector<int> delays{0, 1, 10};
@@ -257,6 +260,35 @@ long MemoryKB(const char *field)
    return kb;
 }
 
+// Processor seconds of the process's threads named name, so that the road's
+// cost a value can be compared across runs on a loaded machine.
+double ThreadsCpuSeconds(const char *name)
+{
+   double seconds = 0;
+   DIR *tasks = opendir("/proc/self/task");
+   while (dirent *task = (tasks != nullptr) ? readdir(tasks) : nullptr)
+   {
+      if (task->d_name[0] == '.')
+         continue;
+      std::string path = std::string("/proc/self/task/") + task->d_name;
+      char comm[64] = "";
+      unsigned long long ns = 0;
+      FILE *f = fopen((path + "/comm").c_str(), "r");
+      if (f != nullptr && fgets(comm, sizeof(comm), f) != nullptr)
+         comm[strcspn(comm, "\n")] = 0;
+      if (f != nullptr)
+         fclose(f);
+      f = (strcmp(comm, name) == 0) ? fopen((path + "/schedstat").c_str(), "r") : nullptr;
+      if (f != nullptr && fscanf(f, "%llu", &ns) == 1)
+         seconds += ns / 1e9;
+      if (f != nullptr)
+         fclose(f);
+   }
+   if (tasks != nullptr)
+      closedir(tasks);
+   return seconds;
+}
+
 void WaitUntilIdle(const Road &road)
 {
    for (;;)
@@ -303,10 +335,11 @@ int64_t WaitForRows(uint64_t expected)
 
 // The same number of values as the road produced, over the same items, in
 // the records processing queues for each value.
-double WritersSeconds(const Road &road, uint64_t values)
+double WritersSeconds(const Road &road, uint64_t values, double *cpuPerValue)
 {
    StartDBWriter();
    int64_t start = NowMs();
+   double cpuBefore = ProcessCpuSeconds();
    size_t itemCount = road.items.size();
    for (uint64_t v = 0; v < values; v++)
    {
@@ -318,6 +351,7 @@ double WritersSeconds(const Road &road, uint64_t values)
       QueueIDataInsert(ms, item.getOwnerId(), item.getId(), text, text, 0, nullptr);
    }
    int64_t committedAt = WaitForRows(values);
+   *cpuPerValue = (ProcessCpuSeconds() - cpuBefore) / values;
    StopDBWriter();
    return (committedAt - start) / 1000.0;
 }
@@ -339,6 +373,7 @@ int RunCase(const Options &options, const std::string &type, int delayMs)
    long baseRSS = MemoryKB("VmRSS:");
 
    StartDBWriter();
+   double writerCpuBefore = ThreadsCpuSeconds("DBWriter/IData"), cpuBefore = ProcessCpuSeconds();
    SetServerStartupCompleted();
    InitDataCollector();
    while (s_firstAnswerMs == 0)
@@ -352,13 +387,16 @@ int RunCase(const Options &options, const std::string &type, int delayMs)
    long peakRSS = MemoryKB("VmHWM:");
    uint64_t produced = s_produced;
    int64_t committedAt = WaitForRows(produced);
+   double roadCpu = ProcessCpuSeconds() - cpuBefore, pollerCpu = ThreadsCpuSeconds("ItemPoller"),
+          workersCpu = ThreadsCpuSeconds("DATACOLL"), writerCpu = ThreadsCpuSeconds("DBWriter/IData") - writerCpuBefore;
    std::vector<int64_t> latencies = sampler.stop();
    StopDBWriter();
    int64_t rows = QueryInt(L"SELECT count(*) FROM idata");
    uint64_t refused = GetDBWriterRefusedRowCount();
 
    ClearValues();
-   double writerSeconds = WritersSeconds(road, produced);
+   double writersCpuPerValue = 0;
+   double writerSeconds = WritersSeconds(road, produced, &writersCpuPerValue);
    int64_t writerRows = QueryInt(L"SELECT count(*) FROM idata");
 
    double processSeconds = (processedAt - start) / 1000.0;
@@ -379,6 +417,9 @@ int RunCase(const Options &options, const std::string &type, int delayMs)
           static_cast<long long>(percentile(0.5)), static_cast<long long>(percentile(0.9)), static_cast<long long>(percentile(1.0)),
           latencies.size(), SAMPLE_PERIOD_MS);
    printf("  memory: %ld MB with the items, peak %ld MB\n", baseRSS / 1024, peakRSS / 1024);
+   double perValue = 1e6 / std::max<uint64_t>(produced, 1);
+   printf("  processor time a value: %.2f us (poller %.2f, workers %.2f, writer %.2f); straight to the writers %.2f us\n",
+          roadCpu * perValue, pollerCpu * perValue, workersCpu * perValue, writerCpu * perValue, writersCpuPerValue * 1e6);
    printf("  straight to the writers %.0f values/s (%lld rows); road / writers %.2f (goal >= 0.5: %s)\n", writerRate,
           static_cast<long long>(writerRows), roadRate / writerRate, (roadRate / writerRate >= 0.5) ? "met" : "MISSED");
    fflush(stdout);

@@ -35,7 +35,8 @@ static ObjectIndex *const TARGET_INDEXES[] = {
 // made to wait for it loses its core to them.
 static void QueueItemsOfIndex(ObjectIndex *index, uint32_t watchdogId)
 {
-   std::vector<std::function<void()>> batch;
+   std::vector<PoolCall> batch;
+   batch.reserve(POLLER_BATCH_SIZE);
    index->forEach([watchdogId, &batch](NetObj *object) {
       if (IsShutdownInProgress())
          return EnumerationCallbackResult::STOP;
@@ -45,12 +46,13 @@ static void QueueItemsOfIndex(ObjectIndex *index, uint32_t watchdogId)
       static_cast<DataCollectionTarget *>(object)->queueItemsForPolling(&batch);
       if (batch.size() >= POLLER_BATCH_SIZE)
       {
-         ThreadPoolExecuteTasks(g_dataCollectorThreadPool, std::move(batch));
+         ThreadPoolExecuteCalls(g_dataCollectorThreadPool, std::move(batch));
          batch.clear();
+         batch.reserve(POLLER_BATCH_SIZE);
       }
       return EnumerationCallbackResult::CONTINUE;
    });
-   ThreadPoolExecuteTasks(g_dataCollectorThreadPool, std::move(batch));
+   ThreadPoolExecuteCalls(g_dataCollectorThreadPool, std::move(batch));
 }
 
 // A fenced server stops polling for good.

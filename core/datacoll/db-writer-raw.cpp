@@ -17,6 +17,7 @@
 #include <ovthreadpool.h>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 static const uint64_t ESTIMATED_ENTRY_SIZE = 96;
@@ -34,7 +35,8 @@ struct RawDataEntry
    std::wstring transformedValue;
 };
 
-// Entries in the order items first appeared since the last flush.
+// Entries in the order items first appeared since the last flush (a
+// flush takes the shards one after the other).
 struct RawDataBatch
 {
    std::vector<RawDataEntry> entries;
@@ -52,8 +54,23 @@ struct RawDataBatch
 };
 } // namespace
 
-static Mutex s_pendingLock;
-static RawDataBatch s_pending;
+// The pending entries are spread over shards by item, each under a lock of
+// its own: every collected value passes here, and one lock for all of them
+// held the collector's workers up behind whichever of them the scheduler
+// took off its core while it held it. An item's entry is always in the same
+// shard, so its latest update or delete still wins.
+static constexpr size_t PENDING_SHARDS = 64;
+
+namespace
+{
+struct PendingShard
+{
+   FastMutex lock;
+   RawDataBatch batch;
+};
+} // namespace
+
+static PendingShard s_pending[PENDING_SHARDS];
 static std::atomic<int64_t> s_inFlight{0};
 static Condition s_stop(true);
 static THREAD s_rawWriter = INVALID_THREAD_HANDLE;
@@ -62,6 +79,11 @@ static THREAD s_rawWriter = INVALID_THREAD_HANDLE;
 // its entries replace the pending ones whole when handed over.
 [[gnu::tls_model("initial-exec")]] static thread_local RawDataBatch *s_held = nullptr;
 [[gnu::tls_model("initial-exec")]] static thread_local uint64_t s_heldRequests = 0;
+
+static PendingShard &ShardOf(uint32_t dciId)
+{
+   return s_pending[dciId % PENDING_SHARDS];
+}
 
 static void UpdateEntry(RawDataEntry &entry, int64_t timestamp, const wchar_t *rawValue, const wchar_t *transformedValue,
                         int64_t cacheTimestamp, bool anomalyDetected)
@@ -84,8 +106,9 @@ void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *raw
       return;
    }
    g_dbWriterCounters.rawData++;
-   LockGuard guard(s_pendingLock);
-   UpdateEntry(s_pending.entryOf(dciId), timestamp, rawValue, transformedValue, cacheTimestamp, anomalyDetected);
+   PendingShard &shard = ShardOf(dciId);
+   LockGuardT<FastMutex> guard(shard.lock);
+   UpdateEntry(shard.batch.entryOf(dciId), timestamp, rawValue, transformedValue, cacheTimestamp, anomalyDetected);
 }
 
 void QueueRawDciDataDelete(uint32_t dciId)
@@ -97,8 +120,9 @@ void QueueRawDciDataDelete(uint32_t dciId)
       return;
    }
    g_dbWriterCounters.rawData++;
-   LockGuard guard(s_pendingLock);
-   s_pending.entryOf(dciId).deleted = true;
+   PendingShard &shard = ShardOf(dciId);
+   LockGuardT<FastMutex> guard(shard.lock);
+   shard.batch.entryOf(dciId).deleted = true;
 }
 
 void HandOverHeldRawData()
@@ -107,10 +131,11 @@ void HandOverHeldRawData()
       return;
    g_dbWriterCounters.rawData += s_heldRequests;
    s_heldRequests = 0;
+   for (RawDataEntry &entry : s_held->entries)
    {
-      LockGuard guard(s_pendingLock);
-      for (RawDataEntry &entry : s_held->entries)
-         s_pending.entryOf(entry.dciId) = std::move(entry);
+      PendingShard &shard = ShardOf(entry.dciId);
+      LockGuardT<FastMutex> guard(shard.lock);
+      shard.batch.entryOf(entry.dciId) = std::move(entry);
    }
    s_held->entries.clear();
    s_held->index.clear();
@@ -118,10 +143,11 @@ void HandOverHeldRawData()
 
 uint64_t GetRawDataWriterQueueSize()
 {
-   size_t pending;
+   size_t pending = 0;
+   for (PendingShard &shard : s_pending)
    {
-      LockGuard guard(s_pendingLock);
-      pending = s_pending.entries.size();
+      LockGuardT<FastMutex> guard(shard.lock);
+      pending += shard.batch.entries.size();
    }
    return pending + static_cast<uint64_t>(std::max<int64_t>(s_inFlight.load(), 0));
 }
@@ -213,10 +239,15 @@ static void SaveRawDciDataBatch(const RawDataBatch &batch, size_t recordsPerTran
 static void FlushRawDciData(ThreadPool *pool, size_t recordsPerTransaction)
 {
    auto batch = std::make_shared<RawDataBatch>();
+   for (PendingShard &shard : s_pending)
    {
-      LockGuard guard(s_pendingLock);
-      std::swap(*batch, s_pending);
-      s_inFlight += static_cast<int64_t>(batch->entries.size());
+      RawDataBatch taken;
+      {
+         LockGuardT<FastMutex> guard(shard.lock);
+         std::swap(taken, shard.batch);
+         s_inFlight += static_cast<int64_t>(taken.entries.size());
+      }
+      std::move(taken.entries.begin(), taken.entries.end(), std::back_inserter(batch->entries));
    }
    if (batch->entries.empty())
    {

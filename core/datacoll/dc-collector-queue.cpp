@@ -114,7 +114,7 @@ static bool QueueConnectivityBoundItem(const std::shared_ptr<DataCollectionTarge
    return true;
 }
 
-void DataCollectionTarget::queueItemsForPolling(std::vector<std::function<void()>> *batch)
+void DataCollectionTarget::queueItemsForPolling(std::vector<PoolCall> *batch)
 {
    if ((getStatus() == STATUS_UNMANAGED) || isDataCollectionDisabled() || isDeleted())
       return;
@@ -137,7 +137,7 @@ void DataCollectionTarget::queueItemsForPolling(std::vector<std::function<void()
    {
       const ConnectivityCheck *check = FindConnectivityCheck(item->getOrigin());
       if (check == nullptr)
-         batch->push_back(BindPoolRequest(DataCollector, item));
+         batch->push_back(PoolCall{CollectQueuedItem, item});
       else if (!QueueConnectivityBoundItem(target, item, *check, requireConnectivity, now))
          continue;
       if (logQueued)

@@ -138,3 +138,8 @@ void DataCollector(const std::shared_ptr<DCObject> &item)
    }
    item->clearBusyFlag();
 }
+
+void CollectQueuedItem(const std::shared_ptr<void> &item)
+{
+   DataCollector(std::static_pointer_cast<DCObject>(item));
+}

@@ -28,6 +28,8 @@ extern ThreadPool *g_dataCollectorThreadPool;
 // One due item, marked busy by its queueing: collects it and clears the
 // busy flag, whatever happened.
 void DataCollector(const std::shared_ptr<DCObject> &item);
+// DataCollector as the function of a pool call whose object is the item.
+void CollectQueuedItem(const std::shared_ptr<void> &item);
 
 // Reads one value of the item from the collecting object by the item's
 // origin into buffer (DCI_VALUE_BUFFER_SIZE characters).

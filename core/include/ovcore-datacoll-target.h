@@ -52,6 +52,7 @@ class DCObjectInfo;
 class InstanceDiscoveryData;
 class Interface;
 class NetworkService;
+struct PoolCall;
 class Node;
 struct ScheduledTaskParameters;
 class Template;
@@ -103,7 +104,7 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // Marks the due items busy and queues them on the collector's pool; the
    // requests that need no serialization go into batch, for the caller to
    // queue.
-   void queueItemsForPolling(std::vector<std::function<void()>> *batch);
+   void queueItemsForPolling(std::vector<PoolCall> *batch);
    // Where every value of an item enters, polled or pushed; value is for
    // single-value items, tableValue for table items. True when the value
    // was accepted or passed over (disabled item, repeated timestamp).

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+// Either task or call is set.
 struct PoolRequest
 {
    std::function<void()> task;
@@ -31,6 +32,7 @@ struct PoolRequest
    // Whether the request is one of the pool's active requests; the request
    // draining a serialised key is not (each of the key's requests is).
    bool counted = true;
+   PoolCall call = {nullptr, nullptr};
 };
 
 // Simple moving average and standard deviation over the latest samples.
@@ -138,6 +140,7 @@ public:
 
    void execute(std::function<void()> &&task);
    void executeAll(std::vector<std::function<void()>> &&tasks);
+   void executeCalls(std::vector<PoolCall> &&calls);
    void executeSerialized(const wchar_t *key, std::function<void()> &&task);
    void schedule(int64_t delayMs, std::function<void()> &&task);
    int serializedRequestCount(const wchar_t *key);

@@ -37,8 +37,13 @@ bool ThreadPool::start()
 
 void ThreadPool::runRequest(PoolRequest &request)
 {
-   request.task();
-   request.task = nullptr; // captured references go before the request counts as done
+   if (request.call.function != nullptr)
+      request.call.function(request.call.object);
+   else
+      request.task();
+   // captured references go before the request counts as done
+   request.task = nullptr;
+   request.call.object.reset();
 }
 
 void ThreadPool::workerLoop()
@@ -142,6 +147,19 @@ void ThreadPool::executeAll(std::vector<std::function<void()>> &&tasks)
    dispatchQueued();
 }
 
+void ThreadPool::executeCalls(std::vector<PoolCall> &&calls)
+{
+   if (calls.empty())
+      return;
+   int64_t now = GetMonotonicClockTime();
+   std::lock_guard<std::mutex> guard(m_lock);
+   for (PoolCall &call : calls)
+      m_queue.push_back(PoolRequest{nullptr, now, true, std::move(call)});
+   m_activeRequests += static_cast<int>(calls.size());
+   m_stats.totalRequests += calls.size();
+   dispatchQueued();
+}
+
 void ThreadPool::stop()
 {
    std::unique_lock<std::mutex> guard(m_lock);
@@ -193,4 +211,9 @@ void ThreadPoolExecuteTask(ThreadPool *pool, std::function<void()> task)
 void ThreadPoolExecuteTasks(ThreadPool *pool, std::vector<std::function<void()>> tasks)
 {
    pool->executeAll(std::move(tasks));
+}
+
+void ThreadPoolExecuteCalls(ThreadPool *pool, std::vector<PoolCall> calls)
+{
+   pool->executeCalls(std::move(calls));
 }

@@ -18,6 +18,7 @@
 #include "ovstrlist.h"
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,17 @@ void ThreadPoolExecuteTask(ThreadPool *pool, std::function<void()> task);
 // Queues the requests in their order in one step, as a producer of many
 // short requests would otherwise contend with the workers for every one.
 void ThreadPoolExecuteTasks(ThreadPool *pool, std::vector<std::function<void()>> tasks);
+
+// A request that calls function with object. A std::function holding the two
+// takes a heap block, which a producer queueing thousands of requests at a
+// time makes and the workers free against its heap's lock; a call does not.
+struct PoolCall
+{
+   void (*function)(const std::shared_ptr<void> &object);
+   std::shared_ptr<void> object;
+};
+// Queues the calls in their order in one step, like ThreadPoolExecuteTasks.
+void ThreadPoolExecuteCalls(ThreadPool *pool, std::vector<PoolCall> calls);
 void ThreadPoolExecuteSerializedTask(ThreadPool *pool, const wchar_t *key, std::function<void()> task);
 void ThreadPoolScheduleTask(ThreadPool *pool, int64_t delayMs, std::function<void()> task);
 

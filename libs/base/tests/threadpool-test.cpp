@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -154,6 +155,41 @@ TEST(ThreadPool, ABatchGrowsThePoolAndKeepsItsOrder)
    ThreadPoolDestroy(single);
    ASSERT_EQ(order.size(), 100u);
    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+struct Numbered
+{
+   std::vector<int> *order;
+   int number;
+};
+
+static void RecordNumber(const std::shared_ptr<void> &object)
+{
+   auto *numbered = static_cast<Numbered *>(object.get());
+   numbered->order->push_back(numbered->number);
+}
+
+// Calls run in their order, each with its own object, which the pool lets
+// go once the call has run; they count as requests like tasks.
+TEST(ThreadPool, CallsRunInOrderWithTheirObjects)
+{
+   ThreadPool *single = ThreadPoolCreate(L"TEST-CALLS", 1, 1);
+   std::vector<int> order;
+   std::vector<std::shared_ptr<Numbered>> objects;
+   std::vector<PoolCall> calls;
+   for (int i = 0; i < 100; i++)
+   {
+      objects.push_back(std::make_shared<Numbered>(Numbered{&order, i}));
+      calls.push_back(PoolCall{RecordNumber, objects.back()});
+   }
+   ThreadPoolExecuteCalls(single, std::move(calls));
+   ThreadPoolInfo info;
+   ThreadPoolGetInfo(single, &info);
+   EXPECT_EQ(info.totalRequests, 100u);
+   ThreadPoolDestroy(single);
+   ASSERT_EQ(order.size(), 100u);
+   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+   EXPECT_TRUE(std::all_of(objects.begin(), objects.end(), [](const auto &object) { return object.use_count() == 1; }));
 }
 
 TEST(ThreadPool, SerializedRequestsKeepOrderPerKeyAndNeverOverlap)
