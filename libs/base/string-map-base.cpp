@@ -1,4 +1,5 @@
 #include "ovstrmap.h"
+#include "ovobject-memory.h"
 #include "ovunicode.h"
 
 #include <cwctype>
@@ -113,31 +114,56 @@ bool SameAsciiKey(const wchar_t *wide, const char *ascii, size_t length)
    return wide[length] == 0;
 }
 
-void FreeEntryKeys(StringMapEntry *entry)
+size_t InlineKeySize(const wchar_t *key)
 {
-   if (entry->hashKey != entry->key)
-      MemFree(entry->hashKey);
-   if (entry->key != entry->inlineKey())
-      MemFree(entry->key);
+   return (wcslen(key) + 1) * sizeof(wchar_t);
 }
 
-StringMapEntry *NewEntry(const wchar_t *key, bool keyPreallocated)
+// Null when there is no memory, from whichever heap.
+void *AllocateEntryBlock(size_t size, bool inObjectMemory)
 {
-   size_t keySize = keyPreallocated ? 0 : (wcslen(key) + 1) * sizeof(wchar_t);
-   auto entry = static_cast<StringMapEntry *>(MemAllocZeroed(sizeof(StringMapEntry) + keySize));
+   if (!inObjectMemory)
+      return MemAllocZeroed(size);
+   try
+   {
+      return memset(AllocateObjectMemory(size), 0, size);
+   }
+   catch (const std::bad_alloc &)
+   {
+      return nullptr;
+   }
+}
+
+StringMapEntry *NewEntry(const wchar_t *key, bool keyPreallocated, bool inObjectMemory)
+{
+   size_t keySize = keyPreallocated ? 0 : InlineKeySize(key);
+   auto entry = static_cast<StringMapEntry *>(AllocateEntryBlock(sizeof(StringMapEntry) + keySize, inObjectMemory));
    if (entry != nullptr && !keyPreallocated)
       memcpy(entry->inlineKey(), key, keySize);
    return entry;
 }
+
+// The entry's own block, whose size follows from its inline key; its keys
+// are no longer the entry's.
+void FreeEntryBlock(StringMapEntry *entry, bool inObjectMemory)
+{
+   if (!inObjectMemory)
+   {
+      MemFree(entry);
+      return;
+   }
+   size_t keySize = (entry->key == entry->inlineKey()) ? InlineKeySize(entry->key) : 0;
+   FreeObjectMemory(entry, sizeof(StringMapEntry) + keySize);
+}
 } // namespace
 
 StringMapBase::StringMapBase(Ownership objectOwner, ObjectDestructor destructor)
-    : m_data(nullptr), m_objectOwner(objectOwner == Ownership::True), m_ignoreCase(false), m_smallCount(0),
+    : m_data(nullptr), m_objectOwner(objectOwner == Ownership::True), m_ignoreCase(false), m_entriesInObjectMemory(false), m_smallCount(0),
       m_objectDestructor(destructor)
 {
 }
 
-StringMapBase::StringMapBase(StringMapBase &&src) noexcept : m_data(nullptr), m_smallCount(0)
+StringMapBase::StringMapBase(StringMapBase &&src) noexcept : m_data(nullptr), m_entriesInObjectMemory(false), m_smallCount(0)
 {
    takeOver(src);
 }
@@ -164,6 +190,7 @@ void StringMapBase::takeOver(StringMapBase &src)
    }
    m_objectOwner = src.m_objectOwner;
    m_ignoreCase = src.m_ignoreCase;
+   m_entriesInObjectMemory = src.m_entriesInObjectMemory;
    m_objectDestructor = src.m_objectDestructor;
    src.m_data = nullptr;
    src.m_smallCount = 0;
@@ -178,6 +205,16 @@ void StringMapBase::destroyObject(void *object)
 {
    if (m_objectOwner && object != nullptr && m_objectDestructor != nullptr)
       m_objectDestructor(object, this);
+}
+
+// The block's size is read from the inline key, which goes last.
+void StringMapBase::freeEntry(StringMapEntry *entry)
+{
+   if (entry->hashKey != entry->key)
+      MemFree(entry->hashKey);
+   if (entry->key != entry->inlineKey())
+      MemFree(entry->key);
+   FreeEntryBlock(entry, m_entriesInObjectMemory);
 }
 
 StringMapEntry *StringMapBase::find(const wchar_t *key) const
@@ -225,7 +262,7 @@ void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
       return;
    }
 
-   entry = NewEntry(key, keyPreallocated);
+   entry = NewEntry(key, keyPreallocated, m_entriesInObjectMemory);
    if (entry == nullptr)
    {
       destroyObject(value);
@@ -243,8 +280,7 @@ void StringMapBase::setObject(wchar_t *key, void *value, bool keyPreallocated)
       // The map took ownership of the value and the key; nothing of the
       // entry may stay.
       destroyObject(value);
-      FreeEntryKeys(entry);
-      MemFree(entry);
+      freeEntry(entry);
       throw;
    }
 }
@@ -332,11 +368,17 @@ bool StringMapBase::findSmallAscii(const char *key, StringMapEntry **entry) cons
    uint32_t hash;
    if (!HashAsciiKey(key, &length, &hash))
       return false;
-   *entry = nullptr;
-   for (int i = 0; i < m_smallCount && *entry == nullptr; i++)
-      if (m_smallHashes[i] == hash && SameAsciiKey(m_small[i]->hashKey, key, length))
-         *entry = m_small[i];
+   *entry = findSmallAscii(key, length, hash);
    return true;
+}
+
+// A wide key of ASCII characters hashes as its bytes do.
+StringMapEntry *StringMapBase::findSmallAscii(const char *key, size_t length, uint32_t hash) const
+{
+   for (int i = 0; i < m_smallCount; i++)
+      if (m_smallHashes[i] == hash && SameAsciiKey(m_small[i]->hashKey, key, length))
+         return m_small[i];
+   return nullptr;
 }
 
 void *StringMapBase::getObjectByUtf8(const char *key) const
@@ -346,6 +388,14 @@ void *StringMapBase::getObjectByUtf8(const char *key) const
    StringMapEntry *entry;
    if (!findSmallAscii(key, &entry))
       entry = find(WideKey(key).text());
+   return (entry != nullptr) ? entry->value : nullptr;
+}
+
+void *StringMapBase::getObjectByAsciiKey(const char *key, size_t length, uint32_t hash) const
+{
+   if (m_data != nullptr || m_ignoreCase)
+      return getObjectByUtf8(key);
+   StringMapEntry *entry = findSmallAscii(key, length, hash);
    return (entry != nullptr) ? entry->value : nullptr;
 }
 
@@ -364,8 +414,7 @@ void *StringMapBase::unlinkObject(const wchar_t *key)
    else
       removeSmall(entry);
    void *value = entry->value;
-   FreeEntryKeys(entry);
-   MemFree(entry);
+   freeEntry(entry);
    return value;
 }
 
@@ -376,15 +425,13 @@ void StringMapBase::clear()
    {
       HASH_DEL(m_data, entry);
       destroyObject(entry->value);
-      FreeEntryKeys(entry);
-      MemFree(entry);
+      freeEntry(entry);
    }
    while (m_smallCount > 0)
    {
       entry = m_small[--m_smallCount];
       destroyObject(entry->value);
-      FreeEntryKeys(entry);
-      MemFree(entry);
+      freeEntry(entry);
    }
 }
 
@@ -423,7 +470,7 @@ void StringMapBase::rebuildIndex()
       if (entry->hashKey != entry->key)
          MemFree(entry->hashKey);
       setObject(entry->key, entry->value, entry->key != entry->inlineKey());
-      MemFree(entry);
+      FreeEntryBlock(entry, m_entriesInObjectMemory);
    }
 }
 

@@ -128,8 +128,13 @@ OVSL_Value *NObject::getCustomAttributeForOVSL(OVSL_VM *vm, const char *name) co
 {
    if (name[0] == '$' && name[1] == '$')
       return nullptr;
+   // A script asking for its context object's attribute has hashed the name
+   // as the map does, where the name is ASCII.
+   uint32_t hash;
+   const OVSL_Identifier *asked = vm->askedAttributeName(name, &hash);
+   bool hashed = (asked != nullptr) && asked->isAscii();
    customAttributeLock.lock();
-   const CustomAttribute *attr = customAttributes.getByUtf8(name);
+   const CustomAttribute *attr = hashed ? customAttributes.getByAsciiKey(name, asked->length, hash) : customAttributes.getByUtf8(name);
    OVSL_Value *value;
    if (attr != nullptr)
    {

@@ -13,7 +13,7 @@ void NObject::setCustomAttribute(const wchar_t *attrName, const SharedString &va
    CustomAttribute *attr = customAttributes.get(attrName);
    if (attr == nullptr)
    {
-      attr = new CustomAttribute(value, 0, flags | ((change == StateChange::SET) ? CAF_INHERITABLE : 0));
+      attr = new CustomAttribute(CustomAttribute::placedText(value), 0, flags | ((change == StateChange::SET) ? CAF_INHERITABLE : 0));
       customAttributes.set(attrName, attr);
       onCustomAttributeChange(attrName, value.cstr());
    }
@@ -21,7 +21,7 @@ void NObject::setCustomAttribute(const wchar_t *attrName, const SharedString &va
             (change == StateChange::SET && !attr->isInheritable()) || (change == StateChange::CLEAR && attr->isInheritable()) ||
             (attr->isInherited() && !attr->isRedefined()))
    {
-      attr->value = value;
+      attr->value = CustomAttribute::placedText(value);
       if (attr->isInherited())
       {
          attr->flags = CAF_INHERITABLE | CAF_REDEFINED | flags;
@@ -40,10 +40,12 @@ void NObject::setCustomAttribute(const wchar_t *attrName, const SharedString &va
    }
    bool inheritable = attr->isInheritable();
    uint32_t origin = originOf(*attr);
+   // The children share the text this object keeps.
+   SharedString stored = attr->value;
    customAttributeLock.unlock();
 
    if (inheritable)
-      propagateCustomAttributeChange(attrName, value, flags, origin);
+      propagateCustomAttributeChange(attrName, stored, flags, origin);
    else if (inheritableCleared)
       propagateCustomAttributeRemove(attrName, origin);
 }
@@ -94,7 +96,8 @@ void NObject::setCustomAttributesFromDatabase(db_result_t *result)
       if (DBIsNull(result, i, 0) || DBIsNull(result, i, 1))
          continue;
       String attrName = DBGetFieldAsString(result, i, 0);
-      customAttributes.set(attrName, new CustomAttribute(DBGetFieldAsSharedString(result, i, 1), 0, DBGetFieldUInt32(result, i, 2)));
+      customAttributes.set(attrName, new CustomAttribute(CustomAttribute::placedText(DBGetFieldAsSharedString(result, i, 1)), 0,
+                                                         DBGetFieldUInt32(result, i, 2)));
    }
 }
 

@@ -3,6 +3,8 @@
 NObject::NObject() : id(0), customAttributes(Ownership::True), parentList(8, 8), childList(0, 32)
 {
    name[0] = 0;
+   // Queries read an attribute of every object they visit.
+   customAttributes.placeEntriesInObjectMemory();
 }
 
 NObject::~NObject() = default;

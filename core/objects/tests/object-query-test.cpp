@@ -288,6 +288,29 @@ TEST_F(ObjectQuery, EachObjectStartsFromTheSameGlobalsAndSeesOnlyItsOwnAttribute
    FindObjectById(FIRST_A_CHILD + 1)->deleteCustomAttribute(L"extra");
 }
 
+// A name finds its attribute whether the object keeps a few (in place) or
+// many (in a table), and none once the attribute is gone.
+TEST_F(ObjectQuery, NamesFindAttributesHoweverManyTheObjectHas)
+{
+   const uint32_t many = FIRST_A_CHILD + 3, few = FIRST_A_CHILD + 5;
+   for (int i = 1; i <= 4; i++)
+      FindObjectById(many)->setCustomAttribute((L"extra" + std::to_wstring(i)).c_str(), SharedString(std::to_wstring(i).c_str()), 0,
+                                               StateChange::SET);
+   QueryOptions options;
+   options.root = SITE_A;
+   QueryRun inTable = Query(L"return extra4 == 4 && extra1 == 1 && rank == 6 && label == \"\";", options);
+   ASSERT_NE(inTable.rows, nullptr) << inTable.error;
+   EXPECT_EQ(inTable.ids(), std::vector<uint32_t>{many});
+
+   for (int i = 1; i <= 4; i++)
+      FindObjectById(many)->deleteCustomAttribute((L"extra" + std::to_wstring(i)).c_str());
+   FindObjectById(few)->setCustomAttribute(L"extra4", SharedString(L"4"), 0, StateChange::SET);
+   QueryRun inPlace = Query(L"return extra4 == 4;", options);
+   ASSERT_NE(inPlace.rows, nullptr) << inPlace.error;
+   EXPECT_EQ(inPlace.ids(), std::vector<uint32_t>{few});
+   FindObjectById(few)->deleteCustomAttribute(L"extra4");
+}
+
 TEST_F(ObjectQuery, AScriptCannotChangeTheObjectsItReads)
 {
    QueryOptions options;

@@ -30,5 +30,15 @@ public:
    operator const wchar_t *() const { return cstr(); }
    const String &str() const { return (m_text != nullptr) ? *m_text : String::empty; }
 
+   // The same text in a piece of the allocator's own, for an owner that
+   // keeps its texts beside itself; copies of the result share that piece.
+   template <typename Allocator> SharedString copiedWith(const Allocator &allocator) const
+   {
+      SharedString copy;
+      if (m_text != nullptr)
+         copy.m_text = std::allocate_shared<String>(allocator, *m_text);
+      return copy;
+   }
+
    bool equals(const wchar_t *text) const { return wcscmp(cstr(), (text != nullptr) ? text : L"") == 0; }
 };

@@ -45,6 +45,7 @@ private:
    StringMapEntry *m_data; // the hash table; null while the array holds the entries
    bool m_objectOwner;
    bool m_ignoreCase;
+   bool m_entriesInObjectMemory;
    int m_smallCount;
    uint32_t m_smallHashes[SMALL_SIZE];
    StringMapEntry *m_small[SMALL_SIZE]; // in insertion order, chained through hh.next for iteration
@@ -55,12 +56,14 @@ private:
    // False where the UTF-8 key or the map needs a wide copy of the key
    // (a character beyond ASCII, a table, folded case); else the entry or null.
    bool findSmallAscii(const char *key, StringMapEntry **entry) const;
+   StringMapEntry *findSmallAscii(const char *key, size_t length, uint32_t hash) const;
    void insert(StringMapEntry *entry);
    void moveSmallIntoTable();
    void removeSmall(StringMapEntry *entry);
    void chainSmallEntries();
    void takeOver(StringMapBase &src);
    void destroyObject(void *object);
+   void freeEntry(StringMapEntry *entry);
    void rebuildIndex();
    void keepChainsShort();
 
@@ -105,6 +108,11 @@ public:
    bool isOwner() const { return m_objectOwner; }
    void setOwner(Ownership owner) { m_objectOwner = (owner == Ownership::True); }
    bool isIgnoreCase() const { return m_ignoreCase; }
+   // Entries, with the keys the map copies, come from the objects' memory
+   // (ovobject-memory.h), next to the object that owns the map and is
+   // being filled: for maps read on walks over many objects. Only while
+   // the map is empty.
+   void placeEntriesInObjectMemory() { m_entriesInObjectMemory = true; }
    // Re-indexes existing entries; when two keys become equal, the later
    // entry's value wins and the earlier one is dropped.
    void setIgnoreCase(bool ignore);
@@ -118,6 +126,9 @@ public:
    // The same for a UTF-8 key (a script's name): one of ASCII characters is
    // looked up in a small map that keeps case without a wide copy.
    void *getObjectByUtf8(const char *key) const;
+   // The same for a key of length ASCII characters whose FNV-1a hash over
+   // its bytes the caller has already (its hash as a script's name).
+   void *getObjectByAsciiKey(const char *key, size_t length, uint32_t hash) const;
 
    bool contains(const wchar_t *key) const { return find(key) != nullptr; }
    // Drops the entry; the value is deleted when the map owns it.
@@ -143,6 +154,10 @@ public:
    void setPreallocated(wchar_t *key, T *object) { setObject(key, object, true); }
    T *get(const wchar_t *key) const { return static_cast<T *>(getObject(key)); }
    T *getByUtf8(const char *key) const { return static_cast<T *>(getObjectByUtf8(key)); }
+   T *getByAsciiKey(const char *key, size_t length, uint32_t hash) const
+   {
+      return static_cast<T *>(getObjectByAsciiKey(key, length, hash));
+   }
    T *unlink(const wchar_t *key) { return static_cast<T *>(unlinkObject(key)); }
 
    Iterator<T> begin() const { return Iterator<T>(firstEntry()); }

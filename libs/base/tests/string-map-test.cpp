@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "ovstrmap.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,48 +98,53 @@ TEST(StringMap, OrderAndLookupsAcrossTheSmallFormBound)
          EXPECT_STREQ(map.get(key.c_str()), value.c_str()) << where;
    };
 
-   for (int count : {StringMapBase::SMALL_SIZE - 1, StringMapBase::SMALL_SIZE, StringMapBase::SMALL_SIZE + 1, 3 * StringMapBase::SMALL_SIZE})
-   {
-      for (int removed : {0, count / 2, count - 1})
+   for (bool inObjectMemory : {false, true})
+      for (int count :
+           {StringMapBase::SMALL_SIZE - 1, StringMapBase::SMALL_SIZE, StringMapBase::SMALL_SIZE + 1, 3 * StringMapBase::SMALL_SIZE})
       {
-         std::string where = "count " + std::to_string(count) + ", removed " + std::to_string(removed);
-         StringMap map;
-         Model model;
-         for (int i = 0; i < count; i++)
+         for (int removed : {0, count / 2, count - 1})
          {
-            std::wstring key = L"k" + std::to_wstring(i);
-            map.set(key.c_str(), key.c_str());
-            model.emplace_back(key, key);
-         }
-         map.set(L"k0", L"again");
-         model[0].second = L"again";
-         map.remove(model[removed].first.c_str());
-         EXPECT_EQ(map.get(model[removed].first.c_str()), nullptr) << where;
-         model.erase(model.begin() + removed);
-         check(map, model, where);
+            std::string where = std::string(inObjectMemory ? "object memory, " : "") + "count " + std::to_string(count) + ", removed " +
+                                std::to_string(removed);
+            StringMap map;
+            if (inObjectMemory)
+               map.placeEntriesInObjectMemory();
+            Model model;
+            for (int i = 0; i < count; i++)
+            {
+               std::wstring key = L"k" + std::to_wstring(i);
+               map.set(key.c_str(), key.c_str());
+               model.emplace_back(key, key);
+            }
+            map.set(L"k0", L"again");
+            model[0].second = L"again";
+            map.remove(model[removed].first.c_str());
+            EXPECT_EQ(map.get(model[removed].first.c_str()), nullptr) << where;
+            model.erase(model.begin() + removed);
+            check(map, model, where);
 
-         map.set(L"late", L"1");
-         model.emplace_back(L"late", L"1");
-         check(map, model, where + ", one added");
+            map.set(L"late", L"1");
+            model.emplace_back(L"late", L"1");
+            check(map, model, where + ", one added");
 
-         while (!model.empty())
-         {
-            map.remove(model.back().first.c_str());
-            model.pop_back();
-         }
-         check(map, model, where + ", emptied");
-         for (const wchar_t *key : {L"x", L"y"})
-         {
-            map.set(key, key);
-            model.emplace_back(key, key);
-         }
-         check(map, model, where + ", refilled");
+            while (!model.empty())
+            {
+               map.remove(model.back().first.c_str());
+               model.pop_back();
+            }
+            check(map, model, where + ", emptied");
+            for (const wchar_t *key : {L"x", L"y"})
+            {
+               map.set(key, key);
+               model.emplace_back(key, key);
+            }
+            check(map, model, where + ", refilled");
 
-         StringMap moved(std::move(map));
-         check(moved, model, where + ", moved");
-         EXPECT_TRUE(map.isEmpty()) << where;
+            StringMap moved(std::move(map));
+            check(moved, model, where + ", moved");
+            EXPECT_TRUE(map.isEmpty()) << where;
+         }
       }
-   }
 }
 
 // Switching the case rule re-indexes the entries: keys that merge may take a
@@ -153,22 +159,30 @@ TEST(StringMap, IgnoreCaseAcrossTheSmallFormBound)
       return list;
    };
    const int count = StringMapBase::SMALL_SIZE + 1;
-   StringMap map;
-   for (int i = 0; i < count; i++)
+   for (bool inObjectMemory : {false, true})
    {
-      map.set((L"Key" + std::to_wstring(i)).c_str(), L"mixed");
-      map.set((L"KEY" + std::to_wstring(i)).c_str(), L"upper");
+      StringMap map;
+      if (inObjectMemory)
+         map.placeEntriesInObjectMemory();
+      for (int i = 0; i < count; i++)
+      {
+         map.set((L"Key" + std::to_wstring(i)).c_str(), L"mixed");
+         map.set((L"KEY" + std::to_wstring(i)).c_str(), L"upper");
+      }
+      map.setPreallocated(MemCopyStringW(L"given"), MemCopyStringW(L"own key"));
+      map.setIgnoreCase(true);
+      EXPECT_EQ(map.size(), count + 1) << inObjectMemory;
+      EXPECT_STREQ(map.get(L"key0"), L"upper") << inObjectMemory;
+      EXPECT_STREQ(map.get(L"GIVEN"), L"own key") << inObjectMemory;
+      map.remove(L"given");
+      EXPECT_EQ(map.keys().join(L",").cstr(), keyList(0, count)) << inObjectMemory;
+      map.remove(L"key0");
+      map.remove((L"KEY" + std::to_wstring(count - 1)).c_str());
+      map.setIgnoreCase(false);
+      EXPECT_EQ(map.keys().join(L",").cstr(), keyList(1, count - 1)) << inObjectMemory;
+      EXPECT_EQ(map.get(L"KEY1"), nullptr) << inObjectMemory;
+      EXPECT_STREQ(map.get(L"Key1"), L"upper") << inObjectMemory;
    }
-   map.setIgnoreCase(true);
-   EXPECT_EQ(map.size(), count);
-   EXPECT_STREQ(map.get(L"key0"), L"upper");
-   EXPECT_EQ(map.keys().join(L",").cstr(), keyList(0, count));
-   map.remove(L"key0");
-   map.remove((L"KEY" + std::to_wstring(count - 1)).c_str());
-   map.setIgnoreCase(false);
-   EXPECT_EQ(map.keys().join(L",").cstr(), keyList(1, count - 1));
-   EXPECT_EQ(map.get(L"KEY1"), nullptr);
-   EXPECT_STREQ(map.get(L"Key1"), L"upper");
 }
 
 TEST(StringMap, IgnoreCaseKeys)
@@ -314,7 +328,25 @@ TEST(StringObjectMap, OwnershipDecidesDeletion)
    EXPECT_EQ(Counted::s_alive, 1);
 }
 
-// A UTF-8 key finds what its wide form finds, in every form of the map.
+static bool IsAsciiKey(const char *text)
+{
+   for (; *text != 0; text++)
+      if (static_cast<unsigned char>(*text) >= 0x80)
+         return false;
+   return true;
+}
+
+// FNV-1a over the bytes, as a script hashes its names.
+static uint32_t ScriptNameHash(const char *text)
+{
+   uint32_t hash = 2166136261u;
+   for (; *text != 0; text++)
+      hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
+   return hash;
+}
+
+// A UTF-8 key finds what its wide form finds, in every form of the map; an
+// ASCII key with its hash given finds the same.
 TEST(StringObjectMap, Utf8KeysFindWhatTheirWideFormsFind)
 {
    // Longer than a copy kept on the stack.
@@ -341,7 +373,11 @@ TEST(StringObjectMap, Utf8KeysFindWhatTheirWideFormsFind)
       for (size_t i = 0; i < m.keys.size(); i++)
          map.set(m.keys[i], new Counted(static_cast<int>(i)));
       for (const auto &[utf8, wide] : lookups)
+      {
          EXPECT_EQ(map.getByUtf8(utf8), map.get(wide)) << m.name << ": " << utf8;
+         if (IsAsciiKey(utf8))
+            EXPECT_EQ(map.getByAsciiKey(utf8, strlen(utf8), ScriptNameHash(utf8)), map.get(wide)) << m.name << ": " << utf8;
+      }
       EXPECT_NE(map.getByUtf8("rank"), nullptr) << m.name;
       EXPECT_EQ(map.getByUtf8(nullptr), nullptr);
    }

@@ -30,6 +30,20 @@ struct OVSL_Identifier
    void set(const char *name, size_t size);
 
    bool isEmpty() const { return length == 0; }
+   // No byte of the name at 0x80 or above. The record is read in words: the
+   // length byte is below 0x80 and the fill is zero.
+   bool isAscii() const
+   {
+      const char *record = reinterpret_cast<const char *>(this);
+      for (int offset = 0; offset <= length; offset += 8)
+      {
+         uint64_t word;
+         memcpy(&word, record + offset, 8);
+         if ((word & 0x8080808080808080ull) != 0)
+            return false;
+      }
+      return true;
+   }
    bool equals(const OVSL_Identifier &other) const { return length == other.length && memcmp(value, other.value, length) == 0; }
    // Against a literal, whose length is known without a scan.
    template <size_t N> bool equals(const char (&name)[N]) const { return length == N - 1 && memcmp(value, name, N - 1) == 0; }

@@ -213,6 +213,10 @@ class OVSL_VM : public OVSL_ValueManager
    OVSL_VariableSystem *m_expressionVariables;
    OVSL_VariableSystem *m_contextVariables;
    OVSL_Value *m_contextObject;
+   // The name the context object's class is being asked for, with its hash
+   // as the scopes index it; null outside that question.
+   const OVSL_Identifier *m_askedAttributeName;
+   uint32_t m_askedAttributeHash;
    OVSL_VariableSystem **m_expressionVariablesOut;
    OVSL_VariableSystem *m_freeScopes; // recycled local scopes (linked through a private field)
    // The globals the running run found, with their cells (see holdGlobals).
@@ -586,6 +590,17 @@ class OVSL_VM : public OVSL_ValueManager
    // Takes over an object value; any other value clears the context object.
    void setContextObject(OVSL_Value *value);
    OVSL_Value *getContextObject() const { return m_contextObject; }
+   // While the context object's class is asked for the attribute whose
+   // name's text is name (that very buffer), the identifier and its hash
+   // (OVSLHashIdentifier), which a class indexing names by the same
+   // function need not work out again; else null.
+   const OVSL_Identifier *askedAttributeName(const char *name, uint32_t *hash) const
+   {
+      if (m_askedAttributeName == nullptr || m_askedAttributeName->value != name)
+         return nullptr;
+      *hash = m_askedAttributeHash;
+      return m_askedAttributeName;
+   }
 
    OVSL_Storage *getStorage();
    // Not owned; null returns to the VM-private local storage.

@@ -15,7 +15,14 @@ OVSL_Variable *OVSL_VM::findOuterVariable(const OVSL_Identifier &name, uint32_t 
    if (m_contextObject != nullptr)
    {
       OVSL_Object *object = m_contextObject->getValueAsObject();
+      // A class may ask the VM again in between.
+      const OVSL_Identifier *outerName = m_askedAttributeName;
+      uint32_t outerHash = m_askedAttributeHash;
+      m_askedAttributeName = &name;
+      m_askedAttributeHash = hash;
       OVSL_Value *attribute = object->getClass()->getAttr(object, name);
+      m_askedAttributeName = outerName;
+      m_askedAttributeHash = outerHash;
       if (attribute != nullptr)
       {
          variable = m_contextVariables->find(name, hash);

@@ -25,7 +25,8 @@ Registry &GetRegistry()
 OVSL_VM::OVSL_VM(OVSL_Environment *env, OVSL_Storage *storage)
     : OVSL_ValueManager(256, 64), m_env((env != nullptr) ? env : new OVSL_Environment()), m_instructions(0, 256), m_functions(0, 64),
       m_externalFunctions(0, 16), m_modules(0, 8), m_frameKeys(nullptr), m_frameKeyCount(-1), m_callFacts(nullptr), m_fusedCode(nullptr), m_defaultEntry(UINT32_MAX), m_constants(nullptr), m_globals(nullptr), m_locals(nullptr),
-      m_expressionVariables(nullptr), m_contextVariables(nullptr), m_contextObject(nullptr), m_expressionVariablesOut(nullptr),
+      m_expressionVariables(nullptr), m_contextVariables(nullptr), m_contextObject(nullptr),
+      m_askedAttributeName(nullptr), m_askedAttributeHash(0), m_expressionVariablesOut(nullptr),
       m_freeScopes(nullptr), m_detachedGlobals(nullptr), m_spareArguments(nullptr), m_storage(storage), m_localStorage(nullptr), m_securityContext(nullptr), m_userData(nullptr), m_traceStream(nullptr),
       m_callDepth(0), m_callRoom(0), m_argvDepth(-1), m_bindCounter(1), m_cp(-1), m_stopFlag(false), m_stopCondition(true), m_result(nullptr),
       m_errorCode(0), m_errorLine(0), m_errorModule(-1), m_errorText(nullptr), m_assertMessage(nullptr), m_objects(64),

@@ -7,8 +7,10 @@
 //   - CAF_CONFLICT only means something on an inherited, not redefined one.
 #pragma once
 
+#include <ovobject-memory.h>
 #include <ovsharedstring.h>
 
+#include <cstddef>
 #include <cstdint>
 
 struct json_t;
@@ -39,6 +41,13 @@ struct CustomAttribute
       : value(value), sourceObject(sourceObject), flags(flags)
    {
    }
+
+   // The records an object holds lie beside it, where a walk over many
+   // objects finds them on the object's pages.
+   static void *operator new(size_t size) { return AllocateObjectMemory(size); }
+   static void operator delete(void *block, size_t size) { FreeObjectMemory(block, size); }
+   // What an object stores as the value it sets itself goes there too.
+   static SharedString placedText(const SharedString &value) { return value.copiedWith(ObjectMemoryAllocator<String>()); }
 
    bool isInheritable() const { return (flags & CAF_INHERITABLE) != 0; }
    bool isRedefined() const { return (flags & CAF_REDEFINED) != 0; }

@@ -219,3 +219,24 @@ TEST(InheritanceCallbacks, SettingTheSameValueAgainCallsNoOne)
    for (const auto &o : {tree.root, tree.middle, tree.leaf})
       EXPECT_TRUE(o->takeChanges().empty());
 }
+
+// An object keeps its own copy of a text it sets, beside itself; its
+// children share that copy, so a text set high in the tree is held once.
+TEST(InheritanceTexts, ChildrenShareTheTextTheirSourceKeeps)
+{
+   Tree tree;
+   {
+      SharedString given(L"shared text");
+      tree.root->setCustomAttribute(L"site", given, 0, StateChange::SET);
+   }
+   SharedString atRoot = tree.root->getCustomAttribute(L"site");
+   EXPECT_STREQ(atRoot.cstr(), L"shared text");
+   for (const auto &o : {tree.middle, tree.leaf})
+      EXPECT_EQ(o->getCustomAttribute(L"site").cstr(), atRoot.cstr()) << o->getId();
+
+   tree.middle->setCustomAttribute(L"site", SharedString(L"own"), 0, StateChange::SET);
+   EXPECT_STREQ(tree.leaf->getCustomAttribute(L"site").cstr(), L"own");
+   EXPECT_EQ(tree.leaf->getCustomAttribute(L"site").cstr(), tree.middle->getCustomAttribute(L"site").cstr());
+   tree.middle->deleteCustomAttribute(L"site");
+   EXPECT_EQ(tree.leaf->getCustomAttribute(L"site").cstr(), atRoot.cstr());
+}

@@ -39,3 +39,23 @@ TEST(Identifier, EqualityIsCaseSensitiveAndIgnoresNothingElse)
    EXPECT_TRUE(OVSL_Identifier(static_cast<const char *>(nullptr)).isEmpty());
    EXPECT_EQ(OVSL_Identifier("ab", 1), OVSL_Identifier("a"));
 }
+
+// Every byte of the name counts, the last of a full-length name too.
+TEST(Identifier, AsciiNamesAreToldFromOthers)
+{
+   const struct
+   {
+      std::string name;
+      bool ascii;
+   } names[] = {{"", true},
+                {"rank", true},
+                {"exactly8", true},
+                {std::string(126, 'z'), true},
+                {"gr\xC3\xB6\xC3\x9F"
+                 "e",
+                 false},
+                {std::string(8, 'a') + "\xC3\xA9", false},
+                {std::string(124, 'a') + "\xC3\xA9", false}};
+   for (const auto &n : names)
+      EXPECT_EQ(OVSL_Identifier(n.name.c_str()).isAscii(), n.ascii) << n.name;
+}

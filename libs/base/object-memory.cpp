@@ -1,6 +1,6 @@
 // The server objects' own heap: huge-page blocks cut into cache-line
 // aligned pieces, with a free list per size.
-#include "ovcore-object-memory.h"
+#include "ovobject-memory.h"
 
 #include <ovmutex.h>
 
