@@ -15,6 +15,7 @@
 #include <ovcore-access-rights.h>
 #include <ovcore-comm-device-backup.h>
 #include <ovcore-comm.h>
+#include <ovcore-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-modules.h>
 #include <ovcore-server.h>
@@ -158,6 +159,9 @@ class ConfigRestoreTest : public testing::Test
       signal(SIGPIPE, SIG_IGN);
       SetServerFlag(AF_SINGLE_TABLE_PERF_DATA);
       g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 16);
+      // The server's default: a login to sshd through the agent may take
+      // longer than the least command time-out on a busy machine.
+      g_agentCommandTimeout = 4000;
       g_mainThreadPool = ThreadPoolCreate(L"MAIN", 2, 8);
       agent.config().options["ssh.key." + std::to_string(SSH_KEY_ID)] = SshdPeer::get().keyFile();
       ASSERT_TRUE(agent.start());

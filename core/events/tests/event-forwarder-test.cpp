@@ -260,7 +260,9 @@ TEST_F(EventForwarderTest, ForwarderWithoutDriverDropsEveryEventAtOnce)
       forward(c.name);
       Event event;
       ForwardEventToForwarder(c.name, &event, nullptr, nullptr);
-      json = waitForState(c.name, [](json_t *j) { return Number(j, "droppedCount") == 2; });
+      // The view reads the status before the counts, so one taken between
+      // the two may show the counts of an event but not its status.
+      json = waitForState(c.name, [](json_t *j) { return Number(j, "droppedCount") == 2 && Number(j, "sendStatus") == 2; });
       EXPECT_EQ(Number(json, "failureCount"), 2);
       EXPECT_EQ(Number(json, "sendStatus"), 2);
       EXPECT_EQ(Text(json, "errorMessage"), "Driver not initialized");

@@ -9,6 +9,7 @@
 #include "test-agent-actions.h"
 #include "test-agent.h"
 
+#include <ovcore-configvars.h>
 #include <ovcore-events-action-execution.h>
 #include <ovcore-nodes-node.h>
 
@@ -45,6 +46,9 @@ class AgentActionExecution : public ActionTestBase
       signal(SIGPIPE, SIG_IGN);
       ActionTestBase::SetUp();
       g_agentConnectionThreadPool = ThreadPoolCreate(L"AGENT", 2, 8);
+      // The server's default: a login to sshd through the agent may take
+      // longer than the least command time-out on a busy machine.
+      g_agentCommandTimeout = 4000;
       std::lock_guard<std::mutex> guard(s_recordedLock);
       s_recorded.clear();
    }
