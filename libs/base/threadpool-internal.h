@@ -117,6 +117,8 @@ class ThreadPool
    void wakeWorkerIfNeeded();
    void dispatchQueued();
    void enqueue(PoolRequest &&request, bool countAsRequest);
+   // Queues a batch of requests in their order under one lock taking.
+   template <typename T, typename Make> void enqueueBatch(std::vector<T> &items, Make makeRequest);
    void runSerialQueue(const std::wstring &key);
    void maintenanceLoop();
    void runDueRequests(std::unique_lock<std::mutex> &guard);

@@ -134,30 +134,27 @@ void ThreadPool::execute(std::function<void()> &&task)
    enqueue(PoolRequest{std::move(task), GetMonotonicClockTime()}, true);
 }
 
-void ThreadPool::executeAll(std::vector<std::function<void()>> &&tasks)
+template <typename T, typename Make> void ThreadPool::enqueueBatch(std::vector<T> &items, Make makeRequest)
 {
-   if (tasks.empty())
+   if (items.empty())
       return;
    int64_t now = GetMonotonicClockTime();
    std::lock_guard<std::mutex> guard(m_lock);
-   for (std::function<void()> &task : tasks)
-      m_queue.push_back(PoolRequest{std::move(task), now});
-   m_activeRequests += static_cast<int>(tasks.size());
-   m_stats.totalRequests += tasks.size();
+   for (T &item : items)
+      m_queue.push_back(makeRequest(item, now));
+   m_activeRequests += static_cast<int>(items.size());
+   m_stats.totalRequests += items.size();
    dispatchQueued();
+}
+
+void ThreadPool::executeAll(std::vector<std::function<void()>> &&tasks)
+{
+   enqueueBatch(tasks, [](std::function<void()> &task, int64_t now) { return PoolRequest{std::move(task), now}; });
 }
 
 void ThreadPool::executeCalls(std::vector<PoolCall> &&calls)
 {
-   if (calls.empty())
-      return;
-   int64_t now = GetMonotonicClockTime();
-   std::lock_guard<std::mutex> guard(m_lock);
-   for (PoolCall &call : calls)
-      m_queue.push_back(PoolRequest{nullptr, now, true, std::move(call)});
-   m_activeRequests += static_cast<int>(calls.size());
-   m_stats.totalRequests += calls.size();
-   dispatchQueued();
+   enqueueBatch(calls, [](PoolCall &call, int64_t now) { return PoolRequest{nullptr, now, true, std::move(call)}; });
 }
 
 void ThreadPool::stop()
