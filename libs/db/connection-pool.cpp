@@ -41,12 +41,38 @@ struct PoolSettings
 static std::mutex s_lock;
 static std::condition_variable s_connectionFreed;
 static std::condition_variable s_maintenanceWakeup;
-static std::thread s_maintenanceThread;
 static std::vector<PooledConnection> s_pool;
 static PoolSettings s_settings;
 static bool s_started = false;
 static uint64_t s_opened = 0;
 static uint64_t s_closed = 0;
+
+namespace
+{
+// A process may end with the pool still started (a fatal exit, a tool that
+// returns from main): a thread left joinable would abort that exit, so the
+// thread is stopped here. It is defined after the pool it maintains and is
+// therefore destroyed before it. The connections are left to the process's
+// end, as the drivers may already be gone.
+struct MaintenanceThread
+{
+   std::thread thread;
+
+   ~MaintenanceThread()
+   {
+      if (!thread.joinable())
+         return;
+      {
+         std::lock_guard<std::mutex> lock(s_lock);
+         s_started = false;
+      }
+      s_maintenanceWakeup.notify_all();
+      thread.join();
+   }
+};
+} // namespace
+
+static MaintenanceThread s_maintenance;
 
 static const wchar_t *OrNull(const std::wstring &s)
 {
@@ -155,7 +181,7 @@ bool DBConnectionPoolStartup(db_driver_t *driver, const wchar_t *server, const w
       }
    }
    s_started = true;
-   s_maintenanceThread = std::thread(MaintenanceLoop);
+   s_maintenance.thread = std::thread(MaintenanceLoop);
    ovlog_debug_tag(L"db", 1, L"Database connection pool started (base %d, maximum %d)", s_settings.baseSize, s_settings.maxSize);
    return true;
 }
@@ -169,7 +195,7 @@ void DBConnectionPoolShutdown()
       s_started = false;
    }
    s_maintenanceWakeup.notify_all();
-   s_maintenanceThread.join();
+   s_maintenance.thread.join();
 
    std::lock_guard<std::mutex> lock(s_lock);
    for (PooledConnection &c : s_pool)

@@ -129,4 +129,15 @@ TEST_P(ConnectionPoolTest, ReleaseInsideTransactionRollsBack)
    DBConnectionPoolReleaseConnection(hdb);
 }
 
+TEST_P(ConnectionPoolTest, ProcessEndsCleanlyWithThePoolStillStarted)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(
+       {
+          start(1, 1, 3600, 3600);
+          exit(HasFailure() ? 2 : 0);
+       },
+       testing::ExitedWithCode(0), "");
+}
+
 INSTANTIATE_FOR_ALL_BACKENDS(ConnectionPoolTest);
