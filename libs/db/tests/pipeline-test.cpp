@@ -177,7 +177,14 @@ TEST_P(PipelineTest, ABegunPipelineTellsARefusedBeginFromARefusedWrite)
 
    EXPECT_TRUE(store(3, &beginFailed));
    EXPECT_EQ(afterCommit, 2);
-   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 2);
+
+   // Inside an outer transaction it only adds a level, which the commit leaves.
+   ASSERT_TRUE(DBBegin(m_db));
+   EXPECT_TRUE(store(4, &beginFailed));
+   EXPECT_EQ(afterCommit, 2);
+   EXPECT_TRUE(DBCommit(m_db));
+   EXPECT_EQ(afterCommit, 3);
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 3);
    EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test WHERE id=2"), 0);
 }
 
