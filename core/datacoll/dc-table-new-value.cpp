@@ -41,42 +41,50 @@ static String TableValueInsert(uint32_t ownerId, DCObjectStorageClass storageCla
    }
 }
 
+// Sends the insert of one packed value into the open pipeline; the
+// statement takes the packed text over either way.
+static bool SendValueInsert(db_handle_t *hdb, const String &insert, uint32_t itemId, int64_t timestamp, char *packed)
+{
+   db_statement_t *statement = DBPrepareCached(hdb, insert.cstr());
+   if (statement == nullptr)
+   {
+      MemFree(packed);
+      return false;
+   }
+   DBBind(statement, 1, DB_SQLTYPE_INTEGER, itemId);
+   DBBind(statement, 2, DB_SQLTYPE_BIGINT, timestamp);
+   DBBind(statement, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, packed, DB_BIND_DYNAMIC);
+   return DBExecutePipelined(statement, nullptr);
+}
+
 // The value is packed before the connection is taken: packing a large table
 // takes longer than its insert, and SQLite's write lock, taken at the
-// begin, would otherwise keep every other writer waiting meanwhile. The
-// commit goes out with the insert and runs only when the insert succeeded:
-// on PostgreSQL the two cost one round trip.
+// begin, would otherwise keep every other writer waiting meanwhile. On
+// PostgreSQL the begin, the insert and the commit go out in one pipeline
+// and cost one round trip; each runs only when the one before succeeded,
+// and the pipeline tells a refused begin from a refused insert or commit.
 DCTable::StoreResult DCTable::storeValue(uint32_t ownerId, int64_t timestamp, const Table &value, DCObjectStorageClass storageClass) const
 {
    String insert = TableValueInsert(ownerId, storageClass);
    char *packed = value.toPackedXML();
    PooledConnection hdb;
-   if (!DBBegin(hdb.get()))
-   {
+   bool sent = DBBeginPipelined(hdb.get(), nullptr);
+   if (sent)
+      sent = SendValueInsert(hdb.get(), insert, m_id, timestamp, packed) && DBCommitPipelined(hdb.get(), nullptr);
+   else
       MemFree(packed);
-      s_failedInserts++;
+   bool beginFailed = false;
+   bool success = DBEndPipeline(hdb.get(), nullptr, &beginFailed) && sent;
+   if (success)
+      return StoreResult::STORED;
+   s_failedInserts++;
+   if (beginFailed)
+   {
       ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG_TABLE_VALUE, L"Cannot store value of table DCI %ls [%u]: no transaction", m_name.cstr(),
                       m_id);
       return StoreResult::NO_TRANSACTION;
    }
-   bool success = false;
-   db_statement_t *statement = DBPrepareCached(hdb.get(), insert.cstr());
-   if (statement != nullptr)
-   {
-      DBBind(statement, 1, DB_SQLTYPE_INTEGER, m_id);
-      DBBind(statement, 2, DB_SQLTYPE_BIGINT, timestamp);
-      DBBind(statement, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, packed, DB_BIND_DYNAMIC);
-      success = DBExecutePipelined(statement, nullptr) && DBCommitPipelined(hdb.get(), nullptr);
-      success = DBEndPipeline(hdb.get(), nullptr) && success;
-   }
-   else
-   {
-      MemFree(packed);
-   }
-   if (success)
-      return StoreResult::STORED;
    DBRollback(hdb.get());
-   s_failedInserts++;
    ovlog_write_tag(OVLOG_WARNING, DEBUG_TAG_TABLE_VALUE, L"Cannot store value of table DCI %ls [%u] at %lld", m_name.cstr(), m_id,
                    static_cast<long long>(timestamp));
    return StoreResult::FAILED;

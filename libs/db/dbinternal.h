@@ -58,6 +58,8 @@ struct db_handle_t
    int pipelineStatus = 0;
    std::string pipelineError;
    bool commitPipelined = false; // the pipeline ends the transaction when it succeeds
+   bool beginPipelined = false;  // the pipeline's first execution begins the transaction
+   bool pipelineBeginFailed = false;
    // What DBAfterCommit deferred until the outermost commit.
    std::vector<std::function<void()>> afterCommit;
 };

@@ -73,6 +73,7 @@ static bool CollectPipeline(db_handle_t *hdb, wchar_t *errorText)
       {
          hdb->pipelineStatus = DBDRV_SUCCESS;
          NoteFailure(hdb, status, error);
+         hdb->pipelineBeginFailed = hdb->pipelineBeginFailed || (hdb->beginPipelined && failed <= 0);
       }
    }
    bool success = (hdb->pipelineStatus == DBDRV_SUCCESS);
@@ -84,19 +85,34 @@ static bool CollectPipeline(db_handle_t *hdb, wchar_t *errorText)
    return success;
 }
 
-bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText)
+// A transaction whose begin failed never was: nothing is left to roll
+// back, and what waited for its commit is dropped.
+static void ForgetTransaction(db_handle_t *hdb)
+{
+   hdb->transactionLevel = 0;
+   hdb->afterCommit.clear();
+}
+
+bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText, bool *beginFailed)
 {
    std::vector<std::function<void()>> actions;
    bool success;
    {
       LockGuardT<Mutex> lock(hdb->mutex);
       success = CollectPipeline(hdb, errorText);
+      bool refusedBegin = !success && hdb->pipelineBeginFailed;
+      if (refusedBegin)
+         ForgetTransaction(hdb);
       if (success && hdb->commitPipelined)
       {
          hdb->transactionLevel = 0;
          actions.swap(hdb->afterCommit);
       }
       hdb->commitPipelined = false;
+      hdb->beginPipelined = false;
+      hdb->pipelineBeginFailed = false;
+      if (beginFailed != nullptr)
+         *beginFailed = refusedBegin;
    }
    for (const std::function<void()> &action : actions)
       action();
@@ -126,4 +142,34 @@ bool DBCommitPipelined(db_handle_t *hdb, wchar_t *errorText)
       return false;
    hdb->commitPipelined = true;
    return true;
+}
+
+bool DBBeginPipelined(db_handle_t *hdb, wchar_t *errorText)
+{
+   LockGuardT<Mutex> lock(hdb->mutex);
+   bool began;
+   if (hdb->transactionLevel > 0 || hdb->driver->calls->sendExecute == nullptr)
+   {
+      began = DBBegin(hdb);
+      if (!began)
+      {
+         NoteFailure(hdb, DBDRV_FAILURE, "cannot begin transaction");
+         SetErrorText(errorText, "cannot begin transaction");
+      }
+   }
+   else
+   {
+      db_statement_t *begin = DBPrepareCached(hdb, L"BEGIN");
+      if (begin == nullptr)
+      {
+         NoteFailure(hdb, DBDRV_FAILURE, "cannot prepare BEGIN");
+         SetErrorText(errorText, "cannot prepare BEGIN");
+      }
+      began = (begin != nullptr) && DBExecutePipelined(begin, errorText);
+      hdb->beginPipelined = true;
+      if (began)
+         hdb->transactionLevel = 1;
+   }
+   hdb->pipelineBeginFailed = !began;
+   return began;
 }

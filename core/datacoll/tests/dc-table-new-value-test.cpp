@@ -17,6 +17,8 @@
 #include <ovdb.h>
 #include <ovtable.h>
 
+#include <functional>
+
 namespace
 {
 const int64_t TABLE_BASE_MS = 4102444800000;
@@ -191,6 +193,63 @@ TEST_F(TableValueTest, AnInsertRefusedAtItsExecutionLeavesTheConnectionUsable)
       ASSERT_EQ(push(second, Disks({{L"/", 30, 100}})), DCE_SUCCESS);
    EXPECT_EQ(DCTable::getFailedInsertCount(), failedBefore + 1);
    EXPECT_EQ(RowCount(L"tdata"), 4);
+}
+
+// The pool hands the next value its first free connection, which is left
+// where its transaction cannot begin: inside a transaction the library does
+// not know of (on PostgreSQL one an error aborted), or on PostgreSQL without
+// its backend. Such a value is counted, neither stored nor checked against
+// the thresholds; the next one is both.
+TEST_F(TableValueTest, AValueWhoseTransactionCannotBeginIsNeitherStoredNorChecked)
+{
+   bool postgres = (CurrentBackend() == Backend::PostgreSQL);
+   auto onNextConnection = [](const wchar_t *sql, bool succeeds)
+   {
+      db_handle_t *hdb = DBConnectionPoolAcquireConnection();
+      EXPECT_EQ(DBQuery(hdb, sql), succeeds) << Narrow(sql);
+      DBConnectionPoolReleaseConnection(hdb);
+   };
+   auto insideUnknownTransaction = [&]
+   {
+      onNextConnection(L"BEGIN", true);
+      if (postgres)
+         onNextConnection(L"SELECT 1/0", false);
+   };
+   auto withoutBackend = []
+   {
+      db_handle_t *next = DBConnectionPoolAcquireConnection();
+      db_handle_t *admin = DBConnectionPoolAcquireConnection();
+      db_result_t *pid = DBSelect(next, L"SELECT pg_backend_pid()");
+      ASSERT_NE(pid, nullptr);
+      String terminate = String::format(L"SELECT pg_terminate_backend(%d, 10000)", DBGetFieldInt32(pid, 0, 0));
+      DBFreeResult(pid);
+      EXPECT_TRUE(DBQuery(admin, terminate.cstr()));
+      DBConnectionPoolReleaseConnection(admin);
+      DBConnectionPoolReleaseConnection(next);
+   };
+   std::vector<std::pair<std::function<void()>, const wchar_t *>> cases{{insideUnknownTransaction, L"ROLLBACK"}};
+   if (postgres)
+      cases.emplace_back(withoutBackend, L"SELECT 1");
+
+   int64_t second = 0;
+   long long stored = 0;
+   for (const auto &[provoke, cleanUp] : cases)
+   {
+      uint64_t failedBefore = DCTable::getFailedInsertCount();
+      size_t eventsBefore = events.events().size();
+      provoke();
+      ASSERT_EQ(push(++second, Disks({{L"/", 99, 100}})), DCE_SUCCESS);
+      onNextConnection(cleanUp, true);
+      EXPECT_EQ(DCTable::getFailedInsertCount(), failedBefore + 1);
+      EXPECT_EQ(RowCount(L"tdata"), stored);
+      EXPECT_EQ(posted(eventsBefore), InstanceEvents{}) << "no threshold was checked";
+
+      ASSERT_EQ(push(++second, Disks({{L"/", 98, 100}})), DCE_SUCCESS);
+      EXPECT_EQ(DCTable::getFailedInsertCount(), failedBefore + 1);
+      EXPECT_EQ(RowCount(L"tdata"), ++stored);
+      EXPECT_EQ(posted(eventsBefore), (InstanceEvents{{SYS_TABLE_THRESHOLD_ACTIVATED, L"0", L"/", L"<none>"}}));
+      item->reloadThresholdState(nullptr, {});
+   }
 }
 
 TEST_F(TableValueTest, RefusedAndUncheckedValues)

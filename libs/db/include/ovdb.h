@@ -197,9 +197,19 @@ db_unbuffered_result_t *DBSelectPreparedUnbuffered(db_statement_t *stmt);
 // not run (DBExecutePipelined then returns false at once). Meant for
 // statements without result rows inside a transaction, which a failure
 // aborts on PostgreSQL. Until DBEndPipeline the connection runs nothing but
-// these executions and the preparing of statements.
+// these executions and the preparing of statements. beginFailed, when
+// given, tells whether the failure was the begin of DBBeginPipelined: that
+// transaction is then not open.
 bool DBExecutePipelined(db_statement_t *stmt, wchar_t *errorText);
-bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText);
+bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText, bool *beginFailed = nullptr);
+// The transaction's begin as the first execution of a new pipeline,
+// counted in nesting levels as DBBegin, so that on PostgreSQL a begin, its
+// writes and its commit cost one round trip. Where the driver runs
+// executions at once, and inside an open transaction, it is DBBegin. False
+// when the begin is known to have failed already; a begin the server
+// refuses fails the pipeline, and the executions after it do not run;
+// either way DBEndPipeline still ends the pipeline.
+bool DBBeginPipelined(db_handle_t *hdb, wchar_t *errorText);
 // The transaction's commit as the pipeline's last execution, counted in
 // nesting levels as DBCommit: it runs only when every execution before it
 // in the pipeline succeeded. The transaction has ended when DBEndPipeline

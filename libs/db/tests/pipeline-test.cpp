@@ -134,4 +134,58 @@ TEST_P(PipelineTest, ACommitAfterAnErrorInTheTransaction)
    EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), aborts ? 0 : 1);
 }
 
+// A begin sent with its writes and commit: the pipeline's outcome tells a
+// refused begin (no transaction is left open, nothing ran) from a refused
+// write (the transaction is still there to roll back). The begin is
+// refused on a session the library does not know to be in a transaction
+// already, which on PostgreSQL an error has aborted.
+TEST_P(PipelineTest, ABegunPipelineTellsARefusedBeginFromARefusedWrite)
+{
+   db_statement_t *stmt = DBPrepareCached(m_db, L"INSERT INTO pipeline_test (id,name) VALUES (?,?)");
+   ASSERT_NE(stmt, nullptr);
+   int afterCommit = 0;
+   auto store = [&](int id, bool *beginFailed)
+   {
+      bool sent = DBBeginPipelined(m_db, nullptr);
+      if (sent)
+      {
+         DBAfterCommit(m_db, [&] { afterCommit++; });
+         sent = insert(stmt, id, L"row") && DBCommitPipelined(m_db, nullptr);
+      }
+      return DBEndPipeline(m_db, nullptr, beginFailed) && sent;
+   };
+
+   bool beginFailed = true;
+   EXPECT_TRUE(store(1, &beginFailed));
+   EXPECT_FALSE(beginFailed);
+   EXPECT_EQ(afterCommit, 1);
+   EXPECT_FALSE(DBRollback(m_db)) << "the commit ended the transaction";
+
+   EXPECT_FALSE(store(1, &beginFailed));
+   EXPECT_FALSE(beginFailed);
+   EXPECT_TRUE(DBRollback(m_db));
+
+   exec(L"BEGIN");
+   if (isPostgres())
+   {
+      EXPECT_FALSE(DBQuery(m_db, L"SELECT 1/0"));
+   }
+   EXPECT_FALSE(store(2, &beginFailed));
+   EXPECT_TRUE(beginFailed);
+   EXPECT_FALSE(DBRollback(m_db)) << "no transaction began";
+   exec(L"ROLLBACK");
+
+   EXPECT_TRUE(store(3, &beginFailed));
+   EXPECT_EQ(afterCommit, 2);
+
+   // Inside an outer transaction it only adds a level, which the commit leaves.
+   ASSERT_TRUE(DBBegin(m_db));
+   EXPECT_TRUE(store(4, &beginFailed));
+   EXPECT_EQ(afterCommit, 2);
+   EXPECT_TRUE(DBCommit(m_db));
+   EXPECT_EQ(afterCommit, 3);
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 3);
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test WHERE id=2"), 0);
+}
+
 INSTANTIATE_FOR_ALL_BACKENDS(PipelineTest);
