@@ -180,8 +180,8 @@ LatencyLists s_latencies;
 
 // The event's callback: it goes with the event, which is deleted as soon
 // as the policy is done with it, or, when the event is logged, by the log
-// writer right after its row is committed. The callback is moved, never copied, on
-// its way into the event; a copy would not stamp.
+// writer right after its row is committed. The callback is moved, never
+// copied, on its way into the event; a copy would not stamp.
 struct EndStamp
 {
    int64_t posted;
