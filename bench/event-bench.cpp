@@ -1,14 +1,25 @@
 // One million events posted from eight threads through the event builder to
-// the event processor: the single processing thread, and 4 and 8 parallel
-// workers with the source object as selector (8 sources, one per poster).
-// The templates and configuration live on a SQLite database made by the
-// creation script. Reported per case:
-//   events/s     posting start to the last event processed
-//   p99_us       post to the start of the event's processing (its callback)
-//   max_queue    the largest backlog sampled while the case ran
-//   lost         events posted but not processed (must be 0)
-// The figures end where processing ends: the event_log rows the log writer
-// goes on writing are not waited for.
+// the event processor and on to the event log writer: the single
+// processing thread, and 4 and 8 parallel workers with the source object as
+// selector (8 sources, one per poster), with event_log on SQLite and on
+// PostgreSQL. Each case runs in a process of its own on a database made by
+// the creation script, as the event subsystem lives as long as its process.
+// The posters hold back while more than 20,000 events wait for processing
+// or for the log writer together, so the queue stays flat. Reported per
+// case:
+//   events/s     posting start to the last event_log row committed
+//   p99_ms       post to the event's row committed: the writer frees each
+//                event right after the commit of its burst (or once it gives
+//                the event up, when it is not in event_log and counts as
+//                lost), and the event's callback stamps as it is freed
+//   max_backlog  the largest count of waiting events sampled while the case
+//                ran (every 5 ms)
+//   lost         events posted but not in event_log at the end (must be 0)
+//   writer_cpu   the log writer's CPU time over the posting time
+//   master_cpu   the same of the single processing thread or the dispatcher
+//   worker_cpu   the same of the workers, per worker
+// PostgreSQL: ORVANE_BENCH_PG_ENV and ORVANE_BENCH_PG_SOCKET as in
+// bench-databases.h.
 //
 // EP-1 and EP-2, the rule policy: one million events of a template that is
 // not logged (so nothing but the policy follows processing) from 1,000
@@ -34,12 +45,14 @@
 //                  threads (the dispatcher not included) and the posters
 // VmSetup: the filter script's VM made and freed, per VM.
 #include "bench-policy-rules.h"
+#include "bench-process-cases.h"
 #include "bench-server-tables.h"
 #include "netobj-test-object.h"
 
 #include <ovcore-configvars.h>
 #include <ovcore-events-builder.h>
 #include <ovcore-events-channel-status.h>
+#include <ovcore-events-codes.h>
 #include <ovcore-events-statistics.h>
 #include <ovcore-events.h>
 #include <ovcore-object-indexes.h>
@@ -56,12 +69,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -118,72 +134,8 @@ int64_t NowUs()
    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void Post(int poster, std::vector<int64_t> *latencies)
-{
-   for (int i = 0; i < EVENTS_PER_POSTER; i++)
-   {
-      int64_t *latency = &(*latencies)[poster * EVENTS_PER_POSTER + i];
-      int64_t posted = NowUs();
-      EventBuilder(SYS_THRESHOLD_REACHED, FIRST_SOURCE_ID + poster)
-          .param(L"dciName", L"CPU.Usage")
-          .param(L"currentValue", static_cast<uint32_t>(i))
-          .post(nullptr, [latency, posted](Event *) { *latency = NowUs() - posted; });
-   }
-}
-
-void Processor(benchmark::State &state)
-{
-   if (!Prepare())
-   {
-      state.SkipWithError("no database");
-      return;
-   }
-   ConfigWriteInt(L"Events.Processor.PoolSize", static_cast<int32_t>(state.range(0)), true);
-   ConfigWriteStr(L"Events.Processor.QueueSelector", L"%i", true);
-   std::vector<int64_t> latencies(EVENTS, -1);
-   uint64_t lost = 0;
-   uint32_t maxQueue = 0;
-   for (auto _ : state)
-   {
-      uint64_t processedBefore = GetTotalEventsProcessed();
-      THREAD processor = StartEventProcessor();
-      std::vector<std::thread> posters;
-      for (int p = 0; p < POSTERS; p++)
-         posters.emplace_back(Post, p, &latencies);
-      std::atomic<bool> posting{true};
-      std::thread sampler(
-          [&]
-          {
-             while (posting)
-             {
-                maxQueue = std::max(maxQueue, GetEventProcessorQueueSize());
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-             }
-          });
-      for (std::thread &poster : posters)
-         poster.join();
-      // Everything queued before the stop marker is processed first.
-      StopEventProcessor();
-      ThreadJoin(processor);
-      posting = false;
-      sampler.join();
-      lost += EVENTS - (GetTotalEventsProcessed() - processedBefore);
-   }
-   std::sort(latencies.begin(), latencies.end());
-   state.counters["events/s"] = benchmark::Counter(static_cast<double>(EVENTS) * state.iterations(), benchmark::Counter::kIsRate);
-   state.counters["p99_us"] = static_cast<double>(latencies[EVENTS * 99 / 100]);
-   state.counters["max_queue"] = maxQueue;
-   state.counters["lost"] = static_cast<double>(lost);
-}
-} // namespace
-
-BENCHMARK(Processor)->ArgName("workers")->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-namespace
-{
-constexpr const wchar_t *BENCH_FILTER = L"return $event.code == 100900 and EVENT_TEXT != \"x\";";
-
-// Post-to-end latencies, each processing thread filling a list of its own,
+// Post-to-end latencies, each thread that frees events (a processing
+// thread, or the log writer for logged events) filling a list of its own,
 // so that the threads of a run share no line of them. A thread finding the
 // lists cleared since it last recorded starts a new one.
 class LatencyLists
@@ -227,8 +179,9 @@ class LatencyLists
 LatencyLists s_latencies;
 
 // The event's callback: it goes with the event, which is deleted as soon
-// as the policy is done with it. The callback is moved, never copied, on
-// its way into the event; a copy would not stamp.
+// as the policy is done with it, or, when the event is logged, by the log
+// writer right after its row is committed. The callback is moved, never
+// copied, on its way into the event; a copy would not stamp.
 struct EndStamp
 {
    int64_t posted;
@@ -264,6 +217,185 @@ struct SchedTimes
    }
 };
 
+// So far, of this process's threads whose name starts with prefix (the
+// processing threads are started anew for each run).
+SchedTimes ThreadTimes(const std::string &prefix)
+{
+   SchedTimes times;
+   DIR *tasks = opendir("/proc/self/task");
+   if (tasks == nullptr)
+      return times;
+   while (struct dirent *task = readdir(tasks))
+   {
+      std::string dir = std::string("/proc/self/task/") + task->d_name;
+      std::ifstream comm(dir + "/comm");
+      std::string name;
+      if (std::getline(comm, name) && (name.compare(0, prefix.size(), prefix) == 0))
+         times.add(dir + "/schedstat");
+   }
+   closedir(tasks);
+   return times;
+}
+
+// Holds the posting thread back while more than MAX_BACKLOG events wait, so
+// the queue stays flat.
+void HoldBackWhileBacklog(uint32_t (*waiting)())
+{
+   while (waiting() > MAX_BACKLOG)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// The events waiting anywhere on their road: for processing, and for the
+// log writer's commit.
+uint32_t EventsNotLogged()
+{
+   return GetEventProcessorQueueSize() + GetEventLogWriterQueueSize();
+}
+
+// A post the builder refused leaves its row missing, so it counts as lost.
+void PostLogged(int poster)
+{
+   for (int i = 0; i < EVENTS_PER_POSTER; i++)
+   {
+      HoldBackWhileBacklog(EventsNotLogged);
+      EventBuilder(SYS_THRESHOLD_REACHED, FIRST_SOURCE_ID + poster)
+          .param(L"dciName", L"CPU.Usage")
+          .param(L"currentValue", static_cast<uint32_t>(i))
+          .post(nullptr, EndStamp(NowUs()));
+   }
+}
+
+// Filled by the case's process, read by the benchmark's.
+struct LoggedFigures
+{
+   double seconds;
+   double p99Ms;
+   uint32_t maxBacklog;
+   int64_t lost;
+   // Shares of the posting time on a CPU, per thread.
+   double writerCpu;
+   double masterCpu;
+   double workerCpu;
+};
+
+// The run itself, between the event subsystem's start and end.
+LoggedFigures RunLogged(int workers)
+{
+   uint32_t maxBacklog = 0;
+   int64_t started = NowUs();
+   THREAD processor = StartEventProcessor();
+   std::vector<std::thread> posters;
+   for (int p = 0; p < POSTERS; p++)
+      posters.emplace_back(PostLogged, p);
+   std::atomic<bool> running{true};
+   std::thread sampler(
+       [&]
+       {
+          while (running)
+          {
+             maxBacklog = std::max(maxBacklog, EventsNotLogged());
+             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+       });
+   for (std::thread &poster : posters)
+      poster.join();
+   // Taken while the threads still run, with no more than the backlog left.
+   double posting = (NowUs() - started) / 1e6;
+   SchedTimes writer = ThreadTimes("EventLogger");
+   SchedTimes master = ThreadTimes((workers < 2) ? "EventProcessor" : "EPMaster");
+   SchedTimes worker = ThreadTimes("EP-");
+   // Everything queued before the stop marker is processed and written first.
+   StopEventProcessor();
+   ThreadJoin(processor);
+   int64_t elapsed = NowUs() - started;
+   running = false;
+   sampler.join();
+   std::vector<int64_t> latencies = s_latencies.takeAll();
+   std::sort(latencies.begin(), latencies.end());
+   // The server posts events of its own.
+   int64_t rows = QueryInt(L"SELECT count(*) FROM event_log WHERE event_code=17");
+   return LoggedFigures{elapsed / 1e6,
+                        latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100] / 1000.0,
+                        maxBacklog,
+                        EVENTS - std::max<int64_t>(rows, 0),
+                        writer.running / posting,
+                        master.running / posting,
+                        (workers < 2) ? 0 : worker.running / posting / workers};
+}
+
+// In the case's own process; 0 when it ran.
+int RunLoggedCase(const char *type, int workers, LoggedFigures *figures)
+{
+   CaseDatabase db{type, "event_processor", 2, 8};
+   bool ready = db.open();
+   if (ready)
+   {
+      LoadConfigCache();
+      for (uint32_t id = FIRST_SOURCE_ID; id < FIRST_SOURCE_ID + POSTERS; id++)
+         g_idxObjectById.put(id, std::make_shared<TestObject>(id, L"source"));
+      ready = InitEventSubsystem();
+   }
+   if (ready)
+   {
+      ConfigWriteInt(L"Events.Processor.PoolSize", workers, true);
+      ConfigWriteStr(L"Events.Processor.QueueSelector", L"%i", true);
+      *figures = RunLogged(workers);
+      ShutdownEventSubsystem();
+   }
+   db.close();
+   return ready ? 0 : 1;
+}
+
+void Processor(benchmark::State &state, const char *type)
+{
+   if ((strcmp(type, "pgsql") == 0) && PostgresMissing(state))
+      return;
+   void *shared = mmap(nullptr, sizeof(LoggedFigures), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+   if (shared == MAP_FAILED)
+   {
+      state.SkipWithError("no shared memory for the figures");
+      return;
+   }
+   auto *figures = new (shared) LoggedFigures{};
+   int workers = static_cast<int>(state.range(0));
+   bool ran = true;
+   for (auto _ : state)
+   {
+      ran = SucceedsInChild([&] { return RunLoggedCase(type, workers, figures); }) && ran;
+      state.SetIterationTime(figures->seconds);
+   }
+   if (ran)
+   {
+      state.counters["events/s"] = EVENTS / figures->seconds;
+      state.counters["p99_ms"] = figures->p99Ms;
+      state.counters["max_backlog"] = figures->maxBacklog;
+      state.counters["lost"] = static_cast<double>(figures->lost);
+      state.counters["writer_cpu"] = figures->writerCpu;
+      state.counters["master_cpu"] = figures->masterCpu;
+      if (workers > 1)
+         state.counters["worker_cpu"] = figures->workerCpu;
+   }
+   else
+   {
+      state.SkipWithError("the case found no database or no event subsystem");
+   }
+   munmap(shared, sizeof(LoggedFigures));
+}
+
+// The same on each database.
+void ProcessorCases(benchmark::internal::Benchmark *cases)
+{
+   cases->ArgName("workers")->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+} // namespace
+
+BENCHMARK_CAPTURE(Processor, sqlite, "sqlite")->Apply(ProcessorCases);
+BENCHMARK_CAPTURE(Processor, pgsql, "pgsql")->Apply(ProcessorCases);
+
+namespace
+{
+constexpr const wchar_t *BENCH_FILTER = L"return $event.code == 100900 and EVENT_TEXT != \"x\";";
+
 // The posters', added as each one ends.
 std::mutex s_posterTimesLock;
 SchedTimes s_posterTimes;
@@ -283,8 +415,7 @@ void PostUnlogged(int poster, double ratePerPoster)
       }
       else
       {
-         while (GetEventProcessorQueueSize() > MAX_BACKLOG)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+         HoldBackWhileBacklog(GetEventProcessorQueueSize);
       }
       int n = poster * EVENTS_PER_POSTER + i;
       EventBuilder(UNLOGGED_CODE, FIRST_SOURCE_ID + static_cast<uint32_t>(n) % sources)
@@ -311,26 +442,6 @@ struct RunFigures
    double workerUs;
    double posterUs;
 };
-
-// So far, of this process's threads whose name starts with prefix (the
-// processing threads are started anew for each run).
-SchedTimes ThreadTimes(const std::string &prefix)
-{
-   SchedTimes times;
-   DIR *tasks = opendir("/proc/self/task");
-   if (tasks == nullptr)
-      return times;
-   while (struct dirent *task = readdir(tasks))
-   {
-      std::string dir = std::string("/proc/self/task/") + task->d_name;
-      std::ifstream comm(dir + "/comm");
-      std::string name;
-      if (std::getline(comm, name) && (name.compare(0, prefix.size(), prefix) == 0))
-         times.add(dir + "/schedstat");
-   }
-   closedir(tasks);
-   return times;
-}
 
 double MaxWorkerShare()
 {
