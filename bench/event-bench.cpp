@@ -143,13 +143,20 @@ class LatencyLists
  public:
    void record(int64_t latency) { local().push_back(latency); }
 
-   // With no processing thread running.
-   std::vector<int64_t> takeAll()
+   // With no processing thread running; busiest, when given, the most
+   // events one thread had.
+   std::vector<int64_t> takeAll(size_t *busiest = nullptr)
    {
       std::lock_guard<std::mutex> guard(m_lock);
       std::vector<int64_t> all;
+      size_t most = 0;
       for (const std::unique_ptr<std::vector<int64_t>> &list : m_lists)
+      {
          all.insert(all.end(), list->begin(), list->end());
+         most = std::max(most, list->size());
+      }
+      if (busiest != nullptr)
+         *busiest = most;
       m_lists.clear();
       m_generation++;
       return all;
@@ -443,18 +450,6 @@ struct RunFigures
    double posterUs;
 };
 
-double MaxWorkerShare()
-{
-   std::vector<EventProcessingThreadStats> stats = GetEventProcessingThreadStats();
-   uint64_t total = 0, busiest = 0;
-   for (const EventProcessingThreadStats &worker : stats)
-   {
-      total += worker.processedEvents;
-      busiest = std::max(busiest, worker.processedEvents);
-   }
-   return (total != 0) ? static_cast<double>(busiest) * stats.size() / total : 1;
-}
-
 RunFigures RunUnlogged(int workers, double totalRate)
 {
    ConfigWriteInt(L"Events.Processor.PoolSize", workers, true);
@@ -470,13 +465,16 @@ RunFigures RunUnlogged(int workers, double totalRate)
       poster.join();
    // Taken while the processing threads still run, with a few events left.
    double seconds = (NowUs() - started) / 1e6;
-   double maxShare = MaxWorkerShare();
    SchedTimes master = ThreadTimes((workers < 2) ? "EventProcessor" : "EPMaster");
    SchedTimes worker = (workers < 2) ? master : ThreadTimes("EP-");
    StopEventProcessor();
    ThreadJoin(processor);
    int64_t elapsed = NowUs() - started;
-   std::vector<int64_t> latencies = s_latencies.takeAll();
+   // Counted over all events once they are done: while the workers' queues
+   // still hold the backlog, their counts differ by what each has left.
+   size_t busiest = 0;
+   std::vector<int64_t> latencies = s_latencies.takeAll(&busiest);
+   double maxShare = latencies.empty() ? 1 : static_cast<double>(busiest) * workers / latencies.size();
    std::sort(latencies.begin(), latencies.end());
    return RunFigures{EVENTS * 1e6 / static_cast<double>(elapsed),
                      latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100] / 1000.0,

@@ -44,19 +44,6 @@ bool TimeFrame::matches(const struct tm &localTime) const
    return HasBit(dateFilter, weekdayBit) && HasBit(dateFilter, 39 + localTime.tm_mon);
 }
 
-bool EPRule::matchSeverity(int severity) const
-{
-   return (severity >= 0) && (severity <= 4) && ((m_flags & (RF_SEVERITY_INFO << severity)) != 0);
-}
-
-bool EPRule::matchEvent(uint32_t code) const
-{
-   bool inverted = (m_flags & RF_NEGATED_EVENTS) != 0;
-   if (m_sortedEvents.empty())
-      return !inverted;
-   return std::binary_search(m_sortedEvents.begin(), m_sortedEvents.end(), code) != inverted;
-}
-
 // ancestors: every object above the source, sorted.
 static bool IsListed(const std::vector<uint32_t> &list, uint32_t objectId, const std::vector<uint32_t> &ancestors)
 {
@@ -66,7 +53,25 @@ static bool IsListed(const std::vector<uint32_t> &list, uint32_t objectId, const
    return false;
 }
 
-bool EPRule::matchSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const
+// The filters that matches asks of every rule for every event are inline:
+// a call of a member through the library's symbol table cannot be.
+inline bool EPRule::acceptsSeverity(int severity) const
+{
+   return (severity >= 0) && (severity <= 4) && ((m_flags & (RF_SEVERITY_INFO << severity)) != 0);
+}
+
+inline bool EPRule::acceptsCode(uint32_t code) const
+{
+   bool inverted = (m_flags & RF_NEGATED_EVENTS) != 0;
+   if (m_codeCount == 0)
+      return !inverted;
+   bool listed = (m_codeCount <= INLINE_CODES)
+                     ? (std::find(m_inlineCodes, m_inlineCodes + m_codeCount, code) != m_inlineCodes + m_codeCount)
+                     : std::binary_search(m_sortedEvents.begin(), m_sortedEvents.end(), code);
+   return listed != inverted;
+}
+
+inline bool EPRule::acceptsSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const
 {
    bool inverted = (m_flags & RF_NEGATED_SOURCE) != 0;
    if (m_sources.empty() && m_sourceExclusions.empty())
@@ -80,6 +85,27 @@ bool EPRule::matchSource(const NetObj *object, const std::vector<uint32_t> &ance
    return m_sources.empty() ? !inverted : inverted;
 }
 
+inline bool EPRule::isFilterEmpty() const
+{
+   return (m_codeCount == 0) && m_sources.empty() && m_sourceExclusions.empty() && ((m_flags & RF_ALL_SEVERITIES) == RF_ALL_SEVERITIES) &&
+          m_timeFrames.empty() && (m_filterProgram == nullptr);
+}
+
+bool EPRule::matchSeverity(int severity) const
+{
+   return acceptsSeverity(severity);
+}
+
+bool EPRule::matchEvent(uint32_t code) const
+{
+   return acceptsCode(code);
+}
+
+bool EPRule::matchSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const
+{
+   return acceptsSource(object, ancestors);
+}
+
 bool EPRule::matchTime(const struct tm &localTime) const
 {
    bool inverted = (m_flags & RF_NEGATED_TIME_FRAMES) != 0;
@@ -90,10 +116,29 @@ bool EPRule::matchTime(const struct tm &localTime) const
    return hit != inverted;
 }
 
-bool EPRule::isFilterEmpty() const
+// The severity flags, RF_SEVERITY_INFO up, are the facts' severity bits.
+static const int SEVERITY_FLAGS_SHIFT = 8;
+static const uint32_t ALL_FACTS = 0x7F;
+
+EPRuleScreen EPRule::screen() const
 {
-   return m_events.empty() && m_sources.empty() && m_sourceExclusions.empty() && ((m_flags & RF_ALL_SEVERITIES) == RF_ALL_SEVERITIES) &&
-          m_timeFrames.empty() && (m_filterProgram == nullptr);
+   EPRuleScreen screen{};
+   if (isFilterEmpty())
+   {
+      screen.acceptedFacts = ALL_FACTS;
+      return screen;
+   }
+   if ((m_flags & RF_DISABLED) == 0)
+      screen.acceptedFacts = ((m_flags & RF_ALL_SEVERITIES) >> SEVERITY_FLAGS_SHIFT) |
+                             (((m_flags & RF_ACCEPT_CORRELATED) != 0) ? EPRuleScreen::CORRELATED : 0);
+   if ((m_codeCount == 1) && ((m_flags & RF_NEGATED_EVENTS) == 0))
+   {
+      screen.code = m_inlineCodes[0];
+      screen.codeMask = ~0u;
+   }
+   screen.screensSource = (m_sources.size() == 1) && m_sourceExclusions.empty() && ((m_flags & RF_NEGATED_SOURCE) == 0);
+   screen.sourceId = screen.screensSource ? m_sources[0] : 0;
+   return screen;
 }
 
 bool EPRule::matches(Event *event, EventProcessingContext *context) const
@@ -107,12 +152,12 @@ bool EPRule::matches(Event *event, EventProcessingContext *context) const
       ovlog_debug_tag(DEBUG_TAG, 6, L"EPP rule %u in chain \"%ls\" ignored because filter is empty", m_id + 1, m_chainName.cstr());
       return false;
    }
-   if (!matchSeverity(event->getSeverity()) || !matchEvent(event->getCode()))
+   if (!acceptsSeverity(event->getSeverity()) || !acceptsCode(event->getCode()))
       return false;
    static const std::vector<uint32_t> NO_ANCESTORS;
    const std::shared_ptr<NetObj> &source = context->source();
    bool sourceListed = !m_sources.empty() || !m_sourceExclusions.empty();
-   if (!matchSource(source.get(), sourceListed ? context->ancestors() : NO_ANCESTORS))
+   if (!acceptsSource(source.get(), sourceListed ? context->ancestors() : NO_ANCESTORS))
       return false;
    bool timeMatches = m_timeFrames.empty() ? ((m_flags & RF_NEGATED_TIME_FRAMES) == 0) : matchTime(context->localTime());
    return timeMatches && matchScript(event, source);

@@ -85,6 +85,9 @@ void EPRule::sortEvents()
 {
    m_sortedEvents = m_events;
    std::sort(m_sortedEvents.begin(), m_sortedEvents.end());
+   m_codeCount = static_cast<uint32_t>(m_sortedEvents.size());
+   if (m_codeCount <= INLINE_CODES)
+      std::copy(m_sortedEvents.begin(), m_sortedEvents.end(), m_inlineCodes);
 }
 
 static OVSL_Program *Compile(const SharedString &source, const char *kind, const String &chainName, uint32_t id)

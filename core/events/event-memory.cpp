@@ -3,6 +3,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -142,15 +143,28 @@ static void ReturnBlock(void *block, size_t sizeClass)
       GiveToShared(*local, sizeClass, BATCH);
 }
 
-void *AllocateEventMemory(size_t size)
+static size_t SizeClassOf(size_t size)
 {
    size_t gross = size + HEADER;
-   size_t sizeClass = (gross <= SIZE_CLASSES * GRANULE) ? (gross - 1) / GRANULE : UNPOOLED;
-   void *block = (sizeClass != UNPOOLED) ? TakeBlock(sizeClass) : malloc(gross);
+   return (gross <= SIZE_CLASSES * GRANULE) ? (gross - 1) / GRANULE : UNPOOLED;
+}
+
+void *AllocateEventMemory(size_t size)
+{
+   size_t sizeClass = SizeClassOf(size);
+   void *block = (sizeClass != UNPOOLED) ? TakeBlock(sizeClass) : malloc(size + HEADER);
    if (block == nullptr)
       throw std::bad_alloc();
    *static_cast<size_t *>(block) = sizeClass;
    return static_cast<char *>(block) + HEADER;
+}
+
+static void FreeBlock(void *block, size_t sizeClass)
+{
+   if (sizeClass == UNPOOLED)
+      free(block);
+   else
+      ReturnBlock(block, sizeClass);
 }
 
 void FreeEventMemory(void *memory)
@@ -158,9 +172,15 @@ void FreeEventMemory(void *memory)
    if (memory == nullptr)
       return;
    void *block = static_cast<char *>(memory) - HEADER;
-   size_t sizeClass = *static_cast<size_t *>(block);
-   if (sizeClass == UNPOOLED)
-      free(block);
-   else
-      ReturnBlock(block, sizeClass);
+   FreeBlock(block, *static_cast<size_t *>(block));
+}
+
+void FreeEventMemory(void *memory, size_t size)
+{
+   if (memory == nullptr)
+      return;
+   void *block = static_cast<char *>(memory) - HEADER;
+   size_t sizeClass = SizeClassOf(size);
+   assert(*static_cast<size_t *>(block) == sizeClass);
+   FreeBlock(block, sizeClass);
 }

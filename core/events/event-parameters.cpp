@@ -14,9 +14,14 @@ static const wchar_t *EmptyIfNull(const wchar_t *s)
    return (s != nullptr) ? s : L"";
 }
 
+size_t EventParameters::blockSize(int capacity, size_t textCapacity)
+{
+   return capacity * sizeof(Entry) + textCapacity * sizeof(wchar_t);
+}
+
 void *EventParameters::allocateBlock(int capacity, size_t textCapacity)
 {
-   return AllocateEventMemory(capacity * sizeof(Entry) + textCapacity * sizeof(wchar_t));
+   return AllocateEventMemory(blockSize(capacity, textCapacity));
 }
 
 EventParameters::EventParameters(const EventParameters &src)
@@ -35,7 +40,7 @@ EventParameters::EventParameters(const EventParameters &src)
 
 EventParameters::~EventParameters()
 {
-   FreeEventMemory(m_block);
+   FreeEventMemory(m_block, blockSize(m_capacity, m_textCapacity));
 }
 
 int EventParameters::indexOfNameIgnoreCase(const wchar_t *name) const

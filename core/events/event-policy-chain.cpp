@@ -21,16 +21,23 @@ EventPolicyChain::EventPolicyChain(uint32_t id, const uuid &guid, const wchar_t 
 {
 }
 
+void EventPolicyChain::addStoredRule(const std::shared_ptr<EPRule> &rule)
+{
+   m_rules.add(rule);
+   m_screens.push_back(rule->screen());
+}
+
 void EventPolicyChain::appendRule(const std::shared_ptr<EPRule> &rule)
 {
    rule->setId(static_cast<uint32_t>(m_rules.size()));
    rule->setChain(m_id, getName());
-   m_rules.add(rule);
+   addStoredRule(rule);
 }
 
 uint32_t EventPolicyChain::replaceRules(const SharedObjectArray<EPRule> &rules)
 {
    m_rules.clear();
+   m_screens.clear();
    for (const std::shared_ptr<EPRule> &rule : rules)
       appendRule(rule);
    return ++m_version;
@@ -42,6 +49,7 @@ void EventPolicyChain::insertRule(int position, const std::shared_ptr<EPRule> &r
    m_rules.insert(position, rule);
    for (int i = position; i < m_rules.size(); i++)
       m_rules.get(i)->setId(static_cast<uint32_t>(i));
+   rescreen();
 }
 
 void EventPolicyChain::setRule(int position, const std::shared_ptr<EPRule> &rule)
@@ -49,6 +57,14 @@ void EventPolicyChain::setRule(int position, const std::shared_ptr<EPRule> &rule
    rule->setId(static_cast<uint32_t>(position));
    rule->setChain(m_id, getName());
    m_rules.set(position, rule);
+   rescreen();
+}
+
+void EventPolicyChain::rescreen()
+{
+   m_screens.clear();
+   for (const std::shared_ptr<EPRule> &rule : m_rules)
+      m_screens.push_back(rule->screen());
 }
 
 void EventPolicyChain::setHeader(const wchar_t *name, const wchar_t *description)

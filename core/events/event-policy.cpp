@@ -2,10 +2,13 @@
 // and the look-ups of chains that the other parts share.
 #include "ovcore-events-event.h"
 #include "ovcore-events-policy.h"
+#include "ovcore-netobj.h"
 #include "ovcore-objects-lookup.h"
 
 #include <ovdb.h>
 #include <ovlog.h>
+
+#include <algorithm>
 
 #define DEBUG_TAG L"event.policy"
 
@@ -53,7 +56,7 @@ bool EventProcessingPolicy::loadRules(db_handle_t *hdb)
       auto rule = std::make_shared<EPRule>(result, i, chain->getName());
       success = rule->loadFromDB(hdb);
       if (success)
-         chain->getRules().add(rule);
+         chain->addStoredRule(rule);
    }
    DBFreeResult(result);
    return success;
@@ -81,18 +84,70 @@ void EventProcessingPolicy::processEvent(Event *event, const std::shared_ptr<Net
    {
       EventProcessingContext context(this, mainChain->getName(), source);
       context.chainStack.push_back(0);
-      processRuleList(mainChain->getRules(), event, &context);
+      processRuleList(*mainChain, event, &context);
    }
    unlock();
    if (m_recording)
       record(*event);
 }
 
-bool EventProcessingPolicy::processRuleList(const SharedObjectArray<EPRule> &rules, Event *event, EventProcessingContext *context)
+// What the screens read of the event, read again only after a rule had the
+// event; the source's ancestors only when a screen asks for them.
+class ScreenedEvent
 {
-   for (const std::shared_ptr<EPRule> &rule : rules)
+ public:
+   ScreenedEvent(const Event &event, EventProcessingContext *context) : m_context(context), m_source(context->source().get())
    {
-      if (rule->processEvent(event, context))
+      read(event);
+   }
+
+   // A rule's filter script may have changed the event.
+   void read(const Event &event)
+   {
+      m_facts = EPRuleScreen::factsOf(event.getRootId(), event.getSeverity());
+      m_code = event.getCode();
+   }
+
+   // True when the rule cannot match; false leaves it to the rule.
+   bool isScreenedOut(const EPRuleScreen &screen)
+   {
+      return screen.rejects(m_facts, m_code) || (screen.screensSource && !isFrom(screen.sourceId));
+   }
+
+ private:
+   EventProcessingContext *m_context;
+   const std::vector<uint32_t> *m_ancestors = nullptr;
+   uint32_t m_facts;
+   uint32_t m_code;
+   const NetObj *m_source;
+
+   bool isFrom(uint32_t objectId)
+   {
+      if (m_source == nullptr)
+         return false;
+      if (m_source->getId() == objectId)
+         return true;
+      if (m_ancestors == nullptr)
+         m_ancestors = &m_context->ancestors();
+      return std::binary_search(m_ancestors->begin(), m_ancestors->end(), objectId);
+   }
+};
+
+bool EventProcessingPolicy::processRuleList(const EventPolicyChain &chain, Event *event, EventProcessingContext *context)
+{
+   const SharedObjectArray<EPRule> &rules = chain.getRules();
+   // The chain does not change under the policy's read lock.
+   const EPRuleScreen *screens = chain.getScreens().data();
+   size_t count = chain.getScreens().size();
+   ScreenedEvent screened(*event, context);
+   for (size_t i = 0; i < count; i++)
+   {
+      if (screened.isScreenedOut(screens[i]))
+         continue;
+      const EPRule *rule = rules.get(static_cast<int>(i));
+      bool stop = rule->processEvent(event, context);
+      screened.read(*event);
+      if (stop)
       {
          ovlog_debug_tag(DEBUG_TAG, 7, L"EPP: got \"stop processing\" flag for event %llu at rule %u in chain \"%ls\"",
                          static_cast<unsigned long long>(event->getId()), rule->getId() + 1, context->chainName);
@@ -109,7 +164,7 @@ bool EventProcessingPolicy::enterChain(const EventPolicyChain &chain, Event *eve
    context->chainStack.push_back(chain.getId());
    const wchar_t *callerName = context->chainName;
    context->chainName = chain.getName();
-   bool stop = processRuleList(chain.getRules(), event, context);
+   bool stop = processRuleList(chain, event, context);
    context->chainName = callerName;
    context->chainStack.pop_back();
    return stop;

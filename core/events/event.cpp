@@ -17,9 +17,9 @@ void *Event::operator new(size_t size)
    return AllocateEventMemory(size);
 }
 
-void Event::operator delete(void *memory)
+void Event::operator delete(void *memory, size_t size)
 {
-   FreeEventMemory(memory);
+   FreeEventMemory(memory, size);
 }
 
 Event::Event()

@@ -88,7 +88,7 @@ class Event
    // Events are freed on other threads than the ones that made them; they
    // come from a pool that spares those threads the allocator's locks.
    static void *operator new(size_t size);
-   static void operator delete(void *memory);
+   static void operator delete(void *memory, size_t size);
 
    // Null when the object matches none of the forms.
    static Event *createFromJson(json_t *json);

@@ -47,6 +47,7 @@ class EventParameters
 
    Entry *entries() const { return static_cast<Entry *>(m_block); }
    wchar_t *text() const { return reinterpret_cast<wchar_t *>(entries() + m_capacity); }
+   static size_t blockSize(int capacity, size_t textCapacity);
    static void *allocateBlock(int capacity, size_t textCapacity);
    uint32_t appendText(const wchar_t *s);
    uint32_t appendText(const wchar_t *s, size_t length);

@@ -85,8 +85,11 @@ class EventPolicyChain
    const wchar_t *getDescription() const { return m_description.cstr(); }
    uint32_t getVersion() const { return m_version; }
    uint32_t raiseVersion() { return ++m_version; }
-   SharedObjectArray<EPRule> &getRules() { return m_rules; }
    const SharedObjectArray<EPRule> &getRules() const { return m_rules; }
+   // One a rule, in the rules' order.
+   const std::vector<EPRuleScreen> &getScreens() const { return m_screens; }
+   // Appends a rule as stored, with its own ID and chain identity.
+   void addStoredRule(const std::shared_ptr<EPRule> &rule);
    // Gives the rule its position as ID and the chain's identity, then appends it.
    void appendRule(const std::shared_ptr<EPRule> &rule);
    // Replaces the rules with the list, each given its position and the
@@ -115,7 +118,10 @@ class EventPolicyChain
    SharedString m_description;
    uint32_t m_version;
    SharedObjectArray<EPRule> m_rules;
+   std::vector<EPRuleScreen> m_screens;
    StructArray<AccessListElement> m_accessList;
+
+   void rescreen();
 };
 
 // What one event carries through the chains: the current chain's name, the
@@ -205,7 +211,7 @@ class EventProcessingPolicy
    void processEvent(Event *event, const std::shared_ptr<NetObj> &source);
    // Runs a chain's rules under the read lock the caller holds; true when a
    // rule stopped processing.
-   bool processRuleList(const SharedObjectArray<EPRule> &rules, Event *event, EventProcessingContext *context);
+   bool processRuleList(const EventPolicyChain &chain, Event *event, EventProcessingContext *context);
    bool enterChain(const EventPolicyChain &chain, Event *event, EventProcessingContext *context);
 
    // These take the read lock.

@@ -130,7 +130,39 @@ struct EPRuleChainCall
    explicit EPRuleChainCall(uint32_t target) : targetChainId(target) {}
 };
 
-class EPRule
+// What of a rule's filter an event can be checked against without reading
+// the rule: its flags, its code when it lists just one, its source when it
+// lists just one and excludes none. A chain keeps these side by side, so
+// that walking a long chain for an event reads a few bytes a rule; an event
+// the screen lets through still meets all of the rule's own filters.
+struct EPRuleScreen
+{
+   // An event's facts: its severity (one of bits 0 to 4, bit 5 when out of
+   // range) and bit 6 when it is correlated.
+   static constexpr uint32_t CORRELATED = 0x40;
+   static uint32_t factsOf(uint64_t rootId, int severity)
+   {
+      uint32_t severityBit = ((severity >= 0) && (severity <= 4)) ? (1u << severity) : 0x20u;
+      return severityBit | ((rootId != 0) ? CORRELATED : 0);
+   }
+
+   // The facts the rule accepts: none when it is disabled, all when its
+   // filter is empty (the rule then logs that it ignores it).
+   uint32_t acceptedFacts;
+   uint32_t code;
+   // All ones when the code is screened, else 0.
+   uint32_t codeMask;
+   uint32_t sourceId;
+   bool screensSource;
+
+   bool rejects(uint32_t facts, uint32_t eventCode) const
+   {
+      return ((facts & ~acceptedFacts) != 0) || (((eventCode ^ code) & codeMask) != 0);
+   }
+};
+
+// Aligned so that what matching reads fills the first two cache lines.
+class alignas(64) EPRule
 {
  public:
    explicit EPRule(uint32_t id);
@@ -154,6 +186,8 @@ class EPRule
    bool matchEvent(uint32_t code) const;
    bool matchSeverity(int severity) const;
    bool matchTime(const struct tm &localTime) const;
+   // Taken by the chain when it takes the rule.
+   EPRuleScreen screen() const;
    // May set the event's custom message.
    bool matchScript(Event *event, const std::shared_ptr<NetObj> &source) const;
 
@@ -216,6 +250,22 @@ class EPRule
    int64_t getModificationTime() const { return m_modificationTime; }
 
  private:
+   static constexpr uint32_t INLINE_CODES = 4;
+
+   // What matching reads for every event comes first: every event thread
+   // runs through all rules of a chain for each event, and the rules'
+   // other fields would spread that walk over several lines a rule.
+   uint32_t m_flags;
+   uint32_t m_codeCount = 0;
+   // A short code list sorted, so that it costs no line of its own.
+   uint32_t m_inlineCodes[INLINE_CODES] = {};
+   // The codes sorted, for matching a longer list.
+   std::vector<uint32_t> m_sortedEvents;
+   std::vector<uint32_t> m_sources;
+   std::vector<uint32_t> m_sourceExclusions;
+   std::vector<TimeFrame> m_timeFrames;
+   OVSL_Program *m_filterProgram;
+
    uint32_t m_id;
    uuid m_guid;
    uint32_t m_version;
@@ -223,21 +273,14 @@ class EPRule
    uuid m_modifiedByGuid;
    String m_modifiedByName;
    int64_t m_modificationTime;
-   uint32_t m_flags;
    uint32_t m_chainId;
    String m_chainName;
    std::vector<std::unique_ptr<EPRuleChainCall>> m_chainCalls;
-   std::vector<uint32_t> m_sources;
-   std::vector<uint32_t> m_sourceExclusions;
    std::vector<uint32_t> m_events;
-   // The same codes sorted, for matching.
-   std::vector<uint32_t> m_sortedEvents;
-   std::vector<TimeFrame> m_timeFrames;
    std::vector<ActionExecutionConfiguration> m_actions;
    StringList m_timerCancellations;
    SharedString m_comments;
    SharedString m_filterScriptSource;
-   OVSL_Program *m_filterProgram;
    // VMs of the filter program, kept between the events it runs for.
    std::unique_ptr<ScriptVMPool, ScriptVMPoolDeleter> m_filterVMs;
    SharedString m_actionScriptSource;
@@ -271,6 +314,9 @@ class EPRule
    // the caller, and leaves the program null.
    void compileScripts(bool logFailures);
    bool isFilterEmpty() const;
+   bool acceptsSeverity(int severity) const;
+   bool acceptsCode(uint32_t code) const;
+   bool acceptsSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const;
    bool matches(Event *event, EventProcessingContext *context) const;
    bool callChains(Event *event, EventProcessingContext *context, EventRuleExecution *execution) const;
    void reportChainLoop(EPRuleChainCall *call, const wchar_t *callingChainName, const wchar_t *targetChainName) const;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -48,6 +49,19 @@ bool Matches(const EPRule &rule, Event *event)
    EventProcessingContext context(&policy, rule.getChainName(), FindObjectById(event->getSourceId()));
    context.chainStack.push_back(0);
    rule.processEvent(event, &context);
+   return !event->getRuleExecutions().empty();
+}
+
+// The same through a chain, whose walk screens its rules before it asks them.
+bool MatchesInChain(const std::shared_ptr<EPRule> &rule, Event *event)
+{
+   EventProcessingPolicy policy;
+   auto chain = std::make_shared<EventPolicyChain>(0, L"Main", L"");
+   chain->appendRule(rule);
+   policy.writeLock();
+   policy.putChain(chain);
+   policy.unlock();
+   policy.processEvent(event, FindObjectById(event->getSourceId()));
    return !event->getRuleExecutions().empty();
 }
 
@@ -103,6 +117,15 @@ TEST_F(RuleMatching, FiltersAreTriedInOrderAndEachCanRefuse)
    };
    auto flags = [](uint32_t f) { return [f](EPRule &r) { r.setFlags(f); }; };
    const uint32_t ALL = RF_ALL_SEVERITIES;
+   auto codes = [ALL](std::vector<uint32_t> list)
+   {
+      return [ALL, list](EPRule &r)
+      {
+         r.setFlags(ALL);
+         for (uint32_t code : list)
+            r.addEvent(code);
+      };
+   };
    const Case cases[] = {
        {"flags 0 accept no severity", [](EPRule &r) { r.addEvent(CODE); }, CODE, 0, SOURCE_ID, 0, false},
        {"an empty filter never matches", flags(ALL), CODE, 0, SOURCE_ID, 0, false},
@@ -156,6 +179,10 @@ TEST_F(RuleMatching, FiltersAreTriedInOrderAndEachCanRefuse)
            r.addEvent(OTHER_CODE);
         },
         CODE, 0, SOURCE_ID, 0, false},
+       {"the last of four codes", codes({OTHER_CODE + 3, OTHER_CODE + 2, OTHER_CODE + 1, CODE}), CODE, 0, SOURCE_ID, 0, true},
+       {"one of five codes", codes({OTHER_CODE + 4, OTHER_CODE + 3, CODE, OTHER_CODE + 2, OTHER_CODE + 1}), CODE, 0, SOURCE_ID, 0, true},
+       {"none of five codes", codes({OTHER_CODE + 4, OTHER_CODE + 3, OTHER_CODE, OTHER_CODE + 2, OTHER_CODE + 1}), CODE, 0, SOURCE_ID, 0,
+        false},
        {"inverted code list",
         [](EPRule &r)
         {
@@ -191,6 +218,13 @@ TEST_F(RuleMatching, FiltersAreTriedInOrderAndEachCanRefuse)
            r.addSource(PARENT_ID);
         },
         CODE, 0, STRANGER_ID, 0, false},
+       {"listed source gone",
+        [](EPRule &r)
+        {
+           r.setFlags(ALL);
+           r.addSource(GONE_ID);
+        },
+        CODE, 0, GONE_ID, 0, false},
        {"inverted empty source lists",
         [](EPRule &r)
         {
@@ -259,10 +293,12 @@ TEST_F(RuleMatching, FiltersAreTriedInOrderAndEachCanRefuse)
    };
    for (const Case &c : cases)
    {
-      EPRule rule(0);
-      c.setUp(rule);
+      auto rule = std::make_shared<EPRule>(0);
+      c.setUp(*rule);
       std::unique_ptr<Event> event = MakeEvent(c.code, c.severity, c.source, c.rootId);
-      EXPECT_EQ(Matches(rule, event.get()), c.matches) << c.name;
+      EXPECT_EQ(Matches(*rule, event.get()), c.matches) << c.name;
+      std::unique_ptr<Event> walked = MakeEvent(c.code, c.severity, c.source, c.rootId);
+      EXPECT_EQ(MatchesInChain(rule, walked.get()), c.matches) << c.name << ", in a chain";
    }
 }
 
@@ -275,6 +311,11 @@ TEST_F(RuleMatching, AnEmptyFilterIsLoggedEachTimeAnEventReachesIt)
    EXPECT_FALSE(Matches(rule, event.get()));
    EXPECT_FALSE(Matches(rule, event.get()));
    EXPECT_EQ(log.count(L"EPP rule 3 in chain \"Main\" ignored because filter is empty"), 2u) << log.dump();
+   auto chained = std::make_shared<EPRule>(0);
+   chained->setFlags(RF_ALL_SEVERITIES);
+   std::unique_ptr<Event> walked = MakeEvent(CODE, 7, SOURCE_ID);
+   EXPECT_FALSE(MatchesInChain(chained, walked.get()));
+   EXPECT_EQ(log.count(L"EPP rule 1 in chain \"Main\" ignored because filter is empty"), 1u) << log.dump();
 }
 
 TEST_F(RuleMatching, TimeFramesIncludeBothEndsAndNeverWrapPastMidnight)

@@ -81,3 +81,16 @@ TEST(EventMemoryTest, BlocksFreedOnAnotherThreadComeBackWholeAndNeverTwice)
    secondFreer.join();
    FreeEventMemory(nullptr);
 }
+
+TEST(EventMemoryTest, ABlockFreedWithItsSizeGoesBackToItsOwnSizeClass)
+{
+   for (size_t size : Sizes())
+   {
+      void *block = AllocateEventMemory(size);
+      FreeEventMemory(block, size);
+      void *again = AllocateEventMemory(size);
+      if (size <= 4096 - 16)
+         EXPECT_EQ(again, block) << size;
+      FreeEventMemory(again, size);
+   }
+}
