@@ -6,13 +6,13 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
-#include <mutex>
+#include <thread>
 #include <string>
 
 namespace
 {
 constexpr size_t INDEX_THRESHOLD = 32;
-constexpr int SCANS_BEFORE_INDEX = 2;
+constexpr int SCANS_BEFORE_INDEX = 1;
 
 bool IsStringType(uint8_t type)
 {
@@ -134,7 +134,7 @@ void OVCPMessage::copyFrom(const OVCPMessage &other)
    m_binaryData = other.m_binaryData;
    m_fields = other.m_fields;
    m_index = other.m_index;
-   m_indexPending = false;
+   m_indexState = INDEX_READY;
    m_shadows = other.m_shadows;
 }
 
@@ -145,7 +145,7 @@ OVCPField *OVCPMessage::findField(uint32_t fieldId)
 
 const OVCPField *OVCPMessage::find(uint32_t fieldId) const
 {
-   if (m_indexPending.load(std::memory_order_acquire))
+   if (m_indexState.load(std::memory_order_acquire) != INDEX_READY)
    {
       if (m_scansLeft.fetch_sub(1, std::memory_order_relaxed) > 0)
          return findLast(fieldId);
@@ -171,20 +171,24 @@ const OVCPField *OVCPMessage::findLast(uint32_t fieldId) const
    return nullptr;
 }
 
-// Readers on other threads may scan meanwhile: the fields stay as they are.
+// Readers on other threads may scan meanwhile, as the fields stay as they
+// are; one that needs the index waits for the thread building it.
 void OVCPMessage::ensureIndexed() const
 {
-   if (!m_indexPending.load(std::memory_order_acquire))
+   uint8_t state = m_indexState.load(std::memory_order_acquire);
+   if (state == INDEX_READY)
       return;
-   static std::mutex building;
-   std::lock_guard<std::mutex> lock(building);
-   if (!m_indexPending.load(std::memory_order_relaxed))
+   if (state == INDEX_PENDING && m_indexState.compare_exchange_strong(state, INDEX_BUILDING, std::memory_order_acquire))
+   {
+      m_index.reserve(m_fields.size());
+      for (size_t i = 0; i < m_fields.size(); i++)
+         if (!m_index.place(m_fields[i].id, static_cast<uint32_t>(i)))
+            m_shadows++;
+      m_indexState.store(INDEX_READY, std::memory_order_release);
       return;
-   m_index.reserve(m_fields.size());
-   for (size_t i = 0; i < m_fields.size(); i++)
-      if (!m_index.place(m_fields[i].id, static_cast<uint32_t>(i)))
-         m_shadows++;
-   m_indexPending.store(false, std::memory_order_release);
+   }
+   while (m_indexState.load(std::memory_order_acquire) != INDEX_READY)
+      std::this_thread::yield();
 }
 
 bool OVCPMessage::isShadow(size_t position) const
@@ -204,7 +208,7 @@ bool OVCPMessage::reserveDecodedFields(size_t count)
    if (count <= INDEX_THRESHOLD)
       return false;
    m_scansLeft.store(SCANS_BEFORE_INDEX, std::memory_order_relaxed);
-   m_indexPending.store(true, std::memory_order_relaxed);
+   m_indexState.store(INDEX_PENDING, std::memory_order_relaxed);
    return true;
 }
 
@@ -258,7 +262,7 @@ void OVCPMessage::deleteAllFields()
 {
    m_fields.clear();
    m_index.clear();
-   m_indexPending = false;
+   m_indexState = INDEX_READY;
    m_shadows = 0;
 }
 

@@ -125,12 +125,18 @@ class OVCPMessage
    // Lists of records make messages of thousands of fields; past a few
    // dozen fields lookups go through this index instead of a scan.
    mutable OVCPFieldIndex m_index;
-   // A long received message gets its index at the third lookup, not while
+   // A long received message gets its index at its second lookup, not while
    // it is parsed: read once in order (fields()) it needs none, and the first
-   // two lookups scan. Until then an id the peer repeated is held at each of
+   // lookup scans. Until then an id the peer repeated is held at each of
    // its places; the index points at the last, and the others are shadows
    // that lookups, the count and serialization pass over.
-   mutable std::atomic<bool> m_indexPending{false};
+   enum : uint8_t
+   {
+      INDEX_READY, // or not needed
+      INDEX_PENDING,
+      INDEX_BUILDING
+   };
+   mutable std::atomic<uint8_t> m_indexState{INDEX_READY};
    mutable std::atomic<int> m_scansLeft{0};
    mutable size_t m_shadows = 0;
 

@@ -335,8 +335,8 @@ TEST(OVCPMessage, RepeatedIdOnTheWireKeepsTheLastValue)
    }
 }
 
-// A long received message is indexed only at its third lookup: the lookups
-// that scan before, the in-order fields, a copy and a message written again
+// A long received message is indexed only at its second lookup: the lookup
+// that scans before, the in-order fields, a copy and a message written again
 // after a change all read a repeated id's last value and count it once.
 TEST(OVCPMessage, ALongReceivedMessageReadsTheSameBeforeAndAfterItsIndex)
 {
