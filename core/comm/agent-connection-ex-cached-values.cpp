@@ -2,6 +2,7 @@
 // sent one at a time or in bulk when it reconnects with a backlog. Both
 // refuse while the data writers are over their limit, so the agent keeps
 // what it has instead of flooding them.
+#include "bulk-element-fields.h"
 #include "bulk-item-cache.h"
 #include "collected-value-time.h"
 #include "ovcore-comm-agent-connection.h"
@@ -28,8 +29,8 @@
 #include <vector>
 
 #define MAX_BULK_ELEMENTS 8192
-#define BULK_ELEMENT_FIELDS 10
 #define CACHED_VALUE_SIZE 256
+#define PROGRESS_CHECK_ELEMENTS 64
 
 // Per-element status bytes of a bulk reply.
 #define BULK_NOT_PROCESSED 0
@@ -92,9 +93,8 @@ static bool ApplyCachedResult(DataCollectionTarget &target, const std::shared_pt
 // ASCII and whole, also its UTF-8 form, which is the same bytes, in utf8 (of
 // CACHED_VALUE_SIZE bytes) for the writers to store without converting it
 // back. Null when the text has no such form.
-static const char *ReadCachedValue(const OVCPMessage &msg, uint32_t fieldId, wchar_t *text, char *utf8)
+static const char *ReadCachedValue(const OVCPField *field, wchar_t *text, char *utf8)
 {
-   const OVCPField *field = msg.find(fieldId);
    if ((field != nullptr) && (field->type == OVCP_DT_UTF8_STRING) && (field->data.size() < CACHED_VALUE_SIZE))
    {
       const uint8_t *bytes = field->data.data();
@@ -112,7 +112,7 @@ static const char *ReadCachedValue(const OVCPMessage &msg, uint32_t fieldId, wch
          return utf8;
       }
    }
-   msg.getFieldAsString(fieldId, text, CACHED_VALUE_SIZE);
+   OVCPFieldAsString(field, text, CACHED_VALUE_SIZE);
    return nullptr;
 }
 
@@ -244,23 +244,22 @@ const BulkItem *AgentConnectionEx::findBulkItem(BulkItemCache *items, const std:
    return items->add(itemId, BulkItem{guid, std::move(target), std::move(item), type, origin, cacheMode});
 }
 
-uint8_t AgentConnectionEx::processBulkElement(const OVCPMessage &request, const std::shared_ptr<Node> &node, int element,
+uint8_t AgentConnectionEx::processBulkElement(const OVCPField *const *fields, const std::shared_ptr<Node> &node, int element,
                                               BulkItemCache *items)
 {
-   uint32_t base = VID_LIST_BASE + static_cast<uint32_t>(element) * BULK_ELEMENT_FIELDS;
-   int origin = request.getFieldAsInt16(base + 1);
+   int origin = static_cast<int16_t>(OVCPFieldAsInt64(fields[1]));
    if (!IsCachedOrigin(origin))
    {
       debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: unsupported data source type %d (element %d)", origin, element);
       return BULK_REJECTED;
    }
-   uint32_t itemId = request.getFieldAsUInt32(base);
-   const BulkItem *known = findBulkItem(items, node, itemId, request.getFieldAsGUID(base + 3), element);
+   auto itemId = static_cast<uint32_t>(OVCPFieldAsInt64(fields[0]));
+   const BulkItem *known = findBulkItem(items, node, itemId, OVCPFieldAsGUID(fields[3]), element);
    if (known == nullptr)
       return BULK_REJECTED;
    DataCollectionTarget &target = *known->target;
    const std::shared_ptr<DCObject> &item = known->item;
-   int type = request.getFieldAsInt16(base + 2);
+   int type = static_cast<int16_t>(OVCPFieldAsInt64(fields[2]));
    if ((type != DCO_TYPE_ITEM) || (known->type != DCO_TYPE_ITEM) || (known->origin != origin) || (known->agentCacheMode != AGENT_CACHE_ON))
    {
       debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: DCI %ls [%u] on object %ls [%u] configuration mismatch (element %d)",
@@ -268,18 +267,18 @@ uint8_t AgentConnectionEx::processBulkElement(const OVCPMessage &request, const 
       return BULK_REJECTED;
    }
 
-   uint32_t status = request.getFieldAsUInt32(base + 6);
+   auto status = static_cast<uint32_t>(OVCPFieldAsInt64(fields[6]));
    // The item's name is copied under its lock: only for a line that is written.
    if (ovlog_is_object_debug_enabled(L"agent.conn", getDebugId(), 7))
       debugPrintf(
           7, L"AgentConnectionEx::processBulkCollectedData: processing DCI %ls [%u] (type=%d) (status=%d) on object %ls [%u] (element %d)",
           item->getName().cstr(), itemId, type, status, target.getName(), target.getId(), element);
-   Timestamp timestamp = CollectedValueTime(request.getFieldAsInt64(base + 7), request.getFieldAsInt64(base + 4));
+   Timestamp timestamp = CollectedValueTime(OVCPFieldAsInt64(fields[7]), OVCPFieldAsInt64(fields[4]));
    // Not cleared as a whole: a value is written before it is read.
    wchar_t value[CACHED_VALUE_SIZE];
    value[0] = 0;
    char utf8Value[CACHED_VALUE_SIZE];
-   const char *utf8 = (status == ERR_SUCCESS) ? ReadCachedValue(request, base + 5, value, utf8Value) : nullptr;
+   const char *utf8 = (status == ERR_SUCCESS) ? ReadCachedValue(fields[5], value, utf8Value) : nullptr;
    return ApplyCachedResult(target, item, status, timestamp, value, utf8, nullptr) ? BULK_PROCESSED : BULK_REJECTED;
 }
 
@@ -307,17 +306,19 @@ uint32_t AgentConnectionEx::processBulkCollectedData(OVCPMessage *request, OVCPM
       return ERR_RESOURCE_BUSY;
    }
 
-   int count = std::min<int>(request->getFieldAsInt16(VID_NUM_ELEMENTS), MAX_BULK_ELEMENTS);
+   BulkElementFields elements(*request, MAX_BULK_ELEMENTS);
+   int count = std::min<int>(static_cast<int16_t>(OVCPFieldAsInt64(elements.numElements)), MAX_BULK_ELEMENTS);
    count = std::max(count, 0);
    debugPrintf(5, L"AgentConnectionEx::processBulkCollectedData: %d elements from node %ls [%u]", count, node->getName(), node->getId());
    std::vector<uint8_t> statuses(static_cast<size_t>(count), BULK_NOT_PROCESSED);
-   int64_t progressInterval = static_cast<int64_t>(request->getFieldAsUInt32(VID_TIMEOUT)) / 2 - 1;
+   int64_t progressInterval = static_cast<int64_t>(static_cast<uint32_t>(OVCPFieldAsInt64(elements.timeout))) / 2 - 1;
    auto clockStart = std::chrono::steady_clock::now();
    BulkItemCache items;
    QueuedValueBatch batch;
    for (int i = 0; i < count; i++)
    {
-      if (progressInterval >= 0)
+      // The clock is read every few elements: an element takes about a microsecond.
+      if ((progressInterval >= 0) && (i % PROGRESS_CHECK_ELEMENTS == 0))
       {
          auto now = std::chrono::steady_clock::now();
          if (std::chrono::duration_cast<std::chrono::milliseconds>(now - clockStart).count() > progressInterval)
@@ -328,15 +329,15 @@ uint32_t AgentConnectionEx::processBulkCollectedData(OVCPMessage *request, OVCPM
       }
       if (IsShutdownInProgress())
          continue;
-      statuses[static_cast<size_t>(i)] = processBulkElement(*request, node, i, &items);
+      statuses[static_cast<size_t>(i)] = processBulkElement(elements.element(i), node, i, &items);
    }
    response->setField(VID_STATUS, statuses.data(), statuses.size());
 
-   if (request->isFieldExist(VID_RECONCILIATION_COUNT))
+   if (elements.reconciliationCount != nullptr)
    {
       int64_t processed = std::count_if(statuses.begin(), statuses.end(), [](uint8_t s) { return s != BULK_NOT_PROCESSED; });
-      node->updateDataReconciliationStatus(std::max<int64_t>(0, request->getFieldAsInt64(VID_RECONCILIATION_COUNT) - processed),
-                                           request->getFieldAsInt64(VID_RECONCILIATION_TIME));
+      node->updateDataReconciliationStatus(std::max<int64_t>(0, OVCPFieldAsInt64(elements.reconciliationCount) - processed),
+                                           OVCPFieldAsInt64(elements.reconciliationTime));
    }
    return ERR_SUCCESS;
 }

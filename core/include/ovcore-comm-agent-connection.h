@@ -131,7 +131,7 @@ class AgentConnectionEx : public AgentConnection
                                                                int element);
    // Null after the debug line of an unknown target or item.
    const BulkItem *findBulkItem(BulkItemCache *items, const std::shared_ptr<Node> &node, uint32_t itemId, const uuid &guid, int element);
-   uint8_t processBulkElement(const OVCPMessage &request, const std::shared_ptr<Node> &node, int element, BulkItemCache *items);
+   uint8_t processBulkElement(const OVCPField *const *fields, const std::shared_ptr<Node> &node, int element, BulkItemCache *items);
    void postBulkProgress(const OVCPMessage &request, int percentage);
    // The zone a relayed trap's sender is looked up in: with zoning, the
    // zone this agent's node is a proxy of, else the one the agent names.

@@ -109,8 +109,13 @@ MacAddress OVCPMessage::getFieldAsMacAddress(uint32_t fieldId) const
 
 uuid OVCPMessage::getFieldAsGUID(uint32_t fieldId) const
 {
+   return OVCPFieldAsGUID(find(fieldId));
+}
+
+uuid OVCPFieldAsGUID(const OVCPField *f)
+{
    size_t size;
-   const uint8_t *data = getBinaryFieldPtr(fieldId, &size);
+   const uint8_t *data = OVCPBinaryFieldPtr(f, &size);
    if (data == nullptr || size != sizeof(uuid_t))
       return uuid::NULL_UUID;
    return uuid(data);

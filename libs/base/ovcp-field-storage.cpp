@@ -137,19 +137,34 @@ void OVCPFieldIndex::rebuild(size_t slots)
    }
 }
 
-uint32_t OVCPFieldIndex::findOrAdd(uint32_t id, uint32_t position)
+// The slot holding id, or the free one where it would go, with room for one more.
+size_t OVCPFieldIndex::slotForAdd(uint32_t id)
 {
    if ((m_count + 1) * 2 > m_slots.size())
       rebuild(SlotsFor(m_count + 1));
    size_t mask = m_slots.size() - 1;
    size_t i = slotOf(id);
-   while (m_slots[i].position != NONE)
-   {
-      if (m_slots[i].id == id)
-         return m_slots[i].position;
+   while (m_slots[i].position != NONE && m_slots[i].id != id)
       i = (i + 1) & mask;
-   }
-   m_slots[i] = Slot{id, position};
+   return i;
+}
+
+uint32_t OVCPFieldIndex::findOrAdd(uint32_t id, uint32_t position)
+{
+   Slot &slot = m_slots[slotForAdd(id)];
+   if (slot.position != NONE)
+      return slot.position;
+   slot = Slot{id, position};
    m_count++;
    return position;
+}
+
+bool OVCPFieldIndex::place(uint32_t id, uint32_t position)
+{
+   Slot &slot = m_slots[slotForAdd(id)];
+   bool added = (slot.position == NONE);
+   if (added)
+      m_count++;
+   slot = Slot{id, position};
+   return added;
 }

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
+#include <thread>
 #include <string>
 
 namespace
 {
 constexpr size_t INDEX_THRESHOLD = 32;
+constexpr int SCANS_BEFORE_INDEX = 1;
 
 bool IsStringType(uint8_t type)
 {
@@ -109,6 +111,33 @@ OVCPMessage::OVCPMessage(uint16_t code, uint32_t id, int version) : m_code(code)
 {
 }
 
+OVCPMessage::OVCPMessage(const OVCPMessage &other)
+{
+   copyFrom(other);
+}
+
+OVCPMessage &OVCPMessage::operator=(const OVCPMessage &other)
+{
+   if (this != &other)
+      copyFrom(other);
+   return *this;
+}
+
+void OVCPMessage::copyFrom(const OVCPMessage &other)
+{
+   other.ensureIndexed();
+   m_code = other.m_code;
+   m_flags = other.m_flags;
+   m_id = other.m_id;
+   m_version = other.m_version;
+   m_controlData = other.m_controlData;
+   m_binaryData = other.m_binaryData;
+   m_fields = other.m_fields;
+   m_index = other.m_index;
+   m_indexState = INDEX_READY;
+   m_shadows = other.m_shadows;
+}
+
 OVCPField *OVCPMessage::findField(uint32_t fieldId)
 {
    return const_cast<OVCPField *>(find(fieldId));
@@ -116,6 +145,12 @@ OVCPField *OVCPMessage::findField(uint32_t fieldId)
 
 const OVCPField *OVCPMessage::find(uint32_t fieldId) const
 {
+   if (m_indexState.load(std::memory_order_acquire) != INDEX_READY)
+   {
+      if (m_scansLeft.fetch_sub(1, std::memory_order_relaxed) > 0)
+         return findLast(fieldId);
+      ensureIndexed();
+   }
    if (m_index.isActive())
    {
       uint32_t position = m_index.find(fieldId);
@@ -127,16 +162,72 @@ const OVCPField *OVCPMessage::find(uint32_t fieldId) const
    return nullptr;
 }
 
-void OVCPMessage::reserveFields(size_t count)
+// The last, as a repeated id takes the last value.
+const OVCPField *OVCPMessage::findLast(uint32_t fieldId) const
+{
+   for (size_t i = m_fields.size(); i-- > 0;)
+      if (m_fields[i].id == fieldId)
+         return &m_fields[i];
+   return nullptr;
+}
+
+// Readers on other threads may scan meanwhile, as the fields stay as they
+// are; one that needs the index waits for the thread building it.
+void OVCPMessage::ensureIndexed() const
+{
+   uint8_t state = m_indexState.load(std::memory_order_acquire);
+   if (state == INDEX_READY)
+      return;
+   if (state == INDEX_PENDING && m_indexState.compare_exchange_strong(state, INDEX_BUILDING, std::memory_order_acquire))
+   {
+      m_index.reserve(m_fields.size());
+      for (size_t i = 0; i < m_fields.size(); i++)
+         if (!m_index.place(m_fields[i].id, static_cast<uint32_t>(i)))
+            m_shadows++;
+      m_indexState.store(INDEX_READY, std::memory_order_release);
+      return;
+   }
+   while (m_indexState.load(std::memory_order_acquire) != INDEX_READY)
+      std::this_thread::yield();
+}
+
+bool OVCPMessage::isShadow(size_t position) const
+{
+   return (m_shadows > 0) && (m_index.find(m_fields[position].id) != position);
+}
+
+size_t OVCPMessage::getFieldCount() const
+{
+   ensureIndexed();
+   return m_fields.size() - m_shadows;
+}
+
+bool OVCPMessage::reserveDecodedFields(size_t count)
 {
    m_fields.reserve(count);
-   if (count > INDEX_THRESHOLD)
-      m_index.reserve(count);
+   if (count <= INDEX_THRESHOLD)
+      return false;
+   m_scansLeft.store(SCANS_BEFORE_INDEX, std::memory_order_relaxed);
+   m_indexState.store(INDEX_PENDING, std::memory_order_relaxed);
+   return true;
+}
+
+OVCPField &OVCPMessage::decodedField(uint32_t fieldId, uint8_t type, bool indexDeferred)
+{
+   if (!indexDeferred)
+      return fieldForWrite(fieldId, type);
+   OVCPField &f = m_fields.emplace_back();
+   f.id = fieldId;
+   f.type = type;
+   f.isSigned = false;
+   f.value.i64 = 0;
+   return f;
 }
 
 // A field set twice keeps its place and takes the new type and value.
 OVCPField &OVCPMessage::fieldForWrite(uint32_t fieldId, uint8_t type)
 {
+   ensureIndexed();
    OVCPField *f;
    if (m_index.isActive())
    {
@@ -171,6 +262,8 @@ void OVCPMessage::deleteAllFields()
 {
    m_fields.clear();
    m_index.clear();
+   m_indexState = INDEX_READY;
+   m_shadows = 0;
 }
 
 int OVCPMessage::getFieldType(uint32_t fieldId) const
@@ -368,7 +461,11 @@ int32_t OVCPMessage::getFieldAsInt32(uint32_t fieldId) const
 
 int64_t OVCPMessage::getFieldAsInt64(uint32_t fieldId) const
 {
-   const OVCPField *f = find(fieldId);
+   return OVCPFieldAsInt64(find(fieldId));
+}
+
+int64_t OVCPFieldAsInt64(const OVCPField *f)
+{
    int64_t value = 0;
    if (f != nullptr && !NumericValue(*f, &value))
       return 0;
@@ -393,7 +490,11 @@ double OVCPMessage::getFieldAsDouble(uint32_t fieldId) const
 
 wchar_t *OVCPMessage::getFieldAsString(uint32_t fieldId, wchar_t *buffer, size_t bufferSize) const
 {
-   const OVCPField *f = find(fieldId);
+   return OVCPFieldAsString(find(fieldId), buffer, bufferSize);
+}
+
+wchar_t *OVCPFieldAsString(const OVCPField *f, wchar_t *buffer, size_t bufferSize)
+{
    if (f == nullptr || !IsStringType(f->type))
    {
       if (buffer != nullptr && bufferSize > 0)
@@ -445,7 +546,11 @@ char *OVCPMessage::getFieldAsUtf8String(uint32_t fieldId, char *buffer, size_t b
 
 const uint8_t *OVCPMessage::getBinaryFieldPtr(uint32_t fieldId, size_t *size) const
 {
-   const OVCPField *f = find(fieldId);
+   return OVCPBinaryFieldPtr(find(fieldId), size);
+}
+
+const uint8_t *OVCPBinaryFieldPtr(const OVCPField *f, size_t *size)
+{
    if (f == nullptr || f->type != OVCP_DT_BINARY)
    {
       *size = 0;

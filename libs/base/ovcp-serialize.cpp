@@ -228,19 +228,22 @@ OVCP_MESSAGE *OVCPMessage::serialize(bool allowCompression) const
       return m;
    }
 
+   ensureIndexed();
    size_t total = OVCP_HEADER_SIZE;
-   for (const OVCPField &f : m_fields)
-      total += EncodedFieldSize(f);
+   for (size_t i = 0; i < m_fields.size(); i++)
+      if (!isShadow(i))
+         total += EncodedFieldSize(m_fields[i]);
    if (total > UINT32_MAX)
       return nullptr;
 
    OVCP_MESSAGE *m = AllocateMessage(total);
    if (m == nullptr)
       return nullptr;
-   FillHeader(m, m_code, m_flags & ~MF_COMPRESSED, total, m_id, static_cast<uint32_t>(m_fields.size()));
+   FillHeader(m, m_code, m_flags & ~MF_COMPRESSED, total, m_id, static_cast<uint32_t>(m_fields.size() - m_shadows));
    uint8_t *p = m->payload();
-   for (const OVCPField &f : m_fields)
-      p += EncodeField(p, f);
+   for (size_t i = 0; i < m_fields.size(); i++)
+      if (!isShadow(i))
+         p += EncodeField(p, m_fields[i]);
 
    if (allowCompression && total - OVCP_HEADER_SIZE >= COMPRESSION_THRESHOLD)
    {
@@ -259,7 +262,7 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
    // Every field takes at least a header, which bounds a hostile count.
    if (count > size / FIELD_HEADER_SIZE)
       return false;
-   reserveFields(count);
+   bool indexDeferred = reserveDecodedFields(count);
    size_t pos = 0;
    for (uint32_t i = 0; i < count; i++)
    {
@@ -280,7 +283,7 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
          if (length > room - 4 || (type == OVCP_DT_STRING && (length & 1) != 0))
             return false;
          valueSize = 4 + length;
-         OVCPField &f = fieldForWrite(id, type);
+         OVCPField &f = decodedField(id, type, indexDeferred);
          f.data.assign(v + 4, v + 4 + length);
       }
       else
@@ -288,7 +291,7 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
          valueSize = FixedValueSize(type);
          if (valueSize == 0 || room < valueSize)
             return false;
-         OVCPField &f = fieldForWrite(id, type);
+         OVCPField &f = decodedField(id, type, indexDeferred);
          f.isSigned = isSigned;
          switch (type)
          {

@@ -15,6 +15,7 @@
 #include <ovcp-fields.h>
 #include <ovsrvflags.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace
@@ -185,6 +186,27 @@ TEST_F(AgentValuesTest, ABulkOf9000GivesAStatusByteForEachOfTheFirst8192WithInte
    EXPECT_GT(interimReplies, 0);
    EXPECT_EQ(lastValueTime(AGENT_ITEM), BASE_MS + 8190);
    EXPECT_EQ(node->getDataReconciliationBacklog(), 10000 - 8192);
+}
+
+// An agent announcing more elements than it sent gets a status byte for each
+// announced one: those it did not send are refused.
+TEST_F(AgentValuesTest, ABulkAnnouncingMoreElementsThanItCarriesRefusesTheMissingOnes)
+{
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   BulkAgentValues bulk;
+   for (int i = 0; i < 3; i++)
+      bulk.elements.push_back({AGENT_ITEM, DCI_ORIGIN_AGENT, DCO_TYPE_ITEM, uuid(), BASE_MS + i, std::to_wstring(i)});
+   bulk.announcedCount = 100;
+   std::unique_ptr<OVCPMessage> reply = finalReply(*session, PushBulkValues(*session, bulk));
+   ASSERT_NE(reply, nullptr);
+   size_t size = 0;
+   const uint8_t *statuses = reply->getBinaryFieldPtr(VID_STATUS, &size);
+   ASSERT_EQ(size, 100u);
+   std::vector<uint8_t> expected(100, 2);
+   std::fill_n(expected.begin(), 3, 1);
+   EXPECT_EQ(std::vector<uint8_t>(statuses, statuses + size), expected);
+   EXPECT_EQ(lastValueTime(AGENT_ITEM), BASE_MS + 2);
 }
 
 // ASCII texts take a shorter road than the others; both give the same text.

@@ -77,6 +77,8 @@ class OVCPFieldIndex
 
    // The position of id; when absent, id is added at position, which is returned.
    uint32_t findOrAdd(uint32_t id, uint32_t position);
+   // id now at position, added or moved there; false when it was there before elsewhere.
+   bool place(uint32_t id, uint32_t position);
 
  private:
    struct Slot
@@ -99,4 +101,5 @@ class OVCPFieldIndex
       return (static_cast<size_t>(group) << GROUP_BITS) | (id & ((1u << GROUP_BITS) - 1));
    }
    void rebuild(size_t slots);
+   size_t slotForAdd(uint32_t id);
 };

@@ -41,6 +41,7 @@
 #include "ovcp-field-storage.h"
 #include "ovstring.h"
 #include "ovtypes.h"
+#include <atomic>
 #include <vector>
 
 // Only declared: most users of messages never touch these types, so the
@@ -123,11 +124,32 @@ class OVCPMessage
    std::vector<OVCPField> m_fields;
    // Lists of records make messages of thousands of fields; past a few
    // dozen fields lookups go through this index instead of a scan.
-   OVCPFieldIndex m_index;
+   mutable OVCPFieldIndex m_index;
+   // A long received message gets its index at its second lookup, not while
+   // it is parsed: read once in order (fields()) it needs none, and the first
+   // lookup scans. Until then an id the peer repeated is held at each of
+   // its places; the index points at the last, and the others are shadows
+   // that lookups, the count and serialization pass over.
+   enum : uint8_t
+   {
+      INDEX_READY, // or not needed
+      INDEX_PENDING,
+      INDEX_BUILDING
+   };
+   mutable std::atomic<uint8_t> m_indexState{INDEX_READY};
+   mutable std::atomic<int> m_scansLeft{0};
+   mutable size_t m_shadows = 0;
 
    OVCPField *findField(uint32_t fieldId);
+   const OVCPField *findLast(uint32_t fieldId) const;
+   void ensureIndexed() const;
+   bool isShadow(size_t position) const;
    OVCPField &fieldForWrite(uint32_t fieldId, uint8_t type);
-   void reserveFields(size_t count);
+   // Room for count fields; true when their index waits for a lookup, and
+   // decodedField then only appends.
+   bool reserveDecodedFields(size_t count);
+   OVCPField &decodedField(uint32_t fieldId, uint8_t type, bool indexDeferred);
+   void copyFrom(const OVCPMessage &other);
    void setString(uint32_t fieldId, const wchar_t *value, ssize_t length);
    void setUtf8String(uint32_t fieldId, const char *value, ssize_t length);
    bool decodeFields(const uint8_t *data, size_t size, uint32_t count);
@@ -135,6 +157,8 @@ class OVCPMessage
 public:
    explicit OVCPMessage(int version = OVCP_VERSION);
    OVCPMessage(uint16_t code, uint32_t id, int version = OVCP_VERSION);
+   OVCPMessage(const OVCPMessage &other);
+   OVCPMessage &operator=(const OVCPMessage &other);
 
    // Parses a received message of rawSize bytes (the header's size must not
    // exceed it). Returns null for anything malformed. The caller owns the result.
@@ -243,11 +267,21 @@ public:
    StringList getFieldAsStringList(uint32_t fieldId) const;
 
    const OVCPField *find(uint32_t fieldId) const;
+   // The fields in the order they came or were first set: a long list is
+   // read in one pass instead of a lookup per field. A received id the peer
+   // repeated may be there more than once; the last holds what lookups read.
+   const std::vector<OVCPField> &fields() const { return m_fields; }
    bool isFieldExist(uint32_t fieldId) const { return find(fieldId) != nullptr; }
    int getFieldType(uint32_t fieldId) const; // -1 when absent
-   size_t getFieldCount() const { return m_fields.size(); }
+   size_t getFieldCount() const;
    void deleteAllFields();
 };
+
+// The readers above for a field the caller found itself (null reads as absent).
+int64_t OVCPFieldAsInt64(const OVCPField *f);
+wchar_t *OVCPFieldAsString(const OVCPField *f, wchar_t *buffer, size_t bufferSize);
+const uint8_t *OVCPBinaryFieldPtr(const OVCPField *f, size_t *size);
+uuid OVCPFieldAsGUID(const OVCPField *f);
 
 // Builds a binary message by hand: header, payload, zero padding to a
 // multiple of 8. flags get MF_BINARY added. The caller frees the result.

@@ -296,20 +296,29 @@ TEST(OVCPMessage, FieldValuesKeepTheirBytesAcrossLengths)
    }
 }
 
-// A peer may send an id twice; as with setting it twice, the field keeps
-// its first place and takes the last value, also in a message long enough
-// to be indexed while it is parsed.
+// A peer may send an id twice; as with setting it twice, the field counts
+// once and takes the last value, also in a message long enough to be indexed.
+namespace
+{
+// Fields 1000 + i holding i, of which the last repeats the id of the fifth.
+OVCP_MESSAGE *WireWithRepeatedId(uint32_t count)
+{
+   OVCPMessage msg(10, 1);
+   for (uint32_t i = 0; i < count; i++)
+      msg.setField(1000 + i, i);
+   OVCP_MESSAGE *raw = msg.serialize(false);
+   // Every INT32 field takes 16 bytes.
+   uint32_t repeated = htonl(1004);
+   memcpy(raw->payload() + (count - 1) * 16, &repeated, 4);
+   return raw;
+}
+} // namespace
+
 TEST(OVCPMessage, RepeatedIdOnTheWireKeepsTheLastValue)
 {
    for (uint32_t count : {8u, 200u})
    {
-      OVCPMessage msg(10, 1);
-      for (uint32_t i = 0; i < count; i++)
-         msg.setField(1000 + i, i);
-      OVCP_MESSAGE *raw = msg.serialize(false);
-      // Every INT32 field takes 16 bytes; the last one now repeats the id of the fifth.
-      uint32_t repeated = htonl(1004);
-      memcpy(raw->payload() + (count - 1) * 16, &repeated, 4);
+      OVCP_MESSAGE *raw = WireWithRepeatedId(count);
       std::unique_ptr<OVCPMessage> back(OVCPMessage::deserialize(raw, ntohl(raw->size)));
       MemFree(raw);
       ASSERT_NE(back, nullptr);
@@ -324,4 +333,40 @@ TEST(OVCPMessage, RepeatedIdOnTheWireKeepsTheLastValue)
          }
       }
    }
+}
+
+// A long received message is indexed only at its second lookup: the lookup
+// that scans before, the in-order fields, a copy and a message written again
+// after a change all read a repeated id's last value and count it once.
+TEST(OVCPMessage, ALongReceivedMessageReadsTheSameBeforeAndAfterItsIndex)
+{
+   const uint32_t count = 200;
+   OVCP_MESSAGE *raw = WireWithRepeatedId(count);
+   auto received = [raw] { return std::unique_ptr<OVCPMessage>(OVCPMessage::deserialize(raw, ntohl(raw->size))); };
+
+   std::unique_ptr<OVCPMessage> scanned = received();
+   ASSERT_NE(scanned, nullptr);
+   uint32_t inOrder = 0;
+   for (const OVCPField &f : scanned->fields())
+      if (f.id == 1004)
+         inOrder = static_cast<uint32_t>(f.value.i32);
+   EXPECT_EQ(inOrder, count - 1);
+   for (int lookup = 0; lookup < 4; lookup++)
+      EXPECT_EQ(scanned->getFieldAsUInt32(1004), count - 1) << "lookup " << lookup;
+   EXPECT_EQ(scanned->getFieldAsUInt32(1003), 3u);
+   EXPECT_FALSE(scanned->isFieldExist(1000 + count - 1));
+
+   std::unique_ptr<OVCPMessage> copied = received();
+   OVCPMessage copy(*copied);
+   EXPECT_EQ(copy.getFieldCount(), count - 1);
+   EXPECT_EQ(copy.getFieldAsUInt32(1004), count - 1);
+
+   std::unique_ptr<OVCPMessage> changed = received();
+   changed->setField(static_cast<uint32_t>(1004), static_cast<uint32_t>(7));
+   std::unique_ptr<OVCPMessage> back = RoundTrip(*changed);
+   ASSERT_NE(back, nullptr);
+   EXPECT_EQ(back->getFieldCount(), count - 1);
+   EXPECT_EQ(back->getFieldAsUInt32(1004), 7u);
+   EXPECT_EQ(back->getFieldAsUInt32(1198), 198u);
+   MemFree(raw);
 }
