@@ -116,6 +116,11 @@ OVCPMessage::OVCPMessage(const OVCPMessage &other)
    copyFrom(other);
 }
 
+OVCPMessage::OVCPMessage(OVCPMessage &&other) noexcept
+{
+   moveFrom(std::move(other));
+}
+
 OVCPMessage &OVCPMessage::operator=(const OVCPMessage &other)
 {
    if (this != &other)
@@ -123,7 +128,15 @@ OVCPMessage &OVCPMessage::operator=(const OVCPMessage &other)
    return *this;
 }
 
-void OVCPMessage::copyFrom(const OVCPMessage &other)
+OVCPMessage &OVCPMessage::operator=(OVCPMessage &&other) noexcept
+{
+   if (this != &other)
+      moveFrom(std::move(other));
+   return *this;
+}
+
+// Indexes other first, so that the shadows its index passes over are counted.
+void OVCPMessage::takeHeaderOf(const OVCPMessage &other)
 {
    other.ensureIndexed();
    m_code = other.m_code;
@@ -131,11 +144,26 @@ void OVCPMessage::copyFrom(const OVCPMessage &other)
    m_id = other.m_id;
    m_version = other.m_version;
    m_controlData = other.m_controlData;
+   m_indexState = INDEX_READY;
+   m_shadows = other.m_shadows;
+}
+
+void OVCPMessage::copyFrom(const OVCPMessage &other)
+{
+   takeHeaderOf(other);
    m_binaryData = other.m_binaryData;
    m_fields = other.m_fields;
    m_index = other.m_index;
-   m_indexState = INDEX_READY;
-   m_shadows = other.m_shadows;
+}
+
+// A moved-from message is left empty and valid.
+void OVCPMessage::moveFrom(OVCPMessage &&other)
+{
+   takeHeaderOf(other);
+   m_binaryData = std::move(other.m_binaryData);
+   m_fields = std::move(other.m_fields);
+   m_index = std::move(other.m_index);
+   other.deleteAllFields();
 }
 
 OVCPField *OVCPMessage::findField(uint32_t fieldId)

@@ -149,7 +149,9 @@ class OVCPMessage
    // decodedField then only appends.
    bool reserveDecodedFields(size_t count);
    OVCPField &decodedField(uint32_t fieldId, uint8_t type, bool indexDeferred);
+   void takeHeaderOf(const OVCPMessage &other);
    void copyFrom(const OVCPMessage &other);
+   void moveFrom(OVCPMessage &&other);
    void setString(uint32_t fieldId, const wchar_t *value, ssize_t length);
    void setUtf8String(uint32_t fieldId, const char *value, ssize_t length);
    bool decodeFields(const uint8_t *data, size_t size, uint32_t count);
@@ -158,7 +160,9 @@ public:
    explicit OVCPMessage(int version = OVCP_VERSION);
    OVCPMessage(uint16_t code, uint32_t id, int version = OVCP_VERSION);
    OVCPMessage(const OVCPMessage &other);
+   OVCPMessage(OVCPMessage &&other) noexcept;
    OVCPMessage &operator=(const OVCPMessage &other);
+   OVCPMessage &operator=(OVCPMessage &&other) noexcept;
 
    // Parses a received message of rawSize bytes (the header's size must not
    // exceed it). Returns null for anything malformed. The caller owns the result.

@@ -361,6 +361,16 @@ TEST(OVCPMessage, ALongReceivedMessageReadsTheSameBeforeAndAfterItsIndex)
    EXPECT_EQ(copy.getFieldCount(), count - 1);
    EXPECT_EQ(copy.getFieldAsUInt32(1004), count - 1);
 
+   std::unique_ptr<OVCPMessage> moved = received();
+   OVCPMessage taken(std::move(*moved));
+   EXPECT_EQ(taken.getFieldCount(), count - 1);
+   EXPECT_EQ(taken.getFieldAsUInt32(1004), count - 1);
+   EXPECT_EQ(moved->getFieldCount(), 0u) << "the moved-from message is left empty";
+   EXPECT_FALSE(moved->isFieldExist(1004));
+   OVCPMessage assigned;
+   assigned = std::move(taken);
+   EXPECT_EQ(assigned.getFieldAsUInt32(1198), 198u);
+
    std::unique_ptr<OVCPMessage> changed = received();
    changed->setField(static_cast<uint32_t>(1004), static_cast<uint32_t>(7));
    std::unique_ptr<OVCPMessage> back = RoundTrip(*changed);
