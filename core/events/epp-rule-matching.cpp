@@ -53,14 +53,15 @@ static bool IsListed(const std::vector<uint32_t> &list, uint32_t objectId, const
    return false;
 }
 
-// The filters that matches asks of every rule for every event are inline:
-// a call of a member through the library's symbol table cannot be.
-inline bool EPRule::acceptsSeverity(int severity) const
+// The filters that matches asks of every rule for every event are inline,
+// and private, as all their callers are here: a call of a member through
+// the library's symbol table cannot be inlined.
+inline bool EPRule::matchSeverity(int severity) const
 {
    return (severity >= 0) && (severity <= 4) && ((m_flags & (RF_SEVERITY_INFO << severity)) != 0);
 }
 
-inline bool EPRule::acceptsCode(uint32_t code) const
+inline bool EPRule::matchEvent(uint32_t code) const
 {
    bool inverted = (m_flags & RF_NEGATED_EVENTS) != 0;
    if (m_codeCount == 0)
@@ -71,7 +72,7 @@ inline bool EPRule::acceptsCode(uint32_t code) const
    return listed != inverted;
 }
 
-inline bool EPRule::acceptsSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const
+inline bool EPRule::matchSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const
 {
    bool inverted = (m_flags & RF_NEGATED_SOURCE) != 0;
    if (m_sources.empty() && m_sourceExclusions.empty())
@@ -89,21 +90,6 @@ inline bool EPRule::isFilterEmpty() const
 {
    return (m_codeCount == 0) && m_sources.empty() && m_sourceExclusions.empty() && ((m_flags & RF_ALL_SEVERITIES) == RF_ALL_SEVERITIES) &&
           m_timeFrames.empty() && (m_filterProgram == nullptr);
-}
-
-bool EPRule::matchSeverity(int severity) const
-{
-   return acceptsSeverity(severity);
-}
-
-bool EPRule::matchEvent(uint32_t code) const
-{
-   return acceptsCode(code);
-}
-
-bool EPRule::matchSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const
-{
-   return acceptsSource(object, ancestors);
 }
 
 bool EPRule::matchTime(const struct tm &localTime) const
@@ -152,12 +138,12 @@ bool EPRule::matches(Event *event, EventProcessingContext *context) const
       ovlog_debug_tag(DEBUG_TAG, 6, L"EPP rule %u in chain \"%ls\" ignored because filter is empty", m_id + 1, m_chainName.cstr());
       return false;
    }
-   if (!acceptsSeverity(event->getSeverity()) || !acceptsCode(event->getCode()))
+   if (!matchSeverity(event->getSeverity()) || !matchEvent(event->getCode()))
       return false;
    static const std::vector<uint32_t> NO_ANCESTORS;
    const std::shared_ptr<NetObj> &source = context->source();
    bool sourceListed = !m_sources.empty() || !m_sourceExclusions.empty();
-   if (!acceptsSource(source.get(), sourceListed ? context->ancestors() : NO_ANCESTORS))
+   if (!matchSource(source.get(), sourceListed ? context->ancestors() : NO_ANCESTORS))
       return false;
    bool timeMatches = m_timeFrames.empty() ? ((m_flags & RF_NEGATED_TIME_FRAMES) == 0) : matchTime(context->localTime());
    return timeMatches && matchScript(event, source);

@@ -182,9 +182,6 @@ class alignas(64) EPRule
    // True asks the policy to stop processing the event.
    bool processEvent(Event *event, EventProcessingContext *context) const;
 
-   bool matchSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const;
-   bool matchEvent(uint32_t code) const;
-   bool matchSeverity(int severity) const;
    bool matchTime(const struct tm &localTime) const;
    // Taken by the chain when it takes the rule.
    EPRuleScreen screen() const;
@@ -314,9 +311,9 @@ class alignas(64) EPRule
    // the caller, and leaves the program null.
    void compileScripts(bool logFailures);
    bool isFilterEmpty() const;
-   bool acceptsSeverity(int severity) const;
-   bool acceptsCode(uint32_t code) const;
-   bool acceptsSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const;
+   bool matchSource(const NetObj *object, const std::vector<uint32_t> &ancestors) const;
+   bool matchEvent(uint32_t code) const;
+   bool matchSeverity(int severity) const;
    bool matches(Event *event, EventProcessingContext *context) const;
    bool callChains(Event *event, EventProcessingContext *context, EventRuleExecution *execution) const;
    void reportChainLoop(EPRuleChainCall *call, const wchar_t *callingChainName, const wchar_t *targetChainName) const;
