@@ -2,6 +2,7 @@
 // The layout is documented in ovcp.h.
 #include "ovcp-address-value.h"
 #include "ovcp.h"
+#include "ovcp-fields.h"
 
 #include <arpa/inet.h>
 #include <endian.h>
@@ -255,6 +256,21 @@ OVCP_MESSAGE *OVCPMessage::serialize(bool allowCompression) const
       }
    }
    return m;
+}
+
+// Only decodeFields calls it, and inlined: it runs for every received field.
+inline OVCPField &OVCPMessage::decodedField(uint32_t fieldId, uint8_t type, bool indexDeferred)
+{
+   if (!indexDeferred)
+      return fieldForWrite(fieldId, type);
+   if (fieldId < VID_LIST_BASE)
+      noteDecodedField(fieldId, static_cast<uint32_t>(m_fields.size()));
+   OVCPField &f = m_fields.emplace_back();
+   f.id = fieldId;
+   f.type = type;
+   f.isSigned = false;
+   f.value.i64 = 0;
+   return f;
 }
 
 bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)

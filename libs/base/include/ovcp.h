@@ -125,11 +125,12 @@ class OVCPMessage
    // Lists of records make messages of thousands of fields; past a few
    // dozen fields lookups go through this index instead of a scan.
    mutable OVCPFieldIndex m_index;
-   // A long received message gets its index at its second lookup, not while
-   // it is parsed: read once in order (fields()) it needs none, and the first
-   // lookup scans. Until then an id the peer repeated is held at each of
-   // its places; the index points at the last, and the others are shadows
-   // that lookups, the count and serialization pass over.
+   // A long received message gets its index at its second lookup of a list
+   // field, not while it is parsed: read once in order (fields()) it needs
+   // none, and the first such lookup scans. Until then an id the peer
+   // repeated is held at each of its places; the index points at the last,
+   // and the others are shadows that lookups, the count and serialization
+   // pass over.
    enum : uint8_t
    {
       INDEX_READY, // or not needed
@@ -139,9 +140,21 @@ class OVCPMessage
    mutable std::atomic<uint8_t> m_indexState{INDEX_READY};
    mutable std::atomic<int> m_scansLeft{0};
    mutable size_t m_shadows = 0;
+   // While the index waits: the last places of the message's own fields
+   // (ids below the lists'), noted as it is parsed while they are few, so
+   // that a lookup of one, present or not, needs no scan.
+   struct NotedField
+   {
+      uint32_t id;
+      uint32_t position;
+   };
+   std::vector<NotedField> m_noted;
+   bool m_notedComplete = false;
 
    OVCPField *findField(uint32_t fieldId);
    const OVCPField *findLast(uint32_t fieldId) const;
+   const OVCPField *findNoted(uint32_t fieldId) const;
+   void noteDecodedField(uint32_t fieldId, uint32_t position);
    void ensureIndexed() const;
    bool isShadow(size_t position) const;
    OVCPField &fieldForWrite(uint32_t fieldId, uint8_t type);
