@@ -148,6 +148,7 @@ void OVCPMessage::takeHeaderOf(const OVCPMessage &other)
    m_controlData = other.m_controlData;
    m_indexState = INDEX_READY;
    m_shadows = other.m_shadows;
+   m_listsInOrder = false;
 }
 
 void OVCPMessage::copyFrom(const OVCPMessage &other)
@@ -270,6 +271,8 @@ bool OVCPMessage::reserveDecodedFields(size_t count)
    m_noted.clear();
    m_noted.reserve(NOTED_FIELDS);
    m_notedComplete = true;
+   m_listsInOrder = true;
+   m_lastListId = 0;
    m_indexState.store(INDEX_PENDING, std::memory_order_relaxed);
    return true;
 }
@@ -278,6 +281,7 @@ bool OVCPMessage::reserveDecodedFields(size_t count)
 OVCPField &OVCPMessage::fieldForWrite(uint32_t fieldId, uint8_t type)
 {
    ensureIndexed();
+   m_listsInOrder = false;
    OVCPField *f;
    if (m_index.isActive())
    {
@@ -315,6 +319,7 @@ void OVCPMessage::deleteAllFields()
    m_indexState = INDEX_READY;
    m_shadows = 0;
    m_noted.clear();
+   m_listsInOrder = false;
 }
 
 int OVCPMessage::getFieldType(uint32_t fieldId) const

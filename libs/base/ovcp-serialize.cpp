@@ -264,7 +264,14 @@ inline OVCPField &OVCPMessage::decodedField(uint32_t fieldId, uint8_t type, bool
    if (!indexDeferred)
       return fieldForWrite(fieldId, type);
    if (fieldId < VID_LIST_BASE)
+   {
       noteDecodedField(fieldId, static_cast<uint32_t>(m_fields.size()));
+   }
+   else
+   {
+      m_listsInOrder = m_listsInOrder && (fieldId > m_lastListId);
+      m_lastListId = fieldId;
+   }
    OVCPField &f = m_fields.emplace_back();
    f.id = fieldId;
    f.type = type;

@@ -150,6 +150,10 @@ class OVCPMessage
    };
    std::vector<NotedField> m_noted;
    bool m_notedComplete = false;
+   // Set by the parse of a long message whose list fields came in rising
+   // order; cleared by any change.
+   bool m_listsInOrder = false;
+   uint32_t m_lastListId = 0;
 
    OVCPField *findField(uint32_t fieldId);
    const OVCPField *findLast(uint32_t fieldId) const;
@@ -288,6 +292,11 @@ public:
    // read in one pass instead of a lookup per field. A received id the peer
    // repeated may be there more than once; the last holds what lookups read.
    const std::vector<OVCPField> &fields() const { return m_fields; }
+   // A long received message, unchanged since, whose fields from
+   // VID_LIST_BASE on came in rising order of their ids, so that none of
+   // them is there twice: fields() then reads a list in the order of its
+   // elements.
+   bool listsInOrder() const { return m_listsInOrder; }
    bool isFieldExist(uint32_t fieldId) const { return find(fieldId) != nullptr; }
    int getFieldType(uint32_t fieldId) const; // -1 when absent
    size_t getFieldCount() const;

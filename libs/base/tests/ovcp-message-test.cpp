@@ -412,4 +412,16 @@ TEST(OVCPMessage, ALongReceivedMessageReadsItsOwnFieldsBesideItsListAlike)
       EXPECT_EQ(received->getFieldAsUInt32(VID_LIST_BASE + 50), 50u) << "pass " << pass;
    }
    EXPECT_EQ(received->getFieldCount(), listFields + 2);
+   EXPECT_TRUE(received->listsInOrder());
+   received->setField(VID_LIST_BASE + 1, static_cast<uint32_t>(1));
+   EXPECT_FALSE(received->listsInOrder()) << "a changed message";
+
+   OVCP_MESSAGE *unordered = msg.serialize(false);
+   uint32_t listRepeated = htonl(VID_LIST_BASE + 7);
+   memcpy(unordered->payload() + (listFields + 2) * 16, &listRepeated, 4);
+   std::unique_ptr<OVCPMessage> repeatedInList(OVCPMessage::deserialize(unordered, ntohl(unordered->size)));
+   MemFree(unordered);
+   ASSERT_NE(repeatedInList, nullptr);
+   EXPECT_FALSE(repeatedInList->listsInOrder());
+   EXPECT_EQ(repeatedInList->getFieldAsUInt32(VID_LIST_BASE + 7), 9u);
 }
