@@ -183,7 +183,7 @@ void DCItem::storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Times
                         const char *utf8RawValue, const ItemValue &value, const SampleAttributes *attributes)
 {
    int storageClass = static_cast<int>(storageClassLocked());
-   if ((utf8RawValue != nullptr) && (wcscmp(rawValue, value.getString()) == 0))
+   if ((utf8RawValue != nullptr) && ((rawValue == value.getString()) || (wcscmp(rawValue, value.getString()) == 0)))
       QueueIDataInsertUtf8(timestamp.asMilliseconds(), owner->getId(), m_id, utf8RawValue, storageClass, attributes);
    else
       QueueIDataInsert(timestamp.asMilliseconds(), owner->getId(), m_id, rawValue, value.getString(), storageClass, attributes);

@@ -271,8 +271,6 @@ bool OVCPMessage::reserveDecodedFields(size_t count)
    m_noted.clear();
    m_noted.reserve(NOTED_FIELDS);
    m_notedComplete = true;
-   m_listsInOrder = true;
-   m_lastListId = 0;
    m_indexState.store(INDEX_PENDING, std::memory_order_relaxed);
    return true;
 }

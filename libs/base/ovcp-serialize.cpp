@@ -264,14 +264,7 @@ inline OVCPField &OVCPMessage::decodedField(uint32_t fieldId, uint8_t type, bool
    if (!indexDeferred)
       return fieldForWrite(fieldId, type);
    if (fieldId < VID_LIST_BASE)
-   {
       noteDecodedField(fieldId, static_cast<uint32_t>(m_fields.size()));
-   }
-   else
-   {
-      m_listsInOrder = m_listsInOrder && (fieldId > m_lastListId);
-      m_lastListId = fieldId;
-   }
    OVCPField &f = m_fields.emplace_back();
    f.id = fieldId;
    f.type = type;
@@ -286,6 +279,9 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
    if (count > size / FIELD_HEADER_SIZE)
       return false;
    bool indexDeferred = reserveDecodedFields(count);
+   // Kept here rather than in the message, which the field writes may alias.
+   bool listsInOrder = true;
+   uint32_t lastListId = 0;
    size_t pos = 0;
    for (uint32_t i = 0; i < count; i++)
    {
@@ -293,6 +289,11 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
          return false;
       const uint8_t *p = data + pos;
       uint32_t id = Get32(p);
+      if (id >= VID_LIST_BASE)
+      {
+         listsInOrder = listsInOrder && (id > lastListId);
+         lastListId = id;
+      }
       uint8_t type = p[4];
       bool isSigned = (p[5] & FIELD_FLAG_SIGNED) != 0;
       const uint8_t *v = p + FIELD_HEADER_SIZE;
@@ -343,6 +344,7 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
       // The last field may end without its padding when the sender trimmed it.
       pos += std::min(Align8(FIELD_HEADER_SIZE + valueSize), size - pos);
    }
+   m_listsInOrder = indexDeferred && listsInOrder;
    return true;
 }
 

@@ -153,7 +153,6 @@ class OVCPMessage
    // Set by the parse of a long message whose list fields came in rising
    // order; cleared by any change.
    bool m_listsInOrder = false;
-   uint32_t m_lastListId = 0;
 
    OVCPField *findField(uint32_t fieldId);
    const OVCPField *findLast(uint32_t fieldId) const;
