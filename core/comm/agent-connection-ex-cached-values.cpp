@@ -57,16 +57,18 @@ static void ReactivateIfNotSupported(DCObject &item)
 
 // What the agent reported for the item: a value (status 0) or the agent
 // error of its collection. False only for a value the item refused.
-// utf8Value, when not null, is a single value's text in UTF-8.
-static bool ApplyCachedResult(DataCollectionTarget &target, const std::shared_ptr<DCObject> &item, uint32_t status, Timestamp timestamp,
-                              const wchar_t *value, const char *utf8Value, const std::shared_ptr<Table> &table)
+// utf8Value, when not null, is a single value's text in UTF-8; owner is
+// the target as the items' owner.
+static bool ApplyCachedResult(DataCollectionTarget &target, const std::shared_ptr<DataCollectionOwner> &owner,
+                              const std::shared_ptr<DCObject> &item, uint32_t status, Timestamp timestamp, const wchar_t *value,
+                              const char *utf8Value, const std::shared_ptr<Table> &table)
 {
    switch (status)
    {
       case ERR_SUCCESS:
       {
          if (item->getType() == DCO_TYPE_ITEM)
-            return target.processCollectedItemValue(static_cast<DCItem &>(*item), timestamp, value, utf8Value);
+            return target.processCollectedItemValue(static_cast<DCItem &>(*item), owner, timestamp, value, utf8Value);
          ReactivateIfNotSupported(*item);
          bool accepted = target.processNewDCValue(item, timestamp, value, table, false);
          RaiseLastPollTime(item.get(), timestamp);
@@ -219,7 +221,7 @@ uint32_t AgentConnectionEx::processCollectedData(OVCPMessage *msg)
          return ERR_INTERNAL_ERROR;
       }
    }
-   return ApplyCachedResult(*target, item, status, timestamp, value, nullptr, table) ? ERR_SUCCESS : ERR_INTERNAL_ERROR;
+   return ApplyCachedResult(*target, target, item, status, timestamp, value, nullptr, table) ? ERR_SUCCESS : ERR_INTERNAL_ERROR;
 }
 
 const BulkItem *AgentConnectionEx::findBulkItem(BulkItemCache *items, const std::shared_ptr<Node> &node, uint32_t itemId, const uuid &guid,
@@ -241,7 +243,8 @@ const BulkItem *AgentConnectionEx::findBulkItem(BulkItemCache *items, const std:
    int type = item->getType();
    int origin = item->getOrigin();
    int16_t cacheMode = item->getAgentCacheMode();
-   return items->add(itemId, BulkItem{guid, std::move(target), std::move(item), type, origin, cacheMode});
+   std::shared_ptr<DataCollectionOwner> owner = target;
+   return items->add(itemId, BulkItem{guid, std::move(target), std::move(owner), std::move(item), type, origin, cacheMode});
 }
 
 uint8_t AgentConnectionEx::processBulkElement(const OVCPField *const *fields, const std::shared_ptr<Node> &node, int element,
@@ -279,7 +282,7 @@ uint8_t AgentConnectionEx::processBulkElement(const OVCPField *const *fields, co
    value[0] = 0;
    char utf8Value[CACHED_VALUE_SIZE];
    const char *utf8 = (status == ERR_SUCCESS) ? ReadCachedValue(fields[5], value, utf8Value) : nullptr;
-   return ApplyCachedResult(target, item, status, timestamp, value, utf8, nullptr) ? BULK_PROCESSED : BULK_REJECTED;
+   return ApplyCachedResult(target, known->owner, item, status, timestamp, value, utf8, nullptr) ? BULK_PROCESSED : BULK_REJECTED;
 }
 
 // Keeps an agent that waits for the reply from giving up on a long batch.

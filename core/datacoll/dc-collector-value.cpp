@@ -20,10 +20,11 @@ bool DataCollectionTarget::processNewDCValue(const std::shared_ptr<DCObject> &it
    return completeNewValue(*item, result, updateStatus);
 }
 
-bool DataCollectionTarget::processCollectedItemValue(DCItem &item, Timestamp timestamp, const wchar_t *value, const char *utf8Value)
+bool DataCollectionTarget::processCollectedItemValue(DCItem &item, const std::shared_ptr<DataCollectionOwner> &self, Timestamp timestamp,
+                                                     const wchar_t *value, const char *utf8Value)
 {
    bool updateStatus = false;
-   DataCollectionError result = item.processCollectedValue(timestamp, value, utf8Value, &updateStatus);
+   DataCollectionError result = item.processCollectedValue(self, timestamp, value, utf8Value, &updateStatus);
    return completeNewValue(item, result, updateStatus);
 }
 

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <optional>
 
 static const wchar_t DEBUG_TAG_NEW_VALUE[] = L"dc.poller";
 
@@ -28,10 +27,16 @@ DataCollectionError DCItem::processNewValue(Timestamp timestamp, const wchar_t *
 {
    *updateStatus = false;
    LockGuardT<Mutex> lock(m_mutex);
-   return processNewValueLocked(timestamp, text, nullptr, updateStatus, allowPastDataPoints, attributes);
+   std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
+   if (owner == nullptr)
+      return DCE_COLLECTION_ERROR;
+   return processNewValueLocked(owner, timestamp, text, nullptr, updateStatus, allowPastDataPoints, attributes);
 }
 
-DataCollectionError DCItem::processCollectedValue(Timestamp timestamp, const wchar_t *text, const char *utf8Text, bool *updateStatus)
+// The caller's reference to the owner is used when it is the item's own:
+// taking the owner from the item costs two atomic operations a value.
+DataCollectionError DCItem::processCollectedValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp,
+                                                  const wchar_t *text, const char *utf8Text, bool *updateStatus)
 {
    *updateStatus = false;
    LockGuardT<Mutex> lock(m_mutex);
@@ -40,17 +45,22 @@ DataCollectionError DCItem::processCollectedValue(Timestamp timestamp, const wch
    int64_t ms = timestamp.asMilliseconds();
    DataCollectionError rc = DCE_SUCCESS;
    if ((m_status != ITEM_STATUS_DISABLED) && (ms != m_lastValueTimestamp))
-      rc = processNewValueLocked(timestamp, text, utf8Text, updateStatus, false, nullptr);
+   {
+      bool isOwn = (owner != nullptr) && !m_owner.owner_before(owner) && !owner.owner_before(m_owner);
+      std::shared_ptr<DataCollectionOwner> taken = isOwn ? nullptr : m_owner.lock();
+      if (isOwn || (taken != nullptr))
+         rc = processNewValueLocked(isOwn ? owner : taken, timestamp, text, utf8Text, updateStatus, false, nullptr);
+      else
+         rc = DCE_COLLECTION_ERROR;
+   }
    m_lastPollTime = std::max(m_lastPollTime, ms);
    return rc;
 }
 
-DataCollectionError DCItem::processNewValueLocked(Timestamp timestamp, const wchar_t *text, const char *utf8Text, bool *updateStatus,
-                                                  bool allowPastDataPoints, const SampleAttributes *attributes)
+DataCollectionError DCItem::processNewValueLocked(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp,
+                                                  const wchar_t *text, const char *utf8Text, bool *updateStatus, bool allowPastDataPoints,
+                                                  const SampleAttributes *attributes)
 {
-   std::shared_ptr<DataCollectionOwner> owner = m_owner.lock();
-   if (owner == nullptr)
-      return DCE_COLLECTION_ERROR;
    int64_t ms = timestamp.asMilliseconds();
    if (!allowPastDataPoints && ms < m_lastValueTimestamp)
       return DCE_COLLECTION_ERROR;
@@ -61,15 +71,27 @@ DataCollectionError DCItem::processNewValueLocked(Timestamp timestamp, const wch
       m_prevRawValue = rawValue;
 
    // Most items keep a value as it came: then one record is both.
-   std::optional<ItemValue> transformed;
    if ((owner->getObjectClass() != OBJECT_CLUSTER || (m_flags & TRANSFORM_AGGREGATED)) && transformsValues())
    {
-      transformed.emplace(rawValue);
-      DataCollectionError rc = transform(&*transformed, (ms > prevValueTimestamp) ? ms - prevValueTimestamp : 0);
+      ItemValue transformed(rawValue);
+      DataCollectionError rc = transform(&transformed, (ms > prevValueTimestamp) ? ms - prevValueTimestamp : 0);
       if (rc != DCE_SUCCESS)
          return rc;
+      acceptNewValue(owner, timestamp, prevValueTimestamp, rawValue, transformed, utf8Text, updateStatus, attributes);
    }
-   ItemValue &value = transformed ? *transformed : rawValue;
+   else
+   {
+      acceptNewValue(owner, timestamp, prevValueTimestamp, rawValue, rawValue, utf8Text, updateStatus, attributes);
+   }
+   return DCE_SUCCESS;
+}
+
+// value may be rawValue itself; it goes into the cache last.
+void DCItem::acceptNewValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, int64_t prevValueTimestamp,
+                            const ItemValue &rawValue, ItemValue &value, const char *utf8Text, bool *updateStatus,
+                            const SampleAttributes *attributes)
+{
+   int64_t ms = timestamp.asMilliseconds();
    m_errorCount = 0;
    m_lastCollectionError = DCE_SUCCESS;
 
@@ -95,7 +117,10 @@ DataCollectionError DCItem::processNewValueLocked(Timestamp timestamp, const wch
    }
    HAChannelQueueDataCollectionValue(owner->getId(), m_id, ms, rawValue.getString(), value.getString(), stored, m_anomalyDetected);
 
-   if (m_cacheLoaded && ms >= m_prevValueTimestamp && isThresholdCheckDue(ms))
+   // Without thresholds or their suspension there is nothing to check, and
+   // the clock is not read.
+   bool hasThresholdWork = (m_thresholds != nullptr) || (m_thresholdDisableEndTime > 0);
+   if (hasThresholdWork && m_cacheLoaded && ms >= m_prevValueTimestamp && isThresholdCheckDue(ms))
    {
       if (hasScriptThresholds())
          checkThresholdsOnCopy(value);
@@ -106,7 +131,6 @@ DataCollectionError DCItem::processNewValueLocked(Timestamp timestamp, const wch
 
    updateInterfaceUtilization(value);
    updateCache(std::move(value));
-   return DCE_SUCCESS;
 }
 
 bool DCItem::isStatusChange(const ItemValue &value) const
@@ -159,7 +183,7 @@ void DCItem::storeValue(const std::shared_ptr<DataCollectionOwner> &owner, Times
                         const char *utf8RawValue, const ItemValue &value, const SampleAttributes *attributes)
 {
    int storageClass = static_cast<int>(storageClassLocked());
-   if ((utf8RawValue != nullptr) && (wcscmp(rawValue, value.getString()) == 0))
+   if ((utf8RawValue != nullptr) && ((rawValue == value.getString()) || (wcscmp(rawValue, value.getString()) == 0)))
       QueueIDataInsertUtf8(timestamp.asMilliseconds(), owner->getId(), m_id, utf8RawValue, storageClass, attributes);
    else
       QueueIDataInsert(timestamp.asMilliseconds(), owner->getId(), m_id, rawValue, value.getString(), storageClass, attributes);

@@ -689,8 +689,11 @@ class DCItem : public DCObject
    // or a repeated timestamp passes the value over (DCE_SUCCESS), as
    // DataCollectionTarget::processNewDCValue does, and the value's time
    // counts as the latest poll whatever came of it. utf8Value, when not
-   // null, is the same text in UTF-8, stored as it is.
-   DataCollectionError processCollectedValue(Timestamp timestamp, const wchar_t *value, const char *utf8Value, bool *updateStatus);
+   // null, is the same text in UTF-8, stored as it is. owner: the item's
+   // owner as the caller holds it (any other, or null, and the item takes
+   // its own).
+   DataCollectionError processCollectedValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *value,
+                                             const char *utf8Value, bool *updateStatus);
    // A value of a computed item, with optional quality data; false when the
    // item is not computed or the value or attributes are not finite. A
    // missing sample (quality 4) stores its attributes alone.
@@ -894,8 +897,12 @@ class DCItem : public DCObject
    bool insertMissingRawValue(db_handle_t *hdb) const;
 
    // Steps of new-value processing; the caller holds m_mutex.
-   DataCollectionError processNewValueLocked(Timestamp timestamp, const wchar_t *text, const char *utf8Text, bool *updateStatus,
-                                             bool allowPastDataPoints, const SampleAttributes *attributes);
+   DataCollectionError processNewValueLocked(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, const wchar_t *text,
+                                             const char *utf8Text, bool *updateStatus, bool allowPastDataPoints,
+                                             const SampleAttributes *attributes);
+   void acceptNewValue(const std::shared_ptr<DataCollectionOwner> &owner, Timestamp timestamp, int64_t prevValueTimestamp,
+                       const ItemValue &rawValue, ItemValue &value, const char *utf8Text, bool *updateStatus,
+                       const SampleAttributes *attributes);
    void detectAnomalies(const std::shared_ptr<DataCollectionOwner> &owner, const ItemValue &value);
    bool isStatusChange(const ItemValue &value) const;
    bool isToBeStored(const ItemValue &value);

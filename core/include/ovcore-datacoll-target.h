@@ -113,7 +113,9 @@ class DataCollectionTarget : public DataCollectionOwner, public Pollable
    // A value an agent collected for one of the target's single-value
    // items and sent later: DCItem::processCollectedValue, with a refused
    // value and a status change handled as processNewDCValue handles them.
-   bool processCollectedItemValue(DCItem &item, Timestamp timestamp, const wchar_t *value, const char *utf8Value);
+   // self: this target as the caller holds it.
+   bool processCollectedItemValue(DCItem &item, const std::shared_ptr<DataCollectionOwner> &self, Timestamp timestamp, const wchar_t *value,
+                                  const char *utf8Value);
    // The node that collects the item's values; 0 is the target itself.
    virtual uint32_t getEffectiveSourceNode(DCObject *item);
 

@@ -1,5 +1,6 @@
 // Field storage of OVCPMessage: setters, readers and conversions.
 #include "ovcp.h"
+#include "ovcp-fields.h"
 #include "ovunicode.h"
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@ namespace
 {
 constexpr size_t INDEX_THRESHOLD = 32;
 constexpr int SCANS_BEFORE_INDEX = 1;
+constexpr size_t NOTED_FIELDS = 8;
 
 bool IsStringType(uint8_t type)
 {
@@ -146,6 +148,7 @@ void OVCPMessage::takeHeaderOf(const OVCPMessage &other)
    m_controlData = other.m_controlData;
    m_indexState = INDEX_READY;
    m_shadows = other.m_shadows;
+   m_listsInOrder = false;
 }
 
 void OVCPMessage::copyFrom(const OVCPMessage &other)
@@ -175,6 +178,8 @@ const OVCPField *OVCPMessage::find(uint32_t fieldId) const
 {
    if (m_indexState.load(std::memory_order_acquire) != INDEX_READY)
    {
+      if ((fieldId < VID_LIST_BASE) && m_notedComplete)
+         return findNoted(fieldId);
       if (m_scansLeft.fetch_sub(1, std::memory_order_relaxed) > 0)
          return findLast(fieldId);
       ensureIndexed();
@@ -197,6 +202,33 @@ const OVCPField *OVCPMessage::findLast(uint32_t fieldId) const
       if (m_fields[i].id == fieldId)
          return &m_fields[i];
    return nullptr;
+}
+
+const OVCPField *OVCPMessage::findNoted(uint32_t fieldId) const
+{
+   for (const NotedField &n : m_noted)
+      if (n.id == fieldId)
+         return &m_fields[n.position];
+   return nullptr;
+}
+
+// A message whose own fields are more than a few is looked up as before.
+void OVCPMessage::noteDecodedField(uint32_t fieldId, uint32_t position)
+{
+   if (!m_notedComplete)
+      return;
+   for (NotedField &n : m_noted)
+   {
+      if (n.id == fieldId)
+      {
+         n.position = position;
+         return;
+      }
+   }
+   if (m_noted.size() == NOTED_FIELDS)
+      m_notedComplete = false;
+   else
+      m_noted.push_back({fieldId, position});
 }
 
 // Readers on other threads may scan meanwhile, as the fields stay as they
@@ -236,26 +268,18 @@ bool OVCPMessage::reserveDecodedFields(size_t count)
    if (count <= INDEX_THRESHOLD)
       return false;
    m_scansLeft.store(SCANS_BEFORE_INDEX, std::memory_order_relaxed);
+   m_noted.clear();
+   m_noted.reserve(NOTED_FIELDS);
+   m_notedComplete = true;
    m_indexState.store(INDEX_PENDING, std::memory_order_relaxed);
    return true;
-}
-
-OVCPField &OVCPMessage::decodedField(uint32_t fieldId, uint8_t type, bool indexDeferred)
-{
-   if (!indexDeferred)
-      return fieldForWrite(fieldId, type);
-   OVCPField &f = m_fields.emplace_back();
-   f.id = fieldId;
-   f.type = type;
-   f.isSigned = false;
-   f.value.i64 = 0;
-   return f;
 }
 
 // A field set twice keeps its place and takes the new type and value.
 OVCPField &OVCPMessage::fieldForWrite(uint32_t fieldId, uint8_t type)
 {
    ensureIndexed();
+   m_listsInOrder = false;
    OVCPField *f;
    if (m_index.isActive())
    {
@@ -292,6 +316,8 @@ void OVCPMessage::deleteAllFields()
    m_index.clear();
    m_indexState = INDEX_READY;
    m_shadows = 0;
+   m_noted.clear();
+   m_listsInOrder = false;
 }
 
 int OVCPMessage::getFieldType(uint32_t fieldId) const

@@ -2,6 +2,7 @@
 // The layout is documented in ovcp.h.
 #include "ovcp-address-value.h"
 #include "ovcp.h"
+#include "ovcp-fields.h"
 
 #include <arpa/inet.h>
 #include <endian.h>
@@ -257,12 +258,30 @@ OVCP_MESSAGE *OVCPMessage::serialize(bool allowCompression) const
    return m;
 }
 
+// Only decodeFields calls it, and inlined: it runs for every received field.
+inline OVCPField &OVCPMessage::decodedField(uint32_t fieldId, uint8_t type, bool indexDeferred)
+{
+   if (!indexDeferred)
+      return fieldForWrite(fieldId, type);
+   if (fieldId < VID_LIST_BASE)
+      noteDecodedField(fieldId, static_cast<uint32_t>(m_fields.size()));
+   OVCPField &f = m_fields.emplace_back();
+   f.id = fieldId;
+   f.type = type;
+   f.isSigned = false;
+   f.value.i64 = 0;
+   return f;
+}
+
 bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
 {
    // Every field takes at least a header, which bounds a hostile count.
    if (count > size / FIELD_HEADER_SIZE)
       return false;
    bool indexDeferred = reserveDecodedFields(count);
+   // Kept here rather than in the message, which the field writes may alias.
+   bool listsInOrder = true;
+   uint32_t lastListId = 0;
    size_t pos = 0;
    for (uint32_t i = 0; i < count; i++)
    {
@@ -270,6 +289,11 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
          return false;
       const uint8_t *p = data + pos;
       uint32_t id = Get32(p);
+      if (id >= VID_LIST_BASE)
+      {
+         listsInOrder = listsInOrder && (id > lastListId);
+         lastListId = id;
+      }
       uint8_t type = p[4];
       bool isSigned = (p[5] & FIELD_FLAG_SIGNED) != 0;
       const uint8_t *v = p + FIELD_HEADER_SIZE;
@@ -320,6 +344,7 @@ bool OVCPMessage::decodeFields(const uint8_t *data, size_t size, uint32_t count)
       // The last field may end without its padding when the sender trimmed it.
       pos += std::min(Align8(FIELD_HEADER_SIZE + valueSize), size - pos);
    }
+   m_listsInOrder = indexDeferred && listsInOrder;
    return true;
 }
 

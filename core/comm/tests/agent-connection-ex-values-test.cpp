@@ -16,6 +16,8 @@
 #include <ovsrvflags.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -207,6 +209,42 @@ TEST_F(AgentValuesTest, ABulkAnnouncingMoreElementsThanItCarriesRefusesTheMissin
    std::fill_n(expected.begin(), 3, 1);
    EXPECT_EQ(std::vector<uint8_t>(statuses, statuses + size), expected);
    EXPECT_EQ(lastValueTime(AGENT_ITEM), BASE_MS + 2);
+}
+
+// A bulk whose list does not come in order is read whole first: a field
+// the agent sent twice reads as its last copy, here the first element's
+// status, sent again after the second element, which turns the first
+// value into an error.
+TEST_F(AgentValuesTest, ABulkFieldSentTwiceReadsAsItsLastCopy)
+{
+   const uint32_t otherItem = 504;
+   addItem(otherItem, L"agent.other", DCI_ORIGIN_AGENT);
+   auto session = connect(node->getId());
+   ASSERT_NE(session, nullptr);
+   // Enough elements for a message whose index waits for its lookups.
+   const int count = 6;
+   BulkAgentValues bulk;
+   bulk.elements.push_back({AGENT_ITEM, DCI_ORIGIN_AGENT, DCO_TYPE_ITEM, uuid(), BASE_MS, L"0"});
+   for (int i = 1; i < count; i++)
+      bulk.elements.push_back({otherItem, DCI_ORIGIN_AGENT, DCO_TYPE_ITEM, uuid(), BASE_MS + i, std::to_wstring(i)});
+   OVCPMessage msg(CMD_DCI_DATA, 0x5A000001);
+   FillBulkValues(msg, bulk);
+   // Ten fields an element, the status sixth; every INT32 field takes 16
+   // bytes, and the last one, added here, becomes the second copy.
+   const uint32_t statusOfFirst = VID_LIST_BASE + 6;
+   msg.setField(VID_LIST_BASE + count * 10 + 9, static_cast<uint32_t>(ERR_NO_SUCH_INSTANCE));
+   OVCP_MESSAGE *raw = msg.serialize(false);
+   uint32_t repeated = htonl(statusOfFirst);
+   memcpy(reinterpret_cast<uint8_t *>(raw) + ntohl(raw->size) - 16, &repeated, 4);
+   ASSERT_TRUE(session->sendRaw(raw));
+   MemFree(raw);
+   std::unique_ptr<OVCPMessage> reply = finalReply(*session, 0x5A000001);
+   ASSERT_NE(reply, nullptr);
+   size_t size = 0;
+   const uint8_t *statuses = reply->getBinaryFieldPtr(VID_STATUS, &size);
+   EXPECT_EQ(std::vector<uint8_t>(statuses, statuses + size), std::vector<uint8_t>(count, 1));
+   EXPECT_EQ(lastValueTime(AGENT_ITEM), 0);
+   EXPECT_EQ(lastValueTime(otherItem), BASE_MS + count - 1);
 }
 
 // ASCII texts take a shorter road than the others; both give the same text.

@@ -271,7 +271,9 @@ TEST_F(NewValueTest, EachKindOfTransformationStillApplies)
 // What an agent collected and sent later enters as processNewDCValue lets
 // a value in, and its time counts as the item's latest poll whatever came
 // of the value. Its UTF-8 text is stored as given only where the
-// transformation left the value as it came.
+// transformation left the value as it came. The caller's owner serves only
+// when it is the item's own: an item whose owner is gone refuses the value
+// whatever owner the caller holds.
 TEST_F(NewValueTest, AgentCollectedValuesPassOverDisabledItemsAndRepeatsAndRaiseThePollTime)
 {
    WriterRun run(true, {});
@@ -297,7 +299,7 @@ TEST_F(NewValueTest, AgentCollectedValuesPassOverDisabledItemsAndRepeatsAndRaise
       item->setStatus(c.disabled ? ITEM_STATUS_DISABLED : ITEM_STATUS_ACTIVE, false, false);
       std::string utf8 = Narrow(c.text);
       bool updateStatus;
-      EXPECT_EQ(item->processCollectedValue(At(c.second), c.text, utf8.c_str(), &updateStatus), c.result) << Narrow(c.text);
+      EXPECT_EQ(item->processCollectedValue(node, At(c.second), c.text, utf8.c_str(), &updateStatus), c.result) << Narrow(c.text);
       EXPECT_EQ(item->getLastValueTimestamp(), At(c.lastValueSecond).asMilliseconds()) << Narrow(c.text);
       EXPECT_EQ(item->getLastPollTime(), At(c.lastPollSecond).asMilliseconds()) << Narrow(c.text);
    }
@@ -306,10 +308,15 @@ TEST_F(NewValueTest, AgentCollectedValuesPassOverDisabledItemsAndRepeatsAndRaise
    auto scaled = makeItem(DCI_DATA_TYPE_FLOAT);
    scaled->setTransformationScript(L"return $1 * 8;");
    bool updateStatus;
-   EXPECT_EQ(scaled->processCollectedValue(At(1), L"2", "2", &updateStatus), DCE_SUCCESS);
+   EXPECT_EQ(scaled->processCollectedValue(nullptr, At(1), L"2", "2", &updateStatus), DCE_SUCCESS);
+   auto gone = std::make_shared<Node>(L"gone", Address(L"10.9.0.2"), 0);
+   auto orphan = makeItem(DCI_DATA_TYPE_INT32, gone);
+   gone.reset();
+   EXPECT_EQ(orphan->processCollectedValue(node, At(1), L"1", "1", &updateStatus), DCE_COLLECTION_ERROR);
    run.finish();
    EXPECT_EQ(StoredValues(*item), (std::vector<std::wstring>{L"1=1", L"5=5"}));
    EXPECT_EQ(StoredValues(*scaled), std::vector<std::wstring>{L"2=16.0"});
+   EXPECT_TRUE(StoredValues(*orphan).empty());
 }
 
 TEST_F(NewValueTest, ComputedItemsRefuseWhatIsNotFiniteAndKeepMissingSamples)

@@ -125,11 +125,12 @@ class OVCPMessage
    // Lists of records make messages of thousands of fields; past a few
    // dozen fields lookups go through this index instead of a scan.
    mutable OVCPFieldIndex m_index;
-   // A long received message gets its index at its second lookup, not while
-   // it is parsed: read once in order (fields()) it needs none, and the first
-   // lookup scans. Until then an id the peer repeated is held at each of
-   // its places; the index points at the last, and the others are shadows
-   // that lookups, the count and serialization pass over.
+   // A long received message gets its index at its second lookup of a list
+   // field, not while it is parsed: read once in order (fields()) it needs
+   // none, and the first such lookup scans. Until then an id the peer
+   // repeated is held at each of its places; the index points at the last,
+   // and the others are shadows that lookups, the count and serialization
+   // pass over.
    enum : uint8_t
    {
       INDEX_READY, // or not needed
@@ -139,9 +140,24 @@ class OVCPMessage
    mutable std::atomic<uint8_t> m_indexState{INDEX_READY};
    mutable std::atomic<int> m_scansLeft{0};
    mutable size_t m_shadows = 0;
+   // While the index waits: the last places of the message's own fields
+   // (ids below the lists'), noted as it is parsed while they are few, so
+   // that a lookup of one, present or not, needs no scan.
+   struct NotedField
+   {
+      uint32_t id;
+      uint32_t position;
+   };
+   std::vector<NotedField> m_noted;
+   bool m_notedComplete = false;
+   // Set by the parse of a long message whose list fields came in rising
+   // order; cleared by any change.
+   bool m_listsInOrder = false;
 
    OVCPField *findField(uint32_t fieldId);
    const OVCPField *findLast(uint32_t fieldId) const;
+   const OVCPField *findNoted(uint32_t fieldId) const;
+   void noteDecodedField(uint32_t fieldId, uint32_t position);
    void ensureIndexed() const;
    bool isShadow(size_t position) const;
    OVCPField &fieldForWrite(uint32_t fieldId, uint8_t type);
@@ -275,6 +291,11 @@ public:
    // read in one pass instead of a lookup per field. A received id the peer
    // repeated may be there more than once; the last holds what lookups read.
    const std::vector<OVCPField> &fields() const { return m_fields; }
+   // A long received message, unchanged since, whose fields from
+   // VID_LIST_BASE on came in rising order of their ids, so that none of
+   // them is there twice: fields() then reads a list in the order of its
+   // elements.
+   bool listsInOrder() const { return m_listsInOrder; }
    bool isFieldExist(uint32_t fieldId) const { return find(fieldId) != nullptr; }
    int getFieldType(uint32_t fieldId) const; // -1 when absent
    size_t getFieldCount() const;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ovstring.h"
+#include <cstring>
 #include <functional>
 
 typedef uint8_t uuid_t[16];
@@ -33,7 +34,7 @@ class uuid
  public:
    static const uuid NULL_UUID;
 
-   uuid() { _uuid_clear(m_value); }
+   uuid() : m_value{} {}
    explicit uuid(const uint8_t *value) { memcpy(m_value, value, sizeof(uuid_t)); }
 
    static uuid generate();
@@ -44,7 +45,8 @@ class uuid
    const uint8_t *getValue() const { return m_value; }
    bool isNull() const { return _uuid_is_null(m_value); }
    int compare(const uuid &u) const { return _uuid_compare(m_value, u.m_value); }
-   bool equals(const uuid &u) const { return compare(u) == 0; }
+   // Inline: lists of values compare a uuid an element.
+   bool equals(const uuid &u) const { return memcmp(m_value, u.m_value, sizeof(uuid_t)) == 0; }
    bool operator==(const uuid &u) const { return equals(u); }
    bool operator!=(const uuid &u) const { return !equals(u); }
    bool operator<(const uuid &u) const { return compare(u) < 0; }

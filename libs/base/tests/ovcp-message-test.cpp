@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ovcp.h"
+#include "ovcp-fields.h"
 #include "ovinetaddr.h"
 #include "ovmacaddr.h"
 #include "ovstring.h"
@@ -379,4 +380,48 @@ TEST(OVCPMessage, ALongReceivedMessageReadsTheSameBeforeAndAfterItsIndex)
    EXPECT_EQ(back->getFieldAsUInt32(1004), 7u);
    EXPECT_EQ(back->getFieldAsUInt32(1198), 198u);
    MemFree(raw);
+}
+
+// A long received message's own fields (below the list ids) are read
+// without a scan before its index: a repeated one as its last copy, an
+// absent one as absent, and the same after the index.
+TEST(OVCPMessage, ALongReceivedMessageReadsItsOwnFieldsBesideItsListAlike)
+{
+   const uint32_t listFields = 100;
+   OVCPMessage msg(10, 1);
+   msg.setField(static_cast<uint32_t>(5), static_cast<uint32_t>(5));
+   msg.setField(static_cast<uint32_t>(6), static_cast<uint32_t>(6));
+   for (uint32_t i = 0; i < listFields; i++)
+      msg.setField(VID_LIST_BASE + i, i);
+   msg.setField(static_cast<uint32_t>(9), static_cast<uint32_t>(9));
+   OVCP_MESSAGE *raw = msg.serialize(false);
+   // The last INT32 field (16 bytes each) repeats field 6.
+   uint32_t repeated = htonl(6);
+   memcpy(raw->payload() + (listFields + 2) * 16, &repeated, 4);
+   std::unique_ptr<OVCPMessage> received(OVCPMessage::deserialize(raw, ntohl(raw->size)));
+   MemFree(raw);
+   ASSERT_NE(received, nullptr);
+
+   for (int pass = 0; pass < 2; pass++)
+   {
+      EXPECT_EQ(received->getFieldAsUInt32(6), 9u) << "pass " << pass;
+      EXPECT_EQ(received->getFieldAsUInt32(5), 5u) << "pass " << pass;
+      EXPECT_FALSE(received->isFieldExist(9)) << "pass " << pass;
+      EXPECT_FALSE(received->isFieldExist(7)) << "pass " << pass;
+      EXPECT_EQ(received->getFieldAsUInt32(VID_LIST_BASE + 3), 3u) << "pass " << pass;
+      EXPECT_EQ(received->getFieldAsUInt32(VID_LIST_BASE + 50), 50u) << "pass " << pass;
+   }
+   EXPECT_EQ(received->getFieldCount(), listFields + 2);
+   EXPECT_TRUE(received->listsInOrder());
+   received->setField(VID_LIST_BASE + 1, static_cast<uint32_t>(1));
+   EXPECT_FALSE(received->listsInOrder()) << "a changed message";
+
+   OVCP_MESSAGE *unordered = msg.serialize(false);
+   uint32_t listRepeated = htonl(VID_LIST_BASE + 7);
+   memcpy(unordered->payload() + (listFields + 2) * 16, &listRepeated, 4);
+   std::unique_ptr<OVCPMessage> repeatedInList(OVCPMessage::deserialize(unordered, ntohl(unordered->size)));
+   MemFree(unordered);
+   ASSERT_NE(repeatedInList, nullptr);
+   EXPECT_FALSE(repeatedInList->listsInOrder());
+   EXPECT_EQ(repeatedInList->getFieldAsUInt32(VID_LIST_BASE + 7), 9u);
 }
