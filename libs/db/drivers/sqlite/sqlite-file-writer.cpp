@@ -1,0 +1,66 @@
+#include "sqlite-file-writer.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+std::shared_ptr<SQLiteFileWriter> SQLiteFileWriter::ofFile(const char *path, const std::function<sqlite3 *()> &open)
+{
+   if (path == nullptr || *path == 0)
+      return std::make_shared<SQLiteFileWriter>(nullptr);
+   static std::mutex mutex;
+   static std::map<std::string, std::weak_ptr<SQLiteFileWriter>> writers;
+   std::lock_guard<std::mutex> lock(mutex);
+   auto found = writers.find(path);
+   if (found != writers.end())
+   {
+      if (std::shared_ptr<SQLiteFileWriter> writer = found->second.lock())
+         return writer;
+   }
+   std::erase_if(writers, [](const auto &entry) { return entry.second.expired(); });
+   sqlite3 *db = open();
+   if (db == nullptr)
+      return nullptr;
+   auto writer = std::make_shared<SQLiteFileWriter>(db);
+   writers[path] = writer;
+   return writer;
+}
+
+// SQLite's own threshold for checkpoints of the log, in pages, and the
+// size from which the log is checkpointed outside the turn ahead of it.
+constexpr int CHECKPOINT_LOG_PAGES = 1000;
+constexpr int EARLY_CHECKPOINT_LOG_PAGES = CHECKPOINT_LOG_PAGES / 2;
+
+SQLiteFileWriter::SQLiteFileWriter(sqlite3 *db) : m_db(db)
+{
+   if (m_db != nullptr)
+      sqlite3_wal_hook(m_db, noteCommit, this);
+}
+
+// At SQLite's threshold the checkpoint runs in the commit, as SQLite's own
+// does, so the log is copied in full before the next writer begins and
+// starts over from its beginning; by then the checkpoints ahead of it have
+// left little to copy.
+int SQLiteFileWriter::noteCommit(void *writer, sqlite3 *db, const char *name, int logPages)
+{
+   if (logPages >= CHECKPOINT_LOG_PAGES)
+      sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+   else if (logPages >= EARLY_CHECKPOINT_LOG_PAGES)
+      static_cast<SQLiteFileWriter *>(writer)->m_checkpointDue.store(true);
+   return SQLITE_OK;
+}
+
+// Passive, as SQLite's own: it copies what no reader still needs and waits
+// for no one.
+void SQLiteFileWriter::checkpointIfDue(sqlite3 *db)
+{
+   if (m_checkpointDue.load() && m_checkpointDue.exchange(false))
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+// Statements the connections kept on this connection are finalized with
+// them; one left over makes the close wait for it.
+SQLiteFileWriter::~SQLiteFileWriter()
+{
+   sqlite3_close_v2(m_db);
+}
