@@ -179,6 +179,22 @@ TEST_F(SQLiteTwoWritersTest, ATransactionReadsItsOwnWritesWhichOthersSeeOnceComm
    DBFreeStatement(counting);
 }
 
+// Set-up scripts make tables and fill them in one transaction.
+TEST_F(SQLiteTwoWritersTest, AStatementPreparedInATransactionMayNameATableItMade)
+{
+   ASSERT_TRUE(DBBegin(m_first));
+   EXPECT_TRUE(DBQuery(m_first, L"CREATE TABLE u (id integer)"));
+   db_statement_t *insert = DBPrepare(m_first, L"INSERT INTO u (id) VALUES (?)");
+   ASSERT_NE(insert, nullptr);
+   DBBind(insert, 1, DB_SQLTYPE_INTEGER, 7);
+   EXPECT_TRUE(DBExecute(insert));
+   EXPECT_TRUE(DBCommit(m_first));
+   DBBind(insert, 1, DB_SQLTYPE_INTEGER, 8);
+   EXPECT_TRUE(DBExecute(insert));
+   DBFreeStatement(insert);
+   EXPECT_EQ(SelectCount(m_second, L"SELECT count(*) FROM u"), 2);
+}
+
 // A result still read from the shared connection after its transaction
 // ended keeps the turn: the next writer would begin on a connection that is
 // still reading.

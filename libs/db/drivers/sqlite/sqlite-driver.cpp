@@ -38,11 +38,14 @@ struct Connection
    int openWriterResults = 0;
 };
 
+// Prepared on each connection the first time it runs there: a statement
+// prepared in a write transaction may name a table the transaction made.
 struct Statement
 {
-   sqlite3_stmt *own;
-   sqlite3_stmt *onWriter = nullptr; // prepared the first time it runs while the turn is held
+   std::string sql;
    bool reuse;
+   sqlite3_stmt *own = nullptr;
+   sqlite3_stmt *onWriter = nullptr;
 };
 
 constexpr size_t NUMBER_TEXT_SIZE = 32;
@@ -339,30 +342,29 @@ static unsigned int PrepareFlags(bool reuse)
    return reuse ? SQLITE_PREPARE_PERSISTENT : 0;
 }
 
-static int Prepare(DBDRV_CONNECTION conn, const char *sql, int paramCount, bool reuse, DBDRV_STATEMENT *stmt, char *errorText)
-{
-   auto c = static_cast<Connection *>(conn);
-   sqlite3_stmt *s;
-   if (sqlite3_prepare_v3(c->own, sql, -1, PrepareFlags(reuse), &s, nullptr) != SQLITE_OK)
-      return Fail(c->own, errorText);
-   *stmt = new Statement{s, nullptr, reuse};
-   return DBDRV_SUCCESS;
-}
-
-// The statement where the connection's statements run now, its twin on the
-// writer's connection prepared on first use there; null on failure.
+// The statement where the connection's statements run now; null on failure.
 static sqlite3_stmt *CurrentStatement(Connection *c, Statement *s, char *errorText)
 {
    sqlite3 *db = CurrentDb(c);
-   if (db == c->own)
-      return s->own;
-   if (s->onWriter == nullptr &&
-       sqlite3_prepare_v3(db, sqlite3_sql(s->own), -1, PrepareFlags(s->reuse), &s->onWriter, nullptr) != SQLITE_OK)
+   sqlite3_stmt **prepared = (db == c->own) ? &s->own : &s->onWriter;
+   if (*prepared == nullptr && sqlite3_prepare_v3(db, s->sql.c_str(), -1, PrepareFlags(s->reuse), prepared, nullptr) != SQLITE_OK)
    {
       Fail(db, errorText);
       return nullptr;
    }
-   return s->onWriter;
+   return *prepared;
+}
+
+static int Prepare(DBDRV_CONNECTION conn, const char *sql, int paramCount, bool reuse, DBDRV_STATEMENT *stmt, char *errorText)
+{
+   auto s = new Statement{sql, reuse};
+   if (CurrentStatement(static_cast<Connection *>(conn), s, errorText) == nullptr)
+   {
+      delete s;
+      return DBDRV_FAILURE;
+   }
+   *stmt = s;
+   return DBDRV_SUCCESS;
 }
 
 static int Execute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, char *errorText)
