@@ -26,12 +26,14 @@ std::shared_ptr<SQLiteFileWriter> SQLiteFileWriter::ofFile(const char *path, con
    return writer;
 }
 
-// SQLite's own threshold for checkpoints of the log, in pages, and the
-// size from which the log is checkpointed outside the turn ahead of it.
+// SQLite's own threshold for checkpoints of the log, in pages, the size
+// from which the log is checkpointed outside the turn ahead of it, and how
+// much it grows between those: each checkpoint also syncs both files.
 constexpr int CHECKPOINT_LOG_PAGES = 1000;
 constexpr int EARLY_CHECKPOINT_LOG_PAGES = CHECKPOINT_LOG_PAGES / 2;
+constexpr int EARLY_CHECKPOINT_STEP_PAGES = 100;
 
-SQLiteFileWriter::SQLiteFileWriter(sqlite3 *db) : m_db(db)
+SQLiteFileWriter::SQLiteFileWriter(sqlite3 *db) : m_db(db), m_nextEarlyCheckpoint(EARLY_CHECKPOINT_LOG_PAGES)
 {
    if (m_db != nullptr)
       sqlite3_wal_hook(m_db, noteCommit, this);
@@ -41,12 +43,24 @@ SQLiteFileWriter::SQLiteFileWriter(sqlite3 *db) : m_db(db)
 // does, so the log is copied in full before the next writer begins and
 // starts over from its beginning; by then the checkpoints ahead of it have
 // left little to copy.
-int SQLiteFileWriter::noteCommit(void *writer, sqlite3 *db, const char *name, int logPages)
+int SQLiteFileWriter::noteCommit(void *context, sqlite3 *db, const char *name, int logPages)
 {
+   auto writer = static_cast<SQLiteFileWriter *>(context);
    if (logPages >= CHECKPOINT_LOG_PAGES)
+   {
       sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-   else if (logPages >= EARLY_CHECKPOINT_LOG_PAGES)
-      static_cast<SQLiteFileWriter *>(writer)->m_checkpointDue.store(true);
+   }
+   else
+   {
+      if (logPages < writer->m_lastLogPages)
+         writer->m_nextEarlyCheckpoint = EARLY_CHECKPOINT_LOG_PAGES;
+      if (logPages >= writer->m_nextEarlyCheckpoint)
+      {
+         writer->m_nextEarlyCheckpoint = logPages + EARLY_CHECKPOINT_STEP_PAGES;
+         writer->m_checkpointDue.store(true);
+      }
+   }
+   writer->m_lastLogPages = logPages;
    return SQLITE_OK;
 }
 

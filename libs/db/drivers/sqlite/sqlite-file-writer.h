@@ -8,10 +8,11 @@
 //
 // SQLite checkpoints the log on the connection that commits, inside the
 // commit; on the writer's connection that keeps the turn for the
-// checkpoint's milliseconds. So from half SQLite's checkpoint size on, the
-// committing thread checkpoints on its own connection once it has given the
-// turn on, beside the next writer, as SQLite's connections do beside each
-// other's writes, and the checkpoint in the commit finds little left.
+// checkpoint's milliseconds. So from half SQLite's checkpoint size on, each
+// time the log has grown by another step, the committing thread
+// checkpoints on its own connection once it has given the turn on, beside
+// the next writer, as SQLite's connections do beside each other's writes,
+// and the checkpoint in the commit finds little left.
 #pragma once
 
 #include "sqlite-write-turn.h"
@@ -49,6 +50,11 @@ class SQLiteFileWriter
    SQLiteWriteTurn m_turn;
    sqlite3 *m_db;
    std::atomic<bool> m_checkpointDue{false};
+   // In log pages, touched only by commits on the writer's connection,
+   // which hold the turn: the log's size at the last one, and the size at
+   // which the next checkpoint ahead of SQLite's is due.
+   int m_lastLogPages = 0;
+   int m_nextEarlyCheckpoint;
 
-   static int noteCommit(void *writer, sqlite3 *db, const char *name, int logPages);
+   static int noteCommit(void *context, sqlite3 *db, const char *name, int logPages);
 };

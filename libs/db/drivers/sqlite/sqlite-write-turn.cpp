@@ -3,14 +3,15 @@
 #include <chrono>
 
 // A turn is held for tens of microseconds, and waking a sleeping writer
-// takes about as long again. So a few waiting writers watch the turn and
-// take it the moment it is given, while the others sleep; a sleeper is
-// woken when the turn is given with a watcher's place free, and so comes
-// to watch while the next writer holds the turn. A watcher sleeps once it
-// has watched in vain for WATCH_TIME, so a long transaction keeps no CPU
-// busy.
-static constexpr int MAX_WATCHERS = 2;
-static constexpr auto WATCH_TIME = std::chrono::milliseconds(1);
+// takes about as long again, for the waker as well. So a few waiting
+// writers watch the turn and take it the moment it is given, while the
+// others sleep; a sleeper is woken when the turn is given with a watcher's
+// place free, and so comes to watch while the next writer holds the turn.
+// With four places most writers that wait a few turns never sleep. A
+// watcher sleeps once it has watched in vain for WATCH_TIME, several turns'
+// worth, so a long transaction keeps no CPU busy.
+static constexpr int MAX_WATCHERS = 4;
+static constexpr auto WATCH_TIME = std::chrono::microseconds(500);
 
 static inline void PauseWhileWatching()
 {
