@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
 #include <thread>
@@ -152,6 +153,26 @@ int64_t PreparedCount(db_statement_t *stmt)
    int64_t count = DBGetFieldInt64(result, 0, 0);
    DBFreeResult(result);
    return count;
+}
+
+// A file removed and made anew under the same path is another file: its
+// writers do not write into the one that connections still hold open.
+TEST_F(SQLiteTwoWritersTest, AFileMadeAnewUnderTheSamePathIsWrittenItself)
+{
+   for (const char *suffix : {"", "-wal", "-shm"})
+      unlink((m_file + suffix).c_str());
+   int fd = open(m_file.c_str(), O_CREAT | O_WRONLY, 0600);
+   ASSERT_GE(fd, 0);
+   close(fd);
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *anew = Connect(m_file, error);
+   ASSERT_NE(anew, nullptr) << Narrow(error);
+   EXPECT_TRUE(DBQuery(anew, L"CREATE TABLE n (id integer)"));
+   EXPECT_TRUE(DBBegin(anew));
+   EXPECT_TRUE(DBQuery(anew, L"INSERT INTO n VALUES (1)"));
+   EXPECT_TRUE(DBCommit(anew));
+   EXPECT_EQ(SelectCount(anew, L"SELECT count(*) FROM n"), 1);
+   DBDisconnect(anew);
 }
 
 // Write transactions run on a connection the file's writers share: what a

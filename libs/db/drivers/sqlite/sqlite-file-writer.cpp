@@ -3,15 +3,28 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
+
+// The file a path names now; a file removed and made anew under the same
+// path while connections to the old one are open is another file.
+static std::pair<dev_t, ino_t> FileIdentity(const char *path)
+{
+   struct stat st;
+   if (stat(path, &st) != 0)
+      return {0, 0};
+   return {st.st_dev, st.st_ino};
+}
 
 std::shared_ptr<SQLiteFileWriter> SQLiteFileWriter::ofFile(const char *path, const std::function<sqlite3 *()> &open)
 {
    if (path == nullptr || *path == 0)
       return std::make_shared<SQLiteFileWriter>(nullptr);
    static std::mutex mutex;
-   static std::map<std::string, std::weak_ptr<SQLiteFileWriter>> writers;
+   static std::map<std::pair<std::string, std::pair<dev_t, ino_t>>, std::weak_ptr<SQLiteFileWriter>> writers;
    std::lock_guard<std::mutex> lock(mutex);
-   auto found = writers.find(path);
+   auto key = std::make_pair(std::string(path), FileIdentity(path));
+   auto found = writers.find(key);
    if (found != writers.end())
    {
       if (std::shared_ptr<SQLiteFileWriter> writer = found->second.lock())
@@ -22,7 +35,7 @@ std::shared_ptr<SQLiteFileWriter> SQLiteFileWriter::ofFile(const char *path, con
    if (db == nullptr)
       return nullptr;
    auto writer = std::make_shared<SQLiteFileWriter>(db);
-   writers[path] = writer;
+   writers[key] = writer;
    return writer;
 }
 
