@@ -158,12 +158,17 @@ void DatabaseTest::TearDown()
    DBDisconnect(m_db);
 }
 
-int DatabaseTest::count(const wchar_t *sql)
+int SelectCount(db_handle_t *db, const wchar_t *sql)
 {
-   db_result_t *result = DBSelect(m_db, sql);
+   db_result_t *result = DBSelect(db, sql);
    if (result == nullptr)
       return -1;
    int n = DBGetFieldInt32(result, 0, 0);
    DBFreeResult(result);
    return n;
+}
+
+int DatabaseTest::count(const wchar_t *sql)
+{
+   return SelectCount(m_db, sql);
 }

@@ -43,6 +43,8 @@ db_driver_t *TestDriver(Backend backend);
 // A new empty SQLite database file (mode 0600) in a new folder made from the
 // mkdtemp pattern; its path.
 std::string CreateSQLiteFile(const char *folderPattern);
+// The number in the first cell of the query's result; -1 when it fails.
+int SelectCount(db_handle_t *db, const wchar_t *sql);
 // Connection facts for DBConnect / DBConnectionPoolStartup.
 struct ConnectionFacts
 {

@@ -4,15 +4,24 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
 db_handle_t *Connect(const std::string &file, wchar_t *error)
 {
    return DBConnect(TestDriver(Backend::SQLite), L"", String(file.c_str()).cstr(), L"", L"", nullptr, error);
+}
+
+off_t FileSize(const std::string &file)
+{
+   struct stat st;
+   return (stat(file.c_str(), &st) == 0) ? st.st_size : -1;
 }
 
 unsigned Mode(const std::string &file)
@@ -88,43 +97,211 @@ TEST(SQLiteWriteTurnTest, EveryEndOfATransactionGivesTheTurnOn)
       if (first != nullptr)
          DBDisconnect(first);
    }
+   EXPECT_EQ(SelectCount(next, L"SELECT count(*) FROM t WHERE id=1"), 2) << "committed twice, rolled back by rollback and by disconnect";
+   EXPECT_EQ(SelectCount(next, L"SELECT count(*) FROM t WHERE id=2"), 4);
    DBDisconnect(next);
    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
 
+// Two connections to one file with a table t (id integer).
+class SQLiteTwoWritersTest : public ::testing::Test
+{
+ protected:
+   std::string m_file;
+   db_handle_t *m_first = nullptr;
+   db_handle_t *m_second = nullptr;
+
+   void SetUp() override
+   {
+      m_file = CreateSQLiteFile("/tmp/ovdb-sqlite-two.XXXXXX");
+      wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+      m_first = Connect(m_file, error);
+      m_second = Connect(m_file, error);
+      ASSERT_NE(m_first, nullptr) << Narrow(error);
+      ASSERT_NE(m_second, nullptr) << Narrow(error);
+      ASSERT_TRUE(DBQuery(m_first, L"CREATE TABLE t (id integer)"));
+   }
+
+   void TearDown() override
+   {
+      if (m_first != nullptr)
+         DBDisconnect(m_first);
+      if (m_second != nullptr)
+         DBDisconnect(m_second);
+      std::filesystem::remove_all(std::filesystem::path(m_file).parent_path());
+   }
+
+   // The second connection begins on a thread of its own, notes that it
+   // began, and stores row 2.
+   std::thread secondWrites(std::atomic<bool> *began)
+   {
+      return std::thread(
+          [this, began]
+          {
+             *began = DBBegin(m_second);
+             EXPECT_TRUE(DBQuery(m_second, L"INSERT INTO t VALUES (2)"));
+             EXPECT_TRUE(DBCommit(m_second));
+          });
+   }
+};
+
+int64_t PreparedCount(db_statement_t *stmt)
+{
+   db_result_t *result = DBSelectPrepared(stmt);
+   if (result == nullptr)
+      return -1;
+   int64_t count = DBGetFieldInt64(result, 0, 0);
+   DBFreeResult(result);
+   return count;
+}
+
+// A file removed and made anew under the same path is another file: its
+// writers do not write into the one that connections still hold open.
+TEST_F(SQLiteTwoWritersTest, AFileMadeAnewUnderTheSamePathIsWrittenItself)
+{
+   for (const char *suffix : {"", "-wal", "-shm"})
+      unlink((m_file + suffix).c_str());
+   int fd = open(m_file.c_str(), O_CREAT | O_WRONLY, 0600);
+   ASSERT_GE(fd, 0);
+   close(fd);
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *anew = Connect(m_file, error);
+   ASSERT_NE(anew, nullptr) << Narrow(error);
+   EXPECT_TRUE(DBQuery(anew, L"CREATE TABLE n (id integer)"));
+   EXPECT_TRUE(DBBegin(anew));
+   EXPECT_TRUE(DBQuery(anew, L"INSERT INTO n VALUES (1)"));
+   EXPECT_TRUE(DBCommit(anew));
+   EXPECT_EQ(SelectCount(anew, L"SELECT count(*) FROM n"), 1);
+   DBDisconnect(anew);
+}
+
+// Write transactions run on a connection the file's writers share: what a
+// transaction reads, in every way a statement can read, includes its own
+// writes, which other connections see once it commits; its connection's
+// reads after the commit see them too.
+TEST_F(SQLiteTwoWritersTest, ATransactionReadsItsOwnWritesWhichOthersSeeOnceCommitted)
+{
+   db_statement_t *counting = DBPrepare(m_first, L"SELECT count(*) FROM t WHERE id>?", true);
+   ASSERT_NE(counting, nullptr);
+   DBBind(counting, 1, DB_SQLTYPE_INTEGER, 0);
+   ASSERT_TRUE(DBBegin(m_first));
+   EXPECT_TRUE(DBQuery(m_first, L"INSERT INTO t VALUES (1)"));
+   EXPECT_EQ(SelectCount(m_first, L"SELECT count(*) FROM t"), 1);
+   EXPECT_EQ(PreparedCount(counting), 1);
+   db_unbuffered_result_t *unbuffered = DBSelectUnbuffered(m_first, L"SELECT id FROM t");
+   ASSERT_NE(unbuffered, nullptr);
+   EXPECT_TRUE(DBFetch(unbuffered));
+   EXPECT_EQ(DBGetFieldInt64(unbuffered, 0), 1);
+   DBFreeResult(unbuffered);
+   EXPECT_EQ(SelectCount(m_second, L"SELECT count(*) FROM t"), 0);
+   EXPECT_TRUE(DBCommit(m_first));
+   EXPECT_EQ(SelectCount(m_second, L"SELECT count(*) FROM t"), 1);
+   EXPECT_EQ(PreparedCount(counting), 1);
+   DBFreeStatement(counting);
+}
+
+// Set-up scripts make tables and fill them in one transaction.
+TEST_F(SQLiteTwoWritersTest, AStatementPreparedInATransactionMayNameATableItMade)
+{
+   ASSERT_TRUE(DBBegin(m_first));
+   EXPECT_TRUE(DBQuery(m_first, L"CREATE TABLE u (id integer)"));
+   db_statement_t *insert = DBPrepare(m_first, L"INSERT INTO u (id) VALUES (?)");
+   ASSERT_NE(insert, nullptr);
+   DBBind(insert, 1, DB_SQLTYPE_INTEGER, 7);
+   EXPECT_TRUE(DBExecute(insert));
+   EXPECT_TRUE(DBCommit(m_first));
+   DBBind(insert, 1, DB_SQLTYPE_INTEGER, 8);
+   EXPECT_TRUE(DBExecute(insert));
+   DBFreeStatement(insert);
+   EXPECT_EQ(SelectCount(m_second, L"SELECT count(*) FROM u"), 2);
+}
+
+// A result still read from the shared connection after its transaction
+// ended keeps the turn: the next writer would begin on a connection that is
+// still reading.
+TEST_F(SQLiteTwoWritersTest, AnOpenResultKeepsTheTurnUntilItIsFreed)
+{
+   ASSERT_TRUE(DBBegin(m_first));
+   EXPECT_TRUE(DBQuery(m_first, L"INSERT INTO t VALUES (1)"));
+   db_unbuffered_result_t *open = DBSelectUnbuffered(m_first, L"SELECT id FROM t");
+   ASSERT_NE(open, nullptr);
+   EXPECT_TRUE(DBCommit(m_first));
+   std::atomic<bool> began{false};
+   std::thread waiter = secondWrites(&began);
+   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+   EXPECT_FALSE(began.load());
+   EXPECT_TRUE(DBFetch(open));
+   EXPECT_EQ(DBGetFieldInt64(open, 0), 1);
+   DBFreeResult(open);
+   waiter.join();
+   EXPECT_TRUE(began.load());
+   EXPECT_EQ(SelectCount(m_first, L"SELECT count(*) FROM t"), 2);
+}
+
 // A writer that finds the turn taken waits for it, asleep after a while,
 // and then writes.
-TEST(SQLiteWriteTurnTest, AWriterWaitsForTheTurnAndThenWrites)
+TEST_F(SQLiteTwoWritersTest, AWriterWaitsForTheTurnAndThenWrites)
 {
-   std::string file = CreateSQLiteFile("/tmp/ovdb-sqlite-wait.XXXXXX");
-   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
-   db_handle_t *first = Connect(file, error);
-   db_handle_t *second = Connect(file, error);
-   ASSERT_NE(first, nullptr) << Narrow(error);
-   ASSERT_NE(second, nullptr) << Narrow(error);
-   ASSERT_TRUE(DBQuery(first, L"CREATE TABLE t (id integer)"));
-   ASSERT_TRUE(DBBegin(first));
+   ASSERT_TRUE(DBBegin(m_first));
    std::atomic<bool> began{false};
-   std::thread waiter(
-       [&]
-       {
-          began = DBBegin(second);
-          EXPECT_TRUE(DBQuery(second, L"INSERT INTO t VALUES (2)"));
-          EXPECT_TRUE(DBCommit(second));
-       });
-   EXPECT_TRUE(DBQuery(first, L"INSERT INTO t VALUES (1)"));
+   std::thread waiter = secondWrites(&began);
+   EXPECT_TRUE(DBQuery(m_first, L"INSERT INTO t VALUES (1)"));
    // Long enough for the waiter to stop watching the turn and sleep.
    std::this_thread::sleep_for(std::chrono::milliseconds(20));
    EXPECT_FALSE(began.load());
-   EXPECT_TRUE(DBCommit(first));
+   EXPECT_TRUE(DBCommit(m_first));
    waiter.join();
    EXPECT_TRUE(began.load());
-   db_result_t *result = DBSelect(first, L"SELECT count(*) FROM t");
-   ASSERT_NE(result, nullptr);
-   EXPECT_EQ(DBGetFieldInt64(result, 0, 0), 2);
-   DBFreeResult(result);
-   DBDisconnect(first);
-   DBDisconnect(second);
+   EXPECT_EQ(SelectCount(m_first, L"SELECT count(*) FROM t"), 2);
+}
+
+// More writers than may watch the turn at once, each committing many
+// transactions of several pages: none is left asleep with the turn free,
+// every row is stored, and the log is checkpointed on the way and starts
+// over, staying near SQLite's checkpoint size of 1000 pages instead of
+// growing with what is written (7,000 pages and more here).
+TEST(SQLiteWriteTurnTest, ManyWritersAllCommitAndTheLogIsCheckpointed)
+{
+   constexpr int WRITERS = 8, TRANSACTIONS = 200;
+   std::string file = CreateSQLiteFile("/tmp/ovdb-sqlite-many.XXXXXX");
+   wchar_t error[DBDRV_MAX_ERROR_TEXT] = L"";
+   db_handle_t *setup = Connect(file, error);
+   ASSERT_NE(setup, nullptr) << Narrow(error);
+   ASSERT_TRUE(DBQuery(setup, L"CREATE TABLE t (writer integer, n integer, value text)"));
+   std::string text(10000, 'x');
+   std::atomic<int> failed{0};
+   std::vector<std::thread> writers;
+   for (int w = 0; w < WRITERS; w++)
+   {
+      writers.emplace_back(
+          [&, w]
+          {
+             db_handle_t *db = Connect(file, nullptr);
+             if (db == nullptr)
+             {
+                failed++;
+                return;
+             }
+             for (int n = 0; n < TRANSACTIONS; n++)
+             {
+                db_statement_t *insert = DBPrepareCached(db, L"INSERT INTO t (writer,n,value) VALUES (?,?,?)");
+                DBBind(insert, 1, DB_SQLTYPE_INTEGER, w);
+                DBBind(insert, 2, DB_SQLTYPE_INTEGER, n);
+                DBBind(insert, 3, DB_SQLTYPE_TEXT, DB_CTYPE_UTF8_STRING, text.data(), DB_BIND_STATIC);
+                if (!DBBegin(db) || !DBExecute(insert) || !DBCommit(db))
+                   failed++;
+             }
+             DBDisconnect(db);
+          });
+   }
+   for (std::thread &writer : writers)
+      writer.join();
+   EXPECT_EQ(failed.load(), 0);
+   EXPECT_EQ(SelectCount(setup, L"SELECT count(*) FROM t"), WRITERS * TRANSACTIONS);
+   EXPECT_EQ(SelectCount(setup, L"SELECT count(DISTINCT writer * 1000 + n) FROM t"), WRITERS * TRANSACTIONS);
+   EXPECT_LT(FileSize(file + "-wal"), 2000 * (4096 + 24));
+   DBDisconnect(setup);
    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
+
 } // namespace

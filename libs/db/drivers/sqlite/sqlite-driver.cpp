@@ -4,8 +4,10 @@
 // The journal files SQLite creates take the mode of the database file. Every
 // connection runs in WAL mode with a busy time-out, so readers and one writer
 // from several connections do not fail on locks; the write transactions of
-// this process take turns before they meet that time-out (sqlite-write-turn.h).
-#include "sqlite-write-turn.h"
+// this process take turns before they meet that time-out and run on one
+// connection of the file (sqlite-file-writer.h). What runs outside them stays
+// on the connection's own.
+#include "sqlite-file-writer.h"
 
 #include <ovdbdrv.h>
 #include <sqlite3.h>
@@ -25,14 +27,25 @@ constexpr int BUSY_TIMEOUT_MS = 30000;
 
 struct Connection
 {
-   sqlite3 *db;
-   std::shared_ptr<SQLiteWriteTurn> writeTurn;
+   sqlite3 *own;
+   std::shared_ptr<SQLiteFileWriter> writer;
    bool holdsWriteTurn = false;
+   // Whether the transaction that holds the turn runs on the writer's
+   // connection: not when it began on this connection's own by text.
+   bool onWriter = false;
+   // Results still read from the writer's connection keep the turn, as the
+   // next writer would begin on a connection still reading.
+   int openWriterResults = 0;
 };
 
+// Prepared on each connection the first time it runs there: a statement
+// prepared in a write transaction may name a table the transaction made.
 struct Statement
 {
-   sqlite3_stmt *stmt;
+   std::string sql;
+   bool reuse;
+   sqlite3_stmt *own = nullptr;
+   sqlite3_stmt *onWriter = nullptr;
 };
 
 constexpr size_t NUMBER_TEXT_SIZE = 32;
@@ -68,9 +81,16 @@ struct UnbufferedResult
 {
    sqlite3_stmt *stmt;
    bool ownsStatement; // prepared statements are reset, not finalized
+   Connection *holdsTurnOf;          // the connection whose turn this result keeps, or null
    std::vector<std::string> doubles; // text of REAL cells of the current row
 };
 } // namespace
+
+// Where the connection's statements run now.
+static sqlite3 *CurrentDb(const Connection *c)
+{
+   return c->onWriter ? c->writer->db() : c->own;
+}
 
 static int Fail(sqlite3 *db, char *errorText)
 {
@@ -91,11 +111,10 @@ static void Unload()
 {
 }
 
-static DBDRV_CONNECTION Connect(const char *server, const char *login, const char *password, const char *database, const char *schema,
-                                char *errorText)
+static sqlite3 *OpenFile(const char *path, int threading, char *errorText)
 {
    sqlite3 *db = nullptr;
-   if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+   if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | threading, nullptr) != SQLITE_OK)
    {
       snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "%s", (db != nullptr) ? sqlite3_errmsg(db) : "out of memory");
       sqlite3_close(db);
@@ -108,26 +127,53 @@ static DBDRV_CONNECTION Connect(const char *server, const char *login, const cha
       sqlite3_close(db);
       return nullptr;
    }
-   return new Connection{db, SQLiteWriteTurn::ofFile(sqlite3_db_filename(db, "main"))};
+   return db;
+}
+
+// The writer's connection is serialized: while one connection writes on it,
+// others may finalize their statements there.
+static DBDRV_CONNECTION Connect(const char *server, const char *login, const char *password, const char *database, const char *schema,
+                                char *errorText)
+{
+   sqlite3 *db = OpenFile(database, SQLITE_OPEN_NOMUTEX, errorText);
+   if (db == nullptr)
+      return nullptr;
+   const char *path = sqlite3_db_filename(db, "main");
+   std::shared_ptr<SQLiteFileWriter> writer =
+       SQLiteFileWriter::ofFile(path, [&] { return OpenFile(path, SQLITE_OPEN_FULLMUTEX, errorText); });
+   if (writer == nullptr)
+   {
+      sqlite3_close(db);
+      return nullptr;
+   }
+   return new Connection{db, std::move(writer)};
 }
 
 // A transaction ends with COMMIT or ROLLBACK in any form, or with a failure
 // that makes SQLite roll it back itself.
 static void EndWriteTurnIfDone(Connection *c)
 {
-   if (c->holdsWriteTurn && sqlite3_get_autocommit(c->db))
+   if (c->holdsWriteTurn && c->openWriterResults == 0 && sqlite3_get_autocommit(CurrentDb(c)))
    {
       c->holdsWriteTurn = false;
-      c->writeTurn->give();
+      c->onWriter = false;
+      c->writer->turn().give();
+      c->writer->checkpointIfDue(c->own);
    }
 }
 
+// A transaction left open is rolled back, as closing its connection would:
+// the next writer must not find it.
 static void Disconnect(DBDRV_CONNECTION conn)
 {
    auto c = static_cast<Connection *>(conn);
-   sqlite3_close_v2(c->db);
    if (c->holdsWriteTurn)
-      c->writeTurn->give();
+   {
+      if (c->onWriter && !sqlite3_get_autocommit(c->writer->db()))
+         sqlite3_exec(c->writer->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+      c->writer->turn().give();
+   }
+   sqlite3_close_v2(c->own);
    delete c;
 }
 
@@ -140,7 +186,8 @@ static int Reconnect(DBDRV_CONNECTION conn)
 static int Query(DBDRV_CONNECTION conn, const char *sql, char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
-   int status = (sqlite3_exec(c->db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) ? DBDRV_SUCCESS : Fail(c->db, errorText);
+   sqlite3 *db = CurrentDb(c);
+   int status = (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) ? DBDRV_SUCCESS : Fail(db, errorText);
    EndWriteTurnIfDone(c);
    return status;
 }
@@ -259,49 +306,78 @@ static int CollectRows(sqlite3 *db, sqlite3_stmt *stmt, DBDRV_RESULT *result, ch
 
 static int Select(DBDRV_CONNECTION conn, const char *sql, DBDRV_RESULT *result, char *errorText)
 {
-   auto c = static_cast<Connection *>(conn);
+   sqlite3 *db = CurrentDb(static_cast<Connection *>(conn));
    sqlite3_stmt *stmt;
-   if (sqlite3_prepare_v2(c->db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-      return Fail(c->db, errorText);
-   int status = CollectRows(c->db, stmt, result, errorText);
+   if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+      return Fail(db, errorText);
+   int status = CollectRows(db, stmt, result, errorText);
    sqlite3_finalize(stmt);
    return status;
 }
 
-static int StartUnbuffered(sqlite3 *db, sqlite3_stmt *stmt, bool ownsStatement, DBDRV_UNBUFFERED_RESULT *result, char *errorText)
+static int StartUnbuffered(Connection *c, sqlite3_stmt *stmt, bool ownsStatement, DBDRV_UNBUFFERED_RESULT *result)
 {
-   *result = new UnbufferedResult{stmt, ownsStatement, {}};
+   Connection *holdsTurnOf = nullptr;
+   if (sqlite3_db_handle(stmt) != c->own)
+   {
+      holdsTurnOf = c;
+      c->openWriterResults++;
+   }
+   *result = new UnbufferedResult{stmt, ownsStatement, holdsTurnOf, {}};
    return DBDRV_SUCCESS;
 }
 
 static int SelectUnbuffered(DBDRV_CONNECTION conn, const char *sql, DBDRV_UNBUFFERED_RESULT *result, char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
+   sqlite3 *db = CurrentDb(c);
    sqlite3_stmt *stmt;
-   if (sqlite3_prepare_v2(c->db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-      return Fail(c->db, errorText);
-   return StartUnbuffered(c->db, stmt, true, result, errorText);
+   if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+      return Fail(db, errorText);
+   return StartUnbuffered(c, stmt, true, result);
+}
+
+static unsigned int PrepareFlags(bool reuse)
+{
+   return reuse ? SQLITE_PREPARE_PERSISTENT : 0;
+}
+
+// The statement where the connection's statements run now; null on failure.
+static sqlite3_stmt *CurrentStatement(Connection *c, Statement *s, char *errorText)
+{
+   sqlite3 *db = CurrentDb(c);
+   sqlite3_stmt **prepared = (db == c->own) ? &s->own : &s->onWriter;
+   if (*prepared == nullptr && sqlite3_prepare_v3(db, s->sql.c_str(), -1, PrepareFlags(s->reuse), prepared, nullptr) != SQLITE_OK)
+   {
+      Fail(db, errorText);
+      return nullptr;
+   }
+   return *prepared;
 }
 
 static int Prepare(DBDRV_CONNECTION conn, const char *sql, int paramCount, bool reuse, DBDRV_STATEMENT *stmt, char *errorText)
 {
-   auto c = static_cast<Connection *>(conn);
-   sqlite3_stmt *s;
-   if (sqlite3_prepare_v3(c->db, sql, -1, reuse ? SQLITE_PREPARE_PERSISTENT : 0, &s, nullptr) != SQLITE_OK)
-      return Fail(c->db, errorText);
-   *stmt = new Statement{s};
+   auto s = new Statement{sql, reuse};
+   if (CurrentStatement(static_cast<Connection *>(conn), s, errorText) == nullptr)
+   {
+      delete s;
+      return DBDRV_FAILURE;
+   }
+   *stmt = s;
    return DBDRV_SUCCESS;
 }
 
 static int Execute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
-   sqlite3_stmt *s = static_cast<Statement *>(stmt)->stmt;
+   sqlite3_stmt *s = CurrentStatement(c, static_cast<Statement *>(stmt), errorText);
+   if (s == nullptr)
+      return DBDRV_FAILURE;
    BindParameters(s, params, count);
    int rc;
    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
       ;
-   int status = (rc == SQLITE_DONE) ? DBDRV_SUCCESS : Fail(c->db, errorText);
+   int status = (rc == SQLITE_DONE) ? DBDRV_SUCCESS : Fail(sqlite3_db_handle(s), errorText);
    sqlite3_reset(s);
    EndWriteTurnIfDone(c);
    return status;
@@ -311,24 +387,29 @@ static int SelectPrepared(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBD
                           char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
-   sqlite3_stmt *s = static_cast<Statement *>(stmt)->stmt;
+   sqlite3_stmt *s = CurrentStatement(c, static_cast<Statement *>(stmt), errorText);
+   if (s == nullptr)
+      return DBDRV_FAILURE;
    BindParameters(s, params, count);
-   return CollectRows(c->db, s, result, errorText);
+   return CollectRows(sqlite3_db_handle(s), s, result, errorText);
 }
 
 static int SelectPreparedUnbuffered(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count,
                                     DBDRV_UNBUFFERED_RESULT *result, char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
-   sqlite3_stmt *s = static_cast<Statement *>(stmt)->stmt;
+   sqlite3_stmt *s = CurrentStatement(c, static_cast<Statement *>(stmt), errorText);
+   if (s == nullptr)
+      return DBDRV_FAILURE;
    BindParameters(s, params, count);
-   return StartUnbuffered(c->db, s, false, result, errorText);
+   return StartUnbuffered(c, s, false, result);
 }
 
 static void FreeStatement(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt)
 {
    auto s = static_cast<Statement *>(stmt);
-   sqlite3_finalize(s->stmt);
+   sqlite3_finalize(s->own);
+   sqlite3_finalize(s->onWriter);
    delete s;
 }
 
@@ -340,12 +421,13 @@ static int Begin(DBDRV_CONNECTION conn, char *errorText)
    auto c = static_cast<Connection *>(conn);
    if (!c->holdsWriteTurn)
    {
-      if (!c->writeTurn->take(BUSY_TIMEOUT_MS))
+      if (!c->writer->turn().take(BUSY_TIMEOUT_MS))
       {
          snprintf(errorText, DBDRV_ERROR_TEXT_SIZE, "database is locked");
          return DBDRV_FAILURE;
       }
       c->holdsWriteTurn = true;
+      c->onWriter = (c->writer->db() != nullptr) && sqlite3_get_autocommit(c->own);
    }
    return Query(conn, "BEGIN IMMEDIATE", errorText);
 }
@@ -499,6 +581,11 @@ static void FreeUnbufferedResult(DBDRV_UNBUFFERED_RESULT result)
       sqlite3_finalize(r->stmt);
    else
       sqlite3_reset(r->stmt);
+   if (r->holdsTurnOf != nullptr)
+   {
+      r->holdsTurnOf->openWriterResults--;
+      EndWriteTurnIfDone(r->holdsTurnOf);
+   }
    delete r;
 }
 

@@ -6,17 +6,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 
 class SQLiteWriteTurn
 {
  public:
-   // The turn shared by the connections of this process to the file; a
-   // connection to a temporary or in-memory database has one of its own.
-   static std::shared_ptr<SQLiteWriteTurn> ofFile(const char *path);
-
    // Not tied to a thread: a transaction may end on another thread than
    // the one that began it.
    bool take(int timeoutMs);
@@ -24,10 +20,14 @@ class SQLiteWriteTurn
 
  private:
    std::atomic<bool> m_taken{false};
+   std::atomic<int> m_watchers{0};
+   std::atomic<int> m_sleepers{0};
    std::mutex m_mutex;
    std::condition_variable m_given;
-   int m_sleepers = 0;
 
    bool tryTake();
-   bool spinFor();
+   bool spinFor(std::chrono::steady_clock::duration time);
+   bool watch();
+   bool sleepOnce(std::chrono::steady_clock::time_point deadline);
+   void wakeOne();
 };
