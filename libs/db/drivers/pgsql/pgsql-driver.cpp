@@ -45,7 +45,13 @@ struct Connection
    uint64_t nextStatementId = 0;
    std::vector<PipelineRequest> pipelineRequests;
    int pipelinedExecutions = 0;
+   size_t unsentBytes = 0; // of the pipeline's executions, about
 };
+
+// What a pipeline holds back at the most before sending it: the server
+// works on what came while later statements are bound, and small
+// statements still go together.
+constexpr size_t PIPELINE_SEND_BYTES = 4096;
 
 struct Statement
 {
@@ -201,6 +207,7 @@ static int Reconnect(DBDRV_CONNECTION conn)
    auto c = static_cast<Connection *>(conn);
    c->pipelineRequests.clear();
    c->pipelinedExecutions = 0;
+   c->unsentBytes = 0;
    PQreset(c->conn);
    if (InPipeline(c))
       PQexitPipelineMode(c->conn);
@@ -392,6 +399,30 @@ static int Execute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARA
    return rc;
 }
 
+// The size of an execution's message, less a few bytes a parameter.
+static size_t ParameterBytes(const Statement *s)
+{
+   size_t bytes = s->name.size();
+   for (int i = 0; i < s->paramCount; i++)
+   {
+      if (s->values[i] != nullptr)
+         bytes += (s->formats[i] != 0) ? static_cast<size_t>(s->lengths[i]) : strlen(s->values[i]);
+   }
+   return bytes;
+}
+
+// libpq holds a pipeline's messages back until 64 KB wait or the pipeline
+// ends, which leaves the server idle while a batch of large statements is
+// bound; they are sent once a few kilobytes wait.
+static int SendWhenEnoughWaits(Connection *c, const Statement *s, char *errorText)
+{
+   c->unsentBytes += ParameterBytes(s) + 6 * static_cast<size_t>(s->paramCount);
+   if (c->unsentBytes < PIPELINE_SEND_BYTES)
+      return DBDRV_SUCCESS;
+   c->unsentBytes = 0;
+   return (PQflush(c->conn) == 0) ? DBDRV_SUCCESS : StatusOf(c->conn, errorText);
+}
+
 static int SendExecute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
@@ -399,9 +430,10 @@ static int SendExecute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_
       return StatusOf(c->conn, errorText);
    auto s = static_cast<Statement *>(stmt);
    int rc = SendStatement(c, s, params, count, errorText);
-   if (rc == DBDRV_SUCCESS)
-      c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions++, nullptr, s->sql == "COMMIT"});
-   return rc;
+   if (rc != DBDRV_SUCCESS)
+      return rc;
+   c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions++, nullptr, s->sql == "COMMIT"});
+   return SendWhenEnoughWaits(c, s, errorText);
 }
 
 // Every request's results up to its end, then the sync point's. A failed
@@ -442,6 +474,7 @@ static int Collect(DBDRV_CONNECTION conn, int *failedExecution, char *errorText)
    int rc = (PQpipelineSync(c->conn) == 1) ? ReadPipelineResults(c, failedExecution, errorText) : StatusOf(c->conn, errorText);
    c->pipelineRequests.clear();
    c->pipelinedExecutions = 0;
+   c->unsentBytes = 0;
    if (PQexitPipelineMode(c->conn) != 1 || PQstatus(c->conn) != CONNECTION_OK)
    {
       *failedExecution = -1;
