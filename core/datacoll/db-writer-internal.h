@@ -170,9 +170,10 @@ struct RowWriteMode
 // logged. A pipelined fast pass left open is judged by the pipeline's end.
 bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t count, int rowsPerStatement, RowWriteMode mode);
 
-// The records in one transaction on a pooled connection, begun again until
-// it succeeds; false when the node was fenced first and nothing was written.
-bool WriteRecordsInTransaction(const IDataRecord *const *records, size_t count, int rowsPerStatement);
+// The records of each transaction in turn on a pooled connection, each
+// begun again until it succeeds; where the transactions can go in one
+// pipeline, they do. False when the node was fenced first.
+bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement);
 
 // Begins a transaction, waiting and trying again after a failure; false
 // when the node is fenced.
@@ -186,7 +187,10 @@ bool BeginWithRetry(db_handle_t *hdb);
 // a pipeline between the begin and the commit (DBExecutePipelined, leaving
 // the pipeline open), and any failure in it, the commit's too, goes on to
 // the careful pass.
-bool WriteBatchInTransaction(db_handle_t *hdb, const std::function<bool(bool careful)> &write, bool pipelined = false);
+using BatchWrite = std::function<bool(bool careful)>;
+bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pipelined = false);
+// Pipelined batches chained in one pipeline, each in its own transaction.
+bool WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes);
 // A statement or plain query, run again while SQLite answers busy after its
 // own time-out. The error text of the last attempt goes to errorText.
 bool ExecuteWithRetry(db_statement_t *stmt, wchar_t *errorText);

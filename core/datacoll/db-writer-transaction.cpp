@@ -100,12 +100,15 @@ enum class FastPass
 };
 } // namespace
 
-// The begin, the fast pass and the commit sent in one pipeline, so that
-// the batch costs one round trip and the server never waits between them.
-static FastPass RunFastPassInPipeline(db_handle_t *hdb, const std::function<bool(bool careful)> &write)
+// The begin, the fast pass and the commit of each batch sent in one
+// pipeline, so that the batches cost one round trip and the server never
+// waits between them. NotBegun: the first begin failed and nothing ran.
+static FastPass RunFastPassInPipeline(db_handle_t *hdb, const std::vector<BatchWrite> &writes)
 {
    bool began = g_dbWriterBegin(hdb, true);
-   bool sent = began && write(false) && g_dbWriterCommit(hdb, true);
+   bool sent = began;
+   for (size_t i = 0; sent && i < writes.size(); i++)
+      sent = (i == 0 || g_dbWriterBegin(hdb, true)) && writes[i](false) && g_dbWriterCommit(hdb, true);
    bool beginRefused = false;
    bool ended = DBEndPipeline(hdb, nullptr, &beginRefused);
    if (sent && ended)
@@ -117,7 +120,7 @@ static FastPass RunFastPassInPipeline(db_handle_t *hdb, const std::function<bool
 }
 
 // The careful pass after a failed fast pass, in a transaction of its own.
-static bool BeginAndWriteCarefully(db_handle_t *hdb, const std::function<bool(bool careful)> &write)
+static bool BeginAndWriteCarefully(db_handle_t *hdb, const BatchWrite &write)
 {
    if (!BeginWithRetry(hdb))
       return false;
@@ -127,7 +130,7 @@ static bool BeginAndWriteCarefully(db_handle_t *hdb, const std::function<bool(bo
 
 // A fast pass that leaves its transaction open for the commit; false when
 // the node is fenced.
-static bool WriteInOpenTransaction(db_handle_t *hdb, const std::function<bool(bool careful)> &write)
+static bool WriteInOpenTransaction(db_handle_t *hdb, const BatchWrite &write)
 {
    if (!BeginWithRetry(hdb))
       return false;
@@ -137,13 +140,13 @@ static bool WriteInOpenTransaction(db_handle_t *hdb, const std::function<bool(bo
    return BeginAndWriteCarefully(hdb, write);
 }
 
-bool WriteBatchInTransaction(db_handle_t *hdb, const std::function<bool(bool careful)> &write, bool pipelined)
+bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pipelined)
 {
    for (;;)
    {
       if (pipelined)
       {
-         FastPass outcome = RunFastPassInPipeline(hdb, write);
+         FastPass outcome = RunFastPassInPipeline(hdb, {write});
          if (outcome == FastPass::Committed)
             return true;
          if (outcome == FastPass::NotBegun)
@@ -170,16 +173,48 @@ bool WriteBatchInTransaction(db_handle_t *hdb, const std::function<bool(bool car
    }
 }
 
+// After a failure in the chain each batch is written again alone: those
+// that were committed meet their rows again, which the careful pass skips.
+bool WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes)
+{
+   if (writes.size() == 1)
+      return WriteBatchInTransaction(hdb, writes[0], true);
+   FastPass outcome;
+   while ((outcome = RunFastPassInPipeline(hdb, writes)) == FastPass::NotBegun)
+   {
+      if (!PauseAfterFailedBegin())
+         return false;
+   }
+   if (outcome == FastPass::Committed)
+      return true;
+   for (const BatchWrite &write : writes)
+   {
+      if (!WriteBatchInTransaction(hdb, write, true))
+         return false;
+   }
+   return true;
+}
+
 // The statements of per-object tables are freed as their pass ends, which
-// a pipeline must not outlast; so there the commit goes on its own.
-bool WriteRecordsInTransaction(const IDataRecord *const *records, size_t count, int rowsPerStatement)
+// a pipeline must not outlast; so there each commit goes on its own.
+bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement)
 {
    PooledConnection db;
    bool pipelined = !TransactionSurvivesErrors() && CurrentStorageLayout() != StorageLayout::PerObject;
-   return WriteBatchInTransaction(
-       db.get(),
-       [&](bool careful) {
-          return InsertRecords(db.get(), records, count, rowsPerStatement, RowWriteMode{true, careful, pipelined});
-       },
-       pipelined);
+   std::vector<BatchWrite> writes;
+   for (const std::vector<const IDataRecord *> &records : transactions)
+   {
+      writes.emplace_back(
+          [&db, &records, rowsPerStatement, pipelined](bool careful) {
+             return InsertRecords(db.get(), records.data(), records.size(), rowsPerStatement, RowWriteMode{true, careful, pipelined});
+          });
+   }
+   if (pipelined)
+      return WriteBatchesInTransactions(db.get(), writes);
+   for (const BatchWrite &write : writes)
+   {
+      if (!WriteBatchInTransaction(db.get(), write))
+         return false;
+   }
+   return true;
 }

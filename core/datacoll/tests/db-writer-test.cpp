@@ -71,8 +71,9 @@ TEST(DBWriter, PerObjectQueuesKeepEachTargetsValuesInItsTable)
 
 // The shapes the PostgreSQL writer can take (several preparation threads,
 // blocks written in parallel outside a transaction, small statements and
-// transactions) store every value and refuse only the value too long for
-// its column; elsewhere these settings change nothing.
+// transactions, which then queue up and go several in one pipeline) store
+// every value and refuse only the value too long for its column; elsewhere
+// these settings change nothing.
 TEST(DBWriter, EverySingleTableWriterSettingStoresEveryValue)
 {
    const Variables settings[] = {
