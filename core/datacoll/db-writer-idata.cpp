@@ -16,8 +16,7 @@ static bool WriteTake(IDataWriter *writer, RecordTake &take)
    if (take.records.empty())
       return true;
    DBWriterInterlockGuard interlock(true);
-   std::vector<const IDataRecord *> records = RecordPointers(take.records);
-   return WriteRecordsInTransaction(records.data(), records.size(), 1);
+   return WriteRecordsInTransactions({RecordPointers(take.records)}, 1);
 }
 
 void IDataWriteThread(IDataWriter *writer)

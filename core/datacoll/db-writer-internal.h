@@ -154,21 +154,26 @@ class DBWriterInterlockGuard
 // carefully: every statement in a savepoint, a failed one again row by row.
 // Elsewhere (and outside a transaction) a failed statement costs only
 // itself, so its rows are tried one by one at once.
+// A fast pass in a transaction sent in one pipeline with its begin and
+// commit (inCallersPipeline) leaves the pipeline open; otherwise its
+// pipeline ends with the pass.
 struct RowWriteMode
 {
    bool inTransaction;
    bool careful;
+   bool inCallersPipeline = false;
 };
 
 // Inserts the value rows (in runs of one table, up to rowsPerStatement rows
 // a statement) and then the attribute rows of the records. False only when
 // a fast pass in a transaction met a failure; refused rows are counted and
-// logged.
+// logged. A pipelined fast pass left open is judged by the pipeline's end.
 bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t count, int rowsPerStatement, RowWriteMode mode);
 
-// The records in one transaction on a pooled connection, begun again until
-// it succeeds; false when the node was fenced first and nothing was written.
-bool WriteRecordsInTransaction(const IDataRecord *const *records, size_t count, int rowsPerStatement);
+// The records of each transaction in turn on a pooled connection, each
+// begun again until it succeeds; where the transactions can go in one
+// pipeline, they do. False when the node was fenced first.
+bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement);
 
 // Begins a transaction, waiting and trying again after a failure; false
 // when the node is fenced.
@@ -178,8 +183,14 @@ bool BeginWithRetry(db_handle_t *hdb);
 // isolates each failing row. A failed commit rolls back and writes the
 // whole batch again, so it never drops what it carried (a repeat of rows
 // that did reach the database is skipped by the careful pass). False only
-// when the node is fenced.
-bool WriteBatchInTransaction(db_handle_t *hdb, const std::function<bool(bool careful)> &write);
+// when the node is fenced. A pipelined fast pass sends its executions into
+// a pipeline between the begin and the commit (DBExecutePipelined, leaving
+// the pipeline open), and any failure in it, the commit's too, goes on to
+// the careful pass.
+using BatchWrite = std::function<bool(bool careful)>;
+bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pipelined = false);
+// Pipelined batches chained in one pipeline, each in its own transaction.
+bool WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes);
 // A statement or plain query, run again while SQLite answers busy after its
 // own time-out. The error text of the last attempt goes to errorText.
 bool ExecuteWithRetry(db_statement_t *stmt, wchar_t *errorText);
@@ -198,10 +209,13 @@ bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, cons
 // Counts and logs a row the database refused.
 void CountRefusedRow(const wchar_t *what, uint32_t dciId, int64_t timestamp, const wchar_t *errorText);
 
-// Test seams: the begin and commit calls of the writers (DBBegin and
-// DBCommit by default).
-extern bool (*g_dbWriterBegin)(db_handle_t *hdb);
-extern bool (*g_dbWriterCommit)(db_handle_t *hdb);
+// Test seams: the begin and commit calls of the writers (by default
+// WriterBegin and WriterCommit: DBBegin and DBCommit, in a pipeline
+// DBBeginPipelined and DBCommitPipelined).
+bool WriterBegin(db_handle_t *hdb, bool pipelined);
+bool WriterCommit(db_handle_t *hdb, bool pipelined);
+extern bool (*g_dbWriterBegin)(db_handle_t *hdb, bool pipelined);
+extern bool (*g_dbWriterCommit)(db_handle_t *hdb, bool pipelined);
 
 inline std::vector<const IDataRecord *> RecordPointers(const IDataRecordList &records)
 {

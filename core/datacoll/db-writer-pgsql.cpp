@@ -2,8 +2,9 @@
 // Preparation threads ("DBWriter/QPrep") cut the queue into blocks of up to
 // "DBWriter.MaxRecordsPerStatement" records, each written by one multi-row
 // INSERT; the writer thread runs blocks in transactions of about
-// "DBWriter.MaxRecordsPerTransaction" values, or hands each block to a pool
-// of its own ("DBWriter.InsertParallelismDegree") outside any transaction.
+// "DBWriter.MaxRecordsPerTransaction" values (those already waiting sent
+// together, one after the other), or hands each block to a pool of its own
+// ("DBWriter.InsertParallelismDegree") outside any transaction.
 // A deleted target's removal goes on in its own block and is handed on once
 // the blocks before it are written; values of the target that other
 // preparation threads took before it and deliver later are discarded.
@@ -28,6 +29,9 @@ struct StatementBlock
 };
 
 using BlockQueue = ObjectQueue<StatementBlock>;
+
+// Transactions sent in one pipeline at the most.
+constexpr size_t MAX_CHAINED_TRANSACTIONS = 4;
 
 // Whole statements per transaction: T rounded up to a multiple of S, at least S.
 int TransactionLimit(int recordsPerTransaction, int recordsPerStatement)
@@ -178,9 +182,9 @@ class PostgreSQLWriter
       RunTargetDataRemoval(m_writer, *removal);
    }
 
-   // A block with a removal ends the transaction; the removal is handed on
-   // after the commit.
-   void writeTransaction(StatementBlock *first)
+   // The blocks of one transaction: the first and those arriving within the
+   // wait, up to the limit; a block with a removal ends it.
+   std::vector<StatementBlock *> takeTransaction(StatementBlock *first)
    {
       std::vector<StatementBlock *> blocks{first};
       size_t count = first->records.size();
@@ -192,21 +196,49 @@ class PostgreSQLWriter
          blocks.push_back(next);
          count += next->records.size();
       }
-      std::vector<const IDataRecord *> records;
-      for (StatementBlock *block : blocks)
+      return blocks;
+   }
+
+   bool fullTransactionQueued() const { return m_blocks.size() >= static_cast<size_t>(m_limit / m_recordsPerStatement); }
+
+   // Further transactions whose blocks all wait already go with the first
+   // in one pipeline, so that the server runs them one after the other
+   // instead of waiting for this thread between them. A removal ends the
+   // chain and is handed on after the commit.
+   void writeTransaction(StatementBlock *first)
+   {
+      std::vector<std::vector<StatementBlock *>> transactions{takeTransaction(first)};
+      while (transactions.size() < MAX_CHAINED_TRANSACTIONS && transactions.back().back()->removal == nullptr && m_liveThreads > 0 &&
+             fullTransactionQueued())
       {
-         discardValuesOfRemovedTargets(block);
-         for (const auto &r : block->records)
-            records.push_back(r.get());
+         StatementBlock *next = nextBlock(0);
+         if (next == nullptr)
+            break;
+         transactions.push_back(takeTransaction(next));
+      }
+      std::vector<std::vector<const IDataRecord *>> records;
+      for (const std::vector<StatementBlock *> &blocks : transactions)
+      {
+         std::vector<const IDataRecord *> rows;
+         for (StatementBlock *block : blocks)
+         {
+            discardValuesOfRemovedTargets(block);
+            for (const auto &r : block->records)
+               rows.push_back(r.get());
+         }
+         if (!rows.empty())
+            records.push_back(std::move(rows));
       }
       if (!records.empty())
       {
          DBWriterInterlockGuard interlock(m_writer->storageClass == nullptr);
-         WriteRecordsInTransaction(records.data(), records.size(), m_recordsPerStatement);
+         WriteRecordsInTransactions(records, m_recordsPerStatement);
       }
-      if (blocks.back()->removal != nullptr)
-         RunTargetDataRemoval(m_writer, *blocks.back()->removal);
-      finish(blocks);
+      StatementBlock *last = transactions.back().back();
+      if (last->removal != nullptr)
+         RunTargetDataRemoval(m_writer, *last->removal);
+      for (const std::vector<StatementBlock *> &blocks : transactions)
+         finish(blocks);
    }
 };
 } // namespace

@@ -171,14 +171,16 @@ class RawDataStatements
    {
    }
 
-   bool save(const RawDataEntry &entry, wchar_t *errorText)
+   // Pipelined, the statement is only sent; its outcome comes with the
+   // pipeline's.
+   bool save(const RawDataEntry &entry, bool pipelined, wchar_t *errorText)
    {
       if (entry.deleted)
       {
          if (m_delete == nullptr)
             return false;
          DBBind(m_delete, 1, DB_SQLTYPE_INTEGER, entry.dciId);
-         return ExecuteWithRetry(m_delete, errorText);
+         return execute(m_delete, pipelined, errorText);
       }
       if (m_update == nullptr)
          return false;
@@ -188,10 +190,15 @@ class RawDataStatements
       DBBind(m_update, 4, DB_SQLTYPE_BIGINT, entry.cacheTimestamp);
       DBBind(m_update, 5, DB_SQLTYPE_VARCHAR, entry.anomalyDetected ? L"1" : L"0", DB_BIND_STATIC);
       DBBind(m_update, 6, DB_SQLTYPE_INTEGER, entry.dciId);
-      return ExecuteWithRetry(m_update, errorText);
+      return execute(m_update, pipelined, errorText);
    }
 
  private:
+   static bool execute(db_statement_t *stmt, bool pipelined, wchar_t *errorText)
+   {
+      return pipelined ? DBExecutePipelined(stmt, errorText) : ExecuteWithRetry(stmt, errorText);
+   }
+
    db_statement_t *m_update;
    db_statement_t *m_delete;
 };
@@ -200,14 +207,16 @@ class RawDataStatements
 // Entries in the open transaction, as the value writers write their rows: a
 // failed statement costs only its entry, which is refused; where it would
 // abort the transaction (PostgreSQL) the fast pass gives up instead, and
-// the caller writes the entries again carefully, a savepoint each.
+// the caller writes the entries again carefully, a savepoint each. There
+// the fast pass goes into the transaction's pipeline, so that a batch of
+// updates costs one round trip.
 static bool SaveEntries(db_handle_t *hdb, RawDataStatements &statements, const RawDataEntry *entries, size_t count, bool careful)
 {
    bool isolate = !TransactionSurvivesErrors();
    wchar_t errorText[DBDRV_MAX_ERROR_TEXT];
    for (size_t i = 0; i < count; i++)
    {
-      if (WriteInSavepoint(hdb, isolate && careful, errorText, [&] { return statements.save(entries[i], errorText); }))
+      if (WriteInSavepoint(hdb, isolate && careful, errorText, [&] { return statements.save(entries[i], isolate && !careful, errorText); }))
          continue;
       if (isolate && !careful)
          return false;
@@ -227,7 +236,9 @@ static void SaveRawDciDataBatch(const RawDataBatch &batch, size_t recordsPerTran
    for (size_t start = 0; start < entries.size(); start += recordsPerTransaction)
    {
       size_t count = std::min(recordsPerTransaction, entries.size() - start);
-      if (!WriteBatchInTransaction(hdb, [&](bool careful) { return SaveEntries(hdb, statements, &entries[start], count, careful); }))
+      if (!WriteBatchInTransaction(
+              hdb, [&](bool careful) { return SaveEntries(hdb, statements, &entries[start], count, careful); },
+              !TransactionSurvivesErrors()))
       {
          s_inFlight -= static_cast<int64_t>(entries.size() - start);
          return;

@@ -261,7 +261,7 @@ bool InsertRecords(db_handle_t *hdb, const IDataRecord *const *records, size_t c
    bool written = RunAll(pass, RowKind::Value, values, limit,
                          [layout](const IDataRecord &a, const IDataRecord &b) { return SameValueTable(a, b, layout); }) &&
                   RunAll(pass, RowKind::Attributes, attributes, limit, [](const IDataRecord &, const IDataRecord &) { return true; });
-   if (pass.pipelined())
+   if (pass.pipelined() && !mode.inCallersPipeline)
       written = DBEndPipeline(hdb, nullptr) && written;
    return written;
 }

@@ -6,6 +6,7 @@
 
 #include "../kernel/pooled-connection.h"
 
+#include <ovcore-datacoll-storage.h>
 #include <ovcore-ha.h>
 #include <ovlog.h>
 
@@ -13,8 +14,18 @@
 
 static const uint32_t RETRY_PAUSE_MS = 500;
 
-bool (*g_dbWriterBegin)(db_handle_t *hdb) = DBBegin;
-bool (*g_dbWriterCommit)(db_handle_t *hdb) = DBCommit;
+bool WriterBegin(db_handle_t *hdb, bool pipelined)
+{
+   return pipelined ? DBBeginPipelined(hdb, nullptr) : DBBegin(hdb);
+}
+
+bool WriterCommit(db_handle_t *hdb, bool pipelined)
+{
+   return pipelined ? DBCommitPipelined(hdb, nullptr) : DBCommit(hdb);
+}
+
+bool (*g_dbWriterBegin)(db_handle_t *hdb, bool pipelined) = WriterBegin;
+bool (*g_dbWriterCommit)(db_handle_t *hdb, bool pipelined) = WriterCommit;
 
 // SQLite's texts for SQLITE_BUSY and SQLITE_LOCKED; the library passes the
 // driver's text on.
@@ -24,14 +35,22 @@ static bool IsDatabaseBusy(const wchar_t *errorText)
                                              wcsstr(errorText, L"database table is locked") != nullptr);
 }
 
+// False when the node is fenced.
+static bool PauseAfterFailedBegin()
+{
+   if (HACheckFence())
+      return false;
+   ovlog_debug_tag(DBWRITER_DEBUG_TAG, 3, L"Cannot start transaction, retrying in %u milliseconds", RETRY_PAUSE_MS);
+   ThreadSleepMs(RETRY_PAUSE_MS);
+   return true;
+}
+
 bool BeginWithRetry(db_handle_t *hdb)
 {
-   while (!g_dbWriterBegin(hdb))
+   while (!g_dbWriterBegin(hdb, false))
    {
-      if (HACheckFence())
+      if (!PauseAfterFailedBegin())
          return false;
-      ovlog_debug_tag(DBWRITER_DEBUG_TAG, 3, L"Cannot start transaction, retrying in %u milliseconds", RETRY_PAUSE_MS);
-      ThreadSleepMs(RETRY_PAUSE_MS);
    }
    return true;
 }
@@ -71,20 +90,79 @@ bool WriteInSavepoint(db_handle_t *hdb, bool savepoint, wchar_t *errorText, cons
    return success;
 }
 
-bool WriteBatchInTransaction(db_handle_t *hdb, const std::function<bool(bool careful)> &write)
+namespace
+{
+enum class FastPass
+{
+   Committed,
+   NotBegun,
+   Failed // rolled back
+};
+} // namespace
+
+// The begin, the fast pass and the commit of each batch sent in one
+// pipeline, so that the batches cost one round trip and the server never
+// waits between them. NotBegun: the first begin failed and nothing ran.
+static FastPass RunFastPassInPipeline(db_handle_t *hdb, const std::vector<BatchWrite> &writes)
+{
+   bool began = g_dbWriterBegin(hdb, true);
+   bool sent = began;
+   for (size_t i = 0; sent && i < writes.size(); i++)
+      sent = (i == 0 || g_dbWriterBegin(hdb, true)) && writes[i](false) && g_dbWriterCommit(hdb, true);
+   bool beginRefused = false;
+   bool ended = DBEndPipeline(hdb, nullptr, &beginRefused);
+   if (sent && ended)
+      return FastPass::Committed;
+   if (!began || beginRefused)
+      return FastPass::NotBegun;
+   DBRollback(hdb);
+   return FastPass::Failed;
+}
+
+// The careful pass after a failed fast pass, in a transaction of its own.
+static bool BeginAndWriteCarefully(db_handle_t *hdb, const BatchWrite &write)
+{
+   if (!BeginWithRetry(hdb))
+      return false;
+   write(true);
+   return true;
+}
+
+// A fast pass that leaves its transaction open for the commit; false when
+// the node is fenced.
+static bool WriteInOpenTransaction(db_handle_t *hdb, const BatchWrite &write)
+{
+   if (!BeginWithRetry(hdb))
+      return false;
+   if (write(false))
+      return true;
+   DBRollback(hdb);
+   return BeginAndWriteCarefully(hdb, write);
+}
+
+bool WriteBatchInTransaction(db_handle_t *hdb, const BatchWrite &write, bool pipelined)
 {
    for (;;)
    {
-      if (!BeginWithRetry(hdb))
-         return false;
-      if (!write(false))
+      if (pipelined)
       {
-         DBRollback(hdb);
-         if (!BeginWithRetry(hdb))
+         FastPass outcome = RunFastPassInPipeline(hdb, {write});
+         if (outcome == FastPass::Committed)
+            return true;
+         if (outcome == FastPass::NotBegun)
+         {
+            if (!PauseAfterFailedBegin())
+               return false;
+            continue;
+         }
+         if (!BeginAndWriteCarefully(hdb, write))
             return false;
-         write(true);
       }
-      if (g_dbWriterCommit(hdb))
+      else if (!WriteInOpenTransaction(hdb, write))
+      {
+         return false;
+      }
+      if (g_dbWriterCommit(hdb, false))
          return true;
       DBRollback(hdb);
       if (HACheckFence())
@@ -95,10 +173,48 @@ bool WriteBatchInTransaction(db_handle_t *hdb, const std::function<bool(bool car
    }
 }
 
-bool WriteRecordsInTransaction(const IDataRecord *const *records, size_t count, int rowsPerStatement)
+// After a failure in the chain each batch is written again alone: those
+// that were committed meet their rows again, which the careful pass skips.
+bool WriteBatchesInTransactions(db_handle_t *hdb, const std::vector<BatchWrite> &writes)
+{
+   if (writes.size() == 1)
+      return WriteBatchInTransaction(hdb, writes[0], true);
+   FastPass outcome;
+   while ((outcome = RunFastPassInPipeline(hdb, writes)) == FastPass::NotBegun)
+   {
+      if (!PauseAfterFailedBegin())
+         return false;
+   }
+   if (outcome == FastPass::Committed)
+      return true;
+   for (const BatchWrite &write : writes)
+   {
+      if (!WriteBatchInTransaction(hdb, write, true))
+         return false;
+   }
+   return true;
+}
+
+// The statements of per-object tables are freed as their pass ends, which
+// a pipeline must not outlast; so there each commit goes on its own.
+bool WriteRecordsInTransactions(const std::vector<std::vector<const IDataRecord *>> &transactions, int rowsPerStatement)
 {
    PooledConnection db;
-   return WriteBatchInTransaction(db.get(), [&](bool careful) {
-      return InsertRecords(db.get(), records, count, rowsPerStatement, RowWriteMode{true, careful});
-   });
+   bool pipelined = !TransactionSurvivesErrors() && CurrentStorageLayout() != StorageLayout::PerObject;
+   std::vector<BatchWrite> writes;
+   for (const std::vector<const IDataRecord *> &records : transactions)
+   {
+      writes.emplace_back(
+          [&db, &records, rowsPerStatement, pipelined](bool careful) {
+             return InsertRecords(db.get(), records.data(), records.size(), rowsPerStatement, RowWriteMode{true, careful, pipelined});
+          });
+   }
+   if (pipelined)
+      return WriteBatchesInTransactions(db.get(), writes);
+   for (const BatchWrite &write : writes)
+   {
+      if (!WriteBatchInTransaction(db.get(), write))
+         return false;
+   }
+   return true;
 }

@@ -144,32 +144,59 @@ bool DBCommitPipelined(db_handle_t *hdb, wchar_t *errorText)
    return true;
 }
 
+// Where the driver ran a commit of the pipeline at once, the transaction
+// is over when the next begins.
+static void EndCommittedTransaction(db_handle_t *hdb, std::vector<std::function<void()>> *actions)
+{
+   hdb->transactionLevel = 0;
+   hdb->commitPipelined = false;
+   actions->swap(hdb->afterCommit);
+}
+
+static bool SendBegin(db_handle_t *hdb, bool chained, wchar_t *errorText)
+{
+   db_statement_t *begin = DBPrepareCached(hdb, L"BEGIN");
+   if (begin == nullptr)
+   {
+      NoteFailure(hdb, DBDRV_FAILURE, "cannot prepare BEGIN");
+      SetErrorText(errorText, "cannot prepare BEGIN");
+   }
+   bool began = (begin != nullptr) && DBExecutePipelined(begin, errorText);
+   if (!chained)
+      hdb->beginPipelined = true;
+   hdb->commitPipelined = false;
+   if (began)
+      hdb->transactionLevel = 1;
+   return began;
+}
+
 bool DBBeginPipelined(db_handle_t *hdb, wchar_t *errorText)
 {
-   LockGuardT<Mutex> lock(hdb->mutex);
+   std::vector<std::function<void()>> actions;
    bool began;
-   if (hdb->transactionLevel > 0 || hdb->driver->calls->sendExecute == nullptr)
    {
-      began = DBBegin(hdb);
-      if (!began)
+      LockGuardT<Mutex> lock(hdb->mutex);
+      bool pipelines = (hdb->driver->calls->sendExecute != nullptr);
+      bool chained = hdb->commitPipelined;
+      if (chained && !pipelines)
+         EndCommittedTransaction(hdb, &actions);
+      if ((hdb->transactionLevel > 0 && !chained) || !pipelines)
       {
-         NoteFailure(hdb, DBDRV_FAILURE, "cannot begin transaction");
-         SetErrorText(errorText, "cannot begin transaction");
+         began = DBBegin(hdb);
+         if (!began)
+         {
+            NoteFailure(hdb, DBDRV_FAILURE, "cannot begin transaction");
+            SetErrorText(errorText, "cannot begin transaction");
+         }
       }
-   }
-   else
-   {
-      db_statement_t *begin = DBPrepareCached(hdb, L"BEGIN");
-      if (begin == nullptr)
+      else
       {
-         NoteFailure(hdb, DBDRV_FAILURE, "cannot prepare BEGIN");
-         SetErrorText(errorText, "cannot prepare BEGIN");
+         began = SendBegin(hdb, chained, errorText);
       }
-      began = (begin != nullptr) && DBExecutePipelined(begin, errorText);
-      hdb->beginPipelined = true;
-      if (began)
-         hdb->transactionLevel = 1;
+      if (!chained)
+         hdb->pipelineBeginFailed = !began;
    }
-   hdb->pipelineBeginFailed = !began;
+   for (const std::function<void()> &action : actions)
+      action();
    return began;
 }

@@ -71,8 +71,9 @@ TEST(DBWriter, PerObjectQueuesKeepEachTargetsValuesInItsTable)
 
 // The shapes the PostgreSQL writer can take (several preparation threads,
 // blocks written in parallel outside a transaction, small statements and
-// transactions) store every value and refuse only the value too long for
-// its column; elsewhere these settings change nothing.
+// transactions, which then queue up and go several in one pipeline) store
+// every value and refuse only the value too long for its column; elsewhere
+// these settings change nothing.
 TEST(DBWriter, EverySingleTableWriterSettingStoresEveryValue)
 {
    const Variables settings[] = {
@@ -160,14 +161,14 @@ TEST(DBWriter, RepeatedAndRefusedRowsCostNothingElseOfTheirBatch)
 
 int s_failingBegins = 0;
 
-bool BeginFailingAtFirst(db_handle_t *hdb)
+bool BeginFailingAtFirst(db_handle_t *hdb, bool pipelined)
 {
    if (s_failingBegins > 0)
    {
       s_failingBegins--;
       return false;
    }
-   return DBBegin(hdb);
+   return WriterBegin(hdb, pipelined);
 }
 
 TEST(DBWriter, ATransactionThatCannotBeBegunIsTriedAgain)
@@ -181,7 +182,7 @@ TEST(DBWriter, ATransactionThatCannotBeBegunIsTriedAgain)
       for (int i = 0; i < 10; i++)
          QueueIDataInsert(BASE_MS + i, 7, 1, L"1", L"1", 0, nullptr);
       run.finish();
-      g_dbWriterBegin = DBBegin;
+      g_dbWriterBegin = WriterBegin;
       EXPECT_EQ(s_failingBegins, 0);
       EXPECT_EQ(RowCount(singleTable ? L"idata" : L"idata_7"), 10);
    }
@@ -189,14 +190,14 @@ TEST(DBWriter, ATransactionThatCannotBeBegunIsTriedAgain)
 
 int s_failingCommits = 0;
 
-bool CommitFailingAtFirst(db_handle_t *hdb)
+bool CommitFailingAtFirst(db_handle_t *hdb, bool pipelined)
 {
    if (s_failingCommits > 0)
    {
       s_failingCommits--;
       return false;
    }
-   return DBCommit(hdb);
+   return WriterCommit(hdb, pipelined);
 }
 
 // A commit that fails (SQLite busy, a lost connection) costs nothing: the
@@ -215,7 +216,7 @@ TEST(DBWriter, ABatchWhoseCommitFailsIsWrittenAgain)
          QueueIDataInsert(BASE_MS + i, 7, 1, L"1", L"1", 0, nullptr);
       QueueRawDciDataUpdate(BASE_MS, 1, L"raw", L"transformed", BASE_MS, false);
       run.finish();
-      g_dbWriterCommit = DBCommit;
+      g_dbWriterCommit = WriterCommit;
       EXPECT_EQ(s_failingCommits, 0);
       EXPECT_EQ(RowCount(singleTable ? L"idata" : L"idata_7"), 10);
       EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=1"), L"raw");

@@ -67,15 +67,16 @@ class HeldWriters
    HeldWriters()
    {
       s_held = this;
-      g_dbWriterBegin = [](db_handle_t *hdb) {
+      g_dbWriterBegin = [](db_handle_t *hdb, bool pipelined)
+      {
          s_held->pass();
-         return DBBegin(hdb);
+         return WriterBegin(hdb, pipelined);
       };
    }
    ~HeldWriters()
    {
       open();
-      g_dbWriterBegin = DBBegin;
+      g_dbWriterBegin = WriterBegin;
    }
    void open()
    {

@@ -208,7 +208,14 @@ bool DBEndPipeline(db_handle_t *hdb, wchar_t *errorText, bool *beginFailed = nul
 // executions at once, and inside an open transaction, it is DBBegin. False
 // when the begin is known to have failed already; a begin the server
 // refuses fails the pipeline, and the executions after it do not run;
-// either way DBEndPipeline still ends the pipeline.
+// either way DBEndPipeline still ends the pipeline. Right after
+// DBCommitPipelined it begins the next transaction in the same pipeline, so
+// that the server runs one transaction after the other while the caller
+// sends; a failure then skips everything after it, and when DBEndPipeline
+// is false the transactions before the failure may have been committed
+// (the one open is there for DBRollback; beginFailed tells of the first
+// begin only). The after-commit actions of such a chain run when the whole
+// pipeline has succeeded.
 bool DBBeginPipelined(db_handle_t *hdb, wchar_t *errorText);
 // The transaction's commit as the pipeline's last execution, counted in
 // nesting levels as DBCommit: it runs only when every execution before it

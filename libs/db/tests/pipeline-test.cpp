@@ -189,3 +189,38 @@ TEST_P(PipelineTest, ABegunPipelineTellsARefusedBeginFromARefusedWrite)
 }
 
 INSTANTIATE_FOR_ALL_BACKENDS(PipelineTest);
+
+// Transactions chained in one pipeline: all are committed when it
+// succeeds; after a failure in the second the first stays committed, the
+// second is rolled back and nothing after the failure runs.
+TEST_P(PipelineTest, TransactionsChainedInOnePipeline)
+{
+   db_statement_t *stmt = DBPrepareCached(m_db, L"INSERT INTO pipeline_test (id,name) VALUES (?,?)");
+   ASSERT_NE(stmt, nullptr);
+   int afterCommit = 0;
+   auto transaction = [&](std::initializer_list<int> ids)
+   {
+      bool sent = DBBeginPipelined(m_db, nullptr);
+      DBAfterCommit(m_db, [&] { afterCommit++; });
+      for (int id : ids)
+         sent = sent && insert(stmt, id, L"row");
+      return sent && DBCommitPipelined(m_db, nullptr);
+   };
+
+   EXPECT_TRUE(transaction({1, 2}) && transaction({3}) && transaction({4}));
+   EXPECT_TRUE(DBEndPipeline(m_db, nullptr));
+   EXPECT_EQ(afterCommit, 3);
+   EXPECT_FALSE(DBRollback(m_db)) << "no transaction left";
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test"), 4);
+
+   bool sent = transaction({5}) && transaction({6, 1, 7});
+   sent = transaction({8}) && sent;
+   bool beginFailed = true;
+   EXPECT_FALSE(DBEndPipeline(m_db, nullptr, &beginFailed) && sent);
+   EXPECT_FALSE(beginFailed);
+   DBRollback(m_db);
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test WHERE id=5"), 1);
+   EXPECT_EQ(count(L"SELECT count(*) FROM pipeline_test WHERE id IN (6,7,8)"), 0);
+   EXPECT_TRUE(DBBegin(m_db)) << "the session takes a new transaction";
+   EXPECT_TRUE(DBCommit(m_db));
+}

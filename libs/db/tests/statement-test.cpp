@@ -254,3 +254,60 @@ TEST_P(StatementTest, AKeptStatementIsFoundByItsKeyWithinItsFamily)
 }
 
 INSTANTIATE_FOR_ALL_BACKENDS(StatementTest);
+
+// A prepared statement's integers reach columns and comparisons of every
+// kind with their value, whether run at once or in a pipeline (where the
+// first run comes before the server has described the parameters), and a
+// value too wide for its column is refused, never cut down.
+TEST_P(StatementTest, IntegersKeepTheirValueWhateverTheParameterIsTakenAs)
+{
+   exec(L"DROP TABLE IF EXISTS int_bind_test");
+   exec(L"CREATE TABLE int_bind_test (id integer PRIMARY KEY, i16 smallint, i64 bigint, num numeric(20,0), txt varchar(32))");
+   const wchar_t *insert = L"INSERT INTO int_bind_test (id,i16,i64,num,txt) VALUES (?,?,?,?,?)";
+   const int64_t wide = INT64_C(-9007199254740993);
+   auto run = [&](int id, bool pipelined)
+   {
+      db_statement_t *stmt = DBPrepareCached(m_db, insert);
+      EXPECT_NE(stmt, nullptr);
+      DBBind(stmt, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(id));
+      DBBind(stmt, 2, DB_SQLTYPE_INTEGER, static_cast<int32_t>(-32768));
+      DBBind(stmt, 3, DB_SQLTYPE_BIGINT, wide - id);
+      DBBind(stmt, 4, DB_SQLTYPE_BIGINT, wide);
+      DBBind(stmt, 5, DB_SQLTYPE_INTEGER, static_cast<int32_t>(-id));
+      return pipelined ? DBExecutePipelined(stmt, nullptr) : DBExecute(stmt);
+   };
+   ASSERT_TRUE(run(1, true) && run(2, true));
+   ASSERT_TRUE(DBEndPipeline(m_db, nullptr));
+   ASSERT_TRUE(run(3, false) && run(4, true) && DBEndPipeline(m_db, nullptr));
+   for (int id = 1; id <= 4; id++)
+   {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(count(String::format(L"SELECT count(*) FROM int_bind_test WHERE id=%d AND i16=-32768 AND i64=%lld AND txt='%d' AND "
+                                     L"num=-9007199254740993",
+                                     id, static_cast<long long>(wide - id), -id)),
+                1);
+   }
+
+   db_statement_t *byText = DBPrepare(m_db, L"SELECT count(*) FROM int_bind_test WHERE txt=?", true);
+   ASSERT_NE(byText, nullptr);
+   DBBind(byText, 1, DB_SQLTYPE_INTEGER, static_cast<int32_t>(-3));
+   db_result_t *found = DBSelectPrepared(byText);
+   ASSERT_NE(found, nullptr);
+   EXPECT_EQ(DBGetFieldInt32(found, 0, 0), 1);
+   DBFreeResult(found);
+   DBFreeStatement(byText);
+
+   if (!isPostgres())
+      return;
+   db_statement_t *tooWide = DBPrepare(m_db, L"INSERT INTO int_bind_test (id,i16) VALUES (?,?)", true);
+   ASSERT_NE(tooWide, nullptr);
+   const int64_t values[][2] = {{INT64_C(4294967301), 1}, {5, 65537}};
+   for (const auto &row : values)
+   {
+      DBBind(tooWide, 1, DB_SQLTYPE_BIGINT, row[0]);
+      DBBind(tooWide, 2, DB_SQLTYPE_BIGINT, row[1]);
+      EXPECT_FALSE(DBExecute(tooWide)) << row[0] << "," << row[1];
+   }
+   DBFreeStatement(tooWide);
+   EXPECT_EQ(count(L"SELECT count(*) FROM int_bind_test"), 4);
+}

@@ -4,7 +4,9 @@
 // (".s.PGSQL.<port>" in that folder), the cheaper road to a server on the
 // same host. Statements marked for reuse are prepared on the server;
 // others run in one round trip with their parameters. Binary values travel
-// in binary format (bytea), everything else as text. A lost session is
+// in binary format (bytea), and so do integers where the server takes the
+// parameter of a prepared statement as an integer (it then need not parse
+// them); everything else goes as text. A lost session is
 // brought back with PQreset; statements prepared on the old session are
 // prepared again on first use. Pipelined executions use libpq's pipeline
 // mode in blocking I/O, which suits statements whose results are small.
@@ -14,6 +16,7 @@
 #include <libpq-fe.h>
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,17 +27,21 @@
 namespace
 {
 constexpr Oid BYTEA_OID = 17;
+constexpr Oid INT8_OID = 20;
+constexpr Oid INT2_OID = 21;
+constexpr Oid INT4_OID = 23;
 
 struct Statement;
 
 // A request sent into the open pipeline: the index of the execution it
-// serves (a prepare serves the execution that follows it) and, for a
-// prepare, its statement.
+// serves (a prepare and its description serve the execution that follows
+// them) and, for a prepare or a description, its statement.
 struct PipelineRequest
 {
    int execution;
    Statement *prepare;
    bool commit = false;
+   Statement *describe = nullptr;
 };
 
 struct Connection
@@ -45,7 +52,13 @@ struct Connection
    uint64_t nextStatementId = 0;
    std::vector<PipelineRequest> pipelineRequests;
    int pipelinedExecutions = 0;
+   size_t unsentBytes = 0; // of the pipeline's executions, about
 };
+
+// What a pipeline holds back at the most before sending it: the server
+// works on what came while later statements are bound, and small
+// statements still go together.
+constexpr size_t PIPELINE_SEND_BYTES = 4096;
 
 struct Statement
 {
@@ -56,6 +69,9 @@ struct Statement
    // before it skips it.
    bool prepared = false;
    int paramCount;
+   // The types the server gave the parameters when it prepared the
+   // statement; empty until it described them.
+   std::vector<Oid> paramTypes;
    // Kept between executions so a batch does not allocate per row.
    std::vector<const char *> values;
    std::vector<int> lengths;
@@ -201,6 +217,7 @@ static int Reconnect(DBDRV_CONNECTION conn)
    auto c = static_cast<Connection *>(conn);
    c->pipelineRequests.clear();
    c->pipelinedExecutions = 0;
+   c->unsentBytes = 0;
    PQreset(c->conn);
    if (InPipeline(c))
       PQexitPipelineMode(c->conn);
@@ -273,23 +290,57 @@ static std::string NumberedPlaceholders(const char *sql)
    return out;
 }
 
-// In an open pipeline the prepare is only sent; its outcome comes with the
-// pipeline's.
+static void KeepParameterTypes(Statement *s, const PGresult *description)
+{
+   s->paramTypes.resize(static_cast<size_t>(PQnparams(description)));
+   for (size_t i = 0; i < s->paramTypes.size(); i++)
+      s->paramTypes[i] = PQparamtype(description, static_cast<int>(i));
+}
+
+// The results of a prepare and its description sent in a pipeline of
+// their own, and the sync's.
+static int ReadPrepareAndDescription(Connection *c, Statement *s, char *errorText)
+{
+   int rc = DBDRV_SUCCESS;
+   for (int request = 0; request < 2 && PQstatus(c->conn) == CONNECTION_OK; request++)
+   {
+      PGresult *r;
+      while ((r = PQgetResult(c->conn)) != nullptr)
+      {
+         if (rc == DBDRV_SUCCESS && PQresultStatus(r) != PGRES_COMMAND_OK)
+            rc = CheckResult(c->conn, r, errorText);
+         else if (request == 1 && rc == DBDRV_SUCCESS)
+            KeepParameterTypes(s, r);
+         PQclear(r);
+      }
+   }
+   PQclear(PQgetResult(c->conn));
+   if (PQexitPipelineMode(c->conn) != 1 || PQstatus(c->conn) != CONNECTION_OK)
+      return StatusOf(c->conn, errorText);
+   return rc;
+}
+
+// The prepare goes with a request for the parameters' types, in one round
+// trip. In an open pipeline both are only sent; their outcome comes with
+// the pipeline's.
 static int PrepareOnServer(Connection *c, Statement *s, char *errorText)
 {
    s->name = "ovdb_" + std::to_string(++c->nextStatementId);
    s->session = c->session;
-   if (InPipeline(c))
+   s->prepared = false;
+   s->paramTypes.clear();
+   bool inPipeline = InPipeline(c);
+   if (!inPipeline && PQenterPipelineMode(c->conn) != 1)
+      return StatusOf(c->conn, errorText);
+   if (!PQsendPrepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr) || !PQsendDescribePrepared(c->conn, s->name.c_str()))
+      return StatusOf(c->conn, errorText);
+   if (inPipeline)
    {
-      s->prepared = false;
-      if (!PQsendPrepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr))
-         return StatusOf(c->conn, errorText);
       c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions, s});
+      c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions, nullptr, false, s});
       return DBDRV_SUCCESS;
    }
-   PGresult *r = PQprepare(c->conn, s->name.c_str(), s->sql.c_str(), 0, nullptr);
-   int rc = CheckResult(c->conn, r, errorText);
-   PQclear(r);
+   int rc = (PQpipelineSync(c->conn) == 1) ? ReadPrepareAndDescription(c, s, errorText) : StatusOf(c->conn, errorText);
    s->prepared = (rc == DBDRV_SUCCESS);
    return rc;
 }
@@ -318,6 +369,32 @@ static int Prepare(DBDRV_CONNECTION conn, const char *sql, int paramCount, bool 
    return DBDRV_SUCCESS;
 }
 
+// An integer in the binary form of the parameter's integer type, when the
+// server takes the parameter as one and the value fits; anything else goes
+// as text, so the server judges it as before.
+static bool SetBinaryInteger(Statement *s, int i, int64_t value)
+{
+   Oid type = (static_cast<size_t>(i) < s->paramTypes.size()) ? s->paramTypes[i] : 0;
+   int width;
+   if (type == INT8_OID)
+      width = 8;
+   else if (type == INT4_OID && value >= INT32_MIN && value <= INT32_MAX)
+      width = 4;
+   else if (type == INT2_OID && value >= INT16_MIN && value <= INT16_MAX)
+      width = 2;
+   else
+      return false;
+   char bytes[8];
+   uint64_t bits = static_cast<uint64_t>(value);
+   for (int b = 0; b < width; b++)
+      bytes[b] = static_cast<char>(bits >> (8 * (width - 1 - b)));
+   s->numbers[i].assign(bytes, static_cast<size_t>(width));
+   s->values[i] = s->numbers[i].data();
+   s->lengths[i] = width;
+   s->formats[i] = 1;
+   return true;
+}
+
 static void SetParameters(Statement *s, const DBDRV_PARAM *params, int count)
 {
    char number[32];
@@ -329,6 +406,8 @@ static void SetParameters(Statement *s, const DBDRV_PARAM *params, int count)
       switch (p.type)
       {
          case DBDRV_PARAM_INT64:
+            if (SetBinaryInteger(s, i, p.intValue))
+               break;
             // The same digits as "%lld", for a fraction of the formatting's cost.
             s->numbers[i].assign(number, std::to_chars(number, number + sizeof(number), static_cast<long long>(p.intValue)).ptr);
             s->values[i] = s->numbers[i].c_str();
@@ -392,6 +471,30 @@ static int Execute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARA
    return rc;
 }
 
+// The size of an execution's message, less a few bytes a parameter.
+static size_t ParameterBytes(const Statement *s)
+{
+   size_t bytes = s->name.size();
+   for (int i = 0; i < s->paramCount; i++)
+   {
+      if (s->values[i] != nullptr)
+         bytes += (s->formats[i] != 0) ? static_cast<size_t>(s->lengths[i]) : strlen(s->values[i]);
+   }
+   return bytes;
+}
+
+// libpq holds a pipeline's messages back until 64 KB wait or the pipeline
+// ends, which leaves the server idle while a batch of large statements is
+// bound; they are sent once a few kilobytes wait.
+static int SendWhenEnoughWaits(Connection *c, const Statement *s, char *errorText)
+{
+   c->unsentBytes += ParameterBytes(s) + 6 * static_cast<size_t>(s->paramCount);
+   if (c->unsentBytes < PIPELINE_SEND_BYTES)
+      return DBDRV_SUCCESS;
+   c->unsentBytes = 0;
+   return (PQflush(c->conn) == 0) ? DBDRV_SUCCESS : StatusOf(c->conn, errorText);
+}
+
 static int SendExecute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_PARAM *params, int count, char *errorText)
 {
    auto c = static_cast<Connection *>(conn);
@@ -399,9 +502,10 @@ static int SendExecute(DBDRV_CONNECTION conn, DBDRV_STATEMENT stmt, const DBDRV_
       return StatusOf(c->conn, errorText);
    auto s = static_cast<Statement *>(stmt);
    int rc = SendStatement(c, s, params, count, errorText);
-   if (rc == DBDRV_SUCCESS)
-      c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions++, nullptr, s->sql == "COMMIT"});
-   return rc;
+   if (rc != DBDRV_SUCCESS)
+      return rc;
+   c->pipelineRequests.push_back(PipelineRequest{c->pipelinedExecutions++, nullptr, s->sql == "COMMIT"});
+   return SendWhenEnoughWaits(c, s, errorText);
 }
 
 // Every request's results up to its end, then the sync point's. A failed
@@ -417,6 +521,8 @@ static int ReadPipelineResults(Connection *c, int *failedExecution, char *errorT
       {
          ExecStatusType status = PQresultStatus(r);
          done = done || (status == PGRES_COMMAND_OK);
+         if (request.describe != nullptr && status == PGRES_COMMAND_OK)
+            KeepParameterTypes(request.describe, r);
          if (rc == DBDRV_SUCCESS && (status == PGRES_FATAL_ERROR || (request.commit && CommitRolledBack(r, errorText))))
          {
             rc = (status == PGRES_FATAL_ERROR) ? CheckResult(c->conn, r, errorText) : DBDRV_FAILURE;
@@ -442,6 +548,7 @@ static int Collect(DBDRV_CONNECTION conn, int *failedExecution, char *errorText)
    int rc = (PQpipelineSync(c->conn) == 1) ? ReadPipelineResults(c, failedExecution, errorText) : StatusOf(c->conn, errorText);
    c->pipelineRequests.clear();
    c->pipelinedExecutions = 0;
+   c->unsentBytes = 0;
    if (PQexitPipelineMode(c->conn) != 1 || PQstatus(c->conn) != CONNECTION_OK)
    {
       *failedExecution = -1;
