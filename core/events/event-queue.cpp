@@ -93,16 +93,26 @@ EventQueueLink *EventQueue::unlinkHead()
    return head;
 }
 
-// Null only when the queue is empty: a post between its steps is waited for
-// (it is a few instructions, unless its thread lost its CPU in them).
-EventQueueLink *EventQueue::takeLink()
+// A post between its steps is a few instructions from done, unless its
+// thread lost its CPU in them: it is waited for a moment on the CPU, then
+// (when patient) by giving the CPU up.
+static const int LINK_SPINS = 32;
+
+// Null when the queue is empty, or, when not patient, while a post stays
+// between its steps past the moment.
+EventQueueLink *EventQueue::takeLink(bool patient)
 {
-   for (;;)
+   for (int spins = 0;; spins++)
    {
       EventQueueLink *link = unlinkHead();
       if ((link != nullptr) || !hasLinks())
          return link;
-      std::this_thread::yield();
+      if (spins < LINK_SPINS)
+         __builtin_ia32_pause();
+      else if (patient)
+         std::this_thread::yield();
+      else
+         return nullptr;
    }
 }
 
@@ -114,7 +124,7 @@ void EventQueue::countTaken(uint64_t count)
 
 Event *EventQueue::takeEvent()
 {
-   EventQueueLink *link = takeLink();
+   EventQueueLink *link = takeLink(true);
    if (link == nullptr)
       return nullptr;
    countTaken(1);
@@ -163,15 +173,15 @@ bool EventQueue::waitForBatch(std::unique_lock<std::mutex> &guard, uint32_t gath
 }
 
 // With the lock held: hands up to max events to take, in order; true when
-// it came to a stop marker. Once a batch has begun, a post between its
-// steps ends it.
+// it came to a stop marker. Once a batch has begun, a post that stays
+// between its steps ends it.
 template <typename Take> bool EventQueue::takeBatch(size_t max, Take take)
 {
    uint64_t taken = 0;
    bool stopped = false;
    while (taken < max)
    {
-      EventQueueLink *link = (taken == 0) ? takeLink() : unlinkHead();
+      EventQueueLink *link = takeLink(taken == 0);
       if (link == nullptr)
          break;
       taken++;
@@ -213,7 +223,7 @@ void EventQueue::clear()
 {
    std::lock_guard<std::mutex> guard(m_readerLock);
    uint64_t taken = 0;
-   for (EventQueueLink *link = takeLink(); link != nullptr; link = takeLink())
+   for (EventQueueLink *link = takeLink(true); link != nullptr; link = takeLink(true))
    {
       taken++;
       if (link->isStopMarker)

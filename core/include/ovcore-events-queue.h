@@ -82,7 +82,7 @@ class EventQueue
    void wakeReader();
    bool hasLinks() const;
    EventQueueLink *unlinkHead();
-   EventQueueLink *takeLink();
+   EventQueueLink *takeLink(bool patient);
    bool waitForLinks(std::unique_lock<std::mutex> &guard, uint32_t timeout);
    bool waitForBatch(std::unique_lock<std::mutex> &guard, uint32_t gatherMs, uint32_t timeout);
    template <typename Take> bool takeBatch(size_t max, Take take);
