@@ -29,7 +29,7 @@ void EventQueue::wakeReader()
    if (m_sleepingReaders.load() == 0)
       return;
    {
-      std::lock_guard<std::mutex> guard(m_readerLock);
+      std::lock_guard<std::mutex> guard(m_wakeLock);
    }
    m_wake.notify_one();
 }
@@ -134,12 +134,16 @@ Event *EventQueue::takeEvent()
    return stopMarker();
 }
 
-// With the lock held: true once a link is queued, false after timeout
-// milliseconds (UINT32_MAX = forever).
-bool EventQueue::waitForLinks(std::unique_lock<std::mutex> &guard, uint32_t timeout)
+// With the readers' lock held: true once a link is queued, false after
+// timeout milliseconds (UINT32_MAX = forever). The sleep is on a lock of
+// its own, which a post takes to wake the reader, so that a post from a
+// thread in the middle of reading (a processing thread posts events of its
+// own) never waits for the readers' lock.
+bool EventQueue::waitForLinks(uint32_t timeout)
 {
    if (hasLinks())
       return true;
+   std::unique_lock<std::mutex> guard(m_wakeLock);
    m_sleepingReaders.fetch_add(1);
    bool ready = true;
    auto linked = [this] { return hasLinks(); };
@@ -159,20 +163,23 @@ Event *EventQueue::get()
 
 Event *EventQueue::getOrBlock(uint32_t timeout)
 {
-   std::unique_lock<std::mutex> guard(m_readerLock);
-   return waitForLinks(guard, timeout) ? takeEvent() : nullptr;
+   std::lock_guard<std::mutex> guard(m_readerLock);
+   return waitForLinks(timeout) ? takeEvent() : nullptr;
 }
 
-// With the lock held: an empty queue is first left to fill for gatherMs,
-// when posts do not wake the reader.
-bool EventQueue::waitForBatch(std::unique_lock<std::mutex> &guard, uint32_t gatherMs, uint32_t timeout)
+// With the readers' lock held: an empty queue is first left to fill for
+// gatherMs, when posts do not wake the reader.
+bool EventQueue::waitForBatch(uint32_t gatherMs, uint32_t timeout)
 {
    if (!hasLinks() && (gatherMs > 0))
+   {
+      std::unique_lock<std::mutex> guard(m_wakeLock);
       m_wake.wait_for(guard, std::chrono::milliseconds(gatherMs));
-   return waitForLinks(guard, timeout);
+   }
+   return waitForLinks(timeout);
 }
 
-// With the lock held: hands up to max events to take, in order; true when
+// With the readers' lock held: hands up to max events to take, in order; true when
 // it came to a stop marker. Once a batch has begun, a post that stays
 // between its steps ends it.
 template <typename Take> bool EventQueue::takeBatch(size_t max, Take take)
@@ -199,16 +206,16 @@ template <typename Take> bool EventQueue::takeBatch(size_t max, Take take)
 
 bool EventQueue::getAll(std::vector<Event *> &out, size_t max, uint32_t gatherMs, uint32_t timeout)
 {
-   std::unique_lock<std::mutex> guard(m_readerLock);
-   if (!waitForBatch(guard, gatherMs, timeout))
+   std::lock_guard<std::mutex> guard(m_readerLock);
+   if (!waitForBatch(gatherMs, timeout))
       return false;
    return takeBatch(max, [&out](Event *event) { out.push_back(event); });
 }
 
 bool EventQueue::consume(size_t max, uint32_t gatherMs, uint32_t timeout, const std::function<void(Event *)> &handle)
 {
-   std::unique_lock<std::mutex> guard(m_readerLock);
-   if (!waitForBatch(guard, gatherMs, timeout))
+   std::lock_guard<std::mutex> guard(m_readerLock);
+   if (!waitForBatch(gatherMs, timeout))
       return false;
    return takeBatch(max,
                     [this, &handle](Event *event)

@@ -14,8 +14,9 @@
 // thread in the order that thread posted them.
 //
 // Thread-safety: any thread may put and ask the size. The reading calls
-// (get, getOrBlock, getAll, clear) take a lock of their own, so readers run
-// one at a time. The queue owns the events queued on it.
+// (get, getOrBlock, getAll, consume, clear) hold a lock of their own, a
+// sleeping reader too, so readers run one at a time. The queue owns the
+// events queued on it.
 #pragma once
 
 #include "ovcore-events-event.h"
@@ -76,6 +77,7 @@ class EventQueue
    std::atomic<uint64_t> m_taken{0};
    EventQueueLink m_stub;
    std::mutex m_readerLock;
+   std::mutex m_wakeLock;
    std::condition_variable m_wake;
 
    void link(EventQueueLink *link);
@@ -83,8 +85,8 @@ class EventQueue
    bool hasLinks() const;
    EventQueueLink *unlinkHead();
    EventQueueLink *takeLink(bool patient);
-   bool waitForLinks(std::unique_lock<std::mutex> &guard, uint32_t timeout);
-   bool waitForBatch(std::unique_lock<std::mutex> &guard, uint32_t gatherMs, uint32_t timeout);
+   bool waitForLinks(uint32_t timeout);
+   bool waitForBatch(uint32_t gatherMs, uint32_t timeout);
    template <typename Take> bool takeBatch(size_t max, Take take);
    Event *takeEvent();
    void countTaken(uint64_t count);

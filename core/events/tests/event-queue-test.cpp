@@ -141,6 +141,26 @@ TEST(EventQueueTest, ASleepingReaderWakesForAPostAndAnEmptyWaitTimesOut)
    EXPECT_EQ(woken->getDciId(), 42u);
 }
 
+// A processing thread posts events of its own while it reads the queue.
+TEST(EventQueueTest, AnEventPostedWhileConsumingComesAfterThoseQueuedBeforeIt)
+{
+   EventQueue queue;
+   for (uint32_t i = 0; i < 3; i++)
+      queue.put(NumberedEvent(0, i));
+   std::vector<std::unique_ptr<Event>> events;
+   auto handle = [&](Event *event)
+   {
+      if (event->getDciId() == 0)
+         queue.put(NumberedEvent(0, 3));
+      events.emplace_back(event);
+   };
+   while (!queue.isEmpty())
+      queue.consume(256, 0, 0, handle);
+   ASSERT_EQ(events.size(), 4u);
+   for (uint32_t i = 0; i < 4; i++)
+      EXPECT_EQ(events[i]->getDciId(), i);
+}
+
 // Left queued, the events go with the queue, and clear deletes them at
 // once; the leak checker of the sanitizer build sees any that stay.
 TEST(EventQueueTest, ClearAndTheQueuesEndDeleteWhatIsQueued)
