@@ -4,9 +4,10 @@
 // swaps itself in as the tail (one atomic exchange) and then links its
 // predecessor to itself; the reader walks the list from its head. The tail,
 // the posts' count and the count of sleeping readers lie on one cache line,
-// which a post changes once; what the reader changes lies on lines of its
-// own, changed once a batch. A reader sleeps only on an empty queue, and a
-// post wakes it only then.
+// which a post changes once. The reader's head, changed for every event,
+// lies on a line no post reads, and the count of events taken, which posts
+// read for the size, on one the reader changes once a batch. A reader
+// sleeps only on an empty queue, and a post wakes it only then.
 //
 // Between a post's two steps the events behind it cannot be reached yet;
 // a reader that finds the queue in that state waits for the step, so
@@ -69,14 +70,16 @@ class EventQueue
    bool isEmpty() const { return size() == 0; }
 
  private:
+   // Written by every post.
    alignas(64) std::atomic<EventQueueLink *> m_tail;
    std::atomic<uint64_t> m_posted{0};
    std::atomic<int> m_sleepingReaders{0};
-   // The reader's: under m_readerLock.
+   // The reader's alone (under m_readerLock), written for every event taken.
    alignas(64) EventQueueLink *m_head;
-   std::atomic<uint64_t> m_taken{0};
    EventQueueLink m_stub;
-   std::mutex m_readerLock;
+   // Written once a batch, read by every post whose thread asks the size.
+   alignas(64) std::atomic<uint64_t> m_taken{0};
+   alignas(64) std::mutex m_readerLock;
    std::mutex m_wakeLock;
    std::condition_variable m_wake;
 
