@@ -47,6 +47,7 @@
 #include "bench-policy-rules.h"
 #include "bench-process-cases.h"
 #include "bench-server-tables.h"
+#include "event-memory.h"
 #include "netobj-test-object.h"
 
 #include <ovcore-configvars.h>
@@ -188,11 +189,19 @@ LatencyLists s_latencies;
 // The event's callback: it goes with the event, which is deleted as soon
 // as the policy is done with it, or, when the event is logged, by the log
 // writer right after its row is committed. The callback is moved, never
-// copied, on its way into the event; a copy would not stamp.
+// copied, on its way into the event; a copy would not stamp. The callback
+// keeps it on the heap, made on the posting thread and freed on another,
+// so it comes from the events' own pool: from the C library's, every free
+// took the lock of the poster's arena, which the poster wanted for its
+// next stamp, a cost of the bench that a post without a callback does not
+// have.
 struct EndStamp
 {
    int64_t posted;
    bool armed = true;
+
+   static void *operator new(size_t size) { return AllocateEventMemory(size); }
+   static void operator delete(void *memory, size_t size) { FreeEventMemory(memory, size); }
 
    explicit EndStamp(int64_t posted) : posted(posted) {}
    EndStamp(const EndStamp &other) : posted(other.posted), armed(false) {}

@@ -20,7 +20,7 @@
 
 #define DEBUG_TAG L"event.proc"
 
-ObjectQueue<Event> g_eventQueue(4096, Ownership::True);
+EventQueue g_eventQueue;
 
 static Mutex s_observerLock;
 static std::function<void(const PostedEvent &)> s_observer;
@@ -239,7 +239,10 @@ bool EventBuilder::post(ObjectQueue<Event> *queue, std::function<void(Event *)> 
       m_event->setCallback(std::move(callback));
 
    TellObserver(*m_event);
-   ((queue != nullptr) ? queue : &g_eventQueue)->put(m_event);
+   if (queue != nullptr)
+      queue->put(m_event);
+   else
+      g_eventQueue.put(m_event);
    m_event = nullptr;
    return true;
 }

@@ -113,6 +113,22 @@ static std::vector<void *> *LocalBlocks(size_t sizeClass)
    return &t_local.blocks[sizeClass];
 }
 
+// A block comes back from the thread that freed it, which last wrote it,
+// so the first writes into it wait for its lines to move over. The lines
+// of the block a thread will take next are fetched for writing as it
+// takes one, so they arrive while it works on the event; the first lines
+// suffice, where an event and a parameter block write.
+static const size_t CACHE_LINE = 64;
+static const size_t PREFETCHED_BYTES = 640;
+
+static void PrefetchForWriting(const void *block, size_t sizeClass)
+{
+   const char *start = static_cast<const char *>(block);
+   const char *end = start + std::min(ClassBytes(sizeClass), PREFETCHED_BYTES);
+   for (const char *line = start; line < end; line += CACHE_LINE)
+      __builtin_prefetch(line, 1);
+}
+
 static void *TakeBlock(size_t sizeClass)
 {
    std::vector<void *> *local = LocalBlocks(sizeClass);
@@ -124,6 +140,8 @@ static void *TakeBlock(size_t sizeClass)
       return malloc(ClassBytes(sizeClass));
    void *block = local->back();
    local->pop_back();
+   if (!local->empty())
+      PrefetchForWriting(local->back(), sizeClass);
    ASAN_UNPOISON_MEMORY_REGION(block, ClassBytes(sizeClass));
    return block;
 }

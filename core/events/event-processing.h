@@ -6,6 +6,7 @@
 // different events; the counter is atomic (striped).
 #pragma once
 
+#include "ovcore-events-queue.h"
 #include "ovcore-events-statistics.h"
 #include "ovcore-striped-count.h"
 
@@ -38,6 +39,13 @@ bool DropEventInStorm(Event *event);
 void ConsumeEvents(
     ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle, const std::function<void()> &idle = [] {},
     const std::function<void(size_t)> &batchDone = [](size_t) {});
+void ConsumeEvents(
+    EventQueue &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle, const std::function<void()> &idle = [] {},
+    const std::function<void(size_t)> &batchDone = [](size_t) {});
+
+// Starts fetching the lines of the event that every processing thread
+// reads and changes first.
+void PrefetchEvent(const Event *event);
 
 // The dispatcher's thread body; returns once its workers have stopped.
 void ParallelEventProcessor();

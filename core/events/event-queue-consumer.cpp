@@ -20,7 +20,7 @@ static const size_t PREFETCH_AHEAD = 4;
 static const size_t EVENT_CACHE_LINE = 64;
 static const size_t HOT_EVENT_BYTES = 2 * EVENT_CACHE_LINE;
 
-static void PrefetchEvent(const Event *event)
+void PrefetchEvent(const Event *event)
 {
    const char *start = reinterpret_cast<const char *>(event);
    const char *end = start + HOT_EVENT_BYTES;
@@ -64,5 +64,35 @@ void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::f
       if (!handled || stopped)
          return;
       batch.clear();
+   }
+}
+
+// The global queue hands each event over as it leaves the list, and
+// fetches the next one's lines itself.
+void ConsumeEvents(EventQueue &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle, const std::function<void()> &idle,
+                   const std::function<void(size_t)> &batchDone)
+{
+   bool fenced = false;
+   for (;;)
+   {
+      size_t taken = 0;
+      bool stopped = queue.consume(MAX_BATCH, PROCESSOR_GATHER_MS, idleTimeout,
+                                   [&](Event *event)
+                                   {
+                                      taken++;
+                                      fenced = fenced || HACheckFence();
+                                      if (fenced)
+                                         delete event;
+                                      else
+                                         handle(event);
+                                   });
+      if ((taken == 0) && !stopped)
+      {
+         idle();
+         continue;
+      }
+      batchDone(taken);
+      if (fenced || stopped)
+         return;
    }
 }

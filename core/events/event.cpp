@@ -31,8 +31,8 @@ Event::Event()
 }
 
 Event::Event(const Event &src)
-    : m_id(src.m_id), m_rootId(src.m_rootId), m_code(src.m_code), m_severity(src.m_severity), m_flags(src.m_flags), m_origin(src.m_origin),
-      m_sourceId(src.m_sourceId), m_zoneUIN(src.m_zoneUIN), m_dciId(src.m_dciId), m_timestamp(src.m_timestamp),
+    : EventQueueLink(), m_id(src.m_id), m_rootId(src.m_rootId), m_code(src.m_code), m_severity(src.m_severity), m_flags(src.m_flags),
+      m_origin(src.m_origin), m_sourceId(src.m_sourceId), m_zoneUIN(src.m_zoneUIN), m_dciId(src.m_dciId), m_timestamp(src.m_timestamp),
       m_originTimestamp(src.m_originTimestamp), m_queueTime(src.m_queueTime), m_queueBinding(src.m_queueBinding), m_message(src.m_message),
       m_messageTemplate(src.m_messageTemplate), m_tags(src.m_tags), m_parameters(src.m_parameters), m_lastAlarmKey(src.m_lastAlarmKey),
       m_lastAlarmMessage(src.m_lastAlarmMessage), m_lastAlarmId(src.m_lastAlarmId),

@@ -12,6 +12,7 @@
 
 #include "ovcore-events-codes.h"
 #include "ovcore-events-event.h"
+#include "ovcore-events-queue.h"
 
 #include <ovqueue.h>
 #include <ovstring.h>
@@ -29,7 +30,7 @@ class OVSL_VM;
 class StringMap;
 
 // Read by the event processor; owns the events queued on it.
-extern ObjectQueue<Event> g_eventQueue;
+extern EventQueue g_eventQueue;
 
 class EventBuilder
 {

@@ -14,6 +14,7 @@
 
 #include <jansson.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,8 +79,23 @@ enum class EventOrigin : int32_t
    OPENTELEMETRY = 8
 };
 
-class Event
+// An event's place on the global event queue (ovcore-events-queue.h),
+// first in the event, on the line the dispatcher reads anyway. A copy is
+// on no queue.
+struct EventQueueLink
 {
+   std::atomic<EventQueueLink *> next{nullptr};
+   bool isStopMarker = false;
+
+   EventQueueLink() = default;
+   EventQueueLink(const EventQueueLink &) {}
+   EventQueueLink &operator=(const EventQueueLink &) = delete;
+};
+
+class Event : private EventQueueLink
+{
+   friend class EventQueue;
+
  public:
    Event();
    // Copies everything but the callback.

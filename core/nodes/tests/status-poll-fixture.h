@@ -48,7 +48,7 @@ struct SystemEvent
 
 // Every event on the queue (the global one unless given), in order, taken
 // off it.
-inline std::vector<SystemEvent> TakeSystemEvents(ObjectQueue<Event> *queue = &g_eventQueue)
+template <typename Queue = EventQueue> std::vector<SystemEvent> TakeSystemEvents(Queue *queue = &g_eventQueue)
 {
    std::vector<SystemEvent> events;
    while (Event *event = queue->get())
