@@ -204,12 +204,14 @@ class PostgreSQLWriter
    // Further transactions whose blocks all wait already go with the first
    // in one pipeline, so that the server runs them one after the other
    // instead of waiting for this thread between them. A removal ends the
-   // chain and is handed on after the commit.
+   // chain and is handed on after the commit. The housekeeper's interlock is
+   // held once per transaction, so while it is in use nothing is chained.
    void writeTransaction(StatementBlock *first)
    {
+      bool interlocked = (m_writer->storageClass == nullptr) && IsServerFlagSet(AF_DBWRITER_HK_INTERLOCK);
       std::vector<std::vector<StatementBlock *>> transactions{takeTransaction(first)};
-      while (transactions.size() < MAX_CHAINED_TRANSACTIONS && transactions.back().back()->removal == nullptr && m_liveThreads > 0 &&
-             fullTransactionQueued())
+      while (!interlocked && transactions.size() < MAX_CHAINED_TRANSACTIONS && transactions.back().back()->removal == nullptr &&
+             m_liveThreads > 0 && fullTransactionQueued())
       {
          StatementBlock *next = nextBlock(0);
          if (next == nullptr)
