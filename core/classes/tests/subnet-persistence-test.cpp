@@ -43,7 +43,7 @@ std::string LoadSubnetJson(db_handle_t *hdb, uint32_t subnetId, const std::vecto
    g_objectsLoading = true;
    StatementCache cache;
    std::vector<std::shared_ptr<NetObj>> loaded;
-   for (uint32_t nodeId : nodeIds)
+   for (size_t i = 0; i < nodeIds.size(); i++)
       loaded.push_back(std::make_shared<Node>());
    loaded.push_back(std::make_shared<Subnet>());
    for (size_t i = 0; i < loaded.size(); i++)
