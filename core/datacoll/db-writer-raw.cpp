@@ -31,25 +31,46 @@ struct RawDataEntry
    int64_t cacheTimestamp;
    bool anomalyDetected;
    bool deleted;
+   // Most items store a value as it came: then the raw text is both.
+   bool transformedIsRaw;
    std::wstring rawValue;
    std::wstring transformedValue;
+
+   const std::wstring &transformed() const { return transformedIsRaw ? rawValue : transformedValue; }
 };
 
 // Entries in the order items first appeared since the last flush (a
-// flush takes the shards one after the other).
+// flush takes the shards one after the other). A thread queueing a bulk
+// message's values meets the same few items over and over: the slot of an
+// item's recent position answers most lookups without the hash map, and a
+// stale slot is told by the entry it points at (an item has one entry).
 struct RawDataBatch
 {
+   static constexpr size_t RECENT_SLOTS = 256;
+
    std::vector<RawDataEntry> entries;
    std::unordered_map<uint32_t, size_t> index;
+   uint32_t recent[RECENT_SLOTS] = {};
 
    RawDataEntry &entryOf(uint32_t dciId)
    {
+      uint32_t slot = recent[dciId % RECENT_SLOTS];
+      if (slot < entries.size() && entries[slot].dciId == dciId) [[likely]]
+         return entries[slot];
+      return entryNotRecent(dciId);
+   }
+
+   [[gnu::noinline]] RawDataEntry &entryNotRecent(uint32_t dciId)
+   {
       auto found = index.find(dciId);
-      if (found != index.end())
-         return entries[found->second];
-      index.emplace(dciId, entries.size());
-      entries.push_back(RawDataEntry{dciId, 0, 0, false, false, {}, {}});
-      return entries.back();
+      size_t position = (found != index.end()) ? found->second : entries.size();
+      if (found == index.end())
+      {
+         index.emplace(dciId, position);
+         entries.push_back(RawDataEntry{dciId, 0, 0, false, false, false, {}, {}});
+      }
+      recent[dciId % RECENT_SLOTS] = static_cast<uint32_t>(position);
+      return entries[position];
    }
 };
 } // namespace
@@ -93,7 +114,9 @@ static void UpdateEntry(RawDataEntry &entry, int64_t timestamp, const wchar_t *r
    entry.anomalyDetected = anomalyDetected;
    entry.deleted = false;
    entry.rawValue = (rawValue != nullptr) ? rawValue : L"";
-   entry.transformedValue = (transformedValue != nullptr) ? transformedValue : L"";
+   entry.transformedIsRaw = (transformedValue == rawValue);
+   if (!entry.transformedIsRaw)
+      entry.transformedValue = (transformedValue != nullptr) ? transformedValue : L"";
 }
 
 void QueueRawDciDataUpdate(int64_t timestamp, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
@@ -185,7 +208,7 @@ class RawDataStatements
       if (m_update == nullptr)
          return false;
       DBBind(m_update, 1, DB_SQLTYPE_VARCHAR, entry.rawValue.c_str(), DB_BIND_STATIC);
-      DBBind(m_update, 2, DB_SQLTYPE_VARCHAR, entry.transformedValue.c_str(), DB_BIND_STATIC);
+      DBBind(m_update, 2, DB_SQLTYPE_VARCHAR, entry.transformed().c_str(), DB_BIND_STATIC);
       DBBind(m_update, 3, DB_SQLTYPE_BIGINT, entry.lastPollTime);
       DBBind(m_update, 4, DB_SQLTYPE_BIGINT, entry.cacheTimestamp);
       DBBind(m_update, 5, DB_SQLTYPE_VARCHAR, entry.anomalyDetected ? L"1" : L"0", DB_BIND_STATIC);

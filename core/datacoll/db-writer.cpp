@@ -177,44 +177,58 @@ static void QueueRecord(IDataRecord *record)
    writer->queue.put(record);
 }
 
-// Each writer's records go onto its queue in one step, in their order.
+// Each writer's records go onto its queue in one step, in their order. One
+// writer (or none, or back-pressure) takes the whole list as it is, without
+// sorting it.
 void HandOverHeldIData()
 {
    if (s_heldRecords == nullptr || s_heldRecords->empty())
       return;
-   std::vector<IDataRecord *> records;
-   records.swap(*s_heldRecords);
-   s_heldRecords->reserve(HELD_RECORDS_STEP);
+   std::vector<IDataRecord *> &records = *s_heldRecords;
    g_dbWriterCounters.idata += records.size();
-   std::shared_lock<std::shared_mutex> guard(s_writersLock);
-   std::vector<std::vector<IDataRecord *>> byWriter(static_cast<size_t>(s_writerCount));
-   for (IDataRecord *record : records)
    {
-      int index = WriterIndexFor(record->targetId, record->storageClass);
-      if (g_dbWriterBackPressure || index < 0)
-         delete record;
+      std::shared_lock<std::shared_mutex> guard(s_writersLock);
+      if (g_dbWriterBackPressure || s_writerCount == 0)
+      {
+         for (IDataRecord *record : records)
+            delete record;
+      }
+      else if (s_writerCount == 1)
+      {
+         s_writers[0]->queue.putAll(records);
+      }
       else
-         byWriter[static_cast<size_t>(index)].push_back(record);
+      {
+         std::vector<std::vector<IDataRecord *>> byWriter(static_cast<size_t>(s_writerCount));
+         for (IDataRecord *record : records)
+            byWriter[static_cast<size_t>(WriterIndexFor(record->targetId, record->storageClass))].push_back(record);
+         for (int i = 0; i < s_writerCount; i++)
+            s_writers[i]->queue.putAll(byWriter[static_cast<size_t>(i)]);
+      }
    }
-   for (int i = 0; i < s_writerCount; i++)
-      s_writers[i]->queue.putAll(byWriter[static_cast<size_t>(i)]);
+   records.clear();
 }
 
-// Texts go into the record in place, so a value copies each of them once.
+// The transformed text is made in the record's place (makeText returns it),
+// so a value writes it once.
+template <typename MakeText>
 static IDataRecord *NewValueRecord(int64_t timestamp, uint32_t targetId, uint32_t dciId, int storageClass,
-                                   const SampleAttributes *attributes)
+                                   const SampleAttributes *attributes, MakeText makeText)
 {
-   bool hasAttributes = (attributes != nullptr) && !attributes->isDefault();
-   return new IDataRecord{
-       timestamp,     targetId,     dciId, storageClass, true, hasAttributes, hasAttributes ? *attributes : SampleAttributes(),
-       std::string(), std::string()};
+   auto record = new IDataRecord{timestamp, targetId, dciId, storageClass, true, false, SampleAttributes(), makeText(), std::string()};
+   if ((attributes != nullptr) && !attributes->isDefault())
+   {
+      record->hasAttributes = true;
+      record->attributes = *attributes;
+   }
+   return record;
 }
 
 void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, const wchar_t *rawValue, const wchar_t *transformedValue,
                       int storageClass, const SampleAttributes *attributes)
 {
-   IDataRecord *record = NewValueRecord(timestamp, targetId, dciId, storageClass, attributes);
-   record->transformedValue = WideToUTF8(transformedValue);
+   IDataRecord *record =
+       NewValueRecord(timestamp, targetId, dciId, storageClass, attributes, [transformedValue] { return WideToUTF8(transformedValue); });
    // Without a transformation both texts are the same: converted once.
    record->rawIsTransformed = (rawValue != nullptr) && (transformedValue != nullptr) && (wcscmp(rawValue, transformedValue) == 0);
    if (!record->rawIsTransformed)
@@ -225,8 +239,7 @@ void QueueIDataInsert(int64_t timestamp, uint32_t targetId, uint32_t dciId, cons
 void QueueIDataInsertUtf8(int64_t timestamp, uint32_t targetId, uint32_t dciId, const char *value, int storageClass,
                           const SampleAttributes *attributes)
 {
-   IDataRecord *record = NewValueRecord(timestamp, targetId, dciId, storageClass, attributes);
-   record->transformedValue.assign(value);
+   IDataRecord *record = NewValueRecord(timestamp, targetId, dciId, storageClass, attributes, [value] { return std::string(value); });
    record->rawIsTransformed = true;
    QueueRecord(record);
 }

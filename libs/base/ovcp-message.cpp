@@ -36,23 +36,10 @@ int64_t DoubleToInt64(double d)
 // Integer value of a numeric field; false for non-numeric types.
 bool NumericValue(const OVCPField &f, int64_t *out)
 {
-   switch (f.type)
-   {
-      case OVCP_DT_INT16:
-         *out = f.isSigned ? static_cast<int64_t>(f.value.i16) : static_cast<int64_t>(static_cast<uint16_t>(f.value.i16));
-         return true;
-      case OVCP_DT_INT32:
-         *out = f.isSigned ? static_cast<int64_t>(f.value.i32) : static_cast<int64_t>(static_cast<uint32_t>(f.value.i32));
-         return true;
-      case OVCP_DT_INT64:
-         *out = f.value.i64;
-         return true;
-      case OVCP_DT_FLOAT:
-         *out = DoubleToInt64(f.value.f);
-         return true;
-      default:
-         return false;
-   }
+   if (f.type != OVCP_DT_FLOAT)
+      return OVCPIntegerValue(f, out);
+   *out = DoubleToInt64(f.value.f);
+   return true;
 }
 
 // UTF-16 code units of a UCS-2 field, whose wire bytes are big-endian.
@@ -518,7 +505,7 @@ int64_t OVCPMessage::getFieldAsInt64(uint32_t fieldId) const
    return OVCPFieldAsInt64(find(fieldId));
 }
 
-int64_t OVCPFieldAsInt64(const OVCPField *f)
+int64_t OVCPNonIntegerFieldAsInt64(const OVCPField *f)
 {
    int64_t value = 0;
    if (f != nullptr && !NumericValue(*f, &value))

@@ -302,6 +302,40 @@ TEST(DBWriter, ValuesHeldByABatchReachTheWritersWhenItEnds)
    EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=3"), L"held");
 }
 
+// Items 1 and 257 meet at the same place of a batch's lookup of recent
+// items, and a raw text that is the transformed one (the same text) is kept
+// once: the latest texts of each still win, through a hand-over between.
+TEST(DBWriter, HeldRawValuesKeepEachItemsLatestTexts)
+{
+   WriterRun run(false, {});
+   for (int item : {1, 257})
+      ExecuteSQL(
+          (L"INSERT INTO raw_dci_values (item_id,raw_value,transformed_value,last_poll_time,cache_timestamp,anomaly_detected) VALUES (" +
+           Number(item) + L",'','',0,0,'0')")
+              .c_str());
+   const wchar_t *same = L"same";
+   for (int round = 0; round < 2; round++)
+   {
+      QueuedValueBatch batch;
+      for (int i = 0; i < 3; i++)
+      {
+         QueueRawDciDataUpdate(BASE_MS + i, 1, same, same, 0, false);
+         QueueRawDciDataUpdate(BASE_MS + i, 257, L"raw", Number(i).c_str(), 0, false);
+      }
+      if (round == 1)
+      {
+         QueueRawDciDataUpdate(BASE_MS + 9, 1, L"raw", L"9", 0, false);
+         QueueRawDciDataUpdate(BASE_MS + 9, 257, same, same, 0, false);
+      }
+   }
+   run.finish();
+   EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=1"), L"raw");
+   EXPECT_EQ(QueryValue(L"SELECT transformed_value FROM raw_dci_values WHERE item_id=1"), L"9");
+   EXPECT_EQ(QueryValue(L"SELECT raw_value FROM raw_dci_values WHERE item_id=257"), L"same");
+   EXPECT_EQ(QueryValue(L"SELECT transformed_value FROM raw_dci_values WHERE item_id=257"), L"same");
+   EXPECT_EQ(QueryValue(L"SELECT last_poll_time FROM raw_dci_values WHERE item_id=257"), Number(BASE_MS + 9));
+}
+
 TEST(DBWriter, SQLRequestsRunInQueueOrderWithTheirParameters)
 {
    WriterRun run(false, {});

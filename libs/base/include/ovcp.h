@@ -302,8 +302,38 @@ public:
    void deleteAllFields();
 };
 
-// The readers above for a field the caller found itself (null reads as absent).
-int64_t OVCPFieldAsInt64(const OVCPField *f);
+// Integer value of an integer field; false for every other type.
+inline bool OVCPIntegerValue(const OVCPField &f, int64_t *out)
+{
+   switch (f.type)
+   {
+   case OVCP_DT_INT16:
+      *out = f.isSigned ? static_cast<int64_t>(f.value.i16) : static_cast<int64_t>(static_cast<uint16_t>(f.value.i16));
+      return true;
+   case OVCP_DT_INT32:
+      *out = f.isSigned ? static_cast<int64_t>(f.value.i32) : static_cast<int64_t>(static_cast<uint32_t>(f.value.i32));
+      return true;
+   case OVCP_DT_INT64:
+      *out = f.value.i64;
+      return true;
+   default:
+      return false;
+   }
+}
+
+// OVCPFieldAsInt64 of a field that is absent or not an integer.
+int64_t OVCPNonIntegerFieldAsInt64(const OVCPField *f);
+
+// The readers above for a field the caller found itself (null reads as
+// absent). Integers, which a message of records reads thousands of, are
+// read inline.
+inline int64_t OVCPFieldAsInt64(const OVCPField *f)
+{
+   int64_t value;
+   if (f != nullptr && OVCPIntegerValue(*f, &value))
+      return value;
+   return OVCPNonIntegerFieldAsInt64(f);
+}
 wchar_t *OVCPFieldAsString(const OVCPField *f, wchar_t *buffer, size_t bufferSize);
 const uint8_t *OVCPBinaryFieldPtr(const OVCPField *f, size_t *size);
 uuid OVCPFieldAsGUID(const OVCPField *f);
