@@ -28,64 +28,26 @@ void PrefetchEvent(const Event *event)
       __builtin_prefetch(line, 1);
 }
 
-// False when the node is fenced: the rest of the batch is then deleted
-// unhandled.
-static bool HandleBatch(const std::vector<Event *> &batch, const std::function<void(Event *)> &handle)
-{
-   for (size_t i = 0; i < batch.size(); i++)
-   {
-      if (HACheckFence())
-      {
-         for (size_t j = i; j < batch.size(); j++)
-            delete batch[j];
-         return false;
-      }
-      if (i + PREFETCH_AHEAD < batch.size())
-         PrefetchEvent(batch[i + PREFETCH_AHEAD]);
-      handle(batch[i]);
-   }
-   return true;
-}
-
-void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle,
-                   const std::function<void()> &idle, const std::function<void(size_t)> &batchDone)
-{
-   std::vector<Event *> batch;
-   for (;;)
-   {
-      bool stopped = queue.getAll(batch, MAX_BATCH, PROCESSOR_GATHER_MS, idleTimeout);
-      if (batch.empty() && !stopped)
-      {
-         idle();
-         continue;
-      }
-      bool handled = HandleBatch(batch, handle);
-      batchDone(batch.size());
-      if (!handled || stopped)
-         return;
-      batch.clear();
-   }
-}
-
-// The global queue hands each event over as it leaves the list, and
-// fetches the next one's lines itself.
-void ConsumeEvents(EventQueue &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle, const std::function<void()> &idle,
-                   const std::function<void(size_t)> &batchDone)
+// One loop for both kinds of queue: take(deliver, &taken) hands each event
+// of a batch to deliver and answers whether it came to the stop marker.
+// Once the node is fenced the rest of the batch is deleted unhandled.
+template <typename TakeBatch>
+static void ConsumeBatches(TakeBatch take, const std::function<void(Event *)> &handle, const std::function<void()> &idle,
+                           const std::function<void(size_t)> &batchDone)
 {
    bool fenced = false;
+   auto deliver = [&](Event *event)
+   {
+      fenced = fenced || HACheckFence();
+      if (fenced)
+         delete event;
+      else
+         handle(event);
+   };
    for (;;)
    {
       size_t taken = 0;
-      bool stopped = queue.consume(MAX_BATCH, PROCESSOR_GATHER_MS, idleTimeout,
-                                   [&](Event *event)
-                                   {
-                                      taken++;
-                                      fenced = fenced || HACheckFence();
-                                      if (fenced)
-                                         delete event;
-                                      else
-                                         handle(event);
-                                   });
+      bool stopped = take(deliver, &taken);
       if ((taken == 0) && !stopped)
       {
          idle();
@@ -95,4 +57,43 @@ void ConsumeEvents(EventQueue &queue, uint32_t idleTimeout, const std::function<
       if (fenced || stopped)
          return;
    }
+}
+
+void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle,
+                   const std::function<void()> &idle, const std::function<void(size_t)> &batchDone)
+{
+   std::vector<Event *> batch;
+   ConsumeBatches(
+       [&](auto &deliver, size_t *taken)
+       {
+          bool stopped = queue.getAll(batch, MAX_BATCH, PROCESSOR_GATHER_MS, idleTimeout);
+          for (size_t i = 0; i < batch.size(); i++)
+          {
+             if (i + PREFETCH_AHEAD < batch.size())
+                PrefetchEvent(batch[i + PREFETCH_AHEAD]);
+             deliver(batch[i]);
+          }
+          *taken = batch.size();
+          batch.clear();
+          return stopped;
+       },
+       handle, idle, batchDone);
+}
+
+// The global queue hands each event over as it leaves the list, and
+// fetches the next one's lines itself.
+void ConsumeEvents(EventQueue &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle, const std::function<void()> &idle,
+                   const std::function<void(size_t)> &batchDone)
+{
+   ConsumeBatches(
+       [&](auto &deliver, size_t *taken)
+       {
+          return queue.consume(MAX_BATCH, PROCESSOR_GATHER_MS, idleTimeout,
+                               [&](Event *event)
+                               {
+                                  (*taken)++;
+                                  deliver(event);
+                               });
+       },
+       handle, idle, batchDone);
 }
