@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -84,8 +86,43 @@ double ThroughCopy(const Link &link)
    PQfinish(conn);
    return static_cast<double>(link.messages.size()) * ELEMENTS / seconds;
 }
+
+// The writers' settings measured, each against the same COPY runs.
+struct WriterSettings
+{
+   const char *label;
+   std::vector<std::pair<const wchar_t *, const wchar_t *>> variables;
+};
+
+const WriterSettings WRITER_SETTINGS[] = {
+    {"1 link", {}},
+    {"1 link, InsertParallelismDegree 2", {{L"DBWriter.InsertParallelismDegree", L"2"}}},
+    {"1 link, InsertParallelismDegree 4", {{L"DBWriter.InsertParallelismDegree", L"4"}}},
+    {"1 link, InsertParallelismDegree 4, BackgroundWorkers 2",
+     {{L"DBWriter.InsertParallelismDegree", L"4"}, {L"DBWriter.BackgroundWorkers", L"2"}}},
+};
+
+double ThroughTheWritersWith(const WriterSettings &settings, Link &link)
+{
+   for (const auto &[name, value] : settings.variables)
+      ConfigWriteStr(name, value, true);
+   double rate = ThroughTheWriters(link);
+   for (const auto &[name, value] : settings.variables)
+      ConfigDelete(name);
+   return rate;
+}
+
+// The items' times must rise again in the next run.
+void EncodeNextRun(Link &link, int run)
+{
+   for (size_t m = 0; m < link.messages.size(); m++)
+      link.messages[m] = EncodedBulk(0x68000000u + static_cast<uint32_t>(run * 1000 + static_cast<int>(m)),
+                                     static_cast<int>(static_cast<size_t>(run) * link.messages.size() + m));
+}
 } // namespace
 
+// Each repetition runs every setting once, each writer run followed by a
+// COPY run, so that all settings meet the same state of the machine.
 void RunWriterCase(TestAgent &agent, int repetitions, int messages, int *nodeCounter)
 {
    if (!Postgres().available() || !StartWriterPool())
@@ -95,19 +132,26 @@ void RunWriterCase(TestAgent &agent, int repetitions, int messages, int *nodeCou
    }
    std::vector<Link> links = ConnectLinks(agent, 1, messages, nodeCounter);
    Link &link = links[0];
-   std::vector<double> ours, copy;
+   constexpr size_t settingsCount = sizeof(WRITER_SETTINGS) / sizeof(WRITER_SETTINGS[0]);
+   std::vector<double> ours[settingsCount], copy;
+   int run = 0;
    for (int r = 0; r < repetitions; r++)
    {
-      TruncateValues();
-      ours.push_back(ThroughTheWriters(link));
-      TruncateValues();
-      copy.push_back(ThroughCopy(link));
-      for (size_t m = 0; m < link.messages.size(); m++)
-         link.messages[m] = EncodedBulk(0x68000000u + static_cast<uint32_t>((r + 1) * 1000 + m), static_cast<int>((r + 1) * link.messages.size() + m));
+      for (size_t s = 0; s < settingsCount; s++)
+      {
+         TruncateValues();
+         ours[s].push_back(ThroughTheWritersWith(WRITER_SETTINGS[s], link));
+         TruncateValues();
+         copy.push_back(ThroughCopy(link));
+         EncodeNextRun(link, ++run);
+      }
    }
-   double ratio = Median(ours) / Median(copy);
-   printf("  1 link     %12.0f values/s   COPY %12.0f values/s   %5.2fx (goal >= 0.5: %s)\n", Median(ours), Median(copy), ratio,
-          (ratio >= 0.5) ? "met" : "MISSED");
+   for (size_t s = 0; s < settingsCount; s++)
+   {
+      double ratio = Median(ours[s]) / Median(copy);
+      printf("  %-54s %9.0f values/s   COPY %9.0f values/s   %5.2fx (goal >= 0.5: %s)\n", WRITER_SETTINGS[s].label, Median(ours[s]),
+             Median(copy), ratio, (ratio >= 0.5) ? "met" : "MISSED");
+   }
    link.connection->disconnect();
    TruncateValues();
    DBConnectionPoolShutdown();

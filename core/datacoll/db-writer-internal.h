@@ -149,7 +149,8 @@ class DBWriterInterlockGuard
 };
 
 // How the rows of a batch meet the database. In a transaction on
-// PostgreSQL one failed statement aborts the transaction, so there a fast
+// PostgreSQL (an explicit one, or the implicit one of a pipeline sent
+// without a begin) one failed statement aborts the transaction, so there a fast
 // pass gives up at the first failure and the batch is written again
 // carefully: every statement in a savepoint, a failed one again row by row.
 // Elsewhere (and outside a transaction) a failed statement costs only

@@ -3,8 +3,14 @@
 // "DBWriter.MaxRecordsPerStatement" records, each written by one multi-row
 // INSERT; the writer thread runs blocks in transactions of about
 // "DBWriter.MaxRecordsPerTransaction" values (those already waiting sent
-// together, one after the other), or hands each block to a pool of its own
-// ("DBWriter.InsertParallelismDegree") outside any transaction.
+// together, one after the other), or hands blocks to a pool of its own
+// ("DBWriter.InsertParallelismDegree") outside any explicit transaction.
+// A pool job takes the blocks that have gathered while every worker was
+// busy, up to a transaction's worth, and sends them in one pipeline: one
+// round trip and one commit instead of one a block, which leaves the
+// server's backend idle between statements and costs it more than the
+// rows themselves. The pipeline is one implicit transaction, so a failure
+// in it stores nothing of it, and its blocks are then written one by one.
 // A deleted target's removal goes on in its own block and is handed on once
 // the blocks before it are written; values of the target that other
 // preparation threads took before it and deliver later are discarded.
@@ -19,6 +25,8 @@
 #include <ovthreadpool.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -77,7 +85,8 @@ class PostgreSQLWriter
       std::vector<THREAD> threads;
       for (int i = 0; i < m_writer->preparationThreads; i++)
          threads.push_back(ThreadCreateEx(IDataQueryPrepThread, m_writer, &m_blocks, static_cast<size_t>(m_recordsPerStatement)));
-      ThreadPool *pool = createPool();
+      int degree = ConfigReadInt(L"DBWriter.InsertParallelismDegree", 1);
+      ThreadPool *pool = createPool(degree);
       while (m_liveThreads > 0)
       {
          StatementBlock *block = nextBlock(UINT32_MAX);
@@ -86,7 +95,7 @@ class PostgreSQLWriter
          if (HAIsFenced())
             finish({block});
          else if (pool != nullptr)
-            writeInParallel(pool, block);
+            writeInParallel(pool, degree, block);
          else
             writeTransaction(block);
       }
@@ -102,7 +111,10 @@ class PostgreSQLWriter
    int m_recordsPerStatement;
    int m_limit;
    int m_liveThreads;
-   std::atomic<int> m_jobsInFlight{0};
+   // Pool jobs not yet finished; only this thread starts them.
+   std::mutex m_jobsLock;
+   std::condition_variable m_jobEnded;
+   int m_jobsRunning = 0;
 
    // Null on a time-out or a stop marker (which is counted).
    StatementBlock *nextBlock(uint32_t timeout)
@@ -114,9 +126,8 @@ class PostgreSQLWriter
       return nullptr;
    }
 
-   ThreadPool *createPool()
+   ThreadPool *createPool(int degree)
    {
-      int degree = ConfigReadInt(L"DBWriter.InsertParallelismDegree", 1);
       if (degree < 2)
          return nullptr;
       if (m_writer->storageClass == nullptr && IsServerFlagSet(AF_DBWRITER_HK_INTERLOCK))
@@ -145,52 +156,91 @@ class PostgreSQLWriter
       m_writer->pending -= static_cast<int64_t>(DiscardValuesOfRemovedTargets(m_writer, block->records));
    }
 
-   void writeAlone(StatementBlock *block)
+   void waitUntilJobsBelow(int count)
    {
+      std::unique_lock<std::mutex> lock(m_jobsLock);
+      m_jobEnded.wait(lock, [this, count] { return m_jobsRunning < count; });
+   }
+
+   void writeBlockAlone(db_handle_t *hdb, const StatementBlock *block)
+   {
+      std::vector<const IDataRecord *> records = RecordPointers(block->records);
+      InsertRecords(hdb, records.data(), records.size(), m_recordsPerStatement, RowWriteMode{false, false});
+   }
+
+   // False when a statement failed, which rolls the implicit transaction
+   // back whole.
+   bool writeBlocksTogether(db_handle_t *hdb, const std::vector<StatementBlock *> &blocks)
+   {
+      std::vector<const IDataRecord *> records;
+      for (const StatementBlock *block : blocks)
+      {
+         for (const auto &r : block->records)
+            records.push_back(r.get());
+      }
+      return InsertRecords(hdb, records.data(), records.size(), m_recordsPerStatement, RowWriteMode{true, false});
+   }
+
+   // A job that starts once the node is fenced writes nothing.
+   void runJob(const std::vector<StatementBlock *> &blocks)
+   {
+      if (!HAIsFenced())
       {
          PooledConnection db;
-         std::vector<const IDataRecord *> records = RecordPointers(block->records);
-         InsertRecords(db.get(), records.data(), records.size(), m_recordsPerStatement, RowWriteMode{false, false});
+         if (blocks.size() == 1 || !writeBlocksTogether(db.get(), blocks))
+         {
+            for (const StatementBlock *block : blocks)
+               writeBlockAlone(db.get(), block);
+         }
       }
-      finish({block});
-      m_jobsInFlight--;
-   }
-
-   // Only this thread starts jobs, so while it waits their number only falls.
-   void waitForJobs()
-   {
-      while (m_jobsInFlight.load() > 0)
-         ThreadSleepMs(10);
-   }
-
-   void writeInParallel(ThreadPool *pool, StatementBlock *block)
-   {
-      discardValuesOfRemovedTargets(block);
-      std::unique_ptr<IDataRecord> removal = std::move(block->removal);
-      if (block->records.empty())
+      finish(blocks);
       {
-         finish({block});
+         std::lock_guard<std::mutex> lock(m_jobsLock);
+         m_jobsRunning--;
+      }
+      m_jobEnded.notify_all();
+   }
+
+   // A job starts only when a worker is free, so that the blocks arriving
+   // meanwhile go with it.
+   void writeInParallel(ThreadPool *pool, int degree, StatementBlock *first)
+   {
+      waitUntilJobsBelow(degree);
+      std::vector<StatementBlock *> blocks = takeTransaction(first, 0);
+      size_t records = 0;
+      for (StatementBlock *block : blocks)
+      {
+         discardValuesOfRemovedTargets(block);
+         records += block->records.size();
+      }
+      std::unique_ptr<IDataRecord> removal = std::move(blocks.back()->removal);
+      if (records == 0)
+      {
+         finish(blocks);
       }
       else
       {
-         m_jobsInFlight++;
-         ThreadPoolExecuteTask(pool, [this, block] { writeAlone(block); });
+         {
+            std::lock_guard<std::mutex> lock(m_jobsLock);
+            m_jobsRunning++;
+         }
+         ThreadPoolExecuteTask(pool, [this, blocks] { runJob(blocks); });
       }
       if (removal == nullptr)
          return;
-      waitForJobs();
+      waitUntilJobsBelow(1);
       RunTargetDataRemoval(m_writer, *removal);
    }
 
    // The blocks of one transaction: the first and those arriving within the
    // wait, up to the limit; a block with a removal ends it.
-   std::vector<StatementBlock *> takeTransaction(StatementBlock *first)
+   std::vector<StatementBlock *> takeTransaction(StatementBlock *first, uint32_t waitMs = FOLLOW_UP_WAIT_MS)
    {
       std::vector<StatementBlock *> blocks{first};
       size_t count = first->records.size();
       while (blocks.back()->removal == nullptr && count < static_cast<size_t>(m_limit) && m_liveThreads > 0)
       {
-         StatementBlock *next = nextBlock(FOLLOW_UP_WAIT_MS);
+         StatementBlock *next = nextBlock(waitMs);
          if (next == nullptr)
             break;
          blocks.push_back(next);

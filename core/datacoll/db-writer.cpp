@@ -300,17 +300,24 @@ void WaitForQueuedValues(uint32_t targetId, int storageClass)
 }
 
 // A take locks the queue once for whatever it finds there, not once a
-// record: the writer shares the lock with every producing thread.
+// record: the writer shares the lock with every producing thread. Values
+// are counted while the queue still holds them, so that they are never
+// missing from the queue size between the queue and the counter.
 RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *counter)
 {
    RecordTake take{{}, false, nullptr};
    std::vector<IDataRecord *> found;
    uint32_t timeout = UINT32_MAX;
+   auto countValues = [counter](IDataRecord *const *records, size_t count)
+   {
+      if (counter != nullptr)
+         *counter += static_cast<int64_t>(count) - (records[count - 1]->endsTake() ? 1 : 0);
+   };
    while (take.records.size() < limit && take.removal == nullptr && !take.stopped)
    {
       found.clear();
-      take.stopped =
-          writer->queue.getAllUntil(found, limit - take.records.size(), timeout, [](const IDataRecord *r) { return r->endsTake(); });
+      take.stopped = writer->queue.getAllUntil(
+          found, limit - take.records.size(), timeout, [](const IDataRecord *r) { return r->endsTake(); }, countValues);
       if (found.empty() && !take.stopped)
          break;
       for (IDataRecord *record : found)
@@ -320,8 +327,6 @@ RecordTake TakeRecords(IDataWriter *writer, size_t limit, std::atomic<int64_t> *
          else
             take.records.emplace_back(record);
       }
-      if (counter != nullptr)
-         *counter += static_cast<int64_t>(found.size()) - ((take.removal != nullptr) ? 1 : 0);
       timeout = FOLLOW_UP_WAIT_MS;
    }
    return take;
@@ -333,7 +338,11 @@ uint64_t GetIDataWriterQueueSize()
    std::shared_lock<std::shared_mutex> guard(s_writersLock);
    int count = s_writerCount;
    for (int i = 0; i < count; i++)
-      size += s_writers[i]->queue.size() + static_cast<uint64_t>(std::max<int64_t>(s_writers[i]->pending.load(), 0));
+   {
+      // The queue first: a value taken off it meanwhile is already pending.
+      uint64_t queued = s_writers[i]->queue.size();
+      size += queued + static_cast<uint64_t>(std::max<int64_t>(s_writers[i]->pending.load(), 0));
+   }
    return size;
 }
 

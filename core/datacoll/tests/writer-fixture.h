@@ -9,7 +9,9 @@
 #include <ovcore-configvars.h>
 #include <ovcore-datacoll-tables.h>
 #include <ovcore-datacoll.h>
+#include <ovdb.h>
 #include <ovsrvflags.h>
+#include <ovthread.h>
 
 #include <gtest/gtest.h>
 
@@ -86,3 +88,46 @@ inline std::wstring WithTargetId(std::wstring text, uint32_t targetId)
       text.replace(at, 1, std::to_wstring(targetId));
    return text;
 }
+
+// PostgreSQL only: the values table locked against inserts from a pooled
+// connection of its own, so that the writers' inserts wait on it until
+// release() while their records stay counted as not yet written.
+class HeldValueTableLock
+{
+ public:
+   HeldValueTableLock() : m_hdb(DBConnectionPoolAcquireConnection())
+   {
+      EXPECT_TRUE(DBBegin(m_hdb));
+      EXPECT_TRUE(DBQuery(m_hdb, L"LOCK TABLE idata IN SHARE MODE"));
+   }
+   ~HeldValueTableLock() { release(); }
+   HeldValueTableLock(const HeldValueTableLock &) = delete;
+   HeldValueTableLock &operator=(const HeldValueTableLock &) = delete;
+
+   void waitForWaitingInserts(int count)
+   {
+      while (waitingInserts() < count)
+         ThreadSleepMs(10);
+   }
+
+   void release()
+   {
+      if (m_hdb == nullptr)
+         return;
+      DBCommit(m_hdb);
+      DBConnectionPoolReleaseConnection(m_hdb);
+      m_hdb = nullptr;
+   }
+
+ private:
+   db_handle_t *m_hdb;
+
+   int waitingInserts()
+   {
+      db_result_t *result = DBSelect(m_hdb, L"SELECT count(*) FROM pg_locks WHERE NOT granted AND relation='idata'::regclass");
+      int count = (result != nullptr) ? DBGetFieldInt32(result, 0, 0) : 0;
+      if (result != nullptr)
+         DBFreeResult(result);
+      return count;
+   }
+};

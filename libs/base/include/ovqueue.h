@@ -168,8 +168,9 @@ template <typename T> class ObjectQueue : public BlockingQueue<T *>
 
    // With the lock held: true when it came to the stop marker (or the queue
    // is in shutdown mode with nothing queued). The records go as one range,
-   // so that the producers wait for the lock as briefly as can be.
-   template <typename Ends> bool moveOut(std::vector<T *> &out, size_t max, Ends ends)
+   // so that the producers wait for the lock as briefly as can be. taken
+   // sees the records moved (if any) before the queue's size drops.
+   template <typename Ends, typename Taken> bool moveOut(std::vector<T *> &out, size_t max, Ends ends, Taken taken)
    {
       if (this->m_elements.empty())
          return true;
@@ -179,7 +180,10 @@ template <typename T> class ObjectQueue : public BlockingQueue<T *>
       bool stopped = (end != last) && (*end == stopMarker());
       if (end != last && !stopped)
          ++end;
+      size_t moved = static_cast<size_t>(end - first);
       out.insert(out.end(), first, end);
+      if (moved > 0)
+         taken(out.data() + (out.size() - moved), moved);
       this->m_elements.erase(first, stopped ? end + 1 : end);
       // Once for the batch: the size is read by producers on other cores.
       this->m_size.store(this->m_elements.size(), std::memory_order_release);
@@ -239,18 +243,22 @@ public:
       std::unique_lock<std::mutex> guard(this->m_lock);
       if (!this->waitGathered(guard, gatherMs, timeout))
          return false;
-      return moveOut(out, max, [](const T *) { return false; });
+      return moveOut(
+          out, max, [](const T *) { return false; }, [](T *const *, size_t) {});
    }
 
    // As getAll without the gathering, but the records after one that ends
    // the take (ends(record) true; it is moved) stay queued, so that a
-   // consumer sharing the queue with others can stop at it.
-   template <typename Ends> bool getAllUntil(std::vector<T *> &out, size_t max, uint32_t timeout, Ends ends)
+   // consumer sharing the queue with others can stop at it. taken(records,
+   // count) sees the records moved while the lock is held and before size()
+   // drops, so that a reader adding size() (read first) to what taken
+   // counts never misses a record on its way out.
+   template <typename Ends, typename Taken> bool getAllUntil(std::vector<T *> &out, size_t max, uint32_t timeout, Ends ends, Taken taken)
    {
       std::unique_lock<std::mutex> guard(this->m_lock);
       if (!this->waitReady(guard, timeout))
          return false;
-      return moveOut(out, max, ends);
+      return moveOut(out, max, ends, taken);
    }
 
    // Drops every queued record (deleting it when owning).

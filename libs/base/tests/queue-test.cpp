@@ -145,25 +145,34 @@ TEST(ObjectQueue, GetAllTakesUpToMaxOrToTheMarkerInOrder)
 }
 
 // A consumer that shares its queue stops at the record that ends its take
-// and leaves the rest to the next take.
+// and leaves the rest to the next take; it is shown the records it takes
+// while the queue's size still counts them.
 TEST(ObjectQueue, GetAllUntilLeavesWhatFollowsTheEndingRecord)
 {
    ObjectQueue<Record> queue(16, Ownership::True);
    auto endsAtTen = [](const Record *r) { return r->value == 10; };
    std::vector<Record *> out;
-   EXPECT_FALSE(queue.getAllUntil(out, 10, 10, endsAtTen)); // time-out
+   size_t shown = 0;
+   auto taken = [&](Record *const *records, size_t count)
+   {
+      EXPECT_GE(queue.size(), count);
+      EXPECT_EQ(records[0], out[out.size() - count]);
+      shown += count;
+   };
+   EXPECT_FALSE(queue.getAllUntil(out, 10, 10, endsAtTen, taken)); // time-out
    for (int value : {1, 2, 10, 3, 10})
       queue.put(new Record(value));
    queue.putStopMarker();
    queue.put(new Record(4));
-   EXPECT_FALSE(queue.getAllUntil(out, 10, 0, endsAtTen));
+   EXPECT_FALSE(queue.getAllUntil(out, 10, 0, endsAtTen, taken));
    ASSERT_EQ(out.size(), 3u);
    EXPECT_EQ(out.back()->value, 10);
-   EXPECT_FALSE(queue.getAllUntil(out, 1, 0, endsAtTen)) << "up to max";
-   EXPECT_FALSE(queue.getAllUntil(out, 10, 0, endsAtTen));
+   EXPECT_FALSE(queue.getAllUntil(out, 1, 0, endsAtTen, taken)) << "up to max";
+   EXPECT_FALSE(queue.getAllUntil(out, 10, 0, endsAtTen, taken));
    ASSERT_EQ(out.size(), 5u);
-   EXPECT_TRUE(queue.getAllUntil(out, 10, 0, endsAtTen)) << "then the marker";
+   EXPECT_TRUE(queue.getAllUntil(out, 10, 0, endsAtTen, taken)) << "then the marker";
    EXPECT_EQ(out.size(), 5u);
+   EXPECT_EQ(shown, 5u);
    EXPECT_EQ(queue.size(), 1u);
    for (Record *r : out)
       delete r;
