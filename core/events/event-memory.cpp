@@ -1,5 +1,6 @@
 #include "event-memory.h"
 
+#include <cpuid.h>
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
@@ -116,32 +117,68 @@ static std::vector<void *> *LocalBlocks(size_t sizeClass)
 // A block comes back from the thread that freed it, which last wrote it,
 // so the first writes into it wait for its lines to move over. The lines
 // of the block a thread will take next are fetched for writing as it
-// takes one, so they arrive while it works on the event; the first lines
-// suffice, where an event and a parameter block write.
+// takes one, so they arrive while it works on the event: as many as this
+// request of the class covers, up to the first seven, which hold what the
+// posting thread writes of an event and of a parameter block. More lines
+// than that at once fill the core's miss buffers and stall the thread on
+// the fetches themselves. A fetch for reading would leave each line shared
+// with the thread that freed it, and the first write would still wait for
+// the other copy to go, so the fetch asks for the line to own where the
+// processor can.
 static const size_t CACHE_LINE = 64;
-static const size_t PREFETCHED_BYTES = 640;
+static const size_t PREFETCHED_BYTES = 7 * CACHE_LINE;
 
-static void PrefetchForWriting(const void *block, size_t sizeClass)
+static bool CanPrefetchForOwning()
 {
-   const char *start = static_cast<const char *>(block);
-   const char *end = start + std::min(ClassBytes(sizeClass), PREFETCHED_BYTES);
+   unsigned int eax, ebx, ecx, edx;
+   return (__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0) && ((ecx & bit_PRFCHW) != 0);
+}
+
+// Written out, since the compiler's prefetch for writing falls back to one
+// for reading on the baseline instruction set.
+static void PrefetchLinesForOwning(const char *start, const char *end)
+{
+   for (const char *line = start; line < end; line += CACHE_LINE)
+      asm volatile("prefetchw %0" : : "m"(*line));
+}
+
+// Where the processor has no such fetch.
+static void PrefetchLinesForSharing(const char *start, const char *end)
+{
    for (const char *line = start; line < end; line += CACHE_LINE)
       __builtin_prefetch(line, 1);
 }
 
-static void *TakeBlock(size_t sizeClass)
+static void PrefetchForWriting(const void *block, size_t bytes)
+{
+   static const bool owning = CanPrefetchForOwning();
+   const char *start = static_cast<const char *>(block);
+   const char *end = start + std::min(bytes, PREFETCHED_BYTES);
+   if (owning)
+      PrefetchLinesForOwning(start, end);
+   else
+      PrefetchLinesForSharing(start, end);
+}
+
+// Whole lines, so that an event's lines are the fewest it can lie on.
+static void *AllocateBlock(size_t sizeClass)
+{
+   return aligned_alloc(CACHE_LINE, ClassBytes(sizeClass));
+}
+
+static void *TakeBlock(size_t sizeClass, size_t bytes)
 {
    std::vector<void *> *local = LocalBlocks(sizeClass);
    if (local == nullptr)
-      return malloc(ClassBytes(sizeClass));
+      return AllocateBlock(sizeClass);
    if (local->empty())
       TakeFromShared(*local, sizeClass);
    if (local->empty())
-      return malloc(ClassBytes(sizeClass));
+      return AllocateBlock(sizeClass);
    void *block = local->back();
    local->pop_back();
    if (!local->empty())
-      PrefetchForWriting(local->back(), sizeClass);
+      PrefetchForWriting(local->back(), bytes);
    ASAN_UNPOISON_MEMORY_REGION(block, ClassBytes(sizeClass));
    return block;
 }
@@ -170,7 +207,7 @@ static size_t SizeClassOf(size_t size)
 void *AllocateEventMemory(size_t size)
 {
    size_t sizeClass = SizeClassOf(size);
-   void *block = (sizeClass != UNPOOLED) ? TakeBlock(sizeClass) : malloc(size + HEADER);
+   void *block = (sizeClass != UNPOOLED) ? TakeBlock(sizeClass, size + HEADER) : malloc(size + HEADER);
    if (block == nullptr)
       throw std::bad_alloc();
    *static_cast<size_t *>(block) = sizeClass;
