@@ -4,7 +4,6 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -16,8 +15,6 @@
 static const size_t GRANULE = 256;
 static const size_t SIZE_CLASSES = 16;
 static const size_t UNPOOLED = SIZE_CLASSES;
-// Each block starts with its size class, so a free needs no size.
-static const size_t HEADER = alignof(std::max_align_t);
 // Small enough that the many threads which post an event now and then hold
 // little memory idle.
 static const size_t BATCH = 32;
@@ -123,7 +120,7 @@ static std::vector<void *> *LocalBlocks(size_t sizeClass)
 // so the first writes into it wait for its lines to move over. The lines
 // of the block a thread will take next are fetched for writing as it
 // takes one, so they arrive while it works on the event: as many as this
-// request of the class covers, up to the first seven, which hold what the
+// request of the class covers, up to the first six, which hold what the
 // posting thread writes of an event and of a parameter block. More lines
 // than that at once fill the core's miss buffers and stall the thread on
 // the fetches themselves. A fetch for reading would leave each line shared
@@ -131,7 +128,7 @@ static std::vector<void *> *LocalBlocks(size_t sizeClass)
 // the other copy to go, so the fetch asks for the line to own where the
 // processor can.
 static const size_t CACHE_LINE = 64;
-static const size_t PREFETCHED_BYTES = 7 * CACHE_LINE;
+static const size_t PREFETCHED_BYTES = 6 * CACHE_LINE;
 
 static bool CanPrefetchForOwning()
 {
@@ -203,44 +200,29 @@ static void ReturnBlock(void *block, size_t sizeClass)
       GiveToShared(*local, sizeClass, BATCH);
 }
 
+// A free names the size it asked for, so a block carries no header: an
+// event begins on its block's first line and lies on the fewest lines.
 static size_t SizeClassOf(size_t size)
 {
-   size_t gross = size + HEADER;
-   return (gross <= SIZE_CLASSES * GRANULE) ? (gross - 1) / GRANULE : UNPOOLED;
+   return (size <= SIZE_CLASSES * GRANULE) ? (std::max<size_t>(size, 1) - 1) / GRANULE : UNPOOLED;
 }
 
 void *AllocateEventMemory(size_t size)
 {
    size_t sizeClass = SizeClassOf(size);
-   void *block = (sizeClass != UNPOOLED) ? TakeBlock(sizeClass, size + HEADER) : malloc(size + HEADER);
+   void *block = (sizeClass != UNPOOLED) ? TakeBlock(sizeClass, size) : malloc(size);
    if (block == nullptr)
       throw std::bad_alloc();
-   *static_cast<size_t *>(block) = sizeClass;
-   return static_cast<char *>(block) + HEADER;
+   return block;
 }
 
-static void FreeBlock(void *block, size_t sizeClass)
+void FreeEventMemory(void *block, size_t size)
 {
+   if (block == nullptr)
+      return;
+   size_t sizeClass = SizeClassOf(size);
    if (sizeClass == UNPOOLED)
       free(block);
    else
       ReturnBlock(block, sizeClass);
-}
-
-void FreeEventMemory(void *memory)
-{
-   if (memory == nullptr)
-      return;
-   void *block = static_cast<char *>(memory) - HEADER;
-   FreeBlock(block, *static_cast<size_t *>(block));
-}
-
-void FreeEventMemory(void *memory, size_t size)
-{
-   if (memory == nullptr)
-      return;
-   void *block = static_cast<char *>(memory) - HEADER;
-   size_t sizeClass = SizeClassOf(size);
-   assert(*static_cast<size_t *>(block) == sizeClass);
-   FreeBlock(block, sizeClass);
 }
