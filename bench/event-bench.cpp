@@ -254,9 +254,17 @@ SchedTimes ThreadTimes(const std::string &prefix)
 }
 
 // Holds the posting thread back while more than MAX_BACKLOG events wait, so
-// the queue stays flat.
-void HoldBackWhileBacklog(uint32_t (*waiting)())
+// the queue stays flat. The counts it reads change with every batch the
+// processing threads take, so a poster reading them for every event would
+// fetch their lines for every event, a cost no server poster has; it asks
+// once every HOLD_BACK_STRIDE posts, which lets the eight posters pass the
+// limit by at most 8 x 63 events.
+constexpr int HOLD_BACK_STRIDE = 64;
+
+void HoldBackWhileBacklog(int post, uint32_t (*waiting)())
 {
+   if (post % HOLD_BACK_STRIDE != 0)
+      return;
    while (waiting() > MAX_BACKLOG)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
@@ -273,7 +281,7 @@ void PostLogged(int poster)
 {
    for (int i = 0; i < EVENTS_PER_POSTER; i++)
    {
-      HoldBackWhileBacklog(EventsNotLogged);
+      HoldBackWhileBacklog(i, EventsNotLogged);
       EventBuilder(SYS_THRESHOLD_REACHED, FIRST_SOURCE_ID + poster)
           .param(L"dciName", L"CPU.Usage")
           .param(L"currentValue", static_cast<uint32_t>(i))
@@ -431,7 +439,7 @@ void PostUnlogged(int poster, double ratePerPoster)
       }
       else
       {
-         HoldBackWhileBacklog(GetEventProcessorQueueSize);
+         HoldBackWhileBacklog(i, GetEventProcessorQueueSize);
       }
       int n = poster * EVENTS_PER_POSTER + i;
       EventBuilder(UNLOGGED_CODE, FIRST_SOURCE_ID + static_cast<uint32_t>(n) % sources)

@@ -27,11 +27,11 @@ static std::function<void(const PostedEvent &)> s_observer;
 // Read without the lock, so that posting without an observer takes no lock.
 static std::atomic<bool> s_observed{false};
 
-EventBuilder::EventBuilder(uint32_t code, uint32_t sourceId)
-    : m_event(new Event()), m_source((sourceId != 0) ? FindObjectById(sourceId) : nullptr), m_code(code), m_vm(nullptr),
-      m_eventIdOutput(nullptr)
+// The source object is looked up once, at posting, where the zone is taken
+// from it: nothing reads the zone before.
+EventBuilder::EventBuilder(uint32_t code, uint32_t sourceId) : m_event(new Event()), m_code(code), m_vm(nullptr), m_eventIdOutput(nullptr)
 {
-   m_event->setSource(sourceId, m_source.get());
+   m_event->setSource(sourceId, nullptr);
 }
 
 EventBuilder::~EventBuilder()
@@ -204,18 +204,34 @@ static void TellObserver(const Event &event)
    s_observer(posted);
 }
 
+namespace
+{
+struct SourceCheck
+{
+   Event *event;
+   bool usable;
+};
+} // namespace
+
+// An object whose deletion has begun takes no new events, as when it has
+// already left the index. Read without a reference to the object: the
+// reference's count is a line that the processing threads change for the
+// same object.
+static void TakeUsableSource(const NetObj &object, void *context)
+{
+   auto *check = static_cast<SourceCheck *>(context);
+   check->usable = !object.isDeleteInitiated();
+   if (check->usable)
+      check->event->setSource(object.getId(), &object);
+}
+
 bool EventBuilder::post(ObjectQueue<Event> *queue, std::function<void(Event *)> callback)
 {
    uint32_t sourceId = m_event->getSourceId();
-   if ((sourceId != 0) && (m_source == nullptr))
-   {
-      // Made since the builder was.
-      m_source = FindObjectById(sourceId);
-      m_event->setSource(sourceId, m_source.get());
-   }
-   // An object whose deletion has begun takes no new events, as when it has
-   // already left the index.
-   if ((m_source == nullptr) || m_source->isDeleteInitiated())
+   SourceCheck check{m_event, false};
+   if (sourceId != 0)
+      ReadObjectById(sourceId, TakeUsableSource, &check);
+   if (!check.usable)
    {
       ovlog_debug_tag(DEBUG_TAG, 3, L"EventBuilder::post: invalid event source object ID %u for event with code %u and origin %d", sourceId,
                       m_code, static_cast<int>(m_event->getOrigin()));

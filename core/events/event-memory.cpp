@@ -1,9 +1,9 @@
 #include "event-memory.h"
 
+#include <cpuid.h>
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -15,8 +15,6 @@
 static const size_t GRANULE = 256;
 static const size_t SIZE_CLASSES = 16;
 static const size_t UNPOOLED = SIZE_CLASSES;
-// Each block starts with its size class, so a free needs no size.
-static const size_t HEADER = alignof(std::max_align_t);
 // Small enough that the many threads which post an event now and then hold
 // little memory idle.
 static const size_t BATCH = 32;
@@ -84,64 +82,105 @@ struct LocalStock
    ~LocalStock();
 };
 
-enum class LocalState : uint8_t
-{
-   UNUSED,
-   ALIVE,
-   GONE
-};
-
-// A thread's frees after its stock is gone (from other thread-local
+// A thread_local object with a destructor is reached through a call into
+// the dynamic linker for every use from a shared library; these plain
+// values with the initial-exec model (the library is loaded with the
+// program) are one load each. t_stock points at the thread's stock while it
+// lives; a thread's frees after it is gone (from other thread-local
 // destructors) go straight to the shared stock.
-static thread_local LocalState t_localState = LocalState::UNUSED;
-static thread_local LocalStock t_local;
+[[gnu::tls_model("initial-exec")]] static thread_local LocalStock *t_stock = nullptr;
+[[gnu::tls_model("initial-exec")]] static thread_local bool t_stockGone = false;
 
 LocalStock::~LocalStock()
 {
-   t_localState = LocalState::GONE;
+   t_stock = nullptr;
+   t_stockGone = true;
    for (size_t sizeClass = 0; sizeClass < SIZE_CLASSES; sizeClass++)
       GiveToShared(blocks[sizeClass], sizeClass, blocks[sizeClass].size());
+}
+
+static LocalStock *MakeLocalStock()
+{
+   thread_local LocalStock stock;
+   t_stock = &stock;
+   return t_stock;
 }
 
 // Null once the thread's stock is gone.
 static std::vector<void *> *LocalBlocks(size_t sizeClass)
 {
-   if (t_localState == LocalState::GONE)
+   if (t_stock != nullptr) [[likely]]
+      return &t_stock->blocks[sizeClass];
+   if (t_stockGone)
       return nullptr;
-   // The first use constructs t_local.
-   t_localState = LocalState::ALIVE;
-   return &t_local.blocks[sizeClass];
+   return &MakeLocalStock()->blocks[sizeClass];
 }
 
 // A block comes back from the thread that freed it, which last wrote it,
 // so the first writes into it wait for its lines to move over. The lines
 // of the block a thread will take next are fetched for writing as it
-// takes one, so they arrive while it works on the event; the first lines
-// suffice, where an event and a parameter block write.
+// takes one, so they arrive while it works on the event: as many as this
+// request of the class covers, up to the first six, which hold what the
+// posting thread writes of an event and of a parameter block. More lines
+// than that at once fill the core's miss buffers and stall the thread on
+// the fetches themselves. A fetch for reading would leave each line shared
+// with the thread that freed it, and the first write would still wait for
+// the other copy to go, so the fetch asks for the line to own where the
+// processor can.
 static const size_t CACHE_LINE = 64;
-static const size_t PREFETCHED_BYTES = 640;
+static const size_t PREFETCHED_BYTES = 6 * CACHE_LINE;
 
-static void PrefetchForWriting(const void *block, size_t sizeClass)
+static bool CanPrefetchForOwning()
 {
-   const char *start = static_cast<const char *>(block);
-   const char *end = start + std::min(ClassBytes(sizeClass), PREFETCHED_BYTES);
+   unsigned int eax, ebx, ecx, edx;
+   return (__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0) && ((ecx & bit_PRFCHW) != 0);
+}
+
+// Written out, since the compiler's prefetch for writing falls back to one
+// for reading on the baseline instruction set.
+static void PrefetchLinesForOwning(const char *start, const char *end)
+{
+   for (const char *line = start; line < end; line += CACHE_LINE)
+      asm volatile("prefetchw %0" : : "m"(*line));
+}
+
+// Where the processor has no such fetch.
+static void PrefetchLinesForSharing(const char *start, const char *end)
+{
    for (const char *line = start; line < end; line += CACHE_LINE)
       __builtin_prefetch(line, 1);
 }
 
-static void *TakeBlock(size_t sizeClass)
+static void PrefetchForWriting(const void *block, size_t bytes)
+{
+   static const bool owning = CanPrefetchForOwning();
+   const char *start = static_cast<const char *>(block);
+   const char *end = start + std::min(bytes, PREFETCHED_BYTES);
+   if (owning)
+      PrefetchLinesForOwning(start, end);
+   else
+      PrefetchLinesForSharing(start, end);
+}
+
+// Whole lines, so that an event's lines are the fewest it can lie on.
+static void *AllocateBlock(size_t sizeClass)
+{
+   return aligned_alloc(CACHE_LINE, ClassBytes(sizeClass));
+}
+
+static void *TakeBlock(size_t sizeClass, size_t bytes)
 {
    std::vector<void *> *local = LocalBlocks(sizeClass);
    if (local == nullptr)
-      return malloc(ClassBytes(sizeClass));
+      return AllocateBlock(sizeClass);
    if (local->empty())
       TakeFromShared(*local, sizeClass);
    if (local->empty())
-      return malloc(ClassBytes(sizeClass));
+      return AllocateBlock(sizeClass);
    void *block = local->back();
    local->pop_back();
    if (!local->empty())
-      PrefetchForWriting(local->back(), sizeClass);
+      PrefetchForWriting(local->back(), bytes);
    ASAN_UNPOISON_MEMORY_REGION(block, ClassBytes(sizeClass));
    return block;
 }
@@ -161,44 +200,29 @@ static void ReturnBlock(void *block, size_t sizeClass)
       GiveToShared(*local, sizeClass, BATCH);
 }
 
+// A free names the size it asked for, so a block carries no header: an
+// event begins on its block's first line and lies on the fewest lines.
 static size_t SizeClassOf(size_t size)
 {
-   size_t gross = size + HEADER;
-   return (gross <= SIZE_CLASSES * GRANULE) ? (gross - 1) / GRANULE : UNPOOLED;
+   return (size <= SIZE_CLASSES * GRANULE) ? (std::max<size_t>(size, 1) - 1) / GRANULE : UNPOOLED;
 }
 
 void *AllocateEventMemory(size_t size)
 {
    size_t sizeClass = SizeClassOf(size);
-   void *block = (sizeClass != UNPOOLED) ? TakeBlock(sizeClass) : malloc(size + HEADER);
+   void *block = (sizeClass != UNPOOLED) ? TakeBlock(sizeClass, size) : malloc(size);
    if (block == nullptr)
       throw std::bad_alloc();
-   *static_cast<size_t *>(block) = sizeClass;
-   return static_cast<char *>(block) + HEADER;
+   return block;
 }
 
-static void FreeBlock(void *block, size_t sizeClass)
+void FreeEventMemory(void *block, size_t size)
 {
+   if (block == nullptr)
+      return;
+   size_t sizeClass = SizeClassOf(size);
    if (sizeClass == UNPOOLED)
       free(block);
    else
       ReturnBlock(block, sizeClass);
-}
-
-void FreeEventMemory(void *memory)
-{
-   if (memory == nullptr)
-      return;
-   void *block = static_cast<char *>(memory) - HEADER;
-   FreeBlock(block, *static_cast<size_t *>(block));
-}
-
-void FreeEventMemory(void *memory, size_t size)
-{
-   if (memory == nullptr)
-      return;
-   void *block = static_cast<char *>(memory) - HEADER;
-   size_t sizeClass = SizeClassOf(size);
-   assert(*static_cast<size_t *>(block) == sizeClass);
-   FreeBlock(block, sizeClass);
 }

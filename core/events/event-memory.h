@@ -12,10 +12,8 @@
 #include <cstddef>
 
 void *AllocateEventMemory(size_t size);
-// Takes null as well.
-void FreeEventMemory(void *block);
-// The same for a block of the size it was asked for with, without reading
-// the block: the processing thread that frees an event is often done with it
-// without having fetched the line of the block's header, which the posting
-// thread wrote last.
+// With the size the block was asked for; takes null as well. The block is
+// not read: the processing thread that frees an event is often done with
+// it without having fetched all of its lines, which the posting thread
+// wrote last.
 void FreeEventMemory(void *block, size_t size);

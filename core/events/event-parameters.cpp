@@ -65,9 +65,9 @@ uint32_t EventParameters::appendText(const wchar_t *s, size_t length)
    return offset;
 }
 
-void *EventParameters::moveInto(int capacity, size_t textCapacity)
+EventParameters::LeftBlock EventParameters::moveInto(int capacity, size_t textCapacity)
 {
-   void *oldBlock = m_block;
+   LeftBlock left{m_block, blockSize(m_capacity, m_textCapacity)};
    const Entry *oldEntries = entries();
    const wchar_t *oldText = text();
    m_block = allocateBlock(capacity, textCapacity);
@@ -79,13 +79,13 @@ void *EventParameters::moveInto(int capacity, size_t textCapacity)
       entries()[i].name = appendText(oldText + oldEntries[i].name);
       entries()[i].value = appendText(oldText + oldEntries[i].value);
    }
-   return oldBlock;
+   return left;
 }
 
-void *EventParameters::makeRoom(size_t characters)
+EventParameters::LeftBlock EventParameters::makeRoom(size_t characters)
 {
    if ((m_count < m_capacity) && (m_textUsed + characters <= m_textCapacity))
-      return nullptr;
+      return LeftBlock();
    int capacity = std::max(INITIAL_PARAMETERS, (m_count < m_capacity) ? m_capacity : m_capacity * 2);
    size_t textCapacity = std::max({INITIAL_TEXT, m_textCapacity * 2, m_textUsed + characters});
    return moveInto(capacity, textCapacity);
@@ -96,12 +96,12 @@ void EventParameters::add(const wchar_t *name, const wchar_t *value)
    name = EmptyIfNull(name);
    value = EmptyIfNull(value);
    size_t nameLength = wcslen(name), valueLength = wcslen(value);
-   void *left = makeRoom(nameLength + valueLength + 2);
+   LeftBlock left = makeRoom(nameLength + valueLength + 2);
    Entry entry;
    entry.name = appendText(name, nameLength);
    entry.value = appendText(value, valueLength);
    entries()[m_count++] = entry;
-   FreeEventMemory(left);
+   FreeEventMemory(left.block, left.size);
 }
 
 void EventParameters::replace(int index, const wchar_t *name, const wchar_t *value)
@@ -110,9 +110,9 @@ void EventParameters::replace(int index, const wchar_t *name, const wchar_t *val
       return;
    value = EmptyIfNull(value);
    size_t characters = wcslen(value) + 1 + ((name != nullptr) ? wcslen(name) + 1 : 0);
-   void *left = (m_textUsed + characters > m_textCapacity) ? moveInto(m_capacity, m_textUsed + characters) : nullptr;
+   LeftBlock left = (m_textUsed + characters > m_textCapacity) ? moveInto(m_capacity, m_textUsed + characters) : LeftBlock();
    entries()[index].value = appendText(value);
    if (name != nullptr)
       entries()[index].name = appendText(name);
-   FreeEventMemory(left);
+   FreeEventMemory(left.block, left.size);
 }

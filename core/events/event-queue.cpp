@@ -38,7 +38,7 @@ void EventQueue::put(Event *event)
 {
    if (event == nullptr)
       return;
-   m_posted.fetch_add(1, std::memory_order_relaxed);
+   m_posted.add(1, std::memory_order_relaxed);
    link(event);
    wakeReader();
 }
@@ -47,7 +47,7 @@ void EventQueue::putStopMarker()
 {
    EventQueueLink *marker = new EventQueueLink();
    marker->isStopMarker = true;
-   m_posted.fetch_add(1, std::memory_order_relaxed);
+   m_posted.add(1, std::memory_order_relaxed);
    link(marker);
    wakeReader();
 }
@@ -55,7 +55,7 @@ void EventQueue::putStopMarker()
 size_t EventQueue::size() const
 {
    uint64_t taken = m_taken.load(std::memory_order_acquire);
-   uint64_t posted = m_posted.load(std::memory_order_relaxed);
+   uint64_t posted = static_cast<uint64_t>(m_posted.sum());
    return static_cast<size_t>(posted - taken);
 }
 

@@ -17,7 +17,20 @@ struct PostingTemplates
 };
 } // namespace
 
-static thread_local PostingTemplates t_postingTemplates;
+// The thread's templates live in a function's thread_local, reached
+// through the dynamic linker's call on every use; the pointer to them, with
+// the initial-exec model (the library is loaded with the program), is one
+// load.
+[[gnu::tls_model("initial-exec")]] static thread_local PostingTemplates *t_postingTemplates = nullptr;
+
+static PostingTemplates &ThreadPostingTemplates()
+{
+   if (t_postingTemplates != nullptr) [[likely]]
+      return *t_postingTemplates;
+   thread_local PostingTemplates templates;
+   t_postingTemplates = &templates;
+   return templates;
+}
 
 static PostingTemplate CopyForPosting(std::shared_ptr<EventTemplate> t)
 {
@@ -28,7 +41,7 @@ static PostingTemplate CopyForPosting(std::shared_ptr<EventTemplate> t)
 
 const PostingTemplate *FindEventTemplateForPosting(uint32_t code)
 {
-   PostingTemplates &templates = t_postingTemplates;
+   PostingTemplates &templates = ThreadPostingTemplates();
    uint64_t changes = GetEventTemplateChangeCount();
    if (changes != templates.changes)
    {

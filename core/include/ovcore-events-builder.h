@@ -19,11 +19,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class InetAddress;
-class NetObj;
 class MacAddress;
 class OVCPMessage;
 class OVSL_VM;
@@ -86,8 +84,6 @@ class EventBuilder
 
  private:
    Event *m_event;
-   // Found once for the zone and the check at posting.
-   std::shared_ptr<NetObj> m_source;
    uint32_t m_code;
    OVSL_VM *m_vm;
    uint64_t *m_eventIdOutput;

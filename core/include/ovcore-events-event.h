@@ -208,6 +208,9 @@ class Event : private EventQueueLink
    uint32_t m_sourceId;
    int32_t m_zoneUIN;
    uint32_t m_dciId;
+   // Fills the hole before the timestamps, so that a short name ends on
+   // the event's sixth line: the posting thread writes every line up to it.
+   uint32_t m_lastAlarmId;
    // What the dispatcher reads and writes lies on the event's first two
    // cache lines, which the processing threads fetch ahead.
    int64_t m_timestamp;
@@ -220,7 +223,6 @@ class Event : private EventQueueLink
    EventParameters m_parameters;
    SharedString m_lastAlarmKey;
    SharedString m_lastAlarmMessage;
-   uint32_t m_lastAlarmId;
    std::function<void(Event *)> m_callback;
    bool m_collectProcessingMetadata;
    SharedString m_customMessage;

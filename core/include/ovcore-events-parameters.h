@@ -51,10 +51,16 @@ class EventParameters
    static void *allocateBlock(int capacity, size_t textCapacity);
    uint32_t appendText(const wchar_t *s);
    uint32_t appendText(const wchar_t *s, size_t length);
+   // A block left behind by a move, with the size it was asked for.
+   struct LeftBlock
+   {
+      void *block = nullptr;
+      size_t size = 0;
+   };
    // Room for one more entry and that many more characters. A new block
    // holds only the texts still in use, so replaced ones are dropped; the
    // old one is answered for the caller to free once it has copied the
-   // texts it was given, which may lie in it (null when nothing moved).
-   void *makeRoom(size_t characters);
-   void *moveInto(int capacity, size_t textCapacity);
+   // texts it was given, which may lie in it (none when nothing moved).
+   LeftBlock makeRoom(size_t characters);
+   LeftBlock moveInto(int capacity, size_t textCapacity);
 };

@@ -2,12 +2,16 @@
 // event processor reads. Many threads post at once, so a post takes no
 // lock: events are linked through a field of their own, the posting thread
 // swaps itself in as the tail (one atomic exchange) and then links its
-// predecessor to itself; the reader walks the list from its head. The tail,
-// the posts' count and the count of sleeping readers lie on one cache line,
-// which a post changes once. The reader's head, changed for every event,
-// lies on a line no post reads, and the count of events taken, which posts
-// read for the size, on one the reader changes once a batch. A reader
-// sleeps only on an empty queue, and a post wakes it only then.
+// predecessor to itself; the reader walks the list from its head. The tail
+// is the one line every post changes. Posts are counted on stripes (a line
+// each thread changes on its own), and the count of sleeping readers, which
+// every post reads, lies on a line only a reader going to sleep or waking
+// changes: on the tail's line, which the posting threads take from each
+// other all the time, each post fetched it up to three times. The reader's
+// head, changed for every event, lies on a line no post reads, and the
+// count of events taken, which the size reads, on one the reader changes
+// once a batch. A reader sleeps only on an empty queue, and a post wakes it
+// only then.
 //
 // Between a post's two steps the events behind it cannot be reached yet;
 // a reader that finds the queue in that state waits for the step, so
@@ -21,6 +25,7 @@
 #pragma once
 
 #include "ovcore-events-event.h"
+#include "ovcore-striped-count.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -72,8 +77,9 @@ class EventQueue
  private:
    // Written by every post.
    alignas(64) std::atomic<EventQueueLink *> m_tail;
-   std::atomic<uint64_t> m_posted{0};
-   std::atomic<int> m_sleepingReaders{0};
+   // Read by every post.
+   alignas(64) std::atomic<int> m_sleepingReaders{0};
+   StripedCount m_posted;
    // The reader's alone (under m_readerLock), written for every event taken.
    alignas(64) EventQueueLink *m_head;
    EventQueueLink m_stub;

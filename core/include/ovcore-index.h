@@ -217,6 +217,24 @@ template <typename T> class SharedPointerIndex : public AbstractIndexBase
       return result;
    }
 
+   // Calls reader(T *) with the value inside one reader count, without the
+   // copy of the shared pointer that get makes: a copy changes the
+   // reference count that every thread using the object changes too. False,
+   // without a call, when the key is absent.
+   template <typename Reader> bool readValue(uint64_t key, Reader reader)
+   {
+      bool found = false;
+      read(key,
+           [&](void *value)
+           {
+              if (value == nullptr)
+                 return;
+              found = true;
+              reader(static_cast<std::shared_ptr<T> *>(value)->get());
+           });
+      return found;
+   }
+
    std::shared_ptr<T> find(std::function<bool(T *)> comparator)
    {
       std::shared_ptr<T> result;

@@ -26,6 +26,12 @@
 std::shared_ptr<NetObj> FindObjectById(uint32_t id, int objectClass = -1);
 // Of any of the classes given.
 std::shared_ptr<NetObj> FindObjectById(uint32_t id, std::initializer_list<int> classes);
+// Calls reader with the object of that ID (any class) inside the index's
+// reader count, taking no reference: for hot paths that only read a few of
+// the object's fields, where the reference's count is a line that every
+// thread using the object changes. The object is valid only during the
+// call. False, without a call, when there is no such object.
+bool ReadObjectById(uint32_t id, void (*reader)(const NetObj &object, void *context), void *context);
 std::shared_ptr<NetObj> FindObjectByGUID(const uuid &guid, int objectClass = -1);
 // The object's name, or defaultName when there is no such object. The text
 // lives in the object: use it only while the object exists.

@@ -27,6 +27,11 @@ std::shared_ptr<NetObj> FindObjectById(uint32_t id, std::initializer_list<int> c
    return object;
 }
 
+bool ReadObjectById(uint32_t id, void (*reader)(const NetObj &object, void *context), void *context)
+{
+   return g_idxObjectById.readValue(id, [reader, context](NetObj *object) { reader(*object, context); });
+}
+
 std::shared_ptr<NetObj> FindObjectByGUID(const uuid &guid, int objectClass)
 {
    return OfClass(g_idxObjectByGUID.get(guid.getValue()), objectClass);

@@ -96,6 +96,38 @@ TEST_F(EventBuilderTest, ASourceDeletedAfterTheBuilderWasMadeIsRefused)
    EXPECT_EQ(g_eventQueue.size(), 0u);
 }
 
+// The zone comes from the source found at posting, so a source made after
+// the builder gives its zone too; only zoned classes give one.
+TEST_F(EventBuilderTest, TheZoneIsTheSourcesAtPosting)
+{
+   struct ZonedObject : TestObject
+   {
+      ZonedObject(uint32_t id, int objectClass) : TestObject(id, L"zoned", objectClass) {}
+      int32_t getZoneUIN() const override { return 7; }
+   };
+   constexpr uint32_t ZONED_ID = 4102;
+   struct
+   {
+      int objectClass;
+      bool madeAfterTheBuilder;
+      int32_t zone;
+   } cases[] = {{OBJECT_NODE, false, 7}, {OBJECT_NODE, true, 7}, {OBJECT_SUBNET, true, 7}, {OBJECT_GENERIC, false, 0}};
+   for (const auto &c : cases)
+   {
+      auto source = std::make_shared<ZonedObject>(ZONED_ID, c.objectClass);
+      if (!c.madeAfterTheBuilder)
+         g_idxObjectById.put(ZONED_ID, source);
+      EventBuilder builder(SYS_NODE_DOWN, ZONED_ID);
+      if (c.madeAfterTheBuilder)
+         g_idxObjectById.put(ZONED_ID, source);
+      ASSERT_TRUE(builder.post());
+      std::vector<std::unique_ptr<Event>> queued = TakeQueued();
+      ASSERT_EQ(queued.size(), 1u);
+      EXPECT_EQ(queued[0]->getZoneUIN(), c.zone) << c.objectClass << " " << c.madeAfterTheBuilder;
+      g_idxObjectById.remove(ZONED_ID);
+   }
+}
+
 TEST_F(EventBuilderTest, PostingFillsTheTemplateIdAndTimestamps)
 {
    struct

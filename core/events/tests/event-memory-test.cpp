@@ -24,7 +24,7 @@ std::vector<size_t> Sizes()
 {
    std::vector<size_t> sizes{1, 8};
    for (size_t border = 256; border <= 4096 + 256; border += 256)
-      for (size_t size : {border - 17, border - 16, border - 15, border})
+      for (size_t size : {border - 1, border, border + 1})
          sizes.push_back(size);
    sizes.push_back(100000);
    return sizes;
@@ -60,7 +60,7 @@ TEST(EventMemoryTest, BlocksFreedOnAnotherThreadComeBackWholeAndNeverTwice)
        [&first]
        {
           for (size_t i = 0; i < first.size(); i += 2)
-             FreeEventMemory(first[i].memory);
+             FreeEventMemory(first[i].memory, first[i].size);
        });
    freer.join();
    // The freed blocks are in the shared stock now (the freeing thread has
@@ -74,12 +74,12 @@ TEST(EventMemoryTest, BlocksFreedOnAnotherThreadComeBackWholeAndNeverTwice)
        [&]
        {
           for (size_t i = 1; i < first.size(); i += 2)
-             FreeEventMemory(first[i].memory);
+             FreeEventMemory(first[i].memory, first[i].size);
           for (const Block &block : second)
-             FreeEventMemory(block.memory);
+             FreeEventMemory(block.memory, block.size);
        });
    secondFreer.join();
-   FreeEventMemory(nullptr);
+   FreeEventMemory(nullptr, 0);
 }
 
 TEST(EventMemoryTest, ABlockFreedWithItsSizeGoesBackToItsOwnSizeClass)
@@ -89,8 +89,12 @@ TEST(EventMemoryTest, ABlockFreedWithItsSizeGoesBackToItsOwnSizeClass)
       void *block = AllocateEventMemory(size);
       FreeEventMemory(block, size);
       void *again = AllocateEventMemory(size);
-      if (size <= 4096 - 16)
+      if (size <= 4096)
+      {
          EXPECT_EQ(again, block) << size;
+         // An event lies on the fewest lines from a line's start.
+         EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u) << size;
+      }
       FreeEventMemory(again, size);
    }
 }
