@@ -46,6 +46,9 @@
 //                  processing threads (the dispatcher not included), the
 //                  posters and the dispatcher (a worker's includes its
 //                  spinning on an empty queue)
+//   worker_slices, master_slices  the times the workers (together) and the
+//                  dispatcher were put on a CPU, per 1,000 events: their
+//                  wake-ups and preemptions
 //   global_backlog the backlog outside the worker queues (the global queue
 //                  and the batches the processing threads hold), mean of
 //                  samples every millisecond
@@ -223,21 +226,23 @@ struct EndStamp
    void operator()(Event *) const {}
 };
 
-// Seconds on a CPU and seconds runnable but waiting for one, from a
-// thread's schedstat.
+// Seconds on a CPU, seconds runnable but waiting for one, and the times
+// the thread was put on a CPU, from a thread's schedstat.
 struct SchedTimes
 {
    double running = 0;
    double waiting = 0;
+   uint64_t slices = 0;
 
    void add(const std::string &schedstatPath)
    {
       std::ifstream stat(schedstatPath);
-      uint64_t runNs = 0, waitNs = 0;
-      if (stat >> runNs >> waitNs)
+      uint64_t runNs = 0, waitNs = 0, timesRun = 0;
+      if (stat >> runNs >> waitNs >> timesRun)
       {
          running += runNs / 1e9;
          waiting += waitNs / 1e9;
+         slices += timesRun;
       }
    }
 };
@@ -517,6 +522,8 @@ struct RunFigures
    double workerUs;
    double posterUs;
    double masterUs;
+   double workerSwitches;
+   double masterSwitches;
    double globalBacklog;
    double workerBacklog;
    double emptyWorkerQueue;
@@ -563,6 +570,8 @@ RunFigures RunUnlogged(int workers, double totalRate)
                      worker.running * 1e6 / EVENTS,
                      s_posterTimes.running * 1e6 / EVENTS,
                      master.running * 1e6 / EVENTS,
+                     worker.slices * 1000.0 / EVENTS,
+                     master.slices * 1000.0 / EVENTS,
                      backlog.globalMean(),
                      backlog.workerMean(),
                      backlog.emptyShare()};
@@ -607,6 +616,8 @@ void Policy(benchmark::State &state)
    if (workers > 1)
    {
       state.counters["master_us"] = full.masterUs;
+      state.counters["worker_slices"] = full.workerSwitches;
+      state.counters["master_slices"] = full.masterSwitches;
       state.counters["worker_backlog"] = full.workerBacklog;
       state.counters["empty_queue"] = full.emptyWorkerQueue;
    }
