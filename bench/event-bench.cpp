@@ -38,11 +38,23 @@
 //   max_share      the busiest worker's share of the events times the
 //                  workers (1: evenly spread)
 //   master_cpu     the dispatcher's CPU time over the run's time
+//   master_runq    the time the dispatcher was ready but waited for a CPU
 //   worker_cpu     the workers' CPU time over the run's time, per worker
 //   worker_runq    the time the workers were ready but waited for a CPU
 //   poster_cpu, poster_runq  the same for the posting threads
-//   worker_us, poster_us     CPU microseconds per event on the processing
-//                  threads (the dispatcher not included) and the posters
+//   worker_us, poster_us, master_us  CPU microseconds per event on the
+//                  processing threads (the dispatcher not included), the
+//                  posters and the dispatcher (a worker's includes its
+//                  spinning on an empty queue)
+//   worker_slices, master_slices  the times the workers (together) and the
+//                  dispatcher were put on a CPU, per 1,000 events: their
+//                  wake-ups and preemptions
+//   global_backlog the backlog outside the worker queues (the global queue
+//                  and the batches the processing threads hold), mean of
+//                  samples every millisecond
+//   worker_backlog the events in a worker's queue, the same way
+//   empty_queue    the share of those samples that found a worker's queue
+//                  empty
 // VmSetup: the filter script's VM made and freed, per VM.
 #include "bench-policy-rules.h"
 #include "bench-process-cases.h"
@@ -214,21 +226,23 @@ struct EndStamp
    void operator()(Event *) const {}
 };
 
-// Seconds on a CPU and seconds runnable but waiting for one, from a
-// thread's schedstat.
+// Seconds on a CPU, seconds runnable but waiting for one, and the times
+// the thread was put on a CPU, from a thread's schedstat.
 struct SchedTimes
 {
    double running = 0;
    double waiting = 0;
+   uint64_t slices = 0;
 
    void add(const std::string &schedstatPath)
    {
       std::ifstream stat(schedstatPath);
-      uint64_t runNs = 0, waitNs = 0;
-      if (stat >> runNs >> waitNs)
+      uint64_t runNs = 0, waitNs = 0, timesRun = 0;
+      if (stat >> runNs >> waitNs >> timesRun)
       {
          running += runNs / 1e9;
          waiting += waitNs / 1e9;
+         slices += timesRun;
       }
    }
 };
@@ -451,6 +465,55 @@ void PostUnlogged(int poster, double ratePerPoster)
    s_posterTimes.add("/proc/thread-self/schedstat");
 }
 
+// Where the flat backlog sits while a run goes, sampled every millisecond:
+// in the worker queues or outside them, and how often a worker's queue was
+// empty.
+class BacklogSampler
+{
+ public:
+   BacklogSampler() : m_thread([this] { sample(); }) {}
+   ~BacklogSampler() { stop(); }
+
+   void stop()
+   {
+      if (!m_running.exchange(false))
+         return;
+      m_thread.join();
+   }
+   double globalMean() const { return (m_samples == 0) ? 0 : m_global / m_samples; }
+   double workerMean() const { return (m_workerSamples == 0) ? 0 : m_worker / m_workerSamples; }
+   double emptyShare() const { return (m_workerSamples == 0) ? 0 : static_cast<double>(m_empty) / m_workerSamples; }
+
+ private:
+   std::atomic<bool> m_running{true};
+   double m_global = 0;
+   double m_worker = 0;
+   uint64_t m_samples = 0;
+   uint64_t m_workerSamples = 0;
+   uint64_t m_empty = 0;
+   std::thread m_thread;
+
+   void sample()
+   {
+      while (m_running.load())
+      {
+         std::vector<EventProcessingThreadStats> workers = GetEventProcessingThreadStats();
+         uint32_t total = GetEventProcessorQueueSize();
+         uint64_t inWorkers = 0;
+         for (const EventProcessingThreadStats &worker : workers)
+         {
+            inWorkers += worker.queueSize;
+            m_empty += (worker.queueSize == 0) ? 1 : 0;
+         }
+         m_global += static_cast<double>(total) - std::min<double>(inWorkers, total);
+         m_worker += static_cast<double>(inWorkers);
+         m_workerSamples += workers.size();
+         m_samples++;
+         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+   }
+};
+
 struct RunFigures
 {
    double rate;
@@ -459,12 +522,19 @@ struct RunFigures
    double maxShare;
    // Shares of the run's time, per thread.
    double masterCpu;
+   double masterRunQueue;
    double workerCpu;
    double workerRunQueue;
    double posterCpu;
    double posterRunQueue;
    double workerUs;
    double posterUs;
+   double masterUs;
+   double workerSwitches;
+   double masterSwitches;
+   double globalBacklog;
+   double workerBacklog;
+   double emptyWorkerQueue;
 };
 
 RunFigures RunUnlogged(int workers, double totalRate)
@@ -475,11 +545,13 @@ RunFigures RunUnlogged(int workers, double totalRate)
    s_posterTimes = SchedTimes();
    int64_t started = NowUs();
    THREAD processor = StartEventProcessor();
+   BacklogSampler backlog;
    std::vector<std::thread> posters;
    for (int p = 0; p < POSTERS; p++)
       posters.emplace_back(PostUnlogged, p, totalRate / POSTERS);
    for (std::thread &poster : posters)
       poster.join();
+   backlog.stop();
    // Taken while the processing threads still run, with a few events left.
    double seconds = (NowUs() - started) / 1e6;
    SchedTimes master = ThreadTimes((workers < 2) ? "EventProcessor" : "EPMaster");
@@ -498,12 +570,19 @@ RunFigures RunUnlogged(int workers, double totalRate)
                      EVENTS - (GetTotalEventsProcessed() - processedBefore),
                      maxShare,
                      master.running / seconds,
+                     master.waiting / seconds,
                      worker.running / seconds / workers,
                      worker.waiting / seconds / workers,
                      s_posterTimes.running / seconds / POSTERS,
                      s_posterTimes.waiting / seconds / POSTERS,
                      worker.running * 1e6 / EVENTS,
-                     s_posterTimes.running * 1e6 / EVENTS};
+                     s_posterTimes.running * 1e6 / EVENTS,
+                     master.running * 1e6 / EVENTS,
+                     worker.slices * 1000.0 / EVENTS,
+                     master.slices * 1000.0 / EVENTS,
+                     backlog.globalMean(),
+                     backlog.workerMean(),
+                     backlog.emptyShare()};
 }
 
 // The rate with no rule, per worker count, for the ratio.
@@ -534,12 +613,22 @@ void Policy(benchmark::State &state)
    state.counters["per_worker"] = full.rate / workers;
    state.counters["max_share"] = full.maxShare;
    state.counters["master_cpu"] = full.masterCpu;
+   state.counters["master_runq"] = full.masterRunQueue;
    state.counters["worker_cpu"] = full.workerCpu;
    state.counters["worker_runq"] = full.workerRunQueue;
    state.counters["poster_cpu"] = full.posterCpu;
    state.counters["poster_runq"] = full.posterRunQueue;
    state.counters["worker_us"] = full.workerUs;
    state.counters["poster_us"] = full.posterUs;
+   state.counters["global_backlog"] = full.globalBacklog;
+   if (workers > 1)
+   {
+      state.counters["master_us"] = full.masterUs;
+      state.counters["worker_slices"] = full.workerSwitches;
+      state.counters["master_slices"] = full.masterSwitches;
+      state.counters["worker_backlog"] = full.workerBacklog;
+      state.counters["empty_queue"] = full.emptyWorkerQueue;
+   }
    if (s_spineRates.count(workers) != 0)
       state.counters["vs_spine"] = full.rate / s_spineRates[workers];
    state.counters["lost"] = static_cast<double>(full.lost + half.lost);

@@ -1,17 +1,26 @@
 // How the processing threads read their queues: what is queued is taken
-// in batches, and an empty queue is left to fill for a moment before the
-// thread waits on it, so the posting threads do not wake it for every
-// event of a stream.
+// in batches. An empty global queue is left to fill for a moment before
+// the thread waits on it, so the posting threads do not wake it for every
+// event of a stream; a worker spins a moment on its empty queue instead.
 #include "event-processing.h"
 
 #include "ovcore-ha.h"
 #include "ovcore-events-event.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 static const size_t MAX_BATCH = 256;
 static const uint32_t PROCESSOR_GATHER_MS = 1;
+// A worker's queue is filled a batch at a time by the dispatcher and holds
+// little, so a worker that finds it empty does not let it fill: it spins
+// for a moment, as the next hand-over is usually that near and a wake-up
+// costs the dispatcher a system call and the worker tens of microseconds,
+// and then waits to be woken.
+static const uint32_t WORKER_GATHER_MS = 0;
+static const auto WORKER_SPIN = std::chrono::microseconds(50);
+static const int PAUSES_PER_CLOCK_READ = 32;
 // Events come from other threads' caches; fetching a few ahead hides the
 // wait for them behind the work on the current one. What every processing
 // thread reads and changes first lies in the event's first bytes; fetching
@@ -59,6 +68,14 @@ static void ConsumeBatches(TakeBatch take, const std::function<void(Event *)> &h
    }
 }
 
+static void SpinWhileEmpty(const ObjectQueue<Event> &queue)
+{
+   auto until = std::chrono::steady_clock::now() + WORKER_SPIN;
+   while (queue.isEmpty() && (std::chrono::steady_clock::now() < until))
+      for (int i = 0; i < PAUSES_PER_CLOCK_READ; i++)
+         __builtin_ia32_pause();
+}
+
 void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::function<void(Event *)> &handle,
                    const std::function<void()> &idle, const std::function<void(size_t)> &batchDone)
 {
@@ -66,7 +83,8 @@ void ConsumeEvents(ObjectQueue<Event> &queue, uint32_t idleTimeout, const std::f
    ConsumeBatches(
        [&](auto &deliver, size_t *taken)
        {
-          bool stopped = queue.getAll(batch, MAX_BATCH, PROCESSOR_GATHER_MS, idleTimeout);
+          SpinWhileEmpty(queue);
+          bool stopped = queue.getAll(batch, MAX_BATCH, WORKER_GATHER_MS, idleTimeout);
           for (size_t i = 0; i < batch.size(); i++)
           {
              if (i + PREFETCH_AHEAD < batch.size())

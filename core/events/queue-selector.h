@@ -8,6 +8,7 @@
 #include <ovstring.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class Event;
@@ -22,17 +23,22 @@ class QueueSelector
    size_t expand(const Event &event, char *key, size_t capacity) const;
 
  private:
-   // A piece is literal text (macro 0) or a macro that reads the event alone.
+   // A piece is literal text (macro 0) or a macro that reads the event
+   // alone; an ASCII literal keeps its bytes as well.
    struct Piece
    {
       wchar_t macro;
       String literal;
+      std::string bytes;
    };
 
    String m_text;
    std::vector<Piece> m_pieces;
    bool m_direct;
+   bool m_ascii;
 
    bool split();
    size_t expandDirect(const Event &event, char *key, size_t capacity) const;
+   size_t expandAscii(const Event &event, char *key, size_t capacity) const;
+   template <typename Literal, typename Characters> void forEachPiece(const Event &event, Literal literal, Characters characters) const;
 };

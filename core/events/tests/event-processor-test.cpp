@@ -243,6 +243,12 @@ class SourceGate
       s_open = true;
       s_changed.notify_all();
    }
+   static void close()
+   {
+      std::lock_guard<std::mutex> lock(s_mutex);
+      s_open = false;
+      s_held = 0;
+   }
 
  private:
    static inline std::mutex s_mutex;
@@ -261,12 +267,13 @@ class ProcessedIds
          m_ids.push_back(event->getId());
       return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end();
    }
-   std::vector<uint64_t> of(std::initializer_list<uint64_t> wanted)
+   std::vector<uint64_t> of(std::initializer_list<uint64_t> wanted) { return of(std::set<uint64_t>(wanted)); }
+   std::vector<uint64_t> of(const std::set<uint64_t> &wanted)
    {
       contains(0);
       std::vector<uint64_t> found;
       for (uint64_t id : m_ids)
-         if (std::find(wanted.begin(), wanted.end(), id) != wanted.end())
+         if (wanted.count(id) != 0)
             found.push_back(id);
       return found;
    }
@@ -306,6 +313,35 @@ TEST_F(EventProcessorTest, AnIdleBindingLeavesItsBusyWorker)
    g_moduleList.clear();
    EXPECT_TRUE(movedPastTheHeldEvent);
    EXPECT_EQ(processedIds.of({firstB, secondB, secondA}), (std::vector<uint64_t>{secondA, firstB, secondB}));
+}
+
+// The dispatcher keeps the backlog in the global queue while the workers
+// hold enough; a worker whose events do not move (B held in its hook, with
+// far more of B's events behind it than all workers may hold) must not hold
+// back the events of other values. B's events keep their order once opened.
+TEST_F(EventProcessorTest, AHeldWorkerDoesNotHoldBackTheOthers)
+{
+   constexpr int HELD_EVENTS = 5000;
+   SourceGate::close();
+   OVMODULE *module = g_moduleList.addPlaceholder();
+   module->pfEventHook = SourceGate::hook;
+   const uint32_t a = FIRST_SOURCE_ID, b = SourceGate::GATED_SOURCE_ID;
+   ProcessedIds processedIds;
+   start(2, L"%i");
+   std::vector<uint64_t> ofB(HELD_EVENTS);
+   ASSERT_TRUE(EventBuilder(LOGGED_EVENT, b).eventIdOutput(&ofB[0]).post());
+   ASSERT_TRUE(SourceGate::waitUntilHeld());
+   for (int i = 1; i < HELD_EVENTS; i++)
+      ASSERT_TRUE(EventBuilder(LOGGED_EVENT, b).eventIdOutput(&ofB[i]).post());
+   uint64_t ofA = 0;
+   ASSERT_TRUE(EventBuilder(LOGGED_EVENT, a).eventIdOutput(&ofA).post());
+
+   bool passedTheHeldWorker = WaitFor([&] { return processedIds.contains(ofA); });
+   SourceGate::open();
+   stop();
+   g_moduleList.clear();
+   EXPECT_TRUE(passedTheHeldWorker);
+   EXPECT_EQ(processedIds.of(std::set<uint64_t>(ofB.begin(), ofB.end())), ofB);
 }
 
 std::vector<uint32_t> s_hookedCodes;
