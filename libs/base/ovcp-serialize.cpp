@@ -258,7 +258,8 @@ OVCP_MESSAGE *OVCPMessage::serialize(bool allowCompression) const
    return m;
 }
 
-// Only decodeFields calls it, and inlined: it runs for every received field.
+// Only the decoder calls it, and inlined: it runs for every received field.
+// A field whose index waits is a new one at the end.
 inline OVCPField &OVCPMessage::decodedField(uint32_t fieldId, uint8_t type, bool indexDeferred)
 {
    if (!indexDeferred)
@@ -290,8 +291,16 @@ bool OVCPMessage::beginFieldDecode(FieldDecodeState *state, size_t size, uint32_
 template <bool PARTIAL>
 OVCPMessage::FieldDecodeStep OVCPMessage::decodeArrivedFields(FieldDecodeState *state, const uint8_t *data, size_t available)
 {
+   return state->indexDeferred ? decodeArrivedFieldsAs<PARTIAL, true>(state, data, available)
+                               : decodeArrivedFieldsAs<PARTIAL, false>(state, data, available);
+}
+
+// DEFERRED: the fields of a long message, each new and appended; most
+// values are short and copied as a block.
+template <bool PARTIAL, bool DEFERRED>
+OVCPMessage::FieldDecodeStep OVCPMessage::decodeArrivedFieldsAs(FieldDecodeState *state, const uint8_t *data, size_t available)
+{
    const size_t size = state->size;
-   const bool indexDeferred = state->indexDeferred;
    // Kept here rather than in the message, which the field writes may alias.
    bool listsInOrder = state->listsInOrder;
    uint32_t lastListId = state->lastListId;
@@ -346,10 +355,13 @@ OVCPMessage::FieldDecodeStep OVCPMessage::decodeArrivedFields(FieldDecodeState *
          listsInOrder = listsInOrder && (id > lastListId);
          lastListId = id;
       }
-      OVCPField &f = decodedField(id, type, indexDeferred);
+      OVCPField &f = decodedField(id, type, DEFERRED);
       if (HasVariableValue(type))
       {
-         f.data.assign(v + 4, v + 4 + length);
+         if (DEFERRED && (length <= OVCPFieldBytes::SHORT_SIZE) && (available - pos - FIELD_HEADER_SIZE - 4 >= OVCPFieldBytes::SHORT_SIZE))
+            f.data.assignShortToFresh(v + 4, length);
+         else
+            f.data.assign(v + 4, v + 4 + length);
       }
       else
       {

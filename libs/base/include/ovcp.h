@@ -188,6 +188,8 @@ class OVCPMessage
    };
    bool beginFieldDecode(FieldDecodeState *state, size_t size, uint32_t count);
    template <bool PARTIAL> FieldDecodeStep decodeArrivedFields(FieldDecodeState *state, const uint8_t *data, size_t available);
+   template <bool PARTIAL, bool DEFERRED>
+   FieldDecodeStep decodeArrivedFieldsAs(FieldDecodeState *state, const uint8_t *data, size_t available);
    void endFieldDecode(const FieldDecodeState &state);
    void takeHeaderOf(const OVCPMessage &other);
    void copyFrom(const OVCPMessage &other);
