@@ -440,7 +440,9 @@ OVCPMessage *OVCPArrivingMessage::finish(const OVCP_MESSAGE *frame)
 {
    if (m_msg == nullptr)
       return nullptr;
-   decodeArrived(frame, ntohl(frame->size));
+   // The rest, on the critical path, goes through the loop without the checks for bytes yet to come.
+   if (!m_failed)
+      m_failed = (m_msg->decodeArrivedFields<false>(&m_state, frame->payload(), m_state.size) == OVCPMessage::FieldDecodeStep::FAILED);
    bool complete = !m_failed && (m_state.decoded == m_state.count);
    if (complete)
       m_msg->endFieldDecode(m_state);
